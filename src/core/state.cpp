@@ -1,0 +1,8 @@
+#include "state.h"
+
+namespace core {
+CoreState& G() {
+  static CoreState s;
+  return s;
+}
+}  // namespace core

@@ -1,0 +1,82 @@
+#pragma once
+// File access for the whole program. Nothing here throws: every operation
+// answers with an error number (0 = success) in the numbering the program's
+// messages have always shown (53 file not found, 70 permission denied, 75
+// path/file access error, 76 path not found, 61 disk full, ...).
+//
+// Names inside the work, picture and update folders are matched without
+// regard to case: the unpack writes upper-case entry names, the loaders ask
+// for lower-case ones. Paths use "/" as the separator.
+#include <string>
+#include <vector>
+
+namespace platform::files {
+
+// Error numbers used across the program.
+enum : int {
+  kOk = 0,
+  kBadFileMode = 54,
+  kFileNotFound = 53,
+  kFileAlreadyOpen = 55,
+  kDeviceIO = 57,
+  kFileExists = 58,
+  kDiskFull = 61,
+  kTooManyFiles = 67,
+  kPermissionDenied = 70,
+  kPathFileAccess = 75,
+  kPathNotFound = 76,
+};
+
+// The message text for an error number ("File not found", ...).
+std::string ErrorText(int error);
+// errno -> the numbering above.
+int ErrorFromErrno(int err);
+
+// The existing entry whose last component equals the given one regardless of
+// case (exact match preferred), or the path unchanged when none exists.
+std::string Resolve(const std::string& path);
+
+// Wildcards ("*", "?") are allowed in the last component only, matched without
+// regard to case; only plain files that are not hidden (dot files) match.
+// Never pass user-typed ids here as patterns: escape them or use Resolve.
+bool Exists(const std::string& pathOrPattern);
+std::vector<std::string> Match(const std::string& pathOrPattern);  // full paths, name order
+bool DirExists(const std::string& path);  // a folder, or a file (as the original's search did)
+bool IsDirectory(const std::string& path);
+
+// Deletes every match; 0 when all went, else the first failure's number
+// (kFileNotFound when nothing matched).
+int Kill(const std::string& pathOrPattern);
+int CopyFile(const std::string& source, const std::string& target);  // replaces target
+int MoveFile(const std::string& source, const std::string& target);  // rename, or copy + delete across devices
+int DeleteFile(const std::string& path);
+int MakeDir(const std::string& path);   // kPathFileAccess when it exists
+int RemoveDir(const std::string& path); // empty folders only
+int ClearAttributes(const std::string& path);  // makes a file or folder writable by its owner
+
+// Names of the entries of a folder (files only unless withDirs), in
+// case-insensitive name order, optionally filtered by a wildcard pattern.
+std::vector<std::string> ListDir(const std::string& dir, const std::string& pattern = "*",
+                                 bool withDirs = false);
+bool WildcardMatch(const std::string& pattern, const std::string& name);  // case-insensitive
+
+// Text lines: read with CR, LF or CR LF as the line end; written with CR LF.
+// A final line without a line end is still a line; an empty file has none.
+int ReadLines(const std::string& path, std::vector<std::string>& lines);
+int ReadAll(const std::string& path, std::string& bytes);
+// Writes aside, flushes and renames over the target: the old file stays
+// whole until the new one is complete.
+int WriteLines(const std::string& path, const std::vector<std::string>& lines);
+int AtomicReplace(const std::string& path, const std::string& bytes);
+int AppendLines(const std::string& path, const std::vector<std::string>& lines);
+
+// Path pieces with "/" as the separator.
+std::string JoinPath(const std::string& dir, const std::string& name);
+std::string FileName(const std::string& path);
+std::string ParentDir(const std::string& path);
+
+// A name that becomes part of a file name (burial, block and picture ids,
+// database names): no separators, no "..", no control characters, not empty.
+bool IsSafeName(const std::string& name);
+
+}  // namespace platform::files

@@ -1,0 +1,72 @@
+#pragma once
+// Every question the program asks the user goes through one PromptHandler:
+// Qt dialogs in the program, a scripted handler in tests (and in the real
+// executable when PLOTWARD_PROMPTS names an answer file). All texts are
+// code page 1252 bytes; message texts keep their CR or CR LF line breaks.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, YesNoHelp, RetryCancel, OKHelp };
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+// Values as the original's message box returned them.
+enum class MsgResult { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct MessageRequest {
+  std::string text;
+  std::string caption;
+  MsgButtons buttons = MsgButtons::OK;
+  MsgIcon icon = MsgIcon::None;
+  int helpContext = 0;  // topic opened by the Help button
+};
+
+struct FileRequest {
+  std::string title;
+  std::string filter;      // "Cemetery files (*.cmf)|*.cmf", pairs joined by "|"
+  std::string initialDir;
+  std::string defaultName;
+};
+
+struct FontChoice {
+  std::string name;
+  double size = 0;
+  bool bold = false, italic = false;
+};
+
+// The kinds of prompt, as named in answer files and transcripts.
+enum class PromptKind { Message, Input, OpenFile, SaveFile, Folder, Font, Color, PrinterSetup };
+const char* PromptKindName(PromptKind k);
+
+class PromptHandler {
+ public:
+  virtual ~PromptHandler() = default;
+  virtual MsgResult Message(const MessageRequest& r) = 0;
+  // nullopt when cancelled (the original's input box then gave "").
+  virtual std::optional<std::string> Input(const std::string& prompt, const std::string& caption,
+                                           const std::string& defaultText) = 0;
+  virtual std::optional<std::string> OpenFile(const FileRequest& r) = 0;
+  virtual std::optional<std::string> SaveFile(const FileRequest& r) = 0;
+  virtual std::optional<std::string> Folder(const std::string& title, const std::string& start) = 0;
+  virtual std::optional<FontChoice> Font(const FontChoice& current) = 0;
+  virtual std::optional<unsigned> Color(unsigned current) = 0;  // 0x00BBGGRR
+  virtual bool PrinterSetup() = 0;                              // false when cancelled
+};
+
+PromptHandler& Prompts();
+// Installs a handler; nullptr restores the Qt dialogs. Returns the old one.
+std::unique_ptr<PromptHandler> SetPromptHandler(std::unique_ptr<PromptHandler> h);
+
+// Shorthands through the installed handler.
+MsgResult MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
+                 const std::string& caption = "", int helpContext = 0,
+                 MsgIcon icon = MsgIcon::None);
+std::string InputBox(const std::string& prompt, const std::string& caption = "",
+                     const std::string& defaultText = "");  // "" when cancelled
+
+// Joins lines with a lone CR, as message boxes of the core write them.
+std::string CrLines(const std::vector<std::string>& lines);
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// Facts about the machine the program runs on.
+#include <string>
+
+namespace platform {
+
+struct WorkArea {
+  int widthTwips = 0, heightTwips = 0;
+};
+
+std::string ComputerName();       // as the system reports it (host name)
+std::string SystemTempDir();      // ends in "/"
+double ScreenDpiX();
+double ScreenDpiY();
+double TwipsPerPixelX();          // 1440 / dpi
+double TwipsPerPixelY();
+WorkArea ScreenWorkArea();        // twips; a fixed 1024 x 768 screen when none exists
+WorkArea ScreenSize();
+int ScrollBarSizeTwips();         // the style's scroll bar extent in twips
+int PlatformCode();               // 2: the one platform family this build runs on
+std::string UserId();             // numeric user id, as text
+
+// Folders. The program folder holds read-only files (template database,
+// help pages, web icons); the user data folder holds PICS and UPDATE.
+std::string ProgramDir();         // no trailing "/"
+void SetProgramDir(const std::string& dir);
+std::string UserDataDir();        // ~/.local/share/plotward unless set
+void SetUserDataDir(const std::string& dir);
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+// Table and file text is kept as bytes in code page 1252; Unicode appears only
+// at the widget boundary, through these two conversions.
+#include <QString>
+#include <string>
+
+namespace platform {
+
+QString FromCp1252(const std::string& bytes);
+// Characters outside code page 1252 become "?".
+std::string ToCp1252(const QString& text);
+
+// Message texts carry their line breaks as CR or CR LF; widgets want LF.
+QString DisplayLines(const std::string& text);
+
+std::string UpperCase(const std::string& s);  // ASCII and the Latin-1 letters of cp1252
+std::string LowerCase(const std::string& s);
+std::string Trim(const std::string& s);       // spaces only, as the original's Trim$
+bool EqualsNoCase(const std::string& a, const std::string& b);
+
+}  // namespace platform

@@ -1,0 +1,8 @@
+#include "state.h"
+
+namespace render {
+RenderState& R() {
+  static RenderState s;
+  return s;
+}
+}  // namespace render
