@@ -1,6 +1,46 @@
-#include <QApplication>
+// Plotward: the records and map of a cemetery.
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "mainwindow/frm1.h"
+#include "platform/application.h"
+#include "platform/program.h"
+#include "platform/scripted_prompts.h"
+#include "platform/system.h"
+#include "platform/text.h"
+
+#ifndef PLOTWARD_SHARE_DIR
+#define PLOTWARD_SHARE_DIR ""
+#endif
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  return 0;
+  platform::Application app(argc, argv);
+  app.setApplicationName("plotward");
+  // A build-tree run finds its program folder in the build's share folder;
+  // an installed one beside the executable.
+  if (QDir(PLOTWARD_SHARE_DIR).exists()) platform::SetProgramDir(PLOTWARD_SHARE_DIR);
+  if (const QByteArray d = qgetenv("PLOTWARD_DATA_DIR"); !d.isEmpty())
+    platform::SetUserDataDir(d.toStdString());
+
+  std::vector<std::string> args;
+  const QStringList qargs = QCoreApplication::arguments();
+  for (int i = 1; i < qargs.size(); ++i) args.push_back(platform::ToCp1252(qargs[i]));
+
+  try {
+    platform::InstallPromptsFromEnvironment();
+    frm1 window;
+    try {
+      window.Form_Load(args);
+    } catch (const platform::ProgramEnd& end) {
+      return end.exitCode;
+    }
+    int code = app.exec();
+    return app.ended() ? app.endCode() : code;
+  } catch (const platform::ProgramEnd& end) {
+    return end.exitCode;
+  } catch (const platform::UnexpectedPrompt& e) {
+    std::fprintf(stderr, "plotward: %s\n", e.what());
+    return platform::UnexpectedPrompt::kExitCode;
+  }
 }

@@ -6,7 +6,8 @@
 //
 // Names inside the work, picture and update folders are matched without
 // regard to case: the unpack writes upper-case entry names, the loaders ask
-// for lower-case ones. Paths use "/" as the separator.
+// for lower-case ones. Paths use "/" as the separator and are handed to the
+// system as the bytes given.
 #include <string>
 #include <vector>
 
@@ -34,7 +35,13 @@ int ErrorFromErrno(int err);
 
 // The existing entry whose last component equals the given one regardless of
 // case (exact match preferred), or the path unchanged when none exists.
+// A folder along the way that does not exist as spelled is looked up the
+// same way, so "PICS/sample/a.jpg" finds "PICS/SAMPLE/A.JPG".
 std::string Resolve(const std::string& path);
+// A plain, non-hidden file at this path (no wildcards; case-insensitive).
+// The check for names built from user-typed ids.
+bool IsFile(const std::string& path);
+bool HasWildcards(const std::string& name);
 
 // Wildcards ("*", "?") are allowed in the last component only, matched without
 // regard to case; only plain files that are not hidden (dot files) match.
@@ -69,6 +76,9 @@ int ReadAll(const std::string& path, std::string& bytes);
 int WriteLines(const std::string& path, const std::vector<std::string>& lines);
 int AtomicReplace(const std::string& path, const std::string& bytes);
 int AppendLines(const std::string& path, const std::vector<std::string>& lines);
+// 0 when AtomicReplace could write this path now (its folder exists and is
+// writable, it is not a folder nor read-only), else the error it would give.
+int CanReplace(const std::string& path);
 
 // Path pieces with "/" as the separator.
 std::string JoinPath(const std::string& dir, const std::string& name);

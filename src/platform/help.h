@@ -5,8 +5,12 @@
 
 namespace platform {
 
+// The program's help pages: ProgramDir()/help.
+std::string DefaultHelpFolder();
+
 // Opens (or brings forward) the help window at the topic.
 void ShowHelp(const std::string& helpFolder, int context);
+void ShowHelp(int context);  // from DefaultHelpFolder()
 void CloseHelp();
 bool HelpIsOpen();
 int CurrentHelpContext();  // the topic last shown, 0 when none

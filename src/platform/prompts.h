@@ -10,10 +10,19 @@
 
 namespace platform {
 
-enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, YesNoHelp, RetryCancel, OKHelp };
+enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, YesNoHelp, RetryCancel, OKHelp, OKCancelHelp };
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 // Values as the original's message box returned them.
 enum class MsgResult { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// True for the button sets that carry a Help button.
+bool HasHelpButton(MsgButtons b);
+// "OK", "OKCancel", ... as written in transcripts.
+const char* MsgButtonsName(MsgButtons b);
+// "OK", "Cancel", "Yes", ...; "" for a value outside the enum.
+const char* MsgResultName(MsgResult r);
+// Whether a box with these buttons can give this result.
+bool ButtonsAllow(MsgButtons b, MsgResult r);
 
 struct MessageRequest {
   std::string text;
@@ -53,7 +62,24 @@ class PromptHandler {
   virtual std::optional<FontChoice> Font(const FontChoice& current) = 0;
   virtual std::optional<unsigned> Color(unsigned current) = 0;  // 0x00BBGGRR
   virtual bool PrinterSetup() = 0;                              // false when cancelled
+  // An input box with a Help button for the topic. Handlers that have no
+  // help to show ask as Input does.
+  virtual std::optional<std::string> InputWithHelp(const std::string& prompt, const std::string& caption,
+                                                   const std::string& defaultText, int helpContext) {
+    return Input(prompt, caption, defaultText);
+  }
 };
+
+// What the printer set-up dialog chose last. The dialog opens on it and
+// writes the user's choice back; the printer back end reads it.
+struct PrinterSetupChoice {
+  std::string printerName;  // "" for the default printer
+  int orientation = 1;      // 1 portrait, 2 landscape
+};
+PrinterSetupChoice& PrinterSetupState();
+
+// The caption of a message or input box that was given none.
+inline constexpr const char* kAppTitle = "PlotWard";
 
 PromptHandler& Prompts();
 // Installs a handler; nullptr restores the Qt dialogs. Returns the old one.
@@ -65,6 +91,13 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
                  MsgIcon icon = MsgIcon::None);
 std::string InputBox(const std::string& prompt, const std::string& caption = "",
                      const std::string& defaultText = "");  // "" when cancelled
+// The same with a Help button that opens the topic.
+std::string InputBox(const std::string& prompt, const std::string& caption,
+                     const std::string& defaultText, int helpContext);
+
+// A "desc|pattern|desc|pattern" filter as Qt's file dialogs take it:
+// "desc (pattern pattern);;desc (pattern)". Patterns split on ";".
+std::string QtFileFilter(const std::string& filter);
 
 // Joins lines with a lone CR, as message boxes of the core write them.
 std::string CrLines(const std::vector<std::string>& lines);

@@ -17,7 +17,7 @@ double TwipsPerPixelY();
 WorkArea ScreenWorkArea();        // twips; a fixed 1024 x 768 screen when none exists
 WorkArea ScreenSize();
 int ScrollBarSizeTwips();         // the style's scroll bar extent in twips
-int PlatformCode();               // 2: the one platform family this build runs on
+std::string PlatformName();     // the operating system, as the about box shows it
 std::string UserId();             // numeric user id, as text
 
 // Folders. The program folder holds read-only files (template database,

@@ -1,0 +1,195 @@
+#include "core/filehelpers.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "core/state.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "platform/prompts.h"
+#include "platform/scripted_prompts.h"
+
+namespace core {
+namespace pf = platform::files;
+
+namespace {
+
+// One open text file. Readers hold the whole file (the tables are read in
+// one go); writers collect their lines and write them when closed.
+struct OpenFile {
+  char mode = 'I';
+  std::string path;
+  std::vector<std::string> lines;
+  size_t next = 0;
+};
+
+std::map<int, OpenFile>& Table() {
+  static std::map<int, OpenFile> t;
+  return t;
+}
+
+constexpr int kBadModeNumber = -9999;
+// What the original's dialog control reported when it could not show itself.
+constexpr int kDialogFailure = -32768;
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+std::string ShowOpenDialog(const std::string& title, const std::string& filter) {
+  platform::FileRequest r;
+  r.title = title;
+  r.filter = filter;
+  std::error_code ec;
+  r.initialDir = std::filesystem::current_path(ec).string();
+  int err = 0;
+  try {
+    std::optional<std::string> answer = platform::Prompts().OpenFile(r);
+    if (!answer) return "$$CANCEL";
+    return *answer;
+  } catch (const platform::ProgramEnd&) {
+    throw;
+  } catch (const platform::UnexpectedPrompt&) {
+    throw;  // a scripted run's own failure, not the dialog's
+  } catch (const std::exception&) {
+    err = kDialogFailure;
+  }
+  platform::MsgBox("!!! OPEN FILE ERROR: " + std::to_string(err) + " !!!");
+  platform::EndProgram(1, "open file dialog failed");
+}
+
+}  // namespace
+
+std::string GetFilePath(const std::string& path) {
+  size_t p = path.rfind('/');
+  return p == std::string::npos ? "C:" : path.substr(0, p);
+}
+
+std::string GetFileBaseName(const std::string& path) {
+  size_t p = path.rfind('/');
+  size_t q = path.rfind('.');
+  if (p == std::string::npos || q == std::string::npos || q < p) return "Unknown";
+  return path.substr(p + 1, q - p - 1);
+}
+
+void ClearFileAttr(const std::string& path) { pf::ClearAttributes(path); }
+
+int CopyOrMoveFile(const std::string& source, const std::string& target, const std::string& mode) {
+  if (pf::CopyFile(source, target) != pf::kOk) return 0;
+  // The copied file itself, never a pattern, and never when source and
+  // target are one file: that would delete the only copy.
+  if (mode == "DELETE" && !SameFile(pf::Resolve(source), pf::Resolve(target)))
+    pf::DeleteFile(source);
+  return 1;
+}
+
+int TryCopyFile(const std::string& source, const std::string& target) {
+  return pf::CopyFile(source, target) == pf::kOk ? 0 : 1;
+}
+
+void KillFile(const std::string& pathOrPattern) { pf::Kill(pathOrPattern); }
+
+void KillDirectory(const std::string& folder) {
+  pf::Kill(pf::JoinPath(folder, "*"));
+  pf::RemoveDir(folder);
+}
+
+int KillFileWarn(const std::string& pathOrPattern) {
+  int err = pf::Kill(pathOrPattern);
+  if (err == pf::kOk) return 0;
+  platform::MsgBox(platform::CrLines({"      !!! FILE DELETE ERROR !!!", "",
+                                      "File error: " + std::to_string(err) + " - " + pf::ErrorText(err)}));
+  return -1;
+}
+
+void DeleteJpgFiles(const std::string& folder) { KillFile(pf::JoinPath(folder, "*.jpg")); }
+
+int MakeDirectory(const std::string& path) { return pf::MakeDir(path); }
+
+int OpenTextFile(const std::string& path, const std::string& mode, int fileNumber) {
+  CoreState& g = G();
+  g.FileErrPath = path;
+  g.FileErrMode = mode;
+  if (mode != "I" && mode != "O" && mode != "A") {
+    g.FileErrNumber = kBadModeNumber;
+    g.FileErrText = "Bad file type " + mode + " on open file function.";
+    return kBadModeNumber;
+  }
+  int err = pf::kOk;
+  OpenFile f;
+  f.mode = mode[0];
+  f.path = pf::Resolve(path);
+  if (Table().count(fileNumber)) {
+    err = pf::kFileAlreadyOpen;
+  } else if (f.mode == 'I') {
+    err = pf::ReadLines(f.path, f.lines);
+  } else if (f.mode == 'O') {
+    err = pf::CanReplace(f.path);
+  } else {
+    err = pf::AppendLines(f.path, {});  // creates the file, as an open for appending does
+  }
+  if (err != pf::kOk) {
+    g.FileErrNumber = err;
+    g.FileErrText = pf::ErrorText(err);
+    return err;
+  }
+  Table()[fileNumber] = std::move(f);
+  return 0;
+}
+
+int ReadFileLine(int fileNumber, std::string& line) {
+  auto it = Table().find(fileNumber);
+  if (it == Table().end() || it->second.mode != 'I' || it->second.next >= it->second.lines.size()) {
+    line.clear();
+    return 1;
+  }
+  line = std::move(it->second.lines[it->second.next++]);
+  return 0;
+}
+
+int WriteFileLine(int fileNumber, const std::string& text) {
+  auto it = Table().find(fileNumber);
+  if (it == Table().end() || it->second.mode == 'I') return pf::kBadFileMode;
+  it->second.lines.push_back(text);
+  return 0;
+}
+
+int CloseFileNumber(int fileNumber) {
+  auto it = Table().find(fileNumber);
+  if (it == Table().end()) return 0;
+  OpenFile f = std::move(it->second);
+  Table().erase(it);
+  if (f.mode == 'O') return pf::WriteLines(f.path, f.lines);
+  if (f.mode == 'A' && !f.lines.empty()) return pf::AppendLines(f.path, f.lines);
+  return 0;
+}
+
+int CloseFile() { return CloseFileNumber(1); }
+
+void CloseAllFiles() {
+  while (!Table().empty()) CloseFileNumber(Table().begin()->first);
+}
+
+void ShowFileError(const std::string& text) {
+  const CoreState& g = G();
+  platform::MsgBox(platform::CrLines({"      !!! FILE ERROR !!!", "",
+                                      "File error: " + std::to_string(g.FileErrNumber) + " - " + g.FileErrText,
+                                      "File: " + g.FileErrPath, "Type: " + g.FileErrMode, text}));
+}
+
+int FileExists(const std::string& pathOrPattern) { return pf::Exists(pathOrPattern) ? -1 : 0; }
+
+int DirExists(const std::string& path) { return pf::DirExists(path) ? -1 : 0; }
+
+std::string GetOpenFileName(const std::string& title) {
+  return ShowOpenDialog(title, "Cemetery files (*.cmf)|*.cmf");
+}
+
+std::string GetAnyFile(const std::string& title) { return ShowOpenDialog(title, ""); }
+
+}  // namespace core

@@ -1,0 +1,56 @@
+#pragma once
+// Small file and folder operations shared by the whole program. None of them
+// throws: each either ignores a failure or reports it by its result, and only
+// ShowFileError and KillFileWarn show a message.
+//
+// Text files are addressed by small file numbers chosen by the caller.
+// "I" reads, "O" replaces (the new contents are written aside and renamed
+// over the old file when the number is closed, so an interrupted write never
+// destroys the old file), "A" appends. Written lines end in CR LF.
+#include <string>
+
+namespace core {
+
+// The part before the last "/"; "C:" when the path holds no "/".
+std::string GetFilePath(const std::string& path);
+// The part between the last "/" and the last "."; "Unknown" when the path
+// holds no "/" or no "." after its last "/".
+std::string GetFileBaseName(const std::string& path);
+
+void ClearFileAttr(const std::string& path);  // makes it writable; failures ignored
+// Copies source over target; with mode exactly "DELETE" then deletes the
+// source. 1 when the copy succeeded, 0 on any failure (the source stays).
+int CopyOrMoveFile(const std::string& source, const std::string& target, const std::string& mode);
+// 1 when the copy FAILED, 0 when it succeeded.
+int TryCopyFile(const std::string& source, const std::string& target);
+void KillFile(const std::string& pathOrPattern);  // failures ignored
+void KillDirectory(const std::string& folder);    // its files, then the folder; failures ignored
+int KillFileWarn(const std::string& pathOrPattern);  // -1 (after the message) on failure, else 0
+void DeleteJpgFiles(const std::string& folder);
+int MakeDirectory(const std::string& path);  // 0, or the error number (75 when it exists)
+
+// 0 on success, the error number on failure, -9999 for a mode other than
+// "I", "O" or "A" (nothing is opened). Remembers path, mode and failure for
+// ShowFileError.
+int OpenTextFile(const std::string& path, const std::string& mode, int fileNumber);
+// 1 at the end of the file (nothing read; also for a number not open for
+// reading); else the next line without its line end, and 0.
+int ReadFileLine(int fileNumber, std::string& line);
+// 0, or the error number (54 when the number is not open for writing).
+int WriteFileLine(int fileNumber, const std::string& text);
+// Closes a number; for a writer the file is written now: 0 or the error number.
+int CloseFileNumber(int fileNumber);
+int CloseFile();       // closes number 1
+void CloseAllFiles();  // at program end and between tests; pending writers are written
+
+void ShowFileError(const std::string& text);
+
+int FileExists(const std::string& pathOrPattern);  // -1 / 0
+int DirExists(const std::string& path);            // -1 / 0; an existing file counts too
+
+// The open-file dialog: "$$CANCEL" when cancelled. Any other failure shows
+// "!!! OPEN FILE ERROR: n !!!" and ends the program.
+std::string GetOpenFileName(const std::string& title);  // cemetery files only
+std::string GetAnyFile(const std::string& title);       // every file
+
+}  // namespace core

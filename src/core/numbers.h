@@ -1,0 +1,20 @@
+#pragma once
+// The number rules the stored files and messages rely on: whole numbers
+// round half to even, Val-style reading of a leading number, and number
+// text that never depends on the locale.
+#include <string>
+
+namespace core {
+
+long long RoundHalfEven(double v);  // 2.5 -> 2, 3.5 -> 4, -2.5 -> -2
+long long Truncate(double v);        // toward zero
+long long FloorInt(double v);        // toward minus infinity
+// The leading number of a text: blanks, tabs and line feeds are passed over,
+// reading stops at the first character that cannot continue the number;
+// "&H" and "&O" prefixes read hex and octal. "" and "abc" give 0.
+double Val(const std::string& text);
+// Shortest text of up to 15 significant digits: "3", "2.5", "0.1", "-4",
+// "1E-05", "1.5E+20"; "." is always the decimal point.
+std::string NumberText(double v);
+
+}  // namespace core

@@ -1,0 +1,579 @@
+#include "core/packfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "core/filehelpers.h"
+#include "core/state.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+
+namespace core {
+namespace {
+namespace pf = platform::files;
+
+constexpr const char* kBusyFile = "BusyBusyBusy";
+constexpr size_t kCopyBuffer = 64 * 1024;  // a multiple of the block size
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  int Close() {
+    int rc = 0;
+    if (fd_ >= 0) rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+int LastError() { return pf::ErrorFromErrno(errno); }
+
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+// Reads up to n bytes, fewer only at the end of the file; -1 on an error.
+ssize_t ReadFull(int fd, char* p, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd, p + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    got += size_t(r);
+  }
+  return ssize_t(got);
+}
+
+ssize_t PReadFull(int fd, char* p, size_t n, off_t at) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, p + got, n - got, at + off_t(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    got += size_t(r);
+  }
+  return ssize_t(got);
+}
+
+void PutI32(char* p, std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) p[i] = char((u >> (8 * i)) & 0xFF);
+}
+
+std::int32_t GetI32(const char* p) {
+  std::uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= std::uint32_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  return static_cast<std::int32_t>(u);
+}
+
+// A new file that takes the place of target only when Commit succeeds; until
+// then it is a hidden file beside the target, removed again on failure.
+class AsideFile {
+ public:
+  ~AsideFile() {
+    if (fd_.ok()) {
+      fd_.Close();
+      ::unlink(temp_.c_str());
+    }
+  }
+  int Open(const std::string& target) {
+    target_ = target;
+    std::string dir = pf::ParentDir(target);
+    if (dir.empty()) dir = ".";
+    temp_ = dir + "/." + pf::FileName(target) + ".XXXXXX";
+    int fd = ::mkstemp(temp_.data());
+    if (fd < 0) return LastError();
+    fd_.Reset(fd);
+    return 0;
+  }
+  int fd() const { return fd_.get(); }
+  int Write(const char* p, size_t n) { return WriteAll(fd_.get(), p, n) ? 0 : LastError(); }
+  int Commit() {
+    // The replacement keeps the old file's permissions; a new file gets the
+    // ones a plain create would give it.
+    struct stat st;
+    mode_t mode;
+    if (::stat(target_.c_str(), &st) == 0) {
+      mode = st.st_mode & 07777;
+    } else {
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd_.get(), mode) != 0 || ::fsync(fd_.get()) != 0) return LastError();
+    if (fd_.Close() != 0) {
+      int e = LastError();
+      ::unlink(temp_.c_str());
+      return e;
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+      int e = LastError();
+      ::unlink(temp_.c_str());
+      return e;
+    }
+    std::string dir = target_.substr(0, target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/'));
+    Fd d(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (d.ok()) ::fsync(d.get());
+    return 0;
+  }
+
+ private:
+  Fd fd_;
+  std::string target_, temp_;
+};
+
+// Names in the work folder are matched by folding A-Z only, so the unpack
+// upper-cases those letters and no others: whatever name a loader asks for,
+// the folder's lookup finds the file.
+std::string AsciiUpper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+bool SameName(const std::string& a, const std::string& b) { return AsciiUpper(a) == AsciiUpper(b); }
+
+// The name as the unpack turns it into a file name.
+std::string UnpackedName(const std::string& raw) { return platform::Trim(AsciiUpper(raw)); }
+
+// Control characters shown as "?" so a message can quote any name.
+std::string Printable(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return r;
+}
+
+// Removes every file of the folder that the name matches without regard to case.
+void KillAnyCase(const std::string& dir, const std::string& name) {
+  for (const std::string& n : pf::ListDir(dir))
+    if (SameName(n, name)) pf::DeleteFile(pf::JoinPath(dir, n));
+}
+
+std::string NotPackedWhy(const std::string& name, const std::string& dataBaseName) {
+  if (int(name.size()) > kPackNameBytes) return "longer than 20 characters";
+  return EntryNameProblem(name, dataBaseName);
+}
+
+}  // namespace
+
+const std::vector<std::string>& SamplePictures() {
+  static const std::vector<std::string> pics = {"OBT102-4.jpg",   "OBT102-5.jpg",   "OBT102-6.jpg",
+                                                "MRK101-3-1.jpg", "MRK101-4-1.jpg", "MRK103-1-1.jpg",
+                                                "L101.jpg",       "L102.jpg"};
+  return pics;
+}
+
+std::vector<PackEntry> PackEntryOrder(const std::string& dataBaseName,
+                                      const std::vector<PackStrucRow>& strucRows,
+                                      const std::string& samplePicDir) {
+  std::vector<PackEntry> out;
+  // The program cannot open a database without its table texts, so a build
+  // that lacks one must fail rather than drop the table; an ".att" may be
+  // absent (the loader then takes default titles).
+  for (const char* t : {"grv", "map", "config", "struc", "owners", "lotcom", "log"}) {
+    out.push_back({std::string(t) + ".txt", true, {}});
+    out.push_back({std::string(t) + ".att", false, {}});
+  }
+  for (const PackStrucRow& r : strucRows)
+    if (platform::UpperCase(r.type) == "BLK") out.push_back({"mrk-" + platform::Trim(r.id) + ".TXT", false, {}});
+  out.push_back({dataBaseName + ".jpg", false, {}});
+  for (const PackStrucRow& r : strucRows)
+    if (r.type == "PIK") out.push_back({"wchpik" + platform::Trim(r.id) + ".jpg", false, {}});
+  if (platform::UpperCase(dataBaseName) == "SAMPLE")
+    for (const std::string& p : SamplePictures())
+      out.push_back({p, false, samplePicDir.empty() ? std::string() : pf::JoinPath(samplePicDir, p)});
+  return out;
+}
+
+std::string EntryNameProblem(const std::string& name, const std::string& dataBaseName) {
+  const std::string n = UnpackedName(name);
+  if (n.empty()) return "the name is empty";
+  for (char c : n)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return "the name holds a control character";
+  if (n.find('/') != std::string::npos || n.find('\\') != std::string::npos)
+    return "the name holds a folder separator";
+  if (n == "." || n.find("..") != std::string::npos) return "the name points to a folder";
+  if (!pf::IsSafeName(n)) return "the name is not a plain file name";
+  for (const std::string& reserved :
+       {std::string(kBusyFile), std::string(kPackTempFile), std::string(kPackLogFile), dataBaseName + ".cmf",
+        dataBaseName + ".log"})
+    if (SameName(n, reserved)) return "the work folder keeps a file of its own under that name";
+  return "";
+}
+
+PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
+                     const std::string& target, const std::string& dataBaseName) {
+  PackResult r;
+  r.logLines = {"File\tStatus", ""};
+  const std::string tempPath = pf::JoinPath(workDir, kPackTempFile);
+
+  // A failure always carries a reason; "" means the build is complete.
+  auto finish = [&](int error, const std::string& reason) {
+    if (!reason.empty()) {
+      if (error == 0) error = pf::kPathFileAccess;
+      r.error = error;
+      r.reason = reason;
+      r.logLines.push_back("");
+      r.logLines.push_back("Build of Pack file failed: " + reason);
+    } else {
+      r.logLines.push_back("");
+      r.logLines.push_back("Build of Pack file complete");
+    }
+    KillAnyCase(workDir, kPackTempFile);
+    pf::WriteLines(pf::Resolve(pf::JoinPath(workDir, kPackLogFile)), r.logLines);
+    return r;
+  };
+
+  KillAnyCase(workDir, kPackTempFile);
+  Fd temp(::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!temp.ok()) {
+    int e = LastError();
+    return finish(e, "cannot create " + tempPath + ": " + pf::ErrorText(e));
+  }
+
+  std::vector<char> buf(kCopyBuffer);
+  std::int64_t tempSize = 0;
+  for (const PackEntry& e : entries) {
+    const std::string why = NotPackedWhy(e.name, dataBaseName);
+    if (!why.empty()) {
+      if (e.required) return finish(kPackErrBadFileName, e.name + " cannot be packed: " + why);
+      r.logLines.push_back(e.name + "\t*Not packed: " + why + "*");
+      r.notPacked.push_back(e.name);
+      continue;
+    }
+    if (!e.fetchFrom.empty()) pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir, e.name)));
+
+    const std::string source = pf::Resolve(pf::JoinPath(workDir, e.name));
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.ok()) {
+      int err = errno;
+      if (err == ENOENT && !e.required) {
+        r.logLines.push_back(e.name + "\t*Missing*");
+        r.missing.push_back(e.name);
+        continue;
+      }
+      int n = pf::ErrorFromErrno(err);
+      return finish(n, "cannot open " + source + ": " + pf::ErrorText(n));
+    }
+    if (r.entryCount >= kPackMaxEntries)
+      return finish(kPackErrBadFormat, "a database file holds at most 10000 files");
+
+    char name[kPackNameBytes];
+    std::memset(name, ' ', sizeof name);
+    std::memcpy(name, e.name.data(), e.name.size());
+    if (!WriteAll(temp.get(), name, sizeof name)) {
+      int n = LastError();
+      return finish(n, "cannot write " + tempPath + ": " + pf::ErrorText(n));
+    }
+
+    std::int64_t length = 0;
+    for (;;) {
+      ssize_t got = ReadFull(in.get(), buf.data(), buf.size());
+      if (got < 0) {
+        int n = LastError();
+        return finish(n, "cannot read " + source + ": " + pf::ErrorText(n));
+      }
+      if (got == 0) break;
+      if (!WriteAll(temp.get(), buf.data(), size_t(got))) {
+        int n = LastError();
+        return finish(n, "cannot write " + tempPath + ": " + pf::ErrorText(n));
+      }
+      length += got;
+      if (size_t(got) < buf.size()) break;
+    }
+    // The last block is always written, partly or wholly of zero bytes.
+    const int fill = kPackBlockBytes - int(length % kPackBlockBytes);
+    std::memset(buf.data(), 0, size_t(fill));
+    if (!WriteAll(temp.get(), buf.data(), size_t(fill))) {
+      int n = LastError();
+      return finish(n, "cannot write " + tempPath + ": " + pf::ErrorText(n));
+    }
+    const std::int64_t blocks = length / kPackBlockBytes + 1;
+    if (blocks > INT32_MAX) return finish(kPackErrBadFormat, e.name + " is too large for a database file");
+    tempSize += kPackNameBytes + blocks * kPackBlockBytes;
+    r.blockCounts.push_back(std::int32_t(blocks));
+    ++r.entryCount;
+    r.logLines.push_back(e.name + "\tComplete");
+  }
+
+  AsideFile out;
+  if (int n = out.Open(target)) return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
+  std::vector<char> head(size_t(12 + 4 * r.entryCount));
+  PutI32(head.data(), kPackMagic);
+  PutI32(head.data() + 4, kPackRevision);
+  PutI32(head.data() + 8, r.entryCount);
+  for (int i = 0; i < r.entryCount; ++i) PutI32(head.data() + 12 + 4 * i, r.blockCounts[size_t(i)]);
+  if (int n = out.Write(head.data(), head.size()))
+    return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
+
+  // The entries follow the directory, and the copy is closed off like one
+  // more file by the block rule: 1 to 128 zero bytes.
+  for (std::int64_t at = 0; at < tempSize;) {
+    ssize_t got = PReadFull(temp.get(), buf.data(), size_t(std::min<std::int64_t>(std::int64_t(buf.size()), tempSize - at)), off_t(at));
+    if (got <= 0) {
+      int n = got < 0 ? LastError() : int(kPackErrPastEnd);
+      return finish(n, "cannot read " + tempPath + ": " + pf::ErrorText(n));
+    }
+    if (int n = out.Write(buf.data(), size_t(got)))
+      return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
+    at += got;
+  }
+  const int padding = kPackBlockBytes - int(tempSize % kPackBlockBytes);
+  std::memset(buf.data(), 0, size_t(padding));
+  if (int n = out.Write(buf.data(), size_t(padding)))
+    return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
+  temp.Close();
+  if (int n = out.Commit()) return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
+  return finish(0, "");
+}
+
+int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason) {
+  auto fail = [&](int n, const std::string& what) {
+    if (reason) *reason = what + ": " + pf::ErrorText(n);
+    return n;
+  };
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.ok()) return fail(LastError(), "cannot open " + source);
+  AsideFile out;
+  if (int n = out.Open(target)) return fail(n, "cannot write " + target);
+  std::vector<char> buf(kCopyBuffer);
+  for (;;) {
+    ssize_t got = ReadFull(in.get(), buf.data(), buf.size());
+    if (got < 0) return fail(LastError(), "cannot read " + source);
+    if (got == 0) break;
+    if (int n = out.Write(buf.data(), size_t(got))) return fail(n, "cannot write " + target);
+  }
+  if (int n = out.Commit()) return fail(n, "cannot write " + target);
+  if (reason) reason->clear();
+  return 0;
+}
+
+UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
+                        const std::string& dataBaseName) {
+  UnpackResult r;
+  auto refuse = [&](UnpackStatus s, int error, const std::string& reason) {
+    r.status = s;
+    r.error = error;
+    r.reason = reason;
+    r.names.clear();
+    return r;
+  };
+
+  Fd f(::open(cmfPath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!f.ok()) {
+    int n = LastError();
+    return refuse(UnpackStatus::CannotOpen, n, pf::ErrorText(n));
+  }
+  struct stat st;
+  if (::fstat(f.get(), &st) != 0) {
+    int n = LastError();
+    return refuse(UnpackStatus::CannotOpen, n, pf::ErrorText(n));
+  }
+  const std::int64_t size = st.st_size;
+
+  // --- every check first: nothing is written until the whole file is known good
+  char head[12];
+  ssize_t got = PReadFull(f.get(), head, sizeof head, 0);
+  if (got < 0) {
+    int n = LastError();
+    return refuse(UnpackStatus::Invalid, n, pf::ErrorText(n));
+  }
+  if (got < 4 || GetI32(head) != kPackMagic) return refuse(UnpackStatus::NotPack, 0, "not a database file");
+  if (got < 8)
+    return refuse(UnpackStatus::Invalid, kPackErrPastEnd, "the database file ends inside its header");
+  r.revision = GetI32(head + 4);
+  if (r.revision > kPackRevision)
+    return refuse(UnpackStatus::BadRevision, 0, "revision " + std::to_string(r.revision));
+  if (got < 12)
+    return refuse(UnpackStatus::Invalid, kPackErrPastEnd, "the database file ends inside its header");
+  const std::int32_t count = GetI32(head + 8);
+  if (count < 0 || count > kPackMaxEntries)
+    return refuse(UnpackStatus::Invalid, kPackErrBadFormat,
+                  "the database file lists " + std::to_string(count) + " files; it can hold 0 to 10000");
+
+  std::vector<char> dir(4 * static_cast<size_t>(count));
+  if (count > 0 && PReadFull(f.get(), dir.data(), dir.size(), 12) != ssize_t(dir.size()))
+    return refuse(UnpackStatus::Invalid, kPackErrPastEnd, "the database file ends inside its list of files");
+
+  struct Entry {
+    std::string name;
+    std::int64_t offset;  // of its first block
+    std::int32_t blocks;
+  };
+  std::vector<Entry> entries(static_cast<size_t>(count));
+  std::int64_t at = 12 + 4 * std::int64_t(count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    Entry& e = entries[size_t(i)];
+    e.blocks = GetI32(dir.data() + 4 * i);
+    if (e.blocks < 0)
+      return refuse(UnpackStatus::Invalid, kPackErrBadFormat,
+                    "file " + std::to_string(i + 1) + " of the database file has a negative block count");
+    char name[kPackNameBytes];
+    if (at + kPackNameBytes > size || PReadFull(f.get(), name, sizeof name, off_t(at)) != kPackNameBytes)
+      return refuse(UnpackStatus::Invalid, kPackErrPastEnd,
+                    "the database file ends before file " + std::to_string(i + 1) + " of " + std::to_string(count));
+    e.name = UnpackedName(std::string(name, sizeof name));
+    e.offset = at + kPackNameBytes;
+    at = e.offset + std::int64_t(e.blocks) * kPackBlockBytes;
+    if (at > size)
+      return refuse(UnpackStatus::Invalid, kPackErrPastEnd,
+                    "the database file ends inside " + Printable(e.name) + " (file " + std::to_string(i + 1) +
+                        " of " + std::to_string(count) + ")");
+    const std::string why = EntryNameProblem(e.name, dataBaseName);
+    if (!why.empty())
+      return refuse(UnpackStatus::Invalid, kPackErrBadFileName,
+                    "the database file holds a file named \"" + Printable(e.name) + "\" that cannot be unpacked: " +
+                        why);
+  }
+
+  // --- the entries, each replacing the work folder's file of that name in any case
+  std::unordered_map<std::string, std::vector<std::string>> present;
+  for (const std::string& n : pf::ListDir(workDir)) present[AsciiUpper(n)].push_back(n);
+
+  std::vector<char> buf(kCopyBuffer);
+  for (const Entry& e : entries) {
+    const std::string path = pf::JoinPath(workDir, e.name);
+    const std::string native = path;
+    auto writeFailed = [&](int n) {
+      return refuse(UnpackStatus::WriteFailed, n, "cannot write " + path + ": " + pf::ErrorText(n));
+    };
+    auto it = present.find(e.name);
+    if (it != present.end()) {
+      for (const std::string& old : it->second) pf::DeleteFile(pf::JoinPath(workDir, old));
+      present.erase(it);
+    }
+    if (::unlink(native.c_str()) != 0 && errno != ENOENT) return writeFailed(LastError());
+    // O_EXCL: a link left in the folder is never followed out of it.
+    Fd out(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!out.ok()) return writeFailed(LastError());
+
+    std::int64_t whole = e.blocks > 0 ? std::int64_t(e.blocks - 1) * kPackBlockBytes : 0;
+    for (std::int64_t done = 0; done < whole;) {
+      size_t want = size_t(std::min<std::int64_t>(std::int64_t(buf.size()), whole - done));
+      ssize_t n = PReadFull(f.get(), buf.data(), want, off_t(e.offset + done));
+      if (n != ssize_t(want)) {
+        int err = n < 0 ? LastError() : int(kPackErrPastEnd);
+        return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+      }
+      if (!WriteAll(out.get(), buf.data(), want)) return writeFailed(LastError());
+      done += std::int64_t(want);
+    }
+    if (e.blocks > 0) {
+      // The file's length is not recorded: it ends at the last byte of its
+      // last block that is not zero.
+      ssize_t n = PReadFull(f.get(), buf.data(), kPackBlockBytes, off_t(e.offset + whole));
+      if (n != kPackBlockBytes) {
+        int err = n < 0 ? LastError() : int(kPackErrPastEnd);
+        return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+      }
+      size_t keep = kPackBlockBytes;
+      while (keep > 0 && buf[keep - 1] == 0) --keep;
+      if (keep > 0 && !WriteAll(out.get(), buf.data(), keep)) return writeFailed(LastError());
+    }
+    if (out.Close() != 0) return writeFailed(LastError());
+    r.names.push_back(e.name);
+  }
+  return r;
+}
+
+std::string LoadErrorText(int error, const std::string& reason, const std::string& source,
+                          const std::string& step) {
+  return platform::CrLines({"!!!!!  ERROR LOADDATABASE !!!!!", "", "Error code: " + std::to_string(error),
+                            "Error reason: " + reason, "Error Source: " + source, "Error step: " + step,
+                            "Contact PLOTWARD support"});
+}
+
+void UnpackDataBase(const std::string& path, const std::string& loadStep) {
+  CoreState& g = G();
+  g.DbRevision = 0;
+  UnpackResult r = UnpackFile(path, g.WorkDir, GetFileBaseName(path));
+  g.DbRevision = r.revision;
+  switch (r.status) {
+    case UnpackStatus::Ok:
+      return;
+    case UnpackStatus::NotPack:
+      platform::MsgBox(platform::CrLines({"!!! DATABASE NOT CEMETERY FILE FORMAT !!!", "Program will terminate"}));
+      platform::EndProgram(1, "database file not a pack");
+    case UnpackStatus::BadRevision:
+      platform::MsgBox(platform::CrLines({"!!! UNSUPPORTED DATABASE REVISION LEVEL !!!", "",
+                                          "Input  file revison level: " + std::to_string(r.revision),
+                                          "Output file revison level: " + std::to_string(kPackRevision),
+                                          "Program will terminate"}));
+      platform::EndProgram(1, "unsupported database revision");
+    default:
+      platform::MsgBox(LoadErrorText(r.error, r.reason, "Plotward", loadStep));
+      platform::EndProgram(1, "database load failed");
+  }
+}
+
+bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries) {
+  CoreState& g = G();
+  const std::string base = GetFileBaseName(target);
+  g.WorkCopyPath = pf::JoinPath(g.WorkDir, base + ".cmf");
+  PackResult r = BuildPack(g.WorkDir, entries, g.WorkCopyPath, base);
+
+  std::vector<std::string> fresh;
+  for (const std::string& n : r.notPacked) {
+    const std::string key = "|" + n + "|";
+    if (g.PackNamesWarned.find(key) != std::string::npos) continue;
+    g.PackNamesWarned += key;
+    fresh.push_back(n + "  (" + NotPackedWhy(n, base) + ")");
+  }
+  if (!fresh.empty()) {
+    std::vector<std::string> lines = {"!!! FILES LEFT OUT OF THE DATABASE FILE !!!", "",
+                                      "The database file keeps file names of at most 20 characters",
+                                      "that name a plain file; these files are not saved in it:", ""};
+    lines.insert(lines.end(), fresh.begin(), fresh.end());
+    lines.insert(lines.end(), {"", "Give the block or picture a shorter id to keep its file."});
+    platform::MsgBox(platform::CrLines(lines), platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
+  }
+
+  if (!r.ok()) {
+    platform::MsgBox(platform::CrLines({"!!!!!  UNABLE TO BUILD DATABASE FILE !!!!!", "",
+                                        "Destination file: " + g.WorkCopyPath,
+                                        "Error code: " + std::to_string(r.error), "Error reason: " + r.reason, "",
+                                        "The database file was not changed; the changes",
+                                        "are still in the work folder " + g.WorkDir}),
+                     platform::MsgButtons::OK, "", 0, platform::MsgIcon::Critical);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace core

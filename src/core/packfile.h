@@ -1,0 +1,131 @@
+#pragma once
+// The database file (".cmf"): a pack of named files.
+//
+//   magic 84848, revision, entry count N, N block counts   (32-bit, little-endian)
+//   then each entry: a 20-byte name (blank-filled) and its 128-byte blocks
+//   then 1 to 128 zero bytes of padding
+//
+// A file of L bytes takes L / 128 + 1 blocks, the tail of the last block
+// filled with zero bytes; the unpack drops the zero bytes at the end of the
+// last block, which gives back every file whose last byte is not zero (table
+// and marker files end in a line break, pictures in the JPEG end marker).
+//
+// The functions here do the work and answer with a result; the Pack/Unpack
+// wrappers at the bottom show the program's messages for the load and save
+// roads. Paths use "/"; names are code page 1252 bytes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace core {
+
+inline constexpr std::int32_t kPackMagic = 84848;
+inline constexpr std::int32_t kPackRevision = 5;   // written; a reader takes anything up to it
+inline constexpr int kPackMaxEntries = 10000;
+inline constexpr int kPackNameBytes = 20;
+inline constexpr int kPackBlockBytes = 128;
+
+// Work files of a build, in the work folder.
+inline constexpr const char* kPackTempFile = "PACKTMP.TMP";  // PackTempFile
+inline constexpr const char* kPackLogFile = "PACKLOG.TXT";   // PackLogFile
+
+// Error numbers of the pack's own failures (the rest are file errors of
+// platform::files).
+enum : int {
+  kPackErrBadFileName = 52,    // an entry name that may not become a file here
+  kPackErrPastEnd = 62,        // the file ends inside the directory or an entry
+  kPackErrBadFormat = 321,     // entry count or block count out of range
+};
+
+// One file of the work folder to carry in the pack.
+struct PackEntry {
+  std::string name;       // as written into the pack (its case kept)
+  bool required = false;  // absent or unreadable: the build fails instead of leaving it out
+  // When set, this file is copied over the work-folder file just before the
+  // entry is added (the sample pictures); a failed copy is ignored.
+  std::string fetchFrom;
+};
+
+// A structure row as the entry order needs it.
+struct PackStrucRow {
+  std::string type;  // "BLK", "PIK", ...
+  std::string id;
+};
+
+// The eight pictures that travel with the sample database, in pack order.
+const std::vector<std::string>& SamplePictures();
+
+// The entries of a build in their order: the 14 table files (the ".txt" of
+// each required), a marker file per block, the background picture, a picture
+// per PIK record, and for the database named sample its eight pictures,
+// fetched from samplePicDir.
+std::vector<PackEntry> PackEntryOrder(const std::string& dataBaseName,
+                                      const std::vector<PackStrucRow>& strucRows,
+                                      const std::string& samplePicDir);
+
+// Why a name may not be an entry of a database file of that name ("" when it
+// may). The name is taken as the unpack turns it into a file name (upper-cased,
+// blanks trimmed): it must be a plain file name of the work folder that is not
+// one of the folder's own files (busy file, pack work files, the database's
+// work copy and change log).
+std::string EntryNameProblem(const std::string& name, const std::string& dataBaseName);
+
+struct PackResult {
+  int error = 0;                       // 0: the target holds the new pack
+  std::string reason;                  // the failure in words
+  int entryCount = 0;
+  std::vector<std::int32_t> blockCounts;
+  std::vector<std::string> logLines;   // PACKLOG.TXT as written
+  std::vector<std::string> missing;    // optional files that were not there
+  std::vector<std::string> notPacked;  // names the pack cannot carry (too long, not a file name)
+  bool ok() const { return error == 0; }
+};
+
+// Packs the work-folder files named by entries into target. The entries go
+// through PACKTMP.TMP; the target is written aside and renamed over the old
+// file only once it is complete, so a failure leaves the old file as it was.
+// PACKLOG.TXT is replaced by every build. dataBaseName decides which names
+// are reserved in the work folder.
+PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
+                     const std::string& target, const std::string& dataBaseName);
+
+// Copies a file over target the same way: aside first, then a rename.
+int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason = nullptr);
+
+enum class UnpackStatus { Ok, CannotOpen, NotPack, BadRevision, Invalid, WriteFailed };
+
+struct UnpackResult {
+  UnpackStatus status = UnpackStatus::Ok;
+  int error = 0;
+  std::string reason;
+  std::int32_t revision = 0;          // as far as it was read
+  std::vector<std::string> names;     // the files written, in entry order
+  bool ok() const { return status == UnpackStatus::Ok; }
+};
+
+// Checks the whole file (header, directory, sizes, every entry name) and only
+// then writes each entry into workDir under its name trimmed of blanks with
+// a-z upper-cased (the letters the folder's lookup folds), replacing any file
+// of that name in any case. Nothing is written when a check fails;
+// nothing is ever written outside workDir.
+UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
+                        const std::string& dataBaseName);
+
+// --- the load and save roads, with their messages -----------------------
+
+// The load error message of the database load.
+std::string LoadErrorText(int error, const std::string& reason, const std::string& source,
+                          const std::string& step);
+
+// Unpacks the database file into WorkDir and sets DbRevision. A file that is
+// not a pack or has a newer revision ends the program with its own message;
+// any other failure ends it with the load error message at step loadStep.
+void UnpackDataBase(const std::string& path, const std::string& loadStep = "After delete");
+
+// Builds the work copy WorkDir + "/" + base name of target + ".cmf" (setting
+// WorkCopyPath). Names that the pack cannot carry are reported once per run;
+// a failed build shows what went wrong and answers false, and the previous
+// work copy stays.
+bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries);
+
+}  // namespace core

@@ -1,0 +1,47 @@
+#pragma once
+// The two text files of a table in the work folder (code page 1252, CR LF):
+//   <table>.txt  one line per live record, the saved columns joined by ",";
+//                a "," inside a value is written "_" and reads back as ",".
+//   <table>.att  one line per saved column: position from 1, the three
+//                header lines joined by "/", the type letter, the width
+//                with a blank before and after ("17,//Pch Date,D, 10 ").
+// A saved column is a data column whose width is above 0. A line is read as
+// at most 30 fields (the 30th takes the rest of the line).
+#include <string>
+
+#include "core/tablegrid.h"
+
+namespace core {
+
+// Paths of the table files in the work folder (an existing entry of another
+// letter case is used: the unpack writes upper-case names).
+std::string TableTextFile(const std::string& tableName);
+std::string TableAttributeFile(const std::string& tableName);
+
+// Fills the table's grid from its files, marks it saved and rewrites both
+// files from it. A missing text file shows the file error and ends the
+// program (platform::ProgramEnd); a missing attribute file gives default
+// headers ("C2", "C3" ...), type "T" and the widths of the values.
+TableGrid& LoadTable(const std::string& tableName);
+
+// Writes the grid to the files of the given name, each replaced atomically.
+// Marks the grid saved when the name is its own table name (exactly).
+// The log table is always written without records. Returns 0, or the error
+// number after the file error has been shown (the grid then stays changed).
+int SaveTable(TableGrid& g, const std::string& tableName);
+
+// Removes every double quote, and every "," between an opening and the next
+// closing quote; an unpaired quote is simply removed.
+std::string StripQuotes(const std::string& line);
+
+// Escapes for free text stored in a table: "/" -> "/0", "," -> "/1",
+// codes 0-15 -> "/a".."/p", codes 16-31 -> "/Q".."/`". Decoding an encoded
+// text gives it back exactly.
+std::string EncodeTableText(const std::string& text);
+std::string DecodeTableText(const std::string& text);
+
+// Typed text may hold no "_" (it reads back as ","): each becomes a blank,
+// after a warning.
+std::string CheckUnderscores(const std::string& value);
+
+}  // namespace core

@@ -1,0 +1,149 @@
+#pragma once
+// The in-memory form of every database table: a grid of text cells whose
+// rows 0-6 describe the table and whose rows from 7 on are its records.
+//
+//   row 0  column 0: "F", the changed mark ("U"/"x"), four "x", table name
+//          data columns: "xxxxxx" marks a deleted column
+//   row 1  type letters ("T" text, "N" number, "D" date, "x" deleted)
+//   row 2  width in characters; 0 = neither saved nor shown
+//   rows 3-5  three header lines (row 5 is the main title)
+//   row 6  a work value per column (sort levels of the select table)
+//   rows 7+   column 0 the row kind ("Dxxxxx" live, "xxxxxx" free),
+//             column 1 the record number (= the row index it was made at)
+//
+// A table grid is never shown; it keeps the properties of the grid control
+// that the select table copies (row heights, column display widths and
+// alignment) so that a copy looks the same on screen. Cells are code page
+// 1252 bytes. Row and column numbers are 32-bit.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace core {
+
+enum class ColAlign { LeftTop, RightTop };
+
+class TableGrid {
+ public:
+  TableGrid();
+
+  int32_t Rows() const { return static_cast<int32_t>(cells_.size()); }
+  int32_t Cols() const { return cols_; }
+  // Growing adds empty shown rows / empty columns at the end; shrinking cuts.
+  void SetRows(int32_t n);
+  void SetCols(int32_t n);
+
+  // Cell text; row and column must exist.
+  const std::string& TextMatrix(int32_t row, int32_t col) const { return cells_[row][col]; }
+  std::string& TextMatrix(int32_t row, int32_t col) {
+    Touch();
+    return cells_[row][col];
+  }
+
+  // Twips; 0 hides the row / column.
+  int32_t& RowHeight(int32_t row) {
+    Touch();
+    return rowHeight_[row];
+  }
+  int32_t RowHeight(int32_t row) const { return rowHeight_[row]; }
+  int32_t& ColWidth(int32_t col) { return colWidth_[col]; }
+  int32_t ColWidth(int32_t col) const { return colWidth_[col]; }
+  ColAlign& ColAlignment(int32_t col) { return colAlign_[col]; }
+  ColAlign ColAlignment(int32_t col) const { return colAlign_[col]; }
+
+  int32_t FixedRows = 0;
+  int32_t FixedCols = 0;
+  double FontSize = 9;  // points; display widths derive from it
+  int32_t Row = 0, Col = 0;        // the current cell
+  int32_t TopRow = 0, LeftCol = 0; // the first row and column in view
+
+  // Inserts an empty shown row before `at` (at == Rows() appends) and
+  // returns a reference to its cells.
+  std::vector<std::string>& InsertRowAt(int32_t at);
+  // Moves column `from` to position `to`, shifting the columns between.
+  void MoveColumn(int32_t from, int32_t to);
+  // Reserves room for a number of rows (a loader that knows its line count).
+  void ReserveRows(int32_t n) { cells_.reserve(n); rowHeight_.reserve(n); }
+
+  static constexpr int32_t kDefaultRowHeight = 240;
+
+  // Changes whenever a cell, a row height or the shape may have changed
+  // (every non-const access counts); unique across all grids of the run, so
+  // an index built over a grid knows when it is stale.
+  uint64_t Stamp() const { return stamp_; }
+
+ private:
+  void Touch() { stamp_ = ++stampCounter_; }
+  static inline uint64_t stampCounter_ = 0;
+  uint64_t stamp_ = 0;
+  int32_t cols_ = 0;
+  std::vector<std::vector<std::string>> cells_;
+  std::vector<int32_t> rowHeight_;
+  std::vector<int32_t> colWidth_;
+  std::vector<ColAlign> colAlign_;
+};
+
+// First record row and the number of saved data columns a table keeps
+// through its files.
+constexpr int32_t kFirstRecordRow = 7;
+constexpr int32_t kMaxTableColumns = 30;
+
+// --- the pool of table grids ----------------------------------------------
+// The grid of the given table name (any case), or nullptr. Remembers a free
+// member (one whose table name is empty) in FreeTableGrid on the way.
+TableGrid* FindTableGrid(const std::string& tableName);
+// An empty grid for the name: that table's member, else a free member, else
+// a new one. Eight rows (one free record row), one data column "C2", marked
+// changed. References stay valid for the rest of the run.
+TableGrid& NewTableGrid(const std::string& tableName);
+
+// --- header rows ------------------------------------------------------------
+std::string GetTableName(const TableGrid& g);
+std::string GetRowKind(const TableGrid& g, int32_t row);
+void SetRowKind(TableGrid& g, int32_t row, const std::string& kind);
+bool IsTableChanged(const TableGrid& g);
+void MarkTableChanged(TableGrid& g);
+void MarkTableSaved(TableGrid& g);
+std::string GetColType(const TableGrid& g, int32_t col);
+void SetColType(TableGrid& g, int32_t col, const std::string& type);
+int32_t GetColWidth(const TableGrid& g, int32_t col);
+void SetColWidth(TableGrid& g, int32_t col, int32_t chars);
+void ApplyColWidth(TableGrid& g, int32_t col);
+// Display width in twips of a column so many characters wide.
+int32_t DisplayWidth(const TableGrid& g, int32_t chars);
+
+// --- columns by header name ------------------------------------------------
+// The first data column whose header (rows 3-5 joined, upper case, without
+// blanks and "/") begins with the name (upper case, without blanks); 0 when
+// none. "pch" finds "Pch Date"; "" finds the first data column.
+int32_t FindColumnIfAny(const TableGrid& g, const std::string& name);
+// As FindColumnIfAny; a missing column shows "   !!! BAD COLUMN NAME !!!"
+// and ends the program (platform::ProgramEnd) without saving anything.
+int32_t FindColumn(const TableGrid& g, const std::string& name);
+
+// --- rows --------------------------------------------------------------------
+int32_t NextShownRow(const TableGrid& g, int32_t row);  // 0 when none
+int32_t PrevShownRow(const TableGrid& g, int32_t row);  // down to row 6; 0 when none
+// Frees a record row: blanks it, marks it "xxxxxx", keeps its record number.
+void DeleteRow(TableGrid& g, int32_t row);
+// Adds a record row of the given kind after `row`, or reuses `row` when it
+// is free (taking over its record number).
+void InsertRow(TableGrid& g, int32_t row, const std::string& kind);
+// Adds live rows at the end; the count arrives as text.
+void AppendRows(TableGrid& g, const std::string& count);
+// Copies columns 1 .. target's last column (record number included, row kind
+// not) from a source row to a target row.
+void CopyRecord(const TableGrid& src, int32_t srcRow, TableGrid& dst, int32_t dstRow);
+
+// --- columns -----------------------------------------------------------------
+// Marks a column deleted: width 0, type "x"; never saved again.
+void DeleteColumn(TableGrid& g, int32_t col);
+// Adds a column; it ends at position + 1 when position is inside the grid,
+// else last. Returns its index, or 0 when the table already keeps
+// kMaxTableColumns saved data columns (the user is told; nothing changes).
+int32_t InsertColumn(TableGrid& g, int32_t position, const std::string& name,
+                     const std::string& type, int32_t width);
+int32_t InsertColumnBefore(TableGrid& g, int32_t position, const std::string& name,
+                           const std::string& type, int32_t width);
+
+}  // namespace core

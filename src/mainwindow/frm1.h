@@ -1,0 +1,64 @@
+#pragma once
+// The main window. It is also the start-up object: its load event runs the
+// start-up, its query-unload and unload events the shut-down, and its busy
+// timer keeps the second-copy stamp fresh.
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QTimer>
+#include <array>
+#include <string>
+#include <vector>
+
+class dlgPrintInfo;
+
+// How a close was asked for (the original's unload modes).
+enum UnloadMode { vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2, vbAppTaskManager = 3 };
+
+class frm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit frm1(QWidget* parent = nullptr);
+  ~frm1() override;
+
+  // The start-up road; ends the program (platform::ProgramEnd) where it must stop.
+  void Form_Load(const std::vector<std::string>& args);
+  void Form_QueryUnload(int& cancel, int unloadMode);
+  void Form_Unload();
+  void tmrBusy_Timer();
+  // The Exit command: closes without the question.
+  void mnuExit_Click();
+
+  // The print progress box, loaded on demand and unloaded at shut-down.
+  dlgPrintInfo* PrintInfoBox(bool create);
+  void UnloadPrintInfoBox();
+
+  // Controls.
+  QWidget* canvas;  // client area; controls are placed on it in twips
+  QTimer* tmrBusy;
+  QFrame* linTop;
+  QFrame* linBottom;
+  QFrame* linLeft;
+  QFrame* linRight;
+  QLabel* imgBgrnd;
+  QPixmap imgBgCopy;      // the built-in background picture
+  QLabel* lblFontCheck;   // hidden font probe
+  std::array<QLabel*, 3> picCmtry{};  // 0 is never shown; 1 and 2 are the map panes
+
+  // Inner size of the window in twips.
+  double ScaleWidth() const;
+  double ScaleHeight() const;
+  void PlaceBorderLines();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  dlgPrintInfo* printInfo_ = nullptr;
+  bool unloaded_ = false;
+};
+
+// The one main window of the program.
+frm1* MainWindow();

@@ -1,0 +1,31 @@
+#include "application.h"
+
+#include "program.h"
+#include "scripted_prompts.h"
+
+namespace platform {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  if (ended_) return false;
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const ProgramEnd& end) {
+    markEnded(end.exitCode);
+    QCoreApplication::exit(end.exitCode);
+    return true;
+  } catch (const UnexpectedPrompt&) {
+    // a scripted run met a prompt its answer file does not answer
+    markEnded(UnexpectedPrompt::kExitCode);
+    QCoreApplication::exit(UnexpectedPrompt::kExitCode);
+    return true;
+  }
+}
+
+void Application::markEnded(int code) {
+  ended_ = true;
+  endCode_ = code;
+}
+
+}  // namespace platform

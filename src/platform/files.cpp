@@ -1,0 +1,611 @@
+#include "files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <list>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
+namespace platform::files {
+namespace {
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// Case-insensitive name order; names equal but for case keep byte order so
+// the order never depends on how the folder happened to list them.
+bool NameLess(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(Fold(a[i]));
+    unsigned char y = static_cast<unsigned char>(Fold(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+bool Hidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
+
+bool StatOk(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+bool LexistsRaw(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string DirForOpen(const std::string& dir) { return dir.empty() ? std::string(".") : dir; }
+
+// Calls f(name, isDir, isFile) for every entry but "." and "..".
+template <class F>
+int ForEachEntry(const std::string& dir, F f) {
+  DIR* d = ::opendir(DirForOpen(dir).c_str());
+  if (!d) return errno;
+  while (dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    bool isDir = false, isFile = false;
+    if (e->d_type == DT_DIR) {
+      isDir = true;
+    } else if (e->d_type == DT_REG) {
+      isFile = true;
+    } else {  // links and file systems that do not tell: ask
+      struct stat st;
+      if (StatOk(JoinPath(dir, n), st)) {
+        isDir = S_ISDIR(st.st_mode);
+        isFile = S_ISREG(st.st_mode);
+      }
+    }
+    if (!f(std::string(n), isDir, isFile)) break;
+  }
+  ::closedir(d);
+  return 0;
+}
+
+std::string FoldName(std::string_view n) {
+  std::string f(n);
+  for (char& c : f) c = Fold(c);
+  return f;
+}
+
+// Folded name -> the entry's real name, for one folder. Loaders ask for many
+// names of a large folder (tables, thousands of pictures) in another case
+// than the unpack wrote them, so a folder is read once and then looked up.
+struct DirIndex {
+  std::string dir;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime {};
+  std::unordered_map<std::string, std::string> names;
+};
+
+// A folder's index is trusted while its change time stays put, and only
+// once that time lies clearly before the reading: on file systems with
+// coarse times a change in the same second would not show.
+bool Settled(const struct timespec& mtime, const struct timespec& readAt) {
+  return readAt.tv_sec - mtime.tv_sec >= 2;
+}
+
+std::mutex gIndexLock;
+std::list<DirIndex> gIndexes;  // most recently used first
+constexpr size_t kMaxIndexes = 8;
+
+// The entry of dir whose name equals name regardless of case; "" when none.
+// Among several, the lowest in byte order.
+std::string FindNoCase(const std::string& dir, const std::string& name) {
+  struct stat st;
+  if (!StatOk(DirForOpen(dir), st) || !S_ISDIR(st.st_mode)) return "";
+  std::string key = FoldName(name);
+  std::lock_guard<std::mutex> lock(gIndexLock);
+  for (auto it = gIndexes.begin(); it != gIndexes.end(); ++it) {
+    if (it->dir != dir) continue;
+    if (it->dev == st.st_dev && it->ino == st.st_ino && it->mtime.tv_sec == st.st_mtim.tv_sec &&
+        it->mtime.tv_nsec == st.st_mtim.tv_nsec) {
+      gIndexes.splice(gIndexes.begin(), gIndexes, it);
+      auto f = gIndexes.front().names.find(key);
+      return f == gIndexes.front().names.end() ? std::string() : f->second;
+    }
+    gIndexes.erase(it);
+    break;
+  }
+  DirIndex idx;
+  idx.dir = dir;
+  idx.dev = st.st_dev;
+  idx.ino = st.st_ino;
+  idx.mtime = st.st_mtim;
+  ForEachEntry(dir, [&](const std::string& n, bool, bool) {
+    auto [it, added] = idx.names.try_emplace(FoldName(n), n);
+    if (!added && n < it->second) it->second = n;
+    return true;
+  });
+  auto f = idx.names.find(key);
+  std::string found = f == idx.names.end() ? std::string() : f->second;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (Settled(st.st_mtim, now)) {
+    gIndexes.push_front(std::move(idx));
+    if (gIndexes.size() > kMaxIndexes) gIndexes.pop_back();
+  }
+  return found;
+}
+
+// Windows ignored trailing spaces of a search pattern ("*  " is "*").
+std::string PatternOf(const std::string& last) {
+  size_t e = last.find_last_not_of(' ');
+  return e == std::string::npos ? last : last.substr(0, e + 1);
+}
+
+// Error number for a failed access to path: a missing file in a missing
+// folder is "Path not found", as the original's file calls told them apart.
+int ErrorFor(int err, const std::string& path) {
+  if (err == ENOENT) {
+    std::string parent = ParentDir(path);
+    if (!parent.empty() && !IsDirectory(parent)) return kPathNotFound;
+    return kFileNotFound;
+  }
+  return ErrorFromErrno(err);
+}
+
+int WriteAllFd(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return 0;
+}
+
+int ReadFd(int fd, std::string& out) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  out.clear();
+  // One byte more than the size, so the end shows without growing the buffer.
+  out.resize(size_t(st.st_size > 0 ? st.st_size : 0) + 1);
+  size_t have = 0;
+  for (;;) {
+    if (have == out.size()) out.resize(out.size() < 4096 ? 4096 : out.size() * 2);
+    ssize_t r = ::read(fd, out.data() + have, out.size() - have);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) break;
+    have += size_t(r);
+  }
+  out.resize(have);
+  return 0;
+}
+
+void SyncDir(const std::string& dir) {
+  int fd = ::open(DirForOpen(dir).c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// The file a write should land in: through a link to the file it names, so
+// replacing a linked file keeps the link.
+std::string WriteTarget(const std::string& path) {
+  std::string p = Resolve(path);
+  struct stat st;
+  if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(p.c_str(), nullptr)) {
+      std::string r = real;
+      std::free(real);
+      return r;
+    }
+  }
+  return p;
+}
+
+// A file whose owner may not write it is read-only for everyone here, the
+// super-user included, as the read-only attribute was.
+int WritableFile(const std::string& path, const struct stat& st) {
+  if (!(st.st_mode & S_IWUSR)) return kPermissionDenied;
+  if (::access(path.c_str(), W_OK) != 0) return ErrorFor(errno, path);
+  return kOk;
+}
+
+// Writes bytes beside target under a hidden temporary name, flushes it to
+// disk and renames it over target; a replaced file keeps its permissions.
+int ReplaceWith(const std::string& target, const char* data, size_t size) {
+  struct stat st;
+  bool existed = StatOk(target, st);
+  if (existed) {
+    if (S_ISDIR(st.st_mode)) return kPathFileAccess;
+    // A read-only file stays read-only: renaming over it would bypass that.
+    if (int err = WritableFile(target, st)) return err;
+  }
+  std::string dir = ParentDir(target);
+  if (!dir.empty() && !IsDirectory(dir)) return kPathNotFound;
+  std::string tmp = JoinPath(dir, "." + FileName(target) + ".tmpXXXXXX");
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return ErrorFor(errno, tmp);
+  int err = WriteAllFd(fd, data, size);
+  if (!err) {
+    if (existed) {
+      ::fchmod(fd, st.st_mode & 07777);
+    } else {
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      ::fchmod(fd, 0666 & ~mask);
+    }
+    if (::fsync(fd) != 0) err = errno;
+  }
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(tmp.c_str());
+    return err == ENOENT ? kPathNotFound : ErrorFromErrno(err);
+  }
+  SyncDir(dir);
+  return kOk;
+}
+
+std::string JoinCrLf(const std::vector<std::string>& lines) {
+  size_t n = 0;
+  for (const auto& l : lines) n += l.size() + 2;
+  std::string s;
+  s.reserve(n);
+  for (const auto& l : lines) {
+    s += l;
+    s += "\r\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string ErrorText(int error) {
+  switch (error) {
+    case 0: return "";
+    case 52: return "Bad file name or number";
+    case kFileNotFound: return "File not found";
+    case kBadFileMode: return "Bad file mode";
+    case kFileAlreadyOpen: return "File already open";
+    case kDeviceIO: return "Device I/O error";
+    case kFileExists: return "File already exists";
+    case kDiskFull: return "Disk full";
+    case 62: return "Input past end of file";
+    case kTooManyFiles: return "Too many files";
+    case 68: return "Device unavailable";
+    case kPermissionDenied: return "Permission denied";
+    case 71: return "Disk not ready";
+    case 74: return "Can't rename with different drive";
+    case kPathFileAccess: return "Path/File access error";
+    case kPathNotFound: return "Path not found";
+    default: return "Application-defined or object-defined error";
+  }
+}
+
+int ErrorFromErrno(int err) {
+  switch (err) {
+    case 0: return kOk;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY: return kPermissionDenied;
+    case EEXIST: return kFileExists;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
+    case EIO: return kDeviceIO;
+    default: return kPathFileAccess;  // EISDIR, ENOTEMPTY, ENAMETOOLONG, ELOOP, EINVAL ...
+  }
+}
+
+bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+std::string Resolve(const std::string& path) {
+  if (path.empty() || LexistsRaw(path)) return path;
+  std::string parent = ParentDir(path);
+  std::string name = FileName(path);
+  if (name.empty()) return path;
+  std::string dir = parent;
+  if (!parent.empty() && parent != "/" && !LexistsRaw(parent)) {
+    dir = Resolve(parent);
+    if (dir == parent) return path;  // the folder is missing in any case
+  }
+  std::string found = FindNoCase(dir, name);
+  if (found.empty()) return dir == parent ? path : JoinPath(dir, name);
+  return JoinPath(dir, found);
+}
+
+bool IsFile(const std::string& path) {
+  std::string p = Resolve(path);
+  struct stat st;
+  return !Hidden(FileName(p)) && StatOk(p, st) && S_ISREG(st.st_mode);
+}
+
+bool WildcardMatch(const std::string& pattern, const std::string& name) {
+  if (pattern == "*" || pattern == "*.*") return true;
+  size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::vector<std::string> Match(const std::string& pathOrPattern) {
+  std::vector<std::string> out;
+  std::string name = FileName(pathOrPattern);
+  if (!HasWildcards(name)) {
+    std::string p = Resolve(pathOrPattern);
+    if (IsFile(p)) out.push_back(p);
+    return out;
+  }
+  std::string dir = ParentDir(pathOrPattern);
+  std::string rdir = dir.empty() ? dir : Resolve(dir);
+  std::string pat = PatternOf(name);
+  std::vector<std::string> names;
+  ForEachEntry(rdir, [&](const std::string& n, bool, bool isFile) {
+    if (isFile && !Hidden(n) && WildcardMatch(pat, n)) names.push_back(n);
+    return true;
+  });
+  std::sort(names.begin(), names.end(), NameLess);
+  out.reserve(names.size());
+  for (const auto& n : names) out.push_back(JoinPath(rdir, n));
+  return out;
+}
+
+bool Exists(const std::string& pathOrPattern) {
+  std::string name = FileName(pathOrPattern);
+  if (!HasWildcards(name)) return IsFile(pathOrPattern);
+  std::string dir = ParentDir(pathOrPattern);
+  std::string pat = PatternOf(name);
+  bool any = false;
+  ForEachEntry(dir.empty() ? dir : Resolve(dir), [&](const std::string& n, bool, bool isFile) {
+    any = isFile && !Hidden(n) && WildcardMatch(pat, n);
+    return !any;
+  });
+  return any;
+}
+
+bool DirExists(const std::string& path) {
+  if (path.empty()) return false;
+  std::string name = FileName(path);
+  if (HasWildcards(name)) {
+    std::string dir = ParentDir(path);
+    std::string pat = PatternOf(name);
+    bool any = false;
+    ForEachEntry(dir.empty() ? dir : Resolve(dir), [&](const std::string& n, bool isDir, bool isFile) {
+      any = (isDir || isFile) && !Hidden(n) && WildcardMatch(pat, n);
+      return !any;
+    });
+    return any;
+  }
+  struct stat st;
+  return StatOk(Resolve(path), st);
+}
+
+bool IsDirectory(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st;
+  return StatOk(Resolve(path), st) && S_ISDIR(st.st_mode);
+}
+
+int Kill(const std::string& pathOrPattern) {
+  std::vector<std::string> all = Match(pathOrPattern);
+  if (all.empty()) {
+    std::string dir = ParentDir(pathOrPattern);
+    return (!dir.empty() && !IsDirectory(dir)) ? kPathNotFound : kFileNotFound;
+  }
+  int first = kOk;
+  for (const auto& p : all)
+    if (::unlink(p.c_str()) != 0 && first == kOk) first = ErrorFor(errno, p);
+  return first;
+}
+
+int CopyFile(const std::string& source, const std::string& target) {
+  std::string src = Resolve(source);
+  int fd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrorFor(errno, src);
+  std::string bytes;
+  int err = ReadFd(fd, bytes);
+  ::close(fd);
+  if (err) return ErrorFromErrno(err);
+  return ReplaceWith(WriteTarget(target), bytes.data(), bytes.size());
+}
+
+int MoveFile(const std::string& source, const std::string& target) {
+  std::string src = Resolve(source);
+  struct stat ss, ts;
+  if (::lstat(src.c_str(), &ss) != 0) return ErrorFor(errno, src);
+  std::string dst = Resolve(target);
+  if (::lstat(dst.c_str(), &ts) == 0) {
+    // Only a change of case of the same entry may land on an existing name.
+    if (ts.st_dev != ss.st_dev || ts.st_ino != ss.st_ino) return kFileExists;
+    dst = target;
+  }
+  if (::rename(src.c_str(), dst.c_str()) == 0) {
+    SyncDir(ParentDir(dst));
+    return kOk;
+  }
+  if (errno != EXDEV) return ErrorFor(errno, dst);
+  if (!S_ISREG(ss.st_mode)) return kPathFileAccess;
+  int err = CopyFile(src, dst);
+  if (err) return err;
+  if (::unlink(src.c_str()) != 0) return ErrorFor(errno, src);
+  return kOk;
+}
+
+int DeleteFile(const std::string& path) {
+  std::string p = Resolve(path);
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) return ErrorFor(errno, p);
+  if (S_ISDIR(st.st_mode)) return kPathFileAccess;
+  if (::unlink(p.c_str()) != 0) return ErrorFor(errno, p);
+  return kOk;
+}
+
+int MakeDir(const std::string& path) {
+  if (path.empty()) return kPathNotFound;
+  std::string p = Resolve(path);
+  if (LexistsRaw(p)) return kPathFileAccess;
+  if (::mkdir(p.c_str(), 0777) != 0) {
+    if (errno == EEXIST) return kPathFileAccess;
+    return errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno);
+  }
+  return kOk;
+}
+
+int RemoveDir(const std::string& path) {
+  std::string p = Resolve(path);
+  if (::rmdir(p.c_str()) != 0) {
+    if (errno == ENOENT) return kPathNotFound;
+    return ErrorFromErrno(errno);
+  }
+  return kOk;
+}
+
+int ClearAttributes(const std::string& path) {
+  std::string p = Resolve(path);
+  struct stat st;
+  if (!StatOk(p, st)) return ErrorFor(errno, p);
+  mode_t add = S_IRUSR | S_IWUSR | (S_ISDIR(st.st_mode) ? S_IXUSR : 0);
+  if ((st.st_mode & add) == add) return kOk;
+  if (::chmod(p.c_str(), (st.st_mode & 07777) | add) != 0) return ErrorFor(errno, p);
+  return kOk;
+}
+
+std::vector<std::string> ListDir(const std::string& dir, const std::string& pattern, bool withDirs) {
+  std::vector<std::string> names;
+  std::string pat = PatternOf(pattern);
+  ForEachEntry(dir.empty() ? dir : Resolve(dir), [&](const std::string& n, bool isDir, bool isFile) {
+    if ((isFile || (withDirs && isDir)) && !Hidden(n) && WildcardMatch(pat, n)) names.push_back(n);
+    return true;
+  });
+  std::sort(names.begin(), names.end(), NameLess);
+  return names;
+}
+
+int ReadAll(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  std::string p = Resolve(path);
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrorFor(errno, p);
+  int err = ReadFd(fd, bytes);
+  ::close(fd);
+  if (err) {
+    bytes.clear();
+    return ErrorFromErrno(err);
+  }
+  return kOk;
+}
+
+int ReadLines(const std::string& path, std::vector<std::string>& lines) {
+  lines.clear();
+  std::string bytes;
+  int err = ReadAll(path, bytes);
+  if (err) return err;
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  size_t count = 0;
+  for (const char* q = p; q < end; ++q) count += (*q == '\n');
+  lines.reserve(count + 1);
+  while (p < end) {
+    const char* q = p;
+    while (q < end && *q != '\r' && *q != '\n') ++q;
+    lines.emplace_back(p, size_t(q - p));
+    if (q < end) {
+      if (*q == '\r' && q + 1 < end && q[1] == '\n') ++q;  // CR LF is one line end
+      ++q;
+    }
+    p = q;
+  }
+  return kOk;
+}
+
+int WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string s = JoinCrLf(lines);
+  return ReplaceWith(WriteTarget(path), s.data(), s.size());
+}
+
+int AtomicReplace(const std::string& path, const std::string& bytes) {
+  return ReplaceWith(WriteTarget(path), bytes.data(), bytes.size());
+}
+
+int CanReplace(const std::string& path) {
+  std::string target = WriteTarget(path);
+  struct stat st;
+  if (StatOk(target, st)) {
+    if (S_ISDIR(st.st_mode)) return kPathFileAccess;
+    if (int err = WritableFile(target, st)) return err;
+  }
+  std::string dir = ParentDir(target);
+  if (!dir.empty() && !IsDirectory(dir)) return kPathNotFound;
+  if (::access(DirForOpen(dir).c_str(), W_OK | X_OK) != 0) return ErrorFromErrno(errno);
+  return kOk;
+}
+
+int AppendLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string p = WriteTarget(path);
+  struct stat st;
+  if (StatOk(p, st) && S_ISREG(st.st_mode))
+    if (int err = WritableFile(p, st)) return err;
+  int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return ErrorFor(errno, p);
+  std::string s = JoinCrLf(lines);
+  int err = WriteAllFd(fd, s.data(), s.size());
+  if (::close(fd) != 0 && !err) err = errno;
+  return err ? ErrorFromErrno(err) : kOk;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  size_t b = name.find_first_not_of('/');
+  std::string rest = b == std::string::npos ? std::string() : name.substr(b);
+  return dir.back() == '/' ? dir + rest : dir + "/" + rest;
+}
+
+std::string FileName(const std::string& path) {
+  size_t s = path.rfind('/');
+  return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+std::string ParentDir(const std::string& path) {
+  size_t s = path.rfind('/');
+  if (s == std::string::npos) return "";
+  if (s == 0) return "/";
+  return path.substr(0, s);
+}
+
+bool IsSafeName(const std::string& name) {
+  if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+  return true;
+}
+
+}  // namespace platform::files

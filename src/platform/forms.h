@@ -1,0 +1,28 @@
+#pragma once
+// Helpers for windows laid out the way their forms were designed: in twips
+// (1440 to the inch), colours as 0x00BBGGRR.
+#include <QColor>
+#include <QWidget>
+
+namespace platform {
+
+QColor ToQColor(unsigned bgr);
+unsigned FromQColor(const QColor& c);
+int TwipsToPxX(double twips);
+int TwipsToPxY(double twips);
+double PxToTwipsX(int px);
+double PxToTwipsY(int px);
+// Places a control by its design position and size in twips.
+void PlaceTwips(QWidget* w, double left, double top, double width, double height);
+// Sets a widget's background (and keeps it painted).
+void SetBackColor(QWidget* w, unsigned bgr);
+
+// The program's colour scheme: the form and its frames, labels, option
+// buttons and check boxes take the form colour; command buttons the button
+// colour; every other control keeps its own.
+void ApplyColorScheme(QWidget* form, unsigned formColor, unsigned buttonColor);
+
+// Centres a window on the screen's work area.
+void CenterOnWorkArea(QWidget* w);
+
+}  // namespace platform

@@ -1,0 +1,363 @@
+#include "prompts.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "help.h"
+#include "text.h"
+
+namespace platform {
+
+bool HasHelpButton(MsgButtons b) {
+  return b == MsgButtons::YesNoHelp || b == MsgButtons::OKHelp || b == MsgButtons::OKCancelHelp;
+}
+
+const char* MsgButtonsName(MsgButtons b) {
+  switch (b) {
+    case MsgButtons::OK: return "OK";
+    case MsgButtons::OKCancel: return "OKCancel";
+    case MsgButtons::YesNo: return "YesNo";
+    case MsgButtons::YesNoCancel: return "YesNoCancel";
+    case MsgButtons::YesNoHelp: return "YesNoHelp";
+    case MsgButtons::RetryCancel: return "RetryCancel";
+    case MsgButtons::OKHelp: return "OKHelp";
+    case MsgButtons::OKCancelHelp: return "OKCancelHelp";
+  }
+  return "";
+}
+
+const char* MsgResultName(MsgResult r) {
+  switch (r) {
+    case MsgResult::OK: return "OK";
+    case MsgResult::Cancel: return "Cancel";
+    case MsgResult::Abort: return "Abort";
+    case MsgResult::Retry: return "Retry";
+    case MsgResult::Ignore: return "Ignore";
+    case MsgResult::Yes: return "Yes";
+    case MsgResult::No: return "No";
+  }
+  return "";
+}
+
+bool ButtonsAllow(MsgButtons b, MsgResult r) {
+  switch (b) {
+    case MsgButtons::OK:
+    case MsgButtons::OKHelp: return r == MsgResult::OK;
+    case MsgButtons::OKCancel:
+    case MsgButtons::OKCancelHelp: return r == MsgResult::OK || r == MsgResult::Cancel;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoHelp: return r == MsgResult::Yes || r == MsgResult::No;
+    case MsgButtons::YesNoCancel: return r == MsgResult::Yes || r == MsgResult::No || r == MsgResult::Cancel;
+    case MsgButtons::RetryCancel: return r == MsgResult::Retry || r == MsgResult::Cancel;
+  }
+  return false;
+}
+
+const char* PromptKindName(PromptKind k) {
+  switch (k) {
+    case PromptKind::Message: return "Message";
+    case PromptKind::Input: return "Input";
+    case PromptKind::OpenFile: return "OpenFile";
+    case PromptKind::SaveFile: return "SaveFile";
+    case PromptKind::Folder: return "Folder";
+    case PromptKind::Font: return "Font";
+    case PromptKind::Color: return "Color";
+    case PromptKind::PrinterSetup: return "PrinterSetup";
+  }
+  return "";
+}
+
+PrinterSetupChoice& PrinterSetupState() {
+  static PrinterSetupChoice choice;
+  return choice;
+}
+
+namespace {
+
+std::string TrimSpaces(const std::string& s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t p = s.find(sep, start);
+    out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string QtFileFilter(const std::string& filter) {
+  if (filter.empty()) return "";
+  std::vector<std::string> parts = Split(filter, '|');
+  std::string out;
+  for (size_t i = 0; i < parts.size(); i += 2) {
+    std::string patterns;
+    for (const std::string& raw : Split(i + 1 < parts.size() ? parts[i + 1] : "*", ';')) {
+      std::string p = TrimSpaces(raw);
+      if (p.empty()) continue;
+      // "*.*" meant every file; here it would skip names without a dot.
+      if (p == "*.*") p = "*";
+      if (!patterns.empty()) patterns += ' ';
+      patterns += p;
+    }
+    if (patterns.empty()) patterns = "*";
+    // Descriptions usually repeat their patterns in brackets; Qt reads the
+    // last bracket as the pattern list, so that one is replaced, not doubled.
+    std::string desc = TrimSpaces(parts[i]);
+    if (!desc.empty() && desc.back() == ')') {
+      size_t open = desc.rfind('(');
+      if (open != std::string::npos &&
+          desc.find_first_of("*.", open) != std::string::npos)
+        desc = TrimSpaces(desc.substr(0, open));
+    }
+    if (desc.empty()) desc = "Files";
+    if (!out.empty()) out += ";;";
+    out += desc + " (" + patterns + ")";
+  }
+  return out;
+}
+
+namespace {
+
+QWidget* DialogParent() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+}
+
+QString Caption(const std::string& caption) { return FromCp1252(caption.empty() ? kAppTitle : caption); }
+
+std::string StartPath(const FileRequest& r) {
+  if (r.defaultName.empty()) return r.initialDir;
+  if (r.initialDir.empty()) return r.defaultName;
+  return r.initialDir + (r.initialDir.back() == '/' ? "" : "/") + r.defaultName;
+}
+
+// A message or input box's Help button opens the topic and leaves the box
+// open, as the original's Help buttons did.
+class QtPrompts : public PromptHandler {
+ public:
+  MsgResult Message(const MessageRequest& r) override {
+    QMessageBox box(DialogParent());
+    box.setWindowTitle(Caption(r.caption));
+    // Plain text always: messages quote user data such as "<Ffir>" that Qt
+    // would otherwise take for markup and hide.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(DisplayLines(r.text));
+    switch (r.icon) {
+      case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+      case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+      case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+      case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+      case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    struct Choice {
+      QMessageBox::StandardButton button;
+      MsgResult result;
+    };
+    std::vector<Choice> choices;
+    switch (r.buttons) {
+      case MsgButtons::OK:
+      case MsgButtons::OKHelp: choices = {{QMessageBox::Ok, MsgResult::OK}}; break;
+      case MsgButtons::OKCancel:
+      case MsgButtons::OKCancelHelp:
+        choices = {{QMessageBox::Ok, MsgResult::OK}, {QMessageBox::Cancel, MsgResult::Cancel}};
+        break;
+      case MsgButtons::YesNo:
+      case MsgButtons::YesNoHelp:
+        choices = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}};
+        break;
+      case MsgButtons::YesNoCancel:
+        choices = {{QMessageBox::Yes, MsgResult::Yes},
+                   {QMessageBox::No, MsgResult::No},
+                   {QMessageBox::Cancel, MsgResult::Cancel}};
+        break;
+      case MsgButtons::RetryCancel:
+        choices = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}};
+        break;
+    }
+    for (const Choice& c : choices) box.addButton(c.button);
+    box.setDefaultButton(choices.front().button);
+    QAbstractButton* help = HasHelpButton(r.buttons) ? box.addButton(QMessageBox::Help) : nullptr;
+    if (r.helpContext > 0) {
+      // F1 opens the topic even where the box shows no Help button.
+      auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &box);
+      int ctx = r.helpContext;
+      QObject::connect(f1, &QShortcut::activated, [ctx] { ShowHelp(ctx); });
+    }
+    for (;;) {
+      box.exec();
+      QAbstractButton* clicked = box.clickedButton();
+      if (help && clicked == help) {
+        // Opened once the box is back up, so the help window is made usable
+        // over this modal box rather than blocked by it.
+        if (r.helpContext > 0) {
+          int ctx = r.helpContext;
+          QTimer::singleShot(0, &box, [ctx] { ShowHelp(ctx); });
+        }
+        continue;
+      }
+      for (const Choice& c : choices)
+        if (clicked && box.standardButton(clicked) == c.button) return c.result;
+      // Closed from the title bar: the box's way out, or its only button.
+      for (const Choice& c : choices)
+        if (c.result == MsgResult::Cancel || c.result == MsgResult::No) return c.result;
+      return choices.front().result;
+    }
+  }
+
+  std::optional<std::string> Input(const std::string& prompt, const std::string& caption,
+                                   const std::string& defaultText) override {
+    return InputWithHelp(prompt, caption, defaultText, 0);
+  }
+
+  std::optional<std::string> InputWithHelp(const std::string& prompt, const std::string& caption,
+                                           const std::string& defaultText, int helpContext) override {
+    // QInputDialog has no Help button, so the box is built here.
+    QDialog dlg(DialogParent());
+    dlg.setWindowTitle(Caption(caption));
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* label = new QLabel(DisplayLines(prompt), &dlg);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    auto* edit = new QLineEdit(FromCp1252(defaultText), &dlg);
+    edit->selectAll();
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    if (helpContext > 0) {
+      buttons->addButton(QDialogButtonBox::Help);
+      QObject::connect(buttons, &QDialogButtonBox::helpRequested, [helpContext] { ShowHelp(helpContext); });
+    }
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    edit->setFocus();
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return ToCp1252(edit->text());
+  }
+
+  std::optional<std::string> OpenFile(const FileRequest& r) override {
+    QString f = QFileDialog::getOpenFileName(DialogParent(), FromCp1252(r.title), FromCp1252(StartPath(r)),
+                                             FromCp1252(QtFileFilter(r.filter)));
+    if (f.isEmpty()) return std::nullopt;
+    return ToCp1252(f);
+  }
+
+  std::optional<std::string> SaveFile(const FileRequest& r) override {
+    QString f = QFileDialog::getSaveFileName(DialogParent(), FromCp1252(r.title), FromCp1252(StartPath(r)),
+                                             FromCp1252(QtFileFilter(r.filter)));
+    if (f.isEmpty()) return std::nullopt;
+    return ToCp1252(f);
+  }
+
+  std::optional<std::string> Folder(const std::string& title, const std::string& start) override {
+    QString d = QFileDialog::getExistingDirectory(DialogParent(), FromCp1252(title), FromCp1252(start));
+    if (d.isEmpty()) return std::nullopt;
+    return ToCp1252(d);
+  }
+
+  std::optional<FontChoice> Font(const FontChoice& current) override {
+    QFont initial(FromCp1252(current.name));
+    if (current.size > 0) initial.setPointSizeF(current.size);
+    initial.setBold(current.bold);
+    initial.setItalic(current.italic);
+    bool ok = false;
+    QFont f = QFontDialog::getFont(&ok, initial, DialogParent());
+    if (!ok) return std::nullopt;
+    FontChoice c;
+    c.name = ToCp1252(f.family());
+    c.size = f.pointSizeF() > 0 ? f.pointSizeF() : current.size;
+    c.bold = f.bold();
+    c.italic = f.italic();
+    return c;
+  }
+
+  std::optional<unsigned> Color(unsigned current) override {
+    QColor initial(int(current & 0xFF), int((current >> 8) & 0xFF), int((current >> 16) & 0xFF));
+    QColor c = QColorDialog::getColor(initial, DialogParent());
+    if (!c.isValid()) return std::nullopt;
+    return unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16);
+  }
+
+  bool PrinterSetup() override {
+    PrinterSetupChoice& state = PrinterSetupState();
+    QPrinter printer;
+    if (!state.printerName.empty()) printer.setPrinterName(FromCp1252(state.printerName));
+    printer.setPageOrientation(state.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPageSetupDialog dlg(&printer, DialogParent());
+    if (dlg.exec() != QDialog::Accepted) return false;
+    state.printerName = ToCp1252(printer.printerName());
+    state.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+    return true;
+  }
+};
+
+std::unique_ptr<PromptHandler>& Installed() {
+  static std::unique_ptr<PromptHandler> handler;
+  return handler;
+}
+
+}  // namespace
+
+PromptHandler& Prompts() {
+  std::unique_ptr<PromptHandler>& h = Installed();
+  if (!h) h = std::make_unique<QtPrompts>();
+  return *h;
+}
+
+std::unique_ptr<PromptHandler> SetPromptHandler(std::unique_ptr<PromptHandler> h) {
+  std::unique_ptr<PromptHandler> old = std::move(Installed());
+  Installed() = h ? std::move(h) : std::make_unique<QtPrompts>();
+  return old;
+}
+
+MsgResult MsgBox(const std::string& text, MsgButtons buttons, const std::string& caption, int helpContext,
+                 MsgIcon icon) {
+  MessageRequest r;
+  r.text = text;
+  r.caption = caption;
+  r.buttons = buttons;
+  r.icon = icon;
+  r.helpContext = helpContext;
+  return Prompts().Message(r);
+}
+
+std::string InputBox(const std::string& prompt, const std::string& caption, const std::string& defaultText) {
+  return Prompts().Input(prompt, caption, defaultText).value_or("");
+}
+
+std::string InputBox(const std::string& prompt, const std::string& caption, const std::string& defaultText,
+                     int helpContext) {
+  return Prompts().InputWithHelp(prompt, caption, defaultText, helpContext).value_or("");
+}
+
+std::string CrLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += '\r';
+    out += lines[i];
+  }
+  return out;
+}
+
+}  // namespace platform

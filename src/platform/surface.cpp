@@ -1,0 +1,664 @@
+#include "surface.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "forms.h"
+#include "text.h"
+
+namespace platform {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Both the metrics device and every image surface claim 96 dpi, so a font is
+// measured exactly as it is drawn.
+constexpr int kDotsPerMeter = 3780;
+// Device positions a hair short of a whole pixel, left by the arithmetic of
+// a whole-pixel scale, still belong to that pixel.
+constexpr double kEdgeSlack = 1e-6;
+
+const QImage& MetricDevice() {
+  static QImage device = [] {
+    QImage d(1, 1, QImage::Format_RGB32);
+    d.setDotsPerMeterX(kDotsPerMeter);
+    d.setDotsPerMeterY(kDotsPerMeter);
+    return d;
+  }();
+  return device;
+}
+
+int PixelIndex(double d) { return int(std::floor(d + kEdgeSlack)); }
+
+// Device positions beyond this are clamped or clipped: whatever lies there is
+// far off the surface, and the rasteriser's fixed point must not overflow.
+constexpr double kFar = 1e6;
+double Clamp(double d) { return std::clamp(d, -kFar, kFar); }
+
+std::vector<QString> SplitLines(const std::string& text) {
+  std::vector<QString> lines;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(FromCp1252(line));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+Qt::BrushStyle HatchOf(int fillStyle) {
+  switch (fillStyle) {
+    case 0: return Qt::SolidPattern;
+    case 2: return Qt::HorPattern;
+    case 3: return Qt::VerPattern;
+    case 4: return Qt::BDiagPattern;  // upward: "/"
+    case 5: return Qt::FDiagPattern;  // downward: "\"
+    case 6: return Qt::CrossPattern;
+    case 7: return Qt::DiagCrossPattern;
+    default: return Qt::NoBrush;
+  }
+}
+
+// Liang-Barsky: clips the segment to the rectangle; false when nothing is left.
+bool ClipSegment(QPointF& a, QPointF& b, double lo_x, double lo_y, double hi_x, double hi_y) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x() - lo_x, hi_x - a.x(), a.y() - lo_y, hi_y - a.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const QPointF a0 = a;
+  a = QPointF(a0.x() + t0 * dx, a0.y() + t0 * dy);
+  b = QPointF(a0.x() + t1 * dx, a0.y() + t1 * dy);
+  return true;
+}
+
+}  // namespace
+
+unsigned CombineDrawMode(int drawMode, unsigned pen, unsigned dest) {
+  const unsigned p = pen & 0xFFFFFF, d = dest & 0xFFFFFF;
+  unsigned r;
+  switch (drawMode) {
+    case 1: r = 0; break;               // blackness
+    case 2: r = ~(p | d); break;        // not merge pen
+    case 3: r = d & ~p; break;          // mask not pen
+    case 4: r = ~p; break;              // not copy pen
+    case 5: r = p & ~d; break;          // mask pen not
+    case 6: r = ~d; break;              // invert
+    case 7: r = p ^ d; break;           // xor pen
+    case 8: r = ~(p & d); break;        // not mask pen
+    case 9: r = p & d; break;           // mask pen
+    case 10: r = ~(p ^ d); break;       // not xor pen
+    case 11: r = d; break;              // nop
+    case 12: r = d | ~p; break;         // merge not pen
+    case 14: r = p | ~d; break;         // merge pen not
+    case 15: r = p | d; break;          // merge pen
+    case 16: r = 0xFFFFFF; break;       // whiteness
+    default: r = p; break;              // 13 copy pen
+  }
+  return r & 0xFFFFFF;
+}
+
+// --------------------------------------------------------------------------
+// Surface
+
+Surface::Surface(int widthPx, int heightPx, double twipsPerPixelX, double twipsPerPixelY)
+    : widthPx_(std::max(1, widthPx)),
+      heightPx_(std::max(1, heightPx)),
+      tppX_(twipsPerPixelX > 0 ? twipsPerPixelX : 15),
+      tppY_(twipsPerPixelY > 0 ? twipsPerPixelY : 15) {
+  scaleWidth_ = Width();
+  scaleHeight_ = Height();
+}
+
+Surface::~Surface() = default;
+
+void Surface::SetSize(int widthPx, int heightPx) {
+  widthPx_ = std::max(1, widthPx);
+  heightPx_ = std::max(1, heightPx);
+  if (!userScale_) {
+    scaleWidth_ = Width();
+    scaleHeight_ = Height();
+  }
+}
+
+void Surface::Resize(int widthPx, int heightPx) { SetSize(widthPx, heightPx); }
+
+void Surface::Scale(double x1, double y1, double x2, double y2) {
+  const double w = x2 - x1, h = y2 - y1;
+  if (!std::isfinite(w) || !std::isfinite(h) || w == 0 || h == 0) return;
+  scaleLeft_ = x1;
+  scaleTop_ = y1;
+  scaleWidth_ = w;
+  scaleHeight_ = h;
+  userScale_ = true;
+  ScaleChanged();
+}
+
+void Surface::ScaleDefault() {
+  scaleLeft_ = scaleTop_ = 0;
+  scaleWidth_ = Width();
+  scaleHeight_ = Height();
+  userScale_ = false;
+  ScaleChanged();
+}
+
+void Surface::SetScaleLeft(double v) {
+  if (!std::isfinite(v)) return;
+  scaleLeft_ = v;
+  userScale_ = true;
+  ScaleChanged();
+}
+void Surface::SetScaleTop(double v) {
+  if (!std::isfinite(v)) return;
+  scaleTop_ = v;
+  userScale_ = true;
+  ScaleChanged();
+}
+void Surface::SetScaleWidth(double v) {
+  if (!std::isfinite(v) || v == 0) return;
+  scaleWidth_ = v;
+  userScale_ = true;
+  ScaleChanged();
+}
+void Surface::SetScaleHeight(double v) {
+  if (!std::isfinite(v) || v == 0) return;
+  scaleHeight_ = v;
+  userScale_ = true;
+  ScaleChanged();
+}
+
+double Surface::ToPixelX(double x) const { return (x - scaleLeft_) * widthPx_ / scaleWidth_; }
+double Surface::ToPixelY(double y) const { return (y - scaleTop_) * heightPx_ / scaleHeight_; }
+double Surface::FromPixelX(double px) const { return scaleLeft_ + px * scaleWidth_ / widthPx_; }
+double Surface::FromPixelY(double py) const { return scaleTop_ + py * scaleHeight_ / heightPx_; }
+double Surface::ScaleXToPixels(double w) const { return w * widthPx_ / scaleWidth_; }
+double Surface::ScaleYToPixels(double h) const { return h * heightPx_ / scaleHeight_; }
+double Surface::PixelsToScaleX(double px) const { return px * scaleWidth_ / widthPx_; }
+double Surface::PixelsToScaleY(double px) const { return px * scaleHeight_ / heightPx_; }
+
+void Surface::SetBackColor(unsigned c) {
+  backColor_ = c & 0xFFFFFF;
+  Clear();
+}
+void Surface::SetFillStyle(int s) { fillStyle_ = std::clamp(s, 0, 7); }
+void Surface::SetDrawStyle(int s) { drawStyle_ = std::clamp(s, 0, 6); }
+void Surface::SetDrawWidth(int w) { drawWidth_ = std::max(1, w); }
+void Surface::SetDrawMode(int m) { drawMode_ = std::clamp(m, 1, 16); }
+
+void Surface::FontChanged() {
+  font_.reset();
+  metrics_.reset();
+}
+void Surface::SetFontName(const std::string& name) {
+  fontName_ = name;
+  FontChanged();
+}
+void Surface::SetFontSize(double points) {
+  if (!(points > 0) || !std::isfinite(points)) return;
+  fontSize_ = points;
+  cellHeightTwips_ = 0;
+  FontChanged();
+}
+void Surface::SetFontBold(bool b) {
+  fontBold_ = b;
+  FontChanged();
+}
+void Surface::SetFontItalic(bool i) {
+  fontItalic_ = i;
+  FontChanged();
+}
+void Surface::SetTextAngle(double degrees) { textAngle_ = std::isfinite(degrees) ? degrees : 0; }
+void Surface::SetFontCellHeight(double twips) {
+  cellHeightTwips_ = (twips > 0 && std::isfinite(twips)) ? twips : 0;
+  FontChanged();
+}
+
+QFont Surface::CurrentFont() const {
+  if (!font_) {
+    QFont f(FromCp1252(fontName_));
+    f.setBold(fontBold_);
+    f.setItalic(fontItalic_);
+    const int dpi = MetricDevice().logicalDpiY();
+    double px = fontSize_ * 20.0 / tppY_;  // points -> twips -> pixels
+    if (cellHeightTwips_ > 0) {
+      // Cell heights grow with the size; find the size by one measurement.
+      const double want = cellHeightTwips_ / tppY_;
+      f.setPointSizeF(100.0 * 72.0 / dpi);
+      const double h = QFontMetricsF(f, &MetricDevice()).height();
+      px = h > 0 ? 100.0 * want / h : want;
+    }
+    f.setPointSizeF(std::max(px, 0.01) * 72.0 / dpi);
+    font_ = f;
+  }
+  return *font_;
+}
+
+const QFontMetricsF& Surface::Metrics() const {
+  if (!metrics_) metrics_ = std::make_unique<QFontMetricsF>(CurrentFont(), &MetricDevice());
+  return *metrics_;
+}
+
+void Surface::Line(double x1, double y1, double x2, double y2, LineForm form, std::optional<unsigned> color) {
+  DrawLine(x1, y1, x2, y2, form, color.value_or(foreColor_) & 0xFFFFFF);
+  currentX_ = x2;
+  currentY_ = y2;
+}
+
+namespace {
+// Pixel radii from a radius in horizontal units and an aspect (height / width).
+void Radii(double rPx, double aspect, double& rx, double& ry) {
+  rPx = std::max(0.0, rPx);
+  if (!std::isfinite(aspect)) aspect = std::isinf(aspect) ? aspect : 1.0;
+  aspect = std::fabs(aspect);
+  if (aspect < 1) {
+    rx = rPx;
+    ry = rPx * aspect;
+  } else {
+    ry = rPx;
+    rx = rPx / aspect;  // an infinite aspect gives a vertical stroke
+  }
+}
+}  // namespace
+
+void Surface::Circle(double cx, double cy, double radius, double aspect) {
+  double rx, ry;
+  Radii(std::fabs(ScaleXToPixels(std::max(0.0, radius))), aspect, rx, ry);
+  DrawEllipse(cx, cy, rx, ry, false, 0, 0);
+  currentX_ = cx;
+  currentY_ = cy;
+}
+
+void Surface::Circle(double cx, double cy, double radius, double start, double end, double aspect) {
+  double rx, ry;
+  Radii(std::fabs(ScaleXToPixels(std::max(0.0, radius))), aspect, rx, ry);
+  DrawEllipse(cx, cy, rx, ry, true, start, end);
+  currentX_ = cx;
+  currentY_ = cy;
+}
+
+void Surface::Print(const std::string& text) {
+  DrawText(currentX_, currentY_, text, true);
+  const double h = Metrics().height() * double(SplitLines(text).size());
+  currentX_ = scaleLeft_;
+  currentY_ = FromPixelY(ToPixelY(currentY_) + h);
+}
+
+void Surface::PrintNoNewline(const std::string& text) {
+  DrawText(currentX_, currentY_, text, false);
+  currentX_ = FromPixelX(ToPixelX(currentX_) + Metrics().horizontalAdvance(SplitLines(text).back()));
+}
+
+double Surface::TextWidth(const std::string& text) const {
+  double w = 0;
+  for (const QString& line : SplitLines(text)) w = std::max(w, Metrics().horizontalAdvance(line));
+  return std::fabs(PixelsToScaleX(w));
+}
+
+double Surface::TextHeight(const std::string& text) const {
+  return std::fabs(PixelsToScaleY(Metrics().height() * double(SplitLines(text).size())));
+}
+
+void Surface::PaintPicture(const QImage& picture, double x, double y, double w, double h, int drawMode) {
+  if (picture.isNull() || w == 0 || h == 0) return;
+  DrawPicture(picture, x, y, w, h, std::clamp(drawMode, 1, 16));
+}
+
+void Surface::Cls() {
+  Clear();
+  currentX_ = currentY_ = 0;
+}
+
+void Surface::SetPicture(const QImage& picture) {
+  picture_ = picture.convertToFormat(QImage::Format_RGB32);
+  Clear();
+}
+
+void Surface::ClearPicture() {
+  picture_ = QImage();
+  Clear();
+}
+
+// --------------------------------------------------------------------------
+// ImageSurface
+
+ImageSurface::ImageSurface(int widthPx, int heightPx, double twipsPerPixelX, double twipsPerPixelY)
+    : Surface(widthPx, heightPx, twipsPerPixelX, twipsPerPixelY),
+      image_(WidthPx(), HeightPx(), QImage::Format_RGB32) {
+  image_.setDotsPerMeterX(kDotsPerMeter);
+  image_.setDotsPerMeterY(kDotsPerMeter);
+  image_.fill(ToQColor(BackColor()));
+}
+
+ImageSurface::~ImageSurface() { EndPainting(); }
+
+QPainter& ImageSurface::Painter() {
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>(&image_);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+  }
+  return *painter_;
+}
+
+void ImageSurface::EndPainting() {
+  if (painter_) {
+    painter_->end();
+    painter_.reset();
+  }
+}
+
+const QImage& ImageSurface::Image() {
+  EndPainting();
+  return image_;
+}
+
+unsigned ImageSurface::Pixel(int px, int py) {
+  const QImage& im = Image();
+  if (px < 0 || py < 0 || px >= im.width() || py >= im.height()) return 0;
+  return FromQColor(QColor(im.pixel(px, py)));
+}
+
+void ImageSurface::Resize(int widthPx, int heightPx) {
+  EndPainting();
+  QImage old = image_;
+  Surface::Resize(widthPx, heightPx);
+  image_ = QImage(WidthPx(), HeightPx(), QImage::Format_RGB32);
+  image_.setDotsPerMeterX(kDotsPerMeter);
+  image_.setDotsPerMeterY(kDotsPerMeter);
+  image_.fill(ToQColor(BackColor()));
+  QPainter p(&image_);
+  p.drawImage(0, 0, old);
+}
+
+template <class F>
+void ImageSurface::Paint(int drawMode, const QRect& bounds, F&& paint) {
+  if (drawMode == 11) return;  // nop: the pixels stay as they are
+  if (drawMode == 13) {
+    QPainter& p = Painter();
+    p.save();
+    paint(p);
+    p.restore();
+    return;
+  }
+  const QRect b = bounds & image_.rect();
+  if (b.isEmpty()) return;
+  EndPainting();
+  // The figure is drawn alone on a clear layer; its opaque pixels are the pen.
+  QImage layer(b.size(), QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::Antialiasing, false);
+    lp.translate(-b.left(), -b.top());
+    paint(lp);
+  }
+  for (int y = 0; y < b.height(); ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+    QRgb* dst = reinterpret_cast<QRgb*>(image_.scanLine(y + b.top())) + b.left();
+    for (int x = 0; x < b.width(); ++x) {
+      if (qAlpha(src[x]) < 128) continue;
+      dst[x] = 0xFF000000u | CombineDrawMode(drawMode, src[x], dst[x]);
+    }
+  }
+}
+
+namespace {
+QPen MakePen(unsigned color, int width, int drawStyle) {
+  QPen pen(ToQColor(color));
+  if (width <= 1) {
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    static const QVector<qreal> kDash = {18, 6}, kDot = {3, 3}, kDashDot = {9, 6, 3, 6},
+                                kDashDotDot = {9, 3, 3, 3, 3, 3};
+    const QVector<qreal>* pattern = drawStyle == 1   ? &kDash
+                                    : drawStyle == 2 ? &kDot
+                                    : drawStyle == 3 ? &kDashDot
+                                    : drawStyle == 4 ? &kDashDotDot
+                                                     : nullptr;
+    if (pattern) {
+      pen.setDashPattern(*pattern);
+      pen.setCapStyle(Qt::FlatCap);
+    } else {
+      pen.setCapStyle(Qt::SquareCap);  // the end point is drawn too
+    }
+  } else {
+    pen.setWidth(width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+  }
+  return pen;
+}
+}  // namespace
+
+void ImageSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm form, unsigned color) {
+  const int w = DrawWidth(), style = DrawStyle();
+  const double dx1 = ToPixelX(x1), dy1 = ToPixelY(y1), dx2 = ToPixelX(x2), dy2 = ToPixelY(y2);
+  if (!std::isfinite(dx1 + dy1 + dx2 + dy2)) return;
+
+  if (form == LineForm::Line) {
+    if (style == 5) return;
+    QPointF a(dx1, dy1), b(dx2, dy2);
+    const double m = w + 4;
+    if (!ClipSegment(a, b, -m, -m, WidthPx() + m, HeightPx() + m)) return;
+    // Through the centres of the pixels the end points fall on.
+    a = QPointF(PixelIndex(a.x()) + 0.5, PixelIndex(a.y()) + 0.5);
+    b = QPointF(PixelIndex(b.x()) + 0.5, PixelIndex(b.y()) + 0.5);
+    const QRect bounds = QRectF(a, b).normalized().toAlignedRect().adjusted(-w - 2, -w - 2, w + 2, w + 2);
+    const QPen pen = MakePen(color, w, style);
+    Paint(DrawMode(), bounds, [&](QPainter& p) {
+      p.setPen(pen);
+      p.drawLine(a, b);
+    });
+    return;
+  }
+
+  // The box covers the pixels from the one of its first corner to the one of
+  // its opposite corner, both included.
+  const int m = w + 2;
+  auto clampX = [&](double d) { return std::clamp(PixelIndex(Clamp(d)), -m, WidthPx() + m); };
+  auto clampY = [&](double d) { return std::clamp(PixelIndex(Clamp(d)), -m, HeightPx() + m); };
+  const int l = clampX(std::min(dx1, dx2)), r = clampX(std::max(dx1, dx2));
+  const int t = clampY(std::min(dy1, dy2)), b = clampY(std::max(dy1, dy2));
+  const QRect box(QPoint(l, t), QPoint(r, b));
+
+  if (form == LineForm::BoxFill) {
+    Paint(DrawMode(), box, [&](QPainter& p) { p.fillRect(box, ToQColor(color)); });
+    return;
+  }
+
+  const int fillStyle = FillStyle();
+  const unsigned fill = FillColor();
+  Paint(DrawMode(), box.adjusted(-m, -m, m, m), [&](QPainter& p) {
+    if (fillStyle != 1) p.fillRect(box, QBrush(ToQColor(fill), HatchOf(fillStyle)));
+    if (style == 5) return;
+    if (w == 1 && style >= 1 && style <= 4) {
+      p.setPen(MakePen(color, 1, style));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRect(l, t, r - l, b - t));  // the outline runs through l..r and t..b
+      return;
+    }
+    const int g = style == 6 ? 0 : (w - 1) / 2;
+    const QRect ring = box.adjusted(-g, -g, g, g);
+    const QColor c = ToQColor(color);
+    if (2 * w >= ring.width() || 2 * w >= ring.height()) {
+      p.fillRect(ring, c);
+      return;
+    }
+    p.fillRect(QRect(ring.left(), ring.top(), ring.width(), w), c);
+    p.fillRect(QRect(ring.left(), ring.bottom() - w + 1, ring.width(), w), c);
+    p.fillRect(QRect(ring.left(), ring.top() + w, w, ring.height() - 2 * w), c);
+    p.fillRect(QRect(ring.right() - w + 1, ring.top() + w, w, ring.height() - 2 * w), c);
+  });
+}
+
+void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, bool arc, double start,
+                               double end) {
+  const int w = DrawWidth(), style = DrawStyle();
+  const QPointF c(ToPixelX(cx), ToPixelY(cy));
+  const double reach = std::max(rxPx, ryPx) + w + 2;
+  if (!std::isfinite(reach + c.x() + c.y()) || c.x() + reach < 0 || c.y() + reach < 0 || c.x() - reach > WidthPx() ||
+      c.y() - reach > HeightPx())
+    return;
+  double rx = rxPx, ry = ryPx;
+  if (style == 6 && w > 1) {  // inside solid: the wide pen stays within the figure
+    rx = std::max(0.0, rx - w / 2.0);
+    ry = std::max(0.0, ry - w / 2.0);
+  }
+  const QRectF rect(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry);
+  const QRect bounds = QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+  const QPen pen = style == 5 ? QPen(Qt::NoPen) : MakePen(ForeColor(), w, style);
+  const QBrush brush = FillStyle() == 1 ? QBrush(Qt::NoBrush) : QBrush(ToQColor(FillColor()), HatchOf(FillStyle()));
+
+  if (!arc) {
+    Paint(DrawMode(), bounds, [&](QPainter& p) {
+      p.setPen(pen);
+      p.setBrush(brush);
+      p.drawEllipse(rect);
+    });
+    return;
+  }
+  const bool startRadius = start < 0, endRadius = end < 0;
+  const double s = std::fmod(std::fabs(start) * 180.0 / kPi, 360.0);
+  const double e = std::fmod(std::fabs(end) * 180.0 / kPi, 360.0);
+  double span = e - s;
+  if (span <= 0) span += 360;  // equal ends give the whole ellipse
+  QPainterPath path;
+  if (startRadius) {
+    path.moveTo(c);
+    path.arcTo(rect, s, span);
+  } else {
+    path.arcMoveTo(rect, s);
+    path.arcTo(rect, s, span);
+  }
+  if (endRadius) path.lineTo(c);
+  const bool closed = startRadius && endRadius;
+  if (closed) path.closeSubpath();
+  Paint(DrawMode(), bounds, [&](QPainter& p) {
+    p.setPen(pen);
+    p.setBrush(closed ? brush : QBrush(Qt::NoBrush));
+    p.drawPath(path);
+  });
+}
+
+void ImageSurface::DrawText(double x, double y, const std::string& text, bool) {
+  const QPointF at(Clamp(ToPixelX(x)), Clamp(ToPixelY(y)));
+  if (!std::isfinite(at.x() + at.y())) return;
+  const QFontMetricsF& fm = Metrics();
+  QPainter& p = Painter();
+  p.save();
+  p.setFont(CurrentFont());
+  p.setPen(ToQColor(ForeColor()));
+  p.translate(at);
+  p.rotate(-TextAngle());  // counter-clockwise on the surface
+  double baseline = fm.ascent();
+  for (const QString& line : SplitLines(text)) {
+    p.drawText(QPointF(0, baseline), line);
+    baseline += fm.height();
+  }
+  p.restore();
+}
+
+void ImageSurface::DrawPicture(const QImage& picture, double x, double y, double w, double h, int drawMode) {
+  const double dx1 = ToPixelX(x), dx2 = ToPixelX(x + w), dy1 = ToPixelY(y), dy2 = ToPixelY(y + h);
+  if (!std::isfinite(dx1 + dx2 + dy1 + dy2)) return;
+  const int l = PixelIndex(Clamp(std::min(dx1, dx2))), r = PixelIndex(Clamp(std::max(dx1, dx2)));
+  const int t = PixelIndex(Clamp(std::min(dy1, dy2))), b = PixelIndex(Clamp(std::max(dy1, dy2)));
+  if (r <= l || b <= t) return;
+  // A width or height against the scale's direction turns the picture round.
+  const QImage pic = picture.convertToFormat(QImage::Format_RGB32).mirrored(dx2 < dx1, dy2 < dy1);
+  const QRect dest(l, t, r - l, b - t);
+  Paint(drawMode, dest, [&](QPainter& p) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(dest, pic);
+  });
+}
+
+void ImageSurface::Clear() {
+  QPainter& p = Painter();
+  p.fillRect(image_.rect(), ToQColor(BackColor()));
+  if (HasPicture()) p.drawImage(0, 0, Picture());
+}
+
+// --------------------------------------------------------------------------
+// RecordingSurface
+
+RecordingSurface::Call RecordingSurface::Snapshot(const std::string& op, std::vector<double> args) const {
+  Call c;
+  c.op = op;
+  c.args = std::move(args);
+  c.color = ForeColor();
+  c.fillColor = FillColor();
+  c.fillStyle = FillStyle();
+  c.drawStyle = DrawStyle();
+  c.drawWidth = DrawWidth();
+  c.drawMode = DrawMode();
+  c.fontName = FontName();
+  c.fontSize = FontSize();
+  c.fontBold = FontBold();
+  c.fontItalic = FontItalic();
+  c.textAngle = TextAngle();
+  c.cellHeight = FontCellHeight();
+  return c;
+}
+
+std::vector<RecordingSurface::Call> RecordingSurface::Calls(const std::string& op) const {
+  std::vector<Call> out;
+  for (const Call& c : calls_)
+    if (c.op == op) out.push_back(c);
+  return out;
+}
+
+void RecordingSurface::SetVisible(bool v) {
+  Surface::SetVisible(v);
+  calls_.push_back(Snapshot("Visible", {v ? 1.0 : 0.0}));
+}
+
+void RecordingSurface::Refresh() { calls_.push_back(Snapshot("Refresh", {})); }
+
+void RecordingSurface::ScaleChanged() {
+  calls_.push_back(Snapshot("Scale", {ScaleLeft(), ScaleTop(), ScaleWidth(), ScaleHeight()}));
+}
+
+void RecordingSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm form, unsigned color) {
+  Call c = Snapshot(form == LineForm::Line ? "Line" : form == LineForm::Box ? "Box" : "BoxFill",
+                    {x1, y1, x2, y2});
+  c.color = color;
+  calls_.push_back(std::move(c));
+}
+
+void RecordingSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, bool arc, double start,
+                                   double end) {
+  if (arc) calls_.push_back(Snapshot("Arc", {cx, cy, rxPx, ryPx, start, end}));
+  else calls_.push_back(Snapshot("Circle", {cx, cy, rxPx, ryPx}));
+}
+
+void RecordingSurface::DrawText(double x, double y, const std::string& text, bool newline) {
+  Call c = Snapshot(newline ? "Print" : "PrintNoNewline", {x, y});
+  c.text = text;
+  c.textWidth = TextWidth(text);
+  c.textHeight = TextHeight(text);
+  calls_.push_back(std::move(c));
+}
+
+void RecordingSurface::DrawPicture(const QImage&, double x, double y, double w, double h, int drawMode) {
+  Call c = Snapshot("PaintPicture", {x, y, w, h});
+  c.drawMode = drawMode;
+  calls_.push_back(std::move(c));
+}
+
+void RecordingSurface::Clear() { calls_.push_back(Snapshot("Cls", {})); }
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#include "system.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QSysInfo>
+#include <unistd.h>
+
+#include "text.h"
+
+namespace platform {
+namespace {
+std::string& ProgramDirSetting() {
+  static std::string dir;
+  return dir;
+}
+std::string& UserDataSetting() {
+  static std::string dir;
+  return dir;
+}
+QScreen* Screen() { return QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr; }
+}  // namespace
+
+std::string ComputerName() { return ToCp1252(QSysInfo::machineHostName()); }
+
+std::string SystemTempDir() {
+  std::string t = ToCp1252(QDir::tempPath());
+  if (t.empty() || t.back() != '/') t += '/';
+  return t;
+}
+
+double ScreenDpiX() {
+  QScreen* s = Screen();
+  return s ? s->logicalDotsPerInchX() : 96.0;
+}
+double ScreenDpiY() {
+  QScreen* s = Screen();
+  return s ? s->logicalDotsPerInchY() : 96.0;
+}
+double TwipsPerPixelX() { return 1440.0 / ScreenDpiX(); }
+double TwipsPerPixelY() { return 1440.0 / ScreenDpiY(); }
+
+WorkArea ScreenWorkArea() {
+  QScreen* s = Screen();
+  QRect r = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  if (r.width() <= 0 || r.height() <= 0) r = QRect(0, 0, 1024, 768);
+  return {int(r.width() * TwipsPerPixelX() + 0.5), int(r.height() * TwipsPerPixelY() + 0.5)};
+}
+
+WorkArea ScreenSize() {
+  QScreen* s = Screen();
+  QRect r = s ? s->geometry() : QRect(0, 0, 1024, 768);
+  if (r.width() <= 0 || r.height() <= 0) r = QRect(0, 0, 1024, 768);
+  return {int(r.width() * TwipsPerPixelX() + 0.5), int(r.height() * TwipsPerPixelY() + 0.5)};
+}
+
+int ScrollBarSizeTwips() {
+  int px = 16;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    px = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return int(px * TwipsPerPixelY() + 0.5);
+}
+
+std::string PlatformName() { return ToCp1252(QSysInfo::prettyProductName()); }
+
+std::string UserId() { return std::to_string(::getuid()); }
+
+std::string ProgramDir() {
+  if (!ProgramDirSetting().empty()) return ProgramDirSetting();
+  if (QCoreApplication::instance()) return ToCp1252(QCoreApplication::applicationDirPath());
+  return ".";
+}
+void SetProgramDir(const std::string& dir) { ProgramDirSetting() = dir; }
+
+std::string UserDataDir() {
+  if (!UserDataSetting().empty()) return UserDataSetting();
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (base.isEmpty()) base = QDir::homePath() + "/.local/share";
+  return ToCp1252(base) + "/plotward";
+}
+void SetUserDataDir(const std::string& dir) { UserDataSetting() = dir; }
+
+}  // namespace platform

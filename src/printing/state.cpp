@@ -1,0 +1,8 @@
+#include "state.h"
+
+namespace printing {
+PrintingState& P() {
+  static PrintingState s;
+  return s;
+}
+}  // namespace printing

@@ -1,0 +1,15 @@
+#pragma once
+// Program-wide state of printing and map export.
+
+namespace printing {
+
+struct PrintingState {
+  // -1 once the user cancelled a running preview build or print; the
+  // printing code sets 0 when a build starts and polls it between steps.
+  int PrintCancelled = 0;
+  void reset() { *this = PrintingState(); }
+};
+
+PrintingState& P();
+
+}  // namespace printing

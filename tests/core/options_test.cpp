@@ -1,0 +1,170 @@
+#include "core/options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/state.h"
+#include "core/tablefiles.h"
+#include "core/tablegrid.h"
+#include "platform/program.h"
+#include "platform/scripted_prompts.h"
+#include "tables_fixture.h"
+
+using namespace core;
+using platform::MsgResult;
+
+namespace {
+
+class OptionsTest : public tables_test::WorkFolderTest {
+ protected:
+  void PutConfig(const std::vector<std::vector<std::string>>& rows) {
+    PutTable("config", {"Name", "Value"}, rows);
+  }
+};
+
+TEST_F(OptionsTest, StoredValuesAreReadWithTheirClamps) {
+  struct Case { const char* key; const char* value; std::function<bool()> check; };
+  const CoreState& s = G();
+  const std::vector<Case> cases = {
+      {"MaxLotIdHeight", "0.5", [&] { return s.MaxLotIdHeight == 1; }},
+      {"MaxSecIdHeight", "abc", [&] { return s.MaxSecIdHeight == 1; }},
+      {"MaxBlkIdHeight", "250.5", [&] { return s.MaxBlkIdHeight == 250.5f; }},
+      {"maxnameheight", "20", [&] { return s.MaxNameHeight == 20; }},
+      {"DimensionFormat", "-3", [&] { return s.DimensionFormat == 1; }},
+      {"DimensionFormat", "0", [&] { return s.DimensionFormat == 0; }},
+      {"DimensionFormat", "0.5", [&] { return s.DimensionFormat == 0; }},  // half to even
+      {"NameIndexFormat", "-0.7", [&] { return s.NameIndexFormat == 1; }},
+      {"IdxExtraLines", "-4", [&] { return s.IdxExtraLines == 0; }},
+      {"IdxExtraLines", "2.5", [&] { return s.IdxExtraLines == 2; }},
+      {"IdxCemPos", "99999999999", [&] { return s.IdxCemPos == 2147483647; }},  // no wrap
+      {"IdxCemWidth", "3.25in", [&] { return s.IdxCemWidth == 3.25f; }},
+      {"WebCompression", "75", [&] { return s.WebCompression == 75; }},
+      {"ShowAgeCol", "yes", [&] { return !s.ShowAgeCol; }},
+      {"ShowAgeCol", "Yes", [&] { return s.ShowAgeCol; }},
+      {"ShowMemoCol", "Y", [&] { return s.ShowMemoCol; }},
+      {"ShowPurchPriceCol", "No", [&] { return !s.ShowPurchPriceCol; }},
+      {"StartingForm", "Lot window", [&] { return s.StartingForm == "L"; }},
+      {"StartingForm", "", [&] { return s.StartingForm.empty(); }},
+      {"NameIndexOpts", " BO ", [&] { return s.NameIndexOpts == "BO"; }},
+      {"MapFont", "Courier", [&] { return s.MapFont == "Arial"; }},  // not applied
+  };
+  for (const auto& c : cases) {
+    PutConfig({{c.key, c.value}});
+    LoadConfiguration();
+    EXPECT_TRUE(c.check()) << c.key << "=" << c.value;
+  }
+}
+
+TEST_F(OptionsTest, DefaultsAtEachLoadButSomeKeysKeepThePreviousDatabase) {
+  PutConfig({{"CemeteryName", "Pine Hollow Campground"}, {"IdxExtraLines", "3"}, {"IdxMapWidth", "7"},
+             {"NameIndexFormat", "1"}, {"MaxLotIdHeight", "50"}, {"LabelOpts", "x"}});
+  LoadConfiguration();
+  EXPECT_EQ(G().SiteKind, "CAMPGROUND");
+  EXPECT_EQ(G().MaxLotIdHeight, 50);
+
+  PutConfig({{"StartingForm", "R"}});
+  LoadConfiguration();
+  const CoreState& s = G();
+  EXPECT_EQ(s.CemeteryName, "Pine Hollow Campground");  // kept
+  EXPECT_EQ(s.SiteKind, "CEMETERY");                    // but the site word is not
+  EXPECT_EQ(s.IdxExtraLines, 3);
+  EXPECT_EQ(s.IdxMapWidth, 7);
+  EXPECT_EQ(s.NameIndexFormat, 1);
+  EXPECT_EQ(s.MaxLotIdHeight, 96);  // back to the default
+  EXPECT_EQ(s.LabelOpts, "");
+  EXPECT_EQ(s.StartingForm, "R");
+
+  PutConfig({{"CemeteryName", "pine hollow campground"}});  // names match with case
+  LoadConfiguration();
+  EXPECT_EQ(G().SiteKind, "CEMETERY");
+}
+
+TEST_F(OptionsTest, RowsOfUnknownKeysAreFreed) {
+  PutConfig({{"SextonPhone", "555"}, {"Bogus", "1"}, {"WebBrowse", "/usr/bin/firefox"},
+             {"WebUploader", "up"}, {"MapFont", "Courier"}, {"Old_Key", "2"}, {"", "orphan"},
+             {"Comments", "a/1b"}, {"GraveDiggerName", "Sam"}});
+  LoadConfiguration();
+  TableGrid& g = *G().ConfigGrid;
+  EXPECT_TRUE(IsTableChanged(g));
+  ASSERT_EQ(g.Rows(), 16);
+  for (int r : {8, 12}) {
+    EXPECT_EQ(GetRowKind(g, r), "x") << r;
+    EXPECT_EQ(g.TextMatrix(r, 2), "") << r;
+    EXPECT_EQ(g.TextMatrix(r, 3), "") << r;
+  }
+  for (int r : {7, 9, 10, 11, 13, 14, 15}) EXPECT_EQ(GetRowKind(g, r), "D") << r;
+  EXPECT_EQ(GetConfigValue("webbrowse"), "/usr/bin/firefox");
+  EXPECT_EQ(GetConfigValue("SEXTONPHONE"), "555");
+  EXPECT_EQ(GetConfigValue("Bogus"), "");
+  EXPECT_EQ(FindConfigRow(""), 8);  // the first row with an empty name: a freed one
+
+  // Saved, the freed rows are gone from the file.
+  ASSERT_EQ(SaveTable(g, "config"), 0);
+  EXPECT_EQ(Get("config.txt").find("Bogus"), std::string::npos);
+  EXPECT_NE(Get("config.txt").find("SextonPhone,555"), std::string::npos);
+
+  // A table with every known key unchanged loads as saved.
+  PutConfig({{"MaxNameHeight", "10"}, {"HelpEmail", "a@b"}});
+  LoadConfiguration();
+  EXPECT_FALSE(IsTableChanged(*G().ConfigGrid));
+}
+
+TEST_F(OptionsTest, SetConfigValueStoresTrimmedValuesUnderOneRowPerKey) {
+  PutConfig({{"webhome", "old"}, {"Bogus", "1"}});
+  LoadConfiguration();
+  TableGrid& g = *G().ConfigGrid;
+  MarkTableSaved(g);
+
+  SetConfigValue("WebHome", "  index.html ");
+  EXPECT_EQ(FindConfigRow("WEBHOME"), 7);
+  EXPECT_EQ(g.TextMatrix(7, 2), "WebHome");  // the latest writer's letter case
+  EXPECT_EQ(g.TextMatrix(7, 3), "index.html");
+  EXPECT_TRUE(IsTableChanged(g));
+
+  SetConfigValue(" SextonName ", "Ann");  // the free last row is reused
+  EXPECT_EQ(g.Rows(), 9);
+  EXPECT_EQ(FindConfigRow("sextonname"), 8);
+  EXPECT_EQ(g.TextMatrix(8, 2), "SextonName");
+  SetConfigValue("HelpName", "Bo");  // a new last row
+  EXPECT_EQ(g.Rows(), 10);
+  EXPECT_EQ(GetConfigValue("helpname"), "Bo");
+
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage(
+      "Underscore character not allowed in configuration\rparameters.  All underscores will be removed.\r\r"
+      "Configuration id: WebPubDir\rConfiguration value: /pub_html/_x",
+      MsgResult::OK);
+  SetConfigValue("WebPubDir", "/pub_html/_x");
+  EXPECT_EQ(GetConfigValue("WebPubDir"), "/pubhtml/x");
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(prompts->Transcript().size(), 1u);
+}
+
+TEST_F(OptionsTest, LoadSetsTheSettingsThatAreNotStored) {
+  G().PicsRoot = "/data/PICS";
+  G().UpdateRoot = "/data/UPDATE";
+  G().DataBasePath = "/home/u/smith.cmf";
+  G().ReportFontSize = 14;
+  G().SelectColor = 1;
+  PutConfig({});
+  LoadConfiguration();
+  const CoreState& s = G();
+  EXPECT_EQ(s.PicDir, "/data/PICS/smith");
+  EXPECT_EQ(s.PicSourceDir, "/data/PICS/smith");
+  EXPECT_EQ(s.UpdateDir, "/data/UPDATE/smith");
+  EXPECT_EQ(s.ReportFontSize, 9);
+  EXPECT_EQ(s.SelectColor, 0xFAB43Cu);  // RGB(60, 180, 250)
+  EXPECT_EQ(s.ErrorRowColor, 0xA064FAu);
+  EXPECT_EQ(s.MapNameTypes, "BORC");
+  EXPECT_EQ(s.LotSplitPercents[1], 60);
+}
+
+TEST_F(OptionsTest, ConfigTableWithoutValueColumnEndsTheProgram) {
+  PutTable("config", {"Name", "Data"}, {{"MaxNameHeight", "9"}});
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("Could not find column named: Value in file: config", MsgResult::OK);
+  EXPECT_THROW(LoadConfiguration(), platform::ProgramEnd);
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+#include "core/packfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <set>
+
+#include "core/state.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "platform/scripted_prompts.h"
+
+namespace fs = std::filesystem;
+namespace pf = platform::files;
+
+namespace {
+
+std::string I32(std::int32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[size_t(i)] = char((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+  return s;
+}
+
+// Bytes that hold zeros inside but never at the end, as table and picture files do.
+std::string Data(size_t n, int seed = 1) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = (i % 7 == 3) ? '\0' : char('A' + (i * 13 + size_t(seed)) % 26);
+  if (n) s[n - 1] = '\n';
+  return s;
+}
+
+struct RawEntry {
+  std::string name;  // written as is, blank-filled to 20 bytes
+  std::string data;
+};
+
+// A database file put together from the format's rules alone.
+std::string RawPack(const std::vector<RawEntry>& entries, std::int32_t revision = 5) {
+  std::string body;
+  std::string dir;
+  for (const RawEntry& e : entries) {
+    std::string name = e.name.substr(0, 20);
+    name.resize(20, ' ');
+    const size_t blocks = e.data.size() / 128 + 1;
+    std::string data = e.data;
+    data.resize(blocks * 128, '\0');
+    body += name + data;
+    dir += I32(std::int32_t(blocks));
+  }
+  return I32(84848) + I32(revision) + I32(std::int32_t(entries.size())) + dir + body +
+         std::string(128 - body.size() % 128, '\0');
+}
+
+class PackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/plotward-pack-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    work = root + "/work";
+    fs::create_directories(work);
+    fs::create_directories(root + "/db");
+    core::G().reset();
+    core::G().WorkDir = work;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    core::G().reset();
+  }
+  static void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Get(const std::string& path) {
+    std::string s;
+    EXPECT_EQ(pf::ReadAll(path, s), 0) << path;
+    return s;
+  }
+  void PutWork(const std::string& name, const std::string& bytes) const { Put(work + "/" + name, bytes); }
+  void PutTables() const {
+    for (const char* t : {"grv", "map", "config", "struc", "owners", "lotcom", "log"})
+      PutWork(std::string(t) + ".txt", std::string(t) + "\r\n");
+  }
+  std::set<std::string> WorkNames() const {
+    std::set<std::string> s;
+    for (auto& e : fs::directory_iterator(work)) s.insert(e.path().filename().string());
+    return s;
+  }
+  std::set<std::string> RootNames() const {
+    std::set<std::string> s;
+    for (auto& e : fs::directory_iterator(root)) s.insert(e.path().filename().string());
+    return s;
+  }
+  std::string Db(const std::string& name = "oak.cmf") const { return root + "/db/" + name; }
+
+  std::string root, work;
+};
+
+std::vector<core::PackEntry> Names(std::initializer_list<const char*> names) {
+  std::vector<core::PackEntry> v;
+  for (const char* n : names) v.push_back({n, false, {}});
+  return v;
+}
+
+TEST_F(PackTest, WritesTheFormatByteForByte) {
+  PutWork("e0.txt", "");
+  PutWork("b128.txt", Data(128));
+  PutWork("c300.txt", Data(300));
+  const core::PackResult r = core::BuildPack(work, Names({"e0.txt", "b128.txt", "c300.txt"}), Db(), "oak");
+  ASSERT_TRUE(r.ok()) << r.reason;
+
+  // Header, directory (1, 2 and 3 blocks), then each entry: its name filled
+  // with blanks to 20 bytes, its bytes, zero bytes to the end of the block
+  // (a whole zero block for the empty file and for the 128-byte one, 84 zero
+  // bytes after the 300). The entries take 3 x 20 + 6 x 128 = 828 bytes;
+  // 828 mod 128 = 60, so 68 zero bytes of padding close the file.
+  std::string expected("\x70\x4B\x01\x00" "\x05\x00\x00\x00" "\x03\x00\x00\x00"
+                       "\x01\x00\x00\x00" "\x02\x00\x00\x00" "\x03\x00\x00\x00", 24);
+  expected += "e0.txt              " + std::string(128, '\0');
+  expected += "b128.txt            " + Data(128) + std::string(128, '\0');
+  expected += "c300.txt            " + Data(300) + std::string(84, '\0');
+  expected += std::string(68, '\0');
+  ASSERT_EQ(expected.size(), 920u);
+  EXPECT_EQ(Get(Db()), expected);
+  EXPECT_EQ(Get(Db()), RawPack({{"e0.txt", ""}, {"b128.txt", Data(128)}, {"c300.txt", Data(300)}}));
+
+  EXPECT_EQ(Get(work + "/PACKLOG.TXT"),
+            "File\tStatus\r\n\r\ne0.txt\tComplete\r\nb128.txt\tComplete\r\nc300.txt\tComplete\r\n\r\n"
+            "Build of Pack file complete\r\n");
+  EXPECT_FALSE(pf::Exists(work + "/PACKTMP.TMP"));
+
+  // An empty build is the header and one block of padding.
+  ASSERT_TRUE(core::BuildPack(work, {}, Db("none.cmf"), "none").ok());
+  EXPECT_EQ(Get(Db("none.cmf")), std::string("\x70\x4B\x01\x00\x05\x00\x00\x00\x00\x00\x00\x00", 12) +
+                                     std::string(128, '\0'));
+}
+
+TEST_F(PackTest, EveryLengthComesBackWhole) {
+  // Lengths around the block size, multiples of it, and files longer than
+  // one copy buffer.
+  const std::vector<size_t> lengths = {0, 1, 127, 128, 129, 256, 300, 65536, 65536 + 128, 200001};
+  std::vector<core::PackEntry> entries;
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    const std::string name = "f" + std::to_string(i) + ".dat";
+    PutWork(name, Data(lengths[i], int(i)));
+    entries.push_back({name, false, {}});
+  }
+  const core::PackResult r = core::BuildPack(work, entries, Db(), "oak");
+  ASSERT_TRUE(r.ok()) << r.reason;
+  ASSERT_EQ(r.entryCount, int(lengths.size()));
+  for (size_t i = 0; i < lengths.size(); ++i) EXPECT_EQ(r.blockCounts[i], std::int32_t(lengths[i] / 128 + 1));
+
+  const std::string into = root + "/into";
+  fs::create_directories(into);
+  const core::UnpackResult u = core::UnpackFile(Db(), into, "oak");
+  ASSERT_TRUE(u.ok()) << u.reason;
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    const std::string upper = "F" + std::to_string(i) + ".DAT";
+    EXPECT_EQ(Get(into + "/" + upper), Data(lengths[i], int(i))) << lengths[i];
+  }
+}
+
+TEST_F(PackTest, EntryOrderOfABuild) {
+  const std::vector<core::PackStrucRow> rows = {
+      {"CEM", "1"}, {"BLK", "B1"}, {"PIK", "P1"}, {"blk", " B2 "}, {"LOT", "101"}, {"PIK", "P2 "}};
+  std::vector<std::string> expected = {"grv.txt",    "grv.att",    "map.txt",    "map.att",  "config.txt",
+                                       "config.att", "struc.txt",  "struc.att",  "owners.txt", "owners.att",
+                                       "lotcom.txt", "lotcom.att", "log.txt",    "log.att",  "mrk-B1.TXT",
+                                       "mrk-B2.TXT", "Oak.jpg",    "wchpikP1.jpg", "wchpikP2.jpg"};
+  auto names = [](const std::vector<core::PackEntry>& v) {
+    std::vector<std::string> n;
+    for (const auto& e : v) n.push_back(e.name);
+    return n;
+  };
+  const auto oak = core::PackEntryOrder("Oak", rows, "/pics/sample");
+  EXPECT_EQ(names(oak), expected);
+  for (const auto& e : oak) {
+    EXPECT_EQ(e.required, e.name.size() > 4 && e.name.substr(e.name.size() - 4) == ".txt" &&
+                              e.name.rfind("mrk-", 0) != 0)
+        << e.name;
+    EXPECT_TRUE(e.fetchFrom.empty());
+  }
+
+  const auto sample = core::PackEntryOrder("Sample", rows, "/pics/sample");
+  ASSERT_EQ(sample.size(), expected.size() + 8);
+  expected[16] = "Sample.jpg";
+  for (const std::string& p : core::SamplePictures()) expected.push_back(p);
+  EXPECT_EQ(names(sample), expected);
+  EXPECT_EQ(sample.back().name, "L102.jpg");
+  EXPECT_EQ(sample.back().fetchFrom, "/pics/sample/L102.jpg");
+}
+
+TEST_F(PackTest, MissingFilesAreLoggedAndSamplePicturesFetched) {
+  PutTables();
+  PutWork("MRK-B1.TXT", "STONE,,1,2,\r\n");  // as the unpack left it
+  const std::string pics = root + "/pics";
+  fs::create_directories(pics);
+  for (const std::string& p : core::SamplePictures()) Put(pics + "/" + p, p + "\xFF\xD9");
+
+  const auto entries = core::PackEntryOrder("sample", {{"BLK", "B1"}, {"BLK", "B2"}}, pics);
+  const core::PackResult r = core::BuildPack(work, entries, Db("sample.cmf"), "sample");
+  ASSERT_TRUE(r.ok()) << r.reason;
+  EXPECT_EQ(r.entryCount, 7 + 1 + 8);
+  EXPECT_EQ(r.missing, (std::vector<std::string>{"grv.att", "map.att", "config.att", "struc.att", "owners.att",
+                                                 "lotcom.att", "log.att", "mrk-B2.TXT", "sample.jpg"}));
+  std::vector<std::string> log;
+  ASSERT_EQ(pf::ReadLines(work + "/PACKLOG.TXT", log), 0);
+  EXPECT_NE(std::find(log.begin(), log.end(), "mrk-B2.TXT\t*Missing*"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "mrk-B1.TXT\tComplete"), log.end());
+
+  const std::string into = root + "/into";
+  fs::create_directories(into);
+  ASSERT_TRUE(core::UnpackFile(Db("sample.cmf"), into, "sample").ok());
+  EXPECT_EQ(Get(into + "/MRK-B1.TXT"), "STONE,,1,2,\r\n");
+  EXPECT_EQ(Get(into + "/L101.JPG"), std::string("L101.jpg\xFF\xD9"));
+  EXPECT_EQ(Get(pf::Resolve(into + "/grv.txt")), "grv\r\n");  // the loaders' lower-case name finds it
+}
+
+TEST_F(PackTest, AFailedBuildLeavesTheOldFileAlone) {
+  Put(Db(), "the old database");
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string target;
+  };
+  const std::vector<Case> cases = {
+      {"table missing", [] {}, Db()},
+      {"table unreadable", [&] { fs::create_directories(work + "/grv.txt"); }, Db()},
+      {"target folder missing", [&] { PutWork("grv.txt", "g\r\n"); }, root + "/nowhere/oak.cmf"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    c.arrange();
+    std::vector<core::PackEntry> entries = {{"grv.txt", true, {}}, {"map.txt", false, {}}};
+    const core::PackResult r = core::BuildPack(work, entries, c.target, "oak");
+    EXPECT_FALSE(r.ok()) << c.what;
+    EXPECT_FALSE(r.reason.empty()) << c.what;
+    EXPECT_EQ(Get(Db()), "the old database") << c.what;
+    EXPECT_FALSE(pf::Exists(work + "/PACKTMP.TMP")) << c.what;
+    std::vector<std::string> log;
+    ASSERT_EQ(pf::ReadLines(work + "/PACKLOG.TXT", log), 0) << c.what;
+    EXPECT_EQ(log.back().rfind("Build of Pack file failed: ", 0), 0u) << c.what << ": " << log.back();
+    for (const auto& e : fs::directory_iterator(root + "/db"))  // no half-written file beside it
+      EXPECT_EQ(e.path().filename(), "oak.cmf") << c.what;
+  }
+
+  // The wrapper says so and keeps the previous work copy.
+  fs::remove_all(work);
+  fs::create_directories(work);
+  PutWork("oak.cmf", "previous work copy");
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("UNABLE TO BUILD DATABASE FILE", platform::MsgResult::OK);
+  EXPECT_FALSE(core::PackDataBase(Db(), {{"grv.txt", true, {}}}));
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::G().WorkCopyPath, work + "/oak.cmf");
+  EXPECT_EQ(Get(work + "/oak.cmf"), "previous work copy");
+}
+
+TEST_F(PackTest, NamesThePackCannotHoldAreReportedOnce) {
+  PutTables();
+  const std::string longId = "NORTHFIELDEXT1";  // "mrk-" + 14 + ".TXT" = 22 characters
+  PutWork("mrk-" + longId + ".TXT", "TREE,,1,1,\r\n");
+  PutWork("mrk-B1.TXT", "TREE,,2,2,\r\n");
+  const auto entries = core::PackEntryOrder("oak", {{"BLK", longId}, {"BLK", "B1"}}, "");
+
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("mrk-" + longId + ".TXT", platform::MsgResult::OK);
+  ASSERT_TRUE(core::PackDataBase(Db(), entries));
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(prompts->Transcript().back().text.find("20 characters"), std::string::npos);
+  ASSERT_TRUE(core::PackDataBase(Db(), entries));  // no second message for the same name
+  EXPECT_TRUE(prompts->AllAnswered());
+
+  std::vector<std::string> log;
+  ASSERT_EQ(pf::ReadLines(work + "/PACKLOG.TXT", log), 0);
+  EXPECT_NE(std::find(log.begin(), log.end(), "mrk-" + longId + ".TXT\t*Not packed: longer than 20 characters*"),
+            log.end());
+  const std::string into = root + "/into";
+  fs::create_directories(into);
+  const core::UnpackResult u = core::UnpackFile(work + "/oak.cmf", into, "oak");
+  ASSERT_TRUE(u.ok()) << u.reason;
+  EXPECT_EQ(u.names.size(), 8u);
+  EXPECT_EQ(u.names.back(), "MRK-B1.TXT");  // and no cut name
+}
+
+TEST_F(PackTest, UnpackReplacesEveryCaseOfANameAndStaysInTheFolder) {
+  PutWork("grv.txt", "old lower");
+  PutWork("Grv.Txt", "old mixed");
+  PutWork("keep.txt", "not in the pack");
+  Put(root + "/outside.txt", "outside");
+  fs::create_symlink(root + "/outside.txt", work + "/MAP.TXT");
+  Put(Db(), RawPack({{"grv.txt", "new grv\r\n"}, {"Map.Txt", "new map\r\n"}}, 3) + "trailing bytes are ignored");
+
+  const core::UnpackResult u = core::UnpackFile(Db(), work, "oak");
+  ASSERT_TRUE(u.ok()) << u.reason;
+  EXPECT_EQ(u.revision, 3);
+  EXPECT_EQ(WorkNames(), (std::set<std::string>{"GRV.TXT", "MAP.TXT", "keep.txt"}));
+  EXPECT_EQ(Get(pf::Resolve(work + "/grv.txt")), "new grv\r\n");
+  EXPECT_FALSE(fs::is_symlink(work + "/MAP.TXT"));
+  EXPECT_EQ(Get(work + "/MAP.TXT"), "new map\r\n");
+  EXPECT_EQ(Get(root + "/outside.txt"), "outside");
+}
+
+TEST_F(PackTest, UnpackRefusesABadFileBeforeWritingAnything) {
+  const std::string good = RawPack({{"grv.txt", "g\r\n"}, {"map.txt", "m\r\n"}});
+  auto withCount = [&](std::int32_t n) { return good.substr(0, 8) + I32(n) + good.substr(12); };
+  auto withBlocks = [&](std::int32_t n) { return good.substr(0, 16) + I32(n) + good.substr(20); };
+  // Cut inside the second entry's block (the padding starts at 12 + 8 + 2 x 148).
+  const std::string truncated = good.substr(0, 12 + 8 + 148 + 20 + 100);
+  auto named = [&](const std::string& n) { return RawPack({{"grv.txt", "g\r\n"}, {n, "x\r\n"}}); };
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    core::UnpackStatus status;
+    int error;
+  };
+  using S = core::UnpackStatus;
+  const std::vector<Case> cases = {
+      {"bad magic", I32(84847) + good.substr(4), S::NotPack, 0},
+      {"three bytes", good.substr(0, 3), S::NotPack, 0},
+      {"revision 6", good.substr(0, 4) + I32(6) + good.substr(8), S::BadRevision, 0},
+      {"10001 entries", withCount(10001), S::Invalid, core::kPackErrBadFormat},
+      {"negative count", withCount(-1), S::Invalid, core::kPackErrBadFormat},
+      {"negative blocks", withBlocks(-1), S::Invalid, core::kPackErrBadFormat},
+      {"blocks past the end", withBlocks(1000), S::Invalid, core::kPackErrPastEnd},
+      {"header cut", good.substr(0, 10), S::Invalid, core::kPackErrPastEnd},
+      {"directory cut", good.substr(0, 14), S::Invalid, core::kPackErrPastEnd},
+      {"entry cut", truncated, S::Invalid, core::kPackErrPastEnd},
+      {"../x", named("../x"), S::Invalid, core::kPackErrBadFileName},
+      {"a/b", named("a/b"), S::Invalid, core::kPackErrBadFileName},
+      {"backslash", named("..\\x"), S::Invalid, core::kPackErrBadFileName},
+      {"dot dot", named(".."), S::Invalid, core::kPackErrBadFileName},
+      {"control", named(std::string("a\0b", 3)), S::Invalid, core::kPackErrBadFileName},
+      {"blank", named(""), S::Invalid, core::kPackErrBadFileName},
+      {"busy file", named("busybusybusy"), S::Invalid, core::kPackErrBadFileName},
+      {"pack temp", named("packtmp.tmp"), S::Invalid, core::kPackErrBadFileName},
+      {"pack log", named("PackLog.txt"), S::Invalid, core::kPackErrBadFileName},
+      {"work copy", named("oak.cmf"), S::Invalid, core::kPackErrBadFileName},
+      {"change log", named("OAK.LOG"), S::Invalid, core::kPackErrBadFileName},
+  };
+  const std::set<std::string> rootBefore = RootNames();
+  for (const Case& c : cases) {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    PutWork("GRV.TXT", "the previous grave table");
+    Put(Db(), c.bytes);
+    const core::UnpackResult u = core::UnpackFile(Db(), work, "oak");
+    EXPECT_EQ(u.status, c.status) << c.what << ": " << u.reason;
+    EXPECT_EQ(u.error, c.error) << c.what;
+    EXPECT_EQ(WorkNames(), std::set<std::string>{"GRV.TXT"}) << c.what;
+    EXPECT_EQ(Get(work + "/GRV.TXT"), "the previous grave table") << c.what;
+    EXPECT_EQ(RootNames(), rootBefore) << c.what;
+    EXPECT_FALSE(fs::exists(root + "/X")) << c.what;
+  }
+  // The good file itself unpacks.
+  Put(Db(), good);
+  EXPECT_TRUE(core::UnpackFile(Db(), work, "oak").ok());
+  EXPECT_EQ(Get(work + "/GRV.TXT"), "g\r\n");
+}
+
+TEST_F(PackTest, UnpackDataBaseShowsTheLoadMessagesAndEnds) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;
+    int revision;
+  };
+  const std::vector<Case> cases = {
+      {"not a pack", "grv\r\n", "!!! DATABASE NOT CEMETERY FILE FORMAT !!!\rProgram will terminate", 0},
+      {"revision 6", RawPack({}, 6),
+       "!!! UNSUPPORTED DATABASE REVISION LEVEL !!!\r\rInput  file revison level: 6\r"
+       "Output file revison level: 5\rProgram will terminate",
+       6},
+      {"bad name", RawPack({{"../x", "x"}}, 4),
+       "!!!!!  ERROR LOADDATABASE !!!!!\r\rError code: 52\rError reason: the database file holds a file named "
+       "\"../X\" that cannot be unpacked: the name holds a folder separator\rError Source: Plotward\r"
+       "Error step: After delete\rContact PLOTWARD support",
+       4},
+  };
+  for (const Case& c : cases) {
+    Put(Db(), c.bytes);
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("", platform::MsgResult::OK);
+    EXPECT_THROW(core::UnpackDataBase(Db()), platform::ProgramEnd) << c.what;
+    ASSERT_EQ(prompts->Transcript().size(), 1u) << c.what;
+    EXPECT_EQ(prompts->Transcript()[0].text, c.message) << c.what;
+    EXPECT_EQ(core::G().DbRevision, c.revision) << c.what;
+    EXPECT_TRUE(WorkNames().empty()) << c.what;
+  }
+
+  Put(Db(), RawPack({{"grv.txt", "g\r\n"}}, 2));
+  platform::ScriptedPromptsScope prompts;  // no prompt expected
+  core::UnpackDataBase(Db());
+  EXPECT_EQ(core::G().DbRevision, 2);
+  EXPECT_EQ(Get(work + "/GRV.TXT"), "g\r\n");
+}
+
+TEST_F(PackTest, ReplaceByCopyKeepsTheTargetUntilTheCopyIsWhole) {
+  Put(Db(), "old");
+  ::chmod(Db().c_str(), 0640);
+  PutWork("oak.cmf", Data(70000));
+  std::string why;
+  ASSERT_EQ(core::ReplaceByCopy(work + "/oak.cmf", Db(), &why), 0) << why;
+  EXPECT_EQ(Get(Db()), Data(70000));
+  struct stat st;
+  ASSERT_EQ(::stat(Db().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  EXPECT_EQ(core::ReplaceByCopy(work + "/none.cmf", Db(), &why), pf::kFileNotFound);
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(Get(Db()), Data(70000));
+}
+
+}  // namespace

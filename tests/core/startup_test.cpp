@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/startup.h"
+#include "core/state.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace {
+
+struct CommandLineCase {
+  std::vector<std::string> args;
+  std::string path;
+  bool quick;
+  bool selected;
+};
+
+TEST(CommandLine, ReadsSwitchesAndPaths) {
+  const std::vector<CommandLineCase> cases = {
+      {{"/home/ann/Cemeteries/Oak Hill.cmf"}, "/home/ann/Cemeteries/Oak Hill.cmf", false, false},
+      {{"/home/ann/Oak", "Hill.cmf"}, "/home/ann/Oak Hill.cmf", false, false},  // split by the shell
+      {{"/FIL", "/data/Smith.cmf", "/OPT", "QS"}, "/data/Smith.cmf", true, true},
+      {{"/fil", "/data/Smith.cmf", "/opt", "qs"}, "/data/Smith.cmf", true, true},
+      {{"/FIL", "/OPT", "S"}, "", false, true},          // empty FIL: the dialog asks
+      {{"/FIL"}, "", false, false},
+      {{"/OPT", "XYZ"}, "", false, false},                // other letters do nothing
+      {{"/OPTQS", "/FIL", "x.cmf"}, "x.cmf", true, true}, // glued value
+      {{"/opt/cemeteries/x.cmf"}, "/opt/cemeteries/x.cmf", false, false},  // a path, not OPT
+      {{"/FIL", "a.cmf", "...", "/OPT", "Q"}, "a.cmf", false, false},       // ... ends the list
+      {{"/FIL", "a.cmf", "/...", "/OPT", "Q"}, "a.cmf", false, false},
+      {{}, "", false, false},
+      {{"/FIL", "  b.cmf  "}, "b.cmf", false, false},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    const core::CommandLineRequest r = core::ParseCommandLine(c.args);
+    EXPECT_EQ(r.databasePath, c.path) << joined;
+    EXPECT_EQ(r.quickFind, c.quick) << joined;
+    EXPECT_EQ(r.showSelected, c.selected) << joined;
+  }
+}
+
+class BusyFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::G().reset();
+    core::G().WorkDir = dir.path().toStdString();
+    old = platform::SetClock(std::make_unique<platform::FixedClock>(now));
+  }
+  void TearDown() override { platform::SetClock(std::move(old)); }
+  void WriteStamp(const std::string& text) {
+    ASSERT_EQ(platform::files::AtomicReplace(core::BusyFilePath(), text), 0);
+  }
+  QTemporaryDir dir;
+  platform::LocalTime now{2026, 12, 14, 10, 30, 0, 0};
+  std::unique_ptr<platform::Clock> old;
+};
+
+TEST_F(BusyFileTest, StampCountsTheTimeOfDayTwice) {
+  const double a = core::BusyStamp(now);
+  platform::LocalTime later = now;
+  later.second += 5;
+  EXPECT_DOUBLE_EQ(core::BusyStamp(later) - a, 10.0);
+}
+
+TEST_F(BusyFileTest, SecondCopyDependsOnTheStampsAge) {
+  EXPECT_EQ(core::IsSecondCopyRunning(), 0);  // no busy file
+  const double stamp = core::BusyStamp(now);
+  WriteStamp(std::to_string(stamp - 8) + "\r\n");
+  EXPECT_EQ(core::IsSecondCopyRunning(), 1);
+  WriteStamp(std::to_string(stamp - 12) + "\r\n");
+  EXPECT_EQ(core::IsSecondCopyRunning(), 0);
+  WriteStamp("");
+  EXPECT_EQ(core::IsSecondCopyRunning(), 0);
+}
+
+TEST_F(BusyFileTest, WrittenStampReadsBackAsFresh) {
+  ASSERT_EQ(core::WriteBusyFile(), 0);
+  EXPECT_EQ(core::IsSecondCopyRunning(), 1);
+  std::string bytes;
+  ASSERT_EQ(platform::files::ReadAll(core::BusyFilePath(), bytes), 0);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  core::DeleteBusyFile();
+  EXPECT_FALSE(platform::files::Exists(core::BusyFilePath()));
+}
+
+TEST(WorkDir, RefusesLinksAndFiles) {
+  QTemporaryDir base;
+  const std::string b = base.path().toStdString();
+  EXPECT_EQ(core::PrepareWorkDir(b + "/work"), "");
+  struct stat st {};
+  ASSERT_EQ(::stat((b + "/work").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(core::PrepareWorkDir(b + "/work"), "");  // an existing folder of ours is fine
+
+  ASSERT_EQ(::mkdir((b + "/elsewhere").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((b + "/elsewhere").c_str(), (b + "/link").c_str()), 0);
+  EXPECT_NE(core::PrepareWorkDir(b + "/link"), "");
+
+  ASSERT_EQ(platform::files::AtomicReplace(b + "/file", "x"), 0);
+  EXPECT_NE(core::PrepareWorkDir(b + "/file"), "");
+}
+
+TEST(WorkDir, LockHeldByAnotherProcessRefuses) {
+  QTemporaryDir base;
+  const std::string d = base.path().toStdString();
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // the other copy: take the lock, say so, hold it until the parent lets go
+    ::close(toChild[1]);
+    char c = core::AcquireWorkDirLock(d) ? '1' : '0';
+    (void)!::write(toParent[1], &c, 1);
+    (void)!::read(toChild[0], &c, 1);
+    ::_exit(0);
+  }
+  ::close(toChild[0]);
+  char c = 0;
+  ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, '1');
+  EXPECT_FALSE(core::AcquireWorkDirLock(d));
+  ::close(toChild[1]);  // the child reads end of file and exits
+  ::waitpid(child, nullptr, 0);
+  ::close(toParent[0]);
+  ::close(toParent[1]);
+  EXPECT_TRUE(core::AcquireWorkDirLock(d));  // a dead holder leaves no lock behind
+  core::ReleaseWorkDirLock();
+}
+
+}  // namespace

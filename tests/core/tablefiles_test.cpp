@@ -1,0 +1,277 @@
+#include "core/tablefiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/state.h"
+#include "platform/program.h"
+#include "platform/scripted_prompts.h"
+#include "tables_fixture.h"
+
+using namespace core;
+using platform::MsgResult;
+
+namespace {
+
+class TableFilesTest : public tables_test::WorkFolderTest {};
+
+TEST_F(TableFilesTest, SaveWritesTheFileFormatsByteForByte) {
+  TableGrid& g = NewTableGrid("owners");
+  g.TextMatrix(5, 2) = "Lot";
+  InsertColumn(g, g.Cols(), "Pch Date", "D", 10);
+  const int hidden = InsertColumn(g, g.Cols(), "Hidden", "T", 8);
+  SetColWidth(g, hidden, 0);
+  const int gone = InsertColumn(g, g.Cols(), "Gone", "T", 8);
+  DeleteColumn(g, gone);
+  const int last = InsertColumn(g, g.Cols(), "Name", "T", 12);
+  g.TextMatrix(3, last) = "Full";
+  for (int i = 0; i < 3; ++i) InsertRow(g, g.Rows() - 1, "D");
+  auto set = [&](int r, const char* a, const char* b, const char* c) {
+    g.TextMatrix(r, 2) = a;
+    g.TextMatrix(r, 3) = b;
+    g.TextMatrix(r, hidden) = "never";
+    g.TextMatrix(r, gone) = "never";
+    g.TextMatrix(r, last) = c;
+  };
+  set(7, " 1A ", "1/2/1990", "Smith, John");
+  set(8, "2", "", "x");
+  set(9, "3", "", "y");
+  g.Row = 7;
+  DeleteRow(g, 8);  // free rows are not written
+
+  ASSERT_EQ(SaveTable(g, "owners"), 0);
+  EXPECT_EQ(Get("owners.txt"), " 1A ,1/2/1990,Smith_ John\r\n3,,y\r\n");
+  EXPECT_EQ(Get("owners.att"), "1,//Lot,T, 8 \r\n2,//Pch Date,D, 10 \r\n3,Full//Name,T, 12 \r\n");
+  EXPECT_FALSE(IsTableChanged(g));
+
+  // The same grid under another name is written but stays changed.
+  MarkTableChanged(g);
+  ASSERT_EQ(SaveTable(g, "copy"), 0);
+  EXPECT_EQ(Get("copy.txt"), Get("owners.txt"));
+  EXPECT_TRUE(IsTableChanged(g));
+}
+
+TEST_F(TableFilesTest, LoadReadsValuesHeadersAndWidths) {
+  Put("grv.att", "1,//First,T, 8 \r\n3,Block/Lot,N,5\r\n\r\n   \r\n2,a/b/c/d/Mid,D, 3.4 \r\n");
+  Put("grv.txt", "Ann,x,12\r\n\"Smith, J\",y,7\r\nBo_b,,  long value here  \r\n\r\n");
+  TableGrid& g = LoadTable("grv");
+  EXPECT_FALSE(IsTableChanged(g));
+  ASSERT_EQ(g.Cols(), 5);
+  ASSERT_EQ(g.Rows(), 11);
+  // The attribute line 3,Block/Lot,N,5: column 4, rows 4 and 5, row 4 shown.
+  EXPECT_EQ(g.TextMatrix(5, 4), "Lot");
+  EXPECT_EQ(g.TextMatrix(4, 4), "Block");
+  EXPECT_EQ(g.TextMatrix(3, 4), "");
+  EXPECT_EQ(GetColType(g, 4), "N");
+  EXPECT_EQ(GetColWidth(g, 4), 5);  // the file's width replaces that of the values
+  EXPECT_GT(g.RowHeight(4), 0);
+  // Only the last three "/" parts are headers.
+  EXPECT_EQ(g.TextMatrix(3, 3), "c");
+  EXPECT_EQ(g.TextMatrix(4, 3), "d");
+  EXPECT_EQ(g.TextMatrix(5, 3), "Mid");
+  EXPECT_EQ(GetColWidth(g, 3), 3);
+
+  EXPECT_EQ(g.TextMatrix(7, 2), "Ann");
+  EXPECT_EQ(g.TextMatrix(8, 2), "Smith J");  // quotes gone, and the comma inside them
+  EXPECT_EQ(g.TextMatrix(8, 3), "y");
+  EXPECT_EQ(g.TextMatrix(9, 2), "Bo,b");     // "_" reads as ","
+  EXPECT_EQ(g.TextMatrix(9, 4), "long value here");
+  for (int c = 2; c < 5; ++c) EXPECT_EQ(g.TextMatrix(10, c), "") << c;  // a blank line
+  EXPECT_EQ(GetRowKind(g, 10), "D");
+  for (int r = 7; r < 11; ++r) EXPECT_EQ(g.TextMatrix(r, 1), std::to_string(r));
+
+  // The closing rewrite writes the grid back.
+  EXPECT_EQ(Get("grv.txt"), "Ann,x,12\r\nSmith J,y,7\r\nBo_b,,long value here\r\n,,\r\n");
+  EXPECT_EQ(Get("grv.att"), "1,//First,T, 8 \r\n2,c/d/Mid,D, 3 \r\n3,/Block/Lot,N, 5 \r\n");
+}
+
+TEST_F(TableFilesTest, ExtraFieldsBecomeCColumnsAndTheThirtiethTakesTheRest) {
+  Put("map.att", "1,//Owner,T, 6 \r\n");
+  std::string wide;
+  for (int i = 1; i <= 32; ++i) wide += (i > 1 ? "," : "") + std::to_string(i);
+  Put("map.txt", "a\r\nb,c,a value of twelve,d\r\n" + wide + "\r\n");
+  TableGrid& g = LoadTable("map");
+  ASSERT_EQ(g.Cols(), 2 + 30);
+  EXPECT_EQ(g.TextMatrix(5, 2), "Owner");
+  EXPECT_EQ(g.TextMatrix(5, 3), "C3");
+  EXPECT_EQ(g.TextMatrix(5, 4), "C4");
+  EXPECT_EQ(GetColType(g, 4), "T");
+  EXPECT_EQ(GetColWidth(g, 4), 17);  // its longest value
+  EXPECT_EQ(GetColWidth(g, 5), 8);   // at least 8
+  EXPECT_EQ(g.TextMatrix(7, 3), "");
+  EXPECT_EQ(g.TextMatrix(9, 31), "30,31,32");
+
+  // Stable through a save and a load.
+  ASSERT_EQ(SaveTable(g, "map"), 0);
+  TableGrid& again = LoadTable("map");
+  EXPECT_EQ(again.Cols(), 32);
+  EXPECT_EQ(again.TextMatrix(9, 31), "30,31,32");
+  EXPECT_EQ(again.TextMatrix(9, 30), "29");
+}
+
+TEST_F(TableFilesTest, AttributeLinesOutOfRangeAreSkippedAndGapsFilled) {
+  Put("lotcom.att", "0,//Zero,N, 4 \r\n31,//Far,N, 4 \r\nx,//Text,N, 4 \r\n-2,//Neg,N,4\r\n1,//Lot,T, 4 \r\n5,//Fifth,N, 6 \r\n");
+  Put("lotcom.txt", "A1,note\r\n");
+  TableGrid& g = LoadTable("lotcom");
+  ASSERT_EQ(g.Cols(), 7);  // position 5 is column 6
+  EXPECT_EQ(g.TextMatrix(5, 2), "Lot");
+  EXPECT_EQ(g.TextMatrix(5, 3), "C3");
+  EXPECT_EQ(g.TextMatrix(5, 5), "C5");
+  EXPECT_EQ(g.TextMatrix(5, 6), "Fifth");
+  EXPECT_EQ(GetColWidth(g, 2), 4);
+  EXPECT_EQ(g.TextMatrix(7, 2), "A1");
+  EXPECT_EQ(g.TextMatrix(7, 6), "");
+  EXPECT_EQ(Get("lotcom.txt"), "A1,note,,,\r\n");
+}
+
+TEST_F(TableFilesTest, MissingAttributeFileGivesDefaults) {
+  Put("config.txt", "CemeteryName,Hill\nMaxNameHeight,12\rShort,1");  // LF, CR, no end
+  TableGrid& g = LoadTable("config");
+  ASSERT_EQ(g.Rows(), 10);
+  EXPECT_EQ(g.TextMatrix(5, 2), "C2");
+  EXPECT_EQ(g.TextMatrix(5, 3), "C3");
+  EXPECT_EQ(GetColWidth(g, 2), 13);
+  EXPECT_EQ(GetColWidth(g, 3), 8);
+  EXPECT_EQ(g.TextMatrix(9, 2), "Short");
+  EXPECT_EQ(Get("config.att"), "1,//C2,T, 13 \r\n2,//C3,T, 8 \r\n");
+  EXPECT_EQ(Get("config.txt"), "CemeteryName,Hill\r\nMaxNameHeight,12\r\nShort,1\r\n");
+}
+
+TEST_F(TableFilesTest, MissingTextFileEndsTheProgram) {
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("!!! FILE ERROR !!!", MsgResult::OK);
+  EXPECT_THROW(LoadTable("struc"), platform::ProgramEnd);
+  ASSERT_EQ(prompts->Transcript().size(), 1u);
+  const std::string& text = prompts->Transcript()[0].text;
+  EXPECT_NE(text.find("File: " + P("struc.txt")), std::string::npos) << text;
+  EXPECT_NE(text.find("Type: I"), std::string::npos);
+  EXPECT_NE(text.find("Program terminationg."), std::string::npos);
+}
+
+TEST_F(TableFilesTest, QuotesAndCommasNeverShiftColumns) {
+  PutTable("grv", {"First", "Last", "Memo", "Lot"}, {});
+  Put("grv.txt", "");
+  TableGrid& g = LoadTable("grv");
+  InsertRow(g, g.Rows() - 1, "D");
+  g.TextMatrix(7, 2) = "Jo \"Red\", Jr";
+  g.TextMatrix(7, 3) = "O\"Neil";
+  g.TextMatrix(7, 4) = "a,b_c";
+  g.TextMatrix(7, 5) = "A5";
+  ASSERT_EQ(SaveTable(g, "grv"), 0);
+  EXPECT_EQ(Get("grv.txt").find('"'), std::string::npos);
+
+  TableGrid& back = LoadTable("grv");
+  EXPECT_EQ(back.TextMatrix(7, 2), "Jo Red, Jr");
+  EXPECT_EQ(back.TextMatrix(7, 3), "ONeil");
+  EXPECT_EQ(back.TextMatrix(7, 4), "a,b,c");  // a typed "_" cannot survive; the forms refuse it
+  EXPECT_EQ(back.TextMatrix(7, 5), "A5");
+}
+
+TEST_F(TableFilesTest, ALineBreakInAValueDoesNotSplitTheRecord) {
+  PutTable("lotcom", {"Lot", "Comment"}, {{"A1", "x"}});
+  TableGrid& g = LoadTable("lotcom");
+  g.TextMatrix(7, 3) = "two\r\nlines";
+  ASSERT_EQ(SaveTable(g, "lotcom"), 0);
+  TableGrid& back = LoadTable("lotcom");
+  EXPECT_EQ(back.Rows(), 8);
+  EXPECT_EQ(back.TextMatrix(7, 3), "two  lines");
+}
+
+TEST_F(TableFilesTest, DeletedColumnLeavesBothFiles) {
+  PutTable("owners", {"First", "Mid", "Last"}, {{"a", "b", "c"}});
+  TableGrid& g = LoadTable("owners");
+  DeleteColumn(g, 3);
+  ASSERT_EQ(SaveTable(g, "owners"), 0);
+  TableGrid& back = LoadTable("owners");
+  EXPECT_EQ(back.Cols(), 4);
+  EXPECT_EQ(back.TextMatrix(5, 3), "Last");
+  EXPECT_EQ(back.TextMatrix(7, 3), "c");
+  EXPECT_EQ(Get("owners.att"), "1,//First,T, 10 \r\n2,//Last,T, 10 \r\n");
+}
+
+TEST_F(TableFilesTest, LogTableIsAlwaysSavedEmpty) {
+  const std::vector<std::string> titles = {"Date", "Time", "Type", "File", "Before"};
+  PutTable("log", titles, {});
+  G().LogGrid = &LoadTable("log");
+  // Examining the change log loads its lines into the log table: the
+  // closing rewrite of that load keeps them.
+  PutTable("log", titles, {{"1/1/2020", "10:00", "Add", "grv", "x"}, {"1/2/2020", "11:00", "Delete", "grv", "y"}});
+  TableGrid& log = LoadTable("log");
+  ASSERT_EQ(&log, G().LogGrid);
+  EXPECT_EQ(log.Rows(), 9);
+  EXPECT_EQ(Get("log.txt").substr(0, 9), "1/1/2020,");
+  log.Row = 8;
+  ASSERT_EQ(SaveTable(log, "log"), 0);
+  EXPECT_EQ(Get("log.txt"), "");
+  EXPECT_EQ(Get("log.att").substr(0, 15), "1,//Date,T, 10 ");
+  EXPECT_EQ(log.Rows(), 8);
+  EXPECT_EQ(GetRowKind(log, 7), "x");
+  // Another table keeps its records.
+  PutTable("grv", {"First"}, {{"Ann"}});
+  ASSERT_EQ(SaveTable(LoadTable("grv"), "grv"), 0);
+  EXPECT_EQ(Get("grv.txt"), "Ann\r\n");
+}
+
+TEST_F(TableFilesTest, UpperCaseFilesFromTheUnpackAreReadAndReplaced) {
+  Put("GRV.ATT", "1,//First,T, 8 \r\n");
+  Put("GRV.TXT", "Ann\r\n");
+  TableGrid& g = LoadTable("grv");
+  g.TextMatrix(7, 2) = "Bea";
+  ASSERT_EQ(SaveTable(g, "grv"), 0);
+  EXPECT_EQ(Get("GRV.TXT"), "Bea\r\n");
+  struct stat st;
+  EXPECT_NE(::stat(P("grv.txt").c_str(), &st), 0);  // no second file beside it
+}
+
+TEST_F(TableFilesTest, FailedSaveSaysSoAndKeepsTheTableChanged) {
+  PutTable("grv", {"First"}, {{"Ann"}});
+  TableGrid& g = LoadTable("grv");
+  MarkTableChanged(g);
+  G().WorkDir = dir + "/gone";
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("Table grv was not saved.", MsgResult::OK);
+  EXPECT_NE(SaveTable(g, "grv"), 0);
+  EXPECT_TRUE(IsTableChanged(g));
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST(TableText, StripQuotes) {
+  struct Case { const char* in; const char* out; };
+  const Case cases[] = {
+      {"\"Smith, John\",5", "Smith John,5"},
+      {"\"A,B\",\"C,D\",E", "AB,CD,E"},
+      {"plain,text", "plain,text"},
+      {"a\"b,c", "ab,c"},              // an unpaired quote is only removed
+      {"\"x,y\",\"p,q", "xy,p,q"},     // the third quote has no partner
+      {"\"\"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripQuotes(c.in), c.out) << c.in;
+}
+
+TEST(TableText, EscapesRoundTripEveryCode) {
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  const std::string enc = EncodeTableText(all);
+  for (unsigned char ch : enc) EXPECT_FALSE(ch < 32 || ch == ',') << int(ch);
+  EXPECT_EQ(DecodeTableText(enc), all);
+  // Pairs of escapes and plain "/" and digits next to each other.
+  for (const char* s : {"//", "/0", "/1,", "a/b/0/1", "\x1b/", "//00//11", "/"})
+    EXPECT_EQ(DecodeTableText(EncodeTableText(s)), s) << s;
+
+  EXPECT_EQ(EncodeTableText("/"), "/0");
+  EXPECT_EQ(EncodeTableText(","), "/1");
+  EXPECT_EQ(EncodeTableText("\n"), "/k");
+  EXPECT_EQ(EncodeTableText("\x1b"), "/\\");
+  EXPECT_EQ(DecodeTableText("/A/k/\\/z"), std::string("\x00\n\x1b/z", 5));
+}
+
+TEST(TableText, CheckUnderscoresWarnsAndReplaces) {
+  platform::ScriptedPromptsScope prompts;
+  EXPECT_EQ(CheckUnderscores("no underscore"), "no underscore");
+  prompts->ExpectMessage("Underscore character not allowed in text.\rAll underscores will be replaced by a space.",
+                         MsgResult::OK);
+  EXPECT_EQ(CheckUnderscores("a_b_c"), "a b c");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "core/tablegrid.h"
+
+#include <gtest/gtest.h>
+
+#include "core/state.h"
+#include "platform/program.h"
+#include "platform/scripted_prompts.h"
+
+using namespace core;
+using platform::MsgResult;
+
+namespace {
+
+class TableGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override { G().reset(); }
+  void TearDown() override { G().reset(); }
+  // A grid with data columns titled as given and `records` live rows whose
+  // cells read "<row>:<col>".
+  TableGrid& Make(const std::string& name, const std::vector<std::string>& titles, int records) {
+    TableGrid& g = NewTableGrid(name);
+    g.TextMatrix(5, 2) = titles.at(0);
+    for (size_t i = 1; i < titles.size(); ++i) InsertColumn(g, g.Cols(), titles[i], "T", 8);
+    for (int i = 0; i < records; ++i) {
+      InsertRow(g, g.Rows() - 1, "D");
+      int r = g.Rows() - 1;
+      for (int c = 2; c < g.Cols(); ++c) g.TextMatrix(r, c) = std::to_string(r) + ":" + std::to_string(c);
+    }
+    return g;
+  }
+};
+
+TEST_F(TableGridTest, NewGridShapeAndFirstRecordReusesFreeRow) {
+  TableGrid& g = NewTableGrid("grv");
+  EXPECT_EQ(g.Rows(), 8);
+  EXPECT_EQ(g.Cols(), 3);
+  EXPECT_EQ(g.FixedRows, 7);
+  EXPECT_EQ(g.FixedCols, 2);
+  EXPECT_EQ(g.TextMatrix(0, 0), "FUxxxxgrv");
+  EXPECT_TRUE(IsTableChanged(g));
+  EXPECT_EQ(GetTableName(g), "grv");
+  EXPECT_EQ(GetRowKind(g, 7), "x");
+  EXPECT_EQ(g.TextMatrix(5, 2), "C2");
+  EXPECT_EQ(GetColType(g, 2), "T");
+  EXPECT_EQ(GetColWidth(g, 2), 8);
+  EXPECT_EQ(g.ColWidth(0), 0);
+  EXPECT_EQ(g.ColWidth(1), 0);
+  for (int r = 0; r <= 7; ++r) EXPECT_EQ(g.TextMatrix(r, 1), std::to_string(r));
+  for (int r : {0, 1, 2, 3, 4, 6}) EXPECT_EQ(g.RowHeight(r), 0) << r;
+  EXPECT_GT(g.RowHeight(5), 0);
+  EXPECT_EQ(g.Row, 7);
+  EXPECT_EQ(g.Col, 2);
+
+  InsertRow(g, 7, "D");  // reuses the free row 7
+  EXPECT_EQ(g.Rows(), 8);
+  EXPECT_EQ(g.TextMatrix(7, 0), "Dxxxxx");
+  InsertRow(g, 7, "D");  // a live row 7: a new row 8 below it
+  EXPECT_EQ(g.Rows(), 9);
+  EXPECT_EQ(g.TextMatrix(8, 0), "Dxxxxx");
+  EXPECT_EQ(g.TextMatrix(8, 1), "8");
+  EXPECT_GT(g.RowHeight(8), 0);
+}
+
+TEST_F(TableGridTest, FreedRowIsReusedWithItsRecordNumber) {
+  TableGrid& g = Make("owners", {"First", "Last"}, 3);  // rows 7, 8, 9
+  MarkTableSaved(g);
+  g.Row = 7;
+  DeleteRow(g, 9);
+  EXPECT_TRUE(IsTableChanged(g));
+  EXPECT_EQ(g.TextMatrix(9, 0), "xxxxxx");
+  EXPECT_EQ(g.TextMatrix(9, 1), "9");
+  EXPECT_EQ(g.TextMatrix(9, 2), "");
+  EXPECT_EQ(g.TextMatrix(9, 3), "");
+  EXPECT_EQ(g.RowHeight(9), 0);
+  EXPECT_EQ(g.Row, 8);  // the next shown row after the current one
+
+  InsertRow(g, g.Rows() - 1, "D");
+  EXPECT_EQ(g.Rows(), 10);
+  EXPECT_EQ(g.TextMatrix(9, 0), "Dxxxxx");
+  EXPECT_EQ(g.TextMatrix(9, 1), "9");
+  EXPECT_GT(g.RowHeight(9), 0);
+}
+
+TEST_F(TableGridTest, FreeingTheOnlyShownRowLeavesItShown) {
+  TableGrid& g = Make("lotcom", {"Lot"}, 1);
+  g.Row = 7;
+  DeleteRow(g, 7);
+  EXPECT_EQ(GetRowKind(g, 7), "x");
+  EXPECT_GT(g.RowHeight(7), 0);
+  EXPECT_EQ(g.Row, 7);
+  EXPECT_EQ(NextShownRow(g, 7), 0);
+  EXPECT_EQ(PrevShownRow(g, 7), 0);
+}
+
+TEST_F(TableGridTest, InsertRowInTheMiddleMovesTheRowsBelow) {
+  TableGrid& g = Make("map", {"Owner"}, 3);
+  InsertRow(g, 7, "D");
+  EXPECT_EQ(g.Rows(), 11);
+  EXPECT_EQ(g.TextMatrix(8, 1), "8");
+  EXPECT_EQ(g.TextMatrix(8, 2), "");
+  EXPECT_EQ(g.TextMatrix(9, 1), "8");  // the old row 8, moved down with its number
+  EXPECT_EQ(g.TextMatrix(9, 2), "8:2");
+}
+
+TEST_F(TableGridTest, FindColumnMatchesHeaderPrefixOverRows3To5) {
+  TableGrid& g = Make("owners", {"Name", "Date"}, 0);
+  g.TextMatrix(4, 3) = "Purch";
+  struct Case { const char* name; int col; };
+  const Case cases[] = {{"purch date", 3}, {"purch", 3}, {"PURCHDATE", 3}, {" Purch  Date ", 3},
+                        {"date", 0},       {"", 2},      {"name x", 0}};
+  for (const auto& c : cases) EXPECT_EQ(FindColumnIfAny(g, c.name), c.col) << c.name;
+
+  g.TextMatrix(3, 2) = "Block/";  // "/" is no part of a header's name
+  EXPECT_EQ(FindColumnIfAny(g, "blockname"), 2);
+}
+
+TEST_F(TableGridTest, MissingRequiredColumnEndsTheProgram) {
+  TableGrid& g = Make("grv", {"First"}, 1);
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("   !!! BAD COLUMN NAME !!!\r\rCould not find column named: Birth Date in file: grv",
+                         MsgResult::OK);
+  EXPECT_THROW(FindColumn(g, "Birth Date"), platform::ProgramEnd);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(TableGridTest, TableNameKeepsAtMost26Characters) {
+  const std::string name30 = "abcdefghijklmnopqrstuvwxyz0123";
+  TableGrid& g = NewTableGrid(name30);
+  EXPECT_EQ(GetTableName(g), name30.substr(0, 26));
+  MarkTableSaved(g);
+  EXPECT_FALSE(IsTableChanged(g));
+  EXPECT_EQ(GetTableName(g), name30.substr(0, 26));
+}
+
+TEST_F(TableGridTest, FixedColumnsAndHiddenWidths) {
+  TableGrid& g = Make("grv", {"First"}, 0);
+  const std::string before = g.TextMatrix(1, 1);
+  SetColType(g, 1, "D");
+  EXPECT_EQ(g.TextMatrix(1, 1), before);
+  EXPECT_EQ(GetColType(g, 1), "T");
+  EXPECT_EQ(GetColWidth(g, 1), 0);
+
+  SetColType(g, 2, " n");
+  EXPECT_EQ(GetColType(g, 2), "N");
+  EXPECT_EQ(g.ColAlignment(2), ColAlign::RightTop);
+  SetColWidth(g, 2, 12);
+  EXPECT_EQ(g.TextMatrix(2, 2), "12");
+  EXPECT_EQ(g.ColWidth(2), static_cast<int>(g.FontSize * 12 * 15));
+  g.ColWidth(2) = 0;  // hidden on screen: neither saved nor shown
+  EXPECT_EQ(GetColWidth(g, 2), 0);
+  g.TextMatrix(2, 2) = "7.5";
+  ApplyColWidth(g, 2);
+  EXPECT_EQ(GetColWidth(g, 2), 8);  // half to even
+  g.TextMatrix(2, 2) = "wide";
+  EXPECT_EQ(GetColWidth(g, 2), 0);
+}
+
+TEST_F(TableGridTest, InsertAndDeleteColumns) {
+  TableGrid& g = Make("grv", {"A", "B"}, 1);  // columns 2, 3
+  // Inside the grid the new column lands at position + 1.
+  EXPECT_EQ(InsertColumn(g, 2, "", "N", 0), 3);
+  EXPECT_EQ(g.Cols(), 5);
+  EXPECT_EQ(g.TextMatrix(5, 3), "C4");  // named after the index it was made at
+  EXPECT_EQ(GetColWidth(g, 3), 8);
+  EXPECT_EQ(GetColType(g, 3), "N");
+  EXPECT_EQ(g.TextMatrix(5, 4), "B");
+  EXPECT_EQ(g.TextMatrix(7, 4), "7:3");
+  EXPECT_EQ(g.TextMatrix(7, 3), "");
+  EXPECT_EQ(InsertColumnBefore(g, g.Cols(), "Last", "T", 5), 5);  // at the end
+
+  MarkTableSaved(g);
+  DeleteColumn(g, 4);
+  EXPECT_TRUE(IsTableChanged(g));
+  EXPECT_EQ(g.TextMatrix(0, 4), "xxxxxx");
+  EXPECT_EQ(GetColType(g, 4), "X");
+  EXPECT_EQ(GetColWidth(g, 4), 0);
+}
+
+TEST_F(TableGridTest, NoMoreThan30SavedColumns) {
+  TableGrid& g = NewTableGrid("grv");
+  while (g.Cols() < 2 + kMaxTableColumns) ASSERT_GT(InsertColumn(g, g.Cols(), "", "T", 8), 0);
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("30 columns", MsgResult::OK);
+  EXPECT_EQ(InsertColumn(g, g.Cols(), "One more", "T", 8), 0);
+  EXPECT_EQ(g.Cols(), 2 + kMaxTableColumns);
+  EXPECT_TRUE(prompts->AllAnswered());
+
+  DeleteColumn(g, 5);  // a deleted column is not saved, so there is room again
+  EXPECT_GT(InsertColumn(g, g.Cols(), "One more", "T", 8), 0);
+}
+
+TEST_F(TableGridTest, AppendRowsAndCopyRecord) {
+  TableGrid& a = Make("grv", {"A", "B"}, 1);
+  AppendRows(a, "3");
+  ASSERT_EQ(a.Rows(), 11);
+  for (int r = 8; r < 11; ++r) {
+    EXPECT_EQ(a.TextMatrix(r, 0), "Dxxxxx");
+    EXPECT_EQ(a.TextMatrix(r, 1), std::to_string(r));
+    EXPECT_GT(a.RowHeight(r), 0);
+  }
+  TableGrid& b = Make("copy", {"A", "B"}, 2);
+  MarkTableSaved(b);
+  DeleteRow(b, 8);
+  CopyRecord(a, 7, b, 8);
+  EXPECT_TRUE(IsTableChanged(b));
+  EXPECT_EQ(b.TextMatrix(8, 0), "xxxxxx");  // the row kind is not copied
+  EXPECT_EQ(b.TextMatrix(8, 1), "7");       // the record number is
+  EXPECT_EQ(b.TextMatrix(8, 3), "7:3");
+}
+
+TEST_F(TableGridTest, PoolFindsByNameAndReusesFreeMembers) {
+  TableGrid& grv = NewTableGrid("grv");
+  TableGrid& own = NewTableGrid("owners");
+  EXPECT_EQ(FindTableGrid("GRV"), &grv);
+  EXPECT_EQ(FindTableGrid("lotcom"), nullptr);
+  InsertRow(grv, 7, "D");
+  grv.TextMatrix(7, 2) = "old";
+  TableGrid& again = NewTableGrid("Grv");  // the same member, reset
+  EXPECT_EQ(&again, &grv);
+  EXPECT_EQ(again.TextMatrix(7, 2), "");
+
+  own.TextMatrix(0, 0) = "Fxxxxx";  // a member whose table was closed
+  EXPECT_EQ(&NewTableGrid("lotcom"), &own);
+  EXPECT_EQ(G().flxGrid.size(), 3u);  // member 0 never holds a table
+}
+
+}  // namespace

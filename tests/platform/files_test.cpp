@@ -1,0 +1,280 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+namespace pf = platform::files;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/plotward-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(dir, ec))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+  }
+  std::string P(const std::string& name) const { return dir + "/" + name; }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(P(name), std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& name) const {
+    std::string s;
+    EXPECT_EQ(pf::ReadAll(P(name), s), 0) << name;
+    return s;
+  }
+  std::string dir;
+};
+
+TEST_F(FilesTest, NamesMatchWithoutRegardToCase) {
+  Put("GRV.TXT", "x");
+  fs::create_directory(P("PICS"));
+  Put("PICS/A01.JPG", "j");
+  EXPECT_EQ(pf::Resolve(P("grv.txt")), P("GRV.TXT"));
+  EXPECT_EQ(pf::Resolve(P("pics/a01.jpg")), P("PICS/A01.JPG"));
+  EXPECT_EQ(pf::Resolve(P("missing.txt")), P("missing.txt"));
+  EXPECT_TRUE(pf::IsFile(P("Grv.Txt")));
+  EXPECT_TRUE(pf::Exists(P("grv.txt")));
+  std::string s;
+  EXPECT_EQ(pf::ReadAll(P("grv.txt"), s), 0);
+  EXPECT_EQ(s, "x");
+  // Writing a lower-case name replaces the upper-case file, not a twin.
+  EXPECT_EQ(pf::WriteLines(P("grv.txt"), {"y"}), 0);
+  EXPECT_EQ(pf::ListDir(dir), std::vector<std::string>{"GRV.TXT"});
+  EXPECT_EQ(Get("GRV.TXT"), "y\r\n");
+}
+
+TEST_F(FilesTest, ExactSpellingWinsOverOtherCases) {
+  Put("a.txt", "lower");
+  Put("A.TXT", "upper");
+  EXPECT_EQ(pf::Resolve(P("A.TXT")), P("A.TXT"));
+  EXPECT_EQ(pf::Resolve(P("a.txt")), P("a.txt"));
+  EXPECT_EQ(pf::Resolve(P("A.txt")), P("A.TXT"));  // byte order decides among the others
+}
+
+TEST_F(FilesTest, CaseLookupsFollowChangesOfAnOldFolder) {
+  // A folder last changed long ago is read once and then looked up; every
+  // later change must still show.
+  fs::create_directory(P("w"));
+  Put("w/A.TXT", "a");
+  auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(P("w"), past);
+  EXPECT_EQ(pf::Resolve(P("w/a.txt")), P("w/A.TXT"));
+  EXPECT_EQ(pf::Resolve(P("w/b.txt")), P("w/b.txt"));
+  Put("w/B.TXT", "b");
+  EXPECT_EQ(pf::Resolve(P("w/b.txt")), P("w/B.TXT"));
+  fs::last_write_time(P("w"), past - std::chrono::hours(1));
+  EXPECT_EQ(pf::Resolve(P("w/b.txt")), P("w/B.TXT"));
+  fs::remove(P("w/A.TXT"));
+  EXPECT_EQ(pf::Resolve(P("w/a.txt")), P("w/a.txt"));
+  EXPECT_FALSE(pf::IsFile(P("w/a.txt")));
+}
+
+TEST_F(FilesTest, WildcardsMatchPlainVisibleFilesOfOneFolderOnly) {
+  Put("a1.jpg", "");
+  Put("B2.JPG", "");
+  Put("c.jpgx", "");
+  Put(".hidden.jpg", "");
+  Put("note.txt", "");
+  fs::create_directory(P("dir.jpg"));
+  fs::create_directory(P("sub"));
+  Put("sub/inner.jpg", "");
+  fs::create_directory(P("x*"));
+  Put("x*/y.jpg", "");
+
+  EXPECT_EQ(pf::Match(P("*.jpg")), (std::vector<std::string>{P("a1.jpg"), P("B2.JPG")}));
+  EXPECT_TRUE(pf::Exists(P("?2.jpg")));
+  EXPECT_FALSE(pf::Exists(P("*.gif")));
+  EXPECT_FALSE(pf::Exists(P(".hidden.jpg")));
+  EXPECT_FALSE(pf::Exists(P("sub")));
+
+  EXPECT_EQ(pf::Kill(P("*.JPG")), 0);
+  EXPECT_FALSE(fs::exists(P("a1.jpg")));
+  EXPECT_FALSE(fs::exists(P("B2.JPG")));
+  for (const char* kept : {"c.jpgx", ".hidden.jpg", "note.txt", "dir.jpg", "sub/inner.jpg", "x*/y.jpg"})
+    EXPECT_TRUE(fs::exists(P(kept))) << kept;
+  // A star in a folder name is that folder, never a pattern.
+  EXPECT_EQ(pf::Kill(P("x*/*.jpg")), 0);
+  EXPECT_FALSE(fs::exists(P("x*/y.jpg")));
+  EXPECT_TRUE(fs::exists(P("sub/inner.jpg")));
+  EXPECT_EQ(pf::Kill(P("*.jpg")), pf::kFileNotFound);
+  EXPECT_EQ(pf::Kill(P("nowhere/*.jpg")), pf::kPathNotFound);
+}
+
+TEST_F(FilesTest, WildcardPatterns) {
+  struct Case { const char* pattern; const char* name; bool match; };
+  const Case cases[] = {
+      {"*", "abc", true},         {"*.*", "noext", true},    {"a?c", "ABC", true},
+      {"a?c", "ac", false},       {"*.txt", "a.TXT", true},  {"*.txt", "a.txt.bak", false},
+      {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYc.d", false}, {"", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pf::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+}
+
+TEST_F(FilesTest, ListDirInNameOrder) {
+  for (const char* n : {"b.txt", "A.txt", "c.TXT", "a2.txt", ".x"}) Put(n, "");
+  fs::create_directory(P("Bdir"));
+  EXPECT_EQ(pf::ListDir(dir), (std::vector<std::string>{"A.txt", "a2.txt", "b.txt", "c.TXT"}));
+  EXPECT_EQ(pf::ListDir(dir, "b*", true), (std::vector<std::string>{"b.txt", "Bdir"}));
+}
+
+TEST_F(FilesTest, ReadsEveryKindOfLineEnd) {
+  struct Case { std::string bytes; std::vector<std::string> lines; };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},  // LF then CR is two line ends
+      {"\r\n", {""}},
+      {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},
+  };
+  for (const auto& c : cases) {
+    Put("t.txt", c.bytes);
+    std::vector<std::string> lines{"stale"};
+    EXPECT_EQ(pf::ReadLines(P("t.txt"), lines), 0);
+    EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST_F(FilesTest, WritesCrLfAndAppends) {
+  EXPECT_EQ(pf::WriteLines(P("w.txt"), {"one", "", "three"}), 0);
+  EXPECT_EQ(Get("w.txt"), "one\r\n\r\nthree\r\n");
+  EXPECT_EQ(pf::AppendLines(P("w.txt"), {"four"}), 0);
+  EXPECT_EQ(Get("w.txt"), "one\r\n\r\nthree\r\nfour\r\n");
+  EXPECT_EQ(fs::directory_iterator(dir)->path().filename(), "w.txt");  // no temporary left behind
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilesTest, FailedReplaceKeepsTheOldFile) {
+  // A write that fails half-way (here: the file size limit) leaves the old
+  // file whole and no temporary behind.
+  Put("db.cmf", "old contents");
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  int err = pf::AtomicReplace(P("db.cmf"), std::string(1000, 'n'));
+  int copyErr = pf::WriteLines(P("db.cmf"), std::vector<std::string>(100, "line"));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(err, pf::kDiskFull);
+  EXPECT_EQ(copyErr, pf::kDiskFull);
+  EXPECT_EQ(Get("db.cmf"), "old contents");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+  // A read-only file stays as it is, for every writer.
+  Put("ro.cmf", "old");
+  Put("src.cmf", "new");
+  fs::permissions(P("ro.cmf"), fs::perms::owner_read);
+  EXPECT_EQ(pf::WriteLines(P("ro.cmf"), {"new"}), pf::kPermissionDenied);
+  EXPECT_EQ(pf::CopyFile(P("src.cmf"), P("ro.cmf")), pf::kPermissionDenied);
+  EXPECT_EQ(pf::AppendLines(P("ro.cmf"), {"new"}), pf::kPermissionDenied);
+  EXPECT_EQ(pf::CanReplace(P("ro.cmf")), pf::kPermissionDenied);
+  EXPECT_EQ(Get("ro.cmf"), "old");
+  EXPECT_EQ(pf::ClearAttributes(P("ro.cmf")), 0);
+  EXPECT_EQ(pf::WriteLines(P("ro.cmf"), {"new"}), 0);
+  EXPECT_EQ(Get("ro.cmf"), "new\r\n");
+}
+
+TEST_F(FilesTest, UnwritableFolderKeepsTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the super-user";
+  fs::create_directory(P("locked"));
+  Put("locked/db.cmf", "old contents");
+  Put("src.cmf", "new");
+  fs::permissions(P("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(pf::AtomicReplace(P("locked/db.cmf"), "new"), pf::kPermissionDenied);
+  EXPECT_EQ(pf::CopyFile(P("src.cmf"), P("locked/db.cmf")), pf::kPermissionDenied);
+  EXPECT_EQ(Get("locked/db.cmf"), "old contents");
+  fs::permissions(P("locked"), fs::perms::owner_all);
+  EXPECT_EQ(pf::ListDir(P("locked")), std::vector<std::string>{"db.cmf"});
+}
+
+TEST_F(FilesTest, ReplacingAFolderOrWritingIntoNoFolderFails) {
+  fs::create_directory(P("d"));
+  Put("d/keep", "k");
+  EXPECT_EQ(pf::AtomicReplace(P("d"), "x"), pf::kPathFileAccess);
+  EXPECT_TRUE(pf::IsDirectory(P("d")));
+  EXPECT_EQ(pf::WriteLines(P("none/x.txt"), {"x"}), pf::kPathNotFound);
+  EXPECT_FALSE(fs::exists(P("none")));
+}
+
+TEST_F(FilesTest, ErrorNumbersForMissingThings) {
+  std::string s;
+  std::vector<std::string> lines;
+  Put("f", "x");
+  fs::create_directory(P("d"));
+  EXPECT_EQ(pf::ReadAll(P("nope.txt"), s), pf::kFileNotFound);
+  EXPECT_EQ(pf::ReadLines(P("nope/x.txt"), lines), pf::kPathNotFound);
+  EXPECT_EQ(pf::ReadAll(P("d"), s), pf::kPathFileAccess);
+  EXPECT_EQ(pf::CopyFile(P("nope"), P("t")), pf::kFileNotFound);
+  EXPECT_FALSE(fs::exists(P("t")));
+  EXPECT_EQ(pf::MoveFile(P("nope"), P("t")), pf::kFileNotFound);
+  EXPECT_EQ(pf::DeleteFile(P("nope")), pf::kFileNotFound);
+  EXPECT_EQ(pf::DeleteFile(P("d")), pf::kPathFileAccess);
+  EXPECT_EQ(pf::MakeDir(P("d")), pf::kPathFileAccess);
+  EXPECT_EQ(pf::MakeDir(P("f")), pf::kPathFileAccess);
+  EXPECT_EQ(pf::MakeDir(P("a/b")), pf::kPathNotFound);
+  EXPECT_EQ(pf::RemoveDir(P("nope")), pf::kPathNotFound);
+  Put("d/x", "");
+  EXPECT_EQ(pf::RemoveDir(P("d")), pf::kPathFileAccess);
+  EXPECT_EQ(pf::ErrorText(pf::kFileNotFound), "File not found");
+  EXPECT_EQ(pf::ErrorText(pf::kPathFileAccess), "Path/File access error");
+}
+
+TEST_F(FilesTest, CopyMoveDelete) {
+  Put("a", "alpha");
+  Put("b", "beta");
+  EXPECT_EQ(pf::CopyFile(P("A"), P("b")), 0);
+  EXPECT_EQ(Get("b"), "alpha");
+  EXPECT_EQ(pf::MoveFile(P("a"), P("b")), pf::kFileExists);  // never overwrites silently
+  EXPECT_EQ(pf::MoveFile(P("a"), P("c")), 0);
+  EXPECT_FALSE(fs::exists(P("a")));
+  EXPECT_EQ(pf::MoveFile(P("c"), P("C")), 0);  // a change of case only
+  EXPECT_EQ(pf::ListDir(dir), (std::vector<std::string>{"b", "C"}));
+  EXPECT_EQ(pf::DeleteFile(P("c")), 0);
+  EXPECT_EQ(pf::ListDir(dir), std::vector<std::string>{"b"});
+  EXPECT_EQ(pf::MakeDir(P("n")), 0);
+  EXPECT_TRUE(pf::DirExists(P("n")));
+  EXPECT_TRUE(pf::DirExists(P("b")));  // a file counts, as the folder search found it
+  EXPECT_FALSE(pf::DirExists(P("z")));
+  EXPECT_EQ(pf::MakeDir(P("N/sub")), 0);  // inside the folder of the other case
+  EXPECT_TRUE(fs::is_directory(P("n/sub")));
+  EXPECT_EQ(pf::RemoveDir(P("N/SUB")), 0);
+  EXPECT_EQ(pf::RemoveDir(P("N")), 0);
+  EXPECT_FALSE(fs::exists(P("n")));
+}
+
+TEST(FilesPaths, PiecesAndSafeNames) {
+  EXPECT_EQ(pf::JoinPath("a", "b"), "a/b");
+  EXPECT_EQ(pf::JoinPath("a/", "b"), "a/b");
+  EXPECT_EQ(pf::JoinPath("", "b"), "b");
+  EXPECT_EQ(pf::FileName("/x/y.txt"), "y.txt");
+  EXPECT_EQ(pf::FileName("y.txt"), "y.txt");
+  EXPECT_EQ(pf::ParentDir("/x/y.txt"), "/x");
+  EXPECT_EQ(pf::ParentDir("/y"), "/");
+  EXPECT_EQ(pf::ParentDir("y"), "");
+  for (const char* ok : {"A05", "Smith, J.", "lot 1-2"}) EXPECT_TRUE(pf::IsSafeName(ok)) << ok;
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "x..y", "a\tb", "\x7f"})
+    EXPECT_FALSE(pf::IsSafeName(bad)) << bad;
+}
+
+}  // namespace

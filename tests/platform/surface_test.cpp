@@ -1,0 +1,436 @@
+#include "platform/surface.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <cmath>
+#include <functional>
+
+using platform::ImageSurface;
+using platform::LineForm;
+using platform::RecordingSurface;
+
+namespace {
+
+constexpr unsigned kWhite = 0xFFFFFF, kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
+
+// The pixels of one colour inside a rectangle, as (min x, min y, max x, max y).
+struct Ink {
+  int l = 1 << 30, t = 1 << 30, r = -1, b = -1, count = 0;
+};
+Ink InkOf(ImageSurface& s, unsigned background) {
+  Ink k;
+  for (int y = 0; y < s.HeightPx(); ++y)
+    for (int x = 0; x < s.WidthPx(); ++x)
+      if (s.Pixel(x, y) != background) {
+        k.l = std::min(k.l, x), k.r = std::max(k.r, x), k.t = std::min(k.t, y), k.b = std::max(k.b, y);
+        ++k.count;
+      }
+  return k;
+}
+
+// A solid unit square (0,0)-(1,1) at 2 px per unit lands on the pixels from
+// its first to its opposite corner and on none beside them, however the
+// scale is turned round.
+TEST(SurfaceTest, SolidBoxLandsOnItsPixelsUnderEveryScale) {
+  struct Case {
+    const char* name;
+    double x1, y1, x2, y2;  // the scale on a 100 x 100 pixel surface
+    int l, t;               // expected first pixel; the box covers 3 x 3 pixels
+  };
+  const Case cases[] = {
+      {"origin at the corner", 0, 0, 50, 50, 0, 0},
+      {"negative origin", -5, -5, 45, 45, 10, 10},
+      {"y running up", -5, 45, 45, -5, 10, 88},
+      {"x running left", 45, -5, -5, 45, 88, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageSurface s(100, 100);
+    s.Scale(c.x1, c.y1, c.x2, c.y2);
+    s.Line(0, 0, 1, 1, LineForm::BoxFill, kRed);
+    const Ink k = InkOf(s, kWhite);
+    EXPECT_EQ(k.l, c.l);
+    EXPECT_EQ(k.t, c.t);
+    EXPECT_EQ(k.r, c.l + 2);
+    EXPECT_EQ(k.b, c.t + 2);
+    EXPECT_EQ(k.count, 9);
+    EXPECT_EQ(s.Pixel(c.l + 1, c.t + 1), kRed);
+    EXPECT_EQ(s.CurrentX(), 1);
+    EXPECT_EQ(s.CurrentY(), 1);
+  }
+}
+
+TEST(SurfaceTest, PixelsAndScaleUnitsConvertBothWays) {
+  RecordingSurface s(100, 50, 15, 15);
+  EXPECT_EQ(s.Width(), 1500);  // twips
+  EXPECT_EQ(s.ScaleWidth(), 1500);
+  s.Scale(-5, 20, 45, -5);  // 2 px per unit across, y upward at 2 px per unit
+  EXPECT_EQ(s.ScaleLeft(), -5);
+  EXPECT_EQ(s.ScaleTop(), 20);
+  EXPECT_EQ(s.ScaleWidth(), 50);
+  EXPECT_EQ(s.ScaleHeight(), -25);
+  EXPECT_DOUBLE_EQ(s.ToPixelX(3.5), 17);
+  EXPECT_DOUBLE_EQ(s.ToPixelY(0), 40);
+  EXPECT_DOUBLE_EQ(s.FromPixelX(17), 3.5);
+  EXPECT_DOUBLE_EQ(s.FromPixelY(40), 0);
+  for (double v : {-5.0, -1.25, 0.0, 7.75, 45.0}) {
+    EXPECT_DOUBLE_EQ(s.FromPixelX(s.ToPixelX(v)), v);
+    EXPECT_DOUBLE_EQ(s.FromPixelY(s.ToPixelY(v)), v);
+  }
+  EXPECT_DOUBLE_EQ(s.ScaleXToPixels(1), 2);
+  EXPECT_DOUBLE_EQ(s.ScaleYToPixels(1), -2);
+  EXPECT_DOUBLE_EQ(s.PixelsToScaleY(4), -2);
+  // A scale without width or height would divide by zero: it is refused.
+  s.Scale(3, 3, 3, 9);
+  s.SetScaleHeight(0);
+  EXPECT_EQ(s.ScaleLeft(), -5);
+  EXPECT_EQ(s.ScaleHeight(), -25);
+  // A user scale outlives a resize; the default scale follows the size.
+  s.Resize(200, 100);
+  EXPECT_EQ(s.ScaleWidth(), 50);
+  EXPECT_DOUBLE_EQ(s.ScaleXToPixels(1), 4);
+  s.ScaleDefault();
+  EXPECT_EQ(s.ScaleWidth(), 3000);
+  EXPECT_EQ(s.ScaleTop(), 0);
+}
+
+// Outlines and lines at one pixel per unit: inside solid keeps a wide pen
+// within the box, solid centres it on the edge; lines include both ends.
+TEST(SurfaceTest, OutlinesAndLinesFollowDrawWidthAndStyle) {
+  struct Case {
+    const char* name;
+    int style, width;
+    int firstInk, lastInk;  // the inked pixels of row 15 left of the middle
+  };
+  const Case cases[] = {
+      {"thin", 0, 1, 10, 10},
+      {"inside solid", 6, 3, 10, 12},
+      {"solid centred", 0, 3, 9, 11},
+      {"solid even width", 0, 4, 9, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageSurface s(40, 40);
+    s.Scale(0, 0, 40, 40);
+    s.SetDrawStyle(c.style);
+    s.SetDrawWidth(c.width);
+    s.Line(10, 10, 30, 30, LineForm::Box, kBlue);
+    for (int x = 5; x <= 19; ++x)
+      EXPECT_EQ(s.Pixel(x, 20) == kBlue, x >= c.firstInk && x <= c.lastInk) << "x " << x;
+    // the right edge mirrors the left one
+    EXPECT_EQ(s.Pixel(30 + (10 - c.firstInk), 20), kBlue);
+    EXPECT_EQ(s.Pixel(30 + (10 - c.firstInk) + 1, 20), kWhite);
+  }
+
+  ImageSurface s(40, 40);
+  s.Scale(0, 0, 40, 40);
+  s.Line(5, 20, 25, 20);
+  EXPECT_EQ(s.Pixel(5, 20), 0u);
+  EXPECT_EQ(s.Pixel(25, 20), 0u);
+  EXPECT_EQ(s.Pixel(26, 20), kWhite);
+  EXPECT_EQ(s.Pixel(4, 20), kWhite);
+  EXPECT_EQ(s.Pixel(15, 19), kWhite);
+  EXPECT_EQ(s.Pixel(15, 21), kWhite);
+  for (int w : {3, 5}) {
+    s.Cls();
+    s.SetDrawWidth(w);
+    s.Line(5, 20, 35, 20);
+    int rows = 0;
+    for (int y = 0; y < 40; ++y) rows += s.Pixel(20, y) == 0;
+    EXPECT_EQ(rows, w);
+  }
+  // A dashed line leaves gaps; the invisible style draws nothing.
+  s.Cls();
+  s.SetDrawWidth(1);
+  s.SetDrawStyle(1);
+  s.Line(0, 5, 39, 5);
+  EXPECT_EQ(s.Pixel(0, 5), 0u);
+  EXPECT_EQ(s.Pixel(20, 5), kWhite);
+  s.SetDrawStyle(5);
+  s.Line(0, 10, 39, 10, LineForm::Box);
+  EXPECT_EQ(InkOf(s, kWhite).b, 5);
+}
+
+// Every fill style by probes over a green ground: a solid fill covers the
+// inside, a transparent one leaves it, and each hatch is a family of lines
+// eight pixels apart (one family per line direction) whose gaps keep the ground.
+TEST(SurfaceTest, FillStylesPaintTheirPatterns) {
+  using Key = std::function<int(int, int)>;
+  const Key rows = [](int x, int y) { return y; }, cols = [](int x, int y) { return x; };
+  const Key up = [](int x, int y) { return x + y; }, down = [](int x, int y) { return x - y + 800; };
+  struct Case {
+    int style;
+    std::vector<Key> families;
+  };
+  const Case cases[] = {{2, {rows}}, {3, {cols}}, {4, {up}}, {5, {down}}, {6, {rows, cols}}, {7, {up, down}}};
+
+  for (int style : {0, 1}) {
+    ImageSurface s(40, 40);
+    s.Scale(0, 0, 40, 40);
+    s.SetBackColor(kGreen);
+    s.SetFillStyle(style);
+    s.SetFillColor(kRed);
+    s.Line(4, 4, 30, 30, LineForm::Box);
+    EXPECT_EQ(s.Pixel(4, 4), 0u);  // the outline in the fore colour
+    EXPECT_EQ(s.Pixel(17, 17), style == 0 ? kRed : kGreen);
+    EXPECT_EQ(s.Pixel(31, 31), kGreen);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    ImageSurface s(40, 40);
+    s.Scale(0, 0, 40, 40);
+    s.SetBackColor(kGreen);
+    s.SetFillStyle(c.style);
+    s.SetFillColor(kRed);
+    s.SetDrawStyle(5);
+    s.Line(0, 0, 39, 39, LineForm::Box);
+    // The phase of each family: the key whose every pixel is inked.
+    std::vector<int> phase;
+    for (const Key& key : c.families) {
+      int found = -1;
+      for (int p = 0; p < 8 && found < 0; ++p) {
+        bool all = true;
+        for (int y = 0; y < 40 && all; ++y)
+          for (int x = 0; x < 40 && all; ++x)
+            if (key(x, y) % 8 == p) all = s.Pixel(x, y) == kRed;
+        if (all) found = p;
+      }
+      ASSERT_GE(found, 0);
+      phase.push_back(found);
+    }
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        bool on = false;
+        for (size_t i = 0; i < phase.size(); ++i) on = on || c.families[i](x, y) % 8 == phase[i];
+        ASSERT_EQ(s.Pixel(x, y), on ? kRed : kGreen) << x << "," << y;
+      }
+  }
+}
+
+// With the pen 0xCCCCCC over 0xAAAAAA every byte holds the two bit pairs of
+// each raster operation, and draw mode n gives (n - 1) x 0x111111.
+TEST(SurfaceTest, DrawModesCombinePenAndPixels) {
+  for (int mode = 1; mode <= 16; ++mode) {
+    SCOPED_TRACE(mode);
+    ImageSurface s(20, 20);
+    s.Scale(0, 0, 20, 20);
+    s.SetBackColor(0xAAAAAA);
+    s.SetDrawMode(mode);
+    s.Line(5, 5, 10, 10, LineForm::BoxFill, 0xCCCCCC);
+    EXPECT_EQ(s.Pixel(7, 7), unsigned(mode - 1) * 0x111111u);
+    EXPECT_EQ(s.Pixel(4, 7), 0xAAAAAAu);
+    EXPECT_EQ(s.Pixel(11, 7), 0xAAAAAAu);
+  }
+}
+
+TEST(SurfaceTest, XorTwiceRestoresTheDrawing) {
+  ImageSurface s(60, 60);
+  s.Scale(0, 0, 60, 60);
+  s.SetBackColor(0x336699);
+  s.SetFillStyle(0);
+  s.SetFillColor(0x00AA00);
+  s.Line(10, 10, 40, 40, LineForm::Box);
+  s.Line(0, 59, 59, 0, LineForm::Line, kRed);
+  const QImage before = s.Image().copy();
+
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(QColor(200, 10, 90));
+  s.SetDrawMode(7);
+  s.SetDrawWidth(3);
+  s.SetFillStyle(6);
+  for (int pass = 0; pass < 2; ++pass) {
+    s.Line(5, 5, 50, 30, LineForm::Box, 0x123456);
+    s.Line(2, 50, 55, 3, LineForm::Line, 0xFEDCBA);
+    s.Circle(30, 30, 15, 0.5);
+    s.PaintPicture(picture, 20, 20, 25, 10, 7);
+    if (pass == 0) EXPECT_NE(s.Image(), before);
+  }
+  EXPECT_EQ(s.Image(), before);
+  // invert turns every bit of what is there
+  s.SetDrawMode(6);
+  s.Line(45, 50, 55, 55, LineForm::BoxFill);
+  EXPECT_EQ(s.Pixel(50, 52), 0xFFFFFFu ^ 0x336699u);
+}
+
+TEST(SurfaceTest, CirclesArcsAndPies) {
+  ImageSurface s(100, 100);
+  s.Scale(0, 0, 100, 100);
+  s.Circle(50, 50, 20);
+  EXPECT_EQ(s.Pixel(70, 50), 0u);
+  EXPECT_EQ(s.Pixel(30, 50), 0u);
+  EXPECT_EQ(s.Pixel(50, 30), 0u);
+  EXPECT_EQ(s.Pixel(50, 50), kWhite);
+  EXPECT_EQ(s.CurrentX(), 50);
+
+  s.Cls();  // aspect below 1: the radius is the horizontal one
+  s.Circle(50, 50, 20, 0.5);
+  EXPECT_EQ(s.Pixel(70, 50), 0u);
+  EXPECT_EQ(s.Pixel(50, 40), 0u);
+  EXPECT_EQ(s.Pixel(50, 30), kWhite);
+  s.Cls();  // aspect above 1: the radius is the vertical one
+  s.Circle(50, 50, 20, 2);
+  EXPECT_EQ(s.Pixel(50, 30), 0u);
+  EXPECT_EQ(s.Pixel(60, 50), 0u);
+  EXPECT_EQ(s.Pixel(70, 50), kWhite);
+
+  // A quarter arc from 3 o'clock to 12 o'clock draws in the upper right only.
+  s.Cls();
+  s.Circle(50, 50, 20, 0, M_PI / 2);
+  const Ink k = InkOf(s, kWhite);
+  EXPECT_GE(k.l, 49);
+  EXPECT_LE(k.b, 51);
+  EXPECT_EQ(s.Pixel(70, 50), 0u);
+
+  // Negative ends draw the radii; both negative close and fill the piece.
+  s.Cls();
+  s.SetFillStyle(0);
+  s.SetFillColor(kRed);
+  s.Circle(50, 50, 20, -M_PI / 2, -M_PI);
+  EXPECT_EQ(s.Pixel(40, 40), kRed);  // inside the upper left quarter
+  EXPECT_EQ(s.Pixel(60, 40), kWhite);
+  EXPECT_EQ(s.Pixel(40, 60), kWhite);
+  EXPECT_EQ(s.Pixel(50, 40), 0u);  // the radius to 12 o'clock
+  EXPECT_EQ(s.Pixel(40, 50), 0u);  // the radius to 9 o'clock
+
+  // A full circle fills per FillStyle; a negative radius draws nothing wider than a point.
+  s.Cls();
+  s.Circle(50, 50, 10);
+  EXPECT_EQ(s.Pixel(50, 50), kRed);
+  s.Cls();
+  s.Circle(50, 50, -10);
+  EXPECT_LE(InkOf(s, kWhite).count, 1);
+}
+
+TEST(SurfaceTest, PaintPictureStretchesIntoTheScaleRectangle) {
+  QImage picture(20, 20, QImage::Format_RGB32);
+  {
+    QPainter p(&picture);
+    p.fillRect(0, 0, 10, 10, QColor(255, 0, 0));
+    p.fillRect(10, 0, 10, 10, QColor(0, 255, 0));
+    p.fillRect(0, 10, 10, 10, QColor(0, 0, 255));
+    p.fillRect(10, 10, 10, 10, QColor(0, 0, 0));
+  }
+  ImageSurface s(100, 100);
+  s.Scale(-5, -5, 45, 45);  // 2 px per unit; (0, 0) is pixel 10
+  s.PaintPicture(picture, 0, 0, 20, 20);
+  EXPECT_EQ(s.Pixel(9, 20), kWhite);
+  EXPECT_EQ(s.Pixel(15, 15), kRed);
+  EXPECT_EQ(s.Pixel(45, 15), kGreen);
+  EXPECT_EQ(s.Pixel(15, 45), kBlue);
+  EXPECT_EQ(s.Pixel(45, 45), 0u);
+  EXPECT_EQ(s.Pixel(50, 30), kWhite);
+  // A negative width turns it round.
+  s.Cls();
+  s.PaintPicture(picture, 20, 0, -20, 20);
+  EXPECT_EQ(s.Pixel(15, 15), kGreen);
+  EXPECT_EQ(s.Pixel(45, 15), kRed);
+}
+
+TEST(SurfaceTest, ClsAndBackgroundPicture) {
+  ImageSurface s(30, 30);
+  s.Scale(0, 0, 30, 30);
+  s.SetCurrentX(7);
+  s.SetCurrentY(8);
+  s.Line(0, 0, 29, 29, LineForm::BoxFill);
+  s.SetBackColor(kBlue);  // a new back colour clears, as a picture box does
+  EXPECT_EQ(s.Pixel(15, 15), kBlue);
+  QImage picture(5, 5, QImage::Format_RGB32);
+  picture.fill(QColor(255, 0, 0));
+  s.SetPicture(picture);
+  s.Line(10, 10, 20, 20, LineForm::BoxFill);
+  s.Cls();
+  EXPECT_EQ(s.Pixel(2, 2), kRed);
+  EXPECT_EQ(s.Pixel(15, 15), kBlue);
+  EXPECT_EQ(s.CurrentX(), 0);
+  EXPECT_EQ(s.CurrentY(), 0);
+  s.ClearPicture();
+  EXPECT_EQ(s.Pixel(2, 2), kBlue);
+}
+
+// Print puts the text's top-left corner on the current point and moves to the
+// next line; the recording keeps text, anchor, angle and font.
+TEST(SurfaceTest, RecordingSurfaceKeepsTextAnchorAngleAndFont) {
+  RecordingSurface s(400, 300);
+  s.Scale(-10, 0, 190, 150);
+  s.SetFontName("Courier New");
+  s.SetFontSize(12);
+  s.SetFontBold(true);
+  s.SetFontItalic(true);
+  s.SetTextAngle(90);
+  s.SetForeColor(kRed);
+  s.SetCurrentX(20);
+  s.SetCurrentY(30);
+  const double th = s.TextHeight("Hello"), tw = s.TextWidth("Hello");
+  s.Print("Hello");
+  s.PrintNoNewline("ab");
+
+  const auto prints = s.Calls("Print");
+  ASSERT_EQ(prints.size(), 1u);
+  const auto& c = prints[0];
+  EXPECT_EQ(c.text, "Hello");
+  EXPECT_EQ(c.args, (std::vector<double>{20, 30}));
+  EXPECT_EQ(c.textAngle, 90);
+  EXPECT_EQ(c.fontName, "Courier New");
+  EXPECT_EQ(c.fontSize, 12);
+  EXPECT_TRUE(c.fontBold);
+  EXPECT_TRUE(c.fontItalic);
+  EXPECT_EQ(c.color, kRed);
+  EXPECT_DOUBLE_EQ(c.textWidth, tw);
+  EXPECT_DOUBLE_EQ(c.textHeight, th);
+  const auto rest = s.Calls("PrintNoNewline");
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_DOUBLE_EQ(rest[0].args[0], -10);  // Print went back to the left edge
+  EXPECT_DOUBLE_EQ(rest[0].args[1], 30 + th);
+  EXPECT_NEAR(s.CurrentX(), -10 + s.TextWidth("ab"), 1e-9);
+
+  // 12 points are 16 pixels of 96 dpi, half a unit each here; twice the size
+  // measures about twice as large, and a cell height sizes the font by it.
+  EXPECT_GT(th, 16 / 2.0);
+  EXPECT_LT(th, 16 * 1.5 / 2.0);
+  s.SetFontSize(24);
+  EXPECT_NEAR(s.TextHeight("Hello") / th, 2, 0.15);
+  EXPECT_NEAR(s.TextWidth("Hello") / tw, 2, 0.15);
+  s.SetFontCellHeight(40 * 15);  // 40 pixels
+  EXPECT_NEAR(s.TextHeight("Hello"), 20, 0.5);
+  s.SetFontSize(24);  // a size sizes it again
+  EXPECT_EQ(s.FontCellHeight(), 0);
+
+  // An image surface measures the same text the same way.
+  ImageSurface img(400, 300);
+  img.Scale(-10, 0, 190, 150);
+  img.SetFontName("Courier New");
+  img.SetFontSize(24);
+  img.SetFontBold(true);
+  img.SetFontItalic(true);
+  EXPECT_DOUBLE_EQ(img.TextWidth("Hello"), s.TextWidth("Hello"));
+}
+
+// Text ink lies in the measured box turned about the anchor: reading to the
+// right at 0 degrees, upward at 90.
+TEST(SurfaceTest, TextIsDrawnInItsTurnedBox) {
+  for (double angle : {0.0, 90.0}) {
+    SCOPED_TRACE(angle);
+    ImageSurface s(200, 200);
+    s.Scale(0, 0, 200, 200);
+    s.SetFontSize(14);
+    s.SetTextAngle(angle);
+    s.SetCurrentX(100);
+    s.SetCurrentY(100);
+    const double tw = s.TextWidth("WWWW"), th = s.TextHeight("WWWW");
+    s.Print("WWWW");
+    const Ink k = InkOf(s, kWhite);
+    ASSERT_GT(k.count, 0);
+    const double l = angle == 0 ? 100 : 100, r = angle == 0 ? 100 + tw : 100 + th;
+    const double t = angle == 0 ? 100 : 100 - tw, b = angle == 0 ? 100 + th : 100;
+    EXPECT_GE(k.l, l - 1);
+    EXPECT_LE(k.r, r + 1);
+    EXPECT_GE(k.t, t - 1);
+    EXPECT_LE(k.b, b + 1);
+    // the ink spans most of the text's length along its reading direction
+    const int length = angle == 0 ? k.r - k.l : k.b - k.t;
+    EXPECT_GT(length, 0.8 * tw);
+  }
+}
+
+}  // namespace
