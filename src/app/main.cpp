@@ -5,6 +5,7 @@
 
 #include "mainwindow/frm1.h"
 #include "platform/application.h"
+#include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 #include "platform/system.h"
@@ -19,9 +20,12 @@ int main(int argc, char** argv) {
   app.setApplicationName("plotward");
   // A build-tree run finds its program folder in the build's share folder;
   // an installed one beside the executable.
-  if (QDir(PLOTWARD_SHARE_DIR).exists()) platform::SetProgramDir(PLOTWARD_SHARE_DIR);
+  // Both folders come as the system's bytes and become cp1252 paths here;
+  // one that cp1252 cannot spell is left at its default.
+  if (QDir(PLOTWARD_SHARE_DIR).exists())
+    if (auto dir = platform::files::FromSystemPath(PLOTWARD_SHARE_DIR)) platform::SetProgramDir(*dir);
   if (const QByteArray d = qgetenv("PLOTWARD_DATA_DIR"); !d.isEmpty())
-    platform::SetUserDataDir(d.toStdString());
+    if (auto dir = platform::files::FromSystemPath(d.toStdString())) platform::SetUserDataDir(*dir);
 
   std::vector<std::string> args;
   const QStringList qargs = QCoreApplication::arguments();

@@ -37,8 +37,8 @@ constexpr int kDialogFailure = -32768;
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return ::stat(pf::SystemPath(a).c_str(), &sa) == 0 && ::stat(pf::SystemPath(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string ShowOpenDialog(const std::string& title, const std::string& filter) {
@@ -46,7 +46,8 @@ std::string ShowOpenDialog(const std::string& title, const std::string& filter) 
   r.title = title;
   r.filter = filter;
   std::error_code ec;
-  r.initialDir = std::filesystem::current_path(ec).string();
+  // A current folder without a cp1252 spelling leaves the dialog to choose.
+  r.initialDir = pf::FromSystemPath(std::filesystem::current_path(ec).string()).value_or("");
   int err = 0;
   try {
     std::optional<std::string> answer = platform::Prompts().OpenFile(r);

@@ -113,10 +113,11 @@ class AsideFile {
     }
   }
   int Open(const std::string& target) {
-    target_ = target;
+    // Both kept as the system's bytes: they are only ever handed to it.
+    target_ = pf::SystemPath(target);
     std::string dir = pf::ParentDir(target);
     if (dir.empty()) dir = ".";
-    temp_ = dir + "/." + pf::FileName(target) + ".XXXXXX";
+    temp_ = pf::SystemPath(dir + "/." + pf::FileName(target) + ".XXXXXX");
     int fd = ::mkstemp(temp_.data());
     if (fd < 0) return LastError();
     fd_.Reset(fd);
@@ -158,18 +159,14 @@ class AsideFile {
   std::string target_, temp_;
 };
 
-// Names in the work folder are matched by folding A-Z only, so the unpack
-// upper-cases those letters and no others: whatever name a loader asks for,
-// the folder's lookup finds the file.
-std::string AsciiUpper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-bool SameName(const std::string& a, const std::string& b) { return AsciiUpper(a) == AsciiUpper(b); }
+// Names in the work folder are matched by folding the letters UpperCase
+// changes (ASCII and the Latin-1 letters of cp1252), so the unpack
+// upper-cases exactly those: whatever case a loader asks for, the folder's
+// lookup finds the file.
+bool SameName(const std::string& a, const std::string& b) { return platform::EqualsNoCase(a, b); }
 
 // The name as the unpack turns it into a file name.
-std::string UnpackedName(const std::string& raw) { return platform::Trim(AsciiUpper(raw)); }
+std::string UnpackedName(const std::string& raw) { return platform::Trim(platform::UpperCase(raw)); }
 
 // Control characters shown as "?" so a message can quote any name.
 std::string Printable(const std::string& s) {
@@ -261,7 +258,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   };
 
   KillAnyCase(workDir, kPackTempFile);
-  Fd temp(::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  Fd temp(::open(pf::SystemPath(tempPath).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!temp.ok()) {
     int e = LastError();
     return finish(e, "cannot create " + tempPath + ": " + pf::ErrorText(e));
@@ -280,7 +277,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     if (!e.fetchFrom.empty()) pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir, e.name)));
 
     const std::string source = pf::Resolve(pf::JoinPath(workDir, e.name));
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.ok()) {
       int err = errno;
       if (err == ENOENT && !e.required) {
@@ -368,7 +365,7 @@ int ReplaceByCopy(const std::string& source, const std::string& target, std::str
     if (reason) *reason = what + ": " + pf::ErrorText(n);
     return n;
   };
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd in(::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.ok()) return fail(LastError(), "cannot open " + source);
   AsideFile out;
   if (int n = out.Open(target)) return fail(n, "cannot write " + target);
@@ -395,7 +392,7 @@ UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
     return r;
   };
 
-  Fd f(::open(cmfPath.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd f(::open(pf::SystemPath(cmfPath).c_str(), O_RDONLY | O_CLOEXEC));
   if (!f.ok()) {
     int n = LastError();
     return refuse(UnpackStatus::CannotOpen, n, pf::ErrorText(n));
@@ -464,12 +461,12 @@ UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
 
   // --- the entries, each replacing the work folder's file of that name in any case
   std::unordered_map<std::string, std::vector<std::string>> present;
-  for (const std::string& n : pf::ListDir(workDir)) present[AsciiUpper(n)].push_back(n);
+  for (const std::string& n : pf::ListDir(workDir)) present[platform::UpperCase(n)].push_back(n);
 
   std::vector<char> buf(kCopyBuffer);
   for (const Entry& e : entries) {
     const std::string path = pf::JoinPath(workDir, e.name);
-    const std::string native = path;
+    const std::string native = pf::SystemPath(path);
     auto writeFailed = [&](int n) {
       return refuse(UnpackStatus::WriteFailed, n, "cannot write " + path + ": " + pf::ErrorText(n));
     };

@@ -104,8 +104,9 @@ struct UnpackResult {
 };
 
 // Checks the whole file (header, directory, sizes, every entry name) and only
-// then writes each entry into workDir under its name trimmed of blanks with
-// a-z upper-cased (the letters the folder's lookup folds), replacing any file
+// then writes each entry into workDir under its name trimmed of blanks and
+// upper-cased by platform::UpperCase (the letters the folder's lookup folds:
+// ASCII and the Latin-1 letters of cp1252), replacing any file
 // of that name in any case. Nothing is written when a check fails;
 // nothing is ever written outside workDir.
 UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,

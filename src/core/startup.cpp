@@ -163,21 +163,22 @@ int WriteBusyFile() {
 void DeleteBusyFile() { platform::files::DeleteFile(BusyFilePath()); }
 
 std::string PrepareWorkDir(const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+  const std::string sysDir = platform::files::SystemPath(dir);
+  if (::mkdir(sysDir.c_str(), 0700) != 0 && errno != EEXIST)
     return platform::files::ErrorText(platform::files::ErrorFromErrno(errno));
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0)
+  if (::lstat(sysDir.c_str(), &st) != 0)
     return platform::files::ErrorText(platform::files::ErrorFromErrno(errno));
   if (S_ISLNK(st.st_mode)) return "it is a link to another place.";
   if (!S_ISDIR(st.st_mode)) return "it is a file, not a folder.";
   if (st.st_uid != ::getuid()) return "it belongs to another user.";
-  if ((st.st_mode & 0777) != 0700) ::chmod(dir.c_str(), 0700);
+  if ((st.st_mode & 0777) != 0700) ::chmod(sysDir.c_str(), 0700);
   return {};
 }
 
 bool AcquireWorkDirLock(const std::string& dir) {
   ReleaseWorkDirLock();
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = ::open(platform::files::SystemPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <cstdio>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/filehelpers.h"
 #include "core/numbers.h"
@@ -22,30 +25,81 @@ namespace {
 struct Span {
   const char* b;
   const char* e;
+  bool underscore;  // the field holds a "_"
 };
 
-Span TrimSpaces(const char* b, const char* e) {
-  while (b < e && *b == ' ') ++b;
-  while (e > b && e[-1] == ' ') --e;
-  return {b, e};
+Span TrimSpaces(Span s) {
+  while (s.b < s.e && *s.b == ' ') ++s.b;
+  while (s.e > s.b && s.e[-1] == ' ') --s.e;
+  return s;
 }
 
-// Splits at "," into at most `max` fields; the last one takes the rest.
-int SplitFields(const char* b, const char* e, Span* out, int max) {
+#ifdef __SSE2__
+// Bit i set where p[i] is one of the characters (16 bytes from p).
+template <char... Cs>
+inline unsigned MatchMask(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i m = _mm_setzero_si128();
+  ((m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(Cs)))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
+
+// How a line was split: the fields, and whether writing them back would
+// give other bytes than the line (a blank trimmed, a quote stripped, or a
+// 30th field that swallowed commas).
+struct SplitLine {
+  int count = 0;
+  bool rewritten = false;
+};
+
+// Splits a line at "," into at most `max` fields, the last one taking the
+// rest. Returns a count of -1 when the line holds a double quote (it must
+// go through StripQuotes first). Big tables spend most of their load here,
+// so the line is scanned 16 bytes at a time for the few characters that
+// matter.
+SplitLine SplitFields(const char* b, const char* e, Span* out, int max) {
+  SplitLine res;
   int n = 0;
-  for (;;) {
-    if (n == max - 1) {
-      out[n++] = {b, e};
-      return n;
+  // The field under way in plain locals: copying a Span as a whole makes
+  // the compiler store it in pieces and read it back in one, which stalls.
+  const char* fb = b;
+  bool us = false;
+  auto at = [&](const char* q) {
+    const char ch = *q;
+    if (ch == ',') {
+      if (n < max - 1) {
+        Span& o = out[n++];
+        o.b = fb;
+        o.e = q;
+        o.underscore = us;
+        fb = q + 1;
+        us = false;
+      } else {
+        res.rewritten = true;  // read as part of the last field, written as "_"
+      }
+    } else if (ch == '_') {
+      us = true;
+    } else {
+      return false;  // a double quote
     }
-    const char* c = static_cast<const char*>(std::memchr(b, ',', e - b));
-    if (!c) {
-      out[n++] = {b, e};
-      return n;
-    }
-    out[n++] = {b, c};
-    b = c + 1;
+    return true;
+  };
+  const char* q = b;
+#ifdef __SSE2__
+  for (; e - q >= 16; q += 16) {
+    for (unsigned m = MatchMask<',', '_', '"'>(q); m; m &= m - 1)
+      if (!at(q + __builtin_ctz(m))) return {-1, true};
   }
+#endif
+  for (; q < e; ++q)
+    if ((*q == ',' || *q == '_' || *q == '"') && !at(q)) return {-1, true};
+  Span& o = out[n++];
+  o.b = fb;
+  o.e = e;
+  o.underscore = us;
+  res.count = n;
+  return res;
 }
 
 // Split with a limit, as the attribute reader splits its fields and headers.
@@ -73,7 +127,8 @@ class LineReader {
  public:
   explicit LineReader(const std::string& bytes)
       : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
-  bool Next(Span& line) {
+  // crlf: the line ended in CR LF, as the writer ends every line.
+  bool Next(Span& line, bool& crlf) {
     if (p_ >= end_) return false;
     // The next LF is remembered: a file whose lines end in a lone CR would
     // otherwise be searched to its end for every line.
@@ -83,10 +138,12 @@ class LineReader {
     }
     const char* cr = static_cast<const char*>(std::memchr(p_, '\r', nl_ - p_));
     if (cr) {
-      line = {p_, cr};
-      p_ = (cr + 1 < end_ && cr[1] == '\n') ? cr + 2 : cr + 1;
+      line = {p_, cr, false};
+      crlf = cr + 1 < end_ && cr[1] == '\n';
+      p_ = crlf ? cr + 2 : cr + 1;
     } else {
-      line = {p_, nl_};
+      line = {p_, nl_, false};
+      crlf = false;
       p_ = nl_ < end_ ? nl_ + 1 : end_;
     }
     return true;
@@ -122,6 +179,45 @@ struct ValueChars {
 };
 constexpr ValueChars kValueChars;
 
+bool HasSpecial(const std::string& v) {
+  const char* p = v.data();
+  const size_t n = v.size();
+#ifdef __SSE2__
+  // A string always has room for at least capacity() + 1 >= 16 bytes, so
+  // one block can be read even for a short value; bytes past its end are
+  // masked off. (Copying a short value aside first would stall the load.)
+  if (n < 16) {
+    if (v.capacity() >= 15) return (MatchMask<',', '"', '\r', '\n'>(p) & ((1u << n) - 1)) != 0;
+  } else {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+      if (MatchMask<',', '"', '\r', '\n'>(p + i)) return true;
+    return i < n && MatchMask<',', '"', '\r', '\n'>(p + n - 16) != 0;
+  }
+#endif
+  for (size_t i = 0; i < n; ++i)
+    if (kValueChars.special[static_cast<unsigned char>(p[i])]) return true;
+  return false;
+}
+
+// Copies a value for the text file to o; returns the end of the copy.
+char* CopyValue(char* o, const std::string& v, char comma) {
+  if (!HasSpecial(v)) {
+    std::memcpy(o, v.data(), v.size());
+    return o + v.size();
+  }
+  for (char ch : v) {
+    if (!kValueChars.special[static_cast<unsigned char>(ch)]) {
+      *o++ = ch;
+    } else if (ch == ',') {
+      *o++ = comma;
+    } else if (ch != '"') {
+      *o++ = ' ';
+    }
+  }
+  return o;
+}
+
 void AppendValue(std::string& out, const std::string& v, char comma) {
   const char* b = v.data();
   const char* e = b + v.size();
@@ -136,39 +232,47 @@ void AppendValue(std::string& out, const std::string& v, char comma) {
   out.append(run, e);
 }
 
-int SaveTableImpl(TableGrid& g, const std::string& tableName, bool closingRewrite) {
-  // The change log lives in its own file; the log table is only its viewer
-  // and is always written empty.
-  if (&g == G().LogGrid && !closingRewrite) {
-    g.SetRows(kFirstRecordRow + 1);
-    if (g.Row > kFirstRecordRow) g.Row = kFirstRecordRow;
-    DeleteRow(g, kFirstRecordRow);
-  }
-
+std::vector<int32_t> SavedColumns(const TableGrid& g) {
   std::vector<int32_t> saved;
   for (int32_t c = 2; c < g.Cols(); ++c)
     if (GetColWidth(g, c) > 0) saved.push_back(c);
+  return saved;
+}
 
-  size_t size = 0;
+// The bytes of the text file for a grid.
+void FormatText(const TableGrid& g, std::string& text) {
+  const std::vector<int32_t> saved = SavedColumns(g);
+
+  // Written straight into a buffer: appending value by value through
+  // std::string costs more than the whole rest of a save. Each row is
+  // measured just before it is written (a value only shrinks when a quote is
+  // dropped), so the cells are read from memory once.
+  text.resize(static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) * (saved.size() * 8 + 2));
+  char* o = text.data();
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
-    const std::string& kind = g.TextMatrix(r, 0);
-    if (kind.empty() || kind[0] != 'D') continue;
-    size += saved.size() + 2;
-    for (int32_t c : saved) size += g.TextMatrix(r, c).size();
-  }
-  std::string text;
-  text.reserve(size);
-  for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
-    const std::string& kind = g.TextMatrix(r, 0);
-    if (kind.empty() || kind[0] != 'D') continue;
-    for (size_t i = 0; i < saved.size(); ++i) {
-      if (i) text += ',';
-      AppendValue(text, g.TextMatrix(r, saved[i]), '_');
+    const auto& cells = g.RowCells(r);
+    if (cells[0].empty() || cells[0][0] != 'D') continue;
+    size_t rowSize = saved.size() + 2;
+    for (int32_t c : saved) rowSize += cells[c].size();
+    const size_t used = o - text.data();
+    if (used + rowSize > text.size()) {
+      text.resize(std::max(text.size() * 2, used + rowSize));
+      o = text.data() + used;
     }
-    text += "\r\n";
+    for (size_t i = 0; i < saved.size(); ++i) {
+      if (i) *o++ = ',';
+      o = CopyValue(o, cells[saved[i]], '_');
+    }
+    *o++ = '\r';
+    *o++ = '\n';
   }
+  text.resize(o - text.data());
+}
 
-  std::string att;
+// The bytes of the attribute file for a grid.
+void FormatAttributes(const TableGrid& g, std::string& att) {
+  const std::vector<int32_t> saved = SavedColumns(g);
+  att.clear();
   for (size_t i = 0; i < saved.size(); ++i) {
     const int32_t c = saved[i];
     // A "," in a header would move the type and width into other fields.
@@ -181,27 +285,49 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, bool closingRewrit
     att += std::to_string(i + 1) + "," + head + "," + GetColType(g, c) + ", " +
            std::to_string(GetColWidth(g, c)) + " \r\n";
   }
+}
 
-  auto T1 = std::chrono::steady_clock::now();
+// What the closing rewrite of a load knows: the bytes it read, and whether
+// the text file would come out the same (then it is neither formatted nor
+// written again).
+struct ReadBack {
+  const std::string* text = nullptr;
+  const std::string* att = nullptr;  // nullptr: there was no attribute file
+  bool textUnchanged = false;
+};
+
+// Writes the table files of a grid; the closing rewrite of a load leaves a
+// file alone when it would get the bytes it already has.
+int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* closing = nullptr) {
+  // The change log lives in its own file; the log table is only its viewer
+  // and is always written empty.
+  if (&g == G().LogGrid && !closing) {
+    g.SetRows(kFirstRecordRow + 1);
+    if (g.Row > kFirstRecordRow) g.Row = kFirstRecordRow;
+    DeleteRow(g, kFirstRecordRow);
+  }
+
+  std::string text, att;
+  bool writeText = true;
+  if (closing && closing->textUnchanged) {
+    writeText = false;
+  } else {
+    FormatText(g, text);
+    writeText = !closing || *closing->text != text;
+  }
+  FormatAttributes(g, att);
+  const bool writeAtt = !closing || !closing->att || *closing->att != att;
+
   const std::string txtPath = TableTextFile(tableName);
   const std::string attPath = TableAttributeFile(tableName);
   // Both files must be writable before either is replaced: a new text file
   // beside an old attribute file would title its columns wrongly.
-  std::string failedPath = txtPath;
-  int err = files::CanReplace(txtPath);
-  if (!err) {
-    failedPath = attPath;
-    err = files::CanReplace(attPath);
-  }
-  if (!err) {
-    failedPath = txtPath;
-    err = files::AtomicReplace(txtPath, text);
-  }
-  if (!err) {
-    failedPath = attPath;
-    err = files::AtomicReplace(attPath, att);
-  }
-  fprintf(stderr, "  write %.1f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()-T1).count());
+  std::string failedPath;
+  int err = 0;
+  if (writeText && (err = files::CanReplace(txtPath))) failedPath = txtPath;
+  if (!err && writeAtt && (err = files::CanReplace(attPath))) failedPath = attPath;
+  if (!err && writeText && (err = files::AtomicReplace(txtPath, text))) failedPath = txtPath;
+  if (!err && writeAtt && (err = files::AtomicReplace(attPath, att))) failedPath = attPath;
   if (err) {
     RememberFileError(failedPath, "O", err);
     ShowFileError("Table " + tableName + " was not saved.");
@@ -227,10 +353,7 @@ std::string TableAttributeFile(const std::string& tableName) {
 }
 
 TableGrid& LoadTable(const std::string& tableName) {
-  auto T0 = std::chrono::steady_clock::now();
-  auto ms = [&]{ return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()-T0).count(); };
   TableGrid& g = NewTableGrid(tableName);
-  fprintf(stderr, "new %.1f\n", ms());
 
   const std::string txtPath = TableTextFile(tableName);
   std::string bytes;
@@ -255,9 +378,17 @@ TableGrid& LoadTable(const std::string& tableName) {
   unsigned lineCount = 0;
   std::string stripped;
   Span fields[kMaxTableColumns];
+  bool firstLine = true;
+  const int32_t standardHeight = g.RowHeight(5);
+  // The text file is written back only when its bytes would change: lines
+  // ended by CR LF, no blank trimmed, no quote, every line with one field
+  // per column.
+  bool textUnchanged = true;
+  int minFields = kMaxTableColumns, maxFields = 0;
   LineReader lines(bytes);
   Span line;
-  while (lines.Next(line)) {
+  bool crlf = false;
+  while (lines.Next(line, crlf)) {
     // Long tables must not freeze the window; a yield per line would cost
     // more than the line, so it comes every few milliseconds.
     if ((++lineCount & 255) == 0) {
@@ -267,20 +398,37 @@ TableGrid& LoadTable(const std::string& tableName) {
         lastYield = Clock::now();
       }
     }
-    if (std::memchr(line.b, '"', line.e - line.b)) {
+    SplitLine split = SplitFields(line.b, line.e, fields, kMaxTableColumns);
+    if (split.count < 0) {
       stripped = StripQuotes(std::string(line.b, line.e));
-      line = {stripped.data(), stripped.data() + stripped.size()};
+      split = SplitFields(stripped.data(), stripped.data() + stripped.size(), fields, kMaxTableColumns);
+      split.rewritten = true;
     }
-    const int n = SplitFields(line.b, line.e, fields, kMaxTableColumns);
+    const int n = split.count;
+    textUnchanged = textUnchanged && crlf && !split.rewritten;
+    minFields = std::min(minFields, n);
+    maxFields = std::max(maxFields, n);
     while (g.Cols() - 2 < n) addColumn();
-    InsertRow(g, g.Rows() - 1, "D");
-    const int32_t r = g.Rows() - 1;
+    // A new record row at the end; the first line fills the free row 7.
+    std::vector<std::string>* cells;
+    if (firstLine) {
+      SetRowKind(g, kFirstRecordRow, "D");
+      cells = &g.RowCells(kFirstRecordRow);
+      firstLine = false;
+    } else {
+      const int32_t r = g.Rows();
+      cells = &g.InsertRowAt(r);
+      (*cells)[0] = "Dxxxxx";
+      (*cells)[1] = std::to_string(r);
+      g.RowHeight(r) = standardHeight;
+    }
     for (int k = 0; k < n; ++k) {
       const int32_t c = k + 2;
-      Span t = TrimSpaces(fields[k].b, fields[k].e);
-      std::string& cell = g.TextMatrix(r, c);
+      const Span t = TrimSpaces(fields[k]);
+      if (t.b != fields[k].b || t.e != fields[k].e) textUnchanged = false;
+      std::string& cell = (*cells)[c];
       cell.assign(t.b, t.e);
-      if (std::memchr(t.b, '_', t.e - t.b)) std::replace(cell.begin(), cell.end(), '_', ',');
+      if (t.underscore) std::replace(cell.begin(), cell.end(), '_', ',');
       const int32_t len = static_cast<int32_t>(t.e - t.b);
       if (widths[c] < len) {
         SetColWidth(g, c, len);
@@ -289,11 +437,11 @@ TableGrid& LoadTable(const std::string& tableName) {
     }
   }
 
-  fprintf(stderr, "parsed %.1f (%zu bytes)\n", ms(), bytes.size());
   std::string att;
-  if (files::ReadAll(TableAttributeFile(tableName), att) == 0) {
+  const bool haveAtt = files::ReadAll(TableAttributeFile(tableName), att) == 0;
+  if (haveAtt) {
     LineReader attLines(att);
-    while (attLines.Next(line)) {
+    while (attLines.Next(line, crlf)) {
       std::string l(line.b, line.e);
       if (platform::Trim(l).empty()) continue;
       std::vector<std::string> f = SplitLimit(l + ",,,", ',', kMaxTableColumns);
@@ -319,14 +467,21 @@ TableGrid& LoadTable(const std::string& tableName) {
     }
   }
 
+  // Every column must be saved and every line must have had one field per
+  // column, or the rewrite would add or drop fields.
+  if (!firstLine) {
+    const int32_t dataCols = g.Cols() - 2;
+    textUnchanged = textUnchanged && minFields == dataCols && maxFields == dataCols &&
+                    static_cast<int32_t>(SavedColumns(g).size()) == dataCols;
+  }
+
   MarkTableSaved(g);
-  fprintf(stderr, "att %.1f\n", ms());
-  SaveTableImpl(g, tableName, true);
-  fprintf(stderr, "saved %.1f\n", ms());
+  ReadBack readBack{&bytes, haveAtt ? &att : nullptr, textUnchanged};
+  SaveTableImpl(g, tableName, &readBack);
   return g;
 }
 
-int SaveTable(TableGrid& g, const std::string& tableName) { return SaveTableImpl(g, tableName, false); }
+int SaveTable(TableGrid& g, const std::string& tableName) { return SaveTableImpl(g, tableName); }
 
 std::string StripQuotes(const std::string& line) {
   // Quotes pair up in order: the 1st with the 2nd, the 3rd with the 4th...;

@@ -40,6 +40,13 @@ class TableGrid {
     return cells_[row][col];
   }
 
+  // All cells of a row, for loops over whole records.
+  const std::vector<std::string>& RowCells(int32_t row) const { return cells_[row]; }
+  std::vector<std::string>& RowCells(int32_t row) {
+    Touch();
+    return cells_[row];
+  }
+
   // Twips; 0 hides the row / column.
   int32_t& RowHeight(int32_t row) {
     Touch();

@@ -16,10 +16,70 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "text.h"
+
 namespace platform::files {
 namespace {
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// --- code page 1252 <-> UTF-8, byte by byte --------------------------------
+// Built once from text.cpp's table, so the two conversions can never differ.
+struct Cp1252Tables {
+  char32_t unicode[256];   // the character of each byte
+  char utf8[256][4];       // its UTF-8 bytes
+  unsigned char utf8Len[256];
+  Cp1252Tables() {
+    for (int b = 0; b < 256; ++b) {
+      char32_t u = FromCp1252(std::string(1, char(b))).at(0).unicode();
+      unicode[b] = u;
+      if (u < 0x80) {
+        utf8[b][0] = char(u);
+        utf8Len[b] = 1;
+      } else if (u < 0x800) {
+        utf8[b][0] = char(0xC0 | (u >> 6));
+        utf8[b][1] = char(0x80 | (u & 0x3F));
+        utf8Len[b] = 2;
+      } else {
+        utf8[b][0] = char(0xE0 | (u >> 12));
+        utf8[b][1] = char(0x80 | ((u >> 6) & 0x3F));
+        utf8[b][2] = char(0x80 | (u & 0x3F));
+        utf8Len[b] = 3;
+      }
+    }
+  }
+  // The cp1252 byte of a character; -1 when the code page lacks it.
+  int Byte(char32_t u) const {
+    if (u < 0x100 && unicode[u] == u) return int(u);
+    for (int b = 0x80; b < 0xA0; ++b)
+      if (unicode[b] == u) return b;
+    return -1;
+  }
+};
+
+const Cp1252Tables& Tables() {
+  static const Cp1252Tables t;
+  return t;
+}
+
+bool AllAscii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Case folding of cp1252 names: ASCII and the Latin-1 letters, the same
+// letters platform::UpperCase/LowerCase change. Folded to lower case so the
+// name order of plain ASCII names stays as it always was.
+struct FoldTable {
+  char lower[256];
+  FoldTable() {
+    for (int b = 0; b < 256; ++b) lower[b] = LowerCase(std::string(1, char(b)))[0];
+  }
+};
+
+char Fold(char c) {
+  static const FoldTable t;
+  return t.lower[static_cast<unsigned char>(c)];
+}
 
 // Case-insensitive name order; names equal but for case keep byte order so
 // the order never depends on how the folder happened to list them.
@@ -36,22 +96,28 @@ bool NameLess(const std::string& a, const std::string& b) {
 
 bool Hidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
-bool StatOk(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+bool StatOk(const std::string& path, struct stat& st) { return ::stat(SystemPath(path).c_str(), &st) == 0; }
+bool LstatOk(const std::string& path, struct stat& st) { return ::lstat(SystemPath(path).c_str(), &st) == 0; }
 bool LexistsRaw(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  return LstatOk(path, st);
 }
 
 std::string DirForOpen(const std::string& dir) { return dir.empty() ? std::string(".") : dir; }
 
-// Calls f(name, isDir, isFile) for every entry but "." and "..".
+// Calls f(name, isDir, isFile) for every entry but "." and "..", with its
+// name in cp1252. Entries whose names have no cp1252 spelling are skipped:
+// no path of the program could open them (see files.h).
 template <class F>
 int ForEachEntry(const std::string& dir, F f) {
-  DIR* d = ::opendir(DirForOpen(dir).c_str());
+  const std::string sysDir = SystemPath(DirForOpen(dir));
+  DIR* d = ::opendir(sysDir.c_str());
   if (!d) return errno;
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    std::optional<std::string> name = FromSystemPath(n);
+    if (!name) continue;
     bool isDir = false, isFile = false;
     if (e->d_type == DT_DIR) {
       isDir = true;
@@ -59,12 +125,12 @@ int ForEachEntry(const std::string& dir, F f) {
       isFile = true;
     } else {  // links and file systems that do not tell: ask
       struct stat st;
-      if (StatOk(JoinPath(dir, n), st)) {
+      if (::stat(JoinPath(sysDir, n).c_str(), &st) == 0) {
         isDir = S_ISDIR(st.st_mode);
         isFile = S_ISREG(st.st_mode);
       }
     }
-    if (!f(std::string(n), isDir, isFile)) break;
+    if (!f(*name, isDir, isFile)) break;
   }
   ::closedir(d);
   return 0;
@@ -190,7 +256,7 @@ int ReadFd(int fd, std::string& out) {
 }
 
 void SyncDir(const std::string& dir) {
-  int fd = ::open(DirForOpen(dir).c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = ::open(SystemPath(DirForOpen(dir)).c_str(), O_RDONLY | O_DIRECTORY);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
@@ -198,25 +264,27 @@ void SyncDir(const std::string& dir) {
 }
 
 // The file a write should land in: through a link to the file it names, so
-// replacing a linked file keeps the link.
-std::string WriteTarget(const std::string& path) {
-  std::string p = Resolve(path);
+// replacing a linked file keeps the link. A link into a place that has no
+// cp1252 spelling is refused rather than replaced by a plain file.
+int WriteTarget(const std::string& path, std::string& target) {
+  target = Resolve(path);
   struct stat st;
-  if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(p.c_str(), nullptr)) {
-      std::string r = real;
+  if (LstatOk(target, st) && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(SystemPath(target).c_str(), nullptr)) {
+      std::optional<std::string> r = FromSystemPath(real);
       std::free(real);
-      return r;
+      if (!r) return kPathFileAccess;
+      target = *r;
     }
   }
-  return p;
+  return kOk;
 }
 
 // A file whose owner may not write it is read-only for everyone here, the
 // super-user included, as the read-only attribute was.
 int WritableFile(const std::string& path, const struct stat& st) {
   if (!(st.st_mode & S_IWUSR)) return kPermissionDenied;
-  if (::access(path.c_str(), W_OK) != 0) return ErrorFor(errno, path);
+  if (::access(SystemPath(path).c_str(), W_OK) != 0) return ErrorFor(errno, path);
   return kOk;
 }
 
@@ -232,9 +300,10 @@ int ReplaceWith(const std::string& target, const char* data, size_t size) {
   }
   std::string dir = ParentDir(target);
   if (!dir.empty() && !IsDirectory(dir)) return kPathNotFound;
-  std::string tmp = JoinPath(dir, "." + FileName(target) + ".tmpXXXXXX");
+  const std::string tmpName = JoinPath(dir, "." + FileName(target) + ".tmpXXXXXX");
+  std::string tmp = SystemPath(tmpName);  // the system's bytes from here on
   int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return ErrorFor(errno, tmp);
+  if (fd < 0) return ErrorFor(errno, tmpName);
   int err = WriteAllFd(fd, data, size);
   if (!err) {
     if (existed) {
@@ -247,7 +316,7 @@ int ReplaceWith(const std::string& target, const char* data, size_t size) {
     if (::fsync(fd) != 0) err = errno;
   }
   if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+  if (!err && ::rename(tmp.c_str(), SystemPath(target).c_str()) != 0) err = errno;
   if (err) {
     ::unlink(tmp.c_str());
     return err == ENOENT ? kPathNotFound : ErrorFromErrno(err);
@@ -311,6 +380,61 @@ int ErrorFromErrno(int err) {
     case EIO: return kDeviceIO;
     default: return kPathFileAccess;  // EISDIR, ENOTEMPTY, ENAMETOOLONG, ELOOP, EINVAL ...
   }
+}
+
+std::string SystemPath(const std::string& cp1252Path) {
+  if (AllAscii(cp1252Path)) return cp1252Path;
+  const Cp1252Tables& t = Tables();
+  std::string out;
+  out.reserve(cp1252Path.size() * 2);
+  for (unsigned char c : cp1252Path) out.append(t.utf8[c], t.utf8Len[c]);
+  return out;
+}
+
+QString QtPath(const std::string& cp1252Path) {
+  // Qt hands file names to the system as UTF-8, the same bytes as SystemPath.
+  return FromCp1252(cp1252Path);
+}
+
+std::optional<std::string> FromSystemPath(const std::string& systemPath) {
+  if (AllAscii(systemPath)) return systemPath;
+  const Cp1252Tables& t = Tables();
+  std::string out;
+  out.reserve(systemPath.size());
+  const size_t n = systemPath.size();
+  auto cont = [&](size_t i) { return i < n && (static_cast<unsigned char>(systemPath[i]) & 0xC0) == 0x80; };
+  for (size_t i = 0; i < n;) {
+    unsigned char c = static_cast<unsigned char>(systemPath[i]);
+    char32_t u;
+    if (c < 0x80) {
+      out.push_back(char(c));
+      ++i;
+      continue;
+    }
+    // Every character of cp1252 takes two or three UTF-8 bytes; longer
+    // sequences, stray continuation bytes and overlong forms have no byte.
+    if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
+      u = char32_t(c & 0x1F) << 6 | (static_cast<unsigned char>(systemPath[i + 1]) & 0x3F);
+      i += 2;
+    } else if ((c & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+      u = char32_t(c & 0x0F) << 12 | char32_t(static_cast<unsigned char>(systemPath[i + 1]) & 0x3F) << 6 |
+          (static_cast<unsigned char>(systemPath[i + 2]) & 0x3F);
+      if (u < 0x800) return std::nullopt;
+      i += 3;
+    } else {
+      return std::nullopt;
+    }
+    int b = t.Byte(u);
+    if (b < 0) return std::nullopt;
+    out.push_back(char(b));
+  }
+  return out;
+}
+
+std::optional<std::string> FromQtPath(const QString& path) {
+  std::string s = ToCp1252(path);
+  if (FromCp1252(s) != path) return std::nullopt;  // a character became "?"
+  return s;
 }
 
 bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
@@ -423,32 +547,34 @@ int Kill(const std::string& pathOrPattern) {
   }
   int first = kOk;
   for (const auto& p : all)
-    if (::unlink(p.c_str()) != 0 && first == kOk) first = ErrorFor(errno, p);
+    if (::unlink(SystemPath(p).c_str()) != 0 && first == kOk) first = ErrorFor(errno, p);
   return first;
 }
 
 int CopyFile(const std::string& source, const std::string& target) {
   std::string src = Resolve(source);
-  int fd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(SystemPath(src).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, src);
   std::string bytes;
   int err = ReadFd(fd, bytes);
   ::close(fd);
   if (err) return ErrorFromErrno(err);
-  return ReplaceWith(WriteTarget(target), bytes.data(), bytes.size());
+  std::string dst;
+  if (int e = WriteTarget(target, dst)) return e;
+  return ReplaceWith(dst, bytes.data(), bytes.size());
 }
 
 int MoveFile(const std::string& source, const std::string& target) {
   std::string src = Resolve(source);
   struct stat ss, ts;
-  if (::lstat(src.c_str(), &ss) != 0) return ErrorFor(errno, src);
+  if (!LstatOk(src, ss)) return ErrorFor(errno, src);
   std::string dst = Resolve(target);
-  if (::lstat(dst.c_str(), &ts) == 0) {
+  if (LstatOk(dst, ts)) {
     // Only a change of case of the same entry may land on an existing name.
     if (ts.st_dev != ss.st_dev || ts.st_ino != ss.st_ino) return kFileExists;
     dst = target;
   }
-  if (::rename(src.c_str(), dst.c_str()) == 0) {
+  if (::rename(SystemPath(src).c_str(), SystemPath(dst).c_str()) == 0) {
     SyncDir(ParentDir(dst));
     return kOk;
   }
@@ -456,16 +582,16 @@ int MoveFile(const std::string& source, const std::string& target) {
   if (!S_ISREG(ss.st_mode)) return kPathFileAccess;
   int err = CopyFile(src, dst);
   if (err) return err;
-  if (::unlink(src.c_str()) != 0) return ErrorFor(errno, src);
+  if (::unlink(SystemPath(src).c_str()) != 0) return ErrorFor(errno, src);
   return kOk;
 }
 
 int DeleteFile(const std::string& path) {
   std::string p = Resolve(path);
   struct stat st;
-  if (::lstat(p.c_str(), &st) != 0) return ErrorFor(errno, p);
+  if (!LstatOk(p, st)) return ErrorFor(errno, p);
   if (S_ISDIR(st.st_mode)) return kPathFileAccess;
-  if (::unlink(p.c_str()) != 0) return ErrorFor(errno, p);
+  if (::unlink(SystemPath(p).c_str()) != 0) return ErrorFor(errno, p);
   return kOk;
 }
 
@@ -473,7 +599,7 @@ int MakeDir(const std::string& path) {
   if (path.empty()) return kPathNotFound;
   std::string p = Resolve(path);
   if (LexistsRaw(p)) return kPathFileAccess;
-  if (::mkdir(p.c_str(), 0777) != 0) {
+  if (::mkdir(SystemPath(p).c_str(), 0777) != 0) {
     if (errno == EEXIST) return kPathFileAccess;
     return errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno);
   }
@@ -482,7 +608,7 @@ int MakeDir(const std::string& path) {
 
 int RemoveDir(const std::string& path) {
   std::string p = Resolve(path);
-  if (::rmdir(p.c_str()) != 0) {
+  if (::rmdir(SystemPath(p).c_str()) != 0) {
     if (errno == ENOENT) return kPathNotFound;
     return ErrorFromErrno(errno);
   }
@@ -495,7 +621,7 @@ int ClearAttributes(const std::string& path) {
   if (!StatOk(p, st)) return ErrorFor(errno, p);
   mode_t add = S_IRUSR | S_IWUSR | (S_ISDIR(st.st_mode) ? S_IXUSR : 0);
   if ((st.st_mode & add) == add) return kOk;
-  if (::chmod(p.c_str(), (st.st_mode & 07777) | add) != 0) return ErrorFor(errno, p);
+  if (::chmod(SystemPath(p).c_str(), (st.st_mode & 07777) | add) != 0) return ErrorFor(errno, p);
   return kOk;
 }
 
@@ -513,7 +639,7 @@ std::vector<std::string> ListDir(const std::string& dir, const std::string& patt
 int ReadAll(const std::string& path, std::string& bytes) {
   bytes.clear();
   std::string p = Resolve(path);
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(SystemPath(p).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, p);
   int err = ReadFd(fd, bytes);
   ::close(fd);
@@ -548,16 +674,21 @@ int ReadLines(const std::string& path, std::vector<std::string>& lines) {
 }
 
 int WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string target;
+  if (int err = WriteTarget(path, target)) return err;
   std::string s = JoinCrLf(lines);
-  return ReplaceWith(WriteTarget(path), s.data(), s.size());
+  return ReplaceWith(target, s.data(), s.size());
 }
 
 int AtomicReplace(const std::string& path, const std::string& bytes) {
-  return ReplaceWith(WriteTarget(path), bytes.data(), bytes.size());
+  std::string target;
+  if (int err = WriteTarget(path, target)) return err;
+  return ReplaceWith(target, bytes.data(), bytes.size());
 }
 
 int CanReplace(const std::string& path) {
-  std::string target = WriteTarget(path);
+  std::string target;
+  if (int err = WriteTarget(path, target)) return err;
   struct stat st;
   if (StatOk(target, st)) {
     if (S_ISDIR(st.st_mode)) return kPathFileAccess;
@@ -565,16 +696,17 @@ int CanReplace(const std::string& path) {
   }
   std::string dir = ParentDir(target);
   if (!dir.empty() && !IsDirectory(dir)) return kPathNotFound;
-  if (::access(DirForOpen(dir).c_str(), W_OK | X_OK) != 0) return ErrorFromErrno(errno);
+  if (::access(SystemPath(DirForOpen(dir)).c_str(), W_OK | X_OK) != 0) return ErrorFromErrno(errno);
   return kOk;
 }
 
 int AppendLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string p = WriteTarget(path);
+  std::string p;
+  if (int err = WriteTarget(path, p)) return err;
   struct stat st;
   if (StatOk(p, st) && S_ISREG(st.st_mode))
     if (int err = WritableFile(p, st)) return err;
-  int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(SystemPath(p).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return ErrorFor(errno, p);
   std::string s = JoinCrLf(lines);
   int err = WriteAllFd(fd, s.data(), s.size());

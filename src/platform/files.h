@@ -6,8 +6,28 @@
 //
 // Names inside the work, picture and update folders are matched without
 // regard to case: the unpack writes upper-case entry names, the loaders ask
-// for lower-case ones. Paths use "/" as the separator and are handed to the
-// system as the bytes given.
+// for lower-case ones. Case is folded for ASCII and the Latin-1 letters of
+// code page 1252 (platform::UpperCase), so "MÜLLER.JPG" finds "müller.jpg".
+// Paths use "/" as the separator.
+//
+// Paths and names are code page 1252 bytes, like all other text of the
+// program; the system's file names are UTF-8. This file is the one place
+// that converts between the two:
+//  - every path handed to the system goes through SystemPath (each cp1252
+//    byte has a character, so this always works; ASCII passes unchanged);
+//  - every name the system hands back (listings, case lookups, Match,
+//    Resolve) is turned back into cp1252. A name that is not valid UTF-8
+//    (or not in the shortest form), or holds a character cp1252 lacks (a
+//    decomposed "u" + combining mark, Cyrillic, ...), has no cp1252
+//    spelling: no path the program can build would reach it. Such entries
+//    are left out, as if absent: they are never listed, matched, killed by
+//    a pattern or found by a case lookup, so no mangled name ever comes
+//    back that would then fail to open. They stay untouched on disk.
+// Code outside this file that must call the system or a Qt file class
+// itself takes its path through SystemPath / QtPath below, and a path the
+// system or Qt gives it through FromSystemPath / FromQtPath.
+#include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +47,17 @@ enum : int {
   kPathFileAccess = 75,
   kPathNotFound = 76,
 };
+
+// A cp1252 path as the system's bytes (UTF-8), for open(), stat(), std
+// streams and std::filesystem.
+std::string SystemPath(const std::string& cp1252Path);
+// A cp1252 path for Qt's file classes (QFile, QFileInfo, QDir, QImage, QUrl).
+QString QtPath(const std::string& cp1252Path);
+// A path or name from the system (getenv, realpath, readdir, a compiled-in
+// folder) or from Qt (QDir::tempPath, a file dialog) as cp1252; nullopt when
+// it has no cp1252 spelling (see above).
+std::optional<std::string> FromSystemPath(const std::string& systemPath);
+std::optional<std::string> FromQtPath(const QString& path);
 
 // The message text for an error number ("File not found", ...).
 std::string ErrorText(int error);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "files.h"
 #include "system.h"
 #include "text.h"
 
@@ -107,7 +108,7 @@ std::string HelpPagePath(const std::string& helpFolder, int context) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (context > 0) {
     std::string page = dir + "/" + std::to_string(context) + ".html";
-    if (QFileInfo(FromCp1252(page)).isFile()) return page;
+    if (QFileInfo(files::QtPath(page)).isFile()) return page;
   }
   return dir + "/index.html";
 }
@@ -119,7 +120,7 @@ void ShowHelp(const std::string& helpFolder, int context) {
   if (!w) w = new HelpWindow;
   std::string dir = helpFolder;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  w->Show(FromCp1252(dir), FromCp1252(HelpPagePath(helpFolder, context)), context);
+  w->Show(files::QtPath(dir), files::QtPath(HelpPagePath(helpFolder, context)), context);
 }
 
 void ShowHelp(int context) { ShowHelp(DefaultHelpFolder(), context); }

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "files.h"
 #include "help.h"
 #include "text.h"
 
@@ -257,23 +258,33 @@ class QtPrompts : public PromptHandler {
   }
 
   std::optional<std::string> OpenFile(const FileRequest& r) override {
-    QString f = QFileDialog::getOpenFileName(DialogParent(), FromCp1252(r.title), FromCp1252(StartPath(r)),
+    QString f = QFileDialog::getOpenFileName(DialogParent(), FromCp1252(r.title), files::QtPath(StartPath(r)),
                                              FromCp1252(QtFileFilter(r.filter)));
-    if (f.isEmpty()) return std::nullopt;
-    return ToCp1252(f);
+    return Chosen(f);
   }
 
   std::optional<std::string> SaveFile(const FileRequest& r) override {
-    QString f = QFileDialog::getSaveFileName(DialogParent(), FromCp1252(r.title), FromCp1252(StartPath(r)),
+    QString f = QFileDialog::getSaveFileName(DialogParent(), FromCp1252(r.title), files::QtPath(StartPath(r)),
                                              FromCp1252(QtFileFilter(r.filter)));
-    if (f.isEmpty()) return std::nullopt;
-    return ToCp1252(f);
+    return Chosen(f);
   }
 
   std::optional<std::string> Folder(const std::string& title, const std::string& start) override {
-    QString d = QFileDialog::getExistingDirectory(DialogParent(), FromCp1252(title), FromCp1252(start));
-    if (d.isEmpty()) return std::nullopt;
-    return ToCp1252(d);
+    QString d = QFileDialog::getExistingDirectory(DialogParent(), FromCp1252(title), files::QtPath(start));
+    return Chosen(d);
+  }
+
+  // The program keeps paths in code page 1252. A chosen name with other
+  // characters would come back with "?" in them and then not open, so it is
+  // refused here, with the reason, as if the dialog had been cancelled.
+  std::optional<std::string> Chosen(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    if (std::optional<std::string> p = files::FromQtPath(path)) return p;
+    QMessageBox::warning(DialogParent(), Caption(""),
+                         "This program cannot use the name\n\n" + path +
+                             "\n\nbecause it holds characters outside Western European text (code page 1252). "
+                             "Rename it, or choose another.");
+    return std::nullopt;
   }
 
   std::optional<FontChoice> Font(const FontChoice& current) override {

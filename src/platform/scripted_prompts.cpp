@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "files.h"
 #include "text.h"
 
 namespace platform {
@@ -271,7 +272,7 @@ ScriptedPrompts& ScriptedPrompts::ExpectInput(const std::string& fragment, std::
 }
 
 bool ScriptedPrompts::LoadAnswerFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(files::SystemPath(path), std::ios::binary);
   if (!in.is_open()) {
     if (error) *error = "cannot open the answer file " + path;
     return false;
@@ -293,7 +294,7 @@ bool ScriptedPrompts::LoadAnswerFile(const std::string& path, std::string* error
 bool ScriptedPrompts::SetTranscriptFile(const std::string& path) {
   file_.close();
   file_.clear();
-  file_.open(path, std::ios::binary | std::ios::trunc);
+  file_.open(files::SystemPath(path), std::ios::binary | std::ios::trunc);
   if (!file_.is_open()) return false;
   Write("# PlotWard prompt transcript: Kind|caption|text|detail|answer");
   return file_.good();
@@ -434,13 +435,18 @@ ScriptedPromptsScope::~ScriptedPromptsScope() { SetPromptHandler(std::move(previ
 bool InstallPromptsFromEnvironment() {
   const char* env = std::getenv("PLOTWARD_PROMPTS");
   if (!env || !*env) return false;
-  std::string path = env;
   auto prompts = std::make_unique<ScriptedPrompts>();
   prompts->SetProgramRun(true);
-  if (!prompts->SetTranscriptFile(path + ".transcript"))
-    prompts->RecordError("cannot write the transcript " + path + ".transcript");
-  std::string error;
-  if (!prompts->LoadAnswerFile(path, &error)) prompts->RecordError(error);
+  if (std::optional<std::string> path = files::FromSystemPath(env)) {
+    if (!prompts->SetTranscriptFile(*path + ".transcript"))
+      prompts->RecordError("cannot write the transcript " + *path + ".transcript");
+    std::string error;
+    if (!prompts->LoadAnswerFile(*path, &error)) prompts->RecordError(error);
+  } else {
+    // No path of the program can name that file; the run fails rather than
+    // waiting at its first prompt.
+    prompts->RecordError(std::string("the answer file path has characters outside code page 1252: ") + env);
+  }
   SetPromptHandler(std::move(prompts));
   // A failure may be caught on its way out to main; the run still fails.
   static bool hooked = false;

@@ -456,6 +456,14 @@ void ImageSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm
     // Through the centres of the pixels the end points fall on.
     a = QPointF(PixelIndex(a.x()) + 0.5, PixelIndex(a.y()) + 0.5);
     b = QPointF(PixelIndex(b.x()) + 0.5, PixelIndex(b.y()) + 0.5);
+    if (w == 1 && style >= 1 && style <= 4 && a != b) {
+      // Dashes have flat ends: reach half a pixel further each way so the
+      // pattern starts on the first pixel and the last one is drawn too.
+      const QPointF d = b - a;
+      const QPointF half = d / (2 * std::hypot(d.x(), d.y()));
+      a -= half;
+      b += half;
+    }
     const QRect bounds = QRectF(a, b).normalized().toAlignedRect().adjusted(-w - 2, -w - 2, w + 2, w + 2);
     const QPen pen = MakePen(color, w, style);
     Paint(DrawMode(), bounds, [&](QPainter& p) {

@@ -9,6 +9,7 @@
 #include <QSysInfo>
 #include <unistd.h>
 
+#include "files.h"
 #include "text.h"
 
 namespace platform {
@@ -27,7 +28,9 @@ QScreen* Screen() { return QGuiApplication::instance() ? QGuiApplication::primar
 std::string ComputerName() { return ToCp1252(QSysInfo::machineHostName()); }
 
 std::string SystemTempDir() {
-  std::string t = ToCp1252(QDir::tempPath());
+  // A temp folder whose name code page 1252 cannot spell could not be
+  // reached by the program's paths; the system's own /tmp always can.
+  std::string t = files::FromQtPath(QDir::tempPath()).value_or("/tmp");
   if (t.empty() || t.back() != '/') t += '/';
   return t;
 }

@@ -46,6 +46,8 @@ void RotatePoint(float x, float y, double angle, MapPoint& out) {
   }
   float a = float(b + angle);
   if (!std::isfinite(a)) a = 0;
+  // Whole turns off a huge angle first: stepping by 360 would never get there.
+  if (std::fabs(a) > 3600) a = std::fmod(a, 360.0f);
   while (a > 270) a -= 360;
   while (a < -90) a += 360;
   double px, py;

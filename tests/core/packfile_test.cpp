@@ -307,6 +307,27 @@ TEST_F(PackTest, UnpackReplacesEveryCaseOfANameAndStaysInTheFolder) {
   EXPECT_EQ(Get(root + "/outside.txt"), "outside");
 }
 
+TEST_F(PackTest, LatinNamesAreCp1252InThePackAndUtf8OnDisk) {
+  // "wchpiké.jpg": é is 0xE9 in the pack and in the program, C3 A9 on disk.
+  PutWork("wchpik\xC3\xA9.jpg", "pic\xFF\xD9");
+  const core::PackResult r = core::BuildPack(work, Names({"wchpik\xE9.jpg"}), Db(), "oak");
+  ASSERT_TRUE(r.ok()) << r.reason;
+  EXPECT_TRUE(r.missing.empty());
+  EXPECT_EQ(Get(Db()).substr(16, 20), "wchpik\xE9.jpg" + std::string(9, ' '));
+
+  // The unpack upper-cases é to É as well, replacing the file of any case.
+  const std::string into = root + "/into";
+  fs::create_directories(into);
+  Put(into + "/WCHPIK\xC3\xA9.jpg", "old");
+  const core::UnpackResult u = core::UnpackFile(Db(), into, "oak");
+  ASSERT_TRUE(u.ok()) << u.reason;
+  EXPECT_EQ(u.names, std::vector<std::string>{"WCHPIK\xC9.JPG"});
+  std::set<std::string> onDisk;
+  for (auto& e : fs::directory_iterator(into)) onDisk.insert(e.path().filename().string());
+  EXPECT_EQ(onDisk, std::set<std::string>{"WCHPIK\xC3\x89.JPG"});
+  EXPECT_EQ(Get(pf::Resolve(into + "/wchpik\xE9.jpg")), "pic\xFF\xD9");
+}
+
 TEST_F(PackTest, UnpackRefusesABadFileBeforeWritingAnything) {
   const std::string good = RawPack({{"grv.txt", "g\r\n"}, {"map.txt", "m\r\n"}});
   auto withCount = [&](std::int32_t n) { return good.substr(0, 8) + I32(n) + good.substr(12); };

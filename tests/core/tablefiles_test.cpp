@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "core/state.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
@@ -83,6 +85,39 @@ TEST_F(TableFilesTest, LoadReadsValuesHeadersAndWidths) {
   // The closing rewrite writes the grid back.
   EXPECT_EQ(Get("grv.txt"), "Ann,x,12\r\nSmith J,y,7\r\nBo_b,,long value here\r\n,,\r\n");
   EXPECT_EQ(Get("grv.att"), "1,//First,T, 8 \r\n2,c/d/Mid,D, 3 \r\n3,/Block/Lot,N, 5 \r\n");
+}
+
+// A load leaves the text file alone when writing it would give the same
+// bytes; whatever it decides, the file must end up as a save writes it.
+TEST_F(TableFilesTest, LoadLeavesTheTextFileAsASaveWouldWriteIt) {
+  std::string wide;
+  for (int i = 1; i <= 31; ++i) wide += (i > 1 ? "," : "") + std::string(i % 7 == 0 ? "a_b" : "v");
+  struct Case { const char* name; std::string txt; std::string att; };
+  const std::vector<Case> cases = {
+      {"canonical", "a,b\r\nc_d,\r\n", "1,//A,T, 8 \r\n2,//B,T, 8 \r\n"},
+      {"empty file", "", "1,//A,T, 8 \r\n"},
+      {"LF ends", "a,b\nc,d\n", "1,//A,T, 8 \r\n2,//B,T, 8 \r\n"},
+      {"CR ends", "a,b\rc,d\r", "1,//A,T, 8 \r\n2,//B,T, 8 \r\n"},
+      {"no last line end", "a,b\r\nc,d", "1,//A,T, 8 \r\n2,//B,T, 8 \r\n"},
+      {"blanks", "a ,b\r\n c,d\r\n", "1,//A,T, 8 \r\n2,//B,T, 8 \r\n"},
+      {"quotes", "\"a,x\",b\r\n", "1,//A,T, 8 \r\n2,//B,T, 8 \r\n"},
+      {"short line", "a,b\r\nc\r\n", "1,//A,T, 8 \r\n2,//B,T, 8 \r\n"},
+      {"long line", "a,b,c\r\n", "1,//A,T, 8 \r\n2,//B,T, 8 \r\n"},
+      {"31 fields", wide + "\r\n", ""},
+      {"blank line", "\r\n\r\n", "1,//A,T, 8 \r\n"},
+      {"column beyond", "a,b\r\n", "1,//A,T, 8 \r\n3,//C,T, 8 \r\n"},
+      {"width 0", "a,b\r\n", "1,//A,T, 8 \r\n2,//B,T, 0 \r\n"},
+      {"no attributes", "a,b\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    Put("t.txt", c.txt);
+    std::remove(P("t.att").c_str());
+    if (!c.att.empty()) Put("t.att", c.att);
+    TableGrid& g = LoadTable("t");
+    ASSERT_EQ(SaveTable(g, "u"), 0);
+    EXPECT_EQ(Get("t.txt"), Get("u.txt")) << c.name;
+    EXPECT_EQ(Get("t.att"), Get("u.att")) << c.name;
+  }
 }
 
 TEST_F(TableFilesTest, ExtraFieldsBecomeCColumnsAndTheThirtiethTakesTheRest) {

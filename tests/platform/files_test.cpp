@@ -9,6 +9,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
+
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -121,6 +124,10 @@ TEST_F(FilesTest, WildcardPatterns) {
       {"*", "abc", true},         {"*.*", "noext", true},    {"a?c", "ABC", true},
       {"a?c", "ac", false},       {"*.txt", "a.TXT", true},  {"*.txt", "a.txt.bak", false},
       {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYc.d", false}, {"", "", true},
+      // Latin-1 letters of cp1252 fold too; other signs do not.
+      {"M\xDCLLER.JPG", "m\xFCller.jpg", true}, {"*\xC9*", "caf\xE9", true},
+      {"\x8A" "a?", "\x9A" "AB", true},   {"\xFF", "\x9F", true},   {"\xD7", "\xF7", false},
+      {"M?ller", "M\xFCller", true},     // one character is one byte
   };
   for (const auto& c : cases) EXPECT_EQ(pf::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
 }
@@ -261,6 +268,78 @@ TEST_F(FilesTest, CopyMoveDelete) {
   EXPECT_EQ(pf::RemoveDir(P("N/SUB")), 0);
   EXPECT_EQ(pf::RemoveDir(P("N")), 0);
   EXPECT_FALSE(fs::exists(P("n")));
+}
+
+// Paths are cp1252 in the program and UTF-8 on disk.
+TEST_F(FilesTest, Cp1252PathsReachUtf8Names) {
+  struct Case { const char* cp1252; const char* utf8; };
+  const Case cases[] = {
+      {"M\xFCller.jpg", "M\xC3\xBCller.jpg"},     // ü: two bytes
+      {"\x80uro.txt", "\xE2\x82\xACuro.txt"},     // €: three bytes
+      {"\x8A" "ab.txt", "\xC5\xA0" "ab.txt"},     // Š from the 0x80-0x9F row
+      {"caf\xE9", "caf\xC3\xA9"},
+  };
+  fs::create_directory(P("\xC3\x84rger"));  // "Ärger"
+  for (const auto& c : cases) {
+    const std::string sub = "\xC4rger/";
+    Put("\xC3\x84rger/" + std::string(c.utf8), c.cp1252);
+    EXPECT_EQ(pf::ListDir(P(sub)), std::vector<std::string>{c.cp1252}) << c.cp1252;
+    EXPECT_EQ(pf::Match(P(sub + "*")), std::vector<std::string>{P(sub + c.cp1252)}) << c.cp1252;
+    // Any case of the folder and of the name finds it.
+    const std::string upper = platform::UpperCase(c.cp1252);
+    EXPECT_EQ(pf::Resolve(P("\xE4RGER/" + upper)), P(sub + c.cp1252)) << c.cp1252;
+    EXPECT_TRUE(pf::IsFile(P(sub + upper))) << c.cp1252;
+    EXPECT_EQ(Get(sub + upper), c.cp1252);
+    EXPECT_EQ(pf::Kill(P(sub + upper)), 0) << c.cp1252;
+    EXPECT_FALSE(fs::exists(P("\xC3\x84rger/" + std::string(c.utf8)))) << c.cp1252;
+    // What the program writes gets the UTF-8 name.
+    EXPECT_EQ(pf::WriteLines(P(sub + c.cp1252), {"w"}), 0) << c.cp1252;
+    EXPECT_EQ(pf::AppendLines(P(sub + c.cp1252), {"a"}), 0) << c.cp1252;
+    EXPECT_EQ(pf::CopyFile(P(sub + c.cp1252), P(sub + "copy " + c.cp1252)), 0) << c.cp1252;
+    EXPECT_EQ(pf::MoveFile(P(sub + "copy " + c.cp1252), P(sub + "moved " + c.cp1252)), 0) << c.cp1252;
+    std::set<std::string> disk;
+    for (auto& e : fs::directory_iterator(P("\xC3\x84rger"))) disk.insert(e.path().filename().string());
+    EXPECT_EQ(disk, (std::set<std::string>{c.utf8, std::string("moved ") + c.utf8})) << c.cp1252;
+    EXPECT_EQ(pf::Kill(P(sub + "*")), 0);
+  }
+  EXPECT_EQ(pf::MakeDir(P("\xDC" "ber/neu")), pf::kPathNotFound);
+  EXPECT_EQ(pf::MakeDir(P("\xDC" "ber")), 0);
+  EXPECT_TRUE(fs::is_directory(P("\xC3\x9C" "ber")));
+  EXPECT_TRUE(pf::IsDirectory(P("\xFC" "BER")));
+  EXPECT_EQ(pf::RemoveDir(P("\xFC" "ber")), 0);
+  EXPECT_EQ(pf::RemoveDir(P("\xC4rger")), 0);
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(FilesTest, NamesWithoutACp1252SpellingAreLeftAlone) {
+  // Not UTF-8, a decomposed u + diaeresis, Cyrillic, an overlong "<", and
+  // U+0080 (whose cp1252 byte means the euro sign): none can be named by a
+  // cp1252 path, so none is listed, matched, found or killed.
+  const char* strange[] = {"bad\xFF.jpg", "Mu\xCC\x88ller.jpg", "\xD0\x94om.jpg", "\xC0\xBC.jpg",
+                           "\xC2\x80.jpg", "cut\xC3.jpg"};
+  for (const char* n : strange) Put(n, "x");
+  Put("M\xC3\xBCller.jpg", "y");
+  EXPECT_EQ(pf::ListDir(dir), std::vector<std::string>{"M\xFCller.jpg"});
+  EXPECT_EQ(pf::Match(P("*.jpg")), std::vector<std::string>{P("M\xFCller.jpg")});
+  EXPECT_EQ(pf::Resolve(P("BAD\xFF.JPG")), P("BAD\xFF.JPG"));
+  EXPECT_EQ(pf::Kill(P("*.jpg")), 0);
+  EXPECT_FALSE(pf::Exists(P("*.jpg")));
+  EXPECT_EQ(pf::Kill(P("*.jpg")), pf::kFileNotFound);
+  for (const char* n : strange) EXPECT_TRUE(fs::exists(P(n))) << n;
+}
+
+TEST(FilesPaths, SystemPathConversions) {
+  // Every cp1252 byte has a UTF-8 spelling that comes back as the same byte,
+  // and Qt names the same file as the system calls do.
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(char(b));
+  const std::string sys = pf::SystemPath(all);
+  EXPECT_EQ(pf::FromSystemPath(sys), all);
+  EXPECT_EQ(pf::QtPath(all), QString::fromUtf8(sys.data(), qsizetype(sys.size())));
+  EXPECT_EQ(pf::FromQtPath(pf::QtPath(all)), all);
+  EXPECT_EQ(pf::SystemPath("/tmp/M\xFCller"), "/tmp/M\xC3\xBCller");
+  EXPECT_EQ(pf::FromQtPath(QString::fromUtf8("/home/\xD0\x94om")), std::nullopt);
+  EXPECT_EQ(pf::FromSystemPath("\xE0\x83\xBC"), std::nullopt);  // overlong "ü"
 }
 
 TEST(FilesPaths, PiecesAndSafeNames) {

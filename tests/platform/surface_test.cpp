@@ -244,7 +244,9 @@ TEST(SurfaceTest, XorTwiceRestoresTheDrawing) {
     s.Line(2, 50, 55, 3, LineForm::Line, 0xFEDCBA);
     s.Circle(30, 30, 15, 0.5);
     s.PaintPicture(picture, 20, 20, 25, 10, 7);
-    if (pass == 0) EXPECT_NE(s.Image(), before);
+    if (pass == 0) {
+      EXPECT_NE(s.Image(), before);
+    }
   }
   EXPECT_EQ(s.Image(), before);
   // invert turns every bit of what is there
@@ -421,7 +423,7 @@ TEST(SurfaceTest, TextIsDrawnInItsTurnedBox) {
     s.Print("WWWW");
     const Ink k = InkOf(s, kWhite);
     ASSERT_GT(k.count, 0);
-    const double l = angle == 0 ? 100 : 100, r = angle == 0 ? 100 + tw : 100 + th;
+    const double l = 100, r = angle == 0 ? 100 + tw : 100 + th;
     const double t = angle == 0 ? 100 : 100 - tw, b = angle == 0 ? 100 + th : 100;
     EXPECT_GE(k.l, l - 1);
     EXPECT_LE(k.r, r + 1);
