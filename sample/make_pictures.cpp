@@ -190,7 +190,8 @@ void Chapel(QPainter& p, const QSize& s) {
   p.drawPath(door);
   p.setBrush(QColor(150, 190, 220));
   p.drawEllipse(QPointF(cx, ground - bh + 26), 14, 14);
-  for (double dx : {-bw * 0.32, bw * 0.32}) p.drawRect(QRectF(cx + dx - 10, ground - bh * 0.72, 20, 36));
+  for (double dx : {-bw * 0.32, bw * 0.32})
+    p.drawRect(QRectF(cx + dx - 10, ground - bh * 0.72, 20, 36));
   Tree(p, QPointF(w * 0.14, ground + 4), h * 0.45);
   Tree(p, QPointF(w * 0.88, ground + 4), h * 0.38);
 }
@@ -213,7 +214,8 @@ void LotPhoto(QPainter& p, const QSize& s, const QString& family, std::uint32_t 
   p.setBrush(g);
   p.drawRoundedRect(slab, 8, 8);
   const double letters = std::max<qsizetype>(family.size(), 1);
-  Text(p, slab, family, int(std::min(slab.height() * 0.30, slab.width() * 1.3 / letters)), QColor(230, 230, 232), true);
+  Text(p, slab, family, int(std::min(slab.height() * 0.30, slab.width() * 1.3 / letters)),
+       QColor(230, 230, 232), true);
   for (int i = 0; i < 4; ++i) {
     const double x = w * (0.18 + 0.21 * i);
     p.setBrush(QColor(170, 168, 160));
@@ -224,7 +226,8 @@ void LotPhoto(QPainter& p, const QSize& s, const QString& family, std::uint32_t 
   for (double x : {w * 0.06, w * 0.94}) p.drawRect(QRectF(x - 6, h * 0.92, 12, 8));
 }
 
-void Obituary(QPainter& p, const QSize& s, const QString& name, const QString& years, std::uint32_t seed) {
+void Obituary(QPainter& p, const QSize& s, const QString& name, const QString& years,
+              std::uint32_t seed) {
   Dice dice(seed);
   const double w = s.width(), h = s.height();
   p.fillRect(QRectF(0, 0, w, h), QColor(70, 66, 60));  // the table the clipping lies on
@@ -232,9 +235,11 @@ void Obituary(QPainter& p, const QSize& s, const QString& name, const QString& y
   p.setPen(QPen(QColor(170, 160, 130), 1));
   p.setBrush(QColor(244, 236, 214));
   p.drawRect(paper);
-  Text(p, QRectF(paper.left(), paper.top() + 10, paper.width(), 40), "OBITUARY", 30, QColor(40, 36, 30), true);
+  Text(p, QRectF(paper.left(), paper.top() + 10, paper.width(), 40), "OBITUARY", 30,
+       QColor(40, 36, 30), true);
   p.setPen(QPen(QColor(60, 56, 48), 2));
-  p.drawLine(QPointF(paper.left() + 16, paper.top() + 54), QPointF(paper.right() - 16, paper.top() + 54));
+  p.drawLine(QPointF(paper.left() + 16, paper.top() + 54),
+             QPointF(paper.right() - 16, paper.top() + 54));
   // portrait
   const QRectF frame(paper.center().x() - 70, paper.top() + 70, 140, 170);
   p.setBrush(QColor(200, 192, 176));
@@ -246,20 +251,23 @@ void Obituary(QPainter& p, const QSize& s, const QString& name, const QString& y
   p.drawEllipse(QPointF(frame.center().x(), frame.top() + 66), 34, 42);
   p.drawEllipse(QRectF(frame.left() + 20, frame.top() + 112, frame.width() - 40, 110));
   p.restore();
-  Text(p, QRectF(paper.left(), frame.bottom() + 8, paper.width(), 34), name, 26, QColor(30, 28, 24), true);
-  Text(p, QRectF(paper.left(), frame.bottom() + 40, paper.width(), 26), years, 18, QColor(60, 56, 48));
+  Text(p, QRectF(paper.left(), frame.bottom() + 8, paper.width(), 34), name, 26, QColor(30, 28, 24),
+       true);
+  Text(p, QRectF(paper.left(), frame.bottom() + 40, paper.width(), 26), years, 18,
+       QColor(60, 56, 48));
   // the column of print
   p.setBrush(QColor(150, 144, 132));
   double y = frame.bottom() + 80;
   while (y < paper.bottom() - 20) {
-    const double len = paper.width() - 48 - (dice.Roll(0, 5) == 0 ? dice.Roll(40, 160) : dice.Roll(0, 12));
+    const double len =
+        paper.width() - 48 - (dice.Roll(0, 5) == 0 ? dice.Roll(40, 160) : dice.Roll(0, 12));
     p.drawRect(QRectF(paper.left() + 24, y, len, 5));
     y += 13;
   }
 }
 
-void MarkerPhoto(QPainter& p, const QSize& s, const QString& name, const QString& years, bool plaque,
-                 std::uint32_t seed) {
+void MarkerPhoto(QPainter& p, const QSize& s, const QString& name, const QString& years,
+                 bool plaque, std::uint32_t seed) {
   Dice dice(seed);
   const double w = s.width(), h = s.height();
   Sky(p, QRectF(0, 0, w, h * 0.55), QColor(150, 185, 215), QColor(225, 232, 236));
@@ -270,7 +278,8 @@ void MarkerPhoto(QPainter& p, const QSize& s, const QString& name, const QString
     p.setPen(QPen(granite.darker(160), 3));
     p.setBrush(granite);
     p.drawRect(r);
-    Text(p, r.adjusted(8, 8, -8, -8), name + "\n" + years, int(r.height() * 0.22), QColor(235, 215, 150), true);
+    Text(p, r.adjusted(8, 8, -8, -8), name + "\n" + years, int(r.height() * 0.22),
+         QColor(235, 215, 150), true);
   } else {
     Stone(p, QPointF(w / 2, h * 0.80), w * 0.56, h * 0.56, granite);
     const QRectF r(w * 0.26, h * 0.36, w * 0.48, h * 0.34);
@@ -298,20 +307,34 @@ int main(int argc, char** argv) {
   const std::vector<Picture> pictures = {
       {"sample.jpg", {1024, 640}, Background},
       {"wchpik1.jpg", {480, 360}, Chapel},
-      {"L101.jpg", {640, 480}, [](QPainter& p, const QSize& s) { LotPhoto(p, s, "HARTWELL", 101); }},
+      {"L101.jpg",
+       {640, 480},
+       [](QPainter& p, const QSize& s) { LotPhoto(p, s, "HARTWELL", 101); }},
       {"L102.jpg", {640, 480}, [](QPainter& p, const QSize& s) { LotPhoto(p, s, "OSGOOD", 102); }},
-      {"OBT102-4.jpg", {480, 640},
+      {"OBT102-4.jpg",
+       {480, 640},
        [](QPainter& p, const QSize& s) { Obituary(p, s, "Harold Osgood", "1919 - 1961", 1024); }},
-      {"OBT102-5.jpg", {480, 640},
+      {"OBT102-5.jpg",
+       {480, 640},
        [](QPainter& p, const QSize& s) { Obituary(p, s, "Margaret Osgood", "1921 - 2004", 1025); }},
-      {"OBT102-6.jpg", {480, 640},
+      {"OBT102-6.jpg",
+       {480, 640},
        [](QPainter& p, const QSize& s) { Obituary(p, s, "Walter Osgood", "1946 - 2015", 1026); }},
-      {"MRK101-3-1.jpg", {480, 640},
-       [](QPainter& p, const QSize& s) { MarkerPhoto(p, s, "THOMAS HARTWELL", "1927 - 1990", true, 1013); }},
-      {"MRK101-4-1.jpg", {480, 640},
-       [](QPainter& p, const QSize& s) { MarkerPhoto(p, s, "RUTH HARTWELL", "1929 - 2011", false, 1014); }},
-      {"MRK103-1-1.jpg", {480, 640},
-       [](QPainter& p, const QSize& s) { MarkerPhoto(p, s, "WALTER PRUITT", "1930 - 1987", false, 1031); }},
+      {"MRK101-3-1.jpg",
+       {480, 640},
+       [](QPainter& p, const QSize& s) {
+         MarkerPhoto(p, s, "THOMAS HARTWELL", "1927 - 1990", true, 1013);
+       }},
+      {"MRK101-4-1.jpg",
+       {480, 640},
+       [](QPainter& p, const QSize& s) {
+         MarkerPhoto(p, s, "RUTH HARTWELL", "1929 - 2011", false, 1014);
+       }},
+      {"MRK103-1-1.jpg",
+       {480, 640},
+       [](QPainter& p, const QSize& s) {
+         MarkerPhoto(p, s, "WALTER PRUITT", "1930 - 1987", false, 1031);
+       }},
   };
 
   int failed = 0;
@@ -325,7 +348,8 @@ int main(int argc, char** argv) {
     }
     const QString path = dir + "/" + pic.name;
     if (!img.save(path, "JPG", 85)) {
-      std::fprintf(stderr, "make_sample_pictures: cannot write %s\n", path.toLocal8Bit().constData());
+      std::fprintf(stderr, "make_sample_pictures: cannot write %s\n",
+                   path.toLocal8Bit().constData());
       ++failed;
     }
   }

@@ -72,12 +72,14 @@ std::vector<std::string> FilesIn(const std::string& dir) {
 // page 1252, without their line ends (LF, CR LF or CR).
 std::vector<std::string> ReadSourceText(const std::string& path) {
   std::string bytes;
-  if (int e = pf::ReadAll(path, bytes)) throw Failure("cannot read " + path + ": " + pf::ErrorText(e));
+  if (int e = pf::ReadAll(path, bytes))
+    throw Failure("cannot read " + path + ": " + pf::ErrorText(e));
   const QByteArray raw(bytes.data(), qsizetype(bytes.size()));
   const QString text = QString::fromUtf8(raw);
   if (text.toUtf8() != raw) throw Failure(path + " is not UTF-8 text");
   std::string cp = platform::ToCp1252(text);
-  if (platform::FromCp1252(cp) != text) throw Failure(path + " holds a character that code page 1252 does not have");
+  if (platform::FromCp1252(cp) != text)
+    throw Failure(path + " holds a character that code page 1252 does not have");
 
   std::vector<std::string> lines;
   size_t at = 0;
@@ -93,13 +95,15 @@ std::vector<std::string> ReadSourceText(const std::string& path) {
   return lines;
 }
 
-void WriteWorkText(const std::string& workDir, const std::string& name, const std::vector<std::string>& lines) {
+void WriteWorkText(const std::string& workDir, const std::string& name,
+                   const std::vector<std::string>& lines) {
   const std::string path = pf::JoinPath(workDir, name);
-  if (int e = pf::WriteLines(path, lines)) throw Failure("cannot write " + path + ": " + pf::ErrorText(e));
+  if (int e = pf::WriteLines(path, lines))
+    throw Failure("cannot write " + path + ": " + pf::ErrorText(e));
 }
 
 struct Table {
-  std::vector<std::string> columns;          // titles, in ".att" order
+  std::vector<std::string> columns;  // titles, in ".att" order
   std::vector<std::vector<std::string>> rows;
 };
 
@@ -123,7 +127,8 @@ std::map<std::string, Table> CopyTables(const std::string& dir, const std::strin
       if (platform::Trim(line).empty()) continue;
       const std::vector<std::string> f = Split(line, ',');
       if (f.size() != 4 || std::atoi(f[0].c_str()) != int(t.columns.size()) + 1)
-        throw Failure(table + ".att: \"" + line + "\" is not column " + std::to_string(t.columns.size() + 1));
+        throw Failure(table + ".att: \"" + line + "\" is not column " +
+                      std::to_string(t.columns.size() + 1));
       t.columns.push_back(Split(f[1], '/').back());
     }
     int n = 0;
@@ -131,8 +136,9 @@ std::map<std::string, Table> CopyTables(const std::string& dir, const std::strin
       ++n;
       std::vector<std::string> f = Split(line, ',');
       if (f.size() != t.columns.size())
-        throw Failure(table + ".txt line " + std::to_string(n) + " has " + std::to_string(f.size()) +
-                      " values, " + table + ".att describes " + std::to_string(t.columns.size()) + " columns");
+        throw Failure(table + ".txt line " + std::to_string(n) + " has " +
+                      std::to_string(f.size()) + " values, " + table + ".att describes " +
+                      std::to_string(t.columns.size()) + " columns");
       for (std::string& v : f) v = platform::Trim(v);
       t.rows.push_back(std::move(f));
     }
@@ -152,7 +158,8 @@ size_t ColumnOf(const Table& t, const std::string& title) {
 std::string Arg(int argc, char** argv, const std::string& key) {
   for (int i = 1; i + 1 < argc; ++i)
     if (argv[i] == key) return argv[i + 1];
-  throw Failure("missing " + key + " (usage: pack_sample --tables DIR --markers DIR --pictures DIR --out FILE)");
+  throw Failure("missing " + key +
+                " (usage: pack_sample --tables DIR --markers DIR --pictures DIR --out FILE)");
 }
 
 int Run(int argc, char** argv) {
@@ -162,7 +169,8 @@ int Run(int argc, char** argv) {
   const std::string out = Arg(argc, argv, "--out");
 
   std::string workDir = (fs::temp_directory_path() / "plotward-sample-XXXXXX").string();
-  if (!::mkdtemp(workDir.data())) throw Failure("cannot make a work folder in " + fs::temp_directory_path().string());
+  if (!::mkdtemp(workDir.data()))
+    throw Failure("cannot make a work folder in " + fs::temp_directory_path().string());
   struct Cleanup {
     std::string dir;
     ~Cleanup() {
@@ -184,11 +192,14 @@ int Run(int argc, char** argv) {
 
   for (const std::string& name : FilesIn(markersDir)) {
     const std::string id = name.size() > 8 ? name.substr(4, name.size() - 8) : "";
-    if (Lower(name.substr(0, std::min<size_t>(4, name.size()))) != "mrk-" || !EndsWith(name, ".TXT"))
-      throw Failure("the marker folder holds " + name + ", which is no marker file (mrk-<block>.TXT)");
+    if (Lower(name.substr(0, std::min<size_t>(4, name.size()))) != "mrk-" ||
+        !EndsWith(name, ".TXT"))
+      throw Failure("the marker folder holds " + name +
+                    ", which is no marker file (mrk-<block>.TXT)");
     if (std::find(blocks.begin(), blocks.end(), platform::UpperCase(id)) == blocks.end())
       throw Failure(name + " belongs to block " + id + ", which the map does not have");
-    WriteWorkText(workDir, "mrk-" + platform::UpperCase(id) + ".TXT", ReadSourceText(pf::JoinPath(markersDir, name)));
+    WriteWorkText(workDir, "mrk-" + platform::UpperCase(id) + ".TXT",
+                  ReadSourceText(pf::JoinPath(markersDir, name)));
   }
 
   for (const std::string& name : FilesIn(picturesDir)) {

@@ -103,7 +103,8 @@ TEST_F(SampleTest, CarriesEveryFileOfTheSampleInTheDatabaseTextForm) {
       ASSERT_TRUE(names.count(platform::UpperCase(name)));
       std::string source;
       ASSERT_EQ(pf::ReadAll(kSampleSource + "/" + folder + "/" + name, source), 0);
-      std::string expected = platform::ToCp1252(QString::fromUtf8(source.data(), qsizetype(source.size())));
+      std::string expected =
+          platform::ToCp1252(QString::fromUtf8(source.data(), qsizetype(source.size())));
       std::string crlf;
       for (size_t i = 0; i < expected.size(); ++i) {
         if (expected[i] == '\n' && (i == 0 || expected[i - 1] != '\r')) crlf += '\r';
@@ -113,7 +114,8 @@ TEST_F(SampleTest, CarriesEveryFileOfTheSampleInTheDatabaseTextForm) {
     }
   }
   for (const char* t : {"grv", "map", "config", "struc", "owners", "lotcom", "log"})
-    for (const char* ext : {".TXT", ".ATT"}) EXPECT_TRUE(names.count(platform::UpperCase(t) + ext)) << t << ext;
+    for (const char* ext : {".TXT", ".ATT"})
+      EXPECT_TRUE(names.count(platform::UpperCase(t) + ext)) << t << ext;
 
   // The background picture, the PIK picture and the eight pictures that travel
   // with the database named sample, each a whole JPEG file.
@@ -139,11 +141,13 @@ TEST_F(SampleTest, EveryRecordHasOneValuePerColumnOfItsAttributeFile) {
       const std::vector<std::string> f = Split(att[i], ',');
       ASSERT_EQ(f.size(), 4u) << att[i];
       EXPECT_EQ(f[0], std::to_string(i + 1));
-      EXPECT_EQ(f[3], " " + platform::Trim(f[3]) + " ") << "the width is written with a blank either side";
+      EXPECT_EQ(f[3], " " + platform::Trim(f[3]) + " ")
+          << "the width is written with a blank either side";
     }
     for (const std::string& line : Lines(std::string(t) + ".txt")) {
       EXPECT_EQ(Split(line, ',').size(), att.size()) << line;
-      EXPECT_EQ(line.find('_'), std::string::npos) << "a \"_\" would read back as a comma: " << line;
+      EXPECT_EQ(line.find('_'), std::string::npos)
+          << "a \"_\" would read back as a comma: " << line;
     }
   }
 }
