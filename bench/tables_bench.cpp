@@ -5,10 +5,16 @@
 //   BM_PlainReadWrite the same two files read whole and written back
 //   BM_SaveTable      SaveTable: format, then both files replaced atomically
 //   BM_PlainWrite     the same bytes written through a buffered stream
+//   BM_PlainWriteSynced  the same, flushed to disk and renamed over the old
+//                     file, as every save of a table is (the fair baseline
+//                     of BM_SaveTable on a real disk)
+// A load replaces the table of the same name, so its time includes freeing
+// the previous 32,000 rows.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -123,10 +129,30 @@ void BM_PlainWrite(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (f.txt.size() + f.att.size()));
 }
 
+void BM_PlainWriteSynced(benchmark::State& state) {
+  Folder& f = Data();
+  for (auto _ : state) {
+    for (const std::string* bytes : {&f.txt, &f.att}) {
+      const std::string target = f.dir + (bytes == &f.txt ? "/plain.txt" : "/plain.att");
+      FILE* out = std::fopen((target + ".new").c_str(), "wb");
+      std::fwrite(bytes->data(), 1, bytes->size(), out);
+      std::fflush(out);
+      ::fsync(::fileno(out));
+      std::fclose(out);
+      std::rename((target + ".new").c_str(), target.c_str());
+    }
+    int dir = ::open(f.dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(dir);
+    ::close(dir);
+  }
+  state.SetBytesProcessed(state.iterations() * (f.txt.size() + f.att.size()));
+}
+
 BENCHMARK(BM_LoadTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWriteSynced)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,15 +1,49 @@
 #pragma once
-// Opening, initializing and saving the database.
+// Opening, initializing and saving the database: the database file is
+// unpacked into the work folder, where the tables, marker files and pictures
+// are read and written as ordinary files, and packed back into the file by
+// every save.
 #include <string>
 
 namespace core {
 
-// Checks, unpacks and loads the database file; ends the program after its
-// message when the file cannot be opened.
+// Removes what the previous database left in the work folder, checks and
+// unpacks the database file, moves in waiting update files and prepares the
+// picture folder. Ends the program after its message on any failure.
 void LoadDataBase(const std::string& path);
 // Loads the unpacked tables and shows the database's first window.
 void FormInitialize(const std::string& caption);
-// Writes the changed tables and saves the database file.
+
+// Packs the work folder and replaces the target with the pack (never for the
+// database named sample, nor while the volume test runs). All or nothing:
+// a failure says so and leaves the target as it was.
+void SaveDataBase(const std::string& target);
+// Writes the changed tables and saves when anything changed (a table, a
+// marker file, or a save that did not get through). A table that cannot be
+// written stops the save with a message; the database file stays as it was.
 void SaveIfChanged();
+
+// Moves the update files waiting in UpdateDir over the unpacked files;
+// sets UpdatesApplied and MapChangedByUpdate.
+void ApplyUpdateFiles(const std::string& path);
+
+// The folder that keeps the pictures travelling with the database named
+// sample (which is that database's picture folder).
+std::string SamplePicDir();
+// Copy one sample picture from the work folder to the sample picture folder,
+// or back. Failures are ignored.
+void StoreSamplePic(const std::string& name);
+void FetchSamplePic(const std::string& name);
+
+// Commands of the main and lot windows.
+void OpenCemeteryFile();  // Open: another database
+void LoadUpdateFile();    // Load Update File
+void SetAutoSaveLimit();  // Auto Save Limit
+
+// The automatic save: a completed record edit, and a lot comment update.
+// Each counts in AutoSaveCounters and saves once the count reaches
+// AutoSaveLimit (record edits) or passes 20 x AutoSaveLimit (comments).
+void CountRecordUpdate();
+void CountCommentUpdate();
 
 }  // namespace core

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 
-#include "core/filehelpers.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/tablefiles.h"
@@ -34,11 +33,9 @@ bool KeptByInformationForm(const std::string& upperKey) {
 
 void SetLoadDefaults(CoreState& s) {
   // Not stored in the table, set afresh for every database.
-  // DataBaseName is the base name of DataBasePath.
-  const std::string dbName = GetFileBaseName(s.DataBasePath);
-  s.PicDir = platform::files::JoinPath(s.PicsRoot, dbName);
+  s.PicDir = platform::files::JoinPath(s.PicsRoot, s.DataBaseName);
   s.PicSourceDir = s.PicDir;
-  s.UpdateDir = platform::files::JoinPath(s.UpdateRoot, dbName);
+  s.UpdateDir = platform::files::JoinPath(s.UpdateRoot, s.DataBaseName);
   s.ReportFontSize = 9;
   s.LotFontSize = 9;
   s.SplitRatio = 0.45;

@@ -10,6 +10,14 @@
 #include "core/colmaps.h"
 #include "core/tablegrid.h"
 // --- end tables includes ---
+// --- structure model, burial lists, search set (core/strucmodel, struccells, burials, searchset) ---
+#include <array>
+#include <functional>
+#include "core/structypes.h"
+// --- end structure model includes ---
+// --- select table (core/selecttable) ---
+#include "core/selecttable.h"
+// --- end select table includes ---
 
 namespace core {
 
@@ -54,6 +62,27 @@ struct CoreState {
   int DbRevision = 0;                     // revision of the open database file
   std::string WorkCopyPath;               // the work copy the last pack build wrote
   std::string PackNamesWarned;            // "|"-joined names already reported as not packable
+
+  // --- database load, save and update files (core/database, markerpics) ----
+  std::string DataBaseName;               // base name of DataBasePath, set by FormInitialize
+  struct SaveCounters {
+    int32_t RecordUpdates = 0;            // record edits since the last save
+    int32_t CommentUpdates = 0;           // lot comment updates since the last save
+  };
+  SaveCounters AutoSaveCounters;
+  int SaveErrorsSilent = 0;               // -1: the user asked not to hear of save errors again
+  int ShowSaveNotice = 0;                 // -1 while an explicit Save command runs
+  int VolumeTestFlag = 0;                 // -1: saves stop at the work folder
+  int MarkerChgCount = 0;                 // marker file writes since the last load or save
+  int UpdatesApplied = 0;                 // update files moved in by the last load
+  int MapChangedByUpdate = 0;             // -1 when the last load moved in map.txt
+  std::string LoadStep;                   // the last step LoadDataBase reached
+  // The last save of the open database did not reach its file (the pack
+  // could not be built, or the file could not be replaced): the next
+  // SaveIfChanged saves again even when nothing else changed.
+  bool SavePending = false;
+  std::vector<std::string> BurialPicSet;  // one burial's picture file names
+  // --- end database load, save and update files ----------------------------
 
   // --- tables, column maps and options (core/tablegrid, tablefiles, -----
   // --- loaders, options) -------------------------------------------------
@@ -118,6 +147,61 @@ struct CoreState {
   // purchase price; empty: none does.
   std::string DeedValueCemetery = "Old Stone Church Cemetery";
   // --- end tables, column maps and options -------------------------------
+
+  // --- structure model (core/strucmodel, struccells) ----------------------
+  // The compiled map as arrays by struc row; rebuilt whole by BuildStrucArrays.
+  StrucColumns StrucCols;
+  std::vector<StrucRcd> StrucRcds;
+  std::vector<std::string> StrucIds;    // trimmed, upper case
+  std::vector<std::string> StrucTypes;  // trimmed, upper case
+  std::vector<std::string> StrucAttrs;  // trimmed, case kept, LTY and "ROT/" rewritten
+  StrucIdIndex StrucIndex;              // FindStrucRcd's index over StrucTypes/StrucIds
+  int32_t SectionCount = 0;
+  int32_t IdxRcd = 0;                   // the last IDX record; kept when a build finds none
+  // CurrentLocation: the current lot and its owners up the chain.
+  int32_t CurLot = 0, CurBlk = 0, CurSec = 0, CurCem = 0, CurMap = 0;
+  std::array<int32_t, 3> PaneRcds{};    // the lot, its section, its cemetery
+  int32_t CurLevel = 0, CurLevelCount = 0;
+  int32_t LotNumberLength = 9;          // trailing characters of a lot id that number it
+  // --- burial lists (core/burials) ------------------------------------------
+  std::vector<BurialNode> BurialNodes = std::vector<BurialNode>(1);  // node 0 means none
+  int32_t FreeHead = 0;
+  int32_t NodesUsed = 0;
+  // --- search set and lot graves (core/searchset) --------------------------
+  LotGraveLayout LotGraveGrid;
+  int32_t GraveNameLineHeight = 0;
+  LotGraveIds LotGraves{};
+  // The main window's line count label: BuildSearchSet keeps the caption here
+  // and hands it to ShowReportLines, which the main window sets.
+  std::string ReportLinesCaption;
+  std::function<void(const std::string&)> ShowReportLines;
+  // --- end structure model, burial lists, search set -----------------------
+
+  // --- grave ranges and record checks (core/graveranges, recordchecks) ---
+  // The last ExpandGraveRange: a grave list or the bad range text. Callers
+  // read it right after their own expansion.
+  std::string GraveList;
+  std::string RangeFirst, RangeLast;      // the bounds of the last ParseRangePart
+  // Which record errors are looked for: -1 on, 0 off; all off at start.
+  int ErrChkBadGraveId = 0, ErrChkBadLotId = 0, ErrChkBadDate = 0, ErrChkGraveOverfull = 0,
+      ErrChkDupRecord = 0, ErrChkMultiOwner = 0;
+  std::string RcdErrText;                 // error of the last CheckBurialRcd, "" when it passed
+  std::string GraveIdErrText;             // error of the last CheckGraveId, "" when it passed
+  // --- end grave ranges and record checks ----------------------------------
+
+  // --- select table (core/selecttable) ------------------------------------
+  // The main window's select table (msfReport): a copy of one table grid,
+  // the grave table after every load. Not in the pool, never saved.
+  TableGrid ReportGrid;
+  // Column groups of the grave table it shows: "OB" both, "B" the burial
+  // columns, "O" the purchase and address columns; "" counts as "OB".
+  std::string ReportShowMode = "OB";
+  HiliteInfo HiliteState;               // the highlighted row; col 0: none
+  std::vector<GridView> GridViews;      // controls showing copies (AttachGridControl)
+  // The main window's Undo item (mnuDoUndo): a refill of the select table
+  // disables it. Set by the main window once it has the menu.
+  std::function<void(bool enabled)> SetUndoEnabled;
+  // --- end select table ------------------------------------------------------
 
   void reset() { *this = CoreState(); }
 };

@@ -353,7 +353,12 @@ std::string TableAttributeFile(const std::string& tableName) {
 }
 
 TableGrid& LoadTable(const std::string& tableName) {
-  TableGrid& g = NewTableGrid(tableName);
+  TableGrid& member = TableGridMember(tableName);
+  // Built aside and moved in at the end: the old table stays whole for the
+  // window events run during the load, and the new cells are allocated
+  // before the old ones are freed, which a big table loads much faster.
+  TableGrid g;
+  ResetTableGrid(g, tableName);
 
   const std::string txtPath = TableTextFile(tableName);
   std::string bytes;
@@ -367,10 +372,14 @@ TableGrid& LoadTable(const std::string& tableName) {
   // is compared with a number and not with the text of row 2.
   std::vector<int32_t> widths(g.Cols(), 0);
   for (int32_t c = 2; c < g.Cols(); ++c) widths[c] = GetColWidth(g, c);
+  // Lines have at most 30 fields and positions run to 30, so the column
+  // limit is never met here; should it be, the load must still end.
   auto addColumn = [&] {
-    int32_t c = InsertColumn(g, g.Cols(), "", "T", 8);
+    const int32_t c = InsertColumn(g, g.Cols(), "", "T", 8);
+    if (c == 0) return false;
     widths.resize(g.Cols(), 0);
     widths[c] = GetColWidth(g, c);
+    return true;
   };
 
   using Clock = std::chrono::steady_clock;
@@ -404,36 +413,37 @@ TableGrid& LoadTable(const std::string& tableName) {
       split = SplitFields(stripped.data(), stripped.data() + stripped.size(), fields, kMaxTableColumns);
       split.rewritten = true;
     }
-    const int n = split.count;
     textUnchanged = textUnchanged && crlf && !split.rewritten;
-    minFields = std::min(minFields, n);
-    maxFields = std::max(maxFields, n);
-    while (g.Cols() - 2 < n) addColumn();
-    // A new record row at the end; the first line fills the free row 7.
-    std::vector<std::string>* cells;
-    if (firstLine) {
-      SetRowKind(g, kFirstRecordRow, "D");
-      cells = &g.RowCells(kFirstRecordRow);
-      firstLine = false;
-    } else {
-      const int32_t r = g.Rows();
-      cells = &g.InsertRowAt(r);
-      (*cells)[0] = "Dxxxxx";
-      (*cells)[1] = std::to_string(r);
-      g.RowHeight(r) = standardHeight;
-    }
+    while (g.Cols() - 2 < split.count)
+      if (!addColumn()) break;
+    const int n = std::min(split.count, g.Cols() - 2);
+    minFields = std::min(minFields, split.count);
+    maxFields = std::max(maxFields, split.count);
+    // A new record row at the end; the first line fills the free row 7 (its
+    // record number stays 7). Cells constructed in place cost much less
+    // than cells assigned afterwards.
+    std::vector<std::string> row;
+    row.reserve(g.Cols());
+    row.emplace_back("Dxxxxx");
+    row.emplace_back(std::to_string(firstLine ? kFirstRecordRow : g.Rows()));
     for (int k = 0; k < n; ++k) {
-      const int32_t c = k + 2;
       const Span t = TrimSpaces(fields[k]);
       if (t.b != fields[k].b || t.e != fields[k].e) textUnchanged = false;
-      std::string& cell = (*cells)[c];
-      cell.assign(t.b, t.e);
+      std::string& cell = row.emplace_back(t.b, t.e);
       if (t.underscore) std::replace(cell.begin(), cell.end(), '_', ',');
+      const int32_t c = k + 2;
       const int32_t len = static_cast<int32_t>(t.e - t.b);
       if (widths[c] < len) {
         SetColWidth(g, c, len);
         widths[c] = len;
       }
+    }
+    if (firstLine) {
+      row.resize(g.Cols());
+      g.RowCells(kFirstRecordRow) = std::move(row);
+      firstLine = false;
+    } else {
+      g.AppendRow(std::move(row), standardHeight);
     }
   }
 
@@ -451,7 +461,9 @@ TableGrid& LoadTable(const std::string& tableName) {
       const int32_t pos = std::stoi(posText);
       if (pos < 1 || pos > kMaxTableColumns) continue;
       const int32_t c = pos + 1;
-      while (g.Cols() <= c) addColumn();
+      while (g.Cols() <= c)
+        if (!addColumn()) break;
+      if (g.Cols() <= c) continue;
       std::vector<std::string> parts = SplitLimit(f[1], '/', 9);
       for (int i = 0; i < 3 && i < static_cast<int>(parts.size()); ++i) {
         const std::string h = platform::Trim(parts[parts.size() - 1 - i]);
@@ -476,9 +488,10 @@ TableGrid& LoadTable(const std::string& tableName) {
   }
 
   MarkTableSaved(g);
+  member = std::move(g);
   ReadBack readBack{&bytes, haveAtt ? &att : nullptr, textUnchanged};
-  SaveTableImpl(g, tableName, &readBack);
-  return g;
+  SaveTableImpl(member, tableName, &readBack);
+  return member;
 }
 
 int SaveTable(TableGrid& g, const std::string& tableName) { return SaveTableImpl(g, tableName); }

@@ -36,6 +36,14 @@ void TableGrid::SetCols(int32_t n) {
   cols_ = n;
 }
 
+std::vector<std::string>& TableGrid::AppendRow(std::vector<std::string>&& cells, int32_t height) {
+  Touch();
+  cells.resize(cols_);
+  cells_.push_back(std::move(cells));
+  rowHeight_.push_back(height);
+  return cells_.back();
+}
+
 std::vector<std::string>& TableGrid::InsertRowAt(int32_t at) {
   Touch();
   auto it = cells_.insert(cells_.begin() + at, std::vector<std::string>(cols_));
@@ -70,7 +78,7 @@ TableGrid* FindTableGrid(const std::string& tableName) {
   return nullptr;
 }
 
-TableGrid& NewTableGrid(const std::string& tableName) {
+TableGrid& TableGridMember(const std::string& tableName) {
   auto& s = G();
   TableGrid* g = FindTableGrid(tableName);
   if (!g && s.FreeTableGrid) {
@@ -81,7 +89,10 @@ TableGrid& NewTableGrid(const std::string& tableName) {
     s.flxGrid.emplace_back();
     g = &s.flxGrid.back();
   }
-  TableGrid& t = *g;
+  return *g;
+}
+
+void ResetTableGrid(TableGrid& t, const std::string& tableName) {
   t = TableGrid();  // drops the old cells at once
   t.SetRows(0);     // a fresh stamp: indexes over the old table are stale
   static const char* const kPrefix[] = {"T", "S", "H", "H", "H", "A"};
@@ -101,6 +112,11 @@ TableGrid& NewTableGrid(const std::string& tableName) {
   t.Row = 7;
   t.Col = 2;
   MarkTableChanged(t);
+}
+
+TableGrid& NewTableGrid(const std::string& tableName) {
+  TableGrid& t = TableGridMember(tableName);
+  ResetTableGrid(t, tableName);
   return t;
 }
 

@@ -67,6 +67,8 @@ class TableGrid {
   // Inserts an empty shown row before `at` (at == Rows() appends) and
   // returns a reference to its cells.
   std::vector<std::string>& InsertRowAt(int32_t at);
+  // Appends a row made elsewhere (cut or padded to the columns).
+  std::vector<std::string>& AppendRow(std::vector<std::string>&& cells, int32_t height);
   // Moves column `from` to position `to`, shifting the columns between.
   void MoveColumn(int32_t from, int32_t to);
   // Reserves room for a number of rows (a loader that knows its line count).
@@ -103,6 +105,12 @@ TableGrid* FindTableGrid(const std::string& tableName);
 // a new one. Eight rows (one free record row), one data column "C2", marked
 // changed. References stay valid for the rest of the run.
 TableGrid& NewTableGrid(const std::string& tableName);
+// The two halves of NewTableGrid, for a loader that builds the new table
+// aside and moves it into its member at the end (the old table stays whole
+// while window events run during the load): the member for a name, not
+// reset; and the reset of any grid to an empty table of that name.
+TableGrid& TableGridMember(const std::string& tableName);
+void ResetTableGrid(TableGrid& g, const std::string& tableName);
 
 // --- header rows ------------------------------------------------------------
 std::string GetTableName(const TableGrid& g);

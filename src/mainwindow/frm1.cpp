@@ -8,15 +8,19 @@
 
 #include "core/database.h"
 #include "core/filehelpers.h"
+#include "core/selecttable.h"
 #include "core/startup.h"
 #include "core/state.h"
+#include "mainwindow/coreui.h"
 #include "mainwindow/notices.h"
 #include "platform/events.h"
+#include "platform/flexgrid.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
 #include "platform/system.h"
+#include "platform/text.h"
 
 namespace {
 frm1*& Instance() {
@@ -49,6 +53,8 @@ frm1* MainWindow() { return Instance(); }
 
 frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   Instance() = this;
+  // The core's progress box, saved notice and beep show through these windows.
+  core::SetUi(NewQtCoreUi());
   setObjectName("frm1");
   setWindowTitle("PLOT WARD ");
   canvas = new QWidget(this);
@@ -80,9 +86,27 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
     picCmtry[i]->hide();
     platform::SetBackColor(picCmtry[i], 0xFFFFFF);
   }
+
+  msfReport = new platform::FlexGrid(canvas);
+  msfReport->setObjectName("msfReport");
+  msfReport->hide();
+  core::AttachGridControl(core::G().ReportGrid, msfReport);
+  lblreport = new QLabel("SELECT TABLE", canvas);
+  lblreport->setObjectName("lblreport");
+  lblreport->setAlignment(Qt::AlignCenter);
+  QFont bold = lblreport->font();
+  bold.setPointSize(12);
+  bold.setBold(true);
+  lblreport->setFont(bold);
+  lblreport->hide();
+  core::G().ShowReportLines = [this](const std::string& caption) {
+    lblreport->setText(platform::FromCp1252(caption));
+  };
 }
 
 frm1::~frm1() {
+  if (core::GridControlOf(core::G().ReportGrid) == msfReport) core::DetachGridControl(core::G().ReportGrid);
+  if (Instance() == this) core::G().ShowReportLines = nullptr;
   if (Instance() == this) Instance() = nullptr;
 }
 

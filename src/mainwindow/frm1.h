@@ -12,6 +12,9 @@
 #include <vector>
 
 class dlgPrintInfo;
+namespace platform {
+class FlexGrid;
+}
 
 // How a close was asked for (the original's unload modes).
 enum UnloadMode { vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2, vbAppTaskManager = 3 };
@@ -45,6 +48,10 @@ class frm1 : public QMainWindow {
   QPixmap imgBgCopy;      // the built-in background picture
   QLabel* lblFontCheck;   // hidden font probe
   std::array<QLabel*, 3> picCmtry{};  // 0 is never shown; 1 and 2 are the map panes
+  // The select table (showing core's ReportGrid) and its caption; hidden
+  // until the layout places them.
+  platform::FlexGrid* msfReport;
+  QLabel* lblreport;
 
   // Inner size of the window in twips.
   double ScaleWidth() const;

@@ -1,9 +1,35 @@
 #pragma once
 // Program-wide state of the map compiler and structure model.
+// --- compile state and front end includes (mapcompiler/compiler) ---
+#include <string>
+
+#include "mapcompiler/frontend_state.h"
+// --- end compile state includes ---
 
 namespace mapcompiler {
 
+class CompileListener;
+
 struct MapState {
+  // --- compile state and compiler front end (mapcompiler/compiler) -------
+  // The state of the last compile, shared by the front end, the structure
+  // builder and the map editor.
+  int CompileSeverity = 0;       // 0 no error, 1 errors, 2 fatal; only rises during a compile
+  int CompileErrorCount = 0;     // error lines listed by the last compile
+  int PassCount = 0;             // 0 while records compile; the builder's pass over an owner
+  int MaxPasses = 99;            // passes per owner before the builder gives up on it
+  int ChangedSinceCompile = 0;   // -1 after an edit of the text not yet compiled
+  CompileListener* Listener = nullptr;  // who watches the running compile; null: nobody
+  std::string CompileListing;    // the listing: every configuration line and the error lines, CR LF
+  FrontEndState Front;           // the front end's working state during a compile
+  // --- end compile state and compiler front end ---------------------------
+  // --- structure builder (mapcompiler/builder) ----------------------------
+  // What the loop question names: the member and quantity being evaluated.
+  int BuildMember = 0;
+  std::string BuildQuantity;      // "Width", "Height", "Left Side Coord" or "Top Coord"
+  bool ConfigLoopAsked = false;   // the loop question was put for the owner being rebuilt
+  bool BuildAborted = false;      // answered No to it: the compile stops, fatal
+  // --- end structure builder ------------------------------------------------
   void reset() { *this = MapState(); }
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/geometry.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/prompts.h"
@@ -29,44 +30,8 @@ int ArcDegrees(int v) {
 }  // namespace
 
 void RotatePoint(float x, float y, double angle, MapPoint& out) {
-  if (angle == 0) {
-    out = {x, y};
-    return;
-  }
-  const RenderState& r = R();
-  const double cx = r.RotationCenter.x, cy = r.RotationCenter.y;
-  const double dx = x - cx, dy = cy - y;  // y turned to point up
-  const double dist = std::sqrt(dx * dx + dy * dy);
-  double b;
-  if (dx != 0) {
-    b = std::atan(dy / dx) * 180.0 / kPi;
-    if (dx < 0) b += 180;
-  } else {
-    b = dy > 0 ? 90 : -90;
-  }
-  float a = float(b + angle);
-  if (!std::isfinite(a)) a = 0;
-  // Whole turns off a huge angle first: stepping by 360 would never get there.
-  if (std::fabs(a) > 3600) a = std::fmod(a, 360.0f);
-  while (a > 270) a -= 360;
-  while (a < -90) a += 360;
-  double px, py;
-  if (a == 0) {
-    px = cx + dist, py = cy;
-  } else if (a == 90) {
-    px = cx, py = cy - dist;
-  } else if (a == 180 || a == -180) {
-    px = cx - dist, py = cy;
-  } else if (a == 270 || a == -90) {
-    px = cx, py = cy + dist;
-  } else {
-    const double rad = a * kPi / 180.0;
-    px = cx + dist * std::cos(rad);
-    py = cy - dist * std::sin(rad);
-  }
-  // Rounded down as singles, so that 4.9999999 arrived at through the sine of
-  // 30 degrees still counts as 5.
-  out = {std::floor(float(px)), std::floor(float(py))};
+  const MapPoint c = R().RotationCenter;
+  core::RotatePointAbout(x, y, angle, c.x, c.y, out.x, out.y);
 }
 
 MapPoint RotatePoint(float x, float y, double angle) {

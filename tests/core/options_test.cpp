@@ -144,7 +144,7 @@ TEST_F(OptionsTest, SetConfigValueStoresTrimmedValuesUnderOneRowPerKey) {
 TEST_F(OptionsTest, LoadSetsTheSettingsThatAreNotStored) {
   G().PicsRoot = "/data/PICS";
   G().UpdateRoot = "/data/UPDATE";
-  G().DataBasePath = "/home/u/smith.cmf";
+  G().DataBaseName = "smith";
   G().ReportFontSize = 14;
   G().SelectColor = 1;
   PutConfig({});

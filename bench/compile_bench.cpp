@@ -1,0 +1,150 @@
+// Compile of a map configuration: the front end (records, tokens, ids, struc
+// rows and formulas) and the structure builder (passes, placement, finish)
+// timed apart, on the expanded starter "EXP" (2,430 lots) and on generated
+// configurations of 2,500 to 10,000 lots, to show how the compile scales.
+//
+//   BM_FrontEnd/EXP, BM_Builder/EXP, BM_Compile/EXP
+//   BM_FrontEnd/<lots>, BM_Builder/<lots>, BM_Compile/<lots>
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "core/tablegrid.h"
+#include "mapcompiler/builder.h"
+#include "mapcompiler/compiler.h"
+#include "mapcompiler/state.h"
+#include "platform/text.h"
+
+namespace {
+
+// The expanded starter configuration, built as the map editor's New builds it.
+std::string ExpandedStarter() {
+  std::string t =
+      ". ------- STARTER CEMETERY CONFIGURATION --------\r\n.\r\nMAP.1 CEM.1\r\n"
+      "      LTY.1;GC=2;GR=4;GW=120;GH=40;A=/1/2/3/4/5/6/7/8/\r\n"
+      "CEM.1 NAM.1;W=WCEM1;H=100 / \r\n      SEC.1-9;COLS=3;HG=120;VG=120\r\n";
+  for (int s = 1; s <= 9; ++s) {
+    const int b = 9 * (s - 1) + 1;
+    t += "SEC." + std::to_string(s) + "      BLK." + std::to_string(b) + "-" + std::to_string(b + 8) +
+         ";COLS=3;HG=40;VG=40\r\n";
+    for (int k = b; k <= b + 8; ++k) {
+      const int n = 30 * (k - 1) + 1;
+      t += "BLK." + std::to_string(k) + "      LOT." + std::to_string(n) + "-" + std::to_string(n + 29) +
+           ";COLS=6\r\n";
+    }
+  }
+  return t;
+}
+
+// A larger cemetery in the same style: sections of ten blocks of fifty lots
+// (a turned block above three rows of three), two lot types, a variable for
+// the gaps and a text; under a mile wide, as the loop guard expects.
+std::string GeneratedMap(int lots) {
+  const int sections = lots / 500;
+  std::string t =
+      "MAP.1 CEM.1\r\n"
+      "      LTY.F;GC=2;GR=4;GW=120;GH=40;A=/1/2/3/4/5/6/7/8/\r\n"
+      "      LTY.D;GC=2;GR=2;GW=120;GH=40;A=/1/2/3/4/\r\n"
+      "VBL.GAP 24\r\n"
+      "CEM.1 NAM.1;W=WCEM1;H=100 / TXT.1;W=WCEM1;H=60;A=T.Main\\sRoad.36.C.C /\r\n"
+      "      SEC.1-" + std::to_string(sections) + ";COLS=4;HG=240;VG=240\r\n";
+  int lot = 1;
+  for (int s = 1; s <= sections; ++s) {
+    const int b = 10 * (s - 1) + 1;
+    t += "SEC." + std::to_string(s) + " BLK." + std::to_string(b) + ";A=ROT.15 / BLK." + std::to_string(b + 1) +
+         "-" + std::to_string(b + 9) + ";COLS=3;HG=[GAP];VG=[GAP]\r\n";
+    for (int k = b; k <= b + 9; ++k, lot += 50)
+      t += "BLK." + std::to_string(k) + " LOT." + std::to_string(lot) + "-" + std::to_string(lot + 49) +
+           (k % 2 ? "" : "/D") + ";COLS=10;HG=[GAP];VG=12\r\n";
+  }
+  return t;
+}
+
+// Fresh state with an empty struc table and the map table holding the text,
+// each line split at its first blank as the editor stores it.
+void LoadConfiguration(const std::string& text) {
+  core::G().reset();
+  mapcompiler::M().reset();
+  core::TableGrid& s = core::NewTableGrid("struc");
+  static const char* const kCols[] = {"Rcdno", "Membertype", "mbrid", "attr",     "OwnerTyp", "OwnId", "Xcoord",
+                                      "Ycoord", "XSize",     "YSize", "FirstMbr", "NextSib",  "OwnNo"};
+  s.TextMatrix(5, 2) = kCols[0];
+  for (size_t i = 1; i < std::size(kCols); ++i) core::InsertColumn(s, s.Cols(), kCols[i], "T", 8);
+  core::G().StrucCols = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  core::G().StrucGrid = &s;
+
+  core::TableGrid& m = core::NewTableGrid("map");
+  m.TextMatrix(5, 2) = "Owner";
+  core::InsertColumn(m, m.Cols(), "Members", "T", 90);
+  core::G().MapGrid = &m;
+  core::G().MapCols = core::MapColumns{2, 3};
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 2;
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.empty()) line = ".";
+    core::InsertRow(m, m.Rows() - 1, "D");
+    const int32_t r = m.Rows() - 1;
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos) {
+      m.TextMatrix(r, 2) = line;
+    } else if (blank == 0) {
+      m.TextMatrix(r, 3) = platform::Trim(line);
+    } else {
+      m.TextMatrix(r, 2) = line.substr(0, blank);
+      m.TextMatrix(r, 3) = platform::Trim(line.substr(blank, 999));
+    }
+  }
+}
+
+void Check(benchmark::State& state) {
+  if (mapcompiler::M().CompileSeverity > 0) state.SkipWithError(mapcompiler::M().CompileListing.c_str());
+}
+
+std::string Config(const benchmark::State& state) {
+  return state.range(0) == 0 ? ExpandedStarter() : GeneratedMap(static_cast<int>(state.range(0)));
+}
+
+void BM_FrontEnd(benchmark::State& state) {
+  LoadConfiguration(Config(state));
+  for (auto _ : state) benchmark::DoNotOptimize(mapcompiler::CompileMapRecords());
+  Check(state);
+  state.counters["rows"] = core::G().StrucGrid->Rows();
+}
+
+void BM_Builder(benchmark::State& state) {
+  LoadConfiguration(Config(state));
+  mapcompiler::CompileListener quiet;
+  for (auto _ : state) {
+    state.PauseTiming();
+    mapcompiler::CompileMapRecords();
+    state.ResumeTiming();
+    mapcompiler::BuildStrucTable(quiet);
+  }
+  Check(state);
+}
+
+void BM_Compile(benchmark::State& state) {
+  LoadConfiguration(Config(state));
+  mapcompiler::CompileListener quiet;
+  for (auto _ : state) benchmark::DoNotOptimize(mapcompiler::CompileMap(quiet));
+  Check(state);
+}
+
+// 0 stands for "EXP".
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_FrontEnd)->Apply(Sizes);
+BENCHMARK(BM_Builder)->Apply(Sizes);
+BENCHMARK(BM_Compile)->Apply(Sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,140 @@
+// The select table on a large grave table: 32,000 grave rows of 30 data
+// columns, one record in 20 deleted (its row freed and hidden).
+//
+//   BM_CopyGridTable        CopyGridTable(GrvGrid, ReportGrid, "ALL", 0): copy,
+//                           format and column groups, no control attached
+//   BM_CopyGridTableOnScreen  the same with the main window's grid control
+//                           attached and shown (offscreen), until painted
+//   BM_RefreshReportRows    every shown row refreshed from its record
+//   BM_HideHalfAndReload    a finder's pass: every other row hidden, then the
+//                           control maps its rows again and paints
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/selecttable.h"
+#include "core/state.h"
+#include "core/tablegrid.h"
+#include "platform/flexgrid.h"
+
+namespace {
+
+constexpr int kRows = 32000;
+
+const char* const kTitles[] = {"First", "Last", "Lot", "Grave", "Typ", "Birth Date", "Death Date",
+                               "Burial Date", "Age", "Crm", "Vet", "Fun", "GrvOid", "Memo",
+                               "Burial Id", "Pch Date", "Pch Price", "Street", "City", "State",
+                               "Zip", "Phone", "Ownid", "Deed", "Section", "Marker", "Inscription",
+                               "Contact", "Relation", "Source"};
+
+// The grave table and its column groups, made once with the program's own code.
+void MakeGraveTable() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  std::mt19937 rnd(31);
+  auto pick = [&](std::initializer_list<const char*> v) { return std::string(v.begin()[rnd() % v.size()]); };
+  auto num = [&](int lo, int hi) { return std::to_string(lo + static_cast<int>(rnd() % (hi - lo + 1))); };
+  auto date = [&] { return num(1, 12) + "/" + num(1, 28) + "/" + num(1850, 2023); };
+  core::TableGrid& g = core::NewTableGrid("grv");
+  g.TextMatrix(5, 2) = kTitles[0];
+  for (size_t i = 1; i < std::size(kTitles); ++i) core::InsertColumn(g, g.Cols(), kTitles[i], "T", 8);
+  g.ReserveRows(kRows + 8);
+  for (int i = 0; i < kRows; ++i) {
+    core::InsertRow(g, g.Rows() - 1, "D");
+    const int r = g.Rows() - 1;
+    const std::vector<std::string> v = {
+        pick({"Mary", "John", "Elizabeth", "William", "Anna"}), pick({"Smith", "Johnson", "Van der Berg", "Lee"}),
+        pick({"A", "B", "C", "D"}) + num(1, 400), num(1, 12), pick({"B", "O", "R", "C"}), date(), date(), date(),
+        num(0, 99), pick({"", "Y"}), pick({"", "", "Y"}), pick({"Hope Funeral Home", ""}), "",
+        pick({"", "Moved from the old ground, 1921"}), "B" + num(1, 40000), date(), num(50, 900) + ".00",
+        num(1, 9999) + " Elm Street", pick({"Springfield", "Riverton"}), "OH", num(10000, 99999),
+        "555-" + num(1000, 9999), "O" + num(1, 12000), "", num(1, 30), pick({"", "Granite"}),
+        pick({"", "At rest"}), "", pick({"", "Son"}), "import"};
+    for (size_t c = 0; c < v.size(); ++c) g.TextMatrix(r, static_cast<int>(c) + 2) = v[c];
+  }
+  g.Row = 7;
+  for (int r = 7 + 19; r < g.Rows(); r += 20) core::DeleteRow(g, r);
+  auto& s = core::G();
+  s.GrvGrid = &g;
+  auto col = [&](const char* name) { return core::FindColumnIfAny(g, name); };
+  s.GrvCols.Memo = col("memo");
+  s.BurialCols = {col("birth date"), col("death date"), col("crm"), col("vet"), col("burial date"),
+                  col("age"),        col("fun"),        s.GrvCols.Memo, col("burial id")};
+  s.AddressCols = {col("pch date"), col("pch price"), col("street"), col("city"), col("state"), col("zip"), col("phone")};
+  s.HiddenCols = {col("grvoid"), col("ownid")};
+}
+
+void BM_CopyGridTable(benchmark::State& state) {
+  MakeGraveTable();
+  auto& s = core::G();
+  for (auto _ : state) {
+    core::CopyGridTable(*s.GrvGrid, s.ReportGrid, "ALL", 0);
+    benchmark::DoNotOptimize(s.ReportGrid.Rows());
+  }
+  state.counters["shown"] = core::CountShownRows(s.ReportGrid);
+}
+
+void BM_CopyGridTableOnScreen(benchmark::State& state) {
+  MakeGraveTable();
+  auto& s = core::G();
+  platform::FlexGrid view;
+  view.resize(1200, 700);
+  core::AttachGridControl(s.ReportGrid, &view);
+  view.show();
+  for (auto _ : state) {
+    core::CopyGridTable(*s.GrvGrid, s.ReportGrid, "ALL", 0);
+    view.viewport()->repaint();
+    QApplication::processEvents();
+  }
+  state.counters["viewRows"] = view.model()->rowCount();
+  core::DetachGridControl(s.ReportGrid);
+}
+
+void BM_RefreshReportRows(benchmark::State& state) {
+  MakeGraveTable();
+  auto& s = core::G();
+  core::CopyGridTable(*s.GrvGrid, s.ReportGrid, "ALL", 0);
+  for (auto _ : state) core::RefreshReportRows();
+}
+
+void BM_HideHalfAndReload(benchmark::State& state) {
+  MakeGraveTable();
+  auto& s = core::G();
+  platform::FlexGrid view;
+  view.resize(1200, 700);
+  core::AttachGridControl(s.ReportGrid, &view);
+  core::CopyGridTable(*s.GrvGrid, s.ReportGrid, "ALL", 0);
+  view.show();
+  QApplication::processEvents();
+  bool odd = false;
+  for (auto _ : state) {
+    odd = !odd;
+    core::TableGrid& rg = s.ReportGrid;
+    for (int32_t r = 7; r < rg.Rows(); ++r) rg.RowHeight(r) = (r % 2 == odd) ? 0 : 240;
+    core::ShowGridChanges(rg);
+    view.viewport()->repaint();
+  }
+  state.counters["viewRows"] = view.model()->rowCount();
+  core::DetachGridControl(s.ReportGrid);
+}
+
+BENCHMARK(BM_CopyGridTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyGridTableOnScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshReportRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HideHalfAndReload)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

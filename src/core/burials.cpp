@@ -1,0 +1,110 @@
+#include "core/burials.h"
+
+#include <vector>
+
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "platform/text.h"
+
+namespace core {
+
+namespace {
+
+// A node for a new list entry: a freed one first, else the next unused one.
+int32_t TakeNode() {
+  auto& s = G();
+  if (s.FreeHead > 0) {
+    const int32_t n = s.FreeHead;
+    s.FreeHead = s.BurialNodes[n].NextNode;
+    return n;
+  }
+  const int32_t n = ++s.NodesUsed;
+  if (s.BurialNodes.size() <= static_cast<size_t>(n)) s.BurialNodes.resize(n + 21);
+  return n;
+}
+
+bool IsLotRow(int32_t lot) { return lot > 0 && static_cast<size_t>(lot) < G().StrucRcds.size(); }
+
+}  // namespace
+
+int32_t BurialLot(const TableGrid& grid, int32_t row) {
+  const int32_t col = G().GrvCols.Lot;
+  if (row < 0 || row >= grid.Rows() || col <= 0 || col >= grid.Cols()) return 0;
+  const std::string& cell = grid.TextMatrix(row, col);
+  // A blank id would find the first lot of the map: a grave without a lot
+  // belongs to no lot.
+  if (platform::Trim(cell).empty()) return 0;
+  const int32_t lot = FindStrucRcd(cell, "lot");
+  return IsLotRow(lot) ? lot : 0;
+}
+
+void BuildBurialLists(const TableGrid& grid) {
+  auto& s = G();
+  s.BurialNodes.assign(1, BurialNode{});
+  s.NodesUsed = 0;
+  s.FreeHead = 0;
+  for (StrucRcd& r : s.StrucRcds) r.FirstBurial = 0;
+  s.BurialNodes.reserve(static_cast<size_t>(grid.Rows()) + 21);
+  // Rows come in ascending order, so each goes to the end of its list: the
+  // tails kept here spare the walk that LinkBurial makes.
+  std::vector<int32_t> tail(s.StrucRcds.size(), 0);
+  for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row) {
+    if (GetRowKind(grid, row) != "D") continue;
+    const int32_t lot = BurialLot(grid, row);
+    if (lot == 0) continue;
+    const int32_t n = TakeNode();
+    s.BurialNodes[n] = BurialNode{row, 0};
+    if (tail[lot])
+      s.BurialNodes[tail[lot]].NextNode = n;
+    else
+      s.StrucRcds[lot].FirstBurial = n;
+    tail[lot] = n;
+  }
+}
+
+int32_t LinkBurial(const TableGrid& grid, int32_t row) {
+  const int32_t lot = BurialLot(grid, row);
+  if (lot == 0) return 0;
+  auto& s = G();
+  int32_t prev = 0, cur = s.StrucRcds[lot].FirstBurial;
+  while (cur > 0 && s.BurialNodes[cur].GraveRow < row) {
+    prev = cur;
+    cur = s.BurialNodes[cur].NextNode;
+  }
+  if (cur > 0 && s.BurialNodes[cur].GraveRow == row) return lot;  // linked already
+  const int32_t n = TakeNode();
+  s.BurialNodes[n] = BurialNode{row, cur};
+  if (prev)
+    s.BurialNodes[prev].NextNode = n;
+  else
+    s.StrucRcds[lot].FirstBurial = n;
+  return lot;
+}
+
+void UnlinkBurial(const TableGrid& grid, int32_t row) {
+  const int32_t lot = BurialLot(grid, row);
+  if (lot == 0) return;
+  auto& s = G();
+  int32_t prev = 0, cur = s.StrucRcds[lot].FirstBurial;
+  while (cur > 0 && s.BurialNodes[cur].GraveRow != row) {
+    prev = cur;
+    cur = s.BurialNodes[cur].NextNode;
+  }
+  if (cur <= 0) return;
+  if (prev)
+    s.BurialNodes[prev].NextNode = s.BurialNodes[cur].NextNode;
+  else
+    s.StrucRcds[lot].FirstBurial = s.BurialNodes[cur].NextNode;
+  s.BurialNodes[cur].NextNode = s.FreeHead;
+  s.FreeHead = cur;
+}
+
+int32_t FindBurialId(const TableGrid& grid, const std::string& id) {
+  const int32_t col = G().GrvCols.BurialId;
+  if (col <= 0 || col >= grid.Cols()) return 0;
+  for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row)
+    if (grid.TextMatrix(row, col) == id) return row;
+  return 0;
+}
+
+}  // namespace core

@@ -1,0 +1,33 @@
+#pragma once
+// Burial lists: per LOT record a chained list of its grave-table rows in
+// ascending row order, headed by the lot's StrucRcd::FirstBurial, with the
+// nodes in BurialNodes (node 0 means none; freed nodes are reused first).
+// Readers walk from FirstBurial along NextNode until it is 0.
+#include <cstdint>
+#include <string>
+
+#include "core/tablegrid.h"
+
+namespace core {
+
+// Rebuilds every list from the live rows ("D") of a grave table grid.
+void BuildBurialLists(const TableGrid& grid);
+
+// Puts the row into the list of the lot its "lot" cell names, in row order,
+// and returns the lot's struc row; 0 (nothing linked) when the cell is blank
+// or names no LOT. A row already in that list stays there once.
+int32_t LinkBurial(const TableGrid& grid, int32_t row);
+
+// Takes the row out of the list of the lot its "lot" cell names and frees
+// its node; nothing when it is in no list. Call it before the cell changes.
+void UnlinkBurial(const TableGrid& grid, int32_t row);
+
+// The first row (from row 7, live or freed) whose "burial id" cell equals
+// the text exactly; 0 when none.
+int32_t FindBurialId(const TableGrid& grid, const std::string& id);
+
+// The struc row of the LOT a grave-table row names in its "lot" cell; 0 when
+// the cell is blank or names no lot.
+int32_t BurialLot(const TableGrid& grid, int32_t row);
+
+}  // namespace core

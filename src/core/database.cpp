@@ -1,0 +1,373 @@
+#include "core/database.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "core/filehelpers.h"
+#include "core/loaders.h"
+#include "core/numbers.h"
+#include "core/options.h"
+#include "core/packfile.h"
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "core/tablefiles.h"
+#include "core/tablegrid.h"
+#include "core/ui.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+
+namespace core {
+namespace {
+namespace pf = platform::files;
+
+constexpr const char* kTables[] = {"grv", "map", "config", "struc", "owners", "lotcom", "log"};
+constexpr int kMaxAutoSaveLimit = 100000;
+
+bool IsSample(const std::string& dataBaseName) { return platform::UpperCase(dataBaseName) == "SAMPLE"; }
+
+// The table file names in the order the update folder is searched: every
+// ".txt", then every ".att".
+std::vector<std::string> TableFileNames() {
+  std::vector<std::string> names;
+  for (const char* ext : {".txt", ".att"})
+    for (const char* t : kTables) names.push_back(std::string(t) + ext);
+  return names;
+}
+
+// Removes every file of the work folder whose name is one of these, in any case.
+void RemoveFromWorkDir(const std::vector<std::string>& names) {
+  const std::string& dir = G().WorkDir;
+  for (const std::string& n : pf::ListDir(dir))
+    for (const std::string& want : names)
+      if (platform::EqualsNoCase(n, want)) {
+        pf::DeleteFile(pf::JoinPath(dir, n));
+        break;
+      }
+}
+
+// Whether the database file can be opened for reading: 0 or the error number,
+// remembered for ShowFileError as a failed text-file open in mode "I".
+int CheckDataBaseFile(const std::string& path) {
+  int err = 0;
+  const int fd = ::open(pf::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    err = pf::ErrorFromErrno(errno);
+  } else {
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+      err = pf::ErrorFromErrno(errno);
+    else if (!S_ISREG(st.st_mode))
+      err = pf::kPathFileAccess;  // a folder or a device is no database file
+    ::close(fd);
+  }
+  CoreState& g = G();
+  g.FileErrPath = path;
+  g.FileErrMode = "I";
+  g.FileErrNumber = err;
+  g.FileErrText = err ? pf::ErrorText(err) : std::string();
+  return err;
+}
+
+// A folder and every missing folder above it; failures show up later, when
+// something is written into it.
+void MakeFolders(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(pf::SystemPath(path), ec);
+}
+
+// The database's folder under a root (PICS, UPDATE): made when missing and
+// made writable. An existing folder of another letter case is used, so the
+// database keeps one folder whatever case its file name is typed in.
+void PrepareFolder(const std::string& root, const std::string& name) {
+  if (root.empty()) return;
+  MakeFolders(pf::ParentDir(root));
+  MakeDirectory(root);
+  ClearFileAttr(root);
+  if (!pf::IsSafeName(name)) return;
+  MakeDirectory(pf::JoinPath(root, name));
+  ClearFileAttr(pf::JoinPath(root, name));
+}
+
+std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
+  const CoreState& g = G();
+  std::vector<PackStrucRow> rows;
+  const size_t n = std::min(g.StrucTypes.size(), g.StrucIds.size());
+  for (size_t r = kFirstRecordRow; r < n; ++r) rows.push_back({g.StrucTypes[r], g.StrucIds[r]});
+  return PackEntryOrder(dataBaseName, rows, SamplePicDir());
+}
+
+void ShowSaveError(const std::string& target, int error, const std::string& reason) {
+  CoreState& g = G();
+  if (g.SaveErrorsSilent != 0) return;
+  const auto answer = platform::MsgBox(
+      platform::CrLines({"!!!!!  UNABLE TO SAVE DATABASE !!!!!", "", "Destination file: " + target,
+                         "Error code: " + std::to_string(error), "Error reason: " + reason,
+                         "File is probably read only or on a read only device.", "",
+                         "If you want to continue receiving this message,",
+                         "during this session, press the Yes button.", "Otherwise hit the No button", "",
+                         "Note that the file and all changes have been ", "saved to the temporary work file as: ",
+                         g.WorkCopyPath}),
+      platform::MsgButtons::YesNo);
+  if (answer == platform::MsgResult::No) g.SaveErrorsSilent = -1;
+}
+
+// One progress step of a load: with the progress box up it lets the windows repaint.
+void ProgressStep(const std::string& caption) {
+  if (!caption.empty()) platform::DoEvents();
+}
+
+}  // namespace
+
+// --- load ------------------------------------------------------------------
+
+void LoadDataBase(const std::string& path) {
+  CoreState& g = G();
+  try {
+    g.LoadStep = "Begin";
+    DeleteJpgFiles(g.WorkDir);
+
+    const std::string file = pf::Resolve(path);
+    if (CheckDataBaseFile(file) != 0) {
+      ShowFileError("Program will terminate");
+      platform::EndProgram(1, "database cannot be opened");
+    }
+
+    g.LoadStep = "After open";
+    KillFile(pf::JoinPath(g.WorkDir, "mrk-*"));
+    // A pack that lacks a table must not pick up the previous database's file
+    // of that name.
+    RemoveFromWorkDir(TableFileNames());
+
+    g.LoadStep = "After delete";
+    UnpackDataBase(file, g.LoadStep);
+    g.MarkerChgCount = 0;
+    g.SavePending = false;
+
+    ApplyUpdateFiles(path);
+
+    g.LoadStep = "After check override";
+    const std::string base = GetFileBaseName(path);
+    // The picture folder as PicDir names it (PicsRoot + "/" + base name).
+    PrepareFolder(g.PicsRoot, base);
+    if (IsSample(base))
+      for (const std::string& pic : SamplePictures()) StoreSamplePic(pic);
+
+    g.LoadStep = "After sample";
+  } catch (const std::bad_alloc&) {
+    platform::MsgBox(LoadErrorText(7, "Out of memory", "Plotward", g.LoadStep));
+    platform::EndProgram(1, "database load failed");
+  }
+}
+
+void ApplyUpdateFiles(const std::string& path) {
+  CoreState& g = G();
+  const std::string base = GetFileBaseName(path);
+  g.UpdateDir = pf::JoinPath(g.UpdateRoot, base);
+  g.UpdatesApplied = 0;
+  g.MapChangedByUpdate = 0;
+  std::vector<std::string> names = TableFileNames();
+  names.push_back(base);
+  for (const std::string& name : names) {
+    // A name the work folder keeps for itself (the busy file, the pack's work
+    // files) is never overwritten from outside.
+    if (!EntryNameProblem(name, base).empty()) continue;
+    const std::string source = pf::JoinPath(g.UpdateDir, name);
+    if (!pf::IsFile(source)) continue;
+    // Over the unpacked file in whatever case the unpack wrote it.
+    const int moved = CopyOrMoveFile(pf::Resolve(source), pf::Resolve(pf::JoinPath(g.WorkDir, name)), "DELETE");
+    g.UpdatesApplied += moved;
+    if (moved && platform::UpperCase(name) == "MAP.TXT") g.MapChangedByUpdate = -1;
+  }
+}
+
+std::string SamplePicDir() { return pf::Resolve(pf::JoinPath(G().PicsRoot, "sample")); }
+
+void StoreSamplePic(const std::string& name) {
+  const std::string from = pf::Resolve(pf::JoinPath(G().WorkDir, name));
+  if (pf::IsFile(from)) pf::CopyFile(from, pf::Resolve(pf::JoinPath(SamplePicDir(), name)));
+}
+
+void FetchSamplePic(const std::string& name) {
+  const std::string from = pf::Resolve(pf::JoinPath(SamplePicDir(), name));
+  if (pf::IsFile(from)) pf::CopyFile(from, pf::Resolve(pf::JoinPath(G().WorkDir, name)));
+}
+
+void FormInitialize(const std::string& caption) {
+  CoreState& g = G();
+  g.SaveErrorsSilent = 0;
+  g.AutoSaveCounters = {};
+  g.DataBaseName = GetFileBaseName(g.DataBasePath);
+
+  if (!caption.empty()) Ui().ShowProgress(caption);
+  struct CloseProgress {
+    bool open;
+    ~CloseProgress() {
+      if (open) Ui().EndProgress();
+    }
+  } progress{!caption.empty()};
+  ProgressStep(caption);
+
+  // The options first: the grave table's columns depend on them.
+  LoadConfiguration();
+  ProgressStep(caption);
+  for (void (*load)() : {&LoadOwnersTable, &OpenStrucTable, &LoadMapTable, &LoadGrvTable, &LoadLotcomTable,
+                         &LoadLogTable}) {
+    load();
+    ProgressStep(caption);
+  }
+  BuildStrucArrays();
+  if (progress.open) Ui().EndProgress();
+  progress.open = false;
+
+  // Update files exist only in the work folder now and are gone from the
+  // update folder: they must reach the database file at once.
+  if (g.UpdatesApplied > 0) {
+    platform::MsgBox(
+        platform::CrLines({"Updates were made from the update file.", "The database will be saved immediately."}));
+    SaveDataBase(g.DataBasePath);
+    g.UpdatesApplied = 0;
+  }
+  // Still to come with the map compiler and the main window's select table:
+  // the recompile after an updated map.txt (MapChangedByUpdate stays set),
+  // the burial lists, the select table, the current lot, the column types
+  // and the starting window.
+}
+
+// --- save ------------------------------------------------------------------
+
+void SaveDataBase(const std::string& target) {
+  CoreState& g = G();
+  const std::string name = g.DataBaseName.empty() ? GetFileBaseName(g.DataBasePath) : g.DataBaseName;
+  const bool built = PackDataBase(target, CurrentPackEntries(name));
+  g.AutoSaveCounters = {};
+  g.MarkerChgCount = 0;
+  if (!built) {
+    // PackDataBase has said what went wrong; the target is untouched.
+    g.SavePending = true;
+    return;
+  }
+
+  // The sample database is never written back: its changes live in the work
+  // folder until the next load replaces them.
+  if (IsSample(name)) {
+    g.SavePending = false;
+    return;
+  }
+  if (g.VolumeTestFlag == -1) {
+    g.SavePending = false;
+    platform::MsgBox("Volume testing - file saved to work directory only.");
+    return;
+  }
+  if (platform::UpperCase(target) != platform::UpperCase(g.WorkCopyPath)) {
+    ClearFileAttr(target);
+    std::string reason;
+    if (const int err = ReplaceByCopy(g.WorkCopyPath, target, &reason)) {
+      g.SavePending = true;
+      ShowSaveError(target, err, reason);
+      return;
+    }
+  }
+  g.SavePending = false;
+  if (g.ShowSaveNotice == -1)
+    Ui().ShowSavedNotice(g.CemeteryName, name);
+  else
+    Ui().Beep();
+}
+
+void SaveIfChanged() {
+  CoreState& g = G();
+  if (g.DataBasePath.empty()) return;
+  int written = 0;
+  // Member 0 of the pool never holds a table.
+  for (size_t i = 1; i < g.flxGrid.size(); ++i) {
+    TableGrid& t = g.flxGrid[i];
+    const std::string table = GetTableName(t);
+    if (table.empty() || !IsTableChanged(t)) continue;
+    if (SaveTable(t, table) != 0) {
+      // SaveTable has shown the file error; the grid stays changed, so the
+      // next save writes it again. Packing now would carry the old table.
+      g.SavePending = true;
+      if (g.SaveErrorsSilent == 0)
+        platform::MsgBox(platform::CrLines({"!!!!!  DATABASE NOT SAVED !!!!!", "",
+                                            "Table " + table + " could not be written, so the",
+                                            "database file was left as it was:", g.DataBasePath, "",
+                                            "The changes are kept in the open database;",
+                                            "the next save tries again."}),
+                         platform::MsgButtons::OK, "", 0, platform::MsgIcon::Critical);
+      return;
+    }
+    ++written;
+  }
+  if (written > 0 || g.MarkerChgCount > 0 || g.SavePending) SaveDataBase(g.DataBasePath);
+}
+
+void CountRecordUpdate() {
+  CoreState& g = G();
+  if (++g.AutoSaveCounters.RecordUpdates >= g.AutoSaveLimit) SaveIfChanged();
+}
+
+void CountCommentUpdate() {
+  CoreState& g = G();
+  if (++g.AutoSaveCounters.CommentUpdates > 20LL * g.AutoSaveLimit) SaveIfChanged();
+}
+
+// --- commands --------------------------------------------------------------
+
+void OpenCemeteryFile() {
+  CoreState& g = G();
+  SaveIfChanged();
+  const std::string answer = GetOpenFileName("Select cemetery file");
+  const std::string trimmed = platform::Trim(answer);
+  if (trimmed.empty() || trimmed == "$$CANCEL") return;
+  g.DataBasePath = answer;
+  LoadDataBase(g.DataBasePath);
+  FormInitialize("Initializing.");
+}
+
+void LoadUpdateFile() {
+  CoreState& g = G();
+  SaveIfChanged();
+  const std::string answer = GetAnyFile("Select Update File");
+  const std::string trimmed = platform::Trim(answer);
+  if (trimmed.empty() || trimmed == "$$CANCEL") return;
+
+  PrepareFolder(g.UpdateRoot, g.DataBaseName);
+  const std::string folder = pf::JoinPath(g.UpdateRoot, g.DataBaseName);
+  const std::string name = pf::FileName(answer);
+  int err = pf::IsSafeName(g.DataBaseName) && pf::IsSafeName(name) ? 0 : int(kPackErrBadFileName);
+  if (!err) err = pf::CopyFile(answer, pf::Resolve(pf::JoinPath(folder, name)));
+  if (err) {
+    platform::MsgBox(platform::CrLines({"!!! UPDATE FILE NOT LOADED !!!", "", "File: " + answer,
+                                        "Update folder: " + folder, "Error code: " + std::to_string(err),
+                                        "Error reason: " + pf::ErrorText(err), "",
+                                        "Nothing was copied into the update folder."}),
+                     platform::MsgButtons::OK, "", 0, platform::MsgIcon::Critical);
+    return;
+  }
+  platform::MsgBox(platform::CrLines(
+      {"Update file loaded - you must reopen the database", "", "for it to complete the update process."}));
+}
+
+void SetAutoSaveLimit() {
+  CoreState& g = G();
+  const std::string answer = platform::InputBox(
+      platform::CrLines({"     --- AUTO SAVE LIMIT ---", "", "Enter no of updates between auto saves",
+                         "max=100,000     min=1"}),
+      "", std::to_string(g.AutoSaveLimit), 5126);
+  const double value = std::min(Val(answer), double(kMaxAutoSaveLimit));
+  // A fraction below one half rounds to 0, which would save at every edit
+  // and then some: the limit never goes below 1.
+  if (value > 0) g.AutoSaveLimit = int(std::max(1LL, RoundHalfEven(value)));
+}
+
+}  // namespace core

@@ -1,0 +1,102 @@
+#include "core/findmatch.h"
+
+#include <algorithm>
+
+#include "core/graveranges.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "platform/text.h"
+
+namespace core {
+namespace {
+
+using platform::Trim;
+using platform::UpperCase;
+
+int32_t Sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
+
+int32_t CompareText(const std::string& a, const std::string& b) { return Sign(a.compare(b)); }
+
+char TypeLetter(const std::string& type) {
+  return type.empty() ? ' ' : UpperCase(type.substr(0, 1))[0];
+}
+
+// A cell a user would read as a date: month/day/year or month/year. A year
+// alone is not taken for one, so "199*" still finds the cell "1990".
+bool CellIsDate(const std::string& cell) {
+  return cell.find('/') != std::string::npos && cell.find('?') == std::string::npos &&
+         IsValidDate(DateForCompare(cell));
+}
+
+bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+bool EndsWith(const std::string& s, const std::string& p) {
+  return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+}
+
+}  // namespace
+
+int32_t CompareTyped(const std::string& a, const std::string& b, const std::string& type) {
+  switch (TypeLetter(type)) {
+    case 'I':
+    case 'N':
+      return Sign(Val(a) - Val(b));
+    case 'D': {
+      int32_t da = DateOrdinal(a), db = DateOrdinal(b);
+      if (da && db) return Sign(double(da) - double(db));
+      return CompareText(a, b);
+    }
+    default:
+      return CompareText(a, b);
+  }
+}
+
+int32_t MatchFindValue(const std::string& cellValue, const std::string& findValue,
+                       const std::string& type) {
+  std::string cell = UpperCase(Trim(cellValue));
+  const std::string find = UpperCase(Trim(findValue));
+  if (cell == "*@@*" || find == "*@@*") return 0;
+
+  std::string core = find;
+  core.erase(std::remove(core.begin(), core.end(), '*'), core.end());
+  const bool wildcard = core.size() != find.size();
+  const char t = wildcard ? 'T' : TypeLetter(type);
+
+  if (!core.empty() && core[0] == '@') return CompareTyped(cell, "", "T");
+
+  if (t == 'N' || t == 'I') {
+    if (cell.empty() || find.empty()) return CompareText(cell, find);
+    return CompareTyped(cell, find, "N");
+  }
+  if (t == 'D') {
+    std::string a = DateForCompare(cell), b = DateForCompare(find);
+    if (IsValidDate(a) && IsValidDate(b)) return CompareTyped(a, b, "D");
+    return CompareText(a, b);
+  }
+
+  // A wildcard search in a date column looks at the date with two-digit
+  // month and day, so that 01/* finds January.
+  if (TypeLetter(type) == 'D' && CellIsDate(cell)) cell = PadDate(DateForCompare(cell));
+  const bool lead = !find.empty() && find.front() == '*';
+  const bool trail = !find.empty() && find.back() == '*';
+  if (!lead && !trail) return CompareText(cell, find);
+  bool hit;
+  if (lead && trail) hit = cell.find(core) != std::string::npos;
+  else if (lead) hit = EndsWith(cell, core);
+  else hit = StartsWith(cell, core);
+  return hit ? 0 : -1;
+}
+
+int32_t MatchCell(const std::string& a, const std::string& b, const std::string& type,
+                  const TableGrid& grid, int32_t col) {
+  const auto& g = G();
+  const std::string table = Trim(GetTableName(grid));
+  bool idColumn = false;
+  if (platform::EqualsNoCase(table, "grv"))
+    idColumn = col > 0 && (col == g.GrvCols.Grave || col == g.GrvCols.Lot);
+  else if (platform::EqualsNoCase(table, "owners"))
+    idColumn = col > 0 && (col == g.OwnersCols.Grave || col == g.OwnersCols.Lot);
+  if (!idColumn) return MatchFindValue(a, b, type);
+  return MatchFindValue(a, b, Val(a) > 0 && Val(b) > 0 ? "N" : "T");
+}
+
+}  // namespace core

@@ -1,0 +1,27 @@
+#pragma once
+// The one comparison behind the finds and sorts: a cell value against a find
+// value (or another row's cell) by the column's type, with the find patterns
+// a user types: "*" wildcards at either end, "@" for an empty cell, "*@@*"
+// for anything. Answers 0 equal (a match), -1 less (or no match), 1 greater.
+#include <cstdint>
+#include <string>
+
+#include "core/tablegrid.h"
+
+namespace core {
+
+// The plain three-way comparison: "I"/"N" by leading number, "D" by date
+// (text order when either is no valid date), anything else by character codes.
+int32_t CompareTyped(const std::string& a, const std::string& b, const std::string& type);
+
+// A cell against a find value; type is a column type ("T", "N", "I", "D"),
+// only its first letter counts. Wildcard patterns answer 0 or -1 only.
+int32_t MatchFindValue(const std::string& cell, const std::string& find, const std::string& type);
+
+// MatchFindValue for a column of a grid. The grave and lot columns of the
+// grave and owners tables compare as numbers when both values start with a
+// number above 0 ("10A" against "9"), else as text.
+int32_t MatchCell(const std::string& a, const std::string& b, const std::string& type,
+                  const TableGrid& grid, int32_t col);
+
+}  // namespace core

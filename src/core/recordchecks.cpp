@@ -1,0 +1,189 @@
+#include "core/recordchecks.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/graveranges.h"
+#include "core/state.h"
+#include "core/burials.h"
+#include "platform/text.h"
+
+namespace core {
+namespace {
+
+using platform::Trim;
+
+const std::string& Cell(const TableGrid& grid, int32_t row, int32_t col) {
+  static const std::string kEmpty;
+  if (col <= 0 || col >= grid.Cols() || row < 0 || row >= grid.Rows()) return kEmpty;
+  return grid.TextMatrix(row, col);
+}
+
+bool IsBurialOrReserved(const std::string& typ) { return typ == "B" || typ == "R"; }
+
+// The two id characters of a grave key ("/" + 2 characters) as one number.
+uint16_t KeyCode(unsigned char a, unsigned char b) { return uint16_t(a << 8 | b); }
+
+// Every key that IsGraveInRange would find in a grave list: the two
+// characters after each "/". Sorted, for binary search.
+std::vector<uint16_t> ListKeys(const std::string& list) {
+  std::vector<uint16_t> keys;
+  for (size_t p = 0; p + 2 < list.size(); ++p)
+    if (list[p] == '/') keys.push_back(KeyCode(list[p + 1], list[p + 2]));
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+// The rows of a lot's burial list, in list order. The walk ends after as
+// many steps as there are nodes, so a damaged chain cannot hold it.
+std::vector<int32_t> LotRows(int32_t lotRow) {
+  const auto& g = G();
+  std::vector<int32_t> rows;
+  if (lotRow <= 0 || size_t(lotRow) >= g.StrucRcds.size()) return rows;
+  int32_t node = g.StrucRcds[size_t(lotRow)].FirstBurial;
+  for (size_t steps = 0; node > 0 && size_t(node) < g.BurialNodes.size() &&
+                         steps < g.BurialNodes.size();
+       ++steps) {
+    rows.push_back(g.BurialNodes[size_t(node)].GraveRow);
+    node = g.BurialNodes[size_t(node)].NextNode;
+  }
+  return rows;
+}
+
+}  // namespace
+
+void SetRecordChecks(int value) {
+  auto& g = G();
+  g.ErrChkBadGraveId = g.ErrChkBadLotId = g.ErrChkBadDate = g.ErrChkGraveOverfull =
+      g.ErrChkDupRecord = g.ErrChkMultiOwner = value;
+}
+
+void CheckBurialRcd(const TableGrid& grid, int32_t row) {
+  auto& g = G();
+  const auto& c = g.GrvCols;
+  g.RcdErrText.clear();
+
+  std::vector<int32_t> dateCols = {c.DeathDate, c.BirthDate};
+  if (g.ShowBurialDateCol) dateCols.push_back(c.BurialDate);
+  for (int32_t col : dateCols) {
+    std::string date = NormalizeDate(Cell(grid, row, col));
+    if (!date.empty() && !IsValidDate(DateForCompare(date)) && g.ErrChkBadDate)
+      g.RcdErrText = "Bad date";
+  }
+
+  if (Cell(grid, row, c.First).empty()) g.RcdErrText = "Missing First Name";
+  if (Cell(grid, row, c.Last).empty()) g.RcdErrText = "Missing last Name";
+
+  // A blank lot id names no lot (it would otherwise find the map's first lot).
+  int32_t lot = BurialLot(grid, row);
+  if (lot > 0) {
+    if (CheckGraveId(Cell(grid, row, c.Grave), lot, Cell(grid, row, c.Typ)) > 0)
+      g.RcdErrText = g.GraveIdErrText;
+    CheckGraveConflicts(grid, lot, row);
+  } else if (g.ErrChkBadLotId) {
+    g.RcdErrText = "*Bad Lot No";
+  }
+}
+
+int32_t CheckGraveId(const std::string& grave, int32_t lotRow, const std::string& type) {
+  auto& g = G();
+  g.GraveIdErrText.clear();
+  if (!g.ErrChkBadGraveId) return kGraveIdOk;
+  ExpandGraveRange(grave, lotRow);
+  if (grave.find(',') != std::string::npos) {
+    g.GraveIdErrText = "Commas not allowed in grave id";
+    return kGraveIdBad;
+  }
+  const std::string list = g.GraveList;
+  if (list.empty() || list[0] != '/') {
+    g.GraveIdErrText = list;
+    return kGraveIdBad;
+  }
+  // Only the first and the last grave are looked up; the graves between
+  // them are not tested.
+  std::string first = list.size() >= 3 ? list.substr(1, 2) : std::string();
+  std::string last = list.size() >= 3 ? list.substr(list.size() - 3, 2) : std::string();
+  if (GravePosition(first, lotRow) == 0 || GravePosition(last, lotRow) == 0) {
+    g.GraveIdErrText = "Bad Grave ID";
+    return kGraveNotInLayout;
+  }
+  if (IsBurialOrReserved(Trim(type)) && list.size() > 4) {
+    g.GraveIdErrText = "Grave range not allowed on burial or reserved records";
+    return kGraveIdBad;
+  }
+  return kGraveIdOk;
+}
+
+void CheckGraveConflicts(const TableGrid& grid, int32_t lotRow, int32_t row) {
+  auto& g = G();
+  const auto& c = g.GrvCols;
+  const std::string& grave = Cell(grid, row, c.Grave);
+  if (grave.empty() && g.ErrChkBadGraveId) {
+    g.RcdErrText = "Bad grave id.";
+    return;
+  }
+  ExpandGraveRange(grave, lotRow);
+  const std::string mine = g.GraveList;
+  // A range that did not expand names no grave; its error text is reported
+  // by the grave id check, not read as a list of graves.
+  if (mine.empty() || mine[0] != '/') return;
+
+  // Every row of the lot is expanded once, whatever the number of graves of
+  // the row under check ("1-1000" would otherwise expand each row 1000 times).
+  const std::vector<int32_t> rows = LotRows(lotRow);
+  std::vector<std::vector<uint16_t>> keysOf;
+  keysOf.reserve(rows.size());
+  for (int32_t r : rows) {
+    ExpandGraveRange(Cell(grid, r, c.Grave), lotRow);
+    keysOf.push_back(ListKeys(g.GraveList));
+  }
+
+  const std::string myTyp = Trim(Cell(grid, row, c.Typ));
+  const std::string& myFirst = Cell(grid, row, c.First);
+  // The messages of one grave: each failing test overwrites the one before,
+  // so the last message met decides.
+  auto lastMessage = [&](uint16_t key) {
+    std::string msg;
+    int owners = 0, burials = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!std::binary_search(keysOf[i].begin(), keysOf[i].end(), key)) continue;
+      int32_t r = rows[i];
+      if (r != row && Cell(grid, r, c.Typ) == Cell(grid, row, c.Typ) &&
+          Cell(grid, r, c.Grave) == grave && Cell(grid, r, c.Lot) == Cell(grid, row, c.Lot) &&
+          Cell(grid, r, c.First) == myFirst && myFirst != "?" &&
+          Cell(grid, r, c.Last) == Cell(grid, row, c.Last) && g.ErrChkDupRecord)
+        msg = "Duplicate record.";
+      const std::string typ = Trim(Cell(grid, r, c.Typ));
+      if (typ == "O") {
+        ++owners;
+        if (owners > 1 && myTyp == "O" && g.ErrChkMultiOwner) msg = "Multiple owners for grave";
+      }
+      if (IsBurialOrReserved(typ)) {
+        ++burials;
+        if (burials > 3 && IsBurialOrReserved(myTyp) && g.ErrChkGraveOverfull)
+          msg = "Over " + std::to_string(3) + " rsvd or buried in grave";
+      }
+    }
+    return msg;
+  };
+
+  // The graves of the row in order, each looked at once: a grave that comes
+  // again gives the same messages again, so the last grave with a message
+  // decides what the whole walk would have left.
+  std::vector<bool> seen(1 << 16);
+  size_t count = (mine.size() - 1) / 3;
+  for (size_t k = count; k-- > 0;) {
+    std::string key = GraveKey(mine.substr(1 + 3 * k, 2));
+    uint16_t code = KeyCode(key[1], key[2]);
+    if (seen[code]) continue;
+    seen[code] = true;
+    std::string msg = lastMessage(code);
+    if (!msg.empty()) {
+      g.RcdErrText = msg;
+      return;
+    }
+  }
+}
+
+}  // namespace core

@@ -1,0 +1,112 @@
+#include "core/searchset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/burials.h"
+#include "core/graveranges.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "platform/text.h"
+
+namespace core {
+
+namespace {
+
+bool IsRow(int32_t row) { return row > 0 && static_cast<size_t>(row) < G().StrucRcds.size(); }
+
+int32_t Whole(float v) {
+  return static_cast<int32_t>(std::clamp(std::nearbyint(static_cast<double>(v)), -1e9, 1e9));
+}
+
+}  // namespace
+
+void ClearSearchBits() {
+  for (StrucRcd& r : G().StrucRcds) r.SearchBits = 0;
+}
+
+void SetSearchBit(int32_t b, int32_t row) {
+  if (b < 0 || b >= 31) return;
+  auto& s = G();
+  const size_t limit = s.StrucRcds.size();
+  for (size_t steps = 0; IsRow(row) && steps < limit; ++steps) {
+    if (row == s.CurCem) return;
+    // A lot of another cemetery marks up to its own cemetery, as a lot of
+    // the current one does.
+    if (steps > 0 && s.StrucTypes[row] == "CEM") return;
+    s.StrucRcds[row].SearchBits |= int32_t(1) << b;
+    row = s.StrucRcds[row].OwnNo;
+  }
+}
+
+void MarkGraveRange(int32_t graveRow, int32_t lot) {
+  auto& s = G();
+  const TableGrid* grv = s.GrvGrid;
+  const int32_t col = s.GrvCols.Grave;
+  if (!IsRow(lot) || !grv || graveRow < kFirstRecordRow || graveRow >= grv->Rows() || col <= 0 ||
+      col >= grv->Cols())
+    return;
+  const std::string& grave = grv->TextMatrix(graveRow, col);
+  if (platform::Trim(grave).empty()) return;
+  ExpandGraveRange(grave, BurialLot(*grv, graveRow));
+  const std::string list = s.GraveList;
+  if (list.empty() || list[0] != '/') {
+    // A range that does not expand names no grave of the layout.
+    SetSearchBit(0, lot);
+    return;
+  }
+  for (size_t p = 1; p + 2 < list.size(); p += 3) SetSearchBit(GravePosition(list.substr(p, 2), lot), lot);
+}
+
+void BuildSearchSet(const TableGrid& reportGrid) {
+  if (!platform::EqualsNoCase(GetTableName(reportGrid), "grv")) return;
+  auto& s = G();
+  ClearSearchBits();
+  const int32_t lotCol = s.GrvCols.Lot;
+  long count = 0;
+  for (int32_t row = kFirstRecordRow; row < reportGrid.Rows(); ++row) {
+    if (reportGrid.RowHeight(row) <= 0) continue;
+    ++count;
+    if (lotCol <= 0 || lotCol >= reportGrid.Cols() || reportGrid.Cols() < 2) continue;
+    const double recno = Val(reportGrid.TextMatrix(row, 1));
+    const int32_t lot = BurialLot(reportGrid, row);
+    if (lot == 0 || !(recno >= 0 && recno < 2147483647.0)) continue;
+    MarkGraveRange(static_cast<int32_t>(RoundHalfEven(recno)), lot);
+  }
+  s.ReportLinesCaption = "SELECT REPORT       LINES= " + std::to_string(count);
+  if (s.ShowReportLines) s.ShowReportLines(s.ReportLinesCaption);
+}
+
+void LoadLotGraves(int32_t lot) {
+  if (lot == 0) return;
+  auto& s = G();
+  auto rec = [&](int32_t r) -> const StrucRcd& {
+    static const StrucRcd none;
+    return IsRow(r) ? s.StrucRcds[r] : none;
+  };
+  const int32_t lty = IsRow(lot) ? rec(lot).FirstMbr : 0;
+  const int32_t grv = rec(lty).FirstMbr;
+  LotGraveLayout& L = s.LotGraveGrid;
+  L.CellWidth = Whole(rec(grv).XSize);
+  L.CellHeight = Whole(rec(grv).YSize);
+  s.GraveNameLineHeight =
+      Whole(std::min(s.MaxNameHeight, static_cast<float>(L.CellHeight) / 4.0f));
+  // The slots hold 32 graves; a bigger grid keeps its rows (graves run up
+  // each column) and as many whole columns as fit.
+  L.Rows = std::clamp(Whole(rec(lty).YSize), 0, kLotGraveSlots);
+  L.Cols = std::clamp(Whole(rec(lty).XSize), 0, kLotGraveSlots);
+  if (L.Rows > 0 && L.Cols * L.Rows > kLotGraveSlots) L.Cols = kLotGraveSlots / L.Rows;
+  std::string text = IsRow(lty) ? platform::UpperCase(s.StrucAttrs[lty]) : std::string();
+  std::replace(text.begin(), text.end(), '-', ' ');
+  s.LotGraves.fill(std::string());
+  for (int32_t i = 1; i <= L.Cols; ++i)
+    for (int32_t j = 1; j <= L.Rows; ++j) {
+      const int32_t k = j + (i - 1) * L.Rows;
+      const size_t at = static_cast<size_t>(4 * k - 3);  // 0-based start of position 4k - 2
+      const std::string id = at < text.size() ? text.substr(at, 2) : std::string();
+      s.LotGraves[k] = platform::UpperCase(platform::Trim(id));
+    }
+}
+
+}  // namespace core

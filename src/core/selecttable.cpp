@@ -1,0 +1,337 @@
+#include "core/selecttable.h"
+
+#include <algorithm>
+
+#include "core/numbers.h"
+#include "core/state.h"
+#include "platform/events.h"
+#include "platform/text.h"
+
+namespace core {
+
+namespace {
+
+constexpr int32_t kFirstDataCol = 2;
+constexpr int32_t kWorkRow = 6;
+constexpr int32_t kCopyFixedRows = 6;
+
+// The table name of a grid that may be empty.
+std::string NameOf(const TableGrid& g) {
+  return g.Rows() > 0 && g.Cols() > 0 ? GetTableName(g) : std::string();
+}
+
+int32_t WholeNumber(const std::string& text) {
+  return static_cast<int32_t>(RoundHalfEven(Val(text)));
+}
+
+int32_t StandardHeight(const TableGrid& g) { return g.Rows() > 5 ? g.RowHeight(5) : TableGrid::kDefaultRowHeight; }
+
+// Reloads the control after changes to heights or widths, keeping its view.
+void Reload(TableGrid& g) {
+  if (auto* c = GridControlOf(g)) c->Reload();
+}
+
+bool RowInView(const TableGrid& g, const platform::GridControl* c, int32_t row) {
+  return c && c->RowIsVisible(row);
+}
+bool ColInView(const TableGrid& g, const platform::GridControl* c, int32_t col) {
+  return c && c->ColIsVisible(col);
+}
+
+}  // namespace
+
+// --- controls -------------------------------------------------------------------
+
+platform::GridControl* GridControlOf(const TableGrid& grid) {
+  for (const auto& v : G().GridViews)
+    if (v.grid == &grid) return v.control;
+  return nullptr;
+}
+
+void AttachGridControl(TableGrid& grid, platform::GridControl* control) {
+  auto& views = G().GridViews;
+  views.erase(std::remove_if(views.begin(), views.end(),
+                             [&](const GridView& v) { return v.grid == &grid || (control && v.control == control); }),
+              views.end());
+  if (!control) return;
+  auto source = std::make_shared<TableGridSource>(&grid);
+  views.push_back({&grid, control, source});
+  control->SetSource(source);
+  ShowGridChanges(grid);
+}
+
+void DetachGridControl(const TableGrid& grid) {
+  auto& s = G();
+  s.GridViews.erase(std::remove_if(s.GridViews.begin(), s.GridViews.end(),
+                                   [&](const GridView& v) { return v.grid == &grid; }),
+                    s.GridViews.end());
+  if (s.HiliteState.grid == &grid) s.HiliteState = HiliteInfo();
+}
+
+void ShowGridChanges(TableGrid& grid) {
+  auto* c = GridControlOf(grid);
+  if (!c) return;
+  c->Reload();
+  c->SetCurrentCell(grid.Row, grid.Col);
+  c->SetTopRow(grid.TopRow);
+  c->SetLeftCol(grid.LeftCol);
+  // The control stops short of rows and columns it cannot scroll to.
+  grid.TopRow = c->TopRow();
+  grid.LeftCol = c->LeftCol();
+}
+
+void PullGridView(TableGrid& grid) {
+  auto* c = GridControlOf(grid);
+  if (!c) return;
+  grid.Row = c->Row();
+  grid.Col = c->Col();
+  grid.TopRow = c->TopRow();
+  grid.LeftCol = c->LeftCol();
+}
+
+// --- copies -------------------------------------------------------------------------
+
+void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string& filter, int32_t extra) {
+  if (&source == &target) return;  // the copy would wipe what it copies
+  auto& s = G();
+  const int32_t cols = source.Cols();
+  target.SetRows(kFirstRecordRow);  // drops the former data rows
+  target.SetCols(cols);
+  target.FixedCols = source.FixedCols;
+  target.FixedRows = 0;
+
+  // Header rows: cells copied, hidden where the source hides them (a shown
+  // source row leaves the row's height as it was).
+  for (int32_t r = 0; r < kFirstRecordRow; ++r) {
+    if (r < source.Rows()) {
+      target.RowCells(r) = source.RowCells(r);
+      target.RowCells(r).resize(cols);
+      if (source.RowHeight(r) == 0) target.RowHeight(r) = 0;
+    } else {
+      target.RowCells(r).assign(cols, std::string());
+    }
+  }
+  const bool all = filter.find("ALL") != std::string::npos;
+  if (all) {
+    target.ReserveRows(source.Rows() + std::max(extra, 0));
+    for (int32_t r = kFirstRecordRow; r < source.Rows(); ++r)
+      target.AppendRow(std::vector<std::string>(source.RowCells(r)),
+                       source.RowHeight(r) == 0 ? 0 : TableGrid::kDefaultRowHeight);
+  }
+  if (!all && extra <= 0) extra = 1;
+  for (int32_t i = 0; i < extra; ++i)
+    target.AppendRow(std::vector<std::string>(cols), TableGrid::kDefaultRowHeight);
+
+  target.FixedRows = source.FixedRows;
+  const bool report = &target == &s.ReportGrid;
+  if (report) target.FontSize = s.ReportFontSize;
+  FormatGrid(target);
+
+  // The former rows are gone: the view starts again at the first scrolling
+  // row, and no cell keeps a colour.
+  target.Row = std::min(target.FixedRows, target.Rows() - 1);
+  target.TopRow = target.Row;
+  target.Col = std::clamp(target.Col, std::min(kFirstDataCol, cols - 1), cols - 1);
+  if (target.LeftCol >= cols) target.LeftCol = 0;
+  if (auto* c = GridControlOf(target)) c->ClearCellColors();
+
+  if (report) {
+    if (s.SetUndoEnabled) s.SetUndoEnabled(false);
+    if (&source == s.GrvGrid) ApplyColumnShowMode();
+  }
+  ShowGridChanges(target);
+}
+
+void FormatGrid(TableGrid& grid) {
+  if (grid.Rows() > 2) {
+    for (int32_t c = std::max(grid.FixedCols, 0); c < grid.Cols(); ++c) {
+      SetColWidth(grid, c, WholeNumber(grid.TextMatrix(2, c)));
+      SetColType(grid, c, grid.TextMatrix(1, c));
+    }
+  }
+  for (int32_t c = 0; c < std::min(grid.FixedCols, grid.Cols()); ++c) grid.ColWidth(c) = 0;
+  for (int32_t r : {0, 1, 2, 3, 4, kWorkRow})
+    if (r < grid.Rows()) grid.RowHeight(r) = 0;
+  const int32_t standard = StandardHeight(grid);
+  for (int32_t r : {3, 4}) {
+    if (r >= grid.Rows()) continue;
+    const auto& cells = grid.RowCells(r);
+    for (int32_t c = std::max(grid.FixedCols, 0); c < grid.Cols(); ++c) {
+      if (!platform::Trim(cells[c]).empty()) {
+        grid.RowHeight(r) = standard;
+        break;
+      }
+    }
+  }
+  grid.FixedRows = kCopyFixedRows;
+}
+
+void RefreshReportRows() {
+  TableGrid& rg = G().ReportGrid;
+  if (rg.Rows() <= kFirstRecordRow) return;
+  const std::string name = NameOf(rg);
+  TableGrid* src = name.empty() ? nullptr : FindTableGrid(name);
+  if (!src) return;  // nothing to refresh from
+  PullGridView(rg);  // freeing a row moves the current row from where the user left it
+  for (int32_t r = kFirstRecordRow; r < rg.Rows(); ++r) {
+    if (rg.RowHeight(r) <= 0) continue;
+    if (GetRowKind(rg, r) != "D") rg.RowHeight(r) = 0;
+    // A record number the source does not hold (a blank row, a damaged
+    // cell) is no live record either.
+    const int32_t n = WholeNumber(rg.TextMatrix(r, 1));
+    const bool live = n >= kFirstRecordRow && n < src->Rows() && GetRowKind(*src, n) == "D";
+    if (!live) {
+      DeleteRow(rg, r);
+      continue;
+    }
+    if (rg.RowHeight(r) > 0) CopyRecord(*src, n, rg, r);
+  }
+  ShowGridChanges(rg);
+}
+
+// --- view and highlight ------------------------------------------------------------
+
+void ScrollToCell(TableGrid& grid, int32_t row, int32_t col) {
+  auto* c = GridControlOf(grid);
+  if (row >= 0 && row < grid.Rows() && !RowInView(grid, c, row)) {
+    grid.TopRow = row;
+    if (c) {
+      c->SetTopRow(row);
+      grid.TopRow = c->TopRow();
+    }
+  }
+  if (col >= 0 && col < grid.Cols() && !ColInView(grid, c, col)) {
+    grid.LeftCol = col;
+    if (c) {
+      c->SetLeftCol(col);
+      grid.LeftCol = c->LeftCol();
+    }
+    platform::DoEvents();
+  }
+  HiliteRow(grid, col, row);
+}
+
+void HiliteRow(TableGrid& grid, int32_t col, int32_t row) {
+  auto& s = G();
+  ClearHilite();
+  if (row < 0 || row >= grid.Rows() || grid.Cols() == 0) return;  // no such row: nothing to paint
+  // A highlight asked for with column 0 still paints the row; it is
+  // remembered with column 1 so the next ClearHilite takes it off again.
+  s.HiliteState = HiliteInfo{&grid, row, std::max(col, 1)};
+  const int32_t first = std::min(kFirstDataCol, grid.Cols() - 1);
+  const int32_t last = grid.Cols() - 1;
+  auto* c = GridControlOf(grid);
+  grid.Row = row;
+  grid.Col = first;
+  if (c) c->SetCellColors(row, first, last, s.RowHiliteBackColor, s.RowHiliteForeColor);
+  if (col >= kFirstDataCol && col < grid.Cols()) {
+    grid.Col = col;
+    if (c) c->SetCellColors(row, col, col, s.CellHiliteBackColor, s.CellHiliteForeColor);
+  }
+  if (c) c->SetCurrentCell(grid.Row, grid.Col);
+}
+
+void ClearHilite() {
+  auto& h = G().HiliteState;
+  if (h.col != 0 && h.grid && h.row >= 0 && h.row < h.grid->Rows() && h.grid->Cols() > 0) {
+    if (auto* c = GridControlOf(*h.grid))
+      c->SetCellColors(h.row, std::min(kFirstDataCol, h.grid->Cols() - 1), h.grid->Cols() - 1, 0, 0);
+  }
+  h.col = 0;
+}
+
+// --- counts ---------------------------------------------------------------------------
+
+int32_t CountShownRows(const TableGrid& grid) {
+  int32_t n = 0;
+  for (int32_t r = kFirstRecordRow; r < grid.Rows(); ++r) n += grid.RowHeight(r) > 0;
+  return n;
+}
+
+int32_t CountMemoRows(const TableGrid& grid) {
+  if (NameOf(grid) != "grv") return 0;
+  const int32_t memo = G().GrvCols.Memo;
+  if (memo <= 0 || memo >= grid.Cols()) return 0;
+  int32_t n = 0;
+  for (int32_t r = kFirstRecordRow; r < grid.Rows(); ++r)
+    n += grid.RowHeight(r) > 0 && !grid.TextMatrix(r, memo).empty();
+  return n;
+}
+
+// --- column groups ----------------------------------------------------------------------
+
+namespace {
+template <typename F>
+void ForGroupColumns(const TableGrid& grid, const ColumnGroup& group, F f) {
+  for (int32_t c : group) {
+    if (c < 1) break;
+    if (c < grid.Cols()) f(c);
+  }
+}
+}  // namespace
+
+void HideColumnGroups(TableGrid& grid, const std::string& letters) {
+  const auto& s = G();
+  const std::string l = platform::UpperCase(letters);
+  auto hide = [&](int32_t c) { grid.ColWidth(c) = 0; };
+  if (l.find('A') != std::string::npos) ForGroupColumns(grid, s.HiddenCols, hide);
+  if (l.find('B') != std::string::npos) ForGroupColumns(grid, s.BurialCols, hide);
+  if (l.find('O') != std::string::npos) ForGroupColumns(grid, s.AddressCols, hide);
+}
+
+void ShowColumnGroups(TableGrid& grid, const std::string& letters) {
+  const auto& s = G();
+  const std::string l = platform::UpperCase(letters);
+  auto show = [&](int32_t c) { ApplyColWidth(grid, c); };
+  if (l.find('B') != std::string::npos) ForGroupColumns(grid, s.BurialCols, show);
+  if (l.find('O') != std::string::npos) ForGroupColumns(grid, s.AddressCols, show);
+  HideColumnGroups(grid, "A");
+}
+
+void ApplyColumnShowMode() {
+  auto& s = G();
+  if (s.ReportShowMode.empty()) s.ReportShowMode = "OB";
+  if (!platform::EqualsNoCase(NameOf(s.ReportGrid), "grv")) return;
+  HideColumnGroups(s.ReportGrid, "OB");
+  ShowColumnGroups(s.ReportGrid, s.ReportShowMode);
+  Reload(s.ReportGrid);
+}
+
+void ApplyReportFontSize() {
+  auto& s = G();
+  TableGrid& rg = s.ReportGrid;
+  rg.FontSize = s.ReportFontSize;
+  for (int32_t c = kFirstDataCol; c < rg.Cols(); ++c)
+    if (rg.ColWidth(c) > 0) ApplyColWidth(rg, c);
+  Reload(rg);
+}
+
+// --- developer views ---------------------------------------------------------------------
+
+void RestoreColWidths(TableGrid& grid) {
+  if (grid.Rows() <= 2) return;
+  for (int32_t c = kFirstDataCol; c < grid.Cols(); ++c)
+    grid.ColWidth(c) = DisplayWidth(grid, WholeNumber(grid.TextMatrix(2, c)));
+  Reload(grid);
+}
+
+void ShowAllRows(TableGrid& grid) {
+  const int32_t standard = StandardHeight(grid);
+  for (int32_t r = kFirstRecordRow; r < grid.Rows(); ++r) grid.RowHeight(r) = standard;
+  Reload(grid);
+  ScrollToCell(grid, kFirstRecordRow, kFirstDataCol);
+}
+
+void ShowFixedColumns(TableGrid& grid) {
+  for (int32_t c = 0; c < std::min(kFirstDataCol, grid.Cols()); ++c) grid.ColWidth(c) = DisplayWidth(grid, 8);
+  Reload(grid);
+}
+
+void ShowHeaderRows(TableGrid& grid) {
+  const int32_t standard = StandardHeight(grid);
+  for (int32_t r = 0; r < std::min(kFirstRecordRow, grid.Rows()); ++r) grid.RowHeight(r) = standard;
+  Reload(grid);
+  ScrollToCell(grid, kFirstRecordRow, kFirstDataCol);
+}
+
+}  // namespace core

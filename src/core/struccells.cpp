@@ -1,0 +1,133 @@
+#include "core/struccells.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "core/tablegrid.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+
+namespace core {
+
+namespace {
+
+std::string Cell(int32_t row, int32_t col) {
+  const TableGrid* g = G().StrucGrid;
+  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
+  return g->TextMatrix(row, col);
+}
+
+std::string Upper(const std::string& s) { return platform::UpperCase(s); }
+
+const std::string& ArrayText(const std::vector<std::string>& v, int32_t row) {
+  static const std::string empty;
+  return row >= 0 && static_cast<size_t>(row) < v.size() ? v[row] : empty;
+}
+
+// The fields of an attribute item from its position: at most 99 characters
+// of the text with "..." appended, split at ".", so the first three fields
+// after the item's name always exist.
+std::vector<std::string> ItemFields(const std::string& attr, size_t pos) {
+  const std::string t = (attr + "...").substr(pos, 99);
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t p = t.find('.', start);
+    out.push_back(t.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  return out;
+}
+
+std::string FormulaCell(int32_t row, int32_t col) {
+  return StripBeforeLt(Upper(platform::Trim(Cell(row, col))));
+}
+
+}  // namespace
+
+std::string StripBeforeLt(const std::string& text) {
+  const size_t p = text.find('<');
+  if (p == std::string::npos) return text;
+  return text.substr(p + 1, 999);
+}
+
+std::string GetStrucXcoord(int32_t row) { return FormulaCell(row, G().StrucCols.Xcoord); }
+std::string GetStrucYcoord(int32_t row) { return FormulaCell(row, G().StrucCols.Ycoord); }
+std::string GetStrucXSize(int32_t row) { return FormulaCell(row, G().StrucCols.XSize); }
+std::string GetStrucYSize(int32_t row) { return FormulaCell(row, G().StrucCols.YSize); }
+std::string GetStrucId(int32_t row) { return Upper(platform::Trim(Cell(row, G().StrucCols.mbrid))); }
+std::string GetStrucType(int32_t row) {
+  return Upper(platform::Trim(Cell(row, G().StrucCols.Membertype)));
+}
+std::string GetStrucAttr(int32_t row) { return platform::Trim(Cell(row, G().StrucCols.attr)); }
+
+double GetRotation(int32_t row, double& rotationAngle, float& centerX, float& centerY) {
+  const std::string& attr = ArrayText(G().StrucAttrs, row);
+  const size_t pos = Upper(attr).find("ROT.");
+  if (pos == std::string::npos) return 0;
+  const std::vector<std::string> f = ItemFields(attr, pos);
+  rotationAngle = Val(f[1]);
+  centerX = static_cast<float>(Val(f[2]));
+  centerY = static_cast<float>(Val(f[3]));
+  return rotationAngle;
+}
+
+int32_t GetLotLevels(int32_t row) {
+  if (ArrayText(G().StrucTypes, row) != "LOT") return 0;
+  const std::string& attr = ArrayText(G().StrucAttrs, row);
+  const size_t pos = attr.find("LVLS.");
+  if (pos == std::string::npos) return 0;
+  const std::vector<std::string> f = ItemFields(attr, pos);
+  // A stack holds at most nine levels; a wild number must not overflow.
+  const double v = std::clamp(std::nearbyint(Val(f[1]) * 10 + Val(f[2])), -99999.0, 99999.0);
+  return static_cast<int32_t>(v);
+}
+
+int32_t SplitLevels(int32_t code) {
+  auto& s = G();
+  s.CurLevel = static_cast<int32_t>(FloorInt(code / 10.0));
+  s.CurLevelCount = code % 10;
+  return s.CurLevel;
+}
+
+void ReadLotMask(int32_t row) {
+  auto& s = G();
+  s.LotNumberLength = 9;
+  const std::string attr = Upper(ArrayText(s.StrucAttrs, row));
+  const size_t pos = attr.find("/MSK.");
+  if (pos == std::string::npos) return;
+  const std::string mask = platform::Trim(attr.substr(pos + 5));
+  s.LotNumberLength = static_cast<int32_t>(std::count(mask.begin(), mask.end(), 'L'));
+}
+
+std::string GetLotNumber(const std::string& lotId) {
+  const size_t len = static_cast<size_t>(std::max(G().LotNumberLength, 0));
+  std::string n = lotId.size() > len ? lotId.substr(lotId.size() - len) : lotId;
+  n = platform::Trim(n);
+  const size_t nz = n.find_first_not_of('0');
+  return nz == std::string::npos ? std::string() : n.substr(nz);
+}
+
+int32_t AskLotId() {
+  auto& s = G();
+  const std::string answer =
+      platform::Trim(platform::InputBox("Enter lot ID ", "", ArrayText(s.StrucIds, s.CurLot)));
+  if (answer.empty()) return 0;
+  const int32_t row = FindStrucRcd(answer, "lot");
+  if (row > 0) {
+    SetCurrentRcd(row);
+    return row;
+  }
+  std::string text = "     !!! BAD LOT ID !!!\r\rLot id: " + answer;
+  const std::string similar = FindStrucIds(answer, "lot");
+  if (!similar.empty()) text += "\r\rPerhaps you meant ome of the following:\r" + similar;
+  platform::MsgBox(text);
+  return 0;
+}
+
+}  // namespace core

@@ -1,0 +1,227 @@
+#include "core/strucmodel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/struccells.h"
+#include "core/tablefiles.h"
+#include "core/tablegrid.h"
+#include "platform/program.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+
+namespace core {
+
+namespace {
+
+std::string Key(const std::string& s) { return platform::UpperCase(platform::Trim(s)); }
+
+// A row read from a link cell: rounded to a whole number; anything that is
+// not a row of the table is no link.
+int32_t LinkCell(const TableGrid& g, int32_t row, int32_t col, int32_t rows) {
+  if (col <= 0 || col >= g.Cols()) return 0;
+  const double v = std::nearbyint(Val(g.TextMatrix(row, col)));  // ties to even
+  if (!(v > 0 && v < rows)) return 0;
+  return static_cast<int32_t>(v);
+}
+
+float NumberCell(const TableGrid& g, int32_t row, int32_t col) {
+  if (col <= 0 || col >= g.Cols()) return 0;
+  return static_cast<float>(Val(g.TextMatrix(row, col)));
+}
+
+// A link of the arrays as a walk may follow it.
+int32_t Safe(int32_t link) {
+  return link > 0 && static_cast<size_t>(link) < G().StrucRcds.size() ? link : 0;
+}
+
+// An LTY's grave id list as "/" and each id in three characters ("-"
+// filled, longer ids cut) followed by "/"; a "-" typed inside an id is
+// dropped first. Only the items between the first and the last "/" count.
+std::string RewriteGraveList(const std::string& attr) {
+  std::string t;
+  for (char c : attr)
+    if (c != '-') t += c;
+  t = platform::UpperCase(t);
+  std::string out = "/";
+  if (t.empty()) return out;
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    const size_t p = t.find('/', start);
+    items.push_back(t.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  for (size_t i = 1; i + 1 < items.size(); ++i) out += (items[i] + "---").substr(0, 3) + "/";
+  return out;
+}
+
+// The older rotation form "ROT/angle/x/y" (with a "$" somewhere) becomes
+// "ROT.angle.x.y": the first "$" goes, the first four "/" become ".".
+void RewriteRotation(std::string& attr) {
+  if (platform::UpperCase(attr).find("ROT/") == std::string::npos) return;
+  const size_t dollar = attr.find('$');
+  if (dollar != std::string::npos) attr.erase(dollar, 1);
+  int n = 0;
+  for (char& c : attr) {
+    if (n == 4) break;
+    if (c == '/') {
+      c = '.';
+      ++n;
+    }
+  }
+}
+
+}  // namespace
+
+void OpenStrucTable() {
+  TableGrid& g = LoadTable("struc");
+  auto& s = G();
+  s.StrucGrid = &g;
+  StrucColumns& c = s.StrucCols;
+  c.Rcdno = FindColumn(g, "Rcdno");
+  c.Membertype = FindColumn(g, "Membertype");
+  c.mbrid = FindColumn(g, "mbrid");
+  c.attr = FindColumn(g, "attr");
+  c.OwnerTyp = FindColumn(g, "OwnerTyp");
+  c.OwnId = FindColumn(g, "OwnId");
+  c.Xcoord = FindColumn(g, "Xcoord");
+  c.Ycoord = FindColumn(g, "Ycoord");
+  c.XSize = FindColumn(g, "XSize");
+  c.YSize = FindColumn(g, "YSize");
+  c.FirstMbr = FindColumn(g, "FirstMbr");
+  c.NextSib = FindColumn(g, "NextSib");
+  c.OwnNo = FindColumn(g, "OwnNo");
+  MarkTableSaved(g);
+}
+
+void BuildStrucArrays() {
+  auto& s = G();
+  const TableGrid* g = s.StrucGrid;
+  const int32_t rows = g ? std::max(g->Rows(), kFirstRecordRow) : kFirstRecordRow;
+  s.StrucRcds.assign(rows, StrucRcd{});
+  s.StrucIds.assign(rows, std::string());
+  s.StrucTypes.assign(rows, std::string());
+  s.StrucAttrs.assign(rows, std::string());
+  s.SectionCount = 0;
+  s.LotNumberLength = 9;
+  const StrucColumns& c = s.StrucCols;
+  for (int32_t r = kFirstRecordRow; g && r < g->Rows(); ++r) {
+    StrucRcd& rc = s.StrucRcds[r];
+    rc.FirstMbr = LinkCell(*g, r, c.FirstMbr, rows);
+    rc.OwnNo = LinkCell(*g, r, c.OwnNo, rows);
+    rc.NextSib = LinkCell(*g, r, c.NextSib, rows);
+    rc.XSize = NumberCell(*g, r, c.XSize);
+    rc.YSize = NumberCell(*g, r, c.YSize);
+    rc.Xcoord = NumberCell(*g, r, c.Xcoord);
+    rc.Ycoord = NumberCell(*g, r, c.Ycoord);
+    s.StrucIds[r] = GetStrucId(r);
+    s.StrucAttrs[r] = GetStrucAttr(r);
+    s.StrucTypes[r] = GetStrucType(r);
+    rc.Levels = GetLotLevels(r);
+    const std::string& type = s.StrucTypes[r];
+    if (type == "CEM") {
+      ReadLotMask(r);
+      s.CurCem = r;
+    } else if (type == "SEC") {
+      ++s.SectionCount;
+    } else if (type == "IDX") {
+      s.IdxRcd = r;
+    }
+    if (type == "LTY") s.StrucAttrs[r] = RewriteGraveList(s.StrucAttrs[r]);
+    RewriteRotation(s.StrucAttrs[r]);
+  }
+  IndexStrucIds();
+}
+
+// The short-id rule folded into the index: a query q that does not start
+// with a digit 1-9 and has no "0" second also matches q[0] + "0" + q[1..].
+// Seen from a stored id X, X answers the query X itself and, when X[1] is
+// "0" (and X[0] no digit 1-9, X[2] no "0"), the query X without that "0".
+// Rows go in ascending order and the first entry of a key stays, so each
+// query's entry is the first row the scan would meet: one lookup per query.
+void IndexStrucIds() {
+  auto& s = G();
+  StrucIdIndex& ix = s.StrucIndex;
+  ix.types.clear();
+  const size_t n = std::min(s.StrucTypes.size(), s.StrucIds.size());
+  for (size_t r = kFirstRecordRow; r < n; ++r) {
+    auto& t = ix.types[s.StrucTypes[r]];
+    const int32_t row = static_cast<int32_t>(r);
+    if (t.first == 0) t.first = row;
+    const std::string& x = s.StrucIds[r];
+    t.ids.emplace(x, row);
+    if (x.size() >= 2 && x[1] == '0' && !(x[0] >= '1' && x[0] <= '9') && (x.size() < 3 || x[2] != '0'))
+      t.ids.emplace(x.substr(0, 1) + x.substr(2), row);
+  }
+  ix.rows = s.StrucTypes.size();
+}
+
+int32_t FindStrucRcd(const std::string& id, const std::string& type) {
+  auto& s = G();
+  if (s.StrucIndex.rows != s.StrucTypes.size()) IndexStrucIds();
+  const auto ti = s.StrucIndex.types.find(Key(type));
+  if (ti == s.StrucIndex.types.end()) return 0;
+  const StrucIdIndex::OfType& of = ti->second;
+  const std::string i = Key(id);
+  if (i.empty()) return of.first;
+  const auto it = of.ids.find(i);
+  return it == of.ids.end() ? 0 : it->second;
+}
+
+std::string FindStrucIds(const std::string& text, const std::string& type) {
+  auto& s = G();
+  const std::string t = Key(type), x = Key(text);
+  std::string out;
+  int found = 0;
+  const size_t n = std::min(s.StrucTypes.size(), s.StrucIds.size());
+  for (size_t r = kFirstRecordRow; r < n && found < 6; ++r) {
+    if (s.StrucTypes[r] != t || s.StrucIds[r].find(x) == std::string::npos) continue;
+    if (found++) out += ",";
+    out += s.StrucIds[r];
+  }
+  return out;
+}
+
+int32_t FindFirstLot(int32_t row) {
+  auto& s = G();
+  const size_t limit = s.StrucRcds.size();
+  // Each step visits one member; a table of n rows has fewer than n members
+  // to visit, so more steps than that means a cycle.
+  size_t steps = 0;
+  int32_t m = Safe(s.StrucRcds.empty() ? 0 : s.StrucRcds[Safe(row)].FirstMbr);
+  while (m > 0 && steps++ < limit) {
+    const std::string& type = s.StrucTypes[m];
+    if (type == "LOT") return m;
+    if (type == "SEC" || type == "BLK")
+      m = Safe(s.StrucRcds[m].FirstMbr);
+    else
+      m = Safe(s.StrucRcds[m].NextSib);
+  }
+  platform::MsgBox("!!! NO FIRST LOT FOUND - CHECK CONFIG !!!");
+  platform::EndProgram(1, "no first lot in the map");
+}
+
+int32_t StrucOwner(int32_t row) {
+  const int32_t r = Safe(row);
+  return r ? Safe(G().StrucRcds[r].OwnNo) : 0;
+}
+
+void SetCurrentRcd(int32_t row) {
+  auto& s = G();
+  if (row <= 0 || static_cast<size_t>(row) >= s.StrucRcds.size()) return;
+  s.PaneRcds[0] = row;
+  s.PaneRcds[1] = StrucOwner(StrucOwner(row));
+  s.PaneRcds[2] = StrucOwner(s.PaneRcds[1]);
+  s.CurLot = row;
+  s.CurBlk = StrucOwner(s.CurLot);
+  s.CurSec = StrucOwner(s.CurBlk);
+  s.CurCem = StrucOwner(s.CurSec);
+  s.CurMap = StrucOwner(s.CurCem);
+  SplitLevels(s.StrucRcds[row].Levels);
+}
+
+}  // namespace core

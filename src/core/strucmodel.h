@@ -1,0 +1,52 @@
+#pragma once
+// The structure model: the compiled map (table struc, one row per record)
+// held as arrays by row in CoreState (StrucRcds, StrucIds, StrucTypes,
+// StrucAttrs), the lookups of a record by type and id, the first lot under a
+// record, and the current location every window shares.
+//
+// Links between records are rows, 0 for none. They come from a file, so the
+// build turns a link outside the table into 0 and every walk here stops after
+// at most as many steps as the table has rows: a damaged table can give a
+// wrong answer but never hang or crash.
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+// Loads table struc into StrucGrid, finds its thirteen columns (a missing one
+// ends the program) and marks the grid saved.
+void OpenStrucTable();
+
+// Rebuilds the arrays from StrucGrid (every FirstBurial and SearchBits 0),
+// SectionCount, IdxRcd, CurCem (the last CEM), LotNumberLength (the last
+// CEM's mask) and the id index.
+void BuildStrucArrays();
+
+// The first row, in row order, of the type (any case, trimmed) whose id
+// matches: equal, or, for an id that does not start with a digit 1-9 and has
+// no "0" as its second character, equal to the id with "0" put after its
+// first character (A5 finds A05, B finds B0). An empty id matches the first
+// record of the type. 0 when none.
+int32_t FindStrucRcd(const std::string& id, const std::string& type);
+
+// Ids of at most six records of the type whose id contains the text, in row
+// order, joined by ","; "" when none.
+std::string FindStrucIds(const std::string& text, const std::string& type);
+
+// The first LOT below a record: the first LOT member, or the first lot of
+// the first SEC or BLK member (its later siblings are not tried). None: the
+// message "!!! NO FIRST LOT FOUND - CHECK CONFIG !!!" and the program ends.
+int32_t FindFirstLot(int32_t row);
+
+// Makes the lot current: CurLot and its owners up four steps, PaneRcds and
+// the lot level. A row of 0 or less, or past the table, changes nothing.
+void SetCurrentRcd(int32_t row);
+
+// The owner of a record; 0 for row 0 and rows outside the arrays.
+int32_t StrucOwner(int32_t row);
+
+// Remakes the id index from StrucTypes and StrucIds, for code that changes
+// those arrays in place (BuildStrucArrays makes it itself).
+void IndexStrucIds();
+
+}  // namespace core

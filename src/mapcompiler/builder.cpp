@@ -1,0 +1,290 @@
+#include "mapcompiler/builder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "core/struccells.h"
+#include "core/tablegrid.h"
+#include "mapcompiler/compiler.h"
+#include "mapcompiler/listener.h"
+#include "mapcompiler/placement.h"
+#include "mapcompiler/state.h"
+#include "platform/text.h"
+
+namespace mapcompiler {
+
+namespace {
+
+// The status label's first line, followed by a carriage return and what is built.
+std::string BuildingStatus(const std::string& rest) {
+  std::string text = "---BUILDING CEMETERY STRUCTURE TABLE---\r";
+  text += rest;
+  return text;
+}
+
+// The loop guard: a value of a mile or more, or still changing at this pass.
+constexpr float kLoopSizeLimit = 63360;
+constexpr int kLoopPassLimit = 50;
+// Farther than any map reaches; a formula that overflows is held here so
+// that the loop guard sees it and the value stays a number.
+constexpr float kFarthest = 1e9f;
+
+// The owner types in the order they are rebuilt: blocks before the sections
+// that hold them, sections before cemeteries, cemeteries before the map.
+constexpr const char* kOwnerTypes[] = {"BLK", "SEC", "CEM", "MAP"};
+
+// The four quantities of a member in the order they are evaluated.
+struct Quantity {
+  const char* name;
+  std::string (*formula)(int32_t row);
+  float core::StrucRcd::*field;
+  int32_t core::StrucColumns::*column;
+};
+const Quantity kQuantities[] = {
+    {kQuantityWidth, core::GetStrucXSize, &core::StrucRcd::XSize, &core::StrucColumns::XSize},
+    {kQuantityHeight, core::GetStrucYSize, &core::StrucRcd::YSize, &core::StrucColumns::YSize},
+    {kQuantityLeft, core::GetStrucXcoord, &core::StrucRcd::Xcoord, &core::StrucColumns::Xcoord},
+    {kQuantityTop, core::GetStrucYcoord, &core::StrucRcd::Ycoord, &core::StrucColumns::Ycoord},
+};
+
+int MaxPasses() { return M().MaxPasses > 0 ? M().MaxPasses : 99; }
+
+int32_t RowCount() { return int32_t(core::G().StrucRcds.size()); }
+
+std::string Named(int32_t row) {
+  const auto& s = core::G();
+  return s.StrucTypes[row] + "." + s.StrucIds[row];
+}
+
+std::string GridCell(int32_t row, int32_t col) {
+  const core::TableGrid* g = core::G().StrucGrid;
+  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
+  return g->TextMatrix(row, col);
+}
+
+void SetGridCell(int32_t row, int32_t col, const std::string& text) {
+  core::TableGrid* g = core::G().StrucGrid;
+  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return;
+  g->TextMatrix(row, col) = text;
+}
+
+// The members of a record in chain order. A chain from a damaged table
+// cannot hold more members than the table has rows, so the walk stops there.
+std::vector<int32_t> Members(int32_t owner) {
+  const auto& rcds = core::G().StrucRcds;
+  std::vector<int32_t> out;
+  for (int32_t m = rcds[owner].FirstMbr; m > 0 && m < int32_t(rcds.size()) && out.size() < rcds.size();
+       m = rcds[m].NextSib)
+    out.push_back(m);
+  return out;
+}
+
+// A formula's value as the build keeps it: a whole number of inches.
+float WholeInches(float v) {
+  if (std::isnan(v)) return 0;
+  return float(core::RoundHalfEven(std::clamp(v, -kFarthest, kFarthest)));
+}
+
+// A value as a cell shows it: whole numbers plainly, a fraction read from a
+// cell (a grave cell of 4.5) as the shortest text of the single-precision value.
+std::string ValueText(float v) {
+  if (v == std::trunc(v)) return core::NumberText(v);
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  double d = v;
+  std::from_chars(buf, r.ptr, d);
+  return core::NumberText(d);
+}
+
+// Restores the compile's listener when the build ends, however it ends.
+class ListenerScope {
+ public:
+  explicit ListenerScope(CompileListener& l) : saved_(M().Listener) { M().Listener = &l; }
+  ~ListenerScope() { M().Listener = saved_; }
+  ListenerScope(const ListenerScope&) = delete;
+  ListenerScope& operator=(const ListenerScope&) = delete;
+
+ private:
+  CompileListener* saved_;
+};
+
+}  // namespace
+
+void BuildStrucTable(CompileListener& listener) {
+  ListenerScope scope(listener);
+  MapState& m = M();
+  m.BuildAborted = false;
+  m.ConfigLoopAsked = false;
+  m.PassCount = 0;
+  core::BuildStrucArrays();
+  Listener().Progress(BuildingStatus("++ "));
+  for (const char* type : kOwnerTypes) {
+    if (m.BuildAborted) break;
+    SizeOwners(type);
+  }
+  FinishStrucTable();
+  m.BuildMember = 0;
+  m.BuildQuantity.clear();
+}
+
+std::string SizeOwners(const std::string& type) {
+  const auto& s = core::G();
+  MapState& m = M();
+  for (int32_t r = core::kFirstRecordRow; r < RowCount(); ++r) {
+    if (s.StrucTypes[r] != type) continue;
+    if (s.StrucRcds[r].FirstMbr == 0) {
+      ReportFatalError("Owner " + type + "." + s.StrucIds[r] + " Has no members - fatal error");
+      return std::string();
+    }
+    // An owner that does not settle is listed and left with the values of
+    // its last pass; the next owner of the type is built all the same.
+    if (RebuildOwner(r).empty() && m.BuildAborted) return std::string();
+  }
+  return "OK";
+}
+
+std::string RebuildOwner(int32_t owner) {
+  auto& s = core::G();
+  MapState& m = M();
+  const int maxPasses = MaxPasses();
+  const std::vector<int32_t> members = Members(owner);
+  // The formulas do not change during the build: read each cell once.
+  std::vector<std::string> formulas;
+  formulas.reserve(members.size() * std::size(kQuantities));
+  for (const int32_t mbr : members)
+    for (const Quantity& q : kQuantities) formulas.push_back(q.formula(mbr));
+  m.ConfigLoopAsked = false;
+  m.PassCount = 0;
+  int changes = 1;
+  while (changes > 0 && m.PassCount < maxPasses && !m.BuildAborted) {
+    ++m.PassCount;
+    changes = 0;
+    const std::string* formula = formulas.data();
+    for (const int32_t mbr : members) {
+      core::StrucRcd& rc = s.StrucRcds[mbr];
+      for (const Quantity& q : kQuantities) {
+        m.BuildMember = mbr;
+        m.BuildQuantity = q.name;
+        const float value = WholeInches(EvalExpression(mbr, *formula++, q.name));
+        float& stored = rc.*q.field;
+        CheckConfigLoop(value, stored, GridCell(mbr, s.StrucCols.*q.column));
+        if (m.BuildAborted) break;
+        if (value != stored) {
+          stored = value;  // seen by every later formula, in this pass and the next
+          ++changes;
+        }
+      }
+      if (m.BuildAborted) break;
+      // The owner grows to hold the member; it never shrinks here.
+      core::StrucRcd& own = s.StrucRcds[owner];
+      if (rc.Xcoord + rc.XSize > own.XSize) {
+        own.XSize = rc.Xcoord + rc.XSize;
+        ++changes;
+      }
+      if (rc.Ycoord + rc.YSize > own.YSize) {
+        own.YSize = rc.Ycoord + rc.YSize;
+        ++changes;
+      }
+    }
+  }
+  const int passes = m.PassCount;
+  m.PassCount = 0;  // messages from here on are listed whatever the pass
+  if (m.BuildAborted) {
+    ReportFatalError("Possible configuration loop in " + Named(m.BuildMember) + " " + m.BuildQuantity +
+                     " Column - compile stopped - fatal error");
+    return std::string();
+  }
+  if (changes > 0) {
+    ReportCompileError("Max map rebuild passes (" + std::to_string(maxPasses) +
+                       ") exceeded - Program will contunue");
+    return std::string();
+  }
+  Listener().Progress(
+      BuildingStatus(s.StrucTypes[owner] + " " + s.StrucIds[owner] + "\rPasses: " + std::to_string(passes)));
+  return "OK";
+}
+
+void CheckConfigLoop(float newValue, float oldValue, const std::string& cellText) {
+  MapState& m = M();
+  if (newValue == oldValue) return;
+  if (newValue < kLoopSizeLimit && m.PassCount < kLoopPassLimit) return;
+  // Once per owner: a Yes lets the owner run on to its pass limit.
+  if (m.ConfigLoopAsked || m.BuildAborted) return;
+  m.ConfigLoopAsked = true;
+  const int32_t mbr = m.BuildMember;
+  const auto& s = core::G();
+  const bool known = mbr > 0 && mbr < RowCount();
+  const std::string question =
+      "----- POSSIBLE CONFIGURATION LOOP !!!!!!!!! -----\r\rThe current column is the " + m.BuildQuantity +
+      " Column\rThe current value>formula is " + ValueText(newValue) + ">" + cellText +
+      "\rThe current type.id is " + (known ? s.StrucTypes[mbr] : std::string()) + "." +
+      (known ? s.StrucIds[mbr] : std::string()) + "\rContinue?";
+  if (!Listener().AskConfigLoop(question)) m.BuildAborted = true;
+}
+
+std::string FinishStrucTable() {
+  auto& s = core::G();
+  const int32_t rows = RowCount();
+  // Turned blocks first, so that every shifted member is written shifted
+  // wherever its row lies.
+  for (int32_t r = core::kFirstRecordRow; r < rows; ++r)
+    if (BlockRotation(r) != 0) RotateBlock(r);
+  const core::StrucColumns& c = s.StrucCols;
+  for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
+    const core::StrucRcd& rc = s.StrucRcds[r];
+    // Read every formula before writing: the readers read the same cells.
+    const std::string fx = core::GetStrucXSize(r), fy = core::GetStrucYSize(r);
+    const std::string fl = core::GetStrucXcoord(r), ft = core::GetStrucYcoord(r);
+    SetGridCell(r, c.XSize, ValueText(rc.XSize) + "<" + fx);
+    SetGridCell(r, c.YSize, ValueText(rc.YSize) + "<" + fy);
+    SetGridCell(r, c.Xcoord, ValueText(rc.Xcoord) + "<" + fl);
+    SetGridCell(r, c.Ycoord, ValueText(rc.Ycoord) + "<" + ft);
+    SetGridCell(r, c.attr, s.StrucAttrs[r]);
+    SetGridCell(r, c.Rcdno, std::to_string(r));
+  }
+  core::BuildStrucArrays();
+  return "OK";
+}
+
+void RotateBlock(int32_t block) {
+  auto& s = core::G();
+  if (block < core::kFirstRecordRow || block >= RowCount()) return;
+  const double angle = BlockRotation(block);
+  if (angle == 0) return;
+  const std::vector<int32_t> members = Members(block);
+  if (members.empty()) return;  // nothing to shift (and listed as an owner without members)
+  // Within a quarter turn one axis needs the shift: a negative angle carries
+  // content to the left, a positive one upward. Beyond it both may.
+  const bool wide = angle > 90 || angle < -90;
+  const bool shiftX = angle < 0 || wide, shiftY = angle > 0 || wide;
+  float minLeft = 999999, minTop = 999999;
+  for (const int32_t mbr : members) {
+    if (shiftX) minLeft = std::min(minLeft, float(core::RoundHalfEven(GetRotatedLeft(block, mbr))));
+    if (shiftY) minTop = std::min(minTop, float(core::RoundHalfEven(GetRotatedTop(block, mbr))));
+  }
+  if (!shiftX) minLeft = 0;
+  if (!shiftY) minTop = 0;
+  for (const int32_t mbr : members) {
+    s.StrucRcds[mbr].Xcoord -= minLeft;
+    s.StrucRcds[mbr].Ycoord -= minTop;
+  }
+  // The rotation item becomes "ROT." angle "." x "." y, the centre telling
+  // the drawing where the unturned origin went; the block's other items stay.
+  const std::string item = "ROT." + core::NumberText(angle) + "." + ValueText(-minLeft) + "." +
+                           ValueText(-minTop) + (angle < 0 || wide ? "." : "");
+  std::string& attr = s.StrucAttrs[block];
+  const size_t at = FindRotationItem(attr);
+  if (at == std::string::npos) {
+    attr = item;
+    return;
+  }
+  const size_t end = attr.find('/', at);
+  attr.replace(at, end == std::string::npos ? std::string::npos : end - at, item);
+}
+
+}  // namespace mapcompiler

@@ -1,0 +1,202 @@
+// Struc rows of the front end: appending a member's row, chaining it under
+// its owner, looking members up, and writing its attribute, its size
+// formulas and its position formulas.
+#include "core/struccells.h"
+#include "mapcompiler/compiler.h"
+#include "mapcompiler/frontend_util.h"
+
+namespace mapcompiler {
+
+using namespace fe;
+
+namespace {
+
+std::string IndexKey(const std::string& type, const std::string& id) { return type + "." + id; }
+
+// A gap term after a reference: "+g", or g itself when it carries its sign.
+void AddGap(std::string& formula, const std::string& gap) {
+  if (gap.empty()) return;
+  formula += gap[0] == '-' ? gap : "+" + gap;
+}
+
+void AddOffset(std::string& formula, int32_t offset) {
+  if (offset == 0) return;
+  formula += (offset > 0 ? "+" : "-") + std::to_string(offset > 0 ? offset : -static_cast<int64_t>(offset));
+}
+
+// An empty formula is 0; one of digits only is written as a whole number.
+std::string PositionCell(const std::string& formula) {
+  if (formula.empty()) return "0";
+  for (char c : formula)
+    if (c < '0' || c > '9') return formula;
+  return std::to_string(WholeNumber(formula));
+}
+
+bool OneOf(const std::string& t, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (t == n) return true;
+  return false;
+}
+
+// Size of a member drawn in lot-sized cells: grave cell size times the lot
+// type's grave count in that direction.
+void WriteSize(int32_t col, int32_t descriptor, const char* extent, int32_t lotTypeRow, int32_t graveRow) {
+  const FrontEndState& f = M().Front;
+  const std::string& given = f.MemberDescriptors[descriptor];
+  std::string value;
+  if (!given.empty())
+    value = given;
+  else if (OneOf(f.MemberType, {"BLK", "SEC", "CEM", "MAP"}))
+    value = extent;
+  else if (OneOf(f.MemberType, {"LOT", "SPC", "PIK", "BOX", "CIR", "LIN", "NAM", "IDX", "TXT"}))
+    value = PlainNumber(core::Val(StrucCell(graveRow, col)) * core::Val(StrucCell(lotTypeRow, col)));
+  else
+    return;
+  SetStrucCell(f.NewMemberRow, col, value);
+}
+
+}  // namespace
+
+bool AddStrucRow() {
+  FrontEndState& f = M().Front;
+  core::TableGrid& g = Struc();
+  const auto& c = Cols();
+  int32_t row;
+  if (g.Rows() >= 20) {
+    if (f.LastStrucRow + 1 >= kMaxStrucRows) {
+      if (!f.RowLimitReached)
+        ReportFatalError("The structure would pass " + std::to_string(kMaxStrucRows) +
+                         " rows - Fatal error");
+      f.RowLimitReached = true;
+      f.NewMemberRow = 0;
+      return false;
+    }
+    // Rows come 500 at a time; the compile cuts the spare ones off at its end.
+    if (g.Rows() - 1 <= f.LastStrucRow) core::AppendRows(g, "500");
+    row = f.LastStrucRow + 1;
+  } else {
+    core::InsertRow(g, g.Rows() - 1, "D");
+    row = g.Rows() - 1;
+    for (int32_t col = 2; col < g.Cols(); ++col) g.TextMatrix(row, col).clear();
+  }
+  f.LastStrucRow = row;
+  f.NewMemberRow = row;
+  SetStrucCell(row, c.Membertype, f.MemberType);
+  if (f.MemberType == "LTY" && f.DefaultLotTypeId.empty()) {
+    f.DefaultLotTypeId = f.MemberId;
+    f.DefaultLotTypeRow = row;
+  }
+  SetStrucCell(row, c.mbrid, f.MemberId);
+  SetStrucCell(row, c.OwnId, f.OwnerId);
+  SetStrucCell(row, c.OwnerTyp, f.OwnerType);
+  if (f.Running) {
+    const std::string type = Upper(Trim(f.MemberType));
+    f.FirstOfType.emplace(type, row);
+    f.MemberIndex.emplace(IndexKey(type, Upper(Trim(f.MemberId))), row);
+  }
+  return true;
+}
+
+void LinkToOwner() {
+  FrontEndState& f = M().Front;
+  if (f.OwnerId.empty() || f.MemberType == "LTY" || f.OwnerRow <= 0) return;
+  const auto& c = Cols();
+  const int32_t owner = f.OwnerRow, added = f.NewMemberRow;
+  if (f.LastMember.size() <= static_cast<size_t>(owner)) f.LastMember.resize(owner + 1, 0);
+  int32_t last = f.LastMember[owner];
+  bool ownChain = true;
+  if (last == 0 && !Trim(StrucCell(owner, c.FirstMbr)).empty()) {
+    // A chain this compile did not start here: a lot, whose FirstMbr names
+    // its lot type. Walk it as it stands (at most once round the table).
+    ownChain = false;
+    last = LinkCell(owner, c.FirstMbr);
+    for (int32_t steps = 0; last > 0 && steps < Struc().Rows(); ++steps) {
+      const int32_t next = LinkCell(last, c.NextSib);
+      if (next == 0) break;
+      last = next;
+    }
+  }
+  if (last > 0)
+    SetStrucCell(last, c.NextSib, std::to_string(added));
+  else
+    SetStrucCell(owner, c.FirstMbr, std::to_string(added));
+  if (ownChain) f.LastMember[owner] = added;
+  SetStrucCell(added, c.OwnNo, std::to_string(owner));
+}
+
+int32_t FindMemberRcd(const std::string& id, const std::string& type) {
+  const FrontEndState& f = M().Front;
+  const std::string t = Upper(Trim(type)), i = Upper(Trim(id));
+  if (f.Running) {
+    if (i.empty()) {
+      const auto it = f.FirstOfType.find(t);
+      return it == f.FirstOfType.end() ? 0 : it->second;
+    }
+    const auto it = f.MemberIndex.find(IndexKey(t, i));
+    return it == f.MemberIndex.end() ? 0 : it->second;
+  }
+  const core::TableGrid* g = core::G().StrucGrid;
+  if (!g) return 0;
+  for (int32_t r = core::kFirstRecordRow; r < g->Rows(); ++r)
+    if (core::GetStrucType(r) == t && (i.empty() || core::GetStrucId(r) == i)) return r;
+  return 0;
+}
+
+void SetMemberAttr() {
+  const FrontEndState& f = M().Front;
+  const std::string& a = f.MemberDescriptors[kDescA];
+  if (!a.empty()) SetStrucCell(f.NewMemberRow, Cols().attr, a);
+}
+
+void SetMemberWidth(int32_t lotTypeRow, int32_t graveRow) {
+  WriteSize(Cols().XSize, kDescW, "MMR", lotTypeRow, graveRow);
+}
+
+void SetMemberHeight(int32_t lotTypeRow, int32_t graveRow) {
+  WriteSize(Cols().YSize, kDescH, "MMB", lotTypeRow, graveRow);
+}
+
+void PlaceMember() {
+  const FrontEndState& f = M().Front;
+  const auto& d = f.MemberDescriptors;
+  // The reference and how to sit against it; a later rule wins.
+  int32_t ref = 0;
+  bool below = false, rowGap = false, colGap = false;
+  if (f.GroupNo >= 2) ref = f.GroupAnchor, below = true;
+  if (f.TokenNo > 1) ref = f.TokenAnchor, below = false;
+  if (f.RowNo > 1) ref = f.PrevRowFirst, below = true, rowGap = true;
+  if (f.ColNo > 1) ref = f.PrevMember, below = false, rowGap = false, colGap = true;
+
+  std::string top, left;
+  if (ref > 0) {
+    const std::string name = core::GetStrucType(ref) + core::GetStrucId(ref);
+    top = (below ? "B" : "T") + name;
+    left = (below ? "L" : "R") + name;
+    if (rowGap) AddGap(top, GetListItem(d[kDescVG], f.RowNo));
+    if (colGap) AddGap(left, GetListItem(d[kDescHG], f.ColNo));
+  }
+  if (f.RowNo == 1 && f.ColNo == 1) {
+    const bool firstToken = f.GroupNo == 1 && f.TokenNo == 1;
+    if (!d[kDescT].empty())
+      top = d[kDescT];
+    else if (firstToken)
+      top.clear();
+    if (!d[kDescL].empty())
+      left = d[kDescL];
+    else if (firstToken)
+      left.clear();
+  }
+  AddOffset(left, f.HOffset);
+  AddOffset(top, f.VOffset);
+  SetStrucCell(f.NewMemberRow, Cols().Ycoord, PositionCell(top));
+  SetStrucCell(f.NewMemberRow, Cols().Xcoord, PositionCell(left));
+}
+
+std::string GetListItem(const std::string& list, int32_t k) {
+  if (list.find('/') == std::string::npos) return list;
+  const std::vector<std::string> items = Split(list, '/');
+  const int32_t index = k - 2;  // the first item is the gap before position 2
+  return index >= 0 && index < static_cast<int32_t>(items.size()) ? items[index] : std::string();
+}
+
+}  // namespace mapcompiler

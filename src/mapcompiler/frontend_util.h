@@ -1,0 +1,96 @@
+#pragma once
+// Small helpers shared by the front end's source files; not for other code.
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/tablegrid.h"
+#include "mapcompiler/state.h"
+#include "platform/text.h"
+
+namespace mapcompiler::fe {
+
+inline std::string Upper(const std::string& s) { return platform::UpperCase(s); }
+inline std::string Trim(const std::string& s) { return platform::Trim(s); }
+
+// Splits at every separator; "" gives one empty piece.
+inline std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t p = text.find(sep, start);
+    out.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) return out;
+    start = p + 1;
+  }
+}
+
+// A number read from text as a whole number, rounded half to even and held
+// inside a range any counter or offset can take (typed text can hold 1E300).
+inline int32_t WholeNumber(double v) {
+  if (!(v == v)) return 0;
+  if (v > 1e9) v = 1e9;
+  if (v < -1e9) v = -1e9;
+  return static_cast<int32_t>(core::RoundHalfEven(v));
+}
+inline int32_t WholeNumber(const std::string& text) { return WholeNumber(core::Val(text)); }
+
+// A number in plain decimal notation with a period, never an exponent.
+inline std::string PlainNumber(double v) {
+  std::string s = core::NumberText(v);
+  if (s.find('E') == std::string::npos) return s;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6f", v);
+  s = buf;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+inline bool IsRecordType(const std::string& t) {
+  static const char* const kTypes[] = {"MAP", "LTY", "GRV", "IDX", "CEM", "SEC", "BLK", "LOT", "TXT",
+                                       "PIK", "BOX", "CIR", "LIN", "VBL", "NAM", "SPC", "MRK", "DIM"};
+  for (const char* k : kTypes)
+    if (t == k) return true;
+  return false;
+}
+
+// Struc cells of the compile, by row and column; rows outside the records
+// read as "".
+inline core::TableGrid& Struc() { return *core::G().StrucGrid; }
+inline const core::StrucColumns& Cols() { return core::G().StrucCols; }
+inline std::string StrucCell(int32_t row, int32_t col) {
+  const core::TableGrid* g = core::G().StrucGrid;
+  if (!g || row < core::kFirstRecordRow || row >= g->Rows() || col <= 0 || col >= g->Cols()) return {};
+  return g->TextMatrix(row, col);
+}
+inline void SetStrucCell(int32_t row, int32_t col, const std::string& value) {
+  core::TableGrid& g = Struc();
+  if (row < core::kFirstRecordRow || row >= g.Rows() || col <= 0 || col >= g.Cols()) return;
+  g.TextMatrix(row, col) = value;
+}
+// A link cell (FirstMbr, NextSib, OwnNo) as a row; anything that is not a
+// record row of the table is 0.
+inline int32_t LinkCell(int32_t row, int32_t col) {
+  const double v = core::Val(StrucCell(row, col));
+  const int32_t r = WholeNumber(v);
+  return r >= core::kFirstRecordRow && r < Struc().Rows() ? r : 0;
+}
+
+// Whether an attribute text holds the item: a "/"-separated item whose
+// first "."-field is the name. Whole items only, so the text item
+// "T.Carrot.36" holds no rotation "ROT." and "T.LVLS" no levels.
+inline bool HasAttrItem(const std::string& attr, const std::string& name) {
+  for (const std::string& item : Split(attr, '/')) {
+    const std::string t = Trim(item);
+    const size_t dot = t.find('.');
+    if (t.substr(0, dot) == name) return true;
+  }
+  return false;
+}
+
+}  // namespace mapcompiler::fe

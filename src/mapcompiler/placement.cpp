@@ -1,0 +1,271 @@
+#include "mapcompiler/placement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/geometry.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "mapcompiler/compiler.h"
+#include "platform/text.h"
+
+namespace mapcompiler {
+
+namespace {
+
+const core::StrucRcd& Rcd(int32_t row) {
+  const auto& v = core::G().StrucRcds;
+  static const core::StrucRcd none;
+  return row > 0 && size_t(row) < v.size() ? v[row] : none;
+}
+
+const std::string& TextAt(const std::vector<std::string>& v, int32_t row) {
+  static const std::string empty;
+  return row > 0 && size_t(row) < v.size() ? v[row] : empty;
+}
+
+// "type.id" of a record, as messages name it.
+std::string Named(int32_t row) {
+  return TextAt(core::G().StrucTypes, row) + "." + TextAt(core::G().StrucIds, row);
+}
+
+bool IsTop(const std::string& quantity) { return quantity.find("Top") != std::string::npos; }
+
+char NextLevel(char op) {
+  switch (op) {
+    case '+': return '-';
+    case '-': return '*';
+    case '*': return '/';
+    default: return 0;  // operands
+  }
+}
+
+// The owner's turn as the edges use it.
+struct Turn {
+  double angle = 0;
+  bool wide() const { return angle > 90 || angle < -90; }
+};
+
+Turn OwnerTurn(int32_t owner) { return Turn{BlockRotation(owner)}; }
+
+struct Corner {
+  float x, y;
+};
+
+// A corner turned about the owner's origin.
+Corner Turned(const Turn& t, float x, float y) {
+  Corner c;
+  core::RotatePointAbout(x, y, t.angle, 0, 0, c.x, c.y);
+  return c;
+}
+
+// Beyond a quarter turn no single corner is the extreme: all four count.
+struct Bounds {
+  float left, top, right, bottom;
+};
+Bounds AllCorners(const Turn& t, const core::StrucRcd& m) {
+  const float x1 = m.Xcoord, y1 = m.Ycoord, x2 = m.Xcoord + m.XSize, y2 = m.Ycoord + m.YSize;
+  const Corner c[4] = {Turned(t, x1, y1), Turned(t, x2, y1), Turned(t, x1, y2), Turned(t, x2, y2)};
+  Bounds b{c[0].x, c[0].y, c[0].x, c[0].y};
+  for (const Corner& k : c) {
+    b.left = std::min(b.left, k.x);
+    b.right = std::max(b.right, k.x);
+    b.top = std::min(b.top, k.y);
+    b.bottom = std::max(b.bottom, k.y);
+  }
+  return b;
+}
+
+float RightEdge(const Turn& t, const core::StrucRcd& m) {
+  if (t.angle == 0) return m.Xcoord + m.XSize;
+  if (t.wide()) return AllCorners(t, m).right;
+  return t.angle > 0 ? Turned(t, m.Xcoord + m.XSize, m.Ycoord + m.YSize).x
+                     : Turned(t, m.Xcoord + m.XSize, m.Ycoord).x;
+}
+float LeftEdge(const Turn& t, const core::StrucRcd& m) {
+  if (t.wide()) return AllCorners(t, m).left;
+  if (t.angle >= 0) return m.Xcoord;
+  return Turned(t, m.Xcoord, m.Ycoord + m.YSize).x;
+}
+float BottomEdge(const Turn& t, const core::StrucRcd& m) {
+  if (t.angle == 0) return m.Ycoord + m.YSize;
+  if (t.wide()) return AllCorners(t, m).bottom;
+  return t.angle > 0 ? Turned(t, m.Xcoord, m.Ycoord + m.YSize).y
+                     : Turned(t, m.Xcoord + m.XSize, m.Ycoord + m.YSize).y;
+}
+float TopEdge(const Turn& t, const core::StrucRcd& m) {
+  if (t.wide()) return AllCorners(t, m).top;
+  if (t.angle <= 0) return m.Ycoord;
+  return Turned(t, m.Xcoord + m.XSize, m.Ycoord).y;
+}
+
+// The extent of a record's own content on one axis: the largest far edge
+// less the smallest near edge of its members, both started at 0, so the
+// extent always reaches from the record's own origin.
+float Extent(int32_t record, bool horizontal) {
+  const auto& rcds = core::G().StrucRcds;
+  // A lot's FirstMbr names its lot type, which is no member of the lot.
+  if (TextAt(core::G().StrucTypes, record) == "LOT") return 0;
+  const Turn t = OwnerTurn(record);
+  float hi = 0, lo = 0;
+  size_t steps = 0;  // a damaged chain cannot hold more members than rows
+  for (int32_t m = Rcd(record).FirstMbr; m > 0 && size_t(m) < rcds.size() && steps < rcds.size();
+       m = rcds[m].NextSib, ++steps) {
+    const core::StrucRcd& r = rcds[m];
+    const float far = horizontal ? RightEdge(t, r) : BottomEdge(t, r);
+    const float near = horizontal ? LeftEdge(t, r) : TopEdge(t, r);
+    if (far > hi) hi = far;
+    if (near < lo) lo = near;
+  }
+  return hi - lo;
+}
+
+float NumberOperand(std::string text, bool top) {
+  if (!text.empty() && text.back() == 'V') {
+    if (!top) return 0;
+    text.pop_back();
+  }
+  if (!text.empty() && text.back() == 'H') {
+    if (top) return 0;
+    text.pop_back();
+  }
+  return float(core::Val(text));
+}
+
+std::string RemoveAll(std::string s, char c) {
+  std::erase(s, c);
+  return s;
+}
+
+}  // namespace
+
+float EvalExpression(int32_t member, const std::string& formula, const std::string& quantity) {
+  if (formula.empty()) return 0;
+  const char first = formula[0];
+  const std::string text = (first == '-' || first == '+' ? "0" : "0+") + formula;
+  return EvalTerms(member, text, '+', quantity);
+}
+
+float EvalTerms(int32_t member, const std::string& text, char op, const std::string& quantity) {
+  const char next = NextLevel(op);
+  auto piece = [&](const std::string& p) {
+    return next ? EvalTerms(member, p, next, quantity) : EvalOperand(member, p, quantity);
+  };
+  if (op != '+' && op != '-' && op != '*' && op != '/') return EvalOperand(member, text, quantity);
+  size_t start = 0;
+  size_t pos = text.find(op);
+  float value = piece(text.substr(0, pos));
+  while (pos != std::string::npos) {
+    start = pos + 1;
+    pos = text.find(op, start);
+    const float v = piece(text.substr(start, pos == std::string::npos ? std::string::npos : pos - start));
+    switch (op) {
+      case '+': value += v; break;
+      case '-': value -= v; break;
+      case '*': value *= v; break;
+      case '/': {
+        // Past 2^24 a single is whole already (and an overflow is no number
+        // to round): divide by it as it is.
+        if (!std::isfinite(v) || std::fabs(v) >= 16777216.0f) {
+          value /= v;
+          break;
+        }
+        long long divisor = core::RoundHalfEven(v);
+        if (divisor == 0) {
+          ReportCompileError("Expression: " + text + " in " + Named(member) +
+                             " caused divide by 0 error - one will be used");
+          divisor = 1;
+        }
+        value /= float(divisor);
+        break;
+      }
+    }
+  }
+  return value;
+}
+
+float EvalOperand(int32_t member, const std::string& operand, const std::string& quantity) {
+  const std::string written = platform::Trim(operand);
+  std::string op = platform::UpperCase(written);
+  const bool top = IsTop(quantity);
+  if (op.empty() || (op[0] >= '0' && op[0] <= '9') || op[0] == '.' || op[0] == '+' || op[0] == '-')
+    return NumberOperand(op, top);
+  if (op[0] == '$') op.erase(0, 1);
+  if (op == "MMR") return Extent(member, true);
+  if (op == "MMB") return Extent(member, false);
+
+  // A reference: head, then type and id, or head and a lot id.
+  op = RemoveAll(RemoveAll(op, '('), ')');
+  if (op.find('.') != std::string::npos) {
+    ReportCompileError(op + " has a period in it - accepted");
+    op = RemoveAll(op, '.');
+  }
+  const size_t headLen = (op.size() >= 2 && op[0] == 'P') ? 2 : 1;
+  const std::string head = op.substr(0, headLen);
+  const std::string rest = op.size() > headLen ? op.substr(headLen) : std::string();
+  int32_t found = 0;
+  if (rest.size() > 3) {
+    const std::string id = rest.substr(3, 888);
+    found = core::FindStrucRcd(id, rest.substr(0, 3));
+  }
+  // An empty lot id would find the first lot of all; it names nothing.
+  if (found == 0 && !rest.empty()) found = core::FindStrucRcd(rest.substr(0, 999), "LOT");
+  if (found == 0) {
+    ReportCompileError("Variable: " + written + " in " + Named(member) + " is invalid");
+    return 9;
+  }
+  const auto& s = core::G();
+  const core::StrucRcd& self = Rcd(member);
+  const core::StrucRcd& r = Rcd(found);
+  const bool lotType = TextAt(s.StrucTypes, found) == "LTY";
+  if (!(r.OwnNo == self.OwnNo || found == self.OwnNo || lotType)) {
+    ReportCompileError("Variable: " + written + " in " + Named(member) + " does not have same owner");
+    return 9;
+  }
+  const float x = r.Xcoord, y = r.Ycoord, w = r.XSize, h = r.YSize;
+  if (head == "R") return x + w;
+  if (head == "L") return x;
+  if (head == "T") return y;
+  if (head == "B") return y + h;
+  // A lot type's own size counts grave columns and rows: times its grave cell.
+  if (head == "W") return lotType ? w * Rcd(r.FirstMbr).XSize : w;
+  if (head == "H") return lotType ? h * Rcd(r.FirstMbr).YSize : h;
+  if (head.size() == 2 && head[1] >= '1' && head[1] <= '8') {
+    static const float kFx[8] = {0, 0.5f, 1, 0, 0, 1, 1, 0.5f};  // of the width, P1 to P8
+    static const float kFy[8] = {0, 0, 0, 0.5f, 1, 0.5f, 1, 1};  // of the height
+    const int k = head[1] - '1';
+    return top ? y + kFy[k] * h : x + kFx[k] * w;
+  }
+  ReportCompileError("Variable: " + written + " in " + Named(member) + " is an invalid variable type");
+  return 9;
+}
+
+size_t FindRotationItem(const std::string& attr) {
+  const std::string upper = platform::UpperCase(attr);
+  for (size_t p = upper.find("ROT."); p != std::string::npos; p = upper.find("ROT.", p + 1)) {
+    const char before = p == 0 ? '/' : upper[p - 1];
+    if (before == '/' || before == '$' || before == ' ') return p;
+  }
+  return std::string::npos;
+}
+
+double BlockRotation(int32_t row) {
+  const auto& s = core::G();
+  if (TextAt(s.StrucTypes, row) != "BLK") return 0;
+  const std::string& attr = TextAt(s.StrucAttrs, row);
+  const size_t p = FindRotationItem(attr);
+  if (p == std::string::npos) return 0;
+  // The angle is the field after "ROT.", read as the drawing reads it.
+  const std::string item = (attr + "...").substr(p + 4, 95);
+  const double a = core::Val(item.substr(0, item.find('.')));
+  return std::isfinite(a) ? a : 0;
+}
+
+float GetRotatedRight(int32_t owner, int32_t member) { return RightEdge(OwnerTurn(owner), Rcd(member)); }
+float GetRotatedLeft(int32_t owner, int32_t member) { return LeftEdge(OwnerTurn(owner), Rcd(member)); }
+float GetRotatedBottom(int32_t owner, int32_t member) { return BottomEdge(OwnerTurn(owner), Rcd(member)); }
+float GetRotatedTop(int32_t owner, int32_t member) { return TopEdge(OwnerTurn(owner), Rcd(member)); }
+
+}  // namespace mapcompiler

@@ -1,0 +1,384 @@
+#include "platform/flexgrid.h"
+
+#include <QAbstractTableModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/forms.h"
+#include "platform/text.h"
+
+namespace platform {
+
+namespace {
+uint64_t CellKey(int32_t row, int32_t col) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col);
+}
+}  // namespace
+
+class FlexGridModel : public QAbstractTableModel {
+ public:
+  explicit FlexGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+  std::shared_ptr<const GridSource> src;
+  std::vector<int32_t> body;  // source rows of the scrolling part, ascending
+  std::vector<int32_t> head;  // shown fixed rows: the header lines
+  int32_t cols = 0;
+  int32_t fixedCols = 0;
+  std::unordered_map<uint64_t, std::pair<unsigned, unsigned>> colors;  // back, fore
+  QBrush fixedBrush;
+
+  int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : static_cast<int>(body.size()); }
+  int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : cols; }
+  Qt::ItemFlags flags(const QModelIndex& i) const override {
+    return i.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+  }
+
+  QVariant data(const QModelIndex& i, int role) const override {
+    if (!src || !i.isValid() || static_cast<size_t>(i.row()) >= body.size()) return {};
+    const int32_t r = body[i.row()];
+    const int32_t c = i.column();
+    // The source may have changed since the last reload; never read past it.
+    if (r >= src->Rows() || c >= src->Cols()) return {};
+    switch (role) {
+      case Qt::DisplayRole: {
+        const std::string& t = src->Text(r, c);
+        if (t.empty()) return {};
+        return FromCp1252(t);
+      }
+      case Qt::TextAlignmentRole:
+        return static_cast<int>(
+            (src->ColAlignment(c) == GridAlign::RightTop ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+      case Qt::BackgroundRole: {
+        const unsigned back = Color(r, c).first;
+        if (back) return QBrush(ToQColor(back));
+        if (c < fixedCols) return fixedBrush;
+        return {};
+      }
+      case Qt::ForegroundRole: {
+        const unsigned fore = Color(r, c).second;
+        if (fore) return QBrush(ToQColor(fore));
+        return {};
+      }
+      default:
+        return {};
+    }
+  }
+
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o != Qt::Horizontal || !src) return {};
+    if (role == Qt::TextAlignmentRole) return static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole || section >= src->Cols()) return {};
+    QString text;
+    for (size_t k = 0; k < head.size(); ++k) {
+      if (head[k] >= src->Rows()) break;
+      if (k) text += '\n';
+      text += FromCp1252(src->Text(head[k], section));
+    }
+    return text;
+  }
+
+  std::pair<unsigned, unsigned> Color(int32_t r, int32_t c) const {
+    if (colors.empty()) return {0, 0};
+    auto it = colors.find(CellKey(r, c));
+    return it == colors.end() ? std::pair<unsigned, unsigned>{0, 0} : it->second;
+  }
+
+  // Maps the source's shown rows again. A changed shape resets the model;
+  // the same shape only repaints. Returns true after a reset.
+  bool Rebuild() {
+    std::vector<int32_t> newBody, newHead;
+    int32_t newCols = 0;
+    if (src) {
+      const int32_t rows = src->Rows();
+      const int32_t fixed = std::clamp(src->FixedRows(), 0, rows);
+      newCols = src->Cols();
+      fixedCols = src->FixedCols();
+      for (int32_t r = 0; r < fixed; ++r)
+        if (src->RowHeight(r) > 0) newHead.push_back(r);
+      newBody.reserve(rows - fixed);
+      for (int32_t r = fixed; r < rows; ++r)
+        if (src->RowHeight(r) > 0) newBody.push_back(r);
+      for (auto it = colors.begin(); it != colors.end();) {
+        const auto r = static_cast<int32_t>(it->first >> 32);
+        const auto c = static_cast<int32_t>(it->first & 0xFFFFFFFFu);
+        it = (r >= rows || c >= newCols) ? colors.erase(it) : std::next(it);
+      }
+    } else {
+      colors.clear();
+    }
+    head.swap(newHead);
+    if (newBody == body && newCols == cols) {
+      if (!body.empty() && cols > 0) emit dataChanged(index(0, 0), index(rowCount({}) - 1, cols - 1));
+      if (cols > 0) emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
+      return false;
+    }
+    beginResetModel();
+    body.swap(newBody);
+    cols = newCols;
+    endResetModel();
+    return true;
+  }
+
+  void RowChanged(int v, int c1, int c2, const QList<int>& roles = {}) {
+    if (v < 0 || v >= rowCount({}) || cols == 0) return;
+    c1 = std::clamp(c1, 0, cols - 1);
+    c2 = std::clamp(c2, 0, cols - 1);
+    if (c1 <= c2) emit dataChanged(index(v, c1), index(v, c2), roles);
+  }
+  void HeaderChanged() {
+    if (cols > 0) emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
+  }
+};
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this)) {
+  model_->fixedBrush = palette().brush(QPalette::Button);
+  setModel(model_);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  verticalHeader()->hide();
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setMinimumSectionSize(1);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->hide();
+}
+
+FlexGrid::~FlexGrid() = default;
+
+void FlexGrid::SetSource(std::shared_ptr<const GridSource> source) {
+  model_->src = std::move(source);
+  Reload();
+}
+
+const GridSource* FlexGrid::Source() const { return model_->src.get(); }
+
+int FlexGrid::RowPixels(int32_t twips) const {
+  if (twips <= 0) return 0;
+  return std::max(TwipsToPxY(twips), fontMetrics().height() + 2);
+}
+
+void FlexGrid::Reload() {
+  if (!redraw_) {
+    held_ = true;
+    return;
+  }
+  held_ = false;
+  const int32_t top = TopRow();
+  const int32_t left = LeftCol();
+  const bool reset = model_->Rebuild();
+  loadedStamp_ = Source() ? Source()->Stamp() : 0;
+  ApplyLayout();
+  if (reset) {
+    RestoreCurrent();
+    SetTopRow(top);
+    SetLeftCol(left);
+  }
+}
+
+void FlexGrid::ApplyLayout() {
+  const GridSource* s = Source();
+  if (!s) return;
+  const double size = s->FontSize();
+  if (size > 0 && font().pointSizeF() != size) {
+    QFont f = font();
+    f.setPointSizeF(size);
+    setFont(f);
+  }
+  for (int32_t c = 0; c < model_->cols; ++c) {
+    const int32_t w = s->ColWidth(c);
+    if (w <= 0) {
+      setColumnHidden(c, true);
+    } else {
+      setColumnHidden(c, false);
+      setColumnWidth(c, std::max(1, TwipsToPxX(w)));
+    }
+  }
+  // Shown rows nearly always share one height: it becomes the default and
+  // only rows of another height are sized one by one.
+  const auto& body = model_->body;
+  const int32_t standard = body.empty() ? 240 : s->RowHeight(body.front());
+  const int standardPx = RowPixels(standard);
+  QHeaderView* vh = verticalHeader();
+  if (vh->defaultSectionSize() != standardPx) vh->setDefaultSectionSize(standardPx);
+  for (size_t v = 0; v < body.size(); ++v) {
+    const int32_t tw = s->RowHeight(body[v]);
+    const int want = tw == standard ? standardPx : RowPixels(tw);
+    if (vh->sectionSize(static_cast<int>(v)) != want) vh->resizeSection(static_cast<int>(v), want);
+  }
+  horizontalHeader()->setVisible(!model_->head.empty());
+}
+
+void FlexGrid::RestoreCurrent() { SetCurrentCell(curRow_, curCol_); }
+
+void FlexGrid::RowsChanged(int32_t first, int32_t last) {
+  if (!redraw_) {
+    held_ = true;
+    return;
+  }
+  const GridSource* s = Source();
+  if (!s) return;
+  first = std::max(first, 0);
+  last = std::min(last, s->Rows() - 1);
+  bool header = false;
+  for (int32_t r = first; r <= last; ++r) {
+    const bool shown = s->RowHeight(r) > 0;
+    if (r < s->FixedRows()) {
+      const bool inHead = std::find(model_->head.begin(), model_->head.end(), r) != model_->head.end();
+      if (shown != inHead) return Reload();
+      header = header || inHead;
+    } else if (shown != (ViewRowOf(r) >= 0)) {
+      return Reload();  // a row was hidden or shown: the rows map anew
+    }
+  }
+  if (header) model_->HeaderChanged();
+  const auto& body = model_->body;
+  auto lo = std::lower_bound(body.begin(), body.end(), first);
+  auto hi = std::upper_bound(body.begin(), body.end(), last);
+  if (lo < hi && model_->cols > 0)
+    emit model_->dataChanged(model_->index(static_cast<int>(lo - body.begin()), 0),
+                             model_->index(static_cast<int>(hi - body.begin()) - 1, model_->cols - 1));
+}
+
+void FlexGrid::SetRedraw(bool on) {
+  if (redraw_ == on) return;
+  redraw_ = on;
+  viewport()->setUpdatesEnabled(on);
+  if (on && held_) Reload();
+  if (on) viewport()->update();
+}
+
+int FlexGrid::ViewRowOf(int32_t gridRow) const {
+  const auto& b = model_->body;
+  auto it = std::lower_bound(b.begin(), b.end(), gridRow);
+  return it != b.end() && *it == gridRow ? static_cast<int>(it - b.begin()) : -1;
+}
+
+int32_t FlexGrid::GridRowAt(int viewRow) const {
+  return viewRow >= 0 && static_cast<size_t>(viewRow) < model_->body.size() ? model_->body[viewRow] : -1;
+}
+
+void FlexGrid::SetCurrentCell(int32_t row, int32_t col) {
+  curRow_ = row;
+  curCol_ = col;
+  const int v = ViewRowOf(row);
+  programmatic_ = true;
+  if (v >= 0 && col >= 0 && col < model_->cols)
+    selectionModel()->setCurrentIndex(model_->index(v, col), QItemSelectionModel::NoUpdate);
+  else
+    selectionModel()->clearCurrentIndex();
+  programmatic_ = false;
+}
+
+void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (!programmatic_ && current.isValid()) {
+    curRow_ = GridRowAt(current.row());
+    curCol_ = current.column();
+  }
+  QTableView::currentChanged(current, previous);
+}
+
+void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  // Setting the current cell from code never scrolls (the original's Row and
+  // Col did not); the user's own moves do.
+  if (programmatic_) return;
+  QTableView::scrollTo(index, hint);
+}
+
+void FlexGrid::LayoutNow() const { const_cast<FlexGrid*>(this)->executeDelayedItemsLayout(); }
+
+int32_t FlexGrid::TopRow() const {
+  const auto& b = model_->body;
+  if (b.empty()) return FixedRows();
+  LayoutNow();
+  const int v = std::max(0, verticalScrollBar()->value());
+  return b[std::min<size_t>(v, b.size() - 1)];
+}
+
+void FlexGrid::SetTopRow(int32_t row) {
+  const auto& b = model_->body;
+  if (b.empty()) return;
+  LayoutNow();
+  size_t v = std::lower_bound(b.begin(), b.end(), row) - b.begin();
+  if (v >= b.size()) v = b.size() - 1;
+  verticalScrollBar()->setValue(static_cast<int>(v));
+}
+
+int32_t FlexGrid::LeftCol() const {
+  if (model_->cols == 0) return FixedCols();
+  LayoutNow();
+  const int c = columnAt(0);
+  return c >= 0 ? c : FixedCols();
+}
+
+void FlexGrid::SetLeftCol(int32_t col) {
+  int32_t c = std::max(col, 0);
+  while (c < model_->cols && isColumnHidden(c)) ++c;
+  if (c >= model_->cols) return;
+  LayoutNow();
+  horizontalScrollBar()->setValue(horizontalHeader()->sectionPosition(c));
+}
+
+bool FlexGrid::RowIsVisible(int32_t row) const {
+  const GridSource* s = Source();
+  if (!s || row < 0 || row >= s->Rows()) return false;
+  if (row < s->FixedRows()) return s->RowHeight(row) > 0;  // header lines stay in view
+  const int v = ViewRowOf(row);
+  if (v < 0) return false;
+  LayoutNow();
+  const int y = rowViewportPosition(v);
+  return y >= 0 && y + rowHeight(v) <= viewport()->height();
+}
+
+bool FlexGrid::ColIsVisible(int32_t col) const {
+  if (col < 0 || col >= model_->cols || isColumnHidden(col)) return false;
+  LayoutNow();
+  const int x = columnViewportPosition(col);
+  return x >= 0 && x + columnWidth(col) <= viewport()->width();
+}
+
+void FlexGrid::SetCellColors(int32_t row, int32_t col1, int32_t col2, unsigned back, unsigned fore) {
+  for (int32_t c = std::max(col1, 0); c <= col2; ++c) {
+    if (back == 0 && fore == 0)
+      model_->colors.erase(CellKey(row, c));
+    else
+      model_->colors[CellKey(row, c)] = {back, fore};
+  }
+  model_->RowChanged(ViewRowOf(row), col1, col2, {Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
+unsigned FlexGrid::CellBackColor(int32_t row, int32_t col) const { return model_->Color(row, col).first; }
+unsigned FlexGrid::CellForeColor(int32_t row, int32_t col) const { return model_->Color(row, col).second; }
+
+void FlexGrid::ClearCellColors() {
+  model_->colors.clear();
+  viewport()->update();
+}
+
+bool FlexGrid::viewportEvent(QEvent* e) {
+  // Code that changes the grid without telling the control still gets a
+  // true picture: a paint that finds the source changed reloads once, after
+  // the paint (a model reset inside a paint is not allowed).
+  if (e->type() == QEvent::Paint && redraw_ && !reloadQueued_) {
+    const GridSource* s = Source();
+    if (s && s->Stamp() != 0 && s->Stamp() != loadedStamp_) {
+      reloadQueued_ = true;
+      QTimer::singleShot(0, this, [this] {
+        reloadQueued_ = false;
+        const GridSource* s = Source();
+        if (s && s->Stamp() != loadedStamp_) Reload();
+      });
+    }
+  }
+  return QTableView::viewportEvent(e);
+}
+
+}  // namespace platform

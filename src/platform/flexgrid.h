@@ -1,0 +1,74 @@
+#pragma once
+// The grid control on screen: a table view over a GridSource. The model
+// maps the shown rows of the source to view rows (hidden rows never reach
+// Qt, so hiding 30,000 rows costs one pass over the heights) and asks the
+// source for the text of the cells it paints; it keeps no copy of the cells.
+//
+// Shown fixed rows (rows below FixedRows whose height is above 0) form the
+// column headers, one line each; the other shown rows scroll. Fixed columns
+// are painted in the button colour. Hidden columns (width 0) are hidden
+// view columns.
+#include <QTableView>
+#include <vector>
+
+#include "platform/gridcontrol.h"
+
+namespace platform {
+
+class FlexGridModel;
+
+class FlexGrid : public QTableView, public GridControl {
+  Q_OBJECT
+ public:
+  explicit FlexGrid(QWidget* parent = nullptr);
+  ~FlexGrid() override;
+
+  void SetSource(std::shared_ptr<const GridSource> source) override;
+  const GridSource* Source() const override;
+  void Reload() override;
+  void RowsChanged(int32_t first, int32_t last) override;
+  void SetRedraw(bool on) override;
+  bool Redraw() const override { return redraw_; }
+
+  void SetCurrentCell(int32_t row, int32_t col) override;
+  int32_t Row() const override { return curRow_; }
+  int32_t Col() const override { return curCol_; }
+  void SetTopRow(int32_t row) override;
+  int32_t TopRow() const override;
+  void SetLeftCol(int32_t col) override;
+  int32_t LeftCol() const override;
+  bool RowIsVisible(int32_t row) const override;
+  bool ColIsVisible(int32_t col) const override;
+
+  void SetCellColors(int32_t row, int32_t col1, int32_t col2, unsigned back, unsigned fore) override;
+  unsigned CellBackColor(int32_t row, int32_t col) const override;
+  unsigned CellForeColor(int32_t row, int32_t col) const override;
+  void ClearCellColors() override;
+
+  // The view row showing a source row (-1 when the row is hidden or fixed),
+  // and the source row of a view row (-1 when out of range).
+  int ViewRowOf(int32_t gridRow) const;
+  int32_t GridRowAt(int viewRow) const;
+  // Pixel height of a shown row of so many twips at the present font.
+  int RowPixels(int32_t twips) const;
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  bool viewportEvent(QEvent* e) override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+ private:
+  void ApplyLayout();
+  void RestoreCurrent();
+  void LayoutNow() const;
+
+  FlexGridModel* model_;
+  bool redraw_ = true;
+  bool held_ = false;           // a Reload waits for redraw on
+  bool reloadQueued_ = false;   // a Reload for a changed source is on its way
+  bool programmatic_ = false;   // the current cell is being set by code
+  int32_t curRow_ = 0, curCol_ = 0;
+  uint64_t loadedStamp_ = 0;
+};
+
+}  // namespace platform

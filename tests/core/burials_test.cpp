@@ -1,0 +1,111 @@
+// Burial lists over a small structure and grave table made in code.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/burials.h"
+#include "core/state.h"
+#include "support/struc_fixture.h"
+
+namespace {
+
+using core::G;
+using struc_test::BurialRows;
+using Rows = std::vector<int32_t>;
+
+class BurialsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    G().reset();
+    s.emplace();
+    blk = s->Add("BLK", "1", s->map);
+    lotA = s->AddLot("A01", blk, 0);
+    lotB = s->AddLot("B1", blk, 0);
+    s->Build();
+    grv.emplace();
+  }
+  void TearDown() override {
+    grv.reset();
+    s.reset();
+    G().reset();
+  }
+  core::TableGrid& Grv() { return grv->g; }
+  std::optional<struc_test::StrucBuilder> s;
+  std::optional<struc_test::GraveTableBuilder> grv;
+  int32_t blk = 0, lotA = 0, lotB = 0;
+};
+
+TEST_F(BurialsTest, AnEmptyGraveTableGivesEmptyLists) {
+  core::BuildBurialLists(Grv());
+  EXPECT_EQ(G().NodesUsed, 0);
+  EXPECT_EQ(G().StrucRcds[lotA].FirstBurial, 0);
+}
+
+TEST_F(BurialsTest, BuildListsLiveRowsInRowOrderByTheShortIdRule) {
+  const int32_t r1 = grv->Add("a1", "1");   // finds A01
+  const int32_t r2 = grv->Add("B1", "1");
+  const int32_t r3 = grv->Add("A01", "2");
+  const int32_t r4 = grv->Add("Z9", "1");   // no such lot
+  const int32_t r5 = grv->Add("", "1");     // no lot at all
+  const int32_t r6 = grv->Add("A01", "3");
+  core::DeleteRow(Grv(), r3);               // freed rows are in no list
+  G().StrucRcds[lotB].FirstBurial = 99;     // stale heads are cleared
+  core::BuildBurialLists(Grv());
+  EXPECT_EQ(BurialRows(lotA), (Rows{r1, r6}));
+  EXPECT_EQ(BurialRows(lotB), (Rows{r2}));
+  EXPECT_EQ(G().NodesUsed, 3);
+  EXPECT_EQ(G().FreeHead, 0);
+  EXPECT_EQ(core::LinkBurial(Grv(), r4), 0);
+  // A row without a lot id does not land in the first lot of the map.
+  EXPECT_EQ(core::LinkBurial(Grv(), r5), 0);
+  EXPECT_EQ(BurialRows(lotA), (Rows{r1, r6}));
+}
+
+TEST_F(BurialsTest, LinkKeepsRowOrderAndUnlinkFreesTheNodeForReuse) {
+  for (int i = 0; i < 30; ++i) grv->Add("B1", "1");  // rows 7 to 36
+  core::BuildBurialLists(Grv());
+  for (int32_t r : {12, 9, 30}) {
+    core::UnlinkBurial(Grv(), r);
+    Grv().TextMatrix(r, G().GrvCols.Lot) = "A01";
+  }
+  for (int32_t r : {12, 9, 30}) EXPECT_EQ(core::LinkBurial(Grv(), r), lotA);
+  EXPECT_EQ(BurialRows(lotA), (Rows{9, 12, 30}));
+  EXPECT_EQ(BurialRows(lotB).size(), 27u);
+  const int32_t used = G().NodesUsed;  // the three freed nodes were taken again
+  EXPECT_EQ(used, 30);
+  EXPECT_EQ(G().FreeHead, 0);
+
+  // Linking a row that is in the list already keeps it there once.
+  EXPECT_EQ(core::LinkBurial(Grv(), 12), lotA);
+  EXPECT_EQ(BurialRows(lotA), (Rows{9, 12, 30}));
+
+  // Delete the head and add a record: the deleted record's node comes back.
+  const int32_t headNode = G().StrucRcds[lotA].FirstBurial;
+  core::UnlinkBurial(Grv(), 9);
+  EXPECT_EQ(G().FreeHead, headNode);
+  EXPECT_EQ(BurialRows(lotA), (Rows{12, 30}));
+  const int32_t added = grv->Add("A01", "4");
+  core::LinkBurial(Grv(), added);
+  EXPECT_EQ(G().NodesUsed, used);
+  EXPECT_EQ(G().FreeHead, 0);
+  EXPECT_EQ(BurialRows(lotA), (Rows{12, 30, added}));
+
+  // An unlink finds the list through the row's lot cell; a second unlink of
+  // the same row finds nothing to take out.
+  core::UnlinkBurial(Grv(), 30);
+  core::UnlinkBurial(Grv(), 30);
+  core::UnlinkBurial(Grv(), 8);  // in B1's list
+  EXPECT_EQ(BurialRows(lotA), (Rows{12, added}));
+  EXPECT_EQ(BurialRows(lotB).size(), 26u);
+}
+
+TEST_F(BurialsTest, FindBurialIdIsExact) {
+  grv->Add("A01", "1", "b-100");
+  const int32_t r = grv->Add("A01", "2", "B-100");
+  grv->Add("A01", "3", "B-100");
+  EXPECT_EQ(core::FindBurialId(Grv(), "B-100"), r);
+  EXPECT_EQ(core::FindBurialId(Grv(), "B-100 "), 0);
+  EXPECT_EQ(core::FindBurialId(Grv(), "b-1000"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+// Opening and saving whole databases: copies of the sample cemetery built
+// into the program folder are loaded, changed and saved in a temporary
+// work folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/database.h"
+#include "core/filehelpers.h"
+#include "core/markerpics.h"
+#include "core/packfile.h"
+#include "core/state.h"
+#include "core/tablegrid.h"
+#include "core/ui.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "platform/scripted_prompts.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+namespace pf = platform::files;
+using platform::MsgResult;
+using platform::PromptKind;
+
+namespace {
+
+const std::string kSampleCmf = PLOTWARD_SHARE_DIR "/sample.cmf";
+constexpr int kSampleGraves = 63;  // grave rows of sample/tables/grv.txt
+
+struct RecordingUi : core::CoreUi {
+  std::vector<std::string>* calls;
+  explicit RecordingUi(std::vector<std::string>* c) : calls(c) {}
+  void ShowSavedNotice(const std::string& cem, const std::string& db) override {
+    calls->push_back("notice " + cem + " / " + db);
+  }
+  void ShowProgress(const std::string& caption) override { calls->push_back("progress " + caption); }
+  void EndProgress() override { calls->push_back("end progress"); }
+  void Beep() override { calls->push_back("beep"); }
+};
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/plotward-db-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    work = root + "/work";
+    fs::create_directories(work);
+    fs::create_directories(root + "/db");
+    ResetCore();
+    core::SetUi(std::make_unique<RecordingUi>(&ui));
+  }
+  void TearDown() override {
+    core::CloseAllFiles();
+    core::SetUi(nullptr);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    core::G().reset();
+  }
+
+  void ResetCore() {
+    core::G().reset();
+    core::G().WorkDir = work;
+    core::G().PicsRoot = root + "/data/PICS";
+    core::G().UpdateRoot = root + "/data/UPDATE";
+  }
+  // A copy of the built sample under another name, in its own folder.
+  std::string CopySample(const std::string& name) {
+    const std::string path = root + "/db/" + name + ".cmf";
+    EXPECT_EQ(pf::CopyFile(kSampleCmf, path), 0) << kSampleCmf;
+    return path;
+  }
+  static void Open(const std::string& path) {
+    core::G().DataBasePath = path;
+    core::LoadDataBase(path);
+    core::FormInitialize("");
+  }
+  // The loaders bring every table up to date in memory and mark the grave
+  // and owners tables changed, so the first save after an open always
+  // writes; tests of what a later save does start after it.
+  void OpenAndSettle(const std::string& path) {
+    Open(path);
+    core::SaveIfChanged();
+    ui.clear();
+  }
+  static std::string Bytes(const std::string& path) {
+    std::string s;
+    EXPECT_EQ(pf::ReadAll(path, s), 0) << path;
+    return s;
+  }
+  static void Put(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static int LiveRows(const core::TableGrid& g) {
+    int n = 0;
+    for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
+      if (core::GetRowKind(g, r) == "D") ++n;
+    return n;
+  }
+  // Changes the first grave's first name, as a record edit would.
+  static void EditFirstGrave(const std::string& value) {
+    core::TableGrid& g = *core::G().GrvGrid;
+    const int32_t col = core::FindColumn(g, "First");
+    g.TextMatrix(core::kFirstRecordRow, col) = value;
+    core::MarkTableChanged(g);
+  }
+  static std::string FirstGrave() {
+    const core::TableGrid& g = *core::G().GrvGrid;
+    return g.TextMatrix(core::kFirstRecordRow, core::FindColumnIfAny(g, "First"));
+  }
+
+  std::string root, work;
+  std::vector<std::string> ui;
+};
+
+TEST_F(DatabaseTest, TheSampleCemeteryOpensWithAllItsTables) {
+  platform::ScriptedPromptsScope prompts;  // no prompt expected
+  const std::string path = CopySample("hill");
+  Open(path);
+  const core::CoreState& g = core::G();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(g.DbRevision, core::kPackRevision);
+  EXPECT_EQ(g.DataBaseName, "hill");
+  EXPECT_EQ(g.CemeteryName, "Sample Hill");
+  ASSERT_NE(g.GrvGrid, nullptr);
+  EXPECT_EQ(LiveRows(*g.GrvGrid), kSampleGraves);
+  ASSERT_NE(g.StrucGrid, nullptr);
+  EXPECT_EQ(g.StrucTypes.at(7), "MAP");
+  EXPECT_TRUE(pf::IsDirectory(g.PicsRoot + "/hill"));
+  EXPECT_TRUE(ui.empty());
+}
+
+TEST_F(DatabaseTest, ASavedChangeReachesTheFileAndOpensAgain) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string path = CopySample("hill");
+  Open(path);
+  EditFirstGrave("Ottilie");
+  core::WriteMarkerFile("D", {"STONE,,10,10,"});
+  core::SaveIfChanged();
+  EXPECT_EQ(ui, std::vector<std::string>{"beep"});
+  EXPECT_EQ(core::G().MarkerChgCount, 0);
+  EXPECT_FALSE(core::IsTableChanged(*core::G().GrvGrid));
+
+  ResetCore();
+  Open(path);
+  EXPECT_EQ(FirstGrave(), "Ottilie");
+  EXPECT_EQ(Bytes(work + "/MRK-D.TXT"), "STONE,,10,10,\r\n");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(DatabaseTest, AMarkerWriteAloneMakesTheSave) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string path = CopySample("hill");
+  OpenAndSettle(path);
+  const std::string before = Bytes(path);
+  core::SaveIfChanged();
+  EXPECT_TRUE(ui.empty()) << "nothing changed";
+  ASSERT_EQ(core::WriteMarkerFile("A", {"TREE,,1,2,"}), 0);
+  EXPECT_EQ(core::G().MarkerChgCount, 1);
+  EXPECT_NE(core::WriteMarkerFile("../x", {"TREE,,1,2,"}), 0);
+  EXPECT_EQ(core::G().MarkerChgCount, 1);
+  core::SaveIfChanged();
+  EXPECT_NE(Bytes(path), before);
+  EXPECT_EQ(ui, std::vector<std::string>{"beep"});
+}
+
+// A save that cannot be completed leaves the database file byte for byte as
+// it was, says so, and is tried again by the next save.
+TEST_F(DatabaseTest, AFailedSaveLeavesTheDatabaseFileAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"the grave table cannot be written", {"Table grv was not saved", "DATABASE NOT SAVED"}},
+      {"the grave table is gone from the work folder", {"UNABLE TO BUILD DATABASE FILE"}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    platform::ScriptedPromptsScope prompts;
+    const std::string path = CopySample("hill" + std::to_string(i));
+    OpenAndSettle(path);
+    const std::string before = Bytes(path);
+    const std::string grvTxt = work + "/GRV.TXT";
+    const std::string grvBytes = Bytes(grvTxt);
+    ASSERT_TRUE(fs::remove(grvTxt));
+    if (i == 0) {
+      fs::create_directory(grvTxt);  // in the way of the new table file
+      EditFirstGrave("Ottilie");
+    } else {
+      ASSERT_EQ(core::WriteMarkerFile("A", {"TREE,,1,2,"}), 0);
+    }
+    for (const std::string& m : cases[i].messages) prompts->ExpectMessage(m, MsgResult::OK);
+    core::SaveIfChanged();
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_TRUE(ui.empty());
+
+    // Mended, the next save gets through, although nothing changed since.
+    fs::remove(grvTxt);
+    Put(grvTxt, grvBytes);
+    core::SaveIfChanged();
+    EXPECT_NE(Bytes(path), before);
+    EXPECT_EQ(ui, std::vector<std::string>{"beep"});
+    ui.clear();
+  }
+}
+
+TEST_F(DatabaseTest, AFileThatCannotBeReplacedGivesTheSaveErrorUntilTheUserSaysNo) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string path = CopySample("hill");
+  Open(path);
+  const std::string target = root + "/db/blocked.cmf";
+  fs::create_directory(target);  // a folder cannot be replaced by the pack
+  prompts->ExpectMessage("UNABLE TO SAVE DATABASE", MsgResult::Yes);
+  prompts->ExpectMessage("UNABLE TO SAVE DATABASE", MsgResult::No);
+  core::G().AutoSaveCounters = {5, 7};
+  core::SaveDataBase(target);
+  EXPECT_EQ(core::G().AutoSaveCounters.RecordUpdates, 0);
+  EXPECT_EQ(core::G().AutoSaveCounters.CommentUpdates, 0);
+  const std::string& text = prompts->Transcript().back().text;
+  EXPECT_NE(text.find("Destination file: " + target), std::string::npos) << text;
+  EXPECT_NE(text.find(work + "/blocked.cmf"), std::string::npos) << text;
+  core::SaveDataBase(target);
+  core::SaveDataBase(target);  // silent now
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(pf::IsDirectory(target));
+  EXPECT_TRUE(ui.empty());
+  // The work copy holds the whole database.
+  fs::create_directories(root + "/check");
+  const core::UnpackResult r = core::UnpackFile(work + "/blocked.cmf", root + "/check", "blocked");
+  EXPECT_TRUE(r.ok()) << r.reason;
+}
+
+// Saves that end at the work folder: the database named sample and the
+// volume test. The work copy is built, the counters start again, the file
+// stays as it was, and there is neither notice nor beep.
+TEST_F(DatabaseTest, SomeSavesStopAtTheWorkFolder) {
+  struct Case {
+    const char* name;
+    bool volumeTest;
+    const char* message;  // "" for none
+  } const cases[] = {
+      {"sample", false, ""},
+      {"SAMPLE", true, ""},  // the sample rule comes first
+      {"hill", true, "Volume testing - file saved to work directory only."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ScriptedPromptsScope prompts;
+    fs::create_directories(root + "/db/" + c.name);
+    const std::string path = root + "/db/" + c.name + "/" + c.name + ".cmf";
+    ASSERT_EQ(pf::CopyFile(kSampleCmf, path), 0);
+    Open(path);
+    const std::string before = Bytes(path);
+    core::G().VolumeTestFlag = c.volumeTest ? -1 : 0;
+    core::G().ShowSaveNotice = -1;
+    core::G().AutoSaveCounters = {3, 4};
+    EditFirstGrave("Ottilie");
+    if (*c.message) prompts->ExpectMessage(c.message, MsgResult::OK);
+    core::SaveIfChanged();
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(core::G().AutoSaveCounters.RecordUpdates + core::G().AutoSaveCounters.CommentUpdates, 0);
+    EXPECT_TRUE(ui.empty());
+    // The work copy has the change.
+    const std::string copy = work + "/" + c.name + ".cmf";
+    const std::string unpacked = root + "/unpacked-" + c.name;
+    fs::create_directories(unpacked);
+    ASSERT_TRUE(core::UnpackFile(copy, unpacked, c.name).ok());
+    EXPECT_NE(Bytes(unpacked + "/GRV.TXT").find("Ottilie"), std::string::npos);
+    // Nothing more to save until the next change.
+    core::SaveIfChanged();
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+}
+
+TEST_F(DatabaseTest, TheSampleKeepsItsPicturesInTheSamplePictureFolder) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string path = CopySample("sample");
+  Open(path);
+  const std::string pics = core::G().PicsRoot + "/sample";
+  for (const std::string& p : core::SamplePictures()) EXPECT_TRUE(pf::IsFile(pics + "/" + p)) << p;
+  // A picture changed in the picture folder travels with the next save.
+  const std::string changed = Bytes(pics + "/L101.jpg") + "\xFF\xD9";
+  Put(pics + "/L101.jpg", changed);
+  EditFirstGrave("Ottilie");
+  core::SaveIfChanged();
+  EXPECT_EQ(Bytes(work + "/L101.JPG"), changed);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(DatabaseTest, OpeningRemovesWhatThePreviousDatabaseLeftInTheWorkFolder) {
+  platform::ScriptedPromptsScope prompts;
+  // A database without an attribute file for lot comments, and the previous
+  // database's files of every kind in the work folder.
+  const std::string src = root + "/src";
+  fs::create_directories(src);
+  const std::string path = CopySample("hill");
+  ASSERT_TRUE(core::UnpackFile(path, src, "hill").ok());
+  fs::remove(src + "/LOTCOM.ATT");
+  std::vector<core::PackEntry> entries;
+  for (const std::string& n : pf::ListDir(src)) entries.push_back({n, false, {}});
+  ASSERT_TRUE(core::BuildPack(src, entries, path, "hill").ok());
+  for (const char* stale : {"lotcom.att", "MRK-OLD.TXT", "old.jpg", "Grv.Txt"}) Put(work + "/" + stale, "stale\r\n");
+
+  core::G().DataBasePath = path;
+  core::LoadDataBase(path);
+  const std::vector<std::string> names = pf::ListDir(work);
+  for (const char* stale : {"lotcom.att", "MRK-OLD.TXT", "old.jpg", "Grv.Txt"})
+    EXPECT_EQ(std::count(names.begin(), names.end(), stale), 0) << stale;
+  EXPECT_NE(Bytes(work + "/GRV.TXT"), "stale\r\n");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(DatabaseTest, AFileThatIsNoDatabaseEndsTheProgramWithItsMessage) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // "" with missing: the file is not there
+    bool missing;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"missing", "", true, "FILE ERROR"},
+      {"not a pack", "hello\r\n", false, "NOT CEMETERY FILE FORMAT"},
+      {"truncated", std::string("\x70\x4B\x01\x00\x05\x00\x00\x00\x02\x00\x00\x00", 12), false,
+       "ERROR LOADDATABASE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ScriptedPromptsScope prompts;
+    const std::string path = root + "/db/bad.cmf";
+    fs::remove(path);
+    if (!c.missing) Put(path, c.bytes);
+    prompts->ExpectMessage(c.message, MsgResult::OK);
+    EXPECT_THROW(core::LoadDataBase(path), platform::ProgramEnd);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+}
+
+TEST_F(DatabaseTest, UpdateFilesReplaceTheUnpackedTablesAndLeaveTheUpdateFolder) {
+  struct Case {
+    std::vector<std::string> files;
+    int applied;
+    int mapFlag;
+  };
+  const std::vector<Case> cases = {
+      {{"grv.txt", "notes.txt"}, 1, 0},
+      {{"MAP.TXT", "grv.txt"}, 2, -1},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.files[0]);
+    platform::ScriptedPromptsScope prompts;
+    const std::string name = "hill" + std::to_string(i);
+    const std::string path = CopySample(name);
+    // The update's grave table: the sample's without its first row.
+    const std::string src = root + "/src" + std::to_string(i);
+    fs::create_directories(src);
+    ASSERT_TRUE(core::UnpackFile(path, src, name).ok());
+    const std::string grv = Bytes(src + "/GRV.TXT");
+    const std::string updates = core::G().UpdateRoot + "/" + name;
+    for (const std::string& f : c.files) {
+      const std::string upper = platform::UpperCase(f);
+      Put(updates + "/" + f, upper == "GRV.TXT" ? grv.substr(grv.find("\r\n") + 2)
+                             : upper == "MAP.TXT" ? Bytes(src + "/MAP.TXT")
+                                                  : "notes\r\n");
+    }
+
+    core::G().DataBasePath = path;
+    core::LoadDataBase(path);
+    EXPECT_EQ(core::G().UpdatesApplied, c.applied);
+    EXPECT_EQ(core::G().MapChangedByUpdate, c.mapFlag);
+    std::vector<std::string> left = pf::ListDir(updates);
+    EXPECT_EQ(left, c.files[1] == "notes.txt" ? std::vector<std::string>{"notes.txt"} : std::vector<std::string>{});
+    EXPECT_EQ(Bytes(work + "/GRV.TXT"), grv.substr(grv.find("\r\n") + 2));
+
+    // The load saves at once: the update must not live only in the work folder.
+    prompts->ExpectMessage("Updates were made from the update file.", MsgResult::OK);
+    core::FormInitialize("");
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(core::G().UpdatesApplied, 0);
+    const std::string again = root + "/again" + std::to_string(i);
+    fs::create_directories(again);
+    ASSERT_TRUE(core::UnpackFile(path, again, name).ok());
+    EXPECT_EQ(Bytes(again + "/GRV.TXT"), Bytes(work + "/GRV.TXT"));
+    EXPECT_EQ(LiveRows(*core::G().GrvGrid), kSampleGraves - 1);
+  }
+}
+
+TEST_F(DatabaseTest, LoadUpdateFileCopiesIntoTheUpdateFolderOrSaysWhyNot) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string path = CopySample("hill");
+  Open(path);
+  const std::string chosen = root + "/incoming/grv.txt";
+  Put(chosen, "x\r\n");
+  prompts->Expect(PromptKind::OpenFile, "Select Update File", chosen);
+  prompts->ExpectMessage("Update file loaded - you must reopen the database", MsgResult::OK);
+  core::LoadUpdateFile();
+  EXPECT_EQ(Bytes(core::G().UpdateRoot + "/hill/grv.txt"), "x\r\n");
+
+  prompts->Expect(PromptKind::OpenFile, "Select Update File", root + "/incoming/missing.txt");
+  prompts->ExpectMessage("UPDATE FILE NOT LOADED", MsgResult::OK);
+  core::LoadUpdateFile();
+  EXPECT_FALSE(pf::Exists(core::G().UpdateRoot + "/hill/missing.txt"));
+
+  prompts->Expect(PromptKind::OpenFile, "Select Update File", std::nullopt);
+  core::LoadUpdateFile();
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(DatabaseTest, OpenCemeteryFileSavesFirstAndKeepsTheDatabaseOnCancel) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string first = CopySample("hill");
+  const std::string second = CopySample("dale");
+  Open(first);
+  EditFirstGrave("Ottilie");
+  const std::string before = Bytes(first);
+  prompts->Expect(PromptKind::OpenFile, "Select cemetery file", std::nullopt);
+  core::OpenCemeteryFile();
+  EXPECT_NE(Bytes(first), before);  // saved before the question
+  EXPECT_EQ(core::G().DataBasePath, first);
+
+  prompts->Expect(PromptKind::OpenFile, "Select cemetery file", second);
+  core::OpenCemeteryFile();
+  EXPECT_EQ(core::G().DataBasePath, second);
+  EXPECT_EQ(core::G().DataBaseName, "dale");
+  EXPECT_NE(FirstGrave(), "Ottilie");
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(ui, (std::vector<std::string>{"beep", "progress Initializing.", "end progress"}));
+}
+
+TEST_F(DatabaseTest, TheExplicitSaveShowsTheNotice) {
+  platform::ScriptedPromptsScope prompts;
+  Open(CopySample("hill"));
+  core::G().ShowSaveNotice = -1;
+  EditFirstGrave("Ottilie");
+  core::SaveIfChanged();
+  EXPECT_EQ(ui, std::vector<std::string>{"notice Sample Hill / hill"});
+}
+
+TEST_F(DatabaseTest, AutoSaveCountsRecordEditsAndCommentUpdates) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string path = CopySample("hill");
+  Open(path);
+  core::CoreState& g = core::G();
+  g.AutoSaveLimit = 12;
+  EditFirstGrave("Ottilie");
+  for (int i = 0; i < 11; ++i) core::CountRecordUpdate();
+  EXPECT_TRUE(ui.empty());
+  core::CountRecordUpdate();
+  EXPECT_EQ(ui, std::vector<std::string>{"beep"});
+  EXPECT_EQ(g.AutoSaveCounters.RecordUpdates, 0);
+
+  ui.clear();
+  EditFirstGrave("Ottokar");
+  for (int i = 0; i < 240; ++i) core::CountCommentUpdate();
+  EXPECT_TRUE(ui.empty());
+  core::CountCommentUpdate();
+  EXPECT_EQ(ui, std::vector<std::string>{"beep"});
+
+  ui.clear();
+  g.AutoSaveLimit = 1;
+  EditFirstGrave("Otto");
+  core::CountRecordUpdate();
+  EXPECT_EQ(ui, std::vector<std::string>{"beep"});
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(DatabaseTest, SetAutoSaveLimitTakesWholeNumbersFromOneTo100000) {
+  struct Case {
+    std::optional<std::string> answer;
+    int expected;
+  };
+  const Case cases[] = {
+      {"200000", 100000}, {"100000", 100000}, {"7.6", 8}, {"1", 1}, {"0.3", 1}, {"25 updates", 25},
+      {"0", 12},          {"-5", 12},         {"", 12},   {std::nullopt, 12},   {"many", 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.value_or("(cancel)"));
+    platform::ScriptedPromptsScope prompts;
+    core::G().AutoSaveLimit = 12;
+    prompts->ExpectInput("AUTO SAVE LIMIT", c.answer);
+    core::SetAutoSaveLimit();
+    EXPECT_EQ(core::G().AutoSaveLimit, c.expected);
+    ASSERT_TRUE(prompts->AllAnswered());
+    EXPECT_NE(prompts->Transcript()[0].detail.find("12"), std::string::npos) << "the current limit is the default";
+  }
+}
+
+TEST_F(DatabaseTest, CollectPicSetFindsASetOfAtMostNine) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string pics = root + "/pics";
+  core::G().PicDir = pics;
+  for (const char* n : {"OBT7.jpg", "obt7(1).JPG", "OBT7(2).jpg", "OBT70.jpg", "OBT8(1).jpg"}) Put(pics + "/" + n, "j");
+  std::vector<std::string> set = {"left over"};
+  EXPECT_EQ(core::CollectPicSet("OBT7", set), 3);
+  EXPECT_EQ(set, (std::vector<std::string>{"OBT7.jpg", "obt7(1).JPG", "OBT7(2).jpg"}));
+  EXPECT_EQ(core::CollectPicSet("", set), 0);
+  EXPECT_TRUE(set.empty());
+  EXPECT_EQ(core::CollectPicSet("../OBT7", set), 0);
+
+  for (int n = 3; n <= 9; ++n) Put(pics + "/OBT7(" + std::to_string(n) + ").jpg", "j");
+  prompts->ExpectMessage("Picture collection count > 9 for OBT7", MsgResult::OK);
+  EXPECT_EQ(core::CollectPicSet("OBT7", set), 9);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The search set and the lot layout, on a two-cemetery structure made in code.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/searchset.h"
+#include "core/state.h"
+#include "support/struc_fixture.h"
+
+namespace {
+
+using core::G;
+
+class SearchSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    G().reset();
+    s.emplace();
+    auto& b = *s;
+    lty = b.AddLotType("T8", 4, 2, "/1/2/3/4/5/6/7/8/", 40, 40);
+    std::string ids32;
+    for (int i = 1; i <= 32; ++i) ids32 += "/" + std::to_string(i);
+    lty32 = b.AddLotType("T32", 8, 4, ids32 + "/");
+    cem = b.Add("CEM", "1", b.map);
+    sec = b.Add("SEC", "1", cem);
+    blk = b.Add("BLK", "1", sec);
+    lot = b.AddLot("1", blk, lty);
+    lotBig = b.AddLot("3", blk, lty32);
+    cem2 = b.Add("CEM", "2", b.map);
+    sec2 = b.Add("SEC", "2", cem2);
+    blk2 = b.Add("BLK", "2", sec2);
+    lot2 = b.AddLot("2", blk2, lty);
+    b.Build();
+    core::SetCurrentRcd(lot);
+    grv.emplace();
+    G().ShowReportLines = [this](const std::string& c) { shown = c; };
+  }
+  void TearDown() override {
+    grv.reset();
+    s.reset();
+    G().reset();
+  }
+  // Shows only the given grave-table rows in the select table (here the
+  // grave table grid itself, which is what a copy of it looks like).
+  void ShowOnly(std::initializer_list<int32_t> rows) {
+    core::TableGrid& g = grv->g;
+    for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) g.RowHeight(r) = 0;
+    for (int32_t r : rows) g.RowHeight(r) = 240;
+  }
+  int32_t Bits(int32_t row) const { return G().StrucRcds[row].SearchBits; }
+
+  std::optional<struc_test::StrucBuilder> s;
+  std::optional<struc_test::GraveTableBuilder> grv;
+  int32_t lty = 0, lty32 = 0, cem = 0, sec = 0, blk = 0, lot = 0, lotBig = 0, cem2 = 0, sec2 = 0,
+          blk2 = 0, lot2 = 0;
+  std::string shown;
+};
+
+TEST_F(SearchSetTest, ARangeMarksTheLotAndItsOwnersBelowTheCemetery) {
+  const int32_t r = grv->Add("1", "1-3");
+  grv->Add("1", "4");  // hidden: neither counted nor marked
+  ShowOnly({r});
+  core::BuildSearchSet(grv->g);
+  for (int32_t row : {lot, blk, sec}) EXPECT_EQ(Bits(row), 0b1110) << row;
+  EXPECT_EQ(Bits(cem), 0);
+  EXPECT_EQ(Bits(s->map), 0);
+  EXPECT_EQ(G().ReportLinesCaption, "SELECT REPORT       LINES= 1");
+  EXPECT_EQ(shown, G().ReportLinesCaption);
+}
+
+TEST_F(SearchSetTest, GravesOffTheLayoutSetBitZeroAndAnEmptyGraveNothing) {
+  struct Case {
+    const char* grave;
+    int32_t lotBits;
+  } cases[] = {
+      {"*", 1},         // a grave id starting with "*"
+      {"9", 1},         // an id the layout lacks
+      {"1-A", 1},       // a range that does not expand
+      {"", 0},          // no grave: nothing
+      {"all", 0x1FE},   // the whole lot: graves 1 to 8
+      {"2.8", 0x104},
+  };
+  for (const Case& c : cases) {
+    const int32_t r = grv->Add("1", c.grave);
+    ShowOnly({r});
+    core::BuildSearchSet(grv->g);
+    EXPECT_EQ(Bits(lot), c.lotBits) << c.grave;
+    EXPECT_EQ(Bits(blk), c.lotBits) << c.grave;
+    EXPECT_EQ(Bits(cem), 0) << c.grave;
+  }
+}
+
+TEST_F(SearchSetTest, GravePositionsAbove30SetNoBit) {
+  const int32_t r = grv->Add("3", "29-32");
+  ShowOnly({r});
+  core::BuildSearchSet(grv->g);
+  EXPECT_EQ(Bits(lotBig), (1 << 29) | (1 << 30));
+}
+
+TEST_F(SearchSetTest, ALotOfAnotherCemeteryStopsBelowItsOwnCemetery) {
+  const int32_t r1 = grv->Add("2", "2");
+  const int32_t r2 = grv->Add("1", "1");
+  ShowOnly({r1, r2});
+  core::BuildSearchSet(grv->g);
+  for (int32_t row : {lot2, blk2, sec2}) EXPECT_EQ(Bits(row), 0b100) << row;
+  EXPECT_EQ(Bits(cem2), 0);
+  EXPECT_EQ(Bits(s->map), 0);
+  EXPECT_EQ(Bits(lot), 0b10);
+  EXPECT_EQ(G().ReportLinesCaption, "SELECT REPORT       LINES= 2");
+}
+
+TEST_F(SearchSetTest, AnOwnerCycleEnds) {
+  // The block's owner is its own lot: lot -> block -> lot -> ...
+  s->Cell(blk, G().StrucCols.OwnNo) = std::to_string(lot);
+  s->Build();
+  G().CurCem = cem;
+  core::SetSearchBit(2, lot);
+  EXPECT_EQ(Bits(lot), 0b100);
+  EXPECT_EQ(Bits(blk), 0b100);
+}
+
+TEST_F(SearchSetTest, ASelectTableOfAnotherTableChangesNothing) {
+  const int32_t r = grv->Add("1", "1");
+  ShowOnly({r});
+  core::BuildSearchSet(grv->g);
+  core::TableGrid& owners = core::NewTableGrid("owners");
+  core::BuildSearchSet(owners);
+  EXPECT_EQ(Bits(lot), 0b10);
+  EXPECT_EQ(G().ReportLinesCaption, "SELECT REPORT       LINES= 1");
+  core::ClearSearchBits();
+  EXPECT_EQ(Bits(lot), 0);
+}
+
+TEST_F(SearchSetTest, LoadLotGravesRunsUpEachColumnAndClampsToTheSlots) {
+  G().MaxNameHeight = 12;
+  core::LoadLotGraves(lot);
+  const auto& L = G().LotGraveGrid;
+  EXPECT_EQ((std::array<int32_t, 4>{L.Cols, L.Rows, L.CellWidth, L.CellHeight}),
+            (std::array<int32_t, 4>{4, 2, 40, 40}));
+  EXPECT_EQ(G().GraveNameLineHeight, 10);
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(G().LotGraves[k], std::to_string(k));
+  EXPECT_EQ(G().LotGraves[9], "");
+
+  // A lot type of 10 x 10 cells keeps its 10 rows and the 3 columns that fit.
+  std::string ids;
+  for (int i = 1; i <= 100; ++i) ids += "/" + std::to_string(i % 100);
+  const int32_t big = s->AddLotType("T100", 10, 10, ids + "/", 20, 20);
+  const int32_t lotHuge = s->AddLot("H", blk, big);
+  s->Build();
+  core::LoadLotGraves(lotHuge);
+  EXPECT_EQ(L.Rows, 10);
+  EXPECT_EQ(L.Cols, 3);
+  EXPECT_EQ(G().GraveNameLineHeight, 5);
+  EXPECT_EQ(G().LotGraves[30], "30");
+  EXPECT_EQ(G().LotGraves[31], "");
+
+  core::LoadLotGraves(0);  // keeps the last layout
+  EXPECT_EQ(L.Cols, 3);
+}
+
+}  // namespace

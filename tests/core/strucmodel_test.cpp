@@ -1,0 +1,329 @@
+// The structure model and its cell readers, on small struc tables made in code.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+
+#include "core/state.h"
+#include "core/struccells.h"
+#include "core/strucmodel.h"
+#include "platform/program.h"
+#include "platform/scripted_prompts.h"
+#include "support/struc_fixture.h"
+
+namespace {
+
+using core::G;
+using struc_test::StrucBuilder;
+
+class StrucModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    G().reset();
+    b.emplace();
+  }
+  void TearDown() override {
+    b.reset();
+    G().reset();
+  }
+  StrucBuilder& S() { return *b; }
+  std::optional<StrucBuilder> b;
+};
+
+// --- lookups by id ------------------------------------------------------------
+
+TEST_F(StrucModelTest, FindStrucRcdFollowsRowOrderAndTheShortIdRule) {
+  const int32_t cem = S().Add("CEM", "1", S().map);
+  const int32_t blk = S().Add("BLK", "A5", cem);  // same id, other type
+  const int32_t a5 = S().Add("LOT", "A5", blk);
+  const int32_t a05 = S().Add("LOT", "A05", blk);
+  const int32_t c05 = S().Add("LOT", "C05", blk);
+  const int32_t c5 = S().Add("LOT", "C5", blk);
+  const int32_t n105 = S().Add("LOT", "105", blk);
+  const int32_t b0 = S().Add("LOT", "B0", blk);
+  const int32_t a00 = S().Add("LOT", "A00", blk);
+  const int32_t idx1 = S().Add("IDX", "X", S().map);
+  S().Add("IDX", "Y", S().map);
+  S().Build();
+  struct Case {
+    const char* id;
+    const char* type;
+    int32_t want;
+  } cases[] = {
+      {"a5", "lot", a5},      // A5 comes first and is the id itself
+      {"A05", "LOT", a05},
+      {"c5", "lot", c05},     // C05 comes first: the short form finds it
+      {"C05", "LOT", c05},
+      {" A5 ", " Lot ", a5},  // trimmed, any case
+      {"a5", "blk", blk},
+      {"15", "LOT", 0},       // a digit-led id never takes the "0"
+      {"105", "LOT", n105},
+      {"b", "LOT", b0},       // B finds B0
+      {"A0", "LOT", 0},       // a second "0" is never doubled: A00 is not found
+      {"", "IDX", idx1},      // an empty id finds the first of the type
+      {"", "CEM", cem},
+      {"X", "TXT", 0},
+      {"", "TXT", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(core::FindStrucRcd(c.id, c.type), c.want) << c.id << " " << c.type;
+  (void)c5;
+  (void)a00;
+}
+
+// The index answers exactly what a walk over the rows answers, whatever the
+// ids: compared with a plain scan over random ids of a small alphabet.
+TEST_F(StrucModelTest, FindStrucRcdIndexAgreesWithTheScan) {
+  std::mt19937 rnd(7);
+  const std::string alpha = "A0B15";
+  auto randomId = [&](int maxLen) {
+    std::string s;
+    const int n = static_cast<int>(rnd() % (maxLen + 1));
+    for (int i = 0; i < n; ++i) s += alpha[rnd() % alpha.size()];
+    return s;
+  };
+  const char* types[] = {"LOT", "BLK"};
+  for (int i = 0; i < 300; ++i) S().Add(types[rnd() % 2], randomId(3), 0);
+  S().Build();
+  auto scan = [&](const std::string& id, const std::string& type) -> int32_t {
+    const auto& s = G();
+    for (size_t r = 7; r < s.StrucTypes.size(); ++r) {
+      if (s.StrucTypes[r] != type) continue;
+      if (id.empty() || s.StrucIds[r] == id) return int32_t(r);
+      if (!(id[0] >= '1' && id[0] <= '9') && (id.size() < 2 || id[1] != '0') &&
+          s.StrucIds[r] == id.substr(0, 1) + "0" + id.substr(1))
+        return int32_t(r);
+    }
+    return 0;
+  };
+  for (int i = 0; i < 2000; ++i) {
+    const std::string id = randomId(4), type = types[i % 2];
+    ASSERT_EQ(core::FindStrucRcd(id, type), scan(id, type)) << id << " " << type;
+  }
+}
+
+TEST_F(StrucModelTest, FindStrucIdsListsAtMostSixInRowOrder) {
+  const int32_t blk = S().Add("BLK", "B", 0);
+  for (const char* id : {"A1", "XA2", "B3", "A3", "A4", "A5", "A6", "A7"}) S().Add("LOT", id, blk);
+  S().Add("BLK", "A9", 0);
+  S().Build();
+  EXPECT_EQ(core::FindStrucIds("a", "lot"), "A1,XA2,A3,A4,A5,A6");
+  EXPECT_EQ(core::FindStrucIds("B3", "LOT"), "B3");
+  EXPECT_EQ(core::FindStrucIds("Z", "LOT"), "");
+}
+
+// --- the build --------------------------------------------------------------
+
+TEST_F(StrucModelTest, BuildReadsCellsAndRewritesGraveListsAndRotations) {
+  const int32_t cem1 = S().Add("CEM", "1", S().map, "/MSK.SSBBLLLL");
+  const int32_t cem2 = S().Add("CEM", "2", S().map, "B/msk. ssbbLLL");
+  const int32_t sec = S().Add("SEC", "1", cem2);
+  S().Add("SEC", "2", cem2);
+  const int32_t blk = S().Add("BLK", "1", sec, "ROT/30/$120/48");
+  const int32_t blk2 = S().Add("BLK", "2", sec, "rot/-15/0/$7/B");
+  const int32_t lty1 = S().AddLotType("T1", 3, 1, "/1/2/3/");
+  const int32_t lty2 = S().AddLotType("T2", 1, 1, "/1-A/");
+  const int32_t lty3 = S().AddLotType("T3", 1, 1, "/1000/x/");
+  const int32_t lot = S().AddLot("1", blk, lty1, "LVLS.2.3");
+  const int32_t idx = S().Add("IDX", "", S().map);
+  auto& c = G().StrucCols;
+  S().Cell(lot, c.Xcoord) = "240<240";
+  S().Cell(lot, c.Ycoord) = "362<RLOT12+10";
+  S().Cell(lot, c.XSize) = "<MMR";
+  S().Cell(lot, c.YSize) = "12.5";
+  S().Cell(lot, c.NextSib) = "99999";  // past the table
+  S().Cell(lot, c.OwnNo) = "-4";
+  S().Cell(blk2, c.FirstMbr) = "abc";
+  G().IdxRcd = 77;
+  S().Build();
+  const auto& s = G();
+  EXPECT_EQ(s.StrucAttrs[lty1], "/1--/2--/3--/");
+  EXPECT_EQ(s.StrucAttrs[lty2], "/1A-/");  // the "-" inside the id goes
+  EXPECT_EQ(s.StrucAttrs[lty3], "/100/X--/");
+  EXPECT_EQ(s.StrucAttrs[blk], "ROT.30.120.48");
+  EXPECT_EQ(s.StrucAttrs[blk2], "rot.-15.0.7.B");
+  const core::StrucRcd& r = s.StrucRcds[lot];
+  EXPECT_FLOAT_EQ(r.Xcoord, 240);
+  EXPECT_FLOAT_EQ(r.Ycoord, 362);
+  EXPECT_FLOAT_EQ(r.XSize, 0);
+  EXPECT_FLOAT_EQ(r.YSize, 12.5f);
+  EXPECT_EQ(r.FirstMbr, lty1);
+  EXPECT_EQ(r.NextSib, 0);
+  EXPECT_EQ(r.OwnNo, 0);
+  EXPECT_EQ(s.StrucRcds[blk2].FirstMbr, 0);
+  EXPECT_EQ(r.Levels, 23);
+  EXPECT_EQ(s.SectionCount, 2);
+  EXPECT_EQ(s.CurCem, cem2);
+  EXPECT_EQ(s.IdxRcd, idx);
+  EXPECT_EQ(s.LotNumberLength, 3);  // the last CEM's mask holds
+  EXPECT_EQ(s.StrucIds.size(), size_t(S().g.Rows()));
+  EXPECT_TRUE(s.StrucIds[0].empty() && s.StrucTypes[6].empty());
+  (void)cem1;
+}
+
+TEST_F(StrucModelTest, BuildClearsBurialHeadsAndSearchBits) {
+  const int32_t lot = S().AddLot("1", S().map, 0);
+  S().Build();
+  G().StrucRcds[lot].FirstBurial = 5;
+  G().StrucRcds[lot].SearchBits = 6;
+  G().IdxRcd = 9;
+  S().Build();
+  EXPECT_EQ(G().StrucRcds[lot].FirstBurial, 0);
+  EXPECT_EQ(G().StrucRcds[lot].SearchBits, 0);
+  EXPECT_EQ(G().IdxRcd, 9);  // no IDX record: kept
+}
+
+// --- first lot and current location ------------------------------------------
+
+TEST_F(StrucModelTest, FindFirstLotDescendsIntoTheFirstSectionAndBlock) {
+  const int32_t cem = S().Add("CEM", "1", S().map);
+  S().Add("TXT", "T", cem);
+  const int32_t sec = S().Add("SEC", "1", cem);
+  S().Add("SEC", "2", cem);
+  S().Add("TXT", "T2", sec);
+  const int32_t blk = S().Add("BLK", "1", sec);
+  S().Add("BOX", "B", blk);
+  const int32_t lot = S().AddLot("1", blk, 0);
+  S().AddLot("2", blk, 0);
+  S().Build();
+  EXPECT_EQ(core::FindFirstLot(core::FindStrucRcd("1", "CEM")), lot);
+  EXPECT_EQ(core::FindFirstLot(blk), lot);
+}
+
+TEST_F(StrucModelTest, NoFirstLotEndsTheProgramEvenOnACycle) {
+  const int32_t cem = S().Add("CEM", "1", S().map);
+  const int32_t sec = S().Add("SEC", "1", cem);  // texts only
+  S().Add("TXT", "T", sec);
+  const int32_t sec2 = S().Add("SEC", "2", cem);
+  S().AddLot("1", sec2, 0);
+  // A second map whose block's first member leads back to its section, and
+  // a text that is its own next sibling.
+  const int32_t cem2 = S().Add("CEM", "2", S().map);
+  const int32_t sec3 = S().Add("SEC", "3", cem2);
+  const int32_t blk = S().Add("BLK", "3", sec3);
+  S().Cell(blk, G().StrucCols.FirstMbr) = std::to_string(sec3);
+  const int32_t cem3 = S().Add("CEM", "3", S().map);
+  const int32_t txt = S().Add("TXT", "loop", cem3);
+  S().Cell(txt, G().StrucCols.NextSib) = std::to_string(txt);
+  S().Build();
+  for (int32_t start : {cem, cem2, cem3, 0}) {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("!!! NO FIRST LOT FOUND - CHECK CONFIG !!!", platform::MsgResult::OK);
+    EXPECT_THROW(core::FindFirstLot(start), platform::ProgramEnd) << start;
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+}
+
+TEST_F(StrucModelTest, SetCurrentRcdFollowsOwnersWithoutCheckingTypes) {
+  const int32_t cem = S().Add("CEM", "1", S().map);
+  const int32_t sec = S().Add("SEC", "1", cem);
+  const int32_t blk = S().Add("BLK", "1", sec);
+  const int32_t lot = S().AddLot("1", blk, 0, "LVLS.2.3");
+  const int32_t direct = S().AddLot("2", sec, 0);  // placed directly in the section
+  S().Build();
+  auto& s = G();
+  core::SetCurrentRcd(lot);
+  EXPECT_EQ((std::array<int32_t, 5>{s.CurLot, s.CurBlk, s.CurSec, s.CurCem, s.CurMap}),
+            (std::array<int32_t, 5>{lot, blk, sec, cem, S().map}));
+  EXPECT_EQ(s.PaneRcds, (std::array<int32_t, 3>{lot, sec, cem}));
+  EXPECT_EQ(s.CurLevel, 2);
+  EXPECT_EQ(s.CurLevelCount, 3);
+
+  core::SetCurrentRcd(direct);
+  EXPECT_EQ((std::array<int32_t, 5>{s.CurLot, s.CurBlk, s.CurSec, s.CurCem, s.CurMap}),
+            (std::array<int32_t, 5>{direct, sec, cem, S().map, 0}));
+  EXPECT_EQ(s.PaneRcds, (std::array<int32_t, 3>{direct, cem, S().map}));
+  EXPECT_EQ(s.CurLevel, 0);
+
+  for (int32_t bad : {0, -1, 100000}) {
+    core::SetCurrentRcd(bad);
+    EXPECT_EQ(s.CurLot, direct);
+  }
+}
+
+// --- cell readers and attribute items ------------------------------------------
+
+TEST_F(StrucModelTest, FormulaReadersGiveThePartAfterTheFirstLt) {
+  const int32_t r = S().Add("BOX", "b1", S().map, "  F.3/b  ");
+  auto& c = G().StrucCols;
+  S().Cell(r, c.Xcoord) = "36<gh*2";
+  S().Cell(r, c.Ycoord) = "36";
+  S().Cell(r, c.XSize) = "";
+  S().Cell(r, c.YSize) = " 1<A<B ";
+  EXPECT_EQ(core::GetStrucXcoord(r), "GH*2");
+  EXPECT_EQ(core::GetStrucYcoord(r), "36");
+  EXPECT_EQ(core::GetStrucXSize(r), "");
+  EXPECT_EQ(core::GetStrucYSize(r), "A<B");
+  EXPECT_EQ(core::GetStrucId(r), "B1");
+  EXPECT_EQ(core::GetStrucType(r), "BOX");
+  EXPECT_EQ(core::GetStrucAttr(r), "F.3/b");
+  EXPECT_EQ(core::GetStrucId(-1), "");
+  EXPECT_EQ(core::GetStrucId(S().g.Rows()), "");
+}
+
+TEST_F(StrucModelTest, AttributeItemsReadRotationLevelsAndMask) {
+  const int32_t rot90 = S().Add("BLK", "1", 0, "B/rot.90.0.0");
+  const int32_t rot45 = S().Add("BLK", "2", 0, "ROT.45");
+  const int32_t rot30 = S().Add("BLK", "3", 0, "ROT.30.120.48/F.2");
+  const int32_t plain = S().Add("BLK", "4", 0, "F.2");
+  const int32_t lvlsBlk = S().Add("BLK", "5", 0, "LVLS.2.3");
+  const int32_t lvlsLow = S().AddLot("1", 0, 0, "lvls.2.3");
+  const int32_t lvls = S().AddLot("2", 0, 0, "B/LVLS.2.3/X");
+  S().Build();
+  double angle = -1;
+  float cx = -1, cy = -1;
+  EXPECT_EQ(core::GetRotation(plain, angle, cx, cy), 0);
+  EXPECT_EQ(angle, -1);  // untouched without an item
+  EXPECT_EQ(core::GetRotation(rot90, angle, cx, cy), 90);
+  EXPECT_EQ(core::GetRotation(rot30, angle, cx, cy), 30);
+  EXPECT_EQ(std::make_pair(cx, cy), std::make_pair(120.f, 48.f));
+  EXPECT_EQ(core::GetRotation(rot45, angle, cx, cy), 45);
+  EXPECT_EQ(std::make_pair(cx, cy), std::make_pair(0.f, 0.f));
+  EXPECT_EQ(angle, 45);
+
+  EXPECT_EQ(core::GetLotLevels(lvlsBlk), 0);
+  EXPECT_EQ(core::GetLotLevels(lvlsLow), 0);
+  EXPECT_EQ(core::GetLotLevels(lvls), 23);
+  EXPECT_EQ(core::SplitLevels(23), 2);
+  EXPECT_EQ(G().CurLevelCount, 3);
+
+  struct Case {
+    int32_t length;
+    const char* id;
+    const char* want;
+  } cases[] = {{3, "A12005", "5"}, {3, "000", ""}, {9, "0012", "12"}, {3, "7", "7"}, {0, "A12", ""}};
+  for (const Case& c : cases) {
+    G().LotNumberLength = c.length;
+    EXPECT_EQ(core::GetLotNumber(c.id), c.want) << c.id;
+  }
+}
+
+TEST_F(StrucModelTest, AskLotIdMakesTheLotCurrentOrListsSimilarIds) {
+  const int32_t blk = S().Add("BLK", "1", 0);
+  const int32_t a05 = S().AddLot("A05", blk, 0);
+  const int32_t b12 = S().AddLot("B12", blk, 0);
+  S().AddLot("B13", blk, 0);
+  S().Build();
+  core::SetCurrentRcd(b12);
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectInput("Enter lot ID ", std::string("B12"));  // the default, unchanged
+  prompts->ExpectInput("Enter lot ID ", std::string(" a5 "));
+  prompts->ExpectInput("Enter lot ID ", std::string("B1"));
+  prompts->ExpectMessage(
+      "     !!! BAD LOT ID !!!\r\rLot id: B1\r\rPerhaps you meant ome of the following:\rB12,B13",
+      platform::MsgResult::OK);
+  prompts->ExpectInput("Enter lot ID ", std::string("ZZ"));
+  prompts->ExpectMessage("     !!! BAD LOT ID !!!\r\rLot id: ZZ", platform::MsgResult::OK);
+  prompts->ExpectInput("Enter lot ID ", std::nullopt);
+  EXPECT_EQ(core::AskLotId(), b12);
+  EXPECT_EQ(prompts->Transcript().back().detail, "B12");  // the current lot is the default
+  EXPECT_EQ(core::AskLotId(), a05);
+  EXPECT_EQ(G().CurLot, a05);
+  EXPECT_EQ(core::AskLotId(), 0);
+  EXPECT_EQ(core::AskLotId(), 0);
+  EXPECT_EQ(prompts->Transcript().back().text, "     !!! BAD LOT ID !!!\r\rLot id: ZZ");
+  EXPECT_EQ(core::AskLotId(), 0);
+  EXPECT_EQ(G().CurLot, a05);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Whole compiles, front end and structure builder together: the sample
+// cemetery's map against its struc table, the two starter configurations
+// against their golden files, and what the caller sees through the listener.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "compile_listener_fixture.h"
+#include "core/loaders.h"
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "mapcompiler/compiler.h"
+#include "mapcompiler/state.h"
+#include "support/map_fixture.h"
+
+namespace {
+
+using map_test::Errors;
+using map_test::Lines;
+using map_test::MapConfig;
+using mapcompiler::M;
+
+// A listener that keeps everything a compile tells it.
+class KeepAll : public mapcompiler_test::RecordingListener {
+ public:
+  void Status(const std::string& text) override { status.push_back(text); }
+  void ListingLine(const std::string& line, bool error) override {
+    listing.push_back(line);
+    RecordingListener::ListingLine(line, error);
+  }
+  void Finished(const std::string& s, bool e) override {
+    summary = s;
+    red = e;
+  }
+  std::vector<std::string> status, listing;
+  std::string summary;
+  bool red = false;
+};
+
+// Golden files live beside the starter texts; PLOTWARD_UPDATE_GOLDEN=1 writes
+// them anew from the compiler (check the difference by hand before keeping it).
+void CheckGolden(const std::string& name, const std::vector<std::string>& actual) {
+  const std::string path = std::string(PLOTWARD_TEST_DATA) + "/mapcompiler/" + name;
+  if (std::getenv("PLOTWARD_UPDATE_GOLDEN")) {
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& l : actual) out << l << "\r\n";
+  }
+  const std::vector<std::string> expected = Lines(map_test::ReadFile(path));
+  ASSERT_FALSE(expected.empty()) << path;
+  EXPECT_EQ(actual.size(), expected.size()) << name;
+  for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i)
+    EXPECT_EQ(actual[i], expected[i]) << name << " line " << i + 1;
+}
+
+TEST(Compile, StartersMatchTheirGoldenFiles) {
+  for (const std::string starter : {"BSC", "EXP"}) {
+    SCOPED_TRACE(starter);
+    MapConfig cfg(map_test::DataFile(starter + ".txt"));
+    KeepAll listener;
+    mapcompiler::CompileMap(listener);
+    EXPECT_EQ(M().CompileErrorCount, 0);
+    EXPECT_EQ(M().CompileSeverity, 0);
+    CheckGolden(starter + ".struc.txt", MapConfig::StrucRows());
+    CheckGolden(starter + ".listing.txt", map_test::ListingLines());
+  }
+}
+
+// The sample cemetery's tables, loaded the way a database loads them.
+class SampleTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::G().reset();
+    M().reset();
+    char tmpl[] = "/tmp/plotward-compile-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    core::G().WorkDir = dir;
+    for (const char* f : {"map.txt", "map.att", "struc.txt", "struc.att"})
+      std::filesystem::copy_file(std::string(PLOTWARD_SAMPLE_DIR) + "/tables/" + f, dir + "/" + f);
+    core::LoadMapTable();
+    core::OpenStrucTable();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    M().reset();
+    core::G().reset();
+  }
+  std::string dir;
+};
+
+TEST_F(SampleTables, CompilingTheMapReproducesTheStructureTable) {
+  const std::vector<std::string> expected = MapConfig::StrucRows();
+  KeepAll listener;
+  const std::string summary = mapcompiler::CompileMap(listener);
+  EXPECT_EQ(summary, "(Compile complete  ---  0 errors found  ---  No fatal errors found)");
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+  const std::vector<std::string> actual = MapConfig::StrucRows();
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "row " << i + 7;
+}
+
+TEST_F(SampleTables, TheModelIsRebuiltAndTheFirstLotCanBeMadeCurrent) {
+  KeepAll listener;
+  mapcompiler::CompileMap(listener);
+  mapcompiler::SetFirstLotCurrent();
+  const auto& g = core::G();
+  ASSERT_GT(g.CurLot, 0);
+  EXPECT_EQ(g.StrucTypes[g.CurLot], "LOT");
+  EXPECT_EQ(g.StrucIds[g.CurLot], "101");
+  EXPECT_EQ(g.StrucIds[g.CurBlk], "A");
+  EXPECT_EQ(g.StrucTypes[g.CurCem], "CEM");
+  EXPECT_EQ(g.StrucRcds[g.CurLot].XSize, 240.0f);
+  EXPECT_EQ(g.SectionCount, 2);
+}
+
+TEST(Compile, WhatTheCallerSees) {
+  MapConfig cfg(map_test::DataFile("BSC.txt") + "\r\nBLK.2 QQQ.1 LOT.9");
+  M().ChangedSinceCompile = -1;
+  KeepAll listener;
+  const std::string summary = mapcompiler::CompileMap(listener);
+  EXPECT_EQ(listener.status, std::vector<std::string>{"Compiling....."});
+  EXPECT_EQ(summary, "(Compile complete  ---  1 errors found  ---  No fatal errors found)");
+  EXPECT_EQ(listener.summary, summary);
+  EXPECT_TRUE(listener.red);
+  EXPECT_EQ(M().ChangedSinceCompile, 0);
+  EXPECT_EQ(listener.errors, std::vector<std::string>{"--ERROR--- Warning - Invalid member type: QQQ --ERROR--"});
+  // Every listing line reached the listener, in order.
+  EXPECT_EQ(listener.listing, map_test::ListingLines());
+  ASSERT_FALSE(listener.progress.empty());
+  EXPECT_EQ(listener.progress.front(), "---PROCESSING MAP FILE---\r ROW:7 OF 16");
+  EXPECT_EQ(M().Listener, nullptr);  // the compile's listener is let go at its end
+}
+
+TEST(Compile, NoToTheLoopQuestionStopsTheCompileAsFatal) {
+  // The name label's width adds to itself every pass and never settles.
+  MapConfig cfg(
+      "MAP.1 CEM.1 LTY.A;GC=1;GR=1;GW=10;GH=10;A=/1/\n"
+      "CEM.1 NAM.1;W=WNAM1+1;H=5 / BLK.1\n"
+      "BLK.1 LOT.1\n");
+  KeepAll listener;
+  listener.answer = false;
+  const std::string summary = mapcompiler::CompileMap(listener);
+  EXPECT_EQ(listener.questions.size(), 1u);
+  EXPECT_EQ(M().CompileSeverity, 2);
+  EXPECT_EQ(summary, "(Compile complete  ---  " + std::to_string(M().CompileErrorCount) +
+                         " errors found  ---  A fatal error was found)");
+  EXPECT_FALSE(listener.errors.empty());
+}
+
+TEST(Compile, TextsThatHoldTheLettersOfItemsAreKept) {
+  MapConfig cfg(
+      "MAP.1 CEM.1 LTY.A;GC=1;GR=1;GW=10;GH=10;A=/1/\n"
+      "CEM.1 TXT.1;W=50;H=10;A=T.Carrot.36 / BLK.1\n"
+      "BLK.1 LOT.1;A=T.LVLS\n");
+  KeepAll listener;
+  mapcompiler::CompileMap(listener);
+  EXPECT_EQ(M().CompileErrorCount, 0);
+  const auto& g = core::G();
+  const int32_t text = core::FindStrucRcd("1", "TXT");
+  EXPECT_EQ(g.StrucAttrs[text], "T.Carrot.36");
+  EXPECT_EQ(g.StrucRcds[text].Xcoord, 0.0f);
+  EXPECT_EQ(g.StrucRcds[core::FindStrucRcd("1", "LOT")].Levels, 0);
+}
+
+TEST(Compile, ANewCompileStartsFromNothing) {
+  MapConfig cfg(map_test::DataFile("BSC.txt"));
+  KeepAll first;
+  mapcompiler::CompileMap(first);
+  const std::vector<std::string> once = MapConfig::StrucRows();
+  const std::string listing = M().CompileListing;
+  KeepAll second;
+  mapcompiler::CompileMap(second);
+  EXPECT_EQ(MapConfig::StrucRows(), once);
+  EXPECT_EQ(M().CompileListing, listing);
+}
+
+}  // namespace

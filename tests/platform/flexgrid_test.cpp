@@ -1,0 +1,213 @@
+// The grid control on screen (offscreen): the rows it maps, what it reads
+// from its source, and what the model hands the view.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+
+#include "platform/flexgrid.h"
+#include "platform/forms.h"
+
+namespace {
+
+using platform::FlexGrid;
+using platform::GridAlign;
+
+// A grid laid out as a select table: rows 0-5 fixed, row 5 the only title
+// line, data from row 7; counts every cell text it hands out.
+class CountingSource : public platform::GridSource {
+ public:
+  CountingSource(int32_t dataRows, int32_t cols) : cols_(cols) {
+    const int32_t rows = 7 + dataRows;
+    cells_.resize(static_cast<size_t>(rows) * cols);
+    heights_.assign(rows, 240);
+    for (int32_t r : {0, 1, 2, 3, 4, 6}) heights_[r] = 0;
+    for (int32_t c = 0; c < cols; ++c) At(5, c) = "Col" + std::to_string(c);
+    for (int32_t r = 7; r < rows; ++r)
+      for (int32_t c = 0; c < cols; ++c) At(r, c) = std::to_string(r) + ":" + std::to_string(c);
+    widths_.assign(cols, 900);
+    widths_[0] = widths_[1] = 0;
+    align_.assign(cols, GridAlign::LeftTop);
+  }
+  int32_t Rows() const override { return static_cast<int32_t>(heights_.size()); }
+  int32_t Cols() const override { return cols_; }
+  const std::string& Text(int32_t r, int32_t c) const override {
+    ++reads;
+    return cells_[static_cast<size_t>(r) * cols_ + c];
+  }
+  int32_t RowHeight(int32_t r) const override { return heights_[r]; }
+  int32_t ColWidth(int32_t c) const override { return widths_[c]; }
+  GridAlign ColAlignment(int32_t c) const override { return align_[c]; }
+  int32_t FixedRows() const override { return 6; }
+  int32_t FixedCols() const override { return 2; }
+  double FontSize() const override { return 9; }
+  uint64_t Stamp() const override { return stamp; }
+
+  std::string& At(int32_t r, int32_t c) { return cells_[static_cast<size_t>(r) * cols_ + c]; }
+  std::vector<int32_t> heights_, widths_;
+  std::vector<GridAlign> align_;
+  mutable long reads = 0;
+  uint64_t stamp = 1;
+
+ private:
+  int32_t cols_;
+  std::vector<std::string> cells_;
+};
+
+class FlexGridTest : public ::testing::Test {
+ protected:
+  void Show(FlexGrid& g) {
+    g.resize(600, 400);
+    g.show();
+    QApplication::processEvents();
+  }
+  static QVariant Role(FlexGrid& g, int viewRow, int col, int role) {
+    return g.model()->index(viewRow, col).data(role);
+  }
+};
+
+TEST_F(FlexGridTest, ThirtyTwoThousandRowsReadOnlyTheCellsInView) {
+  auto src = std::make_shared<CountingSource>(32000, 12);
+  for (int32_t r = 7; r < src->Rows(); r += 4) src->heights_[r] = 0;  // a quarter not selected
+  FlexGrid g;
+  g.SetSource(src);
+  Show(g);
+
+  EXPECT_EQ(g.model()->rowCount(), 24000);
+  EXPECT_EQ(g.GridRowAt(0), 8);
+  EXPECT_EQ(g.GridRowAt(23999), 32006);
+  EXPECT_EQ(g.ViewRowOf(11), -1);  // hidden rows never reach the view
+  // Painting reads the cells in view, not the grid.
+  EXPECT_GT(src->reads, 0);
+  EXPECT_LT(src->reads, 3000);
+  EXPECT_EQ(g.model()->headerData(3, Qt::Horizontal).toString(), "Col3");
+  EXPECT_TRUE(g.isColumnHidden(0));
+  EXPECT_TRUE(g.isColumnHidden(1));
+  EXPECT_FALSE(g.isColumnHidden(2));
+}
+
+TEST_F(FlexGridTest, AlignmentTextAndColoursThroughTheModel) {
+  auto src = std::make_shared<CountingSource>(20, 5);
+  src->align_[3] = GridAlign::RightTop;
+  src->At(8, 2) = "Jos\xe9";  // code page 1252 e acute
+  FlexGrid g;
+  g.SetSource(src);
+
+  EXPECT_EQ(Role(g, 1, 2, Qt::DisplayRole).toString(), QString::fromUtf8("Jos\xc3\xa9"));
+  EXPECT_EQ(Role(g, 0, 3, Qt::TextAlignmentRole).toInt(), static_cast<int>(Qt::AlignRight | Qt::AlignTop));
+  EXPECT_EQ(Role(g, 0, 2, Qt::TextAlignmentRole).toInt(), static_cast<int>(Qt::AlignLeft | Qt::AlignTop));
+
+  g.SetCellColors(8, 2, 4, 0xC0C0C0, 0x0000FF);
+  g.SetCellColors(8, 3, 3, 0xA096FA, 0);
+  EXPECT_EQ(Role(g, 1, 2, Qt::BackgroundRole).value<QBrush>().color(), QColor(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(Role(g, 1, 2, Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+  EXPECT_EQ(Role(g, 1, 3, Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFA, 0x96, 0xA0));
+  EXPECT_FALSE(Role(g, 1, 3, Qt::ForegroundRole).isValid());  // 0: the grid's own colour
+  EXPECT_FALSE(Role(g, 2, 2, Qt::BackgroundRole).isValid());
+  EXPECT_EQ(g.CellBackColor(8, 4), 0xC0C0C0u);
+
+  g.SetCellColors(8, 2, 4, 0, 0);
+  EXPECT_FALSE(Role(g, 1, 2, Qt::BackgroundRole).isValid());
+  EXPECT_EQ(g.CellBackColor(8, 4), 0u);
+  // Fixed columns are painted like the header.
+  EXPECT_TRUE(Role(g, 1, 0, Qt::BackgroundRole).isValid());
+}
+
+TEST_F(FlexGridTest, HiddenRowsAndColumnsAndTheHeaderLines) {
+  auto src = std::make_shared<CountingSource>(10, 5);
+  src->heights_[9] = 0;
+  src->widths_[3] = 0;
+  FlexGrid g;
+  g.SetSource(src);
+  Show(g);
+  EXPECT_EQ(g.model()->rowCount(), 9);
+  EXPECT_TRUE(g.isColumnHidden(3));
+  EXPECT_FALSE(g.RowIsVisible(9));
+  EXPECT_FALSE(g.ColIsVisible(3));
+
+  // A second header line: row 4 shown.
+  src->heights_[4] = 240;
+  src->At(4, 2) = "Birth";
+  src->At(5, 2) = "Date";
+  src->heights_[9] = 240;
+  src->widths_[3] = 900;
+  g.RowsChanged(4, 9);
+  EXPECT_EQ(g.model()->rowCount(), 10);
+  EXPECT_FALSE(g.isColumnHidden(3));
+  EXPECT_EQ(g.model()->headerData(2, Qt::Horizontal).toString(), "Birth\nDate");
+  EXPECT_TRUE(g.RowIsVisible(4));  // header lines never scroll away
+
+  // Text only: the rows keep their places.
+  src->At(10, 2) = "new";
+  g.RowsChanged(10, 10);
+  EXPECT_EQ(Role(g, 3, 2, Qt::DisplayRole).toString(), "new");
+}
+
+TEST_F(FlexGridTest, TopRowLeftColumnAndCurrentCell) {
+  auto src = std::make_shared<CountingSource>(200, 30);
+  for (int32_t r = 50; r < 60; ++r) src->heights_[r] = 0;
+  FlexGrid g;
+  g.SetSource(src);
+  Show(g);
+  EXPECT_EQ(g.TopRow(), 7);
+  EXPECT_TRUE(g.RowIsVisible(8));
+  EXPECT_FALSE(g.RowIsVisible(150));
+
+  g.SetTopRow(150);
+  EXPECT_EQ(g.TopRow(), 150);
+  EXPECT_TRUE(g.RowIsVisible(151));
+  EXPECT_FALSE(g.RowIsVisible(8));
+  g.SetTopRow(52);  // hidden: the next shown row comes to the top
+  EXPECT_EQ(g.TopRow(), 60);
+  g.SetTopRow(206);  // the last row cannot be the top of a full view
+  EXPECT_LT(g.TopRow(), 206);
+  EXPECT_TRUE(g.RowIsVisible(206));
+
+  EXPECT_FALSE(g.ColIsVisible(15));
+  g.SetLeftCol(15);
+  EXPECT_TRUE(g.ColIsVisible(15));
+  EXPECT_EQ(g.LeftCol(), 15);
+  EXPECT_FALSE(g.ColIsVisible(2));
+
+  // Setting the current cell from code does not scroll.
+  g.SetTopRow(100);
+  g.SetCurrentCell(10, 4);
+  EXPECT_EQ(g.TopRow(), 100);
+  EXPECT_EQ(g.Row(), 10);
+  EXPECT_EQ(g.Col(), 4);
+  EXPECT_EQ(g.currentIndex().row(), g.ViewRowOf(10));
+  // The user's click moves it.
+  g.setCurrentIndex(g.model()->index(g.ViewRowOf(120), 6));
+  EXPECT_EQ(g.Row(), 120);
+  EXPECT_EQ(g.Col(), 6);
+}
+
+TEST_F(FlexGridTest, RedrawOffHoldsTheReloadAndAChangedSourceCatchesUp) {
+  auto src = std::make_shared<CountingSource>(10, 4);
+  FlexGrid g;
+  g.SetSource(src);
+  Show(g);
+  ASSERT_EQ(g.model()->rowCount(), 10);
+
+  g.SetRedraw(false);
+  src->heights_[8] = 0;
+  g.Reload();
+  EXPECT_EQ(g.model()->rowCount(), 10);
+  g.SetRedraw(true);
+  EXPECT_EQ(g.model()->rowCount(), 9);
+
+  // Changed without a word to the control: the next paint notices.
+  src->heights_[10] = 0;
+  ++src->stamp;
+  g.viewport()->repaint();
+  QApplication::processEvents();
+  EXPECT_EQ(g.model()->rowCount(), 8);
+
+  // A source that shrank behind the control's back is never read past its end.
+  src->heights_.resize(12);
+  g.viewport()->repaint();
+  EXPECT_FALSE(Role(g, 7, 2, Qt::DisplayRole).isValid());
+}
+
+}  // namespace
