@@ -4,9 +4,9 @@
 //
 //   BM_CopyDatabaseFile  a plain copy, as cp makes it: read and written in
 //                        1 MB pieces, nothing flushed to disk
-//   BM_CopyDatabaseFileSynced  the copy every replacing write of the program
-//                        makes (platform::files::CopyFile: written aside,
-//                        flushed to disk, renamed over the target)
+//   BM_CopyDatabaseFileSynced  the same copy made as every replacing write
+//                        of the program is: written aside, flushed to disk,
+//                        renamed over the target
 //   BM_OpenDatabase      LoadDataBase (clear the work folder, check, unpack)
 //                        and the table loads of FormInitialize
 //   BM_SaveDatabase      one grave edit, then SaveIfChanged: the grave table
@@ -57,12 +57,12 @@ struct BenchDatabase {
       PlainCopy(path, copy);
       copySeconds = std::min(copySeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
       t0 = std::chrono::steady_clock::now();
-      pf::CopyFile(path, copy);
+      SyncedCopy(path, copy);
       syncedSeconds =
           std::min(syncedSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
   }
-  static bool PlainCopy(const std::string& from, const std::string& to) {
+  static bool PlainCopy(const std::string& from, const std::string& to, bool sync = false) {
     const int in = ::open(pf::SystemPath(from).c_str(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(pf::SystemPath(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = in >= 0 && out >= 0;
@@ -75,9 +75,14 @@ struct BenchDatabase {
       }
       ok = ::write(out, buf.data(), size_t(n)) == n;
     }
+    if (ok && sync) ok = ::fsync(out) == 0;
     if (in >= 0) ::close(in);
     if (out >= 0) ::close(out);
     return ok;
+  }
+  static bool SyncedCopy(const std::string& from, const std::string& to) {
+    const std::string aside = to + ".aside";
+    return PlainCopy(from, aside, true) && ::rename(pf::SystemPath(aside).c_str(), pf::SystemPath(to).c_str()) == 0;
   }
   ~BenchDatabase() {
     std::error_code ec;
@@ -121,7 +126,7 @@ BENCHMARK(BM_CopyDatabaseFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CopyDatabaseFileSynced(benchmark::State& state) {
   const BenchDatabase& db = Db();
   for (auto _ : state) {
-    if (pf::CopyFile(db.path, db.copy) != 0) state.SkipWithError("copy failed");
+    if (!BenchDatabase::SyncedCopy(db.path, db.copy)) state.SkipWithError("copy failed");
   }
   state.SetBytesProcessed(state.iterations() * db.made.bytes);
 }

@@ -316,7 +316,15 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
     writeText = !closing || *closing->text != text;
   }
   FormatAttributes(g, att);
-  const bool writeAtt = !closing || !closing->att || *closing->att != att;
+  // The columns rarely change between saves; an attribute file that already
+  // holds these bytes is not replaced (each replace waits for the disk).
+  bool writeAtt;
+  if (closing) {
+    writeAtt = !closing->att || *closing->att != att;
+  } else {
+    std::string onDisk;
+    writeAtt = files::ReadAll(TableAttributeFile(tableName), onDisk) != 0 || onDisk != att;
+  }
 
   const std::string txtPath = TableTextFile(tableName);
   const std::string attPath = TableAttributeFile(tableName);

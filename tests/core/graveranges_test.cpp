@@ -1,6 +1,10 @@
 // Grave ranges, grave positions, the date forms and the lot map labels.
 #include <gtest/gtest.h>
 
+// Rows are written with designated initializers; the fields left out keep
+// their defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "core/graveranges.h"
 #include "core/state.h"
 #include "support/grave_rows_fixture.h"
@@ -101,7 +105,7 @@ TEST_F(GraveRangeTest, DateTables) {
     const char* out;
   } complete[] = {
       {"1990", "1/1/1990"}, {"3/1990", "3/1/1990"}, {"?", "01/01/1000"}, {"??", "01/01/1000"},
-      {"??/??/1901", "01/01/1901"}, {"?/1990", "01/1/1990"}, {"1/2/2003", "1/2/2003"},
+      {"?\?/?\?/1901", "01/01/1901"}, {"?/1990", "01/1/1990"}, {"1/2/2003", "1/2/2003"},
   };
   for (const auto& c : complete) EXPECT_EQ(core::DateForCompare(c.in), c.out) << c.in;
 
@@ -109,7 +113,7 @@ TEST_F(GraveRangeTest, DateTables) {
   auto valid = [](const std::string& s) {
     return core::IsValidDate(core::DateForCompare(core::NormalizeDate(s)));
   };
-  for (const char* s : {"1990", "3/1990", "?", "??/??/1901", "7/4/76", "2/29/2000", "12-31-1899", "45"})
+  for (const char* s : {"1990", "3/1990", "?", "?\?/?\?/1901", "7/4/76", "2/29/2000", "12-31-1899", "45"})
     EXPECT_TRUE(valid(s)) << s;
   for (const char* s : {"2/30/1990", "2/29/1900", "13/1/1990", "0/1/1990", "abc", "1/2/3/4", "1/1/19x0", "19900"})
     EXPECT_FALSE(valid(s)) << s;

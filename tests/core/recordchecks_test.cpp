@@ -2,6 +2,10 @@
 // check against the lot's layout, and the conflicts with the lot's rows.
 #include <gtest/gtest.h>
 
+// Rows are written with designated initializers; the fields left out keep
+// their defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <random>
 
 #include "core/graveranges.h"
@@ -35,7 +39,7 @@ TEST_F(RecordCheckTest, OneRowPrecedenceTable) {
   } cases[] = {
       {"a clean burial", {}, ""},
       {"partial and unknown dates are dates",
-       {.birth = "??/??/1901", .death = "7/4/76", .burial = "3/1990"}, ""},
+       {.birth = "?\?/?\?/1901", .death = "7/4/76", .burial = "3/1990"}, ""},
       {"year and ? dates", {.birth = "1990", .death = "?"}, ""},
       {"bad death date", {.death = "2/30/1990"}, "Bad date"},
       {"bad birth date", {.birth = "13/13/13"}, "Bad date"},
