@@ -7,6 +7,8 @@
 //   BM_BuildSearchSet/n     every mask from a select table showing all rows
 //   BM_FindStrucRcd         10,000 lookups of lot ids as typed (a third in
 //                           the short form: A5 for A05) on the 10,000 lots
+//   BM_FindBurialId         1,000 lookups of burial ids on the 32,000 grave
+//                           rows with no edit between them (the index)
 //
 // Each build runs at 2,500, 5,000 and 10,000 lots and reports its growth;
 // none may grow faster than n log n.
@@ -195,10 +197,25 @@ void BM_FindStrucRcd(benchmark::State& st) {
   st.counters["lookups"] = static_cast<double>(c.typed.size());
 }
 
+void BM_FindBurialId(benchmark::State& st) {
+  Data(kLots);
+  const core::TableGrid& g = *core::G().GrvGrid;
+  const int32_t rows = g.Rows() - core::kFirstRecordRow;
+  std::mt19937 rnd(13);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1000; ++i) ids.push_back("B" + std::to_string(rnd() % rows));
+  int64_t found = 0;
+  for (auto _ : st)
+    for (const std::string& id : ids) found += core::FindBurialId(g, id) > 0;
+  if (found == 0) st.SkipWithError("no burial found");
+  st.counters["lookups"] = static_cast<double>(ids.size());
+}
+
 BENCHMARK(BM_BuildStrucArrays)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_BuildBurialLists)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_BuildSearchSet)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_FindStrucRcd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindBurialId)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

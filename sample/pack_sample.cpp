@@ -7,12 +7,13 @@
 // The table and marker files are kept in the source tree as readable UTF-8
 // text with plain line ends; the database holds code page 1252 text whose
 // lines end in CR LF, so each file is converted on its way into a fresh work
-// folder. The build fails (exit code 1, with the reason) on anything that
-// would make the sample unusable: a character outside code page 1252, a
-// table line with another number of values than its ".att" has columns, a
-// marker file of a block the map does not have, a picture that is missing.
-#include <QByteArray>
-#include <QString>
+// folder (sample_text.h). The struc table is not taken from the source tree:
+// the program's own map compiler makes it from map.txt, as the map editor
+// does, and the program's own table save writes it. The build fails (exit
+// code 1, with the reason) on anything that would make the sample unusable:
+// a character outside code page 1252, a table line with another number of
+// values than its ".att" has columns, a map that does not compile without
+// errors, a marker file of a block the map does not have, a missing picture.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +23,19 @@
 #include <string>
 #include <vector>
 
+#include "core/loaders.h"
 #include "core/packfile.h"
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "core/tablefiles.h"
+#include "mapcompiler/compiler.h"
+#include "mapcompiler/listener.h"
+#include "mapcompiler/state.h"
 #include "platform/files.h"
+#include "platform/program.h"
+#include "platform/prompts.h"
 #include "platform/text.h"
+#include "sample_text.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -69,30 +80,15 @@ std::vector<std::string> FilesIn(const std::string& dir) {
 }
 
 // Reads a UTF-8 text file of the source tree and gives its lines in code
-// page 1252, without their line ends (LF, CR LF or CR).
+// page 1252, without their line ends.
 std::vector<std::string> ReadSourceText(const std::string& path) {
   std::string bytes;
   if (int e = pf::ReadAll(path, bytes))
     throw Failure("cannot read " + path + ": " + pf::ErrorText(e));
-  const QByteArray raw(bytes.data(), qsizetype(bytes.size()));
-  const QString text = QString::fromUtf8(raw);
-  if (text.toUtf8() != raw) throw Failure(path + " is not UTF-8 text");
-  std::string cp = platform::ToCp1252(text);
-  if (platform::FromCp1252(cp) != text)
-    throw Failure(path + " holds a character that code page 1252 does not have");
-
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < cp.size()) {
-    const size_t end = cp.find_first_of("\r\n", at);
-    if (end == std::string::npos) {
-      lines.push_back(cp.substr(at));  // a last line without its line end
-      break;
-    }
-    lines.push_back(cp.substr(at, end - at));
-    at = end + (cp[end] == '\r' && end + 1 < cp.size() && cp[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
+  std::string reason;
+  const std::optional<std::string> cp = sample_text::SourceToCp1252(bytes, reason);
+  if (!cp) throw Failure(path + " " + reason);
+  return sample_text::SplitLines(*cp);
 }
 
 void WriteWorkText(const std::string& workDir, const std::string& name,
@@ -113,6 +109,9 @@ std::map<std::string, Table> CopyTables(const std::string& dir, const std::strin
   std::map<std::string, std::vector<std::string>> texts, atts;
   for (const std::string& name : FilesIn(dir)) {
     if (!EndsWith(name, ".txt") && !EndsWith(name, ".att")) continue;
+    // The compile writes the struc table; the one beside map.txt is the
+    // compiler's expected result, for the tests.
+    if (Lower(name) == "struc.txt") continue;
     std::vector<std::string> lines = ReadSourceText(pf::JoinPath(dir, name));
     WriteWorkText(workDir, Lower(name), lines);
     const std::string table = Lower(name.substr(0, name.size() - 4));
@@ -144,15 +143,99 @@ std::map<std::string, Table> CopyTables(const std::string& dir, const std::strin
     }
     tables[table] = std::move(t);
   }
-  for (const char* required : {"grv", "map", "config", "struc", "owners", "lotcom", "log"})
+  for (const char* required : {"grv", "map", "config", "owners", "lotcom", "log"})
     if (!tables.count(required)) throw Failure("the sample has no table " + std::string(required));
+  if (!atts.count("struc")) throw Failure("the sample has no struc.att");
   return tables;
 }
 
-size_t ColumnOf(const Table& t, const std::string& title) {
-  for (size_t i = 0; i < t.columns.size(); ++i)
-    if (platform::EqualsNoCase(platform::Trim(t.columns[i]), title)) return i;
-  throw Failure("struc.att has no column " + title);
+std::string MakeTempFolder(const std::string& stem) {
+  std::string dir = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
+  if (!::mkdtemp(dir.data()))
+    throw Failure("cannot make a work folder in " + fs::temp_directory_path().string());
+  return dir;
+}
+
+struct RemoveFolder {
+  std::string dir;
+  ~RemoveFolder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+// Nobody answers during a build: any message the program would show stops
+// the build with that message.
+class NoPrompts : public platform::PromptHandler {
+ public:
+  platform::MsgResult Message(const platform::MessageRequest& r) override { throw Failure(r.text); }
+  std::optional<std::string> Input(const std::string& prompt, const std::string&, const std::string&) override {
+    throw Failure(prompt);
+  }
+  std::optional<std::string> OpenFile(const platform::FileRequest&) override { throw Failure("a file dialog"); }
+  std::optional<std::string> SaveFile(const platform::FileRequest&) override { throw Failure("a file dialog"); }
+  std::optional<std::string> Folder(const std::string& title, const std::string&) override {
+    throw Failure(title);
+  }
+  std::optional<platform::FontChoice> Font(const platform::FontChoice&) override { throw Failure("a font dialog"); }
+  std::optional<unsigned> Color(unsigned) override { throw Failure("a colour dialog"); }
+  bool PrinterSetup() override { throw Failure("a printer dialog"); }
+};
+
+// Keeps the error lines of the listing.
+class ErrorLines : public mapcompiler::CompileListener {
+ public:
+  void ListingLine(const std::string& line, bool error) override {
+    if (error) errors += "\n  " + line;
+  }
+  std::string errors;
+};
+
+// Compiles the work folder's map table with the program's own compiler, the
+// call the map editor makes, and writes the struc table the program's table
+// save gives into the work folder; returns the type and id of each compiled
+// record, for the pack's entries. The compile runs in a folder of its own,
+// so the other table files keep the bytes of the source tree.
+std::vector<core::PackStrucRow> CompileStructure(const std::string& workDir) {
+  const std::string dir = MakeTempFolder("plotward-sample-compile");
+  RemoveFolder cleanup{dir};
+  for (const char* name : {"map.txt", "map.att", "struc.att"})
+    if (int e = pf::CopyFile(pf::JoinPath(workDir, name), pf::JoinPath(dir, name)))
+      throw Failure(std::string("cannot copy ") + name + ": " + pf::ErrorText(e));
+  // The compile starts the table anew: the old rows do not matter.
+  WriteWorkText(dir, "struc.txt", {});
+
+  auto oldPrompts = platform::SetPromptHandler(std::make_unique<NoPrompts>());
+  struct PutBack {
+    std::unique_ptr<platform::PromptHandler>& old;
+    ~PutBack() { platform::SetPromptHandler(std::move(old)); }
+  } putBack{oldPrompts};
+  core::G().reset();
+  mapcompiler::M().reset();
+  core::G().WorkDir = dir;
+  ErrorLines listener;
+  try {
+    core::LoadMapTable();
+    core::OpenStrucTable();
+    const std::string summary = mapcompiler::CompileMap(listener);
+    if (mapcompiler::M().CompileErrorCount != 0 || mapcompiler::M().CompileSeverity != 0)
+      throw Failure("map.txt does not compile cleanly: " + summary + listener.errors);
+    mapcompiler::SetFirstLotCurrent();
+    if (int e = core::SaveTable(*core::G().StrucGrid, "struc"))
+      throw Failure("cannot save the compiled struc table (error " + std::to_string(e) + ")");
+  } catch (const platform::ProgramEnd& end) {
+    throw Failure(std::string("the compile ended the program: ") + end.what());
+  }
+  const std::string compiled = core::TableTextFile("struc");
+  if (int e = pf::CopyFile(compiled, pf::JoinPath(workDir, "struc.txt")))
+    throw Failure("cannot copy the compiled struc table: " + pf::ErrorText(e));
+  std::vector<core::PackStrucRow> rows;
+  const core::CoreState& g = core::G();
+  for (size_t r = core::kFirstRecordRow; r < g.StrucTypes.size() && r < g.StrucIds.size(); ++r)
+    rows.push_back({g.StrucTypes[r], g.StrucIds[r]});
+  core::G().reset();
+  mapcompiler::M().reset();
+  return rows;
 }
 
 std::string Arg(int argc, char** argv, const std::string& key) {
@@ -168,27 +251,14 @@ int Run(int argc, char** argv) {
   const std::string picturesDir = Arg(argc, argv, "--pictures");
   const std::string out = Arg(argc, argv, "--out");
 
-  std::string workDir = (fs::temp_directory_path() / "plotward-sample-XXXXXX").string();
-  if (!::mkdtemp(workDir.data()))
-    throw Failure("cannot make a work folder in " + fs::temp_directory_path().string());
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{workDir};
+  const std::string workDir = MakeTempFolder("plotward-sample");
+  RemoveFolder cleanup{workDir};
 
-  const std::map<std::string, Table> tables = CopyTables(tablesDir, workDir);
-
-  const Table& struc = tables.at("struc");
-  const size_t typeCol = ColumnOf(struc, "Membertype"), idCol = ColumnOf(struc, "mbrid");
-  std::vector<core::PackStrucRow> rows;
+  CopyTables(tablesDir, workDir);
+  const std::vector<core::PackStrucRow> rows = CompileStructure(workDir);
   std::vector<std::string> blocks;
-  for (const auto& r : struc.rows) {
-    rows.push_back({platform::UpperCase(r[typeCol]), platform::UpperCase(r[idCol])});
-    if (rows.back().type == "BLK") blocks.push_back(rows.back().id);
-  }
+  for (const core::PackStrucRow& r : rows)
+    if (r.type == "BLK") blocks.push_back(r.id);
 
   for (const std::string& name : FilesIn(markersDir)) {
     const std::string id = name.size() > 8 ? name.substr(4, name.size() - 8) : "";

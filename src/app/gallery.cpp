@@ -3,11 +3,28 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <algorithm>
 #include <cstdio>
 
+#include <QTemporaryDir>
+
+#include "core/database.h"
+#include "core/filehelpers.h"
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "core/ui.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/notices.h"
+#include "platform/files.h"
+#include "platform/prompts.h"
+#include "platform/surface.h"
 #include "platform/system.h"
+#include "render/drawmap.h"
+#include "render/state.h"
+
+#ifndef PLOTWARD_SHARE_DIR
+#define PLOTWARD_SHARE_DIR ""
+#endif
 
 namespace {
 
@@ -19,6 +36,121 @@ void Save(QWidget& w, const char* name) {
   const QString path = g_out + "/" + name + ".png";
   if (!w.grab().save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
   else std::printf("%s\n", qPrintable(path));
+}
+
+// Nobody is there to answer: every message gets its first button, every
+// other prompt is cancelled; each is noted on stderr.
+class Unattended : public platform::PromptHandler {
+ public:
+  platform::MsgResult Message(const platform::MessageRequest& r) override {
+    std::fprintf(stderr, "gallery: message: %s\n", r.text.c_str());
+    switch (r.buttons) {
+      case platform::MsgButtons::YesNo:
+      case platform::MsgButtons::YesNoCancel:
+      case platform::MsgButtons::YesNoHelp: return platform::MsgResult::Yes;
+      case platform::MsgButtons::RetryCancel: return platform::MsgResult::Cancel;
+      default: return platform::MsgResult::OK;
+    }
+  }
+  std::optional<std::string> Input(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> OpenFile(const platform::FileRequest&) override { return std::nullopt; }
+  std::optional<std::string> SaveFile(const platform::FileRequest&) override { return std::nullopt; }
+  std::optional<std::string> Folder(const std::string&, const std::string&) override { return std::nullopt; }
+  std::optional<platform::FontChoice> Font(const platform::FontChoice&) override { return std::nullopt; }
+  std::optional<unsigned> Color(unsigned) override { return std::nullopt; }
+  bool PrinterSetup() override { return false; }
+};
+
+// The main window with the sample cemetery open, in folders of its own.
+void SampleMainWindow() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::G().reset();
+  frm1 w;
+  core::CoreState& g = core::G();
+  g.WorkDir = root + "/work";
+  g.PicsRoot = root + "/data/PICS";
+  g.UpdateRoot = root + "/data/UPDATE";
+  platform::files::MakeDir(g.WorkDir);
+  g.DataBasePath = root + "/sample.cmf";
+  if (platform::files::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath) != 0) {
+    std::fprintf(stderr, "gallery: no sample.cmf in %s\n", PLOTWARD_SHARE_DIR);
+    return;
+  }
+  w.resize(1024, 700);
+  w.show();
+  w.PlaceBorderLines();
+  core::LoadDataBase(g.DataBasePath);
+  core::FormInitialize("");
+  Save(w, "main-window-sample");
+  core::CloseAllFiles();
+}
+
+// The sample cemetery's map at every detail level in screen and print
+// colours, a turned block, and dimension mode.
+void SampleMaps() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::G().reset();
+  core::CoreState& g = core::G();
+  g.WorkDir = root + "/work";
+  g.PicsRoot = root + "/data/PICS";
+  g.UpdateRoot = root + "/data/UPDATE";
+  platform::files::MakeDir(g.WorkDir);
+  g.DataBasePath = root + "/sample.cmf";
+  if (platform::files::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath) != 0) {
+    std::fprintf(stderr, "gallery: no sample.cmf in %s\n", PLOTWARD_SHARE_DIR);
+    return;
+  }
+  core::LoadDataBase(g.DataBasePath);
+  core::FormInitialize("");
+  auto draw = [&](const char* type, const char* id, const char* level, const char* options, int widthPx,
+                  const std::string& name) {
+    const int32_t rec = core::FindStrucRcd(id, type);
+    if (rec <= 0) {
+      std::fprintf(stderr, "gallery: no %s.%s in the sample map\n", type, id);
+      return;
+    }
+    const core::StrucRcd& rc = core::G().StrucRcds[rec];
+    const int heightPx = std::max(1, int(widthPx * rc.YSize / std::max(1.0f, rc.XSize)));
+    platform::ImageSurface surface(widthPx, heightPx);
+    // A margin of one pixel's worth each side, so the right and bottom edges
+    // of the record are on the picture too.
+    const float m = std::max(1.0f, rc.XSize) / float(widthPx);
+    render::DrawMap(surface, -m, -m, rc.XSize + m, rc.YSize + m, rec, level, options);
+    const QString path = g_out + "/" + QString::fromStdString(name) + ".png";
+    if (!surface.Image().save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
+  };
+  // The current lot is in block A; a grave of lot 102 is selected.
+  core::SetCurrentRcd(core::FindStrucRcd("102", "LOT"));
+  if (g.CurLot > 0) g.StrucRcds[g.CurLot].SearchBits = 1 << 3;
+  for (const char* level : {"grv", "nam", "lot", "blk", "sec", "cem", "wc2"}) {
+    draw("CEM", "1", level, "cur,sel", 1800, std::string("map-") + level + "-screen");
+    draw("CEM", "1", level, "prt,cur,sel", 1800, std::string("map-") + level + "-print");
+  }
+  draw("BLK", "C", "grv", "cur,sel", 1000, "map-turned-block-C");
+  draw("SEC", "2", "blk", "cur", 1200, "map-turned-block-C-blk");
+  draw("SEC", "1", "grv", "dim", 1400, "map-dim-section-1");
+  draw("SEC", "2", "blk", "dim", 1400, "map-dim-section-2-blk");
+  draw("CEM", "1", "sec", "dim", 1800, "map-dim-sec");
+  // Lots with their names; the chapel picture of section 1; the close-up of
+  // the current lot with the line of its latest burial highlighted; the
+  // picture missing.
+  draw("BLK", "A", "nam", "cur,sel", 1600, "lots-nam-block-A");
+  draw("SEC", "1", "nam", "cur,sel", 1800, "lots-nam-section-1-picture");
+  render::R().LotCloseUpMode = true;
+  for (int32_t n = g.CurLot > 0 ? g.StrucRcds[g.CurLot].FirstBurial : 0; n > 0; n = g.BurialNodes[n].NextNode)
+    if (g.GrvGrid->TextMatrix(g.BurialNodes[n].GraveRow, g.GrvCols.Typ) == "B")
+      render::R().MapHiliteRecord = g.BurialNodes[n].GraveRow;
+  draw("LOT", "102", "nam", "cur", 1000, "lot-closeup-102");
+  render::R().LotCloseUpMode = false;
+  render::R().MapHiliteRecord = -1;
+  platform::files::DeleteFile(platform::files::Resolve(g.WorkDir + "/wchpik1.jpg"));
+  draw("SEC", "1", "grv", "cur", 1200, "pik-missing-section-1");
+  core::CloseAllFiles();
 }
 
 }  // namespace
@@ -38,6 +170,9 @@ int main(int argc, char** argv) {
     w.PlaceBorderLines();
     Save(w, "main-window-start");
   }
+  platform::SetPromptHandler(std::make_unique<Unattended>());
+  SampleMainWindow();
+  SampleMaps();
   {
     dlgIntlzng d;
     d.lblIntlzng->setText("Initializing.");

@@ -1,5 +1,6 @@
 #include "core/burials.h"
 
+#include <string_view>
 #include <vector>
 
 #include "core/state.h"
@@ -25,17 +26,21 @@ int32_t TakeNode() {
 
 bool IsLotRow(int32_t lot) { return lot > 0 && static_cast<size_t>(lot) < G().StrucRcds.size(); }
 
-}  // namespace
-
-int32_t BurialLot(const TableGrid& grid, int32_t row) {
-  const int32_t col = G().GrvCols.Lot;
-  if (row < 0 || row >= grid.Rows() || col <= 0 || col >= grid.Cols()) return 0;
-  const std::string& cell = grid.TextMatrix(row, col);
+// The LOT a lot cell names; 0 for a blank cell or one that names no lot.
+int32_t LotNamed(const std::string& cell) {
   // A blank id would find the first lot of the map: a grave without a lot
   // belongs to no lot.
   if (platform::Trim(cell).empty()) return 0;
   const int32_t lot = FindStrucRcd(cell, "lot");
   return IsLotRow(lot) ? lot : 0;
+}
+
+}  // namespace
+
+int32_t BurialLot(const TableGrid& grid, int32_t row) {
+  const int32_t col = G().GrvCols.Lot;
+  if (row < 0 || row >= grid.Rows() || col <= 0 || col >= grid.Cols()) return 0;
+  return LotNamed(grid.TextMatrix(row, col));
 }
 
 void BuildBurialLists(const TableGrid& grid) {
@@ -44,13 +49,26 @@ void BuildBurialLists(const TableGrid& grid) {
   s.NodesUsed = 0;
   s.FreeHead = 0;
   for (StrucRcd& r : s.StrucRcds) r.FirstBurial = 0;
+  const int32_t col = s.GrvCols.Lot;
+  if (col <= 0 || col >= grid.Cols()) return;
   s.BurialNodes.reserve(static_cast<size_t>(grid.Rows()) + 21);
+
+  // The graves of a lot usually follow one another: a row naming the lot
+  // of the row before spares the lookup.
+  std::string_view prevText;
+  int32_t prevLot = -1;
   // Rows come in ascending order, so each goes to the end of its list: the
   // tails kept here spare the walk that LinkBurial makes.
   std::vector<int32_t> tail(s.StrucRcds.size(), 0);
   for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row) {
-    if (GetRowKind(grid, row) != "D") continue;
-    const int32_t lot = BurialLot(grid, row);
+    const std::string& kind = grid.TextMatrix(row, 0);
+    if (kind.empty() || kind[0] != 'D') continue;
+    const std::string_view text = grid.TextMatrix(row, col);
+    if (prevLot < 0 || text != prevText) {
+      prevText = text;
+      prevLot = LotNamed(grid.TextMatrix(row, col));
+    }
+    const int32_t lot = prevLot;
     if (lot == 0) continue;
     const int32_t n = TakeNode();
     s.BurialNodes[n] = BurialNode{row, 0};
@@ -99,12 +117,42 @@ void UnlinkBurial(const TableGrid& grid, int32_t row) {
   s.FreeHead = cur;
 }
 
+void IndexBurialIds(const TableGrid& grid) {
+  BurialIdIndex& ix = G().BurialIds;
+  ix.rows.clear();
+  ix.grid = &grid;
+  ix.stamp = grid.Stamp();
+  ix.col = G().GrvCols.BurialId;
+  ix.built = true;
+  if (ix.col <= 0 || ix.col >= grid.Cols()) return;
+  ix.rows.reserve(static_cast<size_t>(grid.Rows()));
+  // Rows go in ascending order and the first row of an id stays.
+  for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row) ix.rows.emplace(grid.TextMatrix(row, ix.col), row);
+}
+
+void InvalidateBurialIdIndex() { G().BurialIds = BurialIdIndex{}; }
+
 int32_t FindBurialId(const TableGrid& grid, const std::string& id) {
   const int32_t col = G().GrvCols.BurialId;
   if (col <= 0 || col >= grid.Cols()) return 0;
-  for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row)
-    if (grid.TextMatrix(row, col) == id) return row;
-  return 0;
+  BurialIdIndex& ix = G().BurialIds;
+  if (!ix.built || ix.grid != &grid || ix.col != col || ix.stamp != grid.Stamp()) {
+    // The grid changed since the index was made. One lookup after an edit
+    // costs a scan, as it always did; a second lookup without a change in
+    // between remakes the index, which then serves the lookups that follow.
+    if (ix.grid != &grid || ix.col != col || ix.lastScanStamp != grid.Stamp()) {
+      ix.lastScanStamp = grid.Stamp();
+      ix.grid = &grid;
+      ix.col = col;
+      ix.built = false;
+      for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row)
+        if (grid.TextMatrix(row, col) == id) return row;
+      return 0;
+    }
+    IndexBurialIds(grid);
+  }
+  const auto it = ix.rows.find(id);
+  return it == ix.rows.end() ? 0 : it->second;
 }
 
 }  // namespace core

@@ -23,8 +23,16 @@ int32_t LinkBurial(const TableGrid& grid, int32_t row);
 void UnlinkBurial(const TableGrid& grid, int32_t row);
 
 // The first row (from row 7, live or freed) whose "burial id" cell equals
-// the text exactly; 0 when none.
+// the text exactly; 0 when none. Answers from an index while the grid is
+// unchanged since the index was made (TableGrid::Stamp), else by a scan; a
+// second lookup with no change in between remakes the index.
 int32_t FindBurialId(const TableGrid& grid, const std::string& id);
+// Makes FindBurialId's index over the grid now, for a caller about to look
+// up many ids (FindBurialId otherwise makes it at its second lookup).
+void IndexBurialIds(const TableGrid& grid);
+// Drops the index, for a grid about to be destroyed or replaced; edits need
+// not call it (the stamp tells the index it is stale).
+void InvalidateBurialIdIndex();
 
 // The struc row of the LOT a grave-table row names in its "lot" cell; 0 when
 // the cell is blank or names no lot.

@@ -121,11 +121,6 @@ void ShowSaveError(const std::string& target, int error, const std::string& reas
   if (answer == platform::MsgResult::No) g.SaveErrorsSilent = -1;
 }
 
-// One progress step of a load: with the progress box up it lets the windows repaint.
-void ProgressStep(const std::string& caption) {
-  if (!caption.empty()) platform::DoEvents();
-}
-
 }  // namespace
 
 // --- load ------------------------------------------------------------------
@@ -202,53 +197,17 @@ void FetchSamplePic(const std::string& name) {
   if (pf::IsFile(from)) pf::CopyFile(from, pf::Resolve(pf::JoinPath(G().WorkDir, name)));
 }
 
-void FormInitialize(const std::string& caption) {
-  CoreState& g = G();
-  g.SaveErrorsSilent = 0;
-  g.AutoSaveCounters = {};
-  g.DataBaseName = GetFileBaseName(g.DataBasePath);
-
-  if (!caption.empty()) Ui().ShowProgress(caption);
-  struct CloseProgress {
-    bool open;
-    ~CloseProgress() {
-      if (open) Ui().EndProgress();
-    }
-  } progress{!caption.empty()};
-  ProgressStep(caption);
-
-  // The options first: the grave table's columns depend on them.
-  LoadConfiguration();
-  ProgressStep(caption);
-  for (void (*load)() : {&LoadOwnersTable, &OpenStrucTable, &LoadMapTable, &LoadGrvTable, &LoadLotcomTable,
-                         &LoadLogTable}) {
-    load();
-    ProgressStep(caption);
-  }
-  BuildStrucArrays();
-  if (progress.open) Ui().EndProgress();
-  progress.open = false;
-
-  // Update files exist only in the work folder now and are gone from the
-  // update folder: they must reach the database file at once.
-  if (g.UpdatesApplied > 0) {
-    platform::MsgBox(
-        platform::CrLines({"Updates were made from the update file.", "The database will be saved immediately."}));
-    SaveDataBase(g.DataBasePath);
-    g.UpdatesApplied = 0;
-  }
-  // Still to come with the map compiler and the main window's select table:
-  // the recompile after an updated map.txt (MapChangedByUpdate stays set),
-  // the burial lists, the select table, the current lot, the column types
-  // and the starting window.
-}
+// FormInitialize is in dbinit.cpp.
 
 // --- save ------------------------------------------------------------------
 
 void SaveDataBase(const std::string& target) {
   CoreState& g = G();
   const std::string name = g.DataBaseName.empty() ? GetFileBaseName(g.DataBasePath) : g.DataBaseName;
-  const bool built = PackDataBase(target, CurrentPackEntries(name));
+  // The work copy is flushed to disk only where no flushed copy over the
+  // database file follows (see below).
+  const bool copiedOnward = !IsSample(name) && g.VolumeTestFlag != -1;
+  const bool built = PackDataBase(target, CurrentPackEntries(name), copiedOnward);
   g.AutoSaveCounters = {};
   g.MarkerChgCount = 0;
   if (!built) {
@@ -272,6 +231,8 @@ void SaveDataBase(const std::string& target) {
     ClearFileAttr(target);
     std::string reason;
     if (const int err = ReplaceByCopy(g.WorkCopyPath, target, &reason)) {
+      // The message tells the user the changes are kept in the work copy.
+      FlushFile(g.WorkCopyPath);
       g.SavePending = true;
       ShowSaveError(target, err, reason);
       return;

@@ -140,7 +140,12 @@ bool IsGraveInRange(const std::string& graveId) {
 
 int32_t GravePosition(const std::string& graveId, int32_t lotRow) {
   if (!graveId.empty() && graveId[0] == '*') return 0;
-  size_t at = GetLotGraveList(lotRow).find(GraveKey(graveId));
+  return GravePositionInList(graveId, GetLotGraveList(lotRow));
+}
+
+int32_t GravePositionInList(const std::string& graveId, const std::string& lotGraveList) {
+  if (!graveId.empty() && graveId[0] == '*') return 0;
+  size_t at = lotGraveList.find(GraveKey(graveId));
   if (at == std::string::npos) return 0;
   return int32_t(RoundHalfEven((double(at + 1) + 2) / 4));
 }

@@ -29,6 +29,9 @@ bool IsGraveInRange(const std::string& graveId);
 // The 1-based place of the grave in the lot's grave list; 0 when the id is
 // not there or starts with "*".
 int32_t GravePosition(const std::string& graveId, int32_t lotRow);
+// The same within a lot grave list got once from GetLotGraveList, for a
+// caller that places several graves of one lot.
+int32_t GravePositionInList(const std::string& graveId, const std::string& lotGraveList);
 // The grave ids of the lot's lot type, 4 characters each (see above); "" for
 // a row that is no lot or has no lot type.
 std::string GetLotGraveList(int32_t lotRow);

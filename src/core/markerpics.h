@@ -2,7 +2,9 @@
 // The block marker files in the work folder, which the database file carries,
 // and the picture sets of the picture folder that record edits rename or
 // delete.
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -23,5 +25,15 @@ int WriteMarkerFile(const std::string& blockId, const std::vector<std::string>& 
 // in all; a 10th shows "Picture collection count > 9 for " + key. Names are
 // as the folder spells them. Returns the count (0 for an empty key).
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection);
+// The names of a picture folder listed once, for many CollectPicSet calls
+// (a drawing asks for the set of every burial line it draws): the names in
+// folder order, and their upper-case forms sorted for lookups by key.
+struct PicDirListing {
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, int32_t>> byKey;  // (upper-case name, index in names)
+};
+PicDirListing ListPicDir(const std::string& dir);
+// CollectPicSet from such a listing, with the same result.
+int CollectPicSet(const std::string& key, std::vector<std::string>& collection, const PicDirListing& listing);
 
 }  // namespace core

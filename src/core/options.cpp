@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/dbinit.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/tablefiles.h"
@@ -173,6 +174,7 @@ void LoadConfiguration() {
     DeleteRow(g, r);
     MarkTableChanged(g);
   }
+  CheckMapFont();
 }
 
 int32_t FindConfigRow(const std::string& key) {

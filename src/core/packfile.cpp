@@ -91,6 +91,37 @@ ssize_t PReadFull(int fd, char* p, size_t n, off_t at) {
   return ssize_t(got);
 }
 
+// Copies the rest of in (from its offset) to out (at its offset), counting
+// the bytes in copied. The kernel copies between the files itself where it
+// can, so the bytes need not pass through this program; otherwise, and to
+// find out which side failed when the kernel copy fails, they go through buf.
+// On a failure readFailed tells whether reading in (rather than writing out)
+// failed, and errno holds the cause.
+bool CopyRest(int in, int out, std::vector<char>& buf, std::int64_t& copied, bool& readFailed) {
+  copied = 0;
+  readFailed = false;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;  // another file system, a special file, or a failure: the plain copy tells
+    }
+    if (n == 0) return true;
+    copied += n;
+  }
+  for (;;) {
+    const ssize_t got = ReadFull(in, buf.data(), buf.size());
+    if (got < 0) {
+      readFailed = true;
+      return false;
+    }
+    if (got == 0) return true;
+    if (!WriteAll(out, buf.data(), size_t(got))) return false;
+    copied += got;
+    if (size_t(got) < buf.size()) return true;
+  }
+}
+
 void PutI32(char* p, std::int32_t v) {
   auto u = static_cast<std::uint32_t>(v);
   for (int i = 0; i < 4; ++i) p[i] = char((u >> (8 * i)) & 0xFF);
@@ -125,7 +156,12 @@ class AsideFile {
   }
   int fd() const { return fd_.get(); }
   int Write(const char* p, size_t n) { return WriteAll(fd_.get(), p, n) ? 0 : LastError(); }
-  int Commit() {
+  // flush: the file goes to disk before it takes the target's place (the
+  // database file). A work file of the program is only renamed into place:
+  // the old one is removed first, because renaming over a file makes the
+  // file system start writing the new one out at once, and that write would
+  // hold up the flush of the database file that follows.
+  int Commit(bool flush = true) {
     // The replacement keeps the old file's permissions; a new file gets the
     // ones a plain create would give it.
     struct stat st;
@@ -137,8 +173,13 @@ class AsideFile {
       ::umask(mask);
       mode = 0666 & ~mask;
     }
-    if (::fchmod(fd_.get(), mode) != 0 || ::fsync(fd_.get()) != 0) return LastError();
+    if (::fchmod(fd_.get(), mode) != 0 || (flush && ::fsync(fd_.get()) != 0)) return LastError();
     if (fd_.Close() != 0) {
+      int e = LastError();
+      ::unlink(temp_.c_str());
+      return e;
+    }
+    if (!flush && ::unlink(target_.c_str()) != 0 && errno != ENOENT) {
       int e = LastError();
       ::unlink(temp_.c_str());
       return e;
@@ -148,6 +189,7 @@ class AsideFile {
       ::unlink(temp_.c_str());
       return e;
     }
+    if (!flush) return 0;
     std::string dir = target_.substr(0, target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/'));
     Fd d(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (d.ok()) ::fsync(d.get());
@@ -185,6 +227,12 @@ void KillAnyCase(const std::string& dir, const std::string& name) {
 std::string NotPackedWhy(const std::string& name, const std::string& dataBaseName) {
   if (int(name.size()) > kPackNameBytes) return "longer than 20 characters";
   return EntryNameProblem(name, dataBaseName);
+}
+
+// A work file of a build (the pack log): replaced whole, not flushed to disk.
+void WriteWorkFile(const std::string& path, const std::string& bytes) {
+  AsideFile f;
+  if (f.Open(path) == 0 && f.Write(bytes.data(), bytes.size()) == 0) f.Commit(false);
 }
 
 }  // namespace
@@ -235,10 +283,9 @@ std::string EntryNameProblem(const std::string& name, const std::string& dataBas
 }
 
 PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
-                     const std::string& target, const std::string& dataBaseName) {
+                     const std::string& target, const std::string& dataBaseName, bool flush) {
   PackResult r;
   r.logLines = {"File\tStatus", ""};
-  const std::string tempPath = pf::JoinPath(workDir, kPackTempFile);
 
   // A failure always carries a reason; "" means the build is complete.
   auto finish = [&](int error, const std::string& reason) {
@@ -253,110 +300,144 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
       r.logLines.push_back("Build of Pack file complete");
     }
     KillAnyCase(workDir, kPackTempFile);
-    pf::WriteLines(pf::Resolve(pf::JoinPath(workDir, kPackLogFile)), r.logLines);
+    std::string log;
+    for (const std::string& line : r.logLines) log += line + "\r\n";
+    WriteWorkFile(pf::Resolve(pf::JoinPath(workDir, kPackLogFile)), log);
     return r;
   };
 
+  // The entries are written straight behind the directory, in one pass, so
+  // no PACKTMP.TMP is needed; one that an earlier build left still goes.
   KillAnyCase(workDir, kPackTempFile);
-  Fd temp(::open(pf::SystemPath(tempPath).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!temp.ok()) {
-    int e = LastError();
-    return finish(e, "cannot create " + tempPath + ": " + pf::ErrorText(e));
-  }
 
-  std::vector<char> buf(kCopyBuffer);
-  std::int64_t tempSize = 0;
+  // First which files go in, as the directory at the head of the file needs
+  // their number; a build that cannot be complete stops here, before any
+  // byte is written.
+  enum class Kind { Pack, Missing, NotPacked };
+  struct Planned {
+    const PackEntry* entry;
+    Kind kind;
+    std::string source;
+    std::string why;
+  };
+  std::vector<Planned> plan;
+  plan.reserve(entries.size());
+  // The entries are looked up in one listing of the folder: the folder has
+  // just been written, so the general lookup (which trusts only a folder
+  // left alone for a while) would read the whole folder for every entry.
+  // The listing gives the same answer: the name itself when it is there,
+  // else the lowest name that differs only in case; a name it does not show
+  // (not a plain file or folder) goes to the general lookup.
+  std::unordered_map<std::string, std::string> folded;
+  for (const std::string& n : pf::ListDir(workDir, "*", true)) {
+    auto [it, added] = folded.try_emplace(platform::UpperCase(n), n);
+    if (!added && n < it->second) it->second = n;
+  }
+  auto inWorkDir = [&](const std::string& name) {
+    const std::string path = pf::JoinPath(workDir, name);
+    struct stat st;
+    if (::lstat(pf::SystemPath(path).c_str(), &st) == 0) return path;
+    auto it = folded.find(platform::UpperCase(name));
+    if (it != folded.end()) return pf::JoinPath(workDir, it->second);
+    return pf::Resolve(path);
+  };
+  int count = 0;
+  auto failAt = [&](int error, const std::string& reason) {
+    // The log lists the entries before the one that failed, as if packed.
+    for (const Planned& p : plan) {
+      if (p.kind == Kind::Pack) r.logLines.push_back(p.entry->name + "\tComplete");
+      if (p.kind == Kind::Missing) r.logLines.push_back(p.entry->name + "\t*Missing*");
+      if (p.kind == Kind::NotPacked) r.logLines.push_back(p.entry->name + "\t*Not packed: " + p.why + "*");
+    }
+    return finish(error, reason);
+  };
   for (const PackEntry& e : entries) {
     const std::string why = NotPackedWhy(e.name, dataBaseName);
     if (!why.empty()) {
-      if (e.required) return finish(kPackErrBadFileName, e.name + " cannot be packed: " + why);
-      r.logLines.push_back(e.name + "\t*Not packed: " + why + "*");
-      r.notPacked.push_back(e.name);
+      if (e.required) return failAt(kPackErrBadFileName, e.name + " cannot be packed: " + why);
+      plan.push_back({&e, Kind::NotPacked, {}, why});
       continue;
     }
     if (!e.fetchFrom.empty()) pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir, e.name)));
-
-    const std::string source = pf::Resolve(pf::JoinPath(workDir, e.name));
+    std::string source = e.fetchFrom.empty() ? inWorkDir(e.name) : pf::Resolve(pf::JoinPath(workDir, e.name));
     Fd in(::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.ok()) {
       int err = errno;
       if (err == ENOENT && !e.required) {
-        r.logLines.push_back(e.name + "\t*Missing*");
-        r.missing.push_back(e.name);
+        plan.push_back({&e, Kind::Missing, {}, {}});
         continue;
       }
       int n = pf::ErrorFromErrno(err);
-      return finish(n, "cannot open " + source + ": " + pf::ErrorText(n));
+      return failAt(n, "cannot open " + source + ": " + pf::ErrorText(n));
     }
-    if (r.entryCount >= kPackMaxEntries)
-      return finish(kPackErrBadFormat, "a database file holds at most 10000 files");
+    if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
+    ++count;
+    plan.push_back({&e, Kind::Pack, std::move(source), {}});
+  }
 
+  AsideFile out;
+  if (int n = out.Open(target)) return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
+  auto writeFailed = [&](int n) { return finish(n, "cannot write " + target + ": " + pf::ErrorText(n)); };
+  // The block counts are known once each file is copied; the directory is
+  // written over these zero bytes at the end.
+  std::vector<char> head(size_t(12 + 4 * count), '\0');
+  PutI32(head.data(), kPackMagic);
+  PutI32(head.data() + 4, kPackRevision);
+  PutI32(head.data() + 8, count);
+  if (int n = out.Write(head.data(), head.size())) return writeFailed(n);
+
+  std::vector<char> buf(kCopyBuffer);
+  std::int64_t entriesSize = 0;
+  for (const Planned& p : plan) {
+    const PackEntry& e = *p.entry;
+    if (p.kind == Kind::Missing) {
+      r.logLines.push_back(e.name + "\t*Missing*");
+      r.missing.push_back(e.name);
+      continue;
+    }
+    if (p.kind == Kind::NotPacked) {
+      r.logLines.push_back(e.name + "\t*Not packed: " + p.why + "*");
+      r.notPacked.push_back(e.name);
+      continue;
+    }
+    Fd in(::open(pf::SystemPath(p.source).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.ok()) {
+      int n = LastError();
+      return finish(n, "cannot open " + p.source + ": " + pf::ErrorText(n));
+    }
     char name[kPackNameBytes];
     std::memset(name, ' ', sizeof name);
     std::memcpy(name, e.name.data(), e.name.size());
-    if (!WriteAll(temp.get(), name, sizeof name)) {
-      int n = LastError();
-      return finish(n, "cannot write " + tempPath + ": " + pf::ErrorText(n));
-    }
+    if (int n = out.Write(name, sizeof name)) return writeFailed(n);
 
     std::int64_t length = 0;
-    for (;;) {
-      ssize_t got = ReadFull(in.get(), buf.data(), buf.size());
-      if (got < 0) {
-        int n = LastError();
-        return finish(n, "cannot read " + source + ": " + pf::ErrorText(n));
-      }
-      if (got == 0) break;
-      if (!WriteAll(temp.get(), buf.data(), size_t(got))) {
-        int n = LastError();
-        return finish(n, "cannot write " + tempPath + ": " + pf::ErrorText(n));
-      }
-      length += got;
-      if (size_t(got) < buf.size()) break;
+    bool readFailed = false;
+    if (!CopyRest(in.get(), out.fd(), buf, length, readFailed)) {
+      int n = LastError();
+      if (readFailed) return finish(n, "cannot read " + p.source + ": " + pf::ErrorText(n));
+      return writeFailed(n);
     }
     // The last block is always written, partly or wholly of zero bytes.
     const int fill = kPackBlockBytes - int(length % kPackBlockBytes);
     std::memset(buf.data(), 0, size_t(fill));
-    if (!WriteAll(temp.get(), buf.data(), size_t(fill))) {
-      int n = LastError();
-      return finish(n, "cannot write " + tempPath + ": " + pf::ErrorText(n));
-    }
+    if (int n = out.Write(buf.data(), size_t(fill))) return writeFailed(n);
     const std::int64_t blocks = length / kPackBlockBytes + 1;
     if (blocks > INT32_MAX) return finish(kPackErrBadFormat, e.name + " is too large for a database file");
-    tempSize += kPackNameBytes + blocks * kPackBlockBytes;
+    entriesSize += kPackNameBytes + blocks * kPackBlockBytes;
     r.blockCounts.push_back(std::int32_t(blocks));
     ++r.entryCount;
     r.logLines.push_back(e.name + "\tComplete");
   }
 
-  AsideFile out;
-  if (int n = out.Open(target)) return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
-  std::vector<char> head(size_t(12 + 4 * r.entryCount));
-  PutI32(head.data(), kPackMagic);
-  PutI32(head.data() + 4, kPackRevision);
-  PutI32(head.data() + 8, r.entryCount);
-  for (int i = 0; i < r.entryCount; ++i) PutI32(head.data() + 12 + 4 * i, r.blockCounts[size_t(i)]);
-  if (int n = out.Write(head.data(), head.size()))
-    return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
-
-  // The entries follow the directory, and the copy is closed off like one
-  // more file by the block rule: 1 to 128 zero bytes.
-  for (std::int64_t at = 0; at < tempSize;) {
-    ssize_t got = PReadFull(temp.get(), buf.data(), size_t(std::min<std::int64_t>(std::int64_t(buf.size()), tempSize - at)), off_t(at));
-    if (got <= 0) {
-      int n = got < 0 ? LastError() : int(kPackErrPastEnd);
-      return finish(n, "cannot read " + tempPath + ": " + pf::ErrorText(n));
-    }
-    if (int n = out.Write(buf.data(), size_t(got)))
-      return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
-    at += got;
-  }
-  const int padding = kPackBlockBytes - int(tempSize % kPackBlockBytes);
+  // The entries are closed off like one more file by the block rule: 1 to
+  // 128 zero bytes.
+  const int padding = kPackBlockBytes - int(entriesSize % kPackBlockBytes);
   std::memset(buf.data(), 0, size_t(padding));
-  if (int n = out.Write(buf.data(), size_t(padding)))
-    return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
-  temp.Close();
-  if (int n = out.Commit()) return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
+  if (int n = out.Write(buf.data(), size_t(padding))) return writeFailed(n);
+  for (int i = 0; i < count; ++i) PutI32(head.data() + 12 + 4 * i, r.blockCounts[size_t(i)]);
+  if (count > 0 && ::pwrite(out.fd(), head.data() + 12, size_t(4 * count), 12) != ssize_t(4 * count))
+    return writeFailed(LastError());
+  if (int n = out.Commit(flush)) return writeFailed(n);
   return finish(0, "");
 }
 
@@ -370,14 +451,18 @@ int ReplaceByCopy(const std::string& source, const std::string& target, std::str
   AsideFile out;
   if (int n = out.Open(target)) return fail(n, "cannot write " + target);
   std::vector<char> buf(kCopyBuffer);
-  for (;;) {
-    ssize_t got = ReadFull(in.get(), buf.data(), buf.size());
-    if (got < 0) return fail(LastError(), "cannot read " + source);
-    if (got == 0) break;
-    if (int n = out.Write(buf.data(), size_t(got))) return fail(n, "cannot write " + target);
-  }
+  std::int64_t copied = 0;
+  bool readFailed = false;
+  if (!CopyRest(in.get(), out.fd(), buf, copied, readFailed))
+    return fail(LastError(), (readFailed ? "cannot read " : "cannot write ") + (readFailed ? source : target));
   if (int n = out.Commit()) return fail(n, "cannot write " + target);
   if (reason) reason->clear();
+  return 0;
+}
+
+int FlushFile(const std::string& path) {
+  Fd f(::open(pf::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!f.ok() || ::fsync(f.get()) != 0) return LastError();
   return 0;
 }
 
@@ -539,11 +624,12 @@ void UnpackDataBase(const std::string& path, const std::string& loadStep) {
   }
 }
 
-bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries) {
+bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries, bool copiedOnward) {
   CoreState& g = G();
   const std::string base = GetFileBaseName(target);
   g.WorkCopyPath = pf::JoinPath(g.WorkDir, base + ".cmf");
-  PackResult r = BuildPack(g.WorkDir, entries, g.WorkCopyPath, base);
+  const bool flush = !copiedOnward || platform::UpperCase(target) == platform::UpperCase(g.WorkCopyPath);
+  PackResult r = BuildPack(g.WorkDir, entries, g.WorkCopyPath, base, flush);
 
   std::vector<std::string> fresh;
   for (const std::string& n : r.notPacked) {

@@ -81,16 +81,21 @@ struct PackResult {
   bool ok() const { return error == 0; }
 };
 
-// Packs the work-folder files named by entries into target. The entries go
-// through PACKTMP.TMP; the target is written aside and renamed over the old
-// file only once it is complete, so a failure leaves the old file as it was.
-// PACKLOG.TXT is replaced by every build. dataBaseName decides which names
-// are reserved in the work folder.
+// Packs the work-folder files named by entries into target, in one pass
+// (no PACKTMP.TMP is written; one left by an earlier build is removed). The
+// target is written aside and renamed over the old file only once it is
+// complete, so a failure leaves the old file as it was; with flush it is on
+// disk before the rename. PACKLOG.TXT is replaced by every build.
+// dataBaseName decides which names are reserved in the work folder.
 PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
-                     const std::string& target, const std::string& dataBaseName);
+                     const std::string& target, const std::string& dataBaseName, bool flush = true);
 
-// Copies a file over target the same way: aside first, then a rename.
+// Copies a file over target the same way: aside first, flushed to disk,
+// then a rename.
 int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason = nullptr);
+
+// Flushes a file that is already in place to disk; 0 or the error number.
+int FlushFile(const std::string& path);
 
 enum class UnpackStatus { Ok, CannotOpen, NotPack, BadRevision, Invalid, WriteFailed };
 
@@ -126,7 +131,9 @@ void UnpackDataBase(const std::string& path, const std::string& loadStep = "Afte
 // Builds the work copy WorkDir + "/" + base name of target + ".cmf" (setting
 // WorkCopyPath). Names that the pack cannot carry are reported once per run;
 // a failed build shows what went wrong and answers false, and the previous
-// work copy stays.
-bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries);
+// work copy stays. copiedOnward: the caller copies the work copy over target
+// next (flushing that copy), so the work copy itself is not flushed to disk,
+// unless it is the target.
+bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries, bool copiedOnward = false);
 
 }  // namespace core

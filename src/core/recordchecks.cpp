@@ -104,7 +104,8 @@ int32_t CheckGraveId(const std::string& grave, int32_t lotRow, const std::string
   // them are not tested.
   std::string first = list.size() >= 3 ? list.substr(1, 2) : std::string();
   std::string last = list.size() >= 3 ? list.substr(list.size() - 3, 2) : std::string();
-  if (GravePosition(first, lotRow) == 0 || GravePosition(last, lotRow) == 0) {
+  const std::string layout = GetLotGraveList(lotRow);
+  if (GravePositionInList(first, layout) == 0 || GravePositionInList(last, layout) == 0) {
     g.GraveIdErrText = "Bad Grave ID";
     return kGraveNotInLayout;
   }

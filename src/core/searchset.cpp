@@ -56,7 +56,9 @@ void MarkGraveRange(int32_t graveRow, int32_t lot) {
     SetSearchBit(0, lot);
     return;
   }
-  for (size_t p = 1; p + 2 < list.size(); p += 3) SetSearchBit(GravePosition(list.substr(p, 2), lot), lot);
+  const std::string layout = GetLotGraveList(lot);
+  for (size_t p = 1; p + 2 < list.size(); p += 3)
+    SetSearchBit(GravePositionInList(list.substr(p, 2), layout), lot);
 }
 
 void BuildSearchSet(const TableGrid& reportGrid) {

@@ -18,6 +18,9 @@
 // --- select table (core/selecttable) ---
 #include "core/selecttable.h"
 // --- end select table includes ---
+// --- record edits, undo and change log (core/recordedits, undolog) ---
+#include "core/edittypes.h"
+// --- end record edits includes ---
 
 namespace core {
 
@@ -167,6 +170,7 @@ struct CoreState {
   std::vector<BurialNode> BurialNodes = std::vector<BurialNode>(1);  // node 0 means none
   int32_t FreeHead = 0;
   int32_t NodesUsed = 0;
+  BurialIdIndex BurialIds;  // see structypes.h; made by BuildBurialLists
   // --- search set and lot graves (core/searchset) --------------------------
   LotGraveLayout LotGraveGrid;
   int32_t GraveNameLineHeight = 0;
@@ -202,6 +206,32 @@ struct CoreState {
   // disables it. Set by the main window once it has the menu.
   std::function<void(bool enabled)> SetUndoEnabled;
   // --- end select table ------------------------------------------------------
+
+  // --- record edits, undo and change log (core/recordedits, undolog) -------
+  EditInfo EditState;                   // the record edit in progress
+  UndoRecord UndoSlot;                  // the last edit or undo; empty until the first
+  // The record form (frmUpdate), shown modally by EditRecord on EditState's
+  // Grid and Row; it ends by calling AddRecord, UpdateRecord or
+  // DeleteRecord, or leaves Result "Cancel". Installed by the windows layer;
+  // without one every edit is a cancel.
+  std::function<void()> ShowRecordForm;
+  // Redraws the main window after the select table took another table (the
+  // log table); installed by the main window.
+  std::function<void()> RefreshMainWindow;
+  // --- end record edits, undo and change log -------------------------------
+
+  // --- database initialization and printer access (core/dbinit, printer) ---
+  // The caption FormInitialize was given; "" shows no progress box and
+  // never yields during the load.
+  std::string ProgressCaption;
+  // -1 while the section pane shows the whole cemetery, 0 the current section.
+  int WholeCemeteryView = 0;
+  // The map preview request: the structure record to show first and the
+  // window that asked ("SEL" the main window, "OWN" the lot window).
+  std::string PreviewMapType, PreviewMapId, PreviewCaller;
+  // The size in inches at which the previewed record prints over all its pages.
+  double MapPrintWidth = 0, MapPrintHeight = 0;
+  // --- end database initialization and printer access ----------------------
 
   void reset() { *this = CoreState(); }
 };

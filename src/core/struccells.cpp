@@ -66,9 +66,18 @@ std::string GetStrucType(int32_t row) {
 }
 std::string GetStrucAttr(int32_t row) { return platform::Trim(Cell(row, G().StrucCols.attr)); }
 
+size_t FindRotationItem(const std::string& attr) {
+  const std::string upper = Upper(attr);
+  for (size_t p = upper.find("ROT."); p != std::string::npos; p = upper.find("ROT.", p + 1)) {
+    const char before = p == 0 ? '/' : upper[p - 1];
+    if (before == '/' || before == '$' || before == ' ') return p;
+  }
+  return std::string::npos;
+}
+
 double GetRotation(int32_t row, double& rotationAngle, float& centerX, float& centerY) {
   const std::string& attr = ArrayText(G().StrucAttrs, row);
-  const size_t pos = Upper(attr).find("ROT.");
+  const size_t pos = FindRotationItem(attr);
   if (pos == std::string::npos) return 0;
   const std::vector<std::string> f = ItemFields(attr, pos);
   rotationAngle = Val(f[1]);

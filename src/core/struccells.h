@@ -3,6 +3,7 @@
 // attribute items other code needs as numbers (block rotation "ROT.", lot
 // levels "LVLS.", the cemetery's lot id mask "/MSK."), the lot number of lot
 // labels, and the prompt that jumps to a lot by its id.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,10 +25,16 @@ std::string GetStrucId(int32_t row);
 std::string GetStrucType(int32_t row);
 std::string GetStrucAttr(int32_t row);
 
-// The rotation of a record: "ROT." angle "." x "." y anywhere in its
-// attribute (any case). Found: sets the angle and centre given and returns
-// the angle; not found: returns 0 and leaves them as they are. The drawing
-// passes its RotationAngle and RotationCenter.
+// Where the rotation item "ROT." (any case) starts in an attribute text:
+// only a whole item counts, at the start of the text or after a "/", "$"
+// or blank, never a text that happens to hold "ROT." such as "T.Carrot.5".
+// npos when there is none. The drawing and the map compiler both go by it.
+size_t FindRotationItem(const std::string& attr);
+
+// The rotation of a record: the item "ROT." angle "." x "." y of its
+// attribute (FindRotationItem). Found: sets the angle and centre given and
+// returns the angle; not found: returns 0 and leaves them as they are. The
+// drawing passes its RotationAngle and RotationCenter.
 double GetRotation(int32_t row, double& rotationAngle, float& centerX, float& centerY);
 
 // The level code of a LOT: "LVLS." j "." n (case-sensitive) gives j * 10 + n;

@@ -48,6 +48,20 @@ struct BurialNode {
   int32_t NextNode = 0;
 };
 
+// FindBurialId's index: each burial id (as held) with the first row that
+// holds it. It answers only while its grid is the one it was made from with
+// the same column and the same TableGrid::Stamp(); any later change to the
+// grid leaves it stale, and a stale index is never read (see FindBurialId).
+class TableGrid;
+struct BurialIdIndex {
+  const TableGrid* grid = nullptr;
+  uint64_t stamp = 0;
+  int32_t col = 0;
+  std::unordered_map<std::string, int32_t> rows;
+  bool built = false;
+  uint64_t lastScanStamp = 0;  // the grid's stamp at the last lookup that had to scan
+};
+
 // The grave layout of the lot loaded last (LoadLotGraves): columns and rows
 // of grave cells and the size of one cell in inches, all whole numbers.
 struct LotGraveLayout {

@@ -287,6 +287,27 @@ void FormatAttributes(const TableGrid& g, std::string& att) {
   }
 }
 
+// A big table is megabytes of text at every load and save. A buffer kept
+// from the last one spares the system handing out, and zeroing, fresh pages
+// each time, which costs more than the reading or formatting itself. It is
+// borrowed by swapping, so a load or save that starts while another one
+// yields to window events gets a buffer of its own.
+class KeptBuffer {
+ public:
+  explicit KeptBuffer(std::string& home) : home_(home) { buf.swap(home_); }
+  ~KeptBuffer() {
+    if (buf.capacity() >= home_.capacity()) buf.swap(home_);
+  }
+  KeptBuffer(const KeptBuffer&) = delete;
+  KeptBuffer& operator=(const KeptBuffer&) = delete;
+  std::string buf;
+
+ private:
+  std::string& home_;
+};
+std::string gKeptText;  // the text file formatted by a save
+std::string gKeptRead;  // the text file read by a load
+
 // What the closing rewrite of a load knows: the bytes it read, and whether
 // the text file would come out the same (then it is neither formatted nor
 // written again).
@@ -307,7 +328,9 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
     DeleteRow(g, kFirstRecordRow);
   }
 
-  std::string text, att;
+  KeptBuffer textBuffer(gKeptText);
+  std::string& text = textBuffer.buf;
+  std::string att;
   bool writeText = true;
   if (closing && closing->textUnchanged) {
     writeText = false;
@@ -369,7 +392,8 @@ TableGrid& LoadTable(const std::string& tableName) {
   ResetTableGrid(g, tableName);
 
   const std::string txtPath = TableTextFile(tableName);
-  std::string bytes;
+  KeptBuffer readBuffer(gKeptRead);
+  std::string& bytes = readBuffer.buf;
   if (int err = files::ReadAll(txtPath, bytes)) {
     RememberFileError(txtPath, "I", err);
     ShowFileError("Program terminationg.");

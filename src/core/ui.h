@@ -17,6 +17,35 @@ class CoreUi {
   virtual void ShowProgress(const std::string& caption) {}
   virtual void EndProgress() {}
   virtual void Beep() {}
+
+  // --- the main window during a database load (core/dbinit) ---
+  // Hides the select table, the map panes and everything around them.
+  virtual void HideMainMaps() {}
+  // No input reaches the main window while a load runs.
+  virtual void EnableMainWindow(bool enabled) {}
+  // The main window's caption and the About item, after the options load.
+  virtual void ShowDatabaseCaptions(const std::string& cemeteryName, const std::string& siteKind) {}
+  // Shows the picture stretched over the main window; false (and the
+  // built-in picture shown) when it cannot be read.
+  virtual bool ShowBackground(const std::string& path) { return false; }
+  // The section pane's "Show Whole Cemetery" item: its caption and whether
+  // it shows.
+  virtual void ShowSectionOption(const std::string& caption, bool visible) {}
+  // The starting window named by the option StartingForm.
+  virtual void OpenStartingWindow(const std::string& startingForm) {}
+  // The font name a label reports once it is given the name, and the main
+  // window's own font name. Without windows every font is taken as given.
+  virtual std::string FontGiven(const std::string& name) { return name; }
+  virtual std::string MainFontName() { return std::string(); }
+  // The map editor in compile-only mode: compiles the map table into the
+  // structure table. True when it did; false when nothing was compiled
+  // (no editor, or a fatal compile the user did not correct).
+  virtual bool CompileMapOnly() { return false; }
+
+  // --- printing (core/printer) ---
+  // Opens the map preview on the request in PreviewMapType, PreviewMapId
+  // and PreviewCaller.
+  virtual void ShowMapPreview() {}
 };
 
 CoreUi& Ui();

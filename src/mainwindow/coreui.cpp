@@ -5,6 +5,8 @@
 
 #include "mainwindow/frm1.h"
 #include "mainwindow/notices.h"
+#include "mapcompiler/compileonly.h"
+#include "platform/fonts.h"
 #include "platform/text.h"
 
 namespace {
@@ -30,6 +32,48 @@ class QtCoreUi : public core::CoreUi {
   }
 
   void Beep() override { QApplication::beep(); }
+
+  void HideMainMaps() override {
+    if (frm1* w = MainWindow()) w->HideMainMaps();
+  }
+
+  void EnableMainWindow(bool enabled) override {
+    if (frm1* w = MainWindow()) w->setEnabled(enabled);
+  }
+
+  void ShowDatabaseCaptions(const std::string& cemeteryName, const std::string& siteKind) override {
+    if (frm1* w = MainWindow()) w->setWindowTitle(platform::FromCp1252(cemeteryName + " Select Table Form"));
+  }
+
+  bool ShowBackground(const std::string& path) override {
+    frm1* w = MainWindow();
+    return w && w->LoadBackground(path);
+  }
+
+  void OpenStartingWindow(const std::string& startingForm) override {
+    frm1* w = MainWindow();
+    if (!w) return;
+    w->activateWindow();
+    // "L" names the lot window, which is not built yet: the select table is
+    // the nearest window that is.
+    if (startingForm == "R" || startingForm == "L") w->RefreshMainWindow();
+  }
+
+  std::string FontGiven(const std::string& name) override {
+    frm1* w = MainWindow();
+    if (!w) return platform::GivenFontName(name);
+    w->lblFontCheck->setFont(QFont(platform::FromCp1252(name)));
+    const std::string face = platform::FaceOf(w->lblFontCheck->font());
+    // The label reports the face the system gives for the name it was given.
+    return platform::GivenFontName(name) == name ? name : face;
+  }
+
+  std::string MainFontName() override {
+    frm1* w = MainWindow();
+    return w ? platform::FaceOf(w->font()) : std::string();
+  }
+
+  bool CompileMapOnly() override { return mapcompiler::RunCompileOnly(); }
 
  private:
   // Parented to the main window, which deletes it if it goes first.

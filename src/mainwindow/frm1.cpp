@@ -12,8 +12,10 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "mainwindow/coreui.h"
+#include "mainwindow/layout.h"
 #include "mainwindow/notices.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/flexgrid.h"
 #include "platform/forms.h"
 #include "platform/help.h"
@@ -99,14 +101,26 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   bold.setBold(true);
   lblreport->setFont(bold);
   lblreport->hide();
+  {
+    mainwindow::MainControls c = LayoutControls();
+    mainwindow::CreateLayoutControls(c);
+    lblSection = c.lblSection;
+    lblCemetery = c.lblCemetery;
+    cmdViewCycle = c.cmdViewCycle;
+    cmdPlusFont = c.cmdPlusFont;
+    cmdMinusFont = c.cmdMinusFont;
+    picHorizSep = c.picHorizSep;
+  }
   core::G().ShowReportLines = [this](const std::string& caption) {
     lblreport->setText(platform::FromCp1252(caption));
   };
+  core::G().RefreshMainWindow = [this] { RefreshMainWindow(); };
 }
 
 frm1::~frm1() {
   if (core::GridControlOf(core::G().ReportGrid) == msfReport) core::DetachGridControl(core::G().ReportGrid);
   if (Instance() == this) core::G().ShowReportLines = nullptr;
+  if (Instance() == this) core::G().RefreshMainWindow = nullptr;
   if (Instance() == this) Instance() = nullptr;
 }
 
@@ -171,6 +185,40 @@ void frm1::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
   imgBgrnd->setGeometry(0, 0, canvas->width(), canvas->height());
   if (linTop->isVisible()) PlaceBorderLines();
+  if (msfReport->isVisible()) RefreshMainWindow();
+}
+
+mainwindow::MainControls frm1::LayoutControls() const {
+  mainwindow::MainControls c;
+  c.form = canvas;
+  c.msfReport = msfReport;
+  c.lblreport = lblreport;
+  c.lblSection = lblSection;
+  c.lblCemetery = lblCemetery;
+  c.cmdViewCycle = cmdViewCycle;
+  c.cmdPlusFont = cmdPlusFont;
+  c.cmdMinusFont = cmdMinusFont;
+  c.picHorizSep = picHorizSep;
+  c.picCmtry = picCmtry;
+  return c;
+}
+
+void frm1::HideMainMaps() { mainwindow::HideMainMaps(LayoutControls()); }
+
+void frm1::RefreshMainWindow() {
+  mainwindow::ArrangeMainWindow(LayoutControls());
+  // The border lines stay on top of everything placed inside them.
+  if (linTop->isVisible()) PlaceBorderLines();
+}
+
+bool frm1::LoadBackground(const std::string& path) {
+  QPixmap picture;
+  const bool loaded = picture.load(platform::files::QtPath(path)) && !picture.isNull();
+  imgBgrnd->setPixmap(loaded ? picture : imgBgCopy);
+  imgBgrnd->setGeometry(0, 0, canvas->width(), canvas->height());
+  imgBgrnd->lower();
+  imgBgrnd->show();
+  return loaded;
 }
 
 void frm1::tmrBusy_Timer() {

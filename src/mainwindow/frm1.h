@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/layout.h"
+
 class dlgPrintInfo;
+class QPushButton;
 namespace platform {
 class FlexGrid;
 }
@@ -52,6 +55,26 @@ class frm1 : public QMainWindow {
   // until the layout places them.
   platform::FlexGrid* msfReport;
   QLabel* lblreport;
+  // The map panes' captions, the select table's buttons "V", "+" and "-",
+  // and the splitter; placed by the layout (mainwindow/layout.h).
+  QLabel* lblSection = nullptr;
+  QLabel* lblCemetery = nullptr;
+  QPushButton* cmdViewCycle = nullptr;
+  QPushButton* cmdPlusFont = nullptr;
+  QPushButton* cmdMinusFont = nullptr;
+  QWidget* picHorizSep = nullptr;
+  // The controls the layout places, for mainwindow::ArrangeMainWindow.
+  mainwindow::MainControls LayoutControls() const;
+
+  // --- the database on screen ---
+  // Hides the select table and the map panes with their captions.
+  void HideMainMaps();
+  // Lays out the select table and the map panes and draws the panes
+  // (mainwindow::ArrangeMainWindow).
+  void RefreshMainWindow();
+  // The picture stretched over the window, or the built-in one when the
+  // file cannot be read: true when the file was shown.
+  bool LoadBackground(const std::string& path);
 
   // Inner size of the window in twips.
   double ScaleWidth() const;

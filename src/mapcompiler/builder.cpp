@@ -278,7 +278,7 @@ void RotateBlock(int32_t block) {
   const std::string item = "ROT." + core::NumberText(angle) + "." + ValueText(-minLeft) + "." +
                            ValueText(-minTop) + (angle < 0 || wide ? "." : "");
   std::string& attr = s.StrucAttrs[block];
-  const size_t at = FindRotationItem(attr);
+  const size_t at = core::FindRotationItem(attr);
   if (at == std::string::npos) {
     attr = item;
     return;

@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/strucmodel.h"
+#include "core/struccells.h"
 #include "mapcompiler/compiler.h"
 #include "platform/text.h"
 
@@ -242,20 +243,11 @@ float EvalOperand(int32_t member, const std::string& operand, const std::string&
   return 9;
 }
 
-size_t FindRotationItem(const std::string& attr) {
-  const std::string upper = platform::UpperCase(attr);
-  for (size_t p = upper.find("ROT."); p != std::string::npos; p = upper.find("ROT.", p + 1)) {
-    const char before = p == 0 ? '/' : upper[p - 1];
-    if (before == '/' || before == '$' || before == ' ') return p;
-  }
-  return std::string::npos;
-}
-
 double BlockRotation(int32_t row) {
   const auto& s = core::G();
   if (TextAt(s.StrucTypes, row) != "BLK") return 0;
   const std::string& attr = TextAt(s.StrucAttrs, row);
-  const size_t p = FindRotationItem(attr);
+  const size_t p = core::FindRotationItem(attr);
   if (p == std::string::npos) return 0;
   // The angle is the field after "ROT.", read as the drawing reads it.
   const std::string item = (attr + "...").substr(p + 4, 95);

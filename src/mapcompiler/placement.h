@@ -42,12 +42,9 @@ float EvalTerms(int32_t member, const std::string& text, char op, const std::str
 float EvalOperand(int32_t member, const std::string& operand, const std::string& quantity);
 
 // The angle a record's content is turned by in the build: only a block
-// turns, and only by a whole "ROT." item of its attribute (at its start or
-// after a "/", "$" or blank), never by a text that happens to hold "ROT."
-// such as "T.Carrot.5". 0 when none.
+// turns, and only by a whole "ROT." item of its attribute
+// (core::FindRotationItem). 0 when none.
 double BlockRotation(int32_t row);
-// Where that whole "ROT." item starts in an attribute text; npos when none.
-size_t FindRotationItem(const std::string& attr);
 
 // A member's right, left, bottom and top edge in its owner's coordinates
 // after the owner's rotation (BlockRotation). Unturned: the plain edges.

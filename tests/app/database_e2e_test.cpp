@@ -1,20 +1,21 @@
 // The real executable opens a copy of the sample cemetery given with /FIL.
-// An update file waits for it, so the open ends in a question and a save
-// that the test can see; the program then idles in its event loop, which
-// no answer can close, so the test ends it.
+// Update files wait for it, so the open ends in questions and saves that the
+// test can see; the program then idles in its event loop, which no answer
+// can close, so the test ends it.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <string>
 
 #include "core/packfile.h"
 #include "platform/files.h"
+#include "platform/fonts.h"
+#include "support/program_run.h"
 
 namespace {
 namespace pf = platform::files;
+using testsupport::RunningProgram;
 
 std::string Bytes(const std::string& path) {
   std::string s;
@@ -22,64 +23,87 @@ std::string Bytes(const std::string& path) {
   return s;
 }
 
-TEST(DatabaseEndToEnd, TheSampleOpensAppliesItsUpdateAndSaves) {
+// The answer to the map font check where this machine has no "Arial" (nor a
+// face standing in for it): the program says so at every open.
+QString FontAnswer() {
+  return platform::GivenFontName("Arial") == "Arial" ? QString() : QString("Message|MAP FONT INVALID|OK\n");
+}
+
+class DatabaseEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = dir.path().toStdString();
+    db = root + "/hill.cmf";
+    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", db), 0);
+    src = root + "/src";
+    ASSERT_EQ(pf::MakeDir(src), 0);
+    ASSERT_TRUE(core::UnpackFile(db, src, "hill").ok());
+    for (const char* d : {"/data", "/data/UPDATE", "/data/UPDATE/hill"}) ASSERT_EQ(pf::MakeDir(root + d), 0);
+  }
+  void PutUpdate(const std::string& name, const std::string& bytes) {
+    ASSERT_EQ(pf::AtomicReplace(root + "/data/UPDATE/hill/" + name, bytes), 0);
+  }
+  // A table file of the database file as it is now.
+  std::string SavedTable(const std::string& name) {
+    const std::string again = root + "/again";
+    pf::MakeDir(again);
+    if (!core::UnpackFile(db, again, "hill").ok()) return std::string();
+    return Bytes(pf::Resolve(again + "/" + name));
+  }
+
   QTemporaryDir dir;
-  const std::string root = dir.path().toStdString();
-  const std::string db = root + "/hill.cmf";
-  ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", db), 0);
+  std::string root, db, src;
+};
+
+TEST_F(DatabaseEndToEnd, TheSampleOpensAppliesItsUpdateAndSaves) {
   // The update: the sample's grave table without its first row.
-  const std::string src = root + "/src";
-  ASSERT_EQ(pf::MakeDir(src), 0);
-  ASSERT_TRUE(core::UnpackFile(db, src, "hill").ok());
   std::string grv = Bytes(src + "/GRV.TXT");
   grv.erase(0, grv.find("\r\n") + 2);
-  for (const char* d : {"/data", "/data/UPDATE", "/data/UPDATE/hill"}) ASSERT_EQ(pf::MakeDir(root + d), 0);
-  ASSERT_EQ(pf::AtomicReplace(root + "/data/UPDATE/hill/grv.txt", grv), 0);
+  PutUpdate("grv.txt", grv);
   const std::string before = Bytes(db);
 
-  const QString answerFile = dir.filePath("answers.txt");
-  QFile f(answerFile);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("Message|Updates were made from the update file.|OK\n");
-  f.close();
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("PLOTWARD_PROMPTS", answerFile);
-  env.insert("TMPDIR", dir.path());
-  env.insert("PLOTWARD_DATA_DIR", dir.filePath("data"));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.start(PLOTWARD_EXE, {"/FIL", QString::fromStdString(db)});
-  ASSERT_TRUE(p.waitForStarted(10000));
-
+  RunningProgram run(dir, FontAnswer() + "Message|Updates were made from the update file.|OK\n",
+                     {"/FIL", QString::fromStdString(db)});
+  ASSERT_TRUE(run.Started());
   // The save replaces the database file once the question is answered.
-  QDeadlineTimer deadline(20000);
-  bool saved = false;
-  while (!deadline.hasExpired() && p.state() == QProcess::Running) {
-    if (Bytes(db) != before) {
-      saved = true;
-      break;
-    }
-    p.waitForFinished(50);  // returns at once if the program ends
-  }
-  const bool stillRunning = p.state() == QProcess::Running;
-  p.terminate();
-  if (!p.waitForFinished(5000)) {
-    p.kill();
-    p.waitForFinished();
-  }
-  QFile t(answerFile + ".transcript");
-  const QString transcript = t.open(QIODevice::ReadOnly) ? QString::fromUtf8(t.readAll()) : QString();
+  const bool saved = run.WaitUntil([&] { return Bytes(db) != before; });
+  const bool stillRunning = run.Running();
+  run.Stop();
+  const QString transcript = run.Transcript();
 
-  EXPECT_TRUE(stillRunning) << "the program ended: " << p.exitCode() << "\n" << transcript.toStdString();
+  EXPECT_TRUE(stillRunning) << transcript.toStdString();
   ASSERT_TRUE(saved) << transcript.toStdString();
   EXPECT_TRUE(transcript.contains("Updates were made")) << transcript.toStdString();
   EXPECT_FALSE(transcript.contains("UNEXPECTED")) << transcript.toStdString();
   EXPECT_FALSE(QFile::exists(dir.filePath("data/UPDATE/hill/grv.txt")));
-  const std::string again = root + "/again";
-  ASSERT_EQ(pf::MakeDir(again), 0);
-  ASSERT_TRUE(core::UnpackFile(db, again, "hill").ok());
-  EXPECT_EQ(Bytes(again + "/GRV.TXT"), grv);
+  EXPECT_EQ(SavedTable("grv.txt"), grv);
+}
+
+TEST_F(DatabaseEndToEnd, AnUpdatedMapIsSavedAnnouncedCompiledAndSavedAgain) {
+  // Block D gets lots 213 and 214.
+  std::string map = Bytes(src + "/MAP.TXT");
+  const size_t at = map.find("LOT.207-212/S");
+  ASSERT_NE(at, std::string::npos);
+  map.replace(at, 13, "LOT.207-214/S");
+  PutUpdate("map.txt", map);
+
+  RunningProgram run(dir, FontAnswer() + "Message|Updates were made from the update file.|OK\nMessage|NOTICE|OK\n",
+                     {"/FIL", QString::fromStdString(db)});
+  ASSERT_TRUE(run.Started());
+  const bool compiledAndSaved =
+      run.WaitUntil([&] { return SavedTable("struc.txt").find(",LOT,214,") != std::string::npos; });
+  const bool stillRunning = run.Running();
+  run.Stop();
+  const QString transcript = run.Transcript();
+
+  ASSERT_TRUE(compiledAndSaved) << transcript.toStdString();
+  EXPECT_TRUE(stillRunning) << transcript.toStdString();
+  EXPECT_FALSE(transcript.contains("UNEXPECTED")) << transcript.toStdString();
+  const qsizetype updates = transcript.indexOf("Updates were made");
+  const qsizetype notice = transcript.indexOf("Map file has been changed.");
+  EXPECT_GE(updates, 0) << transcript.toStdString();
+  EXPECT_GT(notice, updates) << transcript.toStdString();
+  EXPECT_NE(SavedTable("map.txt").find("LOT.207-214/S"), std::string::npos);
 }
 
 }  // namespace

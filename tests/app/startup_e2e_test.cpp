@@ -1,42 +1,13 @@
 // The real executable, driven headless through an answer file.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/program_run.h"
+
 namespace {
-
-struct ProgramRun {
-  int exitCode = -1;
-  QString transcript;
-};
-
-ProgramRun RunProgram(const QTemporaryDir& dir, const QString& answers, const QStringList& args) {
-  const QString answerFile = dir.filePath("answers.txt");
-  QFile f(answerFile);
-  f.open(QIODevice::WriteOnly);
-  f.write(answers.toUtf8());
-  f.close();
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("PLOTWARD_PROMPTS", answerFile);
-  env.insert("TMPDIR", dir.path());
-  env.insert("PLOTWARD_DATA_DIR", dir.filePath("data"));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.start(PLOTWARD_EXE, args);
-  ProgramRun r;
-  if (!p.waitForFinished(20000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-  QFile t(answerFile + ".transcript");
-  if (t.open(QIODevice::ReadOnly)) r.transcript = QString::fromUtf8(t.readAll());
-  return r;
-}
+using testsupport::ProgramRun;
+using testsupport::RunProgram;
 
 TEST(StartupEndToEnd, CancelledChoiceEndsCleanlyWithItsTranscript) {
   QTemporaryDir dir;

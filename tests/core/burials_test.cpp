@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 #include "core/burials.h"
 #include "core/state.h"
@@ -106,6 +107,37 @@ TEST_F(BurialsTest, FindBurialIdIsExact) {
   EXPECT_EQ(core::FindBurialId(Grv(), "B-100"), r);
   EXPECT_EQ(core::FindBurialId(Grv(), "B-100 "), 0);
   EXPECT_EQ(core::FindBurialId(Grv(), "b-1000"), 0);
+}
+
+// Lookups between record edits: whatever the edit (an earlier row taking
+// the id, the found row losing it, a row added or deleted), the answer is
+// the scan's first match.
+TEST_F(BurialsTest, FindBurialIdIsTheScansFirstMatchThroughEdits) {
+  const char* ids[] = {"1-1", "1-2", "2-1", "", "3-3"};
+  for (int i = 0; i < 40; ++i) grv->Add("A01", "1", ids[i % 5]);
+  core::BuildBurialLists(Grv());
+  auto scan = [&](const std::string& id) {
+    for (int32_t r = core::kFirstRecordRow; r < Grv().Rows(); ++r)
+      if (Grv().TextMatrix(r, G().GrvCols.BurialId) == id) return r;
+    return 0;
+  };
+  std::mt19937 rnd(7);
+  const int32_t idCol = G().GrvCols.BurialId;
+  for (int step = 0; step < 600; ++step) {
+    const std::string id = ids[rnd() % 5];
+    const int32_t row = core::kFirstRecordRow + int32_t(rnd() % uint32_t(Grv().Rows() - core::kFirstRecordRow));
+    switch (rnd() % 6) {
+      case 0: Grv().TextMatrix(row, idCol) = id; break;
+      case 1: grv->Add("B1", "2", id); break;
+      case 2: core::DeleteRow(Grv(), row); break;
+      default:
+        // Two lookups in a row: the second one comes from the index.
+        ASSERT_EQ(core::FindBurialId(Grv(), id), scan(id)) << "step " << step;
+        ASSERT_EQ(core::FindBurialId(Grv(), id), scan(id)) << "step " << step;
+        ASSERT_EQ(core::FindBurialId(Grv(), "9-9"), 0);
+    }
+  }
+  EXPECT_TRUE(G().BurialIds.built);
 }
 
 }  // namespace

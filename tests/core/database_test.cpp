@@ -384,6 +384,8 @@ TEST_F(DatabaseTest, UpdateFilesReplaceTheUnpackedTablesAndLeaveTheUpdateFolder)
 
     // The load saves at once: the update must not live only in the work folder.
     prompts->ExpectMessage("Updates were made from the update file.", MsgResult::OK);
+    // An updated map is announced before it is compiled.
+    if (c.mapFlag == -1) prompts->ExpectMessage("Map file has been changed.", MsgResult::OK);
     core::FormInitialize("");
     EXPECT_TRUE(prompts->AllAnswered());
     EXPECT_EQ(core::G().UpdatesApplied, 0);

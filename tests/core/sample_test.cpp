@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QString>
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "sample_text.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -97,20 +98,17 @@ class SampleTest : public ::testing::Test {
 TEST_F(SampleTest, CarriesEveryFileOfTheSampleInTheDatabaseTextForm) {
   // The source files are UTF-8 with LF line ends; the database holds code
   // page 1252 with CR LF, byte for byte what the program's own save writes.
+  // The packed struc.txt is the compiler's: the one in the source tree is
+  // what compiling map.txt must give.
   for (const char* folder : {"tables", "markers"}) {
     for (const std::string& name : SourceNames(folder)) {
       SCOPED_TRACE(name);
       ASSERT_TRUE(names.count(platform::UpperCase(name)));
-      std::string source;
+      std::string source, reason;
       ASSERT_EQ(pf::ReadAll(kSampleSource + "/" + folder + "/" + name, source), 0);
-      std::string expected =
-          platform::ToCp1252(QString::fromUtf8(source.data(), qsizetype(source.size())));
-      std::string crlf;
-      for (size_t i = 0; i < expected.size(); ++i) {
-        if (expected[i] == '\n' && (i == 0 || expected[i - 1] != '\r')) crlf += '\r';
-        crlf += expected[i];
-      }
-      EXPECT_EQ(Unpacked(name), crlf);
+      const std::optional<std::string> cp = sample_text::SourceToCp1252(source, reason);
+      ASSERT_TRUE(cp) << reason;
+      EXPECT_EQ(Unpacked(name), sample_text::DatabaseText(sample_text::SplitLines(*cp)));
     }
   }
   for (const char* t : {"grv", "map", "config", "struc", "owners", "lotcom", "log"})
@@ -152,9 +150,9 @@ TEST_F(SampleTest, EveryRecordHasOneValuePerColumnOfItsAttributeFile) {
   }
 }
 
-// The struc table is written out by hand until the map compiler builds it
-// from map.txt: its links must make one tree, and the records, markers and
-// pictures of the sample may only name lots, graves and blocks it holds.
+// The struc table the build compiled from map.txt: its links must make one
+// tree, and the records, markers and pictures of the sample may only name
+// lots, graves and blocks it holds.
 TEST_F(SampleTest, RecordsMarkersAndPicturesNameWhatTheMapHolds) {
   enum { Rcdno, Type, Id, Attr, OwnerTyp, OwnId, X, Y, W, H, FirstMbr, NextSib, OwnNo };
   const auto struc = Rows("struc");

@@ -265,6 +265,9 @@ TEST_F(StrucModelTest, AttributeItemsReadRotationLevelsAndMask) {
   const int32_t rot45 = S().Add("BLK", "2", 0, "ROT.45");
   const int32_t rot30 = S().Add("BLK", "3", 0, "ROT.30.120.48/F.2");
   const int32_t plain = S().Add("BLK", "4", 0, "F.2");
+  // A text that holds "ROT." inside a word is no rotation item.
+  const int32_t carrot = S().Add("TXT", "5", 0, "T.Carrot.5");
+  const int32_t carrotRot = S().Add("TXT", "6", 0, "T.CARROT.30.1.2/F.2");
   const int32_t lvlsBlk = S().Add("BLK", "5", 0, "LVLS.2.3");
   const int32_t lvlsLow = S().AddLot("1", 0, 0, "lvls.2.3");
   const int32_t lvls = S().AddLot("2", 0, 0, "B/LVLS.2.3/X");
@@ -273,6 +276,9 @@ TEST_F(StrucModelTest, AttributeItemsReadRotationLevelsAndMask) {
   float cx = -1, cy = -1;
   EXPECT_EQ(core::GetRotation(plain, angle, cx, cy), 0);
   EXPECT_EQ(angle, -1);  // untouched without an item
+  EXPECT_EQ(core::GetRotation(carrot, angle, cx, cy), 0);
+  EXPECT_EQ(core::GetRotation(carrotRot, angle, cx, cy), 0);
+  EXPECT_EQ(angle, -1);
   EXPECT_EQ(core::GetRotation(rot90, angle, cx, cy), 90);
   EXPECT_EQ(core::GetRotation(rot30, angle, cx, cy), 30);
   EXPECT_EQ(std::make_pair(cx, cy), std::make_pair(120.f, 48.f));

@@ -1,0 +1,89 @@
+// Opening the large generated cemetery (bench/generate_cemetery.h: 30,000
+// grave rows, 6,000 lots, 300 blocks, about 50 MB) the way the command line
+// opens it, up to the select table holding every grave row and the first lot
+// of cemetery "1" current.
+//
+//   BM_OpenToSelectTable  LoadDataBase (clear the work folder, check,
+//                         unpack) and FormInitialize: every table, the
+//                         structure model, the burial lists, the select
+//                         table, the current lot, the column types and the
+//                         search set. No windows: the select table is filled
+//                         but not shown.
+//   BM_InitializeOnly     FormInitialize alone, over a database already
+//                         unpacked: the part of the open that is not file
+//                         unpacking.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/database.h"
+#include "core/selecttable.h"
+#include "core/state.h"
+#include "generate_cemetery.h"
+#include "platform/scripted_prompts.h"
+
+namespace {
+
+struct OpenBench {
+  std::string root;
+  bench::GeneratedCemetery made;
+  OpenBench() {
+    char tmpl[] = "/tmp/plotward-openbench-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    made = bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench");
+  }
+  ~OpenBench() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  void ResetCore() const {
+    core::G().reset();
+    core::G().WorkDir = root + "/work";
+    core::G().PicsRoot = root + "/data/PICS";
+    core::G().UpdateRoot = root + "/data/UPDATE";
+    std::filesystem::create_directories(core::G().WorkDir);
+    core::G().DataBasePath = made.path;
+  }
+};
+
+OpenBench& Db() {
+  static OpenBench db;
+  return db;
+}
+
+// The select table holds every grave row and a lot is current.
+bool Filled(benchmark::State& state) {
+  const core::CoreState& g = core::G();
+  state.counters["rows"] = core::CountShownRows(g.ReportGrid);
+  return core::CountShownRows(g.ReportGrid) == Db().made.graveRows && g.CurLot > 0;
+}
+
+void BM_OpenToSelectTable(benchmark::State& state) {
+  OpenBench& db = Db();
+  platform::ScriptedPromptsScope prompts;
+  db.ResetCore();
+  for (auto _ : state) {
+    core::LoadDataBase(db.made.path);
+    core::FormInitialize("");
+  }
+  if (!Filled(state)) state.SkipWithError("the select table is not filled");
+  if (!prompts->AllAnswered()) state.SkipWithError("the open asked a question");
+}
+BENCHMARK(BM_OpenToSelectTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InitializeOnly(benchmark::State& state) {
+  OpenBench& db = Db();
+  platform::ScriptedPromptsScope prompts;
+  db.ResetCore();
+  core::LoadDataBase(db.made.path);
+  for (auto _ : state) core::FormInitialize("");
+  if (!Filled(state)) state.SkipWithError("the select table is not filled");
+  if (!prompts->AllAnswered()) state.SkipWithError("the initialization asked a question");
+}
+BENCHMARK(BM_InitializeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

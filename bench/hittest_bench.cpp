@@ -1,0 +1,119 @@
+// Hit tests on a large generated cemetery (bench/generate_cemetery.h with
+// 300 blocks of 34 lots: 10,200 lots), opened as the program opens it.
+//
+//   BM_FindLotAtPoint/cemetery   10,000 clicks at random points of the
+//                                cemetery pane (every lot is tested)
+//   BM_FindLotAtPoint/section    the same in the current section's pane
+//   BM_FindLotAtPoint/turned     the cemetery pane with every block turned
+//                                by 30 degrees (each tested lot's point is
+//                                turned back)
+// Each reports "per_hit", the time of one FindLotAtPoint (in seconds, "u" = microseconds).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/database.h"
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "generate_cemetery.h"
+#include "platform/scripted_prompts.h"
+#include "render/hittest.h"
+#include "render/state.h"
+
+namespace {
+
+constexpr int kClicks = 10000;
+
+struct BenchCemetery {
+  std::string root;
+  bench::GeneratedCemetery made;
+
+  BenchCemetery() {
+    char tmpl[] = "/tmp/plotward-hitbench-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    bench::CemeterySize size;
+    size.lotsPerBlock = 34;
+    size.burialsPerLot = 2;
+    size.pictures = 10;
+    size.pictureBytes = 4096;
+    made = bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "hits", size);
+    std::fprintf(stderr, "generated %s: %d lots, %d blocks, %d grave rows\n", made.path.c_str(), made.lots,
+                 made.blocks, made.graveRows);
+    platform::ScriptedPromptsScope prompts;
+    core::G().reset();
+    core::G().WorkDir = root + "/work";
+    core::G().PicsRoot = root + "/data/PICS";
+    core::G().UpdateRoot = root + "/data/UPDATE";
+    std::filesystem::create_directories(core::G().WorkDir);
+    core::G().DataBasePath = made.path;
+    core::LoadDataBase(made.path);
+    core::FormInitialize("");
+    core::SetCurrentRcd(core::FindFirstLot(core::FindStrucRcd("1", "CEM")));
+  }
+  ~BenchCemetery() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+BenchCemetery& Cemetery() {
+  static BenchCemetery c;
+  return c;
+}
+
+// Random points inside a record's drawing, (0, 0) to its size.
+std::vector<std::pair<float, float>> Points(int32_t record) {
+  const core::StrucRcd& r = core::G().StrucRcds[size_t(record)];
+  std::mt19937 rnd(7);
+  std::uniform_real_distribution<float> x(0, r.XSize), y(0, r.YSize);
+  std::vector<std::pair<float, float>> out;
+  for (int i = 0; i < kClicks; ++i) out.emplace_back(x(rnd), y(rnd));
+  return out;
+}
+
+void Clicks(benchmark::State& state, int32_t pane) {
+  const auto points = Points(pane);
+  int64_t found = 0;
+  for (auto _ : state)
+    for (const auto& [x, y] : points) found += render::FindLotAtPoint(pane, 0, x, y) > 0;
+  if (found != int64_t(state.iterations()) * kClicks) state.SkipWithError("a click found no lot");
+  state.SetItemsProcessed(state.iterations() * kClicks);
+  state.counters["per_hit"] =
+      benchmark::Counter(double(state.iterations()) * kClicks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                         benchmark::Counter::kIs1000);
+}
+
+void BM_FindLotAtPoint_Cemetery(benchmark::State& state) {
+  Cemetery();
+  Clicks(state, core::G().CurCem);
+}
+BENCHMARK(BM_FindLotAtPoint_Cemetery)->Name("BM_FindLotAtPoint/cemetery")->Unit(benchmark::kMillisecond);
+
+void BM_FindLotAtPoint_Section(benchmark::State& state) {
+  Cemetery();
+  Clicks(state, core::G().CurSec);
+}
+BENCHMARK(BM_FindLotAtPoint_Section)->Name("BM_FindLotAtPoint/section")->Unit(benchmark::kMillisecond);
+
+void BM_FindLotAtPoint_Turned(benchmark::State& state) {
+  Cemetery();
+  auto& g = core::G();
+  std::vector<std::string> saved = g.StrucAttrs;
+  for (size_t r = 0; r < g.StrucTypes.size(); ++r)
+    if (g.StrucTypes[r] == "BLK")
+      g.StrucAttrs[r] = "ROT.30." + std::to_string(int(g.StrucRcds[r].XSize / 2)) + "." +
+                        std::to_string(int(g.StrucRcds[r].YSize / 2));
+  Clicks(state, g.CurCem);
+  g.StrucAttrs = saved;
+  render::R().reset();
+}
+BENCHMARK(BM_FindLotAtPoint_Turned)->Name("BM_FindLotAtPoint/turned")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

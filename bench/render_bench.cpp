@@ -1,0 +1,125 @@
+// Map drawing on the large generated cemetery (bench/generate_cemetery.h:
+// 300 blocks in 10 sections, 6,000 lots, block marker files), each drawing
+// into a 1200 x 800 image surface as the main window's panes do.
+//
+//   BM_DrawLargestSectionGrv   the section with the most lots at "grv" with
+//                              "cur,sel" (its lots, blocks and markers)
+//   BM_DrawLargestSectionGrvNoMarkers  the same without block markers
+//   BM_DrawCemeterySec         the whole cemetery at "sec" (each section
+//                              one labelled box)
+//   BM_DrawCemeteryGrv         the whole cemetery at "grv", for scale
+// Aim: under 50 ms each for the first two, so a click stays instant.
+#include <benchmark/benchmark.h>
+#include <QGuiApplication>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/database.h"
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "generate_cemetery.h"
+#include "platform/surface.h"
+#include "render/drawmap.h"
+#include "render/state.h"
+
+namespace {
+
+struct BenchMap {
+  std::string root;
+  int32_t cemetery = 0, largestSection = 0;
+  int lotsInLargest = 0;
+
+  BenchMap() {
+    char tmpl[] = "/tmp/plotward-renderbench-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    bench::CemeterySize size;
+    size.pictures = 10;
+    size.pictureBytes = 8 * 1024;
+    const bench::GeneratedCemetery made =
+        bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench", size);
+    core::G().reset();
+    core::G().WorkDir = root + "/work";
+    core::G().PicsRoot = root + "/data/PICS";
+    core::G().UpdateRoot = root + "/data/UPDATE";
+    std::filesystem::create_directories(core::G().WorkDir);
+    core::G().DataBasePath = made.path;
+    core::LoadDataBase(made.path);
+    core::FormInitialize("");
+    const core::CoreState& g = core::G();
+    cemetery = core::FindStrucRcd("", "CEM");
+    // The section with the most lots below it.
+    std::vector<int> lots(g.StrucRcds.size(), 0);
+    for (size_t r = 1; r < g.StrucRcds.size(); ++r) {
+      if (g.StrucTypes[r] != "LOT") continue;
+      for (int32_t o = g.StrucRcds[r].OwnNo, steps = 0; o > 0 && steps < 8; o = g.StrucRcds[o].OwnNo, ++steps)
+        if (g.StrucTypes[o] == "SEC") {
+          ++lots[o];
+          break;
+        }
+    }
+    for (size_t r = 1; r < lots.size(); ++r)
+      if (lots[r] > lotsInLargest) {
+        lotsInLargest = lots[r];
+        largestSection = int32_t(r);
+      }
+    core::SetCurrentRcd(core::FindFirstLot(largestSection));
+    std::fprintf(stderr, "generated %s: %d lots, %d blocks; largest section %s with %d lots\n", made.path.c_str(),
+                 made.lots, made.blocks, g.StrucIds[largestSection].c_str(), lotsInLargest);
+  }
+  ~BenchMap() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+BenchMap& Map() {
+  static BenchMap m;
+  return m;
+}
+
+void Draw(benchmark::State& state, int32_t record, const char* level, const char* options) {
+  const core::StrucRcd& rc = core::G().StrucRcds[record];
+  platform::ImageSurface surface(1200, 800);
+  for (auto _ : state) {
+    surface.Cls();
+    render::DrawMap(surface, 0, 0, rc.XSize, rc.YSize, record, level, options);
+    benchmark::DoNotOptimize(surface.Image());
+  }
+}
+
+void BM_DrawLargestSectionGrv(benchmark::State& state) {
+  Draw(state, Map().largestSection, "grv", "cur,sel");
+  state.counters["lots"] = Map().lotsInLargest;
+}
+BENCHMARK(BM_DrawLargestSectionGrv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same without the block markers (their files are read at every
+// drawing), to tell the markers' share from the lots'.
+void BM_DrawLargestSectionGrvNoMarkers(benchmark::State& state) {
+  render::R().WebMapMode = true;
+  Draw(state, Map().largestSection, "grv", "cur,sel");
+  render::R().WebMapMode = false;
+}
+BENCHMARK(BM_DrawLargestSectionGrvNoMarkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawCemeterySec(benchmark::State& state) { Draw(state, Map().cemetery, "sec", "cur,sel"); }
+BENCHMARK(BM_DrawCemeterySec)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawCemeteryGrv(benchmark::State& state) { Draw(state, Map().cemetery, "grv", "cur,sel"); }
+BENCHMARK(BM_DrawCemeteryGrv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+// Texts need the font database of a GUI application; headless, offscreen.
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

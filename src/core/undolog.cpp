@@ -1,0 +1,189 @@
+#include "core/undolog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/markerpics.h"
+#include "core/numbers.h"
+#include "core/recordedits.h"
+#include "core/selecttable.h"
+#include "core/state.h"
+#include "core/tablefiles.h"
+#include "core/tablegrid.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+
+namespace core {
+namespace {
+namespace pf = platform::files;
+
+// The newest line and at most this many older ones.
+constexpr size_t kOlderLogLines = 500;
+
+std::string Joined(const std::vector<std::string>& values) {
+  std::string out;
+  for (size_t c = 1; c < values.size(); ++c) {
+    out += '|';
+    out += values[c];
+  }
+  return out;
+}
+
+// A "," inside a value would split the line's fields.
+std::string CommasAsUnderscores(std::string s) {
+  std::replace(s.begin(), s.end(), ',', '_');
+  return s;
+}
+
+int32_t RecordNumberOf(const std::string& cell) {
+  const double v = Val(cell);
+  if (!(v >= 1 && v <= kMaxRecordRow)) return 0;
+  return static_cast<int32_t>(Truncate(v));
+}
+
+void ShowInMainWindow(TableGrid& table) {
+  CoreState& s = G();
+  CopyGridTable(table, s.ReportGrid, "ALL", 0);
+  MarkTableChanged(table);
+  if (s.RefreshMainWindow) s.RefreshMainWindow();
+}
+
+}  // namespace
+
+std::string ChangeLogPath() {
+  const CoreState& s = G();
+  return pf::Resolve(pf::JoinPath(s.WorkDir, s.DataBaseName + ".log"));
+}
+
+void RecordUndo() {
+  CoreState& s = G();
+  const EditInfo& e = s.EditState;
+  UndoRecord& u = s.UndoSlot;
+  const int32_t cols = e.Grid ? std::clamp(e.Grid->Cols(), 1, kEditColumns) : 1;
+  u.OldValues.assign(e.OldValues.begin(), e.OldValues.begin() + cols);
+  u.NewValues.assign(e.NewValues.begin(), e.NewValues.begin() + cols);
+  u.OldValues[0].clear();
+  u.NewValues[0].clear();
+  u.TableName = e.TableName;
+  u.Action = e.Result;
+  WriteLogEntry(u.Action, u.TableName, Joined(u.OldValues), Joined(u.NewValues));
+}
+
+void WriteLogEntry(const std::string& action, const std::string& tableName, const std::string& oldJoined,
+                   const std::string& newJoined) {
+  const CoreState& s = G();
+  if (s.WorkDir.empty() || s.DataBaseName.empty()) return;  // no database open
+  const platform::LocalTime t = platform::GetClock().Now();
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d,%02d:%02d:%02d", t.month, t.day, t.year, t.hour, t.minute,
+                t.second);
+  std::vector<std::string> lines;
+  lines.push_back(std::string(stamp) + "," + action + "," + tableName + "," + CommasAsUnderscores(oldJoined) + "," +
+                  CommasAsUnderscores(newJoined));
+  const std::string logPath = ChangeLogPath();
+  std::vector<std::string> older;
+  // No change log yet (the first edit of a database): the new line stands alone.
+  if (pf::IsFile(logPath) && pf::ReadLines(logPath, older) == pf::kOk) {
+    if (older.size() > kOlderLogLines) older.resize(kOlderLogLines);
+    lines.insert(lines.end(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
+  }
+  // The lines go to the ".lgt" work file, which then takes the log's place
+  // in one rename: the log is never half written.
+  const std::string work = pf::JoinPath(s.WorkDir, s.DataBaseName + ".lgt");
+  int err = pf::WriteLines(work, lines);
+  if (err == pf::kOk &&
+      std::rename(pf::SystemPath(pf::Resolve(work)).c_str(), pf::SystemPath(logPath).c_str()) != 0) {
+    err = pf::ErrorFromErrno(errno);
+    pf::DeleteFile(work);
+  }
+  if (err != pf::kOk)
+    platform::MsgBox(platform::CrLines({"!!! CHANGE LOG NOT WRITTEN !!!", "", logPath,
+                                        "File error: " + std::to_string(err) + " - " + pf::ErrorText(err), "",
+                                        "The edit itself is kept."}));
+}
+
+int32_t UndoLastAction() {
+  CoreState& s = G();
+  EditInfo& e = s.EditState;
+  const UndoRecord u = s.UndoSlot;
+  if (u.Action != "Add" && u.Action != "Delete" && u.Action != "OK") {
+    platform::MsgBox(std::string("!!! BAD UNDO ACTION !!!") + "\r\r" + "Action= " + u.Action);
+    return 0;
+  }
+  TableGrid* grid = u.TableName.empty() ? nullptr : FindTableGrid(u.TableName);
+
+  // The values change places: the undo writes the row as it was before.
+  const auto valueOf = [](const std::vector<std::string>& v, int32_t c) {
+    return static_cast<size_t>(c) < v.size() ? v[c] : std::string();
+  };
+  const int32_t row = RecordNumberOf(u.Action == "Add" ? valueOf(u.NewValues, 1) : valueOf(u.OldValues, 1));
+  const bool inRange = grid && row >= kFirstRecordRow && row < grid->Rows();
+  const bool live = inRange && GetRowKind(*grid, row) == "D";
+  // A delete is undone by a new record, so its old row need not be live.
+  if (!inRange || (u.Action != "Delete" && !live)) {
+    platform::MsgBox(platform::CrLines(
+        {"!!! UNDO NOT POSSIBLE !!!", "",
+         "Record " + std::to_string(row) + " of table " + u.TableName + " is no longer in the table,",
+         "so the last edit cannot be taken back. Nothing was changed."}));
+    return 0;
+  }
+
+  e.Grid = grid;
+  for (int32_t c = 0; c < kEditColumns; ++c) {
+    const bool inGrid = c >= 1 && c < grid->Cols();
+    e.NewValues[c] = inGrid ? valueOf(u.OldValues, c) : std::string();
+    e.OldValues[c] = inGrid ? valueOf(u.NewValues, c) : std::string();
+  }
+  SetEditTable(*grid);
+  e.Row = row;
+
+  // Only the pictures of the record undone are touched: its set as the
+  // pictures folder holds it now, never one left from an earlier edit.
+  s.BurialPicSet.clear();
+  const int32_t idCol = s.GrvCols.BurialId;
+  if (u.Action != "Delete" && grid == s.GrvGrid && idCol > 0 && idCol < grid->Cols()) {
+    const std::string& id = grid->TextMatrix(row, idCol);
+    if (!platform::Trim(id).empty()) CollectPicSet("OBT" + id, s.BurialPicSet);
+  }
+
+  if (u.Action == "Add")
+    DeleteRecord();
+  else if (u.Action == "Delete")
+    AddRecord();
+  else
+    UpdateRecord();
+  if (e.Result == "Cancel") return 0;  // the operation said why
+  // Not counted toward the automatic save: the grids it changed are marked
+  // changed and go with the next save.
+  RecordUndo();
+  return e.Row;
+}
+
+void ResetUndo() { G().UndoSlot = UndoRecord{}; }
+
+void ShowLogTable() {
+  CoreState& s = G();
+  const std::string logPath = ChangeLogPath();
+  if (!pf::IsFile(logPath) || pf::CopyFile(logPath, TableTextFile("log")) != pf::kOk) {
+    platform::MsgBox("--- LOG FILE IS EMPTY ---");
+    return;
+  }
+  TableGrid& table = LoadTable("log");
+  s.LogGrid = &table;
+  // Marked changed, so the next save writes the log table's files empty again.
+  ShowInMainWindow(table);
+}
+
+void ClearLogTable() {
+  CoreState& s = G();
+  if (!s.LogGrid) return;
+  SaveTable(*s.LogGrid, "log");
+  ShowInMainWindow(*s.LogGrid);
+}
+
+}  // namespace core

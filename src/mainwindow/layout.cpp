@@ -1,0 +1,279 @@
+#include "mainwindow/layout.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/recordedits.h"
+#include "core/selecttable.h"
+#include "core/state.h"
+#include "core/ui.h"
+#include "platform/events.h"
+#include "platform/flexgrid.h"
+#include "platform/forms.h"
+#include "platform/surface.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "render/drawmap.h"
+
+namespace mainwindow {
+namespace {
+
+double NonNegative(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
+
+// A pane of the record's proportions, as high as allowed and no wider than
+// its share of the window: height the smaller of the room and share x the
+// usable width scaled by the record's aspect.
+void PaneSize(double room, double usableWidth, double share, double xSize, double ySize, TwipRect& r) {
+  if (!(xSize > 0) || !(ySize > 0)) {
+    r.width = r.height = 0;
+    return;
+  }
+  r.height = NonNegative(std::min(room, usableWidth * share * ySize / xSize));
+  r.width = NonNegative(r.height * xSize / ySize);
+}
+
+std::array<std::unique_ptr<platform::ImageSurface>, 3>& Surfaces() {
+  static std::array<std::unique_ptr<platform::ImageSurface>, 3> s;
+  return s;
+}
+
+void Place(QWidget* w, const TwipRect& r) {
+  if (!w) return;
+  w->setGeometry(platform::TwipsToPxX(r.left), platform::TwipsToPxY(r.top), platform::TwipsToPxX(r.width),
+                 platform::TwipsToPxY(r.height));
+}
+
+// The text width, in twips, of a caption in the main window's font at 12 points.
+double CaptionWidth(const QWidget* form, const std::string& text) {
+  QFont f = form ? form->font() : QFont();
+  f.setPointSize(12);
+  f.setBold(true);
+  const QFontMetricsF m(f);
+  return platform::PxToTwipsX(int(std::ceil(m.horizontalAdvance(platform::FromCp1252(text)))));
+}
+
+QLabel* Caption(QWidget* parent, const char* name, const char* text) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setAlignment(Qt::AlignCenter);
+  QFont f = l->font();
+  f.setPointSize(12);
+  f.setBold(true);
+  l->setFont(f);
+  l->hide();
+  return l;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->hide();
+  return b;
+}
+
+}  // namespace
+
+MainLayout ComputeMainLayout(const LayoutInput& in) {
+  MainLayout o;
+  const double W = NonNegative(in.scaleWidth), H = NonNegative(in.scaleHeight);
+  const double M = in.margin, h = NonNegative(in.captionHeight);
+
+  // The select table: as wide as its columns and a scroll bar, centred.
+  const double tableWidth = NonNegative(std::min(in.columnsRight + 1.1 * in.scrollBarWidth, W - 2 * M));
+  o.lblreport = {(W - tableWidth) / 2, M, tableWidth, h};
+  o.msfReport = {o.lblreport.left, o.lblreport.bottom(), tableWidth,
+                 NonNegative((H - 2 * h - 3 * M) * in.splitRatio)};
+  o.cmdViewCycle = {o.lblreport.left, o.lblreport.top, h, h};
+  o.cmdPlusFont = {o.cmdViewCycle.left + 2 * h, o.lblreport.top, h, h};
+  o.cmdMinusFont = {o.cmdPlusFont.left + h, o.lblreport.top, h, h};
+  o.picHorizSep = {0, o.msfReport.bottom() + (M - in.lineWidth) / 2, W, NonNegative(in.lineWidth)};
+  o.lblSection = {0, o.msfReport.bottom() + M, 0, h};
+
+  const double room = H - o.lblSection.bottom() - M;
+  const double usable = W - 3 * M;
+  TwipRect& sec = o.picCmtry[1];
+  PaneSize(room, usable, 0.8, in.paneXSize, in.paneYSize, sec);
+  sec.top = o.lblSection.bottom();
+  sec.left = in.paneAlone ? (W - sec.width - 3 * M) / 2 : 0.2 * W + 2 * M;
+  sec.left = std::max(0.0, sec.left);
+
+  o.cemeteryShown = !in.paneAlone;
+  if (o.cemeteryShown) {
+    TwipRect& cem = o.picCmtry[2];
+    PaneSize(room, usable, 0.2, in.cemXSize, in.cemYSize, cem);
+    o.lblCemetery = {M, o.lblSection.top, std::max(cem.width, in.cemeteryCaptionWidth), h};
+    cem.left = M;
+    cem.top = o.lblCemetery.bottom();
+    // The section pane never reaches into the cemetery pane.
+    sec.left = std::max(cem.right() + M, sec.left);
+  }
+  o.lblSection.left = sec.left;
+  o.lblSection.width = std::max(sec.width, in.sectionCaptionWidth);
+  return o;
+}
+
+std::string SectionCaption(bool paneAlone) {
+  const core::CoreState& g = core::G();
+  if (paneAlone) return platform::UpperCase(g.CemeteryName) + " " + g.SiteKind;
+  const std::string id = g.CurSec > 0 && size_t(g.CurSec) < g.StrucIds.size() ? g.StrucIds[g.CurSec] : "";
+  return "SECTION " + id;
+}
+
+void CreateLayoutControls(MainControls& c) {
+  QWidget* form = c.form;
+  if (!c.lblSection) c.lblSection = Caption(form, "lblSection", "");
+  if (!c.lblCemetery) c.lblCemetery = Caption(form, "lblCemetery", "CEMETERY");
+  if (!c.cmdViewCycle) {
+    c.cmdViewCycle = Button(form, "cmdViewCycle", "V");
+    QObject::connect(c.cmdViewCycle, &QPushButton::clicked, [] {
+      std::string& mode = core::G().ReportShowMode;
+      mode = mode == "OB" ? "B" : mode == "B" ? "O" : "OB";
+      core::ApplyColumnShowMode();
+    });
+  }
+  if (!c.cmdPlusFont) {
+    c.cmdPlusFont = Button(form, "cmdPlusFont", "+");
+    QObject::connect(c.cmdPlusFont, &QPushButton::clicked, [] {
+      if (core::G().ReportFontSize < 20) core::G().ReportFontSize += 2;
+      core::ApplyReportFontSize();
+    });
+  }
+  if (!c.cmdMinusFont) {
+    c.cmdMinusFont = Button(form, "cmdMinusFont", "-");
+    QObject::connect(c.cmdMinusFont, &QPushButton::clicked, [] {
+      if (core::G().ReportFontSize > 7) core::G().ReportFontSize -= 2;
+      core::ApplyReportFontSize();
+    });
+  }
+  if (!c.picHorizSep) {
+    c.picHorizSep = new QWidget(form);
+    c.picHorizSep->setObjectName("picHorizSep");
+    c.picHorizSep->setCursor(Qt::SizeVerCursor);
+    platform::SetBackColor(c.picHorizSep, 0x000000);
+    c.picHorizSep->hide();
+  }
+}
+
+void HideMainMaps(const MainControls& c) {
+  for (QWidget* w : std::initializer_list<QWidget*>{c.msfReport, c.picCmtry[1], c.picCmtry[2], c.lblSection,
+                                                    c.lblreport, c.lblCemetery, c.cmdViewCycle, c.cmdPlusFont,
+                                                    c.cmdMinusFont, c.picHorizSep})
+    if (w) w->hide();
+}
+
+void RefreshMainWindow(const MainControls& c) { ArrangeMainWindow(c); }
+
+void ArrangeMainWindow(const MainControls& c) {
+  // The window system gets turns to paint in here; a resize it delivers
+  // then must not start a second layout inside this one.
+  static bool busy = false;
+  if (!c.form || busy) return;
+  busy = true;
+  struct Done {
+    ~Done() { busy = false; }
+  } done;
+  core::CoreState& g = core::G();
+  QWidget* top = c.form->window();
+  top->setEnabled(false);
+  HideMainMaps(c);
+  core::Ui().ShowProgress("Updating the map.");
+  platform::DoEvents();
+
+  LayoutInput in;
+  in.scaleWidth = platform::PxToTwipsX(c.form->width());
+  in.scaleHeight = platform::PxToTwipsY(c.form->height());
+  in.margin = g.LayoutMargin;
+  in.lineWidth = g.LayoutLineWidth;
+  in.captionHeight = c.lblreport ? platform::PxToTwipsY(c.lblreport->sizeHint().height() + 4) : 0;
+  if (c.msfReport)
+    for (int32_t col = 0; col < c.msfReport->Cols(); ++col) in.columnsRight += c.msfReport->ColWidth(col);
+  in.scrollBarWidth = g.ScrollBarWidth > 0 ? g.ScrollBarWidth : platform::PxToTwipsX(17);
+  in.splitRatio = g.SplitRatio;
+  in.paneAlone = g.SectionCount < 2 || g.WholeCemeteryView != 0;
+  const auto size = [&](int32_t row, double& xs, double& ys) {
+    if (row > 0 && size_t(row) < g.StrucRcds.size()) xs = g.StrucRcds[row].XSize, ys = g.StrucRcds[row].YSize;
+  };
+  size(in.paneAlone && g.WholeCemeteryView ? g.PaneRcds[2] : g.PaneRcds[1], in.paneXSize, in.paneYSize);
+  size(g.CurCem, in.cemXSize, in.cemYSize);
+  const std::string caption = SectionCaption(in.paneAlone);
+  in.sectionCaptionWidth = CaptionWidth(c.form, caption + "W");
+  in.cemeteryCaptionWidth = CaptionWidth(c.form, "CEMETERYW");
+  const MainLayout L = ComputeMainLayout(in);
+
+  Place(c.lblreport, L.lblreport);
+  Place(c.msfReport, L.msfReport);
+  Place(c.cmdViewCycle, L.cmdViewCycle);
+  Place(c.cmdPlusFont, L.cmdPlusFont);
+  Place(c.cmdMinusFont, L.cmdMinusFont);
+  Place(c.lblSection, L.lblSection);
+  Place(c.picHorizSep, L.picHorizSep);
+  // An empty select table (no database open yet) has no table to edit.
+  if (g.ReportGrid.Rows() > 0) core::SetEditTable(g.ReportGrid);
+
+  platform::DoEvents();
+  DrawMainMap(c, L, 1);
+  platform::DoEvents();
+  DrawMainMap(c, L, 2);
+
+  if (c.picCmtry[1]) c.picCmtry[1]->show();
+  if (c.lblSection) {
+    c.lblSection->setText(platform::FromCp1252(caption));
+    c.lblSection->show();
+    c.lblSection->raise();
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{c.lblreport, c.cmdViewCycle, c.cmdPlusFont, c.cmdMinusFont,
+                                                    c.picHorizSep})
+    if (w) {
+      w->show();
+      w->raise();
+    }
+  if (c.picCmtry[2]) c.picCmtry[2]->setVisible(L.cemeteryShown);
+  if (c.lblCemetery) {
+    c.lblCemetery->setVisible(L.cemeteryShown);
+    if (L.cemeteryShown) c.lblCemetery->raise();
+  }
+
+  core::Ui().EndProgress();
+  if (c.msfReport) c.msfReport->show();
+  top->setEnabled(true);
+  top->raise();
+}
+
+void DrawMainMap(const MainControls& c, const MainLayout& layout, int pane) {
+  if (pane != 1 && pane != 2) return;
+  const core::CoreState& g = core::G();
+  QLabel* label = c.picCmtry[pane];
+  const TwipRect& r = layout.picCmtry[pane];
+  if (pane == 2 && c.lblCemetery) {
+    Place(c.lblCemetery, layout.lblCemetery);
+    c.lblCemetery->setText("CEMETERY");
+  }
+  if (pane == 2 && !layout.cemeteryShown) return;
+  const int32_t record = pane == 1 ? (g.WholeCemeteryView ? g.PaneRcds[2] : g.PaneRcds[1]) : g.PaneRcds[2];
+  Place(label, r);
+  const int w = platform::TwipsToPxX(r.width), h = platform::TwipsToPxY(r.height);
+  auto& surface = Surfaces()[pane];
+  if (!surface)
+    surface = std::make_unique<platform::ImageSurface>(std::max(1, w), std::max(1, h), platform::TwipsPerPixelX(),
+                                                       platform::TwipsPerPixelY());
+  else
+    surface->Resize(std::max(1, w), std::max(1, h));
+  surface->Cls();
+  if (record > 0 && size_t(record) < g.StrucRcds.size() && w > 0 && h > 0) {
+    const core::StrucRcd& rc = g.StrucRcds[record];
+    render::DrawMap(*surface, 0, 0, rc.XSize, rc.YSize, record, pane == 1 ? "grv" : "sec", "cur,sel");
+  }
+  if (label) label->setPixmap(QPixmap::fromImage(surface->Image()));
+}
+
+platform::ImageSurface* PaneSurface(int pane) {
+  return pane == 1 || pane == 2 ? Surfaces()[pane].get() : nullptr;
+}
+
+}  // namespace mainwindow

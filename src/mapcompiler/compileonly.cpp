@@ -1,0 +1,56 @@
+#include "mapcompiler/compileonly.h"
+
+#include <string>
+
+#include "core/database.h"
+#include "core/loaders.h"
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "core/tablegrid.h"
+#include "mapcompiler/compiler.h"
+#include "mapcompiler/listener.h"
+#include "mapcompiler/state.h"
+#include "platform/events.h"
+#include "platform/prompts.h"
+
+namespace mapcompiler {
+namespace {
+
+// Nobody watches the listing; the windows stay painted and the loop
+// question still reaches the user.
+class UnattendedListener : public CompileListener {
+ public:
+  void Progress(const std::string&) override { platform::DoEvents(); }
+  bool AskConfigLoop(const std::string& question) override {
+    return platform::MsgBox(question, platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+  }
+};
+
+}  // namespace
+
+bool RunCompileOnly() {
+  core::CoreState& g = core::G();
+  // The table files then hold what memory holds, so reading them back after
+  // a fatal compile returns exactly to the state before it.
+  core::SaveIfChanged();
+  UnattendedListener listener;
+  CompileMap(listener);
+  if (M().CompileSeverity >= 2) {
+    platform::MsgBox(platform::CrLines({"   !!! MAP CONFIGURATION NOT COMPILED !!!", "",
+                                        "The map configuration from the update file has a fatal error",
+                                        "(" + std::to_string(M().CompileErrorCount) + " errors found).",
+                                        "The map compiled before the update stays in use.", "",
+                                        "Open the map editor to correct the configuration."}),
+                     platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
+    core::LoadMapTable();
+    core::OpenStrucTable();
+    core::BuildStrucArrays();
+    return false;
+  }
+  SetFirstLotCurrent();
+  if (g.StrucGrid) core::MarkTableChanged(*g.StrucGrid);
+  if (g.MapGrid) core::MarkTableChanged(*g.MapGrid);
+  return true;
+}
+
+}  // namespace mapcompiler

@@ -1,0 +1,32 @@
+#pragma once
+// What the program asks of the printer it prints to: whether it answers, its
+// printable page in twips (1440 to the inch) and its orientation. That
+// printer is the one last chosen in the printer set-up dialog, else the
+// system's default printer. Tests install their own PrinterAccess.
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+struct PrinterPage {
+  double widthTwips = 0;   // printable width in the current orientation
+  double heightTwips = 0;  // printable height
+  int orientation = 1;     // 1 portrait, 2 landscape
+};
+
+class PrinterAccess {
+ public:
+  virtual ~PrinterAccess() = default;
+  // The printable page; nullopt when there is no printer or it does not answer.
+  virtual std::optional<PrinterPage> Page() = 0;
+  // Sets the orientation the next pages print in; false when refused (only
+  // 1 and 2 are orientations).
+  virtual bool SetOrientation(int orientation) = 0;
+};
+
+PrinterAccess& Printer();
+// Installs an implementation; nullptr puts back the system's printers.
+// Returns the previous one.
+std::unique_ptr<PrinterAccess> SetPrinterAccess(std::unique_ptr<PrinterAccess> access);
+
+}  // namespace platform

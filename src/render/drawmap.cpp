@@ -1,0 +1,191 @@
+#include "render/drawmap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/struccells.h"
+#include "platform/events.h"
+#include "platform/surface.h"
+#include "platform/text.h"
+#include "render/dimensions.h"
+#include "render/labels.h"
+#include "render/lot.h"
+#include "render/markers.h"
+#include "render/nameindex.h"
+#include "render/records.h"
+#include "render/rotation.h"
+#include "render/shapes.h"
+#include "render/state.h"
+
+namespace render {
+namespace {
+
+// A structure damaged into a loop (a header whose member is its own owner)
+// must not recurse without end; real maps nest a handful of levels.
+constexpr int kMaxDepth = 64;
+int g_depth = 0;
+bool g_drawing = false;  // a DrawMap is under way
+
+struct DepthGuard {
+  DepthGuard() { ++g_depth; }
+  ~DepthGuard() { --g_depth; }
+};
+
+const std::string& Cell(const std::vector<std::string>& v, int32_t row) {
+  static const std::string empty;
+  return row >= 0 && size_t(row) < v.size() ? v[row] : empty;
+}
+
+// The lot's level filter: a lot on level a of b shows on level a, and the
+// top of a stack lower than the current level shows too.
+bool LotOnCurrentLevel(int32_t levels) {
+  if (levels == 0) return true;
+  int32_t a = int32_t(core::FloorInt(levels / 10.0));
+  const int32_t b = levels % 10;
+  const int32_t cur = core::G().CurLevel;
+  if (cur == 0) a -= 1;
+  return a == cur || (a == b && cur > b);
+}
+
+}  // namespace
+
+void DrawMap(platform::Surface& target, float x1, float y1, float x2, float y2, int32_t record,
+             const std::string& detailLevel, const std::string& options) {
+  // A drawing asked for from an event handled during another drawing's
+  // yield (a timer, a posted event) would change the drawing state under it.
+  if (g_drawing) return;
+  struct Active {
+    Active() { g_drawing = true; }
+    ~Active() { g_drawing = false; }
+  } active;
+  platform::DrawingScope drawing;
+  DrawingFileScope files;
+  RenderState& r = R();
+  r.DrawTopRecord = record;
+  r.PrintColors = r.ShowCurrent = r.ShowSelection = r.DimensionMode = false;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = options.find(',', start);
+    const std::string word =
+        platform::UpperCase(platform::Trim(options.substr(start, comma == std::string::npos ? std::string::npos
+                                                                                            : comma - start)));
+    if (word == "PRT") r.PrintColors = true;
+    else if (word == "CUR") r.ShowCurrent = true;
+    else if (word == "SEL") r.ShowSelection = true;
+    else if (word == "DIM") r.DimensionMode = true;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  std::string level = detailLevel;
+  level.erase(0, level.find_first_not_of(" \t"));
+  level.erase(level.find_last_not_of(" \t") + 1);
+  for (char& c : level) c = char(std::tolower((unsigned char)c));
+  r.DetailLevel = level;
+  r.DrawTarget = &target;
+
+  const bool visible = target.Visible();
+  target.SetVisible(false);
+  platform::DoEvents();
+  target.ScaleDefault();
+  target.Scale(x1, y1, x2, y2);
+  target.ClearPicture();
+  target.SetFontName(core::G().MapFont);
+  DrawRecord(record, 0, 0, "TOPLEVEL");
+  target.SetVisible(visible);
+}
+
+bool RecordInView(float x, float y, float w, float h) {
+  const platform::Surface* t = R().DrawTarget;
+  if (!t) return false;
+  const double angle = R().RotationAngle;
+  const MapPoint c[4] = {RotatePoint(x, y, angle), RotatePoint(x + w, y, angle), RotatePoint(x, y + h, angle),
+                         RotatePoint(x + w, y + h, angle)};
+  float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
+  for (const MapPoint& p : c) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  // A scale may run right to left or bottom to top.
+  const double l = std::min(t->ScaleLeft(), t->ScaleLeft() + t->ScaleWidth());
+  const double rr = std::max(t->ScaleLeft(), t->ScaleLeft() + t->ScaleWidth());
+  const double tp = std::min(t->ScaleTop(), t->ScaleTop() + t->ScaleHeight());
+  const double bt = std::max(t->ScaleTop(), t->ScaleTop() + t->ScaleHeight());
+  return minX <= rr + 1 && minY <= bt + 1 && maxX >= l - 1 && maxY >= tp - 1;
+}
+
+void DrawRecord(int32_t record, float x, float y, const std::string& mode) {
+  const core::CoreState& g = core::G();
+  RenderState& r = R();
+  if (record <= 0 || size_t(record) >= g.StrucRcds.size() || g_depth >= kMaxDepth) return;
+  DepthGuard depth;
+  const core::StrucRcd rc = g.StrucRcds[record];
+  const std::string type = Cell(g.StrucTypes, record);
+  if (platform::EqualsNoCase(mode, "TOPLEVEL")) r.RotationAngle = 0;
+
+  if (!r.DimensionMode && (type == "CEM" || type == "BLK" || type == "LOT" || type == "DIM") &&
+      !RecordInView(x, y, rc.XSize, rc.YSize))
+    return;
+  if (type == "LOT" && !LotOnCurrentLevel(rc.Levels)) return;
+
+  // The record's own turn holds for everything inside it and ends with it;
+  // the turn in force before comes back afterwards, so a member whose text
+  // happens to hold "ROT." cannot unturn its siblings.
+  PushRotation(r.RotationAngle, r.RotationCenter.x, r.RotationCenter.y);
+  if (core::GetRotation(record, r.RotationAngle, r.RotationCenter.x, r.RotationCenter.y) != 0) {
+    r.RotationCenter.x += x;
+    r.RotationCenter.y += y;
+  }
+
+  const std::string& level = r.DetailLevel;
+  bool members = false;
+  if (type == "SPC") {
+  } else if (type == "HDR") {
+    DrawHeaderRecord(record, x, y);
+  } else if (type == "PIK") {
+    DrawPictureRecord(record, x, y);
+  } else if (type == "BOX" || type == "CIR" || type == "LIN") {
+    DrawShapeRecord(record, x, y);
+  } else if (type == "MRK") {
+    DrawMarkRecord(record, x, y);
+  } else if (type == "DIM") {
+    DrawDimRecord(record, x, y);
+  } else if (type == "NAM") {
+    DrawNameRecord(record, x, y);
+  } else if (type == "TXT") {
+    DrawTextRecord(record, x, y);
+  } else if (type == "LOT") {
+    if (level == "lot") DrawCollapsedBox(record, g.CurLot, x, y);
+    else DrawLot(record, x, y);
+  } else if (type == "IDX") {
+    DrawNameIndex(record, x, y);
+  } else if (type == "SEC" && level == "sec") {
+    DrawCollapsedBox(record, g.CurSec, x, y);
+  } else if (type == "BLK" && level == "blk") {
+    DrawCollapsedBox(record, g.CurBlk, x, y);
+  } else if (type == "CEM" && level == "cem") {
+    DrawCollapsedBox(record, g.CurCem, x, y);
+  } else if (type == "WC2" && level == "wc2") {
+    DrawCollapsedBox(record, g.CurMap, x, y);
+  } else {
+    members = true;
+  }
+
+  if (members) {
+    const auto& rcds = g.StrucRcds;
+    size_t steps = 0;
+    for (int32_t m = rc.FirstMbr; m > 0 && size_t(m) < rcds.size() && steps < rcds.size(); ++steps) {
+      const int32_t next = rcds[m].NextSib;
+      DrawRecord(m, x + rcds[m].Xcoord, y + rcds[m].Ycoord, "");
+      m = next;
+    }
+    if (type == "BLK") DrawBlockMarkers(record, x, y);
+  }
+  PopRotation();
+}
+
+}  // namespace render

@@ -1,0 +1,378 @@
+#include "render/lot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/graveranges.h"
+#include "core/searchset.h"
+#include "core/state.h"
+#include "core/struccells.h"
+#include "platform/surface.h"
+#include "platform/text.h"
+#include "render/dimensions.h"
+#include "render/labels.h"
+#include "render/markers.h"
+#include "render/rotation.h"
+#include "render/shapes.h"
+#include "render/state.h"
+
+namespace render {
+namespace {
+
+constexpr unsigned kWhite = 0xFFFFFF, kBlack = 0, kGrey = 0x808080, kRed = 0x0000FF;
+constexpr int32_t kMaxServedGrave = 30;  // bit 31 of SearchBits is its sign
+constexpr int kBurialSlots = 9;
+
+const core::StrucRcd* Rcd(int32_t row) {
+  const auto& r = core::G().StrucRcds;
+  return row > 0 && size_t(row) < r.size() ? &r[row] : nullptr;
+}
+
+bool Campground() { return core::G().SiteKind == "CAMPGROUND"; }
+bool StartsWithY(const std::string& s) { return !s.empty() && (s[0] == 'Y' || s[0] == 'y'); }
+
+const std::string& GrvCell(int32_t row, int32_t col) {
+  static const std::string none;
+  const core::TableGrid* g = core::G().GrvGrid;
+  if (!g || row <= 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return none;
+  return g->TextMatrix(row, col);
+}
+
+// The rows of the lot's burial list with their grave ranges expanded once
+// for the whole lot rather than once per grave cell.
+struct ListedRow {
+  int32_t row = 0;
+  std::string typ;
+  std::string graves;  // GraveList of the row's range in this lot
+};
+struct LotRowsCache {
+  int32_t lot = 0;
+  bool valid = false;  // only while DrawLot runs
+  std::vector<ListedRow> rows;
+};
+LotRowsCache& Cache() {
+  static LotRowsCache c;
+  return c;
+}
+
+std::vector<ListedRow> ListLotRows(int32_t lot) {
+  std::vector<ListedRow> out;
+  core::CoreState& g = core::G();
+  const core::StrucRcd* rc = Rcd(lot);
+  if (!rc || !g.GrvGrid) return out;
+  const std::string keep = g.GraveList;
+  // The list is bounded by its node count, so a damaged link cannot loop.
+  size_t steps = 0;
+  for (int32_t n = rc->FirstBurial; n > 0 && size_t(n) < g.BurialNodes.size() && steps < g.BurialNodes.size();
+       n = g.BurialNodes[n].NextNode, ++steps) {
+    ListedRow e;
+    e.row = g.BurialNodes[n].GraveRow;
+    e.typ = GrvCell(e.row, g.GrvCols.Typ);
+    core::ExpandGraveRange(GrvCell(e.row, g.GrvCols.Grave), lot);
+    e.graves = g.GraveList;
+    out.push_back(std::move(e));
+  }
+  g.GraveList = keep;
+  return out;
+}
+
+const std::vector<ListedRow>& LotRows(int32_t lot) {
+  LotRowsCache& c = Cache();
+  if (!c.valid || c.lot != lot) {
+    c.rows = ListLotRows(lot);
+    c.lot = lot;
+  }
+  return c.rows;
+}
+
+bool InRange(const std::string& graves, const std::string& id) {
+  return graves.find(core::GraveKey(id)) != std::string::npos;
+}
+
+// Drops the last character while the text is wider than room and has at
+// least minLength characters.
+void FitWidth(platform::Surface& t, std::string& text, double room, size_t minLength) {
+  while (text.size() >= minLength && t.TextWidth(text) > room) text.pop_back();
+}
+
+// Whether a text of height h (map units) would reach the 2 points below
+// which DrawRotatedText leaves it out. A whole cemetery drawn at "nam" has
+// tens of thousands of name lines far below that: they are neither fitted
+// nor measured, which is where the time of such a drawing went.
+bool Printable(const platform::Surface& t, float h) {
+  const double twipsPerPoint = core::G().TwipsPerPoint > 0 ? core::G().TwipsPerPoint : 20;
+  return std::fabs(h * t.Height() / t.ScaleHeight() / twipsPerPoint) >= 2;
+}
+
+void RecordLine(int32_t lot, int32_t grave, int line, int32_t row) {
+  if (lot != core::G().CurLot || grave < 0 || grave > kMaxServedGrave) return;
+  R().MapGraveLineRows[grave][line] = row;
+}
+
+}  // namespace
+
+void DrawLot(int32_t lot, float x, float y) {
+  platform::Surface* t = R().DrawTarget;
+  const core::StrucRcd* rc = Rcd(lot);
+  if (!t || !rc) return;
+  core::LoadLotGraves(lot);
+  const core::LotGraveLayout& L = core::G().LotGraveGrid;
+  const float cw = float(L.CellWidth), ch = float(L.CellHeight);
+
+  // Both walks go in grave-number order: up each column from its bottom cell.
+  auto walk = [&](auto&& each) {
+    for (int32_t i = 0; i < L.Cols; ++i)
+      for (int32_t n = L.Rows - 1; n >= 0; --n) each(x + i * cw, y + n * ch, i * L.Rows + (L.Rows - n));
+  };
+  bool place = false;  // a "*" place: no outline of the lot's own
+  walk([&](float cx, float cy, int32_t k) {
+    if (DrawGraveCell(lot, cx, cy, k) == 0) place = true;
+  });
+  if (!R().DimensionMode) DrawLotLabel(lot, x, y);
+  const std::string& level = R().DetailLevel;
+  if (level == "grv" || level == "nam") {
+    LotRowsCache& c = Cache();
+    c.valid = false;
+    if (level == "nam") {
+      c.rows = ListLotRows(lot);
+      c.lot = lot;
+      c.valid = true;
+    }
+    walk([&](float cx, float cy, int32_t k) { DrawGraveNames(lot, cx, cy, k); });
+    c.valid = false;
+  }
+  if (!place) {
+    // The outline never fills: the cells inside it are already drawn.
+    const int fillStyle = t->FillStyle();
+    t->SetFillStyle(1);
+    t->SetDrawWidth(2);
+    DrawRotatedBox(x, y, x + rc->XSize, y + rc->YSize);
+    t->SetFillStyle(fillStyle);
+  }
+  t->SetDrawWidth(1);
+  DrawLotMarks(lot, x, y);
+  // Drawn alone, the lot stands at the origin with its block's markers
+  // around it in their places.
+  if (lot == R().DrawTopRecord) DrawBlockMarkers(rc->OwnNo, -rc->Xcoord, -rc->Ycoord);
+}
+
+int DrawGraveCell(int32_t lot, float x, float y, int32_t k) {
+  platform::Surface* t = R().DrawTarget;
+  const core::StrucRcd* rc = Rcd(lot);
+  const core::CoreState& g = core::G();
+  if (!t || !rc || k < 1 || k > core::kLotGraveSlots) return 0;
+  if (g.LotGraves[k] == "*") return 0;
+  const RenderState& r = R();
+  const unsigned fillColor = t->FillColor();
+  const int fillStyle = t->FillStyle();
+  t->SetDrawWidth(1);
+  t->SetFillStyle(1);
+  if (r.ShowSelection && k <= kMaxServedGrave && (rc->SearchBits >> k) & 1) {
+    t->SetFillColor(r.PrintColors || r.WebMapMode ? g.SelectPrintColor : g.SelectColor);
+    t->SetFillStyle(0);
+  }
+  if (r.LotCloseUpMode) {
+    t->SetFillColor(lot == g.CurLot ? kWhite : g.SelectPrintColor);
+    t->SetFillStyle(0);
+  }
+  DrawRotatedBox(x, y, x + float(g.LotGraveGrid.CellWidth), y + float(g.LotGraveGrid.CellHeight));
+  t->SetFillStyle(fillStyle);
+  t->SetFillColor(fillColor);
+  return 1;
+}
+
+void DrawLotLabel(int32_t lot, float x, float y) {
+  platform::Surface* t = R().DrawTarget;
+  const core::StrucRcd* rc = Rcd(lot);
+  const core::CoreState& g = core::G();
+  const RenderState& r = R();
+  if (!t || !rc || r.PrintingBlankLot || Campground()) return;
+  const float w = rc->XSize, h = rc->YSize;
+  const bool ringed = r.ShowCurrent && lot == g.CurLot && !r.LotCloseUpMode;
+  if (!ringed && !Printable(*t, std::min(h, g.MaxLotIdHeight))) return;  // fitting only shrinks it
+  SavePen(*t);
+  if (r.DetailLevel == "nam") {
+    t->SetFontBold(false);
+    t->SetForeColor(kGrey);
+  } else {
+    t->SetForeColor(kBlack);
+    t->SetFontBold(true);
+  }
+  FitTextHeight(std::min(h, g.MaxLotIdHeight), w, "6666");
+  const std::string text = core::GetLotNumber(size_t(lot) < g.StrucIds.size() ? g.StrucIds[lot] : "");
+  if (ringed) {
+    if (!r.PrintColors) t->SetForeColor(g.CurLotColor);
+    else t->SetForeColor(r.DetailLevel == "nam" || r.DetailLevel == "grv" ? g.CurLotPrintColor : kBlack);
+    DrawHighlightEllipse(x + w / 2, y + h / 2, (w + float(t->TextWidth(text))) / 4,
+                         (h + float(t->TextHeight(text))) / 4);
+  }
+  DrawRotatedText(x + w / 2, y + h / 2, text, "CTR");
+  RestorePen(*t);
+}
+
+void DrawGraveNames(int32_t lot, float x, float y, int32_t k) {
+  platform::Surface* t = R().DrawTarget;
+  const core::StrucRcd* rc = Rcd(lot);
+  core::CoreState& g = core::G();
+  const RenderState& r = R();
+  if (!t || !rc || k < 1 || k > core::kLotGraveSlots) return;
+  const std::string id = g.LotGraves[k];
+  if (id == "*") return;
+  const core::LotGraveLayout& grid = g.LotGraveGrid;
+  const float C = float(grid.CellWidth), Rh = float(grid.CellHeight), L = float(g.GraveNameLineHeight);
+  const bool camp = Campground();
+  const std::string lotId = size_t(lot) < g.StrucIds.size() ? g.StrucIds[lot] : "";
+  const bool oneGrave = grid.Cols * grid.Rows < 2;
+
+  if (r.DetailLevel == "grv") {
+    const std::string text = camp ? lotId : id;
+    const float height = camp ? 3 * g.MaxNameHeight : std::min(2 * g.MaxNameHeight, Rh / 2);
+    if (!(height > 0)) return;  // a cell without height has no room for its id
+    if (!r.DimensionMode && (oneGrave || !Printable(*t, height))) return;
+    t->SetFontBold(true);
+    SetTextHeight(height);
+    if (r.DimensionMode) {
+      DrawRotatedText(x + float(C - t->TextWidth(" ")) / 2, y + float(Rh - t->TextHeight(text)) / 2, text, "");
+      DrawDimensionLabel(x + C / 2, y, C, "HORZ");
+      DrawDimensionLabel(x, y + Rh / 2, Rh, "VERT");
+      return;
+    }
+    DrawRotatedText(x + float(t->TextWidth(" ")) / 2, y + Rh - float(t->TextHeight(text)), text, "");
+    return;
+  }
+
+  // "nam": the owner on the bottom line, the latest burials above it.
+  const bool current = lot == g.CurLot;
+  if (current && k <= kMaxServedGrave)
+    for (int line = 0; line <= 4; ++line) R().MapGraveLineRows[k][line] = 0;
+  if (!(L > 0) || !g.GrvGrid) return;  // cells too low for a name line
+  int32_t owner = 0;
+  std::vector<int32_t> chosen;  // chosen[0] is slot 1, the lowest burial line
+  for (const ListedRow& e : LotRows(lot)) {
+    if (!camp && g.MapNameTypes.find(e.typ) == std::string::npos) continue;
+    if (!InRange(e.graves, id)) continue;
+    if (e.typ == "O") {
+      if (camp) {
+        DrawSiteHolder(x, y, e.row, C);
+      } else if (owner == 0) {
+        owner = e.row;
+      } else if (int(chosen.size()) < kBurialSlots) {
+        chosen.push_back(owner);  // the earlier owner goes above the burials so far
+        owner = e.row;
+      }
+    } else if (e.typ == "C") {
+      continue;
+    } else if (int(chosen.size()) < kBurialSlots) {
+      chosen.insert(chosen.begin(), e.row);  // the list runs in row order: latest lowest
+    }
+  }
+  // Every name of the grave in the weight GraveNameBold asks for: the first
+  // burial line of a lot would otherwise take whatever weight the lot label
+  // or the lot drawn before left on the target.
+  t->SetFontBold(StartsWithY(g.GraveNameBold));
+  for (int p = 1; p <= std::min<int>(int(chosen.size()), 3); ++p) {
+    const float yp = y + Rh - (p + 1) * L;
+    if (r.LotCloseUpMode) HiliteGraveLine(lot, x, yp, chosen[p - 1], C);
+    DrawBurialLine(x, yp, chosen[p - 1]);
+    RecordLine(lot, k, p, chosen[p - 1]);
+  }
+  std::string text = grid.Cols * grid.Rows == 1 ? std::string() : " " + id;
+  if (owner) {
+    RecordLine(lot, k, 0, owner);
+    text += "  Own: " + core::GetBurialLabel(*g.GrvGrid, owner);
+  }
+  if (!camp) {
+    if (r.LotCloseUpMode) HiliteGraveLine(lot, x, y + Rh - L, owner ? owner : -99, C);
+    const float height = C < 40 ? 0.85f * L / 2 : 0.85f * L;
+    if (!Printable(*t, height)) return;
+    SetTextHeight(height);
+    FitWidth(*t, text, C, 5);
+    if (text.empty()) {
+      ReleaseRotatedFont();
+      return;
+    }
+    DrawRotatedText(x, y + Rh - std::min(float(t->TextHeight(text)), Rh), text, "");
+  } else {
+    text = "(" + lotId + ")";
+    if (!Printable(*t, L)) return;
+    SetTextHeight(L);
+    DrawRotatedText(x + (C - float(t->TextWidth(text))) / 2, y + Rh - L, text, "");
+  }
+}
+
+void DrawBurialLine(float x, float y, int32_t row) {
+  platform::Surface* t = R().DrawTarget;
+  core::CoreState& g = core::G();
+  if (!t || !g.GrvGrid) return;
+  const float C = float(g.LotGraveGrid.CellWidth), L = float(g.GraveNameLineHeight);
+  const auto& c = g.GrvCols;
+  const bool year = StartsWithY(g.IncludeYearInLot);
+  const float height = C < 40 ? L / 2 : L;
+  if (!Printable(*t, height)) {
+    t->SetForeColor(kBlack);
+    return;
+  }
+  std::string text = " " + core::GetBurialLabel(*g.GrvGrid, row);
+  SetTextHeight(height);
+  double room = C;
+  if (!year) {
+    if (platform::Trim(GrvCell(row, c.Typ)) == "R") text = " *" + text.substr(1);
+  } else {
+    room = C - t->TextWidth("99999");
+  }
+  if (Campground()) text = GrvCell(row, c.First).substr(0, 10);
+  FitWidth(*t, text, room, 3);
+  if (!GrvCell(row, c.Vet).empty()) {
+    // With no first name the text ends where the name would begin: the mark
+    // goes after it rather than over the last letter of the last name.
+    if (text.empty() || platform::Trim(GrvCell(row, c.First)).empty()) text += "*";
+    else text.back() = '*';
+  }
+  if (!R().PrintColors) {
+    const std::string& burialId = GrvCell(row, c.BurialId);
+    if (!burialId.empty() && CollectDrawingPicSet("OBT" + burialId, g.BurialPicSet) > 0) t->SetForeColor(kRed);
+  }
+  DrawRotatedText(x, y + L - std::min(float(t->TextHeight(text)), L), text, "");
+  if (year) {
+    const std::string y4 = core::GetBurialYear(*g.GrvGrid, row);
+    SetTextHeight(height);
+    const float left = x + C - std::min(float(t->TextWidth("9999 ")), C);
+    if (!y4.empty()) DrawRotatedText(left, y + L - std::min(float(t->TextHeight(y4)), L), y4, "");
+    else ReleaseRotatedFont();
+  }
+  t->SetForeColor(kBlack);
+}
+
+void DrawSiteHolder(float x, float y, int32_t row, float width) {
+  platform::Surface* t = R().DrawTarget;
+  const core::CoreState& g = core::G();
+  if (!t) return;
+  const auto& c = g.GrvCols;
+  if (!Printable(*t, g.MaxNameHeight)) return;
+  auto line = [&](std::string text, float top) {
+    SetTextHeight(g.MaxNameHeight);
+    FitWidth(*t, text, width, 5);
+    DrawRotatedText(x, top, text, "");
+  };
+  line(GrvCell(row, c.Last).substr(0, 10), y);
+  if (GrvCell(row, c.GrvOid).empty() || row <= 0) return;
+  line(GrvCell(row, c.City).substr(0, 9), y + g.MaxNameHeight);
+  line(GrvCell(row, c.State), y + 2 * g.MaxNameHeight);
+}
+
+void HiliteGraveLine(int32_t lot, float x, float y, int32_t row, float width) {
+  platform::Surface* t = R().DrawTarget;
+  const core::CoreState& g = core::G();
+  if (!t || row != R().MapHiliteRecord || lot != g.CurLot) return;
+  const unsigned fillColor = t->FillColor();
+  const int fillStyle = t->FillStyle();
+  t->SetFillColor(g.SelectColor);
+  t->SetFillStyle(0);
+  DrawRotatedBox(x, y, x + width, y + float(g.GraveNameLineHeight));
+  t->SetFillStyle(fillStyle);
+  t->SetFillColor(fillColor);
+}
+
+}  // namespace render

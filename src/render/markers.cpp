@@ -1,0 +1,219 @@
+#include "render/markers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/markerpics.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/struccells.h"
+#include "platform/files.h"
+#include "platform/surface.h"
+#include "platform/text.h"
+#include "render/rotation.h"
+#include "render/state.h"
+
+namespace render {
+namespace {
+namespace pf = platform::files;
+
+constexpr unsigned kBlack = 0x000000, kRed = 0x0000FF, kBlue = 0xFF0000;
+constexpr int kSolidFill = 0;
+constexpr double kSearchRadius = 12;  // map units
+
+bool IsRow(int32_t row) { return row > 0 && static_cast<size_t>(row) < core::G().StrucRcds.size(); }
+const std::string& IdOf(int32_t row) {
+  static const std::string none;
+  const auto& ids = core::G().StrucIds;
+  return row > 0 && static_cast<size_t>(row) < ids.size() ? ids[size_t(row)] : none;
+}
+
+// The comma-separated fields of a marker line; fields a short line lacks
+// read as empty.
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> f;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = line.find(',', start);
+    f.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (f.size() < 5) f.resize(5);
+  return f;
+}
+
+// Whole map units, halves to the even neighbour, within the 32-bit range.
+int32_t Whole(double v) {
+  if (std::isnan(v)) return 0;
+  const double w = double(core::RoundHalfEven(std::clamp(v, -4e9, 4e9)));
+  return static_cast<int32_t>(std::clamp(w, double(std::numeric_limits<int32_t>::min()),
+                                         double(std::numeric_limits<int32_t>::max())));
+}
+
+// Draws with a solid fill in the target's fill colour, then puts the
+// target's fill style back.
+template <class F>
+void SolidFilled(platform::Surface& t, F&& draw) {
+  const int style = t.FillStyle();
+  t.SetFillStyle(kSolidFill);
+  draw();
+  t.SetFillStyle(style);
+}
+
+void DrawMarkerSymbol(platform::Surface& t, const std::string& kind, float mx, float my) {
+  if (kind == "TREE") {
+    DrawRotatedCircle(mx, my, 10);
+    DrawRotatedLine(mx, my - 10, mx, my + 10);
+    DrawRotatedLine(mx - 10, my, mx + 10, my);
+  } else if (kind == "MONU") {
+    DrawRotatedBox(mx - 9, my - 18, mx + 9, my + 18);
+    DrawRotatedArc(mx, my, 9, 9, 1, 0, 360);
+  } else if (kind == "LMARKR") {
+    SolidFilled(t, [&] { DrawRotatedArc(mx, my, 10, 10, 1, 0, 360); });
+  } else if (kind == "SQMRK") {
+    SolidFilled(t, [&] { DrawRotatedBox(mx - 6, my - 6, mx + 6, my + 6); });
+  } else if (kind == "STONE" || kind == "PLAQ") {
+    DrawRotatedBox(mx - 6, my - 12, mx + 6, my + 12);
+    if (kind == "PLAQ") {
+      DrawRotatedLine(mx - 6, my - 12, mx, my + 12);
+      DrawRotatedLine(mx + 6, my - 12, mx, my + 12);
+      DrawRotatedLine(mx - 6, my - 4, mx + 6, my - 4);
+      DrawRotatedLine(mx, my - 12, mx, my + 12);
+    }
+  }
+}
+
+std::optional<std::vector<std::string>> ReadFromDisk(const std::string& path) {
+  std::vector<std::string> lines;
+  if (pf::ReadLines(pf::Resolve(path), lines) != 0) return std::nullopt;
+  return lines;
+}
+
+}  // namespace
+
+DrawingFileScope::DrawingFileScope() { ++R().DrawingFileCache.Depth; }
+
+DrawingFileScope::~DrawingFileScope() {
+  DrawingFiles& c = R().DrawingFileCache;
+  if (--c.Depth <= 0) c = DrawingFiles();
+}
+
+void SetMarkerFileName(const std::string& blockId) { R().MarkerFileName = core::MarkerIndexFile(blockId); }
+
+bool ReadMarkerLines(const std::string& blockId, std::vector<std::string>& lines) {
+  lines.clear();
+  SetMarkerFileName(blockId);
+  // The id becomes part of a file name: one that could leave the work
+  // folder names no marker file.
+  if (!pf::IsSafeName("mrk-" + blockId + ".TXT")) return false;
+  const std::string& path = R().MarkerFileName;
+  DrawingFiles& cache = R().DrawingFileCache;
+  if (cache.Depth <= 0) {
+    std::optional<std::vector<std::string>> read = ReadFromDisk(path);
+    if (!read) return false;
+    lines = std::move(*read);
+    return true;
+  }
+  auto it = cache.MarkerLines.find(path);
+  if (it == cache.MarkerLines.end()) it = cache.MarkerLines.emplace(path, ReadFromDisk(path)).first;
+  if (!it->second) return false;
+  lines = *it->second;
+  return true;
+}
+
+void DrawBlockMarkers(int32_t block, float x, float y) {
+  RenderState& r = R();
+  if (r.WebMapMode) return;
+  platform::Surface* t = r.DrawTarget;
+  if (!t || !IsRow(block)) return;
+  std::vector<std::string> lines;
+  if (!ReadMarkerLines(IdOf(block), lines)) return;
+  const bool devMode = core::G().DevMode != 0;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> f = Fields(line);
+    const std::string &kind = f[0], &picname = f[1], &refpic = f[4];
+    const float mx = x + float(Whole(core::Val(f[2]))), my = y + float(Whole(core::Val(f[3])));
+    // Every marker starts from black: a marker never takes the colour the
+    // pen had from whatever was drawn before it.
+    t->SetForeColor(!r.PrintColors && !picname.empty() ? kRed : kBlack);
+    t->SetDrawWidth(2);
+    DrawMarkerSymbol(*t, kind, mx, my);
+    t->SetForeColor(kBlack);
+    if (refpic == "RETAKE") {
+      if (r.PicRetakeLogic) SolidFilled(*t, [&] { DrawRotatedCircle(mx, my, 10); });
+    } else if (!refpic.empty() && devMode) {
+      SetTextHeight(12);
+      DrawRotatedText(mx + 12, my, refpic, "CTR");
+    }
+    if (r.MarkerPicRings) DrawMarkerPicRing(picname, mx, my);
+    t->SetDrawWidth(1);
+  }
+  t->SetForeColor(kBlack);
+  t->SetDrawWidth(1);
+}
+
+void DrawMarkerPicRing(const std::string& picname, float x, float y) {
+  platform::Surface* t = R().DrawTarget;
+  if (!t) return;
+  t->SetDrawWidth(5);
+  t->SetForeColor(picname.empty() ? kBlue : kRed);
+  DrawRotatedCircle(x, y, 14.4f);
+  t->SetForeColor(kBlack);
+  t->SetDrawWidth(1);
+}
+
+int32_t FindNearestMarker(float x, float y) {
+  RenderState& r = R();
+  const core::CoreState& g = core::G();
+  const int32_t blk = g.CurBlk;
+  const std::string blockId = IdOf(blk);
+  std::vector<std::string> lines;
+  if (!IsRow(blk) || !ReadMarkerLines(blockId, lines)) return -99;
+  const double angle = core::GetRotation(blk, r.RotationAngle, r.RotationCenter.x, r.RotationCenter.y);
+  const core::StrucRcd none;
+  const core::StrucRcd& sec = IsRow(g.CurSec) ? g.StrucRcds[size_t(g.CurSec)] : none;
+  const core::StrucRcd& bk = g.StrucRcds[size_t(blk)];
+  double best = 999999;
+  const std::string* bestLine = nullptr;
+  double bestX = 0, bestY = 0;
+  for (const std::string& line : lines) {
+    if (platform::Trim(line).empty()) continue;
+    const std::vector<std::string> f = Fields(line);
+    float mx = float(core::Val(f[2])), my = float(core::Val(f[3]));
+    if (angle != 0) {
+      const MapPoint p = RotatePoint(mx, my, angle);
+      mx = p.x;
+      my = p.y;
+    }
+    const double cx = double(mx) + sec.Xcoord + bk.Xcoord, cy = double(my) + sec.Ycoord + bk.Ycoord;
+    const double d = std::hypot(double(x) - cx, double(y) - cy);
+    if (d < best) {
+      best = d;
+      bestLine = &line;
+      bestX = cx;
+      bestY = cy;
+    }
+  }
+  if (!bestLine || best > kSearchRadius) return -99;
+  const std::vector<std::string> f = Fields(*bestLine);
+  r.SelMrkTyp = f[0];
+  r.SelMrkPicname = f[1];
+  r.SelMrkXcd = Whole(core::Val(f[2]));
+  r.SelMrkYcd = Whole(core::Val(f[3]));
+  r.SelMrkRefpic = f[4];
+  r.SelMrkMapX = Whole(bestX);
+  r.SelMrkMapY = Whole(bestY);
+  r.SelMrkBlkid = blockId;
+  return Whole(best);
+}
+
+int CollectDrawingPicSet(const std::string& key, std::vector<std::string>& collection) {
+  DrawingFiles& cache = R().DrawingFileCache;
+  if (cache.Depth <= 0) return core::CollectPicSet(key, collection);
+  if (!cache.PicDirNames) cache.PicDirNames = core::ListPicDir(core::G().PicDir);
+  return core::CollectPicSet(key, collection, *cache.PicDirNames);
+}
+
+}  // namespace render

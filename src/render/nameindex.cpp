@@ -1,0 +1,7 @@
+#include "render/nameindex.h"
+
+namespace render {
+
+void DrawNameIndex(int32_t, float, float) {}
+
+}  // namespace render

@@ -1,0 +1,190 @@
+#include "render/records.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <cmath>
+
+#include "core/numbers.h"
+#include "core/state.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/prompts.h"
+#include "platform/surface.h"
+#include "platform/text.h"
+#include "render/dimensions.h"
+#include "render/drawmap.h"
+#include "render/labels.h"
+#include "render/rotation.h"
+#include "render/shapes.h"
+#include "render/state.h"
+
+namespace render {
+namespace {
+
+const core::StrucRcd* Rcd(int32_t row) {
+  const auto& r = core::G().StrucRcds;
+  return row > 0 && size_t(row) < r.size() ? &r[row] : nullptr;
+}
+
+const std::string& Cell(const std::vector<std::string>& v, int32_t row) {
+  static const std::string none;
+  return row >= 0 && size_t(row) < v.size() ? v[row] : none;
+}
+
+// The box with a centred notice that stands in for a picture.
+void DrawPictureNotice(float x, float y, float w, float h, const std::string& notice) {
+  platform::Surface* t = R().DrawTarget;
+  t->SetDrawWidth(2);
+  DrawRotatedBox(x, y, x + w, y + h);
+  FitTextHeight(std::min(h, w), w, notice);
+  DrawRotatedText(x + w / 2, y + h / 2, notice, "CTR");
+  t->SetDrawWidth(1);
+}
+
+}  // namespace
+
+std::string& MapHeaderText() { return R().MapHeaderText; }
+
+std::string PictureRecordFile(int32_t record) {
+  const std::string name = "wchpik" + platform::UpperCase(Cell(core::G().StrucIds, record)) + ".jpg";
+  // The id becomes part of a file name: one that could leave the work folder
+  // names no picture.
+  if (!platform::files::IsSafeName(name)) return {};
+  return platform::files::Resolve(core::G().WorkDir + "/" + name);
+}
+
+void DrawHeaderRecord(int32_t record, float x, float y) {
+  platform::Surface* t = R().DrawTarget;
+  const core::StrucRcd* rc = Rcd(record);
+  if (!t || !rc) return;
+  const core::StrucRcd* m = Rcd(rc->FirstMbr);
+  if (!m || rc->FirstMbr == record) return;
+  const float band = rc->YSize - m->YSize;
+  SavePen(*t);
+  const std::string& text = R().MapHeaderText;
+  FitTextHeight(band, rc->XSize, text);
+  if (!text.empty() && band > 0) {
+    const float left = x + (rc->XSize - float(t->TextWidth(text))) / 2;
+    const float top = y + band - float(t->TextHeight(text));
+    DrawRotatedText(left, top, text, "");
+  }
+  ReleaseRotatedFont();
+  RestorePen(*t);
+  // The member is drawn below the band at the header's left edge, whatever
+  // its own offset.
+  DrawRecord(rc->FirstMbr, x, y + band, "");
+}
+
+void DrawNameRecord(int32_t record, float x, float y) {
+  platform::Surface* t = R().DrawTarget;
+  const core::StrucRcd* rc = Rcd(record);
+  if (!t || !rc) return;
+  RenderState& r = R();
+  const core::CoreState& g = core::G();
+  if (r.WebMapMode) r.MapHeaderText = platform::UpperCase(g.CemeteryName) + " " + g.SiteKind;
+  if (!r.WebMapMode && !r.MapEditActive && !r.MapPreviewActive && !r.LotCloseUpMode) return;
+  SavePen(*t);
+  const std::string text = r.MapHeaderText;
+  FitTextHeight(0.6f * rc->YSize, rc->XSize, text);
+  platform::DoEvents();
+  if (!text.empty()) DrawRotatedText(x + (rc->XSize - float(t->TextWidth(text))) / 2, y + 0.2f * rc->YSize, text, "");
+  ReleaseRotatedFont();
+  DrawSizeDimensions(record, x, y, "RECT");
+  RestorePen(*t);
+}
+
+void DrawPictureRecord(int32_t record, float x, float y) {
+  platform::Surface* t = R().DrawTarget;
+  const core::StrucRcd* rc = Rcd(record);
+  if (!t || !rc) return;
+  const core::CoreState& g = core::G();
+  const std::string& type = Cell(g.StrucTypes, record);
+  const std::string& attr = Cell(g.StrucAttrs, record);
+  const std::string upper = platform::UpperCase(attr);
+  const float w = rc->XSize, h = rc->YSize;
+  SplitAttrItems(upper);
+  const std::vector<std::string> items = R().AttrItems;
+  int mode = t->DrawMode();
+  for (const std::string& item : items) {
+    if (item.empty()) continue;
+    SplitAttrFields(item);
+    const std::vector<std::string>& f = R().AttrFields;
+    switch (item[0]) {
+      case 'B':
+        break;
+      case 'M':
+        if (f.size() > 1)
+          mode = int(core::RoundHalfEven(std::clamp(core::Val(f[1]), 1.0, 16.0)));
+        break;
+      default:
+        platform::MsgBox("bad  attribute on" + type + " record\r\n" + type + " attrib: " + attr);
+        break;
+    }
+  }
+  // Pictures are never turned.
+  if (R().RotationAngle != 0) {
+    DrawPictureNotice(x, y, w, h, "NO PICTURE ROTATION");
+    return;
+  }
+  SavePen(*t);
+  QImage picture;
+  const std::string path = PictureRecordFile(record);
+  if (!path.empty()) {
+    // A photograph shown smaller than it is gets decoded at the size it is
+    // shown (JPEG decodes scaled for a fraction of the full cost).
+    // Read whole first: the decoder's small reads of a damaged file (it
+    // keeps asking past the end) then cost no system calls.
+    QFile file(platform::files::QtPath(path));
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    const QSize shown(std::max(1, int(std::ceil(std::fabs(t->ScaleXToPixels(w))))),
+                      std::max(1, int(std::ceil(std::fabs(t->ScaleYToPixels(h))))));
+    if (full.isValid() && shown.width() < full.width() && shown.height() < full.height())
+      reader.setScaledSize(shown);
+    picture = reader.read();
+  }
+  if (picture.isNull()) {
+    RestorePen(*t);
+    DrawPictureNotice(x, y, w, h, "NO PICTURE");
+    DrawSizeDimensions(record, x, y, "RECT");
+    return;
+  }
+  t->SetDrawMode(mode);
+  t->PaintPicture(picture, x, y, w, h, mode);
+  if (upper.find('B') != std::string::npos) {
+    t->SetDrawWidth(2);
+    t->SetDrawStyle(6);
+    t->SetFillStyle(1);  // a border, not a cover over the picture
+    DrawRotatedBox(x, y, x + w, y + h);
+  }
+  RestorePen(*t);
+  DrawSizeDimensions(record, x, y, "RECT");
+}
+
+void DrawMarkRecord(int32_t record, float x, float y) {
+  platform::Surface* t = R().DrawTarget;
+  if (!t || !Rcd(record)) return;
+  SavePen(*t);
+  SplitAttrItems(platform::UpperCase(Cell(core::G().StrucAttrs, record)));
+  bool square = false;
+  if (!R().AttrItems.empty()) {
+    SplitAttrFields(R().AttrItems[0]);
+    square = !R().AttrFields.empty() && R().AttrFields[0] == "S";
+  }
+  if (square) {
+    t->SetDrawWidth(3);
+    DrawRotatedBox(x - 6, y - 12, x + 6, y + 12);
+  } else {
+    t->SetFillStyle(0);
+    DrawRotatedArc(x, y, 10, 10, 1, 0, 360);
+  }
+  RestorePen(*t);
+}
+
+}  // namespace render

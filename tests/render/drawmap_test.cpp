@@ -1,0 +1,362 @@
+#include "render/drawmap.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <cmath>
+
+#include "core/distance.h"
+#include "core/state.h"
+#include "platform/scripted_prompts.h"
+#include "platform/surface.h"
+#include "render/dimensions.h"
+#include "render/labels.h"
+#include "render/state.h"
+#include "support/struc_fixture.h"
+
+using platform::ImageSurface;
+using platform::RecordingSurface;
+using render::R;
+
+namespace {
+
+constexpr unsigned kWhite = 0xFFFFFF, kBlack = 0;
+
+class DrawMapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::G().reset();
+    R().reset();
+    s_ = std::make_unique<struc_test::StrucBuilder>();
+  }
+  void TearDown() override { R().reset(); }
+  int32_t Add(const std::string& type, const std::string& id, int32_t owner, const std::string& attr, float x,
+              float y, float w, float h) {
+    return s_->Add(type, id, owner, attr, x, y, w, h);
+  }
+  int32_t Lot(const std::string& id, int32_t owner, const std::string& attr, float x, float y, float w, float h) {
+    const int32_t r = s_->AddLot(id, owner, 0, attr);
+    auto& c = core::G().StrucCols;
+    s_->Cell(r, c.Xcoord) = Num(x);
+    s_->Cell(r, c.Ycoord) = Num(y);
+    s_->Cell(r, c.XSize) = Num(w);
+    s_->Cell(r, c.YSize) = Num(h);
+    return r;
+  }
+  static std::string Num(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", v);
+    return b;
+  }
+  void Draw(platform::Surface& t, const std::string& level, const std::string& options, float x1 = 0,
+            float y1 = 0, float x2 = 100, float y2 = 100) {
+    s_->Build();
+    render::DrawMap(t, x1, y1, x2, y2, s_->map, level, options);
+  }
+  static std::vector<std::string> Texts(const RecordingSurface& r) {
+    std::vector<std::string> out;
+    for (const auto& c : r.Calls("Print")) out.push_back(c.text);
+    return out;
+  }
+  std::unique_ptr<struc_test::StrucBuilder> s_;
+};
+
+TEST_F(DrawMapTest, OptionsLevelAndVisibility) {
+  RecordingSurface rec(100, 100);
+  rec.SetVisible(false);
+  Draw(rec, "  GRV ", " prt , Sel ,xyz,prt");
+  EXPECT_TRUE(R().PrintColors);
+  EXPECT_TRUE(R().ShowSelection);
+  EXPECT_FALSE(R().ShowCurrent);
+  EXPECT_FALSE(R().DimensionMode);
+  EXPECT_EQ(R().DetailLevel, "grv");
+  EXPECT_EQ(R().DrawTopRecord, s_->map);
+  EXPECT_FALSE(rec.Visible());
+  render::DrawMap(rec, 0, 0, 100, 100, s_->map, "sec", "cur,dim");
+  EXPECT_FALSE(R().PrintColors);
+  EXPECT_TRUE(R().ShowCurrent && R().DimensionMode);
+}
+
+// The record given is drawn at (0, 0), whatever its own offset; culling
+// widens the window by one unit; dimension mode culls nothing.
+TEST_F(DrawMapTest, TopRecordAtOriginAndCulling) {
+  const int32_t blk = Add("BLK", "A", s_->map, "", 0, 0, 300, 300);
+  Lot("1", blk, "", -20.5f, 10, 20, 10);  // right edge at -0.5
+  Lot("2", blk, "", -21.5f, 30, 20, 10);  // right edge at -1.5
+  const int32_t far = Lot("3", blk, "", 150, 150, 20, 10);
+  for (const char* opts : {"", "dim"}) {
+    RecordingSurface rec(100, 100);
+    Draw(rec, "grv", opts);
+    std::vector<double> tops;
+    for (const auto& b : rec.Calls("Box")) tops.push_back(b.args[1]);
+    if (std::string(opts).empty()) EXPECT_EQ(tops, (std::vector<double>{10})) << "culled";
+    else EXPECT_EQ(tops, (std::vector<double>{10, 30, 150})) << "dimension mode";
+  }
+  // A lot drawn alone stands at the origin.
+  s_->Build();
+  RecordingSurface rec(100, 100);
+  render::DrawMap(rec, 0, 0, 100, 100, far, "grv", "");
+  const auto boxes = rec.Calls("Box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].args, (std::vector<double>{0, 0, 20, 10}));
+}
+
+// A lot of a turned block whose unturned box lies left of the window but
+// whose turned box reaches into it is drawn.
+TEST_F(DrawMapTest, TurnedLotHalfInsideTheWindowIsDrawn) {
+  const int32_t blk = Add("BLK", "A", s_->map, "ROT.90.0.0", 0, 0, 100, 100);
+  Lot("1", blk, "", -50, -10, 10, 20);  // turned: x -10..10, y 40..50
+  ImageSurface img(100, 100);
+  Draw(img, "grv", "");
+  EXPECT_EQ(img.Pixel(5, 40), kBlack);
+  EXPECT_EQ(img.Pixel(5, 45), kWhite);
+  EXPECT_EQ(R().RotationAngle, 0);  // the turn ends with the block
+}
+
+// A member whose text happens to hold "ROT." does not unturn the lots
+// drawn after it; the block after a turned block is unturned.
+TEST_F(DrawMapTest, RotationEndsWithItsBlockOnly) {
+  const int32_t a = Add("BLK", "A", s_->map, "ROT.30.0.0", 0, 0, 100, 100);
+  Add("TXT", "1", a, "T.CAROT.5", 0, 0, 50, 10);
+  Lot("1", a, "", 10, 20, 30, 20);
+  const int32_t b = Add("BLK", "B", s_->map, "", 0, 0, 100, 100);
+  Lot("2", b, "", 10, 20, 30, 20);
+  RecordingSurface rec(100, 100);
+  platform::ScriptedPromptsScope prompts;
+  Draw(rec, "grv", "");
+  // The turned lot is drawn as four edges, the unturned one as a box.
+  EXPECT_EQ(rec.Calls("Line").size(), 4u);
+  EXPECT_EQ(rec.Calls("Box").size(), 1u);
+  EXPECT_TRUE(R().RotationSave.empty());
+}
+
+TEST_F(DrawMapTest, LotLevelsAndHiddenMembers) {
+  const int32_t blk = Add("BLK", "A", s_->map, "", 0, 0, 100, 100);
+  Lot("L13", blk, "LVLS.1.3", 0, 0, 10, 10);
+  Lot("L23", blk, "LVLS.2.3", 0, 20, 10, 10);
+  Lot("L11", blk, "LVLS.1.1", 0, 40, 10, 10);
+  Lot("none", blk, "", 0, 60, 10, 10);
+  const int32_t spc = Add("SPC", "1", blk, "", 0, 0, 100, 100);
+  Lot("hidden", spc, "", 50, 50, 10, 10);
+  const struct {
+    int level;
+    std::vector<double> tops;
+  } cases[] = {{0, {0, 40, 60}}, {1, {0, 40, 60}}, {2, {20, 40, 60}}};
+  for (const auto& c : cases) {
+    RecordingSurface rec(100, 100);
+    core::G().CurLevel = c.level;
+    s_->Build();
+    core::G().CurLevel = c.level;
+    render::DrawMap(rec, 0, 0, 100, 100, s_->map, "grv", "");
+    std::vector<double> tops;
+    for (const auto& b : rec.Calls("Box")) tops.push_back(b.args[1]);
+    EXPECT_EQ(tops, c.tops) << "CurLevel " << c.level;
+  }
+}
+
+TEST_F(DrawMapTest, CollapsedLevels) {
+  const int32_t sec = Add("SEC", "7", s_->map, "", 0, 0, 400, 300);
+  const int32_t blk = Add("BLK", "A", sec, "", 0, 0, 400, 300);
+  const int32_t lot = Lot("A0012", blk, "", 10, 10, 40, 120);
+  struct Case {
+    const char* level;
+    const char* options;
+    std::vector<std::string> texts;
+    unsigned colour;
+  };
+  const Case cases[] = {
+      {"sec", "", {"7"}, kBlack},
+      {"sec", "cur", {"7"}, 0x0000FF},      // the current section in red
+      {"sec", "cur,prt", {"7"}, kBlack},    // grey only at "nam" and "grv"
+      {"lot", "", {"12"}, kBlack},          // the lot number part of the id
+      {"blk", "", {"A"}, kBlack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.level) + " " + c.options);
+    s_->Build();
+    core::G().CurSec = sec;
+    core::G().CurLot = lot;
+    core::G().LotNumberLength = 4;
+    RecordingSurface rec(400, 300);
+    render::DrawMap(rec, 0, 0, 400, 300, s_->map, c.level, c.options);
+    EXPECT_EQ(Texts(rec), c.texts);
+    EXPECT_EQ(rec.Calls("Print")[0].color, c.colour);
+    EXPECT_EQ(rec.Calls("Circle").size(), std::string(c.options).find("cur") == 0 ? 1u : 0u);
+  }
+}
+
+// A section of 400 x 300: label height 0.75 x 300, then shrunk until "6666"
+// fits the width; a smaller limit starts lower.
+TEST_F(DrawMapTest, LabelFitsItsBox) {
+  RecordingSurface rec(400, 300);
+  rec.Scale(0, 0, 400, 300);
+  R().DrawTarget = &rec;
+  render::FitTextHeight(225, 400, "6666");
+  const double fitted = rec.FontSize();
+  EXPECT_LE(rec.TextWidth("6666"), 400);
+  render::FitTextHeight(225 / 0.8f, 400, "6666");  // one step higher: shrinks to the same
+  EXPECT_NEAR(rec.FontSize(), fitted, 1e-6 + fitted * 1e-6);
+  render::FitTextHeight(100, 4000, "6666");
+  EXPECT_NEAR(rec.FontSize(), 100 * rec.Height() / rec.ScaleHeight() / 20, 1e-3);
+}
+
+TEST_F(DrawMapTest, BlockOutlineFollowsItsLots) {
+  const int32_t blk = Add("BLK", "B", s_->map, "", 0, 0, 500, 500);
+  Lot("1", blk, "", 10, 20, 100, 50);
+  Lot("2", blk, "", 150, 100, 50, 50);
+  RecordingSurface rec(500, 500);
+  Draw(rec, "blk", "", 0, 0, 500, 500);
+  std::vector<std::vector<double>> lines;
+  for (const auto& l : rec.Calls("Line")) lines.push_back(l.args);
+  const std::vector<std::vector<double>> box = {
+      {10, 20, 200, 20}, {200, 20, 200, 150}, {200, 150, 10, 150}, {10, 150, 10, 20}};
+  EXPECT_EQ(lines, box);
+  // The lots are blanked in white.
+  for (const auto& b : rec.Calls("Box")) EXPECT_EQ(b.color, kWhite);
+  // The id at the area-weighted centre of the lots.
+  const auto prints = rec.Calls("Print");
+  ASSERT_EQ(prints.size(), 1u);
+  const double cx = (60.0 * 5000 + 175.0 * 2500) / 7500, cy = (45.0 * 5000 + 125.0 * 2500) / 7500;
+  EXPECT_NEAR(prints[0].args[0] + prints[0].textWidth / 2, cx, 0.01);
+  EXPECT_NEAR(prints[0].args[1] + prints[0].textHeight / 2, cy, 0.01);
+
+  // Outline items: vertices 1, 2 and 4 give the line 1-2 and the closing
+  // line back to 1; vertex 4 is not reached.
+  SetUp();
+  const int32_t b2 = Add("BLK", "C", s_->map, "", 0, 0, 500, 500);
+  Lot("1", b2, "OTL.1.0.0/otl.2.100.0", 10, 10, 50, 50);
+  Lot("2", b2, "BDY.4.0.100/CTR.5.5", 100, 100, 50, 50);
+  RecordingSurface r2(500, 500);
+  Draw(r2, "blk", "", 0, 0, 500, 500);
+  lines.clear();
+  for (const auto& l : r2.Calls("Line")) lines.push_back(l.args);
+  EXPECT_EQ(lines, (std::vector<std::vector<double>>{{10, 10, 110, 10}, {110, 10, 10, 10}}));
+  const auto p2 = r2.Calls("Print");
+  ASSERT_EQ(p2.size(), 1u);
+  EXPECT_NEAR(p2[0].args[0] + p2[0].textWidth / 2, 105, 0.01);
+}
+
+TEST_F(DrawMapTest, BlockWithoutLotsDrawsItsOwnBoxAndId) {
+  Add("BLK", "E", s_->map, "", 20, 20, 60, 40);
+  RecordingSurface rec(100, 100);
+  platform::ScriptedPromptsScope prompts;
+  Draw(rec, "blk", "");
+  std::vector<std::vector<double>> lines;
+  for (const auto& l : rec.Calls("Line")) lines.push_back(l.args);
+  EXPECT_EQ(lines, (std::vector<std::vector<double>>{{20, 20, 80, 20}, {80, 20, 80, 60}, {80, 60, 20, 60},
+                                                      {20, 60, 20, 20}}));
+  EXPECT_EQ(Texts(rec), std::vector<std::string>{"E"});
+}
+
+// Records without width or height never divide by their size.
+TEST_F(DrawMapTest, ZeroSizesNeverDivide) {
+  const int32_t sec = Add("SEC", "1", s_->map, "", 0, 0, 0, 0);
+  const int32_t blk = Add("BLK", "Z", sec, "", 10, 10, 0, 0);
+  Lot("1", blk, "", 0, 0, 0, 0);
+  Add("BLK", "Y", sec, "ROT.30.0.0", 10, 10, 50, 50);
+  for (const char* type : {"BOX", "CIR", "LIN", "TXT"}) Add(type, "1", s_->map, "T.x", 5, 5, 0, 0);
+  Add("CIR", "2", s_->map, "", 5, 5, 0, 10);
+  for (const char* level : {"grv", "blk", "sec", "lot"})
+    for (const char* opts : {"", "dim,cur,sel"}) {
+      SCOPED_TRACE(std::string(level) + " " + opts);
+      platform::ScriptedPromptsScope prompts;  // no message expected
+      RecordingSurface rec(100, 100);
+      Draw(rec, level, opts);
+      for (const auto& c : rec.Calls())
+        for (double a : c.args) ASSERT_TRUE(std::isfinite(a)) << c.op;
+    }
+}
+
+TEST_F(DrawMapTest, DimensionLines) {
+  const int32_t sec = Add("SEC", "1", s_->map, "", 0, 0, 1000, 1000);
+  Add("DIM", "1", sec, "48", 100, 100, 0, 0);
+  Add("DIM", "2", sec, "-36v", 300, 300, 0, 0);
+  {
+    RecordingSurface rec(1000, 1000);
+    Draw(rec, "grv", "dim", 0, 0, 1000, 1000);
+    const auto lines = rec.Calls("Line");
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[4].args, (std::vector<double>{100, 100, 148, 100}));
+    EXPECT_EQ(lines[9].args, (std::vector<double>{300, 264, 300, 300}));
+    const auto prints = rec.Calls("Print");
+    ASSERT_EQ(prints.size(), 2u);
+    EXPECT_EQ(prints[0].text, "4'0\"");
+    EXPECT_EQ(prints[0].textAngle, 0);
+    EXPECT_NEAR(prints[0].args[0] + prints[0].textWidth / 2, 124, 0.01);
+    EXPECT_EQ(prints[1].text, "3'0\"");
+    EXPECT_EQ(prints[1].textAngle, 90);
+    EXPECT_NEAR(prints[1].args[1] - prints[1].textWidth / 2, 282, 1.0);
+  }
+  // Outside dimension mode DIM records draw nothing: the image is unchanged.
+  ImageSurface img(200, 200);
+  Draw(img, "grv", "cur,sel", 0, 0, 1000, 1000);
+  for (int py = 0; py < 200; ++py)
+    for (int px = 0; px < 200; ++px) ASSERT_EQ(img.Pixel(px, py), kWhite) << px << "," << py;
+}
+
+// An event handled during the drawing's yield cannot start another drawing.
+TEST_F(DrawMapTest, NoDrawingStartsDuringTheYield) {
+  Add("BOX", "1", s_->map, "", 10, 10, 20, 20);
+  RecordingSurface outer(100, 100), inner(100, 100);
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    render::DrawMap(inner, 0, 0, 100, 100, s_->map, "grv", "");
+    ran = true;
+  });
+  Draw(outer, "grv", "");
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(inner.Calls().empty());
+  EXPECT_EQ(outer.Calls("Box").size(), 1u);
+  render::DrawMap(inner, 0, 0, 100, 100, s_->map, "grv", "");  // afterwards it draws
+  EXPECT_EQ(inner.Calls("Box").size(), 1u);
+}
+
+TEST_F(DrawMapTest, ZeroDistanceReportedAndNothingDrawn) {
+  Add("DIM", "X9", s_->map, "0", 10, 10, 0, 0);
+  Add("DIM", "X10", s_->map, "abc", 10, 10, 0, 0);
+  platform::ScriptedPromptsScope prompts;
+  for (const char* id : {"X9", "X10"})
+    prompts->ExpectMessage("Bad distance value in DIM." + std::string(id) +
+                               " attribute\nShould be less than or greater than zero - will be ignored.",
+                           platform::MsgResult::OK);
+  RecordingSurface rec(100, 100);
+  Draw(rec, "grv", "dim");
+  EXPECT_EQ(prompts->Remaining(), 0u);
+  EXPECT_TRUE(rec.Calls("Line").empty());
+  EXPECT_TRUE(rec.Calls("Print").empty());
+}
+
+// Boxes get their width along the top and height along the left; a turned
+// block its unturned bounding box and four corner offsets, but not at a
+// quarter turn.
+TEST_F(DrawMapTest, SizeDimensionsAndTurnedBlockSizes) {
+  const int32_t sec = Add("SEC", "1", s_->map, "", 0, 0, 1000, 1000);
+  const int32_t blk = Add("BLK", "C", sec, "ROT.20.0.100", 0, 0, 300, 200);
+  Lot("1", blk, "", 0, 100, 120, 40);
+  RecordingSurface rec(1000, 1000);
+  Draw(rec, "sec", "dim", 0, 0, 1000, 1000);
+  EXPECT_EQ(Texts(rec), (std::vector<std::string>{"1", "83'4\"", "83'4\""}));
+
+  RecordingSurface r2(1000, 1000);
+  Draw(r2, "blk", "dim", 0, 0, 1000, 1000);
+  const auto texts = Texts(r2);
+  ASSERT_EQ(texts.size(), 7u);  // id, outline width and height, four offsets
+  const auto boxes = r2.Calls("Box");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().args, (std::vector<double>{0, 0, 300, 200}));
+  EXPECT_EQ(boxes.back().color, kBlack);
+  // v = 100 (the centre's y), u = v / tan(20 x 3.14 / 180).
+  const double u = 100 / std::tan(20 * 3.14 / 180);
+  EXPECT_EQ(texts[3], core::FormatDistance(u));
+  EXPECT_EQ(texts[4], core::FormatDistance(300 - u));
+  EXPECT_EQ(texts[5], core::FormatDistance(100));
+  EXPECT_EQ(texts[6], core::FormatDistance(100));
+  EXPECT_EQ(R().RotationAngle, 0);
+
+  core::G().StrucAttrs[blk] = "ROT.90.0.100";
+  RecordingSurface r3(1000, 1000);
+  render::DrawMap(r3, 0, 0, 1000, 1000, s_->map, "blk", "dim");
+  EXPECT_EQ(Texts(r3).size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+#include "render/markers.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/markerpics.h"
+#include "core/state.h"
+#include "core/strucmodel.h"
+#include "platform/files.h"
+#include "platform/surface.h"
+#include "render/rotation.h"
+#include "render/state.h"
+#include "support/struc_fixture.h"
+
+using platform::ImageSurface;
+using platform::RecordingSurface;
+using render::R;
+
+namespace {
+
+constexpr unsigned kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
+
+
+// A cemetery with section A at (1000, 0) and block B1 at (100, 200) in it;
+// the block's marker file in a work folder of its own.
+class MarkerTest : public ::testing::Test {
+ protected:
+  static bool Fresh() {
+    core::G().reset();
+    R().reset();
+    return true;
+  }
+  MarkerTest() {
+    char tmpl[] = "/tmp/plotward-markers-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    core::G().WorkDir = root;
+    core::G().PicDir = root + "/pics";
+    std::filesystem::create_directories(root + "/pics");
+    lty = b.AddLotType("S", 1, 1, "/1/");
+    cem = b.Add("CEM", "1", b.map, "", 0, 0, 4000, 4000);
+    sec = b.Add("SEC", "A", cem, "", 1000, 0, 2000, 2000);
+    blk = b.Add("BLK", "B1", sec, "", 100, 200, 400, 400);
+    lot = b.Add("LOT", "1", blk);
+    b.Cell(lot, core::G().StrucCols.FirstMbr) = std::to_string(lty);
+  }
+  ~MarkerTest() override {
+    Fresh();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  // Builds the model with the block's attribute and makes its lot current.
+  void Build(const std::string& blockAttr = "") {
+    b.Cell(blk, core::G().StrucCols.attr) = blockAttr;
+    b.Build();
+    core::SetCurrentRcd(lot);
+  }
+  void Markers(const std::vector<std::string>& lines) { ASSERT_EQ(core::WriteMarkerFile("B1", lines), 0); }
+
+  // The block's markers drawn as the section pane draws them (the block's
+  // origin at its offset), on a target at one pixel to the map unit.
+  template <class S>
+  void Draw(S& target) {
+    target.Scale(0, 0, target.WidthPx(), target.HeightPx());
+    R().DrawTarget = &target;
+    render::DrawBlockMarkers(blk, 100, 200);
+  }
+  // What was drawn, without the scale the test set.
+  static std::vector<RecordingSurface::Call> Drawn(const RecordingSurface& s) {
+    std::vector<RecordingSurface::Call> out;
+    for (const auto& c : s.Calls())
+      if (c.op != "Scale") out.push_back(c);
+    return out;
+  }
+  static std::vector<std::string> Ops(const RecordingSurface& s) {
+    std::vector<std::string> ops;
+    for (const auto& c : Drawn(s)) ops.push_back(c.op);
+    return ops;
+  }
+
+  bool fresh_ = Fresh();
+  struc_test::StrucBuilder b;
+  std::string root;
+  int32_t lty = 0, cem = 0, sec = 0, blk = 0, lot = 0;
+};
+
+// A stone at (30, 40) of a block at (100, 200) is the box (124, 228)-(136,
+// 252) with its 2-pixel outline inside: red on screen with a picture, else
+// black, whatever colour the pen had before.
+TEST_F(MarkerTest, StoneLandsInItsBlockInItsColour) {
+  Build();
+  struct Case {
+    const char* picname;
+    bool print;
+    unsigned colour;
+  };
+  for (const Case& c : {Case{"m1.jpg", false, kRed}, Case{"m1.jpg", true, kBlack}, Case{"", false, kBlack}}) {
+    SCOPED_TRACE(testing::Message() << "picture '" << c.picname << "' print " << c.print);
+    R().PrintColors = c.print;
+    Markers({std::string("STONE,") + c.picname + ",30,40,"});
+    ImageSurface s(300, 300);
+    s.SetForeColor(kGreen);  // what the drawing before left on the pen
+    Draw(s);
+    for (auto [x, y] : {std::pair{124, 240}, {125, 240}, {136, 240}, {135, 240}, {130, 228}, {130, 252}})
+      EXPECT_EQ(s.Pixel(x, y), c.colour) << x << "," << y;
+    for (auto [x, y] : {std::pair{123, 240}, {126, 240}, {130, 240}, {137, 240}, {130, 227}, {130, 253}})
+      EXPECT_EQ(s.Pixel(x, y), kWhite) << x << "," << y;
+    EXPECT_EQ(s.ForeColor(), kBlack);
+    EXPECT_EQ(s.DrawWidth(), 1);
+  }
+}
+
+// Each kind's symbol, centred on the marker, 2 pixels wide; kinds are
+// compared in capitals exactly, an unknown kind draws no symbol.
+TEST_F(MarkerTest, SymbolOfEachKind) {
+  Build();
+  struct Case {
+    const char* kind;
+    std::vector<std::string> ops;
+    int fillStyle;  // of the first call: 0 solid for the filled kinds
+  };
+  const Case cases[] = {
+      {"TREE", {"Circle", "Line", "Line"}, 1}, {"MONU", {"Box", "Circle"}, 1},
+      {"LMARKR", {"Circle"}, 0},               {"SQMRK", {"Box"}, 0},
+      {"STONE", {"Box"}, 1},                   {"PLAQ", {"Box", "Line", "Line", "Line", "Line"}, 1},
+      {"stone", {}, 1},                        {"URN", {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Markers({std::string(c.kind) + ",,30,40,"});
+    RecordingSurface s(300, 300);
+    Draw(s);
+    EXPECT_EQ(Ops(s), c.ops);
+    if (c.ops.empty()) continue;
+    const auto first = Drawn(s).front();
+    EXPECT_EQ(first.drawWidth, 2);
+    EXPECT_EQ(first.fillStyle, c.fillStyle);
+    if (first.op == "Box") {
+      EXPECT_EQ(first.args[0] + first.args[2], 2 * 130.0);
+      EXPECT_EQ(first.args[1] + first.args[3], 2 * 240.0);
+    } else {
+      EXPECT_EQ(first.args[0], 130);
+      EXPECT_EQ(first.args[1], 240);
+    }
+    EXPECT_EQ(s.FillStyle(), 1) << "the target's fill style is put back";
+  }
+}
+
+// The retake mark needs PicRetakeLogic, the reference text developer mode,
+// the ring MarkerPicRings; an unknown kind still gets them.
+TEST_F(MarkerTest, RetakeMarkReferenceTextAndRing) {
+  Build();
+  Markers({"URN,,30,40,RETAKE", "URN,p.jpg,60,40,src7.jpg"});
+  {
+    RecordingSurface s(300, 300);
+    Draw(s);
+    EXPECT_TRUE(Ops(s).empty()) << "all switches off: nothing";
+  }
+  R().PicRetakeLogic = true;
+  core::G().DevMode = -1;
+  R().MarkerPicRings = true;
+  RecordingSurface s(300, 300);
+  Draw(s);
+  const auto circles = s.Calls("Circle");
+  ASSERT_EQ(circles.size(), 3u);
+  EXPECT_EQ(circles[0].fillStyle, 0);  // the retake mark, filled
+  EXPECT_EQ(circles[0].color, kBlack);
+  EXPECT_EQ(circles[1].drawWidth, 5);  // rings: blue without a picture, red with one
+  EXPECT_EQ(circles[1].color, kBlue);
+  EXPECT_EQ(circles[2].color, kRed);
+  const auto texts = s.Calls("Print");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "src7.jpg");
+}
+
+TEST_F(MarkerTest, NothingDrawnWithoutAFileOrInWebMapMode) {
+  Build();
+  {
+    RecordingSurface s(300, 300);
+    Draw(s);
+    EXPECT_TRUE(Ops(s).empty());
+  }
+  Markers({"STONE,,30,40,"});
+  R().WebMapMode = true;
+  RecordingSurface s(300, 300);
+  Draw(s);
+  EXPECT_TRUE(Ops(s).empty());
+}
+
+// A quarter turn turns the stone about its block's centre of rotation (here
+// the marker's own centre): the upright box lies down. The search turns the
+// marker with its block too.
+TEST_F(MarkerTest, TurnedBlockTurnsItsMarkers) {
+  Build("ROT.90.30.40");
+  Markers({"STONE,,30,40,"});
+  RecordingSurface s(300, 300);
+  R().RotationAngle = 90;  // as the walk sets it for the block
+  R().RotationCenter = {130, 240};
+  Draw(s);
+  const auto boxes = s.Calls("Box");
+  ASSERT_EQ(boxes.size(), 1u);
+  const auto& a = boxes[0].args;
+  EXPECT_NEAR(std::min(a[0], a[2]), 118, 1);
+  EXPECT_NEAR(std::max(a[0], a[2]), 142, 1);
+  EXPECT_NEAR(std::min(a[1], a[3]), 234, 1);
+  EXPECT_NEAR(std::max(a[1], a[3]), 246, 1);
+  EXPECT_EQ(render::FindNearestMarker(1130, 240), 0);
+
+  // (30, 0) turned a quarter about the block's corner is (0, -30).
+  Build("ROT.90.0.0");
+  Markers({"STONE,,30,0,"});
+  EXPECT_EQ(render::FindNearestMarker(1130, 200), -99);
+  EXPECT_EQ(render::FindNearestMarker(1100, 170), 0);
+  EXPECT_EQ(R().SelMrkMapX, 1100);
+  EXPECT_EQ(R().SelMrkMapY, 170);
+  EXPECT_EQ(R().SelMrkXcd, 30);
+}
+
+// Within 12 map units, the first of equals, nothing beyond.
+TEST_F(MarkerTest, FindNearestMarker) {
+  Build();
+  EXPECT_EQ(render::FindNearestMarker(1130, 240), -99) << "no marker file";
+  Markers({"STONE,a.jpg,30,40,r1,more", "", "TREE,,30,64"});
+  EXPECT_EQ(render::FindNearestMarker(1130, 252), 12);  // both 12 away: the first line
+  EXPECT_EQ(R().SelMrkTyp, "STONE");
+  EXPECT_EQ(R().SelMrkPicname, "a.jpg");
+  EXPECT_EQ(R().SelMrkRefpic, "r1");
+  EXPECT_EQ(R().SelMrkXcd, 30);
+  EXPECT_EQ(R().SelMrkYcd, 40);
+  EXPECT_EQ(R().SelMrkMapX, 1130);
+  EXPECT_EQ(R().SelMrkMapY, 240);
+  EXPECT_EQ(R().SelMrkBlkid, "B1");
+  EXPECT_EQ(render::FindNearestMarker(1142.5f, 240), -99);  // 12.5 away
+  EXPECT_EQ(R().SelMrkTyp, "STONE") << "a search that finds nothing changes nothing";
+  EXPECT_EQ(render::FindNearestMarker(1130, 70 + 200), 6);
+  EXPECT_EQ(R().SelMrkTyp, "TREE");
+  EXPECT_EQ(R().SelMrkPicname, "");
+  EXPECT_EQ(R().SelMrkRefpic, "");
+}
+
+// Inside one drawing a marker file and the picture folder are read once;
+// the next drawing reads them again.
+TEST_F(MarkerTest, FilesReadOncePerDrawing) {
+  Build();
+  Markers({"STONE,,30,40,"});
+  std::vector<std::string> set;
+  {
+    render::DrawingFileScope drawing;
+    RecordingSurface s(300, 300);
+    Draw(s);
+    EXPECT_EQ(render::CollectDrawingPicSet("OBT5", set), 0);
+    Markers({"STONE,,30,40,", "STONE,,60,40,"});
+    ASSERT_EQ(platform::files::AtomicReplace(core::G().PicDir + "/obt5(1).jpg", "j"), 0);
+    Draw(s);
+    EXPECT_EQ(s.Calls("Box").size(), 2u) << "one marker each time";
+    EXPECT_EQ(render::CollectDrawingPicSet("OBT5", set), 0);
+  }
+  RecordingSurface s(300, 300);
+  Draw(s);
+  EXPECT_EQ(s.Calls("Box").size(), 2u);
+  EXPECT_EQ(render::CollectDrawingPicSet("OBT5", set), 1);
+  EXPECT_EQ(set, std::vector<std::string>{"obt5(1).jpg"});
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "render/records.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "core/state.h"
+#include "platform/scripted_prompts.h"
+#include "platform/surface.h"
+#include "render/drawmap.h"
+#include "render/state.h"
+#include "support/struc_fixture.h"
+
+using platform::ImageSurface;
+using platform::RecordingSurface;
+using render::R;
+
+namespace {
+
+class RecordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::G().reset();
+    R().reset();
+    s_ = std::make_unique<struc_test::StrucBuilder>();
+    core::G().WorkDir = work_.path().toStdString();
+  }
+  void TearDown() override { R().reset(); }
+  int32_t Add(const std::string& type, const std::string& id, int32_t owner, const std::string& attr, float x,
+              float y, float w, float h) {
+    return s_->Add(type, id, owner, attr, x, y, w, h);
+  }
+  template <class S>
+  void Draw(S& t, int32_t record, float w = 400, float h = 400) {
+    s_->Build();
+    render::DrawMap(t, 0, 0, w, h, record, "grv", "");
+  }
+  static std::vector<std::string> Texts(const RecordingSurface& r) {
+    std::vector<std::string> out;
+    for (const auto& c : r.Calls("Print")) out.push_back(c.text);
+    return out;
+  }
+  QTemporaryDir work_;
+  std::unique_ptr<struc_test::StrucBuilder> s_;
+};
+
+bool Near(unsigned bgr, QColor want) {
+  const int r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
+  return std::abs(r - want.red()) < 30 && std::abs(g - want.green()) < 30 && std::abs(b - want.blue()) < 30;
+}
+
+// A square picture of four colours stretched over a box twice as wide as high.
+TEST_F(RecordsTest, PictureStretchedIntoItsBox) {
+  QImage pic(40, 40, QImage::Format_RGB32);
+  const QColor tl(Qt::red), tr(Qt::green), bl(Qt::blue), br(Qt::yellow);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) pic.setPixelColor(x, y, y < 20 ? (x < 20 ? tl : tr) : (x < 20 ? bl : br));
+  ASSERT_TRUE(pic.save(work_.path() + "/WCHPIKP1.JPG", "JPG", 100));  // found without regard to case
+  const int32_t blk = Add("BLK", "A", s_->map, "", 0, 0, 400, 400);
+  const int32_t pik = Add("PIK", "p1", blk, "", 10, 10, 200, 100);
+  ImageSurface img(400, 400);
+  Draw(img, s_->map);
+  EXPECT_TRUE(Near(img.Pixel(60, 35), tl));
+  EXPECT_TRUE(Near(img.Pixel(160, 35), tr));
+  EXPECT_TRUE(Near(img.Pixel(60, 85), bl));
+  EXPECT_TRUE(Near(img.Pixel(160, 85), br));
+  EXPECT_EQ(img.Pixel(215, 60), 0xFFFFFFu) << "nothing beyond the box";
+  (void)pik;
+
+  // With B and M.20 the border is drawn in mode 16, inside the box.
+  s_->Cell(pik, core::G().StrucCols.attr) = "B/M.20";
+  RecordingSurface rec(400, 400);
+  Draw(rec, s_->map);
+  const auto pics = rec.Calls("PaintPicture");
+  ASSERT_EQ(pics.size(), 1u);
+  EXPECT_EQ(pics[0].args, (std::vector<double>{10, 10, 200, 100}));
+  const auto boxes = rec.Calls("Box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].drawMode, 16);
+  EXPECT_EQ(boxes[0].drawWidth, 2);
+  EXPECT_EQ(boxes[0].drawStyle, 6);
+}
+
+TEST_F(RecordsTest, PictureNotices) {
+  const int32_t blk = Add("BLK", "A", s_->map, "", 0, 0, 400, 400);
+  Add("PIK", "GONE", blk, "B", 10, 10, 200, 100);
+  const int32_t turned = Add("BLK", "T", s_->map, "ROT.-15.0.0", 0, 200, 100, 100);
+  Add("PIK", "GONE", turned, "B", 10, 10, 50, 50);
+  RecordingSurface rec(400, 400);
+  Draw(rec, s_->map);
+  EXPECT_EQ(Texts(rec), (std::vector<std::string>{"NO PICTURE", "NO PICTURE ROTATION"}));
+  EXPECT_TRUE(rec.Calls("PaintPicture").empty());
+
+  // A bad item is reported each time the record is drawn; the drawing goes on.
+  s_->Cell(blk + 1, core::G().StrucCols.attr) = "X.1";
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("bad  attribute onPIK record\r\nPIK attrib: X.1", platform::MsgResult::OK);
+  RecordingSurface again(400, 400);
+  Draw(again, blk);
+  EXPECT_TRUE(prompts->AllAnswered()) << prompts->Failures().size();
+  EXPECT_EQ(Texts(again), (std::vector<std::string>{"NO PICTURE"}));
+}
+
+TEST_F(RecordsTest, MarkCircleOrSquare) {
+  const int32_t blk = Add("BLK", "A", s_->map, "", 0, 0, 400, 400);
+  Add("MRK", "1", blk, "", 50, 50, 0, 0);
+  Add("MRK", "2", blk, "S.1", 100, 100, 0, 0);
+  RecordingSurface rec(400, 400);
+  Draw(rec, s_->map);
+  const auto circles = rec.Calls("Circle");
+  ASSERT_EQ(circles.size(), 1u);
+  EXPECT_EQ(circles[0].args[0], 50);
+  EXPECT_EQ(circles[0].args[2], 10);  // radius 10 pixels at one pixel per unit
+  EXPECT_EQ(circles[0].fillStyle, 0);
+  const auto boxes = rec.Calls("Box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].args, (std::vector<double>{94, 88, 106, 112}));
+  EXPECT_EQ(boxes[0].drawWidth, 3);
+  EXPECT_EQ(rec.DrawWidth(), 1) << "the pen is put back";
+}
+
+// The title sits on the bottom of the band; the member is drawn below it.
+TEST_F(RecordsTest, HeaderBandAndMember) {
+  const int32_t hdr = Add("HDR", "2", s_->map, "", 0, 0, 400, 700);
+  const int32_t box = Add("BOX", "1", 0, "B.1", 30, 30, 400, 640);
+  s_->Cell(hdr, core::G().StrucCols.FirstMbr) = std::to_string(box);
+  render::MapHeaderText() = "LOT A01";
+  RecordingSurface rec(400, 700);
+  Draw(rec, hdr, 400, 700);
+  const auto prints = rec.Calls("Print");
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0].text, "LOT A01");
+  EXPECT_NEAR(prints[0].args[1] + prints[0].textHeight, 60, 0.5);
+  EXPECT_NEAR(prints[0].args[0] + prints[0].textWidth / 2, 200, 0.5);
+  const auto boxes = rec.Calls("Box");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].args[1], 60) << "member drawn from the band's foot, not its own offset";
+}
+
+TEST_F(RecordsTest, NameRecordOnlyWhereTheMapIsPrintedOrPublished) {
+  core::G().CemeteryName = "Elm Hill";
+  Add("NAM", "1", s_->map, "", 0, 0, 400, 100);
+  render::MapHeaderText() = "SECTION 1";
+  RecordingSurface plain(400, 400);
+  Draw(plain, s_->map);
+  EXPECT_TRUE(Texts(plain).empty());
+  R().MapPreviewActive = true;
+  RecordingSurface preview(400, 400);
+  Draw(preview, s_->map);
+  EXPECT_EQ(Texts(preview), (std::vector<std::string>{"SECTION 1"}));
+  R().MapPreviewActive = false;
+  R().WebMapMode = true;
+  RecordingSurface web(400, 400);
+  Draw(web, s_->map);
+  EXPECT_EQ(Texts(web), (std::vector<std::string>{"ELM HILL CEMETERY"}));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "program_run.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+
+namespace testsupport {
+namespace {
+
+QString WriteAnswers(const QTemporaryDir& dir, const QString& answers) {
+  const QString answerFile = dir.filePath("answers.txt");
+  QFile f(answerFile);
+  if (f.open(QIODevice::WriteOnly)) f.write(answers.toUtf8());
+  return answerFile;
+}
+
+std::unique_ptr<QProcess> Start(const QTemporaryDir& dir, const QString& answerFile, const QStringList& args) {
+  auto p = std::make_unique<QProcess>();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("PLOTWARD_PROMPTS", answerFile);
+  env.insert("TMPDIR", dir.path());
+  env.insert("PLOTWARD_DATA_DIR", dir.filePath("data"));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p->setProcessEnvironment(env);
+  p->start(PLOTWARD_EXE, args);
+  return p;
+}
+
+QString ReadTranscript(const QString& answerFile) {
+  QFile t(answerFile + ".transcript");
+  return t.open(QIODevice::ReadOnly) ? QString::fromUtf8(t.readAll()) : QString();
+}
+
+int ExitCodeOf(const QProcess& p) { return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2; }
+
+}  // namespace
+
+ProgramRun RunProgram(const QTemporaryDir& dir, const QString& answers, const QStringList& args) {
+  const QString answerFile = WriteAnswers(dir, answers);
+  std::unique_ptr<QProcess> p = Start(dir, answerFile, args);
+  ProgramRun r;
+  if (!p->waitForFinished(20000)) {
+    p->kill();
+    p->waitForFinished();
+    return r;
+  }
+  r.exitCode = ExitCodeOf(*p);
+  r.transcript = ReadTranscript(answerFile);
+  return r;
+}
+
+RunningProgram::RunningProgram(const QTemporaryDir& dir, const QString& answers, const QStringList& args)
+    : answerFile_(WriteAnswers(dir, answers)), process_(Start(dir, answerFile_, args)) {
+  started_ = process_->waitForStarted(10000);
+}
+
+RunningProgram::~RunningProgram() {
+  if (Running()) Stop();
+}
+
+bool RunningProgram::WaitUntil(const std::function<bool()>& condition, int milliseconds) {
+  QDeadlineTimer deadline(milliseconds);
+  while (!deadline.hasExpired()) {
+    if (condition()) return true;
+    if (!Running()) return condition();
+    process_->waitForFinished(50);  // returns at once if the program ends
+  }
+  return condition();
+}
+
+bool RunningProgram::Running() const { return process_->state() == QProcess::Running; }
+
+int RunningProgram::Stop() {
+  if (Running()) {
+    process_->terminate();
+    if (!process_->waitForFinished(5000)) {
+      process_->kill();
+      process_->waitForFinished();
+    }
+  }
+  return ExitCodeOf(*process_);
+}
+
+QString RunningProgram::Transcript() const { return ReadTranscript(answerFile_); }
+
+}  // namespace testsupport
