@@ -26,30 +26,8 @@
 
 namespace {
 
-struct OpenBench {
-  std::string root;
-  bench::GeneratedCemetery made;
-  OpenBench() {
-    char tmpl[] = "/tmp/plotward-openbench-XXXXXX";
-    root = ::mkdtemp(tmpl);
-    made = bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench");
-  }
-  ~OpenBench() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-  void ResetCore() const {
-    core::G().reset();
-    core::G().WorkDir = root + "/work";
-    core::G().PicsRoot = root + "/data/PICS";
-    core::G().UpdateRoot = root + "/data/UPDATE";
-    std::filesystem::create_directories(core::G().WorkDir);
-    core::G().DataBasePath = made.path;
-  }
-};
-
-OpenBench& Db() {
-  static OpenBench db;
+bench::GeneratedFolder& Db() {
+  static bench::GeneratedFolder db("openbench");
   return db;
 }
 
@@ -61,7 +39,7 @@ bool Filled(benchmark::State& state) {
 }
 
 void BM_OpenToSelectTable(benchmark::State& state) {
-  OpenBench& db = Db();
+  bench::GeneratedFolder& db = Db();
   platform::ScriptedPromptsScope prompts;
   db.ResetCore();
   for (auto _ : state) {
@@ -74,7 +52,7 @@ void BM_OpenToSelectTable(benchmark::State& state) {
 BENCHMARK(BM_OpenToSelectTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InitializeOnly(benchmark::State& state) {
-  OpenBench& db = Db();
+  bench::GeneratedFolder& db = Db();
   platform::ScriptedPromptsScope prompts;
   db.ResetCore();
   core::LoadDataBase(db.made.path);

@@ -1,8 +1,10 @@
 #include "generate_cemetery.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -299,6 +301,36 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
   g.reset();
   std::filesystem::remove_all(pf::SystemPath(work), ec);
   return out;
+}
+
+GeneratedFolder::GeneratedFolder(const char* tag, const CemeterySize& size) {
+  std::string tmpl = std::string("/tmp/plotward-") + tag + "-XXXXXX";
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder for the generated cemetery");
+  root = tmpl;
+  made = GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench", size);
+  std::fprintf(stderr, "generated %s: %d lots, %d blocks, %d grave rows, %.1f MB\n", made.path.c_str(), made.lots,
+               made.blocks, made.graveRows, double(made.bytes) / 1e6);
+}
+
+GeneratedFolder::~GeneratedFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
+
+void GeneratedFolder::ResetCore() const {
+  core::CoreState& g = core::G();
+  g.reset();
+  g.WorkDir = root + "/work";
+  g.PicsRoot = root + "/data/PICS";
+  g.UpdateRoot = root + "/data/UPDATE";
+  std::filesystem::create_directories(g.WorkDir);
+  g.DataBasePath = made.path;
+}
+
+void GeneratedFolder::Open() const {
+  ResetCore();
+  core::LoadDataBase(made.path);
+  core::FormInitialize("");
 }
 
 }  // namespace bench

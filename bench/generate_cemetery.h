@@ -43,4 +43,22 @@ struct GeneratedCemetery {
 GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::string& folder,
                                    const std::string& name, const CemeterySize& size = {});
 
+// A cemetery generated from the program folder's sample.cmf into a new
+// folder under /tmp (named after tag), removed again at the end.
+struct GeneratedFolder {
+  std::string root;
+  GeneratedCemetery made;
+
+  explicit GeneratedFolder(const char* tag, const CemeterySize& size = {});
+  ~GeneratedFolder();
+  GeneratedFolder(const GeneratedFolder&) = delete;
+  GeneratedFolder& operator=(const GeneratedFolder&) = delete;
+
+  // A fresh program state whose work, picture and update folders lie under
+  // root and whose database file is the generated one.
+  void ResetCore() const;
+  // ResetCore, then the open the program does: LoadDataBase, FormInitialize.
+  void Open() const;
+};
+
 }  // namespace bench

@@ -29,35 +29,23 @@ namespace {
 
 constexpr int kClicks = 10000;
 
+bench::CemeterySize ManyLots() {
+  bench::CemeterySize size;
+  size.lotsPerBlock = 34;
+  size.burialsPerLot = 2;
+  size.pictures = 10;
+  size.pictureBytes = 4096;
+  return size;
+}
+
 struct BenchCemetery {
-  std::string root;
-  bench::GeneratedCemetery made;
+  bench::GeneratedFolder db{"hitbench", ManyLots()};
+  const bench::GeneratedCemetery& made = db.made;
 
   BenchCemetery() {
-    char tmpl[] = "/tmp/plotward-hitbench-XXXXXX";
-    root = ::mkdtemp(tmpl);
-    bench::CemeterySize size;
-    size.lotsPerBlock = 34;
-    size.burialsPerLot = 2;
-    size.pictures = 10;
-    size.pictureBytes = 4096;
-    made = bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "hits", size);
-    std::fprintf(stderr, "generated %s: %d lots, %d blocks, %d grave rows\n", made.path.c_str(), made.lots,
-                 made.blocks, made.graveRows);
     platform::ScriptedPromptsScope prompts;
-    core::G().reset();
-    core::G().WorkDir = root + "/work";
-    core::G().PicsRoot = root + "/data/PICS";
-    core::G().UpdateRoot = root + "/data/UPDATE";
-    std::filesystem::create_directories(core::G().WorkDir);
-    core::G().DataBasePath = made.path;
-    core::LoadDataBase(made.path);
-    core::FormInitialize("");
+    db.Open();
     core::SetCurrentRcd(core::FindFirstLot(core::FindStrucRcd("1", "CEM")));
-  }
-  ~BenchCemetery() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 };
 

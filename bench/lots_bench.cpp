@@ -26,36 +26,23 @@
 
 namespace {
 
+bench::CemeterySize SmallPictures() {
+  bench::CemeterySize size;
+  size.pictures = 10;
+  size.pictureBytes = 8 * 1024;
+  return size;
+}
+
 struct BenchMap {
-  std::string root;
+  bench::GeneratedFolder db{"lotsbench", SmallPictures()};
   int32_t cemetery = 0, section = 0, lot = 0;
 
   BenchMap() {
-    char tmpl[] = "/tmp/plotward-lotsbench-XXXXXX";
-    root = ::mkdtemp(tmpl);
-    bench::CemeterySize size;
-    size.pictures = 10;
-    size.pictureBytes = 8 * 1024;
-    const bench::GeneratedCemetery made =
-        bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench", size);
-    core::G().reset();
-    core::G().WorkDir = root + "/work";
-    core::G().PicsRoot = root + "/data/PICS";
-    core::G().UpdateRoot = root + "/data/UPDATE";
-    std::filesystem::create_directories(core::G().WorkDir);
-    core::G().DataBasePath = made.path;
-    core::LoadDataBase(made.path);
-    core::FormInitialize("");
+    db.Open();
     const core::CoreState& g = core::G();
     cemetery = core::FindStrucRcd("", "CEM");
     lot = g.CurLot;
     section = g.CurSec;
-    std::fprintf(stderr, "generated %s: %d lots, %d grave rows, %d blocks\n", made.path.c_str(), made.lots,
-                 made.graveRows, made.blocks);
-  }
-  ~BenchMap() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 };
 

@@ -37,23 +37,14 @@ namespace {
 namespace pf = platform::files;
 
 struct BenchDatabase {
-  std::string root;
-  bench::GeneratedCemetery made;
+  bench::GeneratedFolder db{"editbench"};
   int32_t row = 0;              // the burial moved back and forth
   std::string lots[2];          // its own lot and the next one
 
   BenchDatabase() {
-    char tmpl[] = "/tmp/plotward-editbench-XXXXXX";
-    root = ::mkdtemp(tmpl);
-    made = bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench");
+    db.ResetCore();
     core::CoreState& g = core::G();
-    g.reset();
-    g.WorkDir = root + "/work";
-    g.PicsRoot = root + "/data/PICS";
-    g.UpdateRoot = root + "/data/UPDATE";
-    std::filesystem::create_directories(g.WorkDir);
-    g.DataBasePath = made.path;
-    core::LoadDataBase(made.path);
+    core::LoadDataBase(db.made.path);
     // The tables in the order a load reads them, then what a load builds
     // from them.
     g.DataBaseName = "bench";
@@ -77,10 +68,6 @@ struct BenchDatabase {
     // A full change log: each line from now on pushes the oldest out.
     std::vector<std::string> log(501, "12-13-2026,21:45:03,OK,grv,|1|old,|1|new");
     pf::WriteLines(core::ChangeLogPath(), log);
-  }
-  ~BenchDatabase() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 };
 
@@ -119,7 +106,7 @@ void BM_UpdateRecord(benchmark::State& state) {
   }
   if (g.EditState.Result != "OK" || !InTheListOfItsLot(db, n) || !prompts->AllAnswered())
     state.SkipWithError("the update did not go through");
-  state.counters["grave_rows"] = db.made.graveRows;
+  state.counters["grave_rows"] = db.db.made.graveRows;
 }
 BENCHMARK(BM_UpdateRecord)->Unit(benchmark::kMicrosecond);
 

@@ -27,27 +27,20 @@
 
 namespace {
 
+bench::CemeterySize SmallPictures() {
+  bench::CemeterySize size;
+  size.pictures = 10;
+  size.pictureBytes = 8 * 1024;
+  return size;
+}
+
 struct BenchMap {
-  std::string root;
+  bench::GeneratedFolder db{"renderbench", SmallPictures()};
   int32_t cemetery = 0, largestSection = 0;
   int lotsInLargest = 0;
 
   BenchMap() {
-    char tmpl[] = "/tmp/plotward-renderbench-XXXXXX";
-    root = ::mkdtemp(tmpl);
-    bench::CemeterySize size;
-    size.pictures = 10;
-    size.pictureBytes = 8 * 1024;
-    const bench::GeneratedCemetery made =
-        bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench", size);
-    core::G().reset();
-    core::G().WorkDir = root + "/work";
-    core::G().PicsRoot = root + "/data/PICS";
-    core::G().UpdateRoot = root + "/data/UPDATE";
-    std::filesystem::create_directories(core::G().WorkDir);
-    core::G().DataBasePath = made.path;
-    core::LoadDataBase(made.path);
-    core::FormInitialize("");
+    db.Open();
     const core::CoreState& g = core::G();
     cemetery = core::FindStrucRcd("", "CEM");
     // The section with the most lots below it.
@@ -66,12 +59,7 @@ struct BenchMap {
         largestSection = int32_t(r);
       }
     core::SetCurrentRcd(core::FindFirstLot(largestSection));
-    std::fprintf(stderr, "generated %s: %d lots, %d blocks; largest section %s with %d lots\n", made.path.c_str(),
-                 made.lots, made.blocks, g.StrucIds[largestSection].c_str(), lotsInLargest);
-  }
-  ~BenchMap() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    std::fprintf(stderr, "largest section %s with %d lots\n", g.StrucIds[largestSection].c_str(), lotsInLargest);
   }
 };
 

@@ -210,20 +210,29 @@ void AddRecord() {
   e.Result = "Add";
 }
 
-void UpdateRecord() {
-  CoreState& s = G();
-  EditInfo& e = s.EditState;
+// Finds the table row behind the edited row of an update or a delete. A row
+// out of range, or a record no longer where the shown row says, cancels the
+// edit (and the picture set collected for it).
+static bool TakeEditedRecord(EditInfo& e) {
   if (!e.Grid || e.Row < kFirstRecordRow || e.Row >= e.Grid->Rows()) {
     e.Result = "Cancel";
-    return;
+    return false;
   }
-  TableGrid& g = *e.Grid;
+  const TableGrid& g = *e.Grid;
   e.SourceRow = g.Cols() > 1 ? RecordNumberOf(g.TextMatrix(e.Row, 1)) : 0;
   if (!RecordStillThere(e)) {
     e.Result = "Cancel";
-    s.BurialPicSet.clear();
-    return;
+    G().BurialPicSet.clear();
+    return false;
   }
+  return true;
+}
+
+void UpdateRecord() {
+  CoreState& s = G();
+  EditInfo& e = s.EditState;
+  if (!TakeEditedRecord(e)) return;
+  TableGrid& g = *e.Grid;
   TableGrid& table = TableOf(e);
   // The record keeps its number whatever the values say.
   e.NewValues[1] = std::to_string(e.SourceRow);
@@ -261,17 +270,8 @@ void UpdateRecord() {
 void DeleteRecord() {
   CoreState& s = G();
   EditInfo& e = s.EditState;
-  if (!e.Grid || e.Row < kFirstRecordRow || e.Row >= e.Grid->Rows()) {
-    e.Result = "Cancel";
-    return;
-  }
+  if (!TakeEditedRecord(e)) return;
   TableGrid& g = *e.Grid;
-  e.SourceRow = g.Cols() > 1 ? RecordNumberOf(g.TextMatrix(e.Row, 1)) : 0;
-  if (!RecordStillThere(e)) {
-    e.Result = "Cancel";
-    s.BurialPicSet.clear();
-    return;
-  }
   ClearHilite();
   TableGrid& table = TableOf(e);
   const bool grave = IsGraveTable(e);

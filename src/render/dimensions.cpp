@@ -9,6 +9,7 @@
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "render/cells.h"
 #include "render/labels.h"
 #include "render/rotation.h"
 #include "render/shapes.h"
@@ -16,16 +17,6 @@
 
 namespace render {
 namespace {
-
-const std::string& Cell(const std::vector<std::string>& v, int32_t row) {
-  static const std::string empty;
-  return row >= 0 && size_t(row) < v.size() ? v[row] : empty;
-}
-
-const core::StrucRcd* Rcd(int32_t row) {
-  const auto& r = core::G().StrucRcds;
-  return row > 0 && size_t(row) < r.size() ? &r[row] : nullptr;
-}
 
 float ScaleHeightOf(const platform::Surface& t) { return float(std::fabs(t.ScaleHeight())); }
 

@@ -10,6 +10,7 @@
 #include "platform/events.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "render/cells.h"
 #include "render/dimensions.h"
 #include "render/labels.h"
 #include "render/lot.h"
@@ -33,11 +34,6 @@ struct DepthGuard {
   DepthGuard() { ++g_depth; }
   ~DepthGuard() { --g_depth; }
 };
-
-const std::string& Cell(const std::vector<std::string>& v, int32_t row) {
-  static const std::string empty;
-  return row >= 0 && size_t(row) < v.size() ? v[row] : empty;
-}
 
 // The lot's level filter: a lot on level a of b shows on level a, and the
 // top of a stack lower than the current level shows too.

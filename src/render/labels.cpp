@@ -11,6 +11,7 @@
 #include "core/struccells.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "render/cells.h"
 #include "render/dimensions.h"
 #include "render/records.h"
 #include "render/rotation.h"
@@ -23,16 +24,6 @@ const char* const kWhiteBoxCemetery = "";
 
 namespace {
 
-const std::string& Cell(const std::vector<std::string>& v, int32_t row) {
-  static const std::string empty;
-  return row >= 0 && size_t(row) < v.size() ? v[row] : empty;
-}
-
-const core::StrucRcd* Rcd(int32_t row) {
-  const auto& r = core::G().StrucRcds;
-  return row > 0 && size_t(row) < r.size() ? &r[row] : nullptr;
-}
-
 // The members of a record in chain order. A damaged chain that loops ends
 // after as many steps as the table has rows.
 template <class F>
@@ -44,20 +35,6 @@ void ForEachMember(int32_t record, F&& f) {
   for (int32_t m = rc->FirstMbr; m > 0 && size_t(m) < rcds.size() && steps < rcds.size(); ++steps) {
     f(m, rcds[m]);
     m = rcds[m].NextSib;
-  }
-}
-
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t p = text.find(sep, start);
-    if (p == std::string::npos) {
-      out.push_back(text.substr(start));
-      return out;
-    }
-    out.push_back(text.substr(start, p - start));
-    start = p + 1;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/struccells.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "render/cells.h"
 #include "render/dimensions.h"
 #include "render/labels.h"
 #include "render/markers.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr unsigned kWhite = 0xFFFFFF, kBlack = 0, kGrey = 0x808080, kRed = 0x0000FF;
 constexpr int32_t kMaxServedGrave = 30;  // bit 31 of SearchBits is its sign
 constexpr int kBurialSlots = 9;
-
-const core::StrucRcd* Rcd(int32_t row) {
-  const auto& r = core::G().StrucRcds;
-  return row > 0 && size_t(row) < r.size() ? &r[row] : nullptr;
-}
 
 bool Campground() { return core::G().SiteKind == "CAMPGROUND"; }
 bool StartsWithY(const std::string& s) { return !s.empty() && (s[0] == 'Y' || s[0] == 'y'); }

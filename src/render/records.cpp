@@ -14,6 +14,7 @@
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "render/cells.h"
 #include "render/dimensions.h"
 #include "render/drawmap.h"
 #include "render/labels.h"
@@ -23,16 +24,6 @@
 
 namespace render {
 namespace {
-
-const core::StrucRcd* Rcd(int32_t row) {
-  const auto& r = core::G().StrucRcds;
-  return row > 0 && size_t(row) < r.size() ? &r[row] : nullptr;
-}
-
-const std::string& Cell(const std::vector<std::string>& v, int32_t row) {
-  static const std::string none;
-  return row >= 0 && size_t(row) < v.size() ? v[row] : none;
-}
 
 // The box with a centred notice that stands in for a picture.
 void DrawPictureNotice(float x, float y, float w, float h, const std::string& notice) {

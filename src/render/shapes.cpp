@@ -10,6 +10,7 @@
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "render/cells.h"
 #include "render/labels.h"
 #include "render/rotation.h"
 #include "render/state.h"
@@ -21,20 +22,6 @@ namespace {
 constexpr char kEscSlash = '\x01';
 constexpr char kEscPoint = '\x02';
 
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t p = text.find(sep, start);
-    if (p == std::string::npos) {
-      out.push_back(text.substr(start));
-      return out;
-    }
-    out.push_back(text.substr(start, p - start));
-    start = p + 1;
-  }
-}
-
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
   for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
     s.replace(p, from.size(), to);
@@ -42,16 +29,6 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 int RoundWhole(double v) {
   return int(core::RoundHalfEven(std::clamp(v, -2e9, 2e9)));
-}
-
-const std::string& Cell(const std::vector<std::string>& v, int32_t row) {
-  static const std::string empty;
-  return row >= 0 && size_t(row) < v.size() ? v[row] : empty;
-}
-
-const core::StrucRcd* Rcd(int32_t row) {
-  const auto& r = core::G().StrucRcds;
-  return row > 0 && size_t(row) < r.size() ? &r[row] : nullptr;
 }
 
 // A field from 1 on; "" when the item has fewer.
