@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "core/database.h"
+#include "core/markerpics.h"
 #include "core/filehelpers.h"
 #include "core/state.h"
 #include "core/strucmodel.h"
@@ -148,6 +149,12 @@ void SampleMaps() {
   draw("LOT", "102", "nam", "cur", 1000, "lot-closeup-102");
   render::R().LotCloseUpMode = false;
   render::R().MapHiliteRecord = -1;
+  // Every marker symbol, in a row across block B, on screen and in print.
+  platform::files::WriteLines(core::MarkerIndexFile("B"),
+                              {"TREE,,40,110,,", "MONU,,100,110,,", "LMARKR,,160,110,,", "SQMRK,,220,110,,",
+                               "STONE,,280,110,,", "PLAQ,,340,110,,", "STONE,MRK201-1-1.jpg,400,110,,"});
+  draw("BLK", "B", "grv", "cur", 1200, "markers-every-symbol-screen");
+  draw("BLK", "B", "grv", "prt,cur", 1200, "markers-every-symbol-print");
   platform::files::DeleteFile(platform::files::Resolve(g.WorkDir + "/wchpik1.jpg"));
   draw("SEC", "1", "grv", "cur", 1200, "pik-missing-section-1");
   core::CloseAllFiles();
