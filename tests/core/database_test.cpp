@@ -22,6 +22,7 @@
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -47,9 +48,8 @@ struct RecordingUi : core::CoreUi {
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/plotward-db-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    root = test_support::MakeTempFolder("db");
+    ASSERT_FALSE(root.empty());
     work = root + "/work";
     fs::create_directories(work);
     fs::create_directories(root + "/db");
@@ -59,8 +59,7 @@ class DatabaseTest : public ::testing::Test {
   void TearDown() override {
     core::CloseAllFiles();
     core::SetUi(nullptr);
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    test_support::RemoveFolder(root);
     core::G().reset();
   }
 

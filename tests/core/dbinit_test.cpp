@@ -20,6 +20,7 @@
 #include "mapcompiler/compileonly.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -71,9 +72,8 @@ struct LoggingPrompts : platform::ScriptedPrompts {
 class DbInitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/plotward-init-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    root = test_support::MakeTempFolder("init");
+    ASSERT_FALSE(root.empty());
     fs::create_directories(root + "/work");
     fs::create_directories(root + "/db");
     core::G().reset();

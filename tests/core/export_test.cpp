@@ -15,6 +15,7 @@
 #include "platform/prompts.h"
 #include "platform/scripted_prompts.h"
 #include "support/struc_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     G().reset();
-    char tmpl[] = "/tmp/plotward-export-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = test_support::MakeTempFolder("export");
+    ASSERT_FALSE(dir.empty());
     core::TableGrid& grv = core::NewTableGrid("grv");
     grv.TextMatrix(5, 2) = "First";
     core::SetColWidth(grv, 2, 5);
@@ -52,8 +52,7 @@ class ExportTest : public ::testing::Test {
     Report().ColWidth(5) = 0;  // as a hidden column group leaves it
   }
   void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    test_support::RemoveFolder(dir);
     G().reset();
   }
   core::TableGrid& Report() { return G().ReportGrid; }

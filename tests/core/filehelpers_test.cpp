@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using platform::PromptKind;
@@ -20,14 +21,12 @@ class FileHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     core::G().reset();
-    char tmpl[] = "/tmp/plotward-fh-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = test_support::MakeTempFolder("fh");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     core::CloseAllFiles();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    test_support::RemoveFolder(dir);
   }
   std::string P(const std::string& name) const { return dir + "/" + name; }
   void Put(const std::string& name, const std::string& bytes) const {

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -59,9 +60,8 @@ std::string RawPack(const std::vector<RawEntry>& entries, std::int32_t revision 
 class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/plotward-pack-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    root = test_support::MakeTempFolder("pack");
+    ASSERT_FALSE(root.empty());
     work = root + "/work";
     fs::create_directories(work);
     fs::create_directories(root + "/db");
@@ -69,8 +69,7 @@ class PackTest : public ::testing::Test {
     core::G().WorkDir = work;
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    test_support::RemoveFolder(root);
     core::G().reset();
   }
   static void Put(const std::string& path, const std::string& bytes) {

@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
 #include "support/struc_fixture.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -52,9 +53,8 @@ class RecordEditsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     core::G().reset();
-    char tmpl[] = "/tmp/plotward-edits-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    root = test_support::MakeTempFolder("edits");
+    ASSERT_FALSE(root.empty());
     fs::create_directories(root + "/work");
     fs::create_directories(root + "/pics");
     oldClock_ = platform::SetClock(std::make_unique<platform::FixedClock>(platform::LocalTime{2026, 12, 13, 21, 45, 3}));
@@ -97,8 +97,7 @@ class RecordEditsTest : public ::testing::Test {
     struc.reset();
     core::G().reset();
     platform::SetClock(std::move(oldClock_));
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    test_support::RemoveFolder(root);
   }
 
   int32_t Grave(const std::string& lot, const std::string& grave, const std::string& burialId,

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "sample_text.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -49,17 +50,15 @@ class SampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     core::G().reset();
-    char tmpl[] = "/tmp/plotward-sample-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    work = tmpl;
+    work = test_support::MakeTempFolder("sample-test");
+    ASSERT_FALSE(work.empty());
     const core::UnpackResult r = core::UnpackFile(kSampleCmf, work, "sample");
     ASSERT_TRUE(r.ok()) << kSampleCmf << ": " << r.reason;
     ASSERT_EQ(r.revision, core::kPackRevision);
     names.insert(r.names.begin(), r.names.end());
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(work, ec);
+    test_support::RemoveFolder(work);
     core::G().reset();
   }
   std::string Unpacked(const std::string& name) const {

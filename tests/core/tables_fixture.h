@@ -11,6 +11,7 @@
 
 #include "core/state.h"
 #include "platform/files.h"
+#include "support/temp_folder.h"
 
 namespace tables_test {
 
@@ -18,14 +19,12 @@ class WorkFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     core::G().reset();
-    char tmpl[] = "/tmp/plotward-tables-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = test_support::MakeTempFolder("tables");
+    ASSERT_FALSE(dir.empty());
     core::G().WorkDir = dir;
   }
   void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    test_support::RemoveFolder(dir);
     core::G().reset();
   }
   std::string P(const std::string& name) const { return dir + "/" + name; }

@@ -15,6 +15,7 @@
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/state.h"
 #include "support/map_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -74,9 +75,8 @@ class SampleTables : public ::testing::Test {
   void SetUp() override {
     core::G().reset();
     M().reset();
-    char tmpl[] = "/tmp/plotward-compile-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = test_support::MakeTempFolder("compile");
+    ASSERT_FALSE(dir.empty());
     core::G().WorkDir = dir;
     for (const char* f : {"map.txt", "map.att", "struc.txt", "struc.att"})
       std::filesystem::copy_file(std::string(PLOTWARD_SAMPLE_DIR) + "/tables/" + f, dir + "/" + f);
@@ -84,8 +84,7 @@ class SampleTables : public ::testing::Test {
     core::OpenStrucTable();
   }
   void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    test_support::RemoveFolder(dir);
     M().reset();
     core::G().reset();
   }

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/text.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -21,9 +22,8 @@ namespace {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/plotward-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = test_support::MakeTempFolder("files");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     std::error_code ec;

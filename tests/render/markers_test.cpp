@@ -16,6 +16,7 @@
 #include "render/rotation.h"
 #include "render/state.h"
 #include "support/struc_fixture.h"
+#include "support/temp_folder.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
@@ -36,8 +37,7 @@ class MarkerTest : public ::testing::Test {
     return true;
   }
   MarkerTest() {
-    char tmpl[] = "/tmp/plotward-markers-XXXXXX";
-    root = ::mkdtemp(tmpl);
+    root = test_support::MakeTempFolder("markers");
     core::G().WorkDir = root;
     core::G().PicDir = root + "/pics";
     std::filesystem::create_directories(root + "/pics");
@@ -50,8 +50,7 @@ class MarkerTest : public ::testing::Test {
   }
   ~MarkerTest() override {
     Fresh();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    test_support::RemoveFolder(root);
   }
   // Builds the model with the block's attribute and makes its lot current.
   void Build(const std::string& blockAttr = "") {

@@ -1,0 +1,25 @@
+#pragma once
+// A folder of its own under /tmp for a test's files.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace test_support {
+
+// Makes /tmp/plotward-<tag>-XXXXXX; "" when it cannot be made.
+inline std::string MakeTempFolder(const std::string& tag) {
+  std::string tmpl = "/tmp/plotward-" + tag + "-XXXXXX";
+  return ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
+// Removes a test's folder with everything in it; a folder already gone is
+// no error.
+inline void RemoveFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+}  // namespace test_support
