@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/database.h"
+#include "core/dbinit.h"
 #include "core/filehelpers.h"
 #include "core/loaders.h"
 #include "core/markerpics.h"
@@ -102,12 +103,7 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
   const std::string target = pf::JoinPath(folder, name + ".cmf");
   g.DataBasePath = target;
   core::LoadConfiguration();
-  core::LoadOwnersTable();
-  core::OpenStrucTable();
-  core::LoadMapTable();
-  core::LoadGrvTable();
-  core::LoadLotcomTable();
-  core::LoadLogTable();
+  core::LoadDatabaseTables();
   core::SetConfigValue("CemeteryName", "Bench Park");
 
   // --- layout, in inches: family lots of 2 x 4 graves of 120 x 40 --------

@@ -21,6 +21,7 @@
 
 #include "core/burials.h"
 #include "core/database.h"
+#include "core/dbinit.h"
 #include "core/loaders.h"
 #include "core/options.h"
 #include "core/recordedits.h"
@@ -49,12 +50,7 @@ struct BenchDatabase {
     // from them.
     g.DataBaseName = "bench";
     core::LoadConfiguration();
-    core::LoadOwnersTable();
-    core::OpenStrucTable();
-    core::LoadMapTable();
-    core::LoadGrvTable();
-    core::LoadLotcomTable();
-    core::LoadLogTable();
+    core::LoadDatabaseTables();
     core::BuildStrucArrays();
     core::BuildBurialLists(*g.GrvGrid);
     core::CopyGridTable(*g.GrvGrid, g.ReportGrid, "ALL", 1);

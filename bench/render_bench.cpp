@@ -8,6 +8,12 @@
 //   BM_DrawCemeterySec         the whole cemetery at "sec" (each section
 //                              one labelled box)
 //   BM_DrawCemeteryGrv         the whole cemetery at "grv", for scale
+//   BM_DrawCemeteryNam         the whole cemetery at "nam" with "cur,sel":
+//                              every lot with its cells, owner and burial
+//                              lines (the pan window's worst case)
+//   BM_DrawLargestSectionNam   the section with the most lots at "nam"
+//   BM_DrawLotCloseUp          the current lot alone at "nam" in close-up
+//                              mode with its block's markers around it
 // Aim: under 50 ms each for the first two, so a click stays instant.
 #include <benchmark/benchmark.h>
 #include <QGuiApplication>
@@ -98,6 +104,22 @@ BENCHMARK(BM_DrawCemeterySec)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawCemeteryGrv(benchmark::State& state) { Draw(state, Map().cemetery, "grv", "cur,sel"); }
 BENCHMARK(BM_DrawCemeteryGrv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawCemeteryNam(benchmark::State& state) { Draw(state, Map().cemetery, "nam", "cur,sel"); }
+// The first drawing also loads fonts and glyph caches: time enough rounds.
+BENCHMARK(BM_DrawCemeteryNam)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_DrawLargestSectionNam(benchmark::State& state) { Draw(state, Map().largestSection, "nam", "cur,sel"); }
+BENCHMARK(BM_DrawLargestSectionNam)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The current lot is the first lot of the largest section.
+void BM_DrawLotCloseUp(benchmark::State& state) {
+  Map();
+  render::R().LotCloseUpMode = true;
+  Draw(state, core::G().CurLot, "nam", "cur");
+  render::R().LotCloseUpMode = false;
+}
+BENCHMARK(BM_DrawLotCloseUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -64,12 +64,9 @@ class Unattended : public platform::PromptHandler {
   bool PrinterSetup() override { return false; }
 };
 
-// The main window with the sample cemetery open, in folders of its own.
-void SampleMainWindow() {
-  QTemporaryDir dir;
-  const std::string root = dir.path().toStdString();
-  core::G().reset();
-  frm1 w;
+// Points the program's folders into root and copies the sample cemetery
+// there as the database to open; false when there is no sample to copy.
+bool UseSampleCopy(const std::string& root) {
   core::CoreState& g = core::G();
   g.WorkDir = root + "/work";
   g.PicsRoot = root + "/data/PICS";
@@ -78,8 +75,19 @@ void SampleMainWindow() {
   g.DataBasePath = root + "/sample.cmf";
   if (platform::files::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath) != 0) {
     std::fprintf(stderr, "gallery: no sample.cmf in %s\n", PLOTWARD_SHARE_DIR);
-    return;
+    return false;
   }
+  return true;
+}
+
+// The main window with the sample cemetery open, in folders of its own.
+void SampleMainWindow() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::G().reset();
+  frm1 w;
+  core::CoreState& g = core::G();
+  if (!UseSampleCopy(root)) return;
   w.resize(1024, 700);
   w.show();
   w.PlaceBorderLines();
@@ -96,15 +104,7 @@ void SampleMaps() {
   const std::string root = dir.path().toStdString();
   core::G().reset();
   core::CoreState& g = core::G();
-  g.WorkDir = root + "/work";
-  g.PicsRoot = root + "/data/PICS";
-  g.UpdateRoot = root + "/data/UPDATE";
-  platform::files::MakeDir(g.WorkDir);
-  g.DataBasePath = root + "/sample.cmf";
-  if (platform::files::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath) != 0) {
-    std::fprintf(stderr, "gallery: no sample.cmf in %s\n", PLOTWARD_SHARE_DIR);
-    return;
-  }
+  if (!UseSampleCopy(root)) return;
   core::LoadDataBase(g.DataBasePath);
   core::FormInitialize("");
   auto draw = [&](const char* type, const char* id, const char* level, const char* options, int widthPx,

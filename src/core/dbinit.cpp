@@ -91,6 +91,14 @@ int LoadBackground(const std::string& path) {
   return Ui().ShowBackground(platform::files::Resolve(path)) ? 1 : 0;
 }
 
+void LoadDatabaseTables(void (*afterEach)()) {
+  for (void (*load)() : {&LoadOwnersTable, &OpenStrucTable, &LoadMapTable, &LoadGrvTable, &LoadLotcomTable,
+                         &LoadLogTable}) {
+    load();
+    if (afterEach) afterEach();
+  }
+}
+
 void FormInitialize(const std::string& caption) {
   CoreState& g = G();
   CoreUi& ui = Ui();
@@ -115,11 +123,7 @@ void FormInitialize(const std::string& caption) {
   ui.ShowDatabaseCaptions(g.CemeteryName, g.SiteKind);
   LoadBackground(platform::files::JoinPath(g.WorkDir, g.DataBaseName + ".jpg"));
 
-  for (void (*load)() : {&LoadOwnersTable, &OpenStrucTable, &LoadMapTable, &LoadGrvTable, &LoadLotcomTable,
-                         &LoadLogTable}) {
-    load();
-    ShowProgress("Table loaded");
-  }
+  LoadDatabaseTables([] { ShowProgress("Table loaded"); });
   BuildStrucArrays();
   ShowProgress("END");
   scope.progressOpen = false;
@@ -149,8 +153,9 @@ void FormInitialize(const std::string& caption) {
     // saved with it, so that a run that ends before the next save cannot
     // leave a database whose structure no longer matches its map.
     if (compiled) SaveIfChanged();
+    // The structure may have changed: the model is built again from it.
+    BuildStrucArrays();
   }
-  BuildStrucArrays();
 
   g.WholeCemeteryView = 0;
   ui.ShowSectionOption("Show Whole Cemetery", g.SectionCount > 1);

@@ -12,6 +12,11 @@ namespace core {
 // while ProgressCaption is empty.
 void ShowProgress(const std::string& step);
 
+// Loads the tables that follow the options, in the order a load reads them:
+// owners, structure, map, graves, lot comments, log. afterEach, when given,
+// runs after each table (the progress step of FormInitialize).
+void LoadDatabaseTables(void (*afterEach)() = nullptr);
+
 // Checks that the system gives the font MapFont names; when it does not,
 // says so and takes the font it gives instead. The load goes on either way.
 void CheckMapFont();
