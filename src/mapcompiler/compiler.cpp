@@ -220,10 +220,10 @@ bool CompileMapRecords() {
     f.OwnerText = Upper(f.OwnerText);
     // After a fatal error the records are still listed, no longer compiled.
     if (m.CompileSeverity < 2) CompileRecord();
+    // A record gathers the lines up to the next one, so the lines after the
+    // last record are listed with it; a table without any record lists nothing.
     r = next;
   }
-  // Lines after the last record, or every line when there is no record.
-  ListLinesThrough(map, rows - 1);
 
   sg.SetRows(std::max(f.LastStrucRow + 1, core::kFirstRecordRow + 2));
   if (FindMemberRcd("", "LOT") == 0) {
@@ -342,15 +342,18 @@ void ProcessMembers() {
 void SetSpacingOption(const std::string& token) {
   FrontEndState& f = M().Front;
   const std::string option = Upper(token.size() > 1 ? token.substr(1, 2) : std::string());
-  const double n = core::Val(token.size() > 3 ? token.substr(3) : std::string());
-  if (n == 0 || (option != "HS" && option != "VS")) {
+  const double n = ReadNumber(token.size() > 3 ? token.substr(3) : std::string());
+  // An offset past 2^53 could not be written into the formula as the number
+  // that was typed: it is refused as well.
+  if (n == 0 || !IsExactWhole(n) || (option != "HS" && option != "VS")) {
     ReportCompileError("Invalid / option: " + token + "  Must be  /HSnn or /VSnn - will be ignored.");
     return;
   }
+  const int64_t offset = core::RoundHalfEven(n);
   if (option == "VS")
-    f.VOffset = WholeNumber(n);
+    f.VOffset = offset;
   else
-    f.HOffset = WholeNumber(n);
+    f.HOffset = offset;
 }
 
 std::string SubstituteVariables(const std::string& text) {

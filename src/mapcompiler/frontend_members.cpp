@@ -1,6 +1,5 @@
 // Member tokens: descriptors, id lists and ranges, and the members they add.
 #include <algorithm>
-#include <cstdlib>
 #include <initializer_list>
 
 #include "mapcompiler/compiler.h"
@@ -30,19 +29,19 @@ bool ShapeType(const std::string& t) { return OneOf(t, {"IDX", "NAM", "TXT", "PI
 // The checks and defaults of an LTY token; P names the lot type as written.
 void CheckLotTypeDescriptors(const std::string& p) {
   auto& d = M().Front.MemberDescriptors;
-  if (core::Val(d[kDescGC]) == 0) {
+  if (ReadNumber(d[kDescGC]) == 0) {
     ReportCompileError(p + "Invalid value for GC option - Value of 2 will be used");
     d[kDescGC] = d[kDescW] = "2";
   }
-  if (core::Val(d[kDescGR]) == 0) {
+  if (ReadNumber(d[kDescGR]) == 0) {
     ReportCompileError(p + "Invalid value for GR option - Value of 2 will be used");
     d[kDescGR] = d[kDescH] = "2";
   }
-  if (core::Val(d[kDescGH]) == 0) {
+  if (ReadNumber(d[kDescGH]) == 0) {
     ReportCompileError(p + "Invalid value for GH option - Value of  40 will be used");
     d[kDescGH] = "40";
   }
-  if (core::Val(d[kDescGW]) == 0) {
+  if (ReadNumber(d[kDescGW]) == 0) {
     ReportCompileError(p + "Invalid value for GW option - Value of  120 will be used");
     d[kDescGW] = "120";
   }
@@ -52,14 +51,14 @@ void CheckLotTypeDescriptors(const std::string& p) {
     a = kDefaultGraveIds;
   }
   const double slashes = static_cast<double>(std::count(a.begin(), a.end(), '/'));
-  if (slashes != core::Val(d[kDescGC]) * core::Val(d[kDescGR]) + 1)
+  if (slashes != ReadNumber(d[kDescGC]) * ReadNumber(d[kDescGR]) + 1)
     ReportCompileError(p + "No of grave ids does not match no of graves configured.");
   const size_t first = a.find('/'), last = a.rfind('/');
   if (first == std::string::npos || first == last) return;
   for (const std::string& id : Split(a.substr(first + 1, last - first - 1), '/')) {
     if (id.empty()) {
       ReportCompileError(p + "Blank grave id.");
-    } else if (core::Val(id) == 0) {
+    } else if (ReadNumber(id) == 0) {
       if (id.size() >= 2)
         ReportCompileError(p + "Non numeric grave id must be single letter.");
       else if (id != "*" && !IsLetter(id[0]))
@@ -151,7 +150,6 @@ void ProcessMember() {
   f.ColsPerRow = WholeNumber(d[kDescCOLS]);
   if (f.ColsPerRow == 0) f.ColsPerRow = 999;
   const bool levels = HasAttrItem(d[kDescA], "LVLS");
-  std::string lastAdded;
 
   for (const std::string& entry : f.IdList) {
     if (f.RowLimitReached) break;
@@ -159,8 +157,9 @@ void ProcessMember() {
       const size_t slash = entry.find('/');
       f.MemberId = entry.substr(0, slash);
       f.MemberLotType = slash == std::string::npos ? std::string() : entry.substr(slash + 1);
-      // An empty id would "find" any record of the type; it is invalid, not a repeat.
-      if (!f.MemberId.empty() && FindMemberRcd(f.MemberId, f.MemberType) != 0) {
+      // An empty id finds any record of the type, so it is a repeat once the
+      // type has a record, and invalid before.
+      if (FindMemberRcd(f.MemberId, f.MemberType) != 0) {
         ReportCompileError("Member:" + f.MemberType + "." + f.MemberId + " defined more than once");
         continue;
       }
@@ -171,7 +170,6 @@ void ProcessMember() {
       }
       AddMember();
       if (f.NewMemberRow == 0) break;  // the structure is full
-      lastAdded = f.MemberId;
       f.PrevMember = f.NewMemberRow;
       if (f.ColNo == 1) {
         f.RowFirst = f.NewMemberRow;
@@ -204,8 +202,11 @@ void ProcessMember() {
   }
   ++f.LotTypeCount;
   if (f.LotTypeRecords.size() <= static_cast<size_t>(f.LotTypeCount)) f.LotTypeRecords.resize(f.LotTypeCount + 1);
+  // The grave cells go to the token's last id, whether or not that one was
+  // added: "LTY.A.B" after "LTY.B" gives the existing B a second grave cell
+  // record (listed as a repeat) and A none.
   f.LotTypeRecords[f.LotTypeCount] =
-      "LTY." + lastAdded + " GRV." + lastAdded + ";H=" + d[kDescGH] + ";W=" + d[kDescGW];
+      "LTY." + f.MemberId + " GRV." + f.MemberId + ";H=" + d[kDescGH] + ";W=" + d[kDescGW];
 }
 
 void ParseDescriptors() {
@@ -273,7 +274,10 @@ void ExpandIdRange(const std::string& item) {
   if (end.empty() || end[0] == '/') {
     ReportCompileError("No ending range in: " + f.MemberToken + " of owner: " + f.OwnerText);
     end = start;
-  } else if (const size_t slash = end.find('/'); slash != std::string::npos) {
+  }
+  // Also an end taken from the start: "A1/B-" ends at "A1" with the type B,
+  // and the start, still "A1/B", is no id a range can step.
+  if (const size_t slash = end.find('/'); slash != std::string::npos) {
     lotType = end.substr(slash + 1);
     end = end.substr(0, slash);
   }
@@ -290,7 +294,7 @@ void ExpandIdRange(const std::string& item) {
 
   bool letters = false;
   long long first = 0, span = 0;
-  if (core::Val(startRest) == 0 && startRest[0] != '0') {
+  if (ReadNumber(startRest) == 0 && startRest[0] != '0') {
     auto az = [](char c) { return c >= 'A' && c <= 'Z'; };
     if (startRest.size() == 1 && az(startRest[0]) && az(endRest[0])) {
       letters = true;
@@ -303,17 +307,34 @@ void ExpandIdRange(const std::string& item) {
       return;
     }
   } else {
-    first = WholeNumber(startRest);
-    span = WholeNumber(endRest) - first;
+    const double from = ReadNumber(startRest), to = ReadNumber(endRest);
+    // An id is written back from its number: past 2^53 the ids would not
+    // be the numbers written.
+    if (!IsExactWhole(from) || !IsExactWhole(to)) {
+      ReportCompileError("Id range number too large in: " + f.MemberToken + " of owner: " + f.OwnerText +
+                         " - the range is not used");
+      return;
+    }
+    first = core::RoundHalfEven(from);
+    span = core::RoundHalfEven(to - static_cast<double>(first));
   }
-  // Either way at most 999 steps: a typing slip such as 1200-1 must not make
-  // a thousand lots.
-  if (std::llabs(span) > 999) {
+  if (span > 999) {
     ReportCompileError("Id range > 999 - 1 will be used");
     span = 0;
   }
+  // A falling range has no limit of its own; the structure's row limit ends
+  // it. So many ids always reach that limit (they are all different, and
+  // each is either a new row or a repeat of a row already there), so the
+  // rest are not made: a range of invalid ids could otherwise list errors
+  // without end.
+  long long count = (span < 0 ? -span : span) + 1;
+  if (count > kMaxStrucRows) {
+    ReportCompileError("Id range of more than " + std::to_string(kMaxStrucRows) + " ids in: " + f.MemberToken +
+                       " of owner: " + f.OwnerText + " - the rest is not used");
+    count = kMaxStrucRows;
+  }
   const long long step = span < 0 ? -1 : 1;
-  for (long long k = 0; k <= std::llabs(span); ++k) {
+  for (long long k = 0; k < count; ++k) {
     const long long v = first + step * k;
     std::string id;
     if (letters) {

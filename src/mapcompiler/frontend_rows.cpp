@@ -19,17 +19,18 @@ void AddGap(std::string& formula, const std::string& gap) {
   formula += gap[0] == '-' ? gap : "+" + gap;
 }
 
-void AddOffset(std::string& formula, int32_t offset) {
+void AddOffset(std::string& formula, int64_t offset) {
   if (offset == 0) return;
-  formula += (offset > 0 ? "+" : "-") + std::to_string(offset > 0 ? offset : -static_cast<int64_t>(offset));
+  formula += (offset > 0 ? "+" : "-") + std::to_string(offset > 0 ? offset : -offset);
 }
 
-// An empty formula is 0; one of digits only is written as a whole number.
+// An empty formula is 0; one of digits only is written as a whole number:
+// the digits without their leading zeros, however many there are.
 std::string PositionCell(const std::string& formula) {
-  if (formula.empty()) return "0";
   for (char c : formula)
     if (c < '0' || c > '9') return formula;
-  return std::to_string(WholeNumber(formula));
+  const size_t lead = formula.find_first_not_of('0');
+  return lead == std::string::npos ? "0" : formula.substr(lead);
 }
 
 bool OneOf(const std::string& t, std::initializer_list<const char*> names) {
@@ -49,7 +50,7 @@ void WriteSize(int32_t col, int32_t descriptor, const char* extent, int32_t lotT
   else if (OneOf(f.MemberType, {"BLK", "SEC", "CEM", "MAP"}))
     value = extent;
   else if (OneOf(f.MemberType, {"LOT", "SPC", "PIK", "BOX", "CIR", "LIN", "NAM", "IDX", "TXT"}))
-    value = PlainNumber(core::Val(StrucCell(graveRow, col)) * core::Val(StrucCell(lotTypeRow, col)));
+    value = PlainNumber(ReadNumber(StrucCell(graveRow, col)) * ReadNumber(StrucCell(lotTypeRow, col)));
   else
     return;
   SetStrucCell(f.NewMemberRow, col, value);

@@ -58,7 +58,7 @@ struct FrontEndState {
   int32_t PrevMember = 0, RowFirst = 0, PrevRowFirst = 0;
   int32_t RowMemberCount = 0;  // members so far in the token's current row
   int32_t GroupAnchor = 0, TokenAnchor = 0;
-  int32_t HOffset = 0, VOffset = 0;
+  int64_t HOffset = 0, VOffset = 0;  // whole inches, exact up to 2^53
 
   // Lookups that keep a large compile close to linear: the first row of
   // each type and of each type and id, and the last member of each owner's

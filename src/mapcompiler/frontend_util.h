@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/tablegrid.h"
+#include "mapcompiler/number.h"
 #include "mapcompiler/state.h"
 #include "platform/text.h"
 
@@ -29,15 +30,18 @@ inline std::vector<std::string> Split(const std::string& text, char sep) {
   }
 }
 
-// A number read from text as a whole number, rounded half to even and held
-// inside a range any counter or offset can take (typed text can hold 1E300).
+// A count or a row read as a whole number, rounded half to even. It is held
+// inside a range an int32 can take (typed text can hold 1E300): only the
+// members per row of a token and the row links come here, and any count of
+// a billion or more puts every member of a token in one row, as the number
+// itself would.
 inline int32_t WholeNumber(double v) {
   if (!(v == v)) return 0;
   if (v > 1e9) v = 1e9;
   if (v < -1e9) v = -1e9;
   return static_cast<int32_t>(core::RoundHalfEven(v));
 }
-inline int32_t WholeNumber(const std::string& text) { return WholeNumber(core::Val(text)); }
+inline int32_t WholeNumber(const std::string& text) { return WholeNumber(ReadNumber(text)); }
 
 // A number in plain decimal notation with a period, never an exponent.
 inline std::string PlainNumber(double v) {
@@ -76,8 +80,7 @@ inline void SetStrucCell(int32_t row, int32_t col, const std::string& value) {
 // A link cell (FirstMbr, NextSib, OwnNo) as a row; anything that is not a
 // record row of the table is 0.
 inline int32_t LinkCell(int32_t row, int32_t col) {
-  const double v = core::Val(StrucCell(row, col));
-  const int32_t r = WholeNumber(v);
+  const int32_t r = WholeNumber(ReadNumber(StrucCell(row, col)));
   return r >= core::kFirstRecordRow && r < Struc().Rows() ? r : 0;
 }
 

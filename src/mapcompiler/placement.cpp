@@ -10,6 +10,7 @@
 #include "core/strucmodel.h"
 #include "core/struccells.h"
 #include "mapcompiler/compiler.h"
+#include "mapcompiler/number.h"
 #include "platform/text.h"
 
 namespace mapcompiler {
@@ -132,7 +133,7 @@ float NumberOperand(std::string text, bool top) {
     if (top) return 0;
     text.pop_back();
   }
-  return float(core::Val(text));
+  return float(ReadNumber(text));
 }
 
 std::string RemoveAll(std::string s, char c) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "core/state.h"
 #include "mapcompiler/compiler.h"
+#include "mapcompiler/number.h"
 #include "mapcompiler/state.h"
 #include "support/map_fixture.h"
 
@@ -51,70 +53,138 @@ std::pair<std::string, std::string> Position(const std::string& type, const std:
 struct RangeCase {
   const char* item;
   std::vector<std::string> ids;
-  const char* error;  // "" when none
+  std::vector<std::string> errors;
 };
+
+// One id item expanded as token LOT.X of owner BLK.1.
+void Expand(const std::string& item) {
+  M().reset();
+  M().Front.MemberToken = "LOT.X";
+  M().Front.OwnerText = "BLK.1";
+  mapcompiler::ExpandIdRange(item);
+}
 
 TEST(IdRange, ExpandsRangesAsTheLanguageDefines) {
   const std::vector<RangeCase> cases = {
-      {"12", {"12"}, ""},
-      {"08-12", {"8", "9", "10", "11", "12"}, ""},
-      {"A01-A03", {"A01", "A02", "A03"}, ""},
-      {"A08-A12", {"A08", "A09", "A10", "A11", "A12"}, ""},
-      {"10-7", {"10", "9", "8", "7"}, ""},
-      {"AB-AD", {"AB", "AC", "AD"}, ""},
-      {"D-B", {"D", "C", "B"}, ""},
-      {"100-105", {"100", "101", "102", "103", "104", "105"}, ""},
+      {"12", {"12"}, {}},
+      {"08-12", {"8", "9", "10", "11", "12"}, {}},
+      {"A01-A03", {"A01", "A02", "A03"}, {}},
+      {"A08-A12", {"A08", "A09", "A10", "A11", "A12"}, {}},
+      {"10-7", {"10", "9", "8", "7"}, {}},
+      {"AB-AD", {"AB", "AC", "AD"}, {}},
+      {"D-B", {"D", "C", "B"}, {}},
+      {"100-105", {"100", "101", "102", "103", "104", "105"}, {}},
       // The zero of the first id goes with the leading zeros: an empty id,
       // which the member step rejects.
-      {"0-3", {"", "1", "2", "3"}, ""},
-      {"1-1200", {"1"}, "Id range > 999 - 1 will be used"},
-      // A descending range is held to the same limit.
-      {"1200-1", {"1200"}, "Id range > 999 - 1 will be used"},
-      {"1-3/B", {"1/B", "2/B", "3/B"}, ""},
+      {"0-3", {"", "1", "2", "3"}, {}},
+      {"1-1200", {"1"}, {"Id range > 999 - 1 will be used"}},
+      {"1-3/B", {"1/B", "2/B", "3/B"}, {}},
       // Not a range with a lot type: "1/B" reads as the number 1.
-      {"1/B-3", {"1", "2", "3"}, ""},
+      {"1/B-3", {"1", "2", "3"}, {}},
       // "A" is padded to "0A", a number range from 0.
-      {"A-12", {"", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}, ""},
-      {"A-1", {"A"}, "Non numeric Lot id must be between A & Z  - A will be used"},
-      {"AA-BC", {"A"}, "If Last charactar alpha, stt and end must be =  - A will be used"},
-      {"7-", {"7"}, "No ending range in: LOT.X of owner: BLK.1"},
-      {"7-/B", {"7"}, "No ending range in: LOT.X of owner: BLK.1"},
-      {"/", {"/"}, ""},
-      {"/HS5", {"/HS5"}, ""},
+      {"A-12", {"", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}, {}},
+      {"A-1", {"A"}, {"Non numeric Lot id must be between A & Z  - A will be used"}},
+      {"AA-BC", {"A"}, {"If Last charactar alpha, stt and end must be =  - A will be used"}},
+      {"7-", {"7"}, {"No ending range in: LOT.X of owner: BLK.1"}},
+      {"7-/B", {"7"}, {"No ending range in: LOT.X of owner: BLK.1"}},
+      // The end taken from the start loses its lot type; the start keeps it.
+      {"A1/B-",
+       {"A"},
+       {"No ending range in: LOT.X of owner: BLK.1",
+        "If Last charactar alpha, stt and end must be =  - A will be used"}},
+      // A configuration number is decimal: "&H2" is no number.
+      {"&H2-5", {"A"}, {"If Last charactar alpha, stt and end must be =  - A will be used"}},
+      {"1999999999-2000000001", {"1999999999", "2000000000", "2000000001"}, {}},
+      {"99999999999999999999-1",
+       {},
+       {"Id range number too large in: LOT.X of owner: BLK.1 - the range is not used"}},
+      {"/", {"/"}, {}},
+      {"/HS5", {"/HS5"}, {}},
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.item);
-    M().reset();
-    M().Front.MemberToken = "LOT.X";
-    M().Front.OwnerText = "BLK.1";
-    mapcompiler::ExpandIdRange(c.item);
+    Expand(c.item);
     EXPECT_EQ(M().Front.IdList, c.ids);
-    const std::vector<std::string> errors = Errors();
-    if (*c.error)
-      EXPECT_EQ(errors, std::vector<std::string>{c.error});
-    else
-      EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Errors(), c.errors);
   }
 }
 
-TEST(IdRange, SpansUpTo999StepsBothWays) {
+// A rising range stops at 999 steps; a falling one is not limited, but the
+// structure's row limit ends it.
+TEST(IdRange, FallingRangesHaveNoStepLimit) {
   for (const char* item : {"1-1000", "1000-1"}) {
-    M().reset();
-    mapcompiler::ExpandIdRange(item);
+    Expand(item);
     EXPECT_EQ(M().Front.IdList.size(), 1000u) << item;
     EXPECT_EQ(M().CompileErrorCount, 0);
   }
+  Expand("1001-1");
+  ASSERT_EQ(M().Front.IdList.size(), 1001u);
+  EXPECT_EQ(M().Front.IdList.front(), "1001");
+  EXPECT_EQ(M().Front.IdList.back(), "1");
+  EXPECT_EQ(M().CompileErrorCount, 0);
+
+  // More ids than the structure has rows are never needed to reach its limit.
+  Expand("#99999-#00000");  // every id invalid
+  EXPECT_EQ(M().Front.IdList.size(), static_cast<size_t>(mapcompiler::kMaxStrucRows));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Id range of more than 32767 ids in: LOT.X of owner: BLK.1 - the "
+                                               "rest is not used"});
+
+  MapConfig cfg(std::string(kBase) + "BLK.1 LOT.1003-3\n");
+  ASSERT_TRUE(mapcompiler::CompileMapRecords());
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+  const std::vector<std::string> lots = Members(Row("BLK", "1"));
+  ASSERT_EQ(lots.size(), 1003u);
+  EXPECT_EQ(lots[2], "LOT.1003");
+  EXPECT_EQ(lots.back(), "LOT.3");
 }
 
-TEST(IdList, ZeroIdIsRejectedAsInvalidNotAsARepeat) {
+TEST(IdRange, AFallingRangeEndsAtTheRowLimit) {
+  MapConfig cfg(std::string(kBase) + "BLK.1 LOT.40000-3\n");
+  EXPECT_TRUE(mapcompiler::CompileMapRecords());
+  EXPECT_EQ(Errors(), (std::vector<std::string>{
+                          "Id range of more than 32767 ids in: LOT.40000-3 of owner: BLK.1 - the rest is not used",
+                          "The structure would pass 32767 rows - Fatal error"}));
+  EXPECT_EQ(M().CompileSeverity, 2);
+  EXPECT_EQ(core::G().StrucGrid->Rows(), mapcompiler::kMaxStrucRows);
+}
+
+// An empty id finds any record of its type: a repeat once the type has one.
+TEST(IdList, AnEmptyIdIsARepeatOnceItsTypeHasARecord) {
+  const char* const head =
+      "MAP.1 CEM.1 LTY.1;GC=1;GR=1;GW=10;GH=10;A=/1/\n"
+      "CEM.1 SEC.1\n"
+      "SEC.1 BLK.1\n";
+  {
+    MapConfig cfg(std::string(head) + "BLK.1 LOT.2 LOT.0-1\n");
+    ASSERT_TRUE(mapcompiler::CompileMapRecords());
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Member:LOT. defined more than once"});
+    EXPECT_EQ(Members(Row("BLK", "1")), (std::vector<std::string>{"LOT.2", "LOT.1"}));
+  }
+  {
+    MapConfig cfg(std::string(head) + "BLK.1 LOT.0-3\n");
+    ASSERT_TRUE(mapcompiler::CompileMapRecords());
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Id: in group: LOT.0-3 of owner: BLK.1 is invalid"});
+    EXPECT_EQ(Members(Row("BLK", "1")), (std::vector<std::string>{"LOT.1", "LOT.2", "LOT.3"}));
+  }
+}
+
+// The grave cells of a lot type token go to its last id, added or not.
+TEST(IdList, ALotTypeTokensGraveCellsGoToItsLastId) {
   MapConfig cfg(
-      "MAP.1 CEM.1 LTY.A;GC=1;GR=1;GW=10;GH=10;A=/1/\n"
-      "CEM.1 BLK.1 BLK.2\n"
-      "BLK.1 LOT.5\n"
-      "BLK.2 LOT.0-3\n");
+      "MAP.1 CEM.1 LTY.B;GC=1;GR=1;GW=10;GH=10;A=/1/ LTY.A.B;GC=1;GR=1;GW=20;GH=20;A=/1/\n"
+      "CEM.1 SEC.1\n"
+      "SEC.1 BLK.1\n"
+      "BLK.1 LOT.1;LTY=A\n");
   ASSERT_TRUE(mapcompiler::CompileMapRecords());
-  EXPECT_EQ(Errors(), std::vector<std::string>{"Id: in group: LOT.0-3 of owner: BLK.2 is invalid"});
-  EXPECT_EQ(Members(Row("BLK", "2")), (std::vector<std::string>{"LOT.1", "LOT.2", "LOT.3"}));
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Member:LTY.B defined more than once",
+                                                "Member:GRV.B defined more than once",
+                                                "Group GRV.B;H=20;W=20 has no valid ids",
+                                                "No valid groups for owner: LTY.B"}));
+  EXPECT_EQ(M().Front.LotTypeRecords[2], "LTY.B GRV.B;H=20;W=20");
+  EXPECT_EQ(Cell(Row("LTY", "A"), &core::StrucColumns::FirstMbr), "");
+  EXPECT_EQ(Cell(Row("GRV", "B"), &core::StrucColumns::XSize), "10");
+  // Type A has no grave cell to size its lot from.
+  EXPECT_EQ(Cell(Row("LOT", "1"), &core::StrucColumns::XSize), "0");
 }
 
 TEST(IdList, PeriodsSplitIdsAndTypesStayWhereTheyAre) {
@@ -125,6 +195,38 @@ TEST(IdList, PeriodsSplitIdsAndTypesStayWhereTheyAre) {
       "BLK.1 LOT.1\n");
   mapcompiler::CompileMapRecords();
   EXPECT_EQ(Members(Row("CEM", "1")), (std::vector<std::string>{"BLK.1", "BLK.BLK", "BLK.2"}));
+}
+
+// --- numbers ---------------------------------------------------------------------------
+
+TEST(Numbers, TheDecimalNumberAtTheStartOfTheText) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::pair<const char*, double>> cases = {
+      {"12", 12},   {"12H", 12},  {"-3.5x", -3.5}, {"+7", 7},      {".5", 0.5},   {"5.", 5},
+      {"1E3", 1000}, {"1d2", 100}, {"2E", 2},       {"2E+", 2},     {"1 2", 1},    {" 5", 0},
+      {"&H2", 0},   {"&O7", 0},   {"A1", 0},       {"", 0},        {".", 0},      {"-", 0},
+      {"1e999", inf}, {"-1e999", -inf}, {"1e-999", 0}, {"0.5e400", inf},
+      {"99999999999999999999", 1e20},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(mapcompiler::ReadNumber(text), value) << text;
+}
+
+TEST(Numbers, DescriptorsAndOptionsReadDecimalNumbersAsWritten) {
+  MapConfig cfg(
+      "MAP.1 CEM.1 LTY.1;GC=&H2;GR=1;GW=10;GH=10;A=/1/2/\n"
+      "CEM.1 SEC.1\n"
+      "SEC.1 BLK.1\n"
+      "VBL.C 1 2\n"
+      "BLK.1 LOT.1-3;COLS=[C] LOT.4;T=0099999999999 /HS5000000000 LOT.5 /VS1E20 LOT.6\n");
+  ASSERT_TRUE(mapcompiler::CompileMapRecords());
+  EXPECT_EQ(Errors(), (std::vector<std::string>{
+                          "LTYP: 1Invalid value for GC option - Value of 2 will be used",
+                          "Invalid / option: /VS1E20  Must be  /HSnn or /VSnn - will be ignored."}));
+  using P = std::pair<std::string, std::string>;  // top, left
+  EXPECT_EQ(Position("LOT", "2"), P("BLOT1", "LLOT1"));  // one lot per row
+  EXPECT_EQ(Position("LOT", "4"), P("99999999999", "RLOT1"));
+  EXPECT_EQ(Position("LOT", "5"), P("TLOT4", "RLOT4+5000000000"));
+  EXPECT_EQ(Position("LOT", "6"), P("TLOT5", "RLOT5"));
 }
 
 // --- lines and records ---------------------------------------------------------------
@@ -194,13 +296,10 @@ TEST(Listing, ListsEveryLineWithItsRecordsErrorsBelowIt) {
   EXPECT_EQ(M().CompileSeverity, 1);
 }
 
-TEST(Listing, ConfigurationWithoutRecordsKeepsEveryLine) {
+TEST(Listing, ConfigurationWithoutRecordsListsNothing) {
   MapConfig cfg(". only\n. comments\n   and a stray continuation\n");
   EXPECT_FALSE(mapcompiler::CompileMapRecords());
-  const std::vector<std::string> expected = {
-      ".          only", ".          comments", "           and a stray continuation",
-      "--ERROR--- No lots defined - Fatal error --ERROR--"};
-  EXPECT_EQ(ListingLines(), expected);
+  EXPECT_EQ(ListingLines(), std::vector<std::string>{"--ERROR--- No lots defined - Fatal error --ERROR--"});
   EXPECT_EQ(M().CompileSeverity, 2);
 }
 
