@@ -30,9 +30,6 @@ std::string BuildingStatus(const std::string& rest) {
 // The loop guard: a value of a mile or more, or still changing at this pass.
 constexpr float kLoopSizeLimit = 63360;
 constexpr int kLoopPassLimit = 50;
-// Farther than any map reaches; a formula that overflows is held here so
-// that the loop guard sees it and the value stays a number.
-constexpr float kFarthest = 1e9f;
 
 // The owner types in the order they are rebuilt: blocks before the sections
 // that hold them, sections before cemeteries, cemeteries before the map.
@@ -84,10 +81,23 @@ std::vector<int32_t> Members(int32_t owner) {
   return out;
 }
 
-// A formula's value as the build keeps it: a whole number of inches.
-float WholeInches(float v) {
-  if (std::isnan(v)) return 0;
-  return float(core::RoundHalfEven(std::clamp(v, -kFarthest, kFarthest)));
+// A single rounded half to even; from 2^23 on it is whole already. Not a
+// number at all (a cell never rebuilt can hold "1E999"): 0.
+float Whole(float v) {
+  if (!std::isfinite(v)) return 0;
+  return std::fabs(v) >= 8388608.0f ? v : float(core::RoundHalfEven(v));
+}
+
+// A formula's value as the build keeps it: a whole number of inches. A
+// formula that overflows the single has no value: it counts 0, and the
+// owner lists it (OutOfRangeFormula).
+float WholeInches(float v, const std::string& formula) {
+  if (std::isfinite(v)) return Whole(v);
+  MapState& m = M();
+  if (m.OutOfRangeFormula.empty())
+    m.OutOfRangeFormula = "Expression: " + formula + " in " + Named(m.BuildMember) + " " + m.BuildQuantity +
+                          " Column is out of range - 0 will be used";
+  return 0;
 }
 
 // A value as a cell shows it: whole numbers plainly, a fraction read from a
@@ -119,7 +129,7 @@ void BuildStrucTable(CompileListener& listener) {
   ListenerScope scope(listener);
   MapState& m = M();
   m.BuildAborted = false;
-  m.ConfigLoopAsked = false;
+  m.OutOfRangeFormula.clear();
   m.PassCount = 0;
   core::BuildStrucArrays();
   Listener().Progress(BuildingStatus("++ "));
@@ -134,7 +144,6 @@ void BuildStrucTable(CompileListener& listener) {
 
 std::string SizeOwners(const std::string& type) {
   const auto& s = core::G();
-  MapState& m = M();
   for (int32_t r = core::kFirstRecordRow; r < RowCount(); ++r) {
     if (s.StrucTypes[r] != type) continue;
     if (s.StrucRcds[r].FirstMbr == 0) {
@@ -142,8 +151,9 @@ std::string SizeOwners(const std::string& type) {
       return std::string();
     }
     // An owner that does not settle is listed and left with the values of
-    // its last pass; the next owner of the type is built all the same.
-    if (RebuildOwner(r).empty() && m.BuildAborted) return std::string();
+    // its last pass, and the later owners of the type with the values read
+    // from their cells.
+    if (RebuildOwner(r).empty()) return std::string();
   }
   return "OK";
 }
@@ -158,7 +168,7 @@ std::string RebuildOwner(int32_t owner) {
   formulas.reserve(members.size() * std::size(kQuantities));
   for (const int32_t mbr : members)
     for (const Quantity& q : kQuantities) formulas.push_back(q.formula(mbr));
-  m.ConfigLoopAsked = false;
+  m.OutOfRangeFormula.clear();
   m.PassCount = 0;
   int changes = 1;
   while (changes > 0 && m.PassCount < maxPasses && !m.BuildAborted) {
@@ -170,7 +180,8 @@ std::string RebuildOwner(int32_t owner) {
       for (const Quantity& q : kQuantities) {
         m.BuildMember = mbr;
         m.BuildQuantity = q.name;
-        const float value = WholeInches(EvalExpression(mbr, *formula++, q.name));
+        const float value = WholeInches(EvalExpression(mbr, *formula, q.name), *formula);
+        ++formula;
         float& stored = rc.*q.field;
         CheckConfigLoop(value, stored, GridCell(mbr, s.StrucCols.*q.column));
         if (m.BuildAborted) break;
@@ -194,6 +205,11 @@ std::string RebuildOwner(int32_t owner) {
   }
   const int passes = m.PassCount;
   m.PassCount = 0;  // messages from here on are listed whatever the pass
+  // An overflow is listed whichever pass met it first.
+  if (!m.OutOfRangeFormula.empty()) {
+    ReportCompileError(m.OutOfRangeFormula);
+    m.OutOfRangeFormula.clear();
+  }
   if (m.BuildAborted) {
     ReportFatalError("Possible configuration loop in " + Named(m.BuildMember) + " " + m.BuildQuantity +
                      " Column - compile stopped - fatal error");
@@ -213,9 +229,8 @@ void CheckConfigLoop(float newValue, float oldValue, const std::string& cellText
   MapState& m = M();
   if (newValue == oldValue) return;
   if (newValue < kLoopSizeLimit && m.PassCount < kLoopPassLimit) return;
-  // Once per owner: a Yes lets the owner run on to its pass limit.
-  if (m.ConfigLoopAsked || m.BuildAborted) return;
-  m.ConfigLoopAsked = true;
+  // Asked for every such value: a Yes goes on to the next one.
+  if (m.BuildAborted) return;
   const int32_t mbr = m.BuildMember;
   const auto& s = core::G();
   const bool known = mbr > 0 && mbr < RowCount();
@@ -264,8 +279,8 @@ void RotateBlock(int32_t block) {
   const bool shiftX = angle < 0 || wide, shiftY = angle > 0 || wide;
   float minLeft = 999999, minTop = 999999;
   for (const int32_t mbr : members) {
-    if (shiftX) minLeft = std::min(minLeft, float(core::RoundHalfEven(GetRotatedLeft(block, mbr))));
-    if (shiftY) minTop = std::min(minTop, float(core::RoundHalfEven(GetRotatedTop(block, mbr))));
+    if (shiftX) minLeft = std::min(minLeft, Whole(GetRotatedLeft(block, mbr)));
+    if (shiftY) minTop = std::min(minTop, Whole(GetRotatedTop(block, mbr)));
   }
   if (!shiftX) minLeft = 0;
   if (!shiftY) minTop = 0;
@@ -273,18 +288,11 @@ void RotateBlock(int32_t block) {
     s.StrucRcds[mbr].Xcoord -= minLeft;
     s.StrucRcds[mbr].Ycoord -= minTop;
   }
-  // The rotation item becomes "ROT." angle "." x "." y, the centre telling
-  // the drawing where the unturned origin went; the block's other items stay.
-  const std::string item = "ROT." + core::NumberText(angle) + "." + ValueText(-minLeft) + "." +
-                           ValueText(-minTop) + (angle < 0 || wide ? "." : "");
-  std::string& attr = s.StrucAttrs[block];
-  const size_t at = core::FindRotationItem(attr);
-  if (at == std::string::npos) {
-    attr = item;
-    return;
-  }
-  const size_t end = attr.find('/', at);
-  attr.replace(at, end == std::string::npos ? std::string::npos : end - at, item);
+  // The attribute becomes "ROT." angle "." x "." y, the centre telling the
+  // drawing where the unturned origin went; it replaces the block's whole
+  // attribute text.
+  s.StrucAttrs[block] = "ROT." + core::NumberText(angle) + "." + ValueText(-minLeft) + "." + ValueText(-minTop) +
+                        (angle < 0 || wide ? "." : "");
 }
 
 }  // namespace mapcompiler

@@ -27,8 +27,10 @@ struct MapState {
   // What the loop question names: the member and quantity being evaluated.
   int BuildMember = 0;
   std::string BuildQuantity;      // "Width", "Height", "Left Side Coord" or "Top Coord"
-  bool ConfigLoopAsked = false;   // the loop question was put for the owner being rebuilt
   bool BuildAborted = false;      // answered No to it: the compile stops, fatal
+  // The first formula of the owner being rebuilt whose value overflowed,
+  // as its message; listed once the owner's passes are over.
+  std::string OutOfRangeFormula;
   // --- end structure builder ------------------------------------------------
   void reset() { *this = MapState(); }
 };

@@ -117,8 +117,9 @@ TEST_F(BuilderTest, NameAsWideAsItsCemeteryTakesThreePasses) {
 }
 
 // Each lot placed against the next one: a value moves one lot per pass, so
-// 200 lots never settle in 99 passes. The loop question comes once at pass
-// 50; the owner is listed and the next block is built all the same.
+// 200 lots never settle in 99 passes. From pass 50 on the loop question
+// comes for every value that changes; the owner is listed and the later
+// blocks keep the values read from their cells.
 class ForwardChainTest : public BuilderTest {
  protected:
   void SetUp() override {
@@ -132,7 +133,8 @@ class ForwardChainTest : public BuilderTest {
       if (k == 1) lot1 = r;
     }
     blk2 = Add("BLK", "2", sec, "MMR", "MMB", "RBLK1", "0");
-    lotB = Add("LOT", "B1", blk2, "7", "8", "3", "0");
+    // 3 once its block is built, 0 as read from the cell.
+    lotB = Add("LOT", "B1", blk2, "7", "8", "WLOTB1-4", "0");
   }
   int32_t blk1 = 0, blk2 = 0, lot1 = 0, lotB = 0;
   const std::string question =
@@ -140,17 +142,21 @@ class ForwardChainTest : public BuilderTest {
       "The current value>formula is 500>LLOT2+10\rThe current type.id is LOT.1\rContinue?";
 };
 
-TEST_F(ForwardChainTest, YesRunsToThePassLimitAndTheNextOwnerIsBuilt) {
+TEST_F(ForwardChainTest, YesRunsToThePassLimitAndTheLaterOwnersAreNotRebuilt) {
   listener.answer = true;
   mapcompiler::BuildStrucTable(listener);
-  EXPECT_EQ(listener.questions, std::vector<std::string>{question});
+  // Pass p changes the lots 1 to 200 - p: 150 + 149 + ... + 101 questions.
+  ASSERT_EQ(listener.questions.size(), 6275u);
+  EXPECT_EQ(listener.questions.front(), question);
+  // The last change of pass 99 is lot 101's.
+  EXPECT_NE(listener.questions.back().find("The current value>formula is 990>LLOT102+10\r"), std::string::npos);
   EXPECT_EQ(listener.errors,
             std::vector<std::string>{ErrorLine("Max map rebuild passes (99) exceeded - Program will contunue")});
   EXPECT_EQ(M().CompileSeverity, 1);
   EXPECT_EQ(Rcd(lot1).Xcoord, 990);  // the values of the last pass stay
   EXPECT_FALSE(Progressed("BLK 1"));
-  EXPECT_EQ(ProgressOf("BLK 2"), "---BUILDING CEMETERY STRUCTURE TABLE---\rBLK 2\rPasses: 2");
-  EXPECT_EQ(Cell(blk2, &core::StrucColumns::XSize), "10<MMR");
+  EXPECT_FALSE(Progressed("BLK 2"));
+  EXPECT_EQ(Cell(lotB, &core::StrucColumns::Xcoord), "0<WLOTB1-4");
   EXPECT_TRUE(Progressed("SEC 1"));
   EXPECT_EQ(Cell(lot1, &core::StrucColumns::Xcoord), "990<LLOT2+10");
 }
@@ -171,30 +177,37 @@ TEST_F(ForwardChainTest, NoStopsTheCompileAsFatalAndStillFinishesTheTable) {
 }
 
 // A value that jumps to a mile or more is questioned in the first pass,
-// once per owner: the second runaway of the same block is not. A formula
-// that overflows stays a number, held far out.
-TEST_F(BuilderTest, RunawaySizeIsQuestionedOncePerOwner) {
+// each such value again. A large value is kept as it is; a formula that
+// overflows has no value: it counts 0 and is listed.
+TEST_F(BuilderTest, RunawaySizesAreQuestionedEachAndOverflowsListed) {
   const int32_t cem = Add("CEM", "1", map);
   const int32_t sec = Add("SEC", "1", cem);
   const int32_t blk = Add("BLK", "1", sec);
   Add("LOT", "1", blk, "40000", "10", "0", "0");
   const int32_t lot2 = Add("LOT", "2", blk, "WLOT1*2", "HLOT1*1E38*1E38", "0", "0");
+  const int32_t lot3 = Add("LOT", "3", blk, "100000*100000", "10", "0", "0");
   listener.answer = true;
   mapcompiler::BuildStrucTable(listener);
-  ASSERT_EQ(listener.questions.size(), 1u);
+  ASSERT_EQ(listener.questions.size(), 2u);
   EXPECT_NE(listener.questions[0].find("\rThe current column is the Width Column\r"
                                        "The current value>formula is 80000>WLOT1*2\r"
                                        "The current type.id is LOT.2\r"),
             std::string::npos);
-  EXPECT_EQ(Rcd(lot2).YSize, 1e9f);
-  EXPECT_EQ(Cell(lot2, &core::StrucColumns::YSize), "1000000000<HLOT1*1E38*1E38");
-  EXPECT_EQ(Rcd(map).XSize, 80000);
-  EXPECT_TRUE(listener.errors.empty());
+  EXPECT_NE(listener.questions[1].find("The current value>formula is 10000000000>100000*100000\r"),
+            std::string::npos);
+  EXPECT_EQ(Rcd(lot2).YSize, 0);
+  EXPECT_EQ(Cell(lot2, &core::StrucColumns::YSize), "0<HLOT1*1E38*1E38");
+  EXPECT_EQ(Cell(lot3, &core::StrucColumns::XSize), "10000000000<100000*100000");
+  EXPECT_EQ(Rcd(map).XSize, 1e10f);
+  EXPECT_EQ(listener.errors, std::vector<std::string>{ErrorLine(
+                                 "Expression: HLOT1*1E38*1E38 in LOT.2 Height Column is out of range - 0 will be used")});
+  EXPECT_EQ(M().CompileSeverity, 1);
 }
 
 // A turned block's content is shifted to start at its left side (negative
-// angle) or top (positive angle); the rotation item carries the shift and the
-// block's other items stay. Text that merely holds "ROT." turns nothing.
+// angle) or top (positive angle); the rotation item carries the shift and
+// replaces the block's whole attribute. Text that merely holds "ROT." turns
+// nothing.
 TEST_F(BuilderTest, RotatedBlocksAreShifted) {
   const int32_t cem = Add("CEM", "1", map);
   const int32_t sec = Add("SEC", "1", cem);
@@ -210,7 +223,7 @@ TEST_F(BuilderTest, RotatedBlocksAreShifted) {
   EXPECT_EQ(core::G().StrucAttrs[left], "ROT.-30.20.0.");
   EXPECT_EQ(Cell(lotL, &core::StrucColumns::Xcoord), "20<0");
   EXPECT_EQ(Cell(left, &core::StrucColumns::XSize), "100<MMR");  // turned content from -20 to 80
-  EXPECT_EQ(Cell(up, &core::StrucColumns::attr), "ROT.30.0.15/B.2");
+  EXPECT_EQ(Cell(up, &core::StrucColumns::attr), "ROT.30.0.15");
   EXPECT_EQ(Cell(lotU, &core::StrucColumns::Ycoord), "15<0");
   EXPECT_EQ(Cell(lotU, &core::StrucColumns::Xcoord), "0<0");
   EXPECT_EQ(Cell(plain, &core::StrucColumns::attr), "T.Carrot.5");

@@ -150,6 +150,76 @@ TEST(Compile, NoToTheLoopQuestionStopsTheCompileAsFatal) {
   EXPECT_FALSE(listener.errors.empty());
 }
 
+// A lot type of one 10 x 10 grave, cemetery 1, section 1 and block 1.
+const char* const kOneBlock =
+    "MAP.1 CEM.1 LTY.1;GC=1;GR=1;GW=10;GH=10;A=/1/\n"
+    "CEM.1 SEC.1\n"
+    "SEC.1 BLK.1\n";
+
+std::string StrucCell(const std::string& type, const std::string& id, int32_t core::StrucColumns::*col) {
+  return MapConfig::Cell(core::FindStrucRcd(id, type), core::G().StrucCols.*col);
+}
+
+TEST(Compile, TheLoopQuestionComesForEveryRunawayValue) {
+  // Each label is 70000 wide, and the second one starts right of the first.
+  MapConfig cfg(std::string(kOneBlock) + "BLK.1 LOT.1 TXT.1;W=WLTY1*7000;H=5 TXT.2;W=WLTY1*7000;H=5\n");
+  KeepAll listener;
+  listener.answer = true;
+  mapcompiler::CompileMap(listener);
+  ASSERT_EQ(listener.questions.size(), 3u);
+  const char* const asked[] = {"70000>WLTY1*7000\rThe current type.id is TXT.1",
+                               "70000>WLTY1*7000\rThe current type.id is TXT.2",
+                               "70010>RTXT1\rThe current type.id is TXT.2"};
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_NE(listener.questions[i].find(asked[i]), std::string::npos) << listener.questions[i];
+  EXPECT_EQ(M().CompileErrorCount, 0);
+  EXPECT_EQ(StrucCell("TXT", "2", &core::StrucColumns::Xcoord), "70010<RTXT1");
+}
+
+TEST(Compile, AnOwnerThatDoesNotSettleEndsTheRebuildOfItsType) {
+  // The two labels widen each other without end; block 2 comes after.
+  MapConfig cfg(
+      "MAP.1 CEM.1 LTY.1;GC=1;GR=1;GW=10;GH=10;A=/1/\n"
+      "CEM.1 SEC.1\n"
+      "SEC.1 BLK.1 BLK.2\n"
+      "BLK.1 TXT.1;W=WTXT2+1;H=5 TXT.2;W=WTXT1+1;H=5\n"
+      "BLK.2 LOT.1-2\n");
+  KeepAll listener;
+  listener.answer = true;
+  mapcompiler::CompileMap(listener);
+  EXPECT_EQ(listener.errors, std::vector<std::string>{mapcompiler_test::ErrorLine(
+                                 "Max map rebuild passes (99) exceeded - Program will contunue")});
+  // Passes 50 to 99 each change both widths and the second label's left side.
+  EXPECT_EQ(listener.questions.size(), 150u);
+  EXPECT_EQ(StrucCell("LOT", "2", &core::StrucColumns::Xcoord), "0<RLOT1");
+  EXPECT_EQ(StrucCell("TXT", "1", &core::StrucColumns::XSize), "197<WTXT2+1");
+}
+
+TEST(Compile, NumbersLargerThanABillionStayAsWritten) {
+  MapConfig cfg(std::string(kOneBlock) + "BLK.1 LOT.1999999999-2000000001 TXT.1;W=100000*100000;H=5\n");
+  KeepAll listener;
+  listener.answer = true;
+  mapcompiler::CompileMap(listener);
+  EXPECT_EQ(M().CompileErrorCount, 0);
+  for (const char* id : {"1999999999", "2000000000", "2000000001"}) EXPECT_NE(core::FindStrucRcd(id, "LOT"), 0) << id;
+  EXPECT_EQ(StrucCell("TXT", "1", &core::StrucColumns::XSize), "10000000000<100000*100000");
+  EXPECT_EQ(listener.questions.size(), 1u);  // the label's width
+}
+
+TEST(Compile, ARotationReplacesTheBlocksWholeAttribute) {
+  MapConfig cfg(
+      "MAP.1 CEM.1 LTY.1;GC=1;GR=1;GW=10;GH=10;A=/1/\n"
+      "CEM.1 SEC.1\n"
+      "SEC.1 BLK.1;A=B.2.8/ROT.30\n"
+      "BLK.1 LOT.1\n");
+  KeepAll listener;
+  mapcompiler::CompileMap(listener);
+  EXPECT_EQ(M().CompileErrorCount, 0);
+  // The lot's top right corner turns 5 above the block's top.
+  EXPECT_EQ(StrucCell("BLK", "1", &core::StrucColumns::attr), "ROT.30.0.5");
+  EXPECT_EQ(StrucCell("LOT", "1", &core::StrucColumns::Ycoord), "5<0");
+}
+
 TEST(Compile, TextsThatHoldTheLettersOfItemsAreKept) {
   MapConfig cfg(
       "MAP.1 CEM.1 LTY.A;GC=1;GR=1;GW=10;GH=10;A=/1/\n"
