@@ -505,9 +505,11 @@ TableGrid& LoadTable(const std::string& tableName) {
       }
       const std::string type = platform::Trim(f[2]);
       if (!type.empty()) SetColType(g, c, type);
+      // A width that rounds to 0 would stop the column from being saved; one
+      // past the 32-bit range is no width, and the values' width stays.
       const double w = Val(f[3]);
-      // A width that rounds to 0 would stop the column from being saved.
-      if (w > 0) SetColWidth(g, c, static_cast<int32_t>(std::max<long long>(1, RoundHalfEven(w))));
+      const long long chars = RoundHalfEven(w);
+      if (w > 0 && chars <= INT32_MAX) SetColWidth(g, c, static_cast<int32_t>(std::max(1LL, chars)));
     }
   }
 

@@ -120,6 +120,33 @@ TEST_F(TableFilesTest, LoadLeavesTheTextFileAsASaveWouldWriteIt) {
   }
 }
 
+// A width that no column can have is no width: the column keeps the width
+// of its values. Nothing converted overflows.
+TEST_F(TableFilesTest, AttributeWidthsPastTheRangeAreNoWidth) {
+  const std::vector<std::pair<std::string, int32_t>> widths = {
+      {" 1e30 ", 8}, {"1e19", 8}, {"-1e19", 8}, {"1e308", 8}, {"1e400", 8}, {"inf", 8}, {"nan", 8},
+      {"&H8000000000000000", 8}, {"&O77777777777777777777", 8}, {"2147483647.5", 8},
+      {"&H7FFFFFFF", INT32_MAX}, {" 2.5 ", 2}, {"0.2", 1},
+  };
+  std::string att, txt;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    att += std::to_string(i + 1) + ",//W,T," + widths[i].first + "\r\n";
+    txt += i ? ",v" : "v";
+  }
+  Put("t.att", att);
+  Put("t.txt", txt + "\r\n");
+  TableGrid& g = LoadTable("t");
+  for (size_t i = 0; i < widths.size(); ++i) {
+    const int32_t c = static_cast<int32_t>(i) + 2;
+    EXPECT_EQ(GetColWidth(g, c), widths[i].second) << widths[i].first;
+    EXPECT_GT(g.ColWidth(c), 0) << widths[i].first;  // the display width is held, not wrapped
+  }
+  const std::string written = Get("t.att");
+  EXPECT_NE(written.find("11,//W,T, 2147483647 \r\n"), std::string::npos) << written;
+  LoadTable("t");
+  EXPECT_EQ(Get("t.att"), written);
+}
+
 TEST_F(TableFilesTest, ExtraFieldsBecomeCColumnsAndTheThirtiethTakesTheRest) {
   Put("map.att", "1,//Owner,T, 6 \r\n");
   std::string wide;
