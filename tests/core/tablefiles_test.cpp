@@ -120,6 +120,50 @@ TEST_F(TableFilesTest, LoadLeavesTheTextFileAsASaveWouldWriteIt) {
   }
 }
 
+// Whatever header a load takes in, the file it writes back loads into the
+// same headers and is written back byte for byte; a header as the program
+// writes it comes back unchanged from the first load.
+TEST_F(TableFilesTest, HeadersSurviveALoadAndASave) {
+  struct Case {
+    std::string head;     // field 2 of the attribute line
+    std::string rows[3];  // header rows 3, 4 and 5 after the load
+    std::string saved;    // field 2 as the load writes it back
+  };
+  const std::string accents = "Caf\xe9/N\xb0 \xc0/\xa0Pr\xe9nom\xff";  // code page 1252
+  const std::vector<Case> cases = {
+      {"//T\"y", {"", "", "T\"y"}, "//T\"y"},
+      {"\"/\"\"/\"Lot\"", {"\"", "\"\"", "\"Lot\""}, "\"/\"\"/\"Lot\""},
+      {accents, {"Caf\xe9", "N\xb0 \xc0", "\xa0Pr\xe9nom\xff"}, accents},
+      {"a/b/c/d/e/f/g/h/i/j", {"h", "i", "j"}, "h/i/j"},        // ten parts
+      {"a/b/c/d/e/f/g/h/i/j/k/", {"j", "k", "C2"}, "j/k/C2"},   // an empty last part keeps the title
+      {"a/b/c/d/e/f/g/h/i", {"g", "h", "i"}, "g/h/i"},          // nine parts
+      {" x / y /  z ", {"x", "y", "z"}, "x/y/z"},
+      {"Lot", {"", "", "Lot"}, "//Lot"},
+      {"//", {"", "", "C2"}, "//C2"},
+  };
+  for (const auto& c : cases) {
+    Put("t.txt", "v\r\n");
+    Put("t.att", "1," + c.head + ",T, 8 \r\n");
+    TableGrid& g = LoadTable("t");
+    for (int r = 3; r <= 5; ++r) EXPECT_EQ(g.TextMatrix(r, 2), c.rows[r - 3]) << c.head << " row " << r;
+    const std::string written = Get("t.att");
+    EXPECT_EQ(written, "1," + c.saved + ",T, 8 \r\n") << c.head;
+    TableGrid& again = LoadTable("t");
+    for (int r = 3; r <= 5; ++r) EXPECT_EQ(again.TextMatrix(r, 2), c.rows[r - 3]) << c.head << " row " << r;
+    EXPECT_EQ(Get("t.att"), written) << c.head;
+  }
+
+  // A "," typed into a header would move the type and width along; it is
+  // written as a blank, and that header then stays.
+  TableGrid& g = LoadTable("t");
+  g.TextMatrix(4, 2) = "Last, First";
+  g.TextMatrix(5, 2) = "Lot,Grave";
+  ASSERT_EQ(SaveTable(g, "t"), 0);
+  EXPECT_EQ(Get("t.att"), "1,/Last  First/Lot Grave,T, 8 \r\n");
+  LoadTable("t");
+  EXPECT_EQ(Get("t.att"), "1,/Last  First/Lot Grave,T, 8 \r\n");
+}
+
 // A width that no column can have is no width: the column keeps the width
 // of its values. Nothing converted overflows.
 TEST_F(TableFilesTest, AttributeWidthsPastTheRangeAreNoWidth) {
