@@ -1,22 +1,44 @@
 #include "numbers.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <limits>
 
 namespace core {
 
-long long RoundHalfEven(double v) {
-  double f = std::floor(v);
-  double diff = v - f;
-  if (diff > 0.5) return (long long)f + 1;
-  if (diff < 0.5) return (long long)f;
-  long long fi = (long long)f;
-  return (fi % 2 == 0) ? fi : fi + 1;
+namespace {
+
+// A whole double as a long long, held to its range. 2^63 is the first
+// double past the top; -2^63 is the bottom itself.
+long long WholeToLongLong(double f) {
+  constexpr double kTop = 9223372036854775808.0;
+  if (!std::isfinite(f)) return 0;
+  if (f >= kTop) return std::numeric_limits<long long>::max();
+  if (f < -kTop) return std::numeric_limits<long long>::min();
+  return static_cast<long long>(f);
 }
 
-long long Truncate(double v) { return (long long)std::trunc(v); }
-long long FloorInt(double v) { return (long long)std::floor(v); }
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+}  // namespace
+
+long long RoundHalfEven(double v) {
+  const double f = std::floor(v);
+  const double diff = v - f;
+  if (diff > 0.5) return WholeToLongLong(f + 1);
+  if (diff < 0.5) return WholeToLongLong(f);
+  return WholeToLongLong(std::fmod(f, 2) == 0 ? f : f + 1);
+}
+
+long long Truncate(double v) { return WholeToLongLong(std::trunc(v)); }
+long long FloorInt(double v) { return WholeToLongLong(std::floor(v)); }
+
+int32_t RoundHalfEven32(double v) {
+  return static_cast<int32_t>(std::clamp<long long>(RoundHalfEven(v), std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 
 double Val(const std::string& text) {
   std::string s;
@@ -30,7 +52,8 @@ double Val(const std::string& text) {
     else if (s[1] == 'O' || s[1] == 'o') base = 8;
     else if (s[1] >= '0' && s[1] <= '7') { base = 8; i = 1; }
     if (base) {
-      long long v = 0;
+      // Read as a double: any number of digits only grows the value.
+      double v = 0;
       for (; i < s.size(); ++i) {
         int d;
         char c = s[i];
@@ -41,36 +64,72 @@ double Val(const std::string& text) {
         if (d >= base) break;
         v = v * base + d;
       }
-      return double(v);
+      return std::min(v, kLargest);
     }
   }
-  // sign, digits, one point, digits, exponent (E or D) with optional sign
+  // sign, digits, one point, digits, exponent (E or D) with optional sign.
+  // Where the first significant digit stands is counted on the way, so a
+  // number out of range can be told too large from too small.
   size_t i = 0;
   std::string num;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) num.push_back(s[i++]);
-  bool digits = false;
-  while (i < s.size() && std::isdigit((unsigned char)s[i])) { num.push_back(s[i++]); digits = true; }
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (negative) num.push_back('-');
+  bool digits = false, significant = false;
+  long long intDigits = 0, fracZeros = 0;  // significant digits before the point; zeros after it
+  while (i < s.size() && std::isdigit((unsigned char)s[i])) {
+    significant = significant || s[i] != '0';
+    if (significant) ++intDigits;
+    num.push_back(s[i++]);
+    digits = true;
+  }
   if (i < s.size() && s[i] == '.') {
     num.push_back(s[i++]);
-    while (i < s.size() && std::isdigit((unsigned char)s[i])) { num.push_back(s[i++]); digits = true; }
+    while (i < s.size() && std::isdigit((unsigned char)s[i])) {
+      significant = significant || s[i] != '0';
+      if (!significant) ++fracZeros;
+      num.push_back(s[i++]);
+      digits = true;
+    }
   }
   if (!digits) return 0.0;
+  long long exponent = 0;
   if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
     std::string exp = "e";
     size_t j = i + 1;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) exp.push_back(s[j++]);
+    bool expNegative = false;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
+      expNegative = s[j] == '-';
+      exp.push_back(s[j++]);
+    }
     bool ed = false;
-    while (j < s.size() && std::isdigit((unsigned char)s[j])) { exp.push_back(s[j++]); ed = true; }
+    while (j < s.size() && std::isdigit((unsigned char)s[j])) {
+      exponent = std::min(exponent * 10 + (s[j] - '0'), 1000000000LL);
+      exp.push_back(s[j++]);
+      ed = true;
+    }
+    if (expNegative) exponent = -exponent;
     if (ed) num += exp;
+    else exponent = 0;
   }
-  return std::strtod(num.c_str(), nullptr);
+  // Read without the locale: the program's own files always use ".".
+  double v = 0;
+  const std::errc ec = std::from_chars(num.data(), num.data() + num.size(), v).ec;
+  if (ec == std::errc::result_out_of_range) {
+    const long long magnitude = intDigits > 0 ? intDigits + exponent : exponent - fracZeros;
+    if (magnitude <= 0) return 0.0;
+    return negative ? -kLargest : kLargest;
+  }
+  if (ec != std::errc()) return 0.0;
+  return v;
 }
 
 std::string NumberText(double v) {
   if (v == 0) return "0";
+  // As printf's "%.15g" writes it, but never with the locale's decimal mark.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  std::string s = buf;
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  std::string s(buf, res.ptr);
   size_t e = s.find('e');
   if (e == std::string::npos) return s;
   // 1e-05 -> 1E-05, 1.5e+20 -> 1.5E+20

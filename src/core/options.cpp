@@ -18,11 +18,7 @@ namespace {
 
 // A whole number that fits: stored values are typed by hand, and a huge one
 // must not wrap around.
-int Whole(double v) {
-  if (!(v == v)) return 0;
-  v = std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX));
-  return static_cast<int>(RoundHalfEven(v));
-}
+int Whole(double v) { return RoundHalfEven32(v); }
 
 bool StartsWithUpperY(const std::string& v) { return !v.empty() && v[0] == 'Y'; }
 

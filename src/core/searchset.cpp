@@ -17,7 +17,7 @@ namespace {
 bool IsRow(int32_t row) { return row > 0 && static_cast<size_t>(row) < G().StrucRcds.size(); }
 
 int32_t Whole(float v) {
-  return static_cast<int32_t>(std::clamp(std::nearbyint(static_cast<double>(v)), -1e9, 1e9));
+  return static_cast<int32_t>(std::clamp(RoundHalfEven(v), -1000000000LL, 1000000000LL));
 }
 
 }  // namespace

@@ -20,9 +20,7 @@ std::string NameOf(const TableGrid& g) {
   return g.Rows() > 0 && g.Cols() > 0 ? GetTableName(g) : std::string();
 }
 
-int32_t WholeNumber(const std::string& text) {
-  return static_cast<int32_t>(RoundHalfEven(Val(text)));
-}
+int32_t WholeNumber(const std::string& text) { return RoundHalfEven32(Val(text)); }
 
 int32_t StandardHeight(const TableGrid& g) { return g.Rows() > 5 ? g.RowHeight(5) : TableGrid::kDefaultRowHeight; }
 

@@ -218,18 +218,11 @@ char* CopyValue(char* o, const std::string& v, char comma) {
   return o;
 }
 
-void AppendValue(std::string& out, const std::string& v, char comma) {
-  const char* b = v.data();
-  const char* e = b + v.size();
-  const char* run = b;
-  for (const char* q = b; q < e; ++q) {
-    if (!kValueChars.special[static_cast<unsigned char>(*q)]) continue;
-    out.append(run, q);
-    if (*q == ',') out += comma;
-    else if (*q != '"') out += ' ';
-    run = q + 1;
-  }
-  out.append(run, e);
+// Appends a header for the attribute file. A "," would move the type and
+// width into other fields and a line break would split the line, so each
+// becomes a blank; a double quote is kept, as the attribute reader keeps it.
+void AppendHeader(std::string& out, const std::string& v) {
+  for (char ch : v) out += ch == ',' || ch == '\r' || ch == '\n' ? ' ' : ch;
 }
 
 std::vector<int32_t> SavedColumns(const TableGrid& g) {
@@ -275,13 +268,12 @@ void FormatAttributes(const TableGrid& g, std::string& att) {
   att.clear();
   for (size_t i = 0; i < saved.size(); ++i) {
     const int32_t c = saved[i];
-    // A "," in a header would move the type and width into other fields.
     std::string head;
-    AppendValue(head, g.TextMatrix(3, c), ' ');
+    AppendHeader(head, g.TextMatrix(3, c));
     head += '/';
-    AppendValue(head, g.TextMatrix(4, c), ' ');
+    AppendHeader(head, g.TextMatrix(4, c));
     head += '/';
-    AppendValue(head, g.TextMatrix(5, c), ' ');
+    AppendHeader(head, g.TextMatrix(5, c));
     att += std::to_string(i + 1) + "," + head + "," + GetColType(g, c) + ", " +
            std::to_string(GetColWidth(g, c)) + " \r\n";
   }
@@ -496,18 +488,27 @@ TableGrid& LoadTable(const std::string& tableName) {
       while (g.Cols() <= c)
         if (!addColumn()) break;
       if (g.Cols() <= c) continue;
-      std::vector<std::string> parts = SplitLimit(f[1], '/', 9);
-      for (int i = 0; i < 3 && i < static_cast<int>(parts.size()); ++i) {
-        const std::string h = platform::Trim(parts[parts.size() - 1 - i]);
+      // The last three "/" parts are the headers, however many parts there
+      // are: a header never holds a "/", which the next load would split
+      // into the other header rows.
+      const std::string& head = f[1];
+      size_t end = head.size();
+      for (int i = 0; i < 3 && end != std::string::npos; ++i) {
+        const size_t slash = end == 0 ? std::string::npos : head.rfind('/', end - 1);
+        const size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        const std::string h = platform::Trim(head.substr(begin, end - begin));
+        end = slash;
         if (h.empty()) continue;
         g.TextMatrix(5 - i, c) = h;
         g.RowHeight(5 - i) = g.RowHeight(5);
       }
       const std::string type = platform::Trim(f[2]);
       if (!type.empty()) SetColType(g, c, type);
+      // A width that rounds to 0 would stop the column from being saved; one
+      // past the 32-bit range is no width, and the values' width stays.
       const double w = Val(f[3]);
-      // A width that rounds to 0 would stop the column from being saved.
-      if (w > 0) SetColWidth(g, c, static_cast<int32_t>(std::max<long long>(1, RoundHalfEven(w))));
+      const long long chars = RoundHalfEven(w);
+      if (w > 0 && chars <= INT32_MAX) SetColWidth(g, c, static_cast<int32_t>(std::max(1LL, chars)));
     }
   }
 

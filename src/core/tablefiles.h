@@ -5,6 +5,9 @@
 //   <table>.att  one line per saved column: position from 1, the three
 //                header lines joined by "/", the type letter, the width
 //                with a blank before and after ("17,//Pch Date,D, 10 ").
+//                Of more "/" parts only the last three are read, and a
+//                header read is written back as it was (a "," that code
+//                put in a header is written as a blank).
 // A saved column is a data column whose width is above 0. A line is read as
 // at most 30 fields (the 30th takes the rest of the line).
 #include <string>

@@ -170,12 +170,12 @@ void SetColType(TableGrid& g, int32_t col, const std::string& type) {
 }
 
 int32_t DisplayWidth(const TableGrid& g, int32_t chars) {
-  return static_cast<int32_t>(RoundHalfEven(g.FontSize * chars * 15));
+  return RoundHalfEven32(g.FontSize * chars * 15);
 }
 
 int32_t GetColWidth(const TableGrid& g, int32_t col) {
   if (col < g.FixedCols || g.ColWidth(col) == 0) return 0;
-  return static_cast<int32_t>(RoundHalfEven(Val(g.TextMatrix(2, col))));
+  return RoundHalfEven32(Val(g.TextMatrix(2, col)));
 }
 
 void SetColWidth(TableGrid& g, int32_t col, int32_t chars) {
@@ -185,7 +185,7 @@ void SetColWidth(TableGrid& g, int32_t col, int32_t chars) {
 
 void ApplyColWidth(TableGrid& g, int32_t col) {
   if (col < g.FixedCols) return;
-  g.ColWidth(col) = DisplayWidth(g, static_cast<int32_t>(RoundHalfEven(Val(g.TextMatrix(2, col)))));
+  g.ColWidth(col) = DisplayWidth(g, RoundHalfEven32(Val(g.TextMatrix(2, col))));
 }
 
 // --- columns by name -------------------------------------------------------------
@@ -260,7 +260,9 @@ void InsertRow(TableGrid& g, int32_t row, const std::string& kind) {
 
 void AppendRows(TableGrid& g, const std::string& count) {
   MarkTableChanged(g);
-  const long long n = RoundHalfEven(Val(count));
+  // The row count is 32-bit: a count past what it can still take adds no
+  // more than that.
+  const long long n = std::min<long long>(RoundHalfEven(Val(count)), INT32_MAX - g.Rows());
   const int32_t standard = g.RowHeight(5);
   for (long long i = 0; i < n; ++i) {
     const int32_t r = g.Rows();

@@ -44,6 +44,12 @@ TEST(CompareTyped, Types) {
   EXPECT_EQ(core::CompareTyped("9", "10", "T"), 1);
   EXPECT_EQ(core::CompareTyped("12/31/1999", "1/1/2000", "D"), -1);
   EXPECT_EQ(core::CompareTyped("5", "5", "X"), 0);
+  // Numbers past any range still compare by size.
+  EXPECT_EQ(core::CompareTyped("&H8000000000000000", "&H7FFFFFFF", "N"), 1);
+  EXPECT_EQ(core::CompareTyped("&O77777777777777777777", "1e19", "N"), -1);
+  EXPECT_EQ(core::CompareTyped("1e400", "1e308", "N"), 1);
+  EXPECT_EQ(core::CompareTyped("-1e400", "1e400", "N"), -1);
+  EXPECT_EQ(core::CompareTyped("1e400", "1e401", "N"), 0);
 }
 
 class MatchCellTest : public grave_rows_test::RecordWorld {};

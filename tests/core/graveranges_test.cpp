@@ -51,6 +51,17 @@ TEST_F(GraveRangeTest, HugeBoundsStayBounded) {
   EXPECT_EQ((list.size() - 1) / 3, 32767u);
   EXPECT_EQ(list.substr(list.size() - 3), "32/");
   EXPECT_EQ(Expand("40000"), "/32/");
+  // Numbers past every range are held at the grave number limits too.
+  const struct {
+    const char* range;
+    std::string list;
+  } cases[] = {
+      {"1e19", "/32/"}, {"1e308", "/32/"}, {"&H7FFFFFFF", "/32/"}, {"&H8000000000000000", "/32/"},
+      {"&O77777777777777777777", "/32/"}, {"inf", "/I /"}, {"nan", "/N /"},
+      {"-1e19", core::kBadRangeText},  // "-" is the range's dash: an empty first bound
+  };
+  for (const auto& c : cases) EXPECT_EQ(Expand(c.range), c.list) << "range '" << c.range << "'";
+  EXPECT_EQ((Expand("1-1e19").size() - 1) / 3, 32767u);
 }
 
 TEST_F(GraveRangeTest, MembershipAndPosition) {

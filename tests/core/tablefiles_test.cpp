@@ -120,6 +120,77 @@ TEST_F(TableFilesTest, LoadLeavesTheTextFileAsASaveWouldWriteIt) {
   }
 }
 
+// Whatever header a load takes in, the file it writes back loads into the
+// same headers and is written back byte for byte; a header as the program
+// writes it comes back unchanged from the first load.
+TEST_F(TableFilesTest, HeadersSurviveALoadAndASave) {
+  struct Case {
+    std::string head;     // field 2 of the attribute line
+    std::string rows[3];  // header rows 3, 4 and 5 after the load
+    std::string saved;    // field 2 as the load writes it back
+  };
+  const std::string accents = "Caf\xe9/N\xb0 \xc0/\xa0Pr\xe9nom\xff";  // code page 1252
+  const std::vector<Case> cases = {
+      {"//T\"y", {"", "", "T\"y"}, "//T\"y"},
+      {"\"/\"\"/\"Lot\"", {"\"", "\"\"", "\"Lot\""}, "\"/\"\"/\"Lot\""},
+      {accents, {"Caf\xe9", "N\xb0 \xc0", "\xa0Pr\xe9nom\xff"}, accents},
+      {"a/b/c/d/e/f/g/h/i/j", {"h", "i", "j"}, "h/i/j"},        // ten parts
+      {"a/b/c/d/e/f/g/h/i/j/k/", {"j", "k", "C2"}, "j/k/C2"},   // an empty last part keeps the title
+      {"a/b/c/d/e/f/g/h/i", {"g", "h", "i"}, "g/h/i"},          // nine parts
+      {" x / y /  z ", {"x", "y", "z"}, "x/y/z"},
+      {"Lot", {"", "", "Lot"}, "//Lot"},
+      {"//", {"", "", "C2"}, "//C2"},
+  };
+  for (const auto& c : cases) {
+    Put("t.txt", "v\r\n");
+    Put("t.att", "1," + c.head + ",T, 8 \r\n");
+    TableGrid& g = LoadTable("t");
+    for (int r = 3; r <= 5; ++r) EXPECT_EQ(g.TextMatrix(r, 2), c.rows[r - 3]) << c.head << " row " << r;
+    const std::string written = Get("t.att");
+    EXPECT_EQ(written, "1," + c.saved + ",T, 8 \r\n") << c.head;
+    TableGrid& again = LoadTable("t");
+    for (int r = 3; r <= 5; ++r) EXPECT_EQ(again.TextMatrix(r, 2), c.rows[r - 3]) << c.head << " row " << r;
+    EXPECT_EQ(Get("t.att"), written) << c.head;
+  }
+
+  // A "," typed into a header would move the type and width along; it is
+  // written as a blank, and that header then stays.
+  TableGrid& g = LoadTable("t");
+  g.TextMatrix(4, 2) = "Last, First";
+  g.TextMatrix(5, 2) = "Lot,Grave";
+  ASSERT_EQ(SaveTable(g, "t"), 0);
+  EXPECT_EQ(Get("t.att"), "1,/Last  First/Lot Grave,T, 8 \r\n");
+  LoadTable("t");
+  EXPECT_EQ(Get("t.att"), "1,/Last  First/Lot Grave,T, 8 \r\n");
+}
+
+// A width that no column can have is no width: the column keeps the width
+// of its values. Nothing converted overflows.
+TEST_F(TableFilesTest, AttributeWidthsPastTheRangeAreNoWidth) {
+  const std::vector<std::pair<std::string, int32_t>> widths = {
+      {" 1e30 ", 8}, {"1e19", 8}, {"-1e19", 8}, {"1e308", 8}, {"1e400", 8}, {"inf", 8}, {"nan", 8},
+      {"&H8000000000000000", 8}, {"&O77777777777777777777", 8}, {"2147483647.5", 8},
+      {"&H7FFFFFFF", INT32_MAX}, {" 2.5 ", 2}, {"0.2", 1},
+  };
+  std::string att, txt;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    att += std::to_string(i + 1) + ",//W,T," + widths[i].first + "\r\n";
+    txt += i ? ",v" : "v";
+  }
+  Put("t.att", att);
+  Put("t.txt", txt + "\r\n");
+  TableGrid& g = LoadTable("t");
+  for (size_t i = 0; i < widths.size(); ++i) {
+    const int32_t c = static_cast<int32_t>(i) + 2;
+    EXPECT_EQ(GetColWidth(g, c), widths[i].second) << widths[i].first;
+    EXPECT_GT(g.ColWidth(c), 0) << widths[i].first;  // the display width is held, not wrapped
+  }
+  const std::string written = Get("t.att");
+  EXPECT_NE(written.find("11,//W,T, 2147483647 \r\n"), std::string::npos) << written;
+  LoadTable("t");
+  EXPECT_EQ(Get("t.att"), written);
+}
+
 TEST_F(TableFilesTest, ExtraFieldsBecomeCColumnsAndTheThirtiethTakesTheRest) {
   Put("map.att", "1,//Owner,T, 6 \r\n");
   std::string wide;

@@ -50,6 +50,10 @@ TEST(ParseMapColor, HexAndGreyLevels) {
       {"7", 0x1F1F1F},      {"8", 0},               {"9", 0},                {"12", 0},
       {"-3", 0xFFFFFF},     {"abc", 0xFFFFFF},      {"2.5", 0xBFBFBF},       {"&HFF", 0xFF},
       {"&hE0C080", 0xE0C080}, {"&H1000000", 0xFFFFFF}, {"&H", 0},           {"&HZZ", 0},
+      // numbers past every range
+      {"&H7FFFFFFF", 0xFFFFFF}, {"&H8000000000000000", 0xFFFFFF}, {"&O77777777777777777777", 0},
+      {"1e19", 0},          {"-1e19", 0xFFFFFF},    {"1e308", 0},            {"1e400", 0},
+      {"inf", 0xFFFFFF},    {"nan", 0xFFFFFF},
   };
   for (const auto& c : cases) EXPECT_EQ(render::ParseMapColor(c.text), c.colour) << '"' << c.text << '"';
 }
