@@ -20,12 +20,14 @@ int main(int argc, char** argv) {
   app.setApplicationName("plotward");
   // A build-tree run finds its program folder in the build's share folder;
   // an installed one beside the executable.
-  // Both folders come as the system's bytes and become cp1252 paths here;
-  // one that cp1252 cannot spell is left at its default.
+  // Both folders come as the system's bytes and become absolute cp1252 paths
+  // here; one that cp1252 cannot spell is left at its default.
   if (QDir(PLOTWARD_SHARE_DIR).exists())
-    if (auto dir = platform::files::FromSystemPath(PLOTWARD_SHARE_DIR)) platform::SetProgramDir(*dir);
+    if (auto dir = platform::files::FromSystemPath(PLOTWARD_SHARE_DIR))
+      platform::SetProgramDir(platform::files::AbsolutePath(*dir));
   if (const QByteArray d = qgetenv("PLOTWARD_DATA_DIR"); !d.isEmpty())
-    if (auto dir = platform::files::FromSystemPath(d.toStdString())) platform::SetUserDataDir(*dir);
+    if (auto dir = platform::files::FromSystemPath(d.toStdString()))
+      platform::SetUserDataDir(platform::files::AbsolutePath(*dir));
 
   std::vector<std::string> args;
   const QStringList qargs = QCoreApplication::arguments();

@@ -287,7 +287,7 @@ void CountCommentUpdate() {
 void OpenCemeteryFile() {
   CoreState& g = G();
   SaveIfChanged();
-  const std::string answer = GetOpenFileName("Select cemetery file");
+  const std::string answer = GetOpenFileName("Select cemetery file", pf::ParentDir(g.DataBasePath));
   const std::string trimmed = platform::Trim(answer);
   if (trimmed.empty() || trimmed == "$$CANCEL") return;
   g.DataBasePath = answer;
@@ -298,7 +298,7 @@ void OpenCemeteryFile() {
 void LoadUpdateFile() {
   CoreState& g = G();
   SaveIfChanged();
-  const std::string answer = GetAnyFile("Select Update File");
+  const std::string answer = GetAnyFile("Select Update File", pf::ParentDir(g.DataBasePath));
   const std::string trimmed = platform::Trim(answer);
   if (trimmed.empty() || trimmed == "$$CANCEL") return;
 

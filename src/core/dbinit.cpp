@@ -1,7 +1,5 @@
 #include "core/dbinit.h"
 
-#include <filesystem>
-
 #include "core/burials.h"
 #include "core/database.h"
 #include "core/filehelpers.h"
@@ -25,13 +23,6 @@ namespace core {
 namespace {
 
 constexpr int kMapFontHelp = 7950;
-
-// Sets the process's current folder, where the file dialogs open; a folder
-// that cannot be entered leaves it where it was.
-void EnterFolder(const std::string& folder) {
-  std::error_code ec;
-  std::filesystem::current_path(platform::files::SystemPath(folder), ec);
-}
 
 // Gives the lot and grave columns of the grave, select and owners tables
 // their types.
@@ -107,7 +98,6 @@ void FormInitialize(const std::string& caption) {
   ui.HideMainMaps();
   g.SaveErrorsSilent = 0;
   g.AutoSaveCounters = {};
-  EnterFolder(GetFilePath(g.DataBasePath));
   g.DataBaseName = GetFileBaseName(g.DataBasePath);
   ui.EnableMainWindow(false);
   scope.windowDisabled = true;

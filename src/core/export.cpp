@@ -7,6 +7,7 @@
 #include "core/distance.h"
 #include "core/filehelpers.h"
 #include "core/state.h"
+#include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 
@@ -138,13 +139,13 @@ int32_t ExportDatabase(const std::string& kind) {
   const std::string ask = platform::CrLines(
       {std::string(" Enter the drive that you want the ") + (csv ? "Xcel" : "Text") + " file to", "",
        "be written to."});
-  const std::optional<std::string> folder = platform::Prompts().Folder(ask, "");
+  const std::optional<std::string> folder =
+      platform::Prompts().Folder(ask, platform::files::ParentDir(G().DataBasePath));
   if (!folder || platform::Trim(*folder).empty()) {
     platform::MsgBox("No drive letter entered - Try again");
     return 0;
   }
-  std::string dir = *folder;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string dir = platform::files::AbsolutePath(*folder);
   const std::string name = csv ? G().DataBaseName + ".csv" : "PLOTWARDTBL.TXT";
   const std::string path = (dir == "/" ? dir : dir + "/") + name;
   const int32_t n = ExportReport(kind, path);

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/program.h"
 #include "platform/prompts.h"
 #include "platform/scripted_prompts.h"
+#include "platform/text.h"
 
 namespace core {
 namespace pf = platform::files;
@@ -41,18 +41,18 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::string ShowOpenDialog(const std::string& title, const std::string& filter) {
+std::string ShowOpenDialog(const std::string& title, const std::string& filter, const std::string& startDir) {
   platform::FileRequest r;
   r.title = title;
   r.filter = filter;
-  std::error_code ec;
-  // A current folder without a cp1252 spelling leaves the dialog to choose.
-  r.initialDir = pf::FromSystemPath(std::filesystem::current_path(ec).string()).value_or("");
+  r.initialDir = startDir;
   int err = 0;
   try {
     std::optional<std::string> answer = platform::Prompts().OpenFile(r);
     if (!answer) return "$$CANCEL";
-    return *answer;
+    // A blank answer stays blank: the callers take it as no choice.
+    if (platform::Trim(*answer).empty()) return *answer;
+    return pf::AbsolutePath(*answer);
   } catch (const platform::ProgramEnd&) {
     throw;
   } catch (const platform::UnexpectedPrompt&) {
@@ -72,10 +72,10 @@ std::string GetFilePath(const std::string& path) {
 }
 
 std::string GetFileBaseName(const std::string& path) {
-  size_t p = path.rfind('/');
-  size_t q = path.rfind('.');
-  if (p == std::string::npos || q == std::string::npos || q < p) return "Unknown";
-  return path.substr(p + 1, q - p - 1);
+  const std::string name = pf::FileName(path);
+  const size_t q = name.rfind('.');
+  if (q == std::string::npos) return "Unknown";
+  return name.substr(0, q);
 }
 
 void ClearFileAttr(const std::string& path) { pf::ClearAttributes(path); }
@@ -187,10 +187,12 @@ int FileExists(const std::string& pathOrPattern) { return pf::Exists(pathOrPatte
 
 int DirExists(const std::string& path) { return pf::DirExists(path) ? -1 : 0; }
 
-std::string GetOpenFileName(const std::string& title) {
-  return ShowOpenDialog(title, "Cemetery files (*.cmf)|*.cmf");
+std::string GetOpenFileName(const std::string& title, const std::string& startDir) {
+  return ShowOpenDialog(title, "Cemetery files (*.cmf)|*.cmf", startDir);
 }
 
-std::string GetAnyFile(const std::string& title) { return ShowOpenDialog(title, ""); }
+std::string GetAnyFile(const std::string& title, const std::string& startDir) {
+  return ShowOpenDialog(title, "", startDir);
+}
 
 }  // namespace core

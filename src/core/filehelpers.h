@@ -13,8 +13,8 @@ namespace core {
 
 // The part before the last "/"; "C:" when the path holds no "/".
 std::string GetFilePath(const std::string& path);
-// The part between the last "/" and the last "."; "Unknown" when the path
-// holds no "/" or no "." after its last "/".
+// The file name (after the last "/", or the whole path when it holds none)
+// without its last "." and what follows; "Unknown" when the name holds no ".".
 std::string GetFileBaseName(const std::string& path);
 
 void ClearFileAttr(const std::string& path);  // makes it writable; failures ignored
@@ -48,9 +48,10 @@ void ShowFileError(const std::string& text);
 int FileExists(const std::string& pathOrPattern);  // -1 / 0
 int DirExists(const std::string& path);            // -1 / 0; an existing file counts too
 
-// The open-file dialog: "$$CANCEL" when cancelled. Any other failure shows
-// "!!! OPEN FILE ERROR: n !!!" and ends the program.
-std::string GetOpenFileName(const std::string& title);  // cemetery files only
-std::string GetAnyFile(const std::string& title);       // every file
+// The open-file dialog, opened in startDir: "$$CANCEL" when cancelled, else
+// the chosen path made absolute (platform::files::AbsolutePath). Any other
+// failure shows "!!! OPEN FILE ERROR: n !!!" and ends the program.
+std::string GetOpenFileName(const std::string& title, const std::string& startDir);  // cemetery files only
+std::string GetAnyFile(const std::string& title, const std::string& startDir);       // every file
 
 }  // namespace core

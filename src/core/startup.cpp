@@ -78,6 +78,7 @@ CommandLineRequest ParseCommandLine(const std::vector<std::string>& args) {
     for (const auto& part : pathParts) p += (p.empty() ? "" : " ") + part;
     req.databasePath = p;
   }
+  req.databasePath = platform::files::AbsolutePath(req.databasePath);
   return req;
 }
 

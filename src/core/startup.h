@@ -14,7 +14,8 @@ inline constexpr const char* kDefaultLabelTemplate = "A<Ffir> <Flas>\\<Fstr>\\<F
 // What the command line asks for. Tokens are read one by one: "/" + a known
 // three-letter key (any case) takes the next token as its value, or the value
 // glued to it when that holds no "/" ("/OPTQS"); "..." or "/..." ends the
-// list; any other token is the database path, case kept.
+// list; any other token is the database path, case kept, made absolute
+// against the working folder (platform::files::AbsolutePath).
 struct CommandLineRequest {
   std::string databasePath;  // empty: ask with the open dialog
   bool quickFind = false;    // OPT letter Q

@@ -145,8 +145,11 @@ void frm1::Form_Load(const std::vector<std::string>& args) {
   g.LabelTemplate = core::kDefaultLabelTemplate;
   platform::DoEvents();
 
+  // With no database yet the dialog opens in the folder the program was
+  // started in.
+  const std::string startDir = platform::files::AbsolutePath(".");
   while (g.DataBasePath.empty()) {
-    g.DataBasePath = core::GetOpenFileName("Select cemetery file");
+    g.DataBasePath = core::GetOpenFileName("Select cemetery file", startDir);
     if (g.DataBasePath == "$$CANCEL") platform::EndProgram(0, "no database chosen");
   }
   platform::DoEvents();

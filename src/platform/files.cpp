@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <list>
 #include <mutex>
 #include <string_view>
@@ -731,6 +732,20 @@ std::string ParentDir(const std::string& path) {
   if (s == std::string::npos) return "";
   if (s == 0) return "/";
   return path.substr(0, s);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  namespace fs = std::filesystem;
+  const fs::path given(SystemPath(path));
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(given, ec);
+  std::optional<std::string> out;
+  if (!ec) out = FromSystemPath(absolute.lexically_normal().string());
+  if (!out) out = FromSystemPath(given.lexically_normal().string());
+  std::string p = out.value_or(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
 }
 
 bool IsSafeName(const std::string& name) {

@@ -115,6 +115,15 @@ int CanReplace(const std::string& path);
 std::string JoinPath(const std::string& dir, const std::string& name);
 std::string FileName(const std::string& path);
 std::string ParentDir(const std::string& path);
+// Every path that comes from outside (command line, environment, dialogs) goes
+// through here where it enters, so that what it names never depends on the
+// working folder later. The path made absolute against the working folder,
+// "." and ".." steps and doubled "/" removed by its spelling (links are not
+// followed), without a trailing "/" except for "/" itself; "" stays "". When
+// the working folder has no cp1252 spelling the path stays relative (tidied
+// the same way): the program never changes its working folder, so it still
+// names the same file.
+std::string AbsolutePath(const std::string& path);
 
 // A name that becomes part of a file name (burial, block and picture ids,
 // database names): no separators, no "..", no control characters, not empty.

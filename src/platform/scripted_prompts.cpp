@@ -437,11 +437,12 @@ bool InstallPromptsFromEnvironment() {
   if (!env || !*env) return false;
   auto prompts = std::make_unique<ScriptedPrompts>();
   prompts->SetProgramRun(true);
-  if (std::optional<std::string> path = files::FromSystemPath(env)) {
-    if (!prompts->SetTranscriptFile(*path + ".transcript"))
-      prompts->RecordError("cannot write the transcript " + *path + ".transcript");
+  if (std::optional<std::string> given = files::FromSystemPath(env)) {
+    const std::string path = files::AbsolutePath(*given);
+    if (!prompts->SetTranscriptFile(path + ".transcript"))
+      prompts->RecordError("cannot write the transcript " + path + ".transcript");
     std::string error;
-    if (!prompts->LoadAnswerFile(*path, &error)) prompts->RecordError(error);
+    if (!prompts->LoadAnswerFile(path, &error)) prompts->RecordError(error);
   } else {
     // No path of the program can name that file; the run fails rather than
     // waiting at its first prompt.

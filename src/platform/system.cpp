@@ -30,7 +30,8 @@ std::string ComputerName() { return ToCp1252(QSysInfo::machineHostName()); }
 std::string SystemTempDir() {
   // A temp folder whose name code page 1252 cannot spell could not be
   // reached by the program's paths; the system's own /tmp always can.
-  std::string t = files::FromQtPath(QDir::tempPath()).value_or("/tmp");
+  // A relative TMPDIR is fixed against the working folder here.
+  std::string t = files::AbsolutePath(files::FromQtPath(QDir::tempPath()).value_or("/tmp"));
   if (t.empty() || t.back() != '/') t += '/';
   return t;
 }

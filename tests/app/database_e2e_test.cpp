@@ -10,23 +10,17 @@
 
 #include "core/packfile.h"
 #include "platform/files.h"
-#include "platform/fonts.h"
 #include "support/program_run.h"
 
 namespace {
 namespace pf = platform::files;
+using testsupport::FontAnswer;
 using testsupport::RunningProgram;
 
 std::string Bytes(const std::string& path) {
   std::string s;
   pf::ReadAll(path, s);
   return s;
-}
-
-// The answer to the map font check where this machine has no "Arial" (nor a
-// face standing in for it): the program says so at every open.
-QString FontAnswer() {
-  return platform::GivenFontName("Arial") == "Arial" ? QString() : QString("Message|MAP FONT INVALID|OK\n");
 }
 
 class DatabaseEndToEnd : public ::testing::Test {

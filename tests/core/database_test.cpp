@@ -428,6 +428,7 @@ TEST_F(DatabaseTest, OpenCemeteryFileSavesFirstAndKeepsTheDatabaseOnCancel) {
   core::OpenCemeteryFile();
   EXPECT_NE(Bytes(first), before);  // saved before the question
   EXPECT_EQ(core::G().DataBasePath, first);
+  EXPECT_EQ(prompts->Transcript()[0].detail, pf::ParentDir(first));  // opened in the database's folder
 
   prompts->Expect(PromptKind::OpenFile, "Select cemetery file", second);
   core::OpenCemeteryFile();

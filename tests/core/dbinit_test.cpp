@@ -92,7 +92,6 @@ class DbInitTest : public ::testing::Test {
     core::CloseAllFiles();
     core::SetUi(nullptr);
     std::error_code ec;
-    fs::current_path("/", ec);
     fs::remove_all(root, ec);
     core::G().reset();
   }
@@ -137,6 +136,7 @@ class DbInitTest : public ::testing::Test {
 
 TEST_F(DbInitTest, TheSampleOpensWithEveryGraveSelectedAndItsFirstLotCurrent) {
   core::G().UndoSlot.Action = "OK";  // an edit of a database open before
+  const fs::path workingFolder = fs::current_path();
   Open(CopySample("hill"));
   const core::CoreState& g = core::G();
   EXPECT_TRUE(prompts->AllAnswered());
@@ -165,7 +165,7 @@ TEST_F(DbInitTest, TheSampleOpensWithEveryGraveSelectedAndItsFirstLotCurrent) {
       "hide maps", "disable", "captions Sample Hill CEMETERY", "background hill.jpg",
       "Show Whole Cemetery shown", "enable", "start R"};
   EXPECT_EQ(log, expected);
-  EXPECT_EQ(fs::current_path(), fs::path(root + "/db"));
+  EXPECT_EQ(fs::current_path(), workingFolder);  // the program never moves its working folder
 }
 
 TEST_F(DbInitTest, ACaptionShowsTheProgressBoxOverTheTableLoads) {

@@ -102,12 +102,15 @@ TEST_F(ExportTest, AnUnwritablePathShowsTheFileErrorAndWritesNothing) {
 
 TEST_F(ExportTest, TheMenuAsksForTheFolderAndReportsTheCount) {
   G().DataBaseName = "hill";
+  G().DataBasePath = dir + "/db/hill.cmf";
   {
     platform::ScriptedPromptsScope prompts;
     prompts->Expect(PromptKind::Folder, "Enter the drive that you want the Xcel file to", dir + "/");
     prompts->ExpectMessage("3 lines written to the file:\r" + dir + "/hill.csv", MsgResult::OK);
     EXPECT_EQ(core::ExportDatabase("XCL"), 3);
     EXPECT_TRUE(prompts->AllAnswered());
+    // The dialog opens in the database's folder, not wherever the process is.
+    EXPECT_EQ(prompts->Transcript()[0].detail, dir + "/db");
   }
   EXPECT_EQ(Written("hill.csv").substr(0, 6), "First,");
   {

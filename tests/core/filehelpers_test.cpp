@@ -45,7 +45,7 @@ TEST(FileHelperNames, PathAndBaseName) {
   const Case cases[] = {
       {"C:/A/B.CMF", "C:/A", "B"},
       {"/home/x/B.CMF", "/home/x", "B"},
-      {"B.CMF", "C:", "Unknown"},          // no folder at all
+      {"B.CMF", "C:", "B"},                // a bare name is still the database's own name
       {"C:/A/B", "C:/A", "Unknown"},       // no dot
       {"C:/A.B/C", "C:/A.B", "Unknown"},   // the last dot lies before the last "/"
       {"C:/A/.cmf", "C:/A", ""},           // a name that starts with its dot
@@ -214,17 +214,23 @@ TEST_F(FileHelpersTest, KillFileWarnShowsTheFailure) {
             "      !!! FILE DELETE ERROR !!!\r\rFile error: 53 - File not found");
 }
 
-TEST_F(FileHelpersTest, OpenDialogs) {
+TEST_F(FileHelpersTest, OpenDialogsStartWhereTheyAreToldAndAnswerAbsolutePaths) {
   platform::ScriptedPromptsScope prompts;
-  prompts->Expect(PromptKind::OpenFile, "Select cemetery file", std::string("/data/x.cmf"));
+  prompts->Expect(PromptKind::OpenFile, "Select cemetery file", std::string("/data/./old/../x.cmf"));
+  prompts->Expect(PromptKind::OpenFile, "Pick", std::string("sub/y.txt"));
   prompts->Expect(PromptKind::OpenFile, "Pick", std::nullopt);
-  EXPECT_EQ(core::GetOpenFileName("Select cemetery file"), "/data/x.cmf");
-  EXPECT_EQ(core::GetAnyFile("Pick"), "$$CANCEL");
-  ASSERT_EQ(prompts->Transcript().size(), 2u);
+  prompts->Expect(PromptKind::OpenFile, "Pick", std::string("  "));
+  EXPECT_EQ(core::GetOpenFileName("Select cemetery file", dir), "/data/x.cmf");
+  // A relative answer names a file of the working folder, fixed now.
+  EXPECT_EQ(core::GetAnyFile("Pick", "/elsewhere"),
+            *platform::files::FromSystemPath((fs::current_path() / "sub/y.txt").string()));
+  EXPECT_EQ(core::GetAnyFile("Pick", dir), "$$CANCEL");
+  EXPECT_EQ(core::GetAnyFile("Pick", dir), "  ");  // blank: no choice, as the callers read it
+  ASSERT_EQ(prompts->Transcript().size(), 4u);
   EXPECT_EQ(prompts->Transcript()[0].text, "Cemetery files (*.cmf)|*.cmf");
   EXPECT_EQ(prompts->Transcript()[1].text, "");
-  EXPECT_NE(prompts->Transcript()[0].detail.find(fs::current_path().string()), std::string::npos)
-      << prompts->Transcript()[0].detail;
+  EXPECT_EQ(prompts->Transcript()[0].detail, dir);
+  EXPECT_EQ(prompts->Transcript()[1].detail, "/elsewhere");
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
@@ -240,7 +246,7 @@ TEST_F(FileHelpersTest, DialogFailureEndsTheProgram) {
   auto* broken = new BrokenDialog;
   broken->ExpectMessage("!!! OPEN FILE ERROR: ", platform::MsgResult::OK);
   auto previous = platform::SetPromptHandler(std::unique_ptr<platform::PromptHandler>(broken));
-  EXPECT_THROW(core::GetAnyFile("Pick"), platform::ProgramEnd);
+  EXPECT_THROW(core::GetAnyFile("Pick", dir), platform::ProgramEnd);
   EXPECT_TRUE(broken->AllAnswered());
   ASSERT_EQ(broken->Transcript().size(), 1u);
   EXPECT_EQ(broken->Transcript()[0].text.rfind("!!! OPEN FILE ERROR: ", 0), 0u);

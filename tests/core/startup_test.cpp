@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "core/startup.h"
 #include "core/state.h"
 #include "platform/clock.h"
@@ -20,6 +22,9 @@ struct CommandLineCase {
 };
 
 TEST(CommandLine, ReadsSwitchesAndPaths) {
+  // An expected path that does not start with "/" is one of the working
+  // folder: the request holds it made absolute.
+  const std::string here = *platform::files::FromSystemPath(std::filesystem::current_path().string());
   const std::vector<CommandLineCase> cases = {
       {{"/home/ann/Cemeteries/Oak Hill.cmf"}, "/home/ann/Cemeteries/Oak Hill.cmf", false, false},
       {{"/home/ann/Oak", "Hill.cmf"}, "/home/ann/Oak Hill.cmf", false, false},  // split by the shell
@@ -34,12 +39,19 @@ TEST(CommandLine, ReadsSwitchesAndPaths) {
       {{"/FIL", "a.cmf", "/...", "/OPT", "Q"}, "a.cmf", false, false},
       {{}, "", false, false},
       {{"/FIL", "  b.cmf  "}, "b.cmf", false, false},
+      {{"Oak", "Hill.cmf", "/OPT", "Q"}, "Oak Hill.cmf", true, false},
+      {{"sub/x.cmf"}, "sub/x.cmf", false, false},
+      {{"./sub/../x.cmf"}, "x.cmf", false, false},
+      {{"/FIL", "../up/x.cmf"}, std::filesystem::path(here).parent_path().string() + "/up/x.cmf", false, false},
+      {{"/data//a/./b.cmf"}, "/data/a/b.cmf", false, false},
+      {{"/FIL", "Cimeti\xE8re/x.cmf"}, "Cimeti\xE8re/x.cmf", false, false},  // cp1252 kept
   };
   for (const auto& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += "[" + a + "]";
     const core::CommandLineRequest r = core::ParseCommandLine(c.args);
-    EXPECT_EQ(r.databasePath, c.path) << joined;
+    const std::string expected = c.path.empty() || c.path[0] == '/' ? c.path : here + "/" + c.path;
+    EXPECT_EQ(r.databasePath, expected) << joined;
     EXPECT_EQ(r.quickFind, c.quick) << joined;
     EXPECT_EQ(r.showSelected, c.selected) << joined;
   }

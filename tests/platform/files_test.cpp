@@ -356,4 +356,23 @@ TEST(FilesPaths, PiecesAndSafeNames) {
     EXPECT_FALSE(pf::IsSafeName(bad)) << bad;
 }
 
+TEST(FilesPaths, AbsolutePathsAreFixedAgainstTheWorkingFolder) {
+  const std::string here = *pf::FromSystemPath(fs::current_path().string());
+  const std::string up = here.substr(0, here.rfind('/'));
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"x.cmf", here + "/x.cmf"},
+      {"./sub/x.cmf", here + "/sub/x.cmf"},
+      {"sub/../x.cmf", here + "/x.cmf"},
+      {"../x.cmf", up + "/x.cmf"},
+      {".", here},
+      {"sub/", here + "/sub"},
+      {"M\xFCller/\xC9glise.cmf", here + "/M\xFCller/\xC9glise.cmf"},  // cp1252 in, cp1252 out
+      {"/a//b/./c/../d.cmf", "/a/b/d.cmf"},
+      {"/", "/"},
+      {"/..", "/"},
+  };
+  for (const auto& [given, expected] : cases) EXPECT_EQ(pf::AbsolutePath(given), expected) << given;
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include "platform/fonts.h"
+
 namespace testsupport {
 namespace {
 
@@ -14,8 +16,10 @@ QString WriteAnswers(const QTemporaryDir& dir, const QString& answers) {
   return answerFile;
 }
 
-std::unique_ptr<QProcess> Start(const QTemporaryDir& dir, const QString& answerFile, const QStringList& args) {
+std::unique_ptr<QProcess> Start(const QTemporaryDir& dir, const QString& answerFile, const QStringList& args,
+                                const QString& workingDir) {
   auto p = std::make_unique<QProcess>();
+  if (!workingDir.isEmpty()) p->setWorkingDirectory(workingDir);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("PLOTWARD_PROMPTS", answerFile);
   env.insert("TMPDIR", dir.path());
@@ -35,9 +39,14 @@ int ExitCodeOf(const QProcess& p) { return p.exitStatus() == QProcess::NormalExi
 
 }  // namespace
 
-ProgramRun RunProgram(const QTemporaryDir& dir, const QString& answers, const QStringList& args) {
+QString FontAnswer() {
+  return platform::GivenFontName("Arial") == "Arial" ? QString() : QString("Message|MAP FONT INVALID|OK\n");
+}
+
+ProgramRun RunProgram(const QTemporaryDir& dir, const QString& answers, const QStringList& args,
+                      const QString& workingDir) {
   const QString answerFile = WriteAnswers(dir, answers);
-  std::unique_ptr<QProcess> p = Start(dir, answerFile, args);
+  std::unique_ptr<QProcess> p = Start(dir, answerFile, args, workingDir);
   ProgramRun r;
   if (!p->waitForFinished(20000)) {
     p->kill();
@@ -49,8 +58,9 @@ ProgramRun RunProgram(const QTemporaryDir& dir, const QString& answers, const QS
   return r;
 }
 
-RunningProgram::RunningProgram(const QTemporaryDir& dir, const QString& answers, const QStringList& args)
-    : answerFile_(WriteAnswers(dir, answers)), process_(Start(dir, answerFile_, args)) {
+RunningProgram::RunningProgram(const QTemporaryDir& dir, const QString& answers, const QStringList& args,
+                               const QString& workingDir)
+    : answerFile_(WriteAnswers(dir, answers)), process_(Start(dir, answerFile_, args, workingDir)) {
   started_ = process_->waitForStarted(10000);
 }
 

@@ -16,15 +16,24 @@ struct ProgramRun {
   QString transcript;
 };
 
-// Runs the program to its end (20 seconds at most).
-ProgramRun RunProgram(const QTemporaryDir& dir, const QString& answers, const QStringList& args);
+// The answer to the map font check where this machine has no "Arial" (nor a
+// face standing in for it): the program says so at every open. Empty where
+// it has one.
+QString FontAnswer();
+
+// Runs the program to its end (20 seconds at most). A workingDir given is
+// the folder the program starts in (its own working folder; the test's
+// stays where it is); by default it starts in the test's.
+ProgramRun RunProgram(const QTemporaryDir& dir, const QString& answers, const QStringList& args,
+                      const QString& workingDir = QString());
 
 // A run the test watches while it goes on: the program idles in its event
 // loop once a database is open, which no answer can close, so the test
 // waits for what it looks for and then ends the program.
 class RunningProgram {
  public:
-  RunningProgram(const QTemporaryDir& dir, const QString& answers, const QStringList& args);
+  RunningProgram(const QTemporaryDir& dir, const QString& answers, const QStringList& args,
+                 const QString& workingDir = QString());
   ~RunningProgram();
   bool Started() const { return started_; }
   // Polls until the condition holds or the program ends; false when it
