@@ -73,9 +73,12 @@ std::string GetFilePath(const std::string& path) {
 
 std::string GetFileBaseName(const std::string& path) {
   const std::string name = pf::FileName(path);
+  // The base name names the database's picture, update and log files: a name
+  // without an extension is its own base, so two such databases never share
+  // them. Only a name with nothing before its extension has no base.
   const size_t q = name.rfind('.');
-  if (q == std::string::npos) return "Unknown";
-  return name.substr(0, q);
+  const std::string base = q == std::string::npos ? name : name.substr(0, q);
+  return base.empty() ? "Unknown" : base;
 }
 
 void ClearFileAttr(const std::string& path) { pf::ClearAttributes(path); }

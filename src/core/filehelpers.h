@@ -14,7 +14,8 @@ namespace core {
 // The part before the last "/"; "C:" when the path holds no "/".
 std::string GetFilePath(const std::string& path);
 // The file name (after the last "/", or the whole path when it holds none)
-// without its last "." and what follows; "Unknown" when the name holds no ".".
+// without its last "." and what follows; the whole name when it holds no
+// "."; "Unknown" when nothing is left.
 std::string GetFileBaseName(const std::string& path);
 
 void ClearFileAttr(const std::string& path);  // makes it writable; failures ignored

@@ -46,9 +46,9 @@ TEST(FileHelperNames, PathAndBaseName) {
       {"C:/A/B.CMF", "C:/A", "B"},
       {"/home/x/B.CMF", "/home/x", "B"},
       {"B.CMF", "C:", "B"},                // a bare name is still the database's own name
-      {"C:/A/B", "C:/A", "Unknown"},       // no dot
-      {"C:/A.B/C", "C:/A.B", "Unknown"},   // the last dot lies before the last "/"
-      {"C:/A/.cmf", "C:/A", ""},           // a name that starts with its dot
+      {"C:/A/B", "C:/A", "B"},             // no dot: the whole name
+      {"C:/A.B/C", "C:/A.B", "C"},         // the last dot lies before the last "/"
+      {"C:/A/.cmf", "C:/A", "Unknown"},    // nothing before the extension
       {"C:/A/b.tar.gz", "C:/A", "b.tar"},
   };
   for (const auto& c : cases) {
