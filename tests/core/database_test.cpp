@@ -269,8 +269,10 @@ TEST_F(DatabaseTest, SomeSavesStopAtTheWorkFolder) {
     EXPECT_EQ(Bytes(path), before);
     EXPECT_EQ(core::G().AutoSaveCounters.RecordUpdates + core::G().AutoSaveCounters.CommentUpdates, 0);
     EXPECT_TRUE(ui.empty());
-    // The work copy has the change.
-    const std::string copy = work + "/" + c.name + ".cmf";
+    // The work copy has the change. The work folder's names go without
+    // regard to case: "SAMPLE" replaces the copy "sample" left.
+    const std::string copy = pf::Resolve(work + "/" + c.name + ".cmf");
+    EXPECT_EQ(copy, core::G().WorkCopyPath);
     const std::string unpacked = root + "/unpacked-" + c.name;
     fs::create_directories(unpacked);
     ASSERT_TRUE(core::UnpackFile(copy, unpacked, c.name).ok());
