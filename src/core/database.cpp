@@ -31,6 +31,10 @@ namespace {
 namespace pf = platform::files;
 
 constexpr const char* kTables[] = {"grv", "map", "config", "struc", "owners", "lotcom", "log"};
+// The folder of the update folder where applied update files wait for the
+// save that carries them into the database file. Hidden, so it never shows
+// among the updates waiting to be applied.
+constexpr const char* kUpdatesAside = ".applied";
 constexpr int kMaxAutoSaveLimit = 100000;
 
 bool IsSample(const std::string& dataBaseName) { return platform::UpperCase(dataBaseName) == "SAMPLE"; }
@@ -106,6 +110,18 @@ std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
   return PackEntryOrder(dataBaseName, rows, SamplePicDir());
 }
 
+// The update files the last load applied, once a save has carried their
+// changes into the database file. An updated map waits for the save of the
+// structure compiled from it: a start that ends before that applies (and
+// compiles) the map again.
+void RemoveAppliedUpdates() {
+  CoreState& g = G();
+  if (g.UpdatesAside.empty() || g.MapChangedByUpdate == -1) return;
+  for (const std::string& f : g.UpdatesAside) pf::DeleteFile(f);
+  g.UpdatesAside.clear();
+  pf::RemoveDir(pf::JoinPath(g.UpdateDir, kUpdatesAside));  // when empty
+}
+
 void ShowSaveError(const std::string& target, int error, const std::string& reason) {
   CoreState& g = G();
   if (g.SaveErrorsSilent != 0) return;
@@ -138,6 +154,9 @@ void LoadDataBase(const std::string& path) {
     }
 
     g.LoadStep = "After open";
+    // What saves cut short by the end of the program left behind.
+    pf::RemoveStaleAsides(file);
+    pf::RemoveStaleAsidesIn(g.WorkDir);
     KillFile(pf::JoinPath(g.WorkDir, "mrk-*"));
     // A pack that lacks a table must not pick up the previous database's file
     // of that name.
@@ -170,18 +189,34 @@ void ApplyUpdateFiles(const std::string& path) {
   g.UpdateDir = pf::JoinPath(g.UpdateRoot, base);
   g.UpdatesApplied = 0;
   g.MapChangedByUpdate = 0;
+  g.UpdatesAside.clear();
+  const std::string aside = pf::JoinPath(g.UpdateDir, kUpdatesAside);
   std::vector<std::string> names = TableFileNames();
   names.push_back(base);
   for (const std::string& name : names) {
     // A name the work folder keeps for itself (the busy file, the pack's work
     // files) is never overwritten from outside.
     if (!EntryNameProblem(name, base).empty()) continue;
-    const std::string source = pf::JoinPath(g.UpdateDir, name);
-    if (!pf::IsFile(source)) continue;
+    std::string update = pf::Resolve(pf::JoinPath(g.UpdateDir, name));
+    const std::string held = pf::Resolve(pf::JoinPath(aside, name));
+    if (pf::IsFile(update)) {
+      // Moved aside, not deleted, in place of one an earlier start applied
+      // without saving it. Where it cannot be moved it is applied from
+      // where it is, and removed after the save all the same.
+      if (!pf::IsDirectory(aside)) pf::MakeDir(aside);
+      if (pf::IsFile(held)) pf::DeleteFile(held);
+      const std::string moved = pf::JoinPath(aside, pf::FileName(update));
+      if (pf::MoveFile(update, moved) == pf::kOk) update = moved;
+    } else if (pf::IsFile(held)) {
+      update = held;  // applied by a start that ended before its save
+    } else {
+      continue;
+    }
     // Over the unpacked file in whatever case the unpack wrote it.
-    const int moved = CopyOrMoveFile(pf::Resolve(source), pf::Resolve(pf::JoinPath(g.WorkDir, name)), "DELETE");
-    g.UpdatesApplied += moved;
-    if (moved && platform::UpperCase(name) == "MAP.TXT") g.MapChangedByUpdate = -1;
+    if (pf::CopyFile(update, pf::Resolve(pf::JoinPath(g.WorkDir, name))) != pf::kOk) continue;
+    g.UpdatesAside.push_back(update);
+    ++g.UpdatesApplied;
+    if (platform::UpperCase(name) == "MAP.TXT") g.MapChangedByUpdate = -1;
   }
 }
 
@@ -216,19 +251,22 @@ void SaveDataBase(const std::string& target) {
     return;
   }
 
-  // The sample database is never written back: its changes live in the work
-  // folder until the next load replaces them.
+  // The sample database is never written back: its changes, updates
+  // included, live in the work folder until the next load replaces them.
   if (IsSample(name)) {
     g.SavePending = false;
+    RemoveAppliedUpdates();
     return;
   }
   if (g.VolumeTestFlag == -1) {
     g.SavePending = false;
+    RemoveAppliedUpdates();
     platform::MsgBox("Volume testing - file saved to work directory only.");
     return;
   }
   if (platform::UpperCase(target) != platform::UpperCase(g.WorkCopyPath)) {
     ClearFileAttr(target);
+    pf::RemoveStaleAsides(target);
     std::string reason;
     if (const int err = ReplaceByCopy(g.WorkCopyPath, target, &reason)) {
       // The message tells the user the changes are kept in the work copy.
@@ -239,6 +277,7 @@ void SaveDataBase(const std::string& target) {
     }
   }
   g.SavePending = false;
+  RemoveAppliedUpdates();
   if (g.ShowSaveNotice == -1)
     Ui().ShowSavedNotice(g.CemeteryName, name);
   else
@@ -269,7 +308,8 @@ void SaveIfChanged() {
     }
     ++written;
   }
-  if (written > 0 || g.MarkerChgCount > 0 || g.SavePending) SaveDataBase(g.DataBasePath);
+  if (written > 0 || g.MarkerChgCount > 0 || g.SavePending || !g.UpdatesAside.empty())
+    SaveDataBase(g.DataBasePath);
 }
 
 void CountRecordUpdate() {

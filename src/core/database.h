@@ -19,12 +19,15 @@ void FormInitialize(const std::string& caption);
 // a failure says so and leaves the target as it was.
 void SaveDataBase(const std::string& target);
 // Writes the changed tables and saves when anything changed (a table, a
-// marker file, or a save that did not get through). A table that cannot be
+// marker file, applied update files, or a save that did not get through). A table that cannot be
 // written stops the save with a message; the database file stays as it was.
 void SaveIfChanged();
 
-// Moves the update files waiting in UpdateDir over the unpacked files;
-// sets UpdatesApplied and MapChangedByUpdate.
+// Copies the update files waiting in UpdateDir over the unpacked files,
+// moving them aside into its hidden ".applied" folder, and those a start
+// that ended before its save left there; sets UpdatesApplied,
+// MapChangedByUpdate and UpdatesAside. The save that carries them into the
+// database file removes them.
 void ApplyUpdateFiles(const std::string& path);
 
 // The folder that keeps the pictures travelling with the database named

@@ -118,8 +118,8 @@ void FormInitialize(const std::string& caption) {
   ShowProgress("END");
   scope.progressOpen = false;
 
-  // Update files exist only in the work folder now and are gone from the
-  // update folder: they must reach the database file at once.
+  // The updates live only in the work folder now (their files wait aside
+  // for this save): they must reach the database file at once.
   if (g.UpdatesApplied > 0) {
     platform::MsgBox(
         platform::CrLines({"Updates were made from the update file.", "The database will be saved immediately."}));

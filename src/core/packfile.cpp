@@ -21,7 +21,7 @@ namespace {
 namespace pf = platform::files;
 
 constexpr const char* kBusyFile = "BusyBusyBusy";
-constexpr size_t kCopyBuffer = 64 * 1024;  // a multiple of the block size
+constexpr size_t kCopyBuffer = 64 * 1024;  // the unpack's reads: a multiple of the block size
 
 class Fd {
  public:
@@ -62,21 +62,6 @@ bool WriteAll(int fd, const char* p, size_t n) {
   return true;
 }
 
-// Reads up to n bytes, fewer only at the end of the file; -1 on an error.
-ssize_t ReadFull(int fd, char* p, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::read(fd, p + got, n - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    got += size_t(r);
-  }
-  return ssize_t(got);
-}
-
 ssize_t PReadFull(int fd, char* p, size_t n, off_t at) {
   size_t got = 0;
   while (got < n) {
@@ -91,37 +76,6 @@ ssize_t PReadFull(int fd, char* p, size_t n, off_t at) {
   return ssize_t(got);
 }
 
-// Copies the rest of in (from its offset) to out (at its offset), counting
-// the bytes in copied. The kernel copies between the files itself where it
-// can, so the bytes need not pass through this program; otherwise, and to
-// find out which side failed when the kernel copy fails, they go through buf.
-// On a failure readFailed tells whether reading in (rather than writing out)
-// failed, and errno holds the cause.
-bool CopyRest(int in, int out, std::vector<char>& buf, std::int64_t& copied, bool& readFailed) {
-  copied = 0;
-  readFailed = false;
-  for (;;) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;  // another file system, a special file, or a failure: the plain copy tells
-    }
-    if (n == 0) return true;
-    copied += n;
-  }
-  for (;;) {
-    const ssize_t got = ReadFull(in, buf.data(), buf.size());
-    if (got < 0) {
-      readFailed = true;
-      return false;
-    }
-    if (got == 0) return true;
-    if (!WriteAll(out, buf.data(), size_t(got))) return false;
-    copied += got;
-    if (size_t(got) < buf.size()) return true;
-  }
-}
-
 void PutI32(char* p, std::int32_t v) {
   auto u = static_cast<std::uint32_t>(v);
   for (int i = 0; i < 4; ++i) p[i] = char((u >> (8 * i)) & 0xFF);
@@ -132,74 +86,6 @@ std::int32_t GetI32(const char* p) {
   for (int i = 0; i < 4; ++i) u |= std::uint32_t(static_cast<unsigned char>(p[i])) << (8 * i);
   return static_cast<std::int32_t>(u);
 }
-
-// A new file that takes the place of target only when Commit succeeds; until
-// then it is a hidden file beside the target, removed again on failure.
-class AsideFile {
- public:
-  ~AsideFile() {
-    if (fd_.ok()) {
-      fd_.Close();
-      ::unlink(temp_.c_str());
-    }
-  }
-  int Open(const std::string& target) {
-    // Both kept as the system's bytes: they are only ever handed to it.
-    target_ = pf::SystemPath(target);
-    std::string dir = pf::ParentDir(target);
-    if (dir.empty()) dir = ".";
-    temp_ = pf::SystemPath(dir + "/." + pf::FileName(target) + ".XXXXXX");
-    int fd = ::mkstemp(temp_.data());
-    if (fd < 0) return LastError();
-    fd_.Reset(fd);
-    return 0;
-  }
-  int fd() const { return fd_.get(); }
-  int Write(const char* p, size_t n) { return WriteAll(fd_.get(), p, n) ? 0 : LastError(); }
-  // flush: the file goes to disk before it takes the target's place (the
-  // database file). A work file of the program is only renamed into place:
-  // the old one is removed first, because renaming over a file makes the
-  // file system start writing the new one out at once, and that write would
-  // hold up the flush of the database file that follows.
-  int Commit(bool flush = true) {
-    // The replacement keeps the old file's permissions; a new file gets the
-    // ones a plain create would give it.
-    struct stat st;
-    mode_t mode;
-    if (::stat(target_.c_str(), &st) == 0) {
-      mode = st.st_mode & 07777;
-    } else {
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd_.get(), mode) != 0 || (flush && ::fsync(fd_.get()) != 0)) return LastError();
-    if (fd_.Close() != 0) {
-      int e = LastError();
-      ::unlink(temp_.c_str());
-      return e;
-    }
-    if (!flush && ::unlink(target_.c_str()) != 0 && errno != ENOENT) {
-      int e = LastError();
-      ::unlink(temp_.c_str());
-      return e;
-    }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-      int e = LastError();
-      ::unlink(temp_.c_str());
-      return e;
-    }
-    if (!flush) return 0;
-    std::string dir = target_.substr(0, target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/'));
-    Fd d(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (d.ok()) ::fsync(d.get());
-    return 0;
-  }
-
- private:
-  Fd fd_;
-  std::string target_, temp_;
-};
 
 // Names in the work folder are matched by folding the letters UpperCase
 // changes (ASCII and the Latin-1 letters of cp1252), so the unpack
@@ -231,8 +117,8 @@ std::string NotPackedWhy(const std::string& name, const std::string& dataBaseNam
 
 // A work file of a build (the pack log): replaced whole, not flushed to disk.
 void WriteWorkFile(const std::string& path, const std::string& bytes) {
-  AsideFile f;
-  if (f.Open(path) == 0 && f.Write(bytes.data(), bytes.size()) == 0) f.Commit(false);
+  pf::ReplacingFile f;
+  if (f.Open(path, false) == 0 && f.Write(bytes.data(), bytes.size()) == 0) f.Commit();
 }
 
 }  // namespace
@@ -375,8 +261,8 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     plan.push_back({&e, Kind::Pack, std::move(source), {}});
   }
 
-  AsideFile out;
-  if (int n = out.Open(target)) return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
+  pf::ReplacingFile out;
+  if (int n = out.Open(target, flush)) return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
   auto writeFailed = [&](int n) { return finish(n, "cannot write " + target + ": " + pf::ErrorText(n)); };
   // The block counts are known once each file is copied; the directory is
   // written over these zero bytes at the end.
@@ -386,7 +272,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   PutI32(head.data() + 8, count);
   if (int n = out.Write(head.data(), head.size())) return writeFailed(n);
 
-  std::vector<char> buf(kCopyBuffer);
+  const char zeros[kPackBlockBytes] = {};
   std::int64_t entriesSize = 0;
   for (const Planned& p : plan) {
     const PackEntry& e = *p.entry;
@@ -412,15 +298,13 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
 
     std::int64_t length = 0;
     bool readFailed = false;
-    if (!CopyRest(in.get(), out.fd(), buf, length, readFailed)) {
-      int n = LastError();
+    if (int n = out.CopyFrom(in.get(), length, readFailed)) {
       if (readFailed) return finish(n, "cannot read " + p.source + ": " + pf::ErrorText(n));
       return writeFailed(n);
     }
     // The last block is always written, partly or wholly of zero bytes.
     const int fill = kPackBlockBytes - int(length % kPackBlockBytes);
-    std::memset(buf.data(), 0, size_t(fill));
-    if (int n = out.Write(buf.data(), size_t(fill))) return writeFailed(n);
+    if (int n = out.Write(zeros, size_t(fill))) return writeFailed(n);
     const std::int64_t blocks = length / kPackBlockBytes + 1;
     if (blocks > INT32_MAX) return finish(kPackErrBadFormat, e.name + " is too large for a database file");
     entriesSize += kPackNameBytes + blocks * kPackBlockBytes;
@@ -432,12 +316,11 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // The entries are closed off like one more file by the block rule: 1 to
   // 128 zero bytes.
   const int padding = kPackBlockBytes - int(entriesSize % kPackBlockBytes);
-  std::memset(buf.data(), 0, size_t(padding));
-  if (int n = out.Write(buf.data(), size_t(padding))) return writeFailed(n);
+  if (int n = out.Write(zeros, size_t(padding))) return writeFailed(n);
   for (int i = 0; i < count; ++i) PutI32(head.data() + 12 + 4 * i, r.blockCounts[size_t(i)]);
-  if (count > 0 && ::pwrite(out.fd(), head.data() + 12, size_t(4 * count), 12) != ssize_t(4 * count))
-    return writeFailed(LastError());
-  if (int n = out.Commit(flush)) return writeFailed(n);
+  if (count > 0)
+    if (int n = out.WriteAt(12, head.data() + 12, size_t(4 * count))) return writeFailed(n);
+  if (int n = out.Commit()) return writeFailed(n);
   return finish(0, "");
 }
 
@@ -448,13 +331,12 @@ int ReplaceByCopy(const std::string& source, const std::string& target, std::str
   };
   Fd in(::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.ok()) return fail(LastError(), "cannot open " + source);
-  AsideFile out;
+  pf::ReplacingFile out;
   if (int n = out.Open(target)) return fail(n, "cannot write " + target);
-  std::vector<char> buf(kCopyBuffer);
   std::int64_t copied = 0;
   bool readFailed = false;
-  if (!CopyRest(in.get(), out.fd(), buf, copied, readFailed))
-    return fail(LastError(), (readFailed ? "cannot read " : "cannot write ") + (readFailed ? source : target));
+  if (int n = out.CopyFrom(in.get(), copied, readFailed))
+    return fail(n, (readFailed ? "cannot read " : "cannot write ") + (readFailed ? source : target));
   if (int n = out.Commit()) return fail(n, "cannot write " + target);
   if (reason) reason->clear();
   return 0;
@@ -627,7 +509,8 @@ void UnpackDataBase(const std::string& path, const std::string& loadStep) {
 bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries, bool copiedOnward) {
   CoreState& g = G();
   const std::string base = GetFileBaseName(target);
-  g.WorkCopyPath = pf::JoinPath(g.WorkDir, base + ".cmf");
+  // The work copy of another letter case is replaced in its own case.
+  g.WorkCopyPath = pf::Resolve(pf::JoinPath(g.WorkDir, base + ".cmf"));
   const bool flush = !copiedOnward || platform::UpperCase(target) == platform::UpperCase(g.WorkCopyPath);
   PackResult r = BuildPack(g.WorkDir, entries, g.WorkCopyPath, base, flush);
 

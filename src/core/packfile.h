@@ -83,9 +83,9 @@ struct PackResult {
 
 // Packs the work-folder files named by entries into target, in one pass
 // (no PACKTMP.TMP is written; one left by an earlier build is removed). The
-// target is written aside and renamed over the old file only once it is
-// complete, so a failure leaves the old file as it was; with flush it is on
-// disk before the rename. PACKLOG.TXT is replaced by every build.
+// target is replaced through platform::files::ReplacingFile, so a failure
+// leaves the old file as it was; without flush it is a work file, not
+// flushed to disk. PACKLOG.TXT is replaced by every build.
 // dataBaseName decides which names are reserved in the work folder.
 PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
                      const std::string& target, const std::string& dataBaseName, bool flush = true);

@@ -1,7 +1,9 @@
 #include "startup.h"
 
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,7 +175,19 @@ std::string PrepareWorkDir(const std::string& dir) {
   if (S_ISLNK(st.st_mode)) return "it is a link to another place.";
   if (!S_ISDIR(st.st_mode)) return "it is a file, not a folder.";
   if (st.st_uid != ::getuid()) return "it belongs to another user.";
-  if ((st.st_mode & 0777) != 0700) ::chmod(sysDir.c_str(), 0700);
+  if ((st.st_mode & 0777) != 0700) {
+    // Others could reach into the folder: shut them out first, then throw
+    // away whatever they may have put there (a link to another file that a
+    // write would go through, ...).
+    if (::chmod(sysDir.c_str(), 0700) != 0)
+      return platform::files::ErrorText(platform::files::ErrorFromErrno(errno));
+    std::error_code ec;
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(sysDir, ec), end; !ec && it != end; it.increment(ec))
+      entries.push_back(it->path());
+    for (size_t i = 0; !ec && i < entries.size(); ++i) std::filesystem::remove_all(entries[i], ec);
+    if (ec) return "it was open to other users and cannot be emptied: " + ec.message() + ".";
+  }
   return {};
 }
 
@@ -186,6 +200,8 @@ bool AcquireWorkDirLock(const std::string& dir) {
     return false;
   }
   LockFd() = fd;
+  // The folder is this process's own now: nothing in it is written through a link.
+  platform::files::SetPrivateFolder(dir);
   return true;
 }
 
@@ -193,6 +209,7 @@ void ReleaseWorkDirLock() {
   if (LockFd() >= 0) {
     ::close(LockFd());
     LockFd() = -1;
+    platform::files::SetPrivateFolder("");
   }
 }
 

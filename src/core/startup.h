@@ -43,11 +43,14 @@ int IsSecondCopyRunning();
 int WriteBusyFile();
 void DeleteBusyFile();
 
-// Creates the work folder (mode 0700) and checks it is a real folder of ours.
-// Returns "" when usable, else the reason.
+// Creates the work folder (mode 0700) and checks it is a real folder of ours;
+// one found open to others is closed to them and emptied. Returns "" when
+// usable, else the reason.
 std::string PrepareWorkDir(const std::string& dir);
 // Takes an exclusive lock on the work folder for the life of the process
 // (or until ReleaseWorkDirLock). False when another live process holds it.
+// While held, files in the folder are never written through a link
+// (platform::files::SetPrivateFolder).
 bool AcquireWorkDirLock(const std::string& dir);
 void ReleaseWorkDirLock();
 

@@ -79,6 +79,10 @@ struct CoreState {
   int MarkerChgCount = 0;                 // marker file writes since the last load or save
   int UpdatesApplied = 0;                 // update files moved in by the last load
   int MapChangedByUpdate = 0;             // -1 when the last load moved in map.txt
+  // The update files the last load applied, kept aside until a save carries
+  // them into the database file (then removed), so a start that ends before
+  // applies them again.
+  std::vector<std::string> UpdatesAside;
   std::string LoadStep;                   // the last step LoadDataBase reached
   // The last save of the open database did not reach its file (the pack
   // could not be built, or the file could not be replaced): the next

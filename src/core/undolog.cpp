@@ -1,7 +1,6 @@
 #include "core/undolog.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -92,15 +91,8 @@ void WriteLogEntry(const std::string& action, const std::string& tableName, cons
     if (older.size() > kOlderLogLines) older.resize(kOlderLogLines);
     lines.insert(lines.end(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
   }
-  // The lines go to the ".lgt" work file, which then takes the log's place
-  // in one rename: the log is never half written.
-  const std::string work = pf::JoinPath(s.WorkDir, s.DataBaseName + ".lgt");
-  int err = pf::WriteLines(work, lines);
-  if (err == pf::kOk &&
-      std::rename(pf::SystemPath(pf::Resolve(work)).c_str(), pf::SystemPath(logPath).c_str()) != 0) {
-    err = pf::ErrorFromErrno(errno);
-    pf::DeleteFile(work);
-  }
+  // Replaced whole: the log is never half written.
+  const int err = pf::WriteLines(logPath, lines);
   if (err != pf::kOk)
     platform::MsgBox(platform::CrLines({"!!! CHANGE LOG NOT WRITTEN !!!", "", logPath,
                                         "File error: " + std::to_string(err) + " - " + pf::ErrorText(err), "",

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -264,13 +266,59 @@ void SyncDir(const std::string& dir) {
   }
 }
 
+// --- the private folder and planned failures -------------------------------
+
+struct FolderId {
+  bool set = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+std::mutex gPrivateLock;
+FolderId gPrivate;
+
+// Whether the file lies directly in the private folder. Compared by the
+// folder's identity, so any spelling of its path counts.
+bool InPrivateFolder(const std::string& file) {
+  FolderId id;
+  {
+    std::lock_guard<std::mutex> lock(gPrivateLock);
+    id = gPrivate;
+  }
+  if (!id.set) return false;
+  struct stat st;
+  return StatOk(DirForOpen(ParentDir(file)), st) && st.st_dev == id.dev && st.st_ino == id.ino;
+}
+
+struct PlannedFailure {
+  int left = 0;  // calls until it fails; 0: none planned
+  int error = 0;
+  std::string target;
+};
+std::mutex gFailureLock;
+PlannedFailure gFailures[3];
+std::atomic<int> gFailuresPlanned{0};
+
+// The planned errno for this call of the step, else 0.
+int PlannedError(FaultStep step, const std::string& target) {
+  if (gFailuresPlanned.load(std::memory_order_relaxed) == 0) return 0;
+  std::lock_guard<std::mutex> lock(gFailureLock);
+  PlannedFailure& f = gFailures[int(step)];
+  if (f.left <= 0 || (!f.target.empty() && f.target != target)) return 0;
+  if (--f.left > 0) return 0;
+  --gFailuresPlanned;
+  return f.error;
+}
+
 // The file a write should land in: through a link to the file it names, so
 // replacing a linked file keeps the link. A link into a place that has no
-// cp1252 spelling is refused rather than replaced by a plain file.
-int WriteTarget(const std::string& path, std::string& target) {
+// cp1252 spelling is refused rather than replaced by a plain file. In the
+// private folder the link itself is the target.
+int WriteTarget(const std::string& path, std::string& target, bool* isPrivate = nullptr) {
   target = Resolve(path);
+  const bool priv = InPrivateFolder(target);
+  if (isPrivate) *isPrivate = priv;
   struct stat st;
-  if (LstatOk(target, st) && S_ISLNK(st.st_mode)) {
+  if (!priv && LstatOk(target, st) && S_ISLNK(st.st_mode)) {
     if (char* real = ::realpath(SystemPath(target).c_str(), nullptr)) {
       std::optional<std::string> r = FromSystemPath(real);
       std::free(real);
@@ -281,6 +329,13 @@ int WriteTarget(const std::string& path, std::string& target) {
   return kOk;
 }
 
+// The write target as it stands: false when absent, and in the private
+// folder when a link (which the write replaces).
+bool TargetStat(const std::string& target, bool isPrivate, struct stat& st) {
+  if (!isPrivate) return StatOk(target, st);
+  return LstatOk(target, st) && !S_ISLNK(st.st_mode);
+}
+
 // A file whose owner may not write it is read-only for everyone here, the
 // super-user included, as the read-only attribute was.
 int WritableFile(const std::string& path, const struct stat& st) {
@@ -289,41 +344,53 @@ int WritableFile(const std::string& path, const struct stat& st) {
   return kOk;
 }
 
-// Writes bytes beside target under a hidden temporary name, flushes it to
-// disk and renames it over target; a replaced file keeps its permissions.
-int ReplaceWith(const std::string& target, const char* data, size_t size) {
-  struct stat st;
-  bool existed = StatOk(target, st);
-  if (existed) {
-    if (S_ISDIR(st.st_mode)) return kPathFileAccess;
-    // A read-only file stays read-only: renaming over it would bypass that.
-    if (int err = WritableFile(target, st)) return err;
+// What the aside files of ReplacingFile are called: "." + NAME + kAsideMark
+// + six letters or digits (mkstemp's).
+constexpr std::string_view kAsideMark = ".tmp";
+constexpr size_t kAsideRandom = 6;
+
+bool IsAsideName(std::string_view n, std::string_view name) {
+  const size_t tail = kAsideMark.size() + kAsideRandom;
+  if (n.size() < 2 + tail || n[0] != '.') return false;
+  if (n.substr(n.size() - tail, kAsideMark.size()) != kAsideMark) return false;
+  for (char c : n.substr(n.size() - kAsideRandom))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  std::string_view middle = n.substr(1, n.size() - 1 - tail);
+  return name.empty() ? !middle.empty() : middle == name;
+}
+
+// Removes the stale aside files of the named file ("": of any file) in a folder.
+int RemoveAsides(const std::string& folder, const std::string& name) {
+  const std::string sysDir = SystemPath(DirForOpen(folder));
+  const std::string sysName = SystemPath(name);
+  std::vector<std::string> found;
+  if (DIR* d = ::opendir(sysDir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (IsAsideName(e->d_name, sysName)) found.emplace_back(e->d_name);
+    ::closedir(d);
   }
-  std::string dir = ParentDir(target);
-  if (!dir.empty() && !IsDirectory(dir)) return kPathNotFound;
-  const std::string tmpName = JoinPath(dir, "." + FileName(target) + ".tmpXXXXXX");
-  std::string tmp = SystemPath(tmpName);  // the system's bytes from here on
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return ErrorFor(errno, tmpName);
-  int err = WriteAllFd(fd, data, size);
-  if (!err) {
-    if (existed) {
-      ::fchmod(fd, st.st_mode & 07777);
-    } else {
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      ::fchmod(fd, 0666 & ~mask);
-    }
-    if (::fsync(fd) != 0) err = errno;
+  int removed = 0;
+  for (const std::string& n : found) {
+    const std::string p = sysDir + "/" + n;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    // A lock that cannot be had: a replacement is writing it now.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(p.c_str()) == 0)
+      ++removed;
+    ::close(fd);
   }
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), SystemPath(target).c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmp.c_str());
-    return err == ENOENT ? kPathNotFound : ErrorFromErrno(err);
-  }
-  SyncDir(dir);
-  return kOk;
+  return removed;
+}
+
+int ErrorOfReplace(int err) { return err == ENOENT ? kPathNotFound : ErrorFromErrno(err); }
+
+int ReplaceWhole(const std::string& path, const char* data, size_t size) {
+  ReplacingFile f;
+  if (int err = f.Open(path)) return err;
+  if (int err = f.Write(data, size)) return err;
+  return f.Commit();
 }
 
 std::string JoinCrLf(const std::vector<std::string>& lines) {
@@ -560,9 +627,7 @@ int CopyFile(const std::string& source, const std::string& target) {
   int err = ReadFd(fd, bytes);
   ::close(fd);
   if (err) return ErrorFromErrno(err);
-  std::string dst;
-  if (int e = WriteTarget(target, dst)) return e;
-  return ReplaceWith(dst, bytes.data(), bytes.size());
+  return ReplaceWhole(target, bytes.data(), bytes.size());
 }
 
 int MoveFile(const std::string& source, const std::string& target) {
@@ -675,23 +740,20 @@ int ReadLines(const std::string& path, std::vector<std::string>& lines) {
 }
 
 int WriteLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string target;
-  if (int err = WriteTarget(path, target)) return err;
   std::string s = JoinCrLf(lines);
-  return ReplaceWith(target, s.data(), s.size());
+  return ReplaceWhole(path, s.data(), s.size());
 }
 
 int AtomicReplace(const std::string& path, const std::string& bytes) {
-  std::string target;
-  if (int err = WriteTarget(path, target)) return err;
-  return ReplaceWith(target, bytes.data(), bytes.size());
+  return ReplaceWhole(path, bytes.data(), bytes.size());
 }
 
 int CanReplace(const std::string& path) {
   std::string target;
-  if (int err = WriteTarget(path, target)) return err;
+  bool isPrivate = false;
+  if (int err = WriteTarget(path, target, &isPrivate)) return err;
   struct stat st;
-  if (StatOk(target, st)) {
+  if (TargetStat(target, isPrivate, st)) {
     if (S_ISDIR(st.st_mode)) return kPathFileAccess;
     if (int err = WritableFile(target, st)) return err;
   }
@@ -703,16 +765,176 @@ int CanReplace(const std::string& path) {
 
 int AppendLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string p;
-  if (int err = WriteTarget(path, p)) return err;
+  bool isPrivate = false;
+  if (int err = WriteTarget(path, p, &isPrivate)) return err;
   struct stat st;
-  if (StatOk(p, st) && S_ISREG(st.st_mode))
+  if (TargetStat(p, isPrivate, st) && S_ISREG(st.st_mode))
     if (int err = WritableFile(p, st)) return err;
-  int fd = ::open(SystemPath(p).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int noFollow = isPrivate ? O_NOFOLLOW : 0;
+  int fd = ::open(SystemPath(p).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | noFollow, 0666);
   if (fd < 0) return ErrorFor(errno, p);
   std::string s = JoinCrLf(lines);
   int err = WriteAllFd(fd, s.data(), s.size());
   if (::close(fd) != 0 && !err) err = errno;
   return err ? ErrorFromErrno(err) : kOk;
+}
+
+// --- ReplacingFile -------------------------------------------------------------
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+void ReplacingFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!aside_.empty()) ::unlink(aside_.c_str());
+  aside_.clear();
+}
+
+int ReplacingFile::Open(const std::string& path, bool flush) {
+  Discard();
+  flush_ = flush;
+  bool isPrivate = false;
+  if (int err = WriteTarget(path, target_, &isPrivate)) return err;
+  struct stat st;
+  keepMode_ = TargetStat(target_, isPrivate, st);
+  if (keepMode_) {
+    if (S_ISDIR(st.st_mode)) return kPathFileAccess;
+    // A read-only file stays read-only: renaming over it would bypass that.
+    if (int err = WritableFile(target_, st)) return err;
+    mode_ = st.st_mode & 07777;
+  } else {
+    // The permissions a plain create would give.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_ = 0666 & ~mask;
+  }
+  const std::string dir = ParentDir(target_);
+  if (!dir.empty() && !IsDirectory(dir)) return kPathNotFound;
+  const std::string asideName = JoinPath(dir, "." + FileName(target_) + std::string(kAsideMark) + "XXXXXX");
+  std::string aside = SystemPath(asideName);  // the system's bytes from here on
+  const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+  if (fd < 0) return ErrorFor(errno, asideName);
+  fd_ = fd;
+  aside_ = std::move(aside);
+  // Held until the rename: RemoveStaleAsides leaves a locked file alone.
+  ::flock(fd_, LOCK_EX);
+  return kOk;
+}
+
+int ReplacingFile::Write(const char* data, size_t size) {
+  if (fd_ < 0) return kBadFileMode;
+  int err = PlannedError(FaultStep::Write, target_);
+  if (!err) err = WriteAllFd(fd_, data, size);
+  if (!err) return kOk;
+  Discard();
+  return ErrorOfReplace(err);
+}
+
+int ReplacingFile::WriteAt(std::int64_t offset, const char* data, size_t size) {
+  if (fd_ < 0) return kBadFileMode;
+  int err = PlannedError(FaultStep::Write, target_);
+  while (!err && size > 0) {
+    const ssize_t w = ::pwrite(fd_, data, size, off_t(offset));
+    if (w < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    data += w;
+    size -= size_t(w);
+    offset += w;
+  }
+  if (!err) return kOk;
+  Discard();
+  return ErrorOfReplace(err);
+}
+
+int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFailed) {
+  copied = 0;
+  sourceFailed = false;
+  if (fd_ < 0) return kBadFileMode;
+  int err = PlannedError(FaultStep::Write, target_);
+  // The kernel copies between the files itself where it can, so the bytes
+  // need not pass through this program; otherwise, and to find out which
+  // side failed when the kernel copy fails, they go through a buffer.
+  bool plain = err != 0;
+  while (!plain) {
+    const ssize_t n = ::copy_file_range(sourceFd, nullptr, fd_, nullptr, size_t(1) << 30, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) return kOk;
+    if (n < 0) plain = true;  // another file system, a special file, or a failure
+    else copied += n;
+  }
+  std::vector<char> buf(err ? 0 : 64 * 1024);
+  while (!err) {
+    ssize_t got = ::read(sourceFd, buf.data(), buf.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      sourceFailed = true;
+      break;
+    }
+    if (got == 0) return kOk;
+    err = WriteAllFd(fd_, buf.data(), size_t(got));
+    if (!err) copied += got;
+  }
+  Discard();
+  return sourceFailed ? ErrorFromErrno(err) : ErrorOfReplace(err);
+}
+
+int ReplacingFile::Commit() {
+  if (fd_ < 0) return kBadFileMode;
+  int err = ::fchmod(fd_, mode_) == 0 ? 0 : errno;
+  if (!err && flush_) {
+    err = PlannedError(FaultStep::Flush, target_);
+    if (!err && ::fsync(fd_) != 0) err = errno;
+  }
+  const std::string target = SystemPath(target_);
+  if (!err && !flush_ && ::unlink(target.c_str()) != 0 && errno != ENOENT) err = errno;
+  if (!err) err = PlannedError(FaultStep::Rename, target_);
+  if (!err && ::rename(aside_.c_str(), target.c_str()) != 0) err = errno;
+  if (err) {
+    Discard();
+    return ErrorOfReplace(err);
+  }
+  // The file is in place (and flushed, where asked): closing it only lets
+  // go of the lock.
+  ::close(fd_);
+  fd_ = -1;
+  aside_.clear();
+  if (flush_) SyncDir(ParentDir(target_));
+  return kOk;
+}
+
+int RemoveStaleAsides(const std::string& path) {
+  std::string target;
+  if (WriteTarget(path, target) != kOk || FileName(target).empty()) return 0;
+  return RemoveAsides(ParentDir(target), FileName(target));
+}
+
+int RemoveStaleAsidesIn(const std::string& folder) {
+  return RemoveAsides(folder.empty() ? folder : Resolve(folder), "");
+}
+
+void SetPrivateFolder(const std::string& folder) {
+  FolderId id;
+  struct stat st;
+  if (!folder.empty() && StatOk(folder, st) && S_ISDIR(st.st_mode)) id = {true, st.st_dev, st.st_ino};
+  std::lock_guard<std::mutex> lock(gPrivateLock);
+  gPrivate = id;
+}
+
+void FailStep(FaultStep step, int nth, int error, const std::string& target) {
+  std::lock_guard<std::mutex> lock(gFailureLock);
+  PlannedFailure& f = gFailures[int(step)];
+  if (f.left > 0) --gFailuresPlanned;
+  f = {nth > 0 ? nth : 0, error, target};
+  if (f.left > 0) ++gFailuresPlanned;
+}
+
+void ClearFailures() {
+  std::lock_guard<std::mutex> lock(gFailureLock);
+  for (PlannedFailure& f : gFailures) f = {};
+  gFailuresPlanned = 0;
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {

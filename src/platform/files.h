@@ -27,6 +27,8 @@
 // itself takes its path through SystemPath / QtPath below, and a path the
 // system or Qt gives it through FromSystemPath / FromQtPath.
 #include <QString>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,14 +104,71 @@ bool WildcardMatch(const std::string& pattern, const std::string& name);  // cas
 // A final line without a line end is still a line; an empty file has none.
 int ReadLines(const std::string& path, std::vector<std::string>& lines);
 int ReadAll(const std::string& path, std::string& bytes);
-// Writes aside, flushes and renames over the target: the old file stays
-// whole until the new one is complete.
+// Whole-file writes through ReplacingFile (below): the old file stays whole
+// until the new one is complete and on disk.
 int WriteLines(const std::string& path, const std::vector<std::string>& lines);
 int AtomicReplace(const std::string& path, const std::string& bytes);
 int AppendLines(const std::string& path, const std::vector<std::string>& lines);
 // 0 when AtomicReplace could write this path now (its folder exists and is
 // writable, it is not a folder nor read-only), else the error it would give.
 int CanReplace(const std::string& path);
+
+// The one way a file is replaced whole. The new bytes go to a hidden aside
+// file in the target's own folder (".NAME.tmpXXXXXX", so the rename never
+// crosses file systems); Commit flushes it to disk, renames it over the
+// target and flushes the folder. Until Commit succeeds the old file stays
+// exactly as it was; an aside file given up (a failed step, or destroyed
+// without Commit) is removed. A program killed mid-write leaves its aside
+// file behind: RemoveStaleAsides clears it later.
+// The target is the existing file of any case (Resolve), reached through a
+// link, so replacing a linked file keeps the link; in the private folder
+// (SetPrivateFolder) a link is replaced instead, never written through. A
+// replacement keeps the old file's permissions; a folder or a read-only file
+// is refused. Every answer is 0 or an error number.
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // flush false: a work file of the program, which is not flushed to disk;
+  // the old file is removed just before the rename, since renaming over it
+  // would make the file system write the new one out at once and hold up
+  // the flush of a database file that follows.
+  int Open(const std::string& path, bool flush = true);
+  int Write(const char* data, size_t size);
+  // Over bytes written before (a directory filled in at the end).
+  int WriteAt(std::int64_t offset, const char* data, size_t size);
+  // Appends the rest of an open file, from its offset; copied counts the
+  // bytes. On a failure sourceFailed tells a failed read of the source from
+  // a failed write.
+  int CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFailed);
+  int Commit();
+  const std::string& Target() const { return target_; }  // the file replaced
+
+ private:
+  void Discard();
+  int fd_ = -1;
+  bool flush_ = true;
+  bool keepMode_ = false;  // the target existed: its permissions carry over
+  unsigned mode_ = 0;
+  std::string target_;     // cp1252
+  std::string aside_;      // the system's bytes
+};
+
+// Removes the aside files that replacements of this file cut short left
+// beside it: hidden ".NAME.tmpXXXXXX" plain files of this user, NAME being
+// the file's name as a replacement finds it (any case, through a link),
+// none that a replacement going on now is writing. The number removed.
+int RemoveStaleAsides(const std::string& path);
+// The same for every name, in a folder the program keeps to itself.
+int RemoveStaleAsidesIn(const std::string& folder);
+
+// The folder whose files are never written through a link (the program's
+// work folder): a link there is replaced by the file written, and an append
+// to a link fails. "" sets none.
+void SetPrivateFolder(const std::string& folder);
 
 // Path pieces with "/" as the separator.
 std::string JoinPath(const std::string& dir, const std::string& name);
@@ -128,5 +187,16 @@ std::string AbsolutePath(const std::string& path);
 // A name that becomes part of a file name (burial, block and picture ids,
 // database names): no separators, no "..", no control characters, not empty.
 bool IsSafeName(const std::string& name);
+
+// --- Failures on purpose, for tests only -------------------------------
+// A test makes a step of ReplacingFile fail as the system would (EIO,
+// ENOSPC, ...), to show that the old file survives it: the nth call of the
+// step from now on (1 = the next) fails once, counting only replacements of
+// target when one is given (as ReplacingFile::Target names it). Each Write,
+// WriteAt and CopyFrom is one write; Flush is the flush of the aside file.
+// Each step keeps one planned failure; a new one replaces it.
+enum class FaultStep { Write, Flush, Rename };
+void FailStep(FaultStep step, int nth, int error, const std::string& target = "");
+void ClearFailures();
 
 }  // namespace platform::files

@@ -28,11 +28,13 @@ QScreen* Screen() { return QGuiApplication::instance() ? QGuiApplication::primar
 std::string ComputerName() { return ToCp1252(QSysInfo::machineHostName()); }
 
 std::string SystemTempDir() {
-  // A temp folder whose name code page 1252 cannot spell could not be
-  // reached by the program's paths; the system's own /tmp always can.
-  // A relative TMPDIR is fixed against the working folder here.
-  std::string t = files::AbsolutePath(files::FromQtPath(QDir::tempPath()).value_or("/tmp"));
-  if (t.empty() || t.back() != '/') t += '/';
+  // The system's own /tmp stands in for a temp folder (TMPDIR) that is
+  // missing (Qt then answers ""), not a folder, or whose name code page 1252
+  // cannot spell (the program's paths could not reach it). A relative TMPDIR
+  // is fixed against the working folder here.
+  std::string t = files::AbsolutePath(files::FromQtPath(QDir::tempPath()).value_or(""));
+  if (t.empty() || t[0] != '/' || !files::IsDirectory(t)) t = "/tmp";
+  if (t.back() != '/') t += '/';
   return t;
 }
 

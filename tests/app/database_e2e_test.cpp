@@ -4,12 +4,16 @@
 // can close, so the test ends it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>
 
 #include "core/packfile.h"
 #include "platform/files.h"
+#include "platform/scripted_prompts.h"
 #include "support/program_run.h"
 
 namespace {
@@ -71,6 +75,38 @@ TEST_F(DatabaseEndToEnd, TheSampleOpensAppliesItsUpdateAndSaves) {
   EXPECT_FALSE(transcript.contains("UNEXPECTED")) << transcript.toStdString();
   EXPECT_FALSE(QFile::exists(dir.filePath("data/UPDATE/hill/grv.txt")));
   EXPECT_EQ(SavedTable("grv.txt"), grv);
+}
+
+// A run that ends while "Updates were made" waits for OK (its answer file
+// has no answer, so it ends there) has saved nothing; the update is not
+// lost: the next run applies it again and saves it.
+TEST_F(DatabaseEndToEnd, AnUpdateSurvivesARunThatEndsBeforeItsSave) {
+  std::string grv = Bytes(src + "/GRV.TXT");
+  grv.erase(0, grv.find("\r\n") + 2);
+  PutUpdate("grv.txt", grv);
+  const std::string before = Bytes(db);
+  const QStringList args = {"/FIL", QString::fromStdString(db)};
+
+  const testsupport::ProgramRun first = testsupport::RunProgram(dir, FontAnswer(), args);
+  EXPECT_EQ(first.exitCode, platform::UnexpectedPrompt::kExitCode) << first.transcript.toStdString();
+  const QStringList lines = first.transcript.split('\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.last().startsWith("UNEXPECTED") && lines.last().contains("Updates were made"))
+      << first.transcript.toStdString();
+  EXPECT_EQ(Bytes(db), before);
+  // The busy stamp of a run that ended this way holds off a new start for
+  // a few seconds; a user starts again later.
+  QFile::remove(dir.filePath(QString("PLOTWARD-%1/BusyBusyBusy").arg(::getuid())));
+
+  RunningProgram run(dir, FontAnswer() + "Message|Updates were made from the update file.|OK\n", args);
+  ASSERT_TRUE(run.Started());
+  const QString updates = dir.filePath("data/UPDATE/hill");
+  const bool saved = run.WaitUntil([&] {
+    return SavedTable("grv.txt") == grv && QDir(updates).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  });
+  run.Stop();
+  EXPECT_TRUE(saved) << run.Transcript().toStdString();
+  EXPECT_FALSE(run.Transcript().contains("UNEXPECTED")) << run.Transcript().toStdString();
 }
 
 TEST_F(DatabaseEndToEnd, AnUpdatedMapIsSavedAnnouncedCompiledAndSavedAgain) {

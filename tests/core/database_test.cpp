@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,20 @@ class DatabaseTest : public ::testing::Test {
   static void Put(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+  }
+  // Every name in a folder, hidden ones included.
+  static std::set<std::string> AllNames(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+  }
+  // A table of the database file as it is now.
+  std::string SavedTable(const std::string& path, const std::string& name) {
+    const std::string again = root + "/again";
+    fs::remove_all(again);
+    fs::create_directories(again);
+    EXPECT_TRUE(core::UnpackFile(path, again, "x").ok());
+    return Bytes(again + "/" + name);
   }
   static int LiveRows(const core::TableGrid& g) {
     int n = 0;
@@ -212,6 +229,121 @@ TEST_F(DatabaseTest, AFailedSaveLeavesTheDatabaseFileAsItWas) {
   }
 }
 
+// Failures of the disk at each step of a save, the super-user included:
+// the database file stays byte for byte as it was, no aside file is left
+// beside it, and the next save gets through.
+TEST_F(DatabaseTest, ASaveFailingAtAnyStepLeavesTheDatabaseFileByteIdentical) {
+  struct Case {
+    pf::FaultStep step;
+    int nth;
+    int error;
+    bool inWorkCopy;  // the build of the work copy fails, not the replacement
+    const char* message;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {pf::FaultStep::Write, 1, ENOSPC, false, "UNABLE TO SAVE DATABASE", "Disk full"},
+      {pf::FaultStep::Flush, 1, EIO, false, "UNABLE TO SAVE DATABASE", "Device I/O error"},
+      {pf::FaultStep::Rename, 1, EIO, false, "UNABLE TO SAVE DATABASE", "Device I/O error"},
+      {pf::FaultStep::Write, 3, ENOSPC, true, "UNABLE TO BUILD DATABASE FILE", "Disk full"},
+  };
+  const std::string path = CopySample("hill");
+  OpenAndSettle(path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.message) + " / " + c.reason);
+    platform::ScriptedPromptsScope prompts;
+    const std::string before = Bytes(path);
+    EditFirstGrave(std::string("Ottilie ") + c.reason);
+    pf::FailStep(c.step, c.nth, c.error, c.inWorkCopy ? work + "/hill.cmf" : path);
+    prompts->ExpectMessage(c.message, c.inWorkCopy ? MsgResult::OK : MsgResult::Yes);
+    core::SaveIfChanged();
+    pf::ClearFailures();
+    ASSERT_TRUE(prompts->AllAnswered());
+    EXPECT_NE(prompts->Transcript().back().text.find(c.reason), std::string::npos)
+        << prompts->Transcript().back().text;
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(AllNames(root + "/db"), std::set<std::string>{"hill.cmf"});
+    EXPECT_TRUE(core::G().SavePending);
+
+    core::SaveIfChanged();
+    EXPECT_NE(SavedTable(path, "GRV.TXT").find(std::string("Ottilie ") + c.reason), std::string::npos);
+  }
+}
+
+// An update lives only in the work folder until a save carries it into the
+// database file: a start that ends before (while the notice waits, or with
+// a save that fails) leaves the update file aside, and the next start
+// applies it again.
+TEST_F(DatabaseTest, AnUpdateIsAppliedAgainUntilASaveCarriesIt) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string path = CopySample("hill");
+  const std::string src = root + "/src";
+  fs::create_directories(src);
+  ASSERT_TRUE(core::UnpackFile(path, src, "hill").ok());
+  const std::string grv = Bytes(src + "/GRV.TXT");
+  const std::string update = grv.substr(grv.find("\r\n") + 2);  // without the first grave
+  const std::string updates = core::G().UpdateRoot + "/hill";
+  Put(updates + "/grv.txt", update);
+  const std::string before = Bytes(path);
+  const auto start = [&] {
+    ResetCore();
+    core::G().DataBasePath = path;
+    core::LoadDataBase(path);
+  };
+
+  // The program ends while "Updates were made" waits for OK.
+  start();
+  EXPECT_EQ(core::G().UpdatesApplied, 1);
+  EXPECT_FALSE(pf::IsFile(updates + "/grv.txt"));  // no longer waiting to be applied
+
+  // The next start applies it again; its save fails at the rename.
+  start();
+  EXPECT_EQ(core::G().UpdatesApplied, 1);
+  EXPECT_EQ(Bytes(work + "/GRV.TXT"), update);
+  pf::FailStep(pf::FaultStep::Rename, 1, EIO, path);
+  prompts->ExpectMessage("Updates were made from the update file.", MsgResult::OK)
+      .ExpectMessage("UNABLE TO SAVE DATABASE", MsgResult::No);
+  core::FormInitialize("");
+  pf::ClearFailures();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(Bytes(path), before);
+
+  // Meanwhile a newer update came: it takes the place of the one aside.
+  // This start's save gets through and ends the update.
+  const std::string newer = update.substr(update.find("\r\n") + 2);
+  Put(updates + "/GRV.TXT", newer);
+  start();
+  prompts->ExpectMessage("Updates were made from the update file.", MsgResult::OK);
+  core::FormInitialize("");
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(SavedTable(path, "GRV.TXT"), newer);
+  EXPECT_TRUE(fs::is_empty(updates));
+
+  start();
+  EXPECT_EQ(core::G().UpdatesApplied, 0);
+  EXPECT_EQ(Bytes(work + "/GRV.TXT"), newer);
+}
+
+// The aside files of saves cut short by the end of the program go with the
+// next open (beside the database file and in the work folder) or save;
+// other files, however alike, stay.
+TEST_F(DatabaseTest, OpenAndSaveRemoveTheAsideFilesOfSavesCutShort) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string path = CopySample("hill");
+  const std::string db = root + "/db";
+  for (const char* n : {".hill.cmf.tmpK1ll3d", ".hill.cmf.keep", ".oak.cmf.tmpK1ll3d"}) Put(db + "/" + n, "x");
+  for (const char* n : {".GRV.TXT.tmpK1ll3d", ".hill.cmf.tmpK1ll3d"}) Put(work + "/" + n, "x");
+  OpenAndSettle(path);
+  EXPECT_EQ(AllNames(db), (std::set<std::string>{".hill.cmf.keep", ".oak.cmf.tmpK1ll3d", "hill.cmf"}));
+  for (const std::string& n : AllNames(work)) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+
+  Put(db + "/.hill.cmf.tmpAgain1", "x");
+  EditFirstGrave("Ottilie");
+  core::SaveIfChanged();
+  EXPECT_FALSE(fs::exists(db + "/.hill.cmf.tmpAgain1"));
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
 TEST_F(DatabaseTest, AFileThatCannotBeReplacedGivesTheSaveErrorUntilTheUserSaysNo) {
   platform::ScriptedPromptsScope prompts;
   const std::string path = CopySample("hill");
@@ -269,8 +401,10 @@ TEST_F(DatabaseTest, SomeSavesStopAtTheWorkFolder) {
     EXPECT_EQ(Bytes(path), before);
     EXPECT_EQ(core::G().AutoSaveCounters.RecordUpdates + core::G().AutoSaveCounters.CommentUpdates, 0);
     EXPECT_TRUE(ui.empty());
-    // The work copy has the change.
-    const std::string copy = work + "/" + c.name + ".cmf";
+    // The work copy has the change. The work folder's names go without
+    // regard to case: "SAMPLE" replaces the copy "sample" left.
+    const std::string copy = pf::Resolve(work + "/" + c.name + ".cmf");
+    EXPECT_EQ(copy, core::G().WorkCopyPath);
     const std::string unpacked = root + "/unpacked-" + c.name;
     fs::create_directories(unpacked);
     ASSERT_TRUE(core::UnpackFile(copy, unpacked, c.name).ok());
@@ -393,6 +527,9 @@ TEST_F(DatabaseTest, UpdateFilesReplaceTheUnpackedTablesAndLeaveTheUpdateFolder)
     ASSERT_TRUE(core::UnpackFile(path, again, name).ok());
     EXPECT_EQ(Bytes(again + "/GRV.TXT"), Bytes(work + "/GRV.TXT"));
     EXPECT_EQ(LiveRows(*core::G().GrvGrid), kSampleGraves - 1);
+    // An updated map whose compile was not saved (here the compile does not
+    // run) waits aside, so the next start compiles it again.
+    EXPECT_EQ(pf::IsFile(updates + "/.applied/MAP.TXT"), c.mapFlag == -1);
   }
 }
 

@@ -222,6 +222,10 @@ TEST_F(PackTest, MissingFilesAreLoggedAndSamplePicturesFetched) {
 
 TEST_F(PackTest, AFailedBuildLeavesTheOldFileAlone) {
   Put(Db(), "the old database");
+  const auto Fail = [&](pf::FaultStep step, int nth, int error) {
+    PutWork("grv.txt", Data(1000));
+    pf::FailStep(step, nth, error, Db());
+  };
   struct Case {
     const char* what;
     std::function<void()> arrange;
@@ -231,6 +235,11 @@ TEST_F(PackTest, AFailedBuildLeavesTheOldFileAlone) {
       {"table missing", [] {}, Db()},
       {"table unreadable", [&] { fs::create_directories(work + "/grv.txt"); }, Db()},
       {"target folder missing", [&] { PutWork("grv.txt", "g\r\n"); }, root + "/nowhere/oak.cmf"},
+      // The writes of this build: header, name, copy, fill, padding, directory.
+      {"disk full in the copy", [&] { Fail(pf::FaultStep::Write, 3, ENOSPC); }, Db()},
+      {"the directory cannot be written", [&] { Fail(pf::FaultStep::Write, 6, EIO); }, Db()},
+      {"the flush fails", [&] { Fail(pf::FaultStep::Flush, 1, EIO); }, Db()},
+      {"the rename fails", [&] { Fail(pf::FaultStep::Rename, 1, EIO); }, Db()},
   };
   for (const Case& c : cases) {
     fs::remove_all(work);
@@ -238,6 +247,7 @@ TEST_F(PackTest, AFailedBuildLeavesTheOldFileAlone) {
     c.arrange();
     std::vector<core::PackEntry> entries = {{"grv.txt", true, {}}, {"map.txt", false, {}}};
     const core::PackResult r = core::BuildPack(work, entries, c.target, "oak");
+    pf::ClearFailures();
     EXPECT_FALSE(r.ok()) << c.what;
     EXPECT_FALSE(r.reason.empty()) << c.what;
     EXPECT_EQ(Get(Db()), "the old database") << c.what;
@@ -436,6 +446,16 @@ TEST_F(PackTest, ReplaceByCopyKeepsTheTargetUntilTheCopyIsWhole) {
   EXPECT_EQ(core::ReplaceByCopy(work + "/none.cmf", Db(), &why), pf::kFileNotFound);
   EXPECT_FALSE(why.empty());
   EXPECT_EQ(Get(Db()), Data(70000));
+
+  PutWork("oak.cmf", Data(5000, 2));
+  for (pf::FaultStep step : {pf::FaultStep::Write, pf::FaultStep::Flush, pf::FaultStep::Rename}) {
+    pf::FailStep(step, 1, ENOSPC, Db());
+    EXPECT_EQ(core::ReplaceByCopy(work + "/oak.cmf", root + "/db/OAK.CMF", &why), pf::kDiskFull);
+    pf::ClearFailures();
+    EXPECT_NE(why.find("Disk full"), std::string::npos) << why;
+    EXPECT_EQ(Get(Db()), Data(70000));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root + "/db"), fs::directory_iterator()), 1);
+  }
 }
 
 }  // namespace

@@ -101,6 +101,51 @@ TEST_F(BusyFileTest, WrittenStampReadsBackAsFresh) {
   EXPECT_FALSE(platform::files::Exists(core::BusyFilePath()));
 }
 
+// A link planted where the busy stamp goes is replaced, not written through.
+TEST_F(BusyFileTest, TheStampNeverGoesThroughALink) {
+  const std::string outside = dir.path().toStdString() + "/outside";
+  core::G().WorkDir = dir.path().toStdString() + "/work";
+  ASSERT_EQ(core::PrepareWorkDir(core::G().WorkDir), "");
+  ASSERT_EQ(platform::files::AtomicReplace(outside, "someone's file"), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), core::BusyFilePath().c_str()), 0);
+  ASSERT_TRUE(core::AcquireWorkDirLock(core::G().WorkDir));
+  EXPECT_EQ(core::WriteBusyFile(), 0);
+  core::ReleaseWorkDirLock();
+  std::string bytes;
+  ASSERT_EQ(platform::files::ReadAll(outside, bytes), 0);
+  EXPECT_EQ(bytes, "someone's file");
+  struct stat st {};
+  ASSERT_EQ(::lstat(core::BusyFilePath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(core::IsSecondCopyRunning(), 1);
+}
+
+// A work folder others could reach into may hold anything they put there:
+// it is closed and emptied. One of ours keeps what is in it.
+TEST(WorkDir, AFolderOpenToOthersIsClosedAndEmptied) {
+  QTemporaryDir base;
+  const std::string w = base.path().toStdString() + "/work";
+  const std::string outside = base.path().toStdString() + "/outside";
+  ASSERT_EQ(platform::files::AtomicReplace(outside, "x"), 0);
+  for (mode_t mode : {0700, 0777, 0750, 0701}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(core::PrepareWorkDir(w), "");
+    ASSERT_EQ(platform::files::AtomicReplace(w + "/GRV.TXT", "g"), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (w + "/BusyBusyBusy").c_str()), 0);
+    ASSERT_EQ(::mkdir((w + "/sub").c_str(), 0777), 0);
+    ASSERT_EQ(platform::files::AtomicReplace(w + "/sub/.hidden", "h"), 0);
+    ASSERT_EQ(::chmod(w.c_str(), mode), 0);
+    EXPECT_EQ(core::PrepareWorkDir(w), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(w.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(platform::files::IsFile(w + "/GRV.TXT"), mode == 0700);
+    EXPECT_EQ(platform::files::IsDirectory(w + "/sub"), mode == 0700);
+    EXPECT_TRUE(platform::files::IsFile(outside));
+    std::filesystem::remove_all(w);
+  }
+}
+
 TEST(WorkDir, RefusesLinksAndFiles) {
   QTemporaryDir base;
   const std::string b = base.path().toStdString();

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "platform/text.h"
@@ -213,6 +215,127 @@ TEST_F(FilesTest, UnwritableFolderKeepsTheOldFile) {
   EXPECT_EQ(Get("locked/db.cmf"), "old contents");
   fs::permissions(P("locked"), fs::perms::owner_all);
   EXPECT_EQ(pf::ListDir(P("locked")), std::vector<std::string>{"db.cmf"});
+}
+
+// Names in the folder, hidden ones included.
+std::set<std::string> AllNames(const std::string& dir) {
+  std::set<std::string> s;
+  for (auto& e : fs::directory_iterator(dir)) s.insert(e.path().filename().string());
+  return s;
+}
+
+// The failures a folder, a full disk or a failing disk give, planted at each
+// step of a replacement: they bind the super-user too. The old file stays
+// byte for byte and no aside file is left.
+TEST_F(FilesTest, AReplacementFailingAtAnyStepKeepsTheOldFile) {
+  struct Case {
+    pf::FaultStep step;
+    int nth;
+    int error;
+    int expected;
+  };
+  const Case cases[] = {
+      {pf::FaultStep::Write, 1, ENOSPC, pf::kDiskFull},
+      {pf::FaultStep::Write, 3, EIO, pf::kDeviceIO},  // the copy in the middle
+      {pf::FaultStep::Flush, 1, EIO, pf::kDeviceIO},
+      {pf::FaultStep::Rename, 1, EACCES, pf::kPermissionDenied},  // what a locked folder gives
+  };
+  const std::string old("old\0contents\r\n", 14);
+  Put("db.cmf", old);
+  Put("src.bin", std::string(100000, 's'));
+  const std::set<std::string> before = AllNames(dir);
+  // Writers: the whole-file calls, and a replacement in three writes.
+  const std::vector<std::pair<const char*, std::function<int()>>> writers = {
+      {"AtomicReplace", [&] { return pf::AtomicReplace(P("db.cmf"), "new"); }},
+      {"WriteLines", [&] { return pf::WriteLines(P("db.cmf"), {"new"}); }},
+      {"CopyFile", [&] { return pf::CopyFile(P("src.bin"), P("db.cmf")); }},
+      {"ReplacingFile", [&] {
+         pf::ReplacingFile f;
+         std::int64_t copied = 0;
+         bool sourceFailed = false;
+         const int src = ::open(P("src.bin").c_str(), O_RDONLY);
+         int err = f.Open(P("db.cmf"));
+         if (!err) err = f.Write("head", 4);
+         if (!err) err = f.CopyFrom(src, copied, sourceFailed);
+         if (!err) err = f.WriteAt(0, "HEAD", 4);
+         if (!err) err = f.Commit();
+         ::close(src);
+         return err;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [name, write] : writers) {
+      if (c.nth > 1 && std::string(name) != "ReplacingFile") continue;  // one write only
+      SCOPED_TRACE(std::string(name) + " step " + std::to_string(int(c.step)) + " #" + std::to_string(c.nth));
+      pf::FailStep(c.step, c.nth, c.error, P("db.cmf"));
+      EXPECT_EQ(write(), c.expected);
+      pf::ClearFailures();
+      EXPECT_EQ(Get("db.cmf"), old);
+      EXPECT_EQ(AllNames(dir), before);
+    }
+  }
+  // A failure planned for another file leaves this one alone; unplanned,
+  // the same replacement goes through.
+  pf::FailStep(pf::FaultStep::Rename, 1, EIO, P("other.cmf"));
+  EXPECT_EQ(pf::AtomicReplace(P("db.cmf"), "new"), 0);
+  pf::ClearFailures();
+  EXPECT_EQ(Get("db.cmf"), "new");
+}
+
+// Aside files a killed program left are removed by their exact name only,
+// never one a replacement is writing now.
+TEST_F(FilesTest, StaleAsideFilesGoByTheirExactName) {
+  Put("db.cmf", "db");
+  for (const char* n : {".db.cmf.tmpAb3xYz", ".db.cmf.tmpQQQQQQ", ".other.cmf.tmp123456",  // asides
+                        ".db.cmf.tmpAb3xY", ".db.cmf.tmpAb3xYz1", ".db.cmf.backup", "db.cmf.tmpAb3xYz",
+                        ".DB.CMF.tmpAb3xYz", ".db.cmf.tmp_b3xYz"})                              // not
+    Put(n, "x");
+  ASSERT_EQ(::symlink(P("db.cmf").c_str(), P(".db.cmf.tmpLinked").c_str()), 0);
+  pf::ReplacingFile live;
+  ASSERT_EQ(live.Open(P("db.cmf")), 0);
+  ASSERT_EQ(live.Write("new", 3), 0);
+  std::set<std::string> liveAside;
+  for (const std::string& n : AllNames(dir))
+    if (n.rfind(".db.cmf.tmp", 0) == 0 && n.size() == 17 && Get(n) == "new") liveAside.insert(n);
+  ASSERT_EQ(liveAside.size(), 1u);
+
+  EXPECT_EQ(pf::RemoveStaleAsides(P("DB.cmf")), 2);  // the file as a write finds it
+  std::set<std::string> left = AllNames(dir);
+  EXPECT_FALSE(left.count(".db.cmf.tmpAb3xYz"));
+  EXPECT_FALSE(left.count(".db.cmf.tmpQQQQQQ"));
+  for (const char* n : {".other.cmf.tmp123456", ".db.cmf.tmpAb3xY", ".db.cmf.tmpAb3xYz1", ".db.cmf.backup",
+                        "db.cmf.tmpAb3xYz", ".DB.CMF.tmpAb3xYz", ".db.cmf.tmp_b3xYz", ".db.cmf.tmpLinked"})
+    EXPECT_TRUE(left.count(n)) << n;
+  EXPECT_TRUE(left.count(*liveAside.begin()));
+  EXPECT_EQ(pf::RemoveStaleAsidesIn(dir), 2);  // every name: .other.cmf's and .DB.CMF's
+  EXPECT_EQ(live.Commit(), 0);
+  EXPECT_EQ(Get("db.cmf"), "new");
+  EXPECT_FALSE(fs::exists(P(*liveAside.begin())));
+}
+
+// In the private folder a link is replaced, never written through; elsewhere
+// a write goes through it and keeps it.
+TEST_F(FilesTest, ThePrivateFolderIsNeverWrittenThroughALink) {
+  fs::create_directory(P("work"));
+  Put("outside", "keep me");
+  for (const char* n : {"work/busy", "work/copy", "work/log"})
+    ASSERT_EQ(::symlink(P("outside").c_str(), P(n).c_str()), 0);
+  Put("src", "copied");
+  pf::SetPrivateFolder(P("work/."));  // any spelling of the folder
+  EXPECT_EQ(pf::AtomicReplace(P("work/busy"), "stamp"), 0);
+  EXPECT_EQ(pf::CopyFile(P("src"), P("work/copy")), 0);
+  EXPECT_EQ(pf::CanReplace(P("work/log")), 0);
+  EXPECT_NE(pf::AppendLines(P("work/log"), {"line"}), 0);
+  pf::SetPrivateFolder("");
+  EXPECT_EQ(Get("outside"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(P("work/busy")));
+  EXPECT_EQ(Get("work/busy"), "stamp");
+  EXPECT_EQ(Get("work/copy"), "copied");
+  EXPECT_TRUE(fs::is_symlink(P("work/log")));
+
+  EXPECT_EQ(pf::AtomicReplace(P("work/log"), "through"), 0);
+  EXPECT_TRUE(fs::is_symlink(P("work/log")));
+  EXPECT_EQ(Get("outside"), "through");
 }
 
 TEST_F(FilesTest, ReplacingAFolderOrWritingIntoNoFolderFails) {
