@@ -303,6 +303,43 @@ TEST_F(StrucModelTest, AttributeItemsReadRotationLevelsAndMask) {
   }
 }
 
+// An item keeps at most 99 characters: one too long for its fields (too few
+// "." in them) is read as no item at all, and a long tail after a whole
+// item changes nothing.
+TEST_F(StrucModelTest, ItemsTooLongForTheirFieldsReadAsAbsent) {
+  struct Case {
+    std::string attr;
+    double angle;  // as GetRotation leaves it, from -1
+    float cx, cy;
+    int32_t levels;
+  };
+  const Case cases[] = {
+      {"ROT.30.120.48", 30, 120, 48, 0},
+      {"ROT." + std::string(93, '0'), 0, 0, 0, 0},  // the last fields fit
+      {"ROT." + std::string(94, '0'), -1, -1, -1, 0},
+      {"ROT." + std::string(95, '0'), -1, -1, -1, 0},
+      {"ROT.45.1.2" + std::string(200, 'x'), 45, 1, 2, 0},
+      {"LVLS.2.3", -1, -1, -1, 23},
+      {"LVLS." + std::string(93, '1'), -1, -1, -1, 99999},  // fits; a wild level is capped
+      {"LVLS." + std::string(94, '1'), -1, -1, -1, 0},
+      {"LVLS.1.2" + std::string(200, 'x'), -1, -1, -1, 12},
+  };
+  std::vector<int32_t> rows;
+  for (const Case& c : cases) rows.push_back(S().AddLot(std::to_string(rows.size()), 0, 0, c.attr));
+  S().Build();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.attr.substr(0, 12) + "... (" + std::to_string(c.attr.size()) + " characters)");
+    double angle = -1;
+    float cx = -1, cy = -1;
+    EXPECT_EQ(core::GetRotation(rows[i], angle, cx, cy), c.angle == -1 ? 0 : c.angle);
+    EXPECT_EQ(angle, c.angle);
+    EXPECT_EQ(std::make_pair(cx, cy), std::make_pair(c.cx, c.cy));
+    EXPECT_EQ(core::GetLotLevels(rows[i]), c.levels);
+    EXPECT_EQ(G().StrucRcds[rows[i]].Levels, c.levels);
+  }
+}
+
 TEST_F(StrucModelTest, AskLotIdMakesTheLotCurrentOrListsSimilarIds) {
   const int32_t blk = S().Add("BLK", "1", 0);
   const int32_t a05 = S().AddLot("A05", blk, 0);
