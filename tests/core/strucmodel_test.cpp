@@ -9,6 +9,7 @@
 #include "core/strucmodel.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
+#include "support/damaged_struc_fixture.h"
 #include "support/struc_fixture.h"
 
 namespace {
@@ -204,7 +205,13 @@ TEST_F(StrucModelTest, NoFirstLotEndsTheProgramEvenOnACycle) {
   const int32_t cem3 = S().Add("CEM", "3", S().map);
   const int32_t txt = S().Add("TXT", "loop", cem3);
   S().Cell(txt, G().StrucCols.NextSib) = std::to_string(txt);
-  S().Build();
+  {
+    // Both damaged chains are named in one message.
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(std::to_string(sec3) + ", " + std::to_string(txt), platform::MsgResult::OK);
+    S().Build();
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
   for (int32_t start : {cem, cem2, cem3, 0}) {
     platform::ScriptedPromptsScope prompts;
     prompts->ExpectMessage("!!! NO FIRST LOT FOUND - CHECK CONFIG !!!", platform::MsgResult::OK);
@@ -367,6 +374,27 @@ TEST_F(StrucModelTest, AskLotIdMakesTheLotCurrentOrListsSimilarIds) {
   EXPECT_EQ(core::AskLotId(), 0);
   EXPECT_EQ(G().CurLot, a05);
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// --- damaged tables as a database holds them -----------------------------------
+
+// The reproducers open: a damaged member chain is reported once, a sound
+// table not at all, and the model serves its first lot either way.
+TEST(DamagedStrucOpen, OneMessageAtMostAndTheFirstLotFound) {
+  for (const damaged_struc::Reproducer& r : damaged_struc::Reproducers()) {
+    SCOPED_TRACE(r.name);
+    for (bool damaged : {true, false}) {
+      G().reset();
+      damaged_struc::StrucFolder folder;
+      platform::ScriptedPromptsScope prompts;
+      if (damaged && r.message) prompts->ExpectMessage(r.message, platform::MsgResult::OK);
+      folder.Open(damaged ? r.damaged : r.mended);
+      EXPECT_TRUE(prompts->AllAnswered());
+      EXPECT_EQ(core::FindFirstLot(core::FindStrucRcd("1", "CEM")), damaged_struc::kLot);
+      EXPECT_EQ(G().StrucRcds[damaged_struc::kLot].Levels, 0);
+      G().reset();
+    }
+  }
 }
 
 }  // namespace
