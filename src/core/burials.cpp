@@ -26,6 +26,14 @@ int32_t TakeNode() {
 
 bool IsLotRow(int32_t lot) { return lot > 0 && static_cast<size_t>(lot) < G().StrucRcds.size(); }
 
+// Whether a list walk may step onto the node after the steps taken: a node
+// that exists, and fewer steps than there are nodes, so that even a list
+// damaged into a loop ends the walk.
+bool Walkable(int32_t node, size_t steps) {
+  const size_t n = G().BurialNodes.size();
+  return node > 0 && static_cast<size_t>(node) < n && steps < n;
+}
+
 // The LOT a lot cell names; 0 for a blank cell or one that names no lot.
 int32_t LotNamed(const std::string& cell) {
   // A blank id would find the first lot of the map: a grave without a lot
@@ -85,10 +93,13 @@ int32_t LinkBurial(const TableGrid& grid, int32_t row) {
   if (lot == 0) return 0;
   auto& s = G();
   int32_t prev = 0, cur = s.StrucRcds[lot].FirstBurial;
-  while (cur > 0 && s.BurialNodes[cur].GraveRow < row) {
+  size_t steps = 0;
+  while (Walkable(cur, steps) && s.BurialNodes[cur].GraveRow < row) {
     prev = cur;
     cur = s.BurialNodes[cur].NextNode;
+    ++steps;
   }
+  if (!Walkable(cur, steps)) cur = 0;  // the end of the list, or where a damaged one is cut
   if (cur > 0 && s.BurialNodes[cur].GraveRow == row) return lot;  // linked already
   const int32_t n = TakeNode();
   s.BurialNodes[n] = BurialNode{row, cur};
@@ -104,11 +115,13 @@ void UnlinkBurial(const TableGrid& grid, int32_t row) {
   if (lot == 0) return;
   auto& s = G();
   int32_t prev = 0, cur = s.StrucRcds[lot].FirstBurial;
-  while (cur > 0 && s.BurialNodes[cur].GraveRow != row) {
+  size_t steps = 0;
+  while (Walkable(cur, steps) && s.BurialNodes[cur].GraveRow != row) {
     prev = cur;
     cur = s.BurialNodes[cur].NextNode;
+    ++steps;
   }
-  if (cur <= 0) return;
+  if (!Walkable(cur, steps)) return;
   if (prev)
     s.BurialNodes[prev].NextNode = s.BurialNodes[cur].NextNode;
   else

@@ -29,9 +29,11 @@ const std::string& ArrayText(const std::vector<std::string>& v, int32_t row) {
 }
 
 // The fields of an attribute item from its position: at most 99 characters
-// of the text with "..." appended, split at ".", so the first three fields
-// after the item's name always exist.
-std::vector<std::string> ItemFields(const std::string& attr, size_t pos) {
+// of the text with "..." appended, split at ".". The appended dots give a
+// short item its missing fields, but a long item with too few "." loses
+// them to the 99-character cut: an item with fewer than `needed` fields
+// (its name included) gives no fields, and the reader takes it as absent.
+std::vector<std::string> ItemFields(const std::string& attr, size_t pos, size_t needed) {
   const std::string t = (attr + "...").substr(pos, 99);
   std::vector<std::string> out;
   size_t start = 0;
@@ -41,6 +43,7 @@ std::vector<std::string> ItemFields(const std::string& attr, size_t pos) {
     if (p == std::string::npos) break;
     start = p + 1;
   }
+  if (out.size() < needed) out.clear();
   return out;
 }
 
@@ -79,7 +82,8 @@ double GetRotation(int32_t row, double& rotationAngle, float& centerX, float& ce
   const std::string& attr = ArrayText(G().StrucAttrs, row);
   const size_t pos = FindRotationItem(attr);
   if (pos == std::string::npos) return 0;
-  const std::vector<std::string> f = ItemFields(attr, pos);
+  const std::vector<std::string> f = ItemFields(attr, pos, 4);
+  if (f.empty()) return 0;
   rotationAngle = Val(f[1]);
   centerX = static_cast<float>(Val(f[2]));
   centerY = static_cast<float>(Val(f[3]));
@@ -91,7 +95,8 @@ int32_t GetLotLevels(int32_t row) {
   const std::string& attr = ArrayText(G().StrucAttrs, row);
   const size_t pos = attr.find("LVLS.");
   if (pos == std::string::npos) return 0;
-  const std::vector<std::string> f = ItemFields(attr, pos);
+  const std::vector<std::string> f = ItemFields(attr, pos, 3);
+  if (f.empty()) return 0;
   // A stack holds at most nine levels; a wild number must not overflow.
   const double v = std::clamp(std::nearbyint(Val(f[1]) * 10 + Val(f[2])), -99999.0, 99999.0);
   return static_cast<int32_t>(v);

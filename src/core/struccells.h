@@ -33,12 +33,15 @@ size_t FindRotationItem(const std::string& attr);
 
 // The rotation of a record: the item "ROT." angle "." x "." y of its
 // attribute (FindRotationItem). Found: sets the angle and centre given and
-// returns the angle; not found: returns 0 and leaves them as they are. The
-// drawing passes its RotationAngle and RotationCenter.
+// returns the angle; not found: returns 0 and leaves them as they are. An
+// item too long for its fields (fewer than three "." in its first 99
+// characters, "..." appended) counts as not found. The drawing passes its
+// RotationAngle and RotationCenter.
 double GetRotation(int32_t row, double& rotationAngle, float& centerX, float& centerY);
 
 // The level code of a LOT: "LVLS." j "." n (case-sensitive) gives j * 10 + n;
-// 0 for anything else.
+// 0 for anything else, an item too long for its fields (fewer than two
+// "." in its first 99 characters, "..." appended) included.
 int32_t GetLotLevels(int32_t row);
 
 // CurLevel = code / 10 (rounded down), CurLevelCount = code mod 10; returns CurLevel.

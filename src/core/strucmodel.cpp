@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/numbers.h"
 #include "core/state.h"
@@ -75,6 +76,44 @@ void RewriteRotation(std::string& attr) {
   }
 }
 
+// Rows that the member chains reach more than once: a chain that leads
+// back into itself, or one that runs into another owner's chain. A drawing
+// shows each row once (render::StrucVisitScope), so these are the rows it
+// leaves out somewhere. A lot's first member is its lot type, which every lot
+// of that type shares: lots are no owners here. A chain stops at its first
+// row reached before, so the check is one pass over the table.
+std::vector<int32_t> RowsInTwoChains() {
+  const auto& s = G();
+  const auto& rcds = s.StrucRcds;
+  std::vector<uint8_t> reached(rcds.size(), 0);
+  std::vector<int32_t> rows;
+  for (size_t r = kFirstRecordRow; r < rcds.size(); ++r) {
+    if (s.StrucTypes[r] == "LOT") continue;
+    for (int32_t m = Safe(rcds[r].FirstMbr); m > 0; m = Safe(rcds[size_t(m)].NextSib)) {
+      if (reached[size_t(m)]) {
+        rows.push_back(m);
+        break;
+      }
+      reached[size_t(m)] = 1;
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+// One message for the whole table, naming the first rows.
+void ReportDamagedChains(const std::vector<int32_t>& rows) {
+  if (rows.empty()) return;
+  constexpr size_t kNamed = 10;
+  std::string list;
+  for (size_t i = 0; i < rows.size() && i < kNamed; ++i) list += (i ? ", " : "") + std::to_string(rows[i]);
+  if (rows.size() > kNamed) list += " and " + std::to_string(rows.size() - kNamed) + " more";
+  platform::MsgBox(platform::CrLines({"!!! MAP STRUCTURE DAMAGED !!!", "",
+                                      "Struc rows reached by more than one member chain: " + list,
+                                      "The map shows each of them once. Compile the map again to mend it."}));
+}
+
 }  // namespace
 
 void OpenStrucTable() {
@@ -135,6 +174,7 @@ void BuildStrucArrays() {
     RewriteRotation(s.StrucAttrs[r]);
   }
   IndexStrucIds();
+  ReportDamagedChains(RowsInTwoChains());
 }
 
 // The short-id rule folded into the index: a query q that does not start

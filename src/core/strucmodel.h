@@ -19,7 +19,9 @@ void OpenStrucTable();
 
 // Rebuilds the arrays from StrucGrid (every FirstBurial and SearchBits 0),
 // SectionCount, IdxRcd, CurCem (the last CEM), LotNumberLength (the last
-// CEM's mask) and the id index.
+// CEM's mask) and the id index. Rows that the member chains reach more than
+// once (a chain damaged into a loop, or two owners' chains joined) are named
+// in one message "!!! MAP STRUCTURE DAMAGED !!!"; the map still opens.
 void BuildStrucArrays();
 
 // The first row, in row order, of the type (any case, trimmed) whose id

@@ -24,11 +24,14 @@
 namespace render {
 namespace {
 
-// A structure damaged into a loop (a header whose member is its own owner)
-// must not recurse without end; real maps nest a handful of levels.
+// A structure damaged into a long chain of first members must not recurse
+// past the stack (a loop already ends at the visit marks); real maps nest a
+// handful of levels.
 constexpr int kMaxDepth = 64;
 int g_depth = 0;
 bool g_drawing = false;  // a DrawMap is under way
+
+void DrawReachedRecord(int32_t record, float x, float y, const std::string& mode);
 
 struct DepthGuard {
   DepthGuard() { ++g_depth; }
@@ -114,10 +117,33 @@ bool RecordInView(float x, float y, float w, float h) {
   return minX <= rr + 1 && minY <= bt + 1 && maxX >= l - 1 && maxY >= tp - 1;
 }
 
+StrucVisitScope::StrucVisitScope() {
+  RenderState& r = R();
+  if (r.StrucVisitDepth++ == 0) r.StrucVisited.assign(core::G().StrucRcds.size(), 0);
+}
+
+StrucVisitScope::~StrucVisitScope() { --R().StrucVisitDepth; }
+
+bool FirstVisit(int32_t row) {
+  std::vector<uint8_t>& v = R().StrucVisited;
+  // The arrays may have been rebuilt during a yield of the drawing.
+  if (row <= 0 || size_t(row) >= v.size() || size_t(row) >= core::G().StrucRcds.size() || v[size_t(row)])
+    return false;
+  v[size_t(row)] = 1;
+  return true;
+}
+
 void DrawRecord(int32_t record, float x, float y, const std::string& mode) {
+  StrucVisitScope visits;
+  if (FirstVisit(record)) DrawReachedRecord(record, x, y, mode);
+}
+
+namespace {
+
+void DrawReachedRecord(int32_t record, float x, float y, const std::string& mode) {
   const core::CoreState& g = core::G();
   RenderState& r = R();
-  if (record <= 0 || size_t(record) >= g.StrucRcds.size() || g_depth >= kMaxDepth) return;
+  if (g_depth >= kMaxDepth) return;
   DepthGuard depth;
   const core::StrucRcd rc = g.StrucRcds[record];
   const std::string type = Cell(g.StrucTypes, record);
@@ -172,16 +198,19 @@ void DrawRecord(int32_t record, float x, float y, const std::string& mode) {
   }
 
   if (members) {
+    // Each step reaches a row not reached before, so the chain ends within
+    // one pass over the table even when it loops.
     const auto& rcds = g.StrucRcds;
-    size_t steps = 0;
-    for (int32_t m = rc.FirstMbr; m > 0 && size_t(m) < rcds.size() && steps < rcds.size(); ++steps) {
-      const int32_t next = rcds[m].NextSib;
-      DrawRecord(m, x + rcds[m].Xcoord, y + rcds[m].Ycoord, "");
-      m = next;
+    for (int32_t m = rc.FirstMbr; FirstVisit(m);) {
+      const core::StrucRcd member = rcds[size_t(m)];
+      DrawReachedRecord(m, x + member.Xcoord, y + member.Ycoord, "");
+      m = member.NextSib;
     }
     if (type == "BLK") DrawBlockMarkers(record, x, y);
   }
   PopRotation();
 }
+
+}  // namespace
 
 }  // namespace render

@@ -25,8 +25,31 @@ void DrawMap(platform::Surface& target, float x1, float y1, float x2, float y2, 
              const std::string& detailLevel, const std::string& options);
 
 // Draws one record and its members with its top-left corner at (x, y). mode
-// "TOPLEVEL" (any case) starts a drawing unturned; members get "".
+// "TOPLEVEL" (any case) starts a drawing unturned; members get "". A record
+// already reached in the drawing under way (StrucVisitScope) is not drawn
+// again, and a member chain ends at a row reached before.
 void DrawRecord(int32_t record, float x, float y, const std::string& mode);
+
+// The structure rows one drawing has reached: each row is drawn, or read as
+// a member, at most once per drawing, so a table damaged into a loop of
+// member and sibling links costs at most one pass over its rows. In a sound
+// table each row is the member of one owner and each chain is walked once
+// per drawing, so the marks take nothing away from it. DrawRecord holds a
+// scope for the record and everything drawn inside it, and the member walks
+// of the renderers open their own, so each also works alone. Scopes nest;
+// the outermost starts with no row reached.
+class StrucVisitScope {
+ public:
+  StrucVisitScope();
+  ~StrucVisitScope();
+  StrucVisitScope(const StrucVisitScope&) = delete;
+  StrucVisitScope& operator=(const StrucVisitScope&) = delete;
+};
+
+// Inside a StrucVisitScope: marks the row reached and returns true when it
+// had not been reached yet; false for a row reached before and for row 0 or
+// a row outside the structure arrays.
+bool FirstVisit(int32_t row);
 
 // Whether a record at (x, y) of the given size, turned by the rotation in
 // force, reaches into the target's scale window widened by one map unit.

@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "render/cells.h"
 #include "render/dimensions.h"
+#include "render/drawmap.h"
 #include "render/records.h"
 #include "render/rotation.h"
 #include "render/shapes.h"
@@ -24,18 +25,16 @@ const char* const kWhiteBoxCemetery = "";
 
 namespace {
 
-// The members of a record in chain order. A damaged chain that loops ends
-// after as many steps as the table has rows.
+// The members of a record in chain order. The chain ends at a row the
+// drawing has reached before (StrucVisitScope), so a damaged chain costs at
+// most one pass over the table.
 template <class F>
 void ForEachMember(int32_t record, F&& f) {
   const auto& rcds = core::G().StrucRcds;
   const core::StrucRcd* rc = Rcd(record);
   if (!rc) return;
-  size_t steps = 0;
-  for (int32_t m = rc->FirstMbr; m > 0 && size_t(m) < rcds.size() && steps < rcds.size(); ++steps) {
-    f(m, rcds[m]);
-    m = rcds[m].NextSib;
-  }
+  StrucVisitScope visits;
+  for (int32_t m = rc->FirstMbr; FirstVisit(m); m = rcds[size_t(m)].NextSib) f(m, rcds[size_t(m)]);
 }
 
 unsigned SelectionFill() {

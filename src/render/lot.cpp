@@ -300,7 +300,7 @@ void DrawGraveNames(int32_t lot, float x, float y, int32_t k) {
 
 void DrawBurialLine(float x, float y, int32_t row) {
   platform::Surface* t = R().DrawTarget;
-  core::CoreState& g = core::G();
+  const core::CoreState& g = core::G();
   if (!t || !g.GrvGrid) return;
   const float C = float(g.LotGraveGrid.CellWidth), L = float(g.GraveNameLineHeight);
   const auto& c = g.GrvCols;
@@ -328,7 +328,11 @@ void DrawBurialLine(float x, float y, int32_t row) {
   }
   if (!R().PrintColors) {
     const std::string& burialId = GrvCell(row, c.BurialId);
-    if (!burialId.empty() && CollectDrawingPicSet("OBT" + burialId, g.BurialPicSet) > 0) t->SetForeColor(kRed);
+    // Only the count matters here. BurialPicSet is the set of the record
+    // being edited, which a drawing between preparing the edit and applying
+    // it must leave alone.
+    std::vector<std::string> pictures;
+    if (!burialId.empty() && CollectDrawingPicSet("OBT" + burialId, pictures) > 0) t->SetForeColor(kRed);
   }
   DrawRotatedText(x, y + L - std::min(float(t->TextHeight(text)), L), text, "");
   if (year) {

@@ -116,6 +116,10 @@ struct RenderState {
   bool ShowSelection = false;  // "SEL"
   bool DimensionMode = false;  // "DIM": nothing culled, dimensions drawn
   int32_t DrawTopRecord = 0;
+  // The structure rows the drawing under way has reached, by row, while a
+  // StrucVisitScope is open (render/drawmap.h); open scopes.
+  std::vector<uint8_t> StrucVisited;
+  int StrucVisitDepth = 0;
   // The attribute being read: its items, the fields of one item.
   std::vector<std::string> AttrItems;
   std::vector<std::string> AttrFields;

@@ -100,6 +100,26 @@ TEST_F(BurialsTest, LinkKeepsRowOrderAndUnlinkFreesTheNodeForReuse) {
   EXPECT_EQ(BurialRows(lotB).size(), 26u);
 }
 
+// A list damaged into a loop, or a link past the nodes, ends a walk: the
+// unlink of a row it does not hold and the link of a new row return.
+TEST_F(BurialsTest, WalksOverADamagedListEnd) {
+  const int32_t a = grv->Add("A01", "1"), b = grv->Add("A01", "2");
+  core::BuildBurialLists(Grv());
+  const int32_t head = G().StrucRcds[lotA].FirstBurial;
+  G().BurialNodes[size_t(G().BurialNodes[size_t(head)].NextNode)].NextNode = head;  // b leads back to a
+  const int32_t late = grv->Add("A01", "3"), stray = grv->Add("B1", "1");
+  Grv().TextMatrix(stray, G().GrvCols.Lot) = "A01";
+  core::UnlinkBurial(Grv(), stray);
+  EXPECT_EQ(core::LinkBurial(Grv(), late), lotA);
+  EXPECT_EQ(BurialRows(lotA), (Rows{a, b, late}));  // the loop is cut where the new row goes
+
+  G().StrucRcds[lotB].FirstBurial = 1000;  // past the nodes
+  Grv().TextMatrix(stray, G().GrvCols.Lot) = "B1";
+  core::UnlinkBurial(Grv(), stray);
+  EXPECT_EQ(core::LinkBurial(Grv(), stray), lotB);
+  EXPECT_EQ(BurialRows(lotB), (Rows{stray}));
+}
+
 TEST_F(BurialsTest, FindBurialIdIsExact) {
   grv->Add("A01", "1", "b-100");
   const int32_t r = grv->Add("A01", "2", "B-100");

@@ -9,6 +9,7 @@
 #include "core/strucmodel.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
+#include "support/damaged_struc_fixture.h"
 #include "support/struc_fixture.h"
 
 namespace {
@@ -204,7 +205,13 @@ TEST_F(StrucModelTest, NoFirstLotEndsTheProgramEvenOnACycle) {
   const int32_t cem3 = S().Add("CEM", "3", S().map);
   const int32_t txt = S().Add("TXT", "loop", cem3);
   S().Cell(txt, G().StrucCols.NextSib) = std::to_string(txt);
-  S().Build();
+  {
+    // Both damaged chains are named in one message.
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(std::to_string(sec3) + ", " + std::to_string(txt), platform::MsgResult::OK);
+    S().Build();
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
   for (int32_t start : {cem, cem2, cem3, 0}) {
     platform::ScriptedPromptsScope prompts;
     prompts->ExpectMessage("!!! NO FIRST LOT FOUND - CHECK CONFIG !!!", platform::MsgResult::OK);
@@ -303,6 +310,43 @@ TEST_F(StrucModelTest, AttributeItemsReadRotationLevelsAndMask) {
   }
 }
 
+// An item keeps at most 99 characters: one too long for its fields (too few
+// "." in them) is read as no item at all, and a long tail after a whole
+// item changes nothing.
+TEST_F(StrucModelTest, ItemsTooLongForTheirFieldsReadAsAbsent) {
+  struct Case {
+    std::string attr;
+    double angle;  // as GetRotation leaves it, from -1
+    float cx, cy;
+    int32_t levels;
+  };
+  const Case cases[] = {
+      {"ROT.30.120.48", 30, 120, 48, 0},
+      {"ROT." + std::string(93, '0'), 0, 0, 0, 0},  // the last fields fit
+      {"ROT." + std::string(94, '0'), -1, -1, -1, 0},
+      {"ROT." + std::string(95, '0'), -1, -1, -1, 0},
+      {"ROT.45.1.2" + std::string(200, 'x'), 45, 1, 2, 0},
+      {"LVLS.2.3", -1, -1, -1, 23},
+      {"LVLS." + std::string(93, '1'), -1, -1, -1, 99999},  // fits; a wild level is capped
+      {"LVLS." + std::string(94, '1'), -1, -1, -1, 0},
+      {"LVLS.1.2" + std::string(200, 'x'), -1, -1, -1, 12},
+  };
+  std::vector<int32_t> rows;
+  for (const Case& c : cases) rows.push_back(S().AddLot(std::to_string(rows.size()), 0, 0, c.attr));
+  S().Build();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.attr.substr(0, 12) + "... (" + std::to_string(c.attr.size()) + " characters)");
+    double angle = -1;
+    float cx = -1, cy = -1;
+    EXPECT_EQ(core::GetRotation(rows[i], angle, cx, cy), c.angle == -1 ? 0 : c.angle);
+    EXPECT_EQ(angle, c.angle);
+    EXPECT_EQ(std::make_pair(cx, cy), std::make_pair(c.cx, c.cy));
+    EXPECT_EQ(core::GetLotLevels(rows[i]), c.levels);
+    EXPECT_EQ(G().StrucRcds[rows[i]].Levels, c.levels);
+  }
+}
+
 TEST_F(StrucModelTest, AskLotIdMakesTheLotCurrentOrListsSimilarIds) {
   const int32_t blk = S().Add("BLK", "1", 0);
   const int32_t a05 = S().AddLot("A05", blk, 0);
@@ -330,6 +374,27 @@ TEST_F(StrucModelTest, AskLotIdMakesTheLotCurrentOrListsSimilarIds) {
   EXPECT_EQ(core::AskLotId(), 0);
   EXPECT_EQ(G().CurLot, a05);
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// --- damaged tables as a database holds them -----------------------------------
+
+// The reproducers open: a damaged member chain is reported once, a sound
+// table not at all, and the model serves its first lot either way.
+TEST(DamagedStrucOpen, OneMessageAtMostAndTheFirstLotFound) {
+  for (const damaged_struc::Reproducer& r : damaged_struc::Reproducers()) {
+    SCOPED_TRACE(r.name);
+    for (bool damaged : {true, false}) {
+      G().reset();
+      damaged_struc::StrucFolder folder;
+      platform::ScriptedPromptsScope prompts;
+      if (damaged && r.message) prompts->ExpectMessage(r.message, platform::MsgResult::OK);
+      folder.Open(damaged ? r.damaged : r.mended);
+      EXPECT_TRUE(prompts->AllAnswered());
+      EXPECT_EQ(core::FindFirstLot(core::FindStrucRcd("1", "CEM")), damaged_struc::kLot);
+      EXPECT_EQ(G().StrucRcds[damaged_struc::kLot].Levels, 0);
+      G().reset();
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "core/distance.h"
@@ -12,6 +13,7 @@
 #include "render/dimensions.h"
 #include "render/labels.h"
 #include "render/state.h"
+#include "support/damaged_struc_fixture.h"
 #include "support/struc_fixture.h"
 
 using platform::ImageSurface;
@@ -357,6 +359,59 @@ TEST_F(DrawMapTest, SizeDimensionsAndTurnedBlockSizes) {
   RecordingSurface r3(1000, 1000);
   render::DrawMap(r3, 0, 0, 1000, 1000, s_->map, "blk", "dim");
   EXPECT_EQ(Texts(r3).size(), 3u);
+}
+
+// --- damaged tables as a database holds them -----------------------------------
+
+// Every call a drawing made, as text.
+std::vector<std::string> Trace(const RecordingSurface& rec) {
+  std::vector<std::string> out;
+  for (const auto& c : rec.Calls()) {
+    std::string t = c.op + " " + c.text;
+    for (double a : c.args) t += " " + std::to_string(a);
+    t += " c" + std::to_string(c.color) + " f" + std::to_string(c.fillColor) + "/" + std::to_string(c.fillStyle) +
+         " w" + std::to_string(c.drawWidth) + " s" + std::to_string(c.fontSize) + " a" + std::to_string(c.textAngle);
+    out.push_back(t);
+  }
+  return out;
+}
+
+// A damaged table draws, at every level, what its mended form draws: each
+// record once, in no more time than one pass over the table takes (the
+// member cycle took over ten seconds a drawing before).
+TEST(DamagedStrucDraw, EveryLevelDrawsTheMendedTable) {
+  const char* const levels[] = {"grv", "nam", "lot", "blk", "sec", "cem", "wc2", "all"};
+  const char* const options[] = {"", "cur,sel,dim"};
+  for (const damaged_struc::Reproducer& r : damaged_struc::Reproducers()) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::vector<std::string>> traces[2];
+    for (int damaged = 0; damaged < 2; ++damaged) {
+      core::G().reset();
+      R().reset();
+      damaged_struc::StrucFolder folder;
+      {
+        platform::ScriptedPromptsScope prompts;
+        if (damaged && r.message) prompts->ExpectMessage(r.message, platform::MsgResult::OK);
+        folder.Open(damaged ? r.damaged : r.mended);
+      }
+      core::SetCurrentRcd(damaged_struc::kLot);
+      for (int32_t top : {int32_t(7), damaged_struc::kBlk, damaged_struc::kLot})
+        for (const char* level : levels)
+          for (const char* opts : options) {
+            RecordingSurface rec(200, 200);
+            render::DrawMap(rec, 0, 0, 1000, 1000, top, level, opts);
+            traces[damaged].push_back(Trace(rec));
+          }
+      core::G().reset();
+      R().reset();
+    }
+    ASSERT_EQ(traces[0].size(), traces[1].size());
+    EXPECT_GE(std::count_if(traces[0][0].begin(), traces[0][0].end(),
+                            [](const std::string& t) { return t.rfind("Box", 0) == 0; }),
+              3)
+        << "the lot's two cells and its outline";
+    for (size_t i = 0; i < traces[0].size(); ++i) EXPECT_EQ(traces[1][i], traces[0][i]) << "drawing " << i;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "core/strucmodel.h"
 #include "render/rotation.h"
 #include "render/state.h"
+#include "platform/scripted_prompts.h"
+#include "support/damaged_struc_fixture.h"
 #include "support/struc_fixture.h"
 
 using render::R;
@@ -223,6 +225,33 @@ TEST_F(HitTest, RoundTripThroughTurnedBlocks) {
             EXPECT_EQ(R().HitGrave, 3 + 3 * col - row);
             EXPECT_EQ(R().HitGraveId, std::to_string(3 + 3 * col - row));
           }
+  }
+}
+
+// A click on the damaged tables finds the lot under it from every pane, as
+// on their mended forms.
+TEST(DamagedStrucHit, TheLotUnderTheClickIsFound) {
+  for (const damaged_struc::Reproducer& r : damaged_struc::Reproducers()) {
+    SCOPED_TRACE(r.name);
+    for (bool damaged : {true, false}) {
+      core::G().reset();
+      R().reset();
+      damaged_struc::StrucFolder folder;
+      {
+        platform::ScriptedPromptsScope prompts;
+        if (damaged && r.message) prompts->ExpectMessage(r.message, platform::MsgResult::OK);
+        folder.Open(damaged ? r.damaged : r.mended);
+      }
+      core::SetCurrentRcd(damaged_struc::kLot);
+      for (int32_t pane : {damaged_struc::kBlk, damaged_struc::kSec, damaged_struc::kCem}) {
+        EXPECT_EQ(render::FindLotAtPoint(pane, 0, 70, 30), damaged_struc::kLot) << pane;
+        EXPECT_EQ(R().HitGraveCol, 1);
+        EXPECT_EQ(R().HitGraveId, "2");
+        EXPECT_EQ(render::FindLotAtPoint(pane, 0, 400, 400), damaged_struc::kLot) << "the nearest";
+      }
+      core::G().reset();
+      R().reset();
+    }
   }
 }
 

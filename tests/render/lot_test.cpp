@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "core/recordedits.h"
 #include "core/state.h"
 #include "platform/surface.h"
 #include "render/drawmap.h"
@@ -218,6 +220,40 @@ TEST_F(LotNamesTest, ReservedVeteranAndYearMarks) {
       EXPECT_EQ(c.color, c.args[1] < 80 ? 0x0000FFu : 0u) << "red only with a picture, at y " << c.args[1];
     }
   EXPECT_EQ(seen, 2);
+}
+
+// The picture set of the record being edited is the edit's own: a drawing
+// of its lot while the record form is open (names of burials with pictures
+// in red) leaves the set alone, so changing the id renames the edited
+// burial's pictures and no one else's.
+TEST_F(LotNamesTest, DrawingDuringAnEditKeepsTheEditedPictureSet) {
+  QTemporaryDir pics;
+  core::G().PicDir = pics.path().toStdString();
+  for (const char* name : {"OBTP1.jpg", "OBTP2.jpg"}) QFile(pics.path() + "/" + name).open(QIODevice::WriteOnly);
+  const int32_t idCol = core::G().GrvCols.BurialId;
+  const int32_t p1 = Row("B", "ANN", "1");
+  grid->TextMatrix(p1, idCol) = "P1";
+  grid->TextMatrix(Row("B", "BOB", "2"), idCol) = "P2";
+  Link();
+  core::EditInfo& e = core::G().EditState;
+  e.Grid = grid;
+  e.Row = p1;
+  core::LoadEditRow();
+  const std::vector<std::string> set{"OBTP1.jpg"};
+  ASSERT_EQ(core::G().BurialPicSet, set);
+
+  int red = 0;
+  for (const auto& c : Draw(lot))
+    if (c.text.find("SMITH, ") != std::string::npos && c.color == 0x0000FFu) ++red;
+  EXPECT_EQ(red, 2) << "both burials drawn as having pictures";
+  EXPECT_EQ(core::G().BurialPicSet, set);
+
+  e.NewValues[size_t(idCol)] = "P9";
+  core::UpdateRecord();
+  EXPECT_EQ(e.Result, "OK");
+  std::vector<std::string> files;
+  for (const QString& f : QDir(pics.path()).entryList(QDir::Files, QDir::Name)) files.push_back(f.toStdString());
+  EXPECT_EQ(files, (std::vector<std::string>{"OBTP2.jpg", "OBTP9(1).jpg"}));
 }
 
 TEST_F(LotNamesTest, CampgroundSite) {
