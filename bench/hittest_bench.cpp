@@ -67,8 +67,9 @@ std::vector<std::pair<float, float>> Points(int32_t record) {
 void Clicks(benchmark::State& state, int32_t pane) {
   const auto points = Points(pane);
   int64_t found = 0;
+  render::HitResult hit;
   for (auto _ : state)
-    for (const auto& [x, y] : points) found += render::FindLotAtPoint(pane, 0, x, y) > 0;
+    for (const auto& [x, y] : points) found += render::FindLotAtPoint(pane, 0, x, y, hit) > 0;
   if (found != int64_t(state.iterations()) * kClicks) state.SkipWithError("a click found no lot");
   state.SetItemsProcessed(state.iterations() * kClicks);
   state.counters["per_hit"] =

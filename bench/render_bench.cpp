@@ -29,7 +29,6 @@
 #include "generate_cemetery.h"
 #include "platform/surface.h"
 #include "render/drawmap.h"
-#include "render/state.h"
 
 namespace {
 
@@ -74,12 +73,18 @@ BenchMap& Map() {
   return m;
 }
 
-void Draw(benchmark::State& state, int32_t record, const char* level, const char* options) {
+// switches: the window switches of the drawing.
+void Draw(benchmark::State& state, int32_t record, const char* level, const char* options,
+          const render::DrawRequest& switches = {}) {
   const core::StrucRcd& rc = core::G().StrucRcds[record];
   platform::ImageSurface surface(1200, 800);
+  render::DrawRequest request = switches;
+  request.Surface = &surface;
+  request.Level = render::ParseDetailLevel(level);
+  request.SetOptions(options);
   for (auto _ : state) {
     surface.Cls();
-    render::DrawMap(surface, 0, 0, rc.XSize, rc.YSize, record, level, options);
+    render::DrawMap(request, 0, 0, rc.XSize, rc.YSize, record);
     benchmark::DoNotOptimize(surface.Image());
   }
 }
@@ -93,9 +98,9 @@ BENCHMARK(BM_DrawLargestSectionGrv)->Unit(benchmark::kMillisecond)->UseRealTime(
 // The same without the block markers (their files are read at every
 // drawing), to tell the markers' share from the lots'.
 void BM_DrawLargestSectionGrvNoMarkers(benchmark::State& state) {
-  render::R().WebMapMode = true;
-  Draw(state, Map().largestSection, "grv", "cur,sel");
-  render::R().WebMapMode = false;
+  render::DrawRequest web;
+  web.WebMapMode = true;
+  Draw(state, Map().largestSection, "grv", "cur,sel", web);
 }
 BENCHMARK(BM_DrawLargestSectionGrvNoMarkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -115,9 +120,9 @@ BENCHMARK(BM_DrawLargestSectionNam)->Unit(benchmark::kMillisecond)->UseRealTime(
 // The current lot is the first lot of the largest section.
 void BM_DrawLotCloseUp(benchmark::State& state) {
   Map();
-  render::R().LotCloseUpMode = true;
-  Draw(state, core::G().CurLot, "nam", "cur");
-  render::R().LotCloseUpMode = false;
+  render::DrawRequest closeUp;
+  closeUp.LotCloseUpMode = true;
+  Draw(state, core::G().CurLot, "nam", "cur", closeUp);
 }
 BENCHMARK(BM_DrawLotCloseUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -21,7 +21,6 @@
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "render/drawmap.h"
-#include "render/state.h"
 
 #ifndef PLOTWARD_SHARE_DIR
 #define PLOTWARD_SHARE_DIR ""
@@ -107,8 +106,10 @@ void SampleMaps() {
   if (!UseSampleCopy(root)) return;
   core::LoadDataBase(g.DataBasePath);
   core::FormInitialize("");
+  // switches: the window switches of the drawing (its surface, level and
+  // options are set here).
   auto draw = [&](const char* type, const char* id, const char* level, const char* options, int widthPx,
-                  const std::string& name) {
+                  const std::string& name, const render::DrawRequest& switches = {}) {
     const int32_t rec = core::FindStrucRcd(id, type);
     if (rec <= 0) {
       std::fprintf(stderr, "gallery: no %s.%s in the sample map\n", type, id);
@@ -120,7 +121,11 @@ void SampleMaps() {
     // A margin of one pixel's worth each side, so the right and bottom edges
     // of the record are on the picture too.
     const float m = std::max(1.0f, rc.XSize) / float(widthPx);
-    render::DrawMap(surface, -m, -m, rc.XSize + m, rc.YSize + m, rec, level, options);
+    render::DrawRequest request = switches;
+    request.Surface = &surface;
+    request.Level = render::ParseDetailLevel(level);
+    request.SetOptions(options);
+    render::DrawMap(request, -m, -m, rc.XSize + m, rc.YSize + m, rec);
     const QString path = g_out + "/" + QString::fromStdString(name) + ".png";
     if (!surface.Image().save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
     else std::printf("%s\n", qPrintable(path));
@@ -142,13 +147,12 @@ void SampleMaps() {
   // picture missing.
   draw("BLK", "A", "nam", "cur,sel", 1600, "lots-nam-block-A");
   draw("SEC", "1", "nam", "cur,sel", 1800, "lots-nam-section-1-picture");
-  render::R().LotCloseUpMode = true;
+  render::DrawRequest closeUp;
+  closeUp.LotCloseUpMode = true;
   for (int32_t n = g.CurLot > 0 ? g.StrucRcds[g.CurLot].FirstBurial : 0; n > 0; n = g.BurialNodes[n].NextNode)
     if (g.GrvGrid->TextMatrix(g.BurialNodes[n].GraveRow, g.GrvCols.Typ) == "B")
-      render::R().MapHiliteRecord = g.BurialNodes[n].GraveRow;
-  draw("LOT", "102", "nam", "cur", 1000, "lot-closeup-102");
-  render::R().LotCloseUpMode = false;
-  render::R().MapHiliteRecord = -1;
+      closeUp.MapHiliteRecord = g.BurialNodes[n].GraveRow;
+  draw("LOT", "102", "nam", "cur", 1000, "lot-closeup-102", closeUp);
   // Every marker symbol, in a row across block B, on screen and in print.
   platform::files::WriteLines(core::MarkerIndexFile("B"),
                               {"TREE,,40,110,,", "MONU,,100,110,,", "LMARKR,,160,110,,", "SQMRK,,220,110,,",

@@ -267,7 +267,8 @@ void DrawMainMap(const MainControls& c, const MainLayout& layout, int pane) {
   surface->Cls();
   if (record > 0 && size_t(record) < g.StrucRcds.size() && w > 0 && h > 0) {
     const core::StrucRcd& rc = g.StrucRcds[record];
-    render::DrawMap(*surface, 0, 0, rc.XSize, rc.YSize, record, pane == 1 ? "grv" : "sec", "cur,sel");
+    render::DrawMap(render::DrawRequest(*surface, pane == 1 ? "grv" : "sec", "cur,sel"), 0, 0, rc.XSize, rc.YSize,
+                    record);
   }
   if (label) label->setPixmap(QPixmap::fromImage(surface->Image()));
 }

@@ -23,8 +23,8 @@ float ScaleHeightOf(const platform::Surface& t) { return float(std::fabs(t.Scale
 }  // namespace
 
 void DrawDimRecord(int32_t record, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
-  if (!t || !R().DimensionMode) return;
+  platform::Surface* t = DrawTarget();
+  if (!t || !R().Request.DimensionMode) return;
   const core::CoreState& g = core::G();
   const std::string attr = platform::UpperCase(Cell(g.StrucAttrs, record));
   const float d = float(core::Val(attr));
@@ -60,25 +60,25 @@ void DrawDimRecord(int32_t record, float x, float y) {
 
 void DrawSizeDimensions(int32_t record, float x, float y, const std::string& mode) {
   const core::StrucRcd* rc = Rcd(record);
-  if (!R().DimensionMode || !rc) return;
+  if (!R().Request.DimensionMode || !rc) return;
   DrawDimensionLabel(x + rc->XSize / 2, y, rc->XSize, "HORZ");
   DrawDimensionLabel(x, y + rc->YSize / 2, rc->YSize, "VERT");
   if (mode == "RECT") DrawRotatedBox(x, y, x + rc->XSize - 1, y + rc->YSize - 1);
 }
 
 void DrawDimensionLabel(float x, float y, float length, const std::string& direction) {
-  platform::Surface* t = R().DrawTarget;
-  if (!t || !R().DimensionMode) return;
+  platform::Surface* t = DrawTarget();
+  if (!t || !R().Request.DimensionMode) return;
   const float h = std::max(0.75f * core::G().MaxNameHeight, 0.02f * ScaleHeightOf(*t));
   DrawTextAt(x, y, core::FormatDistance(length), direction, h);
 }
 
 void DrawRotatedBlockSizes(int32_t record, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   RenderState& r = R();
   const double a = r.RotationAngle;
-  if (!t || !rc || a == 0 || std::fabs(a) == 90 || !r.DimensionMode ||
+  if (!t || !rc || a == 0 || std::fabs(a) == 90 || !r.Request.DimensionMode ||
       Cell(core::G().StrucTypes, record) != "BLK")
     return;
   const float W = rc->XSize, H = rc->YSize;

@@ -1,7 +1,6 @@
 #include "render/drawmap.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "core/numbers.h"
@@ -51,40 +50,21 @@ bool LotOnCurrentLevel(int32_t levels) {
 
 }  // namespace
 
-void DrawMap(platform::Surface& target, float x1, float y1, float x2, float y2, int32_t record,
-             const std::string& detailLevel, const std::string& options) {
+void DrawMap(const DrawRequest& request, float x1, float y1, float x2, float y2, int32_t record,
+             DrawResult& result) {
   // A drawing asked for from an event handled during another drawing's
-  // yield (a timer, a posted event) would change the drawing state under it.
-  if (g_drawing) return;
+  // yield (a timer, a posted event) would draw in the middle of it.
+  if (g_drawing || !request.Surface) return;
   struct Active {
     Active() { g_drawing = true; }
     ~Active() { g_drawing = false; }
   } active;
   platform::DrawingScope drawing;
   DrawingFileScope files;
-  RenderState& r = R();
-  r.DrawTopRecord = record;
-  r.PrintColors = r.ShowCurrent = r.ShowSelection = r.DimensionMode = false;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = options.find(',', start);
-    const std::string word =
-        platform::UpperCase(platform::Trim(options.substr(start, comma == std::string::npos ? std::string::npos
-                                                                                            : comma - start)));
-    if (word == "PRT") r.PrintColors = true;
-    else if (word == "CUR") r.ShowCurrent = true;
-    else if (word == "SEL") r.ShowSelection = true;
-    else if (word == "DIM") r.DimensionMode = true;
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  std::string level = detailLevel;
-  level.erase(0, level.find_first_not_of(" \t"));
-  level.erase(level.find_last_not_of(" \t") + 1);
-  for (char& c : level) c = char(std::tolower((unsigned char)c));
-  r.DetailLevel = level;
-  r.DrawTarget = &target;
+  RequestScope scope(request, &result);
+  R().DrawTopRecord = record;
 
+  platform::Surface& target = *request.Surface;
   const bool visible = target.Visible();
   target.SetVisible(false);
   platform::DoEvents();
@@ -96,8 +76,14 @@ void DrawMap(platform::Surface& target, float x1, float y1, float x2, float y2, 
   target.SetVisible(visible);
 }
 
+DrawResult DrawMap(const DrawRequest& request, float x1, float y1, float x2, float y2, int32_t record) {
+  DrawResult result;
+  DrawMap(request, x1, y1, x2, y2, record, result);
+  return result;
+}
+
 bool RecordInView(float x, float y, float w, float h) {
-  const platform::Surface* t = R().DrawTarget;
+  const platform::Surface* t = DrawTarget();
   if (!t) return false;
   const double angle = R().RotationAngle;
   const MapPoint c[4] = {RotatePoint(x, y, angle), RotatePoint(x + w, y, angle), RotatePoint(x, y + h, angle),
@@ -149,7 +135,7 @@ void DrawReachedRecord(int32_t record, float x, float y, const std::string& mode
   const std::string type = Cell(g.StrucTypes, record);
   if (platform::EqualsNoCase(mode, "TOPLEVEL")) r.RotationAngle = 0;
 
-  if (!r.DimensionMode && (type == "CEM" || type == "BLK" || type == "LOT" || type == "DIM") &&
+  if (!r.Request.DimensionMode && (type == "CEM" || type == "BLK" || type == "LOT" || type == "DIM") &&
       !RecordInView(x, y, rc.XSize, rc.YSize))
     return;
   if (type == "LOT" && !LotOnCurrentLevel(rc.Levels)) return;
@@ -163,7 +149,7 @@ void DrawReachedRecord(int32_t record, float x, float y, const std::string& mode
     r.RotationCenter.y += y;
   }
 
-  const std::string& level = r.DetailLevel;
+  const DetailLevel level = r.Request.Level;
   bool members = false;
   if (type == "SPC") {
   } else if (type == "HDR") {
@@ -181,17 +167,17 @@ void DrawReachedRecord(int32_t record, float x, float y, const std::string& mode
   } else if (type == "TXT") {
     DrawTextRecord(record, x, y);
   } else if (type == "LOT") {
-    if (level == "lot") DrawCollapsedBox(record, g.CurLot, x, y);
+    if (level == DetailLevel::Lots) DrawCollapsedBox(record, g.CurLot, x, y);
     else DrawLot(record, x, y);
   } else if (type == "IDX") {
     DrawNameIndex(record, x, y);
-  } else if (type == "SEC" && level == "sec") {
+  } else if (type == "SEC" && level == DetailLevel::Sections) {
     DrawCollapsedBox(record, g.CurSec, x, y);
-  } else if (type == "BLK" && level == "blk") {
+  } else if (type == "BLK" && level == DetailLevel::Blocks) {
     DrawCollapsedBox(record, g.CurBlk, x, y);
-  } else if (type == "CEM" && level == "cem") {
+  } else if (type == "CEM" && level == DetailLevel::Cemeteries) {
     DrawCollapsedBox(record, g.CurCem, x, y);
-  } else if (type == "WC2" && level == "wc2") {
+  } else if (type == "WC2" && level == DetailLevel::Maps) {
     DrawCollapsedBox(record, g.CurMap, x, y);
   } else {
     members = true;

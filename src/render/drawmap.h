@@ -1,33 +1,37 @@
 #pragma once
 // The one entry point through which every window draws a piece of the map.
-// DrawMap records the drawing options in R() and walks the structure tree
-// from one record: culling what lies outside the surface's scale window,
-// choosing lots by the current level, turning rotated blocks and handing
-// each record to the renderer of its type.
+// DrawMap takes the window's DrawRequest (render/request.h) for the length
+// of the call and walks the structure tree from one record: culling what
+// lies outside the surface's scale window, choosing lots by the current
+// level, turning rotated blocks and handing each record to the renderer of
+// its type. Nothing of the request stays behind when it returns.
 //
 // Detail levels: "grv" and "nam" draw lots in full with grave ids or names;
 // "lot", "blk", "sec", "cem" and "wc2" draw each record of that kind as one
 // labelled box; any other text draws lots in full without ids or names.
-// Options, words separated by ",", any case: "PRT" print colours, "CUR" the
-// current records marked, "SEL" the selection filled, "DIM" dimension mode
-// (nothing culled, dimensions drawn). Other words are ignored.
+// Options: "PRT" print colours, "CUR" the current records marked, "SEL" the
+// selection filled, "DIM" dimension mode (nothing culled, dimensions drawn).
 #include <cstdint>
 #include <string>
 
-namespace platform { class Surface; }
+#include "render/request.h"
 
 namespace render {
 
-// Maps (x1, y1)-(x2, y2) of map units onto the whole target and draws the
-// record there with its top-left corner at (0, 0), whatever its own offset.
-// The target's visibility is put back as it was.
-void DrawMap(platform::Surface& target, float x1, float y1, float x2, float y2, int32_t record,
-             const std::string& detailLevel, const std::string& options);
+// Maps (x1, y1)-(x2, y2) of map units onto the whole of the request's
+// surface and draws the record there with its top-left corner at (0, 0),
+// whatever its own offset. The surface's visibility is put back as it was.
+// What the drawing records goes into result (see DrawResult). Nothing is
+// drawn without a surface, nor while another drawing is under way.
+void DrawMap(const DrawRequest& request, float x1, float y1, float x2, float y2, int32_t record,
+             DrawResult& result);
+// The same with a result of its own, returned.
+DrawResult DrawMap(const DrawRequest& request, float x1, float y1, float x2, float y2, int32_t record);
 
-// Draws one record and its members with its top-left corner at (x, y). mode
-// "TOPLEVEL" (any case) starts a drawing unturned; members get "". A record
-// already reached in the drawing under way (StrucVisitScope) is not drawn
-// again, and a member chain ends at a row reached before.
+// Inside a drawing: one record and its members with its top-left corner at
+// (x, y). mode "TOPLEVEL" (any case) starts a drawing unturned; members get "".
+// A record already reached in the drawing under way (StrucVisitScope) is not
+// drawn again, and a member chain ends at a row reached before.
 void DrawRecord(int32_t record, float x, float y, const std::string& mode);
 
 // The structure rows one drawing has reached: each row is drawn, or read as
@@ -52,7 +56,8 @@ class StrucVisitScope {
 bool FirstVisit(int32_t row);
 
 // Whether a record at (x, y) of the given size, turned by the rotation in
-// force, reaches into the target's scale window widened by one map unit.
+// force, reaches into the drawing surface's scale window widened by one map
+// unit. Outside a drawing: false.
 bool RecordInView(float x, float y, float w, float h);
 
 }  // namespace render

@@ -61,11 +61,11 @@ BlockTurn ReadTurn(int32_t blk) {
 
 }  // namespace
 
-int32_t FindLotAtPoint(int32_t paneRecord, int32_t /*spare*/, float x, float y) {
+int32_t FindLotAtPoint(int32_t paneRecord, int32_t /*spare*/, float x, float y, HitResult& hit) {
   RenderState& r = R();
   const core::CoreState& g = core::G();
-  r.HitDistance = 99999;
-  r.HitLot = 0;
+  hit.HitDistance = 99999;
+  hit.HitLot = 0;
   float keptX = 0, keptY = 0;
   // The point in block coordinates depends only on the block: worked out
   // once for each run of lots of one block (a block's lots follow one
@@ -113,66 +113,66 @@ int32_t FindLotAtPoint(int32_t paneRecord, int32_t /*spare*/, float x, float y) 
     if (!inScope) continue;
     const core::StrucRcd& L = g.StrucRcds[lot];
     if (L.Xcoord <= px && px <= L.Xcoord + L.XSize && L.Ycoord <= py && py <= L.Ycoord + L.YSize) {
-      r.HitX = RoundedUnits(px);
-      r.HitY = RoundedUnits(py);
-      LocateGraveInLot(lot, px - L.Xcoord, py - L.Ycoord);
+      hit.HitX = RoundedUnits(px);
+      hit.HitY = RoundedUnits(py);
+      LocateGraveInLot(lot, px - L.Xcoord, py - L.Ycoord, hit);
       return lot;
     }
     const double ddx = double(px) - (L.Xcoord + L.XSize / 2), ddy = double(py) - (L.Ycoord + L.YSize / 2);
     const float d = static_cast<float>(std::sqrt(ddx * ddx + ddy * ddy));
-    if (d < r.HitDistance) {
-      r.HitDistance = d;
-      r.HitLot = lot;
-      r.HitX = RoundedUnits(px);
-      r.HitY = RoundedUnits(py);
+    if (d < hit.HitDistance) {
+      hit.HitDistance = d;
+      hit.HitLot = lot;
+      hit.HitX = RoundedUnits(px);
+      hit.HitY = RoundedUnits(py);
       keptX = px;
       keptY = py;
     }
   }
-  if (r.HitLot > 0) {
-    const core::StrucRcd& L = g.StrucRcds[r.HitLot];
-    LocateGraveInLot(r.HitLot, keptX - L.Xcoord, keptY - L.Ycoord);
+  if (hit.HitLot > 0) {
+    const core::StrucRcd& L = g.StrucRcds[hit.HitLot];
+    LocateGraveInLot(hit.HitLot, keptX - L.Xcoord, keptY - L.Ycoord, hit);
   } else {
-    LocateGraveInLot(0, 0, 0);
+    LocateGraveInLot(0, 0, 0, hit);
   }
-  return r.HitLot;
+  return hit.HitLot;
 }
 
-void LocateGraveInLot(int32_t lot, float dx, float dy) {
-  RenderState& r = R();
-  r.HitQuadrant = 1;
-  r.HitGraveRow = 0;
-  r.HitGraveCol = 0;
-  r.HitGrave = 1;
-  r.HitCellX = "0";
-  r.HitCellY = "0";
+void LocateGraveInLot(int32_t lot, float dx, float dy, HitResult& hit) {
+  hit.HitQuadrant = 1;
+  hit.HitGraveRow = 0;
+  hit.HitGraveCol = 0;
+  hit.HitGrave = 1;
+  hit.HitCellX = "0";
+  hit.HitCellY = "0";
   if (lot == 0 || !IsRow(lot)) return;
   core::CoreState& g = core::G();
   const float W = g.StrucRcds[lot].XSize, H = g.StrucRcds[lot].YSize;
-  if (dy > H / 2) r.HitQuadrant = 3;
-  if (dx > W / 2) r.HitQuadrant += 1;
+  if (dy > H / 2) hit.HitQuadrant = 3;
+  if (dx > W / 2) hit.HitQuadrant += 1;
   core::LoadLotGraves(lot);
   const core::LotGraveLayout& grid = g.LotGraveGrid;
   // A lot of no height or width, or a lot type without cells, has only the
   // first cell to offer.
   const int32_t row = H > 0 ? FloorUnits(double(grid.Rows) * dy / H) : 0;
   const int32_t col = W > 0 ? FloorUnits(double(grid.Cols) * dx / W) : 0;
-  r.HitGraveRow = std::clamp(row, 0, std::max(0, grid.Rows - 1));
-  r.HitGraveCol = std::clamp(col, 0, std::max(0, grid.Cols - 1));
+  hit.HitGraveRow = std::clamp(row, 0, std::max(0, grid.Rows - 1));
+  hit.HitGraveCol = std::clamp(col, 0, std::max(0, grid.Cols - 1));
   // Rows times columns never passes the 32 slots LoadLotGraves fills; a lot
   // type without cells gives 0, the empty slot.
-  r.HitGrave = std::clamp(grid.Rows + grid.Rows * r.HitGraveCol - r.HitGraveRow, 0, core::kLotGraveSlots);
-  r.HitGraveId = g.LotGraves[static_cast<size_t>(r.HitGrave)];
-  const float cellX = dx - float(grid.CellWidth) * float(r.HitGraveCol);
-  const float cellY = dy - float(grid.CellHeight) * float(r.HitGraveRow);
-  r.HitCellX = SingleText(cellX);
-  r.HitCellY = SingleText(cellY);
+  hit.HitGrave =
+      std::clamp(grid.Rows + grid.Rows * hit.HitGraveCol - hit.HitGraveRow, 0, core::kLotGraveSlots);
+  hit.HitGraveId = g.LotGraves[static_cast<size_t>(hit.HitGrave)];
+  const float cellX = dx - float(grid.CellWidth) * float(hit.HitGraveCol);
+  const float cellY = dy - float(grid.CellHeight) * float(hit.HitGraveRow);
+  hit.HitCellX = SingleText(cellX);
+  hit.HitCellY = SingleText(cellY);
   // Cells under 2 map units have no name lines (a line height of 0): the
   // point is then on the owner line.
   const double lines = g.GraveNameLineHeight > 0
-                           ? std::trunc((grid.CellHeight - core::Val(r.HitCellY)) / g.GraveNameLineHeight)
+                           ? std::trunc((grid.CellHeight - core::Val(hit.HitCellY)) / g.GraveNameLineHeight)
                            : 0;
-  r.HitGraveLine = static_cast<int32_t>(std::clamp(std::isfinite(lines) ? lines : 0.0, 0.0, 3.0));
+  hit.HitGraveLine = static_cast<int32_t>(std::clamp(std::isfinite(lines) ? lines : 0.0, 0.0, 3.0));
 }
 
 }  // namespace render

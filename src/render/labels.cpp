@@ -38,14 +38,14 @@ void ForEachMember(int32_t record, F&& f) {
 }
 
 unsigned SelectionFill() {
-  return R().PrintColors ? core::G().SelectPrintColor : core::G().SelectColor;
+  return R().Request.PrintColors ? core::G().SelectPrintColor : core::G().SelectColor;
 }
 
 // The colour of a current record's label and ring.
 unsigned CurrentColor() {
-  const RenderState& r = R();
+  const DrawRequest& r = R().Request;
   if (!r.PrintColors) return core::G().CurLotColor;
-  return (r.DetailLevel == "nam" || r.DetailLevel == "grv") ? core::G().CurLotPrintColor : 0;
+  return InGraveDetail(r.Level) ? core::G().CurLotPrintColor : 0;
 }
 
 bool WhiteBoxes() {
@@ -56,7 +56,7 @@ bool WhiteBoxes() {
 }  // namespace
 
 double FitTextHeight(float height, float width, const std::string& sample) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   if (!t) return 0;
   if (height == 0) height = 10;
   if (width == 0) width = 10;
@@ -73,7 +73,7 @@ double FitTextHeight(float height, float width, const std::string& sample) {
 }
 
 void DrawTextAt(float x, float y, const std::string& text, const std::string& direction, float height) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   if (!t) return;
   if (direction == "HORZ") {
     SetTextHeight(height);
@@ -106,7 +106,7 @@ void DrawTextAt(float x, float y, const std::string& text, const std::string& di
 }
 
 void DrawCollapsedBox(int32_t record, int32_t current, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   if (!t || !rc) return;
   const core::CoreState& g = core::G();
@@ -127,7 +127,7 @@ void DrawCollapsedBox(int32_t record, int32_t current, float x, float y) {
     t->SetFillStyle(0);
     t->SetFillColor(0xFFFFFF);
   }
-  if (R().ShowSelection && rc->SearchBits > 0) {
+  if (R().Request.ShowSelection && rc->SearchBits > 0) {
     t->SetFillColor(SelectionFill());
     t->SetFillStyle(0);
   }
@@ -155,7 +155,7 @@ void DrawCollapsedBox(int32_t record, int32_t current, float x, float y) {
       sample = text;
     }
     FitTextHeight(height, width, sample);
-    if (R().ShowCurrent && record == current) {
+    if (R().Request.ShowCurrent && record == current) {
       t->SetForeColor(CurrentColor());
       DrawHighlightEllipse(x + w / 2, y + h / 2, (w + float(t->TextWidth(id))) / 4,
                            (h + float(t->TextHeight(id))) / 4);
@@ -168,11 +168,11 @@ void DrawCollapsedBox(int32_t record, int32_t current, float x, float y) {
 }
 
 void DrawBlockOutline(int32_t block, int32_t current, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* bk = Rcd(block);
   if (!t || !bk) return;
   const core::CoreState& g = core::G();
-  const RenderState& r = R();
+  const DrawRequest& r = R().Request;
   // Vertices 1 to 9 and two spare places; unset until an item writes one.
   std::array<std::optional<MapPoint>, 12> vertex{};
   std::optional<MapPoint> label;

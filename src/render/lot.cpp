@@ -102,15 +102,22 @@ bool Printable(const platform::Surface& t, float h) {
   return std::fabs(h * t.Height() / t.ScaleHeight() / twipsPerPoint) >= 2;
 }
 
+// The table of the drawing's result; nullptr when the drawing keeps none.
+GraveLineRows* LineRows() {
+  DrawResult* result = R().Result;
+  return result ? &result->MapGraveLineRows : nullptr;
+}
+
 void RecordLine(int32_t lot, int32_t grave, int line, int32_t row) {
-  if (lot != core::G().CurLot || grave < 0 || grave > kMaxServedGrave) return;
-  R().MapGraveLineRows[grave][line] = row;
+  GraveLineRows* rows = LineRows();
+  if (!rows || lot != core::G().CurLot || grave < 0 || grave > kMaxServedGrave) return;
+  (*rows)[grave][line] = row;
 }
 
 }  // namespace
 
 void DrawLot(int32_t lot, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(lot);
   if (!t || !rc) return;
   core::LoadLotGraves(lot);
@@ -126,12 +133,12 @@ void DrawLot(int32_t lot, float x, float y) {
   walk([&](float cx, float cy, int32_t k) {
     if (DrawGraveCell(lot, cx, cy, k) == 0) place = true;
   });
-  if (!R().DimensionMode) DrawLotLabel(lot, x, y);
-  const std::string& level = R().DetailLevel;
-  if (level == "grv" || level == "nam") {
+  if (!R().Request.DimensionMode) DrawLotLabel(lot, x, y);
+  const DetailLevel level = R().Request.Level;
+  if (InGraveDetail(level)) {
     LotRowsCache& c = Cache();
     c.valid = false;
-    if (level == "nam") {
+    if (level == DetailLevel::Names) {
       c.rows = ListLotRows(lot);
       c.lot = lot;
       c.valid = true;
@@ -155,12 +162,12 @@ void DrawLot(int32_t lot, float x, float y) {
 }
 
 int DrawGraveCell(int32_t lot, float x, float y, int32_t k) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(lot);
   const core::CoreState& g = core::G();
   if (!t || !rc || k < 1 || k > core::kLotGraveSlots) return 0;
   if (g.LotGraves[k] == "*") return 0;
-  const RenderState& r = R();
+  const DrawRequest& r = R().Request;
   const unsigned fillColor = t->FillColor();
   const int fillStyle = t->FillStyle();
   t->SetDrawWidth(1);
@@ -180,16 +187,16 @@ int DrawGraveCell(int32_t lot, float x, float y, int32_t k) {
 }
 
 void DrawLotLabel(int32_t lot, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(lot);
   const core::CoreState& g = core::G();
-  const RenderState& r = R();
+  const DrawRequest& r = R().Request;
   if (!t || !rc || r.PrintingBlankLot || Campground()) return;
   const float w = rc->XSize, h = rc->YSize;
   const bool ringed = r.ShowCurrent && lot == g.CurLot && !r.LotCloseUpMode;
   if (!ringed && !Printable(*t, std::min(h, g.MaxLotIdHeight))) return;  // fitting only shrinks it
   SavePen(*t);
-  if (r.DetailLevel == "nam") {
+  if (r.Level == DetailLevel::Names) {
     t->SetFontBold(false);
     t->SetForeColor(kGrey);
   } else {
@@ -200,7 +207,7 @@ void DrawLotLabel(int32_t lot, float x, float y) {
   const std::string text = core::GetLotNumber(size_t(lot) < g.StrucIds.size() ? g.StrucIds[lot] : "");
   if (ringed) {
     if (!r.PrintColors) t->SetForeColor(g.CurLotColor);
-    else t->SetForeColor(r.DetailLevel == "nam" || r.DetailLevel == "grv" ? g.CurLotPrintColor : kBlack);
+    else t->SetForeColor(InGraveDetail(r.Level) ? g.CurLotPrintColor : kBlack);
     DrawHighlightEllipse(x + w / 2, y + h / 2, (w + float(t->TextWidth(text))) / 4,
                          (h + float(t->TextHeight(text))) / 4);
   }
@@ -209,10 +216,10 @@ void DrawLotLabel(int32_t lot, float x, float y) {
 }
 
 void DrawGraveNames(int32_t lot, float x, float y, int32_t k) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(lot);
   core::CoreState& g = core::G();
-  const RenderState& r = R();
+  const DrawRequest& r = R().Request;
   if (!t || !rc || k < 1 || k > core::kLotGraveSlots) return;
   const std::string id = g.LotGraves[k];
   if (id == "*") return;
@@ -222,7 +229,7 @@ void DrawGraveNames(int32_t lot, float x, float y, int32_t k) {
   const std::string lotId = size_t(lot) < g.StrucIds.size() ? g.StrucIds[lot] : "";
   const bool oneGrave = grid.Cols * grid.Rows < 2;
 
-  if (r.DetailLevel == "grv") {
+  if (r.Level == DetailLevel::GraveIds) {
     const std::string text = camp ? lotId : id;
     const float height = camp ? 3 * g.MaxNameHeight : std::min(2 * g.MaxNameHeight, Rh / 2);
     if (!(height > 0)) return;  // a cell without height has no room for its id
@@ -241,8 +248,8 @@ void DrawGraveNames(int32_t lot, float x, float y, int32_t k) {
 
   // "nam": the owner on the bottom line, the latest burials above it.
   const bool current = lot == g.CurLot;
-  if (current && k <= kMaxServedGrave)
-    for (int line = 0; line <= 4; ++line) R().MapGraveLineRows[k][line] = 0;
+  if (GraveLineRows* rows = LineRows(); rows && current && k <= kMaxServedGrave)
+    for (int line = 0; line <= 4; ++line) (*rows)[k][line] = 0;
   if (!(L > 0) || !g.GrvGrid) return;  // cells too low for a name line
   int32_t owner = 0;
   std::vector<int32_t> chosen;  // chosen[0] is slot 1, the lowest burial line
@@ -299,7 +306,7 @@ void DrawGraveNames(int32_t lot, float x, float y, int32_t k) {
 }
 
 void DrawBurialLine(float x, float y, int32_t row) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::CoreState& g = core::G();
   if (!t || !g.GrvGrid) return;
   const float C = float(g.LotGraveGrid.CellWidth), L = float(g.GraveNameLineHeight);
@@ -326,7 +333,7 @@ void DrawBurialLine(float x, float y, int32_t row) {
     if (text.empty() || platform::Trim(GrvCell(row, c.First)).empty()) text += "*";
     else text.back() = '*';
   }
-  if (!R().PrintColors) {
+  if (!R().Request.PrintColors) {
     const std::string& burialId = GrvCell(row, c.BurialId);
     // Only the count matters here. BurialPicSet is the set of the record
     // being edited, which a drawing between preparing the edit and applying
@@ -346,7 +353,7 @@ void DrawBurialLine(float x, float y, int32_t row) {
 }
 
 void DrawSiteHolder(float x, float y, int32_t row, float width) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::CoreState& g = core::G();
   if (!t) return;
   const auto& c = g.GrvCols;
@@ -363,9 +370,9 @@ void DrawSiteHolder(float x, float y, int32_t row, float width) {
 }
 
 void HiliteGraveLine(int32_t lot, float x, float y, int32_t row, float width) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::CoreState& g = core::G();
-  if (!t || row != R().MapHiliteRecord || lot != g.CurLot) return;
+  if (!t || row != R().Request.MapHiliteRecord || lot != g.CurLot) return;
   const unsigned fillColor = t->FillColor();
   const int fillStyle = t->FillStyle();
   t->SetFillColor(g.SelectColor);

@@ -13,13 +13,14 @@
 // MapGraveLineRows; cells beyond are drawn without either.
 //
 // Drawing the current lot at "nam" records which grave-table row stands on
-// which name line (R().MapGraveLineRows) for the windows that turn a click
-// on a name into a record.
+// which name line (MapGraveLineRows of the drawing's DrawResult) for the
+// windows that turn a click on a name into a record.
 #include <cstdint>
 
 namespace render {
 
-// Draws the lot with its top-left corner at (x, y).
+// Inside a drawing (render/drawmap.h), as every function here: the lot with
+// its top-left corner at (x, y).
 void DrawLot(int32_t lot, float x, float y);
 
 // One grave cell with its top-left corner at (x, y); 0 for a place without a

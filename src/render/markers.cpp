@@ -124,9 +124,9 @@ bool ReadMarkerLines(const std::string& blockId, std::vector<std::string>& lines
 }
 
 void DrawBlockMarkers(int32_t block, float x, float y) {
-  RenderState& r = R();
+  const DrawRequest& r = R().Request;
   if (r.WebMapMode) return;
-  platform::Surface* t = r.DrawTarget;
+  platform::Surface* t = r.Surface;
   if (!t || !IsRow(block)) return;
   std::vector<std::string> lines;
   if (!ReadMarkerLines(IdOf(block), lines)) return;
@@ -155,7 +155,7 @@ void DrawBlockMarkers(int32_t block, float x, float y) {
 }
 
 void DrawMarkerPicRing(const std::string& picname, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   if (!t) return;
   t->SetDrawWidth(5);
   t->SetForeColor(picname.empty() ? kBlue : kRed);
@@ -164,7 +164,7 @@ void DrawMarkerPicRing(const std::string& picname, float x, float y) {
   t->SetDrawWidth(1);
 }
 
-int32_t FindNearestMarker(float x, float y) {
+int32_t FindNearestMarker(float x, float y, HitResult& hit) {
   RenderState& r = R();
   const core::CoreState& g = core::G();
   const int32_t blk = g.CurBlk;
@@ -198,14 +198,14 @@ int32_t FindNearestMarker(float x, float y) {
   }
   if (!bestLine || best > kSearchRadius) return -99;
   const std::vector<std::string> f = Fields(*bestLine);
-  r.SelMrkTyp = f[0];
-  r.SelMrkPicname = f[1];
-  r.SelMrkXcd = Whole(core::Val(f[2]));
-  r.SelMrkYcd = Whole(core::Val(f[3]));
-  r.SelMrkRefpic = f[4];
-  r.SelMrkMapX = Whole(bestX);
-  r.SelMrkMapY = Whole(bestY);
-  r.SelMrkBlkid = blockId;
+  hit.SelMrkTyp = f[0];
+  hit.SelMrkPicname = f[1];
+  hit.SelMrkXcd = Whole(core::Val(f[2]));
+  hit.SelMrkYcd = Whole(core::Val(f[3]));
+  hit.SelMrkRefpic = f[4];
+  hit.SelMrkMapX = Whole(bestX);
+  hit.SelMrkMapY = Whole(bestY);
+  hit.SelMrkBlkid = blockId;
   return Whole(best);
 }
 

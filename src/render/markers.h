@@ -7,11 +7,14 @@
 // reference ("RETAKE" when a new photograph is wanted); later fields are not
 // read here. A block without a file has no markers.
 //
-// Markers are drawn through the turned primitives on R().DrawTarget in its
-// current scale (map units), so they turn with their block.
+// Markers are drawn inside a drawing (render/drawmap.h) through the turned
+// primitives on its surface in its current scale (map units), so they turn
+// with their block.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "render/request.h"
 
 namespace render {
 
@@ -38,7 +41,8 @@ bool ReadMarkerLines(const std::string& blockId, std::vector<std::string>& lines
 // Draws the markers of a BLK record whose top-left corner is at (x, y):
 // each in black, or in red on screen when it has a picture, 2 pixels wide,
 // then its retake mark, its reference text (developer mode) and its ring
-// (MarkerPicRings). Nothing in web map mode. The pen is left black, 1 wide.
+// (MarkerPicRings), as the drawing's request asks. Nothing in web map mode.
+// The pen is left black, 1 wide.
 void DrawBlockMarkers(int32_t block, float x, float y);
 
 // A ring about one marker: red when it has a picture, else blue.
@@ -46,10 +50,11 @@ void DrawMarkerPicRing(const std::string& picname, float x, float y);
 
 // The marker of the current block (CurBlk) nearest to (x, y), a point in
 // the current cemetery's coordinates: its distance in whole map units, and
-// the SelMrk results set; -99 when none lies within 12 map units or the block
-// has no marker file (the results are then left as they were). Of markers at
-// the same distance the first in the file wins.
-int32_t FindNearestMarker(float x, float y);
+// the SelMrk results of hit set; -99 when none lies within 12 map units or
+// the block has no marker file (the results are then left as they were). Of
+// markers at the same distance the first in the file wins. The block's turn
+// is left in R() as GetRotation leaves it.
+int32_t FindNearestMarker(float x, float y, HitResult& hit);
 
 // CollectPicSet (core/markerpics.h) for the drawing: inside a
 // DrawingFileScope the picture folder is listed once for all calls.

@@ -27,7 +27,7 @@ namespace {
 
 // The box with a centred notice that stands in for a picture.
 void DrawPictureNotice(float x, float y, float w, float h, const std::string& notice) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   t->SetDrawWidth(2);
   DrawRotatedBox(x, y, x + w, y + h);
   FitTextHeight(std::min(h, w), w, notice);
@@ -36,8 +36,6 @@ void DrawPictureNotice(float x, float y, float w, float h, const std::string& no
 }
 
 }  // namespace
-
-std::string& MapHeaderText() { return R().MapHeaderText; }
 
 std::string PictureRecordFile(int32_t record) {
   const std::string name = "wchpik" + platform::UpperCase(Cell(core::G().StrucIds, record)) + ".jpg";
@@ -48,14 +46,14 @@ std::string PictureRecordFile(int32_t record) {
 }
 
 void DrawHeaderRecord(int32_t record, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   if (!t || !rc) return;
   const core::StrucRcd* m = Rcd(rc->FirstMbr);
   if (!m || rc->FirstMbr == record) return;
   const float band = rc->YSize - m->YSize;
   SavePen(*t);
-  const std::string& text = R().MapHeaderText;
+  const std::string& text = R().Request.MapHeaderText;
   FitTextHeight(band, rc->XSize, text);
   if (!text.empty() && band > 0) {
     const float left = x + (rc->XSize - float(t->TextWidth(text))) / 2;
@@ -70,10 +68,10 @@ void DrawHeaderRecord(int32_t record, float x, float y) {
 }
 
 void DrawNameRecord(int32_t record, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   if (!t || !rc) return;
-  RenderState& r = R();
+  DrawRequest& r = R().Request;
   const core::CoreState& g = core::G();
   if (r.WebMapMode) r.MapHeaderText = platform::UpperCase(g.CemeteryName) + " " + g.SiteKind;
   if (!r.WebMapMode && !r.MapEditActive && !r.MapPreviewActive && !r.LotCloseUpMode) return;
@@ -88,7 +86,7 @@ void DrawNameRecord(int32_t record, float x, float y) {
 }
 
 void DrawPictureRecord(int32_t record, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   if (!t || !rc) return;
   const core::CoreState& g = core::G();
@@ -159,7 +157,7 @@ void DrawPictureRecord(int32_t record, float x, float y) {
 }
 
 void DrawMarkRecord(int32_t record, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   if (!t || !Rcd(record)) return;
   SavePen(*t);
   SplitAttrItems(platform::UpperCase(Cell(core::G().StrucAttrs, record)));

@@ -2,15 +2,13 @@
 // Records of the map that are neither lots nor plain shapes: HDR (a title
 // band above one other record), NAM (the map's title, shown only where the
 // map is printed, previewed, edited or published), PIK (a picture on the
-// map) and MRK (a small mark). Each is drawn at its top-left corner (x, y).
+// map) and MRK (a small mark). Each is drawn at its top-left corner (x, y),
+// inside a drawing (render/drawmap.h); HDR and NAM print the request's
+// MapHeaderText.
 #include <cstdint>
 #include <string>
 
 namespace render {
-
-// The title an HDR or NAM record prints (R().MapHeaderText); set by the
-// windows that print the map.
-std::string& MapHeaderText();
 
 // The title fitted into the band above the member, centred on the band's
 // bottom; the member below the band at the header's left edge.

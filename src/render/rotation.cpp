@@ -18,8 +18,6 @@ constexpr double kPi = 3.14159265358979323846;
 // The rotated font's height rule counts pixels of a 96 dpi screen.
 constexpr double kReferenceTwipsPerPixel = 15;
 
-platform::Surface* Target() { return R().DrawTarget; }
-
 // Arc angles in whole degrees: the remainder by 360 with the sign of the
 // value, a non-zero multiple of 360 being a whole turn.
 int ArcDegrees(int v) {
@@ -62,7 +60,7 @@ void PopRotation() {
 
 void SetTextHeight(float h) {
   ReleaseRotatedFont();
-  platform::Surface* t = Target();
+  platform::Surface* t = DrawTarget();
   if (!t) return;
   const double twipsPerPoint = core::G().TwipsPerPoint > 0 ? core::G().TwipsPerPoint : 20;
   CreateRotatedFont(float(h * t->Height() / t->ScaleHeight() / twipsPerPoint));
@@ -74,7 +72,7 @@ int CreateRotatedFont(float size) {
     platform::MsgBox("Font size 0 not allowed.");
     return 0;
   }
-  platform::Surface* t = Target();
+  platform::Surface* t = DrawTarget();
   if (!t) return 0;
   RenderState& r = R();
   // A scale whose height runs upward gives a negative size: the same text.
@@ -94,14 +92,14 @@ void ReleaseRotatedFont() {
   RenderState& r = R();
   if (!r.RotatedFontMade) return;
   r.RotatedFontMade = false;
-  if (platform::Surface* t = Target()) {
+  if (platform::Surface* t = DrawTarget()) {
     t->SetFontCellHeight(0);
     t->SetTextAngle(0);
   }
 }
 
 void DrawRotatedText(float x, float y, const std::string& text, const std::string& mode) {
-  platform::Surface* t = Target();
+  platform::Surface* t = DrawTarget();
   if (!t) return;
   if (!R().RotatedFontMade) CreateRotatedFont(float(t->FontSize()));
   if (platform::EqualsNoCase(mode, "CTR")) {
@@ -120,14 +118,14 @@ void DrawRotatedText(float x, float y, const std::string& text, const std::strin
 }
 
 void DrawRotatedCircle(float cx, float cy, float r) {
-  platform::Surface* t = Target();
+  platform::Surface* t = DrawTarget();
   if (!t) return;
   const MapPoint c = RotatePoint(cx, cy, R().RotationAngle);
   t->Circle(c.x, c.y, r);
 }
 
 void DrawRotatedArc(float cx, float cy, float rx, float ry, float aspect, int start, int end) {
-  platform::Surface* t = Target();
+  platform::Surface* t = DrawTarget();
   if (!t) return;
   const int s = ArcDegrees(start), e = ArcDegrees(end);
   const bool full = s == 0 && e == 360;
@@ -151,7 +149,7 @@ void DrawRotatedArc(float cx, float cy, float rx, float ry, float aspect, int st
 }
 
 void DrawRotatedLine(float x1, float y1, float x2, float y2) {
-  platform::Surface* t = Target();
+  platform::Surface* t = DrawTarget();
   if (!t) return;
   const double angle = R().RotationAngle;
   const MapPoint a = RotatePoint(x1, y1, angle), b = RotatePoint(x2, y2, angle);
@@ -159,7 +157,7 @@ void DrawRotatedLine(float x1, float y1, float x2, float y2) {
 }
 
 void DrawRotatedBox(float x1, float y1, float x2, float y2) {
-  platform::Surface* t = Target();
+  platform::Surface* t = DrawTarget();
   if (!t) return;
   const double angle = R().RotationAngle;
   if (angle == 0) {

@@ -3,8 +3,9 @@
 // drawn inside one goes through these primitives, which turn points, lines,
 // boxes, circles, arcs and texts about the one program-wide centre
 // (RenderState::RotationCenter) by RotationAngle before they reach the
-// surface R().DrawTarget, with its current pen and scale. Angles are degrees,
-// counter-clockwise as seen on the map (whose y axis points down).
+// surface of the drawing in progress (DrawTarget(), render/state.h), with its
+// current pen and scale; outside a drawing they draw nothing. Angles are
+// degrees, counter-clockwise as seen on the map (whose y axis points down).
 #include <string>
 
 #include "render/state.h"

@@ -109,7 +109,7 @@ std::string ResolveTextEscapes(const std::string& text) {
 }
 
 void DrawShape(int32_t record, float x, float y) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   if (!t || !rc) return;
   const std::string& type = Cell(core::G().StrucTypes, record);
@@ -211,7 +211,7 @@ void DrawShape(int32_t record, float x, float y) {
 }
 
 void DrawShapeText(int32_t record, float x, float y, const std::string& rawText) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   if (!t || !rc) return;
   ShapeTextState& st = R().ShapeText;
@@ -271,7 +271,7 @@ void DrawShapeText(int32_t record, float x, float y, const std::string& rawText)
 }
 
 void DrawTextArrow(int32_t, float x, float y, float size, const std::string& orientation) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   if (!t) return;
   t->SetDrawWidth(4);
   SetTextHeight(size);
@@ -291,7 +291,7 @@ void DrawTextArrow(int32_t, float x, float y, float size, const std::string& ori
 }
 
 void DrawHighlightEllipse(float cx, float cy, float rx, float ry) {
-  platform::Surface* t = R().DrawTarget;
+  platform::Surface* t = DrawTarget();
   if (!t) return;
   t->SetDrawWidth(4);
   const float aspect = rx > 0 ? ry / rx : 1.0f;

@@ -1,27 +1,19 @@
 #pragma once
-// Program-wide drawing state of the renderer.
-
-// --- drawing target and rotation (render/rotation) ---
-#include <string>
-#include <vector>
-namespace platform { class Surface; }
-// --- end drawing target and rotation includes ---
-// --- hit tests and grave markers (render/hittest, render/markers) ---
+// The renderer's scratch: what one drawing keeps while it runs. No window
+// sets anything here; a window hands its wishes over in a DrawRequest
+// (render/request.h) and the RequestScope of the drawing puts a copy of it
+// here and takes it away again when the drawing ends.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
+#include <vector>
+
 #include "core/markerpics.h"
-// --- end hit tests and grave markers includes ---
-// --- lot drawing and map records (render/lot, render/records) ---
-#include <array>
-// --- end lot drawing and map records includes ---
-// --- map drawing frame, shapes and labels (render/drawmap, shapes, labels, dimensions) ---
-// (no further includes)
-// --- end map drawing frame includes ---
+#include "render/request.h"
 
 namespace render {
 
-// --- drawing target and rotation types (render/rotation) ---
 struct MapPoint {  // a point in map units, single precision
   float x = 0, y = 0;
 };
@@ -36,8 +28,6 @@ struct RotatedFontSpec {
   int Weight = 400;    // 600 when the target's font is bold
   std::string FaceName;
 };
-// --- end drawing target and rotation types ---
-// --- hit tests and grave markers types (render/hittest, render/markers) ---
 // Files a drawing reads again and again (each block's marker file, the
 // picture folder's names), kept from their first read to the end of the
 // drawing while a DrawingFileScope is open; see render/markers.h.
@@ -47,8 +37,6 @@ struct DrawingFiles {
   std::unordered_map<std::string, std::optional<std::vector<std::string>>> MarkerLines;
   std::optional<core::PicDirListing> PicDirNames;  // PicDir, listed at the first use
 };
-// --- end hit tests and grave markers types ---
-// --- map drawing frame, shapes and labels types (render/drawmap, shapes, labels, dimensions) ---
 // The pen of map drawing, as SavePen keeps it.
 struct MapPen {
   unsigned ForeColor = 0;
@@ -65,61 +53,33 @@ struct ShapeTextState {
   std::string HAlign, VAlign;
   int Size = 0;                      // text height in map units; 0: from the record's size
 };
-// --- end map drawing frame, shapes and labels types ---
 
 struct RenderState {
-  // --- drawing target and rotation (render/rotation) ---
-  platform::Surface* DrawTarget = nullptr;  // every rotated primitive draws here
-  double RotationAngle = 0;                 // degrees, counter-clockwise; 0 = none
+  // The drawing in progress: a copy of its request (no surface outside a
+  // drawing, so nothing draws) and where its results go (none: nothing
+  // recorded). A NAM record of a web map puts the cemetery's name into the
+  // copy's MapHeaderText for the rest of the drawing.
+  DrawRequest Request;
+  DrawResult* Result = nullptr;
+  int32_t DrawTopRecord = 0;  // the record DrawMap draws at the origin
+
+  // Rotation: the turn in force, degrees counter-clockwise (0 = none), and
+  // its centre. The rotations saved by PushRotation, innermost last: a
+  // stack, so a member that turns and unturns itself cannot unturn its
+  // siblings. The hit tests leave the turn of the last turned block they
+  // read here too.
+  double RotationAngle = 0;
   MapPoint RotationCenter;
-  // The rotations saved by PushRotation, innermost last: a stack, so a
-  // member that turns and unturns itself cannot unturn its siblings.
   std::vector<SavedRotation> RotationSave;
   RotatedFontSpec RotatedFont;
-  bool RotatedFontMade = false;             // a rotated font is on the target
-  // --- end drawing target and rotation ---
+  bool RotatedFontMade = false;  // a rotated font is on the surface
 
-  // --- hit tests and grave markers (render/hittest, render/markers) ---
-  // FindLotAtPoint: the lot with the nearest centre so far (left alone when a
-  // lot holds the point: callers take the returned lot), its distance, and
-  // the point in that lot's block coordinates, rounded.
-  int32_t HitLot = 0;
-  float HitDistance = 99999;
-  int32_t HitX = 0, HitY = 0;
-  // LocateGraveInLot: the quarter of the lot (1 upper left .. 4 lower right),
-  // the grave cell (row from the top, column from the left, from 0), the
-  // grave's number in the lot type and its id, the point's offsets in its
-  // cell as number text, and the name line (0 the owner line at the bottom).
-  int32_t HitQuadrant = 1, HitGraveRow = 0, HitGraveCol = 0, HitGrave = 1;
-  std::string HitGraveId;
-  std::string HitCellX = "0", HitCellY = "0";
-  int32_t HitGraveLine = 0;
-  // The marker FindNearestMarker selected last: fields 1, 2 and 5 of its
-  // line, its place in the block (rounded) and in the cemetery, its block.
-  std::string SelMrkTyp, SelMrkPicname, SelMrkRefpic, SelMrkBlkid;
-  int32_t SelMrkXcd = 0, SelMrkYcd = 0, SelMrkMapX = 0, SelMrkMapY = 0;
-  std::string MarkerFileName;  // the marker file of the block handled last
-  // Switches the windows set around their drawing: no markers on the web
-  // site's map pictures; flagged markers marked for a new photograph; every
-  // marker ringed on the picture mover's marker map.
-  bool WebMapMode = false;
-  bool PicRetakeLogic = false;
-  bool MarkerPicRings = false;
-  DrawingFiles DrawingFileCache;
-  // --- end hit tests and grave markers ---
-
-  // --- map drawing frame, shapes and labels (render/drawmap, shapes, labels, dimensions) ---
-  // Set by every DrawMap and read by the renderers while it runs.
-  std::string DetailLevel;     // "grv", "nam", "lot", "blk", "sec", "cem", "wc2" or other
-  bool PrintColors = false;    // "PRT"
-  bool ShowCurrent = false;    // "CUR"
-  bool ShowSelection = false;  // "SEL"
-  bool DimensionMode = false;  // "DIM": nothing culled, dimensions drawn
-  int32_t DrawTopRecord = 0;
   // The structure rows the drawing under way has reached, by row, while a
-  // StrucVisitScope is open (render/drawmap.h); open scopes.
+  // StrucVisitScope is open (render/drawmap.h); open scopes. Each request
+  // scope starts with none reached.
   std::vector<uint8_t> StrucVisited;
   int StrucVisitDepth = 0;
+
   // The attribute being read: its items, the fields of one item.
   std::vector<std::string> AttrItems;
   std::vector<std::string> AttrFields;
@@ -129,30 +89,18 @@ struct RenderState {
   // restore without a save with the pen restored last.
   std::vector<MapPen> PenSave;
   MapPen PenRestored;
-  // --- end map drawing frame, shapes and labels ---
 
-  // --- lot drawing and map records (render/lot, render/records) ---
-  // Switches the windows set around their drawing: the close-up of the
-  // current lot (pan window, marker window, picture mover), blank lot forms
-  // printing, and the map editor and map preview being open (NAM records
-  // print their title only while one of these or WebMapMode is on).
-  bool LotCloseUpMode = false;
-  bool PrintingBlankLot = false;
-  bool MapEditActive = false;
-  bool MapPreviewActive = false;
-  // The grave-table row whose name line the close-up fills; -1 for none.
-  int32_t MapHiliteRecord = -1;
-  // The title HDR and NAM records print.
-  std::string MapHeaderText;
-  // Which grave-table row stands on which name line of which grave of the
-  // current lot, as last drawn at "nam": [grave 0..30][line 0..6], line 0 the
-  // owner line, 1 to 3 the burial lines upward; 0 for none.
-  std::array<std::array<int32_t, 7>, 31> MapGraveLineRows{};
-  // --- end lot drawing and map records ---
+  std::string MarkerFileName;  // the marker file of the block handled last
+  // Shared by a drawing and the drawings inside it: a RequestScope leaves
+  // it where it is.
+  DrawingFiles DrawingFileCache;
 
   void reset() { *this = RenderState(); }
 };
 
 RenderState& R();
+
+// The surface of the drawing in progress; nullptr outside a drawing.
+inline platform::Surface* DrawTarget() { return R().Request.Surface; }
 
 }  // namespace render

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "core/distance.h"
 #include "core/state.h"
@@ -12,8 +13,10 @@
 #include "platform/surface.h"
 #include "render/dimensions.h"
 #include "render/labels.h"
+#include "render/rotation.h"
 #include "render/state.h"
 #include "support/damaged_struc_fixture.h"
+#include "support/recorded_calls.h"
 #include "support/struc_fixture.h"
 
 using platform::ImageSurface;
@@ -23,6 +26,42 @@ using render::R;
 namespace {
 
 constexpr unsigned kWhite = 0xFFFFFF, kBlack = 0;
+
+// A recording surface that also notes what the renderers read as the
+// drawing's request and top record at each line and text drawn.
+class WatchedSurface : public RecordingSurface {
+ public:
+  using RecordingSurface::RecordingSurface;
+  std::vector<render::DrawRequest> requests;
+  std::vector<int32_t> tops;
+
+ protected:
+  void DrawLine(double x1, double y1, double x2, double y2, platform::LineForm form, unsigned color) override {
+    Note();
+    RecordingSurface::DrawLine(x1, y1, x2, y2, form, color);
+  }
+  void DrawText(double x, double y, const std::string& text, bool newline) override {
+    Note();
+    RecordingSurface::DrawText(x, y, text, newline);
+  }
+
+ private:
+  void Note() {
+    requests.push_back(R().Request);
+    tops.push_back(R().DrawTopRecord);
+  }
+};
+
+// A surface whose drawing fails, as a picture that cannot be made does.
+class FailingSurface : public RecordingSurface {
+ public:
+  using RecordingSurface::RecordingSurface;
+
+ protected:
+  void DrawLine(double, double, double, double, platform::LineForm, unsigned) override {
+    throw std::runtime_error("no picture");
+  }
+};
 
 class DrawMapTest : public ::testing::Test {
  protected:
@@ -53,7 +92,7 @@ class DrawMapTest : public ::testing::Test {
   void Draw(platform::Surface& t, const std::string& level, const std::string& options, float x1 = 0,
             float y1 = 0, float x2 = 100, float y2 = 100) {
     s_->Build();
-    render::DrawMap(t, x1, y1, x2, y2, s_->map, level, options);
+    render::DrawMap(render::DrawRequest(t, level, options), x1, y1, x2, y2, s_->map);
   }
   static std::vector<std::string> Texts(const RecordingSurface& r) {
     std::vector<std::string> out;
@@ -64,19 +103,88 @@ class DrawMapTest : public ::testing::Test {
 };
 
 TEST_F(DrawMapTest, OptionsLevelAndVisibility) {
-  RecordingSurface rec(100, 100);
+  using render::DetailLevel;
+  const struct {
+    const char* text;
+    DetailLevel level;
+  } levels[] = {{"grv", DetailLevel::GraveIds}, {" NAM\t", DetailLevel::Names}, {"Lot", DetailLevel::Lots},
+                {"blk", DetailLevel::Blocks},   {"sec", DetailLevel::Sections},   {"cem", DetailLevel::Cemeteries},
+                {"WC2", DetailLevel::Maps},     {"xxx", DetailLevel::Plain},      {"", DetailLevel::Plain},
+                {"g rv", DetailLevel::Plain}};
+  for (const auto& l : levels) EXPECT_EQ(render::ParseDetailLevel(l.text), l.level) << '"' << l.text << '"';
+
+  Add("BOX", "1", s_->map, "", 10, 10, 20, 20);
+  WatchedSurface rec(100, 100);
   rec.SetVisible(false);
-  Draw(rec, "  GRV ", " prt , Sel ,xyz,prt");
-  EXPECT_TRUE(R().PrintColors);
-  EXPECT_TRUE(R().ShowSelection);
-  EXPECT_FALSE(R().ShowCurrent);
-  EXPECT_FALSE(R().DimensionMode);
-  EXPECT_EQ(R().DetailLevel, "grv");
-  EXPECT_EQ(R().DrawTopRecord, s_->map);
+  render::DrawRequest request(rec, "  GRV ", " prt , Sel ,xyz,prt");
+  EXPECT_TRUE(request.PrintColors);
+  EXPECT_TRUE(request.ShowSelection);
+  EXPECT_FALSE(request.ShowCurrent);
+  EXPECT_FALSE(request.DimensionMode);
+  EXPECT_EQ(request.Level, DetailLevel::GraveIds);
+  s_->Build();
+  render::DrawMap(request, 0, 0, 100, 100, s_->map);
+  // While it draws, the renderers read the request and the record drawn.
+  ASSERT_FALSE(rec.requests.empty());
+  for (const render::DrawRequest& seen : rec.requests) {
+    EXPECT_EQ(seen.Surface, &rec);
+    EXPECT_TRUE(seen.PrintColors && seen.ShowSelection && !seen.ShowCurrent && !seen.DimensionMode);
+    EXPECT_EQ(seen.Level, DetailLevel::GraveIds);
+  }
+  EXPECT_EQ(rec.tops.front(), s_->map);
   EXPECT_FALSE(rec.Visible());
-  render::DrawMap(rec, 0, 0, 100, 100, s_->map, "sec", "cur,dim");
-  EXPECT_FALSE(R().PrintColors);
-  EXPECT_TRUE(R().ShowCurrent && R().DimensionMode);
+  request.SetOptions("cur,dim");
+  EXPECT_FALSE(request.PrintColors);
+  EXPECT_TRUE(request.ShowCurrent && request.DimensionMode);
+}
+
+// When DrawMap returns, nothing in the drawing state points at its surface,
+// also when the drawing failed: what reads the surface afterwards finds none.
+TEST_F(DrawMapTest, NothingPointsAtTheSurfaceAfterwards) {
+  Add("BOX", "1", s_->map, "", 10, 10, 20, 20);
+  {
+    RecordingSurface rec(100, 100);
+    Draw(rec, "grv", "cur,sel");
+    EXPECT_EQ(rec.Calls("Box").size(), 1u);
+  }
+  EXPECT_EQ(R().Request.Surface, nullptr);
+  EXPECT_EQ(R().Result, nullptr);
+  EXPECT_EQ(render::DrawTarget(), nullptr);
+  EXPECT_FALSE(render::RecordInView(0, 0, 10, 10));
+  render::DrawRotatedBox(0, 0, 10, 10);  // draws on nothing
+
+  FailingSurface bad(100, 100);
+  EXPECT_THROW(Draw(bad, "grv", ""), std::runtime_error);
+  EXPECT_EQ(render::DrawTarget(), nullptr);
+  EXPECT_EQ(R().Result, nullptr);
+  RecordingSurface next(100, 100);
+  Draw(next, "grv", "");
+  EXPECT_EQ(next.Calls("Box").size(), 1u) << "the next drawing draws";
+}
+
+// A window drawing on a surface of its own (a scope) can draw the map in the
+// middle of it: the map is drawn as it is drawn alone, and the window's
+// request and turn are back afterwards.
+TEST_F(DrawMapTest, DrawingInsideAWindowsOwnDrawing) {
+  const int32_t blk = Add("BLK", "A", s_->map, "ROT.30.50.50", 0, 0, 100, 100);
+  Lot("1", blk, "", 10, 20, 30, 20);
+  Add("TXT", "1", s_->map, "T.Title", 0, 80, 100, 10);
+  RecordingSurface alone(100, 100);
+  Draw(alone, "grv", "cur");
+
+  RecordingSurface own(100, 100), inside(100, 100);
+  render::DrawRequest window;
+  window.Surface = &own;
+  window.PrintColors = true;
+  render::RequestScope drawing(window);
+  render::PushRotation(45, 1, 2);
+  Draw(inside, "grv", "cur");
+  EXPECT_EQ(test_support::CallLines(inside), test_support::CallLines(alone));
+  EXPECT_EQ(render::DrawTarget(), &own);
+  EXPECT_TRUE(R().Request.PrintColors);
+  EXPECT_EQ(R().RotationAngle, 45);
+  EXPECT_EQ(R().RotationCenter.x, 1);
+  EXPECT_TRUE(own.Calls().empty());
 }
 
 // The record given is drawn at (0, 0), whatever its own offset; culling
@@ -97,7 +205,7 @@ TEST_F(DrawMapTest, TopRecordAtOriginAndCulling) {
   // A lot drawn alone stands at the origin.
   s_->Build();
   RecordingSurface rec(100, 100);
-  render::DrawMap(rec, 0, 0, 100, 100, far, "grv", "");
+  render::DrawMap(render::DrawRequest(rec, "grv", ""), 0, 0, 100, 100, far);
   const auto boxes = rec.Calls("Box");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].args, (std::vector<double>{0, 0, 20, 10}));
@@ -149,7 +257,7 @@ TEST_F(DrawMapTest, LotLevelsAndHiddenMembers) {
     core::G().CurLevel = c.level;
     s_->Build();
     core::G().CurLevel = c.level;
-    render::DrawMap(rec, 0, 0, 100, 100, s_->map, "grv", "");
+    render::DrawMap(render::DrawRequest(rec, "grv", ""), 0, 0, 100, 100, s_->map);
     std::vector<double> tops;
     for (const auto& b : rec.Calls("Box")) tops.push_back(b.args[1]);
     EXPECT_EQ(tops, c.tops) << "CurLevel " << c.level;
@@ -180,7 +288,7 @@ TEST_F(DrawMapTest, CollapsedLevels) {
     core::G().CurLot = lot;
     core::G().LotNumberLength = 4;
     RecordingSurface rec(400, 300);
-    render::DrawMap(rec, 0, 0, 400, 300, s_->map, c.level, c.options);
+    render::DrawMap(render::DrawRequest(rec, c.level, c.options), 0, 0, 400, 300, s_->map);
     EXPECT_EQ(Texts(rec), c.texts);
     EXPECT_EQ(rec.Calls("Print")[0].color, c.colour);
     EXPECT_EQ(rec.Calls("Circle").size(), std::string(c.options).find("cur") == 0 ? 1u : 0u);
@@ -192,7 +300,9 @@ TEST_F(DrawMapTest, CollapsedLevels) {
 TEST_F(DrawMapTest, LabelFitsItsBox) {
   RecordingSurface rec(400, 300);
   rec.Scale(0, 0, 400, 300);
-  R().DrawTarget = &rec;
+  render::DrawRequest request;
+  request.Surface = &rec;
+  render::RequestScope drawing(request);
   render::FitTextHeight(225, 400, "6666");
   const double fitted = rec.FontSize();
   EXPECT_LE(rec.TextWidth("6666"), 400);
@@ -302,14 +412,14 @@ TEST_F(DrawMapTest, NoDrawingStartsDuringTheYield) {
   RecordingSurface outer(100, 100), inner(100, 100);
   bool ran = false;
   QTimer::singleShot(0, [&] {
-    render::DrawMap(inner, 0, 0, 100, 100, s_->map, "grv", "");
+    render::DrawMap(render::DrawRequest(inner, "grv", ""), 0, 0, 100, 100, s_->map);
     ran = true;
   });
   Draw(outer, "grv", "");
   ASSERT_TRUE(ran);
   EXPECT_TRUE(inner.Calls().empty());
   EXPECT_EQ(outer.Calls("Box").size(), 1u);
-  render::DrawMap(inner, 0, 0, 100, 100, s_->map, "grv", "");  // afterwards it draws
+  render::DrawMap(render::DrawRequest(inner, "grv", ""), 0, 0, 100, 100, s_->map);  // afterwards it draws
   EXPECT_EQ(inner.Calls("Box").size(), 1u);
 }
 
@@ -357,7 +467,7 @@ TEST_F(DrawMapTest, SizeDimensionsAndTurnedBlockSizes) {
 
   core::G().StrucAttrs[blk] = "ROT.90.0.100";
   RecordingSurface r3(1000, 1000);
-  render::DrawMap(r3, 0, 0, 1000, 1000, s_->map, "blk", "dim");
+  render::DrawMap(render::DrawRequest(r3, "blk", "dim"), 0, 0, 1000, 1000, s_->map);
   EXPECT_EQ(Texts(r3).size(), 3u);
 }
 
@@ -399,7 +509,7 @@ TEST(DamagedStrucDraw, EveryLevelDrawsTheMendedTable) {
         for (const char* level : levels)
           for (const char* opts : options) {
             RecordingSurface rec(200, 200);
-            render::DrawMap(rec, 0, 0, 1000, 1000, top, level, opts);
+            render::DrawMap(render::DrawRequest(rec, level, opts), 0, 0, 1000, 1000, top);
             traces[damaged].push_back(Trace(rec));
           }
       core::G().reset();

@@ -40,6 +40,7 @@ class HitTest : public ::testing::Test {
   }
   bool fresh_ = Fresh();  // before the builder makes its grid
   struc_test::StrucBuilder b;
+  render::HitResult hit;  // what the tests found, kept as a window keeps it
 };
 
 // A lot of 2 columns and 4 rows of 20 by 20 cells, 40 by 80 units: the
@@ -67,23 +68,23 @@ TEST_F(HitTest, LocateGraveInLotTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.dx << "," << c.dy << ")");
-    render::LocateGraveInLot(lot, c.dx, c.dy);
-    EXPECT_EQ(R().HitGraveRow, c.row);
-    EXPECT_EQ(R().HitGraveCol, c.col);
-    EXPECT_EQ(R().HitGrave, c.grave);
-    EXPECT_EQ(R().HitGraveId, std::to_string(c.grave));
-    EXPECT_EQ(R().HitQuadrant, c.quadrant);
-    EXPECT_EQ(R().HitCellX, c.cellX);
-    EXPECT_EQ(R().HitCellY, c.cellY);
-    EXPECT_EQ(R().HitGraveLine, c.line);
+    render::LocateGraveInLot(lot, c.dx, c.dy, hit);
+    EXPECT_EQ(hit.HitGraveRow, c.row);
+    EXPECT_EQ(hit.HitGraveCol, c.col);
+    EXPECT_EQ(hit.HitGrave, c.grave);
+    EXPECT_EQ(hit.HitGraveId, std::to_string(c.grave));
+    EXPECT_EQ(hit.HitQuadrant, c.quadrant);
+    EXPECT_EQ(hit.HitCellX, c.cellX);
+    EXPECT_EQ(hit.HitCellY, c.cellY);
+    EXPECT_EQ(hit.HitGraveLine, c.line);
   }
   // Lot 0 resets the cell results and keeps the grave id and the name line.
-  render::LocateGraveInLot(0, 35, 5);
-  EXPECT_EQ(R().HitGrave, 1);
-  EXPECT_EQ(R().HitQuadrant, 1);
-  EXPECT_EQ(R().HitCellX, "0");
-  EXPECT_EQ(R().HitGraveId, "4");
-  EXPECT_EQ(R().HitGraveLine, 0);
+  render::LocateGraveInLot(0, 35, 5, hit);
+  EXPECT_EQ(hit.HitGrave, 1);
+  EXPECT_EQ(hit.HitQuadrant, 1);
+  EXPECT_EQ(hit.HitCellX, "0");
+  EXPECT_EQ(hit.HitGraveId, "4");
+  EXPECT_EQ(hit.HitGraveLine, 0);
 }
 
 TEST_F(HitTest, FindLotAtPointEdgeCases) {
@@ -104,36 +105,36 @@ TEST_F(HitTest, FindLotAtPointEdgeCases) {
   core::SetCurrentRcd(left);
 
   // On the common edge: the lot first in the table.
-  EXPECT_EQ(render::FindLotAtPoint(blk1, 0, 40, 20), right);
-  EXPECT_EQ(render::FindLotAtPoint(blk1, 0, 20, 20), left);
+  EXPECT_EQ(render::FindLotAtPoint(blk1, 0, 40, 20, hit), right);
+  EXPECT_EQ(render::FindLotAtPoint(blk1, 0, 20, 20, hit), left);
   // The same points through the section and cemetery panes.
-  EXPECT_EQ(render::FindLotAtPoint(secA, 0, 100 + 20, 200 + 20), left);
-  EXPECT_EQ(render::FindLotAtPoint(cem, 0, 150 + 20, 260 + 20), left);
+  EXPECT_EQ(render::FindLotAtPoint(secA, 0, 100 + 20, 200 + 20, hit), left);
+  EXPECT_EQ(render::FindLotAtPoint(cem, 0, 150 + 20, 260 + 20, hit), left);
 
   // 3 units right of the only lot of its block: that lot, the point 3 units
   // beyond its right edge, the rightmost column in the row under the point.
-  EXPECT_EQ(render::FindLotAtPoint(blk2, 0, 93, 70), only);
-  EXPECT_EQ(R().HitLot, only);
-  EXPECT_EQ(R().HitX, 93);
-  EXPECT_EQ(R().HitY, 70);
-  EXPECT_FLOAT_EQ(R().HitDistance, 43);
-  EXPECT_EQ(R().HitGraveCol, 1);
-  EXPECT_EQ(R().HitGraveRow, 1);
-  EXPECT_EQ(R().HitGrave, 5);
-  EXPECT_EQ(R().HitCellX, "43");
-  EXPECT_EQ(R().HitQuadrant, 2);
+  EXPECT_EQ(render::FindLotAtPoint(blk2, 0, 93, 70, hit), only);
+  EXPECT_EQ(hit.HitLot, only);
+  EXPECT_EQ(hit.HitX, 93);
+  EXPECT_EQ(hit.HitY, 70);
+  EXPECT_FLOAT_EQ(hit.HitDistance, 43);
+  EXPECT_EQ(hit.HitGraveCol, 1);
+  EXPECT_EQ(hit.HitGraveRow, 1);
+  EXPECT_EQ(hit.HitGrave, 5);
+  EXPECT_EQ(hit.HitCellX, "43");
+  EXPECT_EQ(hit.HitQuadrant, 2);
 
   // A block of another section: only its lots, no offset removed, although
   // (20, 20) lies in lot L of block B1, which comes first in the table.
-  EXPECT_EQ(render::FindLotAtPoint(blk3, 0, 20, 20), far);
-  EXPECT_EQ(R().HitX, 20);
-  EXPECT_EQ(R().HitGrave, 3);  // top left cell of a 3-row lot
+  EXPECT_EQ(render::FindLotAtPoint(blk3, 0, 20, 20, hit), far);
+  EXPECT_EQ(hit.HitX, 20);
+  EXPECT_EQ(hit.HitGrave, 3);  // top left cell of a 3-row lot
   // The other section's lots are not in the current section's pane.
-  EXPECT_NE(render::FindLotAtPoint(secA, 0, 300 + 20, 300 + 20), far);
+  EXPECT_NE(render::FindLotAtPoint(secA, 0, 300 + 20, 300 + 20, hit), far);
   // A pane record holding no lot.
-  R().HitGraveId = "kept";
-  EXPECT_EQ(render::FindLotAtPoint(b.map, 0, 20, 20), 0);
-  EXPECT_EQ(R().HitGraveId, "kept");
+  hit.HitGraveId = "kept";
+  EXPECT_EQ(render::FindLotAtPoint(b.map, 0, 20, 20, hit), 0);
+  EXPECT_EQ(hit.HitGraveId, "kept");
 }
 
 // In the cemetery pane a click finds only the current cemetery's lots, even
@@ -147,22 +148,22 @@ TEST_F(HitTest, CemeteryPaneSkipsOtherCemeteries) {
   b.Build();
   core::SetCurrentRcd(lot1);
   ASSERT_EQ(core::G().CurCem, cem1);
-  EXPECT_EQ(render::FindLotAtPoint(cem1, 0, 20, 20), lot1);  // the nearest of its own
+  EXPECT_EQ(render::FindLotAtPoint(cem1, 0, 20, 20, hit), lot1);  // the nearest of its own
   core::SetCurrentRcd(lot2);
-  EXPECT_EQ(render::FindLotAtPoint(cem2, 0, 20, 20), lot2);
-  EXPECT_EQ(render::FindLotAtPoint(cem2, 0, 520, 520), lot2);
+  EXPECT_EQ(render::FindLotAtPoint(cem2, 0, 20, 20, hit), lot2);
+  EXPECT_EQ(render::FindLotAtPoint(cem2, 0, 520, 520, hit), lot2);
 }
 
 TEST_F(HitTest, NoLotsGiveZeroAndKeepTheGraveId) {
   const int32_t cem = b.Add("CEM", "1", b.map);
   b.Build();
-  R().HitGraveId = "7";
-  R().HitGrave = 5;
-  EXPECT_EQ(render::FindLotAtPoint(cem, 0, 10, 10), 0);
-  EXPECT_EQ(R().HitLot, 0);
-  EXPECT_EQ(R().HitGraveId, "7");
-  EXPECT_EQ(R().HitGrave, 1);
-  EXPECT_FLOAT_EQ(R().HitDistance, 99999);
+  hit.HitGraveId = "7";
+  hit.HitGrave = 5;
+  EXPECT_EQ(render::FindLotAtPoint(cem, 0, 10, 10, hit), 0);
+  EXPECT_EQ(hit.HitLot, 0);
+  EXPECT_EQ(hit.HitGraveId, "7");
+  EXPECT_EQ(hit.HitGrave, 1);
+  EXPECT_FLOAT_EQ(hit.HitDistance, 99999);
 }
 
 // A block turned by a quarter: the click on where lot A is drawn finds A,
@@ -177,10 +178,10 @@ TEST_F(HitTest, QuarterTurnedBlockFindsTheLotDrawnThere) {
   core::SetCurrentRcd(a);
   // A's centre (20, 20) turned a quarter counter-clockwise about (60, 60) is
   // drawn at (20, 100), in C's unturned place.
-  EXPECT_EQ(render::FindLotAtPoint(blk, 0, 20, 100), a);
-  EXPECT_NEAR(R().HitX, 20, 1);
-  EXPECT_NEAR(R().HitY, 20, 1);
-  EXPECT_EQ(render::FindLotAtPoint(blk, 0, 100, 100), c);  // C is drawn at (100, 100)
+  EXPECT_EQ(render::FindLotAtPoint(blk, 0, 20, 100, hit), a);
+  EXPECT_NEAR(hit.HitX, 20, 1);
+  EXPECT_NEAR(hit.HitY, 20, 1);
+  EXPECT_EQ(render::FindLotAtPoint(blk, 0, 100, 100, hit), c);  // C is drawn at (100, 100)
   EXPECT_EQ(R().RotationAngle, 90);  // left at the last turned block tested
 }
 
@@ -220,10 +221,10 @@ TEST_F(HitTest, RoundTripThroughTurnedBlocks) {
             const float cx = p.ox + rc[lot].Xcoord + 40 * col + 20, cy = p.oy + rc[lot].Ycoord + 40 * row + 20;
             R().RotationCenter = {120 + p.ox, 80 + p.oy};
             const render::MapPoint drawn = render::RotatePoint(cx, cy, angle);
-            ASSERT_EQ(render::FindLotAtPoint(p.rcd, 0, drawn.x, drawn.y), lot)
+            ASSERT_EQ(render::FindLotAtPoint(p.rcd, 0, drawn.x, drawn.y, hit), lot)
                 << "pane " << p.rcd << " cell " << col << "," << row;
-            EXPECT_EQ(R().HitGrave, 3 + 3 * col - row);
-            EXPECT_EQ(R().HitGraveId, std::to_string(3 + 3 * col - row));
+            EXPECT_EQ(hit.HitGrave, 3 + 3 * col - row);
+            EXPECT_EQ(hit.HitGraveId, std::to_string(3 + 3 * col - row));
           }
   }
 }
@@ -244,10 +245,11 @@ TEST(DamagedStrucHit, TheLotUnderTheClickIsFound) {
       }
       core::SetCurrentRcd(damaged_struc::kLot);
       for (int32_t pane : {damaged_struc::kBlk, damaged_struc::kSec, damaged_struc::kCem}) {
-        EXPECT_EQ(render::FindLotAtPoint(pane, 0, 70, 30), damaged_struc::kLot) << pane;
-        EXPECT_EQ(R().HitGraveCol, 1);
-        EXPECT_EQ(R().HitGraveId, "2");
-        EXPECT_EQ(render::FindLotAtPoint(pane, 0, 400, 400), damaged_struc::kLot) << "the nearest";
+        render::HitResult found;
+        EXPECT_EQ(render::FindLotAtPoint(pane, 0, 70, 30, found), damaged_struc::kLot) << pane;
+        EXPECT_EQ(found.HitGraveCol, 1);
+        EXPECT_EQ(found.HitGraveId, "2");
+        EXPECT_EQ(render::FindLotAtPoint(pane, 0, 400, 400, found), damaged_struc::kLot) << "the nearest";
       }
       core::G().reset();
       R().reset();

@@ -13,6 +13,7 @@
 #include "render/drawmap.h"
 #include "render/state.h"
 #include "support/grave_rows_fixture.h"
+#include "support/recorded_calls.h"
 #include "support/struc_fixture.h"
 
 using platform::ImageSurface;
@@ -41,7 +42,7 @@ class LotCellsTest : public ::testing::Test {
     lot = Place(s_->AddLot("A01", blk, lty), 10);
     lot2 = Place(s_->AddLot("A02", blk, full), 60);
     s_->Build();
-    R().PrintingBlankLot = true;  // no lot numbers over the cells probed
+    switches_.PrintingBlankLot = true;  // no lot numbers over the cells probed
   }
   int32_t Place(int32_t r, float x) {
     const auto& c = core::G().StrucCols;
@@ -53,7 +54,11 @@ class LotCellsTest : public ::testing::Test {
   }
   ImageSurface& Draw(const std::string& opts) {
     img_ = std::make_unique<ImageSurface>(200, 100);
-    render::DrawMap(*img_, 0, 0, 200, 100, s_->map, "grv", opts);
+    render::DrawRequest request = switches_;
+    request.Surface = img_.get();
+    request.Level = render::DetailLevel::GraveIds;
+    request.SetOptions(opts);
+    render::DrawMap(request, 0, 0, 200, 100, s_->map);
     return *img_;
   }
   // The fill of grave k of a lot whose left edge is at x: a pixel inside its
@@ -64,6 +69,7 @@ class LotCellsTest : public ::testing::Test {
   }
   std::unique_ptr<struc_test::StrucBuilder> s_;
   std::unique_ptr<ImageSurface> img_;
+  render::DrawRequest switches_;  // the window switches of the drawings
   int32_t lot = 0, lot2 = 0;
 };
 
@@ -96,8 +102,8 @@ TEST_F(LotCellsTest, SelectionAndCloseUpColours) {
     core::G().CurLot = lot;
     core::G().StrucRcds[lot].SearchBits = 1 << 2;
     core::G().StrucRcds[lot2].SearchBits = 1 << 2;
-    R().WebMapMode = c.web;
-    R().LotCloseUpMode = c.closeUp;
+    switches_.WebMapMode = c.web;
+    switches_.LotCloseUpMode = c.closeUp;
     Draw(c.opts);
     SCOPED_TRACE(std::string(c.opts) + (c.web ? " web" : "") + (c.closeUp ? " close-up" : ""));
     EXPECT_EQ(Fill(2, 10), c.selected);
@@ -146,7 +152,7 @@ class LotNamesTest : public grave_rows_test::RecordWorld {
   std::vector<RecordingSurface::Call> Draw(int32_t which) {
     Link();
     RecordingSurface rec(400, 400);
-    render::DrawMap(rec, 0, 0, 400, 400, which, "nam", "");
+    render::DrawMap(render::DrawRequest(rec, "nam", ""), 0, 0, 400, 400, which, result_);
     return rec.Calls("Print");
   }
   static std::vector<std::string> Texts(const std::vector<RecordingSurface::Call>& calls) {
@@ -157,6 +163,7 @@ class LotNamesTest : public grave_rows_test::RecordWorld {
   static bool Has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
   }
+  render::DrawResult result_;  // what the drawings record, kept as a window keeps it
 };
 
 // The three latest rows above the owner line; a second owner takes the
@@ -168,9 +175,9 @@ TEST_F(LotNamesTest, SlotsAndGraveLineRows) {
   const int32_t x = Row("B", "X", "2");
   (void)b1, (void)o1, (void)b2;
   core::G().CurLot = lot;
-  R().MapGraveLineRows[1][5] = 77;  // lines past 4 are not this drawing's
+  result_.MapGraveLineRows[1][5] = 77;  // lines past 4 are not this drawing's
   const auto texts = Texts(Draw(lot));
-  const auto& rows = R().MapGraveLineRows;
+  const auto& rows = result_.MapGraveLineRows;
   EXPECT_EQ(rows[1], (std::array<int32_t, 7>{o2, b5, b4, b3, 0, 77, 0}));
   EXPECT_EQ(rows[2], (std::array<int32_t, 7>{0, x, 0, 0, 0, 0, 0}));
   for (const char* shown : {" SMITH, B5", " SMITH, B4", " SMITH, B3", " 1  Own: SMITH, O2", " SMITH, X"})
@@ -182,10 +189,10 @@ TEST_F(LotNamesTest, SlotsAndGraveLineRows) {
   // burials drawn the owner line shows its grave id alone.
   core::G().MapNameTypes = "B";
   const auto again = Texts(Draw(lot2));
-  EXPECT_EQ(R().MapGraveLineRows[1][0], o2);
+  EXPECT_EQ(result_.MapGraveLineRows[1][0], o2);
   core::G().MapNameTypes = "B";
   const auto burialsOnly = Texts(Draw(lot));
-  EXPECT_EQ(R().MapGraveLineRows[1][0], 0);
+  EXPECT_EQ(result_.MapGraveLineRows[1][0], 0);
   EXPECT_TRUE(Has(burialsOnly, " 1"));
 }
 
@@ -273,15 +280,77 @@ TEST_F(LotNamesTest, CloseUpHighlightsTheLine) {
   core::G().IncludeYearInLot = "NO";
   const int32_t b = Row("B", "ANN");
   core::G().CurLot = lot;
-  R().LotCloseUpMode = true;
-  R().MapHiliteRecord = b;
   Link();
   ImageSurface img(400, 400);
-  render::DrawMap(img, 0, 0, 400, 400, lot, "nam", "");
+  render::DrawRequest closeUp(img, "nam", "");
+  closeUp.LotCloseUpMode = true;
+  closeUp.MapHiliteRecord = b;
+  render::DrawMap(closeUp, 0, 0, 400, 400, lot);
   // Grave 1 is the cell at (0, 80); burial line 1 runs from y 136 to 148.
   EXPECT_EQ(img.Pixel(180, 142), core::G().SelectColor);
   EXPECT_EQ(img.Pixel(180, 130), kWhite);
   EXPECT_EQ(img.Pixel(180, 154), kWhite) << "the owner line is not highlighted";
+}
+
+// Two drawings on two surfaces, one after the other in either order, come
+// out as each does alone: nothing of one request (level, options, switches,
+// title) or of its scratch (turn, pens, fonts, the web map's title) reaches
+// the other, and only the drawing of the current lot at "nam" records its
+// name lines.
+TEST_F(LotNamesTest, TwoSurfacesDrawnInTurnAsEachAlone) {
+  const int32_t o1 = Row("O", "O1"), b1 = Row("B", "B1");
+  Row("B", "X", "2");
+  auto& g = core::G();
+  const int32_t blk = g.StrucRcds[lot].OwnNo, sec = g.StrucRcds[blk].OwnNo;
+  struc->Cell(blk, g.StrucCols.attr) = "ROT.30.200.80";
+  struc->Add("NAM", "1", sec, "", 0, 300, 400, 60);
+  struc->Build();
+  Link();
+  g.CemeteryName = "Elm Hill";
+  g.CurLot = lot;
+  g.StrucRcds[lot].SearchBits = 1 << 2;
+
+  render::DrawRequest print;  // a printed map for the web site
+  print.Level = render::ParseDetailLevel("grv");
+  print.SetOptions("PRT");
+  print.WebMapMode = true;
+  render::DrawRequest screen;  // the close-up of a window with the preview open
+  screen.Level = render::ParseDetailLevel("nam");
+  screen.SetOptions("CUR,SEL");
+  screen.LotCloseUpMode = screen.MapPreviewActive = true;
+  screen.MapHiliteRecord = b1;
+  screen.MapHeaderText = "SECTION 1";
+
+  struct Drawn {
+    std::vector<std::string> calls;
+    render::GraveLineRows rows;
+  };
+  auto draw = [&](render::DrawRequest request, RecordingSurface& on) {
+    request.Surface = &on;
+    const render::DrawResult result = render::DrawMap(request, 0, 0, 400, 400, sec);
+    EXPECT_EQ(render::DrawTarget(), nullptr);
+    EXPECT_EQ(R().Result, nullptr);
+    return Drawn{test_support::CallLines(on), result.MapGraveLineRows};
+  };
+  RecordingSurface a(400, 400), b(400, 400);
+  const Drawn printAlone = draw(print, a), screenAlone = draw(screen, b);
+  EXPECT_TRUE(Has(Texts(a.Calls("Print")), "ELM HILL CEMETERY"));
+  EXPECT_TRUE(Has(Texts(b.Calls("Print")), "SECTION 1"));
+  EXPECT_EQ(printAlone.rows, render::GraveLineRows{});
+  EXPECT_EQ(screenAlone.rows[1][0], o1);
+  EXPECT_EQ(screenAlone.rows[1][1], b1);
+  for (bool printFirst : {true, false}) {
+    SCOPED_TRACE(printFirst ? "print first" : "screen first");
+    RecordingSurface p(400, 400), s(400, 400);
+    const Drawn first = printFirst ? draw(print, p) : draw(screen, s);
+    const Drawn second = printFirst ? draw(screen, s) : draw(print, p);
+    const Drawn& printed = printFirst ? first : second;
+    const Drawn& shown = printFirst ? second : first;
+    EXPECT_EQ(printed.calls, printAlone.calls);
+    EXPECT_EQ(shown.calls, screenAlone.calls);
+    EXPECT_EQ(printed.rows, printAlone.rows);
+    EXPECT_EQ(shown.rows, screenAlone.rows);
+  }
 }
 
 }  // namespace

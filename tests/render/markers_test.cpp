@@ -61,11 +61,14 @@ class MarkerTest : public ::testing::Test {
   void Markers(const std::vector<std::string>& lines) { ASSERT_EQ(core::WriteMarkerFile("B1", lines), 0); }
 
   // The block's markers drawn as the section pane draws them (the block's
-  // origin at its offset), on a target at one pixel to the map unit.
+  // origin at its offset), on a target at one pixel to the map unit, with
+  // the switches of request and the turn the walk gives the block.
   template <class S>
-  void Draw(S& target) {
+  void Draw(S& target, double angle = 0, render::MapPoint centre = {}) {
     target.Scale(0, 0, target.WidthPx(), target.HeightPx());
-    R().DrawTarget = &target;
+    request.Surface = &target;
+    render::RequestScope drawing(request);
+    render::PushRotation(angle, centre.x, centre.y);
     render::DrawBlockMarkers(blk, 100, 200);
   }
   // What was drawn, without the scale the test set.
@@ -83,6 +86,8 @@ class MarkerTest : public ::testing::Test {
 
   bool fresh_ = Fresh();
   struc_test::StrucBuilder b;
+  render::DrawRequest request;  // the switches of the drawings
+  render::HitResult hit;        // what the searches found
   std::string root;
   int32_t lty = 0, cem = 0, sec = 0, blk = 0, lot = 0;
 };
@@ -99,7 +104,7 @@ TEST_F(MarkerTest, StoneLandsInItsBlockInItsColour) {
   };
   for (const Case& c : {Case{"m1.jpg", false, kRed}, Case{"m1.jpg", true, kBlack}, Case{"", false, kBlack}}) {
     SCOPED_TRACE(testing::Message() << "picture '" << c.picname << "' print " << c.print);
-    R().PrintColors = c.print;
+    request.PrintColors = c.print;
     Markers({std::string("STONE,") + c.picname + ",30,40,"});
     ImageSurface s(300, 300);
     s.SetForeColor(kGreen);  // what the drawing before left on the pen
@@ -159,9 +164,9 @@ TEST_F(MarkerTest, RetakeMarkReferenceTextAndRing) {
     Draw(s);
     EXPECT_TRUE(Ops(s).empty()) << "all switches off: nothing";
   }
-  R().PicRetakeLogic = true;
+  request.PicRetakeLogic = true;
   core::G().DevMode = -1;
-  R().MarkerPicRings = true;
+  request.MarkerPicRings = true;
   RecordingSurface s(300, 300);
   Draw(s);
   const auto circles = s.Calls("Circle");
@@ -184,7 +189,7 @@ TEST_F(MarkerTest, NothingDrawnWithoutAFileOrInWebMapMode) {
     EXPECT_TRUE(Ops(s).empty());
   }
   Markers({"STONE,,30,40,"});
-  R().WebMapMode = true;
+  request.WebMapMode = true;
   RecordingSurface s(300, 300);
   Draw(s);
   EXPECT_TRUE(Ops(s).empty());
@@ -197,9 +202,7 @@ TEST_F(MarkerTest, TurnedBlockTurnsItsMarkers) {
   Build("ROT.90.30.40");
   Markers({"STONE,,30,40,"});
   RecordingSurface s(300, 300);
-  R().RotationAngle = 90;  // as the walk sets it for the block
-  R().RotationCenter = {130, 240};
-  Draw(s);
+  Draw(s, 90, {130, 240});  // as the walk turns the block
   const auto boxes = s.Calls("Box");
   ASSERT_EQ(boxes.size(), 1u);
   const auto& a = boxes[0].args;
@@ -207,38 +210,38 @@ TEST_F(MarkerTest, TurnedBlockTurnsItsMarkers) {
   EXPECT_NEAR(std::max(a[0], a[2]), 142, 1);
   EXPECT_NEAR(std::min(a[1], a[3]), 234, 1);
   EXPECT_NEAR(std::max(a[1], a[3]), 246, 1);
-  EXPECT_EQ(render::FindNearestMarker(1130, 240), 0);
+  EXPECT_EQ(render::FindNearestMarker(1130, 240, hit), 0);
 
   // (30, 0) turned a quarter about the block's corner is (0, -30).
   Build("ROT.90.0.0");
   Markers({"STONE,,30,0,"});
-  EXPECT_EQ(render::FindNearestMarker(1130, 200), -99);
-  EXPECT_EQ(render::FindNearestMarker(1100, 170), 0);
-  EXPECT_EQ(R().SelMrkMapX, 1100);
-  EXPECT_EQ(R().SelMrkMapY, 170);
-  EXPECT_EQ(R().SelMrkXcd, 30);
+  EXPECT_EQ(render::FindNearestMarker(1130, 200, hit), -99);
+  EXPECT_EQ(render::FindNearestMarker(1100, 170, hit), 0);
+  EXPECT_EQ(hit.SelMrkMapX, 1100);
+  EXPECT_EQ(hit.SelMrkMapY, 170);
+  EXPECT_EQ(hit.SelMrkXcd, 30);
 }
 
 // Within 12 map units, the first of equals, nothing beyond.
 TEST_F(MarkerTest, FindNearestMarker) {
   Build();
-  EXPECT_EQ(render::FindNearestMarker(1130, 240), -99) << "no marker file";
+  EXPECT_EQ(render::FindNearestMarker(1130, 240, hit), -99) << "no marker file";
   Markers({"STONE,a.jpg,30,40,r1,more", "", "TREE,,30,64"});
-  EXPECT_EQ(render::FindNearestMarker(1130, 252), 12);  // both 12 away: the first line
-  EXPECT_EQ(R().SelMrkTyp, "STONE");
-  EXPECT_EQ(R().SelMrkPicname, "a.jpg");
-  EXPECT_EQ(R().SelMrkRefpic, "r1");
-  EXPECT_EQ(R().SelMrkXcd, 30);
-  EXPECT_EQ(R().SelMrkYcd, 40);
-  EXPECT_EQ(R().SelMrkMapX, 1130);
-  EXPECT_EQ(R().SelMrkMapY, 240);
-  EXPECT_EQ(R().SelMrkBlkid, "B1");
-  EXPECT_EQ(render::FindNearestMarker(1142.5f, 240), -99);  // 12.5 away
-  EXPECT_EQ(R().SelMrkTyp, "STONE") << "a search that finds nothing changes nothing";
-  EXPECT_EQ(render::FindNearestMarker(1130, 70 + 200), 6);
-  EXPECT_EQ(R().SelMrkTyp, "TREE");
-  EXPECT_EQ(R().SelMrkPicname, "");
-  EXPECT_EQ(R().SelMrkRefpic, "");
+  EXPECT_EQ(render::FindNearestMarker(1130, 252, hit), 12);  // both 12 away: the first line
+  EXPECT_EQ(hit.SelMrkTyp, "STONE");
+  EXPECT_EQ(hit.SelMrkPicname, "a.jpg");
+  EXPECT_EQ(hit.SelMrkRefpic, "r1");
+  EXPECT_EQ(hit.SelMrkXcd, 30);
+  EXPECT_EQ(hit.SelMrkYcd, 40);
+  EXPECT_EQ(hit.SelMrkMapX, 1130);
+  EXPECT_EQ(hit.SelMrkMapY, 240);
+  EXPECT_EQ(hit.SelMrkBlkid, "B1");
+  EXPECT_EQ(render::FindNearestMarker(1142.5f, 240, hit), -99);  // 12.5 away
+  EXPECT_EQ(hit.SelMrkTyp, "STONE") << "a search that finds nothing changes nothing";
+  EXPECT_EQ(render::FindNearestMarker(1130, 70 + 200, hit), 6);
+  EXPECT_EQ(hit.SelMrkTyp, "TREE");
+  EXPECT_EQ(hit.SelMrkPicname, "");
+  EXPECT_EQ(hit.SelMrkRefpic, "");
 }
 
 // Inside one drawing a marker file and the picture folder are read once;

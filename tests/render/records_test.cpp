@@ -36,7 +36,10 @@ class RecordsTest : public ::testing::Test {
   template <class S>
   void Draw(S& t, int32_t record, float w = 400, float h = 400) {
     s_->Build();
-    render::DrawMap(t, 0, 0, w, h, record, "grv", "");
+    render::DrawRequest request = switches_;
+    request.Surface = &t;
+    request.Level = render::DetailLevel::GraveIds;
+    render::DrawMap(request, 0, 0, w, h, record);
   }
   static std::vector<std::string> Texts(const RecordingSurface& r) {
     std::vector<std::string> out;
@@ -45,6 +48,7 @@ class RecordsTest : public ::testing::Test {
   }
   QTemporaryDir work_;
   std::unique_ptr<struc_test::StrucBuilder> s_;
+  render::DrawRequest switches_;  // the window switches and title of the drawings
 };
 
 bool Near(unsigned bgr, QColor want) {
@@ -127,7 +131,7 @@ TEST_F(RecordsTest, HeaderBandAndMember) {
   const int32_t hdr = Add("HDR", "2", s_->map, "", 0, 0, 400, 700);
   const int32_t box = Add("BOX", "1", 0, "B.1", 30, 30, 400, 640);
   s_->Cell(hdr, core::G().StrucCols.FirstMbr) = std::to_string(box);
-  render::MapHeaderText() = "LOT A01";
+  switches_.MapHeaderText = "LOT A01";
   RecordingSurface rec(400, 700);
   Draw(rec, hdr, 400, 700);
   const auto prints = rec.Calls("Print");
@@ -143,19 +147,25 @@ TEST_F(RecordsTest, HeaderBandAndMember) {
 TEST_F(RecordsTest, NameRecordOnlyWhereTheMapIsPrintedOrPublished) {
   core::G().CemeteryName = "Elm Hill";
   Add("NAM", "1", s_->map, "", 0, 0, 400, 100);
-  render::MapHeaderText() = "SECTION 1";
+  switches_.MapHeaderText = "SECTION 1";
   RecordingSurface plain(400, 400);
   Draw(plain, s_->map);
   EXPECT_TRUE(Texts(plain).empty());
-  R().MapPreviewActive = true;
+  switches_.MapPreviewActive = true;
   RecordingSurface preview(400, 400);
   Draw(preview, s_->map);
   EXPECT_EQ(Texts(preview), (std::vector<std::string>{"SECTION 1"}));
-  R().MapPreviewActive = false;
-  R().WebMapMode = true;
+  switches_.MapPreviewActive = false;
+  switches_.WebMapMode = true;
   RecordingSurface web(400, 400);
   Draw(web, s_->map);
   EXPECT_EQ(Texts(web), (std::vector<std::string>{"ELM HILL CEMETERY"}));
+  // The web map's title was that drawing's only.
+  switches_.WebMapMode = false;
+  switches_.MapPreviewActive = true;
+  RecordingSurface after(400, 400);
+  Draw(after, s_->map);
+  EXPECT_EQ(Texts(after), (std::vector<std::string>{"SECTION 1"}));
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ class RotationTest : public ::testing::Test {
     R().RotationAngle = angle;
     R().RotationCenter = {cx, cy};
   }
+  // A request that draws on the surface.
+  static render::DrawRequest On(platform::Surface& s) {
+    render::DrawRequest request;
+    request.Surface = &s;
+    return request;
+  }
 };
 
 TEST_F(RotationTest, RotatePointTable) {
@@ -84,7 +90,7 @@ TEST_F(RotationTest, PushAndPopNest) {
 TEST_F(RotationTest, BoxesTurnAboutTheCentre) {
   ImageSurface s(100, 100);
   s.Scale(0, 0, 100, 100);
-  R().DrawTarget = &s;
+  render::RequestScope drawing(On(s));
 
   // Unturned: a box with its wide outline inside, whatever the draw style.
   s.SetDrawWidth(3);
@@ -132,7 +138,7 @@ TEST_F(RotationTest, BoxesTurnAboutTheCentre) {
 TEST_F(RotationTest, StrokesOfATurnedSolidFill) {
   RecordingSurface s(200, 200);
   s.Scale(0, 0, 100, 100);  // 2 px per unit
-  R().DrawTarget = &s;
+  render::RequestScope drawing(On(s));
   Turn(45, 0, 0);
   s.SetFillStyle(0);
   s.SetFillColor(kRed);
@@ -156,7 +162,7 @@ TEST_F(RotationTest, StrokesOfATurnedSolidFill) {
 TEST_F(RotationTest, ArcsAndCircles) {
   RecordingSurface s(100, 100);
   s.Scale(0, 0, 100, 100);
-  R().DrawTarget = &s;
+  render::RequestScope drawing(On(s));
   struct Case {
     const char* name;
     double angle;
@@ -208,7 +214,7 @@ TEST_F(RotationTest, ArcsAndCircles) {
 TEST_F(RotationTest, TurnedTextsAreCentredOnTheTurnedPoint) {
   RecordingSurface s(400, 400);
   s.Scale(0, 0, 200, 200);  // 2 px, 30 twips per unit
-  R().DrawTarget = &s;
+  render::RequestScope drawing(On(s));
   for (double angle : {0.0, 90.0, 30.0}) {
     SCOPED_TRACE(angle);
     s.ClearCalls();
@@ -238,26 +244,28 @@ TEST_F(RotationTest, TurnedTextsAreCentredOnTheTurnedPoint) {
   render::SetTextHeight(10);
   s.ClearCalls();
   render::DrawRotatedText(100, 80, "Row 12", "");  // top-left corner mode
-  const auto& p = s.Calls("Print")[0];
+  const auto p = s.Calls("Print")[0];
   EXPECT_EQ(p.args, (std::vector<double>{80, 100}));
 }
 
 TEST_F(RotationTest, SmallAndZeroFontSizes) {
   RecordingSurface s(100, 100);
   s.Scale(0, 0, 100, 100);
-  R().DrawTarget = &s;
-  render::CreateRotatedFont(1.5f);
-  render::DrawRotatedText(10, 10, "tiny", "");
-  EXPECT_TRUE(s.Calls("Print").empty());
-  EXPECT_FALSE(R().RotatedFontMade);
+  {
+    render::RequestScope drawing(On(s));
+    render::CreateRotatedFont(1.5f);
+    render::DrawRotatedText(10, 10, "tiny", "");
+    EXPECT_TRUE(s.Calls("Print").empty());
+    EXPECT_FALSE(R().RotatedFontMade);
 
-  platform::ScriptedPromptsScope prompts;
-  prompts->ExpectMessage("Font size 0 not allowed.", platform::MsgResult::OK);
-  EXPECT_EQ(render::CreateRotatedFont(0), 0);
-  EXPECT_FALSE(R().RotatedFontMade);
-  EXPECT_TRUE(prompts->AllAnswered());
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("Font size 0 not allowed.", platform::MsgResult::OK);
+    EXPECT_EQ(render::CreateRotatedFont(0), 0);
+    EXPECT_FALSE(R().RotatedFontMade);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
   // Without a target nothing is drawn and nothing fails.
-  R().DrawTarget = nullptr;
+  EXPECT_EQ(render::DrawTarget(), nullptr);
   render::DrawRotatedBox(0, 0, 1, 1);
   render::DrawRotatedText(0, 0, "x", "CTR");
 }

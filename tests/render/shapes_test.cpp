@@ -36,7 +36,7 @@ class ShapeTest : public ::testing::Test {
   // surface's top-left corner: map point (0, 0) is pixel (20, 20).
   void Draw(platform::Surface& target) {
     s_->Build();
-    render::DrawMap(target, -10, -10, 90, 90, s_->map, "grv", "");
+    render::DrawMap(render::DrawRequest(target, "grv", ""), -10, -10, 90, 90, s_->map);
   }
   std::unique_ptr<struc_test::StrucBuilder> s_;
 };
