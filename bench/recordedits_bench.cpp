@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "core/state.h"
 #include "core/strucmodel.h"
 #include "core/tablegrid.h"
+#include "core/ui.h"
 #include "core/undolog.h"
 #include "generate_cemetery.h"
 #include "platform/files.h"
@@ -111,7 +114,12 @@ void BM_EditRecord(benchmark::State& state) {
   platform::ScriptedPromptsScope prompts;
   core::CoreState& g = core::G();
   int n = 0;
-  g.ShowRecordForm = [&] { FormMovesTheLot(db.lots[n % 2]); };
+  struct FormUi : core::CoreUi {
+    explicit FormUi(std::function<void()> form) : form(std::move(form)) {}
+    void ShowRecordForm() override { form(); }
+    std::function<void()> form;
+  };
+  core::SetUi(std::make_unique<FormUi>([&] { FormMovesTheLot(db.lots[n % 2]); }));
   for (auto _ : state) {
     ++n;
     core::EditRecord(g.ReportGrid, db.row);
@@ -120,7 +128,7 @@ void BM_EditRecord(benchmark::State& state) {
   pf::ReadLines(core::ChangeLogPath(), log);
   if (g.EditState.Result != "OK" || !InTheListOfItsLot(db, n) || log.size() != 501 || !prompts->AllAnswered())
     state.SkipWithError("the edit did not go through");
-  g.ShowRecordForm = nullptr;
+  core::SetUi(nullptr);
 }
 BENCHMARK(BM_EditRecord)->Unit(benchmark::kMicrosecond);
 

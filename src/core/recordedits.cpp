@@ -13,6 +13,7 @@
 #include "core/numbers.h"
 #include "core/selecttable.h"
 #include "core/state.h"
+#include "core/ui.h"
 #include "core/undolog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -130,7 +131,7 @@ void EditRecord(TableGrid& grid, int32_t row) {
   e.Row = row;
   // A form that closes without choosing (or no form at all) cancels.
   e.Result = "Cancel";
-  if (s.ShowRecordForm) s.ShowRecordForm();
+  Ui().ShowRecordForm();
   if (!IsEditResult(e.Result)) return;
   // The save at AutoSaveLimit comes first, then the undo record and the log
   // line of this edit.

@@ -8,6 +8,7 @@
 #include "core/graveranges.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/ui.h"
 #include "platform/text.h"
 
 namespace core {
@@ -77,7 +78,7 @@ void BuildSearchSet(const TableGrid& reportGrid) {
     MarkGraveRange(static_cast<int32_t>(RoundHalfEven(recno)), lot);
   }
   s.ReportLinesCaption = "SELECT REPORT       LINES= " + std::to_string(count);
-  if (s.ShowReportLines) s.ShowReportLines(s.ReportLinesCaption);
+  Ui().ShowReportLines(s.ReportLinesCaption);
 }
 
 void LoadLotGraves(int32_t lot) {

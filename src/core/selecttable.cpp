@@ -4,6 +4,7 @@
 
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/ui.h"
 #include "platform/events.h"
 #include "platform/text.h"
 
@@ -134,7 +135,7 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
   if (auto* c = GridControlOf(target)) c->ClearCellColors();
 
   if (report) {
-    if (s.SetUndoEnabled) s.SetUndoEnabled(false);
+    Ui().SetUndoEnabled(false);
     if (&source == s.GrvGrid) ApplyColumnShowMode();
   }
   ShowGridChanges(target);

@@ -12,7 +12,6 @@
 // --- end tables includes ---
 // --- structure model, burial lists, search set (core/strucmodel, struccells, burials, searchset) ---
 #include <array>
-#include <functional>
 #include "core/structypes.h"
 // --- end structure model includes ---
 // --- select table (core/selecttable) ---
@@ -180,9 +179,8 @@ struct CoreState {
   int32_t GraveNameLineHeight = 0;
   LotGraveIds LotGraves{};
   // The main window's line count label: BuildSearchSet keeps the caption here
-  // and hands it to ShowReportLines, which the main window sets.
+  // and shows it through CoreUi::ShowReportLines.
   std::string ReportLinesCaption;
-  std::function<void(const std::string&)> ShowReportLines;
   // --- end structure model, burial lists, search set -----------------------
 
   // --- grave ranges and record checks (core/graveranges, recordchecks) ---
@@ -206,22 +204,11 @@ struct CoreState {
   std::string ReportShowMode = "OB";
   HiliteInfo HiliteState;               // the highlighted row; col 0: none
   std::vector<GridView> GridViews;      // controls showing copies (AttachGridControl)
-  // The main window's Undo item (mnuDoUndo): a refill of the select table
-  // disables it. Set by the main window once it has the menu.
-  std::function<void(bool enabled)> SetUndoEnabled;
   // --- end select table ------------------------------------------------------
 
   // --- record edits, undo and change log (core/recordedits, undolog) -------
   EditInfo EditState;                   // the record edit in progress
   UndoRecord UndoSlot;                  // the last edit or undo; empty until the first
-  // The record form (frmUpdate), shown modally by EditRecord on EditState's
-  // Grid and Row; it ends by calling AddRecord, UpdateRecord or
-  // DeleteRecord, or leaves Result "Cancel". Installed by the windows layer;
-  // without one every edit is a cancel.
-  std::function<void()> ShowRecordForm;
-  // Redraws the main window after the select table took another table (the
-  // log table); installed by the main window.
-  std::function<void()> RefreshMainWindow;
   // --- end record edits, undo and change log -------------------------------
 
   // --- database initialization and printer access (core/dbinit, printer) ---

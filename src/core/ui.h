@@ -1,8 +1,9 @@
 #pragma once
-// The few things the database core shows on screen itself: the progress box
-// of a load, the notice after an explicit save and the beep after an
-// automatic one. The core holds no widgets, so the windows layer installs an
-// implementation; until then (and in plain unit tests) nothing is shown.
+// The one way the database core reaches the windows: the progress box of a
+// load, the notice after an explicit save, the beep after an automatic one,
+// the main window's select table and the record form. The core holds no
+// widgets, so the windows layer installs an implementation; until then (and
+// in plain unit tests) nothing is shown and every record edit is a cancel.
 #include <memory>
 #include <string>
 
@@ -41,6 +42,21 @@ class CoreUi {
   // structure table. True when it did; false when nothing was compiled
   // (no editor, or a fatal compile the user did not correct).
   virtual bool CompileMapOnly() { return false; }
+
+  // --- the main window's select table (core/searchset, selecttable, undolog) ---
+  // The line count label under the select table, after BuildSearchSet.
+  virtual void ShowReportLines(const std::string& caption) {}
+  // The Undo item (mnuDoUndo): a refill of the select table disables it.
+  virtual void SetUndoEnabled(bool enabled) {}
+  // Redraws the main window after the select table took another table (the
+  // log table).
+  virtual void RefreshMainWindow() {}
+
+  // --- record edits (core/recordedits) ---
+  // The record form (frmUpdate), shown modally by EditRecord on EditState's
+  // Grid and Row; it ends by calling AddRecord, UpdateRecord or DeleteRecord,
+  // or leaves Result "Cancel".
+  virtual void ShowRecordForm() {}
 
   // --- printing (core/printer) ---
   // Opens the map preview on the request in PreviewMapType, PreviewMapId

@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
+#include "core/ui.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -49,7 +50,7 @@ void ShowInMainWindow(TableGrid& table) {
   CoreState& s = G();
   CopyGridTable(table, s.ReportGrid, "ALL", 0);
   MarkTableChanged(table);
-  if (s.RefreshMainWindow) s.RefreshMainWindow();
+  Ui().RefreshMainWindow();
 }
 
 }  // namespace

@@ -75,6 +75,14 @@ class QtCoreUi : public core::CoreUi {
 
   bool CompileMapOnly() override { return mapcompiler::RunCompileOnly(); }
 
+  void ShowReportLines(const std::string& caption) override {
+    if (frm1* w = MainWindow()) w->lblreport->setText(platform::FromCp1252(caption));
+  }
+
+  void RefreshMainWindow() override {
+    if (frm1* w = MainWindow()) w->RefreshMainWindow();
+  }
+
  private:
   // Parented to the main window, which deletes it if it goes first.
   QPointer<dlgIntlzng> progress_;

@@ -55,7 +55,7 @@ frm1* MainWindow() { return Instance(); }
 
 frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   Instance() = this;
-  // The core's progress box, saved notice and beep show through these windows.
+  // The core reaches these windows through this implementation only.
   core::SetUi(NewQtCoreUi());
   setObjectName("frm1");
   setWindowTitle("PLOT WARD ");
@@ -111,16 +111,10 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
     cmdMinusFont = c.cmdMinusFont;
     picHorizSep = c.picHorizSep;
   }
-  core::G().ShowReportLines = [this](const std::string& caption) {
-    lblreport->setText(platform::FromCp1252(caption));
-  };
-  core::G().RefreshMainWindow = [this] { RefreshMainWindow(); };
 }
 
 frm1::~frm1() {
   if (core::GridControlOf(core::G().ReportGrid) == msfReport) core::DetachGridControl(core::G().ReportGrid);
-  if (Instance() == this) core::G().ShowReportLines = nullptr;
-  if (Instance() == this) core::G().RefreshMainWindow = nullptr;
   if (Instance() == this) Instance() = nullptr;
 }
 

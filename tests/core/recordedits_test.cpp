@@ -42,10 +42,18 @@ namespace {
 constexpr int kLot = 2, kGrave = 3, kBurialId = 4, kFirst = 5, kGrvOid = 6;
 const char* const kStamp = "12/13/2026 21:45:03";
 
-struct BeepUi : core::CoreUi {
-  std::function<void()> onBeep;
+// The windows as the edits reach them: the record form, the beep of an
+// automatic save and the main window's redraw.
+struct EditsUi : core::CoreUi {
+  std::function<void()> form, onBeep, onRefresh;
+  void ShowRecordForm() override {
+    if (form) form();
+  }
   void Beep() override {
     if (onBeep) onBeep();
+  }
+  void RefreshMainWindow() override {
+    if (onRefresh) onRefresh();
   }
 };
 
@@ -88,7 +96,10 @@ class RecordEditsTest : public ::testing::Test {
     s.WorkDir = root + "/work";
     s.PicDir = root + "/pics";
     s.DataBaseName = "hill";
-    s.ShowRecordForm = [this] { Form(); };
+    auto windows = std::make_unique<EditsUi>();
+    windows->form = [this] { Form(); };
+    ui = windows.get();
+    core::SetUi(std::move(windows));
   }
   void TearDown() override {
     core::SetUi(nullptr);
@@ -156,6 +167,7 @@ class RecordEditsTest : public ::testing::Test {
   std::optional<struc_test::GraveTableBuilder> graves;
   core::TableGrid* grv = nullptr;
   core::TableGrid* lotcom = nullptr;
+  EditsUi* ui = nullptr;  // installed by SetUp, removed by TearDown
   int32_t lotA = 0, lotB = 0;
   std::string button;
   std::map<int, std::string> typed;
@@ -210,7 +222,7 @@ TEST_F(RecordEditsTest, ACancelledOrRefusedEditNeitherCountsNorLogs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::ScriptedPromptsScope prompts;
-    if (!c.form) core::G().ShowRecordForm = nullptr;
+    if (!c.form) ui->form = nullptr;
     Edit(*grv, c.row, c.button, {{kFirst, "ZED"}});
     EXPECT_EQ(core::G().EditState.Result, "Cancel");
     EXPECT_EQ(grv->TextMatrix(7, kFirst), "ANN");
@@ -219,7 +231,7 @@ TEST_F(RecordEditsTest, ACancelledOrRefusedEditNeitherCountsNorLogs) {
     EXPECT_TRUE(core::G().UndoSlot.Action.empty());
     EXPECT_FALSE(pf::Exists(core::ChangeLogPath()));
     EXPECT_TRUE(prompts->AllAnswered());
-    core::G().ShowRecordForm = [this] { Form(); };
+    ui->form = [this] { Form(); };
   }
 }
 
@@ -446,10 +458,8 @@ TEST_F(RecordEditsTest, TheTwelfthEditSavesBeforeItsLogLineIsWritten) {
   s.DataBasePath = root + "/hill.cmf";
   // The tables the database file must carry besides those the edits change.
   for (const char* t : {"map", "config", "owners", "log"}) std::ofstream(root + "/work/" + t + ".txt");
-  auto ui = std::make_unique<BeepUi>();
   std::vector<size_t> logLinesAtSave;
   ui->onBeep = [&] { logLinesAtSave.push_back(LogLines().size()); };
-  core::SetUi(std::move(ui));
 
   for (int i = 1; i <= 12; ++i) Edit(*grv, 7, "Update", {{kFirst, "ANN" + std::to_string(i)}});
   EXPECT_EQ(logLinesAtSave, std::vector<size_t>{11});
@@ -470,7 +480,7 @@ TEST_F(RecordEditsTest, TheLogTableShowsTheLogAndPurgingItLeavesTheFile) {
   core::LoadLogTable();
   core::CoreState& s = core::G();
   int redraws = 0;
-  s.RefreshMainWindow = [&] { ++redraws; };
+  ui->onRefresh = [&] { ++redraws; };
 
   prompts->ExpectMessage("--- LOG FILE IS EMPTY ---", MsgResult::OK);
   core::ShowLogTable();

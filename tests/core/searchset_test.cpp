@@ -1,15 +1,24 @@
 // The search set and the lot layout, on a two-cemetery structure made in code.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #include "core/searchset.h"
 #include "core/state.h"
+#include "core/ui.h"
 #include "support/struc_fixture.h"
 
 namespace {
 
 using core::G;
+
+// Keeps the caption BuildSearchSet shows on the main window's line count label.
+struct CaptionUi : core::CoreUi {
+  explicit CaptionUi(std::string* shown) : shown(shown) {}
+  void ShowReportLines(const std::string& caption) override { *shown = caption; }
+  std::string* shown;
+};
 
 class SearchSetTest : public ::testing::Test {
  protected:
@@ -33,9 +42,10 @@ class SearchSetTest : public ::testing::Test {
     b.Build();
     core::SetCurrentRcd(lot);
     grv.emplace();
-    G().ShowReportLines = [this](const std::string& c) { shown = c; };
+    core::SetUi(std::make_unique<CaptionUi>(&shown));
   }
   void TearDown() override {
+    core::SetUi(nullptr);
     grv.reset();
     s.reset();
     G().reset();

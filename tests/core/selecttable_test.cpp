@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <memory>
 
 #include "core/selecttable.h"
 #include "core/state.h"
 #include "core/tablegrid.h"
+#include "core/ui.h"
 #include "platform/flexgrid.h"
 #include "platform/forms.h"
 #include "support/memory_gridcontrol.h"
@@ -48,7 +50,10 @@ class SelectTableTest : public ::testing::Test {
     G().GrvGrid = grv;
     G().ReportFontSize = 10;
   }
-  void TearDown() override { G().reset(); }
+  void TearDown() override {
+    core::SetUi(nullptr);
+    G().reset();
+  }
 
   TableGrid& Report() { return G().ReportGrid; }
   bool Shown(const TableGrid& g, int32_t r) { return g.RowHeight(r) > 0; }
@@ -59,8 +64,13 @@ class SelectTableTest : public ::testing::Test {
 // --- copies ----------------------------------------------------------------
 
 TEST_F(SelectTableTest, CopyAllGivesTheSourceRowsWithFreedOnesHidden) {
+  struct UndoUi : core::CoreUi {
+    explicit UndoUi(bool* on) : on(on) {}
+    void SetUndoEnabled(bool enabled) override { *on = enabled; }
+    bool* on;
+  };
   bool undoOn = true;
-  G().SetUndoEnabled = [&](bool on) { undoOn = on; };
+  core::SetUi(std::make_unique<UndoUi>(&undoOn));
   core::CopyGridTable(*grv, Report(), "ALL", 0);
   TableGrid& rg = Report();
 

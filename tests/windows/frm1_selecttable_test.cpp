@@ -32,9 +32,11 @@ TEST(MainWindowSelectTable, TheGridShowsTheCopyAndTheLabelItsLines) {
     core::BuildSearchSet(core::G().ReportGrid);
     EXPECT_EQ(w.lblreport->text(), "SELECT REPORT       LINES= 2");
   }
-  // Closing the window lets go of the grid and the label.
+  // Closing the window lets go of the grid and the label: a line count
+  // after it reaches no window.
   EXPECT_EQ(core::GridControlOf(core::G().ReportGrid), nullptr);
-  EXPECT_FALSE(core::G().ShowReportLines);
+  EXPECT_EQ(MainWindow(), nullptr);
+  core::BuildSearchSet(core::G().ReportGrid);
   core::G().reset();
 }
 
