@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "mapcompiler/builder.h"
+#include "mapcompiler/compiler_state.h"
 #include "mapcompiler/listener.h"
-#include "mapcompiler/state.h"
 
 namespace {
 
@@ -31,15 +33,15 @@ class StrucWriter {
                                         "FirstMbr", "NextSib",  "OwnNo"};
     g.TextMatrix(5, 2) = kCols[0];
     for (size_t i = 1; i < std::size(kCols); ++i) core::InsertColumn(g, g.Cols(), kCols[i], "T", 8);
-    core::G().StrucCols = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-    core::G().StrucGrid = &g;
+    core::StructureModel().StrucCols = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    core::Tables().StrucGrid = &g;
   }
 
   int32_t Add(const std::string& type, const std::string& id, int32_t owner, const std::string& w,
               const std::string& h, const std::string& x, const std::string& y) {
     std::vector<std::string>& row = g.InsertRowAt(g.Rows());
     const int32_t r = g.Rows() - 1;
-    const auto& c = core::G().StrucCols;
+    const auto& c = core::StructureModel().StrucCols;
     row[0] = "D";
     row[c.Rcdno] = std::to_string(r);
     row[c.Membertype] = type;
@@ -84,8 +86,7 @@ void GridPlace(const std::string& type, int k, int perRow, const std::string& ga
 }
 
 void MakeStructure(int lots) {
-  core::G().reset();
-  mapcompiler::M().reset();
+  core::ResetAllState();
   StrucWriter s;
   const int32_t map = s.Add("MAP", "1", 0, "MMR", "MMB", "0", "0");
   s.Add("HDR", "1", 0, "0", "0", "0", "0");
@@ -131,15 +132,15 @@ class QuietListener : public mapcompiler::CompileListener {
 
 void BM_BuildStrucTable(benchmark::State& state) {
   MakeStructure(static_cast<int>(state.range(0)));
-  const core::TableGrid fresh = *core::G().StrucGrid;
+  const core::TableGrid fresh = *core::Tables().StrucGrid;
   QuietListener listener;
   for (auto _ : state) {
     state.PauseTiming();
-    *core::G().StrucGrid = fresh;  // the formulas as the front end wrote them
+    *core::Tables().StrucGrid = fresh;  // the formulas as the front end wrote them
     state.ResumeTiming();
     mapcompiler::BuildStrucTable(listener);
   }
-  if (mapcompiler::M().CompileSeverity != 0) {
+  if (mapcompiler::Compiler().CompileSeverity != 0) {
     static std::string error;  // the library keeps the pointer
     error = "the structure did not build: " + listener.first;
     state.SkipWithError(error.c_str());

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "mapcompiler/builder.h"
 #include "mapcompiler/compiler.h"
-#include "mapcompiler/state.h"
+#include "mapcompiler/compiler_state.h"
 #include "platform/text.h"
 
 namespace {
@@ -65,21 +67,20 @@ std::string GeneratedMap(int lots) {
 // Fresh state with an empty struc table and the map table holding the text,
 // each line split at its first blank as the editor stores it.
 void LoadConfiguration(const std::string& text) {
-  core::G().reset();
-  mapcompiler::M().reset();
+  core::ResetAllState();
   core::TableGrid& s = core::NewTableGrid("struc");
   static const char* const kCols[] = {"Rcdno", "Membertype", "mbrid", "attr",     "OwnerTyp", "OwnId", "Xcoord",
                                       "Ycoord", "XSize",     "YSize", "FirstMbr", "NextSib",  "OwnNo"};
   s.TextMatrix(5, 2) = kCols[0];
   for (size_t i = 1; i < std::size(kCols); ++i) core::InsertColumn(s, s.Cols(), kCols[i], "T", 8);
-  core::G().StrucCols = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-  core::G().StrucGrid = &s;
+  core::StructureModel().StrucCols = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  core::Tables().StrucGrid = &s;
 
   core::TableGrid& m = core::NewTableGrid("map");
   m.TextMatrix(5, 2) = "Owner";
   core::InsertColumn(m, m.Cols(), "Members", "T", 90);
-  core::G().MapGrid = &m;
-  core::G().MapCols = core::MapColumns{2, 3};
+  core::Tables().MapGrid = &m;
+  core::Tables().MapCols = core::MapColumns{2, 3};
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find("\r\n", start);
@@ -103,7 +104,7 @@ void LoadConfiguration(const std::string& text) {
 }
 
 void Check(benchmark::State& state) {
-  if (mapcompiler::M().CompileSeverity > 0) state.SkipWithError(mapcompiler::M().CompileListing.c_str());
+  if (mapcompiler::Compiler().CompileSeverity > 0) state.SkipWithError(mapcompiler::Compiler().CompileListing.c_str());
 }
 
 std::string Config(const benchmark::State& state) {
@@ -114,7 +115,7 @@ void BM_FrontEnd(benchmark::State& state) {
   LoadConfiguration(Config(state));
   for (auto _ : state) benchmark::DoNotOptimize(mapcompiler::CompileMapRecords());
   Check(state);
-  state.counters["rows"] = core::G().StrucGrid->Rows();
+  state.counters["rows"] = core::Tables().StrucGrid->Rows();
 }
 
 void BM_Builder(benchmark::State& state) {

@@ -28,8 +28,11 @@
 #include <vector>
 
 #include "core/database.h"
-#include "core/state.h"
+#include "core/database_state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "generate_cemetery.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
@@ -90,14 +93,14 @@ struct BenchDatabase {
   }
   // A fresh program state with its folders under root.
   void ResetCore() const {
-    core::G().reset();
-    core::G().WorkDir = root + "/work";
-    core::G().PicsRoot = root + "/data/PICS";
-    core::G().UpdateRoot = root + "/data/UPDATE";
-    std::filesystem::create_directories(core::G().WorkDir);
+    core::ResetAllState();
+    core::StartUpValues().WorkDir = root + "/work";
+    core::StartUpValues().PicsRoot = root + "/data/PICS";
+    core::StartUpValues().UpdateRoot = root + "/data/UPDATE";
+    std::filesystem::create_directories(core::StartUpValues().WorkDir);
   }
   void Open(const std::string& file) const {
-    core::G().DataBasePath = file;
+    core::StartUpValues().DataBasePath = file;
     core::LoadDataBase(file);
     core::FormInitialize("");
   }
@@ -152,7 +155,7 @@ void BM_SaveDatabase(benchmark::State& state) {
   platform::ScriptedPromptsScope prompts;
   db.ResetCore();
   db.Open(db.path);
-  core::TableGrid& grv = *core::G().GrvGrid;
+  core::TableGrid& grv = *core::Tables().GrvGrid;
   const int32_t first = core::FindColumn(grv, "First");
   double total = 0;
   int n = 0;
@@ -163,7 +166,7 @@ void BM_SaveDatabase(benchmark::State& state) {
     core::SaveIfChanged();
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  if (core::G().SavePending || !prompts->AllAnswered()) state.SkipWithError("the save failed");
+  if (core::DatabaseFile().SavePending || !prompts->AllAnswered()) state.SkipWithError("the save failed");
   ReportRatio(state, total / double(state.iterations()));
 }
 BENCHMARK(BM_SaveDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();

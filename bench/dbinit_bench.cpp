@@ -20,7 +20,8 @@
 
 #include "core/database.h"
 #include "core/selecttable.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
+#include "core/strucmodel_state.h"
 #include "generate_cemetery.h"
 #include "platform/scripted_prompts.h"
 
@@ -33,9 +34,10 @@ bench::GeneratedFolder& Db() {
 
 // The select table holds every grave row and a lot is current.
 bool Filled(benchmark::State& state) {
-  const core::CoreState& g = core::G();
-  state.counters["rows"] = core::CountShownRows(g.ReportGrid);
-  return core::CountShownRows(g.ReportGrid) == Db().made.graveRows && g.CurLot > 0;
+  const core::StructureModelState& model = core::StructureModel();
+  const core::SelectTableState& selectTable = core::SelectTable();
+  state.counters["rows"] = core::CountShownRows(selectTable.ReportGrid);
+  return core::CountShownRows(selectTable.ReportGrid) == Db().made.graveRows && model.CurLot > 0;
 }
 
 void BM_OpenToSelectTable(benchmark::State& state) {

@@ -11,15 +11,18 @@
 #include <vector>
 
 #include "core/database.h"
+#include "core/database_state.h"
 #include "core/dbinit.h"
 #include "core/filehelpers.h"
 #include "core/loaders.h"
 #include "core/markerpics.h"
 #include "core/options.h"
 #include "core/packfile.h"
-#include "core/state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/strucmodel.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
 
@@ -86,14 +89,16 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
                                    const std::string& name, const CemeterySize& size) {
   // Any prompt on the way is a failure, not a dialog that waits.
   platform::ScriptedPromptsScope prompts;
-  core::CoreState& g = core::G();
-  g.reset();
+  core::StartUpState& startUp = core::StartUpValues();
+  core::DatabaseFileState& dbFile = core::DatabaseFile();
+  core::TablesState& tables = core::Tables();
+  core::ResetAllState();
   const std::string work = folder + "/gen-work";
   std::error_code ec;
   std::filesystem::remove_all(pf::SystemPath(work), ec);
   std::filesystem::create_directories(pf::SystemPath(work), ec);
   if (ec) throw std::runtime_error("cannot make " + work + ": " + ec.message());
-  g.WorkDir = work;
+  startUp.WorkDir = work;
 
   // The sample's tables give every table its columns and options.
   const core::UnpackResult unpacked = core::UnpackFile(templateCmf, work, "sample");
@@ -101,7 +106,7 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
   core::KillFile(pf::JoinPath(work, "*.jpg"));
   core::KillFile(pf::JoinPath(work, "mrk-*"));
   const std::string target = pf::JoinPath(folder, name + ".cmf");
-  g.DataBasePath = target;
+  startUp.DataBasePath = target;
   core::LoadConfiguration();
   core::LoadDatabaseTables();
   core::SetConfigValue("CemeteryName", "Bench Park");
@@ -193,7 +198,7 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
     }
   }
   {
-    TableFiller struc(*g.StrucGrid, {"Rcdno", "Membertype", "mbrid", "attr", "OwnerTyp", "OwnId", "Xcoord", "Ycoord",
+    TableFiller struc(*tables.StrucGrid, {"Rcdno", "Membertype", "mbrid", "attr", "OwnerTyp", "OwnId", "Xcoord", "Ycoord",
                                      "XSize", "YSize", "FirstMbr", "NextSib", "OwnNo"});
     for (size_t r = 7; r < rc.size(); ++r) {
       const Rcd& x = rc[r];
@@ -204,7 +209,7 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
 
   // --- the map text of the same layout ----------------------------------
   {
-    TableFiller map(*g.MapGrid, {"Owner", "Members"});
+    TableFiller map(*tables.MapGrid, {"Owner", "Members"});
     map.Add({".", "------- BENCH PARK CEMETERY --------"});
     map.Add({"MAP.1", "CEM.1"});
     map.Add({"", "LTY.F;GC=2;GR=4;GW=120;GH=40;A=/1/2/3/4/5/6/7/8/"});
@@ -234,7 +239,7 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
   const int burials = std::min(size.burialsPerLot, 8);
   int graveRows = 0;
   {
-    TableFiller grv(*g.GrvGrid, {"First", "Last", "Lot", "Grave", "Typ", "BirthDate", "DeathDate", "BurialDate", "Age",
+    TableFiller grv(*tables.GrvGrid, {"First", "Last", "Lot", "Grave", "Typ", "BirthDate", "DeathDate", "BurialDate", "Age",
                                  "Crm", "Vet", "Fun", "Memo", "BurialId", "PchDate", "PchPrice", "Street", "City",
                                  "State", "Zip", "Phone", "Ownid"});
     for (int lot = 1; lot <= lotNo; ++lot) {
@@ -260,7 +265,7 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
     }
   }
   {
-    TableFiller lotcom(*g.LotcomGrid, {"Lot", "Comment", "Update"});
+    TableFiller lotcom(*tables.LotcomGrid, {"Lot", "Comment", "Update"});
     for (int lot = 1; lot <= lotNo; lot += 3)
       lotcom.Add({std::to_string(lot), "Granite curbing on the north side./n/kPerpetual care paid " +
                                            std::to_string(num(1930, 2020)) + ".",
@@ -281,9 +286,9 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
 
   // --- the save, as the program makes it -----------------------------------
   core::BuildStrucArrays();
-  g.DataBaseName = name;
+  dbFile.DataBaseName = name;
   core::SaveIfChanged();
-  if (g.SavePending || !prompts->AllAnswered())
+  if (dbFile.SavePending || !prompts->AllAnswered())
     throw std::runtime_error("the generated cemetery could not be saved to " + target);
 
   GeneratedCemetery out;
@@ -294,7 +299,7 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
   struct stat st;
   if (::stat(pf::SystemPath(target).c_str(), &st) == 0) out.bytes = st.st_size;
   core::CloseAllFiles();
-  g.reset();
+  core::ResetAllState();
   std::filesystem::remove_all(pf::SystemPath(work), ec);
   return out;
 }
@@ -314,8 +319,8 @@ GeneratedFolder::~GeneratedFolder() {
 }
 
 void GeneratedFolder::ResetCore() const {
-  core::CoreState& g = core::G();
-  g.reset();
+  core::StartUpState& g = core::StartUpValues();
+  core::ResetAllState();
   g.WorkDir = root + "/work";
   g.PicsRoot = root + "/data/PICS";
   g.UpdateRoot = root + "/data/UPDATE";

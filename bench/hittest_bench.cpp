@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "core/database.h"
-#include "core/state.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "generate_cemetery.h"
 #include "platform/scripted_prompts.h"
+#include "render/drawing_state.h"
 #include "render/hittest.h"
-#include "render/state.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ BenchCemetery& Cemetery() {
 
 // Random points inside a record's drawing, (0, 0) to its size.
 std::vector<std::pair<float, float>> Points(int32_t record) {
-  const core::StrucRcd& r = core::G().StrucRcds[size_t(record)];
+  const core::StrucRcd& r = core::StructureModel().StrucRcds[size_t(record)];
   std::mt19937 rnd(7);
   std::uniform_real_distribution<float> x(0, r.XSize), y(0, r.YSize);
   std::vector<std::pair<float, float>> out;
@@ -79,19 +79,19 @@ void Clicks(benchmark::State& state, int32_t pane) {
 
 void BM_FindLotAtPoint_Cemetery(benchmark::State& state) {
   Cemetery();
-  Clicks(state, core::G().CurCem);
+  Clicks(state, core::StructureModel().CurCem);
 }
 BENCHMARK(BM_FindLotAtPoint_Cemetery)->Name("BM_FindLotAtPoint/cemetery")->Unit(benchmark::kMillisecond);
 
 void BM_FindLotAtPoint_Section(benchmark::State& state) {
   Cemetery();
-  Clicks(state, core::G().CurSec);
+  Clicks(state, core::StructureModel().CurSec);
 }
 BENCHMARK(BM_FindLotAtPoint_Section)->Name("BM_FindLotAtPoint/section")->Unit(benchmark::kMillisecond);
 
 void BM_FindLotAtPoint_Turned(benchmark::State& state) {
   Cemetery();
-  auto& g = core::G();
+  auto& g = core::StructureModel();
   std::vector<std::string> saved = g.StrucAttrs;
   for (size_t r = 0; r < g.StrucTypes.size(); ++r)
     if (g.StrucTypes[r] == "BLK")
@@ -99,7 +99,7 @@ void BM_FindLotAtPoint_Turned(benchmark::State& state) {
                         std::to_string(int(g.StrucRcds[r].YSize / 2));
   Clicks(state, g.CurCem);
   g.StrucAttrs = saved;
-  render::R().reset();
+  render::Drawing().reset();
 }
 BENCHMARK(BM_FindLotAtPoint_Turned)->Name("BM_FindLotAtPoint/turned")->Unit(benchmark::kMillisecond);
 

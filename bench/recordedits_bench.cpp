@@ -22,16 +22,21 @@
 #include <vector>
 
 #include "core/burials.h"
+#include "core/corewindows.h"
 #include "core/database.h"
+#include "core/database_state.h"
 #include "core/dbinit.h"
 #include "core/loaders.h"
 #include "core/options.h"
 #include "core/recordedits.h"
+#include "core/recordedits_state.h"
 #include "core/selecttable.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
-#include "core/ui.h"
+#include "core/tables_state.h"
 #include "core/undolog.h"
 #include "generate_cemetery.h"
 #include "platform/files.h"
@@ -47,22 +52,25 @@ struct BenchDatabase {
 
   BenchDatabase() {
     db.ResetCore();
-    core::CoreState& g = core::G();
+    core::StartUpState& startUp = core::StartUpValues();
+    core::DatabaseFileState& dbFile = core::DatabaseFile();
+    core::TablesState& tables = core::Tables();
+    core::SelectTableState& selectTable = core::SelectTable();
     core::LoadDataBase(db.made.path);
     // The tables in the order a load reads them, then what a load builds
     // from them.
-    g.DataBaseName = "bench";
+    dbFile.DataBaseName = "bench";
     core::LoadConfiguration();
     core::LoadDatabaseTables();
     core::BuildStrucArrays();
-    core::BuildBurialLists(*g.GrvGrid);
-    core::CopyGridTable(*g.GrvGrid, g.ReportGrid, "ALL", 1);
-    g.AutoSaveLimit = 1 << 30;
+    core::BuildBurialLists(*tables.GrvGrid);
+    core::CopyGridTable(*tables.GrvGrid, selectTable.ReportGrid, "ALL", 1);
+    startUp.AutoSaveLimit = 1 << 30;
 
-    const core::TableGrid& grv = *g.GrvGrid;
+    const core::TableGrid& grv = *tables.GrvGrid;
     row = grv.Rows() / 2;
-    while (core::GetRowKind(grv, row) != "D" || grv.TextMatrix(row, g.GrvCols.Typ) != "B") ++row;
-    lots[0] = grv.TextMatrix(row, g.GrvCols.Lot);
+    while (core::GetRowKind(grv, row) != "D" || grv.TextMatrix(row, tables.GrvCols.Typ) != "B") ++row;
+    lots[0] = grv.TextMatrix(row, tables.GrvCols.Lot);
     lots[1] = std::to_string(std::stoi(lots[0]) + 1);
     // A full change log: each line from now on pushes the oldest out.
     std::vector<std::string> log(501, "12-13-2026,21:45:03,OK,grv,|1|old,|1|new");
@@ -78,14 +86,14 @@ BenchDatabase& Db() {
 // The form's part of an update: the row loaded, the lot changed, Update.
 void FormMovesTheLot(const std::string& lot) {
   core::LoadEditRow();
-  core::EditInfo& e = core::G().EditState;
-  e.NewValues[core::G().GrvCols.Lot] = lot;
+  core::EditInfo& e = core::RecordEdits().EditState;
+  e.NewValues[core::Tables().GrvCols.Lot] = lot;
   e.Result = "OK";
   core::UpdateRecord();
 }
 
 bool InTheListOfItsLot(const BenchDatabase& db, int n) {
-  const core::CoreState& g = core::G();
+  const core::StructureModelState& g = core::StructureModel();
   const int32_t lot = core::FindStrucRcd(db.lots[n % 2], "lot");
   for (int32_t node = g.StrucRcds[lot].FirstBurial; node > 0; node = g.BurialNodes[node].NextNode)
     if (g.BurialNodes[node].GraveRow == db.row) return true;
@@ -95,15 +103,16 @@ bool InTheListOfItsLot(const BenchDatabase& db, int n) {
 void BM_UpdateRecord(benchmark::State& state) {
   BenchDatabase& db = Db();
   platform::ScriptedPromptsScope prompts;
-  core::CoreState& g = core::G();
+  core::SelectTableState& selectTable = core::SelectTable();
+  core::RecordEditState& edits = core::RecordEdits();
   int n = 0;
   for (auto _ : state) {
     ++n;
-    g.EditState.Grid = &g.ReportGrid;
-    g.EditState.Row = db.row;  // the select table holds the grave rows in order
+    edits.EditState.Grid = &selectTable.ReportGrid;
+    edits.EditState.Row = db.row;  // the select table holds the grave rows in order
     FormMovesTheLot(db.lots[n % 2]);
   }
-  if (g.EditState.Result != "OK" || !InTheListOfItsLot(db, n) || !prompts->AllAnswered())
+  if (edits.EditState.Result != "OK" || !InTheListOfItsLot(db, n) || !prompts->AllAnswered())
     state.SkipWithError("the update did not go through");
   state.counters["grave_rows"] = db.db.made.graveRows;
 }
@@ -112,23 +121,24 @@ BENCHMARK(BM_UpdateRecord)->Unit(benchmark::kMicrosecond);
 void BM_EditRecord(benchmark::State& state) {
   BenchDatabase& db = Db();
   platform::ScriptedPromptsScope prompts;
-  core::CoreState& g = core::G();
+  core::SelectTableState& selectTable = core::SelectTable();
+  core::RecordEditState& edits = core::RecordEdits();
   int n = 0;
-  struct FormUi : core::CoreUi {
+  struct FormUi : core::CoreWindows {
     explicit FormUi(std::function<void()> form) : form(std::move(form)) {}
     void ShowRecordForm() override { form(); }
     std::function<void()> form;
   };
-  core::SetUi(std::make_unique<FormUi>([&] { FormMovesTheLot(db.lots[n % 2]); }));
+  core::SetWindows(std::make_unique<FormUi>([&] { FormMovesTheLot(db.lots[n % 2]); }));
   for (auto _ : state) {
     ++n;
-    core::EditRecord(g.ReportGrid, db.row);
+    core::EditRecord(selectTable.ReportGrid, db.row);
   }
   std::vector<std::string> log;
   pf::ReadLines(core::ChangeLogPath(), log);
-  if (g.EditState.Result != "OK" || !InTheListOfItsLot(db, n) || log.size() != 501 || !prompts->AllAnswered())
+  if (edits.EditState.Result != "OK" || !InTheListOfItsLot(db, n) || log.size() != 501 || !prompts->AllAnswered())
     state.SkipWithError("the edit did not go through");
-  core::SetUi(nullptr);
+  core::SetWindows(nullptr);
 }
 BENCHMARK(BM_EditRecord)->Unit(benchmark::kMicrosecond);
 

@@ -24,8 +24,8 @@
 #include <string>
 
 #include "core/database.h"
-#include "core/state.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "generate_cemetery.h"
 #include "platform/surface.h"
 #include "render/drawmap.h"
@@ -46,7 +46,7 @@ struct BenchMap {
 
   BenchMap() {
     db.Open();
-    const core::CoreState& g = core::G();
+    const core::StructureModelState& g = core::StructureModel();
     cemetery = core::FindStrucRcd("", "CEM");
     // The section with the most lots below it.
     std::vector<int> lots(g.StrucRcds.size(), 0);
@@ -76,7 +76,7 @@ BenchMap& Map() {
 // switches: the window switches of the drawing.
 void Draw(benchmark::State& state, int32_t record, const char* level, const char* options,
           const render::DrawRequest& switches = {}) {
-  const core::StrucRcd& rc = core::G().StrucRcds[record];
+  const core::StrucRcd& rc = core::StructureModel().StrucRcds[record];
   platform::ImageSurface surface(1200, 800);
   render::DrawRequest request = switches;
   request.Surface = &surface;
@@ -122,7 +122,7 @@ void BM_DrawLotCloseUp(benchmark::State& state) {
   Map();
   render::DrawRequest closeUp;
   closeUp.LotCloseUpMode = true;
-  Draw(state, core::G().CurLot, "nam", "cur", closeUp);
+  Draw(state, core::StructureModel().CurLot, "nam", "cur", closeUp);
 }
 BENCHMARK(BM_DrawLotCloseUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 

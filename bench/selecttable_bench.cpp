@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "core/selecttable.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "platform/flexgrid.h"
 
 namespace {
@@ -58,7 +59,7 @@ void MakeGraveTable() {
   }
   g.Row = 7;
   for (int r = 7 + 19; r < g.Rows(); r += 20) core::DeleteRow(g, r);
-  auto& s = core::G();
+  auto& s = core::Tables();
   s.GrvGrid = &g;
   auto col = [&](const char* name) { return core::FindColumnIfAny(g, name); };
   s.GrvCols.Memo = col("memo");
@@ -70,56 +71,60 @@ void MakeGraveTable() {
 
 void BM_CopyGridTable(benchmark::State& state) {
   MakeGraveTable();
-  auto& s = core::G();
+  auto& tables = core::Tables();
+  auto& selectTable = core::SelectTable();
   for (auto _ : state) {
-    core::CopyGridTable(*s.GrvGrid, s.ReportGrid, "ALL", 0);
-    benchmark::DoNotOptimize(s.ReportGrid.Rows());
+    core::CopyGridTable(*tables.GrvGrid, selectTable.ReportGrid, "ALL", 0);
+    benchmark::DoNotOptimize(selectTable.ReportGrid.Rows());
   }
-  state.counters["shown"] = core::CountShownRows(s.ReportGrid);
+  state.counters["shown"] = core::CountShownRows(selectTable.ReportGrid);
 }
 
 void BM_CopyGridTableOnScreen(benchmark::State& state) {
   MakeGraveTable();
-  auto& s = core::G();
+  auto& tables = core::Tables();
+  auto& selectTable = core::SelectTable();
   platform::FlexGrid view;
   view.resize(1200, 700);
-  core::AttachGridControl(s.ReportGrid, &view);
+  core::AttachGridControl(selectTable.ReportGrid, &view);
   view.show();
   for (auto _ : state) {
-    core::CopyGridTable(*s.GrvGrid, s.ReportGrid, "ALL", 0);
+    core::CopyGridTable(*tables.GrvGrid, selectTable.ReportGrid, "ALL", 0);
     view.viewport()->repaint();
     QApplication::processEvents();
   }
   state.counters["viewRows"] = view.model()->rowCount();
-  core::DetachGridControl(s.ReportGrid);
+  core::DetachGridControl(selectTable.ReportGrid);
 }
 
 void BM_RefreshReportRows(benchmark::State& state) {
   MakeGraveTable();
-  auto& s = core::G();
-  core::CopyGridTable(*s.GrvGrid, s.ReportGrid, "ALL", 0);
+  auto& tables = core::Tables();
+  auto& selectTable = core::SelectTable();
+  core::CopyGridTable(*tables.GrvGrid, selectTable.ReportGrid, "ALL", 0);
   for (auto _ : state) core::RefreshReportRows();
 }
 
 void BM_HideHalfAndReload(benchmark::State& state) {
   MakeGraveTable();
-  auto& s = core::G();
+  auto& tables = core::Tables();
+  auto& selectTable = core::SelectTable();
   platform::FlexGrid view;
   view.resize(1200, 700);
-  core::AttachGridControl(s.ReportGrid, &view);
-  core::CopyGridTable(*s.GrvGrid, s.ReportGrid, "ALL", 0);
+  core::AttachGridControl(selectTable.ReportGrid, &view);
+  core::CopyGridTable(*tables.GrvGrid, selectTable.ReportGrid, "ALL", 0);
   view.show();
   QApplication::processEvents();
   bool odd = false;
   for (auto _ : state) {
     odd = !odd;
-    core::TableGrid& rg = s.ReportGrid;
+    core::TableGrid& rg = selectTable.ReportGrid;
     for (int32_t r = 7; r < rg.Rows(); ++r) rg.RowHeight(r) = (r % 2 == odd) ? 0 : 240;
     core::ShowGridChanges(rg);
     view.viewport()->repaint();
   }
   state.counters["viewRows"] = view.model()->rowCount();
-  core::DetachGridControl(s.ReportGrid);
+  core::DetachGridControl(selectTable.ReportGrid);
 }
 
 BENCHMARK(BM_CopyGridTable)->Unit(benchmark::kMillisecond);

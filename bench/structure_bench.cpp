@@ -21,9 +21,11 @@
 
 #include "core/burials.h"
 #include "core/searchset.h"
-#include "core/state.h"
+#include "core/state_reset.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ struct Cemetery {
   std::vector<std::string> typed;   // as a user types them
 
   explicit Cemetery(int lots) {
-    core::G().reset();
+    core::ResetAllState();
     MakeStructure(lots);
     core::BuildStrucArrays();
     core::SetCurrentRcd(core::FindFirstLot(core::FindStrucRcd("1", "CEM")));
@@ -52,7 +54,7 @@ struct Cemetery {
     core::TableGrid& g = *struc;
     core::InsertRow(g, g.Rows() - 1, "D");
     const int32_t r = g.Rows() - 1;
-    const auto& c = core::G().StrucCols;
+    const auto& c = core::StructureModel().StrucCols;
     g.TextMatrix(r, c.Rcdno) = std::to_string(r);
     g.TextMatrix(r, c.Membertype) = type;
     g.TextMatrix(r, c.mbrid) = id;
@@ -78,13 +80,13 @@ struct Cemetery {
   void MakeStructure(int lots) {
     core::TableGrid& g = core::NewTableGrid("struc");
     struc = &g;
-    core::G().StrucGrid = &g;
+    core::Tables().StrucGrid = &g;
     static const char* const kCols[] = {"Rcdno", "Membertype", "mbrid",  "attr",     "OwnerTyp",
                                         "OwnId", "Xcoord",     "Ycoord", "XSize",    "YSize",
                                         "FirstMbr", "NextSib", "OwnNo"};
     g.TextMatrix(5, 2) = kCols[0];
     for (size_t i = 1; i < std::size(kCols); ++i) core::InsertColumn(g, g.Cols(), kCols[i], "T", 8);
-    core::G().StrucCols = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    core::StructureModel().StrucCols = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
     g.ReserveRows(lots + 1000);
     last.assign(lots + 1000, 0);
     const int32_t map = Add("MAP", "1", 0, "", 2000, 2000);
@@ -112,7 +114,7 @@ struct Cemetery {
         for (int l = 0; l < perBlock && made < lots; ++l, ++made) {
           const std::string id = blkId + (l < 10 ? "0" : "") + std::to_string(l);
           const int32_t lot = Add("LOT", id, blk, "", 24, 48);
-          struc->TextMatrix(lot, core::G().StrucCols.FirstMbr) = std::to_string(types[made % 3]);
+          struc->TextMatrix(lot, core::StructureModel().StrucCols.FirstMbr) = std::to_string(types[made % 3]);
           lotIds.push_back(id);
         }
       }
@@ -133,7 +135,7 @@ struct Cemetery {
     core::InsertColumn(g, g.Cols(), "Grave", "T", 4);
     core::InsertColumn(g, g.Cols(), "Last", "T", 12);
     core::InsertColumn(g, g.Cols(), "Burial Id", "T", 8);
-    auto& s = core::G();
+    auto& s = core::Tables();
     s.GrvGrid = &g;
     s.GrvCols.Lot = 2;
     s.GrvCols.Grave = 3;
@@ -173,7 +175,7 @@ void BM_BuildStrucArrays(benchmark::State& st) {
 void BM_BuildBurialLists(benchmark::State& st) {
   Data(static_cast<int>(st.range(0)));
   core::BuildStrucArrays();
-  const core::TableGrid& g = *core::G().GrvGrid;
+  const core::TableGrid& g = *core::Tables().GrvGrid;
   for (auto _ : st) core::BuildBurialLists(g);
   st.SetComplexityN(st.range(0));
   st.counters["graveRows"] = g.Rows() - core::kFirstRecordRow;
@@ -182,7 +184,7 @@ void BM_BuildBurialLists(benchmark::State& st) {
 void BM_BuildSearchSet(benchmark::State& st) {
   Data(static_cast<int>(st.range(0)));
   core::BuildStrucArrays();
-  const core::TableGrid& g = *core::G().GrvGrid;
+  const core::TableGrid& g = *core::Tables().GrvGrid;
   for (auto _ : st) core::BuildSearchSet(g);
   st.SetComplexityN(st.range(0));
 }
@@ -199,7 +201,7 @@ void BM_FindStrucRcd(benchmark::State& st) {
 
 void BM_FindBurialId(benchmark::State& st) {
   Data(kLots);
-  const core::TableGrid& g = *core::G().GrvGrid;
+  const core::TableGrid& g = *core::Tables().GrvGrid;
   const int32_t rows = g.Rows() - core::kFirstRecordRow;
   std::mt19937 rnd(13);
   std::vector<std::string> ids;

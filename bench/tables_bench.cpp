@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "core/startup_state.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
 #include "platform/files.h"
@@ -41,7 +41,7 @@ struct Folder {
   Folder() {
     char tmpl[] = "/tmp/plotward-bench-XXXXXX";
     dir = ::mkdtemp(tmpl);
-    core::G().WorkDir = dir;
+    core::StartUpValues().WorkDir = dir;
     Generate();
     platform::files::ReadAll(dir + "/grv.txt", txt);
     platform::files::ReadAll(dir + "/grv.att", att);

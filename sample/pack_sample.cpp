@@ -25,12 +25,15 @@
 
 #include "core/loaders.h"
 #include "core/packfile.h"
-#include "core/state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
+#include "core/tables_state.h"
 #include "mapcompiler/compiler.h"
+#include "mapcompiler/compiler_state.h"
 #include "mapcompiler/listener.h"
-#include "mapcompiler/state.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
@@ -210,18 +213,17 @@ std::vector<core::PackStrucRow> CompileStructure(const std::string& workDir) {
     std::unique_ptr<platform::PromptHandler>& old;
     ~PutBack() { platform::SetPromptHandler(std::move(old)); }
   } putBack{oldPrompts};
-  core::G().reset();
-  mapcompiler::M().reset();
-  core::G().WorkDir = dir;
+  core::ResetAllState();
+  core::StartUpValues().WorkDir = dir;
   ErrorLines listener;
   try {
     core::LoadMapTable();
     core::OpenStrucTable();
     const std::string summary = mapcompiler::CompileMap(listener);
-    if (mapcompiler::M().CompileErrorCount != 0 || mapcompiler::M().CompileSeverity != 0)
+    if (mapcompiler::Compiler().CompileErrorCount != 0 || mapcompiler::Compiler().CompileSeverity != 0)
       throw Failure("map.txt does not compile cleanly: " + summary + listener.errors);
     mapcompiler::SetFirstLotCurrent();
-    if (int e = core::SaveTable(*core::G().StrucGrid, "struc"))
+    if (int e = core::SaveTable(*core::Tables().StrucGrid, "struc"))
       throw Failure("cannot save the compiled struc table (error " + std::to_string(e) + ")");
   } catch (const platform::ProgramEnd& end) {
     throw Failure(std::string("the compile ended the program: ") + end.what());
@@ -230,11 +232,10 @@ std::vector<core::PackStrucRow> CompileStructure(const std::string& workDir) {
   if (int e = pf::CopyFile(compiled, pf::JoinPath(workDir, "struc.txt")))
     throw Failure("cannot copy the compiled struc table: " + pf::ErrorText(e));
   std::vector<core::PackStrucRow> rows;
-  const core::CoreState& g = core::G();
+  const core::StructureModelState& g = core::StructureModel();
   for (size_t r = core::kFirstRecordRow; r < g.StrucTypes.size() && r < g.StrucIds.size(); ++r)
     rows.push_back({g.StrucTypes[r], g.StrucIds[r]});
-  core::G().reset();
-  mapcompiler::M().reset();
+  core::ResetAllState();
   return rows;
 }
 

@@ -11,9 +11,8 @@
 #include "core/database.h"
 #include "core/markerpics.h"
 #include "core/filehelpers.h"
-#include "core/state.h"
 #include "core/strucmodel.h"
-#include "core/ui.h"
+#include "core/corewindows.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/notices.h"
 #include "platform/files.h"
@@ -21,6 +20,10 @@
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "render/drawmap.h"
+#include "core/startup_state.h"
+#include "core/tables_state.h"
+#include "core/strucmodel_state.h"
+#include "core/state_reset.h"
 
 #ifndef PLOTWARD_SHARE_DIR
 #define PLOTWARD_SHARE_DIR ""
@@ -66,7 +69,7 @@ class Unattended : public platform::PromptHandler {
 // Points the program's folders into root and copies the sample cemetery
 // there as the database to open; false when there is no sample to copy.
 bool UseSampleCopy(const std::string& root) {
-  core::CoreState& g = core::G();
+  core::StartUpState& g = core::StartUpValues();
   g.WorkDir = root + "/work";
   g.PicsRoot = root + "/data/PICS";
   g.UpdateRoot = root + "/data/UPDATE";
@@ -83,9 +86,9 @@ bool UseSampleCopy(const std::string& root) {
 void SampleMainWindow() {
   QTemporaryDir dir;
   const std::string root = dir.path().toStdString();
-  core::G().reset();
+  core::ResetAllState();
   frm1 w;
-  core::CoreState& g = core::G();
+  core::StartUpState& g = core::StartUpValues();
   if (!UseSampleCopy(root)) return;
   w.resize(1024, 700);
   w.show();
@@ -101,10 +104,12 @@ void SampleMainWindow() {
 void SampleMaps() {
   QTemporaryDir dir;
   const std::string root = dir.path().toStdString();
-  core::G().reset();
-  core::CoreState& g = core::G();
+  core::ResetAllState();
+  core::StartUpState& startUp = core::StartUpValues();
+  core::TablesState& tables = core::Tables();
+  core::StructureModelState& model = core::StructureModel();
   if (!UseSampleCopy(root)) return;
-  core::LoadDataBase(g.DataBasePath);
+  core::LoadDataBase(startUp.DataBasePath);
   core::FormInitialize("");
   // switches: the window switches of the drawing (its surface, level and
   // options are set here).
@@ -115,7 +120,7 @@ void SampleMaps() {
       std::fprintf(stderr, "gallery: no %s.%s in the sample map\n", type, id);
       return;
     }
-    const core::StrucRcd& rc = core::G().StrucRcds[rec];
+    const core::StrucRcd& rc = core::StructureModel().StrucRcds[rec];
     const int heightPx = std::max(1, int(widthPx * rc.YSize / std::max(1.0f, rc.XSize)));
     platform::ImageSurface surface(widthPx, heightPx);
     // A margin of one pixel's worth each side, so the right and bottom edges
@@ -132,7 +137,7 @@ void SampleMaps() {
   };
   // The current lot is in block A; a grave of lot 102 is selected.
   core::SetCurrentRcd(core::FindStrucRcd("102", "LOT"));
-  if (g.CurLot > 0) g.StrucRcds[g.CurLot].SearchBits = 1 << 3;
+  if (model.CurLot > 0) model.StrucRcds[model.CurLot].SearchBits = 1 << 3;
   for (const char* level : {"grv", "nam", "lot", "blk", "sec", "cem", "wc2"}) {
     draw("CEM", "1", level, "cur,sel", 1800, std::string("map-") + level + "-screen");
     draw("CEM", "1", level, "prt,cur,sel", 1800, std::string("map-") + level + "-print");
@@ -149,9 +154,9 @@ void SampleMaps() {
   draw("SEC", "1", "nam", "cur,sel", 1800, "lots-nam-section-1-picture");
   render::DrawRequest closeUp;
   closeUp.LotCloseUpMode = true;
-  for (int32_t n = g.CurLot > 0 ? g.StrucRcds[g.CurLot].FirstBurial : 0; n > 0; n = g.BurialNodes[n].NextNode)
-    if (g.GrvGrid->TextMatrix(g.BurialNodes[n].GraveRow, g.GrvCols.Typ) == "B")
-      closeUp.MapHiliteRecord = g.BurialNodes[n].GraveRow;
+  for (int32_t n = model.CurLot > 0 ? model.StrucRcds[model.CurLot].FirstBurial : 0; n > 0; n = model.BurialNodes[n].NextNode)
+    if (tables.GrvGrid->TextMatrix(model.BurialNodes[n].GraveRow, tables.GrvCols.Typ) == "B")
+      closeUp.MapHiliteRecord = model.BurialNodes[n].GraveRow;
   draw("LOT", "102", "nam", "cur", 1000, "lot-closeup-102", closeUp);
   // Every marker symbol, in a row across block B, on screen and in print.
   platform::files::WriteLines(core::MarkerIndexFile("B"),
@@ -159,7 +164,7 @@ void SampleMaps() {
                                "STONE,,280,110,,", "PLAQ,,340,110,,", "STONE,MRK201-1-1.jpg,400,110,,"});
   draw("BLK", "B", "grv", "cur", 1200, "markers-every-symbol-screen");
   draw("BLK", "B", "grv", "prt,cur", 1200, "markers-every-symbol-print");
-  platform::files::DeleteFile(platform::files::Resolve(g.WorkDir + "/wchpik1.jpg"));
+  platform::files::DeleteFile(platform::files::Resolve(startUp.WorkDir + "/wchpik1.jpg"));
   draw("SEC", "1", "grv", "cur", 1200, "pik-missing-section-1");
   core::CloseAllFiles();
 }

@@ -3,8 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/state.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
 #include "platform/text.h"
 
 namespace core {
@@ -13,7 +14,7 @@ namespace {
 
 // A node for a new list entry: a freed one first, else the next unused one.
 int32_t TakeNode() {
-  auto& s = G();
+  auto& s = StructureModel();
   if (s.FreeHead > 0) {
     const int32_t n = s.FreeHead;
     s.FreeHead = s.BurialNodes[n].NextNode;
@@ -24,13 +25,13 @@ int32_t TakeNode() {
   return n;
 }
 
-bool IsLotRow(int32_t lot) { return lot > 0 && static_cast<size_t>(lot) < G().StrucRcds.size(); }
+bool IsLotRow(int32_t lot) { return lot > 0 && static_cast<size_t>(lot) < StructureModel().StrucRcds.size(); }
 
 // Whether a list walk may step onto the node after the steps taken: a node
 // that exists, and fewer steps than there are nodes, so that even a list
 // damaged into a loop ends the walk.
 bool Walkable(int32_t node, size_t steps) {
-  const size_t n = G().BurialNodes.size();
+  const size_t n = StructureModel().BurialNodes.size();
   return node > 0 && static_cast<size_t>(node) < n && steps < n;
 }
 
@@ -46,20 +47,21 @@ int32_t LotNamed(const std::string& cell) {
 }  // namespace
 
 int32_t BurialLot(const TableGrid& grid, int32_t row) {
-  const int32_t col = G().GrvCols.Lot;
+  const int32_t col = Tables().GrvCols.Lot;
   if (row < 0 || row >= grid.Rows() || col <= 0 || col >= grid.Cols()) return 0;
   return LotNamed(grid.TextMatrix(row, col));
 }
 
 void BuildBurialLists(const TableGrid& grid) {
-  auto& s = G();
-  s.BurialNodes.assign(1, BurialNode{});
-  s.NodesUsed = 0;
-  s.FreeHead = 0;
-  for (StrucRcd& r : s.StrucRcds) r.FirstBurial = 0;
-  const int32_t col = s.GrvCols.Lot;
+  auto& tables = Tables();
+  auto& model = StructureModel();
+  model.BurialNodes.assign(1, BurialNode{});
+  model.NodesUsed = 0;
+  model.FreeHead = 0;
+  for (StrucRcd& r : model.StrucRcds) r.FirstBurial = 0;
+  const int32_t col = tables.GrvCols.Lot;
   if (col <= 0 || col >= grid.Cols()) return;
-  s.BurialNodes.reserve(static_cast<size_t>(grid.Rows()) + 21);
+  model.BurialNodes.reserve(static_cast<size_t>(grid.Rows()) + 21);
 
   // The graves of a lot usually follow one another: a row naming the lot
   // of the row before spares the lookup.
@@ -67,7 +69,7 @@ void BuildBurialLists(const TableGrid& grid) {
   int32_t prevLot = -1;
   // Rows come in ascending order, so each goes to the end of its list: the
   // tails kept here spare the walk that LinkBurial makes.
-  std::vector<int32_t> tail(s.StrucRcds.size(), 0);
+  std::vector<int32_t> tail(model.StrucRcds.size(), 0);
   for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row) {
     const std::string& kind = grid.TextMatrix(row, 0);
     if (kind.empty() || kind[0] != 'D') continue;
@@ -79,11 +81,11 @@ void BuildBurialLists(const TableGrid& grid) {
     const int32_t lot = prevLot;
     if (lot == 0) continue;
     const int32_t n = TakeNode();
-    s.BurialNodes[n] = BurialNode{row, 0};
+    model.BurialNodes[n] = BurialNode{row, 0};
     if (tail[lot])
-      s.BurialNodes[tail[lot]].NextNode = n;
+      model.BurialNodes[tail[lot]].NextNode = n;
     else
-      s.StrucRcds[lot].FirstBurial = n;
+      model.StrucRcds[lot].FirstBurial = n;
     tail[lot] = n;
   }
 }
@@ -91,7 +93,7 @@ void BuildBurialLists(const TableGrid& grid) {
 int32_t LinkBurial(const TableGrid& grid, int32_t row) {
   const int32_t lot = BurialLot(grid, row);
   if (lot == 0) return 0;
-  auto& s = G();
+  auto& s = StructureModel();
   int32_t prev = 0, cur = s.StrucRcds[lot].FirstBurial;
   size_t steps = 0;
   while (Walkable(cur, steps) && s.BurialNodes[cur].GraveRow < row) {
@@ -113,7 +115,7 @@ int32_t LinkBurial(const TableGrid& grid, int32_t row) {
 void UnlinkBurial(const TableGrid& grid, int32_t row) {
   const int32_t lot = BurialLot(grid, row);
   if (lot == 0) return;
-  auto& s = G();
+  auto& s = StructureModel();
   int32_t prev = 0, cur = s.StrucRcds[lot].FirstBurial;
   size_t steps = 0;
   while (Walkable(cur, steps) && s.BurialNodes[cur].GraveRow != row) {
@@ -131,11 +133,11 @@ void UnlinkBurial(const TableGrid& grid, int32_t row) {
 }
 
 void IndexBurialIds(const TableGrid& grid) {
-  BurialIdIndex& ix = G().BurialIds;
+  BurialIdIndex& ix = StructureModel().BurialIds;
   ix.rows.clear();
   ix.grid = &grid;
   ix.stamp = grid.Stamp();
-  ix.col = G().GrvCols.BurialId;
+  ix.col = Tables().GrvCols.BurialId;
   ix.built = true;
   if (ix.col <= 0 || ix.col >= grid.Cols()) return;
   ix.rows.reserve(static_cast<size_t>(grid.Rows()));
@@ -143,12 +145,12 @@ void IndexBurialIds(const TableGrid& grid) {
   for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row) ix.rows.emplace(grid.TextMatrix(row, ix.col), row);
 }
 
-void InvalidateBurialIdIndex() { G().BurialIds = BurialIdIndex{}; }
+void InvalidateBurialIdIndex() { StructureModel().BurialIds = BurialIdIndex{}; }
 
 int32_t FindBurialId(const TableGrid& grid, const std::string& id) {
-  const int32_t col = G().GrvCols.BurialId;
+  const int32_t col = Tables().GrvCols.BurialId;
   if (col <= 0 || col >= grid.Cols()) return 0;
-  BurialIdIndex& ix = G().BurialIds;
+  BurialIdIndex& ix = StructureModel().BurialIds;
   if (!ix.built || ix.grid != &grid || ix.col != col || ix.stamp != grid.Stamp()) {
     // The grid changed since the index was made. One lookup after an edit
     // costs a scan, as it always did; a second lookup without a change in

@@ -10,16 +10,21 @@
 #include <new>
 #include <vector>
 
+#include "core/corewindows.h"
+#include "core/database_state.h"
 #include "core/filehelpers.h"
+#include "core/filehelpers_state.h"
 #include "core/loaders.h"
 #include "core/numbers.h"
 #include "core/options.h"
+#include "core/options_state.h"
 #include "core/packfile.h"
-#include "core/state.h"
+#include "core/startup_state.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
-#include "core/ui.h"
+#include "core/tables_state.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -50,7 +55,7 @@ std::vector<std::string> TableFileNames() {
 
 // Removes every file of the work folder whose name is one of these, in any case.
 void RemoveFromWorkDir(const std::vector<std::string>& names) {
-  const std::string& dir = G().WorkDir;
+  const std::string& dir = StartUpValues().WorkDir;
   for (const std::string& n : pf::ListDir(dir))
     for (const std::string& want : names)
       if (platform::EqualsNoCase(n, want)) {
@@ -74,7 +79,7 @@ int CheckDataBaseFile(const std::string& path) {
       err = pf::kPathFileAccess;  // a folder or a device is no database file
     ::close(fd);
   }
-  CoreState& g = G();
+  FileErrorState& g = LastFileError();
   g.FileErrPath = path;
   g.FileErrMode = "I";
   g.FileErrNumber = err;
@@ -103,7 +108,7 @@ void PrepareFolder(const std::string& root, const std::string& name) {
 }
 
 std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
-  const CoreState& g = G();
+  const StructureModelState& g = StructureModel();
   std::vector<PackStrucRow> rows;
   const size_t n = std::min(g.StrucTypes.size(), g.StrucIds.size());
   for (size_t r = kFirstRecordRow; r < n; ++r) rows.push_back({g.StrucTypes[r], g.StrucIds[r]});
@@ -115,15 +120,16 @@ std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
 // structure compiled from it: a start that ends before that applies (and
 // compiles) the map again.
 void RemoveAppliedUpdates() {
-  CoreState& g = G();
-  if (g.UpdatesAside.empty() || g.MapChangedByUpdate == -1) return;
-  for (const std::string& f : g.UpdatesAside) pf::DeleteFile(f);
-  g.UpdatesAside.clear();
-  pf::RemoveDir(pf::JoinPath(g.UpdateDir, kUpdatesAside));  // when empty
+  DatabaseFileState& dbFile = DatabaseFile();
+  OptionsState& options = Options();
+  if (dbFile.UpdatesAside.empty() || dbFile.MapChangedByUpdate == -1) return;
+  for (const std::string& f : dbFile.UpdatesAside) pf::DeleteFile(f);
+  dbFile.UpdatesAside.clear();
+  pf::RemoveDir(pf::JoinPath(options.UpdateDir, kUpdatesAside));  // when empty
 }
 
 void ShowSaveError(const std::string& target, int error, const std::string& reason) {
-  CoreState& g = G();
+  DatabaseFileState& g = DatabaseFile();
   if (g.SaveErrorsSilent != 0) return;
   const auto answer = platform::MsgBox(
       platform::CrLines({"!!!!!  UNABLE TO SAVE DATABASE !!!!!", "", "Destination file: " + target,
@@ -142,10 +148,11 @@ void ShowSaveError(const std::string& target, int error, const std::string& reas
 // --- load ------------------------------------------------------------------
 
 void LoadDataBase(const std::string& path) {
-  CoreState& g = G();
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
   try {
-    g.LoadStep = "Begin";
-    DeleteJpgFiles(g.WorkDir);
+    dbFile.LoadStep = "Begin";
+    DeleteJpgFiles(startUp.WorkDir);
 
     const std::string file = pf::Resolve(path);
     if (CheckDataBaseFile(file) != 0) {
@@ -153,51 +160,53 @@ void LoadDataBase(const std::string& path) {
       platform::EndProgram(1, "database cannot be opened");
     }
 
-    g.LoadStep = "After open";
+    dbFile.LoadStep = "After open";
     // What saves cut short by the end of the program left behind.
     pf::RemoveStaleAsides(file);
-    pf::RemoveStaleAsidesIn(g.WorkDir);
-    KillFile(pf::JoinPath(g.WorkDir, "mrk-*"));
+    pf::RemoveStaleAsidesIn(startUp.WorkDir);
+    KillFile(pf::JoinPath(startUp.WorkDir, "mrk-*"));
     // A pack that lacks a table must not pick up the previous database's file
     // of that name.
     RemoveFromWorkDir(TableFileNames());
 
-    g.LoadStep = "After delete";
-    UnpackDataBase(file, g.LoadStep);
-    g.MarkerChgCount = 0;
-    g.SavePending = false;
+    dbFile.LoadStep = "After delete";
+    UnpackDataBase(file, dbFile.LoadStep);
+    dbFile.MarkerChgCount = 0;
+    dbFile.SavePending = false;
 
     ApplyUpdateFiles(path);
 
-    g.LoadStep = "After check override";
+    dbFile.LoadStep = "After check override";
     const std::string base = GetFileBaseName(path);
     // The picture folder as PicDir names it (PicsRoot + "/" + base name).
-    PrepareFolder(g.PicsRoot, base);
+    PrepareFolder(startUp.PicsRoot, base);
     if (IsSample(base))
       for (const std::string& pic : SamplePictures()) StoreSamplePic(pic);
 
-    g.LoadStep = "After sample";
+    dbFile.LoadStep = "After sample";
   } catch (const std::bad_alloc&) {
-    platform::MsgBox(LoadErrorText(7, "Out of memory", "Plotward", g.LoadStep));
+    platform::MsgBox(LoadErrorText(7, "Out of memory", "Plotward", dbFile.LoadStep));
     platform::EndProgram(1, "database load failed");
   }
 }
 
 void ApplyUpdateFiles(const std::string& path) {
-  CoreState& g = G();
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
+  OptionsState& options = Options();
   const std::string base = GetFileBaseName(path);
-  g.UpdateDir = pf::JoinPath(g.UpdateRoot, base);
-  g.UpdatesApplied = 0;
-  g.MapChangedByUpdate = 0;
-  g.UpdatesAside.clear();
-  const std::string aside = pf::JoinPath(g.UpdateDir, kUpdatesAside);
+  options.UpdateDir = pf::JoinPath(startUp.UpdateRoot, base);
+  dbFile.UpdatesApplied = 0;
+  dbFile.MapChangedByUpdate = 0;
+  dbFile.UpdatesAside.clear();
+  const std::string aside = pf::JoinPath(options.UpdateDir, kUpdatesAside);
   std::vector<std::string> names = TableFileNames();
   names.push_back(base);
   for (const std::string& name : names) {
     // A name the work folder keeps for itself (the busy file, the pack's work
     // files) is never overwritten from outside.
     if (!EntryNameProblem(name, base).empty()) continue;
-    std::string update = pf::Resolve(pf::JoinPath(g.UpdateDir, name));
+    std::string update = pf::Resolve(pf::JoinPath(options.UpdateDir, name));
     const std::string held = pf::Resolve(pf::JoinPath(aside, name));
     if (pf::IsFile(update)) {
       // Moved aside, not deleted, in place of one an earlier start applied
@@ -213,23 +222,23 @@ void ApplyUpdateFiles(const std::string& path) {
       continue;
     }
     // Over the unpacked file in whatever case the unpack wrote it.
-    if (pf::CopyFile(update, pf::Resolve(pf::JoinPath(g.WorkDir, name))) != pf::kOk) continue;
-    g.UpdatesAside.push_back(update);
-    ++g.UpdatesApplied;
-    if (platform::UpperCase(name) == "MAP.TXT") g.MapChangedByUpdate = -1;
+    if (pf::CopyFile(update, pf::Resolve(pf::JoinPath(startUp.WorkDir, name))) != pf::kOk) continue;
+    dbFile.UpdatesAside.push_back(update);
+    ++dbFile.UpdatesApplied;
+    if (platform::UpperCase(name) == "MAP.TXT") dbFile.MapChangedByUpdate = -1;
   }
 }
 
-std::string SamplePicDir() { return pf::Resolve(pf::JoinPath(G().PicsRoot, "sample")); }
+std::string SamplePicDir() { return pf::Resolve(pf::JoinPath(StartUpValues().PicsRoot, "sample")); }
 
 void StoreSamplePic(const std::string& name) {
-  const std::string from = pf::Resolve(pf::JoinPath(G().WorkDir, name));
+  const std::string from = pf::Resolve(pf::JoinPath(StartUpValues().WorkDir, name));
   if (pf::IsFile(from)) pf::CopyFile(from, pf::Resolve(pf::JoinPath(SamplePicDir(), name)));
 }
 
 void FetchSamplePic(const std::string& name) {
   const std::string from = pf::Resolve(pf::JoinPath(SamplePicDir(), name));
-  if (pf::IsFile(from)) pf::CopyFile(from, pf::Resolve(pf::JoinPath(G().WorkDir, name)));
+  if (pf::IsFile(from)) pf::CopyFile(from, pf::Resolve(pf::JoinPath(StartUpValues().WorkDir, name)));
 }
 
 // FormInitialize is in dbinit.cpp.
@@ -237,70 +246,74 @@ void FetchSamplePic(const std::string& name) {
 // --- save ------------------------------------------------------------------
 
 void SaveDataBase(const std::string& target) {
-  CoreState& g = G();
-  const std::string name = g.DataBaseName.empty() ? GetFileBaseName(g.DataBasePath) : g.DataBaseName;
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
+  OptionsState& options = Options();
+  const std::string name = dbFile.DataBaseName.empty() ? GetFileBaseName(startUp.DataBasePath) : dbFile.DataBaseName;
   // The work copy is flushed to disk only where no flushed copy over the
   // database file follows (see below).
-  const bool copiedOnward = !IsSample(name) && g.VolumeTestFlag != -1;
+  const bool copiedOnward = !IsSample(name) && dbFile.VolumeTestFlag != -1;
   const bool built = PackDataBase(target, CurrentPackEntries(name), copiedOnward);
-  g.AutoSaveCounters = {};
-  g.MarkerChgCount = 0;
+  dbFile.AutoSaveCounters = {};
+  dbFile.MarkerChgCount = 0;
   if (!built) {
     // PackDataBase has said what went wrong; the target is untouched.
-    g.SavePending = true;
+    dbFile.SavePending = true;
     return;
   }
 
   // The sample database is never written back: its changes, updates
   // included, live in the work folder until the next load replaces them.
   if (IsSample(name)) {
-    g.SavePending = false;
+    dbFile.SavePending = false;
     RemoveAppliedUpdates();
     return;
   }
-  if (g.VolumeTestFlag == -1) {
-    g.SavePending = false;
+  if (dbFile.VolumeTestFlag == -1) {
+    dbFile.SavePending = false;
     RemoveAppliedUpdates();
     platform::MsgBox("Volume testing - file saved to work directory only.");
     return;
   }
-  if (platform::UpperCase(target) != platform::UpperCase(g.WorkCopyPath)) {
+  if (platform::UpperCase(target) != platform::UpperCase(dbFile.WorkCopyPath)) {
     ClearFileAttr(target);
     pf::RemoveStaleAsides(target);
     std::string reason;
-    if (const int err = ReplaceByCopy(g.WorkCopyPath, target, &reason)) {
+    if (const int err = ReplaceByCopy(dbFile.WorkCopyPath, target, &reason)) {
       // The message tells the user the changes are kept in the work copy.
-      FlushFile(g.WorkCopyPath);
-      g.SavePending = true;
+      FlushFile(dbFile.WorkCopyPath);
+      dbFile.SavePending = true;
       ShowSaveError(target, err, reason);
       return;
     }
   }
-  g.SavePending = false;
+  dbFile.SavePending = false;
   RemoveAppliedUpdates();
-  if (g.ShowSaveNotice == -1)
-    Ui().ShowSavedNotice(g.CemeteryName, name);
+  if (dbFile.ShowSaveNotice == -1)
+    Windows().ShowSavedNotice(options.CemeteryName, name);
   else
-    Ui().Beep();
+    Windows().Beep();
 }
 
 void SaveIfChanged() {
-  CoreState& g = G();
-  if (g.DataBasePath.empty()) return;
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
+  TablesState& tables = Tables();
+  if (startUp.DataBasePath.empty()) return;
   int written = 0;
   // Member 0 of the pool never holds a table.
-  for (size_t i = 1; i < g.flxGrid.size(); ++i) {
-    TableGrid& t = g.flxGrid[i];
+  for (size_t i = 1; i < tables.flxGrid.size(); ++i) {
+    TableGrid& t = tables.flxGrid[i];
     const std::string table = GetTableName(t);
     if (table.empty() || !IsTableChanged(t)) continue;
     if (SaveTable(t, table) != 0) {
       // SaveTable has shown the file error; the grid stays changed, so the
       // next save writes it again. Packing now would carry the old table.
-      g.SavePending = true;
-      if (g.SaveErrorsSilent == 0)
+      dbFile.SavePending = true;
+      if (dbFile.SaveErrorsSilent == 0)
         platform::MsgBox(platform::CrLines({"!!!!!  DATABASE NOT SAVED !!!!!", "",
                                             "Table " + table + " could not be written, so the",
-                                            "database file was left as it was:", g.DataBasePath, "",
+                                            "database file was left as it was:", startUp.DataBasePath, "",
                                             "The changes are kept in the open database;",
                                             "the next save tries again."}),
                          platform::MsgButtons::OK, "", 0, platform::MsgIcon::Critical);
@@ -308,24 +321,26 @@ void SaveIfChanged() {
     }
     ++written;
   }
-  if (written > 0 || g.MarkerChgCount > 0 || g.SavePending || !g.UpdatesAside.empty())
-    SaveDataBase(g.DataBasePath);
+  if (written > 0 || dbFile.MarkerChgCount > 0 || dbFile.SavePending || !dbFile.UpdatesAside.empty())
+    SaveDataBase(startUp.DataBasePath);
 }
 
 void CountRecordUpdate() {
-  CoreState& g = G();
-  if (++g.AutoSaveCounters.RecordUpdates >= g.AutoSaveLimit) SaveIfChanged();
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
+  if (++dbFile.AutoSaveCounters.RecordUpdates >= startUp.AutoSaveLimit) SaveIfChanged();
 }
 
 void CountCommentUpdate() {
-  CoreState& g = G();
-  if (++g.AutoSaveCounters.CommentUpdates > 20LL * g.AutoSaveLimit) SaveIfChanged();
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
+  if (++dbFile.AutoSaveCounters.CommentUpdates > 20LL * startUp.AutoSaveLimit) SaveIfChanged();
 }
 
 // --- commands --------------------------------------------------------------
 
 void OpenCemeteryFile() {
-  CoreState& g = G();
+  StartUpState& g = StartUpValues();
   SaveIfChanged();
   const std::string answer = GetOpenFileName("Select cemetery file", pf::ParentDir(g.DataBasePath));
   const std::string trimmed = platform::Trim(answer);
@@ -336,16 +351,17 @@ void OpenCemeteryFile() {
 }
 
 void LoadUpdateFile() {
-  CoreState& g = G();
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
   SaveIfChanged();
-  const std::string answer = GetAnyFile("Select Update File", pf::ParentDir(g.DataBasePath));
+  const std::string answer = GetAnyFile("Select Update File", pf::ParentDir(startUp.DataBasePath));
   const std::string trimmed = platform::Trim(answer);
   if (trimmed.empty() || trimmed == "$$CANCEL") return;
 
-  PrepareFolder(g.UpdateRoot, g.DataBaseName);
-  const std::string folder = pf::JoinPath(g.UpdateRoot, g.DataBaseName);
+  PrepareFolder(startUp.UpdateRoot, dbFile.DataBaseName);
+  const std::string folder = pf::JoinPath(startUp.UpdateRoot, dbFile.DataBaseName);
   const std::string name = pf::FileName(answer);
-  int err = pf::IsSafeName(g.DataBaseName) && pf::IsSafeName(name) ? 0 : int(kPackErrBadFileName);
+  int err = pf::IsSafeName(dbFile.DataBaseName) && pf::IsSafeName(name) ? 0 : int(kPackErrBadFileName);
   if (!err) err = pf::CopyFile(answer, pf::Resolve(pf::JoinPath(folder, name)));
   if (err) {
     platform::MsgBox(platform::CrLines({"!!! UPDATE FILE NOT LOADED !!!", "", "File: " + answer,
@@ -360,7 +376,7 @@ void LoadUpdateFile() {
 }
 
 void SetAutoSaveLimit() {
-  CoreState& g = G();
+  StartUpState& g = StartUpValues();
   const std::string answer = platform::InputBox(
       platform::CrLines({"     --- AUTO SAVE LIMIT ---", "", "Enter no of updates between auto saves",
                          "max=100,000     min=1"}),

@@ -1,18 +1,23 @@
 #include "core/dbinit.h"
 
 #include "core/burials.h"
+#include "core/corewindows.h"
 #include "core/database.h"
+#include "core/database_state.h"
 #include "core/filehelpers.h"
 #include "core/loaders.h"
 #include "core/notices.h"
 #include "core/numbers.h"
 #include "core/options.h"
+#include "core/options_state.h"
 #include "core/searchset.h"
 #include "core/selecttable.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
-#include "core/ui.h"
+#include "core/tables_state.h"
 #include "core/undolog.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -26,15 +31,17 @@ constexpr int kMapFontHelp = 7950;
 
 // Gives the lot and grave columns of the grave, select and owners tables
 // their types.
-void TypeIdColumns(CoreState& g, const std::string& lotType, const std::string& graveType) {
-  for (TableGrid* grid : {g.GrvGrid, &g.ReportGrid}) {
+void TypeIdColumns(const std::string& lotType, const std::string& graveType) {
+  TablesState& tables = Tables();
+  SelectTableState& selectTable = SelectTable();
+  for (TableGrid* grid : {tables.GrvGrid, &selectTable.ReportGrid}) {
     if (!grid) continue;
-    if (g.GrvCols.Lot > 0) SetColType(*grid, g.GrvCols.Lot, lotType);
-    if (g.GrvCols.Grave > 0) SetColType(*grid, g.GrvCols.Grave, graveType);
+    if (tables.GrvCols.Lot > 0) SetColType(*grid, tables.GrvCols.Lot, lotType);
+    if (tables.GrvCols.Grave > 0) SetColType(*grid, tables.GrvCols.Grave, graveType);
   }
-  if (g.OwnersGrid) {
-    if (g.OwnersCols.Lot > 0) SetColType(*g.OwnersGrid, g.OwnersCols.Lot, lotType);
-    if (g.OwnersCols.Grave > 0) SetColType(*g.OwnersGrid, g.OwnersCols.Grave, graveType);
+  if (tables.OwnersGrid) {
+    if (tables.OwnersCols.Lot > 0) SetColType(*tables.OwnersGrid, tables.OwnersCols.Lot, lotType);
+    if (tables.OwnersCols.Grave > 0) SetColType(*tables.OwnersGrid, tables.OwnersCols.Grave, graveType);
   }
 }
 
@@ -44,8 +51,8 @@ struct LoadScope {
   bool progressOpen = false;
   bool windowDisabled = false;
   ~LoadScope() {
-    if (progressOpen) Ui().EndProgress();
-    if (windowDisabled) Ui().EnableMainWindow(true);
+    if (progressOpen) Windows().EndProgress();
+    if (windowDisabled) Windows().EnableMainWindow(true);
   }
 };
 
@@ -54,19 +61,19 @@ struct LoadScope {
 std::string IdColumnType(const std::string& id) { return Val(id) != 0 ? "N" : "T"; }
 
 void ShowProgress(const std::string& step) {
-  const CoreState& g = G();
+  const DatabaseFileState& g = DatabaseFile();
   if (g.ProgressCaption.empty()) return;
   if (step == "BEGIN")
-    Ui().ShowProgress(g.ProgressCaption);
+    Windows().ShowProgress(g.ProgressCaption);
   else if (step == "END")
-    Ui().EndProgress();
+    Windows().EndProgress();
   else
     platform::DoEvents();
 }
 
 void CheckMapFont() {
-  CoreState& g = G();
-  CoreUi& ui = Ui();
+  OptionsState& g = Options();
+  CoreWindows& ui = Windows();
   const std::string mainFont = ui.MainFontName();
   const std::string given = ui.FontGiven(g.MapFont);
   if (given == g.MapFont) return;
@@ -79,7 +86,7 @@ void CheckMapFont() {
 
 int LoadBackground(const std::string& path) {
   // The unpack writes entry names in its own letter case.
-  return Ui().ShowBackground(platform::files::Resolve(path)) ? 1 : 0;
+  return Windows().ShowBackground(platform::files::Resolve(path)) ? 1 : 0;
 }
 
 void LoadDatabaseTables(void (*afterEach)()) {
@@ -91,14 +98,19 @@ void LoadDatabaseTables(void (*afterEach)()) {
 }
 
 void FormInitialize(const std::string& caption) {
-  CoreState& g = G();
-  CoreUi& ui = Ui();
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
+  TablesState& tables = Tables();
+  OptionsState& options = Options();
+  StructureModelState& model = StructureModel();
+  SelectTableState& selectTable = SelectTable();
+  CoreWindows& ui = Windows();
   LoadScope scope;
-  g.ProgressCaption = caption;
+  dbFile.ProgressCaption = caption;
   ui.HideMainMaps();
-  g.SaveErrorsSilent = 0;
-  g.AutoSaveCounters = {};
-  g.DataBaseName = GetFileBaseName(g.DataBasePath);
+  dbFile.SaveErrorsSilent = 0;
+  dbFile.AutoSaveCounters = {};
+  dbFile.DataBaseName = GetFileBaseName(startUp.DataBasePath);
   ui.EnableMainWindow(false);
   scope.windowDisabled = true;
 
@@ -110,8 +122,8 @@ void FormInitialize(const std::string& caption) {
   // of the options checks the map font.
   LoadConfiguration();
   ShowProgress("Configuration loaded ------ Doing Owner ");
-  ui.ShowDatabaseCaptions(g.CemeteryName, g.SiteKind);
-  LoadBackground(platform::files::JoinPath(g.WorkDir, g.DataBaseName + ".jpg"));
+  ui.ShowDatabaseCaptions(options.CemeteryName, options.SiteKind);
+  LoadBackground(platform::files::JoinPath(startUp.WorkDir, dbFile.DataBaseName + ".jpg"));
 
   LoadDatabaseTables([] { ShowProgress("Table loaded"); });
   BuildStrucArrays();
@@ -120,16 +132,16 @@ void FormInitialize(const std::string& caption) {
 
   // The updates live only in the work folder now (their files wait aside
   // for this save): they must reach the database file at once.
-  if (g.UpdatesApplied > 0) {
+  if (dbFile.UpdatesApplied > 0) {
     platform::MsgBox(
         platform::CrLines({"Updates were made from the update file.", "The database will be saved immediately."}));
-    SaveDataBase(g.DataBasePath);
-    g.UpdatesApplied = 0;
+    SaveDataBase(startUp.DataBasePath);
+    dbFile.UpdatesApplied = 0;
   }
 
   // A map configuration that came by update has no structure compiled from
   // it yet.
-  if (g.MapChangedByUpdate == -1) {
+  if (dbFile.MapChangedByUpdate == -1) {
     platform::DoEvents();
     platform::MsgBox(platform::CrLines({"---------------------------------------------", " !!!!!!!!  NOTICE  !!!!!! ",
                                         "---------------------------------------------", "",
@@ -138,7 +150,7 @@ void FormInitialize(const std::string& caption) {
                                         "may take several seconds to a or minutes",
                                         "depending on the size of your database", "and speed of your computer."}));
     const bool compiled = ui.CompileMapOnly();
-    g.MapChangedByUpdate = 0;
+    dbFile.MapChangedByUpdate = 0;
     // The update has been saved already; the structure compiled from it is
     // saved with it, so that a run that ends before the next save cannot
     // leave a database whose structure no longer matches its map.
@@ -147,26 +159,26 @@ void FormInitialize(const std::string& caption) {
     BuildStrucArrays();
   }
 
-  g.WholeCemeteryView = 0;
-  ui.ShowSectionOption("Show Whole Cemetery", g.SectionCount > 1);
+  model.WholeCemeteryView = 0;
+  ui.ShowSectionOption("Show Whole Cemetery", model.SectionCount > 1);
 
-  BuildBurialLists(*g.GrvGrid);
-  CopyGridTable(*g.GrvGrid, g.ReportGrid, "ALL", 0);
+  BuildBurialLists(*tables.GrvGrid);
+  CopyGridTable(*tables.GrvGrid, selectTable.ReportGrid, "ALL", 0);
   // An undo record names rows of the tables just replaced.
   ResetUndo();
 
   const int32_t lot = FindFirstLot(FindStrucRcd("1", "CEM"));
   SetCurrentRcd(lot);
   LoadLotGraves(lot);
-  TypeIdColumns(g, IdColumnType(g.StrucIds.at(size_t(lot))), IdColumnType(g.LotGraves[1]));
-  ShowGridChanges(g.ReportGrid);
+  TypeIdColumns(IdColumnType(model.StrucIds.at(size_t(lot))), IdColumnType(model.LotGraves[1]));
+  ShowGridChanges(selectTable.ReportGrid);
 
   SetScrollBarSize();
-  BuildSearchSet(g.ReportGrid);
+  BuildSearchSet(selectTable.ReportGrid);
 
   ui.EnableMainWindow(true);
   scope.windowDisabled = false;
-  ui.OpenStartingWindow(g.StartingForm);
+  ui.OpenStartingWindow(startUp.StartingForm);
 }
 
 }  // namespace core

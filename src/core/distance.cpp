@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/options_state.h"
 
 namespace core {
 
-std::string FormatDistance(double length) { return FormatDistance(length, G().DimensionFormat); }
+std::string FormatDistance(double length) { return FormatDistance(length, Options().DimensionFormat); }
 
 std::string FormatDistance(double length, int dimensionFormat) {
   // A length past any map's size is nonsense; keep it inside what a whole

@@ -4,9 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "core/database_state.h"
 #include "core/distance.h"
 #include "core/filehelpers.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
+#include "core/strucmodel_state.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -20,12 +23,12 @@ constexpr int kExportFile = 1;
 
 const std::string& IdOf(int32_t row) {
   static const std::string none;
-  const auto& ids = G().StrucIds;
+  const auto& ids = StructureModel().StrucIds;
   return row > 0 && static_cast<size_t>(row) < ids.size() ? ids[row] : none;
 }
 
 StrucRcd RcdOf(int32_t row) {
-  const auto& r = G().StrucRcds;
+  const auto& r = StructureModel().StrucRcds;
   return row > 0 && static_cast<size_t>(row) < r.size() ? r[row] : StrucRcd{};
 }
 
@@ -51,7 +54,7 @@ std::string FixedCell(const std::string& cell, int32_t width) {
 }  // namespace
 
 std::string DimensionsText() {
-  const auto& s = G();
+  const auto& s = StructureModel();
   auto size = [](int32_t row, const char* label, bool width) {
     const StrucRcd r = RcdOf(row);
     return std::string("     ") + label + FormatDistance(width ? r.XSize : r.YSize);
@@ -80,7 +83,7 @@ std::string DimensionsText() {
 }
 
 void ShowDimensions() {
-  const auto& s = G();
+  const auto& s = StructureModel();
   if (s.CurLot <= 0 || static_cast<size_t>(s.CurLot) >= s.StrucRcds.size()) return;
   platform::MsgBox(DimensionsText(), platform::MsgButtons::OK);
 }
@@ -131,7 +134,7 @@ int32_t ExportReport(const TableGrid& grid, const std::string& kind, const std::
 }
 
 int32_t ExportReport(const std::string& kind, const std::string& path) {
-  return ExportReport(G().ReportGrid, kind, path);
+  return ExportReport(SelectTable().ReportGrid, kind, path);
 }
 
 int32_t ExportDatabase(const std::string& kind) {
@@ -140,13 +143,13 @@ int32_t ExportDatabase(const std::string& kind) {
       {std::string(" Enter the drive that you want the ") + (csv ? "Xcel" : "Text") + " file to", "",
        "be written to."});
   const std::optional<std::string> folder =
-      platform::Prompts().Folder(ask, platform::files::ParentDir(G().DataBasePath));
+      platform::Prompts().Folder(ask, platform::files::ParentDir(StartUpValues().DataBasePath));
   if (!folder || platform::Trim(*folder).empty()) {
     platform::MsgBox("No drive letter entered - Try again");
     return 0;
   }
   const std::string dir = platform::files::AbsolutePath(*folder);
-  const std::string name = csv ? G().DataBaseName + ".csv" : "PLOTWARDTBL.TXT";
+  const std::string name = csv ? DatabaseFile().DataBaseName + ".csv" : "PLOTWARDTBL.TXT";
   const std::string path = (dir == "/" ? dir : dir + "/") + name;
   const int32_t n = ExportReport(kind, path);
   platform::MsgBox(platform::CrLines({std::to_string(n) + " lines written to the file:", path}));

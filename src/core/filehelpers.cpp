@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "core/state.h"
+#include "core/filehelpers_state.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
@@ -116,7 +116,7 @@ void DeleteJpgFiles(const std::string& folder) { KillFile(pf::JoinPath(folder, "
 int MakeDirectory(const std::string& path) { return pf::MakeDir(path); }
 
 int OpenTextFile(const std::string& path, const std::string& mode, int fileNumber) {
-  CoreState& g = G();
+  FileErrorState& g = LastFileError();
   g.FileErrPath = path;
   g.FileErrMode = mode;
   if (mode != "I" && mode != "O" && mode != "A") {
@@ -180,7 +180,7 @@ void CloseAllFiles() {
 }
 
 void ShowFileError(const std::string& text) {
-  const CoreState& g = G();
+  const FileErrorState& g = LastFileError();
   platform::MsgBox(platform::CrLines({"      !!! FILE ERROR !!!", "",
                                       "File error: " + std::to_string(g.FileErrNumber) + " - " + g.FileErrText,
                                       "File: " + g.FileErrPath, "Type: " + g.FileErrMode, text}));

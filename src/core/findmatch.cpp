@@ -4,7 +4,7 @@
 
 #include "core/graveranges.h"
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/tables_state.h"
 #include "platform/text.h"
 
 namespace core {
@@ -88,7 +88,7 @@ int32_t MatchFindValue(const std::string& cellValue, const std::string& findValu
 
 int32_t MatchCell(const std::string& a, const std::string& b, const std::string& type,
                   const TableGrid& grid, int32_t col) {
-  const auto& g = G();
+  const auto& g = Tables();
   const std::string table = Trim(GetTableName(grid));
   bool idColumn = false;
   if (platform::EqualsNoCase(table, "grv"))

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/options_state.h"
+#include "core/recordchecks_state.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -70,12 +73,12 @@ void ParseRangePart(const std::string& part) {
   last = Trim(last);
   if (first > last) std::swap(first, last);
   if (Val(last) < Val(first)) std::swap(first, last);
-  G().RangeFirst = first;
-  G().RangeLast = last;
+  RecordChecks().RangeFirst = first;
+  RecordChecks().RangeLast = last;
 }
 
 void ExpandGraveRange(const std::string& range, int32_t lotRow) {
-  auto& g = G();
+  auto& g = RecordChecks();
   std::string text = Trim(range);
   if (text.empty()) text = "ALL";
 
@@ -135,7 +138,7 @@ std::string GraveKey(const std::string& graveId) {
 }
 
 bool IsGraveInRange(const std::string& graveId) {
-  return G().GraveList.find(GraveKey(graveId)) != std::string::npos;
+  return RecordChecks().GraveList.find(GraveKey(graveId)) != std::string::npos;
 }
 
 int32_t GravePosition(const std::string& graveId, int32_t lotRow) {
@@ -151,7 +154,7 @@ int32_t GravePositionInList(const std::string& graveId, const std::string& lotGr
 }
 
 std::string GetLotGraveList(int32_t lotRow) {
-  const auto& g = G();
+  const auto& g = StructureModel();
   if (lotRow <= 0 || size_t(lotRow) >= g.StrucRcds.size()) return {};
   int32_t lotType = g.StrucRcds[size_t(lotRow)].FirstMbr;
   if (lotType <= 0 || size_t(lotType) >= g.StrucAttrs.size()) return {};
@@ -234,18 +237,20 @@ std::string PadDate(const std::string& text) {
 // --- labels -----------------------------------------------------------------------
 
 std::string GetBurialLabel(const TableGrid& grid, int32_t row) {
-  const auto& g = G();
-  size_t cut = (!g.IncludeYearInLot.empty() && g.IncludeYearInLot[0] == 'Y') ? 8 : 10;
-  return Cell(grid, row, g.GrvCols.Last).substr(0, cut) + ", " + Cell(grid, row, g.GrvCols.First);
+  const auto& tables = Tables();
+  const auto& options = Options();
+  size_t cut = (!options.IncludeYearInLot.empty() && options.IncludeYearInLot[0] == 'Y') ? 8 : 10;
+  return Cell(grid, row, tables.GrvCols.Last).substr(0, cut) + ", " + Cell(grid, row, tables.GrvCols.First);
 }
 
 std::string GetBurialYear(const TableGrid& grid, int32_t row) {
-  const auto& g = G();
-  std::string typ = Trim(Cell(grid, row, g.GrvCols.Typ));
+  const auto& tables = Tables();
+  const auto& options = Options();
+  std::string typ = Trim(Cell(grid, row, tables.GrvCols.Typ));
   if (typ == "R") return "Rsvd";
   if (typ != "B") return {};
-  std::string year = Right(Cell(grid, row, g.GrvCols.DeathDate), 4);
-  if (year.empty() && g.ShowBurialDateCol) year = Right(Cell(grid, row, g.GrvCols.BurialDate), 4);
+  std::string year = Right(Cell(grid, row, tables.GrvCols.DeathDate), 4);
+  if (year.empty() && options.ShowBurialDateCol) year = Right(Cell(grid, row, tables.GrvCols.BurialDate), 4);
   return year.empty() ? "????" : year;
 }
 

@@ -3,9 +3,10 @@
 #include <deque>
 #include <unordered_map>
 
-#include "core/state.h"
+#include "core/options_state.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 
@@ -16,7 +17,8 @@ std::string KeyOf(const std::string& cell) { return platform::UpperCase(platform
 
 // Owners whose purchase and address data move into the grave table: the
 // grave table of level 31 keeps them in its own columns.
-void ConvertToLevel31(CoreState& s, TableGrid& grv) {
+void ConvertToLevel31(TableGrid& grv) {
+  TablesState& s = Tables();
   TableGrid& own = *s.OwnersGrid;
   const OwnersColumns& oc = s.OwnersCols;
   const int32_t first = grv.Cols();
@@ -73,7 +75,7 @@ LotIndex g_lotIndex;
 }  // namespace
 
 void LoadOwnersTable() {
-  CoreState& s = G();
+  TablesState& s = Tables();
   TableGrid& g = LoadTable("owners");
   s.OwnersGrid = &g;
   OwnersColumns& c = s.OwnersCols;
@@ -116,7 +118,7 @@ void LoadOwnersTable() {
 }
 
 void LoadMapTable() {
-  CoreState& s = G();
+  TablesState& s = Tables();
   TableGrid& g = LoadTable("map");
   s.MapGrid = &g;
   s.MapCols.Owner = FindColumn(g, "owner");
@@ -125,7 +127,7 @@ void LoadMapTable() {
 }
 
 void LoadLotcomTable() {
-  CoreState& s = G();
+  TablesState& s = Tables();
   TableGrid& g = LoadTable("lotcom");
   s.LotcomGrid = &g;
   LotcomColumns& c = s.LotcomCols;
@@ -142,7 +144,7 @@ void LoadLotcomTable() {
 }
 
 void LoadLogTable() {
-  CoreState& s = G();
+  TablesState& s = Tables();
   TableGrid& g = LoadTable("log");
   s.LogGrid = &g;
   LogColumns& c = s.LogCols;
@@ -155,10 +157,11 @@ void LoadLogTable() {
 }
 
 void LoadGrvTable() {
-  CoreState& s = G();
+  TablesState& tables = Tables();
+  OptionsState& options = Options();
   TableGrid& g = LoadTable("grv");
-  s.GrvGrid = &g;
-  GrvColumns& c = s.GrvCols;
+  tables.GrvGrid = &g;
+  GrvColumns& c = tables.GrvCols;
   c = GrvColumns();
   c.First = FindColumn(g, "first");
   c.Last = FindColumn(g, "last");
@@ -196,9 +199,9 @@ void LoadGrvTable() {
   if (c.GrvOid == 0) c.GrvOid = FindColumn(g, "GrvOid");
   g.TextMatrix(5, c.GrvOid) = "GrvOid";
 
-  if (FindColumnIfAny(g, "pch date") == 0 && s.OwnersGrid) ConvertToLevel31(s, g);
+  if (FindColumnIfAny(g, "pch date") == 0 && tables.OwnersGrid) ConvertToLevel31(g);
 
-  const bool deedValue = !s.DeedValueCemetery.empty() && s.CemeteryName == s.DeedValueCemetery;
+  const bool deedValue = !options.DeedValueCemetery.empty() && options.CemeteryName == options.DeedValueCemetery;
   c.PchDate = FindColumnIfAny(g, "pch date");
   c.PchPrice = deedValue ? FindColumnIfAny(g, "v-deed") : 0;
   if (c.PchPrice == 0) c.PchPrice = FindColumn(g, "pch price");
@@ -209,8 +212,8 @@ void LoadGrvTable() {
   c.Phone = FindColumn(g, "phone");
   c.Ownid = FindColumn(g, "ownid");
 
-  s.AddressCols = {c.PchDate, c.PchPrice, c.Street, c.City, c.State, c.Zip, c.Phone, 0, 0, 0};
-  s.BurialCols = {c.BirthDate, c.DeathDate, c.Crm, c.Vet, c.BurialDate, c.Age, c.Fun, c.Memo, c.BurialId, 0};
+  tables.AddressCols = {c.PchDate, c.PchPrice, c.Street, c.City, c.State, c.Zip, c.Phone, 0, 0, 0};
+  tables.BurialCols = {c.BirthDate, c.DeathDate, c.Crm, c.Vet, c.BurialDate, c.Age, c.Fun, c.Memo, c.BurialId, 0};
   SetHiddenCols();
 
   // The grave table is always written at the next save of changed tables.
@@ -220,31 +223,32 @@ void LoadGrvTable() {
     SetColWidth(g, c.PchPrice, 7);
     g.TextMatrix(5, c.PchPrice) = "V-Deed";
   }
-  s.FindPatterns.assign(static_cast<size_t>(g.Cols()) + 2, std::string());
+  tables.FindPatterns.assign(static_cast<size_t>(g.Cols()) + 2, std::string());
 }
 
 void SetHiddenCols() {
-  CoreState& s = G();
-  const GrvColumns& c = s.GrvCols;
-  s.HiddenCols.fill(0);
+  TablesState& tables = Tables();
+  OptionsState& options = Options();
+  const GrvColumns& c = tables.GrvCols;
+  tables.HiddenCols.fill(0);
   size_t n = 0;
   // A column that is absent (0) would end the list early; it is left out.
   auto add = [&](int32_t col) {
-    if (col > 0 && n + 1 < s.HiddenCols.size()) s.HiddenCols[n++] = col;
+    if (col > 0 && n + 1 < tables.HiddenCols.size()) tables.HiddenCols[n++] = col;
   };
   add(c.GrvOid);
-  if (!s.ShowMemoCol) add(c.Memo);
-  if (!s.ShowAgeCol) add(c.Age);
-  if (!s.ShowFunDirCol) add(c.Fun);
-  if (!s.ShowBurialDateCol) add(c.BurialDate);
-  if (!s.ShowBurialIdCol) add(c.BurialId);
-  if (!s.ShowPurchDateCol) add(c.PchDate);
-  if (!s.ShowPurchPriceCol) add(c.PchPrice);
+  if (!options.ShowMemoCol) add(c.Memo);
+  if (!options.ShowAgeCol) add(c.Age);
+  if (!options.ShowFunDirCol) add(c.Fun);
+  if (!options.ShowBurialDateCol) add(c.BurialDate);
+  if (!options.ShowBurialIdCol) add(c.BurialId);
+  if (!options.ShowPurchDateCol) add(c.PchDate);
+  if (!options.ShowPurchPriceCol) add(c.PchPrice);
   add(c.Ownid);
 }
 
 int32_t FindOwnerRow(const std::string& ownerId) {
-  const CoreState& s = G();
+  const TablesState& s = Tables();
   const std::string id = KeyOf(ownerId);
   if (id.empty() || !s.OwnersGrid || s.OwnersCols.Ownid == 0) return 0;
   const TableGrid& g = *s.OwnersGrid;
@@ -254,7 +258,7 @@ int32_t FindOwnerRow(const std::string& ownerId) {
 }
 
 int32_t FindLotComment(const std::string& lotId) {
-  const CoreState& s = G();
+  const TablesState& s = Tables();
   if (!s.LotcomGrid || s.LotcomCols.Lot == 0) return 0;
   const TableGrid& g = *s.LotcomGrid;
   LotIndex& ix = g_lotIndex;

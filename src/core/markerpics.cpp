@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "core/database_state.h"
+#include "core/options_state.h"
 #include "core/packfile.h"
-#include "core/state.h"
+#include "core/startup_state.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -12,7 +14,7 @@ namespace core {
 namespace pf = platform::files;
 
 std::string MarkerIndexFile(const std::string& blockId) {
-  return pf::JoinPath(G().WorkDir, "mrk-" + blockId + ".TXT");
+  return pf::JoinPath(StartUpValues().WorkDir, "mrk-" + blockId + ".TXT");
 }
 
 int WriteMarkerFile(const std::string& blockId, const std::vector<std::string>& lines) {
@@ -20,7 +22,7 @@ int WriteMarkerFile(const std::string& blockId, const std::vector<std::string>& 
   if (!pf::IsSafeName(name)) return kPackErrBadFileName;
   // The unpack leaves upper-case names: replace the file in whatever case it has.
   const int err = pf::WriteLines(pf::Resolve(MarkerIndexFile(blockId)), lines);
-  if (err == 0) ++G().MarkerChgCount;
+  if (err == 0) ++DatabaseFile().MarkerChgCount;
   return err;
 }
 
@@ -39,7 +41,7 @@ int CollectPicSet(const std::string& key, std::vector<std::string>& collection) 
     collection.clear();
     return 0;
   }
-  return CollectPicSet(key, collection, ListPicDir(G().PicDir));
+  return CollectPicSet(key, collection, ListPicDir(Options().PicDir));
 }
 
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection, const PicDirListing& listing) {

@@ -1,7 +1,7 @@
 #include "notices.h"
 
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/startup_state.h"
 #include "platform/system.h"
 
 namespace core {
@@ -12,8 +12,8 @@ int ScrollBarAllowance(int systemScrollBarTwips) {
 
 void SetScrollBarSize() {
   const int size = ScrollBarAllowance(platform::ScrollBarSizeTwips());
-  G().ScrollBarWidth = size;
-  G().ScrollBarHeight = size;
+  StartUpValues().ScrollBarWidth = size;
+  StartUpValues().ScrollBarHeight = size;
 }
 
 }  // namespace core

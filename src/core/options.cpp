@@ -4,11 +4,14 @@
 #include <climits>
 #include <cmath>
 
+#include "core/database_state.h"
 #include "core/dbinit.h"
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/options_state.h"
+#include "core/startup_state.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -28,120 +31,125 @@ bool KeptByInformationForm(const std::string& upperKey) {
   return std::string("SEXT,HELP,GRAV,COMM").find(upperKey.substr(0, 4)) != std::string::npos;
 }
 
-void SetLoadDefaults(CoreState& s) {
+void SetLoadDefaults() {
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
+  OptionsState& options = Options();
   // Not stored in the table, set afresh for every database.
-  s.PicDir = platform::files::JoinPath(s.PicsRoot, s.DataBaseName);
-  s.PicSourceDir = s.PicDir;
-  s.UpdateDir = platform::files::JoinPath(s.UpdateRoot, s.DataBaseName);
-  s.ReportFontSize = 9;
-  s.LotFontSize = 9;
-  s.SplitRatio = 0.45;
-  const CoreState fresh;
-  s.CurLotColor = fresh.CurLotColor;
-  s.CurLotPrintColor = fresh.CurLotPrintColor;
-  s.SelectColor = fresh.SelectColor;
-  s.SelectPrintColor = fresh.SelectPrintColor;
-  s.RowHiliteBackColor = fresh.RowHiliteBackColor;
-  s.RowHiliteForeColor = fresh.RowHiliteForeColor;
-  s.CellHiliteBackColor = fresh.CellHiliteBackColor;
-  s.CellHiliteForeColor = fresh.CellHiliteForeColor;
-  s.ErrorRowColor = fresh.ErrorRowColor;
+  options.PicDir = platform::files::JoinPath(startUp.PicsRoot, dbFile.DataBaseName);
+  options.PicSourceDir = options.PicDir;
+  options.UpdateDir = platform::files::JoinPath(startUp.UpdateRoot, dbFile.DataBaseName);
+  options.ReportFontSize = 9;
+  options.LotFontSize = 9;
+  options.SplitRatio = 0.45;
+  const OptionsState fresh;
+  options.CurLotColor = fresh.CurLotColor;
+  options.CurLotPrintColor = fresh.CurLotPrintColor;
+  options.SelectColor = fresh.SelectColor;
+  options.SelectPrintColor = fresh.SelectPrintColor;
+  options.RowHiliteBackColor = fresh.RowHiliteBackColor;
+  options.RowHiliteForeColor = fresh.RowHiliteForeColor;
+  options.CellHiliteBackColor = fresh.CellHiliteBackColor;
+  options.CellHiliteForeColor = fresh.CellHiliteForeColor;
+  options.ErrorRowColor = fresh.ErrorRowColor;
   std::copy(std::begin(fresh.LotSplitPercents), std::end(fresh.LotSplitPercents),
-            std::begin(s.LotSplitPercents));
-  s.MapNameTypes = "BORC";
+            std::begin(options.LotSplitPercents));
+  options.MapNameTypes = "BORC";
 
   // Options with a default. CemeteryName, IdxExtraLines, IdxCemWidth,
   // IdxMapWidth, IdxMapHeight and NameIndexFormat have none: they keep the
   // previous database's values when this one stores no row for them.
-  s.SiteKind = "CEMETERY";
-  s.MaxSecIdHeight = 960;
-  s.MaxBlkIdHeight = 480;
-  s.MaxLotIdHeight = 96;
-  s.MaxNameHeight = 12;
-  s.IdxCemPos = 0;
-  s.NameIndexOpts = "BORC";
-  s.LabelOpts.clear();
-  s.DimensionFormat = 1;
-  s.FirstUpdatePicType = "Lot";
-  s.IncludeYearInLot = "YES";
-  s.GraveNameBold = "YES";
-  s.WebPubDir.clear();
-  s.WebUserId.clear();
-  s.WebLastUpdate.clear();
-  s.WebHome.clear();
-  s.WebCompression = 0;
-  s.StartingForm = "P";
-  s.ShowMemoCol = false;
-  s.ShowAgeCol = s.ShowFunDirCol = s.ShowBurialDateCol = s.ShowBurialIdCol = true;
-  s.ShowPurchDateCol = s.ShowPurchPriceCol = true;
-  s.MapFont = "Arial";
+  options.SiteKind = "CEMETERY";
+  options.MaxSecIdHeight = 960;
+  options.MaxBlkIdHeight = 480;
+  options.MaxLotIdHeight = 96;
+  options.MaxNameHeight = 12;
+  options.IdxCemPos = 0;
+  options.NameIndexOpts = "BORC";
+  options.LabelOpts.clear();
+  options.DimensionFormat = 1;
+  options.FirstUpdatePicType = "Lot";
+  options.IncludeYearInLot = "YES";
+  options.GraveNameBold = "YES";
+  options.WebPubDir.clear();
+  options.WebUserId.clear();
+  options.WebLastUpdate.clear();
+  options.WebHome.clear();
+  options.WebCompression = 0;
+  startUp.StartingForm = "P";
+  options.ShowMemoCol = false;
+  options.ShowAgeCol = options.ShowFunDirCol = options.ShowBurialDateCol = options.ShowBurialIdCol = true;
+  options.ShowPurchDateCol = options.ShowPurchPriceCol = true;
+  options.MapFont = "Arial";
 }
 
 // Applies a stored value; false when the key is none of the known ones.
-bool ApplyOption(CoreState& s, const std::string& key, const std::string& value) {
+bool ApplyOption(const std::string& key, const std::string& value) {
+  StartUpState& startUp = StartUpValues();
+  OptionsState& options = Options();
   const double num = Val(value);
   if (key == "CEMETERYNAME") {
-    s.CemeteryName = value;
-    const auto& names = s.CampgroundNames;
-    if (std::find(names.begin(), names.end(), value) != names.end()) s.SiteKind = "CAMPGROUND";
+    options.CemeteryName = value;
+    const auto& names = options.CampgroundNames;
+    if (std::find(names.begin(), names.end(), value) != names.end()) options.SiteKind = "CAMPGROUND";
   } else if (key == "MAXSECIDHEIGHT") {
-    s.MaxSecIdHeight = static_cast<float>(std::max(1.0, num));
+    options.MaxSecIdHeight = static_cast<float>(std::max(1.0, num));
   } else if (key == "MAXBLKIDHEIGHT") {
-    s.MaxBlkIdHeight = static_cast<float>(std::max(1.0, num));
+    options.MaxBlkIdHeight = static_cast<float>(std::max(1.0, num));
   } else if (key == "MAXLOTIDHEIGHT") {
-    s.MaxLotIdHeight = static_cast<float>(std::max(1.0, num));
+    options.MaxLotIdHeight = static_cast<float>(std::max(1.0, num));
   } else if (key == "MAXNAMEHEIGHT") {
-    s.MaxNameHeight = static_cast<float>(std::max(1.0, num));
+    options.MaxNameHeight = static_cast<float>(std::max(1.0, num));
   } else if (key == "IDXEXTRALINES") {
-    s.IdxExtraLines = Whole(std::max(0.0, num));
+    options.IdxExtraLines = Whole(std::max(0.0, num));
   } else if (key == "IDXCEMPOS") {
-    s.IdxCemPos = Whole(num);
+    options.IdxCemPos = Whole(num);
   } else if (key == "IDXCEMWIDTH") {
-    s.IdxCemWidth = static_cast<float>(num);
+    options.IdxCemWidth = static_cast<float>(num);
   } else if (key == "IDXMAPWIDTH") {
-    s.IdxMapWidth = static_cast<float>(num);
+    options.IdxMapWidth = static_cast<float>(num);
   } else if (key == "IDXMAPHEIGHT") {
-    s.IdxMapHeight = static_cast<float>(num);
+    options.IdxMapHeight = static_cast<float>(num);
   } else if (key == "NAMEINDEXFORMAT") {
-    s.NameIndexFormat = Whole(std::min(1.0, std::fabs(num)));
+    options.NameIndexFormat = Whole(std::min(1.0, std::fabs(num)));
   } else if (key == "NAMEINDEXOPTS") {
-    s.NameIndexOpts = value;
+    options.NameIndexOpts = value;
   } else if (key == "LABELOPTS") {
-    s.LabelOpts = value;
+    options.LabelOpts = value;
   } else if (key == "DIMENSIONFORMAT") {
-    s.DimensionFormat = Whole(std::min(1.0, std::fabs(num)));
+    options.DimensionFormat = Whole(std::min(1.0, std::fabs(num)));
   } else if (key == "FIRSTUPDATEPICTYPE") {
-    s.FirstUpdatePicType = value;
+    options.FirstUpdatePicType = value;
   } else if (key == "INCLUDEYEARINLOT") {
-    s.IncludeYearInLot = value;
+    options.IncludeYearInLot = value;
   } else if (key == "GRAVENAMEBOLD") {
-    s.GraveNameBold = value;
+    options.GraveNameBold = value;
   } else if (key == "WEBPUBDIR") {
-    s.WebPubDir = value;
+    options.WebPubDir = value;
   } else if (key == "WEBUSERID") {
-    s.WebUserId = value;
+    options.WebUserId = value;
   } else if (key == "WEBLASTUPDATE") {
-    s.WebLastUpdate = value;
+    options.WebLastUpdate = value;
   } else if (key == "WEBHOME") {
-    s.WebHome = value;
+    options.WebHome = value;
   } else if (key == "WEBCOMPRESSION") {
-    s.WebCompression = Whole(num);
+    options.WebCompression = Whole(num);
   } else if (key == "STARTINGFORM") {
-    s.StartingForm = value.substr(0, 1);
+    startUp.StartingForm = value.substr(0, 1);
   } else if (key == "SHOWMEMOCOL") {
-    s.ShowMemoCol = StartsWithUpperY(value);
+    options.ShowMemoCol = StartsWithUpperY(value);
   } else if (key == "SHOWAGECOL") {
-    s.ShowAgeCol = StartsWithUpperY(value);
+    options.ShowAgeCol = StartsWithUpperY(value);
   } else if (key == "SHOWFUNDIRCOL") {
-    s.ShowFunDirCol = StartsWithUpperY(value);
+    options.ShowFunDirCol = StartsWithUpperY(value);
   } else if (key == "SHOWBURIALDATECOL") {
-    s.ShowBurialDateCol = StartsWithUpperY(value);
+    options.ShowBurialDateCol = StartsWithUpperY(value);
   } else if (key == "SHOWBURIALIDCOL") {
-    s.ShowBurialIdCol = StartsWithUpperY(value);
+    options.ShowBurialIdCol = StartsWithUpperY(value);
   } else if (key == "SHOWPURCHDATECOL") {
-    s.ShowPurchDateCol = StartsWithUpperY(value);
+    options.ShowPurchDateCol = StartsWithUpperY(value);
   } else if (key == "SHOWPURCHPRICECOL") {
-    s.ShowPurchPriceCol = StartsWithUpperY(value);
+    options.ShowPurchPriceCol = StartsWithUpperY(value);
   } else if (key == "MAPFONT" || key == "WEBBROWSE" || key == "WEBUPLOADER") {
     // Rows kept for their readers; the map font starts as "Arial" and is
     // checked by the database load.
@@ -154,19 +162,19 @@ bool ApplyOption(CoreState& s, const std::string& key, const std::string& value)
 }  // namespace
 
 void LoadConfiguration() {
-  CoreState& s = G();
+  TablesState& s = Tables();
   TableGrid& g = LoadTable("config");
   s.ConfigGrid = &g;
   MarkTableSaved(g);
   s.ConfigCols.Name = FindColumn(g, "Name");
   s.ConfigCols.Value = FindColumn(g, "Value");
 
-  SetLoadDefaults(s);
+  SetLoadDefaults();
 
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
     const std::string key = platform::UpperCase(platform::Trim(g.TextMatrix(r, s.ConfigCols.Name)));
     const std::string value = platform::Trim(g.TextMatrix(r, s.ConfigCols.Value));
-    if (ApplyOption(s, key, value) || KeptByInformationForm(key)) continue;
+    if (ApplyOption(key, value) || KeptByInformationForm(key)) continue;
     DeleteRow(g, r);
     MarkTableChanged(g);
   }
@@ -174,7 +182,7 @@ void LoadConfiguration() {
 }
 
 int32_t FindConfigRow(const std::string& key) {
-  const CoreState& s = G();
+  const TablesState& s = Tables();
   if (!s.ConfigGrid) return 0;
   const TableGrid& g = *s.ConfigGrid;
   const std::string want = platform::UpperCase(platform::Trim(key));
@@ -186,12 +194,12 @@ int32_t FindConfigRow(const std::string& key) {
 std::string GetConfigValue(const std::string& key) {
   const int32_t r = FindConfigRow(key);
   if (r == 0) return std::string();
-  const CoreState& s = G();
+  const TablesState& s = Tables();
   return platform::Trim(s.ConfigGrid->TextMatrix(r, s.ConfigCols.Value));
 }
 
 void SetConfigValue(const std::string& key, const std::string& value) {
-  CoreState& s = G();
+  TablesState& s = Tables();
   // Options are stored only while a database is open.
   if (!s.ConfigGrid) return;
   std::string v = value;

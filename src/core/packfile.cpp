@@ -9,8 +9,9 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "core/database_state.h"
 #include "core/filehelpers.h"
-#include "core/state.h"
+#include "core/startup_state.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
@@ -484,10 +485,11 @@ std::string LoadErrorText(int error, const std::string& reason, const std::strin
 }
 
 void UnpackDataBase(const std::string& path, const std::string& loadStep) {
-  CoreState& g = G();
-  g.DbRevision = 0;
-  UnpackResult r = UnpackFile(path, g.WorkDir, GetFileBaseName(path));
-  g.DbRevision = r.revision;
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
+  dbFile.DbRevision = 0;
+  UnpackResult r = UnpackFile(path, startUp.WorkDir, GetFileBaseName(path));
+  dbFile.DbRevision = r.revision;
   switch (r.status) {
     case UnpackStatus::Ok:
       return;
@@ -507,18 +509,19 @@ void UnpackDataBase(const std::string& path, const std::string& loadStep) {
 }
 
 bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries, bool copiedOnward) {
-  CoreState& g = G();
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
   const std::string base = GetFileBaseName(target);
   // The work copy of another letter case is replaced in its own case.
-  g.WorkCopyPath = pf::Resolve(pf::JoinPath(g.WorkDir, base + ".cmf"));
-  const bool flush = !copiedOnward || platform::UpperCase(target) == platform::UpperCase(g.WorkCopyPath);
-  PackResult r = BuildPack(g.WorkDir, entries, g.WorkCopyPath, base, flush);
+  dbFile.WorkCopyPath = pf::Resolve(pf::JoinPath(startUp.WorkDir, base + ".cmf"));
+  const bool flush = !copiedOnward || platform::UpperCase(target) == platform::UpperCase(dbFile.WorkCopyPath);
+  PackResult r = BuildPack(startUp.WorkDir, entries, dbFile.WorkCopyPath, base, flush);
 
   std::vector<std::string> fresh;
   for (const std::string& n : r.notPacked) {
     const std::string key = "|" + n + "|";
-    if (g.PackNamesWarned.find(key) != std::string::npos) continue;
-    g.PackNamesWarned += key;
+    if (dbFile.PackNamesWarned.find(key) != std::string::npos) continue;
+    dbFile.PackNamesWarned += key;
     fresh.push_back(n + "  (" + NotPackedWhy(n, base) + ")");
   }
   if (!fresh.empty()) {
@@ -532,10 +535,10 @@ bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entri
 
   if (!r.ok()) {
     platform::MsgBox(platform::CrLines({"!!!!!  UNABLE TO BUILD DATABASE FILE !!!!!", "",
-                                        "Destination file: " + g.WorkCopyPath,
+                                        "Destination file: " + dbFile.WorkCopyPath,
                                         "Error code: " + std::to_string(r.error), "Error reason: " + r.reason, "",
                                         "The database file was not changed; the changes",
-                                        "are still in the work folder " + g.WorkDir}),
+                                        "are still in the work folder " + startUp.WorkDir}),
                      platform::MsgButtons::OK, "", 0, platform::MsgIcon::Critical);
     return false;
   }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/corewindows.h"
 #include "core/numbers.h"
-#include "core/state.h"
-#include "core/ui.h"
+#include "core/printer_state.h"
+#include "core/strucmodel_state.h"
 #include "platform/events.h"
 #include "platform/printer.h"
 #include "platform/prompts.h"
@@ -52,15 +53,16 @@ void ShowCenteredText(platform::Surface& form, const std::string& text) {
 }
 
 bool CalcPrintScale(int32_t row) {
-  CoreState& g = G();
-  const bool known = row > 0 && size_t(row) < g.StrucRcds.size();
-  const double xs = known ? g.StrucRcds[size_t(row)].XSize : 0;
-  const double ys = known ? g.StrucRcds[size_t(row)].YSize : 0;
+  StructureModelState& model = StructureModel();
+  MapPreviewState& preview = MapPreviewRequest();
+  const bool known = row > 0 && size_t(row) < model.StrucRcds.size();
+  const double xs = known ? model.StrucRcds[size_t(row)].XSize : 0;
+  const double ys = known ? model.StrucRcds[size_t(row)].YSize : 0;
   // A record without a width or a height has no proportions to keep; the
   // division would give infinities the preview cannot lay out.
   if (!(xs > 0 && ys > 0 && std::isfinite(xs) && std::isfinite(ys))) {
-    const std::string name = known && size_t(row) < g.StrucTypes.size() && size_t(row) < g.StrucIds.size()
-                                 ? g.StrucTypes[size_t(row)] + "." + g.StrucIds[size_t(row)]
+    const std::string name = known && size_t(row) < model.StrucTypes.size() && size_t(row) < model.StrucIds.size()
+                                 ? model.StrucTypes[size_t(row)] + "." + model.StrucIds[size_t(row)]
                                  : "row " + std::to_string(row);
     platform::MsgBox(platform::CrLines({"   !!! MAP CANNOT BE SCALED FOR PRINTING !!!", "",
                                         "Map record: " + name,
@@ -72,17 +74,17 @@ bool CalcPrintScale(int32_t row) {
   const double w = GetPrinterWidth() / 1440;
   const double h = GetPrinterHeight() / 1440;
   const double ratio = xs / ys;
-  g.MapPrintWidth = std::min(w, h * ratio);
-  g.MapPrintHeight = g.MapPrintWidth / ratio;
+  preview.MapPrintWidth = std::min(w, h * ratio);
+  preview.MapPrintHeight = preview.MapPrintWidth / ratio;
   return true;
 }
 
 void ShowPrintPreview(const std::string& mapType, const std::string& mapId, const std::string& caller) {
-  CoreState& g = G();
+  MapPreviewState& g = MapPreviewRequest();
   g.PreviewMapType = mapType;
   g.PreviewMapId = mapId;
   g.PreviewCaller = caller;
-  Ui().ShowMapPreview();
+  Windows().ShowMapPreview();
 }
 
 }  // namespace core

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "core/graveranges.h"
-#include "core/state.h"
 #include "core/burials.h"
 #include "platform/text.h"
+#include "core/tables_state.h"
+#include "core/options_state.h"
+#include "core/strucmodel_state.h"
+#include "core/recordchecks_state.h"
 
 namespace core {
 namespace {
@@ -38,7 +41,7 @@ std::vector<uint16_t> ListKeys(const std::string& list) {
 // The rows of a lot's burial list, in list order. The walk ends after as
 // many steps as there are nodes, so a damaged chain cannot hold it.
 std::vector<int32_t> LotRows(int32_t lotRow) {
-  const auto& g = G();
+  const auto& g = StructureModel();
   std::vector<int32_t> rows;
   if (lotRow <= 0 || size_t(lotRow) >= g.StrucRcds.size()) return rows;
   int32_t node = g.StrucRcds[size_t(lotRow)].FirstBurial;
@@ -54,40 +57,42 @@ std::vector<int32_t> LotRows(int32_t lotRow) {
 }  // namespace
 
 void SetRecordChecks(int value) {
-  auto& g = G();
+  auto& g = RecordChecks();
   g.ErrChkBadGraveId = g.ErrChkBadLotId = g.ErrChkBadDate = g.ErrChkGraveOverfull =
       g.ErrChkDupRecord = g.ErrChkMultiOwner = value;
 }
 
 void CheckBurialRcd(const TableGrid& grid, int32_t row) {
-  auto& g = G();
-  const auto& c = g.GrvCols;
-  g.RcdErrText.clear();
+  auto& tables = Tables();
+  auto& options = Options();
+  auto& checks = RecordChecks();
+  const auto& c = tables.GrvCols;
+  checks.RcdErrText.clear();
 
   std::vector<int32_t> dateCols = {c.DeathDate, c.BirthDate};
-  if (g.ShowBurialDateCol) dateCols.push_back(c.BurialDate);
+  if (options.ShowBurialDateCol) dateCols.push_back(c.BurialDate);
   for (int32_t col : dateCols) {
     std::string date = NormalizeDate(Cell(grid, row, col));
-    if (!date.empty() && !IsValidDate(DateForCompare(date)) && g.ErrChkBadDate)
-      g.RcdErrText = "Bad date";
+    if (!date.empty() && !IsValidDate(DateForCompare(date)) && checks.ErrChkBadDate)
+      checks.RcdErrText = "Bad date";
   }
 
-  if (Cell(grid, row, c.First).empty()) g.RcdErrText = "Missing First Name";
-  if (Cell(grid, row, c.Last).empty()) g.RcdErrText = "Missing last Name";
+  if (Cell(grid, row, c.First).empty()) checks.RcdErrText = "Missing First Name";
+  if (Cell(grid, row, c.Last).empty()) checks.RcdErrText = "Missing last Name";
 
   // A blank lot id names no lot (it would otherwise find the map's first lot).
   int32_t lot = BurialLot(grid, row);
   if (lot > 0) {
     if (CheckGraveId(Cell(grid, row, c.Grave), lot, Cell(grid, row, c.Typ)) > 0)
-      g.RcdErrText = g.GraveIdErrText;
+      checks.RcdErrText = checks.GraveIdErrText;
     CheckGraveConflicts(grid, lot, row);
-  } else if (g.ErrChkBadLotId) {
-    g.RcdErrText = "*Bad Lot No";
+  } else if (checks.ErrChkBadLotId) {
+    checks.RcdErrText = "*Bad Lot No";
   }
 }
 
 int32_t CheckGraveId(const std::string& grave, int32_t lotRow, const std::string& type) {
-  auto& g = G();
+  auto& g = RecordChecks();
   g.GraveIdErrText.clear();
   if (!g.ErrChkBadGraveId) return kGraveIdOk;
   ExpandGraveRange(grave, lotRow);
@@ -117,15 +122,16 @@ int32_t CheckGraveId(const std::string& grave, int32_t lotRow, const std::string
 }
 
 void CheckGraveConflicts(const TableGrid& grid, int32_t lotRow, int32_t row) {
-  auto& g = G();
-  const auto& c = g.GrvCols;
+  auto& tables = Tables();
+  auto& checks = RecordChecks();
+  const auto& c = tables.GrvCols;
   const std::string& grave = Cell(grid, row, c.Grave);
-  if (grave.empty() && g.ErrChkBadGraveId) {
-    g.RcdErrText = "Bad grave id.";
+  if (grave.empty() && checks.ErrChkBadGraveId) {
+    checks.RcdErrText = "Bad grave id.";
     return;
   }
   ExpandGraveRange(grave, lotRow);
-  const std::string mine = g.GraveList;
+  const std::string mine = checks.GraveList;
   // A range that did not expand names no grave; its error text is reported
   // by the grave id check, not read as a list of graves.
   if (mine.empty() || mine[0] != '/') return;
@@ -137,7 +143,7 @@ void CheckGraveConflicts(const TableGrid& grid, int32_t lotRow, int32_t row) {
   keysOf.reserve(rows.size());
   for (int32_t r : rows) {
     ExpandGraveRange(Cell(grid, r, c.Grave), lotRow);
-    keysOf.push_back(ListKeys(g.GraveList));
+    keysOf.push_back(ListKeys(checks.GraveList));
   }
 
   const std::string myTyp = Trim(Cell(grid, row, c.Typ));
@@ -153,16 +159,16 @@ void CheckGraveConflicts(const TableGrid& grid, int32_t lotRow, int32_t row) {
       if (r != row && Cell(grid, r, c.Typ) == Cell(grid, row, c.Typ) &&
           Cell(grid, r, c.Grave) == grave && Cell(grid, r, c.Lot) == Cell(grid, row, c.Lot) &&
           Cell(grid, r, c.First) == myFirst && myFirst != "?" &&
-          Cell(grid, r, c.Last) == Cell(grid, row, c.Last) && g.ErrChkDupRecord)
+          Cell(grid, r, c.Last) == Cell(grid, row, c.Last) && checks.ErrChkDupRecord)
         msg = "Duplicate record.";
       const std::string typ = Trim(Cell(grid, r, c.Typ));
       if (typ == "O") {
         ++owners;
-        if (owners > 1 && myTyp == "O" && g.ErrChkMultiOwner) msg = "Multiple owners for grave";
+        if (owners > 1 && myTyp == "O" && checks.ErrChkMultiOwner) msg = "Multiple owners for grave";
       }
       if (IsBurialOrReserved(typ)) {
         ++burials;
-        if (burials > 3 && IsBurialOrReserved(myTyp) && g.ErrChkGraveOverfull)
+        if (burials > 3 && IsBurialOrReserved(myTyp) && checks.ErrChkGraveOverfull)
           msg = "Over " + std::to_string(3) + " rsvd or buried in grave";
       }
     }
@@ -181,7 +187,7 @@ void CheckGraveConflicts(const TableGrid& grid, int32_t lotRow, int32_t row) {
     seen[code] = true;
     std::string msg = lastMessage(code);
     if (!msg.empty()) {
-      g.RcdErrText = msg;
+      checks.RcdErrText = msg;
       return;
     }
   }

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "core/burials.h"
+#include "core/corewindows.h"
 #include "core/database.h"
 #include "core/loaders.h"
 #include "core/markerpics.h"
 #include "core/numbers.h"
+#include "core/options_state.h"
+#include "core/recordedits_state.h"
 #include "core/selecttable.h"
-#include "core/state.h"
-#include "core/ui.h"
+#include "core/tables_state.h"
 #include "core/undolog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -31,7 +33,7 @@ int32_t RecordNumberOf(const std::string& cell) {
   return static_cast<int32_t>(Truncate(v));
 }
 
-bool IsGraveTable(const EditInfo& e) { return platform::EqualsNoCase(e.TableName, "grv") && G().GrvGrid; }
+bool IsGraveTable(const EditInfo& e) { return platform::EqualsNoCase(e.TableName, "grv") && Tables().GrvGrid; }
 
 // The grid the record lives in: the table grid behind a copy, or the grid itself.
 TableGrid& TableOf(EditInfo& e) { return e.Linked && e.SourceGrid ? *e.SourceGrid : *e.Grid; }
@@ -79,10 +81,11 @@ void DeletePicture(const std::string& path) {
 // of the new id, never over a picture that is already there, or deleted
 // when the id was blanked.
 void MovePictureSet(const std::string& oldId, const std::string& newId) {
-  CoreState& s = G();
+  OptionsState& options = Options();
+  RecordEditState& edits = RecordEdits();
   std::vector<std::string> names;
-  names.swap(s.BurialPicSet);
-  const std::string& dir = s.PicDir;
+  names.swap(edits.BurialPicSet);
+  const std::string& dir = options.PicDir;
   if (!newId.empty() && !pf::IsSafeName("OBT" + newId + "(1).jpg")) {
     platform::MsgBox(platform::CrLines({"The pictures of burial id " + oldId + " keep their names:",
                                         "burial id " + newId + " cannot be part of a file name."}));
@@ -109,12 +112,13 @@ void MovePictureSet(const std::string& oldId, const std::string& newId) {
 }
 
 void DeletePictureSet() {
-  CoreState& s = G();
+  OptionsState& options = Options();
+  RecordEditState& edits = RecordEdits();
   std::vector<std::string> names;
-  names.swap(s.BurialPicSet);
+  names.swap(edits.BurialPicSet);
   if (names.empty()) return;
   for (const std::string& name : names) {
-    const std::string path = pf::Resolve(pf::JoinPath(s.PicDir, name));
+    const std::string path = pf::Resolve(pf::JoinPath(options.PicDir, name));
     if (pf::IsFile(path)) DeletePicture(path);
   }
   platform::MsgBox(std::to_string(names.size()) + " burial id pictures were removed.");
@@ -125,13 +129,13 @@ bool IsEditResult(const std::string& r) { return r == "Add" || r == "OK" || r ==
 }  // namespace
 
 void EditRecord(TableGrid& grid, int32_t row) {
-  CoreState& s = G();
+  RecordEditState& s = RecordEdits();
   EditInfo& e = s.EditState;
   e.Grid = &grid;
   e.Row = row;
   // A form that closes without choosing (or no form at all) cancels.
   e.Result = "Cancel";
-  Ui().ShowRecordForm();
+  Windows().ShowRecordForm();
   if (!IsEditResult(e.Result)) return;
   // The save at AutoSaveLimit comes first, then the undo record and the log
   // line of this edit.
@@ -140,9 +144,10 @@ void EditRecord(TableGrid& grid, int32_t row) {
 }
 
 void LoadEditRow() {
-  CoreState& s = G();
-  EditInfo& e = s.EditState;
-  s.BurialPicSet.clear();
+  TablesState& tables = Tables();
+  RecordEditState& edits = RecordEdits();
+  EditInfo& e = edits.EditState;
+  edits.BurialPicSet.clear();
   if (!e.Grid) return;
   SetEditTable(*e.Grid);
   const TableGrid& g = *e.Grid;
@@ -151,16 +156,16 @@ void LoadEditRow() {
   for (int32_t c = 0; c < kEditColumns; ++c)
     e.OldValues[c] = inGrid && c < g.Cols() ? g.TextMatrix(e.Row, c) : std::string();
   e.NewValues = e.OldValues;
-  const int32_t idCol = s.GrvCols.BurialId;
+  const int32_t idCol = tables.GrvCols.BurialId;
   if (inGrid && IsGraveTable(e) && idCol > 0 && idCol < g.Cols()) {
     const std::string& id = g.TextMatrix(e.Row, idCol);
     // "OBT" alone would name every picture set of unnumbered burials.
-    if (!platform::Trim(id).empty()) CollectPicSet("OBT" + id, s.BurialPicSet);
+    if (!platform::Trim(id).empty()) CollectPicSet("OBT" + id, edits.BurialPicSet);
   }
 }
 
 TableGrid* SetEditTable(TableGrid& grid) {
-  EditInfo& e = G().EditState;
+  EditInfo& e = RecordEdits().EditState;
   e.TableName = GetTableName(grid);
   TableGrid* source = e.TableName.empty() ? nullptr : FindTableGrid(e.TableName);
   if (source == &grid) source = nullptr;
@@ -170,8 +175,9 @@ TableGrid* SetEditTable(TableGrid& grid) {
 }
 
 void AddRecord() {
-  CoreState& s = G();
-  EditInfo& e = s.EditState;
+  TablesState& tables = Tables();
+  RecordEditState& edits = RecordEdits();
+  EditInfo& e = edits.EditState;
   if (!e.Grid || e.Row < kFirstRecordRow) {
     e.Result = "Cancel";
     return;
@@ -183,11 +189,11 @@ void AddRecord() {
                                             " rows, the most a table can hold.",
                                         "The record was not added."}));
     e.Result = "Cancel";
-    s.BurialPicSet.clear();
+    edits.BurialPicSet.clear();
     return;
   }
   const bool grave = IsGraveTable(e);
-  if (grave) StampLotUpdate(ValueAt(e.NewValues, s.GrvCols.Lot));
+  if (grave) StampLotUpdate(ValueAt(e.NewValues, tables.GrvCols.Lot));
 
   TableGrid& g = *e.Grid;
   InsertRow(g, g.Rows() - 1, "D");
@@ -205,9 +211,9 @@ void AddRecord() {
     CopyRecord(g, e.Row, table, e.SourceRow);
     ShowGridChanges(g);
   }
-  if (grave) LinkBurial(*s.GrvGrid, e.SourceRow);
+  if (grave) LinkBurial(*tables.GrvGrid, e.SourceRow);
   // An add never works on pictures; a set left from the form goes.
-  s.BurialPicSet.clear();
+  edits.BurialPicSet.clear();
   e.Result = "Add";
 }
 
@@ -223,15 +229,16 @@ static bool TakeEditedRecord(EditInfo& e) {
   e.SourceRow = g.Cols() > 1 ? RecordNumberOf(g.TextMatrix(e.Row, 1)) : 0;
   if (!RecordStillThere(e)) {
     e.Result = "Cancel";
-    G().BurialPicSet.clear();
+    RecordEdits().BurialPicSet.clear();
     return false;
   }
   return true;
 }
 
 void UpdateRecord() {
-  CoreState& s = G();
-  EditInfo& e = s.EditState;
+  TablesState& tables = Tables();
+  RecordEditState& edits = RecordEdits();
+  EditInfo& e = edits.EditState;
   if (!TakeEditedRecord(e)) return;
   TableGrid& g = *e.Grid;
   TableGrid& table = TableOf(e);
@@ -239,12 +246,12 @@ void UpdateRecord() {
   e.NewValues[1] = std::to_string(e.SourceRow);
 
   const bool grave = IsGraveTable(e);
-  const GrvColumns& cols = s.GrvCols;
+  const GrvColumns& cols = tables.GrvCols;
   if (grave) {
     StampLotUpdate(ValueAt(e.NewValues, cols.Lot));
     StampLotUpdate(ValueAt(e.OldValues, cols.Lot));
     // The list is found through the lot the table row still holds.
-    UnlinkBurial(*s.GrvGrid, e.SourceRow);
+    UnlinkBurial(*tables.GrvGrid, e.SourceRow);
     if (cols.GrvOid > 0 && cols.GrvOid < g.Cols() && cols.GrvOid < kEditColumns)
       e.NewValues[cols.GrvOid] = g.TextMatrix(e.Row, cols.GrvOid);
   }
@@ -259,26 +266,27 @@ void UpdateRecord() {
   }
 
   if (grave) {
-    LinkBurial(*s.GrvGrid, e.SourceRow);
+    LinkBurial(*tables.GrvGrid, e.SourceRow);
     const std::string oldId = ValueAt(e.OldValues, cols.BurialId);
     const std::string newId = ValueAt(e.NewValues, cols.BurialId);
-    if (cols.BurialId > 0 && oldId != newId && !s.BurialPicSet.empty()) MovePictureSet(oldId, newId);
+    if (cols.BurialId > 0 && oldId != newId && !edits.BurialPicSet.empty()) MovePictureSet(oldId, newId);
   }
-  s.BurialPicSet.clear();
+  edits.BurialPicSet.clear();
   e.Result = "OK";
 }
 
 void DeleteRecord() {
-  CoreState& s = G();
-  EditInfo& e = s.EditState;
+  TablesState& tables = Tables();
+  RecordEditState& edits = RecordEdits();
+  EditInfo& e = edits.EditState;
   if (!TakeEditedRecord(e)) return;
   TableGrid& g = *e.Grid;
   ClearHilite();
   TableGrid& table = TableOf(e);
   const bool grave = IsGraveTable(e);
   if (grave) {
-    StampLotUpdate(ValueAt(e.OldValues, s.GrvCols.Lot));
-    UnlinkBurial(*s.GrvGrid, e.SourceRow);
+    StampLotUpdate(ValueAt(e.OldValues, tables.GrvCols.Lot));
+    UnlinkBurial(*tables.GrvGrid, e.SourceRow);
   }
   if (e.Linked) DeleteRow(table, e.SourceRow);
   DeleteRow(g, e.Row);
@@ -287,12 +295,12 @@ void DeleteRecord() {
   if (grave)
     DeletePictureSet();
   else
-    s.BurialPicSet.clear();
+    edits.BurialPicSet.clear();
   e.Result = "Delete";
 }
 
 void StampLotUpdate(const std::string& lotId) {
-  CoreState& s = G();
+  TablesState& s = Tables();
   if (!s.LotcomGrid || s.LotcomCols.Lot <= 0 || s.LotcomCols.Update <= 0) return;
   TableGrid& g = *s.LotcomGrid;
   if (s.LotcomCols.Lot >= g.Cols() || s.LotcomCols.Update >= g.Cols()) return;

@@ -8,8 +8,8 @@
 // of each lot touched. EditRecord then counts the edit toward the automatic
 // save and hands it to the undo record and the change log (core/undolog.h).
 //
-// The edit in progress is CoreState::EditState; the record form is shown
-// through CoreUi::ShowRecordForm.
+// The edit in progress is RecordEditState::EditState; the record form is shown
+// through CoreWindows::ShowRecordForm.
 #include <cstdint>
 #include <string>
 

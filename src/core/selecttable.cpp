@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "core/corewindows.h"
 #include "core/numbers.h"
-#include "core/state.h"
-#include "core/ui.h"
+#include "core/options_state.h"
+#include "core/selecttable_state.h"
+#include "core/tables_state.h"
 #include "platform/events.h"
 #include "platform/text.h"
 
@@ -42,13 +44,13 @@ bool ColInView(const TableGrid& g, const platform::GridControl* c, int32_t col) 
 // --- controls -------------------------------------------------------------------
 
 platform::GridControl* GridControlOf(const TableGrid& grid) {
-  for (const auto& v : G().GridViews)
+  for (const auto& v : SelectTable().GridViews)
     if (v.grid == &grid) return v.control;
   return nullptr;
 }
 
 void AttachGridControl(TableGrid& grid, platform::GridControl* control) {
-  auto& views = G().GridViews;
+  auto& views = SelectTable().GridViews;
   views.erase(std::remove_if(views.begin(), views.end(),
                              [&](const GridView& v) { return v.grid == &grid || (control && v.control == control); }),
               views.end());
@@ -60,7 +62,7 @@ void AttachGridControl(TableGrid& grid, platform::GridControl* control) {
 }
 
 void DetachGridControl(const TableGrid& grid) {
-  auto& s = G();
+  auto& s = SelectTable();
   s.GridViews.erase(std::remove_if(s.GridViews.begin(), s.GridViews.end(),
                                    [&](const GridView& v) { return v.grid == &grid; }),
                     s.GridViews.end());
@@ -92,7 +94,9 @@ void PullGridView(TableGrid& grid) {
 
 void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string& filter, int32_t extra) {
   if (&source == &target) return;  // the copy would wipe what it copies
-  auto& s = G();
+  auto& tables = Tables();
+  auto& options = Options();
+  auto& selectTable = SelectTable();
   const int32_t cols = source.Cols();
   target.SetRows(kFirstRecordRow);  // drops the former data rows
   target.SetCols(cols);
@@ -122,8 +126,8 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
     target.AppendRow(std::vector<std::string>(cols), TableGrid::kDefaultRowHeight);
 
   target.FixedRows = source.FixedRows;
-  const bool report = &target == &s.ReportGrid;
-  if (report) target.FontSize = s.ReportFontSize;
+  const bool report = &target == &selectTable.ReportGrid;
+  if (report) target.FontSize = options.ReportFontSize;
   FormatGrid(target);
 
   // The former rows are gone: the view starts again at the first scrolling
@@ -135,8 +139,8 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
   if (auto* c = GridControlOf(target)) c->ClearCellColors();
 
   if (report) {
-    Ui().SetUndoEnabled(false);
-    if (&source == s.GrvGrid) ApplyColumnShowMode();
+    Windows().SetUndoEnabled(false);
+    if (&source == tables.GrvGrid) ApplyColumnShowMode();
   }
   ShowGridChanges(target);
 }
@@ -166,7 +170,7 @@ void FormatGrid(TableGrid& grid) {
 }
 
 void RefreshReportRows() {
-  TableGrid& rg = G().ReportGrid;
+  TableGrid& rg = SelectTable().ReportGrid;
   if (rg.Rows() <= kFirstRecordRow) return;
   const std::string name = NameOf(rg);
   TableGrid* src = name.empty() ? nullptr : FindTableGrid(name);
@@ -211,27 +215,28 @@ void ScrollToCell(TableGrid& grid, int32_t row, int32_t col) {
 }
 
 void HiliteRow(TableGrid& grid, int32_t col, int32_t row) {
-  auto& s = G();
+  auto& options = Options();
+  auto& selectTable = SelectTable();
   ClearHilite();
   if (row < 0 || row >= grid.Rows() || grid.Cols() == 0) return;  // no such row: nothing to paint
   // A highlight asked for with column 0 still paints the row; it is
   // remembered with column 1 so the next ClearHilite takes it off again.
-  s.HiliteState = HiliteInfo{&grid, row, std::max(col, 1)};
+  selectTable.HiliteState = HiliteInfo{&grid, row, std::max(col, 1)};
   const int32_t first = std::min(kFirstDataCol, grid.Cols() - 1);
   const int32_t last = grid.Cols() - 1;
   auto* c = GridControlOf(grid);
   grid.Row = row;
   grid.Col = first;
-  if (c) c->SetCellColors(row, first, last, s.RowHiliteBackColor, s.RowHiliteForeColor);
+  if (c) c->SetCellColors(row, first, last, options.RowHiliteBackColor, options.RowHiliteForeColor);
   if (col >= kFirstDataCol && col < grid.Cols()) {
     grid.Col = col;
-    if (c) c->SetCellColors(row, col, col, s.CellHiliteBackColor, s.CellHiliteForeColor);
+    if (c) c->SetCellColors(row, col, col, options.CellHiliteBackColor, options.CellHiliteForeColor);
   }
   if (c) c->SetCurrentCell(grid.Row, grid.Col);
 }
 
 void ClearHilite() {
-  auto& h = G().HiliteState;
+  auto& h = SelectTable().HiliteState;
   if (h.col != 0 && h.grid && h.row >= 0 && h.row < h.grid->Rows() && h.grid->Cols() > 0) {
     if (auto* c = GridControlOf(*h.grid))
       c->SetCellColors(h.row, std::min(kFirstDataCol, h.grid->Cols() - 1), h.grid->Cols() - 1, 0, 0);
@@ -249,7 +254,7 @@ int32_t CountShownRows(const TableGrid& grid) {
 
 int32_t CountMemoRows(const TableGrid& grid) {
   if (NameOf(grid) != "grv") return 0;
-  const int32_t memo = G().GrvCols.Memo;
+  const int32_t memo = Tables().GrvCols.Memo;
   if (memo <= 0 || memo >= grid.Cols()) return 0;
   int32_t n = 0;
   for (int32_t r = kFirstRecordRow; r < grid.Rows(); ++r)
@@ -270,7 +275,7 @@ void ForGroupColumns(const TableGrid& grid, const ColumnGroup& group, F f) {
 }  // namespace
 
 void HideColumnGroups(TableGrid& grid, const std::string& letters) {
-  const auto& s = G();
+  const auto& s = Tables();
   const std::string l = platform::UpperCase(letters);
   auto hide = [&](int32_t c) { grid.ColWidth(c) = 0; };
   if (l.find('A') != std::string::npos) ForGroupColumns(grid, s.HiddenCols, hide);
@@ -279,7 +284,7 @@ void HideColumnGroups(TableGrid& grid, const std::string& letters) {
 }
 
 void ShowColumnGroups(TableGrid& grid, const std::string& letters) {
-  const auto& s = G();
+  const auto& s = Tables();
   const std::string l = platform::UpperCase(letters);
   auto show = [&](int32_t c) { ApplyColWidth(grid, c); };
   if (l.find('B') != std::string::npos) ForGroupColumns(grid, s.BurialCols, show);
@@ -288,7 +293,7 @@ void ShowColumnGroups(TableGrid& grid, const std::string& letters) {
 }
 
 void ApplyColumnShowMode() {
-  auto& s = G();
+  auto& s = SelectTable();
   if (s.ReportShowMode.empty()) s.ReportShowMode = "OB";
   if (!platform::EqualsNoCase(NameOf(s.ReportGrid), "grv")) return;
   HideColumnGroups(s.ReportGrid, "OB");
@@ -297,9 +302,10 @@ void ApplyColumnShowMode() {
 }
 
 void ApplyReportFontSize() {
-  auto& s = G();
-  TableGrid& rg = s.ReportGrid;
-  rg.FontSize = s.ReportFontSize;
+  auto& options = Options();
+  auto& selectTable = SelectTable();
+  TableGrid& rg = selectTable.ReportGrid;
+  rg.FontSize = options.ReportFontSize;
   for (int32_t c = kFirstDataCol; c < rg.Cols(); ++c)
     if (rg.ColWidth(c) > 0) ApplyColWidth(rg, c);
   Reload(rg);

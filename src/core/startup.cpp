@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/startup_state.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
@@ -85,7 +85,7 @@ CommandLineRequest ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 void InitStartupValues() {
-  CoreState& g = G();
+  StartUpState& g = StartUpValues();
   g.BackupNewStyle = -1;
   g.EarthCircumference = 24901.0;
   g.FormBackColor = Rgb(120, 247, 170);
@@ -103,7 +103,7 @@ void InitStartupValues() {
 }
 
 void ProcessCommandLine(const std::vector<std::string>& args) {
-  CoreState& g = G();
+  StartUpState& g = StartUpValues();
   g.DevMode = 0;
   g.AutoSaveLimit = 12;
   g.DataBasePath.clear();
@@ -146,7 +146,7 @@ double BusyStamp(const platform::LocalTime& t) {
   return platform::DateSerial(t) * 86400.0 + platform::SecondsSinceMidnight(t);
 }
 
-std::string BusyFilePath() { return G().WorkDir + "/" + kBusyFileName; }
+std::string BusyFilePath() { return StartUpValues().WorkDir + "/" + kBusyFileName; }
 
 int IsSecondCopyRunning() {
   const std::string path = BusyFilePath();

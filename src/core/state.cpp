@@ -1,8 +1,62 @@
-#include "state.h"
+#include "core/state_reset.h"
+
+#include <vector>
+
+#include "core/database_state.h"
+#include "core/filehelpers_state.h"
+#include "core/options_state.h"
+#include "core/printer_state.h"
+#include "core/recordchecks_state.h"
+#include "core/recordedits_state.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
 
 namespace core {
-CoreState& G() {
-  static CoreState s;
-  return s;
+namespace {
+std::vector<void (*)()>& Resets() {
+  static std::vector<void (*)()> resets;
+  return resets;
 }
+
+template <class Area>
+Area& The() {
+  static Area area;
+  return area;
+}
+}  // namespace
+
+StateResetRegistration::StateResetRegistration(void (*reset)()) { Resets().push_back(reset); }
+
+void ResetAllState() {
+  for (void (*reset)() : Resets()) reset();
+}
+
+StartUpState& StartUpValues() { return The<StartUpState>(); }
+FileErrorState& LastFileError() { return The<FileErrorState>(); }
+DatabaseFileState& DatabaseFile() { return The<DatabaseFileState>(); }
+TablesState& Tables() { return The<TablesState>(); }
+OptionsState& Options() { return The<OptionsState>(); }
+StructureModelState& StructureModel() { return The<StructureModelState>(); }
+RecordCheckState& RecordChecks() { return The<RecordCheckState>(); }
+SelectTableState& SelectTable() { return The<SelectTableState>(); }
+RecordEditState& RecordEdits() { return The<RecordEditState>(); }
+MapPreviewState& MapPreviewRequest() { return The<MapPreviewState>(); }
+
+namespace {
+const StateResetRegistration kCoreAreas([] {
+  StartUpValues().reset();
+  LastFileError().reset();
+  DatabaseFile().reset();
+  Tables().reset();
+  Options().reset();
+  StructureModel().reset();
+  RecordChecks().reset();
+  SelectTable().reset();
+  RecordEdits().reset();
+  MapPreviewRequest().reset();
+});
+}  // namespace
+
 }  // namespace core

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "core/numbers.h"
-#include "core/state.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 
@@ -16,7 +17,7 @@ namespace core {
 namespace {
 
 std::string Cell(int32_t row, int32_t col) {
-  const TableGrid* g = G().StrucGrid;
+  const TableGrid* g = Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
   return g->TextMatrix(row, col);
 }
@@ -59,15 +60,15 @@ std::string StripBeforeLt(const std::string& text) {
   return text.substr(p + 1, 999);
 }
 
-std::string GetStrucXcoord(int32_t row) { return FormulaCell(row, G().StrucCols.Xcoord); }
-std::string GetStrucYcoord(int32_t row) { return FormulaCell(row, G().StrucCols.Ycoord); }
-std::string GetStrucXSize(int32_t row) { return FormulaCell(row, G().StrucCols.XSize); }
-std::string GetStrucYSize(int32_t row) { return FormulaCell(row, G().StrucCols.YSize); }
-std::string GetStrucId(int32_t row) { return Upper(platform::Trim(Cell(row, G().StrucCols.mbrid))); }
+std::string GetStrucXcoord(int32_t row) { return FormulaCell(row, StructureModel().StrucCols.Xcoord); }
+std::string GetStrucYcoord(int32_t row) { return FormulaCell(row, StructureModel().StrucCols.Ycoord); }
+std::string GetStrucXSize(int32_t row) { return FormulaCell(row, StructureModel().StrucCols.XSize); }
+std::string GetStrucYSize(int32_t row) { return FormulaCell(row, StructureModel().StrucCols.YSize); }
+std::string GetStrucId(int32_t row) { return Upper(platform::Trim(Cell(row, StructureModel().StrucCols.mbrid))); }
 std::string GetStrucType(int32_t row) {
-  return Upper(platform::Trim(Cell(row, G().StrucCols.Membertype)));
+  return Upper(platform::Trim(Cell(row, StructureModel().StrucCols.Membertype)));
 }
-std::string GetStrucAttr(int32_t row) { return platform::Trim(Cell(row, G().StrucCols.attr)); }
+std::string GetStrucAttr(int32_t row) { return platform::Trim(Cell(row, StructureModel().StrucCols.attr)); }
 
 size_t FindRotationItem(const std::string& attr) {
   const std::string upper = Upper(attr);
@@ -79,7 +80,7 @@ size_t FindRotationItem(const std::string& attr) {
 }
 
 double GetRotation(int32_t row, double& rotationAngle, float& centerX, float& centerY) {
-  const std::string& attr = ArrayText(G().StrucAttrs, row);
+  const std::string& attr = ArrayText(StructureModel().StrucAttrs, row);
   const size_t pos = FindRotationItem(attr);
   if (pos == std::string::npos) return 0;
   const std::vector<std::string> f = ItemFields(attr, pos, 4);
@@ -91,8 +92,8 @@ double GetRotation(int32_t row, double& rotationAngle, float& centerX, float& ce
 }
 
 int32_t GetLotLevels(int32_t row) {
-  if (ArrayText(G().StrucTypes, row) != "LOT") return 0;
-  const std::string& attr = ArrayText(G().StrucAttrs, row);
+  if (ArrayText(StructureModel().StrucTypes, row) != "LOT") return 0;
+  const std::string& attr = ArrayText(StructureModel().StrucAttrs, row);
   const size_t pos = attr.find("LVLS.");
   if (pos == std::string::npos) return 0;
   const std::vector<std::string> f = ItemFields(attr, pos, 3);
@@ -103,14 +104,14 @@ int32_t GetLotLevels(int32_t row) {
 }
 
 int32_t SplitLevels(int32_t code) {
-  auto& s = G();
+  auto& s = StructureModel();
   s.CurLevel = static_cast<int32_t>(FloorInt(code / 10.0));
   s.CurLevelCount = code % 10;
   return s.CurLevel;
 }
 
 void ReadLotMask(int32_t row) {
-  auto& s = G();
+  auto& s = StructureModel();
   s.LotNumberLength = 9;
   const std::string attr = Upper(ArrayText(s.StrucAttrs, row));
   const size_t pos = attr.find("/MSK.");
@@ -120,7 +121,7 @@ void ReadLotMask(int32_t row) {
 }
 
 std::string GetLotNumber(const std::string& lotId) {
-  const size_t len = static_cast<size_t>(std::max(G().LotNumberLength, 0));
+  const size_t len = static_cast<size_t>(std::max(StructureModel().LotNumberLength, 0));
   std::string n = lotId.size() > len ? lotId.substr(lotId.size() - len) : lotId;
   n = platform::Trim(n);
   const size_t nz = n.find_first_not_of('0');
@@ -128,7 +129,7 @@ std::string GetLotNumber(const std::string& lotId) {
 }
 
 int32_t AskLotId() {
-  auto& s = G();
+  auto& s = StructureModel();
   const std::string answer =
       platform::Trim(platform::InputBox("Enter lot ID ", "", ArrayText(s.StrucIds, s.CurLot)));
   if (answer.empty()) return 0;

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "core/numbers.h"
-#include "core/state.h"
 #include "core/struccells.h"
+#include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -35,7 +36,7 @@ float NumberCell(const TableGrid& g, int32_t row, int32_t col) {
 
 // A link of the arrays as a walk may follow it.
 int32_t Safe(int32_t link) {
-  return link > 0 && static_cast<size_t>(link) < G().StrucRcds.size() ? link : 0;
+  return link > 0 && static_cast<size_t>(link) < StructureModel().StrucRcds.size() ? link : 0;
 }
 
 // An LTY's grave id list as "/" and each id in three characters ("-"
@@ -83,7 +84,7 @@ void RewriteRotation(std::string& attr) {
 // of that type shares: lots are no owners here. A chain stops at its first
 // row reached before, so the check is one pass over the table.
 std::vector<int32_t> RowsInTwoChains() {
-  const auto& s = G();
+  const auto& s = StructureModel();
   const auto& rcds = s.StrucRcds;
   std::vector<uint8_t> reached(rcds.size(), 0);
   std::vector<int32_t> rows;
@@ -118,9 +119,10 @@ void ReportDamagedChains(const std::vector<int32_t>& rows) {
 
 void OpenStrucTable() {
   TableGrid& g = LoadTable("struc");
-  auto& s = G();
-  s.StrucGrid = &g;
-  StrucColumns& c = s.StrucCols;
+  auto& tables = Tables();
+  auto& model = StructureModel();
+  tables.StrucGrid = &g;
+  StrucColumns& c = model.StrucCols;
   c.Rcdno = FindColumn(g, "Rcdno");
   c.Membertype = FindColumn(g, "Membertype");
   c.mbrid = FindColumn(g, "mbrid");
@@ -138,18 +140,19 @@ void OpenStrucTable() {
 }
 
 void BuildStrucArrays() {
-  auto& s = G();
-  const TableGrid* g = s.StrucGrid;
+  auto& tables = Tables();
+  auto& model = StructureModel();
+  const TableGrid* g = tables.StrucGrid;
   const int32_t rows = g ? std::max(g->Rows(), kFirstRecordRow) : kFirstRecordRow;
-  s.StrucRcds.assign(rows, StrucRcd{});
-  s.StrucIds.assign(rows, std::string());
-  s.StrucTypes.assign(rows, std::string());
-  s.StrucAttrs.assign(rows, std::string());
-  s.SectionCount = 0;
-  s.LotNumberLength = 9;
-  const StrucColumns& c = s.StrucCols;
+  model.StrucRcds.assign(rows, StrucRcd{});
+  model.StrucIds.assign(rows, std::string());
+  model.StrucTypes.assign(rows, std::string());
+  model.StrucAttrs.assign(rows, std::string());
+  model.SectionCount = 0;
+  model.LotNumberLength = 9;
+  const StrucColumns& c = model.StrucCols;
   for (int32_t r = kFirstRecordRow; g && r < g->Rows(); ++r) {
-    StrucRcd& rc = s.StrucRcds[r];
+    StrucRcd& rc = model.StrucRcds[r];
     rc.FirstMbr = LinkCell(*g, r, c.FirstMbr, rows);
     rc.OwnNo = LinkCell(*g, r, c.OwnNo, rows);
     rc.NextSib = LinkCell(*g, r, c.NextSib, rows);
@@ -157,21 +160,21 @@ void BuildStrucArrays() {
     rc.YSize = NumberCell(*g, r, c.YSize);
     rc.Xcoord = NumberCell(*g, r, c.Xcoord);
     rc.Ycoord = NumberCell(*g, r, c.Ycoord);
-    s.StrucIds[r] = GetStrucId(r);
-    s.StrucAttrs[r] = GetStrucAttr(r);
-    s.StrucTypes[r] = GetStrucType(r);
+    model.StrucIds[r] = GetStrucId(r);
+    model.StrucAttrs[r] = GetStrucAttr(r);
+    model.StrucTypes[r] = GetStrucType(r);
     rc.Levels = GetLotLevels(r);
-    const std::string& type = s.StrucTypes[r];
+    const std::string& type = model.StrucTypes[r];
     if (type == "CEM") {
       ReadLotMask(r);
-      s.CurCem = r;
+      model.CurCem = r;
     } else if (type == "SEC") {
-      ++s.SectionCount;
+      ++model.SectionCount;
     } else if (type == "IDX") {
-      s.IdxRcd = r;
+      model.IdxRcd = r;
     }
-    if (type == "LTY") s.StrucAttrs[r] = RewriteGraveList(s.StrucAttrs[r]);
-    RewriteRotation(s.StrucAttrs[r]);
+    if (type == "LTY") model.StrucAttrs[r] = RewriteGraveList(model.StrucAttrs[r]);
+    RewriteRotation(model.StrucAttrs[r]);
   }
   IndexStrucIds();
   ReportDamagedChains(RowsInTwoChains());
@@ -184,7 +187,7 @@ void BuildStrucArrays() {
 // Rows go in ascending order and the first entry of a key stays, so each
 // query's entry is the first row the scan would meet: one lookup per query.
 void IndexStrucIds() {
-  auto& s = G();
+  auto& s = StructureModel();
   StrucIdIndex& ix = s.StrucIndex;
   ix.types.clear();
   const size_t n = std::min(s.StrucTypes.size(), s.StrucIds.size());
@@ -201,7 +204,7 @@ void IndexStrucIds() {
 }
 
 int32_t FindStrucRcd(const std::string& id, const std::string& type) {
-  auto& s = G();
+  auto& s = StructureModel();
   if (s.StrucIndex.rows != s.StrucTypes.size()) IndexStrucIds();
   const auto ti = s.StrucIndex.types.find(Key(type));
   if (ti == s.StrucIndex.types.end()) return 0;
@@ -213,7 +216,7 @@ int32_t FindStrucRcd(const std::string& id, const std::string& type) {
 }
 
 std::string FindStrucIds(const std::string& text, const std::string& type) {
-  auto& s = G();
+  auto& s = StructureModel();
   const std::string t = Key(type), x = Key(text);
   std::string out;
   int found = 0;
@@ -227,7 +230,7 @@ std::string FindStrucIds(const std::string& text, const std::string& type) {
 }
 
 int32_t FindFirstLot(int32_t row) {
-  auto& s = G();
+  auto& s = StructureModel();
   const size_t limit = s.StrucRcds.size();
   // Each step visits one member; a table of n rows has fewer than n members
   // to visit, so more steps than that means a cycle.
@@ -247,11 +250,11 @@ int32_t FindFirstLot(int32_t row) {
 
 int32_t StrucOwner(int32_t row) {
   const int32_t r = Safe(row);
-  return r ? Safe(G().StrucRcds[r].OwnNo) : 0;
+  return r ? Safe(StructureModel().StrucRcds[r].OwnNo) : 0;
 }
 
 void SetCurrentRcd(int32_t row) {
-  auto& s = G();
+  auto& s = StructureModel();
   if (row <= 0 || static_cast<size_t>(row) >= s.StrucRcds.size()) return;
   s.PaneRcds[0] = row;
   s.PaneRcds[1] = StrucOwner(StrucOwner(row));

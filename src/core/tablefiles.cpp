@@ -9,8 +9,10 @@
 #endif
 
 #include "core/filehelpers.h"
+#include "core/filehelpers_state.h"
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/startup_state.h"
+#include "core/tables_state.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -156,7 +158,7 @@ class LineReader {
 };
 
 void RememberFileError(const std::string& path, const char* mode, int err) {
-  auto& s = G();
+  auto& s = LastFileError();
   s.FileErrPath = path;
   s.FileErrMode = mode;
   s.FileErrNumber = err;
@@ -314,7 +316,7 @@ struct ReadBack {
 int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* closing = nullptr) {
   // The change log lives in its own file; the log table is only its viewer
   // and is always written empty.
-  if (&g == G().LogGrid && !closing) {
+  if (&g == Tables().LogGrid && !closing) {
     g.SetRows(kFirstRecordRow + 1);
     if (g.Row > kFirstRecordRow) g.Row = kFirstRecordRow;
     DeleteRow(g, kFirstRecordRow);
@@ -368,11 +370,11 @@ bool AllDigits(const std::string& s) {
 }  // namespace
 
 std::string TableTextFile(const std::string& tableName) {
-  return files::Resolve(files::JoinPath(G().WorkDir, tableName + ".txt"));
+  return files::Resolve(files::JoinPath(StartUpValues().WorkDir, tableName + ".txt"));
 }
 
 std::string TableAttributeFile(const std::string& tableName) {
-  return files::Resolve(files::JoinPath(G().WorkDir, tableName + ".att"));
+  return files::Resolve(files::JoinPath(StartUpValues().WorkDir, tableName + ".att"));
 }
 
 TableGrid& LoadTable(const std::string& tableName) {

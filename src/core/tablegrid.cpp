@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/tables_state.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -68,7 +68,7 @@ void TableGrid::MoveColumn(int32_t from, int32_t to) {
 // --- pool --------------------------------------------------------------------
 
 TableGrid* FindTableGrid(const std::string& tableName) {
-  auto& s = G();
+  auto& s = Tables();
   for (size_t i = 1; i < s.flxGrid.size(); ++i) {
     TableGrid& g = s.flxGrid[i];
     std::string name = GetTableName(g);
@@ -79,7 +79,7 @@ TableGrid* FindTableGrid(const std::string& tableName) {
 }
 
 TableGrid& TableGridMember(const std::string& tableName) {
-  auto& s = G();
+  auto& s = Tables();
   TableGrid* g = FindTableGrid(tableName);
   if (!g && s.FreeTableGrid) {
     g = s.FreeTableGrid;

@@ -5,14 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "core/corewindows.h"
+#include "core/database_state.h"
 #include "core/markerpics.h"
 #include "core/numbers.h"
 #include "core/recordedits.h"
+#include "core/recordedits_state.h"
 #include "core/selecttable.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
-#include "core/ui.h"
+#include "core/tables_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -47,21 +51,22 @@ int32_t RecordNumberOf(const std::string& cell) {
 }
 
 void ShowInMainWindow(TableGrid& table) {
-  CoreState& s = G();
+  SelectTableState& s = SelectTable();
   CopyGridTable(table, s.ReportGrid, "ALL", 0);
   MarkTableChanged(table);
-  Ui().RefreshMainWindow();
+  Windows().RefreshMainWindow();
 }
 
 }  // namespace
 
 std::string ChangeLogPath() {
-  const CoreState& s = G();
-  return pf::Resolve(pf::JoinPath(s.WorkDir, s.DataBaseName + ".log"));
+  const StartUpState& startUp = StartUpValues();
+  const DatabaseFileState& dbFile = DatabaseFile();
+  return pf::Resolve(pf::JoinPath(startUp.WorkDir, dbFile.DataBaseName + ".log"));
 }
 
 void RecordUndo() {
-  CoreState& s = G();
+  RecordEditState& s = RecordEdits();
   const EditInfo& e = s.EditState;
   UndoRecord& u = s.UndoSlot;
   const int32_t cols = e.Grid ? std::clamp(e.Grid->Cols(), 1, kEditColumns) : 1;
@@ -76,8 +81,9 @@ void RecordUndo() {
 
 void WriteLogEntry(const std::string& action, const std::string& tableName, const std::string& oldJoined,
                    const std::string& newJoined) {
-  const CoreState& s = G();
-  if (s.WorkDir.empty() || s.DataBaseName.empty()) return;  // no database open
+  const StartUpState& startUp = StartUpValues();
+  const DatabaseFileState& dbFile = DatabaseFile();
+  if (startUp.WorkDir.empty() || dbFile.DataBaseName.empty()) return;  // no database open
   const platform::LocalTime t = platform::GetClock().Now();
   char stamp[40];
   std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d,%02d:%02d:%02d", t.month, t.day, t.year, t.hour, t.minute,
@@ -101,9 +107,10 @@ void WriteLogEntry(const std::string& action, const std::string& tableName, cons
 }
 
 int32_t UndoLastAction() {
-  CoreState& s = G();
-  EditInfo& e = s.EditState;
-  const UndoRecord u = s.UndoSlot;
+  TablesState& tables = Tables();
+  RecordEditState& edits = RecordEdits();
+  EditInfo& e = edits.EditState;
+  const UndoRecord u = edits.UndoSlot;
   if (u.Action != "Add" && u.Action != "Delete" && u.Action != "OK") {
     platform::MsgBox(std::string("!!! BAD UNDO ACTION !!!") + "\r\r" + "Action= " + u.Action);
     return 0;
@@ -137,11 +144,11 @@ int32_t UndoLastAction() {
 
   // Only the pictures of the record undone are touched: its set as the
   // pictures folder holds it now, never one left from an earlier edit.
-  s.BurialPicSet.clear();
-  const int32_t idCol = s.GrvCols.BurialId;
-  if (u.Action != "Delete" && grid == s.GrvGrid && idCol > 0 && idCol < grid->Cols()) {
+  edits.BurialPicSet.clear();
+  const int32_t idCol = tables.GrvCols.BurialId;
+  if (u.Action != "Delete" && grid == tables.GrvGrid && idCol > 0 && idCol < grid->Cols()) {
     const std::string& id = grid->TextMatrix(row, idCol);
-    if (!platform::Trim(id).empty()) CollectPicSet("OBT" + id, s.BurialPicSet);
+    if (!platform::Trim(id).empty()) CollectPicSet("OBT" + id, edits.BurialPicSet);
   }
 
   if (u.Action == "Add")
@@ -157,10 +164,10 @@ int32_t UndoLastAction() {
   return e.Row;
 }
 
-void ResetUndo() { G().UndoSlot = UndoRecord{}; }
+void ResetUndo() { RecordEdits().UndoSlot = UndoRecord{}; }
 
 void ShowLogTable() {
-  CoreState& s = G();
+  TablesState& s = Tables();
   const std::string logPath = ChangeLogPath();
   if (!pf::IsFile(logPath) || pf::CopyFile(logPath, TableTextFile("log")) != pf::kOk) {
     platform::MsgBox("--- LOG FILE IS EMPTY ---");
@@ -173,7 +180,7 @@ void ShowLogTable() {
 }
 
 void ClearLogTable() {
-  CoreState& s = G();
+  TablesState& s = Tables();
   if (!s.LogGrid) return;
   SaveTable(*s.LogGrid, "log");
   ShowInMainWindow(*s.LogGrid);

@@ -11,7 +11,7 @@
 
 namespace {
 
-class QtCoreUi : public core::CoreUi {
+class QtCoreWindows : public core::CoreWindows {
  public:
   void ShowSavedNotice(const std::string& cemeteryName, const std::string& dataBaseName) override {
     frmSavewarn notice(cemeteryName, dataBaseName, MainWindow());
@@ -90,4 +90,4 @@ class QtCoreUi : public core::CoreUi {
 
 }  // namespace
 
-std::unique_ptr<core::CoreUi> NewQtCoreUi() { return std::make_unique<QtCoreUi>(); }
+std::unique_ptr<core::CoreWindows> NewQtCoreWindows() { return std::make_unique<QtCoreWindows>(); }

@@ -2,6 +2,6 @@
 // The database core's screen output through the program's own windows.
 #include <memory>
 
-#include "core/ui.h"
+#include "core/corewindows.h"
 
-std::unique_ptr<core::CoreUi> NewQtCoreUi();
+std::unique_ptr<core::CoreWindows> NewQtCoreWindows();

@@ -9,8 +9,9 @@
 #include "core/database.h"
 #include "core/filehelpers.h"
 #include "core/selecttable.h"
+#include "core/selecttable_state.h"
 #include "core/startup.h"
-#include "core/state.h"
+#include "core/startup_state.h"
 #include "mainwindow/coreui.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/notices.h"
@@ -56,7 +57,7 @@ frm1* MainWindow() { return Instance(); }
 frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   Instance() = this;
   // The core reaches these windows through this implementation only.
-  core::SetUi(NewQtCoreUi());
+  core::SetWindows(NewQtCoreWindows());
   setObjectName("frm1");
   setWindowTitle("PLOT WARD ");
   canvas = new QWidget(this);
@@ -92,7 +93,7 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   msfReport = new platform::FlexGrid(canvas);
   msfReport->setObjectName("msfReport");
   msfReport->hide();
-  core::AttachGridControl(core::G().ReportGrid, msfReport);
+  core::AttachGridControl(core::SelectTable().ReportGrid, msfReport);
   lblreport = new QLabel("SELECT TABLE", canvas);
   lblreport->setObjectName("lblreport");
   lblreport->setAlignment(Qt::AlignCenter);
@@ -114,7 +115,7 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 frm1::~frm1() {
-  if (core::GridControlOf(core::G().ReportGrid) == msfReport) core::DetachGridControl(core::G().ReportGrid);
+  if (core::GridControlOf(core::SelectTable().ReportGrid) == msfReport) core::DetachGridControl(core::SelectTable().ReportGrid);
   if (Instance() == this) Instance() = nullptr;
 }
 
@@ -122,7 +123,7 @@ double frm1::ScaleWidth() const { return platform::PxToTwipsX(canvas->width()); 
 double frm1::ScaleHeight() const { return platform::PxToTwipsY(canvas->height()); }
 
 void frm1::Form_Load(const std::vector<std::string>& args) {
-  core::CoreState& g = core::G();
+  core::StartUpState& g = core::StartUpValues();
   core::InitStartupValues();
   core::ProcessCommandLine(args);  // ends the program on a second copy
   tmrBusy->start();
@@ -162,7 +163,7 @@ void frm1::Form_Load(const std::vector<std::string>& args) {
 }
 
 void frm1::PlaceBorderLines() {
-  const double w = core::G().LayoutLineWidth;
+  const double w = core::StartUpValues().LayoutLineWidth;
   const int bw = std::max(1, int(std::lround(w / platform::TwipsPerPixelY())));
   const int W = canvas->width();
   const int H = canvas->height();

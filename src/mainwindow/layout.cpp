@@ -8,10 +8,13 @@
 #include <cmath>
 #include <memory>
 
+#include "core/corewindows.h"
+#include "core/options_state.h"
 #include "core/recordedits.h"
 #include "core/selecttable.h"
-#include "core/state.h"
-#include "core/ui.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
+#include "core/strucmodel_state.h"
 #include "platform/events.h"
 #include "platform/flexgrid.h"
 #include "platform/forms.h"
@@ -119,9 +122,10 @@ MainLayout ComputeMainLayout(const LayoutInput& in) {
 }
 
 std::string SectionCaption(bool paneAlone) {
-  const core::CoreState& g = core::G();
-  if (paneAlone) return platform::UpperCase(g.CemeteryName) + " " + g.SiteKind;
-  const std::string id = g.CurSec > 0 && size_t(g.CurSec) < g.StrucIds.size() ? g.StrucIds[g.CurSec] : "";
+  const core::OptionsState& options = core::Options();
+  const core::StructureModelState& model = core::StructureModel();
+  if (paneAlone) return platform::UpperCase(options.CemeteryName) + " " + options.SiteKind;
+  const std::string id = model.CurSec > 0 && size_t(model.CurSec) < model.StrucIds.size() ? model.StrucIds[model.CurSec] : "";
   return "SECTION " + id;
 }
 
@@ -132,7 +136,7 @@ void CreateLayoutControls(MainControls& c) {
   if (!c.cmdViewCycle) {
     c.cmdViewCycle = Button(form, "cmdViewCycle", "V");
     QObject::connect(c.cmdViewCycle, &QPushButton::clicked, [] {
-      std::string& mode = core::G().ReportShowMode;
+      std::string& mode = core::SelectTable().ReportShowMode;
       mode = mode == "OB" ? "B" : mode == "B" ? "O" : "OB";
       core::ApplyColumnShowMode();
     });
@@ -140,14 +144,14 @@ void CreateLayoutControls(MainControls& c) {
   if (!c.cmdPlusFont) {
     c.cmdPlusFont = Button(form, "cmdPlusFont", "+");
     QObject::connect(c.cmdPlusFont, &QPushButton::clicked, [] {
-      if (core::G().ReportFontSize < 20) core::G().ReportFontSize += 2;
+      if (core::Options().ReportFontSize < 20) core::Options().ReportFontSize += 2;
       core::ApplyReportFontSize();
     });
   }
   if (!c.cmdMinusFont) {
     c.cmdMinusFont = Button(form, "cmdMinusFont", "-");
     QObject::connect(c.cmdMinusFont, &QPushButton::clicked, [] {
-      if (core::G().ReportFontSize > 7) core::G().ReportFontSize -= 2;
+      if (core::Options().ReportFontSize > 7) core::Options().ReportFontSize -= 2;
       core::ApplyReportFontSize();
     });
   }
@@ -178,29 +182,32 @@ void ArrangeMainWindow(const MainControls& c) {
   struct Done {
     ~Done() { busy = false; }
   } done;
-  core::CoreState& g = core::G();
+  core::StartUpState& startUp = core::StartUpValues();
+  core::OptionsState& options = core::Options();
+  core::StructureModelState& model = core::StructureModel();
+  core::SelectTableState& selectTable = core::SelectTable();
   QWidget* top = c.form->window();
   top->setEnabled(false);
   HideMainMaps(c);
-  core::Ui().ShowProgress("Updating the map.");
+  core::Windows().ShowProgress("Updating the map.");
   platform::DoEvents();
 
   LayoutInput in;
   in.scaleWidth = platform::PxToTwipsX(c.form->width());
   in.scaleHeight = platform::PxToTwipsY(c.form->height());
-  in.margin = g.LayoutMargin;
-  in.lineWidth = g.LayoutLineWidth;
+  in.margin = startUp.LayoutMargin;
+  in.lineWidth = startUp.LayoutLineWidth;
   in.captionHeight = c.lblreport ? platform::PxToTwipsY(c.lblreport->sizeHint().height() + 4) : 0;
   if (c.msfReport)
     for (int32_t col = 0; col < c.msfReport->Cols(); ++col) in.columnsRight += c.msfReport->ColWidth(col);
-  in.scrollBarWidth = g.ScrollBarWidth > 0 ? g.ScrollBarWidth : platform::PxToTwipsX(17);
-  in.splitRatio = g.SplitRatio;
-  in.paneAlone = g.SectionCount < 2 || g.WholeCemeteryView != 0;
+  in.scrollBarWidth = startUp.ScrollBarWidth > 0 ? startUp.ScrollBarWidth : platform::PxToTwipsX(17);
+  in.splitRatio = options.SplitRatio;
+  in.paneAlone = model.SectionCount < 2 || model.WholeCemeteryView != 0;
   const auto size = [&](int32_t row, double& xs, double& ys) {
-    if (row > 0 && size_t(row) < g.StrucRcds.size()) xs = g.StrucRcds[row].XSize, ys = g.StrucRcds[row].YSize;
+    if (row > 0 && size_t(row) < model.StrucRcds.size()) xs = model.StrucRcds[row].XSize, ys = model.StrucRcds[row].YSize;
   };
-  size(in.paneAlone && g.WholeCemeteryView ? g.PaneRcds[2] : g.PaneRcds[1], in.paneXSize, in.paneYSize);
-  size(g.CurCem, in.cemXSize, in.cemYSize);
+  size(in.paneAlone && model.WholeCemeteryView ? model.PaneRcds[2] : model.PaneRcds[1], in.paneXSize, in.paneYSize);
+  size(model.CurCem, in.cemXSize, in.cemYSize);
   const std::string caption = SectionCaption(in.paneAlone);
   in.sectionCaptionWidth = CaptionWidth(c.form, caption + "W");
   in.cemeteryCaptionWidth = CaptionWidth(c.form, "CEMETERYW");
@@ -214,7 +221,7 @@ void ArrangeMainWindow(const MainControls& c) {
   Place(c.lblSection, L.lblSection);
   Place(c.picHorizSep, L.picHorizSep);
   // An empty select table (no database open yet) has no table to edit.
-  if (g.ReportGrid.Rows() > 0) core::SetEditTable(g.ReportGrid);
+  if (selectTable.ReportGrid.Rows() > 0) core::SetEditTable(selectTable.ReportGrid);
 
   platform::DoEvents();
   DrawMainMap(c, L, 1);
@@ -239,7 +246,7 @@ void ArrangeMainWindow(const MainControls& c) {
     if (L.cemeteryShown) c.lblCemetery->raise();
   }
 
-  core::Ui().EndProgress();
+  core::Windows().EndProgress();
   if (c.msfReport) c.msfReport->show();
   top->setEnabled(true);
   top->raise();
@@ -247,7 +254,7 @@ void ArrangeMainWindow(const MainControls& c) {
 
 void DrawMainMap(const MainControls& c, const MainLayout& layout, int pane) {
   if (pane != 1 && pane != 2) return;
-  const core::CoreState& g = core::G();
+  const core::StructureModelState& g = core::StructureModel();
   QLabel* label = c.picCmtry[pane];
   const TwipRect& r = layout.picCmtry[pane];
   if (pane == 2 && c.lblCemetery) {

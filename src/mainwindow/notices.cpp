@@ -4,17 +4,17 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "core/state.h"
+#include "core/startup_state.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/text.h"
-#include "printing/state.h"
+#include "printing/printrun_state.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;
 
 void SetFormColors(QWidget* form) {
-  platform::ApplyColorScheme(form, core::G().FormBackColor, core::G().ButtonBackColor);
+  platform::ApplyColorScheme(form, core::StartUpValues().FormBackColor, core::StartUpValues().ButtonBackColor);
 }
 
 dlgIntlzng::dlgIntlzng(QWidget* parent)
@@ -63,7 +63,7 @@ void dlgPrintInfo::showEvent(QShowEvent* e) {
   Form_Activate();
 }
 // The box stays open: its owner closes it when the build or print has stopped.
-void dlgPrintInfo::CancelButton_Click() { printing::P().PrintCancelled = -1; }
+void dlgPrintInfo::CancelButton_Click() { printing::PrintRun().PrintCancelled = -1; }
 void dlgPrintInfo::reject() { CancelButton_Click(); }
 
 frmSavewarn::frmSavewarn(const std::string& cemeteryName, const std::string& dataBaseName,
@@ -108,7 +108,7 @@ void frmSavewarn::showEvent(QShowEvent* e) {
 }
 
 void frmSavewarn::CMDok_Click() { accept(); }
-void frmSavewarn::cmdHelp_Click() { platform::ShowHelp(core::G().HelpFile, 5124); }
+void frmSavewarn::cmdHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, 5124); }
 void frmSavewarn::Form_Unload() { platform::CloseHelp(); }
 void frmSavewarn::done(int r) {
   Form_Unload();

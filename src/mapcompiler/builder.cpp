@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "core/numbers.h"
-#include "core/state.h"
 #include "core/strucmodel.h"
 #include "core/struccells.h"
 #include "core/tablegrid.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/listener.h"
 #include "mapcompiler/placement.h"
-#include "mapcompiler/state.h"
+#include "mapcompiler/compiler_state.h"
 #include "platform/text.h"
+#include "core/tables_state.h"
+#include "core/strucmodel_state.h"
 
 namespace mapcompiler {
 
@@ -49,23 +50,23 @@ const Quantity kQuantities[] = {
     {kQuantityTop, core::GetStrucYcoord, &core::StrucRcd::Ycoord, &core::StrucColumns::Ycoord},
 };
 
-int MaxPasses() { return M().MaxPasses > 0 ? M().MaxPasses : 99; }
+int MaxPasses() { return Compiler().MaxPasses > 0 ? Compiler().MaxPasses : 99; }
 
-int32_t RowCount() { return int32_t(core::G().StrucRcds.size()); }
+int32_t RowCount() { return int32_t(core::StructureModel().StrucRcds.size()); }
 
 std::string Named(int32_t row) {
-  const auto& s = core::G();
+  const auto& s = core::StructureModel();
   return s.StrucTypes[row] + "." + s.StrucIds[row];
 }
 
 std::string GridCell(int32_t row, int32_t col) {
-  const core::TableGrid* g = core::G().StrucGrid;
+  const core::TableGrid* g = core::Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
   return g->TextMatrix(row, col);
 }
 
 void SetGridCell(int32_t row, int32_t col, const std::string& text) {
-  core::TableGrid* g = core::G().StrucGrid;
+  core::TableGrid* g = core::Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return;
   g->TextMatrix(row, col) = text;
 }
@@ -73,7 +74,7 @@ void SetGridCell(int32_t row, int32_t col, const std::string& text) {
 // The members of a record in chain order. A chain from a damaged table
 // cannot hold more members than the table has rows, so the walk stops there.
 std::vector<int32_t> Members(int32_t owner) {
-  const auto& rcds = core::G().StrucRcds;
+  const auto& rcds = core::StructureModel().StrucRcds;
   std::vector<int32_t> out;
   for (int32_t m = rcds[owner].FirstMbr; m > 0 && m < int32_t(rcds.size()) && out.size() < rcds.size();
        m = rcds[m].NextSib)
@@ -93,7 +94,7 @@ float Whole(float v) {
 // owner lists it (OutOfRangeFormula).
 float WholeInches(float v, const std::string& formula) {
   if (std::isfinite(v)) return Whole(v);
-  MapState& m = M();
+  CompilerState& m = Compiler();
   if (m.OutOfRangeFormula.empty())
     m.OutOfRangeFormula = "Expression: " + formula + " in " + Named(m.BuildMember) + " " + m.BuildQuantity +
                           " Column is out of range - 0 will be used";
@@ -114,8 +115,8 @@ std::string ValueText(float v) {
 // Restores the compile's listener when the build ends, however it ends.
 class ListenerScope {
  public:
-  explicit ListenerScope(CompileListener& l) : saved_(M().Listener) { M().Listener = &l; }
-  ~ListenerScope() { M().Listener = saved_; }
+  explicit ListenerScope(CompileListener& l) : saved_(Compiler().Listener) { Compiler().Listener = &l; }
+  ~ListenerScope() { Compiler().Listener = saved_; }
   ListenerScope(const ListenerScope&) = delete;
   ListenerScope& operator=(const ListenerScope&) = delete;
 
@@ -127,7 +128,7 @@ class ListenerScope {
 
 void BuildStrucTable(CompileListener& listener) {
   ListenerScope scope(listener);
-  MapState& m = M();
+  CompilerState& m = Compiler();
   m.BuildAborted = false;
   m.OutOfRangeFormula.clear();
   m.PassCount = 0;
@@ -143,7 +144,7 @@ void BuildStrucTable(CompileListener& listener) {
 }
 
 std::string SizeOwners(const std::string& type) {
-  const auto& s = core::G();
+  const auto& s = core::StructureModel();
   for (int32_t r = core::kFirstRecordRow; r < RowCount(); ++r) {
     if (s.StrucTypes[r] != type) continue;
     if (s.StrucRcds[r].FirstMbr == 0) {
@@ -159,8 +160,8 @@ std::string SizeOwners(const std::string& type) {
 }
 
 std::string RebuildOwner(int32_t owner) {
-  auto& s = core::G();
-  MapState& m = M();
+  auto& s = core::StructureModel();
+  CompilerState& m = Compiler();
   const int maxPasses = MaxPasses();
   const std::vector<int32_t> members = Members(owner);
   // The formulas do not change during the build: read each cell once.
@@ -226,13 +227,13 @@ std::string RebuildOwner(int32_t owner) {
 }
 
 void CheckConfigLoop(float newValue, float oldValue, const std::string& cellText) {
-  MapState& m = M();
+  CompilerState& m = Compiler();
   if (newValue == oldValue) return;
   if (newValue < kLoopSizeLimit && m.PassCount < kLoopPassLimit) return;
   // Asked for every such value: a Yes goes on to the next one.
   if (m.BuildAborted) return;
   const int32_t mbr = m.BuildMember;
-  const auto& s = core::G();
+  const auto& s = core::StructureModel();
   const bool known = mbr > 0 && mbr < RowCount();
   const std::string question =
       "----- POSSIBLE CONFIGURATION LOOP !!!!!!!!! -----\r\rThe current column is the " + m.BuildQuantity +
@@ -243,7 +244,7 @@ void CheckConfigLoop(float newValue, float oldValue, const std::string& cellText
 }
 
 std::string FinishStrucTable() {
-  auto& s = core::G();
+  auto& s = core::StructureModel();
   const int32_t rows = RowCount();
   // Turned blocks first, so that every shifted member is written shifted
   // wherever its row lies.
@@ -267,7 +268,7 @@ std::string FinishStrucTable() {
 }
 
 void RotateBlock(int32_t block) {
-  auto& s = core::G();
+  auto& s = core::StructureModel();
   if (block < core::kFirstRecordRow || block >= RowCount()) return;
   const double angle = BlockRotation(block);
   if (angle == 0) return;

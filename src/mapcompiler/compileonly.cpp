@@ -4,12 +4,12 @@
 
 #include "core/database.h"
 #include "core/loaders.h"
-#include "core/state.h"
 #include "core/strucmodel.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "mapcompiler/compiler.h"
+#include "mapcompiler/compiler_state.h"
 #include "mapcompiler/listener.h"
-#include "mapcompiler/state.h"
 #include "platform/events.h"
 #include "platform/prompts.h"
 
@@ -29,16 +29,16 @@ class UnattendedListener : public CompileListener {
 }  // namespace
 
 bool RunCompileOnly() {
-  core::CoreState& g = core::G();
+  core::TablesState& g = core::Tables();
   // The table files then hold what memory holds, so reading them back after
   // a fatal compile returns exactly to the state before it.
   core::SaveIfChanged();
   UnattendedListener listener;
   CompileMap(listener);
-  if (M().CompileSeverity >= 2) {
+  if (Compiler().CompileSeverity >= 2) {
     platform::MsgBox(platform::CrLines({"   !!! MAP CONFIGURATION NOT COMPILED !!!", "",
                                         "The map configuration from the update file has a fatal error",
-                                        "(" + std::to_string(M().CompileErrorCount) + " errors found).",
+                                        "(" + std::to_string(Compiler().CompileErrorCount) + " errors found).",
                                         "The map compiled before the update stays in use.", "",
                                         "Open the map editor to correct the configuration."}),
                      platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);

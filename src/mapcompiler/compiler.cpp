@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/strucmodel.h"
+#include "core/tables_state.h"
 #include "mapcompiler/builder.h"
 #include "mapcompiler/frontend_util.h"
 
@@ -26,8 +27,8 @@ constexpr size_t kMaxSubstitutedLength = 32767;
 // Makes a listener the compile's own for as long as it lives.
 class ListenerScope {
  public:
-  explicit ListenerScope(CompileListener& l) : previous_(M().Listener) { M().Listener = &l; }
-  ~ListenerScope() { M().Listener = previous_; }
+  explicit ListenerScope(CompileListener& l) : previous_(Compiler().Listener) { Compiler().Listener = &l; }
+  ~ListenerScope() { Compiler().Listener = previous_; }
   ListenerScope(const ListenerScope&) = delete;
   ListenerScope& operator=(const ListenerScope&) = delete;
 
@@ -38,9 +39,9 @@ class ListenerScope {
 // Marks the front end's lookups live while it runs.
 class RunningScope {
  public:
-  RunningScope() { M().Front.Running = true; }
+  RunningScope() { Compiler().Front.Running = true; }
   ~RunningScope() {
-    FrontEndState& f = M().Front;
+    FrontEndState& f = Compiler().Front;
     f.Running = false;
     f.FirstOfType.clear();
     f.MemberIndex.clear();
@@ -68,14 +69,14 @@ struct MapLines {
 };
 
 void AppendListing(const std::string& line, bool error) {
-  M().CompileListing += line;
-  M().CompileListing += kCrLf;
+  Compiler().CompileListing += line;
+  Compiler().CompileListing += kCrLf;
   Listener().ListingLine(line, error);
 }
 
 // Lists the configuration lines from the first one not listed yet up to `last`.
 void ListLinesThrough(const MapLines& map, int32_t last) {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   for (int32_t r = std::max(f.LastListedRow + 1, core::kFirstRecordRow); r <= last; ++r)
     if (!map.Free(r)) AppendListing(ListingLineText(map.Owner(r), map.Members(r)), false);
   f.LastListedRow = std::max(f.LastListedRow, last);
@@ -83,7 +84,7 @@ void ListLinesThrough(const MapLines& map, int32_t last) {
 
 // The checks and compile of one gathered record (OwnerText upper case).
 void CompileRecord() {
-  MapState& m = M();
+  CompilerState& m = Compiler();
   FrontEndState& f = m.Front;
   if (f.OwnerText.substr(0, 3) == "LTY") {
     ReportCompileError("Invalid owner type: LTY");
@@ -117,14 +118,14 @@ void CompileRecord() {
 
 CompileListener& Listener() {
   static CompileListener quiet;
-  return M().Listener ? *M().Listener : quiet;
+  return Compiler().Listener ? *Compiler().Listener : quiet;
 }
 
 // --- driver ---------------------------------------------------------------------
 
 std::string CompileMap(CompileListener& listener) {
   ListenerScope scope(listener);
-  MapState& m = M();
+  CompilerState& m = Compiler();
   listener.Status("Compiling.....");
   ProcessMapFile();
   m.ChangedSinceCompile = 0;
@@ -141,8 +142,8 @@ void ProcessMapFile() {
 }
 
 bool CompileMapRecords() {
-  MapState& m = M();
-  core::CoreState& g = core::G();
+  CompilerState& m = Compiler();
+  core::TablesState& g = core::Tables();
   m.PassCount = 0;
   m.MaxPasses = 99;
   m.CompileSeverity = 0;
@@ -242,7 +243,7 @@ void SetFirstLotCurrent() { core::SetCurrentRcd(core::FindFirstLot(core::FindStr
 // --- listing ---------------------------------------------------------------------
 
 void ReportCompileError(const std::string& message) {
-  MapState& m = M();
+  CompilerState& m = Compiler();
   if (m.PassCount > 1) return;
   m.CompileSeverity = std::max(m.CompileSeverity, 1);
   ++m.CompileErrorCount;
@@ -251,7 +252,7 @@ void ReportCompileError(const std::string& message) {
 
 void ReportFatalError(const std::string& message) {
   ReportCompileError(message);
-  M().CompileSeverity = 2;
+  Compiler().CompileSeverity = 2;
 }
 
 std::string ListingLineText(const std::string& owner, const std::string& members) {
@@ -268,7 +269,7 @@ std::string StripMemberComment(const std::string& members) {
 // --- records, owners and variables -------------------------------------------------
 
 void CheckOwner() {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   f.OwnerRow = 0;
   f.OwnerText = SubstituteVariables(f.OwnerText);
   const std::vector<std::string> pieces = Split(Trim(f.OwnerText), '.');
@@ -298,7 +299,7 @@ void CheckOwner() {
 }
 
 void ProcessMembers() {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   const std::string text = Trim(f.MemberText);
   if (text.empty()) {
     ReportFatalError("No member info - Fatal error");
@@ -340,7 +341,7 @@ void ProcessMembers() {
 }
 
 void SetSpacingOption(const std::string& token) {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   const std::string option = Upper(token.size() > 1 ? token.substr(1, 2) : std::string());
   const double n = ReadNumber(token.size() > 3 ? token.substr(3) : std::string());
   // An offset past 2^53 could not be written into the formula as the number
@@ -357,7 +358,7 @@ void SetSpacingOption(const std::string& token) {
 }
 
 std::string SubstituteVariables(const std::string& text) {
-  const FrontEndState& f = M().Front;
+  const FrontEndState& f = Compiler().Front;
   std::string t = text;
   for (int done = 0;; ++done) {
     const size_t open = t.find('[');
@@ -386,13 +387,13 @@ std::string SubstituteVariables(const std::string& text) {
 }
 
 size_t FindVariable(const std::string& name) {
-  const FrontEndState& f = M().Front;
+  const FrontEndState& f = Compiler().Front;
   const auto it = f.VarIndex.find(Upper(name));
   return it == f.VarIndex.end() ? 0 : it->second + 1;
 }
 
 void DefineVariable(const std::string& name, const std::string& value) {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   const std::string key = Upper(name);
   if (const size_t index = FindVariable(key)) {
     f.VarValues[index - 1] = value;

@@ -28,7 +28,7 @@ bool ShapeType(const std::string& t) { return OneOf(t, {"IDX", "NAM", "TXT", "PI
 
 // The checks and defaults of an LTY token; P names the lot type as written.
 void CheckLotTypeDescriptors(const std::string& p) {
-  auto& d = M().Front.MemberDescriptors;
+  auto& d = Compiler().Front.MemberDescriptors;
   if (ReadNumber(d[kDescGC]) == 0) {
     ReportCompileError(p + "Invalid value for GC option - Value of 2 will be used");
     d[kDescGC] = d[kDescW] = "2";
@@ -69,7 +69,7 @@ void CheckLotTypeDescriptors(const std::string& p) {
 
 // A new row of the token: the next member goes below the row's first.
 void StartNewRow() {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   ++f.RowNo;
   f.ColNo = 1;
   f.PrevRowFirst = f.RowFirst;
@@ -82,7 +82,7 @@ void StartNewRow() {
 // lots after the ninth are listed once and keep their attribute as written,
 // which names no level.
 void WriteLevels() {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   const int32_t count = f.RowMemberCount;
   if (count > kMaxLevels) {
     if (count == kMaxLevels + 1)
@@ -100,7 +100,7 @@ void WriteLevels() {
 }  // namespace
 
 void ProcessMember() {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   auto& d = f.MemberDescriptors;
   const std::vector<std::string> idPart = Split(Split(f.MemberToken, ';')[0], '.');
   f.MemberType = Upper(idPart[0]);
@@ -210,7 +210,7 @@ void ProcessMember() {
 }
 
 void ParseDescriptors() {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   auto& d = f.MemberDescriptors;
   d.fill(std::string());
   const std::string& t = f.MemberType;
@@ -264,7 +264,7 @@ void ParseDescriptors() {
 }
 
 void ExpandIdRange(const std::string& item) {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   if ((!item.empty() && item[0] == '/') || item.find('-') == std::string::npos) {
     f.IdList.push_back(item);
     return;
@@ -350,7 +350,7 @@ void ExpandIdRange(const std::string& item) {
 }
 
 void AddMember() {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   const auto& d = f.MemberDescriptors;
   if (!AddStrucRow()) return;
   LinkToOwner();

@@ -2,6 +2,7 @@
 // its owner, looking members up, and writing its attribute, its size
 // formulas and its position formulas.
 #include "core/struccells.h"
+#include "core/tables_state.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/frontend_util.h"
 
@@ -42,7 +43,7 @@ bool OneOf(const std::string& t, std::initializer_list<const char*> names) {
 // Size of a member drawn in lot-sized cells: grave cell size times the lot
 // type's grave count in that direction.
 void WriteSize(int32_t col, int32_t descriptor, const char* extent, int32_t lotTypeRow, int32_t graveRow) {
-  const FrontEndState& f = M().Front;
+  const FrontEndState& f = Compiler().Front;
   const std::string& given = f.MemberDescriptors[descriptor];
   std::string value;
   if (!given.empty())
@@ -59,7 +60,7 @@ void WriteSize(int32_t col, int32_t descriptor, const char* extent, int32_t lotT
 }  // namespace
 
 bool AddStrucRow() {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   core::TableGrid& g = Struc();
   const auto& c = Cols();
   int32_t row;
@@ -99,7 +100,7 @@ bool AddStrucRow() {
 }
 
 void LinkToOwner() {
-  FrontEndState& f = M().Front;
+  FrontEndState& f = Compiler().Front;
   if (f.OwnerId.empty() || f.MemberType == "LTY" || f.OwnerRow <= 0) return;
   const auto& c = Cols();
   const int32_t owner = f.OwnerRow, added = f.NewMemberRow;
@@ -126,7 +127,7 @@ void LinkToOwner() {
 }
 
 int32_t FindMemberRcd(const std::string& id, const std::string& type) {
-  const FrontEndState& f = M().Front;
+  const FrontEndState& f = Compiler().Front;
   const std::string t = Upper(Trim(type)), i = Upper(Trim(id));
   if (f.Running) {
     if (i.empty()) {
@@ -136,7 +137,7 @@ int32_t FindMemberRcd(const std::string& id, const std::string& type) {
     const auto it = f.MemberIndex.find(IndexKey(t, i));
     return it == f.MemberIndex.end() ? 0 : it->second;
   }
-  const core::TableGrid* g = core::G().StrucGrid;
+  const core::TableGrid* g = core::Tables().StrucGrid;
   if (!g) return 0;
   for (int32_t r = core::kFirstRecordRow; r < g->Rows(); ++r)
     if (core::GetStrucType(r) == t && (i.empty() || core::GetStrucId(r) == i)) return r;
@@ -144,7 +145,7 @@ int32_t FindMemberRcd(const std::string& id, const std::string& type) {
 }
 
 void SetMemberAttr() {
-  const FrontEndState& f = M().Front;
+  const FrontEndState& f = Compiler().Front;
   const std::string& a = f.MemberDescriptors[kDescA];
   if (!a.empty()) SetStrucCell(f.NewMemberRow, Cols().attr, a);
 }
@@ -158,7 +159,7 @@ void SetMemberHeight(int32_t lotTypeRow, int32_t graveRow) {
 }
 
 void PlaceMember() {
-  const FrontEndState& f = M().Front;
+  const FrontEndState& f = Compiler().Front;
   const auto& d = f.MemberDescriptors;
   // The reference and how to sit against it; a later rule wins.
   int32_t ref = 0;

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
+#include "mapcompiler/compiler_state.h"
 #include "mapcompiler/number.h"
-#include "mapcompiler/state.h"
 #include "platform/text.h"
 
 namespace mapcompiler::fe {
@@ -65,10 +66,10 @@ inline bool IsRecordType(const std::string& t) {
 
 // Struc cells of the compile, by row and column; rows outside the records
 // read as "".
-inline core::TableGrid& Struc() { return *core::G().StrucGrid; }
-inline const core::StrucColumns& Cols() { return core::G().StrucCols; }
+inline core::TableGrid& Struc() { return *core::Tables().StrucGrid; }
+inline const core::StrucColumns& Cols() { return core::StructureModel().StrucCols; }
 inline std::string StrucCell(int32_t row, int32_t col) {
-  const core::TableGrid* g = core::G().StrucGrid;
+  const core::TableGrid* g = core::Tables().StrucGrid;
   if (!g || row < core::kFirstRecordRow || row >= g->Rows() || col <= 0 || col >= g->Cols()) return {};
   return g->TextMatrix(row, col);
 }

@@ -6,19 +6,19 @@
 
 #include "core/geometry.h"
 #include "core/numbers.h"
-#include "core/state.h"
 #include "core/strucmodel.h"
 #include "core/struccells.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/number.h"
 #include "platform/text.h"
+#include "core/strucmodel_state.h"
 
 namespace mapcompiler {
 
 namespace {
 
 const core::StrucRcd& Rcd(int32_t row) {
-  const auto& v = core::G().StrucRcds;
+  const auto& v = core::StructureModel().StrucRcds;
   static const core::StrucRcd none;
   return row > 0 && size_t(row) < v.size() ? v[row] : none;
 }
@@ -30,7 +30,7 @@ const std::string& TextAt(const std::vector<std::string>& v, int32_t row) {
 
 // "type.id" of a record, as messages name it.
 std::string Named(int32_t row) {
-  return TextAt(core::G().StrucTypes, row) + "." + TextAt(core::G().StrucIds, row);
+  return TextAt(core::StructureModel().StrucTypes, row) + "." + TextAt(core::StructureModel().StrucIds, row);
 }
 
 bool IsTop(const std::string& quantity) { return quantity.find("Top") != std::string::npos; }
@@ -107,9 +107,9 @@ float TopEdge(const Turn& t, const core::StrucRcd& m) {
 // less the smallest near edge of its members, both started at 0, so the
 // extent always reaches from the record's own origin.
 float Extent(int32_t record, bool horizontal) {
-  const auto& rcds = core::G().StrucRcds;
+  const auto& rcds = core::StructureModel().StrucRcds;
   // A lot's FirstMbr names its lot type, which is no member of the lot.
-  if (TextAt(core::G().StrucTypes, record) == "LOT") return 0;
+  if (TextAt(core::StructureModel().StrucTypes, record) == "LOT") return 0;
   const Turn t = OwnerTurn(record);
   float hi = 0, lo = 0;
   size_t steps = 0;  // a damaged chain cannot hold more members than rows
@@ -218,7 +218,7 @@ float EvalOperand(int32_t member, const std::string& operand, const std::string&
     ReportCompileError("Variable: " + written + " in " + Named(member) + " is invalid");
     return 9;
   }
-  const auto& s = core::G();
+  const auto& s = core::StructureModel();
   const core::StrucRcd& self = Rcd(member);
   const core::StrucRcd& r = Rcd(found);
   const bool lotType = TextAt(s.StrucTypes, found) == "LTY";
@@ -245,7 +245,7 @@ float EvalOperand(int32_t member, const std::string& operand, const std::string&
 }
 
 double BlockRotation(int32_t row) {
-  const auto& s = core::G();
+  const auto& s = core::StructureModel();
   if (TextAt(s.StrucTypes, row) != "BLK") return 0;
   const std::string& attr = TextAt(s.StrucAttrs, row);
   const size_t p = core::FindRotationItem(attr);

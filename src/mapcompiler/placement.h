@@ -15,7 +15,7 @@
 //
 // Values are single precision map units (inches); the builder rounds each
 // final value to a whole number. Records are read from the structure model
-// (core::G().StrucRcds and its kin) as the build has left them.
+// (core::StructureModel().StrucRcds and its kin) as the build has left them.
 #include <cstddef>
 #include <cstdint>
 #include <string>

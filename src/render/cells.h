@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "core/strucmodel_state.h"
 
 namespace render {
 
@@ -18,7 +18,7 @@ inline const std::string& Cell(const std::vector<std::string>& v, int32_t row) {
 
 // The structure record of a row, nullptr for row 0 or a row past the end.
 inline const core::StrucRcd* Rcd(int32_t row) {
-  const auto& r = core::G().StrucRcds;
+  const auto& r = core::StructureModel().StrucRcds;
   return row > 0 && size_t(row) < r.size() ? &r[row] : nullptr;
 }
 

@@ -5,15 +5,16 @@
 
 #include "core/distance.h"
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/options_state.h"
+#include "core/strucmodel_state.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/text.h"
 #include "render/cells.h"
+#include "render/drawing_state.h"
 #include "render/labels.h"
 #include "render/rotation.h"
 #include "render/shapes.h"
-#include "render/state.h"
 
 namespace render {
 namespace {
@@ -24,18 +25,19 @@ float ScaleHeightOf(const platform::Surface& t) { return float(std::fabs(t.Scale
 
 void DrawDimRecord(int32_t record, float x, float y) {
   platform::Surface* t = DrawTarget();
-  if (!t || !R().Request.DimensionMode) return;
-  const core::CoreState& g = core::G();
-  const std::string attr = platform::UpperCase(Cell(g.StrucAttrs, record));
+  if (!t || !Drawing().Request.DimensionMode) return;
+  const core::OptionsState& options = core::Options();
+  const core::StructureModelState& model = core::StructureModel();
+  const std::string attr = platform::UpperCase(Cell(model.StrucAttrs, record));
   const float d = float(core::Val(attr));
   if (d == 0 || !std::isfinite(d)) {
-    platform::MsgBox("Bad distance value in DIM." + Cell(g.StrucIds, record) +
+    platform::MsgBox("Bad distance value in DIM." + Cell(model.StrucIds, record) +
                      " attribute\rShould be less than or greater than zero - will be ignored.");
     return;
   }
   const bool vertical = attr.find('V') != std::string::npos;
   SavePen(*t);
-  const float leg = std::max(0.75f * g.MaxNameHeight, 0.015f * ScaleHeightOf(*t)) / 3;
+  const float leg = std::max(0.75f * options.MaxNameHeight, 0.015f * ScaleHeightOf(*t)) / 3;
   const float L = std::fabs(d);
   float x0 = x, y0 = y;
   if (!vertical) {
@@ -60,7 +62,7 @@ void DrawDimRecord(int32_t record, float x, float y) {
 
 void DrawSizeDimensions(int32_t record, float x, float y, const std::string& mode) {
   const core::StrucRcd* rc = Rcd(record);
-  if (!R().Request.DimensionMode || !rc) return;
+  if (!Drawing().Request.DimensionMode || !rc) return;
   DrawDimensionLabel(x + rc->XSize / 2, y, rc->XSize, "HORZ");
   DrawDimensionLabel(x, y + rc->YSize / 2, rc->YSize, "VERT");
   if (mode == "RECT") DrawRotatedBox(x, y, x + rc->XSize - 1, y + rc->YSize - 1);
@@ -68,18 +70,18 @@ void DrawSizeDimensions(int32_t record, float x, float y, const std::string& mod
 
 void DrawDimensionLabel(float x, float y, float length, const std::string& direction) {
   platform::Surface* t = DrawTarget();
-  if (!t || !R().Request.DimensionMode) return;
-  const float h = std::max(0.75f * core::G().MaxNameHeight, 0.02f * ScaleHeightOf(*t));
+  if (!t || !Drawing().Request.DimensionMode) return;
+  const float h = std::max(0.75f * core::Options().MaxNameHeight, 0.02f * ScaleHeightOf(*t));
   DrawTextAt(x, y, core::FormatDistance(length), direction, h);
 }
 
 void DrawRotatedBlockSizes(int32_t record, float x, float y) {
   platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
-  RenderState& r = R();
+  DrawingState& r = Drawing();
   const double a = r.RotationAngle;
   if (!t || !rc || a == 0 || std::fabs(a) == 90 || !r.Request.DimensionMode ||
-      Cell(core::G().StrucTypes, record) != "BLK")
+      Cell(core::StructureModel().StrucTypes, record) != "BLK")
     return;
   const float W = rc->XSize, H = rc->YSize;
   t->Line(x, y, x + W, y + H, platform::LineForm::Box, 0u);

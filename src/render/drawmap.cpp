@@ -4,13 +4,15 @@
 #include <cmath>
 
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/options_state.h"
 #include "core/struccells.h"
+#include "core/strucmodel_state.h"
 #include "platform/events.h"
 #include "platform/surface.h"
 #include "platform/text.h"
 #include "render/cells.h"
 #include "render/dimensions.h"
+#include "render/drawing_state.h"
 #include "render/labels.h"
 #include "render/lot.h"
 #include "render/markers.h"
@@ -18,7 +20,6 @@
 #include "render/records.h"
 #include "render/rotation.h"
 #include "render/shapes.h"
-#include "render/state.h"
 
 namespace render {
 namespace {
@@ -43,7 +44,7 @@ bool LotOnCurrentLevel(int32_t levels) {
   if (levels == 0) return true;
   int32_t a = int32_t(core::FloorInt(levels / 10.0));
   const int32_t b = levels % 10;
-  const int32_t cur = core::G().CurLevel;
+  const int32_t cur = core::StructureModel().CurLevel;
   if (cur == 0) a -= 1;
   return a == cur || (a == b && cur > b);
 }
@@ -62,7 +63,7 @@ void DrawMap(const DrawRequest& request, float x1, float y1, float x2, float y2,
   platform::DrawingScope drawing;
   DrawingFileScope files;
   RequestScope scope(request, &result);
-  R().DrawTopRecord = record;
+  Drawing().DrawTopRecord = record;
 
   platform::Surface& target = *request.Surface;
   const bool visible = target.Visible();
@@ -71,7 +72,7 @@ void DrawMap(const DrawRequest& request, float x1, float y1, float x2, float y2,
   target.ScaleDefault();
   target.Scale(x1, y1, x2, y2);
   target.ClearPicture();
-  target.SetFontName(core::G().MapFont);
+  target.SetFontName(core::Options().MapFont);
   DrawRecord(record, 0, 0, "TOPLEVEL");
   target.SetVisible(visible);
 }
@@ -85,7 +86,7 @@ DrawResult DrawMap(const DrawRequest& request, float x1, float y1, float x2, flo
 bool RecordInView(float x, float y, float w, float h) {
   const platform::Surface* t = DrawTarget();
   if (!t) return false;
-  const double angle = R().RotationAngle;
+  const double angle = Drawing().RotationAngle;
   const MapPoint c[4] = {RotatePoint(x, y, angle), RotatePoint(x + w, y, angle), RotatePoint(x, y + h, angle),
                          RotatePoint(x + w, y + h, angle)};
   float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
@@ -104,16 +105,16 @@ bool RecordInView(float x, float y, float w, float h) {
 }
 
 StrucVisitScope::StrucVisitScope() {
-  RenderState& r = R();
-  if (r.StrucVisitDepth++ == 0) r.StrucVisited.assign(core::G().StrucRcds.size(), 0);
+  DrawingState& r = Drawing();
+  if (r.StrucVisitDepth++ == 0) r.StrucVisited.assign(core::StructureModel().StrucRcds.size(), 0);
 }
 
-StrucVisitScope::~StrucVisitScope() { --R().StrucVisitDepth; }
+StrucVisitScope::~StrucVisitScope() { --Drawing().StrucVisitDepth; }
 
 bool FirstVisit(int32_t row) {
-  std::vector<uint8_t>& v = R().StrucVisited;
+  std::vector<uint8_t>& v = Drawing().StrucVisited;
   // The arrays may have been rebuilt during a yield of the drawing.
-  if (row <= 0 || size_t(row) >= v.size() || size_t(row) >= core::G().StrucRcds.size() || v[size_t(row)])
+  if (row <= 0 || size_t(row) >= v.size() || size_t(row) >= core::StructureModel().StrucRcds.size() || v[size_t(row)])
     return false;
   v[size_t(row)] = 1;
   return true;
@@ -127,8 +128,8 @@ void DrawRecord(int32_t record, float x, float y, const std::string& mode) {
 namespace {
 
 void DrawReachedRecord(int32_t record, float x, float y, const std::string& mode) {
-  const core::CoreState& g = core::G();
-  RenderState& r = R();
+  const core::StructureModelState& g = core::StructureModel();
+  DrawingState& r = Drawing();
   if (g_depth >= kMaxDepth) return;
   DepthGuard depth;
   const core::StrucRcd rc = g.StrucRcds[record];

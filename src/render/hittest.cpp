@@ -9,17 +9,17 @@
 
 #include "core/numbers.h"
 #include "core/searchset.h"
-#include "core/state.h"
 #include "core/struccells.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
+#include "render/drawing_state.h"
 #include "render/rotation.h"
-#include "render/state.h"
 
 namespace render {
 namespace {
 
-bool IsRow(int32_t row) { return row > 0 && static_cast<size_t>(row) < core::G().StrucRcds.size(); }
-int32_t Owner(int32_t row) { return IsRow(row) ? core::G().StrucRcds[row].OwnNo : 0; }
+bool IsRow(int32_t row) { return row > 0 && static_cast<size_t>(row) < core::StructureModel().StrucRcds.size(); }
+int32_t Owner(int32_t row) { return IsRow(row) ? core::StructureModel().StrucRcds[row].OwnNo : 0; }
 
 // Whole map units of a coordinate that may come from a damaged table or a
 // wild mouse point: never out of the 32-bit range, never undefined.
@@ -62,8 +62,8 @@ BlockTurn ReadTurn(int32_t blk) {
 }  // namespace
 
 int32_t FindLotAtPoint(int32_t paneRecord, int32_t /*spare*/, float x, float y, HitResult& hit) {
-  RenderState& r = R();
-  const core::CoreState& g = core::G();
+  DrawingState& r = Drawing();
+  const core::StructureModelState& g = core::StructureModel();
   hit.HitDistance = 99999;
   hit.HitLot = 0;
   float keptX = 0, keptY = 0;
@@ -146,7 +146,7 @@ void LocateGraveInLot(int32_t lot, float dx, float dy, HitResult& hit) {
   hit.HitCellX = "0";
   hit.HitCellY = "0";
   if (lot == 0 || !IsRow(lot)) return;
-  core::CoreState& g = core::G();
+  core::StructureModelState& g = core::StructureModel();
   const float W = g.StrucRcds[lot].XSize, H = g.StrucRcds[lot].YSize;
   if (dy > H / 2) hit.HitQuadrant = 3;
   if (dx > W / 2) hit.HitQuadrant += 1;

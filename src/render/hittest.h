@@ -20,7 +20,7 @@ namespace render {
 // the cemetery pane only the lots of the current cemetery count. The grave
 // results are set for the lot returned; 0 when no lot is under the pane
 // record (the grave results are then only reset). spare is not read. The
-// turn of the last turned block tested is left in R() as GetRotation
+// turn of the last turned block tested is left in Drawing() as GetRotation
 // leaves it.
 int32_t FindLotAtPoint(int32_t paneRecord, int32_t spare, float x, float y, HitResult& hit);
 

@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/options_state.h"
 #include "core/struccells.h"
+#include "core/strucmodel_state.h"
 #include "platform/surface.h"
 #include "platform/text.h"
 #include "render/cells.h"
 #include "render/dimensions.h"
+#include "render/drawing_state.h"
 #include "render/drawmap.h"
 #include "render/records.h"
 #include "render/rotation.h"
 #include "render/shapes.h"
-#include "render/state.h"
 
 namespace render {
 
@@ -30,7 +31,7 @@ namespace {
 // most one pass over the table.
 template <class F>
 void ForEachMember(int32_t record, F&& f) {
-  const auto& rcds = core::G().StrucRcds;
+  const auto& rcds = core::StructureModel().StrucRcds;
   const core::StrucRcd* rc = Rcd(record);
   if (!rc) return;
   StrucVisitScope visits;
@@ -38,19 +39,19 @@ void ForEachMember(int32_t record, F&& f) {
 }
 
 unsigned SelectionFill() {
-  return R().Request.PrintColors ? core::G().SelectPrintColor : core::G().SelectColor;
+  return Drawing().Request.PrintColors ? core::Options().SelectPrintColor : core::Options().SelectColor;
 }
 
 // The colour of a current record's label and ring.
 unsigned CurrentColor() {
-  const DrawRequest& r = R().Request;
-  if (!r.PrintColors) return core::G().CurLotColor;
-  return InGraveDetail(r.Level) ? core::G().CurLotPrintColor : 0;
+  const DrawRequest& r = Drawing().Request;
+  if (!r.PrintColors) return core::Options().CurLotColor;
+  return InGraveDetail(r.Level) ? core::Options().CurLotPrintColor : 0;
 }
 
 bool WhiteBoxes() {
   const std::string name = kWhiteBoxCemetery;
-  return !name.empty() && platform::UpperCase(core::G().CemeteryName) == platform::UpperCase(name);
+  return !name.empty() && platform::UpperCase(core::Options().CemeteryName) == platform::UpperCase(name);
 }
 
 }  // namespace
@@ -86,7 +87,7 @@ void DrawTextAt(float x, float y, const std::string& text, const std::string& di
   SetTextHeight(height);
   const float w = float(t->TextWidth(text)), th = float(t->TextHeight(text));
   ReleaseRotatedFont();
-  const double a = R().RotationAngle;
+  const double a = Drawing().RotationAngle;
   MapPoint p;
   double turn;
   if (a == 0) {
@@ -109,9 +110,10 @@ void DrawCollapsedBox(int32_t record, int32_t current, float x, float y) {
   platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   if (!t || !rc) return;
-  const core::CoreState& g = core::G();
-  const std::string& type = Cell(g.StrucTypes, record);
-  const std::string& id = Cell(g.StrucIds, record);
+  const core::OptionsState& options = core::Options();
+  const core::StructureModelState& model = core::StructureModel();
+  const std::string& type = Cell(model.StrucTypes, record);
+  const std::string& id = Cell(model.StrucIds, record);
   SavePen(*t);
   const float w = float(core::RoundHalfEven(rc->XSize)), h = float(core::RoundHalfEven(rc->YSize));
   t->SetForeColor(0);
@@ -127,7 +129,7 @@ void DrawCollapsedBox(int32_t record, int32_t current, float x, float y) {
     t->SetFillStyle(0);
     t->SetFillColor(0xFFFFFF);
   }
-  if (R().Request.ShowSelection && rc->SearchBits > 0) {
+  if (Drawing().Request.ShowSelection && rc->SearchBits > 0) {
     t->SetFillColor(SelectionFill());
     t->SetFillStyle(0);
   }
@@ -140,9 +142,9 @@ void DrawCollapsedBox(int32_t record, int32_t current, float x, float y) {
     float height, width = w;
     std::string text = id;
     if (type == "SEC") {
-      height = std::min(g.MaxSecIdHeight, 0.75f * h);
+      height = std::min(options.MaxSecIdHeight, 0.75f * h);
     } else if (type == "LOT") {
-      height = std::min(g.MaxLotIdHeight, 0.75f * h);
+      height = std::min(options.MaxLotIdHeight, 0.75f * h);
       text = core::GetLotNumber(id);
     } else {
       height = 0.75f * h;
@@ -155,7 +157,7 @@ void DrawCollapsedBox(int32_t record, int32_t current, float x, float y) {
       sample = text;
     }
     FitTextHeight(height, width, sample);
-    if (R().Request.ShowCurrent && record == current) {
+    if (Drawing().Request.ShowCurrent && record == current) {
       t->SetForeColor(CurrentColor());
       DrawHighlightEllipse(x + w / 2, y + h / 2, (w + float(t->TextWidth(id))) / 4,
                            (h + float(t->TextHeight(id))) / 4);
@@ -171,8 +173,9 @@ void DrawBlockOutline(int32_t block, int32_t current, float x, float y) {
   platform::Surface* t = DrawTarget();
   const core::StrucRcd* bk = Rcd(block);
   if (!t || !bk) return;
-  const core::CoreState& g = core::G();
-  const DrawRequest& r = R().Request;
+  const core::OptionsState& options = core::Options();
+  const core::StructureModelState& model = core::StructureModel();
+  const DrawRequest& r = Drawing().Request;
   // Vertices 1 to 9 and two spare places; unset until an item writes one.
   std::array<std::optional<MapPoint>, 12> vertex{};
   std::optional<MapPoint> label;
@@ -182,7 +185,7 @@ void DrawBlockOutline(int32_t block, int32_t current, float x, float y) {
   const bool selected = r.ShowSelection && bk->SearchBits > 0;
 
   ForEachMember(block, [&](int32_t m, const core::StrucRcd& lot) {
-    if (Cell(g.StrucTypes, m) != "LOT") return;
+    if (Cell(model.StrucTypes, m) != "LOT") return;
     anyLot = true;
     const float X = lot.Xcoord, Y = lot.Ycoord, W = lot.XSize, H = lot.YSize;
     area += double(W) * H;
@@ -201,7 +204,7 @@ void DrawBlockOutline(int32_t block, int32_t current, float x, float y) {
     maxX = std::max(maxX, X + W);
     minX = std::min(minX, X);
     DrawRotatedBox(x + X, y + Y, x + X + W, y + Y + H);
-    const std::string attr = platform::UpperCase(Cell(g.StrucAttrs, m));
+    const std::string attr = platform::UpperCase(Cell(model.StrucAttrs, m));
     if (!attr.empty()) {
       for (const std::string& item : Split(attr, '/')) {
         const std::vector<std::string> f = Split(item, '.');
@@ -245,9 +248,9 @@ void DrawBlockOutline(int32_t block, int32_t current, float x, float y) {
     label = area > 0 ? MapPoint{float(sx / area), float(sy / area)}
                      : MapPoint{(minX + maxX) / 2, (minY + maxY) / 2};
 
-  const std::string& id = Cell(g.StrucIds, block);
+  const std::string& id = Cell(model.StrucIds, block);
   t->SetFontBold(true);
-  const float height = std::min(0.75f * (maxY - minY), g.MaxBlkIdHeight);
+  const float height = std::min(0.75f * (maxY - minY), options.MaxBlkIdHeight);
   if (height > 0) {
     FitTextHeight(height, bk->XSize, "66");
     if (r.ShowCurrent && block == current) {
@@ -264,8 +267,8 @@ void DrawBlockOutline(int32_t block, int32_t current, float x, float y) {
 }
 
 void DrawLotMarks(int32_t record, float, float) {
-  const core::CoreState& g = core::G();
-  if (record != R().DrawTopRecord || Cell(g.StrucTypes, record) != "LOT") return;
+  const core::StructureModelState& g = core::StructureModel();
+  if (record != Drawing().DrawTopRecord || Cell(g.StrucTypes, record) != "LOT") return;
   const core::StrucRcd* lot = Rcd(record);
   if (!lot) return;
   const float LX = lot->Xcoord, LY = lot->Ycoord, LW = lot->XSize, LH = lot->YSize;

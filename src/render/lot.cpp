@@ -6,18 +6,22 @@
 #include <vector>
 
 #include "core/graveranges.h"
+#include "core/options_state.h"
+#include "core/recordchecks_state.h"
 #include "core/searchset.h"
-#include "core/state.h"
+#include "core/startup_state.h"
 #include "core/struccells.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
 #include "platform/surface.h"
 #include "platform/text.h"
 #include "render/cells.h"
 #include "render/dimensions.h"
+#include "render/drawing_state.h"
 #include "render/labels.h"
 #include "render/markers.h"
 #include "render/rotation.h"
 #include "render/shapes.h"
-#include "render/state.h"
 
 namespace render {
 namespace {
@@ -26,12 +30,12 @@ constexpr unsigned kWhite = 0xFFFFFF, kBlack = 0, kGrey = 0x808080, kRed = 0x000
 constexpr int32_t kMaxServedGrave = 30;  // bit 31 of SearchBits is its sign
 constexpr int kBurialSlots = 9;
 
-bool Campground() { return core::G().SiteKind == "CAMPGROUND"; }
+bool Campground() { return core::Options().SiteKind == "CAMPGROUND"; }
 bool StartsWithY(const std::string& s) { return !s.empty() && (s[0] == 'Y' || s[0] == 'y'); }
 
 const std::string& GrvCell(int32_t row, int32_t col) {
   static const std::string none;
-  const core::TableGrid* g = core::G().GrvGrid;
+  const core::TableGrid* g = core::Tables().GrvGrid;
   if (!g || row <= 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return none;
   return g->TextMatrix(row, col);
 }
@@ -55,22 +59,24 @@ LotRowsCache& Cache() {
 
 std::vector<ListedRow> ListLotRows(int32_t lot) {
   std::vector<ListedRow> out;
-  core::CoreState& g = core::G();
+  core::TablesState& tables = core::Tables();
+  core::StructureModelState& model = core::StructureModel();
+  core::RecordCheckState& checks = core::RecordChecks();
   const core::StrucRcd* rc = Rcd(lot);
-  if (!rc || !g.GrvGrid) return out;
-  const std::string keep = g.GraveList;
+  if (!rc || !tables.GrvGrid) return out;
+  const std::string keep = checks.GraveList;
   // The list is bounded by its node count, so a damaged link cannot loop.
   size_t steps = 0;
-  for (int32_t n = rc->FirstBurial; n > 0 && size_t(n) < g.BurialNodes.size() && steps < g.BurialNodes.size();
-       n = g.BurialNodes[n].NextNode, ++steps) {
+  for (int32_t n = rc->FirstBurial; n > 0 && size_t(n) < model.BurialNodes.size() && steps < model.BurialNodes.size();
+       n = model.BurialNodes[n].NextNode, ++steps) {
     ListedRow e;
-    e.row = g.BurialNodes[n].GraveRow;
-    e.typ = GrvCell(e.row, g.GrvCols.Typ);
-    core::ExpandGraveRange(GrvCell(e.row, g.GrvCols.Grave), lot);
-    e.graves = g.GraveList;
+    e.row = model.BurialNodes[n].GraveRow;
+    e.typ = GrvCell(e.row, tables.GrvCols.Typ);
+    core::ExpandGraveRange(GrvCell(e.row, tables.GrvCols.Grave), lot);
+    e.graves = checks.GraveList;
     out.push_back(std::move(e));
   }
-  g.GraveList = keep;
+  checks.GraveList = keep;
   return out;
 }
 
@@ -98,19 +104,19 @@ void FitWidth(platform::Surface& t, std::string& text, double room, size_t minLe
 // tens of thousands of name lines far below that: they are neither fitted
 // nor measured, which is where the time of such a drawing went.
 bool Printable(const platform::Surface& t, float h) {
-  const double twipsPerPoint = core::G().TwipsPerPoint > 0 ? core::G().TwipsPerPoint : 20;
+  const double twipsPerPoint = core::StartUpValues().TwipsPerPoint > 0 ? core::StartUpValues().TwipsPerPoint : 20;
   return std::fabs(h * t.Height() / t.ScaleHeight() / twipsPerPoint) >= 2;
 }
 
 // The table of the drawing's result; nullptr when the drawing keeps none.
 GraveLineRows* LineRows() {
-  DrawResult* result = R().Result;
+  DrawResult* result = Drawing().Result;
   return result ? &result->MapGraveLineRows : nullptr;
 }
 
 void RecordLine(int32_t lot, int32_t grave, int line, int32_t row) {
   GraveLineRows* rows = LineRows();
-  if (!rows || lot != core::G().CurLot || grave < 0 || grave > kMaxServedGrave) return;
+  if (!rows || lot != core::StructureModel().CurLot || grave < 0 || grave > kMaxServedGrave) return;
   (*rows)[grave][line] = row;
 }
 
@@ -121,7 +127,7 @@ void DrawLot(int32_t lot, float x, float y) {
   const core::StrucRcd* rc = Rcd(lot);
   if (!t || !rc) return;
   core::LoadLotGraves(lot);
-  const core::LotGraveLayout& L = core::G().LotGraveGrid;
+  const core::LotGraveLayout& L = core::StructureModel().LotGraveGrid;
   const float cw = float(L.CellWidth), ch = float(L.CellHeight);
 
   // Both walks go in grave-number order: up each column from its bottom cell.
@@ -133,8 +139,8 @@ void DrawLot(int32_t lot, float x, float y) {
   walk([&](float cx, float cy, int32_t k) {
     if (DrawGraveCell(lot, cx, cy, k) == 0) place = true;
   });
-  if (!R().Request.DimensionMode) DrawLotLabel(lot, x, y);
-  const DetailLevel level = R().Request.Level;
+  if (!Drawing().Request.DimensionMode) DrawLotLabel(lot, x, y);
+  const DetailLevel level = Drawing().Request.Level;
   if (InGraveDetail(level)) {
     LotRowsCache& c = Cache();
     c.valid = false;
@@ -158,29 +164,30 @@ void DrawLot(int32_t lot, float x, float y) {
   DrawLotMarks(lot, x, y);
   // Drawn alone, the lot stands at the origin with its block's markers
   // around it in their places.
-  if (lot == R().DrawTopRecord) DrawBlockMarkers(rc->OwnNo, -rc->Xcoord, -rc->Ycoord);
+  if (lot == Drawing().DrawTopRecord) DrawBlockMarkers(rc->OwnNo, -rc->Xcoord, -rc->Ycoord);
 }
 
 int DrawGraveCell(int32_t lot, float x, float y, int32_t k) {
   platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(lot);
-  const core::CoreState& g = core::G();
+  const core::OptionsState& options = core::Options();
+  const core::StructureModelState& model = core::StructureModel();
   if (!t || !rc || k < 1 || k > core::kLotGraveSlots) return 0;
-  if (g.LotGraves[k] == "*") return 0;
-  const DrawRequest& r = R().Request;
+  if (model.LotGraves[k] == "*") return 0;
+  const DrawRequest& r = Drawing().Request;
   const unsigned fillColor = t->FillColor();
   const int fillStyle = t->FillStyle();
   t->SetDrawWidth(1);
   t->SetFillStyle(1);
   if (r.ShowSelection && k <= kMaxServedGrave && (rc->SearchBits >> k) & 1) {
-    t->SetFillColor(r.PrintColors || r.WebMapMode ? g.SelectPrintColor : g.SelectColor);
+    t->SetFillColor(r.PrintColors || r.WebMapMode ? options.SelectPrintColor : options.SelectColor);
     t->SetFillStyle(0);
   }
   if (r.LotCloseUpMode) {
-    t->SetFillColor(lot == g.CurLot ? kWhite : g.SelectPrintColor);
+    t->SetFillColor(lot == model.CurLot ? kWhite : options.SelectPrintColor);
     t->SetFillStyle(0);
   }
-  DrawRotatedBox(x, y, x + float(g.LotGraveGrid.CellWidth), y + float(g.LotGraveGrid.CellHeight));
+  DrawRotatedBox(x, y, x + float(model.LotGraveGrid.CellWidth), y + float(model.LotGraveGrid.CellHeight));
   t->SetFillStyle(fillStyle);
   t->SetFillColor(fillColor);
   return 1;
@@ -189,12 +196,13 @@ int DrawGraveCell(int32_t lot, float x, float y, int32_t k) {
 void DrawLotLabel(int32_t lot, float x, float y) {
   platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(lot);
-  const core::CoreState& g = core::G();
-  const DrawRequest& r = R().Request;
+  const core::OptionsState& options = core::Options();
+  const core::StructureModelState& model = core::StructureModel();
+  const DrawRequest& r = Drawing().Request;
   if (!t || !rc || r.PrintingBlankLot || Campground()) return;
   const float w = rc->XSize, h = rc->YSize;
-  const bool ringed = r.ShowCurrent && lot == g.CurLot && !r.LotCloseUpMode;
-  if (!ringed && !Printable(*t, std::min(h, g.MaxLotIdHeight))) return;  // fitting only shrinks it
+  const bool ringed = r.ShowCurrent && lot == model.CurLot && !r.LotCloseUpMode;
+  if (!ringed && !Printable(*t, std::min(h, options.MaxLotIdHeight))) return;  // fitting only shrinks it
   SavePen(*t);
   if (r.Level == DetailLevel::Names) {
     t->SetFontBold(false);
@@ -203,11 +211,11 @@ void DrawLotLabel(int32_t lot, float x, float y) {
     t->SetForeColor(kBlack);
     t->SetFontBold(true);
   }
-  FitTextHeight(std::min(h, g.MaxLotIdHeight), w, "6666");
-  const std::string text = core::GetLotNumber(size_t(lot) < g.StrucIds.size() ? g.StrucIds[lot] : "");
+  FitTextHeight(std::min(h, options.MaxLotIdHeight), w, "6666");
+  const std::string text = core::GetLotNumber(size_t(lot) < model.StrucIds.size() ? model.StrucIds[lot] : "");
   if (ringed) {
-    if (!r.PrintColors) t->SetForeColor(g.CurLotColor);
-    else t->SetForeColor(InGraveDetail(r.Level) ? g.CurLotPrintColor : kBlack);
+    if (!r.PrintColors) t->SetForeColor(options.CurLotColor);
+    else t->SetForeColor(InGraveDetail(r.Level) ? options.CurLotPrintColor : kBlack);
     DrawHighlightEllipse(x + w / 2, y + h / 2, (w + float(t->TextWidth(text))) / 4,
                          (h + float(t->TextHeight(text))) / 4);
   }
@@ -218,20 +226,22 @@ void DrawLotLabel(int32_t lot, float x, float y) {
 void DrawGraveNames(int32_t lot, float x, float y, int32_t k) {
   platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(lot);
-  core::CoreState& g = core::G();
-  const DrawRequest& r = R().Request;
+  core::TablesState& tables = core::Tables();
+  core::OptionsState& options = core::Options();
+  core::StructureModelState& model = core::StructureModel();
+  const DrawRequest& r = Drawing().Request;
   if (!t || !rc || k < 1 || k > core::kLotGraveSlots) return;
-  const std::string id = g.LotGraves[k];
+  const std::string id = model.LotGraves[k];
   if (id == "*") return;
-  const core::LotGraveLayout& grid = g.LotGraveGrid;
-  const float C = float(grid.CellWidth), Rh = float(grid.CellHeight), L = float(g.GraveNameLineHeight);
+  const core::LotGraveLayout& grid = model.LotGraveGrid;
+  const float C = float(grid.CellWidth), Rh = float(grid.CellHeight), L = float(model.GraveNameLineHeight);
   const bool camp = Campground();
-  const std::string lotId = size_t(lot) < g.StrucIds.size() ? g.StrucIds[lot] : "";
+  const std::string lotId = size_t(lot) < model.StrucIds.size() ? model.StrucIds[lot] : "";
   const bool oneGrave = grid.Cols * grid.Rows < 2;
 
   if (r.Level == DetailLevel::GraveIds) {
     const std::string text = camp ? lotId : id;
-    const float height = camp ? 3 * g.MaxNameHeight : std::min(2 * g.MaxNameHeight, Rh / 2);
+    const float height = camp ? 3 * options.MaxNameHeight : std::min(2 * options.MaxNameHeight, Rh / 2);
     if (!(height > 0)) return;  // a cell without height has no room for its id
     if (!r.DimensionMode && (oneGrave || !Printable(*t, height))) return;
     t->SetFontBold(true);
@@ -247,14 +257,14 @@ void DrawGraveNames(int32_t lot, float x, float y, int32_t k) {
   }
 
   // "nam": the owner on the bottom line, the latest burials above it.
-  const bool current = lot == g.CurLot;
+  const bool current = lot == model.CurLot;
   if (GraveLineRows* rows = LineRows(); rows && current && k <= kMaxServedGrave)
     for (int line = 0; line <= 4; ++line) (*rows)[k][line] = 0;
-  if (!(L > 0) || !g.GrvGrid) return;  // cells too low for a name line
+  if (!(L > 0) || !tables.GrvGrid) return;  // cells too low for a name line
   int32_t owner = 0;
   std::vector<int32_t> chosen;  // chosen[0] is slot 1, the lowest burial line
   for (const ListedRow& e : LotRows(lot)) {
-    if (!camp && g.MapNameTypes.find(e.typ) == std::string::npos) continue;
+    if (!camp && options.MapNameTypes.find(e.typ) == std::string::npos) continue;
     if (!InRange(e.graves, id)) continue;
     if (e.typ == "O") {
       if (camp) {
@@ -274,7 +284,7 @@ void DrawGraveNames(int32_t lot, float x, float y, int32_t k) {
   // Every name of the grave in the weight GraveNameBold asks for: the first
   // burial line of a lot would otherwise take whatever weight the lot label
   // or the lot drawn before left on the target.
-  t->SetFontBold(StartsWithY(g.GraveNameBold));
+  t->SetFontBold(StartsWithY(options.GraveNameBold));
   for (int p = 1; p <= std::min<int>(int(chosen.size()), 3); ++p) {
     const float yp = y + Rh - (p + 1) * L;
     if (r.LotCloseUpMode) HiliteGraveLine(lot, x, yp, chosen[p - 1], C);
@@ -284,7 +294,7 @@ void DrawGraveNames(int32_t lot, float x, float y, int32_t k) {
   std::string text = grid.Cols * grid.Rows == 1 ? std::string() : " " + id;
   if (owner) {
     RecordLine(lot, k, 0, owner);
-    text += "  Own: " + core::GetBurialLabel(*g.GrvGrid, owner);
+    text += "  Own: " + core::GetBurialLabel(*tables.GrvGrid, owner);
   }
   if (!camp) {
     if (r.LotCloseUpMode) HiliteGraveLine(lot, x, y + Rh - L, owner ? owner : -99, C);
@@ -307,17 +317,19 @@ void DrawGraveNames(int32_t lot, float x, float y, int32_t k) {
 
 void DrawBurialLine(float x, float y, int32_t row) {
   platform::Surface* t = DrawTarget();
-  const core::CoreState& g = core::G();
-  if (!t || !g.GrvGrid) return;
-  const float C = float(g.LotGraveGrid.CellWidth), L = float(g.GraveNameLineHeight);
-  const auto& c = g.GrvCols;
-  const bool year = StartsWithY(g.IncludeYearInLot);
+  const core::TablesState& tables = core::Tables();
+  const core::OptionsState& options = core::Options();
+  const core::StructureModelState& model = core::StructureModel();
+  if (!t || !tables.GrvGrid) return;
+  const float C = float(model.LotGraveGrid.CellWidth), L = float(model.GraveNameLineHeight);
+  const auto& c = tables.GrvCols;
+  const bool year = StartsWithY(options.IncludeYearInLot);
   const float height = C < 40 ? L / 2 : L;
   if (!Printable(*t, height)) {
     t->SetForeColor(kBlack);
     return;
   }
-  std::string text = " " + core::GetBurialLabel(*g.GrvGrid, row);
+  std::string text = " " + core::GetBurialLabel(*tables.GrvGrid, row);
   SetTextHeight(height);
   double room = C;
   if (!year) {
@@ -333,7 +345,7 @@ void DrawBurialLine(float x, float y, int32_t row) {
     if (text.empty() || platform::Trim(GrvCell(row, c.First)).empty()) text += "*";
     else text.back() = '*';
   }
-  if (!R().Request.PrintColors) {
+  if (!Drawing().Request.PrintColors) {
     const std::string& burialId = GrvCell(row, c.BurialId);
     // Only the count matters here. BurialPicSet is the set of the record
     // being edited, which a drawing between preparing the edit and applying
@@ -343,7 +355,7 @@ void DrawBurialLine(float x, float y, int32_t row) {
   }
   DrawRotatedText(x, y + L - std::min(float(t->TextHeight(text)), L), text, "");
   if (year) {
-    const std::string y4 = core::GetBurialYear(*g.GrvGrid, row);
+    const std::string y4 = core::GetBurialYear(*tables.GrvGrid, row);
     SetTextHeight(height);
     const float left = x + C - std::min(float(t->TextWidth("9999 ")), C);
     if (!y4.empty()) DrawRotatedText(left, y + L - std::min(float(t->TextHeight(y4)), L), y4, "");
@@ -354,30 +366,32 @@ void DrawBurialLine(float x, float y, int32_t row) {
 
 void DrawSiteHolder(float x, float y, int32_t row, float width) {
   platform::Surface* t = DrawTarget();
-  const core::CoreState& g = core::G();
+  const core::TablesState& tables = core::Tables();
+  const core::OptionsState& options = core::Options();
   if (!t) return;
-  const auto& c = g.GrvCols;
-  if (!Printable(*t, g.MaxNameHeight)) return;
+  const auto& c = tables.GrvCols;
+  if (!Printable(*t, options.MaxNameHeight)) return;
   auto line = [&](std::string text, float top) {
-    SetTextHeight(g.MaxNameHeight);
+    SetTextHeight(options.MaxNameHeight);
     FitWidth(*t, text, width, 5);
     DrawRotatedText(x, top, text, "");
   };
   line(GrvCell(row, c.Last).substr(0, 10), y);
   if (GrvCell(row, c.GrvOid).empty() || row <= 0) return;
-  line(GrvCell(row, c.City).substr(0, 9), y + g.MaxNameHeight);
-  line(GrvCell(row, c.State), y + 2 * g.MaxNameHeight);
+  line(GrvCell(row, c.City).substr(0, 9), y + options.MaxNameHeight);
+  line(GrvCell(row, c.State), y + 2 * options.MaxNameHeight);
 }
 
 void HiliteGraveLine(int32_t lot, float x, float y, int32_t row, float width) {
   platform::Surface* t = DrawTarget();
-  const core::CoreState& g = core::G();
-  if (!t || row != R().Request.MapHiliteRecord || lot != g.CurLot) return;
+  const core::OptionsState& options = core::Options();
+  const core::StructureModelState& model = core::StructureModel();
+  if (!t || row != Drawing().Request.MapHiliteRecord || lot != model.CurLot) return;
   const unsigned fillColor = t->FillColor();
   const int fillStyle = t->FillStyle();
-  t->SetFillColor(g.SelectColor);
+  t->SetFillColor(options.SelectColor);
   t->SetFillStyle(0);
-  DrawRotatedBox(x, y, x + width, y + float(g.GraveNameLineHeight));
+  DrawRotatedBox(x, y, x + width, y + float(model.GraveNameLineHeight));
   t->SetFillStyle(fillStyle);
   t->SetFillColor(fillColor);
 }

@@ -6,13 +6,15 @@
 
 #include "core/markerpics.h"
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/options_state.h"
+#include "core/startup_state.h"
 #include "core/struccells.h"
+#include "core/strucmodel_state.h"
 #include "platform/files.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "render/drawing_state.h"
 #include "render/rotation.h"
-#include "render/state.h"
 
 namespace render {
 namespace {
@@ -22,10 +24,10 @@ constexpr unsigned kBlack = 0x000000, kRed = 0x0000FF, kBlue = 0xFF0000;
 constexpr int kSolidFill = 0;
 constexpr double kSearchRadius = 12;  // map units
 
-bool IsRow(int32_t row) { return row > 0 && static_cast<size_t>(row) < core::G().StrucRcds.size(); }
+bool IsRow(int32_t row) { return row > 0 && static_cast<size_t>(row) < core::StructureModel().StrucRcds.size(); }
 const std::string& IdOf(int32_t row) {
   static const std::string none;
-  const auto& ids = core::G().StrucIds;
+  const auto& ids = core::StructureModel().StrucIds;
   return row > 0 && static_cast<size_t>(row) < ids.size() ? ids[size_t(row)] : none;
 }
 
@@ -93,14 +95,14 @@ std::optional<std::vector<std::string>> ReadFromDisk(const std::string& path) {
 
 }  // namespace
 
-DrawingFileScope::DrawingFileScope() { ++R().DrawingFileCache.Depth; }
+DrawingFileScope::DrawingFileScope() { ++Drawing().DrawingFileCache.Depth; }
 
 DrawingFileScope::~DrawingFileScope() {
-  DrawingFiles& c = R().DrawingFileCache;
+  DrawingFiles& c = Drawing().DrawingFileCache;
   if (--c.Depth <= 0) c = DrawingFiles();
 }
 
-void SetMarkerFileName(const std::string& blockId) { R().MarkerFileName = core::MarkerIndexFile(blockId); }
+void SetMarkerFileName(const std::string& blockId) { Drawing().MarkerFileName = core::MarkerIndexFile(blockId); }
 
 bool ReadMarkerLines(const std::string& blockId, std::vector<std::string>& lines) {
   lines.clear();
@@ -108,8 +110,8 @@ bool ReadMarkerLines(const std::string& blockId, std::vector<std::string>& lines
   // The id becomes part of a file name: one that could leave the work
   // folder names no marker file.
   if (!pf::IsSafeName("mrk-" + blockId + ".TXT")) return false;
-  const std::string& path = R().MarkerFileName;
-  DrawingFiles& cache = R().DrawingFileCache;
+  const std::string& path = Drawing().MarkerFileName;
+  DrawingFiles& cache = Drawing().DrawingFileCache;
   if (cache.Depth <= 0) {
     std::optional<std::vector<std::string>> read = ReadFromDisk(path);
     if (!read) return false;
@@ -124,13 +126,13 @@ bool ReadMarkerLines(const std::string& blockId, std::vector<std::string>& lines
 }
 
 void DrawBlockMarkers(int32_t block, float x, float y) {
-  const DrawRequest& r = R().Request;
+  const DrawRequest& r = Drawing().Request;
   if (r.WebMapMode) return;
   platform::Surface* t = r.Surface;
   if (!t || !IsRow(block)) return;
   std::vector<std::string> lines;
   if (!ReadMarkerLines(IdOf(block), lines)) return;
-  const bool devMode = core::G().DevMode != 0;
+  const bool devMode = core::StartUpValues().DevMode != 0;
   for (const std::string& line : lines) {
     const std::vector<std::string> f = Fields(line);
     const std::string &kind = f[0], &picname = f[1], &refpic = f[4];
@@ -165,8 +167,8 @@ void DrawMarkerPicRing(const std::string& picname, float x, float y) {
 }
 
 int32_t FindNearestMarker(float x, float y, HitResult& hit) {
-  RenderState& r = R();
-  const core::CoreState& g = core::G();
+  DrawingState& r = Drawing();
+  const core::StructureModelState& g = core::StructureModel();
   const int32_t blk = g.CurBlk;
   const std::string blockId = IdOf(blk);
   std::vector<std::string> lines;
@@ -210,9 +212,9 @@ int32_t FindNearestMarker(float x, float y, HitResult& hit) {
 }
 
 int CollectDrawingPicSet(const std::string& key, std::vector<std::string>& collection) {
-  DrawingFiles& cache = R().DrawingFileCache;
+  DrawingFiles& cache = Drawing().DrawingFileCache;
   if (cache.Depth <= 0) return core::CollectPicSet(key, collection);
-  if (!cache.PicDirNames) cache.PicDirNames = core::ListPicDir(core::G().PicDir);
+  if (!cache.PicDirNames) cache.PicDirNames = core::ListPicDir(core::Options().PicDir);
   return core::CollectPicSet(key, collection, *cache.PicDirNames);
 }
 

@@ -53,7 +53,7 @@ void DrawMarkerPicRing(const std::string& picname, float x, float y);
 // the SelMrk results of hit set; -99 when none lies within 12 map units or
 // the block has no marker file (the results are then left as they were). Of
 // markers at the same distance the first in the file wins. The block's turn
-// is left in R() as GetRotation leaves it.
+// is left in Drawing() as GetRotation leaves it.
 int32_t FindNearestMarker(float x, float y, HitResult& hit);
 
 // CollectPicSet (core/markerpics.h) for the drawing: inside a

@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/options_state.h"
+#include "core/startup_state.h"
+#include "core/strucmodel_state.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -16,11 +18,11 @@
 #include "platform/text.h"
 #include "render/cells.h"
 #include "render/dimensions.h"
+#include "render/drawing_state.h"
 #include "render/drawmap.h"
 #include "render/labels.h"
 #include "render/rotation.h"
 #include "render/shapes.h"
-#include "render/state.h"
 
 namespace render {
 namespace {
@@ -38,11 +40,11 @@ void DrawPictureNotice(float x, float y, float w, float h, const std::string& no
 }  // namespace
 
 std::string PictureRecordFile(int32_t record) {
-  const std::string name = "wchpik" + platform::UpperCase(Cell(core::G().StrucIds, record)) + ".jpg";
+  const std::string name = "wchpik" + platform::UpperCase(Cell(core::StructureModel().StrucIds, record)) + ".jpg";
   // The id becomes part of a file name: one that could leave the work folder
   // names no picture.
   if (!platform::files::IsSafeName(name)) return {};
-  return platform::files::Resolve(core::G().WorkDir + "/" + name);
+  return platform::files::Resolve(core::StartUpValues().WorkDir + "/" + name);
 }
 
 void DrawHeaderRecord(int32_t record, float x, float y) {
@@ -53,7 +55,7 @@ void DrawHeaderRecord(int32_t record, float x, float y) {
   if (!m || rc->FirstMbr == record) return;
   const float band = rc->YSize - m->YSize;
   SavePen(*t);
-  const std::string& text = R().Request.MapHeaderText;
+  const std::string& text = Drawing().Request.MapHeaderText;
   FitTextHeight(band, rc->XSize, text);
   if (!text.empty() && band > 0) {
     const float left = x + (rc->XSize - float(t->TextWidth(text))) / 2;
@@ -71,8 +73,8 @@ void DrawNameRecord(int32_t record, float x, float y) {
   platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   if (!t || !rc) return;
-  DrawRequest& r = R().Request;
-  const core::CoreState& g = core::G();
+  DrawRequest& r = Drawing().Request;
+  const core::OptionsState& g = core::Options();
   if (r.WebMapMode) r.MapHeaderText = platform::UpperCase(g.CemeteryName) + " " + g.SiteKind;
   if (!r.WebMapMode && !r.MapEditActive && !r.MapPreviewActive && !r.LotCloseUpMode) return;
   SavePen(*t);
@@ -89,18 +91,18 @@ void DrawPictureRecord(int32_t record, float x, float y) {
   platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   if (!t || !rc) return;
-  const core::CoreState& g = core::G();
+  const core::StructureModelState& g = core::StructureModel();
   const std::string& type = Cell(g.StrucTypes, record);
   const std::string& attr = Cell(g.StrucAttrs, record);
   const std::string upper = platform::UpperCase(attr);
   const float w = rc->XSize, h = rc->YSize;
   SplitAttrItems(upper);
-  const std::vector<std::string> items = R().AttrItems;
+  const std::vector<std::string> items = Drawing().AttrItems;
   int mode = t->DrawMode();
   for (const std::string& item : items) {
     if (item.empty()) continue;
     SplitAttrFields(item);
-    const std::vector<std::string>& f = R().AttrFields;
+    const std::vector<std::string>& f = Drawing().AttrFields;
     switch (item[0]) {
       case 'B':
         break;
@@ -114,7 +116,7 @@ void DrawPictureRecord(int32_t record, float x, float y) {
     }
   }
   // Pictures are never turned.
-  if (R().RotationAngle != 0) {
+  if (Drawing().RotationAngle != 0) {
     DrawPictureNotice(x, y, w, h, "NO PICTURE ROTATION");
     return;
   }
@@ -160,11 +162,11 @@ void DrawMarkRecord(int32_t record, float x, float y) {
   platform::Surface* t = DrawTarget();
   if (!t || !Rcd(record)) return;
   SavePen(*t);
-  SplitAttrItems(platform::UpperCase(Cell(core::G().StrucAttrs, record)));
+  SplitAttrItems(platform::UpperCase(Cell(core::StructureModel().StrucAttrs, record)));
   bool square = false;
-  if (!R().AttrItems.empty()) {
-    SplitAttrFields(R().AttrItems[0]);
-    square = !R().AttrFields.empty() && R().AttrFields[0] == "S";
+  if (!Drawing().AttrItems.empty()) {
+    SplitAttrFields(Drawing().AttrItems[0]);
+    square = !Drawing().AttrFields.empty() && Drawing().AttrFields[0] == "S";
   }
   if (square) {
     t->SetDrawWidth(3);

@@ -7,7 +7,7 @@
 // window keeps.
 //
 // While a drawing runs its request is held by a RequestScope: the renderers
-// read it from render::R() and nothing is left there when the scope ends.
+// read it from render::Drawing() and nothing is left there when the scope ends.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -17,7 +17,7 @@ namespace platform { class Surface; }
 
 namespace render {
 
-struct RenderState;
+struct DrawingState;
 
 // How much of the map a drawing shows, with the text each level is given as.
 enum class DetailLevel {
@@ -128,7 +128,7 @@ class RequestScope {
   RequestScope& operator=(const RequestScope&) = delete;
 
  private:
-  std::unique_ptr<RenderState> outer_;  // the drawing state this scope replaced
+  std::unique_ptr<DrawingState> outer_;  // the drawing state this scope replaced
 };
 
 }  // namespace render

@@ -6,7 +6,7 @@
 
 #include "core/geometry.h"
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/startup_state.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/text.h"
@@ -28,7 +28,7 @@ int ArcDegrees(int v) {
 }  // namespace
 
 void RotatePoint(float x, float y, double angle, MapPoint& out) {
-  const MapPoint c = R().RotationCenter;
+  const MapPoint c = Drawing().RotationCenter;
   core::RotatePointAbout(x, y, angle, c.x, c.y, out.x, out.y);
 }
 
@@ -39,14 +39,14 @@ MapPoint RotatePoint(float x, float y, double angle) {
 }
 
 void PushRotation(double angle, float cx, float cy) {
-  RenderState& r = R();
+  DrawingState& r = Drawing();
   r.RotationSave.push_back({r.RotationAngle, r.RotationCenter});
   r.RotationAngle = angle;
   r.RotationCenter = {cx, cy};
 }
 
 void PopRotation() {
-  RenderState& r = R();
+  DrawingState& r = Drawing();
   if (r.RotationSave.empty()) {
     // More pops than pushes: back to the unturned state the program starts in.
     r.RotationAngle = 0;
@@ -62,7 +62,7 @@ void SetTextHeight(float h) {
   ReleaseRotatedFont();
   platform::Surface* t = DrawTarget();
   if (!t) return;
-  const double twipsPerPoint = core::G().TwipsPerPoint > 0 ? core::G().TwipsPerPoint : 20;
+  const double twipsPerPoint = core::StartUpValues().TwipsPerPoint > 0 ? core::StartUpValues().TwipsPerPoint : 20;
   CreateRotatedFont(float(h * t->Height() / t->ScaleHeight() / twipsPerPoint));
 }
 
@@ -74,7 +74,7 @@ int CreateRotatedFont(float size) {
   }
   platform::Surface* t = DrawTarget();
   if (!t) return 0;
-  RenderState& r = R();
+  DrawingState& r = Drawing();
   // A scale whose height runs upward gives a negative size: the same text.
   const double points = std::fabs(size);
   t->SetFontSize(points);
@@ -89,7 +89,7 @@ int CreateRotatedFont(float size) {
 }
 
 void ReleaseRotatedFont() {
-  RenderState& r = R();
+  DrawingState& r = Drawing();
   if (!r.RotatedFontMade) return;
   r.RotatedFontMade = false;
   if (platform::Surface* t = DrawTarget()) {
@@ -101,7 +101,7 @@ void ReleaseRotatedFont() {
 void DrawRotatedText(float x, float y, const std::string& text, const std::string& mode) {
   platform::Surface* t = DrawTarget();
   if (!t) return;
-  if (!R().RotatedFontMade) CreateRotatedFont(float(t->FontSize()));
+  if (!Drawing().RotatedFontMade) CreateRotatedFont(float(t->FontSize()));
   if (platform::EqualsNoCase(mode, "CTR")) {
     x -= float(t->TextWidth(text) / 2);
     y -= float(t->TextHeight(text) / 2);
@@ -109,7 +109,7 @@ void DrawRotatedText(float x, float y, const std::string& text, const std::strin
   if (t->FontSize() >= 2) {
     // The font's own angle turns the text about its corner, so a centred text
     // stays centred on the turned point.
-    const MapPoint p = RotatePoint(x, y, R().RotationAngle);
+    const MapPoint p = RotatePoint(x, y, Drawing().RotationAngle);
     t->SetCurrentX(p.x);
     t->SetCurrentY(p.y);
     t->Print(text);
@@ -120,7 +120,7 @@ void DrawRotatedText(float x, float y, const std::string& text, const std::strin
 void DrawRotatedCircle(float cx, float cy, float r) {
   platform::Surface* t = DrawTarget();
   if (!t) return;
-  const MapPoint c = RotatePoint(cx, cy, R().RotationAngle);
+  const MapPoint c = RotatePoint(cx, cy, Drawing().RotationAngle);
   t->Circle(c.x, c.y, r);
 }
 
@@ -131,7 +131,7 @@ void DrawRotatedArc(float cx, float cy, float rx, float ry, float aspect, int st
   const bool full = s == 0 && e == 360;
   rx = std::max(0.0f, rx);
   ry = std::max(0.0f, ry);
-  const double angle = R().RotationAngle;
+  const double angle = Drawing().RotationAngle;
   if (angle == 0) {
     const double radius = std::max(rx, ry);
     if (full) t->Circle(cx, cy, radius, aspect);
@@ -151,7 +151,7 @@ void DrawRotatedArc(float cx, float cy, float rx, float ry, float aspect, int st
 void DrawRotatedLine(float x1, float y1, float x2, float y2) {
   platform::Surface* t = DrawTarget();
   if (!t) return;
-  const double angle = R().RotationAngle;
+  const double angle = Drawing().RotationAngle;
   const MapPoint a = RotatePoint(x1, y1, angle), b = RotatePoint(x2, y2, angle);
   t->Line(a.x, a.y, b.x, b.y);
 }
@@ -159,7 +159,7 @@ void DrawRotatedLine(float x1, float y1, float x2, float y2) {
 void DrawRotatedBox(float x1, float y1, float x2, float y2) {
   platform::Surface* t = DrawTarget();
   if (!t) return;
-  const double angle = R().RotationAngle;
+  const double angle = Drawing().RotationAngle;
   if (angle == 0) {
     const int style = t->DrawStyle();
     t->SetDrawStyle(6);  // a wide outline stays inside the box

@@ -2,13 +2,13 @@
 // Turned drawing. Blocks of a map may be turned by any angle; everything
 // drawn inside one goes through these primitives, which turn points, lines,
 // boxes, circles, arcs and texts about the one program-wide centre
-// (RenderState::RotationCenter) by RotationAngle before they reach the
+// (DrawingState::RotationCenter) by RotationAngle before they reach the
 // surface of the drawing in progress (DrawTarget(), render/state.h), with its
 // current pen and scale; outside a drawing they draw nothing. Angles are
 // degrees, counter-clockwise as seen on the map (whose y axis points down).
 #include <string>
 
-#include "render/state.h"
+#include "render/drawing_state.h"
 
 namespace render {
 

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "core/numbers.h"
-#include "core/state.h"
+#include "core/strucmodel_state.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/text.h"
 #include "render/cells.h"
+#include "render/drawing_state.h"
 #include "render/labels.h"
 #include "render/rotation.h"
-#include "render/state.h"
 
 namespace render {
 namespace {
@@ -37,10 +37,10 @@ std::string Field(const std::vector<std::string>& f, size_t i) { return i < f.si
 }  // namespace
 
 void SplitAttrItems(const std::string& text) {
-  R().AttrItems = text.empty() ? std::vector<std::string>{} : Split(text, '/');
+  Drawing().AttrItems = text.empty() ? std::vector<std::string>{} : Split(text, '/');
 }
 
-void SplitAttrFields(const std::string& text) { R().AttrFields = Split(text, '.'); }
+void SplitAttrFields(const std::string& text) { Drawing().AttrFields = Split(text, '.'); }
 
 unsigned ParseMapColor(const std::string& text) {
   const std::string t = platform::UpperCase(platform::Trim(text));
@@ -64,11 +64,11 @@ void SavePen(platform::Surface& t) {
   p.DrawWidth = t.DrawWidth();
   p.DrawStyle = t.DrawStyle();
   p.DrawMode = t.DrawMode();
-  R().PenSave.push_back(std::move(p));
+  Drawing().PenSave.push_back(std::move(p));
 }
 
 void RestorePen(platform::Surface& t) {
-  RenderState& r = R();
+  DrawingState& r = Drawing();
   if (!r.PenSave.empty()) {
     r.PenRestored = std::move(r.PenSave.back());
     r.PenSave.pop_back();
@@ -87,7 +87,7 @@ void RestorePen(platform::Surface& t) {
 void DrawShapeRecord(int32_t record, float x, float y) { DrawShape(record, x, y); }
 
 void DrawTextRecord(int32_t record, float x, float y) {
-  auto& attrs = core::G().StrucAttrs;
+  auto& attrs = core::StructureModel().StrucAttrs;
   if (record > 0 && size_t(record) < attrs.size() &&
       platform::UpperCase(attrs[record].substr(0, 2)) != "T.")
     attrs[record] = "T." + attrs[record];
@@ -112,8 +112,8 @@ void DrawShape(int32_t record, float x, float y) {
   platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   if (!t || !rc) return;
-  const std::string& type = Cell(core::G().StrucTypes, record);
-  const std::string& attr = Cell(core::G().StrucAttrs, record);
+  const std::string& type = Cell(core::StructureModel().StrucTypes, record);
+  const std::string& attr = Cell(core::StructureModel().StrucAttrs, record);
   const float W = rc->XSize, H = rc->YSize;
   SavePen(*t);
 
@@ -122,9 +122,9 @@ void DrawShape(int32_t record, float x, float y) {
   ReplaceAll(hidden, "\\/", std::string(1, kEscSlash));
   ReplaceAll(hidden, "\\.", std::string(1, kEscPoint));
   SplitAttrItems(hidden);
-  const std::vector<std::string> items = R().AttrItems;
+  const std::vector<std::string> items = Drawing().AttrItems;
 
-  ShapeTextState& st = R().ShapeText;
+  ShapeTextState& st = Drawing().ShapeText;
   st = ShapeTextState{};
   if (type == "CIR") st.VAlign = "C";
   std::optional<std::string> pending;
@@ -137,7 +137,7 @@ void DrawShape(int32_t record, float x, float y) {
   for (const std::string& item : items) {
     if (item.empty()) continue;
     SplitAttrFields(item + ".");
-    const std::vector<std::string> raw = R().AttrFields;
+    const std::vector<std::string> raw = Drawing().AttrFields;
     std::vector<std::string> f = raw;
     for (auto& v : f) v = platform::UpperCase(v);
     switch (f[0].empty() ? '\0' : f[0][0]) {
@@ -214,7 +214,7 @@ void DrawShapeText(int32_t record, float x, float y, const std::string& rawText)
   platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(record);
   if (!t || !rc) return;
-  ShapeTextState& st = R().ShapeText;
+  ShapeTextState& st = Drawing().ShapeText;
   const std::string text = ResolveTextEscapes(rawText);
   const float W = rc->XSize, H = rc->YSize;
   const bool vert = st.Orientation == "VERT";

@@ -5,19 +5,22 @@
 #include <random>
 
 #include "core/burials.h"
-#include "core/state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
 #include "support/struc_fixture.h"
 
 namespace {
 
-using core::G;
+using core::StructureModel;
+using core::Tables;
 using struc_test::BurialRows;
 using Rows = std::vector<int32_t>;
 
 class BurialsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    G().reset();
+    core::ResetAllState();
     s.emplace();
     blk = s->Add("BLK", "1", s->map);
     lotA = s->AddLot("A01", blk, 0);
@@ -28,7 +31,7 @@ class BurialsTest : public ::testing::Test {
   void TearDown() override {
     grv.reset();
     s.reset();
-    G().reset();
+    core::ResetAllState();
   }
   core::TableGrid& Grv() { return grv->g; }
   std::optional<struc_test::StrucBuilder> s;
@@ -38,8 +41,8 @@ class BurialsTest : public ::testing::Test {
 
 TEST_F(BurialsTest, AnEmptyGraveTableGivesEmptyLists) {
   core::BuildBurialLists(Grv());
-  EXPECT_EQ(G().NodesUsed, 0);
-  EXPECT_EQ(G().StrucRcds[lotA].FirstBurial, 0);
+  EXPECT_EQ(StructureModel().NodesUsed, 0);
+  EXPECT_EQ(StructureModel().StrucRcds[lotA].FirstBurial, 0);
 }
 
 TEST_F(BurialsTest, BuildListsLiveRowsInRowOrderByTheShortIdRule) {
@@ -50,12 +53,12 @@ TEST_F(BurialsTest, BuildListsLiveRowsInRowOrderByTheShortIdRule) {
   const int32_t r5 = grv->Add("", "1");     // no lot at all
   const int32_t r6 = grv->Add("A01", "3");
   core::DeleteRow(Grv(), r3);               // freed rows are in no list
-  G().StrucRcds[lotB].FirstBurial = 99;     // stale heads are cleared
+  StructureModel().StrucRcds[lotB].FirstBurial = 99;  // stale heads are cleared
   core::BuildBurialLists(Grv());
   EXPECT_EQ(BurialRows(lotA), (Rows{r1, r6}));
   EXPECT_EQ(BurialRows(lotB), (Rows{r2}));
-  EXPECT_EQ(G().NodesUsed, 3);
-  EXPECT_EQ(G().FreeHead, 0);
+  EXPECT_EQ(StructureModel().NodesUsed, 3);
+  EXPECT_EQ(StructureModel().FreeHead, 0);
   EXPECT_EQ(core::LinkBurial(Grv(), r4), 0);
   // A row without a lot id does not land in the first lot of the map.
   EXPECT_EQ(core::LinkBurial(Grv(), r5), 0);
@@ -67,28 +70,28 @@ TEST_F(BurialsTest, LinkKeepsRowOrderAndUnlinkFreesTheNodeForReuse) {
   core::BuildBurialLists(Grv());
   for (int32_t r : {12, 9, 30}) {
     core::UnlinkBurial(Grv(), r);
-    Grv().TextMatrix(r, G().GrvCols.Lot) = "A01";
+    Grv().TextMatrix(r, Tables().GrvCols.Lot) = "A01";
   }
   for (int32_t r : {12, 9, 30}) EXPECT_EQ(core::LinkBurial(Grv(), r), lotA);
   EXPECT_EQ(BurialRows(lotA), (Rows{9, 12, 30}));
   EXPECT_EQ(BurialRows(lotB).size(), 27u);
-  const int32_t used = G().NodesUsed;  // the three freed nodes were taken again
+  const int32_t used = StructureModel().NodesUsed;  // the three freed nodes were taken again
   EXPECT_EQ(used, 30);
-  EXPECT_EQ(G().FreeHead, 0);
+  EXPECT_EQ(StructureModel().FreeHead, 0);
 
   // Linking a row that is in the list already keeps it there once.
   EXPECT_EQ(core::LinkBurial(Grv(), 12), lotA);
   EXPECT_EQ(BurialRows(lotA), (Rows{9, 12, 30}));
 
   // Delete the head and add a record: the deleted record's node comes back.
-  const int32_t headNode = G().StrucRcds[lotA].FirstBurial;
+  const int32_t headNode = StructureModel().StrucRcds[lotA].FirstBurial;
   core::UnlinkBurial(Grv(), 9);
-  EXPECT_EQ(G().FreeHead, headNode);
+  EXPECT_EQ(StructureModel().FreeHead, headNode);
   EXPECT_EQ(BurialRows(lotA), (Rows{12, 30}));
   const int32_t added = grv->Add("A01", "4");
   core::LinkBurial(Grv(), added);
-  EXPECT_EQ(G().NodesUsed, used);
-  EXPECT_EQ(G().FreeHead, 0);
+  EXPECT_EQ(StructureModel().NodesUsed, used);
+  EXPECT_EQ(StructureModel().FreeHead, 0);
   EXPECT_EQ(BurialRows(lotA), (Rows{12, 30, added}));
 
   // An unlink finds the list through the row's lot cell; a second unlink of
@@ -105,16 +108,16 @@ TEST_F(BurialsTest, LinkKeepsRowOrderAndUnlinkFreesTheNodeForReuse) {
 TEST_F(BurialsTest, WalksOverADamagedListEnd) {
   const int32_t a = grv->Add("A01", "1"), b = grv->Add("A01", "2");
   core::BuildBurialLists(Grv());
-  const int32_t head = G().StrucRcds[lotA].FirstBurial;
-  G().BurialNodes[size_t(G().BurialNodes[size_t(head)].NextNode)].NextNode = head;  // b leads back to a
+  const int32_t head = StructureModel().StrucRcds[lotA].FirstBurial;
+  StructureModel().BurialNodes[size_t(StructureModel().BurialNodes[size_t(head)].NextNode)].NextNode = head;  // b leads back to a
   const int32_t late = grv->Add("A01", "3"), stray = grv->Add("B1", "1");
-  Grv().TextMatrix(stray, G().GrvCols.Lot) = "A01";
+  Grv().TextMatrix(stray, Tables().GrvCols.Lot) = "A01";
   core::UnlinkBurial(Grv(), stray);
   EXPECT_EQ(core::LinkBurial(Grv(), late), lotA);
   EXPECT_EQ(BurialRows(lotA), (Rows{a, b, late}));  // the loop is cut where the new row goes
 
-  G().StrucRcds[lotB].FirstBurial = 1000;  // past the nodes
-  Grv().TextMatrix(stray, G().GrvCols.Lot) = "B1";
+  StructureModel().StrucRcds[lotB].FirstBurial = 1000;  // past the nodes
+  Grv().TextMatrix(stray, Tables().GrvCols.Lot) = "B1";
   core::UnlinkBurial(Grv(), stray);
   EXPECT_EQ(core::LinkBurial(Grv(), stray), lotB);
   EXPECT_EQ(BurialRows(lotB), (Rows{stray}));
@@ -138,11 +141,11 @@ TEST_F(BurialsTest, FindBurialIdIsTheScansFirstMatchThroughEdits) {
   core::BuildBurialLists(Grv());
   auto scan = [&](const std::string& id) {
     for (int32_t r = core::kFirstRecordRow; r < Grv().Rows(); ++r)
-      if (Grv().TextMatrix(r, G().GrvCols.BurialId) == id) return r;
+      if (Grv().TextMatrix(r, Tables().GrvCols.BurialId) == id) return r;
     return 0;
   };
   std::mt19937 rnd(7);
-  const int32_t idCol = G().GrvCols.BurialId;
+  const int32_t idCol = Tables().GrvCols.BurialId;
   for (int step = 0; step < 600; ++step) {
     const std::string id = ids[rnd() % 5];
     const int32_t row = core::kFirstRecordRow + int32_t(rnd() % uint32_t(Grv().Rows() - core::kFirstRecordRow));
@@ -157,7 +160,7 @@ TEST_F(BurialsTest, FindBurialIdIsTheScansFirstMatchThroughEdits) {
         ASSERT_EQ(core::FindBurialId(Grv(), "9-9"), 0);
     }
   }
-  EXPECT_TRUE(G().BurialIds.built);
+  EXPECT_TRUE(StructureModel().BurialIds.built);
 }
 
 }  // namespace

@@ -14,13 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "core/corewindows.h"
 #include "core/database.h"
+#include "core/database_state.h"
 #include "core/filehelpers.h"
 #include "core/markerpics.h"
+#include "core/options_state.h"
 #include "core/packfile.h"
-#include "core/state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
-#include "core/ui.h"
+#include "core/tables_state.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
@@ -37,7 +42,7 @@ namespace {
 const std::string kSampleCmf = PLOTWARD_SHARE_DIR "/sample.cmf";
 constexpr int kSampleGraves = 63;  // grave rows of sample/tables/grv.txt
 
-struct RecordingUi : core::CoreUi {
+struct RecordingUi : core::CoreWindows {
   std::vector<std::string>* calls;
   explicit RecordingUi(std::vector<std::string>* c) : calls(c) {}
   void ShowSavedNotice(const std::string& cem, const std::string& db) override {
@@ -57,20 +62,20 @@ class DatabaseTest : public ::testing::Test {
     fs::create_directories(work);
     fs::create_directories(root + "/db");
     ResetCore();
-    core::SetUi(std::make_unique<RecordingUi>(&ui));
+    core::SetWindows(std::make_unique<RecordingUi>(&ui));
   }
   void TearDown() override {
     core::CloseAllFiles();
-    core::SetUi(nullptr);
+    core::SetWindows(nullptr);
     test_support::RemoveFolder(root);
-    core::G().reset();
+    core::ResetAllState();
   }
 
   void ResetCore() {
-    core::G().reset();
-    core::G().WorkDir = work;
-    core::G().PicsRoot = root + "/data/PICS";
-    core::G().UpdateRoot = root + "/data/UPDATE";
+    core::ResetAllState();
+    core::StartUpValues().WorkDir = work;
+    core::StartUpValues().PicsRoot = root + "/data/PICS";
+    core::StartUpValues().UpdateRoot = root + "/data/UPDATE";
   }
   // A copy of the built sample under another name, in its own folder.
   std::string CopySample(const std::string& name) {
@@ -79,7 +84,7 @@ class DatabaseTest : public ::testing::Test {
     return path;
   }
   static void Open(const std::string& path) {
-    core::G().DataBasePath = path;
+    core::StartUpValues().DataBasePath = path;
     core::LoadDataBase(path);
     core::FormInitialize("");
   }
@@ -122,13 +127,13 @@ class DatabaseTest : public ::testing::Test {
   }
   // Changes the first grave's first name, as a record edit would.
   static void EditFirstGrave(const std::string& value) {
-    core::TableGrid& g = *core::G().GrvGrid;
+    core::TableGrid& g = *core::Tables().GrvGrid;
     const int32_t col = core::FindColumn(g, "First");
     g.TextMatrix(core::kFirstRecordRow, col) = value;
     core::MarkTableChanged(g);
   }
   static std::string FirstGrave() {
-    const core::TableGrid& g = *core::G().GrvGrid;
+    const core::TableGrid& g = *core::Tables().GrvGrid;
     return g.TextMatrix(core::kFirstRecordRow, core::FindColumnIfAny(g, "First"));
   }
 
@@ -140,16 +145,20 @@ TEST_F(DatabaseTest, TheSampleCemeteryOpensWithAllItsTables) {
   platform::ScriptedPromptsScope prompts;  // no prompt expected
   const std::string path = CopySample("hill");
   Open(path);
-  const core::CoreState& g = core::G();
+  const core::StartUpState& startUp = core::StartUpValues();
+  const core::DatabaseFileState& dbFile = core::DatabaseFile();
+  const core::TablesState& tables = core::Tables();
+  const core::OptionsState& options = core::Options();
+  const core::StructureModelState& model = core::StructureModel();
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(g.DbRevision, core::kPackRevision);
-  EXPECT_EQ(g.DataBaseName, "hill");
-  EXPECT_EQ(g.CemeteryName, "Sample Hill");
-  ASSERT_NE(g.GrvGrid, nullptr);
-  EXPECT_EQ(LiveRows(*g.GrvGrid), kSampleGraves);
-  ASSERT_NE(g.StrucGrid, nullptr);
-  EXPECT_EQ(g.StrucTypes.at(7), "MAP");
-  EXPECT_TRUE(pf::IsDirectory(g.PicsRoot + "/hill"));
+  EXPECT_EQ(dbFile.DbRevision, core::kPackRevision);
+  EXPECT_EQ(dbFile.DataBaseName, "hill");
+  EXPECT_EQ(options.CemeteryName, "Sample Hill");
+  ASSERT_NE(tables.GrvGrid, nullptr);
+  EXPECT_EQ(LiveRows(*tables.GrvGrid), kSampleGraves);
+  ASSERT_NE(tables.StrucGrid, nullptr);
+  EXPECT_EQ(model.StrucTypes.at(7), "MAP");
+  EXPECT_TRUE(pf::IsDirectory(startUp.PicsRoot + "/hill"));
   EXPECT_TRUE(ui.empty());
 }
 
@@ -161,8 +170,8 @@ TEST_F(DatabaseTest, ASavedChangeReachesTheFileAndOpensAgain) {
   core::WriteMarkerFile("D", {"STONE,,10,10,"});
   core::SaveIfChanged();
   EXPECT_EQ(ui, std::vector<std::string>{"beep"});
-  EXPECT_EQ(core::G().MarkerChgCount, 0);
-  EXPECT_FALSE(core::IsTableChanged(*core::G().GrvGrid));
+  EXPECT_EQ(core::DatabaseFile().MarkerChgCount, 0);
+  EXPECT_FALSE(core::IsTableChanged(*core::Tables().GrvGrid));
 
   ResetCore();
   Open(path);
@@ -179,9 +188,9 @@ TEST_F(DatabaseTest, AMarkerWriteAloneMakesTheSave) {
   core::SaveIfChanged();
   EXPECT_TRUE(ui.empty()) << "nothing changed";
   ASSERT_EQ(core::WriteMarkerFile("A", {"TREE,,1,2,"}), 0);
-  EXPECT_EQ(core::G().MarkerChgCount, 1);
+  EXPECT_EQ(core::DatabaseFile().MarkerChgCount, 1);
   EXPECT_NE(core::WriteMarkerFile("../x", {"TREE,,1,2,"}), 0);
-  EXPECT_EQ(core::G().MarkerChgCount, 1);
+  EXPECT_EQ(core::DatabaseFile().MarkerChgCount, 1);
   core::SaveIfChanged();
   EXPECT_NE(Bytes(path), before);
   EXPECT_EQ(ui, std::vector<std::string>{"beep"});
@@ -263,7 +272,7 @@ TEST_F(DatabaseTest, ASaveFailingAtAnyStepLeavesTheDatabaseFileByteIdentical) {
         << prompts->Transcript().back().text;
     EXPECT_EQ(Bytes(path), before);
     EXPECT_EQ(AllNames(root + "/db"), std::set<std::string>{"hill.cmf"});
-    EXPECT_TRUE(core::G().SavePending);
+    EXPECT_TRUE(core::DatabaseFile().SavePending);
 
     core::SaveIfChanged();
     EXPECT_NE(SavedTable(path, "GRV.TXT").find(std::string("Ottilie ") + c.reason), std::string::npos);
@@ -282,23 +291,23 @@ TEST_F(DatabaseTest, AnUpdateIsAppliedAgainUntilASaveCarriesIt) {
   ASSERT_TRUE(core::UnpackFile(path, src, "hill").ok());
   const std::string grv = Bytes(src + "/GRV.TXT");
   const std::string update = grv.substr(grv.find("\r\n") + 2);  // without the first grave
-  const std::string updates = core::G().UpdateRoot + "/hill";
+  const std::string updates = core::StartUpValues().UpdateRoot + "/hill";
   Put(updates + "/grv.txt", update);
   const std::string before = Bytes(path);
   const auto start = [&] {
     ResetCore();
-    core::G().DataBasePath = path;
+    core::StartUpValues().DataBasePath = path;
     core::LoadDataBase(path);
   };
 
   // The program ends while "Updates were made" waits for OK.
   start();
-  EXPECT_EQ(core::G().UpdatesApplied, 1);
+  EXPECT_EQ(core::DatabaseFile().UpdatesApplied, 1);
   EXPECT_FALSE(pf::IsFile(updates + "/grv.txt"));  // no longer waiting to be applied
 
   // The next start applies it again; its save fails at the rename.
   start();
-  EXPECT_EQ(core::G().UpdatesApplied, 1);
+  EXPECT_EQ(core::DatabaseFile().UpdatesApplied, 1);
   EXPECT_EQ(Bytes(work + "/GRV.TXT"), update);
   pf::FailStep(pf::FaultStep::Rename, 1, EIO, path);
   prompts->ExpectMessage("Updates were made from the update file.", MsgResult::OK)
@@ -320,7 +329,7 @@ TEST_F(DatabaseTest, AnUpdateIsAppliedAgainUntilASaveCarriesIt) {
   EXPECT_TRUE(fs::is_empty(updates));
 
   start();
-  EXPECT_EQ(core::G().UpdatesApplied, 0);
+  EXPECT_EQ(core::DatabaseFile().UpdatesApplied, 0);
   EXPECT_EQ(Bytes(work + "/GRV.TXT"), newer);
 }
 
@@ -352,10 +361,10 @@ TEST_F(DatabaseTest, AFileThatCannotBeReplacedGivesTheSaveErrorUntilTheUserSaysN
   fs::create_directory(target);  // a folder cannot be replaced by the pack
   prompts->ExpectMessage("UNABLE TO SAVE DATABASE", MsgResult::Yes);
   prompts->ExpectMessage("UNABLE TO SAVE DATABASE", MsgResult::No);
-  core::G().AutoSaveCounters = {5, 7};
+  core::DatabaseFile().AutoSaveCounters = {5, 7};
   core::SaveDataBase(target);
-  EXPECT_EQ(core::G().AutoSaveCounters.RecordUpdates, 0);
-  EXPECT_EQ(core::G().AutoSaveCounters.CommentUpdates, 0);
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.RecordUpdates, 0);
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 0);
   const std::string& text = prompts->Transcript().back().text;
   EXPECT_NE(text.find("Destination file: " + target), std::string::npos) << text;
   EXPECT_NE(text.find(work + "/blocked.cmf"), std::string::npos) << text;
@@ -391,20 +400,20 @@ TEST_F(DatabaseTest, SomeSavesStopAtTheWorkFolder) {
     ASSERT_EQ(pf::CopyFile(kSampleCmf, path), 0);
     Open(path);
     const std::string before = Bytes(path);
-    core::G().VolumeTestFlag = c.volumeTest ? -1 : 0;
-    core::G().ShowSaveNotice = -1;
-    core::G().AutoSaveCounters = {3, 4};
+    core::DatabaseFile().VolumeTestFlag = c.volumeTest ? -1 : 0;
+    core::DatabaseFile().ShowSaveNotice = -1;
+    core::DatabaseFile().AutoSaveCounters = {3, 4};
     EditFirstGrave("Ottilie");
     if (*c.message) prompts->ExpectMessage(c.message, MsgResult::OK);
     core::SaveIfChanged();
     EXPECT_TRUE(prompts->AllAnswered());
     EXPECT_EQ(Bytes(path), before);
-    EXPECT_EQ(core::G().AutoSaveCounters.RecordUpdates + core::G().AutoSaveCounters.CommentUpdates, 0);
+    EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.RecordUpdates + core::DatabaseFile().AutoSaveCounters.CommentUpdates, 0);
     EXPECT_TRUE(ui.empty());
     // The work copy has the change. The work folder's names go without
     // regard to case: "SAMPLE" replaces the copy "sample" left.
     const std::string copy = pf::Resolve(work + "/" + c.name + ".cmf");
-    EXPECT_EQ(copy, core::G().WorkCopyPath);
+    EXPECT_EQ(copy, core::DatabaseFile().WorkCopyPath);
     const std::string unpacked = root + "/unpacked-" + c.name;
     fs::create_directories(unpacked);
     ASSERT_TRUE(core::UnpackFile(copy, unpacked, c.name).ok());
@@ -419,7 +428,7 @@ TEST_F(DatabaseTest, TheSampleKeepsItsPicturesInTheSamplePictureFolder) {
   platform::ScriptedPromptsScope prompts;
   const std::string path = CopySample("sample");
   Open(path);
-  const std::string pics = core::G().PicsRoot + "/sample";
+  const std::string pics = core::StartUpValues().PicsRoot + "/sample";
   for (const std::string& p : core::SamplePictures()) EXPECT_TRUE(pf::IsFile(pics + "/" + p)) << p;
   // A picture changed in the picture folder travels with the next save.
   const std::string changed = Bytes(pics + "/L101.jpg") + "\xFF\xD9";
@@ -444,7 +453,7 @@ TEST_F(DatabaseTest, OpeningRemovesWhatThePreviousDatabaseLeftInTheWorkFolder) {
   ASSERT_TRUE(core::BuildPack(src, entries, path, "hill").ok());
   for (const char* stale : {"lotcom.att", "MRK-OLD.TXT", "old.jpg", "Grv.Txt"}) Put(work + "/" + stale, "stale\r\n");
 
-  core::G().DataBasePath = path;
+  core::StartUpValues().DataBasePath = path;
   core::LoadDataBase(path);
   const std::vector<std::string> names = pf::ListDir(work);
   for (const char* stale : {"lotcom.att", "MRK-OLD.TXT", "old.jpg", "Grv.Txt"})
@@ -499,7 +508,7 @@ TEST_F(DatabaseTest, UpdateFilesReplaceTheUnpackedTablesAndLeaveTheUpdateFolder)
     fs::create_directories(src);
     ASSERT_TRUE(core::UnpackFile(path, src, name).ok());
     const std::string grv = Bytes(src + "/GRV.TXT");
-    const std::string updates = core::G().UpdateRoot + "/" + name;
+    const std::string updates = core::StartUpValues().UpdateRoot + "/" + name;
     for (const std::string& f : c.files) {
       const std::string upper = platform::UpperCase(f);
       Put(updates + "/" + f, upper == "GRV.TXT" ? grv.substr(grv.find("\r\n") + 2)
@@ -507,10 +516,10 @@ TEST_F(DatabaseTest, UpdateFilesReplaceTheUnpackedTablesAndLeaveTheUpdateFolder)
                                                   : "notes\r\n");
     }
 
-    core::G().DataBasePath = path;
+    core::StartUpValues().DataBasePath = path;
     core::LoadDataBase(path);
-    EXPECT_EQ(core::G().UpdatesApplied, c.applied);
-    EXPECT_EQ(core::G().MapChangedByUpdate, c.mapFlag);
+    EXPECT_EQ(core::DatabaseFile().UpdatesApplied, c.applied);
+    EXPECT_EQ(core::DatabaseFile().MapChangedByUpdate, c.mapFlag);
     std::vector<std::string> left = pf::ListDir(updates);
     EXPECT_EQ(left, c.files[1] == "notes.txt" ? std::vector<std::string>{"notes.txt"} : std::vector<std::string>{});
     EXPECT_EQ(Bytes(work + "/GRV.TXT"), grv.substr(grv.find("\r\n") + 2));
@@ -521,12 +530,12 @@ TEST_F(DatabaseTest, UpdateFilesReplaceTheUnpackedTablesAndLeaveTheUpdateFolder)
     if (c.mapFlag == -1) prompts->ExpectMessage("Map file has been changed.", MsgResult::OK);
     core::FormInitialize("");
     EXPECT_TRUE(prompts->AllAnswered());
-    EXPECT_EQ(core::G().UpdatesApplied, 0);
+    EXPECT_EQ(core::DatabaseFile().UpdatesApplied, 0);
     const std::string again = root + "/again" + std::to_string(i);
     fs::create_directories(again);
     ASSERT_TRUE(core::UnpackFile(path, again, name).ok());
     EXPECT_EQ(Bytes(again + "/GRV.TXT"), Bytes(work + "/GRV.TXT"));
-    EXPECT_EQ(LiveRows(*core::G().GrvGrid), kSampleGraves - 1);
+    EXPECT_EQ(LiveRows(*core::Tables().GrvGrid), kSampleGraves - 1);
     // An updated map whose compile was not saved (here the compile does not
     // run) waits aside, so the next start compiles it again.
     EXPECT_EQ(pf::IsFile(updates + "/.applied/MAP.TXT"), c.mapFlag == -1);
@@ -542,12 +551,12 @@ TEST_F(DatabaseTest, LoadUpdateFileCopiesIntoTheUpdateFolderOrSaysWhyNot) {
   prompts->Expect(PromptKind::OpenFile, "Select Update File", chosen);
   prompts->ExpectMessage("Update file loaded - you must reopen the database", MsgResult::OK);
   core::LoadUpdateFile();
-  EXPECT_EQ(Bytes(core::G().UpdateRoot + "/hill/grv.txt"), "x\r\n");
+  EXPECT_EQ(Bytes(core::StartUpValues().UpdateRoot + "/hill/grv.txt"), "x\r\n");
 
   prompts->Expect(PromptKind::OpenFile, "Select Update File", root + "/incoming/missing.txt");
   prompts->ExpectMessage("UPDATE FILE NOT LOADED", MsgResult::OK);
   core::LoadUpdateFile();
-  EXPECT_FALSE(pf::Exists(core::G().UpdateRoot + "/hill/missing.txt"));
+  EXPECT_FALSE(pf::Exists(core::StartUpValues().UpdateRoot + "/hill/missing.txt"));
 
   prompts->Expect(PromptKind::OpenFile, "Select Update File", std::nullopt);
   core::LoadUpdateFile();
@@ -564,13 +573,13 @@ TEST_F(DatabaseTest, OpenCemeteryFileSavesFirstAndKeepsTheDatabaseOnCancel) {
   prompts->Expect(PromptKind::OpenFile, "Select cemetery file", std::nullopt);
   core::OpenCemeteryFile();
   EXPECT_NE(Bytes(first), before);  // saved before the question
-  EXPECT_EQ(core::G().DataBasePath, first);
+  EXPECT_EQ(core::StartUpValues().DataBasePath, first);
   EXPECT_EQ(prompts->Transcript()[0].detail, pf::ParentDir(first));  // opened in the database's folder
 
   prompts->Expect(PromptKind::OpenFile, "Select cemetery file", second);
   core::OpenCemeteryFile();
-  EXPECT_EQ(core::G().DataBasePath, second);
-  EXPECT_EQ(core::G().DataBaseName, "dale");
+  EXPECT_EQ(core::StartUpValues().DataBasePath, second);
+  EXPECT_EQ(core::DatabaseFile().DataBaseName, "dale");
   EXPECT_NE(FirstGrave(), "Ottilie");
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(ui, (std::vector<std::string>{"beep", "progress Initializing.", "end progress"}));
@@ -579,7 +588,7 @@ TEST_F(DatabaseTest, OpenCemeteryFileSavesFirstAndKeepsTheDatabaseOnCancel) {
 TEST_F(DatabaseTest, TheExplicitSaveShowsTheNotice) {
   platform::ScriptedPromptsScope prompts;
   Open(CopySample("hill"));
-  core::G().ShowSaveNotice = -1;
+  core::DatabaseFile().ShowSaveNotice = -1;
   EditFirstGrave("Ottilie");
   core::SaveIfChanged();
   EXPECT_EQ(ui, std::vector<std::string>{"notice Sample Hill / hill"});
@@ -589,14 +598,15 @@ TEST_F(DatabaseTest, AutoSaveCountsRecordEditsAndCommentUpdates) {
   platform::ScriptedPromptsScope prompts;
   const std::string path = CopySample("hill");
   Open(path);
-  core::CoreState& g = core::G();
-  g.AutoSaveLimit = 12;
+  core::StartUpState& startUp = core::StartUpValues();
+  core::DatabaseFileState& dbFile = core::DatabaseFile();
+  startUp.AutoSaveLimit = 12;
   EditFirstGrave("Ottilie");
   for (int i = 0; i < 11; ++i) core::CountRecordUpdate();
   EXPECT_TRUE(ui.empty());
   core::CountRecordUpdate();
   EXPECT_EQ(ui, std::vector<std::string>{"beep"});
-  EXPECT_EQ(g.AutoSaveCounters.RecordUpdates, 0);
+  EXPECT_EQ(dbFile.AutoSaveCounters.RecordUpdates, 0);
 
   ui.clear();
   EditFirstGrave("Ottokar");
@@ -606,7 +616,7 @@ TEST_F(DatabaseTest, AutoSaveCountsRecordEditsAndCommentUpdates) {
   EXPECT_EQ(ui, std::vector<std::string>{"beep"});
 
   ui.clear();
-  g.AutoSaveLimit = 1;
+  startUp.AutoSaveLimit = 1;
   EditFirstGrave("Otto");
   core::CountRecordUpdate();
   EXPECT_EQ(ui, std::vector<std::string>{"beep"});
@@ -625,10 +635,10 @@ TEST_F(DatabaseTest, SetAutoSaveLimitTakesWholeNumbersFromOneTo100000) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer.value_or("(cancel)"));
     platform::ScriptedPromptsScope prompts;
-    core::G().AutoSaveLimit = 12;
+    core::StartUpValues().AutoSaveLimit = 12;
     prompts->ExpectInput("AUTO SAVE LIMIT", c.answer);
     core::SetAutoSaveLimit();
-    EXPECT_EQ(core::G().AutoSaveLimit, c.expected);
+    EXPECT_EQ(core::StartUpValues().AutoSaveLimit, c.expected);
     ASSERT_TRUE(prompts->AllAnswered());
     EXPECT_NE(prompts->Transcript()[0].detail.find("12"), std::string::npos) << "the current limit is the default";
   }
@@ -637,7 +647,7 @@ TEST_F(DatabaseTest, SetAutoSaveLimitTakesWholeNumbersFromOneTo100000) {
 TEST_F(DatabaseTest, CollectPicSetFindsASetOfAtMostNine) {
   platform::ScriptedPromptsScope prompts;
   const std::string pics = root + "/pics";
-  core::G().PicDir = pics;
+  core::Options().PicDir = pics;
   for (const char* n : {"OBT7.jpg", "obt7(1).JPG", "OBT7(2).jpg", "OBT70.jpg", "OBT8(1).jpg"}) Put(pics + "/" + n, "j");
   std::vector<std::string> set = {"left over"};
   EXPECT_EQ(core::CollectPicSet("OBT7", set), 3);

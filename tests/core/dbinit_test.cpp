@@ -8,15 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "core/corewindows.h"
 #include "core/database.h"
+#include "core/database_state.h"
 #include "core/dbinit.h"
 #include "core/filehelpers.h"
+#include "core/options_state.h"
 #include "core/packfile.h"
+#include "core/recordedits_state.h"
 #include "core/selecttable.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
-#include "core/ui.h"
+#include "core/tables_state.h"
 #include "mapcompiler/compileonly.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
@@ -31,7 +38,7 @@ namespace {
 constexpr int kSampleGraves = 63;  // grave rows of sample/tables/grv.txt
 
 // One log of what the windows were told and what the user was asked, in order.
-struct LoggingUi : core::CoreUi {
+struct LoggingUi : core::CoreWindows {
   std::vector<std::string>* log;
   std::string fontGiven;  // "" : every font is given
   explicit LoggingUi(std::vector<std::string>* l) : log(l) {}
@@ -76,13 +83,13 @@ class DbInitTest : public ::testing::Test {
     ASSERT_FALSE(root.empty());
     fs::create_directories(root + "/work");
     fs::create_directories(root + "/db");
-    core::G().reset();
-    core::G().WorkDir = root + "/work";
-    core::G().PicsRoot = root + "/data/PICS";
-    core::G().UpdateRoot = root + "/data/UPDATE";
+    core::ResetAllState();
+    core::StartUpValues().WorkDir = root + "/work";
+    core::StartUpValues().PicsRoot = root + "/data/PICS";
+    core::StartUpValues().UpdateRoot = root + "/data/UPDATE";
     auto ui = std::make_unique<LoggingUi>(&log);
     loggingUi = ui.get();
-    core::SetUi(std::move(ui));
+    core::SetWindows(std::move(ui));
     auto p = std::make_unique<LoggingPrompts>(&log);
     prompts = p.get();
     previousPrompts = platform::SetPromptHandler(std::move(p));
@@ -90,10 +97,10 @@ class DbInitTest : public ::testing::Test {
   void TearDown() override {
     platform::SetPromptHandler(std::move(previousPrompts));
     core::CloseAllFiles();
-    core::SetUi(nullptr);
+    core::SetWindows(nullptr);
     std::error_code ec;
     fs::remove_all(root, ec);
-    core::G().reset();
+    core::ResetAllState();
   }
 
   std::string CopySample(const std::string& name) {
@@ -113,7 +120,7 @@ class DbInitTest : public ::testing::Test {
     ASSERT_EQ(pf::AtomicReplace(root + "/data/UPDATE/" + db + "/" + table, change(text)), 0);
   }
   static void Open(const std::string& path, const std::string& caption = "") {
-    core::G().DataBasePath = path;
+    core::StartUpValues().DataBasePath = path;
     core::LoadDataBase(path);
     core::FormInitialize(caption);
   }
@@ -135,29 +142,32 @@ class DbInitTest : public ::testing::Test {
 };
 
 TEST_F(DbInitTest, TheSampleOpensWithEveryGraveSelectedAndItsFirstLotCurrent) {
-  core::G().UndoSlot.Action = "OK";  // an edit of a database open before
+  core::RecordEdits().UndoSlot.Action = "OK";  // an edit of a database open before
   const fs::path workingFolder = fs::current_path();
   Open(CopySample("hill"));
-  const core::CoreState& g = core::G();
+  const core::TablesState& tables = core::Tables();
+  const core::StructureModelState& model = core::StructureModel();
+  const core::SelectTableState& selectTable = core::SelectTable();
+  const core::RecordEditState& edits = core::RecordEdits();
   EXPECT_TRUE(prompts->AllAnswered());
 
-  EXPECT_EQ(core::CountShownRows(g.ReportGrid), kSampleGraves);
-  EXPECT_EQ(core::GetTableName(g.ReportGrid), "grv");
+  EXPECT_EQ(core::CountShownRows(selectTable.ReportGrid), kSampleGraves);
+  EXPECT_EQ(core::GetTableName(selectTable.ReportGrid), "grv");
   const int32_t cem = core::FindStrucRcd("1", "CEM");
-  EXPECT_EQ(g.CurLot, core::FindFirstLot(cem));
-  EXPECT_EQ(g.StrucIds.at(g.CurLot), "101");
-  EXPECT_EQ(g.CurCem, cem);
-  EXPECT_NE(g.StrucRcds.at(g.CurLot).FirstBurial, 0) << "burial lists built";
-  EXPECT_NE(g.StrucRcds.at(g.CurLot).SearchBits, 0) << "search set built";
-  EXPECT_EQ(g.LotGraves[1], "1");
-  EXPECT_TRUE(g.UndoSlot.Action.empty());
+  EXPECT_EQ(model.CurLot, core::FindFirstLot(cem));
+  EXPECT_EQ(model.StrucIds.at(model.CurLot), "101");
+  EXPECT_EQ(model.CurCem, cem);
+  EXPECT_NE(model.StrucRcds.at(model.CurLot).FirstBurial, 0) << "burial lists built";
+  EXPECT_NE(model.StrucRcds.at(model.CurLot).SearchBits, 0) << "search set built";
+  EXPECT_EQ(model.LotGraves[1], "1");
+  EXPECT_TRUE(edits.UndoSlot.Action.empty());
 
   // Numeric lot and grave ids type both columns "N" in all three tables.
-  EXPECT_EQ(core::GetColType(*g.GrvGrid, g.GrvCols.Lot), "N");
-  EXPECT_EQ(core::GetColType(g.ReportGrid, g.GrvCols.Lot), "N");
-  EXPECT_EQ(core::GetColType(*g.OwnersGrid, g.OwnersCols.Lot), "N");
-  EXPECT_EQ(core::GetColType(*g.GrvGrid, g.GrvCols.Grave), "N");
-  EXPECT_EQ(core::GetColType(*g.OwnersGrid, g.OwnersCols.Grave), "N");
+  EXPECT_EQ(core::GetColType(*tables.GrvGrid, tables.GrvCols.Lot), "N");
+  EXPECT_EQ(core::GetColType(selectTable.ReportGrid, tables.GrvCols.Lot), "N");
+  EXPECT_EQ(core::GetColType(*tables.OwnersGrid, tables.OwnersCols.Lot), "N");
+  EXPECT_EQ(core::GetColType(*tables.GrvGrid, tables.GrvCols.Grave), "N");
+  EXPECT_EQ(core::GetColType(*tables.OwnersGrid, tables.OwnersCols.Grave), "N");
 
   // No progress box without a caption; the window is given back before the
   // starting window ("R" in the sample) opens.
@@ -184,15 +194,17 @@ TEST_F(DbInitTest, LetterIdsTypeTheLotAndGraveColumnsAsText) {
   });
   prompts->ExpectMessage("Updates were made", MsgResult::OK);
   Open(CopySample("hill"));
-  const core::CoreState& g = core::G();
+  const core::TablesState& tables = core::Tables();
+  const core::StructureModelState& model = core::StructureModel();
+  const core::SelectTableState& selectTable = core::SelectTable();
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(g.StrucIds.at(g.CurLot), "X101");
-  for (core::TableGrid* grid : {g.GrvGrid, const_cast<core::TableGrid*>(&g.ReportGrid)}) {
-    EXPECT_EQ(core::GetColType(*grid, g.GrvCols.Lot), "T");
-    EXPECT_EQ(core::GetColType(*grid, g.GrvCols.Grave), "T");
+  EXPECT_EQ(model.StrucIds.at(model.CurLot), "X101");
+  for (core::TableGrid* grid : {tables.GrvGrid, const_cast<core::TableGrid*>(&selectTable.ReportGrid)}) {
+    EXPECT_EQ(core::GetColType(*grid, tables.GrvCols.Lot), "T");
+    EXPECT_EQ(core::GetColType(*grid, tables.GrvCols.Grave), "T");
   }
-  EXPECT_EQ(core::GetColType(*g.OwnersGrid, g.OwnersCols.Lot), "T");
-  EXPECT_EQ(g.ReportGrid.ColAlignment(g.GrvCols.Lot), core::ColAlign::LeftTop);
+  EXPECT_EQ(core::GetColType(*tables.OwnersGrid, tables.OwnersCols.Lot), "T");
+  EXPECT_EQ(selectTable.ReportGrid.ColAlignment(tables.GrvCols.Lot), core::ColAlign::LeftTop);
 }
 
 TEST(IdColumnType, ReadsTheIdsLeadingNumber) {
@@ -219,9 +231,10 @@ TEST_F(DbInitTest, AnUpdatedMapIsSavedAnnouncedCompiledAndSavedWithItsStructure)
   EXPECT_LT(notice, compile);
   EXPECT_EQ(log.back(), "start R");
 
-  const core::CoreState& g = core::G();
+  const core::DatabaseFileState& dbFile = core::DatabaseFile();
+  const core::SelectTableState& selectTable = core::SelectTable();
   EXPECT_NE(core::FindStrucRcd("214", "LOT"), 0);
-  EXPECT_EQ(g.MapChangedByUpdate, 0);
+  EXPECT_EQ(dbFile.MapChangedByUpdate, 0);
   // The compiled structure reached the database file.
   const std::string again = root + "/again";
   fs::create_directories(again);
@@ -229,7 +242,7 @@ TEST_F(DbInitTest, AnUpdatedMapIsSavedAnnouncedCompiledAndSavedWithItsStructure)
   std::string struc;
   ASSERT_EQ(pf::ReadAll(pf::Resolve(again + "/struc.txt"), struc), 0);
   EXPECT_NE(struc.find(",LOT,214,"), std::string::npos);
-  EXPECT_EQ(core::CountShownRows(g.ReportGrid), kSampleGraves);
+  EXPECT_EQ(core::CountShownRows(selectTable.ReportGrid), kSampleGraves);
 }
 
 TEST_F(DbInitTest, AFatallyBrokenMapUpdateKeepsTheStructureAndTheLoadGoesOn) {
@@ -244,16 +257,17 @@ TEST_F(DbInitTest, AFatallyBrokenMapUpdateKeepsTheStructureAndTheLoadGoesOn) {
       .ExpectMessage("MAP CONFIGURATION NOT COMPILED", MsgResult::OK);
   Open(CopySample("hill"));
   EXPECT_TRUE(prompts->AllAnswered());
-  const core::CoreState& g = core::G();
-  EXPECT_EQ(g.StrucIds.at(g.CurLot), "101");
-  EXPECT_EQ(core::CountShownRows(g.ReportGrid), kSampleGraves);
+  const core::StructureModelState& model = core::StructureModel();
+  const core::SelectTableState& selectTable = core::SelectTable();
+  EXPECT_EQ(model.StrucIds.at(model.CurLot), "101");
+  EXPECT_EQ(core::CountShownRows(selectTable.ReportGrid), kSampleGraves);
   EXPECT_EQ(log.back(), "start R");
 }
 
 TEST_F(DbInitTest, AMapFontTheSystemLacksIsReportedAndReplaced) {
-  core::G().MapFont = "Arial";
+  core::Options().MapFont = "Arial";
   core::CheckMapFont();  // every font given: nothing to say
-  EXPECT_EQ(core::G().MapFont, "Arial");
+  EXPECT_EQ(core::Options().MapFont, "Arial");
 
   loggingUi->fontGiven = "DejaVu Sans";
   prompts->ExpectMessage("!!! MAP FONT INVALID !!!", MsgResult::OK);
@@ -263,7 +277,7 @@ TEST_F(DbInitTest, AMapFontTheSystemLacksIsReportedAndReplaced) {
             " !!! MAP FONT INVALID !!!\r\rMap Font: Arial Invalid.\rFont: Main Face will be used instead\r"
             "Go to advanced options form to change if not what you want.");
   EXPECT_EQ(prompts->Transcript()[0].detail, "OKHelp help=7950");
-  EXPECT_EQ(core::G().MapFont, "DejaVu Sans");
+  EXPECT_EQ(core::Options().MapFont, "DejaVu Sans");
 }
 
 }  // namespace

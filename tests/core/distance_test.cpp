@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/distance.h"
-#include "core/state.h"
+#include "core/options_state.h"
+#include "core/state_reset.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ TEST(FormatDistance, FeetAndInchesOrInches) {
 }
 
 TEST(FormatDistance, FollowsTheDimensionFormatOption) {
-  core::G().reset();
+  core::ResetAllState();
   EXPECT_EQ(core::FormatDistance(126), "10'6\"");
-  core::G().DimensionFormat = 0;
+  core::Options().DimensionFormat = 0;
   EXPECT_EQ(core::FormatDistance(126), "126");
-  core::G().reset();
+  core::ResetAllState();
 }
 
 }  // namespace

@@ -6,11 +6,17 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/database_state.h"
 #include "core/export.h"
+#include "core/options_state.h"
 #include "core/selecttable.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/scripted_prompts.h"
@@ -19,7 +25,12 @@
 
 namespace {
 
-using core::G;
+using core::DatabaseFile;
+using core::Options;
+using core::SelectTable;
+using core::StartUpValues;
+using core::StructureModel;
+using core::Tables;
 using platform::MsgResult;
 using platform::PromptKind;
 
@@ -29,7 +40,7 @@ using platform::PromptKind;
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    G().reset();
+    core::ResetAllState();
     dir = test_support::MakeTempFolder("export");
     ASSERT_FALSE(dir.empty());
     core::TableGrid& grv = core::NewTableGrid("grv");
@@ -46,16 +57,16 @@ class ExportTest : public ::testing::Test {
       core::InsertRow(grv, grv.Rows() - 1, "D");
       for (int c = 0; c < 5; ++c) grv.TextMatrix(grv.Rows() - 1, 2 + c) = r[c];
     }
-    G().GrvGrid = &grv;
-    core::CopyGridTable(grv, G().ReportGrid, "ALL", 0);
+    Tables().GrvGrid = &grv;
+    core::CopyGridTable(grv, SelectTable().ReportGrid, "ALL", 0);
     Report().RowHeight(9) = 0;
     Report().ColWidth(5) = 0;  // as a hidden column group leaves it
   }
   void TearDown() override {
     test_support::RemoveFolder(dir);
-    G().reset();
+    core::ResetAllState();
   }
-  core::TableGrid& Report() { return G().ReportGrid; }
+  core::TableGrid& Report() { return SelectTable().ReportGrid; }
   std::string Written(const std::string& name) {
     std::string s;
     EXPECT_EQ(platform::files::ReadAll(dir + "/" + name, s), 0) << name;
@@ -101,8 +112,8 @@ TEST_F(ExportTest, AnUnwritablePathShowsTheFileErrorAndWritesNothing) {
 }
 
 TEST_F(ExportTest, TheMenuAsksForTheFolderAndReportsTheCount) {
-  G().DataBaseName = "hill";
-  G().DataBasePath = dir + "/db/hill.cmf";
+  DatabaseFile().DataBaseName = "hill";
+  StartUpValues().DataBasePath = dir + "/db/hill.cmf";
   {
     platform::ScriptedPromptsScope prompts;
     prompts->Expect(PromptKind::Folder, "Enter the drive that you want the Xcel file to", dir + "/");
@@ -134,7 +145,7 @@ TEST_F(ExportTest, TheMenuAsksForTheFolderAndReportsTheCount) {
 class DimensionsTest : public ::testing::Test {
  protected:
   void Make(bool twoSections) {
-    G().reset();
+    core::ResetAllState();
     s.emplace();
     const int32_t cem = s->Add("CEM", "1", s->map, "", 0, 0, 1200, 600);
     const int32_t sec = s->Add("SEC", "1", cem, "", 0, 0, 600, 300);
@@ -142,16 +153,16 @@ class DimensionsTest : public ::testing::Test {
     const int32_t blk = s->Add("BLK", "A", sec, "", 0, 0, 126, 240);
     const int32_t lty = s->AddLotType("D", 2, 2, "/1/2/3/4/", 24, 48);
     const int32_t lot = s->AddLot("A01", blk, lty);
-    s->Cell(lot, G().StrucCols.XSize) = "48";
-    s->Cell(lot, G().StrucCols.YSize) = "96";
+    s->Cell(lot, StructureModel().StrucCols.XSize) = "48";
+    s->Cell(lot, StructureModel().StrucCols.YSize) = "96";
     s->Build();
     core::SetCurrentRcd(lot);
-    G().LotGraveGrid.CellWidth = 24;
-    G().LotGraveGrid.CellHeight = 48;
+    StructureModel().LotGraveGrid.CellWidth = 24;
+    StructureModel().LotGraveGrid.CellHeight = 48;
   }
   void TearDown() override {
     s.reset();
-    G().reset();
+    core::ResetAllState();
   }
   std::optional<struc_test::StrucBuilder> s;
 };
@@ -170,7 +181,7 @@ TEST_F(DimensionsTest, SectionLinesOnlyWithTwoOrMoreSections) {
     EXPECT_TRUE(prompts->AllAnswered());
   }
   Make(true);
-  G().DimensionFormat = 0;
+  Options().DimensionFormat = 0;
   const std::string text = core::DimensionsText();
   EXPECT_NE(text.find("\r\rOwning Section Id is 1\r     Sec wid: 600\r     Sec hgt: 300\r\rCemetery"),
             std::string::npos)
@@ -179,7 +190,7 @@ TEST_F(DimensionsTest, SectionLinesOnlyWithTwoOrMoreSections) {
 }
 
 TEST_F(DimensionsTest, NoCurrentLotShowsNothing) {
-  G().reset();
+  core::ResetAllState();
   platform::ScriptedPromptsScope prompts;  // no prompt expected
   core::ShowDimensions();
   EXPECT_TRUE(prompts->AllAnswered());

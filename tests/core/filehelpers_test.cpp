@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/state.h"
+#include "core/filehelpers_state.h"
+#include "core/state_reset.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
@@ -20,7 +21,7 @@ namespace {
 class FileHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
+    core::ResetAllState();
     dir = test_support::MakeTempFolder("fh");
     ASSERT_FALSE(dir.empty());
   }
@@ -59,12 +60,12 @@ TEST(FileHelperNames, PathAndBaseName) {
 
 TEST_F(FileHelpersTest, BadModeOpensNothingAndExplainsItself) {
   Put("t.txt", "a\r\n");
-  core::G().FileErrNumber = 53;
+  core::LastFileError().FileErrNumber = 53;
   EXPECT_EQ(core::OpenTextFile(P("t.txt"), "i", 1), -9999);
-  EXPECT_EQ(core::G().FileErrNumber, -9999);
-  EXPECT_EQ(core::G().FileErrText, "Bad file type i on open file function.");
-  EXPECT_EQ(core::G().FileErrPath, P("t.txt"));
-  EXPECT_EQ(core::G().FileErrMode, "i");
+  EXPECT_EQ(core::LastFileError().FileErrNumber, -9999);
+  EXPECT_EQ(core::LastFileError().FileErrText, "Bad file type i on open file function.");
+  EXPECT_EQ(core::LastFileError().FileErrPath, P("t.txt"));
+  EXPECT_EQ(core::LastFileError().FileErrMode, "i");
   std::string line = "x";
   EXPECT_EQ(core::ReadFileLine(1, line), 1);  // nothing was opened
   // Number 1 is still free.
@@ -92,13 +93,13 @@ TEST_F(FileHelpersTest, ReadsLinesThenReportsTheEnd) {
 TEST_F(FileHelpersTest, FailedOpenIsRememberedAndShown) {
   platform::ScriptedPromptsScope prompts;
   EXPECT_EQ(core::OpenTextFile(P("missing.txt"), "I", 1), 53);
-  EXPECT_EQ(core::G().FileErrNumber, 53);
-  EXPECT_EQ(core::G().FileErrText, "File not found");
+  EXPECT_EQ(core::LastFileError().FileErrNumber, 53);
+  EXPECT_EQ(core::LastFileError().FileErrText, "File not found");
   // A later successful open leaves the failure as it was.
   Put("ok.txt", "");
   EXPECT_EQ(core::OpenTextFile(P("ok.txt"), "A", 3), 0);
-  EXPECT_EQ(core::G().FileErrNumber, 53);
-  EXPECT_EQ(core::G().FileErrMode, "A");
+  EXPECT_EQ(core::LastFileError().FileErrNumber, 53);
+  EXPECT_EQ(core::LastFileError().FileErrMode, "A");
 
   prompts->ExpectMessage("FILE ERROR", platform::MsgResult::OK);
   core::ShowFileError("Program will terminate");

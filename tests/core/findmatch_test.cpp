@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/findmatch.h"
-#include "core/state.h"
+#include "core/tables_state.h"
 #include "support/grave_rows_fixture.h"
 
 namespace {
@@ -55,14 +55,14 @@ TEST(CompareTyped, Types) {
 class MatchCellTest : public grave_rows_test::RecordWorld {};
 
 TEST_F(MatchCellTest, LotAndGraveColumnsCompareAsNumbersWhenBothAre) {
-  const auto& c = core::G().GrvCols;
+  const auto& c = core::Tables().GrvCols;
   EXPECT_EQ(core::MatchCell("10", "9", "T", *grid, c.Grave), 1);
   EXPECT_EQ(core::MatchCell("10A", "9", "T", *grid, c.Grave), 1);  // 10 against 9
   EXPECT_EQ(core::MatchCell("A", "9", "N", *grid, c.Lot), 1);      // as text
   EXPECT_EQ(core::MatchCell("10", "9", "T", *grid, c.First), -1);  // other columns keep their type
 
   core::TableGrid& owners = core::NewTableGrid("owners");
-  core::G().OwnersCols.Lot = 2;
+  core::Tables().OwnersCols.Lot = 2;
   EXPECT_EQ(core::MatchCell("10", "9", "T", owners, 2), 1);
   core::TableGrid& other = core::NewTableGrid("lotcom");
   EXPECT_EQ(core::MatchCell("10", "9", "T", other, c.Grave), -1);

@@ -6,19 +6,21 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include "core/graveranges.h"
-#include "core/state.h"
+#include "core/options_state.h"
+#include "core/recordchecks_state.h"
 #include "support/grave_rows_fixture.h"
 
 namespace {
 
-using core::G;
+using core::Options;
+using core::RecordChecks;
 
 class GraveRangeTest : public grave_rows_test::RecordWorld {
  protected:
   GraveRangeTest() : RecordWorld("/1/2/3/4/a/10/") {}
   std::string Expand(const std::string& range) {
     core::ExpandGraveRange(range, lot);
-    return G().GraveList;
+    return RecordChecks().GraveList;
   }
 };
 
@@ -93,9 +95,9 @@ class ThreeCharIdTest : public grave_rows_test::RecordWorld {
 TEST_F(ThreeCharIdTest, AllCutsThreeCharacterIdsLikeARange) {
   EXPECT_EQ(core::GetLotGraveList(lot), "/1  /100/");
   core::ExpandGraveRange("ALL", lot);
-  EXPECT_EQ(G().GraveList, "/1 /10/");  // two graves, as (length - 1) / 3 says
+  EXPECT_EQ(RecordChecks().GraveList, "/1 /10/");  // two graves, as (length - 1) / 3 says
   core::ExpandGraveRange("100", lot);
-  EXPECT_EQ(G().GraveList, "/10/");
+  EXPECT_EQ(RecordChecks().GraveList, "/10/");
   EXPECT_EQ(core::GravePosition("100", lot), 2);
 }
 
@@ -149,9 +151,9 @@ TEST(DatePivot, FollowsTheClock) {
 
 TEST_F(GraveRangeTest, BurialLabelAndYear) {
   const int32_t r = Add({.typ = "B", .first = "MARY", .last = "WORTHINGTONS", .death = "5/1/1990"});
-  G().IncludeYearInLot = "YES";
+  Options().IncludeYearInLot = "YES";
   EXPECT_EQ(core::GetBurialLabel(*grid, r), "WORTHING, MARY");
-  G().IncludeYearInLot = "yes";  // only an upper-case Y shortens the name
+  Options().IncludeYearInLot = "yes";  // only an upper-case Y shortens the name
   EXPECT_EQ(core::GetBurialLabel(*grid, r), "WORTHINGTO, MARY");
 
   struct {
@@ -167,7 +169,7 @@ TEST_F(GraveRangeTest, BurialLabelAndYear) {
       {{.typ = "O", .death = "5/1/1990"}, true, ""},
   };
   for (const auto& c : cases) {
-    G().ShowBurialDateCol = c.burialDateShown;
+    Options().ShowBurialDateCol = c.burialDateShown;
     EXPECT_EQ(core::GetBurialYear(*grid, Add(c.row)), c.year) << c.row.typ << c.row.death << c.row.burial;
   }
 }

@@ -6,9 +6,10 @@
 #include <functional>
 #include <map>
 
-#include "core/state.h"
+#include "core/options_state.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 #include "tables_fixture.h"
@@ -56,7 +57,7 @@ TEST_F(LoadersTest, CurrentGraveTableFillsItsColumnMapAndGroups) {
   PutTable("owners", kOwnerTitles, {});
   PutTable("grv", kGrvTitles, {Row(kGrvTitles, {{"First", "Ann"}, {"Lot", "A5"}})});
   LoadOwnersAndGraves();
-  const CoreState& s = G();
+  const TablesState& s = Tables();
   const GrvColumns& c = s.GrvCols;
   const int32_t expected[] = {c.First, c.Last, c.Lot, c.Grave, c.Typ, c.BirthDate, c.DeathDate, c.BurialDate,
                               c.Age, c.Crm, c.Vet, c.Fun, c.GrvOid, c.Memo, c.BurialId, c.PchDate,
@@ -83,7 +84,7 @@ TEST_F(LoadersTest, OlderGraveTablesAreConverted) {
   PutTable("owners", kOwnerTitles, {});
   PutTable("grv", titles, {Row(titles, {{"Memo", "B-17"}, {"WW", "Y"}})});
   LoadOwnersAndGraves();
-  const CoreState& s = G();
+  const TablesState& s = Tables();
   const TableGrid& g = *s.GrvGrid;
   const GrvColumns& c = s.GrvCols;
   EXPECT_EQ(g.TextMatrix(5, c.Vet), "Vet");
@@ -100,8 +101,8 @@ TEST_F(LoadersTest, OlderGraveTablesAreConverted) {
   // Saved and loaded again, the table is of the current layout.
   ASSERT_EQ(SaveTable(*s.GrvGrid, "grv"), 0);
   LoadGrvTable();
-  EXPECT_EQ(G().GrvGrid->TextMatrix(7, G().GrvCols.BurialId), "B-17");
-  EXPECT_EQ(G().GrvCols.Memo, G().GrvGrid->Cols() - 1);
+  EXPECT_EQ(Tables().GrvGrid->TextMatrix(7, Tables().GrvCols.BurialId), "B-17");
+  EXPECT_EQ(Tables().GrvCols.Memo, Tables().GrvGrid->Cols() - 1);
 }
 
 TEST_F(LoadersTest, ErrorDescColumnBecomesMemo) {
@@ -109,10 +110,10 @@ TEST_F(LoadersTest, ErrorDescColumnBecomesMemo) {
   PutTable("owners", kOwnerTitles, {});
   PutTable("grv", titles, {Row(titles, {{"ErrorDesc", "note"}})});
   LoadOwnersAndGraves();
-  const GrvColumns& c = G().GrvCols;
+  const GrvColumns& c = Tables().GrvCols;
   EXPECT_EQ(c.Memo, c.ErrorDesc);
-  EXPECT_EQ(G().GrvGrid->TextMatrix(5, c.Memo), "Memo");
-  EXPECT_EQ(G().GrvGrid->TextMatrix(7, c.Memo), "note");
+  EXPECT_EQ(Tables().GrvGrid->TextMatrix(5, c.Memo), "Memo");
+  EXPECT_EQ(Tables().GrvGrid->TextMatrix(7, c.Memo), "note");
 }
 
 TEST_F(LoadersTest, Level31ConversionMovesOwnerDataToTheFirstGraveRowNamingIt) {
@@ -139,7 +140,7 @@ TEST_F(LoadersTest, Level31ConversionMovesOwnerDataToTheFirstGraveRowNamingIt) {
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(prompts->Transcript().size(), 1u);
 
-  const CoreState& s = G();
+  const TablesState& s = Tables();
   const TableGrid& g = *s.GrvGrid;
   const GrvColumns& c = s.GrvCols;
   ASSERT_GT(c.PchDate, 0);
@@ -166,8 +167,8 @@ TEST_F(LoadersTest, OlderOwnersTableIsRetitled) {
                     "6,/Owner/Id,T, 8 \r\n7,/Purch/Date,D, 8 \r\n8,//Purch Price,N, 8 \r\n9,//Street,T, 8 \r\n"
                     "10,//City,T, 8 \r\n11,//State,T, 8 \r\n12,//Zip,T, 8 \r\n13,//Phone,T, 8 \r\n");
   LoadOwnersTable();
-  const TableGrid& g = *G().OwnersGrid;
-  const OwnersColumns& c = G().OwnersCols;
+  const TableGrid& g = *Tables().OwnersGrid;
+  const OwnersColumns& c = Tables().OwnersCols;
   EXPECT_EQ(c.Ownid, 7);
   EXPECT_EQ(g.TextMatrix(5, c.PchDate), "Pch Date");
   EXPECT_EQ(g.TextMatrix(4, c.PchDate), "");
@@ -180,16 +181,16 @@ TEST_F(LoadersTest, OlderOwnersTableIsRetitled) {
 TEST_F(LoadersTest, LotCommentsGainAnUpdateColumn) {
   PutTable("lotcom", {"Lot", "Comment"}, {{"A1", "x"}});
   LoadLotcomTable();
-  const TableGrid& g = *G().LotcomGrid;
-  EXPECT_EQ(G().LotcomCols.Update, g.Cols() - 1);
-  EXPECT_EQ(g.TextMatrix(5, G().LotcomCols.Update), "Update");
-  EXPECT_EQ(GetColType(g, G().LotcomCols.Update), "T");
-  EXPECT_EQ(GetColWidth(g, G().LotcomCols.Update), 18);
+  const TableGrid& g = *Tables().LotcomGrid;
+  EXPECT_EQ(Tables().LotcomCols.Update, g.Cols() - 1);
+  EXPECT_EQ(g.TextMatrix(5, Tables().LotcomCols.Update), "Update");
+  EXPECT_EQ(GetColType(g, Tables().LotcomCols.Update), "T");
+  EXPECT_EQ(GetColWidth(g, Tables().LotcomCols.Update), 18);
   EXPECT_TRUE(IsTableChanged(g));
 
   PutTable("lotcom", {"Lot", "Comment", "Update"}, {{"A1", "x", "2020"}});
   LoadLotcomTable();
-  EXPECT_FALSE(IsTableChanged(*G().LotcomGrid));
+  EXPECT_FALSE(IsTableChanged(*Tables().LotcomGrid));
 }
 
 TEST_F(LoadersTest, MissingRequiredColumnEndsTheLoad) {
@@ -216,44 +217,45 @@ TEST_F(LoadersTest, MissingRequiredColumnEndsTheLoad) {
 }
 
 TEST_F(LoadersTest, DeedValueCemeteryUsesTheDeedColumn) {
-  G().CemeteryName = G().DeedValueCemetery;
+  Options().CemeteryName = Options().DeedValueCemetery;
   PutTable("owners", kOwnerTitles, {});
   auto titles = Renamed(kGrvTitles, "Pch Price", "V-Deed");
   PutTable("grv", titles, {});
   LoadOwnersAndGraves();
-  EXPECT_EQ(G().GrvCols.PchPrice, 18);
-  EXPECT_EQ(GetColWidth(*G().GrvGrid, 18), 7);
+  EXPECT_EQ(Tables().GrvCols.PchPrice, 18);
+  EXPECT_EQ(GetColWidth(*Tables().GrvGrid, 18), 7);
 
   PutTable("grv", kGrvTitles, {});  // without a deed column: the price column becomes it
   LoadGrvTable();
-  EXPECT_EQ(G().GrvGrid->TextMatrix(5, G().GrvCols.PchPrice), "V-Deed");
+  EXPECT_EQ(Tables().GrvGrid->TextMatrix(5, Tables().GrvCols.PchPrice), "V-Deed");
 
-  G().CemeteryName = "Elm Street Cemetery";  // any other cemetery ignores a deed column
+  Options().CemeteryName = "Elm Street Cemetery";  // any other cemetery ignores a deed column
   auto withDeed = kGrvTitles;
   withDeed.push_back("V-Deed");
   PutTable("grv", withDeed, {});
   LoadGrvTable();
-  EXPECT_EQ(G().GrvGrid->TextMatrix(5, G().GrvCols.PchPrice), "Pch Price");
+  EXPECT_EQ(Tables().GrvGrid->TextMatrix(5, Tables().GrvCols.PchPrice), "Pch Price");
 }
 
 TEST_F(LoadersTest, HiddenColumnsFollowTheOptions) {
-  CoreState& s = G();
-  s.GrvCols.GrvOid = 14;
-  s.GrvCols.Memo = 15;
-  s.GrvCols.Age = 10;
-  s.GrvCols.Fun = 13;
-  s.GrvCols.BurialDate = 9;
-  s.GrvCols.BurialId = 16;
-  s.GrvCols.PchDate = 17;
-  s.GrvCols.PchPrice = 18;
-  s.GrvCols.Ownid = 24;
+  TablesState& tables = Tables();
+  OptionsState& options = Options();
+  tables.GrvCols.GrvOid = 14;
+  tables.GrvCols.Memo = 15;
+  tables.GrvCols.Age = 10;
+  tables.GrvCols.Fun = 13;
+  tables.GrvCols.BurialDate = 9;
+  tables.GrvCols.BurialId = 16;
+  tables.GrvCols.PchDate = 17;
+  tables.GrvCols.PchPrice = 18;
+  tables.GrvCols.Ownid = 24;
   SetHiddenCols();
-  EXPECT_EQ((ColumnGroup{14, 15, 24, 0, 0, 0, 0, 0, 0, 0}), s.HiddenCols);
-  s.ShowMemoCol = true;
-  s.ShowAgeCol = s.ShowFunDirCol = s.ShowBurialDateCol = s.ShowBurialIdCol = false;
-  s.ShowPurchDateCol = s.ShowPurchPriceCol = false;
+  EXPECT_EQ((ColumnGroup{14, 15, 24, 0, 0, 0, 0, 0, 0, 0}), tables.HiddenCols);
+  options.ShowMemoCol = true;
+  options.ShowAgeCol = options.ShowFunDirCol = options.ShowBurialDateCol = options.ShowBurialIdCol = false;
+  options.ShowPurchDateCol = options.ShowPurchPriceCol = false;
   SetHiddenCols();
-  EXPECT_EQ((ColumnGroup{14, 10, 13, 9, 16, 17, 18, 24, 0, 0}), s.HiddenCols);
+  EXPECT_EQ((ColumnGroup{14, 10, 13, 9, 16, 17, 18, 24, 0, 0}), tables.HiddenCols);
 }
 
 TEST_F(LoadersTest, FindOwnerRowAndFindLotComment) {
@@ -265,7 +267,7 @@ TEST_F(LoadersTest, FindOwnerRowAndFindLotComment) {
 
   PutTable("lotcom", {"Lot", "Comment", "Update"}, {{"A1", "x", ""}, {"", "y", ""}, {"b2", "z", ""}, {"A1", "dup", ""}});
   LoadLotcomTable();
-  TableGrid& g = *G().LotcomGrid;
+  TableGrid& g = *Tables().LotcomGrid;
   EXPECT_EQ(FindLotComment("a1 "), 7);
   EXPECT_EQ(FindLotComment("B2"), 9);
   EXPECT_EQ(FindLotComment(""), 8);
@@ -274,11 +276,11 @@ TEST_F(LoadersTest, FindOwnerRowAndFindLotComment) {
   g.Row = 8;
   DeleteRow(g, 7);
   EXPECT_EQ(FindLotComment("A1"), 10);
-  g.TextMatrix(9, G().LotcomCols.Lot) = "C3";
+  g.TextMatrix(9, Tables().LotcomCols.Lot) = "C3";
   EXPECT_EQ(FindLotComment("C3"), 9);
   EXPECT_EQ(FindLotComment("b2"), 0);
   InsertRow(g, g.Rows() - 1, "D");
-  g.TextMatrix(g.Rows() - 1, G().LotcomCols.Lot) = "D4";
+  g.TextMatrix(g.Rows() - 1, Tables().LotcomCols.Lot) = "D4";
   EXPECT_EQ(FindLotComment("d4"), g.Rows() - 1);
 }
 

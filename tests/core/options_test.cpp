@@ -4,9 +4,12 @@
 
 #include <functional>
 
-#include "core/state.h"
+#include "core/database_state.h"
+#include "core/options_state.h"
+#include "core/startup_state.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 #include "tables_fixture.h"
@@ -25,29 +28,30 @@ class OptionsTest : public tables_test::WorkFolderTest {
 
 TEST_F(OptionsTest, StoredValuesAreReadWithTheirClamps) {
   struct Case { const char* key; const char* value; std::function<bool()> check; };
-  const CoreState& s = G();
+  const StartUpState& startUp = StartUpValues();
+  const OptionsState& options = Options();
   const std::vector<Case> cases = {
-      {"MaxLotIdHeight", "0.5", [&] { return s.MaxLotIdHeight == 1; }},
-      {"MaxSecIdHeight", "abc", [&] { return s.MaxSecIdHeight == 1; }},
-      {"MaxBlkIdHeight", "250.5", [&] { return s.MaxBlkIdHeight == 250.5f; }},
-      {"maxnameheight", "20", [&] { return s.MaxNameHeight == 20; }},
-      {"DimensionFormat", "-3", [&] { return s.DimensionFormat == 1; }},
-      {"DimensionFormat", "0", [&] { return s.DimensionFormat == 0; }},
-      {"DimensionFormat", "0.5", [&] { return s.DimensionFormat == 0; }},  // half to even
-      {"NameIndexFormat", "-0.7", [&] { return s.NameIndexFormat == 1; }},
-      {"IdxExtraLines", "-4", [&] { return s.IdxExtraLines == 0; }},
-      {"IdxExtraLines", "2.5", [&] { return s.IdxExtraLines == 2; }},
-      {"IdxCemPos", "99999999999", [&] { return s.IdxCemPos == 2147483647; }},  // no wrap
-      {"IdxCemWidth", "3.25in", [&] { return s.IdxCemWidth == 3.25f; }},
-      {"WebCompression", "75", [&] { return s.WebCompression == 75; }},
-      {"ShowAgeCol", "yes", [&] { return !s.ShowAgeCol; }},
-      {"ShowAgeCol", "Yes", [&] { return s.ShowAgeCol; }},
-      {"ShowMemoCol", "Y", [&] { return s.ShowMemoCol; }},
-      {"ShowPurchPriceCol", "No", [&] { return !s.ShowPurchPriceCol; }},
-      {"StartingForm", "Lot window", [&] { return s.StartingForm == "L"; }},
-      {"StartingForm", "", [&] { return s.StartingForm.empty(); }},
-      {"NameIndexOpts", " BO ", [&] { return s.NameIndexOpts == "BO"; }},
-      {"MapFont", "Courier", [&] { return s.MapFont == "Arial"; }},  // not applied
+      {"MaxLotIdHeight", "0.5", [&] { return options.MaxLotIdHeight == 1; }},
+      {"MaxSecIdHeight", "abc", [&] { return options.MaxSecIdHeight == 1; }},
+      {"MaxBlkIdHeight", "250.5", [&] { return options.MaxBlkIdHeight == 250.5f; }},
+      {"maxnameheight", "20", [&] { return options.MaxNameHeight == 20; }},
+      {"DimensionFormat", "-3", [&] { return options.DimensionFormat == 1; }},
+      {"DimensionFormat", "0", [&] { return options.DimensionFormat == 0; }},
+      {"DimensionFormat", "0.5", [&] { return options.DimensionFormat == 0; }},  // half to even
+      {"NameIndexFormat", "-0.7", [&] { return options.NameIndexFormat == 1; }},
+      {"IdxExtraLines", "-4", [&] { return options.IdxExtraLines == 0; }},
+      {"IdxExtraLines", "2.5", [&] { return options.IdxExtraLines == 2; }},
+      {"IdxCemPos", "99999999999", [&] { return options.IdxCemPos == 2147483647; }},  // no wrap
+      {"IdxCemWidth", "3.25in", [&] { return options.IdxCemWidth == 3.25f; }},
+      {"WebCompression", "75", [&] { return options.WebCompression == 75; }},
+      {"ShowAgeCol", "yes", [&] { return !options.ShowAgeCol; }},
+      {"ShowAgeCol", "Yes", [&] { return options.ShowAgeCol; }},
+      {"ShowMemoCol", "Y", [&] { return options.ShowMemoCol; }},
+      {"ShowPurchPriceCol", "No", [&] { return !options.ShowPurchPriceCol; }},
+      {"StartingForm", "Lot window", [&] { return startUp.StartingForm == "L"; }},
+      {"StartingForm", "", [&] { return startUp.StartingForm.empty(); }},
+      {"NameIndexOpts", " BO ", [&] { return options.NameIndexOpts == "BO"; }},
+      {"MapFont", "Courier", [&] { return options.MapFont == "Arial"; }},  // not applied
   };
   for (const auto& c : cases) {
     PutConfig({{c.key, c.value}});
@@ -60,24 +64,25 @@ TEST_F(OptionsTest, DefaultsAtEachLoadButSomeKeysKeepThePreviousDatabase) {
   PutConfig({{"CemeteryName", "Pine Hollow Campground"}, {"IdxExtraLines", "3"}, {"IdxMapWidth", "7"},
              {"NameIndexFormat", "1"}, {"MaxLotIdHeight", "50"}, {"LabelOpts", "x"}});
   LoadConfiguration();
-  EXPECT_EQ(G().SiteKind, "CAMPGROUND");
-  EXPECT_EQ(G().MaxLotIdHeight, 50);
+  EXPECT_EQ(Options().SiteKind, "CAMPGROUND");
+  EXPECT_EQ(Options().MaxLotIdHeight, 50);
 
   PutConfig({{"StartingForm", "R"}});
   LoadConfiguration();
-  const CoreState& s = G();
-  EXPECT_EQ(s.CemeteryName, "Pine Hollow Campground");  // kept
-  EXPECT_EQ(s.SiteKind, "CEMETERY");                    // but the site word is not
-  EXPECT_EQ(s.IdxExtraLines, 3);
-  EXPECT_EQ(s.IdxMapWidth, 7);
-  EXPECT_EQ(s.NameIndexFormat, 1);
-  EXPECT_EQ(s.MaxLotIdHeight, 96);  // back to the default
-  EXPECT_EQ(s.LabelOpts, "");
-  EXPECT_EQ(s.StartingForm, "R");
+  const StartUpState& startUp = StartUpValues();
+  const OptionsState& options = Options();
+  EXPECT_EQ(options.CemeteryName, "Pine Hollow Campground");  // kept
+  EXPECT_EQ(options.SiteKind, "CEMETERY");                    // but the site word is not
+  EXPECT_EQ(options.IdxExtraLines, 3);
+  EXPECT_EQ(options.IdxMapWidth, 7);
+  EXPECT_EQ(options.NameIndexFormat, 1);
+  EXPECT_EQ(options.MaxLotIdHeight, 96);  // back to the default
+  EXPECT_EQ(options.LabelOpts, "");
+  EXPECT_EQ(startUp.StartingForm, "R");
 
   PutConfig({{"CemeteryName", "pine hollow campground"}});  // names match with case
   LoadConfiguration();
-  EXPECT_EQ(G().SiteKind, "CEMETERY");
+  EXPECT_EQ(Options().SiteKind, "CEMETERY");
 }
 
 TEST_F(OptionsTest, RowsOfUnknownKeysAreFreed) {
@@ -85,7 +90,7 @@ TEST_F(OptionsTest, RowsOfUnknownKeysAreFreed) {
              {"WebUploader", "up"}, {"MapFont", "Courier"}, {"Old_Key", "2"}, {"", "orphan"},
              {"Comments", "a/1b"}, {"GraveDiggerName", "Sam"}});
   LoadConfiguration();
-  TableGrid& g = *G().ConfigGrid;
+  TableGrid& g = *Tables().ConfigGrid;
   EXPECT_TRUE(IsTableChanged(g));
   ASSERT_EQ(g.Rows(), 16);
   for (int r : {8, 12}) {
@@ -107,13 +112,13 @@ TEST_F(OptionsTest, RowsOfUnknownKeysAreFreed) {
   // A table with every known key unchanged loads as saved.
   PutConfig({{"MaxNameHeight", "10"}, {"HelpEmail", "a@b"}});
   LoadConfiguration();
-  EXPECT_FALSE(IsTableChanged(*G().ConfigGrid));
+  EXPECT_FALSE(IsTableChanged(*Tables().ConfigGrid));
 }
 
 TEST_F(OptionsTest, SetConfigValueStoresTrimmedValuesUnderOneRowPerKey) {
   PutConfig({{"webhome", "old"}, {"Bogus", "1"}});
   LoadConfiguration();
-  TableGrid& g = *G().ConfigGrid;
+  TableGrid& g = *Tables().ConfigGrid;
   MarkTableSaved(g);
 
   SetConfigValue("WebHome", "  index.html ");
@@ -142,14 +147,14 @@ TEST_F(OptionsTest, SetConfigValueStoresTrimmedValuesUnderOneRowPerKey) {
 }
 
 TEST_F(OptionsTest, LoadSetsTheSettingsThatAreNotStored) {
-  G().PicsRoot = "/data/PICS";
-  G().UpdateRoot = "/data/UPDATE";
-  G().DataBaseName = "smith";
-  G().ReportFontSize = 14;
-  G().SelectColor = 1;
+  StartUpValues().PicsRoot = "/data/PICS";
+  StartUpValues().UpdateRoot = "/data/UPDATE";
+  DatabaseFile().DataBaseName = "smith";
+  Options().ReportFontSize = 14;
+  Options().SelectColor = 1;
   PutConfig({});
   LoadConfiguration();
-  const CoreState& s = G();
+  const OptionsState& s = Options();
   EXPECT_EQ(s.PicDir, "/data/PICS/smith");
   EXPECT_EQ(s.PicSourceDir, "/data/PICS/smith");
   EXPECT_EQ(s.UpdateDir, "/data/UPDATE/smith");

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <set>
 
-#include "core/state.h"
+#include "core/database_state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
@@ -65,12 +67,12 @@ class PackTest : public ::testing::Test {
     work = root + "/work";
     fs::create_directories(work);
     fs::create_directories(root + "/db");
-    core::G().reset();
-    core::G().WorkDir = work;
+    core::ResetAllState();
+    core::StartUpValues().WorkDir = work;
   }
   void TearDown() override {
     test_support::RemoveFolder(root);
-    core::G().reset();
+    core::ResetAllState();
   }
   static void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -267,7 +269,7 @@ TEST_F(PackTest, AFailedBuildLeavesTheOldFileAlone) {
   prompts->ExpectMessage("UNABLE TO BUILD DATABASE FILE", platform::MsgResult::OK);
   EXPECT_FALSE(core::PackDataBase(Db(), {{"grv.txt", true, {}}}));
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(core::G().WorkCopyPath, work + "/oak.cmf");
+  EXPECT_EQ(core::DatabaseFile().WorkCopyPath, work + "/oak.cmf");
   EXPECT_EQ(Get(work + "/oak.cmf"), "previous work copy");
 }
 
@@ -421,14 +423,14 @@ TEST_F(PackTest, UnpackDataBaseShowsTheLoadMessagesAndEnds) {
     EXPECT_THROW(core::UnpackDataBase(Db()), platform::ProgramEnd) << c.what;
     ASSERT_EQ(prompts->Transcript().size(), 1u) << c.what;
     EXPECT_EQ(prompts->Transcript()[0].text, c.message) << c.what;
-    EXPECT_EQ(core::G().DbRevision, c.revision) << c.what;
+    EXPECT_EQ(core::DatabaseFile().DbRevision, c.revision) << c.what;
     EXPECT_TRUE(WorkNames().empty()) << c.what;
   }
 
   Put(Db(), RawPack({{"grv.txt", "g\r\n"}}, 2));
   platform::ScriptedPromptsScope prompts;  // no prompt expected
   core::UnpackDataBase(Db());
-  EXPECT_EQ(core::G().DbRevision, 2);
+  EXPECT_EQ(core::DatabaseFile().DbRevision, 2);
   EXPECT_EQ(Get(work + "/GRV.TXT"), "g\r\n");
 }
 

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 
+#include "core/corewindows.h"
 #include "core/printer.h"
-#include "core/state.h"
-#include "core/ui.h"
+#include "core/printer_state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
 #include "platform/printer.h"
 #include "platform/scripted_prompts.h"
 #include "platform/surface.h"
@@ -30,18 +32,18 @@ struct FakePrinter : platform::PrinterAccess {
 class PrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
+    core::ResetAllState();
     auto p = std::make_unique<FakePrinter>();
     printer = p.get();
     previous = platform::SetPrinterAccess(std::move(p));
   }
   void TearDown() override {
     platform::SetPrinterAccess(std::move(previous));
-    core::G().reset();
+    core::ResetAllState();
   }
   // Structure rows 7 and up with these sizes in inches.
   static void Records(std::initializer_list<std::pair<float, float>> sizes) {
-    core::CoreState& g = core::G();
+    core::StructureModelState& g = core::StructureModel();
     g.StrucRcds.assign(7, {});
     g.StrucTypes.assign(7, "");
     g.StrucIds.assign(7, "");
@@ -115,14 +117,14 @@ TEST_F(PrinterTest, AMapRecordFitsOnePageWithItsProportions) {
   } cases[] = {{7, 8, 8}, {8, 8, 4}, {9, 3.5, 10.5}, {10, 7.875, 10.5}};
   for (const Case& c : cases) {
     ASSERT_TRUE(core::CalcPrintScale(c.row)) << c.row;
-    EXPECT_NEAR(core::G().MapPrintWidth, c.width, 1e-5) << c.row;
-    EXPECT_NEAR(core::G().MapPrintHeight, c.height, 1e-5) << c.row;
+    EXPECT_NEAR(core::MapPreviewRequest().MapPrintWidth, c.width, 1e-5) << c.row;
+    EXPECT_NEAR(core::MapPreviewRequest().MapPrintHeight, c.height, 1e-5) << c.row;
   }
   // A landscape page of 10.5 x 8 inches.
   printer->page = platform::PrinterPage{15120, 11520, 2};
   ASSERT_TRUE(core::CalcPrintScale(8));
-  EXPECT_NEAR(core::G().MapPrintWidth, 10.5, 1e-5);
-  EXPECT_NEAR(core::G().MapPrintHeight, 5.25, 1e-5);
+  EXPECT_NEAR(core::MapPreviewRequest().MapPrintWidth, 10.5, 1e-5);
+  EXPECT_NEAR(core::MapPreviewRequest().MapPrintHeight, 5.25, 1e-5);
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
@@ -133,8 +135,8 @@ TEST_F(PrinterTest, ARecordWithoutASizeIsRefusedInsteadOfDivided) {
   for (int32_t row : {8, 9, 10, 11, 0, -1}) {
     prompts->ExpectMessage("MAP CANNOT BE SCALED FOR PRINTING", MsgResult::OK);
     EXPECT_FALSE(core::CalcPrintScale(row)) << row;
-    EXPECT_EQ(core::G().MapPrintWidth, 8) << row;
-    EXPECT_EQ(core::G().MapPrintHeight, 8) << row;
+    EXPECT_EQ(core::MapPreviewRequest().MapPrintWidth, 8) << row;
+    EXPECT_EQ(core::MapPreviewRequest().MapPrintHeight, 8) << row;
   }
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_NE(prompts->Transcript()[0].text.find("Map record: BLK.8"), std::string::npos)
@@ -155,23 +157,23 @@ TEST(CenteredText, StandsCentredAThirdOfTheWayDown) {
 }
 
 TEST(PrintPreview, TheRequestIsKeptForThePreviewWindow) {
-  struct PreviewUi : core::CoreUi {
+  struct PreviewUi : core::CoreWindows {
     int opened = 0;
     std::string seen;
     void ShowMapPreview() override {
       ++opened;
-      seen = core::G().PreviewMapType + "." + core::G().PreviewMapId + " " + core::G().PreviewCaller;
+      seen = core::MapPreviewRequest().PreviewMapType + "." + core::MapPreviewRequest().PreviewMapId + " " + core::MapPreviewRequest().PreviewCaller;
     }
   };
-  core::G().reset();
+  core::ResetAllState();
   auto ui = std::make_unique<PreviewUi>();
   PreviewUi* preview = ui.get();
-  core::SetUi(std::move(ui));
+  core::SetWindows(std::move(ui));
   core::ShowPrintPreview("CEM", "1", "OWN");
   EXPECT_EQ(preview->opened, 1);
   EXPECT_EQ(preview->seen, "CEM.1 OWN");
-  core::SetUi(nullptr);
-  core::G().reset();
+  core::SetWindows(nullptr);
+  core::ResetAllState();
 }
 
 }  // namespace

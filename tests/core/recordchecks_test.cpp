@@ -9,13 +9,19 @@
 #include <random>
 
 #include "core/graveranges.h"
+#include "core/options_state.h"
 #include "core/recordchecks.h"
-#include "core/state.h"
+#include "core/recordchecks_state.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
 #include "support/grave_rows_fixture.h"
 
 namespace {
 
-using core::G;
+using core::Options;
+using core::RecordChecks;
+using core::StructureModel;
+using core::Tables;
 using grave_rows_test::GraveRow;
 
 class RecordCheckTest : public grave_rows_test::RecordWorld {
@@ -26,7 +32,7 @@ class RecordCheckTest : public grave_rows_test::RecordWorld {
   }
   std::string Check(int32_t row) {
     core::CheckBurialRcd(*grid, row);
-    return G().RcdErrText;
+    return RecordChecks().RcdErrText;
   }
 };
 
@@ -44,14 +50,14 @@ TEST_F(RecordCheckTest, OneRowPrecedenceTable) {
       {"bad death date", {.death = "2/30/1990"}, "Bad date"},
       {"bad birth date", {.birth = "13/13/13"}, "Bad date"},
       {"bad burial date", {.burial = "x"}, "Bad date"},
-      {"burial date not shown", {.burial = "x"}, "", [] { G().ShowBurialDateCol = false; }},
-      {"bad date without its switch", {.death = "x"}, "", [] { G().ErrChkBadDate = 0; }},
+      {"burial date not shown", {.burial = "x"}, "", [] { Options().ShowBurialDateCol = false; }},
+      {"bad date without its switch", {.death = "x"}, "", [] { RecordChecks().ErrChkBadDate = 0; }},
       {"a later check wins", {.first = "", .death = "x"}, "Missing First Name"},
       {"last name after first name", {.first = "", .last = ""}, "Missing last Name"},
       {"a blank name is not empty", {.first = " ", .last = " "}, ""},
       {"no such lot", {.lot = "Z99", .death = "x"}, "*Bad Lot No"},
       {"no such lot without its switch", {.lot = "Z99", .death = "x"}, "Bad date",
-       [] { G().ErrChkBadLotId = 0; }},
+       [] { RecordChecks().ErrChkBadLotId = 0; }},
       {"a blank lot names no lot", {.lot = " "}, "*Bad Lot No"},
       {"short lot id", {.lot = "a1"}, ""},
       {"range on a burial", {.grave = "1-2"}, "Grave range not allowed on burial or reserved records"},
@@ -67,14 +73,14 @@ TEST_F(RecordCheckTest, OneRowPrecedenceTable) {
       {"grave id error beats a bad date", {.grave = "9", .death = "x"}, "Bad Grave ID"},
       {"empty grave", {.grave = ""}, "Bad grave id."},
       {"empty grave of an owner without the switch is the whole lot", {.typ = "O", .grave = ""}, "",
-       [] { G().ErrChkBadGraveId = 0; }},
+       [] { RecordChecks().ErrChkBadGraveId = 0; }},
       {"all switches off", {.lot = "Z99", .death = "x"}, "", [] { core::SetRecordChecks(0); }},
       {"all switches off, names still checked", {.first = "", .grave = "9", .death = "x"},
        "Missing First Name", [] { core::SetRecordChecks(0); }},
   };
   for (const auto& c : cases) {
     core::SetRecordChecks(-1);
-    G().ShowBurialDateCol = true;
+    Options().ShowBurialDateCol = true;
     if (c.setup) c.setup();
     const int32_t r = Add(c.row);
     Link();
@@ -86,12 +92,12 @@ TEST_F(RecordCheckTest, OneRowPrecedenceTable) {
 TEST_F(RecordCheckTest, GraveIdCodes) {
   EXPECT_EQ(core::CheckGraveId("3", lot, "B"), core::kGraveIdOk);
   EXPECT_EQ(core::CheckGraveId("9", lot, "B"), core::kGraveNotInLayout);
-  EXPECT_EQ(G().GraveIdErrText, "Bad Grave ID");
+  EXPECT_EQ(RecordChecks().GraveIdErrText, "Bad Grave ID");
   EXPECT_EQ(core::CheckGraveId("1-2", lot, " R "), core::kGraveIdBad);
   EXPECT_EQ(core::CheckGraveId(".", lot, "O"), core::kGraveNotInLayout);  // names no grave
-  G().ErrChkBadGraveId = 0;
+  RecordChecks().ErrChkBadGraveId = 0;
   EXPECT_EQ(core::CheckGraveId("9", lot, "B"), core::kGraveIdOk);
-  EXPECT_EQ(G().GraveIdErrText, "");
+  EXPECT_EQ(RecordChecks().GraveIdErrText, "");
 }
 
 TEST_F(RecordCheckTest, ConflictsWithinALot) {
@@ -133,7 +139,7 @@ TEST_F(RecordCheckTest, Duplicates) {
   EXPECT_EQ(Check(q1), "");
   EXPECT_EQ(Check(q2), "");
   EXPECT_EQ(Check(o), "");
-  G().ErrChkDupRecord = 0;
+  RecordChecks().ErrChkDupRecord = 0;
   EXPECT_EQ(Check(a), "");
 }
 
@@ -144,16 +150,18 @@ TEST_F(RecordCheckTest, TheLastGraveWithAConflictDecides) {
   Add({.first = "BO", .grave = "1"});
   Add({.typ = "R", .first = "CY", .grave = "1"});
   Link();
-  G().RcdErrText.clear();
+  RecordChecks().RcdErrText.clear();
   core::CheckGraveConflicts(*grid, lot, a);
-  EXPECT_EQ(G().RcdErrText, "Duplicate record.");
+  EXPECT_EQ(RecordChecks().RcdErrText, "Duplicate record.");
 }
 
 // The conflict walk as written out plainly: for each grave of the row, every
 // row of the lot expanded again. The quick walk must leave the same text.
 std::string PlainConflicts(const core::TableGrid& grid, int32_t lot, int32_t row, std::string start) {
-  auto& g = G();
-  const auto& c = g.GrvCols;
+  auto& tables = Tables();
+  auto& model = StructureModel();
+  auto& checks = RecordChecks();
+  const auto& c = tables.GrvCols;
   auto cell = [&](int32_t r, int32_t col) { return grid.TextMatrix(r, col); };
   auto trim = [](std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -161,24 +169,24 @@ std::string PlainConflicts(const core::TableGrid& grid, int32_t lot, int32_t row
     return s;
   };
   std::string text = start;
-  if (cell(row, c.Grave).empty() && g.ErrChkBadGraveId) return "Bad grave id.";
+  if (cell(row, c.Grave).empty() && checks.ErrChkBadGraveId) return "Bad grave id.";
   core::ExpandGraveRange(cell(row, c.Grave), lot);
-  const std::string mine = g.GraveList;
+  const std::string mine = checks.GraveList;
   if (mine[0] != '/') return text;
   for (size_t k = 0; k < (mine.size() - 1) / 3; ++k) {
     const std::string grave = mine.substr(1 + 3 * k, 2);
     int owners = 0, burials = 0;
-    for (int32_t n = g.StrucRcds[lot].FirstBurial; n > 0; n = g.BurialNodes[n].NextNode) {
-      const int32_t r = g.BurialNodes[n].GraveRow;
+    for (int32_t n = model.StrucRcds[lot].FirstBurial; n > 0; n = model.BurialNodes[n].NextNode) {
+      const int32_t r = model.BurialNodes[n].GraveRow;
       core::ExpandGraveRange(cell(r, c.Grave), lot);
       if (!core::IsGraveInRange(grave)) continue;
       if (r != row && cell(r, c.Typ) == cell(row, c.Typ) && cell(r, c.Grave) == cell(row, c.Grave) &&
           cell(r, c.Lot) == cell(row, c.Lot) && cell(r, c.First) == cell(row, c.First) &&
-          cell(row, c.First) != "?" && cell(r, c.Last) == cell(row, c.Last) && g.ErrChkDupRecord)
+          cell(row, c.First) != "?" && cell(r, c.Last) == cell(row, c.Last) && checks.ErrChkDupRecord)
         text = "Duplicate record.";
       const std::string t = trim(cell(r, c.Typ)), mt = trim(cell(row, c.Typ));
-      if (t == "O" && ++owners > 1 && mt == "O" && g.ErrChkMultiOwner) text = "Multiple owners for grave";
-      if ((t == "B" || t == "R") && ++burials > 3 && (mt == "B" || mt == "R") && g.ErrChkGraveOverfull)
+      if (t == "O" && ++owners > 1 && mt == "O" && checks.ErrChkMultiOwner) text = "Multiple owners for grave";
+      if ((t == "B" || t == "R") && ++burials > 3 && (mt == "B" || mt == "R") && checks.ErrChkGraveOverfull)
         text = "Over 3 rsvd or buried in grave";
     }
   }
@@ -193,17 +201,17 @@ TEST_F(RecordCheckTest, QuickConflictWalkAgreesWithThePlainWalk) {
   int differences = 0, conflicts = 0;
   for (int round = 0; round < 150; ++round) {
     core::SetRecordChecks(-1);
-    if (round % 3 == 1) G().ErrChkDupRecord = 0;
-    if (round % 5 == 2) G().ErrChkMultiOwner = 0;
+    if (round % 3 == 1) RecordChecks().ErrChkDupRecord = 0;
+    if (round % 5 == 2) RecordChecks().ErrChkMultiOwner = 0;
     int n = 2 + int(rng() % 6);
     std::vector<int32_t> rows;
     for (int i = 0; i < n; ++i)
       rows.push_back(Add({.typ = types[rng() % 5], .first = firsts[rng() % 3], .grave = graves[rng() % 14]}));
     Link();
     for (int32_t r : rows) {
-      G().RcdErrText = "before";
+      RecordChecks().RcdErrText = "before";
       core::CheckGraveConflicts(*grid, lot, r);
-      const std::string quick = G().RcdErrText;
+      const std::string quick = RecordChecks().RcdErrText;
       const std::string plain = PlainConflicts(*grid, lot, r, "before");
       differences += quick != plain;
       conflicts += quick != "before";
@@ -222,9 +230,9 @@ TEST_F(RecordCheckTest, AWideRangeDoesNotStallTheLot) {
   const int32_t burial = Add({.typ = "B", .grave = "3"});
   Link();
   for (int32_t r : rows) {
-    G().RcdErrText.clear();
+    RecordChecks().RcdErrText.clear();
     core::CheckGraveConflicts(*grid, lot, r);
-    EXPECT_EQ(G().RcdErrText, "Multiple owners for grave");
+    EXPECT_EQ(RecordChecks().RcdErrText, "Multiple owners for grave");
   }
   EXPECT_EQ(Check(burial), "");
 }

@@ -17,14 +17,20 @@
 #include <vector>
 
 #include "core/burials.h"
+#include "core/corewindows.h"
+#include "core/database_state.h"
 #include "core/filehelpers.h"
 #include "core/loaders.h"
+#include "core/options_state.h"
 #include "core/recordedits.h"
+#include "core/recordedits_state.h"
 #include "core/selecttable.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
-#include "core/ui.h"
+#include "core/tables_state.h"
 #include "core/undolog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -44,7 +50,7 @@ const char* const kStamp = "12/13/2026 21:45:03";
 
 // The windows as the edits reach them: the record form, the beep of an
 // automatic save and the main window's redraw.
-struct EditsUi : core::CoreUi {
+struct EditsUi : core::CoreWindows {
   std::function<void()> form, onBeep, onRefresh;
   void ShowRecordForm() override {
     if (form) form();
@@ -60,7 +66,7 @@ struct EditsUi : core::CoreUi {
 class RecordEditsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
+    core::ResetAllState();
     root = test_support::MakeTempFolder("edits");
     ASSERT_FALSE(root.empty());
     fs::create_directories(root + "/work");
@@ -79,9 +85,12 @@ class RecordEditsTest : public ::testing::Test {
     grv = &graves->g;
     core::InsertColumn(*grv, grv->Cols(), "First", "T", 8);
     core::InsertColumn(*grv, grv->Cols(), "GrvOid", "T", 8);
-    core::CoreState& s = core::G();
-    s.GrvCols.First = kFirst;
-    s.GrvCols.GrvOid = kGrvOid;
+    core::StartUpState& startUp = core::StartUpValues();
+    core::DatabaseFileState& dbFile = core::DatabaseFile();
+    core::TablesState& tables = core::Tables();
+    core::OptionsState& options = core::Options();
+    tables.GrvCols.First = kFirst;
+    tables.GrvCols.GrvOid = kGrvOid;
     Grave("A01", "1", "123", "ANN");
     Grave("A01", "2", "", "BOB");
     core::BuildBurialLists(*grv);
@@ -90,23 +99,23 @@ class RecordEditsTest : public ::testing::Test {
     lotcom->TextMatrix(5, 2) = "Lot";
     core::InsertColumn(*lotcom, lotcom->Cols(), "Comment", "T", 20);
     core::InsertColumn(*lotcom, lotcom->Cols(), "Update", "T", 18);
-    s.LotcomGrid = lotcom;
-    s.LotcomCols = {2, 3, 4};
+    tables.LotcomGrid = lotcom;
+    tables.LotcomCols = {2, 3, 4};
 
-    s.WorkDir = root + "/work";
-    s.PicDir = root + "/pics";
-    s.DataBaseName = "hill";
+    startUp.WorkDir = root + "/work";
+    options.PicDir = root + "/pics";
+    dbFile.DataBaseName = "hill";
     auto windows = std::make_unique<EditsUi>();
     windows->form = [this] { Form(); };
     ui = windows.get();
-    core::SetUi(std::move(windows));
+    core::SetWindows(std::move(windows));
   }
   void TearDown() override {
-    core::SetUi(nullptr);
+    core::SetWindows(nullptr);
     core::CloseAllFiles();
     graves.reset();
     struc.reset();
-    core::G().reset();
+    core::ResetAllState();
     platform::SetClock(std::move(oldClock_));
     test_support::RemoveFolder(root);
   }
@@ -123,7 +132,7 @@ class RecordEditsTest : public ::testing::Test {
   // the chosen button ("Add", "Update", "Delete", anything else cancels).
   void Form() {
     core::LoadEditRow();
-    core::EditInfo& e = core::G().EditState;
+    core::EditInfo& e = core::RecordEdits().EditState;
     for (const auto& [col, value] : typed) e.NewValues[col] = value;
     if (button == "Add") {
       core::AddRecord();
@@ -178,7 +187,7 @@ class RecordEditsTest : public ::testing::Test {
 
 TEST_F(RecordEditsTest, AnAddThroughTheSelectTableReachesBothGridsTheLotListAndTheLotComment) {
   platform::ScriptedPromptsScope prompts;
-  core::TableGrid& report = core::G().ReportGrid;
+  core::TableGrid& report = core::SelectTable().ReportGrid;
   core::CopyGridTable(*grv, report, "ALL", 1);
   const int32_t blank = report.Rows() - 1;
   core::MarkTableSaved(*grv);
@@ -187,7 +196,7 @@ TEST_F(RecordEditsTest, AnAddThroughTheSelectTableReachesBothGridsTheLotListAndT
 
   // Rows 7 and 8 are taken: the table grid's new row is 9, and both grids
   // carry that number.
-  const core::EditInfo& e = core::G().EditState;
+  const core::EditInfo& e = core::RecordEdits().EditState;
   ASSERT_EQ(grv->Rows(), 10);
   EXPECT_EQ(core::GetRowKind(*grv, 9), "D");
   EXPECT_EQ(grv->TextMatrix(9, 1), "9");
@@ -200,7 +209,7 @@ TEST_F(RecordEditsTest, AnAddThroughTheSelectTableReachesBothGridsTheLotListAndT
   EXPECT_EQ(struc_test::BurialRows(lotA), (std::vector<int32_t>{7, 8}));
   EXPECT_EQ(LotStamp("A02"), kStamp);
   EXPECT_EQ(LotStamp("A01"), "(no row)");
-  EXPECT_EQ(core::G().AutoSaveCounters.RecordUpdates, 1);
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.RecordUpdates, 1);
   EXPECT_EQ(LogLines(), std::vector<std::string>{"12-13-2026,21:45:03,Add,grv,||||||,|9|A02|3||CARL|"});
   EXPECT_TRUE(prompts->AllAnswered());
 }
@@ -224,11 +233,11 @@ TEST_F(RecordEditsTest, ACancelledOrRefusedEditNeitherCountsNorLogs) {
     platform::ScriptedPromptsScope prompts;
     if (!c.form) ui->form = nullptr;
     Edit(*grv, c.row, c.button, {{kFirst, "ZED"}});
-    EXPECT_EQ(core::G().EditState.Result, "Cancel");
+    EXPECT_EQ(core::RecordEdits().EditState.Result, "Cancel");
     EXPECT_EQ(grv->TextMatrix(7, kFirst), "ANN");
     EXPECT_EQ(grv->Rows(), 9);
-    EXPECT_EQ(core::G().AutoSaveCounters.RecordUpdates, 0);
-    EXPECT_TRUE(core::G().UndoSlot.Action.empty());
+    EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.RecordUpdates, 0);
+    EXPECT_TRUE(core::RecordEdits().UndoSlot.Action.empty());
     EXPECT_FALSE(pf::Exists(core::ChangeLogPath()));
     EXPECT_TRUE(prompts->AllAnswered());
     ui->form = [this] { Form(); };
@@ -258,7 +267,7 @@ TEST_F(RecordEditsTest, UpdateUndoAndUndoAgainMoveTheLotAndKeepEveryValueWhole) 
   EXPECT_EQ(grv->TextMatrix(7, kLot), "A02");
   EXPECT_EQ(grv->TextMatrix(7, kFirst), name);
   EXPECT_EQ(struc_test::BurialRows(lotB), std::vector<int32_t>{7});
-  EXPECT_EQ(core::G().AutoSaveCounters.RecordUpdates, 1) << "undo is not counted";
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.RecordUpdates, 1) << "undo is not counted";
 
   const std::string before = "|7|A01|1|123|ANN|oid7";
   const std::string after = "|7|A02|1|123|SMITH|JONES_ JR.|oid7";
@@ -302,7 +311,7 @@ TEST_F(RecordEditsTest, ABurialIdChangeRenamesItsPicturesAndBlankingDeletesThem)
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, want);
     EXPECT_TRUE(prompts->AllAnswered());
-    EXPECT_TRUE(core::G().BurialPicSet.empty());
+    EXPECT_TRUE(core::RecordEdits().BurialPicSet.empty());
   }
 }
 
@@ -322,7 +331,7 @@ TEST_F(RecordEditsTest, RenamedPicturesKeepTheirContentsAndNeverOverwrite) {
   EXPECT_EQ(bytes("OBT456(3).jpg"), "second");
 
   // The undo takes the pictures named after the record's id as it is now.
-  core::G().BurialPicSet = {"OBT12.jpg"};
+  core::RecordEdits().BurialPicSet = {"OBT12.jpg"};
   EXPECT_EQ(core::UndoLastAction(), 7);
   EXPECT_EQ(grv->TextMatrix(7, kBurialId), "123");
   EXPECT_EQ(Pics(), (std::vector<std::string>{"OBT123(1).jpg", "OBT123(2).jpg", "OBT123(3).jpg"}));
@@ -339,7 +348,7 @@ TEST_F(RecordEditsTest, UndoOfAnAddDeletesThatRecordsPicturesOnlyAndASecondUndoA
   Edit(*grv, 8, "Add", {{kLot, "A02"}, {kBurialId, "77"}, {kFirst, "DORA"}});
   ASSERT_EQ(grv->TextMatrix(9, kBurialId), "77");
   // A set left over from another burial must not be what the undo deletes.
-  core::G().BurialPicSet = {"OBT123.jpg"};
+  core::RecordEdits().BurialPicSet = {"OBT123.jpg"};
 
   prompts->ExpectMessage("2 burial id pictures were removed.", MsgResult::OK);
   EXPECT_EQ(core::UndoLastAction(), 9);
@@ -401,10 +410,10 @@ TEST_F(RecordEditsTest, AnEditOrUndoOfARecordNoLongerInTheTableIsRefused) {
   EXPECT_EQ(grv->TextMatrix(7, kFirst), "");
   EXPECT_EQ(core::GetRowKind(lotGrid, 7), "D");
   EXPECT_EQ(LogLines(), logBefore);
-  EXPECT_EQ(core::G().AutoSaveCounters.RecordUpdates, 1);
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.RecordUpdates, 1);
 
   // An undo record of another action, or none (a database was loaded).
-  core::G().UndoSlot.Action = "Move";
+  core::RecordEdits().UndoSlot.Action = "Move";
   prompts->ExpectMessage("!!! BAD UNDO ACTION !!!\r\rAction= Move", MsgResult::OK);
   EXPECT_EQ(core::UndoLastAction(), 0);
   core::ResetUndo();
@@ -427,7 +436,7 @@ TEST_F(RecordEditsTest, AnAddPastTheLastPossibleRowIsRefused) {
     if (!c.added) prompts->ExpectMessage("TABLE IS FULL", MsgResult::OK);
     Edit(*grv, 8, "Add", {{kLot, "A02"}});
     EXPECT_EQ(grv->Rows(), core::kMaxRecordRow + 1);
-    EXPECT_EQ(core::G().EditState.Result, c.added ? "Add" : "Cancel");
+    EXPECT_EQ(core::RecordEdits().EditState.Result, c.added ? "Add" : "Cancel");
     EXPECT_EQ(grv->TextMatrix(core::kMaxRecordRow, kLot), c.added ? "A02" : "");
     EXPECT_TRUE(prompts->AllAnswered());
   }
@@ -453,9 +462,10 @@ TEST_F(RecordEditsTest, TheLogKeepsTheNewest501Lines) {
 
 TEST_F(RecordEditsTest, TheTwelfthEditSavesBeforeItsLogLineIsWritten) {
   platform::ScriptedPromptsScope prompts;
-  core::CoreState& s = core::G();
-  s.AutoSaveLimit = 12;
-  s.DataBasePath = root + "/hill.cmf";
+  core::StartUpState& startUp = core::StartUpValues();
+  core::DatabaseFileState& dbFile = core::DatabaseFile();
+  startUp.AutoSaveLimit = 12;
+  startUp.DataBasePath = root + "/hill.cmf";
   // The tables the database file must carry besides those the edits change.
   for (const char* t : {"map", "config", "owners", "log"}) std::ofstream(root + "/work/" + t + ".txt");
   std::vector<size_t> logLinesAtSave;
@@ -464,8 +474,8 @@ TEST_F(RecordEditsTest, TheTwelfthEditSavesBeforeItsLogLineIsWritten) {
   for (int i = 1; i <= 12; ++i) Edit(*grv, 7, "Update", {{kFirst, "ANN" + std::to_string(i)}});
   EXPECT_EQ(logLinesAtSave, std::vector<size_t>{11});
   EXPECT_EQ(LogLines().size(), 12u);
-  EXPECT_EQ(s.AutoSaveCounters.RecordUpdates, 0);
-  EXPECT_TRUE(pf::IsFile(s.DataBasePath));
+  EXPECT_EQ(dbFile.AutoSaveCounters.RecordUpdates, 0);
+  EXPECT_TRUE(pf::IsFile(startUp.DataBasePath));
   std::string saved;
   pf::ReadAll(core::TableTextFile("grv"), saved);
   EXPECT_NE(saved.find("ANN12"), std::string::npos) << "the 12th edit is in the save";
@@ -478,7 +488,8 @@ TEST_F(RecordEditsTest, TheLogTableShowsTheLogAndPurgingItLeavesTheFile) {
   std::ofstream(root + "/work/log.att") << "1,//date,T, 10 \r\n2,//time,T, 8 \r\n3,//type,T, 6 \r\n"
                                            "4,//file,T, 6 \r\n5,//before,T, 30 \r\n";
   core::LoadLogTable();
-  core::CoreState& s = core::G();
+  core::TablesState& tables = core::Tables();
+  core::SelectTableState& selectTable = core::SelectTable();
   int redraws = 0;
   ui->onRefresh = [&] { ++redraws; };
 
@@ -488,18 +499,18 @@ TEST_F(RecordEditsTest, TheLogTableShowsTheLogAndPurgingItLeavesTheFile) {
   Edit(*grv, 7, "Update", {{kFirst, "EVE"}});
   Edit(*grv, 8, "Update", {{kFirst, "FAY"}});
   core::ShowLogTable();
-  ASSERT_EQ(LiveShownRows(s.ReportGrid), 2);
-  EXPECT_EQ(s.ReportGrid.TextMatrix(7, 2), "12-13-2026");
-  EXPECT_EQ(s.ReportGrid.TextMatrix(7, 6), "|8|A01|2||BOB|oid8");
-  EXPECT_EQ(s.ReportGrid.TextMatrix(7, 7), "|8|A01|2||FAY|oid8");
-  EXPECT_TRUE(core::IsTableChanged(*s.LogGrid));
+  ASSERT_EQ(LiveShownRows(selectTable.ReportGrid), 2);
+  EXPECT_EQ(selectTable.ReportGrid.TextMatrix(7, 2), "12-13-2026");
+  EXPECT_EQ(selectTable.ReportGrid.TextMatrix(7, 6), "|8|A01|2||BOB|oid8");
+  EXPECT_EQ(selectTable.ReportGrid.TextMatrix(7, 7), "|8|A01|2||FAY|oid8");
+  EXPECT_TRUE(core::IsTableChanged(*tables.LogGrid));
 
   const std::vector<std::string> log = LogLines();
   core::ClearLogTable();
-  EXPECT_EQ(LiveShownRows(s.ReportGrid), 0);
+  EXPECT_EQ(LiveShownRows(selectTable.ReportGrid), 0);
   EXPECT_EQ(LogLines(), log);
   core::ShowLogTable();
-  EXPECT_EQ(LiveShownRows(s.ReportGrid), 2);
+  EXPECT_EQ(LiveShownRows(selectTable.ReportGrid), 2);
   EXPECT_EQ(redraws, 3);
   EXPECT_TRUE(prompts->AllAnswered());
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/packfile.h"
-#include "core/state.h"
+#include "core/state_reset.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "sample_text.h"
@@ -49,7 +49,7 @@ std::vector<std::string> SourceNames(const std::string& folder) {
 class SampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
+    core::ResetAllState();
     work = test_support::MakeTempFolder("sample-test");
     ASSERT_FALSE(work.empty());
     const core::UnpackResult r = core::UnpackFile(kSampleCmf, work, "sample");
@@ -59,7 +59,7 @@ class SampleTest : public ::testing::Test {
   }
   void TearDown() override {
     test_support::RemoveFolder(work);
-    core::G().reset();
+    core::ResetAllState();
   }
   std::string Unpacked(const std::string& name) const {
     std::string s;

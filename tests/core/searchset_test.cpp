@@ -4,17 +4,21 @@
 #include <memory>
 #include <optional>
 
+#include "core/corewindows.h"
+#include "core/options_state.h"
 #include "core/searchset.h"
-#include "core/state.h"
-#include "core/ui.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
+#include "core/tablegrid.h"
 #include "support/struc_fixture.h"
 
 namespace {
 
-using core::G;
+using core::Options;
+using core::StructureModel;
 
 // Keeps the caption BuildSearchSet shows on the main window's line count label.
-struct CaptionUi : core::CoreUi {
+struct CaptionUi : core::CoreWindows {
   explicit CaptionUi(std::string* shown) : shown(shown) {}
   void ShowReportLines(const std::string& caption) override { *shown = caption; }
   std::string* shown;
@@ -23,7 +27,7 @@ struct CaptionUi : core::CoreUi {
 class SearchSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    G().reset();
+    core::ResetAllState();
     s.emplace();
     auto& b = *s;
     lty = b.AddLotType("T8", 4, 2, "/1/2/3/4/5/6/7/8/", 40, 40);
@@ -42,13 +46,13 @@ class SearchSetTest : public ::testing::Test {
     b.Build();
     core::SetCurrentRcd(lot);
     grv.emplace();
-    core::SetUi(std::make_unique<CaptionUi>(&shown));
+    core::SetWindows(std::make_unique<CaptionUi>(&shown));
   }
   void TearDown() override {
-    core::SetUi(nullptr);
+    core::SetWindows(nullptr);
     grv.reset();
     s.reset();
-    G().reset();
+    core::ResetAllState();
   }
   // Shows only the given grave-table rows in the select table (here the
   // grave table grid itself, which is what a copy of it looks like).
@@ -57,7 +61,7 @@ class SearchSetTest : public ::testing::Test {
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) g.RowHeight(r) = 0;
     for (int32_t r : rows) g.RowHeight(r) = 240;
   }
-  int32_t Bits(int32_t row) const { return G().StrucRcds[row].SearchBits; }
+  int32_t Bits(int32_t row) const { return StructureModel().StrucRcds[row].SearchBits; }
 
   std::optional<struc_test::StrucBuilder> s;
   std::optional<struc_test::GraveTableBuilder> grv;
@@ -74,8 +78,8 @@ TEST_F(SearchSetTest, ARangeMarksTheLotAndItsOwnersBelowTheCemetery) {
   for (int32_t row : {lot, blk, sec}) EXPECT_EQ(Bits(row), 0b1110) << row;
   EXPECT_EQ(Bits(cem), 0);
   EXPECT_EQ(Bits(s->map), 0);
-  EXPECT_EQ(G().ReportLinesCaption, "SELECT REPORT       LINES= 1");
-  EXPECT_EQ(shown, G().ReportLinesCaption);
+  EXPECT_EQ(StructureModel().ReportLinesCaption, "SELECT REPORT       LINES= 1");
+  EXPECT_EQ(shown, StructureModel().ReportLinesCaption);
 }
 
 TEST_F(SearchSetTest, GravesOffTheLayoutSetBitZeroAndAnEmptyGraveNothing) {
@@ -116,14 +120,14 @@ TEST_F(SearchSetTest, ALotOfAnotherCemeteryStopsBelowItsOwnCemetery) {
   EXPECT_EQ(Bits(cem2), 0);
   EXPECT_EQ(Bits(s->map), 0);
   EXPECT_EQ(Bits(lot), 0b10);
-  EXPECT_EQ(G().ReportLinesCaption, "SELECT REPORT       LINES= 2");
+  EXPECT_EQ(StructureModel().ReportLinesCaption, "SELECT REPORT       LINES= 2");
 }
 
 TEST_F(SearchSetTest, AnOwnerCycleEnds) {
   // The block's owner is its own lot: lot -> block -> lot -> ...
-  s->Cell(blk, G().StrucCols.OwnNo) = std::to_string(lot);
+  s->Cell(blk, StructureModel().StrucCols.OwnNo) = std::to_string(lot);
   s->Build();
-  G().CurCem = cem;
+  StructureModel().CurCem = cem;
   core::SetSearchBit(2, lot);
   EXPECT_EQ(Bits(lot), 0b100);
   EXPECT_EQ(Bits(blk), 0b100);
@@ -136,20 +140,20 @@ TEST_F(SearchSetTest, ASelectTableOfAnotherTableChangesNothing) {
   core::TableGrid& owners = core::NewTableGrid("owners");
   core::BuildSearchSet(owners);
   EXPECT_EQ(Bits(lot), 0b10);
-  EXPECT_EQ(G().ReportLinesCaption, "SELECT REPORT       LINES= 1");
+  EXPECT_EQ(StructureModel().ReportLinesCaption, "SELECT REPORT       LINES= 1");
   core::ClearSearchBits();
   EXPECT_EQ(Bits(lot), 0);
 }
 
 TEST_F(SearchSetTest, LoadLotGravesRunsUpEachColumnAndClampsToTheSlots) {
-  G().MaxNameHeight = 12;
+  Options().MaxNameHeight = 12;
   core::LoadLotGraves(lot);
-  const auto& L = G().LotGraveGrid;
+  const auto& L = StructureModel().LotGraveGrid;
   EXPECT_EQ((std::array<int32_t, 4>{L.Cols, L.Rows, L.CellWidth, L.CellHeight}),
             (std::array<int32_t, 4>{4, 2, 40, 40}));
-  EXPECT_EQ(G().GraveNameLineHeight, 10);
-  for (int k = 1; k <= 8; ++k) EXPECT_EQ(G().LotGraves[k], std::to_string(k));
-  EXPECT_EQ(G().LotGraves[9], "");
+  EXPECT_EQ(StructureModel().GraveNameLineHeight, 10);
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(StructureModel().LotGraves[k], std::to_string(k));
+  EXPECT_EQ(StructureModel().LotGraves[9], "");
 
   // A lot type of 10 x 10 cells keeps its 10 rows and the 3 columns that fit.
   std::string ids;
@@ -160,9 +164,9 @@ TEST_F(SearchSetTest, LoadLotGravesRunsUpEachColumnAndClampsToTheSlots) {
   core::LoadLotGraves(lotHuge);
   EXPECT_EQ(L.Rows, 10);
   EXPECT_EQ(L.Cols, 3);
-  EXPECT_EQ(G().GraveNameLineHeight, 5);
-  EXPECT_EQ(G().LotGraves[30], "30");
-  EXPECT_EQ(G().LotGraves[31], "");
+  EXPECT_EQ(StructureModel().GraveNameLineHeight, 5);
+  EXPECT_EQ(StructureModel().LotGraves[30], "30");
+  EXPECT_EQ(StructureModel().LotGraves[31], "");
 
   core::LoadLotGraves(0);  // keeps the last layout
   EXPECT_EQ(L.Cols, 3);

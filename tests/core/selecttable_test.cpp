@@ -6,17 +6,22 @@
 #include <QApplication>
 #include <memory>
 
+#include "core/corewindows.h"
+#include "core/options_state.h"
 #include "core/selecttable.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
+#include "core/state_reset.h"
 #include "core/tablegrid.h"
-#include "core/ui.h"
+#include "core/tables_state.h"
 #include "platform/flexgrid.h"
 #include "platform/forms.h"
 #include "support/memory_gridcontrol.h"
 
 namespace {
 
-using core::G;
+using core::Options;
+using core::SelectTable;
+using core::Tables;
 using core::TableGrid;
 
 // A grave table of eight records (row 7 + i holds record i), the columns
@@ -24,19 +29,19 @@ using core::TableGrid;
 class SelectTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    G().reset();
+    core::ResetAllState();
     grv = &core::NewTableGrid("grv");
     grv->TextMatrix(5, 2) = "First";
     core::SetColWidth(*grv, 2, 10);
     const char* titles[] = {"Last", "Lot", "Grave", "Birth Date", "Memo", "Burial Id", "Pch Date", "Street", "Ownid", "GrvOid"};
     for (const char* t : titles) core::InsertColumn(*grv, grv->Cols(), t, "T", 10);
     core::SetColType(*grv, 4, "N");  // Lot
-    auto& c = G().GrvCols;
+    auto& c = Tables().GrvCols;
     c.First = 2, c.Last = 3, c.Lot = 4, c.Grave = 5, c.BirthDate = 6, c.Memo = 7, c.BurialId = 8,
     c.PchDate = 9, c.Street = 10, c.Ownid = 11, c.GrvOid = 12;
-    G().BurialCols = {c.BirthDate, c.Memo, c.BurialId};
-    G().AddressCols = {c.PchDate, c.Street};
-    G().HiddenCols = {c.GrvOid, c.Ownid};
+    Tables().BurialCols = {c.BirthDate, c.Memo, c.BurialId};
+    Tables().AddressCols = {c.PchDate, c.Street};
+    Tables().HiddenCols = {c.GrvOid, c.Ownid};
     for (int i = 0; i < 8; ++i) {
       core::InsertRow(*grv, grv->Rows() - 1, "D");
       const int32_t r = grv->Rows() - 1;
@@ -47,15 +52,15 @@ class SelectTableTest : public ::testing::Test {
     grv->TextMatrix(11, c.Memo) = "see deed";
     grv->Row = 7;
     core::DeleteRow(*grv, 9);
-    G().GrvGrid = grv;
-    G().ReportFontSize = 10;
+    Tables().GrvGrid = grv;
+    Options().ReportFontSize = 10;
   }
   void TearDown() override {
-    core::SetUi(nullptr);
-    G().reset();
+    core::SetWindows(nullptr);
+    core::ResetAllState();
   }
 
-  TableGrid& Report() { return G().ReportGrid; }
+  TableGrid& Report() { return SelectTable().ReportGrid; }
   bool Shown(const TableGrid& g, int32_t r) { return g.RowHeight(r) > 0; }
 
   TableGrid* grv = nullptr;
@@ -64,13 +69,13 @@ class SelectTableTest : public ::testing::Test {
 // --- copies ----------------------------------------------------------------
 
 TEST_F(SelectTableTest, CopyAllGivesTheSourceRowsWithFreedOnesHidden) {
-  struct UndoUi : core::CoreUi {
+  struct UndoUi : core::CoreWindows {
     explicit UndoUi(bool* on) : on(on) {}
     void SetUndoEnabled(bool enabled) override { *on = enabled; }
     bool* on;
   };
   bool undoOn = true;
-  core::SetUi(std::make_unique<UndoUi>(&undoOn));
+  core::SetWindows(std::make_unique<UndoUi>(&undoOn));
   core::CopyGridTable(*grv, Report(), "ALL", 0);
   TableGrid& rg = Report();
 
@@ -151,7 +156,7 @@ TEST_F(SelectTableTest, HeaderRowsWithTitlesAreShown) {
 TEST_F(SelectTableTest, RefreshFreesDeletedRecordsAndTakesCurrentValues) {
   core::CopyGridTable(*grv, Report(), "ALL", 0);
   TableGrid& rg = Report();
-  const int32_t first = G().GrvCols.First;
+  const int32_t first = Tables().GrvCols.First;
   rg.RowHeight(13) = 0;  // not selected
   grv->TextMatrix(8, first) = "CHANGED";
   grv->TextMatrix(13, first) = "CHANGED TOO";
@@ -172,7 +177,7 @@ TEST_F(SelectTableTest, RefreshFindsRecordsByNumberAndDropsBlankRows) {
   // source, one record number the source does not have.
   core::CopyGridTable(*grv, Report(), "", 4);
   TableGrid& rg = Report();
-  const int32_t first = G().GrvCols.First;
+  const int32_t first = Tables().GrvCols.First;
   const std::pair<const char*, const char*> rows[] = {{"12", "old"}, {"8", "old"}, {"9999", "old"}};
   for (int i = 0; i < 3; ++i) {
     core::SetRowKind(rg, 7 + i, "D");
@@ -217,13 +222,13 @@ TEST_F(SelectTableTest, MemoRowsCountOnlyShownGraveRows) {
 // --- column groups -------------------------------------------------------------
 
 TEST_F(SelectTableTest, ShowModeShowsTheNamedGroupsOnly) {
-  const auto& c = G().GrvCols;
+  const auto& c = Tables().GrvCols;
   struct Case {
     const char* mode;
     bool burial, address;
   } cases[] = {{"OB", true, true}, {"B", true, false}, {"O", false, true}, {"", true, true}, {"b", true, false}};
   for (const auto& k : cases) {
-    G().ReportShowMode = k.mode;
+    SelectTable().ReportShowMode = k.mode;
     core::CopyGridTable(*grv, Report(), "ALL", 0);  // applies the mode: the source is GrvGrid
     const TableGrid& rg = Report();
     for (int32_t col : {c.BirthDate, c.Memo, c.BurialId}) EXPECT_EQ(rg.ColWidth(col) > 0, k.burial) << k.mode << col;
@@ -231,10 +236,10 @@ TEST_F(SelectTableTest, ShowModeShowsTheNamedGroupsOnly) {
     for (int32_t col : {c.GrvOid, c.Ownid}) EXPECT_EQ(rg.ColWidth(col), 0) << k.mode << col;
     for (int32_t col : {c.First, c.Lot}) EXPECT_GT(rg.ColWidth(col), 0) << k.mode << col;
   }
-  EXPECT_EQ(G().ReportShowMode, "b");
-  G().ReportShowMode = "";
+  EXPECT_EQ(SelectTable().ReportShowMode, "b");
+  SelectTable().ReportShowMode = "";
   core::ApplyColumnShowMode();
-  EXPECT_EQ(G().ReportShowMode, "OB");
+  EXPECT_EQ(SelectTable().ReportShowMode, "OB");
   EXPECT_GT(Report().ColWidth(c.PchDate), 0);
 }
 
@@ -242,7 +247,7 @@ TEST_F(SelectTableTest, ShowModeLeavesOtherTablesAlone) {
   TableGrid owners = *grv;
   owners.TextMatrix(0, 0) = "Fxxxxxowners";
   core::CopyGridTable(owners, Report(), "ALL", 0);
-  G().ReportShowMode = "O";
+  SelectTable().ReportShowMode = "O";
   core::ApplyColumnShowMode();
   for (int32_t col = 2; col < Report().Cols(); ++col) EXPECT_GT(Report().ColWidth(col), 0) << col;
 }
@@ -250,7 +255,7 @@ TEST_F(SelectTableTest, ShowModeLeavesOtherTablesAlone) {
 TEST_F(SelectTableTest, HideAndShowGroupsByLetter) {
   TableGrid copy;
   core::CopyGridTable(*grv, copy, "ALL", 0);
-  const auto& c = G().GrvCols;
+  const auto& c = Tables().GrvCols;
   core::HideColumnGroups(copy, "AB");
   EXPECT_EQ(copy.ColWidth(c.Memo), 0);
   EXPECT_EQ(copy.ColWidth(c.Ownid), 0);
@@ -262,12 +267,12 @@ TEST_F(SelectTableTest, HideAndShowGroupsByLetter) {
 }
 
 TEST_F(SelectTableTest, GroupListsEndAtTheirFirstZero) {
-  G().BurialCols = {G().GrvCols.BirthDate, 0, G().GrvCols.Memo};
+  Tables().BurialCols = {Tables().GrvCols.BirthDate, 0, Tables().GrvCols.Memo};
   TableGrid copy;
   core::CopyGridTable(*grv, copy, "ALL", 0);
   core::HideColumnGroups(copy, "B");
-  EXPECT_EQ(copy.ColWidth(G().GrvCols.BirthDate), 0);
-  EXPECT_GT(copy.ColWidth(G().GrvCols.Memo), 0);
+  EXPECT_EQ(copy.ColWidth(Tables().GrvCols.BirthDate), 0);
+  EXPECT_GT(copy.ColWidth(Tables().GrvCols.Memo), 0);
 }
 
 // --- highlight and scrolling -----------------------------------------------------
@@ -292,30 +297,31 @@ class SelectTableViewTest : public SelectTableTest {
 };
 
 TEST_F(SelectTableViewTest, HiliteRowPaintsTheRowAndTheCell) {
-  const auto& s = G();
+  const auto& options = Options();
+  const auto& selectTable = SelectTable();
   const int32_t last = Report().Cols() - 1;
   core::HiliteRow(Report(), 5, 12);
-  EXPECT_EQ(ctl.CellBackColor(12, 2), s.RowHiliteBackColor);
-  EXPECT_EQ(ctl.CellBackColor(12, last), s.RowHiliteBackColor);
-  EXPECT_EQ(ctl.CellBackColor(12, 5), s.CellHiliteBackColor);
+  EXPECT_EQ(ctl.CellBackColor(12, 2), options.RowHiliteBackColor);
+  EXPECT_EQ(ctl.CellBackColor(12, last), options.RowHiliteBackColor);
+  EXPECT_EQ(ctl.CellBackColor(12, 5), options.CellHiliteBackColor);
   EXPECT_EQ(ctl.CellBackColor(12, 1), 0u);  // fixed columns are not painted
   EXPECT_EQ(ctl.CellBackColor(13, 5), 0u);
   EXPECT_EQ(ctl.Row(), 12);
   EXPECT_EQ(ctl.Col(), 5);
-  EXPECT_EQ(s.HiliteState.row, 12);
-  EXPECT_EQ(s.HiliteState.col, 5);
+  EXPECT_EQ(selectTable.HiliteState.row, 12);
+  EXPECT_EQ(selectTable.HiliteState.col, 5);
 
   // The next highlight takes the first one off.
   core::HiliteRow(Report(), 1, 14);
   EXPECT_EQ(ctl.CellBackColor(12, 5), 0u);
   EXPECT_EQ(ctl.CellBackColor(12, 2), 0u);
-  EXPECT_EQ(ctl.CellBackColor(14, 5), s.RowHiliteBackColor);  // column 1: row colours only
+  EXPECT_EQ(ctl.CellBackColor(14, 5), options.RowHiliteBackColor);  // column 1: row colours only
   EXPECT_EQ(ctl.Col(), 2);
   EXPECT_EQ(ctl.PaintedCells(), static_cast<size_t>(last - 1));
 
   core::ClearHilite();
   EXPECT_EQ(ctl.PaintedCells(), 0u);
-  EXPECT_EQ(s.HiliteState.col, 0);
+  EXPECT_EQ(selectTable.HiliteState.col, 0);
 }
 
 TEST_F(SelectTableViewTest, ClearHiliteAfterTheGridWasCutForgetsOnly) {
@@ -323,13 +329,13 @@ TEST_F(SelectTableViewTest, ClearHiliteAfterTheGridWasCutForgetsOnly) {
   Report().SetRows(20);
   ctl.SetCellColors(15, 2, 3, 0x123456, 0);  // paint elsewhere that must stay
   core::ClearHilite();
-  EXPECT_EQ(G().HiliteState.col, 0);
+  EXPECT_EQ(SelectTable().HiliteState.col, 0);
   EXPECT_EQ(ctl.CellBackColor(15, 2), 0x123456u);
 }
 
 TEST_F(SelectTableViewTest, AHighlightWithoutAColumnIsTakenOffToo) {
   core::HiliteRow(Report(), 0, 20);
-  EXPECT_EQ(ctl.CellBackColor(20, 3), G().RowHiliteBackColor);
+  EXPECT_EQ(ctl.CellBackColor(20, 3), Options().RowHiliteBackColor);
   core::HiliteRow(Report(), 4, 21);
   EXPECT_EQ(ctl.CellBackColor(20, 3), 0u);
 }
@@ -350,7 +356,7 @@ TEST_F(SelectTableViewTest, ScrollToCellScrollsOnlyWhatIsOutOfView) {
   core::ScrollToCell(rg, 30, 2);
   EXPECT_EQ(ctl.TopRow(), 30);
   EXPECT_EQ(rg.TopRow, 30);
-  EXPECT_EQ(ctl.CellBackColor(30, 3), G().RowHiliteBackColor);
+  EXPECT_EQ(ctl.CellBackColor(30, 3), Options().RowHiliteBackColor);
   core::ScrollToCell(rg, 33, 2);  // the fourth row of the view
   EXPECT_EQ(ctl.TopRow(), 30);
   core::ScrollToCell(rg, 35, 2);  // the sixth: out of view
@@ -373,7 +379,7 @@ TEST_F(SelectTableViewTest, ScrollToCellScrollsOnlyWhatIsOutOfView) {
   // A row beyond the grid moves nothing (and highlights nothing).
   core::ScrollToCell(rg, 500, 10);
   EXPECT_EQ(ctl.TopRow(), 35);
-  EXPECT_EQ(G().HiliteState.col, 0);
+  EXPECT_EQ(SelectTable().HiliteState.col, 0);
 }
 
 TEST_F(SelectTableViewTest, DeveloperViewsShowEverything) {
@@ -393,17 +399,17 @@ TEST_F(SelectTableViewTest, DeveloperViewsShowEverything) {
   EXPECT_EQ(rg.TextMatrix(2, 1), grv->TextMatrix(2, 1));  // row 2 is not written
 
   core::RestoreColWidths(rg);
-  EXPECT_EQ(rg.ColWidth(G().GrvCols.Ownid), core::DisplayWidth(rg, 10));
+  EXPECT_EQ(rg.ColWidth(Tables().GrvCols.Ownid), core::DisplayWidth(rg, 10));
   EXPECT_GE(ctl.Reloads, 4);
 }
 
 TEST_F(SelectTableViewTest, FontSizeChangesTheShownWidthsOnly) {
-  G().ReportShowMode = "B";
+  SelectTable().ReportShowMode = "B";
   core::ApplyColumnShowMode();
-  G().ReportFontSize = 14;
+  Options().ReportFontSize = 14;
   core::ApplyReportFontSize();
-  EXPECT_EQ(Report().ColWidth(G().GrvCols.Memo), 14 * 10 * 15);
-  EXPECT_EQ(Report().ColWidth(G().GrvCols.Street), 0);
+  EXPECT_EQ(Report().ColWidth(Tables().GrvCols.Memo), 14 * 10 * 15);
+  EXPECT_EQ(Report().ColWidth(Tables().GrvCols.Street), 0);
 }
 
 // --- the real control ------------------------------------------------------------
@@ -420,11 +426,11 @@ TEST_F(SelectTableTest, TheScreenControlFollowsTheCopy) {
   EXPECT_EQ(view.GridRowAt(2), 10);
   EXPECT_EQ(view.model()->headerData(2, Qt::Horizontal).toString(), "First");
   EXPECT_EQ(view.model()->index(0, 2).data().toString(), "NAME0");
-  EXPECT_TRUE(view.isColumnHidden(G().GrvCols.Ownid));
+  EXPECT_TRUE(view.isColumnHidden(Tables().GrvCols.Ownid));
 
   core::HiliteRow(Report(), 4, 10);
   EXPECT_EQ(view.model()->index(2, 4).data(Qt::BackgroundRole).value<QBrush>().color(),
-            platform::ToQColor(G().CellHiliteBackColor));
+            platform::ToQColor(Options().CellHiliteBackColor));
   EXPECT_EQ(view.currentIndex().row(), 2);
 
   // A finder hides rows straight in the grid; the control catches up.

@@ -8,7 +8,8 @@
 #include <filesystem>
 
 #include "core/startup.h"
-#include "core/state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -60,8 +61,8 @@ TEST(CommandLine, ReadsSwitchesAndPaths) {
 class BusyFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
-    core::G().WorkDir = dir.path().toStdString();
+    core::ResetAllState();
+    core::StartUpValues().WorkDir = dir.path().toStdString();
     old = platform::SetClock(std::make_unique<platform::FixedClock>(now));
   }
   void TearDown() override { platform::SetClock(std::move(old)); }
@@ -104,11 +105,11 @@ TEST_F(BusyFileTest, WrittenStampReadsBackAsFresh) {
 // A link planted where the busy stamp goes is replaced, not written through.
 TEST_F(BusyFileTest, TheStampNeverGoesThroughALink) {
   const std::string outside = dir.path().toStdString() + "/outside";
-  core::G().WorkDir = dir.path().toStdString() + "/work";
-  ASSERT_EQ(core::PrepareWorkDir(core::G().WorkDir), "");
+  core::StartUpValues().WorkDir = dir.path().toStdString() + "/work";
+  ASSERT_EQ(core::PrepareWorkDir(core::StartUpValues().WorkDir), "");
   ASSERT_EQ(platform::files::AtomicReplace(outside, "someone's file"), 0);
   ASSERT_EQ(::symlink(outside.c_str(), core::BusyFilePath().c_str()), 0);
-  ASSERT_TRUE(core::AcquireWorkDirLock(core::G().WorkDir));
+  ASSERT_TRUE(core::AcquireWorkDirLock(core::StartUpValues().WorkDir));
   EXPECT_EQ(core::WriteBusyFile(), 0);
   core::ReleaseWorkDirLock();
   std::string bytes;

@@ -4,9 +4,10 @@
 #include <optional>
 #include <random>
 
-#include "core/state.h"
+#include "core/state_reset.h"
 #include "core/struccells.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 #include "support/damaged_struc_fixture.h"
@@ -14,18 +15,18 @@
 
 namespace {
 
-using core::G;
+using core::StructureModel;
 using struc_test::StrucBuilder;
 
 class StrucModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    G().reset();
+    core::ResetAllState();
     b.emplace();
   }
   void TearDown() override {
     b.reset();
-    G().reset();
+    core::ResetAllState();
   }
   StrucBuilder& S() { return *b; }
   std::optional<StrucBuilder> b;
@@ -86,7 +87,7 @@ TEST_F(StrucModelTest, FindStrucRcdIndexAgreesWithTheScan) {
   for (int i = 0; i < 300; ++i) S().Add(types[rnd() % 2], randomId(3), 0);
   S().Build();
   auto scan = [&](const std::string& id, const std::string& type) -> int32_t {
-    const auto& s = G();
+    const auto& s = StructureModel();
     for (size_t r = 7; r < s.StrucTypes.size(); ++r) {
       if (s.StrucTypes[r] != type) continue;
       if (id.empty() || s.StrucIds[r] == id) return int32_t(r);
@@ -126,7 +127,7 @@ TEST_F(StrucModelTest, BuildReadsCellsAndRewritesGraveListsAndRotations) {
   const int32_t lty3 = S().AddLotType("T3", 1, 1, "/1000/x/");
   const int32_t lot = S().AddLot("1", blk, lty1, "LVLS.2.3");
   const int32_t idx = S().Add("IDX", "", S().map);
-  auto& c = G().StrucCols;
+  auto& c = StructureModel().StrucCols;
   S().Cell(lot, c.Xcoord) = "240<240";
   S().Cell(lot, c.Ycoord) = "362<RLOT12+10";
   S().Cell(lot, c.XSize) = "<MMR";
@@ -134,9 +135,9 @@ TEST_F(StrucModelTest, BuildReadsCellsAndRewritesGraveListsAndRotations) {
   S().Cell(lot, c.NextSib) = "99999";  // past the table
   S().Cell(lot, c.OwnNo) = "-4";
   S().Cell(blk2, c.FirstMbr) = "abc";
-  G().IdxRcd = 77;
+  StructureModel().IdxRcd = 77;
   S().Build();
-  const auto& s = G();
+  const auto& s = StructureModel();
   EXPECT_EQ(s.StrucAttrs[lty1], "/1--/2--/3--/");
   EXPECT_EQ(s.StrucAttrs[lty2], "/1A-/");  // the "-" inside the id goes
   EXPECT_EQ(s.StrucAttrs[lty3], "/100/X--/");
@@ -164,13 +165,13 @@ TEST_F(StrucModelTest, BuildReadsCellsAndRewritesGraveListsAndRotations) {
 TEST_F(StrucModelTest, BuildClearsBurialHeadsAndSearchBits) {
   const int32_t lot = S().AddLot("1", S().map, 0);
   S().Build();
-  G().StrucRcds[lot].FirstBurial = 5;
-  G().StrucRcds[lot].SearchBits = 6;
-  G().IdxRcd = 9;
+  StructureModel().StrucRcds[lot].FirstBurial = 5;
+  StructureModel().StrucRcds[lot].SearchBits = 6;
+  StructureModel().IdxRcd = 9;
   S().Build();
-  EXPECT_EQ(G().StrucRcds[lot].FirstBurial, 0);
-  EXPECT_EQ(G().StrucRcds[lot].SearchBits, 0);
-  EXPECT_EQ(G().IdxRcd, 9);  // no IDX record: kept
+  EXPECT_EQ(StructureModel().StrucRcds[lot].FirstBurial, 0);
+  EXPECT_EQ(StructureModel().StrucRcds[lot].SearchBits, 0);
+  EXPECT_EQ(StructureModel().IdxRcd, 9);  // no IDX record: kept
 }
 
 // --- first lot and current location ------------------------------------------
@@ -201,10 +202,10 @@ TEST_F(StrucModelTest, NoFirstLotEndsTheProgramEvenOnACycle) {
   const int32_t cem2 = S().Add("CEM", "2", S().map);
   const int32_t sec3 = S().Add("SEC", "3", cem2);
   const int32_t blk = S().Add("BLK", "3", sec3);
-  S().Cell(blk, G().StrucCols.FirstMbr) = std::to_string(sec3);
+  S().Cell(blk, StructureModel().StrucCols.FirstMbr) = std::to_string(sec3);
   const int32_t cem3 = S().Add("CEM", "3", S().map);
   const int32_t txt = S().Add("TXT", "loop", cem3);
-  S().Cell(txt, G().StrucCols.NextSib) = std::to_string(txt);
+  S().Cell(txt, StructureModel().StrucCols.NextSib) = std::to_string(txt);
   {
     // Both damaged chains are named in one message.
     platform::ScriptedPromptsScope prompts;
@@ -227,7 +228,7 @@ TEST_F(StrucModelTest, SetCurrentRcdFollowsOwnersWithoutCheckingTypes) {
   const int32_t lot = S().AddLot("1", blk, 0, "LVLS.2.3");
   const int32_t direct = S().AddLot("2", sec, 0);  // placed directly in the section
   S().Build();
-  auto& s = G();
+  auto& s = StructureModel();
   core::SetCurrentRcd(lot);
   EXPECT_EQ((std::array<int32_t, 5>{s.CurLot, s.CurBlk, s.CurSec, s.CurCem, s.CurMap}),
             (std::array<int32_t, 5>{lot, blk, sec, cem, S().map}));
@@ -251,7 +252,7 @@ TEST_F(StrucModelTest, SetCurrentRcdFollowsOwnersWithoutCheckingTypes) {
 
 TEST_F(StrucModelTest, FormulaReadersGiveThePartAfterTheFirstLt) {
   const int32_t r = S().Add("BOX", "b1", S().map, "  F.3/b  ");
-  auto& c = G().StrucCols;
+  auto& c = StructureModel().StrucCols;
   S().Cell(r, c.Xcoord) = "36<gh*2";
   S().Cell(r, c.Ycoord) = "36";
   S().Cell(r, c.XSize) = "";
@@ -297,7 +298,7 @@ TEST_F(StrucModelTest, AttributeItemsReadRotationLevelsAndMask) {
   EXPECT_EQ(core::GetLotLevels(lvlsLow), 0);
   EXPECT_EQ(core::GetLotLevels(lvls), 23);
   EXPECT_EQ(core::SplitLevels(23), 2);
-  EXPECT_EQ(G().CurLevelCount, 3);
+  EXPECT_EQ(StructureModel().CurLevelCount, 3);
 
   struct Case {
     int32_t length;
@@ -305,7 +306,7 @@ TEST_F(StrucModelTest, AttributeItemsReadRotationLevelsAndMask) {
     const char* want;
   } cases[] = {{3, "A12005", "5"}, {3, "000", ""}, {9, "0012", "12"}, {3, "7", "7"}, {0, "A12", ""}};
   for (const Case& c : cases) {
-    G().LotNumberLength = c.length;
+    StructureModel().LotNumberLength = c.length;
     EXPECT_EQ(core::GetLotNumber(c.id), c.want) << c.id;
   }
 }
@@ -343,7 +344,7 @@ TEST_F(StrucModelTest, ItemsTooLongForTheirFieldsReadAsAbsent) {
     EXPECT_EQ(angle, c.angle);
     EXPECT_EQ(std::make_pair(cx, cy), std::make_pair(c.cx, c.cy));
     EXPECT_EQ(core::GetLotLevels(rows[i]), c.levels);
-    EXPECT_EQ(G().StrucRcds[rows[i]].Levels, c.levels);
+    EXPECT_EQ(StructureModel().StrucRcds[rows[i]].Levels, c.levels);
   }
 }
 
@@ -367,12 +368,12 @@ TEST_F(StrucModelTest, AskLotIdMakesTheLotCurrentOrListsSimilarIds) {
   EXPECT_EQ(core::AskLotId(), b12);
   EXPECT_EQ(prompts->Transcript().back().detail, "B12");  // the current lot is the default
   EXPECT_EQ(core::AskLotId(), a05);
-  EXPECT_EQ(G().CurLot, a05);
+  EXPECT_EQ(StructureModel().CurLot, a05);
   EXPECT_EQ(core::AskLotId(), 0);
   EXPECT_EQ(core::AskLotId(), 0);
   EXPECT_EQ(prompts->Transcript().back().text, "     !!! BAD LOT ID !!!\r\rLot id: ZZ");
   EXPECT_EQ(core::AskLotId(), 0);
-  EXPECT_EQ(G().CurLot, a05);
+  EXPECT_EQ(StructureModel().CurLot, a05);
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
@@ -384,15 +385,15 @@ TEST(DamagedStrucOpen, OneMessageAtMostAndTheFirstLotFound) {
   for (const damaged_struc::Reproducer& r : damaged_struc::Reproducers()) {
     SCOPED_TRACE(r.name);
     for (bool damaged : {true, false}) {
-      G().reset();
+      core::ResetAllState();
       damaged_struc::StrucFolder folder;
       platform::ScriptedPromptsScope prompts;
       if (damaged && r.message) prompts->ExpectMessage(r.message, platform::MsgResult::OK);
       folder.Open(damaged ? r.damaged : r.mended);
       EXPECT_TRUE(prompts->AllAnswered());
       EXPECT_EQ(core::FindFirstLot(core::FindStrucRcd("1", "CEM")), damaged_struc::kLot);
-      EXPECT_EQ(G().StrucRcds[damaged_struc::kLot].Levels, 0);
-      G().reset();
+      EXPECT_EQ(StructureModel().StrucRcds[damaged_struc::kLot].Levels, 0);
+      core::ResetAllState();
     }
   }
 }

@@ -5,7 +5,8 @@
 
 #include <cstdio>
 
-#include "core/state.h"
+#include "core/startup_state.h"
+#include "core/tables_state.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 #include "tables_fixture.h"
@@ -298,12 +299,12 @@ TEST_F(TableFilesTest, DeletedColumnLeavesBothFiles) {
 TEST_F(TableFilesTest, LogTableIsAlwaysSavedEmpty) {
   const std::vector<std::string> titles = {"Date", "Time", "Type", "File", "Before"};
   PutTable("log", titles, {});
-  G().LogGrid = &LoadTable("log");
+  Tables().LogGrid = &LoadTable("log");
   // Examining the change log loads its lines into the log table: the
   // closing rewrite of that load keeps them.
   PutTable("log", titles, {{"1/1/2020", "10:00", "Add", "grv", "x"}, {"1/2/2020", "11:00", "Delete", "grv", "y"}});
   TableGrid& log = LoadTable("log");
-  ASSERT_EQ(&log, G().LogGrid);
+  ASSERT_EQ(&log, Tables().LogGrid);
   EXPECT_EQ(log.Rows(), 9);
   EXPECT_EQ(Get("log.txt").substr(0, 9), "1/1/2020,");
   log.Row = 8;
@@ -333,7 +334,7 @@ TEST_F(TableFilesTest, FailedSaveSaysSoAndKeepsTheTableChanged) {
   PutTable("grv", {"First"}, {{"Ann"}});
   TableGrid& g = LoadTable("grv");
   MarkTableChanged(g);
-  G().WorkDir = dir + "/gone";
+  StartUpValues().WorkDir = dir + "/gone";
   platform::ScriptedPromptsScope prompts;
   prompts->ExpectMessage("Table grv was not saved.", MsgResult::OK);
   EXPECT_NE(SaveTable(g, "grv"), 0);

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/state.h"
+#include "core/state_reset.h"
+#include "core/tables_state.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 class TableGridTest : public ::testing::Test {
  protected:
-  void SetUp() override { G().reset(); }
-  void TearDown() override { G().reset(); }
+  void SetUp() override { core::ResetAllState(); }
+  void TearDown() override { core::ResetAllState(); }
   // A grid with data columns titled as given and `records` live rows whose
   // cells read "<row>:<col>".
   TableGrid& Make(const std::string& name, const std::vector<std::string>& titles, int records) {
@@ -221,7 +222,7 @@ TEST_F(TableGridTest, PoolFindsByNameAndReusesFreeMembers) {
 
   own.TextMatrix(0, 0) = "Fxxxxx";  // a member whose table was closed
   EXPECT_EQ(&NewTableGrid("lotcom"), &own);
-  EXPECT_EQ(G().flxGrid.size(), 3u);  // member 0 never holds a table
+  EXPECT_EQ(Tables().flxGrid.size(), 3u);  // member 0 never holds a table
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "platform/files.h"
 #include "support/temp_folder.h"
 
@@ -18,14 +19,14 @@ namespace tables_test {
 class WorkFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
+    core::ResetAllState();
     dir = test_support::MakeTempFolder("tables");
     ASSERT_FALSE(dir.empty());
-    core::G().WorkDir = dir;
+    core::StartUpValues().WorkDir = dir;
   }
   void TearDown() override {
     test_support::RemoveFolder(dir);
-    core::G().reset();
+    core::ResetAllState();
   }
   std::string P(const std::string& name) const { return dir + "/" + name; }
   void Put(const std::string& name, const std::string& bytes) const {

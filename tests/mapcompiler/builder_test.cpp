@@ -8,21 +8,21 @@
 #include <optional>
 
 #include "compile_listener_fixture.h"
-#include "core/state.h"
-#include "mapcompiler/state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
+#include "mapcompiler/compiler_state.h"
 #include "support/struc_fixture.h"
 
 namespace {
 
-using mapcompiler::M;
+using mapcompiler::Compiler;
 using mapcompiler_test::ErrorLine;
 using mapcompiler_test::RecordingListener;
 
 class BuilderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
-    M().reset();
+    core::ResetAllState();
     s.emplace();
     map = s->map;
     Formulas(map, "MMR", "MMB", "0", "0");
@@ -30,8 +30,7 @@ class BuilderTest : public ::testing::Test {
   }
   void TearDown() override {
     s.reset();
-    M().reset();
-    core::G().reset();
+    core::ResetAllState();
   }
 
   // A record with the formulas the front end would write for it.
@@ -42,14 +41,14 @@ class BuilderTest : public ::testing::Test {
     return r;
   }
   void Formulas(int32_t r, const char* w, const char* h, const char* x, const char* y) {
-    const auto& c = core::G().StrucCols;
+    const auto& c = core::StructureModel().StrucCols;
     s->Cell(r, c.XSize) = w;
     s->Cell(r, c.YSize) = h;
     s->Cell(r, c.Xcoord) = x;
     s->Cell(r, c.Ycoord) = y;
   }
-  std::string Cell(int32_t r, int32_t core::StrucColumns::*col) { return s->Cell(r, core::G().StrucCols.*col); }
-  const core::StrucRcd& Rcd(int32_t r) { return core::G().StrucRcds[r]; }
+  std::string Cell(int32_t r, int32_t core::StrucColumns::*col) { return s->Cell(r, core::StructureModel().StrucCols.*col); }
+  const core::StrucRcd& Rcd(int32_t r) { return core::StructureModel().StrucRcds[r]; }
   bool Progressed(const std::string& owner) {
     return std::any_of(listener.progress.begin(), listener.progress.end(),
                        [&](const std::string& p) { return p.find("\r" + owner + "\r") != std::string::npos; });
@@ -80,8 +79,8 @@ TEST_F(BuilderTest, SizesOwnersBottomUpAndWritesTheTable) {
   EXPECT_EQ(listener.progress.front(), "---BUILDING CEMETERY STRUCTURE TABLE---\r++ ");
   EXPECT_EQ(ProgressOf("BLK 1"), "---BUILDING CEMETERY STRUCTURE TABLE---\rBLK 1\rPasses: 2");
   EXPECT_EQ(listener.errors, std::vector<std::string>{ErrorLine("Variable: XLOT1 in LOT.2 is an invalid variable type")});
-  EXPECT_EQ(M().CompileSeverity, 1);
-  EXPECT_EQ(M().PassCount, 0);
+  EXPECT_EQ(Compiler().CompileSeverity, 1);
+  EXPECT_EQ(Compiler().PassCount, 0);
 
   EXPECT_EQ(Cell(lot2, &core::StrucColumns::Xcoord), "250<RLOT1+10");
   EXPECT_EQ(Cell(lot2, &core::StrucColumns::Ycoord), "0<TLOT1+0*XLOT1");
@@ -152,7 +151,7 @@ TEST_F(ForwardChainTest, YesRunsToThePassLimitAndTheLaterOwnersAreNotRebuilt) {
   EXPECT_NE(listener.questions.back().find("The current value>formula is 990>LLOT102+10\r"), std::string::npos);
   EXPECT_EQ(listener.errors,
             std::vector<std::string>{ErrorLine("Max map rebuild passes (99) exceeded - Program will contunue")});
-  EXPECT_EQ(M().CompileSeverity, 1);
+  EXPECT_EQ(Compiler().CompileSeverity, 1);
   EXPECT_EQ(Rcd(lot1).Xcoord, 990);  // the values of the last pass stay
   EXPECT_FALSE(Progressed("BLK 1"));
   EXPECT_FALSE(Progressed("BLK 2"));
@@ -168,8 +167,8 @@ TEST_F(ForwardChainTest, NoStopsTheCompileAsFatalAndStillFinishesTheTable) {
   EXPECT_EQ(listener.errors, std::vector<std::string>{ErrorLine(
                                  "Possible configuration loop in LOT.1 Left Side Coord Column - compile stopped - "
                                  "fatal error")});
-  EXPECT_EQ(M().CompileSeverity, 2);
-  EXPECT_EQ(M().PassCount, 0);
+  EXPECT_EQ(Compiler().CompileSeverity, 2);
+  EXPECT_EQ(Compiler().PassCount, 0);
   EXPECT_EQ(Rcd(lot1).Xcoord, 490);  // the runaway value was not stored
   EXPECT_FALSE(Progressed("BLK 2"));
   EXPECT_FALSE(Progressed("MAP 1"));
@@ -201,7 +200,7 @@ TEST_F(BuilderTest, RunawaySizesAreQuestionedEachAndOverflowsListed) {
   EXPECT_EQ(Rcd(map).XSize, 1e10f);
   EXPECT_EQ(listener.errors, std::vector<std::string>{ErrorLine(
                                  "Expression: HLOT1*1E38*1E38 in LOT.2 Height Column is out of range - 0 will be used")});
-  EXPECT_EQ(M().CompileSeverity, 1);
+  EXPECT_EQ(Compiler().CompileSeverity, 1);
 }
 
 // A turned block's content is shifted to start at its left side (negative
@@ -220,7 +219,7 @@ TEST_F(BuilderTest, RotatedBlocksAreShifted) {
   mapcompiler::BuildStrucTable(listener);
 
   EXPECT_EQ(Cell(left, &core::StrucColumns::attr), "ROT.-30.20.0.");
-  EXPECT_EQ(core::G().StrucAttrs[left], "ROT.-30.20.0.");
+  EXPECT_EQ(core::StructureModel().StrucAttrs[left], "ROT.-30.20.0.");
   EXPECT_EQ(Cell(lotL, &core::StrucColumns::Xcoord), "20<0");
   EXPECT_EQ(Cell(left, &core::StrucColumns::XSize), "100<MMR");  // turned content from -20 to 80
   EXPECT_EQ(Cell(up, &core::StrucColumns::attr), "ROT.30.0.15");
@@ -243,7 +242,7 @@ TEST_F(BuilderTest, OwnerWithoutMembersIsFatal) {
   Add("LOT", "3", Add("BLK", "3", sec3), "10", "10", "0", "0");
   mapcompiler::BuildStrucTable(listener);
   EXPECT_EQ(listener.errors, std::vector<std::string>{ErrorLine("Owner SEC.2 Has no members - fatal error")});
-  EXPECT_EQ(M().CompileSeverity, 2);
+  EXPECT_EQ(Compiler().CompileSeverity, 2);
   EXPECT_TRUE(Progressed("SEC 1"));
   EXPECT_FALSE(Progressed("SEC 3"));
   EXPECT_TRUE(Progressed("CEM 1"));

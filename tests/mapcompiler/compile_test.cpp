@@ -10,10 +10,12 @@
 
 #include "compile_listener_fixture.h"
 #include "core/loaders.h"
-#include "core/state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "mapcompiler/compiler.h"
-#include "mapcompiler/state.h"
+#include "mapcompiler/compiler_state.h"
 #include "support/map_fixture.h"
 #include "support/temp_folder.h"
 
@@ -22,7 +24,7 @@ namespace {
 using map_test::Errors;
 using map_test::Lines;
 using map_test::MapConfig;
-using mapcompiler::M;
+using mapcompiler::Compiler;
 
 // A listener that keeps everything a compile tells it.
 class KeepAll : public mapcompiler_test::RecordingListener {
@@ -62,8 +64,8 @@ TEST(Compile, StartersMatchTheirGoldenFiles) {
     MapConfig cfg(map_test::DataFile(starter + ".txt"));
     KeepAll listener;
     mapcompiler::CompileMap(listener);
-    EXPECT_EQ(M().CompileErrorCount, 0);
-    EXPECT_EQ(M().CompileSeverity, 0);
+    EXPECT_EQ(Compiler().CompileErrorCount, 0);
+    EXPECT_EQ(Compiler().CompileSeverity, 0);
     CheckGolden(starter + ".struc.txt", MapConfig::StrucRows());
     CheckGolden(starter + ".listing.txt", map_test::ListingLines());
   }
@@ -73,11 +75,10 @@ TEST(Compile, StartersMatchTheirGoldenFiles) {
 class SampleTables : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
-    M().reset();
+    core::ResetAllState();
     dir = test_support::MakeTempFolder("compile");
     ASSERT_FALSE(dir.empty());
-    core::G().WorkDir = dir;
+    core::StartUpValues().WorkDir = dir;
     for (const char* f : {"map.txt", "map.att", "struc.txt", "struc.att"})
       std::filesystem::copy_file(std::string(PLOTWARD_SAMPLE_DIR) + "/tables/" + f, dir + "/" + f);
     core::LoadMapTable();
@@ -85,8 +86,7 @@ class SampleTables : public ::testing::Test {
   }
   void TearDown() override {
     test_support::RemoveFolder(dir);
-    M().reset();
-    core::G().reset();
+    core::ResetAllState();
   }
   std::string dir;
 };
@@ -106,7 +106,7 @@ TEST_F(SampleTables, TheModelIsRebuiltAndTheFirstLotCanBeMadeCurrent) {
   KeepAll listener;
   mapcompiler::CompileMap(listener);
   mapcompiler::SetFirstLotCurrent();
-  const auto& g = core::G();
+  const auto& g = core::StructureModel();
   ASSERT_GT(g.CurLot, 0);
   EXPECT_EQ(g.StrucTypes[g.CurLot], "LOT");
   EXPECT_EQ(g.StrucIds[g.CurLot], "101");
@@ -118,20 +118,20 @@ TEST_F(SampleTables, TheModelIsRebuiltAndTheFirstLotCanBeMadeCurrent) {
 
 TEST(Compile, WhatTheCallerSees) {
   MapConfig cfg(map_test::DataFile("BSC.txt") + "\r\nBLK.2 QQQ.1 LOT.9");
-  M().ChangedSinceCompile = -1;
+  Compiler().ChangedSinceCompile = -1;
   KeepAll listener;
   const std::string summary = mapcompiler::CompileMap(listener);
   EXPECT_EQ(listener.status, std::vector<std::string>{"Compiling....."});
   EXPECT_EQ(summary, "(Compile complete  ---  1 errors found  ---  No fatal errors found)");
   EXPECT_EQ(listener.summary, summary);
   EXPECT_TRUE(listener.red);
-  EXPECT_EQ(M().ChangedSinceCompile, 0);
+  EXPECT_EQ(Compiler().ChangedSinceCompile, 0);
   EXPECT_EQ(listener.errors, std::vector<std::string>{"--ERROR--- Warning - Invalid member type: QQQ --ERROR--"});
   // Every listing line reached the listener, in order.
   EXPECT_EQ(listener.listing, map_test::ListingLines());
   ASSERT_FALSE(listener.progress.empty());
   EXPECT_EQ(listener.progress.front(), "---PROCESSING MAP FILE---\r ROW:7 OF 16");
-  EXPECT_EQ(M().Listener, nullptr);  // the compile's listener is let go at its end
+  EXPECT_EQ(Compiler().Listener, nullptr);  // the compile's listener is let go at its end
 }
 
 TEST(Compile, NoToTheLoopQuestionStopsTheCompileAsFatal) {
@@ -144,8 +144,8 @@ TEST(Compile, NoToTheLoopQuestionStopsTheCompileAsFatal) {
   listener.answer = false;
   const std::string summary = mapcompiler::CompileMap(listener);
   EXPECT_EQ(listener.questions.size(), 1u);
-  EXPECT_EQ(M().CompileSeverity, 2);
-  EXPECT_EQ(summary, "(Compile complete  ---  " + std::to_string(M().CompileErrorCount) +
+  EXPECT_EQ(Compiler().CompileSeverity, 2);
+  EXPECT_EQ(summary, "(Compile complete  ---  " + std::to_string(Compiler().CompileErrorCount) +
                          " errors found  ---  A fatal error was found)");
   EXPECT_FALSE(listener.errors.empty());
 }
@@ -157,7 +157,7 @@ const char* const kOneBlock =
     "SEC.1 BLK.1\n";
 
 std::string StrucCell(const std::string& type, const std::string& id, int32_t core::StrucColumns::*col) {
-  return MapConfig::Cell(core::FindStrucRcd(id, type), core::G().StrucCols.*col);
+  return MapConfig::Cell(core::FindStrucRcd(id, type), core::StructureModel().StrucCols.*col);
 }
 
 TEST(Compile, TheLoopQuestionComesForEveryRunawayValue) {
@@ -172,7 +172,7 @@ TEST(Compile, TheLoopQuestionComesForEveryRunawayValue) {
                                "70010>RTXT1\rThe current type.id is TXT.2"};
   for (size_t i = 0; i < 3; ++i)
     EXPECT_NE(listener.questions[i].find(asked[i]), std::string::npos) << listener.questions[i];
-  EXPECT_EQ(M().CompileErrorCount, 0);
+  EXPECT_EQ(Compiler().CompileErrorCount, 0);
   EXPECT_EQ(StrucCell("TXT", "2", &core::StrucColumns::Xcoord), "70010<RTXT1");
 }
 
@@ -200,7 +200,7 @@ TEST(Compile, NumbersLargerThanABillionStayAsWritten) {
   KeepAll listener;
   listener.answer = true;
   mapcompiler::CompileMap(listener);
-  EXPECT_EQ(M().CompileErrorCount, 0);
+  EXPECT_EQ(Compiler().CompileErrorCount, 0);
   for (const char* id : {"1999999999", "2000000000", "2000000001"}) EXPECT_NE(core::FindStrucRcd(id, "LOT"), 0) << id;
   EXPECT_EQ(StrucCell("TXT", "1", &core::StrucColumns::XSize), "10000000000<100000*100000");
   EXPECT_EQ(listener.questions.size(), 1u);  // the label's width
@@ -214,7 +214,7 @@ TEST(Compile, ARotationReplacesTheBlocksWholeAttribute) {
       "BLK.1 LOT.1\n");
   KeepAll listener;
   mapcompiler::CompileMap(listener);
-  EXPECT_EQ(M().CompileErrorCount, 0);
+  EXPECT_EQ(Compiler().CompileErrorCount, 0);
   // The lot's top right corner turns 5 above the block's top.
   EXPECT_EQ(StrucCell("BLK", "1", &core::StrucColumns::attr), "ROT.30.0.5");
   EXPECT_EQ(StrucCell("LOT", "1", &core::StrucColumns::Ycoord), "5<0");
@@ -227,8 +227,8 @@ TEST(Compile, TextsThatHoldTheLettersOfItemsAreKept) {
       "BLK.1 LOT.1;A=T.LVLS\n");
   KeepAll listener;
   mapcompiler::CompileMap(listener);
-  EXPECT_EQ(M().CompileErrorCount, 0);
-  const auto& g = core::G();
+  EXPECT_EQ(Compiler().CompileErrorCount, 0);
+  const auto& g = core::StructureModel();
   const int32_t text = core::FindStrucRcd("1", "TXT");
   EXPECT_EQ(g.StrucAttrs[text], "T.Carrot.36");
   EXPECT_EQ(g.StrucRcds[text].Xcoord, 0.0f);
@@ -240,11 +240,11 @@ TEST(Compile, ANewCompileStartsFromNothing) {
   KeepAll first;
   mapcompiler::CompileMap(first);
   const std::vector<std::string> once = MapConfig::StrucRows();
-  const std::string listing = M().CompileListing;
+  const std::string listing = Compiler().CompileListing;
   KeepAll second;
   mapcompiler::CompileMap(second);
   EXPECT_EQ(MapConfig::StrucRows(), once);
-  EXPECT_EQ(M().CompileListing, listing);
+  EXPECT_EQ(Compiler().CompileListing, listing);
 }
 
 }  // namespace

@@ -7,10 +7,11 @@
 #include <chrono>
 #include <limits>
 
-#include "core/state.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
 #include "mapcompiler/compiler.h"
+#include "mapcompiler/compiler_state.h"
 #include "mapcompiler/number.h"
-#include "mapcompiler/state.h"
 #include "support/map_fixture.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using map_test::Errors;
 using map_test::ListingLines;
 using map_test::MapConfig;
-using mapcompiler::M;
+using mapcompiler::Compiler;
 
 // A small valid map: one lot type of 1 x 1 grave, cemetery, section, block,
 // lots 1 and 2. Tests append records to it.
@@ -31,12 +32,12 @@ const char* const kBase =
 // Rows of the compiled struc by type and id.
 int32_t Row(const std::string& type, const std::string& id) { return mapcompiler::FindMemberRcd(id, type); }
 std::string Cell(int32_t row, int32_t core::StrucColumns::*col) {
-  return MapConfig::Cell(row, core::G().StrucCols.*col);
+  return MapConfig::Cell(row, core::StructureModel().StrucCols.*col);
 }
 // The ids of an owner's members in chain order.
 std::vector<std::string> Members(int32_t owner) {
   std::vector<std::string> out;
-  const auto& c = core::G().StrucCols;
+  const auto& c = core::StructureModel().StrucCols;
   for (int32_t r = std::atoi(MapConfig::Cell(owner, c.FirstMbr).c_str()); r > 0 && out.size() < 5000;
        r = std::atoi(MapConfig::Cell(r, c.NextSib).c_str()))
     out.push_back(MapConfig::Cell(r, c.Membertype) + "." + MapConfig::Cell(r, c.mbrid));
@@ -58,9 +59,9 @@ struct RangeCase {
 
 // One id item expanded as token LOT.X of owner BLK.1.
 void Expand(const std::string& item) {
-  M().reset();
-  M().Front.MemberToken = "LOT.X";
-  M().Front.OwnerText = "BLK.1";
+  Compiler().reset();
+  Compiler().Front.MemberToken = "LOT.X";
+  Compiler().Front.OwnerText = "BLK.1";
   mapcompiler::ExpandIdRange(item);
 }
 
@@ -104,7 +105,7 @@ TEST(IdRange, ExpandsRangesAsTheLanguageDefines) {
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.item);
     Expand(c.item);
-    EXPECT_EQ(M().Front.IdList, c.ids);
+    EXPECT_EQ(Compiler().Front.IdList, c.ids);
     EXPECT_EQ(Errors(), c.errors);
   }
 }
@@ -114,18 +115,18 @@ TEST(IdRange, ExpandsRangesAsTheLanguageDefines) {
 TEST(IdRange, FallingRangesHaveNoStepLimit) {
   for (const char* item : {"1-1000", "1000-1"}) {
     Expand(item);
-    EXPECT_EQ(M().Front.IdList.size(), 1000u) << item;
-    EXPECT_EQ(M().CompileErrorCount, 0);
+    EXPECT_EQ(Compiler().Front.IdList.size(), 1000u) << item;
+    EXPECT_EQ(Compiler().CompileErrorCount, 0);
   }
   Expand("1001-1");
-  ASSERT_EQ(M().Front.IdList.size(), 1001u);
-  EXPECT_EQ(M().Front.IdList.front(), "1001");
-  EXPECT_EQ(M().Front.IdList.back(), "1");
-  EXPECT_EQ(M().CompileErrorCount, 0);
+  ASSERT_EQ(Compiler().Front.IdList.size(), 1001u);
+  EXPECT_EQ(Compiler().Front.IdList.front(), "1001");
+  EXPECT_EQ(Compiler().Front.IdList.back(), "1");
+  EXPECT_EQ(Compiler().CompileErrorCount, 0);
 
   // More ids than the structure has rows are never needed to reach its limit.
   Expand("#99999-#00000");  // every id invalid
-  EXPECT_EQ(M().Front.IdList.size(), static_cast<size_t>(mapcompiler::kMaxStrucRows));
+  EXPECT_EQ(Compiler().Front.IdList.size(), static_cast<size_t>(mapcompiler::kMaxStrucRows));
   EXPECT_EQ(Errors(), std::vector<std::string>{"Id range of more than 32767 ids in: LOT.X of owner: BLK.1 - the "
                                                "rest is not used"});
 
@@ -144,8 +145,8 @@ TEST(IdRange, AFallingRangeEndsAtTheRowLimit) {
   EXPECT_EQ(Errors(), (std::vector<std::string>{
                           "Id range of more than 32767 ids in: LOT.40000-3 of owner: BLK.1 - the rest is not used",
                           "The structure would pass 32767 rows - Fatal error"}));
-  EXPECT_EQ(M().CompileSeverity, 2);
-  EXPECT_EQ(core::G().StrucGrid->Rows(), mapcompiler::kMaxStrucRows);
+  EXPECT_EQ(Compiler().CompileSeverity, 2);
+  EXPECT_EQ(core::Tables().StrucGrid->Rows(), mapcompiler::kMaxStrucRows);
 }
 
 // An empty id finds any record of its type: a repeat once the type has one.
@@ -180,7 +181,7 @@ TEST(IdList, ALotTypeTokensGraveCellsGoToItsLastId) {
                                                 "Member:GRV.B defined more than once",
                                                 "Group GRV.B;H=20;W=20 has no valid ids",
                                                 "No valid groups for owner: LTY.B"}));
-  EXPECT_EQ(M().Front.LotTypeRecords[2], "LTY.B GRV.B;H=20;W=20");
+  EXPECT_EQ(Compiler().Front.LotTypeRecords[2], "LTY.B GRV.B;H=20;W=20");
   EXPECT_EQ(Cell(Row("LTY", "A"), &core::StrucColumns::FirstMbr), "");
   EXPECT_EQ(Cell(Row("GRV", "B"), &core::StrucColumns::XSize), "10");
   // Type A has no grave cell to size its lot from.
@@ -292,15 +293,15 @@ TEST(Listing, ListsEveryLineWithItsRecordsErrorsBelowIt) {
       ".          trailing",
   };
   EXPECT_EQ(ListingLines(), expected);
-  EXPECT_EQ(M().CompileErrorCount, 2);
-  EXPECT_EQ(M().CompileSeverity, 1);
+  EXPECT_EQ(Compiler().CompileErrorCount, 2);
+  EXPECT_EQ(Compiler().CompileSeverity, 1);
 }
 
 TEST(Listing, ConfigurationWithoutRecordsListsNothing) {
   MapConfig cfg(". only\n. comments\n   and a stray continuation\n");
   EXPECT_FALSE(mapcompiler::CompileMapRecords());
   EXPECT_EQ(ListingLines(), std::vector<std::string>{"--ERROR--- No lots defined - Fatal error --ERROR--"});
-  EXPECT_EQ(M().CompileSeverity, 2);
+  EXPECT_EQ(Compiler().CompileSeverity, 2);
 }
 
 TEST(Listing, LongOwnerGetsOneBlank) {
@@ -385,8 +386,8 @@ TEST(Messages, TextsSeveritiesAndTheLineTheyFollow) {
     MapConfig cfg(std::string(kBase) + c.lines);
     mapcompiler::CompileMapRecords();
     EXPECT_EQ(Errors(), c.errors);
-    EXPECT_EQ(M().CompileSeverity, c.severity);
-    EXPECT_EQ(M().CompileErrorCount, static_cast<int>(c.errors.size()));
+    EXPECT_EQ(Compiler().CompileSeverity, c.severity);
+    EXPECT_EQ(Compiler().CompileErrorCount, static_cast<int>(c.errors.size()));
     if (c.errors.empty()) continue;
     const std::vector<std::string> lines = ListingLines();
     const auto first = std::find(lines.begin(), lines.end(), "--ERROR--- " + c.errors.front() + " --ERROR--");
@@ -440,7 +441,7 @@ TEST(Messages, FatalConfigurations) {
     SCOPED_TRACE(c.text);
     MapConfig cfg(c.text);
     EXPECT_FALSE(mapcompiler::CompileMapRecords());
-    EXPECT_EQ(M().CompileSeverity, 2);
+    EXPECT_EQ(Compiler().CompileSeverity, 2);
     const std::vector<std::string> lines = ListingLines();
     const auto at = std::find(lines.begin(), lines.end(), std::string("--ERROR--- ") + c.error + " --ERROR--");
     ASSERT_NE(at, lines.end());
@@ -463,8 +464,8 @@ TEST(Messages, TheThousandAndFirstLotTypeIsAFatalError) {
   MapConfig cfg(text);
   EXPECT_TRUE(mapcompiler::CompileMapRecords());
   EXPECT_EQ(Errors(), std::vector<std::string>{"over 1000 lot types - Fatal error"});
-  EXPECT_EQ(M().CompileSeverity, 2);
-  EXPECT_EQ(M().Front.LotTypeCount, 1000);
+  EXPECT_EQ(Compiler().CompileSeverity, 2);
+  EXPECT_EQ(Compiler().Front.LotTypeCount, 1000);
   EXPECT_NE(Row("GRV", "1000"), 0);  // the thousand before it have their grave cells
   EXPECT_EQ(Row("GRV", "1001"), 0);
 }
@@ -477,8 +478,8 @@ TEST(Messages, PassingTheRowLimitIsAFatalErrorNotAnEnd) {
   MapConfig cfg(text);
   EXPECT_TRUE(mapcompiler::CompileMapRecords());
   EXPECT_EQ(Errors(), std::vector<std::string>{"The structure would pass 32767 rows - Fatal error"});
-  EXPECT_EQ(M().CompileSeverity, 2);
-  EXPECT_EQ(core::G().StrucGrid->Rows(), mapcompiler::kMaxStrucRows);
+  EXPECT_EQ(Compiler().CompileSeverity, 2);
+  EXPECT_EQ(core::Tables().StrucGrid->Rows(), mapcompiler::kMaxStrucRows);
 }
 
 TEST(Variables, SubstitutionBindsNamesAnyCaseAndLaterDefinitionsWin) {
@@ -490,7 +491,7 @@ TEST(Variables, SubstitutionBindsNamesAnyCaseAndLaterDefinitionsWin) {
   EXPECT_TRUE(Errors().empty()) << Errors().front();
   EXPECT_EQ(Position("LOT", "6").second, "RLOT5+24");
   // LOT.7 starts a new token: its first member has no column gap.
-  EXPECT_EQ(M().Front.VarValues[mapcompiler::FindVariable("GAP") - 1], "7");
+  EXPECT_EQ(Compiler().Front.VarValues[mapcompiler::FindVariable("GAP") - 1], "7");
   // The "]" that closes a name is the one after its "[".
   EXPECT_EQ(Cell(Row("LOT", "7"), &core::StrucColumns::attr), "]x7");
 }
@@ -602,7 +603,7 @@ TEST(Placement, NineStackedLotsAreTheLimit) {
   EXPECT_EQ(Cell(Row("LOT", "19"), &core::StrucColumns::attr), "LVLS.9.9");
   EXPECT_EQ(Cell(Row("LOT", "20"), &core::StrucColumns::attr), "LVLS");  // no level code
   EXPECT_EQ(Cell(Row("LOT", "21"), &core::StrucColumns::attr), "LVLS");
-  EXPECT_EQ(M().CompileErrorCount, 1);
+  EXPECT_EQ(Compiler().CompileErrorCount, 1);
 }
 
 TEST(Placement, GapListItems) {

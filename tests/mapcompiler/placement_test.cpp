@@ -6,14 +6,15 @@
 #include <optional>
 
 #include "compile_listener_fixture.h"
-#include "core/state.h"
-#include "mapcompiler/state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
+#include "mapcompiler/compiler_state.h"
 #include "support/struc_fixture.h"
 
 namespace {
 
 using mapcompiler::EvalExpression;
-using mapcompiler::M;
+using mapcompiler::Compiler;
 using mapcompiler_test::ErrorLine;
 using mapcompiler_test::RecordingListener;
 
@@ -23,9 +24,8 @@ constexpr const char* TOP = mapcompiler::kQuantityTop;
 class PlacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
-    M().reset();
-    M().Listener = &listener;
+    core::ResetAllState();
+    Compiler().Listener = &listener;
     s.emplace();
     auto& b = *s;
     cem = b.Add("CEM", "1", b.map);
@@ -41,11 +41,10 @@ class PlacementTest : public ::testing::Test {
   }
   void TearDown() override {
     s.reset();
-    M().reset();
-    core::G().reset();
+    core::ResetAllState();
   }
   void Place(int32_t r, float x, float y, float w, float h) {
-    const auto& c = core::G().StrucCols;
+    const auto& c = core::StructureModel().StrucCols;
     s->Cell(r, c.Xcoord) = std::to_string(int(x));
     s->Cell(r, c.Ycoord) = std::to_string(int(y));
     s->Cell(r, c.XSize) = std::to_string(int(w));
@@ -144,20 +143,20 @@ TEST_F(PlacementTest, ExpressionTable) {
 
 // Messages count as errors of the compile, but only in an owner's first pass.
 TEST_F(PlacementTest, ErrorsRaiseTheSeverityOnlyInTheFirstPass) {
-  M().PassCount = 2;
+  Compiler().PassCount = 2;
   EXPECT_EQ(EvalExpression(lot6, "RLOT7", W), 9);
   EXPECT_TRUE(listener.errors.empty());
-  EXPECT_EQ(M().CompileSeverity, 0);
-  M().PassCount = 1;
+  EXPECT_EQ(Compiler().CompileSeverity, 0);
+  Compiler().PassCount = 1;
   EXPECT_EQ(EvalExpression(lot6, "RLOT7", W), 9);
   EXPECT_EQ(listener.errors.size(), 1u);
-  EXPECT_EQ(M().CompileSeverity, 1);
-  EXPECT_EQ(M().CompileErrorCount, 1);
+  EXPECT_EQ(Compiler().CompileSeverity, 1);
+  EXPECT_EQ(Compiler().CompileErrorCount, 1);
 }
 
 // MMR and MMB reach from the record's own origin to its members' far edges.
 TEST_F(PlacementTest, ExtentOperands) {
-  auto& g = core::G();
+  auto& g = core::StructureModel();
   g.StrucRcds[lot5].Xcoord = 10;
   g.StrucRcds[lot5].XSize = 20;
   g.StrucRcds[lot5].Ycoord = 5;
@@ -176,7 +175,7 @@ TEST_F(PlacementTest, ExtentOperands) {
 // A block turned by -30 degrees whose content turns to x from -20 to 80 is
 // 100 wide; turned by 30 degrees, a member's top can go above the block.
 TEST_F(PlacementTest, RotatedEdges) {
-  auto& g = core::G();
+  auto& g = core::StructureModel();
   g.StrucAttrs[blk1] = "ROT.-30";
   g.StrucRcds[lot5].Xcoord = 0;
   g.StrucRcds[lot5].Ycoord = 0;
@@ -208,7 +207,7 @@ TEST_F(PlacementTest, RotatedEdges) {
 // Only a whole "ROT." item of a block turns it: a text that happens to hold
 // "ROT." does not, nor does any other record type.
 TEST_F(PlacementTest, RotationIsAWholeItemOfABlock) {
-  auto& g = core::G();
+  auto& g = core::StructureModel();
   struct Case {
     const char* attr;
     int32_t row;

@@ -8,20 +8,21 @@
 #include <stdexcept>
 
 #include "core/distance.h"
-#include "core/state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
 #include "platform/scripted_prompts.h"
 #include "platform/surface.h"
 #include "render/dimensions.h"
+#include "render/drawing_state.h"
 #include "render/labels.h"
 #include "render/rotation.h"
-#include "render/state.h"
 #include "support/damaged_struc_fixture.h"
 #include "support/recorded_calls.h"
 #include "support/struc_fixture.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
-using render::R;
+using render::Drawing;
 
 namespace {
 
@@ -47,8 +48,8 @@ class WatchedSurface : public RecordingSurface {
 
  private:
   void Note() {
-    requests.push_back(R().Request);
-    tops.push_back(R().DrawTopRecord);
+    requests.push_back(Drawing().Request);
+    tops.push_back(Drawing().DrawTopRecord);
   }
 };
 
@@ -66,18 +67,17 @@ class FailingSurface : public RecordingSurface {
 class DrawMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
-    R().reset();
+    core::ResetAllState();
     s_ = std::make_unique<struc_test::StrucBuilder>();
   }
-  void TearDown() override { R().reset(); }
+  void TearDown() override { Drawing().reset(); }
   int32_t Add(const std::string& type, const std::string& id, int32_t owner, const std::string& attr, float x,
               float y, float w, float h) {
     return s_->Add(type, id, owner, attr, x, y, w, h);
   }
   int32_t Lot(const std::string& id, int32_t owner, const std::string& attr, float x, float y, float w, float h) {
     const int32_t r = s_->AddLot(id, owner, 0, attr);
-    auto& c = core::G().StrucCols;
+    auto& c = core::StructureModel().StrucCols;
     s_->Cell(r, c.Xcoord) = Num(x);
     s_->Cell(r, c.Ycoord) = Num(y);
     s_->Cell(r, c.XSize) = Num(w);
@@ -147,8 +147,8 @@ TEST_F(DrawMapTest, NothingPointsAtTheSurfaceAfterwards) {
     Draw(rec, "grv", "cur,sel");
     EXPECT_EQ(rec.Calls("Box").size(), 1u);
   }
-  EXPECT_EQ(R().Request.Surface, nullptr);
-  EXPECT_EQ(R().Result, nullptr);
+  EXPECT_EQ(Drawing().Request.Surface, nullptr);
+  EXPECT_EQ(Drawing().Result, nullptr);
   EXPECT_EQ(render::DrawTarget(), nullptr);
   EXPECT_FALSE(render::RecordInView(0, 0, 10, 10));
   render::DrawRotatedBox(0, 0, 10, 10);  // draws on nothing
@@ -156,7 +156,7 @@ TEST_F(DrawMapTest, NothingPointsAtTheSurfaceAfterwards) {
   FailingSurface bad(100, 100);
   EXPECT_THROW(Draw(bad, "grv", ""), std::runtime_error);
   EXPECT_EQ(render::DrawTarget(), nullptr);
-  EXPECT_EQ(R().Result, nullptr);
+  EXPECT_EQ(Drawing().Result, nullptr);
   RecordingSurface next(100, 100);
   Draw(next, "grv", "");
   EXPECT_EQ(next.Calls("Box").size(), 1u) << "the next drawing draws";
@@ -181,9 +181,9 @@ TEST_F(DrawMapTest, DrawingInsideAWindowsOwnDrawing) {
   Draw(inside, "grv", "cur");
   EXPECT_EQ(test_support::CallLines(inside), test_support::CallLines(alone));
   EXPECT_EQ(render::DrawTarget(), &own);
-  EXPECT_TRUE(R().Request.PrintColors);
-  EXPECT_EQ(R().RotationAngle, 45);
-  EXPECT_EQ(R().RotationCenter.x, 1);
+  EXPECT_TRUE(Drawing().Request.PrintColors);
+  EXPECT_EQ(Drawing().RotationAngle, 45);
+  EXPECT_EQ(Drawing().RotationCenter.x, 1);
   EXPECT_TRUE(own.Calls().empty());
 }
 
@@ -220,7 +220,7 @@ TEST_F(DrawMapTest, TurnedLotHalfInsideTheWindowIsDrawn) {
   Draw(img, "grv", "");
   EXPECT_EQ(img.Pixel(5, 40), kBlack);
   EXPECT_EQ(img.Pixel(5, 45), kWhite);
-  EXPECT_EQ(R().RotationAngle, 0);  // the turn ends with the block
+  EXPECT_EQ(Drawing().RotationAngle, 0);  // the turn ends with the block
 }
 
 // A member whose text happens to hold "ROT." does not unturn the lots
@@ -237,7 +237,7 @@ TEST_F(DrawMapTest, RotationEndsWithItsBlockOnly) {
   // The turned lot is drawn as four edges, the unturned one as a box.
   EXPECT_EQ(rec.Calls("Line").size(), 4u);
   EXPECT_EQ(rec.Calls("Box").size(), 1u);
-  EXPECT_TRUE(R().RotationSave.empty());
+  EXPECT_TRUE(Drawing().RotationSave.empty());
 }
 
 TEST_F(DrawMapTest, LotLevelsAndHiddenMembers) {
@@ -254,9 +254,9 @@ TEST_F(DrawMapTest, LotLevelsAndHiddenMembers) {
   } cases[] = {{0, {0, 40, 60}}, {1, {0, 40, 60}}, {2, {20, 40, 60}}};
   for (const auto& c : cases) {
     RecordingSurface rec(100, 100);
-    core::G().CurLevel = c.level;
+    core::StructureModel().CurLevel = c.level;
     s_->Build();
-    core::G().CurLevel = c.level;
+    core::StructureModel().CurLevel = c.level;
     render::DrawMap(render::DrawRequest(rec, "grv", ""), 0, 0, 100, 100, s_->map);
     std::vector<double> tops;
     for (const auto& b : rec.Calls("Box")) tops.push_back(b.args[1]);
@@ -284,9 +284,9 @@ TEST_F(DrawMapTest, CollapsedLevels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.level) + " " + c.options);
     s_->Build();
-    core::G().CurSec = sec;
-    core::G().CurLot = lot;
-    core::G().LotNumberLength = 4;
+    core::StructureModel().CurSec = sec;
+    core::StructureModel().CurLot = lot;
+    core::StructureModel().LotNumberLength = 4;
     RecordingSurface rec(400, 300);
     render::DrawMap(render::DrawRequest(rec, c.level, c.options), 0, 0, 400, 300, s_->map);
     EXPECT_EQ(Texts(rec), c.texts);
@@ -463,9 +463,9 @@ TEST_F(DrawMapTest, SizeDimensionsAndTurnedBlockSizes) {
   EXPECT_EQ(texts[4], core::FormatDistance(300 - u));
   EXPECT_EQ(texts[5], core::FormatDistance(100));
   EXPECT_EQ(texts[6], core::FormatDistance(100));
-  EXPECT_EQ(R().RotationAngle, 0);
+  EXPECT_EQ(Drawing().RotationAngle, 0);
 
-  core::G().StrucAttrs[blk] = "ROT.90.0.100";
+  core::StructureModel().StrucAttrs[blk] = "ROT.90.0.100";
   RecordingSurface r3(1000, 1000);
   render::DrawMap(render::DrawRequest(r3, "blk", "dim"), 0, 0, 1000, 1000, s_->map);
   EXPECT_EQ(Texts(r3).size(), 3u);
@@ -496,8 +496,7 @@ TEST(DamagedStrucDraw, EveryLevelDrawsTheMendedTable) {
     SCOPED_TRACE(r.name);
     std::vector<std::vector<std::string>> traces[2];
     for (int damaged = 0; damaged < 2; ++damaged) {
-      core::G().reset();
-      R().reset();
+      core::ResetAllState();
       damaged_struc::StrucFolder folder;
       {
         platform::ScriptedPromptsScope prompts;
@@ -512,8 +511,7 @@ TEST(DamagedStrucDraw, EveryLevelDrawsTheMendedTable) {
             render::DrawMap(render::DrawRequest(rec, level, opts), 0, 0, 1000, 1000, top);
             traces[damaged].push_back(Trace(rec));
           }
-      core::G().reset();
-      R().reset();
+      core::ResetAllState();
     }
     ASSERT_EQ(traces[0].size(), traces[1].size());
     EXPECT_GE(std::count_if(traces[0][0].begin(), traces[0][0].end(),

@@ -7,35 +7,34 @@
 #include <utility>
 #include <vector>
 
-#include "core/state.h"
 #include "core/strucmodel.h"
 #include "render/rotation.h"
-#include "render/state.h"
+#include "render/drawing_state.h"
 #include "platform/scripted_prompts.h"
 #include "support/damaged_struc_fixture.h"
 #include "support/struc_fixture.h"
+#include "core/strucmodel_state.h"
+#include "core/state_reset.h"
 
-using render::R;
+using render::Drawing;
 
 namespace {
 
 class HitTest : public ::testing::Test {
  protected:
   ~HitTest() override {
-    core::G().reset();
-    R().reset();
+    core::ResetAllState();
   }
 
   // A lot of the lot type at (x, y) in its owner, w by h map units.
   int32_t Lot(const std::string& id, int32_t owner, int32_t lotType, float x, float y, float w, float h) {
     const int32_t r = b.Add("LOT", id, owner, "", x, y, w, h);
-    b.Cell(r, core::G().StrucCols.FirstMbr) = std::to_string(lotType);
+    b.Cell(r, core::StructureModel().StrucCols.FirstMbr) = std::to_string(lotType);
     return r;
   }
 
   static bool Fresh() {
-    core::G().reset();
-    R().reset();
+    core::ResetAllState();
     return true;
   }
   bool fresh_ = Fresh();  // before the builder makes its grid
@@ -147,7 +146,7 @@ TEST_F(HitTest, CemeteryPaneSkipsOtherCemeteries) {
   const int32_t lot2 = Lot("2", b.Add("BLK", "B2", b.Add("SEC", "Z", cem2), "", 0, 0), one, 0, 0, 40, 40);
   b.Build();
   core::SetCurrentRcd(lot1);
-  ASSERT_EQ(core::G().CurCem, cem1);
+  ASSERT_EQ(core::StructureModel().CurCem, cem1);
   EXPECT_EQ(render::FindLotAtPoint(cem1, 0, 20, 20, hit), lot1);  // the nearest of its own
   core::SetCurrentRcd(lot2);
   EXPECT_EQ(render::FindLotAtPoint(cem2, 0, 20, 20, hit), lot2);
@@ -182,7 +181,7 @@ TEST_F(HitTest, QuarterTurnedBlockFindsTheLotDrawnThere) {
   EXPECT_NEAR(hit.HitX, 20, 1);
   EXPECT_NEAR(hit.HitY, 20, 1);
   EXPECT_EQ(render::FindLotAtPoint(blk, 0, 100, 100, hit), c);  // C is drawn at (100, 100)
-  EXPECT_EQ(R().RotationAngle, 90);  // left at the last turned block tested
+  EXPECT_EQ(Drawing().RotationAngle, 90);  // left at the last turned block tested
 }
 
 // Each grave cell's centre, placed as the drawing places it (block origin
@@ -203,12 +202,12 @@ TEST_F(HitTest, RoundTripThroughTurnedBlocks) {
     std::vector<int32_t> lots;
     for (auto [x, y] : {std::pair{0.f, 0.f}, {100.f, 0.f}, {0.f, 140.f}}) {
       const int32_t r = sb.Add("LOT", std::to_string(lots.size() + 1), blk, "", x, y, 80, 120);
-      sb.Cell(r, core::G().StrucCols.FirstMbr) = std::to_string(lty);
+      sb.Cell(r, core::StructureModel().StrucCols.FirstMbr) = std::to_string(lty);
       lots.push_back(r);
     }
     sb.Build();
     core::SetCurrentRcd(lots[0]);
-    const auto& rc = core::G().StrucRcds;
+    const auto& rc = core::StructureModel().StrucRcds;
     struct Pane {
       int32_t rcd;
       float ox, oy;  // the block's origin in that pane's drawing
@@ -219,7 +218,7 @@ TEST_F(HitTest, RoundTripThroughTurnedBlocks) {
         for (int col = 0; col < 2; ++col)
           for (int row = 0; row < 3; ++row) {
             const float cx = p.ox + rc[lot].Xcoord + 40 * col + 20, cy = p.oy + rc[lot].Ycoord + 40 * row + 20;
-            R().RotationCenter = {120 + p.ox, 80 + p.oy};
+            Drawing().RotationCenter = {120 + p.ox, 80 + p.oy};
             const render::MapPoint drawn = render::RotatePoint(cx, cy, angle);
             ASSERT_EQ(render::FindLotAtPoint(p.rcd, 0, drawn.x, drawn.y, hit), lot)
                 << "pane " << p.rcd << " cell " << col << "," << row;
@@ -235,8 +234,7 @@ TEST(DamagedStrucHit, TheLotUnderTheClickIsFound) {
   for (const damaged_struc::Reproducer& r : damaged_struc::Reproducers()) {
     SCOPED_TRACE(r.name);
     for (bool damaged : {true, false}) {
-      core::G().reset();
-      R().reset();
+      core::ResetAllState();
       damaged_struc::StrucFolder folder;
       {
         platform::ScriptedPromptsScope prompts;
@@ -251,8 +249,7 @@ TEST(DamagedStrucHit, TheLotUnderTheClickIsFound) {
         EXPECT_EQ(found.HitGraveId, "2");
         EXPECT_EQ(render::FindLotAtPoint(pane, 0, 400, 400, found), damaged_struc::kLot) << "the nearest";
       }
-      core::G().reset();
-      R().reset();
+      core::ResetAllState();
     }
   }
 }

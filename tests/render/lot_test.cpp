@@ -7,18 +7,22 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "core/options_state.h"
 #include "core/recordedits.h"
-#include "core/state.h"
+#include "core/recordedits_state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
 #include "platform/surface.h"
+#include "render/drawing_state.h"
 #include "render/drawmap.h"
-#include "render/state.h"
 #include "support/grave_rows_fixture.h"
 #include "support/recorded_calls.h"
 #include "support/struc_fixture.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
-using render::R;
+using render::Drawing;
 
 namespace {
 
@@ -29,10 +33,9 @@ constexpr unsigned kWhite = 0xFFFFFF;
 class LotCellsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
-    R().reset();
+    core::ResetAllState();
   }
-  void TearDown() override { R().reset(); }
+  void TearDown() override { Drawing().reset(); }
   void Make(const std::string& ids) {
     s_ = std::make_unique<struc_test::StrucBuilder>();
     const int32_t sec = s_->Add("SEC", "1", s_->map, "", 0, 0, 200, 100);
@@ -45,7 +48,7 @@ class LotCellsTest : public ::testing::Test {
     switches_.PrintingBlankLot = true;  // no lot numbers over the cells probed
   }
   int32_t Place(int32_t r, float x) {
-    const auto& c = core::G().StrucCols;
+    const auto& c = core::StructureModel().StrucCols;
     s_->Cell(r, c.Xcoord) = std::to_string(int(x));
     s_->Cell(r, c.Ycoord) = "10";
     s_->Cell(r, c.XSize) = "40";
@@ -76,9 +79,9 @@ class LotCellsTest : public ::testing::Test {
 // Grave 1 is the bottom of the left column; numbers run up each column.
 TEST_F(LotCellsTest, GraveNumberingBySelectedCell) {
   Make("/1/2/3/4/5/6/");
-  const unsigned sel = core::G().SelectColor;
+  const unsigned sel = core::Options().SelectColor;
   for (int32_t k = 1; k <= 6; ++k) {
-    core::G().StrucRcds[lot].SearchBits = 1 << k;
+    core::StructureModel().StrucRcds[lot].SearchBits = 1 << k;
     Draw("sel");
     for (int32_t j = 1; j <= 6; ++j) EXPECT_EQ(Fill(j, 10), j == k ? sel : kWhite) << "bit " << k << " grave " << j;
   }
@@ -86,7 +89,7 @@ TEST_F(LotCellsTest, GraveNumberingBySelectedCell) {
 
 TEST_F(LotCellsTest, SelectionAndCloseUpColours) {
   Make("/1/2/3/4/5/6/");
-  const auto& g = core::G();
+  const auto& g = core::Options();
   const struct {
     const char* opts;
     bool web, closeUp;
@@ -99,9 +102,9 @@ TEST_F(LotCellsTest, SelectionAndCloseUpColours) {
       {"sel", false, true, kWhite, kWhite, g.SelectPrintColor},  // close-up: current white, others grey
   };
   for (const auto& c : cases) {
-    core::G().CurLot = lot;
-    core::G().StrucRcds[lot].SearchBits = 1 << 2;
-    core::G().StrucRcds[lot2].SearchBits = 1 << 2;
+    core::StructureModel().CurLot = lot;
+    core::StructureModel().StrucRcds[lot].SearchBits = 1 << 2;
+    core::StructureModel().StrucRcds[lot2].SearchBits = 1 << 2;
     switches_.WebMapMode = c.web;
     switches_.LotCloseUpMode = c.closeUp;
     Draw(c.opts);
@@ -115,7 +118,7 @@ TEST_F(LotCellsTest, SelectionAndCloseUpColours) {
 // A "*" place draws no cell, and its lot gets no outline of its own.
 TEST_F(LotCellsTest, PlaceWithoutGraveHasNoCellAndNoOutline) {
   Make("/1/2/*/4/5/6/");
-  core::G().StrucRcds[lot].SearchBits = 1 << 3;
+  core::StructureModel().StrucRcds[lot].SearchBits = 1 << 3;
   Draw("sel");
   EXPECT_EQ(Fill(3, 10), kWhite);
   EXPECT_EQ(img_->Pixel(15, 10), kWhite) << "no outline along grave 3's top";
@@ -129,18 +132,18 @@ class LotNamesTest : public grave_rows_test::RecordWorld {
  protected:
   void SetUp() override {
     RecordWorld::SetUp();
-    R().reset();
-    const auto& c = core::G().StrucCols;
+    Drawing().reset();
+    const auto& c = core::StructureModel().StrucCols;
     struc->Cell(lty + 1, c.XSize) = "200";
     struc->Cell(lty + 1, c.YSize) = "80";
     struc->Build();
     core::InsertColumn(*grid, grid->Cols(), "Vet", "T", 4);
-    core::G().GrvCols.Vet = grid->Cols() - 1;
+    core::Tables().GrvCols.Vet = grid->Cols() - 1;
     core::InsertColumn(*grid, grid->Cols(), "Burial Id", "T", 8);
-    core::G().GrvCols.BurialId = grid->Cols() - 1;
+    core::Tables().GrvCols.BurialId = grid->Cols() - 1;
   }
   void TearDown() override {
-    R().reset();
+    Drawing().reset();
     RecordWorld::TearDown();
   }
   int32_t Row(const std::string& typ, const std::string& first, const std::string& grave = "1",
@@ -174,7 +177,7 @@ TEST_F(LotNamesTest, SlotsAndGraveLineRows) {
   Row("C", "C1");
   const int32_t x = Row("B", "X", "2");
   (void)b1, (void)o1, (void)b2;
-  core::G().CurLot = lot;
+  core::StructureModel().CurLot = lot;
   result_.MapGraveLineRows[1][5] = 77;  // lines past 4 are not this drawing's
   const auto texts = Texts(Draw(lot));
   const auto& rows = result_.MapGraveLineRows;
@@ -187,10 +190,10 @@ TEST_F(LotNamesTest, SlotsAndGraveLineRows) {
 
   // Another lot drawn leaves the current lot's record alone; with only
   // burials drawn the owner line shows its grave id alone.
-  core::G().MapNameTypes = "B";
+  core::Options().MapNameTypes = "B";
   const auto again = Texts(Draw(lot2));
   EXPECT_EQ(result_.MapGraveLineRows[1][0], o2);
-  core::G().MapNameTypes = "B";
+  core::Options().MapNameTypes = "B";
   const auto burialsOnly = Texts(Draw(lot));
   EXPECT_EQ(result_.MapGraveLineRows[1][0], 0);
   EXPECT_TRUE(Has(burialsOnly, " 1"));
@@ -198,22 +201,22 @@ TEST_F(LotNamesTest, SlotsAndGraveLineRows) {
 
 TEST_F(LotNamesTest, ReservedVeteranAndYearMarks) {
   QTemporaryDir pics;
-  core::G().PicDir = pics.path().toStdString();
+  core::Options().PicDir = pics.path().toStdString();
   QFile(pics.path() + "/OBTP1.jpg").open(QIODevice::WriteOnly);
-  core::G().IncludeYearInLot = "NO";
+  core::Options().IncludeYearInLot = "NO";
   Row("R", "ANN", "1");
-  grid->TextMatrix(Row("B", "ANN", "2"), core::G().GrvCols.Vet) = "Y";
-  grid->TextMatrix(Row("B", "", "3"), core::G().GrvCols.Vet) = "Y";  // no first name
+  grid->TextMatrix(Row("B", "ANN", "2"), core::Tables().GrvCols.Vet) = "Y";
+  grid->TextMatrix(Row("B", "", "3"), core::Tables().GrvCols.Vet) = "Y";  // no first name
   const auto off = Texts(Draw(lot));
   EXPECT_TRUE(Has(off, " *SMITH, ANN")) << "reserved: asterisk in front";
   EXPECT_TRUE(Has(off, " SMITH, AN*")) << "veteran: last character replaced";
   EXPECT_TRUE(Has(off, " SMITH, *")) << "veteran without first name: appended";
 
-  core::G().IncludeYearInLot = "YES";
+  core::Options().IncludeYearInLot = "YES";
   Row("R", "ANN", "1", "A02");
   grave_rows_test::GraveRow dead;
   dead.lot = "A02", dead.grave = "2", dead.death = "5/1/1990";
-  grid->TextMatrix(Add(dead), core::G().GrvCols.BurialId) = "P1";
+  grid->TextMatrix(Add(dead), core::Tables().GrvCols.BurialId) = "P1";
   const auto on = Draw(lot2);
   const auto texts = Texts(on);
   EXPECT_TRUE(Has(texts, " SMITH, ANN"));
@@ -235,25 +238,25 @@ TEST_F(LotNamesTest, ReservedVeteranAndYearMarks) {
 // burial's pictures and no one else's.
 TEST_F(LotNamesTest, DrawingDuringAnEditKeepsTheEditedPictureSet) {
   QTemporaryDir pics;
-  core::G().PicDir = pics.path().toStdString();
+  core::Options().PicDir = pics.path().toStdString();
   for (const char* name : {"OBTP1.jpg", "OBTP2.jpg"}) QFile(pics.path() + "/" + name).open(QIODevice::WriteOnly);
-  const int32_t idCol = core::G().GrvCols.BurialId;
+  const int32_t idCol = core::Tables().GrvCols.BurialId;
   const int32_t p1 = Row("B", "ANN", "1");
   grid->TextMatrix(p1, idCol) = "P1";
   grid->TextMatrix(Row("B", "BOB", "2"), idCol) = "P2";
   Link();
-  core::EditInfo& e = core::G().EditState;
+  core::EditInfo& e = core::RecordEdits().EditState;
   e.Grid = grid;
   e.Row = p1;
   core::LoadEditRow();
   const std::vector<std::string> set{"OBTP1.jpg"};
-  ASSERT_EQ(core::G().BurialPicSet, set);
+  ASSERT_EQ(core::RecordEdits().BurialPicSet, set);
 
   int red = 0;
   for (const auto& c : Draw(lot))
     if (c.text.find("SMITH, ") != std::string::npos && c.color == 0x0000FFu) ++red;
   EXPECT_EQ(red, 2) << "both burials drawn as having pictures";
-  EXPECT_EQ(core::G().BurialPicSet, set);
+  EXPECT_EQ(core::RecordEdits().BurialPicSet, set);
 
   e.NewValues[size_t(idCol)] = "P9";
   core::UpdateRecord();
@@ -264,9 +267,9 @@ TEST_F(LotNamesTest, DrawingDuringAnEditKeepsTheEditedPictureSet) {
 }
 
 TEST_F(LotNamesTest, CampgroundSite) {
-  core::G().SiteKind = "CAMPGROUND";
+  core::Options().SiteKind = "CAMPGROUND";
   Row("O", "BOB");  // the holder: last name SMITH
-  grid->TextMatrix(Row("B", ""), core::G().GrvCols.Vet) = "Y";
+  grid->TextMatrix(Row("B", ""), core::Tables().GrvCols.Vet) = "Y";
   const auto texts = Texts(Draw(lot));
   EXPECT_TRUE(Has(texts, "SMITH"));
   EXPECT_TRUE(Has(texts, "*"));
@@ -277,9 +280,9 @@ TEST_F(LotNamesTest, CampgroundSite) {
 // The close-up fills the current lot white and the line of the highlighted
 // record in the selection colour.
 TEST_F(LotNamesTest, CloseUpHighlightsTheLine) {
-  core::G().IncludeYearInLot = "NO";
+  core::Options().IncludeYearInLot = "NO";
   const int32_t b = Row("B", "ANN");
-  core::G().CurLot = lot;
+  core::StructureModel().CurLot = lot;
   Link();
   ImageSurface img(400, 400);
   render::DrawRequest closeUp(img, "nam", "");
@@ -287,7 +290,7 @@ TEST_F(LotNamesTest, CloseUpHighlightsTheLine) {
   closeUp.MapHiliteRecord = b;
   render::DrawMap(closeUp, 0, 0, 400, 400, lot);
   // Grave 1 is the cell at (0, 80); burial line 1 runs from y 136 to 148.
-  EXPECT_EQ(img.Pixel(180, 142), core::G().SelectColor);
+  EXPECT_EQ(img.Pixel(180, 142), core::Options().SelectColor);
   EXPECT_EQ(img.Pixel(180, 130), kWhite);
   EXPECT_EQ(img.Pixel(180, 154), kWhite) << "the owner line is not highlighted";
 }
@@ -300,15 +303,16 @@ TEST_F(LotNamesTest, CloseUpHighlightsTheLine) {
 TEST_F(LotNamesTest, TwoSurfacesDrawnInTurnAsEachAlone) {
   const int32_t o1 = Row("O", "O1"), b1 = Row("B", "B1");
   Row("B", "X", "2");
-  auto& g = core::G();
-  const int32_t blk = g.StrucRcds[lot].OwnNo, sec = g.StrucRcds[blk].OwnNo;
-  struc->Cell(blk, g.StrucCols.attr) = "ROT.30.200.80";
+  auto& options = core::Options();
+  auto& model = core::StructureModel();
+  const int32_t blk = model.StrucRcds[lot].OwnNo, sec = model.StrucRcds[blk].OwnNo;
+  struc->Cell(blk, model.StrucCols.attr) = "ROT.30.200.80";
   struc->Add("NAM", "1", sec, "", 0, 300, 400, 60);
   struc->Build();
   Link();
-  g.CemeteryName = "Elm Hill";
-  g.CurLot = lot;
-  g.StrucRcds[lot].SearchBits = 1 << 2;
+  options.CemeteryName = "Elm Hill";
+  model.CurLot = lot;
+  model.StrucRcds[lot].SearchBits = 1 << 2;
 
   render::DrawRequest print;  // a printed map for the web site
   print.Level = render::ParseDetailLevel("grv");
@@ -329,7 +333,7 @@ TEST_F(LotNamesTest, TwoSurfacesDrawnInTurnAsEachAlone) {
     request.Surface = &on;
     const render::DrawResult result = render::DrawMap(request, 0, 0, 400, 400, sec);
     EXPECT_EQ(render::DrawTarget(), nullptr);
-    EXPECT_EQ(R().Result, nullptr);
+    EXPECT_EQ(Drawing().Result, nullptr);
     return Drawn{test_support::CallLines(on), result.MapGraveLineRows};
   };
   RecordingSurface a(400, 400), b(400, 400);

@@ -9,18 +9,21 @@
 #include <vector>
 
 #include "core/markerpics.h"
-#include "core/state.h"
+#include "core/options_state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "platform/files.h"
 #include "platform/surface.h"
+#include "render/drawing_state.h"
 #include "render/rotation.h"
-#include "render/state.h"
 #include "support/struc_fixture.h"
 #include "support/temp_folder.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
-using render::R;
+using render::Drawing;
 
 namespace {
 
@@ -32,21 +35,20 @@ constexpr unsigned kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0x0000FF, kBlue 
 class MarkerTest : public ::testing::Test {
  protected:
   static bool Fresh() {
-    core::G().reset();
-    R().reset();
+    core::ResetAllState();
     return true;
   }
   MarkerTest() {
     root = test_support::MakeTempFolder("markers");
-    core::G().WorkDir = root;
-    core::G().PicDir = root + "/pics";
+    core::StartUpValues().WorkDir = root;
+    core::Options().PicDir = root + "/pics";
     std::filesystem::create_directories(root + "/pics");
     lty = b.AddLotType("S", 1, 1, "/1/");
     cem = b.Add("CEM", "1", b.map, "", 0, 0, 4000, 4000);
     sec = b.Add("SEC", "A", cem, "", 1000, 0, 2000, 2000);
     blk = b.Add("BLK", "B1", sec, "", 100, 200, 400, 400);
     lot = b.Add("LOT", "1", blk);
-    b.Cell(lot, core::G().StrucCols.FirstMbr) = std::to_string(lty);
+    b.Cell(lot, core::StructureModel().StrucCols.FirstMbr) = std::to_string(lty);
   }
   ~MarkerTest() override {
     Fresh();
@@ -54,7 +56,7 @@ class MarkerTest : public ::testing::Test {
   }
   // Builds the model with the block's attribute and makes its lot current.
   void Build(const std::string& blockAttr = "") {
-    b.Cell(blk, core::G().StrucCols.attr) = blockAttr;
+    b.Cell(blk, core::StructureModel().StrucCols.attr) = blockAttr;
     b.Build();
     core::SetCurrentRcd(lot);
   }
@@ -165,7 +167,7 @@ TEST_F(MarkerTest, RetakeMarkReferenceTextAndRing) {
     EXPECT_TRUE(Ops(s).empty()) << "all switches off: nothing";
   }
   request.PicRetakeLogic = true;
-  core::G().DevMode = -1;
+  core::StartUpValues().DevMode = -1;
   request.MarkerPicRings = true;
   RecordingSurface s(300, 300);
   Draw(s);
@@ -256,7 +258,7 @@ TEST_F(MarkerTest, FilesReadOncePerDrawing) {
     Draw(s);
     EXPECT_EQ(render::CollectDrawingPicSet("OBT5", set), 0);
     Markers({"STONE,,30,40,", "STONE,,60,40,"});
-    ASSERT_EQ(platform::files::AtomicReplace(core::G().PicDir + "/obt5(1).jpg", "j"), 0);
+    ASSERT_EQ(platform::files::AtomicReplace(core::Options().PicDir + "/obt5(1).jpg", "j"), 0);
     Draw(s);
     EXPECT_EQ(s.Calls("Box").size(), 2u) << "one marker each time";
     EXPECT_EQ(render::CollectDrawingPicSet("OBT5", set), 0);

@@ -7,28 +7,30 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
-#include "core/state.h"
+#include "core/options_state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
 #include "platform/scripted_prompts.h"
 #include "platform/surface.h"
+#include "render/drawing_state.h"
 #include "render/drawmap.h"
-#include "render/state.h"
 #include "support/struc_fixture.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
-using render::R;
+using render::Drawing;
 
 namespace {
 
 class RecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
-    R().reset();
+    core::ResetAllState();
     s_ = std::make_unique<struc_test::StrucBuilder>();
-    core::G().WorkDir = work_.path().toStdString();
+    core::StartUpValues().WorkDir = work_.path().toStdString();
   }
-  void TearDown() override { R().reset(); }
+  void TearDown() override { Drawing().reset(); }
   int32_t Add(const std::string& type, const std::string& id, int32_t owner, const std::string& attr, float x,
               float y, float w, float h) {
     return s_->Add(type, id, owner, attr, x, y, w, h);
@@ -75,7 +77,7 @@ TEST_F(RecordsTest, PictureStretchedIntoItsBox) {
   (void)pik;
 
   // With B and M.20 the border is drawn in mode 16, inside the box.
-  s_->Cell(pik, core::G().StrucCols.attr) = "B/M.20";
+  s_->Cell(pik, core::StructureModel().StrucCols.attr) = "B/M.20";
   RecordingSurface rec(400, 400);
   Draw(rec, s_->map);
   const auto pics = rec.Calls("PaintPicture");
@@ -99,7 +101,7 @@ TEST_F(RecordsTest, PictureNotices) {
   EXPECT_TRUE(rec.Calls("PaintPicture").empty());
 
   // A bad item is reported each time the record is drawn; the drawing goes on.
-  s_->Cell(blk + 1, core::G().StrucCols.attr) = "X.1";
+  s_->Cell(blk + 1, core::StructureModel().StrucCols.attr) = "X.1";
   platform::ScriptedPromptsScope prompts;
   prompts->ExpectMessage("bad  attribute onPIK record\r\nPIK attrib: X.1", platform::MsgResult::OK);
   RecordingSurface again(400, 400);
@@ -130,7 +132,7 @@ TEST_F(RecordsTest, MarkCircleOrSquare) {
 TEST_F(RecordsTest, HeaderBandAndMember) {
   const int32_t hdr = Add("HDR", "2", s_->map, "", 0, 0, 400, 700);
   const int32_t box = Add("BOX", "1", 0, "B.1", 30, 30, 400, 640);
-  s_->Cell(hdr, core::G().StrucCols.FirstMbr) = std::to_string(box);
+  s_->Cell(hdr, core::StructureModel().StrucCols.FirstMbr) = std::to_string(box);
   switches_.MapHeaderText = "LOT A01";
   RecordingSurface rec(400, 700);
   Draw(rec, hdr, 400, 700);
@@ -145,7 +147,7 @@ TEST_F(RecordsTest, HeaderBandAndMember) {
 }
 
 TEST_F(RecordsTest, NameRecordOnlyWhereTheMapIsPrintedOrPublished) {
-  core::G().CemeteryName = "Elm Hill";
+  core::Options().CemeteryName = "Elm Hill";
   Add("NAM", "1", s_->map, "", 0, 0, 400, 100);
   switches_.MapHeaderText = "SECTION 1";
   RecordingSurface plain(400, 400);

@@ -6,12 +6,12 @@
 
 #include "platform/scripted_prompts.h"
 #include "platform/surface.h"
-#include "render/state.h"
+#include "render/drawing_state.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
 using render::MapPoint;
-using render::R;
+using render::Drawing;
 
 namespace {
 
@@ -19,11 +19,11 @@ constexpr unsigned kWhite = 0xFFFFFF, kRed = 0x0000FF;
 
 class RotationTest : public ::testing::Test {
  protected:
-  void SetUp() override { R().reset(); }
-  void TearDown() override { R().reset(); }
+  void SetUp() override { Drawing().reset(); }
+  void TearDown() override { Drawing().reset(); }
   void Turn(double angle, float cx, float cy) {
-    R().RotationAngle = angle;
-    R().RotationCenter = {cx, cy};
+    Drawing().RotationAngle = angle;
+    Drawing().RotationCenter = {cx, cy};
   }
   // A request that draws on the surface.
   static render::DrawRequest On(platform::Surface& s) {
@@ -53,14 +53,14 @@ TEST_F(RotationTest, RotatePointTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << "," << c.y << ") by " << c.angle << " about (" << c.cx
                                     << "," << c.cy << ")");
-    R().RotationCenter = {c.cx, c.cy};
+    Drawing().RotationCenter = {c.cx, c.cy};
     MapPoint out;
     render::RotatePoint(c.x, c.y, c.angle, out);
     EXPECT_EQ(out.x, c.ex);
     EXPECT_EQ(out.y, c.ey);
   }
   // An absurd angle from a map's text still ends, and still turns about the centre.
-  R().RotationCenter = {0, 0};
+  Drawing().RotationCenter = {0, 0};
   const MapPoint far = render::RotatePoint(100, 0, 1e30);
   EXPECT_NEAR(std::hypot(far.x, far.y), 100, 1.5);
 }
@@ -71,19 +71,19 @@ TEST_F(RotationTest, PushAndPopNest) {
   Turn(0, 1, 2);
   render::PushRotation(30, 10, 20);  // the block
   render::PushRotation(45, 5, 6);    // a member inside it
-  EXPECT_EQ(R().RotationAngle, 45);
+  EXPECT_EQ(Drawing().RotationAngle, 45);
   render::PopRotation();
-  EXPECT_EQ(R().RotationAngle, 30);
-  EXPECT_EQ(R().RotationCenter.x, 10);
-  EXPECT_EQ(R().RotationCenter.y, 20);
+  EXPECT_EQ(Drawing().RotationAngle, 30);
+  EXPECT_EQ(Drawing().RotationCenter.x, 10);
+  EXPECT_EQ(Drawing().RotationCenter.y, 20);
   render::PopRotation();
-  EXPECT_EQ(R().RotationAngle, 0);
-  EXPECT_EQ(R().RotationCenter.x, 1);
-  EXPECT_EQ(R().RotationCenter.y, 2);
-  EXPECT_TRUE(R().RotationSave.empty());
+  EXPECT_EQ(Drawing().RotationAngle, 0);
+  EXPECT_EQ(Drawing().RotationCenter.x, 1);
+  EXPECT_EQ(Drawing().RotationCenter.y, 2);
+  EXPECT_TRUE(Drawing().RotationSave.empty());
   Turn(60, 3, 3);
   render::PopRotation();  // more pops than pushes end unturned
-  EXPECT_EQ(R().RotationAngle, 0);
+  EXPECT_EQ(Drawing().RotationAngle, 0);
 }
 
 // Boxes on a 100 x 100 surface at one pixel per unit.
@@ -220,8 +220,8 @@ TEST_F(RotationTest, TurnedTextsAreCentredOnTheTurnedPoint) {
     s.ClearCalls();
     Turn(angle, 100, 100);
     render::SetTextHeight(10);  // 300 twips: 15 points
-    EXPECT_EQ(R().RotatedFont.Height, 26);  // 25.5 rounds to even
-    EXPECT_EQ(R().RotatedFont.Escapement, int(angle * 10));
+    EXPECT_EQ(Drawing().RotatedFont.Height, 26);  // 25.5 rounds to even
+    EXPECT_EQ(Drawing().RotatedFont.Escapement, int(angle * 10));
     render::DrawRotatedText(120, 100, "Row 12", "CTR");
     const auto prints = s.Calls("Print");
     ASSERT_EQ(prints.size(), 1u);
@@ -235,7 +235,7 @@ TEST_F(RotationTest, TurnedTextsAreCentredOnTheTurnedPoint) {
     EXPECT_NEAR(p.args[0], corner.x, 1e-4);
     EXPECT_NEAR(p.args[1], corner.y, 1e-4);
     // the font is let go: the surface prints unturned at its own size again
-    EXPECT_FALSE(R().RotatedFontMade);
+    EXPECT_FALSE(Drawing().RotatedFontMade);
     EXPECT_EQ(s.TextAngle(), 0);
     EXPECT_EQ(s.FontCellHeight(), 0);
   }
@@ -256,12 +256,12 @@ TEST_F(RotationTest, SmallAndZeroFontSizes) {
     render::CreateRotatedFont(1.5f);
     render::DrawRotatedText(10, 10, "tiny", "");
     EXPECT_TRUE(s.Calls("Print").empty());
-    EXPECT_FALSE(R().RotatedFontMade);
+    EXPECT_FALSE(Drawing().RotatedFontMade);
 
     platform::ScriptedPromptsScope prompts;
     prompts->ExpectMessage("Font size 0 not allowed.", platform::MsgResult::OK);
     EXPECT_EQ(render::CreateRotatedFont(0), 0);
-    EXPECT_FALSE(R().RotatedFontMade);
+    EXPECT_FALSE(Drawing().RotatedFontMade);
     EXPECT_TRUE(prompts->AllAnswered());
   }
   // Without a target nothing is drawn and nothing fails.

@@ -4,17 +4,18 @@
 
 #include <cmath>
 
-#include "core/state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
 #include "platform/scripted_prompts.h"
 #include "platform/surface.h"
+#include "render/drawing_state.h"
 #include "render/drawmap.h"
 #include "render/labels.h"
-#include "render/state.h"
 #include "support/struc_fixture.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
-using render::R;
+using render::Drawing;
 
 namespace {
 
@@ -23,11 +24,10 @@ constexpr unsigned kWhite = 0xFFFFFF, kBlack = 0, kRed = 0x0000FF;
 class ShapeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
-    R().reset();
+    core::ResetAllState();
     s_ = std::make_unique<struc_test::StrucBuilder>();
   }
-  void TearDown() override { R().reset(); }
+  void TearDown() override { Drawing().reset(); }
   // A record of the map at (x, y) in map units.
   int32_t Add(const std::string& type, const std::string& attr, float x, float y, float w, float h) {
     return s_->Add(type, "1", s_->map, attr, x, y, w, h);
@@ -152,7 +152,7 @@ TEST_F(ShapeTest, TextsPlacedAndEscaped) {
   EXPECT_NEAR(prints[0].args[0] + prints[0].textWidth / 2, 20, 1.0);
   EXPECT_EQ(prints[0].args[1], 0);
   EXPECT_NEAR(prints[0].fontSize, 7 * rec.Height() / rec.ScaleHeight() / 20, 1e-3);
-  EXPECT_EQ(core::G().StrucAttrs[hello], "T.Hello\\sWorld");
+  EXPECT_EQ(core::StructureModel().StrucAttrs[hello], "T.Hello\\sWorld");
 
   const struct {
     const char* attr;
@@ -202,7 +202,7 @@ TEST_F(ShapeTest, ArrowAfterTextAndPenBack) {
   ASSERT_EQ(lines.size(), 3u);
   for (const auto& l : lines) EXPECT_EQ(l.drawWidth, 4);
   EXPECT_EQ(rec.DrawWidth(), 1);
-  EXPECT_TRUE(R().ShapeText.Arrow.empty());
+  EXPECT_TRUE(Drawing().ShapeText.Arrow.empty());
 }
 
 TEST_F(ShapeTest, BadItemReportedAndTheRestDrawn) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "support/temp_folder.h"
 
@@ -61,7 +61,7 @@ class StrucFolder {
  public:
   StrucFolder() : dir(test_support::MakeTempFolder("struc")) {
     std::filesystem::copy_file(std::string(PLOTWARD_SAMPLE_DIR) + "/tables/struc.att", dir + "/struc.att");
-    core::G().WorkDir = dir;
+    core::StartUpValues().WorkDir = dir;
   }
   ~StrucFolder() { test_support::RemoveFolder(dir); }
   StrucFolder(const StrucFolder&) = delete;

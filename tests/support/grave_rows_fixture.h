@@ -9,8 +9,9 @@
 #include <string>
 
 #include "core/burials.h"
-#include "core/state.h"
+#include "core/state_reset.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "platform/clock.h"
 #include "support/struc_fixture.h"
 
@@ -30,7 +31,7 @@ class RecordWorld : public ::testing::Test {
       : lotTypeIds_(std::move(lotTypeIds)), year_(year) {}
 
   void SetUp() override {
-    core::G().reset();
+    core::ResetAllState();
     oldClock_ = platform::SetClock(std::make_unique<platform::FixedClock>(platform::LocalTime{year_, 6, 15}));
     struc.emplace();
     const int32_t sec = struc->Add("SEC", "1", struc->map);
@@ -45,14 +46,14 @@ class RecordWorld : public ::testing::Test {
                                           "Birth Date", "Death Date", "Burial Date"};
     grid->TextMatrix(5, 2) = kTitles[0];
     for (size_t i = 1; i < std::size(kTitles); ++i) core::InsertColumn(*grid, grid->Cols(), kTitles[i], "T", 8);
-    auto& c = core::G().GrvCols;
+    auto& c = core::Tables().GrvCols;
     c.First = 2, c.Last = 3, c.Lot = 4, c.Grave = 5, c.Typ = 6, c.BirthDate = 7, c.DeathDate = 8,
     c.BurialDate = 9;
-    core::G().GrvGrid = grid;
+    core::Tables().GrvGrid = grid;
   }
   void TearDown() override {
     struc.reset();
-    core::G().reset();
+    core::ResetAllState();
     platform::SetClock(std::move(oldClock_));
   }
 
@@ -60,7 +61,7 @@ class RecordWorld : public ::testing::Test {
   int32_t Add(const GraveRow& v) {
     core::InsertRow(*grid, grid->Rows() - 1, "D");
     const int32_t r = grid->Rows() - 1;
-    const auto& c = core::G().GrvCols;
+    const auto& c = core::Tables().GrvCols;
     grid->TextMatrix(r, c.Typ) = v.typ;
     grid->TextMatrix(r, c.First) = v.first;
     grid->TextMatrix(r, c.Last) = v.last;

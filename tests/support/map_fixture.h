@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
+#include "core/state_reset.h"
 #include "core/tablegrid.h"
-#include "mapcompiler/state.h"
+#include "core/tables_state.h"
+#include "mapcompiler/compiler_state.h"
 #include "platform/text.h"
 #include "struc_fixture.h"
 
@@ -52,15 +53,14 @@ inline std::string DataFile(const std::string& name) {
 class MapConfig {
  public:
   explicit MapConfig(const std::string& text) {
-    core::G().reset();
-    mapcompiler::M().reset();
+    core::ResetAllState();
     struc_ = std::make_unique<struc_test::StrucBuilder>();
     core::TableGrid& g = core::NewTableGrid("map");
     g.TextMatrix(5, 2) = "Owner";
     core::InsertColumn(g, g.Cols(), "Members", "T", 90);
-    core::G().MapGrid = &g;
-    core::G().MapCols.Owner = 2;
-    core::G().MapCols.Members = 3;
+    core::Tables().MapGrid = &g;
+    core::Tables().MapCols.Owner = 2;
+    core::Tables().MapCols.Members = 3;
     for (std::string line : Lines(text)) {
       line.erase(line.find_last_not_of(' ') + 1);
       if (line.rfind("--ERROR", 0) == 0) continue;
@@ -81,26 +81,26 @@ class MapConfig {
 
   // The struc rows from 7 on, each as its thirteen cells joined by ",".
   static std::vector<std::string> StrucRows() {
-    const core::TableGrid& g = *core::G().StrucGrid;
+    const core::TableGrid& g = *core::Tables().StrucGrid;
     std::vector<std::string> out;
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) out.push_back(StrucRow(r));
     return out;
   }
   static std::string StrucRow(int32_t r) {
-    const core::TableGrid& g = *core::G().StrucGrid;
+    const core::TableGrid& g = *core::Tables().StrucGrid;
     std::string line;
     for (int32_t c = 2; c < g.Cols(); ++c) line += (c > 2 ? "," : "") + g.TextMatrix(r, c);
     return line;
   }
   // One cell of a row by column number of StrucCols.
-  static std::string Cell(int32_t r, int32_t col) { return core::G().StrucGrid->TextMatrix(r, col); }
+  static std::string Cell(int32_t r, int32_t col) { return core::Tables().StrucGrid->TextMatrix(r, col); }
 
  private:
   std::unique_ptr<struc_test::StrucBuilder> struc_;
 };
 
 // Listing lines of the last compile.
-inline std::vector<std::string> ListingLines() { return Lines(mapcompiler::M().CompileListing); }
+inline std::vector<std::string> ListingLines() { return Lines(mapcompiler::Compiler().CompileListing); }
 
 // The error lines of the last compile, without their frame.
 inline std::vector<std::string> Errors() {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
 #include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 
 namespace struc_test {
 
@@ -22,9 +23,9 @@ class StrucBuilder {
                                         "FirstMbr", "NextSib",  "OwnNo"};
     g.TextMatrix(5, 2) = kCols[0];
     for (size_t i = 1; i < std::size(kCols); ++i) core::InsertColumn(g, g.Cols(), kCols[i], "T", 8);
-    auto& c = core::G().StrucCols;
+    auto& c = core::StructureModel().StrucCols;
     c = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-    core::G().StrucGrid = &g;
+    core::Tables().StrucGrid = &g;
     map = Add("MAP", "1", 0);
     Add("HDR", "1", 0);
   }
@@ -34,7 +35,7 @@ class StrucBuilder {
               float x = 0, float y = 0, float w = 100, float h = 100) {
     core::InsertRow(g, g.Rows() - 1, "D");
     const int32_t r = g.Rows() - 1;
-    const auto& c = core::G().StrucCols;
+    const auto& c = core::StructureModel().StrucCols;
     Cell(r, c.Rcdno) = std::to_string(r);
     Cell(r, c.Membertype) = type;
     Cell(r, c.mbrid) = id;
@@ -62,7 +63,7 @@ class StrucBuilder {
   int32_t AddLotType(const std::string& id, int cols, int rows, const std::string& ids, float cellW = 40,
                      float cellH = 40) {
     const int32_t lty = Add("LTY", id, 0, ids, 0, 0, float(cols), float(rows));
-    const auto& c = core::G().StrucCols;
+    const auto& c = core::StructureModel().StrucCols;
     Cell(lty, c.OwnerTyp) = "MAP";
     Cell(lty, c.OwnId) = "1";
     const int32_t grv = Add("GRV", id, lty, "", 0, 0, cellW, cellH);
@@ -73,7 +74,7 @@ class StrucBuilder {
   // A LOT in a block (or any owner) whose first member is its lot type.
   int32_t AddLot(const std::string& id, int32_t owner, int32_t lotType, const std::string& attr = "") {
     const int32_t r = Add("LOT", id, owner, attr);
-    Cell(r, core::G().StrucCols.FirstMbr) = lotType ? std::to_string(lotType) : "";
+    Cell(r, core::StructureModel().StrucCols.FirstMbr) = lotType ? std::to_string(lotType) : "";
     return r;
   }
 
@@ -101,7 +102,7 @@ class GraveTableBuilder {
     g.TextMatrix(5, 2) = "Lot";
     core::InsertColumn(g, g.Cols(), "Grave", "T", 4);
     core::InsertColumn(g, g.Cols(), "Burial Id", "T", 8);
-    auto& s = core::G();
+    auto& s = core::Tables();
     s.GrvGrid = &g;
     s.GrvCols.Lot = 2;
     s.GrvCols.Grave = 3;
@@ -121,7 +122,7 @@ class GraveTableBuilder {
 
 // The rows of a lot's burial list, head first.
 inline std::vector<int32_t> BurialRows(int32_t lot) {
-  const auto& s = core::G();
+  const auto& s = core::StructureModel();
   std::vector<int32_t> out;
   for (int32_t n = s.StrucRcds[lot].FirstBurial; n > 0 && out.size() < s.BurialNodes.size();
        n = s.BurialNodes[n].NextNode)

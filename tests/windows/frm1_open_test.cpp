@@ -6,13 +6,16 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "core/corewindows.h"
 #include "core/database.h"
 #include "core/filehelpers.h"
 #include "core/packfile.h"
 #include "core/selecttable.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/strucmodel.h"
-#include "core/ui.h"
+#include "core/strucmodel_state.h"
 #include "mainwindow/frm1.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -26,10 +29,10 @@ using platform::MsgResult;
 class MainWindowOpen : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();  // before the window, which hooks itself into the state
+    core::ResetAllState();  // before the window, which hooks itself into the state
     window = std::make_unique<frm1>();
     root = dir.path().toStdString();
-    core::CoreState& g = core::G();
+    core::StartUpState& g = core::StartUpValues();
     g.WorkDir = root + "/work";
     g.PicsRoot = root + "/data/PICS";
     g.UpdateRoot = root + "/data/UPDATE";
@@ -44,11 +47,11 @@ class MainWindowOpen : public ::testing::Test {
   void TearDown() override {
     core::CloseAllFiles();
     window.reset();
-    core::SetUi(nullptr);
-    core::G().reset();
+    core::SetWindows(nullptr);
+    core::ResetAllState();
   }
   void Open() {
-    core::LoadDataBase(core::G().DataBasePath);
+    core::LoadDataBase(core::StartUpValues().DataBasePath);
     core::FormInitialize("Initializing.");
   }
 
@@ -66,7 +69,7 @@ TEST_F(MainWindowOpen, TheSampleShowsEveryGraveInTheSelectTable) {
   EXPECT_TRUE(window->isEnabled());
   ASSERT_TRUE(window->msfReport->isVisible());
   EXPECT_TRUE(window->lblreport->isVisible());
-  EXPECT_EQ(window->msfReport->model()->rowCount(), core::CountShownRows(core::G().ReportGrid));
+  EXPECT_EQ(window->msfReport->model()->rowCount(), core::CountShownRows(core::SelectTable().ReportGrid));
   EXPECT_EQ(window->msfReport->model()->rowCount(), 63);
   EXPECT_EQ(window->lblreport->text(), "SELECT REPORT       LINES= 63");
   // The table spans the window inside its margins and takes its share of
@@ -87,7 +90,7 @@ TEST_F(MainWindowOpen, TheSampleShowsEveryGraveInTheSelectTable) {
 TEST_F(MainWindowOpen, AnUpdatedMapIsCompiledBeforeTheDatabaseIsUsed) {
   const std::string aside = root + "/aside";
   ASSERT_EQ(pf::MakeDir(aside), 0);
-  ASSERT_TRUE(core::UnpackFile(core::G().DataBasePath, aside, "hill").ok());
+  ASSERT_TRUE(core::UnpackFile(core::StartUpValues().DataBasePath, aside, "hill").ok());
   std::string map;
   ASSERT_EQ(pf::ReadAll(aside + "/MAP.TXT", map), 0);
   map.replace(map.find("LOT.207-212/S"), 13, "LOT.207-214/S");
@@ -98,7 +101,7 @@ TEST_F(MainWindowOpen, AnUpdatedMapIsCompiledBeforeTheDatabaseIsUsed) {
   Open();
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_NE(core::FindStrucRcd("214", "LOT"), 0);
-  EXPECT_EQ(core::G().StrucIds.at(core::G().CurLot), "101");
+  EXPECT_EQ(core::StructureModel().StrucIds.at(core::StructureModel().CurLot), "101");
   EXPECT_TRUE(window->msfReport->isVisible());
 }
 

@@ -4,14 +4,15 @@
 
 #include "core/searchset.h"
 #include "core/selecttable.h"
-#include "core/state.h"
+#include "core/selecttable_state.h"
+#include "core/state_reset.h"
 #include "mainwindow/frm1.h"
 #include "platform/flexgrid.h"
 
 namespace {
 
 TEST(MainWindowSelectTable, TheGridShowsTheCopyAndTheLabelItsLines) {
-  core::G().reset();
+  core::ResetAllState();
   {
     core::TableGrid& grv = core::NewTableGrid("grv");
     grv.TextMatrix(5, 2) = "Lot";
@@ -22,22 +23,22 @@ TEST(MainWindowSelectTable, TheGridShowsTheCopyAndTheLabelItsLines) {
     frm1 w;
     EXPECT_FALSE(w.msfReport->isVisible());
     EXPECT_EQ(w.lblreport->text(), "SELECT TABLE");
-    EXPECT_EQ(core::GridControlOf(core::G().ReportGrid), w.msfReport);
+    EXPECT_EQ(core::GridControlOf(core::SelectTable().ReportGrid), w.msfReport);
 
-    core::CopyGridTable(grv, core::G().ReportGrid, "ALL", 0);
+    core::CopyGridTable(grv, core::SelectTable().ReportGrid, "ALL", 0);
     EXPECT_EQ(w.msfReport->model()->rowCount(), 3);
     EXPECT_EQ(w.msfReport->model()->index(1, 2).data().toString(), "Z1");
 
-    core::G().ReportGrid.RowHeight(8) = 0;
-    core::BuildSearchSet(core::G().ReportGrid);
+    core::SelectTable().ReportGrid.RowHeight(8) = 0;
+    core::BuildSearchSet(core::SelectTable().ReportGrid);
     EXPECT_EQ(w.lblreport->text(), "SELECT REPORT       LINES= 2");
   }
   // Closing the window lets go of the grid and the label: a line count
   // after it reaches no window.
-  EXPECT_EQ(core::GridControlOf(core::G().ReportGrid), nullptr);
+  EXPECT_EQ(core::GridControlOf(core::SelectTable().ReportGrid), nullptr);
   EXPECT_EQ(MainWindow(), nullptr);
-  core::BuildSearchSet(core::G().ReportGrid);
-  core::G().reset();
+  core::BuildSearchSet(core::SelectTable().ReportGrid);
+  core::ResetAllState();
 }
 
 }  // namespace

@@ -3,13 +3,14 @@
 #include <QTemporaryDir>
 
 #include "core/startup.h"
-#include "core/state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
-#include "printing/state.h"
+#include "printing/printrun_state.h"
 
 using platform::MsgResult;
 using platform::PromptKind;
@@ -19,9 +20,9 @@ namespace {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::G().reset();
+    core::ResetAllState();
     qputenv("TMPDIR", tmp.path().toUtf8());
-    core::G().WorkDir = tmp.path().toStdString();
+    core::StartUpValues().WorkDir = tmp.path().toStdString();
   }
   void TearDown() override {
     core::ReleaseWorkDirLock();
@@ -46,7 +47,7 @@ TEST_F(MainWindowTest, CancelledOpenDialogEndsAtOnceWithTheStampWritten) {
   EXPECT_TRUE(w.tmrBusy->isActive());
   EXPECT_EQ(w.tmrBusy->interval(), 2000);
   EXPECT_EQ(w.windowTitle(), "PLOT WARD ");
-  EXPECT_NE(core::G().WorkDir.find("PLOTWARD-"), std::string::npos);
+  EXPECT_NE(core::StartUpValues().WorkDir.find("PLOTWARD-"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, SecondCopyIsRefusedBeforeTheWindowShows) {
@@ -65,7 +66,7 @@ TEST_F(MainWindowTest, SecondCopyIsRefusedBeforeTheWindowShows) {
 
 TEST_F(MainWindowTest, CloseBoxAsksAndExitDoesNot) {
   frm1 w;
-  ASSERT_EQ(core::PrepareWorkDir(core::G().WorkDir), "");
+  ASSERT_EQ(core::PrepareWorkDir(core::StartUpValues().WorkDir), "");
   ASSERT_EQ(core::WriteBusyFile(), 0);
 
   prompts->ExpectMessage("do you really want to terminate the program?", MsgResult::No);
@@ -93,7 +94,7 @@ TEST_F(MainWindowTest, BorderLinesSitHalfALineInside) {
   frm1 w;
   w.resize(800, 600);
   w.show();
-  core::G().LayoutLineWidth = 60;
+  core::StartUpValues().LayoutLineWidth = 60;
   w.PlaceBorderLines();
   EXPECT_TRUE(w.linTop->isVisible());
   EXPECT_EQ(w.linTop->width(), w.canvas->width());
@@ -119,12 +120,12 @@ TEST(Notices, SaveNoticeNamesTheDatabase) {
 }
 
 TEST(Notices, PrintCancelStaysCancelled) {
-  printing::P().reset();
+  printing::PrintRun().reset();
   dlgPrintInfo box;
   box.show();
   box.CancelButton_Click();
   box.CancelButton_Click();
-  EXPECT_EQ(printing::P().PrintCancelled, -1);
+  EXPECT_EQ(printing::PrintRun().PrintCancelled, -1);
   EXPECT_TRUE(box.isVisible());  // its owner closes it
   EXPECT_EQ(box.windowTitle(), "Printing.....");
 }

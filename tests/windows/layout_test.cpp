@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "core/state.h"
+#include "core/options_state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel_state.h"
 #include "platform/flexgrid.h"
 #include "platform/surface.h"
-#include "render/state.h"
+#include "render/drawing_state.h"
 #include "support/struc_fixture.h"
 
 using mainwindow::ComputeMainLayout;
@@ -111,17 +113,17 @@ TEST(MainLayoutTest, TooSmallAWindowGivesZeroSizes) {
 // The controls: one section hides the cemetery pane and its caption, and
 // the section caption names the cemetery.
 TEST(MainWindowPanesTest, OneSectionHidesTheCemeteryPane) {
-  core::G().reset();
-  render::R().reset();
+  core::ResetAllState();
   struc_test::StrucBuilder s;
   const int32_t cem = s.Add("CEM", "1", s.map, "", 0, 0, 400, 300);
   const int32_t sec = s.Add("SEC", "1", cem, "", 0, 0, 400, 300);
   s.Build();
-  auto& g = core::G();
-  g.CemeteryName = "Elm Hill";
-  g.SectionCount = 1;
-  g.CurSec = sec, g.CurCem = cem;
-  g.PaneRcds = {0, sec, cem};
+  auto& options = core::Options();
+  auto& model = core::StructureModel();
+  options.CemeteryName = "Elm Hill";
+  model.SectionCount = 1;
+  model.CurSec = sec, model.CurCem = cem;
+  model.PaneRcds = {0, sec, cem};
 
   QWidget form;
   form.resize(1200, 800);
@@ -142,7 +144,7 @@ TEST(MainWindowPanesTest, OneSectionHidesTheCemeteryPane) {
   ASSERT_NE(mainwindow::PaneSurface(1), nullptr);
   EXPECT_EQ(c.picCmtry[1]->width(), mainwindow::PaneSurface(1)->WidthPx());
 
-  g.SectionCount = 2;
+  model.SectionCount = 2;
   mainwindow::RefreshMainWindow(c);
   EXPECT_TRUE(c.picCmtry[2]->isVisible());
   EXPECT_EQ(c.lblSection->text(), "SECTION 1");
@@ -152,8 +154,7 @@ TEST(MainWindowPanesTest, OneSectionHidesTheCemeteryPane) {
   mainwindow::HideMainMaps(c);
   for (QWidget* w : {(QWidget*)c.picCmtry[1], (QWidget*)c.lblSection, (QWidget*)c.cmdViewCycle, c.picHorizSep})
     EXPECT_FALSE(w->isVisible());
-  core::G().reset();
-  render::R().reset();
+  core::ResetAllState();
 }
 
 }  // namespace

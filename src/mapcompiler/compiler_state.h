@@ -1,16 +1,14 @@
 #pragma once
 // Program-wide state of the map compiler and structure model.
-// --- compile state and front end includes (mapcompiler/compiler) ---
 #include <string>
 
 #include "mapcompiler/frontend_state.h"
-// --- end compile state includes ---
 
 namespace mapcompiler {
 
 class CompileListener;
 
-struct MapState {
+struct CompilerState {
   // --- compile state and compiler front end (mapcompiler/compiler) -------
   // The state of the last compile, shared by the front end, the structure
   // builder and the map editor.
@@ -22,7 +20,6 @@ struct MapState {
   CompileListener* Listener = nullptr;  // who watches the running compile; null: nobody
   std::string CompileListing;    // the listing: every configuration line and the error lines, CR LF
   FrontEndState Front;           // the front end's working state during a compile
-  // --- end compile state and compiler front end ---------------------------
   // --- structure builder (mapcompiler/builder) ----------------------------
   // What the loop question names: the member and quantity being evaluated.
   int BuildMember = 0;
@@ -31,10 +28,9 @@ struct MapState {
   // The first formula of the owner being rebuilt whose value overflowed,
   // as its message; listed once the owner's passes are over.
   std::string OutOfRangeFormula;
-  // --- end structure builder ------------------------------------------------
-  void reset() { *this = MapState(); }
+  void reset() { *this = CompilerState(); }
 };
 
-MapState& M();
+CompilerState& Compiler();
 
 }  // namespace mapcompiler

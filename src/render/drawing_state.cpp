@@ -1,16 +1,18 @@
-#include "state.h"
+#include "render/drawing_state.h"
 
 #include <utility>
 
+#include "core/state_reset.h"
+
 namespace render {
-RenderState& R() {
-  static RenderState s;
+DrawingState& Drawing() {
+  static DrawingState s;
   return s;
 }
 
 RequestScope::RequestScope(const DrawRequest& request, DrawResult* result)
-    : outer_(std::make_unique<RenderState>()) {
-  RenderState& r = R();
+    : outer_(std::make_unique<DrawingState>()) {
+  DrawingState& r = Drawing();
   std::swap(r, *outer_);
   r.DrawingFileCache = std::move(outer_->DrawingFileCache);
   r.Request = request;
@@ -18,8 +20,13 @@ RequestScope::RequestScope(const DrawRequest& request, DrawResult* result)
 }
 
 RequestScope::~RequestScope() {
-  RenderState& r = R();
+  DrawingState& r = Drawing();
   outer_->DrawingFileCache = std::move(r.DrawingFileCache);
   r = std::move(*outer_);
 }
+
+namespace {
+// ResetAllState resets this area too.
+const core::StateResetRegistration kReset([] { Drawing().reset(); });
+}  // namespace
 }  // namespace render

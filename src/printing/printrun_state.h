@@ -3,13 +3,13 @@
 
 namespace printing {
 
-struct PrintingState {
+struct PrintRunState {
   // -1 once the user cancelled a running preview build or print; the
   // printing code sets 0 when a build starts and polls it between steps.
   int PrintCancelled = 0;
-  void reset() { *this = PrintingState(); }
+  void reset() { *this = PrintRunState(); }
 };
 
-PrintingState& P();
+PrintRunState& PrintRun();
 
 }  // namespace printing

@@ -9,9 +9,9 @@
 
 namespace core {
 
-class CoreUi {
+class CoreWindows {
  public:
-  virtual ~CoreUi() = default;
+  virtual ~CoreWindows() = default;
   // The saved notice, shown modally.
   virtual void ShowSavedNotice(const std::string& cemeteryName, const std::string& dataBaseName) {}
   // Opens the progress box with its caption; EndProgress closes it.
@@ -64,9 +64,9 @@ class CoreUi {
   virtual void ShowMapPreview() {}
 };
 
-CoreUi& Ui();
+CoreWindows& Windows();
 // Installs an implementation; nullptr puts back the one that shows nothing.
 // Returns the previous one.
-std::unique_ptr<CoreUi> SetUi(std::unique_ptr<CoreUi> ui);
+std::unique_ptr<CoreWindows> SetWindows(std::unique_ptr<CoreWindows> ui);
 
 }  // namespace core

@@ -54,7 +54,7 @@ struct ShapeTextState {
   int Size = 0;                      // text height in map units; 0: from the record's size
 };
 
-struct RenderState {
+struct DrawingState {
   // The drawing in progress: a copy of its request (no surface outside a
   // drawing, so nothing draws) and where its results go (none: nothing
   // recorded). A NAM record of a web map puts the cemetery's name into the
@@ -95,12 +95,12 @@ struct RenderState {
   // it where it is.
   DrawingFiles DrawingFileCache;
 
-  void reset() { *this = RenderState(); }
+  void reset() { *this = DrawingState(); }
 };
 
-RenderState& R();
+DrawingState& Drawing();
 
 // The surface of the drawing in progress; nullptr outside a drawing.
-inline platform::Surface* DrawTarget() { return R().Request.Surface; }
+inline platform::Surface* DrawTarget() { return Drawing().Request.Surface; }
 
 }  // namespace render

@@ -1,0 +1,48 @@
+#pragma once
+// The open database file: its pack revision and work copy, the load's
+// progress and update files, and the counters that decide when it is saved
+// (core/packfile, database, dbinit, markerpics).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace core {
+
+struct DatabaseFileState {
+  // --- the pack file (core/packfile) ---
+  int DbRevision = 0;                     // revision of the open database file
+  std::string WorkCopyPath;               // the work copy the last pack build wrote
+  std::string PackNamesWarned;            // "|"-joined names already reported as not packable
+
+  // --- load, save and update files (core/database, dbinit, markerpics) ---
+  std::string DataBaseName;               // base name of DataBasePath, set by FormInitialize
+  // The caption FormInitialize was given; "" shows no progress box and
+  // never yields during the load.
+  std::string ProgressCaption;
+  struct SaveCounters {
+    int32_t RecordUpdates = 0;            // record edits since the last save
+    int32_t CommentUpdates = 0;           // lot comment updates since the last save
+  };
+  SaveCounters AutoSaveCounters;
+  int SaveErrorsSilent = 0;               // -1: the user asked not to hear of save errors again
+  int ShowSaveNotice = 0;                 // -1 while an explicit Save command runs
+  int VolumeTestFlag = 0;                 // -1: saves stop at the work folder
+  int MarkerChgCount = 0;                 // marker file writes since the last load or save
+  int UpdatesApplied = 0;                 // update files moved in by the last load
+  int MapChangedByUpdate = 0;             // -1 when the last load moved in map.txt
+  std::string LoadStep;                   // the last step LoadDataBase reached
+  // The last save of the open database did not reach its file (the pack
+  // could not be built, or the file could not be replaced): the next
+  // SaveIfChanged saves again even when nothing else changed.
+  bool SavePending = false;
+  // The update files the last load applied, kept aside until a save carries
+  // them into the database file (then removed), so a start that ends before
+  // applies them again.
+  std::vector<std::string> UpdatesAside;
+
+  void reset() { *this = DatabaseFileState(); }
+};
+
+DatabaseFileState& DatabaseFile();
+
+}  // namespace core

@@ -1,8 +1,0 @@
-#include "state.h"
-
-namespace printing {
-PrintingState& P() {
-  static PrintingState s;
-  return s;
-}
-}  // namespace printing
