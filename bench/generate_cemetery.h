@@ -38,7 +38,7 @@ struct GeneratedCemetery {
 
 // Writes folder + "/" + name + ".cmf" from the template database (the
 // program folder's sample.cmf). Uses and then removes folder + "/gen-work"
-// as its work folder; leaves core::G() reset. Throws std::runtime_error on
+// as its work folder; leaves every state area reset. Throws std::runtime_error on
 // any failure.
 GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::string& folder,
                                    const std::string& name, const CemeterySize& size = {});

@@ -1,6 +1,6 @@
 #pragma once
 // The record edit in progress and the one-level undo record, kept in
-// CoreState (EditState, UndoSlot). The operations are in core/recordedits.h
+// RecordEdits() (EditState, UndoSlot). The operations are in core/recordedits.h
 // and core/undolog.h.
 #include <array>
 #include <cstdint>

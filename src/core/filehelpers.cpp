@@ -32,7 +32,7 @@ std::map<int, OpenFile>& Table() {
 }
 
 constexpr int kBadModeNumber = -9999;
-// What the original's dialog control reported when it could not show itself.
+// What a file dialog reports when it cannot show itself.
 constexpr int kDialogFailure = -32768;
 
 bool SameFile(const std::string& a, const std::string& b) {

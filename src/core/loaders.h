@@ -1,6 +1,6 @@
 #pragma once
 // The loaders of the database's tables. Each reads its table with LoadTable
-// into its grid in CoreState and looks its columns up by header name into
+// into its grid in Tables() and looks its columns up by header name into
 // its column map; a missing required column ends the program through
 // FindColumn. Tables of older layouts are brought up to date in memory and
 // marked changed, so the next save writes the new layout.

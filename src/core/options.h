@@ -1,6 +1,6 @@
 #pragma once
 // The options of a database: one row per key in table config (columns Name
-// and Value), one program-wide variable per known key in CoreState, named
+// and Value), one program-wide variable per known key in Options(), named
 // after the key. Keys match trimmed and without regard to case.
 #include <cstdint>
 #include <string>

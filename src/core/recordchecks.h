@@ -3,7 +3,7 @@
 // the lot's layout, and conflicts with the other rows of its lot (the same
 // person twice, two owners of a grave, more than three burials or
 // reservations in a grave). Each kind of error is looked for only while its
-// switch in CoreState (ErrChk...) is on; the names are always checked.
+// switch in RecordChecks() (ErrChk...) is on; the names are always checked.
 // The result is left in RcdErrText (the last failing check wins).
 #include <cstdint>
 #include <string>

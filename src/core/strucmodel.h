@@ -1,6 +1,6 @@
 #pragma once
 // The structure model: the compiled map (table struc, one row per record)
-// held as arrays by row in CoreState (StrucRcds, StrucIds, StrucTypes,
+// held as arrays by row in StructureModel() (StrucRcds, StrucIds, StrucTypes,
 // StrucAttrs), the lookups of a record by type and id, the first lot under a
 // record, and the current location every window shares.
 //

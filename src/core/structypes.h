@@ -1,6 +1,7 @@
 #pragma once
 // Types of the structure model (the compiled map held as table struc), the
-// burial lists and the lot layout. The values themselves live in CoreState.
+// burial lists and the lot layout. The values themselves live in
+// StructureModel() (core/strucmodel_state.h).
 #include <array>
 #include <cstdint>
 #include <string>

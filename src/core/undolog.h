@@ -1,7 +1,7 @@
 #pragma once
 // The one-level undo of record edits and the change log.
 //
-// After every completed record edit the edit becomes UndoSlot (CoreState)
+// After every completed record edit the edit becomes UndoSlot (RecordEdits())
 // and the first line of the change log, WorkDir + "/" + DataBaseName +
 // ".log": newest first, at most 501 lines of six comma-separated fields
 //   mm-dd-yyyy,hh:mm:ss,action,table,|old 1|old 2...,|new 1|new 2...

@@ -19,7 +19,8 @@ namespace platform {
 class FlexGrid;
 }
 
-// How a close was asked for (the original's unload modes).
+// How a close was asked for: the window's menu, code, the system ending
+// the session, or the task manager.
 enum UnloadMode { vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2, vbAppTaskManager = 3 };
 
 class frm1 : public QMainWindow {

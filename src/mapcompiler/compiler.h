@@ -10,7 +10,7 @@
 // Every line of the configuration goes into the listing with the error
 // lines of its record below it; the listing, progress and the loop question
 // reach the caller through a CompileListener (listener.h). The compile state
-// (severity, error count, passes) is in Compiler() (state.h).
+// (severity, error count, passes) is in Compiler() (compiler_state.h).
 //
 // Front-end state lives in Compiler().Front while a compile runs; the operations
 // below work on it the way one compile calls them, and are public so that

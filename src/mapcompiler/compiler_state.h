@@ -1,5 +1,6 @@
 #pragma once
-// Program-wide state of the map compiler and structure model.
+// Program-wide state of the map compiler: the last compile, its front end and
+// the structure builder.
 #include <string>
 
 #include "mapcompiler/frontend_state.h"

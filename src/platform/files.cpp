@@ -213,7 +213,7 @@ std::string PatternOf(const std::string& last) {
 }
 
 // Error number for a failed access to path: a missing file in a missing
-// folder is "Path not found", as the original's file calls told them apart.
+// folder is "Path not found", told apart from "File not found".
 int ErrorFor(int err, const std::string& path) {
   if (err == ENOENT) {
     std::string parent = ParentDir(path);

@@ -81,7 +81,7 @@ bool HasWildcards(const std::string& name);
 // Never pass user-typed ids here as patterns: escape them or use Resolve.
 bool Exists(const std::string& pathOrPattern);
 std::vector<std::string> Match(const std::string& pathOrPattern);  // full paths, name order
-bool DirExists(const std::string& path);  // a folder, or a file (as the original's search did)
+bool DirExists(const std::string& path);  // a folder, or a file (any name that exists)
 bool IsDirectory(const std::string& path);
 
 // Deletes every match; 0 when all went, else the first failure's number

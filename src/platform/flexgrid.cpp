@@ -287,8 +287,8 @@ void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
 }
 
 void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
-  // Setting the current cell from code never scrolls (the original's Row and
-  // Col did not); the user's own moves do.
+  // Setting the current cell from code never scrolls, so a window can move
+  // the current cell without moving the view; the user's own moves do.
   if (programmatic_) return;
   QTableView::scrollTo(index, hint);
 }

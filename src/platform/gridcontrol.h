@@ -1,6 +1,6 @@
 #pragma once
-// The grid control (the original's MSFlexGrid) as the layers below the
-// windows see it. The cells and the layout of a grid belong to its owner
+// The grid control (a flex grid: fixed rows and columns, cell colours) as
+// the layers below the windows see it. The cells and the layout of a grid belong to its owner
 // and are read through a GridSource; the control shows them, keeps what
 // only a screen has (cell colours, the current cell, the rows and columns
 // in view) and is told when the owner changed something.
@@ -58,7 +58,7 @@ class GridControl {
   virtual void SetRedraw(bool on) = 0;
   virtual bool Redraw() const = 0;
 
-  // The current cell (the original's Row and Col).
+  // The current cell (Row and Col).
   virtual void SetCurrentCell(int32_t row, int32_t col) = 0;
   virtual int32_t Row() const = 0;
   virtual int32_t Col() const = 0;
@@ -73,7 +73,7 @@ class GridControl {
   virtual bool RowIsVisible(int32_t row) const = 0;
   virtual bool ColIsVisible(int32_t col) const = 0;
 
-  // Paints the cells col1..col2 of a row (the original's selection fill).
+  // Paints the cells col1..col2 of a row (the highlight of a selection).
   virtual void SetCellColors(int32_t row, int32_t col1, int32_t col2, unsigned back,
                              unsigned fore) = 0;
   virtual unsigned CellBackColor(int32_t row, int32_t col) const = 0;

@@ -19,8 +19,8 @@ namespace {
 
 int g_context = 0;
 
-// One help window for the whole program, as the original had one help
-// viewer: a new topic replaces the page shown.
+// One help window for the whole program: a new topic replaces the page
+// shown.
 class HelpWindow : public QWidget {
  public:
   HelpWindow() : QWidget(nullptr, Qt::Window) {

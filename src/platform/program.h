@@ -1,5 +1,5 @@
 #pragma once
-// The orderly end of the program. The original stopped where it stood; here
+// The orderly end of the program. Rather than stop where it stands,
 // EndProgram throws ProgramEnd, which main catches after the message has been
 // shown, so tests can assert that a path ends the program.
 #include <stdexcept>

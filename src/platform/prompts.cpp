@@ -155,7 +155,7 @@ std::string StartPath(const FileRequest& r) {
 }
 
 // A message or input box's Help button opens the topic and leaves the box
-// open, as the original's Help buttons did.
+// open, so the user reads the help and then answers.
 class QtPrompts : public PromptHandler {
  public:
   MsgResult Message(const MessageRequest& r) override {

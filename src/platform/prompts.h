@@ -12,7 +12,7 @@ namespace platform {
 
 enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, YesNoHelp, RetryCancel, OKHelp, OKCancelHelp };
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
-// Values as the original's message box returned them.
+// The answers of a message box, each with a number of its own.
 enum class MsgResult { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 // True for the button sets that carry a Help button.
@@ -53,7 +53,7 @@ class PromptHandler {
  public:
   virtual ~PromptHandler() = default;
   virtual MsgResult Message(const MessageRequest& r) = 0;
-  // nullopt when cancelled (the original's input box then gave "").
+  // nullopt when cancelled (InputBox then gives "").
   virtual std::optional<std::string> Input(const std::string& prompt, const std::string& caption,
                                            const std::string& defaultText) = 0;
   virtual std::optional<std::string> OpenFile(const FileRequest& r) = 0;

@@ -89,7 +89,7 @@ std::string FormatFont(const FontChoice& f) {
   return out;
 }
 
-// Decimal, "0x" hex or the "&H" hex the original wrote colours in.
+// A colour answer as 0xBBGGRR: decimal, "0x" hex or "&H" hex.
 std::optional<unsigned> ParseColor(const std::string& text) {
   std::string s = Trim(text);
   int base = 10;

@@ -15,7 +15,7 @@ QString DisplayLines(const std::string& text);
 
 std::string UpperCase(const std::string& s);  // ASCII and the Latin-1 letters of cp1252
 std::string LowerCase(const std::string& s);
-std::string Trim(const std::string& s);       // spaces only, as the original's Trim$
+std::string Trim(const std::string& s);       // spaces only; tabs and other blanks stay
 bool EqualsNoCase(const std::string& a, const std::string& b);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 #pragma once
-// Program-wide state of printing and map export.
+// Program-wide state of a running print or preview build.
 
 namespace printing {
 

@@ -16,7 +16,7 @@ namespace struc_test {
 
 class StrucBuilder {
  public:
-  // A fresh CoreState with a struc grid holding MAP "1" (row 7) and HDR "1" (row 8).
+  // A fresh structure model with a struc grid holding MAP "1" (row 7) and HDR "1" (row 8).
   StrucBuilder() : g(core::NewTableGrid("struc")) {
     static const char* const kCols[] = {"Rcdno",  "Membertype", "mbrid",    "attr",    "OwnerTyp",
                                         "OwnId",  "Xcoord",     "Ycoord",   "XSize",   "YSize",
