@@ -3,7 +3,7 @@
 // drawn inside one goes through these primitives, which turn points, lines,
 // boxes, circles, arcs and texts about the one program-wide centre
 // (DrawingState::RotationCenter) by RotationAngle before they reach the
-// surface of the drawing in progress (DrawTarget(), render/state.h), with its
+// surface of the drawing in progress (DrawTarget(), render/drawing_state.h), with its
 // current pen and scale; outside a drawing they draw nothing. Angles are
 // degrees, counter-clockwise as seen on the map (whose y axis points down).
 #include <string>

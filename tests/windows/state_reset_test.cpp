@@ -31,7 +31,7 @@ TEST(ResetAllState, PutsBackEveryAreaOfEveryLayer) {
   core::RecordEdits().UndoSlot.Action = "Update";
   core::MapPreviewRequest().PreviewCaller = "SEL";
   mapcompiler::Compiler().CompileSeverity = 2;
-  render::Drawing().DetailLevel = "lot";
+  render::Drawing().DrawTopRecord = 7;
   printing::PrintRun().PrintCancelled = -1;
 
   core::ResetAllState();
@@ -47,7 +47,7 @@ TEST(ResetAllState, PutsBackEveryAreaOfEveryLayer) {
   EXPECT_EQ(core::RecordEdits().UndoSlot.Action, "");
   EXPECT_EQ(core::MapPreviewRequest().PreviewCaller, "");
   EXPECT_EQ(mapcompiler::Compiler().CompileSeverity, 0);
-  EXPECT_EQ(render::Drawing().DetailLevel, "");
+  EXPECT_EQ(render::Drawing().DrawTopRecord, 0);
   EXPECT_EQ(printing::PrintRun().PrintCancelled, 0);
 }
 
