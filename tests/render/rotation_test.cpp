@@ -238,8 +238,9 @@ TEST_F(RotationTest, TurnedTextsAreCentredOnTheTurnedPoint) {
   render::SetTextHeight(10);
   s.ClearCalls();
   render::DrawRotatedText(100, 80, "Row 12", "");  // top-left corner mode
-  const auto& p = s.Calls("Print")[0];
-  EXPECT_EQ(p.args, (std::vector<double>{80, 100}));
+  const auto prints = s.Calls("Print");  // a copy: a reference into it would dangle
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0].args, (std::vector<double>{80, 100}));
 }
 
 TEST_F(RotationTest, SmallAndZeroFontSizes) {
