@@ -19,6 +19,7 @@
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/system.h"
+#include "platform/window_system.h"
 #include "render/drawmap.h"
 #include "core/startup_state.h"
 #include "core/tables_state.h"
@@ -174,6 +175,7 @@ void SampleMaps() {
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  platform::UseWindowSystem();
   g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath() + "/gallery";
   QDir().mkpath(g_out);
 

@@ -2,10 +2,11 @@
 
 #include "program.h"
 #include "scripted_prompts.h"
+#include "window_system.h"
 
 namespace platform {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) { UseWindowSystem(); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   if (ended_) return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The program's application object. An orderly end (platform::ProgramEnd)
 // raised inside an event handler stops every event loop with its exit code
-// instead of unwinding through the window system.
+// instead of unwinding through the window system. Making it puts the
+// window system in use (platform::UseWindowSystem).
 #include <QApplication>
 
 namespace platform {

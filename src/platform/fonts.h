@@ -2,6 +2,8 @@
 // Which font face the system gives for a name.
 #include <string>
 
+class QFont;
+
 namespace platform {
 
 // The face a label given the font name shows its text in. A name the
@@ -12,6 +14,6 @@ namespace platform {
 std::string GivenFontName(const std::string& name);
 
 // The face a widget's font comes out in, by the same rule.
-std::string FaceOf(const class QFont& font);
+std::string FaceOf(const QFont& font);
 
 }  // namespace platform

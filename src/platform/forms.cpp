@@ -14,11 +14,6 @@
 
 namespace platform {
 
-QColor ToQColor(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-unsigned FromQColor(const QColor& c) {
-  return unsigned(c.red()) | unsigned(c.green()) << 8 | unsigned(c.blue()) << 16;
-}
-
 int TwipsToPxX(double twips) { return int(std::lround(twips / TwipsPerPixelX())); }
 int TwipsToPxY(double twips) { return int(std::lround(twips / TwipsPerPixelY())); }
 double PxToTwipsX(int px) { return px * TwipsPerPixelX(); }

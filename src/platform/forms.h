@@ -1,13 +1,12 @@
 #pragma once
 // Helpers for windows laid out the way their forms were designed: in twips
 // (1440 to the inch), colours as 0x00BBGGRR.
-#include <QColor>
 #include <QWidget>
+
+#include "platform/colors.h"
 
 namespace platform {
 
-QColor ToQColor(unsigned bgr);
-unsigned FromQColor(const QColor& c);
 int TwipsToPxX(double twips);
 int TwipsToPxY(double twips);
 double PxToTwipsX(int px);

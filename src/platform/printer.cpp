@@ -1,56 +1,51 @@
 #include "platform/printer.h"
 
-#include <QPageLayout>
-#include <QPrinter>
-#include <QPrinterInfo>
-
 #include "platform/prompts.h"
-#include "platform/text.h"
 
 namespace platform {
 namespace {
 
-class SystemPrinters : public PrinterAccess {
+// No printer answers; the orientation is kept for the next printer set-up.
+class NoPrinters : public PrinterAccess {
  public:
-  std::optional<PrinterPage> Page() override {
-    const PrinterSetupChoice& choice = PrinterSetupState();
-    QString name = FromCp1252(choice.printerName);
-    if (name.isEmpty()) name = QPrinterInfo::defaultPrinterName();
-    if (name.isEmpty()) return std::nullopt;
-    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
-    if (info.isNull()) return std::nullopt;
-    QPrinter printer(info, QPrinter::HighResolution);
-    if (!printer.isValid()) return std::nullopt;
-    printer.setPageOrientation(choice.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    const QRectF printable = printer.pageLayout().paintRect(QPageLayout::Point);
-    if (!(printable.width() > 0 && printable.height() > 0)) return std::nullopt;
-    PrinterPage page;
-    page.widthTwips = printable.width() * 20;  // 20 twips to the point
-    page.heightTwips = printable.height() * 20;
-    page.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
-    return page;
-  }
-
-  bool SetOrientation(int orientation) override {
-    if (orientation != 1 && orientation != 2) return false;
-    PrinterSetupState().orientation = orientation;
-    return true;
-  }
+  std::optional<PrinterPage> Page() override { return std::nullopt; }
+  bool SetOrientation(int orientation) override { return SetChosenOrientation(orientation); }
 };
 
+std::function<std::unique_ptr<PrinterAccess>()>& MakeDefault() {
+  static std::function<std::unique_ptr<PrinterAccess>()> make = [] {
+    return std::unique_ptr<PrinterAccess>(std::make_unique<NoPrinters>());
+  };
+  return make;
+}
+
 std::unique_ptr<PrinterAccess>& Installed() {
-  static std::unique_ptr<PrinterAccess> access = std::make_unique<SystemPrinters>();
+  static std::unique_ptr<PrinterAccess> access;
   return access;
 }
 
 }  // namespace
 
-PrinterAccess& Printer() { return *Installed(); }
+bool SetChosenOrientation(int orientation) {
+  if (orientation != 1 && orientation != 2) return false;
+  PrinterSetupState().orientation = orientation;
+  return true;
+}
+
+PrinterAccess& Printer() {
+  std::unique_ptr<PrinterAccess>& access = Installed();
+  if (!access) access = MakeDefault()();
+  return *access;
+}
 
 std::unique_ptr<PrinterAccess> SetPrinterAccess(std::unique_ptr<PrinterAccess> access) {
   std::unique_ptr<PrinterAccess> old = std::move(Installed());
-  Installed() = access ? std::move(access) : std::make_unique<SystemPrinters>();
+  Installed() = access ? std::move(access) : MakeDefault()();
   return old;
+}
+
+void SetDefaultPrinterAccess(std::function<std::unique_ptr<PrinterAccess>()> make) {
+  if (make) MakeDefault() = std::move(make);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // printable page in twips (1440 to the inch) and its orientation. That
 // printer is the one last chosen in the printer set-up dialog, else the
 // system's default printer. Tests install their own PrinterAccess.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,8 +26,15 @@ class PrinterAccess {
 };
 
 PrinterAccess& Printer();
-// Installs an implementation; nullptr puts back the system's printers.
-// Returns the previous one.
+// Installs an implementation; nullptr puts back the default one. Returns
+// the previous one.
 std::unique_ptr<PrinterAccess> SetPrinterAccess(std::unique_ptr<PrinterAccess> access);
+// What makes the default: the system's printers once the window system is
+// in use (platform::UseWindowSystem); until then no printer answers.
+void SetDefaultPrinterAccess(std::function<std::unique_ptr<PrinterAccess>()> make);
+
+// Keeps 1 (portrait) or 2 (landscape) as the orientation of the printer
+// set-up choice; false for any other value.
+bool SetChosenOrientation(int orientation);
 
 }  // namespace platform

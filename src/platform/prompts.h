@@ -1,8 +1,10 @@
 #pragma once
 // Every question the program asks the user goes through one PromptHandler:
-// Qt dialogs in the program, a scripted handler in tests (and in the real
-// executable when PLOTWARD_PROMPTS names an answer file). All texts are
+// Qt dialogs in the program (platform_widgets sets them as the default), a
+// scripted handler in tests (and in the real executable when
+// PLOTWARD_PROMPTS names an answer file). All texts are
 // code page 1252 bytes; message texts keep their CR or CR LF line breaks.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,8 +84,13 @@ PrinterSetupChoice& PrinterSetupState();
 inline constexpr const char* kAppTitle = "PlotWard";
 
 PromptHandler& Prompts();
-// Installs a handler; nullptr restores the Qt dialogs. Returns the old one.
+// Installs a handler; nullptr restores the default one. Returns the old one.
 std::unique_ptr<PromptHandler> SetPromptHandler(std::unique_ptr<PromptHandler> h);
+// What makes the default handler: the Qt dialogs once the window system is
+// in use (platform::UseWindowSystem); until then a ScriptedPrompts that
+// expects nothing, so a program without windows fails at its first prompt
+// instead of opening a dialog nobody can answer.
+void SetDefaultPromptHandler(std::function<std::unique_ptr<PromptHandler>()> make);
 
 // Shorthands through the installed handler.
 MsgResult MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "forms.h"
+#include "colors.h"
 #include "text.h"
 
 namespace platform {

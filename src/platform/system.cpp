@@ -1,11 +1,9 @@
 #include "system.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QSysInfo>
 #include <unistd.h>
 
@@ -23,6 +21,10 @@ std::string& UserDataSetting() {
   return dir;
 }
 QScreen* Screen() { return QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr; }
+std::function<int()>& ScrollBarExtent() {
+  static std::function<int()> pixels;
+  return pixels;
+}
 }  // namespace
 
 std::string ComputerName() { return ToCp1252(QSysInfo::machineHostName()); }
@@ -64,11 +66,11 @@ WorkArea ScreenSize() {
 }
 
 int ScrollBarSizeTwips() {
-  int px = 16;
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-    px = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  int px = ScrollBarExtent() ? ScrollBarExtent()() : 0;
+  if (px <= 0) px = 16;
   return int(px * TwipsPerPixelY() + 0.5);
 }
+void SetScrollBarExtentSource(std::function<int()> pixels) { ScrollBarExtent() = std::move(pixels); }
 
 std::string PlatformName() { return ToCp1252(QSysInfo::prettyProductName()); }
 

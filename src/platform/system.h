@@ -1,5 +1,6 @@
 #pragma once
 // Facts about the machine the program runs on.
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -17,6 +18,10 @@ double TwipsPerPixelY();
 WorkArea ScreenWorkArea();        // twips; a fixed 1024 x 768 screen when none exists
 WorkArea ScreenSize();
 int ScrollBarSizeTwips();         // the style's scroll bar extent in twips
+// Where the scroll bar extent in pixels comes from: the widget style once
+// the window system is in use (platform::UseWindowSystem); 16 pixels when
+// there is none or it gives no positive answer.
+void SetScrollBarExtentSource(std::function<int()> pixels);
 std::string PlatformName();     // the operating system, as the about box shows it
 std::string UserId();             // numeric user id, as text
 

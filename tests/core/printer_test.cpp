@@ -2,7 +2,6 @@
 // map record and the map preview request.
 #include <gtest/gtest.h>
 
-#include <QPrinterInfo>
 #include <memory>
 #include <optional>
 
@@ -95,16 +94,6 @@ TEST_F(PrinterTest, ARefusedOrientationIsReportedAndTheOldOneKept) {
   core::SetPrinterOrientation(3);
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(printer->orientationSet, 2);
-}
-
-TEST(SystemPrinter, NoPrinterInstalledGivesTheFallBacks) {
-  if (!QPrinterInfo::availablePrinters().isEmpty() || !QPrinterInfo::defaultPrinterName().isEmpty())
-    GTEST_SKIP() << "this machine has a printer";
-  platform::ScriptedPromptsScope prompts;
-  EXPECT_EQ(core::GetPrinterWidth(), 11520);
-  EXPECT_EQ(core::GetPrinterHeight(), 15120);
-  EXPECT_EQ(core::GetPrinterOrientation(), 1);
-  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST_F(PrinterTest, AMapRecordFitsOnePageWithItsProportions) {

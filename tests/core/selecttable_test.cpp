@@ -1,21 +1,19 @@
 // The select table: copies of a table grid, their refresh from the source,
 // the highlight, the scrolling, the counters and the column groups, driven
-// through a grid control without a screen (and once through the real one).
+// through a grid control without a screen (the real one is tested with the
+// windows).
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <memory>
 
 #include "core/corewindows.h"
 #include "core/options_state.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
-#include "core/state_reset.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
-#include "platform/flexgrid.h"
-#include "platform/forms.h"
 #include "support/memory_gridcontrol.h"
+#include "support/select_table_fixture.h"
 
 namespace {
 
@@ -23,48 +21,7 @@ using core::Options;
 using core::SelectTable;
 using core::Tables;
 using core::TableGrid;
-
-// A grave table of eight records (row 7 + i holds record i), the columns
-// of the three groups, one freed record (row 9) and a memo on rows 7 and 11.
-class SelectTableTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    core::ResetAllState();
-    grv = &core::NewTableGrid("grv");
-    grv->TextMatrix(5, 2) = "First";
-    core::SetColWidth(*grv, 2, 10);
-    const char* titles[] = {"Last", "Lot", "Grave", "Birth Date", "Memo", "Burial Id", "Pch Date", "Street", "Ownid", "GrvOid"};
-    for (const char* t : titles) core::InsertColumn(*grv, grv->Cols(), t, "T", 10);
-    core::SetColType(*grv, 4, "N");  // Lot
-    auto& c = Tables().GrvCols;
-    c.First = 2, c.Last = 3, c.Lot = 4, c.Grave = 5, c.BirthDate = 6, c.Memo = 7, c.BurialId = 8,
-    c.PchDate = 9, c.Street = 10, c.Ownid = 11, c.GrvOid = 12;
-    Tables().BurialCols = {c.BirthDate, c.Memo, c.BurialId};
-    Tables().AddressCols = {c.PchDate, c.Street};
-    Tables().HiddenCols = {c.GrvOid, c.Ownid};
-    for (int i = 0; i < 8; ++i) {
-      core::InsertRow(*grv, grv->Rows() - 1, "D");
-      const int32_t r = grv->Rows() - 1;
-      grv->TextMatrix(r, c.First) = "NAME" + std::to_string(i);
-      grv->TextMatrix(r, c.Lot) = std::to_string(100 + i);
-    }
-    grv->TextMatrix(7, c.Memo) = "moved 1921";
-    grv->TextMatrix(11, c.Memo) = "see deed";
-    grv->Row = 7;
-    core::DeleteRow(*grv, 9);
-    Tables().GrvGrid = grv;
-    Options().ReportFontSize = 10;
-  }
-  void TearDown() override {
-    core::SetWindows(nullptr);
-    core::ResetAllState();
-  }
-
-  TableGrid& Report() { return SelectTable().ReportGrid; }
-  bool Shown(const TableGrid& g, int32_t r) { return g.RowHeight(r) > 0; }
-
-  TableGrid* grv = nullptr;
-};
+using select_table_test::SelectTableTest;
 
 // --- copies ----------------------------------------------------------------
 
@@ -410,34 +367,6 @@ TEST_F(SelectTableViewTest, FontSizeChangesTheShownWidthsOnly) {
   core::ApplyReportFontSize();
   EXPECT_EQ(Report().ColWidth(Tables().GrvCols.Memo), 14 * 10 * 15);
   EXPECT_EQ(Report().ColWidth(Tables().GrvCols.Street), 0);
-}
-
-// --- the real control ------------------------------------------------------------
-
-TEST_F(SelectTableTest, TheScreenControlFollowsTheCopy) {
-  platform::FlexGrid view;
-  view.resize(500, 300);
-  core::AttachGridControl(Report(), &view);
-  core::CopyGridTable(*grv, Report(), "ALL", 0);
-  view.show();
-  QApplication::processEvents();
-
-  ASSERT_EQ(view.model()->rowCount(), 7);  // rows 7-14 less the freed row 9
-  EXPECT_EQ(view.GridRowAt(2), 10);
-  EXPECT_EQ(view.model()->headerData(2, Qt::Horizontal).toString(), "First");
-  EXPECT_EQ(view.model()->index(0, 2).data().toString(), "NAME0");
-  EXPECT_TRUE(view.isColumnHidden(Tables().GrvCols.Ownid));
-
-  core::HiliteRow(Report(), 4, 10);
-  EXPECT_EQ(view.model()->index(2, 4).data(Qt::BackgroundRole).value<QBrush>().color(),
-            platform::ToQColor(Options().CellHiliteBackColor));
-  EXPECT_EQ(view.currentIndex().row(), 2);
-
-  // A finder hides rows straight in the grid; the control catches up.
-  Report().RowHeight(8) = 0;
-  core::ShowGridChanges(Report());
-  EXPECT_EQ(view.model()->rowCount(), 6);
-  core::DetachGridControl(Report());
 }
 
 }  // namespace

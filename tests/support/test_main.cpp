@@ -1,14 +1,50 @@
-// One QApplication for the whole test run; windows are tested headless.
-#include <QApplication>
+// The main of every test program. A widget-free program runs on a
+// QGuiApplication, so nothing in it can make a widget; a window program on a
+// QApplication with the window system in use, as the program itself runs.
+// Before each test the state of the layers the program links goes back to
+// what the program starts with, so no test depends on what the tests before
+// it left behind (a shuffled run checks it).
 #include <gtest/gtest.h>
+
+#if PLOTWARD_TEST_WIDGETS
+#include <QApplication>
+
+#include "platform/window_system.h"
+#else
+#include <QGuiApplication>
+#endif
 
 #include "platform/files.h"
 #include "platform/system.h"
 
+// PLOTWARD_TEST_LAYER: 0 platform, 1 core, 2 mapcompiler, 3 render, 4 windows.
+// The core's reset puts back every area of every layer the program links.
+#if PLOTWARD_TEST_LAYER >= 1
+#include "core/state_reset.h"
+#endif
+
+namespace {
+
+class ResetStateBeforeEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+#if PLOTWARD_TEST_LAYER >= 1
+    core::ResetAllState();
+#endif
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+#if PLOTWARD_TEST_WIDGETS
   QApplication app(argc, argv);
+  platform::UseWindowSystem();
+#else
+  QGuiApplication app(argc, argv);
+#endif
   platform::SetProgramDir(platform::files::FromSystemPath(PLOTWARD_SHARE_DIR).value_or(PLOTWARD_SHARE_DIR));
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ResetStateBeforeEachTest);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Everything CI checks, on a fresh clone:
+#  1. every test, as `bash scripts/test.sh` runs them, with warnings as errors;
+#  2. every test program once as a whole in shuffled order, so a test that
+#     leans on what another left behind fails;
+#  3. a second build in build-sanitize/ without the precompiled header, with
+#     AddressSanitizer and UndefinedBehaviorSanitizer, and every test program
+#     run once in it.
+# The shuffled run prints its seed; PLOTWARD_SHUFFLE_SEED=<seed> (or
+# `<program> --gtest_shuffle --gtest_random_seed=<seed>`) repeats its order.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${PLOTWARD_BUILD_DIR:-$here/build}"
+sanitize_build="${PLOTWARD_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
+export QT_QPA_PLATFORM=offscreen
+
+step() { echo; echo "=== $* ($(date +%T))"; }
+
+# Runs every test program of a build folder as a whole with the given
+# arguments, as many at once as there are cores. Prints a failed program's
+# whole output and a passed one's summary; fails when any failed.
+run_programs() {
+  local dir="$1"; shift
+  local logs running=0 failed=0 p name
+  logs="$(mktemp -d)"
+  for p in "$dir"/tests/*_tests; do
+    name="$(basename "$p")"
+    (cd "$dir/tests" && { "$p" --gtest_brief=1 "$@" > "$logs/$name.log" 2>&1; echo $? > "$logs/$name.rc"; }) &
+    running=$((running + 1))
+    if [ "$running" -ge "$(nproc)" ]; then wait -n; running=$((running - 1)); fi
+  done
+  wait
+  for p in "$logs"/*.rc; do
+    name="$(basename "$p" .rc)"
+    if [ "$(cat "$p")" -eq 0 ]; then
+      echo "$name: $(grep -E '^\[  PASSED  \]' "$logs/$name.log" || echo passed)"
+    else
+      failed=1
+      echo "$name FAILED (exit $(cat "$p")):"
+      cat "$logs/$name.log"
+    fi
+  done
+  rm -rf "$logs"
+  return "$failed"
+}
+
+step "build with warnings as errors, every test"
+PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON" bash "$here/scripts/test.sh"
+
+seed="${PLOTWARD_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
+step "every test program, shuffled with seed $seed"
+run_programs "$build" --gtest_shuffle --gtest_random_seed="$seed"
+
+step "build without the precompiled header, with the sanitizers"
+PLOTWARD_BUILD_DIR="$sanitize_build" \
+  PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_SANITIZE=ON -DPLOTWARD_PCH=OFF -DPLOTWARD_BENCH=OFF" \
+  bash "$here/scripts/build.sh"
+
+step "every test program under the sanitizers"
+ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1}" \
+  UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+  run_programs "$sanitize_build"
+
+step "done"

@@ -1,0 +1,45 @@
+// What the platform does in a program without windows: nobody can be asked
+// and no printer answers, so nothing waits on a dialog.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/printer.h"
+#include "platform/prompts.h"
+#include "platform/scripted_prompts.h"
+#include "platform/system.h"
+
+namespace {
+
+using namespace platform;
+
+TEST(NoWindows, APromptFailsAtOnceNamingWhatItAsked) {
+  std::unique_ptr<PromptHandler> previous = SetPromptHandler(nullptr);
+  try {
+    MsgBox("Data Base SAVED");
+    ADD_FAILURE() << "the prompt was answered";
+  } catch (const UnexpectedPrompt& e) {
+    EXPECT_NE(std::string(e.what()).find("Data Base SAVED"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(InputBox("Enter lot ID ", "", "A1"), UnexpectedPrompt);
+  SetPromptHandler(std::move(previous));
+}
+
+TEST(NoWindows, NoPrinterAnswersAndTheOrientationIsKeptForTheSetUp) {
+  std::unique_ptr<PrinterAccess> previous = SetPrinterAccess(nullptr);
+  const PrinterSetupChoice before = PrinterSetupState();
+  EXPECT_FALSE(Printer().Page());
+  EXPECT_TRUE(Printer().SetOrientation(2));
+  EXPECT_EQ(PrinterSetupState().orientation, 2);
+  EXPECT_FALSE(Printer().SetOrientation(3));
+  EXPECT_EQ(PrinterSetupState().orientation, 2);
+  PrinterSetupState() = before;
+  SetPrinterAccess(std::move(previous));
+}
+
+TEST(NoWindows, ScrollBarsCountAsSixteenPixels) {
+  EXPECT_EQ(ScrollBarSizeTwips(), int(16 * TwipsPerPixelY() + 0.5));
+}
+
+}  // namespace
