@@ -1,7 +1,7 @@
 #pragma once
 // Every program-wide state area of every layer is a struct with its own
 // accessor and reset() (core/*_state.h, mapcompiler/compiler_state.h,
-// render/drawing_state.h, printing/printrun_state.h). ResetAllState puts
+// render/drawing_state.h, printing/logic/printrun_state.h). ResetAllState puts
 // them all back to the values the program starts with, so a test starts from
 // a known state whichever tests ran before it.
 

@@ -1,93 +1,67 @@
 #include "mainwindow/coreui.h"
 
-#include <QApplication>
-#include <QPointer>
+#include <utility>
 
-#include "mainwindow/frm1.h"
-#include "mainwindow/notices.h"
+#include "mainwindow/mainwindow_hooks.h"
 #include "mapcompiler/compileonly.h"
-#include "platform/fonts.h"
-#include "platform/text.h"
 
 namespace {
 
-class QtCoreWindows : public core::CoreWindows {
+class AssembledCoreWindows : public core::CoreWindows {
  public:
+  explicit AssembledCoreWindows(CoreWindowsParts parts) : parts_(std::move(parts)) {
+    for (std::unique_ptr<core::CoreWindows>* p : {&parts_.mainwindow, &parts_.lots, &parts_.printing, &parts_.mapeditor})
+      if (!*p) *p = std::make_unique<core::CoreWindows>();
+  }
+
   void ShowSavedNotice(const std::string& cemeteryName, const std::string& dataBaseName) override {
-    frmSavewarn notice(cemeteryName, dataBaseName, MainWindow());
-    notice.exec();
+    parts_.mainwindow->ShowSavedNotice(cemeteryName, dataBaseName);
   }
-
-  void ShowProgress(const std::string& caption) override {
-    EndProgress();
-    progress_ = new dlgIntlzng(MainWindow());
-    progress_->lblIntlzng->setText(platform::FromCp1252(caption));
-    progress_->show();
-    progress_->raise();
-  }
-
-  void EndProgress() override {
-    delete progress_.data();
-    progress_ = nullptr;
-  }
-
-  void Beep() override { QApplication::beep(); }
-
-  void HideMainMaps() override {
-    if (frm1* w = MainWindow()) w->HideMainMaps();
-  }
-
-  void EnableMainWindow(bool enabled) override {
-    if (frm1* w = MainWindow()) w->setEnabled(enabled);
-  }
-
+  void ShowProgress(const std::string& caption) override { parts_.mainwindow->ShowProgress(caption); }
+  void EndProgress() override { parts_.mainwindow->EndProgress(); }
+  void Beep() override { parts_.mainwindow->Beep(); }
+  void HideMainMaps() override { parts_.mainwindow->HideMainMaps(); }
+  void EnableMainWindow(bool enabled) override { parts_.mainwindow->EnableMainWindow(enabled); }
   void ShowDatabaseCaptions(const std::string& cemeteryName, const std::string& siteKind) override {
-    if (frm1* w = MainWindow()) w->setWindowTitle(platform::FromCp1252(cemeteryName + " Select Table Form"));
+    parts_.mainwindow->ShowDatabaseCaptions(cemeteryName, siteKind);
   }
-
-  bool ShowBackground(const std::string& path) override {
-    frm1* w = MainWindow();
-    return w && w->LoadBackground(path);
+  bool ShowBackground(const std::string& path) override { return parts_.mainwindow->ShowBackground(path); }
+  void ShowSectionOption(const std::string& caption, bool visible) override {
+    parts_.mainwindow->ShowSectionOption(caption, visible);
   }
-
   void OpenStartingWindow(const std::string& startingForm) override {
-    frm1* w = MainWindow();
-    if (!w) return;
-    w->activateWindow();
-    // "L" names the lot window, which is not built yet: the select table is
-    // the nearest window that is.
-    if (startingForm == "R" || startingForm == "L") w->RefreshMainWindow();
+    parts_.mainwindow->OpenStartingWindow(startingForm);
   }
+  std::string FontGiven(const std::string& name) override { return parts_.mainwindow->FontGiven(name); }
+  std::string MainFontName() override { return parts_.mainwindow->MainFontName(); }
+  void ShowReportLines(const std::string& caption) override { parts_.mainwindow->ShowReportLines(caption); }
+  void SetUndoEnabled(bool enabled) override { parts_.mainwindow->SetUndoEnabled(enabled); }
+  void RefreshMainWindow() override { parts_.mainwindow->RefreshMainWindow(); }
 
-  std::string FontGiven(const std::string& name) override {
-    frm1* w = MainWindow();
-    if (!w) return platform::GivenFontName(name);
-    w->lblFontCheck->setFont(QFont(platform::FromCp1252(name)));
-    const std::string face = platform::FaceOf(w->lblFontCheck->font());
-    // The label reports the face the system gives for the name it was given.
-    return platform::GivenFontName(name) == name ? name : face;
-  }
-
-  std::string MainFontName() override {
-    frm1* w = MainWindow();
-    return w ? platform::FaceOf(w->font()) : std::string();
-  }
-
-  bool CompileMapOnly() override { return mapcompiler::RunCompileOnly(); }
-
-  void ShowReportLines(const std::string& caption) override {
-    if (frm1* w = MainWindow()) w->lblreport->setText(platform::FromCp1252(caption));
-  }
-
-  void RefreshMainWindow() override {
-    if (frm1* w = MainWindow()) w->RefreshMainWindow();
-  }
+  void ShowRecordForm() override { parts_.lots->ShowRecordForm(); }
+  void ShowMapPreview() override { parts_.printing->ShowMapPreview(); }
+  bool CompileMapOnly() override { return parts_.mapeditor->CompileMapOnly(); }
 
  private:
-  // Parented to the main window, which deletes it if it goes first.
-  QPointer<dlgIntlzng> progress_;
+  CoreWindowsParts parts_;
+};
+
+// Compile-only runs the map compiler without the editor's window; the map
+// editor's windows take this hook over once they are built.
+class CompileOnlyHooks : public core::CoreWindows {
+ public:
+  bool CompileMapOnly() override { return mapcompiler::RunCompileOnly(); }
 };
 
 }  // namespace
 
-std::unique_ptr<core::CoreWindows> NewQtCoreWindows() { return std::make_unique<QtCoreWindows>(); }
+std::unique_ptr<core::CoreWindows> AssembleCoreWindows(CoreWindowsParts parts) {
+  return std::make_unique<AssembledCoreWindows>(std::move(parts));
+}
+
+std::unique_ptr<core::CoreWindows> NewQtCoreWindows() {
+  CoreWindowsParts parts;
+  parts.mainwindow = NewMainWindowHooks();
+  parts.mapeditor = std::make_unique<CompileOnlyHooks>();
+  return AssembleCoreWindows(std::move(parts));
+}

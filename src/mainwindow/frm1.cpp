@@ -83,6 +83,11 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   lblFontCheck->setObjectName("lblFontCheck");
   lblFontCheck->hide();
 
+  HandBack.Register(mainwindow::HandBackTarget::SelectTable, [this] {
+    activateWindow();
+    RefreshMainWindow();
+  });
+
   for (int i = 0; i < 3; ++i) {
     picCmtry[i] = new QLabel(canvas);
     picCmtry[i]->setObjectName(QString("picCmtry(%1)").arg(i));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mainwindow/layout.h"
+#include "mainwindow/logic/handback.h"
 
 class dlgPrintInfo;
 class QPushButton;
@@ -76,6 +77,9 @@ class frm1 : public QMainWindow {
   // The picture stretched over the window, or the built-in one when the
   // file cannot be read: true when the file was shown.
   bool LoadBackground(const std::string& path);
+  // Opens the window a closing modal window names ("F5", "F6", "F8"):
+  // each window that exists registers its opener here.
+  mainwindow::HandBackDispatcher HandBack;
 
   // Inner size of the window in twips.
   double ScaleWidth() const;

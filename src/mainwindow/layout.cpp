@@ -26,19 +26,6 @@
 namespace mainwindow {
 namespace {
 
-double NonNegative(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
-
-// A pane of the record's proportions, as high as allowed and no wider than
-// its share of the window: height the smaller of the room and share x the
-// usable width scaled by the record's aspect.
-void PaneSize(double room, double usableWidth, double share, double xSize, double ySize, TwipRect& r) {
-  if (!(xSize > 0) || !(ySize > 0)) {
-    r.width = r.height = 0;
-    return;
-  }
-  r.height = NonNegative(std::min(room, usableWidth * share * ySize / xSize));
-  r.width = NonNegative(r.height * xSize / ySize);
-}
 
 std::array<std::unique_ptr<platform::ImageSurface>, 3>& Surfaces() {
   static std::array<std::unique_ptr<platform::ImageSurface>, 3> s;
@@ -82,44 +69,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* text) {
 
 }  // namespace
 
-MainLayout ComputeMainLayout(const LayoutInput& in) {
-  MainLayout o;
-  const double W = NonNegative(in.scaleWidth), H = NonNegative(in.scaleHeight);
-  const double M = in.margin, h = NonNegative(in.captionHeight);
-
-  // The select table: as wide as its columns and a scroll bar, centred.
-  const double tableWidth = NonNegative(std::min(in.columnsRight + 1.1 * in.scrollBarWidth, W - 2 * M));
-  o.lblreport = {(W - tableWidth) / 2, M, tableWidth, h};
-  o.msfReport = {o.lblreport.left, o.lblreport.bottom(), tableWidth,
-                 NonNegative((H - 2 * h - 3 * M) * in.splitRatio)};
-  o.cmdViewCycle = {o.lblreport.left, o.lblreport.top, h, h};
-  o.cmdPlusFont = {o.cmdViewCycle.left + 2 * h, o.lblreport.top, h, h};
-  o.cmdMinusFont = {o.cmdPlusFont.left + h, o.lblreport.top, h, h};
-  o.picHorizSep = {0, o.msfReport.bottom() + (M - in.lineWidth) / 2, W, NonNegative(in.lineWidth)};
-  o.lblSection = {0, o.msfReport.bottom() + M, 0, h};
-
-  const double room = H - o.lblSection.bottom() - M;
-  const double usable = W - 3 * M;
-  TwipRect& sec = o.picCmtry[1];
-  PaneSize(room, usable, 0.8, in.paneXSize, in.paneYSize, sec);
-  sec.top = o.lblSection.bottom();
-  sec.left = in.paneAlone ? (W - sec.width - 3 * M) / 2 : 0.2 * W + 2 * M;
-  sec.left = std::max(0.0, sec.left);
-
-  o.cemeteryShown = !in.paneAlone;
-  if (o.cemeteryShown) {
-    TwipRect& cem = o.picCmtry[2];
-    PaneSize(room, usable, 0.2, in.cemXSize, in.cemYSize, cem);
-    o.lblCemetery = {M, o.lblSection.top, std::max(cem.width, in.cemeteryCaptionWidth), h};
-    cem.left = M;
-    cem.top = o.lblCemetery.bottom();
-    // The section pane never reaches into the cemetery pane.
-    sec.left = std::max(cem.right() + M, sec.left);
-  }
-  o.lblSection.left = sec.left;
-  o.lblSection.width = std::max(sec.width, in.sectionCaptionWidth);
-  return o;
-}
 
 std::string SectionCaption(bool paneAlone) {
   const core::OptionsState& options = core::Options();

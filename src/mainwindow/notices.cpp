@@ -8,7 +8,7 @@
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/text.h"
-#include "printing/printrun_state.h"
+#include "printing/logic/printrun_state.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;

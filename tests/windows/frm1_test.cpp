@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
-#include "printing/printrun_state.h"
+#include "printing/logic/printrun_state.h"
 
 using platform::MsgResult;
 using platform::PromptKind;

@@ -14,7 +14,7 @@
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
 #include "mapcompiler/compiler_state.h"
-#include "printing/printrun_state.h"
+#include "printing/logic/printrun_state.h"
 #include "render/drawing_state.h"
 
 namespace {

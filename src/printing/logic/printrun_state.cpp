@@ -1,4 +1,4 @@
-#include "printing/printrun_state.h"
+#include "printing/logic/printrun_state.h"
 
 #include "core/state_reset.h"
 
