@@ -382,20 +382,10 @@ TEST_F(StrucModelTest, AskLotIdMakesTheLotCurrentOrListsSimilarIds) {
 // The reproducers open: a damaged member chain is reported once, a sound
 // table not at all, and the model serves its first lot either way.
 TEST(DamagedStrucOpen, OneMessageAtMostAndTheFirstLotFound) {
-  for (const damaged_struc::Reproducer& r : damaged_struc::Reproducers()) {
-    SCOPED_TRACE(r.name);
-    for (bool damaged : {true, false}) {
-      core::ResetAllState();
-      damaged_struc::StrucFolder folder;
-      platform::ScriptedPromptsScope prompts;
-      if (damaged && r.message) prompts->ExpectMessage(r.message, platform::MsgResult::OK);
-      folder.Open(damaged ? r.damaged : r.mended);
-      EXPECT_TRUE(prompts->AllAnswered());
-      EXPECT_EQ(core::FindFirstLot(core::FindStrucRcd("1", "CEM")), damaged_struc::kLot);
-      EXPECT_EQ(StructureModel().StrucRcds[damaged_struc::kLot].Levels, 0);
-      core::ResetAllState();
-    }
-  }
+  damaged_struc::OpenEach([](const damaged_struc::Reproducer&, bool) {
+    EXPECT_EQ(core::FindFirstLot(core::FindStrucRcd("1", "CEM")), damaged_struc::kLot);
+    EXPECT_EQ(StructureModel().StrucRcds[damaged_struc::kLot].Levels, 0);
+  });
 }
 
 }  // namespace

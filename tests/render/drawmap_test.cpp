@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include "core/distance.h"
@@ -492,33 +493,28 @@ std::vector<std::string> Trace(const RecordingSurface& rec) {
 TEST(DamagedStrucDraw, EveryLevelDrawsTheMendedTable) {
   const char* const levels[] = {"grv", "nam", "lot", "blk", "sec", "cem", "wc2", "all"};
   const char* const options[] = {"", "cur,sel,dim"};
-  for (const damaged_struc::Reproducer& r : damaged_struc::Reproducers()) {
-    SCOPED_TRACE(r.name);
-    std::vector<std::vector<std::string>> traces[2];
-    for (int damaged = 0; damaged < 2; ++damaged) {
-      core::ResetAllState();
-      damaged_struc::StrucFolder folder;
-      {
-        platform::ScriptedPromptsScope prompts;
-        if (damaged && r.message) prompts->ExpectMessage(r.message, platform::MsgResult::OK);
-        folder.Open(damaged ? r.damaged : r.mended);
-      }
-      core::SetCurrentRcd(damaged_struc::kLot);
-      for (int32_t top : {int32_t(7), damaged_struc::kBlk, damaged_struc::kLot})
-        for (const char* level : levels)
-          for (const char* opts : options) {
-            RecordingSurface rec(200, 200);
-            render::DrawMap(render::DrawRequest(rec, level, opts), 0, 0, 1000, 1000, top);
-            traces[damaged].push_back(Trace(rec));
-          }
-      core::ResetAllState();
-    }
-    ASSERT_EQ(traces[0].size(), traces[1].size());
-    EXPECT_GE(std::count_if(traces[0][0].begin(), traces[0][0].end(),
+  // The drawings of each reproducer, damaged and mended.
+  std::map<std::string, std::vector<std::vector<std::string>>> traces[2];
+  damaged_struc::OpenEach([&](const damaged_struc::Reproducer& r, bool damaged) {
+    core::SetCurrentRcd(damaged_struc::kLot);
+    for (int32_t top : {int32_t(7), damaged_struc::kBlk, damaged_struc::kLot})
+      for (const char* level : levels)
+        for (const char* opts : options) {
+          RecordingSurface rec(200, 200);
+          render::DrawMap(render::DrawRequest(rec, level, opts), 0, 0, 1000, 1000, top);
+          traces[damaged][r.name].push_back(Trace(rec));
+        }
+  });
+  ASSERT_EQ(traces[0].size(), damaged_struc::Reproducers().size());
+  for (const auto& [name, mended] : traces[0]) {
+    SCOPED_TRACE(name);
+    const std::vector<std::vector<std::string>>& damaged = traces[1][name];
+    ASSERT_EQ(damaged.size(), mended.size());
+    EXPECT_GE(std::count_if(mended[0].begin(), mended[0].end(),
                             [](const std::string& t) { return t.rfind("Box", 0) == 0; }),
               3)
         << "the lot's two cells and its outline";
-    for (size_t i = 0; i < traces[0].size(); ++i) EXPECT_EQ(traces[1][i], traces[0][i]) << "drawing " << i;
+    for (size_t i = 0; i < mended.size(); ++i) EXPECT_EQ(damaged[i], mended[i]) << "drawing " << i;
   }
 }
 

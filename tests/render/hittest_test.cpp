@@ -231,27 +231,16 @@ TEST_F(HitTest, RoundTripThroughTurnedBlocks) {
 // A click on the damaged tables finds the lot under it from every pane, as
 // on their mended forms.
 TEST(DamagedStrucHit, TheLotUnderTheClickIsFound) {
-  for (const damaged_struc::Reproducer& r : damaged_struc::Reproducers()) {
-    SCOPED_TRACE(r.name);
-    for (bool damaged : {true, false}) {
-      core::ResetAllState();
-      damaged_struc::StrucFolder folder;
-      {
-        platform::ScriptedPromptsScope prompts;
-        if (damaged && r.message) prompts->ExpectMessage(r.message, platform::MsgResult::OK);
-        folder.Open(damaged ? r.damaged : r.mended);
-      }
-      core::SetCurrentRcd(damaged_struc::kLot);
-      for (int32_t pane : {damaged_struc::kBlk, damaged_struc::kSec, damaged_struc::kCem}) {
-        render::HitResult found;
-        EXPECT_EQ(render::FindLotAtPoint(pane, 0, 70, 30, found), damaged_struc::kLot) << pane;
-        EXPECT_EQ(found.HitGraveCol, 1);
-        EXPECT_EQ(found.HitGraveId, "2");
-        EXPECT_EQ(render::FindLotAtPoint(pane, 0, 400, 400, found), damaged_struc::kLot) << "the nearest";
-      }
-      core::ResetAllState();
+  damaged_struc::OpenEach([](const damaged_struc::Reproducer&, bool) {
+    core::SetCurrentRcd(damaged_struc::kLot);
+    for (int32_t pane : {damaged_struc::kBlk, damaged_struc::kSec, damaged_struc::kCem}) {
+      render::HitResult found;
+      EXPECT_EQ(render::FindLotAtPoint(pane, 0, 70, 30, found), damaged_struc::kLot) << pane;
+      EXPECT_EQ(found.HitGraveCol, 1);
+      EXPECT_EQ(found.HitGraveId, "2");
+      EXPECT_EQ(render::FindLotAtPoint(pane, 0, 400, 400, found), damaged_struc::kLot) << "the nearest";
     }
-  }
+  });
 }
 
 }  // namespace

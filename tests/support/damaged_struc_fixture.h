@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/strucmodel.h"
+#include "platform/scripted_prompts.h"
 #include "support/temp_folder.h"
 
 namespace damaged_struc {
@@ -78,5 +80,28 @@ class StrucFolder {
 
   std::string dir;
 };
+
+// Opens each reproducer damaged and then mended, each from the state the
+// program starts with, expecting the damaged form's message (and no other),
+// and hands the open table to check(reproducer, damaged). The state is put
+// back after each.
+template <class Check>
+void OpenEach(Check check) {
+  for (const Reproducer& r : Reproducers()) {
+    SCOPED_TRACE(r.name);
+    for (bool damaged : {true, false}) {
+      core::ResetAllState();
+      StrucFolder folder;
+      {
+        platform::ScriptedPromptsScope prompts;
+        if (damaged && r.message) prompts->ExpectMessage(r.message, platform::MsgResult::OK);
+        folder.Open(damaged ? r.damaged : r.mended);
+        EXPECT_TRUE(prompts->AllAnswered());
+      }
+      check(r, damaged);
+      core::ResetAllState();
+    }
+  }
+}
 
 }  // namespace damaged_struc
