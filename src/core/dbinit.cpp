@@ -5,6 +5,7 @@
 #include "core/database.h"
 #include "core/database_state.h"
 #include "core/filehelpers.h"
+#include "core/find_state.h"
 #include "core/loaders.h"
 #include "core/notices.h"
 #include "core/numbers.h"
@@ -164,8 +165,9 @@ void FormInitialize(const std::string& caption) {
 
   BuildBurialLists(*tables.GrvGrid);
   CopyGridTable(*tables.GrvGrid, selectTable.ReportGrid, "ALL", 0);
-  // An undo record names rows of the tables just replaced.
+  // An undo record and a find name rows of the tables just replaced.
   ResetUndo();
+  Finds().StoredFind.State = kFindFinished;
 
   const int32_t lot = FindFirstLot(FindStrucRcd("1", "CEM"));
   SetCurrentRcd(lot);

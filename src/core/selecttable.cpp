@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/corewindows.h"
+#include "core/find_state.h"
 #include "core/numbers.h"
 #include "core/options_state.h"
 #include "core/selecttable_state.h"
@@ -140,6 +141,7 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
 
   if (report) {
     Windows().SetUndoEnabled(false);
+    Finds().StoredFind.RowsFound = target.Rows() - kFirstRecordRow;
     if (&source == tables.GrvGrid) ApplyColumnShowMode();
   }
   ShowGridChanges(target);

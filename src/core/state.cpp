@@ -4,6 +4,7 @@
 
 #include "core/database_state.h"
 #include "core/filehelpers_state.h"
+#include "core/find_state.h"
 #include "core/options_state.h"
 #include "core/printer_state.h"
 #include "core/recordchecks_state.h"
@@ -43,6 +44,7 @@ RecordCheckState& RecordChecks() { return The<RecordCheckState>(); }
 SelectTableState& SelectTable() { return The<SelectTableState>(); }
 RecordEditState& RecordEdits() { return The<RecordEditState>(); }
 MapPreviewState& MapPreviewRequest() { return The<MapPreviewState>(); }
+FindState& Finds() { return The<FindState>(); }
 
 namespace {
 const StateResetRegistration kCoreAreas([] {
@@ -56,6 +58,7 @@ const StateResetRegistration kCoreAreas([] {
   SelectTable().reset();
   RecordEdits().reset();
   MapPreviewRequest().reset();
+  Finds().reset();
 });
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "core/database_state.h"
 #include "core/dbinit.h"
 #include "core/filehelpers.h"
+#include "core/find_state.h"
 #include "core/options_state.h"
 #include "core/packfile.h"
 #include "core/recordedits_state.h"
@@ -143,8 +144,11 @@ class DbInitTest : public ::testing::Test {
 
 TEST_F(DbInitTest, TheSampleOpensWithEveryGraveSelectedAndItsFirstLotCurrent) {
   core::RecordEdits().UndoSlot.Action = "OK";  // an edit of a database open before
+  core::Finds().StoredFind.State = core::kFindReady;  // and a find in it
   const fs::path workingFolder = fs::current_path();
   Open(CopySample("hill"));
+  EXPECT_EQ(core::Finds().StoredFind.State, core::kFindFinished);
+  EXPECT_EQ(core::Finds().StoredFind.RowsFound, core::SelectTable().ReportGrid.Rows() - core::kFirstRecordRow);
   const core::TablesState& tables = core::Tables();
   const core::StructureModelState& model = core::StructureModel();
   const core::SelectTableState& selectTable = core::SelectTable();
