@@ -98,7 +98,8 @@ bool MatchFindRow(FindRequest& req) {
   if (!req.Grid) return false;
   const TableGrid& g = *req.Grid;
   if (req.Row < kFirstRecordRow || req.Row >= g.Rows()) return false;
-  if (GetRowKind(g, req.Row) != "D" || g.RowHeight(req.Row) <= 0) return false;
+  const std::string& kind = g.TextMatrix(req.Row, 0);  // the row kind letter first
+  if (kind.empty() || kind[0] != 'D' || g.RowHeight(req.Row) <= 0) return false;
   if (req.Mode == kFindErrors) {
     if (req.Col == kPastEverything) return false;
     CheckBurialRcd(g, req.Row);
@@ -113,17 +114,17 @@ bool MatchRowPatterns(FindRequest& req) {
   if (!req.Grid) return false;
   const TableGrid& g = *req.Grid;
   const auto& patterns = Tables().FindPatterns;
-  const bool heights = GridHoldsGrv(g);
   const int32_t lotCol = Tables().GrvCols.Lot;
   req.Col = std::max(req.Col, g.FixedCols - 1);
   int32_t matches = 0;
   while (req.Col < g.Cols() - 1) {
     ++req.Col;
-    if (GetColWidth(g, req.Col) <= 0) continue;
+    // The pattern first: most columns have none, and it costs nothing to ask.
     if (static_cast<size_t>(req.Col) >= patterns.size() || patterns[req.Col].empty()) continue;
+    if (GetColWidth(g, req.Col) <= 0) continue;
     std::string cell = Cell(g, req.Row, req.Col);
     std::string pattern = patterns[req.Col];
-    if (heights && UpperCase(pattern.substr(0, 3)) == "/H/") {
+    if (UpperCase(pattern.substr(0, 3)) == "/H/" && GridHoldsGrv(g)) {
       const int32_t lot = FindStrucRcd(Cell(g, req.Row, lotCol), "lot");
       if (lot > 0) {
         cell = GraveHeightText(lot);

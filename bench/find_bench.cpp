@@ -1,0 +1,342 @@
+// Finds and the sort on the generated cemetery (bench/generate_cemetery.h:
+// 30,000 grave rows of 23 columns, 6,000 lots), opened as the program opens
+// it, with the floors they are held to measured in the same run.
+//
+//   BM_SortFiveLevels     the select table sorted by five levels (last name,
+//                         first name, death date, lot, grave); each run starts
+//                         from the rows as loaded
+//   BM_FloorGnuSort       LC_ALL=C sort --parallel=1 -s on the same five keys
+//                         of the same rows, written once as CSV (child CPU time)
+//   BM_SelectAnyplace     the select table refilled and every row not holding
+//                         the text in some shown column hidden (the find
+//                         window's "Anyplace In Field" selection over all columns)
+//   BM_FloorGrepCount     LC_ALL=C grep -ci on the CSV (child CPU time)
+//   BM_CopyGridTable      the refill alone
+//   BM_FindNextToTheEnd   Find Next over the select table until "No more
+//                         records found." (one column, about 1 row in 13 a hit)
+//   BM_LotWalkNoHit       one lot-by-lot find through every lot, no hit
+//   BM_ErrorSearch        the lot window's error search, every check on,
+//                         from its start to its end
+//
+// After the run the floors are checked: the sort at most the GNU sort, the
+// selection at most 5 x (grep + copy) and 150 ms, Find Next to the end, the
+// lot walk at most 50 ms each, the error search at most 1 s.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/find_state.h"
+#include "core/findengine.h"
+#include "core/recordchecks.h"
+#include "core/selecttable.h"
+#include "core/selecttable_state.h"
+#include "core/sortrows.h"
+#include "core/tables_state.h"
+#include "generate_cemetery.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+
+namespace {
+
+// Every message answered OK, counted; any other prompt is a fault here.
+class CountingPrompts : public platform::PromptHandler {
+ public:
+  int messages = 0;
+  platform::MsgResult Message(const platform::MessageRequest&) override {
+    ++messages;
+    return platform::MsgResult::OK;
+  }
+  std::optional<std::string> Input(const std::string& p, const std::string&, const std::string&) override {
+    throw std::runtime_error("unexpected input box: " + p);
+  }
+  std::optional<std::string> OpenFile(const platform::FileRequest&) override { return std::nullopt; }
+  std::optional<std::string> SaveFile(const platform::FileRequest&) override { return std::nullopt; }
+  std::optional<std::string> Folder(const std::string&, const std::string&) override { return std::nullopt; }
+  std::optional<platform::FontChoice> Font(const platform::FontChoice&) override { return std::nullopt; }
+  std::optional<unsigned> Color(unsigned) override { return std::nullopt; }
+  bool PrinterSetup() override { return false; }
+};
+
+CountingPrompts* Prompts() {
+  static CountingPrompts* p = [] {
+    auto owned = std::make_unique<CountingPrompts>();
+    CountingPrompts* raw = owned.get();
+    platform::SetPromptHandler(std::move(owned));
+    return raw;
+  }();
+  return p;
+}
+
+bench::GeneratedFolder& Db() {
+  static bench::GeneratedFolder db("findbench");
+  static bool opened = false;
+  if (!opened) {
+    opened = true;
+    Prompts();
+    db.Open();
+  }
+  return db;
+}
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double ChildCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Mean seconds per iteration of each benchmark, for the floors.
+std::map<std::string, double>& Means() {
+  static std::map<std::string, double> m;
+  return m;
+}
+
+struct SortKeys {
+  int32_t last, first, death, lot, grave;
+};
+SortKeys Keys() {
+  const auto& c = core::Tables().GrvCols;
+  return {c.Last, c.First, c.DeathDate, c.Lot, c.Grave};
+}
+
+std::vector<core::SortLevel> FiveLevels() {
+  const SortKeys k = Keys();
+  return {{k.last, false}, {k.first, false}, {k.death, false}, {k.lot, false}, {k.grave, false}};
+}
+
+// The select table's data rows as CSV, once: the columns from 2 on.
+const std::string& CsvFile() {
+  static std::string path;
+  if (!path.empty()) return path;
+  path = Db().root + "/rows.csv";
+  std::ofstream out(path, std::ios::binary);
+  const core::TableGrid& rg = core::SelectTable().ReportGrid;
+  for (int32_t r = core::kFirstRecordRow; r < rg.Rows(); ++r) {
+    for (int32_t c = 2; c < rg.Cols(); ++c) out << (c > 2 ? "," : "") << rg.TextMatrix(r, c);
+    out << "\n";
+  }
+  return path;
+}
+
+void RunChild(benchmark::State& state, const std::string& command, const char* name) {
+  double total = 0;
+  for (auto _ : state) {
+    const double before = ChildCpuSeconds();
+    if (std::system(command.c_str()) == -1) state.SkipWithError("the command did not run");
+    const double spent = ChildCpuSeconds() - before;
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  Means()[name] = total / double(state.iterations());
+}
+
+void BM_SortFiveLevels(benchmark::State& state) {
+  Db();
+  core::TableGrid& rg = core::SelectTable().ReportGrid;
+  const core::TableGrid loaded = rg;
+  const auto levels = FiveLevels();
+  double total = 0;
+  for (auto _ : state) {
+    rg = loaded;
+    const double before = CpuSeconds();
+    core::SortGridRows(rg, levels);
+    const double spent = CpuSeconds() - before;
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  Means()["sort"] = total / double(state.iterations());
+  rg = loaded;
+}
+BENCHMARK(BM_SortFiveLevels)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_FloorGnuSort(benchmark::State& state) {
+  Db();
+  const SortKeys k = Keys();
+  auto key = [](int32_t col) {
+    const std::string f = std::to_string(col - 1);  // CSV field of the column
+    return " -k" + f + "," + f;
+  };
+  const std::string command = "LC_ALL=C sort --parallel=1 -s -t," + key(k.last) + key(k.first) + key(k.death) +
+                              key(k.lot) + key(k.grave) + " " + CsvFile() + " > /dev/null";
+  RunChild(state, command, "gnusort");
+}
+BENCHMARK(BM_FloorGnuSort)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+constexpr const char* kAnyplaceText = "Pemberton";
+
+void BM_CopyGridTable(benchmark::State& state) {
+  Db();
+  auto& tables = core::Tables();
+  double total = 0;
+  for (auto _ : state) {
+    const double before = CpuSeconds();
+    core::CopyGridTable(*tables.GrvGrid, core::SelectTable().ReportGrid, "ALL", 0);
+    const double spent = CpuSeconds() - before;
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  Means()["copy"] = total / double(state.iterations());
+}
+BENCHMARK(BM_CopyGridTable)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_SelectAnyplace(benchmark::State& state) {
+  Db();
+  auto& tables = core::Tables();
+  core::TableGrid& rg = core::SelectTable().ReportGrid;
+  int32_t found = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const double before = CpuSeconds();
+    core::CopyGridTable(*tables.GrvGrid, rg, "ALL", 0);
+    core::ClearFindPatterns(rg);
+    for (int32_t c = rg.FixedCols; c < rg.Cols(); ++c)
+      tables.FindPatterns[c] = std::string("*") + kAnyplaceText + "*";
+    core::FindRequest f;
+    core::Finds().FindContext = "Frm1";
+    core::InitFindRequest(f);
+    found = 0;
+    for (f.Row = core::kFirstRecordRow; f.Row < rg.Rows(); ++f.Row) {
+      f.Col = 0;
+      if (core::MatchFindRow(f)) ++found;
+      else rg.RowHeight(f.Row) = 0;
+    }
+    core::ShowGridChanges(rg);
+    const double spent = CpuSeconds() - before;
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  state.counters["found"] = found;
+  Means()["select"] = total / double(state.iterations());
+  core::CopyGridTable(*tables.GrvGrid, rg, "ALL", 0);
+}
+BENCHMARK(BM_SelectAnyplace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_FloorGrepCount(benchmark::State& state) {
+  Db();
+  RunChild(state, std::string("LC_ALL=C grep -ci ") + kAnyplaceText + " " + CsvFile() + " > /dev/null", "grep");
+}
+BENCHMARK(BM_FloorGrepCount)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Runs a search until it reports that nothing more was found; the number of hits.
+template <class Search>
+int32_t ToTheEnd(core::FindRequest& f, Search search) {
+  int32_t hits = 0;
+  const int before = Prompts()->messages;
+  while (search(f) && hits < 1000000) ++hits;
+  return Prompts()->messages > before ? hits : -1;
+}
+
+void BM_FindNextToTheEnd(benchmark::State& state) {
+  Db();
+  auto& tables = core::Tables();
+  core::TableGrid& rg = core::SelectTable().ReportGrid;
+  int32_t hits = 0;
+  double total = 0;
+  for (auto _ : state) {
+    core::FindRequest f;
+    core::Finds().FindContext = "Frm1";
+    core::InitFindRequest(f);
+    core::ClearFindPatterns(rg);
+    tables.FindPatterns[tables.GrvCols.Last] = "Pemberton";
+    const double before = CpuSeconds();
+    hits = ToTheEnd(f, core::FindNextRow);
+    const double spent = CpuSeconds() - before;
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  state.counters["hits"] = hits;
+  if (hits <= 0) state.SkipWithError("no hits");
+  Means()["findnext"] = total / double(state.iterations());
+}
+BENCHMARK(BM_FindNextToTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_LotWalkNoHit(benchmark::State& state) {
+  Db();
+  auto& tables = core::Tables();
+  double total = 0;
+  int32_t hits = 0;
+  for (auto _ : state) {
+    core::FindRequest f;
+    core::Finds().FindContext = "Lot";
+    core::InitFindRequest(f);
+    core::ClearFindPatterns(*tables.GrvGrid);
+    tables.FindPatterns[tables.GrvCols.Last] = "Nobody Here";
+    const double before = CpuSeconds();
+    hits = ToTheEnd(f, core::FindNextInLots);
+    const double spent = CpuSeconds() - before;
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  if (hits != 0) state.SkipWithError("a hit or no end");
+  Means()["lotwalk"] = total / double(state.iterations());
+}
+BENCHMARK(BM_LotWalkNoHit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_ErrorSearch(benchmark::State& state) {
+  Db();
+  double total = 0;
+  int32_t hits = 0;
+  for (auto _ : state) {
+    core::FindRequest f;
+    core::Finds().FindContext = "Lot";
+    core::InitFindRequest(f);
+    f.Mode = core::kFindErrorsNotStarted;
+    core::SetRecordChecks(-1);
+    const double before = CpuSeconds();
+    hits = ToTheEnd(f, core::FindNextInLots);
+    const double spent = CpuSeconds() - before;
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  state.counters["errors"] = hits;
+  if (hits < 0) state.SkipWithError("no end");
+  Means()["errors"] = total / double(state.iterations());
+}
+BENCHMARK(BM_ErrorSearch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Prints each floor with its figures; false when one is missed.
+bool CheckFloors() {
+  auto& m = Means();
+  bool ok = true;
+  auto check = [&](const char* what, double value, double limit) {
+    const bool held = value <= limit;
+    ok = ok && held;
+    std::printf("%-44s %9.2f ms  limit %9.2f ms  %s\n", what, value * 1e3, limit * 1e3, held ? "held" : "MISSED");
+  };
+  if (m.count("sort") && m.count("gnusort")) check("5-level sort <= 1 x GNU sort", m["sort"], m["gnusort"]);
+  if (m.count("select") && m.count("grep") && m.count("copy"))
+    check("select anyplace <= 5 x (grep + copy)", m["select"], 5 * (m["grep"] + m["copy"]));
+  if (m.count("select")) check("select anyplace <= 150 ms", m["select"], 0.150);
+  if (m.count("findnext")) check("F3 to exhaustion <= 50 ms", m["findnext"], 0.050);
+  if (m.count("lotwalk")) check("lot walk without a hit <= 50 ms", m["lotwalk"], 0.050);
+  if (m.count("errors")) check("full error search <= 1 s", m["errors"], 1.0);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return CheckFloors() ? 0 : 2;
+}
