@@ -285,6 +285,17 @@ void RepairBadLotIds() {
   if (changed) RefreshReportRows();
 }
 
+std::string RowErrorMessage(const std::string& errorText) {
+  std::vector<std::string> lines = {"!!! INVALID ENTRY IN ROW !!!", "", "The row hilited in pink :",
+                                    "has the following problem:", "<<<  " + errorText + "  >>>"};
+  if (Finds().StoredFind.Mode == kFindErrors)
+    lines.insert(lines.end(), {"", "After hitting the OK button, you may fix the problem.",
+                               "Whether you fix the problem or not, you may then", "Hit F3 to find the next error.", "",
+                               "If you dont fix the problem, it may keep reshowing when you hit F3.",
+                               "If so, hit the F4 key and it will advance to the next lot with errors."});
+  return platform::CrLines(lines);
+}
+
 void ClearFindPatterns(const TableGrid& grid) {
   auto& patterns = Tables().FindPatterns;
   const size_t need = static_cast<size_t>(std::max(grid.Cols(), 0));

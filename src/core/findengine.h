@@ -67,6 +67,10 @@ int32_t FindFirstOfType(const std::string& type);
 // and writes a change-log line; the select table is refreshed at the end.
 void RepairBadLotIds();
 
+// The lot window's message for a row in error: the problem, and while an
+// error search is under way (StoredFind Mode 2) how to go on with F3 and F4.
+std::string RowErrorMessage(const std::string& errorText);
+
 // FindPatterns with room for every column of the grid, each "" (not searched).
 void ClearFindPatterns(const TableGrid& grid);
 

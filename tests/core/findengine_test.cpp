@@ -313,4 +313,17 @@ TEST_F(FindEngineTest, RepairAsksForEachBadLotIdUntilGetout) {
   EXPECT_TRUE(core::IsTableChanged(*grid));
 }
 
+TEST(RowErrorMessage, TellsHowToGoOnOnlyDuringAnErrorSearch) {
+  core::ResetAllState();
+  EXPECT_EQ(core::RowErrorMessage("Bad date"),
+            "!!! INVALID ENTRY IN ROW !!!\r\rThe row hilited in pink :\rhas the following problem:\r<<<  Bad date  >>>");
+  Finds().StoredFind.Mode = core::kFindErrors;
+  EXPECT_EQ(core::RowErrorMessage("Bad date"),
+            "!!! INVALID ENTRY IN ROW !!!\r\rThe row hilited in pink :\rhas the following problem:\r<<<  Bad date  >>>"
+            "\r\rAfter hitting the OK button, you may fix the problem.\rWhether you fix the problem or not, you may "
+            "then\rHit F3 to find the next error.\r\rIf you dont fix the problem, it may keep reshowing when you hit "
+            "F3.\rIf so, hit the F4 key and it will advance to the next lot with errors.");
+  core::ResetAllState();
+}
+
 }  // namespace
