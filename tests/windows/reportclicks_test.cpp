@@ -2,6 +2,9 @@
 // column-view commands of its pop-up menu, and Find Next.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "core/startup_state.h"
 #include "core/strucmodel_state.h"
 #include "mainwindow/reportclicks.h"
+#include "mainwindow/reportmenu.h"
 #include "platform/scripted_prompts.h"
 #include "support/grave_rows_fixture.h"
 
@@ -176,6 +180,21 @@ TEST_F(ReportClicksTest, FindNextShowsTheHitAndItsLot) {
   EXPECT_FALSE(mainwindow::FndNext(w, f));
   EXPECT_EQ(f.State, core::kFindFinished);
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(ReportClicksTest, ThePopUpMenuRunsTheCommands) {
+  QMenu menu;
+  mainwindow::FillReportPropertiesMenu(&menu, w);
+  QStringList texts;
+  for (QAction* a : menu.actions()) texts << a->text();
+  EXPECT_EQ(texts, (QStringList{"Font Size &Lower", "Font Size &Higher", "Font Size &Default", "Show Burial columns",
+                                "Show Address Columns", "Show Both"}));
+  core::Options().ReportFontSize = 9;
+  menu.actions()[1]->trigger();
+  EXPECT_EQ(core::Options().ReportFontSize, 11);
+  menu.actions()[4]->trigger();
+  EXPECT_EQ(SelectTable().ReportShowMode, "O");
+  EXPECT_EQ(w.arranged, 2);  // the views lay the window out as "V" does
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// The select table's pop-up menu "Report Properties" and the main window as
+// the select table's commands see it (mainwindow/reportclicks.h).
+#include <QMenu>
+#include <functional>
+
+#include "mainwindow/layout.h"
+#include "mainwindow/reportclicks.h"
+
+namespace mainwindow {
+
+// Adds the six items of "Report Properties" to the menu, each running its
+// command on the window: "Font Size &Lower", "Font Size &Higher", "Font Size
+// &Default", "Show Burial columns", "Show Address Columns", "Show Both".
+void FillReportPropertiesMenu(QMenu* menu, ReportWindow& w);
+
+// The main window behind the select table's commands: its layout controls
+// (read afresh at each use) and its "Report Properties" menu.
+class MainReportWindow final : public ReportWindow {
+ public:
+  MainReportWindow(std::function<MainControls()> controls, QMenu* menu)
+      : controls_(std::move(controls)), menu_(menu) {}
+  void Arrange() override;
+  bool ReportShown() const override;
+  void SetReportShown(bool shown) override;
+  // x and y in pixels of the select table's cell area.
+  void ShowReportMenu(int x, int y) override;
+
+ private:
+  std::function<MainControls()> controls_;
+  QMenu* menu_;
+};
+
+}  // namespace mainwindow
