@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "core/burials.h"
+#include "core/database_state.h"
 #include "core/find_state.h"
 #include "core/findengine.h"
 #include "core/recordchecks.h"
 #include "core/recordchecks_state.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
+#include "core/startup_state.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
+#include "core/undolog.h"
 #include "platform/scripted_prompts.h"
+#include "platform/files.h"
 #include "support/grave_rows_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -283,6 +288,10 @@ TEST_F(FindEngineTest, RepairAsksForEachBadLotIdUntilGetout) {
   const int32_t never = Add(Row().First("ED").Last("NEVER").Lot("X4").Grave("4"));
   Link();
   core::RecordChecks().ErrChkBadLotId = -1;
+  const std::string folder = test_support::MakeTempFolder("repair");
+  ASSERT_FALSE(folder.empty());
+  core::StartUpValues().WorkDir = folder;
+  core::DatabaseFile().DataBaseName = "hill";
   prompts->ExpectInput("Lot id: X1 is invalid", std::string("   "));
   prompts->ExpectInput("Lot id: X2 is invalid", std::string("ZZ9"));
   prompts->ExpectMessage("keyin must be of format lootid,grave - try again.", MsgResult::OK);
@@ -311,6 +320,14 @@ TEST_F(FindEngineTest, RepairAsksForEachBadLotIdUntilGetout) {
   EXPECT_EQ(grid->TextMatrix(never, C().Lot), "X4");
   EXPECT_EQ(struc_test::BurialRows(lot2), (std::vector<int32_t>{fix, under}));
   EXPECT_TRUE(core::IsTableChanged(*grid));
+  // Each repair is in the change log as an update of the row, newest first.
+  std::vector<std::string> log;
+  ASSERT_EQ(platform::files::ReadLines(core::ChangeLogPath(), log), platform::files::kOk);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find(",Update,grv,|" + std::to_string(under) + "|DI|UNDER|X3|3|"), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find(",|" + std::to_string(under) + "|DI|UNDER|A02|3 4|"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("|CY|FIX|A02| 4|"), std::string::npos) << log[1];
+  test_support::RemoveFolder(folder);
 }
 
 TEST(RowErrorMessage, TellsHowToGoOnOnlyDuringAnErrorSearch) {
