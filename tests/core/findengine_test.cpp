@@ -14,8 +14,8 @@
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
 #include "core/undolog.h"
-#include "platform/scripted_prompts.h"
 #include "platform/files.h"
+#include "platform/scripted_prompts.h"
 #include "support/grave_rows_fixture.h"
 #include "support/temp_folder.h"
 
