@@ -1,6 +1,7 @@
 #include "mainwindow/reportmenu.h"
 
 #include <QAction>
+#include <QMouseEvent>
 
 #include "platform/flexgrid.h"
 
@@ -19,6 +20,34 @@ void FillReportPropertiesMenu(QMenu* menu, ReportWindow& w) {
   add("mnuShowBrlCols", "Show Burial columns", [win] { ShowReportColumns(*win, "B"); });
   add("mnuShowAddCols", "Show Address Columns", [win] { ShowReportColumns(*win, "O"); });
   add("mnuShowAddBlCols", "Show Both", [win] { ShowReportColumns(*win, "OB"); });
+}
+
+namespace {
+
+class ReleaseFilter final : public QObject {
+ public:
+  ReleaseFilter(platform::FlexGrid* grid, ReportWindow& w) : QObject(grid), grid_(grid), w_(w) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease) {
+      const auto* m = static_cast<QMouseEvent*>(e);
+      const ReportButton b = m->button() == Qt::LeftButton    ? ReportButton::Left
+                             : m->button() == Qt::RightButton ? ReportButton::Right
+                                                              : ReportButton::Other;
+      const QPoint p = m->position().toPoint();
+      msfReport_MouseUp(w_, b, grid_->Row(), grid_->Col(), p.x(), p.y());
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  platform::FlexGrid* grid_;
+  ReportWindow& w_;
+};
+
+}  // namespace
+
+void AttachReportClicks(platform::FlexGrid* grid, ReportWindow& w) {
+  grid->viewport()->installEventFilter(new ReleaseFilter(grid, w));
 }
 
 void MainReportWindow::Arrange() { ArrangeMainWindow(controls_()); }

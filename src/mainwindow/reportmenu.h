@@ -4,6 +4,10 @@
 #include <QMenu>
 #include <functional>
 
+namespace platform {
+class FlexGrid;
+}
+
 #include "mainwindow/layout.h"
 #include "mainwindow/reportclicks.h"
 
@@ -13,6 +17,11 @@ namespace mainwindow {
 // command on the window: "Font Size &Lower", "Font Size &Higher", "Font Size
 // &Default", "Show Burial columns", "Show Address Columns", "Show Both".
 void FillReportPropertiesMenu(QMenu* menu, ReportWindow& w);
+
+// Runs msfReport_MouseUp for every mouse button released over the grid's
+// cells, on the grid's current cell (the cell the press made current) and
+// at the release point. The filter lives as long as the grid.
+void AttachReportClicks(platform::FlexGrid* grid, ReportWindow& w);
 
 // The main window behind the select table's commands: its layout controls
 // (read afresh at each use) and its "Report Properties" menu.

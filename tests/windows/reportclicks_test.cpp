@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QMenu>
 
 #include <memory>
@@ -19,6 +21,7 @@
 #include "core/strucmodel_state.h"
 #include "mainwindow/reportclicks.h"
 #include "mainwindow/reportmenu.h"
+#include "platform/flexgrid.h"
 #include "platform/scripted_prompts.h"
 #include "support/grave_rows_fixture.h"
 
@@ -195,6 +198,25 @@ TEST_F(ReportClicksTest, ThePopUpMenuRunsTheCommands) {
   menu.actions()[4]->trigger();
   EXPECT_EQ(SelectTable().ReportShowMode, "O");
   EXPECT_EQ(w.arranged, 2);  // the views lay the window out as "V" does
+}
+
+TEST_F(ReportClicksTest, ButtonsReleasedOverTheGridReachTheCommands) {
+  platform::FlexGrid view;
+  core::AttachGridControl(Report(), &view);
+  view.resize(600, 300);
+  view.show();
+  mainwindow::AttachReportClicks(&view, w);
+  auto release = [&](Qt::MouseButton b) {
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(12, 7), view.viewport()->mapToGlobal(QPointF(12, 7)), b,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &e);
+  };
+  release(Qt::RightButton);
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"menu 12,7"}));
+  view.SetCurrentCell(a02, 3);
+  release(Qt::LeftButton);
+  EXPECT_EQ(CurLot(), lot2);
+  core::DetachGridControl(Report());
 }
 
 }  // namespace
