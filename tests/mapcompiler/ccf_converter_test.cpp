@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "converter_fixture.h"
+#include "core/database_state.h"
+#include "core/startup_state.h"
 #include "mapcompiler/converters/ccf.h"
 #include "mapcompiler/converters/layoutfile.h"
 #include "platform/files.h"
@@ -239,6 +241,14 @@ TEST(CcfConversion, LotsOfOneGridShareOneLotType) {
   EXPECT_COMPILES_CLEAN(c.Text);
 }
 
+TEST(CcfConversion, MoreLotTypesThanTheCompilerKeepsIsAFinding) {
+  std::string lin = "LIN,L1,0,0,0";
+  for (int i = 1; i <= 1001; ++i) lin += " A" + std::to_string(i) + ",1,U.1.1./" + std::to_string(i) + "/";
+  const mapcompiler::CcfConversion c = ConvertCcfText({"MAP.1 CEM.1", lin, "LIN,L2,0,10,10 /E,1001", "END"});
+  EXPECT_NE(c.Text.find("LTY.A1001;GC=1;GR=1;GW=12;GH=120;A=/1001/\r\n"), std::string::npos);
+  EXPECT_EQ(c.Findings, std::vector<std::string>{"The lots need 1001 lot types; the configuration allows 1000"});
+}
+
 TEST(CcfConversion, BlocksSectionsAndTheClosingLists) {
   const mapcompiler::CcfConversion c = ConvertCcfText({
       "MAP.1 CEM.1", "SIZ AVG",
@@ -274,6 +284,16 @@ TEST(CcfConversion, ConvertCcfFileReadsTheFileAndShowsOneBoxThenTheLists) {
   EXPECT_NE(text.find(".  caf\xE9 ?\r\n"), std::string::npos);
   EXPECT_NE(prompts->Transcript().at(0).text.find("\rBad config line type: END"), std::string::npos);
   EXPECT_COMPILES_CLEAN(text);
+}
+
+TEST(CcfConversion, TheLayoutFileSitsBesideTheDatabaseInAnyCase) {
+  const std::string dir = test_support::MakeTempFolder("ccfpath");
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(platform::files::AtomicReplace(dir + "/Old.Ccf", "END\r\n"), 0);
+  core::StartUpValues().DataBasePath = dir + "/old.cmf";
+  core::DatabaseFile().DataBaseName = "old";
+  EXPECT_EQ(mapcompiler::LayoutFilePath("CCF"), dir + "/Old.Ccf");
+  EXPECT_EQ(mapcompiler::LayoutFilePath("GGG"), dir + "/old.GGG");
 }
 
 TEST(CcfConversion, FindingsBoxShowsFortyAndCountsTheRest) {
