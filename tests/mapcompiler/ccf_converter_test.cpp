@@ -186,6 +186,7 @@ TEST(CcfConversion, FormatFaultsAreFindingsAndTheRestCompiles) {
       {TwoLots("LIN,L9,0 A1,10", "A1,10"), "A LIN record needs a name, a start x, a start y and an end y", true},
       {TwoLots("", "A-1,10"), "The configuration cannot name this lot id; left out: lot A-1", false},
       {TwoLots("", "0A,10"), "The configuration cannot name this lot id; left out: lot 0A", false},
+      {TwoLots("", "A1,10 b1,10"), "A lot id given twice; the later lot is left out: lot B1", true},
   };
   for (const Case& k : cases) {
     const mapcompiler::CcfConversion c = ConvertCcfText(k.lines);

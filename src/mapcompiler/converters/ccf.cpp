@@ -237,6 +237,10 @@ void CcfConverter::AddLotItem(const std::vector<std::string>& parts, int32_t pos
   } else if (!IsConfigId(lot.Id)) {
     Findings.push_back("The configuration cannot name this lot id; left out: " + where);
     lot.Dropped = true;
+  } else if (FindCcfLot(lot.Id)) {
+    // Lot ids are unique in the configuration; blocks name the first.
+    Findings.push_back("A lot id given twice; the later lot is left out: " + where);
+    lot.Dropped = true;
   }
   if (parts.size() > 2 && !lot.Dropped) {
     const std::vector<std::string> p = SplitAt(UpperCase(parts[2]), '.');
