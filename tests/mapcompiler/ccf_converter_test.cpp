@@ -3,8 +3,6 @@
 // compiler makes of it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "converter_fixture.h"
 #include "core/database_state.h"
 #include "core/startup_state.h"
@@ -18,14 +16,10 @@ namespace {
 
 using converter_test::DataFile;
 using converter_test::DataLines;
+using converter_test::HasFinding;
 using mapcompiler::CcfConverter;
 using mapcompiler::CcfLot;
 using mapcompiler::ConvertCcfText;
-
-bool HasFinding(const std::vector<std::string>& findings, const std::string& fragment) {
-  return std::any_of(findings.begin(), findings.end(),
-                     [&](const std::string& f) { return f.find(fragment) != std::string::npos; });
-}
 
 // The worked example with one more lot beside A1, so that a finding that
 // leaves A1 out still leaves a map to compile.
@@ -129,6 +123,19 @@ TEST(CcfLotHeights, ReachTheNearestSegmentBelow) {
   EXPECT_EQ(far.Lots[1].Height, 120);
   EXPECT_EQ(far.Lots[1].stty, 0);
   EXPECT_EQ(far.Findings, std::vector<std::string>{"Config lot: B height not computed.  120 will be used."});
+}
+
+TEST(CcfLotHeights, EdgeCorrectionLeansTheOuterLots) {
+  CcfConverter c;
+  c.EdgeCorrection = 48;
+  c.ConvertLinRecord("LIN,L1,4,10,10 A,10 /X,220 B,10");  // A from 48, B to 2928
+  c.ConvertLinRecord("LIN,L2,0,20,20 /E,244");
+  c.ComputeLotHeights();
+  // 240 inches deep: 240 / 3684 x 48 = 3.1 inches.
+  EXPECT_EQ(std::vector<int32_t>({c.Lots[0].sttx, c.Lots[0].Width, c.Lots[1].sttx, c.Lots[1].Width}),
+            std::vector<int32_t>({45, 123, 2808, 117}));
+  EXPECT_EQ(c.TotalWidth, 2925);
+  EXPECT_EQ(c.TotalHeight, 240);
 }
 
 TEST(CcfLotGrids, DefaultsDirectionsAndRotation) {

@@ -4,6 +4,7 @@
 // nobody watching.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ inline Compiled CompileText(const std::string& text) {
     }
   }
   return c;
+}
+
+inline bool HasFinding(const std::vector<std::string>& findings, const std::string& fragment) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [&](const std::string& f) { return f.find(fragment) != std::string::npos; });
 }
 
 inline std::string Joined(const std::vector<std::string>& lines) {

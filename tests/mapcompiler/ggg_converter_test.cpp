@@ -2,8 +2,6 @@
 // whole text, and what the compiler makes of it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "converter_fixture.h"
 #include "mapcompiler/converters/ggg.h"
 #include "mapcompiler/converters/layoutfile.h"
@@ -15,13 +13,9 @@ namespace {
 
 using converter_test::DataFile;
 using converter_test::DataLines;
+using converter_test::HasFinding;
 using mapcompiler::ConvertGggText;
 using mapcompiler::GggConverter;
-
-bool HasFinding(const std::vector<std::string>& findings, const std::string& fragment) {
-  return std::any_of(findings.begin(), findings.end(),
-                     [&](const std::string& f) { return f.find(fragment) != std::string::npos; });
-}
 
 std::vector<std::string> Lines(const std::string& crlfText) { return map_test::Lines(crlfText); }
 
@@ -93,6 +87,13 @@ TEST(GggRecords, DefinitionsAreFoundByTheirFirstField) {
   EXPECT_EQ(c.FindGggLine("sec.1"), 0);  // keys come in capitals
   EXPECT_EQ(c.FindGggLine("SEC"), 0);
   EXPECT_EQ(c.FindGggLine(""), 0);
+
+  // Every definition of a key adds its members, in file order; a first line
+  // that continues nothing is named and left out.
+  GggConverter two;
+  two.ReadRecords({",SEC.9", "BLK.1 L,L", "BLK.1 /,L", "END"});
+  EXPECT_EQ(two.ConvertGggBlock("BLK.1"), "BLK.1     LOT.1 LOT.2  / LOT.3  \r\n");
+  EXPECT_EQ(two.Findings, std::vector<std::string>{"A continued line has no record above it and is left out:  ,SEC.9"});
 }
 
 TEST(GggConversion, WorkedExampleGivesItsLinesAndCompilesClean) {
