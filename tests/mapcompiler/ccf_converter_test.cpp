@@ -304,13 +304,14 @@ TEST(CcfConversion, TheLayoutFileSitsBesideTheDatabaseInAnyCase) {
   EXPECT_EQ(mapcompiler::LayoutFilePath("GGG"), dir + "/old.GGG");
 }
 
-TEST(CcfConversion, FindingsBoxShowsFortyAndCountsTheRest) {
+TEST(CcfConversion, FindingsBoxShowsFortyLinesAndCountsTheRest) {
   std::vector<std::string> findings;
   for (int i = 1; i <= 45; ++i) findings.push_back("finding " + std::to_string(i));
+  findings[0] += "\rits second line";
   platform::ScriptedPromptsScope prompts;
-  prompts->ExpectMessage("finding 40\r... and 5 more", platform::MsgResult::OK);
+  prompts->ExpectMessage("finding 39\r... and 6 more", platform::MsgResult::OK);
   mapcompiler::ShowFindings(findings);
-  EXPECT_EQ(prompts->Transcript().at(0).text.find("finding 41"), std::string::npos);
+  EXPECT_EQ(prompts->Transcript().at(0).text.find("finding 40"), std::string::npos);
 }
 
 }  // namespace

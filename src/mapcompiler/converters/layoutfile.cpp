@@ -1,6 +1,7 @@
 #include "mapcompiler/converters/layoutfile.h"
 
 #include <QString>
+#include <algorithm>
 
 #include "core/database_state.h"
 #include "core/filehelpers.h"
@@ -20,7 +21,7 @@ ConverterState& Converters() {
 namespace {
 const core::StateResetRegistration kReset([] { Converters().reset(); });
 
-constexpr size_t kFindingsShown = 40;
+constexpr size_t kLinesShown = 40;
 // A finding can quote a whole record; the box shows its beginning.
 constexpr size_t kFindingShownLength = 300;
 }  // namespace
@@ -53,13 +54,15 @@ int ReadLayoutLines(const std::string& path, std::vector<std::string>& lines,
 void ShowFindings(const std::vector<std::string>& findings) {
   if (findings.empty()) return;
   std::vector<std::string> shown;
-  for (size_t i = 0; i < findings.size() && i < kFindingsShown; ++i) {
+  size_t lines = 0, i = 0;
+  for (; i < findings.size(); ++i) {
     std::string f = findings[i];
     if (f.size() > kFindingShownLength) f = f.substr(0, kFindingShownLength) + "...";
+    lines += 1 + static_cast<size_t>(std::count(f.begin(), f.end(), '\r'));
+    if (lines > kLinesShown) break;
     shown.push_back(f);
   }
-  if (findings.size() > kFindingsShown)
-    shown.push_back("... and " + std::to_string(findings.size() - kFindingsShown) + " more");
+  if (i < findings.size()) shown.push_back("... and " + std::to_string(findings.size() - i) + " more");
   platform::MsgBox(platform::CrLines(shown));
 }
 

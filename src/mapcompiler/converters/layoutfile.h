@@ -29,7 +29,8 @@ std::string LayoutFilePath(const std::string& type);
 int ReadLayoutLines(const std::string& path, std::vector<std::string>& lines,
                     std::vector<std::string>& findings);
 
-// Shows the findings in one box: the first 40, then "... and n more".
+// Shows the findings in one box: those that fit in 40 lines, then
+// "... and n more".
 void ShowFindings(const std::vector<std::string>& findings);
 
 // The text with trailing blanks cut and every run of blanks made one.
