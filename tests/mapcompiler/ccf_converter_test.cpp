@@ -257,6 +257,21 @@ TEST(CcfConversion, MoreLotTypesThanTheCompilerKeepsIsAFinding) {
   EXPECT_EQ(c.Findings, std::vector<std::string>{"The lots need 1001 lot types; the configuration allows 1000"});
 }
 
+TEST(CcfConversion, EveryRecordTypeTogetherCompiles) {
+  const mapcompiler::CcfConversion c = ConvertCcfText({
+      "MAP.1 CEM.1", "CMT turned, averaged and edge-corrected", "SIZ AVG", "ROT", "SQU", "GRV 96 60 D",
+      "LIN,L1,4,0,1 A1,10 A2,10,U.2.2 /NL,2 A3,10 /GRV,U.60.30 A4,12",
+      "LIN,L2,0,20,20 /E,60",
+      "LIN,L3,0,40,41 B1,10 /ADJ,1,0.6 B2,10 B3,10",
+      "LIN,L4,0,60,60 /E,60",
+      "BLK 1 A1 A2 A3 A4", "BLK 2 B1 B2 B3", "SEC 1 1", "SEC 2 2", "END"});
+  EXPECT_TRUE(c.Findings.empty()) << converter_test::Joined(c.Findings);
+  EXPECT_NE(c.Text.find("LTY.A2;GC=2;GR=2;"), std::string::npos) << c.Text;
+  EXPECT_NE(c.Text.find("LTY.A1;GC=2;GR=2;GW=117;GH=61;A=/2/1/4/3/"), std::string::npos) << c.Text;
+  EXPECT_NE(c.Text.find("LTY.A4;GC=3;GR=4;GW=75;GH=36;A=/1/2/"), std::string::npos) << c.Text;
+  EXPECT_COMPILES_CLEAN(c.Text);
+}
+
 TEST(CcfConversion, BlocksSectionsAndTheClosingLists) {
   const mapcompiler::CcfConversion c = ConvertCcfText({
       "MAP.1 CEM.1", "SIZ AVG",

@@ -230,6 +230,8 @@ void CcfConverter::AddLotItem(const std::vector<std::string>& parts, int32_t pos
   lot.sttx = position;
   lot.Width = width;
   lot.Direction = DefaultDirection.empty() ? 'U' : DefaultDirection[0];
+  lot.DefaultGraveWidth = DefaultGraveWidth;
+  lot.DefaultGraveHeight = DefaultGraveHeight;
   const std::string where = "lot " + lot.Id + " in: " + record;
   if (width <= 0) {
     Findings.push_back("A lot needs a width above 0; left out: " + where);
@@ -409,7 +411,7 @@ void CcfConverter::ComputeGraveGrids() {
   for (CcfLot& lot : Lots) {
     if (lot.Dropped) continue;
     if (lot.GR < 1) {
-      const int32_t gw = std::min(DefaultGraveWidth, lot.Width), gh = std::min(DefaultGraveHeight, lot.Height);
+      const int32_t gw = std::min(lot.DefaultGraveWidth, lot.Width), gh = std::min(lot.DefaultGraveHeight, lot.Height);
       if (gw <= 0 || gh <= 0) {
         Findings.push_back("Lot " + lot.Id + " has no room for a grave; left out");
         lot.Dropped = true;

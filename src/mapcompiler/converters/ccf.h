@@ -38,6 +38,9 @@ struct CcfLot {
   int32_t Segment = 0;
   int32_t sttx = 0, stty = 0, Width = 0, Height = 0;
   char Direction = 'U';
+  // The default grave size when the lot was measured: a "/GRV" item
+  // changes it for the lots that follow.
+  int32_t DefaultGraveWidth = 96, DefaultGraveHeight = 48;
   int32_t GR = 0, GC = 0, GH = 0, GW = 0;
   int32_t Block = 0;  // index + 1 into Blocks, 0 for none
   std::string GraveIds;
