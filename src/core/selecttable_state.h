@@ -18,6 +18,14 @@ struct SelectTableState {
   std::string ReportShowMode = "OB";
   HiliteInfo HiliteState;               // the highlighted row; col 0: none
   std::vector<GridView> GridViews;      // controls showing copies (AttachGridControl)
+  // The sort levels of the next sort (core/sortrows): element L holds the
+  // column of level L as text ("" for none) and "D" in SortDesc when it sorts
+  // descending; element 0 is not used. The sort window empties SortCols to
+  // element 0 so that the sort builds them again from header row 6.
+  std::vector<std::string> SortCols{""};
+  std::vector<std::string> SortDesc{""};
+  // "NO" while the sort window is open, "YES" after its Sort button.
+  std::string SortRequested = "NO";
 
   void reset() { *this = SelectTableState(); }
 };
