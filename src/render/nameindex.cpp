@@ -114,16 +114,16 @@ void WriteAt(platform::Surface& t, double x, double y, const std::string& text) 
   t.Print(text);
 }
 
-// The longest start of the text (at least 2 characters) that fits the width
+// The longest start of the text (at least `keep` characters) that fits the width
 // together with the suffix, as dropping its last character while it is too
 // wide would leave it; found by halving, since the width grows with the
 // length.
 std::string FitText(const platform::Surface& t, const std::string& text, const std::string& suffix,
-                    double width) {
+                    double width, size_t keep = 2) {
   int64_t& calls = NameIndexPage().TextWidthCalls;
   ++calls;
-  if (text.size() < 3 || t.TextWidth(text + suffix) <= width) return text;
-  size_t lo = 2, hi = text.size() - 1;
+  if (text.size() <= keep || t.TextWidth(text + suffix) <= width) return text;
+  size_t lo = keep, hi = text.size() - 1;
   while (lo < hi) {
     const size_t mid = (lo + hi + 1) / 2;
     ++calls;
@@ -184,7 +184,9 @@ void DrawNameLine(platform::Surface& t, const NameIndexLayout& l, LineTexts& m, 
 
   const std::string name = platform::Trim(GridCell(grid, row, c.Last).substr(0, 20) + ", " + GridCell(grid, row, c.First));
   const std::string typePart = o.NameIndexFormat == 1 ? IndexTypePart(grid, row) : std::string();
-  WriteAt(t, x0, y0, " " + FitText(t, name, typePart, cw - reserve) + typePart);
+  // The name's leading blank counts in its width: shortened names end
+  // before the right part instead of touching it.
+  WriteAt(t, x0, y0, FitText(t, " " + name, typePart, cw - reserve, 3) + typePart);
   if (!typ.empty()) WriteAt(t, typX, y0, typ);
   WriteAt(t, lotX, y0, lot);
 }
@@ -199,21 +201,23 @@ void DrawIndexTitle(const NameIndexLayout& l, float x, float y) {
   const int32_t n = l.IdxColumns;
   ReleaseRotatedFont();
   t->SetFontBold(true);
-  auto at = [&](float cx, float cy) {
-    SetTextHeight(2 * lh);
+  // Two lines high, or lower where that is too wide for the room it has.
+  auto at = [&](float cx, float cy, float room) {
+    FitTextHeight(2 * lh, std::max(room, 1.0f), title);
     DrawRotatedText(x + cx, y + cy, title, "CTR");
   };
-  const float rightOfInset = l.IdxAreaWidth - cw * float(n - l.IdxInsetRightCol - 1) / 2;
+  const float rightRoom = cw * float(n - l.IdxInsetRightCol - 1);
+  const float rightOfInset = l.IdxAreaWidth - rightRoom / 2;
   if (l.IdxInsetTopLine > 0 || NoInset()) {
-    at(l.IdxAreaWidth / 2, 2 * lh);
+    at(l.IdxAreaWidth / 2, 2 * lh, l.IdxAreaWidth);
   } else if (l.IdxInsetLeftCol > 0) {
-    at(float(l.IdxInsetLeftCol) * cw / 2, 2 * lh);
-    if (l.IdxInsetRightCol < n - 1) at(rightOfInset, 2 * lh);
+    at(float(l.IdxInsetLeftCol) * cw / 2, 2 * lh, float(l.IdxInsetLeftCol) * cw);
+    if (l.IdxInsetRightCol < n - 1) at(rightOfInset, 2 * lh, rightRoom);
   } else if (l.IdxInsetRightCol < n - 1) {
-    at(rightOfInset, 2 * lh);
+    at(rightOfInset, 2 * lh, rightRoom);
   } else {
-    at(cw * float(l.IdxInsetRightCol - l.IdxInsetLeftCol + 1) / 2 + cw * float(l.IdxInsetLeftCol),
-       lh * float(l.IdxInsetBottomLine + 7));
+    const float below = cw * float(l.IdxInsetRightCol - l.IdxInsetLeftCol + 1);
+    at(below / 2 + cw * float(l.IdxInsetLeftCol), lh * float(l.IdxInsetBottomLine + 7), below);
   }
 }
 
@@ -421,6 +425,10 @@ void DrawIndexLegend(const NameIndexLayout& l, float x, float y) {
   t->SetDrawWidth(1);
   t->SetForeColor(kBlack);
 
+  // The longest fixed line sets the legend's text height: at most the line
+  // height, lower where it would run out of the box into the next column.
+  FitTextHeight(lh, 0.9f * cw, "For copies of this index, contact: ");
+  ReleaseRotatedFont();
   const float a = float(t->TextWidth("22")), b = 0.25f * cw;
   // A line at offset dx from the box's left edge; a contact line (from the
   // options, of any length) is shortened to the box.

@@ -125,6 +125,8 @@ std::string LayoutNameIndex(const render::NameIndexLayout& inputs) {
     render::CountIndexHeaderLines(l);
     waste = double(perLine) * k * m - area;
   }
+  // Rounded up, the last line of a column would run off the page's foot.
+  l.IdxLinesPerColumn = std::min(l.IdxLinesPerColumn, Floor(h / l.IdxLineHeight));
   // Every column needs its header and at least one name below the title.
   if (l.IdxLinesPerColumn < 6) return kNoRoomMessage;
 
