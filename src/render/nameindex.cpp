@@ -64,7 +64,12 @@ class LineFlow {
         Header();
       } else {
         c_ = l_.IdxInsetTopLine;
-        NextLine();
+        // An inset that ends above where it begins leaves the line free:
+        // the column starts at the top after all.
+        if (NextLine() && c_ <= 0) {
+          c_ = 0;
+          Header();
+        }
       }
       if (PastLastColumn()) return true;
     }

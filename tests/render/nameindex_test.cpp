@@ -146,6 +146,12 @@ TEST_F(NameIndexTest, RowsAbove30000AreListedAndBlankLinesFillThePage) {
   }));
   const auto blanks = std::count_if(lines.begin(), lines.end(), [](const IndexLine& x) { return x.What == IndexLine::Kind::Blank; });
   EXPECT_EQ(blanks, 3 + 2 * 60);
+
+  // A damaged layout whose inset ends above its top still ends.
+  l.IdxColumns = 2, l.IdxInsetLeftCol = 0, l.IdxInsetRightCol = 0, l.IdxInsetTopLine = 0, l.IdxInsetBottomLine = -1;
+  const std::vector<IndexLine> damaged = render::FlowIndexLines(l, *grid);
+  EXPECT_TRUE(std::all_of(damaged.begin(), damaged.end(), [](const IndexLine& x) { return x.Line >= 0 && x.Col < 2; }));
+  EXPECT_EQ(damaged.front().What, IndexLine::Kind::Header);
 }
 
 TEST_F(NameIndexTest, TypesAndScopeDecideWhichRowsAreListed) {
