@@ -21,6 +21,8 @@
 #include "platform/system.h"
 #include "platform/window_system.h"
 #include "render/drawmap.h"
+#include "render/nameindex_state.h"
+#include "printing/logic/nameindex_options.h"
 #include "core/startup_state.h"
 #include "core/tables_state.h"
 #include "core/strucmodel_state.h"
@@ -170,6 +172,42 @@ void SampleMaps() {
   core::CloseAllFiles();
 }
 
+// The sample's name index page, laid out as the preview lays it out: with
+// the cemetery inset at the upper right, and without an inset for section 1.
+void SampleNameIndex() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  if (!UseSampleCopy(root)) return;
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  core::StartUpValues().ScreenDpiX = core::StartUpValues().ScreenDpiY = 96;
+  auto page = [&](const char* scopeType, const char* scopeId, int position, const char* name) {
+    render::NameIndexLayout& layout = render::NameIndexPage().Layout;
+    layout.IdxScopeRcd = core::FindStrucRcd(scopeId, scopeType);
+    layout.IdxInsetRcd = core::FindStrucRcd("1", "CEM");
+    printing::IndexOptionControls controls;
+    printing::ShowIndexOptions(controls);
+    controls.optPosition = position;
+    controls.txtCemWidth = "4";
+    if (!printing::PrepareIndexPreview(controls, "BIG")) return;
+    const int32_t idx = core::StructureModel().IdxRcd;
+    const core::StrucRcd& rc = core::StructureModel().StrucRcds[idx];
+    platform::ImageSurface surface(int(rc.XSize * 2), int(rc.YSize * 2));
+    render::DrawRequest request;
+    request.Surface = &surface;
+    request.Level = render::ParseDetailLevel("grv");
+    request.MapPreviewActive = true;
+    render::DrawMap(request, 0, 0, rc.XSize, rc.YSize, idx);
+    const QString path = g_out + "/" + name + ".png";
+    if (!surface.Image().save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
+  };
+  page("CEM", "1", 2, "name-index-inset-upper-right");
+  page("SEC", "1", 9, "name-index-section-1");
+  core::CloseAllFiles();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +229,7 @@ int main(int argc, char** argv) {
   platform::SetPromptHandler(std::make_unique<Unattended>());
   SampleMainWindow();
   SampleMaps();
+  SampleNameIndex();
   {
     dlgIntlzng d;
     d.lblIntlzng->setText("Initializing.");

@@ -142,4 +142,15 @@ std::string NumberText(double v) {
   return mant + "E" + sign + digits;
 }
 
+std::string FormatUpToTwoDecimals(double v) {
+  const long long hundredths = RoundHalfEven(std::fabs(v) * 100);
+  std::string s = hundredths > 0 && v < 0 ? "-" : "";
+  if (hundredths >= 100) s += std::to_string(hundredths / 100);
+  s += '.';
+  const int frac = int(hundredths % 100);
+  if (frac % 10 != 0) s += char('0' + frac / 10), s += char('0' + frac % 10);
+  else if (frac != 0) s += char('0' + frac / 10);
+  return s;
+}
+
 }  // namespace core

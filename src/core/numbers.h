@@ -23,5 +23,10 @@ double Val(const std::string& text);
 // Shortest text of up to 15 significant digits: "3", "2.5", "0.1", "-4",
 // "1E-05", "1.5E+20"; "." is always the decimal point.
 std::string NumberText(double v);
+// The number with at most two decimals, no leading zero and the decimal
+// point always written, as report messages show sizes in inches: 0.5 ->
+// ".5", 6 -> "6.", 10.25 -> "10.25", 0 -> ".". Halves of a hundredth go to
+// the even neighbour.
+std::string FormatUpToTwoDecimals(double v);
 
 }  // namespace core

@@ -64,7 +64,18 @@ void SolidFilled(platform::Surface& t, F&& draw) {
   t.SetFillStyle(style);
 }
 
-void DrawMarkerSymbol(platform::Surface& t, const std::string& kind, float mx, float my) {
+std::optional<std::vector<std::string>> ReadFromDisk(const std::string& path) {
+  std::vector<std::string> lines;
+  if (pf::ReadLines(pf::Resolve(path), lines) != 0) return std::nullopt;
+  return lines;
+}
+
+}  // namespace
+
+void DrawMarkerSymbol(const std::string& kind, float mx, float my) {
+  platform::Surface* target = DrawTarget();
+  if (!target) return;
+  platform::Surface& t = *target;
   if (kind == "TREE") {
     DrawRotatedCircle(mx, my, 10);
     DrawRotatedLine(mx, my - 10, mx, my + 10);
@@ -86,14 +97,6 @@ void DrawMarkerSymbol(platform::Surface& t, const std::string& kind, float mx, f
     }
   }
 }
-
-std::optional<std::vector<std::string>> ReadFromDisk(const std::string& path) {
-  std::vector<std::string> lines;
-  if (pf::ReadLines(pf::Resolve(path), lines) != 0) return std::nullopt;
-  return lines;
-}
-
-}  // namespace
 
 DrawingFileScope::DrawingFileScope() { ++Drawing().DrawingFileCache.Depth; }
 
@@ -141,7 +144,7 @@ void DrawBlockMarkers(int32_t block, float x, float y) {
     // pen had from whatever was drawn before it.
     t->SetForeColor(!r.PrintColors && !picname.empty() ? kRed : kBlack);
     t->SetDrawWidth(2);
-    DrawMarkerSymbol(*t, kind, mx, my);
+    DrawMarkerSymbol(kind, mx, my);
     t->SetForeColor(kBlack);
     if (refpic == "RETAKE") {
       if (r.PicRetakeLogic) SolidFilled(*t, [&] { DrawRotatedCircle(mx, my, 10); });

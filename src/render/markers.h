@@ -45,6 +45,11 @@ bool ReadMarkerLines(const std::string& blockId, std::vector<std::string>& lines
 // The pen is left black, 1 wide.
 void DrawBlockMarkers(int32_t block, float x, float y);
 
+// The symbol of a marker kind centred on (x, y), in the current pen (the
+// filled ones in the fill colour): TREE, MONU, LMARKR, SQMRK, STONE, PLAQ;
+// nothing for any other kind.
+void DrawMarkerSymbol(const std::string& kind, float x, float y);
+
 // A ring about one marker: red when it has a picture, else blue.
 void DrawMarkerPicRing(const std::string& picname, float x, float y);
 

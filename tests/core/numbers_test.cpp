@@ -86,6 +86,13 @@ TEST(Numbers, NumberTextIsLocaleFree) {
   for (const auto& [v, want] : cases) EXPECT_EQ(core::NumberText(v), want) << v;
 }
 
+TEST(Numbers, UpToTwoDecimalsKeepsThePointAndDropsTheLeadingZero) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {0.5, ".5"},  {6, "6."},     {10.25, "10.25"}, {3, "3."},      {0, "."},
+      {9.5, "9.5"}, {1.999, "2."}, {0.125, ".12"},   {-1.5, "-1.5"}, {123.456, "123.46"}};
+  for (const auto& [v, want] : cases) EXPECT_EQ(core::FormatUpToTwoDecimals(v), want) << v;
+}
+
 TEST(Notices, ScrollBarAllowanceIsRoundedOneAndAHalfish) {
   EXPECT_EQ(core::ScrollBarAllowance(255), 357);
   EXPECT_EQ(core::ScrollBarAllowance(0), 0);
