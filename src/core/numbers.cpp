@@ -142,4 +142,19 @@ std::string NumberText(double v) {
   return mant + "E" + sign + digits;
 }
 
+std::string FormatHashes2(double v) {
+  const long long hundredths = RoundHalfEven(v * 100);
+  const unsigned long long a = hundredths < 0 ? 0ULL - static_cast<unsigned long long>(hundredths)
+                                              : static_cast<unsigned long long>(hundredths);
+  std::string out = hundredths < 0 ? "-" : "";
+  if (a / 100) out += std::to_string(a / 100);
+  out += ".";
+  const unsigned long long cents = a % 100;
+  if (cents) {
+    out += char('0' + cents / 10);
+    if (cents % 10) out += char('0' + cents % 10);
+  }
+  return out;
+}
+
 }  // namespace core

@@ -23,5 +23,9 @@ double Val(const std::string& text);
 // Shortest text of up to 15 significant digits: "3", "2.5", "0.1", "-4",
 // "1E-05", "1.5E+20"; "." is always the decimal point.
 std::string NumberText(double v);
+// The number pattern "###.##": rounded to two decimals (half to even), no
+// leading zero and no trailing zeros, the point always written: 0.5 -> ".5",
+// 1 -> "1.", 1.256 -> "1.26", 0 -> ".".
+std::string FormatHashes2(double v);
 
 }  // namespace core

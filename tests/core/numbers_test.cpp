@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/notices.h"
 #include "core/numbers.h"
@@ -84,6 +85,12 @@ TEST(Numbers, NumberTextIsLocaleFree) {
       {3, "3"},         {2.5, "2.5"},     {0.1, "0.1"},           {-4, "-4"},
       {1e-5, "1E-05"},  {1.5e20, "1.5E+20"}, {0, "0"},            {3974486400.25, "3974486400.25"}};
   for (const auto& [v, want] : cases) EXPECT_EQ(core::NumberText(v), want) << v;
+}
+
+TEST(Numbers, FormatHashes2KeepsNoLeadingOrTrailingZeros) {
+  const std::pair<double, const char*> cases[] = {{0.5, ".5"},  {1, "1."},     {1.256, "1.26"}, {0, "."},
+                                                  {0.05, ".05"}, {12.3, "12.3"}, {-0.75, "-.75"}, {0.125, ".12"}};
+  for (const auto& [v, text] : cases) EXPECT_EQ(core::FormatHashes2(v), text) << v;
 }
 
 TEST(Notices, ScrollBarAllowanceIsRoundedOneAndAHalfish) {
