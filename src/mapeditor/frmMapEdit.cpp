@@ -32,6 +32,7 @@
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/help.h"
+#include "platform/printjob.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/system.h"
@@ -657,7 +658,30 @@ void frmMapEdit::mnuQuickRef_Click() { platform::ShowHelp(core::StartUpValues().
 
 void frmMapEdit::mnuprint_Click() {
   if (!core::CheckPrinter()) return;
-  MsgBox("Printing is not available yet.");
+  // The text as it stands in the editor: nothing is read back from a file.
+  const std::vector<std::string> lines = mapcompiler::SplitTextLines(ToCp1252(rtfMap->toPlainText()));
+  const std::unique_ptr<platform::PrintJob> job = core::StartPrintJob("Map configuration");
+  if (!job) return;
+  platform::Surface& page = job->Page();
+  page.SetFontSize(10);
+  const double pageHeight = job->PageSize().heightTwips;
+  double y = 0;
+  for (const std::string& raw : lines) {
+    if (job->Cancelled()) break;
+    std::string line = raw;
+    line.erase(line.find_last_not_of(' ') + 1);
+    const double height = page.TextHeight(line.empty() ? std::string("X") : line);
+    // A line that would run past the page's end starts the next page.
+    if (y > 0 && y + height > pageHeight) {
+      job->NewPage();
+      y = 0;
+    }
+    page.SetCurrentX(0);
+    page.SetCurrentY(y);
+    if (!line.empty()) page.Print(line);
+    y += height;
+  }
+  core::FinishPrintJob(*job);
 }
 
 // --- New ---------------------------------------------------------------------------------

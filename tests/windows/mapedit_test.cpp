@@ -26,6 +26,7 @@
 #include "mapcompiler/maptext.h"
 #include "mapeditor/frmMapEdit.h"
 #include "platform/files.h"
+#include "platform/printjob.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
@@ -318,6 +319,28 @@ TEST_F(MapEditTest, TheFirstSectionWithoutALotPassesOnAndNoLotUnderCemeteryOneIs
   EXPECT_EQ(mapcompiler::Compiler().CompileSeverity, 2) << Text(w);
   EXPECT_NE(Text(w).find("NO FIRST LOT FOUND UNDER CEM.1 - CHECK CONFIG"), std::string::npos);
   EXPECT_FALSE(w.lblFerr->isHidden());
+}
+
+TEST_F(MapEditTest, PrintWritesTheEditorsLinesAtTenPointsOverAsManyPagesAsTheyNeed) {
+  frmMapEdit& w = Open();
+  // A page a little over three lines high.
+  auto recording = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{11520, 800, 1});
+  const std::shared_ptr<platform::PrintLog> log = recording->Log();
+  auto previous = platform::SetPrinterAccess(std::move(recording));
+  w.LoadEditorText("MAP.1 CEM.1   \n\nline 3\nline 4\nline 5");
+  w.mnuprint_Click();
+  platform::SetPrinterAccess(std::move(previous));
+  EXPECT_TRUE(prompts->AllAnswered());
+  std::string printed;
+  for (const auto& page : log->pages)
+    for (const auto& call : page)
+      if (call.op == "Print") {
+        printed += (printed.empty() ? "" : "|") + call.text;
+        EXPECT_EQ(call.fontSize, 10);
+        EXPECT_LE(call.args[1] + 200, 800);  // within its page
+      }
+  EXPECT_EQ(printed, "MAP.1 CEM.1|line 3|line 4|line 5");  // right ends trimmed
+  EXPECT_GE(log->pages.size(), 2u);
 }
 
 class PikUpdateTest : public MapEditTest {
