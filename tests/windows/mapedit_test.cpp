@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QKeyEvent>
 #include <string>
 
@@ -126,6 +127,40 @@ TEST_F(MapEditTest, OpeningCompilesListsAndDrawsTheFourDiagrams) {
   core::Tables().MapGrid->TextMatrix(7, 2) = "CHANGED";
   w.Form_Activate();
   EXPECT_EQ(Text(w).find("CHANGED"), std::string::npos);
+}
+
+TEST_F(MapEditTest, TheCommandOpensTheEditorModallyThenSavesAndReloads) {
+  // Inside the editor's own event loop: once the opening compile is shown,
+  // a lot is added and compiled, and Save and Exit ends the editor.
+  QTimer driver;
+  driver.setInterval(0);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* w = qobject_cast<frmMapEdit*>(QApplication::activeModalWidget());
+    if (!w || w->Compiling || !w->lblProgress->text().startsWith("(Compile complete")) return;
+    driver.stop();
+    EXPECT_TRUE(w->isModal());
+    w->rtfMap->moveCursor(QTextCursor::End);
+    w->rtfMap->insertPlainText("\n      LOT.903");
+    try {
+      w->mnuCompile_Click();
+      w->mnuSave_Click();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      w->QDialog::done(0);
+    }
+  });
+  driver.start();
+  // The reload checks the map font again.
+  if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
+  EXPECT_TRUE(mapeditor::MapEditCommand(nullptr));
+  EXPECT_TRUE(prompts->AllAnswered());
+  // Saved into the database file and loaded again.
+  EXPECT_NE(core::FindStrucRcd("903", "LOT"), 0);
+  EXPECT_EQ(CurrentLotId(), "101");
+  const std::string again = root + "/again";
+  ASSERT_EQ(pf::MakeDir(again), 0);
+  ASSERT_TRUE(core::UnpackFile(core::StartUpValues().DataBasePath, again, "hill").ok());
+  EXPECT_NE(Bytes(again + "/struc.txt").find(",LOT,903,"), std::string::npos);
 }
 
 TEST_F(MapEditTest, ClicksChooseALotAndOpenTheDimensionView) {
