@@ -254,6 +254,7 @@ void frmMapEdit::Form_Activate() {
   mnuQuickRef->setVisible(core::StartUpValues().DevMode != 0);
   LayoutMapEdit();
   platform::DoEvents();
+  if (finished_) return;  // closed while it painted
   RunCompile(false);
 
   // Text left unsaved by an earlier opening of this database.
