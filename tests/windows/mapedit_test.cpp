@@ -452,6 +452,23 @@ TEST_F(PikUpdateTest, TheBackupOrThePictureItselfOrAnEmptyFileCanBeChosen) {
   prompts->ExpectMessage("That id is not in the configuration.", MsgResult::OK);
   w.mnuPikUpdate_Click();
   EXPECT_TRUE(prompts->AllAnswered());
+
+  // A configuration without a picture record has nothing to update.
+  w.mnuNew_Click();
+  w.mnuCompile_Click();
+  prompts->ExpectMessage("No PIK members in the configuration", MsgResult::OK);
+  w.mnuPikUpdate_Click();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(prompts->Transcript().back().detail.find("8020") != std::string::npos, true)
+      << prompts->Transcript().back().detail;
+}
+
+TEST_F(MapEditTest, ACharacterOutsideCodePage1252IsAFatalListedError) {
+  frmMapEdit& w = Open();
+  Type(w, QString::fromUtf8("\n      TXT.8;W=10;H=10;A=T.\u03A9mega"));
+  w.mnuCompile_Click();
+  EXPECT_EQ(mapcompiler::Compiler().CompileSeverity, 2);
+  EXPECT_NE(Text(w).find("A character outside code page 1252 cannot be stored - replace it"), std::string::npos);
 }
 
 }  // namespace
