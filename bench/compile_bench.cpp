@@ -17,28 +17,10 @@
 #include "mapcompiler/builder.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/compiler_state.h"
+#include "mapcompiler/maptext.h"
 #include "platform/text.h"
 
 namespace {
-
-// The expanded starter configuration, built as the map editor's New builds it.
-std::string ExpandedStarter() {
-  std::string t =
-      ". ------- STARTER CEMETERY CONFIGURATION --------\r\n.\r\nMAP.1 CEM.1\r\n"
-      "      LTY.1;GC=2;GR=4;GW=120;GH=40;A=/1/2/3/4/5/6/7/8/\r\n"
-      "CEM.1 NAM.1;W=WCEM1;H=100 / \r\n      SEC.1-9;COLS=3;HG=120;VG=120\r\n";
-  for (int s = 1; s <= 9; ++s) {
-    const int b = 9 * (s - 1) + 1;
-    t += "SEC." + std::to_string(s) + "      BLK." + std::to_string(b) + "-" + std::to_string(b + 8) +
-         ";COLS=3;HG=40;VG=40\r\n";
-    for (int k = b; k <= b + 8; ++k) {
-      const int n = 30 * (k - 1) + 1;
-      t += "BLK." + std::to_string(k) + "      LOT." + std::to_string(n) + "-" + std::to_string(n + 29) +
-           ";COLS=6\r\n";
-    }
-  }
-  return t;
-}
 
 // A larger cemetery in the same style: sections of ten blocks of fifty lots
 // (a turned block above three rows of three), two lot types, a variable for
@@ -65,7 +47,7 @@ std::string GeneratedMap(int lots) {
 }
 
 // Fresh state with an empty struc table and the map table holding the text,
-// each line split at its first blank as the editor stores it.
+// stored as the editor stores it.
 void LoadConfiguration(const std::string& text) {
   core::ResetAllState();
   core::TableGrid& s = core::NewTableGrid("struc");
@@ -81,26 +63,7 @@ void LoadConfiguration(const std::string& text) {
   core::InsertColumn(m, m.Cols(), "Members", "T", 90);
   core::Tables().MapGrid = &m;
   core::Tables().MapCols = core::MapColumns{2, 3};
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 2;
-    line.erase(line.find_last_not_of(' ') + 1);
-    if (line.empty()) line = ".";
-    core::InsertRow(m, m.Rows() - 1, "D");
-    const int32_t r = m.Rows() - 1;
-    const size_t blank = line.find(' ');
-    if (blank == std::string::npos) {
-      m.TextMatrix(r, 2) = line;
-    } else if (blank == 0) {
-      m.TextMatrix(r, 3) = platform::Trim(line);
-    } else {
-      m.TextMatrix(r, 2) = line.substr(0, blank);
-      m.TextMatrix(r, 3) = platform::Trim(line.substr(blank, 999));
-    }
-  }
+  mapcompiler::MapTextToGrid(text, m, 2, 3);
 }
 
 void Check(benchmark::State& state) {
@@ -108,7 +71,7 @@ void Check(benchmark::State& state) {
 }
 
 std::string Config(const benchmark::State& state) {
-  return state.range(0) == 0 ? ExpandedStarter() : GeneratedMap(static_cast<int>(state.range(0)));
+  return state.range(0) == 0 ? mapcompiler::ExpandedStarter() : GeneratedMap(static_cast<int>(state.range(0)));
 }
 
 void BM_FrontEnd(benchmark::State& state) {

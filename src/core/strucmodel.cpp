@@ -229,21 +229,39 @@ std::string FindStrucIds(const std::string& text, const std::string& type) {
   return out;
 }
 
-int32_t FindFirstLot(int32_t row) {
+int32_t TryFindFirstLot(int32_t row) {
   auto& s = StructureModel();
+  if (s.StrucRcds.empty()) return 0;
+  // Depth first: a SEC or BLK is searched before its later siblings, and a
+  // container without a lot passes on to them. Each step visits one member;
+  // a table of n rows has fewer than n members to visit, so more steps than
+  // that means a cycle and the search gives up.
   const size_t limit = s.StrucRcds.size();
-  // Each step visits one member; a table of n rows has fewer than n members
-  // to visit, so more steps than that means a cycle.
   size_t steps = 0;
-  int32_t m = Safe(s.StrucRcds.empty() ? 0 : s.StrucRcds[Safe(row)].FirstMbr);
-  while (m > 0 && steps++ < limit) {
+  std::vector<int32_t> resume;  // the next sibling of each container entered
+  int32_t m = Safe(s.StrucRcds[Safe(row)].FirstMbr);
+  for (;;) {
+    if (m <= 0) {
+      if (resume.empty()) return 0;
+      m = resume.back();
+      resume.pop_back();
+      continue;
+    }
+    if (steps++ >= limit) return 0;
     const std::string& type = s.StrucTypes[m];
     if (type == "LOT") return m;
-    if (type == "SEC" || type == "BLK")
+    if (type == "SEC" || type == "BLK") {
+      resume.push_back(Safe(s.StrucRcds[m].NextSib));
       m = Safe(s.StrucRcds[m].FirstMbr);
-    else
+    } else {
       m = Safe(s.StrucRcds[m].NextSib);
+    }
   }
+}
+
+int32_t FindFirstLot(int32_t row) {
+  const int32_t lot = TryFindFirstLot(row);
+  if (lot > 0) return lot;
   platform::MsgBox("!!! NO FIRST LOT FOUND - CHECK CONFIG !!!");
   platform::EndProgram(1, "no first lot in the map");
 }

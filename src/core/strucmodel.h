@@ -35,9 +35,14 @@ int32_t FindStrucRcd(const std::string& id, const std::string& type);
 // order, joined by ","; "" when none.
 std::string FindStrucIds(const std::string& text, const std::string& type);
 
-// The first LOT below a record: the first LOT member, or the first lot of
-// the first SEC or BLK member (its later siblings are not tried). None: the
-// message "!!! NO FIRST LOT FOUND - CHECK CONFIG !!!" and the program ends.
+// The first LOT below a record, depth first: the first LOT member, or the
+// first lot of the first SEC or BLK member that holds one (a container
+// without a lot passes on to its later siblings). 0 when none, or when the
+// links loop before one is found.
+int32_t TryFindFirstLot(int32_t row);
+
+// TryFindFirstLot, and when there is none the message "!!! NO FIRST LOT
+// FOUND - CHECK CONFIG !!!" and the program ends.
 int32_t FindFirstLot(int32_t row);
 
 // Makes the lot current: CurLot and its owners up four steps, PaneRcds and

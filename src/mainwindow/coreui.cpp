@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "mainwindow/mainwindow_hooks.h"
-#include "mapcompiler/compileonly.h"
+#include "mapeditor/mapeditor_hooks.h"
 
 namespace {
 
@@ -46,13 +46,6 @@ class AssembledCoreWindows : public core::CoreWindows {
   CoreWindowsParts parts_;
 };
 
-// Compile-only runs the map compiler without the editor's window; the map
-// editor's windows take this hook over once they are built.
-class CompileOnlyHooks : public core::CoreWindows {
- public:
-  bool CompileMapOnly() override { return mapcompiler::RunCompileOnly(); }
-};
-
 }  // namespace
 
 std::unique_ptr<core::CoreWindows> AssembleCoreWindows(CoreWindowsParts parts) {
@@ -62,6 +55,6 @@ std::unique_ptr<core::CoreWindows> AssembleCoreWindows(CoreWindowsParts parts) {
 std::unique_ptr<core::CoreWindows> NewQtCoreWindows() {
   CoreWindowsParts parts;
   parts.mainwindow = NewMainWindowHooks();
-  parts.mapeditor = std::make_unique<CompileOnlyHooks>();
+  parts.mapeditor = NewMapEditorHooks();
   return AssembleCoreWindows(std::move(parts));
 }

@@ -34,7 +34,7 @@ bool RunCompileOnly() {
   // a fatal compile returns exactly to the state before it.
   core::SaveIfChanged();
   UnattendedListener listener;
-  CompileMap(listener);
+  CompileMapForUse(listener);
   if (Compiler().CompileSeverity >= 2) {
     platform::MsgBox(platform::CrLines({"   !!! MAP CONFIGURATION NOT COMPILED !!!", "",
                                         "The map configuration from the update file has a fatal error",
@@ -42,14 +42,20 @@ bool RunCompileOnly() {
                                         "The map compiled before the update stays in use.", "",
                                         "Open the map editor to correct the configuration."}),
                      platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
+    // A plain reload of the tables would leave the model built from the
+    // failed compile.
     core::LoadMapTable();
     core::OpenStrucTable();
     core::BuildStrucArrays();
     return false;
   }
-  SetFirstLotCurrent();
   if (g.StrucGrid) core::MarkTableChanged(*g.StrucGrid);
   if (g.MapGrid) core::MarkTableChanged(*g.MapGrid);
+  if (Compiler().CompileErrorCount > 0)
+    platform::MsgBox(platform::CrLines({"           --- NON FATAL ERRORS ----", "",
+                                        "Non fatal errors were detected on the compile.",
+                                        "You may continue but the map may not be correct.",
+                                        "Notify technical support if you need further help."}));
   return true;
 }
 

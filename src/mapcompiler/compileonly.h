@@ -5,10 +5,12 @@
 // nobody is to edit anything.
 namespace mapcompiler {
 
-// Saves what changed, compiles MapGrid into StrucGrid, makes the first lot
-// of cemetery "1" current and marks both tables changed: true. A fatal
-// compile is reported, both tables are read back from their files (the
-// structure compiled before the update stays in use) and the answer is false.
+// Saves what changed, compiles MapGrid into StrucGrid (CompileMapForUse:
+// the first lot of cemetery "1" becomes current) and marks both tables
+// changed: true, after a warning when errors were listed. A fatal compile,
+// also one whose cemetery 1 holds no lot, is reported, both tables are read
+// back from their files and the model rebuilt from them (the structure
+// compiled before the update stays in use), and the answer is false.
 bool RunCompileOnly();
 
 }  // namespace mapcompiler

@@ -74,12 +74,44 @@ void AppendListing(const std::string& line, bool error) {
   Listener().ListingLine(line, error);
 }
 
+// The errors the editor found in a row while storing it, listed after it.
+void ListStoredRowErrors(int32_t row) {
+  const MapRowErrors* stored = Compiler().StoredRowErrors;
+  if (!stored) return;
+  const auto it = stored->find(row);
+  if (it == stored->end()) return;
+  for (const std::string& message : it->second) ReportFatalError(message);
+}
+
 // Lists the configuration lines from the first one not listed yet up to `last`.
 void ListLinesThrough(const MapLines& map, int32_t last) {
   FrontEndState& f = Compiler().Front;
-  for (int32_t r = std::max(f.LastListedRow + 1, core::kFirstRecordRow); r <= last; ++r)
-    if (!map.Free(r)) AppendListing(ListingLineText(map.Owner(r), map.Members(r)), false);
+  for (int32_t r = std::max(f.LastListedRow + 1, core::kFirstRecordRow); r <= last; ++r) {
+    if (map.Free(r)) continue;
+    AppendListing(ListingLineText(map.Owner(r), map.Members(r)), false);
+    ListStoredRowErrors(r);
+  }
   f.LastListedRow = std::max(f.LastListedRow, last);
+}
+
+// Makes the stored-row errors the running compile's for as long as it lives.
+class StoredRowErrorsScope {
+ public:
+  explicit StoredRowErrorsScope(const MapRowErrors& e) : previous_(Compiler().StoredRowErrors) {
+    Compiler().StoredRowErrors = &e;
+  }
+  ~StoredRowErrorsScope() { Compiler().StoredRowErrors = previous_; }
+  StoredRowErrorsScope(const StoredRowErrorsScope&) = delete;
+  StoredRowErrorsScope& operator=(const StoredRowErrorsScope&) = delete;
+
+ private:
+  const MapRowErrors* previous_;
+};
+
+std::string Summary() {
+  const CompilerState& m = Compiler();
+  return "(Compile complete  ---  " + std::to_string(m.CompileErrorCount) + " errors found  ---  " +
+         (m.CompileSeverity == 2 ? "A fatal error was found" : "No fatal errors found") + ")";
 }
 
 // The checks and compile of one gathered record (OwnerText upper case).
@@ -129,10 +161,32 @@ std::string CompileMap(CompileListener& listener) {
   listener.Status("Compiling.....");
   ProcessMapFile();
   m.ChangedSinceCompile = 0;
-  const std::string summary = "(Compile complete  ---  " + std::to_string(m.CompileErrorCount) +
-                              " errors found  ---  " +
-                              (m.CompileSeverity == 2 ? "A fatal error was found" : "No fatal errors found") +
-                              ")";
+  const std::string summary = Summary();
+  listener.Finished(summary, m.CompileErrorCount > 0 || m.CompileSeverity > 0);
+  return summary;
+}
+
+std::string CompileMapForUse(CompileListener& listener, const MapRowErrors& rowErrors) {
+  ListenerScope scope(listener);
+  StoredRowErrorsScope stored(rowErrors);
+  CompilerState& m = Compiler();
+  listener.Status("Compiling.....");
+  ProcessMapFile();
+  // A table without any record lists no line: its rows' errors still count.
+  const int32_t listed = m.Front.LastListedRow;
+  m.PassCount = 0;  // the builder's passes are over; these errors are listed
+  for (const auto& [row, messages] : rowErrors)
+    if (row > listed)
+      for (const std::string& message : messages) ReportFatalError(message);
+  if (m.CompileSeverity < 2) {
+    const int32_t lot = core::TryFindFirstLot(core::FindStrucRcd("1", "CEM"));
+    if (lot > 0)
+      core::SetCurrentRcd(lot);
+    else
+      ReportFatalError("NO FIRST LOT FOUND UNDER CEM.1 - CHECK CONFIG");
+  }
+  m.ChangedSinceCompile = 0;
+  const std::string summary = Summary();
   listener.Finished(summary, m.CompileErrorCount > 0 || m.CompileSeverity > 0);
   return summary;
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "mapcompiler/listener.h"
+#include "mapcompiler/maptext.h"
 
 namespace mapcompiler {
 
@@ -38,9 +39,17 @@ void ProcessMapFile();
 // True when the builder is to run.
 bool CompileMapRecords();
 
-// Makes the first lot of cemetery "1" current, as the editor does after a
-// compile that was not fatal. Without one the program ends with the model's
-// "NO FIRST LOT FOUND" message.
+// A compile whose structure is to be used, as the map editor and the
+// unattended compile run it: CompileMap, with the errors the editor found
+// while storing its text (MapTextToGrid) listed fatal under their rows; then,
+// when the compile is not fatal, the first lot of cemetery "1" becomes
+// current. A map whose cemetery 1 holds no lot is fatal too, listed "NO FIRST
+// LOT FOUND UNDER CEM.1 - CHECK CONFIG", and the current location stays.
+// Returns the summary.
+std::string CompileMapForUse(CompileListener& listener, const MapRowErrors& rowErrors = {});
+
+// Makes the first lot of cemetery "1" current. Without one the program ends
+// with the model's "NO FIRST LOT FOUND" message.
 void SetFirstLotCurrent();
 
 // --- listing ------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mapcompiler/frontend_state.h"
+#include "mapcompiler/maptext.h"
 
 namespace mapcompiler {
 
@@ -20,6 +21,10 @@ struct CompilerState {
   int ChangedSinceCompile = 0;   // -1 after an edit of the text not yet compiled
   CompileListener* Listener = nullptr;  // who watches the running compile; null: nobody
   std::string CompileListing;    // the listing: every configuration line and the error lines, CR LF
+  // What the editor found wrong in map rows while storing its text, listed
+  // (fatal) under each row by the compile that CompileMapForUse runs; null
+  // otherwise.
+  const MapRowErrors* StoredRowErrors = nullptr;
   FrontEndState Front;           // the front end's working state during a compile
   // --- structure builder (mapcompiler/builder) ----------------------------
   // What the loop question names: the member and quantity being evaluated.

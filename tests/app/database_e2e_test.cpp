@@ -137,3 +137,30 @@ TEST_F(DatabaseEndToEnd, AnUpdatedMapIsSavedAnnouncedCompiledAndSavedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DatabaseEndToEnd, AnUpdatedMapWhoseFirstSectionHoldsNoLotKeepsTheProgramRunning) {
+  // Section 9 comes first in cemetery 1 and holds a text only.
+  std::string map = Bytes(src + "/MAP.TXT");
+  const size_t at = map.find("/ SEC.1 /HS240 SEC.2");
+  ASSERT_NE(at, std::string::npos);
+  map.replace(at, 1, "/ SEC.9 /");
+  map += "\r\nSEC.9,TXT.9;W=100;H=50;A=T.Nine";
+  PutUpdate("map.txt", map);
+
+  RunningProgram run(dir, FontAnswer() + "Message|Updates were made from the update file.|OK\nMessage|NOTICE|OK\n",
+                     {"/FIL", QString::fromStdString(db)});
+  ASSERT_TRUE(run.Started());
+  const bool compiledAndSaved =
+      run.WaitUntil([&] { return SavedTable("struc.txt").find(",SEC,9,") != std::string::npos; });
+  const bool stillRunning = run.Running();
+  run.Stop();
+  const QString transcript = run.Transcript();
+  ASSERT_TRUE(compiledAndSaved) << transcript.toStdString();
+  EXPECT_TRUE(stillRunning) << transcript.toStdString();
+  EXPECT_FALSE(transcript.contains("NO FIRST LOT")) << transcript.toStdString();
+  EXPECT_FALSE(transcript.contains("UNEXPECTED")) << transcript.toStdString();
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "mapcompiler/compileonly.h"
+#include "mapcompiler/compiler_state.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
 #include "support/temp_folder.h"
@@ -265,6 +266,38 @@ TEST_F(DbInitTest, AFatallyBrokenMapUpdateKeepsTheStructureAndTheLoadGoesOn) {
   const core::SelectTableState& selectTable = core::SelectTable();
   EXPECT_EQ(model.StrucIds.at(model.CurLot), "101");
   EXPECT_EQ(core::CountShownRows(selectTable.ReportGrid), kSampleGraves);
+  EXPECT_EQ(log.back(), "start R");
+}
+
+TEST_F(DbInitTest, AMapUpdateWithoutALotUnderCemeteryOneIsNotCompiledAndTheProgramGoesOn) {
+  // The sections move to a second cemetery: cemetery 1 keeps its texts only.
+  PutUpdate("hill", "MAP.TXT", [](std::string t) {
+    t = Replace(t, "MAP.1,CEM.1", "MAP.1,CEM.1 CEM.2");
+    t = Replace(t, " / SEC.1 /HS240 SEC.2", "");
+    return Replace(t, "\nSEC.1,", "\nCEM.2,SEC.1 /HS240 SEC.2\r\nSEC.1,");
+  });
+  prompts->ExpectMessage("Updates were made", MsgResult::OK)
+      .ExpectMessage("NOTICE", MsgResult::OK)
+      .ExpectMessage("MAP CONFIGURATION NOT COMPILED", MsgResult::OK);
+  Open(CopySample("hill"));
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(mapcompiler::Compiler().CompileListing.find("NO FIRST LOT FOUND UNDER CEM.1 - CHECK CONFIG"),
+            std::string::npos)
+      << mapcompiler::Compiler().CompileListing;
+  const core::StructureModelState& model = core::StructureModel();
+  EXPECT_EQ(model.StrucIds.at(model.CurLot), "101");
+  EXPECT_EQ(core::FindStrucRcd("2", "CEM"), 0);
+  EXPECT_EQ(log.back(), "start R");
+}
+
+TEST_F(DbInitTest, AMapUpdateWithNonFatalErrorsIsCompiledAfterItsWarning) {
+  PutUpdate("hill", "MAP.TXT", [](std::string t) { return Replace(t, "BLK.D,LOT.207-212/S", "BLK.D,QQQ.1 LOT.207-212/S"); });
+  prompts->ExpectMessage("Updates were made", MsgResult::OK)
+      .ExpectMessage("NOTICE", MsgResult::OK)
+      .ExpectMessage("--- NON FATAL ERRORS ----", MsgResult::OK);
+  Open(CopySample("hill"));
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(mapcompiler::Compiler().CompileErrorCount, 1);
   EXPECT_EQ(log.back(), "start R");
 }
 

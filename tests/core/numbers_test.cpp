@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/notices.h"
 #include "core/numbers.h"
@@ -89,7 +90,8 @@ TEST(Numbers, NumberTextIsLocaleFree) {
 TEST(Numbers, UpToTwoDecimalsKeepsThePointAndDropsTheLeadingZero) {
   const std::vector<std::pair<double, std::string>> cases = {
       {0.5, ".5"},  {6, "6."},     {10.25, "10.25"}, {3, "3."},      {0, "."},
-      {9.5, "9.5"}, {1.999, "2."}, {0.125, ".12"},   {-1.5, "-1.5"}, {123.456, "123.46"}};
+      {9.5, "9.5"}, {1.999, "2."}, {0.125, ".12"},   {-1.5, "-1.5"}, {123.456, "123.46"},
+      {0.05, ".05"}, {1.256, "1.26"}, {12.3, "12.3"}, {-0.75, "-.75"}};
   for (const auto& [v, want] : cases) EXPECT_EQ(core::FormatUpToTwoDecimals(v), want) << v;
 }
 

@@ -191,6 +191,23 @@ TEST_F(StrucModelTest, FindFirstLotDescendsIntoTheFirstSectionAndBlock) {
   EXPECT_EQ(core::FindFirstLot(blk), lot);
 }
 
+TEST_F(StrucModelTest, TryFindFirstLotBacktracksOnlyWhereTheFirstContainerHoldsNoLot) {
+  const int32_t cem = S().Add("CEM", "1", S().map);
+  const int32_t sec9 = S().Add("SEC", "9", cem);  // a text and an empty block only
+  S().Add("TXT", "T", sec9);
+  S().Add("BLK", "E", sec9);
+  const int32_t sec1 = S().Add("SEC", "1", cem);
+  const int32_t blkA = S().Add("BLK", "A", sec1);
+  S().Add("BOX", "B", blkA);
+  const int32_t blkB = S().Add("BLK", "B", sec1);
+  const int32_t lotB = S().AddLot("7", blkB, 0);
+  S().AddLot("8", cem, 0);  // a later direct lot loses to the earlier section's
+  S().Build();
+  EXPECT_EQ(core::TryFindFirstLot(cem), lotB);
+  EXPECT_EQ(core::FindFirstLot(cem), lotB);
+  EXPECT_EQ(core::TryFindFirstLot(sec9), 0);
+}
+
 TEST_F(StrucModelTest, NoFirstLotEndsTheProgramEvenOnACycle) {
   const int32_t cem = S().Add("CEM", "1", S().map);
   const int32_t sec = S().Add("SEC", "1", cem);  // texts only
@@ -213,7 +230,12 @@ TEST_F(StrucModelTest, NoFirstLotEndsTheProgramEvenOnACycle) {
     S().Build();
     EXPECT_TRUE(prompts->AllAnswered());
   }
-  for (int32_t start : {cem, cem2, cem3, 0}) {
+  // A first section without a lot passes on to the next one.
+  EXPECT_EQ(core::FindFirstLot(cem), core::TryFindFirstLot(cem));
+  EXPECT_EQ(core::StructureModel().StrucIds[size_t(core::TryFindFirstLot(cem))], "1");
+  EXPECT_EQ(core::StrucOwner(core::TryFindFirstLot(cem)), sec2);
+  for (int32_t start : {cem2, cem3, 0}) {
+    EXPECT_EQ(core::TryFindFirstLot(start), 0) << start;
     platform::ScriptedPromptsScope prompts;
     prompts->ExpectMessage("!!! NO FIRST LOT FOUND - CHECK CONFIG !!!", platform::MsgResult::OK);
     EXPECT_THROW(core::FindFirstLot(start), platform::ProgramEnd) << start;

@@ -1,8 +1,6 @@
 #pragma once
 // Map configurations for the compiler tests: a map grid filled from text the
-// way the editor stores it (each line split at its first blank into owner and
-// members; a line that starts with a blank continues the record above; an
-// empty line is "."), an empty struc grid with its thirteen columns, and the
+// way the editor stores it (mapcompiler::MapTextToGrid), an empty struc grid with its thirteen columns, and the
 // compiled rows back as text in the layout of struc.txt.
 #include <fstream>
 #include <memory>
@@ -14,6 +12,7 @@
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "mapcompiler/compiler_state.h"
+#include "mapcompiler/maptext.h"
 #include "platform/text.h"
 #include "struc_fixture.h"
 
@@ -61,22 +60,7 @@ class MapConfig {
     core::Tables().MapGrid = &g;
     core::Tables().MapCols.Owner = 2;
     core::Tables().MapCols.Members = 3;
-    for (std::string line : Lines(text)) {
-      line.erase(line.find_last_not_of(' ') + 1);
-      if (line.rfind("--ERROR", 0) == 0) continue;
-      if (line.empty()) line = ".";
-      core::InsertRow(g, g.Rows() - 1, "D");
-      const int32_t r = g.Rows() - 1;
-      const size_t blank = line.find(' ');
-      if (blank == std::string::npos) {
-        g.TextMatrix(r, 2) = platform::Trim(line);
-      } else if (blank == 0) {
-        g.TextMatrix(r, 3) = platform::Trim(line);
-      } else {
-        g.TextMatrix(r, 2) = platform::Trim(line.substr(0, blank));
-        g.TextMatrix(r, 3) = platform::Trim(line.substr(blank, 999));
-      }
-    }
+    mapcompiler::MapTextToGrid(text, g, 2, 3);
   }
 
   // The struc rows from 7 on, each as its thirteen cells joined by ",".
