@@ -62,6 +62,7 @@ std::unique_ptr<core::CoreWindows> AssembleCoreWindows(CoreWindowsParts parts) {
 std::unique_ptr<core::CoreWindows> NewQtCoreWindows() {
   CoreWindowsParts parts;
   parts.mainwindow = NewMainWindowHooks();
+  parts.printing = NewMapPreviewStandIn();
   parts.mapeditor = std::make_unique<CompileOnlyHooks>();
   return AssembleCoreWindows(std::move(parts));
 }

@@ -51,6 +51,7 @@ QLabel* Caption(QWidget* parent, const char* name, const char* text) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
   l->setAlignment(Qt::AlignCenter);
+  l->setTextFormat(Qt::PlainText);  // the section caption comes from the data
   QFont f = l->font();
   f.setPointSize(12);
   f.setBold(true);
@@ -82,28 +83,9 @@ void CreateLayoutControls(MainControls& c) {
   QWidget* form = c.form;
   if (!c.lblSection) c.lblSection = Caption(form, "lblSection", "");
   if (!c.lblCemetery) c.lblCemetery = Caption(form, "lblCemetery", "CEMETERY");
-  if (!c.cmdViewCycle) {
-    c.cmdViewCycle = Button(form, "cmdViewCycle", "V");
-    QObject::connect(c.cmdViewCycle, &QPushButton::clicked, [] {
-      std::string& mode = core::SelectTable().ReportShowMode;
-      mode = mode == "OB" ? "B" : mode == "B" ? "O" : "OB";
-      core::ApplyColumnShowMode();
-    });
-  }
-  if (!c.cmdPlusFont) {
-    c.cmdPlusFont = Button(form, "cmdPlusFont", "+");
-    QObject::connect(c.cmdPlusFont, &QPushButton::clicked, [] {
-      if (core::Options().ReportFontSize < 20) core::Options().ReportFontSize += 2;
-      core::ApplyReportFontSize();
-    });
-  }
-  if (!c.cmdMinusFont) {
-    c.cmdMinusFont = Button(form, "cmdMinusFont", "-");
-    QObject::connect(c.cmdMinusFont, &QPushButton::clicked, [] {
-      if (core::Options().ReportFontSize > 7) core::Options().ReportFontSize -= 2;
-      core::ApplyReportFontSize();
-    });
-  }
+  if (!c.cmdViewCycle) c.cmdViewCycle = Button(form, "cmdViewCycle", "V");
+  if (!c.cmdPlusFont) c.cmdPlusFont = Button(form, "cmdPlusFont", "+");
+  if (!c.cmdMinusFont) c.cmdMinusFont = Button(form, "cmdMinusFont", "-");
   if (!c.picHorizSep) {
     c.picHorizSep = new QWidget(form);
     c.picHorizSep->setObjectName("picHorizSep");
@@ -223,8 +205,9 @@ void DrawMainMap(const MainControls& c, const MainLayout& layout, int pane) {
   surface->Cls();
   if (record > 0 && size_t(record) < g.StrucRcds.size() && w > 0 && h > 0) {
     const core::StrucRcd& rc = g.StrucRcds[record];
-    render::DrawMap(render::DrawRequest(*surface, pane == 1 ? "grv" : "sec", "cur,sel"), 0, 0, rc.XSize, rc.YSize,
-                    record);
+    render::DrawRequest request(*surface, pane == 1 ? "grv" : "sec", "cur,sel");
+    request.PicRetakeLogic = core::StartUpValues().PicRetakeLogic != 0;
+    render::DrawMap(request, 0, 0, rc.XSize, rc.YSize, record);
   }
   if (label) label->setPixmap(QPixmap::fromImage(surface->Image()));
 }
