@@ -32,6 +32,7 @@
 #include "mainwindow/coreui.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/notices.h"
+#include "mainwindow/picturebox.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -135,7 +136,7 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   canvas->setObjectName("canvas");
   setCentralWidget(canvas);
 
-  imgBgrnd = new QLabel(canvas);
+  imgBgrnd = new mainwindow::PictureBox(canvas);
   imgBgrnd->setObjectName("imgBgrnd");
   imgBgrnd->setScaledContents(true);
   imgBgCopy = BuiltInBackground();
@@ -160,7 +161,7 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   });
 
   for (int i = 0; i < 3; ++i) {
-    picCmtry[i] = new QLabel(canvas);
+    picCmtry[i] = new mainwindow::PictureBox(canvas);
     picCmtry[i]->setObjectName(QString("picCmtry(%1)").arg(i));
     picCmtry[i]->hide();
     platform::SetBackColor(picCmtry[i], 0xFFFFFF);
@@ -822,38 +823,42 @@ void frm1::mnuDefaultSize_Click() {
 // ---------------------------------------------------------------------------
 // Mouse releases
 
-void frm1::picCmtry_MouseUp(int index, MouseButton button, HeldKeys keys, QPoint pos) {
+int32_t frm1::MakeLotAtPointCurrent(int index, QPoint pos) {
   platform::ImageSurface* surface = mainwindow::PaneSurface(index);
-  if (!surface) return;
+  if (!surface) return 0;
   core::StructureModelState& model = core::StructureModel();
   const int32_t record = mainwindow::PaneHitRecord(index, mnuSectionShowOpt->isVisible(),
                                                    Cp1252(mnuSectionShowOpt->text()), model.PaneRcds);
-  if (record <= 0) return;
-  // Whatever the button, the lot under the mouse is current first.
+  if (record <= 0) return 0;
   const int32_t lot = render::FindLotAtPoint(record, 0, float(surface->FromPixelX(pos.x())),
                                              float(surface->FromPixelY(pos.y())), PaneHit);
   if (lot > 0) core::SetCurrentRcd(lot);
+  return lot;
+}
 
+int32_t frm1::ShowCurrentLotRow() {
+  const core::StructureModelState& model = core::StructureModel();
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  const int32_t lotCol = core::Tables().GrvCols.Lot;
+  const int32_t cur = model.CurLot;
+  const std::string id = cur > 0 && size_t(cur) < model.StrucIds.size() ? model.StrucIds[size_t(cur)] : "";
+  const int32_t row = id.empty() ? 0 : mainwindow::FirstShownLotRow(report, lotCol, id);
+  if (row > 0) core::ScrollToCell(report, row, lotCol);
+  return row;
+}
+
+void frm1::picCmtry_MouseUp(int index, MouseButton button, HeldKeys keys, QPoint pos) {
+  if (!mainwindow::PaneSurface(index)) return;
+  // Whatever the button, the lot under the mouse is current first.
+  MakeLotAtPointCurrent(index, pos);
   switch (mainwindow::PaneClickActionOf(button, keys)) {
-    case PaneClickAction::PopUp:
-      ShowPopupMenu(*mnuPicPopup);
-      return;
-    case PaneClickAction::PanWindow:
-      mnuShowPan_Click();
-      return;
-    case PaneClickAction::LotWindow:
-      mnuLotForm_Click();
-      return;
-    case PaneClickAction::ScrollAndRedraw: {
-      core::TableGrid& report = core::SelectTable().ReportGrid;
-      const int32_t lotCol = core::Tables().GrvCols.Lot;
-      const int32_t cur = model.CurLot;
-      const std::string id = cur > 0 && size_t(cur) < model.StrucIds.size() ? model.StrucIds[size_t(cur)] : "";
-      const int32_t row = id.empty() ? 0 : mainwindow::FirstShownLotRow(report, lotCol, id);
-      if (row > 0) core::ScrollToCell(report, row, lotCol);
+    case PaneClickAction::PopUp: ShowPopupMenu(*mnuPicPopup); return;
+    case PaneClickAction::PanWindow: mnuShowPan_Click(); return;
+    case PaneClickAction::LotWindow: mnuLotForm_Click(); return;
+    case PaneClickAction::ScrollAndRedraw:
+      ShowCurrentLotRow();
       RefreshMainWindow();
       return;
-    }
   }
 }
 

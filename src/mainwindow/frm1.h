@@ -202,6 +202,12 @@ class frm1 : public QMainWindow {
   // --- mouse releases (the controls emit no clicks of their own) ---
   // pos: pixels of the pane.
   void picCmtry_MouseUp(int index, mainwindow::MouseButton button, mainwindow::HeldKeys keys, QPoint pos);
+  // The two steps of a pane click before its redraw: the lot under the
+  // point (pixels of pane 1 or 2) becomes current (0 when none is hit), and
+  // the select table shows the current lot's first shown row (0 when it has
+  // none or holds another table).
+  int32_t MakeLotAtPointCurrent(int index, QPoint pos);
+  int32_t ShowCurrentLotRow();
   void imgBgrnd_MouseUp(mainwindow::MouseButton button, mainwindow::HeldKeys keys);
   void msfReport_MouseUp(mainwindow::MouseButton button, mainwindow::HeldKeys keys);
   // The pan window opens from here only, once the command that asked for it
