@@ -545,7 +545,7 @@ void frm1::ShowSortWindow() { NotAvailableYet("&Sort..."); }
 void frm1::ShowReportPrintWindow() { NotAvailableYet("&Print Select Table..."); }
 void frm1::ShowMapPreviewWindow() { NotAvailableYet("Print &Map"); }
 void frm1::ShowLabelsWindow() { NotAvailableYet("Print &Labels"); }
-void frm1::ShowTicketLabelsWindow() { NotAvailableYet("Ticket labels"); }
+void frm1::ShowTicketLabelsWindow() { NotAvailableYet("Ticket label window"); }
 void frm1::ShowStatsWindow() { NotAvailableYet("Sta&tistics"); }
 void frm1::ShowAdvancedOptions() { NotAvailableYet("&Options"); }
 void frm1::ShowCemeteryInfo() { NotAvailableYet("Cemetery information"); }

@@ -18,6 +18,7 @@
 #include "core/strucmodel_state.h"
 #include "mainwindow/frm1.h"
 #include "platform/flexgrid.h"
+#include "platform/help.h"
 #include "platform/scripted_prompts.h"
 
 namespace {
@@ -171,7 +172,7 @@ TEST_F(MainWindowMenus, PrintLabelsOpensTheTicketsForFarDaleOnly) {
     const char* name;
     const char* window;
   };
-  for (const Case& c : {Case{"FARDALE", "Ticket labels"}, Case{"FarDale", "Print Labels"},
+  for (const Case& c : {Case{"FARDALE", "Ticket label window"}, Case{"FarDale", "Print Labels"},
                         Case{"FARDALE ", "Print Labels"}}) {
     core::Options().CemeteryName = c.name;
     prompts->ExpectMessage(std::string(c.window) + " is not available yet.", MsgResult::OK);
@@ -200,6 +201,20 @@ TEST_F(MainWindowMenus, SpecialMenuSwitches) {
   EXPECT_TRUE(prompts->AllAnswered());
   w->mnuSetRetake->trigger();  // off: no message
   EXPECT_EQ(retake, 0);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(MainWindowMenus, HelpCommandsOpenTheirTopics) {
+  const std::pair<QAction*, int> topics[] = {{w->mnuUsingHelp, 102},
+                                             {w->mnuFormOverview, 5100},
+                                             {w->mnuTechnicalSupport, 140},
+                                             {w->mnuProgramOverview, 0}};
+  for (const auto& [action, context] : topics) {
+    action->trigger();
+    EXPECT_TRUE(platform::HelpIsOpen()) << context;
+    EXPECT_EQ(platform::CurrentHelpContext(), context);
+  }
+  platform::CloseHelp();
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

@@ -224,6 +224,19 @@ TEST_F(MainWindowPanes, LotsWithoutARowAreMadeCurrentWithoutAWalk) {
   EXPECT_EQ(CurLotId(), "104");
   EXPECT_EQ(HilitedRow(), 0);
   EXPECT_TRUE(prompts->AllAnswered());
+
+  // "Select &All" shows every row of the table the select table holds.
+  w->mnuSelectAll->trigger();
+  EXPECT_EQ(core::CountShownRows(report), 63);
+  EXPECT_EQ(w->lblreport->text(), "SELECT REPORT       LINES= 63");
+
+  // The lot window takes the grave rows back into the select table first.
+  core::CopyGridTable(*config, report, "ALL", 0);
+  prompts->ExpectMessage("Lot Wdw is not available yet.", MsgResult::OK);
+  w->mnuLotForm->trigger();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::GetTableName(report), "grv");
+  EXPECT_EQ(core::CountShownRows(report), 63);
 }
 
 TEST_F(MainWindowPanes, FontAndViewCommandsLayTheTableOutAtOnce) {
