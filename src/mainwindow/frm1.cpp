@@ -76,8 +76,6 @@ QFrame* BorderLine(QWidget* parent, const char* name) {
   return f;
 }
 
-std::string Cp1252(const QString& s) { return platform::ToCp1252(s); }
-
 MouseButton ButtonOf(Qt::MouseButton b) {
   if (b == Qt::LeftButton) return MouseButton::Left;
   if (b == Qt::RightButton) return MouseButton::Right;
@@ -828,7 +826,7 @@ int32_t frm1::MakeLotAtPointCurrent(int index, QPoint pos) {
   if (!surface) return 0;
   core::StructureModelState& model = core::StructureModel();
   const int32_t record = mainwindow::PaneHitRecord(index, mnuSectionShowOpt->isVisible(),
-                                                   Cp1252(mnuSectionShowOpt->text()), model.PaneRcds);
+                                                   platform::ToCp1252(mnuSectionShowOpt->text()), model.PaneRcds);
   if (record <= 0) return 0;
   const int32_t lot = render::FindLotAtPoint(record, 0, float(surface->FromPixelX(pos.x())),
                                              float(surface->FromPixelY(pos.y())), PaneHit);

@@ -1,6 +1,8 @@
 #include "mainwindow/layout.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QPointer>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -118,6 +120,10 @@ void ArrangeMainWindow(const MainControls& c) {
   core::StructureModelState& model = core::StructureModel();
   core::SelectTableState& selectTable = core::SelectTable();
   QWidget* top = c.form->window();
+  // The busy box takes the activation and disabling takes the focus; both
+  // come back, so that the window's keys work after a layout as before it.
+  const bool wasActive = top->isActiveWindow();
+  QPointer<QWidget> focus = top->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
   top->setEnabled(false);
   HideMainMaps(c);
   core::Windows().ShowProgress("Updating the map.");
@@ -181,6 +187,8 @@ void ArrangeMainWindow(const MainControls& c) {
   if (c.msfReport) c.msfReport->show();
   top->setEnabled(true);
   top->raise();
+  if (wasActive) top->activateWindow();
+  if (focus && focus->isVisible()) focus->setFocus();
 }
 
 void DrawMainMap(const MainControls& c, const MainLayout& layout, int pane) {

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "core/corewindows.h"
 #include "core/options_state.h"
@@ -242,10 +243,35 @@ TEST_F(MainWindowMenus, HooksFillTheMenusFromTheData) {
 
 // The keys are the window's, whatever has the focus; the grid takes no
 // key for editing (F2 would edit a cell).
-TEST_F(MainWindowMenus, ShortcutsBelongToTheWindow) {
+TEST_F(MainWindowMenus, ShortcutsFireWhileTheGridHasFocus) {
   EXPECT_EQ(w->msfReport->editTriggers(), QAbstractItemView::NoEditTriggers);
-  for (QAction* a : w->findChildren<QAction*>())
-    if (!a->shortcut().isEmpty()) EXPECT_EQ(a->shortcutContext(), Qt::WindowShortcut) << a->objectName().toStdString();
+  w->RefreshMainWindow();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->msfReport->setFocus();
+  ASSERT_TRUE(w->msfReport->hasFocus());
+
+  QTest::keyClick(w->msfReport, Qt::Key_F2);  // help, not an edit
+  EXPECT_TRUE(platform::HelpIsOpen());
+  EXPECT_EQ(platform::CurrentHelpContext(), 0);
+  platform::CloseHelp();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->msfReport->setFocus();
+
+  QTest::keyClick(w->msfReport, Qt::Key_F7);
+  EXPECT_TRUE(w->tmrPanCall->isActive());
+  w->tmrPanCall->stop();
+
+  QTest::keyClick(w->msfReport, Qt::Key_F6, Qt::ControlModifier);  // background only
+  EXPECT_TRUE(w->msfReport->isHidden());
+  // After a layout (the window is disabled while it runs) the keys still work.
+  w->RefreshMainWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(w.get(), 1000));
+  QTest::keyClick(w->msfReport, Qt::Key_F7);
+  EXPECT_TRUE(w->tmrPanCall->isActive());
+  w->tmrPanCall->stop();
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST_F(MainWindowMenus, TheSelectTablesRightReleaseShowsItsPopUp) {
