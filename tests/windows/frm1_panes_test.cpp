@@ -13,6 +13,7 @@
 
 #include "core/corewindows.h"
 #include "core/database.h"
+#include "core/database_state.h"
 #include "core/filehelpers.h"
 #include "core/options_state.h"
 #include "core/selecttable.h"
@@ -237,6 +238,35 @@ TEST_F(MainWindowPanes, LotsWithoutARowAreMadeCurrentWithoutAWalk) {
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::GetTableName(report), "grv");
   EXPECT_EQ(core::CountShownRows(report), 63);
+}
+
+// Save always writes the database and says so, with the notice, not a beep.
+TEST_F(MainWindowPanes, SaveWritesTheFileAndShowsItsNotice) {
+  struct Recorder : core::CoreWindows {
+    std::vector<std::string> calls;
+    void ShowSavedNotice(const std::string& cemetery, const std::string& database) override {
+      calls.push_back("notice " + cemetery + " " + database + " " +
+                      std::to_string(core::DatabaseFile().ShowSaveNotice));
+    }
+    void Beep() override { calls.push_back("beep"); }
+  };
+  auto recorder = std::make_unique<Recorder>();
+  Recorder* seen = recorder.get();
+  std::unique_ptr<core::CoreWindows> windows = core::SetWindows(std::move(recorder));
+  const std::string path = core::StartUpValues().DataBasePath;
+  std::string before;
+  ASSERT_EQ(pf::ReadAll(path, before), 0);
+  ASSERT_EQ(pf::AtomicReplace(path, "stale"), 0);  // nothing has changed, yet the file is written
+
+  w->mnuDataBaseSave->trigger();
+  EXPECT_EQ(seen->calls, std::vector<std::string>{"notice Sample Hill hill -1"});
+  EXPECT_EQ(core::DatabaseFile().ShowSaveNotice, 0);
+  std::string after;
+  ASSERT_EQ(pf::ReadAll(path, after), 0);
+  EXPECT_NE(after, "stale");
+  EXPECT_EQ(after.substr(0, 4), before.substr(0, 4));  // a database file again
+  core::SetWindows(std::move(windows));
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST_F(MainWindowPanes, FontAndViewCommandsLayTheTableOutAtOnce) {
