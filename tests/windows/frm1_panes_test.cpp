@@ -240,6 +240,17 @@ TEST_F(MainWindowPanes, LotsWithoutARowAreMadeCurrentWithoutAWalk) {
   EXPECT_EQ(core::CountShownRows(report), 63);
 }
 
+// "&Find Lot" opens the lot window whatever the answer was.
+TEST_F(MainWindowPanes, FindLotAsksThenOpensTheLotWindow) {
+  prompts->ExpectInput("Enter lot ID", std::string("105")).ExpectMessage("Lot Wdw is not available yet.", MsgResult::OK);
+  w->mnuLot->trigger();
+  EXPECT_EQ(CurLotId(), "105");
+  prompts->ExpectInput("Enter lot ID", std::nullopt).ExpectMessage("Lot Wdw is not available yet.", MsgResult::OK);
+  w->mnuLot->trigger();
+  EXPECT_EQ(CurLotId(), "105");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
 // Save always writes the database and says so, with the notice, not a beep.
 TEST_F(MainWindowPanes, SaveWritesTheFileAndShowsItsNotice) {
   struct Recorder : core::CoreWindows {
