@@ -2,6 +2,9 @@
 // at: gallery [output folder]. Runs headless (QT_QPA_PLATFORM=offscreen).
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <algorithm>
 #include <cstdio>
@@ -69,6 +72,34 @@ class Unattended : public platform::PromptHandler {
   bool PrinterSetup() override { return false; }
 };
 
+// The menus of the main window, each on its own and the "&Database" menu
+// drawn open under its bar entry; developer mode on, so every menu shows.
+void SaveMenus(frm1& w) {
+  w.SetDevMode(-1);
+  QApplication::processEvents();
+  const std::pair<QMenu*, const char*> menus[] = {
+      {w.mnuDatabase, "menu-database"}, {w.mnuEdit, "menu-edit"},         {w.mnuView, "menu-view"},
+      {w.mnuDeveloper, "menu-developer"}, {w.mnuHelp, "menu-help"},       {w.mnuRptProps, "popup-report-properties"},
+      {w.mnuPicPopup, "popup-pane"},      {w.mnuSpclPopup, "popup-special"}};
+  for (const auto& [menu, name] : menus) {
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QString path = g_out + "/" + name + ".png";
+    if (!menu->grab().save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
+  }
+  QPixmap shot = w.grab();
+  {
+    QPainter p(&shot);
+    const QRect entry = w.menuBar()->actionGeometry(w.mnuDatabase->menuAction());
+    p.drawPixmap(w.menuBar()->mapTo(&w, entry.bottomLeft()), w.mnuDatabase->grab());
+  }
+  const QString path = g_out + "/main-window-database-menu.png";
+  if (!shot.save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
+  else std::printf("%s\n", qPrintable(path));
+  w.SetDevMode(0);
+}
+
 // Points the program's folders into root and copies the sample cemetery
 // there as the database to open; false when there is no sample to copy.
 bool UseSampleCopy(const std::string& root) {
@@ -99,6 +130,7 @@ void SampleMainWindow() {
   core::LoadDataBase(g.DataBasePath);
   core::FormInitialize("");
   Save(w, "main-window-sample");
+  SaveMenus(w);
   core::CloseAllFiles();
 }
 

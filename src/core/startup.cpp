@@ -70,6 +70,7 @@ CommandLineRequest ParseCommandLine(const std::vector<std::string>& args) {
       for (char c : platform::UpperCase(value)) {
         if (c == 'Q') req.quickFind = true;
         if (c == 'S') req.showSelected = true;
+        if (c == 'D') req.devMode = true;
       }
     }
   }
@@ -126,6 +127,7 @@ void ProcessCommandLine(const std::vector<std::string>& args) {
   g.DataBasePath = req.databasePath;
   if (req.quickFind) g.QuickFindStart = "Q";
   if (req.showSelected) g.ShowSelGraves = "Y";
+  if (req.devMode) g.DevMode = -1;
 
   const std::string why = PrepareWorkDir(g.WorkDir);
   if (!why.empty()) {

@@ -20,6 +20,7 @@ struct CommandLineRequest {
   std::string databasePath;  // empty: ask with the open dialog
   bool quickFind = false;    // OPT letter Q
   bool showSelected = false; // OPT letter S
+  bool devMode = false;      // OPT letter D
 };
 CommandLineRequest ParseCommandLine(const std::vector<std::string>& args);
 

@@ -18,7 +18,10 @@ struct StartUpState {
   double ScreenDpiX = 96, ScreenDpiY = 96;
   double TwipsPerPoint = 20, TwipsPerInchX = 1440, TwipsPerInchY = 1440;
   int ScrollBarWidth = 0, ScrollBarHeight = 0;  // twips, measured by SetScrollBarSize
-  int DevMode = 0;
+  int DevMode = 0;  // -1 for the run when the command line asks ("/OPT D"); never stored
+  // -1: markers flagged for a new photograph show it (on with DevMode, or
+  // from the special menu).
+  int PicRetakeLogic = 0;
   int AutoSaveLimit = 12;
   std::string DataBasePath;
   std::string ShowSelGraves = "N";

@@ -55,6 +55,7 @@ std::unique_ptr<core::CoreWindows> AssembleCoreWindows(CoreWindowsParts parts) {
 std::unique_ptr<core::CoreWindows> NewQtCoreWindows() {
   CoreWindowsParts parts;
   parts.mainwindow = NewMainWindowHooks();
+  parts.printing = NewMapPreviewStandIn();
   parts.mapeditor = NewMapEditorHooks();
   return AssembleCoreWindows(std::move(parts));
 }

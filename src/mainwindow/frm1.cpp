@@ -2,19 +2,37 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QLinearGradient>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QRubberBand>
 #include <cmath>
 
 #include "core/database.h"
+#include "core/database_state.h"
+#include "core/export.h"
 #include "core/filehelpers.h"
+#include "core/options_state.h"
+#include "core/printer.h"
+#include "core/searchset.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
 #include "core/startup.h"
 #include "core/startup_state.h"
+#include "core/struccells.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "core/tablegrid.h"
+#include "core/tables_state.h"
+#include "core/undolog.h"
 #include "mainwindow/coreui.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/notices.h"
+#include "mainwindow/picturebox.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -23,7 +41,14 @@
 #include "platform/program.h"
 #include "platform/prompts.h"
 #include "platform/system.h"
+#include "platform/surface.h"
 #include "platform/text.h"
+#include "render/hittest.h"
+
+using mainwindow::BackgroundAction;
+using mainwindow::HeldKeys;
+using mainwindow::MouseButton;
+using mainwindow::PaneClickAction;
 
 namespace {
 frm1*& Instance() {
@@ -50,6 +75,51 @@ QFrame* BorderLine(QWidget* parent, const char* name) {
   f->hide();
   return f;
 }
+
+MouseButton ButtonOf(Qt::MouseButton b) {
+  if (b == Qt::LeftButton) return MouseButton::Left;
+  if (b == Qt::RightButton) return MouseButton::Right;
+  return MouseButton::Middle;
+}
+
+HeldKeys KeysOf(Qt::KeyboardModifiers m) {
+  return HeldKeys{m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier)};
+}
+
+// A menu item that runs one of the window's handlers.
+QAction* Item(frm1* w, QMenu* menu, const char* name, const char* caption, void (frm1::*handler)(),
+              const QKeySequence& key = {}) {
+  QAction* a = menu->addAction(platform::FromCp1252(caption));
+  a->setObjectName(name);
+  if (!key.isEmpty()) a->setShortcut(key);
+  QObject::connect(a, &QAction::triggered, w, [w, handler] { (w->*handler)(); });
+  return a;
+}
+
+// A developer tool that does not exist yet: its item says so.
+QAction* StandInItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {}) {
+  QAction* a = menu->addAction(platform::FromCp1252(caption));
+  a->setObjectName(name);
+  if (!key.isEmpty()) a->setShortcut(key);
+  const std::string text = caption;
+  QObject::connect(a, &QAction::triggered, a, [text] { frm1::NotAvailableYet(text); });
+  return a;
+}
+
+QMenu* SubMenu(QMenu* parent, const char* name, const char* caption) {
+  QMenu* m = parent->addMenu(platform::FromCp1252(caption));
+  m->setObjectName(name);
+  m->menuAction()->setObjectName(name);
+  return m;
+}
+
+QMenu* BarMenu(QMenuBar* bar, const char* name, const char* caption) {
+  QMenu* m = bar->addMenu(platform::FromCp1252(caption));
+  m->setObjectName(name);
+  return m;
+}
+
+double TwipsOfHeight(const QWidget* w) { return w ? platform::PxToTwipsY(w->height()) : 0; }
 }  // namespace
 
 frm1* MainWindow() { return Instance(); }
@@ -64,7 +134,7 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   canvas->setObjectName("canvas");
   setCentralWidget(canvas);
 
-  imgBgrnd = new QLabel(canvas);
+  imgBgrnd = new mainwindow::PictureBox(canvas);
   imgBgrnd->setObjectName("imgBgrnd");
   imgBgrnd->setScaledContents(true);
   imgBgCopy = BuiltInBackground();
@@ -89,7 +159,7 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   });
 
   for (int i = 0; i < 3; ++i) {
-    picCmtry[i] = new QLabel(canvas);
+    picCmtry[i] = new mainwindow::PictureBox(canvas);
     picCmtry[i]->setObjectName(QString("picCmtry(%1)").arg(i));
     picCmtry[i]->hide();
     platform::SetBackColor(picCmtry[i], 0xFFFFFF);
@@ -106,6 +176,7 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   bold.setPointSize(12);
   bold.setBold(true);
   lblreport->setFont(bold);
+  lblreport->setTextFormat(Qt::PlainText);  // its text comes from the data
   lblreport->hide();
   {
     mainwindow::MainControls c = LayoutControls();
@@ -117,6 +188,155 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
     cmdMinusFont = c.cmdMinusFont;
     picHorizSep = c.picHorizSep;
   }
+  connect(cmdViewCycle, &QPushButton::clicked, this, [this] { cmdViewCycle_Click(); });
+  connect(cmdPlusFont, &QPushButton::clicked, this, [this] { mnuReportFontBigger_Click(); });
+  connect(cmdMinusFont, &QPushButton::clicked, this, [this] { mnuReportFontSmaller_Click(); });
+
+  tmrPanCall = new QTimer(this);
+  tmrPanCall->setObjectName("tmrPanCall");
+  tmrPanCall->setSingleShot(true);
+  tmrPanCall->setInterval(200);
+  connect(tmrPanCall, &QTimer::timeout, this, [this] { tmrPancall_Timer(); });
+  HandBack.Register(mainwindow::HandBackTarget::LotWindow, [this] { mnuLotForm_Click(); });
+  HandBack.Register(mainwindow::HandBackTarget::PanWindow, [this] { mnuShowPan_Click(); });
+
+  ShowPopupMenu = [](QMenu& menu) { menu.exec(QCursor::pos()); };
+  CreateMenus();
+  // The controls emit no clicks: their mouse releases are read here.
+  for (QObject* o : std::initializer_list<QObject*>{picCmtry[1], picCmtry[2], imgBgrnd, msfReport->viewport(),
+                                                    picHorizSep})
+    o->installEventFilter(this);
+}
+
+void frm1::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("menuBar");
+
+  mnuDatabase = BarMenu(bar, "mnuDatabase", "&Database");
+  mnuDataBaseOpen = Item(this, mnuDatabase, "mnuDataBaseOpen", "&Open ", &frm1::mnuDataBaseOpen_Click, Qt::CTRL | Qt::Key_O);
+  mnuDataBaseSave = Item(this, mnuDatabase, "mnuDataBaseSave", "&Save", &frm1::mnuDataBaseSave_Click, Qt::CTRL | Qt::Key_S);
+  mnuDataBaseOpenNew =
+      Item(this, mnuDatabase, "mnuDataBaseOpenNew", "&New", &frm1::mnuDataBaseOpenNew_Click, Qt::CTRL | Qt::Key_N);
+  mnuSaveSorted = Item(this, mnuDatabase, "mnuSaveSorted", "Save in Sorted order", &frm1::mnuSaveSorted_Click);
+  mnuDatabase->addSeparator();
+  mnuTablePrint = Item(this, mnuDatabase, "mnuTablePrint", "&Print Select Table...", &frm1::mnuTablePrint_Click,
+                       Qt::CTRL | Qt::Key_P);
+  mnuWallChart = Item(this, mnuDatabase, "mnuWallChart", "Print &Map  ", &frm1::mnuWallChart_Click, Qt::CTRL | Qt::Key_M);
+  mnuPrtLabels = Item(this, mnuDatabase, "mnuPrtLabels", "Print &Labels", &frm1::mnuPrtLabels_Click);
+  mnuStats = Item(this, mnuDatabase, "mnuStats", "Sta&tistics", &frm1::mnuStats_Click);
+  mnuDatabase->addSeparator();
+  mnuDataBaseBackUp = Item(this, mnuDatabase, "mnuDataBaseBackUp", "&BackUp Database", &frm1::mnuDataBaseBackUp_Click);
+  mnuDataBaseRestore =
+      Item(this, mnuDatabase, "mnuDataBaseRestore", "&Restore Database", &frm1::mnuDataBaseRestore_Click);
+  mnuUnZipBkup = Item(this, mnuDatabase, "mnuUnZipBkup", "Unzip backup zip file", &frm1::mnuUnZipBkup_Click);
+  mnuExportDB = SubMenu(mnuDatabase, "mnuExportDB", "Export Database");
+  mnuExportText = Item(this, mnuExportDB, "mnuExportText", "Text file format(.txt)", &frm1::mnuExportText_Click);
+  mnuExportCsv = Item(this, mnuExportDB, "mnuExportCsv", "Xcel file format(.csv)", &frm1::mnuExportCsv_Click);
+  mnuBuildWebPages = Item(this, mnuDatabase, "mnuBuildWebPages", "Publish to Web", &frm1::mnuBuildWebPages_Click);
+  mnuDatabase->addSeparator();
+  mnuAutoSave = Item(this, mnuDatabase, "mnuAutoSave", "Auto &Save &Limit", &frm1::mnuAutoSave_Click);
+  mnuAdvancedOptions = Item(this, mnuDatabase, "mnuAdvancedOptions", "&Options", &frm1::mnuAdvancedOptions_Click);
+  mnuMarkers = Item(this, mnuDatabase, "mnuMarkers", "Mar&kers", &frm1::mnuMarkers_Click, Qt::CTRL | Qt::Key_K);
+  mnuPictures = Item(this, mnuDatabase, "mnuPictures", "&Import Pictures", &frm1::mnuPictures_Click, Qt::CTRL | Qt::Key_I);
+  mnuMapEdit = Item(this, mnuDatabase, "mnuMapEdit", "Map &Edit", &frm1::mnuMapEdit_Click);
+  mnuPictures->setVisible(false);
+  mnuMapEdit->setVisible(false);
+
+  mnuEdit = BarMenu(bar, "mnuEdit", "&Edit");
+  mnuFindIt = Item(this, mnuEdit, "mnuFindIt", "&Find...", &frm1::mnuFindIt_Click, Qt::CTRL | Qt::Key_F);
+  mnuQuickFind = Item(this, mnuEdit, "mnuQuickFind", "&Quick Name Find", &frm1::mnuQuickFind_Click, Qt::Key_F8);
+  mnuFindNext = Item(this, mnuEdit, "mnuFindNext", "Find &Next", &frm1::mnuFindNext_Click, Qt::Key_F3);
+  mnuEdit->addSeparator();
+  mnuSelectAll = Item(this, mnuEdit, "mnuSelectAll", "Select &All", &frm1::mnuSelectAll_Click);
+  mnuSortIt = Item(this, mnuEdit, "mnuSortIt", "&Sort...", &frm1::mnuSortIt_Click);
+  mnuLot = Item(this, mnuEdit, "mnuLot", "&Find Lot", &frm1::mnuLot_Click, Qt::CTRL | Qt::Key_L);
+
+  mnuView = BarMenu(bar, "mnuView", "&View");
+  mnuReportForm = Item(this, mnuView, "mnuReportForm", "&Report Wdw", &frm1::mnuReportForm_Click, Qt::Key_F5);
+  mnuLotForm = Item(this, mnuView, "mnuLotForm", "&Lot Wdw", &frm1::mnuLotForm_Click, Qt::Key_F6);
+  mnuShowPanNN = Item(this, mnuView, "mnuShowPanNN", "Pan Widw", &frm1::mnuShowPan_Click, Qt::Key_F7);
+  mnuView->addSeparator();
+  mnuShowNone = Item(this, mnuView, "mnuShowNone", "Show background Picture Only", &frm1::mnuShowNone_Click,
+                     Qt::CTRL | Qt::Key_F6);
+  mnuChangePic = Item(this, mnuView, "mnuChangePic", "Update Background Picture", &frm1::mnuChangePic_Click);
+
+  mnuDeveloper = BarMenu(bar, "mnuDeveloper", "Develo&per");
+  mnuDoUndo = Item(this, mnuDeveloper, "mnuDoUndo", "&Undo", &frm1::mnuDoUndo_Click, Qt::CTRL | Qt::Key_Z);
+  mnuDoUndo->setEnabled(false);
+  mnuTable = SubMenu(mnuDeveloper, "mnuTable", "&Table Stuff");
+  StandInItem(mnuTable, "mnuTableOpen", "&Open Existing Table");
+  StandInItem(mnuTable, "mnuTableOpenNew", "Open &New Table");
+  StandInItem(mnuTable, "mnuTableSaveAs", "Save Table &As");
+  StandInItem(mnuTable, "mnuGridShowAllcols", "Show &Fixed Cols/Rows");
+  StandInItem(mnuTable, "mnuGridDeleteCols", "Delete Col");
+  StandInItem(mnuTable, "mnuInsertCols", "Insert  Col Before");
+  StandInItem(mnuTable, "mnuAddCols", "Insert Col After");
+  StandInItem(mnuTable, "mnuDeleteSel", "Delete all selected records");
+  StandInItem(mnuTable, "mnuClearGrvTable", "Clear Grv Own and Cmt tables");
+  StandInItem(mnuTable, "mnuVolumeTest", "Repopulate ");
+  StandInItem(mnuTable, "mnuMergeDbases", "Merge Databases");
+  StandInItem(mnuTable, "mnuImportGrid", "Import Grid");
+  Item(this, mnuDeveloper, "mnuDeveloperOptions", "Developer Options", &frm1::ShowDeveloperOptions);
+  mnuLog = SubMenu(mnuDeveloper, "mnuLog", "&Log");
+  Item(this, mnuLog, "mnuLogClearTable", "&Purge Log Table", &frm1::mnuLogClearTable_Click);
+  Item(this, mnuLog, "mnuClearLog", "&Clear Log File", &frm1::mnuClearLog_Click);
+  Item(this, mnuLog, "mnuExamineLog", "&Examine Log File", &frm1::mnuExamineLog_Click, Qt::CTRL | Qt::Key_E);
+  StandInItem(mnuDeveloper, "mnuSaveMap", "Save Map to Plotward/temp/map.txt");
+  StandInItem(mnuDeveloper, "mnuConvertPicFile", "Convert Picture File Lvl31");
+  StandInItem(mnuDeveloper, "mnuVfyPicFile", "Verify Picture File");
+
+  mnuHelp = BarMenu(bar, "mnuHelp", "&Help");
+  mnuVistaHelp = Item(this, mnuHelp, "mnuVistaHelp", "Windows &7/Vista Help", &frm1::mnuVistaHelp_Click);
+  mnuUsingHelp = Item(this, mnuHelp, "mnuUsingHelp", "&Using Help", &frm1::mnuUsingHelp_Click, Qt::CTRL | Qt::Key_H);
+  mnuFormOverview = Item(this, mnuHelp, "mnuFormOverview", "&Form Overview", &frm1::mnuFormOverview_Click, Qt::Key_F1);
+  mnuProgramOverview =
+      Item(this, mnuHelp, "mnuProgramOverview", "&Program Overview", &frm1::mnuProgramOverview_Click, Qt::Key_F2);
+  mnuTechnicalSupport = Item(this, mnuHelp, "mnuTechnicalSupport", "&Technical Support", &frm1::mnuTechnicalSupport_Click);
+  mnuHelp->addSeparator();
+  mnuChgConfig = Item(this, mnuHelp, "mnuChgConfig", "&About Cemname Cemetery", &frm1::mnuChgConfig_Click);
+  mnuAbout = Item(this, mnuHelp, "mnuAbout", "&About PLOTWARD Program", &frm1::mnuAbout_Click);
+  mnuAboutSystem = Item(this, mnuHelp, "mnuAboutSystem", "About Your &System", &frm1::mnuAboutSystem_Click);
+
+  mnueXIT = bar->addAction("E&xit");
+  mnueXIT->setObjectName("mnueXIT");
+  connect(mnueXIT, &QAction::triggered, this, [this] { mnuExit_Click(); });
+
+  // The pop-ups are bar entries that never show there (the special menu
+  // does in developer mode).
+  mnuRptProps = BarMenu(bar, "mnuRptProps", "Report Properties");
+  Item(this, mnuRptProps, "mnuReportFontSmaller", "Font Size &Lower", &frm1::mnuReportFontSmaller_Click);
+  Item(this, mnuRptProps, "mnuReportFontBigger", "Font Size &Higher", &frm1::mnuReportFontBigger_Click);
+  Item(this, mnuRptProps, "mnuReportFontDefault", "Font Size &Default", &frm1::mnuReportFontDefault_Click);
+  mnuRptProps->addSeparator();
+  Item(this, mnuRptProps, "mnuShowBrlCols", "Show Burial columns", &frm1::mnuShowBrlCols_Click);
+  Item(this, mnuRptProps, "mnuShowAddCols", "Show Address Columns", &frm1::mnuShowAddCols_Click);
+  Item(this, mnuRptProps, "mnuShowAddBlCols", "Show Both", &frm1::mnuShowAddBlCols_Click);
+
+  mnuPicPopup = BarMenu(bar, "mnuPicPopup", "PicPopup");
+  mnuGoToLot = Item(this, mnuPicPopup, "mnuGoToLot", "Go to &Lot Form", &frm1::mnuGoToLot_Click);
+  mnuShowPan = Item(this, mnuPicPopup, "mnuShowPan", "Go to &Pan Form", &frm1::mnuShowPan_Click);
+  mnuNeverMind = Item(this, mnuPicPopup, "mnuNeverMind", "&Never Mind", &frm1::mnuNeverMind_Click);
+  mnuPicPopup->addSeparator();
+  mnuSectionShowOpt = Item(this, mnuPicPopup, "mnuSectionShowOpt", "&Show By Section", &frm1::mnuSectionShowOpt_Click);
+  mnuPicPopup->addSeparator();
+  mnuMaxSize = Item(this, mnuPicPopup, "mnuMaxSize", "&Biggest Size", &frm1::mnuMaxSize_Click);
+  mnuMinSize = Item(this, mnuPicPopup, "mnuMinSize", "&Smallest Size", &frm1::mnuMinSize_Click);
+  mnuDefaultSize = Item(this, mnuPicPopup, "mnuDefaultSize", "&Default Size", &frm1::mnuDefaultSize_Click);
+
+  mnuSpclPopup = BarMenu(bar, "mnuSpclPopup", "SpclPopup");
+  menuFTP = Item(this, mnuSpclPopup, "menuFTP", "FTP", &frm1::menuFTP_Click);
+  mnuLoadUpdateFile = Item(this, mnuSpclPopup, "mnuLoadUpdateFile", "Load Update File", &frm1::mnuLoadUpdateFile_Click);
+  mnuAllowMapEdit = Item(this, mnuSpclPopup, "mnuAllowMapEdit", "Allow Map Editing", &frm1::mnuAllowMapEdit_Click);
+  mnuBackupOldStyle =
+      Item(this, mnuSpclPopup, "mnuBackupOldStyle", "Old style backup database", &frm1::mnuBackupOldStyle_Click);
+  mnuRestoreOldStyle =
+      Item(this, mnuSpclPopup, "mnuRestoreOldStyle", "Old style restore database", &frm1::mnuRestoreOldStyle_Click);
+  mnuSetRetake = Item(this, mnuSpclPopup, "mnuSetRetake", "Allow Pic Retake Logic", &frm1::mnuSetRetake_Click);
+
+  mnuRptProps->menuAction()->setVisible(false);
+  mnuPicPopup->menuAction()->setVisible(false);
+  mnuSpclPopup->menuAction()->setVisible(false);
+  mnuDeveloper->menuAction()->setVisible(false);
 }
 
 frm1::~frm1() {
@@ -132,6 +352,7 @@ void frm1::Form_Load(const std::vector<std::string>& args) {
   core::InitStartupValues();
   core::ProcessCommandLine(args);  // ends the program on a second copy
   tmrBusy->start();
+  SetDevMode(g.DevMode);
 
   // The whole work area of the screen.
   const platform::WorkArea area = platform::ScreenWorkArea();
@@ -280,4 +501,440 @@ dlgPrintInfo* frm1::PrintInfoBox(bool create) {
 void frm1::UnloadPrintInfoBox() {
   delete printInfo_;
   printInfo_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Developer mode and the windows not built yet
+
+void frm1::SetDevMode(int on) {
+  core::StartUpState& g = core::StartUpValues();
+  g.DevMode = on ? -1 : 0;
+  g.PicRetakeLogic = g.DevMode;
+  mnuDeveloper->menuAction()->setVisible(on != 0);
+  mnuPictures->setVisible(on != 0);
+  mnuSpclPopup->menuAction()->setVisible(on != 0);
+}
+
+void frm1::NotAvailableYet(const std::string& caption) {
+  platform::MsgBox(mainwindow::PlainCaption(caption) + " is not available yet.");
+}
+
+void frm1::ShowLotWindow() { NotAvailableYet("&Lot Wdw"); }
+std::string frm1::ShowPanWindow() {
+  NotAvailableYet("Pan Widw");
+  return "";
+}
+std::string frm1::ShowMarkerWindow() {
+  NotAvailableYet("Mar&kers");
+  return "";
+}
+std::string frm1::ShowPicMover() {
+  NotAvailableYet("&Import Pictures");
+  return "";
+}
+bool frm1::ShowMapEditor() {
+  NotAvailableYet("Map &Edit");
+  return false;
+}
+void frm1::ShowFindWindow() { NotAvailableYet("&Find..."); }
+void frm1::ShowQuickNameFind() { NotAvailableYet("&Quick Name Find"); }
+void frm1::FindNextHit() { NotAvailableYet("Find &Next"); }
+void frm1::ShowSortWindow() { NotAvailableYet("&Sort..."); }
+void frm1::ShowReportPrintWindow() { NotAvailableYet("&Print Select Table..."); }
+void frm1::ShowMapPreviewWindow() { NotAvailableYet("Print &Map"); }
+void frm1::ShowLabelsWindow() { NotAvailableYet("Print &Labels"); }
+void frm1::ShowTicketLabelsWindow() { NotAvailableYet("Ticket label window"); }
+void frm1::ShowStatsWindow() { NotAvailableYet("Sta&tistics"); }
+void frm1::ShowAdvancedOptions() { NotAvailableYet("&Options"); }
+void frm1::ShowCemeteryInfo() { NotAvailableYet("Cemetery information"); }
+void frm1::ShowAboutWindow() { NotAvailableYet("&About PLOTWARD Program"); }
+void frm1::ShowSystemInfoWindow() { NotAvailableYet("About Your &System"); }
+void frm1::ShowNotesWindow() { NotAvailableYet("Windows &7/Vista Help"); }
+void frm1::ShowWebBuilder() { NotAvailableYet("Publish to Web"); }
+void frm1::ShowFtpWindow() { NotAvailableYet("FTP"); }
+void frm1::ShowDeveloperOptions() { NotAvailableYet("Developer Options"); }
+
+// ---------------------------------------------------------------------------
+// Menu "&Database"
+
+void frm1::mnuDataBaseOpen_Click() { core::OpenCemeteryFile(); }
+
+void frm1::mnuDataBaseSave_Click() {
+  core::TablesState& tables = core::Tables();
+  int& notice = core::DatabaseFile().ShowSaveNotice;
+  // Every explicit save writes the grave table and packs the file, and says so.
+  if (tables.GrvGrid) core::MarkTableChanged(*tables.GrvGrid);
+  notice = -1;
+  struct Reset {
+    int& n;
+    ~Reset() { n = 0; }
+  } reset{notice};
+  core::SaveIfChanged();
+}
+
+void frm1::mnuDataBaseOpenNew_Click() { NotAvailableYet("&New"); }
+void frm1::mnuSaveSorted_Click() { NotAvailableYet("Save in Sorted order"); }
+
+void frm1::mnuTablePrint_Click() {
+  if (msfReport->isHidden()) RefreshMainWindow();
+  if (core::Options().SiteKind == "CAMPGROUND") platform::MsgBox("Do not forget to select only owners for campground.");
+  ShowReportPrintWindow();
+}
+
+void frm1::mnuWallChart_Click() { core::ShowPrintPreview("CEM", "1", "SEL"); }
+
+void frm1::mnuPrtLabels_Click() {
+  if (msfReport->isHidden()) RefreshMainWindow();
+  if (mainwindow::IsFarDale(core::Options().CemeteryName))
+    ShowTicketLabelsWindow();
+  else
+    ShowLabelsWindow();
+}
+
+void frm1::mnuStats_Click() { ShowStatsWindow(); }
+void frm1::mnuDataBaseBackUp_Click() { NotAvailableYet("&BackUp Database"); }
+void frm1::mnuDataBaseRestore_Click() { NotAvailableYet("&Restore Database"); }
+void frm1::mnuUnZipBkup_Click() { NotAvailableYet("Unzip backup zip file"); }
+void frm1::mnuExportText_Click() { core::ExportDatabase("TXT"); }
+void frm1::mnuExportCsv_Click() { core::ExportDatabase("XCL"); }
+void frm1::mnuBuildWebPages_Click() { ShowWebBuilder(); }
+void frm1::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
+
+void frm1::mnuAdvancedOptions_Click() {
+  ShowAdvancedOptions();
+  RefreshMainWindow();
+}
+
+void frm1::mnuMarkers_Click() { ReadHandBackKey(ShowMarkerWindow()); }
+void frm1::mnuPictures_Click() { ReadHandBackKey(ShowPicMover()); }
+
+void frm1::mnuMapEdit_Click() {
+  if (!ShowMapEditor()) return;
+  // The database is loaded again with the edited map.
+  core::SaveIfChanged();
+  core::FormInitialize("");
+}
+
+// ---------------------------------------------------------------------------
+// Menu "&Edit"
+
+void frm1::mnuFindIt_Click() { ShowFindWindow(); }
+void frm1::mnuQuickFind_Click() { ShowQuickNameFind(); }
+void frm1::mnuFindNext_Click() { FindNextHit(); }
+
+void frm1::mnuSelectAll_Click() {
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  const std::string name = report.Rows() > 0 ? core::GetTableName(report) : std::string();
+  const core::TableGrid* source = name.empty() ? nullptr : core::FindTableGrid(name);
+  if (source && source != &report) {
+    core::CopyGridTable(*source, report, "ALL", 0);
+    if (name == "grv") core::BuildSearchSet(report);
+  }
+  RefreshMainWindow();
+}
+
+void frm1::mnuSortIt_Click() {
+  if (msfReport->isHidden()) RefreshMainWindow();
+  ShowSortWindow();
+}
+
+void frm1::mnuLot_Click() {
+  core::AskLotId();
+  mnuLotForm_Click();  // on the current lot, whatever the answer was
+}
+
+// ---------------------------------------------------------------------------
+// Menu "&View"
+
+void frm1::mnuReportForm_Click() { RefreshMainWindow(); }
+
+void frm1::mnuLotForm_Click() {
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  core::TableGrid* grv = core::Tables().GrvGrid;
+  // The lot window walks the select table's grave rows.
+  if (grv && (report.Rows() == 0 || core::GetTableName(report) != "grv")) {
+    core::CopyGridTable(*grv, report, "ALL", 0);
+    core::BuildSearchSet(report);
+  }
+  ShowLotWindow();
+}
+
+void frm1::mnuShowPan_Click() { tmrPanCall->start(); }
+void frm1::mnuShowNone_Click() { HideMainMaps(); }
+void frm1::mnuChangePic_Click() { NotAvailableYet("Update Background Picture"); }
+
+void frm1::tmrPancall_Timer() {
+  tmrPanCall->stop();
+  const std::string key = ShowPanWindow();
+  if (key == "F5")
+    mnuLotForm_Click();
+  else
+    RefreshMainWindow();
+}
+
+void frm1::ReadHandBackKey(const std::string& key) {
+  // "F6" and every key that names no window lay the window out again.
+  if (!HandBack.Open(key)) RefreshMainWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Menu "Develo&per"
+
+void frm1::mnuDoUndo_Click() {
+  core::UndoLastAction();
+  core::RefreshReportRows();
+  RefreshMainWindow();
+}
+
+void frm1::mnuLogClearTable_Click() { core::ClearLogTable(); }
+
+void frm1::mnuClearLog_Click() {
+  const std::string& name = core::DatabaseFile().DataBaseName;
+  if (name.empty() || !platform::files::IsSafeName(name)) return;
+  platform::files::DeleteFile(platform::files::JoinPath(core::StartUpValues().WorkDir, name + ".log"));
+}
+
+void frm1::mnuExamineLog_Click() { core::ShowLogTable(); }
+
+// ---------------------------------------------------------------------------
+// Menu "&Help"
+
+namespace {
+void Help(int context) {
+  const std::string& folder = core::StartUpValues().HelpFile;
+  if (folder.empty())
+    platform::ShowHelp(context);
+  else
+    platform::ShowHelp(folder, context);
+}
+}  // namespace
+
+void frm1::mnuVistaHelp_Click() { ShowNotesWindow(); }
+void frm1::mnuUsingHelp_Click() { Help(102); }
+void frm1::mnuFormOverview_Click() { Help(5100); }
+void frm1::mnuProgramOverview_Click() { Help(0); }  // the contents page
+void frm1::mnuTechnicalSupport_Click() { Help(140); }
+void frm1::mnuChgConfig_Click() { ShowCemeteryInfo(); }
+void frm1::mnuAbout_Click() { ShowAboutWindow(); }
+void frm1::mnuAboutSystem_Click() { ShowSystemInfoWindow(); }
+
+// ---------------------------------------------------------------------------
+// The special menu
+
+void frm1::menuFTP_Click() { ShowFtpWindow(); }
+void frm1::mnuLoadUpdateFile_Click() { core::LoadUpdateFile(); }
+void frm1::mnuAllowMapEdit_Click() { mnuMapEdit->setVisible(true); }
+void frm1::mnuBackupOldStyle_Click() { NotAvailableYet("Old style backup database"); }
+void frm1::mnuRestoreOldStyle_Click() { NotAvailableYet("Old style restore database"); }
+
+void frm1::mnuSetRetake_Click() {
+  int& flag = core::StartUpValues().PicRetakeLogic;
+  if (flag == -1) {
+    flag = 0;
+    return;
+  }
+  flag = -1;
+  platform::MsgBox(mainwindow::RetakeLogicText());
+}
+
+// ---------------------------------------------------------------------------
+// The select table's font and column views
+
+void frm1::RewidthReportColumns() {
+  if (msfReport->isHidden()) RefreshMainWindow();
+  core::ApplyReportFontSize();
+  RefreshMainWindow();
+}
+
+void frm1::mnuReportFontSmaller_Click() {
+  double& size = core::Options().ReportFontSize;
+  size = mainwindow::SmallerReportFont(size);
+  RewidthReportColumns();
+}
+
+void frm1::mnuReportFontBigger_Click() {
+  double& size = core::Options().ReportFontSize;
+  size = mainwindow::BiggerReportFont(size);
+  RewidthReportColumns();
+}
+
+void frm1::mnuReportFontDefault_Click() {
+  core::Options().ReportFontSize = 9;
+  RewidthReportColumns();
+}
+
+void frm1::mnuShowBrlCols_Click() {
+  core::SelectTable().ReportShowMode = "B";
+  core::ApplyColumnShowMode();
+}
+
+void frm1::mnuShowAddCols_Click() {
+  core::SelectTable().ReportShowMode = "O";
+  core::ApplyColumnShowMode();
+}
+
+void frm1::mnuShowAddBlCols_Click() {
+  core::SelectTable().ReportShowMode = "OB";
+  core::ApplyColumnShowMode();
+}
+
+void frm1::cmdViewCycle_Click() {
+  std::string& mode = core::SelectTable().ReportShowMode;
+  mode = mainwindow::NextShowMode(mode);
+  core::ApplyColumnShowMode();
+  RefreshMainWindow();
+}
+
+// ---------------------------------------------------------------------------
+// The pane pop-up
+
+void frm1::mnuGoToLot_Click() { mnuLotForm_Click(); }
+void frm1::mnuNeverMind_Click() { RefreshMainWindow(); }
+
+void frm1::mnuSectionShowOpt_Click() {
+  int& whole = core::StructureModel().WholeCemeteryView;
+  if (mnuSectionShowOpt->text() != "Show By Section") {
+    whole = -1;
+    mnuSectionShowOpt->setText("Show By Section");
+  } else {
+    whole = 0;
+    mnuSectionShowOpt->setText("Show Whole Cemetery");
+  }
+  RefreshMainWindow();
+}
+
+void frm1::mnuMaxSize_Click() {
+  core::Options().SplitRatio = 0.1;
+  RefreshMainWindow();
+}
+
+void frm1::mnuMinSize_Click() {
+  core::Options().SplitRatio = 0.9;
+  RefreshMainWindow();
+}
+
+void frm1::mnuDefaultSize_Click() {
+  core::Options().SplitRatio = 0.45;
+  RefreshMainWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Mouse releases
+
+int32_t frm1::MakeLotAtPointCurrent(int index, QPoint pos) {
+  platform::ImageSurface* surface = mainwindow::PaneSurface(index);
+  if (!surface) return 0;
+  core::StructureModelState& model = core::StructureModel();
+  const int32_t record = mainwindow::PaneHitRecord(index, mnuSectionShowOpt->isVisible(),
+                                                   platform::ToCp1252(mnuSectionShowOpt->text()), model.PaneRcds);
+  if (record <= 0) return 0;
+  const int32_t lot = render::FindLotAtPoint(record, 0, float(surface->FromPixelX(pos.x())),
+                                             float(surface->FromPixelY(pos.y())), PaneHit);
+  if (lot > 0) core::SetCurrentRcd(lot);
+  return lot;
+}
+
+int32_t frm1::ShowCurrentLotRow() {
+  const core::StructureModelState& model = core::StructureModel();
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  const int32_t lotCol = core::Tables().GrvCols.Lot;
+  const int32_t cur = model.CurLot;
+  const std::string id = cur > 0 && size_t(cur) < model.StrucIds.size() ? model.StrucIds[size_t(cur)] : "";
+  const int32_t row = id.empty() ? 0 : mainwindow::FirstShownLotRow(report, lotCol, id);
+  if (row > 0) core::ScrollToCell(report, row, lotCol);
+  return row;
+}
+
+void frm1::picCmtry_MouseUp(int index, MouseButton button, HeldKeys keys, QPoint pos) {
+  if (!mainwindow::PaneSurface(index)) return;
+  // Whatever the button, the lot under the mouse is current first.
+  MakeLotAtPointCurrent(index, pos);
+  switch (mainwindow::PaneClickActionOf(button, keys)) {
+    case PaneClickAction::PopUp: ShowPopupMenu(*mnuPicPopup); return;
+    case PaneClickAction::PanWindow: mnuShowPan_Click(); return;
+    case PaneClickAction::LotWindow: mnuLotForm_Click(); return;
+    case PaneClickAction::ScrollAndRedraw:
+      ShowCurrentLotRow();
+      RefreshMainWindow();
+      return;
+  }
+}
+
+void frm1::imgBgrnd_MouseUp(MouseButton button, HeldKeys keys) {
+  switch (mainwindow::BackgroundActionOf(button, keys, !msfReport->isHidden())) {
+    case BackgroundAction::SpecialMenu: ShowPopupMenu(*mnuSpclPopup); return;
+    case BackgroundAction::GettingAround: platform::MsgBox(mainwindow::GettingAroundText()); return;
+    case BackgroundAction::Nothing: return;
+  }
+}
+
+void frm1::msfReport_MouseUp(MouseButton button, HeldKeys) {
+  // The left button's row click belongs to the select table's own logic.
+  if (button == MouseButton::Right) ShowPopupMenu(*mnuRptProps);
+}
+
+bool frm1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress && type != QEvent::MouseMove)
+    return QMainWindow::eventFilter(watched, event);
+  auto* e = static_cast<QMouseEvent*>(event);
+  if (watched == picHorizSep) {
+    if (type == QEvent::MouseButtonPress) {
+      picHorizSep_MouseDown();
+      return true;
+    }
+    if (!splitterBand || splitterBand->isHidden()) return false;
+    const QPoint at = picHorizSep->mapTo(canvas, e->position().toPoint());
+    if (type == QEvent::MouseMove) {
+      splitterBand->move(0, at.y() - splitterBand->height() / 2);
+      return true;
+    }
+    picHorizSep->releaseMouse();
+    splitterBand->hide();
+    EndSplitterDrag(canvas->childAt(at), at.y());
+    return true;
+  }
+  if (type != QEvent::MouseButtonRelease) return false;
+  const MouseButton button = ButtonOf(e->button());
+  const HeldKeys keys = KeysOf(e->modifiers());
+  if (watched == picCmtry[1] || watched == picCmtry[2]) {
+    picCmtry_MouseUp(watched == picCmtry[1] ? 1 : 2, button, keys, e->position().toPoint());
+    return true;
+  }
+  if (watched == imgBgrnd) {
+    imgBgrnd_MouseUp(button, keys);
+    return true;
+  }
+  if (watched == msfReport->viewport()) msfReport_MouseUp(button, keys);
+  return false;  // the grid goes on with its own handling
+}
+
+// ---------------------------------------------------------------------------
+// The splitter
+
+void frm1::picHorizSep_MouseDown() {
+  if (!splitterBand) {
+    splitterBand = new QRubberBand(QRubberBand::Line, canvas);
+    splitterBand->setObjectName("splitterBand");
+  }
+  splitterBand->setGeometry(0, picHorizSep->y(), canvas->width(), std::max(2, picHorizSep->height()));
+  splitterBand->show();
+  splitterBand->raise();
+  picHorizSep->grabMouse();
+}
+
+void frm1::EndSplitterDrag(QWidget* target, int y) {
+  const bool taken = target && (target == msfReport || msfReport->isAncestorOf(target) || target == picCmtry[1] ||
+                                target == picCmtry[2] || target == imgBgrnd);
+  if (taken) DropSplitter(picHorizSep, 0, platform::PxToTwipsY(y));
+}
+
+void frm1::DropSplitter(QWidget* source, double, double y) {
+  if (!source || source != picHorizSep) return;
+  const std::optional<double> ratio =
+      mainwindow::SplitRatioForDrop(y, ScaleHeight(), core::StartUpValues().LayoutMargin, TwipsOfHeight(lblreport),
+                                    TwipsOfHeight(lblSection));
+  if (!ratio) return;
+  core::Options().SplitRatio = *ratio;
+  RefreshMainWindow();
 }

@@ -8,14 +8,20 @@
 #include <QPixmap>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "mainwindow/layout.h"
+#include "mainwindow/logic/frm1_commands.h"
 #include "mainwindow/logic/handback.h"
+#include "render/request.h"
 
 class dlgPrintInfo;
+class QAction;
+class QMenu;
 class QPushButton;
+class QRubberBand;
 namespace platform {
 class FlexGrid;
 }
@@ -86,11 +92,182 @@ class frm1 : public QMainWindow {
   double ScaleHeight() const;
   void PlaceBorderLines();
 
+  // --- developer mode ---
+  // On (-1) shows "Develo&per", "&Import Pictures" and the "SpclPopup" bar
+  // entry and switches the picture retake flags on; 0 hides them and
+  // switches the flags off. The command line's "/OPT D" asks for it.
+  void SetDevMode(int on);
+
+  // --- windows not built yet ---
+  // "<caption> is not available yet." (mnemonics taken out) in a message
+  // box: every command whose window does not exist yet ends here.
+  static void NotAvailableYet(const std::string& caption);
+
+  // The windows other commands open. Each is the one place that opens its
+  // window; those whose window hands a key back return it ("F5", "F6",
+  // "F8" or "").
+  void ShowLotWindow();              // frmOwner on the current lot
+  std::string ShowPanWindow();       // frmPan, modal; PanReturnKey
+  std::string ShowMarkerWindow();    // frmAddMarker, modal; MarkerWdwReturnKey
+  std::string ShowPicMover();        // frmPicMover, modal; PicMoverReturnKey
+  bool ShowMapEditor();              // frmMapEdit, modal; false when it did not run
+  void ShowFindWindow();             // frmFinder, then FndNext
+  void ShowQuickNameFind();          // frmNameFind, then FndNext
+  void FindNextHit();                // FndNext with StoredFind
+  void ShowSortWindow();             // frmSort and the sort it asks for
+  void ShowReportPrintWindow();      // frmPrtReport
+  static void ShowMapPreviewWindow();  // frmPrevue on the request ShowPrintPreview left
+  void ShowLabelsWindow();           // frmLabels
+  void ShowTicketLabelsWindow();     // frmFarDale
+  void ShowStatsWindow();            // frmStats, not modal
+  void ShowAdvancedOptions();        // frmOptAdv, modal
+  void ShowCemeteryInfo();           // frmCemConfig, modal
+  void ShowAboutWindow();            // frmAbout, modal
+  void ShowSystemInfoWindow();       // frmAboutPWard, modal
+  void ShowNotesWindow();            // dlgVistaNotes
+  void ShowWebBuilder();             // frmBldCemHtMs (after the select-all)
+  void ShowFtpWindow();              // frmFTP, modal
+  void ShowDeveloperOptions();       // frmOptions
+
+  // --- menu "&Database" ---
+  void mnuDataBaseOpen_Click();
+  void mnuDataBaseSave_Click();
+  void mnuDataBaseOpenNew_Click();
+  void mnuSaveSorted_Click();
+  void mnuTablePrint_Click();
+  void mnuWallChart_Click();
+  void mnuPrtLabels_Click();
+  void mnuStats_Click();
+  void mnuDataBaseBackUp_Click();
+  void mnuDataBaseRestore_Click();
+  void mnuUnZipBkup_Click();
+  void mnuExportText_Click();
+  void mnuExportCsv_Click();
+  void mnuBuildWebPages_Click();
+  void mnuAutoSave_Click();
+  void mnuAdvancedOptions_Click();
+  void mnuMarkers_Click();
+  void mnuPictures_Click();
+  void mnuMapEdit_Click();
+  // --- menu "&Edit" ---
+  void mnuFindIt_Click();
+  void mnuQuickFind_Click();
+  void mnuFindNext_Click();
+  void mnuSelectAll_Click();
+  void mnuSortIt_Click();
+  void mnuLot_Click();
+  // --- menu "&View" ---
+  void mnuReportForm_Click();
+  void mnuLotForm_Click();
+  void mnuShowPan_Click();  // only starts tmrPanCall
+  void mnuShowNone_Click();
+  void mnuChangePic_Click();
+  // --- menu "Develo&per" ---
+  void mnuDoUndo_Click();
+  void mnuLogClearTable_Click();
+  void mnuClearLog_Click();
+  void mnuExamineLog_Click();
+  // --- menu "&Help" ---
+  void mnuVistaHelp_Click();
+  void mnuUsingHelp_Click();
+  void mnuFormOverview_Click();
+  void mnuProgramOverview_Click();
+  void mnuTechnicalSupport_Click();
+  void mnuChgConfig_Click();
+  void mnuAbout_Click();
+  void mnuAboutSystem_Click();
+  // --- the special menu ---
+  void menuFTP_Click();
+  void mnuLoadUpdateFile_Click();
+  void mnuAllowMapEdit_Click();
+  void mnuBackupOldStyle_Click();
+  void mnuRestoreOldStyle_Click();
+  void mnuSetRetake_Click();
+  // --- pop-up "Report Properties" and the buttons over the select table ---
+  void mnuReportFontSmaller_Click();
+  void mnuReportFontBigger_Click();
+  void mnuReportFontDefault_Click();
+  void mnuShowBrlCols_Click();
+  void mnuShowAddCols_Click();
+  void mnuShowAddBlCols_Click();
+  void cmdViewCycle_Click();
+  // --- pop-up "PicPopup" ---
+  void mnuGoToLot_Click();
+  void mnuNeverMind_Click();
+  void mnuSectionShowOpt_Click();
+  void mnuMaxSize_Click();
+  void mnuMinSize_Click();
+  void mnuDefaultSize_Click();
+
+  // --- mouse releases (the controls emit no clicks of their own) ---
+  // pos: pixels of the pane.
+  void picCmtry_MouseUp(int index, mainwindow::MouseButton button, mainwindow::HeldKeys keys, QPoint pos);
+  // The two steps of a pane click before its redraw: the lot under the
+  // point (pixels of pane 1 or 2) becomes current (0 when none is hit), and
+  // the select table shows the current lot's first shown row (0 when it has
+  // none or holds another table).
+  int32_t MakeLotAtPointCurrent(int index, QPoint pos);
+  int32_t ShowCurrentLotRow();
+  void imgBgrnd_MouseUp(mainwindow::MouseButton button, mainwindow::HeldKeys keys);
+  void msfReport_MouseUp(mainwindow::MouseButton button, mainwindow::HeldKeys keys);
+  // The pan window opens from here only, once the command that asked for it
+  // has returned.
+  void tmrPancall_Timer();
+  // A modal window's key: "F5" the lot window, "F8" the pan window (through
+  // the timer), anything else a new layout.
+  void ReadHandBackKey(const std::string& key);
+
+  // --- the splitter ---
+  void picHorizSep_MouseDown();
+  // The drag's end over `target` at y pixels of the inner area: the select
+  // table (or any part of it), a pane or the background take the drop.
+  void EndSplitterDrag(QWidget* target, int y);
+  // y in twips of the inner area; nothing but the splitter is taken.
+  void DropSplitter(QWidget* source, double x, double y);
+
+  // Shows a pop-up menu at the mouse; tests put their own in to see which.
+  std::function<void(QMenu& menu)> ShowPopupMenu;
+
+  // Menus: bar entries, their items, and the three pop-ups (hidden bar entries).
+  QMenu* mnuDatabase = nullptr;
+  QAction *mnuDataBaseOpen, *mnuDataBaseSave, *mnuDataBaseOpenNew, *mnuSaveSorted, *mnuTablePrint, *mnuWallChart,
+      *mnuPrtLabels, *mnuStats, *mnuDataBaseBackUp, *mnuDataBaseRestore, *mnuUnZipBkup;
+  QMenu* mnuExportDB = nullptr;
+  QAction *mnuExportText, *mnuExportCsv, *mnuBuildWebPages, *mnuAutoSave, *mnuAdvancedOptions, *mnuMarkers,
+      *mnuPictures, *mnuMapEdit;
+  QMenu* mnuEdit = nullptr;
+  QAction *mnuFindIt, *mnuQuickFind, *mnuFindNext, *mnuSelectAll, *mnuSortIt, *mnuLot;
+  QMenu* mnuView = nullptr;
+  QAction *mnuReportForm, *mnuLotForm, *mnuShowPanNN, *mnuShowNone, *mnuChangePic;
+  QMenu* mnuDeveloper = nullptr;
+  QAction* mnuDoUndo;
+  QMenu* mnuTable = nullptr;
+  QMenu* mnuLog = nullptr;
+  QMenu* mnuHelp = nullptr;
+  QAction *mnuVistaHelp, *mnuUsingHelp, *mnuFormOverview, *mnuProgramOverview, *mnuTechnicalSupport, *mnuChgConfig,
+      *mnuAbout, *mnuAboutSystem;
+  QAction* mnueXIT;
+  QMenu* mnuRptProps = nullptr;
+  QMenu* mnuPicPopup = nullptr;
+  QAction *mnuGoToLot, *mnuShowPan, *mnuNeverMind, *mnuSectionShowOpt, *mnuMaxSize, *mnuMinSize, *mnuDefaultSize;
+  QMenu* mnuSpclPopup = nullptr;
+  QAction *menuFTP, *mnuLoadUpdateFile, *mnuAllowMapEdit, *mnuBackupOldStyle, *mnuRestoreOldStyle, *mnuSetRetake;
+  // One-shot, 200 ms: opens the pan window.
+  QTimer* tmrPanCall = nullptr;
+  // The splitter's outline while it is dragged.
+  QRubberBand* splitterBand = nullptr;
+  // What the last pane click hit.
+  render::HitResult PaneHit;
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void CreateMenus();
+  // RewidthReportColumns: the select table's columns at its new font size.
+  void RewidthReportColumns();
   dlgPrintInfo* printInfo_ = nullptr;
   bool unloaded_ = false;
 };

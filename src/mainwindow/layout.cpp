@@ -1,6 +1,8 @@
 #include "mainwindow/layout.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QPointer>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -51,6 +53,7 @@ QLabel* Caption(QWidget* parent, const char* name, const char* text) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
   l->setAlignment(Qt::AlignCenter);
+  l->setTextFormat(Qt::PlainText);  // the section caption comes from the data
   QFont f = l->font();
   f.setPointSize(12);
   f.setBold(true);
@@ -82,28 +85,9 @@ void CreateLayoutControls(MainControls& c) {
   QWidget* form = c.form;
   if (!c.lblSection) c.lblSection = Caption(form, "lblSection", "");
   if (!c.lblCemetery) c.lblCemetery = Caption(form, "lblCemetery", "CEMETERY");
-  if (!c.cmdViewCycle) {
-    c.cmdViewCycle = Button(form, "cmdViewCycle", "V");
-    QObject::connect(c.cmdViewCycle, &QPushButton::clicked, [] {
-      std::string& mode = core::SelectTable().ReportShowMode;
-      mode = mode == "OB" ? "B" : mode == "B" ? "O" : "OB";
-      core::ApplyColumnShowMode();
-    });
-  }
-  if (!c.cmdPlusFont) {
-    c.cmdPlusFont = Button(form, "cmdPlusFont", "+");
-    QObject::connect(c.cmdPlusFont, &QPushButton::clicked, [] {
-      if (core::Options().ReportFontSize < 20) core::Options().ReportFontSize += 2;
-      core::ApplyReportFontSize();
-    });
-  }
-  if (!c.cmdMinusFont) {
-    c.cmdMinusFont = Button(form, "cmdMinusFont", "-");
-    QObject::connect(c.cmdMinusFont, &QPushButton::clicked, [] {
-      if (core::Options().ReportFontSize > 7) core::Options().ReportFontSize -= 2;
-      core::ApplyReportFontSize();
-    });
-  }
+  if (!c.cmdViewCycle) c.cmdViewCycle = Button(form, "cmdViewCycle", "V");
+  if (!c.cmdPlusFont) c.cmdPlusFont = Button(form, "cmdPlusFont", "+");
+  if (!c.cmdMinusFont) c.cmdMinusFont = Button(form, "cmdMinusFont", "-");
   if (!c.picHorizSep) {
     c.picHorizSep = new QWidget(form);
     c.picHorizSep->setObjectName("picHorizSep");
@@ -136,6 +120,10 @@ void ArrangeMainWindow(const MainControls& c) {
   core::StructureModelState& model = core::StructureModel();
   core::SelectTableState& selectTable = core::SelectTable();
   QWidget* top = c.form->window();
+  // The busy box takes the activation and disabling takes the focus; both
+  // come back, so that the window's keys work after a layout as before it.
+  const bool wasActive = top->isActiveWindow();
+  QPointer<QWidget> focus = top->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
   top->setEnabled(false);
   HideMainMaps(c);
   core::Windows().ShowProgress("Updating the map.");
@@ -199,6 +187,8 @@ void ArrangeMainWindow(const MainControls& c) {
   if (c.msfReport) c.msfReport->show();
   top->setEnabled(true);
   top->raise();
+  if (wasActive) top->activateWindow();
+  if (focus && focus->isVisible()) focus->setFocus();
 }
 
 void DrawMainMap(const MainControls& c, const MainLayout& layout, int pane) {
@@ -223,8 +213,9 @@ void DrawMainMap(const MainControls& c, const MainLayout& layout, int pane) {
   surface->Cls();
   if (record > 0 && size_t(record) < g.StrucRcds.size() && w > 0 && h > 0) {
     const core::StrucRcd& rc = g.StrucRcds[record];
-    render::DrawMap(render::DrawRequest(*surface, pane == 1 ? "grv" : "sec", "cur,sel"), 0, 0, rc.XSize, rc.YSize,
-                    record);
+    render::DrawRequest request(*surface, pane == 1 ? "grv" : "sec", "cur,sel");
+    request.PicRetakeLogic = core::StartUpValues().PicRetakeLogic != 0;
+    render::DrawMap(request, 0, 0, rc.XSize, rc.YSize, record);
   }
   if (label) label->setPixmap(QPixmap::fromImage(surface->Image()));
 }

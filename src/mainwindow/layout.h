@@ -42,8 +42,8 @@ struct MainControls {
   std::array<QLabel*, 3> picCmtry{};
 };
 
-// Makes the captions, buttons and splitter on the form (hidden), wires the
-// buttons to the select table's view and font size, and fills them in.
+// Makes the captions, buttons and splitter on the form (hidden); the window
+// connects the buttons to its own commands.
 void CreateLayoutControls(MainControls& c);
 
 // Lays out and redraws the main window.

@@ -1,9 +1,11 @@
 #include "mainwindow/mainwindow_hooks.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPointer>
 
 #include "mainwindow/frm1.h"
+#include "mainwindow/logic/frm1_commands.h"
 #include "mainwindow/notices.h"
 #include "platform/fonts.h"
 #include "platform/text.h"
@@ -41,7 +43,22 @@ class MainWindowHooks : public core::CoreWindows {
   }
 
   void ShowDatabaseCaptions(const std::string& cemeteryName, const std::string& siteKind) override {
-    if (frm1* w = MainWindow()) w->setWindowTitle(platform::FromCp1252(cemeteryName + " Select Table Form"));
+    frm1* w = MainWindow();
+    if (!w) return;
+    w->setWindowTitle(platform::FromCp1252(cemeteryName + " Select Table Form"));
+    w->mnuChgConfig->setText(
+        platform::FromCp1252(mainwindow::MenuCaptionText("About " + cemeteryName + " " + siteKind)));
+  }
+
+  void ShowSectionOption(const std::string& caption, bool visible) override {
+    frm1* w = MainWindow();
+    if (!w) return;
+    w->mnuSectionShowOpt->setText(platform::FromCp1252(caption));
+    w->mnuSectionShowOpt->setVisible(visible);
+  }
+
+  void SetUndoEnabled(bool enabled) override {
+    if (frm1* w = MainWindow()) w->mnuDoUndo->setEnabled(enabled);
   }
 
   bool ShowBackground(const std::string& path) override {
@@ -88,3 +105,12 @@ class MainWindowHooks : public core::CoreWindows {
 }  // namespace
 
 std::unique_ptr<core::CoreWindows> NewMainWindowHooks() { return std::make_unique<MainWindowHooks>(); }
+
+namespace {
+class MapPreviewStandIn : public core::CoreWindows {
+ public:
+  void ShowMapPreview() override { frm1::ShowMapPreviewWindow(); }
+};
+}  // namespace
+
+std::unique_ptr<core::CoreWindows> NewMapPreviewStandIn() { return std::make_unique<MapPreviewStandIn>(); }

@@ -8,3 +8,5 @@
 #include "core/corewindows.h"
 
 std::unique_ptr<core::CoreWindows> NewMainWindowHooks();
+// Until the map preview exists: its request says so (frm1::ShowMapPreviewWindow).
+std::unique_ptr<core::CoreWindows> NewMapPreviewStandIn();

@@ -58,6 +58,26 @@ TEST(CommandLine, ReadsSwitchesAndPaths) {
   }
 }
 
+// Developer mode is asked for by the OPT letter D, beside Q and S, and only
+// for the run: nothing else turns it on.
+TEST(CommandLine, OptLetterDAsksForDeveloperMode) {
+  const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+      {{"/OPT", "D", "x.cmf"}, true},
+      {{"/OPTQD", "x.cmf"}, true},
+      {{"/opt", "qsd"}, true},
+      {{"/OPT", "QS", "x.cmf"}, false},
+      {{"/FIL", "D"}, false},  // a database named D
+      {{"D"}, false},
+      {{"/opt/D/x.cmf"}, false},
+      {{"x.cmf", "...", "/OPT", "D"}, false},
+  };
+  for (const auto& [args, dev] : cases) {
+    std::string joined;
+    for (const auto& a : args) joined += "[" + a + "]";
+    EXPECT_EQ(core::ParseCommandLine(args).devMode, dev) << joined;
+  }
+}
+
 class BusyFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -10,9 +10,10 @@
 
 namespace {
 
-// Of the windows the keys name, only the select table is built: "F6" opens
-// it; "F5" (the lot window) and "F8" (the pan window) open nothing yet.
-TEST(MainWindowHandBackTest, OnlyTheSelectTableIsRegistered) {
+// Every key names a window the main window opens: "F6" the select table,
+// "F5" the lot window, "F8" the pan window (through its timer); another
+// spelling names none.
+TEST(MainWindowHandBackTest, EveryKeyHasItsOpener) {
   core::ResetAllState();
   QTemporaryDir tmp;
   core::StartUpValues().WorkDir = tmp.path().toStdString();
@@ -22,8 +23,11 @@ TEST(MainWindowHandBackTest, OnlyTheSelectTableIsRegistered) {
     w.resize(800, 600);
     w.show();
     EXPECT_TRUE(w.HandBack.Open("F6"));
-    EXPECT_FALSE(w.HandBack.Open("F5"));
-    EXPECT_FALSE(w.HandBack.Open("F8"));
+    prompts->ExpectMessage("Lot Wdw is not available yet.", platform::MsgResult::OK);
+    EXPECT_TRUE(w.HandBack.Open("F5"));
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_TRUE(w.HandBack.Open("F8"));
+    EXPECT_TRUE(w.tmrPanCall->isActive());
     EXPECT_FALSE(w.HandBack.Open("f6"));
   }
   core::ReleaseWorkDirLock();

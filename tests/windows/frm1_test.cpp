@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include "core/startup.h"
@@ -48,6 +50,26 @@ TEST_F(MainWindowTest, CancelledOpenDialogEndsAtOnceWithTheStampWritten) {
   EXPECT_EQ(w.tmrBusy->interval(), 2000);
   EXPECT_EQ(w.windowTitle(), "PLOT WARD ");
   EXPECT_NE(core::StartUpValues().WorkDir.find("PLOTWARD-"), std::string::npos);
+}
+
+// "/OPT D" switches developer mode on for the run, before the database is
+// asked for; without it the developer menus stay hidden.
+TEST_F(MainWindowTest, OptDShowsTheDeveloperMenus) {
+  for (const bool dev : {true, false}) {
+    prompts->Expect(PromptKind::OpenFile, "Select cemetery file", std::nullopt);
+    frm1 w;
+    const std::vector<std::string> args =
+        dev ? std::vector<std::string>{"/OPTQD"} : std::vector<std::string>{"/OPT", "Q"};
+    EXPECT_THROW(w.Form_Load(args), platform::ProgramEnd);
+    EXPECT_EQ(core::StartUpValues().DevMode, dev ? -1 : 0);
+    EXPECT_EQ(w.mnuDeveloper->menuAction()->isVisible(), dev);
+    EXPECT_EQ(w.mnuSpclPopup->menuAction()->isVisible(), dev);
+    EXPECT_EQ(core::StartUpValues().PicRetakeLogic, dev ? -1 : 0);
+    // The next run is no second copy.
+    core::DeleteBusyFile();
+    core::ReleaseWorkDirLock();
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST_F(MainWindowTest, SecondCopyIsRefusedBeforeTheWindowShows) {
