@@ -121,7 +121,7 @@ void BuildSortLevels(const TableGrid& grid) {
                                             "You entered the same sort level in more than 1 column",
                                             "column with 2nd entry will be used"}));
       st.SortCols[at] = std::to_string(col);
-      if (UpperCase(cell).find('D') != std::string::npos) st.SortDesc[at] = "D";
+      if (UpperCase(cell).find('D') != std::string::npos) st.SortDesc[at].assign(1, 'D');
       any = true;
     }
   }

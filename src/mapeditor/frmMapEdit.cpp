@@ -477,6 +477,7 @@ mapcompiler::MapRowErrors frmMapEdit::SaveMapText() {
   mapcompiler::MapTextResult stored = mapcompiler::MapTextToGrid(bytes, *t.MapGrid, t.MapCols.Owner, t.MapCols.Members);
   // A character without a cp1252 code became "?": its line cannot be stored as typed.
   size_t line = 0;
+  static const std::string kOutsideCodePage = "A character outside code page 1252 cannot be stored - replace it";
   size_t lastFlagged = SIZE_MAX;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
@@ -487,7 +488,7 @@ mapcompiler::MapRowErrors frmMapEdit::SaveMapText() {
     if (bytes[size_t(i)] != '?' || c == '?' || line == lastFlagged) continue;
     lastFlagged = line;
     if (line < stored.RowOfLine.size() && stored.RowOfLine[line] > 0)
-      stored.Errors[stored.RowOfLine[line]].push_back("A character outside code page 1252 cannot be stored - replace it");
+      stored.Errors[stored.RowOfLine[line]].push_back(kOutsideCodePage);
   }
   return std::move(stored.Errors);
 }
