@@ -7,12 +7,15 @@
 #include <cstdio>
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "core/database.h"
 #include "core/markerpics.h"
 #include "core/filehelpers.h"
 #include "core/strucmodel.h"
 #include "core/corewindows.h"
+#include "lots/frmOwner.h"
+#include "lots/frmUpdate.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/notices.h"
 #include "platform/files.h"
@@ -97,6 +100,38 @@ void SampleMainWindow() {
   core::LoadDataBase(g.DataBasePath);
   core::FormInitialize("");
   Save(w, "main-window-sample");
+  core::CloseAllFiles();
+}
+
+// The lot window on lot 101 of the sample, and the record form on a burial.
+void SampleLotWindow() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  frm1 main;
+  if (!UseSampleCopy(root)) return;
+  main.resize(1024, 700);
+  main.show();
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  if (!w) return;
+  w->resize(1024, 700);
+  w->LoadLot(0, 0);
+  Save(*w, "lot-window-sample");
+  core::TableGrid& graves = w->GridOf(lots::LotGrid::Burial);
+  graves.Row = core::kFirstRecordRow + 1;
+  graves.Col = core::Tables().GrvCols.DeathDate;
+  QTimer::singleShot(0, [] {
+    if (auto* f = qobject_cast<frmUpdate*>(QApplication::activeModalWidget())) {
+      f->resize(1024, 700);
+      Save(*f, "record-form-burial");
+      f->cmdCancel_Click();
+    }
+  });
+  w->EditLotRow(lots::LotGrid::Burial, "");
+  w->close();
+  QApplication::processEvents();
   core::CloseAllFiles();
 }
 
@@ -190,6 +225,7 @@ int main(int argc, char** argv) {
   }
   platform::SetPromptHandler(std::make_unique<Unattended>());
   SampleMainWindow();
+  SampleLotWindow();
   SampleMaps();
   {
     dlgIntlzng d;
