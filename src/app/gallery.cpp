@@ -12,6 +12,7 @@
 #include "core/database.h"
 #include "core/markerpics.h"
 #include "core/filehelpers.h"
+#include "core/selecttable.h"
 #include "core/strucmodel.h"
 #include "core/corewindows.h"
 #include "lots/frmOwner.h"
@@ -122,6 +123,7 @@ void SampleLotWindow() {
   core::TableGrid& graves = w->GridOf(lots::LotGrid::Burial);
   graves.Row = core::kFirstRecordRow + 1;
   graves.Col = core::Tables().GrvCols.DeathDate;
+  core::ShowGridChanges(graves);
   QTimer::singleShot(0, [] {
     if (auto* f = qobject_cast<frmUpdate*>(QApplication::activeModalWidget())) {
       f->resize(1024, 700);

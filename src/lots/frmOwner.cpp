@@ -165,6 +165,11 @@ double frmOwner::ScaleHeight() const { return platform::PxToTwipsY(height()); }
 
 void frmOwner::Form_Load() {
   SetFormColors(this);
+  // The scheme colours every frame and label; the lines, the bars and the
+  // lot picture keep their own.
+  for (QFrame* f : {linTop, linBottom, linLeft, linRight}) platform::SetBackColor(f, 0x000000);
+  for (QWidget* bar : {picR1R2Sep, picR2R3Sep, picR3R5Sep}) platform::SetBackColor(bar, 0x808080);
+  platform::SetBackColor(picLot, 0xFFFFFF);
   const platform::WorkArea area = platform::ScreenWorkArea();
   resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
   setWindowTitle(platform::FromCp1252(core::Options().CemeteryName + " Lot Form"));
@@ -337,7 +342,8 @@ void frmOwner::LayoutLotWindow() {
   Place(fraBlock, l.fraBlock);
   // One section: the section map stands where the cemetery map would.
   fraCemetery->setVisible(core::StructureModel().SectionCount >= 2);
-  for (QLabel* cap : {lblCempic, lblSecPic, lblBlkPic}) platform::PlaceTwips(cap, 60, 30, 2400, in.captionHeight);
+  for (QLabel* cap : {lblCempic, lblSecPic, lblBlkPic})
+    platform::PlaceTwips(cap, 60, 30, std::max(0.0, platform::PxToTwipsX(cap->parentWidget()->width()) - 120), in.captionHeight);
   Place(picR1R2Sep, l.picR1R2Sep);
   Place(picR2R3Sep, l.picR2R3Sep);
   Place(picR3R5Sep, l.picR3R5Sep);
@@ -442,6 +448,12 @@ void frmOwner::closeEvent(QCloseEvent* e) {
 void frmOwner::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   PlaceFrameLines();
+  // A window moved to another size lays its regions out for it.
+  if (setUp_ && !loading_) {
+    areaWidth_ = ScaleWidth();
+    areaHeight_ = ScaleHeight();
+    LayoutLotWindow();
+  }
 }
 
 bool frmOwner::eventFilter(QObject* watched, QEvent* e) {
