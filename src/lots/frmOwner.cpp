@@ -243,6 +243,9 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
   const core::TableGrid* grv = tables.GrvGrid;
   if (grv && s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucRcds.size()) {
     const int32_t typ = tables.GrvCols.Typ;
+    // Every row of the lot is checked against the others: the lot's graves
+    // are expanded once for all of them.
+    const core::LotCheckScope lotChecks;
     int32_t node = s.StrucRcds[s.CurLot].FirstBurial;
     // A damaged list ends after as many steps as there are nodes.
     for (size_t steps = 0; node > 0 && static_cast<size_t>(node) < s.BurialNodes.size() && steps < s.BurialNodes.size();
