@@ -328,6 +328,57 @@ TEST_F(LotWindowOnSample, ClosingShowsTheMainWindowWithoutTheRowsDeletedMeanwhil
     if (report.RowHeight(r) > 0) EXPECT_NE(report.TextMatrix(r, 1), std::to_string(ruth));
 }
 
+TEST_F(LotWindowOnSample, ARetypedRowIsHighlightedInTheGridItMovedTo) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  const int32_t thomas = GraveRow("Thomas", "Hartwell");
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  const core::TableGrid& owners = w->GridOf(LotGrid::Owner);
+  prompts->ExpectMessage("CHANGED LOT ID, GRAVE ID OR TYPE ON UPDATE", MsgResult::OK);
+  EditRow(*w, LotGrid::Burial, RowOf(graves, thomas), c.First, [&](frmUpdate& f) {
+    // The burial grid shows "B" whatever the row holds; typed over, it moves.
+    EXPECT_EQ(BoxFor(f, c.Typ)->text(), "B");
+    BoxFor(f, c.Typ)->setText("r");
+    f.cmdOK->click();
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(thomas, c.Typ), "R");
+  EXPECT_EQ(RowOf(graves, thomas), 0);
+  ASSERT_NE(RowOf(owners, thomas), 0);
+  EXPECT_EQ(w->LotHiliteGrid, LotGrid::Owner);
+  EXPECT_EQ(core::SelectTable().HiliteState.grid, &owners);
+  EXPECT_EQ(core::SelectTable().HiliteState.row, RowOf(owners, thomas));
+}
+
+TEST_F(LotWindowOnSample, TheCloseBoxAsksAfterTypingAndTheBoxFontSizeSteps) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const int32_t ruth = GraveRow("Ruth", "Hartwell");
+  prompts->ExpectMessage("You have made changes to the record.", MsgResult::No)
+      .ExpectMessage("You have made changes to the record.", MsgResult::Yes);
+  EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), ruth), c.First, [&](frmUpdate& f) {
+    EXPECT_EQ(f.BoxFontSize, 8);
+    f.mnuHigher_Click();
+    EXPECT_DOUBLE_EQ(f.BoxFontSize, 11.4);
+    f.mnuHigher_Click();
+    EXPECT_DOUBLE_EQ(f.BoxFontSize, 15);
+    f.mnuLower_Click();
+    EXPECT_DOUBLE_EQ(f.BoxFontSize, 12);
+    EXPECT_DOUBLE_EQ(BoxFor(f, c.First)->font().pointSizeF(), 12);
+    BoxFor(f, c.First)->setText("Ruthie");
+    f.close();
+    EXPECT_TRUE(f.isVisible());  // No: the typing stays
+    EXPECT_EQ(BoxFor(f, c.First)->text(), "Ruthie");
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::RecordEdits().EditState.Result, "Cancel");
+  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(ruth, c.First), "Ruth");
+}
+
 TEST_F(LotWindowOnSample, NoCurrentLotOpensNothing) {
   core::StructureModel().CurLot = 0;
   prompts->ExpectMessage("No lot is chosen", MsgResult::OK);
