@@ -96,7 +96,6 @@ frmUpdate::frmUpdate(QWidget* parent) : QDialog(parent) {
   box0->hide();
   lblItem.push_back(lbl0);
   txtItem.push_back(box0);
-  normalBack_ = 0;
 
   chkEnableLotID = new QCheckBox("Enable Lot ID Change", body);
   chkEnableLotID->setObjectName("chkEnableLotID");

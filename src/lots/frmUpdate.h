@@ -79,7 +79,6 @@ class frmUpdate : public QDialog {
   void UnloadBoxes();
   double TextWidth(const QString& text) const;
   bool filling_ = false;
-  unsigned normalBack_ = 0;
 };
 
 namespace lots {
