@@ -325,7 +325,9 @@ TEST_F(LotWindowOnSample, ClosingShowsTheMainWindowWithoutTheRowsDeletedMeanwhil
   EXPECT_TRUE(window->isVisible());
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
-    if (report.RowHeight(r) > 0) EXPECT_NE(report.TextMatrix(r, 1), std::to_string(ruth));
+    if (report.RowHeight(r) > 0) {
+      EXPECT_NE(report.TextMatrix(r, 1), std::to_string(ruth));
+    }
 }
 
 TEST_F(LotWindowOnSample, ARetypedRowIsHighlightedInTheGridItMovedTo) {
