@@ -6,6 +6,7 @@
 //                       walked, every row checked, both grids sorted and
 //                       filled, the window laid out); /n/1 the same load
 //                       after a find, which checks no row
+//   BM_UpdateThroughForm one update from the click to the lot loaded again
 //   BM_ComputeLotLayout the layout arithmetic alone
 //   BM_PrepareForm      the record form's rebuild for one showing, 32
 //                       columns, with 20,000 files in the picture folder
@@ -14,8 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,11 +27,15 @@
 #include "core/recordchecks_state.h"
 #include "core/recordedits.h"
 #include "core/recordedits_state.h"
+#include "core/selecttable.h"
+#include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
 #include "generate_cemetery.h"
+#include "core/corewindows.h"
 #include "lots/frmOwner.h"
+#include "lots/lot_hooks.h"
 #include "lots/frmUpdate.h"
 #include "lots/logic/field_checks.h"
 #include "lots/logic/lot_layout.h"
@@ -115,6 +122,64 @@ void BM_LoadLot(benchmark::State& state) {
   platform::SetPromptHandler(std::move(before));
 }
 BENCHMARK(BM_LoadLot)->Args({100, 0})->Args({120, 0})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+
+// Types the date into the record form once it is shown and presses "&Update".
+class TypeOnShow : public QObject {
+ public:
+  std::string date;
+  int32_t col = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show)
+      QTimer::singleShot(0, this, [this] {
+        frmUpdate& f = lots::RecordForm();
+        for (size_t j = 1; j < f.txtItem.size(); ++j)
+          if (f.BoxColumns[j] == col) f.txtItem[j]->setText(QString::fromStdString(date));
+        f.cmdOK_Click();
+      });
+    return false;
+  }
+};
+
+// One update as the user makes it: a click on a burial row, the record
+// form built and shown modally, the death date typed, "&Update" (the
+// field checks, UpdateRecord), the edit counted and logged, the lot loaded
+// again. To compare with recordedits_bench's BM_EditRecord.
+void BM_UpdateThroughForm(benchmark::State& state) {
+  BenchDatabase& db = Db();
+  platform::ScriptedPromptsScope prompts;
+  core::StartUpValues().AutoSaveLimit = 1 << 30;
+  // The record form as the program shows it.
+  auto windowsBefore = core::SetWindows(NewLotWindowHooks());
+  const int32_t lot = db.LotWithRows(5);
+  frmOwner* w = lots::OpenLotWindow(lot);
+  if (!w) {
+    state.SkipWithError("no lot window");
+    return;
+  }
+  core::TableGrid& graves = w->GridOf(lots::LotGrid::Burial);
+  const int32_t col = core::Tables().GrvCols.DeathDate;
+  TypeOnShow typist;
+  typist.col = col;
+  lots::RecordForm().installEventFilter(&typist);
+  // The grids take their rows as a shown window does.
+  QApplication::processEvents();
+  int n = 0;
+  for (auto _ : state) {
+    graves.Row = core::kFirstRecordRow;
+    graves.Col = col;
+    core::ShowGridChanges(graves);
+    const std::string date = "1/" + std::to_string(1 + n++ % 28) + "/1960";
+    typist.date = date;
+    w->EditLotRow(lots::LotGrid::Burial, "");
+  }
+  if (core::RecordEdits().EditState.Result != "OK" || !prompts->AllAnswered())
+    state.SkipWithError(("the update did not go through: " + core::RecordEdits().EditState.Result).c_str());
+  lots::RecordForm().removeEventFilter(&typist);
+  lots::CloseLotWindow();
+  QApplication::processEvents();
+  core::SetWindows(std::move(windowsBefore));
+}
+BENCHMARK(BM_UpdateThroughForm)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeLotLayout(benchmark::State& state) {
   lots::LotLayoutInput in;
