@@ -23,6 +23,7 @@
 #include <string>
 
 #include "core/burials.h"
+#include "core/corewindows.h"
 #include "core/options_state.h"
 #include "core/recordchecks_state.h"
 #include "core/recordedits.h"
@@ -33,12 +34,11 @@
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
 #include "generate_cemetery.h"
-#include "core/corewindows.h"
 #include "lots/frmOwner.h"
-#include "lots/lot_hooks.h"
 #include "lots/frmUpdate.h"
 #include "lots/logic/field_checks.h"
 #include "lots/logic/lot_layout.h"
+#include "lots/lot_hooks.h"
 #include "platform/prompts.h"
 #include "platform/scripted_prompts.h"
 #include "platform/window_system.h"
@@ -59,8 +59,9 @@ struct BenchDatabase {
     core::TablesState& t = core::Tables();
     core::TableGrid& grv = *t.GrvGrid;
     const core::GrvColumns& c = t.GrvCols;
-    const int32_t lot = core::FindStrucRcd(std::to_string(n), "LOT") > 0 ? core::FindStrucRcd(std::to_string(n), "LOT")
-                                                                          : core::FindStrucRcd("", "LOT");
+    const int32_t lot = core::FindStrucRcd(std::to_string(n), "LOT") > 0
+                            ? core::FindStrucRcd(std::to_string(n), "LOT")
+                            : core::FindStrucRcd("", "LOT");
     const std::string id = core::StructureModel().StrucIds[lot];
     int have = 0;
     for (int32_t node = core::StructureModel().StrucRcds[lot].FirstBurial; node > 0;
@@ -85,14 +86,25 @@ struct BenchDatabase {
 // message; it is answered at once.
 class AnswerOk : public platform::PromptHandler {
  public:
-  platform::MsgResult Message(const platform::MessageRequest&) override { return platform::MsgResult::OK; }
-  std::optional<std::string> Input(const std::string&, const std::string&, const std::string&) override {
+  platform::MsgResult Message(const platform::MessageRequest&) override {
+    return platform::MsgResult::OK;
+  }
+  std::optional<std::string> Input(const std::string&, const std::string&,
+                                   const std::string&) override {
     return std::nullopt;
   }
-  std::optional<std::string> OpenFile(const platform::FileRequest&) override { return std::nullopt; }
-  std::optional<std::string> SaveFile(const platform::FileRequest&) override { return std::nullopt; }
-  std::optional<std::string> Folder(const std::string&, const std::string&) override { return std::nullopt; }
-  std::optional<platform::FontChoice> Font(const platform::FontChoice&) override { return std::nullopt; }
+  std::optional<std::string> OpenFile(const platform::FileRequest&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> SaveFile(const platform::FileRequest&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> Folder(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<platform::FontChoice> Font(const platform::FontChoice&) override {
+    return std::nullopt;
+  }
   std::optional<unsigned> Color(unsigned) override { return std::nullopt; }
   bool PrinterSetup() override { return false; }
 };
@@ -114,14 +126,20 @@ void BM_LoadLot(benchmark::State& state) {
   // Arg 1 of 1: the load after a find, which checks nothing.
   const int32_t fromFind = static_cast<int32_t>(state.range(1));
   for (auto _ : state) w->LoadLot(0, fromFind);
-  const int32_t rows = w->GridOf(lots::LotGrid::Owner).Rows() + w->GridOf(lots::LotGrid::Burial).Rows() - 16;
+  const int32_t rows =
+      w->GridOf(lots::LotGrid::Owner).Rows() + w->GridOf(lots::LotGrid::Burial).Rows() - 16;
   if (rows != state.range(0)) state.SkipWithError("the lot did not load whole");
   state.counters["rows"] = rows;
   lots::CloseLotWindow();
   QApplication::processEvents();
   platform::SetPromptHandler(std::move(before));
 }
-BENCHMARK(BM_LoadLot)->Args({100, 0})->Args({120, 0})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLot)
+    ->Args({100, 0})
+    ->Args({120, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Types the date into the record form once it is shown and presses "&Update".
 class TypeOnShow : public QObject {
@@ -173,7 +191,8 @@ void BM_UpdateThroughForm(benchmark::State& state) {
     w->EditLotRow(lots::LotGrid::Burial, "");
   }
   if (core::RecordEdits().EditState.Result != "OK" || !prompts->AllAnswered())
-    state.SkipWithError(("the update did not go through: " + core::RecordEdits().EditState.Result).c_str());
+    state.SkipWithError(
+        ("the update did not go through: " + core::RecordEdits().EditState.Result).c_str());
   lots::RecordForm().removeEventFilter(&typist);
   lots::CloseLotWindow();
   QApplication::processEvents();
@@ -227,7 +246,8 @@ void BM_CheckFields(benchmark::State& state) {
   core::LoadEditRow();
   lots::FieldCheckRequest request;
   request.action = "ADD";
-  for (int32_t col = 2; col < core::kEditColumns; ++col) request.boxed[col] = e.Grid->Cols() > col && e.Grid->ColWidth(col) > 0;
+  for (int32_t col = 2; col < core::kEditColumns; ++col)
+    request.boxed[col] = e.Grid->Cols() > col && e.Grid->ColWidth(col) > 0;
   const int32_t idCol = core::Tables().GrvCols.BurialId;
   request.boxed[idCol] = true;
   for (auto _ : state) {

@@ -59,7 +59,9 @@ QFrame* MapFrame(QWidget* parent, const char* name) {
   return f;
 }
 
-void Place(QWidget* w, const lots::TwipRect& r) { platform::PlaceTwips(w, r.left, r.top, r.width, r.height); }
+void Place(QWidget* w, const lots::TwipRect& r) {
+  platform::PlaceTwips(w, r.left, r.top, r.width, r.height);
+}
 
 int32_t RecordOf(const core::TableGrid& g, int32_t row) {
   if (g.Cols() < 2) return 0;
@@ -78,7 +80,8 @@ double RowsHeight(const core::TableGrid& g, int32_t end) {
 double ColumnLeft(const core::TableGrid& g, int32_t col) {
   double left = 0;
   for (int32_t c = 0; c < std::min(col, g.Cols()); ++c) left += g.ColWidth(c);
-  for (int32_t c = std::max(g.FixedCols, 0); c < std::min(g.LeftCol, g.Cols()); ++c) left -= g.ColWidth(c);
+  for (int32_t c = std::max(g.FixedCols, 0); c < std::min(g.LeftCol, g.Cols()); ++c)
+    left -= g.ColWidth(c);
   return left;
 }
 
@@ -219,7 +222,8 @@ void frmOwner::EmptyGrid(core::TableGrid& g) {
   if (g.Rows() < core::kFirstRecordRow) return;
   g.SetRows(core::kFirstRecordRow + 1);
   for (std::string& cell : g.RowCells(core::kFirstRecordRow)) cell.clear();
-  g.RowHeight(core::kFirstRecordRow) = g.RowHeight(5) > 0 ? g.RowHeight(5) : core::TableGrid::kDefaultRowHeight;
+  g.RowHeight(core::kFirstRecordRow) =
+      g.RowHeight(5) > 0 ? g.RowHeight(5) : core::TableGrid::kDefaultRowHeight;
   g.Row = std::min(g.Row, g.Rows() - 1);
   g.TopRow = std::min(g.TopRow, g.Rows() - 1);
   if (auto* c = core::GridControlOf(g)) c->ClearCellColors();
@@ -248,12 +252,14 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
     const core::LotCheckScope lotChecks;
     int32_t node = s.StrucRcds[s.CurLot].FirstBurial;
     // A damaged list ends after as many steps as there are nodes.
-    for (size_t steps = 0; node > 0 && static_cast<size_t>(node) < s.BurialNodes.size() && steps < s.BurialNodes.size();
+    for (size_t steps = 0; node > 0 && static_cast<size_t>(node) < s.BurialNodes.size() &&
+                           steps < s.BurialNodes.size();
          ++steps) {
       const int32_t r = s.BurialNodes[node].GraveRow;
       node = s.BurialNodes[node].NextNode;
       if (r < core::kFirstRecordRow || r >= grv->Rows()) continue;
-      const lots::LotGrid which = lots::GridForTyp(typ > 0 && typ < grv->Cols() ? grv->TextMatrix(r, typ) : "");
+      const lots::LotGrid which =
+          lots::GridForTyp(typ > 0 && typ < grv->Cols() ? grv->TextMatrix(r, typ) : "");
       rows[which == lots::LotGrid::Burial].push_back(r);
       if (LoadFromFind == 0) {
         core::CheckBurialRcd(*grv, r);
@@ -277,7 +283,8 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
   txtComments->clear();
 
   LayoutLotWindow();
-  const std::string id = s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucIds.size() ? s.StrucIds[s.CurLot] : "";
+  const std::string id =
+      s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucIds.size() ? s.StrucIds[s.CurLot] : "";
   lblLot->setText(platform::FromCp1252("LOT: " + id));
   if (LoadFromFind == 1 && !core::RecordChecks().RcdErrText.empty() && LotHiliteGridSet)
     LastError = ErrorRow{LotHiliteGrid, LotHiliteRecord, core::RecordChecks().RcdErrText};
@@ -289,8 +296,9 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
   loading_ = false;
   if (LastError.record >= 1) {
     PaintErrorRow(LastError.grid, LastError.record);
-    platform::MsgBox(platform::CrLines({"!!! INVALID ENTRY IN ROW !!!", "", "The row hilited in pink :",
-                                        "has the following problem:", "<<<  " + LastError.text + "  >>>"}));
+    platform::MsgBox(
+        platform::CrLines({"!!! INVALID ENTRY IN ROW !!!", "", "The row hilited in pink :",
+                           "has the following problem:", "<<<  " + LastError.text + "  >>>"}));
   }
 }
 
@@ -316,7 +324,8 @@ lots::LotLayoutInput frmOwner::LayoutInput() const {
   }
   in.compassHeight = in.captionHeight;
   const std::string compass = lots::CompassText(s.CurBlk, s.CurSec);
-  in.compassWidth = platform::PxToTwipsX(fm.horizontalAdvance(QString::fromStdString(compass + "..")));
+  in.compassWidth =
+      platform::PxToTwipsX(fm.horizontalAdvance(QString::fromStdString(compass + "..")));
   in.sectionCount = s.SectionCount;
   return in;
 }
@@ -338,7 +347,8 @@ void frmOwner::LayoutLotWindow() {
   Place(picLot, l.picLot);
   picLot->setVisible(l.lotPictureShown);
   Place(lblDir0, l.lblDir);
-  lblDir0->setText(QString::fromStdString(lots::CompassText(core::StructureModel().CurBlk, core::StructureModel().CurSec)));
+  lblDir0->setText(QString::fromStdString(
+      lots::CompassText(core::StructureModel().CurBlk, core::StructureModel().CurSec)));
   lblDir0->setVisible(l.lotPictureShown);
   Place(fraCemetery, l.fraCemetery);
   Place(fraSection, l.fraSection);
@@ -346,7 +356,9 @@ void frmOwner::LayoutLotWindow() {
   // One section: the section map stands where the cemetery map would.
   fraCemetery->setVisible(core::StructureModel().SectionCount >= 2);
   for (QLabel* cap : {lblCempic, lblSecPic, lblBlkPic})
-    platform::PlaceTwips(cap, 60, 30, std::max(0.0, platform::PxToTwipsX(cap->parentWidget()->width()) - 120), in.captionHeight);
+    platform::PlaceTwips(cap, 60, 30,
+                         std::max(0.0, platform::PxToTwipsX(cap->parentWidget()->width()) - 120),
+                         in.captionHeight);
   Place(picR1R2Sep, l.picR1R2Sep);
   Place(picR2R3Sep, l.picR2R3Sep);
   Place(picR3R5Sep, l.picR3R5Sep);
@@ -372,7 +384,8 @@ void frmOwner::HighlightLotRow(lots::LotGrid which) {
   if (LotHiliteRecord <= 0 || !LotHiliteGridSet || LotHiliteGrid != which) return;
   core::TableGrid& g = GridOf(which);
   for (int32_t row = core::kFirstRecordRow; row < g.Rows(); ++row)
-    if (RecordOf(g, row) == LotHiliteRecord) core::ScrollToCell(g, row, LotHiliteCol >= 2 && LotHiliteCol < g.Cols() ? LotHiliteCol : -1);
+    if (RecordOf(g, row) == LotHiliteRecord)
+      core::ScrollToCell(g, row, LotHiliteCol >= 2 && LotHiliteCol < g.Cols() ? LotHiliteCol : -1);
 }
 
 void frmOwner::PaintErrorRow(lots::LotGrid which, int32_t record) {
@@ -382,7 +395,8 @@ void frmOwner::PaintErrorRow(lots::LotGrid which, int32_t record) {
     g.Row = row;
     if (auto* c = core::GridControlOf(g)) {
       c->SetCurrentCell(row, std::max(g.FixedCols, std::min(g.Col, g.Cols() - 1)));
-      c->SetCellColors(row, std::min(std::max(g.FixedCols, 0), g.Cols() - 1), g.Cols() - 1, core::Options().ErrorRowColor, 0);
+      c->SetCellColors(row, std::min(std::max(g.FixedCols, 0), g.Cols() - 1), g.Cols() - 1,
+                       core::Options().ErrorRowColor, 0);
       if (!c->RowIsVisible(row)) c->SetTopRow(row);
     }
     return;
@@ -393,7 +407,8 @@ void frmOwner::DropLotSplitter(lots::LotBar bar, double x, double y) {
   std::array<int, 3> pct;
   int* p = core::Options().LotSplitPercents;
   pct = {p[0], p[1], p[2]};
-  if (lots::DropLotSplitter(LotLayout, LayoutInput(), bar, x, y, pct)) std::copy(pct.begin(), pct.end(), p);
+  if (lots::DropLotSplitter(LotLayout, LayoutInput(), bar, x, y, pct))
+    std::copy(pct.begin(), pct.end(), p);
   LoadLot(LotHiliteRecord, 0);
 }
 
@@ -475,8 +490,9 @@ bool frmOwner::eventFilter(QObject* watched, QEvent* e) {
       });
       return false;
     }
-    for (auto [bar, which] : {std::pair{picR1R2Sep, lots::LotBar::R1R2}, std::pair{picR2R3Sep, lots::LotBar::R2R3},
-                              std::pair{picR3R5Sep, lots::LotBar::R3R5}}) {
+    for (auto [bar, which] :
+         {std::pair{picR1R2Sep, lots::LotBar::R1R2}, std::pair{picR2R3Sep, lots::LotBar::R2R3},
+          std::pair{picR3R5Sep, lots::LotBar::R3R5}}) {
       if (watched != bar || button != Qt::LeftButton) continue;
       const QPoint at = bar->mapTo(this, me->position().toPoint());
       DropLotSplitter(which, platform::PxToTwipsX(at.x()), platform::PxToTwipsY(at.y()));
@@ -493,8 +509,10 @@ frmOwner* LotWindow() { return Instance(); }
 frmOwner* OpenLotWindow(int32_t lotRow) {
   if (lotRow > 0) core::SetCurrentRcd(lotRow);
   const core::StructureModelState& s = core::StructureModel();
-  if (s.CurLot <= 0 || static_cast<size_t>(s.CurLot) >= s.StrucRcds.size() || !core::Tables().GrvGrid) {
-    platform::MsgBox(platform::CrLines({"No lot is chosen.", "Choose a lot on the map or in the select table first."}));
+  if (s.CurLot <= 0 || static_cast<size_t>(s.CurLot) >= s.StrucRcds.size() ||
+      !core::Tables().GrvGrid) {
+    platform::MsgBox(platform::CrLines(
+        {"No lot is chosen.", "Choose a lot on the map or in the select table first."}));
     return nullptr;
   }
   if (frmOwner* w = Instance()) {

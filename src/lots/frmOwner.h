@@ -4,8 +4,8 @@
 // grid, with the comment frame and the four location map frames. It hides
 // the main window while it is open and shows it again when it closes.
 // Clicking a row opens the record form on it; the lot then loads again.
-#include <QLabel>
 #include <QFrame>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <array>
@@ -52,8 +52,12 @@ class frmOwner : public QWidget {
   void EditLotRow(lots::LotGrid which, const std::string& presetGrave);
 
   // The grid copies behind the two grid controls (LotRecordView).
-  core::TableGrid& GridOf(lots::LotGrid which) { return which == lots::LotGrid::Burial ? graveRows_ : ownerRows_; }
-  platform::FlexGrid* ControlOf(lots::LotGrid which) { return which == lots::LotGrid::Burial ? msfGraves : msfLotOwner; }
+  core::TableGrid& GridOf(lots::LotGrid which) {
+    return which == lots::LotGrid::Burial ? graveRows_ : ownerRows_;
+  }
+  platform::FlexGrid* ControlOf(lots::LotGrid which) {
+    return which == lots::LotGrid::Burial ? msfGraves : msfLotOwner;
+  }
 
   // Inner size in twips.
   double ScaleWidth() const;
@@ -92,7 +96,7 @@ class frmOwner : public QWidget {
   lots::LotGrid LotHiliteGrid = lots::LotGrid::Owner;
   bool LotHiliteGridSet = false;  // none until a find or an edit names one
   int32_t UndoLot = 0;
-  bool UndoEnabled = false;       // the window's Undo command
+  bool UndoEnabled = false;  // the window's Undo command
   // The last error painted by LoadLot: grid, record number and message.
   struct ErrorRow {
     lots::LotGrid grid = lots::LotGrid::Owner;

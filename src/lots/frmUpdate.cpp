@@ -36,7 +36,8 @@ std::string S(const QString& s) { return platform::ToCp1252(s); }
 
 std::string CurrentLotId() {
   const core::StructureModelState& s = core::StructureModel();
-  return s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucIds.size() ? s.StrucIds[s.CurLot] : std::string();
+  return s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucIds.size() ? s.StrucIds[s.CurLot]
+                                                                           : std::string();
 }
 
 void SetBoxBack(QLineEdit* box, const QColor& color) {
@@ -51,7 +52,8 @@ class SelectAllOnFocus : public QObject {
   using QObject::QObject;
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::FocusIn)
-      if (auto* box = qobject_cast<QLineEdit*>(o)) QTimer::singleShot(0, box, [box] { box->selectAll(); });
+      if (auto* box = qobject_cast<QLineEdit*>(o))
+        QTimer::singleShot(0, box, [box] { box->selectAll(); });
     return false;
   }
 };
@@ -147,8 +149,9 @@ double frmUpdate::TextWidth(const QString& text) const {
 bool frmUpdate::EditingLotGrid() const {
   const frmOwner* w = lots::LotWindow();
   const core::TableGrid* g = Edit().Grid;
-  return w && g && (g == &const_cast<frmOwner*>(w)->GridOf(lots::LotGrid::Owner) ||
-                    g == &const_cast<frmOwner*>(w)->GridOf(lots::LotGrid::Burial));
+  return w && g &&
+         (g == &const_cast<frmOwner*>(w)->GridOf(lots::LotGrid::Owner) ||
+          g == &const_cast<frmOwner*>(w)->GridOf(lots::LotGrid::Burial));
 }
 
 void frmUpdate::UnloadBoxes() {
@@ -166,7 +169,8 @@ void frmUpdate::PrepareShowing() {
   filling_ = true;
   core::EditInfo& e = Edit();
   setWindowTitle(Q(core::Options().CemeteryName + " Update Fields"));
-  if (e.Grid && e.Row >= 0 && e.Row < e.Grid->Rows()) core::ScrollToCell(*e.Grid, e.Row, e.Grid->Col);
+  if (e.Grid && e.Row >= 0 && e.Row < e.Grid->Rows())
+    core::ScrollToCell(*e.Grid, e.Row, e.Grid->Col);
   // SetEditTable, SourceRow, Old/NewValues and the burial's picture set.
   core::LoadEditRow();
   UnloadBoxes();
@@ -175,16 +179,20 @@ void frmUpdate::PrepareShowing() {
   platform::PlaceTwips(lblItem[0], 0, 0, capW, kRowHeight);
   platform::PlaceTwips(txtItem[0], capW, 0, TextWidth("WWWWW"), kRowHeight);
   platform::PlaceTwips(chkEnableLotID, capW + TextWidth("WWWWW") + 100, 0, 3000, kRowHeight);
-  platform::PlaceTwips(frmCommand, 0, 0, platform::PxToTwipsX(frmCommand->width()), platform::PxToTwipsY(frmCommand->height()));
+  platform::PlaceTwips(frmCommand, 0, 0, platform::PxToTwipsX(frmCommand->width()),
+                       platform::PxToTwipsY(frmCommand->height()));
   FocusBox = 1;
   BuildFields();
-  const double firstTop = lblItem.size() > 1 ? platform::PxToTwipsY(lblItem[1]->y()) : kRowHeight * 1.2;
+  const double firstTop =
+      lblItem.size() > 1 ? platform::PxToTwipsY(lblItem[1]->y()) : kRowHeight * 1.2;
   frmCommand->move(frmCommand->x(), platform::TwipsToPxY(firstTop));
-  const double lastBottom = platform::PxToTwipsY((txtItem.size() > 1 ? txtItem.back() : txtItem[0])->geometry().bottom());
+  const double lastBottom =
+      platform::PxToTwipsY((txtItem.size() > 1 ? txtItem.back() : txtItem[0])->geometry().bottom());
   txtError->clear();
   platform::PlaceTwips(txtError, 0, lastBottom + 300, platform::PxToTwipsX(width()), 900);
   txtError->hide();
-  if (FocusBox >= 0 && static_cast<size_t>(FocusBox) < txtItem.size()) txtItem[FocusBox]->setFocus();
+  if (FocusBox >= 0 && static_cast<size_t>(FocusBox) < txtItem.size())
+    txtItem[FocusBox]->setFocus();
   SetBoxFontSize();
   mnuShowStone->setVisible(false);
   const platform::WorkArea area = platform::ScreenWorkArea();
@@ -202,8 +210,10 @@ void frmUpdate::BuildFields() {
   const core::GrvColumns& gc = tables.GrvCols;
   const bool grv = platform::EqualsNoCase(e.TableName, "grv");
   const frmOwner* lotWindow = lots::LotWindow();
-  const bool burialGrid = lotWindow && &g == &const_cast<frmOwner*>(lotWindow)->GridOf(lots::LotGrid::Burial);
-  const bool ownerGrid = lotWindow && &g == &const_cast<frmOwner*>(lotWindow)->GridOf(lots::LotGrid::Owner);
+  const bool burialGrid =
+      lotWindow && &g == &const_cast<frmOwner*>(lotWindow)->GridOf(lots::LotGrid::Burial);
+  const bool ownerGrid =
+      lotWindow && &g == &const_cast<frmOwner*>(lotWindow)->GridOf(lots::LotGrid::Owner);
   const bool inRow = e.Row >= 0 && e.Row < g.Rows();
   const double capW = platform::PxToTwipsX(lblItem[0]->width());
   const double F = g.FontSize;
@@ -360,7 +370,8 @@ std::string frmUpdate::CheckFields(const std::string& action) {
   p.setColor(QPalette::WindowText, QColor(255, 0, 0));
   txtError->setPalette(p);
   txtError->setText(platform::DisplayLines(r.message));
-  txtError->resize(std::max(txtError->width(), platform::TwipsToPxX(1.5 * TextWidth(Q(r.message)))), txtError->height());
+  txtError->resize(std::max(txtError->width(), platform::TwipsToPxX(1.5 * TextWidth(Q(r.message)))),
+                   txtError->height());
   txtError->show();
   QApplication::beep();
   return "NOGOOD";
@@ -373,23 +384,25 @@ void frmUpdate::cmdOK_Click() {
   if (e.SourceRow != 0) {
     const std::string keys = lots::CompareKeyFields();
     if (keys == "DIFF" || keys == "DIFFLG") {
-      if (platform::MsgBox(platform::CrLines({"--- CHANGED LOT ID, GRAVE ID OR TYPE ON UPDATE ---", "",
-                                              "You are doing an UPDATE and have changed the ",
-                                              "lot id, grave id or type.  You might have meant to do an ADD.",
-                                              "If so, hit the Cancel button and then hit the ADD button.", "",
-                                              "If not, hit the OK button in which case, the program will",
-                                              "change the lot id and/or grave id and/or type."}),
-                           platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
+      if (platform::MsgBox(
+              platform::CrLines({"--- CHANGED LOT ID, GRAVE ID OR TYPE ON UPDATE ---", "",
+                                 "You are doing an UPDATE and have changed the ",
+                                 "lot id, grave id or type.  You might have meant to do an ADD.",
+                                 "If so, hit the Cancel button and then hit the ADD button.", "",
+                                 "If not, hit the OK button in which case, the program will",
+                                 "change the lot id and/or grave id and/or type."}),
+              platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
         return;
     }
     const int32_t id = core::Tables().GrvCols.BurialId;
     if (id > 0 && id < core::kEditColumns && e.NewValues[id] != e.OldValues[id] &&
         !core::RecordEdits().BurialPicSet.empty() && e.NewValues[id].empty()) {
-      if (platform::MsgBox(platform::CrLines({"--- BURIAL ID PICTURES DELETE WARNING ---", "",
-                                              "The burial id pictures will be deleted if you continue. ",
-                                              "An UNDO will not recreate it.",
-                                              "  If you wish to continue hit the OK button."}),
-                           platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
+      if (platform::MsgBox(
+              platform::CrLines({"--- BURIAL ID PICTURES DELETE WARNING ---", "",
+                                 "The burial id pictures will be deleted if you continue. ",
+                                 "An UNDO will not recreate it.",
+                                 "  If you wish to continue hit the OK button."}),
+              platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
         return;
     }
     core::UpdateRecord();
@@ -405,13 +418,15 @@ void frmUpdate::cmdOK_Click() {
 void frmUpdate::cmdAdd_Click() {
   if (CheckFields("ADD") != "OK") return;
   if (lots::CompareKeyFields() == "SAME") {
-    if (platform::MsgBox(platform::CrLines({" --- ADD WITHOUT CHANGING LOT ID, GRAVE ID OR TYPE ---", "",
-                                            "You are doing an ADD and have not changed the",
-                                            "lot id, grave id or type.  You might have meant to do an UPDATE.",
-                                            "If so, hit the cancel button and then hit the UPDATE button.", "",
-                                            "If not, hit the OK button in which case, the program will",
-                                            "create a second record with the same lot id and/or grave id and/or type."}),
-                         platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
+    if (platform::MsgBox(
+            platform::CrLines(
+                {" --- ADD WITHOUT CHANGING LOT ID, GRAVE ID OR TYPE ---", "",
+                 "You are doing an ADD and have not changed the",
+                 "lot id, grave id or type.  You might have meant to do an UPDATE.",
+                 "If so, hit the cancel button and then hit the UPDATE button.", "",
+                 "If not, hit the OK button in which case, the program will",
+                 "create a second record with the same lot id and/or grave id and/or type."}),
+            platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
       return;
   }
   core::AddRecord();
@@ -429,16 +444,18 @@ void frmUpdate::cmdDelete_Click() {
   }
   if (EditingLotGrid() &&
       platform::UpperCase(S(txtItem[0]->text())) != platform::UpperCase(CurrentLotId())) {
-    platform::MsgBox(platform::CrLines({"    ----- DELETING RECORD NOT IN THIS LOT -----",
-                                        "You changed the lot id and did a delete, that is a no-no"}));
+    platform::MsgBox(
+        platform::CrLines({"    ----- DELETING RECORD NOT IN THIS LOT -----",
+                           "You changed the lot id and did a delete, that is a no-no"}));
     return;
   }
   if (!core::RecordEdits().BurialPicSet.empty()) {
-    if (platform::MsgBox(platform::CrLines({"--- BURIAL ID PICTURE(S) DELETE WARNING ---", "",
-                                            "The burial id picture(s) will be deleted if you continue. ",
-                                            "An UNDO will not recreate them.",
-                                            "  If you wish to continue hit the OK button."}),
-                         platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
+    if (platform::MsgBox(
+            platform::CrLines({"--- BURIAL ID PICTURE(S) DELETE WARNING ---", "",
+                               "The burial id picture(s) will be deleted if you continue. ",
+                               "An UNDO will not recreate them.",
+                               "  If you wish to continue hit the OK button."}),
+            platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
       return;
   }
   core::DeleteRecord();
@@ -455,9 +472,10 @@ void frmUpdate::reject() { cmdCancel_Click(); }
 void frmUpdate::closeEvent(QCloseEvent* e) {
   if (FormShowing == -1 && FieldsChanged == -1) {
     const auto answer = platform::MsgBox(
-        platform::CrLines({"------------ WARNING !!!! ------------", "", "You have made changes to the record. ",
-                           "If you choose to exit the form now ", "Yhose changes will not be done. ", "",
-                           "  If you wish to continue the exit hit the YES button."}),
+        platform::CrLines(
+            {"------------ WARNING !!!! ------------", "", "You have made changes to the record. ",
+             "If you choose to exit the form now ", "Yhose changes will not be done. ", "",
+             "  If you wish to continue the exit hit the YES button."}),
         platform::MsgButtons::YesNo);
     if (answer != platform::MsgResult::Yes) {
       e->ignore();

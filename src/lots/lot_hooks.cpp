@@ -22,4 +22,6 @@ class LotWindowHooks : public core::CoreWindows {
 
 }  // namespace
 
-std::unique_ptr<core::CoreWindows> NewLotWindowHooks() { return std::make_unique<LotWindowHooks>(); }
+std::unique_ptr<core::CoreWindows> NewLotWindowHooks() {
+  return std::make_unique<LotWindowHooks>();
+}

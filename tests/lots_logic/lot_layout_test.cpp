@@ -1,9 +1,9 @@
 // The lot window's geometry and bars, apart from its widgets.
+#include "lots/logic/lot_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "lots/logic/lot_layout.h"
 
 namespace {
 
@@ -29,9 +29,10 @@ LotLayoutInput Screen(double w = 19200, double h = 14400) {
 }
 
 void ExpectNoNegativeSizes(const lots::LotLayout& l) {
-  for (const lots::TwipRect* r : {&l.lblLotOwnerInfo, &l.msfLotOwner, &l.lblBurialPlots, &l.msfGraves, &l.fraComFrame,
-                                  &l.txtComments, &l.fraLotPic, &l.picLot, &l.fraCemetery, &l.fraSection, &l.fraBlock,
-                                  &l.picR3R5Sep}) {
+  for (const lots::TwipRect* r :
+       {&l.lblLotOwnerInfo, &l.msfLotOwner, &l.lblBurialPlots, &l.msfGraves, &l.fraComFrame,
+        &l.txtComments, &l.fraLotPic, &l.picLot, &l.fraCemetery, &l.fraSection, &l.fraBlock,
+        &l.picR3R5Sep}) {
     EXPECT_GE(r->width, 0);
     EXPECT_GE(r->height, 0);
   }
@@ -137,13 +138,15 @@ TEST(LotLayout, BarDropsAreLimitedAndIgnoredWhereNoRoomIsLeft) {
   // The owner/burial bar: its share of the grid area.
   pct = in.percents;
   ASSERT_TRUE(lots::DropLotSplitter(l, in, LotBar::R1R2, 0, -5000, pct));
-  EXPECT_EQ(pct[1], int(std::nearbyint(l.OwnerMinHeight / (l.CommentTop - 120 - l.OwnerTop) * 100)));
+  EXPECT_EQ(pct[1],
+            int(std::nearbyint(l.OwnerMinHeight / (l.CommentTop - 120 - l.OwnerTop) * 100)));
 
   // A window with no room: the drop changes nothing.
   LotLayoutInput tiny = Screen(300, 200);
   const lots::LotLayout t = ComputeLotLayout(tiny);
   pct = {20, 60, 0};
-  for (LotBar bar : {LotBar::R2R3, LotBar::R3R5}) EXPECT_FALSE(lots::DropLotSplitter(t, tiny, bar, 100, 100, pct));
+  for (LotBar bar : {LotBar::R2R3, LotBar::R3R5})
+    EXPECT_FALSE(lots::DropLotSplitter(t, tiny, bar, 100, 100, pct));
   EXPECT_EQ(pct, (std::array<int, 3>{20, 60, 0}));
 }
 

@@ -32,7 +32,8 @@ class FieldChecks : public grave_rows_test::RecordWorld {
     e.Grid = grid;
     e.Row = r;
     e.TableName = "grv";
-    for (int32_t col = 0; col < grid->Cols(); ++col) e.OldValues[col] = e.NewValues[col] = grid->TextMatrix(r, col);
+    for (int32_t col = 0; col < grid->Cols(); ++col)
+      e.OldValues[col] = e.NewValues[col] = grid->TextMatrix(r, col);
     request = lots::FieldCheckRequest{};
     request.action = "UPD";
     for (int32_t col = 2; col < grid->Cols(); ++col) request.boxed[col] = true;
@@ -125,8 +126,8 @@ TEST_F(FieldChecks, TheCompassFollowsTheRotationAsTheMapReadsIt) {
     const char* block;
     const char* section;
     const char* compass;
-  } cases[] = {{"T.Carrot.5", "", "N"},        {"ROT.90.1.1", "", "E"}, {"ROT.45.1.1", "", "NE"},
-               {"", "$ROT.90.1.1", "E"},       {"ROT.0.1.1", "ROT.90.1.1", "N"}, {"ROT..1.1", "", "N"}};
+  } cases[] = {{"T.Carrot.5", "", "N"},  {"ROT.90.1.1", "", "E"},          {"ROT.45.1.1", "", "NE"},
+               {"", "$ROT.90.1.1", "E"}, {"ROT.0.1.1", "ROT.90.1.1", "N"}, {"ROT..1.1", "", "N"}};
   auto& s = core::StructureModel();
   const int32_t blk = core::FindStrucRcd("1", "BLK"), sec = core::FindStrucRcd("1", "SEC");
   ASSERT_GT(blk, 0);

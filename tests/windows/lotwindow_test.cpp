@@ -16,11 +16,11 @@
 #include "core/dbinit.h"
 #include "core/filehelpers.h"
 #include "core/loaders.h"
-#include "core/searchset.h"
 #include "core/options_state.h"
 #include "core/recordchecks_state.h"
 #include "core/recordedits.h"
 #include "core/recordedits_state.h"
+#include "core/searchset.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
 #include "core/startup_state.h"
@@ -69,7 +69,8 @@ class LotWindowOnSample : public ::testing::Test {
     core::ResetAllState();
   }
   void Open() {
-    if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
+    if (platform::GivenFontName("Arial") != "Arial")
+      prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
     core::LoadDataBase(core::StartUpValues().DataBasePath);
     core::FormInitialize("Initializing.");
   }
@@ -79,7 +80,9 @@ class LotWindowOnSample : public ::testing::Test {
     const core::TableGrid& g = *core::Tables().GrvGrid;
     const core::GrvColumns& c = core::Tables().GrvCols;
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
-      if (g.TextMatrix(r, c.First) == first && g.TextMatrix(r, c.Last) == last && core::GetRowKind(g, r) == "D") return r;
+      if (g.TextMatrix(r, c.First) == first && g.TextMatrix(r, c.Last) == last &&
+          core::GetRowKind(g, r) == "D")
+        return r;
     return 0;
   }
   // The row of a lot grid showing a record.
@@ -101,7 +104,8 @@ class LotWindowOnSample : public ::testing::Test {
   }
   // Opens the record form on a row of a lot grid and runs the steps on it
   // while it is shown modally.
-  void EditRow(frmOwner& w, LotGrid which, int32_t row, int32_t col, std::function<void(frmUpdate&)> steps) {
+  void EditRow(frmOwner& w, LotGrid which, int32_t row, int32_t col,
+               std::function<void(frmUpdate&)> steps) {
     core::TableGrid& g = w.GridOf(which);
     g.Row = row;
     g.Col = col;
@@ -145,7 +149,8 @@ TEST_F(LotWindowOnSample, TheRoadOfOneEditFromOpeningToSavingAndOpeningAgain) {
   // grid ends with one empty row.
   const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
   const core::TableGrid& owners = w->GridOf(LotGrid::Owner);
-  EXPECT_EQ(Column(graves, c.First), (std::vector<std::string>{"Samuel", "Edith", "Thomas", "Ruth", ""}));
+  EXPECT_EQ(Column(graves, c.First),
+            (std::vector<std::string>{"Samuel", "Edith", "Thomas", "Ruth", ""}));
   EXPECT_EQ(Column(owners, c.Typ), (std::vector<std::string>{"O", "C", "R", ""}));
   EXPECT_EQ(w->msfGraves->model()->rowCount(), 5);
   // The owner grid hides the burial columns, the burial grid the address columns.
@@ -196,7 +201,8 @@ TEST_F(LotWindowOnSample, TheRoadOfOneEditFromOpeningToSavingAndOpeningAgain) {
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   bool shown = false;
   for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
-    shown |= report.TextMatrix(r, 1) == std::to_string(edith) && report.TextMatrix(r, c.DeathDate) == "3/9/1980";
+    shown |= report.TextMatrix(r, 1) == std::to_string(edith) &&
+             report.TextMatrix(r, c.DeathDate) == "3/9/1980";
   EXPECT_TRUE(shown);
 
   // Saved and opened again: kept.
@@ -205,14 +211,16 @@ TEST_F(LotWindowOnSample, TheRoadOfOneEditFromOpeningToSavingAndOpeningAgain) {
   EXPECT_TRUE(prompts->AllAnswered());
   const int32_t again = GraveRow("Edith", "Hartwell");
   ASSERT_GT(again, 0);
-  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(again, core::Tables().GrvCols.DeathDate), "3/9/1980");
+  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(again, core::Tables().GrvCols.DeathDate),
+            "3/9/1980");
 }
 
 TEST_F(LotWindowOnSample, RowsRouteByTrimmedTypAndTheLastFailingRowIsPaintedWithOneMessage) {
   const core::GrvColumns& c = core::Tables().GrvCols;
   core::TableGrid& grv = *core::Tables().GrvGrid;
   const int32_t thomas = GraveRow("Thomas", "Hartwell"), ruth = GraveRow("Ruth", "Hartwell");
-  const int32_t samuel = GraveRow("Samuel", "Hartwell") + 1;  // his burial row follows his owner row
+  const int32_t samuel =
+      GraveRow("Samuel", "Hartwell") + 1;  // his burial row follows his owner row
   grv.TextMatrix(thomas, c.BirthDate) = "13/45/1927";
   grv.TextMatrix(ruth, c.BirthDate) = "2/30/1929";
   grv.TextMatrix(ruth, c.Typ) = " B ";
@@ -226,10 +234,12 @@ TEST_F(LotWindowOnSample, RowsRouteByTrimmedTypAndTheLastFailingRowIsPaintedWith
   EXPECT_EQ(w->LastError.record, ruth);
   EXPECT_NE(prompts->Transcript()[0].text.find(w->LastError.text), std::string::npos);
   const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
-  EXPECT_NE(RowOf(graves, ruth), 0);                              // " B " is a burial
-  EXPECT_NE(RowOf(w->GridOf(LotGrid::Owner), samuel), 0);         // "b" is not
-  EXPECT_EQ(w->msfGraves->CellBackColor(RowOf(graves, ruth), c.First), core::Options().ErrorRowColor);
-  EXPECT_NE(w->msfGraves->CellBackColor(RowOf(graves, thomas), c.First), core::Options().ErrorRowColor);
+  EXPECT_NE(RowOf(graves, ruth), 0);                       // " B " is a burial
+  EXPECT_NE(RowOf(w->GridOf(LotGrid::Owner), samuel), 0);  // "b" is not
+  EXPECT_EQ(w->msfGraves->CellBackColor(RowOf(graves, ruth), c.First),
+            core::Options().ErrorRowColor);
+  EXPECT_NE(w->msfGraves->CellBackColor(RowOf(graves, thomas), c.First),
+            core::Options().ErrorRowColor);
 
   // A load after a find that stopped at a row in error checks nothing again.
   const size_t before = prompts->Transcript().size();

@@ -21,7 +21,8 @@ core::EditInfo& Edit() { return core::RecordEdits().EditState; }
 std::string Upper(const std::string& s) { return platform::UpperCase(s); }
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
 }
 
 void CapitaliseName(const char* emptyMessage) {
@@ -40,7 +41,8 @@ void CapitaliseName(const char* emptyMessage) {
 bool UnsafeBurialId(const std::string& id) {
   if (id.find("..") != std::string::npos) return true;
   for (unsigned char ch : id)
-    if (ch < 32 || ch == 127 || std::string("/\\*?():\"<>|").find(static_cast<char>(ch)) != std::string::npos)
+    if (ch < 32 || ch == 127 ||
+        std::string("/\\*?():\"<>|").find(static_cast<char>(ch)) != std::string::npos)
       return true;
   return false;
 }
@@ -57,8 +59,10 @@ void UpperFirst(std::string& value) {
 
 void CheckForbiddenChars() {
   core::EditInfo& e = Edit();
-  if (e.CheckValue.find('_') != std::string::npos) e.CheckMessage = "Underscore char not allowed in any field\"";
-  if (e.CheckValue.find('|') != std::string::npos) e.CheckMessage = "| char not allowed in any field\"";
+  if (e.CheckValue.find('_') != std::string::npos)
+    e.CheckMessage = "Underscore char not allowed in any field\"";
+  if (e.CheckValue.find('|') != std::string::npos)
+    e.CheckMessage = "| char not allowed in any field\"";
 }
 
 void CheckLotField() {
@@ -113,7 +117,8 @@ void CheckBurialIdField(const std::string& action) {
     return;
   }
   const core::TableGrid* grv = core::Tables().GrvGrid;
-  if (grv && core::FindBurialIdNoCase(*grv, e.CheckValue) != 0) e.CheckMessage = "Burial id is not unique in the data base.";
+  if (grv && core::FindBurialIdNoCase(*grv, e.CheckValue) != 0)
+    e.CheckMessage = "Burial id is not unique in the data base.";
 }
 
 void CheckGraveField(const std::string& grave, int32_t lotRow, const std::string& type) {
@@ -146,7 +151,8 @@ FieldCheckResult CheckFields(const FieldCheckRequest& request) {
   if (e.Row < core::kFirstRecordRow || !e.Grid) return result;
   const core::TablesState& tables = core::Tables();
   const std::string table = e.TableName;
-  const bool grv = platform::EqualsNoCase(table, "grv"), owners = platform::EqualsNoCase(table, "owners");
+  const bool grv = platform::EqualsNoCase(table, "grv"),
+             owners = platform::EqualsNoCase(table, "owners");
   int32_t lotCol = 0, typCol = 0, firstCol = 0, lastCol = 0, graveCol = 0;
   if (grv) {
     const core::GrvColumns& c = tables.GrvCols;
@@ -172,7 +178,8 @@ FieldCheckResult CheckFields(const FieldCheckRequest& request) {
         CheckFirstName();
       } else if (grv) {
         const core::GrvColumns& c = tables.GrvCols;
-        if ((i == c.BurialDate && core::Options().ShowBurialDateCol) || i == c.BirthDate || i == c.DeathDate)
+        if ((i == c.BurialDate && core::Options().ShowBurialDateCol) || i == c.BirthDate ||
+            i == c.DeathDate)
           CheckDateField();
         else if (i == c.BurialId)
           CheckBurialIdField(request.action);
@@ -189,7 +196,9 @@ FieldCheckResult CheckFields(const FieldCheckRequest& request) {
   if (e.CheckMessage.empty() && (grv || owners) && graveCol > 0 && graveCol < cols) {
     std::string& grave = e.NewValues[graveCol];
     const size_t slash = grave.find('/');
-    grave = slash == std::string::npos ? Upper(grave) : Upper(grave.substr(0, slash + 1)) + grave.substr(slash + 1);
+    grave = slash == std::string::npos
+                ? Upper(grave)
+                : Upper(grave.substr(0, slash + 1)) + grave.substr(slash + 1);
     if (owners) {
       const core::OwnersColumns& c = tables.OwnersCols;
       for (int32_t col : {c.City, c.State, c.Street})
@@ -216,7 +225,9 @@ std::string CompareKeyFields() {
   } else {
     return std::string();
   }
-  auto same = [&](int32_t col) { return Upper(ValueOf(e.OldValues, col)) == Upper(ValueOf(e.NewValues, col)); };
+  auto same = [&](int32_t col) {
+    return Upper(ValueOf(e.OldValues, col)) == Upper(ValueOf(e.NewValues, col));
+  };
   if (!same(lot) || !same(grave)) return "DIFFLG";
   return same(typ) ? "SAME" : "DIFF";
 }

@@ -65,8 +65,10 @@ LotLayout ComputeLotLayout(const LotLayoutInput& in) {
 
   const LotGridMeasures& o = in.owner;
   const LotGridMeasures& b = in.burial;
-  l.OwnerMinHeight = c + o.row7Top + o.row7Height + (o.columnsRight + sb > W - 2 * m || o.keyColLeft < 0 ? sb : 0);
-  l.BurialMinHeight = c + b.row7Top + b.row7Height + (b.columnsRight + sb > GW || b.keyColLeft < 0 ? sb : 0);
+  l.OwnerMinHeight =
+      c + o.row7Top + o.row7Height + (o.columnsRight + sb > W - 2 * m || o.keyColLeft < 0 ? sb : 0);
+  l.BurialMinHeight =
+      c + b.row7Top + b.row7Height + (b.columnsRight + sb > GW || b.keyColLeft < 0 ? sb : 0);
   l.CommentMinHeight = c + 3 * o.row7Height;
   l.OwnerFullHeight = c + o.lastRowBottom + sb;
   l.BurialFullHeight = c + b.lastRowBottom + sb;
@@ -74,7 +76,8 @@ LotLayout ComputeLotLayout(const LotLayoutInput& in) {
   // The owner region shows every row when both grids fit, else shrinks by
   // whole rows towards its share; never more than half the window, and the
   // burial region keeps its minimum.
-  const double G = std::max(Nearest((100 - in.percents[0]) / 100.0 * H - m), l.BurialMinHeight + l.OwnerMinHeight + m);
+  const double G = std::max(Nearest((100 - in.percents[0]) / 100.0 * H - m),
+                            l.BurialMinHeight + l.OwnerMinHeight + m);
   double owner = l.OwnerFullHeight;
   const double s = b.lastRowHeight;
   // A row height of 0 would never shrink anything: the region stays whole.
@@ -121,7 +124,8 @@ bool DropLotSplitter(const LotLayout& l, const LotLayoutInput& in, LotBar bar, d
   const double m = in.margin, W = l.AreaWidth, H = l.AreaHeight;
   switch (bar) {
     case LotBar::R2R3: {
-      const double hi = H - l.CommentMinHeight - 2 * m, lo = l.BurialMinHeight + l.OwnerMinHeight + 2 * m;
+      const double hi = H - l.CommentMinHeight - 2 * m,
+                   lo = l.BurialMinHeight + l.OwnerMinHeight + 2 * m;
       if (H <= 0 || hi < lo) return false;
       y = std::max(std::min(y, hi), lo);
       percents[0] = core::RoundHalfEven32((1 - y / H) * 100);
@@ -135,7 +139,8 @@ bool DropLotSplitter(const LotLayout& l, const LotLayoutInput& in, LotBar bar, d
       return true;
     }
     case LotBar::R1R2: {
-      const double hi = l.CommentTop - l.BurialMinHeight - 2 * m, lo = l.OwnerMinHeight + l.OwnerTop;
+      const double hi = l.CommentTop - l.BurialMinHeight - 2 * m,
+                   lo = l.OwnerMinHeight + l.OwnerTop;
       const double span = l.CommentTop - m - l.OwnerTop;
       if (span <= 0 || hi < lo) return false;
       y = std::max(std::min(y, hi), lo);

@@ -25,8 +25,8 @@ struct LotGridMeasures {
   double row7Height = 0;     // height of row 7 (the first data row)
   double lastRowBottom = 0;  // top + height of the grid's last row
   double lastRowHeight = 0;
-  double columnsRight = 0;   // right edge of the last column
-  double keyColLeft = 0;     // left edge of the grave (owner) or last-name (burial) column
+  double columnsRight = 0;  // right edge of the last column
+  double keyColLeft = 0;    // left edge of the grave (owner) or last-name (burial) column
 };
 
 struct LotLayoutInput {
@@ -39,9 +39,9 @@ struct LotLayoutInput {
   LotGridMeasures owner, burial;
   // LotSplitPercents: CommentPct, OwnerGridPct, GridWidthPct (0 means 70 %).
   std::array<int, 3> percents{20, 60, 0};
-  double lotXSize = 0, lotYSize = 0;     // the current lot's size; 0: no lot picture
-  double compassHeight = 200;            // lblDir(0)'s height
-  double compassWidth = 0;               // width of the compass text + ".."
+  double lotXSize = 0, lotYSize = 0;  // the current lot's size; 0: no lot picture
+  double compassHeight = 200;         // lblDir(0)'s height
+  double compassWidth = 0;            // width of the compass text + ".."
   int32_t sectionCount = 0;
 };
 
@@ -73,7 +73,7 @@ enum class LotBar { R1R2, R2R3, R3R5 };
 // layout's regions goes into percents (CommentPct, OwnerGridPct,
 // GridWidthPct). False, and nothing changed, when the layout leaves no room
 // to move the bar (a zero-sized area, or limits that cross).
-bool DropLotSplitter(const LotLayout& layout, const LotLayoutInput& in, LotBar bar, double x, double y,
-                     std::array<int, 3>& percents);
+bool DropLotSplitter(const LotLayout& layout, const LotLayoutInput& in, LotBar bar, double x,
+                     double y, std::array<int, 3>& percents);
 
 }  // namespace lots

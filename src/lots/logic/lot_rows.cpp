@@ -10,11 +10,15 @@
 
 namespace lots {
 
-LotGrid GridForTyp(const std::string& typ) { return platform::Trim(typ) == "B" ? LotGrid::Burial : LotGrid::Owner; }
+LotGrid GridForTyp(const std::string& typ) {
+  return platform::Trim(typ) == "B" ? LotGrid::Burial : LotGrid::Owner;
+}
 
 namespace {
 // A grave as it is compared: trimmed and upper-cased.
-std::string GraveKey(const std::string& grave) { return platform::UpperCase(platform::Trim(grave)); }
+std::string GraveKey(const std::string& grave) {
+  return platform::UpperCase(platform::Trim(grave));
+}
 
 // Graves fall in three bands: texts that sort before "1" (the empty grave,
 // "0A"), numbers above 0 by value, the other texts ("A1", "@1"). Within the
@@ -34,7 +38,9 @@ int32_t CompareKeys(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
-int32_t CompareLotGraves(const std::string& a, const std::string& b) { return CompareKeys(GraveKey(a), GraveKey(b)); }
+int32_t CompareLotGraves(const std::string& a, const std::string& b) {
+  return CompareKeys(GraveKey(a), GraveKey(b));
+}
 
 void SortLotRows(std::vector<int32_t>& rows, const core::TableGrid& grid, int32_t graveCol) {
   if (graveCol <= 0 || graveCol >= grid.Cols()) return;
@@ -45,7 +51,8 @@ void SortLotRows(std::vector<int32_t>& rows, const core::TableGrid& grid, int32_
   std::vector<Keyed> keyed;
   keyed.reserve(rows.size());
   for (int32_t r : rows)
-    keyed.push_back({r >= 0 && r < grid.Rows() ? GraveKey(grid.TextMatrix(r, graveCol)) : std::string(), r});
+    keyed.push_back(
+        {r >= 0 && r < grid.Rows() ? GraveKey(grid.TextMatrix(r, graveCol)) : std::string(), r});
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
     const int32_t c = CompareKeys(x.key, y.key);
     return c != 0 ? c < 0 : x.row < y.row;
