@@ -10,12 +10,16 @@
 #include <cstdio>
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "core/database.h"
 #include "core/markerpics.h"
 #include "core/filehelpers.h"
+#include "core/selecttable.h"
 #include "core/strucmodel.h"
 #include "core/corewindows.h"
+#include "lots/frmOwner.h"
+#include "lots/frmUpdate.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/notices.h"
 #include "platform/files.h"
@@ -131,6 +135,39 @@ void SampleMainWindow() {
   core::FormInitialize("");
   Save(w, "main-window-sample");
   SaveMenus(w);
+  core::CloseAllFiles();
+}
+
+// The lot window on lot 101 of the sample, and the record form on a burial.
+void SampleLotWindow() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  frm1 main;
+  if (!UseSampleCopy(root)) return;
+  main.resize(1024, 700);
+  main.show();
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  if (!w) return;
+  w->resize(1024, 700);
+  w->LoadLot(0, 0);
+  Save(*w, "lot-window-sample");
+  core::TableGrid& graves = w->GridOf(lots::LotGrid::Burial);
+  graves.Row = core::kFirstRecordRow + 1;
+  graves.Col = core::Tables().GrvCols.DeathDate;
+  core::ShowGridChanges(graves);
+  QTimer::singleShot(0, [] {
+    if (auto* f = qobject_cast<frmUpdate*>(QApplication::activeModalWidget())) {
+      f->resize(1024, 700);
+      Save(*f, "record-form-burial");
+      f->cmdCancel_Click();
+    }
+  });
+  w->EditLotRow(lots::LotGrid::Burial, "");
+  w->close();
+  QApplication::processEvents();
   core::CloseAllFiles();
 }
 
@@ -260,6 +297,7 @@ int main(int argc, char** argv) {
   }
   platform::SetPromptHandler(std::make_unique<Unattended>());
   SampleMainWindow();
+  SampleLotWindow();
   SampleMaps();
   SampleNameIndex();
   {

@@ -18,6 +18,10 @@
 int main(int argc, char** argv) {
   platform::Application app(argc, argv);
   app.setApplicationName("plotward");
+  // The main window hides while the lot window is open; closing the lot
+  // window must not end the program. It ends only through the main
+  // window's unload, which saves first.
+  app.setQuitOnLastWindowClosed(false);
   // A build-tree run finds its program folder in the build's share folder;
   // an installed one beside the executable.
   // Both folders come as the system's bytes and become absolute cp1252 paths

@@ -170,4 +170,18 @@ int32_t FindBurialId(const TableGrid& grid, const std::string& id) {
   return it == ix.rows.end() ? 0 : it->second;
 }
 
+int32_t FindBurialIdNoCase(const TableGrid& grid, const std::string& id) {
+  const int32_t col = Tables().GrvCols.BurialId;
+  if (col <= 0 || col >= grid.Cols()) return 0;
+  const std::string key = platform::UpperCase(platform::Trim(id));
+  if (key.empty()) return 0;
+  for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row) {
+    const std::string& cell = grid.TextMatrix(row, col);
+    // Most cells differ in length already; only those are upper-cased.
+    if (cell.size() < key.size()) continue;
+    if (platform::UpperCase(platform::Trim(cell)) == key) return row;
+  }
+  return 0;
+}
+
 }  // namespace core

@@ -27,6 +27,10 @@ void UnlinkBurial(const TableGrid& grid, int32_t row);
 // unchanged since the index was made (TableGrid::Stamp), else by a scan; a
 // second lookup with no change in between remakes the index.
 int32_t FindBurialId(const TableGrid& grid, const std::string& id);
+// The first row (from row 7) whose "burial id" cell, trimmed, equals the
+// trimmed id without regard to case; 0 when none. Picture sets are found by
+// name without regard to case, so "ab12" and "AB12" would share one.
+int32_t FindBurialIdNoCase(const TableGrid& grid, const std::string& id);
 // Makes FindBurialId's index over the grid now, for a caller about to look
 // up many ids (FindBurialId otherwise makes it at its second lookup).
 void IndexBurialIds(const TableGrid& grid);

@@ -1,6 +1,7 @@
 #include "core/recordchecks.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "core/graveranges.h"
@@ -12,6 +13,28 @@
 #include "core/recordchecks_state.h"
 
 namespace core {
+
+// The rows of one lot with the grave keys of each, and per key the rows
+// that hold it (indices into rows, in list order).
+struct LotKeys {
+  const TableGrid* grid = nullptr;
+  uint64_t stamp = 0;
+  int32_t lot = 0;
+  std::vector<int32_t> rows;
+  std::vector<std::vector<uint16_t>> keysOf;
+  std::unordered_map<uint16_t, std::vector<uint32_t>> rowsOfKey;
+  // Per grave key, the index of the last owner row when the grave has two
+  // owners or more, and of the last burial or reservation when it has more
+  // than three: where a walk over the grave's rows meets its last message.
+  struct Facts {
+    int64_t lastOwner = -1, lastBurial = -1;
+  };
+  std::unordered_map<uint16_t, Facts> facts;
+  // The rows that are the same record (typ, grave, lot, first and last
+  // name as held), by those values joined.
+  std::unordered_map<std::string, std::vector<uint32_t>> sameRecord;
+};
+
 namespace {
 
 using platform::Trim;
@@ -54,7 +77,62 @@ std::vector<int32_t> LotRows(int32_t lotRow) {
   return rows;
 }
 
+// Set while a LotCheckScope lives: the lot expanded last, kept for the next
+// row of the same lot.
+LotKeys*& ScopeKeys() {
+  static LotKeys* keys = nullptr;
+  return keys;
+}
+
+// The values that make two rows of a lot the same record.
+std::string RecordKey(const TableGrid& grid, int32_t row) {
+  const auto& c = Tables().GrvCols;
+  std::string key;
+  for (int32_t col : {c.Typ, c.Grave, c.Lot, c.First, c.Last}) {
+    key += Cell(grid, row, col);
+    key += '\0';
+  }
+  return key;
+}
+
+void ExpandLot(const TableGrid& grid, int32_t lotRow, LotKeys& k) {
+  auto& checks = RecordChecks();
+  const auto& c = Tables().GrvCols;
+  k.rowsOfKey.clear();
+  k.facts.clear();
+  k.sameRecord.clear();
+  k.grid = &grid;
+  k.stamp = grid.Stamp();
+  k.lot = lotRow;
+  // Every row of the lot is expanded once, whatever the number of graves of
+  // the row under check ("1-1000" would otherwise expand each row 1000 times).
+  k.rows = LotRows(lotRow);
+  k.keysOf.clear();
+  k.keysOf.reserve(k.rows.size());
+  for (size_t i = 0; i < k.rows.size(); ++i) {
+    ExpandGraveRange(Cell(grid, k.rows[i], c.Grave), lotRow);
+    k.keysOf.push_back(ListKeys(checks.GraveList));
+    for (uint16_t key : k.keysOf.back()) k.rowsOfKey[key].push_back(static_cast<uint32_t>(i));
+    k.sameRecord[RecordKey(grid, k.rows[i])].push_back(static_cast<uint32_t>(i));
+  }
+  for (const auto& [key, holding] : k.rowsOfKey) {
+    int owners = 0, burials = 0;
+    LotKeys::Facts& f = k.facts[key];
+    for (uint32_t i : holding) {
+      const std::string typ = Trim(Cell(grid, k.rows[i], c.Typ));
+      if (typ == "O" && ++owners > 1) f.lastOwner = i;
+      if (IsBurialOrReserved(typ) && ++burials > 3) f.lastBurial = i;
+    }
+  }
+}
+
 }  // namespace
+
+LotCheckScope::LotCheckScope() : keys_(new LotKeys), outer_(ScopeKeys()) { ScopeKeys() = keys_; }
+LotCheckScope::~LotCheckScope() {
+  ScopeKeys() = outer_;
+  delete keys_;
+}
 
 void SetRecordChecks(int value) {
   auto& g = RecordChecks();
@@ -136,41 +214,48 @@ void CheckGraveConflicts(const TableGrid& grid, int32_t lotRow, int32_t row) {
   // by the grave id check, not read as a list of graves.
   if (mine.empty() || mine[0] != '/') return;
 
-  // Every row of the lot is expanded once, whatever the number of graves of
-  // the row under check ("1-1000" would otherwise expand each row 1000 times).
-  const std::vector<int32_t> rows = LotRows(lotRow);
-  std::vector<std::vector<uint16_t>> keysOf;
-  keysOf.reserve(rows.size());
-  for (int32_t r : rows) {
-    ExpandGraveRange(Cell(grid, r, c.Grave), lotRow);
-    keysOf.push_back(ListKeys(checks.GraveList));
-  }
+  // The lot's rows with their graves: from the scope when it holds this
+  // lot of this unchanged grid, else expanded now.
+  LotKeys local;
+  LotKeys* held = ScopeKeys();
+  LotKeys& k = held ? *held : local;
+  if (!held || k.grid != &grid || k.stamp != grid.Stamp() || k.lot != lotRow) ExpandLot(grid, lotRow, k);
+  const std::vector<int32_t>& rows = k.rows;
 
   const std::string myTyp = Trim(Cell(grid, row, c.Typ));
   const std::string& myFirst = Cell(grid, row, c.First);
   // The messages of one grave: each failing test overwrites the one before,
   // so the last message met decides.
+  // The row's own duplicates: the rows of the lot holding the same record.
+  const std::vector<uint32_t>* same = nullptr;
+  if (checks.ErrChkDupRecord && myFirst != "?") {
+    const auto found = k.sameRecord.find(RecordKey(grid, row));
+    if (found != k.sameRecord.end()) same = &found->second;
+  }
+  // The messages of one grave as a walk over its rows in list order would
+  // leave them: each failing test overwrites the one before, so the last
+  // message met decides (at one row the later test).
   auto lastMessage = [&](uint16_t key) {
     std::string msg;
-    int owners = 0, burials = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-      if (!std::binary_search(keysOf[i].begin(), keysOf[i].end(), key)) continue;
-      int32_t r = rows[i];
-      if (r != row && Cell(grid, r, c.Typ) == Cell(grid, row, c.Typ) &&
-          Cell(grid, r, c.Grave) == grave && Cell(grid, r, c.Lot) == Cell(grid, row, c.Lot) &&
-          Cell(grid, r, c.First) == myFirst && myFirst != "?" &&
-          Cell(grid, r, c.Last) == Cell(grid, row, c.Last) && checks.ErrChkDupRecord)
-        msg = "Duplicate record.";
-      const std::string typ = Trim(Cell(grid, r, c.Typ));
-      if (typ == "O") {
-        ++owners;
-        if (owners > 1 && myTyp == "O" && checks.ErrChkMultiOwner) msg = "Multiple owners for grave";
-      }
-      if (IsBurialOrReserved(typ)) {
-        ++burials;
-        if (burials > 3 && IsBurialOrReserved(myTyp) && checks.ErrChkGraveOverfull)
-          msg = "Over " + std::to_string(3) + " rsvd or buried in grave";
-      }
+    int64_t at = -1;
+    int rank = -1;
+    auto meet = [&](int64_t index, int order, const std::string& text) {
+      if (index < 0 || index < at || (index == at && order < rank)) return;
+      at = index;
+      rank = order;
+      msg = text;
+    };
+    if (same)
+      for (auto i = same->rbegin(); i != same->rend(); ++i)
+        if (rows[*i] != row) {
+          meet(*i, 0, "Duplicate record.");
+          break;
+        }
+    const auto f = k.facts.find(key);
+    if (f != k.facts.end()) {
+      if (myTyp == "O" && checks.ErrChkMultiOwner) meet(f->second.lastOwner, 1, "Multiple owners for grave");
+      if (IsBurialOrReserved(myTyp) && checks.ErrChkGraveOverfull)
+        meet(f->second.lastBurial, 2, "Over " + std::to_string(3) + " rsvd or buried in grave");
     }
     return msg;
   };

@@ -12,6 +12,24 @@
 
 namespace core {
 
+// While one lives, CheckGraveConflicts expands the rows of a lot once and
+// reuses them for the next rows of the same lot, so checking every row of a
+// lot walks it once, not once per row. The grid, the burial lists and the
+// structure must not change while it lives (a change of the grid is noticed
+// and the lot expanded again). Scopes nest.
+struct LotKeys;
+class LotCheckScope {
+ public:
+  LotCheckScope();
+  ~LotCheckScope();
+  LotCheckScope(const LotCheckScope&) = delete;
+  LotCheckScope& operator=(const LotCheckScope&) = delete;
+
+ private:
+  LotKeys* keys_;
+  LotKeys* outer_;
+};
+
 // CheckGraveId's answers.
 inline constexpr int32_t kGraveIdOk = 0;
 inline constexpr int32_t kGraveNotInLayout = 100;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lots/lot_hooks.h"
 #include "mainwindow/mainwindow_hooks.h"
 #include "mapeditor/mapeditor_hooks.h"
 
@@ -30,7 +31,11 @@ class AssembledCoreWindows : public core::CoreWindows {
     parts_.mainwindow->ShowSectionOption(caption, visible);
   }
   void OpenStartingWindow(const std::string& startingForm) override {
-    parts_.mainwindow->OpenStartingWindow(startingForm);
+    // "L" is the lot window, which hides the main window.
+    if (startingForm == "L")
+      parts_.lots->OpenStartingWindow(startingForm);
+    else
+      parts_.mainwindow->OpenStartingWindow(startingForm);
   }
   std::string FontGiven(const std::string& name) override { return parts_.mainwindow->FontGiven(name); }
   std::string MainFontName() override { return parts_.mainwindow->MainFontName(); }
@@ -55,6 +60,7 @@ std::unique_ptr<core::CoreWindows> AssembleCoreWindows(CoreWindowsParts parts) {
 std::unique_ptr<core::CoreWindows> NewQtCoreWindows() {
   CoreWindowsParts parts;
   parts.mainwindow = NewMainWindowHooks();
+  parts.lots = NewLotWindowHooks();
   parts.printing = NewMapPreviewStandIn();
   parts.mapeditor = NewMapEditorHooks();
   return AssembleCoreWindows(std::move(parts));

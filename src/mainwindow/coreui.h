@@ -11,7 +11,8 @@ struct CoreWindowsParts {
   // The saved notice, progress, beep, database load and captions, the
   // select table (mainwindow/mainwindow_hooks.h).
   std::unique_ptr<core::CoreWindows> mainwindow;
-  // The record form: ShowRecordForm.
+  // The record form (ShowRecordForm) and the lot window as the starting
+  // window "L" (lots/lot_hooks.h).
   std::unique_ptr<core::CoreWindows> lots;
   // The map preview: ShowMapPreview.
   std::unique_ptr<core::CoreWindows> printing;

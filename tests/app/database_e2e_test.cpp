@@ -163,4 +163,34 @@ TEST_F(DatabaseEndToEnd, AnUpdatedMapWhoseFirstSectionHoldsNoLotKeepsTheProgramR
   EXPECT_FALSE(transcript.contains("UNEXPECTED")) << transcript.toStdString();
 }
 
+// A database whose option StartingForm names the lot window opens in it: the
+// lot's rows are checked (a bad date in lot 101 is reported), and the program
+// keeps running with its main window hidden.
+TEST_F(DatabaseEndToEnd, StartingFormLOpensTheLotWindowAndKeepsRunning) {
+  std::string config = Bytes(src + "/CONFIG.TXT");
+  const size_t at = config.find("StartingForm,R");
+  ASSERT_NE(at, std::string::npos);
+  config.replace(at, 14, "StartingForm,L");
+  PutUpdate("config.txt", config);
+  std::string grv = Bytes(src + "/GRV.TXT");
+  const size_t edith = grv.find("Edith,Hartwell,101,2,B,7/30/1904");
+  ASSERT_NE(edith, std::string::npos);
+  grv.replace(edith, 32, "Edith,Hartwell,101,2,B,13/45/1904");
+  PutUpdate("grv.txt", grv);
+
+  RunningProgram run(dir,
+                     FontAnswer() + "Message|Updates were made from the update file.|OK\n" +
+                         "Message|!!! INVALID ENTRY IN ROW !!!|OK\n",
+                     {"/FIL", QString::fromStdString(db)});
+  ASSERT_TRUE(run.Started());
+  const bool shown = run.WaitUntil([&] { return run.Transcript().contains("INVALID ENTRY IN ROW"); });
+  const bool settled = run.Running();
+  run.Stop();
+  const QString transcript = run.Transcript();
+  EXPECT_TRUE(shown) << transcript.toStdString();
+  EXPECT_TRUE(settled) << transcript.toStdString();
+  EXPECT_TRUE(transcript.contains("Bad date")) << transcript.toStdString();
+  EXPECT_FALSE(transcript.contains("UNEXPECTED")) << transcript.toStdString();
+}
+
 }  // namespace

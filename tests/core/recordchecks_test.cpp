@@ -217,6 +217,17 @@ TEST_F(RecordCheckTest, QuickConflictWalkAgreesWithThePlainWalk) {
       conflicts += quick != "before";
       EXPECT_EQ(quick, plain) << "round " << round << " row " << r;
     }
+    {
+      // The lot walked once for all its rows, as a window checks a lot.
+      const core::LotCheckScope scope;
+      for (int32_t r : rows) {
+        RecordChecks().RcdErrText = "before";
+        core::CheckGraveConflicts(*grid, lot, r);
+        const std::string held = RecordChecks().RcdErrText;
+        differences += held != PlainConflicts(*grid, lot, r, "before");
+        EXPECT_EQ(held, PlainConflicts(*grid, lot, r, "before")) << "in a scope, round " << round << " row " << r;
+      }
+    }
     for (int32_t r : rows) core::DeleteRow(*grid, r);
     if (differences) break;
   }

@@ -1,0 +1,272 @@
+// The lot window and the record form on the large generated cemetery
+// (bench/generate_cemetery.h: 30,000 grave rows), opened as the program
+// opens it.
+//
+//   BM_LoadLot/n/0      LoadLot of a lot holding n rows (its burial list
+//                       walked, every row checked, both grids sorted and
+//                       filled, the window laid out); /n/1 the same load
+//                       after a find, which checks no row
+//   BM_UpdateThroughForm one update from the click to the lot loaded again
+//   BM_ComputeLotLayout the layout arithmetic alone
+//   BM_PrepareForm      the record form's rebuild for one showing, 32
+//                       columns, with 20,000 files in the picture folder
+//   BM_CheckFields      the field checks of an Add with a new burial id
+//                       (the id is looked up over every grave row)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/burials.h"
+#include "core/corewindows.h"
+#include "core/options_state.h"
+#include "core/recordchecks_state.h"
+#include "core/recordedits.h"
+#include "core/recordedits_state.h"
+#include "core/selecttable.h"
+#include "core/startup_state.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
+#include "generate_cemetery.h"
+#include "lots/frmOwner.h"
+#include "lots/frmUpdate.h"
+#include "lots/logic/field_checks.h"
+#include "lots/logic/lot_layout.h"
+#include "lots/lot_hooks.h"
+#include "platform/prompts.h"
+#include "platform/scripted_prompts.h"
+#include "platform/window_system.h"
+
+namespace {
+
+struct BenchDatabase {
+  bench::GeneratedFolder db{"lotbench", [] {
+                              bench::CemeterySize s;
+                              s.pictures = 0;
+                              return s;
+                            }()};
+  BenchDatabase() { db.Open(); }
+
+  // A lot grown to n rows: burials in graves 1-8 (the lot's layout), the
+  // rest of the rows added to the generated ones.
+  int32_t LotWithRows(int n) {
+    core::TablesState& t = core::Tables();
+    core::TableGrid& grv = *t.GrvGrid;
+    const core::GrvColumns& c = t.GrvCols;
+    const int32_t lot = core::FindStrucRcd(std::to_string(n), "LOT") > 0
+                            ? core::FindStrucRcd(std::to_string(n), "LOT")
+                            : core::FindStrucRcd("", "LOT");
+    const std::string id = core::StructureModel().StrucIds[lot];
+    int have = 0;
+    for (int32_t node = core::StructureModel().StrucRcds[lot].FirstBurial; node > 0;
+         node = core::StructureModel().BurialNodes[node].NextNode)
+      ++have;
+    for (int i = have; i < n; ++i) {
+      core::InsertRow(grv, grv.Rows() - 1, "D");
+      const int32_t r = grv.Rows() - 1;
+      grv.TextMatrix(r, c.First) = "Name" + std::to_string(i);
+      grv.TextMatrix(r, c.Last) = "Family";
+      grv.TextMatrix(r, c.Lot) = id;
+      grv.TextMatrix(r, c.Grave) = std::to_string(1 + i % 8);
+      grv.TextMatrix(r, c.Typ) = i % 5 ? "B" : "O";
+      grv.TextMatrix(r, c.DeathDate) = "1/" + std::to_string(1 + i % 28) + "/1950";
+      core::LinkBurial(grv, r);
+    }
+    return lot;
+  }
+};
+
+// The lot's rows overfill its graves, so every load ends in the error
+// message; it is answered at once.
+class AnswerOk : public platform::PromptHandler {
+ public:
+  platform::MsgResult Message(const platform::MessageRequest&) override {
+    return platform::MsgResult::OK;
+  }
+  std::optional<std::string> Input(const std::string&, const std::string&,
+                                   const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> OpenFile(const platform::FileRequest&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> SaveFile(const platform::FileRequest&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> Folder(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<platform::FontChoice> Font(const platform::FontChoice&) override {
+    return std::nullopt;
+  }
+  std::optional<unsigned> Color(unsigned) override { return std::nullopt; }
+  bool PrinterSetup() override { return false; }
+};
+
+BenchDatabase& Db() {
+  static BenchDatabase db;
+  return db;
+}
+
+void BM_LoadLot(benchmark::State& state) {
+  BenchDatabase& db = Db();
+  auto before = platform::SetPromptHandler(std::make_unique<AnswerOk>());
+  const int32_t lot = db.LotWithRows(static_cast<int>(state.range(0)));
+  frmOwner* w = lots::OpenLotWindow(lot);
+  if (!w) {
+    state.SkipWithError("no lot window");
+    return;
+  }
+  // Arg 1 of 1: the load after a find, which checks nothing.
+  const int32_t fromFind = static_cast<int32_t>(state.range(1));
+  for (auto _ : state) w->LoadLot(0, fromFind);
+  const int32_t rows =
+      w->GridOf(lots::LotGrid::Owner).Rows() + w->GridOf(lots::LotGrid::Burial).Rows() - 16;
+  if (rows != state.range(0)) state.SkipWithError("the lot did not load whole");
+  state.counters["rows"] = rows;
+  lots::CloseLotWindow();
+  QApplication::processEvents();
+  platform::SetPromptHandler(std::move(before));
+}
+BENCHMARK(BM_LoadLot)
+    ->Args({100, 0})
+    ->Args({120, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Types the date into the record form once it is shown and presses "&Update".
+class TypeOnShow : public QObject {
+ public:
+  std::string date;
+  int32_t col = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show)
+      QTimer::singleShot(0, this, [this] {
+        frmUpdate& f = lots::RecordForm();
+        for (size_t j = 1; j < f.txtItem.size(); ++j)
+          if (f.BoxColumns[j] == col) f.txtItem[j]->setText(QString::fromStdString(date));
+        f.cmdOK_Click();
+      });
+    return false;
+  }
+};
+
+// One update as the user makes it: a click on a burial row, the record
+// form built and shown modally, the death date typed, "&Update" (the
+// field checks, UpdateRecord), the edit counted and logged, the lot loaded
+// again. To compare with recordedits_bench's BM_EditRecord.
+void BM_UpdateThroughForm(benchmark::State& state) {
+  BenchDatabase& db = Db();
+  platform::ScriptedPromptsScope prompts;
+  core::StartUpValues().AutoSaveLimit = 1 << 30;
+  // The record form as the program shows it.
+  auto windowsBefore = core::SetWindows(NewLotWindowHooks());
+  const int32_t lot = db.LotWithRows(5);
+  frmOwner* w = lots::OpenLotWindow(lot);
+  if (!w) {
+    state.SkipWithError("no lot window");
+    return;
+  }
+  core::TableGrid& graves = w->GridOf(lots::LotGrid::Burial);
+  const int32_t col = core::Tables().GrvCols.DeathDate;
+  TypeOnShow typist;
+  typist.col = col;
+  lots::RecordForm().installEventFilter(&typist);
+  // The grids take their rows as a shown window does.
+  QApplication::processEvents();
+  int n = 0;
+  for (auto _ : state) {
+    graves.Row = core::kFirstRecordRow;
+    graves.Col = col;
+    core::ShowGridChanges(graves);
+    const std::string date = "1/" + std::to_string(1 + n++ % 28) + "/1960";
+    typist.date = date;
+    w->EditLotRow(lots::LotGrid::Burial, "");
+  }
+  if (core::RecordEdits().EditState.Result != "OK" || !prompts->AllAnswered())
+    state.SkipWithError(
+        ("the update did not go through: " + core::RecordEdits().EditState.Result).c_str());
+  lots::RecordForm().removeEventFilter(&typist);
+  lots::CloseLotWindow();
+  QApplication::processEvents();
+  core::SetWindows(std::move(windowsBefore));
+}
+BENCHMARK(BM_UpdateThroughForm)->Unit(benchmark::kMillisecond);
+
+void BM_ComputeLotLayout(benchmark::State& state) {
+  lots::LotLayoutInput in;
+  in.areaWidth = 19200;
+  in.areaHeight = 14400;
+  in.owner = {720, 240, 720 + 61 * 240, 240, 9000, 500};
+  in.burial = {720, 240, 720 + 41 * 240, 240, 9000, 500};
+  in.lotXSize = 2;
+  in.lotYSize = 1;
+  in.sectionCount = 3;
+  for (auto _ : state) benchmark::DoNotOptimize(lots::ComputeLotLayout(in));
+}
+BENCHMARK(BM_ComputeLotLayout)->Unit(benchmark::kMicrosecond);
+
+// The record form on a burial row of the grave table itself.
+core::EditInfo& EditBurial() {
+  core::TablesState& t = core::Tables();
+  core::EditInfo& e = core::RecordEdits().EditState;
+  e = core::EditInfo{};
+  e.Grid = t.GrvGrid;
+  e.Row = t.GrvGrid->Rows() / 2;
+  while (t.GrvGrid->TextMatrix(e.Row, t.GrvCols.Typ) != "B") ++e.Row;
+  return e;
+}
+
+void BM_PrepareForm(benchmark::State& state) {
+  Db();
+  platform::ScriptedPromptsScope prompts;
+  const std::string dir = core::Options().PicDir;
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < 20000; ++i) std::ofstream(dir + "/OBTX" + std::to_string(i) + "(1).jpg");
+  EditBurial();
+  frmUpdate& form = lots::RecordForm();
+  for (auto _ : state) {
+    form.FormShowing = 0;
+    form.PrepareShowing();
+  }
+  state.counters["boxes"] = static_cast<double>(form.txtItem.size() - 1);
+}
+BENCHMARK(BM_PrepareForm)->Unit(benchmark::kMillisecond);
+
+void BM_CheckFields(benchmark::State& state) {
+  Db();
+  core::EditInfo& e = EditBurial();
+  core::LoadEditRow();
+  lots::FieldCheckRequest request;
+  request.action = "ADD";
+  for (int32_t col = 2; col < core::kEditColumns; ++col)
+    request.boxed[col] = e.Grid->Cols() > col && e.Grid->ColWidth(col) > 0;
+  const int32_t idCol = core::Tables().GrvCols.BurialId;
+  request.boxed[idCol] = true;
+  for (auto _ : state) {
+    e.NewValues = e.OldValues;
+    e.NewValues[idCol] = "NEW-ID-1";
+    benchmark::DoNotOptimize(lots::CheckFields(request));
+  }
+  state.counters["grave_rows"] = Db().db.made.graveRows;
+}
+BENCHMARK(BM_CheckFields)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  platform::UseWindowSystem();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,533 @@
+#include "lots/frmOwner.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "core/corewindows.h"
+#include "core/numbers.h"
+#include "core/options_state.h"
+#include "core/recordchecks.h"
+#include "core/recordchecks_state.h"
+#include "core/recordedits.h"
+#include "core/recordedits_state.h"
+#include "core/selecttable.h"
+#include "core/startup_state.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
+#include "mainwindow/frm1.h"
+#include "mainwindow/notices.h"
+#include "platform/events.h"
+#include "platform/flexgrid.h"
+#include "platform/forms.h"
+#include "platform/help.h"
+#include "platform/prompts.h"
+#include "platform/system.h"
+#include "platform/text.h"
+
+namespace {
+
+frmOwner*& Instance() {
+  static frmOwner* w = nullptr;
+  return w;
+}
+
+QFrame* Line(QWidget* parent, const char* name) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setFrameShape(QFrame::NoFrame);
+  platform::SetBackColor(f, 0x000000);
+  return f;
+}
+
+QLabel* Caption(QWidget* parent, const char* name, const char* text) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  // Captions show data (lot ids); never read as markup.
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+QFrame* MapFrame(QWidget* parent, const char* name) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setFrameShape(QFrame::Box);
+  return f;
+}
+
+void Place(QWidget* w, const lots::TwipRect& r) {
+  platform::PlaceTwips(w, r.left, r.top, r.width, r.height);
+}
+
+int32_t RecordOf(const core::TableGrid& g, int32_t row) {
+  if (g.Cols() < 2) return 0;
+  const double v = core::Val(platform::Trim(g.TextMatrix(row, 1)));
+  return v >= 1 && v <= core::kMaxRecordRow ? static_cast<int32_t>(v) : 0;
+}
+
+// The sum of the heights of rows [0, end).
+double RowsHeight(const core::TableGrid& g, int32_t end) {
+  double h = 0;
+  for (int32_t r = 0; r < std::min(end, g.Rows()); ++r) h += g.RowHeight(r);
+  return h;
+}
+
+// The left edge of a column as the grid shows it, scrolled columns left of the view.
+double ColumnLeft(const core::TableGrid& g, int32_t col) {
+  double left = 0;
+  for (int32_t c = 0; c < std::min(col, g.Cols()); ++c) left += g.ColWidth(c);
+  for (int32_t c = std::max(g.FixedCols, 0); c < std::min(g.LeftCol, g.Cols()); ++c)
+    left -= g.ColWidth(c);
+  return left;
+}
+
+lots::LotGridMeasures Measure(const core::TableGrid& g, int32_t keyCol) {
+  lots::LotGridMeasures m;
+  m.row7Top = RowsHeight(g, core::kFirstRecordRow);
+  m.row7Height = g.Rows() > core::kFirstRecordRow ? g.RowHeight(core::kFirstRecordRow) : 0;
+  m.lastRowBottom = RowsHeight(g, g.Rows());
+  m.lastRowHeight = g.Rows() > 0 ? g.RowHeight(g.Rows() - 1) : 0;
+  m.columnsRight = ColumnLeft(g, g.Cols());
+  m.keyColLeft = keyCol > 0 ? ColumnLeft(g, keyCol) : 0;
+  return m;
+}
+
+}  // namespace
+
+frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
+  Instance() = this;
+  setObjectName("frmOwner");
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  lblLotOwnerInfo = Caption(this, "lblLotOwnerInfo", "OWNERS, CONTACTS AND RESERVATIONS");
+  lblLot = Caption(this, "lblLot", "LOT: ");
+  lblLot->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblBurialPlots = Caption(this, "lblBurialPlots", "BURIALS");
+  msfLotOwner = new platform::FlexGrid(this);
+  msfLotOwner->setObjectName("msfLotOwner");
+  msfGraves = new platform::FlexGrid(this);
+  msfGraves->setObjectName("msfGraves");
+  for (platform::FlexGrid* g : {msfLotOwner, msfGraves}) g->viewport()->installEventFilter(this);
+
+  fraComFrame = new QFrame(this);
+  fraComFrame->setObjectName("fraComFrame");
+  lblComments = Caption(fraComFrame, "lblComments", "COMMENTS");
+  txtComments = new QPlainTextEdit(fraComFrame);
+  txtComments->setObjectName("txtComments");
+  // The lot comments come with their own commands; until then they are shown only.
+  txtComments->setReadOnly(true);
+
+  fraLotPic = MapFrame(this, "fraLotPic");
+  picLot = new QLabel(fraLotPic);
+  picLot->setObjectName("picLot");
+  platform::SetBackColor(picLot, 0xFFFFFF);
+  lblDir0 = Caption(fraLotPic, "lblDir(0)", "N");
+  lblDir0->setAlignment(Qt::AlignCenter);
+  fraCemetery = MapFrame(this, "fraCemetery");
+  fraSection = MapFrame(this, "fraSection");
+  fraBlock = MapFrame(this, "fraBlock");
+  lblCempic = Caption(fraCemetery, "lblCempic", "CEMETERY");
+  lblSecPic = Caption(fraSection, "lblSecPic", "SECTION");
+  lblBlkPic = Caption(fraBlock, "lblBlkPic", "BLOCK");
+
+  picR1R2Sep = new QWidget(this);
+  picR1R2Sep->setObjectName("picR1R2Sep");
+  picR2R3Sep = new QWidget(this);
+  picR2R3Sep->setObjectName("picR2R3Sep");
+  picR3R5Sep = new QWidget(this);
+  picR3R5Sep->setObjectName("picR3R5Sep");
+  for (QWidget* bar : {picR1R2Sep, picR2R3Sep, picR3R5Sep}) {
+    platform::SetBackColor(bar, 0x808080);
+    bar->setCursor(bar == picR3R5Sep ? Qt::SplitHCursor : Qt::SplitVCursor);
+    bar->installEventFilter(this);
+    bar->hide();
+  }
+  linTop = Line(this, "linTop");
+  linBottom = Line(this, "linBottom");
+  linLeft = Line(this, "linLeft");
+  linRight = Line(this, "linRight");
+
+  core::AttachGridControl(ownerRows_, msfLotOwner);
+  core::AttachGridControl(graveRows_, msfGraves);
+}
+
+frmOwner::~frmOwner() {
+  // The highlight and the controls must not outlive the grids they point at
+  // (detaching forgets a highlight on the grid too).
+  core::DetachGridControl(ownerRows_);
+  core::DetachGridControl(graveRows_);
+  if (Instance() == this) Instance() = nullptr;
+}
+
+double frmOwner::ScaleWidth() const { return platform::PxToTwipsX(width()); }
+double frmOwner::ScaleHeight() const { return platform::PxToTwipsY(height()); }
+
+void frmOwner::Form_Load() {
+  SetFormColors(this);
+  // The scheme colours every frame and label; the lines, the bars and the
+  // lot picture keep their own.
+  for (QFrame* f : {linTop, linBottom, linLeft, linRight}) platform::SetBackColor(f, 0x000000);
+  for (QWidget* bar : {picR1R2Sep, picR2R3Sep, picR3R5Sep}) platform::SetBackColor(bar, 0x808080);
+  platform::SetBackColor(picLot, 0xFFFFFF);
+  const platform::WorkArea area = platform::ScreenWorkArea();
+  resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
+  setWindowTitle(platform::FromCp1252(core::Options().CemeteryName + " Lot Form"));
+  show();
+  if (frm1* main = MainWindow()) main->hide();
+  UndoLot = 0;
+  UndoEnabled = false;
+  SetupLotWindow(ScaleWidth(), ScaleHeight(), core::Options().LotFontSize);
+  loading_ = true;  // the events let through here must not start a load of their own
+  platform::DoEvents();
+  loading_ = false;
+  core::SetRecordChecks(-1);
+  LoadLot(0, 0);
+}
+
+void frmOwner::SetupLotWindow(double width, double height, double fontSize) {
+  areaWidth_ = width;
+  areaHeight_ = height;
+  move(0, 0);
+  QFont f = font();
+  f.setPointSizeF(fontSize > 0 ? fontSize : 9);
+  setFont(f);
+  QFont bold = f;
+  bold.setBold(true);
+  for (QLabel* l : findChildren<QLabel*>()) l->setFont(bold);
+
+  const core::TablesState& tables = core::Tables();
+  if (tables.GrvGrid) {
+    for (core::TableGrid* g : {&ownerRows_, &graveRows_}) {
+      g->FontSize = f.pointSizeF();
+      core::CopyGridTable(*tables.GrvGrid, *g, "", 0);
+    }
+    core::HideColumnGroups(ownerRows_, "B");
+    core::ShowColumnGroups(ownerRows_, "O");
+    core::HideColumnGroups(graveRows_, "O");
+    core::ShowColumnGroups(graveRows_, "B");
+    const int32_t lot = tables.GrvCols.Lot;
+    for (core::TableGrid* g : {&ownerRows_, &graveRows_}) {
+      if (lot > 0 && lot < g->Cols()) g->ColWidth(lot) = 0;
+      core::ShowGridChanges(*g);
+    }
+  }
+  setUp_ = true;
+}
+
+void frmOwner::EmptyGrid(core::TableGrid& g) {
+  if (g.Rows() < core::kFirstRecordRow) return;
+  g.SetRows(core::kFirstRecordRow + 1);
+  for (std::string& cell : g.RowCells(core::kFirstRecordRow)) cell.clear();
+  g.RowHeight(core::kFirstRecordRow) =
+      g.RowHeight(5) > 0 ? g.RowHeight(5) : core::TableGrid::kDefaultRowHeight;
+  g.Row = std::min(g.Row, g.Rows() - 1);
+  g.TopRow = std::min(g.TopRow, g.Rows() - 1);
+  if (auto* c = core::GridControlOf(g)) c->ClearCellColors();
+}
+
+void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
+  // A load lets window events run (layout, drawing); one of them must not
+  // start another load of the same grids.
+  if (loading_ || !setUp_) return;
+  loading_ = true;
+  core::StructureModelState& s = core::StructureModel();
+  const core::TablesState& tables = core::Tables();
+  if (UndoLot != s.CurLot) UndoEnabled = false;
+  LotHiliteRecord = hiliteno;
+  core::ClearHilite();
+  EmptyGrid(ownerRows_);
+  EmptyGrid(graveRows_);
+
+  LastError = ErrorRow{};
+  std::vector<int32_t> rows[2];
+  const core::TableGrid* grv = tables.GrvGrid;
+  if (grv && s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucRcds.size()) {
+    const int32_t typ = tables.GrvCols.Typ;
+    // Every row of the lot is checked against the others: the lot's graves
+    // are expanded once for all of them.
+    const core::LotCheckScope lotChecks;
+    int32_t node = s.StrucRcds[s.CurLot].FirstBurial;
+    // A damaged list ends after as many steps as there are nodes.
+    for (size_t steps = 0; node > 0 && static_cast<size_t>(node) < s.BurialNodes.size() &&
+                           steps < s.BurialNodes.size();
+         ++steps) {
+      const int32_t r = s.BurialNodes[node].GraveRow;
+      node = s.BurialNodes[node].NextNode;
+      if (r < core::kFirstRecordRow || r >= grv->Rows()) continue;
+      const lots::LotGrid which =
+          lots::GridForTyp(typ > 0 && typ < grv->Cols() ? grv->TextMatrix(r, typ) : "");
+      rows[which == lots::LotGrid::Burial].push_back(r);
+      if (LoadFromFind == 0) {
+        core::CheckBurialRcd(*grv, r);
+        const std::string& err = core::RecordChecks().RcdErrText;
+        if (!err.empty()) LastError = ErrorRow{which, r, err};
+      }
+    }
+  }
+  // Sorted by grave before they are written: the empty row stays last.
+  for (lots::LotGrid which : {lots::LotGrid::Burial, lots::LotGrid::Owner}) {
+    if (!grv) break;
+    std::vector<int32_t>& list = rows[which == lots::LotGrid::Burial];
+    core::TableGrid& g = GridOf(which);
+    lots::SortLotRows(list, *grv, tables.GrvCols.Grave);
+    for (int32_t r : list) {
+      std::vector<std::string>& cells = g.InsertRowAt(g.Rows() - 1);
+      const int32_t n = std::min(g.Cols(), grv->Cols());
+      for (int32_t c = 0; c < n; ++c) cells[c] = grv->TextMatrix(r, c);
+    }
+  }
+  txtComments->clear();
+
+  LayoutLotWindow();
+  const std::string id =
+      s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucIds.size() ? s.StrucIds[s.CurLot] : "";
+  lblLot->setText(platform::FromCp1252("LOT: " + id));
+  if (LoadFromFind == 1 && !core::RecordChecks().RcdErrText.empty() && LotHiliteGridSet)
+    LastError = ErrorRow{LotHiliteGrid, LotHiliteRecord, core::RecordChecks().RcdErrText};
+  for (core::TableGrid* g : {&ownerRows_, &graveRows_}) core::ShowGridChanges(*g);
+  if (LastError.record < 1) {
+    HighlightLotRow(lots::LotGrid::Owner);
+    HighlightLotRow(lots::LotGrid::Burial);
+  }
+  loading_ = false;
+  if (LastError.record >= 1) {
+    PaintErrorRow(LastError.grid, LastError.record);
+    platform::MsgBox(
+        platform::CrLines({"!!! INVALID ENTRY IN ROW !!!", "", "The row hilited in pink :",
+                           "has the following problem:", "<<<  " + LastError.text + "  >>>"}));
+  }
+}
+
+lots::LotLayoutInput frmOwner::LayoutInput() const {
+  const core::TablesState& tables = core::Tables();
+  const core::StructureModelState& s = core::StructureModel();
+  lots::LotLayoutInput in;
+  in.areaWidth = areaWidth_;
+  in.areaHeight = areaHeight_;
+  in.margin = core::StartUpValues().LayoutMargin;
+  in.lineWidth = core::StartUpValues().LayoutLineWidth;
+  const QFontMetrics fm(lblLot->font());
+  in.captionHeight = std::max(200.0, platform::PxToTwipsY(fm.height()));
+  in.lotLabelWidth = platform::PxToTwipsX(fm.horizontalAdvance("Lot: WWWWW"));
+  in.scrollBar = platform::ScrollBarSizeTwips();
+  in.owner = Measure(ownerRows_, tables.GrvCols.Grave);
+  in.burial = Measure(graveRows_, tables.GrvCols.Last);
+  const int* p = core::Options().LotSplitPercents;
+  in.percents = {p[0], p[1], p[2]};
+  if (s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucRcds.size()) {
+    in.lotXSize = s.StrucRcds[s.CurLot].XSize;
+    in.lotYSize = s.StrucRcds[s.CurLot].YSize;
+  }
+  in.compassHeight = in.captionHeight;
+  const std::string compass = lots::CompassText(s.CurBlk, s.CurSec);
+  in.compassWidth =
+      platform::PxToTwipsX(fm.horizontalAdvance(QString::fromStdString(compass + "..")));
+  in.sectionCount = s.SectionCount;
+  return in;
+}
+
+void frmOwner::LayoutLotWindow() {
+  PlaceFrameLines();
+  const lots::LotLayoutInput in = LayoutInput();
+  LotLayout = lots::ComputeLotLayout(in);
+  const lots::LotLayout& l = LotLayout;
+  Place(lblLotOwnerInfo, l.lblLotOwnerInfo);
+  Place(lblLot, l.lblLot);
+  Place(msfLotOwner, l.msfLotOwner);
+  Place(lblBurialPlots, l.lblBurialPlots);
+  Place(msfGraves, l.msfGraves);
+  Place(fraComFrame, l.fraComFrame);
+  Place(lblComments, l.lblComments);
+  Place(txtComments, l.txtComments);
+  Place(fraLotPic, l.fraLotPic);
+  Place(picLot, l.picLot);
+  picLot->setVisible(l.lotPictureShown);
+  Place(lblDir0, l.lblDir);
+  lblDir0->setText(QString::fromStdString(
+      lots::CompassText(core::StructureModel().CurBlk, core::StructureModel().CurSec)));
+  lblDir0->setVisible(l.lotPictureShown);
+  Place(fraCemetery, l.fraCemetery);
+  Place(fraSection, l.fraSection);
+  Place(fraBlock, l.fraBlock);
+  // One section: the section map stands where the cemetery map would.
+  fraCemetery->setVisible(core::StructureModel().SectionCount >= 2);
+  for (QLabel* cap : {lblCempic, lblSecPic, lblBlkPic})
+    platform::PlaceTwips(cap, 60, 30,
+                         std::max(0.0, platform::PxToTwipsX(cap->parentWidget()->width()) - 120),
+                         in.captionHeight);
+  Place(picR1R2Sep, l.picR1R2Sep);
+  Place(picR2R3Sep, l.picR2R3Sep);
+  Place(picR3R5Sep, l.picR3R5Sep);
+  for (QWidget* bar : {picR1R2Sep, picR2R3Sep, picR3R5Sep}) {
+    bar->show();
+    bar->raise();
+  }
+}
+
+void frmOwner::PlaceFrameLines() {
+  const double w = core::StartUpValues().LayoutLineWidth;
+  const int bw = std::max(1, int(std::lround(w / platform::TwipsPerPixelY())));
+  const int W = width(), H = height();
+  const int half = platform::TwipsToPxY(w / 2);
+  linTop->setGeometry(0, half - bw / 2, W, bw);
+  linBottom->setGeometry(0, H - half - bw / 2, W, bw);
+  linLeft->setGeometry(half - bw / 2, 0, bw, H - half);
+  linRight->setGeometry(W - half - bw / 2, 0, bw, H - half);
+  for (QFrame* f : {linTop, linBottom, linLeft, linRight}) f->raise();
+}
+
+void frmOwner::HighlightLotRow(lots::LotGrid which) {
+  if (LotHiliteRecord <= 0 || !LotHiliteGridSet || LotHiliteGrid != which) return;
+  core::TableGrid& g = GridOf(which);
+  for (int32_t row = core::kFirstRecordRow; row < g.Rows(); ++row)
+    if (RecordOf(g, row) == LotHiliteRecord)
+      core::ScrollToCell(g, row, LotHiliteCol >= 2 && LotHiliteCol < g.Cols() ? LotHiliteCol : -1);
+}
+
+void frmOwner::PaintErrorRow(lots::LotGrid which, int32_t record) {
+  core::TableGrid& g = GridOf(which);
+  for (int32_t row = core::kFirstRecordRow; row < g.Rows(); ++row) {
+    if (RecordOf(g, row) != record) continue;
+    g.Row = row;
+    if (auto* c = core::GridControlOf(g)) {
+      c->SetCurrentCell(row, std::max(g.FixedCols, std::min(g.Col, g.Cols() - 1)));
+      c->SetCellColors(row, std::min(std::max(g.FixedCols, 0), g.Cols() - 1), g.Cols() - 1,
+                       core::Options().ErrorRowColor, 0);
+      if (!c->RowIsVisible(row)) c->SetTopRow(row);
+    }
+    return;
+  }
+}
+
+void frmOwner::DropLotSplitter(lots::LotBar bar, double x, double y) {
+  std::array<int, 3> pct;
+  int* p = core::Options().LotSplitPercents;
+  pct = {p[0], p[1], p[2]};
+  if (lots::DropLotSplitter(LotLayout, LayoutInput(), bar, x, y, pct))
+    std::copy(pct.begin(), pct.end(), p);
+  LoadLot(LotHiliteRecord, 0);
+}
+
+void frmOwner::msfLotOwner_MouseUp(Qt::MouseButton button) {
+  if (button == Qt::LeftButton) EditLotRow(lots::LotGrid::Owner, "");
+}
+void frmOwner::msfGraves_MouseUp(Qt::MouseButton button) {
+  if (button == Qt::LeftButton) EditLotRow(lots::LotGrid::Burial, "");
+}
+
+void frmOwner::EditLotRow(lots::LotGrid which, const std::string& presetGrave) {
+  core::TableGrid& g = GridOf(which);
+  core::PullGridView(g);
+  if (g.Row < core::kFirstRecordRow) g.Row = core::kFirstRecordRow;
+  core::EditInfo& e = core::RecordEdits().EditState;
+  e.PresetGrave = presetGrave;
+  core::EditRecord(g, g.Row);
+  e.PresetGrave.clear();
+  if (e.Result != "Cancel") {
+    UndoLot = core::StructureModel().CurLot;
+    UndoEnabled = true;
+    core::Windows().SetUndoEnabled(false);
+    if (e.Result == "Add" || e.Result == "OK") {
+      LotHiliteCol = g.Col;
+      // The record is shown where its written typ puts it (a row retyped
+      // from B to O has moved to the owner grid).
+      const int32_t typ = core::Tables().GrvCols.Typ;
+      LotHiliteGrid = lots::GridForTyp(typ > 0 && typ < core::kEditColumns ? e.NewValues[typ] : "");
+      LotHiliteGridSet = true;
+    }
+    LotHiliteRecord = e.SourceRow;
+  }
+  LoadLot(LotHiliteRecord, 0);
+}
+
+void frmOwner::Form_Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  platform::CloseHelp();
+  core::ClearHilite();
+  platform::DoEvents();
+  if (frm1* main = MainWindow()) {
+    main->show();
+    platform::DoEvents();
+    main->RefreshMainWindow();
+  }
+  core::RefreshReportRows();
+}
+
+void frmOwner::closeEvent(QCloseEvent* e) {
+  Form_Unload();
+  e->accept();
+}
+
+void frmOwner::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  PlaceFrameLines();
+  // A window moved to another size lays its regions out for it.
+  if (setUp_ && !loading_) {
+    areaWidth_ = ScaleWidth();
+    areaHeight_ = ScaleHeight();
+    LayoutLotWindow();
+  }
+}
+
+bool frmOwner::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonRelease) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const Qt::MouseButton button = me->button();
+    if (watched == msfLotOwner->viewport() || watched == msfGraves->viewport()) {
+      const bool owner = watched == msfLotOwner->viewport();
+      // After the release is handled: the grid has taken the click's cell
+      // before the record form opens over it.
+      QTimer::singleShot(0, this, [this, owner, button] {
+        if (owner)
+          msfLotOwner_MouseUp(button);
+        else
+          msfGraves_MouseUp(button);
+      });
+      return false;
+    }
+    for (auto [bar, which] :
+         {std::pair{picR1R2Sep, lots::LotBar::R1R2}, std::pair{picR2R3Sep, lots::LotBar::R2R3},
+          std::pair{picR3R5Sep, lots::LotBar::R3R5}}) {
+      if (watched != bar || button != Qt::LeftButton) continue;
+      const QPoint at = bar->mapTo(this, me->position().toPoint());
+      DropLotSplitter(which, platform::PxToTwipsX(at.x()), platform::PxToTwipsY(at.y()));
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+namespace lots {
+
+frmOwner* LotWindow() { return Instance(); }
+
+frmOwner* OpenLotWindow(int32_t lotRow) {
+  if (lotRow > 0) core::SetCurrentRcd(lotRow);
+  const core::StructureModelState& s = core::StructureModel();
+  if (s.CurLot <= 0 || static_cast<size_t>(s.CurLot) >= s.StrucRcds.size() ||
+      !core::Tables().GrvGrid) {
+    platform::MsgBox(platform::CrLines(
+        {"No lot is chosen.", "Choose a lot on the map or in the select table first."}));
+    return nullptr;
+  }
+  if (frmOwner* w = Instance()) {
+    w->LoadLot(w->LotHiliteRecord, 0);
+    w->raise();
+    w->activateWindow();
+    return w;
+  }
+  auto* w = new frmOwner();
+  w->Form_Load();
+  return w;
+}
+
+void CloseLotWindow() {
+  if (frmOwner* w = Instance()) w->close();
+}
+
+}  // namespace lots

@@ -1,0 +1,140 @@
+#pragma once
+// The lot window: the current lot's owners, contacts and reservations
+// (msfLotOwner) and its burials (msfGraves), each a copy of the grave table
+// grid, with the comment frame and the four location map frames. It hides
+// the main window while it is open and shows it again when it closes.
+// Clicking a row opens the record form on it; the lot then loads again.
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/tablegrid.h"
+#include "lots/logic/lot_layout.h"
+#include "lots/logic/lot_rows.h"
+
+namespace platform {
+class FlexGrid;
+}
+
+class frmOwner : public QWidget {
+  Q_OBJECT
+ public:
+  explicit frmOwner(QWidget* parent = nullptr);
+  ~frmOwner() override;
+
+  // Opening: the work area, the caption, the main window hidden, the grids
+  // prepared, all record checks on, the current lot loaded.
+  void Form_Load();
+  // Closing: the main window shown, laid out and its select table refreshed.
+  void Form_Unload();
+
+  // Shows the current lot again: both grids filled from its burial list and
+  // sorted by grave, every row checked (LoadFromFind 0), the window laid
+  // out, the row of record hiliteno highlighted or the last failing row
+  // painted with its message. LoadFromFind 1: after a find stopped at a row
+  // in error (the rows are not checked again).
+  void LoadLot(int32_t hiliteno, int32_t LoadFromFind);
+
+  // The window's geometry for a drawing area and font size, and the layout
+  // of the loaded grids (called by LoadLot).
+  void SetupLotWindow(double width, double height, double fontSize);
+  void LayoutLotWindow();
+  // A bar dropped at (x, y) twips of the window: new percentages, lot reloaded.
+  void DropLotSplitter(lots::LotBar bar, double x, double y);
+
+  // A left-button release on a grid opens the record form on its current row.
+  void msfLotOwner_MouseUp(Qt::MouseButton button);
+  void msfGraves_MouseUp(Qt::MouseButton button);
+  void EditLotRow(lots::LotGrid which, const std::string& presetGrave);
+
+  // The grid copies behind the two grid controls (LotRecordView).
+  core::TableGrid& GridOf(lots::LotGrid which) {
+    return which == lots::LotGrid::Burial ? graveRows_ : ownerRows_;
+  }
+  platform::FlexGrid* ControlOf(lots::LotGrid which) {
+    return which == lots::LotGrid::Burial ? msfGraves : msfLotOwner;
+  }
+
+  // Inner size in twips.
+  double ScaleWidth() const;
+  double ScaleHeight() const;
+
+  // Controls.
+  platform::FlexGrid* msfLotOwner;
+  platform::FlexGrid* msfGraves;
+  QLabel* lblLotOwnerInfo;
+  QLabel* lblLot;
+  QLabel* lblBurialPlots;
+  QFrame* fraComFrame;
+  QLabel* lblComments;
+  QPlainTextEdit* txtComments;
+  QFrame* fraLotPic;
+  QLabel* picLot;
+  QLabel* lblDir0;  // lblDir(0), the compass over the lot picture
+  QFrame* fraCemetery;
+  QFrame* fraSection;
+  QFrame* fraBlock;
+  QLabel* lblCempic;
+  QLabel* lblSecPic;
+  QLabel* lblBlkPic;
+  QWidget* picR1R2Sep;
+  QWidget* picR2R3Sep;
+  QWidget* picR3R5Sep;
+  QFrame* linTop;
+  QFrame* linBottom;
+  QFrame* linLeft;
+  QFrame* linRight;
+
+  // Form-level state.
+  lots::LotLayout LotLayout;
+  int32_t LotHiliteRecord = 0;
+  int32_t LotHiliteCol = 0;
+  lots::LotGrid LotHiliteGrid = lots::LotGrid::Owner;
+  bool LotHiliteGridSet = false;  // none until a find or an edit names one
+  int32_t UndoLot = 0;
+  bool UndoEnabled = false;  // the window's Undo command
+  // The last error painted by LoadLot: grid, record number and message.
+  struct ErrorRow {
+    lots::LotGrid grid = lots::LotGrid::Owner;
+    int32_t record = 0;
+    std::string text;
+  } LastError;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  lots::LotLayoutInput LayoutInput() const;
+  void EmptyGrid(core::TableGrid& g);
+  void HighlightLotRow(lots::LotGrid which);
+  void PaintErrorRow(lots::LotGrid which, int32_t record);
+  void PlaceFrameLines();
+
+  core::TableGrid ownerRows_, graveRows_;
+  double areaWidth_ = 0, areaHeight_ = 0;
+  bool loading_ = false;
+  bool unloaded_ = false;
+  bool setUp_ = false;
+  QPoint dragStart_;
+};
+
+namespace lots {
+
+// The one lot window while it is open, else nullptr.
+frmOwner* LotWindow();
+
+// Opens the lot window on a lot (a struc row; 0 keeps the current lot), or
+// loads that lot in the window already open. No current lot: a message and
+// no window (nullptr).
+frmOwner* OpenLotWindow(int32_t lotRow = 0);
+
+// Closes the lot window when it is open (the main window's New database).
+void CloseLotWindow();
+
+}  // namespace lots

@@ -1,0 +1,498 @@
+#include "lots/frmUpdate.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QMenuBar>
+#include <QTimer>
+#include <algorithm>
+
+#include "core/numbers.h"
+#include "core/options_state.h"
+#include "core/recordedits.h"
+#include "core/recordedits_state.h"
+#include "core/searchset.h"
+#include "core/selecttable.h"
+#include "core/startup_state.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
+#include "lots/frmOwner.h"
+#include "lots/logic/field_checks.h"
+#include "mainwindow/notices.h"
+#include "platform/forms.h"
+#include "platform/help.h"
+#include "platform/prompts.h"
+#include "platform/system.h"
+#include "platform/text.h"
+
+namespace {
+
+core::EditInfo& Edit() { return core::RecordEdits().EditState; }
+
+constexpr double kRowHeight = 280;
+
+QString Q(const std::string& s) { return platform::FromCp1252(s); }
+std::string S(const QString& s) { return platform::ToCp1252(s); }
+
+std::string CurrentLotId() {
+  const core::StructureModelState& s = core::StructureModel();
+  return s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucIds.size() ? s.StrucIds[s.CurLot]
+                                                                           : std::string();
+}
+
+void SetBoxBack(QLineEdit* box, const QColor& color) {
+  QPalette p = box->palette();
+  p.setColor(QPalette::Base, color);
+  box->setPalette(p);
+}
+
+// Selects the whole text when a box takes the focus.
+class SelectAllOnFocus : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn)
+      if (auto* box = qobject_cast<QLineEdit*>(o))
+        QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    return false;
+  }
+};
+
+}  // namespace
+
+frmUpdate::frmUpdate(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmUpdate");
+  setModal(true);
+  QFont formFont = font();
+  formFont.setPointSizeF(12);
+  setFont(formFont);
+
+  menuBar = new QMenuBar(this);
+  QMenu* sizes = menuBar->addMenu("&FontSize");
+  QAction* lower = sizes->addAction("&Lower");
+  lower->setShortcut(Qt::Key_F8);
+  connect(lower, &QAction::triggered, this, [this] { mnuLower_Click(); });
+  QAction* higher = sizes->addAction("&Higher");
+  higher->setShortcut(Qt::Key_F9);
+  connect(higher, &QAction::triggered, this, [this] { mnuHigher_Click(); });
+  connect(menuBar->addAction("&Help"), &QAction::triggered, this, [] { platform::ShowHelp(5300); });
+  connect(menuBar->addAction("E&xit"), &QAction::triggered, this, [this] { close(); });
+  // The stone picture comes with the record form's pictures.
+  mnuShowStone = menuBar->addAction("Show Stone");
+  mnuShowStone->setVisible(false);
+  // The form's controls sit below its menu bar.
+  auto* body = new QWidget(this);
+  body->setObjectName("body");
+  body->move(0, menuBar->sizeHint().height());
+  body->resize(4000, 4000);
+
+  auto* lbl0 = new QLabel("Lotid", body);
+  lbl0->setObjectName("lblItem(0)");
+  lbl0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lbl0->hide();
+  auto* box0 = new QLineEdit(body);
+  box0->setObjectName("txtItem(0)");
+  QFont boxFont("MS Sans Serif");
+  boxFont.setPointSizeF(8.25);
+  box0->setFont(boxFont);
+  box0->hide();
+  lblItem.push_back(lbl0);
+  txtItem.push_back(box0);
+
+  chkEnableLotID = new QCheckBox("Enable Lot ID Change", body);
+  chkEnableLotID->setObjectName("chkEnableLotID");
+  connect(chkEnableLotID, &QCheckBox::clicked, this, [this] { chkEnableLotID_Click(); });
+
+  frmCommand = new QGroupBox(" Commands", body);
+  frmCommand->setObjectName("frmCommand");
+  QFont bold("MS Sans Serif");
+  bold.setPointSizeF(9.75);
+  bold.setBold(true);
+  frmCommand->setFont(bold);
+  platform::PlaceTwips(frmCommand, 0, 0, 1800, 2760);
+  auto button = [this](const char* name, const char* caption, int i) {
+    auto* b = new QPushButton(caption, frmCommand);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    platform::PlaceTwips(b, 120, 300 + i * 480, 1560, 400);
+    return b;
+  };
+  cmdOK = button("cmdOK", "&Update", 0);
+  cmdOK->setDefault(true);
+  cmdCancel = button("cmdCancel", "&Cancel", 1);
+  cmdAdd = button("cmdAdd", "&Add", 2);
+  cmdDelete = button("cmdDelete", "&Delete", 3);
+  cmdDateHelp = button("cmdDateHelp", "Date Help", 4);
+  connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+  connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
+  connect(cmdDateHelp, &QPushButton::clicked, this, [this] { cmdDateHelp_Click(); });
+
+  txtError = new QLabel(body);
+  txtError->setObjectName("txtError");
+  txtError->setTextFormat(Qt::PlainText);
+  txtError->setWordWrap(true);
+  txtError->hide();
+  Form_Load();
+}
+
+void frmUpdate::Form_Load() {
+  BoxFontSize = 8;
+  SetFormColors(this);
+}
+
+double frmUpdate::TextWidth(const QString& text) const {
+  return platform::PxToTwipsX(QFontMetrics(font()).horizontalAdvance(text));
+}
+
+bool frmUpdate::EditingLotGrid() const {
+  const frmOwner* w = lots::LotWindow();
+  const core::TableGrid* g = Edit().Grid;
+  return w && g &&
+         (g == &const_cast<frmOwner*>(w)->GridOf(lots::LotGrid::Owner) ||
+          g == &const_cast<frmOwner*>(w)->GridOf(lots::LotGrid::Burial));
+}
+
+void frmUpdate::UnloadBoxes() {
+  while (lblItem.size() > 1) {
+    delete lblItem.back();
+    delete txtItem.back();
+    lblItem.pop_back();
+    txtItem.pop_back();
+  }
+}
+
+void frmUpdate::PrepareShowing() {
+  if (FormShowing == -1) return;
+  FormShowing = -1;
+  filling_ = true;
+  core::EditInfo& e = Edit();
+  setWindowTitle(Q(core::Options().CemeteryName + " Update Fields"));
+  if (e.Grid && e.Row >= 0 && e.Row < e.Grid->Rows())
+    core::ScrollToCell(*e.Grid, e.Row, e.Grid->Col);
+  // SetEditTable, SourceRow, Old/NewValues and the burial's picture set.
+  core::LoadEditRow();
+  UnloadBoxes();
+
+  const double capW = TextWidth("WWWWWWWW");
+  platform::PlaceTwips(lblItem[0], 0, 0, capW, kRowHeight);
+  platform::PlaceTwips(txtItem[0], capW, 0, TextWidth("WWWWW"), kRowHeight);
+  platform::PlaceTwips(chkEnableLotID, capW + TextWidth("WWWWW") + 100, 0, 3000, kRowHeight);
+  platform::PlaceTwips(frmCommand, 0, 0, platform::PxToTwipsX(frmCommand->width()),
+                       platform::PxToTwipsY(frmCommand->height()));
+  FocusBox = 1;
+  BuildFields();
+  const double firstTop =
+      lblItem.size() > 1 ? platform::PxToTwipsY(lblItem[1]->y()) : kRowHeight * 1.2;
+  frmCommand->move(frmCommand->x(), platform::TwipsToPxY(firstTop));
+  const double lastBottom =
+      platform::PxToTwipsY((txtItem.size() > 1 ? txtItem.back() : txtItem[0])->geometry().bottom());
+  txtError->clear();
+  platform::PlaceTwips(txtError, 0, lastBottom + 300, platform::PxToTwipsX(width()), 900);
+  txtError->hide();
+  if (FocusBox >= 0 && static_cast<size_t>(FocusBox) < txtItem.size())
+    txtItem[FocusBox]->setFocus();
+  SetBoxFontSize();
+  mnuShowStone->setVisible(false);
+  const platform::WorkArea area = platform::ScreenWorkArea();
+  resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
+  if (auto* body = findChild<QWidget*>("body")) body->resize(width(), height());
+  filling_ = false;
+  FieldsChanged = 0;
+}
+
+void frmUpdate::BuildFields() {
+  core::EditInfo& e = Edit();
+  if (!e.Grid) return;
+  const core::TableGrid& g = *e.Grid;
+  const core::TablesState& tables = core::Tables();
+  const core::GrvColumns& gc = tables.GrvCols;
+  const bool grv = platform::EqualsNoCase(e.TableName, "grv");
+  const frmOwner* lotWindow = lots::LotWindow();
+  const bool burialGrid =
+      lotWindow && &g == &const_cast<frmOwner*>(lotWindow)->GridOf(lots::LotGrid::Burial);
+  const bool ownerGrid =
+      lotWindow && &g == &const_cast<frmOwner*>(lotWindow)->GridOf(lots::LotGrid::Owner);
+  const bool inRow = e.Row >= 0 && e.Row < g.Rows();
+  const double capW = platform::PxToTwipsX(lblItem[0]->width());
+  const double F = g.FontSize;
+  const double wW = TextWidth("W");
+  QWidget* body = lblItem[0]->parentWidget();
+  BoxColumns.fill(0);
+
+  // The values slots hold columns 0 to 33: a wider grid's further columns
+  // are neither shown nor written.
+  const int32_t cols = std::min(g.Cols(), core::kEditColumns);
+  Q_ASSERT(cols <= core::kEditColumns);
+  double commandLeft = platform::PxToTwipsX(frmCommand->x());
+  for (int32_t i = 1; i < cols; ++i) {
+    if (g.ColWidth(i) <= 0) continue;
+    const int32_t j = static_cast<int32_t>(lblItem.size());
+    auto* cap = new QLabel(body);
+    cap->setObjectName(QString("lblItem(%1)").arg(j));
+    cap->setTextFormat(Qt::PlainText);
+    cap->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cap->setFont(lblItem[0]->font());
+    auto* box = new QLineEdit(body);
+    box->setObjectName(QString("txtItem(%1)").arg(j));
+    box->setFont(txtItem[0]->font());
+    box->installEventFilter(new SelectAllOnFocus(box));
+    connect(box, &QLineEdit::textChanged, this, [this] {
+      if (!filling_) FieldsChanged = -1;
+    });
+    lblItem.push_back(cap);
+    txtItem.push_back(box);
+
+    const double chars = core::Val(g.TextMatrix(2, i));
+    double boxW = std::min(F * chars * 15 * 1.5, F * 12 * 15 * 1.5);
+    if (grv && burialGrid && i == gc.Memo) boxW = F * 22 * 15 * 1.5;
+    commandLeft = std::max(commandLeft, boxW + capW + wW);
+    const double top = kRowHeight * 1.2 * j;
+    platform::PlaceTwips(cap, 0, top, capW, kRowHeight);
+    platform::PlaceTwips(box, capW, top, std::max(boxW, 0.0), kRowHeight);
+
+    std::string title;
+    for (int r = 3; r <= 5; ++r) {
+      const std::string part = platform::Trim(g.TextMatrix(r, i));
+      if (!part.empty()) title += (title.empty() ? "" : " ") + part;
+    }
+    cap->setText(Q(platform::Trim(title) + " "));
+
+    std::string text = inRow ? e.OldValues[i] : std::string();
+    BoxColumns[j] = i;
+    if (i == g.Col) FocusBox = j;
+    if (grv) {
+      if (burialGrid && i == gc.Typ) text = "B";
+      if (ownerGrid && i == gc.Typ && text.empty()) text = "O";
+      if ((i == gc.First || i == gc.Last) && text.empty()) text = "?";
+      if (i == gc.Grave && text.empty()) {
+        std::string preset = e.PresetGrave;
+        if (preset.empty()) {
+          core::LoadLotGraves(core::StructureModel().CurLot);
+          preset = core::StructureModel().LotGraves[1];
+        }
+        text = preset;
+        // A new record starts with this grave; an existing one with an
+        // empty grave keeps its empty grave as the value before the edit,
+        // so the update warns and an undo brings the empty grave back.
+        if (e.SourceRow == 0) e.OldValues[i] = preset;
+      }
+    }
+    box->setText(Q(text));
+    cap->show();
+    box->show();
+    box->setEnabled(true);
+  }
+  frmCommand->move(platform::TwipsToPxX(commandLeft), frmCommand->y());
+
+  lblItem[0]->hide();
+  txtItem[0]->hide();
+  txtItem[0]->setEnabled(false);
+  chkEnableLotID->hide();
+  chkEnableLotID->setChecked(false);
+  txtItem[0]->setText(Q(CurrentLotId()));
+  if (burialGrid || ownerGrid) {
+    if (gc.Lot > 0 && gc.Lot < core::kEditColumns && e.OldValues[gc.Lot].empty()) {
+      e.OldValues[gc.Lot] = CurrentLotId();
+      e.NewValues[gc.Lot] = CurrentLotId();
+    }
+    lblItem[0]->show();
+    txtItem[0]->show();
+    chkEnableLotID->show();
+  }
+}
+
+void frmUpdate::SetBoxFontSize() {
+  for (QLineEdit* box : txtItem) {
+    QFont f = box->font();
+    f.setPointSizeF(BoxFontSize);
+    box->setFont(f);
+  }
+}
+
+void frmUpdate::mnuLower_Click() {
+  BoxFontSize = std::max(BoxFontSize * 0.8, 6.0);
+  SetBoxFontSize();
+}
+
+void frmUpdate::mnuHigher_Click() {
+  BoxFontSize = std::min(BoxFontSize * 1.3 + 1, 15.0);
+  SetBoxFontSize();
+}
+
+void frmUpdate::chkEnableLotID_Click() {
+  const bool on = chkEnableLotID->isChecked();
+  txtItem[0]->setEnabled(on);
+  if (on)
+    txtItem[0]->setFocus();
+  else if (txtItem.size() > 1)
+    txtItem[1]->setFocus();
+}
+
+void frmUpdate::cmdDateHelp_Click() { platform::ShowHelp(9001); }
+
+void frmUpdate::HideRecordForm() {
+  FormShowing = 0;
+  if (isVisible()) done(QDialog::Accepted);
+  hide();
+}
+
+std::string frmUpdate::CheckFields(const std::string& action) {
+  core::EditInfo& e = Edit();
+  txtError->hide();
+  txtError->clear();
+  lots::FieldCheckRequest request;
+  request.action = action;
+  const QColor normal = txtItem[0]->palette().color(QPalette::Base);
+  for (size_t j = 1; j < txtItem.size(); ++j) {
+    SetBoxBack(txtItem[j], normal);
+    const int32_t col = BoxColumns[j];
+    if (col <= 0 || col >= core::kEditColumns) continue;
+    e.NewValues[col] = platform::Trim(S(txtItem[j]->text()));
+    request.boxed[col] = true;
+  }
+  request.lotBox = EditingLotGrid();
+  request.lotBoxText = platform::Trim(S(txtItem[0]->text()));
+  const lots::FieldCheckResult r = lots::CheckFields(request);
+  if (r.ok) return "OK";
+
+  QFont bold = txtError->font();
+  bold.setBold(true);
+  txtError->setFont(bold);
+  for (size_t j = 1; j < txtItem.size(); ++j) {
+    if (BoxColumns[j] != r.failingColumn) continue;
+    SetBoxBack(txtItem[j], QColor(255, 0, 0));
+    txtItem[j]->setFocus();
+    break;
+  }
+  QPalette p = txtError->palette();
+  p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+  txtError->setPalette(p);
+  txtError->setText(platform::DisplayLines(r.message));
+  txtError->resize(std::max(txtError->width(), platform::TwipsToPxX(1.5 * TextWidth(Q(r.message)))),
+                   txtError->height());
+  txtError->show();
+  QApplication::beep();
+  return "NOGOOD";
+}
+
+void frmUpdate::cmdOK_Click() {
+  core::EditInfo& e = Edit();
+  e.Result = "OK";
+  if (CheckFields("UPD") != "OK") return;
+  if (e.SourceRow != 0) {
+    const std::string keys = lots::CompareKeyFields();
+    if (keys == "DIFF" || keys == "DIFFLG") {
+      if (platform::MsgBox(
+              platform::CrLines({"--- CHANGED LOT ID, GRAVE ID OR TYPE ON UPDATE ---", "",
+                                 "You are doing an UPDATE and have changed the ",
+                                 "lot id, grave id or type.  You might have meant to do an ADD.",
+                                 "If so, hit the Cancel button and then hit the ADD button.", "",
+                                 "If not, hit the OK button in which case, the program will",
+                                 "change the lot id and/or grave id and/or type."}),
+              platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
+        return;
+    }
+    const int32_t id = core::Tables().GrvCols.BurialId;
+    if (id > 0 && id < core::kEditColumns && e.NewValues[id] != e.OldValues[id] &&
+        !core::RecordEdits().BurialPicSet.empty() && e.NewValues[id].empty()) {
+      if (platform::MsgBox(
+              platform::CrLines({"--- BURIAL ID PICTURES DELETE WARNING ---", "",
+                                 "The burial id pictures will be deleted if you continue. ",
+                                 "An UNDO will not recreate it.",
+                                 "  If you wish to continue hit the OK button."}),
+              platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
+        return;
+    }
+    core::UpdateRecord();
+  } else {
+    platform::MsgBox(platform::CrLines({" --- UPDATING THE EMPTY RECORD ---", "",
+                                        "You chose update but it is the empty record.",
+                                        "The program will add the record instead."}));
+    core::AddRecord();
+  }
+  HideRecordForm();
+}
+
+void frmUpdate::cmdAdd_Click() {
+  if (CheckFields("ADD") != "OK") return;
+  if (lots::CompareKeyFields() == "SAME") {
+    if (platform::MsgBox(
+            platform::CrLines(
+                {" --- ADD WITHOUT CHANGING LOT ID, GRAVE ID OR TYPE ---", "",
+                 "You are doing an ADD and have not changed the",
+                 "lot id, grave id or type.  You might have meant to do an UPDATE.",
+                 "If so, hit the cancel button and then hit the UPDATE button.", "",
+                 "If not, hit the OK button in which case, the program will",
+                 "create a second record with the same lot id and/or grave id and/or type."}),
+            platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
+      return;
+  }
+  core::AddRecord();
+  HideRecordForm();
+}
+
+void frmUpdate::cmdDelete_Click() {
+  core::EditInfo& e = Edit();
+  const bool emptyRow = !e.Grid || e.Row < 0 || e.Row >= e.Grid->Rows() || e.Grid->Cols() < 2 ||
+                        platform::Trim(e.Grid->TextMatrix(e.Row, 1)).empty();
+  if (emptyRow) {
+    e.Result = "Cancel";
+    HideRecordForm();
+    return;
+  }
+  if (EditingLotGrid() &&
+      platform::UpperCase(S(txtItem[0]->text())) != platform::UpperCase(CurrentLotId())) {
+    platform::MsgBox(
+        platform::CrLines({"    ----- DELETING RECORD NOT IN THIS LOT -----",
+                           "You changed the lot id and did a delete, that is a no-no"}));
+    return;
+  }
+  if (!core::RecordEdits().BurialPicSet.empty()) {
+    if (platform::MsgBox(
+            platform::CrLines({"--- BURIAL ID PICTURE(S) DELETE WARNING ---", "",
+                               "The burial id picture(s) will be deleted if you continue. ",
+                               "An UNDO will not recreate them.",
+                               "  If you wish to continue hit the OK button."}),
+            platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
+      return;
+  }
+  core::DeleteRecord();
+  HideRecordForm();
+}
+
+void frmUpdate::cmdCancel_Click() {
+  Edit().Result = "Cancel";
+  HideRecordForm();
+}
+
+void frmUpdate::reject() { cmdCancel_Click(); }
+
+void frmUpdate::closeEvent(QCloseEvent* e) {
+  if (FormShowing == -1 && FieldsChanged == -1) {
+    const auto answer = platform::MsgBox(
+        platform::CrLines(
+            {"------------ WARNING !!!! ------------", "", "You have made changes to the record. ",
+             "If you choose to exit the form now ", "Yhose changes will not be done. ", "",
+             "  If you wish to continue the exit hit the YES button."}),
+        platform::MsgButtons::YesNo);
+    if (answer != platform::MsgResult::Yes) {
+      e->ignore();
+      return;
+    }
+  }
+  if (FormShowing == -1) cmdCancel_Click();
+  platform::CloseHelp();
+  e->accept();
+}
+
+namespace lots {
+
+frmUpdate& RecordForm() {
+  static frmUpdate* form = nullptr;
+  if (!form) form = new frmUpdate();
+  return *form;
+}
+
+}  // namespace lots

@@ -1,0 +1,87 @@
+#pragma once
+// The record form: one caption and one box per shown column of the row
+// under edit (EditState's Grid and Row), the Lotid box for the lot
+// window's grids, and the buttons that end the edit through the core's
+// record writers. It is shown modally by core::EditRecord and stays loaded
+// between edits; each showing rebuilds it before it opens.
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/edittypes.h"
+
+class QMenuBar;
+class QAction;
+
+class frmUpdate : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmUpdate(QWidget* parent = nullptr);
+
+  // Once per load: box font size 8, the colour scheme.
+  void Form_Load();
+  // The rebuild of one showing, before the form opens (an activation after
+  // a message box must not rebuild it and lose the typing).
+  void PrepareShowing();
+  void BuildFields();
+  void SetBoxFontSize();
+  void HideRecordForm();
+  // "OK" or "NOGOOD" (the failing box red, the message shown).
+  std::string CheckFields(const std::string& action);
+
+  void cmdOK_Click();
+  void cmdAdd_Click();
+  void cmdDelete_Click();
+  void cmdCancel_Click();
+  void cmdDateHelp_Click();
+  void chkEnableLotID_Click();
+  void mnuLower_Click();
+  void mnuHigher_Click();
+
+  // Whether the grid under edit is one of the lot window's two grids.
+  bool EditingLotGrid() const;
+
+  // Controls: index 0 is the Lotid caption and box, 1.. the field rows.
+  std::vector<QLabel*> lblItem;
+  std::vector<QLineEdit*> txtItem;
+  QCheckBox* chkEnableLotID;
+  QGroupBox* frmCommand;
+  QPushButton* cmdOK;
+  QPushButton* cmdCancel;
+  QPushButton* cmdAdd;
+  QPushButton* cmdDelete;
+  QPushButton* cmdDateHelp;
+  QLabel* txtError;
+  QMenuBar* menuBar;
+  QAction* mnuShowStone;
+
+  // Form state.
+  std::array<int32_t, core::kEditColumns> BoxColumns{};
+  int32_t FocusBox = 1;
+  int FieldsChanged = 0;
+  int FormShowing = 0;
+  double BoxFontSize = 8;
+
+ public:
+  void reject() override;  // Esc: the Cancel button
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void UnloadBoxes();
+  double TextWidth(const QString& text) const;
+  bool filling_ = false;
+};
+
+namespace lots {
+// The form, made on first use and kept loaded.
+frmUpdate& RecordForm();
+}  // namespace lots

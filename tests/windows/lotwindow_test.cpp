@@ -1,0 +1,402 @@
+// The lot window and the record form on a copy of the sample cemetery under
+// the real main window: opening a lot, the grids, the record checks and the
+// error row, an edit through the record form, closing, saving and opening
+// the database again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "core/corewindows.h"
+#include "core/database.h"
+#include "core/dbinit.h"
+#include "core/filehelpers.h"
+#include "core/loaders.h"
+#include "core/options_state.h"
+#include "core/recordchecks_state.h"
+#include "core/recordedits.h"
+#include "core/recordedits_state.h"
+#include "core/searchset.h"
+#include "core/selecttable.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
+#include "core/undolog.h"
+#include "lots/frmOwner.h"
+#include "lots/frmUpdate.h"
+#include "mainwindow/frm1.h"
+#include "platform/files.h"
+#include "platform/flexgrid.h"
+#include "platform/fonts.h"
+#include "platform/scripted_prompts.h"
+#include "platform/text.h"
+
+namespace {
+namespace pf = platform::files;
+using lots::LotGrid;
+using platform::MsgResult;
+
+class LotWindowOnSample : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAllState();
+    window = std::make_unique<frm1>();
+    root = dir.path().toStdString();
+    core::StartUpState& g = core::StartUpValues();
+    g.WorkDir = root + "/work";
+    g.PicsRoot = root + "/data/PICS";
+    g.UpdateRoot = root + "/data/UPDATE";
+    ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
+    g.DataBasePath = root + "/hill.cmf";
+    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
+    window->resize(1024, 700);
+    window->show();
+    Open();
+  }
+  void TearDown() override {
+    lots::CloseLotWindow();
+    QApplication::processEvents();  // the closed window deletes itself
+    core::CloseAllFiles();
+    window.reset();
+    core::SetWindows(nullptr);
+    core::ResetAllState();
+  }
+  void Open() {
+    if (platform::GivenFontName("Arial") != "Arial")
+      prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
+    core::LoadDataBase(core::StartUpValues().DataBasePath);
+    core::FormInitialize("Initializing.");
+  }
+
+  // The grave-table row of a burial by first and last name.
+  int32_t GraveRow(const std::string& first, const std::string& last) {
+    const core::TableGrid& g = *core::Tables().GrvGrid;
+    const core::GrvColumns& c = core::Tables().GrvCols;
+    for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
+      if (g.TextMatrix(r, c.First) == first && g.TextMatrix(r, c.Last) == last &&
+          core::GetRowKind(g, r) == "D")
+        return r;
+    return 0;
+  }
+  // The row of a lot grid showing a record.
+  static int32_t RowOf(const core::TableGrid& g, int32_t record) {
+    for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
+      if (g.TextMatrix(r, 1) == std::to_string(record)) return r;
+    return 0;
+  }
+  static std::vector<std::string> Column(const core::TableGrid& g, int32_t col) {
+    std::vector<std::string> out;
+    for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) out.push_back(g.TextMatrix(r, col));
+    return out;
+  }
+  // The box of the record form that edits a column.
+  static QLineEdit* BoxFor(frmUpdate& f, int32_t col) {
+    for (size_t j = 1; j < f.txtItem.size(); ++j)
+      if (f.BoxColumns[j] == col) return f.txtItem[j];
+    return nullptr;
+  }
+  // Opens the record form on a row of a lot grid and runs the steps on it
+  // while it is shown modally.
+  void EditRow(frmOwner& w, LotGrid which, int32_t row, int32_t col,
+               std::function<void(frmUpdate&)> steps) {
+    core::TableGrid& g = w.GridOf(which);
+    g.Row = row;
+    g.Col = col;
+    core::ShowGridChanges(g);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      auto* f = qobject_cast<frmUpdate*>(QApplication::activeModalWidget());
+      ASSERT_NE(f, nullptr);
+      ran = true;
+      steps(*f);
+      // A step that left the form open ends it here.
+      if (f->isVisible()) f->cmdCancel_Click();
+    });
+    w.EditLotRow(which, "");
+    EXPECT_TRUE(ran);
+  }
+  static void Key(QWidget* w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+  }
+
+  QTemporaryDir dir;
+  std::string root;
+  platform::ScriptedPromptsScope prompts;
+  std::unique_ptr<frm1> window;
+};
+
+TEST_F(LotWindowOnSample, TheRoadOfOneEditFromOpeningToSavingAndOpeningAgain) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  const int32_t edith = GraveRow("Edith", "Hartwell");
+  ASSERT_GT(edith, 0);
+
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(w->windowTitle(), "Sample Hill Lot Form");
+  EXPECT_EQ(w->lblLot->text(), "LOT: 101");
+  // Burials in the burial grid by grave, the others in the owner grid; each
+  // grid ends with one empty row.
+  const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  const core::TableGrid& owners = w->GridOf(LotGrid::Owner);
+  EXPECT_EQ(Column(graves, c.First),
+            (std::vector<std::string>{"Samuel", "Edith", "Thomas", "Ruth", ""}));
+  EXPECT_EQ(Column(owners, c.Typ), (std::vector<std::string>{"O", "C", "R", ""}));
+  EXPECT_EQ(w->msfGraves->model()->rowCount(), 5);
+  // The owner grid hides the burial columns, the burial grid the address columns.
+  EXPECT_EQ(owners.ColWidth(c.DeathDate), 0);
+  EXPECT_GT(graves.ColWidth(c.DeathDate), 0);
+  EXPECT_EQ(graves.ColWidth(c.Street), 0);
+  EXPECT_EQ(graves.ColWidth(c.Lot), 0);
+  // Regions inside the window, the comment frame below the burials.
+  EXPECT_TRUE(w->rect().contains(w->msfGraves->geometry()));
+  EXPECT_GT(w->fraComFrame->geometry().top(), w->msfGraves->geometry().bottom());
+  EXPECT_GT(w->fraLotPic->geometry().left(), w->msfGraves->geometry().right());
+
+  // Edith's death date typed as "3-9-80", then "&Update".
+  EditRow(*w, LotGrid::Burial, RowOf(graves, edith), c.DeathDate, [&](frmUpdate& f) {
+    EXPECT_EQ(f.windowTitle(), "Sample Hill Update Fields");
+    EXPECT_TRUE(f.txtItem[0]->isVisibleTo(&f));
+    EXPECT_EQ(f.txtItem[0]->text(), "101");
+    QLineEdit* death = BoxFor(f, c.DeathDate);
+    ASSERT_NE(death, nullptr);
+    EXPECT_EQ(death->text(), "2/8/1979");
+    death->setText("3-9-80");
+    EXPECT_EQ(f.FieldsChanged, -1);
+    f.cmdOK->click();
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::RecordEdits().EditState.Result, "OK");
+  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(edith, c.DeathDate), "3/9/1980");
+  // The lot loaded again with the row highlighted; the lot is stamped and
+  // the change log has its line.
+  EXPECT_EQ(w->LotHiliteRecord, edith);
+  EXPECT_EQ(graves.TextMatrix(RowOf(graves, edith), c.DeathDate), "3/9/1980");
+  EXPECT_EQ(core::SelectTable().HiliteState.grid, &graves);
+  EXPECT_EQ(core::SelectTable().HiliteState.row, RowOf(graves, edith));
+  EXPECT_TRUE(w->UndoEnabled);
+  std::string log;
+  ASSERT_EQ(pf::ReadAll(core::ChangeLogPath(), log), 0);
+  EXPECT_NE(log.find("3/9/1980"), std::string::npos);
+  const core::TableGrid& lotcom = *core::Tables().LotcomGrid;
+  const int32_t stamp = core::FindLotComment("101");
+  ASSERT_GT(stamp, 0);
+  EXPECT_FALSE(lotcom.TextMatrix(stamp, core::Tables().LotcomCols.Update).empty());
+
+  // Closing brings the main window back with the date in its select table.
+  w->close();
+  QApplication::processEvents();
+  EXPECT_EQ(lots::LotWindow(), nullptr);
+  EXPECT_TRUE(window->isVisible());
+  const core::TableGrid& report = core::SelectTable().ReportGrid;
+  bool shown = false;
+  for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
+    shown |= report.TextMatrix(r, 1) == std::to_string(edith) &&
+             report.TextMatrix(r, c.DeathDate) == "3/9/1980";
+  EXPECT_TRUE(shown);
+
+  // Saved and opened again: kept.
+  core::SaveIfChanged();
+  Open();
+  EXPECT_TRUE(prompts->AllAnswered());
+  const int32_t again = GraveRow("Edith", "Hartwell");
+  ASSERT_GT(again, 0);
+  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(again, core::Tables().GrvCols.DeathDate),
+            "3/9/1980");
+}
+
+TEST_F(LotWindowOnSample, RowsRouteByTrimmedTypAndTheLastFailingRowIsPaintedWithOneMessage) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  core::TableGrid& grv = *core::Tables().GrvGrid;
+  const int32_t thomas = GraveRow("Thomas", "Hartwell"), ruth = GraveRow("Ruth", "Hartwell");
+  const int32_t samuel =
+      GraveRow("Samuel", "Hartwell") + 1;  // his burial row follows his owner row
+  grv.TextMatrix(thomas, c.BirthDate) = "13/45/1927";
+  grv.TextMatrix(ruth, c.BirthDate) = "2/30/1929";
+  grv.TextMatrix(ruth, c.Typ) = " B ";
+  grv.TextMatrix(samuel, c.Typ) = "b";
+  prompts->ExpectMessage("INVALID ENTRY IN ROW", MsgResult::OK);
+
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(prompts->AllAnswered());
+  ASSERT_EQ(prompts->Transcript().size(), 1u);
+  EXPECT_EQ(w->LastError.record, ruth);
+  EXPECT_NE(prompts->Transcript()[0].text.find(w->LastError.text), std::string::npos);
+  const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  EXPECT_NE(RowOf(graves, ruth), 0);                       // " B " is a burial
+  EXPECT_NE(RowOf(w->GridOf(LotGrid::Owner), samuel), 0);  // "b" is not
+  EXPECT_EQ(w->msfGraves->CellBackColor(RowOf(graves, ruth), c.First),
+            core::Options().ErrorRowColor);
+  EXPECT_NE(w->msfGraves->CellBackColor(RowOf(graves, thomas), c.First),
+            core::Options().ErrorRowColor);
+
+  // A load after a find that stopped at a row in error checks nothing again.
+  const size_t before = prompts->Transcript().size();
+  core::RecordChecks().RcdErrText.clear();
+  w->LoadLot(0, 1);
+  EXPECT_EQ(prompts->Transcript().size(), before);
+  EXPECT_EQ(w->LastError.record, 0);
+}
+
+TEST_F(LotWindowOnSample, TheRecordFormOnTheEmptyRowAndOnARowWithoutAGrave) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  core::TableGrid& grv = *core::Tables().GrvGrid;
+  const int32_t daniel = GraveRow("Daniel", "Hartwell");
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  // A reservation without a grave, which the grave check would report at
+  // every load.
+  core::RecordChecks().ErrChkBadGraveId = 0;
+  grv.TextMatrix(daniel, c.Grave) = "";
+  w->LoadLot(0, 0);
+  core::LoadLotGraves(core::StructureModel().CurLot);
+  const std::string firstGrave = core::StructureModel().LotGraves[1];
+  ASSERT_FALSE(firstGrave.empty());
+
+  // The empty burial row: "?" names, typ "B", the lot's first grave; Esc cancels.
+  const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  EditRow(*w, LotGrid::Burial, graves.Rows() - 1, c.First, [&](frmUpdate& f) {
+    EXPECT_EQ(BoxFor(f, c.First)->text(), "?");
+    EXPECT_EQ(BoxFor(f, c.Typ)->text(), "B");
+    EXPECT_EQ(BoxFor(f, c.Grave)->text(), QString::fromStdString(firstGrave));
+    EXPECT_EQ(core::RecordEdits().EditState.OldValues[c.Grave], firstGrave);
+    EXPECT_EQ(core::RecordEdits().EditState.OldValues[c.Lot], "101");
+    Key(&f, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+  });
+  EXPECT_EQ(core::RecordEdits().EditState.Result, "Cancel");
+  EXPECT_FALSE(w->UndoEnabled);
+
+  // Enter on the empty row: "&Update", which adds after its notice.
+  const int32_t rowsBefore = grv.Rows();
+  prompts->ExpectMessage("UPDATING THE EMPTY RECORD", MsgResult::OK);
+  EditRow(*w, LotGrid::Burial, graves.Rows() - 1, c.First, [&](frmUpdate& f) {
+    BoxFor(f, c.First)->setText("  mary ann");
+    BoxFor(f, c.Last)->setText("Hartwell");
+    Key(&f, Qt::Key_Return);
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::RecordEdits().EditState.Result, "Add");
+  ASSERT_EQ(grv.Rows(), rowsBefore + 1);
+  EXPECT_EQ(grv.TextMatrix(rowsBefore, c.First), "Mary ann");
+  EXPECT_EQ(grv.TextMatrix(rowsBefore, c.Lot), "101");
+  EXPECT_EQ(grv.TextMatrix(rowsBefore, c.Typ), "B");
+  EXPECT_NE(RowOf(graves, rowsBefore), 0);
+
+  // A stored row without a grave: the preset is a change, so the update
+  // warns, and an undo brings the empty grave back.
+  const core::TableGrid& owners = w->GridOf(LotGrid::Owner);
+  prompts->ExpectMessage("CHANGED LOT ID, GRAVE ID OR TYPE ON UPDATE", MsgResult::OK);
+  EditRow(*w, LotGrid::Owner, RowOf(owners, daniel), c.First, [&](frmUpdate& f) {
+    EXPECT_EQ(BoxFor(f, c.Grave)->text(), QString::fromStdString(firstGrave));
+    EXPECT_EQ(core::RecordEdits().EditState.OldValues[c.Grave], "");
+    f.cmdOK->click();
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(grv.TextMatrix(daniel, c.Grave), firstGrave);
+  EXPECT_EQ(core::UndoLastAction(), daniel);
+  EXPECT_EQ(grv.TextMatrix(daniel, c.Grave), "");
+
+  // Delete after the lot id was changed: refused, the form stays open.
+  prompts->ExpectMessage("DELETING RECORD NOT IN THIS LOT", MsgResult::OK);
+  const int32_t samuel = GraveRow("Samuel", "Hartwell") + 1;
+  EditRow(*w, LotGrid::Burial, RowOf(graves, samuel), c.First, [&](frmUpdate& f) {
+    f.chkEnableLotID->click();
+    EXPECT_TRUE(f.txtItem[0]->isEnabled());
+    f.txtItem[0]->setText("102");
+    f.cmdDelete->click();
+    EXPECT_TRUE(f.isVisible());
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::GetRowKind(grv, samuel), "D");
+}
+
+TEST_F(LotWindowOnSample, ClosingShowsTheMainWindowWithoutTheRowsDeletedMeanwhile) {
+  const int32_t ruth = GraveRow("Ruth", "Hartwell");
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  EditRow(*w, LotGrid::Burial, RowOf(graves, ruth), 2, [&](frmUpdate& f) { f.cmdDelete->click(); });
+  EXPECT_EQ(core::RecordEdits().EditState.Result, "Delete");
+  EXPECT_EQ(RowOf(graves, ruth), 0);
+  w->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(window->isVisible());
+  const core::TableGrid& report = core::SelectTable().ReportGrid;
+  for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
+    if (report.RowHeight(r) > 0) {
+      EXPECT_NE(report.TextMatrix(r, 1), std::to_string(ruth));
+    }
+}
+
+TEST_F(LotWindowOnSample, ARetypedRowIsHighlightedInTheGridItMovedTo) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  const int32_t thomas = GraveRow("Thomas", "Hartwell");
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  const core::TableGrid& owners = w->GridOf(LotGrid::Owner);
+  prompts->ExpectMessage("CHANGED LOT ID, GRAVE ID OR TYPE ON UPDATE", MsgResult::OK);
+  EditRow(*w, LotGrid::Burial, RowOf(graves, thomas), c.First, [&](frmUpdate& f) {
+    // The burial grid shows "B" whatever the row holds; typed over, it moves.
+    EXPECT_EQ(BoxFor(f, c.Typ)->text(), "B");
+    BoxFor(f, c.Typ)->setText("r");
+    f.cmdOK->click();
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(thomas, c.Typ), "R");
+  EXPECT_EQ(RowOf(graves, thomas), 0);
+  ASSERT_NE(RowOf(owners, thomas), 0);
+  EXPECT_EQ(w->LotHiliteGrid, LotGrid::Owner);
+  EXPECT_EQ(core::SelectTable().HiliteState.grid, &owners);
+  EXPECT_EQ(core::SelectTable().HiliteState.row, RowOf(owners, thomas));
+}
+
+TEST_F(LotWindowOnSample, TheCloseBoxAsksAfterTypingAndTheBoxFontSizeSteps) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const int32_t ruth = GraveRow("Ruth", "Hartwell");
+  prompts->ExpectMessage("You have made changes to the record.", MsgResult::No)
+      .ExpectMessage("You have made changes to the record.", MsgResult::Yes);
+  EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), ruth), c.First, [&](frmUpdate& f) {
+    EXPECT_EQ(f.BoxFontSize, 8);
+    f.mnuHigher_Click();
+    EXPECT_DOUBLE_EQ(f.BoxFontSize, 11.4);
+    f.mnuHigher_Click();
+    EXPECT_DOUBLE_EQ(f.BoxFontSize, 15);
+    f.mnuLower_Click();
+    EXPECT_DOUBLE_EQ(f.BoxFontSize, 12);
+    EXPECT_DOUBLE_EQ(BoxFor(f, c.First)->font().pointSizeF(), 12);
+    BoxFor(f, c.First)->setText("Ruthie");
+    f.close();
+    EXPECT_TRUE(f.isVisible());  // No: the typing stays
+    EXPECT_EQ(BoxFor(f, c.First)->text(), "Ruthie");
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::RecordEdits().EditState.Result, "Cancel");
+  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(ruth, c.First), "Ruth");
+}
+
+TEST_F(LotWindowOnSample, NoCurrentLotOpensNothing) {
+  core::StructureModel().CurLot = 0;
+  prompts->ExpectMessage("No lot is chosen", MsgResult::OK);
+  EXPECT_EQ(lots::OpenLotWindow(0), nullptr);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
