@@ -26,7 +26,7 @@ using render::NameIndexPage;
 namespace {
 
 struct Person {
-  std::string last, first, lot, grave = "1", typ = "B", death, burial;
+  std::string last, first, lot, grave = "1", typ = "B", death = "", burial = "";
 };
 
 // A cemetery with section 1 (block A with lot A1, and lot S1 placed in the
@@ -191,8 +191,8 @@ TEST_F(NameIndexTest, TypePartAndGraveText) {
   const int32_t burialOnly = Add({"X", "Y", "A1", "1", "B", "", "4/2/1951"});
   EXPECT_EQ(render::IndexTypePart(*grid, burialOnly), "(1951)");
   core::Options().ShowBurialDateCol = false;
-  EXPECT_EQ(render::IndexTypePart(*grid, burialOnly), "(????)");
-  EXPECT_EQ(render::IndexTypePart(*grid, Add({"X", "Y", "A1", "1", "B"})), "(????)");
+  EXPECT_EQ(render::IndexTypePart(*grid, burialOnly), "(????" ")");
+  EXPECT_EQ(render::IndexTypePart(*grid, Add({"X", "Y", "A1", "1", "B"})), "(????" ")");
 
   const std::vector<std::pair<std::string, std::string>> graves = {
       {"12-14", "12 "}, {"1-3", "1 "}, {"7?", "7?"}, {"?", "?"}, {"101", "101 "}, {"3?-4", "3?"}};

@@ -20,7 +20,7 @@ namespace grave_rows_test {
 // One grave-table row as the tests write it.
 struct GraveRow {
   std::string typ = "B", first = "ANN", last = "SMITH", lot = "A01", grave = "1";
-  std::string birth, death, burial;
+  std::string birth = "", death = "", burial = "";
 };
 
 class RecordWorld : public ::testing::Test {

@@ -77,8 +77,11 @@ TEST_F(FieldChecks, ValuesAreStoredInTheirFormOrRefusedWithTheirMessage) {
     SCOPED_TRACE(k.typed);
     EXPECT_EQ(r.message, k.message);
     EXPECT_EQ(r.ok, std::string(k.message).empty());
-    if (r.ok) EXPECT_EQ(e.NewValues[k.col], k.stored);
-    if (!r.ok) EXPECT_EQ(r.failingColumn, k.col);
+    if (r.ok) {
+      EXPECT_EQ(e.NewValues[k.col], k.stored);
+    } else {
+      EXPECT_EQ(r.failingColumn, k.col);
+    }
   }
   // A grave with a part after "/" keeps that part as typed.
   core::EditInfo& e = Edit(row);
