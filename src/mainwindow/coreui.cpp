@@ -4,6 +4,7 @@
 
 #include "mainwindow/mainwindow_hooks.h"
 #include "mapcompiler/compileonly.h"
+#include "printing/frmprevue.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ std::unique_ptr<core::CoreWindows> AssembleCoreWindows(CoreWindowsParts parts) {
 std::unique_ptr<core::CoreWindows> NewQtCoreWindows() {
   CoreWindowsParts parts;
   parts.mainwindow = NewMainWindowHooks();
+  parts.printing = NewPrintingHooks();
   parts.mapeditor = std::make_unique<CompileOnlyHooks>();
   return AssembleCoreWindows(std::move(parts));
 }
