@@ -312,6 +312,26 @@ TEST_F(MapPreview, TheHeaderDialogChangesTextAndBandAndTheMapIsRebuilt) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+TEST_F(MapPreview, PrinterSetUpToLandscapeFitsAndRebuildsOnTheTurnedPage) {
+  frmPrevue* w = BlockCNames(Open());
+  ASSERT_GT(printing::Preview().PageGrid.PageCount, 1);
+  const platform::PrinterSetupChoice before = platform::PrinterSetupState();
+  prompts->Expect(PromptKind::PrinterSetup, "", "Landscape");
+  w->cmdPSetup->click();
+  EXPECT_EQ(w->PrintOrientation, 2);
+  EXPECT_GT(w->PrintPageWidth, w->PrintPageHeight);
+  EXPECT_EQ(printing::Preview().PageGrid.PageCount, 1);
+  // Later pieces: one message each, and no rebuild.
+  prompts->ExpectMessage("Name Index is not available yet.", MsgResult::OK)
+      .ExpectMessage("Make Bit Map File is not available yet.", MsgResult::OK)
+      .ExpectMessage("Advanced Map Options is not available yet.", MsgResult::OK);
+  w->mnuBigMap->trigger();
+  w->Command1->click();
+  w->mnuAdvOptions->trigger();
+  EXPECT_TRUE(prompts->AllAnswered());
+  platform::PrinterSetupState() = before;
+}
+
 TEST_F(MapPreview, TheFullSizeViewShowsTheMapAtItsPrintedScale) {
   frmPrevue* w = BlockCNames(Open());
   const printing::PreviewPageGrid& g = printing::Preview().PageGrid;
