@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -136,6 +137,19 @@ QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
 void BringToFront(QWidget* w) {
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
 }
+
+// A text box that selects its whole text when it gets the focus.
+class SelectOnFocus : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn)
+      if (auto* edit = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+    return false;
+  }
+};
+
+void SelectTextOnFocus(QLineEdit* edit) { edit->installEventFilter(new SelectOnFocus(edit)); }
 
 double WidthTwips(QWidget* w) { return platform::PxToTwipsX(w->width()); }
 double HeightTwips(QWidget* w) { return platform::PxToTwipsY(w->height()); }
@@ -276,6 +290,8 @@ frmPrevue::frmPrevue(QWidget* parent) : QMainWindow(parent), picPrtCpy(1, 1, pla
   connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
   connect(cmdHeader, &QPushButton::clicked, this, [this] { cmdHeader_Click(); });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  SelectTextOnFocus(txtCemWidth);
+  SelectTextOnFocus(txtCemHeight);
   connect(txtCemWidth, &QLineEdit::textChanged, this, [this] { txtCemWidth_Change(); });
   connect(txtCemHeight, &QLineEdit::textChanged, this, [this] { txtCemHeight_Change(); });
 }
@@ -975,6 +991,8 @@ frmPrevuHdr::frmPrevuHdr(QWidget* parent) : QDialog(parent) {
   CMDok->setDefault(true);
   cmdCancel = NewButton(this, "cmdCancel", "Cancel");
   PlaceTwips(cmdCancel, 2760, 2000, 1200, 400);
+  SelectTextOnFocus(txtHeader);
+  SelectTextOnFocus(txtSize);
   connect(CMDok, &QPushButton::clicked, this, [this] { CMDok_Click(); });
   connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
   Form_Load();

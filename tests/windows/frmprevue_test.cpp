@@ -4,6 +4,8 @@
 // and what the unload puts back.
 #include "printing/frmprevue.h"
 
+#include <QAction>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -125,8 +127,12 @@ TEST_F(MapPreview, OpensOnTheCemeteryHidingTheMainWindowAndPutsBackWhatItChanged
   const int32_t hdr = core::FindStrucRcd("1", "HDR");
   const core::StrucRcd hdrBefore = s.StrucRcds.at(size_t(hdr)), idxBefore = s.StrucRcds.at(size_t(s.IdxRcd));
   core::Options().MapNameTypes = "B";
+  core::StartUpValues().DevMode = -1;
   frmPrevue* w = Open();
   ASSERT_TRUE(w);
+  // Developer mode offers the index by scope from the first activation on.
+  EXPECT_TRUE(w->mnuNamIdxType->menuAction()->isVisible());
+  EXPECT_FALSE(w->mnuBigMap->isVisible());
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(printing::Preview().MapPreviewActive, -1);
   EXPECT_EQ(w->windowTitle(), "Sample Hill CEMETERY Map Preview");
