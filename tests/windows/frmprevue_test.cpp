@@ -338,6 +338,29 @@ TEST_F(MapPreview, PrinterSetUpToLandscapeFitsAndRebuildsOnTheTurnedPage) {
   platform::PrinterSetupState() = before;
 }
 
+TEST_F(MapPreview, APageWiderThanOneDrawingIsCutIntoTilesThatMeetWithoutSeams) {
+  frmPrevue* w = Open();
+  // 40,000 x 52,500 map units on 769 x 1009 pixels: 3 tiles across, 4 down, of
+  // no whole share of the pixels.
+  platform::RecordingSurface page(769, 1009);
+  w->RenderPreviewPage(page, -100, -200, 40000, 52500);
+  const auto tiles = page.Calls("PaintPicture");
+  ASSERT_EQ(tiles.size(), 12u);
+  double right = 0, bottom = 0;
+  for (size_t k = 0; k < tiles.size(); ++k) {
+    const auto& a = tiles[k].args;  // x, y, w, h in twips (the page's default scale)
+    EXPECT_EQ(a[0], k % 3 == 0 ? 0 : right) << k;  // each tile starts where the one before ends
+    if (k % 3 == 0) EXPECT_EQ(a[1], bottom) << k;
+    right = a[0] + a[2];
+    if (k % 3 == 2) {
+      EXPECT_EQ(right, 769 * 15) << k;
+      bottom = a[1] + a[3];
+    }
+    EXPECT_EQ(tiles[k].picture.width() * 15, a[2]) << "painted at its own size";
+  }
+  EXPECT_EQ(bottom, 1009 * 15);
+}
+
 TEST_F(MapPreview, TheFullSizeViewShowsTheMapAtItsPrintedScale) {
   frmPrevue* w = BlockCNames(Open());
   const printing::PreviewPageGrid& g = printing::Preview().PageGrid;
