@@ -165,6 +165,19 @@ TEST_F(MapPreview, OpensOnTheCemeteryHidingTheMainWindowAndPutsBackWhatItChanged
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+TEST_F(MapPreview, TheLotWindowAsCallerIsHiddenAndShownAgain) {
+  QWidget lotWindow;
+  lotWindow.show();
+  printing::SetPreviewCaller("OWN", [&] { return &lotWindow; });
+  core::ShowPrintPreview("CEM", "1", "OWN");
+  ASSERT_TRUE(printing::MapPreviewWindow());
+  EXPECT_FALSE(lotWindow.isVisible());
+  EXPECT_TRUE(window->isVisible()) << "only the caller hides";
+  printing::UnloadMapPreview();
+  EXPECT_TRUE(lotWindow.isVisible());
+  printing::SetPreviewCaller("OWN", nullptr);
+}
+
 TEST_F(MapPreview, AMissingRecordFallsBackToTheCemetery) {
   frmPrevue* w = Open();
   prompts->ExpectInput("Enter BLK id", "ZZ");
