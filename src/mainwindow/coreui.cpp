@@ -5,6 +5,7 @@
 #include "lots/lot_hooks.h"
 #include "mainwindow/mainwindow_hooks.h"
 #include "mapeditor/mapeditor_hooks.h"
+#include "printing/frmprevue.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ std::unique_ptr<core::CoreWindows> NewQtCoreWindows() {
   CoreWindowsParts parts;
   parts.mainwindow = NewMainWindowHooks();
   parts.lots = NewLotWindowHooks();
-  parts.printing = NewMapPreviewStandIn();
+  parts.printing = NewPrintingHooks();
   parts.mapeditor = NewMapEditorHooks();
   return AssembleCoreWindows(std::move(parts));
 }

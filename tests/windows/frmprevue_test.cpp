@@ -1,0 +1,434 @@
+// The map preview on the sample cemetery under the main window: the map
+// choice and its header, the page grid, thumbnails and their clicks, the
+// size refusals, cancelling, printing to a recording printer and to PDF,
+// and what the unload puts back.
+#include "printing/frmprevue.h"
+
+#include <QAction>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/database.h"
+#include "core/filehelpers.h"
+#include "core/options_state.h"
+#include "core/printer.h"
+#include "core/printer_state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "mainwindow/frm1.h"
+#include "platform/files.h"
+#include "platform/fonts.h"
+#include "platform/printer.h"
+#include "platform/printjob.h"
+#include "platform/scripted_prompts.h"
+#include "printing/logic/preview_state.h"
+#include "printing/logic/printrun_state.h"
+#include "render/drawmap.h"
+#include "render/request.h"
+
+namespace {
+namespace pf = platform::files;
+using platform::MsgResult;
+using platform::PromptKind;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+class MapPreview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAllState();
+    window = std::make_unique<frm1>();
+    root = dir.path().toStdString();
+    core::StartUpState& g = core::StartUpValues();
+    g.WorkDir = root + "/work";
+    g.PicsRoot = root + "/data/PICS";
+    g.UpdateRoot = root + "/data/UPDATE";
+    ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
+    g.DataBasePath = root + "/hill.cmf";
+    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
+    window->resize(1024, 700);
+    window->show();
+    if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
+    core::LoadDataBase(g.DataBasePath);
+    core::FormInitialize("Initializing.");
+    auto rec = std::make_unique<platform::RecordingPrinter>();
+    log = rec->Log();
+    previousPrinter = platform::SetPrinterAccess(std::move(rec));
+  }
+  void TearDown() override {
+    printing::UnloadMapPreview();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::SetPrinterAccess(std::move(previousPrinter));
+    core::CloseAllFiles();
+    window.reset();
+    core::SetWindows(nullptr);
+    core::ResetAllState();
+  }
+  frmPrevue* Open() {
+    core::ShowPrintPreview("CEM", "1", "SEL");
+    return printing::MapPreviewWindow();
+  }
+  // Block C at the name level, printed 12 inches high.
+  frmPrevue* BlockCNames(frmPrevue* w) {
+    prompts->ExpectInput("Enter BLK id", "c");
+    w->mnuBlockMap->trigger();
+    w->optNames->setChecked(true);
+    w->txtCemHeight->setText("12");
+    w->cmdFullSizePrevu->click();
+    return w;
+  }
+  std::vector<int> VisiblePages(frmPrevue* w) {
+    std::vector<int> pages;
+    for (size_t n = 1; n < w->picPvw.size(); ++n)
+      if (w->picPvw[n]->isVisibleTo(w)) pages.push_back(int(n));
+    return pages;
+  }
+  // A press and release at the point, as the window system delivers them.
+  static void Click(QWidget* w, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {},
+                    QPoint at = {5, 5}) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), b, b, m);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton, m);
+    QCoreApplication::sendEvent(w, &release);
+  }
+  static void Move(QWidget* w, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+  }
+
+  QTemporaryDir dir;
+  std::string root;
+  platform::ScriptedPromptsScope prompts;
+  std::unique_ptr<frm1> window;
+  std::shared_ptr<platform::PrintLog> log;
+  std::unique_ptr<platform::PrinterAccess> previousPrinter;
+};
+
+TEST_F(MapPreview, OpensOnTheCemeteryHidingTheMainWindowAndPutsBackWhatItChangedOnUnload) {
+  core::StructureModelState& s = core::StructureModel();
+  const int32_t hdr = core::FindStrucRcd("1", "HDR");
+  const core::StrucRcd hdrBefore = s.StrucRcds.at(size_t(hdr)), idxBefore = s.StrucRcds.at(size_t(s.IdxRcd));
+  core::Options().MapNameTypes = "B";
+  core::StartUpValues().DevMode = -1;
+  frmPrevue* w = Open();
+  ASSERT_TRUE(w);
+  // Developer mode offers the index by scope from the first activation on.
+  EXPECT_TRUE(w->mnuNamIdxType->menuAction()->isVisible());
+  EXPECT_FALSE(w->mnuBigMap->isVisible());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(printing::Preview().MapPreviewActive, -1);
+  EXPECT_EQ(w->windowTitle(), "Sample Hill CEMETERY Map Preview");
+  const printing::PreviewPageGrid& g = printing::Preview().PageGrid;
+  EXPECT_EQ(g.PageCount, 1);
+  EXPECT_TRUE(w->PageSelected(1));
+  EXPECT_EQ(VisiblePages(w), std::vector<int>{1});
+  EXPECT_EQ(printing::Preview().PreviewDetailLevel, "lot");
+  EXPECT_EQ(w->lblPicWidth->text(), "Cem width");
+  EXPECT_EQ(w->lblOrigin->text(), "Origin:\n    Horz=0'0\"\n    Vert=0'0\"\n    Diag=0'0\"");
+
+  // A lot map wraps the lot in the header record: a band of 3 name heights.
+  prompts->ExpectInput("Enter LOT id", "105");
+  w->mnuLotMap->trigger();
+  EXPECT_EQ(printing::Preview().PreviewRcd, hdr);
+  EXPECT_EQ(s.StrucRcds[size_t(hdr)].FirstMbr, core::FindStrucRcd("105", "LOT"));
+  EXPECT_FLOAT_EQ(s.StrucRcds[size_t(hdr)].YSize, s.StrucRcds[size_t(core::FindStrucRcd("105", "LOT"))].YSize + 36);
+  EXPECT_EQ(w->lblPicWidth->text(), "Lot width");
+  s.StrucRcds[size_t(s.IdxRcd)].NextSib = 0;  // as a name index leaves it
+
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(printing::MapPreviewWindow(), nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(printing::Preview().MapPreviewActive, 0);
+  EXPECT_EQ(core::Options().MapNameTypes, "BORC");
+  EXPECT_EQ(s.StrucRcds[size_t(hdr)].FirstMbr, hdrBefore.FirstMbr);
+  EXPECT_EQ(s.StrucRcds[size_t(hdr)].YSize, hdrBefore.YSize);
+  EXPECT_EQ(s.StrucRcds[size_t(s.IdxRcd)].NextSib, idxBefore.NextSib);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(MapPreview, TheLotWindowAsCallerIsHiddenAndShownAgain) {
+  QWidget lotWindow;
+  lotWindow.show();
+  printing::SetPreviewCaller("OWN", [&] { return &lotWindow; });
+  core::ShowPrintPreview("CEM", "1", "OWN");
+  ASSERT_TRUE(printing::MapPreviewWindow());
+  EXPECT_FALSE(lotWindow.isVisible());
+  EXPECT_TRUE(window->isVisible()) << "only the caller hides";
+  printing::UnloadMapPreview();
+  EXPECT_TRUE(lotWindow.isVisible());
+  printing::SetPreviewCaller("OWN", nullptr);
+}
+
+TEST_F(MapPreview, AMissingRecordFallsBackToTheCemetery) {
+  frmPrevue* w = Open();
+  prompts->ExpectInput("Enter BLK id", "ZZ");
+  prompts->ExpectMessage("!!! COULD NOT FIND BLK.ZZ !!!\r\rCemetery will be shown instead.", MsgResult::OK);
+  w->mnuBlockMap->trigger();
+  EXPECT_EQ(printing::Preview().PreviewRcd, core::StructureModel().CurCem);
+  EXPECT_EQ(core::MapPreviewRequest().PreviewMapType, "CEM");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(MapPreview, PagesAreClickedMeasuredAndPrintedAcrossThenDown) {
+  frmPrevue* w = BlockCNames(Open());
+  const printing::PreviewPageGrid& g = printing::Preview().PageGrid;
+  EXPECT_EQ(printing::Preview().PreviewDetailLevel, "nam");
+  ASSERT_GE(g.PageCount, 4);
+  EXPECT_EQ(int(VisiblePages(w).size()), g.PageCount);
+
+  // Left click toggles; Ctrl+Shift is no Ctrl alone and toggles too; Ctrl alone sets the origin.
+  Click(w->picPvw[3]);
+  Click(w->picPvw[1], Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(w->PageSelected(1));
+  EXPECT_TRUE(w->PageSelected(3));
+  const printing::ViewScale& v = w->PageView(2);
+  Click(w->picPvw[2], Qt::LeftButton, Qt::ControlModifier, {10, 20});
+  EXPECT_FALSE(w->PageSelected(2));
+  EXPECT_DOUBLE_EQ(w->DistOriginX, v.X(10));
+  EXPECT_DOUBLE_EQ(w->DistOriginY, v.Y(20));
+  Move(w->picPvw[2], {10, 20});
+  EXPECT_NE(w->lblMousePos->text().indexOf("Horz=0'0\"\n    Vert=0'0\"\n    Diag=0'0\""), -1)
+      << w->lblMousePos->text().toStdString();
+  Click(w->picPvw[1]);
+
+  // Pages 3 and 1 chosen: printed 1 then 3, each one page of tiles.
+  w->cmdPrint->click();
+  ASSERT_EQ(log->pages.size(), 2u);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"start hill-Map", "begin", "end"}));
+  for (const auto& page : log->pages) {
+    ASSERT_FALSE(page.empty());
+    for (const auto& c : page) EXPECT_EQ(c.op, "PaintPicture");
+  }
+  EXPECT_EQ(w->PagesPrinted, 2);
+
+  // Nothing selected: nothing printed, nothing asked.
+  Click(w->picPvw[1]);
+  Click(w->picPvw[3]);
+  log->events.clear();
+  w->cmdPrint->click();
+  EXPECT_TRUE(log->events.empty());
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(MapPreview, SizesThatCannotBePrintedAreRefusedAndNothingIsBuilt) {
+  frmPrevue* w = Open();
+  const printing::PreviewPageGrid before = printing::Preview().PageGrid;
+  prompts->ExpectMessage("Printed size must be a number above 0.", MsgResult::OK);
+  w->txtCemHeight->setText("-5");
+  w->cmdFullSizePrevu->click();
+  prompts->ExpectMessage("!!! TOO MANY PAGES !!!", MsgResult::OK);
+  w->txtCemHeight->setText("500");
+  w->cmdFullSizePrevu->click();
+  EXPECT_NE(prompts->Transcript().back().text.find(" across x "), std::string::npos);
+  EXPECT_EQ(printing::Preview().PageGrid.PageCount, before.PageCount);
+  EXPECT_EQ(printing::Preview().PageGrid.PageW, before.PageW);
+  // A height that reads 0 is the one-page fit.
+  w->txtCemHeight->setText("abc");
+  w->cmdFullSizePrevu->click();
+  EXPECT_EQ(printing::Preview().PageGrid.PageCount, 1);
+  // Best Fit fills the boxes with a point, and builds nothing.
+  w->txtCemHeight->setText("12");
+  w->cmdBestFit_Click();
+  EXPECT_NE(w->txtCemWidth->text().indexOf('.'), -1);
+  EXPECT_EQ(printing::Preview().PageGrid.PageCount, 1);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(MapPreview, NamesWithDimensionsDrawAtTheGraveLevel) {
+  frmPrevue* w = Open();
+  w->optNames->setChecked(true);
+  EXPECT_EQ(printing::Preview().PreviewDetailLevel, "nam");
+  prompts->ExpectMessage("You checked the show dimension option", MsgResult::OK);
+  w->chkDimen->setChecked(true);
+  EXPECT_EQ(printing::Preview().PreviewDetailLevel, "grv");
+  EXPECT_EQ(printing::Preview().PreviewDrawOptions, "prt,dim");
+  // A lot map offers no block level.
+  w->chkDimen->setChecked(false);
+  prompts->ExpectInput("Enter LOT id", "101");
+  w->mnuLotMap->trigger();
+  w->optBlocks->setChecked(true);
+  EXPECT_EQ(printing::Preview().PreviewDetailLevel, "lot");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(MapPreview, ACancelledBuildKeepsItsPagesAndPrintingAsksToRebuild) {
+  frmPrevue* w = BlockCNames(Open());
+  ASSERT_GE(printing::Preview().PageGrid.PageCount, 4);
+  w->PageDrawn = [&](int32_t n) {
+    if (n == 2) {
+      // The close box while building: the window stays and the build stops.
+      w->close();
+      EXPECT_TRUE(w->isVisible());
+    }
+  };
+  prompts->ExpectMessage("!!! PRINT PREVIEW CANCELED !!!", MsgResult::OK);
+  w->cmdOnePagePrevu->click();
+  w->cmdFullSizePrevu->click();
+  EXPECT_EQ(printing::PrintRun().PrintCancelled, -1);
+  EXPECT_EQ(VisiblePages(w), (std::vector<int>{1}));
+  w->PageDrawn = nullptr;
+  prompts->ExpectMessage("YOU CANCELLED THE PREVIEW", MsgResult::No);
+  w->cmdPrint->click();
+  EXPECT_TRUE(log->events.empty());
+  EXPECT_EQ(printing::PrintRun().PrintCancelled, -1);
+  prompts->ExpectMessage("YOU CANCELLED THE PREVIEW", MsgResult::Yes);
+  w->cmdPrint->click();
+  EXPECT_EQ(printing::PrintRun().PrintCancelled, 0);
+  EXPECT_GE(int(VisiblePages(w).size()), 4);
+  EXPECT_TRUE(log->events.empty());
+
+  // Cancel after the first printed page: nothing sent, and the next print asks again.
+  for (int n = 2; n <= 3; ++n) Click(w->picPvw[size_t(n)]);
+  w->PageDrawn = [](int32_t) { printing::PrintRun().PrintCancelled = -1; };
+  prompts->ExpectMessage("!!! PRINT JOB CANCELED !!!", MsgResult::OK);
+  w->cmdPrint->click();
+  EXPECT_TRUE(log->pages.empty());
+  EXPECT_EQ(log->events.back(), "abort");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(MapPreview, TheHeaderDialogChangesTextAndBandAndTheMapIsRebuilt) {
+  frmPrevue* w = Open();
+  prompts->ExpectMessage("Header change not allowed for this map type.", MsgResult::OK);
+  w->cmdHeader->click();
+
+  prompts->ExpectInput("Enter LOT id", "102");
+  w->mnuLotMap->trigger();
+  core::StructureModelState& s = core::StructureModel();
+  const int32_t lot = core::FindStrucRcd("102", "LOT");
+  s.StrucRcds[size_t(lot)].YSize = 30.6f;
+  frmPrevuHdr dialog(w);
+  EXPECT_EQ(dialog.windowTitle(), "Sample Hill Header Modify for LOT 102");
+  EXPECT_EQ(dialog.lblCrrtHt->text(), "Current lot height is 31");
+  EXPECT_EQ(dialog.txtHeader->text(), "LOT 102");
+  dialog.txtHeader->setText("Lot 102 of Block A");
+  dialog.txtSize->setText("4.5");
+  prompts->ExpectMessage("Header size must be greater than 4. Try again.", MsgResult::OK);
+  dialog.CMDok_Click();
+  EXPECT_EQ(printing::Preview().MapHeaderText, "Lot 102 of Block A");
+  dialog.txtSize->setText("10");
+  dialog.CMDok_Click();
+  EXPECT_FLOAT_EQ(s.StrucRcds[size_t(printing::Preview().PreviewRcd)].YSize, 41);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(MapPreview, PrinterSetUpToLandscapeFitsAndRebuildsOnTheTurnedPage) {
+  frmPrevue* w = BlockCNames(Open());
+  ASSERT_GT(printing::Preview().PageGrid.PageCount, 1);
+  const platform::PrinterSetupChoice before = platform::PrinterSetupState();
+  prompts->Expect(PromptKind::PrinterSetup, "", "Landscape");
+  w->cmdPSetup->click();
+  EXPECT_EQ(w->PrintOrientation, 2);
+  EXPECT_GT(w->PrintPageWidth, w->PrintPageHeight);
+  EXPECT_EQ(printing::Preview().PageGrid.PageCount, 1);
+  // Later pieces: one message each, and no rebuild.
+  prompts->ExpectMessage("Name Index is not available yet.", MsgResult::OK)
+      .ExpectMessage("Make Bit Map File is not available yet.", MsgResult::OK)
+      .ExpectMessage("Advanced Map Options is not available yet.", MsgResult::OK);
+  w->mnuBigMap->trigger();
+  w->Command1->click();
+  w->mnuAdvOptions->trigger();
+  EXPECT_TRUE(prompts->AllAnswered());
+  platform::PrinterSetupState() = before;
+}
+
+TEST_F(MapPreview, APageWiderThanOneDrawingIsCutIntoTilesThatMeetWithoutSeams) {
+  frmPrevue* w = Open();
+  // 40,000 x 52,500 map units on 769 x 1009 pixels: 3 tiles across, 4 down, of
+  // no whole share of the pixels.
+  platform::RecordingSurface page(769, 1009);
+  w->RenderPreviewPage(page, -100, -200, 40000, 52500);
+  const auto tiles = page.Calls("PaintPicture");
+  ASSERT_EQ(tiles.size(), 12u);
+  double right = 0, bottom = 0;
+  for (size_t k = 0; k < tiles.size(); ++k) {
+    const auto& a = tiles[k].args;  // x, y, w, h in twips (the page's default scale)
+    EXPECT_EQ(a[0], k % 3 == 0 ? 0 : right) << k;  // each tile starts where the one before ends
+    if (k % 3 == 0) EXPECT_EQ(a[1], bottom) << k;
+    right = a[0] + a[2];
+    if (k % 3 == 2) {
+      EXPECT_EQ(right, 769 * 15) << k;
+      bottom = a[1] + a[3];
+    }
+    EXPECT_EQ(tiles[k].picture.width() * 15, a[2]) << "painted at its own size";
+  }
+  EXPECT_EQ(bottom, 1009 * 15);
+}
+
+TEST_F(MapPreview, TheFullSizeViewShowsTheMapAtItsPrintedScale) {
+  frmPrevue* w = BlockCNames(Open());
+  const printing::PreviewPageGrid& g = printing::Preview().PageGrid;
+  Click(w->picPvw[1], Qt::RightButton, {}, {30, 40});
+  ASSERT_TRUE(w->fraBig->isVisible());
+  EXPECT_EQ(w->fraBig->title(), "Actual print size");
+  const printing::ViewScale& big = w->BigView();
+  // As many map units as the view is wide in inches at the printed scale.
+  EXPECT_NEAR(big.width, w->picBig->width() * 15.0 / 1440 * g.UnitsPerInchX, 1e-3);
+  EXPECT_NEAR(big.left + big.width / 2, w->PageView(1).X(30), 1e-3);
+  Click(w->picBig);
+  EXPECT_FALSE(w->fraBig->isVisible());
+  EXPECT_TRUE(w->PageSelected(1)) << "a click on the view selects nothing";
+}
+
+TEST_F(MapPreview, SelectedPagesPrintToAPdfOfLetterPagesThatMatchTheTiles) {
+  platform::SetPrinterAccess(nullptr);  // the system's printers: none here, so a PDF file
+  ::setenv("PLOTWARD_PRINT_TO", "pdf", 1);
+  frmPrevue* w = BlockCNames(Open());
+  Click(w->picPvw[2]);
+  const std::string pdf = root + "/map.pdf";
+  prompts->Expect(PromptKind::SaveFile, "Save print as PDF", pdf);
+  prompts->ExpectMessage("Printed to " + pdf, MsgResult::OK);
+  w->cmdPrint->click();
+  ::unsetenv("PLOTWARD_PRINT_TO");
+  EXPECT_TRUE(prompts->AllAnswered());
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  if (Output("command -v pdftoppm").empty()) GTEST_SKIP() << "poppler-utils not installed";
+  const std::string info = Output("pdfinfo '" + pdf + "'");
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
+
+  // Page 2 at 96 dpi against the same page drawn on an image surface of the
+  // printable area: the map's pixels, a quarter inch (24 px) in from the paper's edge.
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -png -f 2 -l 2 '" + pdf + "' '" + root + "/p'").c_str()), 0);
+  QImage printed;
+  for (const char* name : {"/p-2.png", "/p-02.png"})
+    if (printed.isNull()) printed.load(QString::fromStdString(root + name));
+  ASSERT_FALSE(printed.isNull());
+  const printing::PreviewPageGrid& g = printing::Preview().PageGrid;
+  float ox = 0, oy = 0;
+  printing::PageOrigin(g, 0, 1, ox, oy);
+  platform::ImageSurface expected(768, 1008);
+  w->RenderPreviewPage(expected, ox, oy, g.PageW, g.PageH);
+  int compared = 0, differing = 0, dark = 0;
+  for (int y = 4; y < 1008; y += 13)
+    for (int x = 4; x < 768; x += 11) {
+      const QColor a = printed.pixelColor(x + 24, y + 24), b(expected.Image().pixel(x, y));
+      ++compared;
+      if (b.lightness() < 128) ++dark;
+      // Ink or paper: the PDF's edges are smoothed, the tile's are not.
+      if ((a.lightness() < 160) != (b.lightness() < 160)) ++differing;
+    }
+  EXPECT_GT(dark, 0) << "the page shows some map";
+  EXPECT_LT(differing, compared / 50) << differing << " of " << compared;
+}
+
+}  // namespace
