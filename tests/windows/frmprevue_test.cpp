@@ -363,7 +363,9 @@ TEST_F(MapPreview, APageWiderThanOneDrawingIsCutIntoTilesThatMeetWithoutSeams) {
   for (size_t k = 0; k < tiles.size(); ++k) {
     const auto& a = tiles[k].args;  // x, y, w, h in twips (the page's default scale)
     EXPECT_EQ(a[0], k % 3 == 0 ? 0 : right) << k;  // each tile starts where the one before ends
-    if (k % 3 == 0) EXPECT_EQ(a[1], bottom) << k;
+    if (k % 3 == 0) {
+      EXPECT_EQ(a[1], bottom) << k;
+    }
     right = a[0] + a[2];
     if (k % 3 == 2) {
       EXPECT_EQ(right, 769 * 15) << k;
