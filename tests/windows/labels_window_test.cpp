@@ -38,8 +38,16 @@ namespace pf = platform::files;
 // A printer that writes PDF files, asking for the name at the first page.
 class PdfPrinter : public platform::PrinterAccess {
  public:
-  std::optional<platform::PrinterPage> Page() override { return platform::PdfPage(1); }
-  bool SetOrientation(int) override { return true; }
+  std::optional<platform::PrinterPage> Page() override {
+    if (gone) return std::nullopt;
+    return platform::PdfPage(orientation);
+  }
+  bool SetOrientation(int o) override {
+    orientation = o;
+    return true;
+  }
+  int orientation = 1;
+  bool gone = false;
 };
 
 std::string Shell(const std::string& command) {
@@ -76,6 +84,7 @@ class LabelsWindow : public ::testing::Test {
   void SetUp() override {
     core::ResetAllState();
     programDir = platform::ProgramDir();
+    printerSetup = platform::PrinterSetupState();
     main = std::make_unique<frm1>();
     root = dir.path().toStdString();
     core::StartUpState& g = core::StartUpValues();
@@ -93,7 +102,9 @@ class LabelsWindow : public ::testing::Test {
     core::LoadDataBase(g.DataBasePath);
     core::FormInitialize("Initializing.");
     ASSERT_TRUE(prompts->AllAnswered());
-    platform::SetPrinterAccess(std::make_unique<PdfPrinter>());
+    auto pdfPrinter = std::make_unique<PdfPrinter>();
+    printer = pdfPrinter.get();
+    platform::SetPrinterAccess(std::move(pdfPrinter));
   }
   void TearDown() override {
     if (window) {
@@ -105,6 +116,7 @@ class LabelsWindow : public ::testing::Test {
     core::SetWindows(nullptr);
     platform::SetProgramDir(programDir);
     platform::SetPrinterAccess(nullptr);
+    platform::PrinterSetupState() = printerSetup;
     core::ResetAllState();
   }
   frmLabels* Open() {
@@ -132,6 +144,8 @@ class LabelsWindow : public ::testing::Test {
   platform::ScriptedPromptsScope prompts;
   std::unique_ptr<frm1> main;
   QPointer<frmLabels> window;
+  PdfPrinter* printer = nullptr;
+  platform::PrinterSetupChoice printerSetup;
 };
 
 TEST_F(LabelsWindow, OpensOnTheSampleAndClosesWithoutAQuestion) {
@@ -337,6 +351,24 @@ TEST_F(LabelsWindow, PrintAllWritesEveryShownRowOnSheetsOfThirty) {
   w->cmtPrintTP_Click();
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(PdfPages(root + "/test.pdf"), 1);
+}
+
+TEST_F(LabelsWindow, ThePrinterSetUpTurnsTheSamplesPage) {
+  frmLabels* w = Open();
+  prompts->Expect(PromptKind::PrinterSetup, "", "Landscape");
+  w->cmdPSetup_Click();
+  EXPECT_EQ(printer->orientation, 2);
+  EXPECT_EQ(w->SampleSurface()->WidthPx(), 1008);  // 10.5 in across
+  // No printer: its message, no set-up dialog, and a print prints nothing.
+  printer->gone = true;
+  prompts->ExpectMessage("NO PRINTER ACCESSIBLE", MsgResult::OK);
+  w->cmdPSetup_Click();
+  prompts->ExpectMessage("NO PRINTER ACCESSIBLE", MsgResult::OK);
+  w->cmdPrint_Click();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(w->picReport->isVisible());
+  EXPECT_FALSE(w->cmdShowInfo->isVisible());
+  Close();
 }
 
 TEST_F(LabelsWindow, ARunThatCannotPrintOpensNoJob) {
