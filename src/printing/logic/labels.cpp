@@ -376,7 +376,7 @@ LabelRunResult RunLabels(const LabelRunRequest& request, const LabelLayout& layo
     if (curRow > rows) {
       curRow = 1;
       if (print) {
-        sink(canvas);
+        if (sink) sink(canvas);
         ++result.Sheets;
         canvas.Cls();
         onSheet = 0;
@@ -391,7 +391,7 @@ LabelRunResult RunLabels(const LabelRunRequest& request, const LabelLayout& layo
     }
   }
   if (print && onSheet > 0) {
-    sink(canvas);
+    if (sink) sink(canvas);
     ++result.Sheets;
     canvas.Cls();
   }
