@@ -384,10 +384,21 @@ std::string FindTicketPicture(const std::string& name) {
   return "";
 }
 
-frmLabels* OpenLabelsWindow() {
-  frmLabels* w = core::Options().CemeteryName == "FARDALE" ? new frmFarDale() : new frmLabels();
+frmLabels* OpenLabels() {
+  auto* w = new frmLabels();
   w->Form_Load();
   return w;
+}
+
+frmFarDale* OpenTicketLabels() {
+  auto* w = new frmFarDale();
+  w->Form_Load();
+  return w;
+}
+
+frmLabels* OpenLabelsWindow() {
+  if (core::Options().CemeteryName == "FARDALE") return OpenTicketLabels();
+  return OpenLabels();
 }
 
 }  // namespace printing

@@ -126,9 +126,12 @@ namespace printing {
 // program folder; "" when in neither.
 std::string FindTicketPicture(const std::string& name);
 
-// "Print &Labels": hides the main window and opens the labels window, or the
-// ticket window when the database is named exactly "FARDALE". The window
+// Open the labels window or the ticket window: each hides the main window,
 // deletes itself when it closes and shows the main window again.
+frmLabels* OpenLabels();
+frmFarDale* OpenTicketLabels();
+// "Print &Labels": the ticket window when the database is named exactly
+// "FARDALE" (case counting), else the labels window.
 frmLabels* OpenLabelsWindow();
 
 }  // namespace printing
