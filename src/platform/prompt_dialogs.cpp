@@ -176,7 +176,8 @@ class QtPrompts : public PromptHandler {
     initial.setBold(current.bold);
     initial.setItalic(current.italic);
     bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, initial, DialogParent());
+    // Only scalable fonts: labels and maps are drawn at any size.
+    QFont f = QFontDialog::getFont(&ok, initial, DialogParent(), QString(), QFontDialog::ScalableFonts);
     if (!ok) return std::nullopt;
     FontChoice c;
     c.name = ToCp1252(f.family());
