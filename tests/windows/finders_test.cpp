@@ -164,7 +164,11 @@ TEST_F(FindersTest, FindCommandShowsTheFirstHartwellWithItsLotAndF3StepsOn) {
     Type(f->cboFind->lineEdit(), "hart");
     f->cboMatchOpts->setCurrentIndex(f->cboMatchOpts->findText("Left side"));
     typed = true;
-    f->cmdFindNext->click();
+    // Enter in the text box is the default button's.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(f->cboFind->lineEdit(), &enter);
+    if (f->isVisible()) ADD_FAILURE() << "Enter did not find";
+    if (f->isVisible()) f->cmdFindNext->click();
   });
   ASSERT_TRUE(mainwindow::RunFindCommand(window.get(), *report));
   ASSERT_TRUE(typed);
@@ -352,6 +356,12 @@ TEST_F(FindersTest, OpeningClearsTheSortLevelsAndTheLastCommentSearch) {
   EXPECT_EQ(Report().TextMatrix(6, c.Last), "");
   EXPECT_EQ(Tables().GrvGrid->TextMatrix(6, c.First), "");
   EXPECT_EQ(Finds().CommentSearchText, "");
+  // A select table whose table grid is gone: its own levels only.
+  Report().TextMatrix(0, 0) = "Fxxxxxgone";
+  Report().TextMatrix(6, c.Last) = "1";
+  frmFinder again;
+  again.Form_Activate();
+  EXPECT_EQ(Report().TextMatrix(6, c.Last), "");
 }
 
 TEST_F(FindersTest, TypedTextSurvivesHelpAndClosingWithoutFindStoresNothing) {
