@@ -536,6 +536,37 @@ TEST_F(FindersTest, ErrorChecksTakeTheBoxesOnEveryCloseAndStartTickedEachTime) {
   EXPECT_EQ(switches(), (std::vector<int>{-1, -1, -1, -1, -1, 0}));
 }
 
+TEST(FindersWithoutADatabase, TheDialogsOpenAndFindNothing) {
+  core::ResetAllState();
+  platform::ScriptedPromptsScope prompts;
+  Finds().FindContext = "Frm1";
+  {
+    frmFinder f;
+    f.Form_Activate();
+    EXPECT_EQ(f.cboColumns->count(), 1);
+    f.cboFind->setEditText("x");
+    prompts->ExpectMessage("--- NO RECORDS FOUND ---", MsgResult::OK);
+    f.cmdSelAll->click();
+  }
+  {
+    frmNameFind q;
+    q.Form_Activate();
+    q.txtLname->setText("x");
+    q.cmdFind->click();
+  }
+  prompts->ExpectMessage("No more records found.", MsgResult::OK);
+  EXPECT_FALSE(core::FindNextRow(Finds().StoredFind));
+  Finds().FindContext = "Lot";  // no grave table either
+  {
+    frmFinder f;
+    f.Form_Activate();
+    f.cmdFindNext->click();
+  }
+  EXPECT_EQ(Finds().StoredFind.Grid, nullptr);
+  EXPECT_TRUE(prompts->AllAnswered());
+  core::ResetAllState();
+}
+
 // The start-up's quick name find: "/OPT Q" on the command line, the sample
 // open, the name typed into the dialog.
 TEST_F(FindersTest, StartUpQuickFindTypedHartShowsAHartwellOfLot101) {

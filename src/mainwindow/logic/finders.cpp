@@ -27,9 +27,17 @@ void SetPattern(int32_t col, const std::string& pattern) {
   if (col > 0 && static_cast<size_t>(col) < patterns.size()) patterns[col] = pattern;
 }
 
-bool HoldsGraveTable(const core::TableGrid* g) {
-  return g && platform::EqualsNoCase(Trim(core::GetTableName(*g)), "grv");
+std::string TableName(const core::TableGrid& g) { return Trim(core::GetTableName(g)); }
+
+// The table grid behind the select table, when it has one.
+core::TableGrid* SourceOfReport() {
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  const std::string name = TableName(report);
+  core::TableGrid* source = name.empty() ? nullptr : core::FindTableGrid(name);
+  return source == &report ? nullptr : source;
 }
+
+bool HoldsGraveTable(const core::TableGrid* g) { return g && platform::EqualsNoCase(TableName(*g), "grv"); }
 
 }  // namespace
 
@@ -76,8 +84,8 @@ void ForgetPatterns() {
 void ClearSortLevels() {
   core::TableGrid& report = core::SelectTable().ReportGrid;
   if (report.Rows() <= kSortLevelRow) return;
-  core::TableGrid* source = core::FindTableGrid(core::GetTableName(report));
-  if (source == &report || (source && source->Rows() <= kSortLevelRow)) source = nullptr;
+  core::TableGrid* source = SourceOfReport();
+  if (source && source->Rows() <= kSortLevelRow) source = nullptr;
   for (int32_t col = std::max(report.FixedCols, 0); col < report.Cols(); ++col) {
     report.TextMatrix(kSortLevelRow, col).clear();
     if (source && col < source->Cols()) source->TextMatrix(kSortLevelRow, col).clear();
@@ -101,8 +109,7 @@ void BuildFindPatterns(const std::string& pattern, int32_t column) {
   f.FindResult = "Find";
   if (!LotContext() && !Finders().SelectFromCurrent) {
     core::TableGrid& report = core::SelectTable().ReportGrid;
-    core::TableGrid* source = core::FindTableGrid(core::GetTableName(report));
-    if (source && source != &report) core::CopyGridTable(*source, report, "ALL", 0);
+    if (core::TableGrid* source = SourceOfReport()) core::CopyGridTable(*source, report, "ALL", 0);
     f.WorkFind.RowsFound = std::max(report.Rows() - core::kFirstRecordRow, 0);
   }
   if (column > 0) {
