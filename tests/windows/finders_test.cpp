@@ -436,6 +436,11 @@ TEST_F(FindersTest, QuickNameFindMatchesPrefixesOrExactNames) {
   frmNameFind again;
   again.show();
   EXPECT_EQ(again.txtFname->text(), "sam");
+  // A box that gets the focus takes its whole text, so typing replaces it.
+  QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+  QApplication::sendEvent(again.txtFname, &focus);
+  QApplication::processEvents();
+  EXPECT_EQ(again.txtFname->selectedText(), "sam");
   EXPECT_EQ(Tables().FindPatterns[Tables().GrvCols.Last], "");  // cleared at opening
   // Escape stores nothing.
   Finds().StoredFind.State = core::kFindFinished;
@@ -452,6 +457,17 @@ TEST_F(FindersTest, QuickNameFindOverAnotherTableSearchesNothing) {
   q.cmdFind->click();
   for (const std::string& p : Tables().FindPatterns) EXPECT_EQ(p, "");
   EXPECT_TRUE(FindNextToTheEnd().empty());
+  // The lot and pan windows' quick find walks the grave table all the same.
+  Finds().FindContext = "Lot";
+  {
+    frmNameFind lot;
+    lot.Form_Activate();
+    lot.txtLname->setText("hart");
+    lot.txtFname->setText("ed");
+    lot.cmdFind->click();
+  }
+  ASSERT_TRUE(core::FindNextInLots(Finds().StoredFind));
+  EXPECT_EQ(Name(*Tables().GrvGrid, Finds().StoredFind.Row), "Edith Hartwell");
 }
 
 TEST_F(FindersTest, CommentSearchKeepsItsTextUntilAnotherFindAndStoresTheAllLotsBox) {
