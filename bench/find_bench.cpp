@@ -17,10 +17,25 @@
 //   BM_LotWalkNoHit       one lot-by-lot find through every lot, no hit
 //   BM_ErrorSearch        the lot window's error search, every check on,
 //                         from its start to its end
+//   BM_BuildSearchSet     the search set and its caption from the select
+//                         table showing every row
+//   BM_SelectWholeDatabase the find window's "Select from whole database"
+//                         without its widgets: the request opened, the
+//                         refill, "Anyplace In Field" over all columns, the
+//                         rows hidden, the search set and its caption
+//   BM_QuickFindFirstHit  the quick name find's request (last and first
+//                         name, prefixes) to its first hit
+//   BM_QuickFindToTheEnd  the same request until "No more records found."
+//   BM_OpenFinder         the find window made and opened over the 23
+//                         columns (column list, sort levels cleared in the
+//                         select table and the grave table)
 //
 // After the run the floors are checked: the sort at most the GNU sort, the
 // selection at most 5 x (grep + copy) and 150 ms, Find Next to the end, the
-// lot walk at most 50 ms each, the error search at most 1 s.
+// lot walk at most 50 ms each, the error search at most 1 s; the whole
+// selection at most 1.5 x (copy + selection + search set) and 250 ms, the
+// quick find at most 10 ms to its first hit and 50 ms to its end, the find
+// window's opening at most 20 ms.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -39,11 +54,15 @@
 #include "core/find_state.h"
 #include "core/findengine.h"
 #include "core/recordchecks.h"
+#include "core/searchset.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
 #include "core/sortrows.h"
+#include "core/strucmodel_state.h"
 #include "core/tables_state.h"
 #include "generate_cemetery.h"
+#include "mainwindow/frmfinder.h"
+#include "mainwindow/logic/finders.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 
@@ -310,6 +329,114 @@ void BM_ErrorSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_ErrorSearch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+void BM_BuildSearchSet(benchmark::State& state) {
+  Db();
+  core::TableGrid& rg = core::SelectTable().ReportGrid;
+  core::CopyGridTable(*core::Tables().GrvGrid, rg, "ALL", 0);
+  double total = 0;
+  for (auto _ : state) {
+    const double before = CpuSeconds();
+    core::BuildSearchSet(rg);
+    const double spent = CpuSeconds() - before;
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  Means()["searchset"] = total / double(state.iterations());
+}
+BENCHMARK(BM_BuildSearchSet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_SelectWholeDatabase(benchmark::State& state) {
+  Db();
+  core::TableGrid& rg = core::SelectTable().ReportGrid;
+  int32_t found = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const double before = CpuSeconds();
+    core::Finds().FindContext = "Frm1";
+    mainwindow::Finders().SelectFromCurrent = false;
+    mainwindow::OpenFindRequest();
+    mainwindow::ForgetPatterns();
+    core::Finds().WorkFind.MatchOp = 0;
+    mainwindow::BuildFindPatterns(mainwindow::FinderPattern(kAnyplaceText, mainwindow::FindItem::Typed, 0), 0);
+    found = mainwindow::SelectMatchingRows();
+    const double spent = CpuSeconds() - before;
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  state.counters["found"] = found;
+  if (found <= 0 || core::StructureModel().ReportLinesCaption != "SELECT REPORT       LINES= " + std::to_string(found))
+    state.SkipWithError("no rows or no caption");
+  Means()["wholeselect"] = total / double(state.iterations());
+  core::CopyGridTable(*core::Tables().GrvGrid, rg, "ALL", 0);
+}
+BENCHMARK(BM_SelectWholeDatabase)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The quick name find's "Find" and closing, as the dialog runs them.
+void PrepareQuickFind() {
+  core::Finds().FindContext = "Frm1";
+  mainwindow::OpenFindRequest();
+  mainwindow::ForgetPatterns();
+  mainwindow::BuildNameFind(mainwindow::NamePattern("Pemberton", false), mainwindow::NamePattern("Amos", false));
+  mainwindow::StoreNameFind();
+}
+
+void BM_QuickFindFirstHit(benchmark::State& state) {
+  Db();
+  double total = 0;
+  bool hit = true;
+  for (auto _ : state) {
+    const double before = CpuSeconds();
+    PrepareQuickFind();
+    hit = hit && core::FindNextRow(core::Finds().StoredFind);
+    const double spent = CpuSeconds() - before;
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  if (!hit) state.SkipWithError("no hit");
+  state.counters["row"] = core::Finds().StoredFind.Row;
+  Means()["quickfirst"] = total / double(state.iterations());
+}
+BENCHMARK(BM_QuickFindFirstHit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_QuickFindToTheEnd(benchmark::State& state) {
+  Db();
+  double total = 0;
+  int32_t hits = 0;
+  for (auto _ : state) {
+    const double before = CpuSeconds();
+    PrepareQuickFind();
+    hits = ToTheEnd(core::Finds().StoredFind, core::FindNextRow);
+    const double spent = CpuSeconds() - before;
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  state.counters["hits"] = hits;
+  if (hits <= 0) state.SkipWithError("no hits");
+  Means()["quickend"] = total / double(state.iterations());
+}
+BENCHMARK(BM_QuickFindToTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_OpenFinder(benchmark::State& state) {
+  Db();
+  core::Finds().FindContext = "Frm1";
+  double total = 0;
+  int columns = 0;
+  for (auto _ : state) {
+    const double before = CpuSeconds();
+    auto dialog = std::make_unique<frmFinder>();
+    dialog->Form_Activate();
+    const double spent = CpuSeconds() - before;
+    columns = int(dialog->ColumnMap.size()) - 1;
+    dialog.reset();
+    state.SetIterationTime(spent);
+    total += spent;
+  }
+  state.counters["columns"] = columns;
+  if (columns <= 0) state.SkipWithError("no column list");
+  Means()["openfinder"] = total / double(state.iterations());
+}
+BENCHMARK(BM_OpenFinder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
 // Prints each floor with its figures; false when one is missed.
 bool CheckFloors() {
   auto& m = Means();
@@ -326,6 +453,13 @@ bool CheckFloors() {
   if (m.count("findnext")) check("F3 to exhaustion <= 50 ms", m["findnext"], 0.050);
   if (m.count("lotwalk")) check("lot walk without a hit <= 50 ms", m["lotwalk"], 0.050);
   if (m.count("errors")) check("full error search <= 1 s", m["errors"], 1.0);
+  if (m.count("wholeselect") && m.count("copy") && m.count("select") && m.count("searchset"))
+    check("whole selection <= 1.5 x (copy + select + set)", m["wholeselect"],
+          1.5 * (m["copy"] + m["select"] + m["searchset"]));
+  if (m.count("wholeselect")) check("whole selection <= 250 ms", m["wholeselect"], 0.250);
+  if (m.count("quickfirst")) check("quick find to its first hit <= 10 ms", m["quickfirst"], 0.010);
+  if (m.count("quickend")) check("quick find to its end <= 50 ms", m["quickend"], 0.050);
+  if (m.count("openfinder")) check("find window opened <= 20 ms", m["openfinder"], 0.020);
   return ok;
 }
 

@@ -130,7 +130,11 @@ std::string Mid(const std::string& s, size_t pos1, size_t len = std::string::npo
 }
 }  // namespace
 
-std::string GetTableName(const TableGrid& g) { return Mid(g.TextMatrix(0, 0), 7, 50); }
+std::string GetTableName(const TableGrid& g) {
+  // The select table has no cells before the first database is open.
+  if (g.Rows() == 0 || g.Cols() == 0) return {};
+  return Mid(g.TextMatrix(0, 0), 7, 50);
+}
 
 std::string GetRowKind(const TableGrid& g, int32_t row) {
   const std::string& c = g.TextMatrix(row, 0);

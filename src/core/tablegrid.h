@@ -113,7 +113,7 @@ TableGrid& TableGridMember(const std::string& tableName);
 void ResetTableGrid(TableGrid& g, const std::string& tableName);
 
 // --- header rows ------------------------------------------------------------
-std::string GetTableName(const TableGrid& g);
+std::string GetTableName(const TableGrid& g);  // "" for a grid without cells
 std::string GetRowKind(const TableGrid& g, int32_t row);
 void SetRowKind(TableGrid& g, int32_t row, const std::string& kind);
 bool IsTableChanged(const TableGrid& g);

@@ -1,13 +1,11 @@
 #include "mainwindow/frmsort.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "core/startup_state.h"
 #include "core/tablegrid.h"
 #include "mainwindow/notices.h"
+#include "mainwindow/textboxes.h"
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/help.h"
@@ -136,7 +135,7 @@ void frmSort::BuildSortRows() {
     box->setObjectName(QString("txtitem_%1").arg(n));
     box->setGeometry(boxLeft, (n - 1) * labelHeight, boxWidth, txtitem[0]->height());
     // Every box takes its whole text when it gets the focus, so typing replaces it.
-    box->installEventFilter(this);
+    mainwindow::SelectAllOnFocus(box);
     label->show();
     box->show();
     lblitem.push_back(label);
@@ -159,14 +158,6 @@ void frmSort::BuildSortRows() {
   const int rowsTop = platform::TwipsToPxY(kRowsTop);
   fraItems->setGeometry(platform::TwipsToPxX(kRowsLeft), rowsTop, boxLeft + boxWidth + 24, height - rowsTop);
   resize(platform::TwipsToPxX(kFormWidth), height);
-}
-
-bool frmSort::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::FocusIn)
-    if (auto* box = qobject_cast<QLineEdit*>(watched))
-      // After the click that gave the focus has placed the cursor.
-      QTimer::singleShot(0, box, [box] { box->selectAll(); });
-  return QDialog::eventFilter(watched, e);
 }
 
 void frmSort::cmdSort_Click() {

@@ -39,7 +39,6 @@ class frmSort : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
   void reject() override;  // Escape is Cancel
   void done(int r) override;
 

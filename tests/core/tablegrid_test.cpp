@@ -40,6 +40,7 @@ TEST_F(TableGridTest, NewGridShapeAndFirstRecordReusesFreeRow) {
   EXPECT_EQ(g.TextMatrix(0, 0), "FUxxxxgrv");
   EXPECT_TRUE(IsTableChanged(g));
   EXPECT_EQ(GetTableName(g), "grv");
+  EXPECT_EQ(GetTableName(TableGrid()), "");  // the select table before any database
   EXPECT_EQ(GetRowKind(g, 7), "x");
   EXPECT_EQ(g.TextMatrix(5, 2), "C2");
   EXPECT_EQ(GetColType(g, 2), "T");

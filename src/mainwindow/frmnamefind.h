@@ -1,0 +1,67 @@
+#pragma once
+// The quick name find: a last name and a first name, each a prefix unless
+// "Exact Match" is ticked. It stores a request that matches both names (or
+// the one given) in the grave table's name columns for the caller's
+// find-next; the patterns are mainwindow/logic/finders.h.
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace mainwindow {
+class ReportWindow;
+}
+
+class frmNameFind : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmNameFind(QWidget* parent = nullptr);
+  void Form_Load();
+  // Once per showing, before the dialog is shown: the names of the last
+  // find without their "*", the request prepared.
+  void Form_Activate();
+  void cmdFind_Click();
+  void cmdCancel_Click();
+  void cmdHelp_Click();
+  // Every way of closing: the request stored unless cancelled, the help
+  // window closed.
+  void Form_Unload();
+
+  QLabel* Label1;
+  QLineEdit* txtLname;
+  QCheckBox* chkLname;
+  QLabel* Label2;
+  QLineEdit* txtFname;
+  QCheckBox* chkFname;
+  QPushButton* cmdFind;
+  QPushButton* cmdCancel;
+  QPushButton* cmdHelp;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void reject() override;  // Escape and the close box are Cancel
+  void done(int r) override;
+
+ private:
+  bool activated_ = false;
+  bool unloaded_ = false;
+};
+
+namespace mainwindow {
+
+// The quick name find, modal, for the FindContext the caller set; true when
+// it closed with "Find".
+bool ShowNameFind(QWidget* parent);
+
+// The main window's "&Quick Name Find" (F8): FindContext "Frm1", the quick
+// name find, then Find Next on StoredFind. True on a hit.
+bool RunQuickNameFindCommand(QWidget* mainWindow, ReportWindow& w);
+
+// At the end of the start-up: when the command line asked for the quick
+// name find (QuickFindStart "Q"), runs the main window's command; the
+// request is used up either way (QuickFindStart "N").
+void QuickNameFindAtStartUp(QWidget* mainWindow, ReportWindow& w);
+
+}  // namespace mainwindow

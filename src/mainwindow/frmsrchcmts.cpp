@@ -1,0 +1,113 @@
+#include "mainwindow/frmsrchcmts.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/find_state.h"
+#include "core/options_state.h"
+#include "core/startup_state.h"
+#include "mainwindow/logic/finders.h"
+#include "mainwindow/notices.h"
+#include "mainwindow/textboxes.h"
+#include "platform/forms.h"
+#include "platform/help.h"
+#include "platform/text.h"
+
+using platform::FromCp1252;
+using platform::PlaceTwips;
+
+namespace {
+constexpr int kCommentSearchHelp = 5412;
+constexpr double kButtonsLeft = 4440, kButtonWidth = 1200, kButtonHeight = 375;
+}  // namespace
+
+frmSrchCmts::frmSrchCmts(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmSrchCmts");
+  setModal(true);
+  resize(platform::TwipsToPxX(5820), platform::TwipsToPxY(1800));
+  Label1 = new QLabel("Search string", this);
+  Label1->setObjectName("Label1");
+  PlaceTwips(Label1, 120, 120, 3000, 255);
+  txtSrchStg = new QLineEdit(this);
+  txtSrchStg->setObjectName("txtSrchStg");
+  PlaceTwips(txtSrchStg, 120, 390, 4080, 315);
+  chkAllLots = new QCheckBox("Search all lots", this);
+  chkAllLots->setObjectName("chkAllLots");
+  PlaceTwips(chkAllLots, 120, 900, 3000, 315);
+  cmdOK = new QPushButton("OK", this);
+  cmdOK->setObjectName("cmdOK");
+  cmdOK->setDefault(true);
+  PlaceTwips(cmdOK, kButtonsLeft, 120, kButtonWidth, kButtonHeight);
+  cmdCancel = new QPushButton("Cancel", this);
+  cmdCancel->setObjectName("cmdCancel");
+  PlaceTwips(cmdCancel, kButtonsLeft, 600, kButtonWidth, kButtonHeight);
+  cmdHelp = new QPushButton("Help", this);
+  cmdHelp->setObjectName("cmdHelp");
+  PlaceTwips(cmdHelp, kButtonsLeft, 1080, kButtonWidth, kButtonHeight);
+  mainwindow::SelectAllOnFocus(txtSrchStg);
+  connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+  Form_Load();
+}
+
+void frmSrchCmts::Form_Load() {
+  SetFormColors(this);
+  setWindowTitle(FromCp1252(core::Options().CemeteryName + " Comment Search"));
+  platform::CenterOnWorkArea(this);
+}
+
+void frmSrchCmts::showEvent(QShowEvent* e) {
+  if (!activated_) Form_Activate();
+  QDialog::showEvent(e);
+}
+
+void frmSrchCmts::Form_Activate() {
+  activated_ = true;
+  txtSrchStg->setText(FromCp1252(core::Finds().CommentSearchText));
+  txtSrchStg->setFocus();
+  mainwindow::OpenFindRequest();
+}
+
+void frmSrchCmts::cmdOK_Click() {
+  core::FindState& f = core::Finds();
+  f.FindResult = "Find";
+  f.CommentSearchAllLots = chkAllLots->isChecked() ? 1 : 0;
+  f.CommentSearchText = platform::Trim(platform::ToCp1252(txtSrchStg->text()));
+  accept();
+}
+
+void frmSrchCmts::cmdCancel_Click() {
+  core::Finds().FindResult = "Cancel";
+  QDialog::reject();
+}
+
+void frmSrchCmts::reject() { cmdCancel_Click(); }
+
+void frmSrchCmts::cmdHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, kCommentSearchHelp); }
+
+void frmSrchCmts::Form_Unload() {
+  mainwindow::StoreWorkFind();
+  platform::CloseHelp();
+}
+
+void frmSrchCmts::done(int r) {
+  if (!unloaded_) {
+    unloaded_ = true;
+    Form_Unload();
+  }
+  QDialog::done(r);
+}
+
+namespace mainwindow {
+
+bool ShowCommentSearch(QWidget* parent) {
+  frmSrchCmts dialog(parent);
+  dialog.Form_Activate();
+  dialog.exec();
+  return core::Finds().FindResult == "Find";
+}
+
+}  // namespace mainwindow

@@ -1,0 +1,49 @@
+#pragma once
+// The lot comment search dialog: the text to look for and whether every lot
+// is searched. It leaves CommentSearchText, CommentSearchAllLots and, after
+// "OK", the prepared request in StoredFind; the lot window runs the search.
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmSrchCmts : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmSrchCmts(QWidget* parent = nullptr);
+  void Form_Load();
+  // Once per showing, before the dialog is shown.
+  void Form_Activate();
+  void cmdOK_Click();
+  void cmdCancel_Click();
+  void cmdHelp_Click();
+  // Every way of closing: the request stored unless cancelled, the help
+  // window closed.
+  void Form_Unload();
+
+  QLabel* Label1;
+  QLineEdit* txtSrchStg;
+  QCheckBox* chkAllLots;
+  QPushButton* cmdOK;
+  QPushButton* cmdCancel;
+  QPushButton* cmdHelp;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void reject() override;  // Escape and the close box are Cancel
+  void done(int r) override;
+
+ private:
+  bool activated_ = false;
+  bool unloaded_ = false;
+};
+
+namespace mainwindow {
+
+// The comment search, modal, for the FindContext the caller set; true when
+// it closed with "OK" (FindResult "Find").
+bool ShowCommentSearch(QWidget* parent);
+
+}  // namespace mainwindow

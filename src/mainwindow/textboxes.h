@@ -1,0 +1,12 @@
+#pragma once
+// Text boxes of the find dialogs take their whole text when they get the
+// focus, so that typing replaces what the dialog put there.
+class QLineEdit;
+
+namespace mainwindow {
+
+// The box selects all its text whenever it gets the focus (after the click
+// that gave it has placed the cursor).
+void SelectAllOnFocus(QLineEdit* box);
+
+}  // namespace mainwindow
