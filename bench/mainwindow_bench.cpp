@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -137,9 +138,9 @@ void BM_FontBigger(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     if (i++ % 2)
-      b.w->mnuReportFontSmaller_Click();
+      b.w->cmdMinusFont->click();
     else
-      b.w->mnuReportFontBigger_Click();
+      b.w->cmdPlusFont->click();
   }
 }
 BENCHMARK(BM_FontBigger)->Unit(benchmark::kMillisecond)->UseRealTime();

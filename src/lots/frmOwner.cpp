@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "core/corewindows.h"
+#include "core/find_state.h"
+#include "core/findengine.h"
 #include "core/numbers.h"
 #include "core/options_state.h"
 #include "core/recordchecks.h"
@@ -178,6 +180,8 @@ void frmOwner::Form_Load() {
   setWindowTitle(platform::FromCp1252(core::Options().CemeteryName + " Lot Form"));
   show();
   if (frm1* main = MainWindow()) main->hide();
+  // A find of the main window names rows of the select table, not of this window.
+  core::EndFind(core::Finds().StoredFind);
   UndoLot = 0;
   UndoEnabled = false;
   SetupLotWindow(ScaleWidth(), ScaleHeight(), core::Options().LotFontSize);
@@ -296,9 +300,7 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
   loading_ = false;
   if (LastError.record >= 1) {
     PaintErrorRow(LastError.grid, LastError.record);
-    platform::MsgBox(
-        platform::CrLines({"!!! INVALID ENTRY IN ROW !!!", "", "The row hilited in pink :",
-                           "has the following problem:", "<<<  " + LastError.text + "  >>>"}));
+    platform::MsgBox(core::RowErrorMessage(LastError.text));
   }
 }
 
@@ -448,6 +450,8 @@ void frmOwner::Form_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
   platform::CloseHelp();
+  // A find of this window names lots and rows the main window does not show.
+  core::EndFind(core::Finds().StoredFind);
   core::ClearHilite();
   platform::DoEvents();
   if (frm1* main = MainWindow()) {

@@ -16,6 +16,7 @@
 #include "core/database_state.h"
 #include "core/export.h"
 #include "core/filehelpers.h"
+#include "core/find_state.h"
 #include "core/options_state.h"
 #include "core/printer.h"
 #include "core/searchset.h"
@@ -29,10 +30,17 @@
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "core/undolog.h"
+#include "lots/frmOwner.h"
 #include "mainwindow/coreui.h"
+#include "mainwindow/frmfinder.h"
+#include "mainwindow/frmnamefind.h"
+#include "mainwindow/frmsort.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/notices.h"
 #include "mainwindow/picturebox.h"
+#include "mainwindow/reportclicks.h"
+#include "mainwindow/reportmenu.h"
+#include "mapeditor/frmMapEdit.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -43,6 +51,7 @@
 #include "platform/system.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "printing/frmlabels.h"
 #include "render/hittest.h"
 
 using mainwindow::BackgroundAction;
@@ -188,9 +197,6 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
     cmdMinusFont = c.cmdMinusFont;
     picHorizSep = c.picHorizSep;
   }
-  connect(cmdViewCycle, &QPushButton::clicked, this, [this] { cmdViewCycle_Click(); });
-  connect(cmdPlusFont, &QPushButton::clicked, this, [this] { mnuReportFontBigger_Click(); });
-  connect(cmdMinusFont, &QPushButton::clicked, this, [this] { mnuReportFontSmaller_Click(); });
 
   tmrPanCall = new QTimer(this);
   tmrPanCall->setObjectName("tmrPanCall");
@@ -202,9 +208,18 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
 
   ShowPopupMenu = [](QMenu& menu) { menu.exec(QCursor::pos()); };
   CreateMenus();
+  // The select table's clicks, pop-up and buttons are its own commands; the
+  // window lays out through RefreshMainWindow so the border lines stay on top.
+  SelectTableCommands = std::make_unique<mainwindow::MainReportWindow>(
+      [this] { return LayoutControls(); }, mnuRptProps, [this] { RefreshMainWindow(); });
+  mainwindow::FillReportPropertiesMenu(mnuRptProps, *SelectTableCommands);
+  mainwindow::AttachReportClicks(msfReport, *SelectTableCommands);
+  mainwindow::ReportWindow& report = *SelectTableCommands;
+  connect(cmdViewCycle, &QPushButton::clicked, this, [&report] { mainwindow::cmdViewCycle_Click(report); });
+  connect(cmdPlusFont, &QPushButton::clicked, this, [&report] { mainwindow::mnuReportFontBigger_Click(report); });
+  connect(cmdMinusFont, &QPushButton::clicked, this, [&report] { mainwindow::mnuReportFontSmaller_Click(report); });
   // The controls emit no clicks: their mouse releases are read here.
-  for (QObject* o : std::initializer_list<QObject*>{picCmtry[1], picCmtry[2], imgBgrnd, msfReport->viewport(),
-                                                    picHorizSep})
+  for (QObject* o : std::initializer_list<QObject*>{picCmtry[1], picCmtry[2], imgBgrnd, picHorizSep})
     o->installEventFilter(this);
 }
 
@@ -303,14 +318,7 @@ void frm1::CreateMenus() {
 
   // The pop-ups are bar entries that never show there (the special menu
   // does in developer mode).
-  mnuRptProps = BarMenu(bar, "mnuRptProps", "Report Properties");
-  Item(this, mnuRptProps, "mnuReportFontSmaller", "Font Size &Lower", &frm1::mnuReportFontSmaller_Click);
-  Item(this, mnuRptProps, "mnuReportFontBigger", "Font Size &Higher", &frm1::mnuReportFontBigger_Click);
-  Item(this, mnuRptProps, "mnuReportFontDefault", "Font Size &Default", &frm1::mnuReportFontDefault_Click);
-  mnuRptProps->addSeparator();
-  Item(this, mnuRptProps, "mnuShowBrlCols", "Show Burial columns", &frm1::mnuShowBrlCols_Click);
-  Item(this, mnuRptProps, "mnuShowAddCols", "Show Address Columns", &frm1::mnuShowAddCols_Click);
-  Item(this, mnuRptProps, "mnuShowAddBlCols", "Show Both", &frm1::mnuShowAddBlCols_Click);
+  mnuRptProps = BarMenu(bar, "mnuRptProps", "Report Properties");  // filled with the select table's commands
 
   mnuPicPopup = BarMenu(bar, "mnuPicPopup", "PicPopup");
   mnuGoToLot = Item(this, mnuPicPopup, "mnuGoToLot", "Go to &Lot Form", &frm1::mnuGoToLot_Click);
@@ -384,8 +392,7 @@ void frm1::Form_Load(const std::vector<std::string>& args) {
   core::LoadDataBase(g.DataBasePath);
   core::FormInitialize("Initializing.");
 
-  // The quick name finder comes with the find windows; the request is used up here.
-  g.QuickFindStart = "N";
+  mainwindow::QuickNameFindAtStartUp(this, *SelectTableCommands);
 }
 
 void frm1::PlaceBorderLines() {
@@ -519,7 +526,7 @@ void frm1::NotAvailableYet(const std::string& caption) {
   platform::MsgBox(mainwindow::PlainCaption(caption) + " is not available yet.");
 }
 
-void frm1::ShowLotWindow() { NotAvailableYet("&Lot Wdw"); }
+void frm1::ShowLotWindow() { lots::OpenLotWindow(0); }
 std::string frm1::ShowPanWindow() {
   NotAvailableYet("Pan Widw");
   return "";
@@ -532,18 +539,7 @@ std::string frm1::ShowPicMover() {
   NotAvailableYet("&Import Pictures");
   return "";
 }
-bool frm1::ShowMapEditor() {
-  NotAvailableYet("Map &Edit");
-  return false;
-}
-void frm1::ShowFindWindow() { NotAvailableYet("&Find..."); }
-void frm1::ShowQuickNameFind() { NotAvailableYet("&Quick Name Find"); }
-void frm1::FindNextHit() { NotAvailableYet("Find &Next"); }
-void frm1::ShowSortWindow() { NotAvailableYet("&Sort..."); }
 void frm1::ShowReportPrintWindow() { NotAvailableYet("&Print Select Table..."); }
-void frm1::ShowMapPreviewWindow() { NotAvailableYet("Print &Map"); }
-void frm1::ShowLabelsWindow() { NotAvailableYet("Print &Labels"); }
-void frm1::ShowTicketLabelsWindow() { NotAvailableYet("Ticket label window"); }
 void frm1::ShowStatsWindow() { NotAvailableYet("Sta&tistics"); }
 void frm1::ShowAdvancedOptions() { NotAvailableYet("&Options"); }
 void frm1::ShowCemeteryInfo() { NotAvailableYet("Cemetery information"); }
@@ -585,10 +581,7 @@ void frm1::mnuWallChart_Click() { core::ShowPrintPreview("CEM", "1", "SEL"); }
 
 void frm1::mnuPrtLabels_Click() {
   if (msfReport->isHidden()) RefreshMainWindow();
-  if (mainwindow::IsFarDale(core::Options().CemeteryName))
-    ShowTicketLabelsWindow();
-  else
-    ShowLabelsWindow();
+  printing::OpenLabelsWindow();  // the tickets for "FARDALE"
 }
 
 void frm1::mnuStats_Click() { ShowStatsWindow(); }
@@ -608,19 +601,15 @@ void frm1::mnuAdvancedOptions_Click() {
 void frm1::mnuMarkers_Click() { ReadHandBackKey(ShowMarkerWindow()); }
 void frm1::mnuPictures_Click() { ReadHandBackKey(ShowPicMover()); }
 
-void frm1::mnuMapEdit_Click() {
-  if (!ShowMapEditor()) return;
-  // The database is loaded again with the edited map.
-  core::SaveIfChanged();
-  core::FormInitialize("");
-}
+// The editor saves the changed tables and loads the database again with the edited map.
+void frm1::mnuMapEdit_Click() { mapeditor::MapEditCommand(this); }
 
 // ---------------------------------------------------------------------------
 // Menu "&Edit"
 
-void frm1::mnuFindIt_Click() { ShowFindWindow(); }
-void frm1::mnuQuickFind_Click() { ShowQuickNameFind(); }
-void frm1::mnuFindNext_Click() { FindNextHit(); }
+void frm1::mnuFindIt_Click() { mainwindow::RunFindCommand(this, *SelectTableCommands); }
+void frm1::mnuQuickFind_Click() { mainwindow::RunQuickNameFindCommand(this, *SelectTableCommands); }
+void frm1::mnuFindNext_Click() { mainwindow::FndNext(*SelectTableCommands, core::Finds().StoredFind); }
 
 void frm1::mnuSelectAll_Click() {
   core::TableGrid& report = core::SelectTable().ReportGrid;
@@ -635,7 +624,7 @@ void frm1::mnuSelectAll_Click() {
 
 void frm1::mnuSortIt_Click() {
   if (msfReport->isHidden()) RefreshMainWindow();
-  ShowSortWindow();
+  RunSortCommand(this);
 }
 
 void frm1::mnuLot_Click() {
@@ -738,54 +727,6 @@ void frm1::mnuSetRetake_Click() {
 }
 
 // ---------------------------------------------------------------------------
-// The select table's font and column views
-
-void frm1::RewidthReportColumns() {
-  if (msfReport->isHidden()) RefreshMainWindow();
-  core::ApplyReportFontSize();
-  RefreshMainWindow();
-}
-
-void frm1::mnuReportFontSmaller_Click() {
-  double& size = core::Options().ReportFontSize;
-  size = mainwindow::SmallerReportFont(size);
-  RewidthReportColumns();
-}
-
-void frm1::mnuReportFontBigger_Click() {
-  double& size = core::Options().ReportFontSize;
-  size = mainwindow::BiggerReportFont(size);
-  RewidthReportColumns();
-}
-
-void frm1::mnuReportFontDefault_Click() {
-  core::Options().ReportFontSize = 9;
-  RewidthReportColumns();
-}
-
-void frm1::mnuShowBrlCols_Click() {
-  core::SelectTable().ReportShowMode = "B";
-  core::ApplyColumnShowMode();
-}
-
-void frm1::mnuShowAddCols_Click() {
-  core::SelectTable().ReportShowMode = "O";
-  core::ApplyColumnShowMode();
-}
-
-void frm1::mnuShowAddBlCols_Click() {
-  core::SelectTable().ReportShowMode = "OB";
-  core::ApplyColumnShowMode();
-}
-
-void frm1::cmdViewCycle_Click() {
-  std::string& mode = core::SelectTable().ReportShowMode;
-  mode = mainwindow::NextShowMode(mode);
-  core::ApplyColumnShowMode();
-  RefreshMainWindow();
-}
-
-// ---------------------------------------------------------------------------
 // The pane pop-up
 
 void frm1::mnuGoToLot_Click() { mnuLotForm_Click(); }
@@ -868,11 +809,6 @@ void frm1::imgBgrnd_MouseUp(MouseButton button, HeldKeys keys) {
   }
 }
 
-void frm1::msfReport_MouseUp(MouseButton button, HeldKeys) {
-  // The left button's row click belongs to the select table's own logic.
-  if (button == MouseButton::Right) ShowPopupMenu(*mnuRptProps);
-}
-
 bool frm1::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress && type != QEvent::MouseMove)
@@ -905,8 +841,7 @@ bool frm1::eventFilter(QObject* watched, QEvent* event) {
     imgBgrnd_MouseUp(button, keys);
     return true;
   }
-  if (watched == msfReport->viewport()) msfReport_MouseUp(button, keys);
-  return false;  // the grid goes on with its own handling
+  return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class QPushButton;
 class QRubberBand;
 namespace platform {
 class FlexGrid;
+}
+namespace mainwindow {
+class MainReportWindow;
 }
 
 // How a close was asked for: the window's menu, code, the system ending
@@ -110,15 +114,7 @@ class frm1 : public QMainWindow {
   std::string ShowPanWindow();       // frmPan, modal; PanReturnKey
   std::string ShowMarkerWindow();    // frmAddMarker, modal; MarkerWdwReturnKey
   std::string ShowPicMover();        // frmPicMover, modal; PicMoverReturnKey
-  bool ShowMapEditor();              // frmMapEdit, modal; false when it did not run
-  void ShowFindWindow();             // frmFinder, then FndNext
-  void ShowQuickNameFind();          // frmNameFind, then FndNext
-  void FindNextHit();                // FndNext with StoredFind
-  void ShowSortWindow();             // frmSort and the sort it asks for
   void ShowReportPrintWindow();      // frmPrtReport
-  static void ShowMapPreviewWindow();  // frmPrevue on the request ShowPrintPreview left
-  void ShowLabelsWindow();           // frmLabels
-  void ShowTicketLabelsWindow();     // frmFarDale
   void ShowStatsWindow();            // frmStats, not modal
   void ShowAdvancedOptions();        // frmOptAdv, modal
   void ShowCemeteryInfo();           // frmCemConfig, modal
@@ -183,14 +179,10 @@ class frm1 : public QMainWindow {
   void mnuBackupOldStyle_Click();
   void mnuRestoreOldStyle_Click();
   void mnuSetRetake_Click();
-  // --- pop-up "Report Properties" and the buttons over the select table ---
-  void mnuReportFontSmaller_Click();
-  void mnuReportFontBigger_Click();
-  void mnuReportFontDefault_Click();
-  void mnuShowBrlCols_Click();
-  void mnuShowAddCols_Click();
-  void mnuShowAddBlCols_Click();
-  void cmdViewCycle_Click();
+  // The select table's own commands (mainwindow/reportclicks.h): its row
+  // clicks, the pop-up "Report Properties", "V", "+", "-" and Find Next
+  // reach the window through this.
+  std::unique_ptr<mainwindow::MainReportWindow> SelectTableCommands;
   // --- pop-up "PicPopup" ---
   void mnuGoToLot_Click();
   void mnuNeverMind_Click();
@@ -209,7 +201,6 @@ class frm1 : public QMainWindow {
   int32_t MakeLotAtPointCurrent(int index, QPoint pos);
   int32_t ShowCurrentLotRow();
   void imgBgrnd_MouseUp(mainwindow::MouseButton button, mainwindow::HeldKeys keys);
-  void msfReport_MouseUp(mainwindow::MouseButton button, mainwindow::HeldKeys keys);
   // The pan window opens from here only, once the command that asked for it
   // has returned.
   void tmrPancall_Timer();
@@ -266,8 +257,6 @@ class frm1 : public QMainWindow {
 
  private:
   void CreateMenus();
-  // RewidthReportColumns: the select table's columns at its new font size.
-  void RewidthReportColumns();
   dlgPrintInfo* printInfo_ = nullptr;
   bool unloaded_ = false;
 };

@@ -105,12 +105,3 @@ class MainWindowHooks : public core::CoreWindows {
 }  // namespace
 
 std::unique_ptr<core::CoreWindows> NewMainWindowHooks() { return std::make_unique<MainWindowHooks>(); }
-
-namespace {
-class MapPreviewStandIn : public core::CoreWindows {
- public:
-  void ShowMapPreview() override { frm1::ShowMapPreviewWindow(); }
-};
-}  // namespace
-
-std::unique_ptr<core::CoreWindows> NewMapPreviewStandIn() { return std::make_unique<MapPreviewStandIn>(); }

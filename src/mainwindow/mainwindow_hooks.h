@@ -8,5 +8,3 @@
 #include "core/corewindows.h"
 
 std::unique_ptr<core::CoreWindows> NewMainWindowHooks();
-// Until the map preview exists: its request says so (frm1::ShowMapPreviewWindow).
-std::unique_ptr<core::CoreWindows> NewMapPreviewStandIn();

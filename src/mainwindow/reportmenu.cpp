@@ -50,7 +50,12 @@ void AttachReportClicks(platform::FlexGrid* grid, ReportWindow& w) {
   grid->viewport()->installEventFilter(new ReleaseFilter(grid, w));
 }
 
-void MainReportWindow::Arrange() { ArrangeMainWindow(controls_()); }
+void MainReportWindow::Arrange() {
+  if (arrange_)
+    arrange_();
+  else
+    ArrangeMainWindow(controls_());
+}
 
 bool MainReportWindow::ReportShown() const {
   const MainControls c = controls_();

@@ -24,11 +24,13 @@ void FillReportPropertiesMenu(QMenu* menu, ReportWindow& w);
 void AttachReportClicks(platform::FlexGrid* grid, ReportWindow& w);
 
 // The main window behind the select table's commands: its layout controls
-// (read afresh at each use) and its "Report Properties" menu.
+// (read afresh at each use) and its "Report Properties" menu. `arrange`
+// lays the window out (the main window's own, which keeps its border lines
+// on top); without it, ArrangeMainWindow on the controls.
 class MainReportWindow final : public ReportWindow {
  public:
-  MainReportWindow(std::function<MainControls()> controls, QMenu* menu)
-      : controls_(std::move(controls)), menu_(menu) {}
+  MainReportWindow(std::function<MainControls()> controls, QMenu* menu, std::function<void()> arrange = {})
+      : controls_(std::move(controls)), menu_(menu), arrange_(std::move(arrange)) {}
   void Arrange() override;
   bool ReportShown() const override;
   void SetReportShown(bool shown) override;
@@ -38,6 +40,7 @@ class MainReportWindow final : public ReportWindow {
  private:
   std::function<MainControls()> controls_;
   QMenu* menu_;
+  std::function<void()> arrange_;
 };
 
 }  // namespace mainwindow

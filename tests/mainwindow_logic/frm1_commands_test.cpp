@@ -119,30 +119,7 @@ TEST(Splitter, DropGivesItsShareBetweenTheCaptions) {
   EXPECT_TRUE(SplitRatioForDrop(500, 1200, M, cap, sec));
 }
 
-TEST(SelectTableView, ModesAndFontSteps) {
-  EXPECT_EQ(NextShowMode("OB"), "B");
-  EXPECT_EQ(NextShowMode("B"), "O");
-  EXPECT_EQ(NextShowMode("O"), "OB");
-  EXPECT_EQ(NextShowMode(""), "OB");
-  EXPECT_EQ(NextShowMode("b"), "OB");
-
-  double size = 9;
-  for (int i = 0; i < 3; ++i) size = BiggerReportFont(size);
-  EXPECT_EQ(size, 15);
-  for (int i = 0; i < 2; ++i) size = BiggerReportFont(size);
-  EXPECT_EQ(size, 19);
-  EXPECT_EQ(BiggerReportFont(size), 21);
-  EXPECT_EQ(BiggerReportFont(21), 21);
-  EXPECT_EQ(SmallerReportFont(9), 7);
-  EXPECT_EQ(SmallerReportFont(7), 7);
-}
-
 TEST(MainWindowTexts, NamesAndCaptions) {
-  EXPECT_TRUE(IsFarDale("FARDALE"));
-  EXPECT_FALSE(IsFarDale("FarDale"));
-  EXPECT_FALSE(IsFarDale("FARDALE "));
-  EXPECT_FALSE(IsFarDale(""));
-
   EXPECT_EQ(MenuCaptionText("About A & B CEMETERY"), "About A && B CEMETERY");
   EXPECT_EQ(MenuCaptionText("&&"), "&&&&");
   EXPECT_EQ(PlainCaption("Print &Map  "), "Print Map");

@@ -170,7 +170,7 @@ TEST_F(FindersTest, FindCommandShowsTheFirstHartwellWithItsLotAndF3StepsOn) {
     if (f->isVisible()) ADD_FAILURE() << "Enter did not find";
     if (f->isVisible()) f->cmdFindNext->click();
   });
-  ASSERT_TRUE(mainwindow::RunFindCommand(window.get(), *report));
+  window->mnuFindIt->trigger();  // "&Find..."
   ASSERT_TRUE(typed);
   const auto& c = Tables().GrvCols;
   const core::HiliteInfo hl = core::SelectTable().HiliteState;
@@ -180,8 +180,15 @@ TEST_F(FindersTest, FindCommandShowsTheFirstHartwellWithItsLotAndF3StepsOn) {
   EXPECT_EQ(Finds().LastFindText, "hart");
   EXPECT_EQ(Finds().StoredFind.MatchOp, 3);
 
-  // F3: the other five Hartwells, one cell at a time, then the end.
-  const std::vector<Hit> hits = FindNextToTheEnd();
+  // F3 ("Find &Next"): the other five Hartwells, one cell at a time, then the end.
+  std::vector<Hit> hits;
+  core::FindRequest& f = Finds().StoredFind;
+  prompts->ExpectMessage("No more records found.", MsgResult::OK);
+  for (int n = 0; n < 100 && f.State != core::kFindFinished; ++n) {
+    window->mnuFindNext->trigger();
+    if (f.State != core::kFindFinished) hits.emplace_back(f.Row, f.Col);
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
   ASSERT_EQ(hits.size(), 5u);
   for (const Hit& h : hits) {
     EXPECT_EQ(Cell(Report(), h.first, c.Last), "Hartwell");

@@ -23,7 +23,8 @@ TEST(MainWindowHandBackTest, EveryKeyHasItsOpener) {
     w.resize(800, 600);
     w.show();
     EXPECT_TRUE(w.HandBack.Open("F6"));
-    prompts->ExpectMessage("Lot Wdw is not available yet.", platform::MsgResult::OK);
+    // The lot window; without a database it has no lot to open.
+    prompts->ExpectMessage("No lot is chosen", platform::MsgResult::OK);
     EXPECT_TRUE(w.HandBack.Open("F5"));
     EXPECT_TRUE(prompts->AllAnswered());
     EXPECT_TRUE(w.HandBack.Open("F8"));

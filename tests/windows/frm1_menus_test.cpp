@@ -105,7 +105,8 @@ TEST_F(MainWindowMenus, DeveloperModeShowsItsFourAndHidesThemAgain) {
 }
 
 TEST_F(MainWindowMenus, HandBackKeysAreComparedExactly) {
-  prompts->ExpectMessage("Lot Wdw is not available yet.", MsgResult::OK);
+  // "F5" is the lot window, which has no lot to open without a database.
+  prompts->ExpectMessage("No lot is chosen", MsgResult::OK);
   w->ReadHandBackKey("F5");
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_FALSE(w->tmrPanCall->isActive());
@@ -166,27 +167,6 @@ TEST_F(MainWindowMenus, BackgroundReleases) {
                       Qt::RightButton, Qt::NoButton, Qt::ShiftModifier | Qt::ControlModifier);
   QApplication::sendEvent(w->imgBgrnd, &release);
   EXPECT_EQ(popups.size(), 2u);
-}
-
-TEST_F(MainWindowMenus, PrintLabelsOpensTheTicketsForFarDaleOnly) {
-  struct Case {
-    const char* name;
-    const char* window;
-  };
-  for (const Case& c : {Case{"FARDALE", "Ticket label window"}, Case{"FarDale", "Print Labels"},
-                        Case{"FARDALE ", "Print Labels"}}) {
-    core::Options().CemeteryName = c.name;
-    prompts->ExpectMessage(std::string(c.window) + " is not available yet.", MsgResult::OK);
-    w->mnuPrtLabels_Click();
-    EXPECT_TRUE(prompts->AllAnswered()) << c.name;
-  }
-}
-
-TEST_F(MainWindowMenus, PrintMapSaysOnceThatThePreviewIsNotThereYet) {
-  prompts->ExpectMessage("Print Map is not available yet.", MsgResult::OK);
-  w->mnuWallChart->trigger();
-  EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(prompts->Transcript().size(), 1u);
 }
 
 TEST_F(MainWindowMenus, SpecialMenuSwitches) {
@@ -274,11 +254,36 @@ TEST_F(MainWindowMenus, ShortcutsFireWhileTheGridHasFocus) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// A right release over the select table pops up "Report Properties" with
+// the select table's own commands; no other button does.
 TEST_F(MainWindowMenus, TheSelectTablesRightReleaseShowsItsPopUp) {
-  for (const HeldKeys keys : {HeldKeys{}, HeldKeys{true, true, true}})
-    w->msfReport_MouseUp(MouseButton::Right, keys);
-  w->msfReport_MouseUp(MouseButton::Middle, HeldKeys{});
-  EXPECT_EQ(popups, (std::vector<std::string>{"mnuRptProps", "mnuRptProps"}));
+  w->RefreshMainWindow();
+  QStringList items;
+  for (QAction* a : w->mnuRptProps->actions()) items << a->text();
+  EXPECT_EQ(items, (QStringList{"Font Size &Lower", "Font Size &Higher", "Font Size &Default", "Show Burial columns",
+                                "Show Address Columns", "Show Both"}));
+  QWidget* cells = w->msfReport->viewport();
+  auto release = [&](Qt::MouseButton b, Qt::KeyboardModifiers keys) {
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(4, 4), cells->mapToGlobal(QPointF(4, 4)), b, Qt::NoButton, keys);
+    QApplication::sendEvent(cells, &e);
+  };
+  release(Qt::MiddleButton, Qt::NoModifier);
+  EXPECT_FALSE(w->mnuRptProps->isVisible());
+  for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(), Qt::ShiftModifier | Qt::ControlModifier}) {
+    release(Qt::RightButton, keys);
+    EXPECT_TRUE(w->mnuRptProps->isVisible());
+    w->mnuRptProps->hide();
+  }
+  EXPECT_TRUE(popups.empty());  // not the panes' way of showing a pop-up
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// Find Next with no find made says so once.
+TEST_F(MainWindowMenus, FindNextWithoutAFindSaysThereIsNoMore) {
+  prompts->ExpectMessage("No more records found.", MsgResult::OK);
+  w->mnuFindNext->trigger();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(prompts->Transcript().size(), 1u);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
+#include "lots/frmOwner.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/layout.h"
 #include "platform/files.h"
@@ -60,6 +61,8 @@ class MainWindowPanes : public ::testing::Test {
     w->ShowPopupMenu = [this](QMenu& m) { popups.push_back(m.objectName().toStdString()); };
   }
   void TearDown() override {
+    lots::CloseLotWindow();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     core::CloseAllFiles();
     w.reset();
     core::SetWindows(nullptr);
@@ -104,6 +107,20 @@ class MainWindowPanes : public ::testing::Test {
   void ClickLot(int pane, const char* id, Qt::MouseButton button = Qt::LeftButton,
                 Qt::KeyboardModifiers keys = Qt::NoModifier) {
     Release(w->picCmtry[size_t(pane)], button, keys, PaneRect(pane, Lot(id)).center());
+  }
+  // The lot the open lot window shows, "" when none is open; the main
+  // window is hidden while it is open.
+  std::string LotWindowLot() const {
+    frmOwner* lotWindow = lots::LotWindow();
+    if (!lotWindow || !lotWindow->isVisible()) return "";
+    EXPECT_FALSE(w->isVisible());
+    return lotWindow->lblLot->text().toStdString();
+  }
+  void CloseLotWindow() {
+    lots::CloseLotWindow();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(lots::LotWindow(), nullptr);
+    EXPECT_TRUE(w->isVisible());
   }
   int32_t HilitedRow() const {
     const core::HiliteInfo& h = core::SelectTable().HiliteState;
@@ -155,9 +172,11 @@ TEST_F(MainWindowPanes, LeftClickMakesTheLotCurrentFindsItsRowAndRedrawsBothPane
 }
 
 TEST_F(MainWindowPanes, OtherButtonsAndKeysMakeTheLotCurrentFirst) {
-  prompts->ExpectMessage("Lot Wdw is not available yet.", MsgResult::OK);
-  ClickLot(1, "103", Qt::LeftButton, Qt::ShiftModifier);
-  EXPECT_EQ(CurLotId(), "103");
+  // Shift: the lot window on the lot clicked.
+  ClickLot(1, "101", Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_EQ(CurLotId(), "101");
+  EXPECT_EQ(LotWindowLot(), "LOT: 101");
+  CloseLotWindow();
   EXPECT_TRUE(prompts->AllAnswered());
 
   ClickLot(1, "104", Qt::RightButton);
@@ -233,8 +252,8 @@ TEST_F(MainWindowPanes, LotsWithoutARowAreMadeCurrentWithoutAWalk) {
 
   // The lot window takes the grave rows back into the select table first.
   core::CopyGridTable(*config, report, "ALL", 0);
-  prompts->ExpectMessage("Lot Wdw is not available yet.", MsgResult::OK);
   w->mnuLotForm->trigger();
+  EXPECT_EQ(LotWindowLot(), "LOT: 104");
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::GetTableName(report), "grv");
   EXPECT_EQ(core::CountShownRows(report), 63);
@@ -242,12 +261,23 @@ TEST_F(MainWindowPanes, LotsWithoutARowAreMadeCurrentWithoutAWalk) {
 
 // "&Find Lot" opens the lot window whatever the answer was.
 TEST_F(MainWindowPanes, FindLotAsksThenOpensTheLotWindow) {
-  prompts->ExpectInput("Enter lot ID", std::string("105")).ExpectMessage("Lot Wdw is not available yet.", MsgResult::OK);
+  prompts->ExpectInput("Enter lot ID", std::string("105"));
   w->mnuLot->trigger();
   EXPECT_EQ(CurLotId(), "105");
-  prompts->ExpectInput("Enter lot ID", std::nullopt).ExpectMessage("Lot Wdw is not available yet.", MsgResult::OK);
+  EXPECT_EQ(LotWindowLot(), "LOT: 105");
+  CloseLotWindow();
+  prompts->ExpectInput("Enter lot ID", std::nullopt);
   w->mnuLot->trigger();
-  EXPECT_EQ(CurLotId(), "105");
+  EXPECT_EQ(LotWindowLot(), "LOT: 105");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A key a modal window hands back: "F5" the lot window.
+TEST_F(MainWindowPanes, HandBackF5OpensTheLotWindowOnTheCurrentLot) {
+  core::SetCurrentRcd(Lot("207"));
+  w->ReadHandBackKey("F5");
+  EXPECT_EQ(LotWindowLot(), "LOT: 207");
+  CloseLotWindow();
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

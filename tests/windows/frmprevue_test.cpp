@@ -82,8 +82,9 @@ class MapPreview : public ::testing::Test {
     core::SetWindows(nullptr);
     core::ResetAllState();
   }
+  // Through the main window's "Print &Map" (Ctrl+M).
   frmPrevue* Open() {
-    core::ShowPrintPreview("CEM", "1", "SEL");
+    window->mnuWallChart->trigger();
     return printing::MapPreviewWindow();
   }
   // Block C at the name level, printed 12 inches high.

@@ -184,7 +184,7 @@ TEST_F(SortCommandTest, LevelsTypedOnTheNameBoxesSortTheSampleByName) {
     typed = true;
     f->cmdSort->click();
   });
-  ASSERT_TRUE(RunSortCommand(window.get()));
+  window->mnuSortIt->trigger();  // "&Sort..."
   EXPECT_TRUE(typed);
   EXPECT_TRUE(window->isEnabled());
   for (QWidget* w : QApplication::topLevelWidgets())

@@ -119,8 +119,12 @@ class LabelsWindow : public ::testing::Test {
     platform::PrinterSetupState() = printerSetup;
     core::ResetAllState();
   }
+  // Through the main window's "Print &Labels".
   frmLabels* Open() {
-    window = printing::OpenLabelsWindow();
+    main->mnuPrtLabels->trigger();
+    window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* labels = qobject_cast<frmLabels*>(w); labels && labels->isVisible()) window = labels;
     return window.data();
   }
   // Closes the window (its close box) and lets it go.
@@ -307,9 +311,12 @@ TEST_F(LabelsWindow, FarDaleOpensTheTicketWindow) {
   Close();
   EXPECT_TRUE(prompts->AllAnswered());
 
-  core::Options().CemeteryName = "FarDale";  // case counts
-  EXPECT_EQ(Open()->objectName(), "frmLabels");
-  Close();
+  // Only that exact name.
+  for (const char* name : {"FarDale", "FARDALE "}) {
+    core::Options().CemeteryName = name;
+    EXPECT_EQ(Open()->objectName(), "frmLabels") << name;
+    Close();
+  }
 }
 
 TEST_F(LabelsWindow, TicketPicturesAreFoundBesideTheDatabaseThenInTheProgramFolder) {

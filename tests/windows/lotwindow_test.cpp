@@ -15,6 +15,7 @@
 #include "core/database.h"
 #include "core/dbinit.h"
 #include "core/filehelpers.h"
+#include "core/find_state.h"
 #include "core/loaders.h"
 #include "core/options_state.h"
 #include "core/recordchecks_state.h"
@@ -322,10 +323,16 @@ TEST_F(LotWindowOnSample, TheRecordFormOnTheEmptyRowAndOnARowWithoutAGrave) {
   EXPECT_EQ(core::GetRowKind(grv, samuel), "D");
 }
 
+// The find in progress ends as the window opens and as it closes: each
+// window's find names rows of its own grids.
 TEST_F(LotWindowOnSample, ClosingShowsTheMainWindowWithoutTheRowsDeletedMeanwhile) {
   const int32_t ruth = GraveRow("Ruth", "Hartwell");
+  core::FindRequest& find = core::Finds().StoredFind;
+  find.State = core::kFindReady;
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
   ASSERT_NE(w, nullptr);
+  EXPECT_EQ(find.State, core::kFindFinished);
+  find.State = core::kFindReady;
   const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
   EditRow(*w, LotGrid::Burial, RowOf(graves, ruth), 2, [&](frmUpdate& f) { f.cmdDelete->click(); });
   EXPECT_EQ(core::RecordEdits().EditState.Result, "Delete");
@@ -333,6 +340,7 @@ TEST_F(LotWindowOnSample, ClosingShowsTheMainWindowWithoutTheRowsDeletedMeanwhil
   w->close();
   QApplication::processEvents();
   EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(find.State, core::kFindFinished);
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
     if (report.RowHeight(r) > 0) {

@@ -141,7 +141,7 @@ TEST_F(ReportClicksTest, FontSizesAndColumnViews) {
     EXPECT_EQ(Report().FontSize, s.to);
   }
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"", "OB"}, {"O", "OB"}, {"OB", "B"}, {"B", "O"}}) {
+           {"", "OB"}, {"O", "OB"}, {"OB", "B"}, {"B", "O"}, {"b", "OB"}}) {
     SelectTable().ReportShowMode = from;
     const int before = w.arranged;
     mainwindow::cmdViewCycle_Click(w);

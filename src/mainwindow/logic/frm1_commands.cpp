@@ -50,17 +50,6 @@ std::optional<double> SplitRatioForDrop(double y, double innerHeight, double mar
   return (y - margin) / usable;
 }
 
-std::string NextShowMode(const std::string& mode) {
-  if (mode == "OB") return "B";
-  if (mode == "B") return "O";
-  return "OB";
-}
-
-double BiggerReportFont(double size) { return size < 20 ? size + 2 : size; }
-double SmallerReportFont(double size) { return size > 7 ? size - 2 : size; }
-
-bool IsFarDale(const std::string& cemeteryName) { return cemeteryName == "FARDALE"; }
-
 std::string MenuCaptionText(const std::string& text) {
   std::string out;
   for (char c : text) {

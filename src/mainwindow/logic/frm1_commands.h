@@ -3,8 +3,7 @@
 // checked without a window: what a mouse release on a pane or on the
 // background does, which record a pane click is tested against, where the
 // current lot stands in the select table, the split a splitter drop gives,
-// the view and font steps of the select table, and the fixed texts of the
-// window's messages.
+// and the fixed texts of the window's messages.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -57,16 +56,6 @@ int32_t FirstShownLotRow(const core::TableGrid& report, int32_t lotCol, const st
 // low for the two limits to hold (the drop is then ignored).
 std::optional<double> SplitRatioForDrop(double y, double innerHeight, double margin, double reportCaptionHeight,
                                         double sectionCaptionHeight);
-
-// "OB" -> "B" -> "O" -> "OB"; anything else gives "OB".
-std::string NextShowMode(const std::string& mode);
-// The select table's font steps: up by 2 while below 20, down by 2 while
-// above 7.
-double BiggerReportFont(double size);
-double SmallerReportFont(double size);
-
-// Only this exact name opens the ticket labels.
-bool IsFarDale(const std::string& cemeteryName);
 
 // Data text shown as a menu caption: every "&" doubled, so none becomes a
 // mnemonic.
