@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRubberBand>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <string>
 
 #include "core/corewindows.h"
@@ -27,6 +28,7 @@
 #include "lots/frmOwner.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/layout.h"
+#include "mapeditor/frmMapEdit.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
 #include "platform/fonts.h"
@@ -278,6 +280,36 @@ TEST_F(MainWindowPanes, HandBackF5OpensTheLotWindowOnTheCurrentLot) {
   w->ReadHandBackKey("F5");
   EXPECT_EQ(LotWindowLot(), "LOT: 207");
   CloseLotWindow();
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// "Map &Edit" (offered after "Allow Map Editing") opens the map editor
+// modally over the main window; leaving it unchanged asks nothing, and the
+// database is loaded again.
+TEST_F(MainWindowPanes, MapEditOpensTheEditorOverTheMainWindow) {
+  w->mnuAllowMapEdit->trigger();
+  core::SetCurrentRcd(Lot("207"));
+  bool seen = false;
+  int ticks = 0;
+  QTimer driver;
+  driver.setInterval(0);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* editor = qobject_cast<frmMapEdit*>(QApplication::activeModalWidget());
+    if (++ticks > 20000 && editor) {  // never left waiting: the test fails instead
+      driver.stop();
+      editor->QDialog::done(0);
+      return;
+    }
+    if (!editor || editor->Compiling || !editor->lblProgress->text().startsWith("(Compile complete")) return;
+    driver.stop();
+    seen = editor->isModal() && editor->parentWidget() == w.get();
+    editor->mnuCancel_Click();
+  });
+  driver.start();
+  if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
+  w->mnuMapEdit->trigger();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(CurLotId(), "101");  // loaded again: the first lot is current
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
