@@ -21,6 +21,7 @@
 #include "platform/flexgrid.h"
 #include "platform/help.h"
 #include "platform/scripted_prompts.h"
+#include "printing/frmprevue.h"
 
 namespace {
 using mainwindow::HeldKeys;
@@ -182,11 +183,17 @@ TEST_F(MainWindowMenus, PrintLabelsOpensTheTicketsForFarDaleOnly) {
   }
 }
 
-TEST_F(MainWindowMenus, PrintMapSaysOnceThatThePreviewIsNotThereYet) {
-  prompts->ExpectMessage("Print Map is not available yet.", MsgResult::OK);
+// Print Map opens the map preview on cemetery 1, here without a database
+// to find it in, and hides the main window until the preview closes.
+TEST_F(MainWindowMenus, PrintMapOpensTheMapPreview) {
+  prompts->ExpectMessage("!!! COULD NOT FIND CEM.1 !!!", MsgResult::OK)
+      .ExpectMessage("!!! MAP CANNOT BE SCALED FOR PRINTING !!!", MsgResult::OK);
   w->mnuWallChart->trigger();
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(prompts->Transcript().size(), 1u);
+  ASSERT_TRUE(printing::MapPreviewWindow());
+  EXPECT_FALSE(w->isVisible());
+  printing::UnloadMapPreview();
+  EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(MainWindowMenus, SpecialMenuSwitches) {
