@@ -28,6 +28,9 @@
 #include "mainwindow/notices.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/compiler_state.h"
+#include "mapcompiler/converters/ccf.h"
+#include "mapcompiler/converters/ggg.h"
+#include "mapcompiler/converters/layoutfile.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/forms.h"
@@ -692,22 +695,22 @@ void frmMapEdit::mnuNew_Click() {
   const core::StartUpState& startUp = core::StartUpValues();
   std::string type = "BSC";
   if (startUp.DevMode) type = mapeditor::NewConfigType(platform::InputBox(mapeditor::NewTypePrompt()));
+  std::string text;
   if (type == "GGG" || type == "CCF") {
-    const std::string path =
-        mapeditor::ConvertFilePath(startUp.DataBasePath, core::DatabaseFile().DataBaseName, type);
+    const std::string path = mapcompiler::LayoutFilePath(type);
     if (!pf::IsFile(path)) {
       MsgBox(path + " DOES NOT EXIST");
       return;
     }
-    MsgBox("CCF/GGG conversion is not available yet.");
-    return;
-  }
-  std::string text;
-  if (type == "BSC")
+    mapcompiler::Converters().ConvertFilePath = path;
+    text = type == "CCF" ? mapcompiler::ConvertCcfFile() : mapcompiler::ConvertGggFile();
+    // A file that could not be read has been named in a message; the text stays.
+    if (text.empty()) return;
+  } else if (type == "BSC") {
     text = mapcompiler::BasicStarter();
-  else if (type == "EXP")
+  } else if (type == "EXP") {
     text = mapcompiler::ExpandedStarter();
-  else {
+  } else {
     MsgBox("Invalid file type: " + type + " entered - try again");
     return;
   }

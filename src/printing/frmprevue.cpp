@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -16,10 +17,14 @@
 #include <cmath>
 #include <map>
 
+#include "core/find_state.h"
+#include "core/findengine.h"
 #include "core/numbers.h"
 #include "core/options_state.h"
 #include "core/printer.h"
 #include "core/printer_state.h"
+#include "core/searchset.h"
+#include "core/selecttable_state.h"
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
@@ -33,10 +38,13 @@
 #include "platform/prompts.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "printing/frmmakebmp.h"
+#include "printing/logic/mapbitmap.h"
 #include "printing/logic/pagegrid.h"
 #include "printing/logic/preview_state.h"
 #include "printing/logic/printrun_state.h"
 #include "render/drawmap.h"
+#include "render/nameindex_state.h"
 #include "render/request.h"
 
 using platform::FromCp1252;
@@ -97,6 +105,7 @@ using printing::Preview;
 
 constexpr int kThumbBorder = 1;
 constexpr int32_t kHelpContext = 5600;
+constexpr unsigned kWhite = 0xFFFFFF, kRed = 0x0000FF;
 
 core::StrucRcd* Record(int32_t row) {
   auto& rcds = core::StructureModel().StrucRcds;
@@ -153,6 +162,31 @@ void SelectTextOnFocus(QLineEdit* edit) { edit->installEventFilter(new SelectOnF
 
 double WidthTwips(QWidget* w) { return platform::PxToTwipsX(w->width()); }
 double HeightTwips(QWidget* w) { return platform::PxToTwipsY(w->height()); }
+double RightTwips(QWidget* w) { return platform::PxToTwipsX(w->x()) + WidthTwips(w); }
+
+// A text box's colour: its text area (a red mark names a refused box) and
+// what is around it.
+void SetBoxColor(QLineEdit* box, unsigned bgr) {
+  platform::SetBackColor(box, bgr);
+  QPalette p = box->palette();
+  p.setColor(QPalette::Base, platform::ToQColor(bgr));
+  box->setPalette(p);
+}
+
+// Wraps a section, block or lot in the header record: its first member the
+// row, its size the row's with a band above for the header text. The
+// header's row, or the row itself without a header record.
+int32_t WrapInHeader(int32_t row, const std::string& type) {
+  const int32_t hdr = core::FindStrucRcd("1", "HDR");
+  core::StrucRcd* h = Record(hdr);
+  const core::StrucRcd* m = Record(row);
+  if (!h || !m || hdr == row) return row;
+  const float H = m->YSize, name = core::Options().MaxNameHeight;
+  h->FirstMbr = row;
+  h->XSize = m->XSize;
+  h->YSize = type == "LOT" ? H + 3 * name : std::max(1.1f * H, 9 * name + H);
+  return hdr;
+}
 
 }  // namespace
 
@@ -236,10 +270,53 @@ frmPrevue::frmPrevue(QWidget* parent) : QMainWindow(parent), picPrtCpy(1, 1, pla
   Command1 = NewButton(fraCemOpt, "Command1", "Make Bit Map File");
   PlaceTwips(Command1, 120, 6740, 2280, 360);
 
+  // The index options stand beside the map options, which the index uses too.
   fraNameIdx = new QGroupBox("Name Index options", canvas);
   fraNameIdx->setObjectName("fraNameIdx");
-  PlaceTwips(fraNameIdx, 120, 0, 2520, 8400);
+  PlaceTwips(fraNameIdx, 2720, 0, 2640, 8400);
   fraNameIdx->hide();
+  optFmt0 = new QRadioButton("Name   lot/typ/grv", fraNameIdx);
+  optFmt0->setObjectName("optFmt0");
+  PlaceTwips(optFmt0, 120, 300, 2400, 300);
+  optFmt1 = new QRadioButton("Name(typ)   lot/grv", fraNameIdx);
+  optFmt1->setObjectName("optFmt1");
+  PlaceTwips(optFmt1, 120, 620, 2400, 300);
+  optFmt0->setChecked(true);
+  lblIdxBlanks = NewLabel(fraNameIdx, "lblIdxBlanks", "Extra name slots");
+  PlaceTwips(lblIdxBlanks, 120, 1020, 1500, 300);
+  txtIdxBlanks = new QLineEdit("20", fraNameIdx);
+  txtIdxBlanks->setObjectName("txtIdxBlanks");
+  PlaceTwips(txtIdxBlanks, 1640, 980, 840, 340);
+  fraIdxPos = new QGroupBox("Cenetery nsert pos", fraNameIdx);
+  fraIdxPos->setObjectName("fraIdxPos");
+  PlaceTwips(fraIdxPos, 120, 1420, 2400, 1700);
+  const char* positions[] = {"UL", "UM", "UR", "ML", "MM", "MR", "LL", "LM", "LR", "No cemetery"};
+  for (int i = 0; i < 10; ++i) {
+    optPosition[size_t(i)] = new QRadioButton(positions[i], fraIdxPos);
+    optPosition[size_t(i)]->setObjectName("optPosition");
+    if (i < 9) PlaceTwips(optPosition[size_t(i)], 120 + 760 * (i % 3), 300 + 320 * (i / 3), 720, 300);
+    else PlaceTwips(optPosition[size_t(i)], 120, 1260, 2160, 300);
+  }
+  optPosition[0]->setChecked(true);
+  lblIdxWid = NewLabel(fraNameIdx, "lblIdxWid", "Index width");
+  PlaceTwips(lblIdxWid, 120, 3240, 1500, 300);
+  txtIdxWid = new QLineEdit(fraNameIdx);
+  txtIdxWid->setObjectName("txtIdxWid");
+  PlaceTwips(txtIdxWid, 1640, 3200, 840, 340);
+  lblIdxHgt = NewLabel(fraNameIdx, "lblIdxHgt", "Index Height");
+  PlaceTwips(lblIdxHgt, 120, 3640, 1500, 300);
+  txtIdxHgt = new QLineEdit(fraNameIdx);
+  txtIdxHgt->setObjectName("txtIdxHgt");
+  PlaceTwips(txtIdxHgt, 1640, 3600, 840, 340);
+  fraNamTyp = new QGroupBox("Name Types", fraNameIdx);
+  fraNamTyp->setObjectName("fraNamTyp");
+  PlaceTwips(fraNamTyp, 120, 4060, 2400, 1560);
+  const char* types[] = {"Burials", "Owners", "Reserved", "Contacts"};
+  for (int i = 0; i < 4; ++i) {
+    chkNamTyp[size_t(i)] = new QCheckBox(types[i], fraNamTyp);
+    chkNamTyp[size_t(i)]->setObjectName("chkNamTyp");
+    PlaceTwips(chkNamTyp[size_t(i)], 120, 300 + 300 * i, 2160, 300);
+  }
 
   fraPrevue = new QGroupBox("Preview", canvas);
   fraPrevue->setObjectName("fraPrevue");
@@ -271,8 +348,12 @@ frmPrevue::frmPrevue(QWidget* parent) : QMainWindow(parent), picPrtCpy(1, 1, pla
   connect(mnuSectionMap, &QAction::triggered, this, [this] { SelectMapType("SEC", ""); });
   connect(mnuBlockMap, &QAction::triggered, this, [this] { SelectMapType("BLK", ""); });
   connect(mnuLotMap, &QAction::triggered, this, [this] { SelectMapType("LOT", ""); });
-  for (QAction* a : {mnuBigMap, mnuIdxTypeCeM, mnuIdxTypeSec, mnuIdxTypeBlk})
-    connect(a, &QAction::triggered, this, [this] { mnuIndex_Click(); });
+  for (QAction* a : {mnuBigMap, mnuIdxTypeCeM})
+    connect(a, &QAction::triggered, this, [this] { ChooseIndexTarget("CEM", IdOf(core::StructureModel().CurCem)); });
+  connect(mnuIdxTypeSec, &QAction::triggered, this,
+          [this] { ChooseIndexTarget("SEC", IdOf(core::StructureModel().CurSec)); });
+  connect(mnuIdxTypeBlk, &QAction::triggered, this,
+          [this] { ChooseIndexTarget("BLK", IdOf(core::StructureModel().CurBlk)); });
   connect(mnuAdvOptions, &QAction::triggered, this, [this] { mnuAdvOptions_Click(); });
   connect(mnuFormHelp, &QAction::triggered, this, [] { platform::ShowHelp(kHelpContext); });
   connect(mnuProgHelp, &QAction::triggered, this, [] { platform::ShowHelp(0); });
@@ -290,8 +371,14 @@ frmPrevue::frmPrevue(QWidget* parent) : QMainWindow(parent), picPrtCpy(1, 1, pla
   connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
   connect(cmdHeader, &QPushButton::clicked, this, [this] { cmdHeader_Click(); });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  SelectTextOnFocus(txtCemWidth);
-  SelectTextOnFocus(txtCemHeight);
+  for (size_t i = 0; i < optPosition.size(); ++i)
+    connect(optPosition[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) optPosition_Click(int(i));
+    });
+  for (QCheckBox* c : chkNamTyp) connect(c, &QCheckBox::toggled, this, [this] { chkNamTyp_Click(); });
+  connect(txtIdxWid, &QLineEdit::textChanged, this, [this] { SetBoxColor(txtIdxWid, kWhite); });
+  connect(txtIdxHgt, &QLineEdit::textChanged, this, [this] { SetBoxColor(txtIdxHgt, kWhite); });
+  for (QLineEdit* box : {txtCemWidth, txtCemHeight, txtIdxWid, txtIdxHgt, txtIdxBlanks}) SelectTextOnFocus(box);
   connect(txtCemWidth, &QLineEdit::textChanged, this, [this] { txtCemWidth_Change(); });
   connect(txtCemHeight, &QLineEdit::textChanged, this, [this] { txtCemHeight_Change(); });
 }
@@ -340,13 +427,12 @@ void frmPrevue::Form_Activate() {
   if (activated_) return;
   activated_ = true;
   fraBig->hide();
-  printing::MapPreviewState& p = Preview();
-  p.MapPreviewActive = -1;
-  p.NameIndexGridLoaded = 0;
+  Preview().MapPreviewActive = -1;
+  render::NameIndexPage().NameIndexGridLoaded = 0;
   DistOriginX = DistOriginY = 0;
   ShowDistances(0, 0);
   SizeSyncOn = -1;
-  p.IdxInsetRcd = core::StructureModel().CurCem;
+  render::NameIndexPage().Layout.IdxInsetRcd = core::StructureModel().CurCem;
   // The preview rewrites the header and index records in the structure; the
   // index record is the first member of its map, so both come back at the unload.
   saved_.clear();
@@ -358,9 +444,14 @@ void frmPrevue::Form_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
   EndProgress();
-  printing::MapPreviewState& p = Preview();
-  p.MapPreviewActive = 0;
+  Preview().MapPreviewActive = 0;
   core::Options().MapNameTypes = "BORC";
+  // The name index sorted the whole grave table into the select table: the
+  // selection follows what it now shows, and the stored find's rows moved.
+  if (render::NameIndexPage().NameIndexGridLoaded == -1) {
+    core::BuildSearchSet(core::SelectTable().ReportGrid);
+    core::EndFind(core::Finds().StoredFind);
+  }
   for (const SavedRecord& s : saved_)
     if (core::StrucRcd* r = Record(s.row)) *r = s.rcd;
   saved_.clear();
@@ -416,21 +507,22 @@ void frmPrevue::SelectMapType(std::string type, std::string id) {
     p.MapHeaderText = s.SectionCount < 2 ? CemeteryTitle() : "SECTION " + IdOf(row);
   } else if (type == "CEM" || type == "WCH") {
     p.MapHeaderText = CemeteryTitle();
+  } else if (type == "IDX") {
+    const std::string scope = TypeOf(render::NameIndexPage().Layout.IdxScopeRcd);
+    word = scope == "SEC" ? "Sec" : scope == "BLK" ? "Blk" : "Cem";
   }
-  if (type == "LOT" || type == "BLK" || type == "SEC") {
-    const int32_t hdr = core::FindStrucRcd("1", "HDR");
-    core::StrucRcd* h = Record(hdr);
-    const core::StrucRcd* m = Record(row);
-    if (h && m && hdr != row) {
-      const float H = m->YSize, name = core::Options().MaxNameHeight;
-      h->FirstMbr = row;
-      h->XSize = m->XSize;
-      h->YSize = type == "LOT" ? H + 3 * name : std::max(1.1f * H, 9 * name + H);
-      p.PreviewRcd = hdr;
-    }
-  }
+  if (type == "LOT" || type == "BLK" || type == "SEC") p.PreviewRcd = WrapInHeader(row, type);
   lblPicWidth->setText(FromCp1252(word + " width"));
   lblPicHeight->setText(FromCp1252(word + " height"));
+  if (type == "IDX") {
+    fraNameIdx->show();
+    cmdBestFit->hide();
+    printing::ShowIndexOptions(indexOptions_);
+    WriteIndexControls();
+    if (!core::CalcPrintScale(p.PreviewRcd)) return;
+    PreviewIndex("");
+    return;
+  }
   fraNameIdx->hide();
   cmdBestFit->show();
   if (!core::CalcPrintScale(p.PreviewRcd)) return;
@@ -438,16 +530,115 @@ void frmPrevue::SelectMapType(std::string type, std::string id) {
   BuildPreview();
 }
 
-void frmPrevue::mnuIndex_Click() { NotAvailable("Name Index"); }
+void frmPrevue::ChooseIndexTarget(const std::string& type, const std::string& defaultId) {
+  if (core::Options().SiteKind == "CAMPGROUND")
+    platform::MsgBox("Do not forget to select only burials and set the nam display level for campgrounds.");
+  std::string id = platform::UpperCase(defaultId);
+  if (type == "SEC" || type == "BLK") id = platform::UpperCase(platform::InputBox("Enter " + type + " id", "", id));
+  int32_t row = core::FindStrucRcd(id, type);
+  if (row == 0) {
+    platform::MsgBox("!!! COULD NOT FIND " + type + "." + id + " !!!\r\rTry again:");
+    return;
+  }
+  printing::MapPreviewState& p = Preview();
+  if (type == "CEM") p.MapHeaderText = CemeteryTitle();
+  else if (type == "SEC") p.MapHeaderText = "SECTION " + IdOf(row);
+  else if (type == "BLK") p.MapHeaderText = "BLOCK " + IdOf(row);
+  render::NameIndexLayout& layout = render::NameIndexPage().Layout;
+  layout.IdxScopeRcd = row;
+  // The inset of a section or block shows it under its header.
+  if (type == "SEC" || type == "BLK") row = WrapInHeader(row, type);
+  layout.IdxInsetRcd = row;
+  SelectMapType("IDX", "1");
+}
+
+bool frmPrevue::IndexPreviewed() const {
+  const int32_t idx = core::StructureModel().IdxRcd;
+  return idx > 0 && Preview().PreviewRcd == idx;
+}
+
+void frmPrevue::ReadIndexControls() {
+  printing::IndexOptionControls& c = indexOptions_;
+  c.txtIdxBlanks = ToCp1252(txtIdxBlanks->text());
+  c.txtIdxWid = ToCp1252(txtIdxWid->text());
+  c.txtIdxHgt = ToCp1252(txtIdxHgt->text());
+  c.txtCemWidth = ToCp1252(txtCemWidth->text());
+  c.optFmt1 = optFmt1->isChecked();
+  for (size_t i = 0; i < chkNamTyp.size(); ++i) c.chkNamTyp[i] = chkNamTyp[i]->isChecked();
+  for (size_t i = 0; i < optPosition.size(); ++i)
+    if (optPosition[i]->isChecked()) c.optPosition = int(i);
+}
+
+void frmPrevue::WriteIndexControls() {
+  printing::IndexOptionControls& c = indexOptions_;
+  // The controls' own events do nothing while they are filled.
+  c.OptionsLoading = -1;
+  txtIdxBlanks->setText(FromCp1252(c.txtIdxBlanks));
+  txtIdxWid->setText(FromCp1252(c.txtIdxWid));
+  txtIdxHgt->setText(FromCp1252(c.txtIdxHgt));
+  txtCemWidth->setText(FromCp1252(c.txtCemWidth));  // the height box follows the inset's aspect
+  (c.optFmt1 ? optFmt1 : optFmt0)->setChecked(true);
+  for (size_t i = 0; i < chkNamTyp.size(); ++i) chkNamTyp[i]->setChecked(c.chkNamTyp[i]);
+  optPosition[size_t(std::clamp(c.optPosition, 0, int(optPosition.size()) - 1))]->setChecked(true);
+  c.OptionsLoading = 0;
+}
+
+void frmPrevue::PreviewIndex(const std::string& mode) {
+  if (busy_) return;
+  Preview().PreviewRcd = core::StructureModel().IdxRcd;
+  ReadIndexControls();
+  const bool ready = printing::PrepareIndexPreview(indexOptions_, mode);
+  // The boxes a refusal marked, and the one it points at.
+  const printing::IndexOptionControls& c = indexOptions_;
+  SetBoxColor(txtCemWidth, c.txtCemWidthRed ? kRed : kWhite);
+  SetBoxColor(txtIdxWid, c.txtIdxWidRed ? kRed : kWhite);
+  SetBoxColor(txtIdxHgt, c.txtIdxHgtRed ? kRed : kWhite);
+  if (c.Focus == "txtCemWidth") txtCemWidth->setFocus();
+  else if (c.Focus == "txtIdxWid") txtIdxWid->setFocus();
+  else if (c.Focus == "txtIdxHgt") txtIdxHgt->setFocus();
+  if (ready) BuildPreview();
+}
+
+void frmPrevue::optPosition_Click(int index) {
+  if (indexOptions_.OptionsLoading == -1 || !IndexPreviewed()) return;
+  core::Options().IdxCemPos = index + 1;
+  PreviewIndex("");
+}
+
+void frmPrevue::chkNamTyp_Click() {
+  if (indexOptions_.OptionsLoading == -1 || !IndexPreviewed()) return;
+  PreviewIndex("");
+}
+
 void frmPrevue::mnuAdvOptions_Click() { NotAvailable("Advanced Map Options"); }
-void frmPrevue::Command1_Click() { NotAvailable("Make Bit Map File"); }
+
+// The bitmap of the map as the preview shows it, at its printed width.
+void frmPrevue::Command1_Click() {
+  if (busy_) return;
+  const printing::MapPreviewState& p = Preview();
+  printing::MapBitmapJob job;
+  job.Record = p.PreviewRcd;
+  job.Request.Level = render::ParseDetailLevel(p.PreviewDetailLevel);
+  job.Request.SetOptions(p.PreviewDrawOptions);
+  job.Request.MapPreviewActive = true;
+  job.Request.MapHeaderText = p.MapHeaderText;
+  job.PrintWidth = core::MapPreviewRequest().MapPrintWidth;
+  frmMakeBmp::ShowMakeBmp(job, this);
+}
 
 // ---------------------------------------------------------------------------
 // Sizes
 
+namespace {
+// The record whose aspect the size boxes keep: the inset with the name index.
+const core::StrucRcd* SizedRecord(bool index) {
+  return Record(index ? render::NameIndexPage().Layout.IdxInsetRcd : Preview().PreviewRcd);
+}
+}  // namespace
+
 void frmPrevue::txtCemHeight_Change() {
   if (SizeSyncOn != -1) return;
-  const core::StrucRcd* r = Record(Preview().PreviewRcd);
+  const core::StrucRcd* r = SizedRecord(IndexPreviewed());
   if (!r || !(r->YSize != 0)) return;
   SizeSyncOn = 0;
   {
@@ -458,9 +649,9 @@ void frmPrevue::txtCemHeight_Change() {
 }
 
 void frmPrevue::txtCemWidth_Change() {
-  platform::SetBackColor(txtCemWidth, 0xFFFFFF);
+  SetBoxColor(txtCemWidth, kWhite);
   if (SizeSyncOn != -1) return;
-  const core::StrucRcd* r = Record(Preview().PreviewRcd);
+  const core::StrucRcd* r = SizedRecord(IndexPreviewed());
   if (!r || !(r->XSize != 0)) return;
   SizeSyncOn = 0;
   {
@@ -481,11 +672,19 @@ void frmPrevue::cmdBestFit_Click() {
 }
 
 void frmPrevue::cmdOnePagePrevu_Click() {
+  if (IndexPreviewed()) {
+    PreviewIndex("");
+    return;
+  }
   if (!core::CalcPrintScale(Preview().PreviewRcd)) return;
   BuildPreview();
 }
 
 void frmPrevue::cmdFullSizePrevu_Click() {
+  if (IndexPreviewed()) {
+    PreviewIndex("BIG");
+    return;
+  }
   // Refused before anything changes: a size that is no number above 0 has
   // no page grid (0 in the height box still means the one-page fit).
   const double w = core::Val(ToCp1252(txtCemWidth->text())), h = core::Val(ToCp1252(txtCemHeight->text()));
@@ -597,9 +796,11 @@ void frmPrevue::BuildPreview() {
   core::MapPreviewState& request = core::MapPreviewRequest();
   const core::StrucRcd* rec = Record(p.PreviewRcd);
   if (!rec) return;
-  platform::SetBackColor(txtCemWidth, 0xFFFFFF);
-  fraNameIdx->hide();
-  cmdBestFit->show();
+  SetBoxColor(txtCemWidth, kWhite);
+  SetBoxColor(txtIdxWid, kWhite);
+  const bool index = IndexPreviewed();
+  fraNameIdx->setVisible(index);
+  cmdBestFit->setVisible(!index);
 
   std::string options = "prt";
   std::string level = "nam";
@@ -607,7 +808,9 @@ void frmPrevue::BuildPreview() {
   if (optLots->isChecked()) level = "lot";
   if (optBlocks->isChecked()) level = "blk";
   if (optSections->isChecked()) level = "sec";
-  const std::string& type = request.PreviewMapType;
+  std::string type = request.PreviewMapType;
+  // The index of a section or block offers that map's levels.
+  if (type == "IDX") type = TypeOf(render::NameIndexPage().Layout.IdxScopeRcd);
   auto limit = [&](const std::string& allowed, const std::string& replacement) {
     if (("," + allowed + ",").find("," + level + ",") == std::string::npos) level = replacement;
   };
@@ -653,7 +856,8 @@ void frmPrevue::BuildPreview() {
 
   // Places in twips.
   const double winW = WidthTwips(canvas), winH = HeightTwips(canvas);
-  const double frameLeft = fraNameIdx->x() * platform::PxToTwipsX(1) + WidthTwips(fraNameIdx) + 100;
+  // Beside the options frame shown: the index's, else the map's.
+  const double frameLeft = RightTwips(index ? fraNameIdx : fraCemOpt) + 100;
   const double frameW = std::max(1000.0, winW - frameLeft), frameH = std::max(1000.0, 0.8 * winH - StripSize);
   PlaceTwips(fraPrevue, frameLeft, 0, frameW, frameH);
   PlaceTwips(fraDistance, frameLeft, frameH + 200, 5400, 1600);

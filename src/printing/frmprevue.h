@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRectF>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "core/corewindows.h"
 #include "core/structypes.h"
 #include "platform/surface.h"
+#include "printing/logic/nameindex_options.h"
 
 class QAction;
 class QMenu;
@@ -64,6 +66,15 @@ class frmPrevue : public QMainWindow {
 
   // --- the map choice ---
   void SelectMapType(std::string type, std::string id);
+  // The name index of a cemetery, section or block (the default id's record
+  // for "CEM"; the others ask): its scope and inset, then the index.
+  void ChooseIndexTarget(const std::string& type, const std::string& defaultId);
+  // --- the name index ---
+  // Lays the index out from the options in fraNameIdx and builds it: mode
+  // "BIG" at its own size, any other fitted to one page.
+  void PreviewIndex(const std::string& mode);
+  // Whether the name index is the previewed record.
+  bool IndexPreviewed() const;
   // --- the page grid and the thumbnails ---
   void BuildPreview();
   // Draws the page at (originX, originY), pageW x pageH map units, over the
@@ -91,7 +102,8 @@ class frmPrevue : public QMainWindow {
   void cmdHeader_Click();
   void Command1_Click();
   void mnuAdvOptions_Click();
-  void mnuIndex_Click();
+  void optPosition_Click(int index);
+  void chkNamTyp_Click();
   void txtCemWidth_Change();
   void txtCemHeight_Change();
 
@@ -114,6 +126,15 @@ class frmPrevue : public QMainWindow {
   QLineEdit *txtCemWidth, *txtCemHeight;
   QPushButton *cmdBestFit, *cmdOnePagePrevu, *cmdFullSizePrevu, *cmdPSetup, *cmdPrint, *Command1;
   QGroupBox* fraNameIdx;
+  QRadioButton *optFmt0, *optFmt1;
+  QLabel* lblIdxBlanks;
+  QLineEdit* txtIdxBlanks;
+  QGroupBox* fraIdxPos;
+  std::array<QRadioButton*, 10> optPosition{};  // UL, UM, UR, ML, MM, MR, LL, LM, LR, No cemetery
+  QLabel *lblIdxWid, *lblIdxHgt;
+  QLineEdit *txtIdxWid, *txtIdxHgt;
+  QGroupBox* fraNamTyp;
+  std::array<QCheckBox*, 4> chkNamTyp{};  // Burials, Owners, Reserved, Contacts
   QGroupBox* fraPrevue;
   QLabel *picOuterInfo, *picSidePic;
   std::vector<QLabel*> picPvw;    // 0 is the hidden template
@@ -141,7 +162,9 @@ class frmPrevue : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  void ChooseIndexTarget();
+  // The index options between fraNameIdx and their one copy.
+  void ReadIndexControls();
+  void WriteIndexControls();
   void SetPageSelected(int32_t page, bool on);
   void EnsurePage(size_t n);
   void DrawStrips();
@@ -167,6 +190,8 @@ class frmPrevue : public QMainWindow {
   };
   std::vector<SavedRecord> saved_;
   std::string caller_;
+  // The index options as the widget-free logic reads and marks them.
+  printing::IndexOptionControls indexOptions_;
 };
 
 // The header dialog: the header text and the height of the band above a

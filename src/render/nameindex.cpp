@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "core/find_state.h"
+#include "core/findengine.h"
 #include "core/options.h"
 #include "core/options_state.h"
 #include "core/selecttable.h"
@@ -292,6 +294,8 @@ void LoadNameIndexGrid() {
   NameIndexState& page = NameIndexPage();
   if (!tables.GrvGrid) return;
   core::TableGrid& grid = core::SelectTable().ReportGrid;
+  // A find-next would walk rows that now stand elsewhere.
+  core::EndFind(core::Finds().StoredFind);
   core::ClearHilite();  // its row index would name another row
   core::CopyGridTable(*tables.GrvGrid, grid, "ALL", 0);
   // The key columns are those from Last to First in the table's own order.

@@ -22,7 +22,8 @@ namespace render {
 // Draws the index for an IDX record with its top-left corner at (x, y).
 void DrawNameIndex(int32_t record, float x, float y);
 
-// Copies every row of the grave table into the select table (hidden rows
+// Ends the stored find (its rows move), copies every row of the grave
+// table into the select table (hidden rows
 // stay hidden), sorts the data rows by the name columns (those from Last to
 // First, left to right, in the table's own order) and sets
 // NameIndexGridLoaded. Both the layout and the first drawing call it when

@@ -39,15 +39,7 @@ inline Compiled CompileText(const std::string& text) {
   c.Severity = mapcompiler::Compiler().CompileSeverity;
   c.Errors = mapcompiler::Compiler().CompileErrorCount;
   c.ErrorLines = map_test::Errors();
-  if (c.Severity < 2) {
-    // Without a lot the model asks nobody and the test's prompt handler
-    // refuses the question: that is no first lot.
-    try {
-      c.FirstLot = core::FindFirstLot(core::FindStrucRcd("1", "CEM"));
-    } catch (const std::exception&) {
-      c.FirstLot = 0;
-    }
-  }
+  if (c.Severity < 2) c.FirstLot = core::TryFindFirstLot(core::FindStrucRcd("1", "CEM"));
   return c;
 }
 

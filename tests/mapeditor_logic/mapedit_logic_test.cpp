@@ -1,12 +1,10 @@
 // The map editor's layout, diagram boxes, captions, find, New's type and
-// layout file, and the recovery file of unsaved text.
+// prompt, and the recovery file of unsaved text.
 #include "mapeditor/logic/mapedit_logic.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <utility>
 
@@ -78,7 +76,7 @@ TEST(FindState, FindsWithoutCaseAndFindNextGoesOnThenStartsOver) {
   EXPECT_EQ(f.MatchStart, 0);
 }
 
-TEST(NewCommand, TypeAndLayoutFile) {
+TEST(NewCommand, TypeAndPrompt) {
   EXPECT_EQ(mapeditor::NewConfigType(""), "BSC");
   EXPECT_EQ(mapeditor::NewConfigType("   "), "BSC");
   EXPECT_EQ(mapeditor::NewConfigType(" exp "), "EXP");
@@ -86,13 +84,6 @@ TEST(NewCommand, TypeAndLayoutFile) {
   EXPECT_EQ(mapeditor::NewTypePrompt(),
             "Enter\r\nCCF if for CCF layout file\r\nGGG if for GGG layout file\r\nEXP if for expanded file\r\n"
             "BSC or spaces if for basic file");
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mapedit_logic_convert";
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "hill.ccf") << "x";
-  const std::string db = dir.string() + "/hill.cmf";
-  EXPECT_EQ(mapeditor::ConvertFilePath(db, "hill", "CCF"), dir.string() + "/hill.ccf");  // any case
-  EXPECT_EQ(mapeditor::ConvertFilePath(db, "hill", "GGG"), dir.string() + "/hill.GGG");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(RecoveryFile, IsOfferedOnlyToItsOwnDatabase) {

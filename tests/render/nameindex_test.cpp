@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "core/find_state.h"
 #include "core/options_state.h"
 #include "core/selecttable_state.h"
 #include "core/startup_state.h"
@@ -248,11 +249,13 @@ TEST_F(NameIndexTest, PageShowsTitleHeadersNamesAndLegend) {
   Add({"ABLE", "BOB", "12345A", "12-14", "O"});
   Add({"MOSS", "CY", "S1", "101"});
   NameIndexPage().Layout = Page(cem);
+  core::Finds().StoredFind.State = core::kFindReady;
   RecordingSurface t(600, 720);
   Draw(t, 0, 0, 600, 720);
 
   const std::vector<std::string> texts = Texts(t);
   EXPECT_EQ(texts.front(), "NAME INDEX FOR SAMPLE HILL CEMETERY");
+  EXPECT_EQ(core::Finds().StoredFind.State, core::kFindFinished) << "the rows a find-next would walk moved";
   EXPECT_EQ(render::IndexTitle(Page(sec1)), "NAME INDEX FOR SAMPLE HILL CEMETERY SECTION 1");
   // The select table holds the sorted copy (after the table's free row).
   const core::TableGrid& report = core::SelectTable().ReportGrid;

@@ -21,6 +21,7 @@
 #include "platform/flexgrid.h"
 #include "platform/help.h"
 #include "platform/scripted_prompts.h"
+#include "printing/frmprevue.h"
 
 namespace {
 using mainwindow::HeldKeys;
@@ -167,6 +168,19 @@ TEST_F(MainWindowMenus, BackgroundReleases) {
                       Qt::RightButton, Qt::NoButton, Qt::ShiftModifier | Qt::ControlModifier);
   QApplication::sendEvent(w->imgBgrnd, &release);
   EXPECT_EQ(popups.size(), 2u);
+}
+
+// Print Map opens the map preview on cemetery 1, here without a database
+// to find it in, and hides the main window until the preview closes.
+TEST_F(MainWindowMenus, PrintMapOpensTheMapPreview) {
+  prompts->ExpectMessage("!!! COULD NOT FIND CEM.1 !!!", MsgResult::OK)
+      .ExpectMessage("!!! MAP CANNOT BE SCALED FOR PRINTING !!!", MsgResult::OK);
+  w->mnuWallChart->trigger();
+  EXPECT_TRUE(prompts->AllAnswered());
+  ASSERT_TRUE(printing::MapPreviewWindow());
+  EXPECT_FALSE(w->isVisible());
+  printing::UnloadMapPreview();
+  EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(MainWindowMenus, SpecialMenuSwitches) {

@@ -1,7 +1,7 @@
 // The map preview on the sample cemetery under the main window: the map
 // choice and its header, the page grid, thumbnails and their clicks, the
 // size refusals, cancelling, printing to a recording printer and to PDF,
-// and what the unload puts back.
+// the name index with its options, and what the unload puts back.
 #include "printing/frmprevue.h"
 
 #include <QAction>
@@ -11,15 +11,22 @@
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "core/database.h"
+#include "core/find_state.h"
 #include "core/filehelpers.h"
+#include "core/numbers.h"
+#include "core/options.h"
 #include "core/options_state.h"
 #include "core/printer.h"
 #include "core/printer_state.h"
+#include "core/searchset.h"
+#include "core/selecttable_state.h"
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "core/strucmodel.h"
@@ -30,9 +37,11 @@
 #include "platform/printer.h"
 #include "platform/printjob.h"
 #include "platform/scripted_prompts.h"
+#include "printing/logic/nameindex_options.h"
 #include "printing/logic/preview_state.h"
 #include "printing/logic/printrun_state.h"
 #include "render/drawmap.h"
+#include "render/nameindex_state.h"
 #include "render/request.h"
 
 namespace {
@@ -153,6 +162,7 @@ TEST_F(MapPreview, OpensOnTheCemeteryHidingTheMainWindowAndPutsBackWhatItChanged
   EXPECT_FLOAT_EQ(s.StrucRcds[size_t(hdr)].YSize, s.StrucRcds[size_t(core::FindStrucRcd("105", "LOT"))].YSize + 36);
   EXPECT_EQ(w->lblPicWidth->text(), "Lot width");
   s.StrucRcds[size_t(s.IdxRcd)].NextSib = 0;  // as a name index leaves it
+  core::Finds().StoredFind.State = core::kFindReady;
 
   w->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -163,6 +173,7 @@ TEST_F(MapPreview, OpensOnTheCemeteryHidingTheMainWindowAndPutsBackWhatItChanged
   EXPECT_EQ(s.StrucRcds[size_t(hdr)].FirstMbr, hdrBefore.FirstMbr);
   EXPECT_EQ(s.StrucRcds[size_t(hdr)].YSize, hdrBefore.YSize);
   EXPECT_EQ(s.StrucRcds[size_t(s.IdxRcd)].NextSib, idxBefore.NextSib);
+  EXPECT_EQ(core::Finds().StoredFind.State, core::kFindReady) << "without a name index the find goes on";
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
@@ -341,12 +352,8 @@ TEST_F(MapPreview, PrinterSetUpToLandscapeFitsAndRebuildsOnTheTurnedPage) {
   EXPECT_EQ(w->PrintOrientation, 2);
   EXPECT_GT(w->PrintPageWidth, w->PrintPageHeight);
   EXPECT_EQ(printing::Preview().PageGrid.PageCount, 1);
-  // Later pieces: one message each, and no rebuild.
-  prompts->ExpectMessage("Name Index is not available yet.", MsgResult::OK)
-      .ExpectMessage("Make Bit Map File is not available yet.", MsgResult::OK)
-      .ExpectMessage("Advanced Map Options is not available yet.", MsgResult::OK);
-  w->mnuBigMap->trigger();
-  w->Command1->click();
+  // A later piece: its message, and no rebuild.
+  prompts->ExpectMessage("Advanced Map Options is not available yet.", MsgResult::OK);
   w->mnuAdvOptions->trigger();
   EXPECT_TRUE(prompts->AllAnswered());
   platform::PrinterSetupState() = before;
@@ -432,6 +439,164 @@ TEST_F(MapPreview, SelectedPagesPrintToAPdfOfLetterPagesThatMatchTheTiles) {
     }
   EXPECT_GT(dark, 0) << "the page shows some map";
   EXPECT_LT(differing, compared / 50) << differing << " of " << compared;
+}
+
+// The index of the whole sample from the menu: laid out with the stored
+// options, rebuilt by a position, a refused box marked, printed to PDF and
+// written as a bitmap; the unload rebuilds the selection and ends the find.
+TEST_F(MapPreview, TheNameIndexIsLaidOutPrintedAndWrittenAndTheUnloadRebuildsTheSelection) {
+  core::StartUpValues().ScreenDpiX = core::StartUpValues().ScreenDpiY = 96;
+  core::StructureModelState& s = core::StructureModel();
+  const int32_t cem = core::FindStrucRcd("1", "CEM"), idx = s.IdxRcd;
+  const render::NameIndexState& page = render::NameIndexPage();
+  const float idxSizeBefore = s.StrucRcds.at(size_t(idx)).XSize;
+  frmPrevue* w = Open();
+  core::Finds().StoredFind.State = core::kFindReady;
+  w->mnuBigMap->trigger();
+  ASSERT_TRUE(w->IndexPreviewed());
+  EXPECT_TRUE(w->fraNameIdx->isVisibleTo(w));
+  EXPECT_FALSE(w->cmdBestFit->isVisibleTo(w));
+  EXPECT_GT(w->fraPrevue->x(), w->fraNameIdx->x() + w->fraNameIdx->width()) << "the pages beside the index options";
+  EXPECT_EQ(std::make_tuple(page.Layout.IdxScopeRcd, page.Layout.IdxInsetRcd), std::make_tuple(cem, cem));
+  EXPECT_EQ(page.Layout.IdxNameCount, 63);
+  EXPECT_EQ(page.NameIndexGridLoaded, -1);
+  EXPECT_EQ(core::Finds().StoredFind.State, core::kFindFinished);
+  EXPECT_EQ(w->txtIdxWid->text(), "8.25");
+  EXPECT_EQ(w->txtIdxHgt->text(), "10");
+  EXPECT_TRUE(w->optPosition[0]->isChecked());
+  for (QCheckBox* c : w->chkNamTyp) EXPECT_TRUE(c->isChecked());
+  EXPECT_FLOAT_EQ(s.StrucRcds[size_t(idx)].XSize, 8.25f * 96);
+  EXPECT_EQ(printing::Preview().PageGrid.PageCount, 1);
+  // The size boxes hold the inset and keep the cemetery's aspect.
+  const core::StrucRcd& c = s.StrucRcds[size_t(cem)];
+  EXPECT_EQ(w->txtCemHeight->text().toStdString(),
+            printing::TwoDecimals(core::Val(w->txtCemWidth->text().toStdString()) * c.YSize / c.XSize));
+
+  // A position click lays out and builds again at once; the options are stored.
+  w->optPosition[8]->click();
+  EXPECT_EQ(core::GetConfigValue("IdxCemPos"), "9");
+  EXPECT_GT(page.Layout.IdxInsetTop, 0) << "the inset at the foot";
+  // A refused width is marked red, nothing is stored and the pages stay.
+  w->txtIdxWid->setText("0");
+  prompts->ExpectMessage(printing::kIndexWidthZeroMessage, MsgResult::OK);
+  w->cmdFullSizePrevu->click();
+  EXPECT_EQ(w->txtIdxWid->palette().color(QPalette::Base), QColor(255, 0, 0));
+  EXPECT_EQ(core::GetConfigValue("IdxMapWidth"), "8.25");
+  w->txtIdxWid->setText("17");
+  EXPECT_EQ(w->txtIdxWid->palette().color(QPalette::Base), QColor(255, 255, 255));
+  w->cmdFullSizePrevu->click();
+  EXPECT_GT(printing::Preview().PageGrid.PageCount, 1) << "at its own size over several pages";
+  w->txtIdxWid->setText("8.25");
+  w->cmdOnePagePrevu->click();
+  ASSERT_EQ(printing::Preview().PageGrid.PageCount, 1);
+
+  // The page holds the sample's names.
+  platform::RecordingSurface drawn(792, 960);
+  {
+    render::DrawRequest request(drawn, printing::Preview().PreviewDetailLevel, printing::Preview().PreviewDrawOptions);
+    request.MapPreviewActive = true;
+    render::DrawMap(request, 0, 0, s.StrucRcds[size_t(idx)].XSize, s.StrucRcds[size_t(idx)].YSize, idx);
+  }
+  const auto prints = drawn.Calls("Print");
+  EXPECT_TRUE(std::any_of(prints.begin(), prints.end(), [](const auto& p) { return p.text.find("Hartwell, Edith") != std::string::npos; }));
+
+  // Printed to PDF: one Letter page, the index as the preview draws it.
+  platform::SetPrinterAccess(nullptr);
+  ::setenv("PLOTWARD_PRINT_TO", "pdf", 1);
+  const std::string pdf = root + "/index.pdf";
+  prompts->Expect(PromptKind::SaveFile, "Save print as PDF", pdf);
+  prompts->ExpectMessage("Printed to " + pdf, MsgResult::OK);
+  w->cmdPrint->click();
+  ::unsetenv("PLOTWARD_PRINT_TO");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  if (!Output("command -v pdftoppm").empty()) {
+    EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos);
+    ASSERT_EQ(std::system(("pdftoppm -r 96 -png '" + pdf + "' '" + root + "/i'").c_str()), 0);
+    QImage printed;
+    for (const char* name : {"/i-1.png", "/i-01.png"})
+      if (printed.isNull()) printed.load(QString::fromStdString(root + name));
+    ASSERT_FALSE(printed.isNull());
+    const printing::PreviewPageGrid& g = printing::Preview().PageGrid;
+    platform::ImageSurface expected(768, 1008);
+    w->RenderPreviewPage(expected, -g.MarginX, -g.MarginY, g.PageW, g.PageH);
+    // Ink or paper, within a pixel: the PDF's text is smoothed, the tiles' is not.
+    auto ink = [&](int x, int y, bool want) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if ((printed.pixelColor(x + 24 + dx, y + 24 + dy).lightness() < 160) == want) return true;
+      return false;
+    };
+    int compared = 0, differing = 0, dark = 0;
+    for (int y = 4; y < 1004; y += 7)
+      for (int x = 4; x < 764; x += 5) {
+        const bool b = QColor(expected.Image().pixel(x, y)).lightness() < 160;
+        ++compared;
+        if (b) ++dark;
+        if (!ink(x, y, b)) ++differing;
+      }
+    EXPECT_GT(dark, compared / 50) << "ruled columns and names";
+    EXPECT_LT(differing, compared / 100) << differing << " of " << compared;
+  }
+
+  // Make Bit Map File: the index at 200 pixels to the inch of its printed width.
+  ASSERT_EQ(pf::MakeDir(root + "/out"), 0);
+  prompts->Expect(PromptKind::Folder, "bit map file", root + "/out");
+  prompts->ExpectMessage("Width of bit map:  8. Inches", MsgResult::OK);  // the one-page fit
+  w->Command1->click();
+  const std::string bmp = root + "/out/PLOTWARD.BMP";
+  for (int i = 0; i < 50 && !std::filesystem::exists(bmp); ++i) QCoreApplication::processEvents();
+  const QImage picture(QString::fromStdString(bmp));
+  EXPECT_EQ(picture.width(), 1600);
+  EXPECT_NEAR(picture.height(), 1600 * 10 / 8.25, 1);
+
+  // Leaving the preview: the selection follows the select table, the find is over.
+  core::ClearSearchBits();
+  core::Finds().StoredFind.State = core::kFindReady;
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(s.StrucRcds[size_t(core::FindStrucRcd("101", "LOT"))].SearchBits, 0u);
+  EXPECT_EQ(core::Finds().StoredFind.State, core::kFindFinished);
+  EXPECT_EQ(s.StrucRcds[size_t(idx)].XSize, idxSizeBefore) << "the index record as it was";
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// The index of a section or block (developer mode): the scope asked for,
+// its inset under the header, the levels of its map; an unknown id changes
+// nothing.
+TEST_F(MapPreview, ASectionOrBlockIndexAsksItsScopeAndWrapsItsInset) {
+  core::StartUpValues().DevMode = -1;
+  core::StructureModelState& s = core::StructureModel();
+  const int32_t hdr = core::FindStrucRcd("1", "HDR"), sec = core::FindStrucRcd("1", "SEC");
+  frmPrevue* w = Open();
+  prompts->ExpectInput("Enter SEC id", "1");
+  w->mnuIdxTypeSec->trigger();
+  ASSERT_TRUE(w->IndexPreviewed());
+  EXPECT_EQ(w->lblPicWidth->text(), "Sec width");
+  EXPECT_EQ(render::NameIndexPage().Layout.IdxScopeRcd, sec);
+  EXPECT_EQ(render::NameIndexPage().Layout.IdxInsetRcd, hdr);
+  EXPECT_EQ(s.StrucRcds[size_t(hdr)].FirstMbr, sec);
+  EXPECT_EQ(printing::Preview().MapHeaderText, "SECTION 1");
+
+  prompts->ExpectInput("Enter BLK id", "c");
+  w->mnuIdxTypeBlk->trigger();
+  const int32_t blk = core::FindStrucRcd("C", "BLK");
+  EXPECT_EQ(render::NameIndexPage().Layout.IdxScopeRcd, blk);
+  EXPECT_EQ(printing::Preview().MapHeaderText, "BLOCK C");
+  EXPECT_LT(render::NameIndexPage().Layout.IdxNameCount, 63);
+  w->optSections->setChecked(true);
+  EXPECT_EQ(printing::Preview().PreviewDetailLevel, "blk") << "a block's index offers no section level";
+
+  prompts->ExpectInput("Enter BLK id", "ZZ");
+  prompts->ExpectMessage("!!! COULD NOT FIND BLK.ZZ !!!\r\rTry again:", MsgResult::OK);
+  w->mnuIdxTypeBlk->trigger();
+  EXPECT_EQ(render::NameIndexPage().Layout.IdxScopeRcd, blk);
+  EXPECT_TRUE(w->IndexPreviewed());
+
+  // Back to a map: the map options alone.
+  w->mmuCemMap->trigger();
+  EXPECT_FALSE(w->fraNameIdx->isVisibleTo(w));
+  EXPECT_TRUE(w->cmdBestFit->isVisibleTo(w));
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 }  // namespace

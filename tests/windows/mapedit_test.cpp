@@ -330,12 +330,34 @@ TEST_F(MapEditTest, NewPutsAStarterInAsOneUndoableEdit) {
     EXPECT_TRUE(prompts->AllAnswered()) << c.message;
     EXPECT_EQ(Text(w), platform::ToCp1252(platform::DisplayLines(c.text))) << c.message;
   }
-  // A layout file that exists waits for its converter.
-  ASSERT_EQ(pf::AtomicReplace(root + "/hill.ccf", "x"), 0);
-  prompts->ExpectInput("CCF if for CCF layout file", std::string("ccf"));
-  prompts->ExpectMessage("CCF/GGG conversion is not available yet.", MsgResult::OK);
-  w.mnuNew_Click();
-  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A layout file beside the database is converted into the editor, not
+// compiled; the user's compile then finds no error.
+TEST_F(MapEditTest, NewConvertsTheDatabasesLayoutFileIntoTheEditor) {
+  frmMapEdit& w = Open();
+  core::StartUpValues().DevMode = -1;
+  core::DatabaseFile().DataBaseName = "old";
+  for (const char* type : {"ccf", "ggg"}) {
+    const int32_t compiledRows = int32_t(core::StructureModel().StrucRcds.size());
+    const std::string layout = std::string(PLOTWARD_TEST_DATA) + "/converters/example." + type;
+    ASSERT_EQ(pf::CopyFile(layout, root + "/old." + type), 0);
+    prompts->ExpectInput("CCF if for CCF layout file", std::string(type));
+    if (std::string(type) == "ccf")
+      prompts->ExpectMessage("Lots not included in blocks", MsgResult::OK)
+          .ExpectMessage("Blks not included in secs", MsgResult::OK);
+    w.mnuNew_Click();
+    EXPECT_TRUE(prompts->AllAnswered()) << type;
+    const std::string converted = Bytes(layout + ".txt");
+    ASSERT_FALSE(converted.empty());
+    EXPECT_EQ(Text(w), platform::ToCp1252(platform::DisplayLines(converted))) << type;
+    EXPECT_EQ(w.TextChanged, -1);
+    EXPECT_EQ(mapcompiler::Compiler().ChangedSinceCompile, -1);
+    EXPECT_EQ(int32_t(core::StructureModel().StrucRcds.size()), compiledRows) << "nothing compiled yet";
+    w.mnuCompile_Click();
+    EXPECT_EQ(w.lblProgress->text(), "(Compile complete  ---  0 errors found  ---  No fatal errors found)") << type;
+    EXPECT_TRUE(prompts->AllAnswered()) << type;
+  }
 }
 
 TEST_F(MapEditTest, TheFirstSectionWithoutALotPassesOnAndNoLotUnderCemeteryOneIsFatal) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/filehelpers.h"
 #include "core/numbers.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -86,11 +85,6 @@ std::string NewConfigType(const std::string& answer) {
 std::string NewTypePrompt() {
   return "Enter\r\nCCF if for CCF layout file\r\nGGG if for GGG layout file\r\nEXP if for expanded file\r\n"
          "BSC or spaces if for basic file";
-}
-
-std::string ConvertFilePath(const std::string& dataBasePath, const std::string& dataBaseName,
-                            const std::string& type) {
-  return pf::Resolve(pf::JoinPath(core::GetFilePath(dataBasePath), dataBaseName + "." + type));
 }
 
 std::string RecoveryFilePath(const std::string& workDir, const std::string& dataBaseName) {

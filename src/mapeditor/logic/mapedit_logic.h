@@ -1,7 +1,7 @@
 #pragma once
 // The map editor's widget-free arithmetic and texts: the window layout in
 // twips, the diagram boxes and captions, the enlarged view's caption, the
-// find in the editor's text, the New command's type and layout file, and the
+// find in the editor's text, the New command's type and prompt, and the
 // recovery file of unsaved text.
 #include <QString>
 #include <array>
@@ -68,10 +68,6 @@ struct FindState {
 std::string NewConfigType(const std::string& answer);
 // The prompt of New's input box in developer mode, lines joined by CR LF.
 std::string NewTypePrompt();
-// The layout file of a conversion: the database's folder + the database name
-// + "." + type, the existing file of any case when there is one.
-std::string ConvertFilePath(const std::string& dataBasePath, const std::string& dataBaseName,
-                            const std::string& type);
 
 // --- recovery file ---------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 // The map preview's program-wide state: the record it shows and how, the
-// header text, the name index's records and the page grid of the last build.
+// header text and the page grid of the last build. The name index's scope,
+// inset and loaded grid live with its layout (render::NameIndexPage()).
 #include <cstdint>
 #include <string>
 
@@ -13,8 +14,6 @@ struct MapPreviewState {
   std::string PreviewDetailLevel = "lot";
   std::string PreviewDrawOptions = "prt";
   std::string MapHeaderText;            // printed in the band of the HDR record
-  int32_t IdxScopeRcd = 0, IdxInsetRcd = 0;  // the name index's scope and its map inset
-  int NameIndexGridLoaded = 0;          // -1 once the name index filled the select table
   int MapPreviewActive = 0;             // -1 while the preview is open
   PreviewPageGrid PageGrid;
 
