@@ -33,6 +33,15 @@ int ReadLayoutLines(const std::string& path, std::vector<std::string>& lines,
 // "... and n more".
 void ShowFindings(const std::vector<std::string>& findings);
 
+// The records of a layout file's lines. A line that starts with a blank
+// continues the record above: its trimmed text is added after joiner. A
+// record that is empty or starts with "." is left out; the others have
+// their blanks squashed. The last record is the end mark and is not
+// returned: one that does not start with "END" (in capitals, or in any case
+// when endInAnyCase) is named in a finding.
+std::vector<std::string> ReadLayoutRecords(const std::vector<std::string>& lines, const std::string& joiner,
+                                           bool endInAnyCase, std::vector<std::string>& findings);
+
 // The text with trailing blanks cut and every run of blanks made one.
 std::string SquashBlanks(const std::string& text);
 
