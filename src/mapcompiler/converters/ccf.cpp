@@ -7,7 +7,6 @@
 
 #include "core/numbers.h"
 #include "mapcompiler/converters/layoutfile.h"
-#include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 
@@ -581,21 +580,14 @@ CcfConversion ConvertCcfText(const std::vector<std::string>& lines) {
 }
 
 std::string ConvertCcfFile() {
-  const std::string& path = Converters().ConvertFilePath;
-  std::vector<std::string> lines, readFindings;
-  if (const int err = ReadLayoutLines(path, lines, readFindings)) {
-    platform::MsgBox(path + "\r" + platform::files::ErrorText(err));
-    return "";
-  }
-  CcfConversion c = ConvertCcfText(lines);
-  readFindings.insert(readFindings.end(), c.Findings.begin(), c.Findings.end());
-  ShowFindings(readFindings);
+  const std::optional<CcfConversion> c = ConvertLayoutFile(ConvertCcfText);
+  if (!c) return "";
   std::vector<std::string> lots{"Lots not included in blocks"}, blocks{"Blks not included in secs"};
-  lots.insert(lots.end(), c.LotsNotInBlocks.begin(), c.LotsNotInBlocks.end());
-  blocks.insert(blocks.end(), c.BlocksNotInSecs.begin(), c.BlocksNotInSecs.end());
+  lots.insert(lots.end(), c->LotsNotInBlocks.begin(), c->LotsNotInBlocks.end());
+  blocks.insert(blocks.end(), c->BlocksNotInSecs.begin(), c->BlocksNotInSecs.end());
   platform::MsgBox(platform::CrLines(lots));
   platform::MsgBox(platform::CrLines(blocks));
-  return c.Text;
+  return c->Text;
 }
 
 }  // namespace mapcompiler

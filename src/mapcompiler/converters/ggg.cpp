@@ -4,8 +4,6 @@
 
 #include "core/numbers.h"
 #include "mapcompiler/converters/layoutfile.h"
-#include "platform/files.h"
-#include "platform/prompts.h"
 #include "platform/text.h"
 
 namespace mapcompiler {
@@ -287,16 +285,8 @@ GggConversion ConvertGggText(const std::vector<std::string>& lines) {
 }
 
 std::string ConvertGggFile() {
-  const std::string& path = Converters().ConvertFilePath;
-  std::vector<std::string> lines, findings;
-  if (const int err = ReadLayoutLines(path, lines, findings)) {
-    platform::MsgBox(path + "\r" + platform::files::ErrorText(err));
-    return "";
-  }
-  GggConversion c = ConvertGggText(lines);
-  findings.insert(findings.end(), c.Findings.begin(), c.Findings.end());
-  ShowFindings(findings);
-  return c.Text;
+  const std::optional<GggConversion> c = ConvertLayoutFile(ConvertGggText);
+  return c ? c->Text : "";
 }
 
 }  // namespace mapcompiler

@@ -51,6 +51,15 @@ int ReadLayoutLines(const std::string& path, std::vector<std::string>& lines,
   return 0;
 }
 
+bool ReadConvertFile(std::vector<std::string>& lines, std::vector<std::string>& findings) {
+  const std::string& path = Converters().ConvertFilePath;
+  if (const int err = ReadLayoutLines(path, lines, findings)) {
+    platform::MsgBox(path + "\r" + platform::files::ErrorText(err));
+    return false;
+  }
+  return true;
+}
+
 void ShowFindings(const std::vector<std::string>& findings) {
   if (findings.empty()) return;
   std::vector<std::string> shown;
