@@ -37,12 +37,9 @@
 // quick find at most 10 ms to its first hit and 50 ms to its end, the find
 // window's opening at most 20 ms.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
-#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -51,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/find_state.h"
 #include "core/findengine.h"
 #include "core/recordchecks.h"
@@ -68,23 +66,12 @@
 
 namespace {
 
-// Every message answered OK, counted; any other prompt is a fault here.
-class CountingPrompts : public platform::PromptHandler {
+// Every message answered OK, counted; an input box is a fault here.
+class CountingPrompts : public bench::OkPrompts {
  public:
-  int messages = 0;
-  platform::MsgResult Message(const platform::MessageRequest&) override {
-    ++messages;
-    return platform::MsgResult::OK;
-  }
   std::optional<std::string> Input(const std::string& p, const std::string&, const std::string&) override {
     throw std::runtime_error("unexpected input box: " + p);
   }
-  std::optional<std::string> OpenFile(const platform::FileRequest&) override { return std::nullopt; }
-  std::optional<std::string> SaveFile(const platform::FileRequest&) override { return std::nullopt; }
-  std::optional<std::string> Folder(const std::string&, const std::string&) override { return std::nullopt; }
-  std::optional<platform::FontChoice> Font(const platform::FontChoice&) override { return std::nullopt; }
-  std::optional<unsigned> Color(unsigned) override { return std::nullopt; }
-  bool PrinterSetup() override { return false; }
 };
 
 CountingPrompts* Prompts() {
@@ -98,26 +85,8 @@ CountingPrompts* Prompts() {
 }
 
 bench::GeneratedFolder& Db() {
-  static bench::GeneratedFolder db("findbench");
-  static bool opened = false;
-  if (!opened) {
-    opened = true;
-    Prompts();
-    db.Open();
-  }
-  return db;
-}
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double ChildCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+  Prompts();
+  return bench::OpenedCemetery("findbench");
 }
 
 // Mean seconds per iteration of each benchmark, for the floors.
@@ -154,15 +123,12 @@ const std::string& CsvFile() {
 }
 
 void RunChild(benchmark::State& state, const std::string& command, const char* name) {
-  double total = 0;
-  for (auto _ : state) {
-    const double before = ChildCpuSeconds();
-    if (std::system(command.c_str()) == -1) state.SkipWithError("the command did not run");
-    const double spent = ChildCpuSeconds() - before;
-    state.SetIterationTime(spent);
-    total += spent;
-  }
-  Means()[name] = total / double(state.iterations());
+  bench::CpuTimer timer(bench::ChildCpuSeconds);
+  for (auto _ : state)
+    timer.Time(state, [&] {
+      if (std::system(command.c_str()) == -1) state.SkipWithError("the command did not run");
+    });
+  Means()[name] = timer.Mean(state);
 }
 
 void BM_SortFiveLevels(benchmark::State& state) {
@@ -170,16 +136,12 @@ void BM_SortFiveLevels(benchmark::State& state) {
   core::TableGrid& rg = core::SelectTable().ReportGrid;
   const core::TableGrid loaded = rg;
   const auto levels = FiveLevels();
-  double total = 0;
+  bench::CpuTimer timer;
   for (auto _ : state) {
     rg = loaded;
-    const double before = CpuSeconds();
-    core::SortGridRows(rg, levels);
-    const double spent = CpuSeconds() - before;
-    state.SetIterationTime(spent);
-    total += spent;
+    timer.Time(state, [&] { core::SortGridRows(rg, levels); });
   }
-  Means()["sort"] = total / double(state.iterations());
+  Means()["sort"] = timer.Mean(state);
   rg = loaded;
 }
 BENCHMARK(BM_SortFiveLevels)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -202,15 +164,10 @@ constexpr const char* kAnyplaceText = "Pemberton";
 void BM_CopyGridTable(benchmark::State& state) {
   Db();
   auto& tables = core::Tables();
-  double total = 0;
-  for (auto _ : state) {
-    const double before = CpuSeconds();
-    core::CopyGridTable(*tables.GrvGrid, core::SelectTable().ReportGrid, "ALL", 0);
-    const double spent = CpuSeconds() - before;
-    state.SetIterationTime(spent);
-    total += spent;
-  }
-  Means()["copy"] = total / double(state.iterations());
+  bench::CpuTimer timer;
+  for (auto _ : state)
+    timer.Time(state, [&] { core::CopyGridTable(*tables.GrvGrid, core::SelectTable().ReportGrid, "ALL", 0); });
+  Means()["copy"] = timer.Mean(state);
 }
 BENCHMARK(BM_CopyGridTable)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -219,29 +176,26 @@ void BM_SelectAnyplace(benchmark::State& state) {
   auto& tables = core::Tables();
   core::TableGrid& rg = core::SelectTable().ReportGrid;
   int32_t found = 0;
-  double total = 0;
-  for (auto _ : state) {
-    const double before = CpuSeconds();
-    core::CopyGridTable(*tables.GrvGrid, rg, "ALL", 0);
-    core::ClearFindPatterns(rg);
-    for (int32_t c = rg.FixedCols; c < rg.Cols(); ++c)
-      tables.FindPatterns[c] = std::string("*") + kAnyplaceText + "*";
-    core::FindRequest f;
-    core::Finds().FindContext = "Frm1";
-    core::InitFindRequest(f);
-    found = 0;
-    for (f.Row = core::kFirstRecordRow; f.Row < rg.Rows(); ++f.Row) {
-      f.Col = 0;
-      if (core::MatchFindRow(f)) ++found;
-      else rg.RowHeight(f.Row) = 0;
-    }
-    core::ShowGridChanges(rg);
-    const double spent = CpuSeconds() - before;
-    state.SetIterationTime(spent);
-    total += spent;
-  }
+  bench::CpuTimer timer;
+  for (auto _ : state)
+    timer.Time(state, [&] {
+      core::CopyGridTable(*tables.GrvGrid, rg, "ALL", 0);
+      core::ClearFindPatterns(rg);
+      for (int32_t c = rg.FixedCols; c < rg.Cols(); ++c)
+        tables.FindPatterns[c] = std::string("*") + kAnyplaceText + "*";
+      core::FindRequest f;
+      core::Finds().FindContext = "Frm1";
+      core::InitFindRequest(f);
+      found = 0;
+      for (f.Row = core::kFirstRecordRow; f.Row < rg.Rows(); ++f.Row) {
+        f.Col = 0;
+        if (core::MatchFindRow(f)) ++found;
+        else rg.RowHeight(f.Row) = 0;
+      }
+      core::ShowGridChanges(rg);
+    });
   state.counters["found"] = found;
-  Means()["select"] = total / double(state.iterations());
+  Means()["select"] = timer.Mean(state);
   core::CopyGridTable(*tables.GrvGrid, rg, "ALL", 0);
 }
 BENCHMARK(BM_SelectAnyplace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -266,29 +220,25 @@ void BM_FindNextToTheEnd(benchmark::State& state) {
   auto& tables = core::Tables();
   core::TableGrid& rg = core::SelectTable().ReportGrid;
   int32_t hits = 0;
-  double total = 0;
+  bench::CpuTimer timer;
   for (auto _ : state) {
     core::FindRequest f;
     core::Finds().FindContext = "Frm1";
     core::InitFindRequest(f);
     core::ClearFindPatterns(rg);
     tables.FindPatterns[tables.GrvCols.Last] = "Pemberton";
-    const double before = CpuSeconds();
-    hits = ToTheEnd(f, core::FindNextRow);
-    const double spent = CpuSeconds() - before;
-    state.SetIterationTime(spent);
-    total += spent;
+    timer.Time(state, [&] { hits = ToTheEnd(f, core::FindNextRow); });
   }
   state.counters["hits"] = hits;
   if (hits <= 0) state.SkipWithError("no hits");
-  Means()["findnext"] = total / double(state.iterations());
+  Means()["findnext"] = timer.Mean(state);
 }
 BENCHMARK(BM_FindNextToTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_LotWalkNoHit(benchmark::State& state) {
   Db();
   auto& tables = core::Tables();
-  double total = 0;
+  bench::CpuTimer timer;
   int32_t hits = 0;
   for (auto _ : state) {
     core::FindRequest f;
@@ -296,20 +246,16 @@ void BM_LotWalkNoHit(benchmark::State& state) {
     core::InitFindRequest(f);
     core::ClearFindPatterns(*tables.GrvGrid);
     tables.FindPatterns[tables.GrvCols.Last] = "Nobody Here";
-    const double before = CpuSeconds();
-    hits = ToTheEnd(f, core::FindNextInLots);
-    const double spent = CpuSeconds() - before;
-    state.SetIterationTime(spent);
-    total += spent;
+    timer.Time(state, [&] { hits = ToTheEnd(f, core::FindNextInLots); });
   }
   if (hits != 0) state.SkipWithError("a hit or no end");
-  Means()["lotwalk"] = total / double(state.iterations());
+  Means()["lotwalk"] = timer.Mean(state);
 }
 BENCHMARK(BM_LotWalkNoHit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_ErrorSearch(benchmark::State& state) {
   Db();
-  double total = 0;
+  bench::CpuTimer timer;
   int32_t hits = 0;
   for (auto _ : state) {
     core::FindRequest f;
@@ -317,15 +263,11 @@ void BM_ErrorSearch(benchmark::State& state) {
     core::InitFindRequest(f);
     f.Mode = core::kFindErrorsNotStarted;
     core::SetRecordChecks(-1);
-    const double before = CpuSeconds();
-    hits = ToTheEnd(f, core::FindNextInLots);
-    const double spent = CpuSeconds() - before;
-    state.SetIterationTime(spent);
-    total += spent;
+    timer.Time(state, [&] { hits = ToTheEnd(f, core::FindNextInLots); });
   }
   state.counters["errors"] = hits;
   if (hits < 0) state.SkipWithError("no end");
-  Means()["errors"] = total / double(state.iterations());
+  Means()["errors"] = timer.Mean(state);
 }
 BENCHMARK(BM_ErrorSearch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -335,9 +277,9 @@ void BM_BuildSearchSet(benchmark::State& state) {
   core::CopyGridTable(*core::Tables().GrvGrid, rg, "ALL", 0);
   double total = 0;
   for (auto _ : state) {
-    const double before = CpuSeconds();
+    const double before = bench::CpuSeconds();
     core::BuildSearchSet(rg);
-    const double spent = CpuSeconds() - before;
+    const double spent = bench::CpuSeconds() - before;
     state.SetIterationTime(spent);
     total += spent;
   }
@@ -351,7 +293,7 @@ void BM_SelectWholeDatabase(benchmark::State& state) {
   int32_t found = 0;
   double total = 0;
   for (auto _ : state) {
-    const double before = CpuSeconds();
+    const double before = bench::CpuSeconds();
     core::Finds().FindContext = "Frm1";
     mainwindow::Finders().SelectFromCurrent = false;
     mainwindow::OpenFindRequest();
@@ -359,7 +301,7 @@ void BM_SelectWholeDatabase(benchmark::State& state) {
     core::Finds().WorkFind.MatchOp = 0;
     mainwindow::BuildFindPatterns(mainwindow::FinderPattern(kAnyplaceText, mainwindow::FindItem::Typed, 0), 0);
     found = mainwindow::SelectMatchingRows();
-    const double spent = CpuSeconds() - before;
+    const double spent = bench::CpuSeconds() - before;
     state.SetIterationTime(spent);
     total += spent;
   }
@@ -385,10 +327,10 @@ void BM_QuickFindFirstHit(benchmark::State& state) {
   double total = 0;
   bool hit = true;
   for (auto _ : state) {
-    const double before = CpuSeconds();
+    const double before = bench::CpuSeconds();
     PrepareQuickFind();
     hit = hit && core::FindNextRow(core::Finds().StoredFind);
-    const double spent = CpuSeconds() - before;
+    const double spent = bench::CpuSeconds() - before;
     state.SetIterationTime(spent);
     total += spent;
   }
@@ -403,10 +345,10 @@ void BM_QuickFindToTheEnd(benchmark::State& state) {
   double total = 0;
   int32_t hits = 0;
   for (auto _ : state) {
-    const double before = CpuSeconds();
+    const double before = bench::CpuSeconds();
     PrepareQuickFind();
     hits = ToTheEnd(core::Finds().StoredFind, core::FindNextRow);
-    const double spent = CpuSeconds() - before;
+    const double spent = bench::CpuSeconds() - before;
     state.SetIterationTime(spent);
     total += spent;
   }
@@ -422,10 +364,10 @@ void BM_OpenFinder(benchmark::State& state) {
   double total = 0;
   int columns = 0;
   for (auto _ : state) {
-    const double before = CpuSeconds();
+    const double before = bench::CpuSeconds();
     auto dialog = std::make_unique<frmFinder>();
     dialog->Form_Activate();
-    const double spent = CpuSeconds() - before;
+    const double spent = bench::CpuSeconds() - before;
     columns = int(dialog->ColumnMap.size()) - 1;
     dialog.reset();
     state.SetIterationTime(spent);
@@ -465,12 +407,4 @@ bool CheckFloors() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return CheckFloors() ? 0 : 2;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::Widgets, CheckFloors); }

@@ -19,17 +19,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/selecttable_state.h"
 #include "core/startup.h"
 #include "core/tablegrid.h"
-#include "generate_cemetery.h"
 #include "platform/files.h"
 #include "platform/printjob.h"
 #include "platform/surface.h"
@@ -39,15 +38,8 @@
 
 namespace {
 
-bench::CemeterySize SmallPictures() {
-  bench::CemeterySize size;
-  size.pictures = 10;
-  size.pictureBytes = 8 * 1024;
-  return size;
-}
-
 struct BenchLabels {
-  bench::GeneratedFolder db{"labelbench", SmallPictures()};
+  bench::GeneratedFolder db{"labelbench", bench::SmallPictures()};
   core::TableGrid tickets;  // the select table with its first 3,000 shown rows
   printing::TicketPictures pictures;
   BenchLabels() {
@@ -218,13 +210,4 @@ BENCHMARK(BM_TicketsToPdfFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 }  // namespace
 
-// Texts need the font database of a GUI application; headless, offscreen.
-int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui); }

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "bench_support.h"
 #include "core/burials.h"
 #include "core/corewindows.h"
 #include "core/options_state.h"
@@ -33,7 +34,6 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
-#include "generate_cemetery.h"
 #include "lots/frmOwner.h"
 #include "lots/frmUpdate.h"
 #include "lots/logic/field_checks.h"
@@ -82,33 +82,6 @@ struct BenchDatabase {
   }
 };
 
-// The lot's rows overfill its graves, so every load ends in the error
-// message; it is answered at once.
-class AnswerOk : public platform::PromptHandler {
- public:
-  platform::MsgResult Message(const platform::MessageRequest&) override {
-    return platform::MsgResult::OK;
-  }
-  std::optional<std::string> Input(const std::string&, const std::string&,
-                                   const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> OpenFile(const platform::FileRequest&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> SaveFile(const platform::FileRequest&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> Folder(const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<platform::FontChoice> Font(const platform::FontChoice&) override {
-    return std::nullopt;
-  }
-  std::optional<unsigned> Color(unsigned) override { return std::nullopt; }
-  bool PrinterSetup() override { return false; }
-};
-
 BenchDatabase& Db() {
   static BenchDatabase db;
   return db;
@@ -116,7 +89,9 @@ BenchDatabase& Db() {
 
 void BM_LoadLot(benchmark::State& state) {
   BenchDatabase& db = Db();
-  auto before = platform::SetPromptHandler(std::make_unique<AnswerOk>());
+  // The lot's rows overfill its graves, so every load ends in the error
+  // message; it is answered at once.
+  auto before = platform::SetPromptHandler(std::make_unique<bench::OkPrompts>());
   const int32_t lot = db.LotWithRows(static_cast<int>(state.range(0)));
   frmOwner* w = lots::OpenLotWindow(lot);
   if (!w) {
@@ -261,12 +236,4 @@ BENCHMARK(BM_CheckFields)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  platform::UseWindowSystem();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::WindowSystem); }

@@ -27,13 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/database.h"
 #include "core/filehelpers.h"
 #include "core/options_state.h"
 #include "core/selecttable_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "generate_cemetery.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/layout.h"
 #include "platform/fonts.h"
@@ -43,18 +43,10 @@
 
 namespace {
 
-bench::CemeterySize SmallPictures() {
-  bench::CemeterySize size;
-  size.pictures = 10;
-  size.pictureBytes = 8 * 1024;
-  return size;
-}
-
 struct BenchWindow {
-  bench::GeneratedFolder db{"mainwindowbench", SmallPictures()};
+  bench::GeneratedFolder db{"mainwindowbench", bench::SmallPictures()};
   platform::ScriptedPromptsScope prompts;
   std::unique_ptr<frm1> w;
-  int32_t largestSection = 0;
 
   BenchWindow() {
     db.ResetCore();
@@ -65,19 +57,7 @@ struct BenchWindow {
       prompts->ExpectMessage("MAP FONT INVALID", platform::MsgResult::OK);
     core::LoadDataBase(db.made.path);
     core::FormInitialize("");
-    const core::StructureModelState& g = core::StructureModel();
-    std::vector<int> lots(g.StrucRcds.size(), 0);
-    for (size_t r = 1; r < g.StrucRcds.size(); ++r) {
-      if (g.StrucTypes[r] != "LOT") continue;
-      for (int32_t o = g.StrucRcds[r].OwnNo, steps = 0; o > 0 && steps < 8; o = g.StrucRcds[o].OwnNo, ++steps)
-        if (g.StrucTypes[o] == "SEC") {
-          ++lots[o];
-          break;
-        }
-    }
-    for (size_t r = 1; r < lots.size(); ++r)
-      if (lots[r] > lots[largestSection]) largestSection = int32_t(r);
-    core::SetCurrentRcd(core::FindFirstLot(largestSection));
+    bench::MakeLargestSectionCurrent();
     w->RefreshMainWindow();
     std::fprintf(stderr, "select table rows %d, section pane %dx%d, cemetery pane %dx%d\n",
                  core::SelectTable().ReportGrid.Rows() - 7, w->picCmtry[1]->width(), w->picCmtry[1]->height(),
@@ -166,12 +146,4 @@ BENCHMARK(BM_DrawCemeteryPane)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::Widgets); }

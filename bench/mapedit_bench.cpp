@@ -18,11 +18,11 @@
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "core/strucmodel.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "core/strucmodel_state.h"
-#include "generate_cemetery.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/compiler_state.h"
 #include "mapeditor/frmMapEdit.h"
@@ -33,22 +33,7 @@
 
 namespace {
 
-bench::CemeterySize SmallPictures() {
-  bench::CemeterySize size;
-  size.pictures = 10;
-  size.pictureBytes = 8 * 1024;
-  return size;
-}
-
-bench::GeneratedFolder& Db() {
-  static bench::GeneratedFolder db{"mapeditbench", SmallPictures()};
-  static bool opened = false;
-  if (!opened) {
-    db.Open();
-    opened = true;
-  }
-  return db;
-}
+bench::GeneratedFolder& Db() { return bench::OpenedCemetery("mapeditbench", bench::SmallPictures()); }
 
 void BM_OpenEditor(benchmark::State& state) {
   Db();
@@ -108,13 +93,4 @@ BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAg
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  platform::UseWindowSystem();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::WindowSystem); }

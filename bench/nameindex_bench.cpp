@@ -21,13 +21,13 @@
 // index <= 10x one page; the bitmap <= 1.2x its drawing and save.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/options_state.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
@@ -35,7 +35,6 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
-#include "generate_cemetery.h"
 #include "platform/surface.h"
 #include "platform/text.h"
 #include "printing/logic/mapbitmap.h"
@@ -206,13 +205,4 @@ BENCHMARK(BM_RenderMapBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-// Texts need the font database of a GUI application; headless, offscreen.
-int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui); }

@@ -23,12 +23,12 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_support.h"
 #include "core/corewindows.h"
 #include "core/printer.h"
 #include "core/printer_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "generate_cemetery.h"
 #include "platform/printer.h"
 #include "platform/printjob.h"
 #include "platform/scripted_prompts.h"
@@ -41,13 +41,6 @@
 #include "render/request.h"
 
 namespace {
-
-bench::CemeterySize SmallPictures() {
-  bench::CemeterySize size;
-  size.pictures = 10;
-  size.pictureBytes = 8 * 1024;
-  return size;
-}
 
 // PDF files to a fixed path, as the program's PDF back end writes them.
 class PdfTo : public platform::PrinterAccess {
@@ -64,7 +57,7 @@ class PdfTo : public platform::PrinterAccess {
 };
 
 struct Bench {
-  bench::GeneratedFolder db{"printbench", SmallPictures()};
+  bench::GeneratedFolder db{"printbench", bench::SmallPictures()};
   platform::ScriptedPromptsScope prompts;
   Bench() {
     db.Open();
@@ -209,13 +202,4 @@ BENCHMARK(BM_ShowDistances)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  platform::UseWindowSystem();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::WindowSystem); }

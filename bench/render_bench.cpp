@@ -16,31 +16,23 @@
 //                              mode with its block's markers around it
 // Aim: under 50 ms each for the first two, so a click stays instant.
 #include <benchmark/benchmark.h>
-#include <QGuiApplication>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "core/database.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "generate_cemetery.h"
 #include "platform/surface.h"
 #include "render/drawmap.h"
 
 namespace {
 
-bench::CemeterySize SmallPictures() {
-  bench::CemeterySize size;
-  size.pictures = 10;
-  size.pictureBytes = 8 * 1024;
-  return size;
-}
-
 struct BenchMap {
-  bench::GeneratedFolder db{"renderbench", SmallPictures()};
+  bench::GeneratedFolder db{"renderbench", bench::SmallPictures()};
   int32_t cemetery = 0, largestSection = 0;
   int lotsInLargest = 0;
 
@@ -48,22 +40,9 @@ struct BenchMap {
     db.Open();
     const core::StructureModelState& g = core::StructureModel();
     cemetery = core::FindStrucRcd("", "CEM");
-    // The section with the most lots below it.
-    std::vector<int> lots(g.StrucRcds.size(), 0);
-    for (size_t r = 1; r < g.StrucRcds.size(); ++r) {
-      if (g.StrucTypes[r] != "LOT") continue;
-      for (int32_t o = g.StrucRcds[r].OwnNo, steps = 0; o > 0 && steps < 8; o = g.StrucRcds[o].OwnNo, ++steps)
-        if (g.StrucTypes[o] == "SEC") {
-          ++lots[o];
-          break;
-        }
-    }
-    for (size_t r = 1; r < lots.size(); ++r)
-      if (lots[r] > lotsInLargest) {
-        lotsInLargest = lots[r];
-        largestSection = int32_t(r);
-      }
-    core::SetCurrentRcd(core::FindFirstLot(largestSection));
+    const bench::LargestSection largest = bench::MakeLargestSectionCurrent();
+    largestSection = largest.record;
+    lotsInLargest = largest.lots;
     std::fprintf(stderr, "largest section %s with %d lots\n", g.StrucIds[largestSection].c_str(), lotsInLargest);
   }
 };
@@ -128,13 +107,4 @@ BENCHMARK(BM_DrawLotCloseUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-// Texts need the font database of a GUI application; headless, offscreen.
-int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui); }

@@ -53,7 +53,7 @@ void Save(QWidget& w, const char* name) {
 
 // Nobody is there to answer: every message gets its first button, every
 // other prompt is cancelled; each is noted on stderr.
-class Unattended : public platform::PromptHandler {
+class Unattended : public platform::CancellingPrompts {
  public:
   platform::MsgResult Message(const platform::MessageRequest& r) override {
     std::fprintf(stderr, "gallery: message: %s\n", r.text.c_str());
@@ -65,15 +65,6 @@ class Unattended : public platform::PromptHandler {
       default: return platform::MsgResult::OK;
     }
   }
-  std::optional<std::string> Input(const std::string&, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> OpenFile(const platform::FileRequest&) override { return std::nullopt; }
-  std::optional<std::string> SaveFile(const platform::FileRequest&) override { return std::nullopt; }
-  std::optional<std::string> Folder(const std::string&, const std::string&) override { return std::nullopt; }
-  std::optional<platform::FontChoice> Font(const platform::FontChoice&) override { return std::nullopt; }
-  std::optional<unsigned> Color(unsigned) override { return std::nullopt; }
-  bool PrinterSetup() override { return false; }
 };
 
 // The menus of the main window, each on its own and the "&Database" menu

@@ -72,6 +72,21 @@ class PromptHandler {
   }
 };
 
+// A handler for runs nobody answers: every prompt but the message box is
+// cancelled; a subclass says how messages are answered.
+class CancellingPrompts : public PromptHandler {
+ public:
+  std::optional<std::string> Input(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> OpenFile(const FileRequest&) override { return std::nullopt; }
+  std::optional<std::string> SaveFile(const FileRequest&) override { return std::nullopt; }
+  std::optional<std::string> Folder(const std::string&, const std::string&) override { return std::nullopt; }
+  std::optional<FontChoice> Font(const FontChoice&) override { return std::nullopt; }
+  std::optional<unsigned> Color(unsigned) override { return std::nullopt; }
+  bool PrinterSetup() override { return false; }
+};
+
 // What the printer set-up dialog chose last. The dialog opens on it and
 // writes the user's choice back; the printer back end reads it.
 struct PrinterSetupChoice {

@@ -121,6 +121,18 @@ class DbInitTest : public ::testing::Test {
     fs::create_directories(root + "/data/UPDATE/" + db);
     ASSERT_EQ(pf::AtomicReplace(root + "/data/UPDATE/" + db + "/" + table, change(text)), 0);
   }
+  // Opens a copy of the sample with a changed map waiting in its update
+  // folder: "Updates were made", the notice of the new map, then what its
+  // compile says (compileSays; nullptr when it says nothing). The copy's path.
+  std::string OpenWithMapUpdate(std::string (*change)(std::string), const char* compileSays = nullptr) {
+    PutUpdate("hill", "MAP.TXT", change);
+    prompts->ExpectMessage("Updates were made", MsgResult::OK).ExpectMessage("NOTICE", MsgResult::OK);
+    if (compileSays) prompts->ExpectMessage(compileSays, MsgResult::OK);
+    const std::string db = CopySample("hill");
+    Open(db);
+    EXPECT_TRUE(prompts->AllAnswered());
+    return db;
+  }
   static void Open(const std::string& path, const std::string& caption = "") {
     core::StartUpValues().DataBasePath = path;
     core::LoadDataBase(path);
@@ -220,11 +232,8 @@ TEST(IdColumnType, ReadsTheIdsLeadingNumber) {
 
 TEST_F(DbInitTest, AnUpdatedMapIsSavedAnnouncedCompiledAndSavedWithItsStructure) {
   // Block D gets lots 213 and 214.
-  PutUpdate("hill", "MAP.TXT", [](std::string t) { return Replace(t, "LOT.207-212/S", "LOT.207-214/S"); });
-  prompts->ExpectMessage("Updates were made", MsgResult::OK).ExpectMessage("NOTICE", MsgResult::OK);
-  const std::string db = CopySample("hill");
-  Open(db);
-  EXPECT_TRUE(prompts->AllAnswered());
+  const std::string db =
+      OpenWithMapUpdate([](std::string t) { return Replace(t, "LOT.207-212/S", "LOT.207-214/S"); });
 
   // Saved with the update, then the notice, then the compile.
   const size_t updates = Index("message Updates were made from the update file.");
@@ -252,16 +261,13 @@ TEST_F(DbInitTest, AnUpdatedMapIsSavedAnnouncedCompiledAndSavedWithItsStructure)
 
 TEST_F(DbInitTest, AFatallyBrokenMapUpdateKeepsTheStructureAndTheLoadGoesOn) {
   // Without its lot types nothing can be built.
-  PutUpdate("hill", "MAP.TXT", [](std::string t) {
-    t = Replace(t, ",LTY.F;", ",XTY.F;");
-    t = Replace(t, ",LTY.D;", ",XTY.D;");
-    return Replace(t, ",LTY.S;", ",XTY.S;");
-  });
-  prompts->ExpectMessage("Updates were made", MsgResult::OK)
-      .ExpectMessage("NOTICE", MsgResult::OK)
-      .ExpectMessage("MAP CONFIGURATION NOT COMPILED", MsgResult::OK);
-  Open(CopySample("hill"));
-  EXPECT_TRUE(prompts->AllAnswered());
+  OpenWithMapUpdate(
+      [](std::string t) {
+        t = Replace(t, ",LTY.F;", ",XTY.F;");
+        t = Replace(t, ",LTY.D;", ",XTY.D;");
+        return Replace(t, ",LTY.S;", ",XTY.S;");
+      },
+      "MAP CONFIGURATION NOT COMPILED");
   const core::StructureModelState& model = core::StructureModel();
   const core::SelectTableState& selectTable = core::SelectTable();
   EXPECT_EQ(model.StrucIds.at(model.CurLot), "101");
@@ -271,16 +277,13 @@ TEST_F(DbInitTest, AFatallyBrokenMapUpdateKeepsTheStructureAndTheLoadGoesOn) {
 
 TEST_F(DbInitTest, AMapUpdateWithoutALotUnderCemeteryOneIsNotCompiledAndTheProgramGoesOn) {
   // The sections move to a second cemetery: cemetery 1 keeps its texts only.
-  PutUpdate("hill", "MAP.TXT", [](std::string t) {
-    t = Replace(t, "MAP.1,CEM.1", "MAP.1,CEM.1 CEM.2");
-    t = Replace(t, " / SEC.1 /HS240 SEC.2", "");
-    return Replace(t, "\nSEC.1,", "\nCEM.2,SEC.1 /HS240 SEC.2\r\nSEC.1,");
-  });
-  prompts->ExpectMessage("Updates were made", MsgResult::OK)
-      .ExpectMessage("NOTICE", MsgResult::OK)
-      .ExpectMessage("MAP CONFIGURATION NOT COMPILED", MsgResult::OK);
-  Open(CopySample("hill"));
-  EXPECT_TRUE(prompts->AllAnswered());
+  OpenWithMapUpdate(
+      [](std::string t) {
+        t = Replace(t, "MAP.1,CEM.1", "MAP.1,CEM.1 CEM.2");
+        t = Replace(t, " / SEC.1 /HS240 SEC.2", "");
+        return Replace(t, "\nSEC.1,", "\nCEM.2,SEC.1 /HS240 SEC.2\r\nSEC.1,");
+      },
+      "MAP CONFIGURATION NOT COMPILED");
   EXPECT_NE(mapcompiler::Compiler().CompileListing.find("NO FIRST LOT FOUND UNDER CEM.1 - CHECK CONFIG"),
             std::string::npos)
       << mapcompiler::Compiler().CompileListing;
@@ -291,12 +294,8 @@ TEST_F(DbInitTest, AMapUpdateWithoutALotUnderCemeteryOneIsNotCompiledAndTheProgr
 }
 
 TEST_F(DbInitTest, AMapUpdateWithNonFatalErrorsIsCompiledAfterItsWarning) {
-  PutUpdate("hill", "MAP.TXT", [](std::string t) { return Replace(t, "BLK.D,LOT.207-212/S", "BLK.D,QQQ.1 LOT.207-212/S"); });
-  prompts->ExpectMessage("Updates were made", MsgResult::OK)
-      .ExpectMessage("NOTICE", MsgResult::OK)
-      .ExpectMessage("--- NON FATAL ERRORS ----", MsgResult::OK);
-  Open(CopySample("hill"));
-  EXPECT_TRUE(prompts->AllAnswered());
+  OpenWithMapUpdate([](std::string t) { return Replace(t, "BLK.D,LOT.207-212/S", "BLK.D,QQQ.1 LOT.207-212/S"); },
+                    "--- NON FATAL ERRORS ----");
   EXPECT_EQ(mapcompiler::Compiler().CompileErrorCount, 1);
   EXPECT_EQ(log.back(), "start R");
 }

@@ -15,20 +15,11 @@
 
 namespace {
 
-// A grave-table row built field by field.
-struct Row : grave_rows_test::GraveRow {
-  Row() { typ = "B", first = "ANN", last = "SMITH", lot = "A01", grave = "1"; }
-  Row& First(const std::string& v) { first = v; return *this; }
-  Row& Last(const std::string& v) { last = v; return *this; }
-  Row& Lot(const std::string& v) { lot = v; return *this; }
-  Row& Grave(const std::string& v) { grave = v; return *this; }
-  Row& Birth(const std::string& v) { birth = v; return *this; }
-};
-
 using core::CompareSortCells;
 using core::SelectTable;
 using core::SortLevel;
 using core::Tables;
+using grave_rows_test::Row;
 
 class SortRowsTest : public grave_rows_test::RecordWorld {
  protected:

@@ -23,6 +23,15 @@ struct GraveRow {
   std::string birth = "", death = "", burial = "";
 };
 
+// The same built field by field: Row().Last("JONES").Grave("2").
+struct Row : GraveRow {
+  Row& First(const std::string& v) { first = v; return *this; }
+  Row& Last(const std::string& v) { last = v; return *this; }
+  Row& Lot(const std::string& v) { lot = v; return *this; }
+  Row& Grave(const std::string& v) { grave = v; return *this; }
+  Row& Birth(const std::string& v) { birth = v; return *this; }
+};
+
 class RecordWorld : public ::testing::Test {
  protected:
   // Grave ids of the lot type of lot A01 (as typed in the map) and the year

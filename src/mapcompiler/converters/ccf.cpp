@@ -7,7 +7,6 @@
 
 #include "core/numbers.h"
 #include "mapcompiler/converters/layoutfile.h"
-#include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 
@@ -24,6 +23,23 @@ constexpr size_t kMaxLotTypes = 1000;
 
 int32_t ToInt32(long long v) {
   return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
+// The fields of a BLK or SEC record (type) whose name the configuration can
+// use for an owner (noun: "block", "section"); none, after a finding, when
+// the record cannot be one.
+std::vector<std::string> OwnerFields(const std::string& rec, const char* type, const char* noun,
+                                     std::vector<std::string>& findings) {
+  std::vector<std::string> f = SplitAt(rec, ' ');
+  if (f.size() < 2 || f[1].empty()) {
+    findings.push_back(std::string("A ") + type + " record needs its name; left out: " + rec);
+    return {};
+  }
+  if (!IsConfigId(f[1])) {
+    findings.push_back(std::string("The configuration cannot name this ") + noun + "; left out: " + rec);
+    return {};
+  }
+  return f;
 }
 
 }  // namespace
@@ -52,37 +68,7 @@ void CcfRect::Take(const CcfRect& r) {
 // --- stage 1: records ------------------------------------------------------------
 
 void CcfConverter::ReadRecords(const std::vector<std::string>& lines) {
-  std::vector<std::string> records;
-  bool open = false;
-  std::string record;
-  for (const std::string& line : lines) {
-    if (!line.empty() && line[0] == ' ') {
-      if (!open) {
-        Findings.push_back("A continued line has no record above it and is left out: " + line);
-        continue;
-      }
-      record += " " + Trim(line);
-    } else {
-      if (open) records.push_back(record);
-      record = Trim(line);
-      open = true;
-    }
-  }
-  if (open) records.push_back(record);
-
-  std::vector<std::string> kept;
-  for (const std::string& r : records)
-    if (!Trim(r).empty() && r[0] != '.') kept.push_back(SquashBlanks(r));
-  // The last record is the end mark and is never converted; without the
-  // mark the record that stands there is lost, so it is named.
-  if (kept.empty()) {
-    Findings.push_back("No end record in the ccf file");
-  } else {
-    if (kept.back().rfind("END", 0) != 0)
-      Findings.push_back("No end record in the ccf file\rThis last record was not converted: " + kept.back());
-    kept.pop_back();
-  }
-
+  const std::vector<std::string> kept = ReadLayoutRecords(lines, " ", false, Findings);
   for (const std::string& rec : kept) {
     const std::string type = UpperCase(rec.substr(0, 3));
     const std::vector<std::string> fields = SplitAt(rec, ' ');
@@ -449,15 +435,8 @@ void CcfConverter::ComputeGraveGrids() {
 
 void CcfConverter::BuildBlocks() {
   for (const std::string& rec : BlkRecords) {
-    const std::vector<std::string> f = SplitAt(rec, ' ');
-    if (f.size() < 2 || f[1].empty()) {
-      Findings.push_back("A BLK record needs its name; left out: " + rec);
-      continue;
-    }
-    if (!IsConfigId(f[1])) {
-      Findings.push_back("The configuration cannot name this block; left out: " + rec);
-      continue;
-    }
+    const std::vector<std::string> f = OwnerFields(rec, "BLK", "block", Findings);
+    if (f.empty()) continue;
     Blocks.push_back(CcfBlock{f[1], {}, 0});
     const int32_t b = static_cast<int32_t>(Blocks.size());
     blockIndex_.emplace(UpperCase(f[1]), b);
@@ -479,15 +458,8 @@ void CcfConverter::BuildBlocks() {
 
 void CcfConverter::BuildSections() {
   for (const std::string& rec : SecRecords) {
-    const std::vector<std::string> f = SplitAt(rec, ' ');
-    if (f.size() < 2 || f[1].empty()) {
-      Findings.push_back("A SEC record needs its name; left out: " + rec);
-      continue;
-    }
-    if (!IsConfigId(f[1])) {
-      Findings.push_back("The configuration cannot name this section; left out: " + rec);
-      continue;
-    }
+    const std::vector<std::string> f = OwnerFields(rec, "SEC", "section", Findings);
+    if (f.empty()) continue;
     Sections.push_back(CcfSection{f[1], {}});
     const int32_t s = static_cast<int32_t>(Sections.size());
     for (size_t k = 2; k < f.size(); ++k) {
@@ -608,21 +580,14 @@ CcfConversion ConvertCcfText(const std::vector<std::string>& lines) {
 }
 
 std::string ConvertCcfFile() {
-  const std::string& path = Converters().ConvertFilePath;
-  std::vector<std::string> lines, readFindings;
-  if (const int err = ReadLayoutLines(path, lines, readFindings)) {
-    platform::MsgBox(path + "\r" + platform::files::ErrorText(err));
-    return "";
-  }
-  CcfConversion c = ConvertCcfText(lines);
-  readFindings.insert(readFindings.end(), c.Findings.begin(), c.Findings.end());
-  ShowFindings(readFindings);
+  const std::optional<CcfConversion> c = ConvertLayoutFile(ConvertCcfText);
+  if (!c) return "";
   std::vector<std::string> lots{"Lots not included in blocks"}, blocks{"Blks not included in secs"};
-  lots.insert(lots.end(), c.LotsNotInBlocks.begin(), c.LotsNotInBlocks.end());
-  blocks.insert(blocks.end(), c.BlocksNotInSecs.begin(), c.BlocksNotInSecs.end());
+  lots.insert(lots.end(), c->LotsNotInBlocks.begin(), c->LotsNotInBlocks.end());
+  blocks.insert(blocks.end(), c->BlocksNotInSecs.begin(), c->BlocksNotInSecs.end());
   platform::MsgBox(platform::CrLines(lots));
   platform::MsgBox(platform::CrLines(blocks));
-  return c.Text;
+  return c->Text;
 }
 
 }  // namespace mapcompiler

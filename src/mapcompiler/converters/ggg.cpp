@@ -4,8 +4,6 @@
 
 #include "core/numbers.h"
 #include "mapcompiler/converters/layoutfile.h"
-#include "platform/files.h"
-#include "platform/prompts.h"
 #include "platform/text.h"
 
 namespace mapcompiler {
@@ -34,35 +32,12 @@ std::string FirstThree(const std::string& s) { return UpperCase(s.substr(0, 3));
 }  // namespace
 
 void GggConverter::ReadRecords(const std::vector<std::string>& lines) {
-  std::vector<std::string> records;
-  bool open = false;
-  std::string record;
-  for (std::string line : lines) {
+  // A line that starts with "," continues the record above, its members
+  // joined on directly.
+  std::vector<std::string> marked = lines;
+  for (std::string& line : marked)
     if (!line.empty() && line[0] == ',') line.insert(0, " ");
-    if (!line.empty() && line[0] == ' ') {
-      if (!open) {
-        Findings.push_back("A continued line has no record above it and is left out: " + line);
-        continue;
-      }
-      record += Trim(line);
-    } else {
-      if (open) records.push_back(record);
-      record = Trim(line);
-      open = true;
-    }
-  }
-  if (open) records.push_back(record);
-
-  std::vector<std::string> kept;
-  for (const std::string& r : records)
-    if (!Trim(r).empty() && r[0] != '.') kept.push_back(SquashBlanks(r));
-  if (kept.empty()) {
-    Findings.push_back("No end record in the ccf file");
-  } else {
-    if (FirstThree(kept.back()) != "END")
-      Findings.push_back("No end record in the ccf file\rThis last record was not converted: " + kept.back());
-    kept.pop_back();
-  }
+  std::vector<std::string> kept = ReadLayoutRecords(marked, "", true, Findings);
   for (std::string& r : kept) {
     Records.push_back(std::move(r));
     const std::string& stored = Records.back();
@@ -310,16 +285,8 @@ GggConversion ConvertGggText(const std::vector<std::string>& lines) {
 }
 
 std::string ConvertGggFile() {
-  const std::string& path = Converters().ConvertFilePath;
-  std::vector<std::string> lines, findings;
-  if (const int err = ReadLayoutLines(path, lines, findings)) {
-    platform::MsgBox(path + "\r" + platform::files::ErrorText(err));
-    return "";
-  }
-  GggConversion c = ConvertGggText(lines);
-  findings.insert(findings.end(), c.Findings.begin(), c.Findings.end());
-  ShowFindings(findings);
-  return c.Text;
+  const std::optional<GggConversion> c = ConvertLayoutFile(ConvertGggText);
+  return c ? c->Text : "";
 }
 
 }  // namespace mapcompiler

@@ -33,6 +33,28 @@ std::string Join(const std::vector<std::string>& names, const std::string& separ
   return out;
 }
 
+// Adds the names of one band of the rack (rows row to row + band - 1) to
+// the owner's list, after a "./." and the rack's vertical space where one
+// is due since the last band written.
+void AddBand(std::string& list, const std::vector<std::string>& names, const std::string& hs, const GggRack& rack,
+             int32_t row, int32_t band, int32_t& lastRowWritten) {
+  if (names.empty()) return;
+  if (!list.empty()) {
+    list += "./.";
+    if (lastRowWritten % rack.VSInterval == 0 && rack.VS > 0) list += "/Vs" + std::to_string(rack.VS) + ".";
+  }
+  list += Join(names, hs);
+  lastRowWritten = row + band - 1;
+}
+
+// The border box line around the owners of a kind ("BLK", "SEC") from first
+// to last, gap the variable of its margin.
+std::string BoxAround(const std::string& name, const std::string& kind, const std::string& first,
+                      const std::string& last, const std::string& gap) {
+  return kTenBlanks + "BOX." + name + ";I=P1" + kind + first + "-[" + gap + "]" + ";W=R" + kind + last + "-L" + kind +
+         first + "+2*[" + gap + "]" + ";H=B" + kind + last + "-T" + kind + first + "+2*[" + gap + "]";
+}
+
 }  // namespace
 
 std::vector<int32_t> CutIntoBands(int32_t n, int32_t m) {
@@ -198,14 +220,7 @@ std::string GggConverter::WriteGggBlocks(int32_t columns, int32_t rows, int32_t 
       ++number;
       column += width;
     }
-    if (!names.empty()) {
-      if (!list.empty()) {
-        list += "./.";
-        if (lastRowWritten % Rack.VSInterval == 0 && Rack.VS > 0) list += "/Vs" + std::to_string(Rack.VS) + ".";
-      }
-      list += Join(names, hs);
-      lastRowWritten = row + band - 1;
-    }
+    AddBand(list, names, hs, Rack, row, band, lastRowWritten);
     row += band;
   }
   if (OwnerLine) *OwnerLine += list;
@@ -237,10 +252,7 @@ std::string GggConverter::ExpandGggGroup(const std::string& key, const std::stri
   }
   // The box names the first and the last block written, as the section
   // record names them.
-  const std::string& a = FirstBlockName;
-  const std::string& z = LastBlockName;
-  *OwnerLine += "BLK." + list + options + kCrLf + kTenBlanks + "BOX." + name + ";I=P1BLK" + a + "-[GRPBW]" +
-                ";W=RBLK" + z + "-LBLK" + a + "+2*[GRPBW]" + ";H=BBLK" + z + "-TBLK" + a + "+2*[GRPBW]" + " ";
+  *OwnerLine += "BLK." + list + options + kCrLf + BoxAround(name, "BLK", FirstBlockName, LastBlockName, "GRPBW") + " ";
   return text;
 }
 
@@ -290,14 +302,7 @@ std::string GggConverter::ExpandGggArea(const std::string& key, const std::strin
       if (first.empty()) first = section;
       last = section;
     }
-    if (!names.empty()) {
-      if (!list.empty()) {
-        list += "./.";
-        if (lastRowWritten % Rack.VSInterval == 0 && Rack.VS > 0) list += "/Vs" + std::to_string(Rack.VS) + ".";
-      }
-      list += Join(names, hs);
-      lastRowWritten = row + band - 1;
-    }
+    AddBand(list, names, hs, Rack, row, band, lastRowWritten);
     row += band;
   }
   OwnerLine = owner;
@@ -310,8 +315,7 @@ std::string GggConverter::ExpandGggArea(const std::string& key, const std::strin
     return "";
   }
   // The box names the first and the last section written.
-  return "SEC." + list + options + kCrLf + kTenBlanks + "BOX." + name + ";I=P1SEC" + first + "-[SECBW]" + ";W=RSEC" +
-         last + "-LSEC" + first + "+2*[SECBW]" + ";H=BSEC" + last + "-TSEC" + first + "+2*[SECBW]";
+  return "SEC." + list + options + kCrLf + BoxAround(name, "SEC", first, last, "SECBW");
 }
 
 }  // namespace mapcompiler

@@ -51,6 +51,15 @@ int ReadLayoutLines(const std::string& path, std::vector<std::string>& lines,
   return 0;
 }
 
+bool ReadConvertFile(std::vector<std::string>& lines, std::vector<std::string>& findings) {
+  const std::string& path = Converters().ConvertFilePath;
+  if (const int err = ReadLayoutLines(path, lines, findings)) {
+    platform::MsgBox(path + "\r" + platform::files::ErrorText(err));
+    return false;
+  }
+  return true;
+}
+
 void ShowFindings(const std::vector<std::string>& findings) {
   if (findings.empty()) return;
   std::vector<std::string> shown;
@@ -64,6 +73,42 @@ void ShowFindings(const std::vector<std::string>& findings) {
   }
   if (i < findings.size()) shown.push_back("... and " + std::to_string(findings.size() - i) + " more");
   platform::MsgBox(platform::CrLines(shown));
+}
+
+std::vector<std::string> ReadLayoutRecords(const std::vector<std::string>& lines, const std::string& joiner,
+                                           bool endInAnyCase, std::vector<std::string>& findings) {
+  std::vector<std::string> records;
+  bool open = false;
+  std::string record;
+  for (const std::string& line : lines) {
+    if (!line.empty() && line[0] == ' ') {
+      if (!open) {
+        findings.push_back("A continued line has no record above it and is left out: " + line);
+        continue;
+      }
+      record += joiner + platform::Trim(line);
+    } else {
+      if (open) records.push_back(record);
+      record = platform::Trim(line);
+      open = true;
+    }
+  }
+  if (open) records.push_back(record);
+
+  std::vector<std::string> kept;
+  for (const std::string& r : records)
+    if (!platform::Trim(r).empty() && r[0] != '.') kept.push_back(SquashBlanks(r));
+  // Without the end mark the record that stands in its place is lost, so
+  // it is named.
+  if (kept.empty()) {
+    findings.push_back("No end record in the ccf file");
+  } else {
+    const std::string head = kept.back().substr(0, 3);
+    if ((endInAnyCase ? platform::UpperCase(head) : head) != "END")
+      findings.push_back("No end record in the ccf file\rThis last record was not converted: " + kept.back());
+    kept.pop_back();
+  }
+  return kept;
 }
 
 std::string SquashBlanks(const std::string& text) {

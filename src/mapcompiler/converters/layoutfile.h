@@ -4,6 +4,7 @@
 // never stops at a finding; it collects them and the caller shows them in
 // one box once the text is made.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,33 @@ int ReadLayoutLines(const std::string& path, std::vector<std::string>& lines,
 // Shows the findings in one box: those that fit in 40 lines, then
 // "... and n more".
 void ShowFindings(const std::vector<std::string>& findings);
+
+// Reads Converters().ConvertFilePath into lines, the read's findings into
+// findings. False, after a box with the file error, when it cannot be read.
+bool ReadConvertFile(std::vector<std::string>& lines, std::vector<std::string>& findings);
+
+// Reads Converters().ConvertFilePath, converts its lines with convert (a
+// conversion with Findings), and shows the read's findings and then the
+// conversion's in one box. The conversion; nullopt when the file cannot be
+// read.
+template <class Conversion>
+std::optional<Conversion> ConvertLayoutFile(Conversion (*convert)(const std::vector<std::string>&)) {
+  std::vector<std::string> lines, findings;
+  if (!ReadConvertFile(lines, findings)) return std::nullopt;
+  Conversion c = convert(lines);
+  findings.insert(findings.end(), c.Findings.begin(), c.Findings.end());
+  ShowFindings(findings);
+  return c;
+}
+
+// The records of a layout file's lines. A line that starts with a blank
+// continues the record above: its trimmed text is added after joiner. A
+// record that is empty or starts with "." is left out; the others have
+// their blanks squashed. The last record is the end mark and is not
+// returned: one that does not start with "END" (in capitals, or in any case
+// when endInAnyCase) is named in a finding.
+std::vector<std::string> ReadLayoutRecords(const std::vector<std::string>& lines, const std::string& joiner,
+                                           bool endInAnyCase, std::vector<std::string>& findings);
 
 // The text with trailing blanks cut and every run of blanks made one.
 std::string SquashBlanks(const std::string& text);

@@ -1,0 +1,83 @@
+#include "bench_support.h"
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "platform/window_system.h"
+
+namespace bench {
+
+CemeterySize SmallPictures() {
+  CemeterySize size;
+  size.pictures = 10;
+  size.pictureBytes = 8 * 1024;
+  return size;
+}
+
+GeneratedFolder& OpenedCemetery(const char* tag, const CemeterySize& size) {
+  static GeneratedFolder db(tag, size);
+  static bool opened = false;
+  if (!opened) {
+    db.Open();
+    opened = true;
+  }
+  return db;
+}
+
+LargestSection MakeLargestSectionCurrent() {
+  const core::StructureModelState& g = core::StructureModel();
+  // Each lot counts for the first section above it; the walk up is bounded.
+  std::vector<int> lots(g.StrucRcds.size(), 0);
+  for (size_t r = 1; r < g.StrucRcds.size(); ++r) {
+    if (g.StrucTypes[r] != "LOT") continue;
+    for (int32_t o = g.StrucRcds[r].OwnNo, steps = 0; o > 0 && steps < 8; o = g.StrucRcds[o].OwnNo, ++steps)
+      if (g.StrucTypes[o] == "SEC") {
+        ++lots[o];
+        break;
+      }
+  }
+  LargestSection largest;
+  for (size_t r = 1; r < lots.size(); ++r)
+    if (lots[r] > largest.lots) {
+      largest.lots = lots[r];
+      largest.record = int32_t(r);
+    }
+  core::SetCurrentRcd(core::FindFirstLot(largest.record));
+  return largest;
+}
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double ChildCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+int RunBenchmarks(int argc, char** argv, QtUse use, bool (*floorsHeld)()) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::unique_ptr<QGuiApplication> app;
+  if (use == QtUse::Gui)
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  else
+    app = std::make_unique<QApplication>(argc, argv);
+  if (use == QtUse::WindowSystem) platform::UseWindowSystem();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return floorsHeld && !floorsHeld() ? 2 : 0;
+}
+
+}  // namespace bench

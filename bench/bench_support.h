@@ -1,0 +1,77 @@
+#pragma once
+// What the benchmark programs share besides the generated cemetery itself
+// (generate_cemetery.h): the sizes and openings they use, prompts nobody
+// answers, CPU-time clocks for manual timing, and the program's main.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "generate_cemetery.h"
+#include "platform/prompts.h"
+
+namespace bench {
+
+// The generated cemetery with ten small pictures (8 KB each): for the
+// benchmarks whose runs never show a picture, to keep the generation short.
+CemeterySize SmallPictures();
+
+// A cemetery generated (tag names its folder) and opened as the program
+// opens it at the first call; the same one at every later call.
+GeneratedFolder& OpenedCemetery(const char* tag, const CemeterySize& size = {});
+
+// The section of the open cemetery with the most lots below it; its first
+// lot is made the current record.
+struct LargestSection {
+  int32_t record = 0;
+  int lots = 0;
+};
+LargestSection MakeLargestSectionCurrent();
+
+// Every message answered OK and counted; every other prompt cancelled.
+class OkPrompts : public platform::CancellingPrompts {
+ public:
+  int messages = 0;
+  platform::MsgResult Message(const platform::MessageRequest&) override {
+    ++messages;
+    return platform::MsgResult::OK;
+  }
+};
+
+// CPU seconds spent by this process, and by its children that have ended.
+double CpuSeconds();
+double ChildCpuSeconds();
+
+// Times the work of a manual-time benchmark's iterations on a CPU clock,
+// and keeps their sum for the mean.
+class CpuTimer {
+ public:
+  explicit CpuTimer(double (*clock)() = CpuSeconds) : clock_(clock) {}
+  // Runs work once, timed; what an iteration does before it is not counted.
+  template <class Work>
+  void Time(benchmark::State& state, Work&& work) {
+    const double before = clock_();
+    work();
+    const double spent = clock_() - before;
+    state.SetIterationTime(spent);
+    total_ += spent;
+  }
+  // Mean seconds per iteration once the loop is done.
+  double Mean(const benchmark::State& state) const { return total_ / double(state.iterations()); }
+
+ private:
+  double (*clock_)();
+  double total_ = 0;
+};
+
+// The application a benchmark program runs in, headless (offscreen unless
+// QT_QPA_PLATFORM names a platform): texts need a GUI application's font
+// database (Gui); windows need widgets (Widgets), and with WindowSystem the
+// program's window system is in use too (platform::UseWindowSystem).
+enum class QtUse { Gui, Widgets, WindowSystem };
+
+// A benchmark program's main: the application, then the benchmarks the
+// command line selects. floorsHeld, when given, is asked after the run;
+// false makes the exit code 2.
+int RunBenchmarks(int argc, char** argv, QtUse use, bool (*floorsHeld)() = nullptr);
+
+}  // namespace bench
