@@ -1,5 +1,6 @@
 // The system's printers through Qt's print support, and PDF files where the
 // system has no printer or PLOTWARD_PRINT_TO asks for them.
+#include <QPainter>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
