@@ -4,7 +4,8 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config ccache
       qt6-base-dev libgl-dev libcurl4-openssl-dev libzip-dev
       libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
-      fonts-liberation2)
+      fonts-liberation2
+      poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "core/corewindows.h"
+#include "core/database_state.h"
 #include "core/numbers.h"
 #include "core/printer_state.h"
 #include "core/strucmodel_state.h"
 #include "platform/events.h"
 #include "platform/printer.h"
+#include "platform/printjob.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
 
@@ -40,6 +42,24 @@ double GetPrinterOrientation() {
 void SetPrinterOrientation(int orientation) {
   if (!platform::Printer().SetOrientation(orientation))
     platform::MsgBox("Set printer orientation err - value used: " + std::to_string(orientation));
+}
+
+std::unique_ptr<platform::PrintJob> StartPrintJob(const std::string& title, const std::string& pdfPath) {
+  const std::string& db = DatabaseFile().DataBaseName;
+  return platform::Printer().StartJob(db.empty() ? title : db + "-" + title, pdfPath);
+}
+
+bool FinishPrintJob(platform::PrintJob& job) {
+  const platform::PrintEnd end = job.End();
+  const bool toFile = platform::Printer().DeviceName() == platform::kPdfDeviceName;
+  if (end.outcome == platform::PrintOutcome::Ok) {
+    if (toFile) platform::MsgBox("Printed to " + job.Target());
+    return true;
+  }
+  if (end.outcome == platform::PrintOutcome::Empty) return true;
+  const std::string target = job.Target().empty() ? platform::Printer().DeviceName() : job.Target();
+  platform::MsgBox(platform::CrLines({"!!! PRINT JOB FAILED !!!", "", target, end.reason}));
+  return false;
 }
 
 void ShowCenteredText(platform::Surface& form, const std::string& text) {

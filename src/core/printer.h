@@ -5,10 +5,12 @@
 // stops a window: the page falls back to a letter-size printable area
 // (8 x 10.5 inches) and the orientation to portrait.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
 class Surface;
+class PrintJob;
 }
 
 namespace core {
@@ -28,6 +30,15 @@ double GetPrinterOrientation();
 // Sets the orientation; a refused value is reported and the printer keeps
 // its previous orientation.
 void SetPrinterOrientation(int orientation);
+
+// A print job on the printer (platform/printjob.h). A PDF file is named
+// "<DataBaseName>-<title>.pdf" unless the caller gives pdfPath.
+std::unique_ptr<platform::PrintJob> StartPrintJob(const std::string& title, const std::string& pdfPath = "");
+// Ends the job and tells the user how it went: "Printed to " and the file
+// for a PDF, "!!! PRINT JOB FAILED !!!" with the printer or file and the
+// reason for a failure; nothing for a job that drew nothing. True unless it
+// failed.
+bool FinishPrintJob(platform::PrintJob& job);
 
 // Clears the surface and prints the text on it, centred across and one
 // third of the way down, shows it and lets the windows repaint.

@@ -1,5 +1,6 @@
 #include "platform/printer.h"
 
+#include "platform/printjob.h"
 #include "platform/prompts.h"
 
 namespace platform {
@@ -25,6 +26,13 @@ std::unique_ptr<PrinterAccess>& Installed() {
 }
 
 }  // namespace
+
+std::unique_ptr<PrintJob> PrinterAccess::StartJob(const std::string& title, const std::string& pdfPath) {
+  const auto page = Page();
+  return StartPdfJob(title, pdfPath, page ? page->orientation : PrinterSetupState().orientation);
+}
+
+std::string PrinterAccess::DeviceName() { return kPdfDeviceName; }
 
 bool SetChosenOrientation(int orientation) {
   if (orientation != 1 && orientation != 2) return false;

@@ -6,8 +6,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace platform {
+
+class PrintJob;
 
 struct PrinterPage {
   double widthTwips = 0;   // printable width in the current orientation
@@ -23,6 +26,12 @@ class PrinterAccess {
   // Sets the orientation the next pages print in; false when refused (only
   // 1 and 2 are orientations).
   virtual bool SetOrientation(int orientation) = 0;
+  // A job on this printer (platform/printjob.h), its page and orientation
+  // those of the printer now. The default writes a PDF file: to pdfPath, or
+  // to the file asked for at the job's first drawing when it is empty.
+  virtual std::unique_ptr<PrintJob> StartJob(const std::string& title, const std::string& pdfPath = "");
+  // The printer's name as a message names it; kPdfDeviceName for PDF files.
+  virtual std::string DeviceName();
 };
 
 PrinterAccess& Printer();

@@ -1,5 +1,7 @@
 #include "surface.h"
 
+#include "surface_paint.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,33 +39,6 @@ int PixelIndex(double d) { return int(std::floor(d + kEdgeSlack)); }
 constexpr double kFar = 1e6;
 double Clamp(double d) { return std::clamp(d, -kFar, kFar); }
 
-std::vector<QString> SplitLines(const std::string& text) {
-  std::vector<QString> lines;
-  size_t start = 0;
-  while (true) {
-    size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(FromCp1252(line));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return lines;
-}
-
-Qt::BrushStyle HatchOf(int fillStyle) {
-  switch (fillStyle) {
-    case 0: return Qt::SolidPattern;
-    case 2: return Qt::HorPattern;
-    case 3: return Qt::VerPattern;
-    case 4: return Qt::BDiagPattern;  // upward: "/"
-    case 5: return Qt::FDiagPattern;  // downward: "\"
-    case 6: return Qt::CrossPattern;
-    case 7: return Qt::DiagCrossPattern;
-    default: return Qt::NoBrush;
-  }
-}
-
 // Liang-Barsky: clips the segment to the rectangle; false when nothing is left.
 bool ClipSegment(QPointF& a, QPointF& b, double lo_x, double lo_y, double hi_x, double hi_y) {
   double t0 = 0, t1 = 1;
@@ -87,6 +62,54 @@ bool ClipSegment(QPointF& a, QPointF& b, double lo_x, double lo_y, double hi_x, 
 }
 
 }  // namespace
+
+std::vector<QString> TextLines(const std::string& text) {
+  std::vector<QString> lines;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(FromCp1252(line));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+Qt::BrushStyle FillPattern(int fillStyle) {
+  switch (fillStyle) {
+    case 0: return Qt::SolidPattern;
+    case 2: return Qt::HorPattern;
+    case 3: return Qt::VerPattern;
+    case 4: return Qt::BDiagPattern;  // upward: "/"
+    case 5: return Qt::FDiagPattern;  // downward: "\"
+    case 6: return Qt::CrossPattern;
+    case 7: return Qt::DiagCrossPattern;
+    default: return Qt::NoBrush;
+  }
+}
+
+QPainterPath ArcPath(const QRectF& rect, double start, double end, bool& closed) {
+  const QPointF c = rect.center();
+  const bool startRadius = start < 0, endRadius = end < 0;
+  const double s = std::fmod(std::fabs(start) * 180.0 / kPi, 360.0);
+  const double e = std::fmod(std::fabs(end) * 180.0 / kPi, 360.0);
+  double span = e - s;
+  if (span <= 0) span += 360;  // equal ends give the whole ellipse
+  QPainterPath path;
+  if (startRadius) {
+    path.moveTo(c);
+    path.arcTo(rect, s, span);
+  } else {
+    path.arcMoveTo(rect, s);
+    path.arcTo(rect, s, span);
+  }
+  if (endRadius) path.lineTo(c);
+  closed = startRadius && endRadius;
+  if (closed) path.closeSubpath();
+  return path;
+}
 
 unsigned CombineDrawMode(int drawMode, unsigned pen, unsigned dest) {
   const unsigned p = pen & 0xFFFFFF, d = dest & 0xFFFFFF;
@@ -292,24 +315,24 @@ void Surface::Circle(double cx, double cy, double radius, double start, double e
 
 void Surface::Print(const std::string& text) {
   DrawText(currentX_, currentY_, text, true);
-  const double h = Metrics().height() * double(SplitLines(text).size());
+  const double h = Metrics().height() * double(TextLines(text).size());
   currentX_ = scaleLeft_;
   currentY_ = FromPixelY(ToPixelY(currentY_) + h);
 }
 
 void Surface::PrintNoNewline(const std::string& text) {
   DrawText(currentX_, currentY_, text, false);
-  currentX_ = FromPixelX(ToPixelX(currentX_) + Metrics().horizontalAdvance(SplitLines(text).back()));
+  currentX_ = FromPixelX(ToPixelX(currentX_) + Metrics().horizontalAdvance(TextLines(text).back()));
 }
 
 double Surface::TextWidth(const std::string& text) const {
   double w = 0;
-  for (const QString& line : SplitLines(text)) w = std::max(w, Metrics().horizontalAdvance(line));
+  for (const QString& line : TextLines(text)) w = std::max(w, Metrics().horizontalAdvance(line));
   return std::fabs(PixelsToScaleX(w));
 }
 
 double Surface::TextHeight(const std::string& text) const {
-  return std::fabs(PixelsToScaleY(Metrics().height() * double(SplitLines(text).size())));
+  return std::fabs(PixelsToScaleY(Metrics().height() * double(TextLines(text).size())));
 }
 
 void Surface::PaintPicture(const QImage& picture, double x, double y, double w, double h, int drawMode) {
@@ -490,7 +513,7 @@ void ImageSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm
   const int fillStyle = FillStyle();
   const unsigned fill = FillColor();
   Paint(DrawMode(), box.adjusted(-m, -m, m, m), [&](QPainter& p) {
-    if (fillStyle != 1) p.fillRect(box, QBrush(ToQColor(fill), HatchOf(fillStyle)));
+    if (fillStyle != 1) p.fillRect(box, QBrush(ToQColor(fill), FillPattern(fillStyle)));
     if (style == 5) return;
     if (w == 1 && style >= 1 && style <= 4) {
       p.setPen(MakePen(color, 1, style));
@@ -528,7 +551,7 @@ void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, b
   const QRectF rect(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry);
   const QRect bounds = QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
   const QPen pen = style == 5 ? QPen(Qt::NoPen) : MakePen(ForeColor(), w, style);
-  const QBrush brush = FillStyle() == 1 ? QBrush(Qt::NoBrush) : QBrush(ToQColor(FillColor()), HatchOf(FillStyle()));
+  const QBrush brush = FillStyle() == 1 ? QBrush(Qt::NoBrush) : QBrush(ToQColor(FillColor()), FillPattern(FillStyle()));
 
   if (!arc) {
     Paint(DrawMode(), bounds, [&](QPainter& p) {
@@ -538,22 +561,8 @@ void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, b
     });
     return;
   }
-  const bool startRadius = start < 0, endRadius = end < 0;
-  const double s = std::fmod(std::fabs(start) * 180.0 / kPi, 360.0);
-  const double e = std::fmod(std::fabs(end) * 180.0 / kPi, 360.0);
-  double span = e - s;
-  if (span <= 0) span += 360;  // equal ends give the whole ellipse
-  QPainterPath path;
-  if (startRadius) {
-    path.moveTo(c);
-    path.arcTo(rect, s, span);
-  } else {
-    path.arcMoveTo(rect, s);
-    path.arcTo(rect, s, span);
-  }
-  if (endRadius) path.lineTo(c);
-  const bool closed = startRadius && endRadius;
-  if (closed) path.closeSubpath();
+  bool closed = false;
+  const QPainterPath path = ArcPath(rect, start, end, closed);
   Paint(DrawMode(), bounds, [&](QPainter& p) {
     p.setPen(pen);
     p.setBrush(closed ? brush : QBrush(Qt::NoBrush));
@@ -572,7 +581,7 @@ void ImageSurface::DrawText(double x, double y, const std::string& text, bool) {
   p.translate(at);
   p.rotate(-TextAngle());  // counter-clockwise on the surface
   double baseline = fm.ascent();
-  for (const QString& line : SplitLines(text)) {
+  for (const QString& line : TextLines(text)) {
     p.drawText(QPointF(0, baseline), line);
     baseline += fm.height();
   }
@@ -619,6 +628,14 @@ RecordingSurface::Call RecordingSurface::Snapshot(const std::string& op, std::ve
   c.fontItalic = FontItalic();
   c.textAngle = TextAngle();
   c.cellHeight = FontCellHeight();
+  c.scaleLeft = ScaleLeft();
+  c.scaleTop = ScaleTop();
+  c.scaleWidth = ScaleWidth();
+  c.scaleHeight = ScaleHeight();
+  c.widthPx = WidthPx();
+  c.heightPx = HeightPx();
+  c.twipsPerPixelX = TwipsPerPixelX();
+  c.twipsPerPixelY = TwipsPerPixelY();
   return c;
 }
 
@@ -661,9 +678,11 @@ void RecordingSurface::DrawText(double x, double y, const std::string& text, boo
   calls_.push_back(std::move(c));
 }
 
-void RecordingSurface::DrawPicture(const QImage&, double x, double y, double w, double h, int drawMode) {
+void RecordingSurface::DrawPicture(const QImage& picture, double x, double y, double w, double h,
+                                   int drawMode) {
   Call c = Snapshot("PaintPicture", {x, y, w, h});
   c.drawMode = drawMode;
+  c.picture = picture;  // shares the pixels; a page composed here is replayed from it
   calls_.push_back(std::move(c));
 }
 

@@ -246,6 +246,12 @@ class RecordingSurface : public Surface {
     double fontSize = 0, textAngle = 0, cellHeight = 0;
     bool fontBold = false, fontItalic = false;
     double textWidth = 0, textHeight = 0;  // Print: the text's extents
+    QImage picture;                        // PaintPicture: the picture painted
+    // The scale the arguments are in: left, top, width, height; and the
+    // surface's size in pixels and twips per pixel, to place them anywhere.
+    double scaleLeft = 0, scaleTop = 0, scaleWidth = 1, scaleHeight = 1;
+    int widthPx = 1, heightPx = 1;
+    double twipsPerPixelX = 15, twipsPerPixelY = 15;
   };
 
   using Surface::Surface;

@@ -6,13 +6,16 @@
 #include <optional>
 
 #include "core/corewindows.h"
+#include "core/database_state.h"
 #include "core/printer.h"
 #include "core/printer_state.h"
 #include "core/state_reset.h"
 #include "core/strucmodel_state.h"
 #include "platform/printer.h"
+#include "platform/printjob.h"
 #include "platform/scripted_prompts.h"
 #include "platform/surface.h"
+#include "support/temp_folder.h"
 
 namespace {
 using platform::MsgResult;
@@ -130,6 +133,47 @@ TEST_F(PrinterTest, ARecordWithoutASizeIsRefusedInsteadOfDivided) {
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_NE(prompts->Transcript()[0].text.find("Map record: BLK.8"), std::string::npos)
       << prompts->Transcript()[0].text;
+}
+
+TEST_F(PrinterTest, AJobToAFileIsNamedAfterTheDatabaseAndSaysWhereItWent) {
+  // A printer without a job of its own writes PDF files.
+  platform::ScriptedPromptsScope prompts;
+  const std::string dir = test_support::MakeTempFolder("corejob");
+  core::DatabaseFile().DataBaseName = "OAK/HILL";
+  prompts->Expect(platform::PromptKind::SaveFile, "Save print as PDF", dir + "/map");
+  prompts->ExpectMessage("Printed to " + dir + "/map.pdf", MsgResult::OK);
+  auto job = core::StartPrintJob("Map preview");
+  job->Page().Line(0, 0, 1440, 1440);
+  EXPECT_TRUE(core::FinishPrintJob(*job));
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(prompts->Transcript()[0].detail.find("/OAK_HILL-Map preview.pdf"), std::string::npos)
+      << prompts->Transcript()[0].detail;
+
+  // Nothing drawn: nothing asked, nothing said.
+  auto empty = core::StartPrintJob("Map preview");
+  EXPECT_TRUE(core::FinishPrintJob(*empty));
+
+  // A file that cannot be written: the failure, the file and the reason.
+  prompts->ExpectMessage("!!! PRINT JOB FAILED !!!", MsgResult::OK);
+  auto failing = core::StartPrintJob("Map preview", dir + "/no/such/folder/x.pdf");
+  failing->Page().Line(0, 0, 1440, 1440);
+  EXPECT_FALSE(core::FinishPrintJob(*failing));
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(prompts->Transcript().back().text.find(dir + "/no/such/folder/x.pdf"), std::string::npos);
+  test_support::RemoveFolder(dir);
+}
+
+TEST_F(PrinterTest, AFailedPrinterJobNamesThePrinter) {
+  platform::ScriptedPromptsScope prompts;
+  auto recording = std::make_unique<platform::RecordingPrinter>();
+  recording->Log()->failEnd = "The printer refused the job.";
+  platform::SetPrinterAccess(std::move(recording));
+  prompts->ExpectMessage("!!! PRINT JOB FAILED !!!\r\rRecording printer\rThe printer refused the job.",
+                         MsgResult::OK);
+  auto job = core::StartPrintJob("Lot sheet");
+  job->Page().Line(0, 0, 1440, 1440);
+  EXPECT_FALSE(core::FinishPrintJob(*job));
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST(CenteredText, StandsCentredAThirdOfTheWayDown) {

@@ -8,14 +8,37 @@
 #include <QStyle>
 #include <QTimer>
 #include <functional>
+#include <cstdlib>
 #include <memory>
 
+#include "platform/printer.h"
+#include "platform/printjob.h"
 #include "platform/prompts.h"
 #include "platform/system.h"
+#include "platform/window_system.h"
 
 namespace {
 
 using namespace platform;
+
+TEST(WindowSystem, PrintingToPdfWhenAskedAndNotToAChosenPrinterThatIsGone) {
+  const PrinterSetupChoice before = PrinterSetupState();
+  ::setenv("PLOTWARD_PRINT_TO", "pdf", 1);
+  PrinterSetupState().orientation = 2;
+  std::unique_ptr<PrinterAccess> printers = MakeSystemPrinters();
+  const std::optional<PrinterPage> page = printers->Page();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->widthTwips, 15120);
+  EXPECT_EQ(page->heightTwips, 11520);
+  EXPECT_EQ(printers->DeviceName(), kPdfDeviceName);
+  ::unsetenv("PLOTWARD_PRINT_TO");
+
+  // A printer chosen in the set-up that no longer answers is reported, not
+  // replaced by a file.
+  PrinterSetupState().printerName = "No Such Printer Here";
+  EXPECT_FALSE(printers->Page());
+  PrinterSetupState() = before;
+}
 
 TEST(WindowSystem, ScrollBarsAreTheStyles) {
   const int px = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
