@@ -6,12 +6,14 @@
 #include "core/colmaps.h"
 #include "core/filehelpers.h"
 #include "core/numbers.h"
+#include "core/printer.h"
 #include "core/options_state.h"
 #include "core/selecttable_state.h"
 #include "core/startup_state.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
 #include "platform/files.h"
+#include "platform/printjob.h"
 #include "platform/text.h"
 
 namespace mainwindow {
@@ -215,6 +217,30 @@ int WriteStatsFile() {
   }
   if (err != 0) core::ShowFileError("Cstats can not be done");
   return err;
+}
+
+bool PrintStatsLines(const std::vector<std::string>& lines) {
+  if (!core::CheckPrinter()) return false;
+  std::unique_ptr<platform::PrintJob> job = core::StartPrintJob("Statistics");
+  if (!job) return false;
+  platform::Surface& page = job->Page();
+  page.SetFontName("Liberation Mono");
+  page.SetFontSize(9.75);
+  const double top = page.ScaleTop();
+  const double bottom = top + page.ScaleHeight();
+  page.SetCurrentX(page.ScaleLeft());
+  page.SetCurrentY(top);
+  for (const std::string& line : lines) {
+    const double h = page.TextHeight("X");
+    if (page.CurrentY() + h > bottom && page.CurrentY() > top) {
+      job->NewPage();
+      page.SetCurrentX(page.ScaleLeft());
+      page.SetCurrentY(top);
+    }
+    page.Print(line);
+    if (job->Cancelled()) break;
+  }
+  return core::FinishPrintJob(*job);
 }
 
 }  // namespace mainwindow

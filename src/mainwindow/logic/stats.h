@@ -49,3 +49,12 @@ std::string StatsFilePath();
 int WriteStatsFile();
 
 }  // namespace mainwindow
+
+namespace mainwindow {
+
+// Prints the lines on the printer (a PDF file where there is none) in
+// Liberation Mono 9.75, every line, as many pages as they take. False when
+// there is no printer or the job failed (each said so).
+bool PrintStatsLines(const std::vector<std::string>& lines);
+
+}  // namespace mainwindow
