@@ -62,16 +62,17 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
 
 std::vector<std::string> frmAbout::StatusLines() {
   const core::StartUpState& s = core::StartUpValues();
-  std::vector<std::string> lines = {
-      "",
-      std::string("Program Revision Level: ") + kProgramRevision,
-      "Data base revision level: " + std::to_string(core::DatabaseFile().DbRevision),
-      "Current cemetery file: " + s.DataBasePath,
-      "Current work file directory: " + s.WorkDir,
-      "Picture directory: " + core::Options().PicDir,
-      "",
-      "Computer name: " + platform::ComputerName(),
-      "OS Platform: " + platform::PlatformName()};
+  const std::string revision = kProgramRevision;
+  std::vector<std::string> lines;
+  lines.emplace_back();
+  lines.push_back("Program Revision Level: " + revision);
+  lines.push_back("Data base revision level: " + std::to_string(core::DatabaseFile().DbRevision));
+  lines.push_back("Current cemetery file: " + s.DataBasePath);
+  lines.push_back("Current work file directory: " + s.WorkDir);
+  lines.push_back("Picture directory: " + core::Options().PicDir);
+  lines.emplace_back();
+  lines.push_back("Computer name: " + platform::ComputerName());
+  lines.push_back("OS Platform: " + platform::PlatformName());
   // Where a developer finds the program's own files.
   if (s.DevMode != 0) lines.push_back("User data folder: " + platform::UserDataDir());
   return lines;

@@ -35,7 +35,8 @@ namespace {
 core::TableGrid& Report() { return core::SelectTable().ReportGrid; }
 
 bool ShowsGraveTable() {
-  return core::Tables().GrvGrid && platform::EqualsNoCase(core::GetTableName(Report()), "grv");
+  return core::Tables().GrvGrid && Report().Rows() > 0 && Report().Cols() > 0 &&
+         platform::EqualsNoCase(core::GetTableName(Report()), "grv");
 }
 
 // The record number in column 1 of a select-table row as a grave-table row;
@@ -50,8 +51,9 @@ int32_t GraveRowOf(const core::TableGrid& report, int32_t r, const core::TableGr
 
 void InsertReportColumn(bool before) {
   core::TableGrid& report = Report();
-  core::TableGrid* source = core::SetEditTable(report);
   const int32_t col = report.Col;
+  if (report.Rows() <= core::kFirstRecordRow || col < 2 || col >= report.Cols()) return;
+  core::TableGrid* source = core::SetEditTable(report);
   const int32_t at = before ? core::InsertColumnBefore(report, col, "", "T", 8)
                             : core::InsertColumn(report, col, "", "T", 8);
   if (at == 0) return;
@@ -131,6 +133,7 @@ void SaveTableAs() {
     MsgBox("Table name not allowed: " + name + "\r" + why);
     return;
   }
+  if (Report().Rows() <= core::kFirstRecordRow || Report().Cols() < 2) return;  // nothing shown to save
   if (core::SaveTable(Report(), name) != 0) return;  // the file error was shown
   MsgBox("--- FILE: " + core::GetTableName(Report()) + " SAVED AS " + name + " ---");
 }
@@ -149,7 +152,7 @@ void DeleteCol() {
   core::TableGrid& report = Report();
   const int32_t col = report.Col;
   const int32_t firstData = report.FixedCols > 2 ? report.FixedCols : 2;
-  if (col < firstData || col >= report.Cols()) return;
+  if (report.Rows() <= core::kFirstRecordRow || col < firstData || col >= report.Cols()) return;
   core::TableGrid* source = core::SetEditTable(report);
   core::DeleteColumn(report, col);
   if (source && col < source->Cols()) core::DeleteColumn(*source, col);

@@ -43,6 +43,10 @@ void ForMembers(int32_t owner, F&& visit) {
   }
 }
 
+bool IsGraveTable(const core::TableGrid& g) {
+  return g.Rows() > 0 && g.Cols() > 0 && platform::UpperCase(core::GetTableName(g)) == "GRV";
+}
+
 const std::string& IdOf(int32_t row) {
   static const std::string none;
   const auto& ids = core::StructureModel().StrucIds;
@@ -149,7 +153,7 @@ std::string StatsTitle(const std::string& cemeteryName) {
 
 std::vector<uint8_t> SelectedGraveRows(const core::TableGrid& report, const core::TableGrid& graves) {
   std::vector<uint8_t> flags;
-  if (platform::UpperCase(core::GetTableName(report)) != "GRV") return flags;
+  if (!IsGraveTable(report)) return flags;
   flags.assign(static_cast<size_t>(graves.Rows()), 0);
   for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r) {
     if (report.RowHeight(r) <= 0 || report.Cols() < 2) continue;
@@ -203,7 +207,7 @@ int WriteStatsFile() {
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   const core::TableGrid* graves = core::Tables().GrvGrid;
   std::vector<uint8_t> selected;
-  const bool otherTable = !graves || platform::UpperCase(core::GetTableName(report)) != "GRV";
+  const bool otherTable = !graves || !IsGraveTable(report);
   if (!otherTable) selected = SelectedGraveRows(report, *graves);
   const std::string path = StatsFilePath();
   int err = core::OpenTextFile(path, "O", kStatsFileNumber);
