@@ -1,6 +1,11 @@
 #include "mainwindow/logic/devtools.h"
 
-#include <set>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "core/burials.h"
@@ -65,6 +70,37 @@ void InsertReportColumn(bool before) {
   }
   core::HiliteRow(report, report.Col, report.Row);
   core::ShowGridChanges(report);
+}
+
+// A copy into the check's scratch folder, which it emptied first: the file
+// is made new there under the exact name (never through a link) and not
+// flushed to disk. A replacing copy would look each new name up in the
+// folder in every letter case and flush every file: 20,000 pictures would
+// take minutes.
+int CopyToScratch(const std::string& from, const std::string& to) {
+  const int in = ::open(pf::SystemPath(pf::Resolve(from)).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return pf::ErrorFromErrno(errno);
+  const std::string target = pf::SystemPath(to);
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int err = out < 0 ? errno : 0;
+  std::vector<char> buffer(err == 0 ? 1 << 16 : 0);
+  while (err == 0) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n && err == 0;) {
+      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno != EINTR) err = errno;
+      if (w > 0) done += w;
+    }
+  }
+  ::close(in);
+  if (out >= 0 && ::close(out) != 0 && err == 0) err = errno;
+  if (err != 0 && out >= 0) ::unlink(target.c_str());
+  return err == 0 ? 0 : pf::ErrorFromErrno(err);
 }
 
 std::string AskTableName(const std::string& prompt) {
@@ -172,24 +208,30 @@ void DeleteAllSelected() {
     MsgBox("Delete all selected records works on the grave table: show it in the select table first.");
     return;
   }
-  core::TableGrid& report = Report();
+  const core::TableGrid& report = Report();
   core::TableGrid& graves = *core::Tables().GrvGrid;
+  const core::TableGrid& source = graves;
   const int32_t lotCol = core::Tables().GrvCols.Lot;
-  std::set<std::string> lots;
+  auto live = [](const std::string& kind) { return !kind.empty() && kind[0] == 'D'; };
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> lots;  // in the order of the rows, so new comment rows come in that order
   for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r) {
-    if (report.RowHeight(r) <= 0 || report.TextMatrix(r, 0).substr(0, 1) != "D") continue;
+    if (report.RowHeight(r) <= 0 || !live(report.TextMatrix(r, 0))) continue;
     const int32_t row = GraveRowOf(report, r, graves);
-    if (row == 0 || graves.TextMatrix(row, 0).substr(0, 1) != "D") continue;
-    if (lotCol > 0 && lotCol < graves.Cols()) lots.insert(graves.TextMatrix(row, lotCol));
+    if (row == 0 || !live(source.TextMatrix(row, 0))) continue;
+    if (lotCol > 0 && lotCol < graves.Cols() && seen.insert(source.TextMatrix(row, lotCol)).second)
+      lots.push_back(source.TextMatrix(row, lotCol));
     core::DeleteRow(graves, row);
   }
   core::BuildBurialLists(graves);
-  core::CopyGridTable(graves, report, "ALL", 0);
+  core::CopyGridTable(graves, Report(), "ALL", 0);
   const auto& ids = core::StructureModel().StrucIds;
+  std::vector<std::string> known;
   for (const std::string& lot : lots) {
     const int32_t lotRow = core::FindStrucRcd(lot, "LOT");
-    if (lotRow > 0 && lotRow < static_cast<int32_t>(ids.size())) core::StampLotUpdate(ids[lotRow]);
+    if (lotRow > 0 && lotRow < static_cast<int32_t>(ids.size())) known.push_back(ids[lotRow]);
   }
+  core::StampLotUpdates(known);
 }
 
 void ClearGrvTables() {
@@ -228,7 +270,7 @@ int32_t VerifyMarkerPics(int32_t blockRow, const std::string& folder) {
     const std::string picname = fields.substr(a + 1, fields.find(',', a + 1) - a - 1);
     if (platform::Trim(picname).empty()) continue;
     const std::string from = pf::JoinPath(picDir, picname);
-    if (pf::IsSafeName(picname) && pf::IsFile(from) && pf::CopyFile(from, pf::JoinPath(folder, picname)) == 0)
+    if (pf::IsSafeName(picname) && pf::IsFile(from) && CopyToScratch(from, pf::JoinPath(folder, picname)) == 0)
       ++copied;
     else
       MsgBox("Bad pic for marker " + line);
@@ -259,7 +301,7 @@ int32_t VerifyPictureFile() {
   for (const std::string& name : pf::ListDir(picDir)) {
     ++total;
     if ((name[0] == 'L' || name[0] == 'O') &&
-        pf::CopyFile(pf::JoinPath(picDir, name), pf::JoinPath(out, name)) == 0)
+        CopyToScratch(pf::JoinPath(picDir, name), pf::JoinPath(out, name)) == 0)
       ++copied;
   }
   MsgBox("Verify complete: Output directory is " + out + crlf + std::to_string(copied) + " of " +
