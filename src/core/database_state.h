@@ -26,6 +26,9 @@ struct DatabaseFileState {
   SaveCounters AutoSaveCounters;
   int SaveErrorsSilent = 0;               // -1: the user asked not to hear of save errors again
   int ShowSaveNotice = 0;                 // -1 while an explicit Save command runs
+  // The new database's name in upper case while "&New" runs its cemetery
+  // form and its first save; "" otherwise.
+  std::string NewDataBaseName;
   int VolumeTestFlag = 0;                 // -1: saves stop at the work folder
   int MarkerChgCount = 0;                 // marker file writes since the last load or save
   int UpdatesApplied = 0;                 // update files moved in by the last load

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/burials.h"
@@ -299,22 +300,43 @@ void DeleteRecord() {
   e.Result = "Delete";
 }
 
-void StampLotUpdate(const std::string& lotId) {
+void StampLotUpdate(const std::string& lotId) { StampLotUpdates({lotId}); }
+
+void StampLotUpdates(const std::vector<std::string>& lotIds) {
   TablesState& s = Tables();
-  if (!s.LotcomGrid || s.LotcomCols.Lot <= 0 || s.LotcomCols.Update <= 0) return;
+  if (lotIds.empty() || !s.LotcomGrid || s.LotcomCols.Lot <= 0 || s.LotcomCols.Update <= 0) return;
   TableGrid& g = *s.LotcomGrid;
   if (s.LotcomCols.Lot >= g.Cols() || s.LotcomCols.Update >= g.Cols()) return;
-  int32_t row = FindLotComment(lotId);
-  if (row == 0) {
-    InsertRow(g, g.Rows() - 1, "D");
-    row = g.Rows() - 1;
-    g.TextMatrix(row, s.LotcomCols.Lot) = lotId;
-  }
   const platform::LocalTime t = platform::GetClock().Now();
   char stamp[40];
   std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d", t.month, t.day, t.year, t.hour, t.minute,
                 t.second);
-  g.TextMatrix(row, s.LotcomCols.Update) = stamp;
+  // Each stamp changes the grid, which FindLotComment's index would have to
+  // be made again for: many lots are looked up in one index made here, by
+  // the same key (the lot cell trimmed and upper-cased, the first shown row).
+  std::unordered_map<std::string, int32_t> rows;
+  const bool many = lotIds.size() > 1;
+  if (many)
+    for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r)
+      if (g.RowHeight(r) > 0)
+        rows.emplace(platform::UpperCase(platform::Trim(g.TextMatrix(r, s.LotcomCols.Lot))), r);
+  for (const std::string& lotId : lotIds) {
+    const std::string key = platform::UpperCase(platform::Trim(lotId));
+    int32_t row = 0;
+    if (many) {
+      const auto it = rows.find(key);
+      if (it != rows.end()) row = it->second;
+    } else {
+      row = FindLotComment(lotId);
+    }
+    if (row == 0) {
+      InsertRow(g, g.Rows() - 1, "D");
+      row = g.Rows() - 1;
+      g.TextMatrix(row, s.LotcomCols.Lot) = lotId;
+      if (many) rows.emplace(key, row);
+    }
+    g.TextMatrix(row, s.LotcomCols.Update) = stamp;
+  }
   MarkTableChanged(g);
 }
 

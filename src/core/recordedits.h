@@ -12,6 +12,7 @@
 // through CoreWindows::ShowRecordForm.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/tablegrid.h"
 
@@ -49,5 +50,7 @@ void DeleteRecord();
 // Finds or adds the lot comment row of a lot and sets its update time
 // ("mm/dd/yyyy hh:mm:ss") from the clock.
 void StampLotUpdate(const std::string& lotId);
+// The same for many lots at once, each stamped with the same time.
+void StampLotUpdates(const std::vector<std::string>& lotIds);
 
 }  // namespace core
