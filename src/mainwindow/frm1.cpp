@@ -32,10 +32,16 @@
 #include "core/undolog.h"
 #include "lots/frmOwner.h"
 #include "mainwindow/coreui.h"
+#include "mainwindow/dlgvistanotes.h"
+#include "mainwindow/frmabout.h"
 #include "mainwindow/frmfinder.h"
 #include "mainwindow/frmnamefind.h"
+#include "mainwindow/frmoptions.h"
 #include "mainwindow/frmsort.h"
+#include "mainwindow/frmstats.h"
 #include "mainwindow/layout.h"
+#include "mainwindow/logic/dbcommands.h"
+#include "mainwindow/logic/devtools.h"
 #include "mainwindow/notices.h"
 #include "mainwindow/picturebox.h"
 #include "mainwindow/reportclicks.h"
@@ -52,6 +58,7 @@
 #include "platform/surface.h"
 #include "platform/text.h"
 #include "printing/frmlabels.h"
+#include "printing/frmprevue.h"
 #include "render/hittest.h"
 
 using mainwindow::BackgroundAction;
@@ -102,6 +109,15 @@ QAction* Item(frm1* w, QMenu* menu, const char* name, const char* caption, void 
   a->setObjectName(name);
   if (!key.isEmpty()) a->setShortcut(key);
   QObject::connect(a, &QAction::triggered, w, [w, handler] { (w->*handler)(); });
+  return a;
+}
+
+// An item whose command needs nothing of the main window.
+template <class Command>
+QAction* PlainItem(QMenu* menu, const char* name, const char* caption, Command command) {
+  QAction* a = menu->addAction(platform::FromCp1252(caption));
+  a->setObjectName(name);
+  QObject::connect(a, &QAction::triggered, a, [command] { command(); });
   return a;
 }
 
@@ -279,15 +295,15 @@ void frm1::CreateMenus() {
   mnuDoUndo = Item(this, mnuDeveloper, "mnuDoUndo", "&Undo", &frm1::mnuDoUndo_Click, Qt::CTRL | Qt::Key_Z);
   mnuDoUndo->setEnabled(false);
   mnuTable = SubMenu(mnuDeveloper, "mnuTable", "&Table Stuff");
-  StandInItem(mnuTable, "mnuTableOpen", "&Open Existing Table");
-  StandInItem(mnuTable, "mnuTableOpenNew", "Open &New Table");
-  StandInItem(mnuTable, "mnuTableSaveAs", "Save Table &As");
-  StandInItem(mnuTable, "mnuGridShowAllcols", "Show &Fixed Cols/Rows");
-  StandInItem(mnuTable, "mnuGridDeleteCols", "Delete Col");
-  StandInItem(mnuTable, "mnuInsertCols", "Insert  Col Before");
-  StandInItem(mnuTable, "mnuAddCols", "Insert Col After");
-  StandInItem(mnuTable, "mnuDeleteSel", "Delete all selected records");
-  StandInItem(mnuTable, "mnuClearGrvTable", "Clear Grv Own and Cmt tables");
+  PlainItem(mnuTable, "mnuTableOpen", "&Open Existing Table", &mainwindow::OpenExistingTable);
+  PlainItem(mnuTable, "mnuTableOpenNew", "Open &New Table", &mainwindow::OpenNewTable);
+  PlainItem(mnuTable, "mnuTableSaveAs", "Save Table &As", &mainwindow::SaveTableAs);
+  PlainItem(mnuTable, "mnuGridShowAllcols", "Show &Fixed Cols/Rows", &mainwindow::ShowFixedColsRows);
+  PlainItem(mnuTable, "mnuGridDeleteCols", "Delete Col", &mainwindow::DeleteCol);
+  PlainItem(mnuTable, "mnuInsertCols", "Insert  Col Before", &mainwindow::InsertColBefore);
+  PlainItem(mnuTable, "mnuAddCols", "Insert Col After", &mainwindow::InsertColAfter);
+  PlainItem(mnuTable, "mnuDeleteSel", "Delete all selected records", &mainwindow::DeleteAllSelected);
+  PlainItem(mnuTable, "mnuClearGrvTable", "Clear Grv Own and Cmt tables", &mainwindow::ClearGrvTables);
   StandInItem(mnuTable, "mnuVolumeTest", "Repopulate ");
   StandInItem(mnuTable, "mnuMergeDbases", "Merge Databases");
   StandInItem(mnuTable, "mnuImportGrid", "Import Grid");
@@ -296,12 +312,12 @@ void frm1::CreateMenus() {
   Item(this, mnuLog, "mnuLogClearTable", "&Purge Log Table", &frm1::mnuLogClearTable_Click);
   Item(this, mnuLog, "mnuClearLog", "&Clear Log File", &frm1::mnuClearLog_Click);
   Item(this, mnuLog, "mnuExamineLog", "&Examine Log File", &frm1::mnuExamineLog_Click, Qt::CTRL | Qt::Key_E);
-  StandInItem(mnuDeveloper, "mnuSaveMap", "Save Map to Plotward/temp/map.txt");
+  PlainItem(mnuDeveloper, "mnuSaveMap", "Save Map to Plotward/temp/map.txt", [] { mainwindow::SaveMapCopy(); });
   StandInItem(mnuDeveloper, "mnuConvertPicFile", "Convert Picture File Lvl31");
-  StandInItem(mnuDeveloper, "mnuVfyPicFile", "Verify Picture File");
+  PlainItem(mnuDeveloper, "mnuVfyPicFile", "Verify Picture File", [] { mainwindow::VerifyPictureFile(); });
 
   mnuHelp = BarMenu(bar, "mnuHelp", "&Help");
-  mnuVistaHelp = Item(this, mnuHelp, "mnuVistaHelp", "Windows &7/Vista Help", &frm1::mnuVistaHelp_Click);
+  mnuVistaHelp = Item(this, mnuHelp, "mnuVistaHelp", "Program Notes", &frm1::mnuVistaHelp_Click);
   mnuUsingHelp = Item(this, mnuHelp, "mnuUsingHelp", "&Using Help", &frm1::mnuUsingHelp_Click, Qt::CTRL | Qt::Key_H);
   mnuFormOverview = Item(this, mnuHelp, "mnuFormOverview", "&Form Overview", &frm1::mnuFormOverview_Click, Qt::Key_F1);
   mnuProgramOverview =
@@ -540,15 +556,15 @@ std::string frm1::ShowPicMover() {
   return "";
 }
 void frm1::ShowReportPrintWindow() { NotAvailableYet("&Print Select Table..."); }
-void frm1::ShowStatsWindow() { NotAvailableYet("Sta&tistics"); }
+void frm1::ShowStatsWindow() { ::ShowStatistics(this); }
 void frm1::ShowAdvancedOptions() { NotAvailableYet("&Options"); }
 void frm1::ShowCemeteryInfo() { NotAvailableYet("Cemetery information"); }
-void frm1::ShowAboutWindow() { NotAvailableYet("&About PLOTWARD Program"); }
-void frm1::ShowSystemInfoWindow() { NotAvailableYet("About Your &System"); }
-void frm1::ShowNotesWindow() { NotAvailableYet("Windows &7/Vista Help"); }
+void frm1::ShowAboutWindow() { ::ShowAbout(this); }
+void frm1::ShowSystemInfoWindow() { ::ShowAboutSystem(this); }
+void frm1::ShowNotesWindow() { ::ShowProgramNotes(this); }
 void frm1::ShowWebBuilder() { NotAvailableYet("Publish to Web"); }
 void frm1::ShowFtpWindow() { NotAvailableYet("FTP"); }
-void frm1::ShowDeveloperOptions() { NotAvailableYet("Developer Options"); }
+void frm1::ShowDeveloperOptions() { ::ShowDeveloperOptions(this); }
 
 // ---------------------------------------------------------------------------
 // Menu "&Database"
@@ -568,8 +584,13 @@ void frm1::mnuDataBaseSave_Click() {
   core::SaveIfChanged();
 }
 
-void frm1::mnuDataBaseOpenNew_Click() { NotAvailableYet("&New"); }
-void frm1::mnuSaveSorted_Click() { NotAvailableYet("Save in Sorted order"); }
+void frm1::mnuDataBaseOpenNew_Click() {
+  // The windows showing the old database close before its tables go.
+  printing::UnloadMapPreview();
+  lots::CloseLotWindow();
+  mainwindow::NewDatabase([this] { ShowCemeteryInfo(); });
+}
+void frm1::mnuSaveSorted_Click() { mainwindow::SaveSorted(); }
 
 void frm1::mnuTablePrint_Click() {
   if (msfReport->isHidden()) RefreshMainWindow();
@@ -650,7 +671,7 @@ void frm1::mnuLotForm_Click() {
 
 void frm1::mnuShowPan_Click() { tmrPanCall->start(); }
 void frm1::mnuShowNone_Click() { HideMainMaps(); }
-void frm1::mnuChangePic_Click() { NotAvailableYet("Update Background Picture"); }
+void frm1::mnuChangePic_Click() { mainwindow::ChangeBackgroundPicture(ScaleHeight(), ScaleWidth()); }
 
 void frm1::tmrPancall_Timer() {
   tmrPanCall->stop();
@@ -669,21 +690,13 @@ void frm1::ReadHandBackKey(const std::string& key) {
 // ---------------------------------------------------------------------------
 // Menu "Develo&per"
 
-void frm1::mnuDoUndo_Click() {
-  core::UndoLastAction();
-  core::RefreshReportRows();
-  RefreshMainWindow();
-}
+void frm1::mnuDoUndo_Click() { mainwindow::DoUndo(); }
 
-void frm1::mnuLogClearTable_Click() { core::ClearLogTable(); }
+void frm1::mnuLogClearTable_Click() { mainwindow::PurgeLogTable(); }
 
-void frm1::mnuClearLog_Click() {
-  const std::string& name = core::DatabaseFile().DataBaseName;
-  if (name.empty() || !platform::files::IsSafeName(name)) return;
-  platform::files::DeleteFile(platform::files::JoinPath(core::StartUpValues().WorkDir, name + ".log"));
-}
+void frm1::mnuClearLog_Click() { mainwindow::ClearLogFile(); }
 
-void frm1::mnuExamineLog_Click() { core::ShowLogTable(); }
+void frm1::mnuExamineLog_Click() { mainwindow::ExamineLogFile(); }
 
 // ---------------------------------------------------------------------------
 // Menu "&Help"

@@ -187,8 +187,11 @@ TEST_F(DeveloperTools, ClearRecordTablesLeavesOneFreeRowInEachTable) {
   EXPECT_TRUE(struc_test::BurialRows(core::FindStrucRcd("11", "LOT")).empty());
   EXPECT_EQ(core::Finds().StoredFind.RowsFound, 0);
   EXPECT_EQ(core::GetTableName(Report()), "grv");
-  for (int32_t r = 7; r < Report().Rows(); ++r)
-    if (Report().RowHeight(r) > 0) EXPECT_EQ(Report().TextMatrix(r, 0), "xxxxxx");
+  for (int32_t r = 7; r < Report().Rows(); ++r) {
+    if (Report().RowHeight(r) > 0) {
+      EXPECT_EQ(Report().TextMatrix(r, 0), "xxxxxx");
+    }
+  }
 }
 
 TEST_F(DeveloperTools, VerifyCopiesMarkerLotAndBurialPictures) {
