@@ -19,6 +19,8 @@
 //                            under 1.2 x their sum)
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -75,9 +77,19 @@ struct BenchWindow {
   }
 };
 
+// The window must go while the application still exists: a function-local
+// static would outlive it and crash at exit.
+BenchWindow* benchWindow = nullptr;
+
 BenchWindow& Window() {
-  static BenchWindow b;
-  return b;
+  if (!benchWindow) {
+    benchWindow = new BenchWindow;
+    qAddPostRoutine([] {
+      delete benchWindow;
+      benchWindow = nullptr;
+    });
+  }
+  return *benchWindow;
 }
 
 void BM_PaneClickHit(benchmark::State& state) {
