@@ -249,7 +249,7 @@ void SampleNameIndex() {
     printing::IndexOptionControls controls;
     printing::ShowIndexOptions(controls);
     controls.optPosition = position;
-    controls.txtCemWidth = "4";
+    controls.txtCemWidth.assign(1, '4');
     if (!printing::PrepareIndexPreview(controls, "BIG")) return;
     const int32_t idx = core::StructureModel().IdxRcd;
     const core::StrucRcd& rc = core::StructureModel().StrucRcds[idx];
