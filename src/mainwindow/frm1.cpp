@@ -33,6 +33,7 @@
 #include "lots/frmOwner.h"
 #include "mainwindow/coreui.h"
 #include "mainwindow/frmfinder.h"
+#include "mainwindow/frmpan.h"
 #include "mainwindow/frmnamefind.h"
 #include "mainwindow/frmsort.h"
 #include "mainwindow/layout.h"
@@ -527,10 +528,7 @@ void frm1::NotAvailableYet(const std::string& caption) {
 }
 
 void frm1::ShowLotWindow() { lots::OpenLotWindow(0); }
-std::string frm1::ShowPanWindow() {
-  NotAvailableYet("Pan Widw");
-  return "";
-}
+std::string frm1::ShowPanWindow() { return mainwindow::ShowPanWindow(this); }
 std::string frm1::ShowMarkerWindow() {
   NotAvailableYet("Mar&kers");
   return "";
