@@ -344,21 +344,8 @@ void frmPan::picPan_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys, 
   if (lot > 0) core::SetCurrentRcd(lot);
   DrawPanWindow();
   const int32_t distance = render::FindNearestMarker(x, y, Hit);
-  // The point in the current lot's own coordinates.
-  float px = x, py = y;
-  for (int32_t r : {m.CurSec, m.CurBlk}) {
-    if (const core::StrucRcd* rc = Rcd(r)) {
-      px -= rc->Xcoord;
-      py -= rc->Ycoord;
-    }
-  }
-  render::DrawingState& d = render::Drawing();
-  if (Rcd(m.CurBlk) && core::GetRotation(m.CurBlk, d.RotationAngle, d.RotationCenter.x, d.RotationCenter.y) != 0) {
-    const render::MapPoint p = render::RotatePoint(px, py, -d.RotationAngle);
-    px = p.x;
-    py = p.y;
-  }
-  if (const core::StrucRcd* rc = Rcd(m.CurLot)) render::LocateGraveInLot(m.CurLot, px - rc->Xcoord, py - rc->Ycoord, Hit);
+  float dx = 0, dy = 0;
+  if (mainwindow::PointInCurrentLot(x, y, dx, dy)) render::LocateGraveInLot(m.CurLot, dx, dy, Hit);
   Popup = mainwindow::ComputePanPopup(distance, Hit, Drawn.MapGraveLineRows);
   mnuShowMarkPic->setVisible(Popup.Marker);
   mnuShowObitPic->setVisible(Popup.Burial);

@@ -222,6 +222,27 @@ TEST_F(PanWindowOnSample, FindsGoLotByLotAndForeignRequestsFindNothing) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// In the turned block the view is centred on the lot's turned centre, and
+// a point of the map goes back into the lot's own coordinates.
+TEST_F(PanWindowOnSample, TheTurnedBlocksCentreGoesBackIntoItsLot) {
+  for (const char* id : {"103", "201", "204"}) {
+    core::SetCurrentRcd(Lot(id));
+    const core::StrucRcd& lot = core::StructureModel().StrucRcds.at(size_t(Lot(id)));
+    int32_t cx = 0, cy = 0;
+    ASSERT_TRUE(mainwindow::PanViewCentre(cx, cy));
+    float dx = 0, dy = 0;
+    ASSERT_TRUE(mainwindow::PointInCurrentLot(float(cx), float(cy), dx, dy));
+    EXPECT_NEAR(dx, lot.XSize / 2, 2) << id;
+    EXPECT_NEAR(dy, lot.YSize / 2, 2) << id;
+  }
+  // The turn is real: block C's lot 201 is not where its unturned offsets put it.
+  core::SetCurrentRcd(Lot("201"));
+  int32_t cx = 0, cy = 0;
+  mainwindow::PanViewCentre(cx, cy);
+  const QPointF unturned = Centre(Lot("201"), core::StructureModel().CurCem);
+  EXPECT_GT(std::abs(cx - unturned.x()) + std::abs(cy - unturned.y()), 2);
+}
+
 TEST_F(PanWindowOnSample, OneSectionShowsBlocksWithoutTheSectionLocatorAndExitGivesNoKey) {
   WithPanWindow("205", [&](frmPan& pan) {
     core::StructureModel().SectionCount = 1;

@@ -104,6 +104,25 @@ bool PanViewCentre(int32_t& cx, int32_t& cy) {
   return true;
 }
 
+bool PointInCurrentLot(float x, float y, float& dx, float& dy) {
+  const core::StructureModelState& m = core::StructureModel();
+  if (!ValidRow(m.CurLot)) return false;
+  for (int32_t r : {m.CurSec, m.CurBlk}) {
+    if (!ValidRow(r)) continue;
+    x -= m.StrucRcds[size_t(r)].Xcoord;
+    y -= m.StrucRcds[size_t(r)].Ycoord;
+  }
+  render::DrawingState& d = render::Drawing();
+  if (ValidRow(m.CurBlk) && core::GetRotation(m.CurBlk, d.RotationAngle, d.RotationCenter.x, d.RotationCenter.y) != 0) {
+    const render::MapPoint p = render::RotatePoint(x, y, -d.RotationAngle);
+    x = p.x;
+    y = p.y;
+  }
+  dx = x - m.StrucRcds[size_t(m.CurLot)].Xcoord;
+  dy = y - m.StrucRcds[size_t(m.CurLot)].Ycoord;
+  return true;
+}
+
 PanPopupItems ComputePanPopup(int32_t markerDistance, const render::HitResult& hit,
                               const render::GraveLineRows& rows) {
   PanPopupItems p;

@@ -51,6 +51,11 @@ LocatorSize LocatorSizeOf(int32_t maxWidth, int32_t maxHeight, double xSize, dou
 // block's turn applied; false when no lot is current.
 bool PanViewCentre(int32_t& cx, int32_t& cy);
 
+// A point of the current cemetery in the current lot's own coordinates:
+// the section's and block's offsets taken off, the block's turn undone, the
+// lot's offset taken off. False when no lot is current.
+bool PointInCurrentLot(float x, float y, float& dx, float& dy);
+
 // What the pop-up of the main map offers after a right click.
 struct PanPopupItems {
   bool Marker = false, Burial = false, Lot = false;
