@@ -35,6 +35,7 @@
 #include "mainwindow/dlgvistanotes.h"
 #include "mainwindow/frmabout.h"
 #include "mainwindow/frmfinder.h"
+#include "mainwindow/frmpan.h"
 #include "mainwindow/frmnamefind.h"
 #include "mainwindow/frmoptions.h"
 #include "mainwindow/frmsort.h"
@@ -543,10 +544,7 @@ void frm1::NotAvailableYet(const std::string& caption) {
 }
 
 void frm1::ShowLotWindow() { lots::OpenLotWindow(0); }
-std::string frm1::ShowPanWindow() {
-  NotAvailableYet("Pan Widw");
-  return "";
-}
+std::string frm1::ShowPanWindow() { return mainwindow::ShowPanWindow(this); }
 std::string frm1::ShowMarkerWindow() {
   NotAvailableYet("Mar&kers");
   return "";

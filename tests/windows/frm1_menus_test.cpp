@@ -134,7 +134,8 @@ TEST_F(MainWindowMenus, ThePanWindowOpensOnlyFromTheTimer) {
   EXPECT_EQ(w->tmrPanCall->interval(), 200);
   EXPECT_TRUE(prompts->AllAnswered());  // no pan window yet
 
-  prompts->ExpectMessage("Pan Widw is not available yet.", MsgResult::OK);
+  // Without a database there is no lot to pan about.
+  prompts->ExpectMessage("No lot is chosen", MsgResult::OK);
   w->tmrPancall_Timer();
   EXPECT_FALSE(w->tmrPanCall->isActive());
   EXPECT_TRUE(prompts->AllAnswered());

@@ -1,0 +1,448 @@
+#include "mainwindow/frmpan.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "core/export.h"
+#include "core/find_state.h"
+#include "core/startup_state.h"
+#include "core/options_state.h"
+#include "core/struccells.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "mainwindow/frmfinder.h"
+#include "mainwindow/frmnamefind.h"
+#include "mainwindow/logic/frm1_commands.h"
+#include "mainwindow/picturebox.h"
+#include "platform/forms.h"
+#include "platform/help.h"
+#include "platform/prompts.h"
+#include "platform/surface.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "render/drawing_state.h"
+#include "render/drawmap.h"
+#include "render/hittest.h"
+#include "render/markers.h"
+#include "render/rotation.h"
+
+namespace {
+constexpr int kPanHelp = 5266;
+constexpr unsigned kYellow = 0x00FFFF;  // BGR
+
+QString Q(const std::string& s) { return platform::FromCp1252(s); }
+
+void NotAvailableYet(const std::string& caption) {
+  platform::MsgBox(mainwindow::PlainCaption(caption) + " is not available yet.");
+}
+
+QAction* Item(QWidget* owner, QMenu* menu, const char* name, const char* caption, QKeySequence key = {}) {
+  QAction* a = menu->addAction(QString::fromLatin1(caption));
+  a->setObjectName(name);
+  if (!key.isEmpty()) {
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+  }
+  owner->addAction(a);
+  return a;
+}
+
+std::string Upper(const std::string& s) {
+  std::string u = s;
+  std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return u;
+}
+
+const core::StrucRcd* Rcd(int32_t row) {
+  const auto& r = core::StructureModel().StrucRcds;
+  return row > 0 && size_t(row) < r.size() ? &r[size_t(row)] : nullptr;
+}
+std::string Id(int32_t row) {
+  const auto& ids = core::StructureModel().StrucIds;
+  return row > 0 && size_t(row) < ids.size() ? ids[size_t(row)] : std::string();
+}
+}  // namespace
+
+frmPan::frmPan(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmPan");
+  setModal(true);
+  menuBar = new QMenuBar(this);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setMenuBar(menuBar);
+  body = new QWidget(this);
+  lay->addWidget(body, 1);
+
+  picPan = new mainwindow::PictureBox(body);
+  picPan->setObjectName("picPan");
+  frmSldr = new QGroupBox(QStringLiteral("  + <------------------- ZOOM---------------------> -"), picPan);
+  frmSldr->setObjectName("frmSldr");
+  frmSldr->setStyleSheet("QGroupBox { background: yellow; }");
+  sldMap = new QSlider(Qt::Horizontal, frmSldr);
+  sldMap->setObjectName("sldMap");
+  sldMap->setRange(mainwindow::kPanZoomMin, mainwindow::kPanZoomMax);
+  sldMap->setSingleStep(mainwindow::kPanZoomSmallStep);
+  sldMap->setPageStep(mainwindow::kPanZoomLargeStep);
+  sldMap->setTickInterval(mainwindow::kPanZoomLargeStep);
+  sldMap->setTracking(false);  // one drawing per move, not per step
+  frmSldr->setGeometry(0, 0, 300, 50);
+  sldMap->setGeometry(10, 20, 280, 24);
+
+  lblMaploc = new QLabel(QStringLiteral("MAP LOCATOR"), body);
+  lblMaploc->setObjectName("lblMaploc");
+  lblMaploc->setAlignment(Qt::AlignCenter);
+  QFont f = lblMaploc->font();
+  f.setBold(true);
+  f.setPointSizeF(8.25);
+  lblMaploc->setFont(f);
+  frmLoc = new QGroupBox(QStringLiteral(" "), body);
+  frmLoc->setObjectName("frmLoc");
+  frmLoc->setStyleSheet("QGroupBox#frmLoc { background: yellow; }");
+  QFont capFont = font();
+  capFont.setBold(true);
+  capFont.setPointSizeF(9.75);
+  auto caption = [&](const char* name) {
+    auto* l = new QLabel(frmLoc);
+    l->setObjectName(name);
+    l->setFont(capFont);
+    return l;
+  };
+  auto box = [&](const char* name) {
+    auto* b = new mainwindow::PictureBox(frmLoc);
+    b->setObjectName(name);
+    b->installEventFilter(this);
+    return b;
+  };
+  lblCem = caption("lblCem");
+  picCemetery = box("picCemetery");
+  lblSec = caption("lblSec");
+  picSection = box("picSection");
+  lblBlk = caption("lblBlk");
+  picBlock = box("picBlock");
+  picPan->installEventFilter(this);
+
+  mnuDatabase = menuBar->addMenu("&Database");
+  mnuPrint = Item(this, mnuDatabase, "mnuPrint", "&Print");
+  mnuDatabase->addSeparator();
+  mnuMarkers = Item(this, mnuDatabase, "mnuMarkers", "Ma&rkers", QKeySequence(Qt::CTRL | Qt::Key_K));
+  mnuPictures = Item(this, mnuDatabase, "mnuPictures", "&Import Pictures", QKeySequence(Qt::CTRL | Qt::Key_I));
+  mnuEdit = menuBar->addMenu("E&dit");
+  mnuFind = Item(this, mnuEdit, "mnuFind", "&Find", QKeySequence(Qt::CTRL | Qt::Key_F));
+  mnuQuick = Item(this, mnuEdit, "mnuQuick", "&Quick Name Find", QKeySequence(Qt::Key_F8));
+  mnuEdit->addSeparator();
+  mnuFindNext = Item(this, mnuEdit, "mnuFindNext", "Find &Next", QKeySequence(Qt::Key_F3));
+  mnuFNextlot = Item(this, mnuEdit, "mnuFNextlot", "Find in &next Lot", QKeySequence(Qt::Key_F4));
+  mnuGoToLot = Item(this, mnuEdit, "mnuGoToLot", "Find &Lot");
+  mnuView = menuBar->addMenu("&View");
+  mnuReportForm = Item(this, mnuView, "mnuReportForm", "&Report Wdw", QKeySequence(Qt::Key_F5));
+  mnuLotForm = Item(this, mnuView, "mnuLotForm", "&Lot Wdw", QKeySequence(Qt::Key_F6));
+  mnuHelpMenu = menuBar->addMenu("&Help");
+  mnuHelp = Item(this, mnuHelpMenu, "mnuHelp", "&Help");
+  mnuExit = menuBar->addAction("E&xit");
+  mnuExit->setObjectName("mnuExit");
+  PicPopUp = new QMenu("PicPopUp", this);
+  PicPopUp->setObjectName("PicPopUp");
+  mnuGoToLotform = Item(this, PicPopUp, "mnuGoToLotform", "Go To Lot Form");
+  mnuGoToReporttform = Item(this, PicPopUp, "mnuGoToReporttform", "Go to Report Form");
+  mnuNeverMind = Item(this, PicPopUp, "mnuNeverMind", "Never Mind");
+  PicPopUp->addSeparator()->setObjectName("mnusepdim");
+  mnuShowLotDim = Item(this, PicPopUp, "mnuShowLotDim", "Show Lot Dimensions");
+  PicPopUp->addSeparator()->setObjectName("mnuSepShowPics");
+  mnuShowLotPic = Item(this, PicPopUp, "mnuShowLotPic", "Show Lot Picture(s)");
+  mnuShowObitPic = Item(this, PicPopUp, "mnuShowObitPic", "Show Burial  Id  Picture(s)");
+  mnuShowMarkPic = Item(this, PicPopUp, "mnuShowMarkPic", "Show Marker Picture");
+
+  auto on = [this](QAction* a, void (frmPan::*fn)()) {
+    connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+  };
+  connect(mnuPrint, &QAction::triggered, this, [] { NotAvailableYet("&Print"); });
+  on(mnuMarkers, &frmPan::mnuMarkers_Click);
+  on(mnuPictures, &frmPan::mnuPictures_Click);
+  on(mnuFind, &frmPan::mnuFind_Click);
+  on(mnuQuick, &frmPan::mnuQuick_Click);
+  on(mnuFindNext, &frmPan::mnuFindNext_Click);
+  on(mnuFNextlot, &frmPan::mnuFNextlot_Click);
+  on(mnuGoToLot, &frmPan::mnuGoToLot_Click);
+  on(mnuReportForm, &frmPan::mnuReportForm_Click);
+  on(mnuLotForm, &frmPan::mnuLotForm_Click);
+  on(mnuHelp, &frmPan::mnuHelp_Click);
+  on(mnuExit, &frmPan::mnuExit_Click);
+  on(mnuGoToLotform, &frmPan::mnuLotForm_Click);
+  on(mnuGoToReporttform, &frmPan::mnuReportForm_Click);
+  on(mnuShowLotDim, &frmPan::mnuShowLotDim_Click);
+  connect(mnuShowLotPic, &QAction::triggered, this,
+          [this] { mnuShowPic_Click("Show Lot Picture(s)", Popup.LotPic); });
+  connect(mnuShowObitPic, &QAction::triggered, this,
+          [this] { mnuShowPic_Click("Show Burial  Id  Picture(s)", Popup.BurialPic); });
+  connect(mnuShowMarkPic, &QAction::triggered, this,
+          [this] { mnuShowPic_Click("Show Marker Picture", Popup.MarkerPic); });
+  connect(sldMap, &QSlider::valueChanged, this, [this] { sldMap_Change(); });
+  ShowPopupMenu = [](QMenu& m) { m.exec(QCursor::pos()); };
+  Form_Load();
+}
+
+frmPan::~frmPan() = default;
+
+platform::ImageSurface* frmPan::Surface(int index) const {
+  return index >= 0 && index < 4 ? surfaces_[index].get() : nullptr;
+}
+
+void frmPan::Form_Load() {
+  setWindowTitle(Q(Upper(core::Options().CemeteryName) + " Lot Locator Info"));
+  move(0, 0);
+  const platform::WorkArea area = platform::ScreenWorkArea();
+  ArrangePanWindow(area.widthTwips, area.heightTwips);
+  // The slider starts at the first default view; the program never moves it.
+  sldMap->blockSignals(true);
+  sldMap->setValue(PanViewHeight);
+  sldMap->blockSignals(false);
+  MapHiliteRecord = -1;
+  PanReturnKey.clear();
+  PanDrawn = false;
+}
+
+void frmPan::ArrangePanWindow(int32_t width, int32_t height) {
+  const int32_t capHeight = int32_t(std::lround(lblMaploc->sizeHint().height() * platform::TwipsPerPixelY()));
+  const mainwindow::PanLayout l = mainwindow::ArrangePanWindow(width, height, capHeight, 0, 0);
+  resize(platform::TwipsToPxX(l.Width), platform::TwipsToPxY(l.Height));
+  LocatorMaxWidth = l.LocatorMaxWidth;
+  LocatorMaxHeight = l.LocatorMaxHeight;
+  platform::PlaceTwips(picPan, l.picPanLeft, l.picPanTop, l.picPanWidth, l.picPanHeight);
+  platform::PlaceTwips(frmLoc, l.frmLocLeft, l.frmLocTop, l.frmLocWidth, l.frmLocHeight);
+  platform::PlaceTwips(lblMaploc, l.lblMaplocLeft, 0, l.lblMaplocWidth, capHeight);
+  const double capH = lblCem->sizeHint().height() * platform::TwipsPerPixelY();
+  const int32_t tops[3] = {l.lblCemTop, l.lblSecTop, l.lblBlkTop};
+  QLabel* caps[3] = {lblCem, lblSec, lblBlk};
+  mainwindow::PictureBox* maps[3] = {picCemetery, picSection, picBlock};
+  for (int i = 0; i < 3; ++i) {
+    platform::PlaceTwips(caps[i], l.lblLeft, tops[i], l.LocatorMaxWidth, capH);
+    platform::PlaceTwips(maps[i], l.lblLeft, tops[i] + capH, 1, 1);
+  }
+  SetDefaultZoom();
+}
+
+void frmPan::SetDefaultZoom() { PanViewHeight = mainwindow::DefaultPanZoomForCurrentLot(); }
+
+void frmPan::DrawLocator(int index, int32_t record, const char* level, const std::string& options) {
+  mainwindow::PictureBox* maps[3] = {picCemetery, picSection, picBlock};
+  QLabel* caps[3] = {lblCem, lblSec, lblBlk};
+  QLabel* box = maps[index];
+  locatorRecord_[index] = 0;
+  const core::StrucRcd* rc = Rcd(record);
+  const mainwindow::LocatorSize size =
+      rc ? mainwindow::LocatorSizeOf(LocatorMaxWidth, LocatorMaxHeight, rc->XSize, rc->YSize)
+         : mainwindow::LocatorSize{};
+  box->setVisible(size.Shown);
+  caps[index]->setVisible(size.Shown || index != 1);
+  if (!size.Shown) return;
+  const int w = std::max(1, platform::TwipsToPxX(size.Width)), h = std::max(1, platform::TwipsToPxY(size.Height));
+  box->resize(w, h);
+  auto& s = surfaces_[index + 1];
+  s = std::make_unique<platform::ImageSurface>(w, h, platform::TwipsPerPixelX(), platform::TwipsPerPixelY());
+  render::DrawRequest request(*s, level, options);
+  request.LotCloseUpMode = true;
+  render::DrawMap(request, 0, 0, rc->XSize, rc->YSize, record);
+  s->Scale(0, 0, rc->XSize, rc->YSize);
+  box->setPixmap(QPixmap::fromImage(s->Image()));
+  locatorRecord_[index] = record;
+}
+
+void frmPan::DrawPanWindow() {
+  const core::StructureModelState& m = core::StructureModel();
+  setEnabled(false);
+  ++DrawCount;
+  lblMaploc->setText(Q(Upper("MAP LOCATOR FOR LOT " + Id(m.CurLot))));
+  // "xxx" means nothing to the map drawer; a print of the window adds "prt".
+  const std::string options = "cur,xxx";
+  int32_t cx = 0, cy = 0;
+  if (mainwindow::PanViewCentre(cx, cy) && Rcd(m.CurCem)) {
+    const int w = std::max(1, picPan->width()), h = std::max(1, picPan->height());
+    auto& s = surfaces_[0];
+    s = std::make_unique<platform::ImageSurface>(w, h, platform::TwipsPerPixelX(), platform::TwipsPerPixelY());
+    const double v = std::max(1, PanViewHeight);
+    const double width = std::max<double>(1, std::lround(v * w / h));
+    const double x1 = cx - width / 2, y1 = cy - v / 2;
+    render::DrawRequest request(*s, "nam", options);
+    request.LotCloseUpMode = true;
+    request.MapHiliteRecord = MapHiliteRecord;
+    render::DrawMap(request, float(x1), float(y1), float(x1 + width), float(y1 + v), m.CurCem, Drawn);
+    s->Scale(x1, y1, x1 + width, y1 + v);
+    s->SetDrawWidth(5);
+    s->Line(x1, y1, x1 + width, y1 + v, platform::LineForm::Box, 0);
+    s->SetDrawWidth(1);
+    picPan->setPixmap(QPixmap::fromImage(s->Image()));
+  }
+  const bool sections = m.SectionCount >= 2;
+  lblCem->setText(sections ? "Cemetery sections" : "Cemetery blocks");
+  DrawLocator(0, m.CurCem, sections ? "sec" : "blk", options);
+  if (sections) {
+    lblSec->setText(Q("Section " + Id(m.CurSec) + " blocks"));
+    DrawLocator(1, m.CurSec, "blk", options);
+  } else {
+    lblSec->hide();
+    picSection->hide();
+    locatorRecord_[1] = 0;
+  }
+  lblBlk->setText(Q("Block " + Id(m.CurBlk) + " lots"));
+  DrawLocator(2, m.CurBlk, "lot", options);
+  MapHiliteRecord = -1;
+  setEnabled(true);
+}
+
+void frmPan::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // Drawn at the first showing only: modal children coming back draw nothing.
+  if (!PanDrawn) {
+    PanDrawn = true;
+    DrawPanWindow();
+  }
+  mnuPictures->setVisible(core::StartUpValues().DevMode == -1);
+}
+
+void frmPan::sldMap_Change() {
+  PanViewHeight = sldMap->value();
+  DrawPanWindow();
+}
+
+void frmPan::SelectFromLocator(int32_t record, float x, float y) {
+  const int32_t lot = render::FindLotAtPoint(record, 0, x, y, Hit);
+  if (lot > 0) core::SetCurrentRcd(lot);
+  SetDefaultZoom();
+  DrawPanWindow();
+}
+
+void frmPan::picLocator_MouseUp(int index, Qt::MouseButton button, QPoint pos) {
+  if (button != Qt::LeftButton || index < 0 || index > 2) return;
+  platform::ImageSurface* s = surfaces_[index + 1].get();
+  if (!s || locatorRecord_[index] <= 0) return;
+  SelectFromLocator(locatorRecord_[index], float(s->FromPixelX(pos.x())), float(s->FromPixelY(pos.y())));
+}
+
+void frmPan::picPan_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint pos) {
+  platform::ImageSurface* s = surfaces_[0].get();
+  core::StructureModelState& m = core::StructureModel();
+  if (!s || !Rcd(m.CurCem)) return;
+  const float x = float(s->FromPixelX(pos.x())), y = float(s->FromPixelY(pos.y()));
+  if (button != Qt::RightButton) {
+    if ((keys & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier) return;
+    const int32_t lot = render::FindLotAtPoint(m.CurCem, 0, x, y, Hit);
+    if (lot > 0) core::SetCurrentRcd(lot);
+    SetDefaultZoom();
+    DrawPanWindow();
+    return;
+  }
+  const int32_t lot = render::FindLotAtPoint(m.CurCem, 0, x, y, Hit);
+  if (lot > 0) core::SetCurrentRcd(lot);
+  DrawPanWindow();
+  const int32_t distance = render::FindNearestMarker(x, y, Hit);
+  float dx = 0, dy = 0;
+  if (mainwindow::PointInCurrentLot(x, y, dx, dy)) render::LocateGraveInLot(m.CurLot, dx, dy, Hit);
+  Popup = mainwindow::ComputePanPopup(distance, Hit, Drawn.MapGraveLineRows);
+  mnuShowMarkPic->setVisible(Popup.Marker);
+  mnuShowObitPic->setVisible(Popup.Burial);
+  mnuShowLotPic->setVisible(Popup.Lot);
+  ShowPopupMenu(*PicPopUp);
+}
+
+bool frmPan::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonRelease) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const QPoint p = me->position().toPoint();
+    if (o == picPan) {
+      picPan_MouseUp(me->button(), me->modifiers(), p);
+      return true;
+    }
+    const QObject* maps[3] = {picCemetery, picSection, picBlock};
+    for (int i = 0; i < 3; ++i) {
+      if (o == maps[i]) {
+        picLocator_MouseUp(i, me->button(), p);
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(o, e);
+}
+
+void frmPan::FindAndShowLot(core::FindRequest& request, int32_t nextLot) {
+  int32_t hilite = -1;
+  MapHiliteRecord = -1;
+  if (!mainwindow::PanFindStep(request, nextLot, hilite)) return;
+  MapHiliteRecord = hilite;
+  DrawPanWindow();
+}
+
+void frmPan::mnuMarkers_Click() { NotAvailableYet("Ma&rkers"); }
+void frmPan::mnuPictures_Click() { NotAvailableYet("&Import Pictures"); }
+
+void frmPan::mnuFind_Click() {
+  core::Finds().FindContext = "Lot";
+  mainwindow::ShowFinder(this);
+  FindAndShowLot(core::Finds().StoredFind, 0);
+}
+
+void frmPan::mnuQuick_Click() {
+  core::Finds().FindContext = "Lot";
+  mainwindow::ShowNameFind(this);
+  FindAndShowLot(core::Finds().StoredFind, 0);
+}
+
+void frmPan::mnuFindNext_Click() { FindAndShowLot(core::Finds().StoredFind, 0); }
+void frmPan::mnuFNextlot_Click() { FindAndShowLot(core::Finds().StoredFind, 1); }
+
+void frmPan::mnuGoToLot_Click() {
+  if (core::AskLotId() > 0) DrawPanWindow();
+}
+
+void frmPan::mnuReportForm_Click() {
+  PanReturnKey = "F6";
+  close();
+}
+
+void frmPan::mnuLotForm_Click() {
+  PanReturnKey = "F5";
+  close();
+}
+
+void frmPan::mnuHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, kPanHelp); }
+void frmPan::mnuExit_Click() { close(); }
+void frmPan::mnuShowLotDim_Click() { core::ShowDimensions(); }
+
+void frmPan::mnuShowPic_Click(const std::string& caption, const std::string&) {
+  // The big picture window is a later item.
+  NotAvailableYet(caption);
+}
+
+void frmPan::Form_Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  platform::CloseHelp();
+}
+
+void frmPan::done(int r) {
+  Form_Unload();
+  QDialog::done(r);
+}
+
+namespace mainwindow {
+
+std::string ShowPanWindow(QWidget* parent) {
+  const core::StructureModelState& m = core::StructureModel();
+  if (!Rcd(m.CurLot)) {
+    platform::MsgBox(platform::CrLines({"No lot is chosen.", "Choose a lot on the map or in the select table first."}));
+    return "";
+  }
+  frmPan w(parent);
+  w.exec();
+  return w.PanReturnKey;
+}
+
+}  // namespace mainwindow

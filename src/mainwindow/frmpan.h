@@ -1,0 +1,106 @@
+#pragma once
+// The pan window: the map around the current lot at an adjustable zoom,
+// beside three locator maps (cemetery, section, block). Clicks pick lots,
+// finds go lot by lot, the right click offers the pictures under the mouse,
+// and it hands back "F5" (lot window), "F6" (select table) or "" on closing.
+// The arithmetic and the decisions are mainwindow/logic/pan_logic.h.
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "mainwindow/logic/pan_logic.h"
+#include "render/request.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QSlider;
+namespace platform {
+class ImageSurface;
+}
+namespace mainwindow {
+class PictureBox;
+}
+
+class frmPan : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmPan(QWidget* parent = nullptr);
+  ~frmPan() override;
+
+  void Form_Load();
+  void Form_Unload();
+  void ArrangePanWindow(int32_t width, int32_t height);
+  void SetDefaultZoom();
+  void DrawPanWindow();
+  void FindAndShowLot(core::FindRequest& request, int32_t nextLot);
+  void SelectFromLocator(int32_t record, float x, float y);
+  void sldMap_Change();
+  // Mouse releases at a pixel of a map; the main map's Shift alone does nothing.
+  void picPan_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint pos);
+  void picLocator_MouseUp(int index, Qt::MouseButton button, QPoint pos);  // 0 cemetery, 1 section, 2 block
+
+  void mnuMarkers_Click();
+  void mnuPictures_Click();
+  void mnuFind_Click();
+  void mnuQuick_Click();
+  void mnuFindNext_Click();
+  void mnuFNextlot_Click();
+  void mnuGoToLot_Click();
+  void mnuReportForm_Click();
+  void mnuLotForm_Click();
+  void mnuHelp_Click();
+  void mnuExit_Click();
+  void mnuShowLotDim_Click();
+  void mnuShowPic_Click(const std::string& caption, const std::string& file);
+
+  // Tests replace how the pop-up opens (QMenu::exec in the program).
+  std::function<void(QMenu&)> ShowPopupMenu;
+
+  std::string PanReturnKey;
+  int32_t PanViewHeight = 600;
+  int32_t LocatorMaxWidth = 0, LocatorMaxHeight = 0;
+  bool PanDrawn = false;
+  int32_t MapHiliteRecord = -1;
+  int32_t DrawCount = 0;  // drawings of the window so far
+  mainwindow::PanPopupItems Popup;
+  render::DrawResult Drawn;  // the name-line rows of the current lot, kept between drawings
+  render::HitResult Hit;
+
+  QMenuBar* menuBar;
+  QWidget* body;
+  mainwindow::PictureBox* picPan;
+  QGroupBox* frmSldr;
+  QSlider* sldMap;
+  QLabel* lblMaploc;
+  QGroupBox* frmLoc;
+  QLabel *lblCem, *lblSec, *lblBlk;
+  mainwindow::PictureBox *picCemetery, *picSection, *picBlock;
+  QMenu *mnuDatabase, *mnuEdit, *mnuView, *mnuHelpMenu, *PicPopUp;
+  QAction *mnuPrint, *mnuMarkers, *mnuPictures, *mnuFind, *mnuQuick, *mnuFindNext, *mnuFNextlot, *mnuGoToLot,
+      *mnuReportForm, *mnuLotForm, *mnuHelp, *mnuExit, *mnuGoToLotform, *mnuGoToReporttform, *mnuNeverMind,
+      *mnuShowLotDim, *mnuShowLotPic, *mnuShowObitPic, *mnuShowMarkPic;
+
+  platform::ImageSurface* Surface(int index) const;  // 0 main map, 1-3 cemetery, section, block locators
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void done(int r) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void DrawLocator(int index, int32_t record, const char* level, const std::string& options);
+  std::unique_ptr<platform::ImageSurface> surfaces_[4];
+  int32_t locatorRecord_[3] = {0, 0, 0};
+  bool unloaded_ = false;
+};
+
+namespace mainwindow {
+// The pan window, modal; its hand-back key. Without a current lot it says so
+// and returns "".
+std::string ShowPanWindow(QWidget* parent);
+}

@@ -1,0 +1,261 @@
+// The pan window through the real main window on a copy of the sample
+// cemetery (two sections; block C turned 20 degrees): opened by a middle
+// click and the pan timer, its clicks, slider, finds and hand-back keys.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "core/corewindows.h"
+#include "core/database.h"
+#include "core/filehelpers.h"
+#include "core/findengine.h"
+#include "core/options_state.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
+#include "lots/frmOwner.h"
+#include "mainwindow/frm1.h"
+#include "mainwindow/frmpan.h"
+#include "mainwindow/layout.h"
+#include "mainwindow/picturebox.h"
+#include "platform/files.h"
+#include "platform/flexgrid.h"
+#include "platform/fonts.h"
+#include "platform/scripted_prompts.h"
+#include "platform/surface.h"
+
+namespace {
+namespace pf = platform::files;
+using platform::MsgResult;
+
+class PanWindowOnSample : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetAllState();
+    w = std::make_unique<frm1>();
+    root = dir.path().toStdString();
+    core::StartUpState& g = core::StartUpValues();
+    g.WorkDir = root + "/work";
+    g.PicsRoot = root + "/data/PICS";
+    g.UpdateRoot = root + "/data/UPDATE";
+    ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
+    g.DataBasePath = root + "/hill.cmf";
+    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
+    w->resize(1024, 700);
+    w->show();
+    if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
+    core::LoadDataBase(g.DataBasePath);
+    core::FormInitialize("");
+    ASSERT_TRUE(prompts->AllAnswered());
+  }
+  void TearDown() override {
+    lots::CloseLotWindow();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    core::CloseAllFiles();
+    w.reset();
+    core::SetWindows(nullptr);
+    core::ResetAllState();
+  }
+
+  static int32_t Lot(const char* id) { return core::FindStrucRcd(id, "LOT"); }
+  static std::string CurLotId() { return core::StructureModel().StrucIds.at(size_t(core::StructureModel().CurLot)); }
+  // The centre of an unturned lot in the map units of one of its owners.
+  static QPointF Centre(int32_t row, int32_t in) {
+    const core::StrucRcd& lot = core::StructureModel().StrucRcds.at(size_t(row));
+    QPointF p(lot.XSize / 2, lot.YSize / 2);
+    for (int guard = 0; row > 0 && row != in && guard < 10; ++guard, row = core::StrucOwner(row)) {
+      const core::StrucRcd& r = core::StructureModel().StrucRcds.at(size_t(row));
+      p += QPointF(r.Xcoord, r.Ycoord);
+    }
+    return p;
+  }
+  static QPoint Pixel(const platform::ImageSurface* s, QPointF p) {
+    return QPoint(int(s->ToPixelX(p.x())), int(s->ToPixelY(p.y())));
+  }
+  static void Release(QWidget* target, Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint at) {
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(at), target->mapToGlobal(QPointF(at)), button, Qt::NoButton,
+                  keys);
+    QApplication::sendEvent(target, &e);
+  }
+  // Opens the pan window as the main window does (a middle click on the
+  // section pane, then the pan timer) and runs the steps while it is open.
+  void WithPanWindow(const char* lotId, std::function<void(frmPan&)> steps) {
+    core::SetCurrentRcd(Lot(lotId));
+    w->RefreshMainWindow();
+    const platform::ImageSurface* pane = mainwindow::PaneSurface(1);
+    ASSERT_NE(pane, nullptr);
+    const int32_t shown = core::StructureModel().PaneRcds[1];
+    w->picCmtry_MouseUp(1, mainwindow::MouseButton::Middle, {}, Pixel(pane, Centre(Lot(lotId), shown)));
+    ASSERT_TRUE(w->tmrPanCall->isActive());
+    ASSERT_EQ(CurLotId(), lotId);
+    bool ran = false;
+    // The steps run once the window's event loop has it: a drawing lets
+    // pending events through, so the first turn may come while it draws.
+    std::function<void()> whenOpen = [&] {
+      auto* pan = qobject_cast<frmPan*>(QApplication::activeModalWidget());
+      if (!pan || !pan->isEnabled()) {
+        QTimer::singleShot(0, whenOpen);
+        return;
+      }
+      ran = true;
+      steps(*pan);
+      if (pan->isVisible()) pan->close();
+    };
+    QTimer::singleShot(0, whenOpen);
+    w->tmrPancall_Timer();  // the timer's timeout, without waiting for it
+    EXPECT_TRUE(ran);
+  }
+
+  QTemporaryDir dir;
+  std::string root;
+  platform::ScriptedPromptsScope prompts;
+  std::unique_ptr<frm1> w;
+};
+
+TEST_F(PanWindowOnSample, ClicksSliderAndFindLotThenTheLotWindow) {
+  WithPanWindow("103", [&](frmPan& pan) {
+    const int32_t cem = core::StructureModel().CurCem;
+    EXPECT_EQ(pan.DrawCount, 1);  // drawn once, at the first showing
+    EXPECT_EQ(pan.windowTitle().toStdString(), "SAMPLE HILL Lot Locator Info");
+    EXPECT_EQ(pan.lblMaploc->text().toStdString(), "MAP LOCATOR FOR LOT 103");
+    EXPECT_EQ(pan.lblCem->text().toStdString(), "Cemetery sections");
+    EXPECT_EQ(pan.lblSec->text().toStdString(), "Section 1 blocks");
+    EXPECT_EQ(pan.lblBlk->text().toStdString(), "Block A lots");
+    EXPECT_FALSE(pan.picSection->isHidden());
+    const int32_t zoom = pan.PanViewHeight;
+    EXPECT_TRUE(zoom == 200 || zoom == 600) << zoom;
+    EXPECT_EQ(pan.sldMap->value(), zoom);
+    EXPECT_FALSE(pan.mnuPictures->isVisible());  // developer mode only
+
+    // The slider changes only the view height.
+    pan.sldMap->setValue(3000);
+    EXPECT_EQ(pan.PanViewHeight, 3000);
+    EXPECT_EQ(pan.DrawCount, 2);
+    EXPECT_EQ(CurLotId(), "103");
+
+    const QPoint at105 = Pixel(pan.Surface(0), Centre(Lot("105"), cem));
+    Release(pan.picPan, Qt::LeftButton, Qt::ShiftModifier, at105);  // Shift alone: nothing
+    EXPECT_EQ(pan.DrawCount, 2);
+    EXPECT_EQ(CurLotId(), "103");
+    Release(pan.picPan, Qt::LeftButton, Qt::NoModifier, at105);
+    EXPECT_EQ(CurLotId(), "105");
+    EXPECT_EQ(pan.PanViewHeight, zoom);  // back to the default
+    EXPECT_EQ(pan.lblMaploc->text().toStdString(), "MAP LOCATOR FOR LOT 105");
+
+    // The right click picks the lot, keeps the zoom and opens the pop-up.
+    std::vector<std::string> popups;
+    pan.ShowPopupMenu = [&](QMenu& m) { popups.push_back(m.objectName().toStdString()); };
+    pan.sldMap->setValue(2500);
+    Release(pan.picPan, Qt::RightButton, Qt::NoModifier, Pixel(pan.Surface(0), Centre(Lot("101"), cem)));
+    EXPECT_EQ(popups, std::vector<std::string>{"PicPopUp"});
+    EXPECT_EQ(CurLotId(), "101");
+    EXPECT_EQ(pan.PanViewHeight, 2500);
+    EXPECT_FALSE(pan.mnuShowLotPic->isVisible());  // the sample has no lot pictures
+
+    // A block locator click with Shift acts as a plain one.
+    const int32_t blk = core::StructureModel().CurBlk;
+    Release(pan.picBlock, Qt::LeftButton, Qt::ShiftModifier, Pixel(pan.Surface(3), Centre(Lot("104"), blk)));
+    EXPECT_EQ(CurLotId(), "104");
+    EXPECT_EQ(pan.PanViewHeight, zoom);
+
+    // Find Lot into the turned block, then the lot window.
+    prompts->ExpectInput("Enter lot ID", "201");
+    const int before = pan.DrawCount;
+    pan.mnuGoToLot->trigger();
+    EXPECT_EQ(CurLotId(), "201");
+    EXPECT_EQ(pan.DrawCount, before + 1);
+    EXPECT_EQ(pan.lblBlk->text().toStdString(), "Block C lots");
+    pan.mnuLotForm->trigger();
+    EXPECT_EQ(pan.PanReturnKey, "F5");
+  });
+  ASSERT_NE(lots::LotWindow(), nullptr);  // "F5": the lot window on the pan window's lot
+  EXPECT_TRUE(lots::LotWindow()->isVisible());
+  EXPECT_EQ(CurLotId(), "201");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(PanWindowOnSample, FindsGoLotByLotAndForeignRequestsFindNothing) {
+  WithPanWindow("101", [&](frmPan& pan) {
+    core::FindRequest& find = core::Finds().StoredFind;
+    core::Finds().FindContext = "Lot";
+    core::InitFindRequest(find);
+    auto& patterns = core::Tables().FindPatterns;
+    std::fill(patterns.begin(), patterns.end(), std::string());
+    patterns.at(size_t(core::Tables().GrvCols.Last)) = "Lindqvist";
+    core::Finds().FindResult = "Find";
+    pan.mnuFindNext->trigger();
+    EXPECT_EQ(CurLotId(), "202");
+
+    // A cancelled finder: no search, no drawing.
+    core::Finds().FindResult = "Cancel";
+    const int before = pan.DrawCount;
+    pan.mnuFNextlot->trigger();
+    EXPECT_EQ(pan.DrawCount, before);
+
+    // A comment search from another window reads no grave rows here.
+    core::Finds().FindResult = "Find";
+    core::InitFindRequest(find);
+    find.Grid = core::Tables().LotcomGrid;
+    find.CommentSearch = 1;
+    prompts->ExpectMessage("No more records found.", MsgResult::OK);
+    pan.mnuFindNext->trigger();
+    EXPECT_EQ(CurLotId(), "202");
+    EXPECT_EQ(pan.MapHiliteRecord, -1);
+    EXPECT_EQ(pan.DrawCount, before + 1);
+
+    // Report Wdw hands back "F6".
+    pan.mnuReportForm->trigger();
+    EXPECT_EQ(pan.PanReturnKey, "F6");
+  });
+  EXPECT_EQ(lots::LotWindow(), nullptr);
+  EXPECT_FALSE(w->msfReport->isHidden());
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// In the turned block the view is centred on the lot's turned centre, and
+// a point of the map goes back into the lot's own coordinates.
+TEST_F(PanWindowOnSample, TheTurnedBlocksCentreGoesBackIntoItsLot) {
+  for (const char* id : {"103", "201", "204"}) {
+    core::SetCurrentRcd(Lot(id));
+    const core::StrucRcd& lot = core::StructureModel().StrucRcds.at(size_t(Lot(id)));
+    int32_t cx = 0, cy = 0;
+    ASSERT_TRUE(mainwindow::PanViewCentre(cx, cy));
+    float dx = 0, dy = 0;
+    ASSERT_TRUE(mainwindow::PointInCurrentLot(float(cx), float(cy), dx, dy));
+    EXPECT_NEAR(dx, lot.XSize / 2, 2) << id;
+    EXPECT_NEAR(dy, lot.YSize / 2, 2) << id;
+  }
+  // The turn is real: block C's lot 201 is not where its unturned offsets put it.
+  core::SetCurrentRcd(Lot("201"));
+  int32_t cx = 0, cy = 0;
+  mainwindow::PanViewCentre(cx, cy);
+  const QPointF unturned = Centre(Lot("201"), core::StructureModel().CurCem);
+  EXPECT_GT(std::abs(cx - unturned.x()) + std::abs(cy - unturned.y()), 2);
+}
+
+TEST_F(PanWindowOnSample, OneSectionShowsBlocksWithoutTheSectionLocatorAndExitGivesNoKey) {
+  WithPanWindow("205", [&](frmPan& pan) {
+    core::StructureModel().SectionCount = 1;
+    pan.DrawPanWindow();
+    EXPECT_EQ(pan.lblCem->text().toStdString(), "Cemetery blocks");
+    EXPECT_TRUE(pan.picSection->isHidden());
+    EXPECT_TRUE(pan.lblSec->isHidden());
+    EXPECT_EQ(pan.lblMaploc->text().toStdString(), "MAP LOCATOR FOR LOT 205");
+    pan.mnuExit->trigger();
+    EXPECT_EQ(pan.PanReturnKey, "");
+  });
+  EXPECT_EQ(lots::LotWindow(), nullptr);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+}  // namespace
