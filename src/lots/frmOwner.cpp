@@ -1,5 +1,7 @@
 #include "lots/frmOwner.h"
 
+#include <QSignalBlocker>
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -20,7 +22,9 @@
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
+#include "core/tablefiles.h"
 #include "core/tables_state.h"
+#include "lots/logic/lot_comments.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/notices.h"
 #include "platform/events.h"
@@ -120,8 +124,7 @@ frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
   lblComments = Caption(fraComFrame, "lblComments", "COMMENTS");
   txtComments = new QPlainTextEdit(fraComFrame);
   txtComments->setObjectName("txtComments");
-  // The lot comments come with their own commands; until then they are shown only.
-  txtComments->setReadOnly(true);
+  connect(txtComments, &QPlainTextEdit::textChanged, this, &frmOwner::txtComments_Change);
 
   fraLotPic = MapFrame(this, "fraLotPic");
   picLot = new QLabel(fraLotPic);
@@ -284,7 +287,7 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
       for (int32_t c = 0; c < n; ++c) cells[c] = grv->TextMatrix(r, c);
     }
   }
-  txtComments->clear();
+  LoadLotComments();
 
   LayoutLotWindow();
   const std::string id =
@@ -302,6 +305,37 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
     PaintErrorRow(LastError.grid, LastError.record);
     platform::MsgBox(core::RowErrorMessage(LastError.text));
   }
+}
+
+void frmOwner::LoadLotComments() {
+  const core::StructureModelState& s = core::StructureModel();
+  commentLot_ =
+      s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucIds.size() ? s.StrucIds[s.CurLot] : "";
+  // The window's own filling of the box is no change of the comment.
+  const QSignalBlocker quiet(txtComments);
+  txtComments->setPlainText(platform::FromCp1252(lots::LotCommentText(commentLot_)));
+}
+
+void frmOwner::txtComments_Change() {
+  const QString shown = txtComments->toPlainText();
+  std::string text = platform::ToCp1252(shown);
+  const bool lossy = platform::FromCp1252(text) != shown;
+  if (lossy)
+    platform::MsgBox(
+        "Some characters cannot be kept in the comment; each is stored as \"?\".");
+  const std::string clean = core::CheckUnderscores(text);
+  if (lossy || clean != text) {
+    // The box shows what is stored; the cursor stays where it was.
+    const int at = txtComments->textCursor().position();
+    const QSignalBlocker quiet(txtComments);
+    txtComments->setPlainText(platform::FromCp1252(clean));
+    QTextCursor c = txtComments->textCursor();
+    c.setPosition(std::min(at, static_cast<int>(txtComments->toPlainText().size())));
+    txtComments->setTextCursor(c);
+  }
+  // The comment goes to the lot the box shows, whatever happened meanwhile.
+  if (commentLot_.empty()) return;
+  lots::StoreLotComment(commentLot_, clean);
 }
 
 lots::LotLayoutInput frmOwner::LayoutInput() const {

@@ -51,6 +51,13 @@ class frmOwner : public QWidget {
   void msfGraves_MouseUp(Qt::MouseButton button);
   void EditLotRow(lots::LotGrid which, const std::string& presetGrave);
 
+  // The current lot's comment into the box (the window's own change: nothing
+  // is stored), and the lot whose comment the box shows.
+  void LoadLotComments();
+  const std::string& CommentLot() const { return commentLot_; }
+  // A change the user made in the comment box: stored at once.
+  void txtComments_Change();
+
   // The grid copies behind the two grid controls (LotRecordView).
   core::TableGrid& GridOf(lots::LotGrid which) {
     return which == lots::LotGrid::Burial ? graveRows_ : ownerRows_;
@@ -117,6 +124,7 @@ class frmOwner : public QWidget {
   void PlaceFrameLines();
 
   core::TableGrid ownerRows_, graveRows_;
+  std::string commentLot_;
   double areaWidth_ = 0, areaHeight_ = 0;
   bool loading_ = false;
   bool unloaded_ = false;

@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTimer>
 #include <functional>
 #include <string>
 
 #include "core/corewindows.h"
 #include "core/database.h"
+#include "core/database_state.h"
 #include "core/dbinit.h"
 #include "core/filehelpers.h"
 #include "core/find_state.h"
@@ -405,6 +407,97 @@ TEST_F(LotWindowOnSample, NoCurrentLotOpensNothing) {
   EXPECT_EQ(lots::OpenLotWindow(0), nullptr);
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Types one character at the end of the comment box, as a keystroke.
+void TypeAtEnd(frmOwner& w, const QString& text) {
+  QTextCursor c = w.txtComments->textCursor();
+  c.movePosition(QTextCursor::End);
+  w.txtComments->setTextCursor(c);
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+  QApplication::sendEvent(w.txtComments, &press);
+}
+
+std::string StoredComment(const std::string& lot) {
+  const int32_t row = core::FindLotComment(lot);
+  if (row <= 0) return "<none>";
+  return core::Tables().LotcomGrid->TextMatrix(row, core::Tables().LotcomCols.Comment);
+}
+
+TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextAsCrLfBytes) {
+  const core::TableGrid& lotcom = *core::Tables().LotcomGrid;
+  const int32_t rowsBefore = lotcom.Rows();
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("103", "LOT"));
+  ASSERT_NE(w, nullptr);
+  // A lot without a row: the notice, and loading it stores and stamps nothing.
+  EXPECT_EQ(w->txtComments->toPlainText(), "--NO COMMENTS--");
+  EXPECT_EQ(core::FindLotComment("103"), 0);
+  EXPECT_EQ(lotcom.Rows(), rowsBefore);
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 0);
+
+  // The box shows the CR LF of lot 102 as one line break; a keystroke at the
+  // end stores the text before it byte for byte.
+  const std::string stored102 = StoredComment("102");
+  ASSERT_NE(stored102.find("/n/k"), std::string::npos);
+  core::SetCurrentRcd(core::FindStrucRcd("102", "LOT"));
+  w->LoadLot(0, 0);
+  EXPECT_FALSE(w->txtComments->toPlainText().contains('\r'));
+  EXPECT_TRUE(w->txtComments->toPlainText().contains('\n'));
+  TypeAtEnd(*w, "x");
+  EXPECT_EQ(StoredComment("102"), stored102 + "x");
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 1);
+  EXPECT_FALSE(lotcom.TextMatrix(core::FindLotComment("102"), core::Tables().LotcomCols.Update)
+                   .empty());
+
+  // "_" is warned about and stored as a blank; a character code page 1252
+  // lacks is stored as "?" after one notice; the box shows what is stored.
+  prompts->ExpectMessage("Underscore character not allowed", MsgResult::OK);
+  TypeAtEnd(*w, "_");
+  EXPECT_EQ(StoredComment("102"), stored102 + "x ");
+  prompts->ExpectMessage("stored as \"?\"", MsgResult::OK);
+  w->txtComments->textCursor().insertText(QString::fromUtf8("\u03A9\u03A9"));
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(StoredComment("102"), stored102 + "x ??");
+  EXPECT_TRUE(w->txtComments->toPlainText().endsWith("x ??"));
+
+  // The comment goes to the lot the box shows: lot 103 shown, another lot
+  // made current meanwhile.
+  core::SetCurrentRcd(core::FindStrucRcd("103", "LOT"));
+  w->LoadLot(0, 0);
+  core::SetCurrentRcd(core::FindStrucRcd("106", "LOT"));
+  TypeAtEnd(*w, "!");
+  EXPECT_EQ(StoredComment("103"), "--NO COMMENTS--!");
+  EXPECT_EQ(StoredComment("106"), "<none>");
+
+  // Saved and opened again: the same bytes.
+  core::SaveIfChanged();
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 0);
+  lots::CloseLotWindow();
+  QApplication::processEvents();
+  Open();
+  EXPECT_EQ(StoredComment("102"), stored102 + "x ??");
+  EXPECT_EQ(StoredComment("103"), "--NO COMMENTS--!");
+}
+
+TEST_F(LotWindowOnSample, WithAutoSaveLimitOneTheTwentyFirstCommentChangeSaves) {
+  core::StartUpValues().AutoSaveLimit = 1;
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  for (int i = 1; i <= 20; ++i) TypeAtEnd(*w, "y");
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 20);
+  TypeAtEnd(*w, "y");
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 0);
+  // The saved file carries the 21 changes.
+  const std::string saved = StoredComment("102");
+  lots::CloseLotWindow();
+  QApplication::processEvents();
+  Open();
+  EXPECT_EQ(StoredComment("102"), saved);
+  EXPECT_EQ(saved.substr(saved.size() - 21), std::string(21, 'y'));
 }
 
 }  // namespace
