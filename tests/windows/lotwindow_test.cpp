@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
@@ -39,7 +41,9 @@
 #include "platform/flexgrid.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
+#include "platform/surface.h"
 #include "platform/text.h"
+#include "render/hittest.h"
 
 namespace {
 namespace pf = platform::files;
@@ -498,6 +502,107 @@ TEST_F(LotWindowOnSample, WithAutoSaveLimitOneTheTwentyFirstCommentChangeSaves) 
   Open();
   EXPECT_EQ(StoredComment("102"), saved);
   EXPECT_EQ(saved.substr(saved.size() - 21), std::string(21, 'y'));
+}
+
+}  // namespace
+
+namespace {
+
+void Release(QWidget* w, Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  QMouseEvent e(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), b, Qt::NoButton,
+                keys);
+  QApplication::sendEvent(w, &e);
+}
+
+// A pixel of the lot map whose point falls in a grave's name line.
+QPoint PixelOfLine(frmOwner& w, int32_t grave, int32_t line) {
+  platform::ImageSurface* s = w.MapSurface(frmOwner::LotMap);
+  if (!s) return {-1, -1};
+  for (int py = 0; py < w.picLot->height(); ++py)
+    for (int px = 0; px < w.picLot->width(); ++px) {
+      render::HitResult hit;
+      render::LocateGraveInLot(core::StructureModel().CurLot, float(s->FromPixelX(px)),
+                               float(s->FromPixelY(py)), hit);
+      if (hit.HitGrave == grave && hit.HitGraveLine == line) return {px, py};
+    }
+  return {-1, -1};
+}
+
+TEST_F(LotWindowOnSample, MapsAreDrawnEnlargedAndClickedAndTheLotPopUpOffersThePictures) {
+  const core::StructureModelState& s = core::StructureModel();
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->MapRecord(frmOwner::LotMap), s.CurLot);
+  EXPECT_EQ(w->MapRecord(frmOwner::BlockMap), s.CurBlk);
+  EXPECT_EQ(w->MapRecord(frmOwner::SectionMap), s.CurSec);
+  EXPECT_EQ(w->MapRecord(frmOwner::CemeteryMap), s.CurCem);
+  EXPECT_EQ(w->lblBlkPic->text(), "BLK.A Lots");
+  EXPECT_EQ(w->lblSecPic->text(), "SEC.1 Blks");
+  EXPECT_EQ(w->lblCempic->text(), "CEM  Secs");
+  EXPECT_TRUE(w->fraCemetery->isVisibleTo(w));
+  EXPECT_GT(w->fraBlock->x(), w->fraCemetery->geometry().right());
+
+  // Right click on the block map enlarges it; a second restores.
+  const QPoint centre(w->picBlock->width() / 2, w->picBlock->height() / 2);
+  Release(w->picBlock, Qt::RightButton, centre);
+  EXPECT_TRUE(w->fraComFrame->isHidden());
+  EXPECT_TRUE(w->lblBlkPic->text().startsWith("BLOCKA (W=")) << w->lblBlkPic->text().toStdString();
+  EXPECT_TRUE(w->lblBlkPic->text().contains(" H="));
+  EXPECT_GT(w->fraBlock->width(), w->msfGraves->width());
+  Release(w->picBlock, Qt::RightButton, centre);
+  EXPECT_FALSE(w->fraComFrame->isHidden());
+  EXPECT_EQ(w->lblBlkPic->text(), "BLK.A Lots");
+
+  // A left click picks the lot under the point and loads it.
+  platform::ImageSurface* block = w->MapSurface(frmOwner::BlockMap);
+  ASSERT_NE(block, nullptr);
+  const int32_t lot105 = core::FindStrucRcd("105", "LOT");
+  const core::StrucRcd& r = s.StrucRcds[lot105];
+  const QPoint at(int(block->ScaleXToPixels(r.Xcoord + r.XSize / 2.0)),
+                  int(block->ScaleYToPixels(r.Ycoord + r.YSize / 2.0)));
+  Release(w->picBlock, Qt::LeftButton, at);
+  EXPECT_EQ(s.CurLot, lot105);
+  EXPECT_EQ(w->lblLot->text(), "LOT: 105");
+
+  // Harold Osgood's name line of lot 102: both picture items; the owner line
+  // of the same grave: the lot item alone. The pack brings the pictures into
+  // the work folder; only a database named sample moves them to its own.
+  for (const char* pic : {"L102.jpg", "OBT102-4.jpg"})
+    ASSERT_EQ(pf::CopyFile(core::StartUpValues().WorkDir + "/" + pic,
+                           core::Options().PicDir + "/" + pic),
+              0);
+  core::SetCurrentRcd(core::FindStrucRcd("102", "LOT"));
+  w->LoadLot(0, 0);
+  const int32_t harold = GraveRow("Harold", "Osgood");
+  ASSERT_GT(harold, 0);
+  int32_t grave = -1, line = -1;
+  for (int32_t gr = 0; gr <= 30; ++gr)
+    for (int32_t ln = 1; ln <= 6; ++ln)
+      if (w->GraveCellRows()[gr][ln] == harold) grave = gr, line = ln;
+  ASSERT_GE(grave, 0);
+  struct Click {
+    int32_t line;
+    bool burialItem;
+  } clicks[] = {{line, true}, {0, false}};
+  for (const Click& c : clicks) {
+    const QPoint px = PixelOfLine(*w, grave, c.line);
+    ASSERT_GE(px.x(), 0) << c.line;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      QMenu* menu = w->mnuLotPopUp;
+      seen = menu->isVisible();
+      EXPECT_EQ(w->mnuShowObitPic->isVisible(), c.burialItem) << c.line;
+      EXPECT_TRUE(w->mnuShowLotPic->isVisible());
+      menu->close();
+    });
+    Release(w->picLot, Qt::RightButton, px);
+    EXPECT_TRUE(seen);
+    if (c.burialItem) {
+      EXPECT_EQ(w->PopupBurialPic, "OBT102-4.jpg");
+    }
+    EXPECT_EQ(w->PopupLotPic, "L102.jpg");
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 }  // namespace
