@@ -619,8 +619,9 @@ void frmOwner::picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys
       platform::MsgBox(platform::ToCp1252(chosen->text().split("  ").first().trimmed()) +
                        " is not available yet.");
     } else {
-      // The big picture window comes later.
-      platform::MsgBox("The big picture window is not available yet.");
+      core::ShowBigPic(chosen == mnuShowLotPic    ? PopupLotPic
+                       : chosen == mnuShowMarkPic ? PopupMarkerPic
+                                                  : PopupBurialPic);
     }
     return;
   }
