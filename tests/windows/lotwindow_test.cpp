@@ -606,3 +606,66 @@ TEST_F(LotWindowOnSample, MapsAreDrawnEnlargedAndClickedAndTheLotPopUpOffersTheP
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LotWindowOnSample, TheRecordFormShowsAddsReplacesAndDeletesPictures) {
+  const std::string pics = core::Options().PicDir;
+  for (const char* pic : {"L102.jpg", "OBT102-4.jpg"})
+    ASSERT_EQ(pf::CopyFile(core::StartUpValues().WorkDir + "/" + pic, pics + "/" + pic), 0);
+  // A name holding a pattern character beside names it would match.
+  for (const char* pic : {"OBT102-4(1).jpg", "OBT102-4(2).jpg"})
+    ASSERT_EQ(pf::CopyFile(pics + "/OBT102-4.jpg", pics + "/" + pic), 0);
+  const std::string source = root + "/new.jpg";
+  ASSERT_EQ(pf::CopyFile(pics + "/L102.jpg", source), 0);
+
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const int32_t harold = GraveRow("Harold", "Osgood");
+  const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  EditRow(*w, LotGrid::Burial, RowOf(graves, harold), 2, [&](frmUpdate& f) {
+    EXPECT_TRUE(f.imgLot->isVisibleTo(&f));
+    EXPECT_TRUE(f.imgObit->isVisibleTo(&f));
+    EXPECT_EQ(f.lblLotimg->text(), " Lot 102 Picture(s)");
+    EXPECT_EQ(f.lblObit->text(), "Burial Id Picture(s) (102-4)");
+    EXPECT_EQ(f.LotTag, "L102.jpg");
+    EXPECT_EQ(f.ObitTag, "OBT102-4.jpg");
+    EXPECT_TRUE(f.lblLotPics.empty());
+    ASSERT_EQ(f.lblBlIdPics.size(), 3u);
+    EXPECT_LE(f.imgObit->width(), f.width() / 3);
+    EXPECT_LE(f.imgObit->height(), f.height() / 4);
+
+    // Add on the lot area: the next free name of the set.
+    f.PopupImage = f.imgLot;
+    prompts->Expect(platform::PromptKind::OpenFile, "Select new picture file", source);
+    f.StorePicture("ADD");
+    EXPECT_TRUE(pf::IsFile(pics + "/L102(1).jpg"));
+    EXPECT_EQ(f.LotTag, "L102(1).jpg");
+    EXPECT_EQ(f.lblLotPics.size(), 2u);
+    // Update choosing the shown file itself: intact.
+    const auto size = std::filesystem::file_size(pics + "/L102(1).jpg");
+    prompts->Expect(platform::PromptKind::OpenFile, "Select new picture file", pics + "/L102(1).jpg");
+    f.StorePicture("UPD");
+    EXPECT_EQ(std::filesystem::file_size(pics + "/L102(1).jpg"), size);
+
+    // Delete the 2nd of 3 burial pictures: the 3rd shows; then the last of
+    // two: the first shows; then the only one: nothing.
+    f.PopupImage = f.imgObit;
+    f.ObitTag = "OBT102-4(1).jpg";
+    f.DeletePicture();
+    EXPECT_FALSE(pf::IsFile(pics + "/OBT102-4(1).jpg"));
+    EXPECT_EQ(f.ObitTag, "OBT102-4(2).jpg");
+    f.DeletePicture();
+    EXPECT_EQ(f.ObitTag, "OBT102-4.jpg");
+    f.DeletePicture();
+    EXPECT_EQ(f.ObitTag, "");
+    EXPECT_TRUE(core::RecordEdits().BurialPicSet.empty());
+    // Show Big Picture on an area without a picture: the folder's message.
+    prompts->ExpectMessage("FILE IS NOT IN THE PICTURE  DIRECTORY", MsgResult::OK);
+    f.ShowBigPicture();
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(pf::IsFile(pics + "/L102.jpg"));
+}
+
+}  // namespace
