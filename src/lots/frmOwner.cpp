@@ -562,10 +562,15 @@ void frmOwner::picLot_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers ke
   if (file.empty() || !pf::IsSafeName(file) || !pf::IsFile(core::Options().PicDir + "/" + file))
     return;
   // The peek window comes later; its message waits for the release.
-  QTimer::singleShot(0, this, [] { platform::MsgBox("The marker picture peek is not available yet."); });
+  peekPending_ = true;
 }
 
 void frmOwner::picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint pos) {
+  if (peekPending_) {
+    peekPending_ = false;
+    platform::MsgBox("The marker picture peek is not available yet.");
+    return;
+  }
   const core::StructureModelState& s = core::StructureModel();
   platform::ImageSurface* surface = mapSurfaces_[LotMap].get();
   if (!surface || mapRecords_[LotMap] <= 0) return;

@@ -166,6 +166,7 @@ class frmOwner : public QWidget {
 
   core::TableGrid ownerRows_, graveRows_;
   std::string commentLot_;
+  bool peekPending_ = false;  // a peek was asked for; its message shows at the release
   std::array<std::unique_ptr<platform::ImageSurface>, 4> mapSurfaces_;
   std::array<int32_t, 4> mapRecords_{};
   render::DrawResult lotDraw_;
