@@ -1,10 +1,16 @@
 #include "core/markerpics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 #include "core/database_state.h"
 #include "core/options_state.h"
 #include "core/packfile.h"
+#include "core/recordedits_state.h"
 #include "core/startup_state.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -76,6 +82,68 @@ int CollectPicSet(const std::string& key, std::vector<std::string>& collection, 
     collection.push_back(listing.names[size_t(i)]);
   }
   return int(collection.size());
+}
+
+std::string NextBurialPicName(const std::string& key) {
+  const std::string dir = Options().PicDir;
+  for (int i = 0; i <= 8; ++i) {
+    const std::string name = key + (i == 0 ? std::string() : "(" + std::to_string(i) + ")") + ".jpg";
+    if (!pf::IsFile(pf::JoinPath(dir, name))) return name;
+  }
+  platform::MsgBox(platform::CrLines(
+      {"There are more than 9 pictures for for this burial id.", "Picture will not be added"}));
+  return std::string();
+}
+
+bool SetFileWriteTime(const std::string& path, const std::string& when) {
+  if (!pf::IsFile(path)) return false;
+  int mo = 0, d = 0, y = 0, h = 0, mi = 0, se = 0;
+  char end = 0;
+  if (std::sscanf(when.c_str(), "%d/%d/%d %d:%d:%d%c", &mo, &d, &y, &h, &mi, &se, &end) != 6)
+    return false;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || y < 1900 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+      se < 0 || se > 59)
+    return false;
+  std::tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = se;
+  t.tm_isdst = -1;
+  const std::time_t at = std::mktime(&t);
+  // mktime rolls a day past the month's end over; such a text is no date.
+  if (at == static_cast<std::time_t>(-1) || t.tm_mday != d || t.tm_mon != mo - 1) return false;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = at;
+  times[1].tv_nsec = 0;
+  return utimensat(AT_FDCWD, pf::Resolve(path).c_str(), times, 0) == 0;
+}
+
+int CopyFileStamped(const std::string& source, const std::string& target) {
+  const int err = pf::CopyFile(source, target);
+  if (err != 0) return err;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%m/%d/%Y %H:%M:%S", &local);
+  SetFileWriteTime(target, when);
+  return 0;
+}
+
+void ShowBigPic(const std::string& name) {
+  const std::string path = pf::JoinPath(Options().PicDir, name);
+  if (name.empty() || !pf::IsSafeName(name) || !pf::IsFile(path)) {
+    platform::MsgBox("     !!! FILE IS NOT IN THE PICTURE  DIRECTORY !!!");
+    return;
+  }
+  RecordEdits().BigPicFile = path;
+  // The big picture window comes later.
+  platform::MsgBox("The big picture window is not available yet.");
 }
 
 }  // namespace core

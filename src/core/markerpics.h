@@ -36,4 +36,21 @@ PicDirListing ListPicDir(const std::string& dir);
 // CollectPicSet from such a listing, with the same result.
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection, const PicDirListing& listing);
 
+// The first free name of a lot or burial picture set in PicDir: the key +
+// ".jpg", then the key + "(1).jpg" to "(8).jpg"; each name is tested as it
+// stands (no patterns). All nine taken: "" after a message.
+std::string NextBurialPicName(const std::string& key);
+
+// Sets a file's last-write time to a local date and time written
+// "mm/dd/yyyy hh:mm:ss" (the access time stays). False when the file is
+// missing, the text is no such time or the time cannot be set.
+bool SetFileWriteTime(const std::string& path, const std::string& when);
+// Copies a picture over the target and stamps the copy with the present
+// time. 0, or the copy's error number (then nothing is stamped).
+int CopyFileStamped(const std::string& source, const std::string& target);
+
+// Shows a picture of PicDir in the big picture window; a name that is no
+// file there gives "     !!! FILE IS NOT IN THE PICTURE  DIRECTORY !!!".
+void ShowBigPic(const std::string& name);
+
 }  // namespace core

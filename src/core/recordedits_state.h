@@ -12,6 +12,8 @@ struct RecordEditState {
   EditInfo EditState;                     // the record edit in progress
   UndoRecord UndoSlot;                    // the last edit or undo; empty until the first
   std::vector<std::string> BurialPicSet;  // one burial's picture file names
+  std::vector<std::string> LotPicSet;     // one lot's picture file names
+  std::string BigPicFile;                 // the picture the big picture window shows (full path)
 
   void reset() { *this = RecordEditState(); }
 };

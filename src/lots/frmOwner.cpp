@@ -1,5 +1,7 @@
 #include "lots/frmOwner.h"
 
+#include <QSignalBlocker>
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -8,6 +10,10 @@
 #include <cmath>
 
 #include "core/corewindows.h"
+#include "core/distance.h"
+#include "core/export.h"
+#include "core/markerpics.h"
+#include "core/struccells.h"
 #include "core/find_state.h"
 #include "core/findengine.h"
 #include "core/numbers.h"
@@ -20,16 +26,25 @@
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
+#include "core/tablefiles.h"
 #include "core/tables_state.h"
+#include "lots/logic/lot_comments.h"
+#include "lots/logic/lot_maps.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/notices.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/flexgrid.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/system.h"
+#include "platform/surface.h"
 #include "platform/text.h"
+#include "render/drawmap.h"
+#include "render/hittest.h"
+#include "render/markers.h"
+#include "render/rotation.h"
 
 namespace {
 
@@ -120,8 +135,7 @@ frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
   lblComments = Caption(fraComFrame, "lblComments", "COMMENTS");
   txtComments = new QPlainTextEdit(fraComFrame);
   txtComments->setObjectName("txtComments");
-  // The lot comments come with their own commands; until then they are shown only.
-  txtComments->setReadOnly(true);
+  connect(txtComments, &QPlainTextEdit::textChanged, this, &frmOwner::txtComments_Change);
 
   fraLotPic = MapFrame(this, "fraLotPic");
   picLot = new QLabel(fraLotPic);
@@ -135,6 +149,24 @@ frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
   lblCempic = Caption(fraCemetery, "lblCempic", "CEMETERY");
   lblSecPic = Caption(fraSection, "lblSecPic", "SECTION");
   lblBlkPic = Caption(fraBlock, "lblBlkPic", "BLOCK");
+  picCemetery = new QLabel(fraCemetery);
+  picCemetery->setObjectName("picCemetery");
+  picSection = new QLabel(fraSection);
+  picSection->setObjectName("picSection");
+  picBlock = new QLabel(fraBlock);
+  picBlock->setObjectName("picBlock");
+  for (QLabel* pic : {picLot, picCemetery, picSection, picBlock}) pic->installEventFilter(this);
+
+  mnuLotPopUp = new QMenu(this);
+  mnuLotPopUp->setObjectName("mnuLotPopUp");
+  mnuGoToLot = mnuLotPopUp->addAction("Go To Lot                        CTRL+L");
+  mnuGoToPan = mnuLotPopUp->addAction("Go to Pan Form");
+  mnuGoToReport = mnuLotPopUp->addAction("Go to Report Form");
+  mnuNeverMind = mnuLotPopUp->addAction("Never Mind");
+  mnuShowLotDim = mnuLotPopUp->addAction("Display Lot Dimensions");
+  mnuShowLotPic = mnuLotPopUp->addAction("Show Lot Picture(s)");
+  mnuShowMarkPic = mnuLotPopUp->addAction("Show Marker Picture");
+  mnuShowObitPic = mnuLotPopUp->addAction("Show Buial Id Picture(s)");
 
   picR1R2Sep = new QWidget(this);
   picR1R2Sep->setObjectName("picR1R2Sep");
@@ -284,7 +316,7 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
       for (int32_t c = 0; c < n; ++c) cells[c] = grv->TextMatrix(r, c);
     }
   }
-  txtComments->clear();
+  LoadLotComments();
 
   LayoutLotWindow();
   const std::string id =
@@ -297,10 +329,324 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
     HighlightLotRow(lots::LotGrid::Owner);
     HighlightLotRow(lots::LotGrid::Burial);
   }
+  DrawLotMaps();
   loading_ = false;
   if (LastError.record >= 1) {
     PaintErrorRow(LastError.grid, LastError.record);
     platform::MsgBox(core::RowErrorMessage(LastError.text));
+  }
+}
+
+void frmOwner::LoadLotComments() {
+  const core::StructureModelState& s = core::StructureModel();
+  commentLot_ =
+      s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucIds.size() ? s.StrucIds[s.CurLot] : "";
+  // The window's own filling of the box is no change of the comment.
+  const QSignalBlocker quiet(txtComments);
+  txtComments->setPlainText(platform::FromCp1252(lots::LotCommentText(commentLot_)));
+}
+
+void frmOwner::txtComments_Change() {
+  const QString shown = txtComments->toPlainText();
+  std::string text = platform::ToCp1252(shown);
+  const bool lossy = platform::FromCp1252(text) != shown;
+  if (lossy)
+    platform::MsgBox(
+        "Some characters cannot be kept in the comment; each is stored as \"?\".");
+  const std::string clean = core::CheckUnderscores(text);
+  if (lossy || clean != text) {
+    // The box shows what is stored; the cursor stays where it was.
+    const int at = txtComments->textCursor().position();
+    const QSignalBlocker quiet(txtComments);
+    txtComments->setPlainText(platform::FromCp1252(clean));
+    QTextCursor c = txtComments->textCursor();
+    c.setPosition(std::min(at, static_cast<int>(txtComments->toPlainText().size())));
+    txtComments->setTextCursor(c);
+  }
+  // The comment goes to the lot the box shows, whatever happened meanwhile.
+  if (commentLot_.empty()) return;
+  lots::StoreLotComment(commentLot_, clean);
+}
+
+// --- maps --------------------------------------------------------------------
+
+QLabel* frmOwner::MapPicture(MapIndex which) const {
+  switch (which) {
+    case LotMap: return picLot;
+    case BlockMap: return picBlock;
+    case SectionMap: return picSection;
+    case CemeteryMap: return picCemetery;
+  }
+  return picLot;
+}
+QLabel* frmOwner::MapCaption(MapIndex which) const {
+  return which == BlockMap ? lblBlkPic : which == SectionMap ? lblSecPic : lblCempic;
+}
+QFrame* frmOwner::MapFrameOf(MapIndex which) const {
+  switch (which) {
+    case LotMap: return fraLotPic;
+    case BlockMap: return fraBlock;
+    case SectionMap: return fraSection;
+    case CemeteryMap: return fraCemetery;
+  }
+  return fraLotPic;
+}
+
+void frmOwner::PaintMap(MapIndex which, int32_t record, const std::string& detail,
+                        const std::string& options) {
+  const core::StructureModelState& s = core::StructureModel();
+  QLabel* pic = MapPicture(which);
+  // A tiny frame still gets a picture of one pixel.
+  const int w = std::max(1, pic->width()), h = std::max(1, pic->height());
+  auto& surface = mapSurfaces_[which];
+  if (!surface)
+    surface = std::make_unique<platform::ImageSurface>(w, h, platform::TwipsPerPixelX(),
+                                                       platform::TwipsPerPixelY());
+  else
+    surface->Resize(w, h);
+  surface->Cls();
+  mapRecords_[which] = 0;
+  if (which == LotMap) lotDraw_ = render::DrawResult{};
+  if (record > 0 && static_cast<size_t>(record) < s.StrucRcds.size()) {
+    const core::StrucRcd& rc = s.StrucRcds[record];
+    // A record without a size is not drawn (it would scale by zero).
+    if (rc.XSize > 0 && rc.YSize > 0) {
+      render::DrawRequest request(*surface, detail, options);
+      request.PicRetakeLogic = core::StartUpValues().PicRetakeLogic != 0;
+      render::DrawMap(request, 0, 0, rc.XSize, rc.YSize, record, lotDraw_);
+      mapRecords_[which] = record;
+    }
+  }
+  pic->setPixmap(QPixmap::fromImage(surface->Image()));
+}
+
+void frmOwner::DrawLotMaps() {
+  const core::StructureModelState& s = core::StructureModel();
+  for (QWidget* c : std::initializer_list<QWidget*>{fraLotPic, fraComFrame, msfLotOwner, msfGraves,
+                                                    lblLotOwnerInfo})
+    c->setVisible(true);
+  const lots::LotMapTexts t = lots::ChooseLotMapTexts(false, false, core::StartUpValues().ShowSelGraves);
+  PaintMap(LotMap, s.CurLot, t.lotDetail, t.lotOptions);
+  auto id = [&](int32_t r) {
+    return r > 0 && static_cast<size_t>(r) < s.StrucIds.size() ? s.StrucIds[r] : std::string();
+  };
+  DrawLocationMap(BlockMap, s.CurBlk, "BLK." + id(s.CurBlk) + " Lots", "lot", t.otherOptions);
+  DrawLocationMap(SectionMap, s.CurSec, "SEC." + id(s.CurSec) + " Blks", "blk", t.otherOptions);
+  DrawLocationMap(CemeteryMap, s.CurCem, "CEM  Secs", "sec", t.otherOptions);
+
+  lots::TwipRect cem = lots::TwipRect{}, sec = cem, blk = cem;
+  auto rectOf = [](QWidget* w) {
+    return lots::TwipRect{platform::PxToTwipsX(w->x()), platform::PxToTwipsY(w->y()),
+                          platform::PxToTwipsX(w->width()), platform::PxToTwipsY(w->height())};
+  };
+  cem = rectOf(fraCemetery);
+  sec = rectOf(fraSection);
+  blk = rectOf(fraBlock);
+  lots::ArrangeLocationFrames(LotLayout, core::StartUpValues().LayoutMargin,
+                              platform::PxToTwipsX(picBlock->width()), cem, sec, blk);
+  Place(fraCemetery, cem);
+  Place(fraSection, sec);
+  Place(fraBlock, blk);
+  const bool cemetery = s.SectionCount > 1;
+  fraCemetery->setVisible(cemetery);
+  lblCempic->setVisible(cemetery);
+  // One section: its map stands for the whole cemetery.
+  if (!cemetery) lblSecPic->setText("CEM Blks");
+}
+
+void frmOwner::DrawLocationMap(MapIndex which, int32_t record, const std::string& caption,
+                               const std::string& detail, const std::string& options) {
+  const core::StructureModelState& s = core::StructureModel();
+  QFrame* frame = MapFrameOf(which);
+  QLabel* label = MapCaption(which);
+  QLabel* pic = MapPicture(which);
+  label->setText(platform::FromCp1252(caption));
+  frame->raise();
+  frame->setVisible(true);
+  const double labelH = std::max(200.0, platform::PxToTwipsY(QFontMetrics(label->font()).height()));
+  double xs = 0, ys = 0;
+  if (record > 0 && static_cast<size_t>(record) < s.StrucRcds.size()) {
+    xs = s.StrucRcds[record].XSize;
+    ys = s.StrucRcds[record].YSize;
+  }
+  const lots::LocationPicture p = lots::FitLocationPicture(
+      platform::PxToTwipsX(frame->width()), platform::PxToTwipsY(frame->height()), labelH, xs, ys);
+  Place(pic, lots::TwipRect{p.left, p.top, p.width, p.height});
+  pic->resize(std::max(1, pic->width()), std::max(1, pic->height()));
+  pic->setVisible(p.drawn);
+  const double textW =
+      platform::PxToTwipsX(QFontMetrics(label->font()).horizontalAdvance(label->text() + "W"));
+  Place(label, lots::TwipRect{0, 0, std::max(p.width, textW), labelH});
+  PaintMap(which, p.drawn ? record : 0, detail, options);
+}
+
+void frmOwner::EnlargeLocationMap(MapIndex which, const std::string& prefix,
+                                  const std::string& detail) {
+  LoadLot(LotHiliteRecord, 0);
+  const core::StructureModelState& s = core::StructureModel();
+  const int32_t record = which == BlockMap ? s.CurBlk : which == SectionMap ? s.CurSec : s.CurCem;
+  QFrame* frame = MapFrameOf(which);
+  Place(frame, lots::EnlargedMapFrame(ScaleWidth(), ScaleHeight(), core::StartUpValues().LayoutMargin,
+                                      platform::PxToTwipsY(lblLotOwnerInfo->height()),
+                                      platform::PxToTwipsX(lblLot->width())));
+  frame->raise();
+  for (QWidget* c : std::initializer_list<QWidget*>{fraComFrame, fraLotPic, fraBlock, msfLotOwner,
+                                                    msfGraves, lblLotOwnerInfo, picR1R2Sep,
+                                                    picR2R3Sep, picR3R5Sep})
+    c->hide();
+  std::string caption = prefix;
+  if (record > 0 && static_cast<size_t>(record) < s.StrucRcds.size())
+    caption += s.StrucIds[record] + " (W=" + core::FormatDistance(s.StrucRcds[record].XSize) +
+               " H=" + core::FormatDistance(s.StrucRcds[record].YSize) + ")";
+  const std::string options = core::StartUpValues().ShowSelGraves == "Y" ? "cur,sel" : "cur";
+  DrawLocationMap(which, record, caption, detail, options);
+}
+
+void frmOwner::SelectLotAtPoint(int32_t record, float x, float y) {
+  const int32_t lot = render::FindLotAtPoint(record, 0, x, y, mapHit_);
+  if (lot > 0) core::SetCurrentRcd(lot);
+  LoadLot(0, 0);
+}
+
+void frmOwner::LocationMap_MouseUp(MapIndex which, Qt::MouseButton button, QPoint pos) {
+  if (button == Qt::RightButton) {
+    // A map enlarged already: back to the normal layout.
+    if (fraComFrame->isHidden()) {
+      LoadLot(LotHiliteRecord, 0);
+      return;
+    }
+    if (which == CemeteryMap) EnlargeLocationMap(which, "CEMETERY", "blk");
+    if (which == SectionMap) EnlargeLocationMap(which, "SECTION", "grv");
+    if (which == BlockMap) EnlargeLocationMap(which, "BLOCK", "grv");
+    return;
+  }
+  if (button != Qt::LeftButton) return;
+  platform::ImageSurface* surface = mapSurfaces_[which].get();
+  if (!surface || mapRecords_[which] <= 0) return;
+  SelectLotAtPoint(mapRecords_[which], float(surface->FromPixelX(pos.x())),
+                   float(surface->FromPixelY(pos.y())));
+}
+
+render::MapPoint frmOwner::LotPointToCemetery(float x, float y) const {
+  const core::StructureModelState& s = core::StructureModel();
+  auto rc = [&](int32_t r) -> const core::StrucRcd* {
+    return r > 0 && static_cast<size_t>(r) < s.StrucRcds.size() ? &s.StrucRcds[r] : nullptr;
+  };
+  render::MapPoint p{x, y};
+  if (const core::StrucRcd* lot = rc(s.CurLot)) {
+    p.x += lot->Xcoord;
+    p.y += lot->Ycoord;
+  }
+  render::DrawingState& d = render::Drawing();
+  if (s.CurBlk > 0 &&
+      core::GetRotation(s.CurBlk, d.RotationAngle, d.RotationCenter.x, d.RotationCenter.y) != 0)
+    p = render::RotatePoint(p.x, p.y, d.RotationAngle);
+  for (int32_t r : {s.CurBlk, s.CurSec})
+    if (const core::StrucRcd* up = rc(r)) {
+      p.x += up->Xcoord;
+      p.y += up->Ycoord;
+    }
+  return p;
+}
+
+void frmOwner::picLot_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint pos) {
+  if (button != Qt::LeftButton || keys != Qt::ShiftModifier) return;
+  platform::ImageSurface* surface = mapSurfaces_[LotMap].get();
+  if (!surface || mapRecords_[LotMap] <= 0) return;
+  const render::MapPoint p = LotPointToCemetery(float(surface->FromPixelX(pos.x())),
+                                                float(surface->FromPixelY(pos.y())));
+  std::string file;
+  // A marker right under the point is taken too.
+  if (render::FindNearestMarker(p.x, p.y, mapHit_) != -99) file = mapHit_.SelMrkPicname;
+  namespace pf = platform::files;
+  if (file.empty() || !pf::IsSafeName(file) || !pf::IsFile(core::Options().PicDir + "/" + file))
+    return;
+  // The peek window comes later; its message waits for the release.
+  peekPending_ = true;
+}
+
+void frmOwner::picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint pos) {
+  if (peekPending_) {
+    peekPending_ = false;
+    platform::MsgBox("The marker picture peek is not available yet.");
+    return;
+  }
+  const core::StructureModelState& s = core::StructureModel();
+  platform::ImageSurface* surface = mapSurfaces_[LotMap].get();
+  if (!surface || mapRecords_[LotMap] <= 0) return;
+  const float x = float(surface->FromPixelX(pos.x())), y = float(surface->FromPixelY(pos.y()));
+  const render::MapPoint p = LotPointToCemetery(x, y);
+  const int32_t distance = render::FindNearestMarker(p.x, p.y, mapHit_);
+  mnuShowMarkPic->setVisible(false);
+  render::LocateGraveInLot(s.CurLot, x, y, mapHit_);
+  namespace pf = platform::files;
+  const std::string& dir = core::Options().PicDir;
+  if (distance != -99 && !mapHit_.SelMrkPicname.empty()) {
+    PopupMarkerPic = mapHit_.SelMrkPicname;
+    mnuShowMarkPic->setVisible(pf::IsSafeName(PopupMarkerPic) &&
+                               pf::IsFile(dir + "/" + PopupMarkerPic));
+  }
+  // The name table has room for graves 0 to 30 and lines 0 to 6: a cell past
+  // it has no named record.
+  const int32_t grave = mapHit_.HitGrave, line = mapHit_.HitGraveLine;
+  const int32_t named = grave >= 0 && grave <= 30 && line >= 0 && line <= 6
+                            ? lotDraw_.MapGraveLineRows[grave][line]
+                            : 0;
+  if (button == Qt::RightButton) {
+    mnuShowObitPic->setVisible(false);
+    mnuShowLotPic->setVisible(false);
+    const core::TablesState& tables = core::Tables();
+    const core::TableGrid* grv = tables.GrvGrid;
+    const int32_t idCol = tables.GrvCols.BurialId;
+    if (line > 0 && named > 0 && grv && named < grv->Rows() && idCol > 0 && idCol < grv->Cols() &&
+        !grv->TextMatrix(named, idCol).empty()) {
+      std::vector<std::string>& set = core::RecordEdits().BurialPicSet;
+      if (core::CollectPicSet("OBT" + grv->TextMatrix(named, idCol), set) > 0) {
+        PopupBurialPic = set.front();
+        mnuShowObitPic->setVisible(true);
+      }
+    }
+    const std::string lotId = s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucIds.size()
+                                  ? s.StrucIds[s.CurLot]
+                                  : "";
+    std::vector<std::string>& lotSet = core::RecordEdits().LotPicSet;
+    if (core::CollectPicSet("L" + lotId, lotSet) > 0) {
+      PopupLotPic = lotSet.front();
+      mnuShowLotPic->setVisible(true);
+    }
+    QAction* chosen = mnuLotPopUp->exec(QCursor::pos());
+    if (!chosen || chosen == mnuNeverMind) return;
+    if (chosen == mnuGoToReport) {
+      close();
+    } else if (chosen == mnuShowLotDim) {
+      core::ShowDimensions();
+    } else if (chosen == mnuGoToLot || chosen == mnuGoToPan) {
+      platform::MsgBox(platform::ToCp1252(chosen->text().split("  ").first().trimmed()) +
+                       " is not available yet.");
+    } else {
+      core::ShowBigPic(chosen == mnuShowLotPic    ? PopupLotPic
+                       : chosen == mnuShowMarkPic ? PopupMarkerPic
+                                                  : PopupBurialPic);
+    }
+    return;
+  }
+  if (button == Qt::LeftButton && keys == (Qt::ShiftModifier | Qt::ControlModifier) &&
+      core::StartUpValues().DevMode != 0) {
+    // The left tenth of a grave cell is no click on it.
+    if (core::Val(mapHit_.HitCellX) < s.LotGraveGrid.CellWidth / 10.0) return;
+    const lots::LotGrid which = line != 0 ? lots::LotGrid::Burial : lots::LotGrid::Owner;
+    core::TableGrid& g = GridOf(which);
+    if (named != 0)
+      for (int32_t row = core::kFirstRecordRow; row < g.Rows() - 1; ++row)
+        if (RecordOf(g, row) == named) {
+          g.Row = row;
+          core::ShowGridChanges(g);
+          EditLotRow(which, "");
+          return;
+        }
+    g.Row = g.Rows() - 1;
+    core::ShowGridChanges(g);
+    EditLotRow(which, mapHit_.HitGraveId);
   }
 }
 
@@ -479,9 +825,23 @@ void frmOwner::resizeEvent(QResizeEvent* e) {
 }
 
 bool frmOwner::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == picLot && e->type() == QEvent::MouseButtonPress) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    picLot_MouseDown(me->button(), me->modifiers(), me->position().toPoint());
+    return true;
+  }
   if (e->type() == QEvent::MouseButtonRelease) {
     auto* me = static_cast<QMouseEvent*>(e);
     const Qt::MouseButton button = me->button();
+    if (watched == picLot) {
+      picLot_MouseUp(button, me->modifiers(), me->position().toPoint());
+      return true;
+    }
+    for (MapIndex which : {BlockMap, SectionMap, CemeteryMap}) {
+      if (watched != MapPicture(which)) continue;
+      LocationMap_MouseUp(which, button, me->position().toPoint());
+      return true;
+    }
     if (watched == msfLotOwner->viewport() || watched == msfGraves->viewport()) {
       const bool owner = watched == msfLotOwner->viewport();
       // After the release is handled: the grid has taken the click's cell

@@ -6,18 +6,23 @@
 // Clicking a row opens the record form on it; the lot then loads again.
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/tablegrid.h"
 #include "lots/logic/lot_layout.h"
 #include "lots/logic/lot_rows.h"
+#include "render/drawing_state.h"
+#include "render/request.h"
 
 namespace platform {
 class FlexGrid;
+class ImageSurface;
 }
 
 class frmOwner : public QWidget {
@@ -51,6 +56,34 @@ class frmOwner : public QWidget {
   void msfGraves_MouseUp(Qt::MouseButton button);
   void EditLotRow(lots::LotGrid which, const std::string& presetGrave);
 
+  // The current lot's comment into the box (the window's own change: nothing
+  // is stored), and the lot whose comment the box shows.
+  void LoadLotComments();
+  const std::string& CommentLot() const { return commentLot_; }
+  // A change the user made in the comment box: stored at once.
+  void txtComments_Change();
+
+  // The four maps: the lot with its names, its block, section and cemetery.
+  enum MapIndex { LotMap = 0, BlockMap = 1, SectionMap = 2, CemeteryMap = 3 };
+  void DrawLotMaps();
+  // One location map in its frame, its picture fitted below the caption.
+  void DrawLocationMap(MapIndex which, int32_t record, const std::string& caption,
+                       const std::string& detail, const std::string& options);
+  // The lot loaded again, then one location map over the window's regions.
+  void EnlargeLocationMap(MapIndex which, const std::string& prefix, const std::string& detail);
+  // A map click in map units of the record the map shows.
+  void SelectLotAtPoint(int32_t record, float x, float y);
+  void LocationMap_MouseUp(MapIndex which, Qt::MouseButton button, QPoint pos);
+  void picLot_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint pos);
+  void picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint pos);
+  // The surface a map was drawn on last (nullptr before) and its record.
+  platform::ImageSurface* MapSurface(MapIndex which) const { return mapSurfaces_[which].get(); }
+  int32_t MapRecord(MapIndex which) const { return mapRecords_[which]; }
+  // Which grave-table row stands on which name line of the lot map.
+  const render::GraveLineRows& GraveCellRows() const { return lotDraw_.MapGraveLineRows; }
+  // The hit results of the last click on a map.
+  const render::HitResult& MapHit() const { return mapHit_; }
+
   // The grid copies behind the two grid controls (LotRecordView).
   core::TableGrid& GridOf(lots::LotGrid which) {
     return which == lots::LotGrid::Burial ? graveRows_ : ownerRows_;
@@ -81,6 +114,21 @@ class frmOwner : public QWidget {
   QLabel* lblCempic;
   QLabel* lblSecPic;
   QLabel* lblBlkPic;
+  QLabel* picCemetery;
+  QLabel* picSection;
+  QLabel* picBlock;
+  // The lot map's pop-up and its items.
+  QMenu* mnuLotPopUp;
+  QAction* mnuGoToLot;
+  QAction* mnuGoToPan;
+  QAction* mnuGoToReport;
+  QAction* mnuNeverMind;
+  QAction* mnuShowLotDim;
+  QAction* mnuShowLotPic;
+  QAction* mnuShowMarkPic;
+  QAction* mnuShowObitPic;
+  // The picture files the pop-up's items show (names in PicDir).
+  std::string PopupLotPic, PopupBurialPic, PopupMarkerPic;
   QWidget* picR1R2Sep;
   QWidget* picR2R3Sep;
   QWidget* picR3R5Sep;
@@ -117,6 +165,20 @@ class frmOwner : public QWidget {
   void PlaceFrameLines();
 
   core::TableGrid ownerRows_, graveRows_;
+  std::string commentLot_;
+  bool peekPending_ = false;  // a peek was asked for; its message shows at the release
+  std::array<std::unique_ptr<platform::ImageSurface>, 4> mapSurfaces_;
+  std::array<int32_t, 4> mapRecords_{};
+  render::DrawResult lotDraw_;
+  render::HitResult mapHit_;
+  // Draws a record on a map's surface and shows it in the map's picture.
+  void PaintMap(MapIndex which, int32_t record, const std::string& detail,
+                const std::string& options);
+  QLabel* MapPicture(MapIndex which) const;
+  QLabel* MapCaption(MapIndex which) const;
+  QFrame* MapFrameOf(MapIndex which) const;
+  // A point on the lot map in the cemetery's coordinates.
+  render::MapPoint LotPointToCemetery(float x, float y) const;
   double areaWidth_ = 0, areaHeight_ = 0;
   bool loading_ = false;
   bool unloaded_ = false;

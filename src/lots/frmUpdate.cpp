@@ -3,10 +3,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QImageReader>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <filesystem>
 #include <QTimer>
 #include <algorithm>
 
+#include "core/markerpics.h"
 #include "core/numbers.h"
 #include "core/options_state.h"
 #include "core/recordedits.h"
@@ -18,6 +24,8 @@
 #include "core/tables_state.h"
 #include "lots/frmOwner.h"
 #include "lots/logic/field_checks.h"
+#include "lots/logic/record_pictures.h"
+#include "platform/files.h"
 #include "mainwindow/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
@@ -134,6 +142,27 @@ frmUpdate::frmUpdate(QWidget* parent) : QDialog(parent) {
   txtError->setTextFormat(Qt::PlainText);
   txtError->setWordWrap(true);
   txtError->hide();
+
+  auto caption = [body](const char* name) {
+    auto* l = new QLabel(body);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    l->setTextFormat(Qt::PlainText);  // ids are data, never markup
+    return l;
+  };
+  lblLotimg = caption("lblLotimg");
+  lblObit = caption("lblObit");
+  imgLot = new QLabel(body);
+  imgLot->setObjectName("imgLot");
+  imgObit = new QLabel(body);
+  imgObit->setObjectName("imgObit");
+  for (QLabel* area : {imgLot, imgObit}) area->installEventFilter(this);
+  mnuImagePopUp = new QMenu(this);
+  mnuImagePopUp->setObjectName("mnuImagePopUp");
+  mnuShowBigPic = mnuImagePopUp->addAction("Show Big Picture");
+  mnuAddPicture = mnuImagePopUp->addAction("Add Picture");
+  mnuUpdatePicture = mnuImagePopUp->addAction("Update Picture");
+  mnuDeletePicture = mnuImagePopUp->addAction("Delete Picture");
   Form_Load();
 }
 
@@ -198,6 +227,7 @@ void frmUpdate::PrepareShowing() {
   const platform::WorkArea area = platform::ScreenWorkArea();
   resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
   if (auto* body = findChild<QWidget*>("body")) body->resize(width(), height());
+  ShowPictureAreas();
   filling_ = false;
   FieldsChanged = 0;
 }
@@ -468,6 +498,228 @@ void frmUpdate::cmdCancel_Click() {
 }
 
 void frmUpdate::reject() { cmdCancel_Click(); }
+
+// --- pictures -----------------------------------------------------------------
+
+QImage frmUpdate::NotAvailablePicture(QSize size) const {
+  QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  QFont f = font();
+  f.setPixelSize(std::max(1, img.height() / 5));
+  p.setFont(f);
+  const int line = QFontMetrics(f).height();
+  p.drawText(0, 2 * line, "   Pic Not");
+  p.drawText(0, 3 * line, "  Available");
+  return img;
+}
+
+void frmUpdate::ShowPictureAreas() {
+  LotTag.clear();
+  ObitTag.clear();
+  // Pictures belong to grave-table records only.
+  const bool grave = Edit().TableName == "grv";
+  for (QLabel* l : {lblLotimg, imgLot, lblObit, imgObit}) l->setVisible(grave);
+  for (auto* list : {&lblLotPics, &lblBlIdPics}) {
+    for (QPushButton* b : *list) delete b;
+    list->clear();
+  }
+  if (!grave) return;
+  const int left = frmCommand->geometry().right() + platform::TwipsToPxX(100);
+  const int w = width() / 3;
+  lblLotimg->setGeometry(left + (width() - left - w) / 2, frmCommand->y(), w,
+                         QFontMetrics(lblLotimg->font()).height() + 4);
+  lblObit->setGeometry(lblLotimg->x(), height() / 2, w, lblLotimg->height());
+  ShowPictureSet(imgLot);
+  ShowPictureSet(imgObit);
+}
+
+void frmUpdate::ShowPictureSet(QLabel* area) {
+  const core::EditInfo& e = Edit();
+  const core::GrvColumns& gc = core::Tables().GrvCols;
+  auto value = [&](int32_t col) {
+    return col > 0 && col < core::kEditColumns ? e.OldValues[col] : std::string();
+  };
+  const bool lot = area == imgLot;
+  std::vector<QPushButton*>& buttons = lot ? lblLotPics : lblBlIdPics;
+  for (QPushButton* b : buttons) b->deleteLater();
+  buttons.clear();
+  std::vector<std::string>& set = lot ? core::RecordEdits().LotPicSet : core::RecordEdits().BurialPicSet;
+  std::string key;
+  if (lot) {
+    key = "L" + value(gc.Lot);
+    lblLotimg->setText(Q(" Lot " + value(gc.Lot) + " Picture(s)"));
+  } else {
+    const std::string id = value(gc.BurialId);
+    lblObit->setText(Q("Burial Id Picture(s) (" + id + ")"));
+    const bool has = !id.empty();
+    imgObit->setVisible(has);
+    lblObit->setVisible(has);
+    if (!has) {
+      set.clear();
+      ObitTag.clear();
+      return;
+    }
+    key = "OBT" + id;
+  }
+  core::CollectPicSet(key, set);
+  std::string& tag = TagOf(area);
+  int32_t position = 0;
+  if (!set.empty()) {
+    position = lots::PositionInSet(tag, set);
+    if (position == 0) position = 1;
+    tag = set[position - 1];
+  } else {
+    tag.clear();
+  }
+  ShowPicture(area, position);
+}
+
+void frmUpdate::ShowPicture(QLabel* area, int32_t position) {
+  const std::string& tag = TagOf(area);
+  QLabel* caption = area == imgLot ? lblLotimg : lblObit;
+  const QSize box(std::max(1, width() / 3), std::max(1, height() / 4));
+  QImage picture;
+  if (!tag.empty() && tag.find('/') == std::string::npos && tag != "..") {
+    QImageReader reader(QString::fromStdString(
+        platform::files::Resolve(platform::files::JoinPath(core::Options().PicDir, tag))));
+    const QSize natural = reader.size();
+    const lots::PictureFit fit = lots::FitPicture(box.width(), box.height(), natural.width(),
+                                                  natural.height());
+    if (fit.shown) {
+      // Decoded once, at the size it is shown.
+      reader.setScaledSize(QSize(fit.width, fit.height));
+      picture = reader.read();
+    }
+  }
+  const bool shown = !picture.isNull();
+  if (!shown) picture = NotAvailablePicture(QSize(box.width() / 3, box.width() / 4));
+  area->setPixmap(QPixmap::fromImage(picture));
+  area->resize(picture.size());
+  area->move(caption->x() + caption->width() / 2 - area->width() / 2,
+             caption->geometry().bottom() + platform::TwipsToPxY(100));
+  area->show();
+  const std::vector<std::string>& set =
+      area == imgLot ? core::RecordEdits().LotPicSet : core::RecordEdits().BurialPicSet;
+  if (!shown || set.size() < 2) return;
+  std::vector<QPushButton*>& buttons = area == imgLot ? lblLotPics : lblBlIdPics;
+  const int bw = platform::TwipsToPxX(area == imgLot ? 200 : 204), bh = platform::TwipsToPxY(252);
+  for (size_t k = 1; k <= set.size(); ++k) {
+    auto* b = new QPushButton(QString::number(k), area->parentWidget());
+    b->setObjectName(QString(area == imgLot ? "lblLotPics(%1)" : "lblBlIdPics(%1)").arg(k));
+    b->setGeometry(area->x() + int(k - 1) * bw, area->geometry().bottom() + platform::TwipsToPxY(100),
+                   bw, bh);
+    b->setStyleSheet(int32_t(k) == position ? "background: rgb(255,0,0)" : "background: white");
+    connect(b, &QPushButton::clicked, this, [this, area, k] {
+      const std::vector<std::string>& s =
+          area == imgLot ? core::RecordEdits().LotPicSet : core::RecordEdits().BurialPicSet;
+      if (k <= s.size()) TagOf(area) = s[k - 1];
+      ShowPictureSet(area);
+    });
+    b->show();
+    buttons.push_back(b);
+  }
+}
+
+std::string frmUpdate::SelectPictureFile() {
+  platform::FileRequest r;
+  r.title = "Select new picture file";
+  r.filter = "Jpeg files (*.jpg)|*.jpg";
+  r.initialDir = core::Options().PicSourceDir;
+  const std::optional<std::string> answer = platform::Prompts().OpenFile(r);
+  if (!answer) return std::string();
+  const std::string path = platform::Trim(*answer);
+  if (!path.empty() && !platform::files::IsFile(path)) {
+    platform::MsgBox("That picture does not exist - try again");
+    return std::string();
+  }
+  return path;
+}
+
+void frmUpdate::StorePicture(const std::string& action) {
+  if (!PopupImage) return;
+  const std::string file = SelectPictureFile();
+  if (file.empty()) return;
+  const core::EditInfo& e = Edit();
+  const core::GrvColumns& gc = core::Tables().GrvCols;
+  auto value = [&](int32_t col) {
+    return col > 0 && col < core::kEditColumns ? e.OldValues[col] : std::string();
+  };
+  const std::string lot = value(gc.Lot);
+  std::string& tag = TagOf(PopupImage);
+  if (action == "ADD") {
+    const std::string id = PopupImage == imgObit ? value(gc.BurialId) : lot;
+    // "(" would make the new file a member of another key's set.
+    if (id.empty() || lots::UnsafeBurialId(id)) {
+      platform::MsgBox("This id cannot be part of a picture file name; no picture is added.");
+      return;
+    }
+    const std::string name = core::NextBurialPicName((PopupImage == imgObit ? "OBT" : "L") + id);
+    if (name.empty()) return;
+    tag = name;
+  }
+  if (tag.empty()) return;
+  const std::string target =
+      platform::files::Resolve(platform::files::JoinPath(core::Options().PicDir, tag));
+  std::error_code ec;
+  // The shown file chosen for itself: it stays as it is.
+  if (!std::filesystem::equivalent(platform::files::Resolve(file), target, ec)) {
+    const int err = core::CopyFileStamped(file, target);
+    if (err != 0) {
+      platform::MsgBox("The picture could not be copied into the picture folder.");
+      return;
+    }
+  }
+  core::StampLotUpdate(lot);
+  ShowPictureSet(PopupImage);
+}
+
+void frmUpdate::DeletePicture() {
+  if (!PopupImage) return;
+  std::string& tag = TagOf(PopupImage);
+  if (tag.empty() || tag.find('/') != std::string::npos || tag == "..") return;
+  const std::vector<std::string> set =
+      PopupImage == imgLot ? core::RecordEdits().LotPicSet : core::RecordEdits().BurialPicSet;
+  int32_t position = lots::PositionInSet(tag, set);
+  if (position == 0 && !set.empty()) {
+    tag = set.front();
+    position = 1;
+  }
+  // Exactly this file: a name holding a pattern character takes no other along.
+  platform::files::DeleteFile(
+      platform::files::Resolve(platform::files::JoinPath(core::Options().PicDir, tag)));
+  const core::GrvColumns& gc = core::Tables().GrvCols;
+  core::StampLotUpdate(gc.Lot > 0 && gc.Lot < core::kEditColumns ? Edit().OldValues[gc.Lot] : "");
+  const int32_t next = lots::PositionAfterDelete(static_cast<int32_t>(set.size()), position);
+  tag = next > 0 && static_cast<size_t>(next) <= set.size() ? set[next - 1] : std::string();
+  ShowPictureSet(PopupImage);
+}
+
+void frmUpdate::ShowBigPicture() {
+  // An area without a picture names no file: the folder's message.
+  if (PopupImage) core::ShowBigPic(TagOf(PopupImage));
+}
+
+void frmUpdate::PictureArea_MouseUp(QLabel* area) {
+  PopupImage = area;
+  const bool has = !TagOf(area).empty();
+  mnuUpdatePicture->setEnabled(has);
+  mnuDeletePicture->setEnabled(has);
+  QAction* chosen = mnuImagePopUp->exec(QCursor::pos());
+  if (chosen == mnuShowBigPic) ShowBigPicture();
+  if (chosen == mnuAddPicture) StorePicture("ADD");
+  if (chosen == mnuUpdatePicture) StorePicture("UPD");
+  if (chosen == mnuDeletePicture) DeletePicture();
+}
+
+bool frmUpdate::eventFilter(QObject* watched, QEvent* e) {
+  if ((watched == imgLot || watched == imgObit) && e->type() == QEvent::MouseButtonRelease) {
+    if (static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
+      PictureArea_MouseUp(static_cast<QLabel*>(watched));
+    return true;
+  }
+  return QDialog::eventFilter(watched, e);
+}
 
 void frmUpdate::closeEvent(QCloseEvent* e) {
   if (FormShowing == -1 && FieldsChanged == -1) {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "core/edittypes.h"
 
 class QMenuBar;
+class QMenu;
 class QAction;
 
 class frmUpdate : public QDialog {
@@ -45,6 +47,21 @@ class frmUpdate : public QDialog {
   void mnuLower_Click();
   void mnuHigher_Click();
 
+  // The picture areas: the lot's set ("L" + lot) and the burial id's set
+  // ("OBT" + burial id), each showing one picture with numbered buttons.
+  void ShowPictureAreas();
+  void ShowPictureSet(QLabel* area);
+  void ShowPicture(QLabel* area, int32_t position);
+  // "ADD" (the next free name of the set) or "UPD" (over the shown picture).
+  void StorePicture(const std::string& action);
+  void DeletePicture();
+  void ShowBigPicture();
+  // The chosen picture file's path, or "" (cancelled, or no such file).
+  std::string SelectPictureFile();
+  // A right release over an area: its pop-up.
+  void PictureArea_MouseUp(QLabel* area);
+  std::string& TagOf(QLabel* area) { return area == imgLot ? LotTag : ObitTag; }
+
   // Whether the grid under edit is one of the lot window's two grids.
   bool EditingLotGrid() const;
 
@@ -61,6 +78,20 @@ class frmUpdate : public QDialog {
   QLabel* txtError;
   QMenuBar* menuBar;
   QAction* mnuShowStone;
+  QLabel* lblLotimg;
+  QLabel* imgLot;
+  QLabel* lblObit;
+  QLabel* imgObit;
+  std::vector<QPushButton*> lblLotPics, lblBlIdPics;  // numbered buttons 1..n
+  QMenu* mnuImagePopUp;
+  QAction* mnuShowBigPic;
+  QAction* mnuAddPicture;
+  QAction* mnuUpdatePicture;
+  QAction* mnuDeletePicture;
+  // The file (in PicDir) each area shows, "" for none; the area last
+  // right-clicked.
+  std::string LotTag, ObitTag;
+  QLabel* PopupImage = nullptr;
 
   // Form state.
   std::array<int32_t, core::kEditColumns> BoxColumns{};
@@ -74,11 +105,13 @@ class frmUpdate : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void UnloadBoxes();
   double TextWidth(const QString& text) const;
   bool filling_ = false;
+  QImage NotAvailablePicture(QSize size) const;
 };
 
 namespace lots {

@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "core/markerpics.h"
 #include "core/options_state.h"
 #include "core/packfile.h"
+#include "core/recordedits_state.h"
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "core/strucmodel_state.h"
@@ -660,6 +663,73 @@ TEST_F(DatabaseTest, CollectPicSetFindsASetOfAtMostNine) {
   prompts->ExpectMessage("Picture collection count > 9 for OBT7", MsgResult::OK);
   EXPECT_EQ(core::CollectPicSet("OBT7", set), 9);
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(DatabaseTest, NextBurialPicNameTakesTheFirstFreeNameTestedLiterally) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string pics = root + "/pics";
+  core::Options().PicDir = pics;
+  fs::create_directories(pics);
+  struct Case {
+    std::vector<std::string> present;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {{"LA05.jpg"}, "LA05", "LA05(1).jpg"},
+      {{"L12.jpg", "L12(1).jpg", "L12(3).jpg"}, "L12", "L12(2).jpg"},
+      {{"L4(2).jpg"}, "L4", "L4.jpg"},
+      // A key holding a wildcard is no pattern: "L1?.jpg" is free beside L12.jpg.
+      {{"L12.jpg"}, "L1?", "L1?.jpg"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(pics);
+    fs::create_directories(pics);
+    for (const std::string& n : c.present) Put(pics + "/" + n, "j");
+    EXPECT_EQ(core::NextBurialPicName(c.key), c.expected) << c.key;
+  }
+  Put(pics + "/OBT9.jpg", "j");
+  for (int n = 1; n <= 8; ++n) Put(pics + "/OBT9(" + std::to_string(n) + ").jpg", "j");
+  prompts->ExpectMessage("There are more than 9 pictures for for this burial id.", MsgResult::OK);
+  EXPECT_EQ(core::NextBurialPicName("OBT9"), "");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(DatabaseTest, CopyFileStampedReplacesTheTargetAndStampsItNow) {
+  const std::string source = root + "/new.jpg", target = root + "/old.jpg";
+  Put(source, "new picture");
+  Put(target, "old");
+  ASSERT_TRUE(core::SetFileWriteTime(target, "01/02/2001 03:04:05"));
+  std::tm t{};
+  t.tm_year = 101, t.tm_mon = 0, t.tm_mday = 2, t.tm_hour = 3, t.tm_min = 4, t.tm_sec = 5, t.tm_isdst = -1;
+  EXPECT_EQ(fs::last_write_time(target), fs::file_time_type::clock::from_sys(
+                                             std::chrono::system_clock::from_time_t(std::mktime(&t))));
+  const auto before = std::chrono::system_clock::now() - std::chrono::seconds(2);
+  ASSERT_EQ(core::CopyFileStamped(source, target), 0);
+  std::string text;
+  ASSERT_EQ(platform::files::ReadAll(target, text), 0);
+  EXPECT_EQ(text, "new picture");
+  EXPECT_GE(fs::last_write_time(target), fs::file_time_type::clock::from_sys(before));
+  EXPECT_NE(core::CopyFileStamped(root + "/missing.jpg", target), 0);
+  // No such file, no such time.
+  for (const char* when : {"13/01/2001 00:00:00", "02/30/2001 00:00:00", "soon", "01/02/2001"})
+    EXPECT_FALSE(core::SetFileWriteTime(target, when)) << when;
+  EXPECT_FALSE(core::SetFileWriteTime(root + "/missing.jpg", "01/02/2001 03:04:05"));
+}
+
+TEST_F(DatabaseTest, ShowBigPicNamesAMissingFile) {
+  platform::ScriptedPromptsScope prompts;
+  core::Options().PicDir = root;
+  Put(root + "/L1.jpg", "j");
+  for (const char* name : {"", "L2.jpg", "../L1.jpg"}) {
+    prompts->ExpectMessage("     !!! FILE IS NOT IN THE PICTURE  DIRECTORY !!!", MsgResult::OK);
+    core::ShowBigPic(name);
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::RecordEdits().BigPicFile, "");
+  prompts->ExpectMessage("not available yet", MsgResult::OK);
+  core::ShowBigPic("L1.jpg");
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::RecordEdits().BigPicFile, root + "/L1.jpg");
 }
 
 }  // namespace

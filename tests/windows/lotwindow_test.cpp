@@ -6,13 +6,17 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTimer>
 #include <functional>
 #include <string>
 
 #include "core/corewindows.h"
 #include "core/database.h"
+#include "core/database_state.h"
 #include "core/dbinit.h"
 #include "core/filehelpers.h"
 #include "core/find_state.h"
@@ -37,7 +41,9 @@
 #include "platform/flexgrid.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
+#include "platform/surface.h"
 #include "platform/text.h"
+#include "render/hittest.h"
 
 namespace {
 namespace pf = platform::files;
@@ -405,6 +411,261 @@ TEST_F(LotWindowOnSample, NoCurrentLotOpensNothing) {
   EXPECT_EQ(lots::OpenLotWindow(0), nullptr);
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Types one character at the end of the comment box, as a keystroke.
+void TypeAtEnd(frmOwner& w, const QString& text) {
+  QTextCursor c = w.txtComments->textCursor();
+  c.movePosition(QTextCursor::End);
+  w.txtComments->setTextCursor(c);
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+  QApplication::sendEvent(w.txtComments, &press);
+}
+
+std::string StoredComment(const std::string& lot) {
+  const int32_t row = core::FindLotComment(lot);
+  if (row <= 0) return "<none>";
+  return core::Tables().LotcomGrid->TextMatrix(row, core::Tables().LotcomCols.Comment);
+}
+
+TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextAsCrLfBytes) {
+  const core::TableGrid& lotcom = *core::Tables().LotcomGrid;
+  const int32_t rowsBefore = lotcom.Rows();
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("103", "LOT"));
+  ASSERT_NE(w, nullptr);
+  // A lot without a row: the notice, and loading it stores and stamps nothing.
+  EXPECT_EQ(w->txtComments->toPlainText(), "--NO COMMENTS--");
+  EXPECT_EQ(core::FindLotComment("103"), 0);
+  EXPECT_EQ(lotcom.Rows(), rowsBefore);
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 0);
+
+  // The box shows the CR LF of lot 102 as one line break; a keystroke at the
+  // end stores the text before it byte for byte.
+  const std::string stored102 = StoredComment("102");
+  ASSERT_NE(stored102.find("/n/k"), std::string::npos);
+  core::SetCurrentRcd(core::FindStrucRcd("102", "LOT"));
+  w->LoadLot(0, 0);
+  EXPECT_FALSE(w->txtComments->toPlainText().contains('\r'));
+  EXPECT_TRUE(w->txtComments->toPlainText().contains('\n'));
+  TypeAtEnd(*w, "x");
+  EXPECT_EQ(StoredComment("102"), stored102 + "x");
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 1);
+  EXPECT_FALSE(lotcom.TextMatrix(core::FindLotComment("102"), core::Tables().LotcomCols.Update)
+                   .empty());
+
+  // "_" is warned about and stored as a blank; a character code page 1252
+  // lacks is stored as "?" after one notice; the box shows what is stored.
+  prompts->ExpectMessage("Underscore character not allowed", MsgResult::OK);
+  TypeAtEnd(*w, "_");
+  EXPECT_EQ(StoredComment("102"), stored102 + "x ");
+  prompts->ExpectMessage("stored as \"?\"", MsgResult::OK);
+  w->txtComments->textCursor().insertText(QString::fromUtf8("\u03A9\u03A9"));
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(StoredComment("102"), stored102 + "x ??");
+  EXPECT_TRUE(w->txtComments->toPlainText().endsWith("x ??"));
+
+  // The comment goes to the lot the box shows: lot 103 shown, another lot
+  // made current meanwhile.
+  core::SetCurrentRcd(core::FindStrucRcd("103", "LOT"));
+  w->LoadLot(0, 0);
+  core::SetCurrentRcd(core::FindStrucRcd("106", "LOT"));
+  TypeAtEnd(*w, "!");
+  EXPECT_EQ(StoredComment("103"), "--NO COMMENTS--!");
+  EXPECT_EQ(StoredComment("106"), "<none>");
+
+  // Saved and opened again: the same bytes.
+  core::SaveIfChanged();
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 0);
+  lots::CloseLotWindow();
+  QApplication::processEvents();
+  Open();
+  EXPECT_EQ(StoredComment("102"), stored102 + "x ??");
+  EXPECT_EQ(StoredComment("103"), "--NO COMMENTS--!");
+}
+
+TEST_F(LotWindowOnSample, WithAutoSaveLimitOneTheTwentyFirstCommentChangeSaves) {
+  core::StartUpValues().AutoSaveLimit = 1;
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  for (int i = 1; i <= 20; ++i) TypeAtEnd(*w, "y");
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 20);
+  TypeAtEnd(*w, "y");
+  EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 0);
+  // The saved file carries the 21 changes.
+  const std::string saved = StoredComment("102");
+  lots::CloseLotWindow();
+  QApplication::processEvents();
+  Open();
+  EXPECT_EQ(StoredComment("102"), saved);
+  EXPECT_EQ(saved.substr(saved.size() - 21), std::string(21, 'y'));
+}
+
+}  // namespace
+
+namespace {
+
+void Release(QWidget* w, Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  QMouseEvent e(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)), b, Qt::NoButton,
+                keys);
+  QApplication::sendEvent(w, &e);
+}
+
+// A pixel of the lot map whose point falls in a grave's name line.
+QPoint PixelOfLine(frmOwner& w, int32_t grave, int32_t line) {
+  platform::ImageSurface* s = w.MapSurface(frmOwner::LotMap);
+  if (!s) return {-1, -1};
+  for (int py = 0; py < w.picLot->height(); ++py)
+    for (int px = 0; px < w.picLot->width(); ++px) {
+      render::HitResult hit;
+      render::LocateGraveInLot(core::StructureModel().CurLot, float(s->FromPixelX(px)),
+                               float(s->FromPixelY(py)), hit);
+      if (hit.HitGrave == grave && hit.HitGraveLine == line) return {px, py};
+    }
+  return {-1, -1};
+}
+
+TEST_F(LotWindowOnSample, MapsAreDrawnEnlargedAndClickedAndTheLotPopUpOffersThePictures) {
+  const core::StructureModelState& s = core::StructureModel();
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->MapRecord(frmOwner::LotMap), s.CurLot);
+  EXPECT_EQ(w->MapRecord(frmOwner::BlockMap), s.CurBlk);
+  EXPECT_EQ(w->MapRecord(frmOwner::SectionMap), s.CurSec);
+  EXPECT_EQ(w->MapRecord(frmOwner::CemeteryMap), s.CurCem);
+  EXPECT_EQ(w->lblBlkPic->text(), "BLK.A Lots");
+  EXPECT_EQ(w->lblSecPic->text(), "SEC.1 Blks");
+  EXPECT_EQ(w->lblCempic->text(), "CEM  Secs");
+  EXPECT_TRUE(w->fraCemetery->isVisibleTo(w));
+  EXPECT_GT(w->fraBlock->x(), w->fraCemetery->geometry().right());
+
+  // Right click on the block map enlarges it; a second restores.
+  const QPoint centre(w->picBlock->width() / 2, w->picBlock->height() / 2);
+  Release(w->picBlock, Qt::RightButton, centre);
+  EXPECT_TRUE(w->fraComFrame->isHidden());
+  EXPECT_TRUE(w->lblBlkPic->text().startsWith("BLOCKA (W=")) << w->lblBlkPic->text().toStdString();
+  EXPECT_TRUE(w->lblBlkPic->text().contains(" H="));
+  EXPECT_GT(w->fraBlock->width(), w->msfGraves->width());
+  Release(w->picBlock, Qt::RightButton, centre);
+  EXPECT_FALSE(w->fraComFrame->isHidden());
+  EXPECT_EQ(w->lblBlkPic->text(), "BLK.A Lots");
+
+  // A left click picks the lot under the point and loads it.
+  platform::ImageSurface* block = w->MapSurface(frmOwner::BlockMap);
+  ASSERT_NE(block, nullptr);
+  const int32_t lot105 = core::FindStrucRcd("105", "LOT");
+  const core::StrucRcd& r = s.StrucRcds[lot105];
+  const QPoint at(int(block->ScaleXToPixels(r.Xcoord + r.XSize / 2.0)),
+                  int(block->ScaleYToPixels(r.Ycoord + r.YSize / 2.0)));
+  Release(w->picBlock, Qt::LeftButton, at);
+  EXPECT_EQ(s.CurLot, lot105);
+  EXPECT_EQ(w->lblLot->text(), "LOT: 105");
+
+  // Harold Osgood's name line of lot 102: both picture items; the owner line
+  // of the same grave: the lot item alone. The pack brings the pictures into
+  // the work folder; only a database named sample moves them to its own.
+  for (const char* pic : {"L102.jpg", "OBT102-4.jpg"})
+    ASSERT_EQ(pf::CopyFile(core::StartUpValues().WorkDir + "/" + pic,
+                           core::Options().PicDir + "/" + pic),
+              0);
+  core::SetCurrentRcd(core::FindStrucRcd("102", "LOT"));
+  w->LoadLot(0, 0);
+  const int32_t harold = GraveRow("Harold", "Osgood");
+  ASSERT_GT(harold, 0);
+  int32_t grave = -1, line = -1;
+  for (int32_t gr = 0; gr <= 30; ++gr)
+    for (int32_t ln = 1; ln <= 6; ++ln)
+      if (w->GraveCellRows()[gr][ln] == harold) grave = gr, line = ln;
+  ASSERT_GE(grave, 0);
+  struct Click {
+    int32_t line;
+    bool burialItem;
+  } clicks[] = {{line, true}, {0, false}};
+  for (const Click& c : clicks) {
+    const QPoint px = PixelOfLine(*w, grave, c.line);
+    ASSERT_GE(px.x(), 0) << c.line;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      QMenu* menu = w->mnuLotPopUp;
+      seen = menu->isVisible();
+      EXPECT_EQ(w->mnuShowObitPic->isVisible(), c.burialItem) << c.line;
+      EXPECT_TRUE(w->mnuShowLotPic->isVisible());
+      menu->close();
+    });
+    Release(w->picLot, Qt::RightButton, px);
+    EXPECT_TRUE(seen);
+    if (c.burialItem) {
+      EXPECT_EQ(w->PopupBurialPic, "OBT102-4.jpg");
+    }
+    EXPECT_EQ(w->PopupLotPic, "L102.jpg");
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LotWindowOnSample, TheRecordFormShowsAddsReplacesAndDeletesPictures) {
+  const std::string pics = core::Options().PicDir;
+  for (const char* pic : {"L102.jpg", "OBT102-4.jpg"})
+    ASSERT_EQ(pf::CopyFile(core::StartUpValues().WorkDir + "/" + pic, pics + "/" + pic), 0);
+  // A name holding a pattern character beside names it would match.
+  for (const char* pic : {"OBT102-4(1).jpg", "OBT102-4(2).jpg"})
+    ASSERT_EQ(pf::CopyFile(pics + "/OBT102-4.jpg", pics + "/" + pic), 0);
+  const std::string source = root + "/new.jpg";
+  ASSERT_EQ(pf::CopyFile(pics + "/L102.jpg", source), 0);
+
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const int32_t harold = GraveRow("Harold", "Osgood");
+  const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  EditRow(*w, LotGrid::Burial, RowOf(graves, harold), 2, [&](frmUpdate& f) {
+    EXPECT_TRUE(f.imgLot->isVisibleTo(&f));
+    EXPECT_TRUE(f.imgObit->isVisibleTo(&f));
+    EXPECT_EQ(f.lblLotimg->text(), " Lot 102 Picture(s)");
+    EXPECT_EQ(f.lblObit->text(), "Burial Id Picture(s) (102-4)");
+    EXPECT_EQ(f.LotTag, "L102.jpg");
+    EXPECT_EQ(f.ObitTag, "OBT102-4.jpg");
+    EXPECT_TRUE(f.lblLotPics.empty());
+    ASSERT_EQ(f.lblBlIdPics.size(), 3u);
+    EXPECT_LE(f.imgObit->width(), f.width() / 3);
+    EXPECT_LE(f.imgObit->height(), f.height() / 4);
+
+    // Add on the lot area: the next free name of the set.
+    f.PopupImage = f.imgLot;
+    prompts->Expect(platform::PromptKind::OpenFile, "Select new picture file", source);
+    f.StorePicture("ADD");
+    EXPECT_TRUE(pf::IsFile(pics + "/L102(1).jpg"));
+    EXPECT_EQ(f.LotTag, "L102(1).jpg");
+    EXPECT_EQ(f.lblLotPics.size(), 2u);
+    // Update choosing the shown file itself: intact.
+    const auto size = std::filesystem::file_size(pics + "/L102(1).jpg");
+    prompts->Expect(platform::PromptKind::OpenFile, "Select new picture file", pics + "/L102(1).jpg");
+    f.StorePicture("UPD");
+    EXPECT_EQ(std::filesystem::file_size(pics + "/L102(1).jpg"), size);
+
+    // Delete the 2nd of 3 burial pictures: the 3rd shows; then the last of
+    // two: the first shows; then the only one: nothing.
+    f.PopupImage = f.imgObit;
+    f.ObitTag = "OBT102-4(1).jpg";
+    f.DeletePicture();
+    EXPECT_FALSE(pf::IsFile(pics + "/OBT102-4(1).jpg"));
+    EXPECT_EQ(f.ObitTag, "OBT102-4(2).jpg");
+    f.DeletePicture();
+    EXPECT_EQ(f.ObitTag, "OBT102-4.jpg");
+    f.DeletePicture();
+    EXPECT_EQ(f.ObitTag, "");
+    EXPECT_TRUE(core::RecordEdits().BurialPicSet.empty());
+    // Show Big Picture on an area without a picture: the folder's message.
+    prompts->ExpectMessage("FILE IS NOT IN THE PICTURE  DIRECTORY", MsgResult::OK);
+    f.ShowBigPicture();
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(pf::IsFile(pics + "/L102.jpg"));
 }
 
 }  // namespace

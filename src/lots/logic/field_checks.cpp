@@ -35,6 +35,16 @@ void CapitaliseName(const char* emptyMessage) {
   e.CheckValue = platform::Trim(first + e.CheckValue.substr(1, 99));
 }
 
+std::string ValueOf(const std::array<std::string, core::kEditColumns>& v, int32_t col) {
+  return col > 0 && col < core::kEditColumns ? v[col] : std::string();
+}
+
+void UpperFirst(std::string& value) {
+  if (!value.empty()) value = Upper(value.substr(0, 1)) + value.substr(1);
+}
+
+}  // namespace
+
 // The characters a burial id may not hold: it becomes part of the picture
 // names "OBT" + id + "(n).jpg", and a pattern character or a parenthesis
 // would reach another burial's pictures.
@@ -47,15 +57,6 @@ bool UnsafeBurialId(const std::string& id) {
   return false;
 }
 
-std::string ValueOf(const std::array<std::string, core::kEditColumns>& v, int32_t col) {
-  return col > 0 && col < core::kEditColumns ? v[col] : std::string();
-}
-
-void UpperFirst(std::string& value) {
-  if (!value.empty()) value = Upper(value.substr(0, 1)) + value.substr(1);
-}
-
-}  // namespace
 
 void CheckForbiddenChars() {
   core::EditInfo& e = Edit();

@@ -31,6 +31,11 @@ struct FieldCheckResult {
 // table and row.
 FieldCheckResult CheckFields(const FieldCheckRequest& request);
 
+// An id that cannot be part of a picture name ("OBT" + id + "(n).jpg"):
+// "..", a separator, a pattern character, a parenthesis, a colon, a quote,
+// "<", ">", "|" or a control character.
+bool UnsafeBurialId(const std::string& id);
+
 // The single-column checks; each reads and rewrites EditState.CheckValue and
 // sets EditState.CheckMessage when the value fails.
 void CheckForbiddenChars();
