@@ -15,23 +15,14 @@
 #include "platform/scripted_prompts.h"
 #include "platform/surface.h"
 #include "support/temp_folder.h"
+#include "support/shell_output.h"
 
 namespace {
 
 using namespace platform;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-bool HaveTool(const std::string& tool) { return !Output("command -v " + tool + " 2>/dev/null").empty(); }
+using test_support::HaveTool;
+using test_support::ShellOutput;
 
 TEST(PrintJob, NothingDrawnSendsNothingAndABreakBeforeTheEndAddsNoPage) {
   RecordingPrinter printer;
@@ -160,15 +151,15 @@ TEST_F(PdfJob, PagesComeOutAsTextOnLetterPaper) {
   EXPECT_EQ(FileCount(), 1u);  // no aside file left
 
   if (!HaveTool("pdfinfo") || !HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils not installed";
-  const std::string info = Output("pdfinfo '" + path + "'");
+  const std::string info = ShellOutput("pdfinfo '" + path + "'");
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
-  const std::string p1 = Output("pdftotext -f 1 -l 1 '" + path + "' -");
-  const std::string p2 = Output("pdftotext -f 2 -l 2 '" + path + "' -");
+  const std::string p1 = ShellOutput("pdftotext -f 1 -l 1 '" + path + "' -");
+  const std::string p2 = ShellOutput("pdftotext -f 2 -l 2 '" + path + "' -");
   EXPECT_NE(p1.find("Plotward first page"), std::string::npos) << p1;
   EXPECT_NE(p2.find("Second page text"), std::string::npos) << p2;
   // The text sits an inch and a quarter from the paper's edge (margin + 1440 twips).
-  const std::string bbox = Output("pdftotext -bbox -f 1 -l 1 '" + path + "' - | grep -m1 Plotward");
+  const std::string bbox = ShellOutput("pdftotext -bbox -f 1 -l 1 '" + path + "' - | grep -m1 Plotward");
   double xMin = 0;
   ASSERT_EQ(std::sscanf(bbox.c_str() + bbox.find("xMin=\"") + 6, "%lf", &xMin), 1) << bbox;
   EXPECT_NEAR(xMin, 90, 2);

@@ -27,6 +27,7 @@
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
+#include "windows/sample_window_fixture.h"
 
 namespace {
 namespace pf = platform::files;
@@ -46,15 +47,9 @@ class DatabaseCommands : public ::testing::Test {
     core::ResetAllState();
     root = dir.path().toStdString();
     core::StartUpState& g = core::StartUpValues();
-    g.WorkDir = root + "/work";
-    g.PicsRoot = root + "/data/PICS";
-    g.UpdateRoot = root + "/data/UPDATE";
     g.ProgramTempDir = root + "/temp";
     g.SampleFile = PLOTWARD_SHARE_DIR "/sample.cmf";
-    ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
-    ASSERT_EQ(pf::MakeDir(root + "/db"), 0);
-    g.DataBasePath = root + "/db/hill.cmf";
-    ASSERT_EQ(pf::CopyFile(g.SampleFile, g.DataBasePath), 0);
+    window_test::CopySample(root, "db");
   }
   void TearDown() override {
     pf::ClearFailures();

@@ -45,6 +45,7 @@
 #include "platform/fonts.h"
 #include "platform/help.h"
 #include "platform/scripted_prompts.h"
+#include "windows/sample_window_fixture.h"
 #include "platform/text.h"
 
 namespace {
@@ -74,36 +75,21 @@ auto Fields(const core::FindRequest& r) {
                   r.SearchPos, r.RowsFound, r.SelectionMade, r.MatchOp, r.NextLot);
 }
 
-class FindersTest : public ::testing::Test {
+class FindersTest : public window_test::SampleWindowTest {
  protected:
   void SetUp() override {
-    core::ResetAllState();
-    window = std::make_unique<frm1>();
-    const std::string root = dir.path().toStdString();
-    core::StartUpState& g = core::StartUpValues();
-    g.WorkDir = root + "/work";
-    g.PicsRoot = root + "/data/PICS";
-    g.UpdateRoot = root + "/data/UPDATE";
-    g.HelpFile = platform::DefaultHelpFolder();
-    ASSERT_EQ(platform::files::MakeDir(g.WorkDir), 0);
-    g.DataBasePath = root + "/hill.cmf";
-    ASSERT_EQ(platform::files::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
-    window->resize(1024, 700);
-    window->show();
-    if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
-    core::LoadDataBase(g.DataBasePath);
-    core::FormInitialize("Initializing.");
+    SampleWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    core::StartUpValues().HelpFile = platform::DefaultHelpFolder();
+    OpenSample();
     ASSERT_TRUE(prompts->AllAnswered());
     report = std::make_unique<mainwindow::MainReportWindow>([this] { return window->LayoutControls(); }, nullptr);
     Finds().FindContext = "Frm1";
   }
   void TearDown() override {
     platform::CloseHelp();
-    core::CloseAllFiles();
     report.reset();
-    window.reset();
-    core::SetWindows(nullptr);
-    core::ResetAllState();
+    SampleWindowTest::TearDown();
   }
 
   core::TableGrid& Report() { return core::SelectTable().ReportGrid; }
@@ -143,9 +129,6 @@ class FindersTest : public ::testing::Test {
     return -1;
   }
 
-  QTemporaryDir dir;
-  platform::ScriptedPromptsScope prompts;
-  std::unique_ptr<frm1> window;
   std::unique_ptr<mainwindow::MainReportWindow> report;
 };
 

@@ -21,49 +21,17 @@
 #include "platform/flexgrid.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
+#include "windows/sample_window_fixture.h"
 
 namespace {
 namespace pf = platform::files;
 using platform::MsgResult;
 
-class MainWindowOpen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    core::ResetAllState();  // before the window, which hooks itself into the state
-    window = std::make_unique<frm1>();
-    root = dir.path().toStdString();
-    core::StartUpState& g = core::StartUpValues();
-    g.WorkDir = root + "/work";
-    g.PicsRoot = root + "/data/PICS";
-    g.UpdateRoot = root + "/data/UPDATE";
-    ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
-    g.DataBasePath = root + "/hill.cmf";
-    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
-    window->resize(1024, 700);
-    window->show();
-    // Where the machine lacks the map font the open says so.
-    if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
-  }
-  void TearDown() override {
-    core::CloseAllFiles();
-    window.reset();
-    core::SetWindows(nullptr);
-    core::ResetAllState();
-  }
-  void Open() {
-    core::LoadDataBase(core::StartUpValues().DataBasePath);
-    core::FormInitialize("Initializing.");
-  }
-
-  QTemporaryDir dir;
-  std::string root;
-  platform::ScriptedPromptsScope prompts;
-  std::unique_ptr<frm1> window;
-};
+using MainWindowOpen = window_test::SampleWindowTest;
 
 TEST_F(MainWindowOpen, TheSampleShowsEveryGraveInTheSelectTable) {
   EXPECT_FALSE(window->msfReport->isVisible());
-  Open();
+  OpenSample();
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(window->windowTitle(), "Sample Hill Select Table Form");
   EXPECT_TRUE(window->isEnabled());
@@ -82,7 +50,7 @@ TEST_F(MainWindowOpen, TheSampleShowsEveryGraveInTheSelectTable) {
   EXPECT_GT(window->picCmtry[1]->geometry().top(), table.bottom());
 
   // Opening it again starts from the hidden table and shows it again.
-  Open();
+  OpenSample();
   EXPECT_TRUE(window->msfReport->isVisible());
   EXPECT_EQ(window->msfReport->model()->rowCount(), 63);
 }
@@ -98,7 +66,7 @@ TEST_F(MainWindowOpen, AnUpdatedMapIsCompiledBeforeTheDatabaseIsUsed) {
   ASSERT_EQ(pf::AtomicReplace(root + "/data/UPDATE/hill/map.txt", map), 0);
   prompts->ExpectMessage("Updates were made", MsgResult::OK).ExpectMessage("NOTICE", MsgResult::OK);
 
-  Open();
+  OpenSample();
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_NE(core::FindStrucRcd("214", "LOT"), 0);
   EXPECT_EQ(core::StructureModel().StrucIds.at(core::StructureModel().CurLot), "101");

@@ -34,6 +34,7 @@
 #include "platform/fonts.h"
 #include "platform/forms.h"
 #include "platform/scripted_prompts.h"
+#include "windows/sample_window_fixture.h"
 #include "platform/surface.h"
 #include "platform/system.h"
 
@@ -41,34 +42,19 @@ namespace {
 namespace pf = platform::files;
 using platform::MsgResult;
 
-class MainWindowPanes : public ::testing::Test {
+class MainWindowPanes : public window_test::SampleWindowTest {
  protected:
   void SetUp() override {
-    core::ResetAllState();
-    w = std::make_unique<frm1>();
-    root = dir.path().toStdString();
-    core::StartUpState& g = core::StartUpValues();
-    g.WorkDir = root + "/work";
-    g.PicsRoot = root + "/data/PICS";
-    g.UpdateRoot = root + "/data/UPDATE";
-    ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
-    g.DataBasePath = root + "/hill.cmf";
-    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
-    w->resize(1024, 700);
-    w->show();
-    if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
-    core::LoadDataBase(g.DataBasePath);
-    core::FormInitialize("");
+    SampleWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    OpenSample("");
     ASSERT_TRUE(prompts->AllAnswered());
-    w->ShowPopupMenu = [this](QMenu& m) { popups.push_back(m.objectName().toStdString()); };
+    window->ShowPopupMenu = [this](QMenu& m) { popups.push_back(m.objectName().toStdString()); };
   }
   void TearDown() override {
     lots::CloseLotWindow();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    core::CloseAllFiles();
-    w.reset();
-    core::SetWindows(nullptr);
-    core::ResetAllState();
+    SampleWindowTest::TearDown();
   }
 
   static int32_t Lot(const char* id) { return core::FindStrucRcd(id, "LOT"); }
@@ -108,40 +94,36 @@ class MainWindowPanes : public ::testing::Test {
   }
   void ClickLot(int pane, const char* id, Qt::MouseButton button = Qt::LeftButton,
                 Qt::KeyboardModifiers keys = Qt::NoModifier) {
-    Release(w->picCmtry[size_t(pane)], button, keys, PaneRect(pane, Lot(id)).center());
+    Release(window->picCmtry[size_t(pane)], button, keys, PaneRect(pane, Lot(id)).center());
   }
   // The lot the open lot window shows, "" when none is open; the main
   // window is hidden while it is open.
   std::string LotWindowLot() const {
     frmOwner* lotWindow = lots::LotWindow();
     if (!lotWindow || !lotWindow->isVisible()) return "";
-    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(window->isVisible());
     return lotWindow->lblLot->text().toStdString();
   }
   void CloseLotWindow() {
     lots::CloseLotWindow();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(lots::LotWindow(), nullptr);
-    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(window->isVisible());
   }
   int32_t HilitedRow() const {
     const core::HiliteInfo& h = core::SelectTable().HiliteState;
     return h.grid == &core::SelectTable().ReportGrid ? h.row : 0;
   }
 
-  QTemporaryDir dir;
-  std::string root;
-  platform::ScriptedPromptsScope prompts;
-  std::unique_ptr<frm1> w;
   std::vector<std::string> popups;
 };
 
 TEST_F(MainWindowPanes, LeftClickMakesTheLotCurrentFindsItsRowAndRedrawsBothPanes) {
   core::SetCurrentRcd(Lot("207"));
-  w->RefreshMainWindow();
+  window->RefreshMainWindow();
   const int32_t sec1 = core::StrucOwner(core::StrucOwner(Lot("101")));
   const int32_t sec2 = core::StrucOwner(core::StrucOwner(Lot("207")));
-  ASSERT_TRUE(w->picCmtry[2]->isVisible());
+  ASSERT_TRUE(window->picCmtry[2]->isVisible());
   ASSERT_EQ(core::StructureModel().PaneRcds[1], sec2);
   // Markers are drawn in the current-lot colour too: the probes compare
   // counts of that colour before and after.
@@ -170,7 +152,7 @@ TEST_F(MainWindowPanes, LeftClickMakesTheLotCurrentFindsItsRowAndRedrawsBothPane
   EXPECT_GT(CurrentColourPixels(1, PaneRect(1, Lot("102"))), lot102);
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_TRUE(popups.empty());
-  EXPECT_FALSE(w->tmrPanCall->isActive());
+  EXPECT_FALSE(window->tmrPanCall->isActive());
 }
 
 TEST_F(MainWindowPanes, OtherButtonsAndKeysMakeTheLotCurrentFirst) {
@@ -184,48 +166,48 @@ TEST_F(MainWindowPanes, OtherButtonsAndKeysMakeTheLotCurrentFirst) {
   ClickLot(1, "104", Qt::RightButton);
   EXPECT_EQ(CurLotId(), "104");
   EXPECT_EQ(popups, std::vector<std::string>{"mnuPicPopup"});
-  EXPECT_FALSE(w->tmrPanCall->isActive());
+  EXPECT_FALSE(window->tmrPanCall->isActive());
 
   ClickLot(1, "105", Qt::MiddleButton);
   EXPECT_EQ(CurLotId(), "105");
-  EXPECT_TRUE(w->tmrPanCall->isActive());
-  w->tmrPanCall->stop();
+  EXPECT_TRUE(window->tmrPanCall->isActive());
+  window->tmrPanCall->stop();
 
   ClickLot(1, "106", Qt::RightButton, Qt::ControlModifier);
   EXPECT_EQ(CurLotId(), "106");
-  EXPECT_TRUE(w->tmrPanCall->isActive());
-  w->tmrPanCall->stop();
+  EXPECT_TRUE(window->tmrPanCall->isActive());
+  window->tmrPanCall->stop();
   EXPECT_EQ(popups.size(), 1u);
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST_F(MainWindowPanes, TheWholeCemeteryViewIsHitInTheCemetery) {
-  ASSERT_TRUE(w->mnuSectionShowOpt->isVisible());
-  ASSERT_EQ(w->mnuSectionShowOpt->text(), "Show Whole Cemetery");
-  w->mnuSectionShowOpt_Click();
-  EXPECT_EQ(w->mnuSectionShowOpt->text(), "Show By Section");
+  ASSERT_TRUE(window->mnuSectionShowOpt->isVisible());
+  ASSERT_EQ(window->mnuSectionShowOpt->text(), "Show Whole Cemetery");
+  window->mnuSectionShowOpt_Click();
+  EXPECT_EQ(window->mnuSectionShowOpt->text(), "Show By Section");
   EXPECT_EQ(core::StructureModel().WholeCemeteryView, -1);
-  EXPECT_FALSE(w->picCmtry[2]->isVisible());
+  EXPECT_FALSE(window->picCmtry[2]->isVisible());
 
   // Pane 1 shows the cemetery: lot 208 of section 2 is found there.
   const int32_t cem = core::StructureModel().PaneRcds[2];
   const QPointF c = Corner(Lot("208"), cem);
   const core::StrucRcd& r = core::StructureModel().StrucRcds.at(size_t(Lot("208")));
   const platform::ImageSurface* s = mainwindow::PaneSurface(1);
-  Release(w->picCmtry[1], Qt::LeftButton, Qt::NoModifier,
+  Release(window->picCmtry[1], Qt::LeftButton, Qt::NoModifier,
           QPoint(int(s->ToPixelX(c.x() + r.XSize / 2)), int(s->ToPixelY(c.y() + r.YSize / 2))));
   EXPECT_EQ(CurLotId(), "208");
 
-  w->mnuSectionShowOpt_Click();
-  EXPECT_EQ(w->mnuSectionShowOpt->text(), "Show Whole Cemetery");
+  window->mnuSectionShowOpt_Click();
+  EXPECT_EQ(window->mnuSectionShowOpt->text(), "Show Whole Cemetery");
   EXPECT_EQ(core::StructureModel().WholeCemeteryView, 0);
-  EXPECT_TRUE(w->picCmtry[2]->isVisible());
+  EXPECT_TRUE(window->picCmtry[2]->isVisible());
 }
 
 TEST_F(MainWindowPanes, LotsWithoutARowAreMadeCurrentWithoutAWalk) {
   // Another table in the select table (developer mode): its columns are
   // not the grave table's.
-  w->SetDevMode(-1);
+  window->SetDevMode(-1);
   core::TableGrid* config = core::FindTableGrid("config");
   ASSERT_NE(config, nullptr);
   core::TableGrid& report = core::SelectTable().ReportGrid;
@@ -234,7 +216,7 @@ TEST_F(MainWindowPanes, LotsWithoutARowAreMadeCurrentWithoutAWalk) {
   ClickLot(1, "103");
   EXPECT_EQ(CurLotId(), "103");
   EXPECT_EQ(HilitedRow(), 0);
-  EXPECT_TRUE(w->msfReport->isVisible());
+  EXPECT_TRUE(window->msfReport->isVisible());
 
   // The grave table with lot 104's rows hidden.
   core::CopyGridTable(*core::Tables().GrvGrid, report, "ALL", 0);
@@ -248,13 +230,13 @@ TEST_F(MainWindowPanes, LotsWithoutARowAreMadeCurrentWithoutAWalk) {
   EXPECT_TRUE(prompts->AllAnswered());
 
   // "Select &All" shows every row of the table the select table holds.
-  w->mnuSelectAll->trigger();
+  window->mnuSelectAll->trigger();
   EXPECT_EQ(core::CountShownRows(report), 63);
-  EXPECT_EQ(w->lblreport->text(), "SELECT REPORT       LINES= 63");
+  EXPECT_EQ(window->lblreport->text(), "SELECT REPORT       LINES= 63");
 
   // The lot window takes the grave rows back into the select table first.
   core::CopyGridTable(*config, report, "ALL", 0);
-  w->mnuLotForm->trigger();
+  window->mnuLotForm->trigger();
   EXPECT_EQ(LotWindowLot(), "LOT: 104");
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::GetTableName(report), "grv");
@@ -264,12 +246,12 @@ TEST_F(MainWindowPanes, LotsWithoutARowAreMadeCurrentWithoutAWalk) {
 // "&Find Lot" opens the lot window whatever the answer was.
 TEST_F(MainWindowPanes, FindLotAsksThenOpensTheLotWindow) {
   prompts->ExpectInput("Enter lot ID", std::string("105"));
-  w->mnuLot->trigger();
+  window->mnuLot->trigger();
   EXPECT_EQ(CurLotId(), "105");
   EXPECT_EQ(LotWindowLot(), "LOT: 105");
   CloseLotWindow();
   prompts->ExpectInput("Enter lot ID", std::nullopt);
-  w->mnuLot->trigger();
+  window->mnuLot->trigger();
   EXPECT_EQ(LotWindowLot(), "LOT: 105");
   EXPECT_TRUE(prompts->AllAnswered());
 }
@@ -277,7 +259,7 @@ TEST_F(MainWindowPanes, FindLotAsksThenOpensTheLotWindow) {
 // A key a modal window hands back: "F5" the lot window.
 TEST_F(MainWindowPanes, HandBackF5OpensTheLotWindowOnTheCurrentLot) {
   core::SetCurrentRcd(Lot("207"));
-  w->ReadHandBackKey("F5");
+  window->ReadHandBackKey("F5");
   EXPECT_EQ(LotWindowLot(), "LOT: 207");
   CloseLotWindow();
   EXPECT_TRUE(prompts->AllAnswered());
@@ -287,7 +269,7 @@ TEST_F(MainWindowPanes, HandBackF5OpensTheLotWindowOnTheCurrentLot) {
 // modally over the main window; leaving it unchanged asks nothing, and the
 // database is loaded again.
 TEST_F(MainWindowPanes, MapEditOpensTheEditorOverTheMainWindow) {
-  w->mnuAllowMapEdit->trigger();
+  window->mnuAllowMapEdit->trigger();
   core::SetCurrentRcd(Lot("207"));
   bool seen = false;
   int ticks = 0;
@@ -302,12 +284,12 @@ TEST_F(MainWindowPanes, MapEditOpensTheEditorOverTheMainWindow) {
     }
     if (!editor || editor->Compiling || !editor->lblProgress->text().startsWith("(Compile complete")) return;
     driver.stop();
-    seen = editor->isModal() && editor->parentWidget() == w.get();
+    seen = editor->isModal() && editor->parentWidget() == window.get();
     editor->mnuCancel_Click();
   });
   driver.start();
-  if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
-  w->mnuMapEdit->trigger();
+  window_test::ExpectFontNotice(prompts);
+  window->mnuMapEdit->trigger();
   EXPECT_TRUE(seen);
   EXPECT_EQ(CurLotId(), "101");  // loaded again: the first lot is current
   EXPECT_TRUE(prompts->AllAnswered());
@@ -331,7 +313,7 @@ TEST_F(MainWindowPanes, SaveWritesTheFileAndShowsItsNotice) {
   ASSERT_EQ(pf::ReadAll(path, before), 0);
   ASSERT_EQ(pf::AtomicReplace(path, "stale"), 0);  // nothing has changed, yet the file is written
 
-  w->mnuDataBaseSave->trigger();
+  window->mnuDataBaseSave->trigger();
   EXPECT_EQ(seen->calls, std::vector<std::string>{"notice Sample Hill hill -1"});
   EXPECT_EQ(core::DatabaseFile().ShowSaveNotice, 0);
   std::string after;
@@ -344,53 +326,53 @@ TEST_F(MainWindowPanes, SaveWritesTheFileAndShowsItsNotice) {
 
 TEST_F(MainWindowPanes, FontAndViewCommandsLayTheTableOutAtOnce) {
   // Wide enough that the table is as wide as its columns.
-  w->resize(2600, 700);
-  w->RefreshMainWindow();
-  const int before = w->msfReport->width();
-  for (int i = 0; i < 3; ++i) w->cmdPlusFont->click();
+  window->resize(2600, 700);
+  window->RefreshMainWindow();
+  const int before = window->msfReport->width();
+  for (int i = 0; i < 3; ++i) window->cmdPlusFont->click();
   EXPECT_EQ(core::Options().ReportFontSize, 15);
-  const int bigger = w->msfReport->width();
+  const int bigger = window->msfReport->width();
   EXPECT_GT(bigger, before);
 
   ASSERT_EQ(core::SelectTable().ReportShowMode, "OB");
-  w->cmdViewCycle->click();
+  window->cmdViewCycle->click();
   EXPECT_EQ(core::SelectTable().ReportShowMode, "B");
-  EXPECT_LT(w->msfReport->width(), bigger);
+  EXPECT_LT(window->msfReport->width(), bigger);
 
-  w->cmdMinusFont->click();
+  window->cmdMinusFont->click();
   EXPECT_EQ(core::Options().ReportFontSize, 13);
 }
 
 TEST_F(MainWindowPanes, TheSplitterIsDroppedOnTheTableOrAPane) {
-  w->mnuDefaultSize_Click();
-  const QPoint sep = w->picHorizSep->geometry().center();
+  window->mnuDefaultSize_Click();
+  const QPoint sep = window->picHorizSep->geometry().center();
   auto drag = [&](QPoint to) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(w->picHorizSep->mapFromParent(sep)),
-                      w->picHorizSep->mapToGlobal(QPointF(w->picHorizSep->mapFromParent(sep))), Qt::LeftButton,
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(window->picHorizSep->mapFromParent(sep)),
+                      window->picHorizSep->mapToGlobal(QPointF(window->picHorizSep->mapFromParent(sep))), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->picHorizSep, &press);
-    EXPECT_TRUE(w->splitterBand && w->splitterBand->isVisible());
-    const QPoint local = w->picHorizSep->mapFromParent(to);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local), w->picHorizSep->mapToGlobal(QPointF(local)),
+    QApplication::sendEvent(window->picHorizSep, &press);
+    EXPECT_TRUE(window->splitterBand && window->splitterBand->isVisible());
+    const QPoint local = window->picHorizSep->mapFromParent(to);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local), window->picHorizSep->mapToGlobal(QPointF(local)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w->picHorizSep, &release);
-    EXPECT_FALSE(w->splitterBand->isVisible());
+    QApplication::sendEvent(window->picHorizSep, &release);
+    EXPECT_FALSE(window->splitterBand->isVisible());
   };
   // Over the table, a third of the way down it.
-  const QRect table = w->msfReport->geometry();
+  const QRect table = window->msfReport->geometry();
   const QPoint onTable(table.center().x(), table.top() + table.height() / 3);
-  const double H = w->ScaleHeight();
+  const double H = window->ScaleHeight();
   drag(onTable);
   EXPECT_NEAR(core::Options().SplitRatio, (platform::PxToTwipsY(onTable.y()) - 120) / (H - 360), 1e-9);
   const double ratio = core::Options().SplitRatio;
-  EXPECT_LT(w->msfReport->height(), table.height());
+  EXPECT_LT(window->msfReport->height(), table.height());
 
   // Over a caption: nothing.
-  drag(w->lblSection->geometry().center());
+  drag(window->lblSection->geometry().center());
   EXPECT_EQ(core::Options().SplitRatio, ratio);
 
   // Over the section pane, low down.
-  const QRect pane = w->picCmtry[1]->geometry();
+  const QRect pane = window->picCmtry[1]->geometry();
   const QPoint onPane(pane.center().x(), pane.bottom() - 2);
   drag(onPane);
   EXPECT_NE(core::Options().SplitRatio, ratio);

@@ -32,39 +32,25 @@
 #include "platform/flexgrid.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
+#include "windows/sample_window_fixture.h"
 #include "platform/surface.h"
 
 namespace {
 namespace pf = platform::files;
 using platform::MsgResult;
 
-class PanWindowOnSample : public ::testing::Test {
+class PanWindowOnSample : public window_test::SampleWindowTest {
  protected:
   void SetUp() override {
-    core::ResetAllState();
-    w = std::make_unique<frm1>();
-    root = dir.path().toStdString();
-    core::StartUpState& g = core::StartUpValues();
-    g.WorkDir = root + "/work";
-    g.PicsRoot = root + "/data/PICS";
-    g.UpdateRoot = root + "/data/UPDATE";
-    ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
-    g.DataBasePath = root + "/hill.cmf";
-    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
-    w->resize(1024, 700);
-    w->show();
-    if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
-    core::LoadDataBase(g.DataBasePath);
-    core::FormInitialize("");
+    SampleWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    OpenSample("");
     ASSERT_TRUE(prompts->AllAnswered());
   }
   void TearDown() override {
     lots::CloseLotWindow();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    core::CloseAllFiles();
-    w.reset();
-    core::SetWindows(nullptr);
-    core::ResetAllState();
+    SampleWindowTest::TearDown();
   }
 
   static int32_t Lot(const char* id) { return core::FindStrucRcd(id, "LOT"); }
@@ -91,12 +77,12 @@ class PanWindowOnSample : public ::testing::Test {
   // section pane, then the pan timer) and runs the steps while it is open.
   void WithPanWindow(const char* lotId, std::function<void(frmPan&)> steps) {
     core::SetCurrentRcd(Lot(lotId));
-    w->RefreshMainWindow();
+    window->RefreshMainWindow();
     const platform::ImageSurface* pane = mainwindow::PaneSurface(1);
     ASSERT_NE(pane, nullptr);
     const int32_t shown = core::StructureModel().PaneRcds[1];
-    w->picCmtry_MouseUp(1, mainwindow::MouseButton::Middle, {}, Pixel(pane, Centre(Lot(lotId), shown)));
-    ASSERT_TRUE(w->tmrPanCall->isActive());
+    window->picCmtry_MouseUp(1, mainwindow::MouseButton::Middle, {}, Pixel(pane, Centre(Lot(lotId), shown)));
+    ASSERT_TRUE(window->tmrPanCall->isActive());
     ASSERT_EQ(CurLotId(), lotId);
     bool ran = false;
     // The steps run once the window's event loop has it: a drawing lets
@@ -112,14 +98,9 @@ class PanWindowOnSample : public ::testing::Test {
       if (pan->isVisible()) pan->close();
     };
     QTimer::singleShot(0, whenOpen);
-    w->tmrPancall_Timer();  // the timer's timeout, without waiting for it
+    window->tmrPancall_Timer();  // the timer's timeout, without waiting for it
     EXPECT_TRUE(ran);
   }
-
-  QTemporaryDir dir;
-  std::string root;
-  platform::ScriptedPromptsScope prompts;
-  std::unique_ptr<frm1> w;
 };
 
 TEST_F(PanWindowOnSample, ClicksSliderAndFindLotThenTheLotWindow) {
@@ -218,7 +199,7 @@ TEST_F(PanWindowOnSample, FindsGoLotByLotAndForeignRequestsFindNothing) {
     EXPECT_EQ(pan.PanReturnKey, "F6");
   });
   EXPECT_EQ(lots::LotWindow(), nullptr);
-  EXPECT_FALSE(w->msfReport->isHidden());
+  EXPECT_FALSE(window->msfReport->isHidden());
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

@@ -37,47 +37,26 @@
 #include "platform/printer.h"
 #include "platform/printjob.h"
 #include "platform/scripted_prompts.h"
+#include "windows/sample_window_fixture.h"
 #include "printing/logic/nameindex_options.h"
 #include "printing/logic/preview_state.h"
 #include "printing/logic/printrun_state.h"
 #include "render/drawmap.h"
 #include "render/nameindex_state.h"
 #include "render/request.h"
+#include "support/shell_output.h"
 
 namespace {
 namespace pf = platform::files;
 using platform::MsgResult;
 using platform::PromptKind;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-class MapPreview : public ::testing::Test {
+class MapPreview : public window_test::SampleWindowTest {
  protected:
   void SetUp() override {
-    core::ResetAllState();
-    window = std::make_unique<frm1>();
-    root = dir.path().toStdString();
-    core::StartUpState& g = core::StartUpValues();
-    g.WorkDir = root + "/work";
-    g.PicsRoot = root + "/data/PICS";
-    g.UpdateRoot = root + "/data/UPDATE";
-    ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
-    g.DataBasePath = root + "/hill.cmf";
-    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
-    window->resize(1024, 700);
-    window->show();
-    if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
-    core::LoadDataBase(g.DataBasePath);
-    core::FormInitialize("Initializing.");
+    SampleWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    OpenSample();
     auto rec = std::make_unique<platform::RecordingPrinter>();
     log = rec->Log();
     previousPrinter = platform::SetPrinterAccess(std::move(rec));
@@ -86,10 +65,7 @@ class MapPreview : public ::testing::Test {
     printing::UnloadMapPreview();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::SetPrinterAccess(std::move(previousPrinter));
-    core::CloseAllFiles();
-    window.reset();
-    core::SetWindows(nullptr);
-    core::ResetAllState();
+    SampleWindowTest::TearDown();
   }
   // Through the main window's "Print &Map" (Ctrl+M).
   frmPrevue* Open() {
@@ -124,10 +100,6 @@ class MapPreview : public ::testing::Test {
     QCoreApplication::sendEvent(w, &move);
   }
 
-  QTemporaryDir dir;
-  std::string root;
-  platform::ScriptedPromptsScope prompts;
-  std::unique_ptr<frm1> window;
   std::shared_ptr<platform::PrintLog> log;
   std::unique_ptr<platform::PrinterAccess> previousPrinter;
 };
@@ -411,8 +383,8 @@ TEST_F(MapPreview, SelectedPagesPrintToAPdfOfLetterPagesThatMatchTheTiles) {
   ::unsetenv("PLOTWARD_PRINT_TO");
   EXPECT_TRUE(prompts->AllAnswered());
   ASSERT_TRUE(std::filesystem::exists(pdf));
-  if (Output("command -v pdftoppm").empty()) GTEST_SKIP() << "poppler-utils not installed";
-  const std::string info = Output("pdfinfo '" + pdf + "'");
+  if (test_support::ShellOutput("command -v pdftoppm").empty()) GTEST_SKIP() << "poppler-utils not installed";
+  const std::string info = test_support::ShellOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
 
@@ -509,8 +481,8 @@ TEST_F(MapPreview, TheNameIndexIsLaidOutPrintedAndWrittenAndTheUnloadRebuildsThe
   w->cmdPrint->click();
   ::unsetenv("PLOTWARD_PRINT_TO");
   ASSERT_TRUE(std::filesystem::exists(pdf));
-  if (!Output("command -v pdftoppm").empty()) {
-    EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos);
+  if (!test_support::ShellOutput("command -v pdftoppm").empty()) {
+    EXPECT_NE(test_support::ShellOutput("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos);
     ASSERT_EQ(std::system(("pdftoppm -r 96 -png '" + pdf + "' '" + root + "/i'").c_str()), 0);
     QImage printed;
     for (const char* name : {"/i-1.png", "/i-01.png"})

@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
+#include "windows/sample_window_fixture.h"
 #include "platform/text.h"
 #include "support/select_table_fixture.h"
 
@@ -119,35 +120,13 @@ TEST_F(SortWindowTest, TakeAllRecordsShowsRowsASelectionHid) {
 
 // The main window's "&Sort..." on a copy of the sample: 1 on the last name,
 // 2 on the first name, typed into the window.
-class SortCommandTest : public ::testing::Test {
+class SortCommandTest : public window_test::SampleWindowTest {
  protected:
   void SetUp() override {
-    core::ResetAllState();
-    window = std::make_unique<frm1>();
-    const std::string root = dir.path().toStdString();
-    core::StartUpState& g = core::StartUpValues();
-    g.WorkDir = root + "/work";
-    g.PicsRoot = root + "/data/PICS";
-    g.UpdateRoot = root + "/data/UPDATE";
-    ASSERT_EQ(platform::files::MakeDir(g.WorkDir), 0);
-    g.DataBasePath = root + "/hill.cmf";
-    ASSERT_EQ(platform::files::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
-    window->resize(1024, 700);
-    window->show();
-    if (platform::GivenFontName("Arial") != "Arial")
-      prompts->ExpectMessage("MAP FONT INVALID", platform::MsgResult::OK);
-    core::LoadDataBase(g.DataBasePath);
-    core::FormInitialize("Initializing.");
+    SampleWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    OpenSample();
   }
-  void TearDown() override {
-    core::CloseAllFiles();
-    window.reset();
-    core::SetWindows(nullptr);
-    core::ResetAllState();
-  }
-  QTemporaryDir dir;
-  platform::ScriptedPromptsScope prompts;
-  std::unique_ptr<frm1> window;
 };
 
 TEST_F(SortCommandTest, LevelsTypedOnTheNameBoxesSortTheSampleByName) {

@@ -31,6 +31,8 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "printing/frmlabels.h"
+#include "windows/sample_window_fixture.h"
+#include "support/shell_output.h"
 
 namespace {
 namespace pf = platform::files;
@@ -50,32 +52,8 @@ class PdfPrinter : public platform::PrinterAccess {
   bool gone = false;
 };
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-int PdfPages(const std::string& pdf) {
-  const std::string info = Shell("pdfinfo '" + pdf + "' 2>/dev/null");
-  const size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-
-// The text of a PDF with ligatures spelled out.
-std::string PdfText(const std::string& pdf) {
-  std::string text = Shell("pdftotext '" + pdf + "' - 2>/dev/null");
-  const std::pair<std::string, std::string> ligatures[] = {{"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"},
-                                                           {"\xEF\xAC\x80", "ff"}};
-  for (const auto& [from, to] : ligatures)
-    for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
-  return text;
-}
+using test_support::PdfPages;
+using test_support::PdfText;
 using platform::MsgResult;
 using platform::PromptKind;
 
@@ -87,18 +65,13 @@ class LabelsWindow : public ::testing::Test {
     printerSetup = platform::PrinterSetupState();
     main = std::make_unique<frm1>();
     root = dir.path().toStdString();
+    window_test::CopySample(root, "db");
+    if (HasFatalFailure()) return;
     core::StartUpState& g = core::StartUpValues();
-    g.WorkDir = root + "/work";
-    g.PicsRoot = root + "/data/PICS";
-    g.UpdateRoot = root + "/data/UPDATE";
-    ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
-    ASSERT_EQ(pf::MakeDir(root + "/db"), 0);
-    g.DataBasePath = root + "/db/hill.cmf";
     g.LabelTemplate = core::kDefaultLabelTemplate;
-    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
     main->resize(1024, 700);
     main->show();
-    if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
+    window_test::ExpectFontNotice(prompts);
     core::LoadDataBase(g.DataBasePath);
     core::FormInitialize("Initializing.");
     ASSERT_TRUE(prompts->AllAnswered());
@@ -336,7 +309,7 @@ TEST_F(LabelsWindow, PrintAllWritesEveryShownRowOnSheetsOfThirty) {
   w->cmdPrint_Click();
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_TRUE(w->picReport->isVisible());
-  if (Shell("command -v pdfinfo").empty()) GTEST_SKIP() << "no pdfinfo";
+  if (test_support::ShellOutput("command -v pdfinfo").empty()) GTEST_SKIP() << "no pdfinfo";
   EXPECT_EQ(PdfPages(pdf), 3);  // 63 shown rows
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("Samuel Hartwell"), std::string::npos);
@@ -415,7 +388,7 @@ TEST_F(LabelsWindow, TicketsPrintAndLeaveTheLabelTemplateAlone) {
   EXPECT_TRUE(prompts->AllAnswered());
   Close();
   EXPECT_EQ(core::StartUpValues().LabelTemplate, core::kDefaultLabelTemplate);
-  if (!Shell("command -v pdfinfo").empty()) {
+  if (!test_support::ShellOutput("command -v pdfinfo").empty()) {
     EXPECT_EQ(PdfPages(pdf), 3);
     EXPECT_NE(PdfText(pdf).find("Second annual Far Dale benefit"), std::string::npos);
   }

@@ -31,6 +31,7 @@
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
+#include "windows/sample_window_fixture.h"
 
 namespace {
 namespace pf = platform::files;
@@ -59,15 +60,10 @@ class MapEditTest : public ::testing::Test {
   void SetUp() override {
     core::ResetAllState();
     root = dir.path().toStdString();
-    core::StartUpState& g = core::StartUpValues();
-    g.WorkDir = root + "/work";
-    g.PicsRoot = root + "/data/PICS";
-    g.UpdateRoot = root + "/data/UPDATE";
-    ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
-    g.DataBasePath = root + "/hill.cmf";
-    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
-    if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
-    core::LoadDataBase(g.DataBasePath);
+    window_test::CopySample(root);
+    if (HasFatalFailure()) return;
+    window_test::ExpectFontNotice(prompts);
+    core::LoadDataBase(core::StartUpValues().DataBasePath);
     core::FormInitialize("");
     ASSERT_TRUE(prompts->AllAnswered());
     core::DatabaseFile().DataBaseName = "hill";
@@ -151,7 +147,7 @@ TEST_F(MapEditTest, TheCommandOpensTheEditorModallyThenSavesAndReloads) {
   });
   driver.start();
   // The reload checks the map font again.
-  if (platform::GivenFontName("Arial") != "Arial") prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
+  window_test::ExpectFontNotice(prompts);
   EXPECT_TRUE(mapeditor::MapEditCommand(nullptr));
   EXPECT_TRUE(prompts->AllAnswered());
   // Saved into the database file and loaded again.
