@@ -35,7 +35,7 @@ bool LotContext() { return core::Finds().FindContext == "Lot"; }
 
 }  // namespace
 
-frmFinder::frmFinder(QWidget* parent) : QDialog(parent) {
+frmFinder::frmFinder(QWidget* parent) : FindDialog(parent, kFinderHelp) {
   setObjectName("frmFinder");
   setModal(true);
   resize(platform::TwipsToPxX(kFormWidth), platform::TwipsToPxY(kFormHeight));
@@ -185,15 +185,6 @@ void frmFinder::SelectMatchingRows() {
   accept();
 }
 
-void frmFinder::cmdCancel_Click() {
-  core::Finds().FindResult = "Cancel";
-  QDialog::reject();
-}
-
-void frmFinder::reject() { cmdCancel_Click(); }
-
-void frmFinder::cmdHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, kFinderHelp); }
-
 void frmFinder::Form_Unload() {
   core::Finds().LastFindText =
       chosen_ == mainwindow::FindItem::Typed ? platform::ToCp1252(cboFind->currentText()) : std::string();
@@ -201,22 +192,9 @@ void frmFinder::Form_Unload() {
   platform::CloseHelp();
 }
 
-void frmFinder::done(int r) {
-  if (!unloaded_) {
-    unloaded_ = true;
-    Form_Unload();
-  }
-  QDialog::done(r);
-}
-
 namespace mainwindow {
 
-bool ShowFinder(QWidget* parent) {
-  frmFinder dialog(parent);
-  dialog.Form_Activate();
-  dialog.exec();
-  return core::Finds().FindResult == "Find";
-}
+bool ShowFinder(QWidget* parent) { return RunFindDialog<frmFinder>(parent); }
 
 bool RunFindCommand(QWidget* mainWindow, ReportWindow& w) {
   core::Finds().FindContext = "Frm1";

@@ -5,7 +5,7 @@
 // commands hide every select-table row that does not match. The patterns
 // and the selection are mainwindow/logic/finders.h, the matching the find
 // engine's.
-#include <QDialog>
+#include "mainwindow/finddialog.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ namespace mainwindow {
 class ReportWindow;
 }
 
-class frmFinder : public QDialog {
+class frmFinder : public mainwindow::FindDialog {
   Q_OBJECT
  public:
   explicit frmFinder(QWidget* parent = nullptr);
@@ -32,11 +32,9 @@ class frmFinder : public QDialog {
   void cmdFindNext_Click();
   void cmdSelAll_Click();
   void cmdBuildSel_Click();
-  void cmdCancel_Click();
-  void cmdHelp_Click();
   // Every way of closing: the last find text, the request stored unless
   // cancelled, the help window closed.
-  void Form_Unload();
+  void Form_Unload() override;
 
   QGroupBox* frmSelect;
   QLabel* lblFind;
@@ -56,8 +54,6 @@ class frmFinder : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
-  void reject() override;  // Escape and the close box are Cancel
-  void done(int r) override;
 
  private:
   void FillColumnList();
@@ -66,7 +62,6 @@ class frmFinder : public QDialog {
   int32_t ChosenColumn() const;
   mainwindow::FindItem chosen_ = mainwindow::FindItem::Typed;
   bool activated_ = false;
-  bool unloaded_ = false;
 };
 
 namespace mainwindow {

@@ -35,7 +35,7 @@ QString WithoutStars(std::string pattern) {
 
 }  // namespace
 
-frmNameFind::frmNameFind(QWidget* parent) : QDialog(parent) {
+frmNameFind::frmNameFind(QWidget* parent) : FindDialog(parent, kNameFindHelp) {
   setObjectName("frmNameFind");
   setModal(true);
   resize(platform::TwipsToPxX(6300), platform::TwipsToPxY(1980));
@@ -102,36 +102,14 @@ void frmNameFind::cmdFind_Click() {
   accept();
 }
 
-void frmNameFind::cmdCancel_Click() {
-  core::Finds().FindResult = "Cancel";
-  QDialog::reject();
-}
-
-void frmNameFind::reject() { cmdCancel_Click(); }
-
-void frmNameFind::cmdHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, kNameFindHelp); }
-
 void frmNameFind::Form_Unload() {
   mainwindow::StoreNameFind();
   platform::CloseHelp();
 }
 
-void frmNameFind::done(int r) {
-  if (!unloaded_) {
-    unloaded_ = true;
-    Form_Unload();
-  }
-  QDialog::done(r);
-}
-
 namespace mainwindow {
 
-bool ShowNameFind(QWidget* parent) {
-  frmNameFind dialog(parent);
-  dialog.Form_Activate();
-  dialog.exec();
-  return core::Finds().FindResult == "Find";
-}
+bool ShowNameFind(QWidget* parent) { return RunFindDialog<frmNameFind>(parent); }
 
 bool RunQuickNameFindCommand(QWidget* mainWindow, ReportWindow& w) {
   core::Finds().FindContext = "Frm1";

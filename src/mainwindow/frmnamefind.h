@@ -3,7 +3,7 @@
 // "Exact Match" is ticked. It stores a request that matches both names (or
 // the one given) in the grave table's name columns for the caller's
 // find-next; the patterns are mainwindow/logic/finders.h.
-#include <QDialog>
+#include "mainwindow/finddialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,7 +14,7 @@ namespace mainwindow {
 class ReportWindow;
 }
 
-class frmNameFind : public QDialog {
+class frmNameFind : public mainwindow::FindDialog {
   Q_OBJECT
  public:
   explicit frmNameFind(QWidget* parent = nullptr);
@@ -23,11 +23,9 @@ class frmNameFind : public QDialog {
   // find without their "*", the request prepared.
   void Form_Activate();
   void cmdFind_Click();
-  void cmdCancel_Click();
-  void cmdHelp_Click();
   // Every way of closing: the request stored unless cancelled, the help
   // window closed.
-  void Form_Unload();
+  void Form_Unload() override;
 
   QLabel* Label1;
   QLineEdit* txtLname;
@@ -41,12 +39,9 @@ class frmNameFind : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
-  void reject() override;  // Escape and the close box are Cancel
-  void done(int r) override;
 
  private:
   bool activated_ = false;
-  bool unloaded_ = false;
 };
 
 namespace mainwindow {

@@ -23,7 +23,7 @@ constexpr int kCommentSearchHelp = 5412;
 constexpr double kButtonsLeft = 4440, kButtonWidth = 1200, kButtonHeight = 375;
 }  // namespace
 
-frmSrchCmts::frmSrchCmts(QWidget* parent) : QDialog(parent) {
+frmSrchCmts::frmSrchCmts(QWidget* parent) : FindDialog(parent, kCommentSearchHelp) {
   setObjectName("frmSrchCmts");
   setModal(true);
   resize(platform::TwipsToPxX(5820), platform::TwipsToPxY(1800));
@@ -79,35 +79,13 @@ void frmSrchCmts::cmdOK_Click() {
   accept();
 }
 
-void frmSrchCmts::cmdCancel_Click() {
-  core::Finds().FindResult = "Cancel";
-  QDialog::reject();
-}
-
-void frmSrchCmts::reject() { cmdCancel_Click(); }
-
-void frmSrchCmts::cmdHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, kCommentSearchHelp); }
-
 void frmSrchCmts::Form_Unload() {
   mainwindow::StoreWorkFind();
   platform::CloseHelp();
 }
 
-void frmSrchCmts::done(int r) {
-  if (!unloaded_) {
-    unloaded_ = true;
-    Form_Unload();
-  }
-  QDialog::done(r);
-}
-
 namespace mainwindow {
 
-bool ShowCommentSearch(QWidget* parent) {
-  frmSrchCmts dialog(parent);
-  dialog.Form_Activate();
-  dialog.exec();
-  return core::Finds().FindResult == "Find";
-}
+bool ShowCommentSearch(QWidget* parent) { return RunFindDialog<frmSrchCmts>(parent); }
 
 }  // namespace mainwindow

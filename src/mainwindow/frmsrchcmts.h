@@ -2,14 +2,14 @@
 // The lot comment search dialog: the text to look for and whether every lot
 // is searched. It leaves CommentSearchText, CommentSearchAllLots and, after
 // "OK", the prepared request in StoredFind; the lot window runs the search.
-#include <QDialog>
+#include "mainwindow/finddialog.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class frmSrchCmts : public QDialog {
+class frmSrchCmts : public mainwindow::FindDialog {
   Q_OBJECT
  public:
   explicit frmSrchCmts(QWidget* parent = nullptr);
@@ -17,11 +17,9 @@ class frmSrchCmts : public QDialog {
   // Once per showing, before the dialog is shown.
   void Form_Activate();
   void cmdOK_Click();
-  void cmdCancel_Click();
-  void cmdHelp_Click();
   // Every way of closing: the request stored unless cancelled, the help
   // window closed.
-  void Form_Unload();
+  void Form_Unload() override;
 
   QLabel* Label1;
   QLineEdit* txtSrchStg;
@@ -32,12 +30,9 @@ class frmSrchCmts : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
-  void reject() override;  // Escape and the close box are Cancel
-  void done(int r) override;
 
  private:
   bool activated_ = false;
-  bool unloaded_ = false;
 };
 
 namespace mainwindow {

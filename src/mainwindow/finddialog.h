@@ -1,0 +1,41 @@
+#pragma once
+// What the find dialogs (the finder, the quick name find, the comment
+// search) share: Cancel, Escape and the close box leave FindResult
+// "Cancel"; Help opens the dialog's own topic; every way of closing runs
+// the dialog's Form_Unload once.
+#include <QDialog>
+
+#include "core/find_state.h"
+
+namespace mainwindow {
+
+class FindDialog : public QDialog {
+  Q_OBJECT
+ public:
+  void cmdCancel_Click();
+  void cmdHelp_Click();
+  // Every way of closing: the request stored unless cancelled, the help
+  // window closed.
+  virtual void Form_Unload() = 0;
+
+ protected:
+  FindDialog(QWidget* parent, int helpTopic);
+  void reject() override;  // Escape and the close box are Cancel
+  void done(int r) override;
+
+ private:
+  int helpTopic_;
+  bool unloaded_ = false;
+};
+
+// A find dialog, modal, activated as a showing does, for the FindContext
+// the caller set; true when it closed with FindResult "Find".
+template <class Dialog>
+bool RunFindDialog(QWidget* parent) {
+  Dialog dialog(parent);
+  dialog.Form_Activate();
+  dialog.exec();
+  return core::Finds().FindResult == "Find";
+}
+
+}  // namespace mainwindow
