@@ -275,15 +275,9 @@ void BM_BuildSearchSet(benchmark::State& state) {
   Db();
   core::TableGrid& rg = core::SelectTable().ReportGrid;
   core::CopyGridTable(*core::Tables().GrvGrid, rg, "ALL", 0);
-  double total = 0;
-  for (auto _ : state) {
-    const double before = bench::CpuSeconds();
-    core::BuildSearchSet(rg);
-    const double spent = bench::CpuSeconds() - before;
-    state.SetIterationTime(spent);
-    total += spent;
-  }
-  Means()["searchset"] = total / double(state.iterations());
+  bench::CpuTimer timer;
+  for (auto _ : state) timer.Time(state, [&] { core::BuildSearchSet(rg); });
+  Means()["searchset"] = timer.Mean(state);
 }
 BENCHMARK(BM_BuildSearchSet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -291,24 +285,22 @@ void BM_SelectWholeDatabase(benchmark::State& state) {
   Db();
   core::TableGrid& rg = core::SelectTable().ReportGrid;
   int32_t found = 0;
-  double total = 0;
+  bench::CpuTimer timer;
   for (auto _ : state) {
-    const double before = bench::CpuSeconds();
-    core::Finds().FindContext = "Frm1";
-    mainwindow::Finders().SelectFromCurrent = false;
-    mainwindow::OpenFindRequest();
-    mainwindow::ForgetPatterns();
-    core::Finds().WorkFind.MatchOp = 0;
-    mainwindow::BuildFindPatterns(mainwindow::FinderPattern(kAnyplaceText, mainwindow::FindItem::Typed, 0), 0);
-    found = mainwindow::SelectMatchingRows();
-    const double spent = bench::CpuSeconds() - before;
-    state.SetIterationTime(spent);
-    total += spent;
+    timer.Time(state, [&] {
+      core::Finds().FindContext = "Frm1";
+      mainwindow::Finders().SelectFromCurrent = false;
+      mainwindow::OpenFindRequest();
+      mainwindow::ForgetPatterns();
+      core::Finds().WorkFind.MatchOp = 0;
+      mainwindow::BuildFindPatterns(mainwindow::FinderPattern(kAnyplaceText, mainwindow::FindItem::Typed, 0), 0);
+      found = mainwindow::SelectMatchingRows();
+    });
   }
   state.counters["found"] = found;
   if (found <= 0 || core::StructureModel().ReportLinesCaption != "SELECT REPORT       LINES= " + std::to_string(found))
     state.SkipWithError("no rows or no caption");
-  Means()["wholeselect"] = total / double(state.iterations());
+  Means()["wholeselect"] = timer.Mean(state);
   core::CopyGridTable(*core::Tables().GrvGrid, rg, "ALL", 0);
 }
 BENCHMARK(BM_SelectWholeDatabase)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -324,58 +316,53 @@ void PrepareQuickFind() {
 
 void BM_QuickFindFirstHit(benchmark::State& state) {
   Db();
-  double total = 0;
+  bench::CpuTimer timer;
   bool hit = true;
   for (auto _ : state) {
-    const double before = bench::CpuSeconds();
-    PrepareQuickFind();
-    hit = hit && core::FindNextRow(core::Finds().StoredFind);
-    const double spent = bench::CpuSeconds() - before;
-    state.SetIterationTime(spent);
-    total += spent;
+    timer.Time(state, [&] {
+      PrepareQuickFind();
+      hit = hit && core::FindNextRow(core::Finds().StoredFind);
+    });
   }
   if (!hit) state.SkipWithError("no hit");
   state.counters["row"] = core::Finds().StoredFind.Row;
-  Means()["quickfirst"] = total / double(state.iterations());
+  Means()["quickfirst"] = timer.Mean(state);
 }
 BENCHMARK(BM_QuickFindFirstHit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_QuickFindToTheEnd(benchmark::State& state) {
   Db();
-  double total = 0;
+  bench::CpuTimer timer;
   int32_t hits = 0;
   for (auto _ : state) {
-    const double before = bench::CpuSeconds();
-    PrepareQuickFind();
-    hits = ToTheEnd(core::Finds().StoredFind, core::FindNextRow);
-    const double spent = bench::CpuSeconds() - before;
-    state.SetIterationTime(spent);
-    total += spent;
+    timer.Time(state, [&] {
+      PrepareQuickFind();
+      hits = ToTheEnd(core::Finds().StoredFind, core::FindNextRow);
+    });
   }
   state.counters["hits"] = hits;
   if (hits <= 0) state.SkipWithError("no hits");
-  Means()["quickend"] = total / double(state.iterations());
+  Means()["quickend"] = timer.Mean(state);
 }
 BENCHMARK(BM_QuickFindToTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_OpenFinder(benchmark::State& state) {
   Db();
   core::Finds().FindContext = "Frm1";
-  double total = 0;
+  bench::CpuTimer timer;
   int columns = 0;
   for (auto _ : state) {
-    const double before = bench::CpuSeconds();
-    auto dialog = std::make_unique<frmFinder>();
-    dialog->Form_Activate();
-    const double spent = bench::CpuSeconds() - before;
+    std::unique_ptr<frmFinder> dialog;
+    timer.Time(state, [&] {
+      dialog = std::make_unique<frmFinder>();
+      dialog->Form_Activate();
+    });
     columns = int(dialog->ColumnMap.size()) - 1;
     dialog.reset();
-    state.SetIterationTime(spent);
-    total += spent;
   }
   state.counters["columns"] = columns;
   if (columns <= 0) state.SkipWithError("no column list");
-  Means()["openfinder"] = total / double(state.iterations());
+  Means()["openfinder"] = timer.Mean(state);
 }
 BENCHMARK(BM_OpenFinder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
