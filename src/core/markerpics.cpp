@@ -32,6 +32,24 @@ int WriteMarkerFile(const std::string& blockId, const std::vector<std::string>& 
   return err;
 }
 
+namespace {
+
+// The numbered members of a set (indexes into names, in folder order) after
+// the single one: at most 9 in all, a 10th said.
+int AddNumbered(const std::string& key, const std::vector<std::string>& names, const std::vector<int32_t>& numbered,
+                std::vector<std::string>& collection) {
+  for (int32_t i : numbered) {
+    if (collection.size() >= 9) {
+      platform::MsgBox("Picture collection count > 9 for " + key);
+      break;
+    }
+    collection.push_back(names[size_t(i)]);
+  }
+  return int(collection.size());
+}
+
+}  // namespace
+
 PicDirListing ListPicDir(const std::string& dir) {
   PicDirListing out;
   out.names = pf::ListDir(dir);
@@ -47,7 +65,27 @@ int CollectPicSet(const std::string& key, std::vector<std::string>& collection) 
     collection.clear();
     return 0;
   }
-  return CollectPicSet(key, collection, ListPicDir(Options().PicDir));
+  // One set: only the names that belong to it are kept and ordered; sorting
+  // every name for lookups pays only when many sets share one listing.
+  const std::string single = key + ".jpg";
+  const std::string upperSingle = pf::IsSafeName(single) ? platform::UpperCase(single) : std::string();
+  const std::string prefix = platform::UpperCase(key + "(");
+  auto inSet = [&](const std::string& name) {
+    if (name.size() != upperSingle.size() && name.size() < prefix.size()) return false;
+    const std::string upper = platform::UpperCase(name);
+    return (!upperSingle.empty() && upper == upperSingle) || upper.compare(0, prefix.size(), prefix) == 0;
+  };
+  const std::vector<std::string> names = pf::ListFiles(Options().PicDir, inSet);
+  collection.clear();
+  const std::string* found = nullptr;
+  std::vector<int32_t> numbered;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string upper = platform::UpperCase(names[i]);
+    if (!upperSingle.empty() && upper == upperSingle && (!found || *found != single)) found = &names[i];
+    if (upper.compare(0, prefix.size(), prefix) == 0) numbered.push_back(static_cast<int32_t>(i));
+  }
+  if (found) collection.push_back(*found);
+  return AddNumbered(key, names, numbered, collection);
 }
 
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection, const PicDirListing& listing) {
@@ -74,14 +112,7 @@ int CollectPicSet(const std::string& key, std::vector<std::string>& collection, 
        it != listing.byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
     numbered.push_back(it->second);
   std::sort(numbered.begin(), numbered.end());
-  for (int32_t i : numbered) {
-    if (collection.size() >= 9) {
-      platform::MsgBox("Picture collection count > 9 for " + key);
-      break;
-    }
-    collection.push_back(listing.names[size_t(i)]);
-  }
-  return int(collection.size());
+  return AddNumbered(key, listing.names, numbered, collection);
 }
 
 std::string NextBurialPicName(const std::string& key) {

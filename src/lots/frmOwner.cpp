@@ -31,6 +31,7 @@
 #include "lots/logic/lot_comments.h"
 #include "lots/logic/lot_maps.h"
 #include "mainwindow/frm1.h"
+#include "mainwindow/frmpan.h"
 #include "mainwindow/notices.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -420,6 +421,14 @@ void frmOwner::PaintMap(MapIndex which, int32_t record, const std::string& detai
   pic->setPixmap(QPixmap::fromImage(surface->Image()));
 }
 
+void frmOwner::GoToPanForm() {
+  if (mainwindow::ShowPanWindow(this) == "F6") {
+    close();
+    return;
+  }
+  LoadLot(0, 0);
+}
+
 void frmOwner::DrawLotMaps() {
   const core::StructureModelState& s = core::StructureModel();
   for (QWidget* c : std::initializer_list<QWidget*>{fraLotPic, fraComFrame, msfLotOwner, msfGraves,
@@ -620,7 +629,9 @@ void frmOwner::picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys
       close();
     } else if (chosen == mnuShowLotDim) {
       core::ShowDimensions();
-    } else if (chosen == mnuGoToLot || chosen == mnuGoToPan) {
+    } else if (chosen == mnuGoToPan) {
+      GoToPanForm();
+    } else if (chosen == mnuGoToLot) {
       platform::MsgBox(platform::ToCp1252(chosen->text().split("  ").first().trimmed()) +
                        " is not available yet.");
     } else {

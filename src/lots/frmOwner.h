@@ -66,6 +66,10 @@ class frmOwner : public QWidget {
   // The four maps: the lot with its names, its block, section and cemetery.
   enum MapIndex { LotMap = 0, BlockMap = 1, SectionMap = 2, CemeteryMap = 3 };
   void DrawLotMaps();
+  // "Go to Pan Form" of the lot map's pop-up, once the menu has closed: the
+  // pan window, modal; its "F6" closes this window, anything else loads the
+  // lot the pan window left current.
+  void GoToPanForm();
   // One location map in its frame, its picture fitted below the caption.
   void DrawLocationMap(MapIndex which, int32_t record, const std::string& caption,
                        const std::string& detail, const std::string& options);

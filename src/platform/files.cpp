@@ -702,6 +702,16 @@ std::vector<std::string> ListDir(const std::string& dir, const std::string& patt
   return names;
 }
 
+std::vector<std::string> ListFiles(const std::string& dir, const std::function<bool(const std::string&)>& keep) {
+  std::vector<std::string> names;
+  ForEachEntry(dir.empty() ? dir : Resolve(dir), [&](const std::string& n, bool, bool isFile) {
+    if (isFile && !Hidden(n) && keep(n)) names.push_back(n);
+    return true;
+  });
+  std::sort(names.begin(), names.end(), NameLess);
+  return names;
+}
+
 int ReadAll(const std::string& path, std::string& bytes) {
   bytes.clear();
   std::string p = Resolve(path);

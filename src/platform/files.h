@@ -29,6 +29,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ int ClearAttributes(const std::string& path);  // makes a file or folder writabl
 // case-insensitive name order, optionally filtered by a wildcard pattern.
 std::vector<std::string> ListDir(const std::string& dir, const std::string& pattern = "*",
                                  bool withDirs = false);
+// The names of a folder's files that keep accepts, in the same order; only
+// those are sorted (a big folder searched for a few names by text).
+std::vector<std::string> ListFiles(const std::string& dir, const std::function<bool(const std::string&)>& keep);
 bool WildcardMatch(const std::string& pattern, const std::string& name);  // case-insensitive
 
 // Text lines: read with CR, LF or CR LF as the line end; written with CR LF.

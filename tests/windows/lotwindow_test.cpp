@@ -37,6 +37,7 @@
 #include "lots/frmOwner.h"
 #include "lots/frmUpdate.h"
 #include "mainwindow/frm1.h"
+#include "mainwindow/frmpan.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
 #include "platform/fonts.h"
@@ -669,3 +670,103 @@ TEST_F(LotWindowOnSample, TheRecordFormShowsAddsReplacesAndDeletesPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Go to Pan Form" chosen in the lot map's pop-up opens the pan window once
+// the menu is closed: leaving it loads the lot it left current; its Report
+// Wdw ("F6") closes the lot window.
+TEST_F(LotWindowOnSample, GoToPanFormOpensThePanWindowAndFollowsItsHandBack) {
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const int32_t lot105 = core::FindStrucRcd("105", "LOT");
+  struct Case {
+    bool reportWindow;
+  } cases[] = {{false}, {true}};
+  for (const Case& c : cases) {
+    bool panShown = false;
+    std::function<void()> whenPan = [&] {
+      auto* pan = qobject_cast<frmPan*>(QApplication::activeModalWidget());
+      if (!pan || !pan->isEnabled()) {
+        QTimer::singleShot(0, whenPan);
+        return;
+      }
+      panShown = true;
+      if (c.reportWindow) {
+        pan->mnuReportForm->trigger();
+      } else {
+        core::SetCurrentRcd(lot105);
+        pan->close();
+      }
+    };
+    QTimer::singleShot(0, [&] {
+      QMenu* menu = w->mnuLotPopUp;
+      ASSERT_TRUE(menu->isVisible());
+      menu->setActiveAction(w->mnuGoToPan);
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(menu, &enter);
+      QTimer::singleShot(0, whenPan);
+    });
+    Release(w->picLot, Qt::RightButton, QPoint(w->picLot->width() / 2, w->picLot->height() / 2));
+    EXPECT_TRUE(panShown) << c.reportWindow;
+    if (c.reportWindow) {
+      QApplication::processEvents();
+      EXPECT_EQ(lots::LotWindow(), nullptr);
+    } else {
+      EXPECT_EQ(core::StructureModel().CurLot, lot105);
+      EXPECT_EQ(w->lblLot->text(), "LOT: 105");
+    }
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A burial id read from the table with a pattern character: Delete Picture
+// removes that one file, never the names the pattern would match.
+TEST_F(LotWindowOnSample, DeletePictureOnAPatternNameDeletesOnlyThatFile) {
+  const std::string pics = core::Options().PicDir;
+  for (const char* pic : {"OBT1?.jpg", "OBT12.jpg", "OBT13.jpg"})
+    ASSERT_EQ(pf::CopyFile(core::StartUpValues().WorkDir + "/OBT102-4.jpg", pics + "/" + pic), 0);
+  const int32_t harold = GraveRow("Harold", "Osgood");
+  core::Tables().GrvGrid->TextMatrix(harold, core::Tables().GrvCols.BurialId) = "1?";
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), harold), 2, [&](frmUpdate& f) {
+    ASSERT_EQ(f.ObitTag, "OBT1?.jpg");
+    f.PopupImage = f.imgObit;
+    f.DeletePicture();
+    EXPECT_EQ(f.ObitTag, "");
+  });
+  EXPECT_FALSE(pf::IsFile(pics + "/OBT1?.jpg"));
+  EXPECT_TRUE(pf::IsFile(pics + "/OBT12.jpg"));
+  EXPECT_TRUE(pf::IsFile(pics + "/OBT13.jpg"));
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// The record form on a row of the owners table (developer editing): no
+// picture areas, nothing collected, though the lot has a picture.
+TEST_F(LotWindowOnSample, TheRecordFormOnAnOwnersRowHasNoPictureAreas) {
+  const std::string pics = core::Options().PicDir;
+  ASSERT_EQ(pf::CopyFile(core::StartUpValues().WorkDir + "/L102.jpg", pics + "/L102.jpg"), 0);
+  core::RecordEdits().LotPicSet.clear();
+  core::EditInfo& e = core::RecordEdits().EditState;
+  e.Grid = core::Tables().OwnersGrid;
+  ASSERT_NE(e.Grid, nullptr);
+  ASSERT_GT(e.Grid->Rows(), core::kFirstRecordRow);
+  e.Row = core::kFirstRecordRow;
+  frmUpdate& f = lots::RecordForm();
+  f.FormShowing = 0;
+  f.PrepareShowing();
+  EXPECT_EQ(e.TableName, "owners");
+  for (QWidget* area : std::initializer_list<QWidget*>{f.lblLotimg, f.imgLot, f.lblObit, f.imgObit})
+    EXPECT_FALSE(area->isVisibleTo(&f));
+  EXPECT_TRUE(f.lblLotPics.empty());
+  EXPECT_TRUE(f.lblBlIdPics.empty());
+  EXPECT_EQ(f.LotTag, "");
+  EXPECT_EQ(f.ObitTag, "");
+  EXPECT_TRUE(core::RecordEdits().LotPicSet.empty());
+  f.HideRecordForm();
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+}  // namespace
+
