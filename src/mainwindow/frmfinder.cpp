@@ -68,12 +68,7 @@ frmFinder::frmFinder(QWidget* parent) : FindDialog(parent, kFinderHelp) {
   cmdFindNext->setObjectName("cmdFindNext");
   cmdFindNext->setDefault(true);
   PlaceTwips(cmdFindNext, kButtonsLeft, 240, kButtonWidth, kButtonHeight);
-  cmdCancel = new QPushButton("Cancel", this);
-  cmdCancel->setObjectName("cmdCancel");
-  PlaceTwips(cmdCancel, kButtonsLeft, 780, kButtonWidth, kButtonHeight);
-  cmdHelp = new QPushButton("&Help", this);
-  cmdHelp->setObjectName("cmdHelp");
-  PlaceTwips(cmdHelp, kButtonsLeft, 1320, kButtonWidth, kButtonHeight);
+  AddCancelAndHelp("&Help", kButtonsLeft, 780, 1320, kButtonWidth, kButtonHeight);
 
   frmSelOpts = new QGroupBox("Select Commands", this);
   frmSelOpts->setObjectName("frmSelOpts");
@@ -95,8 +90,6 @@ frmFinder::frmFinder(QWidget* parent) : FindDialog(parent, kFinderHelp) {
   connect(cboFind->lineEdit(), &QLineEdit::textEdited, this, [this] { chosen_ = mainwindow::FindItem::Typed; });
   mainwindow::SelectAllOnFocus(cboFind->lineEdit());
   connect(cmdFindNext, &QPushButton::clicked, this, [this] { cmdFindNext_Click(); });
-  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
   connect(cmdBuildSel, &QPushButton::clicked, this, [this] { cmdBuildSel_Click(); });
   connect(cmdSelAll, &QPushButton::clicked, this, [this] { cmdSelAll_Click(); });
   Form_Load();
@@ -106,11 +99,6 @@ void frmFinder::Form_Load() {
   SetFormColors(this);
   setWindowTitle(FromCp1252(core::Options().CemeteryName + " Find"));
   platform::CenterOnWorkArea(this);
-}
-
-void frmFinder::showEvent(QShowEvent* e) {
-  if (!activated_) Form_Activate();
-  QDialog::showEvent(e);
 }
 
 void frmFinder::Form_Activate() {

@@ -28,7 +28,7 @@ class frmFinder : public mainwindow::FindDialog {
   void Form_Load();
   // Once per showing, before the dialog is shown (a return from the help
   // window or a message box must not bring the opening values back).
-  void Form_Activate();
+  void Form_Activate() override;
   void cmdFindNext_Click();
   void cmdSelAll_Click();
   void cmdBuildSel_Click();
@@ -44,16 +44,11 @@ class frmFinder : public mainwindow::FindDialog {
   QLabel* Label2;
   QComboBox* cboMatchOpts;
   QPushButton* cmdFindNext;
-  QPushButton* cmdCancel;
-  QPushButton* cmdHelp;
   QGroupBox* frmSelOpts;
   QPushButton* cmdBuildSel;
   QPushButton* cmdSelAll;
   // The column of each item of cboColumns (item 0, "All Columns": 0).
   std::vector<int32_t> ColumnMap;
-
- protected:
-  void showEvent(QShowEvent* e) override;
 
  private:
   void FillColumnList();
@@ -61,7 +56,6 @@ class frmFinder : public mainwindow::FindDialog {
   void SelectMatchingRows();
   int32_t ChosenColumn() const;
   mainwindow::FindItem chosen_ = mainwindow::FindItem::Typed;
-  bool activated_ = false;
 };
 
 namespace mainwindow {

@@ -61,17 +61,10 @@ frmNameFind::frmNameFind(QWidget* parent) : FindDialog(parent, kNameFindHelp) {
   cmdFind->setObjectName("cmdFind");
   cmdFind->setDefault(true);
   PlaceTwips(cmdFind, kButtonsLeft, 120, kButtonWidth, kButtonHeight);
-  cmdCancel = new QPushButton("Cancel", this);
-  cmdCancel->setObjectName("cmdCancel");
-  PlaceTwips(cmdCancel, kButtonsLeft, 600, kButtonWidth, kButtonHeight);
-  cmdHelp = new QPushButton("Help", this);
-  cmdHelp->setObjectName("cmdHelp");
-  PlaceTwips(cmdHelp, kButtonsLeft, 1080, kButtonWidth, kButtonHeight);
+  AddCancelAndHelp("Help", kButtonsLeft, 600, 1080, kButtonWidth, kButtonHeight);
   mainwindow::SelectAllOnFocus(txtLname);
   mainwindow::SelectAllOnFocus(txtFname);
   connect(cmdFind, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
-  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
   Form_Load();
 }
 
@@ -79,11 +72,6 @@ void frmNameFind::Form_Load() {
   SetFormColors(this);
   setWindowTitle(FromCp1252(core::Options().CemeteryName + " Quick Name Find"));
   platform::CenterOnWorkArea(this);
-}
-
-void frmNameFind::showEvent(QShowEvent* e) {
-  if (!activated_) Form_Activate();
-  QDialog::showEvent(e);
 }
 
 void frmNameFind::Form_Activate() {

@@ -21,7 +21,7 @@ class frmNameFind : public mainwindow::FindDialog {
   void Form_Load();
   // Once per showing, before the dialog is shown: the names of the last
   // find without their "*", the request prepared.
-  void Form_Activate();
+  void Form_Activate() override;
   void cmdFind_Click();
   // Every way of closing: the request stored unless cancelled, the help
   // window closed.
@@ -34,14 +34,6 @@ class frmNameFind : public mainwindow::FindDialog {
   QLineEdit* txtFname;
   QCheckBox* chkFname;
   QPushButton* cmdFind;
-  QPushButton* cmdCancel;
-  QPushButton* cmdHelp;
-
- protected:
-  void showEvent(QShowEvent* e) override;
-
- private:
-  bool activated_ = false;
 };
 
 namespace mainwindow {

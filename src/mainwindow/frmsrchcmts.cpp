@@ -40,16 +40,9 @@ frmSrchCmts::frmSrchCmts(QWidget* parent) : FindDialog(parent, kCommentSearchHel
   cmdOK->setObjectName("cmdOK");
   cmdOK->setDefault(true);
   PlaceTwips(cmdOK, kButtonsLeft, 120, kButtonWidth, kButtonHeight);
-  cmdCancel = new QPushButton("Cancel", this);
-  cmdCancel->setObjectName("cmdCancel");
-  PlaceTwips(cmdCancel, kButtonsLeft, 600, kButtonWidth, kButtonHeight);
-  cmdHelp = new QPushButton("Help", this);
-  cmdHelp->setObjectName("cmdHelp");
-  PlaceTwips(cmdHelp, kButtonsLeft, 1080, kButtonWidth, kButtonHeight);
+  AddCancelAndHelp("Help", kButtonsLeft, 600, 1080, kButtonWidth, kButtonHeight);
   mainwindow::SelectAllOnFocus(txtSrchStg);
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
   Form_Load();
 }
 
@@ -57,11 +50,6 @@ void frmSrchCmts::Form_Load() {
   SetFormColors(this);
   setWindowTitle(FromCp1252(core::Options().CemeteryName + " Comment Search"));
   platform::CenterOnWorkArea(this);
-}
-
-void frmSrchCmts::showEvent(QShowEvent* e) {
-  if (!activated_) Form_Activate();
-  QDialog::showEvent(e);
 }
 
 void frmSrchCmts::Form_Activate() {

@@ -15,7 +15,7 @@ class frmSrchCmts : public mainwindow::FindDialog {
   explicit frmSrchCmts(QWidget* parent = nullptr);
   void Form_Load();
   // Once per showing, before the dialog is shown.
-  void Form_Activate();
+  void Form_Activate() override;
   void cmdOK_Click();
   // Every way of closing: the request stored unless cancelled, the help
   // window closed.
@@ -25,14 +25,6 @@ class frmSrchCmts : public mainwindow::FindDialog {
   QLineEdit* txtSrchStg;
   QCheckBox* chkAllLots;
   QPushButton* cmdOK;
-  QPushButton* cmdCancel;
-  QPushButton* cmdHelp;
-
- protected:
-  void showEvent(QShowEvent* e) override;
-
- private:
-  bool activated_ = false;
 };
 
 namespace mainwindow {
