@@ -280,42 +280,10 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
   EmptyGrid(graveRows_);
 
   LastError = ErrorRow{};
-  std::vector<int32_t> rows[2];
-  const core::TableGrid* grv = tables.GrvGrid;
-  if (grv && s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucRcds.size()) {
-    const int32_t typ = tables.GrvCols.Typ;
-    // Every row of the lot is checked against the others: the lot's graves
-    // are expanded once for all of them.
-    const core::LotCheckScope lotChecks;
-    int32_t node = s.StrucRcds[s.CurLot].FirstBurial;
-    // A damaged list ends after as many steps as there are nodes.
-    for (size_t steps = 0; node > 0 && static_cast<size_t>(node) < s.BurialNodes.size() &&
-                           steps < s.BurialNodes.size();
-         ++steps) {
-      const int32_t r = s.BurialNodes[node].GraveRow;
-      node = s.BurialNodes[node].NextNode;
-      if (r < core::kFirstRecordRow || r >= grv->Rows()) continue;
-      const lots::LotGrid which =
-          lots::GridForTyp(typ > 0 && typ < grv->Cols() ? grv->TextMatrix(r, typ) : "");
-      rows[which == lots::LotGrid::Burial].push_back(r);
-      if (LoadFromFind == 0) {
-        core::CheckBurialRcd(*grv, r);
-        const std::string& err = core::RecordChecks().RcdErrText;
-        if (!err.empty()) LastError = ErrorRow{which, r, err};
-      }
-    }
-  }
-  // Sorted by grave before they are written: the empty row stays last.
-  for (lots::LotGrid which : {lots::LotGrid::Burial, lots::LotGrid::Owner}) {
-    if (!grv) break;
-    std::vector<int32_t>& list = rows[which == lots::LotGrid::Burial];
-    core::TableGrid& g = GridOf(which);
-    lots::SortLotRows(list, *grv, tables.GrvCols.Grave);
-    for (int32_t r : list) {
-      std::vector<std::string>& cells = g.InsertRowAt(g.Rows() - 1);
-      const int32_t n = std::min(g.Cols(), grv->Cols());
-      for (int32_t c = 0; c < n; ++c) cells[c] = grv->TextMatrix(r, c);
-    }
+  if (tables.GrvGrid) {
+    const lots::LotRowError failed =
+        lots::FillLotGrids(*tables.GrvGrid, s.CurLot, ownerRows_, graveRows_, LoadFromFind == 0);
+    if (failed.record > 0) LastError = ErrorRow{failed.grid, failed.record, failed.text};
   }
   LoadLotComments();
 

@@ -4,8 +4,11 @@
 
 #include "core/findmatch.h"
 #include "core/numbers.h"
+#include "core/recordchecks.h"
+#include "core/recordchecks_state.h"
 #include "core/struccells.h"
 #include "core/strucmodel_state.h"
+#include "core/tables_state.h"
 #include "platform/text.h"
 
 namespace lots {
@@ -72,6 +75,47 @@ std::string CompassText(int32_t blockRow, int32_t sectionRow) {
     return angle == 0 ? "N" : "NE";
   }
   return "N";
+}
+
+LotRowError FillLotGrids(const core::TableGrid& grv, int32_t lot, core::TableGrid& owner,
+                         core::TableGrid& burial, bool checkRows) {
+  const core::StructureModelState& s = core::StructureModel();
+  LotRowError lastError;
+  std::vector<int32_t> rows[2];
+  if (lot > 0 && static_cast<size_t>(lot) < s.StrucRcds.size()) {
+    const int32_t typ = core::Tables().GrvCols.Typ;
+    // Every row of the lot is checked against the others: the lot's graves
+    // are expanded once for all of them.
+    const core::LotCheckScope lotChecks;
+    int32_t node = s.StrucRcds[lot].FirstBurial;
+    // A damaged list ends after as many steps as there are nodes.
+    for (size_t steps = 0; node > 0 && static_cast<size_t>(node) < s.BurialNodes.size() &&
+                           steps < s.BurialNodes.size();
+         ++steps) {
+      const int32_t r = s.BurialNodes[node].GraveRow;
+      node = s.BurialNodes[node].NextNode;
+      if (r < core::kFirstRecordRow || r >= grv.Rows()) continue;
+      const LotGrid which = GridForTyp(typ > 0 && typ < grv.Cols() ? grv.TextMatrix(r, typ) : "");
+      rows[which == LotGrid::Burial].push_back(r);
+      if (checkRows) {
+        core::CheckBurialRcd(grv, r);
+        const std::string& err = core::RecordChecks().RcdErrText;
+        if (!err.empty()) lastError = LotRowError{which, r, err};
+      }
+    }
+  }
+  // Sorted by grave before they are written: the empty row stays last.
+  for (LotGrid which : {LotGrid::Burial, LotGrid::Owner}) {
+    std::vector<int32_t>& list = rows[which == LotGrid::Burial];
+    core::TableGrid& g = which == LotGrid::Burial ? burial : owner;
+    SortLotRows(list, grv, core::Tables().GrvCols.Grave);
+    for (int32_t r : list) {
+      std::vector<std::string>& cells = g.InsertRowAt(g.Rows() - 1);
+      const int32_t n = std::min(g.Cols(), grv.Cols());
+      for (int32_t c = 0; c < n; ++c) cells[c] = grv.TextMatrix(r, c);
+    }
+  }
+  return lastError;
 }
 
 }  // namespace lots

@@ -27,6 +27,22 @@ int32_t CompareLotGraves(const std::string& a, const std::string& b);
 // ties by record number, so that every input order gives one order.
 void SortLotRows(std::vector<int32_t>& rows, const core::TableGrid& grid, int32_t graveCol);
 
+// A row that failed its record check while a lot was loaded: the grid it
+// shows in, its grave-table record number (0: none failed) and the message.
+struct LotRowError {
+  LotGrid grid = LotGrid::Owner;
+  int32_t record = 0;
+  std::string text;
+};
+
+// Copies the rows of lot `lot` (a structure row) from the grave table into
+// the lot window's two grids, routed by GridForTyp and sorted by grave, each
+// inserted before the grid's last (empty) row. With checkRows every row is
+// checked against the others and the last failing one is returned. The
+// lot's burial list is walked at most as many steps as it has nodes.
+LotRowError FillLotGrids(const core::TableGrid& grv, int32_t lot, core::TableGrid& owner,
+                         core::TableGrid& burial, bool checkRows);
+
 // The compass text over the lot picture for the current block and section:
 // the first of them with a rotation item decides: "E" when it turns 90
 // degrees, "N" when it does not turn, "NE" for any other turn; "N" without
