@@ -31,6 +31,10 @@ struct PrintRunState {
   bool CommentsOverflow = false;
   // The lots chosen for "Multi" printing, ids separated by ",".
   std::string MultiLotList;
+  // The PDF file a lot run writes to when printing goes to PDF (passed to
+  // core::StartPrintJob); empty: the run asks. Blank form copies ask once
+  // and number the files of the further copies.
+  std::string LotRunPdfPath;
   // Blank lot forms: lines of the owner grid and the comments, sheets.
   struct BlankLines {
     int32_t OwnerLines = 10;
