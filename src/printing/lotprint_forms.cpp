@@ -16,6 +16,7 @@
 #include "printing/logic/lotforms.h"
 #include "printing/logic/printrun_state.h"
 #include "printing/lotprint.h"
+#include "render/drawing_state.h"
 
 namespace printing {
 
@@ -33,11 +34,12 @@ void RunLots(const std::string& mode) {
     PrintLots(mode);
 }
 
-// Puts the blank form switches back however the copies end.
+// Blank sheets are asked of the lot run through the drawing's switch, which
+// is put back, with the copy's file, however the copies end.
 struct BlankRunScope {
-  BlankRunScope() { PrintRun().PrintingBlankLot = true; }
+  BlankRunScope() { render::Drawing().Request.PrintingBlankLot = true; }
   ~BlankRunScope() {
-    PrintRun().PrintingBlankLot = false;
+    render::Drawing().Request.PrintingBlankLot = false;
     PrintRun().LotRunPdfPath.clear();
   }
   BlankRunScope(const BlankRunScope&) = delete;

@@ -31,6 +31,7 @@
 #include "printing/logic/printrun_state.h"
 #include "printing/lotprint.h"
 #include "printing/lotprint_forms.h"
+#include "render/drawing_state.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ class LotFormsTest : public ::testing::Test {
     previousPrinter = platform::SetPrinterAccess(std::make_unique<PdfPrinter>());
     previousRun = printing::SetLotRun([this](const std::string& mode) {
       const printing::PrintRunState& r = PrintRun();
-      runs.push_back({mode, r.PrintingBlankLot, r.LotRunPdfPath, r.PrtLotInfo, r.PrtLocatorPage,
+      runs.push_back({mode, render::Drawing().Request.PrintingBlankLot, r.LotRunPdfPath, r.PrtLotInfo, r.PrtLocatorPage,
                       r.BlankLotLines.OwnerLines, r.BlankLotLines.CommentLines});
       auto job = core::StartPrintJob("Lot", r.LotRunPdfPath);
       job->Page().Line(0, 0, 1440, 1440);
@@ -216,7 +217,7 @@ TEST_F(LotFormsTest, FourCopiesThroughPdfAskOnceAndWriteFourFiles) {
   std::string kept;
   ASSERT_EQ(platform::files::ReadAll(root + "/forms (3).pdf", kept), 0);
   EXPECT_EQ(kept, "kept\r\n");
-  EXPECT_FALSE(PrintRun().PrintingBlankLot);
+  EXPECT_FALSE(render::Drawing().Request.PrintingBlankLot);
   EXPECT_EQ(PrintRun().LotRunPdfPath, "");
 }
 

@@ -42,10 +42,6 @@ struct PrintRunState {
     int32_t Copies = 1;
     bool Cancelled = false;
   } BlankLotLines;
-  // True while blank lot forms are printed: the lot sheet loads no rows and
-  // takes its lines from BlankLotLines; its maps draw with the request's
-  // PrintingBlankLot.
-  bool PrintingBlankLot = false;
   void reset() { *this = PrintRunState(); }
 };
 
