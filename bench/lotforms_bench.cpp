@@ -24,21 +24,37 @@ namespace {
 constexpr int kLots = 6000;
 
 // Struc rows 0 to 6 are header rows; then 6,000 LOT rows in structure
-// order: numbered lots of 60 blocks, a tenth of them lettered.
-void SetLots() {
-  core::StructureModelState& m = core::StructureModel();
-  m.StrucTypes.assign(7, "");
-  m.StrucIds.assign(7, "");
-  for (int n = 0; n < kLots; ++n) {
-    const int block = n / 100, lot = n % 100 + 1;
-    m.StrucTypes.push_back("LOT");
-    m.StrucIds.push_back(n % 10 == 0 ? "B" + std::to_string(block) + "-" + std::to_string(lot)
-                                     : std::to_string(block * 100 + lot));
+// order: numbered lots of 60 blocks, a tenth of them lettered. The rows
+// the structure held come back at the end of the scope.
+class LotsScope {
+ public:
+  LotsScope() {
+    core::StructureModelState& m = core::StructureModel();
+    types_.swap(m.StrucTypes);
+    ids_.swap(m.StrucIds);
+    m.StrucTypes.assign(7, "");
+    m.StrucIds.assign(7, "");
+    for (int n = 0; n < kLots; ++n) {
+      const int block = n / 100, lot = n % 100 + 1;
+      m.StrucTypes.push_back("LOT");
+      m.StrucIds.push_back(n % 10 == 0 ? "B" + std::to_string(block) + "-" + std::to_string(lot)
+                                       : std::to_string(block * 100 + lot));
+    }
   }
-}
+  ~LotsScope() {
+    core::StructureModelState& m = core::StructureModel();
+    m.StrucTypes.swap(types_);
+    m.StrucIds.swap(ids_);
+  }
+  LotsScope(const LotsScope&) = delete;
+  LotsScope& operator=(const LotsScope&) = delete;
+
+ private:
+  std::vector<std::string> types_, ids_;
+};
 
 void BM_FillMultiLotList(benchmark::State& state) {
-  SetLots();
+  LotsScope lots;
   frmMultiLotPrt dialog;
   for (auto _ : state) dialog.Form_Activate();
   state.counters["lots"] = dialog.lstLots->count();
@@ -46,7 +62,7 @@ void BM_FillMultiLotList(benchmark::State& state) {
 BENCHMARK(BM_FillMultiLotList)->Unit(benchmark::kMillisecond);
 
 void BM_FillListFloor(benchmark::State& state) {
-  SetLots();
+  LotsScope lots;
   const std::vector<std::string> ids = printing::StructureLotIds();
   const size_t width = printing::LotListWidth(ids);
   QStringList texts;
