@@ -290,6 +290,16 @@ TEST_F(PanWindowOnSample, PrintComposesOnePageOffScreenAndComesBackAtTheDefaultV
     EXPECT_FALSE(printing::PrintRun().PrintInProgress);
     EXPECT_FALSE(printing::PrintRun().Job);
     EXPECT_EQ(platform::Printer().Page()->orientation, 2);  // left landscape
+
+    // A job whose end fails says so; the window comes back all the same.
+    log->failEnd = "paper jam";
+    pan.sldMap->setValue(2500);
+    prompts->ExpectMessage("!!! PRINT JOB FAILED !!!", MsgResult::OK);
+    pan.mnuPrint->trigger();
+    EXPECT_EQ(pan.PanViewHeight, mainwindow::DefaultPanZoomForCurrentLot());
+    EXPECT_EQ(pan.DrawCount, draws + 3);
+    EXPECT_FALSE(printing::PrintRun().PrintInProgress);
+    EXPECT_FALSE(printing::PrintRun().Job);
   });
   platform::SetPrinterAccess(std::move(before));
   EXPECT_TRUE(prompts->AllAnswered());
@@ -361,6 +371,14 @@ TEST_F(PanWindowOnSample, AutoPrintPaintsOntoTheRunsJobAndCloses) {
   for (const auto& c : log->pages[0]) title |= c.op == "Print" && c.text == "Lot 102 and surrounding area";
   EXPECT_TRUE(title);
   platform::SetPrinterAccess(std::move(before));
+  EXPECT_TRUE(prompts->AllAnswered());
+
+  // Without a current lot there is no page: the request does not stay.
+  core::StructureModel().CurLot = 0;
+  run.PanAutoPrint = true;
+  prompts->ExpectMessage("No lot is chosen.", MsgResult::OK);
+  EXPECT_EQ(mainwindow::ShowPanWindow(window.get()), "");
+  EXPECT_FALSE(run.PanAutoPrint);
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
