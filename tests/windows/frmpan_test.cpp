@@ -291,6 +291,26 @@ TEST_F(PanWindowOnSample, PrintComposesOnePageOffScreenAndComesBackAtTheDefaultV
     EXPECT_FALSE(printing::PrintRun().Job);
     EXPECT_EQ(platform::Printer().Page()->orientation, 2);  // left landscape
 
+    // The maps are in print colours while a print is in progress: the
+    // current items are not marked in their screen colour.
+    auto mapsOf = [&](bool inProgress) {
+      printing::PrintRunState& run = printing::PrintRun();
+      run.PrintInProgress = inProgress;
+      run.Job = core::StartPrintJob("colours");
+      pan.PrintPanWindow();
+      core::FinishPrintJob(*run.Job);
+      run.Job.reset();
+      run.PrintInProgress = false;
+      std::vector<QImage> maps;
+      for (const auto& c : log->pages.back())
+        if (c.op == "PaintPicture") maps.push_back(c.picture);
+      return maps;
+    };
+    const std::vector<QImage> printColours = mapsOf(true), screenColours = mapsOf(false);
+    ASSERT_EQ(printColours.size(), 3u);
+    EXPECT_NE(printColours, screenColours);
+    EXPECT_EQ(pan.DrawCount, draws + 1);  // the window itself untouched
+
     // A job whose end fails says so; the window comes back all the same.
     log->failEnd = "paper jam";
     pan.sldMap->setValue(2500);
