@@ -157,12 +157,16 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
     for (int32_t c = fixed; c < cols; ++c) {
       if (grid.ColWidth(c) <= 0) continue;
       const double x = g.ColX[static_cast<size_t>(c)];
-      const std::string text = " " + grid.TextMatrix(cellRow, c);
-      canvas.SetCurrentX(x);
-      canvas.SetCurrentY(y);
-      canvas.PrintNoNewline(text);
-      // The surface's fonts have no underline: the titles get a rule under their text.
-      if (titles && !options.HdrBox) canvas.Line(x, y + g.S - onePixel, x + canvas.TextWidth(text), y + g.S - onePixel);
+      const std::string& cell = grid.TextMatrix(cellRow, c);
+      // An empty cell would write a lone blank, which shows nothing.
+      if (!cell.empty()) {
+        const std::string text = " " + cell;
+        canvas.SetCurrentX(x);
+        canvas.SetCurrentY(y);
+        canvas.PrintNoNewline(text);
+        // The surface's fonts have no underline: the titles get a rule under their text.
+        if (titles && !options.HdrBox) canvas.Line(x, y + g.S - onePixel, x + canvas.TextWidth(text), y + g.S - onePixel);
+      }
       if (options.ColLines) canvas.Line(x, y, x, y + g.S * (memo ? 2 : 1));
     }
     canvas.SetFontBold(false);
