@@ -15,6 +15,7 @@
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "platform/files.h"
+#include "platform/help.h"
 #include "platform/printer.h"
 #include "platform/printjob.h"
 #include "platform/prompts.h"
@@ -216,12 +217,16 @@ TEST_F(ReportWindow, PrinterSetUpCancelledStillAppliesItsOrientation) {
   EXPECT_NEAR(w->PreviewSurface()->Width(), platform::PdfPage(2).widthTwips, 1);
 }
 
-TEST_F(ReportWindow, EscapeClosesTheWindowAndShowsTheMainWindow) {
+TEST_F(ReportWindow, EscapeClosesTheWindowWithItsHelpAndShowsTheMainWindow) {
   SortByName();
   frmPrtReport* w = Open();
   ASSERT_NE(w, nullptr);
+  w->mnuHelp->trigger();
+  EXPECT_TRUE(platform::HelpIsOpen());
+  EXPECT_EQ(platform::CurrentHelpContext(), 5900);
   QTest::keyClick(w->txtHeader, Qt::Key_Escape);
   ExpectClosed();
+  EXPECT_FALSE(platform::HelpIsOpen());
 }
 
 }  // namespace
