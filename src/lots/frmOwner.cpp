@@ -997,7 +997,11 @@ void frmOwner::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
 
 void frmOwner::mnuMapPrint_Click() { core::ShowPrintPreview("CEM", "1", "OWN"); }
 
-void frmOwner::mnuOptions_Click() { frm1::NotAvailableYet("&Options"); }
+void frmOwner::mnuOptions_Click() {
+  if (frm1* main = MainWindow()) main->ShowAdvancedOptions();
+  SetupLotWindow(ScaleWidth(), ScaleHeight(), core::Options().LotFontSize);
+  LoadLot(LotHiliteRecord, 0);
+}
 
 void frmOwner::mnuMarkers_Click() {
   frm1* main = MainWindow();

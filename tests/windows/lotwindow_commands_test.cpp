@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QTest>
@@ -29,6 +30,7 @@
 #include "core/tables_state.h"
 #include "lots/frmOwner.h"
 #include "lots/frmUpdate.h"
+#include "platform/flexgrid.h"
 #include "lots/logic/lot_comments.h"
 #include "lots/logic/lot_finds.h"
 #include "mainwindow/frmpan.h"
@@ -396,6 +398,26 @@ TEST_F(LotCommandsOnSample, FontSizesStopAtTheirLimitsAndTheMenusCarryTheirKeys)
   // Developer items hidden outside developer mode.
   EXPECT_FALSE(w->mnuPictures->isVisible());
   EXPECT_FALSE(w->mnuMoveAll->isVisible());
+}
+
+// A bar takes the mouse from its press: released over a grid, the split
+// follows the point as if it were dropped on the window there.
+TEST_F(LotCommandsOnSample, ASplitterReleasedOverAGridSplitsAtThatPoint) {
+  frmOwner* w = lots::OpenLotWindow(Lot("101"));
+  ASSERT_NE(w, nullptr);
+  int* p = core::Options().LotSplitPercents;
+  const int before = p[1];  // the owner grid's share
+  QWidget* bar = w->picR1R2Sep;
+  ASSERT_TRUE(bar->isVisible());
+  // A point well inside the burial grid, in the bar's own coordinates.
+  const QPoint inGrid = w->msfGraves->geometry().center();
+  const QPoint at = bar->mapFrom(w->canvas, inGrid);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), bar->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &release);
+  // Read in the bar's own coordinates the point would lie above the grids.
+  EXPECT_GT(p[1], before);
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 }  // namespace
