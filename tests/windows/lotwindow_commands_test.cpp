@@ -23,6 +23,7 @@
 #include "core/options_state.h"
 #include "core/recordedits_state.h"
 #include "core/selecttable.h"
+#include "core/selecttable_state.h"
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
@@ -417,6 +418,42 @@ TEST_F(LotCommandsOnSample, ASplitterReleasedOverAGridSplitsAtThatPoint) {
   QApplication::sendEvent(bar, &release);
   // Read in the bar's own coordinates the point would lie above the grids.
   EXPECT_GT(p[1], before);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A grave-table find lot by lot: each hit's lot loaded with the row
+// highlighted in the grid its typ routes it to; F4 passes over the rest of
+// a lot.
+TEST_F(LotCommandsOnSample, GraveTableFindsLoadEachHitsLotAndF4SkipsTheRestOfALot) {
+  frmOwner* w = lots::OpenLotWindow(Lot("110"));
+  ASSERT_NE(w, nullptr);
+  const core::TableGrid& grv = *core::Tables().GrvGrid;
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  core::FindState& f = core::Finds();
+  f.FindContext = "Lot";
+  core::InitFindRequest(f.StoredFind);
+  core::ClearFindPatterns(grv);
+  core::Tables().FindPatterns.at(size_t(c.Typ)) = "R";
+  f.FindResult = "Find";
+  struct Step {
+    QAction* key;
+    const char* lot;
+  } steps[] = {{w->mnuFindNext, "101"}, {w->mnuFindNext, "102"}, {w->mnuFindNextLot, "103"}};
+  for (const Step& s : steps) {
+    s.key->trigger();
+    EXPECT_EQ(CurLotId(), s.lot);
+    const int32_t record = w->LotHiliteRecord;
+    ASSERT_GT(record, 0) << s.lot;
+    EXPECT_EQ(grv.TextMatrix(record, c.Typ), "R");
+    EXPECT_EQ(grv.TextMatrix(record, c.Lot), s.lot);
+    EXPECT_EQ(w->LotHiliteGrid, lots::LotGrid::Owner);
+    EXPECT_EQ(w->LotHiliteCol, c.Typ);
+    EXPECT_EQ(core::SelectTable().HiliteState.grid, &w->GridOf(lots::LotGrid::Owner));
+  }
+  // A cancelled finder starts nothing.
+  f.FindResult = "Cancel";
+  w->mnuFindNext->trigger();
+  EXPECT_EQ(CurLotId(), "103");
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
