@@ -1065,6 +1065,7 @@ void frmOwner::mnuProgramOverview_Click() { HelpTopic(0); }  // the contents pag
 void frmOwner::Form_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
+  tmrPancall->stop();  // no pan window over a closed lot window
   platform::CloseHelp();
   // A find of this window names lots and rows the main window does not show.
   core::EndFind(core::Finds().StoredFind);

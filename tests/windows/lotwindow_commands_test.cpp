@@ -36,6 +36,8 @@
 #include "lots/logic/lot_finds.h"
 #include "mainwindow/frmpan.h"
 #include "mainwindow/frmsrchcmts.h"
+#include "printing/frmprevue.h"
+#include "core/printer_state.h"
 #include "platform/text.h"
 #include "sample_window_fixture.h"
 
@@ -454,6 +456,22 @@ TEST_F(LotCommandsOnSample, GraveTableFindsLoadEachHitsLotAndF4SkipsTheRestOfALo
   f.FindResult = "Cancel";
   w->mnuFindNext->trigger();
   EXPECT_EQ(CurLotId(), "103");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// "&Map Print" previews the cemetery, hiding the lot window until the
+// preview closes.
+TEST_F(LotCommandsOnSample, MapPrintHidesTheLotWindowWhileThePreviewRuns) {
+  frmOwner* w = lots::OpenLotWindow(Lot("101"));
+  ASSERT_NE(w, nullptr);
+  w->mnuMapPrint->trigger();
+  ASSERT_NE(printing::MapPreviewWindow(), nullptr);
+  EXPECT_EQ(core::MapPreviewRequest().PreviewMapType, "CEM");
+  EXPECT_EQ(core::MapPreviewRequest().PreviewCaller, "OWN");
+  EXPECT_FALSE(w->isVisible());
+  printing::UnloadMapPreview();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
