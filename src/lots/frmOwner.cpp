@@ -1,21 +1,19 @@
 #include "lots/frmOwner.h"
 
-#include <QSignalBlocker>
-#include <QTextCursor>
-#include <QVBoxLayout>
-#include <functional>
-
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/corewindows.h"
 #include "core/database.h"
-#include "core/printer.h"
 #include "core/distance.h"
 #include "core/export.h"
 #include "core/markerpics.h"
@@ -24,6 +22,7 @@
 #include "core/findengine.h"
 #include "core/numbers.h"
 #include "core/options_state.h"
+#include "core/printer.h"
 #include "core/recordchecks.h"
 #include "core/recordchecks_state.h"
 #include "core/recordedits.h"
