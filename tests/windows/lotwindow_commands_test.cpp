@@ -475,4 +475,51 @@ TEST_F(LotCommandsOnSample, MapPrintHidesTheLotWindowWhileThePreviewRuns) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// "Find &Errors" stops at a row in error with its lot loaded, the row
+// painted and the message with the F3 and F4 advice; F4 goes on with the
+// next lot.
+TEST_F(LotCommandsOnSample, FindErrorsStopsAtEachBadRowAndF4GoesOnWithTheNextLot) {
+  core::TableGrid& grv = *core::Tables().GrvGrid;
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  std::vector<int32_t> bad;
+  // A death date that is no date on the first n burials of a lot.
+  auto spoil = [&](const std::string& lot, size_t n) {
+    for (int32_t r = core::kFirstRecordRow; r < grv.Rows() && n > 0; ++r)
+      if (grv.TextMatrix(r, c.Lot) == lot && grv.TextMatrix(r, c.Typ) == "B") {
+        grv.TextMatrix(r, c.DeathDate) = "13/45/1999";
+        bad.push_back(r);
+        --n;
+      }
+  };
+  spoil("102", 2);
+  spoil("107", 1);
+  ASSERT_EQ(bad.size(), 3u);
+  // Opening a lot that holds no error shows no message.
+  frmOwner* w = lots::OpenLotWindow(Lot("101"));
+  ASSERT_NE(w, nullptr);
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    shown = true;
+    d->close();  // applies its boxes: every check on
+  });
+  prompts->ExpectMessage("After hitting the OK button, you may fix the problem.", MsgResult::OK);
+  w->mnuFindErrors->trigger();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(CurLotId(), "102");
+  EXPECT_EQ(w->LotHiliteRecord, bad[0]);
+  EXPECT_EQ(w->LotHiliteGrid, lots::LotGrid::Burial);
+  EXPECT_EQ(w->LastError.record, bad[0]);
+  // F4 passes over the second bad row of lot 102.
+  prompts->ExpectMessage("Hit F3 to find the next error.", MsgResult::OK);
+  w->mnuFindNextLot->trigger();
+  EXPECT_EQ(CurLotId(), "107");
+  EXPECT_EQ(w->LotHiliteRecord, bad[2]);
+  prompts->ExpectMessage("No more records found.", MsgResult::OK);
+  w->mnuFindNext->trigger();
+  EXPECT_EQ(core::Finds().StoredFind.State, core::kFindFinished);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
 }  // namespace
