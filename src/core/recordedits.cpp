@@ -87,7 +87,7 @@ void MovePictureSet(const std::string& oldId, const std::string& newId) {
   std::vector<std::string> names;
   names.swap(edits.BurialPicSet);
   const std::string& dir = options.PicDir;
-  if (!newId.empty() && !pf::IsSafeName("OBT" + newId + "(1).jpg")) {
+  if (!newId.empty() && !pf::IsSafeId(newId)) {
     platform::MsgBox(platform::CrLines({"The pictures of burial id " + oldId + " keep their names:",
                                         "burial id " + newId + " cannot be part of a file name."}));
     return;

@@ -8,12 +8,15 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "core/export.h"
 #include "core/find_state.h"
+#include "core/numbers.h"
+#include "core/printer.h"
 #include "core/startup_state.h"
 #include "core/options_state.h"
 #include "core/struccells.h"
@@ -25,6 +28,7 @@
 #include "mainwindow/picturebox.h"
 #include "platform/forms.h"
 #include "platform/help.h"
+#include "platform/printjob.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/system.h"
@@ -34,6 +38,7 @@
 #include "render/hittest.h"
 #include "render/markers.h"
 #include "render/rotation.h"
+#include "printing/logic/printrun_state.h"
 
 namespace {
 constexpr int kPanHelp = 5266;
@@ -69,6 +74,69 @@ const core::StrucRcd* Rcd(int32_t row) {
 std::string Id(int32_t row) {
   const auto& ids = core::StructureModel().StrucIds;
   return row > 0 && size_t(row) < ids.size() ? ids[size_t(row)] : std::string();
+}
+
+// The options of every map of the window: "xxx" means nothing to the map
+// drawer; print colours while a print composes.
+std::string PanOptions() { return printing::PrintRun().PrintInProgress ? "cur,prt,xxx" : "cur,xxx"; }
+
+// The captions the drawing gives the window's labels.
+struct PanCaptions {
+  bool sections = false;
+  std::string maploc, cemetery, section, block;
+};
+PanCaptions CaptionsNow() {
+  const core::StructureModelState& m = core::StructureModel();
+  PanCaptions c;
+  c.sections = m.SectionCount >= 2;
+  c.maploc = Upper("MAP LOCATOR FOR LOT " + Id(m.CurLot));
+  c.cemetery = c.sections ? "Cemetery sections" : "Cemetery blocks";
+  c.section = "Section " + Id(m.CurSec) + " blocks";
+  c.block = "Block " + Id(m.CurBlk) + " lots";
+  return c;
+}
+
+std::unique_ptr<platform::ImageSurface> NewMapSurface(int wPx, int hPx) {
+  return std::make_unique<platform::ImageSurface>(std::max(1, wPx), std::max(1, hPx), platform::TwipsPerPixelX(),
+                                                  platform::TwipsPerPixelY());
+}
+
+// The main map around the current lot on wPx x hPx pixels, viewHeight map
+// units high, framed by a border 5 pixels wide; nullptr without a lot.
+std::unique_ptr<platform::ImageSurface> DrawMainMap(int wPx, int hPx, int32_t viewHeight, int32_t hilite,
+                                                    const std::string& options, render::DrawResult& drawn) {
+  const core::StructureModelState& m = core::StructureModel();
+  int32_t cx = 0, cy = 0;
+  if (!mainwindow::PanViewCentre(cx, cy) || !Rcd(m.CurCem)) return nullptr;
+  auto s = NewMapSurface(wPx, hPx);
+  const double v = std::max(1, viewHeight);
+  const double width = std::max<double>(1, std::lround(v * s->WidthPx() / s->HeightPx()));
+  const double x1 = cx - width / 2, y1 = cy - v / 2;
+  render::DrawRequest request(*s, "nam", options);
+  request.LotCloseUpMode = true;
+  request.MapHiliteRecord = hilite;
+  render::DrawMap(request, float(x1), float(y1), float(x1 + width), float(y1 + v), m.CurCem, drawn);
+  s->Scale(x1, y1, x1 + width, y1 + v);
+  s->SetDrawWidth(5);
+  s->Line(x1, y1, x1 + width, y1 + v, platform::LineForm::Box, 0);
+  s->SetDrawWidth(1);
+  return s;
+}
+
+// A locator map: the record filling a box of its proportions inside the
+// largest box; nullptr when the record has no size.
+std::unique_ptr<platform::ImageSurface> DrawLocatorMap(int32_t record, const char* level, int32_t maxWidth,
+                                                       int32_t maxHeight, const std::string& options) {
+  const core::StrucRcd* rc = Rcd(record);
+  const mainwindow::LocatorSize size =
+      rc ? mainwindow::LocatorSizeOf(maxWidth, maxHeight, rc->XSize, rc->YSize) : mainwindow::LocatorSize{};
+  if (!size.Shown) return nullptr;
+  auto s = NewMapSurface(platform::TwipsToPxX(size.Width), platform::TwipsToPxY(size.Height));
+  render::DrawRequest request(*s, level, options);
+  request.LotCloseUpMode = true;
+  render::DrawMap(request, 0, 0, rc->XSize, rc->YSize, record);
+  s->Scale(0, 0, rc->XSize, rc->YSize);
+  return s;
 }
 }  // namespace
 
@@ -164,7 +232,7 @@ frmPan::frmPan(QWidget* parent) : QDialog(parent) {
   auto on = [this](QAction* a, void (frmPan::*fn)()) {
     connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
   };
-  connect(mnuPrint, &QAction::triggered, this, [] { NotAvailableYet("&Print"); });
+  on(mnuPrint, &frmPan::mnuPrint_Click);
   on(mnuMarkers, &frmPan::mnuMarkers_Click);
   on(mnuPictures, &frmPan::mnuPictures_Click);
   on(mnuFind, &frmPan::mnuFind_Click);
@@ -237,21 +305,12 @@ void frmPan::DrawLocator(int index, int32_t record, const char* level, const std
   QLabel* caps[3] = {lblCem, lblSec, lblBlk};
   QLabel* box = maps[index];
   locatorRecord_[index] = 0;
-  const core::StrucRcd* rc = Rcd(record);
-  const mainwindow::LocatorSize size =
-      rc ? mainwindow::LocatorSizeOf(LocatorMaxWidth, LocatorMaxHeight, rc->XSize, rc->YSize)
-         : mainwindow::LocatorSize{};
-  box->setVisible(size.Shown);
-  caps[index]->setVisible(size.Shown || index != 1);
-  if (!size.Shown) return;
-  const int w = std::max(1, platform::TwipsToPxX(size.Width)), h = std::max(1, platform::TwipsToPxY(size.Height));
-  box->resize(w, h);
   auto& s = surfaces_[index + 1];
-  s = std::make_unique<platform::ImageSurface>(w, h, platform::TwipsPerPixelX(), platform::TwipsPerPixelY());
-  render::DrawRequest request(*s, level, options);
-  request.LotCloseUpMode = true;
-  render::DrawMap(request, 0, 0, rc->XSize, rc->YSize, record);
-  s->Scale(0, 0, rc->XSize, rc->YSize);
+  s = DrawLocatorMap(record, level, LocatorMaxWidth, LocatorMaxHeight, options);
+  box->setVisible(s != nullptr);
+  caps[index]->setVisible(s != nullptr || index != 1);
+  if (!s) return;
+  box->resize(s->WidthPx(), s->HeightPx());
   box->setPixmap(QPixmap::fromImage(s->Image()));
   locatorRecord_[index] = record;
 }
@@ -260,42 +319,143 @@ void frmPan::DrawPanWindow() {
   const core::StructureModelState& m = core::StructureModel();
   setEnabled(false);
   ++DrawCount;
-  lblMaploc->setText(Q(Upper("MAP LOCATOR FOR LOT " + Id(m.CurLot))));
-  // "xxx" means nothing to the map drawer; a print of the window adds "prt".
-  const std::string options = "cur,xxx";
-  int32_t cx = 0, cy = 0;
-  if (mainwindow::PanViewCentre(cx, cy) && Rcd(m.CurCem)) {
-    const int w = std::max(1, picPan->width()), h = std::max(1, picPan->height());
-    auto& s = surfaces_[0];
-    s = std::make_unique<platform::ImageSurface>(w, h, platform::TwipsPerPixelX(), platform::TwipsPerPixelY());
-    const double v = std::max(1, PanViewHeight);
-    const double width = std::max<double>(1, std::lround(v * w / h));
-    const double x1 = cx - width / 2, y1 = cy - v / 2;
-    render::DrawRequest request(*s, "nam", options);
-    request.LotCloseUpMode = true;
-    request.MapHiliteRecord = MapHiliteRecord;
-    render::DrawMap(request, float(x1), float(y1), float(x1 + width), float(y1 + v), m.CurCem, Drawn);
-    s->Scale(x1, y1, x1 + width, y1 + v);
-    s->SetDrawWidth(5);
-    s->Line(x1, y1, x1 + width, y1 + v, platform::LineForm::Box, 0);
-    s->SetDrawWidth(1);
-    picPan->setPixmap(QPixmap::fromImage(s->Image()));
+  const PanCaptions c = CaptionsNow();
+  lblMaploc->setText(Q(c.maploc));
+  const std::string options = PanOptions();
+  if (auto s = DrawMainMap(picPan->width(), picPan->height(), PanViewHeight, MapHiliteRecord, options, Drawn)) {
+    surfaces_[0] = std::move(s);
+    picPan->setPixmap(QPixmap::fromImage(surfaces_[0]->Image()));
   }
-  const bool sections = m.SectionCount >= 2;
-  lblCem->setText(sections ? "Cemetery sections" : "Cemetery blocks");
-  DrawLocator(0, m.CurCem, sections ? "sec" : "blk", options);
-  if (sections) {
-    lblSec->setText(Q("Section " + Id(m.CurSec) + " blocks"));
+  lblCem->setText(Q(c.cemetery));
+  DrawLocator(0, m.CurCem, c.sections ? "sec" : "blk", options);
+  if (c.sections) {
+    lblSec->setText(Q(c.section));
     DrawLocator(1, m.CurSec, "blk", options);
   } else {
     lblSec->hide();
     picSection->hide();
     locatorRecord_[1] = 0;
   }
-  lblBlk->setText(Q("Block " + Id(m.CurBlk) + " lots"));
+  lblBlk->setText(Q(c.block));
   DrawLocator(2, m.CurBlk, "lot", options);
   MapHiliteRecord = -1;
   setEnabled(true);
+}
+
+void frmPan::PrintPanWindow() {
+  printing::PrintRunState& run = printing::PrintRun();
+  const core::StructureModelState& m = core::StructureModel();
+  if (!run.Job || !Rcd(m.CurLot)) return;
+  platform::Surface& paper = run.Job->Page();
+  // The window's layout at the page's size, half an inch left for the title.
+  const int32_t W = core::RoundHalfEven32(run.Job->PageSize().widthTwips);
+  const int32_t H = core::RoundHalfEven32(run.Job->PageSize().heightTwips - 720);
+  const double tppY = platform::TwipsPerPixelY();
+  const int32_t capHeight = int32_t(std::lround(lblMaploc->sizeHint().height() * tppY));
+  const mainwindow::PanLayout l = mainwindow::ArrangePanWindow(W, H, capHeight, 0, 0);
+  const double capH = lblCem->sizeHint().height() * tppY;
+  const PanCaptions c = CaptionsNow();
+  const std::string options = PanOptions();
+
+  // picPrint: the page composed in twips, in the window's own font.
+  platform::RecordingSurface page(std::max(1, int(std::ceil(W / 15.0))), std::max(1, int(std::ceil(H / 15.0))));
+  page.SetFontName(font().family().toStdString());
+  page.SetFontSize(font().pointSizeF() > 0 ? font().pointSizeF() : 8.25);
+  // Each caption bold, centred in its label by its width in the plain font.
+  auto caption = [&](const std::string& text, double left, double top, double width) {
+    const std::string t = platform::Trim(text);
+    page.SetFontBold(false);
+    page.SetCurrentX(left + (width - page.TextWidth(t)) / 2);
+    page.SetCurrentY(top);
+    page.SetFontBold(true);
+    page.Print(t);
+    page.SetFontBold(false);
+  };
+  const double frameLeft = l.frmLocLeft, frameTop = l.frmLocTop, mapLeft = frameLeft + l.lblLeft;
+  caption(c.maploc, l.lblMaplocLeft, 0, l.lblMaplocWidth);
+  caption(c.cemetery, mapLeft, frameTop + l.lblCemTop, l.LocatorMaxWidth);
+  if (c.sections) caption(c.section, mapLeft, frameTop + l.lblSecTop, l.LocatorMaxWidth);
+  caption(c.block, mapLeft, frameTop + l.lblBlkTop, l.LocatorMaxWidth);
+
+  // The maps at the default view, drawn off screen; the window keeps its own.
+  render::DrawResult drawn;
+  auto paint = [&](const std::unique_ptr<platform::ImageSurface>& s, double left, double top) {
+    if (s) page.PaintPicture(s->Image(), left, top, s->Width(), s->Height());
+  };
+  paint(DrawMainMap(platform::TwipsToPxX(l.picPanWidth), platform::TwipsToPxY(l.picPanHeight),
+                    mainwindow::DefaultPanZoomForCurrentLot(), -1, options, drawn),
+        l.picPanLeft, l.picPanTop);
+  if (m.SectionCount > 1)
+    paint(DrawLocatorMap(m.CurSec, "blk", l.LocatorMaxWidth, l.LocatorMaxHeight, options), mapLeft,
+          frameTop + l.lblSecTop + capH);
+  paint(DrawLocatorMap(m.CurCem, c.sections ? "sec" : "blk", l.LocatorMaxWidth, l.LocatorMaxHeight, options),
+        mapLeft, frameTop + l.lblCemTop + capH);
+  paint(DrawLocatorMap(m.CurBlk, "lot", l.LocatorMaxWidth, l.LocatorMaxHeight, options), mapLeft,
+        frameTop + l.lblBlkTop + capH);
+
+  // The locator column's frame and its two dividing lines (the section
+  // caption's line also when that caption is hidden).
+  const double frameWidth = l.frmLocWidth - 100;
+  page.SetDrawWidth(2);
+  page.Line(frameLeft, frameTop, frameLeft + frameWidth, frameTop + l.frmLocHeight - 10, platform::LineForm::Box);
+  page.Line(frameLeft, frameTop + l.lblSecTop, frameLeft + frameWidth, frameTop + l.lblSecTop);
+  page.Line(frameLeft, frameTop + l.lblBlkTop, frameLeft + frameWidth, frameTop + l.lblBlkTop);
+  page.SetDrawWidth(1);
+
+  // The title over the composition, placed by its extents in the window's
+  // plain font, printed bold at 14 points: it sits a little right of the
+  // main map's centre, as the window's own print always has.
+  const std::string title = "Lot " + Id(m.CurLot) + " and surrounding area";
+  const double titleWidth = page.TextWidth(title), titleHeight = page.TextHeight(title);
+  const std::string paperFont = paper.FontName();
+  const double paperSize = paper.FontSize();
+  const bool paperBold = paper.FontBold();
+  paper.SetFontName(page.FontName());
+  paper.SetFontSize(14);
+  paper.SetFontBold(true);
+  paper.SetCurrentX((l.picPanWidth - titleWidth) / 2);
+  paper.SetCurrentY(720 - 2 * titleHeight);
+  paper.Print(title);
+  paper.SetFontName(paperFont);
+  paper.SetFontSize(paperSize);
+  paper.SetFontBold(paperBold);
+  platform::Replay(page, paper, 0, 720);
+  ++PrintCount;
+}
+
+void frmPan::mnuPrint_Click() {
+  if (!core::CheckPrinter()) return;
+  {
+    // Whatever happens, the flags go back and the job does not outlive the command.
+    struct RunEnd {
+      ~RunEnd() {
+        printing::PrintRunState& run = printing::PrintRun();
+        run.PrintInProgress = false;
+        run.PanAutoPrint = false;
+        run.Job.reset();
+      }
+    } runEnd;
+    printing::PrintRunState& run = printing::PrintRun();
+    run.PrintInProgress = true;
+    core::SetPrinterOrientation(2);  // left so afterwards
+    run.Job = core::StartPrintJob("Lot " + Id(core::StructureModel().CurLot) + " locator map");
+    if (run.Job) {
+      PrintPanWindow();
+      core::FinishPrintJob(*run.Job);
+    }
+  }
+  // The window as before, at the default view, in screen colours.
+  SetDefaultZoom();
+  DrawPanWindow();
+}
+
+void frmPan::AutoPrint() {
+  struct Cleared {
+    ~Cleared() { printing::PrintRun().PanAutoPrint = false; }
+  } cleared;
+  if (!isVisible()) return;
+  PrintPanWindow();
+  close();
 }
 
 void frmPan::showEvent(QShowEvent* e) {
@@ -304,6 +464,8 @@ void frmPan::showEvent(QShowEvent* e) {
   if (!PanDrawn) {
     PanDrawn = true;
     DrawPanWindow();
+    // A lot run's locator page: printed once the window is up, then closed.
+    if (printing::PrintRun().PanAutoPrint) QTimer::singleShot(0, this, [this] { AutoPrint(); });
   }
   mnuPictures->setVisible(core::StartUpValues().DevMode == -1);
 }
@@ -425,6 +587,8 @@ void frmPan::Form_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
   platform::CloseHelp();
+  // A locator page that was never printed leaves no request behind.
+  printing::PrintRun().PanAutoPrint = false;
 }
 
 void frmPan::done(int r) {

@@ -57,11 +57,21 @@ class frmPan : public QDialog {
   void mnuExit_Click();
   void mnuShowLotDim_Click();
   void mnuShowPic_Click(const std::string& caption, const std::string& file);
+  // "&Print": the window's page in a print job of its own, landscape; the
+  // window shows the default zoom afterwards.
+  void mnuPrint_Click();
+  // Composes the window's page off screen, laid out for the page of the
+  // running print job (printing::PrintRun().Job) and drawn in print colours
+  // while PrintInProgress, onto that job's current page under the title
+  // "Lot <id> and surrounding area". The window stays as shown. Without a
+  // job (or a current lot) nothing is drawn.
+  void PrintPanWindow();
 
   // Tests replace how the pop-up opens (QMenu::exec in the program).
   std::function<void(QMenu&)> ShowPopupMenu;
 
   std::string PanReturnKey;
+  int32_t PrintCount = 0;  // pages composed so far
   int32_t PanViewHeight = 600;
   int32_t LocatorMaxWidth = 0, LocatorMaxHeight = 0;
   bool PanDrawn = false;
@@ -94,6 +104,9 @@ class frmPan : public QDialog {
 
  private:
   void DrawLocator(int index, int32_t record, const char* level, const std::string& options);
+  // The auto-print run of a lot run, once the window is shown: the page,
+  // then the window closes.
+  void AutoPrint();
   std::unique_ptr<platform::ImageSurface> surfaces_[4];
   int32_t locatorRecord_[3] = {0, 0, 0};
   bool unloaded_ = false;
@@ -101,6 +114,8 @@ class frmPan : public QDialog {
 
 namespace mainwindow {
 // The pan window, modal; its hand-back key. Without a current lot it says so
-// and returns "".
+// and returns "". With printing::PrintRun().PanAutoPrint set (a lot run's
+// locator page) it prints its page onto the run's job as soon as it is
+// shown and closes; PanAutoPrint is false afterwards.
 std::string ShowPanWindow(QWidget* parent);
 }

@@ -719,16 +719,6 @@ void frmMapEdit::mnuNew_Click() {
 
 // --- Pik Update ---------------------------------------------------------------------------
 
-namespace {
-
-// An id that may become part of a file name: no separators, wildcards,
-// "..", parentheses or control characters.
-bool SafePikId(const std::string& id) {
-  return pf::IsSafeName(id) && id.find_first_of("*?[]()") == std::string::npos;
-}
-
-}  // namespace
-
 void frmMapEdit::mnuPikUpdate_Click() {
   const core::StructureModelState& s = core::StructureModel();
   std::string defaultId;
@@ -744,7 +734,7 @@ void frmMapEdit::mnuPikUpdate_Click() {
   const std::string id = platform::UpperCase(platform::Trim(platform::InputBox("Enter pik id ", "", defaultId, kHelpPik)));
   if (id.empty()) return;
   const int32_t record = core::FindStrucRcd(id, "PIK");
-  if (!ValidRecord(record) || !SafePikId(id)) {
+  if (!ValidRecord(record) || !pf::IsSafeId(id)) {
     MsgBox("That id is not in the configuration.", MsgButtons::OKHelp, "", kHelpPik);
     return;
   }

@@ -987,4 +987,8 @@ bool IsSafeName(const std::string& name) {
   return true;
 }
 
+bool IsSafeId(const std::string& id) {
+  return IsSafeName(id) && id.find_first_of("*?[]()") == std::string::npos;
+}
+
 }  // namespace platform::files

@@ -191,6 +191,10 @@ std::string AbsolutePath(const std::string& path);
 // A name that becomes part of a file name (burial, block and picture ids,
 // database names): no separators, no "..", no control characters, not empty.
 bool IsSafeName(const std::string& name);
+// An id or a name typed by the user that becomes (part of) a file name:
+// IsSafeName, and no wildcards ("*", "?", "[", "]") or parentheses, which
+// picture names use for their numbers ("OBT5(1).jpg").
+bool IsSafeId(const std::string& id);
 
 // --- Failures on purpose, for tests only -------------------------------
 // A test makes a step of ReplacingFile fail as the system would (EIO,

@@ -477,6 +477,10 @@ TEST(FilesPaths, PiecesAndSafeNames) {
   for (const char* ok : {"A05", "Smith, J.", "lot 1-2"}) EXPECT_TRUE(pf::IsSafeName(ok)) << ok;
   for (const char* bad : {"", ".", "..", "a/b", "a\\b", "x..y", "a\tb", "\x7f"})
     EXPECT_FALSE(pf::IsSafeName(bad)) << bad;
+  // Picture names carry their number in parentheses; ids may not.
+  EXPECT_TRUE(pf::IsSafeName("OBT5(1).jpg"));
+  EXPECT_TRUE(pf::IsSafeId("A05"));
+  for (const char* bad : {"a*", "a?", "[a]", "5(1)", "..", "a/b"}) EXPECT_FALSE(pf::IsSafeId(bad)) << bad;
 }
 
 TEST(FilesPaths, AbsolutePathsAreFixedAgainstTheWorkingFolder) {

@@ -18,6 +18,7 @@
 #include "core/filehelpers.h"
 #include "core/findengine.h"
 #include "core/options_state.h"
+#include "core/printer.h"
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "core/strucmodel.h"
@@ -34,6 +35,9 @@
 #include "platform/scripted_prompts.h"
 #include "windows/sample_window_fixture.h"
 #include "platform/surface.h"
+#include "platform/printjob.h"
+#include "printing/logic/printrun_state.h"
+#include "support/shell_output.h"
 
 namespace {
 namespace pf = platform::files;
@@ -236,6 +240,127 @@ TEST_F(PanWindowOnSample, OneSectionShowsBlocksWithoutTheSectionLocatorAndExitGi
     EXPECT_EQ(pan.PanReturnKey, "");
   });
   EXPECT_EQ(lots::LotWindow(), nullptr);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// The window's page through its "&Print", drawn on a recording printer:
+// one page with the title over the composition, the captions and maps
+// (one section: no section caption nor map, its dividing line all the
+// same), and afterwards the window at the default view as it was shown.
+TEST_F(PanWindowOnSample, PrintComposesOnePageOffScreenAndComesBackAtTheDefaultView) {
+  auto recording = std::make_unique<platform::RecordingPrinter>();
+  const std::shared_ptr<platform::PrintLog> log = recording->Log();
+  auto before = platform::SetPrinterAccess(std::move(recording));
+  WithPanWindow("205", [&](frmPan& pan) {
+    core::StructureModel().SectionCount = 1;
+    pan.sldMap->setValue(3000);  // the user's zoom
+    const QSize shown = pan.size();
+    const int draws = pan.DrawCount;
+    pan.mnuPrint->trigger();
+
+    ASSERT_EQ(log->pages.size(), 1u);
+    EXPECT_EQ(log->events.back(), "end");
+    const auto& calls = log->pages[0];
+    std::vector<std::string> texts;
+    int pictures = 0, wideLines = 0, wideBoxes = 0;
+    for (const auto& c : calls) {
+      if (c.op == "Print") texts.push_back(c.text);
+      if (c.op == "PaintPicture") {
+        ++pictures;
+        EXPECT_GE(c.args[1], 720);  // under the title
+      }
+      if (c.drawWidth == 2) (c.op == "Line" ? wideLines : wideBoxes) += 1;
+      if (c.op == "Print" && c.text == "Lot 205 and surrounding area") {
+        EXPECT_TRUE(c.fontBold);
+        EXPECT_DOUBLE_EQ(c.fontSize, 14);
+        EXPECT_LE(c.args[1] + c.textHeight, 720);
+      }
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Lot 205 and surrounding area", "MAP LOCATOR FOR LOT 205",
+                                               "Cemetery blocks", "Block " + core::StructureModel().StrucIds.at(size_t(core::StructureModel().CurBlk)) + " lots"}));
+    EXPECT_EQ(pictures, 3);   // main map, cemetery and block locators
+    EXPECT_EQ(wideLines, 2);  // the section caption's line though the caption is hidden
+    EXPECT_EQ(wideBoxes, 1);
+
+    // The window as shown, redrawn once at the default view in screen colours.
+    EXPECT_EQ(pan.size(), shown);
+    EXPECT_EQ(pan.DrawCount, draws + 1);
+    EXPECT_EQ(pan.PanViewHeight, mainwindow::DefaultPanZoomForCurrentLot());
+    EXPECT_EQ(pan.PrintCount, 1);
+    EXPECT_FALSE(printing::PrintRun().PrintInProgress);
+    EXPECT_FALSE(printing::PrintRun().Job);
+    EXPECT_EQ(platform::Printer().Page()->orientation, 2);  // left landscape
+  });
+  platform::SetPrinterAccess(std::move(before));
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A printer that writes PDF files.
+class PdfPrinter : public platform::PrinterAccess {
+ public:
+  std::optional<platform::PrinterPage> Page() override { return platform::PdfPage(orientation); }
+  bool SetOrientation(int o) override {
+    orientation = o;
+    return true;
+  }
+  int orientation = 1;
+};
+
+TEST_F(PanWindowOnSample, PrintToPdfIsOneLandscapePage) {
+  auto before = platform::SetPrinterAccess(std::make_unique<PdfPrinter>());
+  const std::string pdf = root + "/pan.pdf";
+  WithPanWindow("103", [&](frmPan& pan) {
+    prompts->Expect(platform::PromptKind::SaveFile, "", pdf);
+    prompts->ExpectMessage("Printed to", MsgResult::OK);
+    pan.mnuPrint->trigger();
+  });
+  platform::SetPrinterAccess(std::move(before));
+  EXPECT_TRUE(prompts->AllAnswered());
+  ASSERT_TRUE(pf::IsFile(pdf));
+  if (!test_support::HaveTool("pdfinfo")) GTEST_SKIP() << "no poppler tools";
+  EXPECT_EQ(test_support::PdfPages(pdf), 1);
+  EXPECT_NE(test_support::ShellOutput("pdfinfo '" + pdf + "'").find("792 x 612"), std::string::npos);
+  const std::string text = test_support::PdfText(pdf);
+  EXPECT_NE(text.find("Lot 103 and surrounding area"), std::string::npos) << text;
+  EXPECT_NE(text.find("MAP LOCATOR FOR LOT 103"), std::string::npos) << text;
+}
+
+// A lot run's locator page: the window prints onto the run's job once it
+// is shown and closes by itself.
+TEST_F(PanWindowOnSample, AutoPrintPaintsOntoTheRunsJobAndCloses) {
+  auto recording = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+  const std::shared_ptr<platform::PrintLog> log = recording->Log();
+  auto before = platform::SetPrinterAccess(std::move(recording));
+  core::SetCurrentRcd(Lot("102"));
+  printing::PrintRunState& run = printing::PrintRun();
+  run.Job = core::StartPrintJob("lot run");
+  run.PrintInProgress = true;
+  run.PanAutoPrint = true;
+  // Should the window stay open, this closes it so that the test ends.
+  bool stayed = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      stayed = true;
+      w->close();
+    }
+  });
+  guard.start(5000);
+  EXPECT_EQ(mainwindow::ShowPanWindow(window.get()), "");
+  guard.stop();
+  EXPECT_FALSE(stayed);
+  EXPECT_FALSE(run.PanAutoPrint);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<frmPan*>(w) && w->isVisible());
+  ASSERT_TRUE(run.Job);
+  EXPECT_TRUE(core::FinishPrintJob(*run.Job));
+  run.Job.reset();
+  run.PrintInProgress = false;
+  ASSERT_EQ(log->pages.size(), 1u);
+  bool title = false;
+  for (const auto& c : log->pages[0]) title |= c.op == "Print" && c.text == "Lot 102 and surrounding area";
+  EXPECT_TRUE(title);
+  platform::SetPrinterAccess(std::move(before));
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

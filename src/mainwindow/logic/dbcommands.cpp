@@ -36,7 +36,7 @@ std::string CheckNewDatabaseName(const std::string& typed, std::string& path) {
   const std::string name = platform::Trim(typed);
   path.clear();
   if (name.empty()) return "File name can not be spaces - try again.";
-  if (!pf::IsSafeName(name) || name.find_first_of("*?()") != std::string::npos)
+  if (!pf::IsSafeId(name))
     return "File name " + name + " can not hold folders, wildcards or parentheses - try again.";
   const std::string folder = pf::ParentDir(core::StartUpValues().DataBasePath);
   path = pf::JoinPath(folder, name + ".cmf");

@@ -117,7 +117,7 @@ void DoUndo() {
 
 bool IsFreeTableName(const std::string& name, std::string& why) {
   why.clear();
-  if (!pf::IsSafeName(name) || name.find_first_of("*?()") != std::string::npos)
+  if (!pf::IsSafeId(name))
     why = "A table name may hold no folder, wildcard or parenthesis.";
   else if (core::FindTableGrid(name))
     why = "A table of that name is in use.";

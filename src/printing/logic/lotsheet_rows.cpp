@@ -1,0 +1,147 @@
+#include "printing/logic/lotsheet_rows.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/numbers.h"
+#include "platform/surface.h"
+
+namespace printing {
+
+namespace {
+
+constexpr unsigned kWhite = 0xFFFFFF;
+constexpr int kDotted = 2;  // draw style
+constexpr int32_t kFirstHeaderLine = 3;
+
+struct PrintedColumn {
+  int32_t col = 0;
+  double x = 0, width = 0;
+};
+
+bool ValidMemoCol(const core::TableGrid& grid, int32_t memoCol) {
+  return memoCol >= grid.FixedCols && memoCol > 0 && memoCol < grid.Cols();
+}
+
+std::vector<PrintedColumn> Columns(const core::TableGrid& grid, int32_t memoCol, double left) {
+  std::vector<PrintedColumn> cols;
+  double x = left;
+  for (int32_t j = std::max(grid.FixedCols, 0); j < grid.Cols(); ++j) {
+    const int32_t w = grid.ColWidth(j);
+    if (w <= 0 || j == memoCol) continue;
+    cols.push_back({j, x, double(w)});
+    x += w;
+  }
+  return cols;
+}
+
+bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// The memo printed under a row: only record rows of a grid printed with
+// memo lines, and only a memo with text.
+const std::string* MemoOf(const core::TableGrid& grid, const SheetGrid& place, int32_t row) {
+  if (!place.MemoLines || row < core::kFirstRecordRow || !ValidMemoCol(grid, place.MemoCol)) return nullptr;
+  const std::string& memo = grid.TextMatrix(row, place.MemoCol);
+  return Blank(memo) ? nullptr : &memo;
+}
+
+// The canvas's bold and draw style, put back however the rows end.
+class PenKept {
+ public:
+  explicit PenKept(platform::Surface& canvas)
+      : canvas_(canvas), bold_(canvas.FontBold()), style_(canvas.DrawStyle()) {}
+  ~PenKept() {
+    canvas_.SetFontBold(bold_);
+    canvas_.SetDrawStyle(style_);
+  }
+  PenKept(const PenKept&) = delete;
+  PenKept& operator=(const PenKept&) = delete;
+
+ private:
+  platform::Surface& canvas_;
+  bool bold_;
+  int style_;
+};
+
+}  // namespace
+
+double PrintedColumnsWidth(const core::TableGrid& grid, int32_t memoCol) {
+  double w = 0;
+  for (const PrintedColumn& c : Columns(grid, memoCol, 0)) w += c.width;
+  return w;
+}
+
+int32_t PrintGridRows(const core::TableGrid& grid, platform::Surface& canvas, const SheetGrid& place,
+                      double limit) {
+  PenKept pen(canvas);
+  const double left = place.Left, top = place.Top;
+  const std::vector<PrintedColumn> cols = Columns(grid, place.MemoCol, left);
+  canvas.SetFontBold(false);
+  const double line = canvas.TextHeight(" ");
+  // Rows drawn below the canvas would count as printed but never reach
+  // the paper; the last two rows' room is kept for the continuation line.
+  const double rowHeight =
+      grid.Rows() > core::kFirstRecordRow && grid.RowHeight(core::kFirstRecordRow) > 0
+          ? grid.RowHeight(core::kFirstRecordRow)
+          : line;
+  limit = std::min(limit, canvas.ScaleTop() + canvas.ScaleHeight() - 2 * rowHeight);
+
+  canvas.SetCurrentY(top);
+  double y = top;
+  double right = left;
+  int32_t result = 6;
+  for (int32_t i = kFirstHeaderLine; i < grid.Rows(); ++i) {
+    if (grid.RowHeight(i) <= 0) continue;
+    if (!(y < limit)) break;
+    const std::string* memo = MemoOf(grid, place, i);
+    const double h = double(core::RoundHalfEven(canvas.CurrentY()));
+    canvas.SetFontBold(i < core::kFirstRecordRow);  // the header lines
+    for (const PrintedColumn& c : cols) {
+      canvas.SetCurrentX(c.x);
+      canvas.SetCurrentY(h);
+      canvas.Print(" " + grid.TextMatrix(i, c.col));
+      const double bottom = canvas.CurrentY() + (memo ? line : 0);
+      canvas.Line(c.x, bottom, c.x, h);
+      right = c.x + c.width;
+    }
+    canvas.SetFontBold(false);
+    double bottom = h + line;
+    if (memo) {
+      const double m0 = bottom;
+      const double m1 = m0 + line;
+      const int32_t chars = core::GetColWidth(grid, place.MemoCol);
+      const double x0 = right - canvas.TextWidth("Memo: " + std::string(size_t(std::max(chars, 0)), '9'));
+      canvas.Line(x0, m0, right, m1, platform::LineForm::BoxFill, kWhite);  // erases the cell lines there
+      canvas.SetCurrentX(x0);
+      canvas.SetCurrentY(m0);
+      canvas.Print("  Memo: " + *memo);
+      canvas.SetDrawStyle(kDotted);
+      canvas.Line(right, m1, x0, m0, platform::LineForm::Box);
+      canvas.SetDrawStyle(0);
+      bottom = m1 + line;  // and an empty line under the memo
+    }
+    canvas.Line(left, top, right, bottom, platform::LineForm::Box);  // the table's frame so far
+    canvas.SetCurrentX(left);
+    canvas.SetCurrentY(bottom);
+    // Where the next row will end: as tall as this one, or three lines
+    // when it has a memo, so that it never runs into the reserve below.
+    const int32_t next = core::NextShownRow(grid, i);
+    y = double(core::RoundHalfEven(next > 0 && MemoOf(grid, place, next) ? bottom + 3 * line : 2 * bottom - h));
+    if (i >= core::kFirstRecordRow && !Blank(grid.TextMatrix(i, 1))) result = i;
+  }
+
+  if (result > 6) {
+    const int32_t next = core::NextShownRow(grid, result);
+    if (next > 0 && !Blank(grid.TextMatrix(next, 1))) {
+      static const std::string kContinued = "-------- (CONTINUED ON NEXT PAGE) ----------";
+      canvas.SetFontBold(true);
+      canvas.SetCurrentX(left + (right - left - canvas.TextWidth(kContinued)) / 2);
+      canvas.Print(kContinued);
+      canvas.SetFontBold(false);
+    }
+  }
+  return result;
+}
+
+}  // namespace printing
