@@ -179,7 +179,7 @@ TEST(LotSheetLayout, FreeSpaceBecomesWritingLinesAndTheCommentFrameEndsThePage) 
   };
   const lots::LotLayout l = ComputeLotLayout(in);
   const double c = 200, m = 120, r = 240, A = 15000 - 4 * m;
-  EXPECT_EQ(l.GridWidth, m + 8000);  // up to the memo column, screen share ignored
+  EXPECT_EQ(l.GridWidth, 8000);  // up to the memo column, screen share ignored
   EXPECT_EQ(measuredWidth, l.GridWidth) << "the comments are wrapped into the comment box's width";
   EXPECT_EQ(l.CommentNeedHeight, c + 480);
   EXPECT_TRUE(l.CommentsReserved);
@@ -262,8 +262,9 @@ TEST(LotSheetLayout, TheLeftColumnEndsAtTheMemoColumnOrTakesEveryColumn) {
   g.SetRows(8);
   for (int32_t col = 0; col < 8; ++col) g.ColWidth(col) = 100 * (col + 1);
   g.ColWidth(4) = 0;  // hidden
+  g.LeftCol = 5;      // scrolled: the sum does not care
   EXPECT_EQ(lots::SheetColumnsWidth(g, 6), 300 + 400 + 600);
-  EXPECT_EQ(lots::SheetColumnsWidth(g, 0), 300 + 400 + 600 + 700 + 800) << "no memo column";
+  EXPECT_EQ(lots::SheetColumnsWidth(g, 0), 300 + 400 + 600 + 700 + 800) << "no memo column: every column";
   EXPECT_EQ(lots::SheetColumnsWidth(g, 99), lots::SheetColumnsWidth(g, 0));
   // Never past the maps' room.
   LotLayoutInput in = Sheet(2, 3);

@@ -253,9 +253,16 @@ TEST_F(LotSheetPrint, PrintLotWritesOneLandscapePdfPageThroughTheOptions) {
   EXPECT_EQ(test_support::PdfPages(pdf), 1);
   const std::string info = test_support::ShellOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("792 x 612 pts"), std::string::npos) << info;
-  const std::string text = test_support::PdfText(pdf);
-  EXPECT_NE(text.find("Page 1 of 1"), std::string::npos) << text;
-  EXPECT_NE(text.find("LOT: 102"), std::string::npos) << text;
+  // Blanks of justified lines and line ends read as one blank.
+  std::string text;
+  for (char ch : test_support::PdfText(pdf)) {
+    const bool blank = ch == ' ' || ch == '\n' || ch == '\r' || ch == '\f';
+    if (!blank || (!text.empty() && text.back() != ' ')) text += blank ? ' ' : ch;
+  }
+  for (const char* expected : {"Page 1 of 1", "LOT: 102", "Osgood", "June", "Memo: Ashes placed with her father",
+                               "Upright family stone OSGOOD in the centre of the lot.",
+                               "June Osgood's ashes placed with her father in August 2021."})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
 TEST_F(LotSheetPrint, TheOptionsRefuseNoBoxAndCancelLeavesTheRunCancelled) {

@@ -62,9 +62,9 @@ LotLayout ComputeLotLayout(const LotLayoutInput& in) {
 
   const LotSheetInput& sheet = in.sheet;
   if (sheet.printing) {
-    // The burial table and the comment box end where the memo column begins;
-    // the memo prints under its row instead.
-    l.GridWidth = NotNegative(std::min(m + sheet.columnsWidth, W - 3 * m));
+    // The burial caption and the comment box end where the memo column
+    // begins; the memo prints under each row instead.
+    l.GridWidth = NotNegative(std::min(sheet.columnsWidth, W - 3 * m));
   } else {
     const int gridPct = in.percents[2];
     double gw = gridPct != 0 ? Nearest(gridPct / 100.0 * W - m) : Nearest(0.7 * W);

@@ -40,8 +40,10 @@ struct LotSheetInput {
   // A blank form: the grids hold no records, the regions come from the lines.
   bool blank = false;
   int32_t ownerLines = 10, commentLines = 7;
-  // The burial grid's columns from column 2 up to the memo column (all of
-  // them when there is none): the left column ends where the memo begins.
+  // The burial grid's columns from column 2 up to the memo column, summed
+  // (all of them when there is none): the burial caption and the comment
+  // box end where the memo column begins on paper; the memo prints under
+  // each row instead. See SheetColumnsWidth.
   double columnsWidth = 0;
   // The comments wrapped into a box of the given width: the y after the
   // last line plus two text heights. Not called for blank forms; none: 0.
@@ -100,7 +102,8 @@ struct LotLayout {
 LotLayout ComputeLotLayout(const LotLayoutInput& in);
 
 // The width of a grid's columns from column 2 up to memoCol (all columns when
-// memoCol is not one of them), hidden columns (width 0) counting nothing.
+// memoCol is not one of them), hidden columns (width 0) counting nothing,
+// whatever the grid's scrolling.
 double SheetColumnsWidth(const core::TableGrid& grid, int32_t memoCol);
 
 // The measures of a lot grid as it stands (columns scrolled past LeftCol

@@ -18,6 +18,8 @@
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "printing/logic/comment_wrap.h"
+#include "printing/logic/lotsheet_rows.h"
 #include "render/drawmap.h"
 #include "render/request.h"
 
@@ -67,7 +69,17 @@ void SheetFont(platform::Surface& s) {
 
 }  // namespace
 
-SheetPainters DefaultSheetPainters() { return SheetPainters{}; }
+SheetPainters DefaultSheetPainters() {
+  SheetPainters p;
+  p.Rows = [](const core::TableGrid& grid, platform::Surface& canvas, double left, double top, int32_t memoCol,
+              bool memoLines, double limit) {
+    return PrintGridRows(grid, canvas, SheetGrid{left, top, memoCol, memoLines}, limit);
+  };
+  p.CommentLines = [](const std::string& text, platform::Surface& canvas, int32_t width) {
+    return WrapCommentLines(text, canvas, width);
+  };
+  return p;
+}
 
 void PrepareSheetGrid(core::TableGrid& grid, lots::LotGrid which) {
   const core::TablesState& tables = core::Tables();
