@@ -283,4 +283,24 @@ TEST_F(LotSheetPrint, TheOptionsRefuseNoBoxAndCancelLeavesTheRunCancelled) {
   EXPECT_TRUE(printing::PrintRun().PrtOptsCancelled);
 }
 
+TEST_F(LotSheetPrint, TheLocatorPageStandsAloneOrFollowsTheSheet) {
+  printing::PrintRunState& run = printing::PrintRun();
+  for (const bool sheet : {false, true}) {
+    auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+    auto log = printer->Log();
+    platform::SetPrinterAccess(std::move(printer));
+    run.PrtLotInfo = sheet;
+    run.PrtLocatorPage = true;
+    printing::PrintLots("Single");
+    EXPECT_FALSE(run.PanAutoPrint) << sheet;
+    EXPECT_FALSE(run.PrintInProgress) << sheet;
+    EXPECT_EQ(log->events.front(), "start hill-Lot") << "one job for the lot";
+    const auto pages = PageTexts(*log);
+    ASSERT_EQ(pages.size(), sheet ? 2u : 1u) << "no empty page before the locator page";
+    EXPECT_EQ(Has(pages.front(), "OWNERS, CONTACTS AND RESERVATIONS"), sheet);
+    EXPECT_FALSE(Has(pages.back(), "OWNERS, CONTACTS AND RESERVATIONS")) << "the pan window's page";
+    EXPECT_FALSE(log->pages.back().empty());
+  }
+}
+
 }  // namespace
