@@ -27,6 +27,7 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
+#include "lots/logic/lot_comments.h"
 #include "lots/logic/lot_maps.h"
 #include "platform/printjob.h"
 #include "platform/prompts.h"
@@ -123,8 +124,9 @@ void BM_HundredLots(benchmark::State& state) {
 }
 BENCHMARK(BM_HundredLots)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A lot of the largest section given enough burials for 10 sheets: copies
-// of its first burial row appended to the grave table and linked.
+// A lot of the largest section given enough burials for 10 sheets (copies
+// of its first burial row appended to the grave table and linked) and a
+// comment of 2,000 characters, which overflows onto a comment page.
 int32_t TenPageLot() {
   static int32_t lot = 0;
   if (lot) return lot;
@@ -137,13 +139,16 @@ int32_t TenPageLot() {
   int32_t source = 0;
   for (int32_t row = core::kFirstRecordRow; row < grv.Rows() && !source; ++row)
     if (grv.TextMatrix(row, lotCol) == id && grv.TextMatrix(row, typ) == "B") source = row;
-  for (int k = 0; k < 240; ++k) {
+  for (int k = 0; k < 250; ++k) {
     std::vector<std::string> cells = grv.RowCells(source);
     const int32_t row = grv.Rows();
     cells[1] = std::to_string(row);
     grv.AppendRow(std::move(cells), grv.RowHeight(source));
   }
   core::BuildBurialLists(grv);
+  std::string comment;
+  while (comment.size() < 2000) comment += "The family stone stands at the head of the lot facing east. ";
+  lots::StoreLotComment(id, comment);
   return lot;
 }
 
