@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "core/burials.h"
 #include "core/printer.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
+#include "core/tables_state.h"
 #include "lots/frmOwner.h"
 #include "lots/logic/lot_comments.h"
 #include "platform/printer.h"
@@ -301,6 +303,63 @@ TEST_F(LotSheetPrint, TheLocatorPageStandsAloneOrFollowsTheSheet) {
     EXPECT_FALSE(Has(pages.back(), "OWNERS, CONTACTS AND RESERVATIONS")) << "the pan window's page";
     EXPECT_FALSE(log->pages.back().empty());
   }
+}
+
+// Lot 102 with 36 more burials, "Added1" to "Added36" (copies of Harold's row).
+void AddBurialsTo102(int count) {
+  core::TableGrid& grv = *core::Tables().GrvGrid;
+  const core::GrvColumns& cols = core::Tables().GrvCols;
+  int32_t source = 0;
+  for (int32_t row = core::kFirstRecordRow; row < grv.Rows() && !source; ++row)
+    if (grv.TextMatrix(row, cols.Lot) == "102" && grv.TextMatrix(row, cols.First) == "Harold") source = row;
+  ASSERT_GT(source, 0);
+  for (int k = 1; k <= count; ++k) {
+    std::vector<std::string> cells = grv.RowCells(source);
+    cells[1] = std::to_string(grv.Rows());
+    cells[size_t(cols.First)] = "Added" + std::to_string(k);
+    cells[size_t(cols.Memo)].clear();
+    cells[size_t(cols.BurialId)] = "102-X" + std::to_string(k);
+    grv.AppendRow(std::move(cells), grv.RowHeight(source));
+  }
+  core::BuildBurialLists(grv);
+}
+
+TEST_F(LotSheetPrint, FortyBurialsTakeTwoSheetsAndEachIsPrintedOnce) {
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  AddBurialsTo102(36);
+  printing::PrintLots("Single");
+  const auto pages = PageTexts(*log);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_TRUE(Has(pages[0], "Page 1 of "));
+  EXPECT_TRUE(Has(pages[1], "Page 2 of 2"));
+  EXPECT_TRUE(Has(pages[0], "-------- (CONTINUED ON NEXT PAGE) ----------"));
+  for (int k = 1; k <= 36; ++k) {
+    const std::string name = " Added" + std::to_string(k);
+    EXPECT_EQ(Has(pages[0], name) + Has(pages[1], name), 1) << name;
+  }
+  for (const auto& page : pages) {
+    EXPECT_TRUE(Has(page, " Carol")) << "the owner rows on every sheet";
+  }
+}
+
+TEST_F(LotSheetPrint, AListNamesTheLotsNotFoundAndAFailedEndStillRestoresTheWindow) {
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+  auto log = printer->Log();
+  log->failEnd = "out of paper";
+  platform::SetPrinterAccess(std::move(printer));
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  printing::PrintRun().MultiLotList = "101, NOSUCH,103,ALSO";
+  prompts->ExpectMessage("!!! PRINT JOB FAILED !!!", MsgResult::OK);
+  prompts->ExpectMessage("Lots not found: NOSUCH, ALSO", MsgResult::OK);
+  printing::PrintLots("Multi");
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::StructureModel().CurLot, core::FindStrucRcd("102", "LOT")) << "the current lot is current again";
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_EQ(w->lblLot->text(), "LOT: 102");
+  EXPECT_FALSE(printing::PrintRun().Job) << "no job left running";
 }
 
 }  // namespace
