@@ -174,7 +174,7 @@ TEST_F(LotSheetPrint, OverflowingCommentsFollowOnCommentPagesOfTheirOwn) {
   EXPECT_EQ(result.SheetPages, 1);
   // 70 lines of about 230 twips need two pages of 10,560 twips.
   EXPECT_EQ(result.CommentPages, 2);
-  EXPECT_GE(widths.back(), 15120 - 240) << "the comment pages wrap into the printable width";
+  EXPECT_GE(widths.back(), 15120 - 360) << "the comment pages wrap into the printable width";
   const auto pages = PageTexts(*log);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_TRUE(Has(pages[0], "Page 1 of "));
@@ -360,6 +360,60 @@ TEST_F(LotSheetPrint, AListNamesTheLotsNotFoundAndAFailedEndStillRestoresTheWind
   EXPECT_TRUE(w->isEnabled());
   EXPECT_EQ(w->lblLot->text(), "LOT: 102");
   EXPECT_FALSE(printing::PrintRun().Job) << "no job left running";
+}
+
+TEST_F(LotSheetPrint, LongCommentsGoWholeOntoCommentPagesInsideThePage) {
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  std::string comment;
+  while (comment.size() < 6000) comment += "The stone was reset on a new footing after the frost heave of that winter. ";
+  comment += "Lastword";
+  lots::StoreLotComment("102", comment);
+  printing::PrintLots("Single");
+  EXPECT_TRUE(printing::PrintRun().CommentsOverflow);
+  const auto pages = PageTexts(*log);
+  ASSERT_GE(pages.size(), 2u);
+  EXPECT_TRUE(Has(pages[0], printing::kSeeLastPage));
+  EXPECT_TRUE(Has(pages[0], "Page 1 of ")) << "no total on a sheet whose comments follow";
+  const std::string total = std::to_string(pages.size());
+  EXPECT_TRUE(Has(pages.back(), "Page " + total + " of " + total));
+  bool last = false;
+  for (const auto& call : log->pages.back())
+    if (call.op == "Print" && call.text.find("Lastword") != std::string::npos) last = true;
+  EXPECT_TRUE(last) << "the comment page holds the last word";
+  for (size_t p = 1; p < log->pages.size(); ++p)
+    for (const auto& call : log->pages[p])
+      if (call.op == "Print") {
+        EXPECT_GE(call.args[0], 0) << call.text;
+        EXPECT_LE(call.args[0] + call.textWidth, 15120) << call.text;
+      }
+}
+
+// A printer that keeps its portrait page: landscape is refused.
+class PortraitOnlyPrinter : public platform::RecordingPrinter {
+ public:
+  PortraitOnlyPrinter() : RecordingPrinter(platform::PrinterPage{11520, 15120, 1}) {}
+  bool SetOrientation(int orientation) override { return orientation == 1; }
+};
+
+TEST_F(LotSheetPrint, APrinterThatRefusesLandscapeGetsASheetOfItsOwnPage) {
+  auto printer = std::make_unique<PortraitOnlyPrinter>();
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  prompts->ExpectMessage("Set printer orientation err - value used: 2", MsgResult::OK);
+  printing::PrintLots("Single");
+  EXPECT_TRUE(prompts->AllAnswered());
+  ASSERT_EQ(log->pages.size(), 1u);
+  // The sheet's frame: as wide as the portrait page, not cut by it.
+  bool framed = false;
+  for (const auto& call : log->pages[0])
+    if (call.op == "Box" && call.drawWidth == 4) {
+      framed = true;
+      EXPECT_LE(call.args[2], 11520);
+      EXPECT_GT(call.args[3], 11520) << "the page's longer side is its height";
+    }
+  EXPECT_TRUE(framed);
 }
 
 }  // namespace

@@ -358,9 +358,12 @@ LotSheetResult PrintLotSheet(const LotSheetRequest& request, platform::PrintJob&
   if (!result.CommentsOverflow || !request.PrintInfo || !request.Paint.CommentLines) return result;
   platform::Surface& page = job.Page();
   SheetFont(page);
-  const double inset = 60, boxHeight = std::max(request.PageHeight - kCommentPageTop, 0.0);
+  // The text stands one margin inside the box on the left and is wrapped
+  // two margins short of the right edge: a line measured piece by piece can
+  // print a little wider than it measured.
+  const double inset = 120, boxHeight = std::max(request.PageHeight - kCommentPageTop, 0.0);
   const std::vector<std::string> lines = request.Paint.CommentLines(
-      plan.Comments, page, static_cast<int32_t>(std::max(W - 2 * inset, 1.0)));
+      plan.Comments, page, static_cast<int32_t>(std::max(W - 3 * inset, 1.0)));
   const double lineHeight = page.TextHeight("M");
   const size_t perPage = static_cast<size_t>(std::max(1.0, std::floor((boxHeight - lineHeight) / lineHeight)));
   const size_t pages = std::max<size_t>(1, (lines.size() + perPage - 1) / perPage);
