@@ -1,15 +1,19 @@
 #include "lots/frmOwner.h"
 
-#include <QSignalBlocker>
-
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/corewindows.h"
+#include "core/database.h"
 #include "core/distance.h"
 #include "core/export.h"
 #include "core/markerpics.h"
@@ -18,6 +22,7 @@
 #include "core/findengine.h"
 #include "core/numbers.h"
 #include "core/options_state.h"
+#include "core/printer.h"
 #include "core/recordchecks.h"
 #include "core/recordchecks_state.h"
 #include "core/recordedits.h"
@@ -28,10 +33,17 @@
 #include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
 #include "core/tables_state.h"
+#include "lots/logic/lot_commands.h"
 #include "lots/logic/lot_comments.h"
+#include "lots/logic/lot_finds.h"
 #include "lots/logic/lot_maps.h"
 #include "mainwindow/frm1.h"
+#include "mainwindow/frmerrcheck.h"
+#include "mainwindow/frmfinder.h"
+#include "mainwindow/frmnamefind.h"
 #include "mainwindow/frmpan.h"
+#include "mainwindow/frmsrchcmts.h"
+#include "mainwindow/logic/handback.h"
 #include "mainwindow/notices.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -42,6 +54,9 @@
 #include "platform/system.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "printing/frmprevue.h"
+#include "printing/logic/printrun_state.h"
+#include "printing/lotprint.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
 #include "render/markers.h"
@@ -121,32 +136,42 @@ frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("frmOwner");
   setAttribute(Qt::WA_DeleteOnClose);
 
-  lblLotOwnerInfo = Caption(this, "lblLotOwnerInfo", "OWNERS, CONTACTS AND RESERVATIONS");
-  lblLot = Caption(this, "lblLot", "LOT: ");
+  menuBar = new QMenuBar(this);
+  menuBar->setObjectName("menuBar");
+  canvas = new QWidget(this);
+  canvas->setObjectName("canvas");
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  lay->setMenuBar(menuBar);
+  lay->addWidget(canvas, 1);
+
+  lblLotOwnerInfo = Caption(canvas, "lblLotOwnerInfo", "OWNERS, CONTACTS AND RESERVATIONS");
+  lblLot = Caption(canvas, "lblLot", "LOT: ");
   lblLot->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  lblBurialPlots = Caption(this, "lblBurialPlots", "BURIALS");
-  msfLotOwner = new platform::FlexGrid(this);
+  lblBurialPlots = Caption(canvas, "lblBurialPlots", "BURIALS");
+  msfLotOwner = new platform::FlexGrid(canvas);
   msfLotOwner->setObjectName("msfLotOwner");
-  msfGraves = new platform::FlexGrid(this);
+  msfGraves = new platform::FlexGrid(canvas);
   msfGraves->setObjectName("msfGraves");
   for (platform::FlexGrid* g : {msfLotOwner, msfGraves}) g->viewport()->installEventFilter(this);
 
-  fraComFrame = new QFrame(this);
+  fraComFrame = new QFrame(canvas);
   fraComFrame->setObjectName("fraComFrame");
   lblComments = Caption(fraComFrame, "lblComments", "COMMENTS");
   txtComments = new QPlainTextEdit(fraComFrame);
   txtComments->setObjectName("txtComments");
   connect(txtComments, &QPlainTextEdit::textChanged, this, &frmOwner::txtComments_Change);
 
-  fraLotPic = MapFrame(this, "fraLotPic");
+  fraLotPic = MapFrame(canvas, "fraLotPic");
   picLot = new QLabel(fraLotPic);
   picLot->setObjectName("picLot");
   platform::SetBackColor(picLot, 0xFFFFFF);
   lblDir0 = Caption(fraLotPic, "lblDir(0)", "N");
   lblDir0->setAlignment(Qt::AlignCenter);
-  fraCemetery = MapFrame(this, "fraCemetery");
-  fraSection = MapFrame(this, "fraSection");
-  fraBlock = MapFrame(this, "fraBlock");
+  fraCemetery = MapFrame(canvas, "fraCemetery");
+  fraSection = MapFrame(canvas, "fraSection");
+  fraBlock = MapFrame(canvas, "fraBlock");
   lblCempic = Caption(fraCemetery, "lblCempic", "CEMETERY");
   lblSecPic = Caption(fraSection, "lblSecPic", "SECTION");
   lblBlkPic = Caption(fraBlock, "lblBlkPic", "BLOCK");
@@ -169,11 +194,11 @@ frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
   mnuShowMarkPic = mnuLotPopUp->addAction("Show Marker Picture");
   mnuShowObitPic = mnuLotPopUp->addAction("Show Buial Id Picture(s)");
 
-  picR1R2Sep = new QWidget(this);
+  picR1R2Sep = new QWidget(canvas);
   picR1R2Sep->setObjectName("picR1R2Sep");
-  picR2R3Sep = new QWidget(this);
+  picR2R3Sep = new QWidget(canvas);
   picR2R3Sep->setObjectName("picR2R3Sep");
-  picR3R5Sep = new QWidget(this);
+  picR3R5Sep = new QWidget(canvas);
   picR3R5Sep->setObjectName("picR3R5Sep");
   for (QWidget* bar : {picR1R2Sep, picR2R3Sep, picR3R5Sep}) {
     platform::SetBackColor(bar, 0x808080);
@@ -181,13 +206,25 @@ frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
     bar->installEventFilter(this);
     bar->hide();
   }
-  linTop = Line(this, "linTop");
-  linBottom = Line(this, "linBottom");
-  linLeft = Line(this, "linLeft");
-  linRight = Line(this, "linRight");
+  linTop = Line(canvas, "linTop");
+  linBottom = Line(canvas, "linBottom");
+  linLeft = Line(canvas, "linLeft");
+  linRight = Line(canvas, "linRight");
 
   core::AttachGridControl(ownerRows_, msfLotOwner);
   core::AttachGridControl(graveRows_, msfGraves);
+
+  // Ctrl+Z and Ctrl+A are the window's Undo and Show Selected Graves, also
+  // while the comment box has the focus (which would take them otherwise).
+  txtComments->installEventFilter(this);
+  tmrPancall = new QTimer(this);
+  tmrPancall->setObjectName("tmrPancall");
+  tmrPancall->setSingleShot(true);
+  tmrPancall->setInterval(200);
+  connect(tmrPancall, &QTimer::timeout, this, [this] { tmrPancall_Timer(); });
+  CreateMenus();
+  // The map preview hides this window while it runs and shows it again.
+  printing::SetPreviewCaller("OWN", [] { return static_cast<QWidget*>(lots::LotWindow()); });
 }
 
 frmOwner::~frmOwner() {
@@ -198,8 +235,8 @@ frmOwner::~frmOwner() {
   if (Instance() == this) Instance() = nullptr;
 }
 
-double frmOwner::ScaleWidth() const { return platform::PxToTwipsX(width()); }
-double frmOwner::ScaleHeight() const { return platform::PxToTwipsY(height()); }
+double frmOwner::ScaleWidth() const { return platform::PxToTwipsX(canvas->width()); }
+double frmOwner::ScaleHeight() const { return platform::PxToTwipsY(canvas->height()); }
 
 void frmOwner::Form_Load() {
   SetFormColors(this);
@@ -211,18 +248,27 @@ void frmOwner::Form_Load() {
   const platform::WorkArea area = platform::ScreenWorkArea();
   resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
   setWindowTitle(platform::FromCp1252(core::Options().CemeteryName + " Lot Form"));
+  const bool dev = core::StartUpValues().DevMode != 0;
+  mnuPictures->setVisible(dev);
+  mnuMoveAll->setVisible(dev);
   show();
+  layout()->activate();  // the drawing area below the menu bar has its size now
   if (frm1* main = MainWindow()) main->hide();
   // A find of the main window names rows of the select table, not of this window.
   core::EndFind(core::Finds().StoredFind);
   UndoLot = 0;
-  UndoEnabled = false;
+  SetUndoEnabled(false);
+  mnuShowSelGraves->setChecked(core::StartUpValues().ShowSelGraves != "N");
   SetupLotWindow(ScaleWidth(), ScaleHeight(), core::Options().LotFontSize);
   loading_ = true;  // the events let through here must not start a load of their own
   platform::DoEvents();
   loading_ = false;
   core::SetRecordChecks(-1);
   LoadLot(0, 0);
+  std::string& quick = core::StartUpValues().QuickFindStart;
+  const bool asked = quick == "Q";
+  quick = "N";
+  if (asked) mnuFind_Click();
 }
 
 void frmOwner::SetupLotWindow(double width, double height, double fontSize) {
@@ -273,7 +319,7 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
   loading_ = true;
   core::StructureModelState& s = core::StructureModel();
   const core::TablesState& tables = core::Tables();
-  if (UndoLot != s.CurLot) UndoEnabled = false;
+  if (UndoLot != s.CurLot) SetUndoEnabled(false);
   LotHiliteRecord = hiliteno;
   core::ClearHilite();
   EmptyGrid(ownerRows_);
@@ -299,6 +345,7 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
     HighlightLotRow(lots::LotGrid::Burial);
   }
   DrawLotMaps();
+  if (LoadFromFind == 2) SelectCommentMatch();
   loading_ = false;
   if (LastError.record >= 1) {
     PaintErrorRow(LastError.grid, LastError.record);
@@ -389,12 +436,12 @@ void frmOwner::PaintMap(MapIndex which, int32_t record, const std::string& detai
   pic->setPixmap(QPixmap::fromImage(surface->Image()));
 }
 
-void frmOwner::GoToPanForm() {
-  if (mainwindow::ShowPanWindow(this) == "F6") {
-    close();
-    return;
-  }
-  LoadLot(0, 0);
+void frmOwner::GoToPanForm() { tmrPancall->start(); }
+
+void frmOwner::tmrPancall_Timer() {
+  tmrPancall->stop();
+  const std::string key = mainwindow::ShowPanWindow(this);
+  ReadHandBackKey(key == "F6" ? key : std::string(), 0);
 }
 
 void frmOwner::DrawLotMaps() {
@@ -600,8 +647,7 @@ void frmOwner::picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys
     } else if (chosen == mnuGoToPan) {
       GoToPanForm();
     } else if (chosen == mnuGoToLot) {
-      platform::MsgBox(platform::ToCp1252(chosen->text().split("  ").first().trimmed()) +
-                       " is not available yet.");
+      mnuFindLot_Click();
     } else {
       core::ShowBigPic(chosen == mnuShowLotPic    ? PopupLotPic
                        : chosen == mnuShowMarkPic ? PopupMarkerPic
@@ -698,7 +744,7 @@ void frmOwner::LayoutLotWindow() {
 void frmOwner::PlaceFrameLines() {
   const double w = core::StartUpValues().LayoutLineWidth;
   const int bw = std::max(1, int(std::lround(w / platform::TwipsPerPixelY())));
-  const int W = width(), H = height();
+  const int W = canvas->width(), H = canvas->height();
   const int half = platform::TwipsToPxY(w / 2);
   linTop->setGeometry(0, half - bw / 2, W, bw);
   linBottom->setGeometry(0, H - half - bw / 2, W, bw);
@@ -756,7 +802,7 @@ void frmOwner::EditLotRow(lots::LotGrid which, const std::string& presetGrave) {
   e.PresetGrave.clear();
   if (e.Result != "Cancel") {
     UndoLot = core::StructureModel().CurLot;
-    UndoEnabled = true;
+    SetUndoEnabled(true);
     core::Windows().SetUndoEnabled(false);
     if (e.Result == "Add" || e.Result == "OK") {
       LotHiliteCol = g.Col;
@@ -771,9 +817,254 @@ void frmOwner::EditLotRow(lots::LotGrid which, const std::string& presetGrave) {
   LoadLot(LotHiliteRecord, 0);
 }
 
+// --- menus --------------------------------------------------------------------
+
+namespace {
+
+QAction* Item(frmOwner* w, QMenu* menu, const char* name, const char* caption, void (frmOwner::*handler)(),
+              const QKeySequence& key = {}) {
+  QAction* a = menu->addAction(QString::fromLatin1(caption));
+  a->setObjectName(name);
+  if (!key.isEmpty()) a->setShortcut(key);
+  if (handler) QObject::connect(a, &QAction::triggered, w, [w, handler] { (w->*handler)(); });
+  return a;
+}
+
+QAction* BarItem(frmOwner* w, QMenuBar* bar, const char* name, const char* caption, std::function<void()> run) {
+  QAction* a = bar->addAction(QString::fromLatin1(caption));
+  a->setObjectName(name);
+  QObject::connect(a, &QAction::triggered, w, std::move(run));
+  return a;
+}
+
+void HelpTopic(int context) {
+  const std::string& file = core::StartUpValues().HelpFile;
+  if (file.empty())
+    platform::ShowHelp(context);
+  else
+    platform::ShowHelp(file, context);
+}
+
+}  // namespace
+
+void frmOwner::CreateMenus() {
+  mnuDataBase = menuBar->addMenu("&DataBase");
+  mnuDataBase->setObjectName("mnuDataBase");
+  mnuSave = Item(this, mnuDataBase, "mnuSave", "&Save", &frmOwner::mnuSave_Click, Qt::CTRL | Qt::Key_S);
+  mnuAutoSave = Item(this, mnuDataBase, "mnuAutoSave", "Auto Save &Limit", &frmOwner::mnuAutoSave_Click);
+  mnuDataBase->addSeparator();
+  mnuPrintLot = Item(this, mnuDataBase, "mnuPrintLot", "&Print Lot", nullptr, Qt::CTRL | Qt::Key_P);
+  connect(mnuPrintLot, &QAction::triggered, this, [this] { printing::PrintLotCommand(this); });
+  mnuPrintBlank = Item(this, mnuDataBase, "mnuPrintBlank", "Print &Blank Form...", nullptr);
+  connect(mnuPrintBlank, &QAction::triggered, this, [this] { printing::PrintBlankFormCommand(this); });
+  mnuPrintMulti = Item(this, mnuDataBase, "mnuPrintMulti", "Print &Multiple Lots", nullptr);
+  connect(mnuPrintMulti, &QAction::triggered, this, [this] { printing::PrintMultipleLotsCommand(this); });
+  mnuMapPrint = Item(this, mnuDataBase, "mnuMapPrint", "&Map Print", &frmOwner::mnuMapPrint_Click);
+  mnuDataBase->addSeparator();
+  mnuOptions = Item(this, mnuDataBase, "mnuOptions", "&Options", &frmOwner::mnuOptions_Click);
+  mnuMarkers = Item(this, mnuDataBase, "mnuMarkers", "Mar&kers", &frmOwner::mnuMarkers_Click, Qt::CTRL | Qt::Key_K);
+  mnuPictures =
+      Item(this, mnuDataBase, "mnuPictures", "&Import Pictures", &frmOwner::mnuPictures_Click, Qt::CTRL | Qt::Key_I);
+
+  mnuEdit = menuBar->addMenu("&Edit");
+  mnuEdit->setObjectName("mnuEdit");
+  mnuUndo = Item(this, mnuEdit, "mnuUndo", "&Undo", &frmOwner::mnuUndo_Click, Qt::CTRL | Qt::Key_Z);
+  mnuUndo->setEnabled(false);
+  mnuEdit->addSeparator();
+  mnuFind = Item(this, mnuEdit, "mnuFind", "&Find.", &frmOwner::mnuFind_Click, Qt::CTRL | Qt::Key_F);
+  mnuQuickFind = Item(this, mnuEdit, "mnuQuickFind", "&Quick Name Find", &frmOwner::mnuQuickFind_Click, Qt::Key_F8);
+  mnuFindComments =
+      Item(this, mnuEdit, "mnuFindComments", "Find in lot &Comments", &frmOwner::mnuFindComments_Click);
+  mnuFindNext = Item(this, mnuEdit, "mnuFindNext", "Find &Next", &frmOwner::mnuFindNext_Click, Qt::Key_F3);
+  mnuFindNextLot =
+      Item(this, mnuEdit, "mnuFindNextLot", "Find in Next L&ot", &frmOwner::mnuFindNextLot_Click, Qt::Key_F4);
+  mnuFindErrors = Item(this, mnuEdit, "mnuFindErrors", "Find &Errors", &frmOwner::mnuFindErrors_Click);
+  mnuEdit->addSeparator();
+  mnuFindLot = Item(this, mnuEdit, "mnuFindLot", "&Find Lot", &frmOwner::mnuFindLot_Click, Qt::CTRL | Qt::Key_L);
+
+  mnuView = menuBar->addMenu("&View");
+  mnuView->setObjectName("mnuView");
+  mnuReportWdw = Item(this, mnuView, "mnuReportWdw", "&Report Wdw", &frmOwner::mnuReportWdw_Click, Qt::Key_F5);
+  mnuPanWdw = Item(this, mnuView, "mnuPanWdw", "&Pan Wdw", &frmOwner::GoToPanForm, Qt::Key_F7);
+  mnuShowSelGraves = Item(this, mnuView, "mnuShowSelGraves", "Show Selected &Graves",
+                          &frmOwner::mnuShowSelGraves_Click, Qt::CTRL | Qt::Key_A);
+  mnuShowSelGraves->setCheckable(true);
+  mnuFontSize = mnuView->addMenu("&Table Font Size");
+  mnuFontSize->setObjectName("mnuFontSize");
+  mnuFontLower = Item(this, mnuFontSize, "mnuFontLower", "Font Size &Lower", nullptr);
+  connect(mnuFontLower, &QAction::triggered, this, [this] {
+    if (core::Options().LotFontSize > 8) SetLotFontSize(core::Options().LotFontSize - 2);
+  });
+  mnuFontHigher = Item(this, mnuFontSize, "mnuFontHigher", "Font Size &Higher", nullptr);
+  connect(mnuFontHigher, &QAction::triggered, this, [this] {
+    if (core::Options().LotFontSize < 13) SetLotFontSize(core::Options().LotFontSize + 2);
+  });
+  mnuFontDefault = Item(this, mnuFontSize, "mnuFontDefault", "Font Size &Default", nullptr);
+  connect(mnuFontDefault, &QAction::triggered, this, [this] { SetLotFontSize(9); });
+
+  mnuMoveAll = BarItem(this, menuBar, "mnuMoveAll", "Move all to new lot", [this] { mnuMoveAll_Click(); });
+
+  mnuHelp = menuBar->addMenu("&Help");
+  mnuHelp->setObjectName("mnuHelp");
+  mnuFormOverview =
+      Item(this, mnuHelp, "mnuFormOverview", "&Form Overview", &frmOwner::mnuFormOverview_Click, Qt::Key_F1);
+  mnuProgramOverview = Item(this, mnuHelp, "mnuProgramOverview", "&Program Overfiew",
+                            &frmOwner::mnuProgramOverview_Click, Qt::Key_F2);
+
+  mnuExit = BarItem(this, menuBar, "mnuExit", "E&xit", [this] { close(); });
+}
+
+void frmOwner::SetUndoEnabled(bool on) {
+  UndoEnabled = on;
+  mnuUndo->setEnabled(on);
+}
+
+// --- finds ----------------------------------------------------------------------
+
+void frmOwner::RunLotFind(int32_t nextLot) {
+  core::FindRequest& request = core::Finds().StoredFind;
+  const lots::LotFindHit hit = lots::LotFindStep(request, nextLot);
+  if (hit.kind == lots::LotFindHit::Comment) {
+    LoadLot(LotHiliteRecord, 2);
+  } else if (hit.kind == lots::LotFindHit::Record) {
+    LotHiliteCol = hit.col;
+    LotHiliteGrid = hit.grid;
+    LotHiliteGridSet = true;
+    LoadLot(hit.record, 1);
+  }
+}
+
+void frmOwner::SelectCommentMatch() {
+  if (printing::PrintRun().PrintInProgress) return;
+  const lots::BoxSelection sel = lots::CommentMatchSelection(core::Finds().StoredFind);
+  const int size = static_cast<int>(txtComments->toPlainText().size());
+  const int start = std::clamp(static_cast<int>(sel.start), 0, size);
+  const int end = std::clamp(start + static_cast<int>(sel.length), start, size);
+  QTextCursor c = txtComments->textCursor();
+  c.setPosition(start);
+  c.setPosition(end, QTextCursor::KeepAnchor);
+  txtComments->setTextCursor(c);
+}
+
+void frmOwner::mnuFind_Click() {
+  core::Finds().FindContext = "Lot";
+  mainwindow::ShowFinder(this);
+  RunLotFind(0);
+}
+
+void frmOwner::mnuQuickFind_Click() {
+  core::Finds().FindContext = "Lot";
+  mainwindow::ShowNameFind(this);
+  RunLotFind(0);
+}
+
+void frmOwner::mnuFindComments_Click() {
+  core::Finds().FindContext = "Lot";
+  // Cancelled: the stored request stays as it was.
+  if (!mainwindow::ShowCommentSearch(this)) return;
+  if (!lots::PrepareCommentSearch(core::Finds().StoredFind, core::StructureModel().CurLot)) return;
+  RunLotFind(0);
+}
+
+void frmOwner::mnuFindNext_Click() { RunLotFind(0); }
+void frmOwner::mnuFindNextLot_Click() { RunLotFind(1); }
+
+void frmOwner::mnuFindErrors_Click() {
+  mainwindow::ShowErrorCheckOptions(this);
+  core::FindState& f = core::Finds();
+  f.FindContext = "Lot";
+  f.FindResult = "Find";
+  core::InitFindRequest(f.StoredFind);
+  f.StoredFind.Mode = core::kFindErrorsNotStarted;
+  RunLotFind(0);
+}
+
+void frmOwner::mnuFindLot_Click() {
+  core::AskLotId();
+  LoadLot(0, 0);
+}
+
+// --- the other commands ------------------------------------------------------------
+
+void frmOwner::mnuSave_Click() {
+  // The same explicit save as the main window's: the grave table written,
+  // the file packed, the notice shown.
+  if (frm1* main = MainWindow()) main->mnuDataBaseSave_Click();
+}
+
+void frmOwner::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
+
+void frmOwner::mnuMapPrint_Click() { core::ShowPrintPreview("CEM", "1", "OWN"); }
+
+void frmOwner::mnuOptions_Click() {
+  if (frm1* main = MainWindow()) main->ShowAdvancedOptions();
+  SetupLotWindow(ScaleWidth(), ScaleHeight(), core::Options().LotFontSize);
+  LoadLot(LotHiliteRecord, 0);
+}
+
+void frmOwner::mnuMarkers_Click() {
+  frm1* main = MainWindow();
+  ReadHandBackKey(main ? main->ShowMarkerWindow() : std::string(), LotHiliteRecord);
+}
+
+void frmOwner::mnuPictures_Click() {
+  frm1* main = MainWindow();
+  ReadHandBackKey(main ? main->ShowPicMover() : std::string(), 0);
+}
+
+void frmOwner::ReadHandBackKey(const std::string& key, int32_t hiliteno) {
+  switch (mainwindow::HandBackTargetOf(key)) {
+    case mainwindow::HandBackTarget::SelectTable:
+      // The main window first: the program goes on when this one closes.
+      if (frm1* main = MainWindow()) main->show();
+      close();
+      return;
+    case mainwindow::HandBackTarget::PanWindow:
+      GoToPanForm();
+      return;
+    default:
+      LoadLot(hiliteno, 0);
+  }
+}
+
+void frmOwner::mnuUndo_Click() {
+  if (!UndoEnabled) return;
+  const lots::UndoOutcome undone = lots::UndoLotEdit();
+  if (undone.updateUndone) UndoLot = core::StructureModel().CurLot;
+  LotHiliteCol = core::Tables().GrvCols.Grave;
+  SetupLotWindow(ScaleWidth(), ScaleHeight(), core::Options().LotFontSize);
+  LoadLot(undone.record, 0);
+}
+
+void frmOwner::mnuReportWdw_Click() { close(); }
+
+void frmOwner::mnuShowSelGraves_Click() {
+  // The action has toggled its check mark already.
+  core::StartUpValues().ShowSelGraves = mnuShowSelGraves->isChecked() ? "Y" : "N";
+  LoadLot(0, 0);
+}
+
+void frmOwner::SetLotFontSize(double size) {
+  core::Options().LotFontSize = size;
+  SetupLotWindow(ScaleWidth(), ScaleHeight(), size);
+  LoadLot(LotHiliteRecord, 0);
+}
+
+void frmOwner::mnuMoveAll_Click() {
+  if (lots::MoveAllToNewLot() <= 0) return;
+  // An undo would write an edit made before the move back over it.
+  UndoLot = 0;
+  SetUndoEnabled(false);
+  LoadLot(LotHiliteRecord, 0);
+}
+
+void frmOwner::mnuFormOverview_Click() { HelpTopic(5200); }
+void frmOwner::mnuProgramOverview_Click() { HelpTopic(0); }  // the contents page
+
 void frmOwner::Form_Unload() {
   if (unloaded_) return;
   unloaded_ = true;
+  tmrPancall->stop();  // no pan window over a closed lot window
   platform::CloseHelp();
   // A find of this window names lots and rows the main window does not show.
   core::EndFind(core::Finds().StoredFind);
@@ -804,6 +1095,15 @@ void frmOwner::resizeEvent(QResizeEvent* e) {
 }
 
 bool frmOwner::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == txtComments && e->type() == QEvent::ShortcutOverride) {
+    // The box would take Ctrl+Z and Ctrl+A for itself: refused, they reach the menu.
+    auto* ke = static_cast<QKeyEvent*>(e);
+    if ((ke->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+        (ke->key() == Qt::Key_Z || ke->key() == Qt::Key_A)) {
+      e->ignore();
+      return true;
+    }
+  }
   if (watched == picLot && e->type() == QEvent::MouseButtonPress) {
     auto* me = static_cast<QMouseEvent*>(e);
     picLot_MouseDown(me->button(), me->modifiers(), me->position().toPoint());
@@ -837,7 +1137,7 @@ bool frmOwner::eventFilter(QObject* watched, QEvent* e) {
          {std::pair{picR1R2Sep, lots::LotBar::R1R2}, std::pair{picR2R3Sep, lots::LotBar::R2R3},
           std::pair{picR3R5Sep, lots::LotBar::R3R5}}) {
       if (watched != bar || button != Qt::LeftButton) continue;
-      const QPoint at = bar->mapTo(this, me->position().toPoint());
+      const QPoint at = bar->mapTo(canvas, me->position().toPoint());
       DropLotSplitter(which, platform::PxToTwipsX(at.x()), platform::PxToTwipsY(at.y()));
       return true;
     }

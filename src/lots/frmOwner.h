@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <array>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "core/find_state.h"
 #include "core/tablegrid.h"
 #include "lots/logic/lot_layout.h"
 #include "lots/logic/lot_rows.h"
@@ -24,6 +26,7 @@ namespace platform {
 class FlexGrid;
 class ImageSurface;
 }
+class QTimer;
 
 class frmOwner : public QWidget {
   Q_OBJECT
@@ -66,10 +69,12 @@ class frmOwner : public QWidget {
   // The four maps: the lot with its names, its block, section and cemetery.
   enum MapIndex { LotMap = 0, BlockMap = 1, SectionMap = 2, CemeteryMap = 3 };
   void DrawLotMaps();
-  // "Go to Pan Form" of the lot map's pop-up, once the menu has closed: the
-  // pan window, modal; its "F6" closes this window, anything else loads the
-  // lot the pan window left current.
+  // "Go to Pan Form" of the lot map's pop-up and "&Pan Wdw": only starts
+  // tmrPancall, so that the menu closes before the pan window opens.
   void GoToPanForm();
+  // The timer's event: the pan window, modal; its "F6" closes this window,
+  // anything else loads the lot the pan window left current.
+  void tmrPancall_Timer();
   // One location map in its frame, its picture fitted below the caption.
   void DrawLocationMap(MapIndex which, int32_t record, const std::string& caption,
                        const std::string& detail, const std::string& options);
@@ -96,9 +101,56 @@ class frmOwner : public QWidget {
     return which == lots::LotGrid::Burial ? msfGraves : msfLotOwner;
   }
 
-  // Inner size in twips.
+  // Inner size (below the menu bar) in twips.
   double ScaleWidth() const;
   double ScaleHeight() const;
+
+  // --- finds (menu "&Edit") ---
+  // One find step of StoredFind with NextLot nextLot: a hit's lot is loaded
+  // with the hit highlighted (a grave-table row) or selected in the comment
+  // box (a comment match).
+  void RunLotFind(int32_t nextLot);
+  void mnuFind_Click();
+  void mnuQuickFind_Click();
+  void mnuFindComments_Click();
+  void mnuFindNext_Click();
+  void mnuFindNextLot_Click();
+  void mnuFindErrors_Click();
+  void mnuFindLot_Click();
+  // --- the other commands ---
+  void mnuSave_Click();
+  void mnuAutoSave_Click();
+  void mnuMapPrint_Click();
+  void mnuOptions_Click();
+  void mnuMarkers_Click();
+  void mnuPictures_Click();
+  void mnuUndo_Click();
+  void mnuReportWdw_Click();
+  void mnuShowSelGraves_Click();
+  void SetLotFontSize(double size);
+  void mnuMoveAll_Click();
+  void mnuFormOverview_Click();
+  void mnuProgramOverview_Click();
+  // A modal window's hand-back key: "F6" closes this window (the main
+  // window shown first), "F8" starts the pan window's timer, anything else
+  // loads the lot again with the highlight hiliteno.
+  void ReadHandBackKey(const std::string& key, int32_t hiliteno);
+  // The window's Undo command on or off (UndoEnabled and the menu item).
+  void SetUndoEnabled(bool on);
+
+  // The menu bar over the window's drawing area, and the area itself: the
+  // layout places every control on it in twips.
+  QMenuBar* menuBar;
+  QWidget* canvas;
+  QMenu *mnuDataBase, *mnuEdit, *mnuView, *mnuFontSize, *mnuHelp;
+  QAction *mnuSave, *mnuAutoSave, *mnuPrintLot, *mnuPrintBlank, *mnuPrintMulti, *mnuMapPrint, *mnuOptions,
+      *mnuMarkers, *mnuPictures;
+  QAction *mnuUndo, *mnuFind, *mnuQuickFind, *mnuFindComments, *mnuFindNext, *mnuFindNextLot, *mnuFindErrors,
+      *mnuFindLot;
+  QAction *mnuReportWdw, *mnuPanWdw, *mnuShowSelGraves, *mnuFontLower, *mnuFontHigher, *mnuFontDefault;
+  QAction *mnuMoveAll, *mnuFormOverview, *mnuProgramOverview, *mnuExit;
+  // One-shot, 200 ms: opens the pan window.
+  QTimer* tmrPancall;
 
   // Controls.
   platform::FlexGrid* msfLotOwner;
@@ -163,8 +215,11 @@ class frmOwner : public QWidget {
 
  private:
   lots::LotLayoutInput LayoutInput() const;
+  void CreateMenus();
   void EmptyGrid(core::TableGrid& g);
   void HighlightLotRow(lots::LotGrid which);
+  // After a comment search: the match selected in the comment box.
+  void SelectCommentMatch();
   void PaintErrorRow(lots::LotGrid which, int32_t record);
   void PlaceFrameLines();
 

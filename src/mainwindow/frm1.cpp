@@ -60,6 +60,7 @@
 #include "platform/text.h"
 #include "printing/frmlabels.h"
 #include "printing/frmprevue.h"
+#include "printing/frmprtreport.h"
 #include "render/hittest.h"
 
 using mainwindow::BackgroundAction;
@@ -553,7 +554,7 @@ std::string frm1::ShowPicMover() {
   NotAvailableYet("&Import Pictures");
   return "";
 }
-void frm1::ShowReportPrintWindow() { NotAvailableYet("&Print Select Table..."); }
+void frm1::ShowReportPrintWindow() { printing::OpenReportPrintWindow(); }
 void frm1::ShowStatsWindow() { ::ShowStatistics(this); }
 void frm1::ShowAdvancedOptions() { NotAvailableYet("&Options"); }
 void frm1::ShowCemeteryInfo() { NotAvailableYet("Cemetery information"); }

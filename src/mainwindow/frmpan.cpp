@@ -601,6 +601,7 @@ namespace mainwindow {
 std::string ShowPanWindow(QWidget* parent) {
   const core::StructureModelState& m = core::StructureModel();
   if (!Rcd(m.CurLot)) {
+    printing::PrintRun().PanAutoPrint = false;  // no page to print
     platform::MsgBox(platform::CrLines({"No lot is chosen.", "Choose a lot on the map or in the select table first."}));
     return "";
   }

@@ -23,6 +23,7 @@
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "printing/page_canvas.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;
@@ -54,15 +55,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* text, double 
   b->setObjectName(name);
   PlaceTwips(b, left, top, width, 435);
   return b;
-}
-
-// A page-sized canvas: whole pixels at the screen's 15 twips, scaled so
-// that its twips are exactly the page's.
-template <class S>
-std::unique_ptr<S> PageCanvas(double widthTwips, double heightTwips) {
-  const int w = std::max(1, static_cast<int>(std::lround(widthTwips / 15)));
-  const int h = std::max(1, static_cast<int>(std::lround(heightTwips / 15)));
-  return std::make_unique<S>(w, h, widthTwips / w, heightTwips / h);
 }
 
 }  // namespace
@@ -272,10 +264,10 @@ void frmLabels::PrintLabels(printing::LabelMode mode) {
 
   printing::LabelRunResult result;
   if (print) {
-    auto canvas = PageCanvas<platform::RecordingSurface>(pageWidth, canvasHeight);
+    auto canvas = printing::PageCanvas<platform::RecordingSurface>(pageWidth, canvasHeight);
     result = RunLabelsToPrinter(request, tmpl, grid, *canvas);
   } else {
-    sample_ = PageCanvas<platform::ImageSurface>(pageWidth, canvasHeight);
+    sample_ = printing::PageCanvas<platform::ImageSurface>(pageWidth, canvasHeight);
     result = printing::RunLabels(request, LabelLayout, tmpl, grid, *sample_, nullptr);
     picReport->setPixmap(QPixmap::fromImage(sample_->Image()));
   }

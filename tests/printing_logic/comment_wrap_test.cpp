@@ -147,8 +147,26 @@ TEST(CommentWrap, PrintsAtTheBoxAndReportsOverflow) {
   EXPECT_NEAR(r.Bottom, 500 + 3 * line, 0.01);
   EXPECT_NEAR(r.UsedHeight, 3 * line, 0.01);
   EXPECT_FALSE(r.Overflow);  // exactly full
-  EXPECT_TRUE(WrapLotComments("one two three\r\nfour", c, 0, 0, w, 3 * line - 1).Overflow);
+  EXPECT_EQ(r.Printed, 3u);
+
+  // Too tall: the lines that fit are printed, nothing below the box.
+  c.ClearCalls();
+  r = WrapLotComments("one two three\r\nfour", c, 0, 0, w, 3 * line - 1);
+  EXPECT_TRUE(r.Overflow);
+  EXPECT_EQ(r.Printed, 2u);
+  EXPECT_NEAR(r.Bottom, 3 * line, 0.01);  // as tall as all its lines, for measuring
+  EXPECT_EQ(c.Calls("Print").size(), 2u);
   EXPECT_FALSE(WrapLotComments("", c, 0, 0, w, 0.5 * line).Lines.empty());
+
+  // Pages of comments: each takes what fits, the next goes on from there;
+  // a page lower than a line still takes one.
+  c.ClearCalls();
+  const std::vector<std::string> lines = {"a", "b", "c", "d", "e"};
+  EXPECT_EQ(printing::PrintCommentLines(lines, 0, c, 0, 0, 2.5 * line), 2u);
+  EXPECT_EQ(printing::PrintCommentLines(lines, 2, c, 0, 0, 2 * line), 4u);
+  EXPECT_EQ(printing::PrintCommentLines(lines, 4, c, 0, 0, 0.5 * line), 4u);
+  EXPECT_EQ(printing::PrintCommentLines(lines, 4, c, 0, 0, 0.5 * line, true), 5u);
+  EXPECT_EQ(c.Calls("Print").size(), 5u);
 }
 
 }  // namespace

@@ -290,6 +290,36 @@ TEST_F(PanWindowOnSample, PrintComposesOnePageOffScreenAndComesBackAtTheDefaultV
     EXPECT_FALSE(printing::PrintRun().PrintInProgress);
     EXPECT_FALSE(printing::PrintRun().Job);
     EXPECT_EQ(platform::Printer().Page()->orientation, 2);  // left landscape
+
+    // The maps are in print colours while a print is in progress: the
+    // current items are not marked in their screen colour.
+    auto mapsOf = [&](bool inProgress) {
+      printing::PrintRunState& run = printing::PrintRun();
+      run.PrintInProgress = inProgress;
+      run.Job = core::StartPrintJob("colours");
+      pan.PrintPanWindow();
+      core::FinishPrintJob(*run.Job);
+      run.Job.reset();
+      run.PrintInProgress = false;
+      std::vector<QImage> maps;
+      for (const auto& c : log->pages.back())
+        if (c.op == "PaintPicture") maps.push_back(c.picture);
+      return maps;
+    };
+    const std::vector<QImage> printColours = mapsOf(true), screenColours = mapsOf(false);
+    ASSERT_EQ(printColours.size(), 3u);
+    EXPECT_NE(printColours, screenColours);
+    EXPECT_EQ(pan.DrawCount, draws + 1);  // the window itself untouched
+
+    // A job whose end fails says so; the window comes back all the same.
+    log->failEnd = "paper jam";
+    pan.sldMap->setValue(2500);
+    prompts->ExpectMessage("!!! PRINT JOB FAILED !!!", MsgResult::OK);
+    pan.mnuPrint->trigger();
+    EXPECT_EQ(pan.PanViewHeight, mainwindow::DefaultPanZoomForCurrentLot());
+    EXPECT_EQ(pan.DrawCount, draws + 3);
+    EXPECT_FALSE(printing::PrintRun().PrintInProgress);
+    EXPECT_FALSE(printing::PrintRun().Job);
   });
   platform::SetPrinterAccess(std::move(before));
   EXPECT_TRUE(prompts->AllAnswered());
@@ -361,6 +391,14 @@ TEST_F(PanWindowOnSample, AutoPrintPaintsOntoTheRunsJobAndCloses) {
   for (const auto& c : log->pages[0]) title |= c.op == "Print" && c.text == "Lot 102 and surrounding area";
   EXPECT_TRUE(title);
   platform::SetPrinterAccess(std::move(before));
+  EXPECT_TRUE(prompts->AllAnswered());
+
+  // Without a current lot there is no page: the request does not stay.
+  core::StructureModel().CurLot = 0;
+  run.PanAutoPrint = true;
+  prompts->ExpectMessage("No lot is chosen.", MsgResult::OK);
+  EXPECT_EQ(mainwindow::ShowPanWindow(window.get()), "");
+  EXPECT_FALSE(run.PanAutoPrint);
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

@@ -673,8 +673,8 @@ TEST_F(LotWindowOnSample, TheRecordFormShowsAddsReplacesAndDeletesPictures) {
 
 namespace {
 
-// "Go to Pan Form" chosen in the lot map's pop-up opens the pan window once
-// the menu is closed: leaving it loads the lot it left current; its Report
+// "Go to Pan Form" chosen in the lot map's pop-up starts the pan timer, which
+// opens the pan window once the menu is closed: leaving it loads the lot it left current; its Report
 // Wdw ("F6") closes the lot window.
 TEST_F(LotWindowOnSample, GoToPanFormOpensThePanWindowAndFollowsItsHandBack) {
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
@@ -708,6 +708,10 @@ TEST_F(LotWindowOnSample, GoToPanFormOpensThePanWindowAndFollowsItsHandBack) {
       QTimer::singleShot(0, whenPan);
     });
     Release(w->picLot, Qt::RightButton, QPoint(w->picLot->width() / 2, w->picLot->height() / 2));
+    // The pan window opens from the window's own timer, once the menu is closed.
+    ASSERT_TRUE(w->tmrPancall->isActive());
+    EXPECT_FALSE(panShown);
+    w->tmrPancall_Timer();
     EXPECT_TRUE(panShown) << c.reportWindow;
     if (c.reportWindow) {
       QApplication::processEvents();

@@ -169,22 +169,34 @@ std::vector<std::string> WrapCommentLines(const std::string& text, platform::Sur
   return Wrap(text, canvas, width);
 }
 
-WrappedComments WrapLotComments(const std::string& text, platform::Surface& canvas, double x0, double y0,
-                                int32_t width, double height) {
+namespace {
+// Positions come back through pixels: a box filled exactly is no overflow.
+constexpr double kSlack = 1e-3;
+}  // namespace
+
+size_t PrintCommentLines(const std::vector<std::string>& lines, size_t first, platform::Surface& canvas, double x0,
+                         double y0, double height, bool atLeastOne) {
   NotBold plain(canvas);
-  WrappedComments result;
-  result.Lines = Wrap(text, canvas, width);
+  const double line = canvas.TextHeight(" ");
+  size_t i = first;
   double y = y0;
-  for (const std::string& line : result.Lines) {
+  while (i < lines.size() && (y - y0 + line <= height + kSlack || (atLeastOne && i == first))) {
     canvas.SetCurrentX(x0);
     canvas.SetCurrentY(y);
-    canvas.Print(line);
+    canvas.Print(lines[i++]);
     y = canvas.CurrentY();
   }
-  result.Bottom = y;
-  result.UsedHeight = y - y0;
-  // Positions come back through pixels: a box filled exactly is no overflow.
-  constexpr double kSlack = 1e-3;
+  return i;
+}
+
+WrappedComments WrapLotComments(const std::string& text, platform::Surface& canvas, double x0, double y0,
+                                int32_t width, double height) {
+  WrappedComments result;
+  result.Lines = WrapCommentLines(text, canvas, width);
+  result.Printed = PrintCommentLines(result.Lines, 0, canvas, x0, y0, height);
+  NotBold plain(canvas);
+  result.UsedHeight = double(result.Lines.size()) * canvas.TextHeight(" ");
+  result.Bottom = y0 + result.UsedHeight;
   result.Overflow = result.UsedHeight > height + kSlack;
   return result;
 }

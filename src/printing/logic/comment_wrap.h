@@ -7,6 +7,7 @@
 // blanks at its end into the gaps between its words, one a gap from the
 // left. A word wider than the box is cut after the first character that
 // makes it too wide. An empty text prints one empty line.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,20 +19,29 @@ class Surface;
 namespace printing {
 
 struct WrappedComments {
-  std::vector<std::string> Lines;  // as printed, one a text line
-  double Bottom = 0;               // the canvas's current y after the last line
-  double UsedHeight = 0;           // Bottom - the top it started at
-  bool Overflow = false;           // the lines ran past the box's height
+  std::vector<std::string> Lines;  // every line of the text, wrapped
+  size_t Printed = 0;              // the first lines, those that fit the box
+  double UsedHeight = 0;           // the height of all the lines
+  double Bottom = 0;               // the box's top + UsedHeight
+  bool Overflow = false;           // the lines are taller than the box
 };
 
 // The lines only, measured in the canvas's current font (its bold switched
 // off while measuring); width in the canvas's scale units, whole units.
 std::vector<std::string> WrapCommentLines(const std::string& text, platform::Surface& canvas, int32_t width);
 
+// Prints lines from `first` one under the other from (x0, y0), whole lines
+// only, while they end within height; with atLeastOne the first always
+// prints (further comment pages move on whatever their height). Returns the
+// index of the first line left (lines.size() when all are printed).
+size_t PrintCommentLines(const std::vector<std::string>& lines, size_t first, platform::Surface& canvas, double x0,
+                         double y0, double height, bool atLeastOne = false);
+
 // Wraps the text into the box of width x height at (x0, y0) of the canvas
-// and prints it there, one line under the other, in the canvas's font not
-// bold (the canvas's bold is put back afterwards). Nothing else of the
-// canvas is touched: the caller clears, frames and places the box.
+// and prints the lines that fit the box there, in the canvas's font not
+// bold (the canvas's bold is put back afterwards); the box clips as a
+// picture box of its size would, so the canvas around it stays clean. Nothing
+// else of the canvas is touched: the caller clears, frames and places the box.
 WrappedComments WrapLotComments(const std::string& text, platform::Surface& canvas, double x0, double y0,
                                 int32_t width, double height);
 
