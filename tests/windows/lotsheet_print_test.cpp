@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -228,7 +229,7 @@ TEST_F(LotSheetPrint, TheLotWindowShowsItsLotAgainAfterABlankFormRun) {
   EXPECT_EQ(lots::LotCommentText("102"), stored + "x");
 }
 
-TEST_F(LotSheetPrint, PrintLotWritesOneLandscapePdfPageThroughTheOptions) {
+TEST_F(LotSheetPrint, CtrlPWritesOneLandscapePdfPageThroughTheOptions) {
   platform::SetPrinterAccess(nullptr);  // no system printer here: a PDF file
   ::setenv("PLOTWARD_PRINT_TO", "pdf", 1);
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
@@ -244,7 +245,8 @@ TEST_F(LotSheetPrint, PrintLotWritesOneLandscapePdfPageThroughTheOptions) {
     EXPECT_FALSE(options->chkSepLoc->isChecked());
     options->OK->click();
   });
-  printing::PrintLotCommand(w);
+  w->activateWindow();
+  QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);  // "&Print Lot"
   ::unsetenv("PLOTWARD_PRINT_TO");
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(lots::LotWindow(), w);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/numbers.h"
 #include "core/options_state.h"
@@ -20,6 +21,7 @@
 #include "platform/text.h"
 #include "printing/logic/comment_wrap.h"
 #include "printing/logic/lotsheet_rows.h"
+#include "printing/page_canvas.h"
 #include "render/drawmap.h"
 #include "render/request.h"
 
@@ -320,7 +322,8 @@ void PrintHeading(platform::Surface& page, double pageWidth, const std::string& 
 LotSheetResult PrintLotSheet(const LotSheetRequest& request, platform::PrintJob& job) {
   LotSheetResult result;
   const double W = Nearest(request.PageWidth), H = Nearest(request.PageHeight - kSheetTop);
-  platform::RecordingSurface canvas(std::max(1, static_cast<int>(W / 15)), std::max(1, static_cast<int>(H / 15)));
+  const std::unique_ptr<platform::RecordingSurface> sheetCanvas = PageCanvas<platform::RecordingSurface>(W, H);
+  platform::RecordingSurface& canvas = *sheetCanvas;
   const SheetPlan plan = PlanLotSheet(request, canvas);
   const std::string& lotId = plan.LotId;
   int32_t printed = 0;
