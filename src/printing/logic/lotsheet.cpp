@@ -242,17 +242,8 @@ SheetComposition ComposeLotSheet(const LotSheetRequest& request, const SheetPlan
 
   // The comments in their box, as many lines as it holds.
   const lots::TwipRect box = Offset(l.txtComments, l.fraComFrame);
-  double y = box.top;
-  for (const std::string& line : plan.CommentLines) {
-    if (y + plan.LineHeight > box.bottom()) {
-      out.CommentsOverflow = true;
-      break;
-    }
-    canvas.SetCurrentX(box.left);
-    canvas.SetCurrentY(y);
-    canvas.Print(line);
-    y += plan.LineHeight;
-  }
+  out.CommentsOverflow =
+      PrintCommentLines(plan.CommentLines, 0, canvas, box.left, box.top, box.height) < plan.CommentLines.size();
 
   // The maps: the lot, the block, the section and (with more than one
   // section) the cemetery, in print colours.
@@ -384,13 +375,8 @@ LotSheetResult PrintLotSheet(const LotSheetRequest& request, platform::PrintJob&
     page.SetCurrentY(kSheetTop);
     page.Print(lot);
     page.SetFontBold(false);
-    double y = kCommentPageTop + lineHeight / 2;
-    for (size_t i = k * perPage; i < std::min(lines.size(), (k + 1) * perPage); ++i) {
-      page.SetCurrentX(inset);
-      page.SetCurrentY(y);
-      page.Print(lines[i]);
-      y += lineHeight;
-    }
+    PrintCommentLines(lines, k * perPage, page, inset, kCommentPageTop + lineHeight / 2,
+                      (static_cast<double>(perPage) + 0.5) * lineHeight, true);
     page.SetDrawWidth(4);
     page.Line(0, kCommentPageTop, W - 15, kCommentPageTop + boxHeight - 15, platform::LineForm::Box);
     page.SetDrawWidth(1);
