@@ -284,19 +284,9 @@ void frmOwner::SetupLotWindow(double width, double height, double fontSize) {
 
   const core::TablesState& tables = core::Tables();
   if (tables.GrvGrid) {
-    for (core::TableGrid* g : {&ownerRows_, &graveRows_}) {
-      g->FontSize = f.pointSizeF();
-      core::CopyGridTable(*tables.GrvGrid, *g, "", 0);
-    }
-    core::HideColumnGroups(ownerRows_, "B");
-    core::ShowColumnGroups(ownerRows_, "O");
-    core::HideColumnGroups(graveRows_, "O");
-    core::ShowColumnGroups(graveRows_, "B");
-    const int32_t lot = tables.GrvCols.Lot;
-    for (core::TableGrid* g : {&ownerRows_, &graveRows_}) {
-      if (lot > 0 && lot < g->Cols()) g->ColWidth(lot) = 0;
-      core::ShowGridChanges(*g);
-    }
+    lots::PrepareLotGrid(*tables.GrvGrid, tables.GrvCols.Lot, lots::LotGrid::Owner, f.pointSizeF(), ownerRows_);
+    lots::PrepareLotGrid(*tables.GrvGrid, tables.GrvCols.Lot, lots::LotGrid::Burial, f.pointSizeF(), graveRows_);
+    for (core::TableGrid* g : {&ownerRows_, &graveRows_}) core::ShowGridChanges(*g);
   }
   setUp_ = true;
 }

@@ -8,7 +8,6 @@
 
 #include "core/numbers.h"
 #include "core/options_state.h"
-#include "core/selecttable.h"
 #include "core/startup_state.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
@@ -86,13 +85,7 @@ SheetPainters DefaultSheetPainters() {
 void PrepareSheetGrid(core::TableGrid& grid, lots::LotGrid which) {
   const core::TablesState& tables = core::Tables();
   if (!tables.GrvGrid) return;
-  grid.FontSize = kSheetFontSize;
-  core::CopyGridTable(*tables.GrvGrid, grid, "", 0);
-  const bool burial = which == lots::LotGrid::Burial;
-  core::HideColumnGroups(grid, burial ? "O" : "B");
-  core::ShowColumnGroups(grid, burial ? "B" : "O");
-  const int32_t lot = tables.GrvCols.Lot;
-  if (lot > 0 && lot < grid.Cols()) grid.ColWidth(lot) = 0;
+  lots::PrepareLotGrid(*tables.GrvGrid, tables.GrvCols.Lot, which, kSheetFontSize, grid);
   if (grid.Rows() < core::kFirstRecordRow) return;
   grid.SetRows(core::kFirstRecordRow + 1);
   for (std::string& cell : grid.RowCells(core::kFirstRecordRow)) cell.clear();
