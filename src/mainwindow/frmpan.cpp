@@ -61,12 +61,6 @@ QAction* Item(QWidget* owner, QMenu* menu, const char* name, const char* caption
   return a;
 }
 
-std::string Upper(const std::string& s) {
-  std::string u = s;
-  std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return u;
-}
-
 const core::StrucRcd* Rcd(int32_t row) {
   const auto& r = core::StructureModel().StrucRcds;
   return row > 0 && size_t(row) < r.size() ? &r[size_t(row)] : nullptr;
@@ -89,7 +83,7 @@ PanCaptions CaptionsNow() {
   const core::StructureModelState& m = core::StructureModel();
   PanCaptions c;
   c.sections = m.SectionCount >= 2;
-  c.maploc = Upper("MAP LOCATOR FOR LOT " + Id(m.CurLot));
+  c.maploc = platform::UpperCase("MAP LOCATOR FOR LOT " + Id(m.CurLot));
   c.cemetery = c.sections ? "Cemetery sections" : "Cemetery blocks";
   c.section = "Section " + Id(m.CurSec) + " blocks";
   c.block = "Block " + Id(m.CurBlk) + " lots";
@@ -265,7 +259,7 @@ platform::ImageSurface* frmPan::Surface(int index) const {
 }
 
 void frmPan::Form_Load() {
-  setWindowTitle(Q(Upper(core::Options().CemeteryName) + " Lot Locator Info"));
+  setWindowTitle(Q(platform::UpperCase(core::Options().CemeteryName) + " Lot Locator Info"));
   move(0, 0);
   const platform::WorkArea area = platform::ScreenWorkArea();
   ArrangePanWindow(area.widthTwips, area.heightTwips);

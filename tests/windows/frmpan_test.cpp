@@ -35,6 +35,7 @@
 #include "platform/scripted_prompts.h"
 #include "windows/sample_window_fixture.h"
 #include "platform/surface.h"
+#include "platform/text.h"
 #include "platform/printjob.h"
 #include "printing/logic/printrun_state.h"
 #include "support/shell_output.h"
@@ -241,6 +242,15 @@ TEST_F(PanWindowOnSample, OneSectionShowsBlocksWithoutTheSectionLocatorAndExitGi
   });
   EXPECT_EQ(lots::LotWindow(), nullptr);
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// The caption upper-cases the cemetery's name, its accented letters too
+// (the name is held in cp1252).
+TEST_F(PanWindowOnSample, TheCaptionUpperCasesAnAccentedCemeteryName) {
+  core::Options().CemeteryName = platform::ToCp1252(QString::fromUtf8("Cimeti\u00e8re Saint-\u00c9tienne \u00e0 l'\u00eele"));
+  WithPanWindow("103", [&](frmPan& pan) {
+    EXPECT_EQ(pan.windowTitle().toStdString(), "CIMETI\u00c8RE SAINT-\u00c9TIENNE \u00c0 L'\u00ceLE Lot Locator Info");
+  });
 }
 
 // The window's page through its "&Print", drawn on a recording printer:
