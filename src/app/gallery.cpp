@@ -1,5 +1,6 @@
 // Renders the program's windows and maps into PNG files for a person to look
 // at: gallery [output folder]. Runs headless (QT_QPA_PLATFORM=offscreen).
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
