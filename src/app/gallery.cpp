@@ -1,5 +1,6 @@
 // Renders the program's windows and maps into PNG files for a person to look
 // at: gallery [output folder]. Runs headless (QT_QPA_PLATFORM=offscreen).
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -8,6 +9,7 @@
 #include <QPixmap>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,8 +23,10 @@
 #include "lots/frmOwner.h"
 #include "lots/frmUpdate.h"
 #include "mainwindow/frm1.h"
+#include "mainwindow/frmpan.h"
 #include "mainwindow/notices.h"
 #include "platform/files.h"
+#include "printing/frmprtreport.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/system.h"
@@ -69,6 +73,28 @@ class Unattended : public platform::CancellingPrompts {
 
 // The menus of the main window, each on its own and the "&Database" menu
 // drawn open under its bar entry; developer mode on, so every menu shows.
+void SaveImage(const QPixmap& shot, const QString& name) {
+  const QString path = g_out + "/" + name + ".png";
+  if (!shot.save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
+  else std::printf("%s\n", qPrintable(path));
+}
+
+// Every menu of a window's bar drawn open under its entry, one picture each.
+void SaveBarMenus(QWidget& w, QMenuBar* bar, const QString& prefix) {
+  for (QAction* entry : bar->actions()) {
+    QMenu* menu = entry->menu();
+    if (!menu || !entry->isVisible()) continue;
+    menu->ensurePolished();
+    menu->adjustSize();
+    QPixmap shot = w.grab();
+    {
+      QPainter p(&shot);
+      p.drawPixmap(bar->mapTo(&w, bar->actionGeometry(entry).bottomLeft()), menu->grab());
+    }
+    SaveImage(shot, prefix + "-" + menu->title().remove(QChar('&')).toLower().replace(QChar(' '), QChar('-')));
+  }
+}
+
 void SaveMenus(frm1& w) {
   w.SetDevMode(-1);
   QApplication::processEvents();
@@ -126,6 +152,15 @@ void SampleMainWindow() {
   core::FormInitialize("");
   Save(w, "main-window-sample");
   SaveMenus(w);
+  // The select-table report's window, opened by "&Print Select Table...".
+  w.mnuTablePrint->trigger();
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* report = qobject_cast<frmPrtReport*>(top);
+    if (!report || !report->isVisible()) continue;
+    Save(*report, "report-window-sample");
+    report->mnuExit->trigger();
+  }
+  QApplication::processEvents();
   core::CloseAllFiles();
 }
 
@@ -157,6 +192,41 @@ void SampleLotWindow() {
     }
   });
   w->EditLotRow(lots::LotGrid::Burial, "");
+  // Its menus with developer mode on ("Move all to new lot", "&Import
+  // Pictures"), the font sizes' submenu open beside "&View".
+  w->mnuPictures->setVisible(true);
+  w->mnuMoveAll->setVisible(true);
+  SaveBarMenus(*w, w->menuBar, "lot-window-menu");
+  {
+    QPixmap shot = w->grab();
+    QPainter p(&shot);
+    const QPoint at = w->menuBar->mapTo(w, w->menuBar->actionGeometry(w->mnuView->menuAction()).bottomLeft());
+    w->mnuView->adjustSize();
+    p.drawPixmap(at, w->mnuView->grab());
+    w->mnuFontSize->adjustSize();
+    p.drawPixmap(at + QPoint(w->mnuView->width(), w->mnuView->actionGeometry(w->mnuFontSize->menuAction()).top()),
+                 w->mnuFontSize->grab());
+    p.end();
+    SaveImage(shot, "lot-window-menu-view-fontsize");
+  }
+  w->mnuPictures->setVisible(false);
+  w->mnuMoveAll->setVisible(false);
+  // The pan window over lot 101, opened as "&Pan Wdw" does.
+  QTimer::singleShot(0, [] {
+    std::function<void()> whenOpen;
+    whenOpen = [&whenOpen] {
+      auto* pan = qobject_cast<frmPan*>(QApplication::activeModalWidget());
+      if (!pan || !pan->PanDrawn) {
+        QTimer::singleShot(10, whenOpen);
+        return;
+      }
+      Save(*pan, "pan-window-sample");
+      SaveBarMenus(*pan, pan->menuBar, "pan-window-menu");
+      pan->close();
+    };
+    whenOpen();
+  });
+  w->tmrPancall_Timer();
   w->close();
   QApplication::processEvents();
   core::CloseAllFiles();

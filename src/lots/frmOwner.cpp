@@ -102,33 +102,6 @@ int32_t RecordOf(const core::TableGrid& g, int32_t row) {
   return v >= 1 && v <= core::kMaxRecordRow ? static_cast<int32_t>(v) : 0;
 }
 
-// The sum of the heights of rows [0, end).
-double RowsHeight(const core::TableGrid& g, int32_t end) {
-  double h = 0;
-  for (int32_t r = 0; r < std::min(end, g.Rows()); ++r) h += g.RowHeight(r);
-  return h;
-}
-
-// The left edge of a column as the grid shows it, scrolled columns left of the view.
-double ColumnLeft(const core::TableGrid& g, int32_t col) {
-  double left = 0;
-  for (int32_t c = 0; c < std::min(col, g.Cols()); ++c) left += g.ColWidth(c);
-  for (int32_t c = std::max(g.FixedCols, 0); c < std::min(g.LeftCol, g.Cols()); ++c)
-    left -= g.ColWidth(c);
-  return left;
-}
-
-lots::LotGridMeasures Measure(const core::TableGrid& g, int32_t keyCol) {
-  lots::LotGridMeasures m;
-  m.row7Top = RowsHeight(g, core::kFirstRecordRow);
-  m.row7Height = g.Rows() > core::kFirstRecordRow ? g.RowHeight(core::kFirstRecordRow) : 0;
-  m.lastRowBottom = RowsHeight(g, g.Rows());
-  m.lastRowHeight = g.Rows() > 0 ? g.RowHeight(g.Rows() - 1) : 0;
-  m.columnsRight = ColumnLeft(g, g.Cols());
-  m.keyColLeft = keyCol > 0 ? ColumnLeft(g, keyCol) : 0;
-  return m;
-}
-
 }  // namespace
 
 frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -284,19 +257,9 @@ void frmOwner::SetupLotWindow(double width, double height, double fontSize) {
 
   const core::TablesState& tables = core::Tables();
   if (tables.GrvGrid) {
-    for (core::TableGrid* g : {&ownerRows_, &graveRows_}) {
-      g->FontSize = f.pointSizeF();
-      core::CopyGridTable(*tables.GrvGrid, *g, "", 0);
-    }
-    core::HideColumnGroups(ownerRows_, "B");
-    core::ShowColumnGroups(ownerRows_, "O");
-    core::HideColumnGroups(graveRows_, "O");
-    core::ShowColumnGroups(graveRows_, "B");
-    const int32_t lot = tables.GrvCols.Lot;
-    for (core::TableGrid* g : {&ownerRows_, &graveRows_}) {
-      if (lot > 0 && lot < g->Cols()) g->ColWidth(lot) = 0;
-      core::ShowGridChanges(*g);
-    }
+    lots::PrepareLotGrid(*tables.GrvGrid, tables.GrvCols.Lot, lots::LotGrid::Owner, f.pointSizeF(), ownerRows_);
+    lots::PrepareLotGrid(*tables.GrvGrid, tables.GrvCols.Lot, lots::LotGrid::Burial, f.pointSizeF(), graveRows_);
+    for (core::TableGrid* g : {&ownerRows_, &graveRows_}) core::ShowGridChanges(*g);
   }
   setUp_ = true;
 }
@@ -687,8 +650,8 @@ lots::LotLayoutInput frmOwner::LayoutInput() const {
   in.captionHeight = std::max(200.0, platform::PxToTwipsY(fm.height()));
   in.lotLabelWidth = platform::PxToTwipsX(fm.horizontalAdvance("Lot: WWWWW"));
   in.scrollBar = platform::ScrollBarSizeTwips();
-  in.owner = Measure(ownerRows_, tables.GrvCols.Grave);
-  in.burial = Measure(graveRows_, tables.GrvCols.Last);
+  in.owner = lots::MeasureLotGrid(ownerRows_, tables.GrvCols.Grave);
+  in.burial = lots::MeasureLotGrid(graveRows_, tables.GrvCols.Last);
   const int* p = core::Options().LotSplitPercents;
   in.percents = {p[0], p[1], p[2]};
   if (s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucRcds.size()) {

@@ -1,6 +1,7 @@
 #include "mainwindow/frmpan.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,12 +62,6 @@ QAction* Item(QWidget* owner, QMenu* menu, const char* name, const char* caption
   return a;
 }
 
-std::string Upper(const std::string& s) {
-  std::string u = s;
-  std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return u;
-}
-
 const core::StrucRcd* Rcd(int32_t row) {
   const auto& r = core::StructureModel().StrucRcds;
   return row > 0 && size_t(row) < r.size() ? &r[size_t(row)] : nullptr;
@@ -74,6 +69,34 @@ const core::StrucRcd* Rcd(int32_t row) {
 std::string Id(int32_t row) {
   const auto& ids = core::StructureModel().StrucIds;
   return row > 0 && size_t(row) < ids.size() ? ids[size_t(row)] : std::string();
+}
+
+// The captions' own sizes: the locator title and the three map captions.
+constexpr double kMaplocPoints = 8.25;
+constexpr double kCaptionPoints = 9.75;
+
+// A centred caption wider than its label loses letters at both ends: its
+// font steps down (to 6 points at least) until the text fits, and takes its
+// own size again where there is room.
+void FitCaption(QLabel* label, double points) {
+  QFont f = label->font();
+  f.setPointSizeF(points);
+  const int room = label->width();
+  while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(label->text()) > room)
+    f.setPointSizeF(std::max(6.0, f.pointSizeF() - 0.25));
+  if (f != label->font()) label->setFont(f);
+}
+
+// The height of a caption at its own size, in twips, whatever size it shows:
+// the layout does not move when a caption shrinks.
+double CaptionHeight(QLabel* label, double points) {
+  const QFont shown = label->font();
+  QFont f = shown;
+  f.setPointSizeF(points);
+  label->setFont(f);
+  const double height = label->sizeHint().height() * platform::TwipsPerPixelY();
+  label->setFont(shown);
+  return height;
 }
 
 // The options of every map of the window: "xxx" means nothing to the map
@@ -89,7 +112,7 @@ PanCaptions CaptionsNow() {
   const core::StructureModelState& m = core::StructureModel();
   PanCaptions c;
   c.sections = m.SectionCount >= 2;
-  c.maploc = Upper("MAP LOCATOR FOR LOT " + Id(m.CurLot));
+  c.maploc = platform::UpperCase("MAP LOCATOR FOR LOT " + Id(m.CurLot));
   c.cemetery = c.sections ? "Cemetery sections" : "Cemetery blocks";
   c.section = "Section " + Id(m.CurSec) + " blocks";
   c.block = "Block " + Id(m.CurBlk) + " lots";
@@ -170,14 +193,14 @@ frmPan::frmPan(QWidget* parent) : QDialog(parent) {
   lblMaploc->setAlignment(Qt::AlignCenter);
   QFont f = lblMaploc->font();
   f.setBold(true);
-  f.setPointSizeF(8.25);
+  f.setPointSizeF(kMaplocPoints);
   lblMaploc->setFont(f);
   frmLoc = new QGroupBox(QStringLiteral(" "), body);
   frmLoc->setObjectName("frmLoc");
   frmLoc->setStyleSheet("QGroupBox#frmLoc { background: yellow; }");
   QFont capFont = font();
   capFont.setBold(true);
-  capFont.setPointSizeF(9.75);
+  capFont.setPointSizeF(kCaptionPoints);
   auto caption = [&](const char* name) {
     auto* l = new QLabel(frmLoc);
     l->setObjectName(name);
@@ -265,7 +288,7 @@ platform::ImageSurface* frmPan::Surface(int index) const {
 }
 
 void frmPan::Form_Load() {
-  setWindowTitle(Q(Upper(core::Options().CemeteryName) + " Lot Locator Info"));
+  setWindowTitle(Q(platform::UpperCase(core::Options().CemeteryName) + " Lot Locator Info"));
   move(0, 0);
   const platform::WorkArea area = platform::ScreenWorkArea();
   ArrangePanWindow(area.widthTwips, area.heightTwips);
@@ -279,7 +302,7 @@ void frmPan::Form_Load() {
 }
 
 void frmPan::ArrangePanWindow(int32_t width, int32_t height) {
-  const int32_t capHeight = int32_t(std::lround(lblMaploc->sizeHint().height() * platform::TwipsPerPixelY()));
+  const int32_t capHeight = int32_t(std::lround(CaptionHeight(lblMaploc, kMaplocPoints)));
   const mainwindow::PanLayout l = mainwindow::ArrangePanWindow(width, height, capHeight, 0, 0);
   resize(platform::TwipsToPxX(l.Width), platform::TwipsToPxY(l.Height));
   LocatorMaxWidth = l.LocatorMaxWidth;
@@ -287,7 +310,7 @@ void frmPan::ArrangePanWindow(int32_t width, int32_t height) {
   platform::PlaceTwips(picPan, l.picPanLeft, l.picPanTop, l.picPanWidth, l.picPanHeight);
   platform::PlaceTwips(frmLoc, l.frmLocLeft, l.frmLocTop, l.frmLocWidth, l.frmLocHeight);
   platform::PlaceTwips(lblMaploc, l.lblMaplocLeft, 0, l.lblMaplocWidth, capHeight);
-  const double capH = lblCem->sizeHint().height() * platform::TwipsPerPixelY();
+  const double capH = CaptionHeight(lblCem, kCaptionPoints);
   const int32_t tops[3] = {l.lblCemTop, l.lblSecTop, l.lblBlkTop};
   QLabel* caps[3] = {lblCem, lblSec, lblBlk};
   mainwindow::PictureBox* maps[3] = {picCemetery, picSection, picBlock};
@@ -338,6 +361,8 @@ void frmPan::DrawPanWindow() {
   }
   lblBlk->setText(Q(c.block));
   DrawLocator(2, m.CurBlk, "lot", options);
+  FitCaption(lblMaploc, kMaplocPoints);
+  for (QLabel* cap : {lblCem, lblSec, lblBlk}) FitCaption(cap, kCaptionPoints);
   MapHiliteRecord = -1;
   setEnabled(true);
 }
@@ -350,10 +375,9 @@ void frmPan::PrintPanWindow() {
   // The window's layout at the page's size, half an inch left for the title.
   const int32_t W = core::RoundHalfEven32(run.Job->PageSize().widthTwips);
   const int32_t H = core::RoundHalfEven32(run.Job->PageSize().heightTwips - 720);
-  const double tppY = platform::TwipsPerPixelY();
-  const int32_t capHeight = int32_t(std::lround(lblMaploc->sizeHint().height() * tppY));
+  const int32_t capHeight = int32_t(std::lround(CaptionHeight(lblMaploc, kMaplocPoints)));
   const mainwindow::PanLayout l = mainwindow::ArrangePanWindow(W, H, capHeight, 0, 0);
-  const double capH = lblCem->sizeHint().height() * tppY;
+  const double capH = CaptionHeight(lblCem, kCaptionPoints);
   const PanCaptions c = CaptionsNow();
   const std::string options = PanOptions();
 

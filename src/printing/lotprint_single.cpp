@@ -1,16 +1,147 @@
 #include "printing/lotprint.h"
 
-#include "mainwindow/frm1.h"
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/printer.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "lots/frmOwner.h"
+#include "mainwindow/frmpan.h"
+#include "platform/events.h"
+#include "platform/printer.h"
+#include "platform/printjob.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "printing/frmlotprtopts.h"
+#include "printing/logic/lotsheet.h"
+#include "printing/logic/printrun_state.h"
+#include "render/drawing_state.h"
 
 namespace printing {
+namespace {
 
-void PrintLotCommand(QWidget*) { frm1::NotAvailableYet("&Print Lot"); }
+// The largest page side a sheet is laid out for: 20 inches.
+constexpr double kLargestPage = 28800;
 
-bool ShowLotPrintOptions(QWidget*) {
-  frm1::NotAvailableYet("Lot print options");
-  return false;
+std::vector<std::string> SplitIds(const std::string& list) {
+  std::vector<std::string> ids;
+  size_t from = 0;
+  while (from <= list.size()) {
+    const size_t comma = std::min(list.find(',', from), list.size());
+    const std::string id = platform::Trim(list.substr(from, comma - from));
+    if (!id.empty()) ids.push_back(id);
+    from = comma + 1;
+  }
+  return ids;
 }
 
-void PrintLots(const std::string&) { frm1::NotAvailableYet("&Print Lot"); }
+// Clears PrintInProgress and PanAutoPrint on every way out of a lot.
+struct LotInProgress {
+  LotInProgress() { PrintRun().PrintInProgress = true; }
+  ~LotInProgress() {
+    PrintRun().PanAutoPrint = false;
+    PrintRun().PrintInProgress = false;
+  }
+  LotInProgress(const LotInProgress&) = delete;
+  LotInProgress& operator=(const LotInProgress&) = delete;
+};
+
+// One lot: its sheets and comment pages, then the locator page of the pan
+// window (which prints itself onto the job's current page and closes).
+void PrintOneLot(const LotSheetRequest& request, QWidget* parent, std::vector<std::string>& notes) {
+  PrintRunState& run = PrintRun();
+  const LotInProgress scope;
+  const LotSheetResult result = PrintLotSheet(request, *run.Job);
+  run.CommentsOverflow = result.CommentsOverflow;
+  notes.insert(notes.end(), result.LeftOut.begin(), result.LeftOut.end());
+  if (!run.PrtLocatorPage) return;
+  if (run.PrtLotInfo) run.Job->NewPage();
+  run.PanAutoPrint = true;
+  mainwindow::ShowPanWindow(parent);
+}
+
+}  // namespace
+
+bool ShowLotPrintOptions(QWidget* parent) {
+  frmLotPrtOpts dialog(parent);
+  dialog.exec();
+  return !PrintRun().PrtOptsCancelled;
+}
+
+void PrintLotCommand(QWidget* lotWindow) {
+  if (!ShowLotPrintOptions(lotWindow)) return;
+  PrintLots("Single");
+}
+
+void PrintLots(const std::string& mode) {
+  PrintRunState& run = PrintRun();
+  core::StructureModelState& model = core::StructureModel();
+  const int32_t currentLot = model.CurLot;
+  if (!core::CheckPrinter()) {
+    platform::MsgBox("No printer available");
+    return;
+  }
+  const double height = core::GetPrinterHeight(), width = core::GetPrinterWidth();
+  if (height > kLargestPage || width > kLargestPage) {
+    platform::MsgBox(PageTooBigMessage(platform::Printer().DeviceName(), height, width));
+    return;
+  }
+  frmOwner* window = lots::LotWindow();
+  if (window) window->setEnabled(false);
+  const int orientation = static_cast<int>(core::GetPrinterOrientation());
+  if (orientation != 2) core::SetPrinterOrientation(2);
+
+  // The blank form's caller asks for blank sheets through the drawing's switch.
+  bool& blankSwitch = render::Drawing().Request.PrintingBlankLot;
+  const bool blank = blankSwitch;
+  run.Job = core::StartPrintJob("Lot", run.LotRunPdfPath);
+  LotSheetRequest request;
+  // Laid out for the page the job really has (landscape may be refused).
+  request.PageWidth = run.Job->PageSize().widthTwips;
+  request.PageHeight = run.Job->PageSize().heightTwips;
+  request.PrintInfo = run.PrtLotInfo;
+  request.Blank = blank;
+  request.OwnerLines = run.BlankLotLines.OwnerLines;
+  request.CommentLines = run.BlankLotLines.CommentLines;
+
+  std::vector<std::string> notes, missing;
+  if (mode == "Single") {
+    PrintOneLot(request, window, notes);
+  } else {
+    for (const std::string& id : SplitIds(run.MultiLotList)) {
+      const int32_t row = core::FindStrucRcd(id, "LOT");
+      if (row <= 0) {
+        missing.push_back(id);
+        continue;
+      }
+      core::SetCurrentRcd(row);
+      PrintOneLot(request, window, notes);
+      run.Job->NewPage();
+    }
+  }
+  platform::DoEvents();
+  core::FinishPrintJob(*run.Job);
+  run.Job.reset();
+  if (orientation != 2) core::SetPrinterOrientation(orientation);
+  if (currentLot > 0) core::SetCurrentRcd(currentLot);
+
+  // The window shows its lot again as on screen, whatever the caller's
+  // switch says; the caller gets its switch back.
+  if (frmOwner* shown = lots::LotWindow()) {
+    blankSwitch = false;
+    shown->LoadLot(shown->LotHiliteRecord, 0);
+    blankSwitch = blank;
+    shown->setEnabled(true);
+  }
+  if (!missing.empty()) {
+    std::string ids;
+    for (const std::string& id : missing) ids += (ids.empty() ? "" : ", ") + id;
+    notes.push_back("Lots not found: " + ids);
+  }
+  if (!notes.empty()) platform::MsgBox(platform::CrLines(notes));
+}
 
 }  // namespace printing

@@ -19,8 +19,8 @@ LotLayoutInput Screen(double w = 19200, double h = 14400) {
   in.areaHeight = h;
   in.lotLabelWidth = 1000;
   in.scrollBar = 240;
-  in.owner = {720, 240, 720 + 4 * 240, 240, 9000, 500};
-  in.burial = {720, 240, 720 + 6 * 240, 240, 9000, 500};
+  in.owner = {720, 240, 720 + 4 * 240, 240, 9000, 500, 11};
+  in.burial = {720, 240, 720 + 6 * 240, 240, 9000, 500, 13};
   in.lotXSize = 2;
   in.lotYSize = 1;
   in.compassWidth = 300;
@@ -151,3 +151,123 @@ TEST(LotLayout, BarDropsAreLimitedAndIgnoredWhereNoRoomIsLeft) {
 }
 
 }  // namespace
+
+// --- the printed sheet --------------------------------------------------------
+
+// A landscape Letter page less the 720 twips of the page number, at font
+// size 10: 240-twip rows under three shown header lines (row 7 at 720).
+// rows: records of each grid (each grid also holds 7 header rows and its
+// empty last row).
+LotLayoutInput Sheet(int32_t owners, int32_t burials, double commentText = 480) {
+  LotLayoutInput in = Screen(15120, 10800);
+  in.scrollBar = 0;  // no scroll-bar room on paper
+  in.owner = {720, 240, 720 + (owners + 1) * 240.0, 240, 9000, 500, 7 + owners + 1};
+  in.burial = {720, 240, 720 + (burials + 1) * 240.0, 240, 9000, 500, 7 + burials + 1};
+  in.sheet.printing = true;
+  in.sheet.columnsWidth = 8000;
+  in.sheet.measureComments = [commentText](double) { return commentText; };
+  return in;
+}
+
+TEST(LotSheetLayout, FreeSpaceBecomesWritingLinesAndTheCommentFrameEndsThePage) {
+  LotLayoutInput in = Sheet(2, 3);
+  in.areaHeight = 15000;  // room for the owner grid's 12 lines
+  double measuredWidth = 0;
+  in.sheet.measureComments = [&](double w) {
+    measuredWidth = w;
+    return 480.0;
+  };
+  const lots::LotLayout l = ComputeLotLayout(in);
+  const double c = 200, m = 120, r = 240, A = 15000 - 4 * m;
+  EXPECT_EQ(l.GridWidth, 8000);  // up to the memo column, screen share ignored
+  EXPECT_EQ(measuredWidth, l.GridWidth) << "the comments are wrapped into the comment box's width";
+  EXPECT_EQ(l.CommentNeedHeight, c + 480);
+  EXPECT_TRUE(l.CommentsReserved);
+  // The owner grid is filled to 12 lines below its headers.
+  EXPECT_EQ(in.owner.rows + l.OwnerRowsAdded, 7 + 12);
+  EXPECT_EQ(l.OwnerHeight, c + 720 + 12 * r);
+  EXPECT_EQ(l.BurialHeight, c + 720 + (4 + l.BurialRowsAdded) * r);
+  // Free space 14,520 - 4,200: nine passes of an owner line, two burial
+  // lines and a comment line; then two more of burial and comment lines,
+  // until less than one row is left.
+  EXPECT_EQ(l.OwnerRowsAdded, 9);
+  EXPECT_EQ(l.BurialRowsAdded, 9 * 2 + 4);
+  EXPECT_LE(l.OwnerHeight + l.BurialHeight + l.CommentNeedHeight + 11 * r, A);
+  EXPECT_EQ(l.CommentTop + l.CommentHeight, 15000 - m);
+  EXPECT_GE(l.CommentHeight, l.CommentNeedHeight);
+  EXPECT_LE(l.LotMapHeight, 15000 / 2);
+  ExpectNoNegativeSizes(l);
+}
+
+TEST(LotSheetLayout, CommentsTooLongForThePageAreNotReserved) {
+  const lots::LotLayout l = ComputeLotLayout(Sheet(2, 3, 20000));
+  EXPECT_FALSE(l.CommentsReserved);
+  // The filling reserves no comment line: the comment frame takes the rest
+  // of the page, at least its minimum.
+  EXPECT_GE(l.CommentHeight, l.CommentMinHeight);
+  EXPECT_EQ(l.CommentTop + l.CommentHeight, 10800 - 120);
+  const lots::LotLayout fits = ComputeLotLayout(Sheet(2, 3, 480));
+  EXPECT_GT(l.BurialRowsAdded, fits.BurialRowsAdded);
+}
+
+TEST(LotSheetLayout, BlankFormsTakeTheirRegionsFromTheLineCounts) {
+  LotLayoutInput in = Sheet(0, 0);
+  in.sheet.blank = true;
+  in.sheet.ownerLines = 10;
+  in.sheet.commentLines = 7;
+  in.sheet.measureComments = [](double) -> double {
+    ADD_FAILURE() << "a blank form measures no comments";
+    return 0;
+  };
+  lots::LotLayout l = ComputeLotLayout(in);
+  const double c = 200, r = 240, A = 10800 - 480;
+  EXPECT_EQ(l.OwnerHeight, c + 12 * r);
+  EXPECT_EQ(l.CommentNeedHeight, c + 8 * r);
+  EXPECT_EQ(l.BurialHeight, A - l.OwnerHeight - l.CommentNeedHeight);
+  EXPECT_EQ(l.CommentHeight, l.CommentNeedHeight);
+  EXPECT_EQ(in.owner.rows + l.OwnerRowsAdded, lots::kBlankFormRows);
+  EXPECT_EQ(in.burial.rows + l.BurialRowsAdded, lots::kBlankFormRows);
+  // Lines beyond half the page are cut to half the page.
+  in.sheet.ownerLines = 100;
+  in.sheet.commentLines = 100;
+  l = ComputeLotLayout(in);
+  EXPECT_EQ(l.OwnerHeight, A / 2);
+  EXPECT_EQ(l.CommentNeedHeight, A / 2);
+  EXPECT_EQ(l.BurialHeight, 0);
+}
+
+TEST(LotSheetLayout, OwnerRowsTallerThanThePageLeaveRoomForBurialsAndComments) {
+  const lots::LotLayout l = ComputeLotLayout(Sheet(200, 40));
+  const double c = 200, m = 120, r = 240;
+  // The burial caption, its header lines and 2 rows, and the comment minimum
+  // stay on the page; the burial region ends on it.
+  EXPECT_GE(l.BurialHeight, c + 720 + 2 * r);
+  EXPECT_LE(l.BurialTop + l.BurialHeight, 10800 - m - l.CommentMinHeight - m);
+  EXPECT_GE(l.CommentHeight, l.CommentMinHeight);
+  EXPECT_EQ(l.CommentTop + l.CommentHeight, 10800 - m);
+  EXPECT_EQ(l.OwnerRowsAdded + l.BurialRowsAdded, 0);
+  ExpectNoNegativeSizes(l);
+
+  // Rows without height: the filling ends and adds nothing.
+  LotLayoutInput flat = Sheet(2, 3);
+  flat.owner.row7Height = 0;
+  const lots::LotLayout f = ComputeLotLayout(flat);
+  EXPECT_EQ(f.OwnerRowsAdded + f.BurialRowsAdded, 0);
+  ExpectNoNegativeSizes(f);
+}
+
+TEST(LotSheetLayout, TheLeftColumnEndsAtTheMemoColumnOrTakesEveryColumn) {
+  core::TableGrid g;
+  g.SetCols(8);
+  g.SetRows(8);
+  for (int32_t col = 0; col < 8; ++col) g.ColWidth(col) = 100 * (col + 1);
+  g.ColWidth(4) = 0;  // hidden
+  g.LeftCol = 5;      // scrolled: the sum does not care
+  EXPECT_EQ(lots::SheetColumnsWidth(g, 6), 300 + 400 + 600);
+  EXPECT_EQ(lots::SheetColumnsWidth(g, 0), 300 + 400 + 600 + 700 + 800) << "no memo column: every column";
+  EXPECT_EQ(lots::SheetColumnsWidth(g, 99), lots::SheetColumnsWidth(g, 0));
+  // Never past the maps' room.
+  LotLayoutInput in = Sheet(2, 3);
+  in.sheet.columnsWidth = 50000;
+  EXPECT_EQ(ComputeLotLayout(in).GridWidth, 15120 - 360);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -35,6 +36,7 @@
 #include "platform/scripted_prompts.h"
 #include "windows/sample_window_fixture.h"
 #include "platform/surface.h"
+#include "platform/text.h"
 #include "platform/printjob.h"
 #include "printing/logic/printrun_state.h"
 #include "support/shell_output.h"
@@ -241,6 +243,35 @@ TEST_F(PanWindowOnSample, OneSectionShowsBlocksWithoutTheSectionLocatorAndExitGi
   });
   EXPECT_EQ(lots::LotWindow(), nullptr);
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// The caption upper-cases the cemetery's name, its accented letters too
+// (the name is held in cp1252).
+TEST_F(PanWindowOnSample, TheCaptionUpperCasesAnAccentedCemeteryName) {
+  core::Options().CemeteryName = platform::ToCp1252(QString::fromUtf8("Cimeti\u00e8re Saint-\u00c9tienne \u00e0 l'\u00eele"));
+  WithPanWindow("103", [&](frmPan& pan) {
+    EXPECT_EQ(pan.windowTitle().toStdString(), "CIMETI\u00c8RE SAINT-\u00c9TIENNE \u00c0 L'\u00ceLE Lot Locator Info");
+  });
+}
+
+// On a narrow screen the centred captions would lose letters at both ends
+// ("MAP LOCATOR FOR LOT 103" in a 120-pixel label): each steps its font
+// down until it fits, and takes its own size again where there is room.
+TEST_F(PanWindowOnSample, CaptionsShrinkToFitANarrowWindowAndGrowBack) {
+  WithPanWindow("103", [&](frmPan& pan) {
+    QLabel* caps[] = {pan.lblMaploc, pan.lblCem, pan.lblSec, pan.lblBlk};
+    const double design[] = {pan.lblMaploc->font().pointSizeF(), pan.lblCem->font().pointSizeF()};
+    for (int32_t width : {9000, 30000}) {
+      pan.ArrangePanWindow(width, 9000);
+      pan.DrawPanWindow();
+      for (QLabel* cap : caps) {
+        const int text = QFontMetrics(cap->font()).horizontalAdvance(cap->text());
+        EXPECT_LE(text, cap->width()) << cap->objectName().toStdString() << " at " << width;
+      }
+    }
+    EXPECT_EQ(pan.lblMaploc->font().pointSizeF(), design[0]);
+    EXPECT_EQ(pan.lblBlk->font().pointSizeF(), design[1]);
+  });
 }
 
 // The window's page through its "&Print", drawn on a recording printer:

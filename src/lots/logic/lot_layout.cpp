@@ -42,6 +42,10 @@ void PlaceSeparators(const LotLayoutInput& in, LotLayout& l) {
   l.picR3R5Sep = {l.picR2R3Sep.width, l.picR1R2Sep.top, L, NotNegative(H - l.picR1R2Sep.top)};
 }
 
+void LayoutScreenGrids(const LotLayoutInput& in, LotLayout& l);
+void LayoutSheetGrids(const LotLayoutInput& in, LotLayout& l);
+void PlaceRegions(const LotLayoutInput& in, LotLayout& l);
+
 }  // namespace
 
 LotLayout ComputeLotLayout(const LotLayoutInput& in) {
@@ -56,9 +60,16 @@ LotLayout ComputeLotLayout(const LotLayoutInput& in) {
   l.lblLot = {W - 3 * m - t, m, t, c};
   l.lblLotOwnerInfo = {m, m, NotNegative(W - 2 * m - t), c};
 
-  const int gridPct = in.percents[2];
-  double gw = gridPct != 0 ? Nearest(gridPct / 100.0 * W - m) : Nearest(0.7 * W);
-  l.GridWidth = NotNegative(std::min(gw, W - 3 * m));
+  const LotSheetInput& sheet = in.sheet;
+  if (sheet.printing) {
+    // The burial caption and the comment box end where the memo column
+    // begins; the memo prints under each row instead.
+    l.GridWidth = NotNegative(std::min(sheet.columnsWidth, W - 3 * m));
+  } else {
+    const int gridPct = in.percents[2];
+    double gw = gridPct != 0 ? Nearest(gridPct / 100.0 * W - m) : Nearest(0.7 * W);
+    l.GridWidth = NotNegative(std::min(gw, W - 3 * m));
+  }
   const double GW = l.GridWidth;
   l.LotMapLeft = m + GW + m;
   l.LotMapWidth = NotNegative(W - GW - 3 * m);
@@ -73,9 +84,23 @@ LotLayout ComputeLotLayout(const LotLayoutInput& in) {
   l.OwnerFullHeight = c + o.lastRowBottom + sb;
   l.BurialFullHeight = c + b.lastRowBottom + sb;
 
-  // The owner region shows every row when both grids fit, else shrinks by
-  // whole rows towards its share; never more than half the window, and the
-  // burial region keeps its minimum.
+  if (sheet.printing) {
+    LayoutSheetGrids(in, l);
+  } else {
+    LayoutScreenGrids(in, l);
+  }
+  PlaceRegions(in, l);
+  return l;
+}
+
+namespace {
+
+// The owner region shows every row when both grids fit, else shrinks by
+// whole rows towards its share; never more than half the window, and the
+// burial region keeps its minimum.
+void LayoutScreenGrids(const LotLayoutInput& in, LotLayout& l) {
+  const double m = in.margin, H = in.areaHeight;
+  const LotGridMeasures& b = in.burial;
   const double G = std::max(Nearest((100 - in.percents[0]) / 100.0 * H - m),
                             l.BurialMinHeight + l.OwnerMinHeight + m);
   double owner = l.OwnerFullHeight;
@@ -93,7 +118,65 @@ LotLayout ComputeLotLayout(const LotLayoutInput& in) {
   }
   l.OwnerHeight = NotNegative(owner);
   l.BurialHeight = NotNegative(burial);
+}
 
+void LayoutSheetGrids(const LotLayoutInput& in, LotLayout& l) {
+  const double m = in.margin, c = in.captionHeight;
+  const LotGridMeasures& o = in.owner;
+  const LotGridMeasures& b = in.burial;
+  const LotSheetInput& sheet = in.sheet;
+  const double A = in.areaHeight - 4 * m;
+  const double r = o.row7Height;
+  if (sheet.blank) {
+    l.OwnerRowsAdded = std::max(kBlankFormRows - o.rows, 0);
+    l.BurialRowsAdded = std::max(kBlankFormRows - b.rows, 0);
+    l.CommentNeedHeight = std::min(c + (sheet.commentLines + 1.0) * r, A / 2);
+    l.CommentsReserved = true;
+    const double owner = std::min(c + (sheet.ownerLines + 2.0) * r, A / 2);
+    l.OwnerHeight = NotNegative(owner);
+    l.BurialHeight = NotNegative(A - owner - l.CommentNeedHeight);
+    return;
+  }
+  l.CommentNeedHeight = c + (sheet.measureComments ? sheet.measureComments(l.GridWidth) : 0);
+  // The owner rows may not push the burial caption with 2 rows and the
+  // comment minimum off the page; the burial region ends on the page.
+  const double ownerCap = NotNegative(A - (c + b.row7Top + 2 * b.row7Height) - l.CommentMinHeight);
+  auto ownerHeight = [&](int32_t added) {
+    return std::min(c + o.lastRowBottom + added * r, ownerCap);
+  };
+  auto burialHeight = [&](double owner, int32_t added) {
+    return NotNegative(std::min(c + b.lastRowBottom + added * r, A - owner - l.CommentMinHeight));
+  };
+  double owner = ownerHeight(0), burial = burialHeight(owner, 0);
+  double needed = owner + burial + l.CommentNeedHeight;
+  l.CommentsReserved = needed <= A;
+  if (!l.CommentsReserved) needed = owner + burial + l.CommentMinHeight;
+  // Each pass over the free space: one owner line (up to 12 below the
+  // headers), two burial lines, one comment line when the comments fit.
+  // A row without height would add lines for ever.
+  double spare = A - needed;
+  int32_t ownerRows = o.rows;
+  while (r > 0 && spare - r > 0) {
+    if (ownerRows < core::kFirstRecordRow + 12) {
+      ++ownerRows;
+      ++l.OwnerRowsAdded;
+      spare -= r;
+    }
+    for (int k = 0; k < 2; ++k)
+      if (spare - r > 0) {
+        ++l.BurialRowsAdded;
+        spare -= r;
+      }
+    if (l.CommentsReserved) spare -= r;
+  }
+  owner = ownerHeight(l.OwnerRowsAdded);
+  l.OwnerHeight = NotNegative(owner);
+  l.BurialHeight = burialHeight(owner, l.BurialRowsAdded);
+}
+
+void PlaceRegions(const LotLayoutInput& in, LotLayout& l) {
+  const double m = in.margin, W = in.areaWidth, H = in.areaHeight, c = in.captionHeight;
+  const double GW = l.GridWidth;
   l.msfLotOwner = {m, m + c, NotNegative(W - 2 * m), NotNegative(l.OwnerHeight - c)};
   l.BurialTop = m + l.OwnerHeight + m;
   l.lblBurialPlots = {m, l.BurialTop, GW, c};
@@ -108,6 +191,8 @@ LotLayout ComputeLotLayout(const LotLayoutInput& in) {
   const double X = H - l.OwnerTop - l.OwnerHeight - 3 * m;
   l.MapsHeight = NotNegative(Nearest(0.3 * X));
   l.LotMapHeight = NotNegative(Nearest(0.7 * X));
+  // On paper the location maps sit lower: the lot map takes at most half the page.
+  if (in.sheet.printing) l.LotMapHeight = std::min(l.LotMapHeight, H / 2);
   l.LotMapTop = H - l.LotMapHeight - m;
   PlaceLotMap(in, l);
 
@@ -116,7 +201,47 @@ LotLayout ComputeLotLayout(const LotLayoutInput& in) {
   l.MapLeft = l.LotMapLeft + m;
   PlaceLocationMaps(in, l);
   PlaceSeparators(in, l);
-  return l;
+}
+
+}  // namespace
+
+namespace {
+
+// The sum of the heights of rows [0, end).
+double RowsHeight(const core::TableGrid& g, int32_t end) {
+  double h = 0;
+  for (int32_t r = 0; r < std::min(end, g.Rows()); ++r) h += g.RowHeight(r);
+  return h;
+}
+
+// The left edge of a column as the grid shows it, scrolled columns left of the view.
+double ColumnLeft(const core::TableGrid& g, int32_t col) {
+  double left = 0;
+  for (int32_t c = 0; c < std::min(col, g.Cols()); ++c) left += g.ColWidth(c);
+  for (int32_t c = std::max(g.FixedCols, 0); c < std::min(g.LeftCol, g.Cols()); ++c)
+    left -= g.ColWidth(c);
+  return left;
+}
+
+}  // namespace
+
+LotGridMeasures MeasureLotGrid(const core::TableGrid& g, int32_t keyCol) {
+  LotGridMeasures m;
+  m.row7Top = RowsHeight(g, core::kFirstRecordRow);
+  m.row7Height = g.Rows() > core::kFirstRecordRow ? g.RowHeight(core::kFirstRecordRow) : 0;
+  m.lastRowBottom = RowsHeight(g, g.Rows());
+  m.lastRowHeight = g.Rows() > 0 ? g.RowHeight(g.Rows() - 1) : 0;
+  m.columnsRight = ColumnLeft(g, g.Cols());
+  m.keyColLeft = keyCol > 0 ? ColumnLeft(g, keyCol) : 0;
+  m.rows = g.Rows();
+  return m;
+}
+
+double SheetColumnsWidth(const core::TableGrid& grid, int32_t memoCol) {
+  const int32_t end = memoCol > 2 && memoCol < grid.Cols() ? memoCol : grid.Cols();
+  double width = 0;
+  for (int32_t col = 2; col < end; ++col) width += std::max(grid.ColWidth(col), 0);
+  return width;
 }
 
 bool DropLotSplitter(const LotLayout& l, const LotLayoutInput& in, LotBar bar, double x, double y,

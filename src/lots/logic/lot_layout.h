@@ -10,6 +10,9 @@
 //   three bars between the regions that the user drags.
 #include <array>
 #include <cstdint>
+#include <functional>
+
+#include "core/tablegrid.h"
 
 namespace lots {
 
@@ -27,6 +30,24 @@ struct LotGridMeasures {
   double lastRowHeight = 0;
   double columnsRight = 0;  // right edge of the last column
   double keyColLeft = 0;    // left edge of the grave (owner) or last-name (burial) column
+  int32_t rows = 0;         // rows of the grid, header rows and the empty last row included
+};
+
+// The sheet's print rules: set while a lot sheet (or a blank form) is laid
+// out for the printer page.
+struct LotSheetInput {
+  bool printing = false;
+  // A blank form: the grids hold no records, the regions come from the lines.
+  bool blank = false;
+  int32_t ownerLines = 10, commentLines = 7;
+  // The burial grid's columns from column 2 up to the memo column, summed
+  // (all of them when there is none): the burial caption and the comment
+  // box end where the memo column begins on paper; the memo prints under
+  // each row instead. See SheetColumnsWidth.
+  double columnsWidth = 0;
+  // The comments wrapped into a box of the given width: the y after the
+  // last line plus two text heights. Not called for blank forms; none: 0.
+  std::function<double(double width)> measureComments;
 };
 
 struct LotLayoutInput {
@@ -43,6 +64,7 @@ struct LotLayoutInput {
   double compassHeight = 200;         // lblDir(0)'s height
   double compassWidth = 0;            // width of the compass text + ".."
   int32_t sectionCount = 0;
+  LotSheetInput sheet;
 };
 
 struct LotLayout {
@@ -54,6 +76,12 @@ struct LotLayout {
   double MapLeft = 0, MapTop = 0, MapWidth = 0, MapsHeight = 0;
   double OwnerMinHeight = 0, BurialMinHeight = 0, CommentMinHeight = 0;
   double OwnerFullHeight = 0, BurialFullHeight = 0;
+  // The sheet only: the height the comments need, whether it was reserved
+  // whole, and the empty writing lines to add to each grid (on a blank form:
+  // up to 50 rows in all).
+  double CommentNeedHeight = 0;
+  bool CommentsReserved = false;
+  int32_t OwnerRowsAdded = 0, BurialRowsAdded = 0;
 
   // The controls' places (inside frames relative to the frame).
   TwipRect lblLotOwnerInfo, lblLot, msfLotOwner, lblBurialPlots, msfGraves;
@@ -64,7 +92,27 @@ struct LotLayout {
   TwipRect picR1R2Sep, picR2R3Sep, picR3R5Sep;
 };
 
+// Screen rules, or the sheet's when in.sheet.printing: the left column ends
+// at the memo column, the comments are measured, the owner and burial
+// regions take all their rows and the free space is filled with writing
+// lines, the lot map takes at most half the page. On the sheet the owner
+// region never pushes the burial caption, 2 burial rows and the comment
+// minimum off the page, and the burial region ends on the page (its rows
+// below it continue on the next sheet).
 LotLayout ComputeLotLayout(const LotLayoutInput& in);
+
+// The width of a grid's columns from column 2 up to memoCol (all columns when
+// memoCol is not one of them), hidden columns (width 0) counting nothing,
+// whatever the grid's scrolling.
+double SheetColumnsWidth(const core::TableGrid& grid, int32_t memoCol);
+
+// The measures of a lot grid as it stands (columns scrolled past LeftCol
+// count left of the view); keyCol: the grave (owner) or last-name (burial)
+// column, 0 for none.
+LotGridMeasures MeasureLotGrid(const core::TableGrid& grid, int32_t keyCol);
+
+// The rows a blank form's grids get in all.
+inline constexpr int32_t kBlankFormRows = 50;
 
 // The three bars: owner/burial, burial/comment, left column/maps.
 enum class LotBar { R1R2, R2R3, R3R5 };

@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "core/recordchecks.h"
 #include "core/recordchecks_state.h"
+#include "core/selecttable.h"
 #include "core/struccells.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
@@ -75,6 +76,16 @@ std::string CompassText(int32_t blockRow, int32_t sectionRow) {
     return angle == 0 ? "N" : "NE";
   }
   return "N";
+}
+
+void PrepareLotGrid(const core::TableGrid& grv, int32_t lotCol, LotGrid which, double fontSize,
+                    core::TableGrid& grid) {
+  grid.FontSize = fontSize;
+  core::CopyGridTable(grv, grid, "", 0);
+  const bool burial = which == LotGrid::Burial;
+  core::HideColumnGroups(grid, burial ? "O" : "B");
+  core::ShowColumnGroups(grid, burial ? "B" : "O");
+  if (lotCol > 0 && lotCol < grid.Cols()) grid.ColWidth(lotCol) = 0;
 }
 
 LotRowError FillLotGrids(const core::TableGrid& grv, int32_t lot, core::TableGrid& owner,

@@ -27,6 +27,13 @@ int32_t CompareLotGraves(const std::string& a, const std::string& b);
 // ties by record number, so that every input order gives one order.
 void SortLotRows(std::vector<int32_t>& rows, const core::TableGrid& grid, int32_t graveCol);
 
+// Makes a lot grid (empty of records) from the grave table: its columns and
+// header rows with one empty row, the owner grid showing the address columns
+// and not the burial ones, the burial grid the other way round, the lot
+// column hidden. fontSize: the points the grid's widths derive from.
+void PrepareLotGrid(const core::TableGrid& grv, int32_t lotCol, LotGrid which, double fontSize,
+                    core::TableGrid& grid);
+
 // A row that failed its record check while a lot was loaded: the grid it
 // shows in, its grave-table record number (0: none failed) and the message.
 struct LotRowError {

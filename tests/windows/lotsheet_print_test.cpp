@@ -1,0 +1,421 @@
+// Lot sheet printing on a copy of the sample cemetery under the real main
+// window: the sheets of lot 102 and their page loop (with painters that
+// print a known number of rows and comment lines), the run's refusals, the
+// lot window afterwards, and a PDF through the print options.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/burials.h"
+#include "core/printer.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "core/tables_state.h"
+#include "lots/frmOwner.h"
+#include "lots/logic/lot_comments.h"
+#include "platform/printer.h"
+#include "platform/printjob.h"
+#include "platform/scripted_prompts.h"
+#include "platform/surface.h"
+#include "platform/text.h"
+#include "printing/frmlotprtopts.h"
+#include "printing/logic/lotsheet.h"
+#include "printing/logic/printrun_state.h"
+#include "printing/lotprint.h"
+#include "render/drawing_state.h"
+#include "support/shell_output.h"
+#include "windows/sample_window_fixture.h"
+
+namespace {
+
+using platform::MsgResult;
+using platform::PromptKind;
+
+class LotSheetPrint : public window_test::SampleWindowTest {
+ protected:
+  void SetUp() override {
+    SampleWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    OpenSample();
+    core::SetCurrentRcd(core::FindStrucRcd("102", "LOT"));
+  }
+  void TearDown() override {
+    lots::CloseLotWindow();
+    QApplication::processEvents();
+    platform::SetPrinterAccess(nullptr);
+    SampleWindowTest::TearDown();
+  }
+  // A landscape Letter page as the PDF back end gives it.
+  static printing::LotSheetRequest Landscape() {
+    printing::LotSheetRequest r;
+    r.PageWidth = 15120;
+    r.PageHeight = 11520;
+    return r;
+  }
+  // Texts printed on each page of the job.
+  static std::vector<std::vector<std::string>> PageTexts(const platform::PrintLog& log) {
+    std::vector<std::vector<std::string>> pages;
+    for (const auto& page : log.pages) {
+      pages.emplace_back();
+      for (const auto& call : page)
+        if (call.op == "Print" || call.op == "PrintNoNewline") pages.back().push_back(call.text);
+    }
+    return pages;
+  }
+  static bool Has(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+// Rows painters: the owner grid prints every record; the burial grid at most
+// `perSheet` records, each printed as its record number.
+printing::SheetPainters RowsPerSheet(int32_t perSheet, std::vector<std::string>* burialNumbers) {
+  printing::SheetPainters p;
+  p.Rows = [=](const core::TableGrid& g, platform::Surface& canvas, double left, double top, int32_t, bool memoLines,
+               double limit) {
+    EXPECT_LT(top, limit);
+    const int32_t records = printing::CountRecordRows(g);
+    const int32_t n = memoLines ? std::min(records, perSheet) : records;
+    for (int32_t k = 0; k < n; ++k) {
+      canvas.SetCurrentX(left);
+      canvas.SetCurrentY(top + 240 * k);
+      const std::string number = "#" + platform::Trim(g.TextMatrix(core::kFirstRecordRow + k, 1));
+      canvas.Print(number);
+      if (memoLines) burialNumbers->push_back(number);
+    }
+    return core::kFirstRecordRow - 1 + n;
+  };
+  return p;
+}
+
+TEST_F(LotSheetPrint, BurialsContinueOverSheetsEachPrintedOnceAndTheLastCarriesTheTotal) {
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  std::vector<std::string> numbers;
+  printing::LotSheetRequest r = Landscape();
+  r.Paint = RowsPerSheet(3, &numbers);  // lot 102 has 4 burials
+  auto job = core::StartPrintJob("Lot");
+  const printing::LotSheetResult result = printing::PrintLotSheet(r, *job);
+  ASSERT_EQ(job->End().outcome, platform::PrintOutcome::Ok);
+  EXPECT_EQ(result.SheetPages, 2);
+  EXPECT_EQ(result.BurialRecords, 4);
+  EXPECT_EQ(result.BurialPrinted, 4);
+  EXPECT_TRUE(result.LeftOut.empty());
+  const auto pages = PageTexts(*log);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_TRUE(Has(pages[0], "Page 1 of "));
+  EXPECT_TRUE(Has(pages[1], "Page 2 of 2"));
+  for (const auto& page : pages) {
+    EXPECT_TRUE(Has(page, "LOT: 102"));
+    EXPECT_TRUE(Has(page, "OWNERS, CONTACTS AND RESERVATIONS"));
+    EXPECT_TRUE(Has(page, "BURIALS"));
+    EXPECT_TRUE(Has(page, "COMMENTS"));
+  }
+  std::vector<std::string> sorted = numbers;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "each record printed once";
+  EXPECT_EQ(numbers.size(), 4u);
+  // The sheet sits 720 twips down, below the page number; the four maps
+  // are pasted as pictures (two sections: the cemetery map too).
+  size_t pictures = 0;
+  for (const auto& call : log->pages[0]) {
+    if (call.op == "PaintPicture") ++pictures;
+    if (call.op == "Print" && call.text == "BURIALS") {
+      EXPECT_GT(call.args[1], 720);
+    }
+  }
+  EXPECT_EQ(pictures, 4u);
+}
+
+TEST_F(LotSheetPrint, ASheetThatPrintsNoRecordEndsTheLotAndNamesWhatWasLeftOut) {
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  std::vector<std::string> numbers;
+  printing::LotSheetRequest r = Landscape();
+  r.Paint = RowsPerSheet(0, &numbers);
+  auto job = core::StartPrintJob("Lot");
+  const printing::LotSheetResult result = printing::PrintLotSheet(r, *job);
+  job->End();
+  EXPECT_EQ(result.SheetPages, 1);
+  ASSERT_EQ(result.LeftOut.size(), 1u);
+  EXPECT_EQ(result.LeftOut[0], "Lot 102: 4 burial rows did not fit on the sheet.");
+  ASSERT_EQ(log->pages.size(), 1u);
+  EXPECT_TRUE(Has(PageTexts(*log)[0], "Page 1 of 1"));
+}
+
+TEST_F(LotSheetPrint, OverflowingCommentsFollowOnCommentPagesOfTheirOwn) {
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  std::vector<std::string> numbers;
+  printing::LotSheetRequest r = Landscape();
+  r.Paint = RowsPerSheet(99, &numbers);
+  std::vector<int32_t> widths;
+  r.Paint.CommentLines = [&](const std::string&, platform::Surface&, int32_t width) {
+    widths.push_back(width);
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 70; ++k) lines.push_back("line " + std::to_string(k));
+    return lines;
+  };
+  auto job = core::StartPrintJob("Lot");
+  const printing::LotSheetResult result = printing::PrintLotSheet(r, *job);
+  job->End();
+  EXPECT_TRUE(result.CommentsOverflow);
+  EXPECT_EQ(result.SheetPages, 1);
+  // 70 lines of about 230 twips need two pages of 10,560 twips.
+  EXPECT_EQ(result.CommentPages, 2);
+  EXPECT_GE(widths.back(), 15120 - 360) << "the comment pages wrap into the printable width";
+  const auto pages = PageTexts(*log);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_TRUE(Has(pages[0], "Page 1 of "));
+  EXPECT_TRUE(Has(pages[0], printing::kSeeLastPage));
+  EXPECT_TRUE(Has(pages[1], "Page 2 of 3"));
+  EXPECT_TRUE(Has(pages[2], "Page 3 of 3"));
+  EXPECT_TRUE(Has(pages[1], printing::kLotCommentsTitle));
+  EXPECT_TRUE(Has(pages[1], "LOT: 102"));
+  EXPECT_TRUE(Has(pages[1], "line 1"));
+  EXPECT_TRUE(Has(pages[2], "line 70"));
+  for (size_t p = 1; p < log->pages.size(); ++p)
+    for (const auto& call : log->pages[p])
+      if (call.op == "Print") {
+        EXPECT_GE(call.args[0], 0) << call.text;
+        EXPECT_LE(call.args[1] + call.textHeight, 11520) << call.text;
+      }
+}
+
+TEST_F(LotSheetPrint, APageOver20InchesIsRefusedWithoutTouchingThePrinter) {
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{12240, 30240, 1});
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  prompts->ExpectMessage("!!! PRINTER PAGE TOO BIG !!!", MsgResult::OK);
+  printing::PrintLots("Single");
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(log->events.empty()) << "no job";
+  EXPECT_EQ(core::GetPrinterOrientation(), 1);
+  EXPECT_FALSE(printing::PrintRun().PrintInProgress);
+}
+
+TEST_F(LotSheetPrint, TheLotWindowShowsItsLotAgainAfterABlankFormRun) {
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{11520, 15120, 1});
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const std::string before = platform::ToCp1252(w->txtComments->toPlainText());
+  const std::string stored = lots::LotCommentText("102");
+  render::Drawing().Request.PrintingBlankLot = true;  // the blank form's run
+  printing::PrintLots("Single");
+  EXPECT_TRUE(render::Drawing().Request.PrintingBlankLot) << "the caller's switch is put back";
+  render::Drawing().Request.PrintingBlankLot = false;
+  EXPECT_EQ(core::GetPrinterOrientation(), 1) << "the orientation is put back";
+  ASSERT_EQ(log->pages.size(), 1u);
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_EQ(w->lblLot->text(), "LOT: 102");
+  EXPECT_EQ(platform::ToCp1252(w->txtComments->toPlainText()), before);
+  // A keystroke now adds to the lot's comment.
+  w->txtComments->moveCursor(QTextCursor::End);
+  w->txtComments->insertPlainText("x");
+  EXPECT_EQ(lots::LotCommentText("102"), stored + "x");
+}
+
+TEST_F(LotSheetPrint, CtrlPWritesOneLandscapePdfPageThroughTheOptions) {
+  platform::SetPrinterAccess(nullptr);  // no system printer here: a PDF file
+  ::setenv("PLOTWARD_PRINT_TO", "pdf", 1);
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const double fontSize = w->font().pointSizeF();
+  const std::string pdf = root + "/lot.pdf";
+  prompts->Expect(PromptKind::SaveFile, "Save print as PDF", pdf);
+  prompts->ExpectMessage("Printed to " + pdf, MsgResult::OK);
+  QTimer::singleShot(0, [] {
+    auto* options = qobject_cast<frmLotPrtOpts*>(QApplication::activeModalWidget());
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->chkLotInfo->isChecked());
+    EXPECT_FALSE(options->chkSepLoc->isChecked());
+    options->OK->click();
+  });
+  w->activateWindow();
+  QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);  // "&Print Lot"
+  ::unsetenv("PLOTWARD_PRINT_TO");
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(lots::LotWindow(), w);
+  EXPECT_EQ(w->lblLot->text(), "LOT: 102");
+  EXPECT_EQ(w->font().pointSizeF(), fontSize);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  if (!test_support::HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils not installed";
+  EXPECT_EQ(test_support::PdfPages(pdf), 1);
+  const std::string info = test_support::ShellOutput("pdfinfo '" + pdf + "'");
+  EXPECT_NE(info.find("792 x 612 pts"), std::string::npos) << info;
+  // Blanks of justified lines and line ends read as one blank.
+  std::string text;
+  for (char ch : test_support::PdfText(pdf)) {
+    const bool blank = ch == ' ' || ch == '\n' || ch == '\r' || ch == '\f';
+    if (!blank || (!text.empty() && text.back() != ' ')) text += blank ? ' ' : ch;
+  }
+  for (const char* expected : {"Page 1 of 1", "LOT: 102", "Osgood", "June", "Memo: Ashes placed with her father",
+                               "Upright family stone OSGOOD in the centre of the lot.",
+                               "June Osgood's ashes placed with her father in August 2021."})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(LotSheetPrint, TheOptionsRefuseNoBoxAndCancelLeavesTheRunCancelled) {
+  frmLotPrtOpts d;
+  EXPECT_TRUE(printing::PrintRun().PrtOptsCancelled);
+  d.chkLotInfo->setChecked(false);
+  prompts->ExpectMessage("No checkboxes checked - Try again", MsgResult::OK);
+  d.OK_Click();
+  EXPECT_TRUE(printing::PrintRun().PrtOptsCancelled);
+  d.chkSepLoc->setChecked(true);
+  d.OK_Click();
+  EXPECT_FALSE(printing::PrintRun().PrtOptsCancelled);
+  EXPECT_FALSE(printing::PrintRun().PrtLotInfo);
+  EXPECT_TRUE(printing::PrintRun().PrtLocatorPage);
+  EXPECT_TRUE(prompts->AllAnswered());
+  frmLotPrtOpts again;
+  again.cmdCancel->click();
+  EXPECT_TRUE(printing::PrintRun().PrtOptsCancelled);
+}
+
+TEST_F(LotSheetPrint, TheLocatorPageStandsAloneOrFollowsTheSheet) {
+  printing::PrintRunState& run = printing::PrintRun();
+  for (const bool sheet : {false, true}) {
+    auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+    auto log = printer->Log();
+    platform::SetPrinterAccess(std::move(printer));
+    run.PrtLotInfo = sheet;
+    run.PrtLocatorPage = true;
+    printing::PrintLots("Single");
+    EXPECT_FALSE(run.PanAutoPrint) << sheet;
+    EXPECT_FALSE(run.PrintInProgress) << sheet;
+    EXPECT_EQ(log->events.front(), "start hill-Lot") << "one job for the lot";
+    const auto pages = PageTexts(*log);
+    ASSERT_EQ(pages.size(), sheet ? 2u : 1u) << "no empty page before the locator page";
+    EXPECT_EQ(Has(pages.front(), "OWNERS, CONTACTS AND RESERVATIONS"), sheet);
+    EXPECT_FALSE(Has(pages.back(), "OWNERS, CONTACTS AND RESERVATIONS")) << "the pan window's page";
+    EXPECT_FALSE(log->pages.back().empty());
+  }
+}
+
+// Lot 102 with 36 more burials, "Added1" to "Added36" (copies of Harold's row).
+void AddBurialsTo102(int count) {
+  core::TableGrid& grv = *core::Tables().GrvGrid;
+  const core::GrvColumns& cols = core::Tables().GrvCols;
+  int32_t source = 0;
+  for (int32_t row = core::kFirstRecordRow; row < grv.Rows() && !source; ++row)
+    if (grv.TextMatrix(row, cols.Lot) == "102" && grv.TextMatrix(row, cols.First) == "Harold") source = row;
+  ASSERT_GT(source, 0);
+  for (int k = 1; k <= count; ++k) {
+    std::vector<std::string> cells = grv.RowCells(source);
+    cells[1] = std::to_string(grv.Rows());
+    cells[size_t(cols.First)] = "Added" + std::to_string(k);
+    cells[size_t(cols.Memo)].clear();
+    cells[size_t(cols.BurialId)] = "102-X" + std::to_string(k);
+    grv.AppendRow(std::move(cells), grv.RowHeight(source));
+  }
+  core::BuildBurialLists(grv);
+}
+
+TEST_F(LotSheetPrint, FortyBurialsTakeTwoSheetsAndEachIsPrintedOnce) {
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  AddBurialsTo102(36);
+  printing::PrintLots("Single");
+  const auto pages = PageTexts(*log);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_TRUE(Has(pages[0], "Page 1 of "));
+  EXPECT_TRUE(Has(pages[1], "Page 2 of 2"));
+  EXPECT_TRUE(Has(pages[0], "-------- (CONTINUED ON NEXT PAGE) ----------"));
+  for (int k = 1; k <= 36; ++k) {
+    const std::string name = " Added" + std::to_string(k);
+    EXPECT_EQ(Has(pages[0], name) + Has(pages[1], name), 1) << name;
+  }
+  for (const auto& page : pages) {
+    EXPECT_TRUE(Has(page, " Carol")) << "the owner rows on every sheet";
+  }
+}
+
+TEST_F(LotSheetPrint, AListNamesTheLotsNotFoundAndAFailedEndStillRestoresTheWindow) {
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+  auto log = printer->Log();
+  log->failEnd = "out of paper";
+  platform::SetPrinterAccess(std::move(printer));
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  printing::PrintRun().MultiLotList = "101, NOSUCH,103,ALSO";
+  prompts->ExpectMessage("!!! PRINT JOB FAILED !!!", MsgResult::OK);
+  prompts->ExpectMessage("Lots not found: NOSUCH, ALSO", MsgResult::OK);
+  printing::PrintLots("Multi");
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::StructureModel().CurLot, core::FindStrucRcd("102", "LOT")) << "the current lot is current again";
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_EQ(w->lblLot->text(), "LOT: 102");
+  EXPECT_FALSE(printing::PrintRun().Job) << "no job left running";
+}
+
+TEST_F(LotSheetPrint, LongCommentsGoWholeOntoCommentPagesInsideThePage) {
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  std::string comment;
+  while (comment.size() < 6000) comment += "The stone was reset on a new footing after the frost heave of that winter. ";
+  comment += "Lastword";
+  lots::StoreLotComment("102", comment);
+  printing::PrintLots("Single");
+  EXPECT_TRUE(printing::PrintRun().CommentsOverflow);
+  const auto pages = PageTexts(*log);
+  ASSERT_GE(pages.size(), 2u);
+  EXPECT_TRUE(Has(pages[0], printing::kSeeLastPage));
+  EXPECT_TRUE(Has(pages[0], "Page 1 of ")) << "no total on a sheet whose comments follow";
+  const std::string total = std::to_string(pages.size());
+  EXPECT_TRUE(Has(pages.back(), "Page " + total + " of " + total));
+  bool last = false;
+  for (const auto& call : log->pages.back())
+    if (call.op == "Print" && call.text.find("Lastword") != std::string::npos) last = true;
+  EXPECT_TRUE(last) << "the comment page holds the last word";
+  for (size_t p = 1; p < log->pages.size(); ++p)
+    for (const auto& call : log->pages[p])
+      if (call.op == "Print") {
+        EXPECT_GE(call.args[0], 0) << call.text;
+        EXPECT_LE(call.args[0] + call.textWidth, 15120) << call.text;
+      }
+}
+
+// A printer that keeps its portrait page: landscape is refused.
+class PortraitOnlyPrinter : public platform::RecordingPrinter {
+ public:
+  PortraitOnlyPrinter() : RecordingPrinter(platform::PrinterPage{11520, 15120, 1}) {}
+  bool SetOrientation(int orientation) override { return orientation == 1; }
+};
+
+TEST_F(LotSheetPrint, APrinterThatRefusesLandscapeGetsASheetOfItsOwnPage) {
+  auto printer = std::make_unique<PortraitOnlyPrinter>();
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  prompts->ExpectMessage("Set printer orientation err - value used: 2", MsgResult::OK);
+  printing::PrintLots("Single");
+  EXPECT_TRUE(prompts->AllAnswered());
+  ASSERT_EQ(log->pages.size(), 1u);
+  // The sheet's frame: as wide as the portrait page, not cut by it.
+  bool framed = false;
+  for (const auto& call : log->pages[0])
+    if (call.op == "Box" && call.drawWidth == 4) {
+      framed = true;
+      EXPECT_LE(call.args[2], 11520);
+      EXPECT_GT(call.args[3], 11520) << "the page's longer side is its height";
+    }
+  EXPECT_TRUE(framed);
+}
+
+}  // namespace
