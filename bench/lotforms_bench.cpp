@@ -6,11 +6,18 @@
 //                         id as each item's data), the right list emptied
 //   BM_FillListFloor      the same 6,000 shown texts put into a list by
 //                         QListWidget::addItems: the floor
-// Aim: the activation within 50 ms.
+//   BM_FilledSheet        one lot of the generated cemetery printed "Single"
+//                         to a PDF job, as "&Print Lot" prints it
+//   BM_BlankSheet         the same lot printed as a blank form
+// Aims: the activation within 50 ms; a blank sheet within 1.2 x a filled one.
 #include <benchmark/benchmark.h>
 
 #include <QListWidget>
 #include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,10 +25,18 @@
 #include "core/strucmodel_state.h"
 #include "printing/frmmultilotprt.h"
 #include "printing/logic/lotforms.h"
+#include "printing/logic/printrun_state.h"
+#include "printing/lotprint.h"
+#include "render/drawing_state.h"
 
 namespace {
 
 constexpr int kLots = 6000;
+
+std::map<std::string, double>& Means() {
+  static std::map<std::string, double> m;
+  return m;
+}
 
 // Struc rows 0 to 6 are header rows; then 6,000 LOT rows in structure
 // order: numbered lots of 60 blocks, a tenth of them lettered. The rows
@@ -56,10 +71,12 @@ class LotsScope {
 void BM_FillMultiLotList(benchmark::State& state) {
   LotsScope lots;
   frmMultiLotPrt dialog;
-  for (auto _ : state) dialog.Form_Activate();
+  bench::CpuTimer timer;
+  for (auto _ : state) timer.Time(state, [&] { dialog.Form_Activate(); });
   state.counters["lots"] = dialog.lstLots->count();
+  Means()["fill"] = timer.Mean(state);
 }
-BENCHMARK(BM_FillMultiLotList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillMultiLotList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FillListFloor(benchmark::State& state) {
   LotsScope lots;
@@ -79,6 +96,46 @@ void BM_FillListFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_FillListFloor)->Unit(benchmark::kMillisecond);
 
+// One sheet of the largest section's first lot to PDF, blank or filled.
+void PrintOneSheet(benchmark::State& state, bool blank, const char* name) {
+  const std::string root = bench::OpenedCemetery("lotforms", bench::SmallPictures()).root;
+  bench::MakeLargestSectionCurrent();
+  auto before = platform::SetPromptHandler(std::make_unique<bench::OkPrompts>());
+  ::setenv("PLOTWARD_PRINT_TO", "pdf", 1);
+  printing::PrintRunState& run = printing::PrintRun();
+  run.LotRunPdfPath = root + "/" + name + ".pdf";
+  run.PrtLotInfo = true;
+  run.PrtLocatorPage = false;
+  run.BlankLotLines = printing::PrintRunState::BlankLines{};
+  render::Drawing().Request.PrintingBlankLot = blank;
+  bench::CpuTimer timer;
+  for (auto _ : state) timer.Time(state, [] { printing::PrintLots("Single"); });
+  render::Drawing().Request.PrintingBlankLot = false;
+  run.LotRunPdfPath.clear();
+  ::unsetenv("PLOTWARD_PRINT_TO");
+  platform::SetPromptHandler(std::move(before));
+  Means()[name] = timer.Mean(state);
+}
+
+void BM_FilledSheet(benchmark::State& state) { PrintOneSheet(state, false, "filled"); }
+BENCHMARK(BM_FilledSheet)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BlankSheet(benchmark::State& state) { PrintOneSheet(state, true, "blank"); }
+BENCHMARK(BM_BlankSheet)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+bool CheckFloors() {
+  auto& m = Means();
+  bool ok = true;
+  auto check = [&](const char* what, double value, double limit) {
+    const bool held = value <= limit;
+    ok = ok && held;
+    std::printf("%-40s %9.2f ms  limit %9.2f ms  %s\n", what, value * 1e3, limit * 1e3, held ? "held" : "MISSED");
+  };
+  if (m.count("fill")) check("6,000 lots into the list <= 50 ms", m["fill"], 0.050);
+  if (m.count("blank") && m.count("filled")) check("a blank sheet <= 1.2 x a filled one", m["blank"], 1.2 * m["filled"]);
+  return ok;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::WindowSystem); }
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::WindowSystem, CheckFloors); }
