@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include <cstdio>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -78,6 +79,18 @@ int RunBenchmarks(int argc, char** argv, QtUse use, bool (*floorsHeld)()) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return floorsHeld && !floorsHeld() ? 2 : 0;
+}
+
+std::map<std::string, double>& Means() {
+  static std::map<std::string, double> m;
+  return m;
+}
+
+void Aims::Check(const char* what, double seconds, double limitSeconds) {
+  const bool held = seconds <= limitSeconds;
+  held_ = held_ && held;
+  std::printf("%-52s %9.3f ms  limit %9.3f ms  %s\n", what, seconds * 1e3, limitSeconds * 1e3,
+              held ? "held" : "MISSED");
 }
 
 }  // namespace bench

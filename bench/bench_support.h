@@ -2,6 +2,8 @@
 // What the benchmark programs share besides the generated cemetery itself
 // (generate_cemetery.h): the sizes and openings they use, prompts nobody
 // answers, CPU-time clocks for manual timing, and the program's main.
+#include <map>
+#include <string>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -68,6 +70,21 @@ class CpuTimer {
 // database (Gui); windows need widgets (Widgets), and with WindowSystem the
 // program's window system is in use too (platform::UseWindowSystem).
 enum class QtUse { Gui, Widgets, WindowSystem };
+
+// The mean seconds of this program's benchmarks, by a short name, kept for
+// the aims checked after the run.
+std::map<std::string, double>& Means();
+
+// The aims checked after a run: each line prints the figure beside its
+// limit; Held() is false once one was missed.
+class Aims {
+ public:
+  void Check(const char* what, double seconds, double limitSeconds);
+  bool Held() const { return held_; }
+
+ private:
+  bool held_ = true;
+};
 
 // A benchmark program's main: the application, then the benchmarks the
 // command line selects. floorsHeld, when given, is asked after the run;

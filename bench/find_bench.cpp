@@ -90,11 +90,6 @@ bench::GeneratedFolder& Db() {
 }
 
 // Mean seconds per iteration of each benchmark, for the floors.
-std::map<std::string, double>& Means() {
-  static std::map<std::string, double> m;
-  return m;
-}
-
 struct SortKeys {
   int32_t last, first, death, lot, grave;
 };
@@ -128,7 +123,7 @@ void RunChild(benchmark::State& state, const std::string& command, const char* n
     timer.Time(state, [&] {
       if (std::system(command.c_str()) == -1) state.SkipWithError("the command did not run");
     });
-  Means()[name] = timer.Mean(state);
+  bench::Means()[name] = timer.Mean(state);
 }
 
 void BM_SortFiveLevels(benchmark::State& state) {
@@ -141,7 +136,7 @@ void BM_SortFiveLevels(benchmark::State& state) {
     rg = loaded;
     timer.Time(state, [&] { core::SortGridRows(rg, levels); });
   }
-  Means()["sort"] = timer.Mean(state);
+  bench::Means()["sort"] = timer.Mean(state);
   rg = loaded;
 }
 BENCHMARK(BM_SortFiveLevels)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -167,7 +162,7 @@ void BM_CopyGridTable(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state)
     timer.Time(state, [&] { core::CopyGridTable(*tables.GrvGrid, core::SelectTable().ReportGrid, "ALL", 0); });
-  Means()["copy"] = timer.Mean(state);
+  bench::Means()["copy"] = timer.Mean(state);
 }
 BENCHMARK(BM_CopyGridTable)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -195,7 +190,7 @@ void BM_SelectAnyplace(benchmark::State& state) {
       core::ShowGridChanges(rg);
     });
   state.counters["found"] = found;
-  Means()["select"] = timer.Mean(state);
+  bench::Means()["select"] = timer.Mean(state);
   core::CopyGridTable(*tables.GrvGrid, rg, "ALL", 0);
 }
 BENCHMARK(BM_SelectAnyplace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -231,7 +226,7 @@ void BM_FindNextToTheEnd(benchmark::State& state) {
   }
   state.counters["hits"] = hits;
   if (hits <= 0) state.SkipWithError("no hits");
-  Means()["findnext"] = timer.Mean(state);
+  bench::Means()["findnext"] = timer.Mean(state);
 }
 BENCHMARK(BM_FindNextToTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -249,7 +244,7 @@ void BM_LotWalkNoHit(benchmark::State& state) {
     timer.Time(state, [&] { hits = ToTheEnd(f, core::FindNextInLots); });
   }
   if (hits != 0) state.SkipWithError("a hit or no end");
-  Means()["lotwalk"] = timer.Mean(state);
+  bench::Means()["lotwalk"] = timer.Mean(state);
 }
 BENCHMARK(BM_LotWalkNoHit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -267,7 +262,7 @@ void BM_ErrorSearch(benchmark::State& state) {
   }
   state.counters["errors"] = hits;
   if (hits < 0) state.SkipWithError("no end");
-  Means()["errors"] = timer.Mean(state);
+  bench::Means()["errors"] = timer.Mean(state);
 }
 BENCHMARK(BM_ErrorSearch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -277,7 +272,7 @@ void BM_BuildSearchSet(benchmark::State& state) {
   core::CopyGridTable(*core::Tables().GrvGrid, rg, "ALL", 0);
   bench::CpuTimer timer;
   for (auto _ : state) timer.Time(state, [&] { core::BuildSearchSet(rg); });
-  Means()["searchset"] = timer.Mean(state);
+  bench::Means()["searchset"] = timer.Mean(state);
 }
 BENCHMARK(BM_BuildSearchSet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -300,7 +295,7 @@ void BM_SelectWholeDatabase(benchmark::State& state) {
   state.counters["found"] = found;
   if (found <= 0 || core::StructureModel().ReportLinesCaption != "SELECT REPORT       LINES= " + std::to_string(found))
     state.SkipWithError("no rows or no caption");
-  Means()["wholeselect"] = timer.Mean(state);
+  bench::Means()["wholeselect"] = timer.Mean(state);
   core::CopyGridTable(*core::Tables().GrvGrid, rg, "ALL", 0);
 }
 BENCHMARK(BM_SelectWholeDatabase)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -326,7 +321,7 @@ void BM_QuickFindFirstHit(benchmark::State& state) {
   }
   if (!hit) state.SkipWithError("no hit");
   state.counters["row"] = core::Finds().StoredFind.Row;
-  Means()["quickfirst"] = timer.Mean(state);
+  bench::Means()["quickfirst"] = timer.Mean(state);
 }
 BENCHMARK(BM_QuickFindFirstHit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -342,7 +337,7 @@ void BM_QuickFindToTheEnd(benchmark::State& state) {
   }
   state.counters["hits"] = hits;
   if (hits <= 0) state.SkipWithError("no hits");
-  Means()["quickend"] = timer.Mean(state);
+  bench::Means()["quickend"] = timer.Mean(state);
 }
 BENCHMARK(BM_QuickFindToTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -362,19 +357,15 @@ void BM_OpenFinder(benchmark::State& state) {
   }
   state.counters["columns"] = columns;
   if (columns <= 0) state.SkipWithError("no column list");
-  Means()["openfinder"] = timer.Mean(state);
+  bench::Means()["openfinder"] = timer.Mean(state);
 }
 BENCHMARK(BM_OpenFinder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // Prints each floor with its figures; false when one is missed.
 bool CheckFloors() {
-  auto& m = Means();
-  bool ok = true;
-  auto check = [&](const char* what, double value, double limit) {
-    const bool held = value <= limit;
-    ok = ok && held;
-    std::printf("%-44s %9.2f ms  limit %9.2f ms  %s\n", what, value * 1e3, limit * 1e3, held ? "held" : "MISSED");
-  };
+  auto& m = bench::Means();
+  bench::Aims aims;
+  auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("sort") && m.count("gnusort")) check("5-level sort <= 1 x GNU sort", m["sort"], m["gnusort"]);
   if (m.count("select") && m.count("grep") && m.count("copy"))
     check("select anyplace <= 5 x (grep + copy)", m["select"], 5 * (m["grep"] + m["copy"]));
@@ -389,7 +380,7 @@ bool CheckFloors() {
   if (m.count("quickfirst")) check("quick find to its first hit <= 10 ms", m["quickfirst"], 0.010);
   if (m.count("quickend")) check("quick find to its end <= 50 ms", m["quickend"], 0.050);
   if (m.count("openfinder")) check("find window opened <= 20 ms", m["openfinder"], 0.020);
-  return ok;
+  return aims.Held();
 }
 
 }  // namespace

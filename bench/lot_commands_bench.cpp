@@ -45,11 +45,6 @@ namespace {
 constexpr int kComments = 10000;
 constexpr const char* kAbsent = "ZQXJWV";
 
-std::map<std::string, double>& Means() {
-  static std::map<std::string, double> m;
-  return m;
-}
-
 bench::GeneratedFolder& Db() {
   bench::CemeterySize size = bench::SmallPictures();
   return bench::OpenedCemetery("lotcmds", size);
@@ -104,7 +99,7 @@ void BM_CommentSearchNoMatch(benchmark::State& state) {
     });
   }
   state.counters["comments"] = core::Tables().LotcomGrid->Rows() - core::kFirstRecordRow;
-  Means()["comments"] = timer.Mean(state);
+  bench::Means()["comments"] = timer.Mean(state);
   platform::SetPromptHandler(std::move(before));
 }
 BENCHMARK(BM_CommentSearchNoMatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -117,7 +112,7 @@ void BM_FloorGrepCount(benchmark::State& state) {
     timer.Time(state, [&] {
       if (std::system(command.c_str()) == -1) state.SkipWithError("grep did not run");
     });
-  Means()["grep"] = timer.Mean(state);
+  bench::Means()["grep"] = timer.Mean(state);
 }
 BENCHMARK(BM_FloorGrepCount)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -177,7 +172,7 @@ void BM_UndoAndReload(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state) timer.Time(state, [&] { w->mnuUndo_Click(); });
   if (!w->UndoEnabled || core::StructureModel().CurLot != lot) state.SkipWithError("the undo did not go through");
-  Means()["undo"] = timer.Mean(state);
+  bench::Means()["undo"] = timer.Mean(state);
   lots::CloseLotWindow();
   QApplication::processEvents();
   platform::SetPromptHandler(std::move(before));
@@ -210,7 +205,7 @@ void BM_MoveAll150(benchmark::State& state) {
   }
   if (answers->messages - messagesBefore != int(state.iterations())) state.SkipWithError("a move asked more");
   state.counters["rows"] = 150;
-  Means()["moveall"] = timer.Mean(state);
+  bench::Means()["moveall"] = timer.Mean(state);
   lots::CloseLotWindow();
   QApplication::processEvents();
   platform::SetPromptHandler(std::move(before));
@@ -218,19 +213,15 @@ void BM_MoveAll150(benchmark::State& state) {
 BENCHMARK(BM_MoveAll150)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 bool CheckFloors() {
-  auto& m = Means();
-  bool ok = true;
-  auto check = [&](const char* what, double value, double limit) {
-    const bool held = value <= limit;
-    ok = ok && held;
-    std::printf("%-44s %9.2f ms  limit %9.2f ms  %s\n", what, value * 1e3, limit * 1e3, held ? "held" : "MISSED");
-  };
+  auto& m = bench::Means();
+  bench::Aims aims;
+  auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("comments") && m.count("grep"))
     check("comment search, no match <= 3 x grep -ci", m["comments"], 3 * m["grep"]);
   if (m.count("comments")) check("comment search, no match <= 100 ms", m["comments"], 0.100);
   if (m.count("undo")) check("Undo and reload <= 150 ms", m["undo"], 0.150);
   if (m.count("moveall")) check("Move all of 150 rows <= 20 ms", m["moveall"], 0.020);
-  return ok;
+  return aims.Held();
 }
 
 }  // namespace

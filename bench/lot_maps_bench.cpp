@@ -32,11 +32,6 @@
 
 namespace {
 
-std::map<std::string, double>& Means() {
-  static std::map<std::string, double> m;
-  return m;
-}
-
 // The lot window open at 1920 x 1080 on the first lot of the largest section.
 frmOwner& Window() {
   static frmOwner* w = nullptr;
@@ -68,7 +63,7 @@ void Draw(benchmark::State& state, const char* name, int32_t record, int w, int 
       render::DrawMap(request, 0, 0, rc.XSize, rc.YSize, record);
       benchmark::DoNotOptimize(surface.Image());
     });
-  Means()[name] = timer.Mean(state);
+  bench::Means()[name] = timer.Mean(state);
 }
 
 void BM_LotCloseUp(benchmark::State& state) {
@@ -95,7 +90,7 @@ void BM_DrawLotMaps(benchmark::State& state) {
   for (auto _ : state) timer.Time(state, [&] { w.DrawLotMaps(); });
   for (int m = 0; m < 4; ++m)
     if (!w.MapSurface(static_cast<frmOwner::MapIndex>(m))) state.SkipWithError("a map was not drawn");
-  Means()["lotmaps"] = timer.Mean(state);
+  bench::Means()["lotmaps"] = timer.Mean(state);
 }
 BENCHMARK(BM_DrawLotMaps)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -118,26 +113,22 @@ void BM_EnlargedSection(benchmark::State& state) {
   // The map itself; the enlarging's load of the lot is the lot window's.
   for (auto _ : state)
     timer.Time(state, [&] { w.DrawLocationMap(frmOwner::SectionMap, section, "SECTION", "grv", options); });
-  Means()["enlarged"] = timer.Mean(state);
+  bench::Means()["enlarged"] = timer.Mean(state);
   w.LoadLot(0, 0);
 }
 BENCHMARK(BM_EnlargedSection)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 bool CheckFloors() {
-  auto& m = Means();
-  bool ok = true;
-  auto check = [&](const char* what, double value, double limit) {
-    const bool held = value <= limit;
-    ok = ok && held;
-    std::printf("%-52s %9.2f ms  limit %9.2f ms  %s\n", what, value * 1e3, limit * 1e3, held ? "held" : "MISSED");
-  };
+  auto& m = bench::Means();
+  bench::Aims aims;
+  auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("lotmaps") && m.count("closeup") && m.count("cemsec"))
     check("DrawLotMaps <= 2 x (close-up + 3 x cemetery sec)", m["lotmaps"], 2 * (m["closeup"] + 3 * m["cemsec"]));
   if (m.count("lotmaps")) check("DrawLotMaps <= 60 ms", m["lotmaps"], 0.060);
   if (m.count("enlarged") && m.count("secgrv"))
     check("enlarged section at grv <= 1.2 x section grv", m["enlarged"], 1.2 * m["secgrv"]);
   if (m.count("enlarged")) check("enlarged section at grv <= 150 ms", m["enlarged"], 0.150);
-  return ok;
+  return aims.Held();
 }
 
 }  // namespace

@@ -41,11 +41,6 @@
 
 namespace {
 
-std::map<std::string, double>& Means() {
-  static std::map<std::string, double> m;
-  return m;
-}
-
 // The cemetery with 20,000 files in its picture folder, made once.
 const std::string& PicDir() {
   static std::string dir;
@@ -71,7 +66,7 @@ void BM_PlainListing(benchmark::State& state) {
       benchmark::DoNotOptimize(names.data());
     });
   state.counters["files"] = static_cast<double>(count);
-  Means()["listing"] = timer.Mean(state);
+  bench::Means()["listing"] = timer.Mean(state);
 }
 BENCHMARK(BM_PlainListing)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -85,7 +80,7 @@ void BM_CollectPicSet(benchmark::State& state) {
       count = core::CollectPicSet("OBT5-2", set);
     });
   if (count != 2) state.SkipWithError("the set was not found whole");
-  Means()["collect"] = timer.Mean(state);
+  bench::Means()["collect"] = timer.Mean(state);
 }
 BENCHMARK(BM_CollectPicSet)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -123,7 +118,7 @@ void BM_BareScaledDecode(benchmark::State& state) {
       reader.setScaledSize(QSize(fit.width, fit.height));
       benchmark::DoNotOptimize(reader.read());
     });
-  Means()["decode"] = timer.Mean(state);
+  bench::Means()["decode"] = timer.Mean(state);
 }
 BENCHMARK(BM_BareScaledDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -137,7 +132,7 @@ void BM_ShowPicture(benchmark::State& state) {
     timer.Time(state, [&] { f.ShowPicture(f.imgObit, 1); });
   }
   if (f.imgObit->pixmap().width() < 100) state.SkipWithError("the picture was not shown");
-  Means()["show"] = timer.Mean(state);
+  bench::Means()["show"] = timer.Mean(state);
 }
 BENCHMARK(BM_ShowPicture)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -160,7 +155,7 @@ void BM_BothAreas(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state) timer.Time(state, [&] { f.ShowPictureAreas(); });
   if (f.LotTag.empty() || f.ObitTag.empty()) state.SkipWithError("a picture area stayed empty");
-  Means()["areas"] = timer.Mean(state);
+  bench::Means()["areas"] = timer.Mean(state);
 }
 BENCHMARK(BM_BothAreas)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -185,18 +180,14 @@ void BM_CommentKeystroke(benchmark::State& state) {
   }
   if (lots::LotCommentText(lot) != text) state.SkipWithError("the comment was not stored");
   state.counters["comment_rows"] = g.Rows() - core::kFirstRecordRow;
-  Means()["keystroke"] = timer.Mean(state);
+  bench::Means()["keystroke"] = timer.Mean(state);
 }
 BENCHMARK(BM_CommentKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 bool CheckFloors() {
-  auto& m = Means();
-  bool ok = true;
-  auto check = [&](const char* what, double value, double limit) {
-    const bool held = value <= limit;
-    ok = ok && held;
-    std::printf("%-44s %9.3f ms  limit %9.3f ms  %s\n", what, value * 1e3, limit * 1e3, held ? "held" : "MISSED");
-  };
+  auto& m = bench::Means();
+  bench::Aims aims;
+  auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("collect") && m.count("listing"))
     check("CollectPicSet <= 1.5 x plain listing", m["collect"], 1.5 * m["listing"]);
   if (m.count("collect")) check("CollectPicSet <= 20 ms", m["collect"], 0.020);
@@ -205,7 +196,7 @@ bool CheckFloors() {
   if (m.count("show")) check("ShowPicture of 12 MP <= 150 ms", m["show"], 0.150);
   if (m.count("areas")) check("both picture areas <= 50 ms", m["areas"], 0.050);
   if (m.count("keystroke")) check("comment keystroke <= 2 ms", m["keystroke"], 0.002);
-  return ok;
+  return aims.Held();
 }
 
 }  // namespace

@@ -33,11 +33,6 @@ namespace {
 
 constexpr int kLots = 6000;
 
-std::map<std::string, double>& Means() {
-  static std::map<std::string, double> m;
-  return m;
-}
-
 // Struc rows 0 to 6 are header rows; then 6,000 LOT rows in structure
 // order: numbered lots of 60 blocks, a tenth of them lettered. The rows
 // the structure held come back at the end of the scope.
@@ -74,7 +69,7 @@ void BM_FillMultiLotList(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state) timer.Time(state, [&] { dialog.Form_Activate(); });
   state.counters["lots"] = dialog.lstLots->count();
-  Means()["fill"] = timer.Mean(state);
+  bench::Means()["fill"] = timer.Mean(state);
 }
 BENCHMARK(BM_FillMultiLotList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -114,7 +109,7 @@ void PrintOneSheet(benchmark::State& state, bool blank, const char* name) {
   run.LotRunPdfPath.clear();
   ::unsetenv("PLOTWARD_PRINT_TO");
   platform::SetPromptHandler(std::move(before));
-  Means()[name] = timer.Mean(state);
+  bench::Means()[name] = timer.Mean(state);
 }
 
 void BM_FilledSheet(benchmark::State& state) { PrintOneSheet(state, false, "filled"); }
@@ -124,16 +119,12 @@ void BM_BlankSheet(benchmark::State& state) { PrintOneSheet(state, true, "blank"
 BENCHMARK(BM_BlankSheet)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 bool CheckFloors() {
-  auto& m = Means();
-  bool ok = true;
-  auto check = [&](const char* what, double value, double limit) {
-    const bool held = value <= limit;
-    ok = ok && held;
-    std::printf("%-40s %9.2f ms  limit %9.2f ms  %s\n", what, value * 1e3, limit * 1e3, held ? "held" : "MISSED");
-  };
+  auto& m = bench::Means();
+  bench::Aims aims;
+  auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("fill")) check("6,000 lots into the list <= 50 ms", m["fill"], 0.050);
   if (m.count("blank") && m.count("filled")) check("a blank sheet <= 1.2 x a filled one", m["blank"], 1.2 * m["filled"]);
-  return ok;
+  return aims.Held();
 }
 
 }  // namespace

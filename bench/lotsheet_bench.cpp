@@ -51,11 +51,6 @@
 
 namespace {
 
-std::map<std::string, double>& Means() {
-  static std::map<std::string, double> m;
-  return m;
-}
-
 constexpr int32_t kSixInches = 8640;
 // The landscape letter page of a printer, in twips.
 constexpr platform::PrinterPage kLandscape{15120, 11520, 2};
@@ -91,7 +86,7 @@ void BM_WrapComments(benchmark::State& state) {
     timer.Time(state, [&] { lines = printing::WrapLotComments(Comments(), canvas, 0, 0, kSixInches, 1e9).Lines.size(); });
   }
   state.counters["lines"] = double(lines);
-  Means()["wrap"] = timer.Mean(state);
+  bench::Means()["wrap"] = timer.Mean(state);
 }
 BENCHMARK(BM_WrapComments)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -104,7 +99,7 @@ void BM_WrapFloor(benchmark::State& state) {
       for (char c : Comments()) sum += canvas.TextWidth(std::string(1, c));
       benchmark::DoNotOptimize(sum);
     });
-  Means()["wrapfloor"] = timer.Mean(state);
+  bench::Means()["wrapfloor"] = timer.Mean(state);
 }
 BENCHMARK(BM_WrapFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -133,7 +128,7 @@ void BM_PanPage(benchmark::State& state) {
   run.Job.reset();
   run.PrintInProgress = false;
   if (w.PrintCount == 0) state.SkipWithError("no page was composed");
-  Means()["panpage"] = timer.Mean(state);
+  bench::Means()["panpage"] = timer.Mean(state);
 }
 BENCHMARK(BM_PanPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -144,7 +139,7 @@ void BM_PanWindowAtPageSize(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state) timer.Time(state, [&] { w.DrawPanWindow(); });
   printing::PrintRun().PrintInProgress = false;
-  Means()["panwindow"] = timer.Mean(state);
+  bench::Means()["panwindow"] = timer.Mean(state);
 }
 BENCHMARK(BM_PanWindowAtPageSize)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -205,7 +200,7 @@ void BM_SheetFloor(benchmark::State& state) {
       job->Page().PaintPicture(page, 0, 720, kLandscape.widthTwips, kLandscape.heightTwips - 720);
       job->End();
     });
-  Means()["floor"] = timer.Mean(state);
+  bench::Means()["floor"] = timer.Mean(state);
 }
 BENCHMARK(BM_SheetFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -222,7 +217,7 @@ void BM_HundredLots(benchmark::State& state) {
   for (auto _ : state) timer.Time(state, [&] { printing::PrintLots("Multi"); });
   ::unsetenv("PLOTWARD_PRINT_TO");
   platform::SetPromptHandler(std::move(before));
-  Means()["hundred"] = timer.Mean(state);
+  bench::Means()["hundred"] = timer.Mean(state);
 }
 BENCHMARK(BM_HundredLots)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -263,7 +258,7 @@ void BM_PlanPerPage(benchmark::State& state) {
       const printing::SheetPlan plan = printing::PlanLotSheet(Landscape(), canvas);
       benchmark::DoNotOptimize(plan.Layout.BurialHeight);
     });
-  Means()["plan"] = timer.Mean(state);
+  bench::Means()["plan"] = timer.Mean(state);
 }
 BENCHMARK(BM_PlanPerPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -279,19 +274,15 @@ void BM_TenPageLot(benchmark::State& state) {
       job->End();
     });
   state.counters["pages"] = pages;
-  Means()["tenpages"] = timer.Mean(state);
-  Means()["tenpages_pages"] = pages;
+  bench::Means()["tenpages"] = timer.Mean(state);
+  bench::Means()["tenpages_pages"] = pages;
 }
 BENCHMARK(BM_TenPageLot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 bool CheckFloors() {
-  auto& m = Means();
-  bool ok = true;
-  auto check = [&](const char* what, double value, double limit) {
-    const bool held = value <= limit;
-    ok = ok && held;
-    std::printf("%-52s %9.2f ms  limit %9.2f ms  %s\n", what, value * 1e3, limit * 1e3, held ? "held" : "MISSED");
-  };
+  auto& m = bench::Means();
+  bench::Aims aims;
+  auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("wrap")) check("wrap of 20,000 characters <= 30 ms", m["wrap"], 0.030);
   if (m.count("wrap") && m.count("wrapfloor"))
     std::printf("%-52s %9.2f ms  (wrap %.2f x floor)\n", "floor: each character's width once", m["wrapfloor"] * 1e3,
@@ -306,7 +297,7 @@ bool CheckFloors() {
     std::printf("10-page lot: %.0f pages\n", m["tenpages_pages"]);
     check("a 10-page lot <= 3 s", m["tenpages"], 3.0);
   }
-  return ok;
+  return aims.Held();
 }
 
 }  // namespace
