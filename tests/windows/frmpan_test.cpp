@@ -40,6 +40,7 @@
 #include "platform/printjob.h"
 #include "printing/logic/printrun_state.h"
 #include "support/shell_output.h"
+#include "support/pdf_printer.h"
 
 namespace {
 namespace pf = platform::files;
@@ -356,16 +357,7 @@ TEST_F(PanWindowOnSample, PrintComposesOnePageOffScreenAndComesBackAtTheDefaultV
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
-// A printer that writes PDF files.
-class PdfPrinter : public platform::PrinterAccess {
- public:
-  std::optional<platform::PrinterPage> Page() override { return platform::PdfPage(orientation); }
-  bool SetOrientation(int o) override {
-    orientation = o;
-    return true;
-  }
-  int orientation = 1;
-};
+using test_support::PdfPrinter;
 
 TEST_F(PanWindowOnSample, PrintToPdfIsOneLandscapePage) {
   auto before = platform::SetPrinterAccess(std::make_unique<PdfPrinter>());

@@ -33,24 +33,12 @@
 #include "printing/frmlabels.h"
 #include "windows/sample_window_fixture.h"
 #include "support/shell_output.h"
+#include "support/pdf_printer.h"
 
 namespace {
 namespace pf = platform::files;
 
-// A printer that writes PDF files, asking for the name at the first page.
-class PdfPrinter : public platform::PrinterAccess {
- public:
-  std::optional<platform::PrinterPage> Page() override {
-    if (gone) return std::nullopt;
-    return platform::PdfPage(orientation);
-  }
-  bool SetOrientation(int o) override {
-    orientation = o;
-    return true;
-  }
-  int orientation = 1;
-  bool gone = false;
-};
+using test_support::PdfPrinter;
 
 using test_support::PdfPages;
 using test_support::PdfText;

@@ -32,6 +32,7 @@
 #include "printing/lotprint.h"
 #include "printing/lotprint_forms.h"
 #include "render/drawing_state.h"
+#include "support/pdf_printer.h"
 
 namespace {
 
@@ -39,16 +40,7 @@ using platform::MsgResult;
 using platform::PromptKind;
 using printing::PrintRun;
 
-// A printer that writes PDF files.
-class PdfPrinter : public platform::PrinterAccess {
- public:
-  std::optional<platform::PrinterPage> Page() override { return platform::PdfPage(orientation); }
-  bool SetOrientation(int o) override {
-    orientation = o;
-    return true;
-  }
-  int orientation = 1;
-};
+using test_support::PdfPrinter;
 
 // What the lot run saw of the run state at each call.
 struct RunSeen {

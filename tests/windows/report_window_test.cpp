@@ -24,6 +24,7 @@
 #include "printing/frmprtreport.h"
 #include "support/shell_output.h"
 #include "windows/sample_window_fixture.h"
+#include "support/pdf_printer.h"
 
 namespace {
 using platform::MsgResult;
@@ -31,16 +32,7 @@ using platform::PromptKind;
 using test_support::PdfPages;
 using test_support::PdfText;
 
-// A printer that writes PDF files, asking for the name at the first page.
-class PdfPrinter : public platform::PrinterAccess {
- public:
-  std::optional<platform::PrinterPage> Page() override { return platform::PdfPage(orientation); }
-  bool SetOrientation(int o) override {
-    orientation = o;
-    return true;
-  }
-  int orientation = 1;
-};
+using test_support::PdfPrinter;
 
 class ReportWindow : public window_test::SampleWindowTest {
  protected:
