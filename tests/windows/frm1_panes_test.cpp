@@ -42,23 +42,13 @@ namespace {
 namespace pf = platform::files;
 using platform::MsgResult;
 
-class MainWindowPanes : public window_test::SampleWindowTest {
+class MainWindowPanes : public window_test::OpenedSampleTest {
  protected:
   void SetUp() override {
-    SampleWindowTest::SetUp();
+    OpenedSampleTest::SetUp();
     if (HasFatalFailure()) return;
-    OpenSample("");
-    ASSERT_TRUE(prompts->AllAnswered());
     window->ShowPopupMenu = [this](QMenu& m) { popups.push_back(m.objectName().toStdString()); };
   }
-  void TearDown() override {
-    lots::CloseLotWindow();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SampleWindowTest::TearDown();
-  }
-
-  static int32_t Lot(const char* id) { return core::FindStrucRcd(id, "LOT"); }
-  static std::string CurLotId() { return core::StructureModel().StrucIds.at(size_t(core::StructureModel().CurLot)); }
   // The top-left corner of a record in the map units of one of its owners.
   static QPointF Corner(int32_t row, int32_t in) {
     QPointF p;

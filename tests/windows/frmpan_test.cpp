@@ -46,22 +46,8 @@ namespace {
 namespace pf = platform::files;
 using platform::MsgResult;
 
-class PanWindowOnSample : public window_test::SampleWindowTest {
+class PanWindowOnSample : public window_test::OpenedSampleTest {
  protected:
-  void SetUp() override {
-    SampleWindowTest::SetUp();
-    if (HasFatalFailure()) return;
-    OpenSample("");
-    ASSERT_TRUE(prompts->AllAnswered());
-  }
-  void TearDown() override {
-    lots::CloseLotWindow();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SampleWindowTest::TearDown();
-  }
-
-  static int32_t Lot(const char* id) { return core::FindStrucRcd(id, "LOT"); }
-  static std::string CurLotId() { return core::StructureModel().StrucIds.at(size_t(core::StructureModel().CurLot)); }
   // The centre of an unturned lot in the map units of one of its owners.
   static QPointF Centre(int32_t row, int32_t in) {
     const core::StrucRcd& lot = core::StructureModel().StrucRcds.at(size_t(row));

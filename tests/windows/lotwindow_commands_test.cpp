@@ -45,23 +45,8 @@ namespace {
 
 using platform::MsgResult;
 
-class LotCommandsOnSample : public window_test::SampleWindowTest {
+class LotCommandsOnSample : public window_test::OpenedSampleTest {
  protected:
-  void SetUp() override {
-    SampleWindowTest::SetUp();
-    if (HasFatalFailure()) return;
-    OpenSample("");
-    ASSERT_TRUE(prompts->AllAnswered());
-  }
-  void TearDown() override {
-    lots::CloseLotWindow();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SampleWindowTest::TearDown();
-  }
-  static int32_t Lot(const char* id) { return core::FindStrucRcd(id, "LOT"); }
-  static std::string CurLotId() {
-    return core::StructureModel().StrucIds.at(size_t(core::StructureModel().CurLot));
-  }
   static core::TableGrid& Lotcom() { return *core::Tables().LotcomGrid; }
   // A comment row of its own (the lot's row is not looked up), live.
   static int32_t AddCommentRow(const std::string& lotCell, const std::string& stored) {

@@ -3,6 +3,7 @@
 // (two sections; block C turned 20 degrees), in a temporary folder of its own.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
@@ -11,6 +12,9 @@
 #include "core/database.h"
 #include "core/filehelpers.h"
 #include "core/startup_state.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "lots/frmOwner.h"
 #include "core/state_reset.h"
 #include "mainwindow/frm1.h"
 #include "platform/files.h"
@@ -70,6 +74,27 @@ class SampleWindowTest : public ::testing::Test {
   std::string root;
   platform::ScriptedPromptsScope prompts;
   std::unique_ptr<frm1> window;
+};
+
+// The sample opened at SetUp; the lot window, where a test opened one,
+// closed at TearDown.
+class OpenedSampleTest : public SampleWindowTest {
+ protected:
+  void SetUp() override {
+    SampleWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    OpenSample("");
+    ASSERT_TRUE(prompts->AllAnswered());
+  }
+  void TearDown() override {
+    lots::CloseLotWindow();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SampleWindowTest::TearDown();
+  }
+  static int32_t Lot(const char* id) { return core::FindStrucRcd(id, "LOT"); }
+  static std::string CurLotId() {
+    return core::StructureModel().StrucIds.at(size_t(core::StructureModel().CurLot));
+  }
 };
 
 }  // namespace window_test
