@@ -9,8 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/burials.h"
+#include "core/tablegrid.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
+#include "core/tables_state.h"
 #include "platform/window_system.h"
 
 namespace bench {
@@ -91,6 +94,31 @@ void Aims::Check(const char* what, double seconds, double limitSeconds) {
   held_ = held_ && held;
   std::printf("%-52s %9.3f ms  limit %9.3f ms  %s\n", what, seconds * 1e3, limitSeconds * 1e3,
               held ? "held" : "MISSED");
+}
+
+std::string GrowLot(int32_t lot, int n) {
+  core::TablesState& t = core::Tables();
+  core::TableGrid& grv = *t.GrvGrid;
+  const core::GrvColumns& c = t.GrvCols;
+  const core::StructureModelState& s = core::StructureModel();
+  const std::string id = s.StrucIds.at(size_t(lot));
+  int have = 0;
+  for (int32_t node = s.StrucRcds.at(size_t(lot)).FirstBurial;
+       node > 0 && size_t(node) < s.BurialNodes.size() && size_t(have) < s.BurialNodes.size();
+       node = s.BurialNodes[size_t(node)].NextNode)
+    ++have;
+  for (int i = have; i < n; ++i) {
+    core::InsertRow(grv, grv.Rows() - 1, "D");
+    const int32_t r = grv.Rows() - 1;
+    grv.TextMatrix(r, c.First) = "Name" + std::to_string(i);
+    grv.TextMatrix(r, c.Last) = "Family";
+    grv.TextMatrix(r, c.Lot) = id;
+    grv.TextMatrix(r, c.Grave) = std::to_string(1 + i % 8);
+    grv.TextMatrix(r, c.Typ) = i % 5 ? "B" : "O";
+    grv.TextMatrix(r, c.DeathDate) = "1/" + std::to_string(1 + i % 28) + "/1950";
+    core::LinkBurial(grv, r);
+  }
+  return id;
 }
 
 }  // namespace bench

@@ -71,6 +71,11 @@ class CpuTimer {
 // program's window system is in use too (platform::UseWindowSystem).
 enum class QtUse { Gui, Widgets, WindowSystem };
 
+// Grows the lot (a structure row) to n rows of the open cemetery: the rows
+// added are burials in graves 1-8 (every fifth an owner) with a death date,
+// linked into the lot's list. Returns the lot's id.
+std::string GrowLot(int32_t lot, int n);
+
 // The mean seconds of this program's benchmarks, by a short name, kept for
 // the aims checked after the run.
 std::map<std::string, double>& Means();

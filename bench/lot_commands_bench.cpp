@@ -118,9 +118,6 @@ BENCHMARK(BM_FloorGrepCount)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 
 // A lot of the generated cemetery grown to n rows; its struc row.
 int32_t LotWithRows(int n, int which) {
-  core::TablesState& t = core::Tables();
-  core::TableGrid& grv = *t.GrvGrid;
-  const core::GrvColumns& c = t.GrvCols;
   const core::StructureModelState& s = core::StructureModel();
   int32_t lot = 0;
   for (size_t r = core::kFirstRecordRow, seen = 0; r < s.StrucTypes.size(); ++r)
@@ -129,21 +126,7 @@ int32_t LotWithRows(int n, int which) {
       break;
     }
   if (lot <= 0) return 0;
-  const std::string id = s.StrucIds[size_t(lot)];
-  int have = 0;
-  for (int32_t node = s.StrucRcds[size_t(lot)].FirstBurial; node > 0 && have < 100000;
-       node = s.BurialNodes[size_t(node)].NextNode)
-    ++have;
-  for (int i = have; i < n; ++i) {
-    core::InsertRow(grv, grv.Rows() - 1, "D");
-    const int32_t r = grv.Rows() - 1;
-    grv.TextMatrix(r, c.First) = "Name" + std::to_string(i);
-    grv.TextMatrix(r, c.Last) = "Family";
-    grv.TextMatrix(r, c.Lot) = id;
-    grv.TextMatrix(r, c.Grave) = std::to_string(1 + i % 8);
-    grv.TextMatrix(r, c.Typ) = i % 5 ? "B" : "O";
-    core::LinkBurial(grv, r);
-  }
+  bench::GrowLot(lot, n);
   return lot;
 }
 

@@ -56,28 +56,10 @@ struct BenchDatabase {
   // A lot grown to n rows: burials in graves 1-8 (the lot's layout), the
   // rest of the rows added to the generated ones.
   int32_t LotWithRows(int n) {
-    core::TablesState& t = core::Tables();
-    core::TableGrid& grv = *t.GrvGrid;
-    const core::GrvColumns& c = t.GrvCols;
     const int32_t lot = core::FindStrucRcd(std::to_string(n), "LOT") > 0
                             ? core::FindStrucRcd(std::to_string(n), "LOT")
                             : core::FindStrucRcd("", "LOT");
-    const std::string id = core::StructureModel().StrucIds[lot];
-    int have = 0;
-    for (int32_t node = core::StructureModel().StrucRcds[lot].FirstBurial; node > 0;
-         node = core::StructureModel().BurialNodes[node].NextNode)
-      ++have;
-    for (int i = have; i < n; ++i) {
-      core::InsertRow(grv, grv.Rows() - 1, "D");
-      const int32_t r = grv.Rows() - 1;
-      grv.TextMatrix(r, c.First) = "Name" + std::to_string(i);
-      grv.TextMatrix(r, c.Last) = "Family";
-      grv.TextMatrix(r, c.Lot) = id;
-      grv.TextMatrix(r, c.Grave) = std::to_string(1 + i % 8);
-      grv.TextMatrix(r, c.Typ) = i % 5 ? "B" : "O";
-      grv.TextMatrix(r, c.DeathDate) = "1/" + std::to_string(1 + i % 28) + "/1950";
-      core::LinkBurial(grv, r);
-    }
+    bench::GrowLot(lot, n);
     return lot;
   }
 };
