@@ -49,11 +49,11 @@ std::unique_ptr<platform::PrintJob> StartPrintJob(const std::string& title, cons
   return platform::Printer().StartJob(db.empty() ? title : db + "-" + title, pdfPath);
 }
 
-bool FinishPrintJob(platform::PrintJob& job) {
+bool FinishPrintJob(platform::PrintJob& job, bool announceFile) {
   const platform::PrintEnd end = job.End();
   const bool toFile = platform::Printer().DeviceName() == platform::kPdfDeviceName;
   if (end.outcome == platform::PrintOutcome::Ok) {
-    if (toFile) platform::MsgBox("Printed to " + job.Target());
+    if (toFile && announceFile) platform::MsgBox("Printed to " + job.Target());
     return true;
   }
   if (end.outcome == platform::PrintOutcome::Empty) return true;

@@ -37,8 +37,9 @@ std::unique_ptr<platform::PrintJob> StartPrintJob(const std::string& title, cons
 // Ends the job and tells the user how it went: "Printed to " and the file
 // for a PDF, "!!! PRINT JOB FAILED !!!" with the printer or file and the
 // reason for a failure; nothing for a job that drew nothing. True unless it
-// failed.
-bool FinishPrintJob(platform::PrintJob& job);
+// failed. announceFile false: a caller that chose the PDF file names it
+// itself (several jobs listed in one message).
+bool FinishPrintJob(platform::PrintJob& job, bool announceFile = true);
 
 // Clears the surface and prints the text on it, centred across and one
 // third of the way down, shows it and lets the windows repaint.

@@ -81,7 +81,7 @@ void PrintBlankFormCommand(QWidget* lotWindow) {
       RunLots("Single");
     }
   }
-  if (files.size() < 2) return;
+  if (files.empty()) return;
   std::vector<std::string> lines = {"The blank forms were printed to:"};
   for (const std::string& f : files)
     if (platform::files::DirExists(f)) lines.push_back(f);

@@ -123,7 +123,8 @@ void PrintLots(const std::string& mode) {
     }
   }
   platform::DoEvents();
-  core::FinishPrintJob(*run.Job);
+  // A caller that named the PDF file lists its files itself.
+  core::FinishPrintJob(*run.Job, run.LotRunPdfPath.empty());
   run.Job.reset();
   if (orientation != 2) core::SetPrinterOrientation(orientation);
   if (currentLot > 0) core::SetCurrentRcd(currentLot);

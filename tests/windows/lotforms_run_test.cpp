@@ -75,8 +75,6 @@ TEST_F(LotFormsRun, TwoBlankFormsToPdfThenTheLotWindowShowsAndStoresItsLot) {
   const std::string pdf = root + "/blank.pdf", second = root + "/blank (2).pdf";
   prompts->ExpectMessage("WILL BE: 7", MsgResult::Yes);
   prompts->Expect(PromptKind::SaveFile, "Save print as PDF", pdf);
-  prompts->ExpectMessage("Printed to " + pdf, MsgResult::OK);
-  prompts->ExpectMessage("Printed to " + second, MsgResult::OK);
   prompts->ExpectMessage("The blank forms were printed to:", MsgResult::OK);
   QTimer::singleShot(0, [] {
     auto* f = qobject_cast<frmBlankLot*>(QApplication::activeModalWidget());

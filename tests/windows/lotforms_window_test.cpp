@@ -64,7 +64,7 @@ class LotFormsTest : public ::testing::Test {
                       r.BlankLotLines.OwnerLines, r.BlankLotLines.CommentLines});
       auto job = core::StartPrintJob("Lot", r.LotRunPdfPath);
       job->Page().Line(0, 0, 1440, 1440);
-      core::FinishPrintJob(*job);
+      core::FinishPrintJob(*job, r.LotRunPdfPath.empty());
     });
   }
   void TearDown() override {
@@ -190,7 +190,6 @@ TEST_F(LotFormsTest, FourCopiesThroughPdfAskOnceAndWriteFourFiles) {
   prompts->Expect(PromptKind::SaveFile, "Save print as PDF", pdf);
   const std::vector<std::string> files = {pdf, root + "/forms (2).pdf", root + "/forms (4).pdf",
                                           root + "/forms (5).pdf"};
-  for (const std::string& f : files) prompts->ExpectMessage("Printed to " + f, MsgResult::OK);
   prompts->ExpectMessage(platform::CrLines({"The blank forms were printed to:", files[0], files[1], files[2], files[3]}),
                          MsgResult::OK);
   printing::PrintBlankFormCommand(nullptr);
