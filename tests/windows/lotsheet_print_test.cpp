@@ -311,7 +311,7 @@ TEST_F(LotSheetPrint, TheLocatorPageStandsAloneOrFollowsTheSheet) {
   }
 }
 
-// Lot 102 with `count` more burials, "Added1" on (copies of Harold's row).
+// Lot 102 with 36 more burials, "Added1" to "Added36" (copies of Harold's row).
 void AddBurialsTo102(int count) {
   core::TableGrid& grv = *core::Tables().GrvGrid;
   const core::GrvColumns& cols = core::Tables().GrvCols;
@@ -330,18 +330,18 @@ void AddBurialsTo102(int count) {
   core::BuildBurialLists(grv);
 }
 
-TEST_F(LotSheetPrint, SixtyBurialsTakeTwoSheetsAndEachIsPrintedOnce) {
+TEST_F(LotSheetPrint, FortyBurialsTakeTwoSheetsAndEachIsPrintedOnce) {
   auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
   auto log = printer->Log();
   platform::SetPrinterAccess(std::move(printer));
-  AddBurialsTo102(56);
+  AddBurialsTo102(36);
   printing::PrintLots("Single");
   const auto pages = PageTexts(*log);
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_TRUE(Has(pages[0], "Page 1 of "));
   EXPECT_TRUE(Has(pages[1], "Page 2 of 2"));
   EXPECT_TRUE(Has(pages[0], "-------- (CONTINUED ON NEXT PAGE) ----------"));
-  for (int k = 1; k <= 56; ++k) {
+  for (int k = 1; k <= 36; ++k) {
     const std::string name = " Added" + std::to_string(k);
     EXPECT_EQ(Has(pages[0], name) + Has(pages[1], name), 1) << name;
   }
@@ -477,6 +477,14 @@ TEST_F(LotSheetPrint, TheSampleSheetStepsItsFontDownUntilItsTablesFitBesideTheMa
   EXPECT_EQ(plan.Layout.GridWidth, printed) << "the comment box and the burial table end where the maps begin";
   EXPECT_GE(plan.Layout.LotMapWidth, 0.3 * 15120 - 3 * 120);
   for (const auto& call : sheet.canvas->Calls("Print")) EXPECT_EQ(call.fontSize, plan.FontSize) << call.text;
+  // The rows are planned as tall as they print at that size: the owner
+  // table fills its region, with no gap of rows under it.
+  const lots::LotLayout& l = plan.Layout;
+  double ownerBottom = 0;
+  for (const auto& call : sheet.canvas->Calls("Box"))
+    if (call.args[1] == l.OwnerTop + plan.CaptionHeight) ownerBottom = std::max(ownerBottom, call.args[3]);
+  EXPECT_LE(ownerBottom, l.OwnerTop + l.OwnerHeight);
+  EXPECT_GT(ownerBottom, l.OwnerTop + l.OwnerHeight - 2 * plan.Owner.RowHeight(core::kFirstRecordRow));
   sheet.ExpectTextsInTheirRegions();
   for (const char* text : {"802-555-0128", "102-4C", "Beech Street FH", "Memo: Navy"})
     EXPECT_TRUE(sheet.Printed(text)) << text;

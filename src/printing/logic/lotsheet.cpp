@@ -62,6 +62,15 @@ void AddEmptyRows(core::TableGrid& grid, int32_t count, double height) {
   }
 }
 
+// A smaller font: every shown row as tall as at the sheet's own size,
+// scaled as the text is.
+void ScaleRows(core::TableGrid& grid, double fontSize) {
+  if (fontSize == kSheetFontSize) return;
+  for (int32_t row = 0; row < grid.Rows(); ++row)
+    if (grid.RowHeight(row) > 0)
+      grid.RowHeight(row) = std::max(1, core::RoundHalfEven32(grid.RowHeight(row) * fontSize / kSheetFontSize));
+}
+
 void SheetFont(platform::Surface& s, double size = kSheetFontSize) {
   s.SetFontName(platform::ToCp1252(QFont().family()));
   s.SetFontSize(size);
@@ -87,11 +96,6 @@ void PrepareSheetGrid(core::TableGrid& grid, lots::LotGrid which, double fontSiz
   if (!tables.GrvGrid) return;
   lots::PrepareLotGrid(*tables.GrvGrid, tables.GrvCols.Lot, which, fontSize, grid);
   if (grid.Rows() < core::kFirstRecordRow) return;
-  // The rows are as tall as at the sheet's own size, scaled as the text is.
-  if (fontSize != kSheetFontSize)
-    for (int32_t row = 0; row < grid.Rows(); ++row)
-      if (grid.RowHeight(row) > 0)
-        grid.RowHeight(row) = std::max(1, core::RoundHalfEven32(grid.RowHeight(row) * fontSize / kSheetFontSize));
   grid.SetRows(core::kFirstRecordRow + 1);
   for (std::string& cell : grid.RowCells(core::kFirstRecordRow)) cell.clear();
   grid.RowHeight(core::kFirstRecordRow) =
@@ -182,6 +186,8 @@ SheetPlan PlanLotSheet(const LotSheetRequest& request, platform::Surface& canvas
   SheetFont(canvas, plan.FontSize);
   if (!request.Blank && tables.GrvGrid)
     lots::FillLotGrids(*tables.GrvGrid, s.CurLot, plan.Owner, plan.Burial, false);
+  ScaleRows(plan.Owner, plan.FontSize);
+  ScaleRows(plan.Burial, plan.FontSize);
   plan.LotId = LotId(s.CurLot);
   plan.Comments = request.Blank ? "" : lots::LotCommentText(plan.LotId);
   plan.Compass = lots::CompassText(s.CurBlk, s.CurSec);

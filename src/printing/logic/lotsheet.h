@@ -70,9 +70,8 @@ struct LotSheetResult {
 
 // The lot window's grids as a sheet shows them: a copy of the grave table's
 // columns and header rows with the owner (or burial) columns, the lot
-// column hidden, and no record rows but the empty last one; column widths
-// and row heights for the font size (row heights as at kSheetFontSize,
-// scaled).
+// column hidden, and no record rows but the empty last one; its column
+// widths for the font size.
 void PrepareSheetGrid(core::TableGrid& grid, lots::LotGrid which, double fontSize = kSheetFontSize);
 
 
@@ -101,8 +100,9 @@ std::string LeftOutColumnsLine(const std::string& lotId, const std::vector<std::
 // plan; only the burial rows move on. The plan is made at kSheetFontSize,
 // or one point smaller at a time down to kSmallestSheetFontSize while the
 // printed burial table is wider than lots::SheetGridLimit or the owner
-// table wider than the canvas less two margins; at the smallest size the
-// columns still past those bounds are left out of the rows.
+// table wider than the canvas less two margins (column widths from the
+// font size, row heights those of kSheetFontSize scaled); at the smallest
+// size the columns still past those bounds are left out of the rows.
 struct SheetPlan {
   core::TableGrid Owner, Burial;
   double FontSize = kSheetFontSize;
