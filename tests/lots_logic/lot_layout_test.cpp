@@ -256,18 +256,15 @@ TEST(LotSheetLayout, OwnerRowsTallerThanThePageLeaveRoomForBurialsAndComments) {
   ExpectNoNegativeSizes(f);
 }
 
-TEST(LotSheetLayout, TheLeftColumnEndsAtTheMemoColumnOrTakesEveryColumn) {
-  core::TableGrid g;
-  g.SetCols(8);
-  g.SetRows(8);
-  for (int32_t col = 0; col < 8; ++col) g.ColWidth(col) = 100 * (col + 1);
-  g.ColWidth(4) = 0;  // hidden
-  g.LeftCol = 5;      // scrolled: the sum does not care
-  EXPECT_EQ(lots::SheetColumnsWidth(g, 6), 300 + 400 + 600);
-  EXPECT_EQ(lots::SheetColumnsWidth(g, 0), 300 + 400 + 600 + 700 + 800) << "no memo column: every column";
-  EXPECT_EQ(lots::SheetColumnsWidth(g, 99), lots::SheetColumnsWidth(g, 0));
-  // Never past the maps' room.
+TEST(LotSheetLayout, TheLeftColumnNeverTakesTheMapsShare) {
+  // A table wider than 70 % of the page stops there, as the screen's
+  // default split: the maps keep 30 %.
   LotLayoutInput in = Sheet(2, 3);
   in.sheet.columnsWidth = 50000;
-  EXPECT_EQ(ComputeLotLayout(in).GridWidth, 15120 - 360);
+  const lots::LotLayout l = ComputeLotLayout(in);
+  EXPECT_EQ(l.GridWidth, 10584);
+  EXPECT_EQ(l.GridWidth, lots::SheetGridLimit(15120, 120));
+  EXPECT_GE(l.LotMapWidth, 0.3 * 15120 - 3 * 120);
+  EXPECT_EQ(lots::SheetGridLimit(1000, 120), 1000 - 360) << "a narrow area: three margins";
+  EXPECT_EQ(lots::SheetGridLimit(300, 120), 0);
 }

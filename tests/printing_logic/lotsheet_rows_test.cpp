@@ -159,4 +159,27 @@ TEST(LotSheetRows, WithoutAMemoColumnEveryShownColumnPrints) {
   EXPECT_EQ(page.Calls("Box").back().args[2], kLeft + 8000);
 }
 
+TEST(LotSheetRows, ColumnsPastTheLimitAreLeftOutFromTheFirstThatPasses) {
+  struct Case {
+    double limit;
+    std::vector<std::string> names;
+    double width;
+  } cases[] = {
+      {5000, {}, 5000},                          // exactly the printed width
+      {4999, {"Burial Id"}, 4000},               // the last column passes by a twip
+      {3400, {"Grave", "Burial Id"}, 3300},      // the narrower one after it goes too
+      {0, {"First Name", "Family Last Name", "Grave", "Burial Id"}, 0},
+  };
+  for (const Case& c : cases) {
+    core::TableGrid g = BurialGrid({{"Ruth", "Osgood", "a memo"}});
+    g.TextMatrix(3, 3) = " Family ";  // more header lines join with a blank
+    EXPECT_EQ(printing::LeaveOutColumnsPast(g, kMemo, c.limit), c.names) << c.limit;
+    EXPECT_DOUBLE_EQ(printing::PrintedColumnsWidth(g, kMemo), c.width) << c.limit;
+    EXPECT_EQ(g.ColWidth(kMemo), 3000) << "the memo column is no printed column";
+    Page page;
+    PrintGridRows(g, page, {kLeft, kTop, kMemo, true}, 10000);
+    EXPECT_EQ(page.PrintsOf(" B0").size(), c.limit >= 5000 ? 1u : 0u) << c.limit;
+  }
+}
+
 }  // namespace

@@ -12,11 +12,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/burials.h"
 #include "core/printer.h"
+#include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
@@ -29,8 +31,10 @@
 #include "platform/text.h"
 #include "printing/frmlotprtopts.h"
 #include "printing/logic/lotsheet.h"
+#include "printing/logic/lotsheet_rows.h"
 #include "printing/logic/printrun_state.h"
 #include "printing/lotprint.h"
+#include "printing/page_canvas.h"
 #include "render/drawing_state.h"
 #include "support/shell_output.h"
 #include "windows/sample_window_fixture.h"
@@ -369,7 +373,7 @@ TEST_F(LotSheetPrint, LongCommentsGoWholeOntoCommentPagesInsideThePage) {
   auto log = printer->Log();
   platform::SetPrinterAccess(std::move(printer));
   std::string comment;
-  while (comment.size() < 6000) comment += "The stone was reset on a new footing after the frost heave of that winter. ";
+  while (comment.size() < 12000) comment += "The stone was reset on a new footing after the frost heave of that winter. ";
   comment += "Lastword";
   lots::StoreLotComment("102", comment);
   printing::PrintLots("Single");
@@ -404,6 +408,8 @@ TEST_F(LotSheetPrint, APrinterThatRefusesLandscapeGetsASheetOfItsOwnPage) {
   auto log = printer->Log();
   platform::SetPrinterAccess(std::move(printer));
   prompts->ExpectMessage("Set printer orientation err - value used: 2", MsgResult::OK);
+  // The portrait page is too narrow for the whole burial table even at the smallest size.
+  prompts->ExpectMessage("Lot 102: the columns Fun Dir, Burial Id did not fit on the sheet.", MsgResult::OK);
   printing::PrintLots("Single");
   EXPECT_TRUE(prompts->AllAnswered());
   ASSERT_EQ(log->pages.size(), 1u);
@@ -416,6 +422,105 @@ TEST_F(LotSheetPrint, APrinterThatRefusesLandscapeGetsASheetOfItsOwnPage) {
       EXPECT_GT(call.args[3], 11520) << "the page's longer side is its height";
     }
   EXPECT_TRUE(framed);
+}
+
+// --- the tables' width ---------------------------------------------------------
+
+// Lot 102's sheet planned and composed on a landscape Letter canvas.
+struct ComposedSheet {
+  std::unique_ptr<platform::RecordingSurface> canvas =
+      printing::PageCanvas<platform::RecordingSurface>(15120, 11520 - printing::kSheetTop);
+  printing::SheetPlan plan;
+  ComposedSheet() {
+    const printing::LotSheetRequest request;
+    plan = printing::PlanLotSheet(request, *canvas);
+    canvas->ClearCalls();
+    printing::ComposeLotSheet(request, plan, 0, *canvas);
+  }
+  // Every text inside the page's margins; every text below the owner table
+  // and left of the maps ends where the maps column begins.
+  void ExpectTextsInTheirRegions() const {
+    const lots::LotLayout& l = plan.Layout;
+    const double m = core::StartUpValues().LayoutMargin;
+    int32_t texts = 0;
+    for (const auto& call : canvas->Calls("Print")) {
+      ++texts;
+      const double x = call.args[0], right = x + call.textWidth;
+      EXPECT_GE(x, 0) << call.text;
+      EXPECT_LE(right, l.AreaWidth - m) << call.text;
+      if (call.args[1] >= l.BurialTop && x < l.LotMapLeft) {
+        EXPECT_LE(right, l.LotMapLeft) << call.text;
+      }
+    }
+    EXPECT_GT(texts, 100);
+  }
+  bool Printed(const std::string& part) const {
+    for (const auto& call : canvas->Calls("Print"))
+      if (call.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+void SetGraveColumnChars(int32_t col, int32_t chars) {
+  core::TableGrid& grv = *core::Tables().GrvGrid;
+  ASSERT_GT(col, 0);
+  grv.TextMatrix(2, col) = std::to_string(chars);
+}
+
+TEST_F(LotSheetPrint, TheSampleSheetStepsItsFontDownUntilItsTablesFitBesideTheMaps) {
+  const ComposedSheet sheet;
+  const printing::SheetPlan& plan = sheet.plan;
+  EXPECT_LT(plan.FontSize, printing::kSheetFontSize);
+  EXPECT_GE(plan.FontSize, printing::kSmallestSheetFontSize);
+  EXPECT_TRUE(plan.LeftOutColumns.empty());
+  const double printed = printing::PrintedColumnsWidth(plan.Burial, core::Tables().GrvCols.Memo);
+  EXPECT_EQ(plan.Layout.GridWidth, printed) << "the comment box and the burial table end where the maps begin";
+  EXPECT_GE(plan.Layout.LotMapWidth, 0.3 * 15120 - 3 * 120);
+  for (const auto& call : sheet.canvas->Calls("Print")) EXPECT_EQ(call.fontSize, plan.FontSize) << call.text;
+  // The rows are planned as tall as they print at that size: the owner
+  // table fills its region, with no gap of rows under it.
+  const lots::LotLayout& l = plan.Layout;
+  double ownerBottom = 0;
+  for (const auto& call : sheet.canvas->Calls("Box"))
+    if (call.args[1] == l.OwnerTop + plan.CaptionHeight) ownerBottom = std::max(ownerBottom, call.args[3]);
+  EXPECT_LE(ownerBottom, l.OwnerTop + l.OwnerHeight);
+  EXPECT_GT(ownerBottom, l.OwnerTop + l.OwnerHeight - 2 * plan.Owner.RowHeight(core::kFirstRecordRow));
+  sheet.ExpectTextsInTheirRegions();
+  for (const char* text : {"802-555-0128", "102-4C", "Beech Street FH", "Memo: Navy"})
+    EXPECT_TRUE(sheet.Printed(text)) << text;
+}
+
+TEST_F(LotSheetPrint, NarrowColumnsKeepTheSheetsFontSize) {
+  // Fewer columns: both tables fit at 10 points.
+  const core::GrvColumns& cols = core::Tables().GrvCols;
+  for (int32_t col : {cols.Street, cols.BirthDate, cols.DeathDate, cols.Crm, cols.Fun}) SetGraveColumnChars(col, 0);
+  const ComposedSheet sheet;
+  EXPECT_EQ(sheet.plan.FontSize, printing::kSheetFontSize);
+  EXPECT_TRUE(sheet.plan.LeftOutColumns.empty());
+  sheet.ExpectTextsInTheirRegions();
+}
+
+TEST_F(LotSheetPrint, ColumnsTooWideEvenAtTheSmallestSizeStayOffTheSheetAndAreNamed) {
+  const core::GrvColumns& cols = core::Tables().GrvCols;
+  SetGraveColumnChars(cols.Phone, 150);
+  SetGraveColumnChars(cols.Fun, 150);
+  {
+    const ComposedSheet sheet;
+    EXPECT_EQ(sheet.plan.FontSize, printing::kSmallestSheetFontSize);
+    EXPECT_EQ(sheet.plan.LeftOutColumns, (std::vector<std::string>{"Phone", "Fun Dir", "Burial Id"}));
+    sheet.ExpectTextsInTheirRegions();
+    for (const char* text : {"802-555", "Beech Street FH", "102-4C"}) EXPECT_FALSE(sheet.Printed(text)) << text;
+    for (const char* text : {"05099", "Osgood", "Memo: Navy"}) EXPECT_TRUE(sheet.Printed(text)) << text;
+  }
+  // The run names them at its end.
+  auto printer = std::make_unique<platform::RecordingPrinter>(platform::PrinterPage{15120, 11520, 2});
+  auto log = printer->Log();
+  platform::SetPrinterAccess(std::move(printer));
+  prompts->ExpectMessage("Lot 102: the columns Phone, Fun Dir, Burial Id did not fit on the sheet.", MsgResult::OK);
+  printing::PrintLots("Single");
+  EXPECT_TRUE(prompts->AllAnswered());
+  ASSERT_EQ(log->pages.size(), 1u);
+  EXPECT_TRUE(Has(PageTexts(*log)[0], " Carol"));
 }
 
 }  // namespace

@@ -62,13 +62,13 @@ LotLayout ComputeLotLayout(const LotLayoutInput& in) {
 
   const LotSheetInput& sheet = in.sheet;
   if (sheet.printing) {
-    // The burial caption and the comment box end where the memo column
-    // begins; the memo prints under each row instead.
-    l.GridWidth = NotNegative(std::min(sheet.columnsWidth, W - 3 * m));
+    // The burial caption and the comment box end where the printed burial
+    // table ends; the maps keep their share.
+    l.GridWidth = NotNegative(std::min(sheet.columnsWidth, SheetGridLimit(W, m)));
   } else {
     const int gridPct = in.percents[2];
-    double gw = gridPct != 0 ? Nearest(gridPct / 100.0 * W - m) : Nearest(0.7 * W);
-    l.GridWidth = NotNegative(std::min(gw, W - 3 * m));
+    l.GridWidth = gridPct != 0 ? NotNegative(std::min(Nearest(gridPct / 100.0 * W - m), W - 3 * m))
+                               : SheetGridLimit(W, m);
   }
   const double GW = l.GridWidth;
   l.LotMapLeft = m + GW + m;
@@ -237,11 +237,8 @@ LotGridMeasures MeasureLotGrid(const core::TableGrid& g, int32_t keyCol) {
   return m;
 }
 
-double SheetColumnsWidth(const core::TableGrid& grid, int32_t memoCol) {
-  const int32_t end = memoCol > 2 && memoCol < grid.Cols() ? memoCol : grid.Cols();
-  double width = 0;
-  for (int32_t col = 2; col < end; ++col) width += std::max(grid.ColWidth(col), 0);
-  return width;
+double SheetGridLimit(double areaWidth, double margin) {
+  return NotNegative(std::min(Nearest(0.7 * areaWidth), areaWidth - 3 * margin));
 }
 
 bool DropLotSplitter(const LotLayout& l, const LotLayoutInput& in, LotBar bar, double x, double y,

@@ -40,10 +40,10 @@ struct LotSheetInput {
   // A blank form: the grids hold no records, the regions come from the lines.
   bool blank = false;
   int32_t ownerLines = 10, commentLines = 7;
-  // The burial grid's columns from column 2 up to the memo column, summed
-  // (all of them when there is none): the burial caption and the comment
-  // box end where the memo column begins on paper; the memo prints under
-  // each row instead. See SheetColumnsWidth.
+  // The printed burial table's width (its columns closed up, the memo
+  // column left out: the memo prints under each row instead): the burial
+  // caption and the comment box end where the table ends, never past
+  // SheetGridLimit.
   double columnsWidth = 0;
   // The comments wrapped into a box of the given width: the y after the
   // last line plus two text heights. Not called for blank forms; none: 0.
@@ -101,10 +101,10 @@ struct LotLayout {
 // below it continue on the next sheet).
 LotLayout ComputeLotLayout(const LotLayoutInput& in);
 
-// The width of a grid's columns from column 2 up to memoCol (all columns when
-// memoCol is not one of them), hidden columns (width 0) counting nothing,
-// whatever the grid's scrolling.
-double SheetColumnsWidth(const core::TableGrid& grid, int32_t memoCol);
+// The widest the sheet's left column may be: the screen's default share of
+// the area (70 %), so that the maps keep at least 30 % of it; never more
+// than the area less three margins.
+double SheetGridLimit(double areaWidth, double margin);
 
 // The measures of a lot grid as it stands (columns scrolled past LeftCol
 // count left of the view); keyCol: the grave (owner) or last-name (burial)

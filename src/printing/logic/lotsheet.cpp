@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/numbers.h"
 #include "core/options_state.h"
@@ -62,9 +65,18 @@ void AddEmptyRows(core::TableGrid& grid, int32_t count, double height) {
   }
 }
 
-void SheetFont(platform::Surface& s) {
+// A smaller font: every shown row as tall as at the sheet's own size,
+// scaled as the text is.
+void ScaleRows(core::TableGrid& grid, double fontSize) {
+  if (fontSize == kSheetFontSize) return;
+  for (int32_t row = 0; row < grid.Rows(); ++row)
+    if (grid.RowHeight(row) > 0)
+      grid.RowHeight(row) = std::max(1, core::RoundHalfEven32(grid.RowHeight(row) * fontSize / kSheetFontSize));
+}
+
+void SheetFont(platform::Surface& s, double size = kSheetFontSize) {
   s.SetFontName(platform::ToCp1252(QFont().family()));
-  s.SetFontSize(kSheetFontSize);
+  s.SetFontSize(size);
   s.SetFontBold(false);
 }
 
@@ -82,10 +94,10 @@ SheetPainters DefaultSheetPainters() {
   return p;
 }
 
-void PrepareSheetGrid(core::TableGrid& grid, lots::LotGrid which) {
+void PrepareSheetGrid(core::TableGrid& grid, lots::LotGrid which, double fontSize) {
   const core::TablesState& tables = core::Tables();
   if (!tables.GrvGrid) return;
-  lots::PrepareLotGrid(*tables.GrvGrid, tables.GrvCols.Lot, which, kSheetFontSize, grid);
+  lots::PrepareLotGrid(*tables.GrvGrid, tables.GrvCols.Lot, which, fontSize, grid);
   if (grid.Rows() < core::kFirstRecordRow) return;
   grid.SetRows(core::kFirstRecordRow + 1);
   for (std::string& cell : grid.RowCells(core::kFirstRecordRow)) cell.clear();
@@ -111,6 +123,12 @@ void DropPrintedRows(core::TableGrid& grid, int32_t printed) {
   for (int32_t row = core::kFirstRecordRow + printed; row < copy.Rows(); ++row)
     grid.AppendRow(std::vector<std::string>(copy.RowCells(row)), copy.RowHeight(row));
   AddEmptyRows(grid, printed, height);
+}
+
+std::string LeftOutColumnsLine(const std::string& lotId, const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return "Lot " + lotId + ": the columns " + list + " did not fit on the sheet.";
 }
 
 std::string PageHeading(int32_t page, int32_t total) {
@@ -152,11 +170,27 @@ SheetPlan PlanLotSheet(const LotSheetRequest& request, platform::Surface& canvas
   const core::StructureModelState& s = core::StructureModel();
   const core::StartUpState& su = core::StartUpValues();
   SheetPlan plan;
-  SheetFont(canvas);
-  PrepareSheetGrid(plan.Owner, lots::LotGrid::Owner);
-  PrepareSheetGrid(plan.Burial, lots::LotGrid::Burial);
+  // The largest font size at which both printed tables fit: the burial
+  // table left of the maps, the owner table inside the page; at the
+  // smallest the columns past those bounds stay off the sheet.
+  const int32_t memo = tables.GrvCols.Memo;
+  const double burialLimit = lots::SheetGridLimit(canvas.Width(), su.LayoutMargin);
+  const double ownerLimit = std::max(canvas.Width() - 2 * su.LayoutMargin, 0.0);
+  for (plan.FontSize = kSheetFontSize;; plan.FontSize -= 1) {
+    PrepareSheetGrid(plan.Owner, lots::LotGrid::Owner, plan.FontSize);
+    PrepareSheetGrid(plan.Burial, lots::LotGrid::Burial, plan.FontSize);
+    if (plan.FontSize <= kSmallestSheetFontSize) break;
+    if (PrintedColumnsWidth(plan.Owner, memo) <= ownerLimit && PrintedColumnsWidth(plan.Burial, memo) <= burialLimit)
+      break;
+  }
+  plan.LeftOutColumns = LeaveOutColumnsPast(plan.Owner, memo, ownerLimit);
+  for (std::string& name : LeaveOutColumnsPast(plan.Burial, memo, burialLimit))
+    plan.LeftOutColumns.push_back(std::move(name));
+  SheetFont(canvas, plan.FontSize);
   if (!request.Blank && tables.GrvGrid)
     lots::FillLotGrids(*tables.GrvGrid, s.CurLot, plan.Owner, plan.Burial, false);
+  ScaleRows(plan.Owner, plan.FontSize);
+  ScaleRows(plan.Burial, plan.FontSize);
   plan.LotId = LotId(s.CurLot);
   plan.Comments = request.Blank ? "" : lots::LotCommentText(plan.LotId);
   plan.Compass = lots::CompassText(s.CurBlk, s.CurSec);
@@ -184,7 +218,7 @@ SheetPlan PlanLotSheet(const LotSheetRequest& request, platform::Surface& canvas
   in.sheet.blank = request.Blank;
   in.sheet.ownerLines = request.OwnerLines;
   in.sheet.commentLines = request.CommentLines;
-  in.sheet.columnsWidth = lots::SheetColumnsWidth(plan.Burial, tables.GrvCols.Memo);
+  in.sheet.columnsWidth = PrintedColumnsWidth(plan.Burial, memo);
   plan.LineHeight = canvas.TextHeight("M");
   if (request.Paint.CommentLines && !request.Blank)
     in.sheet.measureComments = [&](double width) {
@@ -211,7 +245,7 @@ SheetComposition ComposeLotSheet(const LotSheetRequest& request, const SheetPlan
   const double W = canvas.Width(), H = canvas.Height();
   SheetComposition out;
   canvas.Cls();
-  SheetFont(canvas);
+  SheetFont(canvas, plan.FontSize);
 
   // The rows: every owner row that fits, the burial rows from `printed` on.
   const int32_t memo = tables.GrvCols.Memo;
@@ -333,6 +367,7 @@ LotSheetResult PrintLotSheet(const LotSheetRequest& request, platform::PrintJob&
   result.BurialPrinted = std::min(printed, plan.BurialRecords);
   result.OwnerRecords = plan.OwnerRecords;
   result.OwnerPrinted = sheet.OwnerPrinted;
+  if (!plan.LeftOutColumns.empty()) result.LeftOut.push_back(LeftOutColumnsLine(lotId, plan.LeftOutColumns));
   if (request.Paint.Rows) {
     if (result.OwnerPrinted < result.OwnerRecords)
       result.LeftOut.push_back(LeftOutLine(lotId, result.OwnerRecords - result.OwnerPrinted, "owner"));

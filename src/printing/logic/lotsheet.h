@@ -23,8 +23,10 @@ class Surface;
 
 namespace printing {
 
-// The sheet's font size (points) and the page number's strip above the sheet.
+// The sheet's font size (points), the smallest it steps down to when the
+// tables are too wide at it, and the page number's strip above the sheet.
 inline constexpr double kSheetFontSize = 10;
+inline constexpr double kSmallestSheetFontSize = 7;
 inline constexpr double kSheetTop = 720;
 // The comment pages' text starts this far below the page's top.
 inline constexpr double kCommentPageTop = 960;
@@ -68,8 +70,10 @@ struct LotSheetResult {
 
 // The lot window's grids as a sheet shows them: a copy of the grave table's
 // columns and header rows with the owner (or burial) columns, the lot
-// column hidden, and no record rows but the empty last one.
-void PrepareSheetGrid(core::TableGrid& grid, lots::LotGrid which);
+// column hidden, and no record rows but the empty last one; its column
+// widths for the font size.
+void PrepareSheetGrid(core::TableGrid& grid, lots::LotGrid which, double fontSize = kSheetFontSize);
+
 
 // Rows from 7 up to the first whose trimmed record number (column 1) is empty.
 int32_t CountRecordRows(const core::TableGrid& grid);
@@ -86,14 +90,23 @@ std::string PageTooBigMessage(const std::string& deviceName, double heightTwips,
 
 // "Lot 102: 14 owner rows did not fit on the sheet." (owner or burial).
 std::string LeftOutLine(const std::string& lotId, int32_t rows, const std::string& kind);
+// "Lot 102: the columns Phone, Zip did not fit on the sheet."
+std::string LeftOutColumnsLine(const std::string& lotId, const std::vector<std::string>& names);
 
 // The current lot ready for its sheets: the lot window's two grids filled
 // (none on a blank form) with the writing lines added, the comments wrapped
 // into the comment box, and the regions of lots::ComputeLotLayout's print
 // rules for a sheet of the canvas's size. Every sheet of a lot has this one
-// plan; only the burial rows move on.
+// plan; only the burial rows move on. The plan is made at kSheetFontSize,
+// or one point smaller at a time down to kSmallestSheetFontSize while the
+// printed burial table is wider than lots::SheetGridLimit or the owner
+// table wider than the canvas less two margins (column widths from the
+// font size, row heights those of kSheetFontSize scaled); at the smallest
+// size the columns still past those bounds are left out of the rows.
 struct SheetPlan {
   core::TableGrid Owner, Burial;
+  double FontSize = kSheetFontSize;
+  std::vector<std::string> LeftOutColumns;  // owner columns first, then burial ones
   std::string LotId, Comments, Compass;
   double CaptionHeight = 0, LineHeight = 0, BurialRowHeight = 0;
   lots::LotLayout Layout;

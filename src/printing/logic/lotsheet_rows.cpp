@@ -6,6 +6,7 @@
 
 #include "core/numbers.h"
 #include "platform/surface.h"
+#include "platform/text.h"
 
 namespace printing {
 
@@ -70,6 +71,24 @@ double PrintedColumnsWidth(const core::TableGrid& grid, int32_t memoCol) {
   double w = 0;
   for (const PrintedColumn& c : Columns(grid, memoCol, 0)) w += c.width;
   return w;
+}
+
+std::vector<std::string> LeaveOutColumnsPast(core::TableGrid& grid, int32_t memoCol, double limit) {
+  std::vector<std::string> names;
+  bool past = false;
+  for (const PrintedColumn& c : Columns(grid, memoCol, 0)) {
+    past = past || c.x + c.width > limit;
+    if (!past) continue;
+    std::string name;
+    for (int32_t row = kFirstHeaderLine; row < core::kFirstRecordRow - 1 && row < grid.Rows(); ++row) {
+      const std::string text = platform::Trim(grid.TextMatrix(row, c.col));
+      if (text.empty()) continue;
+      name += (name.empty() ? "" : " ") + text;
+    }
+    names.push_back(name.empty() ? "#" + std::to_string(c.col) : name);
+    grid.ColWidth(c.col) = 0;
+  }
+  return names;
 }
 
 int32_t PrintGridRows(const core::TableGrid& grid, platform::Surface& canvas, const SheetGrid& place,

@@ -9,6 +9,8 @@
 // edge, and an empty line. Rows stop at a bottom limit; when records are
 // left the line "-------- (CONTINUED ON NEXT PAGE) ----------" follows.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/tablegrid.h"
 
@@ -32,6 +34,11 @@ struct SheetGrid {
 // than 0 except the memo column, closed up from Left. Their total width is
 // the printed table's width.
 double PrintedColumnsWidth(const core::TableGrid& grid, int32_t memoCol);
+
+// Leaves out (width 0) the printed columns from the first whose right edge
+// passes `limit` (twips from the table's left) on, so that the table ends
+// within it, and returns their names (the header rows 3-5 joined), in order.
+std::vector<std::string> LeaveOutColumnsPast(core::TableGrid& grid, int32_t memoCol, double limit);
 
 // Prints rows 3 to the last (rows of height 0 left out) while the expected
 // bottom of the next row stays above limit; limit is held to the canvas's
