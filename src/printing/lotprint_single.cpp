@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/numbers.h"
 #include "core/printer.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
@@ -106,6 +107,8 @@ void PrintLots(const std::string& mode) {
   request.Blank = blank;
   request.OwnerLines = run.BlankLotLines.OwnerLines;
   request.CommentLines = run.BlankLotLines.CommentLines;
+  // The columns are the grave table's, the same for every lot: fitted once.
+  request.FontSize = FitSheetFontSize(static_cast<double>(core::RoundHalfEven32(request.PageWidth)));
 
   std::vector<std::string> notes, missing;
   if (mode == "Single") {

@@ -165,6 +165,22 @@ void PaintSheetMap(platform::Surface& canvas, const lots::TwipRect& at, int32_t 
   canvas.PaintPicture(picture.Image(), at.left, at.top, at.width, at.height);
 }
 
+double FitSheetFontSize(double canvasWidth) {
+  const core::TablesState& tables = core::Tables();
+  const double margin = core::StartUpValues().LayoutMargin;
+  const int32_t memo = tables.GrvCols.Memo;
+  const double burialLimit = lots::SheetGridLimit(canvasWidth, margin);
+  const double ownerLimit = std::max(canvasWidth - 2 * margin, 0.0);
+  core::TableGrid owner, burial;
+  double size = kSheetFontSize;
+  for (; size > kSmallestSheetFontSize; size -= 1) {
+    PrepareSheetGrid(owner, lots::LotGrid::Owner, size);
+    PrepareSheetGrid(burial, lots::LotGrid::Burial, size);
+    if (PrintedColumnsWidth(owner, memo) <= ownerLimit && PrintedColumnsWidth(burial, memo) <= burialLimit) break;
+  }
+  return size;
+}
+
 SheetPlan PlanLotSheet(const LotSheetRequest& request, platform::Surface& canvas) {
   const core::TablesState& tables = core::Tables();
   const core::StructureModelState& s = core::StructureModel();
@@ -176,13 +192,9 @@ SheetPlan PlanLotSheet(const LotSheetRequest& request, platform::Surface& canvas
   const int32_t memo = tables.GrvCols.Memo;
   const double burialLimit = lots::SheetGridLimit(canvas.Width(), su.LayoutMargin);
   const double ownerLimit = std::max(canvas.Width() - 2 * su.LayoutMargin, 0.0);
-  for (plan.FontSize = kSheetFontSize;; plan.FontSize -= 1) {
-    PrepareSheetGrid(plan.Owner, lots::LotGrid::Owner, plan.FontSize);
-    PrepareSheetGrid(plan.Burial, lots::LotGrid::Burial, plan.FontSize);
-    if (plan.FontSize <= kSmallestSheetFontSize) break;
-    if (PrintedColumnsWidth(plan.Owner, memo) <= ownerLimit && PrintedColumnsWidth(plan.Burial, memo) <= burialLimit)
-      break;
-  }
+  plan.FontSize = request.FontSize > 0 ? request.FontSize : FitSheetFontSize(canvas.Width());
+  PrepareSheetGrid(plan.Owner, lots::LotGrid::Owner, plan.FontSize);
+  PrepareSheetGrid(plan.Burial, lots::LotGrid::Burial, plan.FontSize);
   plan.LeftOutColumns = LeaveOutColumnsPast(plan.Owner, memo, ownerLimit);
   for (std::string& name : LeaveOutColumnsPast(plan.Burial, memo, burialLimit))
     plan.LeftOutColumns.push_back(std::move(name));

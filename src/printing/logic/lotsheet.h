@@ -53,6 +53,10 @@ struct LotSheetRequest {
   bool PrintInfo = true;                 // PrtLotInfo: the sheets and comment pages go to the job
   bool Blank = false;                    // a blank form: no rows, no comments, lines from below
   int32_t OwnerLines = 10, CommentLines = 7;
+  // The sheet's font size; 0: fitted for the lot (FitSheetFontSize). The
+  // columns are the grave table's, the same for every lot, so a run of
+  // several lots fits once.
+  double FontSize = 0;
   SheetPainters Paint = DefaultSheetPainters();
 };
 
@@ -103,6 +107,10 @@ std::string LeftOutColumnsLine(const std::string& lotId, const std::vector<std::
 // table wider than the canvas less two margins (column widths from the
 // font size, row heights those of kSheetFontSize scaled); at the smallest
 // size the columns still past those bounds are left out of the rows.
+// The largest font size, kSheetFontSize down to kSmallestSheetFontSize, at
+// which the printed tables fit a sheet canvas this wide (see SheetPlan).
+double FitSheetFontSize(double canvasWidth);
+
 struct SheetPlan {
   core::TableGrid Owner, Burial;
   double FontSize = kSheetFontSize;
