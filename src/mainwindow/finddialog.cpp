@@ -8,7 +8,7 @@
 
 namespace mainwindow {
 
-FindDialog::FindDialog(QWidget* parent, int helpTopic) : QDialog(parent), helpTopic_(helpTopic) {}
+FindDialog::FindDialog(QWidget* parent, int helpTopic) : platform::UnloadOnceDialog(parent), helpTopic_(helpTopic) {}
 
 void FindDialog::cmdCancel_Click() {
   core::Finds().FindResult = "Cancel";
@@ -36,12 +36,5 @@ void FindDialog::AddCancelAndHelp(const char* helpCaption, double left, double c
   connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
 }
 
-void FindDialog::done(int r) {
-  if (!unloaded_) {
-    unloaded_ = true;
-    Form_Unload();
-  }
-  QDialog::done(r);
-}
 
 }  // namespace mainwindow

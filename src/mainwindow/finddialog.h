@@ -8,10 +8,11 @@
 class QPushButton;
 
 #include "core/find_state.h"
+#include "platform/forms.h"
 
 namespace mainwindow {
 
-class FindDialog : public QDialog {
+class FindDialog : public platform::UnloadOnceDialog {
   Q_OBJECT
  public:
   void cmdCancel_Click();
@@ -19,9 +20,8 @@ class FindDialog : public QDialog {
   // Once per showing, before the dialog is shown (a return from the help
   // window or a message box must not bring the opening values back).
   virtual void Form_Activate() = 0;
-  // Every way of closing: the request stored unless cancelled, the help
-  // window closed.
-  virtual void Form_Unload() = 0;
+  // Form_Unload, each dialog's own: the request stored unless cancelled,
+  // the help window closed.
 
   QPushButton* cmdCancel = nullptr;
   QPushButton* cmdHelp = nullptr;
@@ -29,7 +29,6 @@ class FindDialog : public QDialog {
  protected:
   FindDialog(QWidget* parent, int helpTopic);
   void reject() override;  // Escape and the close box are Cancel
-  void done(int r) override;
   void showEvent(QShowEvent* e) override;
   // Cancel and Help in the dialog's button column, in twips, wired to the
   // shared commands.
@@ -39,7 +38,6 @@ class FindDialog : public QDialog {
 
  private:
   int helpTopic_;
-  bool unloaded_ = false;
 };
 
 // A find dialog, modal, activated as a showing does, for the FindContext

@@ -19,7 +19,7 @@ constexpr double kBoxLeft = 360, kBoxWidth = 4800, kBoxHeight = 315, kBoxStep = 
 constexpr double kButtonsLeft = 5400, kButtonWidth = 1200, kButtonHeight = 375;
 }  // namespace
 
-frmErrCheck::frmErrCheck(QWidget* parent) : QDialog(parent) {
+frmErrCheck::frmErrCheck(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   setObjectName("frmErrCheck");
   setModal(true);
   resize(platform::TwipsToPxX(6840), platform::TwipsToPxY(3300));
@@ -91,6 +91,7 @@ void frmErrCheck::cmdClrAll_Click() {
   SetAllErrorChecks(false);
 }
 
+// The dialog has no Cancel: Escape and the close box apply the boxes as "OK" does.
 void frmErrCheck::Form_Unload() {
   auto& g = core::RecordChecks();
   auto value = [](const QCheckBox* box) { return box->isChecked() ? -1 : 0; };
@@ -102,14 +103,6 @@ void frmErrCheck::Form_Unload() {
   g.ErrChkDupRecord = value(chkDupRecord);
 }
 
-// The dialog has no Cancel: Escape and the close box apply the boxes as "OK" does.
-void frmErrCheck::done(int r) {
-  if (!unloaded_) {
-    unloaded_ = true;
-    Form_Unload();
-  }
-  QDialog::done(r);
-}
 
 namespace mainwindow {
 

@@ -5,11 +5,13 @@
 #include <QDialog>
 #include <array>
 
+#include "platform/forms.h"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
-class frmErrCheck : public QDialog {
+class frmErrCheck : public platform::UnloadOnceDialog {
   Q_OBJECT
  public:
   explicit frmErrCheck(QWidget* parent = nullptr);
@@ -19,7 +21,7 @@ class frmErrCheck : public QDialog {
   void cmdClrAll_Click();
   // Every way of closing: each record check on (-1) when its box is
   // ticked, off (0) when it is clear.
-  void Form_Unload();
+  void Form_Unload() override;
 
   QLabel* kblErrcheck;
   QCheckBox* chkBadLot;
@@ -32,13 +34,9 @@ class frmErrCheck : public QDialog {
   QPushButton* cndSetall;
   QPushButton* cmdClrAll;
 
- protected:
-  void done(int r) override;
-
  private:
   void SetAllErrorChecks(bool on);
   std::array<QCheckBox*, 6> Boxes() const;
-  bool unloaded_ = false;
 };
 
 namespace mainwindow {

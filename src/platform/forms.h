@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for windows laid out the way their forms were designed: in twips
 // (1440 to the inch), colours as 0x00BBGGRR.
+#include <QDialog>
 #include <QWidget>
 
 #include "platform/colors.h"
@@ -23,5 +24,25 @@ void ApplyColorScheme(QWidget* form, unsigned formColor, unsigned buttonColor);
 
 // Centres a window on the screen's work area.
 void CenterOnWorkArea(QWidget* w);
+
+// A dialog whose Form_Unload runs once, whichever way it closes (its
+// buttons, Escape, the close box): the help window it opened goes with it.
+class UnloadOnceDialog : public QDialog {
+ public:
+  virtual void Form_Unload() = 0;
+
+ protected:
+  using QDialog::QDialog;
+  void done(int r) override {
+    if (!unloaded_) {
+      unloaded_ = true;
+      Form_Unload();
+    }
+    QDialog::done(r);
+  }
+
+ private:
+  bool unloaded_ = false;
+};
 
 }  // namespace platform

@@ -56,7 +56,7 @@ void FocusBox(QLineEdit* box) {
 
 }  // namespace
 
-frmBlankLot::frmBlankLot(QWidget* parent) : QDialog(parent) {
+frmBlankLot::frmBlankLot(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   setObjectName("frmBlankLot");
   setWindowTitle("Blank Lot ");
   setModal(true);
@@ -128,13 +128,6 @@ void frmBlankLot::reject() { cmdCancel_Click(); }
 void frmBlankLot::cmdHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, kBlankLotHelp); }
 void frmBlankLot::Form_Unload() { platform::CloseHelp(); }
 
-void frmBlankLot::done(int r) {
-  if (!unloaded_) {
-    unloaded_ = true;
-    Form_Unload();
-  }
-  QDialog::done(r);
-}
 
 namespace printing {
 

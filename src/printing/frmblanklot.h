@@ -5,11 +5,13 @@
 // in PrintRun().BlankLotLines; any other way out leaves it Cancelled.
 #include <QDialog>
 
+#include "platform/forms.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class frmBlankLot : public QDialog {
+class frmBlankLot : public platform::UnloadOnceDialog {
   Q_OBJECT
  public:
   explicit frmBlankLot(QWidget* parent = nullptr);
@@ -23,7 +25,7 @@ class frmBlankLot : public QDialog {
   void cmdCancel_Click();
   void cmdHelp_Click();
   // Every way of closing: the help window closed.
-  void Form_Unload();
+  void Form_Unload() override;
 
   QLabel* lblOwner;
   QLabel* lblBurial;
@@ -39,11 +41,9 @@ class frmBlankLot : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
   void reject() override;  // Escape and the close box are Cancel
-  void done(int r) override;
 
  private:
   bool activated_ = false;
-  bool unloaded_ = false;
 };
 
 namespace printing {

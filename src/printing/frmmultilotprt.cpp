@@ -65,7 +65,7 @@ QPushButton* NewButton(QWidget* parent, const char* name, const char* text, doub
 
 }  // namespace
 
-frmMultiLotPrt::frmMultiLotPrt(QWidget* parent) : QDialog(parent) {
+frmMultiLotPrt::frmMultiLotPrt(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   setObjectName("frmMultiLotPrt");
   setModal(true);
   lblLots = NewLabel(this, "lblLots", "Lots not selected", kLeftList);
@@ -184,13 +184,6 @@ void frmMultiLotPrt::reject() { cmdCancel_Click(); }
 void frmMultiLotPrt::cmdHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, kMultiLotHelp); }
 void frmMultiLotPrt::Form_Unload() { platform::CloseHelp(); }
 
-void frmMultiLotPrt::done(int r) {
-  if (!unloaded_) {
-    unloaded_ = true;
-    Form_Unload();
-  }
-  QDialog::done(r);
-}
 
 namespace printing {
 

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms.h"
 #include "printing/logic/lotforms.h"
 
 class QLabel;
 class QListWidget;
 class QPushButton;
 
-class frmMultiLotPrt : public QDialog {
+class frmMultiLotPrt : public platform::UnloadOnceDialog {
   Q_OBJECT
  public:
   explicit frmMultiLotPrt(QWidget* parent = nullptr);
@@ -31,7 +32,7 @@ class frmMultiLotPrt : public QDialog {
   void cmdCancel_Click();
   void cmdHelp_Click();
   // Every way of closing: the help window closed.
-  void Form_Unload();
+  void Form_Unload() override;
 
   // The lot ids of a list in list order, from the items' data.
   static std::vector<std::string> ListIds(const QListWidget* list);
@@ -49,7 +50,6 @@ class frmMultiLotPrt : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
   void reject() override;  // Escape and the close box are Cancel
-  void done(int r) override;
 
  private:
   // Moves the selected items of from into to, which stays sorted.
@@ -58,7 +58,6 @@ class frmMultiLotPrt : public QDialog {
   enum class Which { All, Selected, Unselected };
   static std::vector<printing::LotListItem> Items(const QListWidget* list, Which which);
   bool activated_ = false;
-  bool unloaded_ = false;
 };
 
 namespace printing {
