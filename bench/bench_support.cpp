@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPdfWriter>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -119,6 +120,12 @@ std::string GrowLot(int32_t lot, int n) {
     core::LinkBurial(grv, r);
   }
   return id;
+}
+
+void SetLetterPdfPage(QPdfWriter& writer) {
+  writer.setResolution(1440);
+  writer.setPageSize(QPageSize(QPageSize::Letter));
+  writer.setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
 }
 
 }  // namespace bench

@@ -11,6 +11,8 @@
 #include "generate_cemetery.h"
 #include "platform/prompts.h"
 
+class QPdfWriter;
+
 namespace bench {
 
 // The generated cemetery with ten small pictures (8 KB each): for the
@@ -75,6 +77,10 @@ enum class QtUse { Gui, Widgets, WindowSystem };
 // added are burials in graves 1-8 (every fifth an owner) with a death date,
 // linked into the lot's list. Returns the lot's id.
 std::string GrowLot(int32_t lot, int n);
+
+// The floors' PDF page: 1440 dots to the inch, Letter with quarter-inch
+// margins, as the program's PDF back end writes its pages.
+void SetLetterPdfPage(QPdfWriter& writer);
 
 // The mean seconds of this program's benchmarks, by a short name, kept for
 // the aims checked after the run.

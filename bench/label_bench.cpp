@@ -131,9 +131,7 @@ std::vector<std::vector<platform::RecordingSurface::Call>> Recorded(const core::
 // quarter-inch margins, one page per sheet.
 void FloorPdf(const std::vector<std::vector<platform::RecordingSurface::Call>>& sheets, const std::string& pdf) {
   QPdfWriter writer(platform::files::QtPath(pdf));
-  writer.setResolution(1440);
-  writer.setPageSize(QPageSize(QPageSize::Letter));
-  writer.setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
+  bench::SetLetterPdfPage(writer);
   QPainter p(&writer);
   bool first = true;
   for (const auto& sheet : sheets) {

@@ -128,9 +128,7 @@ std::vector<Page> Recorded() {
 // quarter-inch margins; one-pixel pens (15 twips), the memo box dotted.
 void FloorPdf(const std::vector<Page>& pages, const std::string& pdf) {
   QPdfWriter writer(platform::files::QtPath(pdf));
-  writer.setResolution(1440);
-  writer.setPageSize(QPageSize(QPageSize::Letter));
-  writer.setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
+  bench::SetLetterPdfPage(writer);
   QPainter p(&writer);
   bool first = true;
   for (const Page& page : pages) {
