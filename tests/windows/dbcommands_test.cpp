@@ -20,9 +20,11 @@
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "core/strucmodel_state.h"
+#include "core/tablefiles.h"
 #include "core/tables_state.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/logic/dbcommands.h"
+#include "mainwindow/logic/devtools.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
@@ -194,6 +196,25 @@ TEST_F(DatabaseCommands, SaveSortedReloadsWithRecordNumbersInRowOrder) {
     EXPECT_LE(platform::UpperCase(platform::Trim(previous)), platform::UpperCase(platform::Trim(g.TextMatrix(r, last))));
     previous = g.TextMatrix(r, last);
   }
+}
+
+TEST_F(DatabaseCommands, SaveMapCopiesTheMapTableOrSaysWhyNot) {
+  Open(core::StartUpValues().DataBasePath);
+  const std::string target = root + "/temp/map.txt";
+  prompts->ExpectMessage("Map file saved to: " + target, MsgResult::OK);
+  EXPECT_EQ(mainwindow::SaveMapCopy(), target);
+  std::string copy, table;
+  ASSERT_EQ(pf::ReadAll(target, copy), pf::kOk);
+  ASSERT_EQ(pf::ReadAll(core::TableTextFile("map"), table), pf::kOk);
+  EXPECT_EQ(copy, table);
+  EXPECT_FALSE(copy.empty());
+
+  // A folder where the copy should go: refused, and the user is told.
+  ASSERT_EQ(pf::DeleteFile(target), pf::kOk);
+  ASSERT_EQ(pf::MakeDir(target), 0);
+  prompts->ExpectMessage("The map file could not be saved to: " + target, MsgResult::OK);
+  EXPECT_EQ(mainwindow::SaveMapCopy(), "");
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST(FormatRatio, WritesThePatternsDigits) {

@@ -251,7 +251,12 @@ std::string SaveMapCopy() {
   core::ClearFileAttr(s.ProgramTempDir);
   core::SaveDataBase(s.DataBasePath);
   const std::string target = pf::JoinPath(s.ProgramTempDir, "map.txt");
-  if (core::TryCopyFile(core::TableTextFile("map"), target) != 0) return std::string();
+  const int err = pf::CopyFile(core::TableTextFile("map"), target);
+  if (err != pf::kOk) {
+    MsgBox(platform::CrLines({"The map file could not be saved to: " + target,
+                              "File error: " + std::to_string(err) + " - " + pf::ErrorText(err)}));
+    return std::string();
+  }
   MsgBox("Map file saved to: " + target);
   return target;
 }

@@ -35,7 +35,8 @@ void ClearLogFile();     // "&Clear Log File": deletes the one change log file
 void ExamineLogFile();   // "&Examine Log File"
 
 // "Save Map to Plotward/temp/map.txt": saves and copies the map table's
-// file to ProgramTempDir. Returns the copy's path ("" when it failed).
+// file to ProgramTempDir and says where. Returns the copy's path; "" when it
+// failed, after a message naming the target and the reason.
 std::string SaveMapCopy();
 
 // --- pictures ----------------------------------------------------------------
