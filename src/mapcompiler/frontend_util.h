@@ -19,17 +19,8 @@ namespace mapcompiler::fe {
 inline std::string Upper(const std::string& s) { return platform::UpperCase(s); }
 inline std::string Trim(const std::string& s) { return platform::Trim(s); }
 
-// Splits at every separator; "" gives one empty piece.
-inline std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t p = text.find(sep, start);
-    out.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
-    if (p == std::string::npos) return out;
-    start = p + 1;
-  }
-}
+// Splits at every separator; "" gives one empty piece (platform::Split).
+using platform::Split;
 
 // A count or a row read as a whole number, rounded half to even. It is held
 // inside a range an int32 can take (typed text can hold 1E300): only the

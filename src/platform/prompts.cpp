@@ -1,6 +1,7 @@
 #include "prompts.h"
 
 #include "scripted_prompts.h"
+#include "text.h"
 
 namespace platform {
 
@@ -68,29 +69,6 @@ PrinterSetupChoice& PrinterSetupState() {
   return choice;
 }
 
-namespace {
-
-std::string TrimSpaces(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t p = s.find(sep, start);
-    out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-    if (p == std::string::npos) break;
-    start = p + 1;
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string QtFileFilter(const std::string& filter) {
   if (filter.empty()) return "";
   std::vector<std::string> parts = Split(filter, '|');
@@ -98,7 +76,7 @@ std::string QtFileFilter(const std::string& filter) {
   for (size_t i = 0; i < parts.size(); i += 2) {
     std::string patterns;
     for (const std::string& raw : Split(i + 1 < parts.size() ? parts[i + 1] : "*", ';')) {
-      std::string p = TrimSpaces(raw);
+      std::string p = Trim(raw);
       if (p.empty()) continue;
       // "*.*" meant every file; here it would skip names without a dot.
       if (p == "*.*") p = "*";
@@ -108,12 +86,12 @@ std::string QtFileFilter(const std::string& filter) {
     if (patterns.empty()) patterns = "*";
     // Descriptions usually repeat their patterns in brackets; Qt reads the
     // last bracket as the pattern list, so that one is replaced, not doubled.
-    std::string desc = TrimSpaces(parts[i]);
+    std::string desc = Trim(parts[i]);
     if (!desc.empty() && desc.back() == ')') {
       size_t open = desc.rfind('(');
       if (open != std::string::npos &&
           desc.find_first_of("*.", open) != std::string::npos)
-        desc = TrimSpaces(desc.substr(0, open));
+        desc = Trim(desc.substr(0, open));
     }
     if (desc.empty()) desc = "Files";
     if (!out.empty()) out += ";;";
@@ -176,13 +154,6 @@ std::string InputBox(const std::string& prompt, const std::string& caption, cons
   return Prompts().InputWithHelp(prompt, caption, defaultText, helpContext).value_or("");
 }
 
-std::string CrLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) out += '\r';
-    out += lines[i];
-  }
-  return out;
-}
+std::string CrLines(const std::vector<std::string>& lines) { return Join(lines, "\r"); }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // at the widget boundary, through these two conversions.
 #include <QString>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -17,5 +18,11 @@ std::string UpperCase(const std::string& s);  // ASCII and the Latin-1 letters o
 std::string LowerCase(const std::string& s);
 std::string Trim(const std::string& s);       // spaces only; tabs and other blanks stay
 bool EqualsNoCase(const std::string& a, const std::string& b);
+
+// The pieces between the separators: n separators give n + 1 pieces, empty
+// ones included ("" is one empty piece).
+std::vector<std::string> Split(const std::string& text, char sep);
+// The pieces with the separator between them.
+std::string Join(const std::vector<std::string>& pieces, const std::string& sep);
 
 }  // namespace platform

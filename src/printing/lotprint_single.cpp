@@ -1,6 +1,5 @@
 #include "printing/lotprint.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,14 +26,12 @@ namespace {
 // The largest page side a sheet is laid out for: 20 inches.
 constexpr double kLargestPage = 28800;
 
+// The ids of a lot list, trimmed; empty pieces are no ids.
 std::vector<std::string> SplitIds(const std::string& list) {
   std::vector<std::string> ids;
-  size_t from = 0;
-  while (from <= list.size()) {
-    const size_t comma = std::min(list.find(',', from), list.size());
-    const std::string id = platform::Trim(list.substr(from, comma - from));
-    if (!id.empty()) ids.push_back(id);
-    from = comma + 1;
+  for (const std::string& piece : platform::Split(list, ',')) {
+    std::string id = platform::Trim(piece);
+    if (!id.empty()) ids.push_back(std::move(id));
   }
   return ids;
 }
@@ -140,11 +137,7 @@ void PrintLots(const std::string& mode) {
     blankSwitch = blank;
     shown->setEnabled(true);
   }
-  if (!missing.empty()) {
-    std::string ids;
-    for (const std::string& id : missing) ids += (ids.empty() ? "" : ", ") + id;
-    notes.push_back("Lots not found: " + ids);
-  }
+  if (!missing.empty()) notes.push_back("Lots not found: " + platform::Join(missing, ", "));
   if (!notes.empty()) platform::MsgBox(platform::CrLines(notes));
 }
 

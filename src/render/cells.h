@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/strucmodel_state.h"
+#include "platform/text.h"
 
 namespace render {
 
@@ -22,20 +23,7 @@ inline const core::StrucRcd* Rcd(int32_t row) {
   return row > 0 && size_t(row) < r.size() ? &r[row] : nullptr;
 }
 
-// The pieces of a text between the separators; n separators give n + 1
-// pieces, empty ones included.
-inline std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t p = text.find(sep, start);
-    if (p == std::string::npos) {
-      out.push_back(text.substr(start));
-      return out;
-    }
-    out.push_back(text.substr(start, p - start));
-    start = p + 1;
-  }
-}
+// The pieces of a text between the separators (platform::Split).
+using platform::Split;
 
 }  // namespace render

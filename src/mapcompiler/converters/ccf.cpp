@@ -30,7 +30,7 @@ int32_t ToInt32(long long v) {
 // the record cannot be one.
 std::vector<std::string> OwnerFields(const std::string& rec, const char* type, const char* noun,
                                      std::vector<std::string>& findings) {
-  std::vector<std::string> f = SplitAt(rec, ' ');
+  std::vector<std::string> f = Split(rec, ' ');
   if (f.size() < 2 || f[1].empty()) {
     findings.push_back(std::string("A ") + type + " record needs its name; left out: " + rec);
     return {};
@@ -71,7 +71,7 @@ void CcfConverter::ReadRecords(const std::vector<std::string>& lines) {
   const std::vector<std::string> kept = ReadLayoutRecords(lines, " ", false, Findings);
   for (const std::string& rec : kept) {
     const std::string type = UpperCase(rec.substr(0, 3));
-    const std::vector<std::string> fields = SplitAt(rec, ' ');
+    const std::vector<std::string> fields = Split(rec, ' ');
     if (type == "SIZ") {
       if (fields.size() < 2)
         Findings.push_back("A SIZ record needs its mode; left out: " + rec);
@@ -231,7 +231,7 @@ void CcfConverter::AddLotItem(const std::vector<std::string>& parts, int32_t pos
     lot.Dropped = true;
   }
   if (parts.size() > 2 && !lot.Dropped) {
-    const std::vector<std::string> p = SplitAt(UpperCase(parts[2]), '.');
+    const std::vector<std::string> p = Split(UpperCase(parts[2]), '.');
     if (Trim(parts[2]).empty()) {
       Findings.push_back("An empty grave layout part; the defaults are used for " + where);
     } else {
@@ -258,9 +258,9 @@ void CcfConverter::AddLotItem(const std::vector<std::string>& parts, int32_t pos
 }
 
 void CcfConverter::ConvertLinRecord(const std::string& record) {
-  const std::vector<std::string> fields = SplitAt(record, ' ');
+  const std::vector<std::string> fields = Split(record, ' ');
   if (fields.size() < 2) Findings.push_back("Less than 2 fields in cfg line\r" + record);
-  const std::vector<std::string> head = SplitAt(fields[0], ',');
+  const std::vector<std::string> head = Split(fields[0], ',');
   if (head.size() < 5) {
     Findings.push_back("A LIN record needs a name, a start x, a start y and an end y; left out: " + record);
     return;
@@ -278,7 +278,7 @@ void CcfConverter::ConvertLinRecord(const std::string& record) {
   int32_t adjustment = 0, step = 0, segmentNumber = 1;
   size_t firstLot = Lots.size();
   for (size_t f = 1; f < fields.size(); ++f) {
-    const std::vector<std::string> parts = SplitAt(fields[f], ',');
+    const std::vector<std::string> parts = Split(fields[f], ',');
     const std::string id = Trim(parts[0]);
     if (parts.size() < 2) {
       Findings.push_back("An item needs its width; left out: " + fields[f] + " in: " + record);
@@ -289,7 +289,7 @@ void CcfConverter::ConvertLinRecord(const std::string& record) {
     if (id.empty() || id[0] != '/') {
       AddLotItem(parts, ToInt32(position), w, record);
     } else if (upper.rfind("/GRV", 0) == 0) {
-      const std::vector<std::string> p = SplitAt(UpperCase(parts[1]), '.');
+      const std::vector<std::string> p = Split(UpperCase(parts[1]), '.');
       const int32_t gw = p.size() > 1 ? Inches(core::Val(p[1]), fields[f]) : DefaultGraveWidth;
       const int32_t gh = p.size() > 2 ? Inches(core::Val(p[2]), fields[f]) : DefaultGraveHeight;
       if (gw <= 0 || gh <= 0) {

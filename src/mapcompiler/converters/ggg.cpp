@@ -128,7 +128,7 @@ int GggConverter::ExpandRepeatItems(std::string& text) {
     if (c == ' ') s += ',';
   }
   s += ", ";
-  const std::vector<std::string> items = SplitAt(s, ',');
+  const std::vector<std::string> items = Split(s, ',');
   std::string out = ",";
   for (size_t i = 1; i < items.size(); ++i) {
     const std::string& item = items[i];
@@ -168,15 +168,15 @@ void GggConverter::SplitGggLine(const std::string& record) {
   if (ExpandRepeatGroups(text) != 0 || ExpandRepeatItems(text) != 0) {
     // The finding names the record; it keeps its key and adds no member.
     Expanded.clear();
-    Fields = SplitAt(Trim(record) + " ", ' ');
-    KeyParts = SplitAt(Fields[0], ',');
+    Fields = Split(Trim(record) + " ", ' ');
+    KeyParts = Split(Fields[0], ',');
     Members.clear();
     return;
   }
   Expanded = text;
-  Fields = SplitAt(Trim(text) + " ", ' ');
-  KeyParts = SplitAt(Fields[0], ',');
-  Members = SplitAt(Fields[1], ',');
+  Fields = Split(Trim(text) + " ", ' ');
+  KeyParts = Split(Fields[0], ',');
+  Members = Split(Fields[1], ',');
 }
 
 // --- cemetery, section and block records ---------------------------------------------------

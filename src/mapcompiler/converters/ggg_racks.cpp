@@ -76,10 +76,10 @@ void GggConverter::ReadGggRack(const std::string& key) {
   }
   SplitGggLine(record);
   const std::vector<std::string> members = Members;
-  std::vector<std::string> head = SplitAt((members.empty() ? "" : members[0]) + "////////", '/');
+  std::vector<std::string> head = Split((members.empty() ? "" : members[0]) + "////////", '/');
   if (UpperCase(head[0].substr(0, 1)) != "P") {
     Findings.push_back("RAK body does not start with P rcd = " + record + "\rA value of P1 will be assumed.");
-    head = SplitAt("P1////////", '/');
+    head = Split("P1////////", '/');
   }
   bool capped = false;
   auto value = [&](const std::string& text, long long least) {
@@ -228,7 +228,7 @@ std::string GggConverter::WriteGggBlocks(int32_t columns, int32_t rows, int32_t 
 }
 
 std::string GggConverter::ExpandGggGroup(const std::string& key, const std::string& options) {
-  const std::vector<std::string> parts = SplitAt(key, '.');
+  const std::vector<std::string> parts = Split(key, '.');
   const std::string name = parts.size() > 1 ? parts[1] : "";
   ReadGggRack(UpperCase(key));
   if (!Rack.Usable || !OwnerLine) return "";
@@ -257,7 +257,7 @@ std::string GggConverter::ExpandGggGroup(const std::string& key, const std::stri
 }
 
 std::string GggConverter::ExpandGggArea(const std::string& key, const std::string& options) {
-  const std::vector<std::string> parts = SplitAt(key, '.');
+  const std::vector<std::string> parts = Split(key, '.');
   const std::string name = parts.size() > 1 ? parts[1] : "";
   ReadGggRack(UpperCase(key));
   if (!Rack.Usable) return "";

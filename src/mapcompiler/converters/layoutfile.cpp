@@ -122,20 +122,6 @@ std::string SquashBlanks(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> SplitAt(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t at = text.find(separator, start);
-    if (at == std::string::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
 bool IsConfigId(const std::string& id) {
   if (id.empty()) return false;
   const char first = platform::UpperCase(id.substr(0, 1))[0];

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace mapcompiler {
 
 struct ConverterState {
@@ -65,7 +67,7 @@ std::vector<std::string> ReadLayoutRecords(const std::vector<std::string>& lines
 std::string SquashBlanks(const std::string& text);
 
 // The parts of a text between separators; "" gives one empty part.
-std::vector<std::string> SplitAt(const std::string& text, char separator);
+using platform::Split;
 
 // True when the configuration language can name a lot, lot type, block or
 // section by this id: it starts with 1-9 or A-Z (any case) and holds none of

@@ -125,14 +125,7 @@ std::vector<LotListItem> LotListItems(const std::vector<std::string>& ids, size_
   return items;
 }
 
-std::string BuildMultiLotList(const std::vector<std::string>& ids) {
-  std::string list;
-  for (const std::string& id : ids) {
-    if (!list.empty()) list += ',';
-    list += id;
-  }
-  return list;
-}
+std::string BuildMultiLotList(const std::vector<std::string>& ids) { return platform::Join(ids, ","); }
 
 std::string LeftoverLotsQuestion() {
   return platform::CrLines({"You still have some selected items in the",
