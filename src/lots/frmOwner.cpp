@@ -784,17 +784,8 @@ void frmOwner::EditLotRow(lots::LotGrid which, const std::string& presetGrave) {
 
 namespace {
 
-QAction* Item(frmOwner* w, QMenu* menu, const char* name, const char* caption, void (frmOwner::*handler)(),
-              const QKeySequence& key = {}) {
-  QAction* a = menu->addAction(QString::fromLatin1(caption));
-  a->setObjectName(name);
-  if (!key.isEmpty()) a->setShortcut(key);
-  if (handler) QObject::connect(a, &QAction::triggered, w, [w, handler] { (w->*handler)(); });
-  return a;
-}
-
 QAction* BarItem(frmOwner* w, QMenuBar* bar, const char* name, const char* caption, std::function<void()> run) {
-  QAction* a = bar->addAction(QString::fromLatin1(caption));
+  QAction* a = bar->addAction(platform::FromCp1252(caption));
   a->setObjectName(name);
   QObject::connect(a, &QAction::triggered, w, std::move(run));
   return a;
@@ -813,56 +804,56 @@ void HelpTopic(int context) {
 void frmOwner::CreateMenus() {
   mnuDataBase = menuBar->addMenu("&DataBase");
   mnuDataBase->setObjectName("mnuDataBase");
-  mnuSave = Item(this, mnuDataBase, "mnuSave", "&Save", &frmOwner::mnuSave_Click, Qt::CTRL | Qt::Key_S);
-  mnuAutoSave = Item(this, mnuDataBase, "mnuAutoSave", "Auto Save &Limit", &frmOwner::mnuAutoSave_Click);
+  mnuSave = platform::AddMenuItem(this, mnuDataBase, "mnuSave", "&Save", &frmOwner::mnuSave_Click, Qt::CTRL | Qt::Key_S);
+  mnuAutoSave = platform::AddMenuItem(this, mnuDataBase, "mnuAutoSave", "Auto Save &Limit", &frmOwner::mnuAutoSave_Click);
   mnuDataBase->addSeparator();
-  mnuPrintLot = Item(this, mnuDataBase, "mnuPrintLot", "&Print Lot", nullptr, Qt::CTRL | Qt::Key_P);
+  mnuPrintLot = platform::AddMenuItem(mnuDataBase, "mnuPrintLot", "&Print Lot", Qt::CTRL | Qt::Key_P);
   connect(mnuPrintLot, &QAction::triggered, this, [this] { printing::PrintLotCommand(this); });
-  mnuPrintBlank = Item(this, mnuDataBase, "mnuPrintBlank", "Print &Blank Form...", nullptr);
+  mnuPrintBlank = platform::AddMenuItem(mnuDataBase, "mnuPrintBlank", "Print &Blank Form...");
   connect(mnuPrintBlank, &QAction::triggered, this, [this] { printing::PrintBlankFormCommand(this); });
-  mnuPrintMulti = Item(this, mnuDataBase, "mnuPrintMulti", "Print &Multiple Lots", nullptr);
+  mnuPrintMulti = platform::AddMenuItem(mnuDataBase, "mnuPrintMulti", "Print &Multiple Lots");
   connect(mnuPrintMulti, &QAction::triggered, this, [this] { printing::PrintMultipleLotsCommand(this); });
-  mnuMapPrint = Item(this, mnuDataBase, "mnuMapPrint", "&Map Print", &frmOwner::mnuMapPrint_Click);
+  mnuMapPrint = platform::AddMenuItem(this, mnuDataBase, "mnuMapPrint", "&Map Print", &frmOwner::mnuMapPrint_Click);
   mnuDataBase->addSeparator();
-  mnuOptions = Item(this, mnuDataBase, "mnuOptions", "&Options", &frmOwner::mnuOptions_Click);
-  mnuMarkers = Item(this, mnuDataBase, "mnuMarkers", "Mar&kers", &frmOwner::mnuMarkers_Click, Qt::CTRL | Qt::Key_K);
+  mnuOptions = platform::AddMenuItem(this, mnuDataBase, "mnuOptions", "&Options", &frmOwner::mnuOptions_Click);
+  mnuMarkers = platform::AddMenuItem(this, mnuDataBase, "mnuMarkers", "Mar&kers", &frmOwner::mnuMarkers_Click, Qt::CTRL | Qt::Key_K);
   mnuPictures =
-      Item(this, mnuDataBase, "mnuPictures", "&Import Pictures", &frmOwner::mnuPictures_Click, Qt::CTRL | Qt::Key_I);
+      platform::AddMenuItem(this, mnuDataBase, "mnuPictures", "&Import Pictures", &frmOwner::mnuPictures_Click, Qt::CTRL | Qt::Key_I);
 
   mnuEdit = menuBar->addMenu("&Edit");
   mnuEdit->setObjectName("mnuEdit");
-  mnuUndo = Item(this, mnuEdit, "mnuUndo", "&Undo", &frmOwner::mnuUndo_Click, Qt::CTRL | Qt::Key_Z);
+  mnuUndo = platform::AddMenuItem(this, mnuEdit, "mnuUndo", "&Undo", &frmOwner::mnuUndo_Click, Qt::CTRL | Qt::Key_Z);
   mnuUndo->setEnabled(false);
   mnuEdit->addSeparator();
-  mnuFind = Item(this, mnuEdit, "mnuFind", "&Find.", &frmOwner::mnuFind_Click, Qt::CTRL | Qt::Key_F);
-  mnuQuickFind = Item(this, mnuEdit, "mnuQuickFind", "&Quick Name Find", &frmOwner::mnuQuickFind_Click, Qt::Key_F8);
+  mnuFind = platform::AddMenuItem(this, mnuEdit, "mnuFind", "&Find.", &frmOwner::mnuFind_Click, Qt::CTRL | Qt::Key_F);
+  mnuQuickFind = platform::AddMenuItem(this, mnuEdit, "mnuQuickFind", "&Quick Name Find", &frmOwner::mnuQuickFind_Click, Qt::Key_F8);
   mnuFindComments =
-      Item(this, mnuEdit, "mnuFindComments", "Find in lot &Comments", &frmOwner::mnuFindComments_Click);
-  mnuFindNext = Item(this, mnuEdit, "mnuFindNext", "Find &Next", &frmOwner::mnuFindNext_Click, Qt::Key_F3);
+      platform::AddMenuItem(this, mnuEdit, "mnuFindComments", "Find in lot &Comments", &frmOwner::mnuFindComments_Click);
+  mnuFindNext = platform::AddMenuItem(this, mnuEdit, "mnuFindNext", "Find &Next", &frmOwner::mnuFindNext_Click, Qt::Key_F3);
   mnuFindNextLot =
-      Item(this, mnuEdit, "mnuFindNextLot", "Find in Next L&ot", &frmOwner::mnuFindNextLot_Click, Qt::Key_F4);
-  mnuFindErrors = Item(this, mnuEdit, "mnuFindErrors", "Find &Errors", &frmOwner::mnuFindErrors_Click);
+      platform::AddMenuItem(this, mnuEdit, "mnuFindNextLot", "Find in Next L&ot", &frmOwner::mnuFindNextLot_Click, Qt::Key_F4);
+  mnuFindErrors = platform::AddMenuItem(this, mnuEdit, "mnuFindErrors", "Find &Errors", &frmOwner::mnuFindErrors_Click);
   mnuEdit->addSeparator();
-  mnuFindLot = Item(this, mnuEdit, "mnuFindLot", "&Find Lot", &frmOwner::mnuFindLot_Click, Qt::CTRL | Qt::Key_L);
+  mnuFindLot = platform::AddMenuItem(this, mnuEdit, "mnuFindLot", "&Find Lot", &frmOwner::mnuFindLot_Click, Qt::CTRL | Qt::Key_L);
 
   mnuView = menuBar->addMenu("&View");
   mnuView->setObjectName("mnuView");
-  mnuReportWdw = Item(this, mnuView, "mnuReportWdw", "&Report Wdw", &frmOwner::mnuReportWdw_Click, Qt::Key_F5);
-  mnuPanWdw = Item(this, mnuView, "mnuPanWdw", "&Pan Wdw", &frmOwner::GoToPanForm, Qt::Key_F7);
-  mnuShowSelGraves = Item(this, mnuView, "mnuShowSelGraves", "Show Selected &Graves",
+  mnuReportWdw = platform::AddMenuItem(this, mnuView, "mnuReportWdw", "&Report Wdw", &frmOwner::mnuReportWdw_Click, Qt::Key_F5);
+  mnuPanWdw = platform::AddMenuItem(this, mnuView, "mnuPanWdw", "&Pan Wdw", &frmOwner::GoToPanForm, Qt::Key_F7);
+  mnuShowSelGraves = platform::AddMenuItem(this, mnuView, "mnuShowSelGraves", "Show Selected &Graves",
                           &frmOwner::mnuShowSelGraves_Click, Qt::CTRL | Qt::Key_A);
   mnuShowSelGraves->setCheckable(true);
   mnuFontSize = mnuView->addMenu("&Table Font Size");
   mnuFontSize->setObjectName("mnuFontSize");
-  mnuFontLower = Item(this, mnuFontSize, "mnuFontLower", "Font Size &Lower", nullptr);
+  mnuFontLower = platform::AddMenuItem(mnuFontSize, "mnuFontLower", "Font Size &Lower");
   connect(mnuFontLower, &QAction::triggered, this, [this] {
     if (core::Options().LotFontSize > 8) SetLotFontSize(core::Options().LotFontSize - 2);
   });
-  mnuFontHigher = Item(this, mnuFontSize, "mnuFontHigher", "Font Size &Higher", nullptr);
+  mnuFontHigher = platform::AddMenuItem(mnuFontSize, "mnuFontHigher", "Font Size &Higher");
   connect(mnuFontHigher, &QAction::triggered, this, [this] {
     if (core::Options().LotFontSize < 13) SetLotFontSize(core::Options().LotFontSize + 2);
   });
-  mnuFontDefault = Item(this, mnuFontSize, "mnuFontDefault", "Font Size &Default", nullptr);
+  mnuFontDefault = platform::AddMenuItem(mnuFontSize, "mnuFontDefault", "Font Size &Default");
   connect(mnuFontDefault, &QAction::triggered, this, [this] { SetLotFontSize(9); });
 
   mnuMoveAll = BarItem(this, menuBar, "mnuMoveAll", "Move all to new lot", [this] { mnuMoveAll_Click(); });
@@ -870,8 +861,8 @@ void frmOwner::CreateMenus() {
   mnuHelp = menuBar->addMenu("&Help");
   mnuHelp->setObjectName("mnuHelp");
   mnuFormOverview =
-      Item(this, mnuHelp, "mnuFormOverview", "&Form Overview", &frmOwner::mnuFormOverview_Click, Qt::Key_F1);
-  mnuProgramOverview = Item(this, mnuHelp, "mnuProgramOverview", "&Program Overfiew",
+      platform::AddMenuItem(this, mnuHelp, "mnuFormOverview", "&Form Overview", &frmOwner::mnuFormOverview_Click, Qt::Key_F1);
+  mnuProgramOverview = platform::AddMenuItem(this, mnuHelp, "mnuProgramOverview", "&Program Overfiew",
                             &frmOwner::mnuProgramOverview_Click, Qt::Key_F2);
 
   mnuExit = BarItem(this, menuBar, "mnuExit", "E&xit", [this] { close(); });

@@ -104,30 +104,17 @@ HeldKeys KeysOf(Qt::KeyboardModifiers m) {
   return HeldKeys{m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier)};
 }
 
-// A menu item that runs one of the window's handlers.
-QAction* Item(frm1* w, QMenu* menu, const char* name, const char* caption, void (frm1::*handler)(),
-              const QKeySequence& key = {}) {
-  QAction* a = menu->addAction(platform::FromCp1252(caption));
-  a->setObjectName(name);
-  if (!key.isEmpty()) a->setShortcut(key);
-  QObject::connect(a, &QAction::triggered, w, [w, handler] { (w->*handler)(); });
-  return a;
-}
-
 // An item whose command needs nothing of the main window.
 template <class Command>
 QAction* PlainItem(QMenu* menu, const char* name, const char* caption, Command command) {
-  QAction* a = menu->addAction(platform::FromCp1252(caption));
-  a->setObjectName(name);
+  QAction* a = platform::AddMenuItem(menu, name, caption);
   QObject::connect(a, &QAction::triggered, a, [command] { command(); });
   return a;
 }
 
 // A developer tool that does not exist yet: its item says so.
 QAction* StandInItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {}) {
-  QAction* a = menu->addAction(platform::FromCp1252(caption));
-  a->setObjectName(name);
-  if (!key.isEmpty()) a->setShortcut(key);
+  QAction* a = platform::AddMenuItem(menu, name, caption, key);
   const std::string text = caption;
   QObject::connect(a, &QAction::triggered, a, [text] { frm1::NotAvailableYet(text); });
   return a;
@@ -246,55 +233,55 @@ void frm1::CreateMenus() {
   bar->setObjectName("menuBar");
 
   mnuDatabase = BarMenu(bar, "mnuDatabase", "&Database");
-  mnuDataBaseOpen = Item(this, mnuDatabase, "mnuDataBaseOpen", "&Open ", &frm1::mnuDataBaseOpen_Click, Qt::CTRL | Qt::Key_O);
-  mnuDataBaseSave = Item(this, mnuDatabase, "mnuDataBaseSave", "&Save", &frm1::mnuDataBaseSave_Click, Qt::CTRL | Qt::Key_S);
+  mnuDataBaseOpen = platform::AddMenuItem(this, mnuDatabase, "mnuDataBaseOpen", "&Open ", &frm1::mnuDataBaseOpen_Click, Qt::CTRL | Qt::Key_O);
+  mnuDataBaseSave = platform::AddMenuItem(this, mnuDatabase, "mnuDataBaseSave", "&Save", &frm1::mnuDataBaseSave_Click, Qt::CTRL | Qt::Key_S);
   mnuDataBaseOpenNew =
-      Item(this, mnuDatabase, "mnuDataBaseOpenNew", "&New", &frm1::mnuDataBaseOpenNew_Click, Qt::CTRL | Qt::Key_N);
-  mnuSaveSorted = Item(this, mnuDatabase, "mnuSaveSorted", "Save in Sorted order", &frm1::mnuSaveSorted_Click);
+      platform::AddMenuItem(this, mnuDatabase, "mnuDataBaseOpenNew", "&New", &frm1::mnuDataBaseOpenNew_Click, Qt::CTRL | Qt::Key_N);
+  mnuSaveSorted = platform::AddMenuItem(this, mnuDatabase, "mnuSaveSorted", "Save in Sorted order", &frm1::mnuSaveSorted_Click);
   mnuDatabase->addSeparator();
-  mnuTablePrint = Item(this, mnuDatabase, "mnuTablePrint", "&Print Select Table...", &frm1::mnuTablePrint_Click,
+  mnuTablePrint = platform::AddMenuItem(this, mnuDatabase, "mnuTablePrint", "&Print Select Table...", &frm1::mnuTablePrint_Click,
                        Qt::CTRL | Qt::Key_P);
-  mnuWallChart = Item(this, mnuDatabase, "mnuWallChart", "Print &Map  ", &frm1::mnuWallChart_Click, Qt::CTRL | Qt::Key_M);
-  mnuPrtLabels = Item(this, mnuDatabase, "mnuPrtLabels", "Print &Labels", &frm1::mnuPrtLabels_Click);
-  mnuStats = Item(this, mnuDatabase, "mnuStats", "Sta&tistics", &frm1::mnuStats_Click);
+  mnuWallChart = platform::AddMenuItem(this, mnuDatabase, "mnuWallChart", "Print &Map  ", &frm1::mnuWallChart_Click, Qt::CTRL | Qt::Key_M);
+  mnuPrtLabels = platform::AddMenuItem(this, mnuDatabase, "mnuPrtLabels", "Print &Labels", &frm1::mnuPrtLabels_Click);
+  mnuStats = platform::AddMenuItem(this, mnuDatabase, "mnuStats", "Sta&tistics", &frm1::mnuStats_Click);
   mnuDatabase->addSeparator();
-  mnuDataBaseBackUp = Item(this, mnuDatabase, "mnuDataBaseBackUp", "&BackUp Database", &frm1::mnuDataBaseBackUp_Click);
+  mnuDataBaseBackUp = platform::AddMenuItem(this, mnuDatabase, "mnuDataBaseBackUp", "&BackUp Database", &frm1::mnuDataBaseBackUp_Click);
   mnuDataBaseRestore =
-      Item(this, mnuDatabase, "mnuDataBaseRestore", "&Restore Database", &frm1::mnuDataBaseRestore_Click);
-  mnuUnZipBkup = Item(this, mnuDatabase, "mnuUnZipBkup", "Unzip backup zip file", &frm1::mnuUnZipBkup_Click);
+      platform::AddMenuItem(this, mnuDatabase, "mnuDataBaseRestore", "&Restore Database", &frm1::mnuDataBaseRestore_Click);
+  mnuUnZipBkup = platform::AddMenuItem(this, mnuDatabase, "mnuUnZipBkup", "Unzip backup zip file", &frm1::mnuUnZipBkup_Click);
   mnuExportDB = SubMenu(mnuDatabase, "mnuExportDB", "Export Database");
-  mnuExportText = Item(this, mnuExportDB, "mnuExportText", "Text file format(.txt)", &frm1::mnuExportText_Click);
-  mnuExportCsv = Item(this, mnuExportDB, "mnuExportCsv", "Xcel file format(.csv)", &frm1::mnuExportCsv_Click);
-  mnuBuildWebPages = Item(this, mnuDatabase, "mnuBuildWebPages", "Publish to Web", &frm1::mnuBuildWebPages_Click);
+  mnuExportText = platform::AddMenuItem(this, mnuExportDB, "mnuExportText", "Text file format(.txt)", &frm1::mnuExportText_Click);
+  mnuExportCsv = platform::AddMenuItem(this, mnuExportDB, "mnuExportCsv", "Xcel file format(.csv)", &frm1::mnuExportCsv_Click);
+  mnuBuildWebPages = platform::AddMenuItem(this, mnuDatabase, "mnuBuildWebPages", "Publish to Web", &frm1::mnuBuildWebPages_Click);
   mnuDatabase->addSeparator();
-  mnuAutoSave = Item(this, mnuDatabase, "mnuAutoSave", "Auto &Save &Limit", &frm1::mnuAutoSave_Click);
-  mnuAdvancedOptions = Item(this, mnuDatabase, "mnuAdvancedOptions", "&Options", &frm1::mnuAdvancedOptions_Click);
-  mnuMarkers = Item(this, mnuDatabase, "mnuMarkers", "Mar&kers", &frm1::mnuMarkers_Click, Qt::CTRL | Qt::Key_K);
-  mnuPictures = Item(this, mnuDatabase, "mnuPictures", "&Import Pictures", &frm1::mnuPictures_Click, Qt::CTRL | Qt::Key_I);
-  mnuMapEdit = Item(this, mnuDatabase, "mnuMapEdit", "Map &Edit", &frm1::mnuMapEdit_Click);
+  mnuAutoSave = platform::AddMenuItem(this, mnuDatabase, "mnuAutoSave", "Auto &Save &Limit", &frm1::mnuAutoSave_Click);
+  mnuAdvancedOptions = platform::AddMenuItem(this, mnuDatabase, "mnuAdvancedOptions", "&Options", &frm1::mnuAdvancedOptions_Click);
+  mnuMarkers = platform::AddMenuItem(this, mnuDatabase, "mnuMarkers", "Mar&kers", &frm1::mnuMarkers_Click, Qt::CTRL | Qt::Key_K);
+  mnuPictures = platform::AddMenuItem(this, mnuDatabase, "mnuPictures", "&Import Pictures", &frm1::mnuPictures_Click, Qt::CTRL | Qt::Key_I);
+  mnuMapEdit = platform::AddMenuItem(this, mnuDatabase, "mnuMapEdit", "Map &Edit", &frm1::mnuMapEdit_Click);
   mnuPictures->setVisible(false);
   mnuMapEdit->setVisible(false);
 
   mnuEdit = BarMenu(bar, "mnuEdit", "&Edit");
-  mnuFindIt = Item(this, mnuEdit, "mnuFindIt", "&Find...", &frm1::mnuFindIt_Click, Qt::CTRL | Qt::Key_F);
-  mnuQuickFind = Item(this, mnuEdit, "mnuQuickFind", "&Quick Name Find", &frm1::mnuQuickFind_Click, Qt::Key_F8);
-  mnuFindNext = Item(this, mnuEdit, "mnuFindNext", "Find &Next", &frm1::mnuFindNext_Click, Qt::Key_F3);
+  mnuFindIt = platform::AddMenuItem(this, mnuEdit, "mnuFindIt", "&Find...", &frm1::mnuFindIt_Click, Qt::CTRL | Qt::Key_F);
+  mnuQuickFind = platform::AddMenuItem(this, mnuEdit, "mnuQuickFind", "&Quick Name Find", &frm1::mnuQuickFind_Click, Qt::Key_F8);
+  mnuFindNext = platform::AddMenuItem(this, mnuEdit, "mnuFindNext", "Find &Next", &frm1::mnuFindNext_Click, Qt::Key_F3);
   mnuEdit->addSeparator();
-  mnuSelectAll = Item(this, mnuEdit, "mnuSelectAll", "Select &All", &frm1::mnuSelectAll_Click);
-  mnuSortIt = Item(this, mnuEdit, "mnuSortIt", "&Sort...", &frm1::mnuSortIt_Click);
-  mnuLot = Item(this, mnuEdit, "mnuLot", "&Find Lot", &frm1::mnuLot_Click, Qt::CTRL | Qt::Key_L);
+  mnuSelectAll = platform::AddMenuItem(this, mnuEdit, "mnuSelectAll", "Select &All", &frm1::mnuSelectAll_Click);
+  mnuSortIt = platform::AddMenuItem(this, mnuEdit, "mnuSortIt", "&Sort...", &frm1::mnuSortIt_Click);
+  mnuLot = platform::AddMenuItem(this, mnuEdit, "mnuLot", "&Find Lot", &frm1::mnuLot_Click, Qt::CTRL | Qt::Key_L);
 
   mnuView = BarMenu(bar, "mnuView", "&View");
-  mnuReportForm = Item(this, mnuView, "mnuReportForm", "&Report Wdw", &frm1::mnuReportForm_Click, Qt::Key_F5);
-  mnuLotForm = Item(this, mnuView, "mnuLotForm", "&Lot Wdw", &frm1::mnuLotForm_Click, Qt::Key_F6);
-  mnuShowPanNN = Item(this, mnuView, "mnuShowPanNN", "Pan Widw", &frm1::mnuShowPan_Click, Qt::Key_F7);
+  mnuReportForm = platform::AddMenuItem(this, mnuView, "mnuReportForm", "&Report Wdw", &frm1::mnuReportForm_Click, Qt::Key_F5);
+  mnuLotForm = platform::AddMenuItem(this, mnuView, "mnuLotForm", "&Lot Wdw", &frm1::mnuLotForm_Click, Qt::Key_F6);
+  mnuShowPanNN = platform::AddMenuItem(this, mnuView, "mnuShowPanNN", "Pan Widw", &frm1::mnuShowPan_Click, Qt::Key_F7);
   mnuView->addSeparator();
-  mnuShowNone = Item(this, mnuView, "mnuShowNone", "Show background Picture Only", &frm1::mnuShowNone_Click,
+  mnuShowNone = platform::AddMenuItem(this, mnuView, "mnuShowNone", "Show background Picture Only", &frm1::mnuShowNone_Click,
                      Qt::CTRL | Qt::Key_F6);
-  mnuChangePic = Item(this, mnuView, "mnuChangePic", "Update Background Picture", &frm1::mnuChangePic_Click);
+  mnuChangePic = platform::AddMenuItem(this, mnuView, "mnuChangePic", "Update Background Picture", &frm1::mnuChangePic_Click);
 
   mnuDeveloper = BarMenu(bar, "mnuDeveloper", "Develo&per");
-  mnuDoUndo = Item(this, mnuDeveloper, "mnuDoUndo", "&Undo", &frm1::mnuDoUndo_Click, Qt::CTRL | Qt::Key_Z);
+  mnuDoUndo = platform::AddMenuItem(this, mnuDeveloper, "mnuDoUndo", "&Undo", &frm1::mnuDoUndo_Click, Qt::CTRL | Qt::Key_Z);
   mnuDoUndo->setEnabled(false);
   mnuTable = SubMenu(mnuDeveloper, "mnuTable", "&Table Stuff");
   PlainItem(mnuTable, "mnuTableOpen", "&Open Existing Table", &mainwindow::OpenExistingTable);
@@ -309,26 +296,26 @@ void frm1::CreateMenus() {
   StandInItem(mnuTable, "mnuVolumeTest", "Repopulate ");
   StandInItem(mnuTable, "mnuMergeDbases", "Merge Databases");
   StandInItem(mnuTable, "mnuImportGrid", "Import Grid");
-  Item(this, mnuDeveloper, "mnuDeveloperOptions", "Developer Options", &frm1::ShowDeveloperOptions);
+  platform::AddMenuItem(this, mnuDeveloper, "mnuDeveloperOptions", "Developer Options", &frm1::ShowDeveloperOptions);
   mnuLog = SubMenu(mnuDeveloper, "mnuLog", "&Log");
-  Item(this, mnuLog, "mnuLogClearTable", "&Purge Log Table", &frm1::mnuLogClearTable_Click);
-  Item(this, mnuLog, "mnuClearLog", "&Clear Log File", &frm1::mnuClearLog_Click);
-  Item(this, mnuLog, "mnuExamineLog", "&Examine Log File", &frm1::mnuExamineLog_Click, Qt::CTRL | Qt::Key_E);
+  platform::AddMenuItem(this, mnuLog, "mnuLogClearTable", "&Purge Log Table", &frm1::mnuLogClearTable_Click);
+  platform::AddMenuItem(this, mnuLog, "mnuClearLog", "&Clear Log File", &frm1::mnuClearLog_Click);
+  platform::AddMenuItem(this, mnuLog, "mnuExamineLog", "&Examine Log File", &frm1::mnuExamineLog_Click, Qt::CTRL | Qt::Key_E);
   PlainItem(mnuDeveloper, "mnuSaveMap", "Save Map to Plotward/temp/map.txt", [] { mainwindow::SaveMapCopy(); });
   StandInItem(mnuDeveloper, "mnuConvertPicFile", "Convert Picture File Lvl31");
   PlainItem(mnuDeveloper, "mnuVfyPicFile", "Verify Picture File", [] { mainwindow::VerifyPictureFile(); });
 
   mnuHelp = BarMenu(bar, "mnuHelp", "&Help");
-  mnuVistaHelp = Item(this, mnuHelp, "mnuVistaHelp", "Program Notes", &frm1::mnuVistaHelp_Click);
-  mnuUsingHelp = Item(this, mnuHelp, "mnuUsingHelp", "&Using Help", &frm1::mnuUsingHelp_Click, Qt::CTRL | Qt::Key_H);
-  mnuFormOverview = Item(this, mnuHelp, "mnuFormOverview", "&Form Overview", &frm1::mnuFormOverview_Click, Qt::Key_F1);
+  mnuVistaHelp = platform::AddMenuItem(this, mnuHelp, "mnuVistaHelp", "Program Notes", &frm1::mnuVistaHelp_Click);
+  mnuUsingHelp = platform::AddMenuItem(this, mnuHelp, "mnuUsingHelp", "&Using Help", &frm1::mnuUsingHelp_Click, Qt::CTRL | Qt::Key_H);
+  mnuFormOverview = platform::AddMenuItem(this, mnuHelp, "mnuFormOverview", "&Form Overview", &frm1::mnuFormOverview_Click, Qt::Key_F1);
   mnuProgramOverview =
-      Item(this, mnuHelp, "mnuProgramOverview", "&Program Overview", &frm1::mnuProgramOverview_Click, Qt::Key_F2);
-  mnuTechnicalSupport = Item(this, mnuHelp, "mnuTechnicalSupport", "&Technical Support", &frm1::mnuTechnicalSupport_Click);
+      platform::AddMenuItem(this, mnuHelp, "mnuProgramOverview", "&Program Overview", &frm1::mnuProgramOverview_Click, Qt::Key_F2);
+  mnuTechnicalSupport = platform::AddMenuItem(this, mnuHelp, "mnuTechnicalSupport", "&Technical Support", &frm1::mnuTechnicalSupport_Click);
   mnuHelp->addSeparator();
-  mnuChgConfig = Item(this, mnuHelp, "mnuChgConfig", "&About Cemname Cemetery", &frm1::mnuChgConfig_Click);
-  mnuAbout = Item(this, mnuHelp, "mnuAbout", "&About PLOTWARD Program", &frm1::mnuAbout_Click);
-  mnuAboutSystem = Item(this, mnuHelp, "mnuAboutSystem", "About Your &System", &frm1::mnuAboutSystem_Click);
+  mnuChgConfig = platform::AddMenuItem(this, mnuHelp, "mnuChgConfig", "&About Cemname Cemetery", &frm1::mnuChgConfig_Click);
+  mnuAbout = platform::AddMenuItem(this, mnuHelp, "mnuAbout", "&About PLOTWARD Program", &frm1::mnuAbout_Click);
+  mnuAboutSystem = platform::AddMenuItem(this, mnuHelp, "mnuAboutSystem", "About Your &System", &frm1::mnuAboutSystem_Click);
 
   mnueXIT = bar->addAction("E&xit");
   mnueXIT->setObjectName("mnueXIT");
@@ -339,25 +326,25 @@ void frm1::CreateMenus() {
   mnuRptProps = BarMenu(bar, "mnuRptProps", "Report Properties");  // filled with the select table's commands
 
   mnuPicPopup = BarMenu(bar, "mnuPicPopup", "PicPopup");
-  mnuGoToLot = Item(this, mnuPicPopup, "mnuGoToLot", "Go to &Lot Form", &frm1::mnuGoToLot_Click);
-  mnuShowPan = Item(this, mnuPicPopup, "mnuShowPan", "Go to &Pan Form", &frm1::mnuShowPan_Click);
-  mnuNeverMind = Item(this, mnuPicPopup, "mnuNeverMind", "&Never Mind", &frm1::mnuNeverMind_Click);
+  mnuGoToLot = platform::AddMenuItem(this, mnuPicPopup, "mnuGoToLot", "Go to &Lot Form", &frm1::mnuGoToLot_Click);
+  mnuShowPan = platform::AddMenuItem(this, mnuPicPopup, "mnuShowPan", "Go to &Pan Form", &frm1::mnuShowPan_Click);
+  mnuNeverMind = platform::AddMenuItem(this, mnuPicPopup, "mnuNeverMind", "&Never Mind", &frm1::mnuNeverMind_Click);
   mnuPicPopup->addSeparator();
-  mnuSectionShowOpt = Item(this, mnuPicPopup, "mnuSectionShowOpt", "&Show By Section", &frm1::mnuSectionShowOpt_Click);
+  mnuSectionShowOpt = platform::AddMenuItem(this, mnuPicPopup, "mnuSectionShowOpt", "&Show By Section", &frm1::mnuSectionShowOpt_Click);
   mnuPicPopup->addSeparator();
-  mnuMaxSize = Item(this, mnuPicPopup, "mnuMaxSize", "&Biggest Size", &frm1::mnuMaxSize_Click);
-  mnuMinSize = Item(this, mnuPicPopup, "mnuMinSize", "&Smallest Size", &frm1::mnuMinSize_Click);
-  mnuDefaultSize = Item(this, mnuPicPopup, "mnuDefaultSize", "&Default Size", &frm1::mnuDefaultSize_Click);
+  mnuMaxSize = platform::AddMenuItem(this, mnuPicPopup, "mnuMaxSize", "&Biggest Size", &frm1::mnuMaxSize_Click);
+  mnuMinSize = platform::AddMenuItem(this, mnuPicPopup, "mnuMinSize", "&Smallest Size", &frm1::mnuMinSize_Click);
+  mnuDefaultSize = platform::AddMenuItem(this, mnuPicPopup, "mnuDefaultSize", "&Default Size", &frm1::mnuDefaultSize_Click);
 
   mnuSpclPopup = BarMenu(bar, "mnuSpclPopup", "SpclPopup");
-  menuFTP = Item(this, mnuSpclPopup, "menuFTP", "FTP", &frm1::menuFTP_Click);
-  mnuLoadUpdateFile = Item(this, mnuSpclPopup, "mnuLoadUpdateFile", "Load Update File", &frm1::mnuLoadUpdateFile_Click);
-  mnuAllowMapEdit = Item(this, mnuSpclPopup, "mnuAllowMapEdit", "Allow Map Editing", &frm1::mnuAllowMapEdit_Click);
+  menuFTP = platform::AddMenuItem(this, mnuSpclPopup, "menuFTP", "FTP", &frm1::menuFTP_Click);
+  mnuLoadUpdateFile = platform::AddMenuItem(this, mnuSpclPopup, "mnuLoadUpdateFile", "Load Update File", &frm1::mnuLoadUpdateFile_Click);
+  mnuAllowMapEdit = platform::AddMenuItem(this, mnuSpclPopup, "mnuAllowMapEdit", "Allow Map Editing", &frm1::mnuAllowMapEdit_Click);
   mnuBackupOldStyle =
-      Item(this, mnuSpclPopup, "mnuBackupOldStyle", "Old style backup database", &frm1::mnuBackupOldStyle_Click);
+      platform::AddMenuItem(this, mnuSpclPopup, "mnuBackupOldStyle", "Old style backup database", &frm1::mnuBackupOldStyle_Click);
   mnuRestoreOldStyle =
-      Item(this, mnuSpclPopup, "mnuRestoreOldStyle", "Old style restore database", &frm1::mnuRestoreOldStyle_Click);
-  mnuSetRetake = Item(this, mnuSpclPopup, "mnuSetRetake", "Allow Pic Retake Logic", &frm1::mnuSetRetake_Click);
+      platform::AddMenuItem(this, mnuSpclPopup, "mnuRestoreOldStyle", "Old style restore database", &frm1::mnuRestoreOldStyle_Click);
+  mnuSetRetake = platform::AddMenuItem(this, mnuSpclPopup, "mnuSetRetake", "Allow Pic Retake Logic", &frm1::mnuSetRetake_Click);
 
   mnuRptProps->menuAction()->setVisible(false);
   mnuPicPopup->menuAction()->setVisible(false);

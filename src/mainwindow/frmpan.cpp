@@ -52,12 +52,8 @@ void NotAvailableYet(const std::string& caption) {
 }
 
 QAction* Item(QWidget* owner, QMenu* menu, const char* name, const char* caption, QKeySequence key = {}) {
-  QAction* a = menu->addAction(QString::fromLatin1(caption));
-  a->setObjectName(name);
-  if (!key.isEmpty()) {
-    a->setShortcut(key);
-    a->setShortcutContext(Qt::WindowShortcut);
-  }
+  QAction* a = platform::AddMenuItem(menu, name, caption, key);
+  if (!key.isEmpty()) a->setShortcutContext(Qt::WindowShortcut);
   owner->addAction(a);
   return a;
 }

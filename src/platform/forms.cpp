@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include "text.h"
+
 #include "system.h"
 
 namespace platform {
@@ -53,6 +55,13 @@ void CenterOnWorkArea(QWidget* w) {
   if (!s) return;
   const QRect a = s->availableGeometry();
   w->move(a.left() + (a.width() - w->width()) / 2, a.top() + (a.height() - w->height()) / 2);
+}
+
+QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key) {
+  QAction* a = menu->addAction(FromCp1252(caption));
+  a->setObjectName(name);
+  if (!key.isEmpty()) a->setShortcut(key);
+  return a;
 }
 
 }  // namespace platform

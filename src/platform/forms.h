@@ -1,7 +1,10 @@
 #pragma once
 // Helpers for windows laid out the way their forms were designed: in twips
 // (1440 to the inch), colours as 0x00BBGGRR.
+#include <QAction>
 #include <QDialog>
+#include <QKeySequence>
+#include <QMenu>
 #include <QWidget>
 
 #include "platform/colors.h"
@@ -24,6 +27,17 @@ void ApplyColorScheme(QWidget* form, unsigned formColor, unsigned buttonColor);
 
 // Centres a window on the screen's work area.
 void CenterOnWorkArea(QWidget* w);
+
+// A menu item named as its form names it, its caption in cp1252, its key.
+QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {});
+// The same item running one of the window's handlers.
+template <class Window>
+QAction* AddMenuItem(Window* w, QMenu* menu, const char* name, const char* caption, void (Window::*handler)(),
+                     const QKeySequence& key = {}) {
+  QAction* a = AddMenuItem(menu, name, caption, key);
+  QObject::connect(a, &QAction::triggered, w, [w, handler] { (w->*handler)(); });
+  return a;
+}
 
 // A dialog whose Form_Unload runs once, whichever way it closes (its
 // buttons, Escape, the close box): the help window it opened goes with it.
