@@ -636,29 +636,29 @@ const core::StrucRcd* SizedRecord(bool index) {
 }
 }  // namespace
 
-void frmPrevue::txtCemHeight_Change() {
-  if (SizeSyncOn != -1) return;
-  const core::StrucRcd* r = SizedRecord(IndexPreviewed());
-  if (!r || !(r->YSize != 0)) return;
-  SizeSyncOn = 0;
+namespace {
+// The other size box in the record's proportions (other = typed x num / den),
+// unless a box is being filled by this already.
+void SyncSizeBox(int& syncOn, QLineEdit* typed, QLineEdit* other, double num, double den) {
+  if (syncOn != -1 || den == 0) return;
+  syncOn = 0;
   {
-    const QSignalBlocker block(txtCemWidth);
-    txtCemWidth->setText(FromCp1252(printing::TwoDecimals(core::Val(ToCp1252(txtCemHeight->text())) * r->XSize / r->YSize)));
+    const QSignalBlocker block(other);
+    other->setText(FromCp1252(printing::TwoDecimals(core::Val(ToCp1252(typed->text())) * num / den)));
   }
-  SizeSyncOn = -1;
+  syncOn = -1;
+}
+}  // namespace
+
+void frmPrevue::txtCemHeight_Change() {
+  if (const core::StrucRcd* r = SizedRecord(IndexPreviewed()))
+    SyncSizeBox(SizeSyncOn, txtCemHeight, txtCemWidth, r->XSize, r->YSize);
 }
 
 void frmPrevue::txtCemWidth_Change() {
   SetBoxColor(txtCemWidth, kWhite);
-  if (SizeSyncOn != -1) return;
-  const core::StrucRcd* r = SizedRecord(IndexPreviewed());
-  if (!r || !(r->XSize != 0)) return;
-  SizeSyncOn = 0;
-  {
-    const QSignalBlocker block(txtCemHeight);
-    txtCemHeight->setText(FromCp1252(printing::TwoDecimals(core::Val(ToCp1252(txtCemWidth->text())) * r->YSize / r->XSize)));
-  }
-  SizeSyncOn = -1;
+  if (const core::StrucRcd* r = SizedRecord(IndexPreviewed()))
+    SyncSizeBox(SizeSyncOn, txtCemWidth, txtCemHeight, r->YSize, r->XSize);
 }
 
 void frmPrevue::opt_Click() {
