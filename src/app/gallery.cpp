@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/build_share.h"
 #include "core/database.h"
 #include "core/markerpics.h"
 #include "core/filehelpers.h"
@@ -39,9 +40,6 @@
 #include "core/strucmodel_state.h"
 #include "core/state_reset.h"
 
-#ifndef PLOTWARD_SHARE_DIR
-#define PLOTWARD_SHARE_DIR ""
-#endif
 
 namespace {
 
@@ -130,8 +128,9 @@ bool UseSampleCopy(const std::string& root) {
   g.UpdateRoot = root + "/data/UPDATE";
   platform::files::MakeDir(g.WorkDir);
   g.DataBasePath = root + "/sample.cmf";
-  if (platform::files::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath) != 0) {
-    std::fprintf(stderr, "gallery: no sample.cmf in %s\n", PLOTWARD_SHARE_DIR);
+  const std::string share = app::BuildShareDir().value_or("");
+  if (platform::files::CopyFile(share + "/sample.cmf", g.DataBasePath) != 0) {
+    std::fprintf(stderr, "gallery: no sample.cmf in %s\n", share.c_str());
     return false;
   }
   return true;

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/build_share.h"
 #include "mainwindow/frm1.h"
 #include "platform/application.h"
 #include "platform/files.h"
@@ -11,9 +12,6 @@
 #include "platform/system.h"
 #include "platform/text.h"
 
-#ifndef PLOTWARD_SHARE_DIR
-#define PLOTWARD_SHARE_DIR ""
-#endif
 
 int main(int argc, char** argv) {
   platform::Application app(argc, argv);
@@ -26,9 +24,7 @@ int main(int argc, char** argv) {
   // an installed one beside the executable.
   // Both folders come as the system's bytes and become absolute cp1252 paths
   // here; one that cp1252 cannot spell is left at its default.
-  if (QDir(PLOTWARD_SHARE_DIR).exists())
-    if (auto dir = platform::files::FromSystemPath(PLOTWARD_SHARE_DIR))
-      platform::SetProgramDir(platform::files::AbsolutePath(*dir));
+  if (auto dir = app::BuildShareDir()) platform::SetProgramDir(*dir);
   if (const QByteArray d = qgetenv("PLOTWARD_DATA_DIR"); !d.isEmpty())
     if (auto dir = platform::files::FromSystemPath(d.toStdString()))
       platform::SetUserDataDir(platform::files::AbsolutePath(*dir));

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
 #include "support/program_run.h"
+#include "support/test_paths.h"
 
 namespace {
 namespace pf = platform::files;
@@ -32,7 +33,7 @@ class DatabaseEndToEnd : public ::testing::Test {
   void SetUp() override {
     root = dir.path().toStdString();
     db = root + "/hill.cmf";
-    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", db), 0);
+    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR + "/sample.cmf", db), 0);
     src = root + "/src";
     ASSERT_EQ(pf::MakeDir(src), 0);
     ASSERT_TRUE(core::UnpackFile(db, src, "hill").ok());

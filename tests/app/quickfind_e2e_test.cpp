@@ -11,6 +11,7 @@
 #include "core/packfile.h"
 #include "platform/files.h"
 #include "support/program_run.h"
+#include "support/test_paths.h"
 
 namespace {
 namespace pf = platform::files;
@@ -25,7 +26,7 @@ TEST(QuickFindEndToEnd, StartUpWithOptQMeetsNoUnexpectedPrompt) {
   QTemporaryDir dir;
   const std::string root = dir.path().toStdString();
   const std::string db = root + "/hill.cmf";
-  ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", db), 0);
+  ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR + "/sample.cmf", db), 0);
   const std::string src = root + "/src";
   ASSERT_EQ(pf::MakeDir(src), 0);
   ASSERT_TRUE(core::UnpackFile(db, src, "hill").ok());

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "support/program_run.h"
+#include "support/test_paths.h"
 
 namespace {
 namespace pf = platform::files;
@@ -77,7 +78,7 @@ class RelativePathRuns : public ::testing::Test {
   QString MakeDatabase(const std::string& name) {
     const std::string staging = root + "/staging";
     EXPECT_EQ(pf::MakeDir(staging), 0);
-    const core::UnpackResult u = core::UnpackFile(PLOTWARD_SHARE_DIR "/sample.cmf", staging, "sample");
+    const core::UnpackResult u = core::UnpackFile(PLOTWARD_SHARE_DIR + "/sample.cmf", staging, "sample");
     EXPECT_TRUE(u.ok());
     std::vector<core::PackEntry> entries;
     for (const std::string& n : u.names) {
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RelativePathRuns, TheSampleOpenedByItsBareNameIsNeverWrittenBack) {
   const QString sample = dir.filePath("cem/sample.cmf");
   ASSERT_TRUE(QDir().mkpath(dir.filePath("cem")));
-  ASSERT_TRUE(QFile::copy(U(PLOTWARD_SHARE_DIR "/sample.cmf"), sample));
+  ASSERT_TRUE(QFile::copy(U((PLOTWARD_SHARE_DIR + "/sample.cmf").c_str()), sample));
   const QByteArray sampleBytes = Bytes(sample);
   const Entries original = Contents(sample, "sample");
   ASSERT_TRUE(original.count("GRV.TXT") && original.count("SAMPLE.JPG"));

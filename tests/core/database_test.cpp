@@ -34,6 +34,7 @@
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
 #include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -42,7 +43,7 @@ using platform::PromptKind;
 
 namespace {
 
-const std::string kSampleCmf = PLOTWARD_SHARE_DIR "/sample.cmf";
+const std::string kSampleCmf = PLOTWARD_SHARE_DIR + "/sample.cmf";
 constexpr int kSampleGraves = 63;  // grave rows of sample/tables/grv.txt
 
 struct RecordingUi : core::CoreWindows {

@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
 #include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -107,7 +108,7 @@ class DbInitTest : public ::testing::Test {
 
   std::string CopySample(const std::string& name) {
     const std::string path = root + "/db/" + name + ".cmf";
-    EXPECT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", path), 0);
+    EXPECT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR + "/sample.cmf", path), 0);
     return path;
   }
   // A table file of the sample, unpacked aside, changed and put in the
@@ -115,7 +116,7 @@ class DbInitTest : public ::testing::Test {
   void PutUpdate(const std::string& db, const std::string& table, std::string (*change)(std::string)) {
     const std::string aside = root + "/aside";
     fs::create_directories(aside);
-    ASSERT_TRUE(core::UnpackFile(PLOTWARD_SHARE_DIR "/sample.cmf", aside, "sample").ok());
+    ASSERT_TRUE(core::UnpackFile(PLOTWARD_SHARE_DIR + "/sample.cmf", aside, "sample").ok());
     std::string text;
     ASSERT_EQ(pf::ReadAll(pf::Resolve(aside + "/" + table), text), 0);
     fs::create_directories(root + "/data/UPDATE/" + db);

@@ -18,13 +18,14 @@
 #include "platform/text.h"
 #include "sample_text.h"
 #include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
 
 namespace {
 
-const std::string kSampleCmf = PLOTWARD_SHARE_DIR "/sample.cmf";
+const std::string kSampleCmf = PLOTWARD_SHARE_DIR + "/sample.cmf";
 const std::string kSampleSource = PLOTWARD_SAMPLE_DIR;
 
 std::vector<std::string> Split(const std::string& line, char sep) {

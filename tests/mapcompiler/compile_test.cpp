@@ -18,6 +18,7 @@
 #include "mapcompiler/compiler_state.h"
 #include "support/map_fixture.h"
 #include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace {
 

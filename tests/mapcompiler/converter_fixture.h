@@ -13,6 +13,7 @@
 #include "mapcompiler/compiler_state.h"
 #include "mapcompiler/listener.h"
 #include "support/map_fixture.h"
+#include "support/test_paths.h"
 
 namespace converter_test {
 

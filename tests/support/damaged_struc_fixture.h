@@ -15,6 +15,7 @@
 #include "core/strucmodel.h"
 #include "platform/scripted_prompts.h"
 #include "support/temp_folder.h"
+#include "support/test_paths.h"
 
 namespace damaged_struc {
 

@@ -15,6 +15,7 @@
 #include "mapcompiler/maptext.h"
 #include "platform/text.h"
 #include "struc_fixture.h"
+#include "support/test_paths.h"
 
 namespace map_test {
 

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 
 #include "platform/fonts.h"
+#include "support/test_paths.h"
 
 namespace testsupport {
 namespace {
@@ -26,7 +27,7 @@ std::unique_ptr<QProcess> Start(const QTemporaryDir& dir, const QString& answerF
   env.insert("PLOTWARD_DATA_DIR", dir.filePath("data"));
   env.insert("QT_QPA_PLATFORM", "offscreen");
   p->setProcessEnvironment(env);
-  p->start(PLOTWARD_EXE, args);
+  p->start(QString::fromStdString(PLOTWARD_EXE), args);
   return p;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "platform/system.h"
+#include "support/test_paths.h"
 
 // PLOTWARD_TEST_LAYER: 0 platform, 1 core, 2 mapcompiler, 3 render, 4 windows.
 // The core's reset puts back every area of every layer the program links.

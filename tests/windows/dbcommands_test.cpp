@@ -30,6 +30,7 @@
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
 #include "windows/sample_window_fixture.h"
+#include "support/test_paths.h"
 
 namespace {
 namespace pf = platform::files;
@@ -50,7 +51,7 @@ class DatabaseCommands : public ::testing::Test {
     root = dir.path().toStdString();
     core::StartUpState& g = core::StartUpValues();
     g.ProgramTempDir = root + "/temp";
-    g.SampleFile = PLOTWARD_SHARE_DIR "/sample.cmf";
+    g.SampleFile = PLOTWARD_SHARE_DIR + "/sample.cmf";
     window_test::CopySample(root, "db");
   }
   void TearDown() override {

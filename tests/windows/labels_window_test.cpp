@@ -34,6 +34,7 @@
 #include "windows/sample_window_fixture.h"
 #include "support/shell_output.h"
 #include "support/pdf_printer.h"
+#include "support/test_paths.h"
 
 namespace {
 namespace pf = platform::files;
@@ -255,7 +256,7 @@ TEST_F(LabelsWindow, FarDaleOpensTheTicketWindow) {
   // Only ticket.jpg beside the database (in another case); the program
   // folder has neither picture.
   platform::SetProgramDir(root + "/work");
-  ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/ticket.jpg", root + "/db/TICKET.JPG"), 0);
+  ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR + "/ticket.jpg", root + "/db/TICKET.JPG"), 0);
   prompts->ExpectMessage("Ticket picture mtns71.jpg not found.", MsgResult::OK);
   frmLabels* w = Open();
   EXPECT_EQ(w->objectName(), "frmFarDale");
@@ -282,8 +283,8 @@ TEST_F(LabelsWindow, FarDaleOpensTheTicketWindow) {
 
 TEST_F(LabelsWindow, TicketPicturesAreFoundBesideTheDatabaseThenInTheProgramFolder) {
   platform::SetProgramDir(PLOTWARD_SHARE_DIR);
-  EXPECT_EQ(printing::FindTicketPicture("mtns71.jpg"), PLOTWARD_SHARE_DIR "/mtns71.jpg");
-  ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/mtns71.jpg", root + "/db/Mtns71.JPG"), 0);
+  EXPECT_EQ(printing::FindTicketPicture("mtns71.jpg"), PLOTWARD_SHARE_DIR + "/mtns71.jpg");
+  ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR + "/mtns71.jpg", root + "/db/Mtns71.JPG"), 0);
   EXPECT_EQ(printing::FindTicketPicture("mtns71.jpg"), root + "/db/Mtns71.JPG");
   platform::SetProgramDir(root + "/work");
   EXPECT_EQ(printing::FindTicketPicture("ticket.jpg"), "");

@@ -45,6 +45,7 @@
 #include "platform/surface.h"
 #include "platform/text.h"
 #include "render/hittest.h"
+#include "support/test_paths.h"
 
 namespace {
 namespace pf = platform::files;
@@ -63,7 +64,7 @@ class LotWindowOnSample : public ::testing::Test {
     g.UpdateRoot = root + "/data/UPDATE";
     ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
     g.DataBasePath = root + "/hill.cmf";
-    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
+    ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR + "/sample.cmf", g.DataBasePath), 0);
     window->resize(1024, 700);
     window->show();
     Open();

@@ -32,6 +32,7 @@
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
 #include "windows/sample_window_fixture.h"
+#include "support/test_paths.h"
 
 namespace {
 namespace pf = platform::files;

@@ -28,6 +28,7 @@
 #include "printing/logic/mapbitmap.h"
 #include "printing/logic/nameindex_options.h"
 #include "render/nameindex_state.h"
+#include "support/test_paths.h"
 
 namespace {
 namespace pf = platform::files;
@@ -45,7 +46,7 @@ TEST(NameIndexSample, LaidOutSortedAndWrittenAsBitmap) {
   ASSERT_EQ(pf::MakeDir(g.WorkDir), 0);
   ASSERT_EQ(pf::MakeDir(root + "/out"), 0);
   g.DataBasePath = root + "/hill.cmf";
-  ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
+  ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR + "/sample.cmf", g.DataBasePath), 0);
   window->resize(1024, 700);
   window->show();
   platform::ScriptedPromptsScope prompts;

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
+#include "support/test_paths.h"
 
 namespace window_test {
 
@@ -35,7 +36,7 @@ inline void CopySample(const std::string& root, const std::string& folder = "") 
     ASSERT_EQ(platform::files::MakeDir(root + "/" + folder), 0);
   }
   g.DataBasePath = root + (folder.empty() ? "" : "/" + folder) + "/hill.cmf";
-  ASSERT_EQ(platform::files::CopyFile(PLOTWARD_SHARE_DIR "/sample.cmf", g.DataBasePath), 0);
+  ASSERT_EQ(platform::files::CopyFile(PLOTWARD_SHARE_DIR + "/sample.cmf", g.DataBasePath), 0);
 }
 
 // Where the machine lacks the map font, opening the sample says so first.
