@@ -122,17 +122,19 @@ bool MatchRowPatterns(FindRequest& req) {
     // The pattern first: most columns have none, and it costs nothing to ask.
     if (static_cast<size_t>(req.Col) >= patterns.size() || patterns[req.Col].empty()) continue;
     if (GetColWidth(g, req.Col) <= 0) continue;
-    std::string cell = Cell(g, req.Row, req.Col);
-    std::string pattern = patterns[req.Col];
-    if (UpperCase(pattern.substr(0, 3)) == "/H/" && GridHoldsGrv(g)) {
-      const int32_t lot = FindStrucRcd(Cell(g, req.Row, lotCol), "lot");
-      if (lot > 0) {
-        cell = GraveHeightText(lot);
-        pattern = pattern.substr(3, kMaxHeightPattern);
-      }
+    const std::string& cell = Cell(g, req.Row, req.Col);
+    const std::string& pattern = patterns[req.Col];
+    int32_t r;
+    const int32_t lot = UpperCase(pattern.substr(0, 3)) == "/H/" && GridHoldsGrv(g)
+                            ? FindStrucRcd(Cell(g, req.Row, lotCol), "lot")
+                            : 0;
+    if (lot > 0) {
+      // The grave height stands in for the cell: a number, by the column's type.
+      r = MatchFindValue(GraveHeightText(lot), pattern.substr(3, kMaxHeightPattern), GetColType(g, req.Col));
+    } else {
+      r = MatchCell(cell, pattern, GetColType(g, req.Col), g, req.Col);
     }
-    if (MatchOpHolds(req.MatchOp, MatchFindValue(cell, pattern, GetColType(g, req.Col))) &&
-        ++matches >= req.NeedMatches)
+    if (MatchOpHolds(req.MatchOp, r) && ++matches >= req.NeedMatches)
       return true;
   }
   return false;

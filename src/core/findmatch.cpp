@@ -86,17 +86,36 @@ int32_t MatchFindValue(const std::string& cellValue, const std::string& findValu
   return hit ? 0 : -1;
 }
 
-int32_t MatchCell(const std::string& a, const std::string& b, const std::string& type,
-                  const TableGrid& grid, int32_t col) {
+bool IsIdColumn(const TableGrid& grid, int32_t col) {
+  if (col <= 0) return false;
   const auto& g = Tables();
   const std::string table = Trim(GetTableName(grid));
-  bool idColumn = false;
-  if (platform::EqualsNoCase(table, "grv"))
-    idColumn = col > 0 && (col == g.GrvCols.Grave || col == g.GrvCols.Lot);
-  else if (platform::EqualsNoCase(table, "owners"))
-    idColumn = col > 0 && (col == g.OwnersCols.Grave || col == g.OwnersCols.Lot);
-  if (!idColumn) return MatchFindValue(a, b, type);
-  return MatchFindValue(a, b, Val(a) > 0 && Val(b) > 0 ? "N" : "T");
+  if (platform::EqualsNoCase(table, "grv")) return col == g.GrvCols.Grave || col == g.GrvCols.Lot;
+  if (platform::EqualsNoCase(table, "owners")) return col == g.OwnersCols.Grave || col == g.OwnersCols.Lot;
+  return false;
+}
+
+int32_t IdBand(const std::string& id) {
+  if (Val(id) > 0) return 1;
+  return id.compare("1") < 0 ? 0 : 2;
+}
+
+int32_t CompareIds(const std::string& a, const std::string& b) {
+  const int32_t ba = IdBand(a), bb = IdBand(b);
+  if (ba != bb) return ba < bb ? -1 : 1;
+  return CompareTyped(a, b, ba == 1 ? "N" : "T");
+}
+
+int32_t MatchCell(const std::string& a, const std::string& b, const std::string& type,
+                  const TableGrid& grid, int32_t col) {
+  if (!IsIdColumn(grid, col)) return MatchFindValue(a, b, type);
+  const std::string cell = UpperCase(Trim(a));
+  const std::string find = UpperCase(Trim(b));
+  // Patterns ("*", "@", "*@@*") are matched on the text.
+  const bool pattern = find.find('*') != std::string::npos || (!find.empty() && find[0] == '@') ||
+                       cell == "*@@*";
+  if (pattern) return MatchFindValue(cell, find, "T");
+  return CompareIds(cell, find);
 }
 
 }  // namespace core

@@ -18,9 +18,25 @@ int32_t CompareTyped(const std::string& a, const std::string& b, const std::stri
 // only its first letter counts. Wildcard patterns answer 0 or -1 only.
 int32_t MatchFindValue(const std::string& cell, const std::string& find, const std::string& type);
 
-// MatchFindValue for a column of a grid. The grave and lot columns of the
-// grave and owners tables compare as numbers when both values start with a
-// number above 0 ("10A" against "9"), else as text.
+// The lot and grave columns of the grave and owners tables hold ids, which
+// are numbers ("10", "10A") or texts ("ALL", "A-C", "") whatever the column's
+// type says: read as numbers, every text would be 0 and equal to every other.
+bool IsIdColumn(const TableGrid& grid, int32_t col);
+
+// The band of an id (trimmed and upper-cased): 0 a text ordered before "1"
+// ("", "-2", "0A"), 1 a number above 0 by its leading number ("10A" is 10),
+// 2 any other text ("A", "ALL"). Ids order band by band; within band 1 by
+// value, else as text. The bands keep that an ordering where comparing pairs
+// alone is not ("1" < "02" by value, "02" < "0A" < "1" as text).
+int32_t IdBand(const std::string& id);
+
+// Two ids (trimmed and upper-cased) in the bands' order: -1, 0 or 1.
+int32_t CompareIds(const std::string& a, const std::string& b);
+
+// MatchFindValue for a column of a grid. In an id column the cell and the
+// find value compare as ids (CompareIds): as numbers only when both are
+// numbers above 0, never "ALL" equal to "VANCE"; wildcards and "@" work on
+// the text.
 int32_t MatchCell(const std::string& a, const std::string& b, const std::string& type,
                   const TableGrid& grid, int32_t col);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/findmatch.h"
 #include "core/graveranges.h"
 #include "core/numbers.h"
 #include "core/selecttable.h"
@@ -31,14 +32,7 @@ struct SortKey {
 };
 
 ColumnKind KindOf(const std::string& type, const TableGrid& grid, int32_t col) {
-  const auto& t = Tables();
-  const std::string table = Trim(GetTableName(grid));
-  if (col > 0) {
-    if (platform::EqualsNoCase(table, "grv") && (col == t.GrvCols.Grave || col == t.GrvCols.Lot))
-      return ColumnKind::Id;
-    if (platform::EqualsNoCase(table, "owners") && (col == t.OwnersCols.Grave || col == t.OwnersCols.Lot))
-      return ColumnKind::Id;
-  }
+  if (IsIdColumn(grid, col)) return ColumnKind::Id;
   const char letter = type.empty() ? ' ' : UpperCase(type.substr(0, 1))[0];
   if (letter == 'N' || letter == 'I') return ColumnKind::Number;
   if (letter == 'D') return ColumnKind::Date;
@@ -66,12 +60,11 @@ SortKey MakeKey(const std::string& cell, ColumnKind kind) {
       }
       break;
     }
-    case ColumnKind::Id: {
-      const double v = Val(k.text);
-      if (v > 0) k.cls = 1, k.num = v;
-      else k.cls = k.text.compare("1") < 0 ? 0 : 2;
+    case ColumnKind::Id:
+      // The bands and order of CompareIds, which the finds use as well.
+      k.cls = static_cast<int8_t>(IdBand(k.text));
+      if (k.cls == 1) k.num = Val(k.text);
       break;
-    }
   }
   return k;
 }

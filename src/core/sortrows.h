@@ -27,9 +27,10 @@ struct SortLevel {
 //   "D":     empty cells first, then dates (partial ones completed: "1990"
 //            is 1/1/1990) in date order, then the other texts in text order;
 //   other:   by character codes.
-// The lot and grave columns of the grave and owners tables compare numbers
-// above 0 by value and everything else as text; a text goes before the
-// numbers when it is text-ordered before "1" ("", "-2", "0A"), else after.
+// The lot and grave columns of the grave and owners tables compare as ids
+// (core::CompareIds, shared with the finds): numbers above 0 by value and
+// everything else as text; a text goes before the numbers when it is
+// text-ordered before "1" ("", "-2", "0A"), else after.
 int32_t CompareSortCells(const std::string& a, const std::string& b, const std::string& type,
                          const TableGrid& grid, int32_t col);
 

@@ -69,8 +69,7 @@ TEST_F(FindEngineTest, OperatorsByColumnType) {
     EXPECT_EQ(core::MatchOpHolds(o.op, 1), o.greater) << o.op;
   }
   // The column's type decides what less means: "9" < "10" as numbers only.
-  const int32_t r = Add(Row().Grave("9").Birth("12/31/1999"));
-  core::SetColType(*grid, C().Grave, "N");
+  const int32_t r = Add(Row().First("9").Grave("9").Birth("12/31/1999"));
   core::SetColType(*grid, C().BirthDate, "D");
   struct {
     int32_t col;
@@ -79,9 +78,11 @@ TEST_F(FindEngineTest, OperatorsByColumnType) {
     int32_t op;
     bool hit;
   } rows[] = {
-      {C().Grave, "N", "10", 5, true},  {C().Grave, "T", "10", 5, false}, {C().Grave, "N", "9", 8, true},
-      {C().Grave, "N", "9", 2, false},  {C().BirthDate, "D", "1/1/2000", 5, true},
+      {C().First, "N", "10", 5, true},  {C().First, "T", "10", 5, false}, {C().First, "N", "9", 8, true},
+      {C().First, "N", "9", 2, false},  {C().BirthDate, "D", "1/1/2000", 5, true},
       {C().BirthDate, "T", "1/1/2000", 5, false}, {C().BirthDate, "D", "1999", 7, true},
+      // the grave column holds ids: numbers by value whatever its type, texts as texts
+      {C().Grave, "T", "10", 5, true},  {C().Grave, "N", "A", 5, true},   {C().Grave, "N", "VANCE", 0, false},
   };
   for (const auto& k : rows) {
     core::SetColType(*grid, k.col, k.type);
@@ -110,6 +111,31 @@ TEST_F(FindEngineTest, EachMatchingCellIsAHitThenTheNextRow) {
   EXPECT_EQ(f.Row, a);
   ASSERT_EQ(prompts->Transcript().size(), 2u);
   EXPECT_EQ(prompts->Transcript()[0].text, "No more records found.");
+}
+
+// A name typed for every column, as "All Columns" does: the grave and lot
+// columns of the numbers-typed table hold ids such as "ALL" and "A-C", which
+// are texts and never equal to a name.
+TEST_F(FindEngineTest, ANameInEveryColumnHitsOnlyItsOwnRowsNotTextIds) {
+  platform::ScriptedPromptsScope prompts;
+  core::SetColType(*grid, C().Lot, "N");
+  core::SetColType(*grid, C().Grave, "N");
+  Add(Row().First("MARGARET").Last("OSGOOD").Lot("102").Grave("ALL"));
+  Add(Row().First("ROSE").Last("HALE").Lot("A01").Grave("A"));
+  Add(Row().First("TOM").Last("HALE").Lot("A01").Grave("A-C"));
+  const int32_t vance = Add(Row().First("EDNA").Last("VANCE").Lot("A01").Grave("2"));
+  FindRequest f = RowFind(C().First, "vance");
+  for (int32_t col = C().First; col <= C().BurialDate; ++col) Pattern(col, "vance");
+  ASSERT_TRUE(core::FindNextRow(f));
+  EXPECT_EQ(f.Row, vance);
+  EXPECT_EQ(f.Col, C().Last);
+  prompts->ExpectMessage("No more records found.", MsgResult::OK);
+  EXPECT_FALSE(core::FindNextRow(f));
+
+  // "ALL" typed for the grave column finds the owner of all graves.
+  FindRequest all = RowFind(C().Grave, "ALL");
+  ASSERT_TRUE(core::FindNextRow(all));
+  EXPECT_EQ(grid->TextMatrix(all.Row, C().Last), "OSGOOD");
 }
 
 TEST_F(FindEngineTest, TwoNeededMatchesHitAtTheLaterColumnAndSkipHiddenRowsAndColumns) {

@@ -54,16 +54,33 @@ TEST(CompareTyped, Types) {
 
 class MatchCellTest : public grave_rows_test::RecordWorld {};
 
-TEST_F(MatchCellTest, LotAndGraveColumnsCompareAsNumbersWhenBothAre) {
+TEST_F(MatchCellTest, LotAndGraveColumnsCompareAsNumbersOnlyWhenBothAre) {
   const auto& c = core::Tables().GrvCols;
-  EXPECT_EQ(core::MatchCell("10", "9", "T", *grid, c.Grave), 1);
-  EXPECT_EQ(core::MatchCell("10A", "9", "T", *grid, c.Grave), 1);  // 10 against 9
-  EXPECT_EQ(core::MatchCell("A", "9", "N", *grid, c.Lot), 1);      // as text
-  EXPECT_EQ(core::MatchCell("10", "9", "T", *grid, c.First), -1);  // other columns keep their type
+  struct {
+    const char *cell, *find, *type;
+    int32_t col, answer;
+  } cases[] = {
+      {"10", "9", "T", c.Grave, 1},  {"10A", "9", "T", c.Grave, 1},  // 10 against 9
+      {"10.0", "10", "T", c.Lot, 0},
+      // a text is never a number: "ALL" and "VANCE" are not both 0
+      {"ALL", "VANCE", "N", c.Grave, -1}, {"A", "vance", "N", c.Grave, -1}, {"A-C", "VANCE", "I", c.Lot, -1},
+      {"all", "ALL", "N", c.Grave, 0}, {"A", "9", "N", c.Lot, 1}, {"", "0", "N", c.Grave, -1},
+      // a text against a number by the sort's bands: "0A" before, "A" after
+      {"0A", "5", "N", c.Grave, -1}, {"A", "50", "N", c.Grave, 1}, {"102", "ALL", "N", c.Lot, -1},
+      // patterns work on the text
+      {"10", "1*", "N", c.Grave, 0}, {"ALL", "A*", "N", c.Grave, 0}, {"", "@", "N", c.Grave, 0},
+      {"5", "@", "N", c.Grave, 1}, {"A", "*@@*", "N", c.Lot, 0},
+      // other columns keep their type
+      {"10", "9", "T", c.First, -1}, {"ALL", "VANCE", "N", c.First, 0},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(core::MatchCell(k.cell, k.find, k.type, *grid, k.col), k.answer)
+        << "'" << k.cell << "' '" << k.find << "' col " << k.col;
 
   core::TableGrid& owners = core::NewTableGrid("owners");
   core::Tables().OwnersCols.Lot = 2;
   EXPECT_EQ(core::MatchCell("10", "9", "T", owners, 2), 1);
+  EXPECT_EQ(core::MatchCell("ALL", "VANCE", "N", owners, 2), -1);
   core::TableGrid& other = core::NewTableGrid("lotcom");
   EXPECT_EQ(core::MatchCell("10", "9", "T", other, c.Grave), -1);
 }

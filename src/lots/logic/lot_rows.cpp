@@ -23,27 +23,10 @@ namespace {
 std::string GraveKey(const std::string& grave) {
   return platform::UpperCase(platform::Trim(grave));
 }
-
-// Graves fall in three bands: texts that sort before "1" (the empty grave,
-// "0A"), numbers above 0 by value, the other texts ("A1", "@1"). Within the
-// bands this is the pairwise rule (numbers by value when both are numbers,
-// else text); the bands keep it an ordering where the pairwise rule alone
-// is not ("1" < "02" by value, "02" < "0A" < "1" as text).
-int32_t Band(const std::string& key) {
-  if (core::Val(key) > 0) return 1;
-  return key < "1" ? 0 : 2;
-}
-
-int32_t CompareKeys(const std::string& a, const std::string& b) {
-  // The find patterns ("@", "*") mean nothing here: a grave is a value.
-  const int32_t ba = Band(a), bb = Band(b);
-  if (ba != bb) return ba < bb ? -1 : 1;
-  return core::CompareTyped(a, b, ba == 1 ? "N" : "T");
-}
 }  // namespace
 
 int32_t CompareLotGraves(const std::string& a, const std::string& b) {
-  return CompareKeys(GraveKey(a), GraveKey(b));
+  return core::CompareIds(GraveKey(a), GraveKey(b));
 }
 
 void SortLotRows(std::vector<int32_t>& rows, const core::TableGrid& grid, int32_t graveCol) {
@@ -58,7 +41,7 @@ void SortLotRows(std::vector<int32_t>& rows, const core::TableGrid& grid, int32_
     keyed.push_back(
         {r >= 0 && r < grid.Rows() ? GraveKey(grid.TextMatrix(r, graveCol)) : std::string(), r});
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
-    const int32_t c = CompareKeys(x.key, y.key);
+    const int32_t c = core::CompareIds(x.key, y.key);
     return c != 0 ? c < 0 : x.row < y.row;
   });
   for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
