@@ -298,14 +298,12 @@ void LoadNameIndexGrid() {
   core::EndFind(core::Finds().StoredFind);
   core::ClearHilite();  // its row index would name another row
   core::CopyGridTable(*tables.GrvGrid, grid, "ALL", 0);
-  // The key columns are those from Last to First in the table's own order.
-  const int32_t c1 = std::min(tables.GrvCols.Last, tables.GrvCols.First);
-  const int32_t c2 = std::max(tables.GrvCols.Last, tables.GrvCols.First);
-  if (c1 > 0 && c2 < grid.Cols()) {
-    std::vector<core::SortLevel> levels;
-    for (int32_t c = c1; c <= c2; ++c) levels.push_back({c, false});
-    core::SortGridRows(grid, levels);
-  }
+  // The lines read "Last, First": they run by Last, then First, then the
+  // lot, wherever the table keeps those columns.
+  std::vector<core::SortLevel> levels;
+  for (const int32_t c : {tables.GrvCols.Last, tables.GrvCols.First, tables.GrvCols.Lot})
+    if (c > 0 && c < grid.Cols()) levels.push_back({c, false});
+  core::SortGridRows(grid, levels);
   grid.Row = std::min(grid.FixedRows, grid.Rows() - 1);
   grid.TopRow = grid.Row;
   core::ShowGridChanges(grid);

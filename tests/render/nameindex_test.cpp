@@ -286,6 +286,40 @@ TEST_F(NameIndexTest, PageShowsTitleHeadersNamesAndLegend) {
   }));
 }
 
+// The lines read "Last, First": they run by Last, then First, then the lot,
+// whether the table keeps First left or right of Last.
+TEST_F(NameIndexTest, NamesRunByLastThenFirstThenLotInEitherColumnOrder) {
+  auto& c = core::Tables().GrvCols;
+  for (const bool firstLeft : {false, true}) {
+    SCOPED_TRACE(firstLeft ? "First left of Last" : "Last left of First");
+    while (grid->Rows() > core::kFirstRecordRow) grid->SetRows(core::kFirstRecordRow);
+    if (firstLeft) std::swap(c.First, c.Last);
+    // Add() writes Person::last at column 2: with the columns swapped that
+    // is the First column, so the people are given the other way round.
+    auto person = [&](const char* last, const char* first, const char* lot) {
+      return firstLeft ? Person{first, last, lot} : Person{last, first, lot};
+    };
+    Add(person("PRUITT", "AGNES", "A1"));
+    Add(person("ABERNATHY", "ZOE", "A1"));
+    Add(person("FERREIRA", "ANA", "B1"));
+    Add(person("ABERNATHY", "ZOE", "102"));
+    Add(person("ABERNATHY", "ZOE", "9"));
+    Add(person("CARVER", "?", "S1"));
+    Add(person("ABERNATHY", "ADA", "S1"));
+    render::LoadNameIndexGrid();
+    const core::TableGrid& report = core::SelectTable().ReportGrid;
+    std::vector<std::string> got;
+    for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
+      if (!report.TextMatrix(r, c.Last).empty())
+        got.push_back(report.TextMatrix(r, c.Last) + ", " + report.TextMatrix(r, c.First) + " " +
+                      report.TextMatrix(r, c.Lot));
+    EXPECT_EQ(got, (std::vector<std::string>{"ABERNATHY, ADA S1", "ABERNATHY, ZOE 9", "ABERNATHY, ZOE 102",
+                                             "ABERNATHY, ZOE A1", "CARVER, ? S1", "FERREIRA, ANA B1",
+                                             "PRUITT, AGNES A1"}));
+    if (firstLeft) std::swap(c.First, c.Last);
+  }
+}
+
 // Drawn anywhere but as the index preview's own record, or in dimension
 // mode, at "wc2" or from the map editor, the record is its labelled box and
 // the select table is left alone.

@@ -25,6 +25,7 @@
 #include "platform/flexgrid.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
+#include "platform/text.h"
 #include "printing/logic/mapbitmap.h"
 #include "printing/logic/nameindex_options.h"
 #include "render/nameindex_state.h"
@@ -66,12 +67,17 @@ TEST(NameIndexSample, LaidOutSortedAndWrittenAsBitmap) {
   EXPECT_EQ(layout.IdxNameCount, 63);
   EXPECT_EQ(core::GetConfigValue("IdxCemPos"), "9");
 
-  // The select table shows every grave row sorted by the name columns.
+  // The select table shows every grave row sorted by Last, then First
+  // (the sample keeps First left of Last).
   const core::TableGrid& report = core::SelectTable().ReportGrid;
-  const int32_t first = core::Tables().GrvCols.First;
+  const int32_t first = core::Tables().GrvCols.First, last = core::Tables().GrvCols.Last;
+  ASSERT_LT(first, last);
   EXPECT_EQ(window->msfReport->model()->rowCount(), 63);
+  auto key = [&](int32_t r) {
+    return std::make_pair(platform::UpperCase(report.TextMatrix(r, last)), platform::UpperCase(report.TextMatrix(r, first)));
+  };
   for (int32_t r = core::kFirstRecordRow + 1; r < report.Rows(); ++r)
-    EXPECT_LE(report.TextMatrix(r - 1, first), report.TextMatrix(r, first)) << "row " << r;
+    EXPECT_LE(key(r - 1), key(r)) << "row " << r;
 
   printing::MapBitmapJob job;
   job.Record = core::StructureModel().IdxRcd;
