@@ -212,6 +212,62 @@ TEST(ReportRun, ColumnsSpreadOverNinetyPercentByTheirWidthsAndStartAtLWithoutAny
   EXPECT_TRUE(HasText(pages.texts[0], "- 1 -"));
 }
 
+// A cell longer than its column is cut and ends with "…" (code page 1252
+// 0x85) before the next column starts, in preview and print alike; a memo
+// longer than its box widens the box to the left, up to the page box.
+TEST(ReportRun, NoTextCrossesIntoTheNextColumnOrPastThePageBox) {
+  const std::string longName = "ABERCROMBIE-FITZWILLIAM-MONTGOMERY";
+  const std::string longMemo = "moved from the old churchyard in 1921 with the family stone " + std::string(300, 'x');
+  core::TableGrid g = GraveGrid({{longName, "9/12/1877", longMemo}, {"LI", "7/7/1951", ""}});
+  g.ColWidth(kLast) = 400;   // too narrow for the long name
+  g.ColWidth(kFirst) = 100;  // too narrow for a date
+  g.ColWidth(kLot) = 10;     // too narrow even for "…"
+  ReportOptions opts = Opts(kMemo);
+  opts.Header = std::string(400, 'H');
+  for (const ReportMode mode : {ReportMode::Preview, ReportMode::Print}) {
+    RecordingSurface canvas(768, 1008);
+    Pages pages;
+    const auto result = RunReport(mode, opts, g, kPW, kPH, canvas,
+                                  mode == ReportMode::Print ? pages.Sink() : printing::ReportPageSink());
+    const auto texts = mode == ReportMode::Print ? pages.texts.at(0) : canvas.Calls("PrintNoNewline");
+    const auto& geo = result.Geometry;
+    std::vector<std::string> cut;
+    for (const auto& t : texts) {
+      // Each text inside the column it starts in, else inside the page box.
+      double end = geo.R, start = geo.L;
+      for (int32_t c = kLast; c <= kMemo; ++c)
+        if (g.ColWidth(c) > 0 && std::abs(t.args[0] - geo.ColX[size_t(c)]) < 1e-6) end = geo.ColEnd[size_t(c)];
+      if (t.text.rfind("- ", 0) == 0) continue;  // the page number under the box
+      EXPECT_GE(t.args[0], start - 1e-6) << t.text;
+      EXPECT_LE(t.args[0] + t.textWidth, end + 1e-6) << t.text;
+      if (!t.text.empty() && t.text.back() == '\x85') cut.push_back(t.text.substr(0, 2));
+    }
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const auto& t) {
+      return t.text.rfind(" ABERCROMBIE", 0) == 0 && t.text.back() == '\x85';
+    }));
+    EXPECT_TRUE(HasText(texts, " LI")) << "a short cell stays whole";
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const auto& t) { return t.text.find("7/7/1951") != std::string::npos; }));
+    EXPECT_FALSE(HasText(texts, " 7")) << "a column too narrow for the ellipsis stays empty";
+    // The header, the First title, the name, two dates, the memo cell and
+    // the memo line are cut.
+    EXPECT_EQ(cut, (std::vector<std::string>{"HH", " F", " A", " 9", " m", " M", " 7"}));
+    auto memo = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text.rfind(" Memo: moved", 0) == 0; });
+    ASSERT_NE(memo, texts.end());
+    EXPECT_GE(memo->args[0], geo.L - 1e-6);
+    EXPECT_LT(memo->args[0], geo.L + canvas.TextWidth("M")) << "the box widened to the page box";
+  }
+  // The fit itself: whole, cut, nothing.
+  RecordingSurface canvas(768, 1008);
+  canvas.SetFontSize(9);
+  const double w = canvas.TextWidth(" SMITH");
+  EXPECT_EQ(printing::FitReportText(canvas, " SMITH", w), " SMITH");
+  const std::string cut = printing::FitReportText(canvas, " SMITHERSON", w);
+  EXPECT_EQ(cut.back(), '\x85');
+  EXPECT_LE(canvas.TextWidth(cut), w);
+  EXPECT_GT(cut.size(), 2u);
+  EXPECT_EQ(printing::FitReportText(canvas, " SMITH", 0), "");
+}
+
 TEST(ReportRun, ThePreviewStopsAfterTenLinesTheTitlesIncluded) {
   const core::TableGrid g = Numbered(50);
   RecordingSurface canvas(768, 1008);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <regex>
 #include <string>
 #include <utility>
 
@@ -125,11 +126,16 @@ TEST_F(ReportWindow, PrintWritesTheEstimatedPagesWithEveryShownRowAndMemo) {
     const std::string number = "- " + std::to_string(page) + " -";
     EXPECT_NE(raw.find(number), std::string::npos) << number;
   }
+  // Cells are cut at their column's edge: no two dates run together, and a
+  // last name longer than its column keeps its start.
+  const std::string layout = test_support::ShellOutput("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+  EXPECT_FALSE(std::regex_search(layout, std::regex("[0-9]/[0-9]+/[0-9]{4}[0-9]"))) << layout;
+  EXPECT_NE(layout.find("Hartwell"), std::string::npos);
   const int32_t last = core::Tables().GrvCols.Last;
   int memos = 0;
   for (int32_t r = core::kFirstRecordRow; r < Grid().Rows(); ++r) {
     if (Grid().RowHeight(r) == 0) continue;
-    EXPECT_NE(text.find(platform::Trim(Grid().TextMatrix(r, last))), std::string::npos) << r;
+    EXPECT_NE(text.find(platform::Trim(Grid().TextMatrix(r, last)).substr(0, 3)), std::string::npos) << r;
     const std::string memo = Grid().TextMatrix(r, MemoCol());
     if (core::Options().ShowMemoCol && !memo.empty()) {
       ++memos;

@@ -55,10 +55,31 @@ ReportGeometry ComputeReportGeometry(const core::TableGrid& grid, double pageWid
     p += std::max(0, grid.ColWidth(c));
   }
   g.ColX.assign(static_cast<size_t>(cols), g.L);
+  g.ColEnd.assign(static_cast<size_t>(cols), g.L);
   if (p > 0) {
-    for (int32_t c = fixed; c < cols; ++c) g.ColX[static_cast<size_t>(c)] = g.L + 0.9 * pageWidth * offset[static_cast<size_t>(c)] / p;
+    for (int32_t c = fixed; c < cols; ++c) {
+      const auto i = static_cast<size_t>(c);
+      g.ColX[i] = g.L + 0.9 * pageWidth * offset[i] / p;
+      g.ColEnd[i] = g.L + 0.9 * pageWidth * (offset[i] + std::max(0, grid.ColWidth(c))) / p;
+    }
   }
   return g;
+}
+
+std::string FitReportText(const platform::Surface& canvas, const std::string& text, double width) {
+  if (text.empty() || canvas.TextWidth(text) <= width) return text;
+  static const std::string kEllipsis = "\x85";  // "…" in code page 1252
+  // The longest start that fits with the ellipsis, found by halving: the
+  // width grows with the length.
+  auto fits = [&](size_t n) { return canvas.TextWidth(text.substr(0, n) + kEllipsis) <= width; };
+  if (!fits(0)) return {};
+  size_t lo = 0, hi = text.size() - 1;
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (fits(mid)) lo = mid;
+    else hi = mid - 1;
+  }
+  return text.substr(0, lo) + kEllipsis;
 }
 
 int32_t EstimateReportPages(const core::TableGrid& grid, int32_t linesPerPage, int32_t memoCol) {
@@ -138,9 +159,10 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
   for (int32_t row = core::kFirstRecordRow; row < grid.Rows() && limit > 0;) {
     if (line == 0) {
       canvas.SetFontBold(true);
-      canvas.SetCurrentX((g.L + g.R - canvas.TextWidth(options.Header)) / 2);
+      const std::string header = FitReportText(canvas, options.Header, g.R - g.L);
+      canvas.SetCurrentX((g.L + g.R - canvas.TextWidth(header)) / 2);
       canvas.SetCurrentY(0.05 * g.PH);
-      canvas.PrintNoNewline(options.Header);
+      canvas.PrintNoNewline(header);
       canvas.SetFontBold(false);
       ++result.Pages;
     }
@@ -160,7 +182,7 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
       const std::string& cell = grid.TextMatrix(cellRow, c);
       // An empty cell would write a lone blank, which shows nothing.
       if (!cell.empty()) {
-        const std::string text = " " + cell;
+        const std::string text = FitReportText(canvas, " " + cell, g.ColEnd[static_cast<size_t>(c)] - x);
         canvas.SetCurrentX(x);
         canvas.SetCurrentY(y);
         canvas.PrintNoNewline(text);
@@ -171,14 +193,16 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
     }
     canvas.SetFontBold(false);
     if (memo) {
-      const double left = g.R - memoWidth, top = y + g.S;
+      // The box grows to the left for a longer memo, up to the page box.
+      const std::string text = FitReportText(canvas, " Memo: " + grid.TextMatrix(row, options.MemoCol), g.R - g.L);
+      const double left = std::max(g.L, g.R - std::max(memoWidth, canvas.TextWidth(text))), top = y + g.S;
       canvas.Line(left, top, g.R, top + g.S, platform::LineForm::BoxFill, kWhite);
       canvas.SetDrawStyle(kDotted);
       canvas.Line(left, top, g.R, top + g.S, platform::LineForm::Box);
       canvas.SetDrawStyle(0);
       canvas.SetCurrentX(left);
       canvas.SetCurrentY(top);
-      canvas.PrintNoNewline(" Memo: " + grid.TextMatrix(row, options.MemoCol));
+      canvas.PrintNoNewline(text);
       ++line;
       rowTop = top;
     }

@@ -5,7 +5,8 @@
 //
 // A page: the header text centred at 5 % of the height; from 10 % down one
 // line per row (line 0 holds the column titles); the page number under the
-// last line. Rows that carry a memo (grave table, memo shown, memo not
+// last line. No text crosses into the next column or past the page box: a
+// cell too long for its column is cut and ends with "…". Rows that carry a memo (grave table, memo shown, memo not
 // empty) take a second line. A row and its memo line always stay on one page.
 #include <cstdint>
 #include <functional>
@@ -52,9 +53,15 @@ struct ReportGeometry {
   double S = 0;
   // 0.85 x PH / S rounded; never below 3, so every page holds a data row.
   int32_t LinesPerPage = 3;
-  // The x of every grid column (columns before FixedCols: L).
+  // The x of every grid column (columns before FixedCols: L), and where its
+  // room ends: the next shown column's x, R for the last one.
   std::vector<double> ColX;
+  std::vector<double> ColEnd;
 };
+
+// The text as it fits the width on the canvas's font: whole when it fits,
+// else its longest start that fits with "…" after it, else nothing.
+std::string FitReportText(const platform::Surface& canvas, const std::string& text, double width);
 
 // The geometry of a page of the given size on the canvas's report font
 // (the caller has set it). The columns spread over 90 % of the width by
