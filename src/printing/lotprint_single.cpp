@@ -49,9 +49,13 @@ struct LotInProgress {
 
 // One lot: its sheets and comment pages, then the locator page of the pan
 // window (which prints itself onto the job's current page and closes).
-void PrintOneLot(const LotSheetRequest& request, QWidget* parent, std::vector<std::string>& notes) {
+// After sheets the locator page is the lot's last numbered page; alone it
+// is the whole print and goes without a number.
+void PrintOneLot(LotSheetRequest request, QWidget* parent, std::vector<std::string>& notes) {
   PrintRunState& run = PrintRun();
   const LotInProgress scope;
+  const bool numberedLocator = run.PrtLocatorPage && run.PrtLotInfo;
+  request.PagesAfter = numberedLocator ? 1 : 0;
   const LotSheetResult result = PrintLotSheet(request, *run.Job);
   run.CommentsOverflow = result.CommentsOverflow;
   notes.insert(notes.end(), result.LeftOut.begin(), result.LeftOut.end());
@@ -59,6 +63,10 @@ void PrintOneLot(const LotSheetRequest& request, QWidget* parent, std::vector<st
   if (run.PrtLotInfo) run.Job->NewPage();
   run.PanAutoPrint = true;
   mainwindow::ShowPanWindow(parent);
+  if (numberedLocator && run.Job) {
+    const int32_t total = result.Pages + 1;
+    PrintPageHeading(run.Job->Page(), request.PageWidth, PageHeading(total, total));
+  }
 }
 
 }  // namespace

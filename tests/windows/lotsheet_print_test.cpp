@@ -308,6 +308,14 @@ TEST_F(LotSheetPrint, TheLocatorPageStandsAloneOrFollowsTheSheet) {
     EXPECT_EQ(Has(pages.front(), "OWNERS, CONTACTS AND RESERVATIONS"), sheet);
     EXPECT_FALSE(Has(pages.back(), "OWNERS, CONTACTS AND RESERVATIONS")) << "the pan window's page";
     EXPECT_FALSE(log->pages.back().empty());
+    // After the sheet the locator page is counted and numbered; alone it is
+    // the whole print and carries no number.
+    if (sheet) {
+      EXPECT_TRUE(Has(pages[0], "Page 1 of 2"));
+      EXPECT_TRUE(Has(pages[1], "Page 2 of 2"));
+    } else {
+      EXPECT_FALSE(std::any_of(pages[0].begin(), pages[0].end(), [](const std::string& t) { return t.rfind("Page ", 0) == 0; }));
+    }
   }
 }
 

@@ -336,18 +336,14 @@ SheetComposition ComposeLotSheet(const LotSheetRequest& request, const SheetPlan
   return out;
 }
 
-namespace {
-
-void PrintHeading(platform::Surface& page, double pageWidth, const std::string& text) {
+void PrintPageHeading(platform::Surface& page, double pageWidth, const std::string& text) {
   SheetFont(page);
   page.SetFontBold(true);
-  page.SetCurrentX(0.9 * pageWidth);
+  page.SetCurrentX(0.9 * Nearest(pageWidth));
   page.SetCurrentY(360);
   page.Print(text);
   page.SetFontBold(false);
 }
-
-}  // namespace
 
 LotSheetResult PrintLotSheet(const LotSheetRequest& request, platform::PrintJob& job) {
   LotSheetResult result;
@@ -369,7 +365,8 @@ LotSheetResult PrintLotSheet(const LotSheetRequest& request, platform::PrintJob&
     result.CommentsOverflow = result.CommentsOverflow || sheet.CommentsOverflow;
     if (request.PrintInfo) {
       platform::Replay(canvas, job.Page(), 0, kSheetTop);
-      PrintHeading(job.Page(), W, PageHeading(page, last && !sheet.CommentsOverflow ? page : 0));
+      PrintPageHeading(job.Page(), W,
+                       PageHeading(page, last && !sheet.CommentsOverflow ? page + std::max(request.PagesAfter, 0) : 0));
       ++result.Pages;
     }
     if (last) break;
@@ -401,11 +398,11 @@ LotSheetResult PrintLotSheet(const LotSheetRequest& request, platform::PrintJob&
   const double lineHeight = page.TextHeight("M");
   const size_t perPage = static_cast<size_t>(std::max(1.0, std::floor((boxHeight - lineHeight) / lineHeight)));
   const size_t pages = std::max<size_t>(1, (lines.size() + perPage - 1) / perPage);
-  const int32_t total = result.SheetPages + static_cast<int32_t>(pages);
+  const int32_t total = result.SheetPages + static_cast<int32_t>(pages) + std::max(request.PagesAfter, 0);
   for (size_t k = 0; k < pages; ++k) {
     job.NewPage();
     const int32_t number = result.SheetPages + static_cast<int32_t>(k) + 1;
-    PrintHeading(page, W, PageHeading(number, total));
+    PrintPageHeading(page, W, PageHeading(number, total));
     page.SetFontBold(true);
     page.SetCurrentX((W - page.TextWidth(kLotCommentsTitle)) / 2);
     page.SetCurrentY(kSheetTop);

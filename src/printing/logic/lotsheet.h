@@ -58,6 +58,9 @@ struct LotSheetRequest {
   // several lots fits once.
   double FontSize = 0;
   SheetPainters Paint = DefaultSheetPainters();
+  // Pages the run prints after the lot's sheets and comment pages (its
+  // locator page), counted in every "Page n of N" so N is the lot's pages.
+  int32_t PagesAfter = 0;
 };
 
 // What one lot's sheet printed.
@@ -88,6 +91,9 @@ void DropPrintedRows(core::TableGrid& grid, int32_t printed);
 
 // "Page 3 of" on every page; the total only on the last.
 std::string PageHeading(int32_t page, int32_t total);
+// The heading in the strip above a page of a lot's run, where the sheets
+// have theirs (the locator page's too).
+void PrintPageHeading(platform::Surface& page, double pageWidth, const std::string& text);
 
 // The lines of the page-too-big message (joined by CR).
 std::string PageTooBigMessage(const std::string& deviceName, double heightTwips, double widthTwips);
