@@ -23,10 +23,9 @@ namespace render {
 void DrawNameIndex(int32_t record, float x, float y);
 
 // Ends the stored find (its rows move), copies every row of the grave
-// table into the select table (hidden rows
-// stay hidden), sorts the data rows by the name columns (those from Last to
-// First, left to right, in the table's own order) and sets
-// NameIndexGridLoaded. Both the layout and the first drawing call it when
+// table into the select table (hidden rows stay hidden), sorts the data
+// rows by Last, then First, then the lot (wherever the table keeps those
+// columns) and sets NameIndexGridLoaded. Both the layout and the first drawing call it when
 // NameIndexGridLoaded is 0.
 void LoadNameIndexGrid();
 

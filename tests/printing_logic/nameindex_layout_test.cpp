@@ -92,6 +92,46 @@ TEST_F(IndexLayoutTest, EveryNameFindsItsLine) {
   EXPECT_EQ(NameIndexPage().NameIndexGridLoaded, -1);
 }
 
+// Pages where the sizing's estimate left names without a line: a large
+// page with a small inset at the upper left, a low page with an inset as
+// wide as the page in its middle (the legend forced). Each places every
+// name; a page with no room for them says how many do not fit.
+TEST_F(IndexLayoutTest, EveryNameIsPlacedOrTheRefusalCountsThoseLeftOut) {
+  AddNames(63);
+  core::Options().IdxExtraLines = 0;
+  struct Case {
+    int pos;
+    float width, height, inset, insetYSize;
+  } cases[] = {
+      {1, 3456, 2304, 384, 100}, {1, 3456, 2304, 384, 200}, {5, 960, 288, 960, 40},
+      {5, 960, 288, 960, 20},    {8, 960, 288, 960, 40},    {2, 960, 288, 960, 40},
+  };
+  for (const Case& c : cases) {
+    core::Options().IdxCemPos = c.pos;
+    core::StructureModel().StrucRcds[3].YSize = c.insetYSize;
+    NameIndexLayout in = Inputs(c.inset);
+    in.IdxAreaWidth = c.width, in.IdxAreaHeight = c.height;
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("No room for the 19 line legend.", platform::MsgResult::OK);
+    ASSERT_EQ(printing::LayoutNameIndex(in), "") << "pos " << c.pos << " " << c.width << " x " << c.height;
+    EXPECT_EQ(NamesPlaced(), 63) << "pos " << c.pos << " " << c.width << " x " << c.height;
+  }
+
+  // An inset over all but the last pixel row of the page: 2,000 names find
+  // no lines there however small, and the refusal counts those left out.
+  AddNames(2000 - 63);
+  NameIndexPage().NameIndexGridLoaded = 0;  // listed anew
+  core::Options().IdxCemPos = 1;
+  core::StructureModel().StrucRcds[3].YSize = 484.35f;  // 792 wide: 959 of the 960 high
+  const NameIndexLayout before = NameIndexPage().Layout;
+  NameIndexLayout in = Inputs(792);
+  const std::string refusal = printing::LayoutNameIndex(in);
+  EXPECT_NE(refusal.find(" of the 2000 names do not fit the index.\r"), std::string::npos) << refusal;
+  EXPECT_TRUE(NameIndexPage().Layout == before);
+  EXPECT_EQ(printing::NamesDoNotFitMessage(1, 63),
+            "1 of the 63 names does not fit the index.\r\nMake the index larger or the inset smaller and retry.");
+}
+
 TEST_F(IndexLayoutTest, RefusalsKeepThePreviousLayout) {
   AddNames(50);
   core::Options().IdxCemPos = 1;

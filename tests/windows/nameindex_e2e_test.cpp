@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "platform/text.h"
 #include "printing/logic/mapbitmap.h"
 #include "printing/logic/nameindex_options.h"
+#include "render/nameindex.h"
 #include "render/nameindex_state.h"
 #include "support/test_paths.h"
 
@@ -78,6 +80,30 @@ TEST(NameIndexSample, LaidOutSortedAndWrittenAsBitmap) {
   };
   for (int32_t r = core::kFirstRecordRow + 1; r < report.Rows(); ++r)
     EXPECT_LE(key(r - 1), key(r)) << "row " << r;
+
+  // Layouts whose first sizing left names out: a large page with a small
+  // inset at the upper left, a low one with an inset as wide as the page in
+  // its middle (where the legend is forced). Every name is placed.
+  struct Page {
+    const char *width, *height, *inset;
+    int position;
+    bool legendForced;
+  } pages[] = {{"36", "24", "4", 0, false}, {"10", "3", "10", 4, true}};
+  for (const Page& p : pages) {
+    printing::IndexOptionControls box = controls;
+    box.txtIdxWid = p.width, box.txtIdxHgt = p.height, box.txtCemWidth = p.inset, box.optPosition = p.position;
+    box.txtIdxBlanks = "0";
+    platform::ScriptedPromptsScope said;
+    if (p.legendForced) said->ExpectMessage("No room for the 19 line legend.", MsgResult::OK);
+    ASSERT_TRUE(printing::PrepareIndexPreview(box, "BIG")) << p.width << " x " << p.height;
+    EXPECT_TRUE(said->AllAnswered());
+    const auto lines = render::FlowIndexLines(layout, report);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const render::IndexLine& x) { return x.What == render::IndexLine::Kind::Name; }),
+              63)
+        << p.width << " x " << p.height;
+  }
+  ASSERT_TRUE(printing::PrepareIndexPreview(controls, "BIG"));
 
   printing::MapBitmapJob job;
   job.Record = core::StructureModel().IdxRcd;

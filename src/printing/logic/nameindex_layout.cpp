@@ -16,55 +16,19 @@ namespace {
 constexpr int kNoInset = 10;
 constexpr int kPasses = 6;
 constexpr int32_t kFixedLines = 22;  // the 19 lines of the legend and 3 more
+constexpr int kFitAttempts = 12;
 
 int32_t Nearest(double v) { return core::RoundHalfEven32(v); }
 int32_t Floor(double v) { return int32_t(std::clamp<long long>(core::FloorInt(v), INT32_MIN, INT32_MAX)); }
 
-}  // namespace
-
-std::string LayoutNameIndex(const render::NameIndexLayout& inputs) {
-  render::NameIndexState& page = render::NameIndexPage();
-  const core::OptionsState& o = core::Options();
-  const int pos = o.IdxCemPos;
-  if (pos < 1 || pos > kNoInset) return kBadPositionMessage;
-
-  render::NameIndexLayout l = inputs;
+// Sizes the lines and columns of the page for lineCount lines (names,
+// blank lines and the legend's), and finds the inset's columns and lines:
+// "" or the refusal.
+std::string SizePage(render::NameIndexLayout& l, int32_t lineCount, int pos) {
   const float w = l.IdxAreaWidth, h = l.IdxAreaHeight;
-  if (!(w > 0) || !(h > 0)) return kNoRoomMessage;
-
-  // The names are counted as the index will list them.
-  if (page.NameIndexGridLoaded == 0) render::LoadNameIndexGrid();
-  const core::TableGrid& grid = core::SelectTable().ReportGrid;
-  const int32_t scopeBefore = page.Layout.IdxScopeRcd;
-  page.Layout.IdxScopeRcd = l.IdxScopeRcd;
-  int32_t names = 0;
-  for (int32_t r = core::kFirstRecordRow; r < grid.Rows(); ++r)
-    if (render::NameInIndexScope(grid, r)) ++names;
-  page.Layout.IdxScopeRcd = scopeBefore;
-  l.IdxNameCount = names;
-
   l.IdxColumns = 0;
   l.IdxColumnRatio = 20;
   l.IdxHeaderLines = 0;
-  const int32_t lineCount = names + std::clamp(o.IdxExtraLines, 0, 32767) + kFixedLines;
-
-  // The inset keeps its record's proportions; a record without a size, or
-  // one so flat that the inset has no height, cannot be an inset.
-  if (pos == kNoInset) {
-    l.IdxInsetWidth = 0;
-    l.IdxInsetHeight = 0;
-  } else {
-    const auto& rcds = core::StructureModel().StrucRcds;
-    const core::StrucRcd* inset =
-        l.IdxInsetRcd > 0 && size_t(l.IdxInsetRcd) < rcds.size() ? &rcds[size_t(l.IdxInsetRcd)] : nullptr;
-    if (!inset || !(inset->XSize > 0) || !(inset->YSize > 0)) return kInsetWidthMessage;
-    l.IdxInsetHeight = float(Floor(double(l.IdxInsetWidth) * inset->YSize / inset->XSize));
-    l.IdxInsetWidth = float(Floor(l.IdxInsetWidth));
-    if (l.IdxInsetWidth < 1 || l.IdxInsetHeight < 1) return kInsetWidthMessage;
-  }
-  if (l.IdxInsetWidth > w) return kInsetTooWideMessage;
-  if (l.IdxInsetHeight > h) return kInsetTooHighMessage;
-
   const double area = double(l.IdxInsetHeight) * l.IdxInsetWidth;
   double waste = 0;
   for (int pass = 0; pass < kPasses; ++pass) {
@@ -130,7 +94,84 @@ std::string LayoutNameIndex(const render::NameIndexLayout& inputs) {
   // Every column needs its header and at least one name below the title.
   if (l.IdxLinesPerColumn < 6) return kNoRoomMessage;
 
-  render::PlaceIndexLegend(l);
+  return "";
+}
+
+// The names the flow places on the page laid out.
+int32_t NamesPlaced(const render::NameIndexLayout& l, const core::TableGrid& grid) {
+  render::NameIndexState& page = render::NameIndexPage();
+  const int32_t scopeBefore = page.Layout.IdxScopeRcd;
+  page.Layout.IdxScopeRcd = l.IdxScopeRcd;
+  const std::vector<render::IndexLine> lines = render::FlowIndexLines(l, grid);
+  page.Layout.IdxScopeRcd = scopeBefore;
+  return int32_t(std::count_if(lines.begin(), lines.end(),
+                               [](const render::IndexLine& x) { return x.What == render::IndexLine::Kind::Name; }));
+}
+
+}  // namespace
+
+std::string NamesDoNotFitMessage(int32_t missing, int32_t names) {
+  return std::to_string(missing) + " of the " + std::to_string(names) + (missing == 1 ? " names does" : " names do") +
+         " not fit the index.\r\nMake the index larger or the inset smaller and retry.";
+}
+
+std::string LayoutNameIndex(const render::NameIndexLayout& inputs) {
+  render::NameIndexState& page = render::NameIndexPage();
+  const core::OptionsState& o = core::Options();
+  const int pos = o.IdxCemPos;
+  if (pos < 1 || pos > kNoInset) return kBadPositionMessage;
+
+  render::NameIndexLayout l = inputs;
+  const float w = l.IdxAreaWidth, h = l.IdxAreaHeight;
+  if (!(w > 0) || !(h > 0)) return kNoRoomMessage;
+
+  // The names are counted as the index will list them.
+  if (page.NameIndexGridLoaded == 0) render::LoadNameIndexGrid();
+  const core::TableGrid& grid = core::SelectTable().ReportGrid;
+  const int32_t scopeBefore = page.Layout.IdxScopeRcd;
+  page.Layout.IdxScopeRcd = l.IdxScopeRcd;
+  int32_t names = 0;
+  for (int32_t r = core::kFirstRecordRow; r < grid.Rows(); ++r)
+    if (render::NameInIndexScope(grid, r)) ++names;
+  page.Layout.IdxScopeRcd = scopeBefore;
+  l.IdxNameCount = names;
+
+  const int32_t lineCount = names + std::clamp(o.IdxExtraLines, 0, 32767) + kFixedLines;
+
+  // The inset keeps its record's proportions; a record without a size, or
+  // one so flat that the inset has no height, cannot be an inset.
+  if (pos == kNoInset) {
+    l.IdxInsetWidth = 0;
+    l.IdxInsetHeight = 0;
+  } else {
+    const auto& rcds = core::StructureModel().StrucRcds;
+    const core::StrucRcd* inset =
+        l.IdxInsetRcd > 0 && size_t(l.IdxInsetRcd) < rcds.size() ? &rcds[size_t(l.IdxInsetRcd)] : nullptr;
+    if (!inset || !(inset->XSize > 0) || !(inset->YSize > 0)) return kInsetWidthMessage;
+    l.IdxInsetHeight = float(Floor(double(l.IdxInsetWidth) * inset->YSize / inset->XSize));
+    l.IdxInsetWidth = float(Floor(l.IdxInsetWidth));
+    if (l.IdxInsetWidth < 1 || l.IdxInsetHeight < 1) return kInsetWidthMessage;
+  }
+  if (l.IdxInsetWidth > w) return kInsetTooWideMessage;
+  if (l.IdxInsetHeight > h) return kInsetTooHighMessage;
+
+  // The sizing is an estimate: the flow round the inset, the headers and the
+  // legend may place fewer lines than it counted on. The page is sized again
+  // for more lines (smaller ones) until every name finds a line.
+  int32_t more = 0, missing = 0;
+  for (int attempt = 0;; ++attempt) {
+    render::NameIndexLayout trial = l;
+    const std::string refused = SizePage(trial, lineCount + more, pos);
+    if (!refused.empty()) return attempt == 0 ? refused : NamesDoNotFitMessage(missing, names);
+    render::PlaceIndexLegend(trial);
+    missing = names - NamesPlaced(trial, grid);
+    if (missing <= 0) {
+      l = trial;
+      break;
+    }
+    if (attempt == kFitAttempts) return NamesDoNotFitMessage(missing, names);
+    more = int32_t(std::min<long long>(INT32_MAX / 4, (long long)more + missing + more / 2));
+  }
   page.Layout = l;
   if (l.LegendForced) platform::MsgBox(kLegendForcedMessage);
   return "";

@@ -4,6 +4,7 @@
 // map stands in lines and columns, and where the legend goes. The map
 // preview computes it before it draws the IDX record; the renderer's index
 // drawing reads it (render::NameIndexPage().Layout).
+#include <cstdint>
 #include <string>
 
 #include "render/nameindex_state.h"
@@ -15,10 +16,17 @@ namespace printing {
 // IdxInsetWidth (index units; 0 without an inset), with the options
 // IdxCemPos and IdxExtraLines. Loads the sorted names into the select table
 // first when NameIndexGridLoaded is 0, and counts those the index lists.
+// Every name listed finds a line of the page: where the flow round the
+// inset, the headers and the legend places fewer than the sizing counted
+// on, the page is sized for smaller lines, and refused with
+// NamesDoNotFitMessage when even that leaves names out.
 // On success the result becomes render::NameIndexPage().Layout and the
 // answer is ""; a legend that finds no free place is reported here, once.
 // Otherwise the answer is the message and the page's layout is unchanged.
 std::string LayoutNameIndex(const render::NameIndexLayout& inputs);
+
+// "3 of the 63 names do not fit the index." and what to do.
+std::string NamesDoNotFitMessage(int32_t missing, int32_t names);
 
 // The refusals.
 inline constexpr const char* kInsetWidthMessage =
