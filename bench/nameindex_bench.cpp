@@ -85,7 +85,6 @@ BENCHMARK(BM_CopyGridTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CopyAndSortKeys(benchmark::State& state) {
   Index();
   const core::GrvColumns& c = core::Tables().GrvCols;
-  const int32_t c1 = std::min(c.Last, c.First), c2 = std::max(c.Last, c.First);
   for (auto _ : state) {
     core::TableGrid& g = core::SelectTable().ReportGrid;
     core::CopyGridTable(*core::Tables().GrvGrid, g, "ALL", 0);
@@ -93,7 +92,7 @@ void BM_CopyAndSortKeys(benchmark::State& state) {
     keys.reserve(size_t(g.Rows()));
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) {
       std::string key;
-      for (int32_t col = c1; col <= c2; ++col) key += platform::UpperCase(g.TextMatrix(r, col)) + '\1';
+      for (int32_t col : {c.Last, c.First, c.Lot}) key += platform::UpperCase(g.TextMatrix(r, col)) + '\1';
       keys.emplace_back(std::move(key), r);
     }
     std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -373,6 +373,18 @@ std::vector<IndexLine> FlowIndexLines(const NameIndexLayout& l, const core::Tabl
   return lines;
 }
 
+int32_t CountPlacedNames(const NameIndexLayout& l, int32_t names) {
+  std::vector<IndexLine> lines;
+  if (l.IdxColumns <= 0 || l.IdxLinesPerColumn <= 0) return 0;
+  LineFlow flow(l, lines);
+  for (int32_t i = 0; i < names && !flow.PastLastColumn(); ++i) {
+    while (!flow.Add(IndexLine::Kind::Name, 0)) {
+    }
+  }
+  return int32_t(std::count_if(lines.begin(), lines.end(),
+                               [](const IndexLine& x) { return x.What == IndexLine::Kind::Name; }));
+}
+
 // --- texts --------------------------------------------------------------------------
 
 std::string IndexGraveText(const std::string& grave) {

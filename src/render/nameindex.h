@@ -49,6 +49,9 @@ void PlaceIndexLegend(NameIndexLayout& layout);
 // blank lines to fill the columns. Names and lines beyond the last column
 // are dropped.
 std::vector<IndexLine> FlowIndexLines(const NameIndexLayout& layout, const core::TableGrid& grid);
+// How many of that many names the flow of FlowIndexLines places on the
+// layout (the layout checks that all of them find a line).
+int32_t CountPlacedNames(const NameIndexLayout& layout, int32_t names);
 
 // The texts of a name line.
 // The grave as the index shows it: the text before the first "-" without

@@ -97,17 +97,6 @@ std::string SizePage(render::NameIndexLayout& l, int32_t lineCount, int pos) {
   return "";
 }
 
-// The names the flow places on the page laid out.
-int32_t NamesPlaced(const render::NameIndexLayout& l, const core::TableGrid& grid) {
-  render::NameIndexState& page = render::NameIndexPage();
-  const int32_t scopeBefore = page.Layout.IdxScopeRcd;
-  page.Layout.IdxScopeRcd = l.IdxScopeRcd;
-  const std::vector<render::IndexLine> lines = render::FlowIndexLines(l, grid);
-  page.Layout.IdxScopeRcd = scopeBefore;
-  return int32_t(std::count_if(lines.begin(), lines.end(),
-                               [](const render::IndexLine& x) { return x.What == render::IndexLine::Kind::Name; }));
-}
-
 }  // namespace
 
 std::string NamesDoNotFitMessage(int32_t missing, int32_t names) {
@@ -164,7 +153,7 @@ std::string LayoutNameIndex(const render::NameIndexLayout& inputs) {
     const std::string refused = SizePage(trial, lineCount + more, pos);
     if (!refused.empty()) return attempt == 0 ? refused : NamesDoNotFitMessage(missing, names);
     render::PlaceIndexLegend(trial);
-    missing = names - NamesPlaced(trial, grid);
+    missing = names - render::CountPlacedNames(trial, names);
     if (missing <= 0) {
       l = trial;
       break;
