@@ -851,6 +851,13 @@ void frmPrevue::BuildPreview() {
                                         "Choose a smaller size."}));
     return;
   }
+  if (check == printing::GridCheck::TooManyTiles) {
+    platform::MsgBox(platform::CrLines({"!!! TOO MANY PAGES !!!", "",
+                                        "Each page would be drawn in " + std::to_string(grid.TilesAcross) +
+                                            " x " + std::to_string(grid.TilesDown) + " parts",
+                                        "Choose a larger size."}));
+    return;
+  }
   p.PageGrid = grid;
   printing::PreviewPageGrid& g = p.PageGrid;
 

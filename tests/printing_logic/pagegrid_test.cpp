@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
+
 #include <cmath>
 #include <limits>
 
@@ -72,6 +75,23 @@ TEST(PageGrid, SizesThatCannotBeLaidOutAreRefusedAndHugeOnesCounted) {
   EXPECT_EQ(printing::ComputePageGrid(g, 100, 100, 8 * (1 + 19 * 0.97), 8 * (1 + 19 * 0.97), 11520, 11520),
             GridCheck::Ok);
   EXPECT_EQ(g.PageCount, 400);
+
+  // A printed size so small that one page spans an immense stretch of map
+  // units: refused before any tile is counted one by one.
+  struct Tiny {
+    double width, height;
+    int32_t tilesAcross;
+  } tiny[] = {{1e-30, 1e-30, INT32_MAX}, {0.0001, 0.0001, 2778}};
+  for (const Tiny& t : tiny) {
+    PreviewPageGrid small;
+    EXPECT_EQ(printing::ComputePageGrid(small, 600, 300, t.width, t.height, 11520, 15120), GridCheck::TooManyTiles)
+        << t.width;
+    EXPECT_EQ(small.TilesAcross, t.tilesAcross) << t.width;
+  }
+  // 20 x 20 tiles a page is the most that is drawn.
+  PreviewPageGrid tiles;
+  EXPECT_EQ(printing::ComputePageGrid(tiles, 20 * 17280 / 8.0, 20 * 17280 / 8.0, 1, 1, 11520, 11520), GridCheck::Ok);
+  EXPECT_EQ(std::make_pair(tiles.TilesAcross, tiles.TilesDown), std::make_pair(20, 20));
 }
 
 TEST(Tiles, APageIsCutIntoTilesOfAtMost17280UnitsThatMeetExactly) {
@@ -81,6 +101,10 @@ TEST(Tiles, APageIsCutIntoTilesOfAtMost17280UnitsThatMeetExactly) {
   EXPECT_EQ(printing::TileCount(34561), 3);
   EXPECT_EQ(printing::TileCount(-17281), 2);
   EXPECT_EQ(printing::TileCount(100), 1);
+  // Counts past any page are found at once.
+  EXPECT_EQ(printing::TileCount(17280.0 * 1500000), 1500000);
+  EXPECT_EQ(printing::TileCount(17280.0 * 1500000 * 1.01), 1515000);
+  EXPECT_EQ(printing::TileCount(1e33), INT32_MAX);
   // 3 tiles over 100 pixels: 0, 33, 67, 100 - rounded edges, no gaps.
   EXPECT_EQ(printing::TileEdge(0, 3, 100), 0);
   EXPECT_EQ(printing::TileEdge(1, 3, 100), 33);

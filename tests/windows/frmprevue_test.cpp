@@ -223,6 +223,11 @@ TEST_F(MapPreview, SizesThatCannotBePrintedAreRefusedAndNothingIsBuilt) {
   w->txtCemHeight->setText("500");
   w->cmdFullSizePrevu->click();
   EXPECT_NE(prompts->Transcript().back().text.find(" across x "), std::string::npos);
+  // So small a height that a page would be drawn in endless parts: said at once.
+  prompts->ExpectMessage("!!! TOO MANY PAGES !!!", MsgResult::OK);
+  w->txtCemHeight->setText("1e-30");
+  w->cmdFullSizePrevu->click();
+  EXPECT_NE(prompts->Transcript().back().text.find("Choose a larger size."), std::string::npos);
   EXPECT_EQ(printing::Preview().PageGrid.PageCount, before.PageCount);
   EXPECT_EQ(printing::Preview().PageGrid.PageW, before.PageW);
   // A height that reads 0 is the one-page fit.

@@ -55,6 +55,11 @@ GridCheck ComputePageGrid(PreviewPageGrid& g, double xSize, double ySize, double
   g.PagesAcross = int32_t(std::min<int64_t>(across, INT32_MAX));
   g.PagesDown = int32_t(std::min<int64_t>(down, INT32_MAX));
   if (tooMany) return GridCheck::TooManyPages;
+  // Each tile is a drawing of its own: a page of an immense stretch of map
+  // would be drawn without end.
+  g.TilesAcross = TileCount(pageW);
+  g.TilesDown = TileCount(pageH);
+  if (int64_t(g.TilesAcross) * g.TilesDown > kMaxPreviewPages) return GridCheck::TooManyTiles;
   g.PageCount = g.PagesAcross * g.PagesDown;
   g.MarginX = int32_t(core::RoundHalfEven(double(surplusX) / 2));
   g.MarginY = int32_t(core::RoundHalfEven(double(surplusY) / 2));
@@ -69,7 +74,9 @@ void PageOrigin(const PreviewPageGrid& g, int32_t r, int32_t c, float& x, float&
 int32_t TileCount(double pageUnits) {
   const double units = std::fabs(pageUnits);
   if (!std::isfinite(units)) return 1;
-  int64_t n = std::max<int64_t>(1, int64_t(std::floor(units / kTileLimit)));
+  const double estimate = std::ceil(units / kTileLimit);
+  if (estimate >= double(INT32_MAX)) return INT32_MAX;
+  int64_t n = std::max<int64_t>(1, int64_t(estimate));
   while (n > 1 && float(units / double(n - 1)) <= kTileLimit) --n;
   while (float(units / double(n)) > kTileLimit) ++n;
   return int32_t(std::min<int64_t>(n, INT32_MAX));

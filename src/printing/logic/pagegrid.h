@@ -17,13 +17,18 @@ struct PreviewPageGrid {
   int32_t PageCount = 0;
   float PageOriginX = 0, PageOriginY = 0;     // top-left map point of the page drawn now
   int32_t ThumbMarginX = 0, ThumbMarginY = 0;  // the margins in twips on thumbnail 1
+  // The drawings (tiles) one page is cut into along each side; for
+  // TooManyTiles the counts that were refused, held to INT32_MAX.
+  int32_t TilesAcross = 1, TilesDown = 1;
 };
 
 // More pages than this are not built: each is a full drawing of its part of the map.
 constexpr int32_t kMaxPreviewPages = 400;
 
-// Why a printed size cannot be laid out.
-enum class GridCheck { Ok, BadSize, TooManyPages };
+// Why a printed size cannot be laid out. TooManyTiles: a page would be cut
+// into more than kMaxPreviewPages drawings (a printed size so small that
+// one page holds an immense stretch of map units).
+enum class GridCheck { Ok, BadSize, TooManyPages, TooManyTiles };
 
 // The grid for a record of xSize x ySize map units printed printWidth x
 // printHeight inches on pages of pageWidth x pageHeight twips: units per
@@ -31,7 +36,8 @@ enum class GridCheck { Ok, BadSize, TooManyPages };
 // less the record's rounds to 0 or more, and those surpluses halved as
 // margins. BadSize (nothing set) for a size or page that is not a finite
 // number above 0; TooManyPages (the counts set, for the message) above
-// kMaxPreviewPages.
+// kMaxPreviewPages; TooManyTiles (the page and tile counts set) when the
+// page in map units needs more than kMaxPreviewPages tiles.
 GridCheck ComputePageGrid(PreviewPageGrid& grid, double xSize, double ySize, double printWidth,
                           double printHeight, double pageWidth, double pageHeight);
 
@@ -46,7 +52,8 @@ inline int32_t PageNumber(const PreviewPageGrid& grid, int32_t r, int32_t c) {
 // One drawing covers at most this many map units a side.
 constexpr float kTileLimit = 17280;
 // Tiles a page of this many map units needs along one side: the least count
-// from 1 whose share (as a 32-bit float) is not above the limit.
+// from 1 whose share (as a 32-bit float) is not above the limit; found from
+// an estimate at once, INT32_MAX for any count past it.
 int32_t TileCount(double pageUnits);
 // Edge k (0 to n) of n tiles over total: round(k x total / n), so that the
 // tiles meet without seams or overlaps and together make the total.
