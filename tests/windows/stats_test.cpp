@@ -123,6 +123,40 @@ TEST_F(StatsTest, CountsPerBlockSectionAndCemetery) {
   EXPECT_EQ(lines[8], Counts("CEM", {2, 12, 3, 1, 4, 1, 3}));
 }
 
+TEST_F(StatsTest, AnOwnerOfAllGravesOwnsEveryGraveOfTheLot) {
+  Row("11", "ALL", "O");
+  Row("12", " all ", "O");
+  Row("12", "1-2", "O");
+  const std::vector<std::string> lines = Lines();
+  EXPECT_EQ(lines[5], Counts(" BLK 1", {2, 12, 0, 3, 0, 0, 6 + 6 + 2}));
+}
+
+// Labels longer than the 8-character cell are written whole: blocks B001 to
+// B003 stay apart, and the first column widens on every line so the counts
+// stay under their headings.
+TEST_F(StatsTest, LongAreaLabelsStayWholeAndDistinct) {
+  s = std::make_unique<struc_test::StrucBuilder>();
+  const int32_t lty2 = s->AddLotType("2x3", 2, 3, "/1/2/3/4/5/6/");
+  const int32_t cem2 = s->Add("CEM", "1", s->map);
+  const int32_t sec = s->Add("SEC", "NORTHWEST", cem2);
+  for (const char* blk : {"B001", "B002", "B003"}) s->AddLot(std::string("L") + blk, s->Add("BLK", blk, sec), lty2);
+  s->Build();
+  core::StructureModel().CurCem = cem2;
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 11u);
+  const std::string pad(5, ' ');  // "SEC NORTHWEST" is 13 characters
+  EXPECT_EQ(lines[3], pad + "    AREA    LOTS  GRAVES   USED     RCDS   RCDS     RCDS   OWNED");
+  EXPECT_EQ(lines[4], std::string(13, '-') + "   -----   -----   -----   -----   -----   -----   -----");
+  std::vector<std::string> labels;
+  for (size_t i = 5; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    EXPECT_EQ(lines[i].size(), lines[3].size()) << lines[i];
+    labels.push_back(lines[i].substr(0, 13));
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{" BLK B001    ", " BLK B002    ", " BLK B003    ", "SEC NORTHWEST",
+                                              "CEM          "}));
+}
+
 TEST_F(StatsTest, OnlyShownRowsCountWhileLotsAndGravesCountAll) {
   Row("11", "1", "B");
   const int32_t hidden = Row("11", "2", "B");

@@ -1,5 +1,6 @@
 #include "mainwindow/logic/stats.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -27,7 +28,13 @@ enum Count { kLots, kGraves, kUsed, kOwners, kBurials, kReserved, kOwned };
 // cemetery line's counts and is never written.
 using Levels = std::array<std::array<int64_t, kCountCols>, 4>;
 
-std::string LabelCell(const std::string& label) { return (label + std::string(8, ' ')).substr(0, 8); }
+// The area cell: the label left-aligned in the width of the longest label
+// (at least 8), so "BLK B001" and "BLK B002" stay apart and the counts
+// stay in their columns.
+std::string LabelCell(const std::string& label, size_t width) {
+  return label + std::string(width > label.size() ? width - label.size() : 0, ' ');
+}
+
 
 // One walk over the members of a structure record; bounded by the number of
 // records, so a damaged sibling chain cannot loop.
@@ -53,12 +60,29 @@ const std::string& IdOf(int32_t row) {
   return row >= 0 && row < static_cast<int32_t>(ids.size()) ? ids[row] : none;
 }
 
+std::string BlockLabel(int32_t blk) { return " BLK " + IdOf(blk); }
+std::string SectionLabel(int32_t sec) { return "SEC " + IdOf(sec); }
+
+// The sections of the current cemetery and their blocks, as the statistics
+// walk them.
+template <class Sec, class Blk>
+void ForSectionsAndBlocks(Sec&& section, Blk&& block) {
+  ForMembers(core::StructureModel().CurCem, [&](int32_t sec, const std::string& secType) {
+    if (secType != "SEC") return;
+    ForMembers(sec, [&](int32_t blk, const std::string& blkType) {
+      if (blkType == "BLK") block(blk);
+    });
+    section(sec);
+  });
+}
+
 class StatsWalk {
  public:
-  StatsWalk(const std::vector<uint8_t>& selected, std::vector<std::string>& out) : selected_(selected), out_(out) {}
+  StatsWalk(const std::vector<uint8_t>& selected, std::vector<std::string>& out, size_t labelWidth)
+      : selected_(selected), out_(out), labelWidth_(labelWidth) {}
 
   void Row(int level, const std::string& label) {
-    std::string line = LabelCell(label);
+    std::string line = LabelCell(label, labelWidth_);
     for (int c = 0; c < kCountCols; ++c) {
       line += PadStatsCell(std::to_string(counts_[level][c]));
       counts_[level - 1][c] += counts_[level][c];
@@ -73,8 +97,10 @@ class StatsWalk {
     auto& n = counts_[3];
     n[kLots] += 1;
     const int32_t lty = s.StrucRcds[lot].FirstMbr;
+    int64_t lotGraves = 0;
     if (lty > 0 && lty < static_cast<int32_t>(s.StrucRcds.size()))
-      n[kGraves] += core::RoundHalfEven(s.StrucRcds[lty].XSize) * core::RoundHalfEven(s.StrucRcds[lty].YSize);
+      lotGraves = core::RoundHalfEven(s.StrucRcds[lty].XSize) * core::RoundHalfEven(s.StrucRcds[lty].YSize);
+    n[kGraves] += lotGraves;
     const core::TableGrid* grv = core::Tables().GrvGrid;
     if (!grv || selected_.empty()) return;
     const auto& cols = core::Tables().GrvCols;
@@ -101,7 +127,8 @@ class StatsWalk {
         n[kReserved] += 1;
       } else if (type == "O") {
         n[kOwners] += 1;
-        n[kOwned] += CountOwnedGraves(grave);
+        // "ALL" owns every grave of the lot.
+        n[kOwned] += platform::EqualsNoCase(platform::Trim(grave), "ALL") ? lotGraves : CountOwnedGraves(grave);
       }
     }
   }
@@ -109,6 +136,7 @@ class StatsWalk {
  private:
   const std::vector<uint8_t>& selected_;
   std::vector<std::string>& out_;
+  size_t labelWidth_;
   Levels counts_{};
 };
 
@@ -168,10 +196,14 @@ std::vector<uint8_t> SelectedGraveRows(const core::TableGrid& report, const core
 std::vector<std::string> ComputeStatsLines(const std::vector<uint8_t>& selected, bool otherTable) {
   static const std::array<const char*, 8> head1 = {"", "TOTAL", "TOTAL", "GRAVES", "OWNER", "BURIAL", "RSVD", "GRAVES"};
   static const std::array<const char*, 8> head2 = {"AREA", "LOTS", "GRAVES", " USED ", "RCDS", " RCDS ", "RCDS", "OWNED"};
+  size_t labelWidth = 8;
+  ForSectionsAndBlocks([&](int32_t sec) { labelWidth = std::max(labelWidth, SectionLabel(sec).size()); },
+                       [&](int32_t blk) { labelWidth = std::max(labelWidth, BlockLabel(blk).size()); });
   std::vector<std::string> out;
   out.push_back(StatsTitle(core::Options().CemeteryName));
   out.emplace_back();
-  std::string h1, h2, dashes = "--------";
+  const std::string widen(labelWidth - 8, ' ');
+  std::string h1 = widen, h2 = widen, dashes(labelWidth, '-');
   for (size_t i = 0; i < head1.size(); ++i) {
     h1 += PadStatsCell(head1[i]);
     h2 += PadStatsCell(head2[i]);
@@ -182,18 +214,14 @@ std::vector<std::string> ComputeStatsLines(const std::vector<uint8_t>& selected,
   out.push_back(dashes);
 
   static const std::vector<uint8_t> none;
-  StatsWalk walk(otherTable ? none : selected, out);
-  ForMembers(core::StructureModel().CurCem, [&](int32_t sec, const std::string& secType) {
-    if (secType != "SEC") return;
-    ForMembers(sec, [&](int32_t blk, const std::string& blkType) {
-      if (blkType != "BLK") return;
-      ForMembers(blk, [&](int32_t lot, const std::string& lotType) {
-        if (lotType == "LOT") walk.Lot(lot);
-      });
-      walk.Row(3, " BLK " + IdOf(blk));
-    });
-    walk.Row(2, "SEC " + IdOf(sec));
-  });
+  StatsWalk walk(otherTable ? none : selected, out, labelWidth);
+  ForSectionsAndBlocks([&](int32_t sec) { walk.Row(2, SectionLabel(sec)); },
+                       [&](int32_t blk) {
+                         ForMembers(blk, [&](int32_t lot, const std::string& lotType) {
+                           if (lotType == "LOT") walk.Lot(lot);
+                         });
+                         walk.Row(3, BlockLabel(blk));
+                       });
   walk.Row(1, "CEM");
   if (otherTable) out.push_back(kStatsOtherTableNote);
   return out;

@@ -11,7 +11,8 @@
 
 namespace mainwindow {
 
-// Graves an owner record's grave id names: "1.2.3" (a list) 3; a range
+// Graves an owner record's grave id names ("ALL", the whole lot, is
+// counted by the statistics from the lot's type): "1.2.3" (a list) 3; a range
 // "1-4" 4, "A-C" 3 (letters by their codes); a range over 20 graves, a
 // range with an empty part ("A-", "-5") and anything else 1. "A1-A3" counts
 // 1: a range whose first part is not a number compares its first letters.
@@ -37,7 +38,9 @@ std::vector<uint8_t> SelectedGraveRows(const core::TableGrid& report, const core
 
 // The statistics file's lines for the selection (flags by grave-table row)
 // over the current cemetery's sections and blocks; with `otherTable` no
-// record is counted and a closing line says why.
+// record is counted and a closing line says why. The area labels are
+// written whole: a label longer than 8 characters widens the first column
+// of every line.
 std::vector<std::string> ComputeStatsLines(const std::vector<uint8_t>& selected, bool otherTable);
 
 // WorkDir + "/PLOTWARDSTATS.TXT".
