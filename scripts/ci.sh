@@ -9,9 +9,10 @@
 #     AddressSanitizer and UndefinedBehaviorSanitizer, and every test program
 #     run once in it.
 # Both builds compile each test program as one batch (-DPLOTWARD_UNITY=ON),
-# which takes its test code about a third of the compile time of one file at
-# a time; the sanitizer build compiles at -O1 with line tables only. At the
-# end it prints how many compiles the compiler cache answered in this run.
+# which takes its test code a sixth to a third of the compile time of one
+# file at a time; the sanitizer build compiles at -O1 with line tables only.
+# At the end it prints how many compiles the compiler cache answered in this
+# run.
 # The shuffled run prints its seed; PLOTWARD_SHUFFLE_SEED=<seed> (or
 # `<program> --gtest_shuffle --gtest_random_seed=<seed>`) repeats its order.
 set -euo pipefail
