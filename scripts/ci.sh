@@ -3,9 +3,16 @@
 #  1. every test, as `bash scripts/test.sh` runs them, with warnings as errors;
 #  2. every test program once as a whole in shuffled order, so a test that
 #     leans on what another left behind fails;
-#  3. a second build in build-sanitize/ without the precompiled header, with
+#  3. the gallery, built and run once: it opens every window, and fails when
+#     one crashes or a picture is missing;
+#  4. a second build in build-sanitize/ without the precompiled header, with
 #     AddressSanitizer and UndefinedBehaviorSanitizer, and every test program
 #     run once in it.
+# Both builds compile each test program as one batch (-DPLOTWARD_UNITY=ON),
+# which takes its test code a sixth to a third of the compile time of one
+# file at a time; the sanitizer build compiles at -O1 with line tables only.
+# At the end it prints how many compiles the compiler cache answered in this
+# run.
 # The shuffled run prints its seed; PLOTWARD_SHUFFLE_SEED=<seed> (or
 # `<program> --gtest_shuffle --gtest_random_seed=<seed>`) repeats its order.
 set -euo pipefail
@@ -15,6 +22,13 @@ sanitize_build="${PLOTWARD_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 export QT_QPA_PLATFORM=offscreen
 
 step() { echo; echo "=== $* ($(date +%T))"; }
+
+# This run's compiler cache counts, apart from any other build's.
+if command -v ccache > /dev/null; then
+  CCACHE_STATSLOG="$(mktemp)"
+  export CCACHE_STATSLOG
+  trap 'rm -f "$CCACHE_STATSLOG"' EXIT
+fi
 
 # Runs every test program of a build folder as a whole with the given
 # arguments, as many at once as there are cores. Prints a failed program's
@@ -45,15 +59,18 @@ run_programs() {
 }
 
 step "build with warnings as errors, every test"
-PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON" bash "$here/scripts/test.sh"
+PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_UNITY=ON" bash "$here/scripts/test.sh"
 
 seed="${PLOTWARD_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
 step "every test program, shuffled with seed $seed"
 run_programs "$build" --gtest_shuffle --gtest_random_seed="$seed"
 
+step "the gallery: every window and map drawn once"
+cmake --build "$build" --target gallery
+
 step "build without the precompiled header, with the sanitizers"
 PLOTWARD_BUILD_DIR="$sanitize_build" \
-  PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_SANITIZE=ON -DPLOTWARD_PCH=OFF -DPLOTWARD_BENCH=OFF" \
+  PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_SANITIZE=ON -DPLOTWARD_PCH=OFF -DPLOTWARD_BENCH=OFF -DPLOTWARD_UNITY=ON" \
   bash "$here/scripts/build.sh"
 
 step "every test program under the sanitizers"
@@ -62,3 +79,7 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1}" \
   run_programs "$sanitize_build"
 
 step "done"
+if [ -n "${CCACHE_STATSLOG:-}" ]; then
+  echo "compiler cache, this run:"
+  ccache --show-log-stats | grep -E '^ *(Hits|Misses):' || echo "  no compiles"
+fi

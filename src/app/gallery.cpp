@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -44,13 +45,25 @@
 namespace {
 
 QString g_out;
+int g_failures = 0;
 
-void Save(QWidget& w, const char* name) {
+// A picture that should have been drawn and was not: the run goes on with
+// the others and ends with exit code 1.
+void Failed(const std::string& why) {
+  std::fprintf(stderr, "gallery: %s\n", why.c_str());
+  ++g_failures;
+}
+
+void SaveImage(const QImage& picture, const QString& name) {
+  const QString path = g_out + "/" + name + ".png";
+  if (!picture.save(path)) Failed("cannot write " + path.toStdString());
+  else std::printf("%s\n", qPrintable(path));
+}
+
+void Save(QWidget& w, const QString& name) {
   w.show();
   QApplication::processEvents();
-  const QString path = g_out + "/" + name + ".png";
-  if (!w.grab().save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
-  else std::printf("%s\n", qPrintable(path));
+  SaveImage(w.grab().toImage(), name);
 }
 
 // Nobody is there to answer: every message gets its first button, every
@@ -58,7 +71,9 @@ void Save(QWidget& w, const char* name) {
 class Unattended : public platform::CancellingPrompts {
  public:
   platform::MsgResult Message(const platform::MessageRequest& r) override {
-    std::fprintf(stderr, "gallery: message: %s\n", r.text.c_str());
+    std::string text = r.text;
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    std::fprintf(stderr, "gallery: message: %s\n", text.c_str());
     switch (r.buttons) {
       case platform::MsgButtons::YesNo:
       case platform::MsgButtons::YesNoCancel:
@@ -68,14 +83,6 @@ class Unattended : public platform::CancellingPrompts {
     }
   }
 };
-
-// The menus of the main window, each on its own and the "&Database" menu
-// drawn open under its bar entry; developer mode on, so every menu shows.
-void SaveImage(const QPixmap& shot, const QString& name) {
-  const QString path = g_out + "/" + name + ".png";
-  if (!shot.save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
-  else std::printf("%s\n", qPrintable(path));
-}
 
 // Every menu of a window's bar drawn open under its entry, one picture each.
 void SaveBarMenus(QWidget& w, QMenuBar* bar, const QString& prefix) {
@@ -89,10 +96,12 @@ void SaveBarMenus(QWidget& w, QMenuBar* bar, const QString& prefix) {
       QPainter p(&shot);
       p.drawPixmap(bar->mapTo(&w, bar->actionGeometry(entry).bottomLeft()), menu->grab());
     }
-    SaveImage(shot, prefix + "-" + menu->title().remove(QChar('&')).toLower().replace(QChar(' '), QChar('-')));
+    SaveImage(shot.toImage(), prefix + "-" + menu->title().remove(QChar('&')).toLower().replace(QChar(' '), QChar('-')));
   }
 }
 
+// The menus of the main window, each on its own and the "&Database" menu
+// drawn open under its bar entry; developer mode on, so every menu shows.
 void SaveMenus(frm1& w) {
   w.SetDevMode(-1);
   QApplication::processEvents();
@@ -103,9 +112,7 @@ void SaveMenus(frm1& w) {
   for (const auto& [menu, name] : menus) {
     menu->ensurePolished();
     menu->adjustSize();
-    const QString path = g_out + "/" + name + ".png";
-    if (!menu->grab().save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
+    SaveImage(menu->grab().toImage(), name);
   }
   QPixmap shot = w.grab();
   {
@@ -113,9 +120,7 @@ void SaveMenus(frm1& w) {
     const QRect entry = w.menuBar()->actionGeometry(w.mnuDatabase->menuAction());
     p.drawPixmap(w.menuBar()->mapTo(&w, entry.bottomLeft()), w.mnuDatabase->grab());
   }
-  const QString path = g_out + "/main-window-database-menu.png";
-  if (!shot.save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
-  else std::printf("%s\n", qPrintable(path));
+  SaveImage(shot.toImage(), "main-window-database-menu");
   w.SetDevMode(0);
 }
 
@@ -130,7 +135,7 @@ bool UseSampleCopy(const std::string& root) {
   g.DataBasePath = root + "/sample.cmf";
   const std::string share = app::BuildShareDir().value_or("");
   if (platform::files::CopyFile(share + "/sample.cmf", g.DataBasePath) != 0) {
-    std::fprintf(stderr, "gallery: no sample.cmf in %s\n", share.c_str());
+    Failed("no sample.cmf in " + share);
     return false;
   }
   return true;
@@ -153,14 +158,37 @@ void SampleMainWindow() {
   SaveMenus(w);
   // The select-table report's window, opened by "&Print Select Table...".
   w.mnuTablePrint->trigger();
+  bool reportShown = false;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     auto* report = qobject_cast<frmPrtReport*>(top);
     if (!report || !report->isVisible()) continue;
     Save(*report, "report-window-sample");
     report->mnuExit->trigger();
+    reportShown = true;
   }
+  if (!reportShown) Failed("the select-table report's window did not open");
   QApplication::processEvents();
   core::CloseAllFiles();
+}
+
+// Waits (through the pan window's own modal loop) until the pan window has
+// drawn its map, then pictures it and its menus and closes it. Gives up after
+// the given number of 10 ms rounds, so a window that never draws cannot keep
+// the gallery running for ever.
+void SavePanWindowOnceDrawn(int roundsLeft) {
+  auto* pan = qobject_cast<frmPan*>(QApplication::activeModalWidget());
+  if (!pan || !pan->PanDrawn) {
+    if (roundsLeft > 0) {
+      QTimer::singleShot(10, [roundsLeft] { SavePanWindowOnceDrawn(roundsLeft - 1); });
+    } else {
+      Failed("the pan window did not draw its map");
+      if (pan) pan->close();
+    }
+    return;
+  }
+  Save(*pan, "pan-window-sample");
+  SaveBarMenus(*pan, pan->menuBar, "pan-window-menu");
+  pan->close();
 }
 
 // The lot window on lot 101 of the sample, and the record form on a burial.
@@ -175,7 +203,10 @@ void SampleLotWindow() {
   core::LoadDataBase(core::StartUpValues().DataBasePath);
   core::FormInitialize("");
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
-  if (!w) return;
+  if (!w) {
+    Failed("the lot window did not open on lot 101");
+    return;
+  }
   w->resize(1024, 700);
   w->LoadLot(0, 0);
   Save(*w, "lot-window-sample");
@@ -184,11 +215,14 @@ void SampleLotWindow() {
   graves.Col = core::Tables().GrvCols.DeathDate;
   core::ShowGridChanges(graves);
   QTimer::singleShot(0, [] {
-    if (auto* f = qobject_cast<frmUpdate*>(QApplication::activeModalWidget())) {
-      f->resize(1024, 700);
-      Save(*f, "record-form-burial");
-      f->cmdCancel_Click();
+    auto* f = qobject_cast<frmUpdate*>(QApplication::activeModalWidget());
+    if (!f) {
+      Failed("the record form did not open on the burial");
+      return;
     }
+    f->resize(1024, 700);
+    Save(*f, "record-form-burial");
+    f->cmdCancel_Click();
   });
   w->EditLotRow(lots::LotGrid::Burial, "");
   // Its menus with developer mode on ("Move all to new lot", "&Import
@@ -206,25 +240,12 @@ void SampleLotWindow() {
     p.drawPixmap(at + QPoint(w->mnuView->width(), w->mnuView->actionGeometry(w->mnuFontSize->menuAction()).top()),
                  w->mnuFontSize->grab());
     p.end();
-    SaveImage(shot, "lot-window-menu-view-fontsize");
+    SaveImage(shot.toImage(), "lot-window-menu-view-fontsize");
   }
   w->mnuPictures->setVisible(false);
   w->mnuMoveAll->setVisible(false);
   // The pan window over lot 101, opened as "&Pan Wdw" does.
-  QTimer::singleShot(0, [] {
-    std::function<void()> whenOpen;
-    whenOpen = [&whenOpen] {
-      auto* pan = qobject_cast<frmPan*>(QApplication::activeModalWidget());
-      if (!pan || !pan->PanDrawn) {
-        QTimer::singleShot(10, whenOpen);
-        return;
-      }
-      Save(*pan, "pan-window-sample");
-      SaveBarMenus(*pan, pan->menuBar, "pan-window-menu");
-      pan->close();
-    };
-    whenOpen();
-  });
+  QTimer::singleShot(0, [] { SavePanWindowOnceDrawn(500); });
   w->tmrPancall_Timer();
   w->close();
   QApplication::processEvents();
@@ -249,7 +270,7 @@ void SampleMaps() {
                   const std::string& name, const render::DrawRequest& switches = {}) {
     const int32_t rec = core::FindStrucRcd(id, type);
     if (rec <= 0) {
-      std::fprintf(stderr, "gallery: no %s.%s in the sample map\n", type, id);
+      Failed(std::string("no ") + type + "." + id + " in the sample map");
       return;
     }
     const core::StrucRcd& rc = core::StructureModel().StrucRcds[rec];
@@ -263,9 +284,7 @@ void SampleMaps() {
     request.Level = render::ParseDetailLevel(level);
     request.SetOptions(options);
     render::DrawMap(request, -m, -m, rc.XSize + m, rc.YSize + m, rec);
-    const QString path = g_out + "/" + QString::fromStdString(name) + ".png";
-    if (!surface.Image().save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
+    SaveImage(surface.Image(), QString::fromStdString(name));
   };
   // The current lot is in block A; a grave of lot 102 is selected.
   core::SetCurrentRcd(core::FindStrucRcd("102", "LOT"));
@@ -319,7 +338,10 @@ void SampleNameIndex() {
     printing::ShowIndexOptions(controls);
     controls.optPosition = position;
     controls.txtCemWidth.assign(1, '4');
-    if (!printing::PrepareIndexPreview(controls, "BIG")) return;
+    if (!printing::PrepareIndexPreview(controls, "BIG")) {
+      Failed(std::string("the name index page ") + name + " could not be laid out");
+      return;
+    }
     const int32_t idx = core::StructureModel().IdxRcd;
     const core::StrucRcd& rc = core::StructureModel().StrucRcds[idx];
     platform::ImageSurface surface(int(rc.XSize * 2), int(rc.YSize * 2));
@@ -328,9 +350,7 @@ void SampleNameIndex() {
     request.Level = render::ParseDetailLevel("grv");
     request.MapPreviewActive = true;
     render::DrawMap(request, 0, 0, rc.XSize, rc.YSize, idx);
-    const QString path = g_out + "/" + name + ".png";
-    if (!surface.Image().save(path)) std::fprintf(stderr, "gallery: cannot write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
+    SaveImage(surface.Image(), name);
   };
   page("CEM", "1", 2, "name-index-inset-upper-right");
   page("SEC", "1", 9, "name-index-section-1");
@@ -373,5 +393,6 @@ int main(int argc, char** argv) {
     frmSavewarn d("Sample Hill", "sample");
     Save(d, "notice-saved");
   }
-  return 0;
+  if (g_failures > 0) std::fprintf(stderr, "gallery: %d picture(s) missing\n", g_failures);
+  return g_failures > 0 ? 1 : 0;
 }

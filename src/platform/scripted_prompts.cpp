@@ -47,6 +47,19 @@ std::string Lf(const std::string& s) {
   return out;
 }
 
+// Line breaks written as the transcript writes them, so a message on a
+// terminal stays on one line instead of a bare CR overwriting its start.
+std::string OneLine(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else out.push_back(c);
+  }
+  return out;
+}
+
 std::optional<MsgResult> ParseResult(const std::string& s) {
   for (MsgResult r : kResults)
     if (EqualsNoCase(Trim(s), MsgResultName(r))) return r;
@@ -311,7 +324,7 @@ void ScriptedPrompts::RecordError(const std::string& why) {
   Write("ERROR|" + EscapeField(why));
   if (programRun_) {
     g_runFailed = true;
-    std::fprintf(stderr, "PLOTWARD_PROMPTS: %s\n", why.c_str());
+    std::fprintf(stderr, "PLOTWARD_PROMPTS: %s\n", OneLine(why).c_str());
   }
 }
 
@@ -341,8 +354,8 @@ void ScriptedPrompts::Fail(PromptRecord& rec, const std::string& why) {
   rec.failure = why;
   transcript_.push_back(rec);
   Write(FormatTranscriptLine(rec));
-  std::string what = std::string("unexpected ") + PromptKindName(rec.kind) + " prompt \"" + rec.caption + "\": " +
-                     rec.text + " (" + why + ")";
+  std::string what = std::string("unexpected ") + PromptKindName(rec.kind) + " prompt \"" + OneLine(rec.caption) +
+                     "\": " + OneLine(rec.text) + " (" + OneLine(why) + ")";
   if (programRun_) {
     g_runFailed = true;
     std::fprintf(stderr, "PLOTWARD_PROMPTS: %s\n", what.c_str());

@@ -22,11 +22,7 @@ namespace pf = platform::files;
 using testsupport::FontAnswer;
 using testsupport::RunningProgram;
 
-std::string Bytes(const std::string& path) {
-  std::string s;
-  pf::ReadAll(path, s);
-  return s;
-}
+using testsupport::FileBytes;
 
 class DatabaseEndToEnd : public ::testing::Test {
  protected:
@@ -47,7 +43,7 @@ class DatabaseEndToEnd : public ::testing::Test {
     const std::string again = root + "/again";
     pf::MakeDir(again);
     if (!core::UnpackFile(db, again, "hill").ok()) return std::string();
-    return Bytes(pf::Resolve(again + "/" + name));
+    return FileBytes(pf::Resolve(again + "/" + name));
   }
 
   QTemporaryDir dir;
@@ -56,16 +52,16 @@ class DatabaseEndToEnd : public ::testing::Test {
 
 TEST_F(DatabaseEndToEnd, TheSampleOpensAppliesItsUpdateAndSaves) {
   // The update: the sample's grave table without its first row.
-  std::string grv = Bytes(src + "/GRV.TXT");
+  std::string grv = FileBytes(src + "/GRV.TXT");
   grv.erase(0, grv.find("\r\n") + 2);
   PutUpdate("grv.txt", grv);
-  const std::string before = Bytes(db);
+  const std::string before = FileBytes(db);
 
   RunningProgram run(dir, FontAnswer() + "Message|Updates were made from the update file.|OK\n",
                      {"/FIL", QString::fromStdString(db)});
   ASSERT_TRUE(run.Started());
   // The save replaces the database file once the question is answered.
-  const bool saved = run.WaitUntil([&] { return Bytes(db) != before; });
+  const bool saved = run.WaitUntil([&] { return FileBytes(db) != before; });
   const bool stillRunning = run.Running();
   run.Stop();
   const QString transcript = run.Transcript();
@@ -82,10 +78,10 @@ TEST_F(DatabaseEndToEnd, TheSampleOpensAppliesItsUpdateAndSaves) {
 // has no answer, so it ends there) has saved nothing; the update is not
 // lost: the next run applies it again and saves it.
 TEST_F(DatabaseEndToEnd, AnUpdateSurvivesARunThatEndsBeforeItsSave) {
-  std::string grv = Bytes(src + "/GRV.TXT");
+  std::string grv = FileBytes(src + "/GRV.TXT");
   grv.erase(0, grv.find("\r\n") + 2);
   PutUpdate("grv.txt", grv);
-  const std::string before = Bytes(db);
+  const std::string before = FileBytes(db);
   const QStringList args = {"/FIL", QString::fromStdString(db)};
 
   const testsupport::ProgramRun first = testsupport::RunProgram(dir, FontAnswer(), args);
@@ -94,7 +90,7 @@ TEST_F(DatabaseEndToEnd, AnUpdateSurvivesARunThatEndsBeforeItsSave) {
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_TRUE(lines.last().startsWith("UNEXPECTED") && lines.last().contains("Updates were made"))
       << first.transcript.toStdString();
-  EXPECT_EQ(Bytes(db), before);
+  EXPECT_EQ(FileBytes(db), before);
   // The busy stamp of a run that ended this way holds off a new start for
   // a few seconds; a user starts again later.
   QFile::remove(dir.filePath(QString("PLOTWARD-%1/BusyBusyBusy").arg(::getuid())));
@@ -112,7 +108,7 @@ TEST_F(DatabaseEndToEnd, AnUpdateSurvivesARunThatEndsBeforeItsSave) {
 
 TEST_F(DatabaseEndToEnd, AnUpdatedMapIsSavedAnnouncedCompiledAndSavedAgain) {
   // Block D gets lots 213 and 214.
-  std::string map = Bytes(src + "/MAP.TXT");
+  std::string map = FileBytes(src + "/MAP.TXT");
   const size_t at = map.find("LOT.207-212/S");
   ASSERT_NE(at, std::string::npos);
   map.replace(at, 13, "LOT.207-214/S");
@@ -143,7 +139,7 @@ namespace {
 
 TEST_F(DatabaseEndToEnd, AnUpdatedMapWhoseFirstSectionHoldsNoLotKeepsTheProgramRunning) {
   // Section 9 comes first in cemetery 1 and holds a text only.
-  std::string map = Bytes(src + "/MAP.TXT");
+  std::string map = FileBytes(src + "/MAP.TXT");
   const size_t at = map.find("/ SEC.1 /HS240 SEC.2");
   ASSERT_NE(at, std::string::npos);
   map.replace(at, 1, "/ SEC.9 /");
@@ -168,12 +164,12 @@ TEST_F(DatabaseEndToEnd, AnUpdatedMapWhoseFirstSectionHoldsNoLotKeepsTheProgramR
 // lot's rows are checked (a bad date in lot 101 is reported), and the program
 // keeps running with its main window hidden.
 TEST_F(DatabaseEndToEnd, StartingFormLOpensTheLotWindowAndKeepsRunning) {
-  std::string config = Bytes(src + "/CONFIG.TXT");
+  std::string config = FileBytes(src + "/CONFIG.TXT");
   const size_t at = config.find("StartingForm,R");
   ASSERT_NE(at, std::string::npos);
   config.replace(at, 14, "StartingForm,L");
   PutUpdate("config.txt", config);
-  std::string grv = Bytes(src + "/GRV.TXT");
+  std::string grv = FileBytes(src + "/GRV.TXT");
   const size_t edith = grv.find("Edith,Hartwell,101,2,B,7/30/1904");
   ASSERT_NE(edith, std::string::npos);
   grv.replace(edith, 32, "Edith,Hartwell,101,2,B,13/45/1904");

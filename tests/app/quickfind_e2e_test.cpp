@@ -16,11 +16,7 @@
 namespace {
 namespace pf = platform::files;
 
-std::string Bytes(const std::string& path) {
-  std::string s;
-  pf::ReadAll(path, s);
-  return s;
-}
+using testsupport::FileBytes;
 
 TEST(QuickFindEndToEnd, StartUpWithOptQMeetsNoUnexpectedPrompt) {
   QTemporaryDir dir;
@@ -31,14 +27,14 @@ TEST(QuickFindEndToEnd, StartUpWithOptQMeetsNoUnexpectedPrompt) {
   ASSERT_EQ(pf::MakeDir(src), 0);
   ASSERT_TRUE(core::UnpackFile(db, src, "hill").ok());
   for (const char* d : {"/data", "/data/UPDATE", "/data/UPDATE/hill"}) ASSERT_EQ(pf::MakeDir(root + d), 0);
-  ASSERT_EQ(pf::AtomicReplace(root + "/data/UPDATE/hill/grv.txt", Bytes(src + "/GRV.TXT")), 0);
-  const std::string before = Bytes(db);
+  ASSERT_EQ(pf::AtomicReplace(root + "/data/UPDATE/hill/grv.txt", FileBytes(src + "/GRV.TXT")), 0);
+  const std::string before = FileBytes(db);
 
   testsupport::RunningProgram run(
       dir, testsupport::FontAnswer() + "Message|Updates were made from the update file.|OK\n",
       {"/OPT", "Q", QString::fromStdString(db)});
   ASSERT_TRUE(run.Started());
-  const bool saved = run.WaitUntil([&] { return Bytes(db) != before; });
+  const bool saved = run.WaitUntil([&] { return FileBytes(db) != before; });
   const bool stillRunning = run.Running();
   run.Stop();
   const QString transcript = run.Transcript();

@@ -34,6 +34,7 @@
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
 #include "support/temp_folder.h"
+#include "core/sample_fixture.h"
 #include "support/test_paths.h"
 
 namespace fs = std::filesystem;
@@ -43,8 +44,8 @@ using platform::PromptKind;
 
 namespace {
 
-const std::string kSampleCmf = PLOTWARD_SHARE_DIR + "/sample.cmf";
-constexpr int kSampleGraves = 63;  // grave rows of sample/tables/grv.txt
+using core_test::kSampleCmf;
+using core_test::kSampleGraves;
 
 struct RecordingUi : core::CoreWindows {
   std::vector<std::string>* calls;

@@ -29,6 +29,7 @@
 #include "mapcompiler/compiler_state.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
+#include "core/sample_fixture.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 
@@ -38,7 +39,7 @@ using platform::MsgResult;
 
 namespace {
 
-constexpr int kSampleGraves = 63;  // grave rows of sample/tables/grv.txt
+using core_test::kSampleGraves;
 
 // One log of what the windows were told and what the user was asked, in order.
 struct LoggingUi : core::CoreWindows {

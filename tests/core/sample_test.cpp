@@ -16,6 +16,7 @@
 #include "core/state_reset.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "core/sample_fixture.h"
 #include "sample_text.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
@@ -25,7 +26,7 @@ namespace pf = platform::files;
 
 namespace {
 
-const std::string kSampleCmf = PLOTWARD_SHARE_DIR + "/sample.cmf";
+using core_test::kSampleCmf;
 const std::string kSampleSource = PLOTWARD_SAMPLE_DIR;
 
 std::vector<std::string> Split(const std::string& line, char sep) {

@@ -17,7 +17,7 @@ using converter_test::HasFinding;
 using mapcompiler::ConvertGggText;
 using mapcompiler::GggConverter;
 
-std::vector<std::string> Lines(const std::string& crlfText) { return map_test::Lines(crlfText); }
+using map_test::Lines;
 
 const char* const kLotType = "LTY.1;GC=2;GR=4;GW=120;GH=40;A=/1/2/3/4/5/6/7/8/";
 

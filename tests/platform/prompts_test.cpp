@@ -102,6 +102,22 @@ TEST(ScriptedPrompts, UnexpectedPromptThrowsAndIsRecorded) {
   }
 }
 
+// The failure's text goes to standard error: a bare CR there would send the
+// terminal back to the start of the line and hide what came before it.
+TEST(ScriptedPrompts, UnexpectedPromptTextKeepsItsLineBreaksVisible) {
+  ScriptedPromptsScope s;
+  s->ExpectMessage("SAVED\r\nOK", MsgResult::OK);
+  try {
+    MsgBox(CrLines({"   ---- SORRY!!! LOT SIZE IS DIFFERENT ----", "Old width/height: 240/80"}));
+    ADD_FAILURE() << "answered";
+  } catch (const UnexpectedPrompt& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.find_first_of("\r\n"), std::string::npos) << what;
+    EXPECT_NE(what.find("DIFFERENT ----\\rOld width"), std::string::npos) << what;
+    EXPECT_NE(what.find("SAVED\\r\\nOK"), std::string::npos) << what;
+  }
+}
+
 TEST(AnswerFile, FormatAndParseRoundTripKeepsEveryCharacter) {
   const std::vector<ExpectedPrompt> prompts = {
       {PromptKind::Message, "a|b\\c", std::string("Yes")},

@@ -23,10 +23,10 @@ constexpr double kInch = 1440;
 
 // A select table with address columns, a lot, a grave and a burial id, and
 // one shown row per given person (first name, lot, grave, burial id).
-struct Person {
+struct Addressee {
   std::string first, lot = "A7", grave = "1", burialId = "12";
 };
-core::TableGrid AddressGrid(const std::vector<Person>& people) {
+core::TableGrid AddressGrid(const std::vector<Addressee>& people) {
   core::TableGrid g;
   const std::vector<std::string> titles = {"First Name", "Last Name", "Street", "City", "State",
                                            "Zip/Postal Code", "Lot", "Grave", "Burial Id"};
@@ -42,7 +42,7 @@ core::TableGrid AddressGrid(const std::vector<Person>& people) {
   return g;
 }
 core::TableGrid Rows(int n) {
-  std::vector<Person> people;
+  std::vector<Addressee> people;
   for (int i = 1; i <= n; ++i) people.push_back({"P" + std::to_string(i)});
   return AddressGrid(people);
 }

@@ -13,7 +13,7 @@ using printing::PrintGridRows;
 using printing::SheetGrid;
 using Call = RecordingSurface::Call;
 
-constexpr int32_t kMemo = 5;
+constexpr int32_t kMemoCol = 5;
 constexpr double kLeft = 120, kTop = 600;
 
 // A burial grid as the lot window holds it: the fixed columns hidden,
@@ -29,7 +29,7 @@ core::TableGrid BurialGrid(const std::vector<std::vector<std::string>>& records)
   const int32_t widths[] = {0, 0, 1500, 1800, 700, 3000, 1000};
   for (int32_t c = 0; c < 7; ++c) {
     g.TextMatrix(5, c) = titles[c];
-    g.TextMatrix(2, c) = c == kMemo ? "24" : "10";
+    g.TextMatrix(2, c) = c == kMemoCol ? "24" : "10";
     g.ColWidth(c) = widths[c];
   }
   for (int32_t r = 0; r < core::kFirstRecordRow; ++r) g.RowHeight(r) = r == 5 ? 240 : 0;
@@ -42,8 +42,8 @@ core::TableGrid BurialGrid(const std::vector<std::vector<std::string>>& records)
   return g;
 }
 
-struct Page : RecordingSurface {
-  Page() : RecordingSurface(1056, 768) { SetFontSize(10); }  // 11 x 8 inches in twips
+struct SheetPage : RecordingSurface {
+  SheetPage() : RecordingSurface(1056, 768) { SetFontSize(10); }  // 11 x 8 inches in twips
   double Line() const { return TextHeight(" "); }
   std::vector<Call> PrintsOf(const std::string& text) const {
     std::vector<Call> out;
@@ -56,10 +56,10 @@ struct Page : RecordingSurface {
 constexpr double kRight = kLeft + 1500 + 1800 + 700 + 1000;  // the memo column left out
 
 TEST(LotSheetRows, TitleLineRowsAndAMemoBoxAtTheTablesRightEdge) {
-  Page page;
+  SheetPage page;
   const core::TableGrid g = BurialGrid({{"Ruth", "Osgood"}, {"June", "Osgood", "Moved from Vermont"}, {"Al", ""}});
   const double line = page.Line();
-  const int32_t last = PrintGridRows(g, page, {kLeft, kTop, kMemo, true}, 10000);
+  const int32_t last = PrintGridRows(g, page, {kLeft, kTop, kMemoCol, true}, 10000);
   EXPECT_EQ(last, 9);  // the row without a last name counts; the empty row does not
 
   // One bold title line (rows 3 and 4 are empty and hidden), the memo column left out.
@@ -115,11 +115,11 @@ TEST(LotSheetRows, TitleLineRowsAndAMemoBoxAtTheTablesRightEdge) {
 TEST(LotSheetRows, LimitReachedBeforeAMemoRowContinuesUnderTheLastRowPrinted) {
   const core::TableGrid g =
       BurialGrid({{"A", "One"}, {"B", "Two"}, {"C", "Three", "a memo"}, {"D", "Four"}, {"E", "Five"}});
-  Page page;
+  SheetPage page;
   const double line = page.Line();
   // Room under B's row for one more plain row, not for a memo row's three lines.
   const double limit = kTop + 4.5 * line;
-  const int32_t last = PrintGridRows(g, page, {kLeft, kTop, kMemo, true}, limit);
+  const int32_t last = PrintGridRows(g, page, {kLeft, kTop, kMemoCol, true}, limit);
   EXPECT_EQ(last, 8);
   EXPECT_TRUE(page.PrintsOf(" C").empty());
   const std::vector<Call> more = page.PrintsOf("-------- (CONTINUED ON NEXT PAGE) ----------");
@@ -130,16 +130,16 @@ TEST(LotSheetRows, LimitReachedBeforeAMemoRowContinuesUnderTheLastRowPrinted) {
   for (const Call& c : page.Calls("Print")) EXPECT_LE(c.args[1], more[0].args[1]) << c.text;
 
   // Without memo lines the same limit lets C's row print.
-  Page plain;
-  EXPECT_EQ(PrintGridRows(g, plain, {kLeft, kTop, kMemo, false}, limit), 9);
+  SheetPage plain;
+  EXPECT_EQ(PrintGridRows(g, plain, {kLeft, kTop, kMemoCol, false}, limit), 9);
   EXPECT_TRUE(plain.PrintsOf("  Memo: a memo").empty());
 }
 
 TEST(LotSheetRows, RowsStopTwoRowsAboveTheCanvasBottom) {
   std::vector<std::vector<std::string>> many(60, {"N", "Name"});
   const core::TableGrid g = BurialGrid(many);
-  Page page;
-  const int32_t last = PrintGridRows(g, page, {kLeft, kTop, kMemo, true}, 1e9);
+  SheetPage page;
+  const int32_t last = PrintGridRows(g, page, {kLeft, kTop, kMemoCol, true}, 1e9);
   ASSERT_GT(last, 7);
   ASSERT_LT(last, 66);
   const std::vector<Call> more = page.PrintsOf("-------- (CONTINUED ON NEXT PAGE) ----------");
@@ -151,8 +151,8 @@ TEST(LotSheetRows, RowsStopTwoRowsAboveTheCanvasBottom) {
 TEST(LotSheetRows, WithoutAMemoColumnEveryShownColumnPrints) {
   const core::TableGrid g = BurialGrid({{"Ruth", "Osgood", "kept as a cell"}});
   EXPECT_DOUBLE_EQ(printing::PrintedColumnsWidth(g, 0), 8000);
-  EXPECT_DOUBLE_EQ(printing::PrintedColumnsWidth(g, kMemo), 5000);
-  Page page;
+  EXPECT_DOUBLE_EQ(printing::PrintedColumnsWidth(g, kMemoCol), 5000);
+  SheetPage page;
   EXPECT_EQ(PrintGridRows(g, page, {kLeft, kTop, 0, true}, 10000), 7);
   EXPECT_EQ(page.PrintsOf(" kept as a cell").size(), 1u);
   EXPECT_TRUE(page.PrintsOf("  Memo: kept as a cell").empty());
@@ -173,11 +173,11 @@ TEST(LotSheetRows, ColumnsPastTheLimitAreLeftOutFromTheFirstThatPasses) {
   for (const Case& c : cases) {
     core::TableGrid g = BurialGrid({{"Ruth", "Osgood", "a memo"}});
     g.TextMatrix(3, 3) = " Family ";  // more header lines join with a blank
-    EXPECT_EQ(printing::LeaveOutColumnsPast(g, kMemo, c.limit), c.names) << c.limit;
-    EXPECT_DOUBLE_EQ(printing::PrintedColumnsWidth(g, kMemo), c.width) << c.limit;
-    EXPECT_EQ(g.ColWidth(kMemo), 3000) << "the memo column is no printed column";
-    Page page;
-    PrintGridRows(g, page, {kLeft, kTop, kMemo, true}, 10000);
+    EXPECT_EQ(printing::LeaveOutColumnsPast(g, kMemoCol, c.limit), c.names) << c.limit;
+    EXPECT_DOUBLE_EQ(printing::PrintedColumnsWidth(g, kMemoCol), c.width) << c.limit;
+    EXPECT_EQ(g.ColWidth(kMemoCol), 3000) << "the memo column is no printed column";
+    SheetPage page;
+    PrintGridRows(g, page, {kLeft, kTop, kMemoCol, true}, 10000);
     EXPECT_EQ(page.PrintsOf(" B0").size(), c.limit >= 5000 ? 1u : 0u) << c.limit;
   }
 }

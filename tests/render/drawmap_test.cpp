@@ -20,6 +20,7 @@
 #include "support/damaged_struc_fixture.h"
 #include "support/recorded_calls.h"
 #include "support/struc_fixture.h"
+#include "render/colors_fixture.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
@@ -27,7 +28,8 @@ using render::Drawing;
 
 namespace {
 
-constexpr unsigned kWhite = 0xFFFFFF, kBlack = 0;
+using render_test::kWhite;
+using render_test::kBlack;
 
 // A recording surface that also notes what the renderers read as the
 // drawing's request and top record at each line and text drawn.

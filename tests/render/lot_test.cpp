@@ -19,6 +19,7 @@
 #include "support/grave_rows_fixture.h"
 #include "support/recorded_calls.h"
 #include "support/struc_fixture.h"
+#include "render/colors_fixture.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
@@ -26,7 +27,7 @@ using render::Drawing;
 
 namespace {
 
-constexpr unsigned kWhite = 0xFFFFFF;
+using render_test::kWhite;
 
 // Two lots of 2 x 3 lot types with 20 x 20 cells (A02's always full), drawn at one pixel per
 // map unit: A01 at (10, 10) and A02 at (60, 10).

@@ -20,6 +20,7 @@
 #include "render/rotation.h"
 #include "support/struc_fixture.h"
 #include "support/temp_folder.h"
+#include "render/colors_fixture.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
@@ -27,7 +28,11 @@ using render::Drawing;
 
 namespace {
 
-constexpr unsigned kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
+using render_test::kWhite;
+using render_test::kBlack;
+using render_test::kRed;
+using render_test::kBlue;
+using render_test::kGreen;
 
 
 // A cemetery with section A at (1000, 0) and block B1 at (100, 200) in it;

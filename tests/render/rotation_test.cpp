@@ -7,6 +7,7 @@
 #include "platform/scripted_prompts.h"
 #include "platform/surface.h"
 #include "render/drawing_state.h"
+#include "render/colors_fixture.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
@@ -15,7 +16,8 @@ using render::Drawing;
 
 namespace {
 
-constexpr unsigned kWhite = 0xFFFFFF, kRed = 0x0000FF;
+using render_test::kWhite;
+using render_test::kRed;
 
 class RotationTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "render/drawmap.h"
 #include "render/labels.h"
 #include "support/struc_fixture.h"
+#include "render/colors_fixture.h"
 
 using platform::ImageSurface;
 using platform::RecordingSurface;
@@ -19,7 +20,9 @@ using render::Drawing;
 
 namespace {
 
-constexpr unsigned kWhite = 0xFFFFFF, kBlack = 0, kRed = 0x0000FF;
+using render_test::kWhite;
+using render_test::kBlack;
+using render_test::kRed;
 
 class ShapeTest : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include "platform/files.h"
 #include "platform/fonts.h"
 #include "support/test_paths.h"
 
@@ -39,6 +40,12 @@ QString ReadTranscript(const QString& answerFile) {
 int ExitCodeOf(const QProcess& p) { return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2; }
 
 }  // namespace
+
+std::string FileBytes(const std::string& path) {
+  std::string s;
+  platform::files::ReadAll(path, s);
+  return s;
+}
 
 QString FontAnswer() {
   return platform::GivenFontName("Arial") == "Arial" ? QString() : QString("Message|MAP FONT INVALID|OK\n");

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace testsupport {
 
@@ -20,6 +21,9 @@ struct ProgramRun {
 // face standing in for it): the program says so at every open. Empty where
 // it has one.
 QString FontAnswer();
+
+// What a run left in a file: its whole content, empty when it cannot be read.
+std::string FileBytes(const std::string& path);
 
 // Runs the program to its end (20 seconds at most). A workingDir given is
 // the folder the program starts in (its own working folder; the test's
