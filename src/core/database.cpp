@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/corewindows.h"
@@ -115,17 +116,96 @@ std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
   return PackEntryOrder(dataBaseName, rows, SamplePicDir());
 }
 
+// The work folder's record of update files a save carried into their
+// database but could not remove: one line each, "size,time,FOLDER/NAME"
+// (the file's size and modification time in nanoseconds, its place in its
+// update folder upper-cased). The size and time tell the same file from a
+// newer update of the same name.
+std::string CarriedRecordPath() { return pf::JoinPath(StartUpValues().WorkDir, kCarriedUpdatesFile); }
+
+std::string CarriedKey(const std::string& updateDir, const std::string& name, const pf::FileStamp& stamp) {
+  return std::to_string(stamp.size) + "," + std::to_string(stamp.modifiedNs) + "," +
+         platform::UpperCase(pf::JoinPath(updateDir, name));
+}
+
+// Whether a record line names a file of this update folder.
+bool InUpdateFolder(const std::string& line, const std::string& updateDir) {
+  const size_t first = line.find(',');
+  const size_t second = first == std::string::npos ? first : line.find(',', first + 1);
+  const std::string prefix = platform::UpperCase(updateDir) + "/";
+  return second != std::string::npos && line.compare(second + 1, prefix.size(), prefix) == 0;
+}
+
+std::vector<std::string> ReadCarriedRecord() {
+  std::vector<std::string> lines;
+  if (pf::ReadLines(CarriedRecordPath(), lines) != pf::kOk) return {};
+  lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.empty(); }),
+              lines.end());
+  return lines;
+}
+
+// A record that cannot be written leaves this run's own guard: only a later
+// start loses the question.
+void WriteCarriedRecord(const std::vector<std::string>& lines) {
+  if (lines.empty()) {
+    if (pf::IsFile(CarriedRecordPath())) pf::DeleteFile(CarriedRecordPath());
+    return;
+  }
+  pf::WriteLines(CarriedRecordPath(), lines);
+}
+
+bool Contains(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// An update file that a save of an earlier start carried into the database
+// but could not remove: applied again only when the user says so.
+bool ApplyCarriedAgain(const std::string& file) {
+  return platform::MsgBox(
+             platform::CrLines({"--- UPDATE FILE ALREADY CARRIED ---", "", "File: " + file, "",
+                                "A save has already carried this update file into the database,",
+                                "but the file could not be removed afterwards. Applying it again",
+                                "replaces what was saved since then.", "",
+                                "Apply it again? (Yes applies it, No leaves the database as it is.)"}),
+             platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+}
+
 // The update files the last load applied, once a save has carried their
 // changes into the database file. An updated map waits for the save of the
 // structure compiled from it: a start that ends before that applies (and
-// compiles) the map again.
+// compiles) the map again. A file that cannot be removed is reported and
+// recorded, so that it is not applied over later saves.
 void RemoveAppliedUpdates() {
   DatabaseFileState& dbFile = DatabaseFile();
   OptionsState& options = Options();
   if (dbFile.UpdatesAside.empty() || dbFile.MapChangedByUpdate == -1) return;
-  for (const std::string& f : dbFile.UpdatesAside) pf::DeleteFile(f);
+  std::vector<std::string> failures, carried;
+  for (const std::string& f : dbFile.UpdatesAside) {
+    const std::optional<pf::FileStamp> stamp = pf::StampOf(f);
+    const int err = pf::DeleteFile(f);
+    if (err == pf::kOk || err == pf::kFileNotFound) continue;
+    failures.insert(failures.end(), {"File: " + f, "Error code: " + std::to_string(err),
+                                     "Error reason: " + pf::ErrorText(err)});
+    if (stamp) carried.push_back(CarriedKey(options.UpdateDir, pf::FileName(f), *stamp));
+  }
   dbFile.UpdatesAside.clear();
   pf::RemoveDir(pf::JoinPath(options.UpdateDir, kUpdatesAside));  // when empty
+  if (!carried.empty()) {
+    std::vector<std::string> record = ReadCarriedRecord();
+    for (const std::string& key : carried) {
+      if (!Contains(dbFile.UpdatesCarriedThisRun, key)) dbFile.UpdatesCarriedThisRun.push_back(key);
+      if (!Contains(record, key)) record.push_back(key);
+    }
+    WriteCarriedRecord(record);
+  }
+  if (failures.empty()) return;
+  std::vector<std::string> lines = {"!!! UPDATE FILE NOT REMOVED !!!", "",
+                                    "The database now carries the update, but the update file",
+                                    "could not be removed from the update folder:"};
+  lines.insert(lines.end(), failures.begin(), failures.end());
+  lines.insert(lines.end(), {"", "It is not applied again while the program runs; the next start",
+                             "asks before it applies it again. Remove the file to end the question."});
+  platform::MsgBox(platform::CrLines(lines), platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
 }
 
 void ShowSaveError(const std::string& target, int error, const std::string& reason) {
@@ -202,13 +282,31 @@ void ApplyUpdateFiles(const std::string& path) {
   const std::string aside = pf::JoinPath(options.UpdateDir, kUpdatesAside);
   std::vector<std::string> names = TableFileNames();
   names.push_back(base);
+  const std::vector<std::string> record = ReadCarriedRecord();
+  std::vector<std::string> kept;  // the record's lines of this folder that still hold
   for (const std::string& name : names) {
     // A name the work folder keeps for itself (the busy file, the pack's work
     // files) is never overwritten from outside.
     if (!EntryNameProblem(name, base).empty()) continue;
     std::string update = pf::Resolve(pf::JoinPath(options.UpdateDir, name));
     const std::string held = pf::Resolve(pf::JoinPath(aside, name));
-    if (pf::IsFile(update)) {
+    const bool waiting = pf::IsFile(update);
+    if (!waiting && !pf::IsFile(held)) continue;
+    // One the database already carries (a save removed it from neither place).
+    const std::string found = waiting ? update : held;
+    if (const std::optional<pf::FileStamp> stamp = pf::StampOf(found)) {
+      const std::string key = CarriedKey(options.UpdateDir, pf::FileName(found), *stamp);
+      if (Contains(dbFile.UpdatesCarriedThisRun, key)) {
+        if (Contains(record, key)) kept.push_back(key);
+        continue;
+      }
+      if (Contains(record, key) && !ApplyCarriedAgain(found)) {
+        // Left out; where it still cannot be removed the next start asks again.
+        if (pf::DeleteFile(found) != pf::kOk) kept.push_back(key);
+        continue;
+      }
+    }
+    if (waiting) {
       // Moved aside, not deleted, in place of one an earlier start applied
       // without saving it. Where it cannot be moved it is applied from
       // where it is, and removed after the save all the same.
@@ -216,17 +314,28 @@ void ApplyUpdateFiles(const std::string& path) {
       if (pf::IsFile(held)) pf::DeleteFile(held);
       const std::string moved = pf::JoinPath(aside, pf::FileName(update));
       if (pf::MoveFile(update, moved) == pf::kOk) update = moved;
-    } else if (pf::IsFile(held)) {
-      update = held;  // applied by a start that ended before its save
     } else {
-      continue;
+      update = held;  // applied by a start that ended before its save
     }
     // Over the unpacked file in whatever case the unpack wrote it.
-    if (pf::CopyFile(update, pf::Resolve(pf::JoinPath(startUp.WorkDir, name))) != pf::kOk) continue;
+    const std::string table = pf::Resolve(pf::JoinPath(startUp.WorkDir, name));
+    if (const int err = pf::CopyFile(update, table)) {
+      platform::MsgBox(platform::CrLines({"!!! UPDATE FILE NOT APPLIED !!!", "", "Update file: " + update,
+                                          "Table file: " + table, "Error code: " + std::to_string(err),
+                                          "Error reason: " + pf::ErrorText(err), "",
+                                          "The update file is kept and tried again at the next start."}),
+                       platform::MsgButtons::OK, "", 0, platform::MsgIcon::Critical);
+      continue;
+    }
     dbFile.UpdatesAside.push_back(update);
     ++dbFile.UpdatesApplied;
     if (platform::UpperCase(name) == "MAP.TXT") dbFile.MapChangedByUpdate = -1;
   }
+  // Lines of this folder whose file is gone, changed or applied again go.
+  std::vector<std::string> updated;
+  for (const std::string& line : record)
+    if (!InUpdateFolder(line, options.UpdateDir) || Contains(kept, line)) updated.push_back(line);
+  if (updated != record) WriteCarriedRecord(updated);
 }
 
 std::string SamplePicDir() { return pf::Resolve(pf::JoinPath(StartUpValues().PicsRoot, "sample")); }
@@ -267,6 +376,10 @@ void SaveDataBase(const std::string& target) {
   if (IsSample(name)) {
     dbFile.SavePending = false;
     RemoveAppliedUpdates();
+    if (!dbFile.SampleSaveTold) {
+      dbFile.SampleSaveTold = true;
+      platform::MsgBox(kSampleNotSaved);
+    }
     return;
   }
   if (dbFile.VolumeTestFlag == -1) {

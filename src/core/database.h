@@ -14,6 +14,11 @@ void LoadDataBase(const std::string& path);
 // Loads the unpacked tables and shows the database's first window.
 void FormInitialize(const std::string& caption);
 
+// Told once per run, at the first save of the database named sample.
+inline constexpr const char* kSampleNotSaved =
+    "The sample database is never saved: use Database / New to start a database of your own that keeps "
+    "your changes.";
+
 // Packs the work folder and replaces the target with the pack (never for the
 // database named sample, nor while the volume test runs). All or nothing:
 // a failure says so and leaves the target as it was.

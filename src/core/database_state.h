@@ -42,6 +42,12 @@ struct DatabaseFileState {
   // them into the database file (then removed), so a start that ends before
   // applies them again.
   std::vector<std::string> UpdatesAside;
+  // Update files a save of this run carried into their database but that
+  // could not be removed ("size,time,folder/name" as the work folder's record
+  // of them keeps them): never applied again while the program runs.
+  std::vector<std::string> UpdatesCarriedThisRun;
+  // The user has been told that the sample database is never saved.
+  bool SampleSaveTold = false;
 
   void reset() { *this = DatabaseFileState(); }
 };

@@ -142,6 +142,34 @@ std::string NumberText(double v) {
   return mant + "E" + sign + digits;
 }
 
+std::string PlainNumberText(double v) {
+  const std::string s = NumberText(v);
+  const size_t e = s.find('E');
+  if (e == std::string::npos || !std::isfinite(v)) return s;
+  const bool negative = s[0] == '-';
+  const std::string mant = s.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
+  const int exp = std::stoi(s.substr(e + 1));
+  std::string digits;  // the mantissa's digits, without its point
+  size_t pointAt = mant.size();
+  for (size_t i = 0; i < mant.size(); ++i) {
+    if (mant[i] == '.')
+      pointAt = i;
+    else
+      digits += mant[i];
+  }
+  // Where the point stands among the digits once the exponent is applied.
+  const long long point = static_cast<long long>(pointAt) + exp;
+  std::string out;
+  if (point <= 0) {
+    out = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+  } else if (point >= static_cast<long long>(digits.size())) {
+    out = digits + std::string(static_cast<size_t>(point - static_cast<long long>(digits.size())), '0');
+  } else {
+    out = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+  }
+  return negative ? "-" + out : out;
+}
+
 std::string FormatUpToTwoDecimals(double v) {
   const long long hundredths = RoundHalfEven(std::fabs(v) * 100);
   std::string s = hundredths > 0 && v < 0 ? "-" : "";

@@ -23,6 +23,11 @@ double Val(const std::string& text);
 // Shortest text of up to 15 significant digits: "3", "2.5", "0.1", "-4",
 // "1E-05", "1.5E+20"; "." is always the decimal point.
 std::string NumberText(double v);
+// The same number (up to 15 significant digits) in plain decimal notation
+// with a period, never an exponent: 1e16 -> "10000000000000000", 1e-05 ->
+// "0.00001". For files whose other readers take no exponent (struc.txt).
+// An infinity or NaN has no such text and is written as NumberText writes it.
+std::string PlainNumberText(double v);
 // The number with at most two decimals, no leading zero and the decimal
 // point always written, as report messages show sizes in inches: 0.5 ->
 // ".5", 6 -> "6.", 10.25 -> "10.25", 0 -> ".". Halves of a hundredth go to

@@ -163,8 +163,8 @@ std::string EntryNameProblem(const std::string& name, const std::string& dataBas
   if (n == "." || n.find("..") != std::string::npos) return "the name points to a folder";
   if (!pf::IsSafeName(n)) return "the name is not a plain file name";
   for (const std::string& reserved :
-       {std::string(kBusyFile), std::string(kPackTempFile), std::string(kPackLogFile), dataBaseName + ".cmf",
-        dataBaseName + ".log"})
+       {std::string(kBusyFile), std::string(kPackTempFile), std::string(kPackLogFile),
+        std::string(kCarriedUpdatesFile), dataBaseName + ".cmf", dataBaseName + ".log"})
     if (SameName(n, reserved)) return "the work folder keeps a file of its own under that name";
   return "";
 }

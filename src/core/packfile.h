@@ -28,6 +28,9 @@ inline constexpr int kPackBlockBytes = 128;
 // Work files of a build, in the work folder.
 inline constexpr const char* kPackTempFile = "PACKTMP.TMP";  // PackTempFile
 inline constexpr const char* kPackLogFile = "PACKLOG.TXT";   // PackLogFile
+// The work folder's record of update files a save carried into their
+// database but that could not be removed from the update folder.
+inline constexpr const char* kCarriedUpdatesFile = "UPDCARRIED.TXT";
 
 // Error numbers of the pack's own failures (the rest are file errors of
 // platform::files).

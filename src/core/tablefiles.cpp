@@ -474,7 +474,16 @@ TableGrid& LoadTable(const std::string& tableName) {
   }
 
   std::string att;
-  const bool haveAtt = files::ReadAll(TableAttributeFile(tableName), att) == 0;
+  // Only a missing file means the table has no attributes: any other error
+  // would lose the column names and end the load with a wrong message.
+  const std::string attPath = TableAttributeFile(tableName);
+  const int attErr = files::ReadAll(attPath, att);
+  if (attErr != 0 && attErr != files::kFileNotFound) {
+    RememberFileError(attPath, "I", attErr);
+    ShowFileError("Program terminationg.");
+    platform::EndProgram(1, "table file " + tableName + ".att unreadable");
+  }
+  const bool haveAtt = attErr == 0;
   if (haveAtt) {
     LineReader attLines(att);
     while (attLines.Next(line, crlf)) {

@@ -102,14 +102,16 @@ float WholeInches(float v, const std::string& formula) {
 }
 
 // A value as a cell shows it: whole numbers plainly, a fraction read from a
-// cell (a grave cell of 4.5) as the shortest text of the single-precision value.
+// cell (a grave cell of 4.5) as the shortest text of the single-precision
+// value; never with an exponent, which other readers of the structure table
+// do not take.
 std::string ValueText(float v) {
-  if (v == std::trunc(v)) return core::NumberText(v);
+  if (v == std::trunc(v)) return core::PlainNumberText(v);
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   double d = v;
   std::from_chars(buf, r.ptr, d);
-  return core::NumberText(d);
+  return core::PlainNumberText(d);
 }
 
 // Restores the compile's listener when the build ends, however it ends.

@@ -37,13 +37,7 @@ inline int32_t WholeNumber(const std::string& text) { return WholeNumber(ReadNum
 
 // A number in plain decimal notation with a period, never an exponent.
 inline std::string PlainNumber(double v) {
-  std::string s = core::NumberText(v);
-  if (s.find('E') == std::string::npos) return s;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6f", v);
-  s = buf;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
+  const std::string s = core::PlainNumberText(v);
   return s == "-0" ? "0" : s;
 }
 

@@ -295,7 +295,7 @@ struct PlannedFailure {
   std::string target;
 };
 std::mutex gFailureLock;
-PlannedFailure gFailures[3];
+PlannedFailure gFailures[5];
 std::atomic<int> gFailuresPlanned{0};
 
 // The planned errno for this call of the step, else 0.
@@ -607,6 +607,13 @@ bool IsDirectory(const std::string& path) {
   return StatOk(Resolve(path), st) && S_ISDIR(st.st_mode);
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat st;
+  if (path.empty() || !StatOk(Resolve(path), st) || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<std::int64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 int Kill(const std::string& pathOrPattern) {
   std::vector<std::string> all = Match(pathOrPattern);
   if (all.empty()) {
@@ -621,6 +628,7 @@ int Kill(const std::string& pathOrPattern) {
 
 int CopyFile(const std::string& source, const std::string& target) {
   std::string src = Resolve(source);
+  if (const int planned = PlannedError(FaultStep::Open, src)) return ErrorFromErrno(planned);
   int fd = ::open(SystemPath(src).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, src);
   std::string bytes;
@@ -657,6 +665,7 @@ int DeleteFile(const std::string& path) {
   struct stat st;
   if (!LstatOk(p, st)) return ErrorFor(errno, p);
   if (S_ISDIR(st.st_mode)) return kPathFileAccess;
+  if (const int planned = PlannedError(FaultStep::Delete, p)) return ErrorFromErrno(planned);
   if (::unlink(SystemPath(p).c_str()) != 0) return ErrorFor(errno, p);
   return kOk;
 }
@@ -715,6 +724,7 @@ std::vector<std::string> ListFiles(const std::string& dir, const std::function<b
 int ReadAll(const std::string& path, std::string& bytes) {
   bytes.clear();
   std::string p = Resolve(path);
+  if (const int planned = PlannedError(FaultStep::Open, p)) return ErrorFor(planned, p);
   int fd = ::open(SystemPath(p).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, p);
   int err = ReadFd(fd, bytes);

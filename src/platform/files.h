@@ -85,6 +85,15 @@ std::vector<std::string> Match(const std::string& pathOrPattern);  // full paths
 bool DirExists(const std::string& path);  // a folder, or a file (any name that exists)
 bool IsDirectory(const std::string& path);
 
+// The size and modification time of the plain file at a path (any case,
+// through a link), or nullopt when there is none.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;  // nanoseconds since 1970
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOf(const std::string& path);
+
 // Deletes every match; 0 when all went, else the first failure's number
 // (kFileNotFound when nothing matched).
 int Kill(const std::string& pathOrPattern);
@@ -202,8 +211,10 @@ bool IsSafeId(const std::string& id);
 // step from now on (1 = the next) fails once, counting only replacements of
 // target when one is given (as ReplacingFile::Target names it). Each Write,
 // WriteAt and CopyFrom is one write; Flush is the flush of the aside file.
-// Each step keeps one planned failure; a new one replaces it.
-enum class FaultStep { Write, Flush, Rename };
+// Delete is the unlink of DeleteFile, Open the opening of a file for reading
+// (ReadAll, ReadLines, the source of CopyFile); their target is the path as
+// Resolve finds it. Each step keeps one planned failure; a new one replaces it.
+enum class FaultStep { Write, Flush, Rename, Delete, Open };
 void FailStep(FaultStep step, int nth, int error, const std::string& target = "");
 void ClearFailures();
 

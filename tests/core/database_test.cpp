@@ -338,6 +338,93 @@ TEST_F(DatabaseTest, AnUpdateIsAppliedAgainUntilASaveCarriesIt) {
   EXPECT_EQ(Bytes(work + "/GRV.TXT"), newer);
 }
 
+// An update file that cannot be removed after the save that carried it is
+// reported, never applied again in the same run (the reload of a sorted save),
+// and applied at a later start only when the user says so.
+TEST_F(DatabaseTest, AnUpdateFileThatCannotBeRemovedIsNotAppliedOverLaterSaves) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string path = CopySample("hill");
+  const std::string src = root + "/src";
+  fs::create_directories(src);
+  ASSERT_TRUE(core::UnpackFile(path, src, "hill").ok());
+  const std::string grv = Bytes(src + "/GRV.TXT");
+  const std::string updates = core::StartUpValues().UpdateRoot + "/hill";
+  Put(updates + "/grv.txt", grv.substr(grv.find("\r\n") + 2));  // without the first grave
+  const std::string aside = updates + "/.applied/grv.txt";
+  const std::string reason = pf::ErrorText(pf::ErrorFromErrno(EIO));
+  const auto start = [&] {
+    ResetCore();
+    core::StartUpValues().DataBasePath = path;
+    core::LoadDataBase(path);
+  };
+
+  start();
+  pf::FailStep(pf::FaultStep::Delete, 1, EIO, aside);
+  prompts->ExpectMessage("Updates were made from the update file.", MsgResult::OK)
+      .ExpectMessage("UPDATE FILE NOT REMOVED", MsgResult::OK);
+  core::FormInitialize("");
+  ASSERT_TRUE(prompts->AllAnswered());
+  const std::string told = prompts->Transcript().back().text;
+  EXPECT_NE(told.find("File: " + aside), std::string::npos) << told;
+  EXPECT_NE(told.find("Error reason: " + reason), std::string::npos) << told;
+  EditFirstGrave("Ottilie");
+  core::SaveIfChanged();
+
+  // The reload after a sorted save: nothing applied, nothing said.
+  core::LoadDataBase(path);
+  core::FormInitialize("");
+  EXPECT_EQ(prompts->Transcript().size(), 2u);
+  EXPECT_EQ(FirstGrave(), "Ottilie");
+
+  // A later start asks; No keeps the database (the file still cannot go).
+  EXPECT_TRUE(pf::IsFile(aside));
+  pf::FailStep(pf::FaultStep::Delete, 1, EIO, aside);
+  prompts->ExpectMessage("UPDATE FILE ALREADY CARRIED", MsgResult::No);
+  start();
+  EXPECT_EQ(core::DatabaseFile().UpdatesApplied, 0);
+  core::FormInitialize("");
+  EXPECT_EQ(FirstGrave(), "Ottilie");
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(prompts->Transcript().back().text.find("File: " + aside), std::string::npos);
+
+  // Yes applies it again; this time it goes, and so does the record.
+  ResetCore();
+  prompts->ExpectMessage("UPDATE FILE ALREADY CARRIED", MsgResult::Yes)
+      .ExpectMessage("Updates were made from the update file.", MsgResult::OK);
+  Open(path);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(FirstGrave(), "Ottilie");
+  EXPECT_FALSE(pf::IsFile(aside));
+  EXPECT_FALSE(pf::IsFile(work + "/" + core::kCarriedUpdatesFile));
+  pf::ClearFailures();
+}
+
+// An update that cannot be copied over its table says which and why, and
+// waits for the next start.
+TEST_F(DatabaseTest, AnUpdateThatCannotBeCopiedSaysSoAndWaits) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string path = CopySample("hill");
+  OpenAndSettle(path);
+  const std::string updates = core::StartUpValues().UpdateRoot + "/hill";
+  Put(updates + "/owners.txt", "changed\r\n");
+  const std::string table = pf::Resolve(work + "/owners.txt");
+  pf::FailStep(pf::FaultStep::Write, 1, ENOSPC, table);
+  prompts->ExpectMessage("UPDATE FILE NOT APPLIED", MsgResult::OK);
+  core::ApplyUpdateFiles(path);
+  pf::ClearFailures();
+  ASSERT_TRUE(prompts->AllAnswered());
+  const std::string told = prompts->Transcript().back().text;
+  EXPECT_NE(told.find("Update file: " + updates + "/.applied/owners.txt"), std::string::npos) << told;
+  EXPECT_NE(told.find("Table file: " + table), std::string::npos) << told;
+  EXPECT_NE(told.find(pf::ErrorText(pf::ErrorFromErrno(ENOSPC))), std::string::npos) << told;
+  EXPECT_EQ(core::DatabaseFile().UpdatesApplied, 0);
+  EXPECT_NE(Bytes(table), "changed\r\n");
+
+  core::ApplyUpdateFiles(path);
+  EXPECT_EQ(core::DatabaseFile().UpdatesApplied, 1);
+  EXPECT_EQ(Bytes(table), "changed\r\n");
+}
+
 // The aside files of saves cut short by the end of the program go with the
 // next open (beside the database file and in the work folder) or save;
 // other files, however alike, stay.
@@ -393,7 +480,8 @@ TEST_F(DatabaseTest, SomeSavesStopAtTheWorkFolder) {
     bool volumeTest;
     const char* message;  // "" for none
   } const cases[] = {
-      {"sample", false, ""},
+      // The sample says so at its first save of the run, and only then.
+      {"sample", false, "The sample database is never saved: use Database / New"},
       {"SAMPLE", true, ""},  // the sample rule comes first
       {"hill", true, "Volume testing - file saved to work directory only."},
   };
@@ -439,6 +527,7 @@ TEST_F(DatabaseTest, TheSampleKeepsItsPicturesInTheSamplePictureFolder) {
   const std::string changed = Bytes(pics + "/L101.jpg") + "\xFF\xD9";
   Put(pics + "/L101.jpg", changed);
   EditFirstGrave("Ottilie");
+  prompts->ExpectMessage(core::kSampleNotSaved, MsgResult::OK);
   core::SaveIfChanged();
   EXPECT_EQ(Bytes(work + "/L101.JPG"), changed);
   EXPECT_TRUE(prompts->AllAnswered());

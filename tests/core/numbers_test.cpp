@@ -87,6 +87,17 @@ TEST(Numbers, NumberTextIsLocaleFree) {
   for (const auto& [v, want] : cases) EXPECT_EQ(core::NumberText(v), want) << v;
 }
 
+TEST(Numbers, PlainNumberTextNeverWritesAnExponent) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {1e15, "1000000000000000"},        {1.00000002725642e16, "10000000272564200"},
+      {-2.5e20, "-250000000000000000000"}, {1e-5, "0.00001"}, {-1.25e-7, "-0.000000125"},
+      {999999999999999, "999999999999999"}, {2.5, "2.5"}, {0, "0"}, {123456.5, "123456.5"}};
+  for (const auto& [v, want] : cases) {
+    EXPECT_EQ(core::PlainNumberText(v), want) << v;
+    EXPECT_EQ(core::Val(core::PlainNumberText(v)), core::Val(core::NumberText(v))) << v;
+  }
+}
+
 TEST(Numbers, UpToTwoDecimalsKeepsThePointAndDropsTheLeadingZero) {
   const std::vector<std::pair<double, std::string>> cases = {
       {0.5, ".5"},  {6, "6."},     {10.25, "10.25"}, {3, "3."},      {0, "."},

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "core/startup_state.h"
 #include "core/tables_state.h"
+#include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 #include "tables_fixture.h"
@@ -253,6 +255,23 @@ TEST_F(TableFilesTest, MissingTextFileEndsTheProgram) {
   EXPECT_NE(text.find("File: " + P("struc.txt")), std::string::npos) << text;
   EXPECT_NE(text.find("Type: I"), std::string::npos);
   EXPECT_NE(text.find("Program terminationg."), std::string::npos);
+}
+
+// An attribute file that is there but cannot be read is a file error naming
+// it, not a table without column names.
+TEST_F(TableFilesTest, AnUnreadableAttributeFileIsAFileError) {
+  Put("config.txt", "CemeteryName,Hill\r\n");
+  Put("config.att", "1,//Name,T, 13 \r\n2,//Value,T, 8 \r\n");
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("!!! FILE ERROR !!!", MsgResult::OK);
+  platform::files::FailStep(platform::files::FaultStep::Open, 1, EIO, P("config.att"));
+  EXPECT_THROW(LoadTable("config"), platform::ProgramEnd);
+  platform::files::ClearFailures();
+  ASSERT_EQ(prompts->Transcript().size(), 1u);
+  const std::string& text = prompts->Transcript()[0].text;
+  EXPECT_NE(text.find("File: " + P("config.att")), std::string::npos) << text;
+  EXPECT_NE(text.find(platform::files::ErrorText(platform::files::ErrorFromErrno(EIO))), std::string::npos)
+      << text;
 }
 
 TEST_F(TableFilesTest, QuotesAndCommasNeverShiftColumns) {

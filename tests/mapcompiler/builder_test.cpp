@@ -98,6 +98,23 @@ TEST_F(BuilderTest, SizesOwnersBottomUpAndWritesTheTable) {
   EXPECT_EQ(Rcd(map).YSize, 190);
 }
 
+// Sizes of 1e15 inches and more are written out in full, with no exponent,
+// and read back as the same number.
+TEST_F(BuilderTest, HugeSizesAreWrittenInPlainDecimals) {
+  const int32_t cem = Add("CEM", "1", map);
+  const int32_t sec = Add("SEC", "1", cem);
+  const int32_t blk = Add("BLK", "1", sec);
+  const int32_t lot = Add("LOT", "1", blk, "10000000000000000", "2000000000000000", "0", "0");
+  mapcompiler::BuildStrucTable(listener);
+
+  const std::string w = Cell(lot, &core::StrucColumns::XSize);
+  EXPECT_EQ(w.substr(0, w.find('<')), "10000000272564200");
+  EXPECT_EQ(Cell(blk, &core::StrucColumns::YSize), "1999999973982210<MMB");
+  for (const int32_t r : {lot, blk, sec, cem})
+    EXPECT_EQ(Cell(r, &core::StrucColumns::XSize).find('E'), std::string::npos) << r;
+  EXPECT_EQ(Rcd(lot).XSize, 1e16f);
+}
+
 // A name label as wide as its cemetery: the cemetery's width is known only
 // after the sections of the first pass, so the label takes it in the second
 // and the third pass finds nothing to change.
