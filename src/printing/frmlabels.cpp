@@ -13,7 +13,7 @@
 #include "core/selecttable_state.h"
 #include "core/startup.h"
 #include "core/startup_state.h"
-#include "mainwindow/frm1.h"
+#include "mainwindow/navigation.h"
 #include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "platform/forms.h"
@@ -172,7 +172,7 @@ void frmLabels::Form_Load() {
   setWindowTitle(FromCp1252(Caption()));
   show();
 
-  if (frm1* main = MainWindow()) main->hide();
+  mainwindow::Navigator().HideMain();
   FormatChanged = false;
 
   printing::LabelBoxes boxes;
@@ -344,7 +344,7 @@ void frmLabels::Form_Unload() {
     core::Options().LabelOpts = opts;
     core::SetConfigValue("LabelOpts", opts);
   }
-  if (frm1* main = MainWindow()) main->show();
+  mainwindow::Navigator().ShowMain();
   if (helpOpened_) platform::CloseHelp();
 }
 

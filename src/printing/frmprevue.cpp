@@ -28,7 +28,7 @@
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "mainwindow/frm1.h"
+#include "mainwindow/navigation.h"
 #include "mainwindow/notices.h"
 #include "platform/events.h"
 #include "platform/forms.h"
@@ -390,7 +390,7 @@ frmPrevue::~frmPrevue() {
 QWidget* frmPrevue::Caller() const {
   auto it = printing::Callers().find(caller_);
   if (it != printing::Callers().end()) return it->second();
-  if (caller_ == "SEL") return MainWindow();
+  if (caller_ == "SEL") return mainwindow::Navigator().MainWidget();
   return nullptr;
 }
 

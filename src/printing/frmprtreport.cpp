@@ -14,7 +14,7 @@
 #include "core/selecttable_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
-#include "mainwindow/frm1.h"
+#include "mainwindow/navigation.h"
 #include "mainwindow/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
@@ -146,7 +146,7 @@ void frmPrtReport::Form_Load() {
     grid.ColWidth(memo) = 0;
     memoHidden_ = true;
   }
-  if (frm1* main = MainWindow()) main->hide();
+  mainwindow::Navigator().HideMain();
 
   ReportSorted = -1;
   if (ShowsGraveTable(grid)) {
@@ -280,7 +280,7 @@ void frmPrtReport::Form_Unload() {
     memoHidden_ = false;
     core::ShowGridChanges(grid);
   }
-  if (frm1* main = MainWindow()) main->show();
+  mainwindow::Navigator().ShowMain();
   if (helpOpened_) platform::CloseHelp();
 }
 
