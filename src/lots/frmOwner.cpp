@@ -218,8 +218,7 @@ void frmOwner::Form_Load() {
   for (QFrame* f : {linTop, linBottom, linLeft, linRight}) platform::SetBackColor(f, 0x000000);
   for (QWidget* bar : {picR1R2Sep, picR2R3Sep, picR3R5Sep}) platform::SetBackColor(bar, 0x808080);
   platform::SetBackColor(picLot, 0xFFFFFF);
-  const platform::WorkArea area = platform::ScreenWorkArea();
-  resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
+  platform::FillWorkArea(this);
   setWindowTitle(platform::FromCp1252(core::Options().CemeteryName + " Lot Form"));
   const bool dev = core::StartUpValues().DevMode != 0;
   mnuPictures->setVisible(dev);

@@ -371,10 +371,8 @@ void frm1::Form_Load(const std::vector<std::string>& args) {
   tmrBusy->start();
   SetDevMode(g.DevMode);
 
-  // The whole work area of the screen.
-  const platform::WorkArea area = platform::ScreenWorkArea();
-  move(0, 0);
-  resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
+  // The whole work area of the screen, frame counted.
+  platform::FillWorkArea(this);
   imgBgrnd->setGeometry(0, 0, canvas->width(), canvas->height());
   imgBgrnd->setPixmap(imgBgCopy);
   imgBgrnd->lower();

@@ -94,7 +94,7 @@ bool ReportRowsSorted(const core::TableGrid& grid, int32_t lastCol, int32_t firs
 
 ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const core::TableGrid& grid,
                           double pageWidth, double pageHeight, platform::Surface& canvas,
-                          const ReportPageSink& sink) {
+                          const ReportPageSink& sink, const std::function<bool()>& stop) {
   ReportRunResult result;
   const bool print = mode == ReportMode::Print;
 
@@ -132,6 +132,7 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
     if (print) {
       if (sink) sink(canvas);
       canvas.Cls();
+      if (stop && stop()) limit = 0;
     }
   };
 
