@@ -37,13 +37,13 @@
 #include "lots/logic/lot_comments.h"
 #include "lots/logic/lot_finds.h"
 #include "lots/logic/lot_maps.h"
-#include "mainwindow/frm1.h"
 #include "mainwindow/frmerrcheck.h"
 #include "mainwindow/frmfinder.h"
 #include "mainwindow/frmnamefind.h"
 #include "mainwindow/frmpan.h"
 #include "mainwindow/frmsrchcmts.h"
 #include "mainwindow/logic/handback.h"
+#include "mainwindow/navigation.h"
 #include "mainwindow/notices.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -218,15 +218,14 @@ void frmOwner::Form_Load() {
   for (QFrame* f : {linTop, linBottom, linLeft, linRight}) platform::SetBackColor(f, 0x000000);
   for (QWidget* bar : {picR1R2Sep, picR2R3Sep, picR3R5Sep}) platform::SetBackColor(bar, 0x808080);
   platform::SetBackColor(picLot, 0xFFFFFF);
-  const platform::WorkArea area = platform::ScreenWorkArea();
-  resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
+  platform::FillWorkArea(this);
   setWindowTitle(platform::FromCp1252(core::Options().CemeteryName + " Lot Form"));
   const bool dev = core::StartUpValues().DevMode != 0;
   mnuPictures->setVisible(dev);
   mnuMoveAll->setVisible(dev);
   show();
   layout()->activate();  // the drawing area below the menu bar has its size now
-  if (frm1* main = MainWindow()) main->hide();
+  mainwindow::Navigator().HideMain();
   // A find of the main window names rows of the select table, not of this window.
   core::EndFind(core::Finds().StoredFind);
   UndoLot = 0;
@@ -943,7 +942,7 @@ void frmOwner::mnuFindLot_Click() {
 void frmOwner::mnuSave_Click() {
   // The same explicit save as the main window's: the grave table written,
   // the file packed, the notice shown.
-  if (frm1* main = MainWindow()) main->mnuDataBaseSave_Click();
+  mainwindow::Navigator().Save();
 }
 
 void frmOwner::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
@@ -951,26 +950,24 @@ void frmOwner::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
 void frmOwner::mnuMapPrint_Click() { core::ShowPrintPreview("CEM", "1", "OWN"); }
 
 void frmOwner::mnuOptions_Click() {
-  if (frm1* main = MainWindow()) main->ShowAdvancedOptions();
+  mainwindow::Navigator().Open(mainwindow::Destination::AdvancedOptions);
   SetupLotWindow(ScaleWidth(), ScaleHeight(), core::Options().LotFontSize);
   LoadLot(LotHiliteRecord, 0);
 }
 
 void frmOwner::mnuMarkers_Click() {
-  frm1* main = MainWindow();
-  ReadHandBackKey(main ? main->ShowMarkerWindow() : std::string(), LotHiliteRecord);
+  ReadHandBackKey(mainwindow::Navigator().Open(mainwindow::Destination::Markers), LotHiliteRecord);
 }
 
 void frmOwner::mnuPictures_Click() {
-  frm1* main = MainWindow();
-  ReadHandBackKey(main ? main->ShowPicMover() : std::string(), 0);
+  ReadHandBackKey(mainwindow::Navigator().Open(mainwindow::Destination::PictureMover), 0);
 }
 
 void frmOwner::ReadHandBackKey(const std::string& key, int32_t hiliteno) {
   switch (mainwindow::HandBackTargetOf(key)) {
     case mainwindow::HandBackTarget::SelectTable:
       // The main window first: the program goes on when this one closes.
-      if (frm1* main = MainWindow()) main->show();
+      mainwindow::Navigator().ShowMain();
       close();
       return;
     case mainwindow::HandBackTarget::PanWindow:
@@ -1024,10 +1021,10 @@ void frmOwner::Form_Unload() {
   core::EndFind(core::Finds().StoredFind);
   core::ClearHilite();
   platform::DoEvents();
-  if (frm1* main = MainWindow()) {
-    main->show();
+  if (mainwindow::Navigator().MainWidget()) {
+    mainwindow::Navigator().ShowMain();
     platform::DoEvents();
-    main->RefreshMainWindow();
+    mainwindow::Navigator().RefreshMain();
   }
   core::RefreshReportRows();
 }

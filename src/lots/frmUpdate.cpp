@@ -224,8 +224,7 @@ void frmUpdate::PrepareShowing() {
     txtItem[FocusBox]->setFocus();
   SetBoxFontSize();
   mnuShowStone->setVisible(false);
-  const platform::WorkArea area = platform::ScreenWorkArea();
-  resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
+  platform::FillWorkArea(this);
   if (auto* body = findChild<QWidget*>("body")) body->resize(width(), height());
   ShowPictureAreas();
   filling_ = false;

@@ -140,6 +140,7 @@ frm1* MainWindow() { return Instance(); }
 
 frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   Instance() = this;
+  mainwindow::SetNavigator(this);
   // The core reaches these windows through this implementation only.
   core::SetWindows(NewQtCoreWindows());
   setObjectName("frm1");
@@ -354,7 +355,10 @@ void frm1::CreateMenus() {
 
 frm1::~frm1() {
   if (core::GridControlOf(core::SelectTable().ReportGrid) == msfReport) core::DetachGridControl(core::SelectTable().ReportGrid);
-  if (Instance() == this) Instance() = nullptr;
+  if (Instance() == this) {
+    Instance() = nullptr;
+    mainwindow::SetNavigator(nullptr);
+  }
 }
 
 double frm1::ScaleWidth() const { return platform::PxToTwipsX(canvas->width()); }
@@ -367,10 +371,8 @@ void frm1::Form_Load(const std::vector<std::string>& args) {
   tmrBusy->start();
   SetDevMode(g.DevMode);
 
-  // The whole work area of the screen.
-  const platform::WorkArea area = platform::ScreenWorkArea();
-  move(0, 0);
-  resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
+  // The whole work area of the screen, frame counted.
+  platform::FillWorkArea(this);
   imgBgrnd->setGeometry(0, 0, canvas->width(), canvas->height());
   imgBgrnd->setPixmap(imgBgCopy);
   imgBgrnd->lower();
@@ -551,6 +553,31 @@ void frm1::ShowNotesWindow() { ::ShowProgramNotes(this); }
 void frm1::ShowWebBuilder() { NotAvailableYet("Publish to Web"); }
 void frm1::ShowFtpWindow() { NotAvailableYet("FTP"); }
 void frm1::ShowDeveloperOptions() { ::ShowDeveloperOptions(this); }
+
+std::string frm1::Open(mainwindow::Destination where) {
+  using mainwindow::Destination;
+  switch (where) {
+    case Destination::LotWindow: ShowLotWindow(); break;
+    case Destination::PanWindow: return ShowPanWindow();
+    case Destination::Markers: return ShowMarkerWindow();
+    case Destination::PictureMover: return ShowPicMover();
+    case Destination::ReportPrint: ShowReportPrintWindow(); break;
+    case Destination::Labels: printing::OpenLabelsWindow(); break;
+    case Destination::Statistics: ShowStatsWindow(); break;
+    case Destination::AdvancedOptions: ShowAdvancedOptions(); break;
+    case Destination::CemeteryInfo: ShowCemeteryInfo(); break;
+    case Destination::WebBuilder: ShowWebBuilder(); break;
+    case Destination::Ftp: ShowFtpWindow(); break;
+    case Destination::Backup: mnuDataBaseBackUp_Click(); break;
+    case Destination::Restore: mnuDataBaseRestore_Click(); break;
+    case Destination::UnzipBackup: mnuUnZipBkup_Click(); break;
+    case Destination::DeveloperOptions: ShowDeveloperOptions(); break;
+    case Destination::About: ShowAboutWindow(); break;
+    case Destination::SystemInfo: ShowSystemInfoWindow(); break;
+    case Destination::Notes: ShowNotesWindow(); break;
+  }
+  return std::string();
+}
 
 // ---------------------------------------------------------------------------
 // Menu "&Database"

@@ -1,7 +1,9 @@
 #pragma once
 // The main window. It is also the start-up object: its load event runs the
 // start-up, its query-unload and unload events the shut-down, and its busy
-// timer keeps the second-copy stamp fresh.
+// timer keeps the second-copy stamp fresh. Windows of other subsystems reach
+// it through mainwindow::Navigator() (mainwindow/navigation.h), never
+// through this header.
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -16,6 +18,7 @@
 #include "mainwindow/layout.h"
 #include "mainwindow/logic/frm1_commands.h"
 #include "mainwindow/logic/handback.h"
+#include "mainwindow/navigation.h"
 #include "render/request.h"
 
 class dlgPrintInfo;
@@ -34,11 +37,20 @@ class MainReportWindow;
 // the session, or the task manager.
 enum UnloadMode { vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2, vbAppTaskManager = 3 };
 
-class frm1 : public QMainWindow {
+class frm1 : public QMainWindow, public mainwindow::Navigation {
   Q_OBJECT
  public:
   explicit frm1(QWidget* parent = nullptr);
   ~frm1() override;
+
+  // --- mainwindow::Navigation ---
+  QWidget* MainWidget() override { return this; }
+  void ShowMain() override { show(); }
+  void HideMain() override { hide(); }
+  void RefreshMain() override { RefreshMainWindow(); }
+  void Save() override { mnuDataBaseSave_Click(); }
+  std::string Open(mainwindow::Destination where) override;
+  void HandBackKey(const std::string& key) override { ReadHandBackKey(key); }
 
   // The start-up road; ends the program (platform::ProgramEnd) where it must stop.
   void Form_Load(const std::vector<std::string>& args);

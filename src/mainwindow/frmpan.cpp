@@ -285,9 +285,12 @@ platform::ImageSurface* frmPan::Surface(int index) const {
 
 void frmPan::Form_Load() {
   setWindowTitle(Q(platform::UpperCase(core::Options().CemeteryName) + " Lot Locator Info"));
-  move(0, 0);
-  const platform::WorkArea area = platform::ScreenWorkArea();
-  ArrangePanWindow(area.widthTwips, area.heightTwips);
+  // Laid out in the room a window filling the work area has inside its
+  // frame, from the work area's top-left corner.
+  const QRect room = platform::WorkAreaRoom(this);
+  setGeometry(room);
+  ArrangePanWindow(int32_t(platform::PxToTwipsX(room.width())), int32_t(platform::PxToTwipsY(room.height())));
+  platform::KeepOnWorkArea(this);
   // The slider starts at the first default view; the program never moves it.
   sldMap->blockSignals(true);
   sldMap->setValue(PanViewHeight);

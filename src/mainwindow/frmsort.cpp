@@ -149,15 +149,18 @@ void frmSort::BuildSortRows() {
     txtitem[1]->selectAll();
   }
   // Height: the rows and two more below the Sort button, at least to below
-  // Help; never past the screen's work area (the rows scroll then).
+  // Help; never past the screen's work area, frame counted (the rows scroll
+  // then).
   const int sortTop = platform::TwipsToPxY(kSortTop);
   const int helpBottom = platform::TwipsToPxY(kHelpTop + 1.5 * kButtonHeight);
-  const int screen = platform::TwipsToPxY(platform::ScreenWorkArea().heightTwips) - 60;
+  const int screen = platform::WorkAreaRoom(this).height();
   const int want = std::max(sortTop + (count + 2) * labelHeight, helpBottom);
   const int height = std::max(helpBottom, std::min(want, screen));
   const int rowsTop = platform::TwipsToPxY(kRowsTop);
   fraItems->setGeometry(platform::TwipsToPxX(kRowsLeft), rowsTop, boxLeft + boxWidth + 24, height - rowsTop);
   resize(platform::TwipsToPxX(kFormWidth), height);
+  // Centred again at its final height, so its bottom stays on the screen.
+  platform::CenterOnWorkArea(this);
 }
 
 void frmSort::cmdSort_Click() {

@@ -5,10 +5,8 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
@@ -285,8 +283,8 @@ void frmMapEdit::resizeEvent(QResizeEvent* e) {
 }
 
 void frmMapEdit::LayoutMapEdit() {
-  // The window fills the screen's work area.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  // The window, frame and title bar counted, fills the screen's work area.
+  platform::FillWorkArea(this);
   const int bar = menuBar->sizeHint().height();
   menuBar->setGeometry(0, 0, width(), bar);
   canvas->setGeometry(0, bar, width(), std::max(0, height() - bar));

@@ -8,11 +8,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
-#include "text.h"
-
+#include "platform/screen_fit.h"
 #include "system.h"
+#include "text.h"
 
 namespace platform {
 
@@ -50,12 +51,92 @@ void ApplyColorScheme(QWidget* form, unsigned formColor, unsigned buttonColor) {
   }
 }
 
-void CenterOnWorkArea(QWidget* w) {
-  QScreen* s = QGuiApplication::primaryScreen();
-  if (!s) return;
-  const QRect a = s->availableGeometry();
-  w->move(a.left() + (a.width() - w->width()) / 2, a.top() + (a.height() - w->height()) / 2);
+namespace {
+
+enum class Placement { Center, Fill, Keep };
+
+QMargins& LastFrameSeen() {
+  static QMargins frame;
+  return frame;
 }
+
+QScreen* ScreenOf(const QWidget* w) {
+  QScreen* s = w->screen();
+  return s ? s : QGuiApplication::primaryScreen();
+}
+
+void Place(QWidget* w, Placement how, const QMargins& frame) {
+  QScreen* s = ScreenOf(w);
+  if (!s) return;
+  const QRect area = s->availableGeometry();
+  QRect inner;
+  switch (how) {
+    case Placement::Center: inner = CenterFrameInside(w->size(), frame, area); break;
+    case Placement::Fill: inner = FillFrameInside(frame, area); break;
+    case Placement::Keep: inner = FitFrameInside(w->geometry(), frame, area); break;
+  }
+  if (inner != w->geometry()) w->setGeometry(inner);
+}
+
+// Watches a placed window until the window system has put its frame
+// around it, then places it once more with that frame.
+class FrameWatch : public QObject {
+ public:
+  FrameWatch(QWidget* w, Placement how, const QMargins& used) : QObject(w), how_(how), used_(used) {
+    setObjectName(kName);
+    w->installEventFilter(this);
+  }
+  static constexpr const char* kName = "platform_frame_watch";
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != parent()) return false;
+    const QEvent::Type t = e->type();
+    if (t != QEvent::Show && t != QEvent::Move && t != QEvent::Resize) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isVisible()) return false;
+    const QMargins frame = WindowFrame(w);
+    if (frame == used_) return false;
+    used_ = frame;
+    Place(w, how_, frame);
+    if (!frame.isNull()) deleteLater();  // the frame is known: done
+    return false;
+  }
+
+ private:
+  Placement how_;
+  QMargins used_;
+};
+
+void PlaceOnWorkArea(QWidget* w, Placement how) {
+  if (!w) return;
+  const QMargins frame = WindowFrame(w);
+  Place(w, how, frame);
+  // One watch per window: the newest placement is the one to repeat.
+  if (QObject* old = w->findChild<QObject*>(FrameWatch::kName, Qt::FindDirectChildrenOnly)) delete old;
+  new FrameWatch(w, how, frame);
+}
+
+}  // namespace
+
+QMargins WindowFrame(const QWidget* w) {
+  if (w && w->isVisible() && w->windowHandle()) {
+    const QMargins frame = w->windowHandle()->frameMargins();
+    if (!frame.isNull()) LastFrameSeen() = frame;
+    return frame;
+  }
+  return LastFrameSeen();
+}
+
+QRect WorkAreaRoom(const QWidget* w) {
+  QScreen* s = w ? ScreenOf(w) : QGuiApplication::primaryScreen();
+  const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  return FillFrameInside(w ? WindowFrame(w) : LastFrameSeen(), area);
+}
+
+void CenterOnWorkArea(QWidget* w) { PlaceOnWorkArea(w, Placement::Center); }
+void FillWorkArea(QWidget* w) { PlaceOnWorkArea(w, Placement::Fill); }
+void KeepOnWorkArea(QWidget* w) { PlaceOnWorkArea(w, Placement::Keep); }
 
 QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key) {
   QAction* a = menu->addAction(FromCp1252(caption));

@@ -25,8 +25,26 @@ void SetBackColor(QWidget* w, unsigned bgr);
 // colour; every other control keeps its own.
 void ApplyColorScheme(QWidget* form, unsigned formColor, unsigned buttonColor);
 
-// Centres a window on the screen's work area.
+// Windows that place themselves keep all of themselves, frame and title
+// bar counted, on the work area of their screen (QScreen::availableGeometry).
+// The frame is the window's own once it is shown with one; before that the
+// last one seen on a shown window (none before the first). When the window
+// system adds a different frame after the window is shown, the placement is
+// made once more with it.
+//
+// Centres a window of its present size on the work area, shrunk where it
+// does not fit.
 void CenterOnWorkArea(QWidget* w);
+// Makes the window, frame counted, fill the work area.
+void FillWorkArea(QWidget* w);
+// Moves (and where it must, shrinks) the window so that it lies on the work
+// area, keeping its place and size where they fit.
+void KeepOnWorkArea(QWidget* w);
+// The inner geometry (inside the frame) a window filling the work area
+// gets: the room a window may lay itself out in.
+QRect WorkAreaRoom(const QWidget* w);
+// The frame around the window as the placements above count it.
+QMargins WindowFrame(const QWidget* w);
 
 // A menu item named as its form names it, its caption in cp1252, its key.
 QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {});

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -53,6 +54,10 @@ class HelpWindow : public QWidget {
       if (!folder.isEmpty()) browser->setSource(QUrl::fromLocalFile(folder + "/index.html"));
     });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    // Esc closes it as it does the other windows.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
     connect(browser, &QTextBrowser::sourceChanged, this, [this] {
       QString t = browser->documentTitle();
       setWindowTitle(t.isEmpty() ? QString("PlotWard Help") : "PlotWard Help - " + t);

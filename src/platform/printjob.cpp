@@ -162,16 +162,18 @@ class PdfDevice : public PaintedPrintDevice {
   PdfDevice(std::string title, std::string path, int orientation)
       : title_(std::move(title)), path_(std::move(path)), orientation_(orientation) {}
   std::string Target() const override { return path_; }
+  bool ChooseTarget() override {
+    if (!path_.empty()) return true;
+    const std::optional<std::string> chosen = AskPdfPath(title_);
+    if (!chosen) return false;
+    path_ = *chosen;
+    return true;
+  }
 
  protected:
   QPagedPaintDevice* Open(std::string& reason) override {
-    if (path_.empty()) {
-      const std::optional<std::string> chosen = AskPdfPath(title_);
-      if (!chosen) return nullptr;
-      path_ = *chosen;
-    } else {
-      path_ = files::AbsolutePath(path_);
-    }
+    if (!ChooseTarget()) return nullptr;
+    path_ = files::AbsolutePath(path_);
     file_ = std::make_unique<QSaveFile>(files::QtPath(path_));
     if (!file_->open(QIODevice::WriteOnly)) {
       reason = ToCp1252(file_->errorString());
@@ -415,6 +417,12 @@ bool PrintJob::BeforeDrawing() {
     ++pages_;
   }
   return true;
+}
+
+bool PrintJob::ChooseTarget() {
+  if (begun_ || ended_) return !cancelled_;
+  if (!cancelled_ && !device_->ChooseTarget()) cancelled_ = true;
+  return !cancelled_;
 }
 
 void PrintJob::NewPage() {

@@ -49,6 +49,9 @@ class PrintDevice {
   virtual void Abort() = 0;
   // The printer's name or the file's path ("" while a file is not chosen).
   virtual std::string Target() const = 0;
+  // Settles the target ahead of Begin (a file device asks for its file);
+  // false when the user cancelled. The default has nothing to ask.
+  virtual bool ChooseTarget() { return true; }
   // The surface the pages are drawn on. beforeDrawing runs ahead of every
   // drawing and answers whether to draw it. The default paints through
   // Painter() onto the device that Begin opened.
@@ -94,6 +97,10 @@ class PrintJob {
   Surface& Page() { return *page_; }
   const PrinterPage& PageSize() const { return size_; }
   void NewPage();
+  // Asks the device's question (a PDF file's name) now, before the first
+  // drawing, so that no page waits on it; false, and the job cancelled,
+  // when the user cancelled. Asks nothing once the job has begun.
+  bool ChooseTarget();
   // Ok when pages were delivered, Empty when nothing was drawn (or the job
   // was cancelled), Failed with the reason when the device refused.
   PrintEnd End();

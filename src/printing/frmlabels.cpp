@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QPixmap>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "core/options.h"
@@ -13,11 +15,12 @@
 #include "core/selecttable_state.h"
 #include "core/startup.h"
 #include "core/startup_state.h"
-#include "mainwindow/frm1.h"
+#include "mainwindow/navigation.h"
 #include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/help.h"
+#include "platform/print_progress.h"
 #include "platform/printjob.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
@@ -66,6 +69,10 @@ frmLabels::frmLabels(bool tickets, QWidget* parent) : QWidget(parent, Qt::Window
   setAttribute(Qt::WA_DeleteOnClose);
   if (tickets_) LabelLayout.ColumnGap = printing::kTicketColumnGap;
   Build();
+  // Esc closes the window as it does the others, whichever box has the focus.
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  esc->setContext(Qt::WindowShortcut);
+  connect(esc, &QShortcut::activated, this, &QWidget::close);
 }
 
 frmLabels::~frmLabels() = default;
@@ -157,9 +164,7 @@ void frmLabels::Form_Load() {
   LabelLayout.FontBold = font().bold();
   if (font().pointSizeF() > 0) LabelLayout.FontSize = font().pointSizeF();
 
-  const platform::WorkArea area = platform::ScreenWorkArea();
-  move(0, 0);
-  resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
+  platform::FillWorkArea(this);
   const double formWidth = platform::PxToTwipsX(width());
   PlaceTwips(lblSample, 0, 120, formWidth, 285);
   // The sample shows the page at full size from its top-left corner, cut
@@ -172,7 +177,7 @@ void frmLabels::Form_Load() {
   setWindowTitle(FromCp1252(Caption()));
   show();
 
-  if (frm1* main = MainWindow()) main->hide();
+  mainwindow::Navigator().HideMain();
   FormatChanged = false;
 
   printing::LabelBoxes boxes;
@@ -344,7 +349,7 @@ void frmLabels::Form_Unload() {
     core::Options().LabelOpts = opts;
     core::SetConfigValue("LabelOpts", opts);
   }
-  if (frm1* main = MainWindow()) main->show();
+  mainwindow::Navigator().ShowMain();
   if (helpOpened_) platform::CloseHelp();
 }
 
@@ -466,20 +471,35 @@ printing::LabelRunResult frmLabels::RunLabelsToPrinter(const printing::LabelRunR
                                                        platform::RecordingSurface& canvas) {
   // The job begins with the first sheet it is given, so a run that stops at
   // a template error, or has no shown rows, opens no job and asks nothing.
+  // The file question comes between the first sheet and its printing; from
+  // then on the progress box counts the sheets and hears its Cancel.
   std::unique_ptr<platform::PrintJob> job = core::StartPrintJob(tickets_ ? "Tickets" : "Labels");
-  bool firstSheet = true;
+  platform::PrintProgress progress(this);
+  const int32_t total = printing::LabelSheetCount(request, LabelLayout, grid);
+  int32_t sheets = 0;
   auto sink = [&](platform::Surface& sheet) {
     auto& recorded = static_cast<platform::RecordingSurface&>(sheet);
-    if (!job->Cancelled()) {
-      if (!firstSheet) job->NewPage();
-      firstSheet = false;
+    if (sheets == 0 && progress.Begin(*job)) progress.Page(1, total);
+    if (!job->Cancelled() && !progress.Cancelled()) {
+      if (sheets > 0) job->NewPage();
       platform::Replay(recorded, job->Page());
     }
     recorded.ClearCalls();
+    ++sheets;
   };
-  const printing::LabelRunResult result = printing::RunLabels(request, LabelLayout, tmpl, grid, canvas, sink);
+  auto stop = [&] {
+    if (job->Cancelled() || progress.Cancelled()) return true;
+    const int32_t next = total > 0 ? std::min(sheets + 1, total) : sheets + 1;
+    if (BetweenSheets) BetweenSheets(progress, next);
+    return !progress.Page(next, total);
+  };
+  const printing::LabelRunResult result = printing::RunLabels(request, LabelLayout, tmpl, grid, canvas, sink, stop);
   if (!result.Error.empty()) {
     job->Abort();
+  } else if (progress.Cancelled()) {
+    // Nothing is delivered: no sheets sent, no file under the chosen name.
+    job->Abort();
+    platform::MsgBox("!!! PRINT JOB CANCELED !!!");
   } else {
     core::FinishPrintJob(*job);
   }

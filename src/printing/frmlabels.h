@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@ class TableGrid;
 }
 namespace platform {
 class ImageSurface;
+class PrintProgress;
 class RecordingSurface;
 class Surface;
 }
@@ -86,6 +89,9 @@ class frmLabels : public QWidget {
   double SampleHeight = 0;  // twips
   // The sample canvas: the page width at screen resolution.
   platform::ImageSurface* SampleSurface() const { return sample_.get(); }
+  // Called between the sheets of a print, before the progress box shows
+  // `sheet` (the next to be made): tests press Cancel here.
+  std::function<void(platform::PrintProgress& progress, int32_t sheet)> BetweenSheets;
 
  protected:
   // The ticket window: a gap between columns, a taller canvas and the "T" tag.

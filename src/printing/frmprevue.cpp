@@ -28,12 +28,13 @@
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "mainwindow/frm1.h"
+#include "mainwindow/navigation.h"
 #include "mainwindow/notices.h"
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/printer.h"
+#include "platform/print_progress.h"
 #include "platform/printjob.h"
 #include "platform/prompts.h"
 #include "platform/system.h"
@@ -390,16 +391,14 @@ frmPrevue::~frmPrevue() {
 QWidget* frmPrevue::Caller() const {
   auto it = printing::Callers().find(caller_);
   if (it != printing::Callers().end()) return it->second();
-  if (caller_ == "SEL") return MainWindow();
+  if (caller_ == "SEL") return mainwindow::Navigator().MainWidget();
   return nullptr;
 }
 
 void frmPrevue::Form_Load() {
   SetFormColors(this);
   platform::SetBackColor(fraBig, 0x0000FFFF);  // RGB(255, 255, 0)
-  const platform::WorkArea area = platform::ScreenWorkArea();
-  move(0, 0);
-  resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
+  platform::FillWorkArea(this);
   const QFontMetricsF fm(font());
   PlaceTwips(lblPageNo[0], 0, 0, 600, platform::PxToTwipsY(int(std::ceil(fm.height()))) + 10);
   setWindowTitle(FromCp1252(core::Options().CemeteryName + " " + core::Options().SiteKind + " Map Preview"));
@@ -1039,6 +1038,13 @@ void frmPrevue::PrintSelectedPages() {
   PagesPrinted = 0;
   core::SetPrinterOrientation(PrintOrientation);
   std::unique_ptr<platform::PrintJob>& job = printing::PrintRun().Job;
+  int32_t total = 0;
+  for (int32_t r = 0; r < g.PagesDown; ++r)
+    for (int32_t c = 0; c < g.PagesAcross; ++c)
+      if (PageSelected(printing::PageNumber(g, r, c))) ++total;
+  // The file question is answered before the first page is drawn; between
+  // pages the box counts them and hears its Cancel.
+  auto progress = std::make_unique<platform::PrintProgress>(this);
   for (int32_t r = 0; r < g.PagesDown; ++r) {
     for (int32_t c = 0; c < g.PagesAcross; ++c) {
       const int32_t n = printing::PageNumber(g, r, c);
@@ -1050,29 +1056,30 @@ void frmPrevue::PrintSelectedPages() {
       if (!job) {
         cancelled = 0;
         job = core::StartPrintJob("Map");
+        if (!progress->Begin(*job)) cancelled = -1;
       }
       ++PagesPrinted;
-      Progress("Building page: " + std::to_string(n));
-      platform::Surface& page = job->Page();
-      RenderPreviewPage(page, ox, oy, g.PageW, g.PageH);
-      if (PageDrawn) PageDrawn(n);
+      if (cancelled != -1 && !progress->Page(PagesPrinted, total)) cancelled = -1;
+      if (cancelled != -1) {
+        RenderPreviewPage(job->Page(), ox, oy, g.PageW, g.PageH);
+        if (PageDrawn) PageDrawn(n);
+      }
       // Cancelling the question for the file cancels the job as the box's Cancel does.
       if (job->Cancelled()) cancelled = -1;
       if (cancelled == -1) {
         job->Abort();
         job.reset();
-        EndProgress();
+        progress.reset();
         platform::MsgBox("!!! PRINT JOB CANCELED !!!");
         SetBusy(false);
         BringToFront(this);
         return;
       }
       job->NewPage();
-      platform::DoEvents();
     }
   }
+  progress.reset();
   if (job) {
-    EndProgress();
     core::FinishPrintJob(*job);
     job.reset();
   }

@@ -14,10 +14,11 @@
 #include "core/selecttable_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
-#include "mainwindow/frm1.h"
+#include "mainwindow/navigation.h"
 #include "mainwindow/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
+#include "platform/print_progress.h"
 #include "platform/printjob.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
@@ -123,9 +124,7 @@ void frmPrtReport::Build() {
 
 void frmPrtReport::Form_Load() {
   SetFormColors(this);
-  const platform::WorkArea area = platform::ScreenWorkArea();
-  move(0, 0);
-  resize(platform::TwipsToPxX(area.widthTwips), platform::TwipsToPxY(area.heightTwips));
+  platform::FillWorkArea(this);
   const double formWidth = platform::PxToTwipsX(width());
   PlaceTwips(menuBar, 0, 0, formWidth, kMenuHeight);
 
@@ -146,7 +145,7 @@ void frmPrtReport::Form_Load() {
     grid.ColWidth(memo) = 0;
     memoHidden_ = true;
   }
-  if (frm1* main = MainWindow()) main->hide();
+  mainwindow::Navigator().HideMain();
 
   ReportSorted = -1;
   if (ShowsGraveTable(grid)) {
@@ -212,26 +211,51 @@ void frmPrtReport::RenderSelectTable(const std::string& mode) {
 
 // Each page is composed on the canvas, replayed onto the job's page and
 // cleared: one page in memory at a time. A select table without record
-// rows starts no job, so nothing is asked and no file is written.
+// rows starts no job, so nothing is asked and no file is written. The file
+// question is answered before the first page; between pages the progress
+// box counts them and hears its Cancel, which ends the job with nothing
+// delivered.
 void frmPrtReport::PrintReport() {
   const core::TableGrid& grid = core::SelectTable().ReportGrid;
   LastPrint = {};
+  LastPrintCancelled = false;
   if (grid.Rows() <= core::kFirstRecordRow) return;
   const double pageWidth = core::GetPrinterWidth();
   const double pageHeight = core::GetPrinterHeight();
   auto canvas = printing::PageCanvas<platform::RecordingSurface>(pageWidth, pageHeight);
   std::unique_ptr<platform::PrintJob> job = core::StartPrintJob("Select Table");
-  bool firstPage = true;
+  platform::PrintProgress progress(this);
+  if (!progress.Begin(*job)) return;  // the file question was cancelled
+  const int32_t total = printing::RunReport(printing::ReportMode::Preview, Options(), grid, pageWidth, pageHeight,
+                                            *canvas, nullptr).EstimatedPages;
+  canvas->ClearCalls();
+  int32_t pages = 0;
   auto sink = [&](platform::Surface& page) {
     auto& recorded = static_cast<platform::RecordingSurface&>(page);
     if (!job->Cancelled()) {
-      if (!firstPage) job->NewPage();
-      firstPage = false;
+      if (pages > 0) job->NewPage();
       platform::Replay(recorded, job->Page());
     }
     recorded.ClearCalls();
+    ++pages;
   };
-  LastPrint = printing::RunReport(printing::ReportMode::Print, Options(), grid, pageWidth, pageHeight, *canvas, sink);
+  // Between pages: the next page's number (never past the count).
+  auto between = [&](int32_t next) {
+    if (total > 0) next = std::min(next, total);
+    if (BetweenPages) BetweenPages(progress, next);
+    return progress.Page(next, total);
+  };
+  auto stop = [&] { return job->Cancelled() || !between(pages + 1); };
+  if (between(1))
+    LastPrint = printing::RunReport(printing::ReportMode::Print, Options(), grid, pageWidth, pageHeight, *canvas,
+                                    sink, stop);
+  if (progress.Cancelled()) {
+    // Nothing is delivered: no pages sent, no file under the chosen name.
+    job->Abort();
+    LastPrintCancelled = true;
+    platform::MsgBox("!!! PRINT JOB CANCELED !!!");
+    return;
+  }
   core::FinishPrintJob(*job);
 }
 
@@ -280,7 +304,7 @@ void frmPrtReport::Form_Unload() {
     memoHidden_ = false;
     core::ShowGridChanges(grid);
   }
-  if (frm1* main = MainWindow()) main->show();
+  mainwindow::Navigator().ShowMain();
   if (helpOpened_) platform::CloseHelp();
 }
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,7 @@ class QMenuBar;
 
 namespace platform {
 class ImageSurface;
+class PrintProgress;
 }
 
 class frmPrtReport : public QWidget {
@@ -89,6 +91,10 @@ class frmPrtReport : public QWidget {
   // The figures of the last preview and of the last print.
   printing::ReportRunResult LastRun;
   printing::ReportRunResult LastPrint;
+  bool LastPrintCancelled = false;
+  // Called between the pages of a print, before the progress box shows
+  // `page` (the next to be made): tests press Cancel here.
+  std::function<void(platform::PrintProgress& progress, int32_t page)> BetweenPages;
   // The preview picture: the page's width, PreviewAreaHeight high.
   platform::ImageSurface* PreviewSurface() const { return preview_.get(); }
   // Whether the memo column was hidden while the window is open.

@@ -11,6 +11,7 @@
 #include "lots/frmOwner.h"
 #include "mainwindow/frmpan.h"
 #include "platform/events.h"
+#include "platform/print_progress.h"
 #include "platform/printer.h"
 #include "platform/printjob.h"
 #include "platform/prompts.h"
@@ -116,23 +117,41 @@ void PrintLots(const std::string& mode) {
   request.FontSize = FitSheetFontSize(static_cast<double>(core::RoundHalfEven32(request.PageWidth)));
 
   std::vector<std::string> notes, missing;
+  bool cancelled = false;
   if (mode == "Single") {
     PrintOneLot(request, window, notes);
   } else {
-    for (const std::string& id : SplitIds(run.MultiLotList)) {
+    // Many lots take a while: the file question is answered before the
+    // first sheet, and between lots the box counts them and hears Cancel.
+    const std::vector<std::string> ids = SplitIds(run.MultiLotList);
+    platform::PrintProgress progress(window);
+    int32_t done = 0;
+    for (const std::string& id : ids) {
       const int32_t row = core::FindStrucRcd(id, "LOT");
       if (row <= 0) {
         missing.push_back(id);
         continue;
       }
+      if (done == 0 && !progress.Begin(*run.Job)) break;
+      if (!progress.Step("Printing lot " + std::to_string(done + 1) + " of " + std::to_string(ids.size()))) {
+        cancelled = true;
+        break;
+      }
       core::SetCurrentRcd(row);
       PrintOneLot(request, window, notes);
       run.Job->NewPage();
+      ++done;
     }
   }
-  platform::DoEvents();
-  // A caller that named the PDF file lists its files itself.
-  core::FinishPrintJob(*run.Job, run.LotRunPdfPath.empty());
+  if (cancelled) {
+    // Nothing is delivered: no pages sent, no file under the chosen name.
+    run.Job->Abort();
+    platform::MsgBox("!!! PRINT JOB CANCELED !!!");
+  } else {
+    platform::DoEvents();
+    // A caller that named the PDF file lists its files itself.
+    core::FinishPrintJob(*run.Job, run.LotRunPdfPath.empty());
+  }
   run.Job.reset();
   if (orientation != 2) core::SetPrinterOrientation(orientation);
   if (currentLot > 0) core::SetCurrentRcd(currentLot);

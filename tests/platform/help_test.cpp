@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <fstream>
@@ -69,6 +70,20 @@ TEST_F(HelpTest, OneWindowShowsEachTopicAndCloses) {
 
   CloseHelp();
   EXPECT_FALSE(HelpIsOpen());
+}
+
+TEST_F(HelpTest, EscClosesTheWindowWhereverTheFocusIs) {
+  ShowHelp(folder, 5124);
+  QWidget* help = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->findChild<QTextBrowser*>()) help = w;
+  ASSERT_NE(help, nullptr);
+  help->activateWindow();
+  QApplication::processEvents();
+  auto* browser = help->findChild<QTextBrowser*>();
+  browser->setFocus();
+  QTest::keyClick(browser, Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
 }
 
 TEST_F(HelpTest, EveryTopicTheProgramOpensHasItsOwnPage) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QTest>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include "mainwindow/frm1.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
+#include "platform/print_progress.h"
 #include "platform/printer.h"
 #include "platform/printjob.h"
 #include "platform/forms.h"
@@ -389,3 +393,40 @@ TEST_F(LabelsWindow, TicketsPrintAndLeaveTheLabelTemplateAlone) {
 }
 
 }  // namespace
+
+// Three sheets: Cancel before the second leaves no file, and the box counted
+// the sheets of the whole run.
+TEST_F(LabelsWindow, CancelBetweenSheetsLeavesNoFile) {
+  frmLabels* w = Open();
+  ASSERT_NE(w, nullptr);
+  const std::string pdf = root + "/cancelled.pdf";
+  std::string shown;
+  w->BetweenSheets = [&](platform::PrintProgress& progress, int32_t sheet) {
+    shown = progress.Text();
+    if (sheet == 2) progress.Cancel();
+  };
+  prompts->Expect(PromptKind::SaveFile, "", pdf);
+  prompts->ExpectMessage("!!! PRINT JOB CANCELED !!!", MsgResult::OK);
+  w->cmdPrint_Click();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(shown, "Printing page 1 of 3");
+  EXPECT_FALSE(platform::files::IsFile(pdf));
+  EXPECT_TRUE(w->isVisible());
+}
+
+// The window lies on the work area with its frame, and Esc closes it from
+// any box.
+TEST_F(LabelsWindow, FitsTheScreenAndEscCloses) {
+  frmLabels* w = Open();
+  ASSERT_NE(w, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry()));
+  w->activateWindow();
+  QLineEdit* box = w->findChild<QLineEdit*>();
+  ASSERT_NE(box, nullptr);
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Escape);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
+  EXPECT_TRUE(main->isVisible());
+}

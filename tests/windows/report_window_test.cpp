@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <regex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/options_state.h"
 #include "core/printer.h"
@@ -17,6 +20,7 @@
 #include "core/tables_state.h"
 #include "platform/files.h"
 #include "platform/help.h"
+#include "platform/print_progress.h"
 #include "platform/printer.h"
 #include "platform/printjob.h"
 #include "platform/prompts.h"
@@ -228,3 +232,39 @@ TEST_F(ReportWindow, EscapeClosesTheWindowWithItsHelpAndShowsTheMainWindow) {
 }
 
 }  // namespace
+
+// Cancel in the progress box between pages: the job ends, nothing is left
+// under the chosen name, the window goes on. The box counts the pages.
+TEST_F(ReportWindow, CancelBetweenPagesLeavesNoFileAndTheWindowUsable) {
+  SortByName();
+  frmPrtReport* w = Open();
+  ASSERT_NE(w, nullptr);
+  // Small pages make the sample's rows several pages.
+  ASSERT_GE(w->LastRun.EstimatedPages, 2);
+  const std::string pdf = root + "/cancelled.pdf";
+  std::vector<std::string> shown;
+  w->BetweenPages = [&](platform::PrintProgress& progress, int32_t page) {
+    shown.push_back(progress.Text());
+    if (page == 2) progress.Box()->findChild<QPushButton*>("CancelButton")->click();
+  };
+  prompts->Expect(PromptKind::SaveFile, "Save print as PDF", pdf);
+  prompts->ExpectMessage("!!! PRINT JOB CANCELED !!!", MsgResult::OK);
+  w->cmdPrint->click();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(w->LastPrintCancelled);
+  EXPECT_EQ(w->LastPrint.Pages, 1);
+  EXPECT_FALSE(platform::files::IsFile(pdf));
+  ASSERT_GE(shown.size(), 1u);
+  EXPECT_EQ(shown.back(), "Printing page 1 of " + std::to_string(w->LastRun.EstimatedPages));
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->isEnabled());
+
+  // The next print goes through whole.
+  w->BetweenPages = nullptr;
+  prompts->Expect(PromptKind::SaveFile, "Save print as PDF", pdf);
+  prompts->ExpectMessage("Printed to " + pdf, MsgResult::OK);
+  w->cmdPrint->click();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_FALSE(w->LastPrintCancelled);
+  EXPECT_TRUE(platform::files::IsFile(pdf));
+}

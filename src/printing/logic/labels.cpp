@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -327,7 +329,8 @@ void BuildFarDalePIK(platform::Surface& Mpik, double xpos, double ypos, double p
 }
 
 LabelRunResult RunLabels(const LabelRunRequest& request, const LabelLayout& layout, const std::string& tmpl,
-                         const core::TableGrid& grid, platform::Surface& canvas, const SheetSink& sink) {
+                         const core::TableGrid& grid, platform::Surface& canvas, const SheetSink& sink,
+                         const std::function<bool()>& stop) {
   LabelRunResult result;
   const bool print = request.Mode == LabelMode::Print;
 
@@ -380,6 +383,7 @@ LabelRunResult RunLabels(const LabelRunRequest& request, const LabelLayout& layo
         ++result.Sheets;
         canvas.Cls();
         onSheet = 0;
+        if (stop && stop()) break;
       }
       if (request.TestPageOnly || !print) break;
     }
@@ -396,6 +400,19 @@ LabelRunResult RunLabels(const LabelRunRequest& request, const LabelLayout& layo
     canvas.Cls();
   }
   return result;
+}
+
+int32_t LabelSheetCount(const LabelRunRequest& request, const LabelLayout& layout, const core::TableGrid& grid) {
+  int64_t shown = 0;
+  for (int32_t row = core::kFirstRecordRow; row < grid.Rows(); ++row)
+    if (grid.RowHeight(row) != 0) ++shown;
+  int64_t labels = shown;
+  if (request.Multiples && shown > 0)
+    labels = std::clamp<long long>(core::RoundHalfEven(core::Val(request.HowMany)), 1, 5000);
+  const int64_t perSheet = int64_t(std::max(1, layout.RowsPerPage)) * std::max(1, layout.ColsPerPage);
+  const int64_t sheets = (labels + perSheet - 1) / perSheet;
+  if (request.TestPageOnly) return sheets > 0 ? 1 : 0;
+  return int32_t(std::min<int64_t>(sheets, std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace printing

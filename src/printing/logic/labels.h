@@ -124,8 +124,15 @@ using SheetSink = std::function<void(platform::Surface& sheet)>;
 // font) and draws one label per shown grid row from row 7 in grid order.
 // Preview stops after the first three rows of labels or the first sheet;
 // print hands every sheet to the sink; a test page stops after one sheet.
-// A template error stops the run before the first label is drawn.
+// A template error stops the run before the first label is drawn. `stop`,
+// asked after every sheet handed to the sink, ends the run there when it
+// answers true (the user cancelled).
 LabelRunResult RunLabels(const LabelRunRequest& request, const LabelLayout& layout, const std::string& tmpl,
-                         const core::TableGrid& grid, platform::Surface& canvas, const SheetSink& sink);
+                         const core::TableGrid& grid, platform::Surface& canvas, const SheetSink& sink,
+                         const std::function<bool()>& stop = {});
+
+// The sheets a print run of the grid fills: the shown rows (or the copies
+// asked for) over the labels a sheet holds; 1 for a test page.
+int32_t LabelSheetCount(const LabelRunRequest& request, const LabelLayout& layout, const core::TableGrid& grid);
 
 }  // namespace printing

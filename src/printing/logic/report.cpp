@@ -115,7 +115,7 @@ bool ReportRowsSorted(const core::TableGrid& grid, int32_t lastCol, int32_t firs
 
 ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const core::TableGrid& grid,
                           double pageWidth, double pageHeight, platform::Surface& canvas,
-                          const ReportPageSink& sink) {
+                          const ReportPageSink& sink, const std::function<bool()>& stop) {
   ReportRunResult result;
   const bool print = mode == ReportMode::Print;
 
@@ -153,6 +153,7 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
     if (print) {
       if (sink) sink(canvas);
       canvas.Cls();
+      if (stop && stop()) limit = 0;
     }
   };
 

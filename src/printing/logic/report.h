@@ -94,9 +94,10 @@ using ReportPageSink = std::function<void(platform::Surface& page)>;
 // Composes the report on the canvas, which is the page (pageWidth by
 // pageHeight twips in its default scale). Preview stops after
 // kReportPreviewLines lines; Print hands every page to the sink. A grid
-// without record rows draws nothing.
+// without record rows draws nothing. `stop`, asked after every page handed
+// to the sink, ends the run there when it answers true (the user cancelled).
 ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const core::TableGrid& grid,
                           double pageWidth, double pageHeight, platform::Surface& canvas,
-                          const ReportPageSink& sink);
+                          const ReportPageSink& sink, const std::function<bool()>& stop = {});
 
 }  // namespace printing
