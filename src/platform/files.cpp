@@ -754,8 +754,11 @@ int MoveFile(const std::string& source, const std::string& target) {
     dst = target;
   }
   {
-    FolderChange from(ParentDir(src)), to(ParentDir(dst));
-    FolderChange& into = to.SameFolder(from) ? from : to;
+    FolderChange from(ParentDir(src));
+    std::optional<FolderChange> other;
+    other.emplace(ParentDir(dst));
+    if (other->SameFolder(from)) other.reset();  // one change of one folder
+    FolderChange& into = other ? *other : from;
     if (::rename(SystemPath(src).c_str(), SystemPath(dst).c_str()) == 0) {
       from.Removed(FileName(src));
       into.Added(FileName(dst));
