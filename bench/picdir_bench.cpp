@@ -10,6 +10,7 @@
 //                       listing of the folder
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 #include "core/database_state.h"
 #include "core/numbers.h"
@@ -65,7 +66,34 @@ int ReadMarkerFile(const std::string& blockId, std::vector<std::string>& lines) 
 
 namespace {
 
-bool Blank(const std::string& line) { return platform::Trim(line).empty(); }
+bool Blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+// The place in a field of a line: a plain whole number (as every writer
+// writes it) is read directly, anything else as MarkerPlace reads it.
+int32_t PlaceIn(std::string_view field) {
+  size_t i = 0;
+  const bool negative = !field.empty() && field[0] == '-';
+  if (negative) ++i;
+  if (i < field.size() && field.size() - i <= 9) {
+    int32_t n = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) n = n * 10 + (field[i] - '0');
+    if (i == field.size()) return negative ? -n : n;
+  }
+  return MarkerPlace(std::string(field));
+}
+
+// Whether a line lies at the place, read without splitting it: a search
+// looks at every line of a file of thousands.
+bool LineAt(std::string_view line, int32_t x, int32_t y) {
+  const size_t a = line.find(',');
+  const size_t b = a == std::string_view::npos ? a : line.find(',', a + 1);
+  if (b == std::string_view::npos) return x == 0 && y == 0;  // no place fields: both read 0
+  const size_t c = line.find(',', b + 1);
+  if (PlaceIn(line.substr(b + 1, c == std::string_view::npos ? c : c - b - 1)) != x) return false;
+  if (c == std::string_view::npos) return y == 0;
+  const size_t d = line.find(',', c + 1);
+  return PlaceIn(line.substr(c + 1, d == std::string_view::npos ? d : d - c - 1)) == y;
+}
 
 // The message of a marker file that could not be written, with its error.
 void SayNotWritten(const std::string& message, int err) {
@@ -107,9 +135,8 @@ bool RewriteMarkerAt(const std::string& blockId, int32_t x, int32_t y, const std
                      const std::function<bool(std::vector<std::string>& fields)>& change) {
   bool done = false;
   return RewriteMarkerFile(blockId, missingMessage, failedMessage, [&](std::string& line) {
-    if (done) return true;
+    if (done || !LineAt(line, x, y)) return true;
     std::vector<std::string> f = SplitMarkerLine(line);
-    if (!MarkerLineAt(f, x, y)) return true;
     done = true;
     if (!change(f)) return false;
     for (std::string& field : f) field = MarkerFieldText(field);
@@ -204,10 +231,18 @@ bool UpdateMarkerType(const std::string& blkid, int32_t oldxcd, int32_t oldycd, 
 }
 
 bool FindMarkerRcd(const std::string& blkid, int32_t oldxcd, int32_t oldycd) {
-  std::vector<std::string> lines;
-  if (ReadMarkerFile(blkid, lines) != 0) return false;
-  for (const std::string& line : lines)
-    if (!Blank(line) && MarkerLineAt(SplitMarkerLine(line), oldxcd, oldycd)) return true;
+  if (!pf::IsSafeName("mrk-" + blkid + ".TXT")) return false;
+  // Looked through as read, line by line (CR, LF or CR LF).
+  std::string bytes;
+  if (pf::ReadAll(pf::Resolve(MarkerIndexFile(blkid)), bytes) != 0) return false;
+  const std::string_view all(bytes);
+  for (size_t at = 0; at < all.size();) {
+    size_t end = at;
+    while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
+    const std::string_view line = all.substr(at, end - at);
+    if (line.find_first_not_of(' ') != std::string_view::npos && LineAt(line, oldxcd, oldycd)) return true;
+    at = end + (end + 1 < all.size() && all[end] == '\r' && all[end + 1] == '\n' ? 2 : 1);
+  }
   return false;
 }
 
