@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -88,6 +89,13 @@ int RunBenchmarks(int argc, char** argv, QtUse use, bool (*floorsHeld)()) {
 std::map<std::string, double>& Means() {
   static std::map<std::string, double> m;
   return m;
+}
+
+double Median(std::vector<double> seconds) {
+  if (seconds.empty()) return 0;
+  const size_t mid = seconds.size() / 2;
+  std::nth_element(seconds.begin(), seconds.begin() + std::ptrdiff_t(mid), seconds.end());
+  return seconds[mid];
 }
 
 void Aims::Check(const char* what, double seconds, double limitSeconds) {

@@ -4,6 +4,7 @@
 // answers, CPU-time clocks for manual timing, and the program's main.
 #include <map>
 #include <string>
+#include <vector>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -44,6 +45,32 @@ class OkPrompts : public platform::CancellingPrompts {
 // CPU seconds spent by this process, and by its children that have ended.
 double CpuSeconds();
 double ChildCpuSeconds();
+
+// The median of a set of timings (0 for none).
+double Median(std::vector<double> seconds);
+
+// Times a floor and the work held to it alternately, once each in every
+// iteration of a manual-time benchmark, on the CPU clock, so that both see
+// the same machine; the iteration's time is the work's. Judge the medians.
+class Interleaved {
+ public:
+  template <class Floor, class Work>
+  void Time(benchmark::State& state, Floor&& floor, Work&& work) {
+    const double a = CpuSeconds();
+    floor();
+    const double b = CpuSeconds();
+    work();
+    const double c = CpuSeconds();
+    floor_.push_back(b - a);
+    work_.push_back(c - b);
+    state.SetIterationTime(c - b);
+  }
+  double FloorMedian() const { return Median(floor_); }
+  double WorkMedian() const { return Median(work_); }
+
+ private:
+  std::vector<double> floor_, work_;
+};
 
 // Times the work of a manual-time benchmark's iterations on a CPU clock,
 // and keeps their sum for the mean.

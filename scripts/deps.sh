@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config ccache
-      qt6-base-dev libgl-dev libcurl4-openssl-dev libzip-dev
+      qt6-base-dev qt6-image-formats-plugins libgl-dev libcurl4-openssl-dev libzip-dev
       libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
       fonts-liberation2
       poppler-utils)

@@ -7,6 +7,7 @@
 #include "mainwindow/frm1.h"
 #include "platform/application.h"
 #include "platform/files.h"
+#include "platform/pictures.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 #include "platform/system.h"
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
   // window must not end the program. It ends only through the main
   // window's unload, which saves first.
   app.setQuitOnLastWindowClosed(false);
+  // Camera pictures decode, and a missing picture writer is named where it
+  // can be mended (the conversions that need it fail with their reason).
+  platform::pictures::PreparePictureReading();
+  for (const std::string& format : platform::pictures::MissingPictureWriters())
+    std::fprintf(stderr, "plotward: this Qt cannot write %s pictures (install qt6-image-formats-plugins)\n",
+                 format.c_str());
   // A build-tree run finds its program folder in the build's share folder;
   // an installed one beside the executable.
   // Both folders come as the system's bytes and become absolute cp1252 paths

@@ -4,14 +4,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 #include "core/database_state.h"
+#include "core/numbers.h"
 #include "core/options_state.h"
 #include "core/packfile.h"
 #include "core/recordedits_state.h"
 #include "core/startup_state.h"
+#include "core/strucmodel_state.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -30,6 +34,271 @@ int WriteMarkerFile(const std::string& blockId, const std::vector<std::string>& 
   const int err = pf::WriteLines(pf::Resolve(MarkerIndexFile(blockId)), lines);
   if (err == 0) ++DatabaseFile().MarkerChgCount;
   return err;
+}
+
+// --- Marker files ---------------------------------------------------------
+
+std::vector<std::string> SplitMarkerLine(const std::string& line) {
+  std::vector<std::string> f = platform::Split(line, ',');
+  if (f.size() < 6) f.resize(6);
+  return f;
+}
+
+int32_t MarkerPlace(const std::string& field) { return RoundHalfEven32(Val(field)); }
+
+bool MarkerLineAt(const std::vector<std::string>& fields, int32_t x, int32_t y) {
+  return fields.size() >= 4 && MarkerPlace(fields[2]) == x && MarkerPlace(fields[3]) == y;
+}
+
+std::string MarkerFieldText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text)
+    if (c != ',' && c >= 0x20 && c != 0x7F) out.push_back(char(c));
+  return out;
+}
+
+int ReadMarkerFile(const std::string& blockId, std::vector<std::string>& lines) {
+  lines.clear();
+  if (!pf::IsSafeName("mrk-" + blockId + ".TXT")) return kPackErrBadFileName;
+  return pf::ReadLines(pf::Resolve(MarkerIndexFile(blockId)), lines);
+}
+
+namespace {
+
+bool Blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+// The place in a field of a line: a plain whole number (as every writer
+// writes it) is read directly, anything else as MarkerPlace reads it.
+int32_t PlaceIn(std::string_view field) {
+  size_t i = 0;
+  const bool negative = !field.empty() && field[0] == '-';
+  if (negative) ++i;
+  if (i < field.size() && field.size() - i <= 9) {
+    int32_t n = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) n = n * 10 + (field[i] - '0');
+    if (i == field.size()) return negative ? -n : n;
+  }
+  return MarkerPlace(std::string(field));
+}
+
+// Whether a line lies at the place, read without splitting it: a search
+// looks at every line of a file of thousands.
+bool LineAt(std::string_view line, int32_t x, int32_t y) {
+  const size_t a = line.find(',');
+  const size_t b = a == std::string_view::npos ? a : line.find(',', a + 1);
+  if (b == std::string_view::npos) return x == 0 && y == 0;  // no place fields: both read 0
+  const size_t c = line.find(',', b + 1);
+  if (PlaceIn(line.substr(b + 1, c == std::string_view::npos ? c : c - b - 1)) != x) return false;
+  if (c == std::string_view::npos) return y == 0;
+  const size_t d = line.find(',', c + 1);
+  return PlaceIn(line.substr(c + 1, d == std::string_view::npos ? d : d - c - 1)) == y;
+}
+
+// The message of a marker file that could not be written, with its error.
+void SayNotWritten(const std::string& message, int err) {
+  platform::MsgBox(platform::CrLines({message, "File error: " + std::to_string(err) + " - " + pf::ErrorText(err)}));
+}
+
+std::string SixFields(const std::vector<std::string>& f) {
+  return f[0] + "," + f[1] + "," + f[2] + "," + f[3] + "," + f[4] + "," + f[5];
+}
+
+}  // namespace
+
+bool RewriteMarkerFile(const std::string& blockId, const std::string& missingMessage,
+                       const std::string& failedMessage, const std::function<bool(std::string& line)>& edit,
+                       bool keepBlankLines) {
+  std::vector<std::string> lines;
+  if (ReadMarkerFile(blockId, lines) != 0) {
+    if (!missingMessage.empty()) platform::MsgBox(missingMessage);
+    return false;
+  }
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  for (std::string& line : lines) {
+    if (Blank(line)) {
+      if (keepBlankLines) out.push_back(std::move(line));
+      continue;
+    }
+    if (edit(line)) out.push_back(std::move(line));
+  }
+  if (const int err = WriteMarkerFile(blockId, out)) {
+    SayNotWritten(failedMessage, err);
+    return false;
+  }
+  return true;
+}
+
+bool RewriteMarkerAt(const std::string& blockId, int32_t x, int32_t y, const std::string& missingMessage,
+                     const std::string& failedMessage,
+                     const std::function<bool(std::vector<std::string>& fields)>& change) {
+  bool done = false;
+  return RewriteMarkerFile(blockId, missingMessage, failedMessage, [&](std::string& line) {
+    if (done || !LineAt(line, x, y)) return true;
+    std::vector<std::string> f = SplitMarkerLine(line);
+    done = true;
+    if (!change(f)) return false;
+    for (std::string& field : f) field = MarkerFieldText(field);
+    line = SixFields(f);
+    return true;
+  });
+}
+
+namespace {
+
+constexpr char kMissing[] = "Missing Marker index file - ";
+constexpr char kNotWritten[] = "Marker index file not written - ";
+
+}  // namespace
+
+bool AddMarkerRcd(const std::string& mrktyp, int32_t x, int32_t y, const std::string& flag, int32_t hitQuadrant) {
+  const StructureModelState& m = StructureModel();
+  const auto valid = [&](int32_t row) { return row > 0 && size_t(row) < m.StrucRcds.size() && size_t(row) < m.StrucIds.size(); };
+  const std::string missing = std::string(kMissing) + "add not done";
+  if (!valid(m.CurBlk)) {
+    platform::MsgBox(missing);
+    return false;
+  }
+  std::string refpic = flag;
+  if (flag == "SNAP") {
+    refpic.clear();
+    if (valid(m.CurLot)) {
+      const StrucRcd& lot = m.StrucRcds[size_t(m.CurLot)];
+      const bool right = hitQuadrant == 2 || hitQuadrant == 4, lower = hitQuadrant == 3 || hitQuadrant == 4;
+      x = RoundHalfEven32(double(lot.Xcoord) + (right ? double(lot.XSize) : 0));
+      y = RoundHalfEven32(double(lot.Ycoord) + (lower ? double(lot.YSize) : 0));
+    }
+  }
+  const std::string& blockId = m.StrucIds[size_t(m.CurBlk)];
+  std::vector<std::string> lines;
+  const int read = ReadMarkerFile(blockId, lines);
+  if (read != 0 && read != pf::kFileNotFound) {
+    platform::MsgBox(missing);
+    return false;
+  }
+  // Appended as a line of its own, whether the last line ended or not.
+  lines.push_back(MarkerFieldText(mrktyp) + ",," + std::to_string(x) + "," + std::to_string(y) + "," +
+                  MarkerFieldText(refpic));
+  if (const int err = WriteMarkerFile(blockId, lines)) {
+    SayNotWritten(std::string(kNotWritten) + "add not done", err);
+    return false;
+  }
+  return true;
+}
+
+bool MoveMarker(const std::string& blkid, int32_t newxcd, int32_t newycd, int32_t oldxcd, int32_t oldycd) {
+  return RewriteMarkerAt(blkid, oldxcd, oldycd, std::string(kMissing) + "move not done",
+                         std::string(kNotWritten) + "move not done", [&](std::vector<std::string>& f) {
+                           f[2] = std::to_string(newxcd);
+                           f[3] = std::to_string(newycd);
+                           return true;
+                         });
+}
+
+bool ClrMarkerRef(const std::string& blkid) {
+  return RewriteMarkerFile(blkid, std::string(kMissing) + "Clear not done", std::string(kNotWritten) + "Clear not done",
+                           [](std::string& line) {
+                             std::vector<std::string> f = SplitMarkerLine(line);
+                             if (f[4] == "RETAKE") return true;
+                             f[4].clear();
+                             line = SixFields(f);
+                             return true;
+                           });
+}
+
+bool DeleteMarker(const std::string& blkid, int32_t oldxcd, int32_t oldycd) {
+  return RewriteMarkerAt(blkid, oldxcd, oldycd, std::string(kMissing) + "move nat done",
+                         std::string(kNotWritten) + "delete not done", [](std::vector<std::string>&) { return false; });
+}
+
+bool UpdateMarkerPicname(const std::string& blkid, int32_t oldxcd, int32_t oldycd, const std::string& picname,
+                         const std::string& refpic) {
+  return RewriteMarkerAt(blkid, oldxcd, oldycd, std::string(kMissing) + "move not done",
+                         std::string(kNotWritten) + "update not done", [&](std::vector<std::string>& f) {
+                           f[1] = picname;
+                           if (refpic != "KEEPOLD") f[4] = refpic;
+                           return true;
+                         });
+}
+
+bool UpdateMarkerType(const std::string& blkid, int32_t oldxcd, int32_t oldycd, const std::string& mrktyp) {
+  return RewriteMarkerAt(blkid, oldxcd, oldycd, std::string(kMissing) + "move not done",
+                         std::string(kNotWritten) + "update not done", [&](std::vector<std::string>& f) {
+                           f[0] = mrktyp;
+                           return true;
+                         });
+}
+
+bool FindMarkerRcd(const std::string& blkid, int32_t oldxcd, int32_t oldycd) {
+  if (!pf::IsSafeName("mrk-" + blkid + ".TXT")) return false;
+  // Looked through as read, line by line (CR, LF or CR LF).
+  std::string bytes;
+  if (pf::ReadAll(pf::Resolve(MarkerIndexFile(blkid)), bytes) != 0) return false;
+  const std::string_view all(bytes);
+  for (size_t at = 0; at < all.size();) {
+    size_t end = at;
+    while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
+    const std::string_view line = all.substr(at, end - at);
+    if (line.find_first_not_of(' ') != std::string_view::npos && LineAt(line, oldxcd, oldycd)) return true;
+    at = end + (end + 1 < all.size() && all[end] == '\r' && all[end + 1] == '\n' ? 2 : 1);
+  }
+  return false;
+}
+
+// --- Picture names -----------------------------------------------------------
+
+bool PictureIdOk(const std::string& id) {
+  return pf::IsSafeId(id) && id.find_first_of(":<>|,\"'") == std::string::npos;
+}
+
+bool PictureNameOk(const std::string& name) {
+  if (!pf::IsSafeName(name) || name.find_first_of("*?[]:\"<>|,") != std::string::npos) return false;
+  const size_t open = name.find('(');
+  if (open == std::string::npos) return name.find(')') == std::string::npos;
+  // Only the set index, right before the extension: "OBT5(2).jpg".
+  const size_t dot = name.rfind('.');
+  return open + 3 == dot && std::isdigit(static_cast<unsigned char>(name[open + 1])) && name.find(')') == open + 2 &&
+         name.find_first_of("()", open + 3) == std::string::npos;
+}
+
+std::string StripPicIndex(const std::string& name) {
+  const size_t open = name.find('(');
+  if (open == std::string::npos) return name;
+  size_t end = open + 1;
+  while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+  if (end == open + 1 || end >= name.size() || name[end] != ')') return name;
+  return name.substr(0, open) + name.substr(end + 1);
+}
+
+namespace {
+
+// The message for an id that no picture name may hold.
+void SayBadId(const std::string& key) {
+  const bool burial = key.compare(0, 3, "OBT") == 0;
+  platform::MsgBox(std::string(burial ? "Burial" : "Lot") +
+                   " id may not hold / \\ * ? [ ] ( ) : < > | , or quotes");
+}
+
+}  // namespace
+
+std::string NextMarkerPicName(const std::string& base) {
+  if (!PictureIdOk(base)) {
+    SayBadId(base);
+    return std::string();
+  }
+  const std::string& dir = Options().PicDir;
+  for (int n = 1; n <= 9; ++n) {
+    const std::string name = base + "-" + std::to_string(n) + ".jpg";
+    if (!pf::IsFile(pf::JoinPath(dir, name))) return name;
+  }
+  platform::MsgBox(platform::CrLines({"There is more than 9 pictures for this marker.", "Picture will not be added"}));
+  return std::string();
+}
+
+int DeletePicture(const std::string& name) {
+  if (!PictureNameOk(name)) return 52;
+  return pf::DeleteFile(pf::JoinPath(Options().PicDir, name));
 }
 
 namespace {
@@ -116,7 +385,11 @@ int CollectPicSet(const std::string& key, std::vector<std::string>& collection, 
 }
 
 std::string NextBurialPicName(const std::string& key) {
-  const std::string dir = Options().PicDir;
+  if (!PictureIdOk(key)) {
+    SayBadId(key);
+    return std::string();
+  }
+  const std::string& dir = Options().PicDir;
   for (int i = 0; i <= 8; ++i) {
     const std::string name = key + (i == 0 ? std::string() : "(" + std::to_string(i) + ")") + ".jpg";
     if (!pf::IsFile(pf::JoinPath(dir, name))) return name;
@@ -151,7 +424,7 @@ bool SetFileWriteTime(const std::string& path, const std::string& when) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = at;
   times[1].tv_nsec = 0;
-  return utimensat(AT_FDCWD, pf::Resolve(path).c_str(), times, 0) == 0;
+  return utimensat(AT_FDCWD, pf::SystemPath(pf::Resolve(path)).c_str(), times, 0) == 0;
 }
 
 int CopyFileStamped(const std::string& source, const std::string& target) {

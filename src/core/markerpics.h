@@ -3,6 +3,7 @@
 // and the picture sets of the picture folder that record edits rename or
 // delete.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,85 @@ std::string MarkerIndexFile(const std::string& blockId);
 // even when no table changed. 0, or the error number (nothing is written for
 // a block id that cannot be part of a file name).
 int WriteMarkerFile(const std::string& blockId, const std::vector<std::string>& lines);
+
+// --- Marker files ------------------------------------------------------
+// A line: mrktyp, picname, xcd, ycd, refpic and a reserved field, separated
+// by commas (four and five fields occur too). A marker is known by its
+// block and its place (xcd, ycd); of several at one place the first line
+// is the one the map selects and the one every change below acts on.
+
+// The fields of a marker line split at ","; fields a short line lacks read
+// as empty, so there are always at least six.
+std::vector<std::string> SplitMarkerLine(const std::string& line);
+// A place field as the map reads it: its leading number, whole (halves to
+// the even neighbour); a field that is no number reads 0.
+int32_t MarkerPlace(const std::string& field);
+// The fields of a line at the place (x, y).
+bool MarkerLineAt(const std::vector<std::string>& fields, int32_t x, int32_t y);
+// A text as a marker field: commas and control characters left out.
+std::string MarkerFieldText(const std::string& text);
+
+// The lines of a block's marker file: 0, or the error number
+// (files::kFileNotFound when the block has no markers; an id that cannot be
+// part of a file name names no file).
+int ReadMarkerFile(const std::string& blockId, std::vector<std::string>& lines);
+
+// Rewrites a block's marker file: every line that is not blank goes through
+// edit, which may change it or answer false to leave it out; blank lines
+// are left out unless keepBlankLines. A file that cannot be read shows
+// missingMessage (nothing when empty) and changes nothing; a failed write
+// shows failedMessage with the error and changes nothing. True when written.
+bool RewriteMarkerFile(const std::string& blockId, const std::string& missingMessage,
+                       const std::string& failedMessage, const std::function<bool(std::string& line)>& edit,
+                       bool keepBlankLines = false);
+// The rewrite that acts on the first line at (x, y): change gets its fields
+// (at least six) and answers false to leave the marker out; the line is
+// written back as six fields. Every other line stays as it was.
+bool RewriteMarkerAt(const std::string& blockId, int32_t x, int32_t y, const std::string& missingMessage,
+                     const std::string& failedMessage,
+                     const std::function<bool(std::vector<std::string>& fields)>& change);
+
+// Appends a marker to the current block's file (created when missing):
+// mrktyp + ",," + x + "," + y + "," + flag. The flag "SNAP" first moves the
+// place to the corner of the current lot in the quadrant (1 upper left, 2
+// upper right, 3 lower left, 4 lower right, any other 1) and is written
+// empty. False after a message when nothing was added.
+bool AddMarkerRcd(const std::string& mrktyp, int32_t x, int32_t y, const std::string& flag,
+                  int32_t hitQuadrant = 1);
+// The marker at the old place moves to the new one.
+bool MoveMarker(const std::string& blkid, int32_t newxcd, int32_t newycd, int32_t oldxcd, int32_t oldycd);
+// Every marker's refpic other than "RETAKE" is emptied.
+bool ClrMarkerRef(const std::string& blkid);
+// The marker at the place is removed.
+bool DeleteMarker(const std::string& blkid, int32_t oldxcd, int32_t oldycd);
+// The marker at the place gets the picname and the refpic ("KEEPOLD" keeps
+// its own).
+bool UpdateMarkerPicname(const std::string& blkid, int32_t oldxcd, int32_t oldycd, const std::string& picname,
+                         const std::string& refpic);
+// The marker at the place gets the type.
+bool UpdateMarkerType(const std::string& blkid, int32_t oldxcd, int32_t oldycd, const std::string& mrktyp);
+// True when a marker lies at the place; reads only, says nothing.
+bool FindMarkerRcd(const std::string& blkid, int32_t oldxcd, int32_t oldycd);
+
+// --- Picture names -------------------------------------------------------
+
+// An id (lot, grave, burial) that may become part of a picture name:
+// files::IsSafeId, and none of : < > | , or quotes.
+bool PictureIdOk(const std::string& id);
+// A picture name read from a marker file or a set that names a file of
+// PicDir: files::IsSafeName, none of * ? [ ] : " < > | , and "(" only as the
+// set index "(d)" right before the extension.
+bool PictureNameOk(const std::string& name);
+// The name without its set index: "(" digits ")" taken out ("L12(3).jpg"
+// gives "L12.jpg"); any other name unchanged.
+std::string StripPicIndex(const std::string& name);
+// The first free marker picture name base + "-" + n + ".jpg", n = 1 to 9,
+// in PicDir; "" after a message when all nine are taken or the base holds a
+// character no picture name may hold.
+std::string NextMarkerPicName(const std::string& base);
+// Deletes one picture of PicDir by its exact name (never a pattern): 0, or
+// the error number (52 for a name PictureNameOk refuses).
+int DeletePicture(const std::string& name);
 
 // Fills the collection with the picture set named by the key ("OBT" + burial
 // id, "L" + lot id, ...): the key + ".jpg" when that file is in PicDir, then
@@ -38,7 +118,8 @@ int CollectPicSet(const std::string& key, std::vector<std::string>& collection, 
 
 // The first free name of a lot or burial picture set in PicDir: the key +
 // ".jpg", then the key + "(1).jpg" to "(8).jpg"; each name is tested as it
-// stands (no patterns). All nine taken: "" after a message.
+// stands (no patterns). All nine taken, or a key PictureIdOk refuses: ""
+// after a message.
 std::string NextBurialPicName(const std::string& key);
 
 // Sets a file's last-write time to a local date and time written

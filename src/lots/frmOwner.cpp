@@ -543,7 +543,10 @@ void frmOwner::picLot_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers ke
                                                 float(surface->FromPixelY(pos.y())));
   std::string file;
   // A marker right under the point is taken too.
-  if (render::FindNearestMarker(p.x, p.y, mapHit_) != -99) file = mapHit_.SelMrkPicname;
+  if (render::FindNearestMarker(p.x, p.y, mapHit_) != -99) {
+    render::KeepSelectedMarker(mapHit_);
+    file = mapHit_.SelMrkPicname;
+  }
   namespace pf = platform::files;
   if (file.empty() || !pf::IsSafeName(file) || !pf::IsFile(core::Options().PicDir + "/" + file))
     return;
@@ -563,6 +566,7 @@ void frmOwner::picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys
   const float x = float(surface->FromPixelX(pos.x())), y = float(surface->FromPixelY(pos.y()));
   const render::MapPoint p = LotPointToCemetery(x, y);
   const int32_t distance = render::FindNearestMarker(p.x, p.y, mapHit_);
+  if (distance != -99) render::KeepSelectedMarker(mapHit_);
   mnuShowMarkPic->setVisible(false);
   render::LocateGraveInLot(s.CurLot, x, y, mapHit_);
   namespace pf = platform::files;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -26,6 +25,7 @@
 #include "lots/logic/field_checks.h"
 #include "lots/logic/record_pictures.h"
 #include "platform/files.h"
+#include "platform/pictures.h"
 #include "mainwindow/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
@@ -579,18 +579,9 @@ void frmUpdate::ShowPicture(QLabel* area, int32_t position) {
   QLabel* caption = area == imgLot ? lblLotimg : lblObit;
   const QSize box(std::max(1, width() / 3), std::max(1, height() / 4));
   QImage picture;
-  if (!tag.empty() && tag.find('/') == std::string::npos && tag != "..") {
-    QImageReader reader(QString::fromStdString(
-        platform::files::Resolve(platform::files::JoinPath(core::Options().PicDir, tag))));
-    const QSize natural = reader.size();
-    const lots::PictureFit fit = lots::FitPicture(box.width(), box.height(), natural.width(),
-                                                  natural.height());
-    if (fit.shown) {
-      // Decoded once, at the size it is shown.
-      reader.setScaledSize(QSize(fit.width, fit.height));
-      picture = reader.read();
-    }
-  }
+  // Decoded once, upright, at the size it is shown.
+  if (platform::files::IsSafeName(tag))
+    picture = platform::pictures::ReadPicture(platform::files::JoinPath(core::Options().PicDir, tag), box);
   const bool shown = !picture.isNull();
   if (!shown) picture = NotAvailablePicture(QSize(box.width() / 3, box.width() / 4));
   area->setPixmap(QPixmap::fromImage(picture));

@@ -529,6 +529,7 @@ void frmPan::picPan_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys, 
   if (lot > 0) core::SetCurrentRcd(lot);
   DrawPanWindow();
   const int32_t distance = render::FindNearestMarker(x, y, Hit);
+  if (distance != -99) render::KeepSelectedMarker(Hit);
   float dx = 0, dy = 0;
   if (mainwindow::PointInCurrentLot(x, y, dx, dy)) render::LocateGraveInLot(m.CurLot, dx, dy, Hit);
   Popup = mainwindow::ComputePanPopup(distance, Hit, Drawn.MapGraveLineRows);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "text.h"
 
@@ -148,63 +149,161 @@ std::string FoldName(std::string_view n) {
 // Folded name -> the entry's real name, for one folder. Loaders ask for many
 // names of a large folder (tables, thousands of pictures) in another case
 // than the unpack wrote them, so a folder is read once and then looked up.
+// The program's own creates, renames and deletes through this file keep an
+// index in step (FolderChange below); any other change shows by the
+// folder's modification time, and the index is read again.
 struct DirIndex {
-  std::string dir;
   dev_t dev = 0;
   ino_t ino = 0;
-  struct timespec mtime {};
+  struct timespec mtime {};   // the folder's time the names are right for
+  struct timespec knownAt {}; // when they were last known right
   std::unordered_map<std::string, std::string> names;
+  std::unordered_set<std::string> several;  // folded names spelled more than one way
 };
 
-// A folder's index is trusted while its change time stays put, and only
-// once that time lies clearly before the reading: on file systems with
-// coarse times a change in the same second would not show.
-bool Settled(const struct timespec& mtime, const struct timespec& readAt) {
-  return readAt.tv_sec - mtime.tv_sec >= 2;
+// Names known at a moment clearly after the folder's last change hold until
+// its time moves. Known sooner, a change by someone else in the same tick
+// of the file system's clock (coarse on many) would leave the time as it
+// was: such an index answers only what the disk confirms.
+bool Settled(const struct timespec& mtime, const struct timespec& knownAt) {
+  return knownAt.tv_sec - mtime.tv_sec >= 2;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+struct timespec Now() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+void AddName(DirIndex& idx, const std::string& n) {
+  auto [it, added] = idx.names.try_emplace(FoldName(n), n);
+  if (added || it->second == n) return;
+  idx.several.insert(it->first);
+  if (n < it->second) it->second = n;
 }
 
 std::mutex gIndexLock;
 std::list<DirIndex> gIndexes;  // most recently used first
 constexpr size_t kMaxIndexes = 8;
 
+std::list<DirIndex>::iterator IndexOf(dev_t dev, ino_t ino) {
+  return std::find_if(gIndexes.begin(), gIndexes.end(),
+                      [&](const DirIndex& i) { return i.dev == dev && i.ino == ino; });
+}
+
 // The entry of dir whose name equals name regardless of case; "" when none.
 // Among several, the lowest in byte order.
 std::string FindNoCase(const std::string& dir, const std::string& name) {
+  const struct timespec now = Now();
   struct stat st;
   if (!StatOk(DirForOpen(dir), st) || !S_ISDIR(st.st_mode)) return "";
-  std::string key = FoldName(name);
+  const std::string key = FoldName(name);
   std::lock_guard<std::mutex> lock(gIndexLock);
-  for (auto it = gIndexes.begin(); it != gIndexes.end(); ++it) {
-    if (it->dir != dir) continue;
-    if (it->dev == st.st_dev && it->ino == st.st_ino && it->mtime.tv_sec == st.st_mtim.tv_sec &&
-        it->mtime.tv_nsec == st.st_mtim.tv_nsec) {
-      gIndexes.splice(gIndexes.begin(), gIndexes, it);
-      auto f = gIndexes.front().names.find(key);
-      return f == gIndexes.front().names.end() ? std::string() : f->second;
+  auto it = IndexOf(st.st_dev, st.st_ino);
+  if (it != gIndexes.end()) {
+    bool keep = SameTime(it->mtime, st.st_mtim);
+    if (keep && !Settled(it->mtime, it->knownAt)) {
+      // Once the folder's time has settled it is read once more; until
+      // then the answer is checked against the disk.
+      if (Settled(it->mtime, now)) {
+        keep = false;
+      } else {
+        auto f = it->names.find(key);
+        keep = f == it->names.end() ? !LexistsRaw(JoinPath(dir, name)) : LexistsRaw(JoinPath(dir, f->second));
+      }
     }
-    gIndexes.erase(it);
-    break;
+    if (!keep) {
+      gIndexes.erase(it);
+      it = gIndexes.end();
+    }
   }
-  DirIndex idx;
-  idx.dir = dir;
-  idx.dev = st.st_dev;
-  idx.ino = st.st_ino;
-  idx.mtime = st.st_mtim;
-  ForEachEntry(dir, [&](const std::string& n, bool, bool) {
-    auto [it, added] = idx.names.try_emplace(FoldName(n), n);
-    if (!added && n < it->second) it->second = n;
-    return true;
-  });
-  auto f = idx.names.find(key);
-  std::string found = f == idx.names.end() ? std::string() : f->second;
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  if (Settled(st.st_mtim, now)) {
+  if (it == gIndexes.end()) {
+    DirIndex idx;
+    idx.dev = st.st_dev;
+    idx.ino = st.st_ino;
+    idx.mtime = st.st_mtim;
+    idx.knownAt = now;
+    ForEachEntry(dir, [&](const std::string& n, bool, bool) {
+      AddName(idx, n);
+      return true;
+    });
     gIndexes.push_front(std::move(idx));
     if (gIndexes.size() > kMaxIndexes) gIndexes.pop_back();
+  } else {
+    gIndexes.splice(gIndexes.begin(), gIndexes, it);
   }
-  return found;
+  const DirIndex& idx = gIndexes.front();
+  auto f = idx.names.find(key);
+  return f == idx.names.end() ? std::string() : f->second;
 }
+
+// One change of a folder's entries by this program, noted in the folder's
+// index: made before the change (the index must be right just before it),
+// told what was added and removed, applied when it ends. A change it is not
+// told of, or one to an index that was already behind, drops the index.
+class FolderChange {
+ public:
+  explicit FolderChange(const std::string& dir) : dir_(DirForOpen(dir)) {
+    struct stat st;
+    had_ = StatOk(dir_, st) && S_ISDIR(st.st_mode);
+    if (had_) {
+      dev_ = st.st_dev;
+      ino_ = st.st_ino;
+      before_ = st.st_mtim;
+    }
+  }
+  ~FolderChange() {
+    if (!had_) return;
+    struct stat st;
+    const bool still = StatOk(dir_, st) && st.st_dev == dev_ && st.st_ino == ino_;
+    std::lock_guard<std::mutex> lock(gIndexLock);
+    auto it = IndexOf(dev_, ino_);
+    if (it == gIndexes.end()) return;
+    // A change within one tick of the clock may leave the time as it was:
+    // what was noted is applied all the same.
+    if (changes_.empty() && still && SameTime(st.st_mtim, before_)) return;
+    bool keep = still && SameTime(it->mtime, before_) && !changes_.empty();
+    for (const auto& [added, name] : changes_) {
+      if (!keep) break;
+      if (added) {
+        AddName(*it, name);
+        continue;
+      }
+      const std::string key = FoldName(name);
+      auto f = it->names.find(key);
+      if (f == it->names.end()) continue;
+      // Another spelling may stay behind: only a new reading knows.
+      if (it->several.count(key) || f->second != name) keep = false;
+      else it->names.erase(f);
+    }
+    if (!keep) {
+      gIndexes.erase(it);
+      return;
+    }
+    it->mtime = st.st_mtim;
+    it->knownAt = Now();
+  }
+  FolderChange(const FolderChange&) = delete;
+  FolderChange& operator=(const FolderChange&) = delete;
+
+  void Added(const std::string& name) { changes_.emplace_back(true, name); }
+  void Removed(const std::string& name) { changes_.emplace_back(false, name); }
+  bool SameFolder(const FolderChange& other) const {
+    return had_ && other.had_ && dev_ == other.dev_ && ino_ == other.ino_;
+  }
+
+ private:
+  std::string dir_;
+  bool had_ = false;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  struct timespec before_ {};
+  std::vector<std::pair<bool, std::string>> changes_;
+};
 
 // Windows ignored trailing spaces of a search pattern ("*  " is "*").
 std::string PatternOf(const std::string& last) {
@@ -370,6 +469,7 @@ int RemoveAsides(const std::string& folder, const std::string& name) {
     ::closedir(d);
   }
   int removed = 0;
+  FolderChange change(folder);
   for (const std::string& n : found) {
     const std::string p = sysDir + "/" + n;
     const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -377,11 +477,21 @@ int RemoveAsides(const std::string& folder, const std::string& name) {
     struct stat st;
     // A lock that cannot be had: a replacement is writing it now.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(p.c_str()) == 0)
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(p.c_str()) == 0) {
       ++removed;
+      if (std::optional<std::string> cp = FromSystemPath(n)) change.Removed(*cp);
+    }
     ::close(fd);
   }
   return removed;
+}
+
+// The aside file of a replacement, created or removed (the system's bytes).
+void NoteAside(FolderChange& change, const std::string& aside, bool added) {
+  std::optional<std::string> name = FromSystemPath(FileName(aside));
+  if (!name) return;
+  if (added) change.Added(*name);
+  else change.Removed(*name);
 }
 
 int ErrorOfReplace(int err) { return err == ENOENT ? kPathNotFound : ErrorFromErrno(err); }
@@ -621,8 +731,11 @@ int Kill(const std::string& pathOrPattern) {
     return (!dir.empty() && !IsDirectory(dir)) ? kPathNotFound : kFileNotFound;
   }
   int first = kOk;
-  for (const auto& p : all)
-    if (::unlink(SystemPath(p).c_str()) != 0 && first == kOk) first = ErrorFor(errno, p);
+  FolderChange change(ParentDir(all.front()));
+  for (const auto& p : all) {
+    if (::unlink(SystemPath(p).c_str()) == 0) change.Removed(FileName(p));
+    else if (first == kOk) first = ErrorFor(errno, p);
+  }
   return first;
 }
 
@@ -648,15 +761,26 @@ int MoveFile(const std::string& source, const std::string& target) {
     if (ts.st_dev != ss.st_dev || ts.st_ino != ss.st_ino) return kFileExists;
     dst = target;
   }
-  if (::rename(SystemPath(src).c_str(), SystemPath(dst).c_str()) == 0) {
-    SyncDir(ParentDir(dst));
-    return kOk;
+  {
+    FolderChange from(ParentDir(src));
+    std::optional<FolderChange> other;
+    other.emplace(ParentDir(dst));
+    if (other->SameFolder(from)) other.reset();  // one change of one folder
+    FolderChange& into = other ? *other : from;
+    if (::rename(SystemPath(src).c_str(), SystemPath(dst).c_str()) == 0) {
+      from.Removed(FileName(src));
+      into.Added(FileName(dst));
+      SyncDir(ParentDir(dst));
+      return kOk;
+    }
   }
   if (errno != EXDEV) return ErrorFor(errno, dst);
   if (!S_ISREG(ss.st_mode)) return kPathFileAccess;
   int err = CopyFile(src, dst);
   if (err) return err;
+  FolderChange change(ParentDir(src));
   if (::unlink(SystemPath(src).c_str()) != 0) return ErrorFor(errno, src);
+  change.Removed(FileName(src));
   return kOk;
 }
 
@@ -666,7 +790,9 @@ int DeleteFile(const std::string& path) {
   if (!LstatOk(p, st)) return ErrorFor(errno, p);
   if (S_ISDIR(st.st_mode)) return kPathFileAccess;
   if (const int planned = PlannedError(FaultStep::Delete, p)) return ErrorFromErrno(planned);
+  FolderChange change(ParentDir(p));
   if (::unlink(SystemPath(p).c_str()) != 0) return ErrorFor(errno, p);
+  change.Removed(FileName(p));
   return kOk;
 }
 
@@ -674,19 +800,23 @@ int MakeDir(const std::string& path) {
   if (path.empty()) return kPathNotFound;
   std::string p = Resolve(path);
   if (LexistsRaw(p)) return kPathFileAccess;
+  FolderChange change(ParentDir(p));
   if (::mkdir(SystemPath(p).c_str(), 0777) != 0) {
     if (errno == EEXIST) return kPathFileAccess;
     return errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno);
   }
+  change.Added(FileName(p));
   return kOk;
 }
 
 int RemoveDir(const std::string& path) {
   std::string p = Resolve(path);
+  FolderChange change(ParentDir(p));
   if (::rmdir(SystemPath(p).c_str()) != 0) {
     if (errno == ENOENT) return kPathNotFound;
     return ErrorFromErrno(errno);
   }
+  change.Removed(FileName(p));
   return kOk;
 }
 
@@ -791,7 +921,12 @@ int AppendLines(const std::string& path, const std::vector<std::string>& lines) 
   if (TargetStat(p, isPrivate, st) && S_ISREG(st.st_mode))
     if (int err = WritableFile(p, st)) return err;
   const int noFollow = isPrivate ? O_NOFOLLOW : 0;
-  int fd = ::open(SystemPath(p).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | noFollow, 0666);
+  int fd = -1;
+  {
+    FolderChange change(ParentDir(p));
+    fd = ::open(SystemPath(p).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | noFollow, 0666);
+    if (fd >= 0) change.Added(FileName(p));
+  }
   if (fd < 0) return ErrorFor(errno, p);
   std::string s = JoinCrLf(lines);
   int err = WriteAllFd(fd, s.data(), s.size());
@@ -806,7 +941,10 @@ ReplacingFile::~ReplacingFile() { Discard(); }
 void ReplacingFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!aside_.empty()) ::unlink(aside_.c_str());
+  if (!aside_.empty()) {
+    FolderChange change(ParentDir(target_));
+    if (::unlink(aside_.c_str()) == 0) NoteAside(change, aside_, false);
+  }
   aside_.clear();
 }
 
@@ -832,10 +970,12 @@ int ReplacingFile::Open(const std::string& path, bool flush) {
   if (!dir.empty() && !IsDirectory(dir)) return kPathNotFound;
   const std::string asideName = JoinPath(dir, "." + FileName(target_) + std::string(kAsideMark) + "XXXXXX");
   std::string aside = SystemPath(asideName);  // the system's bytes from here on
+  FolderChange change(dir);
   const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, asideName);
   fd_ = fd;
   aside_ = std::move(aside);
+  NoteAside(change, aside_, true);
   // Held until the rename: RemoveStaleAsides leaves a locked file alone.
   ::flock(fd_, LOCK_EX);
   return kOk;
@@ -909,9 +1049,19 @@ int ReplacingFile::Commit() {
     if (!err && ::fsync(fd_) != 0) err = errno;
   }
   const std::string target = SystemPath(target_);
-  if (!err && !flush_ && ::unlink(target.c_str()) != 0 && errno != ENOENT) err = errno;
-  if (!err) err = PlannedError(FaultStep::Rename, target_);
-  if (!err && ::rename(aside_.c_str(), target.c_str()) != 0) err = errno;
+  {
+    FolderChange change(ParentDir(target_));
+    if (!err && !flush_) {
+      if (::unlink(target.c_str()) == 0) change.Removed(FileName(target_));
+      else if (errno != ENOENT) err = errno;
+    }
+    if (!err) err = PlannedError(FaultStep::Rename, target_);
+    if (!err && ::rename(aside_.c_str(), target.c_str()) != 0) err = errno;
+    if (!err) {
+      NoteAside(change, aside_, false);
+      change.Added(FileName(target_));
+    }
+  }
   if (err) {
     Discard();
     return ErrorOfReplace(err);

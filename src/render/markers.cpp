@@ -7,6 +7,7 @@
 #include "core/markerpics.h"
 #include "core/numbers.h"
 #include "core/options_state.h"
+#include "core/recordedits_state.h"
 #include "core/startup_state.h"
 #include "core/struccells.h"
 #include "core/strucmodel_state.h"
@@ -31,21 +32,6 @@ const std::string& IdOf(int32_t row) {
   return row > 0 && static_cast<size_t>(row) < ids.size() ? ids[size_t(row)] : none;
 }
 
-// The comma-separated fields of a marker line; fields a short line lacks
-// read as empty.
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> f;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = line.find(',', start);
-    f.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  if (f.size() < 5) f.resize(5);
-  return f;
-}
-
 // Whole map units, halves to the even neighbour, within the 32-bit range.
 int32_t Whole(double v) {
   if (std::isnan(v)) return 0;
@@ -64,9 +50,9 @@ void SolidFilled(platform::Surface& t, F&& draw) {
   t.SetFillStyle(style);
 }
 
-std::optional<std::vector<std::string>> ReadFromDisk(const std::string& path) {
+std::optional<std::vector<std::string>> ReadFromDisk(const std::string& blockId) {
   std::vector<std::string> lines;
-  if (pf::ReadLines(pf::Resolve(path), lines) != 0) return std::nullopt;
+  if (core::ReadMarkerFile(blockId, lines) != 0) return std::nullopt;
   return lines;
 }
 
@@ -116,13 +102,13 @@ bool ReadMarkerLines(const std::string& blockId, std::vector<std::string>& lines
   const std::string& path = Drawing().MarkerFileName;
   DrawingFiles& cache = Drawing().DrawingFileCache;
   if (cache.Depth <= 0) {
-    std::optional<std::vector<std::string>> read = ReadFromDisk(path);
+    std::optional<std::vector<std::string>> read = ReadFromDisk(blockId);
     if (!read) return false;
     lines = std::move(*read);
     return true;
   }
   auto it = cache.MarkerLines.find(path);
-  if (it == cache.MarkerLines.end()) it = cache.MarkerLines.emplace(path, ReadFromDisk(path)).first;
+  if (it == cache.MarkerLines.end()) it = cache.MarkerLines.emplace(path, ReadFromDisk(blockId)).first;
   if (!it->second) return false;
   lines = *it->second;
   return true;
@@ -137,9 +123,9 @@ void DrawBlockMarkers(int32_t block, float x, float y) {
   if (!ReadMarkerLines(IdOf(block), lines)) return;
   const bool devMode = core::StartUpValues().DevMode != 0;
   for (const std::string& line : lines) {
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = core::SplitMarkerLine(line);
     const std::string &kind = f[0], &picname = f[1], &refpic = f[4];
-    const float mx = x + float(Whole(core::Val(f[2]))), my = y + float(Whole(core::Val(f[3])));
+    const float mx = x + float(core::MarkerPlace(f[2])), my = y + float(core::MarkerPlace(f[3]));
     // Every marker starts from black: a marker never takes the colour the
     // pen had from whatever was drawn before it.
     t->SetForeColor(!r.PrintColors && !picname.empty() ? kRed : kBlack);
@@ -185,7 +171,7 @@ int32_t FindNearestMarker(float x, float y, HitResult& hit) {
   double bestX = 0, bestY = 0;
   for (const std::string& line : lines) {
     if (platform::Trim(line).empty()) continue;
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = core::SplitMarkerLine(line);
     float mx = float(core::Val(f[2])), my = float(core::Val(f[3]));
     if (angle != 0) {
       const MapPoint p = RotatePoint(mx, my, angle);
@@ -202,16 +188,28 @@ int32_t FindNearestMarker(float x, float y, HitResult& hit) {
     }
   }
   if (!bestLine || best > kSearchRadius) return -99;
-  const std::vector<std::string> f = Fields(*bestLine);
+  const std::vector<std::string> f = core::SplitMarkerLine(*bestLine);
   hit.SelMrkTyp = f[0];
   hit.SelMrkPicname = f[1];
-  hit.SelMrkXcd = Whole(core::Val(f[2]));
-  hit.SelMrkYcd = Whole(core::Val(f[3]));
+  hit.SelMrkXcd = core::MarkerPlace(f[2]);
+  hit.SelMrkYcd = core::MarkerPlace(f[3]);
   hit.SelMrkRefpic = f[4];
   hit.SelMrkMapX = Whole(bestX);
   hit.SelMrkMapY = Whole(bestY);
   hit.SelMrkBlkid = blockId;
   return Whole(best);
+}
+
+void KeepSelectedMarker(const HitResult& hit) {
+  core::SelectedMarker& s = core::RecordEdits().SelMrk;
+  s.SelMrkTyp = hit.SelMrkTyp;
+  s.SelMrkPicname = hit.SelMrkPicname;
+  s.SelMrkRefpic = hit.SelMrkRefpic;
+  s.SelMrkBlkid = hit.SelMrkBlkid;
+  s.SelMrkXcd = hit.SelMrkXcd;
+  s.SelMrkYcd = hit.SelMrkYcd;
+  s.SelMrkMapX = hit.SelMrkMapX;
+  s.SelMrkMapY = hit.SelMrkMapY;
 }
 
 int CollectDrawingPicSet(const std::string& key, std::vector<std::string>& collection) {

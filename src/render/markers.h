@@ -61,6 +61,10 @@ void DrawMarkerPicRing(const std::string& picname, float x, float y);
 // is left in Drawing() as GetRotation leaves it.
 int32_t FindNearestMarker(float x, float y, HitResult& hit);
 
+// The program-wide selected marker (core::RecordEdits().SelMrk) made the one
+// a window's hit test found: each window calls it after a marker was found.
+void KeepSelectedMarker(const HitResult& hit);
+
 // CollectPicSet (core/markerpics.h) for the drawing: inside a
 // DrawingFileScope the picture folder is listed once for all calls.
 int CollectDrawingPicSet(const std::string& key, std::vector<std::string>& collection);

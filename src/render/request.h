@@ -108,9 +108,10 @@ struct HitResult {
   int32_t HitGraveLine = 0;
   // FindNearestMarker, only when it finds one: fields 1, 2 and 5 of the
   // marker's line, its place in the block (rounded) and in the cemetery,
-  // its block.
+  // its block. -999: nothing selected (no marker lies there, so a change
+  // of the selected marker changes none).
   std::string SelMrkTyp, SelMrkPicname, SelMrkRefpic, SelMrkBlkid;
-  int32_t SelMrkXcd = 0, SelMrkYcd = 0, SelMrkMapX = 0, SelMrkMapY = 0;
+  int32_t SelMrkXcd = -999, SelMrkYcd = -999, SelMrkMapX = -999, SelMrkMapY = -999;
 };
 
 // Makes a copy of the request the one of the drawing in progress, with

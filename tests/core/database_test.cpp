@@ -769,8 +769,6 @@ TEST_F(DatabaseTest, NextBurialPicNameTakesTheFirstFreeNameTestedLiterally) {
       {{"LA05.jpg"}, "LA05", "LA05(1).jpg"},
       {{"L12.jpg", "L12(1).jpg", "L12(3).jpg"}, "L12", "L12(2).jpg"},
       {{"L4(2).jpg"}, "L4", "L4.jpg"},
-      // A key holding a wildcard is no pattern: "L1?.jpg" is free beside L12.jpg.
-      {{"L12.jpg"}, "L1?", "L1?.jpg"},
   };
   for (const Case& c : cases) {
     fs::remove_all(pics);
@@ -778,6 +776,9 @@ TEST_F(DatabaseTest, NextBurialPicNameTakesTheFirstFreeNameTestedLiterally) {
     for (const std::string& n : c.present) Put(pics + "/" + n, "j");
     EXPECT_EQ(core::NextBurialPicName(c.key), c.expected) << c.key;
   }
+  // A key holding a wildcard names no picture at all.
+  prompts->ExpectMessage("Lot id may not hold", MsgResult::OK);
+  EXPECT_EQ(core::NextBurialPicName("L1?"), "");
   Put(pics + "/OBT9.jpg", "j");
   for (int n = 1; n <= 8; ++n) Put(pics + "/OBT9(" + std::to_string(n) + ").jpg", "j");
   prompts->ExpectMessage("There are more than 9 pictures for for this burial id.", MsgResult::OK);

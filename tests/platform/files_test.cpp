@@ -89,6 +89,43 @@ TEST_F(FilesTest, CaseLookupsFollowChangesOfAnOldFolder) {
   EXPECT_FALSE(pf::IsFile(P("w/a.txt")));
 }
 
+TEST_F(FilesTest, CaseLookupsKeepUpWithTheProgramsOwnChangesAndSeeOthers) {
+  // Settled and recent folders alike: the program's own creates, renames
+  // and deletes show at once; another process's changes show by the
+  // folder's time, or on the disk while that time is recent.
+  for (bool settled : {true, false}) {
+    SCOPED_TRACE(settled ? "settled" : "recent");
+    const std::string w = P(settled ? "old" : "new");
+    fs::create_directory(w);
+    std::ofstream(w + "/A.jpg") << "a";
+    if (settled) fs::last_write_time(w, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_TRUE(pf::IsFile(w + "/a.JPG"));
+    EXPECT_FALSE(pf::IsFile(w + "/n.jpg"));
+
+    ASSERT_EQ(pf::CopyFile(w + "/A.jpg", w + "/New.jpg"), 0);
+    EXPECT_TRUE(pf::IsFile(w + "/NEW.JPG"));
+    EXPECT_FALSE(pf::IsFile(w + "/free.jpg"));
+    ASSERT_EQ(pf::MoveFile(w + "/new.jpg", w + "/Moved.jpg"), 0);
+    EXPECT_FALSE(pf::IsFile(w + "/NEW.JPG"));
+    EXPECT_TRUE(pf::IsFile(w + "/moved.jpg"));
+    ASSERT_EQ(pf::DeleteFile(w + "/MOVED.jpg"), 0);
+    EXPECT_FALSE(pf::IsFile(w + "/moved.jpg"));
+    ASSERT_EQ(pf::AppendLines(w + "/Log.txt", {"x"}), 0);
+    EXPECT_TRUE(pf::IsFile(w + "/LOG.TXT"));
+
+    // Another process: a name as asked, a name in another case at a later
+    // time of the folder, and a delete.
+    std::ofstream(w + "/Exact.jpg") << "x";
+    EXPECT_TRUE(pf::IsFile(w + "/Exact.jpg"));
+    std::ofstream(w + "/Outside.jpg") << "x";
+    fs::last_write_time(w, fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    EXPECT_TRUE(pf::IsFile(w + "/OUTSIDE.JPG"));
+    fs::remove(w + "/Log.txt");
+    EXPECT_FALSE(pf::IsFile(w + "/log.txt"));
+    EXPECT_TRUE(pf::IsFile(w + "/a.jpg"));
+  }
+}
+
 TEST_F(FilesTest, WildcardsMatchPlainVisibleFilesOfOneFolderOnly) {
   Put("a1.jpg", "");
   Put("B2.JPG", "");

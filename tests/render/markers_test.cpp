@@ -10,6 +10,7 @@
 
 #include "core/markerpics.h"
 #include "core/options_state.h"
+#include "core/recordedits_state.h"
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "core/strucmodel.h"
@@ -249,6 +250,28 @@ TEST_F(MarkerTest, FindNearestMarker) {
   EXPECT_EQ(hit.SelMrkTyp, "TREE");
   EXPECT_EQ(hit.SelMrkPicname, "");
   EXPECT_EQ(hit.SelMrkRefpic, "");
+}
+
+// Before any hit nothing is selected: moving "the selected marker" finds no
+// marker at its place, not even one at the block's origin. A window makes
+// its hit the program-wide selection.
+TEST_F(MarkerTest, NothingIsSelectedBeforeAHitAndAHitIsKeptProgramWide) {
+  Build();
+  Markers({"STONE,,0,0,", "TREE,t.jpg,30,40,"});
+  const render::HitResult fresh;
+  ASSERT_TRUE(core::MoveMarker("B1", fresh.SelMrkXcd + 3, fresh.SelMrkYcd, fresh.SelMrkXcd, fresh.SelMrkYcd));
+  std::vector<std::string> lines;
+  ASSERT_EQ(core::ReadMarkerFile("B1", lines), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"STONE,,0,0,", "TREE,t.jpg,30,40,"}));
+  EXPECT_EQ(core::RecordEdits().SelMrk.SelMrkXcd, -999);
+
+  ASSERT_EQ(render::FindNearestMarker(1130, 240, hit), 0);
+  render::KeepSelectedMarker(hit);
+  const core::SelectedMarker& kept = core::RecordEdits().SelMrk;
+  EXPECT_EQ(kept.SelMrkPicname, "t.jpg");
+  EXPECT_EQ(kept.SelMrkBlkid, "B1");
+  EXPECT_EQ(kept.SelMrkXcd, 30);
+  EXPECT_EQ(kept.SelMrkMapY, 240);
 }
 
 // Inside one drawing a marker file and the picture folder are read once;

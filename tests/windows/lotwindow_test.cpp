@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -722,6 +725,42 @@ TEST_F(LotWindowOnSample, GoToPanFormOpensThePanWindowAndFollowsItsHandBack) {
       EXPECT_EQ(w->lblLot->text(), "LOT: 105");
     }
   }
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A phone portrait (stored sideways with an orientation tag) in a picture
+// folder whose name holds a letter beyond ASCII stands upright in the form.
+TEST_F(LotWindowOnSample, TheRecordFormShowsAPortraitUprightFromAnyFolderName) {
+  const std::string pics = root + "/Cimeti\xE8re";
+  ASSERT_EQ(pf::MakeDir(pics), 0);
+  core::Options().PicDir = pics;
+  QImage stored(400, 300, QImage::Format_RGB32);  // red above blue, stored sideways
+  stored.fill(Qt::blue);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 400; ++x) stored.setPixel(x, y, qRgb(255, 0, 0));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  stored.save(&buffer, "JPG", 95);
+  // An EXIF block with orientation 6: shown turned a quarter clockwise.
+  const char exif[] = {char(0xFF), char(0xE1), 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                       0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+  jpeg.insert(2, QByteArray(exif, sizeof exif));
+  ASSERT_EQ(pf::AtomicReplace(pics + "/OBT102-4.jpg", jpeg.toStdString()), 0);
+
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const int32_t harold = GraveRow("Harold", "Osgood");
+  EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), harold), 2, [&](frmUpdate& f) {
+    ASSERT_EQ(f.ObitTag, "OBT102-4.jpg");
+    const QImage shown = f.imgObit->pixmap().toImage();
+    ASSERT_GT(shown.width(), 20);
+    EXPECT_GT(shown.height(), shown.width()) << "a portrait";
+    const QColor right = shown.pixelColor(shown.width() * 3 / 4, shown.height() / 2);
+    const QColor left = shown.pixelColor(shown.width() / 4, shown.height() / 2);
+    EXPECT_GT(right.red(), 200);
+    EXPECT_GT(left.blue(), 200);
+  });
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

@@ -2,18 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/pictures.h"
+
 namespace lots {
 
 PictureFit FitPicture(int boxWidth, int boxHeight, int width, int height) {
   PictureFit f;
-  if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0) return f;
-  double w = boxWidth, h = double(height) * boxWidth / width;
-  if (h > boxHeight) {
-    h = boxHeight;
-    w = double(width) * boxHeight / height;
-  }
-  f.width = std::max(1, int(w + 0.5));
-  f.height = std::max(1, int(h + 0.5));
+  const QSize fit = platform::pictures::FitSize(QSize(width, height), QSize(boxWidth, boxHeight));
+  if (fit.isEmpty()) return f;
+  f.width = fit.width();
+  f.height = fit.height();
   f.shown = true;
   return f;
 }

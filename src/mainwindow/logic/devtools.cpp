@@ -13,6 +13,7 @@
 #include "core/database.h"
 #include "core/database_state.h"
 #include "core/filehelpers.h"
+#include "core/markerpics.h"
 #include "core/options_state.h"
 #include "core/recordedits.h"
 #include "core/recordtables.h"
@@ -270,12 +271,10 @@ int32_t VerifyMarkerPics(int32_t blockRow, const std::string& folder) {
   int32_t copied = 0;
   for (const std::string& line : lines) {
     if (platform::Trim(line).empty()) continue;
-    const std::string fields = line + ",,,,,,,,";
-    const size_t a = fields.find(',');
-    const std::string picname = fields.substr(a + 1, fields.find(',', a + 1) - a - 1);
+    const std::string picname = core::SplitMarkerLine(line)[1];
     if (platform::Trim(picname).empty()) continue;
     const std::string from = pf::JoinPath(picDir, picname);
-    if (pf::IsSafeName(picname) && pf::IsFile(from) && CopyToScratch(from, pf::JoinPath(folder, picname)) == 0)
+    if (core::PictureNameOk(picname) && pf::IsFile(from) && CopyToScratch(from, pf::JoinPath(folder, picname)) == 0)
       ++copied;
     else
       MsgBox("Bad pic for marker " + line);
