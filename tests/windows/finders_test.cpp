@@ -199,6 +199,32 @@ TEST_F(FindersTest, LeftSideOverAllColumnsHitsEveryShownCellThatStartsWithTheTex
   EXPECT_EQ(std::count(hits.begin(), hits.end(), Hit(arthur, c.Fun)), 1);
 }
 
+// The sample's grave column holds "ALL", "A", "B" and "A-C" beside numbers:
+// a name typed for every column exactly finds only rows that hold the name,
+// and "ALL" typed for the grave column finds the owner of all lot 102.
+TEST_F(FindersTest, ExactNameOverAllColumnsPassesTextGraveIdsAndAllFindsItsOwner) {
+  const auto& c = Tables().GrvCols;
+  UseFinder("vance", 1, &frmFinder::cmdFindNext);
+  const std::vector<Hit> hits = FindNextToTheEnd();
+  ASSERT_FALSE(hits.empty());
+  for (const Hit& h : hits) {
+    EXPECT_EQ(platform::UpperCase(Cell(Report(), h.first, h.second)), "VANCE") << Name(Report(), h.first);
+    EXPECT_NE(h.second, c.Grave);
+  }
+
+  frmFinder probe;
+  probe.Form_Activate();
+  UseFinder("ALL", 1, &frmFinder::cmdFindNext, ColumnItem(probe, c.Grave));
+  const std::vector<Hit> all = FindNextToTheEnd();
+  // The owners of all lot 102 and of all lot 108, nothing else.
+  std::vector<std::string> owners;
+  for (const Hit& h : all) {
+    EXPECT_EQ(Cell(Report(), h.first, c.Grave), "ALL");
+    owners.push_back(Cell(Report(), h.first, c.Lot) + " " + Cell(Report(), h.first, c.Typ));
+  }
+  EXPECT_EQ(owners, (std::vector<std::string>{"102 O", "108 O"}));
+}
+
 TEST(FinderPattern, TheOperatorAndTheListItemsMakeThePattern) {
   using mainwindow::FindItem;
   struct Case {

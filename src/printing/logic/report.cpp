@@ -1,6 +1,7 @@
 #include "printing/logic/report.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -24,6 +25,47 @@ bool RowHasMemo(const core::TableGrid& grid, int32_t row, int32_t memoCol) {
 
 // A page is full once its next line would pass LinesPerPage - 2.
 bool PageFull(int32_t line, int32_t linesPerPage) { return line > linesPerPage - 2; }
+
+const std::string kEllipsis = "\x85";  // "…" in code page 1252
+
+// FitReportText for every cell of a run, with few measurements: a text is
+// first judged by the sum of its characters' widths (measured once a run,
+// for the plain and the bold font). Well inside the room it is taken whole
+// unmeasured; well past it, the cut the sum points to is measured and moved
+// a character at a time to the longest start that fits, which is what the
+// halving search gives. Near the edge the text is measured the whole way.
+class CellFitter {
+ public:
+  explicit CellFitter(const platform::Surface& canvas) : canvas_(canvas) {
+    plain_.fill(-1);
+    bold_.fill(-1);
+  }
+
+  std::string Fit(const std::string& text, double width) {
+    double sum = 0;
+    for (char c : text) sum += Width(c);
+    if (sum <= 0.97 * width) return text;
+    if (sum < 1.03 * width) return FitReportText(canvas_, text, width);
+    const double ellipsis = Width(kEllipsis[0]);
+    size_t n = 0;
+    for (double room = width - ellipsis; n + 1 < text.size() && Width(text[n]) <= room; ++n) room -= Width(text[n]);
+    auto fits = [&](size_t k) { return canvas_.TextWidth(text.substr(0, k) + kEllipsis) <= width; };
+    while (n > 0 && !fits(n)) --n;
+    if (n == 0 && !fits(0)) return {};
+    while (n + 1 < text.size() && fits(n + 1)) ++n;
+    return text.substr(0, n) + kEllipsis;
+  }
+
+ private:
+  double Width(char c) {
+    double& w = (canvas_.FontBold() ? bold_ : plain_)[static_cast<unsigned char>(c)];
+    if (w < 0) w = canvas_.TextWidth(std::string(1, c));
+    return w;
+  }
+
+  const platform::Surface& canvas_;
+  std::array<double, 256> plain_, bold_;
+};
 
 }  // namespace
 
@@ -68,7 +110,6 @@ ReportGeometry ComputeReportGeometry(const core::TableGrid& grid, double pageWid
 
 std::string FitReportText(const platform::Surface& canvas, const std::string& text, double width) {
   if (text.empty() || canvas.TextWidth(text) <= width) return text;
-  static const std::string kEllipsis = "\x85";  // "…" in code page 1252
   // The longest start that fits with the ellipsis, found by halving: the
   // width grows with the length.
   auto fits = [&](size_t n) { return canvas.TextWidth(text.substr(0, n) + kEllipsis) <= width; };
@@ -142,6 +183,7 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
   const int32_t cols = grid.Cols();
   const int32_t fixed = std::clamp(grid.FixedCols, 0, cols);
   int32_t limit = print ? std::numeric_limits<int32_t>::max() : kReportPreviewLines;
+  CellFitter fitter(canvas);
   int32_t line = 0;
   double rowTop = g.T;
 
@@ -183,7 +225,7 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
       const std::string& cell = grid.TextMatrix(cellRow, c);
       // An empty cell would write a lone blank, which shows nothing.
       if (!cell.empty()) {
-        const std::string text = FitReportText(canvas, " " + cell, g.ColEnd[static_cast<size_t>(c)] - x);
+        const std::string text = fitter.Fit(" " + cell, g.ColEnd[static_cast<size_t>(c)] - x);
         canvas.SetCurrentX(x);
         canvas.SetCurrentY(y);
         canvas.PrintNoNewline(text);
