@@ -20,6 +20,8 @@
 // 2 x the load and 200 ms.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <optional>
 #include <random>
@@ -233,4 +235,12 @@ bool CheckFloors() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckFloors); }
+int main(int argc, char** argv) {
+  // Every run here makes and frees tens of megabytes of small values; freed
+  // memory stays with the process, so what is timed is the work and not the
+  // fresh pages the system hands out again each time (on a loaded virtual
+  // machine a page costs more than the values written into it).
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckFloors);
+}

@@ -154,11 +154,16 @@ TEST(CsvRead, TheImportTableFilesGiveTheValuesBack) {
   core::ResetAllState();
   QTemporaryDir dir;
   core::StartUpValues().WorkDir = dir.path().toStdString();
-  settings::CsvTable t = settings::ReadCsv("\"Smith, Jr.\", Ann ,3\nx\n");
+  settings::CsvTable t = settings::ReadCsv("\"Smith, Jr.\", Ann ,3\nx\n\"  \",\" a b \"\n");
   core::TableGrid made = settings::CsvTableGrid(std::move(t), "import");
   ASSERT_EQ(core::SaveTable(made, "import"), 0);
   const core::TableGrid& g = core::LoadTable("import");
-  ASSERT_EQ(g.Rows(), core::kFirstRecordRow + 2);
+  // The import keeps the grid it made in place of this load: the same cells.
+  ASSERT_EQ(g.Rows(), made.Rows());
+  ASSERT_EQ(g.Cols(), made.Cols());
+  for (int32_t r = 0; r < g.Rows(); ++r) EXPECT_EQ(g.RowCells(r), made.RowCells(r)) << r;
+  ASSERT_EQ(g.Rows(), core::kFirstRecordRow + 3);
+  EXPECT_EQ(g.TextMatrix(9, 3), "a b");
   EXPECT_EQ(g.TextMatrix(7, 2), "Smith, Jr.");
   EXPECT_EQ(g.TextMatrix(7, 3), "Ann");
   EXPECT_EQ(g.TextMatrix(7, 4), "3");

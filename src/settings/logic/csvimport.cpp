@@ -198,6 +198,10 @@ core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName) {
     cells.emplace_back("Dxxxxx");
     cells.emplace_back(std::to_string(first ? core::kFirstRecordRow : g.Rows()));
     for (std::string& v : values) {
+      // Blanks around a value go, as a load of the table files drops them.
+      const size_t b = v.find_first_not_of(' ');
+      if (b == std::string::npos) v.clear();
+      else if (b > 0 || v.back() == ' ') v = v.substr(b, v.find_last_not_of(' ') - b + 1);
       size_t& w = widths[cells.size()];
       w = std::max(w, std::min(v.size(), kWidestShown));
       cells.push_back(std::move(v));

@@ -39,7 +39,9 @@ struct CsvTable {
 CsvTable ReadCsv(std::string_view bytes);
 
 // The import table of the rows, as a table grid of the name: columns "C2",
-// "C3", ..., every one saved (width at least 1), short rows padded.
+// "C3", ..., every one saved (width at least 1), short rows padded, values
+// without blanks around them: the grid a load of its saved table files
+// gives back.
 core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName);
 
 // The note for a file whose longest record had more than kMaxTableColumns

@@ -97,8 +97,10 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   if (const std::string cut = CutColumnsNote(csv); !cut.empty()) notes.push_back(cut);
   core::TableGrid grid = CsvTableGrid(std::move(csv), "import");
   if (core::SaveTable(grid, "import") != 0) return nullptr;  // the file error has been shown
-  grid = core::TableGrid();
-  core::TableGrid& import = core::LoadTable("import");
+  // The grid is what loading the files just written gives back, so it is
+  // kept as the import table instead of being read again.
+  core::TableGrid& import = core::TableGridMember("import");
+  import = std::move(grid);
   core::CopyGridTable(import, core::SelectTable().ReportGrid, "ALL", 0);
   core::Windows().RefreshMainWindow();
   return &import;

@@ -1,5 +1,6 @@
 #include "settings/logic/csvimport_mask.h"
 
+#include <string_view>
 #include <unordered_set>
 
 #include "core/numbers.h"
@@ -131,30 +132,39 @@ NewRowsCheck CheckNewGraveRows(core::TableGrid& graves, int32_t firstNew, const 
   NewRowsCheck out;
   const int32_t rows = graves.Rows();
   const bool haveIds = Inside(graves, cols.BurialId);
+  // Ids compare trimmed and in upper case, as picture sets are found.
+  auto key = [](std::string_view id) { return platform::UpperCase(std::string(id)); };
+  auto trimmed = [](const std::string& v) {
+    const size_t b = v.find_first_not_of(' ');
+    if (b == std::string::npos) return std::string_view();
+    return std::string_view(v).substr(b, v.find_last_not_of(' ') - b + 1);
+  };
   std::unordered_set<std::string> taken;
-  if (haveIds)
+  if (haveIds) {
+    taken.reserve(static_cast<size_t>(std::max(rows - core::kFirstRecordRow, 0)));
     for (int32_t r = core::kFirstRecordRow; r < std::min(firstNew, rows); ++r) {
-      const std::string id = platform::Trim(graves.TextMatrix(r, cols.BurialId));
-      if (!id.empty()) taken.insert(platform::UpperCase(id));
+      const std::string_view id = trimmed(graves.TextMatrix(r, cols.BurialId));
+      if (!id.empty()) taken.insert(key(id));
     }
+  }
   for (int32_t r = std::max(firstNew, core::kFirstRecordRow); r < rows; ++r) {
     std::vector<std::string>& cells = graves.RowCells(r);
     for (int32_t link : {cols.GrvOid, cols.Ownid}) {
       if (!Inside(graves, link)) continue;
       std::string& cell = cells[static_cast<size_t>(link)];
-      if (platform::Trim(cell).empty()) continue;
+      if (trimmed(cell).empty()) continue;
       cell.clear();
       ++out.ownerLinksEmptied;
     }
     if (!haveIds) continue;
     std::string& cell = cells[static_cast<size_t>(cols.BurialId)];
-    const std::string id = platform::Trim(cell);
+    const std::string_view id = trimmed(cell);
     if (id.empty()) continue;
-    if (lots::UnsafeBurialId(id) || !taken.insert(platform::UpperCase(id)).second) {
-      out.emptiedIds.push_back(id);
+    if (lots::UnsafeBurialId(std::string(id)) || !taken.insert(key(id)).second) {
+      out.emptiedIds.emplace_back(id);
       cell.clear();
-    } else {
-      cell = id;
+    } else if (id.size() != cell.size()) {
+      cell = std::string(id);
     }
   }
   return out;

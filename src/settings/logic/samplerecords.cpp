@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/numbers.h"
 #include "core/options_state.h"
@@ -44,11 +45,15 @@ std::string MadeUpSurname(Draws& d) {
   return name;
 }
 
-std::string MadeUpDate(Draws& d, int32_t firstMonth, int32_t firstYear) {
+// "m/d/19yy" without leading zeros; the year's number comes back in year.
+std::string MadeUpDate(Draws& d, int32_t firstMonth, int32_t firstYear, int32_t& year) {
   const int32_t month = static_cast<int32_t>(d.Rnd() * 6 + firstMonth);
   const int32_t day = d.OneTo(28);
-  const int32_t year = static_cast<int32_t>(d.Rnd() * 40) + firstYear;
-  return std::to_string(month) + "/" + std::to_string(day) + "/19" + std::to_string(year);
+  const int32_t yy = static_cast<int32_t>(d.Rnd() * 40) + firstYear;
+  year = 1900 + yy;
+  char text[16];
+  const int n = std::snprintf(text, sizeof text, "%d/%d/19%d", month, day, yy);
+  return std::string(text, static_cast<size_t>(std::max(n, 0)));
 }
 
 }  // namespace
@@ -80,13 +85,27 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
   auto put = [](core::TableGrid& g, std::vector<std::string>& cells, int32_t col, std::string value) {
     if (col > 1 && col < g.Cols()) cells[static_cast<size_t>(col)] = std::move(value);
   };
+  // A live row at the end: a free last row is used first; the others are
+  // appended whole, which many thousands of rows need.
   auto newRow = [](core::TableGrid& g) -> std::vector<std::string>& {
-    core::InsertRow(g, g.Rows() - 1, "D");
-    return g.RowCells(g.Rows() - 1);
+    if (core::GetRowKind(g, g.Rows() - 1) == "x") {
+      core::InsertRow(g, g.Rows() - 1, "D");
+      return g.RowCells(g.Rows() - 1);
+    }
+    std::vector<std::string> cells(static_cast<size_t>(g.Cols()));
+    cells[0] = "Dxxxxx";
+    if (g.Cols() > 1) cells[1] = std::to_string(g.Rows());
+    return g.AppendRow(std::move(cells), g.RowHeight(5));
   };
 
   const std::vector<int32_t> lotRows = StructureLotRows();
   const size_t count = std::min(static_cast<size_t>(std::max(lots, 0)), lotRows.size());
+  if (count > 0) {
+    core::MarkTableChanged(graves);
+    core::MarkTableChanged(comments);
+    graves.ReserveRows(graves.Rows() + static_cast<int32_t>(count) * 12);
+    comments.ReserveRows(comments.Rows() + static_cast<int32_t>(count));
+  }
   for (size_t i = 0; i < count; ++i) {
     const int32_t lot = lotRows[i];
     const std::string& id = model.StrucIds[static_cast<size_t>(lot)];
@@ -127,14 +146,13 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
         } else {
           put(graves, row, c.Typ, "B");
           put(graves, row, c.Grave, grave);
-          const std::string birth = MadeUpDate(d, 1, 10);
-          const std::string death = MadeUpDate(d, 7, 50);
-          put(graves, row, c.BirthDate, birth);
-          put(graves, row, c.DeathDate, death);
+          int32_t born = 0, died = 0;
+          std::string death = MadeUpDate(d, 1, 10, born);  // drawn birth first
+          put(graves, row, c.BirthDate, std::move(death));
+          death = MadeUpDate(d, 7, 50, died);
           if (options.ShowBurialDateCol) put(graves, row, c.BurialDate, death);
-          if (options.ShowAgeCol)
-            put(graves, row, c.Age,
-                std::to_string(std::stoi(death.substr(death.size() - 4)) - std::stoi(birth.substr(birth.size() - 4))));
+          put(graves, row, c.DeathDate, std::move(death));
+          if (options.ShowAgeCol) put(graves, row, c.Age, std::to_string(died - born));
           put(graves, row, c.Crm, static_cast<int32_t>(d.Rnd() * 8) == 7 ? "x" : "");
           static constexpr const char* kVet[] = {"", "", "", "", "", "I", "II", "VNM"};
           put(graves, row, c.Vet, kVet[static_cast<int32_t>(d.Rnd() * 8)]);
