@@ -117,12 +117,17 @@ TEST_F(CsvImportWindow, ARefusedOrCancelledMaskChangesNothing) {
     EXPECT_EQ(marks(), marked);
     EXPECT_EQ(core::GetTableName(core::SelectTable().ReportGrid), "grv");
   }
-  // A malformed file and a cancelled dialog: the same.
+  // A malformed file, a file that cannot be read and a cancelled dialog:
+  // the same.
   prompts->Expect(PromptKind::OpenFile, "", WriteCsv("a,\"b\r\nc,d\r\n"))
       .ExpectMessage("quoted value that starts on line 1", MsgResult::OK)
+      .Expect(PromptKind::OpenFile, "", root + "/none.csv")
+      .ExpectMessage("FILE ERROR", MsgResult::OK)
       .Expect(PromptKind::OpenFile, "", std::nullopt);
   Trigger("mnuImportGrid");
   Trigger("mnuMergeDbases");
+  Trigger("mnuMergeDbases");
+  EXPECT_NE(prompts->Transcript()[prompts->Transcript().size() - 2].text.find("none.csv"), std::string::npos);
   ASSERT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(marks(), marked);
 
@@ -138,6 +143,14 @@ TEST_F(CsvImportWindow, MergeAddsTheRowsOfAnExport) {
   ASSERT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(Named("Ann"), before + 2);
   EXPECT_TRUE(core::IsTableChanged(*core::Tables().GrvGrid));
+
+  // "-MERGEM-" answered at Import Grid's mask merges the file instead.
+  prompts->Expect(PromptKind::OpenFile, "", WriteCsv("First,Last\r\nAnn,Xu\r\n"))
+      .ExpectInput("MOVE TO COLS:", std::string("-MERGEM-"))
+      .ExpectMessage("1 row was added to the grave table.", MsgResult::OK);
+  Trigger("mnuImportGrid");
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(Named("Ann"), before + 3);
 }
 
 TEST_F(CsvImportWindow, RepopulateKeepsItsRecordsOutOfTheFileUntilAnotherLoad) {

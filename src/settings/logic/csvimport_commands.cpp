@@ -32,6 +32,11 @@ namespace {
 
 namespace files = platform::files;
 
+// "1 row was" / "3 rows were".
+std::string CountWas(int32_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? std::string(one) + " was" : std::string(many) + " were");
+}
+
 bool HaveRecordTables() {
   const core::TablesState& t = core::Tables();
   return t.GrvGrid && t.OwnersGrid && t.LotcomGrid && t.GrvGrid->Rows() > core::kFirstRecordRow;
@@ -117,8 +122,8 @@ void Merge(const core::TableGrid& import, std::vector<std::string> notes) {
   const int32_t first = MergeImportRows(plan, import, graves);
   const NewRowsCheck check = CheckNewGraveRows(graves, first, t.GrvCols);
   FinishingSteps();
-  std::vector<std::string> lines = {std::to_string(graves.Rows() - first) + " rows were added to the grave table."};
-  if (plan.titleLines > 0) lines.push_back(std::to_string(plan.titleLines) + " title lines were read as titles.");
+  std::vector<std::string> lines = {CountWas(graves.Rows() - first, "row", "rows") + " added to the grave table."};
+  if (plan.titleLines > 0) lines.push_back(CountWas(plan.titleLines, "title line", "title lines") + " left out.");
   for (const std::string& n : NewRowsNotes(check)) lines.push_back(n);
   for (const std::string& n : notes) lines.push_back(n);
   platform::MsgBox(platform::CrLines(lines));
@@ -154,8 +159,8 @@ void Import(const core::TableGrid& import, std::vector<std::string> notes) {
   ApplyImportMask(checked, import, graves, t.GrvCols, farDale);
   const NewRowsCheck check = CheckNewGraveRows(graves, core::kFirstRecordRow, t.GrvCols);
   FinishingSteps();
-  std::vector<std::string> lines = {std::to_string(graves.Rows() - core::kFirstRecordRow) +
-                                    " rows were imported into the grave table."};
+  std::vector<std::string> lines = {CountWas(graves.Rows() - core::kFirstRecordRow, "row", "rows") +
+                                    " imported into the grave table."};
   for (const std::string& n : NewRowsNotes(check)) lines.push_back(n);
   for (const std::string& n : notes) lines.push_back(n);
   platform::MsgBox(platform::CrLines(lines));

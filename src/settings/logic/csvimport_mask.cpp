@@ -178,12 +178,13 @@ std::vector<std::string> NewRowsNotes(const NewRowsCheck& check) {
                                    check.emptiedIds.begin() + static_cast<std::ptrdiff_t>(std::min(kNamed, check.emptiedIds.size())));
     std::string list = platform::Join(named, ", ");
     if (check.emptiedIds.size() > kNamed) list += " and " + std::to_string(check.emptiedIds.size() - kNamed) + " more";
-    lines.push_back(std::to_string(check.emptiedIds.size()) +
-                    " burial ids were already in use, repeated or not allowed and were left empty: " + list);
+    const bool one = check.emptiedIds.size() == 1;
+    lines.push_back(std::to_string(check.emptiedIds.size()) + (one ? " burial id was" : " burial ids were") +
+                    " already in use, repeated or not allowed and left empty: " + list);
   }
   if (check.ownerLinksEmptied > 0)
-    lines.push_back(std::to_string(check.ownerLinksEmptied) +
-                    " owner links (GrvOid, Ownid) of another database were left empty.");
+    lines.push_back(std::to_string(check.ownerLinksEmptied) + (check.ownerLinksEmptied == 1 ? " owner link" : " owner links") +
+                    " (GrvOid, Ownid) naming another database's owners left empty.");
   return lines;
 }
 
