@@ -232,6 +232,9 @@ void LoadDataBase(const std::string& path) {
   DatabaseFileState& dbFile = DatabaseFile();
   try {
     dbFile.LoadStep = "Begin";
+    // A volume test keeps its made-up records out of the file it ran on;
+    // a database opened afterwards is saved as usual.
+    dbFile.VolumeTestFlag = 0;
     DeleteJpgFiles(startUp.WorkDir);
 
     const std::string file = pf::Resolve(path);

@@ -29,7 +29,7 @@ struct DatabaseFileState {
   // The new database's name in upper case while "&New" runs its cemetery
   // form and its first save; "" otherwise.
   std::string NewDataBaseName;
-  int VolumeTestFlag = 0;                 // -1: saves stop at the work folder
+  int VolumeTestFlag = 0;                 // -1: saves stop at the work folder (until the next load)
   int MarkerChgCount = 0;                 // marker file writes since the last load or save
   int UpdatesApplied = 0;                 // update files moved in by the last load
   int MapChangedByUpdate = 0;             // -1 when the last load moved in map.txt

@@ -32,8 +32,15 @@ StrucRcd RcdOf(int32_t row) {
   return row > 0 && static_cast<size_t>(row) < r.size() ? r[row] : StrucRcd{};
 }
 
-// A CSV cell as a spreadsheet reads it back: quoted when it holds a comma,
-// a quote or a line break, each quote doubled inside.
+// A cell cut or blank-filled to the width, then one blank.
+std::string FixedCell(const std::string& cell, int32_t width) {
+  std::string out = cell.substr(0, static_cast<size_t>(std::max(width, 0)));
+  out.resize(static_cast<size_t>(std::max(width, 0)), ' ');
+  return out + " ";
+}
+
+}  // namespace
+
 std::string CsvCell(const std::string& cell) {
   if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string out = "\"";
@@ -43,15 +50,6 @@ std::string CsvCell(const std::string& cell) {
   }
   return out + "\"";
 }
-
-// A cell cut or blank-filled to the width, then one blank.
-std::string FixedCell(const std::string& cell, int32_t width) {
-  std::string out = cell.substr(0, static_cast<size_t>(std::max(width, 0)));
-  out.resize(static_cast<size_t>(std::max(width, 0)), ' ');
-  return out + " ";
-}
-
-}  // namespace
 
 std::string DimensionsText() {
   const auto& s = StructureModel();

@@ -17,6 +17,11 @@ void ShowDimensions();
 // The text of the dimensions box, lines joined by a carriage return.
 std::string DimensionsText();
 
+// A CSV cell as a spreadsheet reads it back: quoted when it holds a comma,
+// a quote or a line break, each quote doubled inside. The CSV import reads
+// it back.
+std::string CsvCell(const std::string& cell);
+
 // Writes the shown rows and shown columns of a select-table copy to a file:
 // the titles (row 5) first, then every data row of height above 0, the
 // fixed columns left out. Kind "XCL": cells joined by ",", a date cell with

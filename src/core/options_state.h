@@ -44,6 +44,21 @@ struct OptionsState {
   // The one cemetery that keeps a deed value ("V-Deed") in place of the
   // purchase price; empty: none does.
   std::string DeedValueCemetery = "Old Stone Church Cemetery";
+  // The column move mask the CSV import offers, and whether it asks for
+  // one at all: the entry whose cemetery is CemeteryName exactly (an entry
+  // with anyCase also matches the name in other letter case), else
+  // DefaultImportMask, asked.
+  struct ImportMaskSetting {
+    std::string cemetery;
+    bool anyCase = false;
+    std::string mask;
+    bool ask = true;
+  };
+  std::string DefaultImportMask = "grv-2-3-7-8-11-4-5-13-16-12";
+  std::vector<ImportMaskSetting> ImportMaskSettings = {
+      {"FARDALE", true, "grv-2-3-4-12-5-13-15", true},
+      {"Maple Ridge Cemetery", false, "grv-3-2-4-17-5-20-21-22-12-11-7-23-24-8-10-13-15-15-15-9-16", true},
+      {"Cedar Grove Burial Ground", false, "grv-2-3-7-8-11-4-5-13-16-12", false}};
 
   void reset() { *this = OptionsState(); }
 };

@@ -62,6 +62,7 @@
 #include "printing/frmprevue.h"
 #include "printing/frmprtreport.h"
 #include "render/hittest.h"
+#include "settings/logic/csvimport_commands.h"
 
 using mainwindow::BackgroundAction;
 using mainwindow::HeldKeys;
@@ -294,9 +295,9 @@ void frm1::CreateMenus() {
   PlainItem(mnuTable, "mnuAddCols", "Insert Col After", &mainwindow::InsertColAfter);
   PlainItem(mnuTable, "mnuDeleteSel", "Delete all selected records", &mainwindow::DeleteAllSelected);
   PlainItem(mnuTable, "mnuClearGrvTable", "Clear Grv Own and Cmt tables", &mainwindow::ClearGrvTables);
-  StandInItem(mnuTable, "mnuVolumeTest", "Repopulate ");
-  StandInItem(mnuTable, "mnuMergeDbases", "Merge Databases");
-  StandInItem(mnuTable, "mnuImportGrid", "Import Grid");
+  platform::AddMenuItem(this, mnuTable, "mnuVolumeTest", "Repopulate ", &frm1::mnuVolumeTest_Click);
+  platform::AddMenuItem(this, mnuTable, "mnuMergeDbases", "Merge Databases", &frm1::mnuMergeDbases_Click);
+  platform::AddMenuItem(this, mnuTable, "mnuImportGrid", "Import Grid", &frm1::mnuImportGrid_Click);
   platform::AddMenuItem(this, mnuDeveloper, "mnuDeveloperOptions", "Developer Options", &frm1::ShowDeveloperOptions);
   mnuLog = SubMenu(mnuDeveloper, "mnuLog", "&Log");
   platform::AddMenuItem(this, mnuLog, "mnuLogClearTable", "&Purge Log Table", &frm1::mnuLogClearTable_Click);
@@ -704,6 +705,12 @@ void frm1::ReadHandBackKey(const std::string& key) {
 // Menu "Develo&per"
 
 void frm1::mnuDoUndo_Click() { mainwindow::DoUndo(); }
+
+void frm1::mnuVolumeTest_Click() { settings::VolumeTest(); }
+
+void frm1::mnuMergeDbases_Click() { settings::ImportCsvFile(settings::kMergeMode); }
+
+void frm1::mnuImportGrid_Click() { settings::ImportCsvFile(""); }
 
 void frm1::mnuLogClearTable_Click() { mainwindow::PurgeLogTable(); }
 

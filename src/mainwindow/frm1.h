@@ -172,6 +172,9 @@ class frm1 : public QMainWindow, public mainwindow::Navigation {
   void mnuChangePic_Click();
   // --- menu "Develo&per" ---
   void mnuDoUndo_Click();
+  void mnuVolumeTest_Click();    // "Repopulate "
+  void mnuMergeDbases_Click();   // "Merge Databases"
+  void mnuImportGrid_Click();    // "Import Grid"
   void mnuLogClearTable_Click();
   void mnuClearLog_Click();
   void mnuExamineLog_Click();

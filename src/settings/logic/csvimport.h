@@ -1,0 +1,51 @@
+#pragma once
+// Reading a comma-separated file from outside into the import table: the
+// file's own quoting undone (commas, quotes and line breaks inside quotes),
+// its text brought to code page 1252, and the values made fit for the table
+// files, which cannot carry a double quote, a line break or "_".
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/tablegrid.h"
+
+namespace settings {
+
+// The file's bytes as code page 1252: a UTF-8 byte order mark is dropped
+// and the rest read as UTF-8; without a mark, text that is valid UTF-8 and
+// not plain ASCII is read as UTF-8 too; a UTF-16 mark reads UTF-16. A
+// character that code page 1252 lacks becomes "?". Anything else is taken
+// to be code page 1252 already.
+std::string CsvTextToCp1252(std::string_view bytes);
+
+struct CsvTable {
+  // One row per record of the file (empty lines carry nothing and are
+  // passed over), each cut to kMaxTableColumns values.
+  std::vector<std::vector<std::string>> rows;
+  int32_t columns = 0;       // values in the longest row kept
+  int32_t widestLine = 0;    // fields in the longest record of the file
+  int32_t firstCutLine = 0;  // the first line with more fields than kept; 0: none
+  // Not empty when the file cannot be read as CSV; rows then mean nothing.
+  std::string error;
+};
+
+// Reads RFC 4180 records: fields separated by ",", records ended by CR LF,
+// LF or CR; a field that starts with a quote (blanks before it allowed)
+// runs to the closing quote, "" inside standing for one quote, and may hold
+// commas and line breaks. Inside a value a line break and "_" become one
+// blank and a double quote is dropped. A quote that is never closed is an
+// error (it would swallow the rest of the file), as is a file without rows.
+CsvTable ReadCsv(std::string_view bytes);
+
+// The import table of the rows, as a table grid of the name: columns "C2",
+// "C3", ..., every one saved (width at least 1), short rows padded, values
+// without blanks around them: the grid a load of its saved table files
+// gives back.
+core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName);
+
+// The note for a file whose longest record had more than kMaxTableColumns
+// fields; "" when none was cut.
+std::string CutColumnsNote(const CsvTable& csv);
+
+}  // namespace settings

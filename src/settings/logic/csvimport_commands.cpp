@@ -1,0 +1,198 @@
+#include "settings/logic/csvimport_commands.h"
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "core/burials.h"
+#include "core/corewindows.h"
+#include "core/database_state.h"
+#include "core/filehelpers.h"
+#include "core/filehelpers_state.h"
+#include "core/find_state.h"
+#include "core/options_state.h"
+#include "core/recordtables.h"
+#include "core/searchset.h"
+#include "core/selecttable.h"
+#include "core/selecttable_state.h"
+#include "core/startup_state.h"
+#include "core/tablefiles.h"
+#include "core/tables_state.h"
+#include "platform/files.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "settings/logic/csvimport.h"
+#include "settings/logic/csvimport_mask.h"
+#include "settings/logic/merge.h"
+#include "settings/logic/samplerecords.h"
+
+namespace settings {
+
+namespace {
+
+namespace files = platform::files;
+
+// "1 row was" / "3 rows were".
+std::string CountWas(int32_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? std::string(one) + " was" : std::string(many) + " were");
+}
+
+bool HaveRecordTables() {
+  const core::TablesState& t = core::Tables();
+  return t.GrvGrid && t.OwnersGrid && t.LotcomGrid && t.GrvGrid->Rows() > core::kFirstRecordRow;
+}
+
+// The select table shows the grave table again after a refusal.
+void ShowGraveTable() {
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  core::CopyGridTable(*core::Tables().GrvGrid, report, "ALL", 0);
+  core::BuildSearchSet(report);
+  core::Windows().RefreshMainWindow();
+}
+
+void Refuse(const std::string& why, const char* outcome) {
+  ShowGraveTable();
+  platform::MsgBox(platform::CrLines({why, outcome}));
+}
+
+// After the grave table has new rows: the burial lists, its files, the
+// marks that make the next save write the record tables, and the select
+// table showing the whole grave table.
+void FinishingSteps() {
+  core::TablesState& t = core::Tables();
+  core::BuildBurialLists(*t.GrvGrid);
+  core::SaveTable(*t.GrvGrid, "grv");
+  core::MarkTableChanged(*t.LotcomGrid);
+  core::MarkTableChanged(*t.GrvGrid);
+  core::MarkTableChanged(*t.OwnersGrid);
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  core::CopyGridTable(*t.GrvGrid, report, "ALL", 0);
+  core::Finds().StoredFind.RowsFound = 0;
+  core::BuildSearchSet(report);
+  core::Windows().RefreshMainWindow();
+}
+
+// The chosen file as the import table, shown in the select table; nullptr
+// (after a message) when there is nothing to import.
+core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::string>& notes) {
+  platform::FileRequest request;
+  request.title = title;
+  request.filter = kCsvFilter;
+  request.initialDir = files::ParentDir(core::StartUpValues().DataBasePath);
+  const std::optional<std::string> chosen = platform::Prompts().OpenFile(request);
+  if (!chosen || platform::Trim(*chosen).empty()) return nullptr;
+  const std::string path = files::AbsolutePath(*chosen);
+
+  std::string bytes;
+  if (const int err = files::ReadAll(path, bytes)) {
+    core::FileErrorState& e = core::LastFileError();
+    e.FileErrPath = path;
+    e.FileErrMode = "I";
+    e.FileErrNumber = err;
+    e.FileErrText = files::ErrorText(err);
+    core::ShowFileError("Nothing was imported.");
+    return nullptr;
+  }
+  CsvTable csv = ReadCsv(bytes);
+  bytes = std::string();
+  if (!csv.error.empty()) {
+    platform::MsgBox(platform::CrLines({path, csv.error, "Nothing was imported."}));
+    return nullptr;
+  }
+  if (const std::string cut = CutColumnsNote(csv); !cut.empty()) notes.push_back(cut);
+  core::TableGrid grid = CsvTableGrid(std::move(csv), "import");
+  if (core::SaveTable(grid, "import") != 0) return nullptr;  // the file error has been shown
+  // The grid is what loading the files just written gives back, so it is
+  // kept as the import table instead of being read again.
+  core::TableGrid& import = core::TableGridMember("import");
+  import = std::move(grid);
+  core::CopyGridTable(import, core::SelectTable().ReportGrid, "ALL", 0);
+  core::Windows().RefreshMainWindow();
+  return &import;
+}
+
+void Merge(const core::TableGrid& import, std::vector<std::string> notes) {
+  core::TablesState& t = core::Tables();
+  core::TableGrid& graves = *t.GrvGrid;
+  const MergePlan plan = PlanMerge(import, graves);
+  if (!plan.refusal.empty()) {
+    Refuse(plan.refusal, "Nothing was added.");
+    return;
+  }
+  const int32_t first = MergeImportRows(plan, import, graves);
+  const NewRowsCheck check = CheckNewGraveRows(graves, first, t.GrvCols);
+  FinishingSteps();
+  std::vector<std::string> lines = {CountWas(graves.Rows() - first, "row", "rows") + " added to the grave table."};
+  if (plan.titleLines > 0) lines.push_back(CountWas(plan.titleLines, "title line", "title lines") + " left out.");
+  for (const std::string& n : NewRowsNotes(check)) lines.push_back(n);
+  for (const std::string& n : notes) lines.push_back(n);
+  platform::MsgBox(platform::CrLines(lines));
+}
+
+void Import(const core::TableGrid& import, std::vector<std::string> notes) {
+  core::TablesState& t = core::Tables();
+  const std::string& cemetery = core::Options().CemeteryName;
+  const ImportMaskChoice choice = ImportMaskFor(cemetery);
+  std::string mask = choice.mask;
+  if (choice.ask) mask = platform::InputBox(ImportMaskPrompt(*t.GrvGrid), kImportMaskCaption, choice.mask);
+  if (platform::Trim(mask).empty()) {
+    Refuse("No mask was given.", "Nothing was imported.");
+    return;
+  }
+  if (mask == kMergeMode) {
+    Merge(import, std::move(notes));
+    return;
+  }
+  if (mask == kVolumeRequest) {
+    ShowGraveTable();
+    VolumeTest();
+    return;
+  }
+  const bool farDale = cemetery == "FARDALE";
+  const CheckedMask checked = CheckImportMask(mask, *t.GrvGrid, import, farDale);
+  if (!checked.refusal.empty()) {
+    Refuse(checked.refusal, "Nothing was imported.");
+    return;
+  }
+  core::ClearRecordTables();
+  core::TableGrid& graves = *t.GrvGrid;
+  ApplyImportMask(checked, import, graves, t.GrvCols, farDale);
+  const NewRowsCheck check = CheckNewGraveRows(graves, core::kFirstRecordRow, t.GrvCols);
+  FinishingSteps();
+  std::vector<std::string> lines = {CountWas(graves.Rows() - core::kFirstRecordRow, "row", "rows") +
+                                    " imported into the grave table."};
+  for (const std::string& n : NewRowsNotes(check)) lines.push_back(n);
+  for (const std::string& n : notes) lines.push_back(n);
+  platform::MsgBox(platform::CrLines(lines));
+}
+
+}  // namespace
+
+void ImportCsvFile(const std::string& mode) {
+  if (!HaveRecordTables()) return;
+  const bool merge = mode == kMergeMode;
+  std::vector<std::string> notes;
+  const core::TableGrid* import = ReadImportTable(merge ? "Merge Databases" : "Import Grid", notes);
+  if (!import) return;
+  if (merge) Merge(*import, std::move(notes));
+  else Import(*import, std::move(notes));
+}
+
+void VolumeTest(std::mt19937& random) {
+  if (!HaveRecordTables()) return;
+  core::DatabaseFile().VolumeTestFlag = -1;
+  core::ClearRecordTables();
+  const std::vector<int32_t> lots = StructureLotRows();
+  const int32_t lotCount = static_cast<int32_t>(lots.size());
+  const std::string answer = platform::InputBox(kSampleLotsPrompt, "", std::to_string(lotCount));
+  GenerateSampleRecords(SampleLotCount(answer, lotCount), random);
+  FinishingSteps();
+}
+
+void VolumeTest() {
+  std::mt19937 random(static_cast<std::mt19937::result_type>(
+      std::chrono::steady_clock::now().time_since_epoch().count()));
+  VolumeTest(random);
+}
+
+}  // namespace settings

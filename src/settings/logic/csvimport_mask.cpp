@@ -1,0 +1,191 @@
+#include "settings/logic/csvimport_mask.h"
+
+#include <string_view>
+#include <unordered_set>
+
+#include "core/numbers.h"
+#include "core/options_state.h"
+#include "lots/logic/field_checks.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+
+namespace settings {
+
+namespace {
+
+bool Inside(const core::TableGrid& g, int32_t col) { return col > 0 && col < g.Cols(); }
+
+std::string NamingPart(size_t k, const std::string& part) {
+  return "(part " + std::to_string(k) + " of the mask: \"" + part + "\")";
+}
+
+}  // namespace
+
+ImportMaskChoice ImportMaskFor(const std::string& cemeteryName) {
+  const core::OptionsState& o = core::Options();
+  for (const core::OptionsState::ImportMaskSetting& s : o.ImportMaskSettings) {
+    const bool match = s.anyCase ? platform::UpperCase(cemeteryName) == platform::UpperCase(s.cemetery)
+                                 : cemeteryName == s.cemetery;
+    if (match) return {s.mask, s.ask};
+  }
+  return {o.DefaultImportMask, true};
+}
+
+std::string ImportMaskPrompt(const core::TableGrid& graves) {
+  std::vector<std::string> lines = {"First field is table to move to",
+                                    "position = from column",
+                                    "1st position after table is col 2",
+                                    "value = to column (If 0 no move is done)",
+                                    "1 is not valid",
+                                    "Modify if desired and enter",
+                                    "Clear to spaces to stop here",
+                                    "",
+                                    "MOVE TO COLS:"};
+  if (graves.Rows() > 5)
+    for (int32_t c = 2; c < graves.Cols(); ++c)
+      lines.push_back(std::to_string(c) + ".  " + platform::Trim(graves.TextMatrix(4, c)) + "  " +
+                      platform::Trim(graves.TextMatrix(5, c)));
+  return platform::CrLines(lines);
+}
+
+CheckedMask CheckImportMask(const std::string& mask, const core::TableGrid& graves, const core::TableGrid& import,
+                            bool farDale) {
+  CheckedMask out;
+  // The table is tested as typed; the numbers after it are read from the
+  // trimmed mask, so blanks after the last one do no harm.
+  const std::string table = platform::Split(mask, '-').front();
+  if (table != "grv") {
+    out.refusal = "invalid csv file: " + table;
+    return out;
+  }
+  const std::vector<std::string> parts = platform::Split(platform::Trim(mask), '-');
+  const int32_t lastGrave = graves.Cols() - 1;
+  const int32_t lastImport = import.Cols() - 1;
+  out.targets.assign(static_cast<size_t>(std::max(import.Cols(), 0)), 0);
+  bool moves = false;
+  for (size_t k = 1; k < parts.size(); ++k) {
+    const int32_t d = core::RoundHalfEven32(core::Val(parts[k]));
+    if (d <= 0) continue;
+    std::string why;
+    if (d == 1) {
+      why = farDale ? "destination column of 1 not allowed" : "detination column of 1 not allowed";
+    } else if (d > lastGrave) {
+      why = "destination column of" + std::to_string(d) + " is too big";
+    } else if (core::GetColType(graves, d) == "x" || core::GetColWidth(graves, d) <= 0) {
+      why = "destination column of " + std::to_string(d) + " is not saved in the grave table";
+    } else if (static_cast<int64_t>(k) + 1 > lastImport) {
+      why = "import column " + std::to_string(k + 1) + " is not in the file (it has " +
+            std::to_string(std::max(lastImport - 1, 0)) + " columns)";
+    }
+    if (!why.empty()) {
+      out.refusal = platform::CrLines({why, NamingPart(k, parts[k])});
+      return out;
+    }
+    out.targets[k + 1] = d;
+    moves = true;
+  }
+  if (!moves) out.refusal = "The mask moves no column: " + mask;
+  return out;
+}
+
+std::string TrimTrailingMark(const std::string& value) {
+  if (value.empty()) return value;
+  const unsigned char last = static_cast<unsigned char>(value.back());
+  if (last < 48 || (last >= 123 && last <= 127)) return value.substr(0, value.size() - 1);
+  return value;
+}
+
+void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, core::TableGrid& graves,
+                     const core::GrvColumns& cols, bool farDale) {
+  const int32_t rows = import.Rows();
+  if (rows <= core::kFirstRecordRow) return;
+  graves.SetRows(rows);
+  const int32_t gCols = graves.Cols();
+  const size_t width = std::min(mask.targets.size(), static_cast<size_t>(import.Cols()));
+  for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
+    const std::vector<std::string>& src = import.RowCells(r);
+    std::vector<std::string>& dst = graves.RowCells(r);
+    for (int32_t c = 1; c < gCols; ++c) dst[static_cast<size_t>(c)].clear();
+    dst[0] = src[0];
+    if (gCols > 1 && src.size() > 1) dst[1] = src[1];
+    for (size_t c = 2; c < width; ++c) {
+      const int32_t d = mask.targets[c];
+      if (d <= 0 || d >= gCols) continue;
+      dst[static_cast<size_t>(d)] = farDale ? TrimTrailingMark(src[c]) : src[c];
+    }
+    if (!farDale) continue;
+    if (Inside(graves, cols.Lot) && Inside(graves, cols.Vet))
+      dst[static_cast<size_t>(cols.Lot)] += dst[static_cast<size_t>(cols.Vet)];
+    if (Inside(graves, cols.Typ)) dst[static_cast<size_t>(cols.Typ)] = "B";
+    if (Inside(graves, cols.Grave)) {
+      std::string& grave = dst[static_cast<size_t>(cols.Grave)];
+      if (grave == "NORTH") grave = "1";
+      else if (grave == "EAST") grave = "2";
+      else if (grave == "WEST") grave = "3";
+      else if (grave == "SOUTH") grave = "4";
+    }
+  }
+  core::MarkTableChanged(graves);
+}
+
+NewRowsCheck CheckNewGraveRows(core::TableGrid& graves, int32_t firstNew, const core::GrvColumns& cols) {
+  NewRowsCheck out;
+  const int32_t rows = graves.Rows();
+  const bool haveIds = Inside(graves, cols.BurialId);
+  // Ids compare trimmed and in upper case, as picture sets are found.
+  auto key = [](std::string_view id) { return platform::UpperCase(std::string(id)); };
+  auto trimmed = [](const std::string& v) {
+    const size_t b = v.find_first_not_of(' ');
+    if (b == std::string::npos) return std::string_view();
+    return std::string_view(v).substr(b, v.find_last_not_of(' ') - b + 1);
+  };
+  std::unordered_set<std::string> taken;
+  if (haveIds) {
+    taken.reserve(static_cast<size_t>(std::max(rows - core::kFirstRecordRow, 0)));
+    for (int32_t r = core::kFirstRecordRow; r < std::min(firstNew, rows); ++r) {
+      const std::string_view id = trimmed(graves.TextMatrix(r, cols.BurialId));
+      if (!id.empty()) taken.insert(key(id));
+    }
+  }
+  for (int32_t r = std::max(firstNew, core::kFirstRecordRow); r < rows; ++r) {
+    std::vector<std::string>& cells = graves.RowCells(r);
+    for (int32_t link : {cols.GrvOid, cols.Ownid}) {
+      if (!Inside(graves, link)) continue;
+      std::string& cell = cells[static_cast<size_t>(link)];
+      if (trimmed(cell).empty()) continue;
+      cell.clear();
+      ++out.ownerLinksEmptied;
+    }
+    if (!haveIds) continue;
+    std::string& cell = cells[static_cast<size_t>(cols.BurialId)];
+    const std::string_view id = trimmed(cell);
+    if (id.empty()) continue;
+    if (lots::UnsafeBurialId(std::string(id)) || !taken.insert(key(id)).second) {
+      out.emptiedIds.emplace_back(id);
+      cell.clear();
+    } else if (id.size() != cell.size()) {
+      cell = std::string(id);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> NewRowsNotes(const NewRowsCheck& check) {
+  std::vector<std::string> lines;
+  if (!check.emptiedIds.empty()) {
+    constexpr size_t kNamed = 20;
+    std::vector<std::string> named(check.emptiedIds.begin(),
+                                   check.emptiedIds.begin() + static_cast<std::ptrdiff_t>(std::min(kNamed, check.emptiedIds.size())));
+    std::string list = platform::Join(named, ", ");
+    if (check.emptiedIds.size() > kNamed) list += " and " + std::to_string(check.emptiedIds.size() - kNamed) + " more";
+    const bool one = check.emptiedIds.size() == 1;
+    lines.push_back(std::to_string(check.emptiedIds.size()) + (one ? " burial id was" : " burial ids were") +
+                    " already in use, repeated or not allowed and left empty: " + list);
+  }
+  if (check.ownerLinksEmptied > 0)
+    lines.push_back(std::to_string(check.ownerLinksEmptied) + (check.ownerLinksEmptied == 1 ? " owner link" : " owner links") +
+                    " (GrvOid, Ownid) naming another database's owners left empty.");
+  return lines;
+}
+
+}  // namespace settings

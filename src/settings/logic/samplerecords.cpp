@@ -1,0 +1,170 @@
+#include "settings/logic/samplerecords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/numbers.h"
+#include "core/options_state.h"
+#include "core/searchset.h"
+#include "core/strucmodel_state.h"
+#include "core/tablefiles.h"
+#include "core/tables_state.h"
+
+namespace settings {
+
+namespace {
+
+// Rnd: uniform, at least 0 and below 1.
+class Draws {
+ public:
+  explicit Draws(std::mt19937& r) : r_(r) {}
+  double Rnd() { return static_cast<double>(r_()) / 4294967296.0; }
+  // Int(Rnd x n + 1): 1 to n, each as likely.
+  int32_t OneTo(int32_t n) { return static_cast<int32_t>(Rnd() * n + 1); }
+
+ private:
+  std::mt19937& r_;
+};
+
+constexpr const char* kFuneralHomes[] = {"Acorn", "Birch", "Cedar"};
+
+std::string MadeUpName(Draws& d) {
+  static constexpr char kFirst[] = "BDFHJLMPSTWY";
+  static constexpr char kVowel[] = "aeiou";
+  std::string name;
+  name += kFirst[d.OneTo(12) - 1];
+  name += kVowel[d.OneTo(5) - 1];
+  return name + "ng";
+}
+
+std::string MadeUpSurname(Draws& d) {
+  std::string name = MadeUpName(d);
+  if (name == "Dung") return "Dunmore";
+  if (name == "Pung") return "Pemberton";
+  return name;
+}
+
+// "m/d/19yy" without leading zeros; the year's number comes back in year.
+std::string MadeUpDate(Draws& d, int32_t firstMonth, int32_t firstYear, int32_t& year) {
+  const int32_t month = static_cast<int32_t>(d.Rnd() * 6 + firstMonth);
+  const int32_t day = d.OneTo(28);
+  const int32_t yy = static_cast<int32_t>(d.Rnd() * 40) + firstYear;
+  year = 1900 + yy;
+  char text[16];
+  const int n = std::snprintf(text, sizeof text, "%d/%d/19%d", month, day, yy);
+  return std::string(text, static_cast<size_t>(std::max(n, 0)));
+}
+
+}  // namespace
+
+std::vector<int32_t> StructureLotRows() {
+  const auto& types = core::StructureModel().StrucTypes;
+  std::vector<int32_t> lots;
+  for (size_t r = core::kFirstRecordRow; r < types.size(); ++r)
+    if (types[r] == "LOT") lots.push_back(static_cast<int32_t>(r));
+  return lots;
+}
+
+int32_t SampleLotCount(const std::string& answer, int32_t lotCount) {
+  const int32_t n = core::RoundHalfEven32(std::fabs(core::Val(answer)));
+  return std::clamp(n, 0, std::max(lotCount, 0));
+}
+
+SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
+  SampleRecordsAdded added;
+  core::TablesState& t = core::Tables();
+  if (!t.GrvGrid || !t.LotcomGrid) return added;
+  core::TableGrid& graves = *t.GrvGrid;
+  core::TableGrid& comments = *t.LotcomGrid;
+  const core::GrvColumns& c = t.GrvCols;
+  const core::OptionsState& options = core::Options();
+  const auto& model = core::StructureModel();
+  Draws d(random);
+
+  auto put = [](core::TableGrid& g, std::vector<std::string>& cells, int32_t col, std::string value) {
+    if (col > 1 && col < g.Cols()) cells[static_cast<size_t>(col)] = std::move(value);
+  };
+  // A live row at the end: a free last row is used first; the others are
+  // appended whole, which many thousands of rows need.
+  auto newRow = [](core::TableGrid& g) -> std::vector<std::string>& {
+    if (core::GetRowKind(g, g.Rows() - 1) == "x") {
+      core::InsertRow(g, g.Rows() - 1, "D");
+      return g.RowCells(g.Rows() - 1);
+    }
+    std::vector<std::string> cells(static_cast<size_t>(g.Cols()));
+    cells[0] = "Dxxxxx";
+    if (g.Cols() > 1) cells[1] = std::to_string(g.Rows());
+    return g.AppendRow(std::move(cells), g.RowHeight(5));
+  };
+
+  const std::vector<int32_t> lotRows = StructureLotRows();
+  const size_t count = std::min(static_cast<size_t>(std::max(lots, 0)), lotRows.size());
+  if (count > 0) {
+    core::MarkTableChanged(graves);
+    core::MarkTableChanged(comments);
+    graves.ReserveRows(graves.Rows() + static_cast<int32_t>(count) * 12);
+    comments.ReserveRows(comments.Rows() + static_cast<int32_t>(count));
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t lot = lotRows[i];
+    const std::string& id = model.StrucIds[static_cast<size_t>(lot)];
+    core::LoadLotGraves(lot);
+    const core::LotGraveLayout& layout = model.LotGraveGrid;
+    const int32_t G = std::min(layout.Cols * layout.Rows, core::kLotGraveSlots);
+    int32_t s = d.OneTo(4);
+    if (s > G) s = 1;
+
+    std::vector<std::string>& comment = newRow(comments);
+    put(comments, comment, t.LotcomCols.Lot, id);
+    put(comments, comment, t.LotcomCols.Comment, core::EncodeTableText("Comments for lot number: " + id));
+    ++added.lots;
+
+    for (int32_t p = s; p <= G; ++p) {
+      const std::string& grave = model.LotGraves[static_cast<size_t>(p)];
+      int32_t w = d.OneTo(99);
+      if (w > 96) w = 3;
+      if (w > 80) w = 2;
+      const int32_t rows = w < 4 ? w : 1;
+      ++added.graves;
+      for (int32_t j = 1; j <= rows; ++j) {
+        std::vector<std::string>& row = newRow(graves);
+        ++added.graveRows;
+        // The owner row sits at the middle grave of a lot with an even
+        // number of graves and names the lot's first grave.
+        if (j == 1 && 2 * p == G) {
+          ++added.ownerRows;
+          put(graves, row, c.Typ, "O");
+          put(graves, row, c.Grave, model.LotGraves[1]);
+          put(graves, row, c.PchDate, "01/01/1901");
+          put(graves, row, c.PchPrice, "100.00");
+          put(graves, row, c.Street, "Chinatown");
+          put(graves, row, c.City, "San Francisco");
+          put(graves, row, c.State, "CA");
+          put(graves, row, c.Zip, "54321");
+          put(graves, row, c.Phone, "(800) 555-5555");
+        } else {
+          put(graves, row, c.Typ, "B");
+          put(graves, row, c.Grave, grave);
+          int32_t born = 0, died = 0;
+          std::string death = MadeUpDate(d, 1, 10, born);  // drawn birth first
+          put(graves, row, c.BirthDate, std::move(death));
+          death = MadeUpDate(d, 7, 50, died);
+          if (options.ShowBurialDateCol) put(graves, row, c.BurialDate, death);
+          put(graves, row, c.DeathDate, std::move(death));
+          if (options.ShowAgeCol) put(graves, row, c.Age, std::to_string(died - born));
+          put(graves, row, c.Crm, static_cast<int32_t>(d.Rnd() * 8) == 7 ? "x" : "");
+          static constexpr const char* kVet[] = {"", "", "", "", "", "I", "II", "VNM"};
+          put(graves, row, c.Vet, kVet[static_cast<int32_t>(d.Rnd() * 8)]);
+          put(graves, row, c.Fun, kFuneralHomes[d.OneTo(3) - 1]);
+        }
+        put(graves, row, c.First, MadeUpName(d));
+        put(graves, row, c.Last, MadeUpSurname(d));
+        put(graves, row, c.Lot, id);
+      }
+    }
+  }
+  return added;
+}
+
+}  // namespace settings

@@ -1,0 +1,175 @@
+// Reading CSV files from outside: quoting, line ends, text encodings, and
+// what the table files can keep.
+#include "settings/logic/csvimport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/export.h"
+#include "core/startup_state.h"
+#include "core/state_reset.h"
+#include "core/tablefiles.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST(CsvRead, QuotesLineEndsAndUnkeepableCharacters) {
+  struct Case {
+    std::string bytes;
+    Rows rows;
+  } cases[] = {
+      {"\"Smith, Jr.\",Ann", {{"Smith, Jr.", "Ann"}}},
+      {"\"O\"\"Brien\"", {{"OBrien"}}},                  // a table file cannot carry the quote
+      {"\"a\r\nb\",x\r\ny", {{"a b", "x"}, {"y"}}},      // one row: the break inside quotes is a blank
+      {"\"a\rb\nc\",x", {{"a b c", "x"}}},
+      {"first_name,x_", {{"first name", "x "}}},          // "_" would read back as ","
+      {"a\rb\nc\r\nd", {{"a"}, {"b"}, {"c"}, {"d"}}},   // CR, LF and CR LF end lines
+      {"a,b,\n", {{"a", "b", ""}}},                       // a last empty field; no row after the last end
+      {"a\n\n , ,\nb", {{"a"}, {"b"}}},                   // lines of nothing carry no record
+      {"  \"x,y\"z ,w", {{"x,yz ", "w"}}},                // blanks before an opening quote; text after it kept
+      {"ab\"c,d", {{"abc", "d"}}},                        // a quote inside a plain field is dropped
+      {"\"\",a", {{"", "a"}}},
+  };
+  for (const Case& c : cases) {
+    const settings::CsvTable t = settings::ReadCsv(c.bytes);
+    EXPECT_EQ(t.error, "") << c.bytes;
+    EXPECT_EQ(t.rows, c.rows) << c.bytes;
+  }
+}
+
+TEST(CsvRead, RefusesAnUnclosedQuoteAndAFileWithoutRows) {
+  struct Case {
+    const char* bytes;
+    const char* error;
+  } cases[] = {
+      {"a,\"b", "quoted value that starts on line 1"},
+      {"x\r\ny\n\"a\nb\nc", "starts on line 3"},
+      {"", "no rows"},
+      {"\r\n\r\n,,\n", "no rows"},
+      {"\xEF\xBB\xBF", "no rows"},
+  };
+  for (const Case& c : cases) {
+    const settings::CsvTable t = settings::ReadCsv(c.bytes);
+    EXPECT_NE(t.error.find(c.error), std::string::npos) << c.bytes << " -> " << t.error;
+  }
+}
+
+TEST(CsvRead, TextBecomesCodePage1252WhateverItsEncoding) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"\xEF\xBB\xBFM\xC3\xBCller", "M\xFCller"},        // UTF-8 with its mark
+      {"M\xC3\xBCller", "M\xFCller"},                    // valid UTF-8 without a mark
+      {"M\xFCller", "M\xFCller"},                        // code page 1252 as it is
+      {"\xE2\x82\xAC 5", "\x80 5"},                      // the euro sign has a cp1252 code
+      {"\xEF\xBB\xBFx\xE4\xB8\xAD\xF0\x9F\x98\x80", "x??"},  // one "?" per missing character
+      {std::string("\xFF\xFEM\0\xFC\0", 6), "M\xFC"},    // UTF-16 with its mark
+      {"plain", "plain"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settings::CsvTextToCp1252(c.bytes), c.text) << c.bytes;
+  EXPECT_EQ(settings::ReadCsv("\xEF\xBB\xBFName,x").rows, (Rows{{"Name", "x"}}));
+}
+
+TEST(CsvRead, KeepsThirtyFieldsShortRowsPaddedAndSaysSo) {
+  std::string wide;
+  for (int i = 1; i <= 33; ++i) wide += (i > 1 ? "," : "") + std::to_string(i);
+  settings::CsvTable t = settings::ReadCsv("a,b\n" + wide + "\nc\n");
+  ASSERT_EQ(t.error, "");
+  EXPECT_EQ(t.columns, 30);
+  EXPECT_EQ(t.widestLine, 33);
+  EXPECT_EQ(t.firstCutLine, 2);
+  EXPECT_NE(settings::CutColumnsNote(t).find("first 30 columns"), std::string::npos);
+  EXPECT_EQ(settings::CutColumnsNote(settings::ReadCsv("a,b")), "");
+
+  const core::TableGrid g = settings::CsvTableGrid(std::move(t), "import");
+  ASSERT_EQ(g.Rows(), core::kFirstRecordRow + 3);
+  ASSERT_EQ(g.Cols(), 32);
+  EXPECT_EQ(g.TextMatrix(8, 31), "30");
+  EXPECT_EQ(g.TextMatrix(9, 2), "c");
+  EXPECT_EQ(g.TextMatrix(9, 3), "");  // padded
+  for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) {
+    EXPECT_EQ(core::GetRowKind(g, r), "D");
+    EXPECT_EQ(g.TextMatrix(r, 1), std::to_string(r));
+  }
+  for (int32_t c = 2; c < g.Cols(); ++c) EXPECT_GT(core::GetColWidth(g, c), 0) << c;
+}
+
+// Cells as the export writes them read back as the same cells, but for what
+// a table file cannot keep.
+TEST(CsvRead, ReadsBackTheExportsCells) {
+  std::mt19937 random(47);
+  const std::string alphabet = "ab ,\"\r\nZ9\xE9";
+  for (int round = 0; round < 200; ++round) {
+    Rows rows;
+    std::string file;
+    for (int r = 0; r < 1 + int(random() % 4); ++r) {
+      std::vector<std::string> row;
+      std::string line;
+      for (int c = 0; c < 1 + int(random() % 5); ++c) {
+        std::string cell = "k";  // a cell of nothing but blanks would make a row of nothing
+        for (int i = 0; i < int(random() % 7); ++i) cell += alphabet[random() % alphabet.size()];
+        line += (c ? "," : "") + core::CsvCell(cell);
+        std::string kept;
+        for (size_t i = 0; i < cell.size(); ++i) {
+          if (cell[i] == '"') continue;
+          if (cell[i] == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') ++i;
+          kept += cell[i] == '\r' || cell[i] == '\n' ? ' ' : cell[i];
+        }
+        row.push_back(kept);
+      }
+      rows.push_back(row);
+      file += line + "\r\n";
+    }
+    const settings::CsvTable t = settings::ReadCsv(file);
+    ASSERT_EQ(t.error, "") << file;
+    ASSERT_EQ(t.rows, rows) << file;
+  }
+}
+
+TEST(CsvRead, RandomBytesNeverBreakTheReader) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 500; ++round) {
+    std::string bytes(random() % 200, '\0');
+    for (char& b : bytes) b = static_cast<char>("\",\r\n_a \xC3\xA9\xFF\0"[random() % 11]);
+    settings::CsvTable t = settings::ReadCsv(bytes);
+    if (!t.error.empty()) continue;
+    const core::TableGrid g = settings::CsvTableGrid(std::move(t), "import");
+    for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
+      for (int32_t c = 2; c < g.Cols(); ++c) {
+        const std::string& v = g.TextMatrix(r, c);
+        EXPECT_EQ(v.find_first_of("\"\r\n_"), std::string::npos);
+      }
+  }
+}
+
+// The import table goes through the table files: a comma inside a value
+// comes back, and so does every value.
+TEST(CsvRead, TheImportTableFilesGiveTheValuesBack) {
+  core::ResetAllState();
+  QTemporaryDir dir;
+  core::StartUpValues().WorkDir = dir.path().toStdString();
+  settings::CsvTable t = settings::ReadCsv("\"Smith, Jr.\", Ann ,3\nx\n\"  \",\" a b \"\n");
+  core::TableGrid made = settings::CsvTableGrid(std::move(t), "import");
+  ASSERT_EQ(core::SaveTable(made, "import"), 0);
+  const core::TableGrid& g = core::LoadTable("import");
+  // The import keeps the grid it made in place of this load: the same cells.
+  ASSERT_EQ(g.Rows(), made.Rows());
+  ASSERT_EQ(g.Cols(), made.Cols());
+  for (int32_t r = 0; r < g.Rows(); ++r) EXPECT_EQ(g.RowCells(r), made.RowCells(r)) << r;
+  ASSERT_EQ(g.Rows(), core::kFirstRecordRow + 3);
+  EXPECT_EQ(g.TextMatrix(9, 3), "a b");
+  EXPECT_EQ(g.TextMatrix(7, 2), "Smith, Jr.");
+  EXPECT_EQ(g.TextMatrix(7, 3), "Ann");
+  EXPECT_EQ(g.TextMatrix(7, 4), "3");
+  EXPECT_EQ(g.TextMatrix(8, 2), "x");
+  EXPECT_EQ(g.TextMatrix(8, 4), "");
+  core::ResetAllState();
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Merging another database's CSV file into the grave table.
+#include "settings/logic/merge.h"
+
+#include <gtest/gtest.h>
+
+#include "core/export.h"
+#include "platform/files.h"
+#include "record_tables_fixture.h"
+
+namespace {
+
+class Merge : public settings_test::RecordTablesTest {
+ protected:
+  // The plan and, when it is not refused, the rows added.
+  settings::MergePlan MergeCsv(const std::string& csv, int32_t* added = nullptr) {
+    const core::TableGrid& import = ImportOf(csv);
+    settings::MergePlan plan = settings::PlanMerge(import, Graves());
+    const int32_t rows = Graves().Rows();
+    const int32_t first = settings::MergeImportRows(plan, import, Graves());
+    if (added) *added = Graves().Rows() - first;
+    if (!plan.refusal.empty()) {
+      EXPECT_EQ(first, rows);
+      EXPECT_EQ(Graves().Rows(), rows);
+    }
+    return plan;
+  }
+  static std::string Line(int columns, const std::string& prefix) {
+    std::string l;
+    for (int i = 0; i < columns; ++i) l += (i ? "," : "") + prefix + std::to_string(i + 2);
+    return l + "\n";
+  }
+};
+
+// The program's own export of the select table, three columns hidden: each
+// value lands under its title.
+TEST_F(Merge, TheOwnExportMergesByItsTitles) {
+  const int32_t a = AddGrave({"Ann", "Lee", "101", "1", "B", "3/2/1901", "4/5/1970"});
+  Graves().TextMatrix(a, 16) = "L-1";
+  Graves().TextMatrix(a, 24) = "O1";
+  const int32_t b = AddGrave({"Bo", "Lee, Jr.", "101", "2", "O"});
+  Graves().TextMatrix(b, 15) = "said \"hi\"";
+  Graves().TextMatrix(b, 19) = "1 Elm St";
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  core::CopyGridTable(Graves(), report, "ALL", 0);
+  for (int32_t hidden : {9, 14, 24}) report.ColWidth(hidden) = 0;
+  const std::string path = dir.path().toStdString() + "/export.csv";
+  ASSERT_EQ(core::ExportReport(report, "XCL", path), 3);
+  std::string csv;
+  ASSERT_EQ(platform::files::ReadAll(path, csv), 0);
+
+  // Into a database that already has rows.
+  AddGrave({"Zed"});
+  const int32_t before = Graves().Rows();
+  int32_t added = 0;
+  const settings::MergePlan plan = MergeCsv(csv, &added);
+  ASSERT_EQ(plan.refusal, "");
+  EXPECT_EQ(plan.titleLines, 1);
+  ASSERT_EQ(added, 2);
+  for (int32_t c = 2; c < Graves().Cols(); ++c) {
+    const bool hidden = c == 9 || c == 14 || c == 24;
+    const std::string quoteless = c == 15 ? "said hi" : "";
+    EXPECT_EQ(Graves().TextMatrix(before, c), hidden ? "" : Graves().TextMatrix(a, c)) << c;
+    EXPECT_EQ(Graves().TextMatrix(before + 1, c), hidden ? "" : c == 15 ? quoteless : Graves().TextMatrix(b, c)) << c;
+  }
+  EXPECT_EQ(core::GetRowKind(Graves(), before + 1), "D");
+}
+
+TEST_F(Merge, TitleLessFilesNeedOneColumnPerSavedColumn) {
+  int32_t added = 0;
+  // Three rows without titles add three.
+  EXPECT_EQ(MergeCsv(Line(23, "a") + Line(23, "b") + Line(23, "c"), &added).refusal, "");
+  EXPECT_EQ(added, 3);
+  EXPECT_EQ(Graves().TextMatrix(Graves().Rows() - 1, 24), "c24");
+  // A short row is padded.
+  EXPECT_EQ(MergeCsv(Line(23, "a") + "x,y\n", &added).refusal, "");
+  EXPECT_EQ(Graves().TextMatrix(Graves().Rows() - 1, 3), "y");
+  EXPECT_EQ(Graves().TextMatrix(Graves().Rows() - 1, 4), "");
+
+  struct Case {
+    std::string csv;
+    const char* refusal;
+  } cases[] = {
+      {Line(22, "a"), "The file has 22 columns and no title line, and the grave table keeps 23"},
+      {Line(24, "a"), "The file has 24 columns"},
+      {"First,Last\n", "no rows after its titles"},
+      {"First,Last\nAnn,Lee,extra\n", "Column 3 of the file (row 2: \"extra\") has no title"},
+  };
+  for (const Case& c : cases)
+    EXPECT_NE(MergeCsv(c.csv).refusal.find(c.refusal), std::string::npos) << c.csv << MergeCsv(c.csv).refusal;
+}
+
+TEST_F(Merge, AtMostThreeLeadingTitleLinesAreSkipped) {
+  struct Case {
+    std::string csv;
+    int32_t titles;
+    int32_t added;
+  } cases[] = {
+      {" first , LAST ,Lot\nAnn,Lee,3\n", 1, 1},
+      {",,,,,Birth,Death\nFirst,Last\nAnn,Lee\n", 2, 1},      // header rows 4 and 5
+      {"First\nFirst\nFirst\nFirst\n", 3, 1},                 // a fourth is a row
+      {"Date,Date,Date,Age\n1/1/1900,2/2/1960,,60\n", 1, 1},  // equal titles fill in order
+  };
+  for (const Case& c : cases) {
+    int32_t added = 0;
+    const settings::MergePlan plan = MergeCsv(c.csv, &added);
+    EXPECT_EQ(plan.refusal, "") << c.csv;
+    EXPECT_EQ(plan.titleLines, c.titles) << c.csv;
+    EXPECT_EQ(added, c.added) << c.csv;
+  }
+  const int32_t last = Graves().Rows() - 1;
+  EXPECT_EQ(Graves().TextMatrix(last, 7), "1/1/1900");
+  EXPECT_EQ(Graves().TextMatrix(last, 8), "2/2/1960");
+  EXPECT_EQ(Graves().TextMatrix(last, 10), "60");
+  EXPECT_EQ(Graves().TextMatrix(last - 1, 2), "First");
+}
+
+}  // namespace
