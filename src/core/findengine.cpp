@@ -110,6 +110,46 @@ bool MatchFindRow(FindRequest& req) {
   return MatchRowPatterns(req);
 }
 
+namespace {
+
+// A searched column made ready once for the rows of a search: its width and
+// type as its header rows give them, and its pattern prepared. Kept while
+// the grid, the pattern and the header cells they were read from are the
+// same, so a change to any of them is seen at the next row.
+struct PreparedColumn {
+  const TableGrid* grid = nullptr;
+  int32_t fixedCols = 0, colWidth = 0;
+  std::string pattern, typeCell, widthCell;
+  bool shown = false;   // GetColWidth above 0
+  bool height = false;  // a "/H/" pattern: the lot's grave heights are searched
+  std::string type;
+  PreparedFind prepared;
+};
+
+const PreparedColumn& Prepared(const TableGrid& g, int32_t col, const std::string& pattern) {
+  static std::vector<PreparedColumn> columns;
+  if (columns.size() <= static_cast<size_t>(col)) columns.resize(static_cast<size_t>(col) + 1);
+  PreparedColumn& c = columns[static_cast<size_t>(col)];
+  const std::string& typeCell = g.TextMatrix(1, col);
+  const std::string& widthCell = g.TextMatrix(2, col);
+  if (c.grid == &g && c.fixedCols == g.FixedCols && c.colWidth == g.ColWidth(col) && c.pattern == pattern &&
+      c.typeCell == typeCell && c.widthCell == widthCell)
+    return c;
+  c.grid = &g;
+  c.fixedCols = g.FixedCols;
+  c.colWidth = g.ColWidth(col);
+  c.pattern = pattern;
+  c.typeCell = typeCell;
+  c.widthCell = widthCell;
+  c.shown = GetColWidth(g, col) > 0;
+  c.type = GetColType(g, col);
+  c.height = UpperCase(pattern.substr(0, 3)) == "/H/";
+  c.prepared = PrepareFind(pattern, c.type);
+  return c;
+}
+
+}  // namespace
+
 bool MatchRowPatterns(FindRequest& req) {
   if (!req.Grid) return false;
   const TableGrid& g = *req.Grid;
@@ -121,19 +161,15 @@ bool MatchRowPatterns(FindRequest& req) {
     ++req.Col;
     // The pattern first: most columns have none, and it costs nothing to ask.
     if (static_cast<size_t>(req.Col) >= patterns.size() || patterns[req.Col].empty()) continue;
-    if (GetColWidth(g, req.Col) <= 0) continue;
-    std::string cell = Cell(g, req.Row, req.Col);
-    std::string pattern = patterns[req.Col];
-    if (UpperCase(pattern.substr(0, 3)) == "/H/" && GridHoldsGrv(g)) {
-      const int32_t lot = FindStrucRcd(Cell(g, req.Row, lotCol), "lot");
-      if (lot > 0) {
-        cell = GraveHeightText(lot);
-        pattern = pattern.substr(3, kMaxHeightPattern);
-      }
-    }
-    if (MatchOpHolds(req.MatchOp, MatchFindValue(cell, pattern, GetColType(g, req.Col))) &&
-        ++matches >= req.NeedMatches)
-      return true;
+    const PreparedColumn& column = Prepared(g, req.Col, patterns[req.Col]);
+    if (!column.shown) continue;
+    int32_t result;
+    const int32_t lot = column.height && GridHoldsGrv(g) ? FindStrucRcd(Cell(g, req.Row, lotCol), "lot") : 0;
+    if (lot > 0)
+      result = MatchFindValue(GraveHeightText(lot), column.pattern.substr(3, kMaxHeightPattern), column.type);
+    else
+      result = MatchPrepared(Cell(g, req.Row, req.Col), column.prepared);
+    if (MatchOpHolds(req.MatchOp, result) && ++matches >= req.NeedMatches) return true;
   }
   return false;
 }

@@ -18,6 +18,28 @@ int32_t CompareTyped(const std::string& a, const std::string& b, const std::stri
 // only its first letter counts. Wildcard patterns answer 0 or -1 only.
 int32_t MatchFindValue(const std::string& cell, const std::string& find, const std::string& type);
 
+// A find value made ready once for the cells of a column: trimmed and upper
+// cased, its wildcards and the comparison its column's type asks for worked
+// out. MatchPrepared(cell, PrepareFind(find, type)) answers as
+// MatchFindValue(cell, find, type).
+struct PreparedFind {
+  std::string find;        // trimmed, upper case
+  std::string core;        // find without its "*"
+  std::string dateFind;    // DateForCompare of find, for a date comparison
+  bool dateFindValid = false;
+  char compare = 'T';      // how the cell is compared: 'T' text, 'N'/'I' number, 'D' date
+  bool dateColumn = false; // the column holds dates
+  bool anything = false;   // "*@@*"
+  bool empty = false;      // "@": an empty cell
+  bool lead = false, trail = false;
+  // A wildcard search whose date cells must be read in their padded form
+  // ("01/*" finds January); a search for letters anywhere in the cell finds
+  // the same either way and skips it.
+  bool padDates = false;
+};
+PreparedFind PrepareFind(const std::string& find, const std::string& type);
+int32_t MatchPrepared(const std::string& cell, const PreparedFind& find);
+
 // MatchFindValue for a column of a grid. The grave and lot columns of the
 // grave and owners tables compare as numbers when both values start with a
 // number above 0 ("10A" against "9"), else as text.
