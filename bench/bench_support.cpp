@@ -1,23 +1,23 @@
 #include "bench_support.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <set>
-#include <unistd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPdfWriter>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/burials.h"
-#include "core/tablegrid.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
+#include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "platform/window_system.h"
 
@@ -108,7 +108,11 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       const std::string name =
           run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
       if (!single && Samples().count(name)) continue;
-      Samples()[name].push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+      // The time the benchmark is judged by: its real or manual time when it
+      // asks for one, else the CPU time, as the report shows it.
+      const double adjusted =
+          run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+      Samples()[name].push_back(adjusted / benchmark::GetTimeUnitMultiplier(run.time_unit));
       for (const auto& [counter, value] : run.counters)
         if (KeptNames().count(counter)) Samples()[counter].push_back(value.value);
     }
@@ -181,10 +185,12 @@ void Aims::Check(const char* what, double seconds, double limitSeconds) {
 void Aims::CheckIn(const char* what, double value, double limit, const char* unit) {
   const bool held = value <= limit;
   held_ = held_ && held;
-  std::printf("%-52s %9.2f %s  limit %9.2f %s  %s\n", what, value, unit, limit, unit, held ? "held" : "MISSED");
+  std::printf("%-52s %9.2f %s  limit %9.2f %s  %s\n", what, value, unit, limit, unit,
+              held ? "held" : "MISSED");
 }
 
-void Aims::AtMost(const char* what, const std::string& figure, double factor, const std::string& floor) {
+void Aims::AtMost(const char* what, const std::string& figure, double factor,
+                  const std::string& floor) {
   const auto& m = Figures();
   if (!m.count(figure) || !m.count(floor)) return;
   const double value = m.at(figure), base = m.at(floor);

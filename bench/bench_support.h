@@ -89,7 +89,8 @@ void Keep(benchmark::State& state, const std::string& name, double value);
 
 // The figures of the runs once every benchmark has run, each the median of
 // its repetitions: the figures kept by Keep under their short names, and
-// every benchmark's time per iteration (real or manual time, in seconds)
+// every benchmark's time per iteration (its real or manual time where it
+// asks for one, else its CPU time; in seconds)
 // under its name and arguments ("BM_Open", "BM_Find/section", "BM_Compile/5000").
 std::map<std::string, double>& Figures();
 

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/database.h"
 #include "core/database_state.h"
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
-#include "bench_support.h"
 #include "generate_cemetery.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
@@ -49,8 +49,8 @@ struct BenchDatabase {
     made = bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench");
     path = made.path;
     copy = root + "/copy.cmf";
-    std::fprintf(stderr, "generated %s: %d grave rows, %d lots, %d blocks, %.1f MB\n", path.c_str(), made.graveRows,
-                 made.lots, made.blocks, double(made.bytes) / 1e6);
+    std::fprintf(stderr, "generated %s: %d grave rows, %d lots, %d blocks, %.1f MB\n", path.c_str(),
+                 made.graveRows, made.lots, made.blocks, double(made.bytes) / 1e6);
   }
   static bool PlainCopy(const std::string& from, const std::string& to, bool sync = false) {
     const int in = ::open(pf::SystemPath(from).c_str(), O_RDONLY | O_CLOEXEC);

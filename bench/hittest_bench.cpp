@@ -112,11 +112,15 @@ bool CheckAims() {
   const auto& m = bench::Figures();
   for (const char* pane : {"cemetery", "section", "turned"}) {
     const std::string name = std::string("BM_FindLotAtPoint/") + pane;
-    if (m.count(name)) aims.Check((std::string("a click on the ") + pane + " pane <= 10 us").c_str(), m.at(name) / kClicks, 10e-6);
+    if (m.count(name))
+      aims.Check((std::string("a click on the ") + pane + " pane <= 10 us").c_str(),
+                 m.at(name) / kClicks, 10e-6);
   }
   return aims.Held();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckAims); }
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckAims);
+}

@@ -252,7 +252,8 @@ bool CheckFloors() {
   const double canvasMb = std::lround(kPW / 15) * std::lround(kPH / 15) * 4.0 / (1024 * 1024);
   aims.AtMost("30,000 rows to PDF <= 1.5 x floor", "print", 1.5, "floor");
   if (m.count("print_rss") && m.count("floor_rss"))
-    aims.CheckIn("peak RSS growth <= floor's + 2 canvases", m["print_rss"], m["floor_rss"] + 2 * canvasMb, "MB");
+    aims.CheckIn("peak RSS growth <= floor's + 2 canvases", m["print_rss"],
+                 m["floor_rss"] + 2 * canvasMb, "MB");
   aims.Within("report window opened <= 100 ms", "open", 0.100);
   return aims.Held();
 }

@@ -251,12 +251,13 @@ void SaveDataBase(const std::string& target) {
   OptionsState& options = Options();
   const std::string name = dbFile.DataBaseName.empty() ? GetFileBaseName(startUp.DataBasePath) : dbFile.DataBaseName;
   const std::vector<PackEntry> entries = CurrentPackEntries(name);
-  const std::string workCopy = pf::Resolve(pf::JoinPath(startUp.WorkDir, GetFileBaseName(target) + ".cmf"));
+  const std::string workCopy =
+      pf::Resolve(pf::JoinPath(startUp.WorkDir, GetFileBaseName(target) + ".cmf"));
   // The sample database is never written back: its changes, updates
   // included, live in the work folder until the next load replaces them;
   // under volume testing the save goes to the work folder only.
-  const bool workOnly =
-      IsSample(name) || dbFile.VolumeTestFlag == -1 || platform::UpperCase(target) == platform::UpperCase(workCopy);
+  const bool workOnly = IsSample(name) || dbFile.VolumeTestFlag == -1 ||
+                        platform::UpperCase(target) == platform::UpperCase(workCopy);
   dbFile.AutoSaveCounters = {};
   dbFile.MarkerChgCount = 0;
   if (workOnly) {

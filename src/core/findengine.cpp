@@ -132,8 +132,8 @@ const PreparedColumn& Prepared(const TableGrid& g, int32_t col, const std::strin
   PreparedColumn& c = columns[static_cast<size_t>(col)];
   const std::string& typeCell = g.TextMatrix(1, col);
   const std::string& widthCell = g.TextMatrix(2, col);
-  if (c.grid == &g && c.fixedCols == g.FixedCols && c.colWidth == g.ColWidth(col) && c.pattern == pattern &&
-      c.typeCell == typeCell && c.widthCell == widthCell)
+  if (c.grid == &g && c.fixedCols == g.FixedCols && c.colWidth == g.ColWidth(col) &&
+      c.pattern == pattern && c.typeCell == typeCell && c.widthCell == widthCell)
     return c;
   c.grid = &g;
   c.fixedCols = g.FixedCols;
@@ -164,9 +164,11 @@ bool MatchRowPatterns(FindRequest& req) {
     const PreparedColumn& column = Prepared(g, req.Col, patterns[req.Col]);
     if (!column.shown) continue;
     int32_t result;
-    const int32_t lot = column.height && GridHoldsGrv(g) ? FindStrucRcd(Cell(g, req.Row, lotCol), "lot") : 0;
+    const int32_t lot =
+        column.height && GridHoldsGrv(g) ? FindStrucRcd(Cell(g, req.Row, lotCol), "lot") : 0;
     if (lot > 0)
-      result = MatchFindValue(GraveHeightText(lot), column.pattern.substr(3, kMaxHeightPattern), column.type);
+      result = MatchFindValue(GraveHeightText(lot), column.pattern.substr(3, kMaxHeightPattern),
+                              column.type);
     else
       result = MatchPrepared(Cell(g, req.Row, req.Col), column.prepared);
     if (MatchOpHolds(req.MatchOp, result) && ++matches >= req.NeedMatches) return true;

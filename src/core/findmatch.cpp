@@ -69,7 +69,8 @@ PreparedFind PrepareFind(const std::string& findValue, const std::string& type) 
   // The padded form of a date differs from the cell only by "0", "1" and
   // "/" put in at its start or after a "/": a text found anywhere in the
   // cell that holds none of those is found in both or in neither.
-  p.padDates = p.dateColumn && !(p.lead && p.trail && p.core.find_first_of("0123456789/") == std::string::npos);
+  p.padDates = p.dateColumn &&
+               !(p.lead && p.trail && p.core.find_first_of("0123456789/") == std::string::npos);
   return p;
 }
 
@@ -97,13 +98,16 @@ int32_t MatchPrepared(const std::string& cellValue, const PreparedFind& p) {
   if (p.padDates && CellIsDate(cell)) cell = PadDate(DateForCompare(cell));
   if (!p.lead && !p.trail) return CompareText(cell, find);
   bool hit;
-  if (p.lead && p.trail) hit = cell.find(core) != std::string::npos;
-  else if (p.lead) hit = EndsWith(cell, core);
+  if (p.lead && p.trail)
+    hit = cell.find(core) != std::string::npos;
+  else if (p.lead)
+    hit = EndsWith(cell, core);
   else hit = StartsWith(cell, core);
   return hit ? 0 : -1;
 }
 
-int32_t MatchFindValue(const std::string& cellValue, const std::string& findValue, const std::string& type) {
+int32_t MatchFindValue(const std::string& cellValue, const std::string& findValue,
+                       const std::string& type) {
   return MatchPrepared(cellValue, PrepareFind(findValue, type));
 }
 

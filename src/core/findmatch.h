@@ -23,14 +23,14 @@ int32_t MatchFindValue(const std::string& cell, const std::string& find, const s
 // out. MatchPrepared(cell, PrepareFind(find, type)) answers as
 // MatchFindValue(cell, find, type).
 struct PreparedFind {
-  std::string find;        // trimmed, upper case
-  std::string core;        // find without its "*"
-  std::string dateFind;    // DateForCompare of find, for a date comparison
+  std::string find;      // trimmed, upper case
+  std::string core;      // find without its "*"
+  std::string dateFind;  // DateForCompare of find, for a date comparison
   bool dateFindValid = false;
-  char compare = 'T';      // how the cell is compared: 'T' text, 'N'/'I' number, 'D' date
-  bool dateColumn = false; // the column holds dates
-  bool anything = false;   // "*@@*"
-  bool empty = false;      // "@": an empty cell
+  char compare = 'T';       // how the cell is compared: 'T' text, 'N'/'I' number, 'D' date
+  bool dateColumn = false;  // the column holds dates
+  bool anything = false;    // "*@@*"
+  bool empty = false;       // "@": an empty cell
   bool lead = false, trail = false;
   // A wildcard search whose date cells must be read in their padded form
   // ("01/*" finds January); a search for letters anywhere in the cell finds

@@ -523,27 +523,31 @@ void ReportNotPacked(const PackResult& r, const std::string& base) {
                                     "that name a plain file; these files are not saved in it:", ""};
   lines.insert(lines.end(), fresh.begin(), fresh.end());
   lines.insert(lines.end(), {"", "Give the block or picture a shorter id to keep its file."});
-  platform::MsgBox(platform::CrLines(lines), platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
+  platform::MsgBox(platform::CrLines(lines), platform::MsgButtons::OK, "", 0,
+                   platform::MsgIcon::Exclamation);
 }
 
 }  // namespace
 
 void ShowPackFailure(const PackResult& r, const std::string& destination) {
-  platform::MsgBox(platform::CrLines({"!!!!!  UNABLE TO BUILD DATABASE FILE !!!!!", "",
-                                      "Destination file: " + destination, "Error code: " + std::to_string(r.error),
-                                      "Error reason: " + r.reason, "",
-                                      "The database file was not changed; the changes",
-                                      "are still in the work folder " + StartUpValues().WorkDir}),
-                   platform::MsgButtons::OK, "", 0, platform::MsgIcon::Critical);
+  platform::MsgBox(
+      platform::CrLines({"!!!!!  UNABLE TO BUILD DATABASE FILE !!!!!", "",
+                         "Destination file: " + destination,
+                         "Error code: " + std::to_string(r.error), "Error reason: " + r.reason, "",
+                         "The database file was not changed; the changes",
+                         "are still in the work folder " + StartUpValues().WorkDir}),
+      platform::MsgButtons::OK, "", 0, platform::MsgIcon::Critical);
 }
 
-bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries, bool copiedOnward) {
+bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries,
+                  bool copiedOnward) {
   StartUpState& startUp = StartUpValues();
   DatabaseFileState& dbFile = DatabaseFile();
   const std::string base = GetFileBaseName(target);
   // The work copy of another letter case is replaced in its own case.
   dbFile.WorkCopyPath = pf::Resolve(pf::JoinPath(startUp.WorkDir, base + ".cmf"));
-  const bool flush = !copiedOnward || platform::UpperCase(target) == platform::UpperCase(dbFile.WorkCopyPath);
+  const bool flush =
+      !copiedOnward || platform::UpperCase(target) == platform::UpperCase(dbFile.WorkCopyPath);
   const PackResult r = BuildPack(startUp.WorkDir, entries, dbFile.WorkCopyPath, base, flush);
   ReportNotPacked(r, base);
   if (!r.ok()) {

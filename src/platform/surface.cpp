@@ -1,16 +1,15 @@
 #include "surface.h"
 
-#include "surface_paint.h"
-
 #include <QFontMetricsF>
-#include <tuple>
-#include <unordered_map>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <unordered_map>
 
 #include "colors.h"
+#include "surface_paint.h"
 #include "text.h"
 
 namespace platform {
@@ -347,7 +346,8 @@ double Surface::TextWidth(const std::string& text) const {
   if (it == made.widths.end()) {
     if (made.widths.size() >= 8192) made.widths.clear();
     double w = 0;
-    for (const QString& line : TextLines(text)) w = std::max(w, made.metrics.horizontalAdvance(line));
+    for (const QString& line : TextLines(text))
+      w = std::max(w, made.metrics.horizontalAdvance(line));
     it = made.widths.emplace(text, w).first;
   }
   return std::fabs(PixelsToScaleX(it->second));

@@ -69,8 +69,8 @@ BlockTurn ReadTurn(int32_t blk) {
 // each block's frame at most once, and blocks far from it are not visited:
 // each block keeps the boxes, in the pane's frame, of its lots' rectangles and
 // of their centres, widened by a margin that covers the rounding of the
-// change of frame (a turn gives whole units). The exact tests and distances are those of a walk over
-// every row in table order, so the answers are the same.
+// change of frame (a turn gives whole units). The exact tests and distances are those of a walk
+// over every row in table order, so the answers are the same.
 struct IndexedLot {
   int32_t lot = 0;
   int32_t block = 0;  // index into PaneIndex::blocks
@@ -114,7 +114,8 @@ MapPoint InBlock(const IndexedBlock& b, float x, float y) {
     px -= b.offX;
     py -= b.offY;
   }
-  if (b.turn.angle != 0) core::RotatePointAbout(px, py, -b.turn.angle, b.turn.center.x, b.turn.center.y, px, py);
+  if (b.turn.angle != 0)
+    core::RotatePointAbout(px, py, -b.turn.angle, b.turn.center.x, b.turn.center.y, px, py);
   return {px, py};
 }
 
@@ -122,8 +123,10 @@ MapPoint InBlock(const IndexedBlock& b, float x, float y) {
 // boxes only: the margin covers its rounding.
 std::pair<double, double> InPane(const IndexedBlock& b, float x, float y) {
   float px = x, py = y;
-  if (b.turn.angle != 0) core::RotatePointAbout(px, py, b.turn.angle, b.turn.center.x, b.turn.center.y, px, py);
-  return {double(px) + (b.shifted ? double(b.offX) : 0.0), double(py) + (b.shifted ? double(b.offY) : 0.0)};
+  if (b.turn.angle != 0)
+    core::RotatePointAbout(px, py, b.turn.angle, b.turn.center.x, b.turn.center.y, px, py);
+  return {double(px) + (b.shifted ? double(b.offX) : 0.0),
+          double(py) + (b.shifted ? double(b.offY) : 0.0)};
 }
 
 void Widen(double& x0, double& y0, double& x1, double& y1, double x, double y) {
@@ -193,7 +196,8 @@ PaneIndex MakePaneIndex(int32_t paneRecord) {
       const IndexedLot& L = ix.lots[size_t(i)];
       const float right = L.x + L.w, bottom = L.y + L.h;
       const float cx = L.x + L.w / 2, cy = L.y + L.h / 2;
-      const std::pair<float, float> corners[] = {{L.x, L.y}, {right, L.y}, {L.x, bottom}, {right, bottom}, {cx, cy}};
+      const std::pair<float, float> corners[] = {
+          {L.x, L.y}, {right, L.y}, {L.x, bottom}, {right, bottom}, {cx, cy}};
       for (size_t k = 0; k < std::size(corners) && ix.bounded; ++k) {
         const auto [px, py] = corners[k];
         const auto [qx, qy] = InPane(b, px, py);
@@ -255,7 +259,8 @@ int32_t FindLotAtPoint(int32_t paneRecord, int32_t /*spare*/, float x, float y, 
   MapPoint insidePoint;
   for (const IndexedBlock& b : ix.blocks) {
     if (b.lots.empty() || b.lots.front() >= inside) continue;
-    if (bounded && (x < b.boxX0 - margin || x > b.boxX1 + margin || y < b.boxY0 - margin || y > b.boxY1 + margin))
+    if (bounded && (x < b.boxX0 - margin || x > b.boxX1 + margin || y < b.boxY0 - margin ||
+                    y > b.boxY1 + margin))
       continue;
     const MapPoint p = InBlock(b, x, y);
     for (int32_t i : b.lots) {
@@ -307,7 +312,8 @@ int32_t FindLotAtPoint(int32_t paneRecord, int32_t /*spare*/, float x, float y, 
     }
     if (first < ix.blocks.size()) visit(ix.blocks[first]);
     for (size_t k = 0; k < ix.blocks.size(); ++k)
-      if (k != first && bounds[k] != std::numeric_limits<double>::max() && bounds[k] <= double(best))
+      if (k != first && bounds[k] != std::numeric_limits<double>::max() &&
+          bounds[k] <= double(best))
         visit(ix.blocks[k]);
   }
   if (nearest >= 0) {

@@ -66,9 +66,10 @@ struct FitKey {
   bool bold, italic;
   double surfaceHeight, scaleHeight, scaleWidth, widthPx, tppY, twipsPerPoint;
   bool operator<(const FitKey& o) const {
-    return std::tie(sample, font, height, width, bold, italic, surfaceHeight, scaleHeight, scaleWidth, widthPx, tppY,
-                    twipsPerPoint) < std::tie(o.sample, o.font, o.height, o.width, o.bold, o.italic, o.surfaceHeight,
-                                              o.scaleHeight, o.scaleWidth, o.widthPx, o.tppY, o.twipsPerPoint);
+    return std::tie(sample, font, height, width, bold, italic, surfaceHeight, scaleHeight,
+                    scaleWidth, widthPx, tppY, twipsPerPoint) <
+           std::tie(o.sample, o.font, o.height, o.width, o.bold, o.italic, o.surfaceHeight,
+                    o.scaleHeight, o.scaleWidth, o.widthPx, o.tppY, o.twipsPerPoint);
   }
 };
 
@@ -87,9 +88,18 @@ double FitTextHeight(float height, float width, const std::string& sample) {
   if (height == 0) height = 10;
   if (width == 0) width = 10;
   const double twipsPerPoint = core::StartUpValues().TwipsPerPoint;
-  FitKey key{sample,          t->FontName(),     height,           width,        t->FontBold(),
-             t->FontItalic(), t->Height(),       t->ScaleHeight(), t->ScaleWidth(), double(t->WidthPx()),
-             t->TwipsPerPixelY(), twipsPerPoint};
+  FitKey key{sample,
+             t->FontName(),
+             height,
+             width,
+             t->FontBold(),
+             t->FontItalic(),
+             t->Height(),
+             t->ScaleHeight(),
+             t->ScaleWidth(),
+             double(t->WidthPx()),
+             t->TwipsPerPixelY(),
+             twipsPerPoint};
   auto& fitted = FittedHeights();
   if (auto it = fitted.find(key); it != fitted.end()) {
     // The fit's last step again: the font of the height found.

@@ -37,7 +37,8 @@ int32_t Owner(int32_t row) {
 int32_t Rounded(double v) {
   if (std::isnan(v)) return 0;
   const double r = double(core::RoundHalfEven(std::clamp(v, -4e9, 4e9)));
-  return int32_t(std::clamp(r, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
+  return int32_t(std::clamp(r, double(std::numeric_limits<int32_t>::min()),
+                            double(std::numeric_limits<int32_t>::max())));
 }
 
 // The walk: every LOT row in table order, the point taken into its block's
@@ -78,7 +79,8 @@ int32_t WalkEveryRow(int32_t pane, float x, float y, render::HitResult& hit) {
       render::LocateGraveInLot(lot, px - L.Xcoord, py - L.Ycoord, hit);
       return lot;
     }
-    const double ddx = double(px) - (L.Xcoord + L.XSize / 2), ddy = double(py) - (L.Ycoord + L.YSize / 2);
+    const double ddx = double(px) - (L.Xcoord + L.XSize / 2),
+                 ddy = double(py) - (L.Ycoord + L.YSize / 2);
     const float d = float(std::sqrt(ddx * ddx + ddy * ddy));
     if (d < hit.HitDistance) {
       hit.HitDistance = d;
@@ -118,18 +120,20 @@ void CompareAtRandomPoints(int32_t pane, int count, unsigned seed) {
     Drawing().RotationAngle = 7;
     Drawing().RotationCenter = {1, 2};
     const int32_t fromWalk = WalkEveryRow(pane, x, y, b);
-    const bool same = fromIndex == fromWalk && a.HitLot == b.HitLot && a.HitDistance == b.HitDistance &&
-                      a.HitX == b.HitX && a.HitY == b.HitY && a.HitGrave == b.HitGrave &&
-                      a.HitGraveId == b.HitGraveId && a.HitCellX == b.HitCellX && a.HitCellY == b.HitCellY &&
-                      a.HitQuadrant == b.HitQuadrant && a.HitGraveLine == b.HitGraveLine &&
-                      angleA == Drawing().RotationAngle && centerA.x == Drawing().RotationCenter.x &&
-                      centerA.y == Drawing().RotationCenter.y;
+    const bool same =
+        fromIndex == fromWalk && a.HitLot == b.HitLot && a.HitDistance == b.HitDistance &&
+        a.HitX == b.HitX && a.HitY == b.HitY && a.HitGrave == b.HitGrave &&
+        a.HitGraveId == b.HitGraveId && a.HitCellX == b.HitCellX && a.HitCellY == b.HitCellY &&
+        a.HitQuadrant == b.HitQuadrant && a.HitGraveLine == b.HitGraveLine &&
+        angleA == Drawing().RotationAngle && centerA.x == Drawing().RotationCenter.x &&
+        centerA.y == Drawing().RotationCenter.y;
     if (!same) {
       ++mismatches;
-      ADD_FAILURE() << "pane " << pane << " at (" << x << ", " << y << "): index " << fromIndex << " lot "
-                    << a.HitLot << " distance " << a.HitDistance << " grave " << a.HitGraveId << " turn " << angleA
-                    << "; walk " << fromWalk << " lot " << b.HitLot << " distance " << b.HitDistance << " grave "
-                    << b.HitGraveId << " turn " << Drawing().RotationAngle;
+      ADD_FAILURE() << "pane " << pane << " at (" << x << ", " << y << "): index " << fromIndex
+                    << " lot " << a.HitLot << " distance " << a.HitDistance << " grave "
+                    << a.HitGraveId << " turn " << angleA << "; walk " << fromWalk << " lot "
+                    << b.HitLot << " distance " << b.HitDistance << " grave " << b.HitGraveId
+                    << " turn " << Drawing().RotationAngle;
     }
   }
 }
@@ -139,7 +143,8 @@ void CompareEveryPane(int pointsPerPane) {
   const auto& g = core::StructureModel();
   std::vector<int32_t> panes;
   for (size_t r = 1; r < g.StrucTypes.size(); ++r)
-    if (g.StrucTypes[r] == "CEM" || g.StrucTypes[r] == "SEC" || g.StrucTypes[r] == "BLK") panes.push_back(int32_t(r));
+    if (g.StrucTypes[r] == "CEM" || g.StrucTypes[r] == "SEC" || g.StrucTypes[r] == "BLK")
+      panes.push_back(int32_t(r));
   ASSERT_GE(panes.size(), 3u);
   for (int32_t pane : panes) CompareAtRandomPoints(pane, pointsPerPane, unsigned(pane));
 }
@@ -153,7 +158,8 @@ class HitIndex : public ::testing::Test {
 // The sample cemetery: two sections, block C turned 20 degrees.
 TEST_F(HitIndex, AnswersAsTheWalkOnTheSample) {
   damaged_struc::StrucFolder folder;
-  std::filesystem::copy_file(std::string(PLOTWARD_SAMPLE_DIR) + "/tables/struc.txt", folder.dir + "/struc.txt");
+  std::filesystem::copy_file(std::string(PLOTWARD_SAMPLE_DIR) + "/tables/struc.txt",
+                             folder.dir + "/struc.txt");
   core::OpenStrucTable();
   core::BuildStrucArrays();
   core::SetCurrentRcd(core::FindFirstLot(core::FindStrucRcd("", "CEM")));
@@ -173,17 +179,19 @@ TEST_F(HitIndex, AnswersAsTheWalkOnAGeneratedCemetery) {
   int lotNo = 0, turn = 0;
   std::vector<int32_t> blocks;
   for (int s = 0; s < 2; ++s) {
-    const int32_t sec = b.Add("SEC", std::to_string(s + 1), cem, "", float(2600 * s), float(100 * s), 2500, 5000);
+    const int32_t sec =
+        b.Add("SEC", std::to_string(s + 1), cem, "", float(2600 * s), float(100 * s), 2500, 5000);
     for (int k = 0; k < 4; ++k) {
       const double angle = angles[size_t(turn++) % std::size(angles)];
       const std::string rot = angle != 0 ? "ROT." + core::NumberText(angle) + ".300.100" : "";
-      const int32_t blk = b.Add("BLK", std::to_string(s) + char('A' + k), sec, rot, float(1250 * (k % 2)),
-                                float(1000 * (k / 2)), 1200, 900);
+      const int32_t blk = b.Add("BLK", std::to_string(s) + char('A' + k), sec, rot,
+                                float(1250 * (k % 2)), float(1000 * (k / 2)), 1200, 900);
       blocks.push_back(blk);
       for (int l = 0; l < 12; ++l) {
         const int32_t lot = b.Add("LOT", std::to_string(++lotNo), blk, "", float(264 * (l % 4)),
                                   float(180 * (l / 4)), 240, l % 3 ? 160 : 80);
-        b.Cell(lot, core::StructureModel().StrucCols.FirstMbr) = std::to_string(l % 2 ? family : double_);
+        b.Cell(lot, core::StructureModel().StrucCols.FirstMbr) =
+            std::to_string(l % 2 ? family : double_);
       }
     }
   }
@@ -242,11 +250,14 @@ TEST_F(HitIndex, AnswersAsTheWalkOnDamagedTablesAndWildPoints) {
   b.AddLot("2", blk, one);
   b.Build();
   core::SetCurrentRcd(lot);
-  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity(),
+              nan = std::numeric_limits<float>::quiet_NaN();
   for (int32_t pane : {blk, sec, cem, 0, -4, 99999})
-    for (auto [x, y] : {std::pair{nan, 5.f}, {inf, inf}, {-inf, 3.f}, {3e38f, -3e38f}, {1e9f, 1e9f}}) {
+    for (auto [x, y] :
+         {std::pair{nan, 5.f}, {inf, inf}, {-inf, 3.f}, {3e38f, -3e38f}, {1e9f, 1e9f}}) {
       render::HitResult a, w;
-      EXPECT_EQ(render::FindLotAtPoint(pane, 0, x, y, a), WalkEveryRow(pane, x, y, w)) << pane << " " << x;
+      EXPECT_EQ(render::FindLotAtPoint(pane, 0, x, y, a), WalkEveryRow(pane, x, y, w))
+          << pane << " " << x;
       EXPECT_EQ(a.HitLot, w.HitLot);
       EXPECT_EQ(a.HitX, w.HitX);
       EXPECT_EQ(a.HitGraveId, w.HitGraveId);
