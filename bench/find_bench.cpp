@@ -31,7 +31,7 @@
 //                         select table and the grave table)
 //
 // After the run the floors are checked: the sort at most the GNU sort, the
-// selection at most 5 x (grep + copy) and 150 ms, Find Next to the end, the
+// selection at most 3 x (grep + copy) and 150 ms, Find Next to the end, the
 // lot walk at most 50 ms each, the error search at most 1 s; the whole
 // selection at most 1.5 x (copy + selection + search set) and 250 ms, the
 // quick find at most 10 ms to its first hit and 50 ms to its end, the find
@@ -368,7 +368,7 @@ bool CheckFloors() {
   auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("sort") && m.count("gnusort")) check("5-level sort <= 1 x GNU sort", m["sort"], m["gnusort"]);
   if (m.count("select") && m.count("grep") && m.count("copy"))
-    check("select anyplace <= 5 x (grep + copy)", m["select"], 5 * (m["grep"] + m["copy"]));
+    check("select anyplace <= 3 x (grep + copy)", m["select"], 3 * (m["grep"] + m["copy"]));
   if (m.count("select")) check("select anyplace <= 150 ms", m["select"], 0.150);
   if (m.count("findnext")) check("F3 to exhaustion <= 50 ms", m["findnext"], 0.050);
   if (m.count("lotwalk")) check("lot walk without a hit <= 50 ms", m["lotwalk"], 0.050);
