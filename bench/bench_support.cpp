@@ -3,18 +3,23 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPdfWriter>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/burials.h"
-#include "core/tablegrid.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
+#include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "platform/window_system.h"
 
@@ -71,7 +76,71 @@ double ChildCpuSeconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-int RunBenchmarks(int argc, char** argv, QtUse use, bool (*floorsHeld)()) {
+namespace {
+
+// The figures of every run of an iteration (one per repetition), by name.
+std::map<std::string, std::vector<double>>& Samples() {
+  static std::map<std::string, std::vector<double>> s;
+  return s;
+}
+std::set<std::string>& KeptNames() {
+  static std::set<std::string> names;
+  return names;
+}
+
+// The console report as usual; every run of an iteration leaves its time and
+// kept figures in Samples(). The median of an aggregate-only report stands in
+// where no single run was shown.
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit CollectingReporter(OutputOptions o) : ConsoleReporter(o) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool single = run.run_type == Run::RT_Iteration;
+      if (!single && run.aggregate_name != "median") continue;
+      // The name as the benchmark was given it, without the time type
+      // and repetition words the library adds.
+      const std::string name =
+          run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+      if (!single && Samples().count(name)) continue;
+      // The time the benchmark is judged by: its real or manual time when it
+      // asks for one, else the CPU time, as the report shows it.
+      const double adjusted =
+          run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+      Samples()[name].push_back(adjusted / benchmark::GetTimeUnitMultiplier(run.time_unit));
+      for (const auto& [counter, value] : run.counters)
+        if (KeptNames().count(counter)) Samples()[counter].push_back(value.value);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+bool HasFlag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+void Keep(benchmark::State& state, const std::string& name, double value) {
+  KeptNames().insert(name);
+  state.counters[name] = value;
+}
+
+std::map<std::string, double>& Figures() {
+  static std::map<std::string, double> m;
+  return m;
+}
+
+int RunBenchmarks(int argc, char** argv, QtUse use, bool (*aimsHeld)()) {
+  RunOptions options;
+  options.aimsHeld = aimsHeld;
+  return RunBenchmarks(argc, argv, use, options);
+}
+
+int RunBenchmarks(int argc, char** argv, QtUse use, const RunOptions& options) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::unique_ptr<QGuiApplication> app;
   if (use == QtUse::Gui)
@@ -79,16 +148,27 @@ int RunBenchmarks(int argc, char** argv, QtUse use, bool (*floorsHeld)()) {
   else
     app = std::make_unique<QApplication>(argc, argv);
   if (use == QtUse::WindowSystem) platform::UseWindowSystem();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  // The program's own defaults go before the command line's words, so a
+  // flag given there still wins.
+  std::vector<std::string> words;
+  if (options.repetitions > 1 && !HasFlag(argc, argv, "--benchmark_repetitions")) {
+    words.push_back("--benchmark_repetitions=" + std::to_string(options.repetitions));
+    if (!HasFlag(argc, argv, "--benchmark_enable_random_interleaving"))
+      words.push_back("--benchmark_enable_random_interleaving=true");
+  }
+  std::vector<char*> args(argv, argv + argc);
+  for (std::string& w : words) args.insert(args.begin() + 1, w.data());
+  int n = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+  CollectingReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                    : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return floorsHeld && !floorsHeld() ? 2 : 0;
-}
-
-std::map<std::string, double>& Means() {
-  static std::map<std::string, double> m;
-  return m;
+  for (const auto& [name, values] : Samples())
+    if (!values.empty()) Figures()[name] = Median(values);
+  return options.aimsHeld && !options.aimsHeld() ? 2 : 0;
 }
 
 double Median(std::vector<double> seconds) {
@@ -103,6 +183,29 @@ void Aims::Check(const char* what, double seconds, double limitSeconds) {
   held_ = held_ && held;
   std::printf("%-52s %9.3f ms  limit %9.3f ms  %s\n", what, seconds * 1e3, limitSeconds * 1e3,
               held ? "held" : "MISSED");
+}
+
+void Aims::CheckIn(const char* what, double value, double limit, const char* unit) {
+  const bool held = value <= limit;
+  held_ = held_ && held;
+  std::printf("%-52s %9.2f %s  limit %9.2f %s  %s\n", what, value, unit, limit, unit,
+              held ? "held" : "MISSED");
+}
+
+void Aims::AtMost(const char* what, const std::string& figure, double factor,
+                  const std::string& floor) {
+  const auto& m = Figures();
+  if (!m.count(figure) || !m.count(floor)) return;
+  const double value = m.at(figure), base = m.at(floor);
+  const bool held = value <= factor * base;
+  held_ = held_ && held;
+  std::printf("%-52s %9.3f ms  floor %9.3f ms  %5.2fx  %s\n", what, value * 1e3, base * 1e3,
+              base > 0 ? value / base : 0.0, held ? "held" : "MISSED");
+}
+
+void Aims::Within(const char* what, const std::string& figure, double limitSeconds) {
+  const auto& m = Figures();
+  if (m.count(figure)) Check(what, m.at(figure), limitSeconds);
 }
 
 std::string GrowLot(int32_t lot, int n) {

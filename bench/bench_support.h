@@ -109,24 +109,51 @@ std::string GrowLot(int32_t lot, int n);
 // margins, as the program's PDF back end writes its pages.
 void SetLetterPdfPage(QPdfWriter& writer);
 
-// The mean seconds of this program's benchmarks, by a short name, kept for
-// the aims checked after the run.
-std::map<std::string, double>& Means();
+// Keeps a figure of this run of a benchmark (a mean in seconds, or a count)
+// under a short name for the aims checked after the run: it is shown as a
+// counter of the run, and Figures() holds its median over the repetitions.
+void Keep(benchmark::State& state, const std::string& name, double value);
 
-// The aims checked after a run: each line prints the figure beside its
-// limit; Held() is false once one was missed.
+// The figures of the runs once every benchmark has run, each the median of
+// its repetitions: the figures kept by Keep under their short names, and
+// every benchmark's time per iteration (its real or manual time where it
+// asks for one, else its CPU time; in seconds)
+// under its name and arguments ("BM_Open", "BM_Find/section", "BM_Compile/5000").
+std::map<std::string, double>& Figures();
+
+// The aims checked after a run, stated in one place per program: each line
+// prints the figure beside its limit; Held() is false once one was missed.
+// A figure the run did not make (a benchmark filtered out) is not judged.
 class Aims {
  public:
+  // seconds <= limitSeconds, printed in milliseconds.
   void Check(const char* what, double seconds, double limitSeconds);
+  // The same for a figure in another unit, printed as it is.
+  void CheckIn(const char* what, double value, double limit, const char* unit);
+  // The figure named at most factor times the floor named; skipped when the
+  // run lacks either.
+  void AtMost(const char* what, const std::string& figure, double factor, const std::string& floor);
+  // The figure named at most limitSeconds; skipped when the run lacks it.
+  void Within(const char* what, const std::string& figure, double limitSeconds);
   bool Held() const { return held_; }
 
  private:
   bool held_ = true;
 };
 
+// How a program runs its benchmarks when the command line does not say:
+// repetitions (more than 1 interleaves the benchmarks' repetitions at
+// random, so a floor and the work judged against it share the machine's
+// moods), and the aims checked after the run.
+struct RunOptions {
+  int repetitions = 1;
+  bool (*aimsHeld)() = nullptr;
+};
+
 // A benchmark program's main: the application, then the benchmarks the
-// command line selects. floorsHeld, when given, is asked after the run;
-// false makes the exit code 2.
-int RunBenchmarks(int argc, char** argv, QtUse use, bool (*floorsHeld)() = nullptr);
+// command line selects. The aims, when given, are checked after the run on
+// the medians; one missed makes the exit code 2.
+int RunBenchmarks(int argc, char** argv, QtUse use, bool (*aimsHeld)() = nullptr);
+int RunBenchmarks(int argc, char** argv, QtUse use, const RunOptions& options);
 
 }  // namespace bench

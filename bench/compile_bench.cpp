@@ -5,11 +5,13 @@
 //
 //   BM_FrontEnd/EXP, BM_Builder/EXP, BM_Compile/EXP
 //   BM_FrontEnd/<lots>, BM_Builder/<lots>, BM_Compile/<lots>
+// Aim: the whole compile of 10,000 lots within 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/state_reset.h"
 #include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
@@ -109,6 +111,14 @@ BENCHMARK(BM_FrontEnd)->Apply(Sizes);
 BENCHMARK(BM_Builder)->Apply(Sizes);
 BENCHMARK(BM_Compile)->Apply(Sizes);
 
+bool CheckAims() {
+  bench::Aims aims;
+  aims.Within("compile of 10,000 lots <= 20 ms", "BM_Compile/10000", 0.020);
+  return aims.Held();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckAims);
+}

@@ -64,13 +64,13 @@ void BM_Convert(benchmark::State& state) {
         });
   }
   if (!ok) state.SkipWithError("a conversion failed");
-  bench::Means()["convert floor"] = timer.FloorMedian();
-  bench::Means()["convert"] = timer.WorkMedian();
+  bench::Figures()["convert floor"] = timer.FloorMedian();
+  bench::Figures()["convert"] = timer.WorkMedian();
 }
 BENCHMARK(BM_Convert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 bool CheckFloors() {
-  auto& m = bench::Means();
+  auto& m = bench::Figures();
   bench::Aims aims;
   if (m.count("convert"))
     aims.Check("ConvertImage 12 MP q15 <= 1.1 x bare read + write", m["convert"], 1.1 * m["convert floor"]);

@@ -124,8 +124,8 @@ void Interleaved(benchmark::State& state, const char* subject, const char* floor
     a.push_back(t);
     b.push_back(Timed(f));
   }
-  bench::Means()[subject] = Median(a);
-  bench::Means()[floor] = Median(b);
+  bench::Figures()[subject] = Median(a);
+  bench::Figures()[floor] = Median(b);
   state.counters["floor_ms"] = Median(b) * 1e3;
 }
 
@@ -184,8 +184,8 @@ void BM_MergeDatabases(benchmark::State& state) {
     *core::Tables().GrvGrid = kept;
     imported.push_back(Timed([] { settings::ImportCsvFile(""); }));
   }
-  bench::Means()["merge"] = Median(merged);
-  bench::Means()["merge floor"] = Median(imported);
+  bench::Figures()["merge"] = Median(merged);
+  bench::Figures()["merge floor"] = Median(imported);
   state.counters["rows"] = rows;
   platform::SetPromptHandler(std::move(before));
 }
@@ -209,15 +209,15 @@ void BM_GenerateSample(benchmark::State& state) {
     generated.push_back(t);
     loaded.push_back(Timed([] { benchmark::DoNotOptimize(core::LoadTable("import").Rows()); }));
   }
-  bench::Means()["generate"] = Median(generated);
-  bench::Means()["load"] = Median(loaded);
+  bench::Figures()["generate"] = Median(generated);
+  bench::Figures()["load"] = Median(loaded);
   state.counters["lots"] = lots;
   state.counters["rows"] = rows;
 }
 BENCHMARK(BM_GenerateSample)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRepetitions);
 
 bool CheckFloors() {
-  auto& m = bench::Means();
+  auto& m = bench::Figures();
   bench::Aims aims;
   auto have = [&m](const char* a, const char* b) { return m.count(a) && m.count(b); };
   if (have("read", "split")) aims.Check("CSV read <= 2 x a plain split", m["read"], 2 * m["split"]);

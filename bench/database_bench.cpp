@@ -12,21 +12,20 @@
 //   BM_SaveDatabase      one grave edit, then SaveIfChanged: the grave table
 //                        written, the pack built into the work copy and the
 //                        database file replaced (both flushed to disk)
-// The last two report "x_copy", their time over the plain copy's, and
-// "x_synced", over the synced copy's (each the best of five, measured once
-// before the benchmarks run).
+// The four run five times by default, their repetitions interleaved at
+// random, and the medians are judged after the run: the open at most 2 x the
+// plain copy, the save at most 1.3 x the synced copy.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/database.h"
 #include "core/database_state.h"
 #include "core/startup_state.h"
@@ -43,8 +42,6 @@ namespace pf = platform::files;
 struct BenchDatabase {
   std::string root, path, copy;
   bench::GeneratedCemetery made;
-  double copySeconds = 0;    // best of a few plain copies
-  double syncedSeconds = 0;  // best of a few synced copies
 
   BenchDatabase() {
     char tmpl[] = "/tmp/plotward-dbbench-XXXXXX";
@@ -52,18 +49,8 @@ struct BenchDatabase {
     made = bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench");
     path = made.path;
     copy = root + "/copy.cmf";
-    std::fprintf(stderr, "generated %s: %d grave rows, %d lots, %d blocks, %.1f MB\n", path.c_str(), made.graveRows,
-                 made.lots, made.blocks, double(made.bytes) / 1e6);
-    copySeconds = syncedSeconds = 1e9;
-    for (int i = 0; i < 5; ++i) {
-      auto t0 = std::chrono::steady_clock::now();
-      PlainCopy(path, copy);
-      copySeconds = std::min(copySeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-      t0 = std::chrono::steady_clock::now();
-      SyncedCopy(path, copy);
-      syncedSeconds =
-          std::min(syncedSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    std::fprintf(stderr, "generated %s: %d grave rows, %d lots, %d blocks, %.1f MB\n", path.c_str(),
+                 made.graveRows, made.lots, made.blocks, double(made.bytes) / 1e6);
   }
   static bool PlainCopy(const std::string& from, const std::string& to, bool sync = false) {
     const int in = ::open(pf::SystemPath(from).c_str(), O_RDONLY | O_CLOEXEC);
@@ -111,12 +98,6 @@ BenchDatabase& Db() {
   return db;
 }
 
-void ReportRatio(benchmark::State& state, double seconds) {
-  state.counters["x_copy"] = seconds / Db().copySeconds;
-  state.counters["x_synced"] = seconds / Db().syncedSeconds;
-  state.counters["MB"] = double(Db().made.bytes) / 1e6;
-}
-
 void BM_CopyDatabaseFile(benchmark::State& state) {
   const BenchDatabase& db = Db();
   for (auto _ : state) {
@@ -139,14 +120,9 @@ void BM_OpenDatabase(benchmark::State& state) {
   BenchDatabase& db = Db();
   platform::ScriptedPromptsScope prompts;
   db.ResetCore();
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    db.Open(db.path);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
+  for (auto _ : state) db.Open(db.path);
   if (!prompts->AllAnswered()) state.SkipWithError("the open asked a question");
-  ReportRatio(state, total / double(state.iterations()));
+  state.counters["MB"] = double(db.made.bytes) / 1e6;
 }
 BENCHMARK(BM_OpenDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -157,20 +133,30 @@ void BM_SaveDatabase(benchmark::State& state) {
   db.Open(db.path);
   core::TableGrid& grv = *core::Tables().GrvGrid;
   const int32_t first = core::FindColumn(grv, "First");
-  double total = 0;
   int n = 0;
   for (auto _ : state) {
+    // The edit is a cell's text: nothing beside the save itself.
     grv.TextMatrix(core::kFirstRecordRow, first) = "Edit" + std::to_string(++n);
     core::MarkTableChanged(grv);
-    const auto t0 = std::chrono::steady_clock::now();
     core::SaveIfChanged();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   if (core::DatabaseFile().SavePending || !prompts->AllAnswered()) state.SkipWithError("the save failed");
-  ReportRatio(state, total / double(state.iterations()));
+  state.counters["MB"] = double(db.made.bytes) / 1e6;
 }
 BENCHMARK(BM_SaveDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+bool CheckAims() {
+  bench::Aims aims;
+  aims.AtMost("open <= 2 x a plain copy", "BM_OpenDatabase", 2.0, "BM_CopyDatabaseFile");
+  aims.AtMost("save <= 1.3 x a synced copy", "BM_SaveDatabase", 1.3, "BM_CopyDatabaseFileSynced");
+  return aims.Held();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::RunOptions options;
+  options.repetitions = 5;
+  options.aimsHeld = CheckAims;
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, options);
+}

@@ -31,7 +31,7 @@
 //                         select table and the grave table)
 //
 // After the run the floors are checked: the sort at most the GNU sort, the
-// selection at most 5 x (grep + copy) and 150 ms, Find Next to the end, the
+// selection at most 3 x (grep + copy) and 150 ms, Find Next to the end, the
 // lot walk at most 50 ms each, the error search at most 1 s; the whole
 // selection at most 1.5 x (copy + selection + search set) and 250 ms, the
 // quick find at most 10 ms to its first hit and 50 ms to its end, the find
@@ -123,7 +123,7 @@ void RunChild(benchmark::State& state, const std::string& command, const char* n
     timer.Time(state, [&] {
       if (std::system(command.c_str()) == -1) state.SkipWithError("the command did not run");
     });
-  bench::Means()[name] = timer.Mean(state);
+  bench::Keep(state, name, timer.Mean(state));
 }
 
 void BM_SortFiveLevels(benchmark::State& state) {
@@ -136,7 +136,7 @@ void BM_SortFiveLevels(benchmark::State& state) {
     rg = loaded;
     timer.Time(state, [&] { core::SortGridRows(rg, levels); });
   }
-  bench::Means()["sort"] = timer.Mean(state);
+  bench::Keep(state, "sort", timer.Mean(state));
   rg = loaded;
 }
 BENCHMARK(BM_SortFiveLevels)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -162,7 +162,7 @@ void BM_CopyGridTable(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state)
     timer.Time(state, [&] { core::CopyGridTable(*tables.GrvGrid, core::SelectTable().ReportGrid, "ALL", 0); });
-  bench::Means()["copy"] = timer.Mean(state);
+  bench::Keep(state, "copy", timer.Mean(state));
 }
 BENCHMARK(BM_CopyGridTable)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -190,7 +190,7 @@ void BM_SelectAnyplace(benchmark::State& state) {
       core::ShowGridChanges(rg);
     });
   state.counters["found"] = found;
-  bench::Means()["select"] = timer.Mean(state);
+  bench::Keep(state, "select", timer.Mean(state));
   core::CopyGridTable(*tables.GrvGrid, rg, "ALL", 0);
 }
 BENCHMARK(BM_SelectAnyplace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -226,7 +226,7 @@ void BM_FindNextToTheEnd(benchmark::State& state) {
   }
   state.counters["hits"] = hits;
   if (hits <= 0) state.SkipWithError("no hits");
-  bench::Means()["findnext"] = timer.Mean(state);
+  bench::Keep(state, "findnext", timer.Mean(state));
 }
 BENCHMARK(BM_FindNextToTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -244,7 +244,7 @@ void BM_LotWalkNoHit(benchmark::State& state) {
     timer.Time(state, [&] { hits = ToTheEnd(f, core::FindNextInLots); });
   }
   if (hits != 0) state.SkipWithError("a hit or no end");
-  bench::Means()["lotwalk"] = timer.Mean(state);
+  bench::Keep(state, "lotwalk", timer.Mean(state));
 }
 BENCHMARK(BM_LotWalkNoHit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -262,7 +262,7 @@ void BM_ErrorSearch(benchmark::State& state) {
   }
   state.counters["errors"] = hits;
   if (hits < 0) state.SkipWithError("no end");
-  bench::Means()["errors"] = timer.Mean(state);
+  bench::Keep(state, "errors", timer.Mean(state));
 }
 BENCHMARK(BM_ErrorSearch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -272,7 +272,7 @@ void BM_BuildSearchSet(benchmark::State& state) {
   core::CopyGridTable(*core::Tables().GrvGrid, rg, "ALL", 0);
   bench::CpuTimer timer;
   for (auto _ : state) timer.Time(state, [&] { core::BuildSearchSet(rg); });
-  bench::Means()["searchset"] = timer.Mean(state);
+  bench::Keep(state, "searchset", timer.Mean(state));
 }
 BENCHMARK(BM_BuildSearchSet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -295,7 +295,7 @@ void BM_SelectWholeDatabase(benchmark::State& state) {
   state.counters["found"] = found;
   if (found <= 0 || core::StructureModel().ReportLinesCaption != "SELECT REPORT       LINES= " + std::to_string(found))
     state.SkipWithError("no rows or no caption");
-  bench::Means()["wholeselect"] = timer.Mean(state);
+  bench::Keep(state, "wholeselect", timer.Mean(state));
   core::CopyGridTable(*core::Tables().GrvGrid, rg, "ALL", 0);
 }
 BENCHMARK(BM_SelectWholeDatabase)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -321,7 +321,7 @@ void BM_QuickFindFirstHit(benchmark::State& state) {
   }
   if (!hit) state.SkipWithError("no hit");
   state.counters["row"] = core::Finds().StoredFind.Row;
-  bench::Means()["quickfirst"] = timer.Mean(state);
+  bench::Keep(state, "quickfirst", timer.Mean(state));
 }
 BENCHMARK(BM_QuickFindFirstHit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -337,7 +337,7 @@ void BM_QuickFindToTheEnd(benchmark::State& state) {
   }
   state.counters["hits"] = hits;
   if (hits <= 0) state.SkipWithError("no hits");
-  bench::Means()["quickend"] = timer.Mean(state);
+  bench::Keep(state, "quickend", timer.Mean(state));
 }
 BENCHMARK(BM_QuickFindToTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -357,18 +357,18 @@ void BM_OpenFinder(benchmark::State& state) {
   }
   state.counters["columns"] = columns;
   if (columns <= 0) state.SkipWithError("no column list");
-  bench::Means()["openfinder"] = timer.Mean(state);
+  bench::Keep(state, "openfinder", timer.Mean(state));
 }
 BENCHMARK(BM_OpenFinder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // Prints each floor with its figures; false when one is missed.
 bool CheckFloors() {
-  auto& m = bench::Means();
+  auto& m = bench::Figures();
   bench::Aims aims;
   auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("sort") && m.count("gnusort")) check("5-level sort <= 1 x GNU sort", m["sort"], m["gnusort"]);
   if (m.count("select") && m.count("grep") && m.count("copy"))
-    check("select anyplace <= 5 x (grep + copy)", m["select"], 5 * (m["grep"] + m["copy"]));
+    check("select anyplace <= 3 x (grep + copy)", m["select"], 3 * (m["grep"] + m["copy"]));
   if (m.count("select")) check("select anyplace <= 150 ms", m["select"], 0.150);
   if (m.count("findnext")) check("F3 to exhaustion <= 50 ms", m["findnext"], 0.050);
   if (m.count("lotwalk")) check("lot walk without a hit <= 50 ms", m["lotwalk"], 0.050);

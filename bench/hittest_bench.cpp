@@ -7,7 +7,8 @@
 //   BM_FindLotAtPoint/turned     the cemetery pane with every block turned
 //                                by 30 degrees (each tested lot's point is
 //                                turned back)
-// Each reports "per_hit", the time of one FindLotAtPoint (in seconds, "u" = microseconds).
+// Each reports "per_hit", the time of one FindLotAtPoint (in seconds, "u" =
+// microseconds). Aim: at most 10 us a click in each.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/database.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
@@ -97,12 +99,28 @@ void BM_FindLotAtPoint_Turned(benchmark::State& state) {
     if (g.StrucTypes[r] == "BLK")
       g.StrucAttrs[r] = "ROT.30." + std::to_string(int(g.StrucRcds[r].XSize / 2)) + "." +
                         std::to_string(int(g.StrucRcds[r].YSize / 2));
+  core::StructureChanged();
   Clicks(state, g.CurCem);
   g.StrucAttrs = saved;
+  core::StructureChanged();
   render::Drawing().reset();
 }
 BENCHMARK(BM_FindLotAtPoint_Turned)->Name("BM_FindLotAtPoint/turned")->Unit(benchmark::kMillisecond);
 
+bool CheckAims() {
+  bench::Aims aims;
+  const auto& m = bench::Figures();
+  for (const char* pane : {"cemetery", "section", "turned"}) {
+    const std::string name = std::string("BM_FindLotAtPoint/") + pane;
+    if (m.count(name))
+      aims.Check((std::string("a click on the ") + pane + " pane <= 10 us").c_str(),
+                 m.at(name) / kClicks, 10e-6);
+  }
+  return aims.Held();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckAims);
+}

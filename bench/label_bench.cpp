@@ -162,6 +162,7 @@ void BM_LabelsToPdf(benchmark::State& state) {
                                            nullptr, pdf);
   state.counters["sheets"] = sheets;
   Report(state, pdf, before);
+  bench::Keep(state, "labels_rss_growth_mb", StatusMb("VmHWM") - before);
 }
 BENCHMARK(BM_LabelsToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -206,6 +207,19 @@ void BM_TicketsToPdfFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_TicketsToPdfFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+bool CheckAims() {
+  bench::Aims aims;
+  const auto& m = bench::Figures();
+  aims.AtMost("labels to PDF <= 1.5 x floor", "BM_LabelsToPdf", 1.5, "BM_LabelsToPdfFloor");
+  aims.AtMost("tickets to PDF <= 1.5 x floor", "BM_TicketsToPdf", 1.5, "BM_TicketsToPdfFloor");
+  if (m.count("labels_rss_growth_mb"))
+    aims.CheckIn("labels' peak RSS growth <= 60 MB", m.at("labels_rss_growth_mb"), 60, "MB");
+  aims.Within("labels preview <= 50 ms", "BM_PreviewRedraw", 0.050);
+  return aims.Held();
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui); }
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckAims);
+}

@@ -99,7 +99,7 @@ void BM_CommentSearchNoMatch(benchmark::State& state) {
     });
   }
   state.counters["comments"] = core::Tables().LotcomGrid->Rows() - core::kFirstRecordRow;
-  bench::Means()["comments"] = timer.Mean(state);
+  bench::Keep(state, "comments", timer.Mean(state));
   platform::SetPromptHandler(std::move(before));
 }
 BENCHMARK(BM_CommentSearchNoMatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -112,7 +112,7 @@ void BM_FloorGrepCount(benchmark::State& state) {
     timer.Time(state, [&] {
       if (std::system(command.c_str()) == -1) state.SkipWithError("grep did not run");
     });
-  bench::Means()["grep"] = timer.Mean(state);
+  bench::Keep(state, "grep", timer.Mean(state));
 }
 BENCHMARK(BM_FloorGrepCount)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -155,7 +155,7 @@ void BM_UndoAndReload(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state) timer.Time(state, [&] { w->mnuUndo_Click(); });
   if (!w->UndoEnabled || core::StructureModel().CurLot != lot) state.SkipWithError("the undo did not go through");
-  bench::Means()["undo"] = timer.Mean(state);
+  bench::Keep(state, "undo", timer.Mean(state));
   lots::CloseLotWindow();
   QApplication::processEvents();
   platform::SetPromptHandler(std::move(before));
@@ -188,7 +188,7 @@ void BM_MoveAll150(benchmark::State& state) {
   }
   if (answers->messages - messagesBefore != int(state.iterations())) state.SkipWithError("a move asked more");
   state.counters["rows"] = 150;
-  bench::Means()["moveall"] = timer.Mean(state);
+  bench::Keep(state, "moveall", timer.Mean(state));
   lots::CloseLotWindow();
   QApplication::processEvents();
   platform::SetPromptHandler(std::move(before));
@@ -196,7 +196,7 @@ void BM_MoveAll150(benchmark::State& state) {
 BENCHMARK(BM_MoveAll150)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 bool CheckFloors() {
-  auto& m = bench::Means();
+  auto& m = bench::Figures();
   bench::Aims aims;
   auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("comments") && m.count("grep"))

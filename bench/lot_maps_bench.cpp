@@ -63,7 +63,7 @@ void Draw(benchmark::State& state, const char* name, int32_t record, int w, int 
       render::DrawMap(request, 0, 0, rc.XSize, rc.YSize, record);
       benchmark::DoNotOptimize(surface.Image());
     });
-  bench::Means()[name] = timer.Mean(state);
+  bench::Keep(state, name, timer.Mean(state));
 }
 
 void BM_LotCloseUp(benchmark::State& state) {
@@ -90,7 +90,7 @@ void BM_DrawLotMaps(benchmark::State& state) {
   for (auto _ : state) timer.Time(state, [&] { w.DrawLotMaps(); });
   for (int m = 0; m < 4; ++m)
     if (!w.MapSurface(static_cast<frmOwner::MapIndex>(m))) state.SkipWithError("a map was not drawn");
-  bench::Means()["lotmaps"] = timer.Mean(state);
+  bench::Keep(state, "lotmaps", timer.Mean(state));
 }
 BENCHMARK(BM_DrawLotMaps)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -113,13 +113,13 @@ void BM_EnlargedSection(benchmark::State& state) {
   // The map itself; the enlarging's load of the lot is the lot window's.
   for (auto _ : state)
     timer.Time(state, [&] { w.DrawLocationMap(frmOwner::SectionMap, section, "SECTION", "grv", options); });
-  bench::Means()["enlarged"] = timer.Mean(state);
+  bench::Keep(state, "enlarged", timer.Mean(state));
   w.LoadLot(0, 0);
 }
 BENCHMARK(BM_EnlargedSection)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 bool CheckFloors() {
-  auto& m = bench::Means();
+  auto& m = bench::Figures();
   bench::Aims aims;
   auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("lotmaps") && m.count("closeup") && m.count("cemsec"))

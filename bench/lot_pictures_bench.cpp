@@ -66,7 +66,7 @@ void BM_PlainListing(benchmark::State& state) {
       benchmark::DoNotOptimize(names.data());
     });
   state.counters["files"] = static_cast<double>(count);
-  bench::Means()["listing"] = timer.Mean(state);
+  bench::Keep(state, "listing", timer.Mean(state));
 }
 BENCHMARK(BM_PlainListing)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -80,7 +80,7 @@ void BM_CollectPicSet(benchmark::State& state) {
       count = core::CollectPicSet("OBT5-2", set);
     });
   if (count != 2) state.SkipWithError("the set was not found whole");
-  bench::Means()["collect"] = timer.Mean(state);
+  bench::Keep(state, "collect", timer.Mean(state));
 }
 BENCHMARK(BM_CollectPicSet)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -118,7 +118,7 @@ void BM_BareScaledDecode(benchmark::State& state) {
       reader.setScaledSize(QSize(fit.width, fit.height));
       benchmark::DoNotOptimize(reader.read());
     });
-  bench::Means()["decode"] = timer.Mean(state);
+  bench::Keep(state, "decode", timer.Mean(state));
 }
 BENCHMARK(BM_BareScaledDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -132,7 +132,7 @@ void BM_ShowPicture(benchmark::State& state) {
     timer.Time(state, [&] { f.ShowPicture(f.imgObit, 1); });
   }
   if (f.imgObit->pixmap().width() < 100) state.SkipWithError("the picture was not shown");
-  bench::Means()["show"] = timer.Mean(state);
+  bench::Keep(state, "show", timer.Mean(state));
 }
 BENCHMARK(BM_ShowPicture)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -155,7 +155,7 @@ void BM_BothAreas(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state) timer.Time(state, [&] { f.ShowPictureAreas(); });
   if (f.LotTag.empty() || f.ObitTag.empty()) state.SkipWithError("a picture area stayed empty");
-  bench::Means()["areas"] = timer.Mean(state);
+  bench::Keep(state, "areas", timer.Mean(state));
 }
 BENCHMARK(BM_BothAreas)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -180,12 +180,12 @@ void BM_CommentKeystroke(benchmark::State& state) {
   }
   if (lots::LotCommentText(lot) != text) state.SkipWithError("the comment was not stored");
   state.counters["comment_rows"] = g.Rows() - core::kFirstRecordRow;
-  bench::Means()["keystroke"] = timer.Mean(state);
+  bench::Keep(state, "keystroke", timer.Mean(state));
 }
 BENCHMARK(BM_CommentKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 bool CheckFloors() {
-  auto& m = bench::Means();
+  auto& m = bench::Figures();
   bench::Aims aims;
   auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("collect") && m.count("listing"))

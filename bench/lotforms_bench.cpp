@@ -69,7 +69,7 @@ void BM_FillMultiLotList(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state) timer.Time(state, [&] { dialog.Form_Activate(); });
   state.counters["lots"] = dialog.lstLots->count();
-  bench::Means()["fill"] = timer.Mean(state);
+  bench::Keep(state, "fill", timer.Mean(state));
 }
 BENCHMARK(BM_FillMultiLotList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -109,7 +109,7 @@ void PrintOneSheet(benchmark::State& state, bool blank, const char* name) {
   run.LotRunPdfPath.clear();
   ::unsetenv("PLOTWARD_PRINT_TO");
   platform::SetPromptHandler(std::move(before));
-  bench::Means()[name] = timer.Mean(state);
+  bench::Keep(state, name, timer.Mean(state));
 }
 
 void BM_FilledSheet(benchmark::State& state) { PrintOneSheet(state, false, "filled"); }
@@ -119,7 +119,7 @@ void BM_BlankSheet(benchmark::State& state) { PrintOneSheet(state, true, "blank"
 BENCHMARK(BM_BlankSheet)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 bool CheckFloors() {
-  auto& m = bench::Means();
+  auto& m = bench::Figures();
   bench::Aims aims;
   auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("fill")) check("6,000 lots into the list <= 50 ms", m["fill"], 0.050);

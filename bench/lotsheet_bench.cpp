@@ -86,7 +86,7 @@ void BM_WrapComments(benchmark::State& state) {
     timer.Time(state, [&] { lines = printing::WrapLotComments(Comments(), canvas, 0, 0, kSixInches, 1e9).Lines.size(); });
   }
   state.counters["lines"] = double(lines);
-  bench::Means()["wrap"] = timer.Mean(state);
+  bench::Keep(state, "wrap", timer.Mean(state));
 }
 BENCHMARK(BM_WrapComments)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -99,7 +99,7 @@ void BM_WrapFloor(benchmark::State& state) {
       for (char c : Comments()) sum += canvas.TextWidth(std::string(1, c));
       benchmark::DoNotOptimize(sum);
     });
-  bench::Means()["wrapfloor"] = timer.Mean(state);
+  bench::Keep(state, "wrapfloor", timer.Mean(state));
 }
 BENCHMARK(BM_WrapFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -128,7 +128,7 @@ void BM_PanPage(benchmark::State& state) {
   run.Job.reset();
   run.PrintInProgress = false;
   if (w.PrintCount == 0) state.SkipWithError("no page was composed");
-  bench::Means()["panpage"] = timer.Mean(state);
+  bench::Keep(state, "panpage", timer.Mean(state));
 }
 BENCHMARK(BM_PanPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -139,7 +139,7 @@ void BM_PanWindowAtPageSize(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state) timer.Time(state, [&] { w.DrawPanWindow(); });
   printing::PrintRun().PrintInProgress = false;
-  bench::Means()["panwindow"] = timer.Mean(state);
+  bench::Keep(state, "panwindow", timer.Mean(state));
 }
 BENCHMARK(BM_PanWindowAtPageSize)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -200,7 +200,7 @@ void BM_SheetFloor(benchmark::State& state) {
       job->Page().PaintPicture(page, 0, 720, kLandscape.widthTwips, kLandscape.heightTwips - 720);
       job->End();
     });
-  bench::Means()["floor"] = timer.Mean(state);
+  bench::Keep(state, "floor", timer.Mean(state));
 }
 BENCHMARK(BM_SheetFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -217,7 +217,7 @@ void BM_HundredLots(benchmark::State& state) {
   for (auto _ : state) timer.Time(state, [&] { printing::PrintLots("Multi"); });
   ::unsetenv("PLOTWARD_PRINT_TO");
   platform::SetPromptHandler(std::move(before));
-  bench::Means()["hundred"] = timer.Mean(state);
+  bench::Keep(state, "hundred", timer.Mean(state));
 }
 BENCHMARK(BM_HundredLots)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -258,7 +258,7 @@ void BM_PlanPerPage(benchmark::State& state) {
       const printing::SheetPlan plan = printing::PlanLotSheet(Landscape(), canvas);
       benchmark::DoNotOptimize(plan.Layout.BurialHeight);
     });
-  bench::Means()["plan"] = timer.Mean(state);
+  bench::Keep(state, "plan", timer.Mean(state));
 }
 BENCHMARK(BM_PlanPerPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -274,13 +274,13 @@ void BM_TenPageLot(benchmark::State& state) {
       job->End();
     });
   state.counters["pages"] = pages;
-  bench::Means()["tenpages"] = timer.Mean(state);
-  bench::Means()["tenpages_pages"] = pages;
+  bench::Keep(state, "tenpages", timer.Mean(state));
+  bench::Keep(state, "tenpages_pages", pages);
 }
 BENCHMARK(BM_TenPageLot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 bool CheckFloors() {
-  auto& m = bench::Means();
+  auto& m = bench::Figures();
   bench::Aims aims;
   auto check = [&aims](const char* what, double value, double limit) { aims.Check(what, value, limit); };
   if (m.count("wrap")) check("wrap of 20,000 characters <= 30 ms", m["wrap"], 0.030);

@@ -38,7 +38,7 @@ const std::string& Block() {
   return id;
 }
 
-std::map<std::string, double>& Means() { return bench::Means(); }
+std::map<std::string, double>& Means() { return bench::Figures(); }
 
 void BM_Rewrite(benchmark::State& state) {
   const std::string& block = Block();

@@ -157,6 +157,8 @@ void BM_DrawOnePage(benchmark::State& state) {
   const double names = render::NameIndexPage().Layout.IdxNameCount;
   state.counters["names"] = names;
   state.counters["widths/name"] = double(render::NameIndexPage().TextWidthCalls) / double(pages) / names;
+  bench::Keep(state, "widths_per_name",
+              double(render::NameIndexPage().TextWidthCalls) / double(pages) / names);
   state.counters["pt"] = surface.FontSize();
 }
 BENCHMARK(BM_DrawOnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -202,6 +204,24 @@ void BM_RenderMapBitmap(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderMapBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+bool CheckAims() {
+  bench::Aims aims;
+  const auto& m = bench::Figures();
+  aims.Within("index load <= 200 ms", "BM_LoadNameIndexGrid", 0.200);
+  aims.AtMost("index load <= 3 x copy and sort", "BM_LoadNameIndexGrid", 3, "BM_CopyAndSortKeys");
+  aims.Within("layout <= 50 ms", "BM_LayoutNameIndex", 0.050);
+  aims.AtMost("layout <= 3 x its pass", "BM_LayoutNameIndex", 3, "BM_TypAndFindStrucRcd");
+  aims.Within("one page <= 1 s", "BM_DrawOnePage", 1.0);
+  if (m.count("widths_per_name"))
+    aims.CheckIn("measurements per name <= 6", m.at("widths_per_name"), 6, "");
+  aims.AtMost("big index <= 10 x one page", "BM_DrawBigTiles", 10, "BM_DrawOnePage");
+  aims.AtMost("bitmap <= 1.2 x its drawing and save", "BM_RenderMapBitmap", 1.2,
+              "BM_DrawMapAndSave");
+  return aims.Held();
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui); }
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckAims);
+}

@@ -14,7 +14,8 @@
 //   BM_DrawLargestSectionNam   the section with the most lots at "nam"
 //   BM_DrawLotCloseUp          the current lot alone at "nam" in close-up
 //                              mode with its block's markers around it
-// Aim: under 50 ms each for the first two, so a click stays instant.
+// Aims: the largest section at "grv" within 16 ms, the whole cemetery at
+// "nam" within 50 ms, so a click stays instant.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -105,6 +106,15 @@ void BM_DrawLotCloseUp(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawLotCloseUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+bool CheckAims() {
+  bench::Aims aims;
+  aims.Within("largest section at grv <= 16 ms", "BM_DrawLargestSectionGrv", 0.016);
+  aims.Within("whole cemetery at nam <= 50 ms", "BM_DrawCemeteryNam", 0.050);
+  return aims.Held();
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui); }
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckAims);
+}

@@ -63,11 +63,6 @@ BenchReport& Report() {
   return b;
 }
 
-std::map<std::string, double>& Figures() {
-  static std::map<std::string, double> m;
-  return m;
-}
-
 printing::ReportOptions Options() {
   printing::ReportOptions o;
   o.Header = "GENERATED SELECT TABLE";
@@ -165,7 +160,7 @@ void Finish(benchmark::State& state, const std::string& pdf, double rssBefore, c
   const double growth = StatusMb("VmHWM") - rssBefore;
   state.counters["rss_growth_mb"] = growth;
   state.counters["pdf_mb"] = double(QFile(platform::files::QtPath(pdf)).size()) / (1024 * 1024);
-  Figures()[std::string(key) + "_rss"] = growth;
+  bench::Keep(state, std::string(key) + "_rss", growth);
 }
 
 void BM_ReportToPdf(benchmark::State& state) {
@@ -188,7 +183,7 @@ void BM_ReportToPdf(benchmark::State& state) {
   }
   state.counters["pages"] = pages;
   state.counters["rows"] = core::CountShownRows(core::SelectTable().ReportGrid);
-  Figures()["print"] = seconds;
+  bench::Keep(state, "print", seconds);
   Finish(state, pdf, before, "print");
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -205,7 +200,7 @@ void BM_ReportToPdfFloor(benchmark::State& state) {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["pages"] = double(pages.size());
-  Figures()["floor"] = seconds;
+  bench::Keep(state, "floor", seconds);
   Finish(state, pdf, before, "floor");
 }
 BENCHMARK(BM_ReportToPdfFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -246,26 +241,21 @@ void BM_OpenReportWindow(benchmark::State& state) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   platform::SetPromptHandler(std::move(old));
-  Figures()["open"] = total / double(std::max<int64_t>(1, n));
+  bench::Keep(state, "open", total / double(std::max<int64_t>(1, n)));
 }
 BENCHMARK(BM_OpenReportWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 bool CheckFloors() {
-  auto& m = Figures();
-  bool ok = true;
-  auto check = [&](const char* what, double value, double limit, const char* unit, double scale) {
-    const bool held = value <= limit;
-    ok = ok && held;
-    std::printf("%-48s %9.2f %s  limit %9.2f %s  %s\n", what, value * scale, unit, limit * scale, unit,
-                held ? "held" : "MISSED");
-  };
+  auto& m = bench::Figures();
+  bench::Aims aims;
   // A page canvas at screen resolution: 768 x 1008 pixels of 4 bytes.
   const double canvasMb = std::lround(kPW / 15) * std::lround(kPH / 15) * 4.0 / (1024 * 1024);
-  if (m.count("print") && m.count("floor")) check("30,000 rows to PDF <= 1.5 x floor", m["print"], 1.5 * m["floor"], "ms", 1e3);
+  aims.AtMost("30,000 rows to PDF <= 1.5 x floor", "print", 1.5, "floor");
   if (m.count("print_rss") && m.count("floor_rss"))
-    check("peak RSS growth <= floor's + 2 canvases", m["print_rss"], m["floor_rss"] + 2 * canvasMb, "MB", 1);
-  if (m.count("open")) check("report window opened <= 100 ms", m["open"], 0.100, "ms", 1e3);
-  return ok;
+    aims.CheckIn("peak RSS growth <= floor's + 2 canvases", m["print_rss"],
+                 m["floor_rss"] + 2 * canvasMb, "MB");
+  aims.Within("report window opened <= 100 ms", "open", 0.100);
+  return aims.Held();
 }
 
 }  // namespace

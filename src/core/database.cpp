@@ -362,49 +362,57 @@ void SaveDataBase(const std::string& target) {
   DatabaseFileState& dbFile = DatabaseFile();
   OptionsState& options = Options();
   const std::string name = dbFile.DataBaseName.empty() ? GetFileBaseName(startUp.DataBasePath) : dbFile.DataBaseName;
-  // The work copy is flushed to disk only where no flushed copy over the
-  // database file follows (see below).
-  const bool copiedOnward = !IsSample(name) && dbFile.VolumeTestFlag != -1;
-  const bool built = PackDataBase(target, CurrentPackEntries(name), copiedOnward);
+  const std::vector<PackEntry> entries = CurrentPackEntries(name);
+  const std::string workCopy =
+      pf::Resolve(pf::JoinPath(startUp.WorkDir, GetFileBaseName(target) + ".cmf"));
+  // The sample database is never written back: its changes, updates
+  // included, live in the work folder until the next load replaces them;
+  // under volume testing the save goes to the work folder only.
+  const bool workOnly = IsSample(name) || dbFile.VolumeTestFlag == -1 ||
+                        platform::UpperCase(target) == platform::UpperCase(workCopy);
   dbFile.AutoSaveCounters = {};
   dbFile.MarkerChgCount = 0;
-  if (!built) {
-    // PackDataBase has said what went wrong; the target is untouched.
-    dbFile.SavePending = true;
-    return;
-  }
-
-  // The sample database is never written back: its changes, updates
-  // included, live in the work folder until the next load replaces them.
-  if (IsSample(name)) {
-    dbFile.SavePending = false;
-    RemoveAppliedUpdates();
-    if (!dbFile.SampleSaveTold) {
-      dbFile.SampleSaveTold = true;
-      platform::MsgBox(kSampleNotSaved);
-    }
-    return;
-  }
-  if (dbFile.VolumeTestFlag == -1) {
-    dbFile.SavePending = false;
-    RemoveAppliedUpdates();
-    platform::MsgBox("Volume testing - file saved to work directory only.");
-    return;
-  }
-  if (platform::UpperCase(target) != platform::UpperCase(dbFile.WorkCopyPath)) {
-    ClearFileAttr(target);
-    pf::RemoveStaleAsides(target);
-    std::string reason;
-    if (const int err = ReplaceByCopy(dbFile.WorkCopyPath, target, &reason)) {
-      // The message tells the user the changes are kept in the work copy.
-      FlushFile(dbFile.WorkCopyPath);
+  if (workOnly) {
+    if (!PackDataBase(target, entries)) {
+      // PackDataBase has said what went wrong; the target is untouched.
       dbFile.SavePending = true;
-      ShowSaveError(target, err, reason);
       return;
     }
+    dbFile.SavePending = false;
+    RemoveAppliedUpdates();
+    if (IsSample(name)) {
+      if (!dbFile.SampleSaveTold) {
+        dbFile.SampleSaveTold = true;
+        platform::MsgBox(kSampleNotSaved);
+      }
+      return;
+    }
+    if (dbFile.VolumeTestFlag == -1) {
+      platform::MsgBox("Volume testing - file saved to work directory only.");
+      return;
+    }
+  } else {
+    // The pack is written once, aside beside the database file, and renamed
+    // over it: no work copy is made, so the file is written once.
+    ClearFileAttr(target);
+    pf::RemoveStaleAsides(target);
+    const PackResult r = PackIntoDataBase(target, entries);
+    if (!r.ok()) {
+      dbFile.SavePending = true;
+      if (!r.targetFailed) {
+        ShowPackFailure(r, target);
+        return;
+      }
+      // The database file could not be replaced: the changes are kept in a
+      // work copy, which the message names.
+      if (!PackDataBase(target, entries)) return;
+      ShowSaveError(target, r.error, r.reason);
+      return;
+    }
+    dbFile.WorkCopyPath.clear();
+    dbFile.SavePending = false;
+    RemoveAppliedUpdates();
   }
-  dbFile.SavePending = false;
-  RemoveAppliedUpdates();
   if (dbFile.ShowSaveNotice == -1)
     Windows().ShowSavedNotice(options.CemeteryName, name);
   else

@@ -110,6 +110,48 @@ bool MatchFindRow(FindRequest& req) {
   return MatchRowPatterns(req);
 }
 
+namespace {
+
+// A searched column made ready once for the rows of a search: its width and
+// type as its header rows give them, and its pattern prepared. Kept while
+// the grid, the pattern and the header cells they were read from are the
+// same, so a change to any of them is seen at the next row.
+struct PreparedColumn {
+  const TableGrid* grid = nullptr;
+  int32_t fixedCols = 0, colWidth = 0;
+  std::string pattern, typeCell, widthCell;
+  bool shown = false;   // GetColWidth above 0
+  bool height = false;  // a "/H/" pattern: the lot's grave heights are searched
+  bool id = false;      // a lot or grave id column: ids compare by the id rule
+  std::string type;
+  PreparedFind prepared;
+};
+
+const PreparedColumn& Prepared(const TableGrid& g, int32_t col, const std::string& pattern) {
+  static std::vector<PreparedColumn> columns;
+  if (columns.size() <= static_cast<size_t>(col)) columns.resize(static_cast<size_t>(col) + 1);
+  PreparedColumn& c = columns[static_cast<size_t>(col)];
+  const std::string& typeCell = g.TextMatrix(1, col);
+  const std::string& widthCell = g.TextMatrix(2, col);
+  if (c.grid == &g && c.fixedCols == g.FixedCols && c.colWidth == g.ColWidth(col) &&
+      c.pattern == pattern && c.typeCell == typeCell && c.widthCell == widthCell)
+    return c;
+  c.grid = &g;
+  c.fixedCols = g.FixedCols;
+  c.colWidth = g.ColWidth(col);
+  c.pattern = pattern;
+  c.typeCell = typeCell;
+  c.widthCell = widthCell;
+  c.shown = GetColWidth(g, col) > 0;
+  c.type = GetColType(g, col);
+  c.height = UpperCase(pattern.substr(0, 3)) == "/H/";
+  c.prepared = PrepareFind(pattern, c.type);
+  c.id = IsIdColumn(g, col);
+  return c;
+}
+
+}  // namespace
+
 bool MatchRowPatterns(FindRequest& req) {
   if (!req.Grid) return false;
   const TableGrid& g = *req.Grid;
@@ -121,21 +163,19 @@ bool MatchRowPatterns(FindRequest& req) {
     ++req.Col;
     // The pattern first: most columns have none, and it costs nothing to ask.
     if (static_cast<size_t>(req.Col) >= patterns.size() || patterns[req.Col].empty()) continue;
-    if (GetColWidth(g, req.Col) <= 0) continue;
-    const std::string& cell = Cell(g, req.Row, req.Col);
-    const std::string& pattern = patterns[req.Col];
-    int32_t r;
-    const int32_t lot = UpperCase(pattern.substr(0, 3)) == "/H/" && GridHoldsGrv(g)
-                            ? FindStrucRcd(Cell(g, req.Row, lotCol), "lot")
-                            : 0;
-    if (lot > 0) {
-      // The grave height stands in for the cell: a number, by the column's type.
-      r = MatchFindValue(GraveHeightText(lot), pattern.substr(3, kMaxHeightPattern), GetColType(g, req.Col));
-    } else {
-      r = MatchCell(cell, pattern, GetColType(g, req.Col), g, req.Col);
-    }
-    if (MatchOpHolds(req.MatchOp, r) && ++matches >= req.NeedMatches)
-      return true;
+    const PreparedColumn& column = Prepared(g, req.Col, patterns[req.Col]);
+    if (!column.shown) continue;
+    int32_t result;
+    const int32_t lot =
+        column.height && GridHoldsGrv(g) ? FindStrucRcd(Cell(g, req.Row, lotCol), "lot") : 0;
+    if (lot > 0)
+      result = MatchFindValue(GraveHeightText(lot), column.pattern.substr(3, kMaxHeightPattern),
+                              column.type);
+    else if (column.id)
+      result = MatchCell(Cell(g, req.Row, req.Col), column.pattern, column.type, g, req.Col);
+    else
+      result = MatchPrepared(Cell(g, req.Row, req.Col), column.prepared);
+    if (MatchOpHolds(req.MatchOp, result) && ++matches >= req.NeedMatches) return true;
   }
   return false;
 }

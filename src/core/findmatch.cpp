@@ -50,40 +50,65 @@ int32_t CompareTyped(const std::string& a, const std::string& b, const std::stri
   }
 }
 
-int32_t MatchFindValue(const std::string& cellValue, const std::string& findValue,
-                       const std::string& type) {
+PreparedFind PrepareFind(const std::string& findValue, const std::string& type) {
+  PreparedFind p;
+  p.find = UpperCase(Trim(findValue));
+  p.anything = p.find == "*@@*";
+  p.core = p.find;
+  p.core.erase(std::remove(p.core.begin(), p.core.end(), '*'), p.core.end());
+  const bool wildcard = p.core.size() != p.find.size();
+  p.compare = wildcard ? 'T' : TypeLetter(type);
+  p.empty = !p.core.empty() && p.core[0] == '@';
+  p.dateColumn = TypeLetter(type) == 'D';
+  if (p.compare == 'D') {
+    p.dateFind = DateForCompare(p.find);
+    p.dateFindValid = IsValidDate(p.dateFind);
+  }
+  p.lead = !p.find.empty() && p.find.front() == '*';
+  p.trail = !p.find.empty() && p.find.back() == '*';
+  // The padded form of a date differs from the cell only by "0", "1" and
+  // "/" put in at its start or after a "/": a text found anywhere in the
+  // cell that holds none of those is found in both or in neither.
+  p.padDates = p.dateColumn &&
+               !(p.lead && p.trail && p.core.find_first_of("0123456789/") == std::string::npos);
+  return p;
+}
+
+int32_t MatchPrepared(const std::string& cellValue, const PreparedFind& p) {
   std::string cell = UpperCase(Trim(cellValue));
-  const std::string find = UpperCase(Trim(findValue));
-  if (cell == "*@@*" || find == "*@@*") return 0;
+  if (cell == "*@@*" || p.anything) return 0;
+  const std::string& find = p.find;
+  const std::string& core = p.core;
+  const char t = p.compare;
 
-  std::string core = find;
-  core.erase(std::remove(core.begin(), core.end(), '*'), core.end());
-  const bool wildcard = core.size() != find.size();
-  const char t = wildcard ? 'T' : TypeLetter(type);
-
-  if (!core.empty() && core[0] == '@') return CompareTyped(cell, "", "T");
+  if (p.empty) return CompareTyped(cell, "", "T");
 
   if (t == 'N' || t == 'I') {
     if (cell.empty() || find.empty()) return CompareText(cell, find);
     return CompareTyped(cell, find, "N");
   }
   if (t == 'D') {
-    std::string a = DateForCompare(cell), b = DateForCompare(find);
-    if (IsValidDate(a) && IsValidDate(b)) return CompareTyped(a, b, "D");
-    return CompareText(a, b);
+    std::string a = DateForCompare(cell);
+    if (IsValidDate(a) && p.dateFindValid) return CompareTyped(a, p.dateFind, "D");
+    return CompareText(a, p.dateFind);
   }
 
   // A wildcard search in a date column looks at the date with two-digit
   // month and day, so that 01/* finds January.
-  if (TypeLetter(type) == 'D' && CellIsDate(cell)) cell = PadDate(DateForCompare(cell));
-  const bool lead = !find.empty() && find.front() == '*';
-  const bool trail = !find.empty() && find.back() == '*';
-  if (!lead && !trail) return CompareText(cell, find);
+  if (p.padDates && CellIsDate(cell)) cell = PadDate(DateForCompare(cell));
+  if (!p.lead && !p.trail) return CompareText(cell, find);
   bool hit;
-  if (lead && trail) hit = cell.find(core) != std::string::npos;
-  else if (lead) hit = EndsWith(cell, core);
+  if (p.lead && p.trail)
+    hit = cell.find(core) != std::string::npos;
+  else if (p.lead)
+    hit = EndsWith(cell, core);
   else hit = StartsWith(cell, core);
   return hit ? 0 : -1;
+}
+
+int32_t MatchFindValue(const std::string& cellValue, const std::string& findValue,
+                       const std::string& type) {
+  return MatchPrepared(cellValue, PrepareFind(findValue, type));
 }
 
 bool IsIdColumn(const TableGrid& grid, int32_t col) {

@@ -18,6 +18,28 @@ int32_t CompareTyped(const std::string& a, const std::string& b, const std::stri
 // only its first letter counts. Wildcard patterns answer 0 or -1 only.
 int32_t MatchFindValue(const std::string& cell, const std::string& find, const std::string& type);
 
+// A find value made ready once for the cells of a column: trimmed and upper
+// cased, its wildcards and the comparison its column's type asks for worked
+// out. MatchPrepared(cell, PrepareFind(find, type)) answers as
+// MatchFindValue(cell, find, type).
+struct PreparedFind {
+  std::string find;      // trimmed, upper case
+  std::string core;      // find without its "*"
+  std::string dateFind;  // DateForCompare of find, for a date comparison
+  bool dateFindValid = false;
+  char compare = 'T';       // how the cell is compared: 'T' text, 'N'/'I' number, 'D' date
+  bool dateColumn = false;  // the column holds dates
+  bool anything = false;    // "*@@*"
+  bool empty = false;       // "@": an empty cell
+  bool lead = false, trail = false;
+  // A wildcard search whose date cells must be read in their padded form
+  // ("01/*" finds January); a search for letters anywhere in the cell finds
+  // the same either way and skips it.
+  bool padDates = false;
+};
+PreparedFind PrepareFind(const std::string& find, const std::string& type);
+int32_t MatchPrepared(const std::string& cell, const PreparedFind& find);
+
 // The lot and grave columns of the grave and owners tables hold ids, which
 // are numbers ("10", "10A") or texts ("ALL", "A-C", "") whatever the column's
 // type says: read as numbers, every text would be 0 and equal to every other.

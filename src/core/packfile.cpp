@@ -263,8 +263,11 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   }
 
   pf::ReplacingFile out;
-  if (int n = out.Open(target, flush)) return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
-  auto writeFailed = [&](int n) { return finish(n, "cannot write " + target + ": " + pf::ErrorText(n)); };
+  auto writeFailed = [&](int n) {
+    r.targetFailed = true;
+    return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
+  };
+  if (int n = out.Open(target, flush)) return writeFailed(n);
   // The block counts are known once each file is copied; the directory is
   // written over these zero bytes at the end.
   std::vector<char> head(size_t(12 + 4 * count), '\0');
@@ -340,12 +343,6 @@ int ReplaceByCopy(const std::string& source, const std::string& target, std::str
     return fail(n, (readFailed ? "cannot read " : "cannot write ") + (readFailed ? source : target));
   if (int n = out.Commit()) return fail(n, "cannot write " + target);
   if (reason) reason->clear();
-  return 0;
-}
-
-int FlushFile(const std::string& path) {
-  Fd f(::open(pf::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (!f.ok() || ::fsync(f.get()) != 0) return LastError();
   return 0;
 }
 
@@ -508,15 +505,11 @@ void UnpackDataBase(const std::string& path, const std::string& loadStep) {
   }
 }
 
-bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries, bool copiedOnward) {
-  StartUpState& startUp = StartUpValues();
-  DatabaseFileState& dbFile = DatabaseFile();
-  const std::string base = GetFileBaseName(target);
-  // The work copy of another letter case is replaced in its own case.
-  dbFile.WorkCopyPath = pf::Resolve(pf::JoinPath(startUp.WorkDir, base + ".cmf"));
-  const bool flush = !copiedOnward || platform::UpperCase(target) == platform::UpperCase(dbFile.WorkCopyPath);
-  PackResult r = BuildPack(startUp.WorkDir, entries, dbFile.WorkCopyPath, base, flush);
+namespace {
 
+// Names the pack could not carry, each said once per run.
+void ReportNotPacked(const PackResult& r, const std::string& base) {
+  DatabaseFileState& dbFile = DatabaseFile();
   std::vector<std::string> fresh;
   for (const std::string& n : r.notPacked) {
     const std::string key = "|" + n + "|";
@@ -524,25 +517,51 @@ bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entri
     dbFile.PackNamesWarned += key;
     fresh.push_back(n + "  (" + NotPackedWhy(n, base) + ")");
   }
-  if (!fresh.empty()) {
-    std::vector<std::string> lines = {"!!! FILES LEFT OUT OF THE DATABASE FILE !!!", "",
-                                      "The database file keeps file names of at most 20 characters",
-                                      "that name a plain file; these files are not saved in it:", ""};
-    lines.insert(lines.end(), fresh.begin(), fresh.end());
-    lines.insert(lines.end(), {"", "Give the block or picture a shorter id to keep its file."});
-    platform::MsgBox(platform::CrLines(lines), platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
-  }
+  if (fresh.empty()) return;
+  std::vector<std::string> lines = {"!!! FILES LEFT OUT OF THE DATABASE FILE !!!", "",
+                                    "The database file keeps file names of at most 20 characters",
+                                    "that name a plain file; these files are not saved in it:", ""};
+  lines.insert(lines.end(), fresh.begin(), fresh.end());
+  lines.insert(lines.end(), {"", "Give the block or picture a shorter id to keep its file."});
+  platform::MsgBox(platform::CrLines(lines), platform::MsgButtons::OK, "", 0,
+                   platform::MsgIcon::Exclamation);
+}
 
+}  // namespace
+
+void ShowPackFailure(const PackResult& r, const std::string& destination) {
+  platform::MsgBox(
+      platform::CrLines({"!!!!!  UNABLE TO BUILD DATABASE FILE !!!!!", "",
+                         "Destination file: " + destination,
+                         "Error code: " + std::to_string(r.error), "Error reason: " + r.reason, "",
+                         "The database file was not changed; the changes",
+                         "are still in the work folder " + StartUpValues().WorkDir}),
+      platform::MsgButtons::OK, "", 0, platform::MsgIcon::Critical);
+}
+
+bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries,
+                  bool copiedOnward) {
+  StartUpState& startUp = StartUpValues();
+  DatabaseFileState& dbFile = DatabaseFile();
+  const std::string base = GetFileBaseName(target);
+  // The work copy of another letter case is replaced in its own case.
+  dbFile.WorkCopyPath = pf::Resolve(pf::JoinPath(startUp.WorkDir, base + ".cmf"));
+  const bool flush =
+      !copiedOnward || platform::UpperCase(target) == platform::UpperCase(dbFile.WorkCopyPath);
+  const PackResult r = BuildPack(startUp.WorkDir, entries, dbFile.WorkCopyPath, base, flush);
+  ReportNotPacked(r, base);
   if (!r.ok()) {
-    platform::MsgBox(platform::CrLines({"!!!!!  UNABLE TO BUILD DATABASE FILE !!!!!", "",
-                                        "Destination file: " + dbFile.WorkCopyPath,
-                                        "Error code: " + std::to_string(r.error), "Error reason: " + r.reason, "",
-                                        "The database file was not changed; the changes",
-                                        "are still in the work folder " + startUp.WorkDir}),
-                     platform::MsgButtons::OK, "", 0, platform::MsgIcon::Critical);
+    ShowPackFailure(r, dbFile.WorkCopyPath);
     return false;
   }
   return true;
+}
+
+PackResult PackIntoDataBase(const std::string& target, const std::vector<PackEntry>& entries) {
+  const std::string base = GetFileBaseName(target);
+  PackResult r = BuildPack(StartUpValues().WorkDir, entries, target, base, true);
+  ReportNotPacked(r, base);
+  return r;
 }
 
 }  // namespace core

@@ -81,6 +81,7 @@ struct PackResult {
   std::vector<std::string> logLines;   // PACKLOG.TXT as written
   std::vector<std::string> missing;    // optional files that were not there
   std::vector<std::string> notPacked;  // names the pack cannot carry (too long, not a file name)
+  bool targetFailed = false;           // every file was read, but the target could not be replaced
   bool ok() const { return error == 0; }
 };
 
@@ -96,9 +97,6 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
 // Copies a file over target the same way: aside first, flushed to disk,
 // then a rename.
 int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason = nullptr);
-
-// Flushes a file that is already in place to disk; 0 or the error number.
-int FlushFile(const std::string& path);
 
 enum class UnpackStatus { Ok, CannotOpen, NotPack, BadRevision, Invalid, WriteFailed };
 
@@ -138,5 +136,14 @@ void UnpackDataBase(const std::string& path, const std::string& loadStep = "Afte
 // next (flushing that copy), so the work copy itself is not flushed to disk,
 // unless it is the target.
 bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries, bool copiedOnward = false);
+
+// Builds the pack straight into the database file (written aside beside it,
+// flushed and renamed over it), reporting names the pack cannot carry once
+// per run as PackDataBase does. A failure is answered, not shown; the file
+// is then as it was.
+PackResult PackIntoDataBase(const std::string& target, const std::vector<PackEntry>& entries);
+
+// The message of a failed build of the pack into destination.
+void ShowPackFailure(const PackResult& r, const std::string& destination);
 
 }  // namespace core

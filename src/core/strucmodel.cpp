@@ -186,8 +186,12 @@ void BuildStrucArrays() {
 // "0" (and X[0] no digit 1-9, X[2] no "0"), the query X without that "0".
 // Rows go in ascending order and the first entry of a key stays, so each
 // query's entry is the first row the scan would meet: one lookup per query.
+void StructureChanged() { StructureModel().Generation = NewStructureGeneration(); }
+
 void IndexStrucIds() {
   auto& s = StructureModel();
+  // Whoever remakes the id index has changed the arrays.
+  StructureChanged();
   StrucIdIndex& ix = s.StrucIndex;
   ix.types.clear();
   const size_t n = std::min(s.StrucTypes.size(), s.StrucIds.size());

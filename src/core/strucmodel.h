@@ -52,6 +52,11 @@ void SetCurrentRcd(int32_t row);
 // The owner of a record; 0 for row 0 and rows outside the arrays.
 int32_t StrucOwner(int32_t row);
 
+// Marks the arrays changed, so caches made from them are made again;
+// BuildStrucArrays does it itself, code that changes the arrays in place
+// (records moved, a turn written) calls it.
+void StructureChanged();
+
 // Remakes the id index from StrucTypes and StrucIds, for code that changes
 // those arrays in place (BuildStrucArrays makes it itself).
 void IndexStrucIds();

@@ -11,6 +11,14 @@
 
 namespace core {
 
+// A number no earlier state of the structure had. A cache made from the
+// arrays (the hit tests' index) answers while the model's Generation is the
+// one it was made for.
+inline uint64_t NewStructureGeneration() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 struct StructureModelState {
   // --- structure model (core/strucmodel, struccells) ---
   // Rebuilt whole by BuildStrucArrays.
@@ -22,6 +30,8 @@ struct StructureModelState {
   StrucIdIndex StrucIndex;              // FindStrucRcd's index over StrucTypes/StrucIds
   int32_t SectionCount = 0;
   int32_t IdxRcd = 0;                   // the last IDX record; kept when a build finds none
+  // Renewed by StructureChanged whenever the arrays above change.
+  uint64_t Generation = NewStructureGeneration();
 
   // --- current location: the current lot and its owners up the chain ---
   int32_t CurLot = 0, CurBlk = 0, CurSec = 0, CurCem = 0, CurMap = 0;

@@ -296,6 +296,7 @@ void RotateBlock(int32_t block) {
   // attribute text.
   s.StrucAttrs[block] = "ROT." + core::NumberText(angle) + "." + ValueText(-minLeft) + "." + ValueText(-minTop) +
                         (angle < 0 || wide ? "." : "");
+  core::StructureChanged();
 }
 
 }  // namespace mapcompiler

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/geometry.h"
 #include "core/numbers.h"
-#include "core/strucmodel.h"
 #include "core/struccells.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/number.h"
 #include "platform/text.h"
-#include "core/strucmodel_state.h"
 
 namespace mapcompiler {
 
@@ -31,6 +33,20 @@ const std::string& TextAt(const std::vector<std::string>& v, int32_t row) {
 // "type.id" of a record, as messages name it.
 std::string Named(int32_t row) {
   return TextAt(core::StructureModel().StrucTypes, row) + "." + TextAt(core::StructureModel().StrucIds, row);
+}
+
+// value / v, the divisor rounded to a whole number; 0 is listed and 1 used.
+float Divided(int32_t member, const std::string& text, float value, float v) {
+  // Past 2^24 a single is whole already (and an overflow is no number to
+  // round): divide by it as it is.
+  if (!std::isfinite(v) || std::fabs(v) >= 16777216.0f) return value / v;
+  long long divisor = core::RoundHalfEven(v);
+  if (divisor == 0) {
+    ReportCompileError("Expression: " + text + " in " + Named(member) +
+                       " caused divide by 0 error - one will be used");
+    divisor = 1;
+  }
+  return value / float(divisor);
 }
 
 bool IsTop(const std::string& quantity) { return quantity.find("Top") != std::string::npos; }
@@ -141,13 +157,84 @@ std::string RemoveAll(std::string s, char c) {
   return s;
 }
 
+// An operand as written (trimmed) and upper-cased.
+float EvalReadOperand(int32_t member, const std::string& written, std::string op,
+                      const std::string& quantity);
+
+// A formula read once into the pieces EvalTerms cuts it into at every
+// evaluation: at each operator level the text and its pieces, down to the
+// operands, trimmed and upper-cased. Evaluated in the same order with the
+// same messages, it gives the same value.
+struct Expression {
+  char op = 0;          // '+', '-', '*', '/'; 0 for an operand
+  std::string text;     // the text at this level (named by a divide-by-0 message)
+  std::string written;  // an operand as written, trimmed
+  std::string upper;    // the operand upper-cased
+  std::vector<Expression> pieces;
+};
+
+Expression ReadExpression(const std::string& text, char op) {
+  Expression e;
+  e.text = text;
+  if (op != '+' && op != '-' && op != '*' && op != '/') {
+    e.written = platform::Trim(text);
+    e.upper = platform::UpperCase(e.written);
+    return e;
+  }
+  e.op = op;
+  const char next = NextLevel(op);
+  for (size_t start = 0;;) {
+    const size_t pos = text.find(op, start);
+    e.pieces.push_back(ReadExpression(
+        text.substr(start, pos == std::string::npos ? std::string::npos : pos - start), next));
+    if (pos == std::string::npos) break;
+    start = pos + 1;
+  }
+  return e;
+}
+
+float EvalRead(int32_t member, const Expression& e, const std::string& quantity) {
+  if (e.op == 0) return EvalReadOperand(member, e.written, e.upper, quantity);
+  float value = EvalRead(member, e.pieces[0], quantity);
+  for (size_t k = 1; k < e.pieces.size(); ++k) {
+    const float v = EvalRead(member, e.pieces[k], quantity);
+    switch (e.op) {
+      case '+':
+        value += v;
+        break;
+      case '-':
+        value -= v;
+        break;
+      case '*':
+        value *= v;
+        break;
+      case '/':
+        value = Divided(member, e.text, value, v);
+        break;
+    }
+  }
+  return value;
+}
+
+// The formulas read so far, by their text: a build evaluates each formula
+// of every member on every pass.
+const Expression& ReadOnce(const std::string& text) {
+  static std::unordered_map<std::string, Expression> read;
+  auto it = read.find(text);
+  if (it == read.end()) {
+    if (read.size() >= 65536) read.clear();
+    it = read.emplace(text, ReadExpression(text, '+')).first;
+  }
+  return it->second;
+}
+
 }  // namespace
 
 float EvalExpression(int32_t member, const std::string& formula, const std::string& quantity) {
   if (formula.empty()) return 0;
   const char first = formula[0];
   const std::string text = (first == '-' || first == '+' ? "0" : "0+") + formula;
-  return EvalTerms(member, text, '+', quantity);
+  return EvalRead(member, ReadOnce(text), quantity);
 }
 
 float EvalTerms(int32_t member, const std::string& text, char op, const std::string& quantity) {
@@ -167,22 +254,9 @@ float EvalTerms(int32_t member, const std::string& text, char op, const std::str
       case '+': value += v; break;
       case '-': value -= v; break;
       case '*': value *= v; break;
-      case '/': {
-        // Past 2^24 a single is whole already (and an overflow is no number
-        // to round): divide by it as it is.
-        if (!std::isfinite(v) || std::fabs(v) >= 16777216.0f) {
-          value /= v;
-          break;
-        }
-        long long divisor = core::RoundHalfEven(v);
-        if (divisor == 0) {
-          ReportCompileError("Expression: " + text + " in " + Named(member) +
-                             " caused divide by 0 error - one will be used");
-          divisor = 1;
-        }
-        value /= float(divisor);
+      case '/':
+        value = Divided(member, text, value, v);
         break;
-      }
     }
   }
   return value;
@@ -190,7 +264,13 @@ float EvalTerms(int32_t member, const std::string& text, char op, const std::str
 
 float EvalOperand(int32_t member, const std::string& operand, const std::string& quantity) {
   const std::string written = platform::Trim(operand);
-  std::string op = platform::UpperCase(written);
+  return EvalReadOperand(member, written, platform::UpperCase(written), quantity);
+}
+
+namespace {
+
+float EvalReadOperand(int32_t member, const std::string& written, std::string op,
+                      const std::string& quantity) {
   const bool top = IsTop(quantity);
   if (op.empty() || (op[0] >= '0' && op[0] <= '9') || op[0] == '.' || op[0] == '+' || op[0] == '-')
     return NumberOperand(op, top);
@@ -243,6 +323,8 @@ float EvalOperand(int32_t member, const std::string& operand, const std::string&
   ReportCompileError("Variable: " + written + " in " + Named(member) + " is an invalid variable type");
   return 9;
 }
+
+}  // namespace
 
 double BlockRotation(int32_t row) {
   const auto& s = core::StructureModel();

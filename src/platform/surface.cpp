@@ -1,14 +1,15 @@
 #include "surface.h"
 
-#include "surface_paint.h"
-
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <unordered_map>
 
 #include "colors.h"
+#include "surface_paint.h"
 #include "text.h"
 
 namespace platform {
@@ -138,6 +139,18 @@ unsigned CombineDrawMode(int drawMode, unsigned pen, unsigned dest) {
 // --------------------------------------------------------------------------
 // Surface
 
+struct Surface::MadeFont {
+  QFont font;
+  QFontMetricsF metrics;
+  std::unordered_map<std::string, double> widths;  // pixels, the widest line
+  MadeFont(const QFont& f, const QPaintDevice* device) : font(f), metrics(f, device) {}
+};
+
+bool Surface::FontKey::operator<(const FontKey& o) const {
+  return std::tie(name, bold, italic, size, cellHeight, tppY) <
+         std::tie(o.name, o.bold, o.italic, o.size, o.cellHeight, o.tppY);
+}
+
 Surface::Surface(int widthPx, int heightPx, double twipsPerPixelX, double twipsPerPixelY)
     : widthPx_(std::max(1, widthPx)),
       heightPx_(std::max(1, heightPx)),
@@ -222,10 +235,7 @@ void Surface::SetDrawStyle(int s) { drawStyle_ = std::clamp(s, 0, 6); }
 void Surface::SetDrawWidth(int w) { drawWidth_ = std::max(1, w); }
 void Surface::SetDrawMode(int m) { drawMode_ = std::clamp(m, 1, 16); }
 
-void Surface::FontChanged() {
-  font_.reset();
-  metrics_.reset();
-}
+void Surface::FontChanged() { made_ = nullptr; }
 void Surface::SetFontName(const std::string& name) {
   fontName_ = name;
   FontChanged();
@@ -250,8 +260,13 @@ void Surface::SetFontCellHeight(double twips) {
   FontChanged();
 }
 
-QFont Surface::CurrentFont() const {
-  if (!font_) {
+Surface::MadeFont& Surface::Made() const {
+  if (made_) return *made_;
+  const FontKey key{fontName_, fontBold_, fontItalic_, fontSize_, cellHeightTwips_, tppY_};
+  auto it = fonts_.find(key);
+  if (it == fonts_.end()) {
+    // A bound on what a long life of changing sizes can keep.
+    if (fonts_.size() >= 256) fonts_.clear();
     QFont f(FromCp1252(fontName_));
     f.setBold(fontBold_);
     f.setItalic(fontItalic_);
@@ -265,15 +280,15 @@ QFont Surface::CurrentFont() const {
       px = h > 0 ? 100.0 * want / h : want;
     }
     f.setPointSizeF(std::max(px, 0.01) * 72.0 / dpi);
-    font_ = f;
+    it = fonts_.emplace(key, std::make_unique<MadeFont>(f, &MetricDevice())).first;
   }
-  return *font_;
+  made_ = it->second.get();
+  return *made_;
 }
 
-const QFontMetricsF& Surface::Metrics() const {
-  if (!metrics_) metrics_ = std::make_unique<QFontMetricsF>(CurrentFont(), &MetricDevice());
-  return *metrics_;
-}
+QFont Surface::CurrentFont() const { return Made().font; }
+
+const QFontMetricsF& Surface::Metrics() const { return Made().metrics; }
 
 void Surface::Line(double x1, double y1, double x2, double y2, LineForm form, std::optional<unsigned> color) {
   DrawLine(x1, y1, x2, y2, form, color.value_or(foreColor_) & 0xFFFFFF);
@@ -326,9 +341,16 @@ void Surface::PrintNoNewline(const std::string& text) {
 }
 
 double Surface::TextWidth(const std::string& text) const {
-  double w = 0;
-  for (const QString& line : TextLines(text)) w = std::max(w, Metrics().horizontalAdvance(line));
-  return std::fabs(PixelsToScaleX(w));
+  MadeFont& made = Made();
+  auto it = made.widths.find(text);
+  if (it == made.widths.end()) {
+    if (made.widths.size() >= 8192) made.widths.clear();
+    double w = 0;
+    for (const QString& line : TextLines(text))
+      w = std::max(w, made.metrics.horizontalAdvance(line));
+    it = made.widths.emplace(text, w).first;
+  }
+  return std::fabs(PixelsToScaleX(it->second));
 }
 
 double Surface::TextHeight(const std::string& text) const {

@@ -21,6 +21,7 @@
 //   copied in the fore colour, whatever the draw mode.
 #include <QFont>
 #include <QImage>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -193,8 +194,20 @@ class Surface {
   double cellHeightTwips_ = 0;
   QImage picture_;
   bool visible_ = true;
-  mutable std::optional<QFont> font_;
-  mutable std::unique_ptr<QFontMetricsF> metrics_;
+  // Fonts made for this surface, with their metrics and the widths of the
+  // texts measured in them, by everything that sizes the font: a drawing
+  // that sets the same font again (a text fitted into every lot) neither
+  // makes it nor measures a text anew.
+  struct FontKey {
+    std::string name;
+    bool bold, italic;
+    double size, cellHeight, tppY;
+    bool operator<(const FontKey& o) const;
+  };
+  struct MadeFont;
+  MadeFont& Made() const;
+  mutable MadeFont* made_ = nullptr;  // the current font's; none until asked for
+  mutable std::map<FontKey, std::unique_ptr<MadeFont>> fonts_;
 };
 
 // A surface that draws into a QImage: the map panes and the hidden picture

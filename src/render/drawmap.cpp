@@ -68,7 +68,6 @@ void DrawMap(const DrawRequest& request, float x1, float y1, float x2, float y2,
   platform::Surface& target = *request.Surface;
   const bool visible = target.Visible();
   target.SetVisible(false);
-  platform::DoEvents();
   target.ScaleDefault();
   target.Scale(x1, y1, x2, y2);
   target.ClearPicture();

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/numbers.h"
 #include "core/options_state.h"
+#include "core/startup_state.h"
 #include "core/struccells.h"
 #include "core/strucmodel_state.h"
 #include "platform/surface.h"
@@ -54,6 +58,28 @@ bool WhiteBoxes() {
   return !name.empty() && platform::UpperCase(core::Options().CemeteryName) == platform::UpperCase(name);
 }
 
+// Everything the height a text is fitted to depends on: the text, the room,
+// the font's face and the surface's scale.
+struct FitKey {
+  std::string sample, font;
+  float height, width;
+  bool bold, italic;
+  double surfaceHeight, scaleHeight, scaleWidth, widthPx, tppY, twipsPerPoint;
+  bool operator<(const FitKey& o) const {
+    return std::tie(sample, font, height, width, bold, italic, surfaceHeight, scaleHeight,
+                    scaleWidth, widthPx, tppY, twipsPerPoint) <
+           std::tie(o.sample, o.font, o.height, o.width, o.bold, o.italic, o.surfaceHeight,
+                    o.scaleHeight, o.scaleWidth, o.widthPx, o.tppY, o.twipsPerPoint);
+  }
+};
+
+// The heights texts were fitted to: a map fits the same lot number into
+// thousands of lots of one size.
+std::map<FitKey, float>& FittedHeights() {
+  static std::map<FitKey, float> fitted;
+  return fitted;
+}
+
 }  // namespace
 
 double FitTextHeight(float height, float width, const std::string& sample) {
@@ -61,6 +87,25 @@ double FitTextHeight(float height, float width, const std::string& sample) {
   if (!t) return 0;
   if (height == 0) height = 10;
   if (width == 0) width = 10;
+  const double twipsPerPoint = core::StartUpValues().TwipsPerPoint;
+  FitKey key{sample,
+             t->FontName(),
+             height,
+             width,
+             t->FontBold(),
+             t->FontItalic(),
+             t->Height(),
+             t->ScaleHeight(),
+             t->ScaleWidth(),
+             double(t->WidthPx()),
+             t->TwipsPerPixelY(),
+             twipsPerPoint};
+  auto& fitted = FittedHeights();
+  if (auto it = fitted.find(key); it != fitted.end()) {
+    // The fit's last step again: the font of the height found.
+    SetTextHeight(it->second);
+    return t->FontSize();
+  }
   for (int tries = 1; tries <= 18; ++tries) {
     SetTextHeight(height);
     if (tries < 18 && t->TextWidth(sample) > width) {
@@ -69,6 +114,12 @@ double FitTextHeight(float height, float width, const std::string& sample) {
     } else {
       break;
     }
+  }
+  // A height whose font could not be made (a message said so) is not kept,
+  // so the message comes again where the text is fitted again.
+  if (Drawing().RotatedFontMade) {
+    if (fitted.size() >= 4096) fitted.clear();
+    fitted.emplace(std::move(key), height);
   }
   return t->FontSize();
 }

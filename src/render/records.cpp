@@ -11,7 +11,6 @@
 #include "core/options_state.h"
 #include "core/startup_state.h"
 #include "core/strucmodel_state.h"
-#include "platform/events.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
@@ -80,7 +79,6 @@ void DrawNameRecord(int32_t record, float x, float y) {
   SavePen(*t);
   const std::string text = r.MapHeaderText;
   FitTextHeight(0.6f * rc->YSize, rc->XSize, text);
-  platform::DoEvents();
   if (!text.empty()) DrawRotatedText(x + (rc->XSize - float(t->TextWidth(text))) / 2, y + 0.2f * rc->YSize, text, "");
   ReleaseRotatedFont();
   DrawSizeDimensions(record, x, y, "RECT");

@@ -245,13 +245,15 @@ TEST_F(DatabaseTest, AFailedSaveLeavesTheDatabaseFileAsItWas) {
 
 // Failures of the disk at each step of a save, the super-user included:
 // the database file stays byte for byte as it was, no aside file is left
-// beside it, and the next save gets through.
+// beside it, and the next save gets through. The pack goes straight into
+// the database file; only when that fails are the changes kept in a work
+// copy, and when that fails too the message says the build failed.
 TEST_F(DatabaseTest, ASaveFailingAtAnyStepLeavesTheDatabaseFileByteIdentical) {
   struct Case {
     pf::FaultStep step;
     int nth;
     int error;
-    bool inWorkCopy;  // the build of the work copy fails, not the replacement
+    bool inWorkCopy;  // the work copy kept after the failure cannot be written either
     const char* message;
     const char* reason;
   };
@@ -259,7 +261,8 @@ TEST_F(DatabaseTest, ASaveFailingAtAnyStepLeavesTheDatabaseFileByteIdentical) {
       {pf::FaultStep::Write, 1, ENOSPC, false, "UNABLE TO SAVE DATABASE", "Disk full"},
       {pf::FaultStep::Flush, 1, EIO, false, "UNABLE TO SAVE DATABASE", "Device I/O error"},
       {pf::FaultStep::Rename, 1, EIO, false, "UNABLE TO SAVE DATABASE", "Device I/O error"},
-      {pf::FaultStep::Write, 3, ENOSPC, true, "UNABLE TO BUILD DATABASE FILE", "Disk full"},
+      {pf::FaultStep::Write, 3, ENOSPC, false, "UNABLE TO SAVE DATABASE", "Disk full"},
+      {pf::FaultStep::Write, 1, ENOSPC, true, "UNABLE TO BUILD DATABASE FILE", "Device I/O error"},
   };
   const std::string path = CopySample("hill");
   OpenAndSettle(path);
@@ -268,7 +271,8 @@ TEST_F(DatabaseTest, ASaveFailingAtAnyStepLeavesTheDatabaseFileByteIdentical) {
     platform::ScriptedPromptsScope prompts;
     const std::string before = Bytes(path);
     EditFirstGrave(std::string("Ottilie ") + c.reason);
-    pf::FailStep(c.step, c.nth, c.error, c.inWorkCopy ? work + "/hill.cmf" : path);
+    pf::FailStep(c.step, c.nth, c.error, path);
+    if (c.inWorkCopy) pf::FailStep(pf::FaultStep::Flush, 1, EIO, work + "/hill.cmf");
     prompts->ExpectMessage(c.message, c.inWorkCopy ? MsgResult::OK : MsgResult::Yes);
     core::SaveIfChanged();
     pf::ClearFailures();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "compile_listener_fixture.h"
 #include "core/state_reset.h"
@@ -139,6 +141,36 @@ TEST_F(PlacementTest, ExpressionTable) {
       EXPECT_TRUE(listener.errors.empty()) << listener.errors[0];
     }
   }
+}
+
+// A formula is read once and evaluated from what was read at every later
+// pass: the value and the messages are those of the text cut up afresh.
+TEST_F(PlacementTest, AFormulaReadOnceAnswersAsTheTextCutAfresh) {
+  const char* const formulas[] = {"RLOT5+10-BLOT5/4",
+                                  "-RLOT5*2/3+$MMR",
+                                  "10/0.4+WLTY1/0",
+                                  "W*-2",
+                                  " r(lot5) + P8LOT5 * 2 - 12H + 6V",
+                                  "XLOT99/RBLK2-RLOT7*R",
+                                  "+5--3",
+                                  "$R(LOT.5)/2.5*7/3.5",
+                                  "5/1E39*2",
+                                  "MMB+MMR-(MMR)"};
+  for (const char* formula : formulas)
+    for (const char* quantity : {W, TOP})
+      for (int32_t member : {lot6, blk1}) {
+        SCOPED_TRACE(std::string(formula) + " in " + quantity);
+        const std::string text =
+            (formula[0] == '-' || formula[0] == '+' ? "0" : "0+") + std::string(formula);
+        listener.errors.clear();
+        const float cut = mapcompiler::EvalTerms(member, text, '+', quantity);
+        const std::vector<std::string> cutErrors = listener.errors;
+        for (int pass = 0; pass < 2; ++pass) {
+          listener.errors.clear();
+          EXPECT_EQ(EvalExpression(member, formula, quantity), cut);
+          EXPECT_EQ(listener.errors, cutErrors);
+        }
+      }
 }
 
 // Messages count as errors of the compile, but only in an owner's first pass.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -409,21 +410,18 @@ TEST_F(DrawMapTest, DimensionLines) {
     for (int px = 0; px < 200; ++px) ASSERT_EQ(img.Pixel(px, py), kWhite) << px << "," << py;
 }
 
-// An event handled during the drawing's yield cannot start another drawing.
-TEST_F(DrawMapTest, NoDrawingStartsDuringTheYield) {
+// A drawing runs no events: a timer or click waiting when it starts (one
+// that would run a hit test or start another drawing) is handled after it.
+TEST_F(DrawMapTest, NoEventRunsDuringADrawing) {
   Add("BOX", "1", s_->map, "", 10, 10, 20, 20);
-  RecordingSurface outer(100, 100), inner(100, 100);
+  RecordingSurface outer(100, 100);
   bool ran = false;
-  QTimer::singleShot(0, [&] {
-    render::DrawMap(render::DrawRequest(inner, "grv", ""), 0, 0, 100, 100, s_->map);
-    ran = true;
-  });
+  QTimer::singleShot(0, [&] { ran = true; });
   Draw(outer, "grv", "");
-  ASSERT_TRUE(ran);
-  EXPECT_TRUE(inner.Calls().empty());
+  EXPECT_FALSE(ran);
   EXPECT_EQ(outer.Calls("Box").size(), 1u);
-  render::DrawMap(render::DrawRequest(inner, "grv", ""), 0, 0, 100, 100, s_->map);  // afterwards it draws
-  EXPECT_EQ(inner.Calls("Box").size(), 1u);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(DrawMapTest, ZeroDistanceReportedAndNothingDrawn) {

@@ -10,6 +10,7 @@
 #include "core/printer.h"
 #include "core/printer_state.h"
 #include "core/startup_state.h"
+#include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -143,6 +144,7 @@ bool PrepareIndexPreview(IndexOptionControls& c, const std::string& mode) {
   rc.XSize = inputs.IdxAreaWidth;
   rc.YSize = inputs.IdxAreaHeight;
   rc.Xcoord = rc.Ycoord = 0;
+  core::StructureChanged();
   if (mode == "BIG") {
     core::MapPreviewRequest().MapPrintWidth = o.IdxMapWidth;
     core::MapPreviewRequest().MapPrintHeight = o.IdxMapHeight;
