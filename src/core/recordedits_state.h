@@ -14,6 +14,8 @@ struct RecordEditState {
   std::vector<std::string> BurialPicSet;  // one burial's picture file names
   std::vector<std::string> LotPicSet;     // one lot's picture file names
   std::string BigPicFile;                 // the picture the big picture window shows (full path)
+  // The user has been told that a lot comment keeps no double quote.
+  bool CommentQuoteTold = false;
 
   void reset() { *this = RecordEditState(); }
 };

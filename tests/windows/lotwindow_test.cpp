@@ -475,9 +475,18 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   core::SetCurrentRcd(core::FindStrucRcd("103", "LOT"));
   w->LoadLot(0, 0);
   core::SetCurrentRcd(core::FindStrucRcd("106", "LOT"));
+  // Typing replaces the placeholder, which is never stored.
   TypeAtEnd(*w, "!");
-  EXPECT_EQ(StoredComment("103"), "--NO COMMENTS--!");
+  EXPECT_EQ(StoredComment("103"), "!");
+  EXPECT_EQ(w->txtComments->toPlainText(), "!");
   EXPECT_EQ(StoredComment("106"), "<none>");
+  // A double quote is kept as a single quote, said once; typing goes on.
+  prompts->ExpectMessage("cannot hold a double quote", MsgResult::OK);
+  TypeAtEnd(*w, "\"");
+  TypeAtEnd(*w, "\"");
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(StoredComment("103"), "!''");
+  EXPECT_EQ(w->txtComments->toPlainText(), "!''");
 
   // Saved and opened again: the same bytes.
   core::SaveIfChanged();
@@ -486,7 +495,7 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   QApplication::processEvents();
   Open();
   EXPECT_EQ(StoredComment("102"), stored102 + "x ??");
-  EXPECT_EQ(StoredComment("103"), "--NO COMMENTS--!");
+  EXPECT_EQ(StoredComment("103"), "!''");
 }
 
 TEST_F(LotWindowOnSample, WithAutoSaveLimitOneTheTwentyFirstCommentChangeSaves) {
