@@ -13,6 +13,7 @@
 #include "core/startup_state.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
+#include "platform/prompts.h"
 
 namespace core {
 namespace {
@@ -60,6 +61,10 @@ const StateResetRegistration kCoreAreas([] {
   MapPreviewRequest().reset();
   Finds().reset();
 });
+
+// A message or input box given no caption of its own carries the open
+// cemetery's name, as every other caption of the program starts with it.
+[[maybe_unused]] const bool kCemeteryCaptions = (platform::SetDefaultCaptionSource([] { return Options().CemeteryName; }), true);
 }  // namespace
 
 }  // namespace core

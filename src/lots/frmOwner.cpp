@@ -131,7 +131,7 @@ frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   fraComFrame = new QFrame(canvas);
   fraComFrame->setObjectName("fraComFrame");
-  lblComments = Caption(fraComFrame, "lblComments", "COMMENTS");
+  lblComments = Caption(fraComFrame, "lblComments", "--- COMMENTS ---");
   txtComments = new QPlainTextEdit(fraComFrame);
   txtComments->setObjectName("txtComments");
   connect(txtComments, &QPlainTextEdit::textChanged, this, &frmOwner::txtComments_Change);
@@ -321,18 +321,42 @@ void frmOwner::LoadLotComments() {
       s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucIds.size() ? s.StrucIds[s.CurLot] : "";
   // The window's own filling of the box is no change of the comment.
   const QSignalBlocker quiet(txtComments);
-  txtComments->setPlainText(platform::FromCp1252(lots::LotCommentText(commentLot_)));
+  const std::string text = lots::LotCommentText(commentLot_);
+  commentPlaceholder_ = text == lots::kNoComments;
+  txtComments->setPlainText(platform::FromCp1252(text));
 }
 
 void frmOwner::txtComments_Change() {
   const QString shown = txtComments->toPlainText();
   std::string text = platform::ToCp1252(shown);
   const bool lossy = platform::FromCp1252(text) != shown;
+  bool rewrite = lossy;
+  if (commentPlaceholder_) {
+    text = lots::TextTypedOverPlaceholder(text);
+    rewrite = true;
+    commentPlaceholder_ = false;
+    if (text.empty()) {
+      // The placeholder cut away, nothing typed yet: no comment to store.
+      const QSignalBlocker quiet(txtComments);
+      txtComments->clear();
+      return;
+    }
+  }
   if (lossy)
     platform::MsgBox(
         "Some characters cannot be kept in the comment; each is stored as \"?\".");
+  if (text.find('"') != std::string::npos) {
+    text = lots::CommentWithoutQuotes(text);
+    rewrite = true;
+    // Typing goes on: the box says it once and shows what is stored.
+    bool& told = core::RecordEdits().CommentQuoteTold;
+    if (!told) {
+      told = true;
+      platform::MsgBox(lots::kCommentQuoteMessage);
+    }
+  }
   const std::string clean = core::CheckUnderscores(text);
-  if (lossy || clean != text) {
+  if (rewrite || clean != text) {
     // The box shows what is stored; the cursor stays where it was.
     const int at = txtComments->textCursor().position();
     const QSignalBlocker quiet(txtComments);

@@ -225,6 +225,7 @@ class frmOwner : public QWidget {
 
   core::TableGrid ownerRows_, graveRows_;
   std::string commentLot_;
+  bool commentPlaceholder_ = false;  // the box shows "--NO COMMENTS--": typing replaces it
   bool peekPending_ = false;  // a peek was asked for; its message shows at the release
   std::array<std::unique_ptr<platform::ImageSurface>, 4> mapSurfaces_;
   std::array<int32_t, 4> mapRecords_{};

@@ -83,7 +83,8 @@ frmUpdate::frmUpdate(QWidget* parent) : QDialog(parent) {
   QAction* higher = sizes->addAction("&Higher");
   higher->setShortcut(Qt::Key_F9);
   connect(higher, &QAction::triggered, this, [this] { mnuHigher_Click(); });
-  connect(menuBar->addAction("&Help"), &QAction::triggered, this, [] { platform::ShowHelp(5300); });
+  connect(menuBar->addAction("&Help"), &QAction::triggered, this,
+          [] { platform::ShowHelp(core::StartUpValues().HelpFile, 5300); });
   connect(menuBar->addAction("E&xit"), &QAction::triggered, this, [this] { close(); });
   // The stone picture comes with the record form's pictures.
   mnuShowStone = menuBar->addAction("Show Stone");
@@ -308,7 +309,12 @@ void frmUpdate::BuildFields() {
         if (e.SourceRow == 0) e.OldValues[i] = preset;
       }
     }
-    box->setText(Q(text));
+    // A column the checks cut stops the typing at its limit instead; a
+    // longer stored value is shown whole.
+    const QString shown = Q(text);
+    if (const int32_t limit = lots::FieldMaxLength(e.TableName, i))
+      box->setMaxLength(std::max<int>(limit, static_cast<int>(shown.size())));
+    box->setText(shown);
     cap->show();
     box->show();
     box->setEnabled(true);
@@ -359,7 +365,7 @@ void frmUpdate::chkEnableLotID_Click() {
     txtItem[1]->setFocus();
 }
 
-void frmUpdate::cmdDateHelp_Click() { platform::ShowHelp(9001); }
+void frmUpdate::cmdDateHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, 9001); }
 
 void frmUpdate::HideRecordForm() {
   FormShowing = 0;
@@ -373,7 +379,8 @@ std::string frmUpdate::CheckFields(const std::string& action) {
   txtError->clear();
   lots::FieldCheckRequest request;
   request.action = action;
-  const QColor normal = txtItem[0]->palette().color(QPalette::Base);
+  // The colour of an enabled box: the Lotid box is often disabled.
+  const QColor normal = txtItem[0]->palette().color(QPalette::Active, QPalette::Base);
   for (size_t j = 1; j < txtItem.size(); ++j) {
     SetBoxBack(txtItem[j], normal);
     const int32_t col = BoxColumns[j];

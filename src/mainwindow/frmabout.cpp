@@ -71,7 +71,9 @@ std::vector<std::string> frmAbout::StatusLines() {
   lines.push_back("Current work file directory: " + s.WorkDir);
   lines.push_back("Picture directory: " + core::Options().PicDir);
   lines.emplace_back();
-  lines.push_back("Computer name: " + platform::ComputerName());
+  // As start-up took it: upper-cased.
+  lines.push_back("Computer name: " +
+                  (s.ComputerName.empty() ? platform::UpperCase(platform::ComputerName()) : s.ComputerName));
   lines.push_back("OS Platform: " + platform::PlatformName());
   // Where a developer finds the program's own files.
   if (s.DevMode != 0) lines.push_back("User data folder: " + platform::UserDataDir());

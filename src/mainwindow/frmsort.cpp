@@ -205,7 +205,12 @@ bool RunSortCommand(QWidget* mainWindow) {
   if (mainWindow) mainWindow->setEnabled(false);
   platform::DoEvents();
   core::SortSelectTable();
-  if (mainWindow) mainWindow->setEnabled(true);
   busy.hide();
+  if (mainWindow) {
+    mainWindow->setEnabled(true);
+    // Disabling took the focus away: the window takes it back.
+    mainWindow->activateWindow();
+    mainWindow->setFocus();
+  }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <unordered_map>
@@ -193,13 +194,18 @@ void FlexGrid::ApplyLayout() {
     f.setPointSizeF(size);
     setFont(f);
   }
+  // A column's width is for its text: the cell's margins on both sides
+  // (as the item delegate draws them) and the grid line come on top, or a
+  // value as wide as its column ends in "..." instead of showing whole.
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
+                      (showGrid() ? 1 : 0);
   for (int32_t c = 0; c < model_->cols; ++c) {
     const int32_t w = s->ColWidth(c);
     if (w <= 0) {
       setColumnHidden(c, true);
     } else {
       setColumnHidden(c, false);
-      setColumnWidth(c, std::max(1, TwipsToPxX(w)));
+      setColumnWidth(c, std::max(1, TwipsToPxX(w)) + margins);
     }
   }
   // Shown rows nearly always share one height: it becomes the default and

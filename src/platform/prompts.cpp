@@ -134,11 +134,25 @@ void SetDefaultPromptHandler(std::function<std::unique_ptr<PromptHandler>()> mak
   if (make) MakeDefault() = std::move(make);
 }
 
+namespace {
+std::function<std::string()>& CaptionSource() {
+  static std::function<std::string()> source;
+  return source;
+}
+}  // namespace
+
+void SetDefaultCaptionSource(std::function<std::string()> source) { CaptionSource() = std::move(source); }
+
+std::string DefaultCaption() {
+  const std::string named = CaptionSource() ? CaptionSource()() : std::string();
+  return named.empty() ? kAppTitle : named;
+}
+
 MsgResult MsgBox(const std::string& text, MsgButtons buttons, const std::string& caption, int helpContext,
                  MsgIcon icon) {
   MessageRequest r;
   r.text = text;
-  r.caption = caption;
+  r.caption = caption.empty() ? DefaultCaption() : caption;
   r.buttons = buttons;
   r.icon = icon;
   r.helpContext = helpContext;
@@ -146,12 +160,14 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons, const std::string&
 }
 
 std::string InputBox(const std::string& prompt, const std::string& caption, const std::string& defaultText) {
-  return Prompts().Input(prompt, caption, defaultText).value_or("");
+  return Prompts().Input(prompt, caption.empty() ? DefaultCaption() : caption, defaultText).value_or("");
 }
 
 std::string InputBox(const std::string& prompt, const std::string& caption, const std::string& defaultText,
                      int helpContext) {
-  return Prompts().InputWithHelp(prompt, caption, defaultText, helpContext).value_or("");
+  return Prompts()
+      .InputWithHelp(prompt, caption.empty() ? DefaultCaption() : caption, defaultText, helpContext)
+      .value_or("");
 }
 
 std::string CrLines(const std::vector<std::string>& lines) { return Join(lines, "\r"); }

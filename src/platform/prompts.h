@@ -95,8 +95,14 @@ struct PrinterSetupChoice {
 };
 PrinterSetupChoice& PrinterSetupState();
 
-// The caption of a message or input box that was given none.
+// The caption of a message or input box that was given none, while no
+// other is set.
 inline constexpr const char* kAppTitle = "PlotWard";
+// Where the shorthands below take the caption of a box given none: the
+// source's text (the open cemetery's name), or kAppTitle while it is empty
+// or no source is set.
+void SetDefaultCaptionSource(std::function<std::string()> source);
+std::string DefaultCaption();
 
 PromptHandler& Prompts();
 // Installs a handler; nullptr restores the default one. Returns the old one.

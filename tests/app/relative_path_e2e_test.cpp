@@ -147,7 +147,9 @@ TEST_P(RelativePathEndToEnd, TheDatabaseIsSavedWhereItIsAndReopensWithNothingLos
     // as it is, the next start would take it for a second copy running.
     QFile::remove(dir.filePath(QString("PLOTWARD-%1/BusyBusyBusy").arg(::getuid())));
     const QByteArray before = Bytes(db);
-    RunningProgram program(dir, FontAnswer() + "Message|Updates were made from the update file.|OK\n", args,
+    RunningProgram program(dir,
+                         FontAnswer() + "Message|Updates were made from the update file.|OK\n" +
+                             "Message|The sample database is never saved|OK\n", args,
                            dir.filePath(U(c.workingDir)));
     ASSERT_TRUE(program.Started());
     const bool saved = program.WaitUntil([&] { return Bytes(db) != before; });
@@ -192,7 +194,9 @@ TEST_F(RelativePathRuns, TheSampleOpenedByItsBareNameIsNeverWrittenBack) {
 
   // The sample's saves go no further than its work copy.
   const QString workCopy = dir.filePath(QString("PLOTWARD-%1/sample.cmf").arg(::getuid()));
-  RunningProgram program(dir, FontAnswer() + "Message|Updates were made from the update file.|OK\n",
+  RunningProgram program(dir,
+                         FontAnswer() + "Message|Updates were made from the update file.|OK\n" +
+                             "Message|The sample database is never saved|OK\n",
                          {U("sample.cmf")}, dir.filePath("cem"));
   ASSERT_TRUE(program.Started());
   const bool saved = program.WaitUntil([&] {

@@ -173,3 +173,29 @@ TEST_F(OptionsTest, ConfigTableWithoutValueColumnEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box given no caption carries the open cemetery's name; one given its
+// own keeps it; before any cemetery is open the program's title stands.
+TEST(Captions, BoxesWithoutACaptionCarryTheCemeterysName) {
+  struct Case {
+    const char* cemetery;
+    const char* given;
+    const char* shown;
+  } const cases[] = {{"Hillside", "", "Hillside"}, {"Hillside", "Own", "Own"}, {"", "", platform::kAppTitle}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cemetery) + "/" + c.given);
+    core::Options().CemeteryName = c.cemetery;
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("x", MsgResult::OK).ExpectInput("y", std::string("1"));
+    platform::MsgBox("x", platform::MsgButtons::OK, c.given);
+    platform::InputBox("y", c.given);
+    ASSERT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(prompts->Transcript()[0].caption, c.shown);
+    EXPECT_EQ(prompts->Transcript()[1].caption, c.shown);
+  }
+  core::Options().CemeteryName.clear();
+}
+
+}  // namespace

@@ -34,4 +34,28 @@ TEST(LotComments, StoredPositionsMapToBoxPositions) {
               lots::CommentForBox(stored.substr(p)));
 }
 
+// Whatever is typed or pasted into the placeholder, wherever, is what is
+// left; the placeholder's own characters never are.
+TEST(LotComments, TypingReplacesThePlaceholder) {
+  struct Case {
+    const char* box;
+    const char* typed;
+  } cases[] = {{"--NO COMMENTS--x", "x"},
+               {"x--NO COMMENTS--", "x"},
+               {"--NO COMxMENTS--", "x"},
+               {"--NO COMMENTS---", "-"},
+               {"---NO COMMENTS--", "-"},
+               {"--NO COMMENTS--Called Bud, 79", "Called Bud, 79"},
+               {"--x COMMENTS--", "x"},  // a selected part typed over
+               {"Called Bud", "Called Bud"},  // all of it typed over
+               {"--NO COMMENTS-", ""},      // only a character cut
+               {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(lots::TextTypedOverPlaceholder(c.box), c.typed) << c.box;
+}
+
+TEST(LotComments, DoubleQuotesBecomeSingleQuotes) {
+  EXPECT_EQ(lots::CommentWithoutQuotes("Called \"Bud\", aged 79"), "Called 'Bud', aged 79");
+  EXPECT_EQ(lots::CommentWithoutQuotes("none"), "none");
+}
+
 }  // namespace

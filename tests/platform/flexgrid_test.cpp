@@ -41,7 +41,7 @@ class CountingSource : public platform::GridSource {
   GridAlign ColAlignment(int32_t c) const override { return align_[c]; }
   int32_t FixedRows() const override { return 6; }
   int32_t FixedCols() const override { return 2; }
-  double FontSize() const override { return 9; }
+  double FontSize() const override { return font; }
   uint64_t Stamp() const override { return stamp; }
 
   std::string& At(int32_t r, int32_t c) { return cells_[static_cast<size_t>(r) * cols_ + c]; }
@@ -49,6 +49,7 @@ class CountingSource : public platform::GridSource {
   std::vector<GridAlign> align_;
   mutable long reads = 0;
   uint64_t stamp = 1;
+  double font = 9;
 
  private:
   int32_t cols_;
@@ -85,6 +86,27 @@ TEST_F(FlexGridTest, ThirtyTwoThousandRowsReadOnlyTheCellsInView) {
   EXPECT_TRUE(g.isColumnHidden(0));
   EXPECT_TRUE(g.isColumnHidden(1));
   EXPECT_FALSE(g.isColumnHidden(2));
+}
+
+// A column as wide as the table asks for its characters (font size x 15
+// twips each) shows a value of that many characters whole, not cut to "...".
+TEST_F(FlexGridTest, AValueAsLongAsItsColumnShowsWhole) {
+  struct Case {
+    double font;
+    const char* value;
+  } const cases[] = {{8, "KOR"}, {8, "05001"}, {9, "Smith"}, {13, "KOR"}, {13, "05001"}, {13, "1/2/1934"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " at " + std::to_string(c.font));
+    auto src = std::make_shared<CountingSource>(3, 4);
+    src->font = c.font;
+    const int32_t chars = static_cast<int32_t>(std::string(c.value).size());
+    src->widths_[2] = static_cast<int32_t>(c.font * chars * 15 + 0.5);
+    for (int32_t r = 7; r < src->Rows(); ++r) src->At(r, 2) = c.value;
+    FlexGrid g;
+    g.SetSource(src);
+    Show(g);
+    EXPECT_LE(static_cast<QAbstractItemView&>(g).sizeHintForColumn(2), g.columnWidth(2));
+  }
 }
 
 TEST_F(FlexGridTest, AlignmentTextAndColoursThroughTheModel) {

@@ -244,7 +244,9 @@ TEST_F(DatabaseCommands, BackgroundPictureRatiosAndRefusals) {
   prompts->Expect(PromptKind::OpenFile, "", std::nullopt).ExpectMessage("Invalid picture selected.", MsgResult::OK);
   EXPECT_FALSE(mainwindow::ChangeBackgroundPicture(1000, 1500));
   prompts->Expect(PromptKind::OpenFile, "", square)
-      .ExpectMessage("Screen height/width ratio is  .67 to 1", MsgResult::No);
+      .ExpectMessage("Screen height/width ratio is  .67 to 1\rNew picture height/width ratio is  1. to 1\r"
+                     "The new picture was stretched/compressed to fit the screen\r\rDo you want",
+                     MsgResult::No);
   EXPECT_FALSE(mainwindow::ChangeBackgroundPicture(1000, 1500));
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::Options().PicSourceDir, root);

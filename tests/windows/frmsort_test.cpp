@@ -166,6 +166,10 @@ TEST_F(SortCommandTest, LevelsTypedOnTheNameBoxesSortTheSampleByName) {
   window->mnuSortIt->trigger();  // "&Sort..."
   EXPECT_TRUE(typed);
   EXPECT_TRUE(window->isEnabled());
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), window.get());
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_TRUE(focus && (focus == window.get() || window->isAncestorOf(focus)));
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<dlgIntlzng*>(w)) {
       EXPECT_FALSE(w->isVisible());

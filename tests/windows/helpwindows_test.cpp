@@ -22,6 +22,7 @@
 #include "mainwindow/frmoptions.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
+#include "platform/text.h"
 #include "platform/system.h"
 
 namespace {
@@ -51,8 +52,10 @@ TEST_F(HelpWindows, TheStatusPageNamesThisRunsFilesAndFolders) {
   EXPECT_EQ(lines[3], "Current cemetery file: /data/hill.cmf");
   EXPECT_EQ(lines[4], "Current work file directory: /tmp/work-1");
   EXPECT_EQ(lines[5], "Picture directory: /home/u/PICS/hill");
-  EXPECT_EQ(lines[7], "Computer name: " + platform::ComputerName());
+  EXPECT_EQ(lines[7], "Computer name: " + platform::UpperCase(platform::ComputerName()));
   EXPECT_EQ(lines[8], "OS Platform: " + platform::PlatformName());
+  s.ComputerName = "OFFICE-PC";  // as start-up takes it
+  EXPECT_EQ(frmAbout::StatusLines()[7], "Computer name: OFFICE-PC");
   s.DevMode = -1;
   lines = frmAbout::StatusLines();
   ASSERT_EQ(lines.size(), 10u);

@@ -19,6 +19,7 @@ class FieldChecks : public grave_rows_test::RecordWorld {
     RecordWorld::SetUp();
     auto& c = core::Tables().GrvCols;
     c.BurialId = core::InsertColumn(*grid, grid->Cols(), "Burial Id", "T", 8);
+    c.Memo = core::InsertColumn(*grid, grid->Cols(), "Memo", "T", 30);
     stored = Add({});
     grid->TextMatrix(stored, c.BurialId) = "ab12";
     row = Add({"B", "JOHN", "DOE", "A01", "2"});
@@ -63,6 +64,8 @@ TEST_F(FieldChecks, ValuesAreStoredInTheirFormOrRefusedWithTheirMessage) {
       {c.DeathDate, "?", "?", ""},
       {c.DeathDate, "x1", "", "Bad date field - See Date Help button"},
       {c.Last, "north_side", "", "Underscore char not allowed in any field\""},
+      {c.Memo, "Called \"Bud\", aged 79", "", "Double quote char not allowed in any field"},
+      {c.Memo, "Called 'Bud', aged 79", "Called 'Bud', aged 79", ""},
       {c.Grave, "a1/x", "", "Grave field entry bad\r\nMust be one of the following:\r\n1,2,3,4"},
       {c.BurialId, "1?", "", "Burial id may not hold / \\ * ? ( ) : < > | or quotes"},
       {c.BurialId, "12(1)", "", "Burial id may not hold / \\ * ? ( ) : < > | or quotes"},

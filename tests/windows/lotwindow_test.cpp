@@ -382,6 +382,39 @@ TEST_F(LotWindowOnSample, ARetypedRowIsHighlightedInTheGridItMovedTo) {
   EXPECT_EQ(core::SelectTable().HiliteState.row, RowOf(owners, thomas));
 }
 
+// A failed check marks its box alone: the others keep an enabled box's
+// colour. A double quote is refused, never dropped at the save; names stop
+// at the length they keep.
+TEST_F(LotWindowOnSample, FailedChecksMarkOneBoxAndRefuseDoubleQuotes) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const int32_t ruth = GraveRow("Ruth", "Hartwell");
+  const std::string before = core::Tables().GrvGrid->TextMatrix(ruth, c.Last);
+  EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), ruth), c.First, [&](frmUpdate& f) {
+    QLineEdit* first = BoxFor(f, c.First);
+    QLineEdit* last = BoxFor(f, c.Last);
+    QLineEdit* death = BoxFor(f, c.DeathDate);
+    ASSERT_TRUE(first && last && death);
+    EXPECT_EQ(first->maxLength(), 100);
+    const QColor enabled = QLineEdit().palette().color(QPalette::Active, QPalette::Base);
+    death->setText("31/2/2020");
+    f.cmdOK->click();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(death->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(first->palette().color(QPalette::Base), enabled);
+    death->setText("");
+    last->setText("Called \"Bud\"");
+    f.cmdOK->click();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.txtError->text(), "Double quote char not allowed in any field");
+    EXPECT_EQ(last->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(death->palette().color(QPalette::Base), enabled);
+    f.cmdCancel->click();
+  });
+  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(ruth, c.Last), before);
+}
+
 TEST_F(LotWindowOnSample, TheCloseBoxAsksAfterTypingAndTheBoxFontSizeSteps) {
   const core::GrvColumns& c = core::Tables().GrvCols;
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
@@ -478,9 +511,18 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   core::SetCurrentRcd(core::FindStrucRcd("103", "LOT"));
   w->LoadLot(0, 0);
   core::SetCurrentRcd(core::FindStrucRcd("106", "LOT"));
+  // Typing replaces the placeholder, which is never stored.
   TypeAtEnd(*w, "!");
-  EXPECT_EQ(StoredComment("103"), "--NO COMMENTS--!");
+  EXPECT_EQ(StoredComment("103"), "!");
+  EXPECT_EQ(w->txtComments->toPlainText(), "!");
   EXPECT_EQ(StoredComment("106"), "<none>");
+  // A double quote is kept as a single quote, said once; typing goes on.
+  prompts->ExpectMessage("cannot hold a double quote", MsgResult::OK);
+  TypeAtEnd(*w, "\"");
+  TypeAtEnd(*w, "\"");
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(StoredComment("103"), "!''");
+  EXPECT_EQ(w->txtComments->toPlainText(), "!''");
 
   // Saved and opened again: the same bytes.
   core::SaveIfChanged();
@@ -489,7 +531,7 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   QApplication::processEvents();
   Open();
   EXPECT_EQ(StoredComment("102"), stored102 + "x ??");
-  EXPECT_EQ(StoredComment("103"), "--NO COMMENTS--!");
+  EXPECT_EQ(StoredComment("103"), "!''");
 }
 
 TEST_F(LotWindowOnSample, WithAutoSaveLimitOneTheTwentyFirstCommentChangeSaves) {

@@ -32,7 +32,7 @@ void CapitaliseName(const char* emptyMessage) {
     return;
   }
   const std::string first = Upper(e.CheckValue.substr(0, 1));
-  e.CheckValue = platform::Trim(first + e.CheckValue.substr(1, 99));
+  e.CheckValue = platform::Trim(first + e.CheckValue.substr(1, kNameMaxChars - 1));
 }
 
 std::string ValueOf(const std::array<std::string, core::kEditColumns>& v, int32_t col) {
@@ -64,6 +64,9 @@ void CheckForbiddenChars() {
     e.CheckMessage = "Underscore char not allowed in any field\"";
   if (e.CheckValue.find('|') != std::string::npos)
     e.CheckMessage = "| char not allowed in any field\"";
+  // The table files cannot hold a double quote: the save would drop it.
+  if (e.CheckValue.find('"') != std::string::npos)
+    e.CheckMessage = "Double quote char not allowed in any field";
 }
 
 void CheckLotField() {
@@ -143,6 +146,16 @@ void CheckGraveField(const std::string& grave, int32_t lotRow, const std::string
   } else if (answer == core::kGraveIdBad) {
     e.CheckMessage = core::RecordChecks().GraveIdErrText;
   }
+}
+
+int32_t FieldMaxLength(const std::string& table, int32_t col) {
+  if (col <= 0) return 0;
+  const core::TablesState& tables = core::Tables();
+  if (platform::EqualsNoCase(table, "grv"))
+    return col == tables.GrvCols.First || col == tables.GrvCols.Last ? kNameMaxChars : 0;
+  if (platform::EqualsNoCase(table, "owners"))
+    return col == tables.OwnersCols.First || col == tables.OwnersCols.Last ? kNameMaxChars : 0;
+  return 0;
 }
 
 FieldCheckResult CheckFields(const FieldCheckRequest& request) {

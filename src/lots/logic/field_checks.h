@@ -27,6 +27,11 @@ struct FieldCheckResult {
   std::string message;        // also left in EditState.CheckMessage
 };
 
+// The most characters a column's value keeps (the names are cut there), or
+// 0 for a column without a limit. The form's boxes stop the typing there.
+inline constexpr int32_t kNameMaxChars = 100;
+int32_t FieldMaxLength(const std::string& table, int32_t col);
+
 // Checks EditState's NewValues (already trimmed box texts) for EditState's
 // table and row.
 FieldCheckResult CheckFields(const FieldCheckRequest& request);

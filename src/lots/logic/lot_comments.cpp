@@ -38,6 +38,24 @@ int32_t CommentBoxPosition(const std::string& stored, int32_t storedPos) {
   return pos;
 }
 
+std::string TextTypedOverPlaceholder(const std::string& boxText) {
+  const std::string placeholder = kNoComments;
+  const size_t most = std::min(placeholder.size(), boxText.size());
+  size_t before = 0;
+  while (before < most && boxText[before] == placeholder[before]) ++before;
+  size_t after = 0;
+  while (before + after < most &&
+         boxText[boxText.size() - 1 - after] == placeholder[placeholder.size() - 1 - after])
+    ++after;
+  return boxText.substr(before, boxText.size() - before - after);
+}
+
+std::string CommentWithoutQuotes(const std::string& text) {
+  std::string out = text;
+  std::replace(out.begin(), out.end(), '"', kQuoteStandIn);
+  return out;
+}
+
 std::string LotCommentText(const std::string& lotId) {
   const core::TablesState& tables = core::Tables();
   const core::TableGrid* g = tables.LotcomGrid;
@@ -56,6 +74,7 @@ void StoreLotComment(const std::string& lotId, const std::string& boxText) {
   const std::string encoded = core::EncodeTableText(CommentForTable(boxText));
   int32_t row = core::FindLotComment(lotId);
   if (row <= 0 || row >= g->Rows()) {
+    if (boxText.empty()) return;  // an empty box is no comment to add
     core::InsertRow(*g, g->Rows() - 1, "D");
     row = g->Rows() - 1;
     if (cols.Lot > 0 && cols.Lot < g->Cols()) g->TextMatrix(row, cols.Lot) = lotId;

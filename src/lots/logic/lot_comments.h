@@ -18,11 +18,24 @@ std::string CommentForTable(const std::string& box);
 // no place of its own in the box); clamped to the text.
 int32_t CommentBoxPosition(const std::string& stored, int32_t storedPos);
 
+// The text typed into a box that showed kNoComments: the box text without
+// the placeholder's characters around what was typed or pasted ("" when
+// only the placeholder was cut), so the placeholder itself is never stored.
+std::string TextTypedOverPlaceholder(const std::string& boxText);
+
+// The table files cannot hold a double quote (a save drops it): a comment
+// keeps a single quote in its place.
+inline constexpr char kQuoteStandIn = '\'';
+inline constexpr const char* kCommentQuoteMessage =
+    "A lot comment cannot hold a double quote (\"): each is stored as a single quote (').";
+// The text with every double quote replaced by kQuoteStandIn.
+std::string CommentWithoutQuotes(const std::string& text);
+
 // The box text of a lot's comment: kNoComments when the lot has no row.
 std::string LotCommentText(const std::string& lotId);
 
 // Stores the box text as the lot's comment: the row is added on the first
-// change, the text written escaped, the table marked changed, the change
+// change that leaves text, the text written escaped, the table marked changed, the change
 // counted for the automatic save and the lot stamped. No comment table:
 // nothing happens.
 void StoreLotComment(const std::string& lotId, const std::string& boxText);

@@ -148,12 +148,11 @@ bool ChangeBackgroundPicture(double windowHeight, double windowWidth) {
   core::Windows().ShowBackground(path);
   const std::string pictureRatio = FormatRatio(static_cast<double>(size.height()) / size.width());
   const std::string windowRatio = FormatRatio(windowWidth > 0 ? windowHeight / windowWidth : 0);
-  const std::string& crlf = core::StartUpValues().CrLf;
   const platform::MsgResult answer =
-      MsgBox("       Screen height/width ratio is  " + windowRatio + " to 1" + crlf +
-                 "New picture height/width ratio is  " + pictureRatio + " to 1" + crlf +
-                 "The new picture was stretched/compressed to fit the screen" + crlf + crlf +
-                 "Do you want to make the change permanent?",
+      MsgBox(platform::CrLines({"       Screen height/width ratio is  " + windowRatio + " to 1",
+                                "New picture height/width ratio is  " + pictureRatio + " to 1",
+                                "The new picture was stretched/compressed to fit the screen", "",
+                                "Do you want to make the change permanent?"}),
              platform::MsgButtons::YesNoHelp, "", 5115);
   const core::StartUpState& s = core::StartUpValues();
   const std::string current = pf::JoinPath(s.WorkDir, core::DatabaseFile().DataBaseName + ".jpg");
