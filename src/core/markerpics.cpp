@@ -151,7 +151,8 @@ bool SetFileWriteTime(const std::string& path, const std::string& when) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = at;
   times[1].tv_nsec = 0;
-  return utimensat(AT_FDCWD, pf::Resolve(path).c_str(), times, 0) == 0;
+  // The system takes its own spelling of the name, not the program's cp1252.
+  return utimensat(AT_FDCWD, pf::SystemPath(pf::Resolve(path)).c_str(), times, 0) == 0;
 }
 
 int CopyFileStamped(const std::string& source, const std::string& target) {
