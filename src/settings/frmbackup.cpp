@@ -34,6 +34,14 @@ std::string Instructions() {
                             "the text box below (or hit Browse...)", "and hit the OK button."});
 }
 
+// A label breaks its lines at line feeds; the texts join them with CR.
+QString LabelText(const std::string& text) {
+  QString s = platform::FromCp1252(text);
+  s.replace("\r\n", "\n");
+  s.replace('\r', '\n');
+  return s;
+}
+
 }  // namespace
 
 frmBackup::frmBackup(settings::BackupStyle style, const std::string& database, QWidget* parent)
@@ -97,7 +105,7 @@ void frmBackup::showEvent(QShowEvent* e) {
 void frmBackup::Form_Activate() {
   txtDrive->setText(platform::FromCp1252(settings::StartFolder()));
   lblProgress->clear();
-  lblSelDrive->setText(platform::FromCp1252(Instructions()));
+  lblSelDrive->setText(LabelText(Instructions()));
   txtDrive->setFocus();
   txtDrive->selectAll();
 }
@@ -161,8 +169,8 @@ void frmBackup::RunBackupStep() {
   zipMode_ = true;
   OKButton->setText("ZIP");
   platform::DoEvents();
-  lblSelDrive->setText(platform::FromCp1252(
-      "            --- ZIP ALERT ---\r\rIf you want to zip the backup folder hit the ZIP button"));
+  lblSelDrive->setText(
+      LabelText("            --- ZIP ALERT ---\r\rIf you want to zip the backup folder hit the ZIP button"));
   platform::MsgBox("If you want to zip the folder into a zip file, hit the ZIP button\r\nafter you ok this message");
 }
 
