@@ -158,7 +158,8 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
   return kOk;
 }
 
-int CopyKeepingTime(const std::string& source, const std::string& target, bool* sourceFailed) {
+int CopyKeepingTime(const std::string& source, const std::string& target, bool* sourceFailed,
+                    const std::function<void()>& between) {
   if (sourceFailed) *sourceFailed = false;
   const std::string src = Resolve(source);
   const int in = ::open(SystemPath(src).c_str(), O_RDONLY | O_CLOEXEC);
@@ -177,7 +178,9 @@ int CopyKeepingTime(const std::string& source, const std::string& target, bool* 
   int err = out.Open(target, false);
   std::int64_t copied = 0;
   bool failedRead = false;
-  if (!err) err = out.CopyFrom(in, copied, failedRead);
+  // The file is sent on to the disk as it is copied, so the folder's
+  // flush at the end finds little left to write.
+  if (!err) err = out.CopyFrom(in, copied, failedRead, between ? between : [] {});
   ::close(in);
   if (err) return failedRead ? readFailed(err) : err;
   if ((err = out.Commit())) return err;

@@ -5,6 +5,7 @@
 // old folder's place. A run killed half-way leaves a stage, never a
 // half-written folder; the next run removes such stages.
 // Paths are cp1252, like every path of the program (see files.h).
+#include <functional>
 #include <string>
 
 namespace platform::files {
@@ -32,6 +33,8 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
 // compare times), through ReplacingFile without a flush: the caller flushes
 // the whole folder once it is complete. 0 or the error number; on a
 // failure sourceFailed tells a failed read from a failed write.
-int CopyKeepingTime(const std::string& source, const std::string& target, bool* sourceFailed = nullptr);
+// between: as ReplacingFile::CopyFrom's.
+int CopyKeepingTime(const std::string& source, const std::string& target, bool* sourceFailed = nullptr,
+                    const std::function<void()>& between = {});
 
 }  // namespace platform::files

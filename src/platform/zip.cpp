@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <vector>
@@ -29,26 +30,103 @@ bool EndsWithNoCase(const std::string& s, const std::string& end) {
 
 std::string Upper(std::string s) { return UpperCase(s); }
 
-struct Watcher {
-  const ZipWatch* watch;
-};
-
-void ProgressCallback(zip_t*, double fraction, void* state) {
-  const auto* w = static_cast<const Watcher*>(state);
-  if (w->watch->progress) w->watch->progress(fraction);
-}
-
-int CancelCallback(zip_t*, void* state) {
-  const auto* w = static_cast<const Watcher*>(state);
-  return w->watch->cancelled && w->watch->cancelled() ? 1 : 0;
-}
-
 std::string ZipErrorText(int code) {
   zip_error_t e;
   zip_error_init_with_code(&e, code);
   std::string text = zip_error_strerror(&e);
   zip_error_fini(&e);
   return text;
+}
+
+// A file read for the archive in pieces, so that the work yields (and can
+// be cancelled) inside a large entry too, not only between entries.
+struct PackCount {
+  std::uint64_t total = 0, done = 0;
+};
+
+struct FileSource {
+  std::string path;  // the system's bytes
+  const ZipWatch* watch = nullptr;
+  PackCount* count = nullptr;
+  int fd = -1;
+  struct stat st {};
+  zip_error_t error;
+};
+
+zip_int64_t FileSourceCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* f = static_cast<FileSource*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      f->fd = ::open(f->path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (f->fd < 0) {
+        zip_error_set(&f->error, ZIP_ER_OPEN, errno);
+        return -1;
+      }
+      return 0;
+    case ZIP_SOURCE_READ: {
+      if (f->watch->cancelled && f->watch->cancelled()) {
+        zip_error_set(&f->error, ZIP_ER_CANCELLED, 0);
+        return -1;
+      }
+      // Pieces of 1 MB at most: one is read and packed well inside the
+      // time between two yields.
+      const size_t want = static_cast<size_t>(std::min<zip_uint64_t>(len, 1 << 20));
+      ssize_t n;
+      do n = ::read(f->fd, data, want);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        zip_error_set(&f->error, ZIP_ER_READ, errno);
+        return -1;
+      }
+      f->count->done += static_cast<std::uint64_t>(std::max<ssize_t>(n, 0));
+      if (f->watch->progress && n > 0 && f->count->total > 0)
+        f->watch->progress(std::min(1.0, double(f->count->done) / double(f->count->total)));
+      return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+      if (f->fd >= 0) ::close(f->fd);
+      f->fd = -1;
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      if (::stat(f->path.c_str(), &f->st) != 0) {
+        zip_error_set(&f->error, ZIP_ER_READ, errno);
+        return -1;
+      }
+      auto* zs = static_cast<zip_stat_t*>(data);
+      zip_stat_init(zs);
+      zs->size = static_cast<zip_uint64_t>(f->st.st_size);
+      zs->mtime = f->st.st_mtime;
+      zs->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&f->error, data, len);
+    case ZIP_SOURCE_FREE:
+      if (f->fd >= 0) ::close(f->fd);
+      zip_error_fini(&f->error);
+      delete f;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      zip_error_set(&f->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+zip_source_t* NewFileSource(zip_t* za, const std::string& systemPath, const ZipWatch& watch, PackCount& count) {
+  auto* f = new FileSource;
+  f->path = systemPath;
+  f->watch = &watch;
+  f->count = &count;
+  zip_error_init(&f->error);
+  zip_source_t* src = zip_source_function(za, FileSourceCallback, f);
+  if (!src) {
+    zip_error_fini(&f->error);
+    delete f;
+  }
+  return src;
 }
 
 // libzip writes its aside file private to the user; the archive gets the
@@ -82,12 +160,15 @@ ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names
   int code = 0;
   zip_t* za = zip_open(pf::SystemPath(archive).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!za) return Fail(o, archive, ZipErrorText(code));
-  Watcher w{&watch};
-  if (watch.progress) zip_register_progress_callback_with_state(za, 0.005, ProgressCallback, nullptr, &w);
-  if (watch.cancelled) zip_register_cancel_callback_with_state(za, CancelCallback, nullptr, &w);
+  // The sources report the bytes read and look for a cancel as they go.
+  PackCount count;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::stat(pf::SystemPath(pf::JoinPath(folder, name)).c_str(), &st) == 0) count.total += std::uint64_t(st.st_size);
+  }
   for (const std::string& name : names) {
     const std::string path = pf::JoinPath(folder, name);
-    zip_source_t* src = zip_source_file(za, pf::SystemPath(path).c_str(), 0, -1);
+    zip_source_t* src = NewFileSource(za, pf::SystemPath(path), watch, count);
     if (!src) {
       std::string reason = zip_strerror(za);
       zip_discard(za);
@@ -291,7 +372,8 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
     if (EndsWithNoCase(plan.name, ".JPG")) ++o.jpgs;
   }
   o.marker = 3;
-  if ((err = pf::FlushFolder(stage)) || (err = pf::SwapInStage(stage, folder))) {
+  // Not flushed: the archive still holds every entry should the system stop.
+  if ((err = pf::SwapInStage(stage, folder))) {
     pf::RemoveWrittenFolder(stage);
     return Fail(o, folder, pf::ErrorText(err));
   }

@@ -149,6 +149,7 @@ void frmBackup::RunBackupStep() {
     lblProgress->setText(platform::FromCp1252(settings::ProgressText(i, n)));
     yield();
   };
+  hooks.working = [&yield] { yield(); };
   hooks.retryDatabaseCopy = [](int error, const std::string& reason) {
     return platform::MsgBox(settings::DatabaseCopyRetryText(error, reason), platform::MsgButtons::RetryCancel) ==
            platform::MsgResult::Retry;

@@ -148,13 +148,12 @@ void frmRestore::Restore(const std::string& entry, const settings::RestorePlan& 
   // Beside the open database, as a new database goes.
   job.databaseFolder = pf::ParentDir(s.DataBasePath);
   job.picsRoot = s.PicsRoot;
-  job.scratchParent = pf::ParentDir(s.WorkDir);
   settings::BackupYield yield;
   SetBusy(true);
   const settings::RestoreResult r = settings::RunRestore(job, [this, &yield](std::int32_t i, std::int32_t n) {
     lblProgress->setText(platform::FromCp1252(settings::ProgressText(i, n)));
     yield();
-  });
+  }, [&yield] { yield(); });
   SetBusy(false);
   if (!r.complete) {
     platform::MsgBox(settings::RestoreFailedText(r));

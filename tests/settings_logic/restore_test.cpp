@@ -25,7 +25,6 @@ class Restore : public BackupFixture {
     job.plan = settings::PlanRestore(mode, Drive(), entry);
     job.databaseFolder = root + "/db";
     job.picsRoot = root + "/PICS";
-    job.scratchParent = root + "/work";
     return settings::RunRestore(job);
   }
 };

@@ -104,7 +104,7 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
   for (const std::string& name : names) {
     bool readFailed = false;
     const std::string source = pf::JoinPath(job.picDir, name);
-    if ((err = pf::CopyKeepingTime(source, pf::JoinPath(stage, name), &readFailed)))
+    if ((err = pf::CopyKeepingTime(source, pf::JoinPath(stage, name), &readFailed, hooks.working)))
       return fail(err, pf::ErrorText(err), readFailed ? source : pf::JoinPath(r.layout.pictureFolder, name));
     ++r.copied;
     if (hooks.progress) hooks.progress(r.copied, r.counted);
@@ -117,7 +117,7 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
   for (;;) {
     std::string reason;
     if (job.style == BackupStyle::Old) pf::RemoveStaleAsides(cbuTarget);
-    err = core::ReplaceByCopy(pf::Resolve(job.database), cbuTarget, &reason);
+    err = core::ReplaceByCopy(pf::Resolve(job.database), cbuTarget, &reason, hooks.working);
     if (!err) break;
     if (!hooks.retryDatabaseCopy || !hooks.retryDatabaseCopy(err, reason))
       return fail(err, reason, r.layout.databaseCopy);

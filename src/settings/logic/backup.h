@@ -50,6 +50,8 @@ struct BackupJob {
 struct BackupHooks {
   // After each picture folder file: i of n copied.
   std::function<void(std::int32_t i, std::int32_t n)> progress;
+  // Every few MB inside a large copy: the window yields there.
+  std::function<void()> working;
   // The database copy failed: true tries again (the user may insert a
   // medium first), false gives up.
   std::function<bool(int error, const std::string& reason)> retryDatabaseCopy;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -30,6 +31,23 @@ const char* Suffix(RestoreMode mode) {
     case RestoreMode::Unzip: return "-bkup.zip";
   }
   return "";
+}
+
+// Keeps the file as bak: a second name for the same bytes where the file
+// system allows it (the restore then renames the new file over the old
+// name, and bak keeps the old bytes), else a copy. 0 or the error number.
+int KeepAs(const std::string& file, const std::string& bak, std::string& reason) {
+  const std::string aside = bak + ".new";
+  ::unlink(pf::SystemPath(aside).c_str());
+  if (::link(pf::SystemPath(file).c_str(), pf::SystemPath(aside).c_str()) == 0) {
+    if (::rename(pf::SystemPath(aside).c_str(), pf::SystemPath(bak).c_str()) == 0) {
+      core::FlushFile(pf::ParentDir(bak));
+      return 0;
+    }
+    ::unlink(pf::SystemPath(aside).c_str());
+  }
+  pf::RemoveStaleAsides(bak);
+  return core::ReplaceByCopy(file, bak, &reason);
 }
 
 bool SameEntry(const std::string& a, const std::string& b) {
@@ -108,7 +126,8 @@ RestorePlan PlanRestore(RestoreMode mode, const std::string& folder, const std::
   return p;
 }
 
-RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::int32_t, std::int32_t)>& progress) {
+RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::int32_t, std::int32_t)>& progress,
+                         const std::function<void()>& working) {
   RestoreResult r;
   const RestorePlan& p = job.plan;
   r.database = pf::Resolve(pf::JoinPath(job.databaseFolder, p.baseName + ".cmf"));
@@ -128,14 +147,10 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
   // bad one would end the program.
   if (!pf::IsFile(p.databaseSource))
     return fail(true, pf::kFileNotFound, pf::ErrorText(pf::kFileNotFound), p.databaseSource);
-  {
-    int err = 0;
-    const std::string scratch = pf::MakeStage(job.scratchParent, "restore-check", err);
-    if (scratch.empty()) return fail(false, err, pf::ErrorText(err), job.scratchParent);
-    const core::UnpackResult u = core::UnpackFile(p.databaseSource, scratch, p.baseName);
-    pf::RemoveWrittenFolder(scratch);
-    if (!u.ok()) return fail(true, u.error ? u.error : pf::kPathFileAccess, u.reason, p.databaseSource);
-  }
+  // Its bytes are read by the copy below, which stops the restore before
+  // anything is replaced when a read fails.
+  if (const core::UnpackResult u = core::CheckPackFile(p.databaseSource, p.baseName); !u.ok())
+    return fail(true, u.error ? u.error : pf::kPathFileAccess, u.reason, p.databaseSource);
 
   std::vector<std::string> names;
   if (pf::IsDirectory(p.pictureSource))
@@ -163,7 +178,7 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
     for (const std::string& name : names) {
       bool readFailed = false;
       const std::string source = pf::JoinPath(p.pictureSource, name);
-      if ((err = pf::CopyKeepingTime(source, pf::JoinPath(stage, name), &readFailed)))
+      if ((err = pf::CopyKeepingTime(source, pf::JoinPath(stage, name), &readFailed, working)))
         return fail(false, err, pf::ErrorText(err), readFailed ? source : pf::JoinPath(r.picDir, name));
       ++r.files;
       if (progress) progress(r.files, n);
@@ -173,15 +188,15 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
 
   std::string reason;
   if (pf::IsFile(r.database)) {
-    r.keptDatabase = r.database + ".bak";
-    pf::RemoveStaleAsides(r.keptDatabase);
-    if (int err = core::ReplaceByCopy(r.database, r.keptDatabase, &reason)) {
+    r.keptDatabase = pf::Resolve(r.database + ".bak");
+    if (int err = KeepAs(r.database, r.keptDatabase, reason)) {
       r.keptDatabase.clear();
       return fail(false, err, reason, r.database + ".bak");
     }
   }
   pf::RemoveStaleAsides(r.database);
-  if (int err = core::ReplaceByCopy(p.databaseSource, r.database, &reason)) return fail(false, err, reason, r.database);
+  if (int err = core::ReplaceByCopy(p.databaseSource, r.database, &reason, working))
+    return fail(false, err, reason, r.database);
 
   if (!stage.empty()) {
     const std::string keepAs = pf::JoinPath(job.picsRoot, pf::FileName(r.picDir) + ".bak");

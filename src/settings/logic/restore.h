@@ -46,7 +46,6 @@ struct RestoreJob {
   RestorePlan plan;
   std::string databaseFolder;  // the open database's folder: B.cmf goes there
   std::string picsRoot;        // the picture folders' parent: B's goes there
-  std::string scratchParent;   // where the database copy is checked
 };
 
 struct RestoreResult {
@@ -62,8 +61,11 @@ struct RestoreResult {
   std::string file;
 };
 
+// progress: after each picture folder file, i of n; working: every few MB
+// inside a large copy. The window yields at both.
 RestoreResult RunRestore(const RestoreJob& job,
-                         const std::function<void(std::int32_t i, std::int32_t n)>& progress = {});
+                         const std::function<void(std::int32_t i, std::int32_t n)>& progress = {},
+                         const std::function<void()>& working = {});
 
 std::string NameWarningText();
 std::string RestoreCompleteText(const RestoreResult& r);
