@@ -146,7 +146,7 @@ void frmRestore::Restore(const std::string& entry, const settings::RestorePlan& 
   settings::RestoreJob job;
   job.plan = plan;
   // Beside the open database, as a new database goes.
-  job.databaseFolder = pf::ParentDir(s.DataBasePath);
+  job.databaseFolder = s.DataBasePath.empty() ? pf::AbsolutePath(".") : pf::ParentDir(s.DataBasePath);
   job.picsRoot = s.PicsRoot;
   settings::BackupYield yield;
   SetBusy(true);
