@@ -879,6 +879,17 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
     }
     between();
   };
+  // The rest waited for in pieces too, so the flush at Commit is short.
+  auto drained = [&] {
+    while (between && sent < copied) {
+      const std::int64_t upTo = std::min(copied, sent + std::int64_t(kPiece));
+      ::sync_file_range(fd_, sent, upTo - sent,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      sent = upTo;
+      between();
+    }
+    return kOk;
+  };
   // The kernel copies between the files itself where it can, so the bytes
   // need not pass through this program; otherwise, and to find out which
   // side failed when the kernel copy fails, they go through a buffer.
@@ -886,7 +897,7 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
   while (!plain) {
     const ssize_t n = ::copy_file_range(sourceFd, nullptr, fd_, nullptr, between ? kPiece : size_t(1) << 30, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0) return kOk;
+    if (n == 0) return drained();
     if (n < 0) {
       plain = true;  // another file system, a special file, or a failure
     } else {
@@ -903,7 +914,7 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
       sourceFailed = true;
       break;
     }
-    if (got == 0) return kOk;
+    if (got == 0) return drained();
     err = WriteAllFd(fd_, buf.data(), size_t(got));
     if (!err) {
       const std::int64_t before = copied;

@@ -108,8 +108,19 @@ int RemoveStaleStages(const std::string& parent, const std::string& name) {
 
 int RemoveWrittenFolder(const std::string& folder) { return RemoveSystemFolder(SystemPath(folder)); }
 
-int FlushFolder(const std::string& folder) {
+int FlushFolder(const std::string& folder, const std::function<void()>& between) {
   const std::string sys = SystemPath(folder);
+  if (between) {
+    std::vector<std::string> names;
+    PlainFilesOnly(sys, names);
+    for (const std::string& n : names) {
+      const int f = ::open((sys + "/" + n).c_str(), O_RDONLY | O_CLOEXEC);
+      if (f < 0) continue;
+      ::sync_file_range(f, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      ::close(f);
+      between();
+    }
+  }
   const int fd = ::open(sys.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorFromErrno(errno);
   // One flush of the file system writes every file of the folder out at

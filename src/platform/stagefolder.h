@@ -22,8 +22,10 @@ int RemoveStaleStages(const std::string& parent, const std::string& name);
 // Removes a folder this program wrote: its plain files, then itself; 0 or
 // the first error (the rest stays).
 int RemoveWrittenFolder(const std::string& folder);
-// Every file written into the folder and the folder itself on disk.
-int FlushFolder(const std::string& folder);
+// Every file written into the folder and the folder itself on disk;
+// between, when given, is called after each file's data is on disk (long
+// flushes yield there).
+int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
 // Puts stage in place of target. An existing target is renamed to keepAs
 // when given (a folder already there of that name is removed first, like a
 // written folder), else aside to a stage name and removed once the swap is

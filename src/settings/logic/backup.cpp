@@ -124,7 +124,7 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
   }
   r.databaseCopied = true;
 
-  if ((err = pf::FlushFolder(stage))) return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
+  if ((err = pf::FlushFolder(stage, hooks.working))) return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
   if ((err = pf::SwapInStage(stage, r.layout.pictureFolder)))
     return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
   guard.keep = true;

@@ -183,7 +183,7 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
       ++r.files;
       if (progress) progress(r.files, n);
     }
-    if ((err = pf::FlushFolder(stage))) return fail(false, err, pf::ErrorText(err), r.picDir);
+    if ((err = pf::FlushFolder(stage, working))) return fail(false, err, pf::ErrorText(err), r.picDir);
   }
 
   std::string reason;
