@@ -328,7 +328,8 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   return finish(0, "");
 }
 
-int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason) {
+int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason,
+                  const std::function<void()>& between) {
   auto fail = [&](int n, const std::string& what) {
     if (reason) *reason = what + ": " + pf::ErrorText(n);
     return n;
@@ -339,15 +340,22 @@ int ReplaceByCopy(const std::string& source, const std::string& target, std::str
   if (int n = out.Open(target)) return fail(n, "cannot write " + target);
   std::int64_t copied = 0;
   bool readFailed = false;
-  if (int n = out.CopyFrom(in.get(), copied, readFailed))
+  if (int n = out.CopyFrom(in.get(), copied, readFailed, between))
     return fail(n, (readFailed ? "cannot read " : "cannot write ") + (readFailed ? source : target));
   if (int n = out.Commit()) return fail(n, "cannot write " + target);
   if (reason) reason->clear();
   return 0;
 }
 
-UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
-                        const std::string& dataBaseName) {
+int FlushFile(const std::string& path) {
+  Fd f(::open(pf::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!f.ok() || ::fsync(f.get()) != 0) return LastError();
+  return 0;
+}
+
+namespace {
+UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, const std::string& dataBaseName,
+                    bool write) {
   UnpackResult r;
   auto refuse = [&](UnpackStatus s, int error, const std::string& reason) {
     r.status = s;
@@ -424,6 +432,11 @@ UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
                         why);
   }
 
+  if (!write) {
+    for (const Entry& e : entries) r.names.push_back(e.name);
+    return r;
+  }
+
   // --- the entries, each replacing the work folder's file of that name in any case
   std::unordered_map<std::string, std::vector<std::string>> present;
   for (const std::string& n : pf::ListDir(workDir)) present[platform::UpperCase(n)].push_back(n);
@@ -472,6 +485,16 @@ UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
     r.names.push_back(e.name);
   }
   return r;
+}
+}  // namespace
+
+UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
+                        const std::string& dataBaseName) {
+  return Unpack(cmfPath, workDir, dataBaseName, true);
+}
+
+UnpackResult CheckPackFile(const std::string& cmfPath, const std::string& dataBaseName) {
+  return Unpack(cmfPath, std::string(), dataBaseName, false);
 }
 
 std::string LoadErrorText(int error, const std::string& reason, const std::string& source,

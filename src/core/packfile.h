@@ -14,6 +14,7 @@
 // wrappers at the bottom show the program's messages for the load and save
 // roads. Paths use "/"; names are code page 1252 bytes.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,13 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
                      const std::string& target, const std::string& dataBaseName, bool flush = true);
 
 // Copies a file over target the same way: aside first, flushed to disk,
-// then a rename.
-int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason = nullptr);
+// then a rename. between, when given, is called every few MB of the copy
+// (a long copy yields there).
+int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason = nullptr,
+                  const std::function<void()>& between = {});
+
+// Flushes a file that is already in place to disk; 0 or the error number.
+int FlushFile(const std::string& path);
 
 enum class UnpackStatus { Ok, CannotOpen, NotPack, BadRevision, Invalid, WriteFailed };
 
@@ -117,6 +123,9 @@ struct UnpackResult {
 // nothing is ever written outside workDir.
 UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
                         const std::string& dataBaseName);
+// The same checks alone, writing nothing (names: the entries it holds): a
+// file that passes them loads, unless a read of its bytes fails.
+UnpackResult CheckPackFile(const std::string& cmfPath, const std::string& dataBaseName);
 
 // --- the load and save roads, with their messages -----------------------
 

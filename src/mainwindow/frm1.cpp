@@ -48,6 +48,7 @@
 #include "mainwindow/reportclicks.h"
 #include "mainwindow/reportmenu.h"
 #include "mapeditor/frmMapEdit.h"
+#include "settings/backup_commands.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -620,9 +621,27 @@ void frm1::mnuPrtLabels_Click() {
 }
 
 void frm1::mnuStats_Click() { ShowStatsWindow(); }
-void frm1::mnuDataBaseBackUp_Click() { NotAvailableYet("&BackUp Database"); }
-void frm1::mnuDataBaseRestore_Click() { NotAvailableYet("&Restore Database"); }
-void frm1::mnuUnZipBkup_Click() { NotAvailableYet("Unzip backup zip file"); }
+void frm1::mnuDataBaseBackUp_Click() { settings::BackupCommand(this, true); }
+void frm1::mnuDataBaseRestore_Click() { RestoreDatabase(true); }
+void frm1::mnuUnZipBkup_Click() {
+  CloseDatabaseWindows();
+  settings::UnzipCommand(this);
+}
+
+void frm1::CloseDatabaseWindows() {
+  // The windows showing the open database close before a restore may
+  // replace it, as before "&New".
+  printing::UnloadMapPreview();
+  lots::CloseLotWindow();
+}
+
+void frm1::RestoreDatabase(bool newStyle) {
+  CloseDatabaseWindows();
+  if (!settings::RestoreCommand(this, newStyle)) return;
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("Initializing.");
+  RefreshMainWindow();
+}
 void frm1::mnuExportText_Click() { core::ExportDatabase("TXT"); }
 void frm1::mnuExportCsv_Click() { core::ExportDatabase("XCL"); }
 void frm1::mnuBuildWebPages_Click() { ShowWebBuilder(); }
@@ -746,8 +765,8 @@ void frm1::mnuAboutSystem_Click() { ShowSystemInfoWindow(); }
 void frm1::menuFTP_Click() { ShowFtpWindow(); }
 void frm1::mnuLoadUpdateFile_Click() { core::LoadUpdateFile(); }
 void frm1::mnuAllowMapEdit_Click() { mnuMapEdit->setVisible(true); }
-void frm1::mnuBackupOldStyle_Click() { NotAvailableYet("Old style backup database"); }
-void frm1::mnuRestoreOldStyle_Click() { NotAvailableYet("Old style restore database"); }
+void frm1::mnuBackupOldStyle_Click() { settings::BackupCommand(this, false); }
+void frm1::mnuRestoreOldStyle_Click() { RestoreDatabase(false); }
 
 void frm1::mnuSetRetake_Click() {
   int& flag = core::StartUpValues().PicRetakeLogic;

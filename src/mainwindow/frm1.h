@@ -193,6 +193,10 @@ class frm1 : public QMainWindow, public mainwindow::Navigation {
   void mnuAllowMapEdit_Click();
   void mnuBackupOldStyle_Click();
   void mnuRestoreOldStyle_Click();
+  // Restore and unzip: the windows showing the open database close first;
+  // a restored database is loaded again.
+  void CloseDatabaseWindows();
+  void RestoreDatabase(bool newStyle);
   void mnuSetRetake_Click();
   // The select table's own commands (mainwindow/reportclicks.h): its row
   // clicks, the pop-up "Report Properties", "V", "+", "-" and Find Next

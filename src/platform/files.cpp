@@ -1008,21 +1008,52 @@ int ReplacingFile::WriteAt(std::int64_t offset, const char* data, size_t size) {
   return ErrorOfReplace(err);
 }
 
-int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFailed) {
+int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFailed,
+                            const std::function<void()>& between) {
   copied = 0;
   sourceFailed = false;
   if (fd_ < 0) return kBadFileMode;
   int err = PlannedError(FaultStep::Write, target_);
+  constexpr size_t kPiece = size_t(4) << 20;
+  std::int64_t sent = 0;  // the bytes already waited for on their way to the disk
+  auto piece = [&] {
+    if (!between) return;
+    ::sync_file_range(fd_, sent, copied - sent, SYNC_FILE_RANGE_WRITE);
+    // The piece before this one is waited for now, in a short wait of its
+    // own, instead of all of them at the flush.
+    if (copied - sent > std::int64_t(kPiece)) {
+      const std::int64_t upTo = copied - std::int64_t(kPiece);
+      ::sync_file_range(fd_, sent, upTo - sent,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      sent = upTo;
+    }
+    between();
+  };
+  // The rest waited for in pieces too, so the flush at Commit is short.
+  auto drained = [&] {
+    while (between && sent < copied) {
+      const std::int64_t upTo = std::min(copied, sent + std::int64_t(kPiece));
+      ::sync_file_range(fd_, sent, upTo - sent,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      sent = upTo;
+      between();
+    }
+    return kOk;
+  };
   // The kernel copies between the files itself where it can, so the bytes
   // need not pass through this program; otherwise, and to find out which
   // side failed when the kernel copy fails, they go through a buffer.
   bool plain = err != 0;
   while (!plain) {
-    const ssize_t n = ::copy_file_range(sourceFd, nullptr, fd_, nullptr, size_t(1) << 30, 0);
+    const ssize_t n = ::copy_file_range(sourceFd, nullptr, fd_, nullptr, between ? kPiece : size_t(1) << 30, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0) return kOk;
-    if (n < 0) plain = true;  // another file system, a special file, or a failure
-    else copied += n;
+    if (n == 0) return drained();
+    if (n < 0) {
+      plain = true;  // another file system, a special file, or a failure
+    } else {
+      copied += n;
+      piece();
+    }
   }
   std::vector<char> buf(err ? 0 : 64 * 1024);
   while (!err) {
@@ -1033,9 +1064,13 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
       sourceFailed = true;
       break;
     }
-    if (got == 0) return kOk;
+    if (got == 0) return drained();
     err = WriteAllFd(fd_, buf.data(), size_t(got));
-    if (!err) copied += got;
+    if (!err) {
+      const std::int64_t before = copied;
+      copied += got;
+      if (before / std::int64_t(kPiece) != copied / std::int64_t(kPiece)) piece();
+    }
   }
   Discard();
   return sourceFailed ? ErrorFromErrno(err) : ErrorOfReplace(err);

@@ -155,8 +155,12 @@ class ReplacingFile {
   int WriteAt(std::int64_t offset, const char* data, size_t size);
   // Appends the rest of an open file, from its offset; copied counts the
   // bytes. On a failure sourceFailed tells a failed read of the source from
-  // a failed write.
-  int CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFailed);
+  // a failed write. With between, the copy goes in pieces of a few MB, each
+  // sent on to the disk while the next is copied (so the flush at Commit
+  // finds little left), and between is called after each: long copies yield
+  // there.
+  int CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFailed,
+               const std::function<void()>& between = {});
   int Commit();
   const std::string& Target() const { return target_; }  // the file replaced
 

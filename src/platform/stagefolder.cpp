@@ -1,0 +1,203 @@
+#include "platform/stagefolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace platform::files {
+namespace {
+
+constexpr size_t kStageSuffix = 6;  // the XXXXXX of mkdtemp
+
+// The plain files (not links) of a folder by their system names; false when
+// it cannot be read or holds anything else.
+bool PlainFilesOnly(const std::string& sysDir, std::vector<std::string>& names) {
+  DIR* d = ::opendir(sysDir.c_str());
+  if (!d) return false;
+  bool plain = true;
+  while (dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    struct stat st;
+    if (::fstatat(dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      plain = false;
+      continue;
+    }
+    names.push_back(n);
+  }
+  ::closedir(d);
+  return plain;
+}
+
+int RemoveSystemFolder(const std::string& sysDir) {
+  std::vector<std::string> names;
+  PlainFilesOnly(sysDir, names);
+  int first = 0;
+  for (const std::string& n : names)
+    if (::unlink((sysDir + "/" + n).c_str()) != 0 && !first) first = ErrorFromErrno(errno);
+  if (::rmdir(sysDir.c_str()) != 0 && !first) first = ErrorFromErrno(errno);
+  return first;
+}
+
+int SyncSystemDir(const std::string& sysDir) {
+  const int fd = ::open(sysDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  const int rc = ::fsync(fd);
+  const int err = rc == 0 ? 0 : ErrorFromErrno(errno);
+  ::close(fd);
+  return err;
+}
+
+std::string NewStageName(const std::string& parent, const std::string& name, int& error) {
+  std::string sys = SystemPath(JoinPath(parent, "." + name + ".XXXXXX"));
+  if (!::mkdtemp(sys.data())) {
+    error = ErrorFromErrno(errno);
+    return std::string();
+  }
+  error = 0;
+  return JoinPath(parent, "." + name + "." + sys.substr(sys.size() - kStageSuffix));
+}
+
+}  // namespace
+
+std::string MakeStage(const std::string& parent, const std::string& name, int& error) {
+  return NewStageName(Resolve(parent), name, error);
+}
+
+bool IsStageOf(const std::string& entry, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  if (entry.size() != prefix.size() + kStageSuffix) return false;
+  if (!EqualsNoCase(entry.substr(0, prefix.size()), prefix)) return false;
+  for (size_t i = prefix.size(); i < entry.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(entry[i]);
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
+int RemoveStaleStages(const std::string& parent, const std::string& name) {
+  const std::string sysParent = SystemPath(Resolve(parent));
+  DIR* d = ::opendir(sysParent.c_str());
+  if (!d) return 0;
+  std::vector<std::string> stages;
+  while (dirent* e = ::readdir(d)) {
+    const std::optional<std::string> n = FromSystemPath(e->d_name);
+    if (!n || !IsStageOf(*n, name)) continue;
+    struct stat st;
+    if (::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    stages.push_back(sysParent + "/" + e->d_name);
+  }
+  ::closedir(d);
+  int removed = 0;
+  for (const std::string& s : stages) {
+    std::vector<std::string> names;
+    if (!PlainFilesOnly(s, names)) continue;  // something this program never writes: left alone
+    if (RemoveSystemFolder(s) == 0) ++removed;
+  }
+  return removed;
+}
+
+int RemoveWrittenFolder(const std::string& folder) { return RemoveSystemFolder(SystemPath(folder)); }
+
+int FlushFolder(const std::string& folder, const std::function<void()>& between) {
+  const std::string sys = SystemPath(folder);
+  if (between) {
+    std::vector<std::string> names;
+    PlainFilesOnly(sys, names);
+    for (const std::string& n : names) {
+      const int f = ::open((sys + "/" + n).c_str(), O_RDONLY | O_CLOEXEC);
+      if (f < 0) continue;
+      ::sync_file_range(f, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      ::close(f);
+      between();
+    }
+  }
+  const int fd = ::open(sys.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  // One flush of the file system writes every file of the folder out at
+  // once, far sooner than a flush per file.
+  int err = ::syncfs(fd) == 0 ? 0 : ErrorFromErrno(errno);
+  if (!err && ::fsync(fd) != 0) err = ErrorFromErrno(errno);
+  ::close(fd);
+  return err;
+}
+
+int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs) {
+  const std::string dst = Resolve(target);
+  const std::string parent = ParentDir(dst);
+  struct stat st;
+  const bool exists = ::lstat(SystemPath(dst).c_str(), &st) == 0;
+  if (exists && !S_ISDIR(st.st_mode)) return kPathFileAccess;
+  std::string aside;
+  if (exists) {
+    if (!keepAs.empty()) {
+      aside = Resolve(keepAs);
+      struct stat kt;
+      if (::lstat(SystemPath(aside).c_str(), &kt) == 0) {
+        if (!S_ISDIR(kt.st_mode)) return kPathFileAccess;
+        if (int err = RemoveWrittenFolder(aside)) return err;
+      }
+    } else {
+      int err = 0;
+      aside = NewStageName(parent, FileName(dst), err);
+      if (aside.empty()) return err;
+    }
+    // Renaming onto the empty stage name replaces it.
+    if (::rename(SystemPath(dst).c_str(), SystemPath(aside).c_str()) != 0) {
+      const int err = ErrorFromErrno(errno);
+      if (keepAs.empty()) ::rmdir(SystemPath(aside).c_str());
+      return err;
+    }
+  }
+  if (::rename(SystemPath(stage).c_str(), SystemPath(dst).c_str()) != 0) {
+    const int err = ErrorFromErrno(errno);
+    if (exists) ::rename(SystemPath(aside).c_str(), SystemPath(dst).c_str());
+    return err;
+  }
+  SyncSystemDir(SystemPath(parent.empty() ? std::string(".") : parent));
+  // The old content stays if it holds anything but plain files.
+  if (exists && keepAs.empty()) RemoveWrittenFolder(aside);
+  return kOk;
+}
+
+int CopyKeepingTime(const std::string& source, const std::string& target, bool* sourceFailed,
+                    const std::function<void()>& between) {
+  if (sourceFailed) *sourceFailed = false;
+  const std::string src = Resolve(source);
+  const int in = ::open(SystemPath(src).c_str(), O_RDONLY | O_CLOEXEC);
+  auto readFailed = [&](int err) {
+    if (sourceFailed) *sourceFailed = true;
+    return err;
+  };
+  if (in < 0) return readFailed(ErrorFromErrno(errno));
+  struct stat st;
+  if (::fstat(in, &st) != 0) {
+    const int err = ErrorFromErrno(errno);
+    ::close(in);
+    return readFailed(err);
+  }
+  ReplacingFile out;
+  int err = out.Open(target, false);
+  std::int64_t copied = 0;
+  bool failedRead = false;
+  // The file is sent on to the disk as it is copied, so the folder's
+  // flush at the end finds little left to write.
+  if (!err) err = out.CopyFrom(in, copied, failedRead, between ? between : [] {});
+  ::close(in);
+  if (err) return failedRead ? readFailed(err) : err;
+  if ((err = out.Commit())) return err;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::utimensat(AT_FDCWD, SystemPath(out.Target()).c_str(), times, 0) != 0) return ErrorFromErrno(errno);
+  return kOk;
+}
+
+}  // namespace platform::files

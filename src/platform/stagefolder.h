@@ -1,0 +1,42 @@
+#pragma once
+// Folders written whole beside the folder they replace: the new content goes
+// into a hidden stage (".NAME.XXXXXX" in the same parent, so the swap is a
+// rename on one file system), is flushed to disk, and only then takes the
+// old folder's place. A run killed half-way leaves a stage, never a
+// half-written folder; the next run removes such stages.
+// Paths are cp1252, like every path of the program (see files.h).
+#include <functional>
+#include <string>
+
+namespace platform::files {
+
+// A new, empty hidden folder ".NAME.XXXXXX" in parent; "" when it cannot be
+// made (error set to the error number).
+std::string MakeStage(const std::string& parent, const std::string& name, int& error);
+// Whether a folder entry's name is a stage of that name (any case).
+bool IsStageOf(const std::string& entry, const std::string& name);
+// Removes the stages of that name in parent that earlier runs left behind;
+// the number removed. Only this user's folders, and in each only its plain
+// files, by exact name: a folder holding anything else stays.
+int RemoveStaleStages(const std::string& parent, const std::string& name);
+// Removes a folder this program wrote: its plain files, then itself; 0 or
+// the first error (the rest stays).
+int RemoveWrittenFolder(const std::string& folder);
+// Every file written into the folder and the folder itself on disk;
+// between, when given, is called after each file's data is on disk (long
+// flushes yield there).
+int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
+// Puts stage in place of target. An existing target is renamed to keepAs
+// when given (a folder already there of that name is removed first, like a
+// written folder), else aside to a stage name and removed once the swap is
+// done. 0 or the error; after a failure target is as it was.
+int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs = "");
+// Copies a plain file, keeping its modification time (readers of the copy
+// compare times), through ReplacingFile without a flush: the caller flushes
+// the whole folder once it is complete. 0 or the error number; on a
+// failure sourceFailed tells a failed read from a failed write.
+// between: as ReplacingFile::CopyFrom's.
+int CopyKeepingTime(const std::string& source, const std::string& target, bool* sourceFailed = nullptr,
+                    const std::function<void()>& between = {});
+
+}  // namespace platform::files

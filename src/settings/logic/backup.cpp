@@ -1,0 +1,162 @@
+#include "settings/logic/backup.h"
+
+#include "core/database_state.h"
+#include "core/packfile.h"
+#include "core/startup_state.h"
+#include "platform/files.h"
+#include "platform/prompts.h"
+#include "platform/stagefolder.h"
+#include "platform/text.h"
+
+namespace settings {
+namespace pf = platform::files;
+
+namespace {
+
+constexpr const char* kOldStylePictures = "PLOTWARDPICS";
+
+std::string ErrorLines(int error, const std::string& reason) {
+  return platform::CrLines({"Error code: " + std::to_string(error), "Error reason: " + reason});
+}
+
+}  // namespace
+
+BackupLayout LayoutOf(BackupStyle style, const std::string& folder, const std::string& db) {
+  BackupLayout l;
+  if (style == BackupStyle::New) {
+    // An existing folder of another case is the one replaced.
+    l.pictureFolder = pf::Resolve(pf::JoinPath(folder, db + "-bkup"));
+    l.databaseCopy = pf::JoinPath(l.pictureFolder, db + ".cbu");
+    l.archive = l.pictureFolder + ".zip";
+  } else {
+    l.pictureFolder = pf::Resolve(pf::JoinPath(pf::JoinPath(folder, kOldStylePictures), db));
+    l.databaseCopy = pf::Resolve(pf::JoinPath(folder, db + ".cbu"));
+  }
+  return l;
+}
+
+BackupSource CurrentBackupSource() {
+  BackupSource s;
+  const core::DatabaseFileState& db = core::DatabaseFile();
+  const std::string& path = core::StartUpValues().DataBasePath;
+  if (path.empty()) {
+    s.problem = "No database is open: nothing to back up.";
+    return s;
+  }
+  if (db.SavePending) {
+    s.problem = platform::CrLines({"!!!!!  BACKUP NOT STARTED !!!!!", "",
+                                   "The last save did not reach the database file:", path,
+                                   "A backup now would hold older data. Nothing was written."});
+    return s;
+  }
+  const bool sample = platform::UpperCase(db.DataBaseName) == "SAMPLE";
+  if (sample && !db.WorkCopyPath.empty() && pf::IsFile(db.WorkCopyPath))
+    s.database = db.WorkCopyPath;
+  else
+    s.database = path;
+  return s;
+}
+
+std::string CheckBackupFolder(const std::string& folder) {
+  std::string why;
+  if (folder.empty())
+    why = "No folder given.";
+  else if (!pf::IsDirectory(folder))
+    why = pf::ErrorText(pf::kPathNotFound);
+  else if (int err = pf::CanReplace(pf::JoinPath(folder, ".plotward-backup-probe")))
+    why = pf::ErrorText(err);
+  if (why.empty()) return why;
+  return platform::CrLines({"!!! BACKUP FOLDER NOT USABLE !!!", "", "Folder: " + folder, "Error reason: " + why,
+                            "", "Nothing was written."});
+}
+
+BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
+  BackupResult r;
+  r.layout = LayoutOf(job.style, job.folder, job.dataBaseName);
+  auto fail = [&](int error, const std::string& reason, const std::string& file) {
+    r.error = error;
+    r.reason = reason;
+    r.file = file;
+    return r;
+  };
+  if (const std::string refusal = CheckBackupFolder(job.folder); !refusal.empty())
+    return fail(pf::kPathNotFound, "the folder cannot take the backup", job.folder);
+
+  const std::string pictureParent = pf::ParentDir(r.layout.pictureFolder);
+  if (job.style == BackupStyle::Old && !pf::IsDirectory(pictureParent)) {
+    if (int err = pf::MakeDir(pictureParent)) return fail(err, pf::ErrorText(err), pictureParent);
+  }
+  const std::string stageName = pf::FileName(r.layout.pictureFolder);
+  pf::RemoveStaleStages(pictureParent, stageName);
+  int err = 0;
+  const std::string stage = pf::MakeStage(pictureParent, stageName, err);
+  if (stage.empty()) return fail(err, pf::ErrorText(err), pictureParent);
+  struct StageGuard {
+    std::string path;
+    bool keep = false;
+    ~StageGuard() {
+      if (!keep) pf::RemoveWrittenFolder(path);
+    }
+  } guard{stage};
+
+  const std::vector<std::string> names = pf::ListDir(job.picDir);
+  r.counted = static_cast<std::int32_t>(names.size());
+  for (const std::string& name : names) {
+    bool readFailed = false;
+    const std::string source = pf::JoinPath(job.picDir, name);
+    if ((err = pf::CopyKeepingTime(source, pf::JoinPath(stage, name), &readFailed, hooks.working)))
+      return fail(err, pf::ErrorText(err), readFailed ? source : pf::JoinPath(r.layout.pictureFolder, name));
+    ++r.copied;
+    if (hooks.progress) hooks.progress(r.copied, r.counted);
+  }
+
+  // The database copy: inside the stage (new style) or beside the pictures'
+  // folder, replaced whole (old style).
+  const std::string cbuTarget =
+      job.style == BackupStyle::New ? pf::JoinPath(stage, job.dataBaseName + ".cbu") : r.layout.databaseCopy;
+  for (;;) {
+    std::string reason;
+    if (job.style == BackupStyle::Old) pf::RemoveStaleAsides(cbuTarget);
+    err = core::ReplaceByCopy(pf::Resolve(job.database), cbuTarget, &reason, hooks.working);
+    if (!err) break;
+    if (!hooks.retryDatabaseCopy || !hooks.retryDatabaseCopy(err, reason))
+      return fail(err, reason, r.layout.databaseCopy);
+  }
+  r.databaseCopied = true;
+
+  if ((err = pf::FlushFolder(stage, hooks.working))) return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
+  if ((err = pf::SwapInStage(stage, r.layout.pictureFolder)))
+    return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
+  guard.keep = true;
+  r.complete = true;
+  return r;
+}
+
+std::string BackupCompleteText(const BackupResult& r, BackupStyle style) {
+  std::string text = "---  BACKUP COMPLETE ---\r\r";
+  text += style == BackupStyle::New ? "Backup folder is: " + r.layout.pictureFolder
+                                    : "Database written to: " + r.layout.databaseCopy;
+  if (r.counted > 0) text += "\r\n\r\n" + std::to_string(r.counted) + " pictures backed up";
+  return text;
+}
+
+std::string BackupNotCompleteText(const BackupResult& r) {
+  return platform::CrLines({"!!!!!  BACKUP NOT COMPLETE !!!!!", "", "Backup folder is: " + r.layout.pictureFolder,
+                            std::to_string(r.copied) + " of " + std::to_string(r.counted) + " files copied",
+                            "File: " + r.file, ErrorLines(r.error, r.reason), "",
+                            "The previous backup was kept as it was."});
+}
+
+std::string DatabaseCopyRetryText(int error, const std::string& reason) {
+  return platform::CrLines({"!!!!!  ERROR WRITING BACKUP FILE !!!!!", "", ErrorLines(error, reason)});
+}
+
+std::string ProgressText(std::int32_t i, std::int32_t n) {
+  return std::to_string(i) + " of " + std::to_string(n) + " pictures transferred";
+}
+
+std::string ZipCompleteText(const std::string& archive, std::int32_t entries) {
+  return "--- ZIP COMPLETE ---\r\n\r\nZip file: " + archive + "\r\n" + std::to_string(entries) + " files in it";
+}
+
+}  // namespace settings

@@ -1,0 +1,81 @@
+#pragma once
+// Backup of the open database and its picture folder into a folder the user
+// names, in two layouts, and the texts the backup window shows. Widget-free:
+// the window passes its progress label and its retry box in as hooks.
+//
+// Layouts for the folder L and the database DB:
+//   new style: L/DB-bkup/DB.cbu and every file of the picture folder in
+//              L/DB-bkup; optionally the archive L/DB-bkup.zip of that folder;
+//   old style: L/DB.cbu and every file of the picture folder in
+//              L/PLOTWARDPICS/DB.
+// A backup is written into a hidden stage beside its folder and put in the
+// old folder's place only once every file is on disk; until then, and after
+// any failure, the previous backup stays as it was.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace settings {
+
+enum class BackupStyle { New, Old };
+
+struct BackupLayout {
+  std::string pictureFolder;  // the folder that receives the pictures
+  std::string databaseCopy;   // the ".cbu" copy of the database file
+  std::string archive;        // new style: the folder's archive; old style ""
+};
+BackupLayout LayoutOf(BackupStyle style, const std::string& folder, const std::string& dataBaseName);
+
+// The file a backup copies for the open database, or why there is none to
+// copy: a save that did not reach the file leaves it stale. The database
+// named sample is never written back; its copy is this run's work copy.
+struct BackupSource {
+  std::string database;
+  std::string problem;  // the message to show; "" when database is set
+};
+BackupSource CurrentBackupSource();
+
+// The refusal message for a folder that cannot take the backup ("" when
+// it can): missing, not a folder, or not writable.
+std::string CheckBackupFolder(const std::string& folder);
+
+struct BackupJob {
+  BackupStyle style = BackupStyle::New;
+  std::string folder;        // L, absolute
+  std::string dataBaseName;  // DB
+  std::string database;      // the file copied to the ".cbu"
+  std::string picDir;        // the picture folder
+};
+
+struct BackupHooks {
+  // After each picture folder file: i of n copied.
+  std::function<void(std::int32_t i, std::int32_t n)> progress;
+  // Every few MB inside a large copy: the window yields there.
+  std::function<void()> working;
+  // The database copy failed: true tries again (the user may insert a
+  // medium first), false gives up.
+  std::function<bool(int error, const std::string& reason)> retryDatabaseCopy;
+};
+
+struct BackupResult {
+  bool complete = false;
+  std::int32_t counted = 0;   // files of the picture folder
+  std::int32_t copied = 0;    // of them, copied
+  bool databaseCopied = false;
+  BackupLayout layout;
+  int error = 0;
+  std::string reason;
+  std::string file;  // the file a failure concerns
+};
+
+BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks = {});
+
+// The messages of the backup window.
+std::string BackupCompleteText(const BackupResult& r, BackupStyle style);
+std::string BackupNotCompleteText(const BackupResult& r);
+std::string DatabaseCopyRetryText(int error, const std::string& reason);
+std::string ProgressText(std::int32_t i, std::int32_t n);
+// The zip step's notice once the archive is whole.
+std::string ZipCompleteText(const std::string& archive, std::int32_t entries);
+
+}  // namespace settings

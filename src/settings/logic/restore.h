@@ -1,0 +1,76 @@
+#pragma once
+// Listing the backups a folder holds and restoring one of them, or
+// unzipping a backup archive; the texts the restore window shows.
+// Widget-free: the window passes its progress label in as a hook.
+//
+// A restore checks the backup's database copy whole before it changes
+// anything, stages the pictures beside the picture folder, and only then
+// replaces the database file (the old one kept as NAME.cmf.bak) and swaps
+// the picture folder in (the old one kept as NAME.bak). On any failure the
+// database file and the picture folder are as they were.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace settings {
+
+enum class RestoreMode { New, Old, Unzip };
+
+// The label over the list, and the entry preselected for the database.
+std::string SelectLabel(RestoreMode mode);
+std::string ExpectedEntry(RestoreMode mode, const std::string& dataBaseName);  // upper case
+
+struct BackupListing {
+  int error = 0;  // the folder could not be read
+  std::string reason;
+  std::vector<std::string> entries;  // in name order
+  std::int32_t selected = 0;         // the expected entry, else the first
+};
+BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std::string& dataBaseName);
+
+// Where the chosen entry's pieces are, and the database it restores.
+struct RestorePlan {
+  std::string baseName;        // B
+  std::string pictureSource;   // the folder the pictures come from
+  std::string databaseSource;  // the ".cbu"
+  std::string archive, unzipFolder;  // unzip mode
+  std::string problem;         // the refusal message; "" when usable
+};
+RestorePlan PlanRestore(RestoreMode mode, const std::string& folder, const std::string& entry);
+
+// Whether a chosen entry differs from the one the open database expects.
+bool NameDiffers(RestoreMode mode, const std::string& entry, const std::string& dataBaseName);
+
+struct RestoreJob {
+  RestorePlan plan;
+  std::string databaseFolder;  // the open database's folder: B.cmf goes there
+  std::string picsRoot;        // the picture folders' parent: B's goes there
+};
+
+struct RestoreResult {
+  bool complete = false;
+  bool badBackup = false;          // the database copy failed its check: nothing changed
+  std::int32_t pictures = 0;       // ".JPG" files of the backup
+  std::int32_t files = 0;          // files restored into the picture folder
+  std::string database;            // the restored database file
+  std::string picDir;              // its picture folder
+  std::string keptDatabase;        // the replaced file, kept as NAME.cmf.bak ("" when none)
+  int error = 0;
+  std::string reason;
+  std::string file;
+};
+
+// progress: after each picture folder file, i of n; working: every few MB
+// inside a large copy. The window yields at both.
+RestoreResult RunRestore(const RestoreJob& job,
+                         const std::function<void(std::int32_t i, std::int32_t n)>& progress = {},
+                         const std::function<void()>& working = {});
+
+std::string NameWarningText();
+std::string RestoreCompleteText(const RestoreResult& r);
+std::string RestoreFailedText(const RestoreResult& r);
+std::string UnzipCompleteText(std::int32_t files, std::int32_t pictures);
+std::string AccessErrorText(int error, const std::string& reason);
+
+}  // namespace settings

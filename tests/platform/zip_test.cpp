@@ -1,0 +1,208 @@
+#include "platform/zip.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "platform/files.h"
+#include "platform/scripted_prompts.h"
+#include "support/temp_folder.h"
+
+namespace pf = platform::files;
+namespace pz = platform::zip;
+
+namespace {
+
+std::string Read(const std::string& path) {
+  std::string bytes;
+  pf::ReadAll(path, bytes);
+  return bytes;
+}
+
+// Every entry of a folder, hidden ones too, with its bytes.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+  std::map<std::string, std::string> m;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(pf::SystemPath(folder), ec)) {
+    const std::string name = *pf::FromSystemPath(e.path().filename().string());
+    m[name] = e.is_directory() ? std::string("<dir>") : Read(pf::JoinPath(folder, name));
+  }
+  return m;
+}
+
+std::string Shell(const std::string& command, int* rc = nullptr) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = ::pclose(p);
+  if (rc) *rc = WEXITSTATUS(status);
+  return out;
+}
+
+class Zip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = test_support::MakeTempFolder("zip");
+    ASSERT_FALSE(dir.empty());
+    source = dir + "/hill-bkup";
+    ASSERT_EQ(pf::MakeDir(source), 0);
+  }
+  void TearDown() override { test_support::RemoveFolder(dir); }
+
+  void Put(const std::string& path, const std::string& bytes) { ASSERT_EQ(pf::AtomicReplace(path, bytes), 0); }
+
+  // An archive written with libzip itself, entry names and bytes as given;
+  // mode: the Unix file type and permissions an entry claims (0: none).
+  std::string Archive(const std::vector<std::tuple<std::string, std::string, unsigned>>& entries) {
+    const std::string path = dir + "/made.zip";
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    EXPECT_NE(za, nullptr);
+    for (const auto& [name, bytes, mode] : entries) {
+      zip_source_t* src = zip_source_buffer(za, strdup(bytes.c_str()), bytes.size(), 1);
+      const zip_int64_t at = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+      EXPECT_GE(at, 0) << name;
+      if (mode) zip_file_set_external_attributes(za, zip_uint64_t(at), 0, ZIP_OPSYS_UNIX, zip_uint32_t(mode) << 16);
+    }
+    EXPECT_EQ(zip_close(za), 0);
+    return path;
+  }
+
+  std::string dir, source;
+};
+
+TEST_F(Zip, TheArchiveNameGainsZipOnlyWhenItHasNoneAndTheActionIsReadInAnyCase) {
+  Put(source + "/a.jpg", "A");
+  for (const auto& [action, given, written] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"ZIPFOLDER", "/X-bkup.zip", "/X-bkup.zip"},
+           {"ZIPFOLDER", "/X-bkup", "/X-bkup.ZIP"},
+           {"zipfolder", "/Y-bkup.Zip", "/Y-bkup.Zip"}}) {
+    std::string src = source, target = dir + given;
+    EXPECT_TRUE(pz::ZipUnzip(action, src, target, {}, true).ok()) << action << given;
+    EXPECT_EQ(target, dir + written);
+    int rc = -1;
+    Shell("unzip -tq '" + target + "'", &rc);
+    EXPECT_EQ(rc, 0) << target;
+  }
+  std::string empty, target = dir + "/Z.zip";
+  EXPECT_EQ(pz::ZipUnzip("ZIPFOLDER", empty, target, {}, true).status, pz::ZipStatus::Nothing);
+  EXPECT_FALSE(pf::Exists(dir + "/Z.zip"));
+}
+
+TEST_F(Zip, NamesTravelAsFlaggedUtf8AndComeBackInTheProgramsSpellingWithTheirBytes) {
+  const std::string mueller = "M\xFCller.jpg";  // cp1252
+  Put(source + "/" + mueller, std::string(5000, 'j'));
+  Put(source + "/notes.txt", std::string(20000, 'n'));
+  std::string src = source, archive = dir + "/hill-bkup.zip";
+  const pz::ZipOutcome packed = pz::ZipUnzip("ZIPFOLDER", src, archive, {}, true);
+  ASSERT_TRUE(packed.ok()) << packed.reason;
+  EXPECT_EQ(packed.entries, 2);
+  EXPECT_EQ(packed.jpgs, 1);
+  const std::string listing = Shell("unzip -v '" + archive + "'");
+  EXPECT_NE(listing.find("M\xC3\xBCller.jpg"), std::string::npos) << listing;
+  // Pictures are stored, text is deflated.
+  EXPECT_NE(listing.find("Stored"), std::string::npos);
+  EXPECT_NE(listing.find("Defl"), std::string::npos);
+
+  std::string from = archive, into = dir + "/elsewhere/hill-bkup";
+  ASSERT_EQ(pf::MakeDir(dir + "/elsewhere"), 0);
+  const pz::ZipOutcome unpacked = pz::ZipUnzip("UNZIP", from, into, {}, true);
+  ASSERT_TRUE(unpacked.ok()) << unpacked.entry << ": " << unpacked.reason;
+  EXPECT_EQ(unpacked.entries, 2);
+  EXPECT_EQ(unpacked.jpgs, 1);
+  EXPECT_EQ(Contents(into), Contents(source));
+  EXPECT_EQ(Contents(dir + "/elsewhere").size(), 1u);  // no stage left
+}
+
+TEST_F(Zip, AnEmptyFolderGivesTheEmptyArchiveAndItUnzipsToAnEmptyFolder) {
+  std::string src = source, archive = dir + "/e.zip";
+  Put(archive, std::string(500, 'x'));
+  ASSERT_TRUE(pz::ZipUnzip("ZIPFOLDER", src, archive, {}, true).ok());
+  EXPECT_EQ(Read(archive), std::string(pz::kEmptyZip, 22));
+  std::string into = dir + "/e";
+  ASSERT_TRUE(pz::ZipUnzip("UNZIP", archive, into, {}, true).ok());
+  EXPECT_TRUE(pf::IsDirectory(into));
+  EXPECT_TRUE(Contents(into).empty());
+
+  Put(dir + "/long.zip", std::string(100, 'y'));
+  EXPECT_EQ(pz::MakeEmptyZip(dir + "/long.zip"), 0);
+  EXPECT_EQ(Read(dir + "/long.zip"), std::string(pz::kEmptyZip, 22));
+}
+
+TEST_F(Zip, OneLeadingFolderNamedLikeTheTargetIsTakenOff) {
+  const std::string archive =
+      Archive({{"hill-bkup/", "", 0}, {"HILL-BKUP/a.jpg", "A", 0}, {"b.jpg", "B", S_IFREG | 0644}});
+  std::string from = archive, into = dir + "/hill-bkup";
+  const pz::ZipOutcome o = pz::ZipUnzip("UNZIP", from, into, {}, true);
+  ASSERT_TRUE(o.ok()) << o.entry << ": " << o.reason;
+  EXPECT_EQ(Contents(into), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.jpg", "B"}}));
+}
+
+TEST_F(Zip, AnArchiveWithOneEntryThatCouldLeaveItsFolderIsRefusedBeforeWriting) {
+  Put(source + "/old.jpg", "old");
+  const auto before = Contents(dir);
+  struct Case {
+    std::string name;
+    unsigned mode;
+  };
+  for (const Case& c : std::vector<Case>{{"../e.jpg", 0},
+                                         {"/a", 0},
+                                         {"a\\..\\b", 0},
+                                         {"C:/d", 0},
+                                         {"C:d", 0},
+                                         {"other/x.jpg", 0},
+                                         {"hill-bkup/sub/x.jpg", 0},
+                                         {"link.jpg", S_IFLNK | 0777},
+                                         {"sub", S_IFDIR | 0755},
+                                         {"fifo", S_IFIFO | 0644},
+                                         {"A.JPG", 0}}) {
+    const std::string archive = Archive({{"good.jpg", "G", 0}, {"a.jpg", "A", 0}, {c.name, "/etc/passwd", c.mode}});
+    std::string from = archive, into = source;
+    const pz::ZipOutcome o = pz::ZipUnzip("UNZIP", from, into, {}, true);
+    EXPECT_EQ(o.status, pz::ZipStatus::Failed) << c.name;
+    EXPECT_EQ(o.entry, c.name == "A.JPG" ? "A.JPG" : c.name);
+    EXPECT_FALSE(o.reason.empty());
+    ASSERT_EQ(pf::DeleteFile(archive), 0);
+    EXPECT_EQ(Contents(dir), before) << c.name;
+    EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+  }
+}
+
+TEST_F(Zip, AFlippedOrCutArchiveLeavesTheTargetAsItWas) {
+  Put(source + "/old.jpg", "old");
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "row " + std::to_string(i * 7919 % 10007) + "\n";
+  const std::string archive = Archive({{"a.jpg", "first", 0}, {"notes.txt", text, 0}});
+  const std::string whole = Read(archive);
+  const size_t data = whole.find("notes.txt") + 9 + 100;  // inside the deflated bytes
+  std::string flipped = whole;
+  flipped[data] = char(flipped[data] ^ 0x55);
+  for (const std::string& bytes : {flipped, whole.substr(0, whole.size() / 2)}) {
+    Put(archive, bytes);
+    std::string from = archive, into = source;
+    const pz::ZipOutcome o = pz::ZipUnzip("UNZIP", from, into, {}, true);
+    EXPECT_EQ(o.status, pz::ZipStatus::Failed);
+    EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+    EXPECT_EQ(Contents(dir).size(), 2u);  // the folder and the archive: no stage
+  }
+}
+
+TEST_F(Zip, AFailureSaysWhichEntryAndWhyInOneBox) {
+  const std::string archive = Archive({{"../e.jpg", "E", 0}});
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("!!!!!  UNZIP FAILED !!!!!\r\rArchive: " + archive + "\rEntry: ../e.jpg",
+                         platform::MsgResult::OK);
+  std::string from = archive, into = source;
+  EXPECT_FALSE(pz::ZipUnzip("UNZIP", from, into).ok());
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+}  // namespace

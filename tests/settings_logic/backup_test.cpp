@@ -1,0 +1,163 @@
+#include "settings/logic/backup.h"
+
+#include <unistd.h>
+
+#include "backup_fixture.h"
+
+namespace backup_test {
+namespace {
+
+using settings::BackupStyle;
+
+class Backup : public BackupFixture {
+ protected:
+  settings::BackupResult Run(BackupStyle style, settings::BackupHooks hooks = {}, std::string folder = "") {
+    settings::BackupJob job;
+    job.style = style;
+    job.folder = folder.empty() ? root + "/drive" : folder;
+    job.dataBaseName = "hill";
+    job.database = database;
+    job.picDir = picDir;
+    return settings::RunBackup(job, hooks);
+  }
+  std::string Drive() const { return root + "/drive"; }
+};
+
+TEST_F(Backup, NewStyleCopiesTheFileAndEveryPictureFolderFileKeepingTheirTimes) {
+  Picture("a.jpg", "AAA");
+  Picture("B.JPG", "BB");
+  Picture("c.png", "C");
+  Picture("notes.txt", "notes\r\n");
+  std::vector<std::pair<int, int>> progress;
+  settings::BackupHooks hooks;
+  hooks.progress = [&](int i, int n) { progress.push_back({i, n}); };
+  const settings::BackupResult r = Run(BackupStyle::New, hooks);
+  ASSERT_TRUE(r.complete) << r.reason;
+  const std::string folder = Drive() + "/hill-bkup";
+  EXPECT_EQ(r.layout.pictureFolder, folder);
+  EXPECT_EQ(r.layout.archive, folder + ".zip");
+  const auto backup = Contents(folder);
+  EXPECT_EQ(backup.size(), 5u);
+  EXPECT_EQ(backup.at("hill.cbu"), Read(database));
+  for (const char* n : {"a.jpg", "B.JPG", "c.png", "notes.txt"}) {
+    EXPECT_EQ(backup.at(n), Read(picDir + "/" + n)) << n;
+    EXPECT_EQ(ModTime(folder + "/" + n), ModTime(picDir + "/" + n)) << n;
+  }
+  // Nothing but the folder is left beside it: no stage.
+  EXPECT_EQ(Contents(Drive()).size(), 1u);
+  EXPECT_EQ(progress.back(), std::make_pair(4, 4));
+  EXPECT_EQ(settings::BackupCompleteText(r, BackupStyle::New),
+            "---  BACKUP COMPLETE ---\r\rBackup folder is: " + folder + "\r\n\r\n4 pictures backed up");
+}
+
+TEST_F(Backup, ASecondBackupMirrorsThePictureFolderAndClearsAStageACutRunLeft) {
+  Picture("a.jpg", "A");
+  Picture("b.jpg", "B");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  ASSERT_EQ(pf::DeleteFile(picDir + "/b.jpg"), 0);
+  // What a run killed half-way leaves beside the folder.
+  ASSERT_EQ(pf::MakeDir(Drive() + "/.hill-bkup.Ab12Cd"), 0);
+  Write(Drive() + "/.hill-bkup.Ab12Cd/a.jpg", "half");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  const auto backup = Contents(Drive() + "/hill-bkup");
+  EXPECT_EQ(backup.size(), 2u);
+  EXPECT_TRUE(backup.count("a.jpg"));
+  EXPECT_FALSE(backup.count("b.jpg"));
+  EXPECT_EQ(Contents(Drive()).size(), 1u);
+}
+
+struct FailureCase {
+  const char* what;
+  int failingWrite;           // the nth file write fails (3 pictures, then the database copy)
+  std::vector<bool> retries;  // the answers of the retry box, in order
+  bool complete;
+  const char* copied;
+};
+
+class BackupFailure : public Backup, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BackupFailure, LeavesThePreviousBackupWholeAndSaysHowFarItGot) {
+  const FailureCase& c = GetParam();
+  Picture("a.jpg", "A");
+  Picture("b.jpg", "B");
+  Picture("c.jpg", "C");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  const auto before = Contents(Drive() + "/hill-bkup");
+  Picture("a.jpg", "A, taken again");
+  MakePack(database, "grave rows after an edit\r\n");
+
+  pf::FailStep(pf::FaultStep::Write, c.failingWrite, EIO);
+  size_t asked = 0;
+  settings::BackupHooks hooks;
+  hooks.retryDatabaseCopy = [&](int, const std::string&) { return asked < c.retries.size() && c.retries[asked++]; };
+  const settings::BackupResult r = Run(BackupStyle::New, hooks);
+  EXPECT_EQ(r.complete, c.complete);
+  EXPECT_EQ(asked, c.retries.size());
+  const auto after = Contents(Drive() + "/hill-bkup");
+  if (c.complete) {
+    EXPECT_EQ(after.at("a.jpg"), "A, taken again");
+    EXPECT_EQ(after.at("hill.cbu"), Read(database));
+  } else {
+    EXPECT_EQ(after, before);
+    const std::string text = settings::BackupNotCompleteText(r);
+    EXPECT_NE(text.find("!!!!!  BACKUP NOT COMPLETE !!!!!"), std::string::npos);
+    EXPECT_NE(text.find(c.copied), std::string::npos) << text;
+  }
+  EXPECT_EQ(Contents(Drive()).size(), 1u) << "a stage was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, BackupFailure,
+    ::testing::Values(FailureCase{"picture 2 of 3", 2, {}, false, "1 of 3 files copied"},
+                      FailureCase{"database copy, Cancel", 4, {false}, false, "3 of 3 files copied"},
+                      FailureCase{"database copy, Retry", 4, {true}, true, ""}),
+    [](const auto& info) { return std::string(info.param.what).find("Retry") != std::string::npos ? "Retry"
+                                  : info.param.failingWrite == 2                                   ? "Picture"
+                                                                                                   : "Cancel"; });
+
+TEST_F(Backup, OldStyleWritesItsOwnFolderOnlyAndAnEmptyPictureFolderHasNoPictureLine) {
+  ASSERT_EQ(pf::MakeDir(Drive() + "/PLOTWARDPICS"), 0);
+  ASSERT_EQ(pf::MakeDir(Drive() + "/PLOTWARDPICS/OTHER"), 0);
+  Write(Drive() + "/PLOTWARDPICS/OTHER/x.jpg", "other database");
+  Write(Drive() + "/other.cbu", "other file");
+  const settings::BackupResult r = Run(BackupStyle::Old);
+  ASSERT_TRUE(r.complete) << r.reason;
+  EXPECT_EQ(Read(Drive() + "/hill.cbu"), Read(database));
+  EXPECT_TRUE(Contents(Drive() + "/PLOTWARDPICS/hill").empty());
+  EXPECT_EQ(Read(Drive() + "/PLOTWARDPICS/OTHER/x.jpg"), "other database");
+  EXPECT_EQ(Read(Drive() + "/other.cbu"), "other file");
+  EXPECT_EQ(settings::BackupCompleteText(r, BackupStyle::Old),
+            "---  BACKUP COMPLETE ---\r\rDatabase written to: " + Drive() + "/hill.cbu");
+}
+
+TEST_F(Backup, AFolderThatCannotTakeItIsRefusedBeforeAnythingIsWritten) {
+  EXPECT_FALSE(settings::CheckBackupFolder(root + "/missing").empty());
+  EXPECT_FALSE(Run(BackupStyle::Old, {}, root + "/missing").complete);
+  EXPECT_FALSE(pf::DirExists(root + "/missing"));
+  Write(root + "/a-file", "x");
+  EXPECT_FALSE(settings::CheckBackupFolder(root + "/a-file").empty());
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  const auto before = Contents(Drive());
+  ASSERT_EQ(::chmod(pf::SystemPath(Drive()).c_str(), 0555), 0);
+  EXPECT_NE(settings::CheckBackupFolder(Drive()).find("Nothing was written."), std::string::npos);
+  EXPECT_FALSE(Run(BackupStyle::New).complete);
+  EXPECT_EQ(Contents(Drive()), before);
+}
+
+TEST_F(Backup, TheSourceIsTheSavedFileTheSampleWorkCopyOrNothingAfterAFailedSave) {
+  EXPECT_EQ(settings::CurrentBackupSource().database, database);
+  core::DatabaseFile().SavePending = true;
+  const settings::BackupSource stale = settings::CurrentBackupSource();
+  EXPECT_TRUE(stale.database.empty());
+  EXPECT_NE(stale.problem.find("did not reach the database file"), std::string::npos);
+  core::DatabaseFile().SavePending = false;
+  core::DatabaseFile().DataBaseName = "Sample";
+  core::DatabaseFile().WorkCopyPath = root + "/work/PLOTWARD/sample.cmf";
+  EXPECT_EQ(settings::CurrentBackupSource().database, database);  // no work copy written yet
+  Write(core::DatabaseFile().WorkCopyPath, "work copy");
+  EXPECT_EQ(settings::CurrentBackupSource().database, core::DatabaseFile().WorkCopyPath);
+}
+
+}  // namespace
+}  // namespace backup_test

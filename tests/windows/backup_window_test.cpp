@@ -1,0 +1,136 @@
+// The backup, zip, unzip and restore commands of the main window, driven
+// through their windows as a user would.
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "core/database_state.h"
+#include "core/options_state.h"
+#include "core/recordedits_state.h"
+#include "core/tablegrid.h"
+#include "core/tables_state.h"
+#include "platform/text.h"
+#include "sample_window_fixture.h"
+#include "settings/frmbackup.h"
+#include "settings/frmrestore.h"
+
+namespace window_test {
+namespace {
+
+namespace pf = platform::files;
+using platform::MsgResult;
+using platform::PromptKind;
+
+class BackupWindows : public OpenedSampleTest {
+ protected:
+  template <class D>
+  void OnDialog(std::function<void(D&)> work) {
+    QTimer::singleShot(0, [work] {
+      auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      work(*d);
+      if (d->isVisible()) d->close();
+    });
+  }
+  static std::string& FirstLastName() {
+    core::TablesState& t = core::Tables();
+    return t.GrvGrid->TextMatrix(core::kFirstRecordRow, t.GrvCols.Last);
+  }
+  static void Edit(const std::string& name) {
+    FirstLastName() = name;
+    core::MarkTableChanged(*core::Tables().GrvGrid);
+  }
+  static std::string Read(const std::string& path) {
+    std::string bytes;
+    pf::ReadAll(path, bytes);
+    return bytes;
+  }
+};
+
+TEST_F(BackupWindows, BackupZipUnzipElsewhereAndRestoreFromThereBringTheEditBack) {
+  const std::string picDir = core::Options().PicDir;
+  ASSERT_EQ(pf::AtomicReplace(picDir + "/LOT1(1).jpg", "picture one"), 0);
+  ASSERT_EQ(pf::AtomicReplace(picDir + "/notes.txt", "notes"), 0);
+  const std::string drive = root + "/drive", elsewhere = root + "/elsewhere";
+  ASSERT_EQ(pf::MakeDir(drive), 0);
+  ASSERT_EQ(pf::MakeDir(elsewhere), 0);
+  Edit("BACKEDUP");
+
+  prompts->ExpectMessage("---  BACKUP COMPLETE ---\r\rBackup folder is: " + drive + "/hill-bkup\r\n\r\n2 pictures",
+                         MsgResult::OK);
+  prompts->ExpectMessage("If you want to zip the folder into a zip file", MsgResult::OK);
+  prompts->ExpectMessage("--- ZIP COMPLETE ---", MsgResult::OK);
+  OnDialog<frmBackup>([&](frmBackup& w) {
+    w.txtDrive->setText(platform::FromCp1252(drive));
+    w.OKButton->click();
+    EXPECT_EQ(w.OKButton->text(), "ZIP");
+    EXPECT_NE(w.lblSelDrive->text().indexOf("ZIP ALERT"), -1);
+    w.OKButton->click();
+  });
+  window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(Read(drive + "/hill-bkup/hill.cbu"), Read(core::StartUpValues().DataBasePath));
+  ASSERT_TRUE(pf::IsFile(drive + "/hill-bkup.zip"));
+
+  ASSERT_EQ(pf::CopyFile(drive + "/hill-bkup.zip", elsewhere + "/hill-bkup.zip"), 0);
+  prompts->Expect(PromptKind::Folder, "restore", elsewhere);
+  prompts->ExpectMessage("Unzip complete\r\n3 files were unzipped (1 .JPG pictures)", MsgResult::OK);
+  OnDialog<frmRestore>([](frmRestore& w) {
+    EXPECT_EQ(w.lstFiles->currentItem()->text(), "hill-bkup.zip");
+    w.cmdOK->click();
+  });
+  window->findChild<QAction*>("mnuUnZipBkup")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(Read(elsewhere + "/hill-bkup/hill.cbu"), Read(drive + "/hill-bkup/hill.cbu"));
+
+  Edit("LATER");
+  const std::string later = FirstLastName();
+  prompts->Expect(PromptKind::Folder, "restore", elsewhere);
+  prompts->ExpectMessage("--- DATABASE RESTORE COMPLETE ---\r\n\r\n1 pictures were restored", MsgResult::OK);
+  ExpectFontNotice(prompts);
+  OnDialog<frmRestore>([](frmRestore& w) {
+    EXPECT_EQ(w.lstFiles->currentItem()->text(), "hill-bkup");
+    w.cmdOK->click();
+  });
+  window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(FirstLastName(), "BACKEDUP");
+  EXPECT_EQ(Read(core::StartUpValues().DataBasePath), Read(elsewhere + "/hill-bkup/hill.cbu"));
+  EXPECT_TRUE(pf::IsFile(core::StartUpValues().DataBasePath + ".bak"));
+  EXPECT_EQ(Read(picDir + "/notes.txt"), "notes");
+  EXPECT_EQ(core::RecordEdits().UndoSlot.Action, "");
+}
+
+TEST_F(BackupWindows, CancelAndTheCloseBoxRestoreNothingAndLoadNothing) {
+  const std::string drive = root + "/drive";
+  ASSERT_EQ(pf::MakeDir(drive), 0);
+  ASSERT_EQ(pf::MakeDir(drive + "/hill-bkup"), 0);
+  ASSERT_EQ(pf::CopyFile(core::StartUpValues().DataBasePath, drive + "/hill-bkup/hill.cbu"), 0);
+  Edit("UNSAVED");
+  const std::string before = Read(core::StartUpValues().DataBasePath);
+  for (bool closeBox : {false, true}) {
+    prompts->Expect(PromptKind::Folder, "restore", drive);
+    OnDialog<frmRestore>([closeBox](frmRestore& w) {
+      if (closeBox)
+        w.close();
+      else
+        w.cmdCancel->click();
+    });
+    window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
+    ASSERT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(FirstLastName(), "UNSAVED");
+    EXPECT_FALSE(pf::Exists(core::StartUpValues().DataBasePath + ".bak"));
+  }
+  // The edit was saved before the window opened; nothing else changed.
+  EXPECT_NE(Read(core::StartUpValues().DataBasePath), before);
+  prompts->Expect(PromptKind::Folder, "restore", std::nullopt);
+  prompts->ExpectMessage("!!! NO BACKUP FOLDER ENTERED !!!", MsgResult::OK);
+  window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+}  // namespace
+}  // namespace window_test
