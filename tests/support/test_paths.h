@@ -13,6 +13,9 @@ const std::string& ProgramExe();   // the built program
 }  // namespace testsupport
 
 #define PLOTWARD_TEST_DATA (::testsupport::TestDataDir())
+// The benchmarks bring their own program folder.
+#ifndef PLOTWARD_SHARE_DIR
 #define PLOTWARD_SHARE_DIR (::testsupport::ShareDir())
+#endif
 #define PLOTWARD_SAMPLE_DIR (::testsupport::SampleDir())
 #define PLOTWARD_EXE (::testsupport::ProgramExe())
