@@ -123,9 +123,11 @@ void ShowHelp(const std::string& helpFolder, int context) {
   if (!HaveWidgets()) return;
   QPointer<HelpWindow>& w = Window();
   if (!w) w = new HelpWindow;
-  std::string dir = helpFolder;
+  // Before start-up has named the help folder (and in tests) the program
+  // folder's own help stands in.
+  std::string dir = helpFolder.empty() ? DefaultHelpFolder() : helpFolder;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  w->Show(files::QtPath(dir), files::QtPath(HelpPagePath(helpFolder, context)), context);
+  w->Show(files::QtPath(dir), files::QtPath(HelpPagePath(dir, context)), context);
 }
 
 void ShowHelp(int context) { ShowHelp(DefaultHelpFolder(), context); }

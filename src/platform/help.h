@@ -9,7 +9,7 @@ namespace platform {
 std::string DefaultHelpFolder();
 
 // Opens (or brings forward) the help window at the topic.
-void ShowHelp(const std::string& helpFolder, int context);
+void ShowHelp(const std::string& helpFolder, int context);  // "" = DefaultHelpFolder()
 void ShowHelp(int context);  // from DefaultHelpFolder()
 void CloseHelp();
 bool HelpIsOpen();

@@ -224,10 +224,6 @@ void frmBackup::closeEvent(QCloseEvent* e) {
 }
 
 void frmBackup::cmdHelp_Click() {
-  const std::string& folder = core::StartUpValues().HelpFile;
-  if (folder.empty())
-    platform::ShowHelp(kBackupHelp);
-  else
-    platform::ShowHelp(folder, kBackupHelp);
+  platform::ShowHelp(core::StartUpValues().HelpFile, kBackupHelp);
 }
 void frmBackup::Form_Unload() { platform::CloseHelp(); }

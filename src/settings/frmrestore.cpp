@@ -182,11 +182,7 @@ void frmRestore::closeEvent(QCloseEvent* e) {
 }
 
 void frmRestore::cmdHelp_Click() {
-  const std::string& folder = core::StartUpValues().HelpFile;
-  if (folder.empty())
-    platform::ShowHelp(kRestoreHelp);
-  else
-    platform::ShowHelp(folder, kRestoreHelp);
+  platform::ShowHelp(core::StartUpValues().HelpFile, kRestoreHelp);
 }
 
 void frmRestore::Form_Unload() { platform::CloseHelp(); }
