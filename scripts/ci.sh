@@ -39,18 +39,21 @@ run_programs() {
   logs="$(mktemp -d)"
   for p in "$dir"/tests/*_tests; do
     name="$(basename "$p")"
-    (cd "$dir/tests" && { "$p" --gtest_brief=1 "$@" > "$logs/$name.log" 2>&1; echo $? > "$logs/$name.rc"; }) &
+    # errexit reaches into the subshell: without `set +e` a failing program
+    # ended it before its exit code was written, and the run stopped there
+    # without a word.
+    (set +e; cd "$dir/tests" && { "$p" --gtest_brief=1 "$@" > "$logs/$name.log" 2>&1; echo $? > "$logs/$name.rc"; }) &
     running=$((running + 1))
-    if [ "$running" -ge "$(nproc)" ]; then wait -n; running=$((running - 1)); fi
+    if [ "$running" -ge "$(nproc)" ]; then wait -n || true; running=$((running - 1)); fi
   done
   wait
-  for p in "$logs"/*.rc; do
-    name="$(basename "$p" .rc)"
-    if [ "$(cat "$p")" -eq 0 ]; then
+  for p in "$logs"/*.log; do
+    name="$(basename "$p" .log)"
+    if [ "$(cat "$logs/$name.rc" 2>/dev/null || echo 255)" -eq 0 ]; then
       echo "$name: $(grep -E '^\[  PASSED  \]' "$logs/$name.log" || echo passed)"
     else
       failed=1
-      echo "$name FAILED (exit $(cat "$p")):"
+      echo "$name FAILED (exit $(cat "$logs/$name.rc" 2>/dev/null || echo unknown)):"
       cat "$logs/$name.log"
     fi
   done

@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <map>
 
@@ -56,6 +57,7 @@ class Zip : public ::testing::Test {
     ASSERT_EQ(pf::MakeDir(source), 0);
   }
   void TearDown() override { test_support::RemoveFolder(dir); }
+  std::deque<std::string> keep;
 
   void Put(const std::string& path, const std::string& bytes) { ASSERT_EQ(pf::AtomicReplace(path, bytes), 0); }
 
@@ -67,7 +69,10 @@ class Zip : public ::testing::Test {
     zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     EXPECT_NE(za, nullptr);
     for (const auto& [name, bytes, mode] : entries) {
-      zip_source_t* src = zip_source_buffer(za, strdup(bytes.c_str()), bytes.size(), 1);
+      // The bytes stay ours until zip_close: libzip does not take an empty
+      // buffer over, so handing it a copy to free leaked it.
+      const std::string& kept = keep.emplace_back(bytes);
+      zip_source_t* src = zip_source_buffer(za, kept.data(), kept.size(), 0);
       const zip_int64_t at = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
       EXPECT_GE(at, 0) << name;
       if (mode) zip_file_set_external_attributes(za, zip_uint64_t(at), 0, ZIP_OPSYS_UNIX, zip_uint32_t(mode) << 16);
