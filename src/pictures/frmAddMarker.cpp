@@ -450,7 +450,7 @@ void frmAddMarker::picStnDrag_DragDrop(QPoint pos) {
   if (!s) return;
   const int32_t dx = pictures::PixelsToInches(pos.x() - GrabPoint.x(), s->ScaleWidth(), s->WidthPx());
   const int32_t dy = pictures::PixelsToInches(pos.y() - GrabPoint.y(), s->ScaleHeight(), s->HeightPx());
-  pictures::MoveSelectedMarkerBy(Hit, dx, dy);
+  pictures::SmallMoveSelectedMarker(Hit, dx, dy);
   Redraw();
 }
 

@@ -35,6 +35,7 @@ frmPicShow::frmPicShow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowD
   lblAvlbl->setObjectName("lblAvlbl");
   lblAvlbl->setTextFormat(Qt::PlainText);
   lblAvlbl->setAlignment(Qt::AlignCenter);
+  lblAvlbl->setWordWrap(true);
   QFont f = lblAvlbl->font();
   f.setBold(true);
   f.setPointSize(12);

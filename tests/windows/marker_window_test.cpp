@@ -321,6 +321,17 @@ TEST_F(MarkerWindowOnSample, NudgesInATurnedBlockKeepTheSelectionOnTheMarker) {
   render::HitResult probe;
   EXPECT_GE(render::FindNearestMarker(float(w->Hit.SelMrkMapX), float(w->Hit.SelMrkMapY), probe), 0);
   EXPECT_EQ(probe.SelMrkXcd, x + 6);
+
+  // The drag box dropped on itself 10 inches right of where it was grabbed:
+  // the marker lands 10 inches right on the map, the block's turn undone.
+  const int32_t mapX = w->Hit.SelMrkMapX, mapY = w->Hit.SelMrkMapY;
+  platform::ImageSurface* s = w->Surface(0);
+  w->GrabPoint = QPoint(5, 5);
+  w->picStnDrag_DragDrop(QPoint(5 + int(std::lround(s->ScaleXToPixels(10))), 5));
+  EXPECT_NEAR(w->Hit.SelMrkMapX, mapX + 10, 2);
+  EXPECT_NEAR(w->Hit.SelMrkMapY, mapY, 2);
+  EXPECT_NE(w->Hit.SelMrkYcd, y);  // across the turned block's rows
+  EXPECT_EQ(Lines("C")[1], "STONE,," + std::to_string(w->Hit.SelMrkXcd) + "," + std::to_string(w->Hit.SelMrkYcd) + ",,");
 }
 
 // Picture names that are no file of the picture folder: nothing outside it is

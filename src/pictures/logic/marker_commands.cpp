@@ -194,6 +194,22 @@ bool MoveSelectedMarkerBy(render::HitResult& hit, int32_t dx, int32_t dy) {
   return true;
 }
 
+bool SmallMoveSelectedMarker(render::HitResult& hit, int32_t dx, int32_t dy) {
+  if (!HasSelection(hit)) return false;
+  const int32_t block = core::FindStrucRcd(hit.SelMrkBlkid, "BLK");
+  double angle = 0;
+  float cx = 0, cy = 0;
+  if (block > 0 && core::GetRotation(block, angle, cx, cy) != 0) {
+    // The drop point on the map taken back into the block, its turn undone.
+    render::HitResult probe = hit;
+    const int32_t lot = render::FindLotAtPoint(core::StructureModel().CurCem, 0, float(hit.SelMrkMapX + dx),
+                                               float(hit.SelMrkMapY + dy), probe);
+    if (lot > 0 && Id(core::StrucOwner(lot)) == hit.SelMrkBlkid)
+      return MoveSelectedMarkerBy(hit, probe.HitX - hit.SelMrkXcd, probe.HitY - hit.SelMrkYcd);
+  }
+  return MoveSelectedMarkerBy(hit, dx, dy);
+}
+
 bool AlignSelectedMarker(render::HitResult& hit, bool left) {
   if (!HasSelection(hit)) return false;
   const core::StructureModelState& m = core::StructureModel();

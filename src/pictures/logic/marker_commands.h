@@ -76,6 +76,10 @@ bool MovePictureWithMarker(render::HitResult& hit, const std::string& oldLotId);
 // The selected marker moved by (dx, dy) inches of its block (a nudge, a
 // small move). False with nothing selected.
 bool MoveSelectedMarkerBy(render::HitResult& hit, int32_t dx, int32_t dy);
+// The small move: the selected marker moved by (dx, dy) inches on the map.
+// In a turned block the offset is turned back into the block's own frame,
+// so the marker lands where it was dropped.
+bool SmallMoveSelectedMarker(render::HitResult& hit, int32_t dx, int32_t dy);
 // The selected marker aligned to the left (+ 18) or right (- 18) side of
 // the grave column under its own place, y kept. False with nothing
 // selected or no lot of its block under it.
