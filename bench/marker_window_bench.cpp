@@ -17,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>

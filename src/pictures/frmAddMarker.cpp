@@ -334,7 +334,9 @@ void frmAddMarker::DrawMarkerWdw() {
   platform::PlaceTwips(picLot, Layout.picLotLeft, Layout.picLotTop, Layout.picLotWidth, Layout.picLotHeight);
 
   // The window takes no command while the maps are drawn; what waits runs
-  // first, outside any drawing.
+  // first, outside any drawing. It is not painted disabled and then enabled
+  // again: one repaint follows the new maps.
+  setUpdatesEnabled(false);
   setEnabled(false);
   platform::DoEvents();
   DrawThumbnail(0, m.CurCem, "sec", Layout.Cem);
@@ -358,9 +360,10 @@ void frmAddMarker::DrawMarkerWdw() {
   s->SetDrawWidth(5);
   s->Line(ViewLeft, ViewTop, ViewRight, ViewBottom, platform::LineForm::Box, 0);
   s->SetDrawWidth(1);
-  setEnabled(true);
   ++DrawCount;
   ShowSelMarker();
+  setEnabled(true);
+  setUpdatesEnabled(true);
 }
 
 void frmAddMarker::ShowSelMarker() {
