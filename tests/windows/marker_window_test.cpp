@@ -445,6 +445,18 @@ TEST_F(MarkerWindowOnSample, PeekShowsWhileTheButtonIsHeld) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(peek(), nullptr);
   }
+  // The lot window losing the focus closes it too.
+  ASSERT_EQ(pf::AtomicReplace(Pic("MRK101-3-1.jpg"), "still no picture"), 0);
+  lotWindow->picLot_MouseDown(Qt::LeftButton, Qt::ShiftModifier, at);
+  ASSERT_NE(peek(), nullptr);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QApplication::processEvents();
+  QEvent change(QEvent::ActivationChange);
+  QApplication::sendEvent(lotWindow, &change);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(peek(), nullptr);
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
