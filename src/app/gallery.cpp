@@ -27,6 +27,9 @@
 #include "mainwindow/frm1.h"
 #include "mainwindow/frmpan.h"
 #include "mainwindow/notices.h"
+#include "pictures/frmAddMarker.h"
+#include "pictures/frmPicShow.h"
+#include "pictures/logic/marker_commands.h"
 #include "platform/files.h"
 #include "printing/frmprtreport.h"
 #include "platform/prompts.h"
@@ -357,6 +360,59 @@ void SampleNameIndex() {
   core::CloseAllFiles();
 }
 
+// The marker window on lot 101 of the sample with the plaque of grave 3
+// selected, its menus and pop-up, the same in developer mode, and the
+// picture peek of the plaque's picture.
+void SampleMarkerWindow() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  frm1 main;
+  if (!UseSampleCopy(root)) return;
+  main.resize(1024, 700);
+  main.show();
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  for (int dev : {0, -1}) {
+    core::StartUpValues().DevMode = dev;
+    core::StartUpValues().PicRetakeLogic = dev;
+    core::SetCurrentRcd(core::FindStrucRcd("101", "LOT"));
+    frmAddMarker w(&main);
+    w.resize(1280, 800);
+    w.PrepareShowing();
+    w.show();
+    QApplication::processEvents();
+    w.DrawMarkerWdw();
+    int32_t x = 0, y = 0;
+    if (pictures::BlockPlaceOnMap("A", 108, 60, x, y) && w.Surface(0)) {
+      platform::ImageSurface* s = w.Surface(0);
+      w.picLot_MouseUp(Qt::LeftButton, Qt::NoModifier,
+                       QPoint(int(s->ToPixelX(x) + 0.5), int(s->ToPixelY(y) + 0.5)));
+    }
+    if (w.Hit.SelMrkPicname.empty()) Failed("the marker window did not select the plaque of lot 101");
+    const QString name = dev ? "marker-window-developer" : "marker-window-sample";
+    Save(w, name);
+    SaveBarMenus(w, w.menuBar, name + "-menu");
+    w.mnuMarkerPopUp->adjustSize();
+    SaveImage(w.mnuMarkerPopUp->grab().toImage(), name + "-popup");
+    w.close();
+  }
+  core::StartUpValues().DevMode = 0;
+  core::StartUpValues().PicRetakeLogic = 0;
+  if (frmPicShow* peek = pictures::ShowPeekWindow(&main, "MRK101-3-1.jpg", "LEFT")) {
+    QApplication::processEvents();
+    SaveImage(peek->grab().toImage(), "picture-peek-sample");
+    peek->close();
+  }
+  if (frmPicShow* peek = pictures::ShowPeekWindow(&main, "MISSING.jpg", "LEFT")) {
+    QApplication::processEvents();
+    SaveImage(peek->grab().toImage(), "picture-peek-not-available");
+    peek->close();
+  }
+  QApplication::processEvents();
+  core::CloseAllFiles();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -393,6 +449,7 @@ int main(int argc, char** argv) {
     frmSavewarn d("Sample Hill", "sample");
     Save(d, "notice-saved");
   }
+  SampleMarkerWindow();
   if (g_failures > 0) std::fprintf(stderr, "gallery: %d picture(s) missing\n", g_failures);
   return g_failures > 0 ? 1 : 0;
 }

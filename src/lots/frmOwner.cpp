@@ -45,6 +45,7 @@
 #include "mainwindow/logic/handback.h"
 #include "mainwindow/navigation.h"
 #include "mainwindow/notices.h"
+#include "pictures/frmPicShow.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -574,14 +575,23 @@ void frmOwner::picLot_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers ke
   namespace pf = platform::files;
   if (file.empty() || !pf::IsSafeName(file) || !pf::IsFile(core::Options().PicDir + "/" + file))
     return;
-  // The peek window comes later; its message waits for the release.
-  peekPending_ = true;
+  ClosePeek();
+  peek_ = pictures::ShowPeekWindow(this, file, "LEFT");
+}
+
+void frmOwner::ClosePeek() {
+  if (peek_) peek_->close();
+  peek_ = nullptr;
+}
+
+void frmOwner::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && !isActiveWindow()) ClosePeek();
+  QWidget::changeEvent(e);
 }
 
 void frmOwner::picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint pos) {
-  if (peekPending_) {
-    peekPending_ = false;
-    platform::MsgBox("The marker picture peek is not available yet.");
+  if (peek_) {
+    ClosePeek();
     return;
   }
   const core::StructureModelState& s = core::StructureModel();
@@ -1058,6 +1068,7 @@ void frmOwner::Form_Unload() {
 }
 
 void frmOwner::closeEvent(QCloseEvent* e) {
+  ClosePeek();
   Form_Unload();
   e->accept();
 }

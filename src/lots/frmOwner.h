@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -27,6 +28,7 @@ class FlexGrid;
 class ImageSurface;
 }
 class QTimer;
+class frmPicShow;
 
 class frmOwner : public QWidget {
   Q_OBJECT
@@ -210,6 +212,7 @@ class frmOwner : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -226,7 +229,10 @@ class frmOwner : public QWidget {
   core::TableGrid ownerRows_, graveRows_;
   std::string commentLot_;
   bool commentPlaceholder_ = false;  // the box shows "--NO COMMENTS--": typing replaces it
-  bool peekPending_ = false;  // a peek was asked for; its message shows at the release
+  // The picture peek shown while Shift and the left button are held on the
+  // lot map; closed by the release, by the window losing focus or closing.
+  QPointer<frmPicShow> peek_;
+  void ClosePeek();
   std::array<std::unique_ptr<platform::ImageSurface>, 4> mapSurfaces_;
   std::array<int32_t, 4> mapRecords_{};
   render::DrawResult lotDraw_;

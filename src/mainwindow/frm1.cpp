@@ -31,6 +31,7 @@
 #include "core/tables_state.h"
 #include "core/undolog.h"
 #include "lots/frmOwner.h"
+#include "pictures/frmAddMarker.h"
 #include "mainwindow/coreui.h"
 #include "mainwindow/dlgvistanotes.h"
 #include "mainwindow/frmabout.h"
@@ -537,10 +538,7 @@ void frm1::NotAvailableYet(const std::string& caption) {
 
 void frm1::ShowLotWindow() { lots::OpenLotWindow(0); }
 std::string frm1::ShowPanWindow() { return mainwindow::ShowPanWindow(this); }
-std::string frm1::ShowMarkerWindow() {
-  NotAvailableYet("Mar&kers");
-  return "";
-}
+std::string frm1::ShowMarkerWindow() { return pictures::ShowMarkerWindow(this); }
 std::string frm1::ShowPicMover() {
   NotAvailableYet("&Import Pictures");
   return "";

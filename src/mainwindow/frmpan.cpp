@@ -26,6 +26,7 @@
 #include "mainwindow/frmfinder.h"
 #include "mainwindow/frmnamefind.h"
 #include "mainwindow/logic/frm1_commands.h"
+#include "mainwindow/navigation.h"
 #include "mainwindow/picturebox.h"
 #include "platform/forms.h"
 #include "platform/help.h"
@@ -566,7 +567,12 @@ void frmPan::FindAndShowLot(core::FindRequest& request, int32_t nextLot) {
   DrawPanWindow();
 }
 
-void frmPan::mnuMarkers_Click() { NotAvailableYet("Ma&rkers"); }
+void frmPan::mnuMarkers_Click() {
+  // The key is not read here; the window draws only at its first showing,
+  // so it is drawn again for what the marker window changed.
+  mainwindow::Navigator().Open(mainwindow::Destination::Markers);
+  DrawPanWindow();
+}
 void frmPan::mnuPictures_Click() { NotAvailableYet("&Import Pictures"); }
 
 void frmPan::mnuFind_Click() {

@@ -30,6 +30,7 @@
 #include "core/tablefiles.h"
 #include "core/tables_state.h"
 #include "lots/frmOwner.h"
+#include "pictures/frmAddMarker.h"
 #include "lots/frmUpdate.h"
 #include "platform/flexgrid.h"
 #include "lots/logic/lot_comments.h"
@@ -232,9 +233,22 @@ TEST_F(LotCommandsOnSample, HandBackKeysReloadOpenThePanWindowOrCloseTheLotWindo
     w->ReadHandBackKey(key, 0);
     EXPECT_EQ(w->lblLot->text().toStdString(), "LOT: 105") << key;
   }
-  // Markers are a later item: the message, then the reload.
-  prompts->ExpectMessage("Markers is not available yet.", MsgResult::OK);
+  // The marker window on the lot, left by E&xit: no key, the reload.
+  bool markers = false;
+  // The window draws, and lets waiting events run, before its modal loop.
+  std::function<void(int)> exitWhenUp = [&](int rounds) {
+    QTimer::singleShot(rounds == 300 ? 0 : 10, [&, rounds] {
+      if (auto* m = qobject_cast<frmAddMarker*>(QApplication::activeModalWidget()); m && m->isVisible()) {
+        markers = true;
+        m->mnuExit->trigger();
+      } else if (rounds > 0) {
+        exitWhenUp(rounds - 1);
+      }
+    });
+  };
+  exitWhenUp(300);
   w->mnuMarkers->trigger();
+  EXPECT_TRUE(markers);
   EXPECT_EQ(lots::LotWindow(), w);
   w->ReadHandBackKey("F6", 0);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

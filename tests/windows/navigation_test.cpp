@@ -49,7 +49,8 @@ TEST(NavigationTest, MainWindowIsTheNavigatorWhileItLives) {
     EXPECT_FALSE(w.isVisible());
     Navigator().ShowMain();
     EXPECT_TRUE(w.isVisible());
-    prompts->ExpectMessage("Markers is not available yet.", platform::MsgResult::OK);
+    // The marker window without a database open: no lot to show.
+    prompts->ExpectMessage("No lot is chosen.", platform::MsgResult::OK);
     EXPECT_EQ(Navigator().Open(Destination::Markers), "");
     EXPECT_TRUE(prompts->AllAnswered());
     Navigator().HandBackKey("F8");  // the pan window, through its timer

@@ -1,0 +1,99 @@
+#pragma once
+// What the marker window's commands do to the markers, the current lot and
+// the selection, apart from its widgets. The window keeps one HitResult:
+// its last located point (FindLotAtPoint, LocateGraveInLot) and its
+// selected marker (SelMrk...), which each command here reads and sets and
+// copies into the program-wide holder (render::KeepSelectedMarker).
+//
+// Every command on the selected marker writes the file of the marker's own
+// block (SelMrkBlkid), whatever lot is current, so a marker selected in one
+// block and a lot made current in another never moves or deletes a marker
+// of the other block. Points are in the current cemetery's map units;
+// places in whole inches of the marker's block, unturned.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "render/request.h"
+
+namespace pictures {
+
+// The palette, top to bottom: the control, its label, the marker type it
+// adds and the flag it adds it with.
+struct PaletteEntry {
+  const char* Control;
+  const char* Label;
+  const char* Type;
+  const char* Flag;
+};
+constexpr int kPaletteItems = 7;
+const std::array<PaletteEntry, kPaletteItems>& MarkerPalette();
+
+// The messages of the commands.
+extern const char kCrossBlockRefusal[];
+extern const char kDeleteWithPicture[];
+
+// A marker is selected (its places are not -999).
+bool HasSelection(const render::HitResult& hit);
+// Nothing selected: the four places -999, kept program-wide.
+void Deselect(render::HitResult& hit);
+// The place (x, y) of a block on the cemetery map: turned with the block,
+// offset by the block and its section, whole. False for an unknown block.
+bool BlockPlaceOnMap(const std::string& blockId, int32_t x, int32_t y, int32_t& mapX, int32_t& mapY);
+// The selection moved to (x, y) of its own block, its map place turned
+// with the block; kept program-wide. The type, picture and flag stay.
+void SelectAtPlace(render::HitResult& hit, int32_t x, int32_t y);
+// Whether the selected marker's map place lies in the view (edges included).
+bool SelectionInView(const render::HitResult& hit, double left, double top, double right, double bottom);
+
+// A left release on the lot view: the lot at the point current, then the
+// nearest marker of its block within 12 inches selected, or nothing.
+// True when a marker is selected.
+bool SelectMarkerAtPoint(render::HitResult& hit, float x, float y);
+// A left release on a thumbnail: the lot at (x, y) of the record (the
+// cemetery, section or block, in its own map units) current. True when a
+// lot was found.
+bool GoToLotAtPoint(render::HitResult& hit, int32_t record, float x, float y);
+
+enum class DropOutcome { Nothing, Added, Moved, Refused };
+// A palette item (index into MarkerPalette) dropped at (x, y): the lot
+// there current, the marker appended to its block's file at the point (a
+// snap item on the lot's corner in the point's quarter). The selection
+// stays.
+DropOutcome DropPaletteItem(render::HitResult& hit, int item, float x, float y);
+// The drag box dropped at (x, y): the lot there current; into a lot of
+// another block the move is refused with a message and the selection
+// dropped; else the marker moves to the point, its picture renamed for the
+// lot and grave there (MovePictureWithMarker).
+DropOutcome DropSelectedMarker(render::HitResult& hit, float x, float y);
+// The selected marker's picture after the marker moved into a grave of the
+// current lot: copied to the next free name of that grave, the marker's
+// line (only the moved one) given the new name, then the old file deleted
+// by its exact name and both lots stamped. When no name is free, the copy
+// fails or the line cannot be written, the marker keeps its picture (a
+// message says so where nothing else has). True when renamed.
+bool MovePictureWithMarker(render::HitResult& hit, const std::string& oldLotId);
+// The selected marker moved by (dx, dy) inches of its block (a nudge, a
+// small move). False with nothing selected.
+bool MoveSelectedMarkerBy(render::HitResult& hit, int32_t dx, int32_t dy);
+// The small move: the selected marker moved by (dx, dy) inches on the map.
+// In a turned block the offset is turned back into the block's own frame,
+// so the marker lands where it was dropped.
+bool SmallMoveSelectedMarker(render::HitResult& hit, int32_t dx, int32_t dy);
+// The selected marker aligned to the left (+ 18) or right (- 18) side of
+// the grave column under its own place, y kept. False with nothing
+// selected or no lot of its block under it.
+bool AlignSelectedMarker(render::HitResult& hit, bool left);
+// "Delete Marker": a marker with a picture asks first (No: nothing). The
+// line goes, then its picture by its exact name when that is a picture
+// name; the current lot stamped; nothing selected. True when deleted.
+bool DeleteSelectedMarker(render::HitResult& hit);
+// Developer mode's quick add: the lot at (x, y) current, a "STONE" at the
+// point in its block (the block's turn undone).
+bool QuickAddStone(render::HitResult& hit, float x, float y);
+
+// The small move of a release inside the drag box: the offset from the
+// grab point in pixels to inches of the view, whole.
+int32_t PixelsToInches(double pixels, double scaleSize, double sizePx);
+
+}  // namespace pictures
