@@ -407,26 +407,34 @@ struct LaidOutTexts {
 
 const std::vector<QStaticText>& LaidOutLines(const QFontMetricsF& key, const QFont& font, const std::string& text) {
   thread_local std::unordered_map<const QFontMetricsF*, LaidOutTexts> all;
+  // A whole cemetery at "nam" uses a font for each of many heights and
+  // thousands of lot numbers: the bound is on the texts kept, over all fonts.
+  thread_local size_t kept = 0;
+  constexpr size_t kMaxKept = 16384;
   auto at = all.find(&key);
   if (at == all.end()) {
-    if (all.size() >= 64) all.clear();
     at = all.emplace(&key, LaidOutTexts{font, {}}).first;
   } else if (!(at->second.font == font)) {
+    kept -= at->second.lines.size();
     at->second = LaidOutTexts{font, {}};
   }
-  auto& lines = at->second.lines;
-  auto it = lines.find(text);
-  if (it == lines.end()) {
-    if (lines.size() >= 8192) lines.clear();
+  auto* lines = &at->second.lines;
+  auto it = lines->find(text);
+  if (it == lines->end()) {
+    if (kept >= kMaxKept) {
+      all.clear();
+      kept = 0;
+      lines = &all.emplace(&key, LaidOutTexts{font, {}}).first->second.lines;
+    }
     std::vector<QStaticText> laid;
     for (const QString& line : TextLines(text)) {
       QStaticText st(line);
       st.setTextFormat(Qt::PlainText);
-      st.setPerformanceHint(QStaticText::AggressiveCaching);
       st.prepare(QTransform(), font);
       laid.push_back(std::move(st));
     }
-    it = lines.emplace(text, std::move(laid)).first;
+    it = lines->emplace(text, std::move(laid)).first;
+    ++kept;
   }
   return it->second;
 }
