@@ -405,12 +405,17 @@ struct LaidOutTexts {
   std::unordered_map<std::string, std::vector<QStaticText>> lines;
 };
 
-const std::vector<QStaticText>& LaidOutLines(const QFontMetricsF& key, const QFont& font, const std::string& text) {
+// The lines of a text in the surface's font, laid out in the font they are
+// drawn in: the painter's, since a QStaticText laid out in another font
+// (even the surface's own before the painter resolved it) is laid out again
+// at every drawing.
+const std::vector<QStaticText>& LaidOutLines(const QFontMetricsF& key, const QFont& font, const QFont& drawn,
+                                             const std::string& text) {
   thread_local std::unordered_map<const QFontMetricsF*, LaidOutTexts> all;
   // A whole cemetery at "nam" uses a font for each of many heights and
   // thousands of lot numbers: the bound is on the texts kept, over all fonts.
   thread_local size_t kept = 0;
-  constexpr size_t kMaxKept = 16384;
+  constexpr size_t kMaxKept = 65536;
   auto at = all.find(&key);
   if (at == all.end()) {
     at = all.emplace(&key, LaidOutTexts{font, {}}).first;
@@ -430,7 +435,7 @@ const std::vector<QStaticText>& LaidOutLines(const QFontMetricsF& key, const QFo
     for (const QString& line : TextLines(text)) {
       QStaticText st(line);
       st.setTextFormat(Qt::PlainText);
-      st.prepare(QTransform(), font);
+      st.prepare(QTransform(), drawn);
       laid.push_back(std::move(st));
     }
     it = lines->emplace(text, std::move(laid)).first;
@@ -684,7 +689,7 @@ void ImageSurface::DrawText(double x, double y, const std::string& text, bool) {
   p.setTransform(turn);
   if (TextAngle() == 0) {
     double top = 0;
-    for (const QStaticText& line : LaidOutLines(fm, font, text)) {
+    for (const QStaticText& line : LaidOutLines(fm, font, p.font(), text)) {
       p.drawStaticText(QPointF(0, top), line);
       top += fm.height();
     }
