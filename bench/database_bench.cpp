@@ -12,11 +12,17 @@
 //   BM_SaveDatabase      one grave edit, then SaveIfChanged: the grave table
 //                        written, the pack built into the work copy and the
 //                        database file replaced (both flushed to disk)
-// The four run five times by default, their repetitions interleaved at
-// random, and the medians are judged after the run: the open at most 2 x the
-// plain copy, the save at most 1.3 x the synced copy.
+//   BM_OpenLargeDatabase the open of the same cemetery five times larger
+//                        (50 sections, about 150,000 grave rows), and the
+//                        memory the open holds afterwards against the size
+//                        of its database file
+// They run five times by default, their repetitions interleaved at random,
+// and the medians are judged after the run: the open at most 2 x the plain
+// copy, the save at most 1.3 x the synced copy, the larger open within
+// 1.5 s holding at most twice its file's size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,10 +49,10 @@ struct BenchDatabase {
   std::string root, path, copy;
   bench::GeneratedCemetery made;
 
-  BenchDatabase() {
+  explicit BenchDatabase(const bench::CemeterySize& size = {}) {
     char tmpl[] = "/tmp/plotward-dbbench-XXXXXX";
     root = ::mkdtemp(tmpl);
-    made = bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench");
+    made = bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench", size);
     path = made.path;
     copy = root + "/copy.cmf";
     std::fprintf(stderr, "generated %s: %d grave rows, %d lots, %d blocks, %.1f MB\n", path.c_str(),
@@ -98,6 +104,18 @@ BenchDatabase& Db() {
   return db;
 }
 
+BenchDatabase& LargeDb() {
+  static BenchDatabase db(bench::CemeterySize{50});
+  return db;
+}
+
+// The bytes the program has allocated and not freed (the process keeps
+// freed memory for later, so its resident size would not show it).
+double AllocatedBytes() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return double(m.uordblks) + double(m.hblkhd);
+}
+
 void BM_CopyDatabaseFile(benchmark::State& state) {
   const BenchDatabase& db = Db();
   for (auto _ : state) {
@@ -126,6 +144,21 @@ void BM_OpenDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_OpenLargeDatabase(benchmark::State& state) {
+  BenchDatabase& db = LargeDb();
+  platform::ScriptedPromptsScope prompts;
+  db.ResetCore();
+  const double before = AllocatedBytes();
+  for (auto _ : state) db.Open(db.path);
+  const double held = AllocatedBytes() - before;
+  if (!prompts->AllAnswered()) state.SkipWithError("the open asked a question");
+  state.counters["MB"] = double(db.made.bytes) / 1e6;
+  state.counters["rows"] = db.made.graveRows;
+  bench::Keep(state, "large open memory / file", held / double(db.made.bytes));
+  db.ResetCore();
+}
+BENCHMARK(BM_OpenLargeDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SaveDatabase(benchmark::State& state) {
   BenchDatabase& db = Db();
   platform::ScriptedPromptsScope prompts;
@@ -149,6 +182,10 @@ bool CheckAims() {
   bench::Aims aims;
   aims.AtMost("open <= 2 x a plain copy", "BM_OpenDatabase", 2.0, "BM_CopyDatabaseFile");
   aims.AtMost("save <= 1.3 x a synced copy", "BM_SaveDatabase", 1.3, "BM_CopyDatabaseFileSynced");
+  aims.Within("five times larger: open <= 1.5 s", "BM_OpenLargeDatabase", 1.5);
+  const auto held = bench::Figures().find("large open memory / file");
+  if (held != bench::Figures().end())
+    aims.CheckIn("five times larger: memory the open holds <= 2 x its file", held->second, 2.0, "x");
   return aims.Held();
 }
 

@@ -14,20 +14,33 @@
 //   BM_DrawLargestSectionNam   the section with the most lots at "nam"
 //   BM_DrawLotCloseUp          the current lot alone at "nam" in close-up
 //                              mode with its block's markers around it
-// Aims: the largest section at "grv" within 16 ms, the whole cemetery at
-// "nam" within 50 ms, so a click stays instant.
+//   BM_QtLargestSectionGrv     the floor: Qt drawing the lines, boxes and
+//                              texts the "grv" drawing of the largest section
+//                              makes, straight from a list, with no logic
+//   BM_QtCemeteryNam           the same floor for the whole cemetery at "nam"
+// Aims: the largest section at "grv" within 16 ms and within twice its
+// floor, the whole cemetery at "nam" within 50 ms, so a click stays instant.
+// The drawings and their floors run interleaved, 5 repetitions by default,
+// timed on the CPU clock (the machine may be busy with other work).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "bench_support.h"
 #include "core/database.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
+#include "platform/colors.h"
 #include "platform/surface.h"
+#include "platform/text.h"
 #include "render/drawmap.h"
 
 namespace {
@@ -73,7 +86,7 @@ void BM_DrawLargestSectionGrv(benchmark::State& state) {
   Draw(state, Map().largestSection, "grv", "cur,sel");
   state.counters["lots"] = Map().lotsInLargest;
 }
-BENCHMARK(BM_DrawLargestSectionGrv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawLargestSectionGrv)->Unit(benchmark::kMillisecond);
 
 // The same without the block markers (their files are read at every
 // drawing), to tell the markers' share from the lots'.
@@ -82,20 +95,20 @@ void BM_DrawLargestSectionGrvNoMarkers(benchmark::State& state) {
   web.WebMapMode = true;
   Draw(state, Map().largestSection, "grv", "cur,sel", web);
 }
-BENCHMARK(BM_DrawLargestSectionGrvNoMarkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawLargestSectionGrvNoMarkers)->Unit(benchmark::kMillisecond);
 
 void BM_DrawCemeterySec(benchmark::State& state) { Draw(state, Map().cemetery, "sec", "cur,sel"); }
-BENCHMARK(BM_DrawCemeterySec)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawCemeterySec)->Unit(benchmark::kMillisecond);
 
 void BM_DrawCemeteryGrv(benchmark::State& state) { Draw(state, Map().cemetery, "grv", "cur,sel"); }
-BENCHMARK(BM_DrawCemeteryGrv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawCemeteryGrv)->Unit(benchmark::kMillisecond);
 
 void BM_DrawCemeteryNam(benchmark::State& state) { Draw(state, Map().cemetery, "nam", "cur,sel"); }
 // The first drawing also loads fonts and glyph caches: time enough rounds.
-BENCHMARK(BM_DrawCemeteryNam)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_DrawCemeteryNam)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_DrawLargestSectionNam(benchmark::State& state) { Draw(state, Map().largestSection, "nam", "cur,sel"); }
-BENCHMARK(BM_DrawLargestSectionNam)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawLargestSectionNam)->Unit(benchmark::kMillisecond);
 
 // The current lot is the first lot of the largest section.
 void BM_DrawLotCloseUp(benchmark::State& state) {
@@ -104,11 +117,133 @@ void BM_DrawLotCloseUp(benchmark::State& state) {
   closeUp.LotCloseUpMode = true;
   Draw(state, core::StructureModel().CurLot, "nam", "cur", closeUp);
 }
-BENCHMARK(BM_DrawLotCloseUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawLotCloseUp)->Unit(benchmark::kMillisecond);
+
+// What a drawing put on its surface, in pixels, ready for QPainter: the
+// floor a drawing is held to. Fonts are made once, as the surface makes them.
+struct PlainDrawing {
+  struct Item {
+    enum Kind { Line, Box, Fill, Text } kind;
+    QLineF line;
+    QRect box;
+    QColor color;
+    int width = 1;
+    int font = -1;
+    double angle = 0;
+    QString text;
+  };
+  std::vector<Item> items;
+  std::vector<QFont> fonts;
+};
+
+PlainDrawing Record(int32_t record, const char* level, const char* options) {
+  const core::StrucRcd& rc = core::StructureModel().StrucRcds[record];
+  platform::RecordingSurface rec(1200, 800);
+  render::DrawRequest request;
+  request.Surface = &rec;
+  request.Level = render::ParseDetailLevel(level);
+  request.SetOptions(options);
+  render::DrawMap(request, 0, 0, rc.XSize, rc.YSize, record);
+  PlainDrawing out;
+  platform::ImageSurface fonts(1200, 800);
+  std::map<std::tuple<std::string, double, bool, bool, double>, int> made;
+  for (const platform::RecordingSurface::Call& c : rec.Calls()) {
+    auto px = [&](double x) { return (x - c.scaleLeft) * c.widthPx / c.scaleWidth; };
+    auto py = [&](double y) { return (y - c.scaleTop) * c.heightPx / c.scaleHeight; };
+    PlainDrawing::Item it{};
+    it.color = platform::ToQColor(c.color);
+    it.width = c.drawWidth;
+    if (c.op == "Line") {
+      it.kind = PlainDrawing::Item::Line;
+      it.line = QLineF(px(c.args[0]), py(c.args[1]), px(c.args[2]), py(c.args[3]));
+    } else if (c.op == "Box" || c.op == "BoxFill") {
+      it.kind = c.op == "Box" ? PlainDrawing::Item::Box : PlainDrawing::Item::Fill;
+      it.box = QRectF(QPointF(px(c.args[0]), py(c.args[1])), QPointF(px(c.args[2]), py(c.args[3])))
+                   .normalized()
+                   .toAlignedRect();
+    } else if (c.op == "Print") {
+      it.kind = PlainDrawing::Item::Text;
+      it.line = QLineF(px(c.args[0]), py(c.args[1]), 0, 0);
+      it.angle = c.textAngle;
+      it.text = platform::FromCp1252(c.text);
+      const auto key = std::make_tuple(c.fontName, c.fontSize, c.fontBold, c.fontItalic, c.cellHeight);
+      auto f = made.find(key);
+      if (f == made.end()) {
+        fonts.SetFontName(c.fontName);
+        fonts.SetFontSize(c.fontSize);
+        fonts.SetFontBold(c.fontBold);
+        fonts.SetFontItalic(c.fontItalic);
+        fonts.SetFontCellHeight(c.cellHeight);
+        out.fonts.push_back(fonts.CurrentFont());
+        f = made.emplace(key, int(out.fonts.size()) - 1).first;
+      }
+      it.font = f->second;
+    } else {
+      continue;
+    }
+    out.items.push_back(std::move(it));
+  }
+  return out;
+}
+
+void Replay(QImage& image, const PlainDrawing& d) {
+  image.fill(Qt::white);
+  QPainter p(&image);
+  int font = -1;
+  for (const PlainDrawing::Item& it : d.items) {
+    switch (it.kind) {
+      case PlainDrawing::Item::Line:
+        p.setPen(QPen(it.color, it.width));
+        p.drawLine(it.line);
+        break;
+      case PlainDrawing::Item::Box:
+        p.setPen(QPen(it.color, it.width));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(it.box);
+        break;
+      case PlainDrawing::Item::Fill:
+        p.fillRect(it.box, it.color);
+        break;
+      case PlainDrawing::Item::Text: {
+        if (it.font != font) p.setFont(d.fonts[size_t(it.font)]);
+        font = it.font;
+        p.setPen(it.color);
+        if (it.angle == 0) {
+          p.drawText(it.line.p1() + QPointF(0, p.fontMetrics().ascent()), it.text);
+        } else {
+          p.save();
+          p.translate(it.line.p1());
+          p.rotate(-it.angle);
+          p.drawText(QPointF(0, p.fontMetrics().ascent()), it.text);
+          p.restore();
+        }
+        break;
+      }
+    }
+  }
+}
+
+void Floor(benchmark::State& state, int32_t record, const char* level, const char* options) {
+  const PlainDrawing d = Record(record, level, options);
+  QImage image(1200, 800, QImage::Format_RGB32);
+  for (auto _ : state) {
+    Replay(image, d);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["items"] = double(d.items.size());
+}
+
+void BM_QtLargestSectionGrv(benchmark::State& state) { Floor(state, Map().largestSection, "grv", "cur,sel"); }
+BENCHMARK(BM_QtLargestSectionGrv)->Unit(benchmark::kMillisecond);
+
+void BM_QtCemeteryNam(benchmark::State& state) { Floor(state, Map().cemetery, "nam", "cur,sel"); }
+BENCHMARK(BM_QtCemeteryNam)->Unit(benchmark::kMillisecond);
 
 bool CheckAims() {
   bench::Aims aims;
   aims.Within("largest section at grv <= 16 ms", "BM_DrawLargestSectionGrv", 0.016);
+  aims.AtMost("largest section at grv <= 2x Qt drawing the same", "BM_DrawLargestSectionGrv", 2,
+              "BM_QtLargestSectionGrv");
   aims.Within("whole cemetery at nam <= 50 ms", "BM_DrawCemeteryNam", 0.050);
   return aims.Held();
 }
@@ -116,5 +251,8 @@ bool CheckAims() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckAims);
+  bench::RunOptions options;
+  options.repetitions = 5;
+  options.aimsHeld = CheckAims;
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, options);
 }

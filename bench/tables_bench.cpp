@@ -10,6 +10,8 @@
 //                     of BM_SaveTable on a real disk)
 // A load replaces the table of the same name, so its time includes freeing
 // the previous 32,000 rows.
+// Aim: the load within 3 times its floor, the plain read and write, timed
+// in the same run; the repetitions (5 by default) run interleaved.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/startup_state.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
@@ -154,6 +157,17 @@ BENCHMARK(BM_SaveTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteSynced)->Unit(benchmark::kMillisecond);
 
+bool CheckAims() {
+  bench::Aims aims;
+  aims.AtMost("grave table load <= 3x a plain read and write", "BM_LoadTable", 3, "BM_PlainReadWrite");
+  return aims.Held();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::RunOptions options;
+  options.repetitions = 5;
+  options.aimsHeld = CheckAims;
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, options);
+}

@@ -180,6 +180,35 @@ void BuildStrucArrays() {
   ReportDamagedChains(RowsInTwoChains());
 }
 
+void RereadStrucNumbers() {
+  auto& model = StructureModel();
+  const TableGrid* g = Tables().StrucGrid;
+  const int32_t rows = g ? std::max(g->Rows(), kFirstRecordRow) : kFirstRecordRow;
+  // A table of another length is another structure: read it whole.
+  if (size_t(rows) != model.StrucRcds.size() || model.StrucIds.size() != model.StrucRcds.size()) {
+    BuildStrucArrays();
+    return;
+  }
+  model.LotNumberLength = 9;
+  const StrucColumns& c = model.StrucCols;
+  for (int32_t r = kFirstRecordRow; g && r < g->Rows(); ++r) {
+    StrucRcd& rc = model.StrucRcds[r];
+    rc.XSize = NumberCell(*g, r, c.XSize);
+    rc.YSize = NumberCell(*g, r, c.YSize);
+    rc.Xcoord = NumberCell(*g, r, c.Xcoord);
+    rc.Ycoord = NumberCell(*g, r, c.Ycoord);
+    rc.FirstBurial = 0;
+    rc.SearchBits = 0;
+    model.StrucAttrs[r] = GetStrucAttr(r);
+    rc.Levels = GetLotLevels(r);
+    const std::string& type = model.StrucTypes[r];
+    if (type == "CEM") ReadLotMask(r);
+    if (type == "LTY") model.StrucAttrs[r] = RewriteGraveList(model.StrucAttrs[r]);
+    RewriteRotation(model.StrucAttrs[r]);
+  }
+  StructureChanged();
+}
+
 // The short-id rule folded into the index: a query q that does not start
 // with a digit 1-9 and has no "0" second also matches q[0] + "0" + q[1..].
 // Seen from a stored id X, X answers the query X itself and, when X[1] is

@@ -24,6 +24,12 @@ void OpenStrucTable();
 // in one message "!!! MAP STRUCTURE DAMAGED !!!"; the map still opens.
 void BuildStrucArrays();
 
+// What BuildStrucArrays gives after a change that wrote only the number
+// cells (sizes and places) and the attributes of StrucGrid since it last
+// ran, as the map compile's last step does: those are read again, ids,
+// types and links are kept. A table whose row count changed is read whole.
+void RereadStrucNumbers();
+
 // The first row, in row order, of the type (any case, trimmed) whose id
 // matches: equal, or, for an id that does not start with a digit 1-9 and has
 // no "0" as its second character, equal to the id with "0" put after its

@@ -166,11 +166,19 @@ std::string RebuildOwner(int32_t owner) {
   CompilerState& m = Compiler();
   const int maxPasses = MaxPasses();
   const std::vector<int32_t> members = Members(owner);
-  // The formulas do not change during the build: read each cell once.
+  // The formulas do not change during the build: read each cell once, and
+  // each formula into its pieces once.
   std::vector<std::string> formulas;
+  std::vector<ReadFormula> read;
   formulas.reserve(members.size() * std::size(kQuantities));
+  read.reserve(formulas.capacity());
   for (const int32_t mbr : members)
-    for (const Quantity& q : kQuantities) formulas.push_back(q.formula(mbr));
+    for (const Quantity& q : kQuantities) {
+      formulas.push_back(q.formula(mbr));
+      read.push_back(ReadFormulaText(formulas.back()));
+    }
+  static const std::string kNames[] = {kQuantities[0].name, kQuantities[1].name, kQuantities[2].name,
+                                       kQuantities[3].name};
   m.OutOfRangeFormula.clear();
   m.PassCount = 0;
   int changes = 1;
@@ -178,15 +186,19 @@ std::string RebuildOwner(int32_t owner) {
     ++m.PassCount;
     changes = 0;
     const std::string* formula = formulas.data();
+    const ReadFormula* expression = read.data();
     for (const int32_t mbr : members) {
       core::StrucRcd& rc = s.StrucRcds[mbr];
-      for (const Quantity& q : kQuantities) {
+      for (size_t qi = 0; qi < std::size(kQuantities); ++qi) {
+        const Quantity& q = kQuantities[qi];
         m.BuildMember = mbr;
-        m.BuildQuantity = q.name;
-        const float value = WholeInches(EvalExpression(mbr, *formula, q.name), *formula);
+        m.BuildQuantity = kNames[qi];
+        const float value = WholeInches(EvalFormula(mbr, expression->get(), kNames[qi]), *formula);
         ++formula;
+        ++expression;
         float& stored = rc.*q.field;
-        CheckConfigLoop(value, stored, GridCell(mbr, s.StrucCols.*q.column));
+        // An unchanged value asks nothing: its cell is read only for a question.
+        if (value != stored) CheckConfigLoop(value, stored, GridCell(mbr, s.StrucCols.*q.column));
         if (m.BuildAborted) break;
         if (value != stored) {
           stored = value;  // seen by every later formula, in this pass and the next
@@ -265,7 +277,9 @@ std::string FinishStrucTable() {
     SetGridCell(r, c.attr, s.StrucAttrs[r]);
     SetGridCell(r, c.Rcdno, std::to_string(r));
   }
-  core::BuildStrucArrays();
+  // Only sizes, places and attributes were written since the build began:
+  // ids, types and links stand as the first reading left them.
+  core::RereadStrucNumbers();
   return "OK";
 }
 

@@ -161,27 +161,76 @@ std::string RemoveAll(std::string s, char c) {
 float EvalReadOperand(int32_t member, const std::string& written, std::string op,
                       const std::string& quantity);
 
+// An operand read once: what EvalReadOperand works out from its text alone,
+// before it looks at the structure.
+struct ReadOperand {
+  enum Kind { Number, ExtentRight, ExtentBottom, Reference } kind = Number;
+  float side = 0, top = 0;  // a number's value for a horizontal and a vertical quantity
+  std::string period;       // the message of a reference with a period, "" for none
+  std::string head, rest;   // a reference's head and the type and id after it
+  // The row the reference found, while the structure stays the one it was
+  // found in (its Generation).
+  mutable uint64_t generation = 0;
+  mutable int32_t found = 0;
+};
+
+ReadOperand ReadOperandText(std::string op) {
+  ReadOperand r;
+  if (op.empty() || (op[0] >= '0' && op[0] <= '9') || op[0] == '.' || op[0] == '+' || op[0] == '-') {
+    r.side = NumberOperand(op, false);
+    r.top = NumberOperand(op, true);
+    return r;
+  }
+  if (op[0] == '$') op.erase(0, 1);
+  if (op == "MMR" || op == "MMB") {
+    r.kind = op == "MMR" ? ReadOperand::ExtentRight : ReadOperand::ExtentBottom;
+    return r;
+  }
+  r.kind = ReadOperand::Reference;
+  op = RemoveAll(RemoveAll(op, '('), ')');
+  if (op.find('.') != std::string::npos) {
+    r.period = op + " has a period in it - accepted";
+    op = RemoveAll(op, '.');
+  }
+  const size_t headLen = (op.size() >= 2 && op[0] == 'P') ? 2 : 1;
+  r.head = op.substr(0, headLen);
+  r.rest = op.size() > headLen ? op.substr(headLen) : std::string();
+  return r;
+}
+
+}  // namespace
+
 // A formula read once into the pieces EvalTerms cuts it into at every
 // evaluation: at each operator level the text and its pieces, down to the
-// operands, trimmed and upper-cased. Evaluated in the same order with the
-// same messages, it gives the same value.
-struct Expression {
+// operands, trimmed, upper-cased and read. Evaluated in the same order with
+// the same messages, it gives the same value.
+struct FormulaExpression {
   char op = 0;          // '+', '-', '*', '/'; 0 for an operand
   std::string text;     // the text at this level (named by a divide-by-0 message)
   std::string written;  // an operand as written, trimmed
-  std::string upper;    // the operand upper-cased
-  std::vector<Expression> pieces;
+  ReadOperand operand;  // an operand read
+  std::vector<FormulaExpression> pieces;
 };
+
+namespace {
+
+using Expression = FormulaExpression;
+
+float EvalPrepared(int32_t member, const std::string& written, const ReadOperand& r, bool top);
 
 Expression ReadExpression(const std::string& text, char op) {
   Expression e;
-  e.text = text;
+  // A level without its operator is its one piece, whose value it has as it
+  // is: go straight down to the level that cuts the text.
+  while ((op == '+' || op == '-' || op == '*' || op == '/') && text.find(op) == std::string::npos)
+    op = NextLevel(op);
   if (op != '+' && op != '-' && op != '*' && op != '/') {
     e.written = platform::Trim(text);
-    e.upper = platform::UpperCase(e.written);
+    e.operand = ReadOperandText(platform::UpperCase(e.written));
     return e;
   }
   e.op = op;
+  if (op == '/') e.text = text;  // named by a divide-by-0 message
   const char next = NextLevel(op);
   for (size_t start = 0;;) {
     const size_t pos = text.find(op, start);
@@ -193,11 +242,11 @@ Expression ReadExpression(const std::string& text, char op) {
   return e;
 }
 
-float EvalRead(int32_t member, const Expression& e, const std::string& quantity) {
-  if (e.op == 0) return EvalReadOperand(member, e.written, e.upper, quantity);
-  float value = EvalRead(member, e.pieces[0], quantity);
+float EvalRead(int32_t member, const Expression& e, bool top) {
+  if (e.op == 0) return EvalPrepared(member, e.written, e.operand, top);
+  float value = EvalRead(member, e.pieces[0], top);
   for (size_t k = 1; k < e.pieces.size(); ++k) {
-    const float v = EvalRead(member, e.pieces[k], quantity);
+    const float v = EvalRead(member, e.pieces[k], top);
     switch (e.op) {
       case '+':
         value += v;
@@ -216,25 +265,34 @@ float EvalRead(int32_t member, const Expression& e, const std::string& quantity)
   return value;
 }
 
-// The formulas read so far, by their text: a build evaluates each formula
-// of every member on every pass.
-const Expression& ReadOnce(const std::string& text) {
-  static std::unordered_map<std::string, Expression> read;
-  auto it = read.find(text);
+}  // namespace
+
+ReadFormula ReadFormulaText(const std::string& formula) {
+  if (formula.empty()) return nullptr;
+  const char first = formula[0];
+  return std::make_shared<const FormulaExpression>(
+      ReadExpression((first == '-' || first == '+' ? "0" : "0+") + formula, '+'));
+}
+
+ReadFormula ReadFormulaOnce(const std::string& formula) {
+  if (formula.empty()) return nullptr;
+  // The formulas read so far, by their text, for callers that evaluate a
+  // formula by its text again and again.
+  static std::unordered_map<std::string, ReadFormula> read;
+  auto it = read.find(formula);
   if (it == read.end()) {
-    if (read.size() >= 65536) read.clear();
-    it = read.emplace(text, ReadExpression(text, '+')).first;
+    if (read.size() >= 4096) read.clear();
+    it = read.emplace(formula, ReadFormulaText(formula)).first;
   }
   return it->second;
 }
 
-}  // namespace
+float EvalFormula(int32_t member, const FormulaExpression* formula, const std::string& quantity) {
+  return formula ? EvalRead(member, *formula, IsTop(quantity)) : 0;
+}
 
 float EvalExpression(int32_t member, const std::string& formula, const std::string& quantity) {
-  if (formula.empty()) return 0;
-  const char first = formula[0];
-  const std::string text = (first == '-' || first == '+' ? "0" : "0+") + formula;
-  return EvalRead(member, ReadOnce(text), quantity);
+  return EvalFormula(member, ReadFormulaOnce(formula).get(), quantity);
 }
 
 float EvalTerms(int32_t member, const std::string& text, char op, const std::string& quantity) {
@@ -317,6 +375,59 @@ float EvalReadOperand(int32_t member, const std::string& written, std::string op
   if (head.size() == 2 && head[1] >= '1' && head[1] <= '8') {
     static const float kFx[8] = {0, 0.5f, 1, 0, 0, 1, 1, 0.5f};  // of the width, P1 to P8
     static const float kFy[8] = {0, 0, 0, 0.5f, 1, 0.5f, 1, 1};  // of the height
+    const int k = head[1] - '1';
+    return top ? y + kFy[k] * h : x + kFx[k] * w;
+  }
+  ReportCompileError("Variable: " + written + " in " + Named(member) + " is an invalid variable type");
+  return 9;
+}
+
+// EvalReadOperand on an operand read before: the same steps, messages and
+// value, without reading its text again.
+float EvalPrepared(int32_t member, const std::string& written, const ReadOperand& r, bool top) {
+  switch (r.kind) {
+    case ReadOperand::Number:
+      return top ? r.top : r.side;
+    case ReadOperand::ExtentRight:
+      return Extent(member, true);
+    case ReadOperand::ExtentBottom:
+      return Extent(member, false);
+    case ReadOperand::Reference:
+      break;
+  }
+  if (!r.period.empty()) ReportCompileError(r.period);
+  const auto& s = core::StructureModel();
+  if (r.generation != s.Generation || r.generation == 0) {
+    int32_t found = 0;
+    if (r.rest.size() > 3) found = core::FindStrucRcd(r.rest.substr(3, 888), r.rest.substr(0, 3));
+    // An empty lot id would find the first lot of all; it names nothing.
+    if (found == 0 && !r.rest.empty()) found = core::FindStrucRcd(r.rest.substr(0, 999), "LOT");
+    r.found = found;
+    r.generation = s.Generation;  // read after the lookups, which may index the ids anew
+  }
+  const int32_t found = r.found;
+  if (found == 0) {
+    ReportCompileError("Variable: " + written + " in " + Named(member) + " is invalid");
+    return 9;
+  }
+  const core::StrucRcd& self = Rcd(member);
+  const core::StrucRcd& rc = Rcd(found);
+  const bool lotType = TextAt(s.StrucTypes, found) == "LTY";
+  if (!(rc.OwnNo == self.OwnNo || found == self.OwnNo || lotType)) {
+    ReportCompileError("Variable: " + written + " in " + Named(member) + " does not have same owner");
+    return 9;
+  }
+  const float x = rc.Xcoord, y = rc.Ycoord, w = rc.XSize, h = rc.YSize;
+  const std::string& head = r.head;
+  if (head == "R") return x + w;
+  if (head == "L") return x;
+  if (head == "T") return y;
+  if (head == "B") return y + h;
+  if (head == "W") return lotType ? w * Rcd(rc.FirstMbr).XSize : w;
+  if (head == "H") return lotType ? h * Rcd(rc.FirstMbr).YSize : h;
+  if (head.size() == 2 && head[1] >= '1' && head[1] <= '8') {
+    static const float kFx[8] = {0, 0.5f, 1, 0, 0, 1, 1, 0.5f};
+    static const float kFy[8] = {0, 0, 0, 0.5f, 1, 0.5f, 1, 1};
     const int k = head[1] - '1';
     return top ? y + kFy[k] * h : x + kFx[k] * w;
   }

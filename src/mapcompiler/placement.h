@@ -18,6 +18,7 @@
 // (core::StructureModel().StrucRcds and its kin) as the build has left them.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace mapcompiler {
@@ -32,6 +33,18 @@ inline constexpr const char* kQuantityTop = "Top Coord";
 // The value of one formula of a member; an empty formula is 0. A leading
 // sign is the sign of the first term.
 float EvalExpression(int32_t member, const std::string& formula, const std::string& quantity);
+
+// A formula read once, for a build that evaluates it for its member on
+// every pass: EvalFormula(m, ReadFormulaText(f).get(), q) is
+// EvalExpression(m, f, q). nullptr for an empty formula. ReadFormulaOnce
+// keeps what it read by the text, for a caller that comes back with the
+// same text (most formulas of a map name their own neighbour, so the build
+// reads each of its own once instead).
+struct FormulaExpression;
+using ReadFormula = std::shared_ptr<const FormulaExpression>;
+ReadFormula ReadFormulaText(const std::string& formula);
+ReadFormula ReadFormulaOnce(const std::string& formula);
+float EvalFormula(int32_t member, const FormulaExpression* formula, const std::string& quantity);
 
 // The value of a text at one operator level ('+', '-', '*', '/'); below '/'
 // every piece is an operand.

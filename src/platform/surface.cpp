@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
@@ -235,28 +236,36 @@ void Surface::SetDrawStyle(int s) { drawStyle_ = std::clamp(s, 0, 6); }
 void Surface::SetDrawWidth(int w) { drawWidth_ = std::max(1, w); }
 void Surface::SetDrawMode(int m) { drawMode_ = std::clamp(m, 1, 16); }
 
+// A map sets the same font again for every grave it labels: only a real
+// change looks the font up again.
 void Surface::FontChanged() { made_ = nullptr; }
 void Surface::SetFontName(const std::string& name) {
+  if (name == fontName_) return;
   fontName_ = name;
   FontChanged();
 }
 void Surface::SetFontSize(double points) {
   if (!(points > 0) || !std::isfinite(points)) return;
+  if (points == fontSize_ && cellHeightTwips_ == 0) return;
   fontSize_ = points;
   cellHeightTwips_ = 0;
   FontChanged();
 }
 void Surface::SetFontBold(bool b) {
+  if (b == fontBold_) return;
   fontBold_ = b;
   FontChanged();
 }
 void Surface::SetFontItalic(bool i) {
+  if (i == fontItalic_) return;
   fontItalic_ = i;
   FontChanged();
 }
 void Surface::SetTextAngle(double degrees) { textAngle_ = std::isfinite(degrees) ? degrees : 0; }
 void Surface::SetFontCellHeight(double twips) {
-  cellHeightTwips_ = (twips > 0 && std::isfinite(twips)) ? twips : 0;
+  const double h = (twips > 0 && std::isfinite(twips)) ? twips : 0;
+  if (h == cellHeightTwips_) return;
+  cellHeightTwips_ = h;
   FontChanged();
 }
 
@@ -328,9 +337,14 @@ void Surface::Circle(double cx, double cy, double radius, double start, double e
   currentY_ = cy;
 }
 
+namespace {
+// How many lines TextLines makes of a text, without making them.
+double LineCount(const std::string& text) { return 1.0 + double(std::count(text.begin(), text.end(), '\n')); }
+}  // namespace
+
 void Surface::Print(const std::string& text) {
   DrawText(currentX_, currentY_, text, true);
-  const double h = Metrics().height() * double(TextLines(text).size());
+  const double h = Metrics().height() * LineCount(text);
   currentX_ = scaleLeft_;
   currentY_ = FromPixelY(ToPixelY(currentY_) + h);
 }
@@ -354,7 +368,7 @@ double Surface::TextWidth(const std::string& text) const {
 }
 
 double Surface::TextHeight(const std::string& text) const {
-  return std::fabs(PixelsToScaleY(Metrics().height() * double(TextLines(text).size())));
+  return std::fabs(PixelsToScaleY(Metrics().height() * LineCount(text)));
 }
 
 void Surface::PaintPicture(const QImage& picture, double x, double y, double w, double h, int drawMode) {
@@ -380,6 +394,69 @@ void Surface::ClearPicture() {
 // --------------------------------------------------------------------------
 // ImageSurface
 
+namespace {
+
+// A map labels thousands of graves with the same few ids in one font: each
+// text is laid out once per font and drawn from that layout. Kept by the
+// metrics object a surface made for the font, and checked against the font
+// itself, since a font a surface dropped may leave its place to another.
+struct LaidOutTexts {
+  QFont font;
+  std::unordered_map<std::string, std::vector<QStaticText>> lines;
+};
+
+// The lines of a text in the surface's font, laid out in the font they are
+// drawn in: the painter's, since a QStaticText laid out in another font
+// (even the surface's own before the painter resolved it) is laid out again
+// at every drawing.
+const std::vector<QStaticText>& LaidOutLines(const QFontMetricsF& key, const QFont& font, const QFont& drawn,
+                                             const std::string& text) {
+  thread_local std::unordered_map<const QFontMetricsF*, LaidOutTexts> all;
+  // A whole cemetery at "nam" uses a font for each of many heights and
+  // thousands of lot numbers: the bound is on the texts kept, over all fonts.
+  thread_local size_t kept = 0;
+  constexpr size_t kMaxKept = 65536;
+  auto at = all.find(&key);
+  if (at == all.end()) {
+    at = all.emplace(&key, LaidOutTexts{font, {}}).first;
+  } else if (!(at->second.font == font)) {
+    kept -= at->second.lines.size();
+    at->second = LaidOutTexts{font, {}};
+  }
+  auto* lines = &at->second.lines;
+  auto it = lines->find(text);
+  if (it == lines->end()) {
+    if (kept >= kMaxKept) {
+      all.clear();
+      kept = 0;
+      lines = &all.emplace(&key, LaidOutTexts{font, {}}).first->second.lines;
+    }
+    std::vector<QStaticText> laid;
+    for (const QString& line : TextLines(text)) {
+      QStaticText st(line);
+      st.setTextFormat(Qt::PlainText);
+      st.prepare(QTransform(), drawn);
+      laid.push_back(std::move(st));
+    }
+    it = lines->emplace(text, std::move(laid)).first;
+    ++kept;
+  }
+  return it->second;
+}
+
+// The painter whose font was last set for a text, and that font: the next
+// text in the same font sets none (other figures never change the font).
+struct PainterFont {
+  const QPainter* painter = nullptr;
+  QFont font;
+};
+PainterFont& LastTextFont() {
+  thread_local PainterFont last;
+  return last;
+}
+
+}  // namespace
+
 ImageSurface::ImageSurface(int widthPx, int heightPx, double twipsPerPixelX, double twipsPerPixelY)
     : Surface(widthPx, heightPx, twipsPerPixelX, twipsPerPixelY),
       image_(WidthPx(), HeightPx(), QImage::Format_RGB32) {
@@ -400,6 +477,8 @@ QPainter& ImageSurface::Painter() {
 
 void ImageSurface::EndPainting() {
   if (painter_) {
+    // A painter made later in the same place must set its font.
+    if (LastTextFont().painter == painter_.get()) LastTextFont().painter = nullptr;
     painter_->end();
     painter_.reset();
   }
@@ -432,10 +511,10 @@ template <class F>
 void ImageSurface::Paint(int drawMode, const QRect& bounds, F&& paint) {
   if (drawMode == 11) return;  // nop: the pixels stay as they are
   if (drawMode == 13) {
-    QPainter& p = Painter();
-    p.save();
-    paint(p);
-    p.restore();
+    // Each figure sets the pen and brush it uses and leaves the transform
+    // as it found it: no save and restore per figure (a map draws tens of
+    // thousands of boxes).
+    paint(Painter());
     return;
   }
   const QRect b = bounds & image_.rect();
@@ -596,18 +675,32 @@ void ImageSurface::DrawText(double x, double y, const std::string& text, bool) {
   const QPointF at(Clamp(ToPixelX(x)), Clamp(ToPixelY(y)));
   if (!std::isfinite(at.x() + at.y())) return;
   const QFontMetricsF& fm = Metrics();
+  const QFont font = CurrentFont();
   QPainter& p = Painter();
-  p.save();
-  p.setFont(CurrentFont());
-  p.setPen(ToQColor(ForeColor()));
-  p.translate(at);
-  p.rotate(-TextAngle());  // counter-clockwise on the surface
-  double baseline = fm.ascent();
-  for (const QString& line : TextLines(text)) {
-    p.drawText(QPointF(0, baseline), line);
-    baseline += fm.height();
+  PainterFont& last = LastTextFont();
+  if (last.painter != &p || !(last.font == font)) {
+    p.setFont(font);
+    last.painter = &p;
+    last.font = font;
   }
-  p.restore();
+  p.setPen(ToQColor(ForeColor()));
+  QTransform turn = QTransform::fromTranslate(at.x(), at.y());
+  turn.rotate(-TextAngle());  // counter-clockwise on the surface
+  p.setTransform(turn);
+  if (TextAngle() == 0) {
+    double top = 0;
+    for (const QStaticText& line : LaidOutLines(fm, font, p.font(), text)) {
+      p.drawStaticText(QPointF(0, top), line);
+      top += fm.height();
+    }
+  } else {
+    double baseline = fm.ascent();
+    for (const QString& line : TextLines(text)) {
+      p.drawText(QPointF(0, baseline), line);
+      baseline += fm.height();
+    }
+  }
+  p.resetTransform();
 }
 
 void ImageSurface::DrawPicture(const QImage& picture, double x, double y, double w, double h, int drawMode) {
@@ -622,6 +715,7 @@ void ImageSurface::DrawPicture(const QImage& picture, double x, double y, double
   Paint(drawMode, dest, [&](QPainter& p) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawImage(dest, pic);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   });
 }
 

@@ -236,6 +236,65 @@ TEST(Compile, TextsThatHoldTheLettersOfItemsAreKept) {
   EXPECT_EQ(g.StrucRcds[core::FindStrucRcd("1", "LOT")].Levels, 0);
 }
 
+// Everything of the structure model that BuildStrucArrays makes, as text,
+// so that two models compare in one expectation per row.
+std::vector<std::string> ModelRows() {
+  const auto& g = core::StructureModel();
+  std::vector<std::string> out;
+  for (size_t r = 0; r < g.StrucRcds.size(); ++r) {
+    const core::StrucRcd& c = g.StrucRcds[r];
+    out.push_back(std::to_string(r) + " " + g.StrucTypes[r] + "." + g.StrucIds[r] + " [" + g.StrucAttrs[r] + "] " +
+                  std::to_string(c.OwnNo) + " " + std::to_string(c.FirstMbr) + " " + std::to_string(c.NextSib) + " " +
+                  std::to_string(c.Xcoord) + " " + std::to_string(c.Ycoord) + " " + std::to_string(c.XSize) + " " +
+                  std::to_string(c.YSize) + " " + std::to_string(c.Levels) + " " + std::to_string(c.FirstBurial) +
+                  " " + std::to_string(c.SearchBits));
+  }
+  out.push_back("sections " + std::to_string(g.SectionCount) + " idx " + std::to_string(g.IdxRcd) + " cem " +
+                std::to_string(g.CurCem) + " lot number " + std::to_string(g.LotNumberLength));
+  return out;
+}
+
+// The compile reads the table into the arrays once, before building, and
+// afterwards reads again only what the build wrote: the arrays it leaves
+// must be those a reading of the whole table gives, as when the database
+// is opened next time.
+TEST(Compile, TheModelLeftIsTheOneTheCompiledTableGives) {
+  const std::vector<std::string> configs = {
+      map_test::DataFile("BSC.txt"), map_test::DataFile("EXP.txt"),
+      // Turned blocks of every kind of turn, stacked lots, a lot number mask,
+      // a half-inch grave cell and an older rotation form.
+      "MAP.1 CEM.1;A=X/MSK.SSLL LTY.1;GC=2;GR=2;GW=4.5;GH=10;A=/1/2-/3/44444/ LTY.2;GC=1;GR=1;GW=10;GH=10;A=/A/\n"
+      "CEM.1 SEC.1 / SEC.2;A=ROT/5$/0/0\n"
+      "SEC.1 BLK.1;A=ROT.30 / BLK.2;A=B.2.8/ROT.-45 / BLK.3;A=ROT.120 / BLK.4;A=ROT.90\n"
+      "SEC.2 BLK.5\n"
+      "BLK.1 LOT.1-3\n"
+      "BLK.2 LOT.4-6/2\n"
+      "BLK.3 LOT.7;A=LVLS.1.2 / LOT.8;A=LVLS.2.2\n"
+      "BLK.4 LOT.9-10\n"
+      "BLK.5 LOT.11-12\n",
+  };
+  for (size_t i = 0; i < configs.size(); ++i) {
+    SCOPED_TRACE(i);
+    MapConfig cfg(configs[i]);
+    KeepAll listener;
+    mapcompiler::CompileMap(listener);
+    ASSERT_LT(Compiler().CompileSeverity, 2) << Compiler().CompileListing;
+    const std::vector<std::string> compiled = ModelRows();
+    core::BuildStrucArrays();
+    const std::vector<std::string> read = ModelRows();
+    ASSERT_EQ(compiled.size(), read.size());
+    for (size_t r = 0; r < read.size(); ++r) EXPECT_EQ(compiled[r], read[r]);
+  }
+}
+
+TEST_F(SampleTables, TheModelLeftIsTheOneTheCompiledTableGives) {
+  KeepAll listener;
+  mapcompiler::CompileMap(listener);
+  const std::vector<std::string> compiled = ModelRows();
+  core::BuildStrucArrays();
+  EXPECT_EQ(compiled, ModelRows());
+}
+
 TEST(Compile, ANewCompileStartsFromNothing) {
   MapConfig cfg(map_test::DataFile("BSC.txt"));
   KeepAll first;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 using platform::ImageSurface;
 using platform::LineForm;
@@ -433,6 +436,56 @@ TEST(SurfaceTest, TextIsDrawnInItsTurnedBox) {
     const int length = angle == 0 ? k.r - k.l : k.b - k.t;
     EXPECT_GT(length, 0.8 * tw);
   }
+}
+
+// A map draws the same few texts thousands of times, each laid out once and
+// kept per font: every text must still come out as Qt draws it afresh, in
+// its own font and colour, after font changes, after the picture was taken
+// (which ends the painter) and when it looks like markup.
+TEST(SurfaceTest, TextsKeptLaidOutDrawAsQtDrawsThemAfresh) {
+  struct Text {
+    double x, y, size;
+    bool bold;
+    unsigned color;
+    std::string text;
+  };
+  const std::vector<Text> texts = {
+      {5, 5, 10, false, 0, "12"},          {60, 5, 14, true, kRed, "12"},      {5, 40, 10, false, kBlue, "12"},
+      {60, 40, 14, true, 0, "<b>Own</b>"}, {5, 80, 10, false, 0, "A\r\nB"}, {60, 110, 14, true, kGreen, "12"},
+      {120, 5, 10, false, 0, "12"},        {120, 60, 8, true, kRed, "\xC9t\xE9"},
+  };
+  ImageSurface s(200, 160);
+  s.Scale(0, 0, 200, 160);
+  QImage want(200, 160, QImage::Format_RGB32);
+  want.setDotsPerMeterX(s.Image().dotsPerMeterX());
+  want.setDotsPerMeterY(s.Image().dotsPerMeterY());
+  want.fill(Qt::white);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const Text& t = texts[i];
+    s.SetFontSize(t.size);
+    s.SetFontBold(t.bold);
+    s.SetForeColor(t.color);
+    s.SetCurrentX(t.x);
+    s.SetCurrentY(t.y);
+    s.Print(t.text);
+    if (i == 3) (void)s.Image();  // the painter ends and a new one starts
+    QPainter p(&want);
+    p.setFont(s.CurrentFont());
+    p.setPen(QColor(t.color & 0xFF, (t.color >> 8) & 0xFF, (t.color >> 16) & 0xFF));
+    const QFontMetricsF fm(s.CurrentFont(), &want);
+    double baseline = t.y + fm.ascent();
+    for (const QString& line : QString::fromLatin1(t.text.c_str()).split(QStringLiteral("\n"))) {
+      QString l = line;
+      if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+      p.drawText(QPointF(t.x, baseline), l);
+      baseline += fm.height();
+    }
+  }
+  const QImage got = s.Image().convertToFormat(QImage::Format_RGB32);
+  int differ = 0;
+  for (int y = 0; y < got.height(); ++y)
+    for (int x = 0; x < got.width(); ++x) differ += got.pixel(x, y) != want.pixel(x, y);
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
