@@ -51,6 +51,10 @@ void FtpLog::ScreenLine(const std::string& text) {
   Trim();
 }
 
+void FtpLog::Flush() {
+  if (file_) std::fflush(file_);
+}
+
 void FtpLog::Close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;

@@ -32,6 +32,9 @@ class FtpLog {
   void Write(const std::string& text, bool lineEnd);
   // A line for the screen alone (state texts with "Log All Protocol").
   void ScreenLine(const std::string& text);
+  // Hands what was written to the system (the FTP window's log is read
+  // while the window is open).
+  void Flush();
   void Close();
 
   const std::string& Screen() const { return screen_; }
