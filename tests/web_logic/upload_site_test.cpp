@@ -256,6 +256,8 @@ TEST_F(SiteUploadTest, AFileThatNeverGoesStaysStagedAndIsSentAlone) {
   EXPECT_EQ(Staged(), (std::vector<std::string>{name}));
   EXPECT_EQ(state.UploadFilesSent, 2);
   EXPECT_NE(out.message.find("UPLOAD INCOMPLETE"), std::string::npos);
+  // The build window, opened again, offers the rest.
+  EXPECT_EQ(web::UploadCaptionAtOpen(site), "Upload files not sent");
   // "Upload files not sent": only the rest goes; the counts meet.
   out = Upload(Settings());
   EXPECT_TRUE(out.complete) << screen;
@@ -263,6 +265,7 @@ TEST_F(SiteUploadTest, AFileThatNeverGoesStaysStagedAndIsSentAlone) {
   EXPECT_EQ(ReadFile(Remote(name)), "new");
   EXPECT_EQ(state.UploadFilesSent, 3);
   EXPECT_EQ(siteFiles, 3);
+  EXPECT_EQ(web::UploadCaptionAtOpen(site), "");
 }
 
 TEST_F(SiteUploadTest, AbortOrCloseDuringASendKeepsTheFile) {

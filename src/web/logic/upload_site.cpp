@@ -335,4 +335,10 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
   if (!state_.UploadAbort) commands_->ListRemoteFolder();
 }
 
+std::string UploadCaptionAtOpen(const std::string& siteFolder) {
+  auto marker = ReadSiteMarker(siteFolder);
+  if (marker && marker->complete && StagedFileCount(siteFolder) > 0) return "Upload files not sent";
+  return "";
+}
+
 }  // namespace web

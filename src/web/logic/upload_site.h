@@ -113,4 +113,8 @@ class SiteUpload {
 // aside), over the site folder and its four folders.
 std::int64_t StagedFileCount(const std::string& siteFolder, std::int64_t* bytes = nullptr);
 
+// The upload button's caption when the build window opens over a finished
+// build that still holds files: "Upload files not sent"; "" otherwise.
+std::string UploadCaptionAtOpen(const std::string& siteFolder);
+
 }  // namespace web
