@@ -192,3 +192,22 @@ TEST_F(FtpSessionTest, AStalledReplyTimesOut) {
 }
 
 }  // namespace
+
+namespace {
+// With FTPS asked for, a server without TLS gets no user name or password:
+// the session fails before the login.
+TEST(FtpSecure, APlainServerNeverSeesTheLogin) {
+  test_support::FtpServer server;
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  Settings s;
+  s.host = server.Host();
+  s.user = server.User();
+  s.password = server.Password();
+  s.secure = true;
+  Session session(s);
+  std::vector<std::string> names;
+  auto r = session.List(names);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.info.curlCode, 64) << r.info.Text();  // CURLE_USE_SSL_FAILED
+}
+}  // namespace

@@ -150,9 +150,7 @@ TEST_F(SiteUploadTest, TotalUploadSendsTheStagedTreeAndEmptiesIt) {
 
   // An edit, an incremental build, another upload: only its pages go and
   // nothing remote is deleted, though the box is ticked.
-  state.UploadsSinceBuild = 0;
-  state.UploadFilesSent = 0;
-  state.UploadBytesSent = 0;
+  web::ResetForBuild(state);
   fs::remove(site + "/.plotward-site");
   Stage({{"index.htm", "<html>index 2</html>"}, {"lots/lot 7.htm", "lot 7 edited"}}, /*total=*/false);
   out = Upload(Settings());

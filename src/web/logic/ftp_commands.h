@@ -32,6 +32,13 @@ struct UploadState {
   std::string Status;                // "Upload status:  ..."
 };
 
+// A build starts the count of uploads and of what was sent afresh.
+inline void ResetForBuild(UploadState& s) {
+  s.UploadsSinceBuild = 0;
+  s.UploadFilesSent = 0;
+  s.UploadBytesSent = 0;
+}
+
 enum class FtpOp { Cd, CdUp, MkDir, Delete, Send, Dir, Pwd, Quit };
 
 struct FtpCommand {
