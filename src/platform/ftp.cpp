@@ -35,6 +35,7 @@ Failure Classify(int rc, long reply) {
   if (reply == 452 || reply == 552) return Failure::StorageFull;
   switch (rc) {
     case CURLE_COULDNT_CONNECT:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
     case CURLE_FTP_CANT_GET_HOST:
     case CURLE_PARTIAL_FILE:
     case CURLE_OPERATION_TIMEDOUT:
