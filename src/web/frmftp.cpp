@@ -167,6 +167,15 @@ frmFTP::frmFTP(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
   connect(chkSecure, &QCheckBox::clicked, this, [this] { chkSecure_Click(); });
   connect(lstRemote, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* i) { lstRemote_DblClick(i); });
+  // The folder tree fills in as the system answers: the local folder is
+  // shown and opened in it once its branch has come.
+  connect(dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString&) {
+    QModelIndex d = dirModel_->index(fileModel_->rootPath());
+    if (d.isValid() && dirList->currentIndex() != d) {
+      dirList->setCurrentIndex(d);
+      dirList->scrollTo(d);
+    }
+  });
   connect(dirList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
     if (auto p = files::FromQtPath(dirModel_->filePath(i))) SetLocalFolder(*p);
   });
