@@ -12,7 +12,10 @@
 //                upload has returned
 //
 // After the run the medians are held to: upload <= 2 x curl floor (the
-// rename adds two commands a file), abort <= 100 ms.
+// rename adds two commands a file), abort <= 100 ms. The floor runs curl
+// with --disable-epsv: curl 7.88's command line waits up to a second on its
+// resolver after each EPSV reply, which would make the floor, not the
+// upload, the slow side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,7 +36,11 @@
 namespace {
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 5000;
+// PLOTWARD_UPLOAD_FILES sets another number (a quick look on a busy machine).
+const int kFiles = [] {
+  const char* n = std::getenv("PLOTWARD_UPLOAD_FILES");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : 5000;
+}();
 
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -99,7 +106,7 @@ void BM_Round(benchmark::State& state) {
     fs::create_directories(server.Root() + "/" + floorFolder);
     std::string list;
     for (int i = 0; i < kFiles; ++i) list += (i ? "," : "") + std::string("lot-") + std::to_string(i) + ".htm";
-    const std::string command = "cd '" + site + "/lots' && curl -s -S -T '{" + list + "}' --user '" + server.User() +
+    const std::string command = "cd '" + site + "/lots' && curl -s -S --disable-epsv -T '{" + list + "}' --user '" + server.User() +
                                 ":" + server.Password() + "' 'ftp://" + server.Host() + "/" + floorFolder + "/' > /dev/null";
     double childBefore = bench::ChildCpuSeconds();
     auto t = Clock::now();
@@ -124,19 +131,20 @@ void BM_Round(benchmark::State& state) {
     WriteFile(site + "/big.jpg", std::string(64 << 20, 'b'));
     web::UploadState abortState;
     web::SiteUpload aborting(abortState, Settings(server, folder, local));
+    // Abort is pressed at the first yield once the send has started.
     Clock::time_point pressed{};
+    bool sending = false;
     aborting.onLog = [&](const std::string& screen) {
-      if (pressed == Clock::time_point{} && screen.find("(Command: send") != std::string::npos) {
-        pressed = Clock::now() + std::chrono::milliseconds(200);
-      }
+      if (screen.find("(Command: send") != std::string::npos) sending = true;
     };
     aborting.yield = [&] {
-      if (pressed != Clock::time_point{} && Clock::now() >= pressed && !abortState.UploadAbort) {
+      if (sending && !abortState.UploadAbort) {
         pressed = Clock::now();
         aborting.Abort(true);
       }
     };
-    aborting.Run();
+    web::UploadOutcome stopped = aborting.Run();
+    if (pressed == Clock::time_point{} || stopped.complete) state.SkipWithError("the send ended before the abort");
     r["abort"].push_back(Since(pressed));
   }
   for (auto& [what, times] : r) {
@@ -151,7 +159,7 @@ BENCHMARK(BM_Round)->Unit(benchmark::kSecond)->Iterations(3);
 bool CheckFloors() {
   if (Rounds().empty()) return true;
   bench::Aims aims;
-  aims.Check("upload of 5,000 pages <= 2 x curl -T of the same", Median("upload"), 2 * Median("curlfloor"));
+  aims.Check("upload of the staged pages <= 2 x curl -T of the same", Median("upload"), 2 * Median("curlfloor"));
   aims.Check("abort answered mid-send <= 100 ms", Median("abort"), 0.100);
   return aims.Held();
 }

@@ -11,6 +11,7 @@
 #include "support/ftp_server.h"
 #include "support/temp_folder.h"
 
+namespace ftp_session_test {
 namespace {
 
 using platform::ftp::Failure;
@@ -191,9 +192,7 @@ TEST_F(FtpSessionTest, AStalledReplyTimesOut) {
   EXPECT_LT(took, 3.0);
 }
 
-}  // namespace
 
-namespace {
 // With FTPS asked for, a server without TLS gets no user name or password:
 // the session fails before the login.
 TEST(FtpSecure, APlainServerNeverSeesTheLogin) {
@@ -211,3 +210,4 @@ TEST(FtpSecure, APlainServerNeverSeesTheLogin) {
   EXPECT_EQ(r.info.curlCode, 64) << r.info.Text();  // CURLE_USE_SSL_FAILED
 }
 }  // namespace
+}  // namespace ftp_session_test

@@ -9,6 +9,7 @@
 #include "support/ftp_server.h"
 #include "support/temp_folder.h"
 
+namespace ftp_client_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,3 +106,4 @@ TEST_F(FtpClientTest, ConnectListsMakesEntersSendsReceivesAndDeletes) {
 }
 
 }  // namespace
+}  // namespace ftp_client_test

@@ -11,6 +11,7 @@
 #include "support/ftp_server.h"
 #include "support/temp_folder.h"
 
+namespace upload_site_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -352,3 +353,4 @@ TEST(SiteFileNames, OnlyTheSitesOwnNamesAreCleanedUp) {
 }
 
 }  // namespace
+}  // namespace upload_site_test
