@@ -50,6 +50,7 @@
 #include "mainwindow/reportmenu.h"
 #include "mapeditor/frmMapEdit.h"
 #include "settings/backup_commands.h"
+#include "web/frmftp.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -551,7 +552,7 @@ void frm1::ShowAboutWindow() { ::ShowAbout(this); }
 void frm1::ShowSystemInfoWindow() { ::ShowAboutSystem(this); }
 void frm1::ShowNotesWindow() { ::ShowProgramNotes(this); }
 void frm1::ShowWebBuilder() { NotAvailableYet("Publish to Web"); }
-void frm1::ShowFtpWindow() { NotAvailableYet("FTP"); }
+void frm1::ShowFtpWindow() { web::ShowFtpWindow(this); }
 void frm1::ShowDeveloperOptions() { ::ShowDeveloperOptions(this); }
 
 std::string frm1::Open(mainwindow::Destination where) {

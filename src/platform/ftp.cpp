@@ -1,0 +1,527 @@
+#include "platform/ftp.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace platform::ftp {
+namespace {
+
+CURLM* Multi(void* p) { return static_cast<CURLM*>(p); }
+CURL* Easy(void* p) { return static_cast<CURL*>(p); }
+
+struct CurlGlobal {
+  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+std::string Escape(CURL* easy, const std::string& segment) {
+  char* e = curl_easy_escape(easy, segment.data(), static_cast<int>(segment.size()));
+  std::string out = e ? e : "";
+  curl_free(e);
+  return out;
+}
+
+Failure Classify(int rc, long reply) {
+  if (rc == CURLE_OK) return Failure::None;
+  if (rc == CURLE_LOGIN_DENIED) return Failure::Login;
+  if (rc == CURLE_ABORTED_BY_CALLBACK) return Failure::Aborted;
+  if (reply == 452 || reply == 552) return Failure::StorageFull;
+  switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+      return Failure::Transient;
+    default: break;
+  }
+  if (reply >= 500 && reply < 600) return Failure::Refused;
+  if (rc == CURLE_REMOTE_ACCESS_DENIED || rc == CURLE_REMOTE_FILE_NOT_FOUND || rc == CURLE_QUOTE_ERROR ||
+      rc == CURLE_UPLOAD_FAILED)
+    return Failure::Refused;
+  return Failure::Other;
+}
+
+std::string TrimLineEnd(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+const char* FailureName(Failure f) {
+  switch (f) {
+    case Failure::None: return "none";
+    case Failure::Login: return "login failed";
+    case Failure::Transient: return "connection failed";
+    case Failure::StorageFull: return "server storage full";
+    case Failure::Refused: return "refused by the server";
+    case Failure::Aborted: return "aborted";
+    case Failure::Unsafe: return "refused: control character";
+    case Failure::Other: return "failed";
+  }
+  return "";
+}
+
+std::string ResponseInfo::Text() const {
+  std::string t = serverLine;
+  std::string lib = curlText;
+  if (curlCode != 0) lib += (lib.empty() ? "" : ", ") + std::string("rc ") + std::to_string(curlCode);
+  if (!lib.empty()) t += (t.empty() ? "" : " ") + ("(" + lib + ")");
+  return t;
+}
+
+bool IsSafeArgument(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
+
+std::optional<HostAddress> ParseHostAddress(const std::string& typed) {
+  std::string t = typed;
+  auto trim = [](std::string s) {
+    size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return std::string();
+    size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+  };
+  t = trim(t);
+  for (const char* scheme : {"ftp://", "ftps://"}) {
+    size_t n = std::strlen(scheme);
+    if (t.size() >= n && std::equal(t.begin(), t.begin() + n, scheme, [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      t = t.substr(n);
+      break;
+    }
+  }
+  HostAddress out;
+  size_t slash = t.find('/');
+  std::string host = trim(t.substr(0, slash));
+  if (slash != std::string::npos) {
+    std::string rest = t.substr(slash + 1);
+    size_t at = 0;
+    while (true) {
+      size_t next = rest.find('/', at);
+      out.folders.push_back(trim(rest.substr(at, next == std::string::npos ? std::string::npos : next - at)));
+      if (next == std::string::npos) break;
+      at = next + 1;
+    }
+  }
+  if (host.empty() || !IsSafeArgument(host) || host.find_first_of("@?#\\ ") != std::string::npos)
+    return std::nullopt;
+  static CurlGlobal global;
+  CURLU* url = curl_url();
+  std::string full = "ftp://" + host + "/";
+  bool good = curl_url_set(url, CURLUPART_URL, full.c_str(), 0) == CURLUE_OK;
+  char* h = nullptr;
+  char* port = nullptr;
+  if (good && curl_url_get(url, CURLUPART_HOST, &h, 0) == CURLUE_OK && h && *h) {
+    out.host = h;
+    if (curl_url_get(url, CURLUPART_PORT, &port, 0) == CURLUE_OK && port) out.host += std::string(":") + port;
+  } else {
+    good = false;
+  }
+  curl_free(h);
+  curl_free(port);
+  curl_url_cleanup(url);
+  if (!good) return std::nullopt;
+  return out;
+}
+
+std::vector<std::string> ParseListing(const std::string& reply, bool mlsd) {
+  std::vector<std::string> names;
+  size_t at = 0;
+  while (at < reply.size()) {
+    size_t end = reply.find('\n', at);
+    std::string line = reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? reply.size() : end + 1;
+    // A lone CR inside a line ends it as well: "a\r\r\nb" holds a, b.
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::string name;
+    bool folder = false;
+    if (mlsd) {
+      size_t space = line.find(' ');
+      if (space == std::string::npos) continue;
+      std::string facts = line.substr(0, space);
+      name = line.substr(space + 1);
+      std::string lower = facts;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (lower.find("type=cdir") != std::string::npos || lower.find("type=pdir") != std::string::npos) continue;
+      folder = lower.find("type=dir") != std::string::npos;
+    } else {
+      // "drwxr-xr-x 2 user group 4096 Jan  1 12:00 name": the name follows
+      // the eighth field; a line of fewer fields is a bare name.
+      size_t p = 0;
+      int fields = 0;
+      while (fields < 8) {
+        size_t s = line.find_first_not_of(' ', p);
+        if (s == std::string::npos) break;
+        size_t e = line.find(' ', s);
+        if (e == std::string::npos) break;
+        p = e;
+        ++fields;
+      }
+      size_t s = fields == 8 ? line.find_first_not_of(' ', p) : std::string::npos;
+      bool longForm = fields == 8 && s != std::string::npos && std::strchr("-dlbcps", line[0]) != nullptr;
+      if (longForm) {
+        name = line.substr(s);
+        folder = line[0] == 'd';
+        if (line[0] == 'l') {
+          size_t arrow = name.find(" -> ");
+          if (arrow != std::string::npos) name = name.substr(0, arrow);
+        }
+      } else {
+        name = line;
+      }
+    }
+    if (name.empty() || name == "." || name == "..") continue;
+    names.push_back(folder ? name + "/" : name);
+  }
+  return names;
+}
+
+// One request: what it asks of libcurl, and what came back.
+struct Session::Request {
+  std::string url;
+  bool noBody = false;
+  bool upload = false;
+  std::string customList;                   // "MLSD"
+  std::vector<std::string> postQuote;
+  int readFd = -1;
+  std::int64_t uploadSize = -1;
+  files::ReplacingFile* download = nullptr;
+  int downloadError = 0;
+  std::string body;                         // a listing
+  bool keepBody = false;
+  std::vector<std::string> replies;         // every line the server sent
+};
+
+namespace {
+size_t OnHeader(char* data, size_t size, size_t n, void* user) {
+  auto* r = static_cast<std::vector<std::string>*>(user);
+  r->push_back(TrimLineEnd(std::string(data, size * n)));
+  return size * n;
+}
+struct WriteTarget {
+  std::string* body;
+  files::ReplacingFile* file;
+  int* error;
+};
+size_t OnWrite(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<WriteTarget*>(user);
+  size_t len = size * n;
+  if (t->file) {
+    int e = t->file->Write(data, len);
+    if (e != 0) {
+      *t->error = e;
+      return 0;
+    }
+  } else if (t->body) {
+    t->body->append(data, len);
+  }
+  return len;
+}
+size_t OnRead(char* buffer, size_t size, size_t n, void* user) {
+  int fd = *static_cast<int*>(user);
+  ssize_t got = ::read(fd, buffer, size * n);
+  if (got < 0) return CURL_READFUNC_ABORT;
+  return static_cast<size_t>(got);
+}
+}  // namespace
+
+Session::Session(Settings settings) : settings_(std::move(settings)) {}
+
+Session::~Session() { Quit(); }
+
+void Session::Quit() {
+  // Cleaning the multi handle closes its cached connection with QUIT.
+  if (easy_) {
+    if (multi_) curl_multi_remove_handle(Multi(multi_), Easy(easy_));
+    curl_easy_cleanup(Easy(easy_));
+    easy_ = nullptr;
+  }
+  if (multi_) {
+    curl_multi_cleanup(Multi(multi_));
+    multi_ = nullptr;
+  }
+}
+
+std::string Session::FolderUrl() const {
+  std::string url = "ftp://" + settings_.host + "/";
+  for (const auto& f : folder_) url += Escape(Easy(easy_), f) + "/";
+  return url;
+}
+
+Result Session::Refuse(const std::string& what) {
+  Result r;
+  r.failure = Failure::Unsafe;
+  r.info.serverLine = "Refused before sending: " + what + " holds a control character.";
+  return r;
+}
+
+Result Session::Perform(Request& q) {
+  static CurlGlobal global;
+  if (!multi_) multi_ = curl_multi_init();
+  if (!easy_) easy_ = curl_easy_init();
+  CURL* e = Easy(easy_);
+  // A reset keeps the connection, which the multi handle holds.
+  curl_easy_reset(e);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_URL, q.url.c_str());
+  curl_easy_setopt(e, CURLOPT_USERNAME, settings_.user.c_str());
+  curl_easy_setopt(e, CURLOPT_PASSWORD, settings_.password.c_str());
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, settings_.connectTimeoutS);
+  curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, settings_.responseTimeoutS);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, settings_.lowSpeedTimeS);
+  curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
+  if (!settings_.passive) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
+  if (settings_.secure) curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &q.replies);
+  WriteTarget target{q.keepBody ? &q.body : nullptr, q.download, &q.downloadError};
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnWrite);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &target);
+  if (q.noBody) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  if (!q.customList.empty()) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, q.customList.c_str());
+  if (q.upload) {
+    curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, &OnRead);
+    curl_easy_setopt(e, CURLOPT_READDATA, &q.readFd);
+    curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(q.uploadSize));
+  }
+  curl_slist* post = nullptr;
+  for (const auto& c : q.postQuote) post = curl_slist_append(post, c.c_str());
+  if (post) curl_easy_setopt(e, CURLOPT_POSTQUOTE, post);
+
+  running_ = true;
+  cancel_ = false;
+  CURLM* m = Multi(multi_);
+  curl_multi_add_handle(m, e);
+  int rc = -1;
+  bool aborted = false;
+  while (true) {
+    int still = 0;
+    curl_multi_perform(m, &still);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) rc = msg->data.result;
+    }
+    if (rc >= 0) break;
+    if (cancel_) {
+      aborted = true;
+      break;
+    }
+    curl_multi_poll(m, nullptr, 0, 20, nullptr);
+    if (yield_) yield_();
+    if (cancel_) {
+      aborted = true;
+      break;
+    }
+  }
+  curl_multi_remove_handle(m, e);
+  running_ = false;
+  cancel_ = false;
+
+  Result r;
+  long reply = 0;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &reply);
+  curl_off_t moved = 0;
+  if (q.upload) curl_easy_getinfo(e, CURLINFO_SIZE_UPLOAD_T, &moved);
+  else curl_easy_getinfo(e, CURLINFO_SIZE_DOWNLOAD_T, &moved);
+  r.bytes = moved;
+  if (post) curl_easy_setopt(e, CURLOPT_POSTQUOTE, nullptr);
+  curl_slist_free_all(post);
+  if (aborted) rc = CURLE_ABORTED_BY_CALLBACK;
+  r.info.curlCode = rc;
+  r.info.curlText = rc == 0 ? "" : curl_easy_strerror(static_cast<CURLcode>(rc));
+  r.info.replyCode = reply;
+  if (!q.replies.empty()) {
+    // The last non-empty line: the reply that decided the command.
+    for (auto it = q.replies.rbegin(); it != q.replies.rend(); ++it)
+      if (!it->empty()) {
+        r.info.serverLine = *it;
+        break;
+      }
+  }
+  r.failure = aborted ? Failure::Aborted : Classify(rc, reply);
+  r.ok = r.failure == Failure::None;
+  return r;
+}
+
+Result Session::List(std::vector<std::string>& names) {
+  names.clear();
+  Request q;
+  q.url = FolderUrl();
+  q.keepBody = true;
+  if (!noMlsd_) {
+    q.customList = "MLSD";
+    Result r = Perform(q);
+    if (r.ok) {
+      names = ParseListing(q.body, true);
+      return r;
+    }
+    // 500-504: the server has no MLSD; anything else is the folder's fault.
+    if (!(r.info.replyCode >= 500 && r.info.replyCode <= 504)) return r;
+    noMlsd_ = true;
+    q = Request();
+    q.url = FolderUrl();
+    q.keepBody = true;
+  }
+  Result r = Perform(q);
+  if (r.ok) names = ParseListing(q.body, false);
+  return r;
+}
+
+Result Session::Pwd(std::string& path) {
+  Request q;
+  q.url = FolderUrl();
+  q.noBody = true;
+  q.postQuote = {"PWD"};
+  Result r = Perform(q);
+  if (!r.ok) return r;
+  for (auto it = q.replies.rbegin(); it != q.replies.rend(); ++it) {
+    if (it->rfind("257", 0) != 0) continue;
+    // 257 "/a/""b" is the folder: doubled quotes stand for one.
+    size_t open = it->find('"');
+    std::string p;
+    if (open != std::string::npos) {
+      for (size_t i = open + 1; i < it->size(); ++i) {
+        if ((*it)[i] == '"') {
+          if (i + 1 < it->size() && (*it)[i + 1] == '"') {
+            p += '"';
+            ++i;
+            continue;
+          }
+          break;
+        }
+        p += (*it)[i];
+      }
+    }
+    path = p;
+    return r;
+  }
+  r.ok = false;
+  r.failure = Failure::Other;
+  r.info.serverLine = "No folder in the reply to PWD.";
+  return r;
+}
+
+Result Session::Cd(const std::string& name) {
+  if (!IsSafeArgument(name)) return Refuse("the folder name");
+  folder_.push_back(name);
+  Request q;
+  q.url = FolderUrl();
+  q.noBody = true;
+  Result r = Perform(q);
+  if (!r.ok) folder_.pop_back();
+  return r;
+}
+
+Result Session::MkDir(const std::string& name) {
+  if (!IsSafeArgument(name)) return Refuse("the folder name");
+  Request q;
+  q.url = FolderUrl();
+  q.noBody = true;
+  q.postQuote = {"MKD " + name};
+  return Perform(q);
+}
+
+Result Session::Delete(const std::string& name) {
+  if (!IsSafeArgument(name)) return Refuse("the file name");
+  Request q;
+  q.url = FolderUrl();
+  q.noBody = true;
+  q.postQuote = {"DELE " + name};
+  return Perform(q);
+}
+
+Result Session::RmDir(const std::string& name) {
+  if (!IsSafeArgument(name)) return Refuse("the folder name");
+  Request q;
+  q.url = FolderUrl();
+  q.noBody = true;
+  q.postQuote = {"RMD " + name};
+  return Perform(q);
+}
+
+Result Session::Send(const std::string& localPath, const std::string& name) {
+  if (!IsSafeArgument(name)) return Refuse("the file name");
+  int fd = ::open(files::SystemPath(localPath).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Result r;
+    r.failure = Failure::Other;
+    r.info.serverLine = "Cannot read " + localPath + ": " + files::ErrorText(files::ErrorFromErrno(errno));
+    return r;
+  }
+  struct stat st {};
+  ::fstat(fd, &st);
+  std::string part = "." + name + ".part";
+  Request q;
+  q.url = FolderUrl() + Escape(Easy(easy_ ? easy_ : (easy_ = curl_easy_init())), part);
+  q.upload = true;
+  q.readFd = fd;
+  q.uploadSize = st.st_size;
+  q.postQuote = {"RNFR " + part, "RNTO " + name};
+  Result r = Perform(q);
+  ::close(fd);
+  if (r.ok && r.bytes != st.st_size) {
+    r.ok = false;
+    r.failure = Failure::Transient;
+    r.info.serverLine = "Only " + std::to_string(r.bytes) + " of " + std::to_string(st.st_size) + " bytes were sent.";
+    return r;
+  }
+  if (!r.ok && r.info.curlCode == CURLE_QUOTE_ERROR && r.bytes == st.st_size) {
+    // The whole file is there under its ".part" name but the server would
+    // not rename over the old copy: remove that, then rename.
+    Request d;
+    d.url = FolderUrl();
+    d.noBody = true;
+    d.postQuote = {"*DELE " + name, "RNFR " + part, "RNTO " + name};
+    std::int64_t sent = r.bytes;
+    r = Perform(d);
+    r.bytes = sent;
+    r.note = "renamed after deleting the old copy";
+  }
+  return r;
+}
+
+Result Session::Receive(const std::string& name, const std::string& localPath) {
+  if (!IsSafeArgument(name)) return Refuse("the file name");
+  files::ReplacingFile file;
+  int err = file.Open(localPath);
+  if (err != 0) {
+    Result r;
+    r.failure = Failure::Other;
+    r.info.serverLine = "Cannot write " + localPath + ": " + files::ErrorText(err);
+    return r;
+  }
+  Request q;
+  q.url = FolderUrl() + Escape(Easy(easy_ ? easy_ : (easy_ = curl_easy_init())), name);
+  q.download = &file;
+  Result r = Perform(q);
+  if (r.ok) err = q.downloadError ? q.downloadError : file.Commit();
+  if (r.ok && err != 0) {
+    r.ok = false;
+    r.failure = Failure::Other;
+    r.info.serverLine = "Cannot write " + localPath + ": " + files::ErrorText(err);
+  }
+  return r;
+}
+
+}  // namespace platform::ftp

@@ -1,0 +1,142 @@
+#pragma once
+// One FTP connection to one server, on libcurl, driven from the window
+// thread: each command starts one request on a reused easy handle under a
+// multi handle and waits for its end, polling at most 20 ms at a time and
+// yielding to the window system in between, so a Cancel (a button pressed
+// during a yield) stops it at once.
+//
+// The session keeps its own remote folder as a stack of names under the
+// login folder; every request's URL is the server plus those names, each
+// escaped, so a name holding "#", "%" or a blank is sent as it is spelled.
+// Commands that have no request of their own (MKD, DELE, RMD, RNFR/RNTO,
+// PWD) run after the CWDs of a request without a transfer on their folder.
+//
+// Names and arguments holding a byte below 0x20 or 0x7F are refused before
+// anything is sent: a CR LF in a command would run a second command.
+// The password goes to libcurl's own option, never into a URL, and no
+// protocol trace is ever turned on, so it appears in no log.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::ftp {
+
+// How a command ended, as far as its caller must act on it.
+enum class Failure {
+  None,
+  Login,        // the server refused the user or the password: trying again will not help
+  Transient,    // connection refused, dropped or timed out: worth another attempt
+  StorageFull,  // 452/552: the server has no room
+  Refused,      // 550/553 and the like: the server refused this name or command
+  Aborted,      // cancelled by the caller
+  Unsafe,       // a name or argument with a control character: nothing was sent
+  Other,
+};
+const char* FailureName(Failure f);
+
+// What the library and the server said about the last command.
+struct ResponseInfo {
+  int curlCode = 0;          // CURLcode
+  std::string curlText;      // curl_easy_strerror
+  long replyCode = 0;        // the last FTP reply code
+  std::string serverLine;    // the last line the server sent
+  // "550 No such file. (Quote command returned error, rc 21)"
+  std::string Text() const;
+};
+
+struct Result {
+  bool ok = false;
+  Failure failure = Failure::None;
+  ResponseInfo info;
+  std::int64_t bytes = 0;    // bytes moved by a send or receive
+  std::string note;          // a step worth logging (a rename done by delete first)
+};
+
+struct Settings {
+  std::string host;          // host or host:port, no scheme, no folders
+  std::string user;
+  std::string password;
+  bool passive = true;       // false: active transfers (PORT)
+  bool secure = false;       // FTPS: TLS required for control and data
+  long connectTimeoutS = 20;
+  long responseTimeoutS = 60;
+  long lowSpeedTimeS = 60;   // below 1 byte a second for this long: timed out
+};
+
+// The host part of a typed server address: a scheme ("ftp://", "ftps://")
+// is removed and "host[:port]" checked by libcurl's URL parser. Folders
+// after the host are returned in folders (empty parts kept).
+struct HostAddress {
+  std::string host;          // "127.0.0.1:2121", "example.org"
+  std::vector<std::string> folders;
+};
+std::optional<HostAddress> ParseHostAddress(const std::string& typed);
+
+// Whether text can go into a command: no byte below 0x20, no 0x7F.
+bool IsSafeArgument(const std::string& text);
+
+// The names of a listing, in reply order: folders end with "/", "." and
+// ".." are left out, empty lines are skipped, lines end with LF or CR LF
+// (a last line without one counts). mlsd: the reply is MLSD's
+// ("type=dir;... name"); else LIST's ("drwxr-xr-x ... name", "d" = folder)
+// or bare names.
+std::vector<std::string> ParseListing(const std::string& reply, bool mlsd);
+
+class Session {
+ public:
+  explicit Session(Settings settings);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Called between polls while a command runs (the program: DoEvents).
+  void SetYield(std::function<void()> yield) { yield_ = std::move(yield); }
+  // Stops the running command at its next poll; it ends as Aborted. Called
+  // from inside the yield (a button); without a running command, nothing.
+  void Cancel() { if (running_) cancel_ = true; }
+  bool Running() const { return running_; }
+
+  // The remote folder: names below the login folder, in order.
+  const std::vector<std::string>& Folder() const { return folder_; }
+  void SetFolder(std::vector<std::string> folder) { folder_ = std::move(folder); }
+
+  // The current folder's entries (MLSD when the server knows it, else LIST).
+  Result List(std::vector<std::string>& names);
+  // The server's name of the current folder (the 257 reply of PWD).
+  Result Pwd(std::string& path);
+  // Enters a folder of the current one: checked by a request on it, and
+  // only then added to the folder stack.
+  Result Cd(const std::string& name);
+  void CdUp() { if (!folder_.empty()) folder_.pop_back(); }
+  Result MkDir(const std::string& name);
+  Result Delete(const std::string& name);
+  Result RmDir(const std::string& name);
+  // Sends a local file to ".name.part" in the current folder and renames it
+  // over name: an old copy stays whole until the new one is complete. Ok
+  // only when every byte of the local file went.
+  Result Send(const std::string& localPath, const std::string& name);
+  // Fetches name into localPath through an atomic replacement.
+  Result Receive(const std::string& name, const std::string& localPath);
+  // Ends the connection (QUIT); the next command connects again.
+  void Quit();
+
+ private:
+  struct Request;
+  Result Perform(Request& request);
+  Result Refuse(const std::string& what);
+  std::string FolderUrl() const;
+
+  Settings settings_;
+  std::vector<std::string> folder_;
+  std::function<void()> yield_;
+  bool cancel_ = false;
+  bool running_ = false;
+  bool noMlsd_ = false;
+  void* multi_ = nullptr;
+  void* easy_ = nullptr;
+};
+
+}  // namespace platform::ftp

@@ -1,0 +1,155 @@
+#include "web/logic/ftp_client.h"
+
+#include "platform/files.h"
+
+namespace web {
+namespace files = platform::files;
+using platform::ftp::Result;
+
+namespace {
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+}  // namespace
+
+FtpClient::FtpClient() = default;
+FtpClient::~FtpClient() = default;
+
+bool FtpClient::Command(const std::string& text, const std::function<Result()>& run) {
+  log_.Write("(Command: " + text + ")  ", false);
+  status_ = "Requesting ...";
+  Result r = run();
+  if (r.ok) {
+    status_ = "strOperation Complete";
+    log_.Write("Operation Complete", true);
+    log_.Flush();
+    return true;
+  }
+  status_ = r.failure == platform::ftp::Failure::Aborted ? "Cancelled" : r.info.Text();
+  log_.Write("(" + status_ + ")----ERROR-----   ", true);
+  log_.Flush();
+  return false;
+}
+
+bool FtpClient::Connect(const std::string& host, const std::string& user, const std::string& password, bool secure,
+                        const std::string& logPath) {
+  Disconnect();
+  log_.Start(logPath);
+  log_.StartLine("Log Start Time:  " + LogDateTime());
+  auto address = platform::ftp::ParseHostAddress(host);
+  if (!address) {
+    if (warn) warn("Remote Host is not a valid host name.");
+    return false;
+  }
+  platform::ftp::Settings s;
+  s.host = address->host;
+  s.user = user;
+  s.password = password;
+  s.secure = secure;
+  session_ = std::make_unique<platform::ftp::Session>(s);
+  session_->SetYield([this] {
+    if (yield) yield();
+  });
+  std::vector<std::string> folders;
+  for (const auto& f : address->folders)
+    if (!f.empty()) folders.push_back(f);
+  session_->SetFolder(folders);
+  connected_ = ListRemote();
+  return connected_;
+}
+
+void FtpClient::Disconnect() {
+  if (!session_) return;
+  Command("quit", [this] {
+    session_->Quit();
+    Result r;
+    r.ok = true;
+    return r;
+  });
+  log_.Write("Log End Time:  " + LogTime() + "  " + LogDateTime().substr(9), true);
+  log_.Close();
+  session_.reset();
+  connected_ = false;
+  remote_.clear();
+  remoteDir_.clear();
+}
+
+void FtpClient::Cancel() {
+  if (session_) session_->Cancel();
+}
+
+bool FtpClient::ListRemote() {
+  if (!session_) return false;
+  remote_.clear();
+  std::vector<std::string> names;
+  if (!Command("dir", [&] { return session_->List(names); })) return false;
+  remote_ = names;
+  std::string pwd;
+  if (!Command("pwd", [&] { return session_->Pwd(pwd); })) return false;
+  remoteDir_ = pwd;
+  return true;
+}
+
+bool FtpClient::MkDir(const std::string& name) {
+  if (!session_ || name.empty()) return false;
+  bool ok = Command("mkdir " + Quoted(name), [&] { return session_->MkDir(name); });
+  ListRemote();
+  return ok;
+}
+
+void FtpClient::Delete(const std::vector<std::string>& entries) {
+  if (!session_) return;
+  for (const auto& e : entries) {
+    if (!e.empty() && e.back() == '/') {
+      std::string name = e.substr(0, e.size() - 1);
+      Command("rmdir " + Quoted(name), [&] { return session_->RmDir(name); });
+    } else {
+      Command("delete " + Quoted(e), [&] { return session_->Delete(e); });
+    }
+  }
+  ListRemote();
+}
+
+bool FtpClient::UpOneLevel() {
+  if (!session_) return false;
+  Command("cdup", [this] {
+    session_->CdUp();
+    Result r;
+    r.ok = true;
+    return r;
+  });
+  return ListRemote();
+}
+
+bool FtpClient::Enter(const std::string& entry) {
+  if (!session_ || entry.size() < 2 || entry.back() != '/') return false;
+  std::string name = entry.substr(0, entry.size() - 1);
+  if (!Command("cd " + name, [&] { return session_->Cd(name); })) return false;
+  return ListRemote();
+}
+
+void FtpClient::Send(const std::string& localFolder, const std::vector<std::string>& names) {
+  if (!session_) return;
+  for (const auto& n : names) {
+    std::string path = files::JoinPath(localFolder, n);
+    Command("send " + Quoted(path) + "   " + Quoted(n), [&] { return session_->Send(path, n); });
+  }
+  ListRemote();
+}
+
+void FtpClient::Receive(const std::vector<std::string>& entries, const std::string& localFolder) {
+  if (!session_) return;
+  for (const auto& e : entries) {
+    if (e.empty() || e.back() == '/') continue;
+    // A server names its files as it likes: "../x" or "a/b" would land
+    // outside the chosen folder.
+    if (!files::IsSafeName(e) || (e[0] == '.' && e.find_first_not_of('.') == std::string::npos)) {
+      log_.Write("(Command: recv " + e + ")  (refused: not a file name for this folder)----ERROR-----   ", true);
+      if (warn) warn(e + " is not a name a file can have here - not received.");
+      continue;
+    }
+    std::string path = files::JoinPath(localFolder, e);
+    if (files::StampOf(path) && !(confirmReplace && confirmReplace(path))) continue;
+    Command("recv " + e + " " + Quoted(path), [&] { return session_->Receive(e, path); });
+  }
+}
+
+}  // namespace web

@@ -1,0 +1,70 @@
+#pragma once
+// What the FTP window does, without its widgets: connect, list, enter and
+// leave folders, make and delete, send and receive, each command logged
+// to the window's own log file (the upload's log stays as the upload left
+// it) and to the on-screen log.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ftp.h"
+#include "web/logic/ftp_log.h"
+
+namespace web {
+
+inline constexpr const char* kFtpWindowLogName = "FtpWindowLog.txt";
+
+class FtpClient {
+ public:
+  FtpClient();
+  ~FtpClient();
+
+  // Called between polls of a running command (the window: DoEvents).
+  std::function<void()> yield;
+  // A warning for the user (the window: a message box titled "FTP Error").
+  std::function<void(const std::string&)> warn;
+  // Whether a local file that exists may be replaced by a receive.
+  std::function<bool(const std::string& path)> confirmReplace;
+
+  // Creates the log anew, logs in and lists the remote folder. The host may
+  // carry a scheme and folders ("ftp://host:21/www"), entered at once.
+  // True when the listing came: only then is the window connected.
+  bool Connect(const std::string& host, const std::string& user, const std::string& password, bool secure,
+               const std::string& logPath);
+  void Disconnect();
+  bool Connected() const { return connected_; }
+  bool Running() const { return session_ && session_->Running(); }
+  // Stops the command now running.
+  void Cancel();
+
+  // "dir" into Remote(), then "pwd" into RemoteDirectory().
+  bool ListRemote();
+  bool MkDir(const std::string& name);
+  // Entries ending in "/" are folders (rmdir without the "/"), others files.
+  void Delete(const std::vector<std::string>& entries);
+  bool UpOneLevel();
+  // A folder entry ("name/") is entered and listed; a file entry does nothing.
+  bool Enter(const std::string& entry);
+  void Send(const std::string& localFolder, const std::vector<std::string>& names);
+  // Each file entry into localFolder under its own name; names that would
+  // leave the folder are refused, an existing file is replaced only when
+  // confirmReplace says so.
+  void Receive(const std::vector<std::string>& entries, const std::string& localFolder);
+
+  const std::vector<std::string>& Remote() const { return remote_; }
+  const std::string& RemoteDirectory() const { return remoteDir_; }
+  const std::string& Status() const { return status_; }
+  const FtpLog& Log() const { return log_; }
+
+ private:
+  bool Command(const std::string& text, const std::function<platform::ftp::Result()>& run);
+  FtpLog log_;
+  std::unique_ptr<platform::ftp::Session> session_;
+  std::vector<std::string> remote_;
+  std::string remoteDir_;
+  std::string status_;
+  bool connected_ = false;
+};
+
+}  // namespace web

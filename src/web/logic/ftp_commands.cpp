@@ -1,0 +1,122 @@
+#include "web/logic/ftp_commands.h"
+
+#include <algorithm>
+
+namespace web {
+
+using platform::ftp::Failure;
+using platform::ftp::Result;
+
+std::string FtpCommand::Text() const {
+  auto q = [](const std::string& s) { return "\"" + s + "\""; };
+  switch (op) {
+    case FtpOp::Cd: return "cd " + name;
+    case FtpOp::CdUp: return "cd ..";
+    case FtpOp::MkDir: return "mkdir " + q(name);
+    case FtpOp::Delete: return "delete " + q(name);
+    case FtpOp::Send: return "send " + q(local) + "  " + q(name);
+    case FtpOp::Dir: return "dir";
+    case FtpOp::Pwd: return "pwd";
+    case FtpOp::Quit: return "quit";
+  }
+  return "";
+}
+
+double RetryWait(int failedAttempts) {
+  return failedAttempts < 1 ? 0.0 : static_cast<double>(1 << std::min(failedAttempts - 1, 3));
+}
+
+Result FtpCommands::Execute(const FtpCommand& c) {
+  Result r;
+  switch (c.op) {
+    case FtpOp::Cd: return session_.Cd(c.name);
+    case FtpOp::CdUp: session_.CdUp(); r.ok = true; return r;
+    case FtpOp::MkDir: return session_.MkDir(c.name);
+    case FtpOp::Delete: return session_.Delete(c.name);
+    case FtpOp::Send: return session_.Send(c.local, c.name);
+    case FtpOp::Dir: return session_.List(listing_);
+    case FtpOp::Pwd: return session_.Pwd(pwd_);
+    case FtpOp::Quit: session_.Quit(); r.ok = true; return r;
+  }
+  return r;
+}
+
+Result FtpCommands::Run(const FtpCommand& command) {
+  if (state_.UploadAbort && command.op != FtpOp::Quit) {
+    Result skipped;
+    skipped.failure = Failure::Aborted;
+    return skipped;
+  }
+  log_.Write("(Command: " + command.Text() + ")  ", false);
+  if (onStatus) onStatus(state_.Status = "Upload status:  Requesting ...");
+  Result r = Execute(command);
+  if (r.ok) {
+    log_.Write("     Operation Complete  (" + LogDateTime() + ")", true);
+    if (!r.note.empty()) log_.Write("     (" + r.note + ")", true);
+    if (onStatus) onStatus(state_.Status = "Upload status:  strOperation Complete");
+    return r;
+  }
+  std::string text = r.failure == Failure::Aborted ? "Aborted" : r.info.Text();
+  state_.LastFtpError = text;
+  log_.Write("     (" + text + ")  (" + LogDateTime() + ")    ----ERROR-----   ", true);
+  if (onStatus) onStatus(state_.Status = "Upload status:  " + text);
+  if (r.failure != Failure::Aborted) {
+    ++state_.UploadErrorCount;
+    if (onError) onError();
+  }
+  return r;
+}
+
+Result FtpCommands::RunWithRetry(const FtpCommand& command) {
+  state_.UploadAttempts = 0;
+  const bool givesUpAlone = command.op == FtpOp::Send || command.op == FtpOp::Delete;
+  while (true) {
+    state_.LastFtpError.clear();
+    Result r = Run(command);
+    if (r.ok) return r;
+    if (r.failure == Failure::Aborted) return r;
+    ++state_.UploadAttempts;
+    switch (r.failure) {
+      case Failure::Login:
+        // Another try could lock the account; no upload can go on.
+        state_.LoginFailed = true;
+        state_.UploadAbort = true;
+        return r;
+      case Failure::StorageFull:
+        state_.StorageFull = true;
+        state_.UploadAbort = true;
+        return r;
+      case Failure::Transient:
+        if (state_.UploadAttempts < kTransientAttempts) {
+          double seconds = RetryWait(state_.UploadAttempts);
+          if (wait && !wait(seconds)) return r;
+          if (state_.UploadAbort) return r;
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    if (!givesUpAlone) state_.UploadAbort = true;
+    return r;
+  }
+}
+
+bool FtpCommands::ListRemoteFolder() {
+  state_.RemoteList.clear();
+  if (!RunWithRetry({FtpOp::Dir, "", ""}).ok) return false;
+  state_.RemoteList = listing_;
+  if (!RunWithRetry({FtpOp::Pwd, "", ""}).ok) return false;
+  state_.RemoteWorkDir = pwd_;
+  return true;
+}
+
+bool FtpCommands::RemoteFolderListed(const std::string& name) const {
+  return std::find(state_.RemoteList.begin(), state_.RemoteList.end(), name + "/") != state_.RemoteList.end();
+}
+
+bool FtpCommands::RemoteFileListed(const std::string& name) const {
+  return std::find(state_.RemoteList.begin(), state_.RemoteList.end(), name) != state_.RemoteList.end();
+}
+
+}  // namespace web

@@ -1,0 +1,92 @@
+#pragma once
+// The commands of the site upload on one FTP session: each is logged as
+// "(Command: ...)  " and its end as "Operation Complete" or an error line,
+// in the upload log and on screen; failing commands are tried again by the
+// kind of their failure; the remote folder's listing and name are kept.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ftp.h"
+#include "web/logic/ftp_log.h"
+
+namespace web {
+
+// The upload's record, kept by whoever runs uploads (the web build window).
+struct UploadState {
+  bool UploadAbort = false;
+  bool UploadUserAbort = false;
+  bool UploadCloseRequested = false;
+  bool UploadRunning = false;
+  std::int32_t UploadsSinceBuild = 0;
+  std::int32_t UploadAttempts = 0;   // failed attempts of the command tried last
+  std::int32_t UploadErrorCount = 0; // error states of this upload
+  std::int64_t UploadFilesSent = 0;  // since the last build
+  std::int64_t UploadBytesSent = 0;
+  std::string LastFtpError;
+  std::string RemoteWorkDir;
+  std::vector<std::string> RemoteList;
+  bool LoginFailed = false;          // the server refused the login
+  bool StorageFull = false;          // the server ran out of room
+  std::string Status;                // "Upload status:  ..."
+};
+
+// A build starts the count of uploads and of what was sent afresh.
+inline void ResetForBuild(UploadState& s) {
+  s.UploadsSinceBuild = 0;
+  s.UploadFilesSent = 0;
+  s.UploadBytesSent = 0;
+}
+
+enum class FtpOp { Cd, CdUp, MkDir, Delete, Send, Dir, Pwd, Quit };
+
+struct FtpCommand {
+  FtpOp op = FtpOp::Dir;
+  std::string name;   // remote name
+  std::string local;  // local path of a send
+  // The command as the log shows it: "cd lots", "mkdir \"lots\"",
+  // "send \"/x/a.htm\"  \"a.htm\"", "cd ..", "dir", "pwd", "quit".
+  std::string Text() const;
+};
+
+// Retry waits after failed attempts of a connection fault: 1, 2, 4, 8 s,
+// five attempts in all.
+inline constexpr int kTransientAttempts = 5;
+double RetryWait(int failedAttempts);
+
+class FtpCommands {
+ public:
+  FtpCommands(platform::ftp::Session& session, UploadState& state, FtpLog& log)
+      : session_(session), state_(state), log_(log) {}
+
+  // Waits before another attempt; returns early (false) when the upload is
+  // aborted meanwhile. The program waits while yielding; tests inject.
+  std::function<bool(double seconds)> wait;
+  // After each error state: the progress box is written again.
+  std::function<void()> onError;
+  // Each state text ("Upload status:  ...").
+  std::function<void(const std::string&)> onStatus;
+
+  // Runs a command once: skipped (unlogged) after an abort unless "quit".
+  platform::ftp::Result Run(const FtpCommand& command);
+  // Runs a command until it succeeds or its failure says to stop: a lost
+  // connection up to five times with growing waits; a refused login or a
+  // full server stops the upload; a refused name gives up. A command other
+  // than a send or a delete that fails stops the upload.
+  platform::ftp::Result RunWithRetry(const FtpCommand& command);
+  // "dir" into RemoteList, then "pwd" into RemoteWorkDir.
+  bool ListRemoteFolder();
+  bool RemoteFolderListed(const std::string& name) const;  // "name/" listed
+  bool RemoteFileListed(const std::string& name) const;    // "name" listed
+
+ private:
+  platform::ftp::Result Execute(const FtpCommand& command);
+  platform::ftp::Session& session_;
+  UploadState& state_;
+  FtpLog& log_;
+  std::vector<std::string> listing_;
+  std::string pwd_;
+};
+
+}  // namespace web

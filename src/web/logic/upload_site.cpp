@@ -1,0 +1,344 @@
+#include "web/logic/upload_site.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <thread>
+
+#include "platform/files.h"
+
+namespace web {
+namespace files = platform::files;
+using platform::ftp::Failure;
+
+namespace {
+const std::string kCrLf = "\r\n";
+// The site folder's own folders, in the order they are sent.
+const char* const kSiteFolders[] = {"lots", "dsppics", "pics", "misc"};
+
+SiteMarkerReader& InstalledReader() {
+  static SiteMarkerReader reader;
+  return reader;
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string Megabytes(std::int64_t bytes) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(bytes) / 1e6);
+  return buf;
+}
+
+// The plain files of a folder that are staged for sending: dot files (the
+// build's marker, asides) are not part of the site.
+std::vector<std::string> StagedNames(const std::string& folder) {
+  std::vector<std::string> names = files::ListDir(folder, "*", false);
+  names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.empty() || n[0] == '.'; }),
+              names.end());
+  return names;
+}
+}  // namespace
+
+std::optional<SiteMarker> ReadSiteMarker(const std::string& siteFolder) {
+  if (InstalledReader()) return InstalledReader()(siteFolder);
+  std::vector<std::string> lines;
+  if (files::ReadLines(files::JoinPath(siteFolder, kSiteMarkerName), lines) != 0) return std::nullopt;
+  SiteMarker m;
+  for (const auto& line : lines) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Lower(line.substr(0, eq));
+    std::string value = line.substr(eq + 1);
+    if (key == "database") m.database = value;
+    else if (key == "kind") m.total = Lower(value) == "total";
+    else if (key == "start") m.buildStart = value;
+    else if (key == "errors") m.errors = std::atoi(value.c_str());
+    else if (key == "state") m.complete = Lower(value) == "complete";
+  }
+  return m;
+}
+
+void SetSiteMarkerReader(SiteMarkerReader reader) { InstalledReader() = std::move(reader); }
+
+bool IsSiteFileName(const std::string& kind, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return false;
+  if (name[0] == '.') return name.size() > 6 && EndsWith(name, ".part");
+  std::string n = Lower(name);
+  if (kind.empty()) return EndsWith(n, ".htm") || EndsWith(n, ".jpg");
+  if (kind == "lots") return n.rfind("lot-", 0) == 0 && EndsWith(n, ".htm");
+  if (kind == "dsppics") return EndsWith(n, ".htm");
+  if (kind == "pics") return EndsWith(n, ".jpg");
+  if (kind == "misc") return EndsWith(n, ".htm") || EndsWith(n, ".jpg") || EndsWith(n, ".png");
+  return false;
+}
+
+std::string CheckUploadFields(const UploadSettings& s, int& field) {
+  auto blank = [](const std::string& t) { return t.find_first_not_of(" \t") == std::string::npos; };
+  if (blank(s.webHome)) {
+    field = 0;
+    return "Host name is empty - fix and try again.";
+  }
+  if (blank(s.user)) {
+    field = 1;
+    return "user id  is empty - fix and try again.";
+  }
+  if (s.password.empty()) {
+    field = 2;
+    return "Password is empty - fix and try again.";
+  }
+  field = -1;
+  return "";
+}
+
+std::int64_t StagedFileCount(const std::string& siteFolder, std::int64_t* bytes) {
+  std::int64_t count = 0, sum = 0;
+  std::vector<std::string> folders{siteFolder};
+  for (const char* f : kSiteFolders) folders.push_back(files::JoinPath(siteFolder, f));
+  for (const auto& folder : folders) {
+    for (const auto& name : StagedNames(folder)) {
+      ++count;
+      if (auto st = files::StampOf(files::JoinPath(folder, name))) sum += st->size;
+    }
+  }
+  if (bytes) *bytes = sum;
+  return count;
+}
+
+SiteUpload::SiteUpload(UploadState& state, UploadSettings settings)
+    : state_(state), settings_(std::move(settings)) {}
+
+SiteUpload::~SiteUpload() = default;
+
+void SiteUpload::Abort(bool byUser, bool closeRequested) {
+  state_.UploadAbort = true;
+  if (byUser) state_.UploadUserAbort = true;
+  if (closeRequested) state_.UploadCloseRequested = true;
+  if (session_) session_->Cancel();
+}
+
+std::string SiteUpload::ProgressText() const {
+  std::string t = "----UPLOAD PROGRESS ----" + kCrLf;
+  t += std::to_string(state_.UploadFilesSent) + " of " + std::to_string(siteFiles_) + "     Files Sent" + kCrLf;
+  t += Megabytes(state_.UploadBytesSent) + " of " + Megabytes(siteBytes_) + " MB" + "     Sent" + kCrLf;
+  t += std::to_string(state_.UploadErrorCount) + "    Non FatalErrors";
+  return t;
+}
+
+void SiteUpload::ShowProgress() {
+  if (onProgress) onProgress(ProgressText());
+}
+
+void SiteUpload::ShowLog() {
+  if (onLog) onLog(log_.Screen());
+}
+
+void SiteUpload::CountStaged() {
+  // What was sent since the build and what is still staged make the site.
+  std::int64_t bytes = 0;
+  std::int64_t staged = StagedFileCount(settings_.siteFolder, &bytes);
+  siteFiles_ = state_.UploadFilesSent + staged;
+  siteBytes_ = state_.UploadBytesSent + bytes;
+}
+
+UploadOutcome SiteUpload::Run() {
+  UploadOutcome out;
+  int field = -1;
+  std::string check = CheckUploadFields(settings_, field);
+  if (!check.empty()) {
+    out.message = check;
+    return out;
+  }
+  auto address = platform::ftp::ParseHostAddress(settings_.webHome);
+  if (!address) {
+    out.message = "Host name is not valid - fix and try again.";
+    return out;
+  }
+  marker_ = ReadSiteMarker(settings_.siteFolder);
+  if (!marker_ || !marker_->complete) {
+    // A build that stopped part way left a tree that is not the site.
+    out.message = "The staged web site is not a finished build - build it again before uploading.";
+    return out;
+  }
+  out.started = true;
+  state_.UploadAbort = false;
+  state_.UploadUserAbort = false;
+  state_.UploadRunning = true;
+  state_.UploadErrorCount = 0;
+  state_.LoginFailed = false;
+  state_.StorageFull = false;
+  failedSends_ = 0;
+  CountStaged();
+  ShowProgress();
+
+  platform::ftp::Settings s;
+  s.host = address->host;
+  s.user = settings_.user;
+  s.password = settings_.password;
+  s.passive = settings_.passive;
+  s.secure = settings_.secure;
+  session_ = std::make_unique<platform::ftp::Session>(s);
+  session_->SetYield([this] {
+    if (yield) yield();
+  });
+  commands_ = std::make_unique<FtpCommands>(*session_, state_, log_);
+  commands_->onError = [this] { ShowProgress(); };
+  commands_->onStatus = [this](const std::string& text) {
+    ShowLog();
+    if (onStatus) onStatus(text);
+  };
+  commands_->wait = [this](double seconds) {
+    if (wait) return wait(seconds) && !state_.UploadAbort;
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      if (state_.UploadAbort) return false;
+      if (yield) yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return !state_.UploadAbort;
+  };
+
+  RunUpload();
+  commands_->Run({FtpOp::Quit, "", ""});
+  log_.Close();
+  ShowLog();
+
+  out.complete = !state_.UploadAbort && failedSends_ == 0 && StagedFileCount(settings_.siteFolder) == 0;
+  if (out.complete) {
+    out.newLastUpdate = marker_->buildStart;
+    if (onProgress) onProgress(ProgressText() + kCrLf + "Web Update Time: " + out.newLastUpdate);
+    out.message = "Upload complete - all files were sent.";
+  } else {
+    ShowProgress();
+    out.message = std::string(state_.UploadUserAbort ? "   ------- UPLOAD ABORTED ----" : "   ------- UPLOAD INCOMPLETE ----") +
+                  kCrLf + "See Upload Progress box for details." + kCrLf + "To send files not uploaded hit the" + kCrLf +
+                  "upload files not sent button.";
+  }
+  state_.UploadRunning = false;
+  state_.UploadAbort = false;
+  state_.UploadUserAbort = false;
+  session_.reset();
+  return out;
+}
+
+void SiteUpload::RunUpload() {
+  ++state_.UploadsSinceBuild;
+  log_.Start(settings_.logPath);
+  log_.StartLine("Log Start Time:  " + LogTime());
+  ShowLog();
+  // The clean-up follows the box at upload time, and only after a total
+  // build that had no errors: a smaller tree would delete pages that the
+  // server still needs.
+  cleanUp_ = false;
+  if (state_.UploadsSinceBuild == 1 && settings_.buildTotalBox) {
+    if (marker_->total && marker_->errors == 0) {
+      cleanUp_ = true;
+    } else if (message) {
+      message(marker_->total ? "The last build ended with errors - no remote files will be deleted."
+                             : "The last build was not a total build - no remote files will be deleted.");
+    }
+  }
+  if (!ConnectUploadHost()) return;
+  if (!EnterRemoteFolder(settings_.siteFolder, settings_.siteName, "")) {
+    state_.UploadAbort = true;
+    return;
+  }
+  SendFolder(settings_.siteFolder, "");
+  for (const char* f : kSiteFolders) SendFolder(files::JoinPath(settings_.siteFolder, f), f);
+  if (state_.UploadAbort) return;
+  log_.Write("Log End Time:  " + LogTime(), true);
+  ShowLog();
+}
+
+bool SiteUpload::ConnectUploadHost() {
+  auto address = platform::ftp::ParseHostAddress(settings_.webHome);
+  commands_->ListRemoteFolder();
+  if (state_.LoginFailed && message) message("Login failed - the server refused the user id or the password.");
+  if (state_.UploadAbort) return false;
+  for (size_t i = 0; i < address->folders.size() && i < 5 && !state_.UploadAbort; ++i) {
+    const std::string& folder = address->folders[i];
+    if (folder.empty()) break;
+    if (!commands_->RemoteFolderListed(folder)) {
+      if (message) message(folder + " subdirectory does not exist." + kCrLf + "Upload terminating.");
+      state_.UploadAbort = true;
+      return false;
+    }
+    commands_->Run({FtpOp::Cd, folder, ""});
+    if (state_.UploadAbort) return false;
+    commands_->ListRemoteFolder();
+  }
+  return !state_.UploadAbort;
+}
+
+bool SiteUpload::EnterRemoteFolder(const std::string& localFolder, const std::string& name, const std::string& kind) {
+  if (!commands_->RemoteFolderListed(name)) {
+    commands_->RunWithRetry({FtpOp::MkDir, name, ""});
+    if (state_.UploadAbort) return false;
+  }
+  commands_->Run({FtpOp::Cd, name, ""});
+  if (state_.UploadAbort) return false;
+  commands_->ListRemoteFolder();
+  if (state_.UploadAbort) return false;
+  std::string dir = state_.RemoteWorkDir;
+  size_t slash = dir.rfind('/');
+  if (slash == std::string::npos) {
+    if (message) message("Bad Web remote directory");
+  } else {
+    dir = dir.substr(slash + 1);
+  }
+  if (dir != name) {
+    if (message) message("We are not in the right directory - Upload terminating.");
+    state_.UploadAbort = true;
+    return false;
+  }
+  if (!cleanUp_) return true;
+  std::vector<std::string> local = files::ListDir(localFolder, "*", false);
+  std::set<std::string> staged(local.begin(), local.end());
+  std::vector<std::string> remote = state_.RemoteList;
+  for (const auto& entry : remote) {
+    if (state_.UploadAbort) return false;
+    if (entry.empty() || entry.back() == '/' || !IsSiteFileName(kind, entry)) continue;
+    if (staged.count(entry)) continue;
+    commands_->RunWithRetry({FtpOp::Delete, entry, ""});
+  }
+  return !state_.UploadAbort;
+}
+
+void SiteUpload::SendFolder(const std::string& localFolder, const std::string& kind) {
+  if (state_.UploadAbort) return;
+  // A folder the build did not make has nothing to send.
+  if (!kind.empty() && !files::IsDirectory(localFolder)) return;
+  if (!kind.empty() && !EnterRemoteFolder(localFolder, kind, kind)) return;
+  for (const auto& name : StagedNames(localFolder)) {
+    if (state_.UploadAbort) break;
+    std::string path = files::JoinPath(localFolder, name);
+    auto stamp = files::StampOf(path);
+    auto r = commands_->RunWithRetry({FtpOp::Send, name, path});
+    if (r.ok) {
+      // Sent means every byte went: only now does the staged copy go.
+      files::DeleteFile(path);
+      ++state_.UploadFilesSent;
+      state_.UploadBytesSent += stamp ? stamp->size : r.bytes;
+    } else if (r.failure != Failure::Aborted) {
+      ++failedSends_;
+    }
+    ShowProgress();
+  }
+  if (!kind.empty()) commands_->Run({FtpOp::CdUp, "", ""});
+  if (!state_.UploadAbort) commands_->ListRemoteFolder();
+}
+
+std::string UploadCaptionAtOpen(const std::string& siteFolder) {
+  auto marker = ReadSiteMarker(siteFolder);
+  if (marker && marker->complete && StagedFileCount(siteFolder) > 0) return "Upload files not sent";
+  return "";
+}
+
+}  // namespace web

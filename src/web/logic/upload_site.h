@@ -1,0 +1,120 @@
+#pragma once
+// The site upload: the staged web site (the site folder and its four
+// folders) goes to the server folder by folder; each file is deleted from
+// the stage once it has been sent whole, so what stays staged is exactly
+// what the next upload ("Upload files not sent") has to send.
+//
+// Widget-free: the window that starts an upload gives the settings, shows
+// what the callbacks hand it and keeps the UploadState between uploads.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "web/logic/ftp_commands.h"
+
+namespace web {
+
+// What the build wrote about the staged tree, in the marker file beside
+// the pages (".plotward-site" in the site folder).
+struct SiteMarker {
+  std::string database;
+  bool total = false;        // a total build (every page and picture)
+  std::string buildStart;    // "mm/dd/yyyy hh:mm:ss"
+  std::int32_t errors = 0;   // pages or pictures that failed
+  bool complete = false;     // the build ran to its end
+};
+inline constexpr const char* kSiteMarkerName = ".plotward-site";
+// Reads the marker of a site folder; nullopt when there is none. The
+// default reads "key=value" lines (database, kind total|incremental,
+// start, errors, state complete); the build may install its own reader.
+std::optional<SiteMarker> ReadSiteMarker(const std::string& siteFolder);
+using SiteMarkerReader = std::function<std::optional<SiteMarker>(const std::string&)>;
+void SetSiteMarkerReader(SiteMarkerReader reader);  // empty: the default
+
+// The names the site writes into each of its folders (kind: "" for the
+// site folder, "lots", "dsppics", "pics", "misc"), and the ".NAME.part"
+// files a cut-short send leaves: the only remote files a clean-up deletes.
+bool IsSiteFileName(const std::string& folderKind, const std::string& name);
+
+struct UploadSettings {
+  std::string webHome;         // "host[:port][/folder...]", a scheme allowed
+  std::string user;
+  std::string password;        // never stored, never logged
+  bool passive = true;
+  bool secure = false;         // FTPS
+  bool buildTotalBox = false;  // "Build Total Web" ticked at upload time
+  std::string siteFolder;      // WebRootDir
+  std::string siteName;        // WebRootName, the remote folder
+  std::string logPath;         // WorkDir + "/WebUploadLog.txt"
+};
+
+// The messages of the upload button's checks; "" when all three are filled.
+// field: 0 host, 1 user, 2 password.
+std::string CheckUploadFields(const UploadSettings& s, int& field);
+
+struct UploadOutcome {
+  bool started = false;        // false: refused before connecting (message says why)
+  bool complete = false;
+  std::string message;         // the end message
+  std::string newLastUpdate;   // WebLastUpdate after a complete upload
+};
+
+class SiteUpload {
+ public:
+  SiteUpload(UploadState& state, UploadSettings settings);
+  ~SiteUpload();
+
+  // Called between polls of a running command (the program: DoEvents).
+  std::function<void()> yield;
+  // Waits before another attempt of a lost connection; false when aborted.
+  std::function<bool(double)> wait;
+  // A message box (OK) for the user.
+  std::function<void(const std::string&)> message;
+  // The progress box, the on-screen log and the status line changed.
+  std::function<void(const std::string&)> onProgress;
+  std::function<void(const std::string&)> onLog;
+  std::function<void(const std::string&)> onStatus;
+
+  // The upload from start to end message: refuses an unfinished build,
+  // sends, quits, and tells whether everything went.
+  UploadOutcome Run();
+  // Abort (the button) or close (the window) while it runs: the command
+  // now running is cancelled and the upload unwinds.
+  void Abort(bool byUser, bool closeRequested = false);
+
+  std::string ProgressText() const;
+  const FtpLog& Log() const { return log_; }
+  std::int64_t SiteFileCount() const { return siteFiles_; }
+
+ private:
+  void RunUpload();
+  bool ConnectUploadHost();
+  bool EnterRemoteFolder(const std::string& localFolder, const std::string& name, const std::string& kind);
+  void SendFolder(const std::string& localFolder, const std::string& kind);
+  void ShowProgress();
+  void ShowLog();
+  void CountStaged();
+
+  UploadState& state_;
+  UploadSettings settings_;
+  FtpLog log_;
+  std::unique_ptr<platform::ftp::Session> session_;
+  std::unique_ptr<FtpCommands> commands_;
+  std::optional<SiteMarker> marker_;
+  bool cleanUp_ = false;
+  std::int64_t siteFiles_ = 0, siteBytes_ = 0;
+  std::int32_t failedSends_ = 0;
+};
+
+// The site folder's staged files that are still to be sent (dot files
+// aside), over the site folder and its four folders.
+std::int64_t StagedFileCount(const std::string& siteFolder, std::int64_t* bytes = nullptr);
+
+// The upload button's caption when the build window opens over a finished
+// build that still holds files: "Upload files not sent"; "" otherwise.
+std::string UploadCaptionAtOpen(const std::string& siteFolder);
+
+}  // namespace web

@@ -1,0 +1,213 @@
+// The FTP session against a real server on 127.0.0.1.
+#include "platform/ftp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files.h"
+#include "support/ftp_server.h"
+#include "support/temp_folder.h"
+
+namespace ftp_session_test {
+namespace {
+
+using platform::ftp::Failure;
+using platform::ftp::Session;
+using platform::ftp::Settings;
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class FtpSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server.Running()) GTEST_SKIP() << server.Error();
+    local = test_support::MakeTempFolder("ftplocal");
+  }
+  void TearDown() override { test_support::RemoveFolder(local); }
+  Settings Login(const std::string& password = "") const {
+    Settings s;
+    s.host = server.Host();
+    s.user = server.User();
+    s.password = password.empty() ? server.Password() : password;
+    return s;
+  }
+  std::string Local(const std::string& name, const std::string& bytes) {
+    std::string p = local + "/" + name;
+    WriteFile(p, bytes);
+    return p;
+  }
+  test_support::FtpServer server;
+  std::string local;
+};
+
+TEST(FtpListing, LineEndsFoldersAndForms) {
+  using platform::ftp::ParseListing;
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ParseListing("a\nb\n", false), (V{"a", "b"}));
+  EXPECT_EQ(ParseListing("a\r\n\r\nb", false), (V{"a", "b"}));
+  EXPECT_EQ(ParseListing("a\r\nb", false), (V{"a", "b"}));
+  EXPECT_EQ(ParseListing("type=dir;modify=20260101; lots\r\ntype=cdir; .\r\ntype=file;size=3; a b.htm\r\n", true),
+            (V{"lots/", "a b.htm"}));
+  EXPECT_EQ(ParseListing("drwxr-xr-x   2 u g 4096 Jan  1 12:00 lots\n"
+                         "-rw-r--r--   1 u g   12 Jan  1 12:00 lot 7.htm\n"
+                         "lrwxrwxrwx   1 u g   12 Jan  1 12:00 ln -> x\n",
+                         false),
+            (V{"lots/", "lot 7.htm", "ln"}));
+}
+
+TEST(FtpHostAddress, SchemePortAndFolders) {
+  using platform::ftp::ParseHostAddress;
+  auto a = ParseHostAddress(" ftp://127.0.0.1:2121/a/b ");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->host, "127.0.0.1:2121");
+  EXPECT_EQ(a->folders, (std::vector<std::string>{"a", "b"}));
+  auto b = ParseHostAddress("example.org//x");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->host, "example.org");
+  EXPECT_EQ(b->folders, (std::vector<std::string>{"", "x"}));
+  EXPECT_FALSE(ParseHostAddress(""));
+  EXPECT_FALSE(ParseHostAddress("ftp://"));
+  EXPECT_FALSE(ParseHostAddress("host:99999"));
+  EXPECT_FALSE(ParseHostAddress("user@host"));
+  EXPECT_FALSE(ParseHostAddress("ho\r\nst"));
+}
+
+TEST_F(FtpSessionTest, SendsListsEntersAndNamesExactly) {
+  Session s(Login());
+  ASSERT_TRUE(s.MkDir("site").ok);
+  auto cd = s.Cd("site");
+  ASSERT_TRUE(cd.ok) << cd.info.Text();
+  for (std::string name : {"lot-12#A.htm", "lot 7.htm", "100%.htm"}) {
+    auto r = s.Send(Local("x", "page " + name), name);
+    ASSERT_TRUE(r.ok) << name << ": " << r.info.Text();
+    EXPECT_EQ(r.bytes, static_cast<std::int64_t>(5 + name.size()));
+    EXPECT_EQ(ReadFile(server.Root() + "/site/" + name), "page " + name);
+  }
+  ASSERT_TRUE(s.MkDir("lots").ok);
+  std::vector<std::string> names;
+  ASSERT_TRUE(s.List(names).ok);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"100%.htm", "lot 7.htm", "lot-12#A.htm", "lots/"}));
+  std::string pwd;
+  ASSERT_TRUE(s.Pwd(pwd).ok);
+  EXPECT_EQ(pwd, "/site");
+  // A send over an old copy replaces it; no ".part" stays.
+  ASSERT_TRUE(s.Send(Local("y", "new"), "lot 7.htm").ok);
+  EXPECT_EQ(ReadFile(server.Root() + "/site/lot 7.htm"), "new");
+  EXPECT_FALSE(fs::exists(server.Root() + "/site/.lot 7.htm.part"));
+  // Receive, delete, remove a folder.
+  auto got = s.Receive("lot-12#A.htm", local + "/back.htm");
+  ASSERT_TRUE(got.ok) << got.info.Text();
+  EXPECT_EQ(ReadFile(local + "/back.htm"), "page lot-12#A.htm");
+  EXPECT_TRUE(s.Delete("100%.htm").ok);
+  EXPECT_TRUE(s.RmDir("lots").ok);
+  EXPECT_FALSE(fs::exists(server.Root() + "/site/100%.htm"));
+  EXPECT_FALSE(fs::exists(server.Root() + "/site/lots"));
+  s.CdUp();
+  ASSERT_TRUE(s.Pwd(pwd).ok);
+  EXPECT_EQ(pwd, "/");
+}
+
+TEST_F(FtpSessionTest, ServerRefusalsAreClassed) {
+  Session s(Login());
+  auto cd = s.Cd("missing");
+  EXPECT_FALSE(cd.ok);
+  EXPECT_EQ(cd.failure, Failure::Refused);
+  EXPECT_TRUE(s.Folder().empty());
+  EXPECT_EQ(s.Delete("missing.htm").failure, Failure::Refused);
+  EXPECT_EQ(s.Delete("missing.htm").info.replyCode, 550);
+  WriteFile(server.Root() + "/diskfull.htm", "old");
+  auto full = s.Send(Local("a", "new bytes"), "diskfull.htm");
+  EXPECT_EQ(full.failure, Failure::StorageFull) << full.info.Text();
+  EXPECT_EQ(ReadFile(server.Root() + "/diskfull.htm"), "old");
+  EXPECT_EQ(s.Send(Local("b", "x"), "refused.htm").failure, Failure::Refused);
+  EXPECT_EQ(s.Send(local + "/none", "a.htm").failure, Failure::Other);
+}
+
+TEST_F(FtpSessionTest, WrongPasswordIsALoginFailure) {
+  Session s(Login("wrong"));
+  std::vector<std::string> names;
+  auto r = s.List(names);
+  EXPECT_EQ(r.failure, Failure::Login) << r.info.Text();
+  EXPECT_EQ(r.info.Text().find("wrong"), std::string::npos);
+}
+
+TEST_F(FtpSessionTest, DroppedConnectionIsTransientAndTheNextCommandReconnects) {
+  Session s(Login());
+  WriteFile(server.Root() + "/drop1.htm", "old copy");
+  auto first = s.Send(Local("a", std::string(200000, 'x')), "drop1.htm");
+  EXPECT_EQ(first.failure, Failure::Transient) << first.info.Text();
+  EXPECT_EQ(ReadFile(server.Root() + "/drop1.htm"), "old copy");
+  auto second = s.Send(local + "/a", "drop1.htm");
+  ASSERT_TRUE(second.ok) << second.info.Text();
+  EXPECT_EQ(fs::file_size(server.Root() + "/drop1.htm"), 200000u);
+}
+
+TEST_F(FtpSessionTest, ControlCharactersAreRefusedBeforeSending) {
+  Session s(Login());
+  WriteFile(server.Root() + "/a.htm", "keep");
+  for (std::string bad : std::vector<std::string>{"a.htm\r\nMKD injected", "a\n", "a\x7f", "a\tb"}) {
+    EXPECT_EQ(s.Delete(bad).failure, Failure::Unsafe);
+    EXPECT_EQ(s.MkDir(bad).failure, Failure::Unsafe);
+    EXPECT_EQ(s.Send(Local("a", "x"), bad).failure, Failure::Unsafe);
+    EXPECT_EQ(s.Cd(bad).failure, Failure::Unsafe);
+  }
+  EXPECT_TRUE(fs::exists(server.Root() + "/a.htm"));
+  EXPECT_FALSE(fs::exists(server.Root() + "/injected"));
+}
+
+TEST_F(FtpSessionTest, CancelFromTheYieldStopsASendAndKeepsTheOldCopy) {
+  Session s(Login());
+  WriteFile(server.Root() + "/slow.htm", "old copy");
+  int yields = 0;
+  s.SetYield([&] {
+    if (++yields == 2) s.Cancel();
+  });
+  auto r = s.Send(Local("big", std::string(8 << 20, 'x')), "slow.htm");
+  EXPECT_EQ(r.failure, Failure::Aborted);
+  EXPECT_EQ(ReadFile(server.Root() + "/slow.htm"), "old copy");
+  s.SetYield({});
+  std::vector<std::string> names;
+  EXPECT_TRUE(s.List(names).ok);
+}
+
+TEST_F(FtpSessionTest, AStalledReplyTimesOut) {
+  Settings settings = Login();
+  settings.responseTimeoutS = 1;
+  Session s(settings);
+  auto start = std::chrono::steady_clock::now();
+  auto r = s.Send(Local("a", "x"), "stall.htm");
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.failure, Failure::Transient) << r.info.Text();
+  EXPECT_LT(took, 3.0);
+}
+
+
+// With FTPS asked for, a server without TLS gets no user name or password:
+// the session fails before the login.
+TEST(FtpSecure, APlainServerNeverSeesTheLogin) {
+  test_support::FtpServer server;
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  Settings s;
+  s.host = server.Host();
+  s.user = server.User();
+  s.password = server.Password();
+  s.secure = true;
+  Session session(s);
+  std::vector<std::string> names;
+  auto r = session.List(names);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.info.curlCode, 64) << r.info.Text();  // CURLE_USE_SSL_FAILED
+}
+}  // namespace
+}  // namespace ftp_session_test

@@ -1,0 +1,66 @@
+#!/usr/bin/python3
+"""A local FTP server for the upload tests (pyftpdlib), on 127.0.0.1.
+
+Usage: ftp_server.py ROOT USER PASSWORD
+Prints the port it listens on as the first line of its output, then serves
+until it is killed. Faults are asked for by the name of the file sent:
+
+  ...diskfull...   STOR answers "552 Disk full" and stores nothing
+  ...refused...    STOR answers "553 File name not allowed"
+  ...dropN...      the first N STORs of this name close the connection
+  ...dropall...    every STOR of this name closes the connection
+  ...stall...      STOR never answers
+  ...slow...       the data of this file is read slowly
+"""
+import os
+import re
+import sys
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+drops = {}
+
+
+class FaultHandler(FTPHandler):
+    def ftp_STOR(self, file, mode='w'):
+        name = os.path.basename(file)
+        if "diskfull" in name:
+            self.respond("552 Disk full.")
+            return
+        if "refused" in name:
+            self.respond("553 File name not allowed.")
+            return
+        if "stall" in name:
+            return
+        m = re.search(r"drop(\d+|all)", name)
+        if m:
+            key = m.group(0)
+            done = drops.get(key, 0)
+            if m.group(1) == "all" or done < int(m.group(1)):
+                drops[key] = done + 1
+                self.close()
+                return
+        if "slow" in name:
+            time.sleep(0.05)
+        return FTPHandler.ftp_STOR(self, file, mode)
+
+
+def main():
+    root, user, password = sys.argv[1], sys.argv[2], sys.argv[3]
+    auth = DummyAuthorizer()
+    auth.add_user(user, password, root, perm="elradfmwMT")
+    FaultHandler.authorizer = auth
+    FaultHandler.passive_ports = None
+    FaultHandler.timeout = 30
+    FaultHandler.auth_failed_timeout = 0.05
+    server = FTPServer(("127.0.0.1", 0), FaultHandler)
+    server.max_cons = 64
+    print(server.address[1], flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()

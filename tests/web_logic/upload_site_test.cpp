@@ -1,0 +1,356 @@
+// The site upload against a real FTP server on 127.0.0.1, over staged trees
+// made here.
+#include "web/logic/upload_site.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "support/ftp_server.h"
+#include "support/temp_folder.h"
+
+namespace upload_site_test {
+namespace {
+
+namespace fs = std::filesystem;
+using web::SiteUpload;
+using web::UploadOutcome;
+using web::UploadSettings;
+using web::UploadState;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+// Plain files under a folder, relative, sorted.
+std::vector<std::string> FilesUnder(const std::string& root) {
+  std::vector<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class SiteUploadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new test_support::FtpServer(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    if (!server->Running()) GTEST_SKIP() << server->Error();
+    local = test_support::MakeTempFolder("stage");
+    site = local + "/sample-cem";
+    // Each test uploads into a server folder of its own.
+    remote = "t" + std::to_string(++serial);
+    fs::create_directories(server->Root() + "/" + remote);
+  }
+  void TearDown() override { test_support::RemoveFolder(local); }
+
+  // A staged tree as a build leaves it, with its marker.
+  void Stage(const std::vector<std::pair<std::string, std::string>>& files, bool total = true, int errors = 0,
+             bool complete = true) {
+    for (const auto& [name, bytes] : files) WriteFile(site + "/" + name, bytes);
+    for (const char* f : {"lots", "dsppics", "pics", "misc"}) fs::create_directories(site + "/" + f);
+    WriteFile(site + "/.plotward-site", std::string("database=sample\r\nkind=") + (total ? "total" : "incremental") +
+                                            "\r\nstart=12/15/2026 10:00:00\r\nerrors=" + std::to_string(errors) +
+                                            "\r\nstate=" + (complete ? "complete" : "building") + "\r\n");
+  }
+  UploadSettings Settings(const std::string& password = "") const {
+    UploadSettings s;
+    s.webHome = server->Host() + "/" + remote;
+    s.user = server->User();
+    s.password = password.empty() ? server->Password() : password;
+    s.buildTotalBox = true;
+    s.siteFolder = site;
+    s.siteName = "sample-cem";
+    s.logPath = local + "/WebUploadLog.txt";
+    return s;
+  }
+  UploadOutcome Upload(UploadSettings s, const std::function<void(SiteUpload&)>& setup = {}) {
+    SiteUpload up(state, std::move(s));
+    up.message = [this](const std::string& m) { messages.push_back(m); };
+    up.wait = [this](double seconds) {
+      waits.push_back(seconds);
+      return true;
+    };
+    up.onProgress = [this](const std::string& p) { progress = p; };
+    up.onLog = [this](const std::string& l) { screen = l; };
+    if (setup) setup(up);
+    UploadOutcome out = up.Run();
+    siteFiles = up.SiteFileCount();
+    return out;
+  }
+  std::string Remote(const std::string& rel = "") const { return server->Root() + "/" + remote + "/sample-cem/" + rel; }
+  std::vector<std::string> Staged() const {
+    auto all = FilesUnder(site);
+    all.erase(std::remove(all.begin(), all.end(), ".plotward-site"), all.end());
+    return all;
+  }
+
+  static inline test_support::FtpServer* server = nullptr;
+  static inline int serial = 0;
+  std::string local, site, remote;
+  UploadState state;
+  std::vector<std::string> messages;
+  std::vector<double> waits;
+  std::string progress, screen;
+  std::int64_t siteFiles = 0;
+};
+
+const std::vector<std::pair<std::string, std::string>> kSite = {
+    {"index.htm", "<html>index</html>"},
+    {"lotidx.htm", "<html>lots</html>"},
+    {"lots/lot-12#A.htm", "lot 12A"},
+    {"lots/lot 7.htm", "lot 7"},
+    {"dsppics/L12.htm", "picture page"},
+    {"pics/L12.jpg", std::string(30000, 'j')},
+    {"misc/contactfile.htm", "contact"},
+};
+
+TEST_F(SiteUploadTest, TotalUploadSendsTheStagedTreeAndEmptiesIt) {
+  Stage(kSite);
+  UploadOutcome out = Upload(Settings());
+  ASSERT_TRUE(out.started) << out.message;
+  EXPECT_TRUE(out.complete) << out.message << "\n" << screen;
+  EXPECT_EQ(out.message, "Upload complete - all files were sent.");
+  EXPECT_EQ(out.newLastUpdate, "12/15/2026 10:00:00");
+  EXPECT_EQ(FilesUnder(Remote()), (std::vector<std::string>{"dsppics/L12.htm", "index.htm", "lotidx.htm",
+                                                            "lots/lot 7.htm", "lots/lot-12#A.htm",
+                                                            "misc/contactfile.htm", "pics/L12.jpg"}));
+  EXPECT_EQ(ReadFile(Remote("lots/lot-12#A.htm")), "lot 12A");
+  EXPECT_EQ(fs::file_size(Remote("pics/L12.jpg")), 30000u);
+  EXPECT_TRUE(Staged().empty());
+  EXPECT_TRUE(fs::exists(site + "/.plotward-site"));
+  EXPECT_EQ(state.UploadFilesSent, 7);
+  EXPECT_EQ(siteFiles, 7);
+  EXPECT_NE(progress.find("7 of 7     Files Sent"), std::string::npos) << progress;
+  EXPECT_NE(progress.find("Web Update Time: 12/15/2026 10:00:00"), std::string::npos);
+  // The log: an empty line, the start, each command with its end, the end.
+  std::string log = ReadFile(local + "/WebUploadLog.txt");
+  EXPECT_EQ(log.rfind("\r\nLog Start Time:  ", 0), 0u) << log;
+  EXPECT_NE(log.find("(Command: send \"" + site + "/lots/lot 7.htm\"  \"lot 7.htm\")       Operation Complete  ("),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("(Command: mkdir \"sample-cem\")  "), std::string::npos);
+  EXPECT_NE(log.find("Log End Time:  "), std::string::npos);
+  EXPECT_EQ(log.find(server->Password()), std::string::npos);
+
+  // An edit, an incremental build, another upload: only its pages go and
+  // nothing remote is deleted, though the box is ticked.
+  web::ResetForBuild(state);
+  fs::remove(site + "/.plotward-site");
+  Stage({{"index.htm", "<html>index 2</html>"}, {"lots/lot 7.htm", "lot 7 edited"}}, /*total=*/false);
+  out = Upload(Settings());
+  EXPECT_TRUE(out.complete);
+  EXPECT_EQ(ReadFile(Remote("lots/lot 7.htm")), "lot 7 edited");
+  EXPECT_EQ(FilesUnder(Remote()).size(), 7u);
+  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: send"), 2u);
+  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "The last build was not a total build - no remote files will be deleted.");
+}
+
+TEST_F(SiteUploadTest, RefusedBeforeConnecting) {
+  // Empty fields, a bad host and an unfinished build send nothing.
+  Stage(kSite, true, 0, /*complete=*/false);
+  UploadSettings s = Settings();
+  s.password.clear();
+  EXPECT_EQ(Upload(s).message, "Password is empty - fix and try again.");
+  s = Settings();
+  s.user = " ";
+  EXPECT_EQ(Upload(s).message, "user id  is empty - fix and try again.");
+  s = Settings();
+  s.webHome = "host:99999";
+  EXPECT_FALSE(Upload(s).started);
+  UploadOutcome out = Upload(Settings());
+  EXPECT_FALSE(out.started);
+  EXPECT_EQ(out.message, "The staged web site is not a finished build - build it again before uploading.");
+  EXPECT_FALSE(fs::exists(Remote()));
+  EXPECT_EQ(Staged().size(), kSite.size());
+}
+
+TEST_F(SiteUploadTest, WrongPasswordTriesOnceAndKeepsEverything) {
+  Stage(kSite);
+  UploadOutcome out = Upload(Settings("not-the-password"));
+  EXPECT_TRUE(out.started);
+  EXPECT_FALSE(out.complete);
+  EXPECT_EQ(out.message.rfind("   ------- UPLOAD INCOMPLETE ----\r\nSee Upload Progress box for details.", 0), 0u);
+  std::string log = ReadFile(local + "/WebUploadLog.txt");
+  EXPECT_EQ(Count(log, "(Command: dir)"), 1u) << log;
+  EXPECT_EQ(Count(log, "----ERROR-----"), 1u);
+  EXPECT_EQ(log.find("not-the-password"), std::string::npos);
+  EXPECT_EQ(screen.find("not-the-password"), std::string::npos);
+  EXPECT_TRUE(waits.empty());
+  EXPECT_EQ(messages, (std::vector<std::string>{"Login failed - the server refused the user id or the password."}));
+  EXPECT_EQ(Staged().size(), kSite.size());
+}
+
+TEST_F(SiteUploadTest, HostFolders) {
+  Stage(kSite);
+  fs::create_directories(server->Root() + "/" + remote + "/a/b");
+  // A scheme is no part of the host; both folders are entered.
+  UploadSettings s = Settings();
+  s.webHome = "ftp://" + server->Host() + "/" + remote + "/a/b";
+  EXPECT_TRUE(Upload(s).complete) << screen;
+  EXPECT_TRUE(fs::exists(server->Root() + "/" + remote + "/a/b/sample-cem/index.htm"));
+  // A folder that is not there stops the upload before anything is sent.
+  Stage(kSite);
+  state.UploadsSinceBuild = 0;
+  s.webHome = server->Host() + "/" + remote + "/a/missing";
+  UploadOutcome out = Upload(s);
+  EXPECT_FALSE(out.complete);
+  EXPECT_EQ(messages.back(), "missing subdirectory does not exist.\r\nUpload terminating.");
+  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: send"), 0u);
+  EXPECT_EQ(Staged().size(), kSite.size());
+}
+
+TEST_F(SiteUploadTest, FullServerStopsTheUploadAndKeepsTheOldCopy) {
+  Stage({{"diskfull.htm", "new"}, {"index.htm", "x"}, {"lots/lot-1.htm", "1"}});
+  WriteFile(Remote("diskfull.htm"), "old copy");
+  UploadOutcome out = Upload(Settings());
+  EXPECT_FALSE(out.complete);
+  EXPECT_EQ(ReadFile(Remote("diskfull.htm")), "old copy");
+  EXPECT_TRUE(state.StorageFull);
+  EXPECT_EQ(Staged(), (std::vector<std::string>{"diskfull.htm", "index.htm", "lots/lot-1.htm"}));
+  EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(SiteUploadTest, DroppedConnectionsAreTriedAgainWithGrowingWaits) {
+  std::string big(200000, 'd');
+  Stage({{"drop3-" + remote + ".htm", big}, {"index.htm", "x"}});
+  UploadOutcome out = Upload(Settings());
+  EXPECT_TRUE(out.complete) << screen;
+  EXPECT_EQ(state.UploadFilesSent, 2);
+  EXPECT_EQ(state.UploadErrorCount, 3);
+  EXPECT_EQ(waits, (std::vector<double>{1, 2, 4}));
+  EXPECT_EQ(ReadFile(Remote("drop3-" + remote + ".htm")), big);
+  std::string log = ReadFile(local + "/WebUploadLog.txt");
+  EXPECT_EQ(Count(log, "----ERROR-----"), 3u);
+  EXPECT_EQ(Count(log, "(Command: send"), 5u);  // 4 of drop3, 1 of index
+}
+
+TEST_F(SiteUploadTest, AFileThatNeverGoesStaysStagedAndIsSentAlone) {
+  // Seven drops: five attempts in the first upload, then two more and a success.
+  std::string name = "drop7-" + remote + ".htm";
+  Stage({{name, "new"}, {"index.htm", "x"}, {"lots/lot-1.htm", "1"}});
+  WriteFile(Remote(name), "old copy");
+  UploadOutcome out = Upload(Settings());
+  EXPECT_FALSE(out.complete);
+  EXPECT_EQ(state.UploadErrorCount, 5);
+  EXPECT_EQ(ReadFile(Remote(name)), "old copy");
+  EXPECT_EQ(Staged(), (std::vector<std::string>{name}));
+  EXPECT_EQ(state.UploadFilesSent, 2);
+  EXPECT_NE(out.message.find("UPLOAD INCOMPLETE"), std::string::npos);
+  // The build window, opened again, offers the rest.
+  EXPECT_EQ(web::UploadCaptionAtOpen(site), "Upload files not sent");
+  // "Upload files not sent": only the rest goes; the counts meet.
+  out = Upload(Settings());
+  EXPECT_TRUE(out.complete) << screen;
+  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: send"), 3u);
+  EXPECT_EQ(ReadFile(Remote(name)), "new");
+  EXPECT_EQ(state.UploadFilesSent, 3);
+  EXPECT_EQ(siteFiles, 3);
+  EXPECT_EQ(web::UploadCaptionAtOpen(site), "");
+}
+
+TEST_F(SiteUploadTest, AbortOrCloseDuringASendKeepsTheFile) {
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "close" : "abort");
+    std::string name = std::string("slow-") + (close ? "c" : "a") + ".htm";
+    Stage({{name, std::string(8 << 20, 's')}});
+    WriteFile(Remote(name), "old copy");
+    state = UploadState();
+    UploadOutcome out = Upload(Settings(), [&](SiteUpload& up) {
+      up.yield = [&] {
+        if (screen.find("(Command: send") != std::string::npos) up.Abort(!close, close);
+      };
+    });
+    EXPECT_FALSE(out.complete);
+    EXPECT_EQ(out.message.rfind(close ? "   ------- UPLOAD INCOMPLETE ----" : "   ------- UPLOAD ABORTED ----", 0), 0u);
+    EXPECT_EQ(state.UploadCloseRequested, close);
+    EXPECT_EQ(state.UploadFilesSent, 0);
+    EXPECT_EQ(ReadFile(Remote(name)), "old copy");
+    EXPECT_EQ(Staged(), (std::vector<std::string>{name}));
+    EXPECT_NE(ReadFile(local + "/WebUploadLog.txt").find("(Command: quit)"), std::string::npos);
+    fs::remove(site + "/" + name);
+  }
+}
+
+TEST_F(SiteUploadTest, CleanUpAfterATotalBuildDeletesOnlyStaleSiteFiles) {
+  for (const char* f : {"old.htm", ".htaccess", ".gone.htm.part", "notes.txt", "lots/lot-99.htm", "lots/keep.txt"})
+    WriteFile(Remote(f), "remote");
+  Stage(kSite);
+  UploadOutcome out = Upload(Settings());
+  EXPECT_TRUE(out.complete) << screen;
+  auto left = FilesUnder(Remote());
+  for (const char* gone : {"old.htm", ".gone.htm.part", "lots/lot-99.htm"})
+    EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0) << gone;
+  for (const char* kept : {".htaccess", "notes.txt", "lots/keep.txt", "lots/lot 7.htm"})
+    EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
+  EXPECT_NE(ReadFile(local + "/WebUploadLog.txt").find("(Command: delete \"old.htm\")"), std::string::npos);
+}
+
+TEST_F(SiteUploadTest, NoCleanUpAfterABuildWithErrorsOrOnAResend) {
+  WriteFile(Remote("old.htm"), "remote");
+  Stage(kSite, /*total=*/true, /*errors=*/1);
+  EXPECT_TRUE(Upload(Settings()).complete);
+  EXPECT_TRUE(fs::exists(Remote("old.htm")));
+  EXPECT_EQ(messages, (std::vector<std::string>{"The last build ended with errors - no remote files will be deleted."}));
+  fs::remove(site + "/.plotward-site");
+  Stage(kSite);  // a second upload since the build: no clean-up either
+  EXPECT_TRUE(Upload(Settings()).complete);
+  EXPECT_TRUE(fs::exists(Remote("old.htm")));
+}
+
+TEST_F(SiteUploadTest, ANameTheServerRefusesIsGivenUpAlone) {
+  Stage({{"refused.htm", "x"}, {"index.htm", "y"}, {"bad\nname.htm", "z"}});
+  UploadOutcome out = Upload(Settings());
+  EXPECT_FALSE(out.complete);
+  EXPECT_TRUE(fs::exists(Remote("index.htm")));
+  EXPECT_EQ(Staged(), (std::vector<std::string>{"bad\nname.htm", "refused.htm"}));
+  EXPECT_TRUE(waits.empty());
+  EXPECT_FALSE(fs::exists(Remote("name.htm")));
+}
+
+TEST(FtpLog, ScreenIsTrimmedOneLinePerWrite) {
+  web::FtpLog log;
+  log.StartLine("start");
+  std::string line(98, 'x');
+  while (log.Screen().size() < 5000) log.Write(line, true);
+  size_t before = log.Screen().size();
+  log.Write("next", true);
+  // The first line (100 characters with its CR LF) went, the new one came.
+  EXPECT_EQ(log.Screen().size(), before - 100 + 6);
+  log.Write(std::string(20000, 'y'), true);
+  EXPECT_LE(log.Screen().size(), 9999u);
+  EXPECT_EQ(log.Screen().substr(log.Screen().size() - 3), "y\r\n");
+}
+
+TEST(SiteFileNames, OnlyTheSitesOwnNamesAreCleanedUp) {
+  EXPECT_TRUE(web::IsSiteFileName("", "old.htm"));
+  EXPECT_TRUE(web::IsSiteFileName("", ".old.htm.part"));
+  EXPECT_FALSE(web::IsSiteFileName("", ".htaccess"));
+  EXPECT_FALSE(web::IsSiteFileName("", "notes.txt"));
+  EXPECT_TRUE(web::IsSiteFileName("lots", "lot-7.htm"));
+  EXPECT_FALSE(web::IsSiteFileName("lots", "other.htm"));
+  EXPECT_TRUE(web::IsSiteFileName("pics", "OBT5(1).JPG"));
+  EXPECT_TRUE(web::IsSiteFileName("misc", "htmlstone.png"));
+  EXPECT_FALSE(web::IsSiteFileName("misc", "robots.txt"));
+}
+
+}  // namespace
+}  // namespace upload_site_test

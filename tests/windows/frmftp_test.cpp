@@ -1,0 +1,104 @@
+// The FTP window against a real FTP server on 127.0.0.1, clicked as a user
+// would, opened from the main window's special menu.
+#include "web/frmftp.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "core/options.h"
+#include "core/options_state.h"
+#include "core/startup_state.h"
+#include "platform/files.h"
+#include "sample_window_fixture.h"
+#include "support/ftp_server.h"
+
+namespace window_test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgResult;
+
+class FtpWindow : public OpenedSampleTest {
+ protected:
+  void SetUp() override {
+    OpenedSampleTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (!server.Running()) GTEST_SKIP() << server.Error();
+    fs::create_directories(server.Root() + "/www/sub");
+    std::ofstream(server.Root() + "/www/a.htm") << "a";
+    core::SetConfigValue("WebHome", server.Host() + "/www");
+    core::SetConfigValue("WebUserId", server.User());
+  }
+  static QListWidgetItem* Entry(frmFTP& w, const char* text) {
+    auto found = w.lstRemote->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  test_support::FtpServer server;
+};
+
+TEST_F(FtpWindow, OpensFromTheSpecialMenu) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* w = qobject_cast<frmFTP*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    seen = true;
+    EXPECT_EQ(w->windowTitle().toStdString(), core::Options().CemeteryName + " " + core::Options().SiteKind + " FTP");
+    EXPECT_EQ(w->txtAddress->text().toStdString(), server.Host() + "/www");
+    EXPECT_EQ(w->txtUsername->text().toStdString(), server.User());
+    EXPECT_TRUE(w->txtPassword->text().isEmpty());
+    w->close();
+  });
+  window->menuFTP_Click();
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(FtpWindow, ConnectListsAndDeletesAFolderWhileTheUploadLogStays) {
+  const std::string uploadLog = core::StartUpValues().WorkDir + "/WebUploadLog.txt";
+  ASSERT_EQ(platform::files::AtomicReplace(uploadLog, "the last upload"), 0);
+  frmFTP w;
+  w.show();
+  // A wrong password: the commands stay off.
+  w.txtPassword->setText("wrong");
+  w.cmdConnect->click();
+  EXPECT_FALSE(w.cmdSend->isEnabled());
+  EXPECT_FALSE(w.cmdDelete->isEnabled());
+  EXPECT_FALSE(w.lstRemote->isEnabled());
+  EXPECT_EQ(w.cmdConnect->text().toStdString(), "&Connect to Remote Host");
+  EXPECT_NE(w.txtLog->toPlainText().indexOf("----ERROR-----"), -1);
+
+  w.txtPassword->setText(QString::fromStdString(server.Password()));
+  w.cmdConnect->click();
+  ASSERT_TRUE(w.cmdDelete->isEnabled()) << w.lblStatus->text().toStdString();
+  EXPECT_EQ(w.cmdConnect->text().toStdString(), "D&isconnect from Remote Host");
+  EXPECT_EQ(w.lblRemoteDirectory->text().toStdString(), "/www");
+  ASSERT_NE(Entry(w, "sub/"), nullptr);
+  ASSERT_NE(Entry(w, "a.htm"), nullptr);
+  EXPECT_FALSE(w.txtAddress->isEnabled());
+
+  Entry(w, "sub/")->setSelected(true);
+  prompts->ExpectMessage("Are you sure", MsgResult::Yes);
+  w.cmdDelete->click();
+  EXPECT_FALSE(fs::exists(server.Root() + "/www/sub"));
+  EXPECT_EQ(Entry(w, "sub/"), nullptr);
+  EXPECT_TRUE(prompts->AllAnswered());
+
+  std::string bytes;
+  platform::files::ReadAll(uploadLog, bytes);
+  EXPECT_EQ(bytes, "the last upload");
+  platform::files::ReadAll(core::StartUpValues().WorkDir + "/FtpWindowLog.txt", bytes);
+  EXPECT_NE(bytes.find("(Command: rmdir \"sub\")  Operation Complete"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find(server.Password()), std::string::npos);
+  w.cmdConnect->click();
+  EXPECT_FALSE(w.cmdSend->isEnabled());
+  EXPECT_TRUE(w.txtAddress->isEnabled());
+}
+
+}  // namespace
+}  // namespace window_test
