@@ -35,6 +35,8 @@
 #include "platform/window_system.h"
 #include "render/drawmap.h"
 #include "render/nameindex_state.h"
+#include "settings/frmcemconfig.h"
+#include "settings/frmoptadv.h"
 #include "printing/logic/nameindex_options.h"
 #include "core/startup_state.h"
 #include "core/tables_state.h"
@@ -357,6 +359,31 @@ void SampleNameIndex() {
   core::CloseAllFiles();
 }
 
+// The cemetery information and advanced options windows over the sample.
+void SampleSettingsWindows() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  frm1 main;
+  if (!UseSampleCopy(root)) return;
+  main.resize(1024, 700);
+  main.show();
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  {
+    frmCemConfig f(&main);
+    Save(f, "cemetery-information");
+    f.close();
+  }
+  {
+    frmOptAdv f(&main);
+    Save(f, "advanced-options");
+    f.close();
+  }
+  QApplication::processEvents();
+  core::CloseAllFiles();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -393,6 +420,7 @@ int main(int argc, char** argv) {
     frmSavewarn d("Sample Hill", "sample");
     Save(d, "notice-saved");
   }
+  SampleSettingsWindows();
   if (g_failures > 0) std::fprintf(stderr, "gallery: %d picture(s) missing\n", g_failures);
   return g_failures > 0 ? 1 : 0;
 }
