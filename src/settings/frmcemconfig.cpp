@@ -79,8 +79,10 @@ frmCemConfig::frmCemConfig(QWidget* parent) : platform::UnloadOnceDialog(parent)
   lblInfo = new QLabel(this);
   lblInfo->setObjectName("lblInfo");
   lblInfo->setTextFormat(Qt::PlainText);
-  lblInfo->setAlignment(Qt::AlignCenter);
-  lblInfo->setFont(CourierBold());  // the labels' colons line up
+  // The label is centred in its room; its lines start together, so that
+  // the colons of their padded labels line up in the fixed font.
+  lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblInfo->setFont(CourierBold());
   for (size_t i = 0; i < txtConfig.size(); ++i) {
     lblConfig[i] = new QLabel(this);
     lblConfig[i]->setObjectName(QString("lblConfig%1").arg(i));
