@@ -18,6 +18,7 @@
 //                        into a PDF file, to its stop (<= 1 s)
 #include <benchmark/benchmark.h>
 
+#include <QCheckBox>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>

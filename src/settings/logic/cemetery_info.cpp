@@ -15,23 +15,44 @@
 
 namespace settings {
 
+namespace {
+
+// A type text of three letters, compared without a call per row: the
+// figures walk every row of the structure.
+inline bool IsType(const std::string& t, char a, char b, char c) {
+  if (t.size() != 3) return false;
+  const char* p = t.data();
+  return p[0] == a && p[1] == b && p[2] == c;
+}
+
+}  // namespace
+
 CemeteryStats ComputeCemeteryStats(const core::StructureModelState& model) {
   CemeteryStats s;
-  const auto& rcds = model.StrucRcds;
-  const auto& types = model.StrucTypes;
-  const size_t rows = std::min(rcds.size(), types.size());
+  const size_t rows = std::min(model.StrucRcds.size(), model.StrucTypes.size());
+  const core::StrucRcd* rcds = model.StrucRcds.data();
+  const std::string* types = model.StrucTypes.data();
   bool cem = false;
   float cemW = 0, cemH = 0;
+  // Lots of one type follow each other: the graves of the last type seen
+  // are kept.
+  int32_t lastType = -1;
+  long long lastGraves = 0;
   for (size_t r = size_t(core::kFirstRecordRow); r < rows; ++r) {
     const std::string& type = types[r];
-    if (type == "LOT") {
+    if (IsType(type, 'L', 'O', 'T')) {
       ++s.Lots;
-      // A lot without a lot type (row 0, a row outside the table, or a row
-      // that is no LTY) has no graves to count.
       const int32_t lty = rcds[r].FirstMbr;
-      if (lty > 0 && size_t(lty) < rows && types[size_t(lty)] == "LTY")
-        s.Graves += core::RoundHalfEven(rcds[size_t(lty)].XSize) * core::RoundHalfEven(rcds[size_t(lty)].YSize);
-    } else if (type == "CEM") {
+      if (lty != lastType) {
+        lastType = lty;
+        // A lot without a lot type (row 0, a row outside the table, or a
+        // row that is no LTY) has no graves to count.
+        lastGraves = lty > 0 && size_t(lty) < rows && IsType(types[size_t(lty)], 'L', 'T', 'Y')
+                         ? core::RoundHalfEven(rcds[size_t(lty)].XSize) * core::RoundHalfEven(rcds[size_t(lty)].YSize)
+                         : 0;
+      }
+      s.Graves += lastGraves;
+    } else if (IsType(type, 'C', 'E', 'M')) {
       cem = true;
       cemW = rcds[r].XSize;
       cemH = rcds[r].YSize;
