@@ -11,12 +11,14 @@
 
 namespace {
 
+// Heights are read as Val reads numbers: "1e999" is the largest double, and
+// "inf" or "nan" are no number at all.
 TEST(AdvancedOptionsStore, HeightsAreWholeNumbersFrom1To32767) {
   struct Case {
     const char* typed;
     int32_t stored;
   } cases[] = {{"0", 1},          {"-5", 1},         {"abc", 1},   {"", 1},         {"12.5", 12}, {"13.5", 14},
-               {"40000", 32767},  {"1e999", 32767},  {"nan", 1},   {"-inf", 1},     {"960", 960}, {" 96 in", 96},
+               {"40000", 32767},  {"1e999", 32767},  {"nan", 1},   {"-inf", 1},   {"inf", 1},     {"960", 960}, {" 96 in", 96},
                {"32767.5", 32767}, {"0.6", 1}};
   for (const Case& c : cases) EXPECT_EQ(settings::StoredHeight(c.typed), c.stored) << c.typed;
 }
