@@ -38,6 +38,8 @@
 #include "platform/window_system.h"
 #include "render/drawmap.h"
 #include "render/nameindex_state.h"
+#include "settings/frmcemconfig.h"
+#include "settings/frmoptadv.h"
 #include "printing/logic/nameindex_options.h"
 #include "core/startup_state.h"
 #include "core/tables_state.h"
@@ -415,6 +417,31 @@ void SampleMarkerWindow() {
 
 }  // namespace
 
+// The cemetery information and advanced options windows over the sample.
+void SampleSettingsWindows() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  frm1 main;
+  if (!UseSampleCopy(root)) return;
+  main.resize(1024, 700);
+  main.show();
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  {
+    frmCemConfig f(&main);
+    Save(f, "cemetery-information");
+    f.close();
+  }
+  {
+    frmOptAdv f(&main);
+    Save(f, "advanced-options");
+    f.close();
+  }
+  QApplication::processEvents();
+  core::CloseAllFiles();
+}
+
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -450,6 +477,7 @@ int main(int argc, char** argv) {
     Save(d, "notice-saved");
   }
   SampleMarkerWindow();
+  SampleSettingsWindows();
   if (g_failures > 0) std::fprintf(stderr, "gallery: %d picture(s) missing\n", g_failures);
   return g_failures > 0 ? 1 : 0;
 }

@@ -90,8 +90,7 @@ bool ApplyOption(const std::string& key, const std::string& value) {
   const double num = Val(value);
   if (key == "CEMETERYNAME") {
     options.CemeteryName = value;
-    const auto& names = options.CampgroundNames;
-    if (std::find(names.begin(), names.end(), value) != names.end()) options.SiteKind = "CAMPGROUND";
+    options.SiteKind = SiteKindFor(value);
   } else if (key == "MAXSECIDHEIGHT") {
     options.MaxSecIdHeight = static_cast<float>(std::max(1.0, num));
   } else if (key == "MAXBLKIDHEIGHT") {
@@ -179,6 +178,11 @@ void LoadConfiguration() {
     MarkTableChanged(g);
   }
   CheckMapFont();
+}
+
+std::string SiteKindFor(const std::string& cemeteryName) {
+  const auto& names = Options().CampgroundNames;
+  return std::find(names.begin(), names.end(), cemeteryName) != names.end() ? "CAMPGROUND" : "CEMETERY";
 }
 
 int32_t FindConfigRow(const std::string& key) {

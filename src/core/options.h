@@ -15,6 +15,10 @@ std::string GetConfigValue(const std::string& key);
 // Stores a value (trimmed, without "_", after a warning when it held any)
 // under a key, adding a row when the key has none; marks ConfigGrid changed.
 void SetConfigValue(const std::string& key, const std::string& value);
+// The word for the grounds a database of this name keeps: "CAMPGROUND"
+// for one of Options().CampgroundNames (exactly), else "CEMETERY". The load
+// and the cemetery information form both decide by it.
+std::string SiteKindFor(const std::string& cemeteryName);
 // The first row from 7 up, live or free, whose key matches; 0 when none.
 // An empty key finds the first row with an empty name (such as a freed row).
 int32_t FindConfigRow(const std::string& key);

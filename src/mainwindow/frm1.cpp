@@ -51,6 +51,8 @@
 #include "mapeditor/frmMapEdit.h"
 #include "settings/backup_commands.h"
 #include "web/frmftp.h"
+#include "settings/frmcemconfig.h"
+#include "settings/frmoptadv.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -546,8 +548,8 @@ std::string frm1::ShowPicMover() {
 }
 void frm1::ShowReportPrintWindow() { printing::OpenReportPrintWindow(); }
 void frm1::ShowStatsWindow() { ::ShowStatistics(this); }
-void frm1::ShowAdvancedOptions() { NotAvailableYet("&Options"); }
-void frm1::ShowCemeteryInfo() { NotAvailableYet("Cemetery information"); }
+void frm1::ShowAdvancedOptions() { settings::ShowAdvancedOptions(this); }
+void frm1::ShowCemeteryInfo() { settings::ShowCemeteryInfo(this); }
 void frm1::ShowAboutWindow() { ::ShowAbout(this); }
 void frm1::ShowSystemInfoWindow() { ::ShowAboutSystem(this); }
 void frm1::ShowNotesWindow() { ::ShowProgramNotes(this); }

@@ -47,6 +47,7 @@
 #include "render/drawmap.h"
 #include "render/nameindex_state.h"
 #include "render/request.h"
+#include "settings/frmoptadv.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;
@@ -127,8 +128,6 @@ std::string CemeteryTitle() {
   const core::OptionsState& o = core::Options();
   return platform::UpperCase(o.CemeteryName) + " " + o.SiteKind;
 }
-
-void NotAvailable(const std::string& what) { platform::MsgBox(what + " is not available yet."); }
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {}) {
   auto* l = new QLabel(text, parent);
@@ -609,7 +608,10 @@ void frmPrevue::chkNamTyp_Click() {
   PreviewIndex("");
 }
 
-void frmPrevue::mnuAdvOptions_Click() { NotAvailable("Advanced Map Options"); }
+void frmPrevue::mnuAdvOptions_Click() {
+  settings::ShowAdvancedOptions(this);
+  BuildPreview();
+}
 
 // The bitmap of the map as the preview shows it, at its printed width.
 void frmPrevue::Command1_Click() {

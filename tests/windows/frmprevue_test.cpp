@@ -8,7 +8,10 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <algorithm>
@@ -37,6 +40,7 @@
 #include "platform/printer.h"
 #include "platform/printjob.h"
 #include "platform/scripted_prompts.h"
+#include "settings/frmoptadv.h"
 #include "windows/sample_window_fixture.h"
 #include "printing/logic/nameindex_options.h"
 #include "printing/logic/preview_state.h"
@@ -329,9 +333,14 @@ TEST_F(MapPreview, PrinterSetUpToLandscapeFitsAndRebuildsOnTheTurnedPage) {
   EXPECT_EQ(w->PrintOrientation, 2);
   EXPECT_GT(w->PrintPageWidth, w->PrintPageHeight);
   EXPECT_EQ(printing::Preview().PageGrid.PageCount, 1);
-  // A later piece: its message, and no rebuild.
-  prompts->ExpectMessage("Advanced Map Options is not available yet.", MsgResult::OK);
+  // The advanced options, cancelled: the preview is built again on the turned page.
+  QTimer::singleShot(0, [] {
+    auto* options = qobject_cast<frmOptAdv*>(QApplication::activeModalWidget());
+    ASSERT_NE(options, nullptr);
+    options->cmdCancel->click();
+  });
   w->mnuAdvOptions->trigger();
+  EXPECT_EQ(printing::Preview().PageGrid.PageCount, 1);
   EXPECT_TRUE(prompts->AllAnswered());
   platform::PrinterSetupState() = before;
 }
