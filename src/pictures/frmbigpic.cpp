@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QTimer>
 #include <algorithm>
 
 #include "core/filehelpers.h"
@@ -96,6 +97,7 @@ bool frmBigPic::PrepareShowing() {
 
 QImage frmBigPic::ReadFitted(const std::string& path, pictures::BigPictureFit& fit) {
   const QRect room = platform::WorkAreaRoom(this);
+  roomUsed_ = room.size();
   const int side = imgBig->x();
   const QSize natural = platform::pictures::ReadPictureSize(path);
   QImage picture;
@@ -138,6 +140,20 @@ void frmBigPic::Arrange(const pictures::BigPictureFit& fit) {
   setFixedSize(width, fit.windowHeight);
   menuBar->setGeometry(0, 0, width, menuBar->sizeHint().height());
   platform::CenterOnWorkArea(this);
+}
+
+void frmBigPic::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // The frame is known once the window system has shown the window.
+  QTimer::singleShot(0, this, [this] { FitToFrame(); });
+}
+
+void frmBigPic::FitToFrame() {
+  const QSize room = platform::WorkAreaRoom(this).size();
+  if (shown_.empty() || (room.width() >= roomUsed_.width() && room.height() >= roomUsed_.height())) return;
+  ShowPicture(shown_);
 }
 
 void frmBigPic::BuildSetLabels() {

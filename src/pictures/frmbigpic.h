@@ -60,6 +60,7 @@ class frmBigPic : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void done(int r) override;
 
  private:
@@ -71,8 +72,13 @@ class frmBigPic : public QDialog {
   bool ShowInPlace(const std::string& path);
   void BuildSetLabels();
   void Arrange(const pictures::BigPictureFit& fit);
+  // Once the window system has put its frame round the window: fitted
+  // again when the frame leaves less room than the fit was made for.
+  void FitToFrame();
 
   std::string shown_;
+  QSize roomUsed_;
+  bool shownOnce_ = false;
   QImage image_;
   bool unloaded_ = false;
 };

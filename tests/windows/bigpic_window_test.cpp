@@ -64,14 +64,10 @@ class BigPictureOnSample : public window_test::OpenedSampleTest {
     platform::SetPrinterAccess(nullptr);
     OpenedSampleTest::TearDown();
   }
-  // A picture w x h of PicDir in one colour (the upper half in another
-  // when given), saved as JPEG.
-  std::string Picture(const std::string& name, int w, int h, QColor colour, QColor top = QColor()) const {
+  // A picture w x h of PicDir in one colour, saved as JPEG.
+  std::string Picture(const std::string& name, int w, int h, QColor colour) const {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
-    if (top.isValid())
-      for (int y = 0; y < h / 2; ++y)
-        for (int x = 0; x < w; ++x) image.setPixelColor(x, y, top);
     const std::string path = pics + "/" + name;
     EXPECT_TRUE(image.save(pf::QtPath(path), "JPG", 95)) << path;
     return path;
@@ -84,6 +80,7 @@ class BigPictureOnSample : public window_test::OpenedSampleTest {
       auto* w = qobject_cast<frmBigPic*>(QApplication::activeModalWidget());
       if (!w) return;
       ran = true;
+      QApplication::processEvents();  // what the window does once shown
       steps(*w);
       if (w->isVisible()) w->close();
     });
@@ -107,10 +104,13 @@ class BigPictureOnSample : public window_test::OpenedSampleTest {
     const std::string out = root + "/probe";
     test_support::ShellOutput("pdftoppm -r 30 -png -f " + std::to_string(page) + " -l " + std::to_string(page) +
                               " '" + pdf + "' '" + out + "'");
+    // pdftoppm numbers the file by the page, padded to the document's count.
     QImage image;
-    for (const char* suffix : {"-1.png", "-01.png", "-001.png"})
-      if (image.load(QString::fromStdString(out + suffix))) break;
-    for (const char* suffix : {"-1.png", "-01.png", "-001.png"}) std::remove((out + suffix).c_str());
+    const std::string n = std::to_string(page);
+    for (const std::string& suffix : {"-" + n + ".png", "-0" + n + ".png", "-00" + n + ".png"}) {
+      if (image.isNull()) image.load(QString::fromStdString(out + suffix));
+      std::remove((out + suffix).c_str());
+    }
     if (image.isNull()) return QColor();
     return image.pixelColor(int(image.width() * fx), int(image.height() * fy));
   }
@@ -216,7 +216,12 @@ TEST_F(BigPictureOnSample, APictureThatCannotBeReadIsNamedAndTheWindowKeepsItsPi
 }
 
 TEST_F(BigPictureOnSample, CompressAsksAQualityAndReplacesTheFileOnlyOnYes) {
-  const std::string path = Picture("L102.jpg", 640, 480, Qt::green, Qt::red);
+  // A picture with detail, which a low quality makes smaller.
+  QImage detail(640, 480, QImage::Format_RGB32);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) detail.setPixel(x, y, qRgb((x * 7) ^ (y * 13), (x * y) & 0xFF, (x + y * 3) & 0xFF));
+  const std::string path = pics + "/L102.jpg";
+  ASSERT_TRUE(detail.save(pf::QtPath(path), "JPG", 95));
   const std::string original = Bytes(path);
   const std::string temp = core::StartUpValues().WorkDir + "/wiatemp.jpg";
   core::RecordEdits().BigPicFile = path;
