@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -584,6 +585,35 @@ TEST_F(BigPictureOnSample, ThePanWindowsPictureItemOpensTheWindowOnItsFile) {
     mainwindow::ShowPanWindow(window.get());
     EXPECT_EQ(shown, pics + "/" + file);
   }
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(BigPictureOnSample, TheLotMapsPopUpItemOpensTheWindowOnTheLotPicture) {
+  Picture("L102.jpg", 400, 300, Qt::green);
+  frmOwner* w = lots::OpenLotWindow(Lot("102"));
+  ASSERT_NE(w, nullptr);
+  std::string shown;
+  bool chosen = false;
+  QTimer::singleShot(0, [&] {
+    QMenu* menu = w->mnuLotPopUp;
+    if (!menu->isVisible() || !w->mnuShowLotPic->isVisible()) return;
+    chosen = true;
+    // The window opens once the menu has closed on the item.
+    QTimer::singleShot(0, [&] {
+      if (auto* big = qobject_cast<frmBigPic*>(QApplication::activeModalWidget())) {
+        shown = big->ShownPath();
+        big->close();
+      }
+    });
+    menu->setActiveAction(w->mnuShowLotPic);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  const QPointF at(w->picLot->width() / 2.0, w->picLot->height() / 2.0);
+  QMouseEvent e(QEvent::MouseButtonRelease, at, w->picLot->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                Qt::NoModifier);
+  QApplication::sendEvent(w->picLot, &e);
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(shown, pics + "/L102.jpg");
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
