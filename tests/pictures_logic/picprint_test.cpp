@@ -22,6 +22,11 @@ TEST(PicturePrintSize, BestFitKeepsThePictureOnThePage) {
   pictures::InchTexts t = pictures::BestFitTexts(kPortraitW, kPortraitH, 6000, 4500);
   EXPECT_EQ(t.width, "7.60");
   EXPECT_EQ(t.height, "5.70");
+  // Shown on a 3,840-pixel work area: 57,600 twips wide, past 16 bits.
+  t = pictures::BestFitTexts(kPortraitW, kPortraitH, 57600, 43200);
+  EXPECT_EQ(t.width, "7.60");
+  EXPECT_EQ(t.height, "5.70");
+  EXPECT_EQ(pictures::FitPictureToPage(kPortraitH, kPortraitW, 57600, 43200).width, 9 * 1440);
   // Landscape: the page's sides swapped; 95% of 10.5 inches is 9.975.
   t = pictures::BestFitTexts(kPortraitH, kPortraitW, 6000, 4500);
   EXPECT_EQ(t.width, "9.97");
