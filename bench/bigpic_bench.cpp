@@ -3,8 +3,9 @@
 //
 //   BM_OpenBigPicture   the window opened on a 12-MP JPEG (<= 1.3 x a
 //                       scaled decode at the shown size, <= 120 ms)
-//   BM_PrintMultiples   100 such pictures printed to a PDF, one a page
-//                       (<= 1.3 x 100 x (the same decode + QPdfWriter drawImage))
+//   BM_PrintMultiples   100 such pictures printed to a PDF, one a page, at
+//                       300 dots to the inch (<= 1.3 x 100 x (a decode at
+//                       that size + QPdfWriter drawImage))
 //   BM_PictureSelection the selection window filled from 20,000 files
 //                       (<= 2 x files::ListDir of the folder, <= 150 ms)
 //   BM_Compress         Compress at 15 answered Yes (<= 1.1 x ConvertImage
@@ -141,6 +142,8 @@ void BM_PrintMultiples(benchmark::State& state) {
   // The picture's place on a landscape page, as the print fits it.
   const platform::PrinterPage page = platform::PdfPage(2);
   const pictures::PageFit fit = pictures::FitPictureToPage(page.widthTwips, page.heightTwips, 4000, 3000);
+  // Decoded at the printed size (smaller than the picture's own here).
+  const QSize printed = pictures::PrintedPixels(fit.width, fit.height);
   bench::Interleaved timing;
   for (auto _ : state)
     timing.Time(
@@ -154,7 +157,7 @@ void BM_PrintMultiples(benchmark::State& state) {
             if (i > 0) writer.newPage();
             QImageReader reader(QString::fromStdString(PicDir() + "/" + names[size_t(i)]));
             reader.setAutoTransform(true);
-            // At most its own size: the page's pixels are twips here.
+            reader.setScaledSize(printed);
             painter.drawImage(QRectF(0, 0, fit.width, fit.height), reader.read());
           }
         },

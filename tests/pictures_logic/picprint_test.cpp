@@ -103,6 +103,12 @@ TEST(PicturePrintSize, APictureOfItsOwnPageIsSizedInWholeInchesWhereItCanBe) {
   }
 }
 
+TEST(PicturePrintSize, PicturesArePrintedAt300DotsToTheInch) {
+  EXPECT_EQ(pictures::PrintedPixels(9 * 1440, 7 * 1440), QSize(2700, 2100));
+  EXPECT_EQ(pictures::PrintedPixels(14364, 718), QSize(2993, 150));
+  EXPECT_EQ(pictures::PrintedPixels(0, 1), QSize(1, 1));
+}
+
 class PictureListTest : public ::testing::Test {
  protected:
   void SetUp() override {

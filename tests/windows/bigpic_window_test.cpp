@@ -475,6 +475,7 @@ TEST_F(BigPictureOnSample, PrintMultiplesPrintsEachPictureOnALandscapePage) {
     ASSERT_EQ(page.size(), 1u);
     EXPECT_EQ(page[0].op, "PaintPicture");
     EXPECT_EQ(page[0].args, (std::vector<double>{0, 0, 9 * 1440, 7 * 1440}));
+    EXPECT_EQ(page[0].picture.size(), QSize(400, 300)) << "at most its own size";
   }
   EXPECT_GT(log->pages[1][0].picture.pixelColor(10, 10).blue(), 200);
   EXPECT_EQ(recording->Page()->orientation, 1);

@@ -96,13 +96,16 @@ PageFit FitPictureToPage(double pageWidthTwips, double pageHeightTwips, int32_t 
   return f;
 }
 
+QSize PrintedPixels(double widthTwips, double heightTwips) {
+  const double perTwip = kPictureDotsPerInch / kTwipsPerInch;
+  return QSize(std::max(1, int(std::lround(std::clamp(widthTwips * perTwip, 0.0, 1e6)))),
+               std::max(1, int(std::lround(std::clamp(heightTwips * perTwip, 0.0, 1e6)))));
+}
+
 bool PaintPictureFile(platform::Surface& page, const std::string& path, double widthTwips, double heightTwips) {
   const QSize natural = platform::pictures::ReadPictureSize(path);
   if (!natural.isValid() || natural.isEmpty()) return false;
-  const double tppX = page.TwipsPerPixelX() > 0 ? page.TwipsPerPixelX() : 1;
-  const double tppY = page.TwipsPerPixelY() > 0 ? page.TwipsPerPixelY() : 1;
-  const QSize printed(std::max(1, int(std::lround(std::min(widthTwips / tppX, 1e6)))),
-                      std::max(1, int(std::lround(std::min(heightTwips / tppY, 1e6)))));
+  const QSize printed = PrintedPixels(widthTwips, heightTwips);
   // Decoded once: at the printed size when that is smaller, else as it is.
   const bool smaller = printed.width() < natural.width() && printed.height() < natural.height();
   const QImage picture = platform::pictures::ReadPicture(path, smaller ? printed : QSize());

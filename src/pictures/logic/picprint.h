@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <QSize>
+
 namespace platform {
 class Surface;
 }
@@ -62,9 +64,14 @@ struct PageFit {
 };
 PageFit FitPictureToPage(double pageWidthTwips, double pageHeightTwips, int32_t shownWidth, int32_t shownHeight);
 
+// Pictures go to paper at 300 dots to the inch: as sharp as a photograph
+// prints, whatever the page's own pen pixels (15 twips) are.
+inline constexpr double kPictureDotsPerInch = 300;
+// The pixels of a picture printed w x h twips at that density.
+QSize PrintedPixels(double widthTwips, double heightTwips);
 // Paints the picture file at (0, 0) of the page, w x h twips, decoded once
-// at the size it is printed (the page's pixels), at most its own size.
-// False when the file holds no picture; nothing is painted then.
+// at its printed pixels, at most its own size. False when the file holds
+// no picture; nothing is painted then.
 bool PaintPictureFile(platform::Surface& page, const std::string& path, double widthTwips, double heightTwips);
 
 // The list of chosen pictures: WorkDir + "/MultPicPrint.txt", the line
