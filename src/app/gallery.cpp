@@ -45,6 +45,12 @@
 #include "core/tables_state.h"
 #include "core/strucmodel_state.h"
 #include "core/state_reset.h"
+#include "core/options_state.h"
+#include "core/recordedits_state.h"
+#include "pictures/dlgsetbigprint.h"
+#include "pictures/frmbigpic.h"
+#include "pictures/frmpicselect.h"
+#include "pictures/logic/picprint.h"
 
 
 namespace {
@@ -442,6 +448,43 @@ void SampleSettingsWindows() {
   core::CloseAllFiles();
 }
 
+// The big picture window on lot 102's picture of the sample, a set of two,
+// its print size dialog and the selection of Print Multiples.
+void SampleBigPicture() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  frm1 main;
+  if (!UseSampleCopy(root)) return;
+  main.resize(1024, 700);
+  main.show();
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  const std::string pics = core::Options().PicDir;
+  if (platform::files::CopyFile(pics + "/L101.jpg", pics + "/L102(1).jpg") != 0)
+    Failed("the sample's lot pictures are not in " + pics);
+  core::RecordEdits().BigPicFile = pics + "/L102.jpg";
+  {
+    frmBigPic w;
+    if (w.PrepareShowing())
+      Save(w, "big-picture-window");
+    else
+      Failed("the big picture window could not show L102.jpg");
+  }
+  {
+    pictures::PrintSize().PicShownWidth = 6000;
+    pictures::PrintSize().PicShownHeight = 4500;
+    dlgSetBigPrint d;
+    Save(d, "picture-print-size");
+  }
+  {
+    frmPicSelect s;
+    s.PrepareShowing();
+    Save(s, "picture-print-selection");
+  }
+  core::CloseAllFiles();
+}
+
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -478,6 +521,7 @@ int main(int argc, char** argv) {
   }
   SampleMarkerWindow();
   SampleSettingsWindows();
+  SampleBigPicture();
   if (g_failures > 0) std::fprintf(stderr, "gallery: %d picture(s) missing\n", g_failures);
   return g_failures > 0 ? 1 : 0;
 }

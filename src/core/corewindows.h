@@ -1,9 +1,10 @@
 #pragma once
 // The one way the database core reaches the windows: the progress box of a
 // load, the notice after an explicit save, the beep after an automatic one,
-// the main window's select table and the record form. The core holds no
-// widgets, so the windows layer installs an implementation; until then (and
-// in plain unit tests) nothing is shown and every record edit is a cancel.
+// the main window's select table, the record form, the map preview and the
+// big picture window. The core holds no widgets, so the windows layer
+// installs an implementation; until then (and in plain unit tests) nothing
+// is shown and every record edit is a cancel.
 #include <memory>
 #include <string>
 
@@ -62,6 +63,10 @@ class CoreWindows {
   // Opens the map preview on the request in PreviewMapType, PreviewMapId
   // and PreviewCaller.
   virtual void ShowMapPreview() {}
+
+  // --- pictures (core/markerpics) ---
+  // The big picture window on RecordEdits().BigPicFile, modally.
+  virtual void ShowBigPicture() {}
 };
 
 CoreWindows& Windows();

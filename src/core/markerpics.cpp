@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "core/corewindows.h"
 #include "core/database_state.h"
 #include "core/numbers.h"
 #include "core/options_state.h"
@@ -446,8 +447,7 @@ void ShowBigPic(const std::string& name) {
     return;
   }
   RecordEdits().BigPicFile = path;
-  // The big picture window comes later.
-  platform::MsgBox("The big picture window is not available yet.");
+  Windows().ShowBigPicture();
 }
 
 }  // namespace core

@@ -86,9 +86,10 @@ frmUpdate::frmUpdate(QWidget* parent) : QDialog(parent) {
   connect(menuBar->addAction("&Help"), &QAction::triggered, this,
           [] { platform::ShowHelp(core::StartUpValues().HelpFile, 5300); });
   connect(menuBar->addAction("E&xit"), &QAction::triggered, this, [this] { close(); });
-  // The stone picture comes with the record form's pictures.
+  // Developer mode only: the picture of the marker selected last on a map.
   mnuShowStone = menuBar->addAction("Show Stone");
   mnuShowStone->setVisible(false);
+  connect(mnuShowStone, &QAction::triggered, this, [this] { mnuShowStone_Click(); });
   // The form's controls sit below its menu bar.
   auto* body = new QWidget(this);
   body->setObjectName("body");
@@ -224,7 +225,7 @@ void frmUpdate::PrepareShowing() {
   if (FocusBox >= 0 && static_cast<size_t>(FocusBox) < txtItem.size())
     txtItem[FocusBox]->setFocus();
   SetBoxFontSize();
-  mnuShowStone->setVisible(false);
+  mnuShowStone->setVisible(core::StartUpValues().DevMode != 0);
   platform::FillWorkArea(this);
   if (auto* body = findChild<QWidget*>("body")) body->resize(width(), height());
   ShowPictureAreas();
@@ -695,6 +696,18 @@ void frmUpdate::DeletePicture() {
 void frmUpdate::ShowBigPicture() {
   // An area without a picture names no file: the folder's message.
   if (PopupImage) core::ShowBigPic(TagOf(PopupImage));
+}
+
+void frmUpdate::mnuShowStone_Click() {
+  // The name comes from a marker file: it must name a file of the picture
+  // folder as it stands before any path is made of it.
+  const std::string& name = core::RecordEdits().SelMrk.SelMrkPicname;
+  if (!core::PictureNameOk(name) ||
+      !platform::files::IsFile(platform::files::JoinPath(core::Options().PicDir, name))) {
+    platform::MsgBox("     !!! FILE IS NOT IN THE PICTURE  DIRECTORY !!!");
+    return;
+  }
+  core::ShowBigPic(name);
 }
 
 void frmUpdate::PictureArea_MouseUp(QLabel* area) {

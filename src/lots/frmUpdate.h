@@ -56,6 +56,9 @@ class frmUpdate : public QDialog {
   void StorePicture(const std::string& action);
   void DeletePicture();
   void ShowBigPicture();
+  // "Show Stone" (developer mode): the big picture window on the picture of
+  // the marker selected last on any map.
+  void mnuShowStone_Click();
   // The chosen picture file's path, or "" (cancelled, or no such file).
   std::string SelectPictureFile();
   // A right release over an area: its pop-up.

@@ -5,6 +5,7 @@
 #include "lots/lot_hooks.h"
 #include "mainwindow/mainwindow_hooks.h"
 #include "mapeditor/mapeditor_hooks.h"
+#include "pictures/bigpic_hooks.h"
 #include "printing/frmprevue.h"
 
 namespace {
@@ -12,7 +13,8 @@ namespace {
 class AssembledCoreWindows : public core::CoreWindows {
  public:
   explicit AssembledCoreWindows(CoreWindowsParts parts) : parts_(std::move(parts)) {
-    for (std::unique_ptr<core::CoreWindows>* p : {&parts_.mainwindow, &parts_.lots, &parts_.printing, &parts_.mapeditor})
+    for (std::unique_ptr<core::CoreWindows>* p : {&parts_.mainwindow, &parts_.lots, &parts_.printing, &parts_.mapeditor,
+                                                  &parts_.pictures})
       if (!*p) *p = std::make_unique<core::CoreWindows>();
   }
 
@@ -47,6 +49,7 @@ class AssembledCoreWindows : public core::CoreWindows {
   void ShowRecordForm() override { parts_.lots->ShowRecordForm(); }
   void ShowMapPreview() override { parts_.printing->ShowMapPreview(); }
   bool CompileMapOnly() override { return parts_.mapeditor->CompileMapOnly(); }
+  void ShowBigPicture() override { parts_.pictures->ShowBigPicture(); }
 
  private:
   CoreWindowsParts parts_;
@@ -64,5 +67,6 @@ std::unique_ptr<core::CoreWindows> NewQtCoreWindows() {
   parts.lots = NewLotWindowHooks();
   parts.printing = NewPrintingHooks();
   parts.mapeditor = NewMapEditorHooks();
+  parts.pictures = NewBigPictureHooks();
   return AssembleCoreWindows(std::move(parts));
 }

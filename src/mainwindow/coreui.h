@@ -18,6 +18,8 @@ struct CoreWindowsParts {
   std::unique_ptr<core::CoreWindows> printing;
   // The map editor in compile-only mode: CompileMapOnly.
   std::unique_ptr<core::CoreWindows> mapeditor;
+  // The big picture window: ShowBigPicture.
+  std::unique_ptr<core::CoreWindows> pictures;
 };
 
 std::unique_ptr<core::CoreWindows> AssembleCoreWindows(CoreWindowsParts parts);

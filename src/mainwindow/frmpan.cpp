@@ -16,6 +16,7 @@
 
 #include "core/export.h"
 #include "core/find_state.h"
+#include "core/markerpics.h"
 #include "core/numbers.h"
 #include "core/printer.h"
 #include "core/startup_state.h"
@@ -608,10 +609,7 @@ void frmPan::mnuHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile
 void frmPan::mnuExit_Click() { close(); }
 void frmPan::mnuShowLotDim_Click() { core::ShowDimensions(); }
 
-void frmPan::mnuShowPic_Click(const std::string& caption, const std::string&) {
-  // The big picture window is a later item.
-  NotAvailableYet(caption);
-}
+void frmPan::mnuShowPic_Click(const std::string&, const std::string& file) { core::ShowBigPic(file); }
 
 void frmPan::Form_Unload() {
   if (unloaded_) return;

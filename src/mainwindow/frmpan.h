@@ -56,6 +56,7 @@ class frmPan : public QDialog {
   void mnuHelp_Click();
   void mnuExit_Click();
   void mnuShowLotDim_Click();
+  // The pop-up's picture items: the big picture window on the file.
   void mnuShowPic_Click(const std::string& caption, const std::string& file);
   // "&Print": the window's page in a print job of its own, landscape; the
   // window shows the default zoom afterwards.

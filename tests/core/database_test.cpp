@@ -822,10 +822,19 @@ TEST_F(DatabaseTest, ShowBigPicNamesAMissingFile) {
   }
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::RecordEdits().BigPicFile, "");
-  prompts->ExpectMessage("not available yet", MsgResult::OK);
+  // A file of the folder opens the big picture window on it.
+  struct Shown : core::CoreWindows {
+    std::vector<std::string>* files;
+    void ShowBigPicture() override { files->push_back(core::RecordEdits().BigPicFile); }
+  };
+  std::vector<std::string> shown;
+  auto windows = std::make_unique<Shown>();
+  windows->files = &shown;
+  core::SetWindows(std::move(windows));
   core::ShowBigPic("L1.jpg");
+  core::SetWindows(nullptr);
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(core::RecordEdits().BigPicFile, root + "/L1.jpg");
+  EXPECT_EQ(shown, std::vector<std::string>{root + "/L1.jpg"});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ class Recording : public core::CoreWindows {
   void ShowReportLines(const std::string& caption) override { log_.push_back(name_ + " " + caption); }
   void ShowRecordForm() override { log_.push_back(name_ + " ShowRecordForm"); }
   void ShowMapPreview() override { log_.push_back(name_ + " ShowMapPreview"); }
+  void ShowBigPicture() override { log_.push_back(name_ + " ShowBigPicture"); }
   bool CompileMapOnly() override {
     log_.push_back(name_ + " CompileMapOnly");
     return true;
@@ -29,7 +30,8 @@ TEST(CoreWindowsAssemblyTest, EachHookReachesItsSubsystemOnce) {
   std::vector<std::string> log;
   CoreWindowsParts parts;
   for (auto [part, name] : {std::pair{&parts.mainwindow, "main"}, {&parts.lots, "lots"},
-                            {&parts.printing, "printing"}, {&parts.mapeditor, "mapeditor"}})
+                            {&parts.printing, "printing"}, {&parts.mapeditor, "mapeditor"},
+                            {&parts.pictures, "pictures"}})
     *part = std::make_unique<Recording>(log, name);
   auto w = AssembleCoreWindows(std::move(parts));
   w->HideMainMaps();
@@ -37,8 +39,10 @@ TEST(CoreWindowsAssemblyTest, EachHookReachesItsSubsystemOnce) {
   w->ShowRecordForm();
   w->ShowMapPreview();
   EXPECT_TRUE(w->CompileMapOnly());
+  w->ShowBigPicture();
   EXPECT_EQ(log, (std::vector<std::string>{"main HideMainMaps", "main 3 lines", "lots ShowRecordForm",
-                                           "printing ShowMapPreview", "mapeditor CompileMapOnly"}));
+                                           "printing ShowMapPreview", "mapeditor CompileMapOnly",
+                                           "pictures ShowBigPicture"}));
 }
 
 // Windows not built yet: their hooks show nothing, as without any windows.
@@ -49,6 +53,7 @@ TEST(CoreWindowsAssemblyTest, AMissingPartShowsNothing) {
   auto w = AssembleCoreWindows(std::move(parts));
   w->ShowRecordForm();
   w->ShowMapPreview();
+  w->ShowBigPicture();
   EXPECT_FALSE(w->CompileMapOnly());
   EXPECT_EQ(w->FontGiven("Arial"), "Arial");
   EXPECT_TRUE(log.empty());
