@@ -208,7 +208,6 @@ void BM_Yields(benchmark::State& state) {
 BENCHMARK(BM_Yields)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 bool CheckFloors() {
-  auto& m = bench::Figures();
   bench::Aims aims;
   aims.AtMost("6,000 staged pages <= 1.5 x plain write and rename", "stage", 1.5, "stage floor");
   aims.AtMost("what changed over 6,000 lots <= 2 x ListPicDir + a stat per picture", "changed", 2.0, "changed floor");

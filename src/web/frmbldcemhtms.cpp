@@ -331,7 +331,13 @@ void frmBldCemHtMs::cmdBldDirUpdate_Click() {
   if (pubDir_ != noted) cmdUpload->setEnabled(false);  // the new folder holds no build yet
   txtBuildDir->setText(Text(pubDir_));
   core::Options().WebPubDir = pubDir_;
-  core::SetConfigValue("WebPubDir", pubDir_);
+  // The table files read "_" back as ",": such a folder serves this session
+  // only, and the one stored stays as it was.
+  if (pubDir_.find('_') == std::string::npos)
+    core::SetConfigValue("WebPubDir", pubDir_);
+  else
+    platform::MsgBox("The folder " + pubDir_ + " is used until the database is closed: a folder name with \"_\" "
+                     "can not be stored in the database.");
 }
 
 void frmBldCemHtMs::cmdUpload_Click() {
@@ -423,4 +429,11 @@ void frmBldCemHtMs::closeEvent(QCloseEvent* e) {
   QDialog::closeEvent(e);
 }
 
-void frmBldCemHtMs::reject() { close(); }
+void frmBldCemHtMs::reject() {
+  // Escape while building asks, as the close box does.
+  if (building_) {
+    close();
+    return;
+  }
+  QDialog::reject();
+}

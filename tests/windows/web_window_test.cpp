@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,17 +122,20 @@ TEST_F(WebWindow, BrowseKeepsOrChangesTheFolder) {
   prompts->ExpectMessage("The build was successful.", MsgResult::OK);
   w->cmdDoLots->click();
   ASSERT_TRUE(w->cmdUpload->isEnabled());
-  const std::string other = root + "/other";
-  ASSERT_EQ(pf::MakeDir(other), 0);
+  // A folder whose name the database can store (the test's own holds "_").
+  QTemporaryDir plain(QDir::tempPath() + "/plotwardweb-XXXXXX");
+  const std::string other = plain.path().toStdString();
+  ASSERT_EQ(other.find('_'), std::string::npos);
+  const char* sessionOnly = "can not be stored in the database";
   const struct {
     std::optional<std::string> answer;
     const char* message;
     std::string folder;
     bool uploadEnabled;
-  } cases[] = {{site + "/", nullptr, site, true},
+  } cases[] = {{site + "/", sessionOnly, site, true},
                {std::nullopt, nullptr, site, true},
                {root + "/missing", "does not exist - select a different one.", site, true},
-               {root + "/other/../other", nullptr, other, false},
+               {other + "/../" + pf::FileName(other), nullptr, other, false},
                {std::nullopt, nullptr, other, false}};
   for (const auto& c : cases) {
     prompts->Expect(PromptKind::Folder, "Select or enter directory name.", c.answer);
@@ -151,6 +156,7 @@ TEST_F(WebWindow, BuildsIntoAFolderWithAccents) {
   frmBldCemHtMs* w = Publish();
   ASSERT_NE(w, nullptr);
   prompts->Expect(PromptKind::Folder, "Select or enter directory name.", accented);
+  prompts->ExpectMessage("can not be stored in the database", MsgResult::OK);
   w->cmdBldDirUpdate->click();
   EXPECT_EQ(platform::ToCp1252(w->txtBuildDir->text()), accented);
   prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
@@ -212,19 +218,21 @@ TEST_F(WebWindow, LastUpdateDateAndHostBoxes) {
     EXPECT_EQ(w->txtWebLastUpdate->text().toStdString(), c.shown) << c.answer.value_or("(cancel)");
     EXPECT_EQ(core::GetConfigValue("WebLastUpdate"), c.shown);
   }
-  // The host box is read once when it loses the focus, even when the
-  // message box about it takes the focus.
-  w->activateWindow();
-  w->txtDomain->setFocus();
+  // A typed host is read once when the box loses the focus, though the
+  // message box about it ends the editing once more.
   w->txtDomain->clear();
   QTest::keyClicks(w->txtDomain, "  ");
   prompts->ExpectMessage("Nothing entered in host name field - Please fix.", MsgResult::OK);
-  w->txtUserId->setFocus();
-  w->txtDomain->setFocus();
+  emit w->txtDomain->editingFinished();
+  emit w->txtDomain->editingFinished();
   QTest::keyClicks(w->txtDomain, "ftp.example.org ");
-  w->txtUserId->setFocus();
+  emit w->txtDomain->editingFinished();
+  QTest::keyClicks(w->txtUserId, "keeper");
+  emit w->txtUserId->editingFinished();
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::GetConfigValue("WebHome"), "ftp.example.org");
+  EXPECT_EQ(core::GetConfigValue("WebUserId"), "keeper");
+  EXPECT_EQ(core::Options().WebHome, "ftp.example.org");
 }
 
 }  // namespace

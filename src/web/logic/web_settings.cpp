@@ -18,8 +18,6 @@ namespace pf = platform::files;
 std::string CheckBuildFolder(const std::string& folder) {
   if (folder.empty() || !pf::IsDirectory(folder))
     return "The folder " + folder + " does not exist - select a different one.";
-  if (folder.find('_') != std::string::npos)
-    return "The folder " + folder + " holds a \"_\", which the database can not store - select a different one.";
   if (const int err = pf::CanReplace(pf::JoinPath(folder, ".plotward-web-check")))
     return "Can not write in the folder " + folder + " (error " + std::to_string(err) + " - " + pf::ErrorText(err) +
            ") - select a different one.";

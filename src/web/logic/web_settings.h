@@ -5,9 +5,8 @@
 
 namespace web {
 
-// "" when the folder can take a web site: it exists, this user may write
-// in it, and its path can be stored as an option (no "_"). Else the
-// message refusing it. The folder must be absolute.
+// "" when the folder can take a web site: it exists and this user may
+// write in it. Else the message refusing it. The folder must be absolute.
 std::string CheckBuildFolder(const std::string& folder);
 
 // The browser the preview starts: a program this user chose, kept in the
