@@ -134,6 +134,7 @@ web::SiteBuild& ChangeBuild() {
   static web::SiteBuild* build = nullptr;
   if (build) return *build;
   bench::OpenedCemetery("webbuild", bench::SmallPictures());
+  platform::SetProgramDir(PLOTWARD_SHARE_DIR);  // the icons
   const core::StructureModelState& m = core::StructureModel();
   const std::string picDir = core::Options().PicDir;
   std::filesystem::create_directories(pf::SystemPath(picDir));

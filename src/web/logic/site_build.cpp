@@ -4,8 +4,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
 
 #include "core/database_state.h"
 #include "core/filehelpers.h"
@@ -92,6 +96,15 @@ bool IsJpegFile(const std::string& path) {
 }
 
 bool Progress(SiteBuild& b) { return b.progress && b.progress(BuildProgressText(b)); }
+
+// Runs a long system call (deletes, the flush) beside the user-interface
+// thread, which goes on serving the window through the progress hook; the
+// work touches no state of the program.
+int WhileServed(SiteBuild& b, const std::function<int()>& work) {
+  std::future<int> done = std::async(std::launch::async, work);
+  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) Progress(b);
+  return done.get();
+}
 
 void NotAvailable(SiteBuild& b, const std::string& what) { b.report.Note(what + " is not available yet."); }
 
@@ -204,10 +217,12 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
   const std::string& id = CellOr(m.StrucIds, lotRow);
   const std::int64_t mark = StampSeconds(b.mark);
   const core::TablesState& t = core::Tables();
-  if (t.LotcomGrid && t.LotcomCols.Update > 0 && t.LotcomCols.Update < t.LotcomGrid->Cols()) {
+  // Read through const grids: a cell reached for writing marks the grid
+  // changed, and FindLotComment would index the table again for every lot.
+  if (const core::TableGrid* lotcom = t.LotcomGrid; lotcom && t.LotcomCols.Update > 0 && t.LotcomCols.Update < lotcom->Cols()) {
     const int32_t row = core::FindLotComment(id);
-    if (row > 0 && row < t.LotcomGrid->Rows())
-      if (std::optional<platform::LocalTime> stamp = ParseWebDate(t.LotcomGrid->TextMatrix(row, t.LotcomCols.Update)))
+    if (row > 0 && row < lotcom->Rows())
+      if (std::optional<platform::LocalTime> stamp = ParseWebDate(lotcom->TextMatrix(row, t.LotcomCols.Update)))
         if (StampSeconds(*stamp) >= mark) return true;
   }
   // Pictures filed without a stamp: the lot's set, its burials' sets and
@@ -216,13 +231,14 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
   std::vector<std::string> set;
   core::CollectPicSet("L" + id, set, b.picListing);
   names.insert(names.end(), set.begin(), set.end());
-  if (lotRow > 0 && size_t(lotRow) < m.StrucRcds.size() && t.GrvGrid && t.GrvCols.BurialId > 0 &&
-      t.GrvCols.BurialId < t.GrvGrid->Cols()) {
+  const core::TableGrid* graves = t.GrvGrid;
+  if (lotRow > 0 && size_t(lotRow) < m.StrucRcds.size() && graves && t.GrvCols.BurialId > 0 &&
+      t.GrvCols.BurialId < graves->Cols()) {
     int32_t node = m.StrucRcds[size_t(lotRow)].FirstBurial;
     for (size_t steps = 0; node > 0 && size_t(node) < m.BurialNodes.size() && steps < m.BurialNodes.size(); ++steps) {
       const int32_t grave = m.BurialNodes[size_t(node)].GraveRow;
-      if (grave > 0 && grave < t.GrvGrid->Rows()) {
-        const std::string burial = platform::Trim(t.GrvGrid->TextMatrix(grave, t.GrvCols.BurialId));
+      if (grave > 0 && grave < graves->Rows()) {
+        const std::string burial = platform::Trim(graves->TextMatrix(grave, t.GrvCols.BurialId));
         if (!burial.empty()) {
           set.clear();
           core::CollectPicSet("OBT" + burial, set, b.picListing);
@@ -373,6 +389,16 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     core::MakeDirectory(b.userDataDir);
     core::MakeDirectory(p.pubDir);
   }
+  // The old tree goes file by file, by exact name; a disk busy elsewhere can
+  // hold each delete up, so they run beside the window, which stays served
+  // (a stop asked for meanwhile is read once the new marker stands).
+  std::vector<std::string> old;
+  for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir})
+    for (const std::string& name : pf::ListDir(*dir)) old.push_back(pf::SystemPath(pf::JoinPath(*dir, name)));
+  WhileServed(b, [&old] {
+    for (const std::string& path : old) ::unlink(path.c_str());
+    return 0;
+  });
   for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir}) {
     pf::RemoveStaleAsidesIn(*dir);
     core::KillDirectory(*dir);
@@ -525,7 +551,8 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
         ++b.siteFileCount;
         b.siteByteCount += s->size;
       }
-  if (const int err = pf::SyncFileSystem(p.rootDir))
+  // One flush of everything written; the window stays served meanwhile.
+  if (const int err = WhileServed(b, [dir = p.rootDir] { return pf::SyncFileSystem(dir); }))
     b.report.Error("The site could not be written out to the disk: error " + std::to_string(err) + " - " +
                    pf::ErrorText(err));
   mine.state = "complete";
