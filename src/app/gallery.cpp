@@ -51,6 +51,7 @@
 #include "pictures/frmbigpic.h"
 #include "pictures/frmpicselect.h"
 #include "pictures/logic/picprint.h"
+#include "web/frmbldcemhtms.h"
 
 
 namespace {
@@ -485,6 +486,39 @@ void SampleBigPicture() {
   core::CloseAllFiles();
 }
 
+// The web build window over the sample, before and after a total build
+// into a folder of its own, with developer mode's advanced options.
+void SampleWebBuild() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  frm1 main;
+  if (!UseSampleCopy(root)) return;
+  if (auto share = app::BuildShareDir()) platform::SetProgramDir(*share);
+  platform::SetUserDataDir(root + "/user");
+  main.resize(1024, 700);
+  main.show();
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  platform::files::MakeDir(root + "/site");
+  core::Options().WebPubDir = root + "/site";
+  {
+    frmBldCemHtMs w(&main);
+    Save(w, "web-build-window");
+    w.cmdDoLots_Click();
+    Save(w, "web-build-window-built");
+  }
+  core::StartUpValues().DevMode = -1;
+  {
+    frmBldCemHtMs w(&main);
+    Save(w, "web-build-window-advanced");
+  }
+  core::StartUpValues().DevMode = 0;
+  main.close();
+  QApplication::processEvents();
+  core::CloseAllFiles();
+}
+
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -522,6 +556,7 @@ int main(int argc, char** argv) {
   SampleMarkerWindow();
   SampleSettingsWindows();
   SampleBigPicture();
+  SampleWebBuild();
   if (g_failures > 0) std::fprintf(stderr, "gallery: %d picture(s) missing\n", g_failures);
   return g_failures > 0 ? 1 : 0;
 }

@@ -68,6 +68,7 @@
 #include "printing/frmprtreport.h"
 #include "render/hittest.h"
 #include "settings/logic/csvimport_commands.h"
+#include "web/web_commands.h"
 
 using mainwindow::BackgroundAction;
 using mainwindow::HeldKeys;
@@ -553,7 +554,7 @@ void frm1::ShowCemeteryInfo() { settings::ShowCemeteryInfo(this); }
 void frm1::ShowAboutWindow() { ::ShowAbout(this); }
 void frm1::ShowSystemInfoWindow() { ::ShowAboutSystem(this); }
 void frm1::ShowNotesWindow() { ::ShowProgramNotes(this); }
-void frm1::ShowWebBuilder() { NotAvailableYet("Publish to Web"); }
+void frm1::ShowWebBuilder() { web::OpenWebBuilder(this); }
 void frm1::ShowFtpWindow() { web::ShowFtpWindow(this); }
 void frm1::ShowDeveloperOptions() { ::ShowDeveloperOptions(this); }
 
@@ -585,7 +586,11 @@ std::string frm1::Open(mainwindow::Destination where) {
 // ---------------------------------------------------------------------------
 // Menu "&Database"
 
-void frm1::mnuDataBaseOpen_Click() { core::OpenCemeteryFile(); }
+void frm1::mnuDataBaseOpen_Click() {
+  // The web build window's folders and settings name the open database.
+  if (!web::CloseWebBuilder()) return;
+  core::OpenCemeteryFile();
+}
 
 void frm1::mnuDataBaseSave_Click() {
   core::TablesState& tables = core::Tables();
@@ -602,6 +607,7 @@ void frm1::mnuDataBaseSave_Click() {
 
 void frm1::mnuDataBaseOpenNew_Click() {
   // The windows showing the old database close before its tables go.
+  if (!web::CloseWebBuilder()) return;
   printing::UnloadMapPreview();
   lots::CloseLotWindow();
   mainwindow::NewDatabase([this] { ShowCemeteryInfo(); });
@@ -625,19 +631,21 @@ void frm1::mnuStats_Click() { ShowStatsWindow(); }
 void frm1::mnuDataBaseBackUp_Click() { settings::BackupCommand(this, true); }
 void frm1::mnuDataBaseRestore_Click() { RestoreDatabase(true); }
 void frm1::mnuUnZipBkup_Click() {
-  CloseDatabaseWindows();
+  if (!CloseDatabaseWindows()) return;
   settings::UnzipCommand(this);
 }
 
-void frm1::CloseDatabaseWindows() {
+bool frm1::CloseDatabaseWindows() {
   // The windows showing the open database close before a restore may
   // replace it, as before "&New".
+  if (!web::CloseWebBuilder()) return false;
   printing::UnloadMapPreview();
   lots::CloseLotWindow();
+  return true;
 }
 
 void frm1::RestoreDatabase(bool newStyle) {
-  CloseDatabaseWindows();
+  if (!CloseDatabaseWindows()) return;
   if (!settings::RestoreCommand(this, newStyle)) return;
   core::LoadDataBase(core::StartUpValues().DataBasePath);
   core::FormInitialize("Initializing.");
@@ -645,7 +653,14 @@ void frm1::RestoreDatabase(bool newStyle) {
 }
 void frm1::mnuExportText_Click() { core::ExportDatabase("TXT"); }
 void frm1::mnuExportCsv_Click() { core::ExportDatabase("XCL"); }
-void frm1::mnuBuildWebPages_Click() { ShowWebBuilder(); }
+void frm1::mnuBuildWebPages_Click() {
+  // The web pages are made from the whole grave table with its burial
+  // columns, shown as such in the select table beside the window.
+  if (msfReport->isHidden()) RefreshMainWindow();
+  mnuSelectAll_Click();
+  mainwindow::ShowReportColumns(*SelectTableCommands, "B");
+  ShowWebBuilder();
+}
 void frm1::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
 
 void frm1::mnuAdvancedOptions_Click() {

@@ -195,7 +195,7 @@ class frm1 : public QMainWindow, public mainwindow::Navigation {
   void mnuRestoreOldStyle_Click();
   // Restore and unzip: the windows showing the open database close first;
   // a restored database is loaded again.
-  void CloseDatabaseWindows();
+  bool CloseDatabaseWindows();  // false while a web build will not let them go
   void RestoreDatabase(bool newStyle);
   void mnuSetRetake_Click();
   // The select table's own commands (mainwindow/reportclicks.h): its row

@@ -953,6 +953,17 @@ int ReplacingFile::Open(const std::string& path, bool flush) {
   flush_ = flush;
   bool isPrivate = false;
   if (int err = WriteTarget(path, target_, &isPrivate)) return err;
+  return OpenTarget(isPrivate);
+}
+
+int ReplacingFile::OpenExact(const std::string& path, bool flush) {
+  Discard();
+  flush_ = flush;
+  target_ = path;
+  return OpenTarget(InPrivateFolder(target_));
+}
+
+int ReplacingFile::OpenTarget(bool isPrivate) {
   struct stat st;
   keepMode_ = TargetStat(target_, isPrivate, st);
   if (keepMode_) {
@@ -1074,6 +1085,14 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
   }
   Discard();
   return sourceFailed ? ErrorFromErrno(err) : ErrorOfReplace(err);
+}
+
+int SyncFileSystem(const std::string& path) {
+  const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrorFor(errno, path);
+  const int err = ::syncfs(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return err ? ErrorFromErrno(err) : kOk;
 }
 
 int ReplacingFile::Commit() {

@@ -150,6 +150,11 @@ class ReplacingFile {
   // would make the file system write the new one out at once and hold up
   // the flush of a database file that follows.
   int Open(const std::string& path, bool flush = true);
+  // The same for a path written exactly as it stands: no lookup of the
+  // name's case and no link followed. For a tree the caller made and names
+  // itself (a staged web site), where a case lookup in a folder just
+  // written to would list the folder again for every file.
+  int OpenExact(const std::string& path, bool flush = true);
   int Write(const char* data, size_t size);
   // Over bytes written before (a directory filled in at the end).
   int WriteAt(std::int64_t offset, const char* data, size_t size);
@@ -165,6 +170,7 @@ class ReplacingFile {
   const std::string& Target() const { return target_; }  // the file replaced
 
  private:
+  int OpenTarget(bool isPrivate);
   void Discard();
   int fd_ = -1;
   bool flush_ = true;
@@ -173,6 +179,10 @@ class ReplacingFile {
   std::string target_;     // cp1252
   std::string aside_;      // the system's bytes
 };
+
+// Writes out everything of the file system that holds path (one syncfs):
+// the end of a run of unflushed writes. 0 or an error number.
+int SyncFileSystem(const std::string& path);
 
 // Removes the aside files that replacements of this file cut short left
 // beside it: hidden ".NAME.tmpXXXXXX" plain files of this user, NAME being

@@ -540,3 +540,21 @@ TEST(FilesPaths, AbsolutePathsAreFixedAgainstTheWorkingFolder) {
 }
 
 }  // namespace
+
+TEST_F(FilesTest, ExactPathWritesTheNameAsSpelledAndFlushesOnce) {
+  Put("PAGE.HTM", "upper");
+  pf::ReplacingFile f;
+  ASSERT_EQ(f.OpenExact(P("page.htm"), /*flush=*/false), 0);
+  ASSERT_EQ(f.Write("lower", 5), 0);
+  ASSERT_EQ(f.Commit(), 0);
+  // A file of its own beside the other spelling, not a replacement of it.
+  EXPECT_EQ(Get("PAGE.HTM"), "upper");
+  std::ifstream in(P("page.htm"));
+  std::string bytes;
+  std::getline(in, bytes);
+  EXPECT_EQ(bytes, "lower");
+  EXPECT_EQ(pf::ListDir(dir).size(), 2u);
+  EXPECT_EQ(f.OpenExact(P("none/page.htm")), pf::kPathNotFound);
+  EXPECT_EQ(pf::SyncFileSystem(dir), 0);
+  EXPECT_EQ(pf::SyncFileSystem(P("none")), pf::kFileNotFound);
+}

@@ -1,0 +1,224 @@
+// The web build over the generated cemetery (6,000 lots), each figure timed
+// against its floor in the same run, alternately:
+//
+//   BM_StagePages    6,000 frame pages of 20 KB into one folder through the
+//                    staging writer and one syncfs: <= 1.5 x a plain
+//                    write-and-rename of the same bytes (the flushed writer,
+//                    a flush per file, is quoted on 300 of them)
+//   BM_WhatChanged   the "what changed" pass of an incremental build over
+//                    every lot: <= 2 x one core::ListPicDir and a stat per
+//                    picture
+//   BM_Yields        a whole build: the progress hook (where the window
+//                    yields) is called at most 100 ms apart
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "core/markerpics.h"
+#include "core/options_state.h"
+#include "core/strucmodel_state.h"
+#include "core/tablegrid.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "web/logic/page_frame.h"
+#include "web/logic/site_build.h"
+
+namespace {
+namespace pf = platform::files;
+
+constexpr int kPages = 6000;
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A frame page of about 20 KB.
+const std::string& PageBytes() {
+  static std::string bytes;
+  if (!bytes.empty()) return bytes;
+  web::FrameValues f;
+  f.cemeteryName = "Generated Hill";
+  f.siteKind = "CEMETERY";
+  f.dataBaseName = "gen";
+  f.hasBackground = true;
+  web::WebPage page;
+  web::WritePageHeader(page, 3, f);
+  web::WriteTopMenu(page, 3, f);
+  web::EndTopMenu(page);
+  for (int i = 0; page.Bytes().size() < 20 * 1024; ++i)
+    page.Line("<tr><td>" + web::HtmlText("Name & name " + std::to_string(i)) + "</td><td>01/02/1903</td></tr>");
+  bytes = page.Bytes();
+  return bytes;
+}
+
+std::string Fresh(const std::string& dir) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+const std::string& Scratch() {
+  static const std::string dir = [] {
+    std::string t = "/tmp/plotward-webbench-XXXXXX";
+    if (!::mkdtemp(t.data())) std::abort();
+    return t;
+  }();
+  return dir;
+}
+
+void PlainWrites(const std::string& dir, int n) {
+  const std::string& bytes = PageBytes();
+  for (int i = 0; i < n; ++i) {
+    const std::string target = dir + "/lot-" + std::to_string(i) + ".htm";
+    const std::string aside = dir + "/.lot-" + std::to_string(i) + ".htm.tmp";
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
+    ::close(fd);
+    if (::rename(aside.c_str(), target.c_str()) != 0) std::abort();
+  }
+  const int fd = ::open(dir.c_str(), O_RDONLY);
+  ::syncfs(fd);
+  ::close(fd);
+}
+
+void BM_StagePages(benchmark::State& state) {
+  web::SiteBuild build;
+  std::vector<double> floor, work;
+  for (auto _ : state) {
+    const std::string a = Fresh(Scratch() + "/plain"), b = Fresh(Scratch() + "/staged");
+    const double t0 = WallSeconds();
+    PlainWrites(a, kPages);
+    const double t1 = WallSeconds();
+    for (int i = 0; i < kPages; ++i)
+      web::StageFile(build, b + "/lot-" + std::to_string(i) + ".htm", PageBytes());
+    pf::SyncFileSystem(b);
+    const double t2 = WallSeconds();
+    floor.push_back(t1 - t0);
+    work.push_back(t2 - t1);
+    state.SetIterationTime(t2 - t1);
+  }
+  if (build.report.errors) state.SkipWithError("a page was not written");
+  bench::Figures()["stage floor"] = bench::Median(floor);
+  bench::Figures()["stage"] = bench::Median(work);
+}
+BENCHMARK(BM_StagePages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StagePagesFlushed(benchmark::State& state) {
+  const int n = 300;
+  for (auto _ : state) {
+    const std::string dir = Fresh(Scratch() + "/flushed");
+    const double t0 = WallSeconds();
+    for (int i = 0; i < n; ++i) {
+      pf::ReplacingFile f;
+      if (f.Open(dir + "/lot-" + std::to_string(i) + ".htm", /*flush=*/true) ||
+          f.Write(PageBytes().data(), PageBytes().size()) || f.Commit())
+        state.SkipWithError("a flushed page was not written");
+    }
+    state.SetIterationTime(WallSeconds() - t0);
+    bench::Keep(state, "flushed per 6000", (WallSeconds() - t0) * kPages / n);
+  }
+}
+BENCHMARK(BM_StagePagesFlushed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The opened cemetery with a picture of every tenth lot, a comment stamp on
+// every third; the mark in between.
+web::SiteBuild& ChangeBuild() {
+  static web::SiteBuild* build = nullptr;
+  if (build) return *build;
+  bench::OpenedCemetery("webbuild", bench::SmallPictures());
+  platform::SetProgramDir(PLOTWARD_SHARE_DIR);  // the icons
+  const core::StructureModelState& m = core::StructureModel();
+  const std::string picDir = core::Options().PicDir;
+  std::filesystem::create_directories(pf::SystemPath(picDir));
+  int lots = 0;
+  for (size_t r = core::kFirstRecordRow; r < m.StrucTypes.size(); ++r)
+    if (m.StrucTypes[r] == "LOT" && lots++ % 10 == 0) {
+      pf::AtomicReplace(picDir + "/L" + m.StrucIds[r] + ".jpg", "j");
+      pf::AtomicReplace(picDir + "/MRK" + m.StrucIds[r] + "-1-1.jpg", "j");
+    }
+  core::Options().WebLastUpdate = "01/01/2000 00:00:00";
+  web::BuildSettings s;
+  s.total = false;
+  build = new web::SiteBuild(web::PrepareBuild(s, Scratch()));
+  return *build;
+}
+
+void BM_WhatChanged(benchmark::State& state) {
+  web::SiteBuild& b = ChangeBuild();
+  const core::StructureModelState& m = core::StructureModel();
+  bench::Interleaved timer;
+  int changed = 0, pictures = 0;
+  for (auto _ : state)
+    timer.Time(
+        state,
+        [&] {
+          const core::PicDirListing listing = core::ListPicDir(b.picDir);
+          pictures = 0;
+          for (const std::string& n : listing.names)
+            if (pf::StampOf(b.picDir + "/" + n)) ++pictures;
+        },
+        [&] {
+          b.picListing = core::ListPicDir(b.picDir);
+          changed = 0;
+          for (size_t r = core::kFirstRecordRow; r < m.StrucTypes.size(); ++r)
+            if (m.StrucTypes[r] == "LOT" && web::IsLotChanged(b, int32_t(r))) ++changed;
+        });
+  if (changed == 0) state.SkipWithError("no lot counted as changed");
+  state.counters["changed"] = changed;
+  state.counters["pictures"] = pictures;
+  bench::Figures()["changed floor"] = timer.FloorMedian();
+  bench::Figures()["changed"] = timer.WorkMedian();
+}
+BENCHMARK(BM_WhatChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_Yields(benchmark::State& state) {
+  ChangeBuild();
+  double longest = 0;
+  for (auto _ : state) {
+    web::BuildSettings s;
+    s.total = true;
+    web::SiteBuild b = web::PrepareBuild(s, Scratch());
+    // Every lot page written, as the page items will.
+    web::Writers().lotPage = [](web::SiteBuild& sb, int32_t row) {
+      web::StageFile(sb, sb.paths.lotsDir + "/" + web::LotPageName(core::StructureModel().StrucIds[size_t(row)]),
+                     PageBytes());
+    };
+    double last = WallSeconds();
+    const double start = last;
+    b.progress = [&](const std::string&) {
+      const double now = WallSeconds();
+      longest = std::max(longest, now - last);
+      last = now;
+      return false;
+    };
+    if (web::BuildWebSite(b) != web::BuildOutcome::Done) state.SkipWithError("the build did not end");
+    longest = std::max(longest, WallSeconds() - last);
+    state.SetIterationTime(WallSeconds() - start);
+    web::Writers() = web::PageWriters();
+  }
+  bench::Keep(state, "longest between yields", longest);
+}
+BENCHMARK(BM_Yields)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+bool CheckFloors() {
+  bench::Aims aims;
+  aims.AtMost("6,000 staged pages <= 1.5 x plain write and rename", "stage", 1.5, "stage floor");
+  aims.AtMost("what changed over 6,000 lots <= 2 x ListPicDir + a stat per picture", "changed", 2.0, "changed floor");
+  aims.Within("yields at most 100 ms apart", "longest between yields", 0.100);
+  return aims.Held();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::atexit([] { std::filesystem::remove_all(Scratch()); });
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, bench::RunOptions{5, CheckFloors});
+}

@@ -1,0 +1,439 @@
+#include "web/frmbldcemhtms.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/database_state.h"
+#include "core/options.h"
+#include "core/options_state.h"
+#include "core/startup_state.h"
+#include "mainwindow/notices.h"
+#include "mainwindow/textboxes.h"
+#include "platform/browser.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/forms.h"
+#include "platform/help.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "web/frmgetdir.h"
+#include "web/logic/web_dates.h"
+#include "web/logic/web_settings.h"
+
+using platform::PlaceTwips;
+namespace pf = platform::files;
+
+namespace {
+
+constexpr int kWebHelp = 222;
+constexpr double kFormWidth = 11000;   // twips: the right edge of the upload log and a margin
+constexpr double kFormHeight = 7500;   // without the advanced options
+constexpr double kAdvancedHeight = 2100;
+
+QString Text(const std::string& cp1252) { return platform::FromCp1252(cp1252); }
+std::string Cp(const QString& s) { return platform::ToCp1252(s); }
+
+// Text boxes show line breaks as line feeds; the texts join them with CR LF.
+QString BoxText(const std::string& text) {
+  QString s = Text(text);
+  s.replace("\r\n", "\n");
+  s.replace('\r', '\n');
+  return s;
+}
+
+QLabel* Caption(QWidget* parent, const char* text, double left, double top, double width) {
+  auto* l = new QLabel(text, parent);
+  l->setTextFormat(Qt::PlainText);
+  PlaceTwips(l, left, top, width, 300);
+  return l;
+}
+
+QLineEdit* Box(QWidget* parent, const char* name, double left, double top, double width) {
+  auto* t = new QLineEdit(parent);
+  t->setObjectName(name);
+  PlaceTwips(t, left, top, width, 315);
+  return t;
+}
+
+QCheckBox* Check(QWidget* parent, const char* name, const char* text, double left, double top, double width) {
+  auto* c = new QCheckBox(text, parent);
+  c->setObjectName(name);
+  PlaceTwips(c, left, top, width, 315);
+  return c;
+}
+
+QPlainTextEdit* Pane(QWidget* parent, const char* name, double left, double top, double width, double height) {
+  auto* p = new QPlainTextEdit(parent);
+  p->setObjectName(name);
+  p->setReadOnly(true);
+  PlaceTwips(p, left, top, width, height);
+  return p;
+}
+
+// A text file shown read-only in a window of its own.
+void ShowTextFile(QWidget* parent, const std::string& title, const std::string& path) {
+  std::string bytes;
+  if (const int err = pf::ReadAll(path, bytes)) {
+    platform::MsgBox("Can not read " + path + ": error " + std::to_string(err) + " - " + pf::ErrorText(err));
+    return;
+  }
+  QDialog box(parent);
+  box.setObjectName("frmWebLog");
+  box.setWindowTitle(Text(title));
+  auto* layout = new QVBoxLayout(&box);
+  auto* text = new QPlainTextEdit(&box);
+  text->setReadOnly(true);
+  text->setPlainText(BoxText(bytes));
+  layout->addWidget(text);
+  box.resize(platform::TwipsToPxX(9000), platform::TwipsToPxY(6000));
+  box.exec();
+}
+
+}  // namespace
+
+std::function<void(frmBldCemHtMs&)>& frmBldCemHtMs::UploadHandler() {
+  static std::function<void(frmBldCemHtMs&)> handler;
+  return handler;
+}
+
+frmBldCemHtMs::frmBldCemHtMs(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmBldCemHtMs");
+  setWindowFlag(Qt::Window);
+  setModal(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  menuBar = new QMenuBar(this);
+  layout->setMenuBar(menuBar);
+  auto* content = new QWidget(this);
+  layout->addWidget(content);
+
+  mnuFile = menuBar->addMenu("File");
+  mnuPreview = platform::AddMenuItem(this, mnuFile, "mnuPreview", "Preview in Browser", &frmBldCemHtMs::mnuPreview_Click);
+  mnuChangeBrowser =
+      platform::AddMenuItem(this, mnuFile, "mnuChangeBrowser", "Change Browser", &frmBldCemHtMs::mnuChangeBrowser_Click);
+  mnuViewUpdLog =
+      platform::AddMenuItem(this, mnuFile, "mnuViewUpdLog", "View Web Upload Log", &frmBldCemHtMs::mnuViewUpdLog_Click);
+  mnuChangeLastUpdate = platform::AddMenuItem(this, mnuFile, "mnuChangeLastUpdate", "Change Last Update Date",
+                                              &frmBldCemHtMs::mnuChangeLastUpdate_Click);
+  // "Help" has no items: choosing it opens the help.
+  mnuHelp = menuBar->addAction("Help");
+  mnuHelp->setObjectName("mnuHelp");
+  mnuHelpMenu = nullptr;
+  connect(mnuHelp, &QAction::triggered, this, [this] { mnuHelp_Click(); });
+
+  Caption(content, "Build Directory", 120, 150, 1800);
+  txtBuildDir = Box(content, "txtBuildDir", 1980, 120, 6000);
+  txtBuildDir->setReadOnly(true);
+  cmdBldDirUpdate = new QPushButton("Browse", content);
+  cmdBldDirUpdate->setObjectName("cmdBldDirUpdate");
+  PlaceTwips(cmdBldDirUpdate, 8100, 100, 1200, 360);
+  Caption(content, "Last Upload time", 120, 570, 1800);
+  txtWebLastUpdate = Box(content, "txtWebLastUpdate", 1980, 540, 3000);
+  txtWebLastUpdate->setReadOnly(true);
+
+  chkBuildTotal = Check(content, "chkBuildTotal", "Build Total Web", 120, 960, 2600);
+  chkDoLotPics = Check(content, "chkDoLotPics", "Build Lot Pictures", 2800, 960, 2600);
+  chkFunlDir = Check(content, "chkFunlDir", "Include Funl Ditrector", 5500, 960, 2800);
+  chkMemo = Check(content, "chkMemo", "Include Memo", 8400, 960, 2200);
+
+  Caption(content, "Cemetery Width", 120, 1410, 1800);
+  txtCemwidth = Box(content, "txtCemwidth", 1980, 1380, 1000);
+  Caption(content, "File compression %", 3200, 1410, 2000);
+  txtCompression = Box(content, "txtCompression", 5250, 1380, 800);
+
+  Caption(content, "Host", 120, 1830, 1800);
+  txtDomain = Box(content, "txtDomain", 1980, 1800, 3000);
+  Caption(content, "User Id", 5100, 1830, 1000);
+  txtUserId = Box(content, "txtUserId", 6150, 1800, 2400);
+  Caption(content, "Password", 120, 2250, 1800);
+  txtPassword = Box(content, "txtPassword", 1980, 2220, 2400);
+  txtPassword->setEchoMode(QLineEdit::Password);
+  Check1 = Check(content, "Check1", "Show Password", 4500, 2220, 2000);
+  chkPasv = Check(content, "chkPasv", "Do passive transfers", 6600, 2220, 2800);
+
+  cmdDoLots = new QPushButton("Build Web Directory", content);
+  cmdDoLots->setObjectName("cmdDoLots");
+  PlaceTwips(cmdDoLots, 120, 2700, 2600, 420);
+  cmdUpload = new QPushButton("Start Web Upload", content);
+  cmdUpload->setObjectName("cmdUpload");
+  PlaceTwips(cmdUpload, 2900, 2700, 2600, 420);
+  cmdUpload->hide();
+
+  lblBuildProg = Caption(content, "Build Progress", 120, 3300, 3000);
+  lblBuildProg->setObjectName("lblBuildProg");
+  txtProgress = Pane(content, "txtProgress", 120, 3600, 5300, 3700);
+  lblBuildProg->hide();
+  txtProgress->hide();
+  lblUploadProg = Caption(content, "Upload Progress", 5600, 3300, 3000);
+  lblUploadProg->setObjectName("lblUploadProg");
+  txtUploadProgress = Pane(content, "txtUploadProgress", 5600, 3600, 5200, 1600);
+  lblUploadLog = Caption(content, "Upload Log", 5600, 5400, 3000);
+  lblUploadLog->setObjectName("lblUploadLog");
+  txtLog = Pane(content, "txtLog", 5600, 5700, 5200, 1600);
+
+  frmAdvanced = new QGroupBox("Advanced options", content);
+  frmAdvanced->setObjectName("frmAdvanced");
+  PlaceTwips(frmAdvanced, 120, 7400, 10700, 1900);
+  Caption(frmAdvanced, "First Lot Id or (All)", 120, 330, 2200);
+  txtFstLot = Box(frmAdvanced, "txtFstLot", 2400, 300, 1200);
+  Caption(frmAdvanced, "Last Lot Id", 3800, 330, 1400);
+  txtLstLot = Box(frmAdvanced, "txtLstLot", 5250, 300, 1200);
+  chkBldHomePage = Check(frmAdvanced, "chkBldHomePage", "Build Home Page", 6700, 300, 2600);
+  lblStatus = Caption(frmAdvanced, "Upload Status", 120, 800, 6300);
+  lblStatus->setObjectName("lblStatus");
+  Caption(frmAdvanced, "Remote Directory", 120, 1230, 2200);
+  txtWorkingDir = Box(frmAdvanced, "txtWorkingDir", 2400, 1200, 4000);
+  Caption(frmAdvanced, "Remote directory files", 6700, 700, 3000);
+  lstRemote = new QListWidget(frmAdvanced);
+  lstRemote->setObjectName("lstRemote");
+  PlaceTwips(lstRemote, 6700, 1000, 3800, 800);
+
+  for (QLineEdit* box : {txtCemwidth, txtCompression, txtFstLot, txtLstLot, txtPassword, txtUserId, txtDomain})
+    mainwindow::SelectAllOnFocus(box);
+  connect(cmdDoLots, &QPushButton::clicked, this, [this] { cmdDoLots_Click(); });
+  connect(cmdBldDirUpdate, &QPushButton::clicked, this, [this] { cmdBldDirUpdate_Click(); });
+  connect(cmdUpload, &QPushButton::clicked, this, [this] { cmdUpload_Click(); });
+  connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
+  connect(txtDomain, &QLineEdit::textEdited, this, [this] { hostChanged_ = true; });
+  connect(txtUserId, &QLineEdit::textEdited, this, [this] { userChanged_ = true; });
+  connect(txtDomain, &QLineEdit::editingFinished, this, [this] { HostOrUserDone(txtDomain, hostChanged_); });
+  connect(txtUserId, &QLineEdit::editingFinished, this, [this] { HostOrUserDone(txtUserId, userChanged_); });
+  Form_Load();
+}
+
+frmBldCemHtMs::~frmBldCemHtMs() = default;
+
+void frmBldCemHtMs::Form_Load() {
+  const core::OptionsState& o = core::Options();
+  const bool dev = core::StartUpValues().DevMode != 0;
+  SetFormColors(this);
+  setWindowTitle(Text(platform::UpperCase(o.CemeteryName) + " Web Build"));
+  mnuPreview->setText(Text(web::PreviewCaption(web::UserBrowser())));
+
+  pubDir_ = web::PubDirOf(o.WebPubDir);
+  txtBuildDir->setText(Text(pubDir_));
+  txtDomain->setText(Text(o.WebHome));
+  txtUserId->setText(Text(o.WebUserId));
+  hostChanged_ = userChanged_ = false;
+  txtPassword->clear();
+  ShowLastUpdate();
+  chkBuildTotal->setChecked(true);
+  txtFstLot->setText("ALL");
+  txtCemwidth->setText("960");
+  txtCompression->setText("0");
+  frmAdvanced->setVisible(dev);
+  web::SortSelectTableByName();
+
+  const QRect room = platform::WorkAreaRoom(this);
+  const int width = dev ? room.width() : platform::TwipsToPxX(kFormWidth);
+  const int height = platform::TwipsToPxY(kFormHeight + (dev ? kAdvancedHeight : 0)) + menuBar->sizeHint().height();
+  resize(std::min(width, room.width()), std::min(height, room.height()));
+  move(room.topLeft());
+  platform::KeepOnWorkArea(this);
+}
+
+void frmBldCemHtMs::ShowLastUpdate() {
+  const std::string& stored = core::Options().WebLastUpdate;
+  txtWebLastUpdate->setText(Text(web::ParseWebDate(stored) ? stored : std::string(web::kNoUpdateDate)));
+}
+
+web::BuildSettings frmBldCemHtMs::Snapshot() const {
+  web::BuildSettings s;
+  s.total = chkBuildTotal->isChecked();
+  s.doLotPics = chkDoLotPics->isChecked();
+  s.funeralDirector = chkFunlDir->isChecked();
+  s.memo = chkMemo->isChecked();
+  // The advanced options count only where they can be seen.
+  const bool dev = core::StartUpValues().DevMode != 0;
+  s.homePage = dev && chkBldHomePage->isChecked();
+  s.firstLot = dev ? Cp(txtFstLot->text()) : "ALL";
+  s.lastLot = dev ? Cp(txtLstLot->text()) : "";
+  s.cemeteryWidth = Cp(txtCemwidth->text());
+  s.compression = Cp(txtCompression->text());
+  return s;
+}
+
+void frmBldCemHtMs::SetBuilding(bool on) {
+  building_ = on;
+  mnuFile->setEnabled(!on);
+  cmdBldDirUpdate->setEnabled(!on);
+  cmdDoLots->setEnabled(!on);
+  if (on) cmdUpload->setEnabled(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{chkBuildTotal, chkDoLotPics, chkFunlDir, chkMemo, txtCemwidth,
+                                                    txtCompression, frmAdvanced})
+    w->setEnabled(!on);
+}
+
+void frmBldCemHtMs::cmdDoLots_Click() {
+  if (building_) return;
+  web::SiteBuild build = web::PrepareBuild(Snapshot(), pubDir_);
+  lblBuildProg->show();
+  txtProgress->show();
+  txtProgress->clear();
+  QElapsedTimer shown, yielded;
+  shown.start();
+  yielded.start();
+  build.progress = [this, &shown, &yielded](const std::string& text) {
+    // The box is renewed and the window system served a few times a
+    // second: often enough to stay live, rarely enough to cost the build
+    // nothing.
+    if (shown.elapsed() >= 150) {
+      txtProgress->setPlainText(BoxText(text));
+      shown.restart();
+    }
+    if (yielded.elapsed() >= 30 && !platform::DrawingInProgress()) {
+      platform::DoEvents();
+      yielded.restart();
+    }
+    return stopRequested_;
+  };
+  stopRequested_ = false;
+  SetBuilding(true);
+  const web::BuildOutcome outcome = web::BuildWebSite(build);
+  SetBuilding(false);
+  build.progress = nullptr;
+  txtProgress->setPlainText(BoxText(web::BuildProgressText(build)));
+  if (outcome == web::BuildOutcome::Done || outcome == web::BuildOutcome::Stopped) {
+    cmdUpload->setText("Start the upload");
+    cmdUpload->show();
+    cmdUpload->setEnabled(true);
+    lastBuild_ = std::move(build);
+  }
+  if (closeAfterBuild_) {
+    close();
+    return;
+  }
+  if (outcome == web::BuildOutcome::Done) platform::MsgBox(web::BuildEndText(*lastBuild_));
+}
+
+void frmBldCemHtMs::cmdBldDirUpdate_Click() {
+  const std::string noted = pubDir_;
+  const std::optional<std::string> chosen = web::GetDir(pubDir_);
+  if (!chosen) return;  // Cancel keeps the folder in use
+  std::string folder = pf::AbsolutePath(platform::Trim(*chosen));
+  if (const std::string refusal = web::CheckBuildFolder(folder); !refusal.empty()) {
+    platform::MsgBox(refusal);
+    return;
+  }
+  pubDir_ = folder;
+  if (pubDir_ != noted) cmdUpload->setEnabled(false);  // the new folder holds no build yet
+  txtBuildDir->setText(Text(pubDir_));
+  core::Options().WebPubDir = pubDir_;
+  // The table files read "_" back as ",": such a folder serves this session
+  // only, and the one stored stays as it was.
+  if (pubDir_.find('_') == std::string::npos)
+    core::SetConfigValue("WebPubDir", pubDir_);
+  else
+    platform::MsgBox("The folder " + pubDir_ + " is used until the database is closed: a folder name with \"_\" "
+                     "can not be stored in the database.");
+}
+
+void frmBldCemHtMs::cmdUpload_Click() {
+  if (building_) return;
+  if (UploadHandler())
+    UploadHandler()(*this);
+  else
+    platform::MsgBox("Upload is not available yet.");
+}
+
+void frmBldCemHtMs::Check1_Click() {
+  txtPassword->setEchoMode(Check1->isChecked() ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void frmBldCemHtMs::mnuPreview_Click() {
+  const std::string page =
+      pf::JoinPath(web::SetWebPaths(pubDir_, core::DatabaseFile().DataBaseName).rootDir, "index.htm");
+  if (!pf::IsFile(page)) {
+    platform::MsgBox("There is no page to preview yet: " + page + " has not been built.");
+    return;
+  }
+  if (!platform::OpenInBrowser({page, web::UserBrowser()}))
+    platform::MsgBox("The browser could not be started for " + page + ".");
+}
+
+void frmBldCemHtMs::mnuChangeBrowser_Click() {
+  platform::FileRequest r;
+  r.title = "Select Browser";
+  r.initialDir = "/usr/bin";
+  const std::optional<std::string> chosen = platform::Prompts().OpenFile(r);
+  const std::string program = chosen ? pf::AbsolutePath(*chosen) : std::string();
+  if (const int err = web::SetUserBrowser(program))
+    platform::MsgBox("The browser choice could not be stored: error " + std::to_string(err) + " - " +
+                     pf::ErrorText(err));
+  mnuPreview->setText(Text(web::PreviewCaption(web::UserBrowser())));
+}
+
+void frmBldCemHtMs::mnuViewUpdLog_Click() {
+  const std::string log = pf::JoinPath(core::StartUpValues().WorkDir, "WebUploadLog.txt");
+  if (!pf::IsFile(log)) {
+    platform::MsgBox("There is no web upload log yet.");
+    return;
+  }
+  ShowTextFile(this, "Web Upload Log", log);
+}
+
+void frmBldCemHtMs::mnuChangeLastUpdate_Click() {
+  core::OptionsState& o = core::Options();
+  const std::optional<std::string> answer =
+      platform::Prompts().Input(web::LastUpdatePrompt(), platform::DefaultCaption(), o.WebLastUpdate);
+  const web::LastUpdateAnswer a = web::ReadLastUpdateAnswer(answer, platform::GetClock().Now());
+  if (!a.message.empty()) platform::MsgBox(a.message);
+  if (!a.stored) return;
+  o.WebLastUpdate = *a.stored;
+  core::SetConfigValue("WebLastUpdate", *a.stored);
+  ShowLastUpdate();
+}
+
+void frmBldCemHtMs::mnuHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, kWebHelp); }
+
+void frmBldCemHtMs::HostOrUserDone(QLineEdit* box, bool& changed) {
+  // A message box taking the focus ends the editing once more: the mark
+  // goes first, so the box is read once.
+  if (!changed) return;
+  changed = false;
+  const std::string value = platform::Trim(Cp(box->text()));
+  const bool host = box == txtDomain;
+  core::OptionsState& o = core::Options();
+  (host ? o.WebHome : o.WebUserId) = value;
+  if (value.empty()) {
+    platform::MsgBox(host ? "Nothing entered in host name field - Please fix."
+                          : "Nothing entered in user id field - Please fix.");
+    return;
+  }
+  core::SetConfigValue(host ? "WebHome" : "WebUserId", value);
+}
+
+void frmBldCemHtMs::closeEvent(QCloseEvent* e) {
+  if (building_) {
+    e->ignore();
+    if (closeAfterBuild_) return;
+    if (platform::MsgBox("Stop the build?", platform::MsgButtons::YesNo) == platform::MsgResult::Yes) {
+      stopRequested_ = true;
+      closeAfterBuild_ = true;
+    }
+    return;
+  }
+  platform::CloseHelp();
+  QDialog::closeEvent(e);
+}
+
+void frmBldCemHtMs::reject() {
+  // Escape while building asks, as the close box does.
+  if (building_) {
+    close();
+    return;
+  }
+  QDialog::reject();
+}

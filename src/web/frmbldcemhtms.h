@@ -1,0 +1,80 @@
+#pragma once
+// The web build window: the build folder and options, "Build Web
+// Directory" (web::BuildWebSite), the preview, the last-upload date and
+// the upload settings. Not modal: the main window stays usable beside it.
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "web/logic/site_build.h"
+
+class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+
+class frmBldCemHtMs : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmBldCemHtMs(QWidget* parent = nullptr);
+  ~frmBldCemHtMs() override;
+
+  void Form_Load();
+  void cmdDoLots_Click();
+  void cmdBldDirUpdate_Click();
+  void cmdUpload_Click();
+  void Check1_Click();
+  void mnuPreview_Click();
+  void mnuChangeBrowser_Click();
+  void mnuViewUpdLog_Click();
+  void mnuChangeLastUpdate_Click();
+  void mnuHelp_Click();
+
+  // The settings as the build takes them.
+  web::BuildSettings Snapshot() const;
+  bool Building() const { return building_; }
+  // Stops a running build at its next yield.
+  void RequestStop() { stopRequested_ = true; }
+  const std::string& PubDir() const { return pubDir_; }
+  // The last build of this window's life, for the upload.
+  const std::optional<web::SiteBuild>& LastBuild() const { return lastBuild_; }
+
+  // What "Start Web Upload" runs; until the upload exists, a message.
+  static std::function<void(frmBldCemHtMs&)>& UploadHandler();
+
+  QMenuBar* menuBar;
+  QMenu *mnuFile, *mnuHelpMenu;
+  QAction *mnuPreview, *mnuChangeBrowser, *mnuViewUpdLog, *mnuChangeLastUpdate, *mnuHelp;
+  QLineEdit *txtBuildDir, *txtWebLastUpdate, *txtCemwidth, *txtCompression, *txtDomain, *txtUserId, *txtPassword;
+  QPushButton *cmdBldDirUpdate, *cmdDoLots, *cmdUpload;
+  QCheckBox *chkBuildTotal, *chkDoLotPics, *chkFunlDir, *chkMemo, *Check1, *chkPasv, *chkBldHomePage;
+  QLabel *lblBuildProg, *lblUploadProg, *lblUploadLog, *lblStatus;
+  QPlainTextEdit *txtProgress, *txtUploadProgress, *txtLog;
+  QGroupBox* frmAdvanced;
+  QLineEdit *txtFstLot, *txtLstLot, *txtWorkingDir;
+  QListWidget* lstRemote;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override;
+
+ private:
+  void SetBuilding(bool on);
+  void HostOrUserDone(QLineEdit* box, bool& changed);
+  void ShowLastUpdate();
+
+  std::string pubDir_;
+  bool building_ = false;
+  bool stopRequested_ = false;
+  bool closeAfterBuild_ = false;
+  bool hostChanged_ = false, userChanged_ = false;
+  std::optional<web::SiteBuild> lastBuild_;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// The frame every page of the web site begins with: the head with its
+// style sheet, the background picture, the top menu and the name pages'
+// letter menu. Pages are built in memory as code page 1252 lines and
+// written whole (CR LF after every line) by the site build.
+//
+// Every text that comes from the database or a file (names, captions,
+// menu entries) goes through HtmlText; every attribute value is quoted.
+#include <string>
+#include <vector>
+
+namespace web {
+
+// A page being written: its lines, without line ends.
+class WebPage {
+ public:
+  void Line(std::string text) { lines_.push_back(std::move(text)); }
+  const std::vector<std::string>& Lines() const { return lines_; }
+  // The bytes of the file: every line followed by CR LF.
+  std::string Bytes() const;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// Text with "&", "<", ">" and '"' written as entities.
+std::string HtmlText(const std::string& text);
+// The text between two double quotes (as it stands: callers escape).
+std::string QuoteText(const std::string& text);
+// " " + name + "=" + the value escaped and quoted.
+std::string HtmlAttr(const std::string& name, const std::string& value);
+// "<a href=" + the target quoted + ">" then the text (escaped) and "</a>";
+// an empty text gives only the opening tag.
+std::string HtmlLink(const std::string& target, const std::string& text);
+// A piece of a path in a link: the text's characters as UTF-8 (the way
+// the system names the file), every byte but letters, digits and "-._~"
+// percent-encoded.
+std::string UrlSegment(const std::string& cp1252Text);
+// name + ":" + the value quoted + ";".
+std::string CssProperty(const std::string& name, const std::string& value);
+
+// One entry of the extra menu file.
+struct MenuEntry {
+  std::string caption, href;
+};
+
+// The pieces of a page's frame a build fixes once.
+struct FrameValues {
+  std::string cemeteryName, siteKind, dataBaseName;
+  bool hasBackground = false;  // the site's misc folder holds the background picture
+  std::string boxColor = "#D4ECFB", menuColor = "#FFF99D", numberColor = "#D4ECFB";
+  std::vector<MenuEntry> extraMenu;
+};
+
+// The letters one name page covers.
+struct NamePageRange {
+  std::string firstLetter, lastLetter;
+};
+
+// Pages in the site folder are of level 2, pages one folder down of level 3.
+void WritePageHeader(WebPage& page, int level, const FrameValues& frame);
+void WriteBackgroundStyle(WebPage& page);
+void WriteColorStyles(WebPage& page, const FrameValues& frame);
+void WriteTopMenu(WebPage& page, int level, const FrameValues& frame);
+// A relative href gets "../" for every level above 2; an absolute one
+// (with a scheme, or starting with "/") stays as it is.
+void WriteMenuCell(WebPage& page, const std::string& caption, const std::string& href, int level);
+void EndTopMenu(WebPage& page);
+// Nothing for fewer than two pages.
+void WriteLetterMenu(WebPage& page, const std::vector<NamePageRange>& ranges);
+
+// The href as a page of this level reaches it.
+std::string LevelHref(const std::string& href, int level);
+
+// The extra menu file's lines (caption, href): trimmed, empty lines and
+// lines starting with "." skipped. Hrefs must be relative, http(s) or
+// mailto addresses; the lines with any other are left out and each is
+// named in refused.
+std::vector<MenuEntry> ParseExtraMenu(const std::vector<std::string>& lines, std::vector<std::string>& refused);
+
+}  // namespace web

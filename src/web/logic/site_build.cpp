@@ -1,0 +1,590 @@
+#include "web/logic/site_build.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+
+#include "core/database_state.h"
+#include "core/filehelpers.h"
+#include "core/loaders.h"
+#include "core/numbers.h"
+#include "core/options_state.h"
+#include "core/startup_state.h"
+#include "core/strucmodel.h"
+#include "core/strucmodel_state.h"
+#include "core/tablegrid.h"
+#include "core/tables_state.h"
+#include "pictures/logic/convert.h"
+#include "pictures/logic/pictures_state.h"
+#include "platform/files.h"
+#include "platform/pictures.h"
+#include "platform/prompts.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "web/logic/web_dates.h"
+
+namespace web {
+
+namespace pf = platform::files;
+
+namespace {
+
+// Bumped when the pages this program writes change their form, so that a
+// site built by an older one is built whole again.
+constexpr int kSiteFormatLevel = 1;
+
+const std::string& CellOr(const std::vector<std::string>& v, int32_t i) {
+  static const std::string empty;
+  return i >= 0 && size_t(i) < v.size() ? v[size_t(i)] : empty;
+}
+
+std::int64_t EpochSeconds(const platform::LocalTime& t) {
+  const QDateTime dt(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+  return dt.isValid() ? dt.toSecsSinceEpoch() : 0;
+}
+
+std::string Lower(const std::string& s) { return platform::LowerCase(s); }
+
+std::string Fingerprint(const SiteBuild& b) {
+  QCryptographicHash h(QCryptographicHash::Sha1);
+  auto add = [&h](const std::string& s) {
+    h.addData(QByteArrayView(s.data(), qsizetype(s.size())));
+    h.addData(QByteArrayView("\n", 1));
+  };
+  add(std::to_string(kSiteFormatLevel));
+  add(b.frame.cemeteryName);
+  add(b.frame.siteKind);
+  // The compiled map, as the pages draw and link it.
+  const core::StructureModelState& m = core::StructureModel();
+  for (size_t r = 0; r < m.StrucTypes.size(); ++r) {
+    std::string row = m.StrucTypes[r] + "," + CellOr(m.StrucIds, int32_t(r)) + "," + CellOr(m.StrucAttrs, int32_t(r));
+    if (r < m.StrucRcds.size()) {
+      const core::StrucRcd& c = m.StrucRcds[r];
+      char nums[160];
+      std::snprintf(nums, sizeof nums, ",%d,%d,%d,%.4f,%.4f,%.4f,%.4f,%d", c.OwnNo, c.FirstMbr, c.NextSib, c.Xcoord,
+                    c.Ycoord, c.XSize, c.YSize, c.Levels);
+      row += nums;
+    }
+    add(row);
+  }
+  add("menu");
+  for (const MenuEntry& e : b.frame.extraMenu) add(e.caption + "," + e.href);
+  add(platform::UpperCase(platform::Trim(b.settings.firstLot)));
+  add(platform::UpperCase(platform::Trim(b.settings.lastLot)));
+  add(b.settings.doLotPics ? "lot pictures" : "no lot pictures");
+  return QString::fromLatin1(h.result().toHex()).toStdString();
+}
+
+// The leading number of a typed text, rounded (0 when it has none).
+int LeadingWhole(const std::string& text) {
+  const double v = core::Val(text);
+  return core::RoundHalfEven32(v);
+}
+
+bool IsJpegFile(const std::string& path) {
+  std::string bytes;
+  if (pf::ReadAll(path, bytes) != 0 || bytes.size() < 3) return false;
+  return static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8 &&
+         static_cast<unsigned char>(bytes[2]) == 0xFF;
+}
+
+bool Progress(SiteBuild& b) { return b.progress && b.progress(BuildProgressText(b)); }
+
+// Runs a long system call (deletes, the flush) beside the user-interface
+// thread, which goes on serving the window through the progress hook; the
+// work touches no state of the program.
+int WhileServed(SiteBuild& b, const std::function<int()>& work) {
+  std::future<int> done = std::async(std::launch::async, work);
+  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) Progress(b);
+  return done.get();
+}
+
+void NotAvailable(SiteBuild& b, const std::string& what) { b.report.Note(what + " is not available yet."); }
+
+}  // namespace
+
+WebPaths SetWebPaths(const std::string& pubDir, const std::string& dataBaseName) {
+  WebPaths p;
+  p.pubDir = pubDir;
+  const std::string db = Lower(dataBaseName);
+  p.rootName = db + "-cem";
+  p.rootDir = pf::JoinPath(pubDir, p.rootName);
+  p.picsDir = pf::JoinPath(p.rootDir, "pics");
+  p.dspPicsDir = pf::JoinPath(p.rootDir, "dsppics");
+  p.lotsDir = pf::JoinPath(p.rootDir, "lots");
+  p.miscDir = pf::JoinPath(p.rootDir, "misc");
+  p.homePageDir = pf::JoinPath(pubDir, db + "-hpg");
+  return p;
+}
+
+std::string DefaultPubDir() { return pf::JoinPath(platform::UserDataDir(), "web"); }
+
+std::string PubDirOf(const std::string& stored) {
+  const std::string dir = platform::Trim(stored);
+  if (dir.empty() || dir[0] != '/') return DefaultPubDir();
+  return pf::AbsolutePath(dir);
+}
+
+bool IsLotInRange(const BuildSettings& s, const std::string& lotId) {
+  const std::string first = platform::UpperCase(platform::Trim(s.firstLot));
+  const std::string last = platform::UpperCase(platform::Trim(s.lastLot));
+  if (first == "ALL") return true;
+  const std::string id = platform::UpperCase(lotId);
+  if (first.size() != id.size() || last.size() != id.size()) return false;
+  return !(id < first) && !(last < id);
+}
+
+std::string CheckLotRange(const BuildSettings& s) {
+  const std::string first = platform::UpperCase(platform::Trim(s.firstLot));
+  if (first == "ALL") return "";
+  if (first.empty()) return "Enter a First Lot Id, or ALL to build every lot.";
+  if (platform::Trim(s.lastLot).empty())
+    return "Enter a Last Lot Id: without one no lot is in the range (or enter ALL as the First Lot Id).";
+  return "";
+}
+
+std::vector<LotEntry> BuildLotList() {
+  const core::StructureModelState& m = core::StructureModel();
+  std::vector<LotEntry> lots;
+  for (int32_t r = core::kFirstRecordRow; size_t(r) < m.StrucTypes.size(); ++r)
+    if (m.StrucTypes[size_t(r)] == "LOT") lots.push_back({r, CellOr(m.StrucIds, r)});
+  std::stable_sort(lots.begin(), lots.end(), [](const LotEntry& a, const LotEntry& b) {
+    if (a.id.size() != b.id.size()) return a.id.size() < b.id.size();
+    return platform::UpperCase(a.id) < platform::UpperCase(b.id);
+  });
+  return lots;
+}
+
+void BuildReport::Note(const std::string& line) {
+  if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+}
+
+void BuildReport::Error(const std::string& line) {
+  ++errors;
+  Note(line);
+}
+
+std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir) {
+  const std::string path = pf::JoinPath(rootDir, kSiteMarkerName);
+  std::vector<std::string> lines;
+  if (!pf::IsDirectory(rootDir) || pf::ReadLines(path, lines) != 0) return std::nullopt;
+  SiteMarker m;
+  bool any = false;
+  for (const std::string& line : lines) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    any = true;
+    if (key == "database") m.database = value;
+    else if (key == "kind") m.kind = value;
+    else if (key == "start") m.start = value;
+    else if (key == "errors") m.errors = std::atoi(value.c_str());
+    else if (key == "fingerprint") m.fingerprint = value;
+    else if (key == "state") m.state = value;
+  }
+  if (!any) return std::nullopt;
+  return m;
+}
+
+int WriteSiteMarker(const std::string& rootDir, const SiteMarker& m) {
+  return pf::WriteLines(pf::JoinPath(rootDir, kSiteMarkerName),
+                        {"database=" + m.database, "kind=" + m.kind, "start=" + m.start,
+                         "errors=" + std::to_string(m.errors), "fingerprint=" + m.fingerprint, "state=" + m.state});
+}
+
+int32_t CountStagedFiles(const WebPaths& paths) {
+  int32_t n = 0;
+  for (const std::string* dir : {&paths.rootDir, &paths.picsDir, &paths.dspPicsDir, &paths.lotsDir, &paths.miscDir})
+    if (pf::IsDirectory(*dir)) n += int32_t(pf::ListDir(*dir).size());
+  return n;
+}
+
+PageWriters& Writers() {
+  static PageWriters writers;
+  return writers;
+}
+
+bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
+  if (b.settings.total) return true;
+  const core::StructureModelState& m = core::StructureModel();
+  const std::string& id = CellOr(m.StrucIds, lotRow);
+  const std::int64_t mark = StampSeconds(b.mark);
+  const core::TablesState& t = core::Tables();
+  // Read through const grids: a cell reached for writing marks the grid
+  // changed, and FindLotComment would index the table again for every lot.
+  if (const core::TableGrid* lotcom = t.LotcomGrid; lotcom && t.LotcomCols.Update > 0 && t.LotcomCols.Update < lotcom->Cols()) {
+    const int32_t row = core::FindLotComment(id);
+    if (row > 0 && row < lotcom->Rows())
+      if (std::optional<platform::LocalTime> stamp = ParseWebDate(lotcom->TextMatrix(row, t.LotcomCols.Update)))
+        if (StampSeconds(*stamp) >= mark) return true;
+  }
+  // Pictures filed without a stamp: the lot's set, its burials' sets and
+  // its markers' pictures, by their dates.
+  std::vector<std::string> names;
+  std::vector<std::string> set;
+  core::CollectPicSet("L" + id, set, b.picListing);
+  names.insert(names.end(), set.begin(), set.end());
+  const core::TableGrid* graves = t.GrvGrid;
+  if (lotRow > 0 && size_t(lotRow) < m.StrucRcds.size() && graves && t.GrvCols.BurialId > 0 &&
+      t.GrvCols.BurialId < graves->Cols()) {
+    int32_t node = m.StrucRcds[size_t(lotRow)].FirstBurial;
+    for (size_t steps = 0; node > 0 && size_t(node) < m.BurialNodes.size() && steps < m.BurialNodes.size(); ++steps) {
+      const int32_t grave = m.BurialNodes[size_t(node)].GraveRow;
+      if (grave > 0 && grave < graves->Rows()) {
+        const std::string burial = platform::Trim(graves->TextMatrix(grave, t.GrvCols.BurialId));
+        if (!burial.empty()) {
+          set.clear();
+          core::CollectPicSet("OBT" + burial, set, b.picListing);
+          names.insert(names.end(), set.begin(), set.end());
+        }
+      }
+      node = m.BurialNodes[size_t(node)].NextNode;
+    }
+  }
+  const std::string prefix = "MRK" + platform::UpperCase(id) + "-";
+  const auto& byKey = b.picListing.byKey;
+  for (auto it = std::lower_bound(byKey.begin(), byKey.end(), std::make_pair(prefix, int32_t(-1)));
+       it != byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+    if (it->second >= 0 && size_t(it->second) < b.picListing.names.size())
+      names.push_back(b.picListing.names[size_t(it->second)]);
+  for (const std::string& name : names)
+    if (std::optional<pf::FileStamp> s = pf::StampOf(pf::JoinPath(b.picDir, name)))
+      if (s->modifiedNs / 1000000000 >= b.markEpochSeconds) return true;
+  return false;
+}
+
+bool StageFile(SiteBuild& b, const std::string& path, const std::string& bytes) {
+  pf::ReplacingFile f;
+  int err = f.OpenExact(path, /*flush=*/false);
+  if (!err) err = f.Write(bytes.data(), bytes.size());
+  if (!err) err = f.Commit();
+  if (!err) return true;
+  b.report.Error("Could not write " + path + ": error " + std::to_string(err) + " - " + pf::ErrorText(err));
+  return false;
+}
+
+bool StagePage(SiteBuild& b, const std::string& path, const WebPage& page) {
+  return StageFile(b, path, page.Bytes());
+}
+
+bool StageCopy(SiteBuild& b, const std::string& source, const std::string& target) {
+  std::string bytes;
+  if (const int err = pf::ReadAll(source, bytes)) {
+    b.report.Error("Could not read " + source + ": error " + std::to_string(err) + " - " + pf::ErrorText(err));
+    return false;
+  }
+  return StageFile(b, target, bytes);
+}
+
+std::string LotPageName(const std::string& lotId) {
+  if (!pf::IsSafeId(lotId)) return "";
+  return "lot-" + Lower(lotId) + ".htm";
+}
+
+const std::vector<std::string>& IconNames() {
+  static const std::vector<std::string> names = {"htmlstone.png",   "htmlmonument.png", "htmltree.png",
+                                                 "htmlplaque.png",  "htmlmarker.png",   "htmlsqmarker.png",
+                                                 "htmlblankpic.png", "htmlxpic.png"};
+  return names;
+}
+
+SiteBuild PrepareBuild(const BuildSettings& settings, const std::string& pubDir) {
+  SiteBuild b;
+  b.settings = settings;
+  b.dataBasePath = core::StartUpValues().DataBasePath;
+  b.dataBaseName = core::DatabaseFile().DataBaseName;
+  b.workDir = core::StartUpValues().WorkDir;
+  b.picDir = core::Options().PicDir;
+  b.programDir = platform::ProgramDir();
+  b.userDataDir = platform::UserDataDir();
+  b.paths = SetWebPaths(pubDir, b.dataBaseName);
+  b.start = platform::GetClock().Now();
+  b.start.millisecond = 0;
+  b.mark = MarkOrDefault(core::Options().WebLastUpdate);
+  b.markEpochSeconds = EpochSeconds(b.mark);
+  b.frame.cemeteryName = core::Options().CemeteryName;
+  b.frame.siteKind = core::Options().SiteKind;
+  b.frame.dataBaseName = b.dataBaseName;
+  b.frame.hasBackground = pf::IsFile(pf::JoinPath(b.workDir, b.dataBaseName + ".jpg"));
+  const std::string menuFile = pf::JoinPath(b.userDataDir, "exmenu" + Lower(b.dataBaseName) + ".txt");
+  std::vector<std::string> lines;
+  if (pf::IsFile(menuFile) && pf::ReadLines(menuFile, lines) == 0) {
+    std::vector<std::string> refused;
+    b.frame.extraMenu = ParseExtraMenu(lines, refused);
+    for (const std::string& line : refused)
+      b.report.Note("Extra menu line left out (only relative, http, https and mailto links): " + line);
+  }
+  b.fingerprint = Fingerprint(b);
+  return b;
+}
+
+BuildOutcome BuildWebSite(SiteBuild& b) {
+  const core::StructureModelState& m = core::StructureModel();
+  const WebPaths& p = b.paths;
+
+  // Everything that can refuse the build does so before anything is deleted.
+  if (const std::string refusal = CheckLotRange(b.settings); !refusal.empty()) {
+    platform::MsgBox(refusal);
+    return BuildOutcome::Refused;
+  }
+  const int32_t cem = m.CurCem;
+  if (cem <= 0 || size_t(cem) >= m.StrucRcds.size() || !(m.StrucRcds[size_t(cem)].XSize > 0) ||
+      !(m.StrucRcds[size_t(cem)].YSize > 0)) {
+    platform::MsgBox("The map has no cemetery (CEM) record with a width and a height above 0." "\r\n"
+                     "Correct the map configuration, then build again. Nothing was changed.");
+    return BuildOutcome::Refused;
+  }
+  if (b.dataBaseName.empty() || !pf::IsSafeName(Lower(b.dataBaseName) + "-cem")) {
+    platform::MsgBox("The database name can not name a web site folder.");
+    return BuildOutcome::Refused;
+  }
+  b.picCompression = LeadingWhole(b.settings.compression);
+  if (b.picCompression < 0 || b.picCompression > 100) {
+    platform::MsgBox("Compression value must be from 0 and 100\r\nYours is invalid - 0 will be used which causes no "
+                     "compression.");
+    b.picCompression = 0;
+  }
+
+  // 1. The small map of the lot pages.
+  const core::StrucRcd& c = m.StrucRcds[size_t(cem)];
+  b.smallMapWidth = 200;
+  b.smallMapHeight = int32_t(core::RoundHalfEven32(200.0 * c.YSize / c.XSize));
+
+  // 2. The staging tree: cleared only when it is this database's own.
+  const std::optional<SiteMarker> marker = ReadSiteMarker(p.rootDir);
+  const int32_t staged = CountStagedFiles(p);
+  if (staged > 0 && (!marker || marker->database != b.dataBasePath)) {
+    platform::MsgBox("The folder " + p.rootDir + " holds files that no web build of this database wrote." "\r\n"
+                     "It is left as it is: choose another build folder.");
+    return BuildOutcome::Refused;
+  }
+  if (!b.settings.total) {
+    if (!marker || marker->state != "complete") {
+      b.settings.total = true;
+      b.report.Note(marker ? "The last build of this site did not end: the whole site is built."
+                           : "No earlier build of this site is known: the whole site is built.");
+    } else if (marker->fingerprint != b.fingerprint) {
+      b.settings.total = true;
+      b.report.Note("The map, the cemetery name, the extra menu or the lot range changed since the last build: "
+                    "the whole site is built.");
+    } else if (staged > 0) {
+      const platform::MsgResult r = platform::MsgBox(
+          std::to_string(staged) +
+              " staged files were never uploaded. OK builds the whole site; Cancel keeps them for 'Upload files "
+              "not sent'.",
+          platform::MsgButtons::OKCancel);
+      if (r != platform::MsgResult::OK) return BuildOutcome::Cancelled;
+      b.settings.total = true;
+      b.report.Note("Files not uploaded were found: the whole site is built.");
+    }
+  }
+  if (p.pubDir == DefaultPubDir()) {
+    core::MakeDirectory(b.userDataDir);
+    core::MakeDirectory(p.pubDir);
+  }
+  // The old tree goes file by file, by exact name; a disk busy elsewhere can
+  // hold each delete up, so they run beside the window, which stays served
+  // (a stop asked for meanwhile is read once the new marker stands).
+  std::vector<std::string> old;
+  for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir})
+    for (const std::string& name : pf::ListDir(*dir)) old.push_back(pf::SystemPath(pf::JoinPath(*dir, name)));
+  WhileServed(b, [&old] {
+    for (const std::string& path : old) ::unlink(path.c_str());
+    return 0;
+  });
+  for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir}) {
+    pf::RemoveStaleAsidesIn(*dir);
+    core::KillDirectory(*dir);
+  }
+  for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir}) {
+    core::MakeDirectory(*dir);
+    core::ClearFileAttr(*dir);
+  }
+  if (!pf::IsDirectory(p.rootDir)) {
+    platform::MsgBox("Can not access that directory - select a different one.");
+    return BuildOutcome::Refused;
+  }
+  SiteMarker mine;
+  mine.database = b.dataBasePath;
+  mine.kind = b.settings.total ? "total" : "incremental";
+  mine.start = StampText(b.start);
+  mine.fingerprint = b.fingerprint;
+  mine.state = "building";
+  if (const int err = WriteSiteMarker(p.rootDir, mine)) {
+    platform::MsgBox("Can not access that directory - select a different one.\r\nError " + std::to_string(err) +
+                     " - " + pf::ErrorText(err));
+    return BuildOutcome::Refused;
+  }
+  const int32_t curLot = m.CurLot;
+  struct RestoreLot {
+    int32_t row;
+    ~RestoreLot() {
+      if (row > 0) core::SetCurrentRcd(row);
+    }
+  } restore{curLot};
+  auto stop = [&] {
+    mine.state = "incomplete";
+    mine.errors = b.report.errors;
+    WriteSiteMarker(p.rootDir, mine);
+    b.report.Note("The build was stopped.");
+    return BuildOutcome::Stopped;
+  };
+  if (Progress(b)) return stop();
+
+  // 4. The home page beside the site folder.
+  if (b.settings.homePage) {
+    core::MakeDirectory(p.homePageDir);
+    core::ClearFileAttr(p.homePageDir);
+    if (Writers().homePage) Writers().homePage(b);
+    else NotAvailable(b, "The home page writer");
+  }
+
+  // 8. Icons and the background picture (total builds only).
+  if (b.settings.total) {
+    for (const std::string& icon : IconNames()) {
+      const std::string source = pf::JoinPath(pf::JoinPath(b.programDir, "web"), icon);
+      if (!pf::IsFile(source)) b.report.Error("Icon file missing: " + source);
+      else StageCopy(b, source, pf::JoinPath(p.miscDir, icon));
+    }
+    const std::string background = pf::JoinPath(b.workDir, b.dataBaseName + ".jpg");
+    if (b.frame.hasBackground) StageCopy(b, background, pf::JoinPath(p.miscDir, Lower(b.dataBaseName) + ".jpg"));
+  }
+  if (Progress(b)) return stop();
+
+  // 12. The lot list; the picture folder, listed once for the whole build.
+  b.lots = BuildLotList();
+  b.picListing = core::ListPicDir(b.picDir);
+
+  // 13, 14. Map page, name pages (with the notice page).
+  if (Writers().mapPage) Writers().mapPage(b);
+  else NotAvailable(b, "The cemetery map page writer");
+  if (Progress(b)) return stop();
+  if (Writers().namePages) Writers().namePages(b);
+  else NotAvailable(b, "The name page writer");
+  if (Progress(b)) return stop();
+
+  // 15. Lot pages of the lots in the range that changed, in map order.
+  int32_t wanted = 0;
+  for (int32_t r = core::kFirstRecordRow; size_t(r) < m.StrucTypes.size(); ++r) {
+    if (m.StrucTypes[size_t(r)] != "LOT") continue;
+    if (!IsLotInRange(b.settings, CellOr(m.StrucIds, r)) || !IsLotChanged(b, r)) continue;
+    ++wanted;
+    if (!Writers().lotPage) continue;
+    core::SetCurrentRcd(r);
+    Writers().lotPage(b, r);
+    ++b.lotPageCount;
+    if (Progress(b)) return stop();
+  }
+  if (!Writers().lotPage) {
+    NotAvailable(b, "The lot page writer");
+    b.report.Note(std::to_string(wanted) + " lots are in the range and to be published.");
+  }
+
+  // 16-18. Lot index, help pages (total builds), contact page.
+  if (Writers().lotIndex) Writers().lotIndex(b);
+  else NotAvailable(b, "The lot index writer");
+  if (b.settings.total) {
+    if (Writers().helpPages) Writers().helpPages(b);
+    else NotAvailable(b, "The help page writer");
+  }
+  if (Writers().contactPage) Writers().contactPage(b);
+  else NotAvailable(b, "The contact page writer");
+  if (Progress(b)) return stop();
+
+  // 19. The copied pictures re-encoded where asked (JPEG content only).
+  b.pictures.clear();
+  const std::string scratch = pf::JoinPath(b.workDir, "wiatemp.jpg");
+  for (const std::string& name : pf::ListDir(p.picsDir)) {
+    const std::string file = pf::JoinPath(p.picsDir, name);
+    if (b.picCompression != 0 && IsJpegFile(file)) {
+      pf::DeleteFile(scratch);
+      if (!pictures::ConvertImage(file, scratch, platform::pictures::kJpegFormatId, b.picCompression, "LZW")) {
+        ++b.compressErrCount;
+        b.report.Note("Could not re-encode " + name + ": " + pictures::Pictures().WiaErrorText);
+      } else {
+        // The re-encoded picture replaces the staged copy whole, or the copy stays.
+        std::string bytes;
+        int err = pf::ReadAll(scratch, bytes);
+        pf::ReplacingFile f;
+        if (!err) err = f.OpenExact(file, /*flush=*/false);
+        if (!err) err = f.Write(bytes.data(), bytes.size());
+        if (!err) err = f.Commit();
+        if (err) {
+          ++b.compressErrCount;
+          b.report.Note("Could not re-encode " + name + ": error " + std::to_string(err) + " - " + pf::ErrorText(err));
+        } else {
+          ++b.compressCount;
+        }
+        pf::DeleteFile(scratch);
+      }
+      if (Progress(b)) return stop();
+    }
+    b.pictures.push_back(name);
+  }
+  if (b.compressErrCount > 0)
+    b.report.Note(std::to_string(b.compressErrCount) + " pictures could not be re-encoded and stay as copied.");
+
+  // 20. Picture pages.
+  if (Writers().picturePages) {
+    for (size_t at = 0; at < b.pictures.size();) {
+      const size_t next = Writers().picturePages(b, at);
+      at = next > at ? next : at + 1;  // a writer that does not move on cannot hold the build
+      if (Progress(b)) return stop();
+    }
+  } else {
+    NotAvailable(b, "The picture page writer");
+  }
+
+  // 21, 22. Totals, one flush of the whole tree, then the marker.
+  b.siteFileCount = 0;
+  b.siteByteCount = 0;
+  for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir})
+    for (const std::string& name : pf::ListDir(*dir))
+      if (std::optional<pf::FileStamp> s = pf::StampOf(pf::JoinPath(*dir, name))) {
+        ++b.siteFileCount;
+        b.siteByteCount += s->size;
+      }
+  // One flush of everything written; the window stays served meanwhile.
+  if (const int err = WhileServed(b, [dir = p.rootDir] { return pf::SyncFileSystem(dir); }))
+    b.report.Error("The site could not be written out to the disk: error " + std::to_string(err) + " - " +
+                   pf::ErrorText(err));
+  mine.state = "complete";
+  mine.errors = b.report.errors;
+  if (const int err = WriteSiteMarker(p.rootDir, mine))
+    b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kSiteMarkerName) + ": error " +
+                   std::to_string(err) + " - " + pf::ErrorText(err));
+  b.finished = true;
+  Progress(b);
+  return BuildOutcome::Done;
+}
+
+std::string BuildProgressText(const SiteBuild& b) {
+  std::string s = "----BUILD PROGRESS ----\r\n" + std::to_string(b.nameFileCount) + "     Name files\r\n" +
+                  std::to_string(b.lotPageCount) + "     Lots\r\n" + std::to_string(b.picPageCount) + "     Pictures";
+  if (b.picCompression > 0) {
+    s += "\r\n" + std::to_string(b.compressCount) + "   Compressions";
+    if (b.compressErrCount > 0) s += "(Errs: " + std::to_string(b.compressErrCount) + ")";
+  }
+  for (const std::string& line : b.report.lines) s += "\r\n" + line;
+  if (b.finished) {
+    char mb[32];
+    std::snprintf(mb, sizeof mb, "%.3f", double(b.siteByteCount) / 1e6);
+    s += "\r\nTotal files built:      " + std::to_string(b.siteFileCount);
+    s += "\r\nTotal size:             " + std::string(mb) + " MB";
+  }
+  return s;
+}
+
+std::string BuildEndText(const SiteBuild& b) {
+  if (b.report.errors == 0) return "The build was successful. \r\nSee the build progress box for details.";
+  return "BUILD ENDED WITH " + std::to_string(b.report.errors) + " ERRORS\r\nSee the build progress box for details.";
+}
+
+}  // namespace web

@@ -1,0 +1,155 @@
+#pragma once
+// The build of the static web site: the staging tree under the build
+// folder, the values every page writer shares, and BuildWebSite, which
+// runs the page writers in their fixed order. The tree is written through
+// an unflushed exact-path writer and flushed once at the end; a marker file
+// ".plotward-site" in the site folder names the database and the build
+// that wrote it, so a later build knows whether the files it finds there
+// are its own and what the last upload has not sent yet.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/markerpics.h"
+#include "platform/clock.h"
+#include "web/logic/page_frame.h"
+
+namespace web {
+
+// The folders of the site, all generated names in lower case.
+struct WebPaths {
+  std::string pubDir;       // the build folder (WebPubDir)
+  std::string rootName;     // <database>-cem
+  std::string rootDir, picsDir, dspPicsDir, lotsDir, miscDir;
+  std::string homePageDir;  // <pubDir>/<database>-hpg
+};
+WebPaths SetWebPaths(const std::string& pubDir, const std::string& dataBaseName);
+// The build folder when none is stored: the user's data folder + "/web".
+std::string DefaultPubDir();
+// The build folder of a stored WebPubDir: the default for an empty value or
+// one that is no absolute path here (a drive letter stored elsewhere).
+std::string PubDirOf(const std::string& stored);
+
+// The window's settings, taken once when the build starts.
+struct BuildSettings {
+  bool total = true;
+  bool doLotPics = false;
+  bool funeralDirector = false, memo = false;  // columns of the name pages
+  bool homePage = false;
+  std::string firstLot = "ALL", lastLot;
+  std::string cemeteryWidth = "960";
+  std::string compression = "0";
+};
+
+// Lot ranges: "ALL" (any case) as the first id takes every lot; else the
+// lot must have the length of both ids and lie between them.
+bool IsLotInRange(const BuildSettings& s, const std::string& lotId);
+// "" when the range can be built, else the message refusing it.
+std::string CheckLotRange(const BuildSettings& s);
+
+// A lot of the lot list: its structure row and its whole id.
+struct LotEntry {
+  int32_t row = 0;
+  std::string id;
+};
+// The LOT records in the order of the lot index: shorter ids first, then
+// by the id in upper case (7, 12, 023456, 123456).
+std::vector<LotEntry> BuildLotList();
+
+// The report of a build: every line once; errors counted.
+struct BuildReport {
+  std::vector<std::string> lines;
+  int errors = 0;
+  void Note(const std::string& line);
+  void Error(const std::string& line);
+};
+
+// The marker file of a site folder.
+inline constexpr const char* kSiteMarkerName = ".plotward-site";
+struct SiteMarker {
+  std::string database;     // the database file the build was made from
+  std::string kind;         // "total" or "incremental"
+  std::string start;        // the build's start, "mm/dd/yyyy hh:mm:ss"
+  int errors = 0;
+  std::string fingerprint;  // of what a change of forces a total build
+  std::string state;        // "building", "complete" or "incomplete"
+};
+std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir);
+int WriteSiteMarker(const std::string& rootDir, const SiteMarker& marker);
+// The staged files of a site folder and its four folders (the marker not
+// counted): what the last upload has not sent.
+int32_t CountStagedFiles(const WebPaths& paths);
+
+// Everything one build shares.
+struct SiteBuild {
+  BuildSettings settings;
+  WebPaths paths;
+  std::string dataBasePath, dataBaseName, workDir, picDir, programDir, userDataDir;
+  platform::LocalTime start;
+  platform::LocalTime mark;     // the last upload (WebLastUpdate)
+  std::int64_t markEpochSeconds = 0;
+  FrameValues frame;
+  std::string fingerprint;
+
+  int32_t smallMapWidth = 200, smallMapHeight = 0;
+  int mapBorder = 3, labelHeight = 19, topMargin = 40, namePageSize = 100;
+  std::string iconBase = "15";
+  int areaMapWidth = 200, areaMapHeight = 360;
+  int picCompression = 0, compressCount = 0, compressErrCount = 0;
+  int32_t nameFileCount = 0, lotPageCount = 0, picPageCount = 0;
+  std::int64_t siteFileCount = 0, siteByteCount = 0;
+  std::vector<LotEntry> lots;           // the lot list
+  std::vector<std::string> pictures;    // the files of pics, after the picture pass
+  core::PicDirListing picListing;       // the picture folder, listed once a build
+  BuildReport report;
+  bool finished = false;
+
+  // Called with the progress text; returns true when the build must stop.
+  std::function<bool(const std::string&)> progress;
+};
+
+// The writers of the page kinds. One left empty is not written: the build
+// says so in one report line and goes on.
+struct PageWriters {
+  std::function<void(SiteBuild&)> homePage, mapPage, namePages, lotIndex, helpPages, contactPage;
+  std::function<void(SiteBuild&, int32_t lotRow)> lotPage;
+  // Writes the picture page(s) from a position of SiteBuild::pictures and
+  // returns the next position.
+  std::function<size_t(SiteBuild&, size_t position)> picturePages;
+};
+PageWriters& Writers();
+
+// A lot changed since the last upload: a total build takes every lot; else
+// its update stamp, or the date of a picture of its sets (L, OBT of its
+// burials, MRK), is at or after the mark.
+bool IsLotChanged(const SiteBuild& b, int32_t lotRow);
+
+// Writes a file of the site (pages, copied pictures): unflushed, by its
+// exact path. A failure is reported (once) and counted; false then.
+bool StageFile(SiteBuild& b, const std::string& path, const std::string& bytes);
+bool StagePage(SiteBuild& b, const std::string& path, const WebPage& page);
+bool StageCopy(SiteBuild& b, const std::string& source, const std::string& target);
+// "lot-" + the id in lower case + ".htm"; "" for an id no file may be named after.
+std::string LotPageName(const std::string& lotId);
+
+// The eight icons of the misc folder, in their copying order.
+const std::vector<std::string>& IconNames();
+
+// The settings and folders of the open database, and its extra menu
+// (user data folder + "/exmenu" + database + ".txt").
+SiteBuild PrepareBuild(const BuildSettings& settings, const std::string& pubDir);
+
+enum class BuildOutcome { Refused, Cancelled, Stopped, Done };
+// Builds the site (messages through platform::MsgBox); the current lot is
+// the same afterwards.
+BuildOutcome BuildWebSite(SiteBuild& b);
+
+// The progress box: the counters, then the report and, once the build is
+// done, the totals.
+std::string BuildProgressText(const SiteBuild& b);
+// The message that ends a build.
+std::string BuildEndText(const SiteBuild& b);
+
+}  // namespace web

@@ -1,0 +1,313 @@
+#include "web/logic/site_build.h"
+
+#include <QImage>
+
+#include "site_fixture.h"
+#include "web/logic/web_dates.h"
+
+namespace web_test {
+namespace {
+
+using platform::MsgResult;
+
+bool Reported(const web::SiteBuild& b, const std::string& line) {
+  for (const std::string& l : b.report.lines)
+    if (l.find(line) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(SiteTest, LotRanges) {
+  web::BuildSettings s;
+  const struct {
+    const char* first;
+    const char* last;
+    const char* lot;
+    bool in;
+  } cases[] = {{"ALL", "", "A5", true},   {" all ", "", "123456", true}, {"A01", "A20", "A05", true},
+               {"a01", "a20", "a20", true}, {"A01", "A20", "A5", false}, {"A01", "A20", "A100", false},
+               {"A01", "A20", "A21", false}, {"A01", "A20", "B05", false}};
+  for (const auto& c : cases) {
+    s.firstLot = c.first;
+    s.lastLot = c.last;
+    EXPECT_EQ(web::IsLotInRange(s, c.lot), c.in) << c.first << "-" << c.last << " " << c.lot;
+  }
+  s.firstLot = "A01";
+  s.lastLot = " ";
+  EXPECT_NE(web::CheckLotRange(s), "");  // an empty last id would leave out every lot
+  s.firstLot = "All";
+  EXPECT_EQ(web::CheckLotRange(s), "");
+}
+
+TEST_F(SiteTest, BuildFolderOfAStoredValue) {
+  EXPECT_EQ(web::PubDirOf(""), root + "/user/web");
+  EXPECT_EQ(web::PubDirOf("C:"), root + "/user/web");
+  EXPECT_EQ(web::PubDirOf("D:\\web"), root + "/user/web");
+  EXPECT_EQ(web::PubDirOf(root + "/site/"), root + "/site");
+  const web::WebPaths p = web::SetWebPaths(root + "/site", "Hill");
+  EXPECT_EQ(p.rootDir, root + "/site/hill-cem");
+  EXPECT_EQ(p.lotsDir, root + "/site/hill-cem/lots");
+  EXPECT_EQ(p.homePageDir, root + "/site/hill-hpg");
+}
+
+TEST_F(SiteTest, LotListKeepsWholeIdsShortestFirst) {
+  for (const char* id : {"123456", "12", "023456", "7", "A5", "A05"}) AddLot(id);
+  std::vector<std::string> ids;
+  for (const web::LotEntry& e : web::BuildLotList()) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"7", "12", "A5", "A05", "023456", "123456"}));
+}
+
+TEST_F(SiteTest, LotsChangedByStampOrByPicturesSinceTheMark) {
+  const int32_t later = AddLot("1"), same = AddLot("2"), none = AddLot("3"), empty = AddLot("4"), older = AddLot("5");
+  const int32_t pic = AddLot("12"), obt = AddLot("13"), mrk = AddLot("14"), oldPics = AddLot("15");
+  Stamp("1", "06/01/2021 12:00:01");
+  Stamp("2", "06/01/2021 12:00:00");
+  Stamp("4", "");
+  Stamp("5", "05/31/2021 23:59:59");
+  const std::int64_t after = LocalEpoch(2021, 6, 1, 12, 0, 1), before = LocalEpoch(2021, 5, 1, 8, 0, 0);
+  Picture("L12.jpg", before);
+  Picture("L12(2).jpg", after);
+  AddBurial(obt, "77");
+  Picture("OBT77.jpg", after);
+  Picture("MRK14-2-1.jpg", after);
+  Picture("L15.jpg", before);
+  Picture("MRK15-1-1.jpg", before);
+  Picture("MRK1500-1-1.jpg", after);  // another lot's marker
+
+  web::SiteBuild b = Prepare(/*total=*/false);
+  b.picListing = core::ListPicDir(b.picDir);
+  const struct {
+    int32_t row;
+    bool changed;
+  } cases[] = {{later, true}, {same, true}, {none, false}, {empty, false}, {older, false},
+               {pic, true},   {obt, true},  {mrk, true},   {oldPics, false}};
+  for (const auto& c : cases) EXPECT_EQ(web::IsLotChanged(b, c.row), c.changed) << core::StructureModel().StrucIds[size_t(c.row)];
+  b.settings.total = true;
+  EXPECT_TRUE(web::IsLotChanged(b, none));
+}
+
+TEST_F(SiteTest, TotalBuildStagesIconsBackgroundAndMarksTheTreeComplete) {
+  AddLot("7");
+  ASSERT_EQ(pf::AtomicReplace(root + "/work/Hill.jpg", "background"), 0);
+  web::SiteBuild b = Prepare();
+  std::vector<std::string> shown;
+  b.progress = [&](const std::string& text) {
+    shown.push_back(text);
+    return false;
+  };
+  ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+  EXPECT_TRUE(prompts->AllAnswered());
+  for (const char* d : {"pics", "dsppics", "lots", "misc"}) EXPECT_TRUE(pf::IsDirectory(Site() + "/" + d)) << d;
+  for (const std::string& icon : web::IconNames()) EXPECT_EQ(Read(Site() + "/misc/" + icon), "icon " + icon);
+  EXPECT_EQ(Read(Site() + "/misc/hill.jpg"), "background");
+  EXPECT_EQ(b.siteFileCount, 9);
+  EXPECT_EQ(b.smallMapHeight, 150);
+  EXPECT_EQ(b.report.errors, 0);
+  // The page kinds not written yet say so, without counting as errors.
+  EXPECT_TRUE(Reported(b, "The name page writer is not available yet."));
+  EXPECT_TRUE(Reported(b, "The lot page writer is not available yet."));
+  EXPECT_TRUE(Reported(b, "1 lots are in the range"));
+  EXPECT_EQ(web::BuildEndText(b), "The build was successful. \r\nSee the build progress box for details.");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(shown.back().find("Total files built:      9\r\nTotal size:             0.000 MB"), std::string::npos);
+  const std::optional<web::SiteMarker> m = web::ReadSiteMarker(Site());
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->database, root + "/Hill.cmf");
+  EXPECT_EQ(m->state, "complete");
+  EXPECT_EQ(m->kind, "total");
+  EXPECT_EQ(m->errors, 0);
+  EXPECT_EQ(m->fingerprint, b.fingerprint);
+  EXPECT_EQ(web::CountStagedFiles(b.paths), 9);
+}
+
+TEST_F(SiteTest, IncrementalBuildAfterAnUploadLeavesIconsOutAndWritesChangedLots) {
+  const int32_t changed = AddLot("1");
+  AddLot("2");
+  Stamp("1", "07/01/2021 08:00:00");
+  std::vector<int32_t> written;
+  web::Writers().lotPage = [&](web::SiteBuild& b, int32_t row) {
+    written.push_back(row);
+    web::WebPage page;
+    web::WritePageHeader(page, 3, b.frame);
+    web::StagePage(b, b.paths.lotsDir + "/" + web::LotPageName(core::StructureModel().StrucIds[size_t(row)]), page);
+  };
+  web::SiteBuild first = Prepare();
+  ASSERT_EQ(web::BuildWebSite(first), web::BuildOutcome::Done);
+  EXPECT_EQ(written.size(), 2u);
+  // The upload sends and deletes every staged file; the marker stays.
+  for (const std::string* d : {&first.paths.rootDir, &first.paths.lotsDir, &first.paths.miscDir})
+    for (const std::string& n : pf::ListDir(*d)) ASSERT_EQ(pf::DeleteFile(*d + "/" + n), 0);
+  written.clear();
+  web::SiteBuild next = Prepare(/*total=*/false);
+  ASSERT_EQ(web::BuildWebSite(next), web::BuildOutcome::Done);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(written, std::vector<int32_t>{changed});
+  EXPECT_EQ(next.lotPageCount, 1);
+  EXPECT_TRUE(pf::IsFile(Site() + "/lots/lot-1.htm"));
+  EXPECT_TRUE(pf::ListDir(Site() + "/misc").empty());
+  EXPECT_EQ(web::ReadSiteMarker(Site())->kind, "incremental");
+}
+
+TEST_F(SiteTest, RefusalsLeaveTheTreeAsItWas) {
+  AddLot("7");
+  ASSERT_EQ(pf::MakeDir(Site()), 0);
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/index.htm", "old"), 0);
+  core::StructureModelState& m = core::StructureModel();
+  // A map without a cemetery record, then one of size 0 x 0.
+  const int32_t cem = m.CurCem;
+  m.CurCem = 0;
+  prompts->ExpectMessage("no cemetery (CEM) record", MsgResult::OK);
+  web::SiteBuild a = Prepare();
+  EXPECT_EQ(web::BuildWebSite(a), web::BuildOutcome::Refused);
+  m.CurCem = cem;
+  m.StrucRcds[size_t(cem)].XSize = m.StrucRcds[size_t(cem)].YSize = 0;
+  prompts->ExpectMessage("no cemetery (CEM) record", MsgResult::OK);
+  web::SiteBuild b = Prepare();
+  EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Refused);
+  m.StrucRcds[size_t(cem)].XSize = m.StrucRcds[size_t(cem)].YSize = 100;
+  // A tree no build of this database wrote is never cleared.
+  prompts->ExpectMessage("holds files that no web build of this database wrote", MsgResult::OK);
+  web::SiteBuild c = Prepare();
+  EXPECT_EQ(web::BuildWebSite(c), web::BuildOutcome::Refused);
+  web::SiteMarker other;
+  other.database = root + "/Other.cmf";
+  other.state = "complete";
+  ASSERT_EQ(web::WriteSiteMarker(Site(), other), 0);
+  prompts->ExpectMessage("holds files that no web build of this database wrote", MsgResult::OK);
+  web::SiteBuild d = Prepare();
+  EXPECT_EQ(web::BuildWebSite(d), web::BuildOutcome::Refused);
+  // An empty last lot id.
+  web::BuildSettings s;
+  s.firstLot = "A01";
+  prompts->ExpectMessage("Enter a Last Lot Id", MsgResult::OK);
+  web::SiteBuild e = web::PrepareBuild(s, root + "/site");
+  EXPECT_EQ(web::BuildWebSite(e), web::BuildOutcome::Refused);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(Read(Site() + "/index.htm"), "old");
+}
+
+TEST_F(SiteTest, UnsentFilesAskBeforeAnIncrementalBuild) {
+  AddLot("7");
+  web::SiteBuild first = Prepare();
+  ASSERT_EQ(web::BuildWebSite(first), web::BuildOutcome::Done);
+  // Everything but three files was uploaded.
+  for (const std::string& n : pf::ListDir(Site() + "/misc"))
+    if (n != "htmlstone.png" && n != "htmltree.png" && n != "htmlxpic.png") {
+      ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
+    }
+  ASSERT_EQ(web::CountStagedFiles(first.paths), 3);
+
+  prompts->ExpectMessage("3 staged files were never uploaded. OK builds the whole site; Cancel keeps them",
+                         MsgResult::Cancel);
+  web::SiteBuild kept = Prepare(/*total=*/false);
+  EXPECT_EQ(web::BuildWebSite(kept), web::BuildOutcome::Cancelled);
+  EXPECT_EQ(web::CountStagedFiles(first.paths), 3);
+
+  prompts->ExpectMessage("3 staged files were never uploaded.", MsgResult::OK);
+  web::SiteBuild whole = Prepare(/*total=*/false);
+  EXPECT_EQ(web::BuildWebSite(whole), web::BuildOutcome::Done);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(whole.settings.total);
+  EXPECT_EQ(web::CountStagedFiles(first.paths), 8);  // every icon again
+  EXPECT_EQ(web::ReadSiteMarker(Site())->kind, "total");
+}
+
+TEST_F(SiteTest, ChangedMapOrUnknownSiteForcesATotalBuild) {
+  AddLot("7");
+  web::SiteBuild unknown = Prepare(/*total=*/false);
+  ASSERT_EQ(web::BuildWebSite(unknown), web::BuildOutcome::Done);
+  EXPECT_TRUE(unknown.settings.total);
+  EXPECT_TRUE(Reported(unknown, "No earlier build of this site is known"));
+  for (const std::string& n : pf::ListDir(Site() + "/misc")) ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
+
+  core::Options().CemeteryName = "Oak Hill East";
+  web::SiteBuild renamed = Prepare(/*total=*/false);
+  ASSERT_EQ(web::BuildWebSite(renamed), web::BuildOutcome::Done);
+  EXPECT_TRUE(renamed.settings.total);
+  EXPECT_TRUE(Reported(renamed, "changed since the last build"));
+  for (const std::string& n : pf::ListDir(Site() + "/misc")) ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
+
+  web::SiteBuild same = Prepare(/*total=*/false);
+  ASSERT_EQ(web::BuildWebSite(same), web::BuildOutcome::Done);
+  EXPECT_FALSE(same.settings.total);
+}
+
+TEST_F(SiteTest, AFailedWriteIsReportedOnceAndCounted) {
+  AddLot("7");
+  // The site marker is the build's first write: the fifth staged file is the sixth.
+  pf::FailStep(pf::FaultStep::Write, 6, 28 /* ENOSPC */);
+  web::SiteBuild b = Prepare();
+  ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+  EXPECT_EQ(b.report.errors, 1);
+  EXPECT_TRUE(Reported(b, "Could not write ")) << ::testing::PrintToString(b.report.lines);
+  EXPECT_TRUE(Reported(b, "Could not write " + Site() + "/misc/htmlmarker.png")) << ::testing::PrintToString(b.report.lines);
+  EXPECT_EQ(web::BuildEndText(b).rfind("BUILD ENDED WITH 1 ERRORS", 0), 0u);
+  EXPECT_FALSE(pf::IsFile(Site() + "/misc/htmlmarker.png"));
+  EXPECT_EQ(web::ReadSiteMarker(Site())->errors, 1);
+}
+
+TEST_F(SiteTest, MissingIconAndRefusedMenuLinesAreReported) {
+  ASSERT_EQ(pf::DeleteFile(root + "/program/web/htmltree.png"), 0);
+  ASSERT_EQ(pf::WriteLines(root + "/user/exmenuhill.txt", {"Home,../index.htm", "Run,file:///etc/passwd"}), 0);
+  web::SiteBuild b = Prepare();
+  ASSERT_EQ(b.frame.extraMenu.size(), 1u);
+  ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+  EXPECT_EQ(b.report.errors, 1);
+  EXPECT_TRUE(Reported(b, "Icon file missing: " + root + "/program/web/htmltree.png"));
+  EXPECT_TRUE(Reported(b, "Extra menu line left out (only relative, http, https and mailto links): Run,file:///etc/passwd"));
+}
+
+TEST_F(SiteTest, StopAtAYieldMarksTheTreeIncompleteAndRestoresTheLot) {
+  const int32_t a = AddLot("1");
+  AddLot("2");
+  core::StructureModel().CurLot = a;
+  int lotPages = 0;
+  web::Writers().lotPage = [&](web::SiteBuild&, int32_t) { ++lotPages; };
+  web::SiteBuild b = Prepare();
+  int yields = 0;
+  b.progress = [&](const std::string&) { return ++yields == 5; };
+  EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Stopped);
+  EXPECT_EQ(lotPages, 1);
+  EXPECT_EQ(web::ReadSiteMarker(Site())->state, "incomplete");
+  EXPECT_EQ(core::StructureModel().CurLot, a);
+  // The next incremental build cannot trust the stopped one.
+  web::SiteBuild next = Prepare(/*total=*/false);
+  ASSERT_EQ(web::BuildWebSite(next), web::BuildOutcome::Done);
+  EXPECT_TRUE(next.settings.total);
+  EXPECT_EQ(core::StructureModel().CurLot, a);
+}
+
+TEST_F(SiteTest, CompressionReencodesJpegPicturesOnly) {
+  AddLot("7");
+  QImage img(64, 48, QImage::Format_RGB32);
+  img.fill(Qt::darkGreen);
+  ASSERT_TRUE(img.save(QString::fromStdString(pf::SystemPath(root + "/pics/L7.jpg")), "JPG", 100));
+  ASSERT_EQ(pf::AtomicReplace(root + "/pics/notes.txt", "not a picture"), 0);
+  web::Writers().lotPage = [](web::SiteBuild& b, int32_t) {
+    web::StageCopy(b, b.picDir + "/L7.jpg", b.paths.picsDir + "/l7.jpg");
+    web::StageCopy(b, b.picDir + "/notes.txt", b.paths.picsDir + "/notes.jpg");
+  };
+  web::SiteBuild b = Prepare();
+  b.settings.compression = "50.4%";
+  const std::string before = Read(root + "/pics/L7.jpg");
+  ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+  EXPECT_EQ(b.picCompression, 50);
+  EXPECT_EQ(b.compressCount, 1) << ::testing::PrintToString(b.report.lines);
+  EXPECT_EQ(b.compressErrCount, 0);
+  const std::string after = Read(Site() + "/pics/l7.jpg");
+  EXPECT_TRUE(after != before);
+  EXPECT_FALSE(QImage::fromData(QByteArray(after.data(), qsizetype(after.size()))).isNull());
+  EXPECT_EQ(Read(Site() + "/pics/notes.jpg"), "not a picture");
+  EXPECT_EQ(b.pictures, (std::vector<std::string>{"l7.jpg", "notes.jpg"}));
+  EXPECT_NE(web::BuildProgressText(b).find("1   Compressions"), std::string::npos);
+
+  prompts->ExpectMessage("Compression value must be from 0 and 100", MsgResult::OK);
+  web::SiteBuild wrong = Prepare();
+  wrong.settings.compression = "101";
+  ASSERT_EQ(web::BuildWebSite(wrong), web::BuildOutcome::Done);
+  EXPECT_EQ(wrong.picCompression, 0);
+  EXPECT_EQ(Read(Site() + "/pics/l7.jpg"), before);
+  EXPECT_EQ(web::BuildProgressText(wrong).find("Compressions"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace web_test

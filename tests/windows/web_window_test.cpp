@@ -1,0 +1,239 @@
+// The web build window over the sample, driven as a user drives it.
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/options.h"
+#include "core/options_state.h"
+#include "core/selecttable_state.h"
+#include "core/sortrows.h"
+#include "core/tablegrid.h"
+#include "core/tables_state.h"
+#include "platform/browser.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "sample_window_fixture.h"
+#include "web/frmbldcemhtms.h"
+#include "web/logic/site_build.h"
+#include "web/web_commands.h"
+
+namespace window_test {
+namespace {
+
+namespace pf = platform::files;
+using platform::MsgResult;
+using platform::PromptKind;
+
+class WebWindow : public OpenedSampleTest {
+ protected:
+  void SetUp() override {
+    OpenedSampleTest::SetUp();
+    if (HasFatalFailure()) return;
+    platform::SetUserDataDir(root + "/user");
+    site = root + "/site";
+    ASSERT_EQ(pf::MakeDir(site), 0);
+    core::Options().WebPubDir = site;
+    web::Writers() = web::PageWriters();
+  }
+  void TearDown() override {
+    web::CloseWebBuilder();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::SetBrowserHook(nullptr);
+    web::Writers() = web::PageWriters();
+    OpenedSampleTest::TearDown();
+  }
+  frmBldCemHtMs* Publish() {
+    window->findChild<QAction*>("mnuBuildWebPages")->trigger();
+    return web::WebBuilderWindow();
+  }
+  std::string site;
+};
+
+TEST_F(WebWindow, PublishShowsEveryGraveRowWithTheBurialColumnsBesideTheWindow) {
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  const int32_t all = report.Rows();
+  report.SetRows(core::kFirstRecordRow + 2);  // a find left two rows
+  core::SelectTable().ReportShowMode = "O";
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->isModal());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(report.Rows(), all);
+  EXPECT_EQ(core::GetTableName(report), "grv");
+  EXPECT_EQ(core::SelectTable().ReportShowMode, "B");
+  // In name order, as the name pages list them.
+  const std::vector<core::SortLevel> byName = {{core::Tables().GrvCols.Last, false}, {core::Tables().GrvCols.First, false}};
+  for (int32_t r = core::kFirstRecordRow + 1; r < report.Rows(); ++r)
+    ASSERT_LE(core::CompareRows(report, r - 1, r, byName), 0) << r;
+  EXPECT_EQ(w->txtBuildDir->text().toStdString(), site);
+  EXPECT_EQ(w->txtWebLastUpdate->text(), "01/01/1900 00:00:00");
+  EXPECT_EQ(w->txtPassword->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(w->frmAdvanced->isVisibleTo(w));
+  EXPECT_FALSE(w->cmdUpload->isVisibleTo(w));
+  // A second "Publish to Web" brings the same window forward.
+  EXPECT_EQ(Publish(), w);
+}
+
+TEST_F(WebWindow, BuildOnTheSampleThenPreviewAndUploadStandIn) {
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  std::vector<platform::BrowserRequest> opened;
+  platform::SetBrowserHook([&](const platform::BrowserRequest& r) {
+    opened.push_back(r);
+    return true;
+  });
+  prompts->ExpectMessage("There is no page to preview yet: " + site + "/hill-cem/index.htm", MsgResult::OK);
+  w->mnuPreview->trigger();
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  for (const char* d : {"pics", "dsppics", "lots", "misc"}) EXPECT_TRUE(pf::IsDirectory(site + "/hill-cem/" + d)) << d;
+  for (const std::string& icon : web::IconNames()) EXPECT_TRUE(pf::IsFile(site + "/hill-cem/misc/" + icon)) << icon;
+  const std::string progress = platform::ToCp1252(w->txtProgress->toPlainText());
+  EXPECT_NE(progress.find("The name page writer is not available yet."), std::string::npos) << progress;
+  EXPECT_NE(progress.find("Total files built:"), std::string::npos);
+  EXPECT_TRUE(w->cmdUpload->isVisible());
+  EXPECT_EQ(w->cmdUpload->text(), "Start the upload");
+  prompts->ExpectMessage("Upload is not available yet.", MsgResult::OK);
+  w->cmdUpload->click();
+
+  ASSERT_EQ(pf::AtomicReplace(site + "/hill-cem/index.htm", "<html></html>"), 0);
+  w->mnuPreview->trigger();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].file, site + "/hill-cem/index.htm");
+  EXPECT_EQ(opened[0].program, "");  // never a program named in the database
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(WebWindow, BrowseKeepsOrChangesTheFolder) {
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  prompts->ExpectMessage("The build was successful.", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(w->cmdUpload->isEnabled());
+  // A folder whose name the database can store (the test's own holds "_").
+  QTemporaryDir plain(QDir::tempPath() + "/plotwardweb-XXXXXX");
+  const std::string other = plain.path().toStdString();
+  ASSERT_EQ(other.find('_'), std::string::npos);
+  const char* sessionOnly = "can not be stored in the database";
+  const struct {
+    std::optional<std::string> answer;
+    const char* message;
+    std::string folder;
+    bool uploadEnabled;
+  } cases[] = {{site + "/", sessionOnly, site, true},
+               {std::nullopt, nullptr, site, true},
+               {root + "/missing", "does not exist - select a different one.", site, true},
+               {other + "/../" + pf::FileName(other), nullptr, other, false},
+               {std::nullopt, nullptr, other, false}};
+  for (const auto& c : cases) {
+    prompts->Expect(PromptKind::Folder, "Select or enter directory name.", c.answer);
+    if (c.message) prompts->ExpectMessage(c.message, MsgResult::OK);
+    w->cmdBldDirUpdate->click();
+    EXPECT_EQ(w->PubDir(), c.folder) << c.answer.value_or("(cancel)");
+    EXPECT_EQ(w->txtBuildDir->text().toStdString(), c.folder);
+    EXPECT_EQ(w->cmdUpload->isEnabled(), c.uploadEnabled) << c.answer.value_or("(cancel)");
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::GetConfigValue("WebPubDir"), other);
+  EXPECT_EQ(core::Options().WebPubDir, other);
+}
+
+TEST_F(WebWindow, BuildsIntoAFolderWithAccents) {
+  const std::string accented = root + "/Cimeti\xE8re d'\xC9t\xE9";
+  ASSERT_EQ(pf::MakeDir(accented), 0);
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  prompts->Expect(PromptKind::Folder, "Select or enter directory name.", accented);
+  prompts->ExpectMessage("can not be stored in the database", MsgResult::OK);
+  w->cmdBldDirUpdate->click();
+  EXPECT_EQ(platform::ToCp1252(w->txtBuildDir->text()), accented);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(pf::IsFile(accented + "/hill-cem/misc/htmlstone.png"));
+  EXPECT_EQ(web::ReadSiteMarker(accented + "/hill-cem")->state, "complete");
+  // On disk the folder is named in UTF-8.
+  EXPECT_EQ(::access((root + "/Cimeti\xC3\xA8re d'\xC3\x89t\xC3\xA9/hill-cem/misc/htmlstone.png").c_str(), F_OK), 0);
+}
+
+TEST_F(WebWindow, CloseWhileBuildingStopsAtTheNextYield) {
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  QPointer<frmBldCemHtMs> alive(w);
+  web::Writers().mapPage = [w](web::SiteBuild&) {
+    // The user closes the window, and "&New" is chosen, while the build runs.
+    w->close();
+    EXPECT_FALSE(web::CloseWebBuilder());
+  };
+  prompts->ExpectMessage("Stop the build?", MsgResult::Yes);
+  prompts->ExpectMessage("The web build is being stopped.", MsgResult::OK);
+  w->cmdDoLots->click();
+  EXPECT_TRUE(prompts->AllAnswered());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
+  const std::optional<web::SiteMarker> m = web::ReadSiteMarker(site + "/hill-cem");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->state, "incomplete");
+}
+
+TEST_F(WebWindow, OpeningAnotherDatabaseClosesTheWindowFirst) {
+  QPointer<frmBldCemHtMs> w(Publish());
+  ASSERT_FALSE(w.isNull());
+  prompts->Expect(PromptKind::OpenFile, "Select cemetery file", std::nullopt);
+  window->findChild<QAction*>("mnuDataBaseOpen")->trigger();
+  EXPECT_TRUE(prompts->AllAnswered());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w.isNull());
+  EXPECT_EQ(web::WebBuilderWindow(), nullptr);
+}
+
+TEST_F(WebWindow, LastUpdateDateAndHostBoxes) {
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  const struct {
+    std::optional<std::string> answer;
+    const char* message;
+    const char* shown;
+  } cases[] = {{std::string("12/31/2020 08:09:10"), nullptr, "12/31/2020 08:09:10"},
+               {std::string("13/45/2020"), "invalid date - try again", "12/31/2020 08:09:10"},
+               {std::nullopt, nullptr, "12/31/2020 08:09:10"},
+               {std::string(""), nullptr, "12/31/2020 08:09:10"},
+               {std::string("1/2/2021 3:04 PM"), nullptr, "01/02/2021 15:04:00"}};
+  for (const auto& c : cases) {
+    prompts->ExpectInput("CHANGE LAST UPDATE DATE", c.answer);
+    if (c.message) prompts->ExpectMessage(c.message, MsgResult::OK);
+    w->mnuChangeLastUpdate->trigger();
+    EXPECT_EQ(w->txtWebLastUpdate->text().toStdString(), c.shown) << c.answer.value_or("(cancel)");
+    EXPECT_EQ(core::GetConfigValue("WebLastUpdate"), c.shown);
+  }
+  // A typed host is read once when the box loses the focus, though the
+  // message box about it ends the editing once more.
+  w->txtDomain->clear();
+  QTest::keyClicks(w->txtDomain, "  ");
+  prompts->ExpectMessage("Nothing entered in host name field - Please fix.", MsgResult::OK);
+  emit w->txtDomain->editingFinished();
+  emit w->txtDomain->editingFinished();
+  QTest::keyClicks(w->txtDomain, "ftp.example.org ");
+  emit w->txtDomain->editingFinished();
+  QTest::keyClicks(w->txtUserId, "keeper");
+  emit w->txtUserId->editingFinished();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::GetConfigValue("WebHome"), "ftp.example.org");
+  EXPECT_EQ(core::GetConfigValue("WebUserId"), "keeper");
+  EXPECT_EQ(core::Options().WebHome, "ftp.example.org");
+}
+
+}  // namespace
+}  // namespace window_test
