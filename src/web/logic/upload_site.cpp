@@ -17,11 +17,6 @@ const std::string kCrLf = "\r\n";
 // The site folder's own folders, in the order they are sent.
 const char* const kSiteFolders[] = {"lots", "dsppics", "pics", "misc"};
 
-SiteMarkerReader& InstalledReader() {
-  static SiteMarkerReader reader;
-  return reader;
-}
-
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
@@ -47,26 +42,6 @@ std::vector<std::string> StagedNames(const std::string& folder) {
 }
 }  // namespace
 
-std::optional<SiteMarker> ReadSiteMarker(const std::string& siteFolder) {
-  if (InstalledReader()) return InstalledReader()(siteFolder);
-  std::vector<std::string> lines;
-  if (files::ReadLines(files::JoinPath(siteFolder, kSiteMarkerName), lines) != 0) return std::nullopt;
-  SiteMarker m;
-  for (const auto& line : lines) {
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = Lower(line.substr(0, eq));
-    std::string value = line.substr(eq + 1);
-    if (key == "database") m.database = value;
-    else if (key == "kind") m.total = Lower(value) == "total";
-    else if (key == "start") m.buildStart = value;
-    else if (key == "errors") m.errors = std::atoi(value.c_str());
-    else if (key == "state") m.complete = Lower(value) == "complete";
-  }
-  return m;
-}
-
-void SetSiteMarkerReader(SiteMarkerReader reader) { InstalledReader() = std::move(reader); }
 
 bool IsSiteFileName(const std::string& kind, const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return false;
@@ -162,7 +137,7 @@ UploadOutcome SiteUpload::Run() {
     return out;
   }
   marker_ = ReadSiteMarker(settings_.siteFolder);
-  if (!marker_ || !marker_->complete) {
+  if (!marker_ || !(marker_->state == "complete")) {
     // A build that stopped part way left a tree that is not the site.
     out.message = "The staged web site is not a finished build - build it again before uploading.";
     return out;
@@ -212,7 +187,7 @@ UploadOutcome SiteUpload::Run() {
 
   out.complete = !state_.UploadAbort && failedSends_ == 0 && StagedFileCount(settings_.siteFolder) == 0;
   if (out.complete) {
-    out.newLastUpdate = marker_->buildStart;
+    out.newLastUpdate = marker_->start;
     if (onProgress) onProgress(ProgressText() + kCrLf + "Web Update Time: " + out.newLastUpdate);
     out.message = "Upload complete - all files were sent.";
   } else {
@@ -238,10 +213,10 @@ void SiteUpload::RunUpload() {
   // server still needs.
   cleanUp_ = false;
   if (state_.UploadsSinceBuild == 1 && settings_.buildTotalBox) {
-    if (marker_->total && marker_->errors == 0) {
+    if ((marker_->kind == "total") && marker_->errors == 0) {
       cleanUp_ = true;
     } else if (message) {
-      message(marker_->total ? "The last build ended with errors - no remote files will be deleted."
+      message((marker_->kind == "total") ? "The last build ended with errors - no remote files will be deleted."
                              : "The last build was not a total build - no remote files will be deleted.");
     }
   }
@@ -337,7 +312,7 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
 
 std::string UploadCaptionAtOpen(const std::string& siteFolder) {
   auto marker = ReadSiteMarker(siteFolder);
-  if (marker && marker->complete && StagedFileCount(siteFolder) > 0) return "Upload files not sent";
+  if (marker && (marker->state == "complete") && StagedFileCount(siteFolder) > 0) return "Upload files not sent";
   return "";
 }
 

@@ -14,25 +14,11 @@
 #include <vector>
 
 #include "web/logic/ftp_commands.h"
+#include "web/logic/site_build.h"
 
 namespace web {
 
-// What the build wrote about the staged tree, in the marker file beside
-// the pages (".plotward-site" in the site folder).
-struct SiteMarker {
-  std::string database;
-  bool total = false;        // a total build (every page and picture)
-  std::string buildStart;    // "mm/dd/yyyy hh:mm:ss"
-  std::int32_t errors = 0;   // pages or pictures that failed
-  bool complete = false;     // the build ran to its end
-};
-inline constexpr const char* kSiteMarkerName = ".plotward-site";
-// Reads the marker of a site folder; nullopt when there is none. The
-// default reads "key=value" lines (database, kind total|incremental,
-// start, errors, state complete); the build may install its own reader.
-std::optional<SiteMarker> ReadSiteMarker(const std::string& siteFolder);
-using SiteMarkerReader = std::function<std::optional<SiteMarker>(const std::string&)>;
-void SetSiteMarkerReader(SiteMarkerReader reader);  // empty: the default
+// The staged tree and its marker are the build's (web/logic/site_build.h).
 
 // The names the site writes into each of its folders (kind: "" for the
 // site folder, "lots", "dsppics", "pics", "misc"), and the ".NAME.part"
