@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -29,6 +30,9 @@
 #include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "printing/frmprtreport.h"
+#include "settings/frmltypechg.h"
+#include "settings/frmselltype.h"
+#include "settings/logic/lot_types_state.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/system.h"
@@ -357,6 +361,41 @@ void SampleNameIndex() {
   core::CloseAllFiles();
 }
 
+// The lot type windows on the sample (lot 101 current): the selection
+// window, the dialog adding B2 from the model F, and the window with B2.
+void SampleLotTypeWindows() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  if (!UseSampleCopy(root)) return;
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  frmSelLType w;
+  Save(w, "lot-type-window-sample");
+  auto& hand = settings::LotTypeHandOver();
+  hand.LtypeSelName = "F";
+  hand.LtypeMode = "Add";
+  {
+    frmLtypeChg d(&w);
+    d.show();
+    d.txtName->setText("B2");
+    d.txtCols->setText("2");
+    d.txtCols_LostFocus();
+    d.txtRows->setText("3");
+    d.txtRows_LostFocus();
+    d.txtGrvSizeX->setText("40");
+    d.txtGrvSizeY->setText("100");
+    for (size_t k = 0; k < d.txtIDs.size(); ++k) d.txtIDs[k]->setText(QString::number(k + 1));
+    Save(d, "lot-type-dialog-adding-b2");
+    d.cmdOK_Click();
+  }
+  if (core::FindStrucRcd("B2", "LTY") <= 0) Failed("the lot type dialog did not add B2");
+  w.DrawLotTypes("B2");
+  Save(w, "lot-type-window-b2-added");
+  w.close();
+  core::CloseAllFiles();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -393,6 +432,7 @@ int main(int argc, char** argv) {
     frmSavewarn d("Sample Hill", "sample");
     Save(d, "notice-saved");
   }
+  SampleLotTypeWindows();
   if (g_failures > 0) std::fprintf(stderr, "gallery: %d picture(s) missing\n", g_failures);
   return g_failures > 0 ? 1 : 0;
 }
