@@ -731,9 +731,10 @@ void frm1::mnuVolumeTest_Click() { settings::VolumeTest(); }
 
 void frm1::mnuLotTypes_Click() {
   settings::ShowLotTypeWindow(this);
-  // The current lot may have another type, or its type other graves.
-  core::LoadLotGraves(core::StructureModel().CurLot);
   RefreshMainWindow();
+  // The current lot may have another type, or its type other graves; the
+  // panes' drawing leaves the layout of the last lot it drew.
+  core::LoadLotGraves(core::StructureModel().CurLot);
 }
 
 void frm1::mnuMergeDbases_Click() { settings::ImportCsvFile(settings::kMergeMode); }

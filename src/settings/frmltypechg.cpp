@@ -44,6 +44,13 @@ QLineEdit* NewFieldBox(QWidget* parent, const char* name, double top) {
 
 std::string TextOf(const QLineEdit* box) { return platform::ToCp1252(box->text()); }
 
+// The LTY row the dialog starts from; none for an empty name (which would
+// find the first type).
+int32_t SelectedType() {
+  const std::string& name = settings::LotTypeHandOver().LtypeSelName;
+  return platform::Trim(name).empty() ? 0 : core::FindStrucRcd(name, "LTY");
+}
+
 }  // namespace
 
 frmLtypeChg::frmLtypeChg(QWidget* parent) : platform::UnloadOnceDialog(parent) {
@@ -109,7 +116,7 @@ void frmLtypeChg::Form_Activate() {
   cmdOK->setText(platform::FromCp1252(hand.LtypeMode));
   hand.LtypeResult = "Cancel";
   txtName->setEnabled(platform::EqualsNoCase(hand.LtypeMode, "Add"));
-  const int32_t row = core::FindStrucRcd(hand.LtypeSelName, "LTY");
+  const int32_t row = SelectedType();
   const auto& attrs = core::StructureModel().StrucAttrs;
   GraveIdList = settings::GraveIdsOfType(row > 0 && size_t(row) < attrs.size() ? attrs[size_t(row)] : "");
   txtIDsTemplate->hide();
@@ -120,7 +127,7 @@ void frmLtypeChg::Form_Activate() {
 
 void frmLtypeChg::LoadLotTypeFields() {
   const auto& s = core::StructureModel();
-  const int32_t row = core::FindStrucRcd(settings::LotTypeHandOver().LtypeSelName, "LTY");
+  const int32_t row = SelectedType();
   auto ok = [&](int32_t r) { return r > 0 && size_t(r) < s.StrucRcds.size() && size_t(r) < s.StrucIds.size(); };
   if (ok(row)) {
     const core::StrucRcd& t = s.StrucRcds[size_t(row)];

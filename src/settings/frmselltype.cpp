@@ -19,6 +19,7 @@
 #include "mainwindow/notices.h"
 #include "mainwindow/picturebox.h"
 #include "platform/help.h"
+#include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -244,6 +245,12 @@ void frmSelLType::EditLotType(const std::string& mode) {
   auto& hand = settings::LotTypeHandOver();
   QListWidgetItem* item = lstTypes->currentItem();
   hand.LtypeSelName = item ? platform::ToCp1252(item->text()) : std::string();
+  // Nothing selected names no type to modify (an empty name would find the
+  // first type, unchecked against its lots).
+  if (mode == "Modify" && hand.LtypeSelName.empty()) {
+    platform::MsgBox("Select the lot type to modify first.");
+    return;
+  }
   hand.LtypeMode = mode;
   hand.LtypeResult = "Cancel";
   {

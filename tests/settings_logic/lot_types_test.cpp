@@ -265,13 +265,15 @@ TEST_F(LotTypeStructure, TheCurrentLotTakesOnlyATypeOfItsSize) {
   core::SetCurrentRcd(lot12);
   prompts->ExpectMessage("Can not find Lot type Q (SelLtype) - contact technical support", MsgResult::OK);
   EXPECT_FALSE(settings::ChangeCurrentLotType("q"));
+  prompts->ExpectMessage("Can not find Lot type  (SelLtype)", MsgResult::OK);
+  EXPECT_FALSE(settings::ChangeCurrentLotType(""));  // nothing selected: not the first type
   prompts->ExpectMessage("SORRY!!! LOT SIZE IS DIFFERENT ----\r\nOld width/height: 240/80\r\nNew width/height: 360/40",
                          MsgResult::OK);
   EXPECT_FALSE(settings::ChangeCurrentLotType("S"));
   EXPECT_EQ(s.StrucRcds[lot12].FirstMbr, f);
   EXPECT_FALSE(core::IsTableChanged(S().g));
   ASSERT_TRUE(prompts->AllAnswered());
-  EXPECT_NE(prompts->Transcript()[2].detail.find("help=" + std::to_string(settings::kLotSizeDifferentHelp)), std::string::npos);
+  EXPECT_NE(prompts->Transcript()[3].detail.find("help=" + std::to_string(settings::kLotSizeDifferentHelp)), std::string::npos);
   prompts->ExpectMessage("BLK.A in the map editor as:\r\nLOT.12/D", MsgResult::OK);
   EXPECT_TRUE(settings::ChangeCurrentLotType("D"));
   EXPECT_EQ(s.StrucRcds[lot12].FirstMbr, d);

@@ -11,6 +11,8 @@
 #include <functional>
 
 #include "core/database.h"
+#include "core/tables_state.h"
+#include "mapcompiler/compileonly.h"
 #include "core/searchset.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
@@ -117,6 +119,27 @@ TEST_F(LotTypeWindows, AddATypeOfTheLotsSizeGiveItToTheLotSaveAndReopen) {
   EXPECT_EQ(s.StrucRcds[Lot("101")].FirstMbr, again);
   EXPECT_EQ(s.StrucAttrs[again], "/1--/2--/3--/4--/5--/6--/7--/8--/");
   EXPECT_EQ(s.StrucTypes[s.StrucRcds[again].FirstMbr], "GRV");
+
+  // The map text the window showed, added under MAP.1 in the map, compiles
+  // into the same type; the lot's token still names F, so the lot has F again.
+  core::TableGrid& map = *core::Tables().MapGrid;
+  const int32_t vbl = [&] {
+    for (int32_t r = core::kFirstRecordRow; r < map.Rows(); ++r)
+      if (map.TextMatrix(r, core::Tables().MapCols.Owner) == "VBL.GAP") return r;
+    return 0;
+  }();
+  ASSERT_GT(vbl, 0);
+  core::InsertRow(map, vbl - 1, "D");
+  map.TextMatrix(vbl, core::Tables().MapCols.Members) = "LTY.B2;GC=2;GR=4;GW=120;GH=40;A=/1/2/3/4/5/6/7/8/";
+  ASSERT_TRUE(mapcompiler::RunCompileOnly());
+  const int32_t compiled = core::FindStrucRcd("B2", "LTY");
+  ASSERT_GT(compiled, 0);
+  EXPECT_EQ(s.StrucAttrs[compiled], "/1--/2--/3--/4--/5--/6--/7--/8--/");
+  EXPECT_EQ(s.StrucRcds[compiled].XSize, 2);
+  EXPECT_EQ(s.StrucRcds[compiled].YSize, 4);
+  EXPECT_EQ(s.StrucRcds[s.StrucRcds[compiled].FirstMbr].XSize, 120);
+  EXPECT_EQ(s.StrucIds[s.StrucRcds[Lot("101")].FirstMbr], "F");
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST_F(LotTypeWindows, OtherSizeRefusedCancelChangesNothingAndBadCountsAreRefusedOnLeaving) {

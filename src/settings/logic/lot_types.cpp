@@ -195,7 +195,8 @@ bool ChangeCurrentLotType(const std::string& typeId) {
     return false;
   }
   const std::string id = Key(typeId);
-  const int32_t row = core::FindStrucRcd(id, "LTY");
+  // An empty id would find the first type: no type is selected.
+  const int32_t row = id.empty() ? 0 : core::FindStrucRcd(id, "LTY");
   if (row == 0) {
     platform::MsgBox("Can not find Lot type " + id + " (SelLtype) - contact technical support");
     return false;
