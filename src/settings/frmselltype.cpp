@@ -31,7 +31,7 @@ using platform::PlaceTwips;
 
 namespace {
 
-constexpr double kFormWidth = 8160, kFormHeight = 8100;
+constexpr double kFormWidth = 9000, kFormHeight = 8500;
 constexpr unsigned kYellow = 0x00FFFF;  // RGB(255, 255, 0) as 0x00BBGGRR
 constexpr int kLotColumns = 8;
 
@@ -58,18 +58,18 @@ frmSelLType::frmSelLType(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   PlaceTwips(lblTypes, 120, 120, 1500, 255);
   lstTypes = new QListWidget(this);
   lstTypes->setObjectName("lstTypes");
-  PlaceTwips(lstTypes, 120, 400, 1500, 3840);
+  PlaceTwips(lstTypes, 120, 400, 1500, 5420);
   cmdCancel = new QPushButton("Cancel", this);
   cmdCancel->setObjectName("cmdCancel");
-  PlaceTwips(cmdCancel, 120, 4400, 1500, 375);
+  PlaceTwips(cmdCancel, 5860, 7500, 1400, 375);
   cmdHelp = new QPushButton("Help", this);
   cmdHelp->setObjectName("cmdHelp");
-  PlaceTwips(cmdHelp, 120, 4880, 1500, 375);
+  PlaceTwips(cmdHelp, 7380, 7500, 1500, 375);
 
   fraLot = new QFrame(this);
   fraLot->setObjectName("fraLot");
   fraLot->setFrameShape(QFrame::Box);
-  PlaceTwips(fraLot, 1740, 120, 6300, 5700);
+  PlaceTwips(fraLot, 1740, 120, 7140, 5700);
   lblLotFrame = new QLabel(fraLot);
   lblLotFrame->setObjectName("lblLotFrame");
   lblLotFrame->setTextFormat(Qt::PlainText);
@@ -77,18 +77,18 @@ frmSelLType::frmSelLType(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   PlaceTwips(lblLotFrame, 0, 60, 3000, 255);
   lblLotTemplate = new QLabel(fraLot);
   lblLotTemplate->setObjectName("lblLot0");
-  PlaceTwips(lblLotTemplate, 100, 360, 1400, 240);
+  PlaceTwips(lblLotTemplate, 100, 360, 1650, 240);
   picLotTemplate = new mainwindow::PictureBox(fraLot);
   picLotTemplate->setObjectName("picLot0");
-  PlaceTwips(picLotTemplate, 100, 600, 1400, 1000);
+  PlaceTwips(picLotTemplate, 100, 600, 1650, 1000);
 
   lblUsedOn = new QLabel(this);
   lblUsedOn->setObjectName("lblUsedOn");
   lblUsedOn->setTextFormat(Qt::PlainText);
-  PlaceTwips(lblUsedOn, 120, 5900, 7920, 255);
+  PlaceTwips(lblUsedOn, 120, 5900, 8760, 255);
   lstLots = new QListWidget(this);
   lstLots->setObjectName("lstLots");
-  PlaceTwips(lstLots, 120, 6200, 7920, 1200);
+  PlaceTwips(lstLots, 120, 6200, 8760, 1200);
   // Eight columns, filled top to bottom and then on to the right.
   lstLots->setFlow(QListView::TopToBottom);
   lstLots->setWrapping(true);
@@ -99,13 +99,13 @@ frmSelLType::frmSelLType(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   cmdOK = new QPushButton(this);
   cmdOK->setObjectName("cmdOK");
   cmdOK->setDefault(true);
-  PlaceTwips(cmdOK, 120, 7560, 3600, 375);
+  PlaceTwips(cmdOK, 120, 7980, 8760, 375);
   cmdAdd = new QPushButton("Add a new lot type", this);
   cmdAdd->setObjectName("cmdAdd");
-  PlaceTwips(cmdAdd, 3840, 7560, 2000, 375);
+  PlaceTwips(cmdAdd, 120, 7500, 2600, 375);
   cmdModify = new QPushButton("Modify selected lot type", this);
   cmdModify->setObjectName("cmdModify");
-  PlaceTwips(cmdModify, 5960, 7560, 2080, 375);
+  PlaceTwips(cmdModify, 2840, 7500, 2900, 375);
   setFixedSize(platform::TwipsToPxX(kFormWidth), platform::TwipsToPxY(kFormHeight));
 
   connect(lstTypes, &QListWidget::currentRowChanged, this, [this] { lstTypes_Click(); });
@@ -120,6 +120,7 @@ frmSelLType::frmSelLType(QWidget* parent) : platform::UnloadOnceDialog(parent) {
 void frmSelLType::Form_Load() {
   SetFormColors(this);
   platform::SetBackColor(fraLot, kYellow);
+  platform::SetBackColor(lblLotFrame, kYellow);
   Template.W0 = platform::PxToTwipsX(picLotTemplate->width());
   Template.H0 = platform::PxToTwipsY(picLotTemplate->height());
   Template.L0 = platform::PxToTwipsX(picLotTemplate->x());
