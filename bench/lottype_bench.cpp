@@ -8,6 +8,9 @@
 //   BM_ListLotTypes   the lists of type F (6,000 lots), interleaved with its
 //                     floor: one pass over StrucRcds collecting the lots of
 //                     the type and a std::sort of their ids
+//   BM_DrawLotTypesAfterChange  a click after the structure changed: the
+//                     16 drawings made again (a click that only moves the
+//                     selection reuses them)
 // Aims: the click at most the close-up and within 50 ms; the lists at most
 // twice their floor and within 20 ms.
 #include <benchmark/benchmark.h>
@@ -82,6 +85,23 @@ void BM_DrawLotTypes(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawLotTypes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
+// The same once the structure has changed before every click (a type
+// added or modified): every drawing is made again.
+void BM_DrawLotTypesAfterChange(benchmark::State& state) {
+  Db();
+  frmSelLType window;
+  bench::CpuTimer timer;
+  for (auto _ : state) {
+    core::StructureChanged();
+    timer.Time(state, [&] {
+      window.DrawLotTypes("F");
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+  }
+  bench::Figures()["draw lot types anew"] = timer.Mean(state);
+}
+BENCHMARK(BM_DrawLotTypesAfterChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
 void BM_ListLotTypes(benchmark::State& state) {
   Db();
   const auto& s = core::StructureModel();
@@ -116,6 +136,7 @@ bool CheckAims() {
   bench::Aims aims;
   aims.AtMost("DrawLotTypes with 16 types <= 1 x the lot close-up", "draw lot types", 1.0, "lot close-up");
   aims.Within("DrawLotTypes <= 50 ms per click", "draw lot types", 0.050);
+  aims.Within("DrawLotTypes after a change <= 50 ms", "draw lot types anew", 0.050);
   aims.AtMost("ListLotTypes <= 2 x a pass and a sort", "list lot types", 2.0, "list floor");
   aims.Within("ListLotTypes <= 20 ms", "list lot types", 0.020);
   return aims.Held();

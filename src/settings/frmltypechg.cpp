@@ -175,6 +175,8 @@ void frmLtypeChg::BuildGraveIdGrid() {
 }
 
 void frmLtypeChg::CountLeft(bool columns) {
+  // A box left because the dialog is closing has nothing to be told.
+  if (closing_) return;
   QLineEdit* box = columns ? txtCols : txtRows;
   const settings::GraveCountCheck check =
       settings::CheckGraveCount(TextOf(box), columns, columns ? GridRows : GridCols);
@@ -239,4 +241,7 @@ void frmLtypeChg::reject() { cmdCancel_Click(); }
 
 void frmLtypeChg::cmdHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, settings::kLotTypeDialogHelp); }
 
-void frmLtypeChg::Form_Unload() { platform::CloseHelp(); }
+void frmLtypeChg::Form_Unload() {
+  closing_ = true;
+  platform::CloseHelp();
+}

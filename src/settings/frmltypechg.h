@@ -51,4 +51,5 @@ class frmLtypeChg : public platform::UnloadOnceDialog {
   void CountLeft(bool columns);
   QLineEdit* FieldBox(settings::LotTypeField field, int32_t box);
   bool activated_ = false;
+  bool closing_ = false;
 };

@@ -3,7 +3,9 @@
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
+#include <QStringListModel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -86,8 +88,11 @@ frmSelLType::frmSelLType(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   lblUsedOn->setObjectName("lblUsedOn");
   lblUsedOn->setTextFormat(Qt::PlainText);
   PlaceTwips(lblUsedOn, 120, 5900, 8760, 255);
-  lstLots = new QListWidget(this);
+  lstLots = new QListView(this);
   lstLots->setObjectName("lstLots");
+  lstLotsModel = new QStringListModel(lstLots);
+  lstLots->setModel(lstLotsModel);
+  lstLots->setEditTriggers(QAbstractItemView::NoEditTriggers);
   PlaceTwips(lstLots, 120, 6200, 8760, 1200);
   // Eight columns, filled top to bottom and then on to the right.
   lstLots->setFlow(QListView::TopToBottom);
@@ -95,6 +100,23 @@ frmSelLType::frmSelLType(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   lstLots->setResizeMode(QListView::Adjust);
   lstLots->setUniformItemSizes(true);
   lstLots->setGridSize(QSize(std::max(1, (lstLots->width() - 8) / kLotColumns), lstLots->fontMetrics().height() + 2));
+
+  QFont bold = lblLotTemplate->font();
+  bold.setBold(true);
+  for (int k = 1; k <= settings::kShownTypes; ++k) {
+    auto* caption = new QLabel(fraLot);
+    caption->setObjectName(QStringLiteral("lblLot%1").arg(k));
+    caption->setTextFormat(Qt::PlainText);
+    caption->setFont(bold);
+    caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    caption->hide();
+    captionPool_.push_back(caption);
+    auto* picture = new mainwindow::PictureBox(fraLot);
+    picture->setObjectName(QStringLiteral("picLot%1").arg(k));
+    picture->installEventFilter(this);
+    picture->hide();
+    picturePool_.push_back(picture);
+  }
 
   cmdOK = new QPushButton(this);
   cmdOK->setObjectName("cmdOK");
@@ -150,30 +172,29 @@ void frmSelLType::showEvent(QShowEvent* e) {
 void frmSelLType::Form_Activate() { DrawLotTypes(CurrentLotTypeId()); }
 
 void frmSelLType::RemoveDrawings() {
-  // A drawing may be the one whose click is being handled.
-  for (QLabel* l : lblLot) {
-    l->hide();
-    l->deleteLater();
-  }
-  for (mainwindow::PictureBox* p : picLot) {
-    if (!p) continue;
-    p->hide();
-    p->removeEventFilter(this);
-    p->deleteLater();
-  }
+  // The 16 captions and drawings are made once and hidden between drawings:
+  // making them anew at every click cost more than drawing the types.
+  for (QLabel* l : lblLot) l->hide();
+  for (mainwindow::PictureBox* p : picLot)
+    if (p) p->hide();
   lblLot.clear();
   picLot.clear();
 }
 
 void frmSelLType::ListLotTypes(const std::string& id) {
   // Filling the lists runs none of their click handlers.
-  const QSignalBlocker typesBlocked(lstTypes), lotsBlocked(lstLots);
+  const QSignalBlocker typesBlocked(lstTypes);
   RemoveDrawings();
   lstTypes->clear();
-  lstLots->clear();
   Lists = settings::ListLotTypes(id);
-  for (const settings::LotTypeEntry& t : Lists.types) lstTypes->addItem(platform::FromCp1252(t.id));
-  for (const std::string& lot : Lists.lots) lstLots->addItem(platform::FromCp1252(lot));
+  QStringList types, lots;
+  types.reserve(qsizetype(Lists.types.size()));
+  lots.reserve(qsizetype(Lists.lots.size()));
+  for (const settings::LotTypeEntry& t : Lists.types) types << platform::FromCp1252(t.id);
+  for (const std::string& lot : Lists.lots) lots << platform::FromCp1252(lot);
+  // One insertion each: a type of the whole cemetery lists thousands of lots.
+  lstTypes->addItems(types);
+  lstLotsModel->setStringList(lots);
   lstTypes->setCurrentRow(Lists.selected);
   lblLotFrame->setText(QString::fromStdString(Lists.frameCaption));
   const double h = settings::TemplateDrawingHeight(Lists, Template);
@@ -185,34 +206,35 @@ void frmSelLType::ListLotTypes(const std::string& id) {
 void frmSelLType::DrawLotTypes(const std::string& id) {
   ListLotTypes(id);
   FirstShown = settings::FirstShownType(Lists.selected, int32_t(Lists.types.size()));
-  QFont bold = lblLotTemplate->font();
-  bold.setBold(true);
   for (const settings::TypeThumb& th : settings::LayOutTypeThumbs(Lists, Template, FirstShown)) {
     const settings::LotTypeEntry& type = Lists.types[size_t(th.type)];
-    auto* caption = new QLabel(fraLot);
-    caption->setObjectName(QStringLiteral("lblLot%1").arg(lblLot.size() + 1));
-    caption->setTextFormat(Qt::PlainText);
-    caption->setFont(bold);
-    caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    const size_t k = lblLot.size();
+    QLabel* caption = captionPool_[k];
     caption->setText(platform::FromCp1252(type.id));
     PlaceTwips(caption, th.caption.left, th.caption.top, th.caption.width, th.caption.height);
     caption->show();
     lblLot.push_back(caption);
     mainwindow::PictureBox* picture = nullptr;
     if (th.drawn) {
-      picture = new mainwindow::PictureBox(fraLot);
-      picture->setObjectName(QStringLiteral("picLot%1").arg(picLot.size() + 1));
+      picture = picturePool_[k];
       PlaceTwips(picture, th.drawing.left, th.drawing.top, th.drawing.width, th.drawing.height);
       const int w = std::max(1, picture->width()), h = std::max(1, picture->height());
-      platform::ImageSurface surface(w, h, platform::TwipsPerPixelX(), platform::TwipsPerPixelY());
-      render::DrawRequest request;
-      request.Surface = &surface;
-      request.Level = render::DetailLevel::GraveIds;
-      // One pixel's worth each side, so the right and bottom edges show.
-      const float mx = type.size.width / float(w), my = type.size.height / float(h);
-      render::DrawMap(request, -mx, -my, type.size.width + mx, type.size.height + my, type.row);
-      picture->setPixmap(QPixmap::fromImage(surface.Image()));
-      picture->installEventFilter(this);
+      // A type's drawing stays good while the structure is the same: a click
+      // that only moves the selection draws nothing again.
+      const uint64_t generation = core::StructureModel().Generation;
+      Thumb& kept = thumbs_[type.row];
+      if (kept.generation != generation || kept.pixmap.size() != QSize(w, h)) {
+        platform::ImageSurface surface(w, h, platform::TwipsPerPixelX(), platform::TwipsPerPixelY());
+        render::DrawRequest request;
+        request.Surface = &surface;
+        request.Level = render::DetailLevel::GraveIds;
+        // One pixel's worth each side, so the right and bottom edges show.
+        const float mx = type.size.width / float(w), my = type.size.height / float(h);
+        render::DrawMap(request, -mx, -my, type.size.width + mx, type.size.height + my, type.row);
+        kept.pixmap = QPixmap::fromImage(surface.Image());
+        kept.generation = generation;
+      }
+      picture->setPixmap(kept.pixmap);
       picture->show();
     }
     picLot.push_back(picture);

@@ -4,7 +4,10 @@
 // to 16 drawings at one common scale on a yellow frame, the lots of the
 // selected type, the change of the current lot's type to the selected one
 // (same size only), and the lot type dialog to add or modify a type.
+#include <QPixmap>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/forms.h"
@@ -12,7 +15,9 @@
 
 class QFrame;
 class QLabel;
+class QListView;
 class QListWidget;
+class QStringListModel;
 class QPushButton;
 class QShowEvent;
 
@@ -41,12 +46,18 @@ class frmSelLType : public platform::UnloadOnceDialog {
   void DrawLotTypes(const std::string& id);
 
   QLabel *lblTypes, *lblUsedOn, *lblLotFrame;
-  QListWidget *lstTypes, *lstLots;
+  QListWidget* lstTypes;
+  // The lots of the selected type: a whole cemetery's type lists thousands,
+  // which a plain string model takes at once.
+  QListView* lstLots;
+  QStringListModel* lstLotsModel;
   QFrame* fraLot;
   QLabel* lblLotTemplate;                  // element 0 of the captions, hidden
   mainwindow::PictureBox* picLotTemplate;  // element 0 of the drawings, hidden
-  std::vector<QLabel*> lblLot;             // caption k - 1 of drawing k
-  std::vector<mainwindow::PictureBox*> picLot;  // drawing k - 1; nullptr for a type without size
+  // The captions and drawings shown: caption k - 1 and drawing k - 1 of the
+  // k-th type drawn (nullptr for a type without size).
+  std::vector<QLabel*> lblLot;
+  std::vector<mainwindow::PictureBox*> picLot;
   QPushButton *cmdOK, *cmdAdd, *cmdModify, *cmdCancel, *cmdHelp;
 
   int32_t FirstShown = 0;
@@ -61,6 +72,13 @@ class frmSelLType : public platform::UnloadOnceDialog {
 
  private:
   void RemoveDrawings();
+  struct Thumb {
+    uint64_t generation = 0;  // StructureModel().Generation it was drawn at
+    QPixmap pixmap;
+  };
+  std::unordered_map<int32_t, Thumb> thumbs_;  // by LTY row
+  std::vector<QLabel*> captionPool_;
+  std::vector<mainwindow::PictureBox*> picturePool_;
 };
 
 namespace settings {

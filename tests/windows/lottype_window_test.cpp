@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStringListModel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -75,7 +76,7 @@ TEST_F(LotTypeWindows, AddATypeOfTheLotsSizeGiveItToTheLotSaveAndReopen) {
   OnDialog<frmSelLType>([](frmSelLType& w) {
     EXPECT_EQ(Items(w.lstTypes), QStringList({"D", "F", "S"}));
     EXPECT_EQ(w.lstTypes->currentItem()->text(), "F");
-    EXPECT_EQ(Items(w.lstLots), QStringList({"..101", "..102", "..103", "..104", "..105", "..106"}));
+    EXPECT_EQ(w.lstLotsModel->stringList(), QStringList({"..101", "..102", "..103", "..104", "..105", "..106"}));
     EXPECT_EQ(w.lblUsedOn->text(), "Lots that use type F:  6");
     EXPECT_EQ(w.cmdOK->text(), "Change lot type for lot 101 to the selected type");
     EXPECT_EQ(Drawn(w), 3);
@@ -95,7 +96,7 @@ TEST_F(LotTypeWindows, AddATypeOfTheLotsSizeGiveItToTheLotSaveAndReopen) {
     // The first drawing clicked selects B2 and lists its lots: none yet.
     QTest::mouseClick(w.picLot[0], Qt::LeftButton);
     EXPECT_EQ(w.lstTypes->currentItem()->text(), "B2");
-    EXPECT_EQ(w.lstLots->count(), 0);
+    EXPECT_EQ(w.lstLotsModel->rowCount(), 0);
     w.cmdOK->click();
     EXPECT_FALSE(w.isVisible());
   });

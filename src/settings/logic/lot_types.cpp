@@ -136,7 +136,8 @@ LotTypeLists ListLotTypes(const std::string& id) {
   }
   std::stable_sort(out.types.begin(), out.types.end(),
                    [](const LotTypeEntry& a, const LotTypeEntry& b) { return a.id < b.id; });
-  std::stable_sort(out.lots.begin(), out.lots.end());
+  // Lots come in row order, which a compiled map gives in ascending ids.
+  if (!std::is_sorted(out.lots.begin(), out.lots.end())) std::stable_sort(out.lots.begin(), out.lots.end());
   for (size_t i = 0; i < out.types.size(); ++i)
     if (out.types[i].id == want) {
       out.selected = int32_t(i);
