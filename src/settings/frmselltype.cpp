@@ -142,7 +142,9 @@ frmSelLType::frmSelLType(QWidget* parent) : platform::UnloadOnceDialog(parent) {
 void frmSelLType::Form_Load() {
   SetFormColors(this);
   platform::SetBackColor(fraLot, kYellow);
+  // The labels on the frame take its yellow, not the form's colour.
   platform::SetBackColor(lblLotFrame, kYellow);
+  for (QLabel* caption : captionPool_) platform::SetBackColor(caption, kYellow);
   Template.W0 = platform::PxToTwipsX(picLotTemplate->width());
   Template.H0 = platform::PxToTwipsY(picLotTemplate->height());
   Template.L0 = platform::PxToTwipsX(picLotTemplate->x());
