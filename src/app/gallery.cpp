@@ -52,6 +52,10 @@
 #include "pictures/frmpicselect.h"
 #include "pictures/logic/picprint.h"
 #include "web/frmbldcemhtms.h"
+#include <QLineEdit>
+#include "settings/frmltypechg.h"
+#include "settings/frmselltype.h"
+#include "settings/logic/lot_types_state.h"
 
 
 namespace {
@@ -519,6 +523,41 @@ void SampleWebBuild() {
   core::CloseAllFiles();
 }
 
+// The lot type windows on the sample (lot 101 current): the selection
+// window, the dialog adding B2 from the model F, and the window with B2.
+void SampleLotTypeWindows() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  if (!UseSampleCopy(root)) return;
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  frmSelLType w;
+  Save(w, "lot-type-window-sample");
+  auto& hand = settings::LotTypeHandOver();
+  hand.LtypeSelName = "F";
+  hand.LtypeMode = "Add";
+  {
+    frmLtypeChg d(&w);
+    d.show();
+    d.txtName->setText("B2");
+    d.txtCols->setText("2");
+    d.txtCols_LostFocus();
+    d.txtRows->setText("3");
+    d.txtRows_LostFocus();
+    d.txtGrvSizeX->setText("40");
+    d.txtGrvSizeY->setText("100");
+    for (size_t k = 0; k < d.txtIDs.size(); ++k) d.txtIDs[k]->setText(QString::number(k + 1));
+    Save(d, "lot-type-dialog-adding-b2");
+    d.cmdOK_Click();
+  }
+  if (core::FindStrucRcd("B2", "LTY") <= 0) Failed("the lot type dialog did not add B2");
+  w.DrawLotTypes("B2");
+  Save(w, "lot-type-window-b2-added");
+  w.close();
+  core::CloseAllFiles();
+}
+
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -557,6 +596,7 @@ int main(int argc, char** argv) {
   SampleSettingsWindows();
   SampleBigPicture();
   SampleWebBuild();
+  SampleLotTypeWindows();
   if (g_failures > 0) std::fprintf(stderr, "gallery: %d picture(s) missing\n", g_failures);
   return g_failures > 0 ? 1 : 0;
 }

@@ -88,13 +88,19 @@ void BuildSearchSet(const TableGrid& reportGrid) {
 
 void LoadLotGraves(int32_t lot) {
   if (lot == 0) return;
+  // A lot without a type loads the empty layout, not the last one.
+  const int32_t lty = IsRow(lot) ? StructureModel().StrucRcds[lot].FirstMbr : 0;
+  LoadLotTypeGraves(lty > 0 ? lty : -1);
+}
+
+void LoadLotTypeGraves(int32_t lty) {
+  if (lty == 0) return;
   auto& options = Options();
   auto& model = StructureModel();
   auto rec = [&](int32_t r) -> const StrucRcd& {
     static const StrucRcd none;
     return IsRow(r) ? model.StrucRcds[r] : none;
   };
-  const int32_t lty = IsRow(lot) ? rec(lot).FirstMbr : 0;
   const int32_t grv = rec(lty).FirstMbr;
   LotGraveLayout& L = model.LotGraveGrid;
   L.CellWidth = Whole(rec(grv).XSize);

@@ -34,5 +34,8 @@ void SetSearchBit(int32_t b, int32_t row);
 // bottom). A lot type larger than 32 cells is cut to what fits. Row 0 keeps
 // the last layout.
 void LoadLotGraves(int32_t lot);
+// The same from a lot type (an LTY row) itself, as a lot of that type would
+// load it. Row 0 keeps the last layout.
+void LoadLotTypeGraves(int32_t lotType);
 
 }  // namespace core

@@ -39,9 +39,8 @@ int32_t Safe(int32_t link) {
   return link > 0 && static_cast<size_t>(link) < StructureModel().StrucRcds.size() ? link : 0;
 }
 
-// An LTY's grave id list as "/" and each id in three characters ("-"
-// filled, longer ids cut) followed by "/"; a "-" typed inside an id is
-// dropped first. Only the items between the first and the last "/" count.
+}  // namespace
+
 std::string RewriteGraveList(const std::string& attr) {
   std::string t;
   for (char c : attr)
@@ -61,6 +60,8 @@ std::string RewriteGraveList(const std::string& attr) {
   return out;
 }
 
+namespace {
+
 // The older rotation form "ROT/angle/x/y" (with a "$" somewhere) becomes
 // "ROT.angle.x.y": the first "$" goes, the first four "/" become ".".
 void RewriteRotation(std::string& attr) {
@@ -75,6 +76,32 @@ void RewriteRotation(std::string& attr) {
       ++n;
     }
   }
+}
+
+// One row of the grid into the arrays, as a build reads it: links outside
+// the table are none, numbers are the cells' leading numbers, an LTY's grave
+// list and an older rotation rewritten.
+void ReadStrucRow(const TableGrid& g, int32_t r, int32_t rows) {
+  auto& model = StructureModel();
+  const StrucColumns& c = model.StrucCols;
+  StrucRcd& rc = model.StrucRcds[r];
+  rc.FirstMbr = LinkCell(g, r, c.FirstMbr, rows);
+  rc.OwnNo = LinkCell(g, r, c.OwnNo, rows);
+  rc.NextSib = LinkCell(g, r, c.NextSib, rows);
+  rc.XSize = NumberCell(g, r, c.XSize);
+  rc.YSize = NumberCell(g, r, c.YSize);
+  rc.Xcoord = NumberCell(g, r, c.Xcoord);
+  rc.Ycoord = NumberCell(g, r, c.Ycoord);
+  model.StrucIds[r] = GetStrucId(r);
+  model.StrucAttrs[r] = GetStrucAttr(r);
+  model.StrucTypes[r] = GetStrucType(r);
+  rc.Levels = GetLotLevels(r);
+  if (model.StrucTypes[r] == "LTY") model.StrucAttrs[r] = RewriteGraveList(model.StrucAttrs[r]);
+  RewriteRotation(model.StrucAttrs[r]);
+}
+
+void SetCell(TableGrid& g, int32_t row, int32_t col, const std::string& text) {
+  if (col > 0 && col < g.Cols()) g.TextMatrix(row, col) = text;
 }
 
 // Rows that the member chains reach more than once: a chain that leads
@@ -150,20 +177,8 @@ void BuildStrucArrays() {
   model.StrucAttrs.assign(rows, std::string());
   model.SectionCount = 0;
   model.LotNumberLength = 9;
-  const StrucColumns& c = model.StrucCols;
   for (int32_t r = kFirstRecordRow; g && r < g->Rows(); ++r) {
-    StrucRcd& rc = model.StrucRcds[r];
-    rc.FirstMbr = LinkCell(*g, r, c.FirstMbr, rows);
-    rc.OwnNo = LinkCell(*g, r, c.OwnNo, rows);
-    rc.NextSib = LinkCell(*g, r, c.NextSib, rows);
-    rc.XSize = NumberCell(*g, r, c.XSize);
-    rc.YSize = NumberCell(*g, r, c.YSize);
-    rc.Xcoord = NumberCell(*g, r, c.Xcoord);
-    rc.Ycoord = NumberCell(*g, r, c.Ycoord);
-    model.StrucIds[r] = GetStrucId(r);
-    model.StrucAttrs[r] = GetStrucAttr(r);
-    model.StrucTypes[r] = GetStrucType(r);
-    rc.Levels = GetLotLevels(r);
+    ReadStrucRow(*g, r, rows);
     const std::string& type = model.StrucTypes[r];
     if (type == "CEM") {
       ReadLotMask(r);
@@ -173,8 +188,6 @@ void BuildStrucArrays() {
     } else if (type == "IDX") {
       model.IdxRcd = r;
     }
-    if (type == "LTY") model.StrucAttrs[r] = RewriteGraveList(model.StrucAttrs[r]);
-    RewriteRotation(model.StrucAttrs[r]);
   }
   IndexStrucIds();
   ReportDamagedChains(RowsInTwoChains());
@@ -297,6 +310,65 @@ int32_t FindFirstLot(int32_t row) {
   if (lot > 0) return lot;
   platform::MsgBox("!!! NO FIRST LOT FOUND - CHECK CONFIG !!!");
   platform::EndProgram(1, "no first lot in the map");
+}
+
+int32_t SetStrucRcd(int32_t owner, int32_t row, const std::string& type, const std::string& id,
+                    const std::string& attr, const std::string& xcoord, const std::string& ycoord,
+                    const std::string& xsize, const std::string& ysize) {
+  auto& model = StructureModel();
+  TableGrid* g = Tables().StrucGrid;
+  // The arrays must stand for the grid as it is: a row is read back from it.
+  if (!g || model.StrucRcds.size() != static_cast<size_t>(std::max(g->Rows(), kFirstRecordRow))) return 0;
+  const int32_t rows = g->Rows();
+  const bool ownerOk = owner >= kFirstRecordRow && owner < rows;
+  if (row != 0 && (row < kFirstRecordRow || row >= rows)) return 0;
+  if (row == 0 && !ownerOk) return 0;
+  const StrucColumns& c = model.StrucCols;
+  if (row == 0) {
+    AppendRows(*g, "1");
+    row = g->Rows() - 1;
+    const size_t n = static_cast<size_t>(g->Rows());
+    model.StrucRcds.resize(n);
+    model.StrucIds.resize(n);
+    model.StrucTypes.resize(n);
+    model.StrucAttrs.resize(n);
+    SetCell(*g, row, c.Rcdno, std::to_string(row));
+    SetCell(*g, row, c.Membertype, platform::UpperCase(platform::Trim(type)));
+    SetCell(*g, row, c.mbrid, platform::UpperCase(platform::Trim(id)));
+    SetCell(*g, row, c.OwnNo, std::to_string(owner));
+    SetCell(*g, row, c.OwnerTyp, GetStrucType(owner));
+    SetCell(*g, row, c.OwnId, GetStrucId(owner));
+    // The new row is reached by no chain yet, so putting it first, or after
+    // the last member, keeps every chain free of loops and joins. The walk
+    // to the last member is bounded: a chain already damaged into a loop
+    // ends where it meets a row for the second time.
+    StrucRcd& o = model.StrucRcds[owner];
+    int32_t last = 0;
+    if (Key(type) == "MRK" && o.FirstMbr > 0) {
+      std::vector<uint8_t> seen(n, 0);
+      for (int32_t m = Safe(o.FirstMbr); m > 0 && !seen[size_t(m)]; m = Safe(model.StrucRcds[size_t(m)].NextSib)) {
+        seen[size_t(m)] = 1;
+        last = m;
+      }
+    }
+    if (last > 0) {
+      model.StrucRcds[last].NextSib = row;
+      SetCell(*g, last, c.NextSib, std::to_string(row));
+    } else {
+      SetCell(*g, row, c.NextSib, o.FirstMbr > 0 ? std::to_string(o.FirstMbr) : std::string());
+      o.FirstMbr = row;
+      SetCell(*g, owner, c.FirstMbr, std::to_string(row));
+    }
+  }
+  SetCell(*g, row, c.attr, attr);
+  SetCell(*g, row, c.Xcoord, xcoord);
+  SetCell(*g, row, c.Ycoord, ycoord);
+  SetCell(*g, row, c.XSize, xsize);
+  SetCell(*g, row, c.YSize, ysize);
+  ReadStrucRow(*g, row, g->Rows());
+  MarkTableChanged(*g);
+  IndexStrucIds();
+  return row;
 }
 
 int32_t StrucOwner(int32_t row) {

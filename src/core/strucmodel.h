@@ -30,6 +30,30 @@ void BuildStrucArrays();
 // types and links are kept. A table whose row count changed is read whole.
 void RereadStrucNumbers();
 
+// An LTY's grave id list as held in the arrays: "/" and each id in three
+// characters ("-" filled, longer ids cut) followed by "/"; a "-" typed
+// inside an id is dropped first. Only the items between the first and the
+// last "/" count. The build and SetStrucRcd rewrite every LTY's attribute so.
+std::string RewriteGraveList(const std::string& attr);
+
+// Writes one record into StrucGrid and the arrays at once, every value but
+// the rows as the cell's text. Row 0 appends a live row (the grid and the
+// arrays grow by one) with its Rcdno, Membertype and mbrid (trimmed, upper
+// case), OwnNo and the owner's type and id, and links it to the owner: it
+// becomes the owner's first member, the former first member its next
+// sibling; an MRK under an owner with members goes after the last of them.
+// A new row is reached by no chain before, so no chain can loop or join
+// through it. A row above 0 is updated in place (type and id kept). Then
+// attr, coordinates and sizes go into the cells as given and into the
+// arrays as a build reads them ("" is 0, an LTY's grave list rewritten),
+// the grid is marked changed and the id index made again, so FindStrucRcd
+// finds the record. Returns the row; 0, changing nothing, when the owner
+// (for a new row) or the row is no record row, or the arrays were not built
+// from the grid as it is.
+int32_t SetStrucRcd(int32_t owner, int32_t row, const std::string& type, const std::string& id,
+                    const std::string& attr, const std::string& xcoord, const std::string& ycoord,
+                    const std::string& xsize, const std::string& ysize);
+
 // The first row, in row order, of the type (any case, trimmed) whose id
 // matches: equal, or, for an id that does not start with a digit 1-9 and has
 // no "0" as its second character, equal to the id with "0" put after its

@@ -53,6 +53,7 @@
 #include "web/frmftp.h"
 #include "settings/frmcemconfig.h"
 #include "settings/frmoptadv.h"
+#include "settings/frmselltype.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -301,6 +302,7 @@ void frm1::CreateMenus() {
   PlainItem(mnuTable, "mnuAddCols", "Insert Col After", &mainwindow::InsertColAfter);
   PlainItem(mnuTable, "mnuDeleteSel", "Delete all selected records", &mainwindow::DeleteAllSelected);
   PlainItem(mnuTable, "mnuClearGrvTable", "Clear Grv Own and Cmt tables", &mainwindow::ClearGrvTables);
+  platform::AddMenuItem(this, mnuTable, "mnuLotTypes", "Lot Types...", &frm1::mnuLotTypes_Click);
   platform::AddMenuItem(this, mnuTable, "mnuVolumeTest", "Repopulate ", &frm1::mnuVolumeTest_Click);
   platform::AddMenuItem(this, mnuTable, "mnuMergeDbases", "Merge Databases", &frm1::mnuMergeDbases_Click);
   platform::AddMenuItem(this, mnuTable, "mnuImportGrid", "Import Grid", &frm1::mnuImportGrid_Click);
@@ -742,6 +744,14 @@ void frm1::ReadHandBackKey(const std::string& key) {
 void frm1::mnuDoUndo_Click() { mainwindow::DoUndo(); }
 
 void frm1::mnuVolumeTest_Click() { settings::VolumeTest(); }
+
+void frm1::mnuLotTypes_Click() {
+  settings::ShowLotTypeWindow(this);
+  RefreshMainWindow();
+  // The current lot may have another type, or its type other graves; the
+  // panes' drawing leaves the layout of the last lot it drew.
+  core::LoadLotGraves(core::StructureModel().CurLot);
+}
 
 void frm1::mnuMergeDbases_Click() { settings::ImportCsvFile(settings::kMergeMode); }
 

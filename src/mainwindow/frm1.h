@@ -175,6 +175,7 @@ class frm1 : public QMainWindow, public mainwindow::Navigation {
   void mnuVolumeTest_Click();    // "Repopulate "
   void mnuMergeDbases_Click();   // "Merge Databases"
   void mnuImportGrid_Click();    // "Import Grid"
+  void mnuLotTypes_Click();      // "Lot Types...": the lot types, then the current lot's graves anew
   void mnuLogClearTable_Click();
   void mnuClearLog_Click();
   void mnuExamineLog_Click();

@@ -169,6 +169,10 @@ void DrawReachedRecord(int32_t record, float x, float y, const std::string& mode
   } else if (type == "LOT") {
     if (level == DetailLevel::Lots) DrawCollapsedBox(record, g.CurLot, x, y);
     else DrawLot(record, x, y);
+  } else if (type == "LTY" && record == r.DrawTopRecord) {
+    // A lot type drawn alone (the lot type windows) shows as its lots do;
+    // under the map it is no place on the map and draws nothing.
+    DrawLotType(record, x, y);
   } else if (type == "IDX") {
     DrawNameIndex(record, x, y);
   } else if (type == "SEC" && level == DetailLevel::Sections) {

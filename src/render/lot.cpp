@@ -167,6 +167,28 @@ void DrawLot(int32_t lot, float x, float y) {
   if (lot == Drawing().DrawTopRecord) DrawBlockMarkers(rc->OwnNo, -rc->Xcoord, -rc->Ycoord);
 }
 
+void DrawLotType(int32_t lty, float x, float y) {
+  platform::Surface* t = DrawTarget();
+  if (!t || !Rcd(lty)) return;
+  core::LoadLotTypeGraves(lty);
+  const core::LotGraveLayout& L = core::StructureModel().LotGraveGrid;
+  const float cw = float(L.CellWidth), ch = float(L.CellHeight);
+  // The type's own row stands for a lot: it has no selection, is never the
+  // current lot and has no burials, so the cells show their ids only.
+  for (int32_t i = 0; i < L.Cols; ++i)
+    for (int32_t n = L.Rows - 1; n >= 0; --n) {
+      const int32_t k = i * L.Rows + (L.Rows - n);
+      DrawGraveCell(lty, x + i * cw, y + n * ch, k);
+      if (InGraveDetail(Drawing().Request.Level)) DrawGraveNames(lty, x + i * cw, y + n * ch, k);
+    }
+  const int fillStyle = t->FillStyle();
+  t->SetFillStyle(1);
+  t->SetDrawWidth(2);
+  DrawRotatedBox(x, y, x + L.Cols * cw, y + L.Rows * ch);
+  t->SetFillStyle(fillStyle);
+  t->SetDrawWidth(1);
+}
+
 int DrawGraveCell(int32_t lot, float x, float y, int32_t k) {
   platform::Surface* t = DrawTarget();
   const core::StrucRcd* rc = Rcd(lot);

@@ -23,6 +23,11 @@ namespace render {
 // its top-left corner at (x, y).
 void DrawLot(int32_t lot, float x, float y);
 
+// A lot type (an LTY row and its GRV member) drawn as a lot of that type is
+// drawn, without a lot number: its grave cells, at "grv" their ids, and its
+// outline, top-left corner at (x, y).
+void DrawLotType(int32_t lotType, float x, float y);
+
 // One grave cell with its top-left corner at (x, y); 0 for a place without a
 // grave ("*", nothing drawn), 1 otherwise. Uses the layout LoadLotGraves left.
 int DrawGraveCell(int32_t lot, float x, float y, int32_t grave);
