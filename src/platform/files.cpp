@@ -1014,7 +1014,9 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
   sourceFailed = false;
   if (fd_ < 0) return kBadFileMode;
   int err = PlannedError(FaultStep::Write, target_);
-  constexpr size_t kPiece = size_t(4) << 20;
+  // Small enough that copying one piece stays well inside a yield's
+  // interval on a busy machine.
+  constexpr size_t kPiece = size_t(2) << 20;
   std::int64_t sent = 0;  // the bytes already waited for on their way to the disk
   auto piece = [&] {
     if (!between) return;
@@ -1029,9 +1031,11 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
     }
     between();
   };
-  // The rest waited for in pieces too, so the flush at Commit is short.
+  // The rest waited for in pieces too, all but the last piece, which is
+  // on its way: the flush at Commit (or the caller's) waits for at most
+  // that, and a small file copied among many is not waited for twice.
   auto drained = [&] {
-    while (between && sent < copied) {
+    while (between && copied - sent > std::int64_t(kPiece)) {
       const std::int64_t upTo = std::min(copied, sent + std::int64_t(kPiece));
       ::sync_file_range(fd_, sent, upTo - sent,
                         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
@@ -1076,12 +1080,13 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
   return sourceFailed ? ErrorFromErrno(err) : ErrorOfReplace(err);
 }
 
-int ReplacingFile::Commit() {
+int ReplacingFile::Commit(const std::function<void()>& between) {
   if (fd_ < 0) return kBadFileMode;
   int err = ::fchmod(fd_, mode_) == 0 ? 0 : errno;
   if (!err && flush_) {
     err = PlannedError(FaultStep::Flush, target_);
     if (!err && ::fsync(fd_) != 0) err = errno;
+    if (!err && between) between();
   }
   const std::string target = SystemPath(target_);
   {
