@@ -1031,11 +1031,13 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
     }
     between();
   };
-  // The rest waited for in pieces too, all but the last piece, which is
-  // on its way: the flush at Commit (or the caller's) waits for at most
-  // that, and a small file copied among many is not waited for twice.
+  // The rest waited for in pieces too, so the flush at Commit has only the
+  // file's own records left to write. A file that Commit does not flush
+  // (the caller flushes it later) leaves its last piece on its way: a small
+  // file copied among many is not waited for twice.
+  const std::int64_t leftOnItsWay = flush_ ? 0 : std::int64_t(kPiece);
   auto drained = [&] {
-    while (between && copied - sent > std::int64_t(kPiece)) {
+    while (between && copied - sent > leftOnItsWay) {
       const std::int64_t upTo = std::min(copied, sent + std::int64_t(kPiece));
       ::sync_file_range(fd_, sent, upTo - sent,
                         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
