@@ -342,7 +342,7 @@ int ReplaceByCopy(const std::string& source, const std::string& target, std::str
   bool readFailed = false;
   if (int n = out.CopyFrom(in.get(), copied, readFailed, between))
     return fail(n, (readFailed ? "cannot read " : "cannot write ") + (readFailed ? source : target));
-  if (int n = out.Commit()) return fail(n, "cannot write " + target);
+  if (int n = out.Commit(between)) return fail(n, "cannot write " + target);
   if (reason) reason->clear();
   return 0;
 }

@@ -97,7 +97,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
 
 // Copies a file over target the same way: aside first, flushed to disk,
 // then a rename. between, when given, is called every few MB of the copy
-// (a long copy yields there).
+// and between the flushes at the end (a long copy yields there).
 int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason = nullptr,
                   const std::function<void()>& between = {});
 

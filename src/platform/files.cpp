@@ -1025,7 +1025,9 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
   sourceFailed = false;
   if (fd_ < 0) return kBadFileMode;
   int err = PlannedError(FaultStep::Write, target_);
-  constexpr size_t kPiece = size_t(4) << 20;
+  // Small enough that copying one piece stays well inside a yield's
+  // interval on a busy machine.
+  constexpr size_t kPiece = size_t(2) << 20;
   std::int64_t sent = 0;  // the bytes already waited for on their way to the disk
   auto piece = [&] {
     if (!between) return;
@@ -1040,9 +1042,13 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
     }
     between();
   };
-  // The rest waited for in pieces too, so the flush at Commit is short.
+  // The rest waited for in pieces too, so the flush at Commit has only the
+  // file's own records left to write. A file that Commit does not flush
+  // (the caller flushes it later) leaves its last piece on its way: a small
+  // file copied among many is not waited for twice.
+  const std::int64_t leftOnItsWay = flush_ ? 0 : std::int64_t(kPiece);
   auto drained = [&] {
-    while (between && sent < copied) {
+    while (between && copied - sent > leftOnItsWay) {
       const std::int64_t upTo = std::min(copied, sent + std::int64_t(kPiece));
       ::sync_file_range(fd_, sent, upTo - sent,
                         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
@@ -1095,12 +1101,13 @@ int SyncFileSystem(const std::string& path) {
   return err ? ErrorFromErrno(err) : kOk;
 }
 
-int ReplacingFile::Commit() {
+int ReplacingFile::Commit(const std::function<void()>& between) {
   if (fd_ < 0) return kBadFileMode;
   int err = ::fchmod(fd_, mode_) == 0 ? 0 : errno;
   if (!err && flush_) {
     err = PlannedError(FaultStep::Flush, target_);
     if (!err && ::fsync(fd_) != 0) err = errno;
+    if (!err && between) between();
   }
   const std::string target = SystemPath(target_);
   {

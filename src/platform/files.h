@@ -166,7 +166,9 @@ class ReplacingFile {
   // there.
   int CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFailed,
                const std::function<void()>& between = {});
-  int Commit();
+  // between, when given, is called once the file is on disk, before the
+  // rename and the folder's flush: each flush waits for the disk on its own.
+  int Commit(const std::function<void()>& between = {});
   const std::string& Target() const { return target_; }  // the file replaced
 
  private:

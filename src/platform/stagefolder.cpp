@@ -37,12 +37,14 @@ bool PlainFilesOnly(const std::string& sysDir, std::vector<std::string>& names) 
   return plain;
 }
 
-int RemoveSystemFolder(const std::string& sysDir) {
+int RemoveSystemFolder(const std::string& sysDir, const std::function<void()>& between = {}) {
   std::vector<std::string> names;
   PlainFilesOnly(sysDir, names);
   int first = 0;
-  for (const std::string& n : names)
+  for (const std::string& n : names) {
     if (::unlink((sysDir + "/" + n).c_str()) != 0 && !first) first = ErrorFromErrno(errno);
+    if (between) between();
+  }
   if (::rmdir(sysDir.c_str()) != 0 && !first) first = ErrorFromErrno(errno);
   return first;
 }
@@ -106,32 +108,34 @@ int RemoveStaleStages(const std::string& parent, const std::string& name) {
   return removed;
 }
 
-int RemoveWrittenFolder(const std::string& folder) { return RemoveSystemFolder(SystemPath(folder)); }
+int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& between) {
+  return RemoveSystemFolder(SystemPath(folder), between);
+}
 
 int FlushFolder(const std::string& folder, const std::function<void()>& between) {
   const std::string sys = SystemPath(folder);
-  if (between) {
-    std::vector<std::string> names;
-    PlainFilesOnly(sys, names);
-    for (const std::string& n : names) {
-      const int f = ::open((sys + "/" + n).c_str(), O_RDONLY | O_CLOEXEC);
-      if (f < 0) continue;
-      ::sync_file_range(f, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-      ::close(f);
-      between();
-    }
+  std::vector<std::string> names;
+  PlainFilesOnly(sys, names);
+  // A flush per file, each short: the copies already sent their bytes on
+  // to the disk, so what is left is the file's own record, and the first
+  // flush usually takes those of the others with it. Waiting for the whole
+  // file system at once (syncfs) would also wait for whatever other
+  // programs wrote, with no chance to yield in between.
+  for (const std::string& n : names) {
+    const int f = ::open((sys + "/" + n).c_str(), O_RDONLY | O_CLOEXEC);
+    if (f < 0) return ErrorFromErrno(errno);
+    const int err = ::fsync(f) == 0 ? 0 : ErrorFromErrno(errno);
+    ::close(f);
+    if (err) return err;
+    if (between) between();
   }
-  const int fd = ::open(sys.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ErrorFromErrno(errno);
-  // One flush of the file system writes every file of the folder out at
-  // once, far sooner than a flush per file.
-  int err = ::syncfs(fd) == 0 ? 0 : ErrorFromErrno(errno);
-  if (!err && ::fsync(fd) != 0) err = ErrorFromErrno(errno);
-  ::close(fd);
+  const int err = SyncSystemDir(sys);
+  if (!err && between) between();
   return err;
 }
 
-int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs) {
+int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs,
+                const std::function<void()>& between) {
   const std::string dst = Resolve(target);
   const std::string parent = ParentDir(dst);
   struct stat st;
@@ -144,7 +148,7 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
       struct stat kt;
       if (::lstat(SystemPath(aside).c_str(), &kt) == 0) {
         if (!S_ISDIR(kt.st_mode)) return kPathFileAccess;
-        if (int err = RemoveWrittenFolder(aside)) return err;
+        if (int err = RemoveWrittenFolder(aside, between)) return err;
       }
     } else {
       int err = 0;
@@ -165,7 +169,7 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
   }
   SyncSystemDir(SystemPath(parent.empty() ? std::string(".") : parent));
   // The old content stays if it holds anything but plain files.
-  if (exists && keepAs.empty()) RemoveWrittenFolder(aside);
+  if (exists && keepAs.empty()) RemoveWrittenFolder(aside, between);
   return kOk;
 }
 

@@ -20,17 +20,20 @@ bool IsStageOf(const std::string& entry, const std::string& name);
 // files, by exact name: a folder holding anything else stays.
 int RemoveStaleStages(const std::string& parent, const std::string& name);
 // Removes a folder this program wrote: its plain files, then itself; 0 or
-// the first error (the rest stays).
-int RemoveWrittenFolder(const std::string& folder);
-// Every file written into the folder and the folder itself on disk;
-// between, when given, is called after each file's data is on disk (long
-// flushes yield there).
+// the first error (the rest stays). between, when given, is called after
+// each file (a long removal yields there).
+int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& between = {});
+// Every file written into the folder and the folder itself on disk, a
+// file at a time; between, when given, is called after each file is on
+// disk (long flushes yield there). 0 or the first error.
 int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
 // Puts stage in place of target. An existing target is renamed to keepAs
 // when given (a folder already there of that name is removed first, like a
 // written folder), else aside to a stage name and removed once the swap is
-// done. 0 or the error; after a failure target is as it was.
-int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs = "");
+// done. 0 or the error; after a failure target is as it was. between: as
+// RemoveWrittenFolder's, for the removals.
+int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs = "",
+                const std::function<void()>& between = {});
 // Copies a plain file, keeping its modification time (readers of the copy
 // compare times), through ReplacingFile without a flush: the caller flushes
 // the whole folder once it is complete. 0 or the error number; on a

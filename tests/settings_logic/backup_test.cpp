@@ -66,6 +66,36 @@ TEST_F(Backup, ASecondBackupMirrorsThePictureFolderAndClearsAStageACutRunLeft) {
   EXPECT_EQ(Contents(Drive()).size(), 1u);
 }
 
+// The window yields between every step of the final flushes and of the old
+// backup's removal: whatever it sees there is one whole backup.
+TEST_F(Backup, EveryYieldSeesOneWholeBackupAndTheOldOneGoesInSteps) {
+  Picture("a.jpg", "A");
+  Picture("b.jpg", "B");
+  Picture("c.jpg", "C");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  const std::string folder = Drive() + "/hill-bkup";
+  const auto before = Contents(folder);
+  Picture("a.jpg", "A, retouched");
+  ASSERT_EQ(pf::DeleteFile(picDir + "/c.jpg"), 0);
+  auto after = before;
+  after["a.jpg"] = "A, retouched";
+  after.erase("c.jpg");
+  int oldSeen = 0, newSeen = 0;
+  settings::BackupHooks hooks;
+  hooks.working = [&] {
+    const auto now = Contents(folder);
+    if (now == before) ++oldSeen;
+    else if (now == after) ++newSeen;
+    else ADD_FAILURE() << "a yield saw a backup of " << now.size() << " files, neither the old nor the new";
+  };
+  ASSERT_TRUE(Run(BackupStyle::New, hooks).complete);
+  EXPECT_EQ(Contents(folder), after);
+  // A yield after each file flushed (3) and after the folder; one after each
+  // of the old backup's 4 files removed.
+  EXPECT_GE(oldSeen, 4);
+  EXPECT_GE(newSeen, 4);
+}
+
 struct FailureCase {
   const char* what;
   int failingWrite;           // the nth file write fails (3 pictures, then the database copy)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <set>
 
 #include "core/options_state.h"
@@ -133,6 +134,11 @@ TEST_F(SampleRecords, BurialRowsHaveTheirMadeUpFields) {
     EXPECT_EQ(g.TextMatrix(r, 10), "");                  // no age without its column
     const int birthYear = std::stoi(g.TextMatrix(r, 7).substr(g.TextMatrix(r, 7).size() - 4));
     const int deathYear = std::stoi(g.TextMatrix(r, 8).substr(g.TextMatrix(r, 8).size() - 4));
+    // "m/d/19yy", no leading zeros; births in months 1-6, deaths in 7-12.
+    for (const auto& [col, months] : {std::pair{7, "([1-6])"}, std::pair{8, "([7-9]|1[0-2])"}})
+      EXPECT_TRUE(std::regex_match(g.TextMatrix(r, col),
+                                   std::regex(std::string("^") + months + "/([1-9]|1[0-9]|2[0-8])/19[1-8][0-9]$")))
+          << g.TextMatrix(r, col);
     EXPECT_TRUE(birthYear >= 1910 && birthYear <= 1949) << birthYear;
     EXPECT_TRUE(deathYear >= 1950 && deathYear <= 1989) << deathYear;
     EXPECT_TRUE(std::set<std::string>({"", "I", "II", "VNM"}).count(g.TextMatrix(r, 12)));

@@ -123,9 +123,10 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
       return fail(err, reason, r.layout.databaseCopy);
   }
   r.databaseCopied = true;
+  if (hooks.working) hooks.working();
 
   if ((err = pf::FlushFolder(stage, hooks.working))) return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
-  if ((err = pf::SwapInStage(stage, r.layout.pictureFolder)))
+  if ((err = pf::SwapInStage(stage, r.layout.pictureFolder, "", hooks.working)))
     return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
   guard.keep = true;
   r.complete = true;

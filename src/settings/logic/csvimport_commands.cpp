@@ -1,5 +1,6 @@
 #include "settings/logic/csvimport_commands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -154,9 +155,15 @@ void Import(const core::TableGrid& import, std::vector<std::string> notes) {
     Refuse(checked.refusal, "Nothing was imported.");
     return;
   }
-  core::ClearRecordTables();
   core::TableGrid& graves = *t.GrvGrid;
-  ApplyImportMask(checked, import, graves, t.GrvCols, farDale);
+  // The old rows' storage holds the new ones: freeing tens of thousands of
+  // rows and asking for as many again took a fifth of the import.
+  std::vector<std::vector<std::string>> spare;
+  spare.reserve(static_cast<size_t>(std::max(graves.Rows() - core::kFirstRecordRow - 1, 0)));
+  for (int32_t r = core::kFirstRecordRow + 1; r < graves.Rows(); ++r) spare.push_back(std::move(graves.RowCells(r)));
+  core::ClearRecordTables();
+  ApplyImportMask(checked, import, graves, t.GrvCols, farDale, &spare);
+  spare = {};
   const NewRowsCheck check = CheckNewGraveRows(graves, core::kFirstRecordRow, t.GrvCols);
   FinishingSteps();
   std::vector<std::string> lines = {CountWas(graves.Rows() - core::kFirstRecordRow, "row", "rows") +

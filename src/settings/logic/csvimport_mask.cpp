@@ -96,11 +96,22 @@ std::string TrimTrailingMark(const std::string& value) {
 }
 
 void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, core::TableGrid& graves,
-                     const core::GrvColumns& cols, bool farDale) {
+                     const core::GrvColumns& cols, bool farDale, std::vector<std::vector<std::string>>* spare) {
   const int32_t rows = import.Rows();
   if (rows <= core::kFirstRecordRow) return;
-  graves.SetRows(rows);
   const int32_t gCols = graves.Cols();
+  graves.ReserveRows(rows);
+  // New rows as SetRows makes them; every cell is written below.
+  while (graves.Rows() < rows) {
+    if (!spare || spare->empty()) {
+      graves.SetRows(rows);
+      break;
+    }
+    std::vector<std::string> cells = std::move(spare->back());
+    spare->pop_back();
+    cells.resize(static_cast<size_t>(gCols));
+    graves.AppendRow(std::move(cells), core::TableGrid::kDefaultRowHeight);
+  }
   const size_t width = std::min(mask.targets.size(), static_cast<size_t>(import.Cols()));
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
     const std::vector<std::string>& src = import.RowCells(r);

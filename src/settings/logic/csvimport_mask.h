@@ -49,8 +49,11 @@ std::string TrimTrailingMark(const std::string& value);
 // import row's number, through the checked mask. farDale: every value goes
 // through TrimTrailingMark, the Vet cell joins the Lot cell, Typ becomes
 // "B" and a Grave of "NORTH", "EAST", "WEST", "SOUTH" becomes 1 to 4.
+// spare: the cells of rows taken out of the grave table before it was
+// emptied, whose storage the new rows reuse.
 void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, core::TableGrid& graves,
-                     const core::GrvColumns& cols, bool farDale);
+                     const core::GrvColumns& cols, bool farDale,
+                     std::vector<std::vector<std::string>>* spare = nullptr);
 
 // What CheckNewGraveRows emptied, for the closing message.
 struct NewRowsCheck {

@@ -36,7 +36,8 @@ const char* Suffix(RestoreMode mode) {
 // Keeps the file as bak: a second name for the same bytes where the file
 // system allows it (the restore then renames the new file over the old
 // name, and bak keeps the old bytes), else a copy. 0 or the error number.
-int KeepAs(const std::string& file, const std::string& bak, std::string& reason) {
+int KeepAs(const std::string& file, const std::string& bak, std::string& reason,
+           const std::function<void()>& working) {
   const std::string aside = bak + ".new";
   ::unlink(pf::SystemPath(aside).c_str());
   if (::link(pf::SystemPath(file).c_str(), pf::SystemPath(aside).c_str()) == 0) {
@@ -47,7 +48,7 @@ int KeepAs(const std::string& file, const std::string& bak, std::string& reason)
     ::unlink(pf::SystemPath(aside).c_str());
   }
   pf::RemoveStaleAsides(bak);
-  return core::ReplaceByCopy(file, bak, &reason);
+  return core::ReplaceByCopy(file, bak, &reason, working);
 }
 
 bool SameEntry(const std::string& a, const std::string& b) {
@@ -189,18 +190,20 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
   std::string reason;
   if (pf::IsFile(r.database)) {
     r.keptDatabase = pf::Resolve(r.database + ".bak");
-    if (int err = KeepAs(r.database, r.keptDatabase, reason)) {
+    if (int err = KeepAs(r.database, r.keptDatabase, reason, working)) {
       r.keptDatabase.clear();
       return fail(false, err, reason, r.database + ".bak");
     }
+    if (working) working();
   }
   pf::RemoveStaleAsides(r.database);
   if (int err = core::ReplaceByCopy(p.databaseSource, r.database, &reason, working))
     return fail(false, err, reason, r.database);
+  if (working) working();
 
   if (!stage.empty()) {
     const std::string keepAs = pf::JoinPath(job.picsRoot, pf::FileName(r.picDir) + ".bak");
-    if (int err = pf::SwapInStage(stage, r.picDir, keepAs)) {
+    if (int err = pf::SwapInStage(stage, r.picDir, keepAs, working)) {
       // The database file goes back to what it was.
       if (!r.keptDatabase.empty())
         core::ReplaceByCopy(r.keptDatabase, r.database);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/numbers.h"
 #include "core/options_state.h"
@@ -45,15 +44,34 @@ std::string MadeUpSurname(Draws& d) {
   return name;
 }
 
+// A number as printf's %d writes it.
+void AppendNumber(std::string& s, int32_t n) {
+  if (n < 0) s += '-';
+  uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  char digits[10];
+  int k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  while (k > 0) s += digits[--k];
+}
+
 // "m/d/19yy" without leading zeros; the year's number comes back in year.
 std::string MadeUpDate(Draws& d, int32_t firstMonth, int32_t firstYear, int32_t& year) {
   const int32_t month = static_cast<int32_t>(d.Rnd() * 6 + firstMonth);
   const int32_t day = d.OneTo(28);
   const int32_t yy = static_cast<int32_t>(d.Rnd() * 40) + firstYear;
   year = 1900 + yy;
-  char text[16];
-  const int n = std::snprintf(text, sizeof text, "%d/%d/19%d", month, day, yy);
-  return std::string(text, static_cast<size_t>(std::max(n, 0)));
+  // Written by hand: formatting through printf took as long as the rest of
+  // the generation.
+  std::string text;
+  AppendNumber(text, month);
+  text += '/';
+  AppendNumber(text, day);
+  text += "/19";
+  AppendNumber(text, yy);
+  return text;
 }
 
 }  // namespace
