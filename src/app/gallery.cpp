@@ -29,6 +29,7 @@
 #include "mainwindow/notices.h"
 #include "pictures/frmAddMarker.h"
 #include "pictures/frmPicMover.h"
+#include "core/options_state.h"
 #include "pictures/frmPicShow.h"
 #include "pictures/logic/marker_commands.h"
 #include "platform/files.h"

@@ -269,6 +269,8 @@ void frmPicMover::ShowDirPage() {
     platform::PlaceTwips(imgImg[k], left, top, 800, 600);
     LoadThumbnail(imgImg[k], pf::JoinPath(dir, p.File), 800, 600);
     platform::PlaceTwips(lblImg[k], left, top + 600, 972, 156);
+    // The name stays readable in a font taller than the designed label.
+    lblImg[k]->resize(lblImg[k]->width(), std::max(lblImg[k]->height(), lblImg[k]->fontMetrics().height()));
     lblImg[k]->setText(Q(p.Name));
   }
   {
@@ -428,7 +430,9 @@ void frmPicMover::ShowBurialPictures() {
     platform::PlaceTwips(imgObit[k], 120, top, 1000, 750);
     const std::string id = GrvCell(row, c.BurialId);
     LoadThumbnail(imgObit[k], pf::JoinPath(dir, pictures::ObitPicName(id)), 1000, 750);
-    platform::PlaceTwips(lblObitName[k], 1200, top, 2532, 732);
+    // The name label takes the room to the frame's right edge, so that the
+    // three lines need not wrap.
+    platform::PlaceTwips(lblObitName[k], 1200, top, std::max(2532, Layout.ObitFrameWidth - 1200 - 120), 750);
     lblObitName[k]->setText(Q("Name    : " + GrvCell(row, c.First) + " " + GrvCell(row, c.Last) +
                               "\n Grave Id: " + GrvCell(row, c.Grave) + "\nBurial Id: " + id));
   }

@@ -28,6 +28,7 @@
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
 #include "lots/frmOwner.h"
+#include "mainwindow/frmpan.h"
 #include "mainwindow/picturebox.h"
 #include "pictures/frmPicMover.h"
 #include "pictures/logic/marker_commands.h"
@@ -397,6 +398,62 @@ TEST_F(PictureMoverOnSample, CtrlIFromTheMainWindowThenF6OpensTheLotWindow) {
   EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(row, core::Tables().GrvCols.BurialId), "P9");
   EXPECT_EQ(core::Options().PicSourceDir, source);
   ASSERT_NE(lots::LotWindow(), nullptr);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+}  // namespace
+
+namespace {
+
+// The pan window takes no key back and draws again; the lot window closes
+// on F6 ("&Repoirt Wdw") and the main window goes on.
+TEST_F(PictureMoverOnSample, OpenersFromThePanAndTheLotWindow) {
+  core::SetCurrentRcd(Lot("101"));
+  {
+    frmPan pan(window.get());
+    pan.show();
+    QApplication::processEvents();
+    const int32_t before = pan.DrawCount;
+    bool ran = false;
+    WhenUp<frmPicMover>([&](frmPicMover& w) {
+      ran = true;
+      w.mnuPanSWdw->trigger();
+    });
+    pan.mnuPictures_Click();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(pan.DrawCount, before + 1);
+    EXPECT_TRUE(pan.isVisible());
+    pan.close();
+  }
+  frmOwner* lot = lots::OpenLotWindow(Lot("101"));
+  ASSERT_NE(lot, nullptr);
+  bool ran = false;
+  WhenUp<frmPicMover>([&](frmPicMover& w) {
+    ran = true;
+    w.mnuReportWdw->trigger();
+  });
+  lot->mnuPictures->trigger();
+  EXPECT_TRUE(ran);
+  QApplication::processEvents();
+  EXPECT_TRUE(lots::LotWindow() == nullptr || !lots::LotWindow()->isVisible());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A marker of another block standing at the same block place is not the
+// dragged marker's own: the drop files a picture for it.
+TEST_F(PictureMoverOnSample, OwnMarkerMeansSameBlockAndPlace) {
+  auto w = Open("101");
+  w->SetTab(2);
+  const QPoint plaque = MapPixel(*w, "A", 108, 60);
+  ASSERT_TRUE(w->StartDrag({Slot::Map, 0}, plaque));
+  // As if the picture had been dragged from a marker of block B at (108, 60).
+  w->Drag.Blkid = "B";
+  prompts->ExpectMessage("Do you want to overlay that picture ?", MsgResult::Yes);
+  w->Drop({Slot::Map, 0}, plaque);
+  EXPECT_TRUE(HasPic("MRK101-3-2.jpg"));
+  EXPECT_TRUE(HasPic("MRK101-3-1.jpg"));  // the source stays, also when it was the old picture
+  EXPECT_EQ(w->Hit.SelMrkPicname, "MRK101-3-2.jpg");
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
