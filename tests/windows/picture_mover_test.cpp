@@ -457,4 +457,33 @@ TEST_F(PictureMoverOnSample, OwnMarkerMeansSameBlockAndPlace) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// A grave covered by two rows of type "B" or "R" is labelled with the later
+// row of the lot's list; a grave without such a row with its id alone.
+TEST_F(PictureMoverOnSample, GraveLabelsNameTheLaterRowAndBlankGravesStayBare) {
+  core::StartUpValues().DevMode = -1;
+  core::TableGrid& grv = *core::Tables().GrvGrid;
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  int32_t daniel = 0;
+  const auto& m = core::StructureModel();
+  for (int32_t n = m.StrucRcds.at(size_t(Lot("101"))).FirstBurial, steps = 0; n > 0 && steps < 100;
+       n = m.BurialNodes.at(size_t(n)).NextNode, ++steps) {
+    const int32_t row = m.BurialNodes.at(size_t(n)).GraveRow;
+    if (grv.TextMatrix(row, c.First).rfind("Daniel", 0) == 0) daniel = row;
+  }
+  ASSERT_GT(daniel, 0);
+  grv.TextMatrix(daniel, c.Grave) = "4";
+  grv.TextMatrix(daniel, c.Typ) = "R";
+  auto w = Open("101");
+  ASSERT_TRUE(w->frmGrv->isVisible());
+  std::string four, eight;
+  for (size_t k = 0; k < w->lblGrv.size(); ++k) {
+    if (!w->lblGrv[k]->isVisible()) continue;
+    const std::string text = w->lblGrv[k]->text().toStdString();
+    if (text.rfind("4 ", 0) == 0) four = text;
+    if (text.rfind("8", 0) == 0) eight = text;
+  }
+  EXPECT_EQ(four.rfind("4 Hartwell, Daniel", 0), 0u) << four;
+  EXPECT_EQ(eight, "8 ");
+}
+
 }  // namespace
