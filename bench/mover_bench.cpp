@@ -10,6 +10,10 @@
 //                       written there (<= 50 ms)
 //   BM_MarkerMapBare    the block map and the marker map drawn bare
 //   BM_MarkerMap        the tab "Markers" refreshed (<= 1.2 x bare)
+//   BM_DropBare         a 12-MP picture copied onto the lot slot's file
+//                       and the tab "Lot" refreshed, bare
+//   BM_Drop             the same picture dragged onto the lot slot
+//                       (<= 1.2 x bare, <= 150 ms)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -152,12 +156,49 @@ void BM_MarkerMap(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkerMap)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+std::string LotSlotFile(frmPicMover& w) { return w.SlotPath({frmPicMover::Slot::Lot, 0}); }
+
+void BM_DropBare(benchmark::State& state) {
+  frmPicMover& w = Window();
+  w.PicTabKind = "GRV";
+  const std::string source = SourceDir() + "/IMG_0001.JPG";
+  bench::CpuTimer timer;
+  for (auto _ : state) {
+    pf::DeleteFile(LotSlotFile(w));
+    timer.Time(state, [&] {
+      pf::CopyFile(source, LotSlotFile(w));
+      w.RefreshPicMover();
+    });
+  }
+  bench::Keep(state, "dropbare", timer.Mean(state));
+}
+BENCHMARK(BM_DropBare)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Drop(benchmark::State& state) {
+  frmPicMover& w = Window();
+  w.PicTabKind = "GRV";
+  w.RefreshDirPanel();
+  bench::CpuTimer timer;
+  for (auto _ : state) {
+    // An empty slot: the drop asks nothing. The drag (and its preview)
+    // starts before the drop that is timed.
+    pf::DeleteFile(LotSlotFile(w));
+    w.StartDrag({frmPicMover::Slot::Dir, 0});
+    timer.Time(state, [&] { w.Drop({frmPicMover::Slot::Lot, 0}); });
+  }
+  if (!pf::IsFile(LotSlotFile(w))) state.SkipWithError("nothing filed");
+  bench::Keep(state, "drop", timer.Mean(state));
+}
+BENCHMARK(BM_Drop)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 bool CheckAims() {
   bench::Aims aims;
   aims.AtMost("page of 39 <= 1.3 x 39 bare decodes", "page", 1.3, "decodes");
   aims.Within("page of 39 <= 1 s", "page", 1.0);
   aims.Within("grave slots, 20,000 files <= 50 ms", "graves", 0.050);
   aims.AtMost("marker map <= 1.2 x its maps bare", "map", 1.2, "mapbare");
+  aims.AtMost("drop <= 1.2 x copy and refresh bare", "drop", 1.2, "dropbare");
+  aims.Within("drop <= 150 ms", "drop", 0.150);
   return aims.Held();
 }
 
