@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <cstdio>
@@ -71,9 +72,13 @@ frmPicMover& Window() {
   for (int i = 0; i < 20000; ++i) pf::WriteLines(pf::JoinPath(dir, "X" + std::to_string(i) + ".jpg"), {"x"});
   core::Options().PicSourceDir = SourceDir();
   w = new frmPicMover();
-  w->setGeometry(0, 0, 1920, 1080);
   w->show();
   QApplication::processEvents();
+  // The size of a 1920 x 1080 screen, also where the test screen is smaller
+  // (a window placing itself keeps to the screen's work area when shown).
+  w->setGeometry(0, 0, 1920, 1080);
+  QApplication::processEvents();
+  std::fprintf(stderr, "mover window %d x %d\n", w->width(), w->height());
   w->PrepareShowing();
   return *w;
 }
@@ -99,6 +104,13 @@ void BM_DirPage(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state) timer.Time(state, [&] { w.RefreshDirPanel(); });
   if (w.DirPictures.size() != size_t(kPictures)) state.SkipWithError("the folder was not listed");
+  int shown = 0;
+  for (QLabel* l : w.imgImg)
+    if (l->isVisible() && l->pixmap().toImage().pixel(1, 1) != qRgb(255, 255, 255)) ++shown;
+  if (shown != kPictures) {
+    std::fprintf(stderr, "%d pictures shown\n", shown);
+    state.SkipWithError("not every picture of the page was shown");
+  }
   bench::Keep(state, "page", timer.Mean(state));
 }
 BENCHMARK(BM_DirPage)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
