@@ -56,6 +56,7 @@
 #include "settings/frmltypechg.h"
 #include "settings/frmselltype.h"
 #include "settings/logic/lot_types_state.h"
+#include "pictures/frmPicMover.h"
 
 
 namespace {
@@ -558,6 +559,52 @@ void SampleLotTypeWindows() {
   core::CloseAllFiles();
 }
 
+// The picture mover in developer mode on lot 101 of the sample with a
+// camera folder of six drawn pictures: the tab "Lot" with the grave slots,
+// the tab "Obituaries" and the marker map with its rings.
+void SamplePictureMover() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  frm1 main;
+  if (!UseSampleCopy(root)) return;
+  main.resize(1024, 700);
+  main.show();
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  core::StartUpValues().DevMode = -1;
+  const std::string camera = root + "/camera";
+  platform::files::MakeDir(camera);
+  const QColor colours[] = {QColor(200, 80, 60), QColor(60, 120, 200), QColor(90, 160, 90),
+                            QColor(180, 170, 60), QColor(140, 90, 170), QColor(60, 160, 160)};
+  for (int i = 0; i < 6; ++i) {
+    QImage picture(i % 2 ? 300 : 400, i % 2 ? 400 : 300, QImage::Format_RGB32);
+    picture.fill(colours[i]);
+    picture.save(QString::fromStdString(camera + "/IMG_000" + std::to_string(i + 1) + ".JPG"), "JPG");
+  }
+  QImage lotPicture(400, 300, QImage::Format_RGB32);
+  lotPicture.fill(QColor(120, 120, 200));
+  lotPicture.save(QString::fromStdString(platform::files::JoinPath(core::Options().PicDir, "L101.jpg")), "JPG");
+  core::Options().PicSourceDir = camera;
+  core::SetCurrentRcd(core::FindStrucRcd("101", "LOT"));
+  frmPicMover w(&main);
+  w.resize(1600, 1000);
+  w.show();
+  w.PrepareShowing();
+  QApplication::processEvents();
+  const char* names[] = {"picture-mover-lot", "picture-mover-obituaries", "picture-mover-markers"};
+  for (int tab = 0; tab < 3; ++tab) {
+    w.SetTab(tab);
+    QApplication::processEvents();
+    Save(w, names[tab]);
+  }
+  SaveBarMenus(w, w.menuBar, "picture-mover-menu");
+  w.close();
+  core::StartUpValues().DevMode = 0;
+  QApplication::processEvents();
+  core::CloseAllFiles();
+}
+
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -597,6 +644,7 @@ int main(int argc, char** argv) {
   SampleBigPicture();
   SampleWebBuild();
   SampleLotTypeWindows();
+  SamplePictureMover();
   if (g_failures > 0) std::fprintf(stderr, "gallery: %d picture(s) missing\n", g_failures);
   return g_failures > 0 ? 1 : 0;
 }

@@ -223,6 +223,14 @@ bool UpdateMarkerPicname(const std::string& blkid, int32_t oldxcd, int32_t oldyc
                          });
 }
 
+bool UpdateMarkerPic(const std::string& blkid, int32_t oldxcd, int32_t oldycd, const std::string& picname) {
+  return RewriteMarkerAt(blkid, oldxcd, oldycd, std::string(kMissing) + "update not done",
+                         std::string(kNotWritten) + "update not done", [&](std::vector<std::string>& f) {
+                           f[1] = picname;
+                           return true;
+                         });
+}
+
 bool UpdateMarkerType(const std::string& blkid, int32_t oldxcd, int32_t oldycd, const std::string& mrktyp) {
   return RewriteMarkerAt(blkid, oldxcd, oldycd, std::string(kMissing) + "move not done",
                          std::string(kNotWritten) + "update not done", [&](std::vector<std::string>& f) {

@@ -74,6 +74,10 @@ bool DeleteMarker(const std::string& blkid, int32_t oldxcd, int32_t oldycd);
 // its own).
 bool UpdateMarkerPicname(const std::string& blkid, int32_t oldxcd, int32_t oldycd, const std::string& picname,
                          const std::string& refpic);
+// The picture mover's write of a marker's picture name: the first line at
+// the place gets the picname, its refpic kept; a block without a marker
+// file says "Missing Marker index file - update not done".
+bool UpdateMarkerPic(const std::string& blkid, int32_t oldxcd, int32_t oldycd, const std::string& picname);
 // The marker at the place gets the type.
 bool UpdateMarkerType(const std::string& blkid, int32_t oldxcd, int32_t oldycd, const std::string& mrktyp);
 // True when a marker lies at the place; reads only, says nothing.

@@ -1,5 +1,7 @@
 #include "lots/frmUpdate.h"
 
+#include "mainwindow/picturebox.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -508,18 +510,7 @@ void frmUpdate::reject() { cmdCancel_Click(); }
 
 // --- pictures -----------------------------------------------------------------
 
-QImage frmUpdate::NotAvailablePicture(QSize size) const {
-  QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-  img.fill(Qt::white);
-  QPainter p(&img);
-  QFont f = font();
-  f.setPixelSize(std::max(1, img.height() / 5));
-  p.setFont(f);
-  const int line = QFontMetrics(f).height();
-  p.drawText(0, 2 * line, "   Pic Not");
-  p.drawText(0, 3 * line, "  Available");
-  return img;
-}
+QImage frmUpdate::NotAvailablePicture(QSize size) const { return mainwindow::NotAvailablePicture(size, font()); }
 
 void frmUpdate::ShowPictureAreas() {
   LotTag.clear();

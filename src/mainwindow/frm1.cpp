@@ -32,6 +32,7 @@
 #include "core/undolog.h"
 #include "lots/frmOwner.h"
 #include "pictures/frmAddMarker.h"
+#include "pictures/frmPicMover.h"
 #include "mainwindow/coreui.h"
 #include "mainwindow/dlgvistanotes.h"
 #include "mainwindow/frmabout.h"
@@ -545,10 +546,7 @@ void frm1::NotAvailableYet(const std::string& caption) {
 void frm1::ShowLotWindow() { lots::OpenLotWindow(0); }
 std::string frm1::ShowPanWindow() { return mainwindow::ShowPanWindow(this); }
 std::string frm1::ShowMarkerWindow() { return pictures::ShowMarkerWindow(this); }
-std::string frm1::ShowPicMover() {
-  NotAvailableYet("&Import Pictures");
-  return "";
-}
+std::string frm1::ShowPicMover() { return pictures::ShowPicMover(this); }
 void frm1::ShowReportPrintWindow() { printing::OpenReportPrintWindow(); }
 void frm1::ShowStatsWindow() { ::ShowStatistics(this); }
 void frm1::ShowAdvancedOptions() { settings::ShowAdvancedOptions(this); }

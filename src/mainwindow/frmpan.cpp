@@ -29,6 +29,7 @@
 #include "mainwindow/logic/frm1_commands.h"
 #include "mainwindow/navigation.h"
 #include "mainwindow/picturebox.h"
+#include "pictures/frmPicMover.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/printjob.h"
@@ -574,7 +575,11 @@ void frmPan::mnuMarkers_Click() {
   mainwindow::Navigator().Open(mainwindow::Destination::Markers);
   DrawPanWindow();
 }
-void frmPan::mnuPictures_Click() { NotAvailableYet("&Import Pictures"); }
+void frmPan::mnuPictures_Click() {
+  // The pan window takes no hand-back key; it shows the lot the mover left current.
+  pictures::ShowPicMover(this);
+  DrawPanWindow();
+}
 
 void frmPan::mnuFind_Click() {
   core::Finds().FindContext = "Lot";

@@ -1,6 +1,8 @@
 #include "mainwindow/picturebox.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <QStyle>
 
 namespace mainwindow {
@@ -22,6 +24,23 @@ void PictureBox::paintEvent(QPaintEvent* e) {
     return;
   }
   p.drawPixmap(QStyle::alignedRect(layoutDirection(), alignment(), picture.size(), r), picture);
+}
+
+}  // namespace mainwindow
+
+namespace mainwindow {
+
+QImage NotAvailablePicture(QSize size, const QFont& font) {
+  QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  QFont f = font;
+  f.setPixelSize(std::max(1, img.height() / 5));
+  p.setFont(f);
+  const int line = QFontMetrics(f).height();
+  p.drawText(0, 2 * line, "   Pic Not");
+  p.drawText(0, 3 * line, "  Available");
+  return img;
 }
 
 }  // namespace mainwindow

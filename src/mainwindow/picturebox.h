@@ -4,9 +4,17 @@
 // then greys its picture at every repaint, which for the background and the
 // map panes costs more than drawing the panes.
 #include <QLabel>
+#include <QImage>
 #include <QPixmap>
+#include <QSize>
+
+class QFont;
 
 namespace mainwindow {
+
+// What a picture slot shows for a picture that is missing or cannot be
+// read: "Pic Not Available" on white, in the font given, sized to the box.
+QImage NotAvailablePicture(QSize size, const QFont& font);
 
 class PictureBox : public QLabel {
  public:

@@ -1,0 +1,108 @@
+#include "pictures/logic/mover_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+pictures::MoverLayout LayoutFor(int32_t w, int32_t h, int32_t cols, int32_t rows) {
+  pictures::MoverLayoutInput in;
+  in.WindowWidth = w;
+  in.WindowHeight = h;
+  in.Cols = cols;
+  in.Rows = rows;
+  return pictures::ComputeMoverLayout(in);
+}
+
+TEST(MoverLayout, PanelsFollowTheScreenAndTheLotType) {
+  // 1920 x 1080 pixels of 15 twips; a family lot of 2 columns of 4 graves.
+  const pictures::MoverLayout l = LayoutFor(28800, 16200, 2, 4);
+  EXPECT_EQ(l.DirRows, 14);  // (14580 - 1400 - 240) / 956 = 13.5
+  EXPECT_EQ(l.DirFrameWidth, 3200);
+  EXPECT_EQ(l.DirFrameHeight, 14 * 956 + 240 + 1400);
+  EXPECT_EQ(l.GraveH, 2196);  // 13780 / 5 - 560
+  EXPECT_EQ(l.GraveW, 2921);
+  EXPECT_EQ(l.GrvFrameWidth, 200 + (200 + 2921) * 2 + 400);
+  EXPECT_EQ(l.GrvFrameHeight, (160 + 2196 + 200) * 4 + 600);
+  EXPECT_EQ(l.LotFrameWidth, 400 + 2921);
+  EXPECT_EQ(l.BurialSlots, 13);  // (13980 - 1400 - 360) / 950 = 12.9
+  EXPECT_EQ(l.ObitFrameHeight, 13 * 950 + 360 + 1400);
+  EXPECT_EQ(l.MapWidth, 10080);
+  EXPECT_EQ(l.MapHeight, 13980);
+}
+
+TEST(MoverLayout, ManyRowsOrATinyWindowGiveSmallSlotsNeverNegativeOnes) {
+  for (auto [w, h, rows] : {std::tuple{28800, 16200, 24}, std::tuple{0, 0, 1}, std::tuple{3000, 2000, 32}}) {
+    const pictures::MoverLayout l = LayoutFor(w, h, 1, rows);
+    EXPECT_GE(l.GraveH, 15) << rows;
+    EXPECT_GE(l.GraveW, 15) << rows;
+    EXPECT_GE(l.DirRows, 1);
+    EXPECT_GE(l.BurialSlots, 0);
+    EXPECT_GE(l.MapWidth, 15);
+    EXPECT_GE(l.MapHeight, 15);
+    EXPECT_GT(l.GrvFrameHeight, 0);
+    EXPECT_GT(l.ObitFrameHeight, 0);
+  }
+}
+
+TEST(MoverLayout, BlockMapKeepsTheBlockProportionsInsideItsSquare) {
+  int32_t w = 0, h = 0;
+  pictures::BlockMapSize(3000, 400, 200, w, h);  // wide
+  EXPECT_EQ(w, 3000);
+  EXPECT_EQ(h, 1500);
+  pictures::BlockMapSize(3000, 200, 400, w, h);  // tall
+  EXPECT_EQ(w, 1500);
+  EXPECT_EQ(h, 3000);
+  pictures::BlockMapSize(3000, 0, 400, w, h);  // a block without a size draws nothing
+  EXPECT_EQ(w, 0);
+  pictures::BlockMapSize(-5, 100, 100, w, h);
+  EXPECT_EQ(w, 0);
+}
+
+TEST(MoverPages, OnePageWhenAllFitElseAScrollBarToTheLastFullPage) {
+  struct Case {
+    int32_t n, perPage, value, first, count;
+    bool shown;
+    int32_t max;
+  };
+  for (const Case& c : {Case{42, 42, 1, 0, 42, false, 1}, Case{43, 42, 2, 1, 42, true, 2},
+                        Case{43, 42, 9, 1, 42, true, 2},  // a value beyond the end: the last page
+                        Case{0, 42, 1, 0, 0, false, 1}, Case{5, 0, 1, 0, 0, false, 1},
+                        Case{10, 3, 4, 3, 3, true, 8}}) {
+    const pictures::PageSlice p = pictures::ComputePage(c.n, c.perPage, c.value);
+    EXPECT_EQ(p.First, c.first) << c.n << "/" << c.perPage;
+    EXPECT_EQ(p.Count, c.count) << c.n << "/" << c.perPage;
+    EXPECT_EQ(p.ScrollShown, c.shown) << c.n << "/" << c.perPage;
+    EXPECT_EQ(p.ScrollMax, c.max) << c.n << "/" << c.perPage;
+  }
+}
+
+TEST(MoverDirectory, JpegsInAnyCaseAreListedCaseBlindWithTheirOwnNames) {
+  QTemporaryDir dir;
+  for (const char* name : {"IMG_0002.JPG", "b.jpg", "a.Jpg", "notes.txt", "C.jpeg"}) {
+    QFile f(QDir(dir.path()).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const auto list = pictures::ListDirPictures(dir.path().toStdString());
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].Name, "a");
+  EXPECT_EQ(list[0].File, "a.Jpg");
+  EXPECT_EQ(list[1].Name, "b");
+  EXPECT_EQ(list[2].Name, "IMG_0002");
+  EXPECT_EQ(list[2].File, "IMG_0002.JPG");
+  EXPECT_TRUE(pictures::ListDirPictures(dir.path().toStdString() + "/missing").empty());
+}
+
+TEST(MoverNames, SlotFilesAndTheFolderOfAPickedFile) {
+  EXPECT_EQ(pictures::LotPicName("101"), "L101.jpg");
+  EXPECT_EQ(pictures::GravePicName("101", "3"), "G101-3.jpg");
+  EXPECT_EQ(pictures::ObitPicName(""), "OBT.jpg");
+  EXPECT_EQ(pictures::FolderOf("/home/u/pics/a.jpg"), "/home/u/pics");
+  EXPECT_EQ(pictures::FolderOf("/a.jpg"), "/");
+  EXPECT_EQ(pictures::FolderOf("a.jpg"), "");
+}
+
+}  // namespace
