@@ -50,10 +50,6 @@ constexpr unsigned kYellow = 0x00FFFF;  // BGR
 
 QString Q(const std::string& s) { return platform::FromCp1252(s); }
 
-void NotAvailableYet(const std::string& caption) {
-  platform::MsgBox(mainwindow::PlainCaption(caption) + " is not available yet.");
-}
-
 QAction* Item(QWidget* owner, QMenu* menu, const char* name, const char* caption, QKeySequence key = {}) {
   QAction* a = platform::AddMenuItem(menu, name, caption, key);
   if (!key.isEmpty()) a->setShortcutContext(Qt::WindowShortcut);
