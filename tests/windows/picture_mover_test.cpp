@@ -43,14 +43,14 @@ using platform::MsgResult;
 using Slot = frmPicMover::Slot;
 
 template <class W>
-void WhenUp(std::function<void(W&)> fn, int rounds = 300) {
+void MoverWhenUp(std::function<void(W&)> fn, int rounds = 300) {
   QTimer::singleShot(rounds == 300 ? 0 : 10, [fn, rounds] {
     auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
     if (w && w->isVisible()) {
       fn(*w);
       return;
     }
-    if (rounds > 0) WhenUp<W>(fn, rounds - 1);
+    if (rounds > 0) MoverWhenUp<W>(fn, rounds - 1);
   });
 }
 
@@ -374,7 +374,7 @@ TEST_F(PictureMoverOnSample, CtrlIFromTheMainWindowThenF6OpensTheLotWindow) {
   prompts->ExpectInput("No burial id for this record.", std::string("P9"));
   bool ran = false;
   int32_t row = 0;
-  WhenUp<frmPicMover>([&](frmPicMover& w) {
+  MoverWhenUp<frmPicMover>([&](frmPicMover& w) {
     ran = true;
     w.mnuGetNewDir->trigger();
     EXPECT_EQ(w.DirPictures.size(), 2u);
@@ -415,7 +415,7 @@ TEST_F(PictureMoverOnSample, OpenersFromThePanAndTheLotWindow) {
     QApplication::processEvents();
     const int32_t before = pan.DrawCount;
     bool ran = false;
-    WhenUp<frmPicMover>([&](frmPicMover& w) {
+    MoverWhenUp<frmPicMover>([&](frmPicMover& w) {
       ran = true;
       w.mnuPanSWdw->trigger();
     });
@@ -428,7 +428,7 @@ TEST_F(PictureMoverOnSample, OpenersFromThePanAndTheLotWindow) {
   frmOwner* lot = lots::OpenLotWindow(Lot("101"));
   ASSERT_NE(lot, nullptr);
   bool ran = false;
-  WhenUp<frmPicMover>([&](frmPicMover& w) {
+  MoverWhenUp<frmPicMover>([&](frmPicMover& w) {
     ran = true;
     w.mnuReportWdw->trigger();
   });
