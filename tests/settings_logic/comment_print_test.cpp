@@ -14,29 +14,14 @@
 #include "platform/surface.h"
 #include "platform/text.h"
 #include "printing/logic/comment_wrap.h"
+#include "support/gui_environment.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// Text measuring needs a QGuiApplication (offscreen, no windows); this
-// program links Google Test's own main.
-class CommentPrintGuiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (QGuiApplication::instance()) return;
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[32] = "settings_logic_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const kCommentPrintEnvironment = ::testing::AddGlobalTestEnvironment(new CommentPrintGuiEnvironment);
+// Text measuring needs a QGuiApplication (offscreen, no windows).
+const auto* const kCommentPrintEnvironment = test_support::AddGuiEnvironment("settings_logic_tests");
 
 // A fixed-pitch font scaled so that a character is 0.999 units wide: n
 // characters fit a width of n, n + 1 do not.
