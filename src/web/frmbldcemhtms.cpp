@@ -31,6 +31,7 @@
 #include "web/frmgetdir.h"
 #include "web/logic/web_dates.h"
 #include "web/logic/web_settings.h"
+#include "web/upload_window.h"
 
 using platform::PlaceTwips;
 namespace pf = platform::files;
@@ -82,31 +83,7 @@ QPlainTextEdit* Pane(QWidget* parent, const char* name, double left, double top,
   return p;
 }
 
-// A text file shown read-only in a window of its own.
-void ShowTextFile(QWidget* parent, const std::string& title, const std::string& path) {
-  std::string bytes;
-  if (const int err = pf::ReadAll(path, bytes)) {
-    platform::MsgBox("Can not read " + path + ": error " + std::to_string(err) + " - " + pf::ErrorText(err));
-    return;
-  }
-  QDialog box(parent);
-  box.setObjectName("frmWebLog");
-  box.setWindowTitle(Text(title));
-  auto* layout = new QVBoxLayout(&box);
-  auto* text = new QPlainTextEdit(&box);
-  text->setReadOnly(true);
-  text->setPlainText(BoxText(bytes));
-  layout->addWidget(text);
-  box.resize(platform::TwipsToPxX(9000), platform::TwipsToPxY(6000));
-  box.exec();
-}
-
 }  // namespace
-
-std::function<void(frmBldCemHtMs&)>& frmBldCemHtMs::UploadHandler() {
-  static std::function<void(frmBldCemHtMs&)> handler;
-  return handler;
-}
 
 frmBldCemHtMs::frmBldCemHtMs(QWidget* parent) : QDialog(parent) {
   setObjectName("frmBldCemHtMs");
@@ -276,8 +253,18 @@ void frmBldCemHtMs::SetBuilding(bool on) {
     w->setEnabled(!on);
 }
 
+void frmBldCemHtMs::SetUploading(bool on) {
+  uploading_ = on;
+  // The boxes the upload read stay as it read them; the build, the folder
+  // and the menus wait for its end.
+  menuBar->setEnabled(!on);
+  for (QWidget* w : std::initializer_list<QWidget*>{cmdBldDirUpdate, cmdDoLots, cmdUpload, chkBuildTotal, chkPasv,
+                                                    txtDomain, txtUserId, txtPassword, Check1, frmAdvanced})
+    w->setEnabled(!on);
+}
+
 void frmBldCemHtMs::cmdDoLots_Click() {
-  if (building_) return;
+  if (building_ || uploading_) return;
   web::SiteBuild build = web::PrepareBuild(Snapshot(), pubDir_);
   lblBuildProg->show();
   txtProgress->show();
@@ -310,6 +297,7 @@ void frmBldCemHtMs::cmdDoLots_Click() {
     cmdUpload->show();
     cmdUpload->setEnabled(true);
     lastBuild_ = std::move(build);
+    web::ResetForBuild(upload_);
   }
   if (closeAfterBuild_) {
     close();
@@ -341,11 +329,24 @@ void frmBldCemHtMs::cmdBldDirUpdate_Click() {
 }
 
 void frmBldCemHtMs::cmdUpload_Click() {
-  if (building_) return;
-  if (UploadHandler())
-    UploadHandler()(*this);
-  else
-    platform::MsgBox("Upload is not available yet.");
+  if (building_ || uploading_ || web::SiteUploadRunning()) return;
+  const web::WebPaths paths = web::SetWebPaths(pubDir_, core::DatabaseFile().DataBaseName);
+  const web::UploadSettings settings = web::SiteUploadSettings(
+      platform::Trim(Cp(txtDomain->text())), platform::Trim(Cp(txtUserId->text())), Cp(txtPassword->text()),
+      chkPasv->isChecked(), chkBuildTotal->isChecked(), paths.rootDir, paths.rootName);
+  lblUploadProg->show();
+  txtUploadProgress->show();
+  lblUploadLog->show();
+  txtLog->show();
+  SetUploading(true);
+  const web::UploadOutcome outcome = web::RunSiteUpload(upload_, settings, {txtUploadProgress, txtLog, lblStatus});
+  SetUploading(false);
+  if (outcome.complete) ShowLastUpdate();
+  // A close asked for during the upload waited for its end message.
+  if (upload_.UploadCloseRequested) {
+    upload_.UploadCloseRequested = false;
+    close();
+  }
 }
 
 void frmBldCemHtMs::Check1_Click() {
@@ -376,12 +377,12 @@ void frmBldCemHtMs::mnuChangeBrowser_Click() {
 }
 
 void frmBldCemHtMs::mnuViewUpdLog_Click() {
-  const std::string log = pf::JoinPath(core::StartUpValues().WorkDir, "WebUploadLog.txt");
+  const std::string log = web::UploadLogPath();
   if (!pf::IsFile(log)) {
     platform::MsgBox("There is no web upload log yet.");
     return;
   }
-  ShowTextFile(this, "Web Upload Log", log);
+  web::ShowFtpLogFile(this, log);
 }
 
 void frmBldCemHtMs::mnuChangeLastUpdate_Click() {
@@ -416,6 +417,12 @@ void frmBldCemHtMs::HostOrUserDone(QLineEdit* box, bool& changed) {
 }
 
 void frmBldCemHtMs::closeEvent(QCloseEvent* e) {
+  if (uploading_) {
+    // The upload stops at once and says so; the window closes after that.
+    e->ignore();
+    web::AbortSiteUpload(/*byUser=*/false, /*closeRequested=*/true);
+    return;
+  }
   if (building_) {
     e->ignore();
     if (closeAfterBuild_) return;
@@ -430,6 +437,12 @@ void frmBldCemHtMs::closeEvent(QCloseEvent* e) {
 }
 
 void frmBldCemHtMs::reject() {
+  // Escape during an upload is its Abort: the upload stops, the window
+  // stays.
+  if (uploading_) {
+    web::AbortSiteUpload(/*byUser=*/true, /*closeRequested=*/false);
+    return;
+  }
   // Escape while building asks, as the close box does.
   if (building_) {
     close();

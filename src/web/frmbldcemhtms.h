@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "web/logic/ftp_commands.h"
 #include "web/logic/site_build.h"
 
 class QAction;
@@ -47,8 +48,9 @@ class frmBldCemHtMs : public QDialog {
   // The last build of this window's life, for the upload.
   const std::optional<web::SiteBuild>& LastBuild() const { return lastBuild_; }
 
-  // What "Start Web Upload" runs; until the upload exists, a message.
-  static std::function<void(frmBldCemHtMs&)>& UploadHandler();
+  bool Uploading() const { return uploading_; }
+  // The counts of the uploads since this window's last build.
+  const web::UploadState& Upload() const { return upload_; }
 
   QMenuBar* menuBar;
   QMenu *mnuFile, *mnuHelpMenu;
@@ -68,6 +70,7 @@ class frmBldCemHtMs : public QDialog {
 
  private:
   void SetBuilding(bool on);
+  void SetUploading(bool on);
   void HostOrUserDone(QLineEdit* box, bool& changed);
   void ShowLastUpdate();
 
@@ -75,6 +78,8 @@ class frmBldCemHtMs : public QDialog {
   bool building_ = false;
   bool stopRequested_ = false;
   bool closeAfterBuild_ = false;
+  bool uploading_ = false;
+  web::UploadState upload_;
   bool hostChanged_ = false, userChanged_ = false;
   std::optional<web::SiteBuild> lastBuild_;
 };

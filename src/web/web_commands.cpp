@@ -33,6 +33,11 @@ bool CloseWebBuilder() {
     platform::MsgBox("The web build is being stopped. Try again once it has stopped.");
     return false;
   }
+  if (w->Uploading()) {
+    w->close();  // stops the upload; the window closes after its end message
+    platform::MsgBox("The web upload is being stopped. Try again once it has stopped.");
+    return false;
+  }
   w->close();
   return true;
 }

@@ -12,6 +12,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
 
 #include "core/options.h"
 #include "core/options_state.h"
@@ -23,8 +27,10 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "sample_window_fixture.h"
+#include "support/ftp_server.h"
 #include "web/frmbldcemhtms.h"
 #include "web/logic/site_build.h"
+#include "web/upload_window.h"
 #include "web/web_commands.h"
 
 namespace window_test {
@@ -85,7 +91,7 @@ TEST_F(WebWindow, PublishShowsEveryGraveRowWithTheBurialColumnsBesideTheWindow) 
   EXPECT_EQ(Publish(), w);
 }
 
-TEST_F(WebWindow, BuildOnTheSampleThenPreviewAndUploadStandIn) {
+TEST_F(WebWindow, BuildOnTheSampleThenPreview) {
   frmBldCemHtMs* w = Publish();
   ASSERT_NE(w, nullptr);
   std::vector<platform::BrowserRequest> opened;
@@ -105,8 +111,6 @@ TEST_F(WebWindow, BuildOnTheSampleThenPreviewAndUploadStandIn) {
   EXPECT_NE(progress.find("Total files built:"), std::string::npos);
   EXPECT_TRUE(w->cmdUpload->isVisible());
   EXPECT_EQ(w->cmdUpload->text(), "Start the upload");
-  prompts->ExpectMessage("Upload is not available yet.", MsgResult::OK);
-  w->cmdUpload->click();
 
   ASSERT_EQ(pf::AtomicReplace(site + "/hill-cem/index.htm", "<html></html>"), 0);
   w->mnuPreview->trigger();
@@ -114,6 +118,94 @@ TEST_F(WebWindow, BuildOnTheSampleThenPreviewAndUploadStandIn) {
   EXPECT_EQ(opened[0].file, site + "/hill-cem/index.htm");
   EXPECT_EQ(opened[0].program, "");  // never a program named in the database
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// Every file under a folder, relative to it, sorted.
+std::vector<std::string> FilesUnder(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) out.push_back(std::filesystem::relative(e.path(), folder).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(WebWindow, UploadSendsTheBuiltSiteAndMarksTheLastUpdate) {
+  test_support::FtpServer server;
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  ASSERT_EQ(pf::MakeDir(server.Root() + "/www"), 0);
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  const std::string staged = site + "/hill-cem";
+  const std::vector<std::string> built = FilesUnder(staged);
+  const std::optional<web::SiteMarker> marker = web::ReadSiteMarker(staged);
+  ASSERT_TRUE(marker.has_value());
+  ASSERT_GT(built.size(), 8u);
+
+  w->txtDomain->setText(QString::fromStdString(server.Host() + "/www"));
+  w->txtUserId->setText(QString::fromStdString(server.User()));
+  w->txtPassword->setText(QString::fromStdString(server.Password()));
+  prompts->ExpectMessage("Upload complete - all files were sent.", MsgResult::OK);
+  w->cmdUpload->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+
+  // Everything staged arrived (the marker stays home), and only the marker
+  // is left staged.
+  std::vector<std::string> sent = built;
+  sent.erase(std::remove(sent.begin(), sent.end(), ".plotward-site"), sent.end());
+  EXPECT_EQ(FilesUnder(server.Root() + "/www/hill-cem"), sent);
+  EXPECT_EQ(FilesUnder(staged), std::vector<std::string>{".plotward-site"});
+  EXPECT_EQ(core::Options().WebLastUpdate, marker->start);
+  EXPECT_EQ(core::GetConfigValue("WebLastUpdate"), marker->start);
+  EXPECT_EQ(w->txtWebLastUpdate->text().toStdString(), marker->start);
+  const std::string progress = platform::ToCp1252(w->txtUploadProgress->toPlainText());
+  EXPECT_NE(progress.find(std::to_string(sent.size()) + " of " + std::to_string(sent.size()) + "     Files Sent"),
+            std::string::npos)
+      << progress;
+  EXPECT_NE(platform::ToCp1252(w->txtLog->toPlainText()).find("Log End Time:"), std::string::npos);
+  // The window is usable again and its log item shows the file.
+  EXPECT_TRUE(w->menuBar->isEnabled());
+  EXPECT_TRUE(w->cmdDoLots->isEnabled());
+  std::string log;
+  ASSERT_EQ(pf::ReadAll(web::UploadLogPath(), log), 0);
+  EXPECT_EQ(log.find(server.Password()), std::string::npos);
+}
+
+TEST_F(WebWindow, CloseDuringAnUploadStopsItThenCloses) {
+  test_support::FtpServer server;
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  QPointer<frmBldCemHtMs> w = Publish();
+  ASSERT_NE(w, nullptr);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  const std::string staged = site + "/hill-cem";
+  // The server reads this one slowly: the close comes while it is sent.
+  ASSERT_EQ(pf::AtomicReplace(staged + "/slow-page.htm", std::string(8 << 20, 's')), 0);
+  const std::string before = core::Options().WebLastUpdate;
+  w->txtDomain->setText(QString::fromStdString(server.Host()));
+  w->txtUserId->setText(QString::fromStdString(server.User()));
+  w->txtPassword->setText(QString::fromStdString(server.Password()));
+  bool closed = false, menusOff = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (closed || !w || w->txtLog->toPlainText().indexOf("(Command: send") < 0) return;
+    menusOff = !w->menuBar->isEnabled() && !w->cmdDoLots->isEnabled();
+    closed = true;
+    w->close();
+    EXPECT_TRUE(w->isVisible());  // until the upload has ended
+  });
+  poll.start(1);
+  prompts->ExpectMessage("UPLOAD INCOMPLETE", MsgResult::OK);
+  w->cmdUpload->click();
+  poll.stop();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(menusOff);
+  EXPECT_TRUE(!w || !w->isVisible());
+  EXPECT_TRUE(pf::IsFile(staged + "/slow-page.htm"));
+  EXPECT_EQ(core::Options().WebLastUpdate, before);
 }
 
 TEST_F(WebWindow, BrowseKeepsOrChangesTheFolder) {
