@@ -519,7 +519,6 @@ void SampleWebBuild() {
     Save(w, "web-build-window-advanced");
   }
   core::StartUpValues().DevMode = 0;
-  main.close();
   QApplication::processEvents();
   core::CloseAllFiles();
 }
