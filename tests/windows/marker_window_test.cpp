@@ -578,3 +578,35 @@ TEST_F(MarkerWindowOnSample, AddUpdatePictureNamesCopiesAndReplaces) {
   EXPECT_EQ(w->Hit.SelMrkPicname, "MRK101-3-1.jpg");
   EXPECT_TRUE(prompts->AllAnswered());
 }
+
+// A copy or a delete that fails leaves the plaque's line and its picture as
+// they were, and says so.
+TEST_F(MarkerWindowOnSample, FailedPictureCopyOrDeleteKeepsTheMarkersPicture) {
+  const std::string incoming = pf::JoinPath(pf::ParentDir(core::Options().PicDir), "incoming.jpg");
+  QImage picture(200, 150, QImage::Format_RGB32);
+  picture.fill(QColor(200, 40, 20));
+  ASSERT_TRUE(picture.save(QString::fromStdString(incoming), "JPG"));
+  auto w = Open("101");
+  SelectPlaque(*w);
+  const std::string a = FileBytes(core::MarkerIndexFile("A"));
+
+  pf::FailStep(pf::FaultStep::Write, 1, ENOSPC);
+  prompts->Expect(platform::PromptKind::OpenFile, "Select picture file", incoming);
+  prompts->ExpectMessage("Marker already has an attached picture.", MsgResult::Yes);
+  prompts->ExpectMessage("could not be copied", MsgResult::OK);
+  w->mnuAddPicture->trigger();
+  pf::ClearFailures();
+  EXPECT_EQ(FileBytes(core::MarkerIndexFile("A")), a);
+  EXPECT_TRUE(HasPic("MRK101-3-1.jpg"));
+  EXPECT_FALSE(HasPic("MRK101-3-2.jpg"));
+  EXPECT_EQ(w->Hit.SelMrkPicname, "MRK101-3-1.jpg");
+
+  pf::FailStep(pf::FaultStep::Delete, 1, EACCES, pf::Resolve(Pic("MRK101-3-1.jpg")));
+  prompts->ExpectMessage("could not be deleted", MsgResult::OK);
+  w->mnuDeletePic->trigger();
+  pf::ClearFailures();
+  EXPECT_EQ(FileBytes(core::MarkerIndexFile("A")), a);
+  EXPECT_TRUE(HasPic("MRK101-3-1.jpg"));
+  EXPECT_EQ(w->Hit.SelMrkPicname, "MRK101-3-1.jpg");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
