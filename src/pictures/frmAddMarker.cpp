@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/markerpics.h"
 #include "core/options_state.h"
@@ -193,7 +194,7 @@ frmAddMarker::frmAddMarker(QWidget* parent) : platform::UnloadOnceDialog(parent)
   mnuNudgeRight = platform::AddMenuItem(this, mnuNudge, "mnuNudgeRight", "Nudge Right  3 inches",
                                         &W::mnuNudgeRight_Click, Qt::CTRL | Qt::Key_S);
   mnusetretake = platform::AddMenuItem(mnuNudge, "mnusetretake", "Set for  retake", Qt::Key_F3);
-  connect(mnusetretake, &QAction::triggered, this, [] { NotAvailableYet("Set for  retake"); });
+  connect(mnusetretake, &QAction::triggered, this, [this] { mnusetretake_Click(); });
   auto barItem = [&](const char* name, const char* text) {
     QAction* a = menuBar->addAction(Q(text));
     a->setObjectName(name);
@@ -206,7 +207,7 @@ frmAddMarker::frmAddMarker(QWidget* parent) : platform::UnloadOnceDialog(parent)
   mnuAddMultiples = barItem("mnuAddMultiples", "AddMultiples");
   connect(mnuAddMultiples, &QAction::triggered, this, [] { NotAvailableYet("AddMultiples"); });
   mnuClearRef = barItem("mnuClearRef", "Clear Marker Ref Files");
-  connect(mnuClearRef, &QAction::triggered, this, [] { NotAvailableYet("Clear Marker Ref Files"); });
+  connect(mnuClearRef, &QAction::triggered, this, [this] { mnuClearRef_Click(); });
   // Every shortcut reaches the window wherever its focus is.
   for (QMenu* m : {mnuView, mnuEdit, mnuNudge}) addActions(m->actions());
 
@@ -220,13 +221,17 @@ frmAddMarker::frmAddMarker(QWidget* parent) : platform::UnloadOnceDialog(parent)
     connect(a, &QAction::triggered, this, [caption] { NotAvailableYet(platform::Trim(caption)); });
     return a;
   };
-  mnuAddPicture = later("mnuAddPicture", "Add/Update Picture ");
+  mnuAddPicture =
+      platform::AddMenuItem(this, mnuMarkerPopUp, "mnuAddPicture", "Add/Update Picture ", &W::mnuAddPicture_Click);
   mnuAddPicScan = later("mnuAddPicScan", "Add/Update Picture from scanner");
   mnuAddPicScan->setVisible(false);
-  mnuDeletePic = later("mnuDeletePic", "Delete Picture");
-  mnuChgToMon = later("mnuChgToMon", "Change marker type to Monument");
-  mnuChgToPlaque = later("mnuChgToPlaque", "Change marker type to Plaque");
+  mnuDeletePic = platform::AddMenuItem(this, mnuMarkerPopUp, "mnuDeletePic", "Delete Picture", &W::mnuDeletePic_Click);
+  mnuChgToMon = platform::AddMenuItem(mnuMarkerPopUp, "mnuChgToMon", "Change marker type to Monument");
+  connect(mnuChgToMon, &QAction::triggered, this, [this] { ChangeMarkerType("MONU"); });
+  mnuChgToPlaque = platform::AddMenuItem(mnuMarkerPopUp, "mnuChgToPlaque", "Change marker type to Plaque");
+  connect(mnuChgToPlaque, &QAction::triggered, this, [this] { ChangeMarkerType("PLAQ"); });
   mnuChgToHead = platform::AddMenuItem(mnuMarkerPopUp, "mnuChgToHead", "Change marker type to Head Stone");
+  connect(mnuChgToHead, &QAction::triggered, this, [this] { ChangeMarkerType("STONE"); });
   mnuMrkPicPopUP = new QMenu(Q("MrkPicPopUp"), this);
   mnuMrkPicPopUP->setObjectName("mnuMrkPicPopUP");
   mnuShowBigPic = platform::AddMenuItem(this, mnuMrkPicPopUP, "mnuShowBigPic", "Show Big Picture",
@@ -605,6 +610,33 @@ void frmAddMarker::mnuShowBiggy_Click() {
 
 void frmAddMarker::mnuDelMark_Click() {
   if (pictures::DeleteSelectedMarker(Hit)) Redraw();
+}
+
+void frmAddMarker::mnusetretake_Click() {
+  if (core::StartUpValues().PicRetakeLogic == 0) return;
+  if (pictures::ToggleRetake(Hit)) Redraw();
+}
+
+void frmAddMarker::mnuAddPicture_Click() {
+  platform::FileRequest r;
+  r.title = "Select picture file";
+  r.filter = "Jpeg files (*.jpg)|*.jpg;*.JPG;*.jpeg;*.JPEG";
+  r.initialDir = core::Options().PicSourceDir;
+  const std::optional<std::string> chosen = platform::Prompts().OpenFile(r);
+  if (!chosen || chosen->empty()) return;
+  if (pictures::AttachPictureToSelection(Hit, pf::Resolve(*chosen))) Redraw();
+}
+
+void frmAddMarker::mnuDeletePic_Click() {
+  if (pictures::DeleteSelectedPicture(Hit)) Redraw();
+}
+
+void frmAddMarker::ChangeMarkerType(const std::string& type) {
+  if (pictures::ChangeSelectedMarkerType(Hit, type)) Redraw();
+}
+
+void frmAddMarker::mnuClearRef_Click() {
+  if (pictures::ClearCurrentBlockRefs()) Redraw();
 }
 
 namespace pictures {

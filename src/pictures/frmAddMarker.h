@@ -71,6 +71,12 @@ class frmAddMarker : public platform::UnloadOnceDialog {
   void mnuExit_Click();
   void mnuShowBiggy_Click();
   void mnuDelMark_Click();
+  void mnusetretake_Click();
+  void mnuDeletePic_Click();
+  void mnuAddPicture_Click();
+  void mnuClearRef_Click();
+  // The three type items: "MONU", "PLAQ", and "STONE" for the head stone.
+  void ChangeMarkerType(const std::string& type);
 
   // Tests replace how the marker pop-up opens (QMenu::exec in the program).
   std::function<void(QMenu&)> ShowPopupMenu;

@@ -461,3 +461,152 @@ TEST_F(MarkerWindowOnSample, PeekShowsWhileTheButtonIsHeld) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string> MarkerLineFields(const std::string& line) { return core::SplitMarkerLine(line); }
+}  // namespace
+
+// The pop-up's flag, picture and type items on the plaque of lot 101, with
+// a lot of block B current where it matters: each writes the marker's own
+// block; "Clear Marker Ref Files" writes the current block.
+TEST_F(MarkerWindowOnSample, RetakeDeletePictureTypeAndClearRefItems) {
+  int& retake = core::StartUpValues().PicRetakeLogic;
+  int& dev = core::StartUpValues().DevMode;
+  const int keptRetake = retake, keptDev = dev;
+  retake = -1;
+  dev = -1;  // the type items and "Clear Marker Ref Files" are developer mode's
+  auto w = Open("101");
+  SelectPlaque(*w);
+  // A mass-load reference is cleared by the toggle, then "RETAKE" comes and goes.
+  ASSERT_TRUE(core::UpdateMarkerPicname("A", 108, 60, "MRK101-3-1.jpg", "1234"));
+  w->Hit.SelMrkRefpic = "1234";
+  for (const char* expected : {"", "RETAKE", ""}) {
+    const int draws = w->DrawCount;
+    w->mnusetretake->trigger();
+    EXPECT_EQ(w->Hit.SelMrkRefpic, expected);
+    EXPECT_EQ(MarkerLineFields(Lines("A")[2])[4], expected);
+    EXPECT_EQ(MarkerLineFields(Lines("A")[2])[1], "MRK101-3-1.jpg");
+    EXPECT_EQ(w->DrawCount, draws + 1);
+  }
+  w->mnusetretake->trigger();
+  ASSERT_EQ(MarkerLineFields(Lines("A")[2])[4], "RETAKE");
+
+  // Delete Picture on the flagged marker with block B current: both fields
+  // and the file go; B's marker at the same place keeps its picture.
+  ASSERT_EQ(pf::WriteLines(core::MarkerIndexFile("B"), {"PLAQ,MRK107-1-1.jpg,108,60,,", "TREE,,30,30,,"}), 0);
+  const std::string b = FileBytes(core::MarkerIndexFile("B"));
+  core::SetCurrentRcd(Lot("107"));
+  w->mnuDeletePic->trigger();
+  EXPECT_EQ(MarkerLineFields(Lines("A")[2])[1], "");
+  EXPECT_EQ(MarkerLineFields(Lines("A")[2])[4], "");
+  EXPECT_EQ(w->Hit.SelMrkPicname, "");
+  EXPECT_FALSE(HasPic("MRK101-3-1.jpg"));
+  EXPECT_EQ(FileBytes(core::MarkerIndexFile("B")), b);
+
+  // The type items, the head stone's as "STONE", on lot 101 again (the
+  // window drops a selection that is out of its view).
+  core::SetCurrentRcd(Lot("101"));
+  w->DrawMarkerWdw();
+  Click(*w, "A", 108, 60);
+  ASSERT_EQ(w->Hit.SelMrkTyp, "PLAQ");
+  const std::pair<QAction*, const char*> types[] = {
+      {w->mnuChgToMon, "MONU"}, {w->mnuChgToHead, "STONE"}, {w->mnuChgToPlaque, "PLAQ"}};
+  for (const auto& [item, type] : types) {
+    item->trigger();
+    EXPECT_EQ(w->Hit.SelMrkTyp, type);
+    EXPECT_EQ(MarkerLineFields(Lines("A")[2])[0], type);
+  }
+  EXPECT_EQ(FileBytes(core::MarkerIndexFile("B")), b);
+
+  // Clear references on block B (current): the reference goes, RETAKE stays.
+  ASSERT_EQ(pf::WriteLines(core::MarkerIndexFile("B"), {"PLAQ,,108,60,4321,", "TREE,,30,30,RETAKE,"}), 0);
+  core::SetCurrentRcd(Lot("107"));
+  const std::string a = FileBytes(core::MarkerIndexFile("A"));
+  w->mnuClearRef->trigger();
+  EXPECT_EQ(MarkerLineFields(Lines("B")[0])[4], "");
+  EXPECT_EQ(MarkerLineFields(Lines("B")[1])[4], "RETAKE");
+  EXPECT_EQ(FileBytes(core::MarkerIndexFile("A")), a);
+  EXPECT_TRUE(prompts->AllAnswered());
+  retake = keptRetake;
+  dev = keptDev;
+}
+
+// "Add/Update Picture ": a new picture on the stone of grave 2, a replacement
+// on the plaque of grave 3 twice (numbers 2, then 1 again), a file that holds
+// no picture refused.
+TEST_F(MarkerWindowOnSample, AddUpdatePictureNamesCopiesAndReplaces) {
+  const std::string incoming = pf::JoinPath(pf::ParentDir(core::Options().PicDir), "incoming.jpg");
+  QImage picture(200, 150, QImage::Format_RGB32);
+  picture.fill(QColor(20, 40, 200));
+  ASSERT_TRUE(picture.save(QString::fromStdString(incoming), "JPG"));
+  const std::string text = pf::JoinPath(pf::ParentDir(core::Options().PicDir), "notes.jpg");
+  ASSERT_EQ(pf::WriteLines(text, {"not a picture"}), 0);
+  auto w = Open("101");
+
+  Click(*w, "A", 108, 100);
+  ASSERT_EQ(w->Hit.SelMrkTyp, "STONE");
+  const std::string a = FileBytes(core::MarkerIndexFile("A"));
+  prompts->Expect(platform::PromptKind::OpenFile, "Select picture file", text);
+  prompts->ExpectMessage("Invalid picture selected.", MsgResult::OK);
+  w->mnuAddPicture->trigger();
+  EXPECT_EQ(FileBytes(core::MarkerIndexFile("A")), a);
+  EXPECT_FALSE(HasPic("MRK101-2-1.jpg"));
+
+  prompts->Expect(platform::PromptKind::OpenFile, "Select picture file", incoming);
+  w->mnuAddPicture->trigger();
+  EXPECT_EQ(w->Hit.SelMrkPicname, "MRK101-2-1.jpg");
+  EXPECT_TRUE(HasPic("MRK101-2-1.jpg"));
+  EXPECT_EQ(core::Options().PicSourceDir, pf::ParentDir(incoming));
+
+  SelectPlaque(*w);
+  for (const char* expected : {"MRK101-3-2.jpg", "MRK101-3-1.jpg"}) {
+    const std::string before = w->Hit.SelMrkPicname;
+    prompts->Expect(platform::PromptKind::OpenFile, "Select picture file", incoming);
+    prompts->ExpectMessage("Marker already has an attached picture.", MsgResult::Yes);
+    w->mnuAddPicture->trigger();
+    EXPECT_EQ(w->Hit.SelMrkPicname, expected);
+    EXPECT_TRUE(HasPic(expected));
+    EXPECT_FALSE(HasPic(before));
+    bool named = false;
+    for (const std::string& line : Lines("A")) named = named || MarkerLineFields(line)[1] == expected;
+    EXPECT_TRUE(named);
+  }
+  // No: nothing changes.
+  prompts->Expect(platform::PromptKind::OpenFile, "Select picture file", incoming);
+  prompts->ExpectMessage("Marker already has an attached picture.", MsgResult::No);
+  w->mnuAddPicture->trigger();
+  EXPECT_EQ(w->Hit.SelMrkPicname, "MRK101-3-1.jpg");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A copy or a delete that fails leaves the plaque's line and its picture as
+// they were, and says so.
+TEST_F(MarkerWindowOnSample, FailedPictureCopyOrDeleteKeepsTheMarkersPicture) {
+  const std::string incoming = pf::JoinPath(pf::ParentDir(core::Options().PicDir), "incoming.jpg");
+  QImage picture(200, 150, QImage::Format_RGB32);
+  picture.fill(QColor(200, 40, 20));
+  ASSERT_TRUE(picture.save(QString::fromStdString(incoming), "JPG"));
+  auto w = Open("101");
+  SelectPlaque(*w);
+  const std::string a = FileBytes(core::MarkerIndexFile("A"));
+
+  pf::FailStep(pf::FaultStep::Write, 1, ENOSPC);
+  prompts->Expect(platform::PromptKind::OpenFile, "Select picture file", incoming);
+  prompts->ExpectMessage("Marker already has an attached picture.", MsgResult::Yes);
+  prompts->ExpectMessage("could not be copied", MsgResult::OK);
+  w->mnuAddPicture->trigger();
+  pf::ClearFailures();
+  EXPECT_EQ(FileBytes(core::MarkerIndexFile("A")), a);
+  EXPECT_TRUE(HasPic("MRK101-3-1.jpg"));
+  EXPECT_FALSE(HasPic("MRK101-3-2.jpg"));
+  EXPECT_EQ(w->Hit.SelMrkPicname, "MRK101-3-1.jpg");
+
+  pf::FailStep(pf::FaultStep::Delete, 1, EACCES, pf::Resolve(Pic("MRK101-3-1.jpg")));
+  prompts->ExpectMessage("could not be deleted", MsgResult::OK);
+  w->mnuDeletePic->trigger();
+  pf::ClearFailures();
+  EXPECT_EQ(FileBytes(core::MarkerIndexFile("A")), a);
+  EXPECT_TRUE(HasPic("MRK101-3-1.jpg"));
+  EXPECT_EQ(w->Hit.SelMrkPicname, "MRK101-3-1.jpg");
+  EXPECT_TRUE(prompts->AllAnswered());
+}

@@ -11,6 +11,7 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "platform/files.h"
+#include "platform/pictures.h"
 #include "platform/prompts.h"
 #include "render/drawing_state.h"
 #include "render/hittest.h"
@@ -28,6 +29,10 @@ const char kDeleteWithPicture[] =
     "Marker has an attached file.\r\n"
     "Do you still want to delete it?\r\n"
     "If so, the picture will be deleted also.";
+
+const char kReplacePictureQuestion[] =
+    "Marker already has an attached picture.\r\n"
+    "Do you want to change it?";
 
 const std::array<PaletteEntry, kPaletteItems>& MarkerPalette() {
   static const std::array<PaletteEntry, kPaletteItems> palette = {{
@@ -238,6 +243,84 @@ bool DeleteSelectedMarker(render::HitResult& hit) {
   hit.SelMrkPicname.clear();
   Deselect(hit);
   return true;
+}
+
+bool ToggleRetake(render::HitResult& hit) {
+  if (!HasSelection(hit)) return false;
+  const std::string refpic = hit.SelMrkRefpic.empty() ? "RETAKE" : "";
+  if (!core::UpdateMarkerPicname(hit.SelMrkBlkid, hit.SelMrkXcd, hit.SelMrkYcd, hit.SelMrkPicname, refpic))
+    return false;
+  hit.SelMrkRefpic = refpic;
+  render::KeepSelectedMarker(hit);
+  return true;
+}
+
+bool ChangeSelectedMarkerType(render::HitResult& hit, const std::string& type) {
+  if (!HasSelection(hit)) return false;
+  if (!core::UpdateMarkerType(hit.SelMrkBlkid, hit.SelMrkXcd, hit.SelMrkYcd, type)) return false;
+  hit.SelMrkTyp = type;
+  render::KeepSelectedMarker(hit);
+  return true;
+}
+
+bool DeleteSelectedPicture(render::HitResult& hit) {
+  if (!HasSelection(hit)) return false;
+  const std::string picture = hit.SelMrkPicname;
+  // The file goes first, by its exact name; one that stays keeps its line,
+  // so no marker is left pointing nowhere while the file lingers.
+  if (!picture.empty() && core::PictureNameOk(picture)) {
+    const std::string path = pf::JoinPath(core::Options().PicDir, picture);
+    if (pf::IsFile(path) && (core::DeletePicture(picture) != 0 || pf::IsFile(path))) {
+      platform::MsgBox("The picture " + picture + " could not be deleted.\r\nThe marker keeps its picture.");
+      return false;
+    }
+    core::StampLotUpdate(Id(core::StructureModel().CurLot));
+  }
+  if (!core::UpdateMarkerPicname(hit.SelMrkBlkid, hit.SelMrkXcd, hit.SelMrkYcd, "", "")) return false;
+  hit.SelMrkPicname.clear();
+  hit.SelMrkRefpic.clear();
+  render::KeepSelectedMarker(hit);
+  return true;
+}
+
+bool AttachPictureToSelection(render::HitResult& hit, const std::string& chosen) {
+  if (chosen.empty() || !HasSelection(hit)) return false;
+  if (!platform::pictures::ReadPictureSize(chosen).isValid()) {
+    platform::MsgBox("Invalid picture selected.");
+    return false;
+  }
+  core::Options().PicSourceDir = pf::ParentDir(chosen);
+  const std::string old = hit.SelMrkPicname;
+  if (!old.empty() && platform::MsgBox(kReplacePictureQuestion, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+    return false;
+  const std::string lotId = Id(core::StructureModel().CurLot);
+  const std::string name = core::NextMarkerPicName("MRK" + lotId + "-" + hit.HitGraveId);
+  if (name.empty()) return false;  // all nine taken: said already
+  const std::string target = pf::JoinPath(core::Options().PicDir, name);
+  if (core::CopyFileStamped(chosen, target) != 0 || !pf::IsFile(target)) {
+    platform::MsgBox("The picture could not be copied to " + name + ".\r\nThe marker keeps its picture.");
+    return false;
+  }
+  core::StampLotUpdate(lotId);
+  if (!core::UpdateMarkerPicname(hit.SelMrkBlkid, hit.SelMrkXcd, hit.SelMrkYcd, name, "")) {
+    core::DeletePicture(name);
+    return false;
+  }
+  // The old file goes only once the line names the new one.
+  if (!old.empty() && old != name && core::PictureNameOk(old)) {
+    core::DeletePicture(old);
+    core::StampLotUpdate(lotId);
+  }
+  hit.SelMrkPicname = name;
+  hit.SelMrkRefpic.clear();
+  render::KeepSelectedMarker(hit);
+  return true;
+}
+
+bool ClearCurrentBlockRefs() {
+  const std::string block = Id(core::StructureModel().CurBlk);
+  if (block.empty()) return false;
+  return core::ClrMarkerRef(block);
 }
 
 bool QuickAddStone(render::HitResult& hit, float x, float y) {

@@ -88,6 +88,33 @@ bool AlignSelectedMarker(render::HitResult& hit, bool left);
 // line goes, then its picture by its exact name when that is a picture
 // name; the current lot stamped; nothing selected. True when deleted.
 bool DeleteSelectedMarker(render::HitResult& hit);
+// "Set for  retake": the selected marker's refpic becomes "RETAKE" when it
+// is empty, else empty (a mass-load reference is cleared by the same
+// toggle); its picture stays. False with nothing selected or not written.
+bool ToggleRetake(render::HitResult& hit);
+// The selected marker's type becomes the given one, in its own block's file;
+// the drag box then shows the new symbol.
+bool ChangeSelectedMarkerType(render::HitResult& hit, const std::string& type);
+// "Delete Picture": the picture file deleted by its exact name first (a file
+// that cannot be deleted leaves the line as it is, with a message), then
+// the line's picname and refpic cleared in the marker's own block; the
+// current lot stamped. No question is asked.
+bool DeleteSelectedPicture(render::HitResult& hit);
+// "Add/Update Picture " with the chosen file (an absolute path; "" when the
+// dialog was cancelled: nothing happens). A file that holds no picture says
+// "Invalid picture selected."; PicSourceDir becomes the file's folder; a
+// marker with a picture asks before replacing it. The file is copied to the
+// next free marker name of the last located grave, checked, the old picture
+// deleted by its exact name, then the line given the new name with its
+// refpic cleared; on any failure the marker keeps its picture and file and
+// a message says why. True when attached.
+bool AttachPictureToSelection(render::HitResult& hit, const std::string& chosen);
+extern const char kReplacePictureQuestion[];
+
+// "Clear Marker Ref Files": every marker of the current lot's block loses
+// its refpic, except those flagged "RETAKE".
+bool ClearCurrentBlockRefs();
+
 // Developer mode's quick add: the lot at (x, y) current, a "STONE" at the
 // point in its block (the block's turn undone).
 bool QuickAddStone(render::HitResult& hit, float x, float y);
