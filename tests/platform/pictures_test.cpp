@@ -15,22 +15,13 @@
 
 #include "platform/files.h"
 #include "support/temp_folder.h"
+#include "support/exif_orientation.h"
 
 namespace {
 namespace pf = platform::files;
 namespace pp = platform::pictures;
 
-// A JPEG's bytes with an EXIF block whose orientation tag is the given one.
-QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
-  // "Exif\0\0", a big-endian TIFF header, one IFD entry: 0x0112 SHORT 1.
-  const char tiff[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-                       0, char(orientation), 0, 0, 0, 0, 0, 0};
-  const int length = int(sizeof tiff) + 2;
-  QByteArray app1;
-  app1.append(char(0xFF)).append(char(0xE1)).append(char(length >> 8)).append(char(length & 0xFF));
-  app1.append(tiff, sizeof tiff);
-  return jpeg.left(2) + app1 + jpeg.mid(2);
-}
+using test_support::WithOrientation;
 
 class PicturesTest : public ::testing::Test {
  protected:

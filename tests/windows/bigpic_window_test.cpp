@@ -43,6 +43,7 @@
 #include "support/pdf_printer.h"
 #include "support/shell_output.h"
 #include "sample_window_fixture.h"
+#include "support/exif_orientation.h"
 
 namespace {
 
@@ -263,16 +264,7 @@ TEST_F(BigPictureOnSample, CompressAsksAQualityAndReplacesTheFileOnlyOnYes) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
-// A JPEG's bytes with an EXIF block whose orientation tag is the given one.
-QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
-  const char tiff[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-                       0, char(orientation), 0, 0, 0, 0, 0, 0};
-  const int length = int(sizeof tiff) + 2;
-  QByteArray app1;
-  app1.append(char(0xFF)).append(char(0xE1)).append(char(length >> 8)).append(char(length & 0xFF));
-  app1.append(tiff, sizeof tiff);
-  return jpeg.left(2) + app1 + jpeg.mid(2);
-}
+using test_support::WithOrientation;
 
 TEST_F(BigPictureOnSample, CompressKeepsAPhonePortraitUprightAndAFailedReplaceChangesNothing) {
   // Stored 400 x 300 with its top half red, tagged to be turned a quarter

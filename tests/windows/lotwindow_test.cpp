@@ -49,6 +49,7 @@
 #include "platform/text.h"
 #include "render/hittest.h"
 #include "support/test_paths.h"
+#include "support/exif_orientation.h"
 
 namespace {
 namespace pf = platform::files;
@@ -784,11 +785,8 @@ TEST_F(LotWindowOnSample, TheRecordFormShowsAPortraitUprightFromAnyFolderName) {
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
   stored.save(&buffer, "JPG", 95);
-  // An EXIF block with orientation 6: shown turned a quarter clockwise.
-  const char exif[] = {char(0xFF), char(0xE1), 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-                       0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
-  jpeg.insert(2, QByteArray(exif, sizeof exif));
-  ASSERT_EQ(pf::AtomicReplace(pics + "/OBT102-4.jpg", jpeg.toStdString()), 0);
+  // Orientation 6: shown turned a quarter clockwise.
+  ASSERT_EQ(pf::AtomicReplace(pics + "/OBT102-4.jpg", test_support::WithOrientation(jpeg, 6).toStdString()), 0);
 
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
   ASSERT_NE(w, nullptr);
