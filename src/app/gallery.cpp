@@ -158,6 +158,17 @@ bool UseSampleCopy(const std::string& root) {
   return true;
 }
 
+// The sample copied into root and opened under a shown main window, as most
+// groups of pictures start.
+bool OpenSampleUnder(frm1& main, const std::string& root) {
+  if (!UseSampleCopy(root)) return false;
+  main.resize(1024, 700);
+  main.show();
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  return true;
+}
+
 // The main window with the sample cemetery open, in folders of its own.
 void SampleMainWindow() {
   QTemporaryDir dir;
@@ -214,11 +225,7 @@ void SampleLotWindow() {
   const std::string root = dir.path().toStdString();
   core::ResetAllState();
   frm1 main;
-  if (!UseSampleCopy(root)) return;
-  main.resize(1024, 700);
-  main.show();
-  core::LoadDataBase(core::StartUpValues().DataBasePath);
-  core::FormInitialize("");
+  if (!OpenSampleUnder(main, root)) return;
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
   if (!w) {
     Failed("the lot window did not open on lot 101");
@@ -382,11 +389,7 @@ void SampleMarkerWindow() {
   const std::string root = dir.path().toStdString();
   core::ResetAllState();
   frm1 main;
-  if (!UseSampleCopy(root)) return;
-  main.resize(1024, 700);
-  main.show();
-  core::LoadDataBase(core::StartUpValues().DataBasePath);
-  core::FormInitialize("");
+  if (!OpenSampleUnder(main, root)) return;
   for (int dev : {0, -1}) {
     core::StartUpValues().DevMode = dev;
     core::StartUpValues().PicRetakeLogic = dev;
@@ -435,11 +438,7 @@ void SampleSettingsWindows() {
   const std::string root = dir.path().toStdString();
   core::ResetAllState();
   frm1 main;
-  if (!UseSampleCopy(root)) return;
-  main.resize(1024, 700);
-  main.show();
-  core::LoadDataBase(core::StartUpValues().DataBasePath);
-  core::FormInitialize("");
+  if (!OpenSampleUnder(main, root)) return;
   {
     frmCemConfig f(&main);
     Save(f, "cemetery-information");
@@ -461,11 +460,7 @@ void SampleBigPicture() {
   const std::string root = dir.path().toStdString();
   core::ResetAllState();
   frm1 main;
-  if (!UseSampleCopy(root)) return;
-  main.resize(1024, 700);
-  main.show();
-  core::LoadDataBase(core::StartUpValues().DataBasePath);
-  core::FormInitialize("");
+  if (!OpenSampleUnder(main, root)) return;
   const std::string pics = core::Options().PicDir;
   if (platform::files::CopyFile(pics + "/L101.jpg", pics + "/L102(1).jpg") != 0)
     Failed("the sample's lot pictures are not in " + pics);
@@ -566,11 +561,7 @@ void SamplePictureMover() {
   const std::string root = dir.path().toStdString();
   core::ResetAllState();
   frm1 main;
-  if (!UseSampleCopy(root)) return;
-  main.resize(1024, 700);
-  main.show();
-  core::LoadDataBase(core::StartUpValues().DataBasePath);
-  core::FormInitialize("");
+  if (!OpenSampleUnder(main, root)) return;
   core::StartUpValues().DevMode = -1;
   const std::string camera = root + "/camera";
   platform::files::MakeDir(camera);
