@@ -37,6 +37,7 @@
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "render/cells.h"
 #include "render/drawing_state.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
@@ -57,10 +58,7 @@ QAction* Item(QWidget* owner, QMenu* menu, const char* name, const char* caption
   return a;
 }
 
-const core::StrucRcd* Rcd(int32_t row) {
-  const auto& r = core::StructureModel().StrucRcds;
-  return row > 0 && size_t(row) < r.size() ? &r[size_t(row)] : nullptr;
-}
+using render::Rcd;
 std::string Id(int32_t row) {
   const auto& ids = core::StructureModel().StrucIds;
   return row > 0 && size_t(row) < ids.size() ? ids[size_t(row)] : std::string();

@@ -32,6 +32,7 @@
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "render/cells.h"
 #include "render/drawmap.h"
 
 namespace {
@@ -52,10 +53,7 @@ void NotAvailableYet(const std::string& caption) {
   platform::MsgBox(mainwindow::PlainCaption(caption) + " is not available yet.");
 }
 
-const core::StrucRcd* Rcd(int32_t row) {
-  const auto& r = core::StructureModel().StrucRcds;
-  return row > 0 && size_t(row) < r.size() ? &r[size_t(row)] : nullptr;
-}
+using render::Rcd;
 std::string Id(int32_t row) {
   const auto& ids = core::StructureModel().StrucIds;
   return row > 0 && size_t(row) < ids.size() ? ids[size_t(row)] : std::string();

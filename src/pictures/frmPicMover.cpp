@@ -35,6 +35,7 @@
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "render/cells.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
 
@@ -48,10 +49,7 @@ constexpr int32_t kScrollWidth = 372, kTabHeight = 480, kSlotTop = 600, kBlkLabe
 
 QString Q(const std::string& s) { return platform::FromCp1252(s); }
 
-const core::StrucRcd* Rcd(int32_t row) {
-  const auto& r = core::StructureModel().StrucRcds;
-  return row > 0 && size_t(row) < r.size() ? &r[size_t(row)] : nullptr;
-}
+using render::Rcd;
 std::string Id(int32_t row) {
   const auto& ids = core::StructureModel().StrucIds;
   return row > 0 && size_t(row) < ids.size() ? ids[size_t(row)] : std::string();

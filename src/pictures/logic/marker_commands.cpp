@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/pictures.h"
 #include "platform/prompts.h"
+#include "render/cells.h"
 #include "render/drawing_state.h"
 #include "render/hittest.h"
 #include "render/markers.h"
@@ -49,10 +50,7 @@ const std::array<PaletteEntry, kPaletteItems>& MarkerPalette() {
 
 namespace {
 
-const core::StrucRcd* Rcd(int32_t row) {
-  const auto& r = core::StructureModel().StrucRcds;
-  return row > 0 && size_t(row) < r.size() ? &r[size_t(row)] : nullptr;
-}
+using render::Rcd;
 std::string Id(int32_t row) {
   const auto& ids = core::StructureModel().StrucIds;
   return row > 0 && size_t(row) < ids.size() ? ids[size_t(row)] : std::string();
