@@ -311,3 +311,10 @@ TEST_F(SiteTest, CompressionReencodesJpegPicturesOnly) {
 
 }  // namespace
 }  // namespace web_test
+
+TEST(PicPageNameTest, NamesThePageOfTheSetFromItsFirstFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"L12(2).jpg", "L12.htm"}, {"OBT102-4.jpg", "OBT102-4.htm"}, {"MRK12-3-1.jpg", "MRK12-3-1.htm"},
+      {"OBTAb12.jpg", "OBTAb12.htm"}, {"../x.jpg", ""}, {"1*.jpg", ""}, {"", ""}};
+  for (const auto& [file, page] : cases) EXPECT_EQ(web::PicPageName(file), page) << file;
+}

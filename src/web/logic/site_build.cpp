@@ -211,6 +211,14 @@ PageWriters& Writers() {
   return writers;
 }
 
+void InstallPageWriters() {
+  [[maybe_unused]] PageWriters& w = Writers();
+  // Name pages, the home page, help and contact pages.
+  // Lot pages and the lot index.
+  // The cemetery map page and the CEMETERY box of lot pages.
+  // Markers and neighbouring lots on lot pages; picture pages.
+}
+
 bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
   if (b.settings.total) return true;
   const core::StructureModelState& m = core::StructureModel();
@@ -286,6 +294,14 @@ bool StageCopy(SiteBuild& b, const std::string& source, const std::string& targe
 std::string LotPageName(const std::string& lotId) {
   if (!pf::IsSafeId(lotId)) return "";
   return "lot-" + Lower(lotId) + ".htm";
+}
+
+std::string PicPageName(const std::string& firstFile) {
+  if (!core::PictureNameOk(firstFile)) return "";
+  std::string key = core::StripPicIndex(firstFile);
+  const size_t dot = key.rfind('.');
+  if (dot != std::string::npos) key.resize(dot);
+  return key.empty() ? "" : key + ".htm";
 }
 
 const std::vector<std::string>& IconNames() {

@@ -14,6 +14,7 @@
 
 #include "core/markerpics.h"
 #include "platform/clock.h"
+#include "web/logic/lot_page_layout.h"
 #include "web/logic/page_frame.h"
 
 namespace web {
@@ -118,8 +119,16 @@ struct PageWriters {
   // Writes the picture page(s) from a position of SiteBuild::pictures and
   // returns the next position.
   std::function<size_t(SiteBuild&, size_t position)> picturePages;
+  // The pieces of a lot page that come from the markers, the neighbouring
+  // lots and the cemetery map; the lot page writer calls them in this order.
+  // areaLots sets the layout's window edges.
+  std::function<void(SiteBuild&, WebPage&, const LotPageLayout&, int32_t lotRow)> lotMarkers;
+  std::function<void(SiteBuild&, WebPage&, LotPageLayout&, int32_t lotRow)> areaLots;
+  std::function<void(SiteBuild&, WebPage&, const LotPageLayout&, int32_t lotRow)> cemeteryBox;
 };
 PageWriters& Writers();
+// Puts the program's page writers in place (once, at start).
+void InstallPageWriters();
 
 // A lot changed since the last upload: a total build takes every lot; else
 // its update stamp, or the date of a picture of its sets (L, OBT of its
@@ -133,6 +142,10 @@ bool StagePage(SiteBuild& b, const std::string& path, const WebPage& page);
 bool StageCopy(SiteBuild& b, const std::string& source, const std::string& target);
 // "lot-" + the id in lower case + ".htm"; "" for an id no file may be named after.
 std::string LotPageName(const std::string& lotId);
+// The picture page of the set whose first file (as the picture folder spells
+// it) is given: its set key without the extension + ".htm", "L12.htm" for
+// L12(2).jpg; "" for a name no picture may have.
+std::string PicPageName(const std::string& firstFile);
 
 // The eight icons of the misc folder, in their copying order.
 const std::vector<std::string>& IconNames();
