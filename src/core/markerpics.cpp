@@ -315,10 +315,13 @@ namespace {
 // The numbered members of a set (indexes into names, in folder order) after
 // the single one: at most 9 in all, a 10th said.
 int AddNumbered(const std::string& key, const std::vector<std::string>& names, const std::vector<int32_t>& numbered,
-                std::vector<std::string>& collection) {
+                std::vector<std::string>& collection, bool* tooMany = nullptr) {
   for (int32_t i : numbered) {
     if (collection.size() >= 9) {
-      platform::MsgBox("Picture collection count > 9 for " + key);
+      // A caller that collects many sets in one run (a web build) reports
+      // once per key itself instead of a box per call.
+      if (tooMany) *tooMany = true;
+      else platform::MsgBox("Picture collection count > 9 for " + key);
       break;
     }
     collection.push_back(names[size_t(i)]);
@@ -367,6 +370,12 @@ int CollectPicSet(const std::string& key, std::vector<std::string>& collection) 
 }
 
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection, const PicDirListing& listing) {
+  return CollectPicSetQuiet(key, collection, listing, nullptr);
+}
+
+int CollectPicSetQuiet(const std::string& key, std::vector<std::string>& collection, const PicDirListing& listing,
+                       bool* tooMany) {
+  if (tooMany) *tooMany = false;
   collection.clear();
   if (key.empty()) return 0;
   // The key comes from a typed id: it is matched as text, never as a pattern.
@@ -390,7 +399,7 @@ int CollectPicSet(const std::string& key, std::vector<std::string>& collection, 
        it != listing.byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
     numbered.push_back(it->second);
   std::sort(numbered.begin(), numbered.end());
-  return AddNumbered(key, listing.names, numbered, collection);
+  return AddNumbered(key, listing.names, numbered, collection, tooMany);
 }
 
 std::string NextBurialPicName(const std::string& key) {

@@ -119,6 +119,10 @@ struct PicDirListing {
 PicDirListing ListPicDir(const std::string& dir);
 // CollectPicSet from such a listing, with the same result.
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection, const PicDirListing& listing);
+// The same without the box: tooMany (when given) says whether a 10th file
+// was left out. A null tooMany shows the box as CollectPicSet does.
+int CollectPicSetQuiet(const std::string& key, std::vector<std::string>& collection, const PicDirListing& listing,
+                       bool* tooMany);
 
 // The first free name of a lot or burial picture set in PicDir: the key +
 // ".jpg", then the key + "(1).jpg" to "(8).jpg"; each name is tested as it

@@ -758,6 +758,15 @@ TEST_F(DatabaseTest, CollectPicSetFindsASetOfAtMostNine) {
   prompts->ExpectMessage("Picture collection count > 9 for OBT7", MsgResult::OK);
   EXPECT_EQ(core::CollectPicSet("OBT7", set), 9);
   EXPECT_TRUE(prompts->AllAnswered());
+
+  // A web build collects the set of every lot and burial: no box, a flag.
+  const core::PicDirListing listing = core::ListPicDir(pics);
+  bool tooMany = false;
+  EXPECT_EQ(core::CollectPicSetQuiet("OBT7", set, listing, &tooMany), 9);
+  EXPECT_TRUE(tooMany);
+  EXPECT_EQ(core::CollectPicSetQuiet("OBT8", set, listing, &tooMany), 1);
+  EXPECT_FALSE(tooMany);
+  EXPECT_TRUE(prompts->AllAnswered()) << "no box from the quiet form";
 }
 
 TEST_F(DatabaseTest, NextBurialPicNameTakesTheFirstFreeNameTestedLiterally) {
