@@ -107,7 +107,8 @@ TEST_F(LotPageTest, GridShapeOrderAndMapPlacesFollowTheLotType) {
     int cols, rows;
     int width, areaLeft, cemLeft;
   };
-  const Case cases[] = {{3, 2, 600, 720, 960}, {1, 3, 200, 440, 680}, {6, 6, 1200, 1320, 1560}};
+  const Case cases[] = {
+      {3, 2, 600, 720, 960}, {1, 3, 200, 440, 680}, {6, 6, 1200, 1320, 1560}, {40, 1, 6400, 6520, 6760}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
     const int32_t type = AddType("T" + std::to_string(c.cols * 10 + c.rows), c.cols, c.rows);
@@ -115,7 +116,7 @@ TEST_F(LotPageTest, GridShapeOrderAndMapPlacesFollowTheLotType) {
     const web::SiteBuild b = Prepare();
     const web::LotPageLayout l = web::ComputeLotPageLayout(b, lot);
     EXPECT_EQ(l.gridWidth, c.width);
-    EXPECT_EQ(l.gridCols * l.gridRows, c.cols * c.rows);
+    EXPECT_EQ(l.gridCols * l.gridRows, std::min(c.cols, 32) * std::min(c.rows, 32));
     EXPECT_EQ(l.areaMapLeft, c.areaLeft);
     EXPECT_EQ(l.cemMapLeft, c.cemLeft);
     EXPECT_EQ(l.gridTop, 70);
@@ -141,6 +142,8 @@ TEST_F(LotPageTest, GridShapeOrderAndMapPlacesFollowTheLotType) {
   EXPECT_NE(big.find("<p>32</p>"), std::string::npos) << "graves 31 and 32 keep their ids";
   EXPECT_EQ(big.find("<p>33</p>"), std::string::npos);
   EXPECT_TRUE(Reported(b, "Lot type T66 has 6 x 6 graves: lot pages show graves 1 to 32"));
+  // A type wider than the slots is cut to 32 columns, and says so.
+  EXPECT_TRUE(Reported(b, "Lot type T401 has 40 x 1 graves"));
   EXPECT_EQ(b.report.errors, 0);
 }
 

@@ -118,8 +118,10 @@ LotGridShape LotTypeShape(int32_t lotRow) {
   const core::StrucRcd* lot = Rcd(lotRow);
   const core::StrucRcd* type = lot ? Rcd(lot->FirstMbr) : nullptr;
   if (!type) return s;
-  s.cols = std::clamp(Whole(type->XSize), 0, core::kLotGraveSlots);
-  s.rows = std::clamp(Whole(type->YSize), 0, core::kLotGraveSlots);
+  s.typeCols = std::max(Whole(type->XSize), 0);
+  s.typeRows = std::max(Whole(type->YSize), 0);
+  s.cols = std::min(s.typeCols, core::kLotGraveSlots);
+  s.rows = std::min(s.typeRows, core::kLotGraveSlots);
   return s;
 }
 
@@ -265,11 +267,12 @@ void WriteLotPage(SiteBuild& b, int32_t lotRow) {
   core::LoadLotGraves(lotRow);
   LotPageLayout layout = ComputeLotPageLayout(b, lotRow);
   const int32_t cells = layout.gridCols * layout.gridRows;
-  if (cells > core::kLotGraveSlots) {
+  if (const LotGridShape shape = LotTypeShape(lotRow);
+      int64_t(shape.typeCols) * shape.typeRows > core::kLotGraveSlots) {
     const core::StrucRcd* lot = Rcd(lotRow);
-    b.report.Note("Lot type " + IdOf(lot ? lot->FirstMbr : 0) + " has " + std::to_string(layout.gridCols) + " x " +
-                  std::to_string(layout.gridRows) + " graves: lot pages show graves 1 to " +
-                  std::to_string(core::kLotGraveSlots) + " and leave the others empty.");
+    b.report.Note("Lot type " + IdOf(lot ? lot->FirstMbr : 0) + " has " + std::to_string(shape.typeCols) + " x " +
+                  std::to_string(shape.typeRows) + " graves: lot pages show graves 1 to " +
+                  std::to_string(core::kLotGraveSlots) + " and leave the others out.");
   }
   const std::vector<GraveCell> graves = CollectGraveCells(lotRow, cells);
 

@@ -20,6 +20,7 @@ namespace web {
 // the 32 grave slots; 0 x 0 for a lot without a type.
 struct LotGridShape {
   int32_t cols = 0, rows = 0;
+  int32_t typeCols = 0, typeRows = 0;  // as the lot type has them
 };
 LotGridShape LotTypeShape(int32_t lotRow);
 
