@@ -178,6 +178,7 @@ TEST_F(LotPageTest, CellsShowBurialsBottomUpAndReservationsInTheMiddle) {
   AddRow(lot, "Dee", "Abercrombie-Fitch", "3", "B");  // 17 characters
   AddRow(lot, "Ed", "Range", "5-6", "B", "1999", "R5");
   for (const char* first : {"P1", "P2", "P3", "P4"}) AddRow(lot, first, "Many", "7", "B");
+  const int32_t lost = AddRow(lot, "Ivy", "Nowhere", "9", "B");  // the type has graves 1-8
   Picture("OBTR5.jpg", web_test::LocalEpoch(2000, 1, 1, 0, 0, 0));
   // The range burial's pictures are read once, though it shows in two cells.
   pf::FailStep(pf::FaultStep::Open, 2, EIO, root + "/pics/OBTR5.jpg");
@@ -195,6 +196,8 @@ TEST_F(LotPageTest, CellsShowBurialsBottomUpAndReservationsInTheMiddle) {
   EXPECT_EQ(Read(Site() + "/pics/OBTR5.jpg"), "picture");
   EXPECT_EQ(NameLines(page, "7"), (std::vector<std::string>{"Many, P3", "Many, P2", "Many, P1"}));
   EXPECT_TRUE(Reported(b, "Lot 12 grave 7 holds 4 burials: its page shows the first 3."));
+  EXPECT_TRUE(Reported(b, "Lot 12: the grave \"9\" of grave-table row " + std::to_string(lost) + " is no grave"));
+  EXPECT_EQ(page.find("Nowhere"), std::string::npos);
   EXPECT_EQ(page.find("802-555"), std::string::npos) << "only names and years reach a lot page";
   EXPECT_EQ(b.report.errors, 0);
   EXPECT_EQ(b.lotPageCount, 1);
@@ -276,9 +279,9 @@ TEST_F(LotPageTest, ThePiecesOfOtherWritersGetTheLayoutInTurn) {
   // Without them: one line each for the whole build, no frame on the map.
   AddTypedLot("8", family);
   web::SiteBuild without = Built();
-  for (const char* piece : {"Markers on lot pages are not available yet.",
-                            "The AREA LOTS map of lot pages is not available yet.",
-                            "The CEMETERY map of lot pages is not available yet."})
+  for (const char* piece : {"The lot page marker writer is not available yet.",
+                            "The AREA LOTS writer of lot pages is not available yet.",
+                            "The CEMETERY box writer of lot pages is not available yet."})
     EXPECT_EQ(std::count(without.report.lines.begin(), without.report.lines.end(), std::string(piece)), 1) << piece;
   EXPECT_EQ(Page("7").find("htmlxpic.png"), std::string::npos);
 
@@ -307,7 +310,7 @@ TEST_F(LotPageTest, ThePiecesOfOtherWritersGetTheLayoutInTurn) {
             std::string::npos)
       << page;
   EXPECT_FALSE(Reported(with, "of lot pages is not available yet"));
-  EXPECT_FALSE(Reported(with, "Markers on lot pages"));
+  EXPECT_FALSE(Reported(with, "lot page marker writer"));
 }
 
 }  // namespace

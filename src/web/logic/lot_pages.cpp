@@ -165,7 +165,7 @@ LotPageLayout ComputeLotPageLayout(const SiteBuild& b, int32_t lotRow) {
   return l;
 }
 
-std::vector<GraveCell> CollectGraveCells(int32_t lotRow, int32_t cells) {
+std::vector<GraveCell> CollectGraveCells(int32_t lotRow, int32_t cells, std::vector<int32_t>* unplaced) {
   std::vector<GraveCell> out(size_t(std::max(cells, 0)));
   const core::StructureModelState& m = core::StructureModel();
   for (int32_t k = 1; k <= cells && k <= core::kLotGraveSlots; ++k) out[size_t(k - 1)].graveId = m.LotGraves[size_t(k)];
@@ -198,11 +198,14 @@ std::vector<GraveCell> CollectGraveCells(int32_t lotRow, int32_t cells) {
     const bool burial = typ == "B", owner = typ == "O" || typ == "R";
     if (!burial && !owner) continue;
     core::ExpandGraveRange(Cell(g, row, t.GrvCols.Grave), lotRow);
+    bool placed = false;
     for (GraveCell& c : out) {
       if (c.graveId.empty() || !core::IsGraveInRange(c.graveId)) continue;
+      placed = true;
       if (burial) c.burials.push_back(row);
       else c.owned = true;
     }
+    if (burial && !placed && unplaced) unplaced->push_back(row);
   }
   return out;
 }
@@ -274,12 +277,17 @@ void WriteLotPage(SiteBuild& b, int32_t lotRow) {
                   std::to_string(shape.typeRows) + " graves: lot pages show graves 1 to " +
                   std::to_string(core::kLotGraveSlots) + " and leave the others out.");
   }
-  const std::vector<GraveCell> graves = CollectGraveCells(lotRow, cells);
+  const core::TablesState& t = core::Tables();
+  std::vector<int32_t> unplaced;
+  const std::vector<GraveCell> graves = CollectGraveCells(lotRow, cells, &unplaced);
+  for (const int32_t row : unplaced)
+    b.report.Note("Lot " + lotId + ": the grave \"" + Cell(*t.GrvGrid, row, t.GrvCols.Grave) +
+                  "\" of grave-table row " + std::to_string(row) +
+                  " is no grave of the lot page: that burial is not on it.");
 
   // Every burial of a grave has its pictures copied (the name pages link
   // them), once a build; the cells show three.
   std::unordered_map<int32_t, std::string> starLinks;
-  const core::TablesState& t = core::Tables();
   for (const GraveCell& cell : graves) {
     if (cell.burials.size() > size_t(kShownBurials))
       b.report.Note("Lot " + lotId + " grave " + cell.graveId + " holds " + std::to_string(cell.burials.size()) +
@@ -337,15 +345,15 @@ void WriteLotPage(SiteBuild& b, int32_t lotRow) {
   // 9-12. Markers, the AREA LOTS map with its ground, the CEMETERY map.
   const PageWriters& w = Writers();
   if (w.lotMarkers) w.lotMarkers(b, page, layout, lotRow);
-  else b.report.Note("Markers on lot pages are not available yet.");
+  else b.report.Note("The lot page marker writer is not available yet.");
   page.Line("<img id=arealots" + AbsoluteTop(layout.areaMapTop, layout.areaMapLeft) +
             HtmlAttr("border", std::to_string(layout.mapBorder)) + HtmlAttr("src", "../misc/htmlblankpic.png") +
             HtmlAttr("height", std::to_string(layout.areaMapHeight)) +
             HtmlAttr("width", std::to_string(layout.areaMapWidth)) + "></img>");
   if (w.areaLots) w.areaLots(b, page, layout, lotRow);
-  else b.report.Note("The AREA LOTS map of lot pages is not available yet.");
+  else b.report.Note("The AREA LOTS writer of lot pages is not available yet.");
   if (w.cemeteryBox) w.cemeteryBox(b, page, layout, lotRow);
-  else b.report.Note("The CEMETERY map of lot pages is not available yet.");
+  else b.report.Note("The CEMETERY box writer of lot pages is not available yet.");
 
   // 13. The AREA LOTS window framed on the CEMETERY map; its edges come
   // from the AREA LOTS writer.

@@ -37,8 +37,9 @@ struct GraveCell {
   bool owned = false;
 };
 // The cells of the lot in the order of its grave slots (index k - 1 for
-// grave k); LoadLotGraves must have loaded the lot.
-std::vector<GraveCell> CollectGraveCells(int32_t lotRow, int32_t cells);
+// grave k); LoadLotGraves must have loaded the lot. unplaced (when given)
+// gets the burial rows whose grave range holds no grave of a cell.
+std::vector<GraveCell> CollectGraveCells(int32_t lotRow, int32_t cells, std::vector<int32_t>* unplaced = nullptr);
 
 // The label of the lot header box; with "Build Lot Pictures" and a lot
 // picture set, the label links the set's picture page and the set is

@@ -40,7 +40,7 @@ namespace {
 
 // Bumped when the pages this program writes change their form, so that a
 // site built by an older one is built whole again.
-constexpr int kSiteFormatLevel = 1;
+constexpr int kSiteFormatLevel = 2;  // 2: lot page files keep the lot id's case
 
 const std::string& CellOr(const std::vector<std::string>& v, int32_t i) {
   static const std::string empty;
