@@ -4,6 +4,7 @@
 #include "web/logic/lot_index.h"
 #include "web_logic/site_fixture.h"
 
+namespace lot_index_test {
 namespace {
 
 using web_test::SiteTest;
@@ -90,3 +91,4 @@ TEST_F(LotIndexTest, TypedTextAndOddIdsStayText) {
 }
 
 }  // namespace
+}  // namespace lot_index_test

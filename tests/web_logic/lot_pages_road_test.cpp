@@ -20,6 +20,7 @@
 #include "support/test_paths.h"
 #include "web/logic/site_build.h"
 
+namespace lot_pages_road_test {
 namespace {
 namespace pf = platform::files;
 
@@ -128,3 +129,4 @@ TEST_F(LotPagesRoadTest, TotalBuildWritesEveryLotPageAndTheIndex) {
 }
 
 }  // namespace
+}  // namespace lot_pages_road_test

@@ -8,6 +8,7 @@
 #include "web/logic/lot_pages.h"
 #include "web_logic/site_fixture.h"
 
+namespace lot_pages_test {
 namespace {
 
 using web_test::SiteTest;
@@ -314,3 +315,4 @@ TEST_F(LotPageTest, ThePiecesOfOtherWritersGetTheLayoutInTurn) {
 }
 
 }  // namespace
+}  // namespace lot_pages_test
