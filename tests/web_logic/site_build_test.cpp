@@ -128,7 +128,8 @@ TEST_F(SiteTest, IncrementalBuildAfterAnUploadLeavesIconsOutAndWritesChangedLots
     written.push_back(row);
     web::WebPage page;
     web::WritePageHeader(page, 3, b.frame);
-    web::StagePage(b, b.paths.lotsDir + "/" + web::LotPageName(core::StructureModel().StrucIds[size_t(row)]), page);
+    if (web::StagePage(b, b.paths.lotsDir + "/" + web::LotPageName(core::StructureModel().StrucIds[size_t(row)]), page))
+      ++b.lotPageCount;
   };
   web::SiteBuild first = Prepare();
   ASSERT_EQ(web::BuildWebSite(first), web::BuildOutcome::Done);

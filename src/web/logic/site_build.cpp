@@ -28,6 +28,8 @@
 #include "platform/prompts.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "web/logic/lot_index.h"
+#include "web/logic/lot_pages.h"
 #include "web/logic/web_dates.h"
 
 namespace web {
@@ -38,7 +40,7 @@ namespace {
 
 // Bumped when the pages this program writes change their form, so that a
 // site built by an older one is built whole again.
-constexpr int kSiteFormatLevel = 1;
+constexpr int kSiteFormatLevel = 2;  // 2: lot page files keep the lot id's case
 
 const std::string& CellOr(const std::vector<std::string>& v, int32_t i) {
   static const std::string empty;
@@ -215,6 +217,11 @@ void InstallPageWriters() {
   [[maybe_unused]] PageWriters& w = Writers();
   // Name pages, the home page, help and contact pages.
   // Lot pages and the lot index.
+  w.lotPage = WriteLotPage;
+  w.lotIndex = [](SiteBuild& b) {
+    WriteWarnPage(b);
+    WriteLotIndexPage(b);
+  };
   // The cemetery map page and the CEMETERY box of lot pages.
   // Markers and neighbouring lots on lot pages; picture pages.
 }
@@ -235,9 +242,12 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
   }
   // Pictures filed without a stamp: the lot's set, its burials' sets and
   // its markers' pictures, by their dates.
+  // The sets are collected quietly: the lot page says once a build which
+  // set has more than nine.
   std::vector<std::string> names;
   std::vector<std::string> set;
-  core::CollectPicSet("L" + id, set, b.picListing);
+  bool tooMany = false;
+  core::CollectPicSetQuiet("L" + id, set, b.picListing, &tooMany);
   names.insert(names.end(), set.begin(), set.end());
   const core::TableGrid* graves = t.GrvGrid;
   if (lotRow > 0 && size_t(lotRow) < m.StrucRcds.size() && graves && t.GrvCols.BurialId > 0 &&
@@ -249,7 +259,7 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
         const std::string burial = platform::Trim(graves->TextMatrix(grave, t.GrvCols.BurialId));
         if (!burial.empty()) {
           set.clear();
-          core::CollectPicSet("OBT" + burial, set, b.picListing);
+          core::CollectPicSetQuiet("OBT" + burial, set, b.picListing, &tooMany);
           names.insert(names.end(), set.begin(), set.end());
         }
       }
@@ -293,7 +303,7 @@ bool StageCopy(SiteBuild& b, const std::string& source, const std::string& targe
 
 std::string LotPageName(const std::string& lotId) {
   if (!pf::IsSafeId(lotId)) return "";
-  return "lot-" + Lower(lotId) + ".htm";
+  return "lot-" + lotId + ".htm";
 }
 
 std::string PicPageName(const std::string& firstFile) {
@@ -495,7 +505,6 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     if (!Writers().lotPage) continue;
     core::SetCurrentRcd(r);
     Writers().lotPage(b, r);
-    ++b.lotPageCount;
     if (Progress(b)) return stop();
   }
   if (!Writers().lotPage) {

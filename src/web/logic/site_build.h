@@ -8,6 +8,7 @@
 // are its own and what the last upload has not sent yet.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,8 @@ int WriteSiteMarker(const std::string& rootDir, const SiteMarker& marker);
 // counted): what the last upload has not sent.
 int32_t CountStagedFiles(const WebPaths& paths);
 
+struct LotPagesState;  // lot_pages.cpp
+
 // Everything one build shares.
 struct SiteBuild {
   BuildSettings settings;
@@ -106,6 +109,7 @@ struct SiteBuild {
   core::PicDirListing picListing;       // the picture folder, listed once a build
   BuildReport report;
   bool finished = false;
+  std::shared_ptr<LotPagesState> lotPagesState;  // the lot pages' own state for this build
 
   // Called with the progress text; returns true when the build must stop.
   std::function<bool(const std::string&)> progress;
@@ -115,6 +119,7 @@ struct SiteBuild {
 // says so in one report line and goes on.
 struct PageWriters {
   std::function<void(SiteBuild&)> homePage, mapPage, namePages, lotIndex, helpPages, contactPage;
+  // Writes the lot's page and counts it in lotPageCount.
   std::function<void(SiteBuild&, int32_t lotRow)> lotPage;
   // Writes the picture page(s) from a position of SiteBuild::pictures and
   // returns the next position.
@@ -140,7 +145,9 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow);
 bool StageFile(SiteBuild& b, const std::string& path, const std::string& bytes);
 bool StagePage(SiteBuild& b, const std::string& path, const WebPage& page);
 bool StageCopy(SiteBuild& b, const std::string& source, const std::string& target);
-// "lot-" + the id in lower case + ".htm"; "" for an id no file may be named after.
+// "lot-" + the structure id as the map spells it + ".htm" (servers tell
+// cases apart); "" for an id no file may be named after. Every lot page
+// file and every link to one is named by it.
 std::string LotPageName(const std::string& lotId);
 // The picture page of the set whose first file (as the picture folder spells
 // it) is given: its set key without the extension + ".htm", "L12.htm" for
