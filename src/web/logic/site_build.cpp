@@ -28,6 +28,9 @@
 #include "platform/prompts.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "web/logic/area_lots.h"
+#include "web/logic/lot_markers.h"
+#include "web/logic/picture_pages.h"
 #include "web/logic/web_dates.h"
 
 namespace web {
@@ -217,6 +220,9 @@ void InstallPageWriters() {
   // Lot pages and the lot index.
   // The cemetery map page and the CEMETERY box of lot pages.
   // Markers and neighbouring lots on lot pages; picture pages.
+  w.lotMarkers = WriteLotMarkers;
+  w.areaLots = WriteAreaLots;
+  w.picturePages = WritePicPage;
 }
 
 bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {

@@ -8,6 +8,7 @@
 // are its own and what the last upload has not sent yet.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "web/logic/page_frame.h"
 
 namespace web {
+
+struct LotPartsCache;  // web/logic/lot_parts_cache.h
 
 // The folders of the site, all generated names in lower case.
 struct WebPaths {
@@ -106,6 +109,8 @@ struct SiteBuild {
   core::PicDirListing picListing;       // the picture folder, listed once a build
   BuildReport report;
   bool finished = false;
+  // What the marker, neighbouring-lot and picture page writers learn once a build.
+  std::shared_ptr<LotPartsCache> lotParts;
 
   // Called with the progress text; returns true when the build must stop.
   std::function<bool(const std::string&)> progress;
