@@ -5,6 +5,8 @@
 //   BM_AreaLots     the AREA LOTS map of one lot page (window, boxes and
 //                   labels of the lots inside it): <= 1 ms a page; the
 //                   floor is writing the same lines into a page plainly
+//                   (held under 20 x it: the pieces are built, escaped and
+//                   URL-encoded there)
 //   BM_AreaLotsOnce the lot edges and bucket grids a build makes once
 //                   (quoted, with the page that pays for them)
 //   BM_LotMarkers   the marker icons of one lot page, its block's file read
@@ -96,8 +98,8 @@ void BM_AreaLots(benchmark::State& state) {
                  }
                });
   const double pages = double(lots.size());
-  bench::Figures()["area lots a page"] = timer.WorkMedian() / pages;
-  bench::Figures()["area lots floor a page"] = timer.FloorMedian() / pages;
+  bench::Keep(state, "area lots a page", timer.WorkMedian() / pages);
+  bench::Keep(state, "area lots floor a page", timer.FloorMedian() / pages);
   state.counters["pages"] = pages;
   state.counters["bytes a page"] = double(bytes) / pages;
   state.counters["boxes a page"] = double(boxes) / pages;
@@ -143,8 +145,8 @@ void BM_LotMarkers(benchmark::State& state) {
                  }
                });
   const double pages = double(lots.size());
-  bench::Figures()["markers a page"] = timer.WorkMedian() / pages;
-  bench::Figures()["markers floor a page"] = timer.FloorMedian() / pages;
+  bench::Keep(state, "markers a page", timer.WorkMedian() / pages);
+  bench::Keep(state, "markers floor a page", timer.FloorMedian() / pages);
   state.counters["icons a page"] = double(icons) / pages;
 }
 BENCHMARK(BM_LotMarkers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -152,6 +154,8 @@ BENCHMARK(BM_LotMarkers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 bool CheckAims() {
   bench::Aims aims;
   aims.Within("AREA LOTS of one lot page <= 1 ms", "area lots a page", 0.001);
+  aims.AtMost("AREA LOTS of a page <= 20 x its lines written plainly", "area lots a page", 20,
+              "area lots floor a page");
   aims.Within("the marker icons of one lot page <= 1 ms", "markers a page", 0.001);
   return aims.Held();
 }

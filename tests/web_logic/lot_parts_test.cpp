@@ -85,11 +85,11 @@ TEST_F(LotPartsTest, MarkersStandAtTheirPlaceOnTheGraveGrid) {
   web::WriteLotMarkers(b, page, Grid3x2(), lot);
   const std::vector<std::string> want = {
       // 30 x 600 / 60 = 300 across; 45 x 92 / 90 = 46 down
-      R"(<p style="position:absolute;top:116;left:340;"><img src="../misc/htmlplaque.png" width="21"></img></p>)",
+      R"(<p style="position:absolute;top:116;left:340;margin:0;"><img src="../misc/htmlplaque.png" width="21"></img></p>)",
       // on the right and bottom edges: drawn
-      R"(<p style="position:absolute;top:162;left:640;"><img src="../misc/htmlstone.png" width="21"></img></p>)",
-      R"(<p style="position:absolute;top:70;left:40;"><img src="../misc/htmlmarker.png" width="21"></img></p>)",
-      R"(<p style="position:absolute;top:71;left:50;"><img src="../misc/htmlmarker.png" width="21"></img></p>)"};
+      R"(<p style="position:absolute;top:162;left:640;margin:0;"><img src="../misc/htmlstone.png" width="21"></img></p>)",
+      R"(<p style="position:absolute;top:70;left:40;margin:0;"><img src="../misc/htmlmarker.png" width="21"></img></p>)",
+      R"(<p style="position:absolute;top:71;left:50;margin:0;"><img src="../misc/htmlmarker.png" width="21"></img></p>)"};
   EXPECT_EQ(page.Lines(), want);  // an inch outside (TREE, SQMRK, MONU): not drawn
   // One line for the unknown type, with the first lot that has it.
   EXPECT_EQ(std::count_if(b.report.lines.begin(), b.report.lines.end(),

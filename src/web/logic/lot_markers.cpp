@@ -122,8 +122,12 @@ void WriteMarkerIcon(SiteBuild& b, WebPage& page, const LotPageLayout& layout, i
     }
   }
   const int width = core::RoundHalfEven32(core::Val(layout.iconBase)) + 6;
+  // Without its margin the paragraph's corner, and so the icon's, stands at
+  // the place itself.
   page.Line("<p style=" +
-            QuoteText("position:absolute;top:" + std::to_string(top) + ";left:" + std::to_string(left) + ";") + ">" +
+            QuoteText("position:absolute;top:" + std::to_string(top) + ";left:" + std::to_string(left) +
+                      ";margin:0;") +
+            ">" +
             open + "<img" + HtmlAttr("src", "../misc/" + icon) + HtmlAttr("width", std::to_string(width)) + "></img>" +
             tail + "</p>");
 }
