@@ -13,26 +13,26 @@
 namespace web_test {
 namespace {
 
-bool Reported(const web::SiteBuild& b, const std::string& text) {
-  return std::any_of(b.report.lines.begin(), b.report.lines.end(),
-                     [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
-int Count(const web::WebPage& page, const std::string& text) {
-  int n = 0;
-  for (const std::string& l : page.Lines())
-    for (size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
-  return n;
-}
-
-std::string Joined(const web::WebPage& page) {
-  std::string s;
-  for (const std::string& l : page.Lines()) s += l + "\n";
-  return s;
-}
-
 class LotPartsTest : public SiteTest {
  protected:
+  static bool Reported(const web::SiteBuild& b, const std::string& text) {
+    return std::any_of(b.report.lines.begin(), b.report.lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+
+  static int Count(const web::WebPage& page, const std::string& text) {
+    int n = 0;
+    for (const std::string& l : page.Lines())
+      for (size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  static std::string Joined(const web::WebPage& page) {
+    std::string s;
+    for (const std::string& l : page.Lines()) s += l + "\n";
+    return s;
+  }
+
   int32_t Lot(const std::string& id, float x, float y, float w, float h, int32_t owner = 0) {
     const int32_t row = AddRecord("LOT", id, owner ? owner : block);
     core::StrucRcd& r = core::StructureModel().StrucRcds[size_t(row)];
