@@ -15,6 +15,7 @@
 #include "core/tables_state.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "web/logic/picture_copy.h"
 
 namespace web {
 
@@ -73,11 +74,9 @@ std::vector<std::string> PictureSet(SiteBuild& b, const std::string& key) {
 void StagePicture(SiteBuild& b, const std::string& name, bool onlyWhenChanged) {
   if (!StateOf(b).pictures.insert(name).second) return;
   const std::string source = pf::JoinPath(b.picDir, name);
-  if (onlyWhenChanged && !b.settings.total) {
-    const std::optional<pf::FileStamp> s = pf::StampOf(source);
-    if (s && s->modifiedNs / 1000000000 < b.markEpochSeconds) return;
-  }
-  StageCopy(b, source, pf::JoinPath(b.paths.picsDir, name));
+  const std::string target = pf::JoinPath(b.paths.picsDir, name);
+  if (onlyWhenChanged) CopyPicIfChanged(b, source, target);
+  else StageCopy(b, source, target);
 }
 
 std::string StarHref(const std::string& firstFile) {

@@ -30,6 +30,9 @@
 #include "platform/text.h"
 #include "web/logic/lot_index.h"
 #include "web/logic/lot_pages.h"
+#include "web/logic/area_lots.h"
+#include "web/logic/lot_markers.h"
+#include "web/logic/picture_pages.h"
 #include "web/logic/web_dates.h"
 
 namespace web {
@@ -224,6 +227,9 @@ void InstallPageWriters() {
   };
   // The cemetery map page and the CEMETERY box of lot pages.
   // Markers and neighbouring lots on lot pages; picture pages.
+  w.lotMarkers = WriteLotMarkers;
+  w.areaLots = WriteAreaLots;
+  w.picturePages = WritePicPage;
 }
 
 bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {

@@ -20,6 +20,8 @@
 
 namespace web {
 
+struct LotPartsCache;  // web/logic/lot_parts_cache.h
+
 // The folders of the site, all generated names in lower case.
 struct WebPaths {
   std::string pubDir;       // the build folder (WebPubDir)
@@ -110,6 +112,8 @@ struct SiteBuild {
   BuildReport report;
   bool finished = false;
   std::shared_ptr<LotPagesState> lotPagesState;  // the lot pages' own state for this build
+  // What the marker, neighbouring-lot and picture page writers learn once a build.
+  std::shared_ptr<LotPartsCache> lotParts;
 
   // Called with the progress text; returns true when the build must stop.
   std::function<bool(const std::string&)> progress;

@@ -1,0 +1,47 @@
+#include "web/logic/picture_copy.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "web/logic/site_build.h"
+
+namespace web {
+
+namespace pf = platform::files;
+
+bool CopyPicIfChanged(SiteBuild& b, const std::string& source, const std::string& target) {
+  if (!b.settings.total) {
+    // The same test that decides whether a lot changed, on the mark taken
+    // once when the build started.
+    const std::optional<pf::FileStamp> s = pf::StampOf(source);
+    if (s && s->modifiedNs / 1000000000 < b.markEpochSeconds) return false;
+  }
+  return StageCopy(b, source, target);
+}
+
+std::string PicDirSpelling(const core::PicDirListing& listing, const std::string& name) {
+  const std::string upper = platform::UpperCase(name);
+  const std::string* found = nullptr;
+  for (auto it = std::lower_bound(listing.byKey.begin(), listing.byKey.end(), std::make_pair(upper, int32_t(-1)));
+       it != listing.byKey.end() && it->first == upper; ++it) {
+    if (it->second < 0 || size_t(it->second) >= listing.names.size()) continue;
+    const std::string& n = listing.names[size_t(it->second)];
+    if (!found || n == name) found = &n;
+    if (n == name) break;
+  }
+  return found ? *found : std::string();
+}
+
+std::string SetPageName(const core::PicDirListing& listing, const std::string& pictureName) {
+  if (!core::PictureNameOk(pictureName)) return "";
+  std::string key = core::StripPicIndex(pictureName);
+  const size_t dot = key.rfind('.');
+  if (dot != std::string::npos) key.resize(dot);
+  std::vector<std::string> set;
+  bool tooMany = false;
+  core::CollectPicSetQuiet(key, set, listing, &tooMany);
+  return PicPageName(set.empty() ? pictureName : set.front());
+}
+
+}  // namespace web
