@@ -28,6 +28,7 @@
 #include "platform/prompts.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "web/logic/cemetery_map.h"
 #include "web/logic/web_dates.h"
 
 namespace web {
@@ -216,6 +217,8 @@ void InstallPageWriters() {
   // Name pages, the home page, help and contact pages.
   // Lot pages and the lot index.
   // The cemetery map page and the CEMETERY box of lot pages.
+  w.mapPage = WriteCemMapPage;
+  w.cemeteryBox = WriteCemeteryBox;
   // Markers and neighbouring lots on lot pages; picture pages.
 }
 

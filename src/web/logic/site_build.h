@@ -8,6 +8,7 @@
 // are its own and what the last upload has not sent yet.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "web/logic/page_frame.h"
 
 namespace web {
+
+struct CemeteryMapCache;  // web/logic/cemetery_map.h
 
 // The folders of the site, all generated names in lower case.
 struct WebPaths {
@@ -106,6 +109,8 @@ struct SiteBuild {
   core::PicDirListing picListing;       // the picture folder, listed once a build
   BuildReport report;
   bool finished = false;
+  // The cemetery map's state for this build, made at its first use.
+  std::shared_ptr<CemeteryMapCache> cemeteryMap;
 
   // Called with the progress text; returns true when the build must stop.
   std::function<bool(const std::string&)> progress;
