@@ -5,6 +5,8 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
+#include "platform/text.h"
 #include "render/drawing_state.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
@@ -61,31 +64,68 @@ Turn TurnOf(int32_t blk) {
   return t;
 }
 
-// "x,y" of a corner of a lot in its block's frame: turned about the
+// A corner of a lot in its block's frame in pixels: turned about the
 // block's centre (whole inches), moved by the block's and the section's
-// offsets, rounded, then scaled to pixels.
-std::string CornerPixels(float x, float y, const Turn& turn, double offX, double offY, double scale) {
+// offsets, rounded, then scaled.
+std::array<int32_t, 2> CornerPixels(float x, float y, const Turn& turn, double offX, double offY, double scale) {
   render::PushRotation(turn.angle, turn.cx, turn.cy);
   const render::MapPoint p = render::RotatePoint(x, y, turn.angle);
   render::PopRotation();
   const double px = double(core::RoundHalfEven(std::clamp(double(p.x) + offX, -4e12, 4e12)));
   const double py = double(core::RoundHalfEven(std::clamp(double(p.y) + offY, -4e12, 4e12)));
-  return std::to_string(MapPixel(scale * px)) + "," + std::to_string(MapPixel(scale * py));
+  return {MapPixel(scale * px), MapPixel(scale * py)};
 }
 
-std::string AreaLine(const std::string& shape, const std::string& coords, const std::string& target) {
-  return "<area" + HtmlAttr("shape", shape) + HtmlAttr("coords", coords) + HtmlAttr("href", target) + ">";
+// An area line, put together in one buffer: a page holds thousands.
+std::string AreaLine(const char* shape, const int32_t* coords, size_t count, const std::string& target) {
+  std::string s;
+  s.reserve(64 + 12 * count + target.size());
+  s += "<area shape=\"";
+  s += shape;
+  s += "\" coords=\"";
+  for (size_t k = 0; k < count; ++k) {
+    if (k) s += ',';
+    char digits[16];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, coords[k]);
+    s.append(digits, r.ptr);
+  }
+  s += "\" href=\"";
+  for (char c : target) {
+    switch (c) {
+      case '&': s += "&amp;"; break;
+      case '<': s += "&lt;"; break;
+      case '>': s += "&gt;"; break;
+      case '"': s += "&quot;"; break;
+      default: s += c;
+    }
+  }
+  s += "\">";
+  return s;
+}
+
+// A lot page's name in a link: as it stands when it holds only letters,
+// digits and "-._~" (nearly always), else percent-encoded.
+std::string PageSegment(const std::string& page) {
+  for (char ch : page) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+          c == '_' || c == '~'))
+      return UrlSegment(page);
+  }
+  return page;
 }
 
 // The href of a lot's page from the site folder ("lots/") or from the lots
 // folder (""); the notice page for a lot outside the range or with an id no
 // file may be named after.
-std::string LotTarget(const SiteBuild& b, const std::string& id, const std::string& folder,
+std::string LotTarget(const SiteBuild& b, bool allLots, const std::string& id, const std::string& folder,
                       const std::string& warn) {
   const std::string page = LotPageName(id);
-  if (page.empty() || !IsLotInRange(b.settings, id)) return warn;
-  return folder + UrlSegment(page);
+  if (page.empty() || !(allLots || IsLotInRange(b.settings, id))) return warn;
+  return folder + PageSegment(page);
 }
+
+bool AllLots(const SiteBuild& b) { return platform::UpperCase(platform::Trim(b.settings.firstLot)) == "ALL"; }
 
 // Draws the cemetery at a level into a canvas shown width pixels wide and
 // stages it as a JPEG; false when nothing could be staged.
@@ -207,18 +247,20 @@ std::string MapAreaLine(int32_t lotRow, double scale, const std::string& target,
   if (turn.angle != 0) {
     const double offX = double(B->Xcoord) + S->Xcoord, offY = double(B->Ycoord) + S->Ycoord;
     const float x = L->Xcoord, y = L->Ycoord, r = L->Xcoord + L->XSize, d = L->Ycoord + L->YSize;
-    const std::string coords = CornerPixels(x, y, turn, offX, offY, scale) + "," +
-                               CornerPixels(r, y, turn, offX, offY, scale) + "," +
-                               CornerPixels(r, d, turn, offX, offY, scale) + "," +
-                               CornerPixels(x, d, turn, offX, offY, scale);
-    return AreaLine("poly", coords, target);
+    int32_t coords[8];
+    const float corners[4][2] = {{x, y}, {r, y}, {r, d}, {x, d}};
+    for (int k = 0; k < 4; ++k) {
+      const std::array<int32_t, 2> p = CornerPixels(corners[k][0], corners[k][1], turn, offX, offY, scale);
+      coords[2 * k] = p[0];
+      coords[2 * k + 1] = p[1];
+    }
+    return AreaLine("poly", coords, 8, target);
   }
   const double ox = double(core::RoundHalfEven(std::clamp(double(B->Xcoord) + L->Xcoord + S->Xcoord, -4e12, 4e12)));
   const double oy = double(core::RoundHalfEven(std::clamp(double(B->Ycoord) + L->Ycoord + S->Ycoord, -4e12, 4e12)));
-  const std::string coords = std::to_string(MapPixel(scale * ox)) + "," + std::to_string(MapPixel(scale * oy)) +
-                             "," + std::to_string(MapPixel((double(L->XSize) + ox) * scale)) + "," +
-                             std::to_string(MapPixel((double(L->YSize) + oy) * scale));
-  return AreaLine("rect", coords, target);
+  const int32_t coords[4] = {MapPixel(scale * ox), MapPixel(scale * oy), MapPixel((double(L->XSize) + ox) * scale),
+                             MapPixel((double(L->YSize) + oy) * scale)};
+  return AreaLine("rect", coords, 4, target);
 }
 
 CellGrid CemeteryBoxGrid(float cemWidth, float cemHeight, float windowWidth, float windowHeight,
@@ -253,6 +295,17 @@ bool EncodeJpeg(const QImage& image, int quality, std::string& bytes, std::strin
   return true;
 }
 
+void WriteMapAreas(SiteBuild& b, WebPage& page, double scale) {
+  const CemeteryMapCache& c = CemeteryMap(b);
+  BlockTurns turns;
+  const bool all = AllLots(b);
+  for (const LotEntry& lot : b.lots) {
+    if (c.cemetery <= 0 || CemeteryOfLot(lot.row) != c.cemetery) continue;  // counted in the report line
+    std::string line = MapAreaLine(lot.row, scale, LotTarget(b, all, lot.id, "lots/", "warn.htm"), &turns);
+    if (!line.empty()) page.Line(std::move(line));
+  }
+}
+
 void WriteCemMapPage(SiteBuild& b) {
   CemeteryMapCache& c = CemeteryMap(b);
   if (c.cemetery <= 0) {
@@ -283,12 +336,7 @@ void WriteCemMapPage(SiteBuild& b) {
   page.Line("<img" + HtmlAttr("border", "0") + HtmlAttr("src", "cemmap.jpg") +
             HtmlAttr("width", std::to_string(width)) + HtmlAttr("usemap", "#blkmap") + "></img>");
   page.Line("<map" + HtmlAttr("name", "blkmap") + ">");
-  BlockTurns turns;
-  for (const LotEntry& lot : b.lots) {
-    if (CemeteryOfLot(lot.row) != c.cemetery) continue;  // counted in the report line
-    const std::string line = MapAreaLine(lot.row, scale, LotTarget(b, lot.id, "lots/", "warn.htm"), &turns);
-    if (!line.empty()) page.Line(line);
-  }
+  WriteMapAreas(b, page, scale);
   page.Line("</map>");
   page.Line("</td></tr></table>");
   page.Line("</center></p>");
@@ -325,6 +373,7 @@ void WriteCemeteryBox(SiteBuild& b, WebPage& page, const LotPageLayout& layout, 
     const render::MapPoint centre = d.RotationCenter;
     m.CurCem = c.cemetery;
     render::HitResult hit;
+    const bool all = AllLots(b);
     const double sw = std::max(1, b.smallMapWidth), sh = std::max(1, b.smallMapHeight);
     for (int32_t i = 1; i <= g.columns; ++i)
       for (int32_t j = 1; j <= g.rows; ++j) {
@@ -336,10 +385,8 @@ void WriteCemeteryBox(SiteBuild& b, WebPage& page, const LotPageLayout& layout, 
                         " under it: it links nowhere.");
           continue;
         }
-        const std::string coords = std::to_string(g.cellWidth * (i - 1)) + "," +
-                                   std::to_string(g.cellHeight * (j - 1)) + "," + std::to_string(i * g.cellWidth) +
-                                   "," + std::to_string(g.cellHeight * j);
-        lines.push_back(AreaLine("rect", coords, LotTarget(b, Cell(m.StrucIds, lot), "", "../warn.htm")));
+        const int32_t coords[4] = {g.cellWidth * (i - 1), g.cellHeight * (j - 1), i * g.cellWidth, g.cellHeight * j};
+        lines.push_back(AreaLine("rect", coords, 4, LotTarget(b, all, Cell(m.StrucIds, lot), "", "../warn.htm")));
       }
     m.CurCem = curCem;
     m.LotGraveGrid = graveGrid;

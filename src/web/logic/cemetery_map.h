@@ -92,6 +92,9 @@ CellGrid CemeteryBoxGrid(float cemWidth, float cemHeight, float windowWidth, flo
 // The picture as JPEG bytes of the given quality; false when Qt cannot write it.
 bool EncodeJpeg(const QImage& image, int quality, std::string& bytes, std::string& error);
 
+// The area lines of "cemmap.htm": one per lot of the build's lot list that
+// lies in the cemetery drawn, the map shown at scale pixels an inch.
+void WriteMapAreas(SiteBuild& b, WebPage& page, double scale);
 // The map page: both pictures drawn and staged, then "cemmap.htm".
 void WriteCemMapPage(SiteBuild& b);
 // The CEMETERY box of the lot page being written.
