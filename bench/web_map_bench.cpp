@@ -152,18 +152,18 @@ void BM_MapAreas(benchmark::State& state) {
 }
 BENCHMARK(BM_MapAreas)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The AREA LOTS window of a lot page of the generated cemetery: 200 pixels
-// at half a pixel an inch, 360 pixels high.
-web::LotPageLayout PageLayout() {
+// The AREA LOTS window of a lot page of the generated cemetery: one that
+// cuts the small map into 52 x 9 cells, as the lot pages' windows do.
+web::LotPageLayout PageLayout(const web::CemeteryMapCache& c) {
   web::LotPageLayout l;
-  l.windowWidth = 400;
-  l.windowHeight = 720;
+  l.windowWidth = c.xSize * 1.5f / 52;
+  l.windowHeight = c.ySize * 1.5f / 9;
   return l;
 }
 
 void BM_CemeteryBox(benchmark::State& state) {
-  NewBuild();
-  const web::LotPageLayout layout = PageLayout();
+  web::SiteBuild opened = NewBuild();
+  const web::LotPageLayout layout = PageLayout(web::CemeteryMap(opened));
   std::vector<double> first, perPage;
   size_t lines = 0, bytes = 0;
   for (auto _ : state) {
@@ -186,6 +186,10 @@ void BM_CemeteryBox(benchmark::State& state) {
   }
   bench::Keep(state, "box first page", bench::Median(first));
   bench::Keep(state, "box per page", bench::Median(perPage));
+  state.counters["columns"] = double(web::CemeteryBoxGrid(web::CemeteryMap(opened).xSize, web::CemeteryMap(opened).ySize,
+                                                        layout.windowWidth, layout.windowHeight, opened.smallMapWidth,
+                                                        opened.smallMapHeight)
+                                       .columns);
   state.counters["lines"] = double(lines);
   state.counters["bytes_a_page"] = double(bytes);
 }

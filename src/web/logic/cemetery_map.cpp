@@ -372,7 +372,7 @@ void WriteCemeteryBox(SiteBuild& b, WebPage& page, const LotPageLayout& layout, 
     const double angle = d.RotationAngle;
     const render::MapPoint centre = d.RotationCenter;
     m.CurCem = c.cemetery;
-    render::HitResult hit;
+    render::HitResult& hit = c.hit;
     const bool all = AllLots(b);
     const double sw = std::max(1, b.smallMapWidth), sh = std::max(1, b.smallMapHeight);
     for (int32_t i = 1; i <= g.columns; ++i)

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/request.h"
 #include "web/logic/lot_page_layout.h"
 #include "web/logic/page_frame.h"
 #include "web/logic/site_build.h"
@@ -37,6 +38,7 @@ struct CemeteryMapCache {
   int32_t otherLots = 0;         // LOT records outside it
   std::string firstOtherLot;
   std::string otherLotsLine;     // the report line about them ("" when none)
+  render::HitResult hit;         // the hit tests' results, one for the build
   // The CEMETERY box's area lines by the AREA LOTS window's width and height.
   std::map<std::pair<float, float>, std::vector<std::string>> boxAreas;
 };
