@@ -28,6 +28,7 @@
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "web/frmbldjoomlapics.h"
 #include "web/frmgetdir.h"
 #include "web/logic/web_dates.h"
 #include "web/logic/web_settings.h"
@@ -104,6 +105,8 @@ frmBldCemHtMs::frmBldCemHtMs(QWidget* parent) : QDialog(parent) {
       platform::AddMenuItem(this, mnuFile, "mnuViewUpdLog", "View Web Upload Log", &frmBldCemHtMs::mnuViewUpdLog_Click);
   mnuChangeLastUpdate = platform::AddMenuItem(this, mnuFile, "mnuChangeLastUpdate", "Change Last Update Date",
                                               &frmBldCemHtMs::mnuChangeLastUpdate_Click);
+  mnuGalleryConversion = platform::AddMenuItem(this, mnuFile, "mnuGalleryConversion", "Gallery Picture Conversion",
+                                               &frmBldCemHtMs::mnuGalleryConversion_Click);
   // "Help" has no items: choosing it opens the help.
   mnuHelp = menuBar->addAction("Help");
   mnuHelp->setObjectName("mnuHelp");
@@ -211,6 +214,7 @@ void frmBldCemHtMs::Form_Load() {
   txtCemwidth->setText("960");
   txtCompression->setText("0");
   frmAdvanced->setVisible(dev);
+  mnuGalleryConversion->setVisible(dev);
   web::SortSelectTableByName();
 
   const QRect room = platform::WorkAreaRoom(this);
@@ -395,6 +399,11 @@ void frmBldCemHtMs::mnuChangeLastUpdate_Click() {
   o.WebLastUpdate = *a.stored;
   core::SetConfigValue("WebLastUpdate", *a.stored);
   ShowLastUpdate();
+}
+
+void frmBldCemHtMs::mnuGalleryConversion_Click() {
+  if (core::StartUpValues().DevMode == 0) return;  // a developer tool only
+  web::RunGalleryConversion(this);
 }
 
 void frmBldCemHtMs::mnuHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, kWebHelp); }

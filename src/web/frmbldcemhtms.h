@@ -37,6 +37,7 @@ class frmBldCemHtMs : public QDialog {
   void mnuChangeBrowser_Click();
   void mnuViewUpdLog_Click();
   void mnuChangeLastUpdate_Click();
+  void mnuGalleryConversion_Click();
   void mnuHelp_Click();
 
   // The settings as the build takes them.
@@ -55,6 +56,7 @@ class frmBldCemHtMs : public QDialog {
   QMenuBar* menuBar;
   QMenu *mnuFile, *mnuHelpMenu;
   QAction *mnuPreview, *mnuChangeBrowser, *mnuViewUpdLog, *mnuChangeLastUpdate, *mnuHelp;
+  QAction* mnuGalleryConversion;  // developer mode only
   QLineEdit *txtBuildDir, *txtWebLastUpdate, *txtCemwidth, *txtCompression, *txtDomain, *txtUserId, *txtPassword;
   QPushButton *cmdBldDirUpdate, *cmdDoLots, *cmdUpload;
   QCheckBox *chkBuildTotal, *chkDoLotPics, *chkFunlDir, *chkMemo, *Check1, *chkPasv, *chkBldHomePage;

@@ -1,15 +1,5 @@
-#include "web/logic/site_build.h"
 
-#include <QCryptographicHash>
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <future>
 
 #include "core/database_state.h"
 #include "core/filehelpers.h"
@@ -28,12 +18,23 @@
 #include "platform/prompts.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "web/logic/lot_index.h"
-#include "web/logic/lot_pages.h"
 #include "web/logic/area_lots.h"
+#include "web/logic/cemetery_map.h"
+#include "web/logic/lot_index.h"
 #include "web/logic/lot_markers.h"
+#include "web/logic/lot_pages.h"
 #include "web/logic/picture_pages.h"
+#include "web/logic/site_build.h"
 #include "web/logic/web_dates.h"
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <unistd.h>
 
 namespace web {
 
@@ -226,6 +227,8 @@ void InstallPageWriters() {
     WriteLotIndexPage(b);
   };
   // The cemetery map page and the CEMETERY box of lot pages.
+  w.mapPage = WriteCemMapPage;
+  w.cemeteryBox = WriteCemeteryBox;
   // Markers and neighbouring lots on lot pages; picture pages.
   w.lotMarkers = WriteLotMarkers;
   w.areaLots = WriteAreaLots;

@@ -22,6 +22,8 @@ namespace web {
 
 struct LotPartsCache;  // web/logic/lot_parts_cache.h
 
+struct CemeteryMapCache;  // web/logic/cemetery_map.h
+
 // The folders of the site, all generated names in lower case.
 struct WebPaths {
   std::string pubDir;       // the build folder (WebPubDir)
@@ -114,6 +116,8 @@ struct SiteBuild {
   std::shared_ptr<LotPagesState> lotPagesState;  // the lot pages' own state for this build
   // What the marker, neighbouring-lot and picture page writers learn once a build.
   std::shared_ptr<LotPartsCache> lotParts;
+  // The cemetery map's state for this build, made at its first use.
+  std::shared_ptr<CemeteryMapCache> cemeteryMap;
 
   // Called with the progress text; returns true when the build must stop.
   std::function<bool(const std::string&)> progress;
