@@ -57,7 +57,7 @@ const std::string* GraveRangeOf(int32_t graveRow) {
   if (!grv || graveRow < kFirstRecordRow || graveRow >= grv->Rows() || col <= 0 || col >= grv->Cols())
     return nullptr;
   const std::string& grave = grv->TextMatrix(graveRow, col);
-  if (platform::Trim(grave).empty()) return nullptr;
+  if (grave.find_first_not_of(' ') == std::string::npos) return nullptr;  // blank
   return &grave;
 }
 
@@ -155,11 +155,9 @@ void BuildSearchSet(const TableGrid& reportGrid) {
     const std::string* grave = GraveRangeOf(graveRow);
     if (!grave) continue;
     const int32_t rangeLot = graveLots.Of(*tables.GrvGrid, graveRow);
-    key.assign(*grave);
-    key += '\0';
-    key += std::to_string(LayoutKey(rangeLot));
-    key += '/';
-    key += std::to_string(LayoutKey(lot));
+    const int32_t layouts[2] = {LayoutKey(rangeLot), LayoutKey(lot)};
+    key.assign(reinterpret_cast<const char*>(layouts), sizeof layouts);
+    key += *grave;
     auto [at, fresh] = rangeBits.try_emplace(key, 0);
     if (fresh) at->second = GraveRangeBits(*grave, rangeLot, lot);
     lotBits[size_t(lot)] |= at->second;
