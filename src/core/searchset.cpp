@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/burials.h"
 #include "core/corewindows.h"
@@ -44,26 +46,86 @@ void SetSearchBit(int32_t b, int32_t row) {
   }
 }
 
-void MarkGraveRange(int32_t graveRow, int32_t lot) {
+namespace {
+
+// The grave row's range text, or nullptr where MarkGraveRange marks nothing
+// (no such row, no grave column, a blank range).
+const std::string* GraveRangeOf(int32_t graveRow) {
   auto& tables = Tables();
-  auto& checks = RecordChecks();
   const TableGrid* grv = tables.GrvGrid;
   const int32_t col = tables.GrvCols.Grave;
-  if (!IsRow(lot) || !grv || graveRow < kFirstRecordRow || graveRow >= grv->Rows() || col <= 0 ||
-      col >= grv->Cols())
-    return;
+  if (!grv || graveRow < kFirstRecordRow || graveRow >= grv->Rows() || col <= 0 || col >= grv->Cols())
+    return nullptr;
   const std::string& grave = grv->TextMatrix(graveRow, col);
-  if (platform::Trim(grave).empty()) return;
-  ExpandGraveRange(grave, BurialLot(*grv, graveRow));
-  const std::string list = checks.GraveList;
-  if (list.empty() || list[0] != '/') {
-    // A range that does not expand names no grave of the layout.
-    SetSearchBit(0, lot);
-    return;
-  }
+  if (grave.find_first_not_of(' ') == std::string::npos) return nullptr;  // blank
+  return &grave;
+}
+
+// The bits MarkGraveRange sets on the lot itself for a range expanded for
+// rangeLot.
+uint32_t GraveRangeBits(const std::string& grave, int32_t rangeLot, int32_t lot) {
+  ExpandGraveRange(grave, rangeLot);
+  const std::string& list = RecordChecks().GraveList;
+  // A range that does not expand names no grave of the layout.
+  if (list.empty() || list[0] != '/') return 1u;
   const std::string layout = GetLotGraveList(lot);
-  for (size_t p = 1; p + 2 < list.size(); p += 3)
-    SetSearchBit(GravePositionInList(list.substr(p, 2), layout), lot);
+  uint32_t bits = 0;
+  for (size_t p = 1; p + 2 < list.size(); p += 3) {
+    const int32_t b = GravePositionInList(list.substr(p, 2), layout);
+    if (b >= 0 && b < 31) bits |= uint32_t(1) << b;
+  }
+  return bits;
+}
+
+// ORs the bits into the record and its owners as SetSearchBit does for each.
+void SetSearchBits(uint32_t bits, int32_t row) {
+  auto& s = StructureModel();
+  const size_t limit = s.StrucRcds.size();
+  for (size_t steps = 0; bits && IsRow(row) && steps < limit; ++steps) {
+    if (row == s.CurCem) return;
+    if (steps > 0 && s.StrucTypes[row] == "CEM") return;
+    s.StrucRcds[row].SearchBits |= static_cast<int32_t>(bits);
+    row = s.StrucRcds[row].OwnNo;
+  }
+}
+
+// What a lot's grave list depends on: its lot type row, -1 for none.
+int32_t LayoutKey(int32_t lot) {
+  const auto& s = StructureModel();
+  if (lot <= 0 || size_t(lot) >= s.StrucRcds.size()) return -1;
+  const int32_t lty = s.StrucRcds[size_t(lot)].FirstMbr;
+  return lty > 0 && size_t(lty) < s.StrucAttrs.size() ? lty : -1;
+}
+
+// The lot a lot cell names, remembering the last cell: the graves of a lot
+// usually follow one another.
+class LotLookup {
+ public:
+  int32_t Of(const TableGrid& grid, int32_t row) {
+    const int32_t col = Tables().GrvCols.Lot;
+    if (row < 0 || row >= grid.Rows() || col <= 0 || col >= grid.Cols()) return 0;
+    const std::string& text = grid.TextMatrix(row, col);
+    if (!known_ || text != text_) {
+      text_ = text;
+      lot_ = BurialLot(grid, row);
+      known_ = true;
+    }
+    return lot_;
+  }
+
+ private:
+  bool known_ = false;
+  std::string text_;
+  int32_t lot_ = 0;
+};
+
+}  // namespace
+
+void MarkGraveRange(int32_t graveRow, int32_t lot) {
+  if (!IsRow(lot)) return;
+  const std::string* grave = GraveRangeOf(graveRow);
+  if (!grave) return;
+  SetSearchBits(GraveRangeBits(*grave, BurialLot(*Tables().GrvGrid, graveRow), lot), lot);
 }
 
 void BuildSearchSet(const TableGrid& reportGrid) {
@@ -72,16 +134,39 @@ void BuildSearchSet(const TableGrid& reportGrid) {
   auto& model = StructureModel();
   ClearSearchBits();
   const int32_t lotCol = tables.GrvCols.Lot;
+  // The bits of each lot are gathered first and handed to its owners once;
+  // the bits of a range depend only on its text and the two lot types, so
+  // each such triple is expanded once.
+  std::vector<uint32_t> lotBits(model.StrucRcds.size(), 0);
+  std::unordered_map<std::string, uint32_t> rangeBits;
+  std::string key;
+  LotLookup reportLots, graveLots;
+  int32_t lastGraveRow = 0, lastLot = 0;
   long count = 0;
   for (int32_t row = kFirstRecordRow; row < reportGrid.Rows(); ++row) {
     if (reportGrid.RowHeight(row) <= 0) continue;
     ++count;
     if (lotCol <= 0 || lotCol >= reportGrid.Cols() || reportGrid.Cols() < 2) continue;
     const double recno = Val(reportGrid.TextMatrix(row, 1));
-    const int32_t lot = BurialLot(reportGrid, row);
+    const int32_t lot = reportLots.Of(reportGrid, row);
     if (lot == 0 || !(recno >= 0 && recno < 2147483647.0)) continue;
-    MarkGraveRange(static_cast<int32_t>(RoundHalfEven(recno)), lot);
+    const int32_t graveRow = static_cast<int32_t>(RoundHalfEven(recno));
+    if (!IsRow(lot)) continue;
+    const std::string* grave = GraveRangeOf(graveRow);
+    if (!grave) continue;
+    const int32_t rangeLot = graveLots.Of(*tables.GrvGrid, graveRow);
+    const int32_t layouts[2] = {LayoutKey(rangeLot), LayoutKey(lot)};
+    key.assign(reinterpret_cast<const char*>(layouts), sizeof layouts);
+    key += *grave;
+    auto [at, fresh] = rangeBits.try_emplace(key, 0);
+    if (fresh) at->second = GraveRangeBits(*grave, rangeLot, lot);
+    lotBits[size_t(lot)] |= at->second;
+    lastGraveRow = graveRow;
+    lastLot = lot;
   }
+  for (size_t lot = 0; lot < lotBits.size(); ++lot) SetSearchBits(lotBits[lot], static_cast<int32_t>(lot));
+  // The range checks' scratch texts end as the last row left them.
+  if (lastLot) MarkGraveRange(lastGraveRow, lastLot);
   model.ReportLinesCaption = "SELECT REPORT       LINES= " + std::to_string(count);
   Windows().ShowReportLines(model.ReportLinesCaption);
 }

@@ -99,6 +99,15 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
   auto& options = Options();
   auto& selectTable = SelectTable();
   const int32_t cols = source.Cols();
+  const bool all = filter.find("ALL") != std::string::npos;
+  // The copies are made before the former rows are freed: new rows taken
+  // from the heap's fresh end cost much less than rows fitted one by one
+  // into the holes of the rows just freed.
+  std::vector<std::vector<std::string>> copies;
+  if (all) {
+    copies.reserve(static_cast<size_t>(std::max(source.Rows() - kFirstRecordRow, 0)));
+    for (int32_t r = kFirstRecordRow; r < source.Rows(); ++r) copies.emplace_back(source.RowCells(r));
+  }
   target.SetRows(kFirstRecordRow);  // drops the former data rows
   target.SetCols(cols);
   target.FixedCols = source.FixedCols;
@@ -115,11 +124,10 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
       target.RowCells(r).assign(cols, std::string());
     }
   }
-  const bool all = filter.find("ALL") != std::string::npos;
   if (all) {
     target.ReserveRows(source.Rows() + std::max(extra, 0));
     for (int32_t r = kFirstRecordRow; r < source.Rows(); ++r)
-      target.AppendRow(std::vector<std::string>(source.RowCells(r)),
+      target.AppendRow(std::move(copies[static_cast<size_t>(r - kFirstRecordRow)]),
                        source.RowHeight(r) == 0 ? 0 : TableGrid::kDefaultRowHeight);
   }
   if (!all && extra <= 0) extra = 1;

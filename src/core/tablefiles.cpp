@@ -408,6 +408,10 @@ TableGrid& LoadTable(const std::string& tableName) {
     return true;
   };
 
+  // One row per line: the rows are reserved at once, not grown by copies.
+  g.ReserveRows(static_cast<int32_t>(
+      std::min<size_t>(std::count(bytes.begin(), bytes.end(), '\n') + kFirstRecordRow + 2, INT32_MAX)));
+
   using Clock = std::chrono::steady_clock;
   auto lastYield = Clock::now();
   unsigned lineCount = 0;

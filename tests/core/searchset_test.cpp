@@ -3,7 +3,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "core/burials.h"
 #include "core/corewindows.h"
 #include "core/options_state.h"
 #include "core/searchset.h"
@@ -121,6 +123,34 @@ TEST_F(SearchSetTest, ALotOfAnotherCemeteryStopsBelowItsOwnCemetery) {
   EXPECT_EQ(Bits(s->map), 0);
   EXPECT_EQ(Bits(lot), 0b10);
   EXPECT_EQ(StructureModel().ReportLinesCaption, "SELECT REPORT       LINES= 2");
+}
+
+// The set is built from each range once per lot type pair; it must mark
+// what marking every shown row on its own marks, also where the select
+// table's copy names another lot than the grave table's row (a copy made
+// before the row was moved).
+TEST_F(SearchSetTest, TheWholeSetMarksWhatEachRowMarksOnItsOwn) {
+  const char* const lots[] = {"1", "3", "2", "1", "3"};
+  const char* const ranges[] = {"all", "1-3", "2.8", "29-32", "*", "9", "", " ALL ", "A-C", "1-3"};
+  for (int i = 0; i < 60; ++i) grv->Add(lots[i % 5], ranges[i % 10]);
+  core::TableGrid report = grv->g;
+  report.TextMatrix(core::kFirstRecordRow, 2) = "3";      // "all" of a T8 lot placed in the T32 layout
+  report.TextMatrix(core::kFirstRecordRow + 1, 2) = "2";  // "1-3" marked in the other cemetery
+  report.RowHeight(core::kFirstRecordRow + 5) = 0;        // hidden
+
+  const size_t n = StructureModel().StrucRcds.size();
+  std::vector<int32_t> expected(n);
+  core::ClearSearchBits();
+  for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
+    if (report.RowHeight(r) > 0) core::MarkGraveRange(r, core::BurialLot(report, r));
+  for (size_t r = 0; r < n; ++r) expected[r] = Bits(int32_t(r));
+  ASSERT_NE(expected[size_t(lotBig)], 0);
+  ASSERT_NE(expected[size_t(lot2)], 0);
+
+  core::ClearSearchBits();
+  core::BuildSearchSet(report);
+  for (size_t r = 0; r < n; ++r) EXPECT_EQ(Bits(int32_t(r)), expected[r]) << r;
+  EXPECT_EQ(StructureModel().ReportLinesCaption, "SELECT REPORT       LINES= 59");
 }
 
 TEST_F(SearchSetTest, AnOwnerCycleEnds) {
