@@ -28,6 +28,9 @@
 #include "platform/prompts.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "web/logic/help_pages.h"
+#include "web/logic/home_page.h"
+#include "web/logic/name_pages.h"
 #include "web/logic/web_dates.h"
 
 namespace web {
@@ -214,6 +217,7 @@ PageWriters& Writers() {
 void InstallPageWriters() {
   [[maybe_unused]] PageWriters& w = Writers();
   // Name pages, the home page, help and contact pages.
+  w.namePages = WriteNamePages, w.homePage = WriteHomePage, w.helpPages = WriteHelpPages, w.contactPage = WriteContactPage;
   // Lot pages and the lot index.
   // The cemetery map page and the CEMETERY box of lot pages.
   // Markers and neighbouring lots on lot pages; picture pages.
