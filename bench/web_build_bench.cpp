@@ -12,7 +12,9 @@
 //                    yields) is called at most 100 ms apart
 //   BM_NamePages     the name pages of the 24,000 burials (the list taken,
 //                    sorted and partitioned, every page and names-all.htm
-//                    staged): <= 2 x writing the same files plainly
+//                    staged): <= 2 x writing the same files plainly;
+//                    the list and partition and the page texts alone are
+//                    quoted once as counters ("partition ms", "pages ms")
 //   BM_TotalBuild    a total build with the page writers the program has,
 //                    2,000 pictures in the picture folder, no re-encoding:
 //                    <= 3 x writing the same files plainly and one syncfs,
@@ -285,7 +287,17 @@ void BM_NamePages(benchmark::State& state) {
           web::WriteNamePages(b);
         });
   if (b.report.errors) state.SkipWithError("a name page was not written");
-  const web::NameList list = web::TakeNameList(core::SelectTable().ReportGrid, core::Tables().GrvCols, {});
+  const double p0 = bench::CpuSeconds();
+  web::NameList list = web::TakeNameList(core::SelectTable().ReportGrid, core::Tables().GrvCols,
+                                         web::PublishedColumns(core::SelectTable().ReportGrid, core::Tables().GrvCols,
+                                                               false, true));
+  web::PartitionNamePages(list, b.namePageSize);
+  const double p1 = bench::CpuSeconds();
+  std::int64_t pageBytes = 0;
+  for (size_t k = 0; k < list.pages.size(); ++k) pageBytes += std::int64_t(web::NamePageContent(b, list, k).Bytes().size());
+  const double p2 = bench::CpuSeconds();
+  state.counters["partition ms"] = (p1 - p0) * 1e3;
+  state.counters["pages ms"] = (p2 - p1) * 1e3;
   state.counters["rows"] = double(list.entries.size());
   state.counters["files"] = double(files.size());
   state.counters["MB"] = double(bytes) / 1e6;

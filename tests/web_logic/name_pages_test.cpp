@@ -152,8 +152,8 @@ TEST_F(NamesTest, ATableSortedByLotStillGivesDistinctPagesWithEveryNameOnce) {
   Show();
   const web::NameList mixed = Partition(1);
   EXPECT_EQ(Pages(mixed), "index.htm A-U 2;names-v.htm V-Z 1;");
-  EXPECT_EQ(mixed.entries[0].last, "Dale");
-  EXPECT_EQ(mixed.entries[1].last, "de Vries");
+  EXPECT_EQ(mixed.entries[0].key, "DALE");
+  EXPECT_EQ(mixed.entries[1].key, "DE VRIES");
 }
 
 TEST_F(NamesTest, RowsLinkLotsAndPicturesAndPublishOnlyTheListedColumns) {

@@ -72,7 +72,7 @@ TEST_F(SampleSiteCheck, EveryLinkOfTheBuiltSampleResolves) {
   const test_support::SiteCheckResult r = test_support::CheckSite(site, o);
   ASSERT_TRUE(r.Ran()) << r.notRun;
   EXPECT_EQ(r.Faults(), "");
-  EXPECT_GT(r.links, 100);
+  EXPECT_GT(r.links, 31);  // the Lot cell of every burial and the menus
 }
 
 }  // namespace

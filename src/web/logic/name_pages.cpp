@@ -18,15 +18,29 @@ namespace pf = platform::files;
 
 namespace {
 
-// A cell on one line: a stored line break would otherwise break the row.
-std::string CellText(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-  return HtmlText(out);
+// A cell's text escaped, on one line: a stored line break would otherwise
+// break the row.
+void AppendCell(std::string& out, const std::string& text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\r':
+      case '\n':
+      case '\t': out += ' '; break;
+      default: out += c;
+    }
+  }
 }
 
-std::string Paragraph(const std::string& text) { return "<p>" + (text.empty() ? std::string("&nbsp;") : text) + "</p>"; }
+std::string CellText(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  AppendCell(out, s);
+  return out;
+}
 
 // Two non-breaking blanks each side of the caption, as the name pages set
 // their Help cell apart (the menu cell adds two more and escapes the rest).
@@ -66,9 +80,9 @@ std::string LotTarget(const SiteBuild& b, const std::string& lot, bool* inRange)
 // The link of a Burial Id cell: the picture page of the burial's set, or
 // the notice page for a burial of a lot outside the range; "" without a
 // picture, or for an id no picture may be named after.
-std::string BurialTarget(SiteBuild& b, const NameEntry& e, bool lotFound, bool lotInRange) {
-  if (e.burialId.empty() || !lotFound) return "";
-  const std::string key = "OBT" + e.burialId;
+std::string BurialTarget(SiteBuild& b, const std::string& burialId, bool lotFound, bool lotInRange) {
+  if (burialId.empty() || !lotFound) return "";
+  const std::string key = "OBT" + burialId;
   if (!core::PictureNameOk(key + ".jpg")) return "";
   std::vector<std::string> set;
   bool tooMany = false;
@@ -104,37 +118,32 @@ char NameLetter(const std::string& last) {
   return char(ch);
 }
 
+const std::string& NameList::Cell(int32_t row, int32_t col) const {
+  static const std::string none;
+  return report && col > 0 && col < report->Cols() && row > 0 && row < report->Rows() ? report->TextMatrix(row, col)
+                                                                                     : none;
+}
+
 NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, const std::vector<int32_t>& columns) {
   NameList list;
   list.columns = columns;
+  list.report = &report;
+  list.cols = c;
   for (int32_t col : columns)
     list.titles.push_back(report.Rows() > 5 && col < report.Cols() ? report.TextMatrix(5, col) : std::string());
   list.gravesShown = core::GetTableName(report) == "grv";
-  const int32_t cols = report.Cols();
-  auto cell = [&](int32_t row, int32_t col) -> const std::string& {
-    static const std::string empty;
-    return col > 0 && col < cols ? report.TextMatrix(row, col) : empty;
-  };
   std::vector<NameEntry> taken;
-  if (list.gravesShown && c.Typ > 0 && c.Typ < cols) {
+  std::vector<std::string> firstKeys;
+  if (list.gravesShown && c.Typ > 0 && c.Typ < report.Cols()) {
     for (int32_t row = core::kFirstRecordRow; row < report.Rows(); ++row) {
       if (report.RowHeight(row) <= 0) continue;
-      if (platform::UpperCase(platform::Trim(report.TextMatrix(row, c.Typ))) != "B") continue;
-      NameEntry e;
-      e.row = row;
-      e.last = cell(row, c.Last);
-      e.first = cell(row, c.First);
-      e.letter = NameLetter(e.last);
-      e.key = platform::UpperCase(platform::Trim(e.last));
-      e.lot = platform::Trim(cell(row, c.Lot));
-      e.burialId = platform::Trim(cell(row, c.BurialId));
-      e.cells.reserve(columns.size());
-      for (int32_t col : columns) e.cells.push_back(cell(row, col));
-      taken.push_back(std::move(e));
+      const std::string& typ = report.TextMatrix(row, c.Typ);
+      if (platform::UpperCase(platform::Trim(typ)) != "B") continue;
+      const std::string& last = list.Cell(row, c.Last);
+      taken.push_back({row, NameLetter(last), platform::UpperCase(platform::Trim(last))});
+      firstKeys.push_back(platform::UpperCase(platform::Trim(list.Cell(row, c.First))));
     }
   }
-  std::vector<std::string> firstKeys(taken.size());
-  for (size_t i = 0; i < taken.size(); ++i) firstKeys[i] = platform::UpperCase(platform::Trim(taken[i].first));
   std::vector<size_t> order(taken.size());
   std::iota(order.begin(), order.end(), size_t(0));
   // By letter first, so that a page's letters rise even for names that file
@@ -178,7 +187,7 @@ std::string NamePageFile(const NameList& list, size_t page) {
 }
 
 WebPage NamePageContent(SiteBuild& b, const NameList& list, size_t k) {
-  const core::GrvColumns& c = core::Tables().GrvCols;
+  const core::GrvColumns& c = list.cols;
   WebPage page;
   WritePageHeader(page, 2, b.frame);
   WriteTopMenu(page, 2, b.frame);
@@ -193,28 +202,41 @@ WebPage NamePageContent(SiteBuild& b, const NameList& list, size_t k) {
     const NamePage& p = list.pages[k];
     const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
     const std::string* previous = nullptr;
+    std::string row;
     for (size_t i = size_t(p.first); i < end; ++i) {
       const NameEntry& e = list.entries[i];
-      page.Line("    <tr>");
+      // One line of the page per row, its cells on lines of their own.
+      row.clear();
+      row += "    <tr>";
       bool lotInRange = false;
-      const std::string lotTarget = LotTarget(b, e.lot, &lotInRange);
-      for (size_t j = 0; j < list.columns.size() && j < e.cells.size(); ++j) {
-        const int32_t col = list.columns[j];
-        const std::string& t = e.cells[j];
+      const std::string lot = platform::Trim(list.Cell(e.row, c.Lot));
+      const std::string lotTarget = LotTarget(b, lot, &lotInRange);
+      for (const int32_t col : list.columns) {
+        const std::string& t = list.Cell(e.row, col);
         std::string target;
-        if (col == c.BurialId) target = BurialTarget(b, e, !lotTarget.empty(), lotInRange);
-        else if (col == c.Lot && !e.lot.empty()) target = lotTarget;
+        if (col == c.BurialId) target = BurialTarget(b, platform::Trim(t), !lotTarget.empty(), lotInRange);
+        else if (col == c.Lot && !lot.empty()) target = lotTarget;
         if (col == c.Last && (!previous || *previous != e.key)) {
-          page.Line("      <td><p><a name=" + QuoteText("a" + std::to_string(e.row)) + ">" +
-                    (t.empty() ? std::string("&nbsp;") : CellText(t)) + "</a></p></td>");
+          row += "\r\n      <td><p><a name=\"a";
+          row += std::to_string(e.row);
+          row += "\">";
+          if (t.empty()) row += "&nbsp;";
+          else AppendCell(row, t);
+          row += "</a></p></td>";
         } else if (!target.empty() && !platform::Trim(t).empty()) {
-          page.Line("      <td><p>" + HtmlLink(target, platform::Trim(t)) + "</p></td>");
+          row += "\r\n      <td><p>";
+          row += HtmlLink(target, platform::Trim(t));
+          row += "</p></td>";
         } else {
-          page.Line("      <td>" + Paragraph(CellText(t)) + "</td>");
+          row += "\r\n      <td><p>";
+          if (t.empty()) row += "&nbsp;";
+          else AppendCell(row, t);
+          row += "</p></td>";
         }
       }
       previous = &e.key;
-      page.Line("    </tr>");
+      row += "\r\n    </tr>";
+      page.Line(row);
     }
   }
   page.Line("  </table>");
@@ -242,9 +264,12 @@ WebPage AllNamesPageContent(const SiteBuild& b, const NameList& list) {
     while (k + 1 < list.pages.size() && size_t(list.pages[k + 1].first) <= i) ++k;
     if (i == 0 || list.entries[i - 1].key != e.key) {
       const std::string target = NamePageFile(list, k) + "#a" + std::to_string(e.row);
-      line += "<a href=" + QuoteText(target) + "> <br /><big>" + CellText(e.last) + "</big> </a>";
+      line += "<a href=" + QuoteText(target) + "> <br /><big>";
+      AppendCell(line, list.Cell(e.row, list.cols.Last));
+      line += "</big> </a>";
     }
-    line += ", " + CellText(e.first);
+    line += ", ";
+    AppendCell(line, list.Cell(e.row, list.cols.First));
   }
   page.Line(line);
   page.Line("    </p></td></tr>");
@@ -258,7 +283,6 @@ WebPage AllNamesPageContent(const SiteBuild& b, const NameList& list) {
 void WriteAllNamesPage(SiteBuild& b, const NameList& list) {
   if (!StagePage(b, pf::JoinPath(b.paths.rootDir, "names-all.htm"), AllNamesPageContent(b, list))) return;
   ++b.nameFileCount;
-  if (b.progress) b.progress(BuildProgressText(b));
 }
 
 void WriteNamePages(SiteBuild& b) {
@@ -274,7 +298,6 @@ void WriteNamePages(SiteBuild& b) {
       return;
     }
     ++b.nameFileCount;
-    if (b.progress && b.progress(BuildProgressText(b))) return;
   }
   WriteAllNamesPage(b, list);
 }

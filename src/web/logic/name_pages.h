@@ -4,11 +4,12 @@
 // ...), and names-all.htm with every last name once.
 //
 // Everything is read from one private list taken when the writer starts:
-// the select table's shown burial rows with the cells the pages publish,
-// sorted by the upper-cased last then first name (ties by row). The table
-// may be sorted or filtered by the user while the build yields; the pages,
-// their anchors ("a" + row) and names-all.htm all keep to the list, so no
-// name is lost or doubled and every anchor is on the page that is linked.
+// the select table's shown burial rows, sorted by the upper-cased last then
+// first name (ties by row). The pages, their anchors ("a" + row) and
+// names-all.htm all keep to the list, so no name is lost or doubled and
+// every anchor is on the page that is linked, however the user left the
+// table sorted. The writer does not yield until its last page is staged, so
+// the table cannot change under the list.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,9 +28,6 @@ struct NameEntry {
   int32_t row = 0;                 // its row in the select table: anchor "a" + row
   char letter = 'A';               // NameLetter of the last name
   std::string key;                 // the last name trimmed and upper-cased: rows of one key are one name
-  std::string last, first;         // as they stand
-  std::string lot, burialId;       // trimmed
-  std::vector<std::string> cells;  // one per published column
 };
 
 // One name page: the letters it covers and its part of the list.
@@ -45,6 +43,10 @@ struct NameList {
   std::vector<NameEntry> entries;  // in name order
   std::vector<NamePage> pages;     // at least one: A to Z
   bool gravesShown = false;        // the select table holds the grave table
+  const core::TableGrid* report = nullptr;  // the select table the rows are of
+  core::GrvColumns cols;                    // its columns
+  // A cell of the select table ("" for a column it lacks).
+  const std::string& Cell(int32_t row, int32_t col) const;
 };
 
 // The columns a name page publishes: of First, Last, Lot, Grave, Birth,
@@ -54,7 +56,7 @@ std::vector<int32_t> PublishedColumns(const core::TableGrid& report, const core:
                                       bool memo);
 
 // The shown burial rows (type "B", height above 0) of the select table in
-// name order, with the cells of the columns given.
+// name order; the pages publish the columns given.
 NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, const std::vector<int32_t>& columns);
 
 // The letter a last name files under: its first character upper-cased,
