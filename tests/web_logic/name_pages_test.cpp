@@ -268,3 +268,23 @@ TEST_F(NamesTest, TheSiteServedAsAVisitorSeesIt) {
 
 }  // namespace
 }  // namespace web_test
+
+namespace web_test {
+namespace {
+
+TEST_F(NamesTest, ASelectTableOfAnotherTableListsNobodyButKeepsTheNameListLinksWhole) {
+  AddLot("7");
+  Row("Ames", "Al");
+  core::TableGrid& shown = Show();
+  shown.TextMatrix(0, 0) = shown.TextMatrix(0, 0).substr(0, 6) + "owners";
+  ASSERT_EQ(core::GetTableName(shown), "owners");
+  web::SiteBuild b = Build();
+  EXPECT_TRUE(Reported(b, "The select table does not show the grave table: the name pages list nobody."));
+  const std::string index = Read(Site() + "/index.htm");
+  EXPECT_TRUE(Has(index, "</tr></table> "));
+  EXPECT_FALSE(Has(index, "Ames"));
+  EXPECT_TRUE(pf::IsFile(Site() + "/names-all.htm"));
+}
+
+}  // namespace
+}  // namespace web_test
