@@ -10,6 +10,15 @@
 //                    picture
 //   BM_Yields        a whole build: the progress hook (where the window
 //                    yields) is called at most 100 ms apart
+//   BM_NamePages     the name pages of the 24,000 burials (the list taken,
+//                    sorted and partitioned, every page and names-all.htm
+//                    staged): <= 2 x writing the same files plainly;
+//                    the list and partition and the page texts alone are
+//                    quoted once as counters ("partition ms", "pages ms")
+//   BM_TotalBuild    a total build with the page writers the program has,
+//                    2,000 pictures in the picture folder, no re-encoding:
+//                    <= 3 x writing the same files plainly and one syncfs,
+//                    <= 10 s; the bytes are quoted
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -28,6 +37,9 @@
 #include "core/tablegrid.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "core/selecttable_state.h"
+#include "core/tables_state.h"
+#include "web/logic/name_pages.h"
 #include "web/logic/page_frame.h"
 #include "web/logic/site_build.h"
 
@@ -208,11 +220,136 @@ void BM_Yields(benchmark::State& state) {
 }
 BENCHMARK(BM_Yields)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The changed-lots cemetery with burial pictures besides: 2,000 pictures in
+// the picture folder in all.
+void TwoThousandPictures() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ChangeBuild();
+  const std::string picDir = core::Options().PicDir;
+  int have = int(pf::ListDir(picDir).size());
+  const core::TableGrid& report = core::SelectTable().ReportGrid;
+  const int32_t idCol = core::FindColumnIfAny(report, "BurialId");
+  for (int32_t row = core::kFirstRecordRow; row < report.Rows() && have < 2000 && idCol > 0; row += 7) {
+    const std::string id = report.TextMatrix(row, idCol);
+    if (!id.empty() && pf::AtomicReplace(picDir + "/OBT" + id + ".jpg", "j") == 0) ++have;
+  }
+}
+
+// The files of a folder tree as written: relative name and bytes.
+std::vector<std::pair<std::string, std::string>> TreeFiles(const std::string& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::string bytes;
+    pf::ReadAll(e.path().string(), bytes);
+    files.emplace_back(std::filesystem::relative(e.path(), dir).string(), std::move(bytes));
+  }
+  return files;
+}
+
+// Writes the files plainly under dir, each through an aside and a rename.
+std::int64_t PlainTree(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files,
+                       bool sync) {
+  std::int64_t bytes = 0;
+  for (const auto& [name, content] : files) {
+    const std::string target = dir + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+    const std::string aside = target + ".tmp";
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, content.data(), content.size()) != ssize_t(content.size())) std::abort();
+    ::close(fd);
+    if (::rename(aside.c_str(), target.c_str()) != 0) std::abort();
+    bytes += std::int64_t(content.size());
+  }
+  if (sync) pf::SyncFileSystem(dir);
+  return bytes;
+}
+
+void BM_NamePages(benchmark::State& state) {
+  TwoThousandPictures();
+  web::BuildSettings s;
+  s.memo = true;
+  web::SiteBuild b = web::PrepareBuild(s, Fresh(Scratch() + "/names"));
+  std::filesystem::create_directories(b.paths.rootDir);
+  b.picListing = core::ListPicDir(b.picDir);
+  web::WriteNamePages(b);
+  const auto files = TreeFiles(b.paths.rootDir);
+  const std::string plain = Fresh(Scratch() + "/names-plain");
+  bench::Interleaved timer;
+  std::int64_t bytes = 0;
+  for (auto _ : state)
+    timer.Time(
+        state, [&] { bytes = PlainTree(plain, files, false); },
+        [&] {
+          b.nameFileCount = 0;
+          web::WriteNamePages(b);
+        });
+  if (b.report.errors) state.SkipWithError("a name page was not written");
+  const double p0 = bench::CpuSeconds();
+  web::NameList list = web::TakeNameList(core::SelectTable().ReportGrid, core::Tables().GrvCols,
+                                         web::PublishedColumns(core::SelectTable().ReportGrid, core::Tables().GrvCols,
+                                                               false, true));
+  web::PartitionNamePages(list, b.namePageSize);
+  const double p1 = bench::CpuSeconds();
+  std::int64_t pageBytes = 0;
+  for (size_t k = 0; k < list.pages.size(); ++k) pageBytes += std::int64_t(web::NamePageContent(b, list, k).Bytes().size());
+  const double p2 = bench::CpuSeconds();
+  state.counters["partition ms"] = (p1 - p0) * 1e3;
+  state.counters["pages ms"] = (p2 - p1) * 1e3;
+  state.counters["rows"] = double(list.entries.size());
+  state.counters["files"] = double(files.size());
+  state.counters["MB"] = double(bytes) / 1e6;
+  bench::Figures()["names floor"] = timer.FloorMedian();
+  bench::Figures()["names"] = timer.WorkMedian();
+}
+BENCHMARK(BM_NamePages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TotalBuild(benchmark::State& state) {
+  TwoThousandPictures();
+  web::InstallPageWriters();
+  const std::string pub = Fresh(Scratch() + "/total");
+  const std::string plain = Scratch() + "/total-plain";
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<double> floor, work;
+  std::int64_t bytes = 0;
+  int errors = 0;
+  for (auto _ : state) {
+    web::BuildSettings s;
+    s.total = true;
+    s.memo = true;
+    web::SiteBuild b = web::PrepareBuild(s, pub);
+    const double t0 = WallSeconds();
+    if (web::BuildWebSite(b) != web::BuildOutcome::Done) state.SkipWithError("the build did not end");
+    const double t1 = WallSeconds();
+    errors += b.report.errors;
+    if (files.empty()) files = TreeFiles(b.paths.rootDir);
+    Fresh(plain);
+    const double t2 = WallSeconds();
+    bytes = PlainTree(plain, files, true);
+    const double t3 = WallSeconds();
+    work.push_back(t1 - t0);
+    floor.push_back(t3 - t2);
+    state.SetIterationTime(t1 - t0);
+  }
+  web::Writers() = web::PageWriters();
+  if (errors) state.SkipWithError("the build reported errors");
+  state.counters["files"] = double(files.size());
+  state.counters["MB"] = double(bytes) / 1e6;
+  bench::Figures()["total floor"] = bench::Median(floor);
+  bench::Figures()["total"] = bench::Median(work);
+}
+BENCHMARK(BM_TotalBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 bool CheckFloors() {
   bench::Aims aims;
   aims.AtMost("6,000 staged pages <= 1.5 x plain write and rename", "stage", 1.5, "stage floor");
   aims.AtMost("what changed over 6,000 lots <= 2 x ListPicDir + a stat per picture", "changed", 2.0, "changed floor");
   aims.Within("yields at most 100 ms apart", "longest between yields", 0.100);
+  aims.AtMost("name pages of 24,000 burials <= 2 x their plain write", "names", 2.0, "names floor");
+  aims.AtMost("total build <= 3 x writing its files plainly", "total", 3.0, "total floor");
+  aims.Within("total build <= 10 s", "total", 10.0);
   return aims.Held();
 }
 

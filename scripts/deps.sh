@@ -5,7 +5,7 @@ pkgs=(cmake ninja-build g++ pkg-config ccache
       qt6-base-dev qt6-image-formats-plugins libgl-dev libcurl4-openssl-dev libzip-dev
       libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
       fonts-liberation2
-      poppler-utils python3-pyftpdlib)
+      poppler-utils python3-pyftpdlib chromium tidy)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,15 @@
+#include "web/logic/site_build.h"
 
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
 
 #include "core/database_state.h"
 #include "core/filehelpers.h"
@@ -20,21 +30,14 @@
 #include "platform/text.h"
 #include "web/logic/area_lots.h"
 #include "web/logic/cemetery_map.h"
+#include "web/logic/help_pages.h"
+#include "web/logic/home_page.h"
 #include "web/logic/lot_index.h"
 #include "web/logic/lot_markers.h"
 #include "web/logic/lot_pages.h"
+#include "web/logic/name_pages.h"
 #include "web/logic/picture_pages.h"
-#include "web/logic/site_build.h"
 #include "web/logic/web_dates.h"
-#include <QCryptographicHash>
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <future>
-#include <unistd.h>
 
 namespace web {
 
@@ -220,6 +223,10 @@ PageWriters& Writers() {
 void InstallPageWriters() {
   [[maybe_unused]] PageWriters& w = Writers();
   // Name pages, the home page, help and contact pages.
+  w.namePages = WriteNamePages;
+  w.homePage = WriteHomePage;
+  w.helpPages = WriteHelpPages;
+  w.contactPage = WriteContactPage;
   // Lot pages and the lot index.
   w.lotPage = WriteLotPage;
   w.lotIndex = [](SiteBuild& b) {

@@ -1,0 +1,290 @@
+#include "web/logic/name_pages.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <map>
+#include <set>
+
+#include "core/selecttable_state.h"
+#include "site_fixture.h"
+#include "support/site_check.h"
+#include "support/test_paths.h"
+#include "web/logic/home_page.h"
+
+namespace web_test {
+namespace {
+
+bool Has(const std::string& bytes, const std::string& text) { return bytes.find(text) != std::string::npos; }
+
+size_t Occurrences(const std::string& bytes, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
+  return n;
+}
+
+bool Reported(const web::SiteBuild& b, const std::string& line) {
+  for (const std::string& l : b.report.lines)
+    if (l.find(line) != std::string::npos) return true;
+  return false;
+}
+
+// A grave table with the columns the name pages publish (and a Phone that
+// they must not), shown in the select table as the web window leaves it.
+class NamesTest : public SiteTest {
+ protected:
+  void SetUp() override {
+    SiteTest::SetUp();
+    MakeGraves();
+    // The program folder's home page template and help texts.
+    for (const QString& name : QDir(QString::fromStdString(testsupport::ShareDir() + "/web")).entryList({"*.txt"}))
+      ASSERT_TRUE(QFile::copy(QString::fromStdString(testsupport::ShareDir() + "/web/") + name,
+                              QString::fromStdString(root + "/program/web/") + name));
+  }
+  static void MakeGraves() {
+    core::TablesState& t = core::Tables();
+    t.GrvGrid = &MakeTable("grv", {"Typ", "First", "Last", "Lot", "Grave", "BurialId", "Phone", "Memo", "Fun"});
+    t.GrvCols = core::GrvColumns();
+    t.GrvCols.Typ = 2;
+    t.GrvCols.First = 3;
+    t.GrvCols.Last = 4;
+    t.GrvCols.Lot = 5;
+    t.GrvCols.Grave = 6;
+    t.GrvCols.BurialId = 7;
+    t.GrvCols.Phone = 8;
+    t.GrvCols.Memo = 9;
+    t.GrvCols.Fun = 10;
+  }
+
+  static int32_t Row(const std::string& last, const std::string& first, const std::string& lot = "7",
+                     const std::string& burialId = "", const std::string& typ = "B") {
+    core::TableGrid& g = *core::Tables().GrvGrid;
+    core::InsertRow(g, g.Rows() - 1, "D");
+    const int32_t row = g.Rows() - 1;
+    const std::string cells[] = {typ, first, last, lot, "1", burialId, "555-0100"};
+    for (int32_t c = 0; c < 7; ++c) g.TextMatrix(row, 2 + c) = cells[c];
+    return row;
+  }
+  // The select table: a copy of the grave table, type, memo and funeral
+  // director columns hidden; rows given are hidden too.
+  static core::TableGrid& Show(const std::set<int32_t>& hidden = {}) {
+    core::TableGrid& r = core::SelectTable().ReportGrid;
+    r = *core::Tables().GrvGrid;
+    for (int32_t c = 2; c < r.Cols(); ++c) r.ColWidth(c) = c == 2 || c == 9 || c == 10 ? 0 : 1200;
+    for (int32_t row : hidden) r.RowHeight(row) = 0;
+    return r;
+  }
+  static web::NameList Partition(int32_t pageSize = 100) {
+    const core::TableGrid& r = core::SelectTable().ReportGrid;
+    const core::GrvColumns& c = core::Tables().GrvCols;
+    web::NameList list = web::TakeNameList(r, c, web::PublishedColumns(r, c, false, false));
+    web::PartitionNamePages(list, pageSize);
+    return list;
+  }
+  web::SiteBuild Build(bool memo = false, bool homePage = false) {
+    web::InstallPageWriters();
+    web::BuildSettings s;
+    s.memo = memo;
+    s.homePage = homePage;
+    web::SiteBuild b = web::PrepareBuild(s, root + "/site");
+    EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+    return b;
+  }
+};
+
+std::string Pages(const web::NameList& list) {
+  std::string s;
+  for (size_t k = 0; k < list.pages.size(); ++k) {
+    const web::NamePage& p = list.pages[k];
+    s += web::NamePageFile(list, k) + " " + p.letters.firstLetter + "-" + p.letters.lastLetter + " " +
+         std::to_string(p.count) + ";";
+  }
+  return s;
+}
+
+TEST_F(NamesTest, PartitionTakesAPageSizeThenGrowsToTheNextLetter) {
+  const struct {
+    std::vector<std::pair<std::string, int>> names;  // last name, how many
+    const char* pages;
+  } cases[] = {
+      {{{"Smith", 250}}, "index.htm A-Z 250;"},
+      {{{"Adams", 120}, {"Brown", 30}, {"Cole", 90}}, "index.htm A-A 120;names-b.htm B-Z 120;"},
+      {{{"Adams", 100}, {"Dole", 5}}, "index.htm A-C 100;names-d.htm D-Z 5;"},
+      // A digit or a blank files under A, a letter after Z under Z.
+      {{{"1st", 60}, {" Lee", 60}, {"\xC9mile", 3}, {"Bo", 1}}, "index.htm A-A 120;names-b.htm B-Z 4;"},
+      {{}, "index.htm A-Z 0;"},
+  };
+  for (const auto& c : cases) {
+    MakeGraves();
+    for (const auto& [last, n] : c.names)
+      for (int i = 0; i < n; ++i) Row(last, "F" + std::to_string(i));
+    Show();
+    EXPECT_EQ(Pages(Partition()), c.pages) << c.pages;
+  }
+}
+
+TEST_F(NamesTest, ATableSortedByLotStillGivesDistinctPagesWithEveryNameOnce) {
+  // S, B, S, A, C over and over, as a select table sorted by lot holds them.
+  const char* lasts[] = {"Stone", "Bell", "Shaw", "Ames", "Cole"};
+  for (int i = 0; i < 300; ++i) Row(lasts[i % 5], "F" + std::to_string(i), std::to_string(i / 5));
+  Show({Row("Hidden", "Hid")});
+  const web::NameList list = Partition();
+  EXPECT_EQ(Pages(list), "index.htm A-B 120;names-c.htm C-Z 180;");
+  std::set<std::string> files;
+  std::map<int32_t, int> seen;
+  for (size_t k = 0; k < list.pages.size(); ++k) {
+    files.insert(web::NamePageFile(list, k));
+    for (int32_t i = 0; i < list.pages[k].count; ++i) {
+      const web::NameEntry& e = list.entries[size_t(list.pages[k].first + i)];
+      ++seen[e.row];
+      EXPECT_LE(list.pages[k].letters.firstLetter[0], e.letter);
+      EXPECT_GE(list.pages[k].letters.lastLetter[0], e.letter);
+    }
+  }
+  EXPECT_EQ(files.size(), list.pages.size());
+  EXPECT_EQ(seen.size(), 300u);
+  for (const auto& [row, n] : seen) EXPECT_EQ(n, 1) << row;
+  // Case does not split a name: "de Vries" files under D, after "Dale".
+  MakeGraves();
+  Row("de Vries", "Ann");
+  Row("Dale", "Bo");
+  Row("van Dyke", "Cy");
+  Show();
+  const web::NameList mixed = Partition(1);
+  EXPECT_EQ(Pages(mixed), "index.htm A-U 2;names-v.htm V-Z 1;");
+  EXPECT_EQ(mixed.entries[0].key, "DALE");
+  EXPECT_EQ(mixed.entries[1].key, "DE VRIES");
+}
+
+TEST_F(NamesTest, RowsLinkLotsAndPicturesAndPublishOnlyTheListedColumns) {
+  const int32_t lot7 = AddLot("7");
+  AddLot("A05");
+  Picture("OBTAb12.jpg", LocalEpoch(2021, 1, 1, 0, 0, 0));
+  Picture("OBT1x.jpg", LocalEpoch(2021, 1, 1, 0, 0, 0));
+  for (int i = 1; i <= 10; ++i) Picture("OBT99(" + std::to_string(i) + ").jpg", LocalEpoch(2021, 1, 1, 0, 0, 0));
+  (void)lot7;
+  const int32_t first = Row("Osgood", "Harold", "7", "Ab12");
+  Row("Osgood", "June", "a5", "1*");
+  Row("Price", "Al", "Z9", "1x");  // a lot the map does not hold
+  Row("Quinn", "Bo", "7", "99");
+  Row("Reed", "Cy", "7", "", "O");  // an owner row
+  core::TableGrid& shown = Show();
+  shown.TextMatrix(first, 9) = "memo <b>";
+  web::SiteBuild b = Build(/*memo=*/true);
+  const std::string index = Read(Site() + "/index.htm");
+  EXPECT_TRUE(Has(index, "<a href=\"dsppics/OBTAb12.htm\">Ab12</a>"));
+  EXPECT_TRUE(Has(index, "<a href=\"lots/" + web::LotPageName("A05") + "\">a5</a>"));
+  EXPECT_TRUE(Has(index, "<a href=\"lots/" + web::LotPageName("7") + "\">7</a>"));
+  EXPECT_TRUE(Has(index, "<td><p>1*</p></td>"));    // no picture name, no link
+  EXPECT_TRUE(Has(index, "<td><p>Z9</p></td>"));    // no such lot: plain text
+  EXPECT_TRUE(Has(index, "<td><p>1x</p></td>"));    // its lot is not on the map
+  EXPECT_TRUE(Has(index, "<td><p>memo &lt;b&gt;</p></td>"));
+  EXPECT_FALSE(Has(index, "555-0100"));             // the phone is shown in the table, never published
+  EXPECT_FALSE(Has(index, "Reed"));
+  EXPECT_EQ(Occurrences(index, "<a name="), 3u);     // Osgood once, Price, Quinn
+  EXPECT_TRUE(Has(index, "<td><p><a name=\"a" + std::to_string(first) + "\">Osgood</a></p></td>"));
+  EXPECT_TRUE(Has(index, "<td><p><b>Memo</b></p></td>"));
+  EXPECT_FALSE(Has(index, "<b>Fun</b>"));
+  EXPECT_TRUE(Reported(b, "Picture collection count > 9 for OBT99"));
+  const std::string all = Read(Site() + "/names-all.htm");
+  EXPECT_TRUE(Has(all, "<a href=\"index.htm#a" + std::to_string(first) + "\"> <br /><big>Osgood</big> </a>, Harold, June"));
+  EXPECT_EQ(b.nameFileCount, 2);
+}
+
+TEST_F(NamesTest, ALotOutsideTheRangeLinksTheNoticePage) {
+  AddLot("A05");
+  AddLot("B01");
+  Picture("OBT7.jpg", LocalEpoch(2021, 1, 1, 0, 0, 0));
+  Row("Ames", "Al", "A5", "");
+  Row("Bell", "Bo", "B01", "7");
+  Show();
+  web::InstallPageWriters();
+  web::BuildSettings s;
+  s.firstLot = "A01";
+  s.lastLot = "A20";
+  web::SiteBuild b = web::PrepareBuild(s, root + "/site");
+  ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+  const std::string index = Read(Site() + "/index.htm");
+  EXPECT_TRUE(Has(index, "<a href=\"lots/" + web::LotPageName("A05") + "\">A5</a>"));  // by the id found
+  EXPECT_TRUE(Has(index, "<a href=\"warn.htm\">B01</a>"));
+  EXPECT_TRUE(Has(index, "<a href=\"warn.htm\">7</a>"));
+}
+
+TEST_F(NamesTest, TheSiteServedAsAVisitorSeesIt) {
+  SKIP_WITHOUT_SITE_CHECK();
+  AddLot("7");
+  AddLot("A05");
+  ASSERT_EQ(pf::AtomicReplace(root + "/work/Hill.jpg", "background"), 0);
+  Picture("OBTAb12.jpg", LocalEpoch(2021, 1, 1, 0, 0, 0));
+  std::set<int32_t> hidden;
+  // 102 shown names of A and B fill the first page; the second starts at D.
+  const char* lasts[] = {"Adams", "Brown", "Evans", "Young"};
+  for (int i = 0; i < 150; ++i) {
+    const int32_t row = Row(lasts[i % 2 + (i < 110 ? 0 : 2)], "F" + std::to_string(i), i % 2 ? "7" : "a5");
+    if (i % 15 == 0) hidden.insert(row);
+  }
+  Row("de Vries", "Ann", "7", "Ab12");
+  Row("van Dyke", "Cy", "7", "1*");
+  const int32_t hara = Row("O'Hara & <Sons>", "Zo\xEB \x80", "7");
+  core::TableGrid& shown = Show(hidden);
+  shown.TextMatrix(hara, 9) = "<script>x</script>";
+  web::SiteBuild b = Build(/*memo=*/true, /*homePage=*/true);
+  ASSERT_EQ(b.report.errors, 0);
+
+  test_support::SiteCheckOptions o;
+  o.expectedMissing = {"hill-cem/dsppics/", "hill-cem/cemmap"};
+  if (!web::Writers().lotPage) o.expectedMissing.push_back("hill-cem/lots/");
+  if (!web::Writers().lotIndex) {
+    o.expectedMissing.push_back("hill-cem/lotidx.htm");
+    o.expectedMissing.push_back("hill-cem/warn.htm");
+  }
+  o.textOf = {"hill-cem/names-d.htm", "hill-hpg/index.htm"};
+  const test_support::SiteCheckResult r = test_support::CheckSite(root + "/site", o);
+  ASSERT_TRUE(r.Ran()) << r.notRun;
+  EXPECT_EQ(r.Faults(), "");
+  // Name pages, names-all, five help pages, contact page, home page.
+  EXPECT_EQ(r.pages.size(), 2u + 1 + 5 + 1 + 1);
+  for (const test_support::CheckedPage& p : r.pages) EXPECT_EQ(p.scripts, 0) << p.page;
+  const test_support::CheckedPage* d = r.Page("hill-cem/names-d.htm");
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(Has(d->text, "O'Hara & <Sons>"));
+  EXPECT_TRUE(Has(d->text, "<script>x</script>"));
+  EXPECT_TRUE(Has(d->text, "Zo\xC3\xAB \xE2\x82\xAC"));  // as UTF-8: the page is read as windows-1252
+  EXPECT_TRUE(Has(d->text, "de Vries"));
+  EXPECT_TRUE(Has(d->text, "van Dyke"));
+  const test_support::CheckedPage* home = r.Page("hill-hpg/index.htm");
+  ASSERT_TRUE(home);
+  EXPECT_TRUE(Has(home->text, "OAK HILL CEMETERY"));
+  // Every shown name once across the name pages; the hidden ones nowhere.
+  std::string names;
+  for (const char* page : {"index.htm", "names-d.htm"}) names += Read(Site() + "/" + page);
+  for (int32_t row = core::kFirstRecordRow; row < shown.Rows(); ++row) {
+    const std::string cell = "<td><p>" + shown.TextMatrix(row, 3) + "</p></td>";
+    if (shown.TextMatrix(row, 2) == "B" && shown.TextMatrix(row, 3)[0] == 'F') {
+      EXPECT_EQ(Occurrences(names, cell), hidden.count(row) ? 0u : 1u) << row;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace web_test
+
+namespace web_test {
+namespace {
+
+TEST_F(NamesTest, ASelectTableOfAnotherTableListsNobodyButKeepsTheNameListLinksWhole) {
+  AddLot("7");
+  Row("Ames", "Al");
+  core::TableGrid& shown = Show();
+  shown.TextMatrix(0, 0) = shown.TextMatrix(0, 0).substr(0, 6) + "owners";
+  ASSERT_EQ(core::GetTableName(shown), "owners");
+  web::SiteBuild b = Build();
+  EXPECT_TRUE(Reported(b, "The select table does not show the grave table: the name pages list nobody."));
+  const std::string index = Read(Site() + "/index.htm");
+  EXPECT_TRUE(Has(index, "</tr></table> "));
+  EXPECT_FALSE(Has(index, "Ames"));
+  EXPECT_TRUE(pf::IsFile(Site() + "/names-all.htm"));
+}
+
+}  // namespace
+}  // namespace web_test
