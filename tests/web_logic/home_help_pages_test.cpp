@@ -10,14 +10,6 @@
 namespace web_test {
 namespace {
 
-bool Has(const std::string& bytes, const std::string& text) { return bytes.find(text) != std::string::npos; }
-
-bool Reported(const web::SiteBuild& b, const std::string& line) {
-  for (const std::string& l : b.report.lines)
-    if (l.find(line) != std::string::npos) return true;
-  return false;
-}
-
 TEST(HomePageText, FillsEveryPlaceholderAndEndsWithALineBreak) {
   const struct {
     const char* in;

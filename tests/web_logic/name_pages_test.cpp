@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -15,18 +16,10 @@
 namespace web_test {
 namespace {
 
-bool Has(const std::string& bytes, const std::string& text) { return bytes.find(text) != std::string::npos; }
-
 size_t Occurrences(const std::string& bytes, const std::string& text) {
   size_t n = 0;
   for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
   return n;
-}
-
-bool Reported(const web::SiteBuild& b, const std::string& line) {
-  for (const std::string& l : b.report.lines)
-    if (l.find(line) != std::string::npos) return true;
-  return false;
 }
 
 // A grave table with the columns the name pages publish (and a Phone that
@@ -232,18 +225,20 @@ TEST_F(NamesTest, TheSiteServedAsAVisitorSeesIt) {
   ASSERT_EQ(b.report.errors, 0);
 
   test_support::SiteCheckOptions o;
-  o.expectedMissing = {"hill-cem/dsppics/", "hill-cem/cemmap"};
-  if (!web::Writers().lotPage) o.expectedMissing.push_back("hill-cem/lots/");
-  if (!web::Writers().lotIndex) {
-    o.expectedMissing.push_back("hill-cem/lotidx.htm");
-    o.expectedMissing.push_back("hill-cem/warn.htm");
-  }
+  // Every writer is in place: nothing may be missing.
   o.textOf = {"hill-cem/names-d.htm", "hill-hpg/index.htm"};
   const test_support::SiteCheckResult r = test_support::CheckSite(root + "/site", o);
   ASSERT_TRUE(r.Ran()) << r.notRun;
   EXPECT_EQ(r.Faults(), "");
-  // Name pages, names-all, five help pages, contact page, home page.
-  EXPECT_EQ(r.pages.size(), 2u + 1 + 5 + 1 + 1);
+  // Name pages, names-all, five help pages, contact page, home page (the
+  // lot, picture, index, notice and map pages besides).
+  const auto nameKind = [](const test_support::CheckedPage& p) {
+    for (const char* other : {"hill-cem/lots/", "hill-cem/dsppics/", "hill-cem/lotidx.htm", "hill-cem/warn.htm",
+                              "hill-cem/cemmap.htm"})
+      if (p.page.rfind(other, 0) == 0) return false;
+    return true;
+  };
+  EXPECT_EQ(std::count_if(r.pages.begin(), r.pages.end(), nameKind), 2 + 1 + 5 + 1 + 1);
   for (const test_support::CheckedPage& p : r.pages) EXPECT_EQ(p.scripts, 0) << p.page;
   const test_support::CheckedPage* d = r.Page("hill-cem/names-d.htm");
   ASSERT_TRUE(d);

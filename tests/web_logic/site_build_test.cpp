@@ -10,12 +10,6 @@ namespace {
 
 using platform::MsgResult;
 
-bool Reported(const web::SiteBuild& b, const std::string& line) {
-  for (const std::string& l : b.report.lines)
-    if (l.find(line) != std::string::npos) return true;
-  return false;
-}
-
 TEST_F(SiteTest, LotRanges) {
   web::BuildSettings s;
   const struct {

@@ -30,6 +30,15 @@ namespace web_test {
 
 namespace pf = platform::files;
 
+inline bool Has(const std::string& bytes, const std::string& text) { return bytes.find(text) != std::string::npos; }
+
+// The build's report holds a line with this text.
+inline bool Reported(const web::SiteBuild& b, const std::string& line) {
+  for (const std::string& l : b.report.lines)
+    if (l.find(line) != std::string::npos) return true;
+  return false;
+}
+
 inline core::TableGrid& MakeTable(const std::string& name, const std::vector<std::string>& headers) {
   core::TableGrid& g = core::NewTableGrid(name);
   for (size_t i = 0; i < headers.size(); ++i) {

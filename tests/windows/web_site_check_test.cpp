@@ -63,12 +63,7 @@ TEST_F(SampleSiteCheck, EveryLinkOfTheBuiltSampleResolves) {
     EXPECT_TRUE(pf::IsFile(root + "/" + page)) << page;
 
   test_support::SiteCheckOptions o;
-  o.expectedMissing = {"hill-cem/dsppics/", "hill-cem/cemmap"};
-  if (!web::Writers().lotPage) o.expectedMissing.push_back("hill-cem/lots/");
-  if (!web::Writers().lotIndex) {
-    o.expectedMissing.push_back("hill-cem/lotidx.htm");
-    o.expectedMissing.push_back("hill-cem/warn.htm");
-  }
+  // Every writer is in place: nothing may be missing.
   const test_support::SiteCheckResult r = test_support::CheckSite(site, o);
   ASSERT_TRUE(r.Ran()) << r.notRun;
   EXPECT_EQ(r.Faults(), "");

@@ -24,7 +24,6 @@ namespace pf = platform::files;
 // What the lot pages of one build share: the pictures already staged and
 // the first LOT row of each id.
 struct LotPagesState {
-  std::set<std::string> pictures;  // names of pics/ handled this build
   std::unordered_map<std::string, int32_t> firstRowOfId;
   bool indexed = false;
 };
@@ -66,17 +65,6 @@ std::vector<std::string> PictureSet(SiteBuild& b, const std::string& key) {
   if (tooMany) b.report.Note("Picture collection count > 9 for " + key + ": the first 9 are published.");
   std::erase_if(set, [](const std::string& name) { return !core::PictureNameOk(name); });
   return set;
-}
-
-// Copies a picture of the picture folder into pics once a build. A picture
-// copied only when changed is left out of an incremental build when it is
-// older than the last upload (the server has it).
-void StagePicture(SiteBuild& b, const std::string& name, bool onlyWhenChanged) {
-  if (!StateOf(b).pictures.insert(name).second) return;
-  const std::string source = pf::JoinPath(b.picDir, name);
-  const std::string target = pf::JoinPath(b.paths.picsDir, name);
-  if (onlyWhenChanged) CopyPicIfChanged(b, source, target);
-  else StageCopy(b, source, target);
 }
 
 std::string StarHref(const std::string& firstFile) {
@@ -216,7 +204,7 @@ std::string LotHeaderText(SiteBuild& b, const std::string& lotId) {
   const std::vector<std::string> set = PictureSet(b, "L" + lotId);
   const std::string href = set.empty() ? std::string() : StarHref(set.front());
   if (href.empty()) return plain;
-  for (const std::string& name : set) StagePicture(b, name, /*onlyWhenChanged=*/true);
+  for (const std::string& name : set) StagePictureOnce(b, name, /*onlyWhenChanged=*/true);
   return HtmlLink(href, "") + " <b>LOT&nbsp&nbsp" + id + kStar + "&nbsp&nbsp</b></a>";
 }
 
@@ -304,7 +292,7 @@ void WriteLotPage(SiteBuild& b, int32_t lotRow) {
       if (set.empty()) continue;
       href = StarHref(set.front());
       if (href.empty()) continue;
-      for (const std::string& name : set) StagePicture(b, name, /*onlyWhenChanged=*/false);
+      for (const std::string& name : set) StagePictureOnce(b, name, /*onlyWhenChanged=*/false);
     }
   }
 

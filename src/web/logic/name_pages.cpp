@@ -10,6 +10,7 @@
 #include "core/tables_state.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "web/logic/picture_copy.h"
 #include "web/logic/site_build.h"
 
 namespace web {
@@ -91,7 +92,14 @@ std::string BurialTarget(SiteBuild& b, const std::string& burialId, bool lotFoun
   if (set.empty()) return "";
   if (!lotInRange) return "warn.htm";
   const std::string page = PicPageName(set.front());
-  return page.empty() ? "" : "dsppics/" + UrlSegment(page);
+  if (page.empty()) return "";
+  // The lot page copies the pictures of the burials in its grave cells; a
+  // burial whose grave names no cell is on no lot page, and its link would
+  // name a page the site never gets. Copied here too, once a build, as a
+  // lot picture is: an incremental build sends only what changed.
+  for (const std::string& name : set)
+    if (core::PictureNameOk(name)) StagePictureOnce(b, name, /*onlyWhenChanged=*/true);
+  return "dsppics/" + UrlSegment(page);
 }
 
 }  // namespace

@@ -20,6 +20,15 @@ bool CopyPicIfChanged(SiteBuild& b, const std::string& source, const std::string
   return StageCopy(b, source, target);
 }
 
+void StagePictureOnce(SiteBuild& b, const std::string& name, bool onlyWhenChanged) {
+  if (b.stagedPictures.count(name)) return;
+  const std::string source = pf::JoinPath(b.picDir, name);
+  const std::string target = pf::JoinPath(b.paths.picsDir, name);
+  const bool staged = onlyWhenChanged ? CopyPicIfChanged(b, source, target) : StageCopy(b, source, target);
+  // One left out as unchanged stays open for a caller that wants it always.
+  if (staged || !onlyWhenChanged) b.stagedPictures.insert(name);
+}
+
 std::string PicDirSpelling(const core::PicDirListing& listing, const std::string& name) {
   const std::string upper = platform::UpperCase(name);
   const std::string* found = nullptr;

@@ -17,6 +17,12 @@ struct SiteBuild;
 // by the staging writer and gives false.
 bool CopyPicIfChanged(SiteBuild& b, const std::string& source, const std::string& target);
 
+// Stages the picture folder's file of this name into pics at most once a
+// build, whichever page links it first: always, or (onlyWhenChanged) as
+// CopyPicIfChanged decides; one left out may still be staged by a later
+// call that wants it always.
+void StagePictureOnce(SiteBuild& b, const std::string& name, bool onlyWhenChanged);
+
 // The name as the listed picture folder spells it (an exact spelling
 // first); "" when the folder holds no such file.
 std::string PicDirSpelling(const core::PicDirListing& listing, const std::string& name);

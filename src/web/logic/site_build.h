@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,7 @@ struct SiteBuild {
   std::int64_t siteFileCount = 0, siteByteCount = 0;
   std::vector<LotEntry> lots;           // the lot list
   std::vector<std::string> pictures;    // the files of pics, after the picture pass
+  std::set<std::string> stagedPictures; // names of pics staged so far (StagePictureOnce)
   core::PicDirListing picListing;       // the picture folder, listed once a build
   BuildReport report;
   bool finished = false;
