@@ -221,7 +221,9 @@ float EvalPrepared(int32_t member, const std::string& written, const ReadOperand
 Expression ReadExpression(const std::string& text, char op) {
   Expression e;
   // A level without its operator is its one piece, whose value it has as it
-  // is: go straight down to the level that cuts the text.
+  // is: go straight down to the level that cuts the text. A text without
+  // any operator is an operand at once.
+  if (text.find_first_of("+-*/") == std::string::npos) op = 0;
   while ((op == '+' || op == '-' || op == '*' || op == '/') && text.find(op) == std::string::npos)
     op = NextLevel(op);
   if (op != '+' && op != '-' && op != '*' && op != '/') {
@@ -232,6 +234,7 @@ Expression ReadExpression(const std::string& text, char op) {
   e.op = op;
   if (op == '/') e.text = text;  // named by a divide-by-0 message
   const char next = NextLevel(op);
+  e.pieces.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), op)) + 1);
   for (size_t start = 0;;) {
     const size_t pos = text.find(op, start);
     e.pieces.push_back(ReadExpression(
@@ -269,6 +272,14 @@ float EvalRead(int32_t member, const Expression& e, bool top) {
 
 ReadFormula ReadFormulaText(const std::string& formula) {
   if (formula.empty()) return nullptr;
+  // Digits alone (most sizes and many places) are 0 plus that number, which
+  // is the number itself.
+  if (formula.find_first_not_of("0123456789") == std::string::npos) {
+    auto e = std::make_shared<FormulaExpression>();
+    e->written = formula;
+    e->operand.side = e->operand.top = NumberOperand(formula, false);
+    return e;
+  }
   const char first = formula[0];
   return std::make_shared<const FormulaExpression>(
       ReadExpression((first == '-' || first == '+' ? "0" : "0+") + formula, '+'));
