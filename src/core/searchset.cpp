@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "core/burials.h"
 #include "core/corewindows.h"
@@ -73,12 +74,21 @@ void BuildSearchSet(const TableGrid& reportGrid) {
   ClearSearchBits();
   const int32_t lotCol = tables.GrvCols.Lot;
   long count = 0;
+  // The graves of a lot usually follow one another: a row naming the lot
+  // of the row before spares the lookup.
+  std::string_view prevText;
+  int32_t prevLot = -1;
   for (int32_t row = kFirstRecordRow; row < reportGrid.Rows(); ++row) {
     if (reportGrid.RowHeight(row) <= 0) continue;
     ++count;
     if (lotCol <= 0 || lotCol >= reportGrid.Cols() || reportGrid.Cols() < 2) continue;
     const double recno = Val(reportGrid.TextMatrix(row, 1));
-    const int32_t lot = BurialLot(reportGrid, row);
+    const std::string& lotText = reportGrid.TextMatrix(row, lotCol);
+    if (prevLot < 0 || lotText != prevText) {
+      prevText = lotText;
+      prevLot = BurialLot(reportGrid, row);
+    }
+    const int32_t lot = prevLot;
     if (lot == 0 || !(recno >= 0 && recno < 2147483647.0)) continue;
     MarkGraveRange(static_cast<int32_t>(RoundHalfEven(recno)), lot);
   }

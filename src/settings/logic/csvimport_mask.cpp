@@ -1,5 +1,6 @@
 #include "settings/logic/csvimport_mask.h"
 
+#include <deque>
 #include <string_view>
 #include <unordered_set>
 
@@ -143,18 +144,27 @@ NewRowsCheck CheckNewGraveRows(core::TableGrid& graves, int32_t firstNew, const 
   NewRowsCheck out;
   const int32_t rows = graves.Rows();
   const bool haveIds = Inside(graves, cols.BurialId);
-  // Ids compare trimmed and in upper case, as picture sets are found.
-  auto key = [](std::string_view id) { return platform::UpperCase(std::string(id)); };
+  // Ids compare trimmed and in upper case, as picture sets are found. A
+  // key is the cell's own text where that is already so (the cells are not
+  // written while the set lives, but for the one that is keyed after it is
+  // trimmed), else an upper-cased copy kept aside.
+  std::deque<std::string> upperCased;
+  auto key = [&upperCased](std::string_view id) {
+    for (const char c : id)
+      if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80)
+        return std::string_view(upperCased.emplace_back(platform::UpperCase(std::string(id))));
+    return id;
+  };
   auto trimmed = [](const std::string& v) {
     const size_t b = v.find_first_not_of(' ');
     if (b == std::string::npos) return std::string_view();
     return std::string_view(v).substr(b, v.find_last_not_of(' ') - b + 1);
   };
-  std::unordered_set<std::string> taken;
+  std::unordered_set<std::string_view> taken;
   if (haveIds) {
     taken.reserve(static_cast<size_t>(std::max(rows - core::kFirstRecordRow, 0)));
     for (int32_t r = core::kFirstRecordRow; r < std::min(firstNew, rows); ++r) {
-      const std::string_view id = trimmed(graves.TextMatrix(r, cols.BurialId));
+      const std::string_view id = trimmed(graves.RowCells(r)[static_cast<size_t>(cols.BurialId)]);
       if (!id.empty()) taken.insert(key(id));
     }
   }
@@ -171,12 +181,13 @@ NewRowsCheck CheckNewGraveRows(core::TableGrid& graves, int32_t firstNew, const 
     std::string& cell = cells[static_cast<size_t>(cols.BurialId)];
     const std::string_view id = trimmed(cell);
     if (id.empty()) continue;
-    if (lots::UnsafeBurialId(std::string(id)) || !taken.insert(key(id)).second) {
+    if (lots::UnsafeBurialId(id) || taken.count(key(id))) {
       out.emptiedIds.emplace_back(id);
       cell.clear();
-    } else if (id.size() != cell.size()) {
-      cell = std::string(id);
+      continue;
     }
+    if (id.size() != cell.size()) cell = std::string(id);
+    taken.insert(key(cell));
   }
   return out;
 }
