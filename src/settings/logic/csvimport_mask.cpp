@@ -114,10 +114,20 @@ void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, cor
     graves.AppendRow(std::move(cells), core::TableGrid::kDefaultRowHeight);
   }
   const size_t width = std::min(mask.targets.size(), static_cast<size_t>(import.Cols()));
+  // Columns no part of the mask fills are emptied; the others are written
+  // over below (column 1 too, when the import row has it).
+  std::vector<int32_t> untouched;
+  {
+    std::vector<uint8_t> filled(static_cast<size_t>(std::max(gCols, 0)), 0);
+    for (size_t c = 2; c < width; ++c)
+      if (mask.targets[c] > 0 && mask.targets[c] < gCols) filled[static_cast<size_t>(mask.targets[c])] = 1;
+    for (int32_t c = 1; c < gCols; ++c)
+      if (!filled[static_cast<size_t>(c)]) untouched.push_back(c);
+  }
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
     const std::vector<std::string>& src = import.RowCells(r);
     std::vector<std::string>& dst = graves.RowCells(r);
-    for (int32_t c = 1; c < gCols; ++c) dst[static_cast<size_t>(c)].clear();
+    for (const int32_t c : untouched) dst[static_cast<size_t>(c)].clear();
     dst[0] = src[0];
     if (gCols > 1 && src.size() > 1) dst[1] = src[1];
     for (size_t c = 2; c < width; ++c) {
