@@ -66,10 +66,10 @@ std::string GridCell(int32_t row, int32_t col) {
   return g->TextMatrix(row, col);
 }
 
-void SetGridCell(int32_t row, int32_t col, const std::string& text) {
+void SetGridCell(int32_t row, int32_t col, std::string text) {
   core::TableGrid* g = core::Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return;
-  g->TextMatrix(row, col) = text;
+  g->TextMatrix(row, col) = std::move(text);
 }
 
 // The members of a record in chain order. A chain from a damaged table

@@ -178,7 +178,8 @@ struct ReadOperand {
 void ReadOperandText(std::string op, ReadOperand& r) {
   if (op.empty() || (op[0] >= '0' && op[0] <= '9') || op[0] == '.' || op[0] == '+' || op[0] == '-') {
     r.side = NumberOperand(op, false);
-    r.top = NumberOperand(op, true);
+    // Without an "H" or "V" at its end a number counts on both axes.
+    r.top = !op.empty() && (op.back() == 'H' || op.back() == 'V') ? NumberOperand(op, true) : r.side;
     return;
   }
   if (op[0] == '$') op.erase(0, 1);
@@ -221,11 +222,16 @@ float EvalPrepared(int32_t member, const std::string& written, const ReadOperand
 // formula has many).
 void ReadExpression(std::string_view text, char op, Expression& e) {
   // A level without its operator is its one piece, whose value it has as it
-  // is: go straight down to the level that cuts the text. A text without
-  // any operator is an operand at once.
-  if (text.find_first_of("+-*/") == std::string_view::npos) op = 0;
-  while ((op == '+' || op == '-' || op == '*' || op == '/') && text.find(op) == std::string_view::npos)
-    op = NextLevel(op);
+  // is: go straight down to the level that cuts the text.
+  bool has[4] = {false, false, false, false};  // '+', '-', '*', '/'
+  for (const char c : text) {
+    if (c == '+') has[0] = true;
+    else if (c == '-') has[1] = true;
+    else if (c == '*') has[2] = true;
+    else if (c == '/') has[3] = true;
+  }
+  auto present = [&has](char o) { return has[o == '+' ? 0 : o == '-' ? 1 : o == '*' ? 2 : 3]; };
+  while ((op == '+' || op == '-' || op == '*' || op == '/') && !present(op)) op = NextLevel(op);
   if (op != '+' && op != '-' && op != '*' && op != '/') {
     const size_t b = text.find_first_not_of(' ');
     if (b != std::string_view::npos) e.written.assign(text.substr(b, text.find_last_not_of(' ') - b + 1));
