@@ -39,8 +39,8 @@ bool Walkable(int32_t node, size_t steps) {
 int32_t LotNamed(const std::string& cell) {
   // A blank id would find the first lot of the map: a grave without a lot
   // belongs to no lot.
-  if (platform::Trim(cell).empty()) return 0;
-  const int32_t lot = FindStrucRcd(cell, "lot");
+  if (cell.find_first_not_of(' ') == std::string::npos) return 0;
+  const int32_t lot = FindStrucRcd(cell, "LOT");
   return IsLotRow(lot) ? lot : 0;
 }
 

@@ -41,6 +41,16 @@ int32_t RoundHalfEven32(double v) {
 }
 
 double Val(const std::string& text) {
+  // The common cell: at most 15 digits (exact in a double), alone or before
+  // a character that cannot go on with the number.
+  size_t n = 0;
+  long long whole = 0;
+  while (n < text.size() && n <= 15 && text[n] >= '0' && text[n] <= '9') whole = whole * 10 + (text[n++] - '0');
+  if (n > 0 && n <= 15) {
+    const char c = n < text.size() ? text[n] : '<';
+    if (!(c == ' ' || c == '\t' || c == '\n' || c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd'))
+      return static_cast<double>(whole);
+  }
   std::string s;
   s.reserve(text.size());
   for (char c : text)
@@ -126,6 +136,8 @@ double Val(const std::string& text) {
 
 std::string NumberText(double v) {
   if (v == 0) return "0";
+  // A whole number of up to 15 digits is written as its digits by "%.15g".
+  if (std::fabs(v) < 1e15 && v == std::trunc(v)) return std::to_string(static_cast<long long>(v));
   // As printf's "%.15g" writes it, but never with the locale's decimal mark.
   char buf[40];
   const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);

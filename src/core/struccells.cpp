@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "core/numbers.h"
@@ -48,8 +49,36 @@ std::vector<std::string> ItemFields(const std::string& attr, size_t pos, size_t 
   return out;
 }
 
+// The text in upper case; most texts here are already.
+std::string UpperOf(std::string text) {
+  for (const char ch : text) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if ((u >= 'a' && u <= 'z') || u >= 0x80) return Upper(text);
+  }
+  return text;
+}
+
+// The cell trimmed, in upper case, with one copy of its text.
+std::string TrimmedUpperCell(int32_t row, int32_t col) {
+  const TableGrid* g = Tables().StrucGrid;
+  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
+  const std::string& c = g->TextMatrix(row, col);
+  const size_t b = c.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  return UpperOf(c.substr(b, c.find_last_not_of(' ') - b + 1));
+}
+
+// As StripBeforeLt(Upper(Trim(cell))), with one copy of its text: case
+// changes no "<" and no length.
 std::string FormulaCell(int32_t row, int32_t col) {
-  return StripBeforeLt(Upper(platform::Trim(Cell(row, col))));
+  const TableGrid* g = Tables().StrucGrid;
+  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
+  const std::string& c = g->TextMatrix(row, col);
+  const size_t b = c.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  std::string_view t(c.data() + b, c.find_last_not_of(' ') - b + 1);
+  if (const size_t lt = t.find('<'); lt != std::string_view::npos) t = t.substr(lt + 1, 999);
+  return UpperOf(std::string(t));
 }
 
 }  // namespace
@@ -64,10 +93,8 @@ std::string GetStrucXcoord(int32_t row) { return FormulaCell(row, StructureModel
 std::string GetStrucYcoord(int32_t row) { return FormulaCell(row, StructureModel().StrucCols.Ycoord); }
 std::string GetStrucXSize(int32_t row) { return FormulaCell(row, StructureModel().StrucCols.XSize); }
 std::string GetStrucYSize(int32_t row) { return FormulaCell(row, StructureModel().StrucCols.YSize); }
-std::string GetStrucId(int32_t row) { return Upper(platform::Trim(Cell(row, StructureModel().StrucCols.mbrid))); }
-std::string GetStrucType(int32_t row) {
-  return Upper(platform::Trim(Cell(row, StructureModel().StrucCols.Membertype)));
-}
+std::string GetStrucId(int32_t row) { return TrimmedUpperCell(row, StructureModel().StrucCols.mbrid); }
+std::string GetStrucType(int32_t row) { return TrimmedUpperCell(row, StructureModel().StrucCols.Membertype); }
 std::string GetStrucAttr(int32_t row) { return platform::Trim(Cell(row, StructureModel().StrucCols.attr)); }
 
 size_t FindRotationItem(const std::string& attr) {

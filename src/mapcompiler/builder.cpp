@@ -1,6 +1,7 @@
 #include "mapcompiler/builder.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -65,10 +66,10 @@ std::string GridCell(int32_t row, int32_t col) {
   return g->TextMatrix(row, col);
 }
 
-void SetGridCell(int32_t row, int32_t col, const std::string& text) {
+void SetGridCell(int32_t row, int32_t col, std::string text) {
   core::TableGrid* g = core::Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return;
-  g->TextMatrix(row, col) = text;
+  g->TextMatrix(row, col) = std::move(text);
 }
 
 // The members of a record in chain order. A chain from a damaged table
@@ -114,6 +115,31 @@ std::string ValueText(float v) {
   return core::PlainNumberText(d);
 }
 
+// The four formula cells of each row, as the passes read them, kept for the
+// finish, which writes each row's values before them: no cell is written
+// between the two, so the texts are the same. Only while BuildStrucTable runs.
+struct ReadCells {
+  std::vector<std::array<std::string, 4>> formulas;
+  std::vector<uint8_t> have;
+};
+ReadCells* gReadCells = nullptr;
+
+class ReadCellsScope {
+ public:
+  ReadCellsScope() {
+    const size_t rows = core::StructureModel().StrucRcds.size();
+    cells_.formulas.resize(rows);
+    cells_.have.assign(rows, 0);
+    gReadCells = &cells_;
+  }
+  ~ReadCellsScope() { gReadCells = nullptr; }
+  ReadCellsScope(const ReadCellsScope&) = delete;
+  ReadCellsScope& operator=(const ReadCellsScope&) = delete;
+
+ private:
+  ReadCells cells_;
+};
+
 // Restores the compile's listener when the build ends, however it ends.
 class ListenerScope {
  public:
@@ -135,6 +161,7 @@ void BuildStrucTable(CompileListener& listener) {
   m.OutOfRangeFormula.clear();
   m.PassCount = 0;
   core::BuildStrucArrays();
+  ReadCellsScope cells;
   Listener().Progress(BuildingStatus("++ "));
   for (const char* type : kOwnerTypes) {
     if (m.BuildAborted) break;
@@ -172,11 +199,17 @@ std::string RebuildOwner(int32_t owner) {
   std::vector<ReadFormula> read;
   formulas.reserve(members.size() * std::size(kQuantities));
   read.reserve(formulas.capacity());
-  for (const int32_t mbr : members)
-    for (const Quantity& q : kQuantities) {
-      formulas.push_back(q.formula(mbr));
+  ReadCells* kept = gReadCells;
+  for (const int32_t mbr : members) {
+    const bool keep = kept && size_t(mbr) < kept->have.size();
+    for (size_t qi = 0; qi < std::size(kQuantities); ++qi) {
+      formulas.push_back(keep && kept->have[size_t(mbr)] ? kept->formulas[size_t(mbr)][qi]
+                                                           : kQuantities[qi].formula(mbr));
       read.push_back(ReadFormulaText(formulas.back()));
+      if (keep) kept->formulas[size_t(mbr)][qi] = formulas.back();
     }
+    if (keep) kept->have[size_t(mbr)] = 1;
+  }
   static const std::string kNames[] = {kQuantities[0].name, kQuantities[1].name, kQuantities[2].name,
                                        kQuantities[3].name};
   m.OutOfRangeFormula.clear();
@@ -268,8 +301,14 @@ std::string FinishStrucTable() {
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
     const core::StrucRcd& rc = s.StrucRcds[r];
     // Read every formula before writing: the readers read the same cells.
-    const std::string fx = core::GetStrucXSize(r), fy = core::GetStrucYSize(r);
-    const std::string fl = core::GetStrucXcoord(r), ft = core::GetStrucYcoord(r);
+    std::string fx, fy, fl, ft;
+    if (gReadCells && size_t(r) < gReadCells->have.size() && gReadCells->have[size_t(r)]) {
+      std::array<std::string, 4>& f = gReadCells->formulas[size_t(r)];
+      fx = std::move(f[0]), fy = std::move(f[1]), fl = std::move(f[2]), ft = std::move(f[3]);
+    } else {
+      fx = core::GetStrucXSize(r), fy = core::GetStrucYSize(r);
+      fl = core::GetStrucXcoord(r), ft = core::GetStrucYcoord(r);
+    }
     SetGridCell(r, c.XSize, ValueText(rc.XSize) + "<" + fx);
     SetGridCell(r, c.YSize, ValueText(rc.YSize) + "<" + fy);
     SetGridCell(r, c.Xcoord, ValueText(rc.Xcoord) + "<" + fl);

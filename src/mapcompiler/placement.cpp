@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -174,28 +175,27 @@ struct ReadOperand {
   mutable int32_t found = 0;
 };
 
-ReadOperand ReadOperandText(std::string op) {
-  ReadOperand r;
+void ReadOperandText(std::string op, ReadOperand& r) {
   if (op.empty() || (op[0] >= '0' && op[0] <= '9') || op[0] == '.' || op[0] == '+' || op[0] == '-') {
     r.side = NumberOperand(op, false);
-    r.top = NumberOperand(op, true);
-    return r;
+    // Without an "H" or "V" at its end a number counts on both axes.
+    r.top = !op.empty() && (op.back() == 'H' || op.back() == 'V') ? NumberOperand(op, true) : r.side;
+    return;
   }
   if (op[0] == '$') op.erase(0, 1);
   if (op == "MMR" || op == "MMB") {
     r.kind = op == "MMR" ? ReadOperand::ExtentRight : ReadOperand::ExtentBottom;
-    return r;
+    return;
   }
   r.kind = ReadOperand::Reference;
-  op = RemoveAll(RemoveAll(op, '('), ')');
+  if (op.find_first_of("()") != std::string::npos) op = RemoveAll(RemoveAll(op, '('), ')');
   if (op.find('.') != std::string::npos) {
     r.period = op + " has a period in it - accepted";
     op = RemoveAll(op, '.');
   }
   const size_t headLen = (op.size() >= 2 && op[0] == 'P') ? 2 : 1;
-  r.head = op.substr(0, headLen);
-  r.rest = op.size() > headLen ? op.substr(headLen) : std::string();
-  return r;
+  r.head.assign(op, 0, headLen);
+  if (op.size() > headLen) r.rest.assign(op, headLen);
 }
 
 }  // namespace
@@ -218,28 +218,37 @@ using Expression = FormulaExpression;
 
 float EvalPrepared(int32_t member, const std::string& written, const ReadOperand& r, bool top);
 
-Expression ReadExpression(const std::string& text, char op) {
-  Expression e;
+// Reads the text into e, which is built in place (a node is large, and a
+// formula has many).
+void ReadExpression(std::string_view text, char op, Expression& e) {
   // A level without its operator is its one piece, whose value it has as it
   // is: go straight down to the level that cuts the text.
-  while ((op == '+' || op == '-' || op == '*' || op == '/') && text.find(op) == std::string::npos)
-    op = NextLevel(op);
+  bool has[4] = {false, false, false, false};  // '+', '-', '*', '/'
+  for (const char c : text) {
+    if (c == '+') has[0] = true;
+    else if (c == '-') has[1] = true;
+    else if (c == '*') has[2] = true;
+    else if (c == '/') has[3] = true;
+  }
+  auto present = [&has](char o) { return has[o == '+' ? 0 : o == '-' ? 1 : o == '*' ? 2 : 3]; };
+  while ((op == '+' || op == '-' || op == '*' || op == '/') && !present(op)) op = NextLevel(op);
   if (op != '+' && op != '-' && op != '*' && op != '/') {
-    e.written = platform::Trim(text);
-    e.operand = ReadOperandText(platform::UpperCase(e.written));
-    return e;
+    const size_t b = text.find_first_not_of(' ');
+    if (b != std::string_view::npos) e.written.assign(text.substr(b, text.find_last_not_of(' ') - b + 1));
+    ReadOperandText(platform::UpperCase(e.written), e.operand);
+    return;
   }
   e.op = op;
-  if (op == '/') e.text = text;  // named by a divide-by-0 message
+  if (op == '/') e.text.assign(text);  // named by a divide-by-0 message
   const char next = NextLevel(op);
-  for (size_t start = 0;;) {
+  e.pieces.resize(static_cast<size_t>(std::count(text.begin(), text.end(), op)) + 1);
+  size_t start = 0;
+  for (Expression& piece : e.pieces) {
     const size_t pos = text.find(op, start);
-    e.pieces.push_back(ReadExpression(
-        text.substr(start, pos == std::string::npos ? std::string::npos : pos - start), next));
-    if (pos == std::string::npos) break;
+    ReadExpression(text.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start), next,
+                   piece);
     start = pos + 1;
   }
-  return e;
 }
 
 float EvalRead(int32_t member, const Expression& e, bool top) {
@@ -269,9 +278,18 @@ float EvalRead(int32_t member, const Expression& e, bool top) {
 
 ReadFormula ReadFormulaText(const std::string& formula) {
   if (formula.empty()) return nullptr;
+  // Digits alone (most sizes and many places) are 0 plus that number, which
+  // is the number itself.
+  if (formula.find_first_not_of("0123456789") == std::string::npos) {
+    auto e = std::make_shared<FormulaExpression>();
+    e->written = formula;
+    e->operand.side = e->operand.top = NumberOperand(formula, false);
+    return e;
+  }
   const char first = formula[0];
-  return std::make_shared<const FormulaExpression>(
-      ReadExpression((first == '-' || first == '+' ? "0" : "0+") + formula, '+'));
+  auto e = std::make_shared<FormulaExpression>();
+  ReadExpression((first == '-' || first == '+' ? "0" : "0+") + formula, '+', *e);
+  return e;
 }
 
 ReadFormula ReadFormulaOnce(const std::string& formula) {

@@ -48,12 +48,11 @@ void UpperFirst(std::string& value) {
 // The characters a burial id may not hold: it becomes part of the picture
 // names "OBT" + id + "(n).jpg", and a pattern character or a parenthesis
 // would reach another burial's pictures.
-bool UnsafeBurialId(const std::string& id) {
-  if (id.find("..") != std::string::npos) return true;
+bool UnsafeBurialId(std::string_view id) {
+  if (id.find("..") != std::string_view::npos) return true;
+  static constexpr std::string_view kRefused = "/\\*?():\"<>|";
   for (unsigned char ch : id)
-    if (ch < 32 || ch == 127 ||
-        std::string("/\\*?():\"<>|").find(static_cast<char>(ch)) != std::string::npos)
-      return true;
+    if (ch < 32 || ch == 127 || kRefused.find(static_cast<char>(ch)) != std::string_view::npos) return true;
   return false;
 }
 

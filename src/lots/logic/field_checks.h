@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/edittypes.h"
 
@@ -39,7 +40,7 @@ FieldCheckResult CheckFields(const FieldCheckRequest& request);
 // An id that cannot be part of a picture name ("OBT" + id + "(n).jpg"):
 // "..", a separator, a pattern character, a parenthesis, a colon, a quote,
 // "<", ">", "|" or a control character.
-bool UnsafeBurialId(const std::string& id);
+bool UnsafeBurialId(std::string_view id);
 
 // The single-column checks; each reads and rewrites EditState.CheckValue and
 // sets EditState.CheckMessage when the value fails.

@@ -104,8 +104,17 @@ std::string CsvTextToCp1252(std::string_view bytes) {
 }
 
 CsvTable ReadCsv(std::string_view bytes) {
+  std::vector<std::vector<std::string>> none;
+  return ReadCsv(bytes, none);
+}
+
+CsvTable ReadCsv(std::string_view bytes, std::vector<std::vector<std::string>>& storage) {
   CsvTable out;
-  const std::string text = CsvTextToCp1252(bytes);
+  // Plain ASCII (every byte order mark has a byte above it) is read as it is.
+  const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+  std::string converted;
+  if (!plain) converted = CsvTextToCp1252(bytes);
+  const std::string_view text = plain ? bytes : std::string_view(converted);
   const char* p = text.data();
   const char* const e = p + text.size();
   int32_t line = 1;
@@ -117,6 +126,12 @@ CsvTable ReadCsv(std::string_view bytes) {
   while (p < e) {
     const int32_t recordLine = line;
     std::vector<std::string> row;
+    if (!storage.empty()) {
+      row = std::move(storage.back());
+      storage.pop_back();
+      row.clear();
+    }
+    row.reserve(static_cast<size_t>(std::max(out.columns, 1)) + 2);
     int32_t fields = 0;
     for (;;) {
       std::string cell;
@@ -193,18 +208,20 @@ core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName) {
   g.ReserveRows(core::kFirstRecordRow + static_cast<int32_t>(csv.rows.size()));
   bool first = true;
   for (std::vector<std::string>& values : csv.rows) {
-    std::vector<std::string> cells;
-    cells.reserve(static_cast<size_t>(g.Cols()));
-    cells.emplace_back("Dxxxxx");
-    cells.emplace_back(std::to_string(first ? core::kFirstRecordRow : g.Rows()));
-    for (std::string& v : values) {
+    // The row's own vector becomes the table row: the two leading cells go
+    // before the values (ReadCsv leaves room for them).
+    std::vector<std::string> cells = std::move(values);
+    cells.insert(cells.begin(), 2, std::string());
+    cells[0] = "Dxxxxx";
+    cells[1] = std::to_string(first ? core::kFirstRecordRow : g.Rows());
+    for (size_t i = 2; i < cells.size(); ++i) {
+      std::string& v = cells[i];
       // Blanks around a value go, as a load of the table files drops them.
       const size_t b = v.find_first_not_of(' ');
       if (b == std::string::npos) v.clear();
       else if (b > 0 || v.back() == ' ') v = v.substr(b, v.find_last_not_of(' ') - b + 1);
-      size_t& w = widths[cells.size()];
+      size_t& w = widths[i];
       w = std::max(w, std::min(v.size(), kWidestShown));
-      cells.push_back(std::move(v));
     }
     cells.resize(static_cast<size_t>(g.Cols()));
     if (first) {

@@ -37,6 +37,11 @@ struct CsvTable {
 // blank and a double quote is dropped. A quote that is never closed is an
 // error (it would swallow the rest of the file), as is a file without rows.
 CsvTable ReadCsv(std::string_view bytes);
+// The same, each row's vector taken from `storage` while it has one (the
+// rows of a table no longer needed: their room is used again, and they are
+// neither freed nor asked for anew), with room for the two cells a table row
+// puts before the values.
+CsvTable ReadCsv(std::string_view bytes, std::vector<std::vector<std::string>>& storage);
 
 // The import table of the rows, as a table grid of the name: columns "C2",
 // "C3", ..., every one saved (width at least 1), short rows padded, values

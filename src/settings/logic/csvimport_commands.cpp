@@ -94,8 +94,20 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
     core::ShowFileError("Nothing was imported.");
     return nullptr;
   }
-  CsvTable csv = ReadCsv(bytes);
+  // The import table only carries one file's rows to the grave table, and
+  // nothing reads it between imports: the rows of the last one hold the
+  // new rows (freeing tens of thousands of rows and asking for as many
+  // again cost a tenth of the import). A file that cannot be read leaves it
+  // empty (and unchanged: a save does not write it over its files).
+  core::TableGrid& import = core::TableGridMember("import");
+  std::vector<std::vector<std::string>> storage;
+  storage.reserve(static_cast<size_t>(std::max(import.Rows() - core::kFirstRecordRow, 0)));
+  for (int32_t r = import.Rows() - 1; r >= core::kFirstRecordRow; --r) storage.push_back(std::move(import.RowCells(r)));
+  core::ResetTableGrid(import, "import");
+  core::MarkTableSaved(import);
+  CsvTable csv = ReadCsv(bytes, storage);
   bytes = std::string();
+  storage = {};
   if (!csv.error.empty()) {
     platform::MsgBox(platform::CrLines({path, csv.error, "Nothing was imported."}));
     return nullptr;
@@ -105,7 +117,6 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   if (core::SaveTable(grid, "import") != 0) return nullptr;  // the file error has been shown
   // The grid is what loading the files just written gives back, so it is
   // kept as the import table instead of being read again.
-  core::TableGrid& import = core::TableGridMember("import");
   import = std::move(grid);
   core::CopyGridTable(import, core::SelectTable().ReportGrid, "ALL", 0);
   core::Windows().RefreshMainWindow();

@@ -1,5 +1,6 @@
 #include "settings/logic/csvimport_mask.h"
 
+#include <deque>
 #include <string_view>
 #include <unordered_set>
 
@@ -113,10 +114,20 @@ void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, cor
     graves.AppendRow(std::move(cells), core::TableGrid::kDefaultRowHeight);
   }
   const size_t width = std::min(mask.targets.size(), static_cast<size_t>(import.Cols()));
+  // Columns no part of the mask fills are emptied; the others are written
+  // over below (column 1 too, when the import row has it).
+  std::vector<int32_t> untouched;
+  {
+    std::vector<uint8_t> filled(static_cast<size_t>(std::max(gCols, 0)), 0);
+    for (size_t c = 2; c < width; ++c)
+      if (mask.targets[c] > 0 && mask.targets[c] < gCols) filled[static_cast<size_t>(mask.targets[c])] = 1;
+    for (int32_t c = 1; c < gCols; ++c)
+      if (!filled[static_cast<size_t>(c)]) untouched.push_back(c);
+  }
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
     const std::vector<std::string>& src = import.RowCells(r);
     std::vector<std::string>& dst = graves.RowCells(r);
-    for (int32_t c = 1; c < gCols; ++c) dst[static_cast<size_t>(c)].clear();
+    for (const int32_t c : untouched) dst[static_cast<size_t>(c)].clear();
     dst[0] = src[0];
     if (gCols > 1 && src.size() > 1) dst[1] = src[1];
     for (size_t c = 2; c < width; ++c) {
@@ -143,18 +154,27 @@ NewRowsCheck CheckNewGraveRows(core::TableGrid& graves, int32_t firstNew, const 
   NewRowsCheck out;
   const int32_t rows = graves.Rows();
   const bool haveIds = Inside(graves, cols.BurialId);
-  // Ids compare trimmed and in upper case, as picture sets are found.
-  auto key = [](std::string_view id) { return platform::UpperCase(std::string(id)); };
+  // Ids compare trimmed and in upper case, as picture sets are found. A
+  // key is the cell's own text where that is already so (the cells are not
+  // written while the set lives, but for the one that is keyed after it is
+  // trimmed), else an upper-cased copy kept aside.
+  std::deque<std::string> upperCased;
+  auto key = [&upperCased](std::string_view id) {
+    for (const char c : id)
+      if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80)
+        return std::string_view(upperCased.emplace_back(platform::UpperCase(std::string(id))));
+    return id;
+  };
   auto trimmed = [](const std::string& v) {
     const size_t b = v.find_first_not_of(' ');
     if (b == std::string::npos) return std::string_view();
     return std::string_view(v).substr(b, v.find_last_not_of(' ') - b + 1);
   };
-  std::unordered_set<std::string> taken;
+  std::unordered_set<std::string_view> taken;
   if (haveIds) {
     taken.reserve(static_cast<size_t>(std::max(rows - core::kFirstRecordRow, 0)));
     for (int32_t r = core::kFirstRecordRow; r < std::min(firstNew, rows); ++r) {
-      const std::string_view id = trimmed(graves.TextMatrix(r, cols.BurialId));
+      const std::string_view id = trimmed(graves.RowCells(r)[static_cast<size_t>(cols.BurialId)]);
       if (!id.empty()) taken.insert(key(id));
     }
   }
@@ -171,12 +191,13 @@ NewRowsCheck CheckNewGraveRows(core::TableGrid& graves, int32_t firstNew, const 
     std::string& cell = cells[static_cast<size_t>(cols.BurialId)];
     const std::string_view id = trimmed(cell);
     if (id.empty()) continue;
-    if (lots::UnsafeBurialId(std::string(id)) || !taken.insert(key(id)).second) {
+    if (lots::UnsafeBurialId(id) || taken.count(key(id))) {
       out.emptiedIds.emplace_back(id);
       cell.clear();
-    } else if (id.size() != cell.size()) {
-      cell = std::string(id);
+      continue;
     }
+    if (id.size() != cell.size()) cell = std::string(id);
+    taken.insert(key(cell));
   }
   return out;
 }
