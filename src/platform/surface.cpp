@@ -588,9 +588,6 @@ void ImageSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm
       a -= half;
       b += half;
     }
-    if (w > 1 && DrawMode() == 13 && DrawWideLine(PixelIndex(a.x()), PixelIndex(a.y()), PixelIndex(b.x()),
-                                                    PixelIndex(b.y()), w, color))
-      return;
     const QRect bounds = QRectF(a, b).normalized().toAlignedRect().adjusted(-w - 2, -w - 2, w + 2, w + 2);
     const QPen pen = MakePen(color, w, style);
     Paint(DrawMode(), bounds, [&](QPainter& p) {
@@ -650,71 +647,6 @@ uchar* ImageSurface::DirectPixels() {
       p.hasClipping())
     return nullptr;
   return image_.bits();
-}
-
-namespace {
-
-// The pixels a solid line of a wide pen sets, as runs along rows measured
-// from the pixel of its first end. A line runs between pixel centres, so
-// two lines with the same step from end to end and the same pen set the
-// same pixels moved by whole pixels: the stroke is worked out once per step
-// (a map draws thousands of short marker strokes with a few steps).
-struct PixelRun {
-  int y, x, length;
-};
-const std::vector<PixelRun>* WideLineRuns(int dx, int dy, int w) {
-  constexpr int kMaxStep = 64, kMaxWidth = 16;
-  if (std::abs(dx) > kMaxStep || std::abs(dy) > kMaxStep || w > kMaxWidth) return nullptr;
-  thread_local std::unordered_map<uint32_t, std::vector<PixelRun>> made;
-  const uint32_t key = uint32_t(dx + kMaxStep) | uint32_t(dy + kMaxStep) << 8 | uint32_t(w) << 16;
-  auto it = made.find(key);
-  if (it != made.end()) return &it->second;
-  const int margin = w + 3;
-  const int ox = margin + std::max(0, -dx), oy = margin + std::max(0, -dy);
-  QImage layer(std::abs(dx) + 2 * margin + 1, std::abs(dy) + 2 * margin + 1, QImage::Format_ARGB32_Premultiplied);
-  layer.fill(Qt::transparent);
-  {
-    QPainter lp(&layer);
-    lp.setRenderHint(QPainter::Antialiasing, false);
-    lp.setPen(MakePen(0, w, 0));
-    lp.drawLine(QPointF(ox + 0.5, oy + 0.5), QPointF(ox + dx + 0.5, oy + dy + 0.5));
-  }
-  std::vector<PixelRun> runs;
-  for (int y = 0; y < layer.height(); ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-    for (int x = 0; x < layer.width();) {
-      if (qAlpha(row[x]) == 0) {
-        ++x;
-        continue;
-      }
-      const int start = x;
-      while (x < layer.width() && qAlpha(row[x]) != 0) ++x;
-      runs.push_back(PixelRun{y - oy, start - ox, x - start});
-    }
-  }
-  if (made.size() >= 4096) made.clear();
-  return &made.emplace(key, std::move(runs)).first->second;
-}
-
-}  // namespace
-
-bool ImageSurface::DrawWideLine(int x1, int y1, int x2, int y2, int w, unsigned color) {
-  const std::vector<PixelRun>* runs = WideLineRuns(x2 - x1, y2 - y1, w);
-  if (!runs) return false;
-  uchar* bits = DirectPixels();
-  if (!bits) return false;
-  const qsizetype stride = image_.bytesPerLine();
-  const int W = image_.width(), H = image_.height();
-  const QRgb v = 0xFF000000u | ToQColor(color).rgb();
-  for (const PixelRun& r : *runs) {
-    const int y = y1 + r.y;
-    if (y < 0 || y >= H) continue;
-    const int from = std::max(0, x1 + r.x), to = std::min(W, x1 + r.x + r.length);
-    if (from >= to) continue;
-    QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
-    std::fill(row + from, row + to, v);
-  }
-  return true;
 }
 
 bool ImageSurface::FillSolidBox(const QRect& box, bool filled, unsigned fill, int grow, int w, unsigned color) {

@@ -237,10 +237,6 @@ class ImageSurface : public Surface {
   // when filled, then the outline of width w around the box grown by grow.
   // False when the painter is in a state that asks for it to draw.
   bool FillSolidBox(const QRect& box, bool filled, unsigned fill, int grow, int w, unsigned color);
-  // A solid line of a pen w pixels wide from the centre of pixel (x1, y1)
-  // to that of (x2, y2), written straight into the image from the pixels
-  // the same step was stroked into once. False when it is to be drawn.
-  bool DrawWideLine(int x1, int y1, int x2, int y2, int w, unsigned color);
   // The image's pixels to write into while the painter is on it; nullptr
   // when the painter's state asks for it to draw.
   uchar* DirectPixels();
