@@ -7,6 +7,8 @@
 //                       filled, the window laid out); /n/1 the same load
 //                       after a find, which checks no row
 //   BM_UpdateThroughForm one update from the click to the lot loaded again
+//   BM_EditRecordBare   its floor: the same edit with no form and no drawing
+//                       (aim: the update within twice its floor)
 //   BM_ComputeLotLayout the layout arithmetic alone
 //   BM_PrepareForm      the record form's rebuild for one showing, 32
 //                       columns, with 20,000 files in the picture folder
@@ -157,6 +159,50 @@ void BM_UpdateThroughForm(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateThroughForm)->Unit(benchmark::kMillisecond);
 
+// The floor of an update through the form: the same edit of the same row
+// of the lot window's burial grid with no window shown and nothing drawn
+// again, as recordedits_bench's BM_EditRecord makes it: EditRecord with the
+// form's row load, the date set, UpdateRecord, the count toward the
+// automatic save and the undo record with its log line.
+void BM_EditRecordBare(benchmark::State& state) {
+  BenchDatabase& db = Db();
+  platform::ScriptedPromptsScope prompts;
+  core::StartUpValues().AutoSaveLimit = 1 << 30;
+  const int32_t lot = db.LotWithRows(5);
+  frmOwner* w = lots::OpenLotWindow(lot);
+  if (!w) {
+    state.SkipWithError("no lot window");
+    return;
+  }
+  core::TableGrid& graves = w->GridOf(lots::LotGrid::Burial);
+  const int32_t col = core::Tables().GrvCols.DeathDate;
+  std::string date;
+  struct FormUi : core::CoreWindows {
+    explicit FormUi(std::function<void()> form) : form(std::move(form)) {}
+    void ShowRecordForm() override { form(); }
+    std::function<void()> form;
+  };
+  auto windowsBefore = core::SetWindows(std::make_unique<FormUi>([&] {
+    core::LoadEditRow();
+    core::EditInfo& e = core::RecordEdits().EditState;
+    e.NewValues[col] = date;
+    e.Result = "OK";
+    core::UpdateRecord();
+  }));
+  QApplication::processEvents();
+  int n = 0;
+  for (auto _ : state) {
+    date = "1/" + std::to_string(1 + n++ % 28) + "/1960";
+    core::EditRecord(graves, core::kFirstRecordRow);
+  }
+  if (core::RecordEdits().EditState.Result != "OK" || !prompts->AllAnswered())
+    state.SkipWithError("the bare edit did not go through");
+  core::SetWindows(std::move(windowsBefore));
+  lots::CloseLotWindow();
+  QApplication::processEvents();
+}
+BENCHMARK(BM_EditRecordBare)->Unit(benchmark::kMillisecond);
+
 void BM_ComputeLotLayout(benchmark::State& state) {
   lots::LotLayoutInput in;
   in.areaWidth = 19200;
@@ -216,6 +262,17 @@ void BM_CheckFields(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckFields)->Unit(benchmark::kMillisecond);
 
+bool CheckAims() {
+  bench::Aims aims;
+  aims.AtMost("update through the form <= 2x the bare edit", "BM_UpdateThroughForm", 2, "BM_EditRecordBare");
+  return aims.Held();
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, bench::QtUse::WindowSystem); }
+int main(int argc, char** argv) {
+  bench::RunOptions options;
+  options.repetitions = 5;
+  options.aimsHeld = CheckAims;
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::WindowSystem, options);
+}

@@ -14,12 +14,13 @@ bool DrawingInProgress() { return g_drawingDepth > 0; }
 
 void DoEvents() {
   if (!QCoreApplication::instance()) return;
-  // A click or key press handled in the middle of a drawing could start a
-  // second drawing on the same picture box or a command that changes what is
-  // being drawn; such input waits in the queue until the drawing has ended.
-  // Paint, timer and posted events still run, so the window keeps painting.
-  QCoreApplication::processEvents(DrawingInProgress() ? QEventLoop::ExcludeUserInputEvents
-                                                      : QEventLoop::AllEvents);
+  // Nothing runs in the middle of a drawing: a click, a timer or a posted
+  // event could run a hit test on the half-drawn map, start a second drawing
+  // on the same picture box or change what is being drawn. Everything waits
+  // in the queue until the drawing has ended; long drawings show their box
+  // before they start.
+  if (DrawingInProgress()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 }  // namespace platform

@@ -3,8 +3,8 @@
 
 namespace platform {
 
-// Runs pending window events once. Inside a drawing, events that would
-// start another drawing or a command are held back until it ends.
+// Runs pending window events once. Inside a drawing it runs none: they
+// wait until the drawing has ended.
 void DoEvents();
 
 // Marks a drawing in progress for as long as it lives.

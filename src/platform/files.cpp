@@ -724,6 +724,14 @@ std::optional<FileStamp> StampOf(const std::string& path) {
                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st;
+  if (path.empty() || !StatOk(Resolve(path), st) || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      FileStamp{static_cast<std::int64_t>(st.st_size),
+                                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec}};
+}
+
 int Kill(const std::string& pathOrPattern) {
   std::vector<std::string> all = Match(pathOrPattern);
   if (all.empty()) {

@@ -93,6 +93,15 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 std::optional<FileStamp> StampOf(const std::string& path);
+// The stamp with the file's device and inode: a file replaced whole
+// (written aside and renamed over it) differs from the one before even
+// when both were written within one tick of the file system's clock.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  FileStamp stamp;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // Deletes every match; 0 when all went, else the first failure's number
 // (kFileNotFound when nothing matched).

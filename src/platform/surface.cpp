@@ -613,6 +613,9 @@ void ImageSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm
 
   const int fillStyle = FillStyle();
   const unsigned fill = FillColor();
+  if (DrawMode() == 13 && (fillStyle == 0 || fillStyle == 1) && style != 5 && !(w == 1 && style >= 1 && style <= 4) &&
+      FillSolidBox(box, fillStyle == 0, fill, style == 6 ? 0 : (w - 1) / 2, w, color))
+    return;
   Paint(DrawMode(), box.adjusted(-m, -m, m, m), [&](QPainter& p) {
     if (fillStyle != 1) p.fillRect(box, QBrush(ToQColor(fill), FillPattern(fillStyle)));
     if (style == 5) return;
@@ -634,6 +637,43 @@ void ImageSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm
     p.fillRect(QRect(ring.left(), ring.top() + w, w, ring.height() - 2 * w), c);
     p.fillRect(QRect(ring.right() - w + 1, ring.top() + w, w, ring.height() - 2 * w), c);
   });
+}
+
+uchar* ImageSurface::DirectPixels() {
+  // The painter is begun on this very image (it detached it then); pixels
+  // are written where it writes them, in the order it would have.
+  QPainter& p = Painter();
+  if (!image_.isDetached() || image_.format() != QImage::Format_RGB32 || p.transform().type() != QTransform::TxNone ||
+      p.hasClipping())
+    return nullptr;
+  return image_.bits();
+}
+
+bool ImageSurface::FillSolidBox(const QRect& box, bool filled, unsigned fill, int grow, int w, unsigned color) {
+  uchar* bits = DirectPixels();
+  if (!bits) return false;
+  const QRect whole = image_.rect();
+  const qsizetype stride = image_.bytesPerLine();
+  auto fillRect = [&](const QRect& r, unsigned c) {
+    const QRect a = r & whole;
+    if (a.isEmpty()) return;
+    const QRgb v = 0xFF000000u | ToQColor(c).rgb();
+    for (int y = a.top(); y <= a.bottom(); ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+      std::fill(row + a.left(), row + a.right() + 1, v);
+    }
+  };
+  if (filled) fillRect(box, fill);
+  const QRect ring = box.adjusted(-grow, -grow, grow, grow);
+  if (2 * w >= ring.width() || 2 * w >= ring.height()) {
+    fillRect(ring, color);
+    return true;
+  }
+  fillRect(QRect(ring.left(), ring.top(), ring.width(), w), color);
+  fillRect(QRect(ring.left(), ring.bottom() - w + 1, ring.width(), w), color);
+  fillRect(QRect(ring.left(), ring.top() + w, w, ring.height() - 2 * w), color);
+  fillRect(QRect(ring.right() - w + 1, ring.top() + w, w, ring.height() - 2 * w), color);
+  return true;
 }
 
 void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, bool arc, double start,

@@ -232,6 +232,14 @@ class ImageSurface : public Surface {
  private:
   QPainter& Painter();
   void EndPainting();
+  // A box of solid colours in copy mode, written straight into the image
+  // as the painter would fill it (a map draws tens of thousands): the fill
+  // when filled, then the outline of width w around the box grown by grow.
+  // False when the painter is in a state that asks for it to draw.
+  bool FillSolidBox(const QRect& box, bool filled, unsigned fill, int grow, int w, unsigned color);
+  // The image's pixels to write into while the painter is on it; nullptr
+  // when the painter's state asks for it to draw.
+  uchar* DirectPixels();
   // Runs paint on the image in copy mode, or on a layer over bounds that is
   // then combined with the image pixel by pixel in the current draw mode.
   template <class F>

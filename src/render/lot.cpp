@@ -120,6 +120,24 @@ void RecordLine(int32_t lot, int32_t grave, int line, int32_t row) {
   (*rows)[grave][line] = row;
 }
 
+// At "nam": whether no name line of the lot can be drawn, so that walking
+// its burial list would only end in texts too small to print. A whole
+// cemetery drawn on a screen is such a drawing for every lot. Then all the
+// walk leaves behind is the weight of the grave names and a black pen after
+// a burial line; the pen must already be black to answer without the walk.
+// The current lot keeps its walk (its line rows are recorded), and so do a
+// close-up, whose highlights are boxes, and a campground, whose holders and
+// ids are measured otherwise.
+bool NameLinesOutOfSight(const platform::Surface& t, int32_t lot) {
+  const DrawRequest& r = Drawing().Request;
+  const core::StructureModelState& model = core::StructureModel();
+  if (r.Level != DetailLevel::Names || r.LotCloseUpMode || Campground() || t.ForeColor() != kBlack) return false;
+  if (lot == model.CurLot && LineRows()) return false;
+  const float C = float(model.LotGraveGrid.CellWidth), L = float(model.GraveNameLineHeight);
+  const float burialHeight = C < 40 ? L / 2 : L, ownerHeight = C < 40 ? 0.85f * L / 2 : 0.85f * L;
+  return !Printable(t, burialHeight) && !Printable(t, ownerHeight);
+}
+
 }  // namespace
 
 void DrawLot(int32_t lot, float x, float y) {
@@ -141,7 +159,14 @@ void DrawLot(int32_t lot, float x, float y) {
   });
   if (!Drawing().Request.DimensionMode) DrawLotLabel(lot, x, y);
   const DetailLevel level = Drawing().Request.Level;
-  if (InGraveDetail(level)) {
+  if (InGraveDetail(level) && NameLinesOutOfSight(*t, lot)) {
+    // What DrawGraveNames would leave on the target for each grave it
+    // reaches: the names' weight.
+    bool reached = false;
+    walk([&](float, float, int32_t k) { reached = reached || core::StructureModel().LotGraves[k] != "*"; });
+    if (reached && core::Tables().GrvGrid && core::StructureModel().GraveNameLineHeight > 0)
+      t->SetFontBold(StartsWithY(core::Options().GraveNameBold));
+  } else if (InGraveDetail(level)) {
     LotRowsCache& c = Cache();
     c.valid = false;
     if (level == DetailLevel::Names) {

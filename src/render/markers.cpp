@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "core/markerpics.h"
 #include "core/numbers.h"
@@ -50,9 +51,38 @@ void SolidFilled(platform::Surface& t, F&& draw) {
   t.SetFillStyle(style);
 }
 
+// The marker files read by earlier drawings, each with the identity of
+// the file it was read from: a map drawn again (every click on a pane)
+// reads only the files changed since. A file replaced whole, as every
+// writer of marker files replaces it, has a new identity.
+struct KeptMarkerFile {
+  pf::FileIdentity identity;
+  std::vector<std::string> lines;
+};
+std::unordered_map<std::string, KeptMarkerFile>& KeptMarkerFiles() {
+  static std::unordered_map<std::string, KeptMarkerFile> kept;
+  return kept;
+}
+
 std::optional<std::vector<std::string>> ReadFromDisk(const std::string& blockId) {
+  const std::string path = core::MarkerIndexFile(blockId);
+  const std::optional<pf::FileIdentity> identity = pf::IdentityOf(path);
+  auto& kept = KeptMarkerFiles();
+  if (!identity) {
+    kept.erase(path);
+    return std::nullopt;
+  }
+  auto it = kept.find(path);
+  if (it != kept.end() && it->second.identity == *identity) return it->second.lines;
   std::vector<std::string> lines;
   if (core::ReadMarkerFile(blockId, lines) != 0) return std::nullopt;
+  // A file replaced while it was read is not kept: the next drawing reads
+  // it again.
+  if (pf::IdentityOf(path) == identity) {
+    constexpr size_t kMaxKept = 4096;
+    if (kept.size() >= kMaxKept) kept.clear();
+    kept[path] = KeptMarkerFile{*identity, lines};
+  }
   return lines;
 }
 

@@ -298,4 +298,26 @@ TEST_F(MarkerTest, FilesReadOncePerDrawing) {
   EXPECT_EQ(set, std::vector<std::string>{"obt5(1).jpg"});
 }
 
+// Drawings keep a block's marker lines between them: a file replaced at
+// once by one of the same size (a nudge within the same clock tick) is read
+// again, and a deleted file draws nothing.
+TEST_F(MarkerTest, KeptMarkerLinesFollowTheirFile) {
+  Build();
+  auto boxAt = [&] {
+    RecordingSurface s(300, 300);
+    Draw(s);
+    const auto boxes = s.Calls("Box");
+    return boxes.empty() ? -1.0 : boxes[0].args[0];
+  };
+  Markers({"STONE,,30,40,"});
+  EXPECT_EQ(boxAt(), 124);
+  EXPECT_EQ(boxAt(), 124);
+  Markers({"STONE,,31,40,"});
+  EXPECT_EQ(boxAt(), 125);
+  ASSERT_EQ(platform::files::Kill(core::MarkerIndexFile("B1")), 0);
+  EXPECT_EQ(boxAt(), -1);
+  Markers({"STONE,,32,40,"});
+  EXPECT_EQ(boxAt(), 126);
+}
+
 }  // namespace
