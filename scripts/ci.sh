@@ -65,7 +65,7 @@ run_programs() {
 step "build with warnings as errors, every test"
 # Without debug information: nobody steps through a CI build, and a window
 # file compiles in 8.1 s of CPU instead of 10.4 s.
-PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_UNITY=ON -DCMAKE_BUILD_TYPE=Release" bash "$here/scripts/test.sh"
+PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_UNITY=ON -DPLOTWARD_DEBUG_INFO=OFF" bash "$here/scripts/test.sh"
 
 seed="${PLOTWARD_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
 step "every test program, shuffled with seed $seed"
