@@ -226,8 +226,7 @@ bool IsSafeId(const std::string& id);
 // ENOSPC, ...), to show that the old file survives it: the nth call of the
 // step from now on (1 = the next) fails once, counting only replacements of
 // target when one is given (as ReplacingFile::Target names it). Each Write,
-// WriteAt and CopyFrom is one write; Flush is the flush of the aside file;
-// Rename is also the rename of MoveFile, its target the new name.
+// WriteAt and CopyFrom is one write; Flush is the flush of the aside file.
 // Delete is the unlink of DeleteFile, Open the opening of a file for reading
 // (ReadAll, ReadLines, the source of CopyFile); their target is the path as
 // Resolve finds it. Each step keeps one planned failure; a new one replaces it.
