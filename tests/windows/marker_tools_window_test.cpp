@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "core/database_state.h"
+#include "core/loaders.h"
 #include "core/markerpics.h"
 #include "core/options_state.h"
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
+#include "core/tables_state.h"
 #include "pictures/frmAddMarker.h"
 #include "pictures/logic/marker_commands.h"
 #include "platform/files.h"
@@ -52,6 +54,12 @@ class MarkerToolsOnSample : public window_test::OpenedSampleTest {
     pf::ReadAll(pf::Resolve(path), bytes);
     return bytes;
   }
+  // The update time of a lot's comment row.
+  static std::string Stamp(const char* lot) {
+    const core::TablesState& t = core::Tables();
+    const int32_t r = core::FindLotComment(lot);
+    return r > 0 ? t.LotcomGrid->TextMatrix(r, t.LotcomCols.Update) : std::string();
+  }
   static bool HasLine(const std::string& block, const std::string& line) {
     for (const std::string& l : Lines(block))
       if (l == line) return true;
@@ -77,6 +85,7 @@ TEST_F(MarkerToolsOnSample, AddMultiplesTurnsAFolderIntoStonesAroundThePlaque) {
   ASSERT_EQ(w.Hit.SelMrkTyp, "PLAQ");
   ASSERT_EQ(w.Hit.SelMrkYcd, 140);
   const int32_t draws = w.DrawCount;
+  ASSERT_EQ(Stamp("101"), "05/14/2023 10:22:31");
 
   prompts->Expect(platform::PromptKind::OpenFile, "Select picture file", camera + "/IMG_1002.jpg");
   prompts->ExpectMessage("Add 3 head stones", MsgResult::OK);
@@ -103,6 +112,7 @@ TEST_F(MarkerToolsOnSample, AddMultiplesTurnsAFolderIntoStonesAroundThePlaque) {
   EXPECT_TRUE(pf::IsFile(pf::JoinPath(core::StartUpValues().WorkDir, "GPSimglist.txt")));
   EXPECT_TRUE(pf::IsFile(pf::JoinPath(core::StartUpValues().WorkDir, "GPSmassld.txt")));
   EXPECT_EQ(core::Options().PicSourceDir, camera);
+  EXPECT_NE(Stamp("101"), "05/14/2023 10:22:31");  // the lot's pictures changed
   w.close();
 }
 

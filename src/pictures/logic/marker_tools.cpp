@@ -167,16 +167,20 @@ MassLoadResult MassLoadMarkers(render::HitResult& hit, const std::function<std::
   core::StructureModelState& m = core::StructureModel();
   std::string lat = lat0, lon = lon0;
   std::string stopMessage;
+  // The lots whose pictures changed, stamped together at the end: one lookup
+  // of the lot comments for the whole load.
+  std::vector<std::string> stamped;
+  // Each step lands on a place of its own, so a file of n lines can hold
+  // the new place at most n times.
+  std::vector<std::string> lines;
+  core::ReadMarkerFile(baseBlock, lines);
+  const size_t startLines = lines.size();
   for (const std::string& name : names) {
     const GpsStep step = StepGpsPosition(lat, lon, lat0, lon0);
     lat = step.Lat;
     lon = step.Lon;
     int32_t x = core::RoundHalfEven32(bx + step.Dx), y = core::RoundHalfEven32(by + step.Dy);
-    // Each step lands on a place of its own, so a file of n lines can hold
-    // the new place at most n times.
-    std::vector<std::string> lines;
-    core::ReadMarkerFile(baseBlock, lines);
-    for (size_t guard = 0; guard <= lines.size() && core::FindMarkerRcd(baseBlock, x, y); ++guard) {
+    for (size_t guard = 0; guard <= startLines + size_t(r.Added) && core::FindMarkerRcd(baseBlock, x, y); ++guard) {
       x += 6;
       y += 12;
     }
@@ -207,7 +211,7 @@ MassLoadResult MassLoadMarkers(render::HitResult& hit, const std::function<std::
     if (!picname.empty()) {
       const std::string target = pf::JoinPath(o.PicDir, picname);
       if (core::CopyFileStamped(pf::JoinPath(folder, name), target) == 0 && pf::IsFile(target)) {
-        core::StampLotUpdate(lotId);
+        if (stamped.empty() || stamped.back() != lotId) stamped.push_back(lotId);
         ++r.Copied;
       } else {
         picname.clear();
@@ -225,6 +229,7 @@ MassLoadResult MassLoadMarkers(render::HitResult& hit, const std::function<std::
                   "  " + picname + (copyFailed ? "  copy failed" : ""));
   }
 
+  core::StampLotUpdates(stamped);
   if (!r.Stopped && r.Added > 0) {
     r.BaseDeleted = core::DeleteMarker(baseBlock, bx, by);
     if (r.BaseDeleted)
