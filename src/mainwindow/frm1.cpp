@@ -33,6 +33,7 @@
 #include "lots/frmOwner.h"
 #include "pictures/frmAddMarker.h"
 #include "pictures/frmPicMover.h"
+#include "pictures/logic/marker_tools.h"
 #include "mainwindow/coreui.h"
 #include "mainwindow/dlgvistanotes.h"
 #include "mainwindow/frmabout.h"
@@ -118,14 +119,6 @@ template <class Command>
 QAction* PlainItem(QMenu* menu, const char* name, const char* caption, Command command) {
   QAction* a = platform::AddMenuItem(menu, name, caption);
   QObject::connect(a, &QAction::triggered, a, [command] { command(); });
-  return a;
-}
-
-// A developer tool that does not exist yet: its item says so.
-QAction* StandInItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {}) {
-  QAction* a = platform::AddMenuItem(menu, name, caption, key);
-  const std::string text = caption;
-  QObject::connect(a, &QAction::triggered, a, [text] { frm1::NotAvailableYet(text); });
   return a;
 }
 
@@ -313,7 +306,8 @@ void frm1::CreateMenus() {
   platform::AddMenuItem(this, mnuLog, "mnuClearLog", "&Clear Log File", &frm1::mnuClearLog_Click);
   platform::AddMenuItem(this, mnuLog, "mnuExamineLog", "&Examine Log File", &frm1::mnuExamineLog_Click, Qt::CTRL | Qt::Key_E);
   PlainItem(mnuDeveloper, "mnuSaveMap", "Save Map to Plotward/temp/map.txt", [] { mainwindow::SaveMapCopy(); });
-  StandInItem(mnuDeveloper, "mnuConvertPicFile", "Convert Picture File Lvl31");
+  platform::AddMenuItem(this, mnuDeveloper, "mnuConvertPicFile", "Convert Picture File Lvl31",
+                        &frm1::mnuConvertPicFile_Click);
   PlainItem(mnuDeveloper, "mnuVfyPicFile", "Verify Picture File", [] { mainwindow::VerifyPictureFile(); });
 
   mnuHelp = BarMenu(bar, "mnuHelp", "&Help");
@@ -742,6 +736,15 @@ void frm1::ReadHandBackKey(const std::string& key) {
 void frm1::mnuDoUndo_Click() { mainwindow::DoUndo(); }
 
 void frm1::mnuVolumeTest_Click() { settings::VolumeTest(); }
+
+void frm1::mnuConvertPicFile_Click() {
+  const bool trial = platform::MsgBox(pictures::ConvertPicFileQuestion(), platform::MsgButtons::YesNo) ==
+                     platform::MsgResult::Yes;
+  const pictures::ConversionOutcome o = pictures::ConvertMarkerPics(trial ? pictures::kWhatIf : pictures::kAttPic);
+  platform::MsgBox(o.Message);
+  // The panes show which markers have pictures.
+  if (!trial) RefreshMainWindow();
+}
 
 void frm1::mnuLotTypes_Click() {
   settings::ShowLotTypeWindow(this);

@@ -176,6 +176,9 @@ class frm1 : public QMainWindow, public mainwindow::Navigation {
   void mnuMergeDbases_Click();   // "Merge Databases"
   void mnuImportGrid_Click();    // "Import Grid"
   void mnuLotTypes_Click();      // "Lot Types...": the lot types, then the current lot's graves anew
+  // "Convert Picture File Lvl31": asks whether it is a trial, converts (or
+  // only reports) and shows the closing message.
+  void mnuConvertPicFile_Click();
   void mnuLogClearTable_Click();
   void mnuClearLog_Click();
   void mnuExamineLog_Click();

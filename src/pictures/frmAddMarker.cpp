@@ -24,6 +24,7 @@
 #include "mainwindow/logic/pan_logic.h"
 #include "mainwindow/notices.h"
 #include "mainwindow/picturebox.h"
+#include "pictures/logic/marker_tools.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/help.h"
@@ -203,7 +204,7 @@ frmAddMarker::frmAddMarker(QWidget* parent) : platform::UnloadOnceDialog(parent)
   mnuExit = barItem("mnuExit", "E&xit");
   connect(mnuExit, &QAction::triggered, this, [this] { mnuExit_Click(); });
   mnuAddMultiples = barItem("mnuAddMultiples", "AddMultiples");
-  connect(mnuAddMultiples, &QAction::triggered, this, [] { NotAvailableYet("AddMultiples"); });
+  connect(mnuAddMultiples, &QAction::triggered, this, [this] { mnuAddMultiples_Click(); });
   mnuClearRef = barItem("mnuClearRef", "Clear Marker Ref Files");
   connect(mnuClearRef, &QAction::triggered, this, [this] { mnuClearRef_Click(); });
   // Every shortcut reaches the window wherever its focus is.
@@ -615,14 +616,28 @@ void frmAddMarker::mnusetretake_Click() {
   if (pictures::ToggleRetake(Hit)) Redraw();
 }
 
-void frmAddMarker::mnuAddPicture_Click() {
+std::string frmAddMarker::GetMarkerPicFile(const std::string& mode) {
+  // There is no scanner: "SCAN" chooses nothing.
+  if (mode == "SCAN") return std::string();
   platform::FileRequest r;
   r.title = "Select picture file";
   r.filter = "Jpeg files (*.jpg)|*.jpg;*.JPG;*.jpeg;*.JPEG";
   r.initialDir = core::Options().PicSourceDir;
   const std::optional<std::string> chosen = platform::Prompts().OpenFile(r);
-  if (!chosen || chosen->empty()) return;
-  if (pictures::AttachPictureToSelection(Hit, pf::Resolve(*chosen))) Redraw();
+  if (!chosen || chosen->empty()) return std::string();
+  return pf::Resolve(pf::AbsolutePath(*chosen));
+}
+
+void frmAddMarker::mnuAddPicture_Click() {
+  const std::string chosen = GetMarkerPicFile("NOSCAN");
+  if (chosen.empty()) return;
+  if (pictures::AttachPictureToSelection(Hit, chosen)) Redraw();
+}
+
+void frmAddMarker::mnuAddMultiples_Click() {
+  if (!DevMode()) return;
+  pictures::MassLoadMarkers(Hit, [this] { return GetMarkerPicFile("NOSCAN"); });
+  Redraw();
 }
 
 void frmAddMarker::mnuDeletePic_Click() {

@@ -75,6 +75,11 @@ class frmAddMarker : public platform::UnloadOnceDialog {
   void mnuDeletePic_Click();
   void mnuAddPicture_Click();
   void mnuClearRef_Click();
+  // "AddMultiples" (developer mode): the mass load from the selected marker.
+  void mnuAddMultiples_Click();
+  // The picture file dialog ("NOSCAN"); the chosen path, absolute, or ""
+  // when cancelled. "SCAN" chooses nothing: there is no scanner.
+  std::string GetMarkerPicFile(const std::string& mode);
   // The three type items: "MONU", "PLAQ", and "STONE" for the head stone.
   void ChangeMarkerType(const std::string& type);
 

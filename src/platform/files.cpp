@@ -769,6 +769,8 @@ int MoveFile(const std::string& source, const std::string& target) {
     if (ts.st_dev != ss.st_dev || ts.st_ino != ss.st_ino) return kFileExists;
     dst = target;
   }
+  // A planned Rename failure (tests) stops a move too; its target is the new name.
+  if (const int planned = PlannedError(FaultStep::Rename, dst)) return ErrorFor(planned, dst);
   {
     FolderChange from(ParentDir(src));
     std::optional<FolderChange> other;
