@@ -533,10 +533,6 @@ void frm1::SetDevMode(int on) {
   mnuSpclPopup->menuAction()->setVisible(on != 0);
 }
 
-void frm1::NotAvailableYet(const std::string& caption) {
-  platform::MsgBox(mainwindow::PlainCaption(caption) + " is not available yet.");
-}
-
 void frm1::ShowLotWindow() { lots::OpenLotWindow(0); }
 std::string frm1::ShowPanWindow() { return mainwindow::ShowPanWindow(this); }
 std::string frm1::ShowMarkerWindow() { return pictures::ShowMarkerWindow(this); }

@@ -117,7 +117,6 @@ class frm1 : public QMainWindow, public mainwindow::Navigation {
   // --- windows not built yet ---
   // "<caption> is not available yet." (mnemonics taken out) in a message
   // box: every command whose window does not exist yet ends here.
-  static void NotAvailableYet(const std::string& caption);
 
   // The windows other commands open. Each is the one place that opens its
   // window; those whose window hands a key back return it ("F5", "F6",
