@@ -114,10 +114,6 @@ class frm1 : public QMainWindow, public mainwindow::Navigation {
   // switches the flags off. The command line's "/OPT D" asks for it.
   void SetDevMode(int on);
 
-  // --- windows not built yet ---
-  // "<caption> is not available yet." (mnemonics taken out) in a message
-  // box: every command whose window does not exist yet ends here.
-
   // The windows other commands open. Each is the one place that opens its
   // window; those whose window hands a key back return it ("F5", "F6",
   // "F8" or "").
