@@ -52,6 +52,7 @@
 #include "pictures/frmpicselect.h"
 #include "pictures/logic/picprint.h"
 #include "web/frmbldcemhtms.h"
+#include "web/logic/site_build.h"
 #include <QLineEdit>
 #include "settings/frmltypechg.h"
 #include "settings/frmselltype.h"
@@ -599,6 +600,8 @@ int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   platform::UseWindowSystem();
+  // The web build draws the pages the program writes.
+  web::InstallPageWriters();
   g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath() + "/gallery";
   QDir().mkpath(g_out);
 
