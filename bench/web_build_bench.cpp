@@ -277,7 +277,9 @@ void BM_NamePages(benchmark::State& state) {
   web::BuildSettings s;
   s.memo = true;
   web::SiteBuild b = web::PrepareBuild(s, Fresh(Scratch() + "/names"));
-  std::filesystem::create_directories(b.paths.rootDir);
+  // The name pages copy the burials' pictures into the picture folders.
+  for (const std::string* dir : {&b.paths.rootDir, &b.paths.picsDir, &b.paths.dspPicsDir, &b.paths.lotsDir})
+    std::filesystem::create_directories(*dir);
   b.picListing = core::ListPicDir(b.picDir);
   web::WriteNamePages(b);
   const auto files = TreeFiles(b.paths.rootDir);
