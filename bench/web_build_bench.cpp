@@ -12,7 +12,8 @@
 //                    yields) is called at most 100 ms apart
 //   BM_NamePages     the name pages of the 24,000 burials (the list taken,
 //                    sorted and partitioned, every page and names-all.htm
-//                    staged): <= 2 x writing the same files plainly;
+//                    staged, the ~800 burial pictures they link copied):
+//                    <= 2 x writing the same files plainly;
 //                    the list and partition and the page texts alone are
 //                    quoted once as counters ("partition ms", "pages ms")
 //   BM_TotalBuild    a total build with every page writer (lot pages with
