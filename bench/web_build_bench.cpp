@@ -12,13 +12,19 @@
 //                    yields) is called at most 100 ms apart
 //   BM_NamePages     the name pages of the 24,000 burials (the list taken,
 //                    sorted and partitioned, every page and names-all.htm
-//                    staged): <= 2 x writing the same files plainly;
+//                    staged, the ~800 burial pictures they link copied):
+//                    <= 2 x writing the same files plainly;
 //                    the list and partition and the page texts alone are
 //                    quoted once as counters ("partition ms", "pages ms")
-//   BM_TotalBuild    a total build with the page writers the program has,
-//                    2,000 pictures in the picture folder, no re-encoding:
-//                    <= 3 x writing the same files plainly and one syncfs,
-//                    <= 10 s; the bytes are quoted
+//   BM_TotalBuild    a total build with every page writer (lot pages with
+//                    markers, AREA LOTS and CEMETERY boxes, picture pages,
+//                    the cemetery map), 2,000 pictures in the picture
+//                    folder, no re-encoding: apart from the map page (its
+//                    two DrawMap + JPEG, quoted as "map ms") <= 3 x writing
+//                    the same files plainly and one syncfs; <= 15 s in all;
+//                    the bytes are quoted
+//   BM_IncrementalBuild  an incremental build of 50 changed lots after a
+//                    sent total build: <= 2 s (its plain write quoted)
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -272,7 +278,9 @@ void BM_NamePages(benchmark::State& state) {
   web::BuildSettings s;
   s.memo = true;
   web::SiteBuild b = web::PrepareBuild(s, Fresh(Scratch() + "/names"));
-  std::filesystem::create_directories(b.paths.rootDir);
+  // The name pages copy the burials' pictures into the picture folders.
+  for (const std::string* dir : {&b.paths.rootDir, &b.paths.picsDir, &b.paths.dspPicsDir, &b.paths.lotsDir})
+    std::filesystem::create_directories(*dir);
   b.picListing = core::ListPicDir(b.picDir);
   web::WriteNamePages(b);
   const auto files = TreeFiles(b.paths.rootDir);
@@ -309,21 +317,113 @@ BENCHMARK(BM_NamePages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 void BM_TotalBuild(benchmark::State& state) {
   TwoThousandPictures();
   web::InstallPageWriters();
+  // The map page draws both map pictures (DrawMap and a JPEG each): timed
+  // apart, as the rest is held to the plain write.
+  const auto mapPage = web::Writers().mapPage;
+  double mapSeconds = 0;
+  web::Writers().mapPage = [&](web::SiteBuild& sb) {
+    const double t = WallSeconds();
+    mapPage(sb);
+    mapSeconds = WallSeconds() - t;
+  };
   const std::string pub = Fresh(Scratch() + "/total");
   const std::string plain = Scratch() + "/total-plain";
   std::vector<std::pair<std::string, std::string>> files;
-  std::vector<double> floor, work;
+  std::vector<double> floor, work, maps, rest;
   std::int64_t bytes = 0;
-  int errors = 0;
+  int errors = 0, lotPages = 0, picPages = 0;
   for (auto _ : state) {
     web::BuildSettings s;
     s.total = true;
     s.memo = true;
     web::SiteBuild b = web::PrepareBuild(s, pub);
+    mapSeconds = 0;
     const double t0 = WallSeconds();
     if (web::BuildWebSite(b) != web::BuildOutcome::Done) state.SkipWithError("the build did not end");
     const double t1 = WallSeconds();
     errors += b.report.errors;
+    lotPages = b.lotPageCount;
+    picPages = b.picPageCount;
+    if (files.empty()) files = TreeFiles(b.paths.rootDir);
+    Fresh(plain);
+    const double t2 = WallSeconds();
+    bytes = PlainTree(plain, files, true);
+    const double t3 = WallSeconds();
+    work.push_back(t1 - t0);
+    maps.push_back(mapSeconds);
+    rest.push_back(t1 - t0 - mapSeconds);
+    floor.push_back(t3 - t2);
+    state.SetIterationTime(t1 - t0);
+  }
+  web::Writers() = web::PageWriters();
+  if (errors) state.SkipWithError("the build reported errors");
+  if (bench::Median(maps) <= 0) state.SkipWithError("the map page was not written");
+  state.counters["files"] = double(files.size());
+  state.counters["MB"] = double(bytes) / 1e6;
+  state.counters["lot pages"] = lotPages;
+  state.counters["picture pages"] = picPages;
+  state.counters["map ms"] = bench::Median(maps) * 1e3;
+  bench::Figures()["total floor"] = bench::Median(floor);
+  bench::Figures()["total"] = bench::Median(work);
+  bench::Figures()["total less maps"] = bench::Median(rest);
+  bench::Figures()["maps"] = bench::Median(maps);
+}
+BENCHMARK(BM_TotalBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Deletes the staged files of a site as an upload would have sent them:
+// every file of its folders but the marker.
+void SendStaged(const web::WebPaths& p) {
+  for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir})
+    for (const std::string& name : pf::ListDir(*dir)) {
+      const std::string path = pf::JoinPath(*dir, name);
+      if (name != web::kSiteMarkerName && pf::IsFile(path)) std::filesystem::remove(pf::SystemPath(path));
+    }
+}
+
+// An incremental build after a total one whose files were sent: 50 lots
+// changed since the mark (a lot picture dated after it), every other lot
+// older. The floor is writing the files it stages plainly.
+void BM_IncrementalBuild(benchmark::State& state) {
+  constexpr int kChanged = 50;
+  TwoThousandPictures();
+  web::InstallPageWriters();
+  const core::StructureModelState& m = core::StructureModel();
+  const std::string picDir = core::Options().PicDir;
+  const std::string pub = Fresh(Scratch() + "/incremental");
+  const std::string plain = Scratch() + "/incremental-plain";
+  {
+    web::BuildSettings s;
+    s.total = true;
+    s.memo = true;
+    web::SiteBuild b = web::PrepareBuild(s, pub);
+    if (web::BuildWebSite(b) != web::BuildOutcome::Done || b.report.errors)
+      state.SkipWithError("the total build before did not end");
+  }
+  // The mark in 2030; the lot pictures of 50 lots dated 2031.
+  core::Options().WebLastUpdate = "01/01/2030 00:00:00";
+  int dated = 0;
+  for (size_t r = core::kFirstRecordRow; r < m.StrucTypes.size() && dated < kChanged; ++r) {
+    const std::string path = pf::SystemPath(picDir + "/L" + m.StrucIds[r] + ".jpg");
+    if (m.StrucTypes[r] != "LOT" || !pf::IsFile(path)) continue;
+    const struct timespec when[2] = {{1925000000, 0}, {1925000000, 0}};
+    if (::utimensat(AT_FDCWD, path.c_str(), when, 0) == 0) ++dated;
+  }
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<double> floor, work;
+  std::int64_t bytes = 0;
+  int errors = 0, lotPages = 0;
+  for (auto _ : state) {
+    web::BuildSettings s;
+    s.total = false;
+    s.memo = true;
+    web::SiteBuild b = web::PrepareBuild(s, pub);
+    SendStaged(b.paths);
+    const double t0 = WallSeconds();
+    if (web::BuildWebSite(b) != web::BuildOutcome::Done) state.SkipWithError("the build did not end");
+    const double t1 = WallSeconds();
+    errors += b.report.errors;
+    lotPages = b.lotPageCount;
+    if (b.settings.total) state.SkipWithError("the build was a total one");
     if (files.empty()) files = TreeFiles(b.paths.rootDir);
     Fresh(plain);
     const double t2 = WallSeconds();
@@ -335,12 +435,14 @@ void BM_TotalBuild(benchmark::State& state) {
   }
   web::Writers() = web::PageWriters();
   if (errors) state.SkipWithError("the build reported errors");
+  if (lotPages != kChanged) state.SkipWithError("not the 50 changed lots were built");
+  state.counters["lot pages"] = lotPages;
   state.counters["files"] = double(files.size());
   state.counters["MB"] = double(bytes) / 1e6;
-  bench::Figures()["total floor"] = bench::Median(floor);
-  bench::Figures()["total"] = bench::Median(work);
+  bench::Figures()["incremental floor"] = bench::Median(floor);
+  bench::Figures()["incremental"] = bench::Median(work);
 }
-BENCHMARK(BM_TotalBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IncrementalBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 bool CheckFloors() {
   bench::Aims aims;
@@ -348,8 +450,10 @@ bool CheckFloors() {
   aims.AtMost("what changed over 6,000 lots <= 2 x ListPicDir + a stat per picture", "changed", 2.0, "changed floor");
   aims.Within("yields at most 100 ms apart", "longest between yields", 0.100);
   aims.AtMost("name pages of 24,000 burials <= 2 x their plain write", "names", 2.0, "names floor");
-  aims.AtMost("total build <= 3 x writing its files plainly", "total", 3.0, "total floor");
-  aims.Within("total build <= 10 s", "total", 10.0);
+  aims.AtMost("total build, the two map pictures apart, <= 3 x writing its files plainly", "total less maps", 3.0,
+              "total floor");
+  aims.Within("total build with every page writer <= 15 s", "total", 15.0);
+  aims.Within("incremental build of 50 changed lots <= 2 s", "incremental", 2.0);
   return aims.Held();
 }
 
