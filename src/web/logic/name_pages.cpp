@@ -21,20 +21,7 @@ namespace {
 
 // A cell's text escaped, on one line: a stored line break would otherwise
 // break the row.
-void AppendCell(std::string& out, const std::string& text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\r':
-      case '\n':
-      case '\t': out += ' '; break;
-      default: out += c;
-    }
-  }
-}
+void AppendCell(std::string& out, const std::string& text) { AppendHtmlText(out, text, /*oneLine=*/true); }
 
 std::string CellText(const std::string& s) {
   std::string out;

@@ -18,18 +18,27 @@ std::string WebPage::Bytes() const {
   return out;
 }
 
-std::string HtmlText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
+void AppendHtmlText(std::string& out, const std::string& text, bool oneLine) {
   for (char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
+      case '\r':
+      case '\n':
+      case '\t':
+        out += oneLine ? ' ' : c;
+        break;
       default: out += c;
     }
   }
+}
+
+std::string HtmlText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendHtmlText(out, text, /*oneLine=*/false);
   return out;
 }
 

@@ -25,6 +25,9 @@ class WebPage {
 
 // Text with "&", "<", ">" and '"' written as entities.
 std::string HtmlText(const std::string& text);
+// The same appended to out; oneLine puts a blank for each line break and
+// tab (a table cell's stored line break would break its row).
+void AppendHtmlText(std::string& out, const std::string& text, bool oneLine);
 // The text between two double quotes (as it stands: callers escape).
 std::string QuoteText(const std::string& text);
 // " " + name + "=" + the value escaped and quoted.
