@@ -56,17 +56,6 @@ const std::string& Cell(const core::TableGrid& g, int32_t row, int32_t col) {
   return row > 0 && row < g.Rows() && col > 0 && col < g.Cols() ? g.TextMatrix(row, col) : none;
 }
 
-// The picture set of a key, as the picture folder spells it: nothing for a
-// key no picture may be named after; more than nine is said once a build.
-std::vector<std::string> PictureSet(SiteBuild& b, const std::string& key) {
-  std::vector<std::string> set;
-  bool tooMany = false;
-  core::CollectPicSetQuiet(key, set, b.picListing, &tooMany);
-  if (tooMany) b.report.Note("Picture collection count > 9 for " + key + ": the first 9 are published.");
-  std::erase_if(set, [](const std::string& name) { return !core::PictureNameOk(name); });
-  return set;
-}
-
 std::string StarHref(const std::string& firstFile) {
   const std::string page = PicPageName(firstFile);
   return page.empty() ? std::string() : "../dsppics/" + UrlSegment(page);
@@ -201,7 +190,7 @@ std::string LotHeaderText(SiteBuild& b, const std::string& lotId) {
   const std::string id = HtmlText(lotId);
   const std::string plain = "<b>&nbsp&nbspLOT&nbsp&nbsp" + id + "&nbsp&nbsp</b>";
   if (!b.settings.doLotPics) return plain;
-  const std::vector<std::string> set = PictureSet(b, "L" + lotId);
+  const std::vector<std::string> set = PublishedPictureSet(b, "L" + lotId);
   const std::string href = set.empty() ? std::string() : StarHref(set.front());
   if (href.empty()) return plain;
   for (const std::string& name : set) StagePictureOnce(b, name, /*onlyWhenChanged=*/true);
@@ -288,7 +277,7 @@ void WriteLotPage(SiteBuild& b, int32_t lotRow) {
         b.report.Note("Burial id " + burialId + " can not name a picture: its pictures are not published.");
         continue;
       }
-      const std::vector<std::string> set = PictureSet(b, "OBT" + burialId);
+      const std::vector<std::string> set = PublishedPictureSet(b, "OBT" + burialId);
       if (set.empty()) continue;
       href = StarHref(set.front());
       if (href.empty()) continue;

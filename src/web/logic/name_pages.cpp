@@ -72,10 +72,7 @@ std::string BurialTarget(SiteBuild& b, const std::string& burialId, bool lotFoun
   if (burialId.empty() || !lotFound) return "";
   const std::string key = "OBT" + burialId;
   if (!core::PictureNameOk(key + ".jpg")) return "";
-  std::vector<std::string> set;
-  bool tooMany = false;
-  core::CollectPicSetQuiet(key, set, b.picListing, &tooMany);
-  if (tooMany) b.report.Note("Picture collection count > 9 for " + key + ": the first 9 are published.");
+  const std::vector<std::string> set = PublishedPictureSet(b, key);
   if (set.empty()) return "";
   if (!lotInRange) return "warn.htm";
   const std::string page = PicPageName(set.front());
@@ -84,8 +81,7 @@ std::string BurialTarget(SiteBuild& b, const std::string& burialId, bool lotFoun
   // burial whose grave names no cell is on no lot page, and its link would
   // name a page the site never gets. Copied here too, once a build, as a
   // lot picture is: an incremental build sends only what changed.
-  for (const std::string& name : set)
-    if (core::PictureNameOk(name)) StagePictureOnce(b, name, /*onlyWhenChanged=*/true);
+  for (const std::string& name : set) StagePictureOnce(b, name, /*onlyWhenChanged=*/true);
   return "dsppics/" + UrlSegment(page);
 }
 

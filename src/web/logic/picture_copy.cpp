@@ -29,6 +29,15 @@ void StagePictureOnce(SiteBuild& b, const std::string& name, bool onlyWhenChange
   if (staged || !onlyWhenChanged) b.stagedPictures.insert(name);
 }
 
+std::vector<std::string> PublishedPictureSet(SiteBuild& b, const std::string& key) {
+  std::vector<std::string> set;
+  bool tooMany = false;
+  core::CollectPicSetQuiet(key, set, b.picListing, &tooMany);
+  if (tooMany) b.report.Note("Picture collection count > 9 for " + key + ": the first 9 are published.");
+  std::erase_if(set, [](const std::string& name) { return !core::PictureNameOk(name); });
+  return set;
+}
+
 std::string PicDirSpelling(const core::PicDirListing& listing, const std::string& name) {
   const std::string upper = platform::UpperCase(name);
   const std::string* found = nullptr;

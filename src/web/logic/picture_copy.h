@@ -4,6 +4,7 @@
 // picture page of its set. Lot, burial and marker pictures all go through
 // here, so a lot page's link and the picture page it names always agree.
 #include <string>
+#include <vector>
 
 #include "core/markerpics.h"
 
@@ -22,6 +23,11 @@ bool CopyPicIfChanged(SiteBuild& b, const std::string& source, const std::string
 // CopyPicIfChanged decides; one left out may still be staged by a later
 // call that wants it always.
 void StagePictureOnce(SiteBuild& b, const std::string& name, bool onlyWhenChanged);
+
+// The picture set of a key from the build's listing, as the picture folder
+// spells it, without names no picture may have; a set of more than nine is
+// said once a build in the report. Lot and name pages link and copy by it.
+std::vector<std::string> PublishedPictureSet(SiteBuild& b, const std::string& key);
 
 // The name as the listed picture folder spells it (an exact spelling
 // first); "" when the folder holds no such file.
