@@ -17,6 +17,7 @@
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
+#include "core/tablefiles.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "core/undolog.h"
@@ -177,6 +178,7 @@ void FormInitialize(const std::string& caption) {
 
   SetScrollBarSize();
   BuildSearchSet(selectTable.ReportGrid);
+  ReleaseTableBuffers();
 
   ui.EnableMainWindow(true);
   scope.windowDisabled = false;

@@ -157,6 +157,21 @@ class LineReader {
   const char* nl_ = nullptr;
 };
 
+// The LF bytes of a buffer. memchr finds them many bytes at a time, where a
+// byte-by-byte count would take a tenth of a big table's load.
+size_t CountLineFeeds(const std::string& bytes) {
+  size_t n = 0;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!lf) break;
+    ++n;
+    p = lf + 1;
+  }
+  return n;
+}
+
 void RememberFileError(const std::string& path, const char* mode, int err) {
   auto& s = LastFileError();
   s.FileErrPath = path;
@@ -409,8 +424,7 @@ TableGrid& LoadTable(const std::string& tableName) {
   };
 
   // One row per line: the rows are reserved at once, not grown by copies.
-  g.ReserveRows(static_cast<int32_t>(
-      std::min<size_t>(std::count(bytes.begin(), bytes.end(), '\n') + kFirstRecordRow + 2, INT32_MAX)));
+  g.ReserveRows(static_cast<int32_t>(std::min<size_t>(CountLineFeeds(bytes) + kFirstRecordRow + 2, INT32_MAX)));
 
   using Clock = std::chrono::steady_clock;
   auto lastYield = Clock::now();
@@ -543,6 +557,11 @@ TableGrid& LoadTable(const std::string& tableName) {
 }
 
 int SaveTable(TableGrid& g, const std::string& tableName) { return SaveTableImpl(g, tableName); }
+
+void ReleaseTableBuffers() {
+  std::string().swap(gKeptText);
+  std::string().swap(gKeptRead);
+}
 
 std::string StripQuotes(const std::string& line) {
   // Quotes pair up in order: the 1st with the 2nd, the 3rd with the 4th...;

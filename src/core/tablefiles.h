@@ -33,6 +33,11 @@ TableGrid& LoadTable(const std::string& tableName);
 // number after the file error has been shown (the grid then stays changed).
 int SaveTable(TableGrid& g, const std::string& tableName);
 
+// Frees the buffers that loads and saves keep for the next one. A whole
+// open loads every table once; afterwards the read buffer of its largest
+// table would only hold memory for the rest of the run.
+void ReleaseTableBuffers();
+
 // Removes every double quote, and every "," between an opening and the next
 // closing quote; an unpaired quote is simply removed.
 std::string StripQuotes(const std::string& line);
