@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "core/burials.h"
@@ -232,14 +233,27 @@ void BM_PrepareForm(benchmark::State& state) {
   platform::ScriptedPromptsScope prompts;
   const std::string dir = core::Options().PicDir;
   std::filesystem::create_directories(dir);
-  for (int i = 0; i < 20000; ++i) std::ofstream(dir + "/OBTX" + std::to_string(i) + "(1).jpg");
+  std::vector<std::string> made;
+  for (int i = 0; i < 20000; ++i) {
+    made.push_back(dir + "/OBTX" + std::to_string(i) + "(1).jpg");
+    std::ofstream(made.back());
+  }
   EditBurial();
   frmUpdate& form = lots::RecordForm();
   for (auto _ : state) {
     form.FormShowing = 0;
     form.PrepareShowing();
   }
+  // The form is not left marked as showing: the next showing (an update
+  // through the form, run after this one in any order) would skip its set-up
+  // and keep this grave-table row's boxes, whose lot and grave then differ
+  // from the row being updated.
+  form.FormShowing = 0;
   state.counters["boxes"] = static_cast<double>(form.txtItem.size() - 1);
+  // The other benchmarks, run before or after this one in any order, see the
+  // generated cemetery's picture folder as it was made.
+  std::error_code gone;
+  for (const std::string& file : made) std::filesystem::remove(file, gone);
 }
 BENCHMARK(BM_PrepareForm)->Unit(benchmark::kMillisecond);
 

@@ -274,4 +274,11 @@ int32_t FindLotComment(const std::string& lotId) {
   return it == ix.firstRow.end() ? 0 : it->second;
 }
 
+void KeepLotCommentIndex(uint64_t stampBefore) {
+  const TablesState& s = Tables();
+  LotIndex& ix = g_lotIndex;
+  if (s.LotcomGrid && ix.grid == s.LotcomGrid && ix.stamp == stampBefore && ix.lotCol == s.LotcomCols.Lot)
+    ix.stamp = s.LotcomGrid->Stamp();
+}
+
 }  // namespace core

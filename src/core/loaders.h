@@ -28,5 +28,9 @@ int32_t FindOwnerRow(const std::string& ownerId);
 // The first shown row of LotcomGrid whose Lot (trimmed, any case) equals
 // the lot id; 0 when none. An empty id finds the first row with an empty Lot.
 int32_t FindLotComment(const std::string& lotId);
+// Tells FindLotComment that LotcomGrid changed since the stamp only in
+// cells other than the lot ids, with no row added, moved or hidden (an
+// update stamp written into a lot's row): its index stays good.
+void KeepLotCommentIndex(uint64_t stampBefore);
 
 }  // namespace core

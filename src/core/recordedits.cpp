@@ -316,6 +316,7 @@ void StampLotUpdates(const std::vector<std::string>& lotIds) {
   // the same key (the lot cell trimmed and upper-cased, the first shown row).
   std::unordered_map<std::string, int32_t> rows;
   const bool many = lotIds.size() > 1;
+  uint64_t indexed = 0;
   if (many)
     for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r)
       if (g.RowHeight(r) > 0)
@@ -328,6 +329,8 @@ void StampLotUpdates(const std::vector<std::string>& lotIds) {
       if (it != rows.end()) row = it->second;
     } else {
       row = FindLotComment(lotId);
+      // A stamp in a lot's own row leaves the lot ids where the index has them.
+      if (row != 0) indexed = g.Stamp();
     }
     if (row == 0) {
       InsertRow(g, g.Rows() - 1, "D");
@@ -338,6 +341,7 @@ void StampLotUpdates(const std::vector<std::string>& lotIds) {
     g.TextMatrix(row, s.LotcomCols.Update) = stamp;
   }
   MarkTableChanged(g);
+  if (indexed != 0) KeepLotCommentIndex(indexed);
 }
 
 }  // namespace core

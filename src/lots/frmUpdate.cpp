@@ -188,12 +188,13 @@ bool frmUpdate::EditingLotGrid() const {
 }
 
 void frmUpdate::UnloadBoxes() {
-  while (lblItem.size() > 1) {
-    delete lblItem.back();
-    delete txtItem.back();
-    lblItem.pop_back();
-    txtItem.pop_back();
+  // The rows stay in their pools, hidden, for the next showing.
+  for (size_t j = 1; j < lblItem.size(); ++j) {
+    lblItem[j]->hide();
+    txtItem[j]->hide();
   }
+  lblItem.resize(1);
+  txtItem.resize(1);
 }
 
 void frmUpdate::PrepareShowing() {
@@ -262,18 +263,28 @@ void frmUpdate::BuildFields() {
   for (int32_t i = 1; i < cols; ++i) {
     if (g.ColWidth(i) <= 0) continue;
     const int32_t j = static_cast<int32_t>(lblItem.size());
-    auto* cap = new QLabel(body);
-    cap->setObjectName(QString("lblItem(%1)").arg(j));
-    cap->setTextFormat(Qt::PlainText);
-    cap->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (labelPool_.size() < static_cast<size_t>(j)) {
+      auto* cap = new QLabel(body);
+      cap->setObjectName(QString("lblItem(%1)").arg(j));
+      cap->setTextFormat(Qt::PlainText);
+      cap->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      auto* box = new QLineEdit(body);
+      box->setObjectName(QString("txtItem(%1)").arg(j));
+      box->installEventFilter(new SelectAllOnFocus(box));
+      connect(box, &QLineEdit::textChanged, this, [this] {
+        if (!filling_) FieldsChanged = -1;
+      });
+      labelPool_.push_back(cap);
+      boxPool_.push_back(box);
+    }
+    QLabel* cap = labelPool_[j - 1];
+    QLineEdit* box = boxPool_[j - 1];
     cap->setFont(lblItem[0]->font());
-    auto* box = new QLineEdit(body);
-    box->setObjectName(QString("txtItem(%1)").arg(j));
     box->setFont(txtItem[0]->font());
-    box->installEventFilter(new SelectAllOnFocus(box));
-    connect(box, &QLineEdit::textChanged, this, [this] {
-      if (!filling_) FieldsChanged = -1;
-    });
+    // A row used before comes back as a new one would be: the colour a
+    // failed check gave it and its typing limit go.
+    if (box->testAttribute(Qt::WA_SetPalette)) box->setPalette(QPalette());
+    box->setMaxLength(32767);
     lblItem.push_back(cap);
     txtItem.push_back(box);
 
@@ -529,10 +540,11 @@ void frmUpdate::ShowPictureAreas() {
                          QFontMetrics(lblLotimg->font()).height() + 4);
   lblObit->setGeometry(lblLotimg->x(), height() / 2, w, lblLotimg->height());
   ShowPictureSet(imgLot);
-  ShowPictureSet(imgObit);
+  // The showing began with the row's load, which read the burial's set.
+  ShowPictureSet(imgObit, true);
 }
 
-void frmUpdate::ShowPictureSet(QLabel* area) {
+void frmUpdate::ShowPictureSet(QLabel* area, bool collected) {
   const core::EditInfo& e = Edit();
   const core::GrvColumns& gc = core::Tables().GrvCols;
   auto value = [&](int32_t col) {
@@ -560,7 +572,7 @@ void frmUpdate::ShowPictureSet(QLabel* area) {
     }
     key = "OBT" + id;
   }
-  core::CollectPicSet(key, set);
+  if (lot || !collected) core::CollectPicSet(key, set);
   std::string& tag = TagOf(area);
   int32_t position = 0;
   if (!set.empty()) {

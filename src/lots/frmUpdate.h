@@ -50,7 +50,9 @@ class frmUpdate : public QDialog {
   // The picture areas: the lot's set ("L" + lot) and the burial id's set
   // ("OBT" + burial id), each showing one picture with numbered buttons.
   void ShowPictureAreas();
-  void ShowPictureSet(QLabel* area);
+  // collected: the burial's set was just read for this showing
+  // (core::LoadEditRow), so the folder is not listed for it again.
+  void ShowPictureSet(QLabel* area, bool collected = false);
   void ShowPicture(QLabel* area, int32_t position);
   // "ADD" (the next free name of the set) or "UPD" (over the shown picture).
   void StorePicture(const std::string& action);
@@ -112,6 +114,11 @@ class frmUpdate : public QDialog {
 
  private:
   void UnloadBoxes();
+  // Every field row made so far (index 0 is the first field row): a showing
+  // takes its rows from here and makes only those it lacks, so a form shown
+  // again and again does not build its widgets anew each time.
+  std::vector<QLabel*> labelPool_;
+  std::vector<QLineEdit*> boxPool_;
   double TextWidth(const QString& text) const;
   bool filling_ = false;
   QImage NotAvailablePicture(QSize size) const;

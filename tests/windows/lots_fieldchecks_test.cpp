@@ -127,6 +127,21 @@ TEST_F(FieldChecks, OnlyBoxedColumnsAndTheLotBoxAreChecked) {
   EXPECT_EQ(lots::CompareKeyFields(), "");
 }
 
+// The checks trim every typed value: an update of another field of a row
+// whose stored lot, grave or type has a blank around it changes no key and
+// must not ask whether an add was meant.
+TEST_F(FieldChecks, BlanksAroundStoredKeysAreNoKeyChange) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  const int32_t padded = Add({"B ", "ANN", "DOE", " A01", "3 "});
+  core::EditInfo& e = Edit(padded);
+  e.NewValues[c.First] = "Annie";
+  ASSERT_TRUE(lots::CheckFields(request).ok) << e.CheckMessage;
+  EXPECT_EQ(lots::CompareKeyFields(), "SAME");
+  Edit(padded).NewValues[c.Grave] = "4";
+  ASSERT_TRUE(lots::CheckFields(request).ok) << e.CheckMessage;
+  EXPECT_EQ(lots::CompareKeyFields(), "DIFFLG");
+}
+
 TEST_F(FieldChecks, TheCompassFollowsTheRotationAsTheMapReadsIt) {
   struct Case {
     const char* block;

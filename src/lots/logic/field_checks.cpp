@@ -238,8 +238,11 @@ std::string CompareKeyFields() {
   } else {
     return std::string();
   }
+  // The checks trim what was typed; a stored key with a blank around it is
+  // the same key, not a change to warn about.
   auto same = [&](int32_t col) {
-    return Upper(ValueOf(e.OldValues, col)) == Upper(ValueOf(e.NewValues, col));
+    return Upper(platform::Trim(ValueOf(e.OldValues, col))) ==
+           Upper(platform::Trim(ValueOf(e.NewValues, col)));
   };
   if (!same(lot) || !same(grave)) return "DIFFLG";
   return same(typ) ? "SAME" : "DIFF";
