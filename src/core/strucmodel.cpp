@@ -77,8 +77,16 @@ namespace {
 
 // The older rotation form "ROT/angle/x/y" (with a "$" somewhere) becomes
 // "ROT.angle.x.y": the first "$" goes, the first four "/" become ".".
+bool HasOldRotation(const std::string& attr) {
+  // "ROT/" in any case, looked for without an upper-cased copy: every row's
+  // attribute comes here on every build.
+  for (size_t p = attr.find('/', 3); p != std::string::npos; p = attr.find('/', p + 1))
+    if (platform::UpperCase(attr.substr(p - 3, 3)) == "ROT") return true;
+  return false;
+}
+
 void RewriteRotation(std::string& attr) {
-  if (platform::UpperCase(attr).find("ROT/") == std::string::npos) return;
+  if (!HasOldRotation(attr)) return;
   const size_t dollar = attr.find('$');
   if (dollar != std::string::npos) attr.erase(dollar, 1);
   int n = 0;

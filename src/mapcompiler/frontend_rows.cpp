@@ -12,7 +12,28 @@ using namespace fe;
 
 namespace {
 
-std::string IndexKey(const std::string& type, const std::string& id) { return type + "." + id; }
+// The key of a text as the lookups hold it (trimmed, upper case), made only
+// when it differs from the text: the front end's types and ids mostly come
+// trimmed and upper-cased already.
+const std::string& KeyOf(const std::string& s, std::string& scratch) {
+  bool plain = s.empty() || (s.front() != ' ' && s.back() != ' ');
+  for (size_t i = 0; plain && i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    plain = !((c >= 'a' && c <= 'z') || c >= 0x80);
+  }
+  if (plain) return s;
+  scratch = Upper(Trim(s));
+  return scratch;
+}
+
+// "type.id" into a buffer kept between calls, so a lookup allocates nothing.
+const std::string& IndexKey(const std::string& type, const std::string& id) {
+  static std::string key;
+  key.assign(type);
+  key += '.';
+  key += id;
+  return key;
+}
 
 // A gap term after a reference: "+g", or g itself when it carries its sign.
 void AddGap(std::string& formula, const std::string& gap) {
@@ -92,9 +113,10 @@ bool AddStrucRow() {
   SetStrucCell(row, c.OwnId, f.OwnerId);
   SetStrucCell(row, c.OwnerTyp, f.OwnerType);
   if (f.Running) {
-    const std::string type = Upper(Trim(f.MemberType));
-    f.FirstOfType.emplace(type, row);
-    f.MemberIndex.emplace(IndexKey(type, Upper(Trim(f.MemberId))), row);
+    std::string typeScratch, idScratch;
+    const std::string& type = KeyOf(f.MemberType, typeScratch);
+    f.FirstOfType.try_emplace(type, row);
+    f.MemberIndex.try_emplace(IndexKey(type, KeyOf(f.MemberId, idScratch)), row);
   }
   return true;
 }
@@ -128,7 +150,9 @@ void LinkToOwner() {
 
 int32_t FindMemberRcd(const std::string& id, const std::string& type) {
   const FrontEndState& f = Compiler().Front;
-  const std::string t = Upper(Trim(type)), i = Upper(Trim(id));
+  std::string typeScratch, idScratch;
+  const std::string& t = KeyOf(type, typeScratch);
+  const std::string& i = KeyOf(id, idScratch);
   if (f.Running) {
     if (i.empty()) {
       const auto it = f.FirstOfType.find(t);

@@ -205,7 +205,7 @@ void ReadOperandText(std::string op, ReadOperand& r) {
 // operands, trimmed, upper-cased and read. Evaluated in the same order with
 // the same messages, it gives the same value.
 struct FormulaExpression {
-  char op = 0;          // '+', '-', '*', '/'; 0 for an operand
+  char op = 0;          // '+', '-', '*', '/'; 0 for an operand; '0' for 0 plus an operand
   std::string text;     // the text at this level (named by a divide-by-0 message)
   std::string written;  // an operand as written, trimmed
   ReadOperand operand;  // an operand read
@@ -215,6 +215,9 @@ struct FormulaExpression {
 namespace {
 
 using Expression = FormulaExpression;
+
+// The op of a formula that is one operand: its value is 0 plus the operand.
+constexpr char kZeroPlus = '0';
 
 float EvalPrepared(int32_t member, const std::string& written, const ReadOperand& r, bool top);
 
@@ -253,6 +256,7 @@ void ReadExpression(std::string_view text, char op, Expression& e) {
 
 float EvalRead(int32_t member, const Expression& e, bool top) {
   if (e.op == 0) return EvalPrepared(member, e.written, e.operand, top);
+  if (e.op == kZeroPlus) return 0.0f + EvalPrepared(member, e.written, e.operand, top);
   float value = EvalRead(member, e.pieces[0], top);
   for (size_t k = 1; k < e.pieces.size(); ++k) {
     const float v = EvalRead(member, e.pieces[k], top);
@@ -281,13 +285,26 @@ ReadFormula ReadFormulaText(const std::string& formula) {
   // Digits alone (most sizes and many places) are 0 plus that number, which
   // is the number itself.
   if (formula.find_first_not_of("0123456789") == std::string::npos) {
+    // A map has few different sizes and gaps: each number is read once and
+    // its node shared (a number keeps no state between evaluations).
+    static std::unordered_map<std::string, ReadFormula> numbers;
+    if (const auto it = numbers.find(formula); it != numbers.end()) return it->second;
     auto e = std::make_shared<FormulaExpression>();
     e->written = formula;
     e->operand.side = e->operand.top = NumberOperand(formula, false);
+    if (numbers.size() >= 4096) numbers.clear();
+    numbers.emplace(formula, e);
     return e;
   }
   const char first = formula[0];
   auto e = std::make_shared<FormulaExpression>();
+  if (formula.find_first_of("+-*/") == std::string::npos) {
+    // One operand and no operator: "0+" and the operand, read as one node
+    // that adds the operand to 0 (which turns a -0 into 0, as the sum does).
+    ReadExpression(formula, 0, *e);
+    e->op = kZeroPlus;
+    return e;
+  }
   ReadExpression((first == '-' || first == '+' ? "0" : "0+") + formula, '+', *e);
   return e;
 }
