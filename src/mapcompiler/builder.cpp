@@ -115,6 +115,17 @@ std::string ValueText(float v) {
   return core::PlainNumberText(d);
 }
 
+// A number cell as the finish writes it: value "<" formula, built in the
+// cell's own text.
+void SetValueCell(int32_t row, int32_t col, float value, const std::string& formula) {
+  core::TableGrid* g = core::Tables().StrucGrid;
+  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return;
+  std::string& cell = g->TextMatrix(row, col);
+  cell.assign(ValueText(value));
+  cell += '<';
+  cell += formula;
+}
+
 // The four formula cells of each row, as the passes read them, kept for the
 // finish, which writes each row's values before them: no cell is written
 // between the two, so the texts are the same. Only while BuildStrucTable runs.
@@ -309,10 +320,10 @@ std::string FinishStrucTable() {
       fx = core::GetStrucXSize(r), fy = core::GetStrucYSize(r);
       fl = core::GetStrucXcoord(r), ft = core::GetStrucYcoord(r);
     }
-    SetGridCell(r, c.XSize, ValueText(rc.XSize) + "<" + fx);
-    SetGridCell(r, c.YSize, ValueText(rc.YSize) + "<" + fy);
-    SetGridCell(r, c.Xcoord, ValueText(rc.Xcoord) + "<" + fl);
-    SetGridCell(r, c.Ycoord, ValueText(rc.Ycoord) + "<" + ft);
+    SetValueCell(r, c.XSize, rc.XSize, fx);
+    SetValueCell(r, c.YSize, rc.YSize, fy);
+    SetValueCell(r, c.Xcoord, rc.Xcoord, fl);
+    SetValueCell(r, c.Ycoord, rc.Ycoord, ft);
     SetGridCell(r, c.attr, s.StrucAttrs[r]);
     SetGridCell(r, c.Rcdno, std::to_string(r));
   }

@@ -61,6 +61,33 @@ bool OneOf(const std::string& t, std::initializer_list<const char*> names) {
   return false;
 }
 
+// The product of two struc cells' numbers as a size cell holds it. Every
+// lot of a type asks for the same product: the last answer is kept with the
+// two texts it came from and given again while both cells still hold them.
+std::string CellProduct(int32_t graveRow, int32_t lotTypeRow, int32_t col) {
+  static const std::string none;
+  const core::TableGrid& g = Struc();
+  auto cell = [&g](int32_t row, int32_t c) -> const std::string& {
+    if (row < core::kFirstRecordRow || row >= g.Rows() || c <= 0 || c >= g.Cols()) return none;
+    return g.TextMatrix(row, c);
+  };
+  const std::string& grave = cell(graveRow, col);
+  const std::string& lotType = cell(lotTypeRow, col);
+  struct Kept {
+    std::string grave, lotType, product;
+    bool set = false;
+  };
+  static Kept kept[2];  // one per axis: the width and the height alternate
+  Kept& k = kept[col & 1];
+  if (!k.set || k.grave != grave || k.lotType != lotType) {
+    k.product = PlainNumber(ReadNumber(grave) * ReadNumber(lotType));
+    k.grave = grave;
+    k.lotType = lotType;
+    k.set = true;
+  }
+  return k.product;
+}
+
 // Size of a member drawn in lot-sized cells: grave cell size times the lot
 // type's grave count in that direction.
 void WriteSize(int32_t col, int32_t descriptor, const char* extent, int32_t lotTypeRow, int32_t graveRow) {
@@ -72,7 +99,7 @@ void WriteSize(int32_t col, int32_t descriptor, const char* extent, int32_t lotT
   else if (OneOf(f.MemberType, {"BLK", "SEC", "CEM", "MAP"}))
     value = extent;
   else if (OneOf(f.MemberType, {"LOT", "SPC", "PIK", "BOX", "CIR", "LIN", "NAM", "IDX", "TXT"}))
-    value = PlainNumber(ReadNumber(StrucCell(graveRow, col)) * ReadNumber(StrucCell(lotTypeRow, col)));
+    value = CellProduct(graveRow, lotTypeRow, col);
   else
     return;
   SetStrucCell(f.NewMemberRow, col, value);
