@@ -209,6 +209,7 @@ struct FormulaExpression {
   std::string text;     // the text at this level (named by a divide-by-0 message)
   std::string written;  // an operand as written, trimmed
   ReadOperand operand;  // an operand read
+  float addend = 0;     // the number after the operand of a reference and a number
   std::vector<FormulaExpression> pieces;
 };
 
@@ -218,6 +219,9 @@ using Expression = FormulaExpression;
 
 // The op of a formula that is one operand: its value is 0 plus the operand.
 constexpr char kZeroPlus = '0';
+// A reference and a number: 0 + reference + addend, 0 + (reference - addend).
+constexpr char kZeroPlusPlus = 'p';
+constexpr char kZeroPlusMinus = 'm';
 
 float EvalPrepared(int32_t member, const std::string& written, const ReadOperand& r, bool top);
 
@@ -254,7 +258,33 @@ void ReadExpression(std::string_view text, char op, Expression& e) {
   }
 }
 
+// The commonest position formula, a neighbour's edge and a gap ("RLOT12+24",
+// "BBLK3-6"), read without the pieces of a sum: it is the sum 0 + reference
+// + number (or 0 + (reference - number)), evaluated in that order. Only
+// plain text qualifies: upper-case letters and digits, one operator, digits
+// after it. False, e untouched, for anything else.
+bool ReadReferencePlusNumber(const std::string& formula, Expression& e) {
+  const size_t op = formula.find_first_of("+-*/");
+  if (op == std::string::npos || op == 0 || op + 1 >= formula.size()) return false;
+  const char o = formula[op];
+  if (o != '+' && o != '-') return false;
+  if (!(formula[0] >= 'A' && formula[0] <= 'Z')) return false;
+  for (size_t i = 1; i < op; ++i) {
+    const char c = formula[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  for (size_t i = op + 1; i < formula.size(); ++i)
+    if (formula[i] < '0' || formula[i] > '9') return false;
+  ReadExpression(std::string_view(formula).substr(0, op), 0, e);
+  // The number as its operand reads it; digits alone count on both axes.
+  e.addend = NumberOperand(formula.substr(op + 1), false);
+  e.op = o == '+' ? kZeroPlusPlus : kZeroPlusMinus;
+  return true;
+}
+
 float EvalRead(int32_t member, const Expression& e, bool top) {
+  if (e.op == kZeroPlusPlus) return (0.0f + EvalPrepared(member, e.written, e.operand, top)) + e.addend;
+  if (e.op == kZeroPlusMinus) return 0.0f + (EvalPrepared(member, e.written, e.operand, top) - e.addend);
   if (e.op == 0) return EvalPrepared(member, e.written, e.operand, top);
   if (e.op == kZeroPlus) return 0.0f + EvalPrepared(member, e.written, e.operand, top);
   float value = EvalRead(member, e.pieces[0], top);
@@ -298,6 +328,7 @@ ReadFormula ReadFormulaText(const std::string& formula) {
   }
   const char first = formula[0];
   auto e = std::make_shared<FormulaExpression>();
+  if (ReadReferencePlusNumber(formula, *e)) return e;
   if (formula.find_first_of("+-*/") == std::string::npos) {
     // One operand and no operator: "0+" and the operand, read as one node
     // that adds the operand to 0 (which turns a -0 into 0, as the sum does).
