@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "core/numbers.h"
@@ -258,6 +259,19 @@ void IndexStrucIds() {
   StrucIdIndex& ix = s.StrucIndex;
   ix.types.clear();
   const size_t n = std::min(s.StrucTypes.size(), s.StrucIds.size());
+  // Each type's table sized once for its rows: a map of many lots would
+  // otherwise rehash its lot ids again and again as they come. Rows of one
+  // type mostly follow each other, so the count looks up a type per run.
+  {
+    std::unordered_map<std::string, size_t> counts;
+    for (size_t r = kFirstRecordRow; r < n;) {
+      size_t end = r + 1;
+      while (end < n && s.StrucTypes[end] == s.StrucTypes[r]) ++end;
+      counts[s.StrucTypes[r]] += end - r;
+      r = end;
+    }
+    for (const auto& [type, count] : counts) ix.types[type].ids.reserve(count);
+  }
   for (size_t r = kFirstRecordRow; r < n; ++r) {
     auto& t = ix.types[s.StrucTypes[r]];
     const int32_t row = static_cast<int32_t>(r);
