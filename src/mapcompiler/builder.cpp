@@ -135,20 +135,26 @@ struct ReadCells {
 };
 ReadCells* gReadCells = nullptr;
 
+// The store is kept from one build to the next, so a map compiled again
+// (the editor's usual round) finds its room made; a build started while one
+// runs gets its own.
 class ReadCellsScope {
  public:
-  ReadCellsScope() {
+  ReadCellsScope() : saved_(gReadCells) {
+    static ReadCells kept;
+    ReadCells& cells = saved_ == &kept ? own_ : kept;
     const size_t rows = core::StructureModel().StrucRcds.size();
-    cells_.formulas.resize(rows);
-    cells_.have.assign(rows, 0);
-    gReadCells = &cells_;
+    cells.formulas.resize(rows);
+    cells.have.assign(rows, 0);
+    gReadCells = &cells;
   }
-  ~ReadCellsScope() { gReadCells = nullptr; }
+  ~ReadCellsScope() { gReadCells = saved_; }
   ReadCellsScope(const ReadCellsScope&) = delete;
   ReadCellsScope& operator=(const ReadCellsScope&) = delete;
 
  private:
-  ReadCells cells_;
+  ReadCells* saved_;
+  ReadCells own_;
 };
 
 // Restores the compile's listener when the build ends, however it ends.
@@ -206,18 +212,27 @@ std::string RebuildOwner(int32_t owner) {
   const std::vector<int32_t> members = Members(owner);
   // The formulas do not change during the build: read each cell once, and
   // each formula into its pieces once.
-  std::vector<std::string> formulas;
+  // The texts are those kept for the finish, or held here for a member
+  // without a place there; the room is reserved, so the pointers stay good.
+  std::vector<std::string> own;
+  std::vector<const std::string*> formulas;
   std::vector<ReadFormula> read;
   formulas.reserve(members.size() * std::size(kQuantities));
   read.reserve(formulas.capacity());
+  own.reserve(formulas.capacity());
   ReadCells* kept = gReadCells;
   for (const int32_t mbr : members) {
     const bool keep = kept && size_t(mbr) < kept->have.size();
     for (size_t qi = 0; qi < std::size(kQuantities); ++qi) {
-      formulas.push_back(keep && kept->have[size_t(mbr)] ? kept->formulas[size_t(mbr)][qi]
-                                                           : kQuantities[qi].formula(mbr));
-      read.push_back(ReadFormulaText(formulas.back()));
-      if (keep) kept->formulas[size_t(mbr)][qi] = formulas.back();
+      if (keep) {
+        std::string& text = kept->formulas[size_t(mbr)][qi];
+        if (!kept->have[size_t(mbr)]) text = kQuantities[qi].formula(mbr);
+        formulas.push_back(&text);
+      } else {
+        own.push_back(kQuantities[qi].formula(mbr));
+        formulas.push_back(&own.back());
+      }
+      read.push_back(ReadFormulaText(*formulas.back()));
     }
     if (keep) kept->have[size_t(mbr)] = 1;
   }
@@ -229,7 +244,7 @@ std::string RebuildOwner(int32_t owner) {
   while (changes > 0 && m.PassCount < maxPasses && !m.BuildAborted) {
     ++m.PassCount;
     changes = 0;
-    const std::string* formula = formulas.data();
+    const std::string* const* formula = formulas.data();
     const ReadFormula* expression = read.data();
     for (const int32_t mbr : members) {
       core::StrucRcd& rc = s.StrucRcds[mbr];
@@ -237,7 +252,7 @@ std::string RebuildOwner(int32_t owner) {
         const Quantity& q = kQuantities[qi];
         m.BuildMember = mbr;
         m.BuildQuantity = kNames[qi];
-        const float value = WholeInches(EvalFormula(mbr, expression->get(), kNames[qi]), *formula);
+        const float value = WholeInches(EvalFormula(mbr, expression->get(), kNames[qi]), **formula);
         ++formula;
         ++expression;
         float& stored = rc.*q.field;
