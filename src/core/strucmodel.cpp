@@ -215,7 +215,11 @@ void BuildStrucArrays() {
   ReportDamagedChains(RowsInTwoChains());
 }
 
-void RereadStrucNumbers() {
+void RereadStrucNumbers() { RereadStruc(true); }
+
+void RereadStrucAttrs() { RereadStruc(false); }
+
+void RereadStruc(bool numbers) {
   auto& model = StructureModel();
   const TableGrid* g = Tables().StrucGrid;
   const int32_t rows = g ? std::max(g->Rows(), kFirstRecordRow) : kFirstRecordRow;
@@ -228,10 +232,12 @@ void RereadStrucNumbers() {
   const StrucColumns& c = model.StrucCols;
   for (int32_t r = kFirstRecordRow; g && r < g->Rows(); ++r) {
     StrucRcd& rc = model.StrucRcds[r];
-    rc.XSize = NumberCell(*g, r, c.XSize);
-    rc.YSize = NumberCell(*g, r, c.YSize);
-    rc.Xcoord = NumberCell(*g, r, c.Xcoord);
-    rc.Ycoord = NumberCell(*g, r, c.Ycoord);
+    if (numbers) {
+      rc.XSize = NumberCell(*g, r, c.XSize);
+      rc.YSize = NumberCell(*g, r, c.YSize);
+      rc.Xcoord = NumberCell(*g, r, c.Xcoord);
+      rc.Ycoord = NumberCell(*g, r, c.Ycoord);
+    }
     rc.FirstBurial = 0;
     rc.SearchBits = 0;
     model.StrucAttrs[r] = GetStrucAttr(r);

@@ -107,6 +107,12 @@ float WholeInches(float v, const std::string& formula) {
 // value; never with an exponent, which other readers of the structure table
 // do not take.
 std::string ValueText(float v) {
+  // A whole number below 10^15 is its digits (as PlainNumberText writes it).
+  if (std::fabs(v) < 1e15f && v == std::trunc(v)) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+    return std::string(buf, r.ptr);
+  }
   if (v == std::trunc(v)) return core::PlainNumberText(v);
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -116,14 +122,22 @@ std::string ValueText(float v) {
 }
 
 // A number cell as the finish writes it: value "<" formula, built in the
-// cell's own text.
-void SetValueCell(int32_t row, int32_t col, float value, const std::string& formula) {
+// cell's own text. The value becomes what the cell reads as (a whole number
+// is itself, but for the sign of a zero; a fraction is read back), so the
+// structure model need not read the cell again. False when there is no such
+// cell: then only reading the table gives the model's value.
+bool SetValueCell(int32_t row, int32_t col, float& value, const std::string& formula) {
   core::TableGrid* g = core::Tables().StrucGrid;
-  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return;
+  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return false;
   std::string& cell = g->TextMatrix(row, col);
   cell.assign(ValueText(value));
+  if (!(std::fabs(value) < 1e15f && value == std::trunc(value)))
+    value = static_cast<float>(core::Val(cell));
+  else if (value == 0)
+    value = 0;
   cell += '<';
   cell += formula;
+  return true;
 }
 
 // The four formula cells of each row, as the passes read them, kept for the
@@ -324,8 +338,9 @@ std::string FinishStrucTable() {
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r)
     if (BlockRotation(r) != 0) RotateBlock(r);
   const core::StrucColumns& c = s.StrucCols;
+  bool known = true;
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
-    const core::StrucRcd& rc = s.StrucRcds[r];
+    core::StrucRcd& rc = s.StrucRcds[r];
     // Read every formula before writing: the readers read the same cells.
     std::string fx, fy, fl, ft;
     if (gReadCells && size_t(r) < gReadCells->have.size() && gReadCells->have[size_t(r)]) {
@@ -335,16 +350,17 @@ std::string FinishStrucTable() {
       fx = core::GetStrucXSize(r), fy = core::GetStrucYSize(r);
       fl = core::GetStrucXcoord(r), ft = core::GetStrucYcoord(r);
     }
-    SetValueCell(r, c.XSize, rc.XSize, fx);
-    SetValueCell(r, c.YSize, rc.YSize, fy);
-    SetValueCell(r, c.Xcoord, rc.Xcoord, fl);
-    SetValueCell(r, c.Ycoord, rc.Ycoord, ft);
+    known = SetValueCell(r, c.XSize, rc.XSize, fx) && known;
+    known = SetValueCell(r, c.YSize, rc.YSize, fy) && known;
+    known = SetValueCell(r, c.Xcoord, rc.Xcoord, fl) && known;
+    known = SetValueCell(r, c.Ycoord, rc.Ycoord, ft) && known;
     SetGridCell(r, c.attr, s.StrucAttrs[r]);
     SetGridCell(r, c.Rcdno, std::to_string(r));
   }
   // Only sizes, places and attributes were written since the build began:
-  // ids, types and links stand as the first reading left them.
-  core::RereadStrucNumbers();
+  // ids, types and links stand as the first reading left them, and the
+  // numbers as the cells were written, when every row's cells were.
+  core::RereadStruc(!known);
   return "OK";
 }
 
