@@ -258,13 +258,29 @@ void ReadExpression(std::string_view text, char op, Expression& e) {
   }
 }
 
+// Where the first of "+-*/" stands, npos when none; one pass (every
+// formula of a build comes here).
+size_t FirstOperator(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '+' || c == '-' || c == '*' || c == '/') return i;
+  }
+  return std::string::npos;
+}
+
+bool DigitsOnly(const std::string& text) {
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 // The commonest position formula, a neighbour's edge and a gap ("RLOT12+24",
 // "BBLK3-6"), read without the pieces of a sum: it is the sum 0 + reference
 // + number (or 0 + (reference - number)), evaluated in that order. Only
 // plain text qualifies: upper-case letters and digits, one operator, digits
 // after it. False, e untouched, for anything else.
 bool ReadReferencePlusNumber(const std::string& formula, Expression& e) {
-  const size_t op = formula.find_first_of("+-*/");
+  const size_t op = FirstOperator(formula);
   if (op == std::string::npos || op == 0 || op + 1 >= formula.size()) return false;
   const char o = formula[op];
   if (o != '+' && o != '-') return false;
@@ -314,7 +330,7 @@ ReadFormula ReadFormulaText(const std::string& formula) {
   if (formula.empty()) return nullptr;
   // Digits alone (most sizes and many places) are 0 plus that number, which
   // is the number itself.
-  if (formula.find_first_not_of("0123456789") == std::string::npos) {
+  if (DigitsOnly(formula)) {
     // A map has few different sizes and gaps: each number is read once and
     // its node shared (a number keeps no state between evaluations).
     static std::unordered_map<std::string, ReadFormula> numbers;
@@ -329,7 +345,7 @@ ReadFormula ReadFormulaText(const std::string& formula) {
   const char first = formula[0];
   auto e = std::make_shared<FormulaExpression>();
   if (ReadReferencePlusNumber(formula, *e)) return e;
-  if (formula.find_first_of("+-*/") == std::string::npos) {
+  if (FirstOperator(formula) == std::string::npos) {
     // One operand and no operator: "0+" and the operand, read as one node
     // that adds the operand to 0 (which turns a -0 into 0, as the sum does).
     ReadExpression(formula, 0, *e);
