@@ -17,12 +17,6 @@ namespace core {
 
 namespace {
 
-std::string Cell(int32_t row, int32_t col) {
-  const TableGrid* g = Tables().StrucGrid;
-  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
-  return g->TextMatrix(row, col);
-}
-
 std::string Upper(const std::string& s) { return platform::UpperCase(s); }
 
 const std::string& ArrayText(const std::vector<std::string>& v, int32_t row) {
@@ -95,7 +89,16 @@ std::string GetStrucXSize(int32_t row) { return FormulaCell(row, StructureModel(
 std::string GetStrucYSize(int32_t row) { return FormulaCell(row, StructureModel().StrucCols.YSize); }
 std::string GetStrucId(int32_t row) { return TrimmedUpperCell(row, StructureModel().StrucCols.mbrid); }
 std::string GetStrucType(int32_t row) { return TrimmedUpperCell(row, StructureModel().StrucCols.Membertype); }
-std::string GetStrucAttr(int32_t row) { return platform::Trim(Cell(row, StructureModel().StrucCols.attr)); }
+std::string GetStrucAttr(int32_t row) {
+  // Trimmed with one copy of the text.
+  const TableGrid* g = Tables().StrucGrid;
+  const int32_t col = StructureModel().StrucCols.attr;
+  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
+  const std::string& c = g->TextMatrix(row, col);
+  const size_t b = c.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  return c.substr(b, c.find_last_not_of(' ') - b + 1);
+}
 
 size_t FindRotationItem(const std::string& attr) {
   const std::string upper = Upper(attr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "core/numbers.h"
@@ -77,8 +78,16 @@ namespace {
 
 // The older rotation form "ROT/angle/x/y" (with a "$" somewhere) becomes
 // "ROT.angle.x.y": the first "$" goes, the first four "/" become ".".
+bool HasOldRotation(const std::string& attr) {
+  // "ROT/" in any case, looked for without an upper-cased copy: every row's
+  // attribute comes here on every build.
+  for (size_t p = attr.find('/', 3); p != std::string::npos; p = attr.find('/', p + 1))
+    if (platform::UpperCase(attr.substr(p - 3, 3)) == "ROT") return true;
+  return false;
+}
+
 void RewriteRotation(std::string& attr) {
-  if (platform::UpperCase(attr).find("ROT/") == std::string::npos) return;
+  if (!HasOldRotation(attr)) return;
   const size_t dollar = attr.find('$');
   if (dollar != std::string::npos) attr.erase(dollar, 1);
   int n = 0;
@@ -206,7 +215,11 @@ void BuildStrucArrays() {
   ReportDamagedChains(RowsInTwoChains());
 }
 
-void RereadStrucNumbers() {
+void RereadStrucNumbers() { RereadStruc(true); }
+
+void RereadStrucAttrs() { RereadStruc(false); }
+
+void RereadStruc(bool numbers) {
   auto& model = StructureModel();
   const TableGrid* g = Tables().StrucGrid;
   const int32_t rows = g ? std::max(g->Rows(), kFirstRecordRow) : kFirstRecordRow;
@@ -219,10 +232,12 @@ void RereadStrucNumbers() {
   const StrucColumns& c = model.StrucCols;
   for (int32_t r = kFirstRecordRow; g && r < g->Rows(); ++r) {
     StrucRcd& rc = model.StrucRcds[r];
-    rc.XSize = NumberCell(*g, r, c.XSize);
-    rc.YSize = NumberCell(*g, r, c.YSize);
-    rc.Xcoord = NumberCell(*g, r, c.Xcoord);
-    rc.Ycoord = NumberCell(*g, r, c.Ycoord);
+    if (numbers) {
+      rc.XSize = NumberCell(*g, r, c.XSize);
+      rc.YSize = NumberCell(*g, r, c.YSize);
+      rc.Xcoord = NumberCell(*g, r, c.Xcoord);
+      rc.Ycoord = NumberCell(*g, r, c.Ycoord);
+    }
     rc.FirstBurial = 0;
     rc.SearchBits = 0;
     model.StrucAttrs[r] = GetStrucAttr(r);
@@ -250,6 +265,19 @@ void IndexStrucIds() {
   StrucIdIndex& ix = s.StrucIndex;
   ix.types.clear();
   const size_t n = std::min(s.StrucTypes.size(), s.StrucIds.size());
+  // Each type's table sized once for its rows: a map of many lots would
+  // otherwise rehash its lot ids again and again as they come. Rows of one
+  // type mostly follow each other, so the count looks up a type per run.
+  {
+    std::unordered_map<std::string, size_t> counts;
+    for (size_t r = kFirstRecordRow; r < n;) {
+      size_t end = r + 1;
+      while (end < n && s.StrucTypes[end] == s.StrucTypes[r]) ++end;
+      counts[s.StrucTypes[r]] += end - r;
+      r = end;
+    }
+    for (const auto& [type, count] : counts) ix.types[type].ids.reserve(count);
+  }
   for (size_t r = kFirstRecordRow; r < n; ++r) {
     auto& t = ix.types[s.StrucTypes[r]];
     const int32_t row = static_cast<int32_t>(r);

@@ -29,6 +29,12 @@ void BuildStrucArrays();
 // ran, as the map compile's last step does: those are read again, ids,
 // types and links are kept. A table whose row count changed is read whole.
 void RereadStrucNumbers();
+// RereadStrucNumbers for a writer whose arrays already hold, for every row,
+// the sizes and places its number cells read as: the attributes and what
+// follows from them are read again, the numbers kept.
+void RereadStrucAttrs();
+// Both: numbers true reads the number cells as well.
+void RereadStruc(bool numbers);
 
 // An LTY's grave id list as held in the arrays: "/" and each id in three
 // characters ("-" filled, longer ids cut) followed by "/"; a "-" typed

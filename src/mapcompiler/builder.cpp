@@ -107,12 +107,37 @@ float WholeInches(float v, const std::string& formula) {
 // value; never with an exponent, which other readers of the structure table
 // do not take.
 std::string ValueText(float v) {
+  // A whole number below 10^15 is its digits (as PlainNumberText writes it).
+  if (std::fabs(v) < 1e15f && v == std::trunc(v)) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+    return std::string(buf, r.ptr);
+  }
   if (v == std::trunc(v)) return core::PlainNumberText(v);
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   double d = v;
   std::from_chars(buf, r.ptr, d);
   return core::PlainNumberText(d);
+}
+
+// A number cell as the finish writes it: value "<" formula, built in the
+// cell's own text. The value becomes what the cell reads as (a whole number
+// is itself, but for the sign of a zero; a fraction is read back), so the
+// structure model need not read the cell again. False when there is no such
+// cell: then only reading the table gives the model's value.
+bool SetValueCell(int32_t row, int32_t col, float& value, const std::string& formula) {
+  core::TableGrid* g = core::Tables().StrucGrid;
+  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return false;
+  std::string& cell = g->TextMatrix(row, col);
+  cell.assign(ValueText(value));
+  if (!(std::fabs(value) < 1e15f && value == std::trunc(value)))
+    value = static_cast<float>(core::Val(cell));
+  else if (value == 0)
+    value = 0;
+  cell += '<';
+  cell += formula;
+  return true;
 }
 
 // The four formula cells of each row, as the passes read them, kept for the
@@ -124,20 +149,26 @@ struct ReadCells {
 };
 ReadCells* gReadCells = nullptr;
 
+// The store is kept from one build to the next, so a map compiled again
+// (the editor's usual round) finds its room made; a build started while one
+// runs gets its own.
 class ReadCellsScope {
  public:
-  ReadCellsScope() {
+  ReadCellsScope() : saved_(gReadCells) {
+    static ReadCells kept;
+    ReadCells& cells = saved_ == &kept ? own_ : kept;
     const size_t rows = core::StructureModel().StrucRcds.size();
-    cells_.formulas.resize(rows);
-    cells_.have.assign(rows, 0);
-    gReadCells = &cells_;
+    cells.formulas.resize(rows);
+    cells.have.assign(rows, 0);
+    gReadCells = &cells;
   }
-  ~ReadCellsScope() { gReadCells = nullptr; }
+  ~ReadCellsScope() { gReadCells = saved_; }
   ReadCellsScope(const ReadCellsScope&) = delete;
   ReadCellsScope& operator=(const ReadCellsScope&) = delete;
 
  private:
-  ReadCells cells_;
+  ReadCells* saved_;
+  ReadCells own_;
 };
 
 // Restores the compile's listener when the build ends, however it ends.
@@ -195,18 +226,27 @@ std::string RebuildOwner(int32_t owner) {
   const std::vector<int32_t> members = Members(owner);
   // The formulas do not change during the build: read each cell once, and
   // each formula into its pieces once.
-  std::vector<std::string> formulas;
+  // The texts are those kept for the finish, or held here for a member
+  // without a place there; the room is reserved, so the pointers stay good.
+  std::vector<std::string> own;
+  std::vector<const std::string*> formulas;
   std::vector<ReadFormula> read;
   formulas.reserve(members.size() * std::size(kQuantities));
   read.reserve(formulas.capacity());
+  own.reserve(formulas.capacity());
   ReadCells* kept = gReadCells;
   for (const int32_t mbr : members) {
     const bool keep = kept && size_t(mbr) < kept->have.size();
     for (size_t qi = 0; qi < std::size(kQuantities); ++qi) {
-      formulas.push_back(keep && kept->have[size_t(mbr)] ? kept->formulas[size_t(mbr)][qi]
-                                                           : kQuantities[qi].formula(mbr));
-      read.push_back(ReadFormulaText(formulas.back()));
-      if (keep) kept->formulas[size_t(mbr)][qi] = formulas.back();
+      if (keep) {
+        std::string& text = kept->formulas[size_t(mbr)][qi];
+        if (!kept->have[size_t(mbr)]) text = kQuantities[qi].formula(mbr);
+        formulas.push_back(&text);
+      } else {
+        own.push_back(kQuantities[qi].formula(mbr));
+        formulas.push_back(&own.back());
+      }
+      read.push_back(ReadFormulaText(*formulas.back()));
     }
     if (keep) kept->have[size_t(mbr)] = 1;
   }
@@ -218,7 +258,7 @@ std::string RebuildOwner(int32_t owner) {
   while (changes > 0 && m.PassCount < maxPasses && !m.BuildAborted) {
     ++m.PassCount;
     changes = 0;
-    const std::string* formula = formulas.data();
+    const std::string* const* formula = formulas.data();
     const ReadFormula* expression = read.data();
     for (const int32_t mbr : members) {
       core::StrucRcd& rc = s.StrucRcds[mbr];
@@ -226,7 +266,7 @@ std::string RebuildOwner(int32_t owner) {
         const Quantity& q = kQuantities[qi];
         m.BuildMember = mbr;
         m.BuildQuantity = kNames[qi];
-        const float value = WholeInches(EvalFormula(mbr, expression->get(), kNames[qi]), *formula);
+        const float value = WholeInches(EvalFormula(mbr, expression->get(), kNames[qi]), **formula);
         ++formula;
         ++expression;
         float& stored = rc.*q.field;
@@ -298,8 +338,9 @@ std::string FinishStrucTable() {
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r)
     if (BlockRotation(r) != 0) RotateBlock(r);
   const core::StrucColumns& c = s.StrucCols;
+  bool known = true;
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
-    const core::StrucRcd& rc = s.StrucRcds[r];
+    core::StrucRcd& rc = s.StrucRcds[r];
     // Read every formula before writing: the readers read the same cells.
     std::string fx, fy, fl, ft;
     if (gReadCells && size_t(r) < gReadCells->have.size() && gReadCells->have[size_t(r)]) {
@@ -309,16 +350,17 @@ std::string FinishStrucTable() {
       fx = core::GetStrucXSize(r), fy = core::GetStrucYSize(r);
       fl = core::GetStrucXcoord(r), ft = core::GetStrucYcoord(r);
     }
-    SetGridCell(r, c.XSize, ValueText(rc.XSize) + "<" + fx);
-    SetGridCell(r, c.YSize, ValueText(rc.YSize) + "<" + fy);
-    SetGridCell(r, c.Xcoord, ValueText(rc.Xcoord) + "<" + fl);
-    SetGridCell(r, c.Ycoord, ValueText(rc.Ycoord) + "<" + ft);
+    known = SetValueCell(r, c.XSize, rc.XSize, fx) && known;
+    known = SetValueCell(r, c.YSize, rc.YSize, fy) && known;
+    known = SetValueCell(r, c.Xcoord, rc.Xcoord, fl) && known;
+    known = SetValueCell(r, c.Ycoord, rc.Ycoord, ft) && known;
     SetGridCell(r, c.attr, s.StrucAttrs[r]);
     SetGridCell(r, c.Rcdno, std::to_string(r));
   }
   // Only sizes, places and attributes were written since the build began:
-  // ids, types and links stand as the first reading left them.
-  core::RereadStrucNumbers();
+  // ids, types and links stand as the first reading left them, and the
+  // numbers as the cells were written, when every row's cells were.
+  core::RereadStruc(!known);
   return "OK";
 }
 

@@ -12,7 +12,28 @@ using namespace fe;
 
 namespace {
 
-std::string IndexKey(const std::string& type, const std::string& id) { return type + "." + id; }
+// The key of a text as the lookups hold it (trimmed, upper case), made only
+// when it differs from the text: the front end's types and ids mostly come
+// trimmed and upper-cased already.
+const std::string& KeyOf(const std::string& s, std::string& scratch) {
+  bool plain = s.empty() || (s.front() != ' ' && s.back() != ' ');
+  for (size_t i = 0; plain && i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    plain = !((c >= 'a' && c <= 'z') || c >= 0x80);
+  }
+  if (plain) return s;
+  scratch = Upper(Trim(s));
+  return scratch;
+}
+
+// "type.id" into a buffer kept between calls, so a lookup allocates nothing.
+const std::string& IndexKey(const std::string& type, const std::string& id) {
+  static std::string key;
+  key.assign(type);
+  key += '.';
+  key += id;
+  return key;
+}
 
 // A gap term after a reference: "+g", or g itself when it carries its sign.
 void AddGap(std::string& formula, const std::string& gap) {
@@ -40,6 +61,33 @@ bool OneOf(const std::string& t, std::initializer_list<const char*> names) {
   return false;
 }
 
+// The product of two struc cells' numbers as a size cell holds it. Every
+// lot of a type asks for the same product: the last answer is kept with the
+// two texts it came from and given again while both cells still hold them.
+std::string CellProduct(int32_t graveRow, int32_t lotTypeRow, int32_t col) {
+  static const std::string none;
+  const core::TableGrid& g = Struc();
+  auto cell = [&g](int32_t row, int32_t c) -> const std::string& {
+    if (row < core::kFirstRecordRow || row >= g.Rows() || c <= 0 || c >= g.Cols()) return none;
+    return g.TextMatrix(row, c);
+  };
+  const std::string& grave = cell(graveRow, col);
+  const std::string& lotType = cell(lotTypeRow, col);
+  struct Kept {
+    std::string grave, lotType, product;
+    bool set = false;
+  };
+  static Kept kept[2];  // one per axis: the width and the height alternate
+  Kept& k = kept[col & 1];
+  if (!k.set || k.grave != grave || k.lotType != lotType) {
+    k.product = PlainNumber(ReadNumber(grave) * ReadNumber(lotType));
+    k.grave = grave;
+    k.lotType = lotType;
+    k.set = true;
+  }
+  return k.product;
+}
+
 // Size of a member drawn in lot-sized cells: grave cell size times the lot
 // type's grave count in that direction.
 void WriteSize(int32_t col, int32_t descriptor, const char* extent, int32_t lotTypeRow, int32_t graveRow) {
@@ -51,7 +99,7 @@ void WriteSize(int32_t col, int32_t descriptor, const char* extent, int32_t lotT
   else if (OneOf(f.MemberType, {"BLK", "SEC", "CEM", "MAP"}))
     value = extent;
   else if (OneOf(f.MemberType, {"LOT", "SPC", "PIK", "BOX", "CIR", "LIN", "NAM", "IDX", "TXT"}))
-    value = PlainNumber(ReadNumber(StrucCell(graveRow, col)) * ReadNumber(StrucCell(lotTypeRow, col)));
+    value = CellProduct(graveRow, lotTypeRow, col);
   else
     return;
   SetStrucCell(f.NewMemberRow, col, value);
@@ -92,9 +140,10 @@ bool AddStrucRow() {
   SetStrucCell(row, c.OwnId, f.OwnerId);
   SetStrucCell(row, c.OwnerTyp, f.OwnerType);
   if (f.Running) {
-    const std::string type = Upper(Trim(f.MemberType));
-    f.FirstOfType.emplace(type, row);
-    f.MemberIndex.emplace(IndexKey(type, Upper(Trim(f.MemberId))), row);
+    std::string typeScratch, idScratch;
+    const std::string& type = KeyOf(f.MemberType, typeScratch);
+    f.FirstOfType.try_emplace(type, row);
+    f.MemberIndex.try_emplace(IndexKey(type, KeyOf(f.MemberId, idScratch)), row);
   }
   return true;
 }
@@ -128,7 +177,9 @@ void LinkToOwner() {
 
 int32_t FindMemberRcd(const std::string& id, const std::string& type) {
   const FrontEndState& f = Compiler().Front;
-  const std::string t = Upper(Trim(type)), i = Upper(Trim(id));
+  std::string typeScratch, idScratch;
+  const std::string& t = KeyOf(type, typeScratch);
+  const std::string& i = KeyOf(id, idScratch);
   if (f.Running) {
     if (i.empty()) {
       const auto it = f.FirstOfType.find(t);

@@ -205,16 +205,23 @@ void ReadOperandText(std::string op, ReadOperand& r) {
 // operands, trimmed, upper-cased and read. Evaluated in the same order with
 // the same messages, it gives the same value.
 struct FormulaExpression {
-  char op = 0;          // '+', '-', '*', '/'; 0 for an operand
+  char op = 0;          // '+', '-', '*', '/'; 0 for an operand; '0' for 0 plus an operand
   std::string text;     // the text at this level (named by a divide-by-0 message)
   std::string written;  // an operand as written, trimmed
   ReadOperand operand;  // an operand read
+  float addend = 0;     // the number after the operand of a reference and a number
   std::vector<FormulaExpression> pieces;
 };
 
 namespace {
 
 using Expression = FormulaExpression;
+
+// The op of a formula that is one operand: its value is 0 plus the operand.
+constexpr char kZeroPlus = '0';
+// A reference and a number: 0 + reference + addend, 0 + (reference - addend).
+constexpr char kZeroPlusPlus = 'p';
+constexpr char kZeroPlusMinus = 'm';
 
 float EvalPrepared(int32_t member, const std::string& written, const ReadOperand& r, bool top);
 
@@ -251,8 +258,51 @@ void ReadExpression(std::string_view text, char op, Expression& e) {
   }
 }
 
+// Where the first of "+-*/" stands, npos when none; one pass (every
+// formula of a build comes here).
+size_t FirstOperator(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '+' || c == '-' || c == '*' || c == '/') return i;
+  }
+  return std::string::npos;
+}
+
+bool DigitsOnly(const std::string& text) {
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The commonest position formula, a neighbour's edge and a gap ("RLOT12+24",
+// "BBLK3-6"), read without the pieces of a sum: it is the sum 0 + reference
+// + number (or 0 + (reference - number)), evaluated in that order. Only
+// plain text qualifies: upper-case letters and digits, one operator, digits
+// after it. False, e untouched, for anything else.
+bool ReadReferencePlusNumber(const std::string& formula, Expression& e) {
+  const size_t op = FirstOperator(formula);
+  if (op == std::string::npos || op == 0 || op + 1 >= formula.size()) return false;
+  const char o = formula[op];
+  if (o != '+' && o != '-') return false;
+  if (!(formula[0] >= 'A' && formula[0] <= 'Z')) return false;
+  for (size_t i = 1; i < op; ++i) {
+    const char c = formula[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  for (size_t i = op + 1; i < formula.size(); ++i)
+    if (formula[i] < '0' || formula[i] > '9') return false;
+  ReadExpression(std::string_view(formula).substr(0, op), 0, e);
+  // The number as its operand reads it; digits alone count on both axes.
+  e.addend = NumberOperand(formula.substr(op + 1), false);
+  e.op = o == '+' ? kZeroPlusPlus : kZeroPlusMinus;
+  return true;
+}
+
 float EvalRead(int32_t member, const Expression& e, bool top) {
+  if (e.op == kZeroPlusPlus) return (0.0f + EvalPrepared(member, e.written, e.operand, top)) + e.addend;
+  if (e.op == kZeroPlusMinus) return 0.0f + (EvalPrepared(member, e.written, e.operand, top) - e.addend);
   if (e.op == 0) return EvalPrepared(member, e.written, e.operand, top);
+  if (e.op == kZeroPlus) return 0.0f + EvalPrepared(member, e.written, e.operand, top);
   float value = EvalRead(member, e.pieces[0], top);
   for (size_t k = 1; k < e.pieces.size(); ++k) {
     const float v = EvalRead(member, e.pieces[k], top);
@@ -280,14 +330,28 @@ ReadFormula ReadFormulaText(const std::string& formula) {
   if (formula.empty()) return nullptr;
   // Digits alone (most sizes and many places) are 0 plus that number, which
   // is the number itself.
-  if (formula.find_first_not_of("0123456789") == std::string::npos) {
+  if (DigitsOnly(formula)) {
+    // A map has few different sizes and gaps: each number is read once and
+    // its node shared (a number keeps no state between evaluations).
+    static std::unordered_map<std::string, ReadFormula> numbers;
+    if (const auto it = numbers.find(formula); it != numbers.end()) return it->second;
     auto e = std::make_shared<FormulaExpression>();
     e->written = formula;
     e->operand.side = e->operand.top = NumberOperand(formula, false);
+    if (numbers.size() >= 4096) numbers.clear();
+    numbers.emplace(formula, e);
     return e;
   }
   const char first = formula[0];
   auto e = std::make_shared<FormulaExpression>();
+  if (ReadReferencePlusNumber(formula, *e)) return e;
+  if (FirstOperator(formula) == std::string::npos) {
+    // One operand and no operator: "0+" and the operand, read as one node
+    // that adds the operand to 0 (which turns a -0 into 0, as the sum does).
+    ReadExpression(formula, 0, *e);
+    e->op = kZeroPlus;
+    return e;
+  }
   ReadExpression((first == '-' || first == '+' ? "0" : "0+") + formula, '+', *e);
   return e;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,7 +148,7 @@ TEST_F(PlacementTest, ExpressionTable) {
 // A formula is read once and evaluated from what was read at every later
 // pass: the value and the messages are those of the text cut up afresh.
 TEST_F(PlacementTest, AFormulaReadOnceAnswersAsTheTextCutAfresh) {
-  const char* const formulas[] = {"RLOT5+10-BLOT5/4",
+  const std::string formulas[] = {"RLOT5+10-BLOT5/4",
                                   "-RLOT5*2/3+$MMR",
                                   "10/0.4+WLTY1/0",
                                   "W*-2",
@@ -155,19 +157,24 @@ TEST_F(PlacementTest, AFormulaReadOnceAnswersAsTheTextCutAfresh) {
                                   "+5--3",
                                   "$R(LOT.5)/2.5*7/3.5",
                                   "5/1E39*2",
-                                  "MMB+MMR-(MMR)"};
-  for (const char* formula : formulas)
+                                  "MMB+MMR-(MMR)",
+                                  // one operand, and a reference with a gap, read as one node each
+                                  "RLOT5+24", "BLOT5-6", "TLOT5", "P8LOT5+0", "RLOT7+3", "XLOT99-2",
+                                  "WLTY1-1000000", "RLOT5+1" + std::string(45, '0'), "MMR", "0012",
+                                  "LLOT5+-2", "RLOT5+2H", "rlot5+24"};
+  for (const std::string& formula : formulas)
     for (const char* quantity : {W, TOP})
       for (int32_t member : {lot6, blk1}) {
-        SCOPED_TRACE(std::string(formula) + " in " + quantity);
-        const std::string text =
-            (formula[0] == '-' || formula[0] == '+' ? "0" : "0+") + std::string(formula);
+        SCOPED_TRACE(formula + " in " + quantity);
+        const std::string text = (formula[0] == '-' || formula[0] == '+' ? "0" : "0+") + formula;
         listener.errors.clear();
         const float cut = mapcompiler::EvalTerms(member, text, '+', quantity);
         const std::vector<std::string> cutErrors = listener.errors;
         for (int pass = 0; pass < 2; ++pass) {
           listener.errors.clear();
-          EXPECT_EQ(EvalExpression(member, formula, quantity), cut);
+          const float read = EvalExpression(member, formula, quantity);
+          EXPECT_EQ(read, cut);
+          EXPECT_EQ(std::signbit(read), std::signbit(cut));  // a zero keeps its sign too
           EXPECT_EQ(listener.errors, cutErrors);
         }
       }
