@@ -114,15 +114,19 @@ double Timed(Work&& work) {
   return bench::CpuSeconds() - before;
 }
 
-// Runs the subject and its floor in turn; keeps both medians.
+// Runs the subject and its floor in turn, each first in every other
+// iteration (what runs second finds the memory the first one just freed);
+// keeps both medians.
 template <class Subject, class Floor>
 void Interleaved(benchmark::State& state, const char* subject, const char* floor, Subject&& s, Floor&& f) {
   std::vector<double> a, b;
   for (auto _ : state) {
+    const bool floorFirst = a.size() % 2 == 1;
+    if (floorFirst) b.push_back(Timed(f));
     const double t = Timed(s);
     state.SetIterationTime(t);
     a.push_back(t);
-    b.push_back(Timed(f));
+    if (!floorFirst) b.push_back(Timed(f));
   }
   bench::Figures()[subject] = Median(a);
   bench::Figures()[floor] = Median(b);
