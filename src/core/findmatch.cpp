@@ -75,7 +75,24 @@ PreparedFind PrepareFind(const std::string& findValue, const std::string& type) 
 }
 
 int32_t MatchPrepared(const std::string& cellValue, const PreparedFind& p) {
-  std::string cell = UpperCase(Trim(cellValue));
+  // The cell trimmed and upper-cased in a buffer kept between calls: a
+  // search runs this for every searched cell of every row, and two new
+  // strings per cell cost more than the comparison.
+  thread_local std::string cell;
+  const size_t first = cellValue.find_first_not_of(' ');
+  if (first == std::string::npos)
+    cell.clear();
+  else
+    cell.assign(cellValue, first, cellValue.find_last_not_of(' ') - first + 1);
+  bool ascii = true;
+  for (char& ch : cell) {
+    if (ch >= 'a' && ch <= 'z')
+      ch = char(ch - 32);
+    else if (static_cast<unsigned char>(ch) >= 0x80)
+      ascii = false;
+  }
+  // Past ASCII the code page's own letters: UpperCase knows them.
+  if (!ascii) cell = UpperCase(cell);
   if (cell == "*@@*" || p.anything) return 0;
   const std::string& find = p.find;
   const std::string& core = p.core;

@@ -100,15 +100,12 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
   auto& selectTable = SelectTable();
   const int32_t cols = source.Cols();
   const bool all = filter.find("ALL") != std::string::npos;
-  // The copies are made before the former rows are freed: new rows taken
-  // from the heap's fresh end cost much less than rows fitted one by one
-  // into the holes of the rows just freed.
-  std::vector<std::vector<std::string>> copies;
-  if (all) {
-    copies.reserve(static_cast<size_t>(std::max(source.Rows() - kFirstRecordRow, 0)));
-    for (int32_t r = kFirstRecordRow; r < source.Rows(); ++r) copies.emplace_back(source.RowCells(r));
-  }
-  target.SetRows(kFirstRecordRow);  // drops the former data rows
+  // A copy of the whole table writes over the rows the target already has:
+  // the select table mostly holds the same table again, so its rows and
+  // most of their cells keep their storage, and nothing is freed and
+  // allocated again row by row. Rows past the source's are cut.
+  const int32_t kept = all ? std::max(kFirstRecordRow, std::min(target.Rows(), source.Rows())) : kFirstRecordRow;
+  if (target.Rows() > kept) target.SetRows(kept);
   target.SetCols(cols);
   target.FixedCols = source.FixedCols;
   target.FixedRows = 0;
@@ -116,6 +113,7 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
   // Header rows: cells copied, hidden where the source hides them (a shown
   // source row leaves the row's height as it was).
   for (int32_t r = 0; r < kFirstRecordRow; ++r) {
+    if (r >= target.Rows()) target.InsertRowAt(r);
     if (r < source.Rows()) {
       target.RowCells(r) = source.RowCells(r);
       target.RowCells(r).resize(cols);
@@ -126,9 +124,15 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
   }
   if (all) {
     target.ReserveRows(source.Rows() + std::max(extra, 0));
-    for (int32_t r = kFirstRecordRow; r < source.Rows(); ++r)
-      target.AppendRow(std::move(copies[static_cast<size_t>(r - kFirstRecordRow)]),
-                       source.RowHeight(r) == 0 ? 0 : TableGrid::kDefaultRowHeight);
+    for (int32_t r = kFirstRecordRow; r < source.Rows(); ++r) {
+      const int32_t height = source.RowHeight(r) == 0 ? 0 : TableGrid::kDefaultRowHeight;
+      if (r < kept) {
+        target.RowCells(r) = source.RowCells(r);
+        target.RowHeight(r) = height;
+      } else {
+        target.AppendRow(std::vector<std::string>(source.RowCells(r)), height);
+      }
+    }
   }
   if (!all && extra <= 0) extra = 1;
   for (int32_t i = 0; i < extra; ++i)

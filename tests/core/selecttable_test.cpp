@@ -4,7 +4,10 @@
 // windows).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/corewindows.h"
 #include "core/options_state.h"
@@ -97,6 +100,49 @@ TEST_F(SelectTableTest, ACopyReplacesTheFormerCopyAndNeverItself) {
   core::CopyGridTable(Report(), Report(), "", 0);
   EXPECT_EQ(Report().Rows(), rows);
   EXPECT_EQ(core::GetTableName(Report()), "owners");
+}
+
+// A copy writes over the rows the select table already holds: whatever it
+// held before, the copy equals one made into an empty select table.
+TEST_F(SelectTableTest, ACopyOverAFormerCopyEqualsACopyIntoAnEmptyTable) {
+  struct Snapshot {
+    std::vector<std::vector<std::string>> cells;
+    std::vector<int32_t> heights, widths;
+    std::vector<core::ColAlign> aligns;
+    int32_t fixedRows, fixedCols;
+    explicit Snapshot(const TableGrid& g) : fixedRows(g.FixedRows), fixedCols(g.FixedCols) {
+      for (int32_t r = 0; r < g.Rows(); ++r) cells.push_back(g.RowCells(r)), heights.push_back(g.RowHeight(r));
+      for (int32_t c = 0; c < g.Cols(); ++c) widths.push_back(g.ColWidth(c)), aligns.push_back(g.ColAlignment(c));
+    }
+    bool operator==(const Snapshot&) const = default;
+  };
+  Report().SetRows(0);
+  core::CopyGridTable(*grv, Report(), "ALL", 1);
+  const Snapshot expected(Report());
+
+  TableGrid owners = core::NewTableGrid("owners");
+  owners.TextMatrix(5, 2) = "Owner";
+  TableGrid wide = core::NewTableGrid("wide");
+  wide.SetCols(grv->Cols() + 4);
+  wide.SetRows(grv->Rows() + 9);
+  for (int32_t r = 7; r < wide.Rows(); ++r) wide.TextMatrix(r, wide.Cols() - 1) = "left behind?";
+  const std::function<void()> formers[] = {
+      [&] {  // the same table, narrowed by a selection and a cell changed
+        core::CopyGridTable(*grv, Report(), "ALL", 5);
+        Report().RowHeight(8) = 0;
+        Report().TextMatrix(10, 2) = "changed";
+      },
+      [&] { core::CopyGridTable(owners, Report(), "ALL", 0); },  // fewer rows and columns
+      [&] { core::CopyGridTable(wide, Report(), "ALL", 3); },    // more rows and columns
+      [&] { Report().SetRows(3); },
+  };
+  int n = 0;
+  for (const auto& former : formers) {
+    former();
+    core::CopyGridTable(*grv, Report(), "ALL", 1);
+    EXPECT_TRUE(Snapshot(Report()) == expected) << "former table " << n;
+    ++n;
+  }
 }
 
 TEST_F(SelectTableTest, HeaderRowsWithTitlesAreShown) {
