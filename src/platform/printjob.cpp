@@ -93,7 +93,6 @@ class PainterPage : public Surface {
     // A sheet's empty cells print a blank each: nothing to see, and on a
     // PDF page a text object each.
     if (text.find_first_not_of(" \r\n") == std::string::npos) return;
-    const QFontMetricsF& fm = Metrics();
     SetFont(*p);
     // Text is filled in the pen's colour: a line's pen of that colour serves.
     const QColor color = ToQColor(ForeColor());
@@ -104,10 +103,10 @@ class PainterPage : public Surface {
     p->save();
     p->translate(at);
     p->rotate(-TextAngle());
-    double baseline = fm.ascent() * k;
+    double baseline = AscentPx() * k;
     for (const QString& line : TextLines(text)) {
       p->drawText(QPointF(0, baseline), line);
-      baseline += fm.height() * k;
+      baseline += LineHeightPx() * k;
     }
     p->restore();
   }
@@ -129,12 +128,17 @@ class PainterPage : public Surface {
     if (DrawMode() == 11 || !before_()) return nullptr;
     return painter_();
   }
-  // Device units per surface pixel.
+  // Device units per surface pixel (the device's resolution asked once per
+  // painter: a page asks for every point it places).
   double K(bool x) const {
     QPainter* p = painter_();
     if (!p || !p->device()) return 1;
-    const double dpi = x ? p->device()->logicalDpiX() : p->device()->logicalDpiY();
-    return (x ? TwipsPerPixelX() : TwipsPerPixelY()) * dpi / kTwipsPerInch;
+    if (p != dpiPainter_) {
+      dpiX_ = p->device()->logicalDpiX();
+      dpiY_ = p->device()->logicalDpiY();
+      dpiPainter_ = p;
+    }
+    return (x ? TwipsPerPixelX() : TwipsPerPixelY()) * (x ? dpiX_ : dpiY_) / kTwipsPerInch;
   }
   QPointF At(double x, double y) const { return QPointF(ToPixelX(x) * K(true), ToPixelY(y) * K(false)); }
   QPen Pen(unsigned color) const {
@@ -174,6 +178,8 @@ class PainterPage : public Surface {
   std::function<bool()> before_;
   std::function<QPainter*()> painter_;
   const QPainter* fontPainter_ = nullptr;  // the painter surfaceFont_ was set on
+  mutable const QPainter* dpiPainter_ = nullptr;  // the painter dpiX_, dpiY_ are of
+  mutable double dpiX_ = 0, dpiY_ = 0;
   QFont surfaceFont_;
 };
 

@@ -144,7 +144,9 @@ struct Surface::MadeFont {
   QFont font;
   QFontMetricsF metrics;
   std::unordered_map<std::string, double> widths;  // pixels, the widest line
-  MadeFont(const QFont& f, const QPaintDevice* device) : font(f), metrics(f, device) {}
+  double height, ascent;  // pixels: the metrics look the font's engine up at every question
+  MadeFont(const QFont& f, const QPaintDevice* device)
+      : font(f), metrics(f, device), height(metrics.height()), ascent(metrics.ascent()) {}
 };
 
 bool Surface::FontKey::operator<(const FontKey& o) const {
@@ -308,6 +310,8 @@ Surface::MadeFont& Surface::Made() const {
 QFont Surface::CurrentFont() const { return Made().font; }
 
 const QFontMetricsF& Surface::Metrics() const { return Made().metrics; }
+double Surface::LineHeightPx() const { return Made().height; }
+double Surface::AscentPx() const { return Made().ascent; }
 
 void Surface::Line(double x1, double y1, double x2, double y2, LineForm form, std::optional<unsigned> color) {
   DrawLine(x1, y1, x2, y2, form, color.value_or(foreColor_) & 0xFFFFFF);
@@ -354,7 +358,7 @@ double LineCount(const std::string& text) { return 1.0 + double(std::count(text.
 
 void Surface::Print(const std::string& text) {
   DrawText(CurrentX(), currentY_, text, true);
-  const double h = Metrics().height() * LineCount(text);
+  const double h = LineHeightPx() * LineCount(text);
   MoveX(scaleLeft_);
   currentY_ = FromPixelY(ToPixelY(currentY_) + h);
 }
@@ -394,7 +398,7 @@ double Surface::TextWidth(const std::string& text) const {
 }
 
 double Surface::TextHeight(const std::string& text) const {
-  return std::fabs(PixelsToScaleY(Metrics().height() * LineCount(text)));
+  return std::fabs(PixelsToScaleY(LineHeightPx() * LineCount(text)));
 }
 
 void Surface::PaintPicture(const QImage& picture, double x, double y, double w, double h, int drawMode) {

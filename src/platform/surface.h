@@ -178,6 +178,9 @@ class Surface {
   virtual void ScaleChanged() {}
   const QImage& Picture() const { return picture_; }
   const QFontMetricsF& Metrics() const;
+  // The current font's line height and ascent in pixels, read once per font.
+  double LineHeightPx() const;
+  double AscentPx() const;
   void SetSize(int widthPx, int heightPx);  // at least 1 by 1; a default scale follows
 
  private:

@@ -182,6 +182,9 @@ TEST_F(PdfJob, TextAfterOtherFiguresKeepsItsColourAndPlace) {
   page.SetDrawStyle(5);  // no outline
   page.SetFillStyle(0);
   page.Circle(5760, 2880, 200);
+  page.SetCurrentX(1440);
+  page.SetCurrentY(2880);
+  page.Print("After no outline");  // black, as the pen of no outline is
   page.SetDrawStyle(0);
   page.SetForeColor(0x0000FF);  // red
   page.SetCurrentX(1440);
@@ -203,7 +206,7 @@ TEST_F(PdfJob, TextAfterOtherFiguresKeepsItsColourAndPlace) {
 
   if (!HaveTool("pdftotext") || !HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils not installed";
   const std::string text = ShellOutput("pdftotext '" + path + "' -");
-  for (const char* t : {"After dots", "Red text", "Turned", "Upright again"})
+  for (const char* t : {"After dots", "After no outline", "Red text", "Turned", "Upright again"})
     EXPECT_NE(text.find(t), std::string::npos) << t << " in " << text;
   // Each upright text an inch and a quarter from the paper's left edge.
   for (const char* word : {"After", "Red", "Upright"}) {
