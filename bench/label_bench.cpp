@@ -48,8 +48,11 @@ struct BenchLabels {
     int shown = 0;
     for (int32_t r = core::kFirstRecordRow; r < tickets.Rows(); ++r)
       if (tickets.RowHeight(r) > 0 && ++shown > 3000) tickets.RowHeight(r) = 0;
-    pictures.Background.load(platform::files::QtPath(platform::ProgramDir() + "/mtns71.jpg"));
-    pictures.Ticket.load(platform::files::QtPath(platform::ProgramDir() + "/ticket.jpg"));
+    // The pictures the program ships, from the build's share folder (the
+    // benchmark's own folder has none, and a ticket without them would
+    // time texts alone).
+    pictures.Background.load(platform::files::QtPath(std::string(PLOTWARD_SHARE_DIR) + "/mtns71.jpg"));
+    pictures.Ticket.load(platform::files::QtPath(std::string(PLOTWARD_SHARE_DIR) + "/ticket.jpg"));
   }
   std::string Pdf(const char* name) const { return db.root + "/" + name + ".pdf"; }
 };
@@ -190,6 +193,10 @@ BENCHMARK(BM_PreviewRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TicketsToPdf(benchmark::State& state) {
   BenchLabels& b = Labels();
+  if (b.pictures.Background.isNull() || b.pictures.Ticket.isNull()) {
+    state.SkipWithError("the ticket pictures were not found");
+    return;
+  }
   const std::string pdf = b.Pdf("tickets");
   const double before = StartPeak();
   for (auto _ : state) PrintToPdf(b.tickets, Layout(true), printing::kTicketTemplate, &b.pictures, pdf);

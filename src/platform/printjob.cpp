@@ -28,6 +28,12 @@ constexpr double kPenPixelTwips = 15;
 // surface's pixels stretched to the device's resolution. The printer page
 // starts white and has no raster operations: clearing it draws nothing, the
 // no-operation mode draws nothing, every other mode copies.
+//
+// A lot sheet or a sheet of labels is thousands of lines and texts in a few
+// pens and fonts: each drawing sets the pen, brush and font it needs and
+// leaves them set (the painter passes on only a real change), rather than
+// saving and restoring the painter's whole state, which a PDF page writes
+// out again around every line and text.
 class PainterPage : public Surface {
  public:
   PainterPage(int widthPx, int heightPx, double tppX, double tppY, std::function<bool()> before,
@@ -40,7 +46,6 @@ class PainterPage : public Surface {
     if (!p) return;
     const QPointF a = At(x1, y1), b = At(x2, y2);
     if (!std::isfinite(a.x() + a.y() + b.x() + b.y())) return;
-    p->save();
     if (form == LineForm::Line) {
       if (DrawStyle() != 5) {
         p->setPen(Pen(color));
@@ -59,7 +64,6 @@ class PainterPage : public Surface {
         }
       }
     }
-    p->restore();
   }
 
   void DrawEllipse(double cx, double cy, double rxPx, double ryPx, bool arc, double start, double end) override {
@@ -69,7 +73,6 @@ class PainterPage : public Surface {
     const double rx = rxPx * K(true), ry = ryPx * K(false);
     if (!std::isfinite(c.x() + c.y() + rx + ry)) return;
     const QRectF rect(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry);
-    p->save();
     p->setPen(DrawStyle() == 5 ? QPen(Qt::NoPen) : Pen(ForeColor()));
     if (!arc) {
       p->setBrush(Brush());
@@ -80,7 +83,6 @@ class PainterPage : public Surface {
       p->setBrush(closed ? Brush() : QBrush(Qt::NoBrush));
       p->drawPath(path);
     }
-    p->restore();
   }
 
   void DrawText(double x, double y, const std::string& text, bool) override {
@@ -88,20 +90,23 @@ class PainterPage : public Surface {
     if (!p) return;
     const QPointF at = At(x, y);
     if (!std::isfinite(at.x() + at.y())) return;
-    // The font is sized for a 96-dpi surface of this one's twips per pixel;
-    // the painter sizes points by the device, so only the twips differ.
-    QFont font = CurrentFont();
-    font.setPointSizeF(font.pointSizeF() * TwipsPerPixelY() / kPenPixelTwips);
-    const QFontMetricsF& fm = Metrics();
+    // A sheet's empty cells print a blank each: nothing to see, and on a
+    // PDF page a text object each.
+    if (text.find_first_not_of(" \r\n") == std::string::npos) return;
+    SetFont(*p);
+    // Text is filled in the pen's colour: a line's pen of that colour serves.
+    const QColor color = ToQColor(ForeColor());
+    const QPen& pen = p->pen();
+    if (pen.style() == Qt::NoPen || pen.brush().style() != Qt::SolidPattern || pen.color() != color) p->setPen(color);
+    const double k = K(false);
+    // Font and pen are set before the save, so its restore keeps them.
     p->save();
-    p->setFont(font);
-    p->setPen(ToQColor(ForeColor()));
     p->translate(at);
     p->rotate(-TextAngle());
-    double baseline = fm.ascent() * K(false);
+    double baseline = AscentPx() * k;
     for (const QString& line : TextLines(text)) {
       p->drawText(QPointF(0, baseline), line);
-      baseline += fm.height() * K(false);
+      baseline += LineHeightPx() * k;
     }
     p->restore();
   }
@@ -123,12 +128,17 @@ class PainterPage : public Surface {
     if (DrawMode() == 11 || !before_()) return nullptr;
     return painter_();
   }
-  // Device units per surface pixel.
+  // Device units per surface pixel (the device's resolution asked once per
+  // painter: a page asks for every point it places).
   double K(bool x) const {
     QPainter* p = painter_();
     if (!p || !p->device()) return 1;
-    const double dpi = x ? p->device()->logicalDpiX() : p->device()->logicalDpiY();
-    return (x ? TwipsPerPixelX() : TwipsPerPixelY()) * dpi / kTwipsPerInch;
+    if (p != dpiPainter_) {
+      dpiX_ = p->device()->logicalDpiX();
+      dpiY_ = p->device()->logicalDpiY();
+      dpiPainter_ = p;
+    }
+    return (x ? TwipsPerPixelX() : TwipsPerPixelY()) * (x ? dpiX_ : dpiY_) / kTwipsPerInch;
   }
   QPointF At(double x, double y) const { return QPointF(ToPixelX(x) * K(true), ToPixelY(y) * K(false)); }
   QPen Pen(unsigned color) const {
@@ -152,8 +162,25 @@ class PainterPage : public Surface {
     return brush;
   }
 
+  // The painter's font for the surface's: sized for a 96-dpi surface of this
+  // one's twips per pixel (the painter sizes points by the device, so only
+  // the twips differ), and set on the painter only when it changes.
+  void SetFont(QPainter& p) {
+    const QFont font = CurrentFont();
+    if (fontPainter_ == &p && font == surfaceFont_) return;
+    QFont sized = font;
+    sized.setPointSizeF(font.pointSizeF() * TwipsPerPixelY() / kPenPixelTwips);
+    p.setFont(sized);
+    fontPainter_ = &p;
+    surfaceFont_ = font;
+  }
+
   std::function<bool()> before_;
   std::function<QPainter*()> painter_;
+  const QPainter* fontPainter_ = nullptr;  // the painter surfaceFont_ was set on
+  mutable const QPainter* dpiPainter_ = nullptr;  // the painter dpiX_, dpiY_ are of
+  mutable double dpiX_ = 0, dpiY_ = 0;
+  QFont surfaceFont_;
 };
 
 // A PDF file written aside and renamed into place at a good end.

@@ -144,7 +144,9 @@ struct Surface::MadeFont {
   QFont font;
   QFontMetricsF metrics;
   std::unordered_map<std::string, double> widths;  // pixels, the widest line
-  MadeFont(const QFont& f, const QPaintDevice* device) : font(f), metrics(f, device) {}
+  double height, ascent;  // pixels: the metrics look the font's engine up at every question
+  MadeFont(const QFont& f, const QPaintDevice* device)
+      : font(f), metrics(f, device), height(metrics.height()), ascent(metrics.ascent()) {}
 };
 
 bool Surface::FontKey::operator<(const FontKey& o) const {
@@ -164,6 +166,7 @@ Surface::Surface(int widthPx, int heightPx, double twipsPerPixelX, double twipsP
 Surface::~Surface() = default;
 
 void Surface::SetSize(int widthPx, int heightPx) {
+  TakeAdvance();
   widthPx_ = std::max(1, widthPx);
   heightPx_ = std::max(1, heightPx);
   if (!userScale_) {
@@ -177,6 +180,7 @@ void Surface::Resize(int widthPx, int heightPx) { SetSize(widthPx, heightPx); }
 void Surface::Scale(double x1, double y1, double x2, double y2) {
   const double w = x2 - x1, h = y2 - y1;
   if (!std::isfinite(w) || !std::isfinite(h) || w == 0 || h == 0) return;
+  TakeAdvance();
   scaleLeft_ = x1;
   scaleTop_ = y1;
   scaleWidth_ = w;
@@ -186,6 +190,7 @@ void Surface::Scale(double x1, double y1, double x2, double y2) {
 }
 
 void Surface::ScaleDefault() {
+  TakeAdvance();
   scaleLeft_ = scaleTop_ = 0;
   scaleWidth_ = Width();
   scaleHeight_ = Height();
@@ -195,24 +200,28 @@ void Surface::ScaleDefault() {
 
 void Surface::SetScaleLeft(double v) {
   if (!std::isfinite(v)) return;
+  TakeAdvance();
   scaleLeft_ = v;
   userScale_ = true;
   ScaleChanged();
 }
 void Surface::SetScaleTop(double v) {
   if (!std::isfinite(v)) return;
+  TakeAdvance();
   scaleTop_ = v;
   userScale_ = true;
   ScaleChanged();
 }
 void Surface::SetScaleWidth(double v) {
   if (!std::isfinite(v) || v == 0) return;
+  TakeAdvance();
   scaleWidth_ = v;
   userScale_ = true;
   ScaleChanged();
 }
 void Surface::SetScaleHeight(double v) {
   if (!std::isfinite(v) || v == 0) return;
+  TakeAdvance();
   scaleHeight_ = v;
   userScale_ = true;
   ScaleChanged();
@@ -275,7 +284,10 @@ Surface::MadeFont& Surface::Made() const {
   auto it = fonts_.find(key);
   if (it == fonts_.end()) {
     // A bound on what a long life of changing sizes can keep.
-    if (fonts_.size() >= 256) fonts_.clear();
+    if (fonts_.size() >= 256) {
+      TakeAdvance();  // its text is measured in a font about to go
+      fonts_.clear();
+    }
     QFont f(FromCp1252(fontName_));
     f.setBold(fontBold_);
     f.setItalic(fontItalic_);
@@ -298,10 +310,12 @@ Surface::MadeFont& Surface::Made() const {
 QFont Surface::CurrentFont() const { return Made().font; }
 
 const QFontMetricsF& Surface::Metrics() const { return Made().metrics; }
+double Surface::LineHeightPx() const { return Made().height; }
+double Surface::AscentPx() const { return Made().ascent; }
 
 void Surface::Line(double x1, double y1, double x2, double y2, LineForm form, std::optional<unsigned> color) {
   DrawLine(x1, y1, x2, y2, form, color.value_or(foreColor_) & 0xFFFFFF);
-  currentX_ = x2;
+  MoveX(x2);
   currentY_ = y2;
 }
 
@@ -325,7 +339,7 @@ void Surface::Circle(double cx, double cy, double radius, double aspect) {
   double rx, ry;
   Radii(std::fabs(ScaleXToPixels(std::max(0.0, radius))), aspect, rx, ry);
   DrawEllipse(cx, cy, rx, ry, false, 0, 0);
-  currentX_ = cx;
+  MoveX(cx);
   currentY_ = cy;
 }
 
@@ -333,7 +347,7 @@ void Surface::Circle(double cx, double cy, double radius, double start, double e
   double rx, ry;
   Radii(std::fabs(ScaleXToPixels(std::max(0.0, radius))), aspect, rx, ry);
   DrawEllipse(cx, cy, rx, ry, true, start, end);
-  currentX_ = cx;
+  MoveX(cx);
   currentY_ = cy;
 }
 
@@ -343,15 +357,31 @@ double LineCount(const std::string& text) { return 1.0 + double(std::count(text.
 }  // namespace
 
 void Surface::Print(const std::string& text) {
-  DrawText(currentX_, currentY_, text, true);
-  const double h = Metrics().height() * LineCount(text);
-  currentX_ = scaleLeft_;
+  DrawText(CurrentX(), currentY_, text, true);
+  const double h = LineHeightPx() * LineCount(text);
+  MoveX(scaleLeft_);
   currentY_ = FromPixelY(ToPixelY(currentY_) + h);
 }
 
 void Surface::PrintNoNewline(const std::string& text) {
-  DrawText(currentX_, currentY_, text, false);
-  currentX_ = FromPixelX(ToPixelX(currentX_) + Metrics().horizontalAdvance(TextLines(text).back()));
+  const double x = CurrentX();
+  DrawText(x, currentY_, text, false);
+  advance_.fromPx = ToPixelX(x);
+  advance_.text = text;
+  advance_.font = &Made();
+  advance_.pending = true;
+}
+
+void Surface::TakeAdvance() const {
+  if (!advance_.pending) return;
+  advance_.pending = false;
+  const MadeFont& font = *advance_.font;
+  const std::string& text = advance_.text;
+  // A text of one line is as wide as its last line: a width measured
+  // before (a text centred, a recording's extents) serves.
+  const auto known = text.find('\n') == std::string::npos ? font.widths.find(text) : font.widths.end();
+  const double px = known != font.widths.end() ? known->second : font.metrics.horizontalAdvance(TextLines(text).back());
+  currentX_ = FromPixelX(advance_.fromPx + px);
 }
 
 double Surface::TextWidth(const std::string& text) const {
@@ -368,7 +398,7 @@ double Surface::TextWidth(const std::string& text) const {
 }
 
 double Surface::TextHeight(const std::string& text) const {
-  return std::fabs(PixelsToScaleY(Metrics().height() * LineCount(text)));
+  return std::fabs(PixelsToScaleY(LineHeightPx() * LineCount(text)));
 }
 
 void Surface::PaintPicture(const QImage& picture, double x, double y, double w, double h, int drawMode) {
@@ -378,7 +408,8 @@ void Surface::PaintPicture(const QImage& picture, double x, double y, double w, 
 
 void Surface::Cls() {
   Clear();
-  currentX_ = currentY_ = 0;
+  MoveX(0);
+  currentY_ = 0;
 }
 
 void Surface::SetPicture(const QImage& picture) {

@@ -81,9 +81,12 @@ class Surface {
   double PixelsToScaleY(double px) const;
 
   // --- current point ---
-  double CurrentX() const { return currentX_; }
+  double CurrentX() const {
+    if (advance_.pending) TakeAdvance();
+    return currentX_;
+  }
   double CurrentY() const { return currentY_; }
-  void SetCurrentX(double x) { currentX_ = x; }
+  void SetCurrentX(double x) { MoveX(x); }
   void SetCurrentY(double y) { currentY_ = y; }
 
   // --- pen and fill ---
@@ -175,6 +178,9 @@ class Surface {
   virtual void ScaleChanged() {}
   const QImage& Picture() const { return picture_; }
   const QFontMetricsF& Metrics() const;
+  // The current font's line height and ascent in pixels, read once per font.
+  double LineHeightPx() const;
+  double AscentPx() const;
   void SetSize(int widthPx, int heightPx);  // at least 1 by 1; a default scale follows
 
  private:
@@ -184,7 +190,8 @@ class Surface {
   double tppX_, tppY_;
   double scaleLeft_ = 0, scaleTop_ = 0, scaleWidth_ = 1, scaleHeight_ = 1;
   bool userScale_ = false;
-  double currentX_ = 0, currentY_ = 0;
+  mutable double currentX_ = 0;
+  double currentY_ = 0;
   unsigned foreColor_ = 0, fillColor_ = 0, backColor_ = 0xFFFFFF;
   int fillStyle_ = 1, drawStyle_ = 0, drawWidth_ = 1, drawMode_ = 13;
   std::string fontName_ = "Arial";
@@ -206,6 +213,25 @@ class Surface {
   };
   struct MadeFont;
   MadeFont& Made() const;
+  // The width in pixels of the widest line of a text in the current font,
+  // measured once per font and text.
+  double PixelWidth(const std::string& text) const;
+  // PrintNoNewline moves the current point past its text, but a page
+  // replayed or a label placed sets the point again before it is read:
+  // the text is measured only when the point is read, or before the scale
+  // or the fonts it is measured by change.
+  struct PendingAdvance {
+    bool pending = false;
+    double fromPx = 0;              // where the text starts, in pixels
+    std::string text;
+    const MadeFont* font = nullptr;  // the font it was drawn in
+  };
+  void TakeAdvance() const;
+  void MoveX(double x) const {
+    advance_.pending = false;
+    currentX_ = x;
+  }
+  mutable PendingAdvance advance_;
   mutable MadeFont* made_ = nullptr;  // the current font's; none until asked for
   mutable std::map<FontKey, std::unique_ptr<MadeFont>> fonts_;
 };

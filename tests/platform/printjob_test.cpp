@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
 #include <cstdio>
 #include <filesystem>
@@ -163,6 +164,69 @@ TEST_F(PdfJob, PagesComeOutAsTextOnLetterPaper) {
   double xMin = 0;
   ASSERT_EQ(std::sscanf(bbox.c_str() + bbox.find("xMin=\"") + 6, "%lf", &xMin), 1) << bbox;
   EXPECT_NEAR(xMin, 90, 2);
+}
+
+// A page keeps the pen and font a drawing leaves for the next one: text after
+// a dotted line, after a figure with no outline and after turned text still
+// comes out whole, in its own colour and at its own place.
+TEST_F(PdfJob, TextAfterOtherFiguresKeepsItsColourAndPlace) {
+  const std::string path = dir + "/mixed.pdf";
+  auto job = StartPdfJob("mixed", path, 1);
+  Surface& page = job->Page();
+  page.SetFontSize(14);
+  page.SetDrawStyle(2);  // dotted
+  page.Line(0, 720, 11520, 720);
+  page.SetCurrentX(1440);
+  page.SetCurrentY(1440);
+  page.Print("After dots");
+  page.SetDrawStyle(5);  // no outline
+  page.SetFillStyle(0);
+  page.Circle(5760, 2880, 200);
+  page.SetCurrentX(1440);
+  page.SetCurrentY(2880);
+  page.Print("After no outline");  // black, as the pen of no outline is
+  page.SetDrawStyle(0);
+  page.SetForeColor(0x0000FF);  // red
+  page.SetCurrentX(1440);
+  page.SetCurrentY(4320);
+  page.Print("Red text");
+  page.SetForeColor(0);
+  page.SetTextAngle(90);
+  page.SetCurrentX(8640);
+  page.SetCurrentY(8640);
+  page.Print("Turned");
+  page.SetTextAngle(0);
+  page.SetCurrentX(1440);
+  page.SetCurrentY(7200);
+  page.Print("Upright again");
+  page.SetCurrentX(1440);
+  page.SetCurrentY(10080);
+  page.Print("   ");  // blanks: nothing to show
+  EXPECT_EQ(job->End().outcome, PrintOutcome::Ok);
+
+  if (!HaveTool("pdftotext") || !HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils not installed";
+  const std::string text = ShellOutput("pdftotext '" + path + "' -");
+  for (const char* t : {"After dots", "After no outline", "Red text", "Turned", "Upright again"})
+    EXPECT_NE(text.find(t), std::string::npos) << t << " in " << text;
+  // Each upright text an inch and a quarter from the paper's left edge.
+  for (const char* word : {"After", "Red", "Upright"}) {
+    const std::string bbox = ShellOutput("pdftotext -bbox '" + path + "' - | grep -m1 '>" + word + "<'");
+    double xMin = 0;
+    ASSERT_NE(bbox.find("xMin=\""), std::string::npos) << word;
+    ASSERT_EQ(std::sscanf(bbox.c_str() + bbox.find("xMin=\"") + 6, "%lf", &xMin), 1) << bbox;
+    EXPECT_NEAR(xMin, 90, 2) << word;
+  }
+  // The red text is red: at 72 dpi its line lies 18 + 216 points down.
+  ShellOutput("pdftoppm -r 72 -png '" + path + "' '" + dir + "/mixed'");
+  const QImage shown(QString::fromStdString(dir + "/mixed-1.png"));
+  ASSERT_FALSE(shown.isNull());
+  int red = 0;
+  for (int y = 230; y < 255; ++y)
+    for (int x = 90; x < 170; ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 100 && c.blue() < 100) ++red;
+    }
+  EXPECT_GT(red, 20);
 }
 
 TEST_F(PdfJob, EmptyCancelledAbortedAndFailedJobsLeaveNoFile) {

@@ -411,6 +411,63 @@ TEST(SurfaceTest, RecordingSurfaceKeepsTextAnchorAngleAndFont) {
   EXPECT_DOUBLE_EQ(img.TextWidth("Hello"), s.TextWidth("Hello"));
 }
 
+// The point after PrintNoNewline is past the text as it was printed, in
+// the font and scale of that moment, whatever changes before it is read;
+// a point set or a figure drawn afterwards wins.
+TEST(SurfaceTest, PointAfterTextIsTheTextsEndAsPrinted) {
+  RecordingSurface s(400, 300);
+  s.SetFontSize(12);
+  const double one = s.TextWidth("Plot"), last = s.TextWidth("ward");
+  struct Case {
+    const char* what;
+    std::function<void(RecordingSurface&)> after;
+    double want;
+  };
+  const std::vector<Case> cases = {
+      {"read at once", [](RecordingSurface&) {}, 100 + one},
+      {"a larger font", [](RecordingSurface& r) { r.SetFontSize(30); }, 100 + one},
+      {"a new scale",
+       [](RecordingSurface& r) {
+         r.Scale(0, 0, 40, 30);
+         r.ScaleDefault();
+       },
+       100 + one},
+      {"hundreds of fonts made and dropped",
+       [](RecordingSurface& r) {
+         for (int k = 1; k <= 300; ++k) {
+           r.SetFontSize(5 + k / 10.0);
+           (void)r.TextWidth("x");
+         }
+       },
+       100 + one},
+      {"a point set", [](RecordingSurface& r) { r.SetCurrentX(7); }, 7},
+      {"a line drawn", [](RecordingSurface& r) { r.Line(1, 2, 30, 40); }, 30},
+  };
+  for (const Case& c : cases) {
+    s.SetFontSize(12);
+    s.ScaleDefault();
+    s.SetCurrentX(100);
+    s.SetCurrentY(50);
+    s.PrintNoNewline("Plot");
+    c.after(s);
+    EXPECT_NEAR(s.CurrentX(), c.want, 1e-9) << c.what;
+  }
+  // Of lines, the point ends past the last; a scale of half the twips
+  // counts the same width in half the units.
+  s.SetFontSize(12);
+  s.Scale(0, 0, s.Width() / 2, s.Height() / 2);
+  s.SetCurrentX(10);
+  s.PrintNoNewline("Plotward\r\nward");
+  s.ScaleDefault();
+  EXPECT_NEAR(s.CurrentX(), 10 + last / 2, 1e-9);
+  // Texts that follow each other line up end to end.
+  s.SetCurrentX(0);
+  s.PrintNoNewline("Plot");
+  s.PrintNoNewline("ward");
+  EXPECT_NEAR(s.CurrentX(), one + last, 1e-9);
+  EXPECT_NEAR(s.Calls("PrintNoNewline").back().args[0], one, 1e-9);
+}
+
 // Text ink lies in the measured box turned about the anchor: reading to the
 // right at 0 degrees, upward at 90.
 TEST(SurfaceTest, TextIsDrawnInItsTurnedBox) {
