@@ -278,6 +278,9 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
 
   const char zeros[kPackBlockBytes] = {};
   std::int64_t entriesSize = 0;
+  // The pack goes to the disk while it is built, a few MB at a time.
+  constexpr std::int64_t kFlushPiece = std::int64_t(4) << 20;
+  std::int64_t unsent = 0;
   for (const Planned& p : plan) {
     const PackEntry& e = *p.entry;
     if (p.kind == Kind::Missing) {
@@ -312,6 +315,11 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     const std::int64_t blocks = length / kPackBlockBytes + 1;
     if (blocks > INT32_MAX) return finish(kPackErrBadFormat, e.name + " is too large for a database file");
     entriesSize += kPackNameBytes + blocks * kPackBlockBytes;
+    unsent += kPackNameBytes + blocks * kPackBlockBytes;
+    if (unsent >= kFlushPiece) {
+      out.StartFlush();
+      unsent = 0;
+    }
     r.blockCounts.push_back(std::int32_t(blocks));
     ++r.entryCount;
     r.logLines.push_back(e.name + "\tComplete");

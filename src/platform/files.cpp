@@ -1103,6 +1103,10 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
   return sourceFailed ? ErrorFromErrno(err) : ErrorOfReplace(err);
 }
 
+void ReplacingFile::StartFlush() {
+  if (fd_ >= 0 && flush_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int SyncFileSystem(const std::string& path) {
   const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, path);
