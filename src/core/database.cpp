@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/corewindows.h"
@@ -54,15 +55,25 @@ std::vector<std::string> TableFileNames() {
   return names;
 }
 
-// Removes every file of the work folder whose name is one of these, in any case.
-void RemoveFromWorkDir(const std::vector<std::string>& names) {
+// Removes the files of the work folder that the previous database left and
+// this one's unpack did not write over (kept: the names it wrote): every
+// table file, marker file and picture, the letter case not minding. They go
+// after the unpack, not before it, so that the unpack writes over the files
+// it finds in place instead of making each anew.
+void RemoveLeftOverFiles(const std::vector<std::string>& kept) {
   const std::string& dir = StartUpValues().WorkDir;
-  for (const std::string& n : pf::ListDir(dir))
-    for (const std::string& want : names)
-      if (platform::EqualsNoCase(n, want)) {
-        pf::DeleteFile(pf::JoinPath(dir, n));
-        break;
-      }
+  const std::vector<std::string> tables = TableFileNames();
+  const std::set<std::string> written(kept.begin(), kept.end());
+  for (const std::string& n : pf::ListDir(dir)) {
+    if (written.count(n)) continue;
+    const std::string upper = platform::UpperCase(n);
+    const bool leftOver =
+        upper.rfind("MRK-", 0) == 0 ||
+        (upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".JPG") == 0) ||
+        std::any_of(tables.begin(), tables.end(),
+                    [&](const std::string& t) { return platform::EqualsNoCase(n, t); });
+    if (leftOver) pf::DeleteFile(pf::JoinPath(dir, n));
+  }
 }
 
 // Whether the database file can be opened for reading: 0 or the error number,
@@ -235,7 +246,6 @@ void LoadDataBase(const std::string& path) {
     // A volume test keeps its made-up records out of the file it ran on;
     // a database opened afterwards is saved as usual.
     dbFile.VolumeTestFlag = 0;
-    DeleteJpgFiles(startUp.WorkDir);
 
     const std::string file = pf::Resolve(path);
     if (CheckDataBaseFile(file) != 0) {
@@ -247,13 +257,11 @@ void LoadDataBase(const std::string& path) {
     // What saves cut short by the end of the program left behind.
     pf::RemoveStaleAsides(file);
     pf::RemoveStaleAsidesIn(startUp.WorkDir);
-    KillFile(pf::JoinPath(startUp.WorkDir, "mrk-*"));
-    // A pack that lacks a table must not pick up the previous database's file
-    // of that name.
-    RemoveFromWorkDir(TableFileNames());
 
     dbFile.LoadStep = "After delete";
-    UnpackDataBase(file, dbFile.LoadStep);
+    // A pack that lacks a table, marker file or picture must not pick up the
+    // previous database's file of that name.
+    RemoveLeftOverFiles(UnpackDataBase(file, dbFile.LoadStep));
     dbFile.MarkerChgCount = 0;
     dbFile.SavePending = false;
 

@@ -278,6 +278,9 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
 
   const char zeros[kPackBlockBytes] = {};
   std::int64_t entriesSize = 0;
+  // The pack goes to the disk while it is built, a few MB at a time.
+  constexpr std::int64_t kFlushPiece = std::int64_t(4) << 20;
+  std::int64_t unsent = 0;
   for (const Planned& p : plan) {
     const PackEntry& e = *p.entry;
     if (p.kind == Kind::Missing) {
@@ -312,6 +315,11 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     const std::int64_t blocks = length / kPackBlockBytes + 1;
     if (blocks > INT32_MAX) return finish(kPackErrBadFormat, e.name + " is too large for a database file");
     entriesSize += kPackNameBytes + blocks * kPackBlockBytes;
+    unsent += kPackNameBytes + blocks * kPackBlockBytes;
+    if (unsent >= kFlushPiece) {
+      out.StartFlush();
+      unsent = 0;
+    }
     r.blockCounts.push_back(std::int32_t(blocks));
     ++r.entryCount;
     r.logLines.push_back(e.name + "\tComplete");
@@ -354,6 +362,26 @@ int FlushFile(const std::string& path) {
 }
 
 namespace {
+// The file an entry is unpacked into. A plain file of that name is written
+// over in place: removing it and making it anew costs the file system much
+// more than its bytes do when a database of hundreds of files is opened
+// again. Anything else of that name (a link, a file linked from elsewhere
+// too, a folder, a pipe) is removed and the file made anew, with O_EXCL, so
+// the unpack never writes through a link out of the folder.
+int OpenUnpacked(const std::string& native) {
+  struct stat st;
+  if (::lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+    const int fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat now;
+    if (fd >= 0 && ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1 &&
+        now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+      return fd;
+    if (fd >= 0) ::close(fd);
+  }
+  if (::unlink(native.c_str()) != 0 && errno != ENOENT) return -1;
+  return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
 UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, const std::string& dataBaseName,
                     bool write) {
   UnpackResult r;
@@ -450,16 +478,27 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
     };
     auto it = present.find(e.name);
     if (it != present.end()) {
-      for (const std::string& old : it->second) pf::DeleteFile(pf::JoinPath(workDir, old));
+      for (const std::string& old : it->second)
+        if (old != e.name) pf::DeleteFile(pf::JoinPath(workDir, old));
       present.erase(it);
     }
-    if (::unlink(native.c_str()) != 0 && errno != ENOENT) return writeFailed(LastError());
-    // O_EXCL: a link left in the folder is never followed out of it.
-    Fd out(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    Fd out(OpenUnpacked(native));
     if (!out.ok()) return writeFailed(LastError());
 
     std::int64_t whole = e.blocks > 0 ? std::int64_t(e.blocks - 1) * kPackBlockBytes : 0;
-    for (std::int64_t done = 0; done < whole;) {
+    // The kernel copies the whole blocks itself where it can, so the bytes
+    // need not pass through this program; where it cannot (another file
+    // system, a failure), the rest goes through the buffer, which also
+    // tells a failed read from a failed write.
+    std::int64_t done = 0;
+    while (done < whole) {
+      loff_t from = loff_t(e.offset + done);
+      const ssize_t n = ::copy_file_range(f.get(), &from, out.get(), nullptr, size_t(whole - done), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+    }
+    while (done < whole) {
       size_t want = size_t(std::min<std::int64_t>(std::int64_t(buf.size()), whole - done));
       ssize_t n = PReadFull(f.get(), buf.data(), want, off_t(e.offset + done));
       if (n != ssize_t(want)) {
@@ -480,7 +519,10 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
       size_t keep = kPackBlockBytes;
       while (keep > 0 && buf[keep - 1] == 0) --keep;
       if (keep > 0 && !WriteAll(out.get(), buf.data(), keep)) return writeFailed(LastError());
+      whole += std::int64_t(keep);
     }
+    // A file written over in place loses what its former bytes ran past the new ones.
+    if (::ftruncate(out.get(), off_t(whole)) != 0) return writeFailed(LastError());
     if (out.Close() != 0) return writeFailed(LastError());
     r.names.push_back(e.name);
   }
@@ -504,7 +546,7 @@ std::string LoadErrorText(int error, const std::string& reason, const std::strin
                             "Contact PLOTWARD support"});
 }
 
-void UnpackDataBase(const std::string& path, const std::string& loadStep) {
+std::vector<std::string> UnpackDataBase(const std::string& path, const std::string& loadStep) {
   StartUpState& startUp = StartUpValues();
   DatabaseFileState& dbFile = DatabaseFile();
   dbFile.DbRevision = 0;
@@ -512,7 +554,7 @@ void UnpackDataBase(const std::string& path, const std::string& loadStep) {
   dbFile.DbRevision = r.revision;
   switch (r.status) {
     case UnpackStatus::Ok:
-      return;
+      return std::move(r.names);
     case UnpackStatus::NotPack:
       platform::MsgBox(platform::CrLines({"!!! DATABASE NOT CEMETERY FILE FORMAT !!!", "Program will terminate"}));
       platform::EndProgram(1, "database file not a pack");

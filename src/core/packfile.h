@@ -136,7 +136,8 @@ std::string LoadErrorText(int error, const std::string& reason, const std::strin
 // Unpacks the database file into WorkDir and sets DbRevision. A file that is
 // not a pack or has a newer revision ends the program with its own message;
 // any other failure ends it with the load error message at step loadStep.
-void UnpackDataBase(const std::string& path, const std::string& loadStep = "After delete");
+// Answers the names of the files written.
+std::vector<std::string> UnpackDataBase(const std::string& path, const std::string& loadStep = "After delete");
 
 // Builds the work copy WorkDir + "/" + base name of target + ".cmf" (setting
 // WorkCopyPath). Names that the pack cannot carry are reported once per run;

@@ -17,6 +17,8 @@
 #include <list>
 #include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1103,6 +1105,10 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
   return sourceFailed ? ErrorFromErrno(err) : ErrorOfReplace(err);
 }
 
+void ReplacingFile::StartFlush() {
+  if (fd_ >= 0 && flush_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int SyncFileSystem(const std::string& path) {
   const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, path);
@@ -1110,6 +1116,35 @@ int SyncFileSystem(const std::string& path) {
   ::close(fd);
   return err ? ErrorFromErrno(err) : kOk;
 }
+
+namespace {
+// A replaced file of this size or more lets go of its blocks in the
+// background.
+constexpr off_t kLargeReplacedFile = off_t(8) << 20;
+
+// The file a rename is about to replace, held open when it is large: the
+// system then frees its pages and blocks when the last descriptor closes,
+// not inside the rename, and ReleaseInBackground closes it on a thread of
+// its own, so the save does not wait for it. -1 for a small or missing file.
+int HoldLargeTarget(const std::string& target) {
+  const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size >= kLargeReplacedFile)
+    return fd;
+  ::close(fd);
+  return -1;
+}
+
+void ReleaseInBackground(int fd) {
+  if (fd < 0) return;
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);  // no thread to be had: freed here instead
+  }
+}
+}  // namespace
 
 int ReplacingFile::Commit(const std::function<void()>& between) {
   if (fd_ < 0) return kBadFileMode;
@@ -1127,8 +1162,11 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
       else if (errno != ENOENT) err = errno;
     }
     if (!err) err = PlannedError(FaultStep::Rename, target_);
+    const int held = !err && flush_ ? HoldLargeTarget(target) : -1;
     if (!err && ::rename(aside_.c_str(), target.c_str()) != 0) err = errno;
+    if (held >= 0 && err) ::close(held);
     if (!err) {
+      ReleaseInBackground(held);
       NoteAside(change, aside_, false);
       change.Added(FileName(target_));
     }

@@ -175,6 +175,11 @@ class ReplacingFile {
   // there.
   int CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFailed,
                const std::function<void()>& between = {});
+  // Sends what was written so far on its way to the disk without waiting
+  // for it, for a file that Commit flushes: a long file built from many
+  // pieces then overlaps its writing with the disk's, and the flush at
+  // Commit finds little left. Nothing for a file that is not flushed.
+  void StartFlush();
   // between, when given, is called once the file is on disk, before the
   // rename and the folder's flush: each flush waits for the disk on its own.
   int Commit(const std::function<void()>& between = {});

@@ -549,7 +549,8 @@ TEST_F(DatabaseTest, OpeningRemovesWhatThePreviousDatabaseLeftInTheWorkFolder) {
   std::vector<core::PackEntry> entries;
   for (const std::string& n : pf::ListDir(src)) entries.push_back({n, false, {}});
   ASSERT_TRUE(core::BuildPack(src, entries, path, "hill").ok());
-  for (const char* stale : {"lotcom.att", "MRK-OLD.TXT", "old.jpg", "Grv.Txt"}) Put(work + "/" + stale, "stale\r\n");
+  for (const char* stale : {"lotcom.att", "MRK-OLD.TXT", "old.jpg", "Grv.Txt", "MAP.TXT"})
+    Put(work + "/" + stale, "stale\r\n");
 
   core::StartUpValues().DataBasePath = path;
   core::LoadDataBase(path);
@@ -557,6 +558,8 @@ TEST_F(DatabaseTest, OpeningRemovesWhatThePreviousDatabaseLeftInTheWorkFolder) {
   for (const char* stale : {"lotcom.att", "MRK-OLD.TXT", "old.jpg", "Grv.Txt"})
     EXPECT_EQ(std::count(names.begin(), names.end(), stale), 0) << stale;
   EXPECT_NE(Bytes(work + "/GRV.TXT"), "stale\r\n");
+  // A file the pack holds under the same name is written over.
+  EXPECT_EQ(Bytes(work + "/MAP.TXT"), Bytes(src + "/MAP.TXT"));
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

@@ -306,16 +306,29 @@ TEST_F(PackTest, UnpackReplacesEveryCaseOfANameAndStaysInTheFolder) {
   PutWork("keep.txt", "not in the pack");
   Put(root + "/outside.txt", "outside");
   fs::create_symlink(root + "/outside.txt", work + "/MAP.TXT");
-  Put(Db(), RawPack({{"grv.txt", "new grv\r\n"}, {"Map.Txt", "new map\r\n"}}, 3) + "trailing bytes are ignored");
+  // A file of the name is written over in place, but never one that is
+  // linked from outside the folder too.
+  Put(root + "/linked.txt", "linked");
+  fs::create_hard_link(root + "/linked.txt", work + "/LOG.TXT");
+  PutWork("OWNERS.TXT", std::string(5000, 'o'));  // longer than the new one
+  Put(Db(), RawPack({{"grv.txt", "new grv\r\n"},
+                     {"Map.Txt", "new map\r\n"},
+                     {"log.txt", "new log\r\n"},
+                     {"owners.txt", "new owners\r\n"}},
+                    3) +
+                "trailing bytes are ignored");
 
   const core::UnpackResult u = core::UnpackFile(Db(), work, "oak");
   ASSERT_TRUE(u.ok()) << u.reason;
   EXPECT_EQ(u.revision, 3);
-  EXPECT_EQ(WorkNames(), (std::set<std::string>{"GRV.TXT", "MAP.TXT", "keep.txt"}));
+  EXPECT_EQ(WorkNames(), (std::set<std::string>{"GRV.TXT", "LOG.TXT", "MAP.TXT", "OWNERS.TXT", "keep.txt"}));
   EXPECT_EQ(Get(pf::Resolve(work + "/grv.txt")), "new grv\r\n");
   EXPECT_FALSE(fs::is_symlink(work + "/MAP.TXT"));
   EXPECT_EQ(Get(work + "/MAP.TXT"), "new map\r\n");
   EXPECT_EQ(Get(root + "/outside.txt"), "outside");
+  EXPECT_EQ(Get(work + "/LOG.TXT"), "new log\r\n");
+  EXPECT_EQ(Get(root + "/linked.txt"), "linked");
+  EXPECT_EQ(Get(work + "/OWNERS.TXT"), "new owners\r\n");
 }
 
 TEST_F(PackTest, LatinNamesAreCp1252InThePackAndUtf8OnDisk) {

@@ -317,6 +317,20 @@ TEST_F(FilesTest, AReplacementFailingAtAnyStepKeepsTheOldFile) {
   EXPECT_EQ(pf::AtomicReplace(P("db.cmf"), "new"), 0);
   pf::ClearFailures();
   EXPECT_EQ(Get("db.cmf"), "new");
+
+  // A large old file is let go of in the background: the new one is in
+  // place at once, and a reader of the old one still reads it whole.
+  const std::string large(9 << 20, 'o');
+  Put("db.cmf", large);
+  const int reader = ::open(P("db.cmf").c_str(), O_RDONLY);
+  EXPECT_EQ(pf::AtomicReplace(P("db.cmf"), "newer"), 0);
+  EXPECT_EQ(Get("db.cmf"), "newer");
+  EXPECT_EQ(AllNames(dir), before);
+  std::string kept(large.size() + 1, '\0');
+  EXPECT_EQ(::pread(reader, kept.data(), kept.size(), 0), ssize_t(large.size()));
+  kept.resize(large.size());
+  EXPECT_TRUE(kept == large);
+  ::close(reader);
 }
 
 // Aside files a killed program left are removed by their exact name only,
