@@ -975,6 +975,21 @@ int ReplacingFile::OpenExact(const std::string& path, bool flush) {
   return OpenTarget(InPrivateFolder(target_));
 }
 
+namespace {
+
+// The process's file creation mask, read once: reading it means setting it,
+// which is no step to take for every file written.
+mode_t CreationMask() {
+  static const mode_t mask = [] {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
+  return mask;
+}
+
+}  // namespace
+
 int ReplacingFile::OpenTarget(bool isPrivate) {
   struct stat st;
   keepMode_ = TargetStat(target_, isPrivate, st);
@@ -985,17 +1000,20 @@ int ReplacingFile::OpenTarget(bool isPrivate) {
     mode_ = st.st_mode & 07777;
   } else {
     // The permissions a plain create would give.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_ = 0666 & ~mask;
+    mode_ = 0666 & ~CreationMask();
   }
   const std::string dir = ParentDir(target_);
-  if (!dir.empty() && !IsDirectory(dir)) return kPathNotFound;
   const std::string asideName = JoinPath(dir, "." + FileName(target_) + std::string(kAsideMark) + "XXXXXX");
   std::string aside = SystemPath(asideName);  // the system's bytes from here on
   FolderChange change(dir);
   const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
-  if (fd < 0) return ErrorFor(errno, asideName);
+  if (fd < 0) {
+    // A missing folder, or a file in its place, is told apart only when the
+    // create fails: a site build stages thousands of files into folders it made.
+    const int err = errno;
+    if ((err == ENOENT || err == ENOTDIR) && !dir.empty() && !IsDirectory(dir)) return kPathNotFound;
+    return ErrorFor(err, asideName);
+  }
   fd_ = fd;
   aside_ = std::move(aside);
   NoteAside(change, aside_, true);
@@ -1157,7 +1175,8 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   const std::string target = SystemPath(target_);
   {
     FolderChange change(ParentDir(target_));
-    if (!err && !flush_) {
+    // Only a target there when the file was opened is removed first.
+    if (!err && !flush_ && keepMode_) {
       if (::unlink(target.c_str()) == 0) change.Removed(FileName(target_));
       else if (errno != ENOENT) err = errno;
     }

@@ -206,6 +206,36 @@ TEST_F(SiteTest, UnsentFilesAskBeforeAnIncrementalBuild) {
   EXPECT_EQ(web::ReadSiteMarker(Site())->kind, "total");
 }
 
+// A build over an earlier one leaves none of the old files and no folder
+// of its own behind: the old folders emptied beside the build, one that
+// holds a file or folder of the user's own emptied in place and kept whole
+// otherwise, and the aside folder of a build that did not end cleared.
+TEST_F(SiteTest, ARebuildClearsTheOldTreeAndKeepsWhatItDidNotWrite) {
+  AddLot("7");
+  web::SiteBuild first = Prepare();
+  ASSERT_EQ(web::BuildWebSite(first), web::BuildOutcome::Done);
+  for (const char* name : {"a.jpg", "b.jpg"}) ASSERT_EQ(pf::AtomicReplace(Site() + "/pics/" + name, "old"), 0);
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/lots/lot-9.htm", "old"), 0);
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/dsppics/.htaccess", "mine"), 0);
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/dsppics/L9.htm", "old"), 0);
+  ASSERT_EQ(pf::MakeDir(Site() + "/.plotward-old-lots"), 0);
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/.plotward-old-lots/lot-8.htm", "left"), 0);
+
+  web::SiteBuild again = Prepare();
+  ASSERT_EQ(web::BuildWebSite(again), web::BuildOutcome::Done);
+  EXPECT_EQ(again.report.errors, 0);
+  EXPECT_TRUE(pf::ListDir(Site() + "/pics").empty());
+  EXPECT_TRUE(pf::ListDir(Site() + "/lots").empty());
+  EXPECT_TRUE(pf::ListDir(Site() + "/dsppics").empty());
+  EXPECT_EQ(Read(Site() + "/dsppics/.htaccess"), "mine");
+  EXPECT_EQ(pf::ListDir(Site() + "/misc").size(), web::IconNames().size());
+  EXPECT_EQ(pf::ListDir(Site(), "*", /*withDirs=*/true),
+            (std::vector<std::string>{"dsppics", "lots", "misc", "pics"}));
+  for (const char* d : {"pics", "dsppics", "lots", "misc"})
+    EXPECT_FALSE(pf::IsDirectory(Site() + "/.plotward-old-" + d)) << d;
+  EXPECT_EQ(web::CountStagedFiles(again.paths), int32_t(web::IconNames().size()));
+}
+
 TEST_F(SiteTest, ChangedMapOrUnknownSiteForcesATotalBuild) {
   AddLot("7");
   web::SiteBuild unknown = Prepare(/*total=*/false);

@@ -1,6 +1,7 @@
 #include "web/logic/area_lots.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -64,11 +65,14 @@ void BlockOffsets(int32_t lotRow, double& x, double& y) {
 
 double Rounded(double v) { return double(core::RoundHalfEven(v)); }
 
-// Page pixels: cut towards minus infinity, held to 32 bits.
-std::string Px(double v) {
-  const long long p = core::FloorInt(v);
-  return std::to_string(std::clamp<long long>(p, std::numeric_limits<int32_t>::min(),
-                                              std::numeric_limits<int32_t>::max()));
+// Page pixels, cut towards minus infinity and held to 32 bits, appended:
+// a page holds thousands.
+void AppendPx(std::string& out, double v) {
+  const long long p = std::clamp<long long>(core::FloorInt(v), std::numeric_limits<int32_t>::min(),
+                                            std::numeric_limits<int32_t>::max());
+  char digits[24];
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, p);
+  out.append(digits, r.ptr);
 }
 
 bool Finite(const AreaLotEdges& e) {
@@ -229,48 +233,70 @@ void WriteAreaLot(SiteBuild& b, WebPage& page, const LotPageLayout& layout, int3
 }
 
 void WriteAreaLotBox(SiteBuild& b, WebPage& page, const LotPageLayout& layout, int32_t row, int32_t currentRow) {
-  const AreaLotEdges* e = EdgesOf(LotParts(b), row);
-  if (!e) return;
+  LotPartsCache& cache = LotParts(b);
+  if (!cache.edgesBuilt) BuildEdges(cache);
+  const auto at = cache.edgeOfRow.find(row);
+  if (at == cache.edgeOfRow.end()) return;
+  AreaLotEdges& e = cache.edges[at->second];
   const double scale = layout.areaScale;
-  const long long left = core::FloorInt((e->left - layout.windowLeft) * scale + layout.areaMapLeft);
-  const long long top = core::FloorInt((e->top - layout.windowTop) * scale + layout.areaMapTop);
-  const long long width = core::FloorInt((e->right - e->left) * scale);
-  const long long height = core::FloorInt((e->bottom - e->top) * scale);
+  const long long left = core::FloorInt((e.left - layout.windowLeft) * scale + layout.areaMapLeft);
+  const long long top = core::FloorInt((e.top - layout.windowTop) * scale + layout.areaMapTop);
+  const long long width = core::FloorInt((e.right - e.left) * scale);
+  const long long height = core::FloorInt((e.bottom - e.top) * scale);
   const bool current = row == currentRow;
-  const std::string& id = IdAt(row);
-  std::string target;
-  if (IsLotInRange(b.settings, id)) {
-    const std::string name = LotPageName(id);
-    if (!name.empty()) target = UrlSegment(name);
-  } else {
-    target = "../warn.htm";
-  }
-  const bool square = e->angle == 0 || e->angle == 90 || e->angle == -90;
-  if (square) {
-    const std::string box = "<img id=arealots style=" +
-                            QuoteText("position:absolute;top:" + Px(double(top)) + ";left:" + Px(double(left)) + ";") +
-                            HtmlAttr("border", current ? "3" : "1") +
-                            HtmlAttr("src", current ? "../misc/htmlxpic.png" : "../misc/htmlblankpic.png") +
-                            HtmlAttr("height", Px(double(height))) + HtmlAttr("width", Px(double(width))) + "></img>";
-    if (target.empty()) {
-      page.Line(box);
+  if (!e.linkMade) {
+    // Every page around the lot draws it: its link is made once a build.
+    const std::string& id = IdAt(row);
+    std::string target;
+    if (IsLotInRange(b.settings, id)) {
+      const std::string name = LotPageName(id);
+      if (!name.empty()) target = UrlSegment(name);
     } else {
-      page.Line("<a href=" + QuoteText(HtmlText(target)) + ">");
-      page.Line(box);
+      target = "../warn.htm";
+    }
+    e.href = HtmlText(target);
+    e.label = target.empty() ? HtmlText(id) : HtmlLink(target, id);
+    e.linkMade = true;
+  }
+  const bool square = e.angle == 0 || e.angle == 90 || e.angle == -90;
+  std::string line;
+  line.reserve(256);
+  if (square) {
+    line = "<img id=arealots style=\"position:absolute;top:";
+    AppendPx(line, double(top));
+    line += ";left:";
+    AppendPx(line, double(left));
+    line += current ? ";\" border=\"3\" src=\"../misc/htmlxpic.png\" height=\""
+                    : ";\" border=\"1\" src=\"../misc/htmlblankpic.png\" height=\"";
+    AppendPx(line, double(height));
+    line += "\" width=\"";
+    AppendPx(line, double(width));
+    line += "\"></img>";
+    if (e.href.empty()) {
+      page.Line(line);
+    } else {
+      page.Line("<a href=\"" + e.href + "\">");
+      page.Line(line);
       page.Line("</a>");
     }
   }
   double labelLeft = double(left + 3), labelTop = double(top + 3);
-  std::string open = "<small><small>", close = "</small></small>";
+  const char *open = "<small><small>", *close = "</small></small>";
   if (!square) {
     labelLeft = std::floor(labelLeft + double(width) / 2);
     labelTop = std::floor(labelTop + double(height) / 2);
     if (current) open = "<small><b>", close = "</b></small>";
   }
-  const std::string label = target.empty() ? HtmlText(id) : HtmlLink(target, id);
-  page.Line(" <div id=arealotnbr " + HtmlAttr("bgcolor", "#FFFFFF") + " style=" +
-            QuoteText("position:absolute;top:" + Px(labelTop) + ";left:" + Px(labelLeft) + ";") + ">" + open + label +
-            close + "</div>");
+  line = " <div id=arealotnbr  bgcolor=\"#FFFFFF\" style=\"position:absolute;top:";
+  AppendPx(line, labelTop);
+  line += ";left:";
+  AppendPx(line, labelLeft);
+  line += ";\">";
+  line += open;
+  line += e.label;
+  line += close;
+  line += "</div>";
+  page.Line(line);
 }
 
 }  // namespace web

@@ -201,13 +201,14 @@ void WriteGraveCell(WebPage& page, const GraveCell& cell, int width,
                     const std::unordered_map<int32_t, std::string>& starLinks) {
   const core::TablesState& t = core::Tables();
   page.Line("    <td>");
-  page.Line("     <table" + HtmlAttr("cellspacing", "0") + HtmlAttr("cellpadding", "0") + HtmlAttr("border", "0") +
-            HtmlAttr("width", std::to_string(width)) + " >");
+  // Every lot page has hundreds of these cells: their fixed parts are
+  // written as they come out, the data escaped as always.
+  page.Line("     <table cellspacing=\"0\" cellpadding=\"0\" border=\"0\" width=\"" + std::to_string(width) + "\" >");
   for (int a = kShownBurials; a >= 1; --a) {
     const int32_t row = size_t(a) <= cell.burials.size() ? cell.burials[size_t(a - 1)] : 0;
     page.Line("     <tr>");
     const std::string id = a == 1 && !cell.graveId.empty() ? HtmlText(cell.graveId) : "&nbsp";
-    page.Line("       <td " + HtmlAttr("width", "20") + "><p>" + id + "</p></td>");
+    page.Line("       <td  width=\"20\"><p>" + id + "</p></td>");
     std::string name = "&nbsp", year = "&nbsp";
     if (row > 0 && t.GrvGrid) {
       const core::TableGrid& g = *t.GrvGrid;
@@ -220,8 +221,8 @@ void WriteGraveCell(WebPage& page, const GraveCell& cell, int width,
     } else if (a == 2 && cell.burials.empty() && cell.owned) {
       name = "---Reserved---";
     }
-    page.Line("          <td " + HtmlAttr("width", "120") + "><p>" + name + "</p></td>");
-    page.Line("          <td " + HtmlAttr("width", "40") + "><p>" + year + "</p></td>");
+    page.Line("          <td  width=\"120\"><p>" + name + "</p></td>");
+    page.Line("          <td  width=\"40\"><p>" + year + "</p></td>");
     page.Line("        </tr>");
   }
   page.Line("     </table>");

@@ -28,6 +28,10 @@ struct AreaLotEdges {
   int32_t cemetery = 0;  // the CEM record above the lot; 0 when none
   double top = 0, bottom = 0, left = 0, right = 0;
   double angle = 0;      // the block's
+  // Its link as every AREA LOTS box writes it, made at the first box: the
+  // escaped href ("" for a lot no page may be named after) and the label.
+  bool linkMade = false;
+  std::string href, label;
 };
 
 // The lots of one cemetery found by the top-left corners of their edges.

@@ -6,16 +6,15 @@
 
 namespace web {
 
-std::string WebPage::Bytes() const {
-  size_t n = 0;
-  for (const std::string& l : lines_) n += l.size() + 2;
-  std::string out;
-  out.reserve(n);
-  for (const std::string& l : lines_) {
-    out += l;
-    out += "\r\n";
+std::vector<std::string> WebPage::Lines() const {
+  std::vector<std::string> lines;
+  lines.reserve(ends_.size());
+  size_t from = 0;
+  for (const size_t end : ends_) {
+    lines.emplace_back(bytes_, from, end - 2 - from);
+    from = end;
   }
-  return out;
+  return lines;
 }
 
 void AppendHtmlText(std::string& out, const std::string& text, bool oneLine) {

@@ -7,6 +7,7 @@
 // Every text that comes from the database or a file (names, captions,
 // menu entries) goes through HtmlText; every attribute value is quoted.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace web {
@@ -14,13 +15,21 @@ namespace web {
 // A page being written: its lines, without line ends.
 class WebPage {
  public:
-  void Line(std::string text) { lines_.push_back(std::move(text)); }
-  const std::vector<std::string>& Lines() const { return lines_; }
+  // The page is kept as the bytes of its file, which a site build stages
+  // as they stand: a lot page of thousands of lines is copied once.
+  void Line(std::string_view text) {
+    bytes_.append(text);
+    bytes_.append("\r\n", 2);
+    ends_.push_back(bytes_.size());
+  }
+  // The lines as written, each without its CR LF.
+  std::vector<std::string> Lines() const;
   // The bytes of the file: every line followed by CR LF.
-  std::string Bytes() const;
+  const std::string& Bytes() const { return bytes_; }
 
  private:
-  std::vector<std::string> lines_;
+  std::string bytes_;
+  std::vector<size_t> ends_;  // where each line's CR LF ends
 };
 
 // Text with "&", "<", ">" and '"' written as entities.

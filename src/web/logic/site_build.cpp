@@ -4,6 +4,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,6 +116,58 @@ int WhileServed(SiteBuild& b, const std::function<int()>& work) {
   std::future<int> done = std::async(std::launch::async, work);
   while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) Progress(b);
   return done.get();
+}
+
+// Waits for work begun beside the window, serving it meanwhile.
+void ServedWait(SiteBuild& b, std::future<int>& work) {
+  if (!work.valid()) return;
+  while (work.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) Progress(b);
+  work.get();
+}
+
+// Old site folders moved aside whole, to be emptied beside the build: the
+// system paths of their files, then of the folders.
+struct OldFolders {
+  std::vector<std::string> files, dirs;
+};
+
+// Moves a folder of the old tree aside (".plotward-old-" + its name, beside
+// it) when it holds nothing but visible files, listing them for the delete;
+// a folder holding anything else stays for the delete in place. An aside
+// folder left by a build that did not end is emptied first.
+void MoveAside(OldFolders& out, const std::string& dir) {
+  const std::string aside = pf::JoinPath(pf::ParentDir(dir), ".plotward-old-" + pf::FileName(dir));
+  auto plainFiles = [](const std::string& folder, std::vector<std::string>& names) {
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return false;
+    bool plain = true;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      if (n[0] == '.' || ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        plain = false;
+        break;
+      }
+      names.push_back(folder + "/" + n);
+    }
+    ::closedir(d);
+    return plain;
+  };
+  const std::string sysAside = pf::SystemPath(aside), sysDir = pf::SystemPath(dir);
+  struct stat st;
+  if (::lstat(sysAside.c_str(), &st) == 0) {
+    std::vector<std::string> left;
+    if (!plainFiles(sysAside, left)) return;
+    for (const std::string& path : left) ::unlink(path.c_str());
+    if (pf::RemoveDir(aside) != 0) return;
+  }
+  std::vector<std::string> files;
+  if (!plainFiles(sysDir, files) || files.empty()) return;
+  if (pf::MoveFile(dir, aside) != 0) return;
+  for (std::string& path : files) out.files.push_back(sysAside + path.substr(sysDir.size()));
+  out.dirs.push_back(sysAside);
 }
 
 void NotAvailable(SiteBuild& b, const std::string& what) { b.report.Note(what + " is not available yet."); }
@@ -433,12 +488,22 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   }
   // The old tree goes file by file, by exact name; a disk busy elsewhere can
   // hold each delete up, so they run beside the window, which stays served
-  // (a stop asked for meanwhile is read once the new marker stands).
+  // (a stop asked for meanwhile is read once the new marker stands). The
+  // four folders, nearly all of the old files, are moved aside whole and
+  // emptied while the new pages are written; the build waits for that
+  // before its flush.
+  OldFolders aside;
+  for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir}) MoveAside(aside, *dir);
   std::vector<std::string> old;
   for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir})
     for (const std::string& name : pf::ListDir(*dir)) old.push_back(pf::SystemPath(pf::JoinPath(*dir, name)));
   WhileServed(b, [&old] {
     for (const std::string& path : old) ::unlink(path.c_str());
+    return 0;
+  });
+  std::future<int> clearing = std::async(std::launch::async, [&aside] {
+    for (const std::string& path : aside.files) ::unlink(path.c_str());
+    for (const std::string& dir : aside.dirs) ::rmdir(dir.c_str());
     return 0;
   });
   for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir}) {
@@ -472,6 +537,7 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     }
   } restore{curLot};
   auto stop = [&] {
+    ServedWait(b, clearing);
     mine.state = "incomplete";
     mine.errors = b.report.errors;
     WriteSiteMarker(p.rootDir, mine);
@@ -592,7 +658,9 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
         ++b.siteFileCount;
         b.siteByteCount += s->size;
       }
-  // One flush of everything written; the window stays served meanwhile.
+  // One flush of everything written, the old folders gone; the window
+  // stays served meanwhile.
+  ServedWait(b, clearing);
   if (const int err = WhileServed(b, [dir = p.rootDir] { return pf::SyncFileSystem(dir); }))
     b.report.Error("The site could not be written out to the disk: error " + std::to_string(err) + " - " +
                    pf::ErrorText(err));

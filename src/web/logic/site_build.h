@@ -2,7 +2,8 @@
 // The build of the static web site: the staging tree under the build
 // folder, the values every page writer shares, and BuildWebSite, which
 // runs the page writers in their fixed order. The tree is written through
-// an unflushed exact-path writer and flushed once at the end; a marker file
+// an unflushed exact-path writer and flushed once at the end (the old
+// tree's four folders, moved aside whole, are emptied meanwhile); a marker file
 // ".plotward-site" in the site folder names the database and the build
 // that wrote it, so a later build knows whether the files it finds there
 // are its own and what the last upload has not sent yet.
