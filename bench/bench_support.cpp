@@ -17,10 +17,14 @@
 #include <vector>
 
 #include "core/burials.h"
+#include "core/database.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
+#include "mainwindow/frm1.h"
+#include "platform/fonts.h"
+#include "platform/scripted_prompts.h"
 #include "platform/window_system.h"
 
 namespace bench {
@@ -237,6 +241,19 @@ void SetLetterPdfPage(QPdfWriter& writer) {
   writer.setResolution(1440);
   writer.setPageSize(QPageSize(QPageSize::Letter));
   writer.setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
+}
+
+std::unique_ptr<frm1> OpenMainWindow(GeneratedFolder& db, platform::ScriptedPrompts& prompts) {
+  db.ResetCore();
+  auto w = std::make_unique<frm1>();  // installs its windows for the core
+  w->resize(1200, 900);
+  w->show();
+  if (platform::GivenFontName("Arial") != "Arial") prompts.ExpectMessage("MAP FONT INVALID", platform::MsgResult::OK);
+  core::LoadDataBase(db.made.path);
+  core::FormInitialize("");
+  MakeLargestSectionCurrent();
+  w->RefreshMainWindow();
+  return w;
 }
 
 }  // namespace bench

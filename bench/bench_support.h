@@ -3,6 +3,7 @@
 // (generate_cemetery.h): the sizes and openings they use, prompts nobody
 // answers, CPU-time clocks for manual timing, and the program's main.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include <benchmark/benchmark.h>
@@ -11,6 +12,9 @@
 
 #include "generate_cemetery.h"
 #include "platform/prompts.h"
+
+class frm1;
+namespace platform { class ScriptedPrompts; }
 
 class QPdfWriter;
 
@@ -31,6 +35,12 @@ struct LargestSection {
   int lots = 0;
 };
 LargestSection MakeLargestSectionCurrent();
+
+// The program's start on a generated cemetery, as the window benchmarks
+// take it: the main window at 1200 x 900 shown, the open, the largest
+// section current and the window refreshed. A font stand-in's message is
+// expected through the prompts.
+std::unique_ptr<frm1> OpenMainWindow(GeneratedFolder& db, platform::ScriptedPrompts& prompts);
 
 // Every message answered OK and counted; every other prompt cancelled.
 class OkPrompts : public platform::CancellingPrompts {

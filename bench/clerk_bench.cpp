@@ -118,16 +118,7 @@ struct Clerk {
   // The program's start on the cemetery: the window, the open, the
   // largest section current.
   void Open() {
-    db.ResetCore();
-    w = std::make_unique<frm1>();
-    w->resize(1200, 900);
-    w->show();
-    if (platform::GivenFontName("Arial") != "Arial")
-      prompts->ExpectMessage("MAP FONT INVALID", platform::MsgResult::OK);
-    core::LoadDataBase(db.made.path);
-    core::FormInitialize("");
-    bench::MakeLargestSectionCurrent();
-    w->RefreshMainWindow();
+    w = bench::OpenMainWindow(db, *prompts);
     Settle();
   }
 

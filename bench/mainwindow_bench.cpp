@@ -51,16 +51,7 @@ struct BenchWindow {
   std::unique_ptr<frm1> w;
 
   BenchWindow() {
-    db.ResetCore();
-    w = std::make_unique<frm1>();  // installs its windows for the core
-    w->resize(1200, 900);
-    w->show();
-    if (platform::GivenFontName("Arial") != "Arial")
-      prompts->ExpectMessage("MAP FONT INVALID", platform::MsgResult::OK);
-    core::LoadDataBase(db.made.path);
-    core::FormInitialize("");
-    bench::MakeLargestSectionCurrent();
-    w->RefreshMainWindow();
+    w = bench::OpenMainWindow(db, *prompts);
     std::fprintf(stderr, "select table rows %d, section pane %dx%d, cemetery pane %dx%d\n",
                  core::SelectTable().ReportGrid.Rows() - 7, w->picCmtry[1]->width(), w->picCmtry[1]->height(),
                  w->picCmtry[2]->width(), w->picCmtry[2]->height());

@@ -21,19 +21,6 @@ namespace {
 
 std::string Key(const std::string& s) { return platform::UpperCase(platform::Trim(s)); }
 
-// The key of a text, made only when it differs from the text: most lookups
-// come with ids and types already trimmed and in upper case.
-const std::string& KeyOf(const std::string& s, std::string& scratch) {
-  bool plain = s.empty() || (s.front() != ' ' && s.back() != ' ');
-  for (size_t i = 0; plain && i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    plain = !((c >= 'a' && c <= 'z') || c >= 0x80);
-  }
-  if (plain) return s;
-  scratch = Key(s);
-  return scratch;
-}
-
 // A row read from a link cell: rounded to a whole number; anything that is
 // not a row of the table is no link.
 int32_t LinkCell(const TableGrid& g, int32_t row, int32_t col, int32_t rows) {
@@ -294,10 +281,10 @@ int32_t FindStrucRcd(const std::string& id, const std::string& type) {
   auto& s = StructureModel();
   if (s.StrucIndex.rows != s.StrucTypes.size()) IndexStrucIds();
   std::string typeScratch, idScratch;
-  const auto ti = s.StrucIndex.types.find(KeyOf(type, typeScratch));
+  const auto ti = s.StrucIndex.types.find(LookupKey(type, typeScratch));
   if (ti == s.StrucIndex.types.end()) return 0;
   const StrucIdIndex::OfType& of = ti->second;
-  const std::string& i = KeyOf(id, idScratch);
+  const std::string& i = LookupKey(id, idScratch);
   if (i.empty()) return of.first;
   const auto it = of.ids.find(i);
   return it == of.ids.end() ? 0 : it->second;
@@ -430,6 +417,17 @@ void SetCurrentRcd(int32_t row) {
   s.CurCem = StrucOwner(s.CurSec);
   s.CurMap = StrucOwner(s.CurCem);
   SplitLevels(s.StrucRcds[row].Levels);
+}
+
+const std::string& LookupKey(const std::string& s, std::string& scratch) {
+  bool plain = s.empty() || (s.front() != ' ' && s.back() != ' ');
+  for (size_t i = 0; plain && i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    plain = !((c >= 'a' && c <= 'z') || c >= 0x80);
+  }
+  if (plain) return s;
+  scratch = Key(s);
+  return scratch;
 }
 
 }  // namespace core

@@ -66,6 +66,9 @@ int32_t SetStrucRcd(int32_t owner, int32_t row, const std::string& type, const s
 // first character (A5 finds A05, B finds B0). An empty id matches the first
 // record of the type. 0 when none.
 int32_t FindStrucRcd(const std::string& id, const std::string& type);
+// The key a type or id is looked up by (trimmed, upper case); made in
+// scratch only when it differs from the text, since most come that way.
+const std::string& LookupKey(const std::string& s, std::string& scratch);
 
 // Ids of at most six records of the type whose id contains the text, in row
 // order, joined by ","; "" when none.

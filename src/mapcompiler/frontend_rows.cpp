@@ -2,6 +2,7 @@
 // its owner, looking members up, and writing its attribute, its size
 // formulas and its position formulas.
 #include "core/struccells.h"
+#include "core/strucmodel.h"
 #include "core/tables_state.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/frontend_util.h"
@@ -11,20 +12,6 @@ namespace mapcompiler {
 using namespace fe;
 
 namespace {
-
-// The key of a text as the lookups hold it (trimmed, upper case), made only
-// when it differs from the text: the front end's types and ids mostly come
-// trimmed and upper-cased already.
-const std::string& KeyOf(const std::string& s, std::string& scratch) {
-  bool plain = s.empty() || (s.front() != ' ' && s.back() != ' ');
-  for (size_t i = 0; plain && i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    plain = !((c >= 'a' && c <= 'z') || c >= 0x80);
-  }
-  if (plain) return s;
-  scratch = Upper(Trim(s));
-  return scratch;
-}
 
 // "type.id" into a buffer kept between calls, so a lookup allocates nothing.
 const std::string& IndexKey(const std::string& type, const std::string& id) {
@@ -141,9 +128,9 @@ bool AddStrucRow() {
   SetStrucCell(row, c.OwnerTyp, f.OwnerType);
   if (f.Running) {
     std::string typeScratch, idScratch;
-    const std::string& type = KeyOf(f.MemberType, typeScratch);
+    const std::string& type = core::LookupKey(f.MemberType, typeScratch);
     f.FirstOfType.try_emplace(type, row);
-    f.MemberIndex.try_emplace(IndexKey(type, KeyOf(f.MemberId, idScratch)), row);
+    f.MemberIndex.try_emplace(IndexKey(type, core::LookupKey(f.MemberId, idScratch)), row);
   }
   return true;
 }
@@ -178,8 +165,8 @@ void LinkToOwner() {
 int32_t FindMemberRcd(const std::string& id, const std::string& type) {
   const FrontEndState& f = Compiler().Front;
   std::string typeScratch, idScratch;
-  const std::string& t = KeyOf(type, typeScratch);
-  const std::string& i = KeyOf(id, idScratch);
+  const std::string& t = core::LookupKey(type, typeScratch);
+  const std::string& i = core::LookupKey(id, idScratch);
   if (f.Running) {
     if (i.empty()) {
       const auto it = f.FirstOfType.find(t);
