@@ -73,24 +73,26 @@ void Deselect(render::HitResult& hit) {
   render::KeepSelectedMarker(hit);
 }
 
+render::MapPoint BlockPointAsDrawn(int32_t blockRow, int32_t x, int32_t y) {
+  render::MapPoint p{float(x), float(y)};
+  render::DrawingState& d = render::Drawing();
+  if (core::GetRotation(blockRow, d.RotationAngle, d.RotationCenter.x, d.RotationCenter.y) != 0)
+    p = render::RotatePoint(p.x, p.y, d.RotationAngle);
+  return p;
+}
+
 bool BlockPlaceOnMap(const std::string& blockId, int32_t x, int32_t y, int32_t& mapX, int32_t& mapY) {
   const int32_t block = blockId.empty() ? 0 : core::FindStrucRcd(blockId, "BLK");
   const core::StrucRcd* bk = Rcd(block);
   if (!bk) return false;
-  float px = float(x), py = float(y);
-  render::DrawingState& d = render::Drawing();
-  if (core::GetRotation(block, d.RotationAngle, d.RotationCenter.x, d.RotationCenter.y) != 0) {
-    const render::MapPoint p = render::RotatePoint(px, py, d.RotationAngle);
-    px = p.x;
-    py = p.y;
-  }
+  const render::MapPoint p = BlockPointAsDrawn(block, x, y);
   double ox = bk->Xcoord, oy = bk->Ycoord;
   if (const core::StrucRcd* sec = Rcd(core::StrucOwner(block))) {
     ox += sec->Xcoord;
     oy += sec->Ycoord;
   }
-  mapX = core::RoundHalfEven32(px + ox);
-  mapY = core::RoundHalfEven32(py + oy);
+  mapX = core::RoundHalfEven32(p.x + ox);
+  mapY = core::RoundHalfEven32(p.y + oy);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "render/drawing_state.h"
 #include "render/request.h"
 
 namespace pictures {
@@ -37,6 +38,10 @@ extern const char kDeleteWithPicture[];
 bool HasSelection(const render::HitResult& hit);
 // Nothing selected: the four places -999, kept program-wide.
 void Deselect(render::HitResult& hit);
+// A place (x, y) in a block's own frame as the block is drawn: turned by
+// the block's rotation, which is left in the drawing state as a drawing of
+// the block leaves it.
+render::MapPoint BlockPointAsDrawn(int32_t blockRow, int32_t x, int32_t y);
 // The place (x, y) of a block on the cemetery map: turned with the block,
 // offset by the block and its section, whole. False for an unknown block.
 bool BlockPlaceOnMap(const std::string& blockId, int32_t x, int32_t y, int32_t& mapX, int32_t& mapY);

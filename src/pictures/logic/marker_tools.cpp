@@ -406,15 +406,9 @@ std::string ConvertMarkerLine(MarkerConversion& run, const std::string& line, co
 bool LocateMarkerGrave(int32_t blockRow, int32_t x, int32_t y, std::string& lotId, std::string& graveId) {
   // Places are in the block's own frame; the hit test takes a point as the
   // block is drawn, turned.
-  float px = float(x), py = float(y);
-  render::DrawingState& d = render::Drawing();
-  if (core::GetRotation(blockRow, d.RotationAngle, d.RotationCenter.x, d.RotationCenter.y) != 0) {
-    const render::MapPoint p = render::RotatePoint(px, py, d.RotationAngle);
-    px = p.x;
-    py = p.y;
-  }
+  const render::MapPoint p = BlockPointAsDrawn(blockRow, x, y);
   render::HitResult hit;
-  const int32_t lot = render::FindLotAtPoint(blockRow, 0, px, py, hit);
+  const int32_t lot = render::FindLotAtPoint(blockRow, 0, p.x, p.y, hit);
   if (lot <= 0) return false;
   core::SetCurrentRcd(lot);
   lotId = Id(lot);
