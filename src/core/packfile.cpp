@@ -116,12 +116,6 @@ std::string NotPackedWhy(const std::string& name, const std::string& dataBaseNam
   return EntryNameProblem(name, dataBaseName);
 }
 
-// A work file of a build (the pack log): replaced whole, not flushed to disk.
-void WriteWorkFile(const std::string& path, const std::string& bytes) {
-  pf::ReplacingFile f;
-  if (f.Open(path, false) == 0 && f.Write(bytes.data(), bytes.size()) == 0) f.Commit();
-}
-
 }  // namespace
 
 const std::vector<std::string>& SamplePictures() {
@@ -189,7 +183,9 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     KillAnyCase(workDir, kPackTempFile);
     std::string log;
     for (const std::string& line : r.logLines) log += line + "\r\n";
-    WriteWorkFile(pf::Resolve(pf::JoinPath(workDir, kPackLogFile)), log);
+    // A work file of the build: replaced whole, not flushed; a log that
+    // cannot be written does not fail the pack.
+    pf::AtomicReplace(pf::Resolve(pf::JoinPath(workDir, kPackLogFile)), log, /*flush=*/false);
     return r;
   };
 

@@ -326,17 +326,6 @@ struct ReadBack {
   bool textUnchanged = false;
 };
 
-// A table file replaced whole, as every save is, but not flushed to disk:
-// the work folder is made again from the database file by every load, so
-// its tables never outlive a crash; what must reach the disk is the
-// database file, which its own save flushes.
-int ReplaceTableFile(const std::string& path, const std::string& bytes) {
-  files::ReplacingFile f;
-  if (int err = f.Open(path, false)) return err;
-  if (int err = f.Write(bytes.data(), bytes.size())) return err;
-  return f.Commit();
-}
-
 // Writes the table files of a grid; the closing rewrite of a load leaves a
 // file alone when it would get the bytes it already has.
 int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* closing = nullptr) {
@@ -377,8 +366,12 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
   int err = 0;
   if (writeText && (err = files::CanReplace(txtPath))) failedPath = txtPath;
   if (!err && writeAtt && (err = files::CanReplace(attPath))) failedPath = attPath;
-  if (!err && writeText && (err = ReplaceTableFile(txtPath, text))) failedPath = txtPath;
-  if (!err && writeAtt && (err = ReplaceTableFile(attPath, att))) failedPath = attPath;
+  // Replaced whole, as every save is, but not flushed to disk: the work
+  // folder is made again from the database file by every load, so its
+  // tables never outlive a crash; what must reach the disk is the database
+  // file, which its own save flushes.
+  if (!err && writeText && (err = files::AtomicReplace(txtPath, text, false))) failedPath = txtPath;
+  if (!err && writeAtt && (err = files::AtomicReplace(attPath, att, false))) failedPath = attPath;
   if (err) {
     RememberFileError(failedPath, "O", err);
     ShowFileError("Table " + tableName + " was not saved.");

@@ -498,9 +498,9 @@ void NoteAside(FolderChange& change, const std::string& aside, bool added) {
 
 int ErrorOfReplace(int err) { return err == ENOENT ? kPathNotFound : ErrorFromErrno(err); }
 
-int ReplaceWhole(const std::string& path, const char* data, size_t size) {
+int ReplaceWhole(const std::string& path, const char* data, size_t size, bool flush = true) {
   ReplacingFile f;
-  if (int err = f.Open(path)) return err;
+  if (int err = f.Open(path, flush)) return err;
   if (int err = f.Write(data, size)) return err;
   return f.Commit();
 }
@@ -906,8 +906,8 @@ int WriteLines(const std::string& path, const std::vector<std::string>& lines) {
   return ReplaceWhole(path, s.data(), s.size());
 }
 
-int AtomicReplace(const std::string& path, const std::string& bytes) {
-  return ReplaceWhole(path, bytes.data(), bytes.size());
+int AtomicReplace(const std::string& path, const std::string& bytes, bool flush) {
+  return ReplaceWhole(path, bytes.data(), bytes.size(), flush);
 }
 
 int CanReplace(const std::string& path) {

@@ -127,9 +127,10 @@ bool WildcardMatch(const std::string& pattern, const std::string& name);  // cas
 int ReadLines(const std::string& path, std::vector<std::string>& lines);
 int ReadAll(const std::string& path, std::string& bytes);
 // Whole-file writes through ReplacingFile (below): the old file stays whole
-// until the new one is complete and on disk.
+// until the new one is complete and on disk. flush false: a work file of
+// the program, replaced whole but not flushed (ReplacingFile::Open).
 int WriteLines(const std::string& path, const std::vector<std::string>& lines);
-int AtomicReplace(const std::string& path, const std::string& bytes);
+int AtomicReplace(const std::string& path, const std::string& bytes, bool flush = true);
 int AppendLines(const std::string& path, const std::vector<std::string>& lines);
 // 0 when AtomicReplace could write this path now (its folder exists and is
 // writable, it is not a folder nor read-only), else the error it would give.
