@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/corewindows.h"
 #include "core/database_state.h"
@@ -16,6 +18,7 @@
 #include "core/packfile.h"
 #include "core/recordedits_state.h"
 #include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/strucmodel_state.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -28,14 +31,49 @@ std::string MarkerIndexFile(const std::string& blockId) {
   return pf::JoinPath(StartUpValues().WorkDir, "mrk-" + blockId + ".TXT");
 }
 
+namespace {
+
+// The marker files read through KeptMarkerLines, by their path in upper
+// case (a block id and its file may differ in case; a write under either
+// spelling forgets the one entry), each with the identity of the file it
+// was read from. A file replaced whole gets a new inode; one written in
+// place a new time. The program's own writes forget their entry outright,
+// so that two writes of the same size within one tick of the file system's
+// clock, which may even reuse an inode, are never taken for the file read
+// before them.
+struct KeptMarkerFile {
+  pf::FileIdentity identity;
+  std::string resolved;  // the path Resolve gave at the read
+  std::shared_ptr<const std::vector<std::string>> lines;
+};
+using KeptMarkerFileMap = std::unordered_map<std::string, KeptMarkerFile>;
+KeptMarkerFileMap& KeptMarkerFiles() {
+  static KeptMarkerFileMap kept;
+  return kept;
+}
+// Far more than a cemetery has blocks: the bound only stops a run that
+// opens database after database from growing without end.
+constexpr size_t kMaxKeptMarkerFiles = 8192;
+
+std::string KeptFileKey(const std::string& blockId) { return platform::UpperCase(MarkerIndexFile(blockId)); }
+
+const StateResetRegistration kResetKeptMarkerFiles([] { ForgetKeptMarkerFiles(); });
+
+}  // namespace
+
 int WriteMarkerFile(const std::string& blockId, const std::vector<std::string>& lines) {
   const std::string name = "mrk-" + blockId + ".TXT";
   if (!pf::IsSafeName(name)) return kPackErrBadFileName;
+  // Forgotten before the write, failed or not: a half-done write may have
+  // changed the file too.
+  KeptMarkerFiles().erase(KeptFileKey(blockId));
   // The unpack leaves upper-case names: replace the file in whatever case it has.
   const int err = pf::WriteLines(pf::Resolve(MarkerIndexFile(blockId)), lines);
   if (err == 0) ++DatabaseFile().MarkerChgCount;
   return err;
 }
+
+void ForgetKeptMarkerFiles() { KeptMarkerFiles().clear(); }
 
 // --- Marker files ---------------------------------------------------------
 
@@ -63,6 +101,37 @@ int ReadMarkerFile(const std::string& blockId, std::vector<std::string>& lines) 
   lines.clear();
   if (!pf::IsSafeName("mrk-" + blockId + ".TXT")) return kPackErrBadFileName;
   return pf::ReadLines(pf::Resolve(MarkerIndexFile(blockId)), lines);
+}
+
+std::shared_ptr<const std::vector<std::string>> KeptMarkerLines(const std::string& blockId) {
+  if (!pf::IsSafeName("mrk-" + blockId + ".TXT")) return nullptr;
+  const std::string path = MarkerIndexFile(blockId);
+  const std::string key = KeptFileKey(blockId);
+  KeptMarkerFileMap& kept = KeptMarkerFiles();
+  const auto it = kept.find(key);
+  if (it != kept.end()) {
+    // The file of the last read asked about directly (the unpack leaves
+    // upper-case names, which Resolve finds by listing the folder): Resolve
+    // finds it again while no file of the name as spelled is beside it.
+    const KeptMarkerFile& k = it->second;
+    if ((k.resolved == path || !pf::EntryAt(path)) && pf::IdentityAt(k.resolved) == k.identity) return k.lines;
+  }
+  const std::string resolved = pf::Resolve(path);
+  const std::optional<pf::FileIdentity> identity = pf::IdentityAt(resolved);
+  auto lines = std::make_shared<std::vector<std::string>>();
+  if (!identity || pf::ReadLines(resolved, *lines) != 0) {
+    if (it != kept.end()) kept.erase(it);
+    return nullptr;
+  }
+  // A file replaced while it was read is not kept: the next call reads it
+  // again.
+  if (pf::IdentityAt(resolved) == identity) {
+    if (kept.size() >= kMaxKeptMarkerFiles && it == kept.end()) kept.clear();
+    kept[key] = KeptMarkerFile{*identity, resolved, lines};
+  } else if (it != kept.end()) {
+    kept.erase(it);
+  }
+  return lines;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // delete.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,19 @@ std::string MarkerFieldText(const std::string& text);
 // (files::kFileNotFound when the block has no markers; an id that cannot be
 // part of a file name names no file).
 int ReadMarkerFile(const std::string& blockId, std::vector<std::string>& lines);
+
+// The lines of a block's marker file as ReadMarkerFile reads them, kept
+// between calls: a map drawn again (every click on a pane, every preview)
+// reads only the files changed since. A file is read again after
+// WriteMarkerFile wrote it and whenever its device, inode, size or
+// modification time differ from the read kept, as another program's write
+// makes them differ. Null when the block has no marker file (none, an id
+// that names no file, a file that cannot be read). The lines never change
+// once handed out; a later write makes a new set.
+std::shared_ptr<const std::vector<std::string>> KeptMarkerLines(const std::string& blockId);
+// Forgets every kept marker file: the work folder was filled anew (a
+// database unpacked into it).
+void ForgetKeptMarkerFiles();
 
 // Rewrites a block's marker file: every line that is not blank goes through
 // edit, which may change it or answer false to leave it out; blank lines

@@ -11,6 +11,7 @@
 
 #include "core/database_state.h"
 #include "core/filehelpers.h"
+#include "core/markerpics.h"
 #include "core/startup_state.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -547,6 +548,8 @@ std::vector<std::string> UnpackDataBase(const std::string& path, const std::stri
   DatabaseFileState& dbFile = DatabaseFile();
   dbFile.DbRevision = 0;
   UnpackResult r = UnpackFile(path, startUp.WorkDir, GetFileBaseName(path));
+  // The unpack wrote the marker files over those in place.
+  ForgetKeptMarkerFiles();
   dbFile.DbRevision = r.revision;
   switch (r.status) {
     case UnpackStatus::Ok:

@@ -726,13 +726,30 @@ std::optional<FileStamp> StampOf(const std::string& path) {
                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-  struct stat st;
-  if (path.empty() || !StatOk(Resolve(path), st) || !S_ISREG(st.st_mode)) return std::nullopt;
+namespace {
+std::optional<FileIdentity> IdentityFromStat(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                       FileStamp{static_cast<std::int64_t>(st.st_size),
                                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec}};
 }
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st;
+  // The path as spelled first: a file found so is the one Resolve finds, and
+  // a drawing asks this of every picture it shows.
+  if (path.empty() || !(StatOk(path, st) || StatOk(Resolve(path), st))) return std::nullopt;
+  return IdentityFromStat(st);
+}
+
+std::optional<FileIdentity> IdentityAt(const std::string& exactPath) {
+  struct stat st;
+  if (exactPath.empty() || !StatOk(exactPath, st)) return std::nullopt;
+  return IdentityFromStat(st);
+}
+
+bool EntryAt(const std::string& exactPath) { return !exactPath.empty() && LexistsRaw(exactPath); }
 
 int Kill(const std::string& pathOrPattern) {
   std::vector<std::string> all = Match(pathOrPattern);

@@ -4,6 +4,7 @@
 // (render/request.h) and the RequestScope of the drawing puts a copy of it
 // here and takes it away again when the drawing ends.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -33,8 +34,8 @@ struct RotatedFontSpec {
 // drawing while a DrawingFileScope is open; see render/markers.h.
 struct DrawingFiles {
   int Depth = 0;  // open scopes; 0: every read goes to the disk
-  // Marker lines by file path; nullopt: the block has no marker file.
-  std::unordered_map<std::string, std::optional<std::vector<std::string>>> MarkerLines;
+  // Marker lines by file path; null: the block has no marker file.
+  std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>> MarkerLines;
   std::optional<core::PicDirListing> PicDirNames;  // PicDir, listed at the first use
 };
 // The pen of map drawing, as SavePen keeps it.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
+#include <memory>
 
 #include "core/markerpics.h"
 #include "core/numbers.h"
@@ -51,41 +51,6 @@ void SolidFilled(platform::Surface& t, F&& draw) {
   t.SetFillStyle(style);
 }
 
-// The marker files read by earlier drawings, each with the identity of
-// the file it was read from: a map drawn again (every click on a pane)
-// reads only the files changed since. A file replaced whole, as every
-// writer of marker files replaces it, has a new identity.
-struct KeptMarkerFile {
-  pf::FileIdentity identity;
-  std::vector<std::string> lines;
-};
-std::unordered_map<std::string, KeptMarkerFile>& KeptMarkerFiles() {
-  static std::unordered_map<std::string, KeptMarkerFile> kept;
-  return kept;
-}
-
-std::optional<std::vector<std::string>> ReadFromDisk(const std::string& blockId) {
-  const std::string path = core::MarkerIndexFile(blockId);
-  const std::optional<pf::FileIdentity> identity = pf::IdentityOf(path);
-  auto& kept = KeptMarkerFiles();
-  if (!identity) {
-    kept.erase(path);
-    return std::nullopt;
-  }
-  auto it = kept.find(path);
-  if (it != kept.end() && it->second.identity == *identity) return it->second.lines;
-  std::vector<std::string> lines;
-  if (core::ReadMarkerFile(blockId, lines) != 0) return std::nullopt;
-  // A file replaced while it was read is not kept: the next drawing reads
-  // it again.
-  if (pf::IdentityOf(path) == identity) {
-    constexpr size_t kMaxKept = 4096;
-    if (kept.size() >= kMaxKept) kept.clear();
-    kept[path] = KeptMarkerFile{*identity, lines};
-  }
-  return lines;
-}
-
 }  // namespace
 
 void DrawMarkerSymbol(const std::string& kind, float mx, float my) {
@@ -123,24 +88,24 @@ DrawingFileScope::~DrawingFileScope() {
 
 void SetMarkerFileName(const std::string& blockId) { Drawing().MarkerFileName = core::MarkerIndexFile(blockId); }
 
-bool ReadMarkerLines(const std::string& blockId, std::vector<std::string>& lines) {
-  lines.clear();
+std::shared_ptr<const std::vector<std::string>> MarkerLinesOf(const std::string& blockId) {
   SetMarkerFileName(blockId);
   // The id becomes part of a file name: one that could leave the work
   // folder names no marker file.
-  if (!pf::IsSafeName("mrk-" + blockId + ".TXT")) return false;
-  const std::string& path = Drawing().MarkerFileName;
+  if (!pf::IsSafeName("mrk-" + blockId + ".TXT")) return nullptr;
   DrawingFiles& cache = Drawing().DrawingFileCache;
-  if (cache.Depth <= 0) {
-    std::optional<std::vector<std::string>> read = ReadFromDisk(blockId);
-    if (!read) return false;
-    lines = std::move(*read);
-    return true;
-  }
+  if (cache.Depth <= 0) return core::KeptMarkerLines(blockId);
+  const std::string& path = Drawing().MarkerFileName;
   auto it = cache.MarkerLines.find(path);
-  if (it == cache.MarkerLines.end()) it = cache.MarkerLines.emplace(path, ReadFromDisk(blockId)).first;
-  if (!it->second) return false;
-  lines = *it->second;
+  if (it == cache.MarkerLines.end()) it = cache.MarkerLines.emplace(path, core::KeptMarkerLines(blockId)).first;
+  return it->second;
+}
+
+bool ReadMarkerLines(const std::string& blockId, std::vector<std::string>& lines) {
+  lines.clear();
+  const std::shared_ptr<const std::vector<std::string>> kept = MarkerLinesOf(blockId);
+  if (!kept) return false;
+  lines = *kept;
   return true;
 }
 
@@ -149,10 +114,10 @@ void DrawBlockMarkers(int32_t block, float x, float y) {
   if (r.WebMapMode) return;
   platform::Surface* t = r.Surface;
   if (!t || !IsRow(block)) return;
-  std::vector<std::string> lines;
-  if (!ReadMarkerLines(IdOf(block), lines)) return;
+  const std::shared_ptr<const std::vector<std::string>> lines = MarkerLinesOf(IdOf(block));
+  if (!lines) return;
   const bool devMode = core::StartUpValues().DevMode != 0;
-  for (const std::string& line : lines) {
+  for (const std::string& line : *lines) {
     const std::vector<std::string> f = core::SplitMarkerLine(line);
     const std::string &kind = f[0], &picname = f[1], &refpic = f[4];
     const float mx = x + float(core::MarkerPlace(f[2])), my = y + float(core::MarkerPlace(f[3]));
@@ -190,8 +155,8 @@ int32_t FindNearestMarker(float x, float y, HitResult& hit) {
   const core::StructureModelState& g = core::StructureModel();
   const int32_t blk = g.CurBlk;
   const std::string blockId = IdOf(blk);
-  std::vector<std::string> lines;
-  if (!IsRow(blk) || !ReadMarkerLines(blockId, lines)) return -99;
+  const std::shared_ptr<const std::vector<std::string>> lines = IsRow(blk) ? MarkerLinesOf(blockId) : nullptr;
+  if (!lines) return -99;
   const double angle = core::GetRotation(blk, r.RotationAngle, r.RotationCenter.x, r.RotationCenter.y);
   const core::StrucRcd none;
   const core::StrucRcd& sec = IsRow(g.CurSec) ? g.StrucRcds[size_t(g.CurSec)] : none;
@@ -199,7 +164,7 @@ int32_t FindNearestMarker(float x, float y, HitResult& hit) {
   double best = 999999;
   const std::string* bestLine = nullptr;
   double bestX = 0, bestY = 0;
-  for (const std::string& line : lines) {
+  for (const std::string& line : *lines) {
     if (platform::Trim(line).empty()) continue;
     const std::vector<std::string> f = core::SplitMarkerLine(line);
     float mx = float(core::Val(f[2])), my = float(core::Val(f[3]));

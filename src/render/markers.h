@@ -11,6 +11,7 @@
 // primitives on its surface in its current scale (map units), so they turn
 // with their block.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ void SetMarkerFileName(const std::string& blockId);
 // The lines of the block's marker file; false when the block has none (no
 // file, an id that cannot be part of a file name, a file that cannot be read).
 bool ReadMarkerLines(const std::string& blockId, std::vector<std::string>& lines);
+// The same lines without a copy (core::KeptMarkerLines, or the drawing's
+// own when a DrawingFileScope is open); null when the block has none.
+std::shared_ptr<const std::vector<std::string>> MarkerLinesOf(const std::string& blockId);
 
 // Draws the markers of a BLK record whose top-left corner is at (x, y):
 // each in black, or in red on screen when it has a picture, 2 pixels wide,

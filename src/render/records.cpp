@@ -1,9 +1,6 @@
 #include "render/records.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +17,7 @@
 #include "render/drawing_state.h"
 #include "render/drawmap.h"
 #include "render/labels.h"
+#include "render/mappictures.h"
 #include "render/rotation.h"
 #include "render/shapes.h"
 
@@ -123,20 +121,10 @@ void DrawPictureRecord(int32_t record, float x, float y) {
   const std::string path = PictureRecordFile(record);
   if (!path.empty()) {
     // A photograph shown smaller than it is gets decoded at the size it is
-    // shown (JPEG decodes scaled for a fraction of the full cost).
-    // Read whole first: the decoder's small reads of a damaged file (it
-    // keeps asking past the end) then cost no system calls.
-    QFile file(platform::files::QtPath(path));
-    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize full = reader.size();
+    // shown.
     const QSize shown(std::max(1, int(std::ceil(std::fabs(t->ScaleXToPixels(w))))),
                       std::max(1, int(std::ceil(std::fabs(t->ScaleYToPixels(h))))));
-    if (full.isValid() && shown.width() < full.width() && shown.height() < full.height())
-      reader.setScaledSize(shown);
-    picture = reader.read();
+    picture = DecodedMapPicture(path, shown);
   }
   if (picture.isNull()) {
     RestorePen(*t);

@@ -102,11 +102,13 @@ void DrawRotatedText(float x, float y, const std::string& text, const std::strin
   platform::Surface* t = DrawTarget();
   if (!t) return;
   if (!Drawing().RotatedFontMade) CreateRotatedFont(float(t->FontSize()));
-  if (platform::EqualsNoCase(mode, "CTR")) {
-    x -= float(t->TextWidth(text) / 2);
-    y -= float(t->TextHeight(text) / 2);
-  }
+  // A text too small to print is not measured either: a map seen whole has
+  // tens of thousands of such labels, each of another text.
   if (t->FontSize() >= 2) {
+    if (platform::EqualsNoCase(mode, "CTR")) {
+      x -= float(t->TextWidth(text) / 2);
+      y -= float(t->TextHeight(text) / 2);
+    }
     // The font's own angle turns the text about its corner, so a centred text
     // stays centred on the turned point.
     const MapPoint p = RotatePoint(x, y, Drawing().RotationAngle);

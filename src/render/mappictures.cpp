@@ -1,0 +1,105 @@
+#include "render/mappictures.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImageReader>
+#include <list>
+#include <optional>
+#include <unordered_map>
+
+#include "core/state_reset.h"
+#include "platform/files.h"
+
+namespace render {
+namespace {
+namespace pf = platform::files;
+
+struct KeptPicture {
+  std::string key;  // path and shown size
+  pf::FileIdentity identity;
+  QImage picture;
+  size_t bytes = 0;
+};
+
+// Most recently used first; the index finds an entry by its key.
+struct KeptPictures {
+  std::list<KeptPicture> order;
+  std::unordered_map<std::string, std::list<KeptPicture>::iterator> index;
+  size_t bytes = 0;
+  size_t decodes = 0;
+
+  void Drop(std::list<KeptPicture>::iterator it) {
+    bytes -= it->bytes;
+    index.erase(it->key);
+    order.erase(it);
+  }
+};
+
+KeptPictures& Kept() {
+  static KeptPictures kept;
+  return kept;
+}
+
+// A null picture (a file that holds none) still takes its entry's room, so
+// that a folder of broken files cannot grow the index without end.
+constexpr size_t kEntryBytes = 256;
+
+const core::StateResetRegistration kResetMapPictures([] { ForgetMapPictures(); });
+
+QImage Decode(const QByteArray& bytes, QSize shown) {
+  QByteArray data = bytes;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize full = reader.size();
+  if (full.isValid() && shown.width() < full.width() && shown.height() < full.height()) reader.setScaledSize(shown);
+  return reader.read();
+}
+
+}  // namespace
+
+QImage DecodedMapPicture(const std::string& path, QSize shown) {
+  KeptPictures& kept = Kept();
+  const std::string key = path + "|" + std::to_string(shown.width()) + "x" + std::to_string(shown.height());
+  const std::optional<pf::FileIdentity> identity = pf::IdentityOf(path);
+  const auto found = kept.index.find(key);
+  if (found != kept.index.end()) {
+    if (identity && found->second->identity == *identity) {
+      kept.order.splice(kept.order.begin(), kept.order, found->second);
+      return found->second->picture;
+    }
+    kept.Drop(found->second);
+  }
+  if (!identity) return QImage();
+  // Read whole first: the decoder's small reads of a damaged file (it keeps
+  // asking past the end) then cost no system calls.
+  QFile file(pf::QtPath(path));
+  if (!file.open(QIODevice::ReadOnly)) return QImage();
+  const QByteArray bytes = file.readAll();
+  file.close();
+  ++kept.decodes;
+  QImage picture = Decode(bytes, shown);
+  // A file replaced while it was read is not kept: the next drawing reads
+  // it again.
+  const size_t bytesTaken = size_t(picture.sizeInBytes()) + kEntryBytes;
+  if (pf::IdentityOf(path) != identity || bytesTaken > kMapPictureBudget) return picture;
+  while (!kept.order.empty() && kept.bytes + bytesTaken > kMapPictureBudget) kept.Drop(std::prev(kept.order.end()));
+  kept.order.push_front(KeptPicture{key, *identity, picture, bytesTaken});
+  kept.index[key] = kept.order.begin();
+  kept.bytes += bytesTaken;
+  return picture;
+}
+
+size_t KeptMapPictureBytes() { return Kept().bytes; }
+
+size_t MapPictureDecodes() { return Kept().decodes; }
+
+void ForgetMapPictures() {
+  KeptPictures& kept = Kept();
+  kept.order.clear();
+  kept.index.clear();
+  kept.bytes = 0;
+}
+
+}  // namespace render
