@@ -125,6 +125,11 @@ struct PreparedColumn {
   bool id = false;      // a lot or grave id column: ids compare by the id rule
   std::string type;
   PreparedFind prepared;
+  // An id column's pattern as MatchCell reads it: trimmed and upper-cased,
+  // whether it is a text pattern ("*", "@"), and prepared as such.
+  std::string idFind;
+  bool idPattern = false;
+  PreparedFind idPrepared;
 };
 
 const PreparedColumn& Prepared(const TableGrid& g, int32_t col, const std::string& pattern) {
@@ -147,34 +152,96 @@ const PreparedColumn& Prepared(const TableGrid& g, int32_t col, const std::strin
   c.height = UpperCase(pattern.substr(0, 3)) == "/H/";
   c.prepared = PrepareFind(pattern, c.type);
   c.id = IsIdColumn(g, col);
+  c.idFind = UpperCase(Trim(pattern));
+  c.idPattern = c.idFind.find('*') != std::string::npos || (!c.idFind.empty() && c.idFind[0] == '@');
+  c.idPrepared = PrepareFind(c.idFind, "T");
   return c;
 }
 
+// MatchCell of an id column with its pattern prepared.
+int32_t MatchIdCell(const std::string& cellValue, const PreparedColumn& column) {
+  const std::string cell = UpperCase(Trim(cellValue));
+  if (column.idPattern || cell == "*@@*") return MatchPrepared(cell, column.idPrepared);
+  return CompareIds(cell, column.idFind);
+}
+
+// One searched column of a scan, prepared at its first row.
+struct ScanColumn {
+  int32_t col = 0;
+  PreparedColumn column;
+};
+struct FindScan {
+  int depth = 0;
+  const TableGrid* grid = nullptr;  // the grid the columns were prepared for; null: none yet
+  bool holdsGrv = false;
+  std::vector<ScanColumn> columns;  // the shown columns with a pattern, in column order
+};
+FindScan& Scan() {
+  static FindScan scan;
+  return scan;
+}
+
+// The answer of one searched column for the request's row.
+int32_t MatchColumn(const TableGrid& g, int32_t row, int32_t col, const PreparedColumn& column, bool holdsGrv) {
+  const int32_t lot = column.height && holdsGrv ? FindStrucRcd(Cell(g, row, Tables().GrvCols.Lot), "lot") : 0;
+  if (lot > 0)
+    return MatchFindValue(GraveHeightText(lot), column.pattern.substr(3, kMaxHeightPattern), column.type);
+  if (column.id) return MatchIdCell(Cell(g, row, col), column);
+  return MatchPrepared(Cell(g, row, col), column.prepared);
+}
+
 }  // namespace
+
+FindScanScope::FindScanScope() {
+  FindScan& scan = Scan();
+  if (scan.depth++ == 0) scan.grid = nullptr;
+}
+
+FindScanScope::~FindScanScope() {
+  FindScan& scan = Scan();
+  if (--scan.depth <= 0) {
+    scan.depth = 0;
+    scan.grid = nullptr;
+    scan.columns.clear();
+  }
+}
 
 bool MatchRowPatterns(FindRequest& req) {
   if (!req.Grid) return false;
   const TableGrid& g = *req.Grid;
   const auto& patterns = Tables().FindPatterns;
-  const int32_t lotCol = Tables().GrvCols.Lot;
   req.Col = std::max(req.Col, g.FixedCols - 1);
   int32_t matches = 0;
+  FindScan& scan = Scan();
+  if (scan.depth > 0) {
+    if (scan.grid != &g) {
+      scan.grid = &g;
+      scan.holdsGrv = GridHoldsGrv(g);
+      scan.columns.clear();
+      for (int32_t col = std::max(g.FixedCols, 0); col < g.Cols(); ++col) {
+        if (static_cast<size_t>(col) >= patterns.size() || patterns[col].empty()) continue;
+        const PreparedColumn& column = Prepared(g, col, patterns[col]);
+        if (column.shown) scan.columns.push_back({col, column});
+      }
+    }
+    for (const ScanColumn& c : scan.columns) {
+      if (c.col <= req.Col) continue;
+      const int32_t result = MatchColumn(g, req.Row, c.col, c.column, scan.holdsGrv);
+      if (MatchOpHolds(req.MatchOp, result) && ++matches >= req.NeedMatches) {
+        req.Col = c.col;
+        return true;
+      }
+    }
+    req.Col = std::max(req.Col, g.Cols() - 1);
+    return false;
+  }
   while (req.Col < g.Cols() - 1) {
     ++req.Col;
     // The pattern first: most columns have none, and it costs nothing to ask.
     if (static_cast<size_t>(req.Col) >= patterns.size() || patterns[req.Col].empty()) continue;
     const PreparedColumn& column = Prepared(g, req.Col, patterns[req.Col]);
     if (!column.shown) continue;
-    int32_t result;
-    const int32_t lot =
-        column.height && GridHoldsGrv(g) ? FindStrucRcd(Cell(g, req.Row, lotCol), "lot") : 0;
-    if (lot > 0)
-      result = MatchFindValue(GraveHeightText(lot), column.pattern.substr(3, kMaxHeightPattern),
-                              column.type);
-    else if (column.id)
-      result = MatchCell(Cell(g, req.Row, req.Col), column.pattern, column.type, g, req.Col);
-    else
-      result = MatchPrepared(Cell(g, req.Row, req.Col), column.prepared);
+    const int32_t result = MatchColumn(g, req.Row, req.Col, column, column.height && GridHoldsGrv(g));
     if (MatchOpHolds(req.MatchOp, result) && ++matches >= req.NeedMatches) return true;
   }
   return false;

@@ -39,6 +39,19 @@ bool MatchFindRow(FindRequest& req);
 // grave height of the row's lot with the rest of the pattern.
 bool MatchRowPatterns(FindRequest& req);
 
+// While a FindScanScope is open the searched columns of a grid are prepared
+// at the first row asked about and taken as they are for every later row:
+// for a loop over all rows of a grid (a selection from the whole table)
+// that changes no pattern, header cell, column width or table name on the
+// way. Row heights may change. Scopes nest.
+class FindScanScope {
+ public:
+  FindScanScope();
+  ~FindScanScope();
+  FindScanScope(const FindScanScope&) = delete;
+  FindScanScope& operator=(const FindScanScope&) = delete;
+};
+
 // The next hit in the request's grid, row by row from Row; false (after
 // "No more records found." and EndFind) when there is none or the request
 // is finished.

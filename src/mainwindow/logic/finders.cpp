@@ -127,13 +127,18 @@ int32_t SelectMatchingRows() {
   w.SelectionMade = 1;
   w.RowsFound = 0;
   w.Grid = &report;
-  // Rows already hidden and free rows are no hits: they stay hidden.
-  for (w.Row = core::kFirstRecordRow; w.Row < report.Rows(); ++w.Row) {
-    w.Col = 0;
-    if (core::MatchFindRow(w))
-      ++w.RowsFound;
-    else
-      report.RowHeight(w.Row) = 0;
+  {
+    // The loop hides rows and changes nothing else the search reads: the
+    // columns are prepared once for all rows.
+    const core::FindScanScope scan;
+    // Rows already hidden and free rows are no hits: they stay hidden.
+    for (w.Row = core::kFirstRecordRow; w.Row < report.Rows(); ++w.Row) {
+      w.Col = 0;
+      if (core::MatchFindRow(w))
+        ++w.RowsFound;
+      else
+        report.RowHeight(w.Row) = 0;
+    }
   }
   w.Row = 0;
   w.Col = 0;
