@@ -109,15 +109,13 @@ std::shared_ptr<const std::vector<std::string>> KeptMarkerLines(const std::strin
   const std::string key = KeptFileKey(blockId);
   KeptMarkerFileMap& kept = KeptMarkerFiles();
   const auto it = kept.find(key);
-  if (it != kept.end()) {
-    // The file of the last read asked about directly (the unpack leaves
-    // upper-case names, which Resolve finds by listing the folder): Resolve
-    // finds it again while no file of the name as spelled is beside it.
-    const KeptMarkerFile& k = it->second;
-    if ((k.resolved == path || !pf::EntryAt(path)) && pf::IdentityAt(k.resolved) == k.identity) return k.lines;
-  }
-  const std::string resolved = pf::Resolve(path);
+  // The unpack leaves upper-case names, which Resolve finds by listing the
+  // folder: inside a drawing's round that is done once while the folder
+  // stays as it was.
+  const std::string resolved = pf::ResolveInRound(path);
   const std::optional<pf::FileIdentity> identity = pf::IdentityAt(resolved);
+  if (it != kept.end() && identity && it->second.resolved == resolved && it->second.identity == *identity)
+    return it->second.lines;
   auto lines = std::make_shared<std::vector<std::string>>();
   if (!identity || pf::ReadLines(resolved, *lines) != 0) {
     if (it != kept.end()) kept.erase(it);

@@ -634,6 +634,61 @@ std::string Resolve(const std::string& path) {
   return JoinPath(dir, found);
 }
 
+namespace {
+
+struct KeptResolve {
+  std::string resolved;
+  struct timespec folderTime {};
+};
+struct ResolveRoundState {
+  int depth = 0;
+  // The folders' times as first read in the round; nullopt: no such folder.
+  std::unordered_map<std::string, std::optional<struct timespec>> folderTimes;
+  // Answers kept across rounds, by the path asked.
+  std::unordered_map<std::string, KeptResolve> kept;
+};
+// Only the thread that draws opens rounds; other threads resolve plainly.
+thread_local ResolveRoundState gRound;
+// Far more than the files of one cemetery's map.
+constexpr size_t kMaxKeptResolves = 16384;
+
+}  // namespace
+
+ResolveRound::ResolveRound() { ++gRound.depth; }
+
+ResolveRound::~ResolveRound() {
+  if (--gRound.depth <= 0) {
+    gRound.depth = 0;
+    gRound.folderTimes.clear();
+  }
+}
+
+std::string ResolveInRound(const std::string& path) {
+  if (gRound.depth <= 0 || path.empty()) return Resolve(path);
+  const std::string dir = ParentDir(path);
+  auto folder = gRound.folderTimes.find(dir);
+  if (folder == gRound.folderTimes.end()) {
+    struct stat st;
+    std::optional<struct timespec> time;
+    if (StatOk(DirForOpen(dir), st) && S_ISDIR(st.st_mode)) time = st.st_mtim;
+    folder = gRound.folderTimes.emplace(dir, time).first;
+  }
+  // A folder missing as spelled is found by Resolve in another case: its
+  // answers depend on more than this folder.
+  if (!folder->second) return Resolve(path);
+  const struct timespec& time = *folder->second;
+  const auto it = gRound.kept.find(path);
+  if (it != gRound.kept.end() && SameTime(it->second.folderTime, time)) return it->second.resolved;
+  std::string resolved = Resolve(path);
+  if (Settled(time, Now())) {
+    if (gRound.kept.size() >= kMaxKeptResolves && it == gRound.kept.end()) gRound.kept.clear();
+    gRound.kept[path] = KeptResolve{resolved, time};
+  } else if (it != gRound.kept.end()) {
+    gRound.kept.erase(it);
+  }
+  return resolved;
+}
+
 bool IsFile(const std::string& path) {
   std::string p = Resolve(path);
   struct stat st;

@@ -72,6 +72,23 @@ int ErrorFromErrno(int err);
 // A folder along the way that does not exist as spelled is looked up the
 // same way, so "PICS/sample/a.jpg" finds "PICS/SAMPLE/A.JPG".
 std::string Resolve(const std::string& path);
+// Resolve for a walk that asks about the same files again and again (a
+// drawing, about every marker file and picture of the map). While a
+// ResolveRound is open, each folder's modification time is read once, and a
+// path resolved before, in a folder whose time is still the one it had then,
+// gets the same answer without a look at the disk: a file added, removed or
+// renamed in a folder gives it a new time. Answers are kept only from
+// folders whose time had settled (see FindNoCase), so two changes within
+// one tick of the file system's clock cannot hide each other. Outside a
+// round it is Resolve. Rounds nest; the one opened first ends it.
+class ResolveRound {
+ public:
+  ResolveRound();
+  ~ResolveRound();
+  ResolveRound(const ResolveRound&) = delete;
+  ResolveRound& operator=(const ResolveRound&) = delete;
+};
+std::string ResolveInRound(const std::string& path);
 // A plain, non-hidden file at this path (no wildcards; case-insensitive).
 // The check for names built from user-typed ids.
 bool IsFile(const std::string& path);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "render/request.h"
 
 namespace render {
@@ -30,6 +31,10 @@ class DrawingFileScope {
   ~DrawingFileScope();
   DrawingFileScope(const DrawingFileScope&) = delete;
   DrawingFileScope& operator=(const DrawingFileScope&) = delete;
+
+ private:
+  // The work folder is looked at once for the names of all its files.
+  platform::files::ResolveRound round_;
 };
 
 // MarkerFileName = the marker file of the block id.

@@ -41,7 +41,7 @@ std::string PictureRecordFile(int32_t record) {
   // The id becomes part of a file name: one that could leave the work folder
   // names no picture.
   if (!platform::files::IsSafeName(name)) return {};
-  return platform::files::Resolve(core::StartUpValues().WorkDir + "/" + name);
+  return platform::files::ResolveInRound(core::StartUpValues().WorkDir + "/" + name);
 }
 
 void DrawHeaderRecord(int32_t record, float x, float y) {
