@@ -28,11 +28,15 @@ struct KeptPictures {
   std::unordered_map<std::string, std::list<KeptPicture>::iterator> index;
   size_t bytes = 0;
   size_t decodes = 0;
+  size_t budget = kMapPictureBudget;
 
   void Drop(std::list<KeptPicture>::iterator it) {
     bytes -= it->bytes;
     index.erase(it->key);
     order.erase(it);
+  }
+  void FitInto(size_t limit) {
+    while (!order.empty() && bytes > limit) Drop(std::prev(order.end()));
   }
 };
 
@@ -45,7 +49,10 @@ KeptPictures& Kept() {
 // that a folder of broken files cannot grow the index without end.
 constexpr size_t kEntryBytes = 256;
 
-const core::StateResetRegistration kResetMapPictures([] { ForgetMapPictures(); });
+const core::StateResetRegistration kResetMapPictures([] {
+  ForgetMapPictures();
+  Kept().budget = kMapPictureBudget;
+});
 
 QImage Decode(const QByteArray& bytes, QSize shown) {
   QByteArray data = bytes;
@@ -83,12 +90,19 @@ QImage DecodedMapPicture(const std::string& path, QSize shown) {
   // A file replaced while it was read is not kept: the next drawing reads
   // it again.
   const size_t bytesTaken = size_t(picture.sizeInBytes()) + kEntryBytes;
-  if (pf::IdentityOf(path) != identity || bytesTaken > kMapPictureBudget) return picture;
-  while (!kept.order.empty() && kept.bytes + bytesTaken > kMapPictureBudget) kept.Drop(std::prev(kept.order.end()));
+  if (pf::IdentityOf(path) != identity || bytesTaken > kept.budget) return picture;
+  kept.FitInto(kept.budget - bytesTaken);
   kept.order.push_front(KeptPicture{key, *identity, picture, bytesTaken});
   kept.index[key] = kept.order.begin();
   kept.bytes += bytesTaken;
   return picture;
+}
+
+size_t MapPictureBudget() { return Kept().budget; }
+
+void SetMapPictureBudget(size_t bytes) {
+  Kept().budget = bytes;
+  Kept().FitInto(bytes);
 }
 
 size_t KeptMapPictureBytes() { return Kept().bytes; }

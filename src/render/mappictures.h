@@ -4,8 +4,8 @@
 // pictures at the same sizes, and reading and decoding them is most of the
 // cost of such a drawing. A picture is decoded again when its file changed
 // (another device, inode, size or modification time) or when it is shown at
-// another size. The kept pictures take at most kMapPictureBudget bytes; the
-// one used longest ago goes first.
+// another size. The kept pictures take at most a budget of bytes
+// (kMapPictureBudget); the one used longest ago goes first.
 #include <QImage>
 #include <QSize>
 #include <cstddef>
@@ -20,6 +20,10 @@ namespace render {
 QImage DecodedMapPicture(const std::string& path, QSize shown);
 
 inline constexpr size_t kMapPictureBudget = size_t(64) << 20;
+// The budget in force (kMapPictureBudget unless set); setting it drops the
+// pictures used longest ago until the rest fit.
+size_t MapPictureBudget();
+void SetMapPictureBudget(size_t bytes);
 // The bytes the kept pictures take, and how many files were decoded since
 // the start (what the kept pictures spared shows there).
 size_t KeptMapPictureBytes();

@@ -2,6 +2,9 @@
 // grave table, the error search and the lot id repair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "core/burials.h"
 #include "core/database_state.h"
 #include "core/find_state.h"
@@ -205,6 +208,65 @@ TEST_F(FindEngineTest, GraveHeightPatternReadsTheLotTypeUnlessTheLotIsUnknown) {
   EXPECT_EQ(f.Row, unknown);
   prompts->ExpectMessage("No more records found.", MsgResult::OK);
   EXPECT_FALSE(core::FindNextRow(f));
+}
+
+// A scan of every row inside a FindScanScope, which prepares the columns
+// once, hits the same rows at the same columns as row-by-row matching: id
+// columns by the id rule and as text patterns, empty cells, grave heights,
+// two needed matches, another operator, a hidden column and hidden rows.
+TEST_F(FindEngineTest, AScanPreparedOnceHitsAsEachRowAlone) {
+  const int32_t blk = core::StructureModel().StrucRcds[lot].OwnNo;
+  struc->AddLot("B01", blk, struc->AddLotType("S2", 2, 1, "/1/2/", 40, 10));
+  struc->Build();
+  core::SetColType(*grid, C().Grave, "N");
+  Add(Row().First("ANN").Last("SMITH").Lot("A01").Grave("10"));
+  Add(Row().First("BOB").Last("SMITHERS").Lot("A01").Grave("10A"));
+  Add(Row().First("").Last("ALL").Lot("B01").Grave("ALL"));
+  Add(Row().First("*@@*").Last("hale").Lot("B01").Grave("2"));
+  const int32_t hidden = Add(Row().First("ANN").Last("SMITH").Lot("A01").Grave("10"));
+  grid->RowHeight(hidden) = 0;
+  struct Case {
+    std::vector<std::pair<int32_t, std::string>> patterns;
+    int32_t needMatches = 1, op = 0;
+    bool hideLast = false;
+  };
+  const Case cases[] = {
+      {{{C().First, "*A*"}, {C().Last, "*A*"}, {C().Lot, "*A*"}, {C().Grave, "*A*"}}},
+      {{{C().Grave, "10"}}},
+      {{{C().Grave, "10"}}, 1, 5},
+      {{{C().Grave, "@"}, {C().First, "@"}}},
+      {{{C().Lot, "a01"}, {C().Grave, "ALL"}}},
+      {{{C().First, "ANN"}, {C().Last, "SMITH*"}}, 2},
+      {{{C().Grave, "/H/10"}}, 1, 1},
+      {{{C().First, "*N*"}, {C().Last, "*SMITH*"}}, 1, 0, true},
+  };
+  // Every hit of a row, column after column, as the select loop and a
+  // find-next walk meet them.
+  auto hits = [&](const Case& k, bool scanned) {
+    const int32_t lastWidth = grid->ColWidth(C().Last);
+    if (k.hideLast) grid->ColWidth(C().Last) = 0;
+    std::optional<core::FindScanScope> scope;
+    if (scanned) scope.emplace();
+    std::vector<std::pair<int32_t, int32_t>> found;
+    FindRequest f = RowFind(C().First, "");
+    core::ClearFindPatterns(*grid);
+    for (const auto& [col, p] : k.patterns) Pattern(col, p);
+    f.NeedMatches = k.needMatches;
+    f.MatchOp = k.op;
+    for (f.Row = core::kFirstRecordRow; f.Row < grid->Rows(); ++f.Row) {
+      f.Col = 0;
+      while (core::MatchFindRow(f)) found.push_back({f.Row, f.Col});
+      found.push_back({f.Row, -f.Col});  // where the walk of the row ended
+    }
+    grid->ColWidth(C().Last) = lastWidth;
+    return found;
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto alone = hits(cases[i], false);
+    EXPECT_EQ(hits(cases[i], true), alone) << "case " << i;
+    EXPECT_TRUE(std::any_of(alone.begin(), alone.end(), [](const auto& h) { return h.second > 0; }))
+        << "case " << i << " hits nothing: it tests nothing";
+  }
 }
 
 class LotWalkTest : public FindEngineTest {

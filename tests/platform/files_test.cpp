@@ -126,6 +126,49 @@ TEST_F(FilesTest, CaseLookupsKeepUpWithTheProgramsOwnChangesAndSeeOthers) {
   }
 }
 
+// A round answers as Resolve does, looking at each folder once: whatever is
+// added, removed or renamed in the folder shows at the next round.
+TEST_F(FilesTest, RoundsResolveAsResolveDoesAndSeeTheNextChange) {
+  fs::create_directory(P("w"));
+  Put("w/MRK-B1.TXT", "a");
+  Put("w/free.txt", "f");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  int changes = 0;
+  // Each step changes the folder as another process would; the folder's time
+  // then either stays recent or is put back to long ago (another time at
+  // each change, as a clock gives).
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"as found", [] {}},
+      {"a name of the exact spelling beside", [&] { Put("w/mrk-B1.TXT", "b"); }},
+      {"that name gone again", [&] { fs::remove(P("w/mrk-B1.TXT")); }},
+      {"renamed to another case", [&] { fs::rename(P("w/MRK-B1.TXT"), P("w/Mrk-b1.txt")); }},
+      {"gone", [&] { fs::remove(P("w/Mrk-b1.txt")); }},
+  };
+  const std::vector<std::string> asked = {P("w/mrk-B1.TXT"), P("w/FREE.TXT"), P("w/none.txt"), P("gone/a.txt")};
+  for (bool settled : {true, false}) {
+    for (const auto& [what, change] : steps) {
+      SCOPED_TRACE(std::string(what) + (settled ? ", settled" : ", recent"));
+      change();
+      if (settled) fs::last_write_time(P("w"), old + std::chrono::seconds(++changes));
+      for (int round = 0; round < 2; ++round) {
+        pf::ResolveRound r;
+        for (const std::string& path : asked) EXPECT_EQ(pf::ResolveInRound(path), pf::Resolve(path)) << path;
+      }
+    }
+    Put("w/MRK-B1.TXT", "a");
+  }
+  // Outside a round nothing kept is used, even at a folder time that would
+  // let a round use it.
+  fs::last_write_time(P("w"), old);
+  {
+    pf::ResolveRound r;
+    EXPECT_EQ(pf::ResolveInRound(P("w/mrk-b1.txt")), P("w/MRK-B1.TXT"));
+  }
+  fs::rename(P("w/MRK-B1.TXT"), P("w/mrk-b1.txt"));
+  fs::last_write_time(P("w"), old);
+  EXPECT_EQ(pf::ResolveInRound(P("w/mrk-b1.txt")), P("w/mrk-b1.txt"));
+}
+
 TEST_F(FilesTest, WildcardsMatchPlainVisibleFilesOfOneFolderOnly) {
   Put("a1.jpg", "");
   Put("B2.JPG", "");

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -318,6 +320,61 @@ TEST_F(MarkerTest, KeptMarkerLinesFollowTheirFile) {
   EXPECT_EQ(boxAt(), -1);
   Markers({"STONE,,32,40,"});
   EXPECT_EQ(boxAt(), 126);
+}
+
+// Drawings keep marker files between them and still see every writer: the
+// program's own write of a file of the same size, another program's write
+// in place (same inode, same size) with a new time, the upper-case name the
+// unpack leaves, and a deleted file.
+TEST_F(MarkerTest, KeptMarkerFilesSeeEveryWriterAtTheNextDrawing) {
+  namespace fs = std::filesystem;
+  Build();
+  auto drawing = [&] {
+    render::DrawingFileScope scope;
+    RecordingSurface s(300, 300);
+    Draw(s);
+    const auto boxes = s.Calls("Box");
+    return boxes.empty() ? -1.0 : boxes[0].args[0];
+  };
+  // Another program's write: the file rewritten where it is, then stamped
+  // some seconds later than before, as a clock moving on would.
+  auto writeInPlace = [&](const fs::path& file, const std::string& line) {
+    const fs::file_time_type before = fs::last_write_time(file);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << line << "\r\n";
+    }
+    fs::last_write_time(file, before + std::chrono::seconds(10));
+  };
+  // The work folder as the map meets it long after the open: its time
+  // settled, so the names found in it are kept.
+  auto settleFolder = [&] { fs::last_write_time(root, fs::last_write_time(root) - std::chrono::hours(1)); };
+
+  Markers({"STONE,,30,40,"});
+  EXPECT_EQ(drawing(), 124);
+  EXPECT_EQ(drawing(), 124);
+  Markers({"STONE,,31,40,"});
+  EXPECT_EQ(drawing(), 125) << "the program's own write";
+  const fs::path lower = core::MarkerIndexFile("B1");
+  writeInPlace(lower, "STONE,,32,40,");
+  EXPECT_EQ(drawing(), 126) << "another program's write in place";
+
+  const fs::path upper = root + "/MRK-B1.TXT";
+  fs::rename(lower, upper);
+  settleFolder();
+  EXPECT_EQ(drawing(), 126) << "the name in another case";
+  EXPECT_EQ(drawing(), 126);
+  writeInPlace(upper, "STONE,,33,40,");
+  EXPECT_EQ(drawing(), 127) << "another program's write of the upper-case file";
+  Markers({"STONE,,34,40,"});
+  EXPECT_EQ(drawing(), 128) << "the program's write goes to the file in its case";
+  EXPECT_FALSE(fs::exists(lower));
+  settleFolder();
+  EXPECT_EQ(drawing(), 128);
+  fs::remove(upper);
+  EXPECT_EQ(drawing(), -1) << "a deleted file draws nothing";
+  Markers({"STONE,,35,40,"});
+  EXPECT_EQ(drawing(), 129);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/options_state.h"
 #include "core/startup_state.h"
@@ -15,6 +18,7 @@
 #include "platform/surface.h"
 #include "render/drawing_state.h"
 #include "render/drawmap.h"
+#include "render/mappictures.h"
 #include "support/struc_fixture.h"
 
 using platform::ImageSurface;
@@ -88,6 +92,91 @@ TEST_F(RecordsTest, PictureStretchedIntoItsBox) {
   EXPECT_EQ(boxes[0].drawMode, 16);
   EXPECT_EQ(boxes[0].drawWidth, 2);
   EXPECT_EQ(boxes[0].drawStyle, 6);
+}
+
+// The pictures of picture records are decoded once for many drawings and
+// again when their file changes: replaced whole, rewritten in place with a
+// new time, or gone.
+TEST_F(RecordsTest, KeptPicturesFollowTheirFile) {
+  namespace fs = std::filesystem;
+  // The record names "wchpikP1.jpg": found in any case, read by its content.
+  const fs::path file = work_.path().toStdString() + "/WCHPIKP1.JPG";
+  const int32_t blk = Add("BLK", "A", s_->map, "", 0, 0, 400, 400);
+  Add("PIK", "p1", blk, "", 10, 10, 200, 100);
+  auto save = [&](QColor colour, bool inPlace) {
+    QImage pic(40, 40, QImage::Format_RGB32);
+    pic.fill(colour);
+    if (!inPlace) {
+      const fs::path aside = file.string() + ".new";
+      ASSERT_TRUE(pic.save(QString::fromStdString(aside.string()), "PNG"));
+      fs::rename(aside, file);
+      return;
+    }
+    // Rewritten where it is, and stamped as a clock that moved on would,
+    // even within one tick of the file system's.
+    const fs::file_time_type before = fs::last_write_time(file);
+    ASSERT_TRUE(pic.save(QString::fromStdString(file.string()), "PNG"));
+    fs::last_write_time(file, before + std::chrono::seconds(10));
+  };
+  auto drawn = [&] {
+    ImageSurface img(400, 400);
+    Draw(img, s_->map);
+    return img.Pixel(110, 60);
+  };
+  save(Qt::red, false);
+  const size_t decodes = render::MapPictureDecodes();
+  EXPECT_TRUE(Near(drawn(), Qt::red));
+  EXPECT_TRUE(Near(drawn(), Qt::red));
+  EXPECT_EQ(render::MapPictureDecodes(), decodes + 1) << "the second drawing decoded nothing";
+  save(Qt::green, false);
+  EXPECT_TRUE(Near(drawn(), Qt::green)) << "replaced whole";
+  save(Qt::blue, true);
+  EXPECT_TRUE(Near(drawn(), Qt::blue)) << "rewritten in place";
+  EXPECT_EQ(render::MapPictureDecodes(), decodes + 3);
+  fs::remove(file);
+  RecordingSurface rec(400, 400);
+  Draw(rec, s_->map);
+  EXPECT_EQ(Texts(rec), (std::vector<std::string>{"NO PICTURE"}));
+}
+
+// The kept pictures stay within their budget, the one used longest ago
+// going first; a picture shown at another size is decoded again.
+TEST_F(RecordsTest, KeptPicturesStayWithinTheirBudget) {
+  render::ForgetMapPictures();
+  EXPECT_EQ(render::MapPictureBudget(), render::kMapPictureBudget);
+  render::SetMapPictureBudget(size_t(1) << 20);
+  // Each a quarter of the budget and a little more: three fit, not four.
+  const int side = int(std::sqrt(double(render::MapPictureBudget()) / 4 / 4)) + 8;
+  const QSize shown(side, side);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 4; ++i) {
+    // With an alpha channel: decoded at four bytes a pixel.
+    QImage pic(side, side, QImage::Format_ARGB32);
+    pic.fill(QColor::fromHsv(i * 80, 255, 255, 128));
+    paths.push_back(work_.path().toStdString() + "/big" + std::to_string(i) + ".png");
+    ASSERT_TRUE(pic.save(QString::fromStdString(paths.back()), "PNG"));
+  }
+  const size_t start = render::MapPictureDecodes();
+  for (const std::string& p : paths) {
+    EXPECT_EQ(render::DecodedMapPicture(p, shown).size(), shown);
+    EXPECT_LE(render::KeptMapPictureBytes(), render::MapPictureBudget());
+  }
+  EXPECT_EQ(render::MapPictureDecodes(), start + 4);
+  render::DecodedMapPicture(paths[3], shown);
+  render::DecodedMapPicture(paths[1], shown);
+  EXPECT_EQ(render::MapPictureDecodes(), start + 4) << "the last three are kept";
+  render::DecodedMapPicture(paths[0], shown);
+  EXPECT_EQ(render::MapPictureDecodes(), start + 5) << "the first went for the fourth";
+  // paths[2] was used longest ago and went for paths[0].
+  render::DecodedMapPicture(paths[3], shown);
+  EXPECT_EQ(render::MapPictureDecodes(), start + 5);
+  EXPECT_EQ(render::DecodedMapPicture(paths[3], QSize(side / 2, side / 2)).size(), QSize(side / 2, side / 2));
+  EXPECT_EQ(render::MapPictureDecodes(), start + 6) << "another size is another decode";
+  // A smaller budget drops at once what no longer fits.
+  render::SetMapPictureBudget(render::KeptMapPictureBytes() / 2);
+  EXPECT_LE(render::KeptMapPictureBytes(), render::MapPictureBudget());
+  render::ForgetMapPictures();
+  EXPECT_EQ(render::KeptMapPictureBytes(), 0u);
 }
 
 TEST_F(RecordsTest, PictureNotices) {
