@@ -1,6 +1,7 @@
 #include "core/findmatch.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/graveranges.h"
 #include "core/numbers.h"
@@ -71,13 +72,47 @@ PreparedFind PrepareFind(const std::string& findValue, const std::string& type) 
   // cell that holds none of those is found in both or in neither.
   p.padDates = p.dateColumn &&
                !(p.lead && p.trail && p.core.find_first_of("0123456789/") == std::string::npos);
+  p.asciiAnywhere = p.lead && p.trail && p.compare == 'T' && !p.anything && !p.empty && !p.padDates &&
+                    !p.core.empty() && std::all_of(p.core.begin(), p.core.end(), [](char c) {
+                      return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x80;
+                    });
   return p;
 }
+
+namespace {
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+
+// MatchPrepared of an asciiAnywhere find in a cell of ASCII only; nullopt
+// for a cell with any other byte.
+std::optional<int32_t> MatchAsciiAnywhere(const std::string& cellValue, const PreparedFind& p) {
+  const size_t n = cellValue.size(), m = p.core.size();
+  const char* c = cellValue.data();
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(c[i]) >= 0x80) return std::nullopt;
+  // The cell "*@@*" (blanks around it aside) matches every find.
+  const size_t first = cellValue.find_first_not_of(' ');
+  if (first != std::string::npos && cellValue.find_last_not_of(' ') - first + 1 == 4 &&
+      cellValue.compare(first, 4, "*@@*") == 0)
+    return 0;
+  const char* k = p.core.data();
+  for (size_t i = 0; i + m <= n; ++i) {
+    if (UpperAscii(c[i]) != k[0]) continue;
+    size_t j = 1;
+    while (j < m && UpperAscii(c[i + j]) == k[j]) ++j;
+    if (j == m) return 0;
+  }
+  return -1;
+}
+
+}  // namespace
 
 int32_t MatchPrepared(const std::string& cellValue, const PreparedFind& p) {
   // The cell trimmed and upper-cased in a buffer kept between calls: a
   // search runs this for every searched cell of every row, and two new
   // strings per cell cost more than the comparison.
+  if (p.asciiAnywhere)
+    if (const std::optional<int32_t> r = MatchAsciiAnywhere(cellValue, p)) return *r;
   thread_local std::string cell;
   const size_t first = cellValue.find_first_not_of(' ');
   if (first == std::string::npos)

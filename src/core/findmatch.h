@@ -36,6 +36,11 @@ struct PreparedFind {
   // ("01/*" finds January); a search for letters anywhere in the cell finds
   // the same either way and skips it.
   bool padDates = false;
+  // A text found anywhere in the cell ("*x*") whose core is ASCII without
+  // blanks: a cell of ASCII only is searched where it lies, without a copy
+  // (no blank of the cell can be part of a hit, and its letters upper-case
+  // one for one).
+  bool asciiAnywhere = false;
 };
 PreparedFind PrepareFind(const std::string& find, const std::string& type);
 int32_t MatchPrepared(const std::string& cell, const PreparedFind& find);

@@ -78,12 +78,18 @@ TEST(PreparedFind, AnswersAsTheComparisonAfreshForEveryCellPatternAndType) {
                                "5-3-1950",
                                "A/5/1950",
                                "13/5/1950",
-                               "1/5/1950 Jan"};
+                               "1/5/1950 Jan",
+                               "  Hartwell ",
+                               "hartwell\xe9",
+                               " *@@* ",
+                               "x*@@*",
+                               "Hart well"};
   const char* const patterns[] = {"*5*",   "5*",    "*50",   "01/*",     "*/05/*",  "*AN*",  "* /*",
                                   "*",     "*@@*",  "@",     "1/5/1950", "Smith",   "*mi*",  "*1 *",
                                   "* *",   "*JAN*", "1*",    "*0*",      "12/1950", "10",    "9",
                                   "*/*",   "*A/*",  "*ITH",  "*SS*",     "*e",      " *5* ", "0*",
-                                  "*1/5*", "**",    "*H J*", ""};
+                                  "*1/5*", "**",    "*H J*", "",
+                                  "*Hartwell*", "*ELL*", "*t*", "*\xc9*", "*@@*x*", "*L\xc9*"};
   const char* const types[] = {"T", "D", "N", "I", "d", ""};
   for (const char* type : types)
     for (const char* pattern : patterns) {
