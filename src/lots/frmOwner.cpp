@@ -415,8 +415,8 @@ void frmOwner::PaintMap(MapIndex which, int32_t record, const std::string& detai
   if (!surface)
     surface = std::make_unique<platform::ImageSurface>(w, h, platform::TwipsPerPixelX(),
                                                        platform::TwipsPerPixelY());
-  else
-    surface->Resize(w, h);
+  else if (surface->WidthPx() != w || surface->HeightPx() != h)
+    surface->Resize(w, h);  // the same size would only copy pixels Cls clears
   surface->Cls();
   mapRecords_[which] = 0;
   if (which == LotMap) lotDraw_ = render::DrawResult{};
