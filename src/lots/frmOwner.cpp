@@ -97,6 +97,12 @@ void Place(QWidget* w, const lots::TwipRect& r) {
   platform::PlaceTwips(w, r.left, r.top, r.width, r.height);
 }
 
+// The pixel rectangle Place gives a control.
+QRect PxRect(const lots::TwipRect& r) {
+  return QRect(platform::TwipsToPxX(r.left), platform::TwipsToPxY(r.top),
+               std::max(0, platform::TwipsToPxX(r.width)), std::max(0, platform::TwipsToPxY(r.height)));
+}
+
 int32_t RecordOf(const core::TableGrid& g, int32_t row) {
   if (g.Cols() < 2) return 0;
   const double v = core::Val(platform::Trim(g.TextMatrix(row, 1)));
@@ -296,6 +302,8 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
   }
   LoadLotComments();
 
+  // The map frames are laid out, then fitted to their maps: they move once.
+  holding_ = true;
   LayoutLotWindow();
   const std::string id =
       s.CurLot > 0 && static_cast<size_t>(s.CurLot) < s.StrucIds.size() ? s.StrucIds[s.CurLot] : "";
@@ -308,6 +316,7 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
     HighlightLotRow(lots::LotGrid::Burial);
   }
   DrawLotMaps();
+  ReleaseHeld();
   if (LoadFromFind == 2) SelectCommentMatch();
   loading_ = false;
   if (LastError.record >= 1) {
@@ -400,13 +409,14 @@ void frmOwner::PaintMap(MapIndex which, int32_t record, const std::string& detai
   const core::StructureModelState& s = core::StructureModel();
   QLabel* pic = MapPicture(which);
   // A tiny frame still gets a picture of one pixel.
-  const int w = std::max(1, pic->width()), h = std::max(1, pic->height());
+  const QRect at = GeometryOf(pic);
+  const int w = std::max(1, at.width()), h = std::max(1, at.height());
   auto& surface = mapSurfaces_[which];
   if (!surface)
     surface = std::make_unique<platform::ImageSurface>(w, h, platform::TwipsPerPixelX(),
                                                        platform::TwipsPerPixelY());
-  else
-    surface->Resize(w, h);
+  else if (surface->WidthPx() != w || surface->HeightPx() != h)
+    surface->Resize(w, h);  // the same size would only copy pixels Cls clears
   surface->Cls();
   mapRecords_[which] = 0;
   if (which == LotMap) lotDraw_ = render::DrawResult{};
@@ -420,7 +430,14 @@ void frmOwner::PaintMap(MapIndex which, int32_t record, const std::string& detai
       mapRecords_[which] = record;
     }
   }
-  pic->setPixmap(QPixmap::fromImage(surface->Image()));
+  // A picture drawn as it is shown already is not shown again (which would
+  // repaint it).
+  QImage& shown = shownImages_[which];
+  const QPixmap showing = pic->pixmap();
+  if (!showing.isNull() && showing.cacheKey() == shownKeys_[which] && shown == surface->Image()) return;
+  shown = surface->Image();
+  pic->setPixmap(QPixmap::fromImage(shown));
+  shownKeys_[which] = pic->pixmap().cacheKey();
 }
 
 void frmOwner::GoToPanForm() { tmrPancall->start(); }
@@ -441,53 +458,62 @@ void frmOwner::DrawLotMaps() {
   auto id = [&](int32_t r) {
     return r > 0 && static_cast<size_t>(r) < s.StrucIds.size() ? s.StrucIds[r] : std::string();
   };
+  const bool cemetery = s.SectionCount > 1;
+  const std::string section = "SEC." + id(s.CurSec) + " Blks";
   DrawLocationMap(BlockMap, s.CurBlk, "BLK." + id(s.CurBlk) + " Lots", "lot", t.otherOptions);
-  DrawLocationMap(SectionMap, s.CurSec, "SEC." + id(s.CurSec) + " Blks", "blk", t.otherOptions);
-  DrawLocationMap(CemeteryMap, s.CurCem, "CEM  Secs", "sec", t.otherOptions);
+  // One section: its map stands for the whole cemetery (its caption keeps
+  // the width of the section's own).
+  DrawLocationMap(SectionMap, s.CurSec, section, "blk", t.otherOptions, true,
+                  cemetery ? section : "CEM Blks");
+  DrawLocationMap(CemeteryMap, s.CurCem, "CEM  Secs", "sec", t.otherOptions, cemetery);
 
   lots::TwipRect cem = lots::TwipRect{}, sec = cem, blk = cem;
-  auto rectOf = [](QWidget* w) {
-    return lots::TwipRect{platform::PxToTwipsX(w->x()), platform::PxToTwipsY(w->y()),
-                          platform::PxToTwipsX(w->width()), platform::PxToTwipsY(w->height())};
+  auto rectOf = [this](QWidget* w) {
+    const QRect r = GeometryOf(w);
+    return lots::TwipRect{platform::PxToTwipsX(r.x()), platform::PxToTwipsY(r.y()),
+                          platform::PxToTwipsX(r.width()), platform::PxToTwipsY(r.height())};
   };
   cem = rectOf(fraCemetery);
   sec = rectOf(fraSection);
   blk = rectOf(fraBlock);
   lots::ArrangeLocationFrames(LotLayout, core::StartUpValues().LayoutMargin,
-                              platform::PxToTwipsX(picBlock->width()), cem, sec, blk);
-  Place(fraCemetery, cem);
-  Place(fraSection, sec);
-  Place(fraBlock, blk);
-  const bool cemetery = s.SectionCount > 1;
+                              platform::PxToTwipsX(GeometryOf(picBlock).width()), cem, sec, blk);
+  PlaceMapPart(fraCemetery, cem);
+  PlaceMapPart(fraSection, sec);
+  PlaceMapPart(fraBlock, blk);
   fraCemetery->setVisible(cemetery);
   lblCempic->setVisible(cemetery);
-  // One section: its map stands for the whole cemetery.
-  if (!cemetery) lblSecPic->setText("CEM Blks");
 }
 
 void frmOwner::DrawLocationMap(MapIndex which, int32_t record, const std::string& caption,
-                               const std::string& detail, const std::string& options) {
+                               const std::string& detail, const std::string& options, bool shown,
+                               const std::optional<std::string>& shownCaption) {
   const core::StructureModelState& s = core::StructureModel();
   QFrame* frame = MapFrameOf(which);
   QLabel* label = MapCaption(which);
   QLabel* pic = MapPicture(which);
-  label->setText(platform::FromCp1252(caption));
-  frame->raise();
-  frame->setVisible(true);
+  const QString text = platform::FromCp1252(caption);
+  label->setText(shownCaption ? platform::FromCp1252(*shownCaption) : text);
+  Raise(frame);
+  frame->setVisible(shown);
   const double labelH = std::max(200.0, platform::PxToTwipsY(QFontMetrics(label->font()).height()));
   double xs = 0, ys = 0;
   if (record > 0 && static_cast<size_t>(record) < s.StrucRcds.size()) {
     xs = s.StrucRcds[record].XSize;
     ys = s.StrucRcds[record].YSize;
   }
-  const lots::LocationPicture p = lots::FitLocationPicture(
-      platform::PxToTwipsX(frame->width()), platform::PxToTwipsY(frame->height()), labelH, xs, ys);
-  Place(pic, lots::TwipRect{p.left, p.top, p.width, p.height});
-  pic->resize(std::max(1, pic->width()), std::max(1, pic->height()));
+  const QRect frameAt = GeometryOf(frame);
+  const lots::LocationPicture p =
+      lots::FitLocationPicture(platform::PxToTwipsX(frameAt.width()),
+                               platform::PxToTwipsY(frameAt.height()), labelH, xs, ys);
+  PlaceMapPart(pic, lots::TwipRect{p.left, p.top, p.width, p.height});
+  QRect picAt = GeometryOf(pic);
+  picAt.setSize(QSize(std::max(1, picAt.width()), std::max(1, picAt.height())));
+  PlaceMapPart(pic, picAt);
   pic->setVisible(p.drawn);
   const double textW =
-      platform::PxToTwipsX(QFontMetrics(label->font()).horizontalAdvance(label->text() + "W"));
-  Place(label, lots::TwipRect{0, 0, std::max(p.width, textW), labelH});
+      platform::PxToTwipsX(QFontMetrics(label->font()).horizontalAdvance(text + "W"));
+  PlaceMapPart(label, lots::TwipRect{0, 0, std::max(p.width, textW), labelH});
   PaintMap(which, p.drawn ? record : 0, detail, options);
 }
 
@@ -723,21 +749,21 @@ void frmOwner::LayoutLotWindow() {
   lblDir0->setText(QString::fromStdString(
       lots::CompassText(core::StructureModel().CurBlk, core::StructureModel().CurSec)));
   lblDir0->setVisible(l.lotPictureShown);
-  Place(fraCemetery, l.fraCemetery);
-  Place(fraSection, l.fraSection);
-  Place(fraBlock, l.fraBlock);
+  PlaceMapPart(fraCemetery, l.fraCemetery);
+  PlaceMapPart(fraSection, l.fraSection);
+  PlaceMapPart(fraBlock, l.fraBlock);
   // One section: the section map stands where the cemetery map would.
   fraCemetery->setVisible(core::StructureModel().SectionCount >= 2);
   for (QLabel* cap : {lblCempic, lblSecPic, lblBlkPic})
-    platform::PlaceTwips(cap, 60, 30,
-                         std::max(0.0, platform::PxToTwipsX(cap->parentWidget()->width()) - 120),
-                         in.captionHeight);
+    PlaceMapPart(cap, lots::TwipRect{60, 30,
+                                     std::max(0.0, platform::PxToTwipsX(GeometryOf(cap->parentWidget()).width()) - 120),
+                                     in.captionHeight});
   Place(picR1R2Sep, l.picR1R2Sep);
   Place(picR2R3Sep, l.picR2R3Sep);
   Place(picR3R5Sep, l.picR3R5Sep);
   for (QWidget* bar : {picR1R2Sep, picR2R3Sep, picR3R5Sep}) {
     bar->show();
-    bar->raise();
+    Raise(bar);
   }
 }
 
@@ -750,7 +776,56 @@ void frmOwner::PlaceFrameLines() {
   linBottom->setGeometry(0, H - half - bw / 2, W, bw);
   linLeft->setGeometry(half - bw / 2, 0, bw, H - half);
   linRight->setGeometry(W - half - bw / 2, 0, bw, H - half);
-  for (QFrame* f : {linTop, linBottom, linLeft, linRight}) f->raise();
+  for (QFrame* f : {linTop, linBottom, linLeft, linRight}) Raise(f);
+}
+
+void frmOwner::PlaceMapPart(QWidget* w, const QRect& r) {
+  if (!holding_) {
+    w->setGeometry(r);
+    return;
+  }
+  for (auto& [held, at] : heldGeometry_)
+    if (held == w) {
+      at = r;
+      return;
+    }
+  heldGeometry_.emplace_back(w, r);
+}
+
+void frmOwner::PlaceMapPart(QWidget* w, const lots::TwipRect& r) {
+  PlaceMapPart(w, PxRect(r));
+}
+
+QRect frmOwner::GeometryOf(const QWidget* w) const {
+  for (const auto& [held, at] : heldGeometry_)
+    if (held == w) return at;
+  return w->geometry();
+}
+
+void frmOwner::Raise(QWidget* w) {
+  if (!holding_) {
+    w->raise();
+    return;
+  }
+  heldRaises_.erase(std::remove(heldRaises_.begin(), heldRaises_.end(), w), heldRaises_.end());
+  heldRaises_.push_back(w);
+}
+
+void frmOwner::ReleaseHeld() {
+  holding_ = false;
+  for (const auto& [w, r] : heldGeometry_) w->setGeometry(r);
+  heldGeometry_.clear();
+  // Raising moves a control to the top and repaints it: the controls are
+  // raised only when they do not stand on top in this order already.
+  const QObjectList& kids = canvas->children();
+  const auto n = static_cast<qsizetype>(heldRaises_.size());
+  const bool onTop =
+      kids.size() >= n &&
+      std::all_of(heldRaises_.begin(), heldRaises_.end(), [&](QWidget* w) { return w->parentWidget() == canvas; }) &&
+      std::equal(heldRaises_.begin(), heldRaises_.end(), kids.end() - n);
+  if (!onTop)
+    for (QWidget* w : heldRaises_) w->raise();
+  heldRaises_.clear();
 }
 
 void frmOwner::HighlightLotRow(lots::LotGrid which) {

@@ -5,6 +5,7 @@
 // the main window while it is open and shows it again when it closes.
 // Clicking a row opens the record form on it; the lot then loads again.
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,7 +15,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/find_state.h"
 #include "core/tablegrid.h"
@@ -78,8 +82,11 @@ class frmOwner : public QWidget {
   // anything else loads the lot the pan window left current.
   void tmrPancall_Timer();
   // One location map in its frame, its picture fitted below the caption.
+  // The frame is shown unless shown is false; the caption shows
+  // shownCaption when given (its width is caption's).
   void DrawLocationMap(MapIndex which, int32_t record, const std::string& caption,
-                       const std::string& detail, const std::string& options);
+                       const std::string& detail, const std::string& options, bool shown = true,
+                       const std::optional<std::string>& shownCaption = std::nullopt);
   // The lot loaded again, then one location map over the window's regions.
   void EnlargeLocationMap(MapIndex which, const std::string& prefix, const std::string& detail);
   // A map click in map units of the record the map shows.
@@ -225,6 +232,21 @@ class frmOwner : public QWidget {
   void SelectCommentMatch();
   void PaintErrorRow(lots::LotGrid which, int32_t record);
   void PlaceFrameLines();
+  // During a load the map frames, their captions and pictures take their
+  // geometry, and the raised controls their stacking, once at its end
+  // (ReleaseHeld): a frame laid out and then fitted to its map does not move
+  // there and back, which would repaint everything under both places.
+  void PlaceMapPart(QWidget* w, const QRect& r);
+  void PlaceMapPart(QWidget* w, const lots::TwipRect& r);
+  QRect GeometryOf(const QWidget* w) const;
+  void Raise(QWidget* w);
+  void ReleaseHeld();
+  bool holding_ = false;
+  std::vector<std::pair<QWidget*, QRect>> heldGeometry_;
+  std::vector<QWidget*> heldRaises_;
+  // The picture each map's label was given last, and that pixmap's key.
+  std::array<QImage, 4> shownImages_;
+  std::array<qint64, 4> shownKeys_{};
 
   core::TableGrid ownerRows_, graveRows_;
   std::string commentLot_;

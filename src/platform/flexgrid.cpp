@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -88,8 +89,8 @@ class FlexGridModel : public QAbstractTableModel {
     return it == colors.end() ? std::pair<unsigned, unsigned>{0, 0} : it->second;
   }
 
-  // Maps the source's shown rows again. A changed shape resets the model;
-  // the same shape only repaints. Returns true after a reset.
+  // Maps the source's shown rows again. A changed shape resets the model.
+  // Returns true after a reset.
   bool Rebuild() {
     std::vector<int32_t> newBody, newHead;
     int32_t newCols = 0;
@@ -112,11 +113,8 @@ class FlexGridModel : public QAbstractTableModel {
       colors.clear();
     }
     head.swap(newHead);
-    if (newBody == body && newCols == cols) {
-      if (!body.empty() && cols > 0) emit dataChanged(index(0, 0), index(rowCount({}) - 1, cols - 1));
-      if (cols > 0) emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
-      return false;
-    }
+    // The same shape: the grid repaints what changed (FlexGrid::RepaintChanges).
+    if (newBody == body && newCols == cols) return false;
     beginResetModel();
     body.swap(newBody);
     cols = newCols;
@@ -132,6 +130,41 @@ class FlexGridModel : public QAbstractTableModel {
   }
   void HeaderChanged() {
     if (cols > 0) emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
+  }
+  void AllChanged() {
+    if (!body.empty() && cols > 0) emit dataChanged(index(0, 0), index(rowCount({}) - 1, cols - 1));
+  }
+
+  // The texts the header shows, one per column, after its number of lines
+  // (a header of empty lines is still shown).
+  QStringList HeaderTexts() const {
+    QStringList texts;
+    texts.reserve(cols + 1);
+    texts.push_back(QString::number(head.size()));
+    for (int32_t c = 0; c < cols; ++c) texts.push_back(headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    return texts;
+  }
+  // What the cells of a source row show: the texts of its shown columns.
+  uint64_t RowHash(int32_t r) const {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(static_cast<uint32_t>(r));
+    const int32_t n = std::min(cols, src->Cols());
+    for (int32_t c = 0; c < n; ++c) {
+      if (src->ColWidth(c) <= 0) continue;
+      const std::string& t = src->Text(r, c);
+      mix(static_cast<uint64_t>(c) << 32 | t.size());
+      for (unsigned char ch : t) mix(ch);
+    }
+    return h;
+  }
+  // What every cell shows besides its text and colours: the columns'
+  // alignment and which columns take the fixed colour.
+  uint64_t ColumnsHash() const {
+    uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(fixedCols)) << 32 | static_cast<uint32_t>(cols);
+    for (int32_t c = 0; c < cols && c < src->Cols(); ++c)
+      h = (h ^ (src->ColAlignment(c) == GridAlign::RightTop ? 2u : 1u)) * 1099511628211ull;
+    return h;
   }
 };
 
@@ -151,6 +184,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->hide();
+  horizontalHeader()->viewport()->installEventFilter(this);
 }
 
 FlexGrid::~FlexGrid() = default;
@@ -179,10 +213,61 @@ void FlexGrid::Reload() {
   loadedStamp_ = Source() ? Source()->Stamp() : 0;
   ApplyLayout();
   if (reset) {
+    // The model reset repaints every row and the header.
+    shownRows_.clear();
     RestoreCurrent();
     SetTopRow(top);
     SetLeftCol(left);
+    headKnown_ = loadedStamp_ != 0;
+    if (headKnown_) shownHead_ = model_->HeaderTexts();
+    return;
   }
+  RepaintChanges();
+}
+
+void FlexGrid::RepaintChanges() {
+  const GridSource* s = Source();
+  // A source that keeps no stamp cannot tell whether a paint showed texts
+  // newer than a reload: everything is repainted, as for a change.
+  const bool known = s && loadedStamp_ != 0;
+  if (model_->cols > 0) {
+    QStringList head = model_->HeaderTexts();
+    // An unchanged header is neither measured nor laid out again.
+    if (!known || !headKnown_ || head != shownHead_) model_->HeaderChanged();
+    shownHead_ = std::move(head);
+    headKnown_ = known;
+  }
+  const auto& body = model_->body;
+  if (!known || body.empty() || model_->cols == 0) {
+    shownRows_.clear();
+    model_->AllChanged();
+    return;
+  }
+  const uint64_t columns = model_->ColumnsHash();
+  bool all = columns != shownColumns_;
+  shownColumns_ = columns;
+  // Rows are placed as they will be painted.
+  LayoutNow();
+  const int height = viewport()->height();
+  const int first = height > 0 ? rowAt(0) : -1;
+  int last = first < 0 ? -1 : rowAt(height - 1);
+  // The rows may end above the bottom of the view.
+  if (first >= 0 && last < 0) last = static_cast<int>(body.size()) - 1;
+  std::unordered_map<int32_t, uint64_t> shown;
+  QRegion dirty;
+  for (int v = std::max(first, 0); v <= last && static_cast<size_t>(v) < body.size(); ++v) {
+    const int32_t r = body[v];
+    const uint64_t h = model_->RowHash(r);
+    auto it = shownRows_.find(r);
+    if (all || it == shownRows_.end() || it->second != h)
+      dirty += QRect(0, rowViewportPosition(v), viewport()->width(), rowHeight(v));
+    shown.emplace(r, h);
+  }
+  shownRows_.swap(shown);
+  if (all)
+    model_->AllChanged();
+  else if (!dirty.isEmpty())
+    viewport()->update(dirty);
 }
 
 void FlexGrid::ApplyLayout() {
@@ -365,14 +450,27 @@ unsigned FlexGrid::CellBackColor(int32_t row, int32_t col) const { return model_
 unsigned FlexGrid::CellForeColor(int32_t row, int32_t col) const { return model_->Color(row, col).second; }
 
 void FlexGrid::ClearCellColors() {
+  // Only the rows that had a colour change.
+  std::vector<int32_t> rows;
+  rows.reserve(model_->colors.size());
+  for (const auto& cell : model_->colors) rows.push_back(static_cast<int32_t>(cell.first >> 32));
   model_->colors.clear();
-  viewport()->update();
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (int32_t r : rows) model_->RowChanged(ViewRowOf(r), 0, model_->cols - 1, {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 bool FlexGrid::viewportEvent(QEvent* e) {
+  // The view repaints every cell when its window is activated or not, for
+  // the other colours of a selection. The grid shows no selection: when both
+  // states have the same colours, nothing on it changes.
+  if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) &&
+      palette().isEqual(QPalette::Active, QPalette::Inactive))
+    return QAbstractScrollArea::viewportEvent(e);
   // Code that changes the grid without telling the control still gets a
   // true picture: a paint that finds the source changed reloads once, after
   // the paint (a model reset inside a paint is not allowed).
+  if (e->type() == QEvent::Paint) ForgetShownIfStale(false);
   if (e->type() == QEvent::Paint && redraw_ && !reloadQueued_) {
     const GridSource* s = Source();
     if (s && s->Stamp() != 0 && s->Stamp() != loadedStamp_) {
@@ -385,6 +483,22 @@ bool FlexGrid::viewportEvent(QEvent* e) {
     }
   }
   return QTableView::viewportEvent(e);
+}
+
+void FlexGrid::ForgetShownIfStale(bool header) {
+  // A paint after the source changed unseen shows texts no reload has seen:
+  // what the screen shows is no longer known.
+  const GridSource* s = Source();
+  if (s && s->Stamp() != 0 && s->Stamp() == loadedStamp_) return;
+  if (header)
+    headKnown_ = false;
+  else
+    shownRows_.clear();
+}
+
+bool FlexGrid::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == horizontalHeader()->viewport() && e->type() == QEvent::Paint) ForgetShownIfStale(true);
+  return QTableView::eventFilter(watched, e);
 }
 
 }  // namespace platform

@@ -8,7 +8,9 @@
 // column headers, one line each; the other shown rows scroll. Fixed columns
 // are painted in the button colour. Hidden columns (width 0) are hidden
 // view columns.
+#include <QStringList>
 #include <QTableView>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gridcontrol.h"
@@ -55,12 +57,17 @@ class FlexGrid : public QTableView, public GridControl {
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   bool viewportEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
  private:
   void ApplyLayout();
   void RestoreCurrent();
   void LayoutNow() const;
+  // After a reload that kept the shape: repaints the rows in view whose
+  // texts differ from what they showed, and the header when its texts did.
+  void RepaintChanges();
+  void ForgetShownIfStale(bool header);
 
   FlexGridModel* model_;
   bool redraw_ = true;
@@ -69,6 +76,13 @@ class FlexGrid : public QTableView, public GridControl {
   bool programmatic_ = false;   // the current cell is being set by code
   int32_t curRow_ = 0, curCol_ = 0;
   uint64_t loadedStamp_ = 0;
+  // What the screen shows as of the last reload (valid while no paint found
+  // the source changed since): each source row in view with the hash of its
+  // shown texts, the columns' hash and the header's texts.
+  std::unordered_map<int32_t, uint64_t> shownRows_;
+  uint64_t shownColumns_ = 0;
+  QStringList shownHead_;
+  bool headKnown_ = false;
 };
 
 }  // namespace platform

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
+#include <functional>
 
 #include "platform/flexgrid.h"
 #include "platform/forms.h"
@@ -134,6 +137,85 @@ TEST_F(FlexGridTest, AlignmentTextAndColoursThroughTheModel) {
   EXPECT_EQ(g.CellBackColor(8, 4), 0u);
   // Fixed columns are painted like the header.
   EXPECT_TRUE(Role(g, 1, 0, Qt::BackgroundRole).isValid());
+}
+
+// What a widget painted, as its paint events arrive.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      painted += static_cast<QPaintEvent*>(e)->region();
+      ++paints;
+    }
+    return false;
+  }
+  void Clear() {
+    painted = QRegion();
+    paints = 0;
+  }
+  QRegion painted;
+  int paints = 0;
+};
+
+// A reload after the owner changed the grid repaints the rows in view whose
+// texts changed and the header only when its texts did; a paint that showed
+// texts no reload had seen makes the next reload repaint every row in view.
+TEST_F(FlexGridTest, AReloadRepaintsTheRowsWhoseTextsChangedAndTheHeaderWhenItsTextsDid) {
+  auto src = std::make_shared<CountingSource>(60, 6);
+  FlexGrid g;
+  g.SetSource(src);
+  Show(g);
+  PaintLog rows(g.viewport()), head(g.horizontalHeader()->viewport());
+  auto reload = [&] {
+    ++src->stamp;
+    g.Reload();
+    rows.Clear();
+    head.Clear();
+    QApplication::processEvents();
+  };
+  auto rowRect = [&](int32_t row) {
+    const int v = g.ViewRowOf(row);
+    return QRect(0, g.rowViewportPosition(v), g.viewport()->width(), g.rowHeight(v));
+  };
+  reload();  // the first reload after the reset knows nothing of the screen
+  ASSERT_FALSE(g.RowIsVisible(60));
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int32_t repainted;  // the one row repainted, 0 for none
+  } const cases[] = {
+      {"nothing changed", [] {}, 0},
+      {"a shown cell", [&] { src->At(10, 3) = "changed"; }, 10},
+      {"a cell of a hidden column", [&] { src->At(12, 1) = "hidden"; }, 0},
+      {"a row out of view", [&] { src->At(60, 2) = "far"; }, 0},
+      {"a cell set back", [&] { src->At(10, 3) = "10:3"; }, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    reload();
+    EXPECT_EQ(rows.painted, c.repainted ? QRegion(rowRect(c.repainted)) : QRegion());
+    EXPECT_EQ(head.paints, 0);
+  }
+  EXPECT_EQ(Role(g, g.ViewRowOf(10), 3, Qt::DisplayRole).toString(), "10:3");
+
+  // A new title: the header shows it.
+  src->At(5, 4) = "Title";
+  reload();
+  EXPECT_GT(head.paints, 0);
+  EXPECT_EQ(g.model()->headerData(4, Qt::Horizontal).toString(), "Title");
+
+  // Changed without a word to the control and painted, then set back before
+  // the reload: the screen shows the change, so the row is repainted.
+  src->At(14, 2) = "unseen";
+  ++src->stamp;
+  g.viewport()->repaint();
+  src->At(14, 2) = "14:2";
+  reload();
+  EXPECT_TRUE((QRegion(rowRect(14)) - rows.painted).isEmpty());
+  EXPECT_EQ(Role(g, g.ViewRowOf(14), 2, Qt::DisplayRole).toString(), "14:2");
 }
 
 TEST_F(FlexGridTest, HiddenRowsAndColumnsAndTheHeaderLines) {

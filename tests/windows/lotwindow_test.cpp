@@ -11,10 +11,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "core/corewindows.h"
@@ -656,6 +659,72 @@ TEST_F(LotWindowOnSample, MapsAreDrawnEnlargedAndClickedAndTheLotPopUpOffersTheP
 }  // namespace
 
 namespace {
+
+// An update through the record form repaints the edited row; the map
+// frames, their captions and the frame lines stay where and as they were,
+// and unpainted.
+TEST_F(LotWindowOnSample, AnUpdateRepaintsItsRowAndLeavesTheMapFramesStanding) {
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
+  ASSERT_NE(w, nullptr);
+  QApplication::processEvents();
+  // Shown and loaded again: the window has settled. The focus (whose frame
+  // a grid repaints whole) is in the comment box.
+  w->txtComments->setFocus();
+  w->LoadLot(0, 0);
+  QApplication::processEvents();
+  core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  const int32_t row = core::kFirstRecordRow;
+  ASSERT_LT(row, graves.Rows() - 1);
+  const int32_t record = std::stoi(graves.TextMatrix(row, 1));
+  // A column in view: the edit scrolls nothing.
+  const int32_t col = core::Tables().GrvCols.First;
+  ASSERT_TRUE(w->msfGraves->ColIsVisible(col));
+  const std::string name = graves.TextMatrix(row, col) + "o";
+
+  const std::vector<QWidget*> still = {w->fraCemetery, w->fraSection, w->fraBlock, w->lblCempic,
+                                       w->lblSecPic,   w->lblBlkPic,  w->picCemetery, w->picSection,
+                                       w->picBlock,    w->linTop,     w->linBottom,  w->linLeft,
+                                       w->linRight,    w->picR1R2Sep, w->picR2R3Sep, w->picR3R5Sep};
+  std::vector<QRect> places;
+  for (QWidget* c : still) places.push_back(c->geometry());
+  const QObjectList stacking = w->canvas->children();
+  struct Log : QObject {
+    std::map<QObject*, QRegion> painted;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted[o] += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } log;
+  for (QWidget* c : still) c->installEventFilter(&log);
+  QWidget* gravesView = w->msfGraves->viewport();
+  gravesView->installEventFilter(&log);
+  w->msfLotOwner->viewport()->installEventFilter(&log);
+
+  EditRow(*w, LotGrid::Burial, row, col, [&](frmUpdate& f) {
+    QLineEdit* box = BoxFor(f, col);
+    ASSERT_NE(box, nullptr);
+    box->setText(QString::fromStdString(name));
+    f.cmdOK_Click();
+  });
+  QApplication::processEvents();
+
+  ASSERT_EQ(graves.TextMatrix(RowOf(graves, record), col), name);
+  for (size_t i = 0; i < still.size(); ++i) {
+    SCOPED_TRACE(still[i]->objectName().toStdString());
+    EXPECT_EQ(still[i]->geometry(), places[i]);
+    EXPECT_EQ(log.painted.count(still[i]), 0u);
+  }
+  EXPECT_EQ(w->canvas->children(), stacking);
+  EXPECT_EQ(log.painted.count(w->msfLotOwner->viewport()), 0u);
+  const int v = w->msfGraves->ViewRowOf(RowOf(graves, record));
+  ASSERT_GE(v, 0);
+  // The row with the grid line below it.
+  const QRect edited(0, w->msfGraves->rowViewportPosition(v), gravesView->width(),
+                     w->msfGraves->rowHeight(v) + 1);
+  EXPECT_FALSE(log.painted[gravesView].isEmpty());
+  EXPECT_TRUE((log.painted[gravesView] - edited).isEmpty());
+  EXPECT_TRUE(prompts->AllAnswered());
+}
 
 TEST_F(LotWindowOnSample, TheRecordFormShowsAddsReplacesAndDeletesPictures) {
   const std::string pics = core::Options().PicDir;
