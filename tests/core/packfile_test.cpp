@@ -262,6 +262,11 @@ TEST_F(PackTest, KeepSameLeavesOnlyTheVeryPackAlone) {
          t.back() = 1;
          Put(Db(), t);
        }, false},
+      {"a fill byte after a file", [&] {
+         std::string t = Get(Db());
+         t[t.find("mrk-B1.TXT") + 20 + std::string("STONE,,1,2,\r\n").size()] = 1;
+         Put(Db(), t);
+       }, false},
       {"bytes after the pack", [&] { Put(Db(), Get(Db()) + std::string(128, '\0')); }, false},
       {"an older revision", [&] {
          std::string t = Get(Db());
