@@ -234,6 +234,24 @@ void ShowSaveError(const std::string& target, int error, const std::string& reas
   if (answer == platform::MsgResult::No) g.SaveErrorsSilent = -1;
 }
 
+// Whether nothing waits to be saved but the tables the open marked changed,
+// untouched by any mark since (the loaders mark the grave and owners tables
+// changed, so that the next save always writes them): no marker file
+// written, no update applied, no save that did not get through.
+bool OnlyOpenMarks() {
+  const DatabaseFileState& dbFile = DatabaseFile();
+  if (dbFile.OpenChangeMarks == 0 || dbFile.SavePending || dbFile.MarkerChgCount > 0 ||
+      !dbFile.UpdatesAside.empty())
+    return false;
+  const TablesState& tables = Tables();
+  for (size_t i = 1; i < tables.flxGrid.size(); ++i) {
+    const TableGrid& t = tables.flxGrid[i];
+    if (!GetTableName(t).empty() && IsTableChanged(t) && t.ChangeMarkNumber() > dbFile.OpenChangeMarks)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- load ------------------------------------------------------------------
@@ -243,6 +261,8 @@ void LoadDataBase(const std::string& path) {
   DatabaseFileState& dbFile = DatabaseFile();
   try {
     dbFile.LoadStep = "Begin";
+    // The marks of the database open until now are no open's marks of this one.
+    dbFile.OpenChangeMarks = 0;
     // A volume test keeps its made-up records out of the file it ran on;
     // a database opened afterwards is saved as usual.
     dbFile.VolumeTestFlag = 0;
@@ -365,7 +385,7 @@ void FetchSamplePic(const std::string& name) {
 
 // --- save ------------------------------------------------------------------
 
-void SaveDataBase(const std::string& target) {
+void SaveDataBase(const std::string& target, bool keepSame) {
   StartUpState& startUp = StartUpValues();
   DatabaseFileState& dbFile = DatabaseFile();
   OptionsState& options = Options();
@@ -404,7 +424,7 @@ void SaveDataBase(const std::string& target) {
     // over it: no work copy is made, so the file is written once.
     ClearFileAttr(target);
     pf::RemoveStaleAsides(target);
-    const PackResult r = PackIntoDataBase(target, entries);
+    const PackResult r = PackIntoDataBase(target, entries, keepSame);
     if (!r.ok()) {
       dbFile.SavePending = true;
       if (!r.targetFailed) {
@@ -432,13 +452,19 @@ void SaveIfChanged() {
   DatabaseFileState& dbFile = DatabaseFile();
   TablesState& tables = Tables();
   if (startUp.DataBasePath.empty()) return;
-  int written = 0;
+  // A save that carries nothing but the marks the open made writes only
+  // what differs: a table file or a database file that already holds the
+  // bytes it would get stays as it is (each is compared with them). Any
+  // other save writes every changed table and the database file, as ever.
+  const bool onlyOpenMarks = OnlyOpenMarks();
+  int written = 0, replaced = 0;
   // Member 0 of the pool never holds a table.
   for (size_t i = 1; i < tables.flxGrid.size(); ++i) {
     TableGrid& t = tables.flxGrid[i];
     const std::string table = GetTableName(t);
     if (table.empty() || !IsTableChanged(t)) continue;
-    if (SaveTable(t, table) != 0) {
+    bool fileReplaced = true;
+    if ((onlyOpenMarks ? SaveTableIfDifferent(t, table, fileReplaced) : SaveTable(t, table)) != 0) {
       // SaveTable has shown the file error; the grid stays changed, so the
       // next save writes it again. Packing now would carry the old table.
       dbFile.SavePending = true;
@@ -452,9 +478,10 @@ void SaveIfChanged() {
       return;
     }
     ++written;
+    if (fileReplaced) ++replaced;
   }
   if (written > 0 || dbFile.MarkerChgCount > 0 || dbFile.SavePending || !dbFile.UpdatesAside.empty())
-    SaveDataBase(startUp.DataBasePath);
+    SaveDataBase(startUp.DataBasePath, onlyOpenMarks && replaced == 0);
 }
 
 void CountRecordUpdate() {

@@ -21,11 +21,15 @@ inline constexpr const char* kSampleNotSaved =
 
 // Packs the work folder and replaces the target with the pack (never for the
 // database named sample, nor while the volume test runs). All or nothing:
-// a failure says so and leaves the target as it was.
-void SaveDataBase(const std::string& target);
+// a failure says so and leaves the target as it was. keepSame: a target
+// that already holds the very pack is left as it is (BuildPack).
+void SaveDataBase(const std::string& target, bool keepSame = false);
 // Writes the changed tables and saves when anything changed (a table, a
 // marker file, applied update files, or a save that did not get through). A table that cannot be
 // written stops the save with a message; the database file stays as it was.
+// When nothing but the open's own marks waits (the grave and owners tables
+// are marked changed by every open), a table file or the database file that
+// already holds the bytes it would get is left as it is.
 void SaveIfChanged();
 
 // Copies the update files waiting in UpdateDir over the unpacked files,

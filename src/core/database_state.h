@@ -38,6 +38,11 @@ struct DatabaseFileState {
   // could not be built, or the file could not be replaced): the next
   // SaveIfChanged saves again even when nothing else changed.
   bool SavePending = false;
+  // The change marks made on any table (TableGrid::ChangeMarksMade) when the
+  // open of the database ended; 0 while none has ended. A table marked no
+  // later carries only the open's own mark (the loaders mark the grave and
+  // owners tables changed, so that the next save always writes them).
+  uint64_t OpenChangeMarks = 0;
   // The update files the last load applied, kept aside until a save carries
   // them into the database file (then removed), so a start that ends before
   // applies them again.

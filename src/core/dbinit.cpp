@@ -179,6 +179,7 @@ void FormInitialize(const std::string& caption) {
   SetScrollBarSize();
   BuildSearchSet(selectTable.ReportGrid);
   ReleaseTableBuffers();
+  dbFile.OpenChangeMarks = TableGrid::ChangeMarksMade();
 
   ui.EnableMainWindow(true);
   scope.windowDisabled = false;

@@ -117,6 +117,149 @@ std::string NotPackedWhy(const std::string& name, const std::string& dataBaseNam
   return EntryNameProblem(name, dataBaseName);
 }
 
+// Holds the files a build packs against the pack that its target holds
+// already, one after the other as the build opens them: the header and the
+// block counts, then every name, every file's bytes, its zero fill and the
+// closing padding, each compared through reads of both files (nothing is
+// taken from names, sizes or times). A target that a replacement could not
+// write now (a folder, a read-only file) never holds the pack, so the build
+// then fails on it as it would have.
+class PackComparison {
+ public:
+  // False when the target cannot hold a pack of these entries; nothing more
+  // is compared then.
+  bool Start(const std::string& target) {
+    target_.Reset(pf::OpenReplaceTarget(target));
+    struct stat st;
+    if (!target_.ok() || ::fstat(target_.get(), &st) != 0) return Stop();
+    char head[12];
+    if (PReadFull(target_.get(), head, sizeof head, 0) != ssize_t(sizeof head) || GetI32(head) != kPackMagic ||
+        GetI32(head + 4) != kPackRevision)
+      return Stop();
+    const std::int32_t count = GetI32(head + 8);
+    if (count < 0 || count > kPackMaxEntries) return Stop();
+    std::vector<char> dir(4 * size_t(count));
+    if (PReadFull(target_.get(), dir.data(), dir.size(), 12) != ssize_t(dir.size())) return Stop();
+    // The block counts must lay the entries out over the whole file.
+    std::int64_t entriesSize = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int32_t b = GetI32(dir.data() + 4 * i);
+      if (b <= 0) return Stop();  // a build writes at least one block
+      blocks_.push_back(b);
+      entriesSize += kPackNameBytes + std::int64_t(b) * kPackBlockBytes;
+    }
+    at_ = 12 + 4 * std::int64_t(count);
+    const int padding = kPackBlockBytes - int(entriesSize % kPackBlockBytes);
+    if (at_ + entriesSize + padding != st.st_size) return Stop();
+    mine_.resize(kPiece);
+    theirs_.resize(kPiece);
+    alive_ = true;
+    return true;
+  }
+
+  // The next file the build packs, under its name in the pack; fd is open
+  // for reading (read from its start, its offset left alone).
+  void Next(const std::string& name, int fd) {
+    if (!alive_) return;
+    if (next_ >= blocks_.size() || name.size() > size_t(kPackNameBytes)) {
+      Stop();
+      return;
+    }
+    char padded[kPackNameBytes];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, name.data(), name.size());
+    if (PReadFull(target_.get(), theirs_.data(), sizeof padded, off_t(at_)) != ssize_t(sizeof padded) ||
+        std::memcmp(theirs_.data(), padded, sizeof padded) != 0) {
+      Stop();
+      return;
+    }
+    at_ += kPackNameBytes;
+    // The file's bytes, then its fill: 1 to 128 zero bytes up to the end of
+    // its last block.
+    const std::int64_t room = std::int64_t(blocks_[next_]) * kPackBlockBytes;
+    if (room <= std::int64_t(kPiece)) {
+      // A small file in one read of each side: most of a pack's files are
+      // small, and their reads cost more than their bytes.
+      const ssize_t got = PReadFull(fd, mine_.data(), size_t(room), 0);
+      if (got < 0 || got >= room || got / kPackBlockBytes + 1 != blocks_[next_] ||
+          PReadFull(target_.get(), theirs_.data(), size_t(room), off_t(at_)) != room ||
+          std::memcmp(mine_.data(), theirs_.data(), size_t(got)) != 0 ||
+          !AllZero(theirs_.data() + got, size_t(room - got))) {
+        Stop();
+        return;
+      }
+      at_ += room;
+      ++next_;
+      return;
+    }
+    std::int64_t length = 0;
+    for (;;) {
+      const ssize_t got = PReadFull(fd, mine_.data(), mine_.size(), off_t(length));
+      if (got < 0 || length + got >= room ||
+          PReadFull(target_.get(), theirs_.data(), size_t(got), off_t(at_ + length)) != got ||
+          std::memcmp(mine_.data(), theirs_.data(), size_t(got)) != 0) {
+        Stop();
+        return;
+      }
+      length += got;
+      if (size_t(got) < mine_.size()) break;
+    }
+    if (length / kPackBlockBytes + 1 != blocks_[next_] || !Zeros(at_ + length, room - length)) {
+      Stop();
+      return;
+    }
+    at_ += room;
+    ++next_;
+  }
+
+  // Whether the target holds the pack of the files given: all of them
+  // matched, they are all it holds, and its padding is zero. With flush the
+  // file is flushed to disk, as a build would leave it.
+  bool Holds(bool flush) {
+    if (!alive_ || next_ != blocks_.size()) return false;
+    struct stat st;
+    if (::fstat(target_.get(), &st) != 0 || !Zeros(at_, st.st_size - at_)) return false;
+    return !flush || ::fsync(target_.get()) == 0;
+  }
+
+  const std::vector<std::int32_t>& Blocks() const { return blocks_; }
+
+ private:
+  static constexpr size_t kPiece = 256 * 1024;
+
+  bool Stop() {
+    alive_ = false;
+    target_.Close();
+    return false;
+  }
+
+  static bool AllZero(const char* p, size_t n) {
+    for (size_t k = 0; k < n; ++k)
+      if (p[k] != 0) return false;
+    return true;
+  }
+
+  // Whether the target's bytes there are all zero.
+  bool Zeros(std::int64_t at, std::int64_t n) {
+    while (n > 0) {
+      const size_t want = size_t(std::min<std::int64_t>(n, std::int64_t(kPiece)));
+      if (PReadFull(target_.get(), theirs_.data(), want, off_t(at)) != ssize_t(want) ||
+          !AllZero(theirs_.data(), want))
+        return false;
+      at += std::int64_t(want);
+      n -= std::int64_t(want);
+    }
+    return true;
+  }
+
+  Fd target_;
+  bool alive_ = false;
+  std::vector<std::int32_t> blocks_;
+  size_t next_ = 0;      // the entry of the target the next file is held against
+  std::int64_t at_ = 0;  // where that entry's name lies
+  std::vector<char> mine_, theirs_;
+};
+
 }  // namespace
 
 const std::vector<std::string>& SamplePictures() {
@@ -165,7 +308,7 @@ std::string EntryNameProblem(const std::string& name, const std::string& dataBas
 }
 
 PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
-                     const std::string& target, const std::string& dataBaseName, bool flush) {
+                     const std::string& target, const std::string& dataBaseName, bool flush, bool keepSame) {
   PackResult r;
   r.logLines = {"File\tStatus", ""};
 
@@ -225,6 +368,10 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     if (it != folded.end()) return pf::JoinPath(workDir, it->second);
     return pf::Resolve(path);
   };
+  // With keepSame every file is held against the target's pack as it is
+  // opened here, so that each is opened once.
+  PackComparison same;
+  const bool comparing = keepSame && same.Start(target);
   int count = 0;
   auto failAt = [&](int error, const std::string& reason) {
     // The log lists the entries before the one that failed, as if packed.
@@ -256,7 +403,34 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     }
     if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
     ++count;
+    if (comparing) same.Next(e.name, in.get());
     plan.push_back({&e, Kind::Pack, std::move(source), {}});
+  }
+
+  // The log's line of an entry that is not packed.
+  auto notePassedOver = [&](const Planned& p) {
+    const PackEntry& e = *p.entry;
+    if (p.kind == Kind::Missing) {
+      r.logLines.push_back(e.name + "\t*Missing*");
+      r.missing.push_back(e.name);
+    } else {
+      r.logLines.push_back(e.name + "\t*Not packed: " + p.why + "*");
+      r.notPacked.push_back(e.name);
+    }
+  };
+
+  if (comparing && same.Holds(flush)) {
+    size_t k = 0;
+    for (const Planned& p : plan) {
+      if (p.kind != Kind::Pack) {
+        notePassedOver(p);
+        continue;
+      }
+      r.blockCounts.push_back(same.Blocks()[k++]);
+      ++r.entryCount;
+      r.logLines.push_back(p.entry->name + "\tComplete");
+    }
+    return finish(0, "");
   }
 
   pf::ReplacingFile out;
@@ -280,14 +454,8 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   std::int64_t unsent = 0;
   for (const Planned& p : plan) {
     const PackEntry& e = *p.entry;
-    if (p.kind == Kind::Missing) {
-      r.logLines.push_back(e.name + "\t*Missing*");
-      r.missing.push_back(e.name);
-      continue;
-    }
-    if (p.kind == Kind::NotPacked) {
-      r.logLines.push_back(e.name + "\t*Not packed: " + p.why + "*");
-      r.notPacked.push_back(e.name);
+    if (p.kind != Kind::Pack) {
+      notePassedOver(p);
       continue;
     }
     Fd in(::open(pf::SystemPath(p.source).c_str(), O_RDONLY | O_CLOEXEC));
@@ -621,9 +789,9 @@ bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entri
   return true;
 }
 
-PackResult PackIntoDataBase(const std::string& target, const std::vector<PackEntry>& entries) {
+PackResult PackIntoDataBase(const std::string& target, const std::vector<PackEntry>& entries, bool keepSame) {
   const std::string base = GetFileBaseName(target);
-  PackResult r = BuildPack(StartUpValues().WorkDir, entries, target, base, true);
+  PackResult r = BuildPack(StartUpValues().WorkDir, entries, target, base, true, keepSame);
   ReportNotPacked(r, base);
   return r;
 }

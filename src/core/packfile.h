@@ -92,8 +92,13 @@ struct PackResult {
 // leaves the old file as it was; without flush it is a work file, not
 // flushed to disk. PACKLOG.TXT is replaced by every build.
 // dataBaseName decides which names are reserved in the work folder.
+// keepSame: a target that already holds, byte for byte, the pack the build
+// would write (compared through reads of it and of every file packed) is
+// left as it is, flushed to disk with flush; the result and the log are the
+// build's all the same.
 PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
-                     const std::string& target, const std::string& dataBaseName, bool flush = true);
+                     const std::string& target, const std::string& dataBaseName, bool flush = true,
+                     bool keepSame = false);
 
 // Copies a file over target the same way: aside first, flushed to disk,
 // then a rename. between, when given, is called every few MB of the copy
@@ -150,8 +155,9 @@ bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entri
 // Builds the pack straight into the database file (written aside beside it,
 // flushed and renamed over it), reporting names the pack cannot carry once
 // per run as PackDataBase does. A failure is answered, not shown; the file
-// is then as it was.
-PackResult PackIntoDataBase(const std::string& target, const std::vector<PackEntry>& entries);
+// is then as it was. keepSame as for BuildPack.
+PackResult PackIntoDataBase(const std::string& target, const std::vector<PackEntry>& entries,
+                            bool keepSame = false);
 
 // The message of a failed build of the pack into destination.
 void ShowPackFailure(const PackResult& r, const std::string& destination);

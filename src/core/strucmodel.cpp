@@ -265,8 +265,15 @@ void IndexStrucIds() {
     }
     for (const auto& [type, count] : counts) ix.types[type].ids.reserve(count);
   }
+  // The type's entry looked up once per run of rows of that type.
+  StrucIdIndex::OfType* of = nullptr;
+  const std::string* ofType = nullptr;
   for (size_t r = kFirstRecordRow; r < n; ++r) {
-    auto& t = ix.types[s.StrucTypes[r]];
+    if (!ofType || *ofType != s.StrucTypes[r]) {
+      ofType = &s.StrucTypes[r];
+      of = &ix.types[*ofType];
+    }
+    auto& t = *of;
     const int32_t row = static_cast<int32_t>(r);
     if (t.first == 0) t.first = row;
     const std::string& x = s.StrucIds[r];

@@ -1,6 +1,11 @@
 #include "core/tablefiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -249,34 +254,106 @@ std::vector<int32_t> SavedColumns(const TableGrid& g) {
   return saved;
 }
 
+// Whether a record row is written to the text file: a live row.
+bool IsSavedRow(const std::vector<std::string>& cells) { return !cells[0].empty() && cells[0][0] == 'D'; }
+
+// The most bytes a live row's line can take: its values, the separators and
+// the line end (a value only shrinks, when a quote is dropped).
+size_t RowBound(const std::vector<std::string>& cells, const std::vector<int32_t>& saved) {
+  size_t size = saved.size() + 2;
+  for (int32_t c : saved) size += cells[c].size();
+  return size;
+}
+
+// Writes a live row's line to o; returns the end of it.
+char* PutRow(char* o, const std::vector<std::string>& cells, const std::vector<int32_t>& saved) {
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (i) *o++ = ',';
+    o = CopyValue(o, cells[saved[i]], '_');
+  }
+  *o++ = '\r';
+  *o++ = '\n';
+  return o;
+}
+
 // The bytes of the text file for a grid.
 void FormatText(const TableGrid& g, std::string& text) {
   const std::vector<int32_t> saved = SavedColumns(g);
 
   // Written straight into a buffer: appending value by value through
   // std::string costs more than the whole rest of a save. Each row is
-  // measured just before it is written (a value only shrinks when a quote is
-  // dropped), so the cells are read from memory once.
+  // measured just before it is written, so the cells are read from memory
+  // once.
   text.resize(static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) * (saved.size() * 8 + 2));
   char* o = text.data();
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
     const auto& cells = g.RowCells(r);
-    if (cells[0].empty() || cells[0][0] != 'D') continue;
-    size_t rowSize = saved.size() + 2;
-    for (int32_t c : saved) rowSize += cells[c].size();
+    if (!IsSavedRow(cells)) continue;
+    const size_t rowSize = RowBound(cells, saved);
     const size_t used = o - text.data();
     if (used + rowSize > text.size()) {
       text.resize(std::max(text.size() * 2, used + rowSize));
       o = text.data() + used;
     }
-    for (size_t i = 0; i < saved.size(); ++i) {
-      if (i) *o++ = ',';
-      o = CopyValue(o, cells[saved[i]], '_');
-    }
-    *o++ = '\r';
-    *o++ = '\n';
+    o = PutRow(o, cells, saved);
   }
   text.resize(o - text.data());
+}
+
+// Reads exactly n bytes at an offset; false on an error or an early end.
+bool ReadAt(int fd, char* p, size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, p, n, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= size_t(r);
+    at += r;
+  }
+  return true;
+}
+
+// Whether the text file already holds the bytes FormatText would give the
+// grid, compared through reads of the file. The rows are formatted a piece
+// at a time and each piece held against the file's bytes at its place: an
+// unchanged big table then needs no buffer of its size (whose fresh pages
+// cost more than the formatting), and a difference ends the comparison
+// where it is met.
+bool TextFileHolds(const TableGrid& g, const std::string& path) {
+  const int fd = files::OpenReplaceTarget(path);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  const off_t fileSize = st.st_size;
+
+  const std::vector<int32_t> saved = SavedColumns(g);
+  constexpr size_t kPiece = 128 * 1024;
+  std::string piece(kPiece, '\0'), onDisk(kPiece, '\0');
+  size_t used = 0;
+  off_t at = 0;
+  auto same = [&] {
+    if (used > size_t(fileSize - at)) return false;
+    if (onDisk.size() < used) onDisk.resize(used);
+    if (!ReadAt(fd, onDisk.data(), used, at) || std::memcmp(onDisk.data(), piece.data(), used) != 0) return false;
+    at += off_t(used);
+    used = 0;
+    return true;
+  };
+  for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
+    const auto& cells = g.RowCells(r);
+    if (!IsSavedRow(cells)) continue;
+    const size_t rowSize = RowBound(cells, saved);
+    if (used + rowSize > piece.size()) {
+      if (used > 0 && !same()) return false;
+      if (rowSize > piece.size()) piece.resize(rowSize);
+    }
+    used = size_t(PutRow(piece.data() + used, cells, saved) - piece.data());
+  }
+  return (used == 0 || same()) && at == fileSize;
 }
 
 // The bytes of the attribute file for a grid.
@@ -328,7 +405,10 @@ struct ReadBack {
 
 // Writes the table files of a grid; the closing rewrite of a load leaves a
 // file alone when it would get the bytes it already has.
-int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* closing = nullptr) {
+// leaveSame: a text file that already holds the table's bytes is not
+// replaced either; replaced, when given, tells whether a file was written.
+int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* closing = nullptr,
+                  bool leaveSame = false, bool* replaced = nullptr) {
   // The change log lives in its own file; the log table is only its viewer
   // and is always written empty.
   if (&g == Tables().LogGrid && !closing) {
@@ -340,8 +420,11 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
   KeptBuffer textBuffer(gKeptText);
   std::string& text = textBuffer.buf;
   std::string att;
+  const std::string txtPath = TableTextFile(tableName);
   bool writeText = true;
   if (closing && closing->textUnchanged) {
+    writeText = false;
+  } else if (!closing && leaveSame && TextFileHolds(g, txtPath)) {
     writeText = false;
   } else {
     FormatText(g, text);
@@ -358,7 +441,6 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
     writeAtt = files::ReadAll(TableAttributeFile(tableName), onDisk) != 0 || onDisk != att;
   }
 
-  const std::string txtPath = TableTextFile(tableName);
   const std::string attPath = TableAttributeFile(tableName);
   // Both files must be writable before either is replaced: a new text file
   // beside an old attribute file would title its columns wrongly.
@@ -378,6 +460,7 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
     return err;
   }
   if (GetTableName(g) == tableName) MarkTableSaved(g);
+  if (replaced) *replaced = writeText || writeAtt;
   return 0;
 }
 
@@ -561,6 +644,11 @@ TableGrid& LoadTable(const std::string& tableName) {
 }
 
 int SaveTable(TableGrid& g, const std::string& tableName) { return SaveTableImpl(g, tableName); }
+
+int SaveTableIfDifferent(TableGrid& g, const std::string& tableName, bool& replaced) {
+  replaced = true;
+  return SaveTableImpl(g, tableName, nullptr, true, &replaced);
+}
 
 void ReleaseTableBuffers() {
   std::string().swap(gKeptText);

@@ -32,6 +32,10 @@ TableGrid& LoadTable(const std::string& tableName);
 // The log table is always written without records. Returns 0, or the error
 // number after the file error has been shown (the grid then stays changed).
 int SaveTable(TableGrid& g, const std::string& tableName);
+// As SaveTable, but a file that already holds the bytes it would get (by a
+// comparison of its bytes) is left as it is; replaced tells whether either
+// file was written.
+int SaveTableIfDifferent(TableGrid& g, const std::string& tableName, bool& replaced);
 
 // Frees the buffers that loads and saves keep for the next one. A whole
 // open loads every table once; afterwards the read buffer of its largest

@@ -158,7 +158,10 @@ void SetChangedMark(TableGrid& g, char mark) {
 }
 }  // namespace
 
-void MarkTableChanged(TableGrid& g) { SetChangedMark(g, 'U'); }
+void MarkTableChanged(TableGrid& g) {
+  SetChangedMark(g, 'U');
+  g.NoteChangeMark();
+}
 void MarkTableSaved(TableGrid& g) { SetChangedMark(g, 'x'); }
 
 std::string GetColType(const TableGrid& g, int32_t col) {

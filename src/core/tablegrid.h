@@ -81,10 +81,19 @@ class TableGrid {
   // an index built over a grid knows when it is stale.
   uint64_t Stamp() const { return stamp_; }
 
+  // Change marks (MarkTableChanged) are numbered through the run: the number
+  // of this grid's last one (0 for none), and of the last one made on any
+  // grid. A save tells by them which marks came after a given moment.
+  uint64_t ChangeMarkNumber() const { return changeMark_; }
+  static uint64_t ChangeMarksMade() { return changeMarkCounter_; }
+  void NoteChangeMark() { changeMark_ = ++changeMarkCounter_; }
+
  private:
   void Touch() { stamp_ = ++stampCounter_; }
   static inline uint64_t stampCounter_ = 0;
+  static inline uint64_t changeMarkCounter_ = 0;
   uint64_t stamp_ = 0;
+  uint64_t changeMark_ = 0;
   int32_t cols_ = 0;
   std::vector<std::vector<std::string>> cells_;
   std::vector<int32_t> rowHeight_;

@@ -18,9 +18,12 @@ constexpr int32_t kMaxLevels = 9;
 bool IsIdLead(char c) { return (c >= '1' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Whether t is one of the three-letter names (every member and record type
+// is three letters): compared without measuring each name.
 bool OneOf(const std::string& t, std::initializer_list<const char*> names) {
+  if (t.size() != 3) return false;
   for (const char* n : names)
-    if (t == n) return true;
+    if (t[0] == n[0] && t[1] == n[1] && t[2] == n[2]) return true;
   return false;
 }
 

@@ -42,9 +42,12 @@ std::string PositionCell(const std::string& formula) {
   return lead == std::string::npos ? "0" : formula.substr(lead);
 }
 
+// Whether t is one of the three-letter names (every member and record type
+// is three letters): compared without measuring each name.
 bool OneOf(const std::string& t, std::initializer_list<const char*> names) {
+  if (t.size() != 3) return false;
   for (const char* n : names)
-    if (t == n) return true;
+    if (t[0] == n[0] && t[1] == n[1] && t[2] == n[2]) return true;
   return false;
 }
 

@@ -997,6 +997,25 @@ int CanReplace(const std::string& path) {
   return kOk;
 }
 
+int OpenReplaceTarget(const std::string& path) {
+  if (CanReplace(path) != kOk) return -1;
+  std::string target;
+  bool isPrivate = false;
+  if (WriteTarget(path, target, &isPrivate) != kOk) return -1;
+  struct stat st;
+  if (!TargetStat(target, isPrivate, st) || !S_ISREG(st.st_mode)) return -1;
+  // In the private folder a link is no target (it is replaced, not written
+  // through): the file opened must be the one looked at.
+  const int fd = ::open(SystemPath(target).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (isPrivate ? O_NOFOLLOW : 0));
+  if (fd < 0) return -1;
+  struct stat now;
+  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 int AppendLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string p;
   bool isPrivate = false;

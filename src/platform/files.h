@@ -158,6 +158,12 @@ int AppendLines(const std::string& path, const std::vector<std::string>& lines);
 // 0 when AtomicReplace could write this path now (its folder exists and is
 // writable, it is not a folder nor read-only), else the error it would give.
 int CanReplace(const std::string& path);
+// The file that a replacement of this path (AtomicReplace, ReplacingFile)
+// would write over, opened for reading, when that replacement could go
+// ahead now (CanReplace gives 0); -1 when there is no such plain file or it
+// could not. A writer whose new bytes may already be there compares them
+// with it and leaves the file alone when they are. The caller closes it.
+int OpenReplaceTarget(const std::string& path);
 
 // The one way a file is replaced whole. The new bytes go to a hidden aside
 // file in the target's own folder (".NAME.tmpXXXXXX", so the rename never

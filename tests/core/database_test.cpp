@@ -2,6 +2,7 @@
 // into the program folder are loaded, changed and saved in a temporary
 // work folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -199,6 +200,70 @@ TEST_F(DatabaseTest, AMarkerWriteAloneMakesTheSave) {
   core::SaveIfChanged();
   EXPECT_NE(Bytes(path), before);
   EXPECT_EQ(ui, std::vector<std::string>{"beep"});
+}
+
+// A save that carries nothing but the open's own marks (every open marks
+// the grave and owners tables changed) writes only what differs: table
+// files and a database file that already hold the bytes the save would
+// write stay as they are, and it beeps as any save does. A work file that
+// differs from its table or from what the database file holds is written
+// and carried; an edit, even to the value a cell had, writes as ever.
+TEST_F(DatabaseTest, ASaveOfTheOpensOwnMarksWritesOnlyWhatDiffers) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string path = CopySample("hill");
+  OpenAndSettle(path);
+  const std::string settled = Bytes(path);
+  const std::string grv = pf::Resolve(work + "/GRV.TXT"), map = pf::Resolve(work + "/MAP.TXT");
+  const auto inode = [](const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  const auto reopen = [&] {
+    ResetCore();
+    core::SetWindows(std::make_unique<RecordingUi>(&ui));
+    Open(path);
+    ui.clear();
+  };
+
+  reopen();
+  ino_t pack = inode(path), table = inode(grv);
+  core::SaveIfChanged();
+  EXPECT_EQ(ui, std::vector<std::string>{"beep"});
+  EXPECT_EQ(inode(path), pack);
+  EXPECT_EQ(inode(grv), table);
+  EXPECT_EQ(Bytes(path), settled);
+  EXPECT_FALSE(core::IsTableChanged(*core::Tables().GrvGrid));
+
+  // A work file the database file does not hold as it is now: carried.
+  reopen();
+  const std::string changedMap = Bytes(map) + ".,a note added outside the program\r\n";
+  Put(map, changedMap);
+  core::SaveIfChanged();
+  EXPECT_NE(inode(path), pack);
+  EXPECT_EQ(SavedTable(path, "MAP.TXT"), changedMap);
+  pack = inode(path);
+
+  // A table file that differs from its table, in one byte: written again
+  // from the table, and carried.
+  reopen();
+  const std::string grvBytes = Bytes(grv);
+  std::string tampered = grvBytes;
+  tampered[tampered.size() / 2] ^= 1;
+  Put(grv, tampered);
+  core::SaveIfChanged();
+  EXPECT_EQ(Bytes(grv), grvBytes);
+  EXPECT_EQ(SavedTable(path, "GRV.TXT"), grvBytes);
+  EXPECT_NE(inode(path), pack);
+  pack = inode(path);
+
+  // An edit that gives a cell the value it had is an edit.
+  reopen();
+  EditFirstGrave(FirstGrave());
+  core::SaveIfChanged();
+  EXPECT_NE(inode(path), pack);
+  EXPECT_EQ(SavedTable(path, "GRV.TXT"), grvBytes);
+  EXPECT_EQ(ui, std::vector<std::string>{"beep"});
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 // A save that cannot be completed leaves the database file byte for byte as

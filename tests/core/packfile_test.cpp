@@ -222,6 +222,92 @@ TEST_F(PackTest, MissingFilesAreLoggedAndSamplePicturesFetched) {
   EXPECT_EQ(Get(pf::Resolve(into + "/grv.txt")), "grv\r\n");  // the loaders' lower-case name finds it
 }
 
+// keepSame: a target that already holds, byte for byte, the pack the build
+// would write is left as it is (not even replaced by an equal copy), with
+// the result and the log of a build; a target that differs anywhere, or
+// whose files differ anywhere from what it holds, is built anew.
+TEST_F(PackTest, KeepSameLeavesOnlyTheVeryPackAlone) {
+  const std::vector<core::PackEntry> entries = {
+      {"grv.txt", true, {}},    {"big.jpg", false, {}}, {"gone.att", false, {}}, {"mrk-B1.TXT", false, {}},
+      {"e0.txt", false, {}},    {"a-name-longer-than-twenty.txt", false, {}}};
+  const auto arrange = [&] {
+    PutWork("GRV.TXT", Data(300));
+    PutWork("big.jpg", Data(600000, 2));  // past the comparison's piece
+    PutWork("MRK-B1.TXT", "STONE,,1,2,\r\n");
+    PutWork("e0.txt", "");
+  };
+  const auto inode = [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"the very pack", [] {}, true},
+      {"a byte deep in a big file",
+       [&] {
+         std::string b = Data(600000, 2);
+         b[400000] ^= 1;
+         PutWork("big.jpg", b);
+       },
+       false},
+      {"a small file one byte longer", [&] { PutWork("MRK-B1.TXT", "STONE,,1,2,\r\n\n"); }, false},
+      {"a file that was missing", [&] { PutWork("gone.att", "x\r\n"); }, false},
+      {"a file gone", [&] { fs::remove(work + "/e0.txt"); }, false},
+      {"the target's padding", [&] {
+         std::string t = Get(Db());
+         t.back() = 1;
+         Put(Db(), t);
+       }, false},
+      {"a fill byte after a file", [&] {
+         std::string t = Get(Db());
+         t[t.find("mrk-B1.TXT") + 20 + std::string("STONE,,1,2,\r\n").size()] = 1;
+         Put(Db(), t);
+       }, false},
+      {"bytes after the pack", [&] { Put(Db(), Get(Db()) + std::string(128, '\0')); }, false},
+      {"an older revision", [&] {
+         std::string t = Get(Db());
+         t[4] = 4;
+         Put(Db(), t);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    arrange();
+    ASSERT_TRUE(core::BuildPack(work, entries, Db(), "oak").ok());
+    c.change();
+    // What a build of the files as they are now writes and answers.
+    const core::PackResult want = core::BuildPack(work, entries, Db("want.cmf"), "oak");
+    ASSERT_TRUE(want.ok()) << want.reason;
+    const std::string wantLog = Get(work + "/PACKLOG.TXT");
+    const ino_t before = inode(Db());
+
+    const core::PackResult r = core::BuildPack(work, entries, Db(), "oak", true, true);
+    ASSERT_TRUE(r.ok()) << r.reason;
+    EXPECT_EQ(Get(Db()), Get(Db("want.cmf")));
+    EXPECT_EQ(inode(Db()) == before, c.kept);
+    EXPECT_EQ(r.entryCount, want.entryCount);
+    EXPECT_EQ(r.blockCounts, want.blockCounts);
+    EXPECT_EQ(r.logLines, want.logLines);
+    EXPECT_EQ(r.missing, want.missing);
+    EXPECT_EQ(r.notPacked, want.notPacked);
+    EXPECT_EQ(Get(work + "/PACKLOG.TXT"), wantLog);
+  }
+
+  // A target that a build could not replace is no pack to keep: the build
+  // fails on it as it would.
+  ASSERT_EQ(::chmod(Db().c_str(), 0444), 0);
+  const core::PackResult refused = core::BuildPack(work, entries, Db(), "oak", true, true);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.targetFailed);
+  EXPECT_EQ(refused.error, pf::kPermissionDenied);
+}
+
 TEST_F(PackTest, AFailedBuildLeavesTheOldFileAlone) {
   Put(Db(), "the old database");
   const auto Fail = [&](pf::FaultStep step, int nth, int error) {

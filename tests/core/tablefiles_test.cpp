@@ -361,6 +361,60 @@ TEST_F(TableFilesTest, FailedSaveSaysSoAndKeepsTheTableChanged) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// A save that may leave a file alone compares the table's bytes with the
+// text file's: the very bytes leave both files in place (not even replaced
+// by an equal copy); a difference anywhere, in the text or the attribute
+// file, writes what SaveTable writes. The table is larger than the
+// comparison's piece and holds a record larger than it.
+TEST_F(TableFilesTest, SaveIfDifferentLeavesOnlyAFileOfTheSameBytesAlone) {
+  std::string txt;
+  for (int i = 0; i < 6000; ++i) txt += "Ann" + std::to_string(i) + ",x_y," + std::to_string(i % 97) + "\r\n";
+  txt += "Long," + std::string(300000, 'v') + ",1\r\nLast,z,2\r\n";
+  const std::string att = "1,//First,T, 8 \r\n2,//Mid,T, 8 \r\n3,//No,N, 4 \r\n";
+  const auto inode = [&](const std::string& name) {
+    struct stat st;
+    return ::stat(P(name).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  struct Case {
+    const char* what;
+    std::string txt, att;  // the files beside the table, as the save finds them
+    bool replaced;
+  };
+  std::string middle = txt;
+  middle[txt.size() / 2] ^= 1;
+  std::string last = txt;
+  last[txt.size() - 3] = '3';
+  const std::vector<Case> cases = {
+      {"the very bytes", txt, att, false},
+      {"a byte in the middle", middle, att, true},
+      {"the last value", last, att, true},
+      {"a line fewer", txt.substr(0, txt.size() - 8), att, true},
+      {"a line more", txt + "more,,1\r\n", att, true},
+      {"no text file", "", att, true},
+      {"another attribute file", txt, "1,//First,T, 9 \r\n2,//Mid,T, 8 \r\n3,//No,N, 4 \r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("t.txt", txt);
+    Put("t.att", att);
+    TableGrid& g = LoadTable("t");
+    std::remove(P("t.txt").c_str());
+    if (!c.txt.empty()) Put("t.txt", c.txt);
+    Put("t.att", c.att);
+    const ino_t before = inode("t.txt");
+    MarkTableChanged(g);
+    bool replaced = !c.replaced;
+    ASSERT_EQ(SaveTableIfDifferent(g, "t", replaced), 0);
+    EXPECT_EQ(replaced, c.replaced);
+    EXPECT_FALSE(IsTableChanged(g));
+    EXPECT_EQ(Get("t.txt"), txt);
+    EXPECT_EQ(Get("t.att"), att);
+    if (!c.replaced) {
+      EXPECT_EQ(inode("t.txt"), before);
+    }
+  }
+}
+
 TEST(TableText, StripQuotes) {
   struct Case { const char* in; const char* out; };
   const Case cases[] = {
