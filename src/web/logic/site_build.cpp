@@ -350,10 +350,7 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
 }
 
 bool StageFile(SiteBuild& b, const std::string& path, const std::string& bytes) {
-  pf::ReplacingFile f;
-  int err = f.OpenExact(path, /*flush=*/false);
-  if (!err) err = f.Write(bytes.data(), bytes.size());
-  if (!err) err = f.Commit();
+  const int err = pf::StageWhole(path, bytes.data(), bytes.size());
   if (!err) return true;
   b.report.Error("Could not write " + path + ": error " + std::to_string(err) + " - " + pf::ErrorText(err));
   return false;
@@ -652,12 +649,12 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   // 21, 22. Totals, one flush of the whole tree, then the marker.
   b.siteFileCount = 0;
   b.siteByteCount = 0;
-  for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir})
-    for (const std::string& name : pf::ListDir(*dir))
-      if (std::optional<pf::FileStamp> s = pf::StampOf(pf::JoinPath(*dir, name))) {
-        ++b.siteFileCount;
-        b.siteByteCount += s->size;
-      }
+  for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir}) {
+    std::int64_t files = 0, bytes = 0;
+    pf::FolderTotals(*dir, files, bytes);
+    b.siteFileCount += files;
+    b.siteByteCount += bytes;
+  }
   // One flush of everything written, the old folders gone; the window
   // stays served meanwhile.
   ServedWait(b, clearing);
