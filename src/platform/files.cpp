@@ -1294,6 +1294,118 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   return kOk;
 }
 
+namespace {
+
+// The six letters or digits of an aside's name, as mkstemp picks them: from
+// a generator of this thread's own, the create refusing a name taken.
+void RandomAsideLetters(char* out) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::uint64_t state = [] {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    int local = 0;
+    return std::uint64_t(t.tv_nsec) ^ (std::uint64_t(t.tv_sec) << 30) ^ (std::uint64_t(::getpid()) << 40) ^
+           std::uint64_t(reinterpret_cast<std::uintptr_t>(&local));
+  }();
+  for (size_t i = 0; i < kAsideRandom; ++i) {
+    // splitmix64
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    out[i] = kLetters[(z ^ (z >> 31)) % (sizeof kLetters - 1)];
+  }
+}
+
+// The staged file's aside, written and not yet renamed.
+struct StagedAside {
+  int fd = -1;
+  std::string path;  // the system's bytes
+  ~StagedAside() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+  void Placed() {
+    ::close(fd);
+    fd = -1;
+    path.clear();
+  }
+};
+
+// The target was there at the rename (or the rename cannot refuse to
+// replace): replaced as ReplacingFile::OpenExact's Commit does, its
+// permissions kept, a folder or a read-only file refused, the old file
+// removed first (renaming over it would write the new one out at once).
+int ReplaceStagedTarget(StagedAside& aside, const std::string& path, const std::string& target) {
+  struct stat st;
+  if (TargetStat(path, InPrivateFolder(path), st)) {
+    if (S_ISDIR(st.st_mode)) return kPathFileAccess;
+    if (int err = WritableFile(path, st)) return err;
+    if (::fchmod(aside.fd, st.st_mode & 07777) != 0) return ErrorOfReplace(errno);
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT) return ErrorOfReplace(errno);
+  }
+  if (::rename(aside.path.c_str(), target.c_str()) != 0) return ErrorOfReplace(errno);
+  aside.Placed();
+  return kOk;
+}
+
+}  // namespace
+
+int StageWhole(const std::string& path, const char* data, size_t size) {
+  const std::string dir = ParentDir(path);
+  const std::string asideName = JoinPath(dir, "." + FileName(path) + std::string(kAsideMark) + "XXXXXX");
+  StagedAside aside;
+  std::string name = SystemPath(asideName);
+  char* letters = name.data() + name.size() - kAsideRandom;
+  for (int tries = 0; aside.fd < 0 && tries < 100; ++tries) {
+    RandomAsideLetters(letters);
+    aside.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (aside.fd < 0 && errno != EEXIST) break;
+  }
+  if (aside.fd < 0) {
+    // A missing folder, or a file in its place, is told apart only when the
+    // create fails.
+    const int err = errno;
+    if ((err == ENOENT || err == ENOTDIR) && !dir.empty() && !IsDirectory(dir)) return kPathNotFound;
+    return ErrorFor(err, asideName);
+  }
+  aside.path = std::move(name);
+  // Held until the rename: RemoveStaleAsides leaves a locked file alone.
+  ::flock(aside.fd, LOCK_EX);
+  int err = PlannedError(FaultStep::Write, path);
+  if (!err) err = WriteAllFd(aside.fd, data, size);
+  // The permissions a plain create would give, set on the file itself as
+  // ReplacingFile does (a folder's default access list notwithstanding).
+  if (!err && ::fchmod(aside.fd, 0666 & ~CreationMask()) != 0) err = errno;
+  if (!err) err = PlannedError(FaultStep::Rename, path);
+  if (err) return ErrorOfReplace(err);
+  const std::string target = SystemPath(path);
+  if (::renameat2(AT_FDCWD, aside.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    aside.Placed();
+    return kOk;
+  }
+  err = errno;
+  // EINVAL: a file system that cannot refuse to replace.
+  if (err == EEXIST || err == EINVAL || err == ENOSYS) return ReplaceStagedTarget(aside, path, target);
+  return ErrorOfReplace(err);
+}
+
+void FolderTotals(const std::string& dir, std::int64_t& files, std::int64_t& bytes) {
+  files = 0;
+  bytes = 0;
+  const std::string sysDir = SystemPath(DirForOpen(dir.empty() ? dir : Resolve(dir)));
+  DIR* d = ::opendir(sysDir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    if (Hidden(e->d_name) || !FromSystemPath(e->d_name)) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
+      ++files;
+      bytes += std::int64_t(st.st_size);
+    }
+  }
+  ::closedir(d);
+}
+
 int RemoveStaleAsides(const std::string& path) {
   std::string target;
   if (WriteTarget(path, target) != kOk || FileName(target).empty()) return 0;

@@ -230,6 +230,23 @@ class ReplacingFile {
 // the end of a run of unflushed writes. 0 or an error number.
 int SyncFileSystem(const std::string& path);
 
+// A whole file of a tree the caller made and names itself (a staged web
+// site), written by its exact path and not flushed: the end of
+// ReplacingFile::OpenExact(path, false), Write and Commit, with the same
+// aside file, lock, permissions, planned failures and answers, in as few
+// system calls as an aside and a rename allow. A site build stages
+// thousands of files into folders it has just made, where nearly every
+// path is new: whether one is taken is learnt from the rename itself,
+// which will not replace a file, and only then is the file there checked
+// and replaced as ReplacingFile would. The folders' case indexes are not
+// kept in step: one read before is read again when next asked.
+int StageWhole(const std::string& path, const char* data, size_t size);
+
+// The number and the bytes of the plain files of a folder as ListDir
+// lists them (through links; no hidden names), without listing them in
+// order: the totals of a staged tree.
+void FolderTotals(const std::string& dir, std::int64_t& files, std::int64_t& bytes);
+
 // Removes the aside files that replacements of this file cut short left
 // beside it: hidden ".NAME.tmpXXXXXX" plain files of this user, NAME being
 // the file's name as a replacement finds it (any case, through a link),

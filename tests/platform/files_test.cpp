@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 
 #include "platform/text.h"
@@ -614,4 +615,169 @@ TEST_F(FilesTest, ExactPathWritesTheNameAsSpelledAndFlushesOnce) {
   EXPECT_EQ(f.OpenExact(P("none/page.htm")), pf::kPathNotFound);
   EXPECT_EQ(pf::SyncFileSystem(dir), 0);
   EXPECT_EQ(pf::SyncFileSystem(P("none")), pf::kFileNotFound);
+}
+
+namespace {
+
+// What a write left at a path: the answer, the folder's names (hidden ones
+// included), and the file there: its bytes, permissions and whether it is a
+// link.
+struct WriteEnd {
+  int answer = 0;
+  std::set<std::string> names;
+  std::string bytes;
+  unsigned mode = 0;
+  bool link = false;
+  bool operator==(const WriteEnd&) const = default;
+};
+
+void PrintTo(const WriteEnd& e, std::ostream* os) {
+  *os << "answer " << e.answer << ", bytes \"" << e.bytes << "\", mode " << std::oct << e.mode << std::dec
+      << (e.link ? ", a link" : "") << ", names " << ::testing::PrintToString(e.names);
+}
+
+WriteEnd EndOf(int answer, const std::string& folder, const std::string& name) {
+  WriteEnd e;
+  e.answer = answer;
+  std::error_code ec;
+  if (fs::is_directory(folder, ec))
+    for (auto& entry : fs::directory_iterator(folder)) e.names.insert(entry.path().filename().string());
+  const std::string path = folder + "/" + name;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    e.mode = st.st_mode & 07777;
+    e.link = S_ISLNK(st.st_mode);
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream in(path, std::ios::binary);
+      e.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return e;
+}
+
+}  // namespace
+
+// A staged write ends as an exact-path replacement that is not flushed
+// ends, whatever stands at the path: the same answer, the same file with
+// the same permissions, nothing else left in the folder.
+TEST_F(FilesTest, StagedWritesEndAsAnUnflushedExactReplacement) {
+  Put("outside", "keep me");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder)> before;  // the folder exists; page.htm is written
+  };
+  const Case cases[] = {
+      {"nothing there", [](const std::string&) {}},
+      {"a file", [](const std::string& f) {
+         std::ofstream(f + "/page.htm") << "old";
+         fs::permissions(f + "/page.htm", fs::perms(0640));
+       }},
+      {"a read-only file", [](const std::string& f) {
+         std::ofstream(f + "/page.htm") << "old";
+         fs::permissions(f + "/page.htm", fs::perms(0444));
+       }},
+      {"a folder", [](const std::string& f) { fs::create_directory(f + "/page.htm"); }},
+      {"a link to a file", [this](const std::string& f) { fs::create_symlink(P("outside"), f + "/page.htm"); }},
+      {"a dangling link", [](const std::string& f) { fs::create_symlink(f + "/none", f + "/page.htm"); }},
+      {"another spelling", [](const std::string& f) { std::ofstream(f + "/PAGE.HTM") << "upper"; }},
+      {"no folder", [](const std::string& f) { fs::remove(f); }},
+  };
+  const std::string bytes("<html>\r\n\0</html>\r\n", 18);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string replaced = P("replaced" + std::to_string(n)), staged = P("staged" + std::to_string(n));
+    ++n;
+    for (const std::string& f : {replaced, staged}) {
+      fs::create_directory(f);
+      c.before(f);
+    }
+    pf::ReplacingFile r;
+    int answer = r.OpenExact(replaced + "/page.htm", /*flush=*/false);
+    if (!answer) answer = r.Write(bytes.data(), bytes.size());
+    if (!answer) answer = r.Commit();
+    const WriteEnd expected = EndOf(answer, replaced, "page.htm");
+    EXPECT_EQ(EndOf(pf::StageWhole(staged + "/page.htm", bytes.data(), bytes.size()), staged, "page.htm"), expected);
+    EXPECT_EQ(Get("outside"), "keep me");
+  }
+}
+
+// A staged write failing at its write or its rename answers as a
+// replacement does and leaves the path as it was, and no aside file.
+TEST_F(FilesTest, AFailedStagedWriteLeavesThePathAsItWas) {
+  struct Case {
+    pf::FaultStep step;
+    int error;
+    int expected;
+  };
+  const Case cases[] = {
+      {pf::FaultStep::Write, ENOSPC, pf::kDiskFull},
+      {pf::FaultStep::Write, EIO, pf::kDeviceIO},
+      {pf::FaultStep::Rename, EACCES, pf::kPermissionDenied},
+  };
+  for (const Case& c : cases)
+    for (const bool existed : {false, true}) {
+      SCOPED_TRACE(std::to_string(int(c.step)) + (existed ? " over a file" : " a new file"));
+      fs::remove_all(P("site"));
+      fs::create_directory(P("site"));
+      if (existed) std::ofstream(P("site/page.htm")) << "old";
+      const std::set<std::string> before = AllNames(P("site"));
+      pf::FailStep(c.step, 1, c.error, P("site/page.htm"));
+      EXPECT_EQ(pf::StageWhole(P("site/page.htm"), "new", 3), c.expected);
+      pf::ClearFailures();
+      EXPECT_EQ(AllNames(P("site")), before);
+      if (existed) {
+        EXPECT_EQ(Get("site/page.htm"), "old");
+      }
+    }
+  // A failure planned for another path leaves this one alone.
+  pf::FailStep(pf::FaultStep::Write, 1, EIO, P("site/other.htm"));
+  EXPECT_EQ(pf::StageWhole(P("site/page.htm"), "new", 3), 0);
+  pf::ClearFailures();
+  EXPECT_EQ(Get("site/page.htm"), "new");
+}
+
+// A folder read for a case lookup long after its last change still shows
+// the files staged into it since, and those deleted.
+TEST_F(FilesTest, CaseLookupsSeeStagedFiles) {
+  fs::create_directory(P("lots"));
+  std::ofstream(P("lots/Old.htm")) << "o";
+  fs::last_write_time(P("lots"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_TRUE(pf::IsFile(P("lots/OLD.HTM")));
+  EXPECT_FALSE(pf::IsFile(P("lots/NEW.HTM")));
+  ASSERT_EQ(pf::StageWhole(P("lots/New.htm"), "n", 1), 0);
+  EXPECT_TRUE(pf::IsFile(P("lots/NEW.HTM")));
+  EXPECT_EQ(pf::Resolve(P("lots/new.htm")), P("lots/New.htm"));
+  ASSERT_EQ(pf::StageWhole(P("lots/Old.htm"), "again", 5), 0);
+  EXPECT_EQ(Get("lots/old.htm"), "again");
+}
+
+// The totals of a folder count what ListDir lists, each file's size as
+// StampOf gives it: plain visible files, through links.
+TEST_F(FilesTest, FolderTotalsCountTheListedFiles) {
+  fs::create_directory(P("t"));
+  fs::create_directory(P("t/sub"));
+  for (const auto& [name, size] : std::vector<std::pair<std::string, size_t>>{
+           {"a.htm", 10}, {"B.JPG", 2000}, {"empty", 0}, {".plotward-site", 50}, {"sub/inside", 7}})
+    Put("t/" + name, std::string(size, 'x'));
+  Put("target", std::string(300, 'y'));
+  fs::create_symlink(P("target"), P("t/linked.htm"));
+  fs::create_symlink(P("none"), P("t/dangling.htm"));
+  fs::create_symlink(P("t/sub"), P("t/folder-link"));
+  std::int64_t listed = 0, listedBytes = 0;
+  for (const std::string& name : pf::ListDir(P("t"))) {
+    const std::optional<pf::FileStamp> s = pf::StampOf(P("t/" + name));
+    ASSERT_TRUE(s) << name;
+    ++listed;
+    listedBytes += s->size;
+  }
+  std::int64_t files = -1, bytes = -1;
+  pf::FolderTotals(P("T"), files, bytes);  // found in any case, as ListDir finds it
+  EXPECT_EQ(files, listed);
+  EXPECT_EQ(bytes, listedBytes);
+  EXPECT_EQ(files, 4);
+  EXPECT_EQ(bytes, 2310);
+  pf::FolderTotals(P("missing"), files, bytes);
+  EXPECT_EQ(files, 0);
+  EXPECT_EQ(bytes, 0);
 }

@@ -236,6 +236,37 @@ TEST_F(SiteTest, ARebuildClearsTheOldTreeAndKeepsWhatItDidNotWrite) {
   EXPECT_EQ(web::CountStagedFiles(again.paths), int32_t(web::IconNames().size()));
 }
 
+// An old tree of hundreds of files, in the folders moved aside, in the site
+// folder and in an aside folder a build that did not end left: all gone
+// when the rebuild says it is done, the new tree whole.
+TEST_F(SiteTest, ARebuildOverALargeOldTreeLeavesNoneOfIt) {
+  AddLot("7");
+  web::SiteBuild first = Prepare();
+  ASSERT_EQ(web::BuildWebSite(first), web::BuildOutcome::Done);
+  const struct {
+    const char* folder;
+    int files;
+  } old[] = {{"lots", 300}, {"pics", 150}, {"dsppics", 40}, {"", 120}, {".plotward-old-misc", 90}};
+  ASSERT_EQ(pf::MakeDir(Site() + "/.plotward-old-misc"), 0);
+  for (const auto& o : old)
+    for (int i = 0; i < o.files; ++i)
+      ASSERT_EQ(pf::AtomicReplace(pf::JoinPath(pf::JoinPath(Site(), o.folder), "old-" + std::to_string(i) + ".htm"),
+                                  "old", /*flush=*/false),
+                0);
+
+  web::SiteBuild again = Prepare();
+  ASSERT_EQ(web::BuildWebSite(again), web::BuildOutcome::Done);
+  EXPECT_EQ(again.report.errors, 0);
+  for (const char* d : {"pics", "dsppics", "lots"}) EXPECT_TRUE(pf::ListDir(Site() + "/" + d).empty()) << d;
+  EXPECT_EQ(pf::ListDir(Site(), "old-*").size(), 0u);
+  EXPECT_EQ(pf::ListDir(Site(), "*", /*withDirs=*/true),
+            (std::vector<std::string>{"dsppics", "lots", "misc", "pics"}));
+  for (const char* d : {"pics", "dsppics", "lots", "misc"})
+    EXPECT_FALSE(pf::DirExists(Site() + "/.plotward-old-" + d)) << d;
+  EXPECT_EQ(web::CountStagedFiles(again.paths), int32_t(web::IconNames().size()));
+  EXPECT_EQ(again.siteFileCount, std::int64_t(web::IconNames().size()));
+}
+
 TEST_F(SiteTest, ChangedMapOrUnknownSiteForcesATotalBuild) {
   AddLot("7");
   web::SiteBuild unknown = Prepare(/*total=*/false);

@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <system_error>
+#include <thread>
 
 #include "core/database_state.h"
 #include "core/filehelpers.h"
@@ -125,6 +128,26 @@ void ServedWait(SiteBuild& b, std::future<int>& work) {
   work.get();
 }
 
+// Deletes files by their system paths. A delete may spend most of its time
+// waiting for the disk (a file system mounted to tell the disk of the
+// blocks it frees does so before the delete returns): several go at once,
+// so that their waits overlap.
+void DeleteFiles(const std::vector<std::string>& paths) {
+  constexpr size_t kDeleters = 8, kFilesEach = 32;
+  std::atomic<size_t> next{0};
+  auto work = [&paths, &next] {
+    for (size_t i = next++; i < paths.size(); i = next++) ::unlink(paths[i].c_str());
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (size_t k = 1; k < kDeleters && k * kFilesEach < paths.size(); ++k) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer helpers to be had: those there are, and this thread, do it all.
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+}
+
 // Old site folders moved aside whole, to be emptied beside the build: the
 // system paths of their files, then of the folders.
 struct OldFolders {
@@ -146,7 +169,11 @@ void MoveAside(OldFolders& out, const std::string& dir) {
     while (const dirent* e = ::readdir(d)) {
       const std::string n = e->d_name;
       if (n == "." || n == "..") continue;
-      if (n[0] == '.' || ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      // The kind the listing tells, asked of the file only where it does not.
+      const bool regular = e->d_type == DT_REG ||
+                           (e->d_type == DT_UNKNOWN && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISREG(st.st_mode));
+      if (n[0] == '.' || !regular) {
         plain = false;
         break;
       }
@@ -160,7 +187,7 @@ void MoveAside(OldFolders& out, const std::string& dir) {
   if (::lstat(sysAside.c_str(), &st) == 0) {
     std::vector<std::string> left;
     if (!plainFiles(sysAside, left)) return;
-    for (const std::string& path : left) ::unlink(path.c_str());
+    DeleteFiles(left);
     if (pf::RemoveDir(aside) != 0) return;
   }
   std::vector<std::string> files;
@@ -168,6 +195,13 @@ void MoveAside(OldFolders& out, const std::string& dir) {
   if (pf::MoveFile(dir, aside) != 0) return;
   for (std::string& path : files) out.files.push_back(sysAside + path.substr(sysDir.size()));
   out.dirs.push_back(sysAside);
+}
+
+// Empties the folders moved aside: their files, then the folders.
+int EmptyAside(const OldFolders& aside) {
+  DeleteFiles(aside.files);
+  for (const std::string& dir : aside.dirs) ::rmdir(dir.c_str());
+  return 0;
 }
 
 void NotAvailable(SiteBuild& b, const std::string& what) { b.report.Note(what + " is not available yet."); }
@@ -350,10 +384,7 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
 }
 
 bool StageFile(SiteBuild& b, const std::string& path, const std::string& bytes) {
-  pf::ReplacingFile f;
-  int err = f.OpenExact(path, /*flush=*/false);
-  if (!err) err = f.Write(bytes.data(), bytes.size());
-  if (!err) err = f.Commit();
+  const int err = pf::StageWhole(path, bytes.data(), bytes.size());
   if (!err) return true;
   b.report.Error("Could not write " + path + ": error " + std::to_string(err) + " - " + pf::ErrorText(err));
   return false;
@@ -487,8 +518,9 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     core::MakeDirectory(p.pubDir);
   }
   // The old tree goes file by file, by exact name; a disk busy elsewhere can
-  // hold each delete up, so they run beside the window, which stays served
-  // (a stop asked for meanwhile is read once the new marker stands). The
+  // hold each delete up, so they run several at once (DeleteFiles) and
+  // beside the window, which stays served (a stop asked for meanwhile is
+  // read once the new marker stands). The
   // four folders, nearly all of the old files, are moved aside whole and
   // emptied while the new pages are written; the build waits for that
   // before its flush.
@@ -498,14 +530,10 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir})
     for (const std::string& name : pf::ListDir(*dir)) old.push_back(pf::SystemPath(pf::JoinPath(*dir, name)));
   WhileServed(b, [&old] {
-    for (const std::string& path : old) ::unlink(path.c_str());
+    DeleteFiles(old);
     return 0;
   });
-  std::future<int> clearing = std::async(std::launch::async, [&aside] {
-    for (const std::string& path : aside.files) ::unlink(path.c_str());
-    for (const std::string& dir : aside.dirs) ::rmdir(dir.c_str());
-    return 0;
-  });
+  std::future<int> clearing = std::async(std::launch::async, [&aside] { return EmptyAside(aside); });
   for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir}) {
     pf::RemoveStaleAsidesIn(*dir);
     core::KillDirectory(*dir);
@@ -652,12 +680,12 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   // 21, 22. Totals, one flush of the whole tree, then the marker.
   b.siteFileCount = 0;
   b.siteByteCount = 0;
-  for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir})
-    for (const std::string& name : pf::ListDir(*dir))
-      if (std::optional<pf::FileStamp> s = pf::StampOf(pf::JoinPath(*dir, name))) {
-        ++b.siteFileCount;
-        b.siteByteCount += s->size;
-      }
+  for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir}) {
+    std::int64_t files = 0, bytes = 0;
+    pf::FolderTotals(*dir, files, bytes);
+    b.siteFileCount += files;
+    b.siteByteCount += bytes;
+  }
   // One flush of everything written, the old folders gone; the window
   // stays served meanwhile.
   ServedWait(b, clearing);
