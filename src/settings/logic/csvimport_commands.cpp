@@ -105,7 +105,8 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   for (int32_t r = import.Rows() - 1; r >= core::kFirstRecordRow; --r) storage.push_back(std::move(import.RowCells(r)));
   core::ResetTableGrid(import, "import");
   core::MarkTableSaved(import);
-  CsvTable csv = ReadCsv(bytes, storage);
+  CsvTable csv;
+  core::TableGrid grid = CsvImportGrid(bytes, "import", storage, csv);
   bytes = std::string();
   storage = {};
   if (!csv.error.empty()) {
@@ -113,7 +114,6 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
     return nullptr;
   }
   if (const std::string cut = CutColumnsNote(csv); !cut.empty()) notes.push_back(cut);
-  core::TableGrid grid = CsvTableGrid(std::move(csv), "import");
   if (core::SaveTable(grid, "import") != 0) return nullptr;  // the file error has been shown
   // The grid is what loading the files just written gives back, so it is
   // kept as the import table instead of being read again.
