@@ -84,7 +84,10 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   if (!chosen || platform::Trim(*chosen).empty()) return nullptr;
   const std::string path = files::AbsolutePath(*chosen);
 
-  std::string bytes;
+  // The file goes into the buffer that table loads keep (its memory is in
+  // hand already), given back as soon as the rows are read.
+  std::optional<core::KeptReadBuffer> read(std::in_place);
+  std::string& bytes = read->bytes;
   if (const int err = files::ReadAll(path, bytes)) {
     core::FileErrorState& e = core::LastFileError();
     e.FileErrPath = path;
@@ -107,7 +110,7 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   core::MarkTableSaved(import);
   CsvTable csv;
   core::TableGrid grid = CsvImportGrid(bytes, "import", storage, csv);
-  bytes = std::string();
+  read.reset();
   storage = {};
   if (!csv.error.empty()) {
     platform::MsgBox(platform::CrLines({path, csv.error, "Nothing was imported."}));
