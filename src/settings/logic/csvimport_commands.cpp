@@ -175,7 +175,9 @@ void Import(const core::TableGrid& import, std::vector<std::string> notes) {
   std::vector<std::vector<std::string>> spare;
   spare.reserve(static_cast<size_t>(std::max(graves.Rows() - core::kFirstRecordRow - 1, 0)));
   for (int32_t r = core::kFirstRecordRow + 1; r < graves.Rows(); ++r) spare.push_back(std::move(graves.RowCells(r)));
-  core::ClearRecordTables();
+  // The finishing steps rebuild the burial lists, the select table and the
+  // search set over the new rows, and nothing reads them before.
+  core::EmptyRecordTables();
   ApplyImportMask(checked, import, graves, t.GrvCols, farDale, &spare);
   spare = {};
   const NewRowsCheck check = CheckNewGraveRows(graves, core::kFirstRecordRow, t.GrvCols);
