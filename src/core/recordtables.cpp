@@ -25,11 +25,16 @@ void EmptyTable(TableGrid* g) {
 
 }  // namespace
 
-void ClearRecordTables() {
+void EmptyRecordTables() {
   TablesState& t = Tables();
   EmptyTable(t.GrvGrid);
   EmptyTable(t.OwnersGrid);
   EmptyTable(t.LotcomGrid);
+}
+
+void ClearRecordTables() {
+  TablesState& t = Tables();
+  EmptyRecordTables();
   if (!t.GrvGrid) return;
   BuildBurialLists(*t.GrvGrid);
   CopyGridTable(*t.GrvGrid, SelectTable().ReportGrid, "ALL", 0);

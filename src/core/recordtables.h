@@ -9,4 +9,10 @@ namespace core {
 // StoredFind's count. Nothing is written; the next save writes the tables.
 void ClearRecordTables();
 
+// Only the cut of the three tables, for a caller that fills them again at
+// once and then rebuilds the burial lists, the select table and the search
+// set itself (rebuilding them over the empty tables first would be undone
+// unseen, at the cost of freeing every row the select table holds).
+void EmptyRecordTables();
+
 }  // namespace core

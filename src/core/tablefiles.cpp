@@ -464,6 +464,16 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
   return 0;
 }
 
+}  // namespace
+
+KeptReadBuffer::KeptReadBuffer() { bytes.swap(gKeptRead); }
+
+KeptReadBuffer::~KeptReadBuffer() {
+  if (bytes.capacity() >= gKeptRead.capacity()) bytes.swap(gKeptRead);
+}
+
+namespace {
+
 bool AllDigits(const std::string& s) {
   return !s.empty() && s.size() <= 9 &&
          std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -488,8 +498,8 @@ TableGrid& LoadTable(const std::string& tableName) {
   ResetTableGrid(g, tableName);
 
   const std::string txtPath = TableTextFile(tableName);
-  KeptBuffer readBuffer(gKeptRead);
-  std::string& bytes = readBuffer.buf;
+  KeptReadBuffer readBuffer;
+  std::string& bytes = readBuffer.bytes;
   if (int err = files::ReadAll(txtPath, bytes)) {
     RememberFileError(txtPath, "I", err);
     ShowFileError("Program terminationg.");

@@ -37,6 +37,20 @@ int SaveTable(TableGrid& g, const std::string& tableName);
 // file was written.
 int SaveTableIfDifferent(TableGrid& g, const std::string& tableName, bool& replaced);
 
+// The buffer that loads read a table's text file into, lent for as long as
+// this lives to a caller that reads a big file of its own (the CSV import).
+// Its memory was handed out and written by an earlier load: fresh pages for
+// megabytes of text cost more than reading the text into them. A load that
+// runs meanwhile reads into a buffer of its own; the larger one is kept.
+class KeptReadBuffer {
+ public:
+  KeptReadBuffer();
+  ~KeptReadBuffer();
+  KeptReadBuffer(const KeptReadBuffer&) = delete;
+  KeptReadBuffer& operator=(const KeptReadBuffer&) = delete;
+  std::string bytes;
+};
+
 // Frees the buffers that loads and saves keep for the next one. A whole
 // open loads every table once; afterwards the read buffer of its largest
 // table would only hold memory for the rest of the run.

@@ -148,6 +148,45 @@ TEST(CsvRead, RandomBytesNeverBreakTheReader) {
   }
 }
 
+// The import reads its file straight into the table grid; it must be the
+// grid of the rows ReadCsv gives, whatever rows lend it their room.
+TEST(CsvRead, TheImportGridIsTheGridOfTheReadRows) {
+  std::mt19937 random(11);
+  std::vector<std::string> files = {"a,b\n", " x , y \r\n\r\n , ,\nz", "\"q, r\",\" s \"\rt_u,v\n", "a,\"b", "", ",\n"};
+  std::string wide;
+  for (int i = 1; i <= 33; ++i) wide += (i > 1 ? ",w" : "w") + std::to_string(i);
+  files.push_back("a\n" + wide + "\nb,c");
+  files.push_back("M\xC3\xBCller, J\xC3\xA9r\xC3\xB4me \n");
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(random() % 200, '\0');
+    for (char& b : bytes) b = static_cast<char>("\",\r\n_a \xC3\xA9\xFF\0"[random() % 11]);
+    files.push_back(bytes);
+  }
+  for (const std::string& bytes : files) {
+    // Rows of another table lend their room: of any length, with any text.
+    Rows storage(random() % 4);
+    for (auto& row : storage) row.assign(random() % 40, std::string(random() % 30, 'k'));
+    settings::CsvTable info;
+    const core::TableGrid g = settings::CsvImportGrid(bytes, "import", storage, info);
+    settings::CsvTable read = settings::ReadCsv(bytes);
+    EXPECT_EQ(info.error, read.error) << bytes;
+    EXPECT_EQ(info.columns, read.columns) << bytes;
+    EXPECT_EQ(info.widestLine, read.widestLine) << bytes;
+    EXPECT_EQ(info.firstCutLine, read.firstCutLine) << bytes;
+    EXPECT_TRUE(info.rows.empty());
+    if (!read.error.empty()) continue;
+    const core::TableGrid want = settings::CsvTableGrid(std::move(read), "import");
+    ASSERT_EQ(g.Rows(), want.Rows()) << bytes;
+    ASSERT_EQ(g.Cols(), want.Cols()) << bytes;
+    for (int32_t r = 0; r < g.Rows(); ++r) {
+      EXPECT_EQ(g.RowCells(r), want.RowCells(r)) << bytes << " row " << r;
+      EXPECT_EQ(g.RowHeight(r), want.RowHeight(r)) << bytes << " row " << r;
+    }
+    for (int32_t c = 0; c < g.Cols(); ++c) EXPECT_EQ(g.ColWidth(c), want.ColWidth(c)) << bytes << " column " << c;
+    EXPECT_EQ(core::IsTableChanged(g), core::IsTableChanged(want));
+  }
+}
+
 // The import table goes through the table files: a comma inside a value
 // comes back, and so does every value.
 TEST(CsvRead, TheImportTableFilesGiveTheValuesBack) {

@@ -86,9 +86,10 @@ struct Stops {
 };
 constexpr Stops kStops;
 
-bool AllBlank(const std::vector<std::string>& row) {
-  for (const std::string& v : row)
-    if (v.find_first_not_of(' ') != std::string::npos) return false;
+// Whether the values after the first `lead` cells are all blank.
+bool AllBlank(const std::vector<std::string>& row, size_t lead) {
+  for (size_t i = lead; i < row.size(); ++i)
+    if (row[i].find_first_not_of(' ') != std::string::npos) return false;
   return true;
 }
 
@@ -103,13 +104,14 @@ std::string CsvTextToCp1252(std::string_view bytes) {
   return std::string(bytes);
 }
 
-CsvTable ReadCsv(std::string_view bytes) {
-  std::vector<std::vector<std::string>> none;
-  return ReadCsv(bytes, none);
-}
+namespace {
 
-CsvTable ReadCsv(std::string_view bytes, std::vector<std::vector<std::string>>& storage) {
-  CsvTable out;
+// Reads the records of the bytes into out's counts and error, handing each
+// kept row to take(row): `lead` empty cells, then the row's values. Each
+// row's vector is taken from `storage` while it has one.
+template <class Take>
+void ReadRecords(std::string_view bytes, CsvTable& out, std::vector<std::vector<std::string>>& storage, size_t lead,
+                 Take&& take) {
   // Plain ASCII (every byte order mark has a byte above it) is read as it is.
   const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
   std::string converted;
@@ -123,6 +125,7 @@ CsvTable ReadCsv(std::string_view bytes, std::vector<std::vector<std::string>>& 
     ++q;
     ++line;
   };
+  bool anyRow = false;
   while (p < e) {
     const int32_t recordLine = line;
     std::vector<std::string> row;
@@ -131,7 +134,9 @@ CsvTable ReadCsv(std::string_view bytes, std::vector<std::vector<std::string>>& 
       storage.pop_back();
       row.clear();
     }
+    // With room for the two cells a table row puts before the values.
     row.reserve(static_cast<size_t>(std::max(out.columns, 1)) + 2);
+    row.resize(lead);
     int32_t fields = 0;
     for (;;) {
       std::string cell;
@@ -146,7 +151,7 @@ CsvTable ReadCsv(std::string_view bytes, std::vector<std::vector<std::string>>& 
           cell.append(p, s);
           if (s == e) {
             out.error = "The file ends inside a quoted value that starts on line " + std::to_string(openLine) + ".";
-            return out;
+            return;
           }
           if (*s == '"') {
             p = s + 1;
@@ -185,54 +190,99 @@ CsvTable ReadCsv(std::string_view bytes, std::vector<std::vector<std::string>>& 
       break;
     }
     // A line of nothing but separators and blanks carries no record.
-    if (AllBlank(row)) continue;
+    if (AllBlank(row, lead)) continue;
     out.widestLine = std::max(out.widestLine, fields);
     if (fields > core::kMaxTableColumns && out.firstCutLine == 0) out.firstCutLine = recordLine;
-    out.columns = std::max(out.columns, static_cast<int32_t>(row.size()));
-    out.rows.push_back(std::move(row));
+    out.columns = std::max(out.columns, static_cast<int32_t>(row.size() - lead));
+    anyRow = true;
+    take(std::move(row));
   }
-  if (out.rows.empty()) out.error = "The file holds no rows.";
+  if (!anyRow) out.error = "The file holds no rows.";
+}
+
+// The import table's layout, one code path for a table made from read rows
+// and for one made while the file is read: each row becomes a table row as
+// it comes, and the columns are made once every row is in.
+class ImportTableRows {
+ public:
+  // `cells`: the two leading cells of a table row (any text), then the
+  // values. They become the row kind, the record number (the row it goes
+  // to) and the values without blanks around them, as a load of the table
+  // files reads them.
+  void Add(std::vector<std::string>&& cells) {
+    cells[0] = "Dxxxxx";
+    cells[1] = std::to_string(core::kFirstRecordRow + static_cast<int32_t>(rows_.size()));
+    if (widths_.size() < cells.size()) widths_.resize(cells.size(), 1);
+    for (size_t i = 2; i < cells.size(); ++i) {
+      std::string& v = cells[i];
+      // Blanks around a value go, as a load of the table files drops them.
+      if (!v.empty() && (v.front() == ' ' || v.back() == ' ')) {
+        const size_t b = v.find_first_not_of(' ');
+        if (b == std::string::npos) v.clear();
+        else v = v.substr(b, v.find_last_not_of(' ') - b + 1);
+      }
+      // Display widths follow the values, up to a width that keeps a long
+      // value from filling the screen; every column is saved.
+      size_t& w = widths_[i];
+      w = std::max(w, std::min(v.size(), kWidestShown));
+    }
+    rows_.push_back(std::move(cells));
+  }
+
+  // The table grid of the name: columns "C2", "C3", ... for `columns`
+  // values, short rows padded.
+  core::TableGrid Grid(int32_t columns, const std::string& tableName) {
+    core::TableGrid g;
+    core::ResetTableGrid(g, tableName);
+    for (int32_t c = 3; c <= std::max(columns, 1) + 1; ++c) core::InsertColumn(g, g.Cols(), "C" + std::to_string(c), "T", 1);
+    widths_.resize(static_cast<size_t>(g.Cols()), 1);
+    const int32_t height = g.RowHeight(5);
+    g.ReserveRows(core::kFirstRecordRow + static_cast<int32_t>(rows_.size()));
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      std::vector<std::string>& cells = rows_[r];
+      cells.resize(static_cast<size_t>(g.Cols()));
+      if (r == 0) g.RowCells(core::kFirstRecordRow) = std::move(cells);
+      else g.AppendRow(std::move(cells), height);
+    }
+    rows_.clear();
+    for (int32_t c = 2; c < g.Cols(); ++c) core::SetColWidth(g, c, static_cast<int32_t>(widths_[static_cast<size_t>(c)]));
+    return g;
+  }
+
+ private:
+  static constexpr size_t kWidestShown = 40;
+  std::vector<std::vector<std::string>> rows_;
+  std::vector<size_t> widths_;
+};
+
+}  // namespace
+
+CsvTable ReadCsv(std::string_view bytes) {
+  CsvTable out;
+  std::vector<std::vector<std::string>> none;
+  ReadRecords(bytes, out, none, 0, [&out](std::vector<std::string>&& row) { out.rows.push_back(std::move(row)); });
   return out;
 }
 
 core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName) {
-  core::TableGrid g;
-  core::ResetTableGrid(g, tableName);
-  const int32_t columns = std::max(csv.columns, 1);
-  for (int32_t c = 3; c <= columns + 1; ++c) core::InsertColumn(g, g.Cols(), "C" + std::to_string(c), "T", 1);
-  // Display widths follow the values, up to a width that keeps a long
-  // value from filling the screen; every column is saved.
-  constexpr size_t kWidestShown = 40;
-  std::vector<size_t> widths(static_cast<size_t>(g.Cols()), 1);
-  const int32_t height = g.RowHeight(5);
-  g.ReserveRows(core::kFirstRecordRow + static_cast<int32_t>(csv.rows.size()));
-  bool first = true;
+  ImportTableRows rows;
   for (std::vector<std::string>& values : csv.rows) {
-    // The row's own vector becomes the table row: the two leading cells go
-    // before the values (ReadCsv leaves room for them).
+    // The row's own vector becomes the table row (ReadCsv leaves room for
+    // the two leading cells).
     std::vector<std::string> cells = std::move(values);
     cells.insert(cells.begin(), 2, std::string());
-    cells[0] = "Dxxxxx";
-    cells[1] = std::to_string(first ? core::kFirstRecordRow : g.Rows());
-    for (size_t i = 2; i < cells.size(); ++i) {
-      std::string& v = cells[i];
-      // Blanks around a value go, as a load of the table files drops them.
-      const size_t b = v.find_first_not_of(' ');
-      if (b == std::string::npos) v.clear();
-      else if (b > 0 || v.back() == ' ') v = v.substr(b, v.find_last_not_of(' ') - b + 1);
-      size_t& w = widths[i];
-      w = std::max(w, std::min(v.size(), kWidestShown));
-    }
-    cells.resize(static_cast<size_t>(g.Cols()));
-    if (first) {
-      g.RowCells(core::kFirstRecordRow) = std::move(cells);
-      first = false;
-    } else {
-      g.AppendRow(std::move(cells), height);
-    }
+    rows.Add(std::move(cells));
   }
-  for (int32_t c = 2; c < g.Cols(); ++c) core::SetColWidth(g, c, static_cast<int32_t>(widths[static_cast<size_t>(c)]));
-  return g;
+  return rows.Grid(csv.columns, tableName);
+}
+
+core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableName,
+                              std::vector<std::vector<std::string>>& storage, CsvTable& csv) {
+  csv = CsvTable();
+  ImportTableRows rows;
+  ReadRecords(bytes, csv, storage, 2, [&rows](std::vector<std::string>&& cells) { rows.Add(std::move(cells)); });
+  if (!csv.error.empty()) return core::TableGrid();
+  return rows.Grid(csv.columns, tableName);
 }
 
 std::string CutColumnsNote(const CsvTable& csv) {

@@ -36,18 +36,23 @@ struct CsvTable {
 // commas and line breaks. Inside a value a line break and "_" become one
 // blank and a double quote is dropped. A quote that is never closed is an
 // error (it would swallow the rest of the file), as is a file without rows.
+// Each row has room for the two cells a table row puts before the values.
 CsvTable ReadCsv(std::string_view bytes);
-// The same, each row's vector taken from `storage` while it has one (the
-// rows of a table no longer needed: their room is used again, and they are
-// neither freed nor asked for anew), with room for the two cells a table row
-// puts before the values.
-CsvTable ReadCsv(std::string_view bytes, std::vector<std::vector<std::string>>& storage);
 
 // The import table of the rows, as a table grid of the name: columns "C2",
 // "C3", ..., every one saved (width at least 1), short rows padded, values
 // without blanks around them: the grid a load of its saved table files
 // gives back.
 core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName);
+
+// CsvTableGrid(ReadCsv(bytes), tableName) in one pass: each record becomes
+// a table row as soon as it is read, while its cells are still at hand, and
+// each row's vector is taken from `storage` while it has one (the rows of a
+// table no longer needed: their room is used again, and they are neither
+// freed nor asked for anew). `csv` gets the counts and the error of the
+// read, without the rows; with an error the grid means nothing.
+core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableName,
+                              std::vector<std::vector<std::string>>& storage, CsvTable& csv);
 
 // The note for a file whose longest record had more than kMaxTableColumns
 // fields; "" when none was cut.

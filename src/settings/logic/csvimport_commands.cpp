@@ -84,7 +84,10 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   if (!chosen || platform::Trim(*chosen).empty()) return nullptr;
   const std::string path = files::AbsolutePath(*chosen);
 
-  std::string bytes;
+  // The file goes into the buffer that table loads keep (its memory is in
+  // hand already), given back as soon as the rows are read.
+  std::optional<core::KeptReadBuffer> read(std::in_place);
+  std::string& bytes = read->bytes;
   if (const int err = files::ReadAll(path, bytes)) {
     core::FileErrorState& e = core::LastFileError();
     e.FileErrPath = path;
@@ -105,15 +108,15 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   for (int32_t r = import.Rows() - 1; r >= core::kFirstRecordRow; --r) storage.push_back(std::move(import.RowCells(r)));
   core::ResetTableGrid(import, "import");
   core::MarkTableSaved(import);
-  CsvTable csv = ReadCsv(bytes, storage);
-  bytes = std::string();
+  CsvTable csv;
+  core::TableGrid grid = CsvImportGrid(bytes, "import", storage, csv);
+  read.reset();
   storage = {};
   if (!csv.error.empty()) {
     platform::MsgBox(platform::CrLines({path, csv.error, "Nothing was imported."}));
     return nullptr;
   }
   if (const std::string cut = CutColumnsNote(csv); !cut.empty()) notes.push_back(cut);
-  core::TableGrid grid = CsvTableGrid(std::move(csv), "import");
   if (core::SaveTable(grid, "import") != 0) return nullptr;  // the file error has been shown
   // The grid is what loading the files just written gives back, so it is
   // kept as the import table instead of being read again.
@@ -172,7 +175,9 @@ void Import(const core::TableGrid& import, std::vector<std::string> notes) {
   std::vector<std::vector<std::string>> spare;
   spare.reserve(static_cast<size_t>(std::max(graves.Rows() - core::kFirstRecordRow - 1, 0)));
   for (int32_t r = core::kFirstRecordRow + 1; r < graves.Rows(); ++r) spare.push_back(std::move(graves.RowCells(r)));
-  core::ClearRecordTables();
+  // The finishing steps rebuild the burial lists, the select table and the
+  // search set over the new rows, and nothing reads them before.
+  core::EmptyRecordTables();
   ApplyImportMask(checked, import, graves, t.GrvCols, farDale, &spare);
   spare = {};
   const NewRowsCheck check = CheckNewGraveRows(graves, core::kFirstRecordRow, t.GrvCols);
