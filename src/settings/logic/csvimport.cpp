@@ -130,16 +130,20 @@ void ReadRecords(std::string_view bytes, CsvTable& out, std::vector<std::vector<
     const int32_t recordLine = line;
     std::vector<std::string> row;
     if (!storage.empty()) {
+      // The cells of a row from storage are written over, so that a value
+      // goes into the room of the one before it; only those left over go.
       row = std::move(storage.back());
       storage.pop_back();
-      row.clear();
     }
     // With room for the two cells a table row puts before the values.
     row.reserve(static_cast<size_t>(std::max(out.columns, 1)) + 2);
-    row.resize(lead);
+    if (row.size() < lead) row.resize(lead);
+    size_t used = lead;
+    std::string cutOff;  // a field past the ones kept
     int32_t fields = 0;
     for (;;) {
-      std::string cell;
+      std::string& cell = fields >= core::kMaxTableColumns ? cutOff : used < row.size() ? row[used] : row.emplace_back();
+      cell.clear();
       const char* q = p;
       while (q < e && *q == ' ') ++q;
       if (q < e && *q == '"') {
@@ -180,7 +184,7 @@ void ReadRecords(std::string_view bytes, CsvTable& out, std::vector<std::vector<
         }
         break;
       }
-      if (fields < core::kMaxTableColumns) row.push_back(std::move(cell));
+      if (fields < core::kMaxTableColumns) ++used;
       ++fields;
       if (p < e && *p == ',') {
         ++p;
@@ -189,6 +193,7 @@ void ReadRecords(std::string_view bytes, CsvTable& out, std::vector<std::vector<
       if (p < e) endLine(p);
       break;
     }
+    row.resize(used);
     // A line of nothing but separators and blanks carries no record.
     if (AllBlank(row, lead)) continue;
     out.widestLine = std::max(out.widestLine, fields);

@@ -18,6 +18,12 @@ class WebPage {
   // The page is kept as the bytes of its file, which a site build stages
   // as they stand: a lot page of thousands of lines is copied once.
   void Line(std::string_view text) {
+    // Room for a lot page at the first line: a page grown by doubling
+    // would copy its bytes several times over.
+    if (bytes_.capacity() < kFirstRoom) {
+      bytes_.reserve(kFirstRoom);
+      ends_.reserve(kFirstRoom / 32);
+    }
     bytes_.append(text);
     bytes_.append("\r\n", 2);
     ends_.push_back(bytes_.size());
@@ -28,6 +34,7 @@ class WebPage {
   const std::string& Bytes() const { return bytes_; }
 
  private:
+  static constexpr size_t kFirstRoom = 64 * 1024;
   std::string bytes_;
   std::vector<size_t> ends_;  // where each line's CR LF ends
 };
