@@ -46,7 +46,7 @@ class FlexGridModel : public QAbstractTableModel {
     if (r >= src->Rows() || c >= src->Cols()) return {};
     switch (role) {
       case Qt::DisplayRole: {
-        const std::string& t = src->Text(r, c);
+        const std::string_view t = src->Text(r, c);
         if (t.empty()) return {};
         return FromCp1252(t);
       }

@@ -225,7 +225,7 @@ core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName) {
     }
     cells.resize(static_cast<size_t>(g.Cols()));
     if (first) {
-      g.RowCells(core::kFirstRecordRow) = std::move(cells);
+      g.SetRow(core::kFirstRecordRow, std::move(cells));
       first = false;
     } else {
       g.AppendRow(std::move(cells), height);

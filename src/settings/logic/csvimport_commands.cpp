@@ -102,7 +102,7 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   core::TableGrid& import = core::TableGridMember("import");
   std::vector<std::vector<std::string>> storage;
   storage.reserve(static_cast<size_t>(std::max(import.Rows() - core::kFirstRecordRow, 0)));
-  for (int32_t r = import.Rows() - 1; r >= core::kFirstRecordRow; --r) storage.push_back(std::move(import.RowCells(r)));
+  for (int32_t r = import.Rows() - 1; r >= core::kFirstRecordRow; --r) storage.push_back(import.TakeRow(r));
   core::ResetTableGrid(import, "import");
   core::MarkTableSaved(import);
   CsvTable csv = ReadCsv(bytes, storage);
@@ -171,7 +171,7 @@ void Import(const core::TableGrid& import, std::vector<std::string> notes) {
   // rows and asking for as many again took a fifth of the import.
   std::vector<std::vector<std::string>> spare;
   spare.reserve(static_cast<size_t>(std::max(graves.Rows() - core::kFirstRecordRow - 1, 0)));
-  for (int32_t r = core::kFirstRecordRow + 1; r < graves.Rows(); ++r) spare.push_back(std::move(graves.RowCells(r)));
+  for (int32_t r = core::kFirstRecordRow + 1; r < graves.Rows(); ++r) spare.push_back(graves.TakeRow(r));
   core::ClearRecordTables();
   ApplyImportMask(checked, import, graves, t.GrvCols, farDale, &spare);
   spare = {};
