@@ -429,14 +429,21 @@ TableGrid& LoadTable(const std::string& tableName) {
     return true;
   };
 
-  // One row per line: the rows are reserved at once, not grown by copies.
-  g.ReserveRows(static_cast<int32_t>(std::min<size_t>(CountLineFeeds(bytes) + kFirstRecordRow + 2, INT32_MAX)));
+  // One row per line: the rows are reserved at once, not grown by copies;
+  // so is the text: at most the file's bytes, and a row kind and a record
+  // number a line.
+  const size_t lineFeeds = CountLineFeeds(bytes);
+  g.ReserveRows(static_cast<int32_t>(std::min<size_t>(lineFeeds + kFirstRecordRow + 2, INT32_MAX)));
+  g.ReserveText(bytes.size() + (lineFeeds + 2) * 16);
 
   using Clock = std::chrono::steady_clock;
   auto lastYield = Clock::now();
   unsigned lineCount = 0;
   std::string stripped;
   Span fields[kMaxTableColumns];
+  std::string_view texts[kMaxTableColumns + 2];
+  std::string rewritten[kMaxTableColumns];
+  std::string number;
   bool firstLine = true;
   const int32_t standardHeight = g.RowHeight(5);
   // The text file is written back only when its bytes would change: lines
@@ -470,17 +477,21 @@ TableGrid& LoadTable(const std::string& tableName) {
     minFields = std::min(minFields, split.count);
     maxFields = std::max(maxFields, split.count);
     // A new record row at the end; the first line fills the free row 7 (its
-    // record number stays 7). Cells constructed in place cost much less
-    // than cells assigned afterwards.
-    std::vector<std::string> row;
-    row.reserve(g.Cols());
-    row.emplace_back("Dxxxxx");
-    row.emplace_back(std::to_string(firstLine ? kFirstRecordRow : g.Rows()));
+    // record number stays 7). The values go from the file's bytes straight
+    // into the grid's text; only one with a "_" is rewritten on the way.
+    number = std::to_string(firstLine ? kFirstRecordRow : g.Rows());
+    texts[0] = "Dxxxxx";
+    texts[1] = number;
     for (int k = 0; k < n; ++k) {
       const Span t = TrimSpaces(fields[k]);
       if (t.b != fields[k].b || t.e != fields[k].e) textUnchanged = false;
-      std::string& cell = row.emplace_back(t.b, t.e);
-      if (t.underscore) std::replace(cell.begin(), cell.end(), '_', ',');
+      if (t.underscore) {
+        std::string& cell = rewritten[k].assign(t.b, t.e);
+        std::replace(cell.begin(), cell.end(), '_', ',');
+        texts[k + 2] = cell;
+      } else {
+        texts[k + 2] = std::string_view(t.b, static_cast<size_t>(t.e - t.b));
+      }
       const int32_t c = k + 2;
       const int32_t len = static_cast<int32_t>(t.e - t.b);
       if (widths[c] < len) {
@@ -489,10 +500,10 @@ TableGrid& LoadTable(const std::string& tableName) {
       }
     }
     if (firstLine) {
-      g.SetRow(kFirstRecordRow, std::move(row));
+      for (int32_t c = 0; c < g.Cols(); ++c) g.SetText(kFirstRecordRow, c, c < n + 2 ? texts[c] : std::string_view());
       firstLine = false;
     } else {
-      g.AppendRow(std::move(row), standardHeight);
+      g.AppendRowTexts(texts, n + 2, standardHeight);
     }
   }
 
