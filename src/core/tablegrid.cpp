@@ -149,26 +149,38 @@ void TableGrid::AppendRow(std::vector<std::string> cells, int32_t height) {
 }
 
 void TableGrid::AppendRowTexts(const std::string_view* texts, int32_t count, int32_t height) {
-  Touch();
+  const int32_t n = std::max(std::min(count, cols_), 0);
   size_t bytes = 0;
-  const int32_t n = std::min(count, cols_);
-  for (int32_t c = 0; c < n; ++c) bytes += texts[c].size();
-  // Texts that are views of this grid are copied before any room is made.
-  std::vector<std::string> own;
-  std::vector<std::string_view> safe;
+  bool own = false;
   for (int32_t c = 0; c < n; ++c) {
-    if (Inside(texts[c], text_)) {
-      own.reserve(static_cast<size_t>(n));
-      safe.assign(texts, texts + n);
-      for (int32_t k = 0; k < n; ++k) safe[k] = own.emplace_back(texts[k]);
-      texts = safe.data();
-      break;
-    }
+    bytes += texts[c].size();
+    own = own || Inside(texts[c], text_);
   }
+  if (own) {
+    // Views of this grid are copied before any room is made.
+    const std::vector<std::string> copies(texts, texts + n);
+    const std::vector<std::string_view> views(copies.begin(), copies.end());
+    AppendRowTexts(views.data(), n, height);
+    return;
+  }
+  Touch();
+  if (bytes > UINT32_MAX) throw std::length_error("row text past 4 GB");
   MakeRoom(bytes);
-  const size_t first = cells_.size();
-  cells_.resize(first + static_cast<size_t>(cols_));
-  for (int32_t c = 0; c < n; ++c) cells_[first + c] = Store(texts[c]);
+  // A loader's many rows: the texts copied one after another, no check a
+  // cell.
+  char* const base = text_.data();
+  for (int32_t c = 0; c < n; ++c) {
+    const size_t len = texts[c].size();
+    if (len == 0) {
+      cells_.push_back(Span{});
+      continue;
+    }
+    std::memcpy(base + used_, texts[c].data(), len);
+    cells_.push_back(Span{static_cast<uint32_t>(used_), static_cast<uint32_t>(len)});
+    used_ += len;
+  }
+  live_ += bytes;
+  for (int32_t c = n; c < cols_; ++c) cells_.push_back(Span{});
   rowHeight_.push_back(height);
 }
 
