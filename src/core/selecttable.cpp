@@ -123,7 +123,6 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
   }
   if (all) {
     target.ReserveRows(source.Rows() + std::max(extra, 0));
-    target.ReserveText(source.TextBytes());
     for (int32_t r = kFirstRecordRow; r < source.Rows(); ++r) {
       const int32_t height = source.RowHeight(r) == 0 ? 0 : TableGrid::kDefaultRowHeight;
       if (r < kept) {

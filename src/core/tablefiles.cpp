@@ -429,21 +429,14 @@ TableGrid& LoadTable(const std::string& tableName) {
     return true;
   };
 
-  // One row per line: the rows are reserved at once, not grown by copies;
-  // so is the text: at most the file's bytes, and a row kind and a record
-  // number a line.
-  const size_t lineFeeds = CountLineFeeds(bytes);
-  g.ReserveRows(static_cast<int32_t>(std::min<size_t>(lineFeeds + kFirstRecordRow + 2, INT32_MAX)));
-  g.ReserveText(bytes.size() + (lineFeeds + 2) * 16);
+  // One row per line: the rows are reserved at once, not grown by copies.
+  g.ReserveRows(static_cast<int32_t>(std::min<size_t>(CountLineFeeds(bytes) + kFirstRecordRow + 2, INT32_MAX)));
 
   using Clock = std::chrono::steady_clock;
   auto lastYield = Clock::now();
   unsigned lineCount = 0;
   std::string stripped;
   Span fields[kMaxTableColumns];
-  std::string_view texts[kMaxTableColumns + 2];
-  std::string rewritten[kMaxTableColumns];
-  std::string number;
   bool firstLine = true;
   const int32_t standardHeight = g.RowHeight(5);
   // The text file is written back only when its bytes would change: lines
@@ -477,21 +470,17 @@ TableGrid& LoadTable(const std::string& tableName) {
     minFields = std::min(minFields, split.count);
     maxFields = std::max(maxFields, split.count);
     // A new record row at the end; the first line fills the free row 7 (its
-    // record number stays 7). The values go from the file's bytes straight
-    // into the grid's text; only one with a "_" is rewritten on the way.
-    number = std::to_string(firstLine ? kFirstRecordRow : g.Rows());
-    texts[0] = "Dxxxxx";
-    texts[1] = number;
+    // record number stays 7). Cells constructed in place cost much less
+    // than cells assigned afterwards.
+    std::vector<std::string> row;
+    row.reserve(g.Cols());
+    row.emplace_back("Dxxxxx");
+    row.emplace_back(std::to_string(firstLine ? kFirstRecordRow : g.Rows()));
     for (int k = 0; k < n; ++k) {
       const Span t = TrimSpaces(fields[k]);
       if (t.b != fields[k].b || t.e != fields[k].e) textUnchanged = false;
-      if (t.underscore) {
-        std::string& cell = rewritten[k].assign(t.b, t.e);
-        std::replace(cell.begin(), cell.end(), '_', ',');
-        texts[k + 2] = cell;
-      } else {
-        texts[k + 2] = std::string_view(t.b, static_cast<size_t>(t.e - t.b));
-      }
+      std::string& cell = row.emplace_back(t.b, t.e);
+      if (t.underscore) std::replace(cell.begin(), cell.end(), '_', ',');
       const int32_t c = k + 2;
       const int32_t len = static_cast<int32_t>(t.e - t.b);
       if (widths[c] < len) {
@@ -500,10 +489,10 @@ TableGrid& LoadTable(const std::string& tableName) {
       }
     }
     if (firstLine) {
-      for (int32_t c = 0; c < g.Cols(); ++c) g.SetText(kFirstRecordRow, c, c < n + 2 ? texts[c] : std::string_view());
+      g.SetRow(kFirstRecordRow, std::move(row));
       firstLine = false;
     } else {
-      g.AppendRowTexts(texts, n + 2, standardHeight);
+      g.AppendRow(std::move(row), standardHeight);
     }
   }
 

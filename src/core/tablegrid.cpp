@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <stdexcept>
 
 #include "core/numbers.h"
 #include "core/tables_state.h"
@@ -17,255 +15,107 @@ namespace core {
 
 TableGrid::TableGrid() = default;
 
-namespace {
-// Whether a view lies in the bytes of a string (compared as addresses, as
-// the view may point anywhere).
-bool Inside(std::string_view v, const std::string& s) {
-  const auto p = reinterpret_cast<std::uintptr_t>(v.data());
-  const auto b = reinterpret_cast<std::uintptr_t>(s.data());
-  return !v.empty() && p >= b && p < b + s.size();
-}
-}  // namespace
-
-void TableGrid::MakeRoom(size_t more) {
-  if (used_ + more + kTextReadAhead <= text_.size()) return;
-  // Mostly dropped text: compacted rather than grown.
-  const size_t garbage = used_ - live_;
-  if (garbage >= 4096 && garbage >= used_ / 2) {
-    Compact(more);
-    if (used_ + more + kTextReadAhead <= text_.size()) return;
-  }
-  if (used_ + more > UINT32_MAX) {
-    Compact(more);
-    if (used_ + more > UINT32_MAX) throw std::length_error("table grid text past 4 GB");
-  }
-  text_.resize(std::max(text_.size() * 2, used_ + more + kTextReadAhead));
-}
-
-void TableGrid::Compact(size_t more) {
-  std::string fresh(live_ + live_ / 4 + more + kTextReadAhead, '\0');
-  size_t o = 0;
-  for (Span& s : cells_) {
-    if (s.len == 0) {
-      s.off = 0;
-      continue;
-    }
-    std::memcpy(fresh.data() + o, text_.data() + s.off, s.len);
-    s.off = static_cast<uint32_t>(o);
-    o += s.len;
-  }
-  text_ = std::move(fresh);
-  used_ = o;
-  live_ = o;
-}
-
-TableGrid::Span TableGrid::Store(std::string_view text) {
-  if (text.empty()) return {};
-  MakeRoom(text.size());
-  std::memcpy(text_.data() + used_, text.data(), text.size());
-  Span s{static_cast<uint32_t>(used_), static_cast<uint32_t>(text.size())};
-  used_ += text.size();
-  live_ += text.size();
-  return s;
-}
-
-void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
-  Touch();
-  if (text.size() > UINT32_MAX) throw std::length_error("cell text past 4 GB");
-  Span& s = cells_[Index(row, col)];
-  if (text.size() <= s.len) {
-    // Written over the old text: no room asked for, no other cell moves.
-    if (!text.empty()) std::memmove(text_.data() + s.off, text.data(), text.size());
-    live_ -= s.len - text.size();
-    s.len = static_cast<uint32_t>(text.size());
-    return;
-  }
-  if (Inside(text, text_)) {
-    // A view of this grid's own text: growing the buffer would move it.
-    const std::string copy(text);
-    Drop(s);
-    s = {};
-    cells_[Index(row, col)] = Store(copy);
-    return;
-  }
-  Drop(s);
-  s = {};
-  cells_[Index(row, col)] = Store(text);
-}
-
 void TableGrid::SetRows(int32_t n) {
   Touch();
   if (n < 0) n = 0;
   if (n < Rows()) {
-    for (size_t i = Index(n, 0); i < cells_.size(); ++i) Drop(cells_[i]);
-    cells_.resize(Index(n, 0));
+    cells_.resize(n);
     rowHeight_.resize(n);
     return;
   }
-  cells_.resize(Index(n, 0));
-  rowHeight_.resize(n, kDefaultRowHeight);
+  while (Rows() < n) InsertRowAt(Rows());
 }
 
 void TableGrid::SetCols(int32_t n) {
   Touch();
   if (n < 0) n = 0;
-  const int32_t grow = n - cols_;
-  if (n != cols_) {
-    std::vector<Span> cells(static_cast<size_t>(Rows()) * static_cast<size_t>(n));
-    const int32_t keep = std::min(n, cols_);
-    for (int32_t r = 0; r < Rows(); ++r) {
-      for (int32_t c = 0; c < cols_; ++c) {
-        const Span s = cells_[Index(r, c)];
-        if (c < keep) cells[static_cast<size_t>(r) * n + c] = s;
-        else Drop(s);
-      }
-    }
-    cells_ = std::move(cells);
-  }
+  int32_t grow = n - cols_;
+  for (auto& r : cells_) r.resize(n);
   colWidth_.resize(n, grow > 0 ? DisplayWidth(*this, 8) : 0);
   colAlign_.resize(n, ColAlign::LeftTop);
   cols_ = n;
 }
 
-void TableGrid::ReserveRows(int32_t n) {
-  cells_.reserve(static_cast<size_t>(std::max(n, 0)) * static_cast<size_t>(cols_));
-  rowHeight_.reserve(std::max(n, 0));
-}
-
-void TableGrid::ReserveText(size_t bytes) {
-  if (used_ + bytes + kTextReadAhead > text_.size()) text_.resize(used_ + bytes + kTextReadAhead);
-}
-
-std::vector<std::string> TableGrid::RowTexts(int32_t row) const {
-  std::vector<std::string> out;
-  out.reserve(cols_);
-  for (int32_t c = 0; c < cols_; ++c) out.emplace_back(Text(row, c));
-  return out;
-}
-
 void TableGrid::AppendRow(std::vector<std::string> cells, int32_t height) {
-  std::vector<std::string_view> texts(cells.begin(), cells.end());
-  AppendRowTexts(texts.data(), static_cast<int32_t>(texts.size()), height);
-}
-
-void TableGrid::AppendRowTexts(const std::string_view* texts, int32_t count, int32_t height) {
-  const int32_t n = std::max(std::min(count, cols_), 0);
-  size_t bytes = 0;
-  bool own = false;
-  for (int32_t c = 0; c < n; ++c) {
-    bytes += texts[c].size();
-    own = own || Inside(texts[c], text_);
-  }
-  if (own) {
-    // Views of this grid are copied before any room is made.
-    const std::vector<std::string> copies(texts, texts + n);
-    const std::vector<std::string_view> views(copies.begin(), copies.end());
-    AppendRowTexts(views.data(), n, height);
-    return;
-  }
   Touch();
-  if (bytes > UINT32_MAX) throw std::length_error("row text past 4 GB");
-  MakeRoom(bytes);
-  // A loader's many rows: the texts copied one after another, no check a
-  // cell.
-  char* const base = text_.data();
-  for (int32_t c = 0; c < n; ++c) {
-    const size_t len = texts[c].size();
-    if (len == 0) {
-      cells_.push_back(Span{});
-      continue;
-    }
-    std::memcpy(base + used_, texts[c].data(), len);
-    cells_.push_back(Span{static_cast<uint32_t>(used_), static_cast<uint32_t>(len)});
-    used_ += len;
-  }
-  live_ += bytes;
-  for (int32_t c = n; c < cols_; ++c) cells_.push_back(Span{});
+  cells.resize(cols_);
+  cells_.push_back(std::move(cells));
   rowHeight_.push_back(height);
 }
 
 void TableGrid::AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height) {
+  std::vector<std::string> cells(static_cast<size_t>(cols_));
   const int32_t n = std::min(cols_, src.cols_);
-  std::string_view texts[64];
-  std::vector<std::string_view> many;
-  std::string_view* t = texts;
-  if (n > 64) {
-    many.resize(n);
-    t = many.data();
-  }
-  for (int32_t c = 0; c < n; ++c) t[c] = src.Text(srcRow, c);
-  AppendRowTexts(t, n, height);
+  for (int32_t c = 0; c < n; ++c) cells[c] = src.cells_[srcRow][c];
+  AppendRow(std::move(cells), height);
 }
 
 void TableGrid::InsertRowAt(int32_t at) {
   Touch();
-  cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(Index(at, 0)), static_cast<size_t>(cols_), Span{});
+  cells_.insert(cells_.begin() + at, std::vector<std::string>(cols_));
   rowHeight_.insert(rowHeight_.begin() + at, kDefaultRowHeight);
 }
 
 void TableGrid::SetRow(int32_t row, std::vector<std::string> cells) {
   Touch();
-  for (int32_t c = 0; c < cols_; ++c)
-    SetText(row, c, static_cast<size_t>(c) < cells.size() ? std::string_view(cells[c]) : std::string_view());
+  cells.resize(cols_);
+  cells_[row] = std::move(cells);
 }
 
 std::vector<std::string> TableGrid::TakeRow(int32_t row) {
-  std::vector<std::string> out = RowTexts(row);
-  ClearRow(row);
+  Touch();
+  std::vector<std::string> out = std::move(cells_[row]);
+  cells_[row] = std::vector<std::string>(cols_);
   return out;
 }
 
 void TableGrid::ClearRow(int32_t row) {
   Touch();
-  for (int32_t c = 0; c < cols_; ++c) {
-    Span& s = cells_[Index(row, c)];
-    Drop(s);
-    s = {};
-  }
+  for (std::string& cell : cells_[row]) cell.clear();
 }
 
 void TableGrid::CopyRow(int32_t row, const TableGrid& src, int32_t srcRow) {
   Touch();
   if (&src == this && row == srcRow) return;
+  std::vector<std::string>& dst = cells_[row];
+  const std::vector<std::string>& from = src.cells_[srcRow];
   const int32_t n = std::min(cols_, src.cols_);
-  for (int32_t c = 0; c < n; ++c) SetText(row, c, src.Text(srcRow, c));
-  for (int32_t c = n; c < cols_; ++c) SetText(row, c, std::string_view());
+  for (int32_t c = 0; c < n; ++c) dst[c] = from[c];
+  for (int32_t c = n; c < cols_; ++c) dst[c].clear();
 }
 
 void TableGrid::SwapRowCells(int32_t a, int32_t b) {
   Touch();
-  if (a == b) return;
-  std::swap_ranges(cells_.begin() + static_cast<std::ptrdiff_t>(Index(a, 0)),
-                   cells_.begin() + static_cast<std::ptrdiff_t>(Index(a, 0) + cols_),
-                   cells_.begin() + static_cast<std::ptrdiff_t>(Index(b, 0)));
+  std::swap(cells_[a], cells_[b]);
 }
 
 void TableGrid::ReorderRows(int32_t first, const std::vector<int32_t>& order) {
   Touch();
   const size_t n = order.size();
-  std::vector<Span> cells(n * static_cast<size_t>(cols_));
+  std::vector<std::vector<std::string>> cells(n);
   std::vector<int32_t> heights(n);
   for (size_t i = 0; i < n; ++i) {
-    std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(Index(order[i], 0)), cols_,
-                cells.begin() + static_cast<std::ptrdiff_t>(i * cols_));
+    cells[i] = std::move(cells_[order[i]]);
     heights[i] = rowHeight_[order[i]];
   }
-  std::copy(cells.begin(), cells.end(), cells_.begin() + static_cast<std::ptrdiff_t>(Index(first, 0)));
-  std::copy(heights.begin(), heights.end(), rowHeight_.begin() + first);
+  for (size_t i = 0; i < n; ++i) {
+    cells_[first + i] = std::move(cells[i]);
+    rowHeight_[first + i] = heights[i];
+  }
 }
 
 void TableGrid::MoveColumn(int32_t from, int32_t to) {
   if (from == to) return;
   Touch();
-  auto move = [&](auto begin) {
+  auto move = [&](auto& v) {
     if (from > to)
-      std::rotate(begin + to, begin + from, begin + from + 1);
+      std::rotate(v.begin() + to, v.begin() + from, v.begin() + from + 1);
     else
-      std::rotate(begin + from, begin + from + 1, begin + to + 1);
+      std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + to + 1);
   };
-  for (int32_t r = 0; r < Rows(); ++r) move(cells_.begin() + static_cast<std::ptrdiff_t>(Index(r, 0)));
-  move(colWidth_.begin());
-  move(colAlign_.begin());
+  for (auto& r : cells_) move(r);
+  move(colWidth_);
+  move(colAlign_);
 }
 
 // --- pool --------------------------------------------------------------------

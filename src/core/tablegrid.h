@@ -64,7 +64,7 @@ class TableGrid {
  public:
   TableGrid();
 
-  int32_t Rows() const { return static_cast<int32_t>(rowHeight_.size()); }
+  int32_t Rows() const { return static_cast<int32_t>(cells_.size()); }
   int32_t Cols() const { return cols_; }
   // Growing adds empty shown rows / empty columns at the end; shrinking cuts.
   void SetRows(int32_t n);
@@ -73,21 +73,20 @@ class TableGrid {
   // Cell text; row and column must exist. The view is valid until the next
   // change of this grid: a caller that changes the grid while it still needs
   // the text keeps a std::string copy.
-  CellText Text(int32_t row, int32_t col) const {
-    const Span s = cells_[Index(row, col)];
-    return CellText(std::string_view(text_.data() + s.off, s.len));
+  CellText Text(int32_t row, int32_t col) const { return CellText(cells_[row][col]); }
+  void SetText(int32_t row, int32_t col, std::string_view text) {
+    Touch();
+    cells_[row][col].assign(text);
   }
-  // The text may be a view of a cell of this grid.
-  void SetText(int32_t row, int32_t col, std::string_view text);
 
   // At least this many bytes from the start of any cell's text may be read
   // (past its end they are the grid's own), so a scan can take a short text
-  // in one block.
+  // in one block. A std::string keeps room for 15 characters and its end.
   static constexpr size_t kTextReadAhead = 16;
 
   // Whole rows, for loops over whole records. Rows set from a vector are cut
   // or padded with empty cells to the columns.
-  std::vector<std::string> RowTexts(int32_t row) const;
+  std::vector<std::string> RowTexts(int32_t row) const { return cells_[row]; }
   void SetRow(int32_t row, std::vector<std::string> cells);
   // The cells of a row handed over whole; the row is left with empty cells.
   std::vector<std::string> TakeRow(int32_t row);
@@ -122,19 +121,12 @@ class TableGrid {
   void InsertRowAt(int32_t at);
   // Appends a row made elsewhere (cut or padded to the columns).
   void AppendRow(std::vector<std::string> cells, int32_t height);
-  // Appends a row of texts (cut or padded to the columns): a loader hands
-  // over views of its file's bytes, copied straight into the grid.
-  void AppendRowTexts(const std::string_view* texts, int32_t count, int32_t height);
   // Appends a copy of a row of another grid (cut or padded to the columns).
   void AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height);
   // Moves column `from` to position `to`, shifting the columns between.
   void MoveColumn(int32_t from, int32_t to);
-  // Reserves room for a number of rows (a loader that knows its line count)
-  // and for so many bytes of text.
-  void ReserveRows(int32_t n);
-  void ReserveText(size_t bytes);
-  // The bytes of text the cells hold.
-  size_t TextBytes() const { return live_; }
+  // Reserves room for a number of rows (a loader that knows its line count).
+  void ReserveRows(int32_t n) { cells_.reserve(n); rowHeight_.reserve(n); }
 
   static constexpr int32_t kDefaultRowHeight = 240;
 
@@ -144,33 +136,11 @@ class TableGrid {
   uint64_t Stamp() const { return stamp_; }
 
  private:
-  // Where a cell's text lies in text_. Offsets and lengths are 32-bit: a
-  // grid holds at most 4 GB of text.
-  struct Span {
-    uint32_t off = 0;
-    uint32_t len = 0;
-  };
-  size_t Index(int32_t row, int32_t col) const { return static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col); }
-  // Copies text to the end of the used bytes and returns where it went.
-  // The text must not lie in text_.
-  Span Store(std::string_view text);
-  // Room for `more` bytes past the used ones (and the read-ahead after
-  // them); may compact, which moves every cell's text.
-  void MakeRoom(size_t more);
-  void Compact(size_t more);
-  void Drop(Span s) { live_ -= s.len; }
-
   void Touch() { stamp_ = ++stampCounter_; }
   static inline uint64_t stampCounter_ = 0;
   uint64_t stamp_ = 0;
   int32_t cols_ = 0;
-  // All cell texts, one after another in no particular order; bytes no cell
-  // covers any more are reclaimed by a compaction once they are the most.
-  // Always kTextReadAhead bytes longer than the used part.
-  std::string text_ = std::string(kTextReadAhead, '\0');
-  size_t used_ = 0;  // bytes of text_ handed out
-  size_t live_ = 0;  // bytes the cells cover
-  std::vector<Span> cells_;  // row by row, Cols() a row
+  std::vector<std::vector<std::string>> cells_;
   std::vector<int32_t> rowHeight_;
   std::vector<int32_t> colWidth_;
   std::vector<ColAlign> colAlign_;
