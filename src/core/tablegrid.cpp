@@ -56,6 +56,13 @@ void TableGrid::InsertRowAt(int32_t at) {
   rowHeight_.insert(rowHeight_.begin() + at, kDefaultRowHeight);
 }
 
+// Out of line: inlined into its callers, GCC 12 takes a string made for the
+// call and the cell for one that may overlap and warns (-Wrestrict).
+void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
+  Touch();
+  cells_[row][col].assign(text);
+}
+
 void TableGrid::SetRow(int32_t row, std::vector<std::string> cells) {
   Touch();
   cells.resize(cols_);

@@ -74,10 +74,7 @@ class TableGrid {
   // change of this grid: a caller that changes the grid while it still needs
   // the text keeps a std::string copy.
   CellText Text(int32_t row, int32_t col) const { return CellText(cells_[row][col]); }
-  void SetText(int32_t row, int32_t col, std::string_view text) {
-    Touch();
-    cells_[row][col].assign(text);
-  }
+  void SetText(int32_t row, int32_t col, std::string_view text);
 
   // At least this many bytes from the start of any cell's text may be read
   // (past its end they are the grid's own), so a scan can take a short text
