@@ -226,12 +226,12 @@ std::string GrowLot(int32_t lot, int n) {
   for (int i = have; i < n; ++i) {
     core::InsertRow(grv, grv.Rows() - 1, "D");
     const int32_t r = grv.Rows() - 1;
-    grv.TextMatrix(r, c.First) = "Name" + std::to_string(i);
-    grv.TextMatrix(r, c.Last) = "Family";
-    grv.TextMatrix(r, c.Lot) = id;
-    grv.TextMatrix(r, c.Grave) = std::to_string(1 + i % 8);
-    grv.TextMatrix(r, c.Typ) = i % 5 ? "B" : "O";
-    grv.TextMatrix(r, c.DeathDate) = "1/" + std::to_string(1 + i % 28) + "/1950";
+    grv.SetText(r, c.First, "Name" + std::to_string(i));
+    grv.SetText(r, c.Last, "Family");
+    grv.SetText(r, c.Lot, id);
+    grv.SetText(r, c.Grave, std::to_string(1 + i % 8));
+    grv.SetText(r, c.Typ, i % 5 ? "B" : "O");
+    grv.SetText(r, c.DeathDate, "1/" + std::to_string(1 + i % 28) + "/1950");
     core::LinkBurial(grv, r);
   }
   return id;

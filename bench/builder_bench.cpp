@@ -31,7 +31,7 @@ class StrucWriter {
     static const char* const kCols[] = {"Rcdno",  "Membertype", "mbrid",    "attr",    "OwnerTyp",
                                         "OwnId",  "Xcoord",     "Ycoord",   "XSize",   "YSize",
                                         "FirstMbr", "NextSib",  "OwnNo"};
-    g.TextMatrix(5, 2) = kCols[0];
+    g.SetText(5, 2, kCols[0]);
     for (size_t i = 1; i < std::size(kCols); ++i) core::InsertColumn(g, g.Cols(), kCols[i], "T", 8);
     core::StructureModel().StrucCols = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
     core::Tables().StrucGrid = &g;
@@ -39,7 +39,8 @@ class StrucWriter {
 
   int32_t Add(const std::string& type, const std::string& id, int32_t owner, const std::string& w,
               const std::string& h, const std::string& x, const std::string& y) {
-    std::vector<std::string>& row = g.InsertRowAt(g.Rows());
+    std::vector<std::string> row(static_cast<size_t>(g.Cols()));
+    g.InsertRowAt(g.Rows());
     const int32_t r = g.Rows() - 1;
     const auto& c = core::StructureModel().StrucCols;
     row[0] = "D";
@@ -52,13 +53,16 @@ class StrucWriter {
     row[c.Ycoord] = y;
     if (owner > 0) {
       row[c.OwnNo] = std::to_string(owner);
-      row[c.OwnerTyp] = g.TextMatrix(owner, c.Membertype);
-      row[c.OwnId] = g.TextMatrix(owner, c.mbrid);
+      row[c.OwnerTyp] = g.Text(owner, c.Membertype);
+      row[c.OwnId] = g.Text(owner, c.mbrid);
+    }
+    g.SetRow(r, std::move(row));
+    if (owner > 0) {
       if (last_.size() <= size_t(r)) last_.resize(r + 1024, 0);
       if (last_[owner])
-        g.TextMatrix(last_[owner], c.NextSib) = std::to_string(r);
+        g.SetText(last_[owner], c.NextSib, std::to_string(r));
       else
-        g.TextMatrix(owner, c.FirstMbr) = std::to_string(r);
+        g.SetText(owner, c.FirstMbr, std::to_string(r));
       last_[owner] = r;
     }
     return r;

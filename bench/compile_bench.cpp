@@ -55,13 +55,13 @@ void LoadConfiguration(const std::string& text) {
   core::TableGrid& s = core::NewTableGrid("struc");
   static const char* const kCols[] = {"Rcdno", "Membertype", "mbrid", "attr",     "OwnerTyp", "OwnId", "Xcoord",
                                       "Ycoord", "XSize",     "YSize", "FirstMbr", "NextSib",  "OwnNo"};
-  s.TextMatrix(5, 2) = kCols[0];
+  s.SetText(5, 2, kCols[0]);
   for (size_t i = 1; i < std::size(kCols); ++i) core::InsertColumn(s, s.Cols(), kCols[i], "T", 8);
   core::StructureModel().StrucCols = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
   core::Tables().StrucGrid = &s;
 
   core::TableGrid& m = core::NewTableGrid("map");
-  m.TextMatrix(5, 2) = "Owner";
+  m.SetText(5, 2, "Owner");
   core::InsertColumn(m, m.Cols(), "Members", "T", 90);
   core::Tables().MapGrid = &m;
   core::Tables().MapCols = core::MapColumns{2, 3};

@@ -70,7 +70,7 @@ const CsvFile& File() {
     std::string line;
     for (int32_t c = 2; c < g.Cols(); ++c) {
       if (core::GetColWidth(g, c) <= 0) continue;
-      std::string v = g.TextMatrix(r, c);
+      std::string v = g.Text(r, c);
       if (c == memo && r % 10 == 0) v = "Moved, with \"care\", 1921";
       line += (c > 2 ? "," : "") + core::CsvCell(v);
     }

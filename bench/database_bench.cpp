@@ -169,7 +169,7 @@ void BM_SaveDatabase(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     // The edit is a cell's text: nothing beside the save itself.
-    grv.TextMatrix(core::kFirstRecordRow, first) = "Edit" + std::to_string(++n);
+    grv.SetText(core::kFirstRecordRow, first, "Edit" + std::to_string(++n));
     core::MarkTableChanged(grv);
     core::SaveIfChanged();
   }

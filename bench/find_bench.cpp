@@ -111,7 +111,7 @@ const std::string& CsvFile() {
   std::ofstream out(path, std::ios::binary);
   const core::TableGrid& rg = core::SelectTable().ReportGrid;
   for (int32_t r = core::kFirstRecordRow; r < rg.Rows(); ++r) {
-    for (int32_t c = 2; c < rg.Cols(); ++c) out << (c > 2 ? "," : "") << rg.TextMatrix(r, c);
+    for (int32_t c = 2; c < rg.Cols(); ++c) out << (c > 2 ? "," : "") << rg.Text(r, c);
     out << "\n";
   }
   return path;

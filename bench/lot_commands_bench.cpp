@@ -75,8 +75,8 @@ const std::string& CommentsFile() {
     for (int i = 0; text.size() < 500; ++i)
       text += "Lot " + std::to_string(r) + ", grave " + std::to_string(i) +
               ": stone repaired, perpetual care paid.\r\n";
-    g.TextMatrix(r, c.Comment) = core::EncodeTableText(text);
-    out << g.TextMatrix(r, c.Comment) << '\n';
+    g.SetText(r, c.Comment, core::EncodeTableText(text));
+    out << g.Text(r, c.Comment) << '\n';
   }
   return path;
 }
@@ -147,7 +147,7 @@ void BM_UndoAndReload(benchmark::State& state) {
   u = core::UndoRecord{};
   u.Action = "OK";
   u.TableName = "grv";
-  for (int32_t col = 0; col < grv.Cols(); ++col) u.NewValues.push_back(grv.TextMatrix(row, col));
+  for (int32_t col = 0; col < grv.Cols(); ++col) u.NewValues.push_back(grv.Text(row, col));
   u.OldValues = u.NewValues;
   u.OldValues[size_t(t.GrvCols.First)] = "Before";
   w->UndoLot = core::StructureModel().CurLot;

@@ -144,11 +144,11 @@ void BM_BothAreas(benchmark::State& state) {
   e.Grid = t.GrvGrid;
   e.Row = t.GrvGrid->Rows() / 2;
   while (e.Row + 1 < t.GrvGrid->Rows() &&
-         (t.GrvGrid->TextMatrix(e.Row, t.GrvCols.Typ) != "B" || t.GrvGrid->TextMatrix(e.Row, t.GrvCols.BurialId).empty()))
+         (t.GrvGrid->Text(e.Row, t.GrvCols.Typ) != "B" || t.GrvGrid->Text(e.Row, t.GrvCols.BurialId).empty()))
     ++e.Row;
   core::LoadEditRow();
-  const std::string lot = t.GrvGrid->TextMatrix(e.Row, t.GrvCols.Lot);
-  const std::string id = t.GrvGrid->TextMatrix(e.Row, t.GrvCols.BurialId);
+  const std::string lot = t.GrvGrid->Text(e.Row, t.GrvCols.Lot);
+  const std::string id = t.GrvGrid->Text(e.Row, t.GrvCols.BurialId);
   Picture("L" + lot + ".jpg", 1600, 1200);
   Picture("OBT" + id + ".jpg", 1200, 1600);
   frmUpdate& f = Form();
@@ -167,7 +167,7 @@ void BM_CommentKeystroke(benchmark::State& state) {
   const int32_t lotCol = core::Tables().LotcomCols.Lot;
   for (int i = 0; g.Rows() - core::kFirstRecordRow < 10000; ++i) {
     core::InsertRow(g, g.Rows() - 1, "D");
-    g.TextMatrix(g.Rows() - 1, lotCol) = "XC" + std::to_string(i);
+    g.SetText(g.Rows() - 1, lotCol, "XC" + std::to_string(i));
   }
   std::string text;
   while (text.size() < 10240) text += "Granite curbing on the north side.\nPerpetual care paid 1961.\n";

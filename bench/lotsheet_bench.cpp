@@ -235,9 +235,9 @@ int32_t TenPageLot() {
   const std::string id = core::StructureModel().StrucIds[size_t(lot)];
   int32_t source = 0;
   for (int32_t row = core::kFirstRecordRow; row < grv.Rows() && !source; ++row)
-    if (grv.TextMatrix(row, lotCol) == id && grv.TextMatrix(row, typ) == "B") source = row;
+    if (grv.Text(row, lotCol) == id && grv.Text(row, typ) == "B") source = row;
   for (int k = 0; k < 250; ++k) {
-    std::vector<std::string> cells = grv.RowCells(source);
+    std::vector<std::string> cells = grv.RowTexts(source);
     const int32_t row = grv.Rows();
     cells[1] = std::to_string(row);
     grv.AppendRow(std::move(cells), grv.RowHeight(source));

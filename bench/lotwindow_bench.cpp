@@ -224,7 +224,7 @@ core::EditInfo& EditBurial() {
   e = core::EditInfo{};
   e.Grid = t.GrvGrid;
   e.Row = t.GrvGrid->Rows() / 2;
-  while (t.GrvGrid->TextMatrix(e.Row, t.GrvCols.Typ) != "B") ++e.Row;
+  while (t.GrvGrid->Text(e.Row, t.GrvCols.Typ) != "B") ++e.Row;
   return e;
 }
 

@@ -92,7 +92,7 @@ void BM_CopyAndSortKeys(benchmark::State& state) {
     keys.reserve(size_t(g.Rows()));
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) {
       std::string key;
-      for (int32_t col : {c.Last, c.First, c.Lot}) key += platform::UpperCase(g.TextMatrix(r, col)) + '\1';
+      for (int32_t col : {c.Last, c.First, c.Lot}) key += platform::UpperCase(g.Text(r, col)) + '\1';
       keys.emplace_back(std::move(key), r);
     }
     std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -116,8 +116,8 @@ void BM_TypAndFindStrucRcd(benchmark::State& state) {
   for (auto _ : state) {
     int32_t found = 0;
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
-      if (opts.find(g.TextMatrix(r, c.Typ)) != std::string::npos &&
-          core::FindStrucRcd(platform::UpperCase(g.TextMatrix(r, c.Lot)), "LOT") > 0)
+      if (opts.find(g.Text(r, c.Typ)) != std::string::npos &&
+          core::FindStrucRcd(platform::UpperCase(g.Text(r, c.Lot)), "LOT") > 0)
         ++found;
     benchmark::DoNotOptimize(found);
   }

@@ -69,8 +69,8 @@ struct BenchDatabase {
 
     const core::TableGrid& grv = *tables.GrvGrid;
     row = grv.Rows() / 2;
-    while (core::GetRowKind(grv, row) != "D" || grv.TextMatrix(row, tables.GrvCols.Typ) != "B") ++row;
-    lots[0] = grv.TextMatrix(row, tables.GrvCols.Lot);
+    while (core::GetRowKind(grv, row) != "D" || grv.Text(row, tables.GrvCols.Typ) != "B") ++row;
+    lots[0] = grv.Text(row, tables.GrvCols.Lot);
     lots[1] = std::to_string(std::stoi(lots[0]) + 1);
     // A full change log: each line from now on pushes the oldest out.
     std::vector<std::string> log(501, "12-13-2026,21:45:03,OK,grv,|1|old,|1|new");

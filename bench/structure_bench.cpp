@@ -55,23 +55,23 @@ struct Cemetery {
     core::InsertRow(g, g.Rows() - 1, "D");
     const int32_t r = g.Rows() - 1;
     const auto& c = core::StructureModel().StrucCols;
-    g.TextMatrix(r, c.Rcdno) = std::to_string(r);
-    g.TextMatrix(r, c.Membertype) = type;
-    g.TextMatrix(r, c.mbrid) = id;
-    g.TextMatrix(r, c.attr) = attr;
-    g.TextMatrix(r, c.Xcoord) = "12<BLKX+12";
-    g.TextMatrix(r, c.Ycoord) = "24";
-    g.TextMatrix(r, c.XSize) = std::to_string(w);
-    g.TextMatrix(r, c.YSize) = std::to_string(h);
+    g.SetText(r, c.Rcdno, std::to_string(r));
+    g.SetText(r, c.Membertype, type);
+    g.SetText(r, c.mbrid, id);
+    g.SetText(r, c.attr, attr);
+    g.SetText(r, c.Xcoord, "12<BLKX+12");
+    g.SetText(r, c.Ycoord, "24");
+    g.SetText(r, c.XSize, std::to_string(w));
+    g.SetText(r, c.YSize, std::to_string(h));
     if (owner > 0) {
-      g.TextMatrix(r, c.OwnNo) = std::to_string(owner);
-      g.TextMatrix(r, c.OwnerTyp) = g.TextMatrix(owner, c.Membertype);
-      g.TextMatrix(r, c.OwnId) = g.TextMatrix(owner, c.mbrid);
+      g.SetText(r, c.OwnNo, std::to_string(owner));
+      g.SetText(r, c.OwnerTyp, g.Text(owner, c.Membertype));
+      g.SetText(r, c.OwnId, g.Text(owner, c.mbrid));
       if (last.size() <= size_t(r)) last.resize(r + 1024, 0);
       if (last[owner])
-        g.TextMatrix(last[owner], c.NextSib) = std::to_string(r);
+        g.SetText(last[owner], c.NextSib, std::to_string(r));
       else
-        g.TextMatrix(owner, c.FirstMbr) = std::to_string(r);
+        g.SetText(owner, c.FirstMbr, std::to_string(r));
       last[owner] = r;
     }
     return r;
@@ -84,7 +84,7 @@ struct Cemetery {
     static const char* const kCols[] = {"Rcdno", "Membertype", "mbrid",  "attr",     "OwnerTyp",
                                         "OwnId", "Xcoord",     "Ycoord", "XSize",    "YSize",
                                         "FirstMbr", "NextSib", "OwnNo"};
-    g.TextMatrix(5, 2) = kCols[0];
+    g.SetText(5, 2, kCols[0]);
     for (size_t i = 1; i < std::size(kCols); ++i) core::InsertColumn(g, g.Cols(), kCols[i], "T", 8);
     core::StructureModel().StrucCols = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
     g.ReserveRows(lots + 1000);
@@ -114,7 +114,7 @@ struct Cemetery {
         for (int l = 0; l < perBlock && made < lots; ++l, ++made) {
           const std::string id = blkId + (l < 10 ? "0" : "") + std::to_string(l);
           const int32_t lot = Add("LOT", id, blk, "", 24, 48);
-          struc->TextMatrix(lot, core::StructureModel().StrucCols.FirstMbr) = std::to_string(types[made % 3]);
+          struc->SetText(lot, core::StructureModel().StrucCols.FirstMbr, std::to_string(types[made % 3]));
           lotIds.push_back(id);
         }
       }
@@ -131,7 +131,7 @@ struct Cemetery {
 
   void MakeGraves(int rows) {
     core::TableGrid& g = core::NewTableGrid("grv");
-    g.TextMatrix(5, 2) = "Lot";
+    g.SetText(5, 2, "Lot");
     core::InsertColumn(g, g.Cols(), "Grave", "T", 4);
     core::InsertColumn(g, g.Cols(), "Last", "T", 12);
     core::InsertColumn(g, g.Cols(), "Burial Id", "T", 8);
@@ -146,10 +146,10 @@ struct Cemetery {
     for (int i = 0; i < rows; ++i) {
       core::InsertRow(g, g.Rows() - 1, "D");
       const int32_t r = g.Rows() - 1;
-      g.TextMatrix(r, 2) = i % 50 == 0 ? "Z999" : lotIds[rnd() % lotIds.size()];
-      g.TextMatrix(r, 3) = graves[rnd() % std::size(graves)];
-      g.TextMatrix(r, 4) = "Name" + std::to_string(i);
-      g.TextMatrix(r, 5) = "B" + std::to_string(i);
+      g.SetText(r, 2, i % 50 == 0 ? "Z999" : lotIds[rnd() % lotIds.size()]);
+      g.SetText(r, 3, graves[rnd() % std::size(graves)]);
+      g.SetText(r, 4, "Name" + std::to_string(i));
+      g.SetText(r, 5, "B" + std::to_string(i));
     }
   }
 };

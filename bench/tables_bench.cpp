@@ -60,7 +60,7 @@ struct Folder {
     auto num = [&](int lo, int hi) { return std::to_string(lo + static_cast<int>(rnd() % (hi - lo + 1))); };
     auto date = [&] { return num(1, 12) + "/" + num(1, 28) + "/" + num(1850, 2023); };
     core::TableGrid& g = core::NewTableGrid("grv");
-    g.TextMatrix(5, 2) = kTitles[0];
+    g.SetText(5, 2, kTitles[0]);
     for (size_t i = 1; i < std::size(kTitles); ++i) core::InsertColumn(g, g.Cols(), kTitles[i], "T", 8);
     g.ReserveRows(kRows + 8);
     for (int i = 0; i < kRows; ++i) {
@@ -77,7 +77,7 @@ struct Folder {
           "555-" + num(1000, 9999), "O" + num(1, 12000), (rnd() % 2 ? std::string() : "D-" + num(1, 999)), num(1, 30),
           pick({"", "Granite", "Bronze flat"}), pick({"", "Beloved mother", "At rest"}),
           pick({"", "Jane Doe"}), pick({"", "Daughter", "Son"}), "import"};
-      for (size_t c = 0; c < v.size(); ++c) g.TextMatrix(r, static_cast<int>(c) + 2) = v[c];
+      for (size_t c = 0; c < v.size(); ++c) g.SetText(r, static_cast<int>(c) + 2, v[c]);
     }
     core::SaveTable(g, "grv");
   }

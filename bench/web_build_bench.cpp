@@ -238,7 +238,7 @@ void TwoThousandPictures() {
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   const int32_t idCol = core::FindColumnIfAny(report, "BurialId");
   for (int32_t row = core::kFirstRecordRow; row < report.Rows() && have < 2000 && idCol > 0; row += 7) {
-    const std::string id = report.TextMatrix(row, idCol);
+    const std::string id = report.Text(row, idCol);
     if (!id.empty() && pf::AtomicReplace(picDir + "/OBT" + id + ".jpg", "j") == 0) ++have;
   }
 }

@@ -331,7 +331,7 @@ void SampleMaps() {
   render::DrawRequest closeUp;
   closeUp.LotCloseUpMode = true;
   for (int32_t n = model.CurLot > 0 ? model.StrucRcds[model.CurLot].FirstBurial : 0; n > 0; n = model.BurialNodes[n].NextNode)
-    if (tables.GrvGrid->TextMatrix(model.BurialNodes[n].GraveRow, tables.GrvCols.Typ) == "B")
+    if (tables.GrvGrid->Text(model.BurialNodes[n].GraveRow, tables.GrvCols.Typ) == "B")
       closeUp.MapHiliteRecord = model.BurialNodes[n].GraveRow;
   draw("LOT", "102", "nam", "cur", 1000, "lot-closeup-102", closeUp);
   // Every marker symbol, in a row across block B, on screen and in print.

@@ -49,7 +49,7 @@ int32_t LotNamed(const std::string& cell) {
 int32_t BurialLot(const TableGrid& grid, int32_t row) {
   const int32_t col = Tables().GrvCols.Lot;
   if (row < 0 || row >= grid.Rows() || col <= 0 || col >= grid.Cols()) return 0;
-  return LotNamed(grid.TextMatrix(row, col));
+  return LotNamed(grid.Text(row, col));
 }
 
 void BuildBurialLists(const TableGrid& grid) {
@@ -71,12 +71,12 @@ void BuildBurialLists(const TableGrid& grid) {
   // tails kept here spare the walk that LinkBurial makes.
   std::vector<int32_t> tail(model.StrucRcds.size(), 0);
   for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row) {
-    const std::string& kind = grid.TextMatrix(row, 0);
+    const std::string_view kind = grid.Text(row, 0);
     if (kind.empty() || kind[0] != 'D') continue;
-    const std::string_view text = grid.TextMatrix(row, col);
+    const std::string_view text = grid.Text(row, col);
     if (prevLot < 0 || text != prevText) {
       prevText = text;
-      prevLot = LotNamed(grid.TextMatrix(row, col));
+      prevLot = LotNamed(grid.Text(row, col));
     }
     const int32_t lot = prevLot;
     if (lot == 0) continue;
@@ -142,7 +142,7 @@ void IndexBurialIds(const TableGrid& grid) {
   if (ix.col <= 0 || ix.col >= grid.Cols()) return;
   ix.rows.reserve(static_cast<size_t>(grid.Rows()));
   // Rows go in ascending order and the first row of an id stays.
-  for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row) ix.rows.emplace(grid.TextMatrix(row, ix.col), row);
+  for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row) ix.rows.emplace(grid.Text(row, ix.col), row);
 }
 
 void InvalidateBurialIdIndex() { StructureModel().BurialIds = BurialIdIndex{}; }
@@ -161,7 +161,7 @@ int32_t FindBurialId(const TableGrid& grid, const std::string& id) {
       ix.col = col;
       ix.built = false;
       for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row)
-        if (grid.TextMatrix(row, col) == id) return row;
+        if (grid.Text(row, col) == id) return row;
       return 0;
     }
     IndexBurialIds(grid);
@@ -176,7 +176,7 @@ int32_t FindBurialIdNoCase(const TableGrid& grid, const std::string& id) {
   const std::string key = platform::UpperCase(platform::Trim(id));
   if (key.empty()) return 0;
   for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row) {
-    const std::string& cell = grid.TextMatrix(row, col);
+    const std::string_view cell = grid.Text(row, col);
     // Most cells differ in length already; only those are upper-cased.
     if (cell.size() < key.size()) continue;
     if (platform::UpperCase(platform::Trim(cell)) == key) return row;

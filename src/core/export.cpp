@@ -99,7 +99,7 @@ int32_t ExportReport(const TableGrid& grid, const std::string& kind, const std::
     std::string line;
     for (size_t i = 0; i < cols.size(); ++i) {
       const int32_t c = cols[i];
-      const std::string& cell = grid.TextMatrix(row, c);
+      const std::string& cell = grid.Text(row, c);
       if (csv) {
         if (i) line += ",";
         line += CsvCell(GetColType(grid, c) == "D" ? " " + cell : cell);

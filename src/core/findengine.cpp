@@ -27,10 +27,9 @@ using platform::UpperCase;
 constexpr const char* kNoMoreFound = "No more records found.";
 constexpr size_t kMaxHeightPattern = 99;
 
-const std::string& Cell(const TableGrid& g, int32_t row, int32_t col) {
-  static const std::string kEmpty;
-  if (row < 0 || row >= g.Rows() || col < 0 || col >= g.Cols()) return kEmpty;
-  return g.TextMatrix(row, col);
+CellText Cell(const TableGrid& g, int32_t row, int32_t col) {
+  if (row < 0 || row >= g.Rows() || col < 0 || col >= g.Cols()) return {};
+  return g.Text(row, col);
 }
 
 bool InStruc(int32_t row) {
@@ -98,7 +97,7 @@ bool MatchFindRow(FindRequest& req) {
   if (!req.Grid) return false;
   const TableGrid& g = *req.Grid;
   if (req.Row < kFirstRecordRow || req.Row >= g.Rows()) return false;
-  const std::string& kind = g.TextMatrix(req.Row, 0);  // the row kind letter first
+  const std::string_view kind = g.Text(req.Row, 0);  // the row kind letter first
   if (kind.empty() || kind[0] != 'D' || g.RowHeight(req.Row) <= 0) return false;
   if (req.Mode == kFindErrors) {
     if (req.Col == kPastEverything) return false;
@@ -136,8 +135,8 @@ const PreparedColumn& Prepared(const TableGrid& g, int32_t col, const std::strin
   static std::vector<PreparedColumn> columns;
   if (columns.size() <= static_cast<size_t>(col)) columns.resize(static_cast<size_t>(col) + 1);
   PreparedColumn& c = columns[static_cast<size_t>(col)];
-  const std::string& typeCell = g.TextMatrix(1, col);
-  const std::string& widthCell = g.TextMatrix(2, col);
+  const std::string_view typeCell = g.Text(1, col);
+  const std::string_view widthCell = g.Text(2, col);
   if (c.grid == &g && c.fixedCols == g.FixedCols && c.colWidth == g.ColWidth(col) &&
       c.pattern == pattern && c.typeCell == typeCell && c.widthCell == widthCell)
     return c;
@@ -373,9 +372,9 @@ void RepairBadLotIds() {
       }
       const std::string structureId = CheckUnderscores(StructureModel().StrucIds[lot]);
       newGrave = CheckUnderscores(newGrave);
-      const std::vector<std::string> before = grid->RowCells(row);
-      grid->TextMatrix(row, c.Lot) = structureId;
-      if (c.Grave > 0 && c.Grave < grid->Cols()) grid->TextMatrix(row, c.Grave) = newGrave;
+      const std::vector<std::string> before = grid->RowTexts(row);
+      grid->SetText(row, c.Lot, structureId);
+      if (c.Grave > 0 && c.Grave < grid->Cols()) grid->SetText(row, c.Grave, newGrave);
       MarkTableChanged(*grid);
       LinkBurial(*grid, row);
       StampLotUpdate(structureId);
@@ -385,7 +384,7 @@ void RepairBadLotIds() {
         for (size_t i = 1; i < v.size(); ++i) out += "|" + v[i];
         return out;
       };
-      WriteLogEntry("Update", GetTableName(*grid), joined(before), joined(grid->RowCells(row)));
+      WriteLogEntry("Update", GetTableName(*grid), joined(before), joined(grid->RowTexts(row)));
       changed = true;
       platform::MsgBox("Lot and grave ids has been changed.");
       break;

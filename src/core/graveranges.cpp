@@ -39,7 +39,7 @@ void AppendListId(std::string& list, const std::string& id) {
 
 std::string Cell(const TableGrid& grid, int32_t row, int32_t col) {
   if (col <= 0 || col >= grid.Cols() || row < 0 || row >= grid.Rows()) return {};
-  return grid.TextMatrix(row, col);
+  return grid.Text(row, col);
 }
 
 std::string Right(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }

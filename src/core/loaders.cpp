@@ -25,7 +25,7 @@ void ConvertToLevel31(TableGrid& grv) {
   for (int32_t c = oc.PchDate; c <= oc.Phone; ++c) {
     int32_t w = GetColWidth(own, c);
     if (w == 0) w = 8;
-    InsertColumnBefore(grv, grv.Cols(), own.TextMatrix(5, c), GetColType(own, c), w);
+    InsertColumnBefore(grv, grv.Cols(), own.Text(5, c), GetColType(own, c), w);
   }
 
   // Each owner row goes to the first grave row (in row order) that names
@@ -34,23 +34,24 @@ void ConvertToLevel31(TableGrid& grv) {
   std::unordered_map<std::string, std::deque<int32_t>> owners;
   for (int32_t r = kFirstRecordRow; r < own.Rows(); ++r) {
     if (own.RowHeight(r) <= 0) continue;
-    std::string id = KeyOf(own.TextMatrix(r, oc.Ownid));
+    std::string id = KeyOf(own.Text(r, oc.Ownid));
     if (!id.empty()) owners[id].push_back(r);
   }
   const int32_t oid = s.GrvCols.GrvOid;
   for (int32_t r = kFirstRecordRow; r < grv.Rows(); ++r) {
-    std::string& cell = grv.TextMatrix(r, oid);
+    // A copy: the row's cells are written while the id is still looked up.
+    const std::string cell(grv.Text(r, oid));
     if (!cell.empty()) {
       auto it = owners.find(KeyOf(cell));
       if (it != owners.end() && !it->second.empty()) {
         const int32_t o = it->second.front();
         it->second.pop_front();
-        own.TextMatrix(o, oc.Ownid).clear();
+        own.SetText(o, oc.Ownid, "");
         for (int32_t c = oc.PchDate, k = first; c <= oc.Phone && k < grv.Cols(); ++c, ++k)
-          grv.TextMatrix(r, k) = own.TextMatrix(o, c);
+          grv.SetText(r, k, own.Text(o, c));
       }
     }
-    grv.TextMatrix(r, oid).clear();
+    grv.SetText(r, oid, "");
   }
 
   platform::MsgBox(platform::CrLines({"Your file has been converted to a new format for level 31.",
@@ -99,12 +100,12 @@ void LoadOwnersTable() {
     c.PchDate = FindColumn(g, "purch date");
     c.PchPrice = FindColumn(g, "purch price");
     c.Ownid = FindColumn(g, "owner id");
-    g.TextMatrix(5, c.PchDate) = "Pch Date";
-    g.TextMatrix(5, c.PchPrice) = "Pch Price";
-    g.TextMatrix(5, c.Ownid) = "Ownid";
-    g.TextMatrix(4, c.PchDate).clear();
-    g.TextMatrix(4, c.PchPrice).clear();
-    g.TextMatrix(4, c.Ownid).clear();
+    g.SetText(5, c.PchDate, "Pch Date");
+    g.SetText(5, c.PchPrice, "Pch Price");
+    g.SetText(5, c.Ownid, "Ownid");
+    g.SetText(4, c.PchDate, "");
+    g.SetText(4, c.PchPrice, "");
+    g.SetText(4, c.Ownid, "");
     MarkTableChanged(g);
   }
   // Every owners column is required; a table with a purchase date but no
@@ -182,22 +183,22 @@ void LoadGrvTable() {
 
   if (c.Memo == 0) {  // the memo column was once titled ErrorDesc
     if (c.ErrorDesc != 0) {
-      g.TextMatrix(5, c.ErrorDesc) = "Memo";
+      g.SetText(5, c.ErrorDesc, "Memo");
       MarkTableChanged(g);
     }
     c.Memo = FindColumn(g, "memo");
   }
   if (c.BurialId == 0) {  // older tables kept the burial id in the memo column
-    g.TextMatrix(5, c.Memo) = "Burial Id";
+    g.SetText(5, c.Memo, "Burial Id");
     SetColWidth(g, c.Memo, 6);
     MarkTableChanged(g);
     c.Memo = InsertColumnBefore(g, g.Cols(), "Memo", "T", 24);
     c.BurialId = FindColumn(g, "burial id");
   }
   if (c.Vet == 0) c.Vet = FindColumn(g, "Vet");
-  g.TextMatrix(5, c.Vet) = "Vet";
+  g.SetText(5, c.Vet, "Vet");
   if (c.GrvOid == 0) c.GrvOid = FindColumn(g, "GrvOid");
-  g.TextMatrix(5, c.GrvOid) = "GrvOid";
+  g.SetText(5, c.GrvOid, "GrvOid");
 
   if (FindColumnIfAny(g, "pch date") == 0 && tables.OwnersGrid) ConvertToLevel31(g);
 
@@ -221,7 +222,7 @@ void LoadGrvTable() {
   MarkTableChanged(g);
   if (deedValue) {
     SetColWidth(g, c.PchPrice, 7);
-    g.TextMatrix(5, c.PchPrice) = "V-Deed";
+    g.SetText(5, c.PchPrice, "V-Deed");
   }
   tables.FindPatterns.assign(static_cast<size_t>(g.Cols()) + 2, std::string());
 }
@@ -253,7 +254,7 @@ int32_t FindOwnerRow(const std::string& ownerId) {
   if (id.empty() || !s.OwnersGrid || s.OwnersCols.Ownid == 0) return 0;
   const TableGrid& g = *s.OwnersGrid;
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r)
-    if (g.RowHeight(r) > 0 && KeyOf(g.TextMatrix(r, s.OwnersCols.Ownid)) == id) return r;
+    if (g.RowHeight(r) > 0 && KeyOf(g.Text(r, s.OwnersCols.Ownid)) == id) return r;
   return 0;
 }
 
@@ -268,7 +269,7 @@ int32_t FindLotComment(const std::string& lotId) {
     ix.lotCol = s.LotcomCols.Lot;
     ix.firstRow.clear();
     for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r)
-      if (g.RowHeight(r) > 0) ix.firstRow.emplace(KeyOf(g.TextMatrix(r, ix.lotCol)), r);
+      if (g.RowHeight(r) > 0) ix.firstRow.emplace(KeyOf(g.Text(r, ix.lotCol)), r);
   }
   auto it = ix.firstRow.find(KeyOf(lotId));
   return it == ix.firstRow.end() ? 0 : it->second;

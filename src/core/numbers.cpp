@@ -40,7 +40,7 @@ int32_t RoundHalfEven32(double v) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-double Val(const std::string& text) {
+double Val(std::string_view text) {
   // The common cell: at most 15 digits (exact in a double), alone or before
   // a character that cannot go on with the number.
   size_t n = 0;

@@ -4,6 +4,7 @@
 // text that never depends on the locale.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace core {
 
@@ -19,7 +20,7 @@ int32_t RoundHalfEven32(double v);   // RoundHalfEven held to the 32-bit range
 // "&H" and "&O" prefixes read hex and octal. "" and "abc" give 0. The result
 // is always finite: a number past the range of a double (1e400, 300 hex
 // digits) gives the largest double of its sign, one too small gives 0.
-double Val(const std::string& text);
+double Val(std::string_view text);
 // Shortest text of up to 15 significant digits: "3", "2.5", "0.1", "-4",
 // "1E-05", "1.5E+20"; "." is always the decimal point.
 std::string NumberText(double v);

@@ -171,8 +171,8 @@ void LoadConfiguration() {
   SetLoadDefaults();
 
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
-    const std::string key = platform::UpperCase(platform::Trim(g.TextMatrix(r, s.ConfigCols.Name)));
-    const std::string value = platform::Trim(g.TextMatrix(r, s.ConfigCols.Value));
+    const std::string key = platform::UpperCase(platform::Trim(g.Text(r, s.ConfigCols.Name)));
+    const std::string value = platform::Trim(g.Text(r, s.ConfigCols.Value));
     if (ApplyOption(key, value) || KeptByInformationForm(key)) continue;
     DeleteRow(g, r);
     MarkTableChanged(g);
@@ -191,7 +191,7 @@ int32_t FindConfigRow(const std::string& key) {
   const TableGrid& g = *s.ConfigGrid;
   const std::string want = platform::UpperCase(platform::Trim(key));
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r)
-    if (platform::UpperCase(platform::Trim(g.TextMatrix(r, s.ConfigCols.Name))) == want) return r;
+    if (platform::UpperCase(platform::Trim(g.Text(r, s.ConfigCols.Name))) == want) return r;
   return 0;
 }
 
@@ -199,7 +199,7 @@ std::string GetConfigValue(const std::string& key) {
   const int32_t r = FindConfigRow(key);
   if (r == 0) return std::string();
   const TablesState& s = Tables();
-  return platform::Trim(s.ConfigGrid->TextMatrix(r, s.ConfigCols.Value));
+  return platform::Trim(s.ConfigGrid->Text(r, s.ConfigCols.Value));
 }
 
 void SetConfigValue(const std::string& key, const std::string& value) {
@@ -220,8 +220,8 @@ void SetConfigValue(const std::string& key, const std::string& value) {
     InsertRow(g, g.Rows() - 1, "D");
     r = g.Rows() - 1;
   }
-  g.TextMatrix(r, s.ConfigCols.Name) = platform::Trim(key);
-  g.TextMatrix(r, s.ConfigCols.Value) = platform::Trim(v);
+  g.SetText(r, s.ConfigCols.Name, platform::Trim(key));
+  g.SetText(r, s.ConfigCols.Value, platform::Trim(v));
   MarkTableChanged(g);
 }
 

@@ -39,10 +39,9 @@ namespace {
 
 using platform::Trim;
 
-const std::string& Cell(const TableGrid& grid, int32_t row, int32_t col) {
-  static const std::string kEmpty;
-  if (col <= 0 || col >= grid.Cols() || row < 0 || row >= grid.Rows()) return kEmpty;
-  return grid.TextMatrix(row, col);
+CellText Cell(const TableGrid& grid, int32_t row, int32_t col) {
+  if (col <= 0 || col >= grid.Cols() || row < 0 || row >= grid.Rows()) return {};
+  return grid.Text(row, col);
 }
 
 bool IsBurialOrReserved(const std::string& typ) { return typ == "B" || typ == "R"; }

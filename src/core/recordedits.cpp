@@ -153,13 +153,13 @@ void LoadEditRow() {
   SetEditTable(*e.Grid);
   const TableGrid& g = *e.Grid;
   const bool inGrid = e.Row >= 0 && e.Row < g.Rows();
-  e.SourceRow = inGrid && g.Cols() > 1 ? RecordNumberOf(g.TextMatrix(e.Row, 1)) : 0;
+  e.SourceRow = inGrid && g.Cols() > 1 ? RecordNumberOf(g.Text(e.Row, 1)) : 0;
   for (int32_t c = 0; c < kEditColumns; ++c)
-    e.OldValues[c] = inGrid && c < g.Cols() ? g.TextMatrix(e.Row, c) : std::string();
+    e.OldValues[c] = inGrid && c < g.Cols() ? g.Text(e.Row, c) : std::string();
   e.NewValues = e.OldValues;
   const int32_t idCol = tables.GrvCols.BurialId;
   if (inGrid && IsGraveTable(e) && idCol > 0 && idCol < g.Cols()) {
-    const std::string& id = g.TextMatrix(e.Row, idCol);
+    const std::string& id = g.Text(e.Row, idCol);
     // "OBT" alone would name every picture set of unnumbered burials.
     if (!platform::Trim(id).empty()) CollectPicSet("OBT" + id, edits.BurialPicSet);
   }
@@ -201,13 +201,13 @@ void AddRecord() {
   e.Row = g.Rows() - 1;
   e.SourceRow = e.Row;
   const int32_t last = LastEditColumn(g);
-  for (int32_t c = 1; c <= last; ++c) g.TextMatrix(e.Row, c) = e.NewValues[c];
+  for (int32_t c = 1; c <= last; ++c) g.SetText(e.Row, c, e.NewValues[c]);
   if (e.Linked) {
     InsertRow(table, table.Rows() - 1, "D");
     e.SourceRow = table.Rows() - 1;
   }
   e.NewValues[1] = std::to_string(e.SourceRow);
-  if (g.Cols() > 1) g.TextMatrix(e.Row, 1) = e.NewValues[1];
+  if (g.Cols() > 1) g.SetText(e.Row, 1, e.NewValues[1]);
   if (e.Linked) {
     CopyRecord(g, e.Row, table, e.SourceRow);
     ShowGridChanges(g);
@@ -227,7 +227,7 @@ static bool TakeEditedRecord(EditInfo& e) {
     return false;
   }
   const TableGrid& g = *e.Grid;
-  e.SourceRow = g.Cols() > 1 ? RecordNumberOf(g.TextMatrix(e.Row, 1)) : 0;
+  e.SourceRow = g.Cols() > 1 ? RecordNumberOf(g.Text(e.Row, 1)) : 0;
   if (!RecordStillThere(e)) {
     e.Result = "Cancel";
     RecordEdits().BurialPicSet.clear();
@@ -254,11 +254,11 @@ void UpdateRecord() {
     // The list is found through the lot the table row still holds.
     UnlinkBurial(*tables.GrvGrid, e.SourceRow);
     if (cols.GrvOid > 0 && cols.GrvOid < g.Cols() && cols.GrvOid < kEditColumns)
-      e.NewValues[cols.GrvOid] = g.TextMatrix(e.Row, cols.GrvOid);
+      e.NewValues[cols.GrvOid] = g.Text(e.Row, cols.GrvOid);
   }
 
   const int32_t last = LastEditColumn(g);
-  for (int32_t c = 1; c <= last; ++c) g.TextMatrix(e.Row, c) = e.NewValues[c];
+  for (int32_t c = 1; c <= last; ++c) g.SetText(e.Row, c, e.NewValues[c]);
   if (e.Linked) {
     CopyRecord(g, e.Row, table, e.SourceRow);
     ShowGridChanges(g);
@@ -320,7 +320,7 @@ void StampLotUpdates(const std::vector<std::string>& lotIds) {
   if (many)
     for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r)
       if (g.RowHeight(r) > 0)
-        rows.emplace(platform::UpperCase(platform::Trim(g.TextMatrix(r, s.LotcomCols.Lot))), r);
+        rows.emplace(platform::UpperCase(platform::Trim(g.Text(r, s.LotcomCols.Lot))), r);
   for (const std::string& lotId : lotIds) {
     const std::string key = platform::UpperCase(platform::Trim(lotId));
     int32_t row = 0;
@@ -335,10 +335,10 @@ void StampLotUpdates(const std::vector<std::string>& lotIds) {
     if (row == 0) {
       InsertRow(g, g.Rows() - 1, "D");
       row = g.Rows() - 1;
-      g.TextMatrix(row, s.LotcomCols.Lot) = lotId;
+      g.SetText(row, s.LotcomCols.Lot, lotId);
       if (many) rows.emplace(key, row);
     }
-    g.TextMatrix(row, s.LotcomCols.Update) = stamp;
+    g.SetText(row, s.LotcomCols.Update, stamp);
   }
   MarkTableChanged(g);
   if (indexed != 0) KeepLotCommentIndex(indexed);

@@ -18,7 +18,7 @@ void EmptyTable(TableGrid* g) {
   if (!g) return;
   g->SetRows(kFirstRecordRow + 1);
   g->Row = kFirstRecordRow;  // the current row may have been cut off
-  if (g->TextMatrix(kFirstRecordRow, 1).empty()) g->TextMatrix(kFirstRecordRow, 1) = std::to_string(kFirstRecordRow);
+  if (g->Text(kFirstRecordRow, 1).empty()) g->SetText(kFirstRecordRow, 1, std::to_string(kFirstRecordRow));
   DeleteRow(*g, kFirstRecordRow);
   MarkTableChanged(*g);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,17 +49,17 @@ void SetSearchBit(int32_t b, int32_t row) {
 
 namespace {
 
-// The grave row's range text, or nullptr where MarkGraveRange marks nothing
+// The grave row's range text, or nothing where MarkGraveRange marks nothing
 // (no such row, no grave column, a blank range).
-const std::string* GraveRangeOf(int32_t graveRow) {
+std::optional<CellText> GraveRangeOf(int32_t graveRow) {
   auto& tables = Tables();
   const TableGrid* grv = tables.GrvGrid;
   const int32_t col = tables.GrvCols.Grave;
   if (!grv || graveRow < kFirstRecordRow || graveRow >= grv->Rows() || col <= 0 || col >= grv->Cols())
-    return nullptr;
-  const std::string& grave = grv->TextMatrix(graveRow, col);
-  if (grave.find_first_not_of(' ') == std::string::npos) return nullptr;  // blank
-  return &grave;
+    return std::nullopt;
+  const CellText grave = grv->Text(graveRow, col);
+  if (grave.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;  // blank
+  return grave;
 }
 
 // The bits MarkGraveRange sets on the lot itself for a range expanded for
@@ -104,7 +105,7 @@ class LotLookup {
   int32_t Of(const TableGrid& grid, int32_t row) {
     const int32_t col = Tables().GrvCols.Lot;
     if (row < 0 || row >= grid.Rows() || col <= 0 || col >= grid.Cols()) return 0;
-    const std::string& text = grid.TextMatrix(row, col);
+    const std::string_view text = grid.Text(row, col);
     if (!known_ || text != text_) {
       text_ = text;
       lot_ = BurialLot(grid, row);
@@ -123,7 +124,7 @@ class LotLookup {
 
 void MarkGraveRange(int32_t graveRow, int32_t lot) {
   if (!IsRow(lot)) return;
-  const std::string* grave = GraveRangeOf(graveRow);
+  const std::optional<CellText> grave = GraveRangeOf(graveRow);
   if (!grave) return;
   SetSearchBits(GraveRangeBits(*grave, BurialLot(*Tables().GrvGrid, graveRow), lot), lot);
 }
@@ -147,12 +148,12 @@ void BuildSearchSet(const TableGrid& reportGrid) {
     if (reportGrid.RowHeight(row) <= 0) continue;
     ++count;
     if (lotCol <= 0 || lotCol >= reportGrid.Cols() || reportGrid.Cols() < 2) continue;
-    const double recno = Val(reportGrid.TextMatrix(row, 1));
+    const double recno = Val(reportGrid.Text(row, 1));
     const int32_t lot = reportLots.Of(reportGrid, row);
     if (lot == 0 || !(recno >= 0 && recno < 2147483647.0)) continue;
     const int32_t graveRow = static_cast<int32_t>(RoundHalfEven(recno));
     if (!IsRow(lot)) continue;
-    const std::string* grave = GraveRangeOf(graveRow);
+    const std::optional<CellText> grave = GraveRangeOf(graveRow);
     if (!grave) continue;
     const int32_t rangeLot = graveLots.Of(*tables.GrvGrid, graveRow);
     const int32_t layouts[2] = {LayoutKey(rangeLot), LayoutKey(lot)};

@@ -115,11 +115,10 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
   for (int32_t r = 0; r < kFirstRecordRow; ++r) {
     if (r >= target.Rows()) target.InsertRowAt(r);
     if (r < source.Rows()) {
-      target.RowCells(r) = source.RowCells(r);
-      target.RowCells(r).resize(cols);
+      target.CopyRow(r, source, r);
       if (source.RowHeight(r) == 0) target.RowHeight(r) = 0;
     } else {
-      target.RowCells(r).assign(cols, std::string());
+      target.ClearRow(r);
     }
   }
   if (all) {
@@ -127,10 +126,10 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
     for (int32_t r = kFirstRecordRow; r < source.Rows(); ++r) {
       const int32_t height = source.RowHeight(r) == 0 ? 0 : TableGrid::kDefaultRowHeight;
       if (r < kept) {
-        target.RowCells(r) = source.RowCells(r);
+        target.CopyRow(r, source, r);
         target.RowHeight(r) = height;
       } else {
-        target.AppendRow(std::vector<std::string>(source.RowCells(r)), height);
+        target.AppendRowFrom(source, r, height);
       }
     }
   }
@@ -162,8 +161,8 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
 void FormatGrid(TableGrid& grid) {
   if (grid.Rows() > 2) {
     for (int32_t c = std::max(grid.FixedCols, 0); c < grid.Cols(); ++c) {
-      SetColWidth(grid, c, WholeNumber(grid.TextMatrix(2, c)));
-      SetColType(grid, c, grid.TextMatrix(1, c));
+      SetColWidth(grid, c, WholeNumber(grid.Text(2, c)));
+      SetColType(grid, c, grid.Text(1, c));
     }
   }
   for (int32_t c = 0; c < std::min(grid.FixedCols, grid.Cols()); ++c) grid.ColWidth(c) = 0;
@@ -172,9 +171,8 @@ void FormatGrid(TableGrid& grid) {
   const int32_t standard = StandardHeight(grid);
   for (int32_t r : {3, 4}) {
     if (r >= grid.Rows()) continue;
-    const auto& cells = grid.RowCells(r);
     for (int32_t c = std::max(grid.FixedCols, 0); c < grid.Cols(); ++c) {
-      if (!platform::Trim(cells[c]).empty()) {
+      if (!platform::Trim(grid.Text(r, c)).empty()) {
         grid.RowHeight(r) = standard;
         break;
       }
@@ -195,7 +193,7 @@ void RefreshReportRows() {
     if (GetRowKind(rg, r) != "D") rg.RowHeight(r) = 0;
     // A record number the source does not hold (a blank row, a damaged
     // cell) is no live record either.
-    const int32_t n = WholeNumber(rg.TextMatrix(r, 1));
+    const int32_t n = WholeNumber(rg.Text(r, 1));
     const bool live = n >= kFirstRecordRow && n < src->Rows() && GetRowKind(*src, n) == "D";
     if (!live) {
       DeleteRow(rg, r);
@@ -272,7 +270,7 @@ int32_t CountMemoRows(const TableGrid& grid) {
   if (memo <= 0 || memo >= grid.Cols()) return 0;
   int32_t n = 0;
   for (int32_t r = kFirstRecordRow; r < grid.Rows(); ++r)
-    n += grid.RowHeight(r) > 0 && !grid.TextMatrix(r, memo).empty();
+    n += grid.RowHeight(r) > 0 && !grid.Text(r, memo).empty();
   return n;
 }
 
@@ -330,7 +328,7 @@ void ApplyReportFontSize() {
 void RestoreColWidths(TableGrid& grid) {
   if (grid.Rows() <= 2) return;
   for (int32_t c = kFirstDataCol; c < grid.Cols(); ++c)
-    grid.ColWidth(c) = DisplayWidth(grid, WholeNumber(grid.TextMatrix(2, c)));
+    grid.ColWidth(c) = DisplayWidth(grid, WholeNumber(grid.Text(2, c)));
   Reload(grid);
 }
 

@@ -30,7 +30,7 @@ class TableGridSource final : public platform::GridSource {
   explicit TableGridSource(const TableGrid* g) : g_(g) {}
   int32_t Rows() const override { return g_->Rows(); }
   int32_t Cols() const override { return g_->Cols(); }
-  const std::string& Text(int32_t row, int32_t col) const override { return g_->TextMatrix(row, col); }
+  std::string_view Text(int32_t row, int32_t col) const override { return g_->Text(row, col); }
   int32_t RowHeight(int32_t row) const override { return g_->RowHeight(row); }
   int32_t ColWidth(int32_t col) const override { return g_->ColWidth(col); }
   platform::GridAlign ColAlignment(int32_t col) const override {

@@ -93,7 +93,7 @@ void BuildSortLevels(const TableGrid& grid) {
   bool any = false;
   if (grid.Rows() > headerRow) {
     for (int32_t col = firstCol; col < grid.Cols(); ++col) {
-      const std::string& cell = grid.TextMatrix(headerRow, col);
+      const std::string& cell = grid.Text(headerRow, col);
       const double v = Val(cell);
       if (!(v > 0)) continue;
       // "0.4" reads above 0 but rounds to no level at all.
@@ -142,7 +142,7 @@ std::vector<SortLevel> CurrentSortLevels(const TableGrid& grid) {
 int32_t CompareRows(const TableGrid& grid, int32_t rowA, int32_t rowB, const std::vector<SortLevel>& levels) {
   for (const SortLevel& l : levels) {
     if (l.Col < 0 || l.Col >= grid.Cols()) continue;
-    const int32_t r = CompareSortCells(grid.TextMatrix(rowA, l.Col), grid.TextMatrix(rowB, l.Col),
+    const int32_t r = CompareSortCells(grid.Text(rowA, l.Col), grid.Text(rowB, l.Col),
                                        GetColType(grid, l.Col), grid, l.Col);
     if (r != 0) return l.Desc ? -r : r;
   }
@@ -165,7 +165,7 @@ std::vector<int32_t> SortGridRows(TableGrid& grid, const std::vector<SortLevel>&
   for (size_t li = 0; li < width; ++li) {
     const ColumnKind kind = KindOf(GetColType(grid, used[li].Col), grid, used[li].Col);
     for (int32_t i = 0; i < n; ++i)
-      keys[static_cast<size_t>(i) * width + li] = MakeKey(grid.TextMatrix(first + i, used[li].Col), kind);
+      keys[static_cast<size_t>(i) * width + li] = MakeKey(grid.Text(first + i, used[li].Col), kind);
   }
   std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
     const SortKey* ka = &keys[static_cast<size_t>(a - first) * width];
@@ -177,16 +177,7 @@ std::vector<int32_t> SortGridRows(TableGrid& grid, const std::vector<SortLevel>&
     return false;
   });
 
-  std::vector<std::vector<std::string>> cells(static_cast<size_t>(n));
-  std::vector<int32_t> heights(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    cells[i] = std::move(grid.RowCells(order[i]));
-    heights[i] = grid.RowHeight(order[i]);
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    grid.RowCells(first + i) = std::move(cells[i]);
-    grid.RowHeight(first + i) = heights[i];
-  }
+  grid.ReorderRows(first, order);
   return order;
 }
 

@@ -56,10 +56,10 @@ std::string UpperOf(std::string text) {
 std::string TrimmedUpperCell(int32_t row, int32_t col) {
   const TableGrid* g = Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
-  const std::string& c = g->TextMatrix(row, col);
+  const std::string_view c = g->Text(row, col);
   const size_t b = c.find_first_not_of(' ');
   if (b == std::string::npos) return std::string();
-  return UpperOf(c.substr(b, c.find_last_not_of(' ') - b + 1));
+  return UpperOf(std::string(c.substr(b, c.find_last_not_of(' ') - b + 1)));
 }
 
 // As StripBeforeLt(Upper(Trim(cell))), with one copy of its text: case
@@ -67,7 +67,7 @@ std::string TrimmedUpperCell(int32_t row, int32_t col) {
 std::string FormulaCell(int32_t row, int32_t col) {
   const TableGrid* g = Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
-  const std::string& c = g->TextMatrix(row, col);
+  const std::string_view c = g->Text(row, col);
   const size_t b = c.find_first_not_of(' ');
   if (b == std::string::npos) return std::string();
   std::string_view t(c.data() + b, c.find_last_not_of(' ') - b + 1);
@@ -94,10 +94,10 @@ std::string GetStrucAttr(int32_t row) {
   const TableGrid* g = Tables().StrucGrid;
   const int32_t col = StructureModel().StrucCols.attr;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
-  const std::string& c = g->TextMatrix(row, col);
+  const std::string_view c = g->Text(row, col);
   const size_t b = c.find_first_not_of(' ');
   if (b == std::string::npos) return std::string();
-  return c.substr(b, c.find_last_not_of(' ') - b + 1);
+  return std::string(c.substr(b, c.find_last_not_of(' ') - b + 1));
 }
 
 size_t FindRotationItem(const std::string& attr) {

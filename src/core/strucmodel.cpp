@@ -25,14 +25,14 @@ std::string Key(const std::string& s) { return platform::UpperCase(platform::Tri
 // not a row of the table is no link.
 int32_t LinkCell(const TableGrid& g, int32_t row, int32_t col, int32_t rows) {
   if (col <= 0 || col >= g.Cols()) return 0;
-  const double v = std::nearbyint(Val(g.TextMatrix(row, col)));  // ties to even
+  const double v = std::nearbyint(Val(g.Text(row, col)));  // ties to even
   if (!(v > 0 && v < rows)) return 0;
   return static_cast<int32_t>(v);
 }
 
 float NumberCell(const TableGrid& g, int32_t row, int32_t col) {
   if (col <= 0 || col >= g.Cols()) return 0;
-  return static_cast<float>(Val(g.TextMatrix(row, col)));
+  return static_cast<float>(Val(g.Text(row, col)));
 }
 
 // A link of the arrays as a walk may follow it.
@@ -110,7 +110,7 @@ void ReadStrucRow(const TableGrid& g, int32_t r, int32_t rows) {
 }
 
 void SetCell(TableGrid& g, int32_t row, int32_t col, const std::string& text) {
-  if (col > 0 && col < g.Cols()) g.TextMatrix(row, col) = text;
+  if (col > 0 && col < g.Cols()) g.SetText(row, col, text);
 }
 
 // Rows that the member chains reach more than once: a chain that leads

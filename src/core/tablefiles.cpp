@@ -201,15 +201,17 @@ struct ValueChars {
 };
 constexpr ValueChars kValueChars;
 
-bool HasSpecial(const std::string& v) {
+// The value is a cell's text: a grid lets kTextReadAhead bytes be read
+// from the start of any cell.
+bool HasSpecial(std::string_view v) {
   const char* p = v.data();
   const size_t n = v.size();
 #ifdef __SSE2__
-  // A string always has room for at least capacity() + 1 >= 16 bytes, so
-  // one block can be read even for a short value; bytes past its end are
+  // One block is read even for a short value; bytes past its end are
   // masked off. (Copying a short value aside first would stall the load.)
+  static_assert(TableGrid::kTextReadAhead >= 16);
   if (n < 16) {
-    if (v.capacity() >= 15) return (MatchMask<',', '"', '\r', '\n'>(p) & ((1u << n) - 1)) != 0;
+    if (p) return (MatchMask<',', '"', '\r', '\n'>(p) & ((1u << n) - 1)) != 0;
   } else {
     size_t i = 0;
     for (; i + 16 <= n; i += 16)
@@ -223,7 +225,7 @@ bool HasSpecial(const std::string& v) {
 }
 
 // Copies a value for the text file to o; returns the end of the copy.
-char* CopyValue(char* o, const std::string& v, char comma) {
+char* CopyValue(char* o, std::string_view v, char comma) {
   if (!HasSpecial(v)) {
     std::memcpy(o, v.data(), v.size());
     return o + v.size();
@@ -255,21 +257,24 @@ std::vector<int32_t> SavedColumns(const TableGrid& g) {
 }
 
 // Whether a record row is written to the text file: a live row.
-bool IsSavedRow(const std::vector<std::string>& cells) { return !cells[0].empty() && cells[0][0] == 'D'; }
+bool IsSavedRow(const TableGrid& g, int32_t r) {
+  const std::string_view kind = g.Text(r, 0);
+  return !kind.empty() && kind[0] == 'D';
+}
 
 // The most bytes a live row's line can take: its values, the separators and
 // the line end (a value only shrinks, when a quote is dropped).
-size_t RowBound(const std::vector<std::string>& cells, const std::vector<int32_t>& saved) {
+size_t RowBound(const TableGrid& g, int32_t r, const std::vector<int32_t>& saved) {
   size_t size = saved.size() + 2;
-  for (int32_t c : saved) size += cells[c].size();
+  for (int32_t c : saved) size += g.Text(r, c).size();
   return size;
 }
 
 // Writes a live row's line to o; returns the end of it.
-char* PutRow(char* o, const std::vector<std::string>& cells, const std::vector<int32_t>& saved) {
+char* PutRow(char* o, const TableGrid& g, int32_t r, const std::vector<int32_t>& saved) {
   for (size_t i = 0; i < saved.size(); ++i) {
     if (i) *o++ = ',';
-    o = CopyValue(o, cells[saved[i]], '_');
+    o = CopyValue(o, g.Text(r, saved[i]), '_');
   }
   *o++ = '\r';
   *o++ = '\n';
@@ -287,15 +292,14 @@ void FormatText(const TableGrid& g, std::string& text) {
   text.resize(static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) * (saved.size() * 8 + 2));
   char* o = text.data();
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
-    const auto& cells = g.RowCells(r);
-    if (!IsSavedRow(cells)) continue;
-    const size_t rowSize = RowBound(cells, saved);
+    if (!IsSavedRow(g, r)) continue;
+    const size_t rowSize = RowBound(g, r, saved);
     const size_t used = o - text.data();
     if (used + rowSize > text.size()) {
       text.resize(std::max(text.size() * 2, used + rowSize));
       o = text.data() + used;
     }
-    o = PutRow(o, cells, saved);
+    o = PutRow(o, g, r, saved);
   }
   text.resize(o - text.data());
 }
@@ -344,14 +348,13 @@ bool TextFileHolds(const TableGrid& g, const std::string& path) {
     return true;
   };
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
-    const auto& cells = g.RowCells(r);
-    if (!IsSavedRow(cells)) continue;
-    const size_t rowSize = RowBound(cells, saved);
+    if (!IsSavedRow(g, r)) continue;
+    const size_t rowSize = RowBound(g, r, saved);
     if (used + rowSize > piece.size()) {
       if (used > 0 && !same()) return false;
       if (rowSize > piece.size()) piece.resize(rowSize);
     }
-    used = size_t(PutRow(piece.data() + used, cells, saved) - piece.data());
+    used = size_t(PutRow(piece.data() + used, g, r, saved) - piece.data());
   }
   return (used == 0 || same()) && at == fileSize;
 }
@@ -363,11 +366,11 @@ void FormatAttributes(const TableGrid& g, std::string& att) {
   for (size_t i = 0; i < saved.size(); ++i) {
     const int32_t c = saved[i];
     std::string head;
-    AppendHeader(head, g.TextMatrix(3, c));
+    AppendHeader(head, g.Text(3, c));
     head += '/';
-    AppendHeader(head, g.TextMatrix(4, c));
+    AppendHeader(head, g.Text(4, c));
     head += '/';
-    AppendHeader(head, g.TextMatrix(5, c));
+    AppendHeader(head, g.Text(5, c));
     att += std::to_string(i + 1) + "," + head + "," + GetColType(g, c) + ", " +
            std::to_string(GetColWidth(g, c)) + " \r\n";
   }
@@ -580,8 +583,7 @@ TableGrid& LoadTable(const std::string& tableName) {
       }
     }
     if (firstLine) {
-      row.resize(g.Cols());
-      g.RowCells(kFirstRecordRow) = std::move(row);
+      g.SetRow(kFirstRecordRow, std::move(row));
       firstLine = false;
     } else {
       g.AppendRow(std::move(row), standardHeight);
@@ -625,7 +627,7 @@ TableGrid& LoadTable(const std::string& tableName) {
         const std::string h = platform::Trim(head.substr(begin, end - begin));
         end = slash;
         if (h.empty()) continue;
-        g.TextMatrix(5 - i, c) = h;
+        g.SetText(5 - i, c, h);
         g.RowHeight(5 - i) = g.RowHeight(5);
       }
       const std::string type = platform::Trim(f[2]);

@@ -36,19 +36,79 @@ void TableGrid::SetCols(int32_t n) {
   cols_ = n;
 }
 
-std::vector<std::string>& TableGrid::AppendRow(std::vector<std::string>&& cells, int32_t height) {
+void TableGrid::AppendRow(std::vector<std::string> cells, int32_t height) {
   Touch();
   cells.resize(cols_);
   cells_.push_back(std::move(cells));
   rowHeight_.push_back(height);
-  return cells_.back();
 }
 
-std::vector<std::string>& TableGrid::InsertRowAt(int32_t at) {
+void TableGrid::AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height) {
+  std::vector<std::string> cells(static_cast<size_t>(cols_));
+  const int32_t n = std::min(cols_, src.cols_);
+  for (int32_t c = 0; c < n; ++c) cells[c] = src.cells_[srcRow][c];
+  AppendRow(std::move(cells), height);
+}
+
+void TableGrid::InsertRowAt(int32_t at) {
   Touch();
-  auto it = cells_.insert(cells_.begin() + at, std::vector<std::string>(cols_));
+  cells_.insert(cells_.begin() + at, std::vector<std::string>(cols_));
   rowHeight_.insert(rowHeight_.begin() + at, kDefaultRowHeight);
-  return *it;
+}
+
+// Out of line: inlined into its callers, GCC 12 takes a string made for the
+// call and the cell for one that may overlap and warns (-Wrestrict).
+void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
+  Touch();
+  cells_[row][col].assign(text);
+}
+
+void TableGrid::SetRow(int32_t row, std::vector<std::string> cells) {
+  Touch();
+  cells.resize(cols_);
+  cells_[row] = std::move(cells);
+}
+
+std::vector<std::string> TableGrid::TakeRow(int32_t row) {
+  Touch();
+  std::vector<std::string> out = std::move(cells_[row]);
+  cells_[row] = std::vector<std::string>(cols_);
+  return out;
+}
+
+void TableGrid::ClearRow(int32_t row) {
+  Touch();
+  for (std::string& cell : cells_[row]) cell.clear();
+}
+
+void TableGrid::CopyRow(int32_t row, const TableGrid& src, int32_t srcRow) {
+  Touch();
+  if (&src == this && row == srcRow) return;
+  std::vector<std::string>& dst = cells_[row];
+  const std::vector<std::string>& from = src.cells_[srcRow];
+  const int32_t n = std::min(cols_, src.cols_);
+  for (int32_t c = 0; c < n; ++c) dst[c] = from[c];
+  for (int32_t c = n; c < cols_; ++c) dst[c].clear();
+}
+
+void TableGrid::SwapRowCells(int32_t a, int32_t b) {
+  Touch();
+  std::swap(cells_[a], cells_[b]);
+}
+
+void TableGrid::ReorderRows(int32_t first, const std::vector<int32_t>& order) {
+  Touch();
+  const size_t n = order.size();
+  std::vector<std::vector<std::string>> cells(n);
+  std::vector<int32_t> heights(n);
+  for (size_t i = 0; i < n; ++i) {
+    cells[i] = std::move(cells_[order[i]]);
+    heights[i] = rowHeight_[order[i]];
+  }
+  for (size_t i = 0; i < n; ++i) {
+    cells_[first + i] = std::move(cells[i]);
+    rowHeight_[first + i] = heights[i];
+  }
 }
 
 void TableGrid::MoveColumn(int32_t from, int32_t to) {
@@ -98,15 +158,15 @@ void ResetTableGrid(TableGrid& t, const std::string& tableName) {
   static const char* const kPrefix[] = {"T", "S", "H", "H", "H", "A"};
   t.SetCols(1);
   t.SetRows(8);
-  t.TextMatrix(0, 0) = "Fxxxxx" + tableName;
-  for (int i = 0; i < 6; ++i) t.TextMatrix(i + 1, 0) = std::string(kPrefix[i]) + "xxxxx";
-  t.TextMatrix(7, 0) = "xxxxxx";
+  t.SetText(0, 0, "Fxxxxx" + tableName);
+  for (int i = 0; i < 6; ++i) t.SetText(i + 1, 0, std::string(kPrefix[i]) + "xxxxx");
+  t.SetText(7, 0, "xxxxxx");
   InsertColumn(t, 0, "", "N", 6);
   InsertColumn(t, 1, "", "T", 8);
   t.FixedCols = 2;
   t.ColWidth(0) = 0;
   t.ColWidth(1) = 0;
-  for (int32_t r = 0; r <= 7; ++r) t.TextMatrix(r, 1) = std::to_string(r);
+  for (int32_t r = 0; r <= 7; ++r) t.SetText(r, 1, std::to_string(r));
   t.FixedRows = kFirstRecordRow;
   for (int32_t r : {0, 1, 2, 3, 4, 6}) t.RowHeight(r) = 0;
   t.Row = 7;
@@ -124,37 +184,36 @@ TableGrid& NewTableGrid(const std::string& tableName) {
 
 namespace {
 // Mid$-style substring: from a 1-based position, at most `len` characters.
-std::string Mid(const std::string& s, size_t pos1, size_t len = std::string::npos) {
+std::string Mid(std::string_view s, size_t pos1, size_t len = std::string::npos) {
   if (pos1 < 1 || pos1 > s.size()) return std::string();
-  return s.substr(pos1 - 1, len);
+  return std::string(s.substr(pos1 - 1, len));
 }
 }  // namespace
 
 std::string GetTableName(const TableGrid& g) {
   // The select table has no cells before the first database is open.
   if (g.Rows() == 0 || g.Cols() == 0) return {};
-  return Mid(g.TextMatrix(0, 0), 7, 50);
+  return Mid(g.Text(0, 0), 7, 50);
 }
 
 std::string GetRowKind(const TableGrid& g, int32_t row) {
-  const std::string& c = g.TextMatrix(row, 0);
-  return c.empty() ? std::string() : c.substr(0, 1);
+  const std::string_view c = g.Text(row, 0);
+  return c.empty() ? std::string() : std::string(c.substr(0, 1));
 }
 
 void SetRowKind(TableGrid& g, int32_t row, const std::string& kind) {
-  std::string& c = g.TextMatrix(row, 0);
-  c = kind.substr(0, 1) + Mid(c, 2, 30);
+  g.SetText(row, 0, kind.substr(0, 1) + Mid(g.Text(row, 0), 2, 30));
 }
 
 bool IsTableChanged(const TableGrid& g) {
-  const std::string& c = g.TextMatrix(0, 0);
+  const std::string_view c = g.Text(0, 0);
   return !(c.size() >= 2 && c[1] == 'x');
 }
 
 namespace {
 void SetChangedMark(TableGrid& g, char mark) {
-  std::string& c = g.TextMatrix(0, 0);
-  c = c.substr(0, 1) + mark + Mid(c, 3, 30);
+  const std::string_view c = g.Text(0, 0);
+  g.SetText(0, 0, std::string(c.substr(0, 1)) + mark + Mid(c, 3, 30));
 }
 }  // namespace
 
@@ -166,13 +225,13 @@ void MarkTableSaved(TableGrid& g) { SetChangedMark(g, 'x'); }
 
 std::string GetColType(const TableGrid& g, int32_t col) {
   if (col < g.FixedCols) return "T";
-  return platform::UpperCase(g.TextMatrix(1, col).substr(0, 1));
+  return platform::UpperCase(g.Text(1, col).substr(0, 1));
 }
 
 void SetColType(TableGrid& g, int32_t col, const std::string& type) {
   if (col < g.FixedCols) return;
   std::string t = platform::UpperCase(platform::Trim(type)).substr(0, 1);
-  g.TextMatrix(1, col) = t;
+  g.SetText(1, col, t);
   g.ColAlignment(col) = t == "T" ? ColAlign::LeftTop : ColAlign::RightTop;
 }
 
@@ -182,17 +241,17 @@ int32_t DisplayWidth(const TableGrid& g, int32_t chars) {
 
 int32_t GetColWidth(const TableGrid& g, int32_t col) {
   if (col < g.FixedCols || g.ColWidth(col) == 0) return 0;
-  return RoundHalfEven32(Val(g.TextMatrix(2, col)));
+  return RoundHalfEven32(Val(g.Text(2, col)));
 }
 
 void SetColWidth(TableGrid& g, int32_t col, int32_t chars) {
-  if (col >= g.FixedCols) g.TextMatrix(2, col) = std::to_string(chars);
+  if (col >= g.FixedCols) g.SetText(2, col, std::to_string(chars));
   g.ColWidth(col) = DisplayWidth(g, chars);
 }
 
 void ApplyColWidth(TableGrid& g, int32_t col) {
   if (col < g.FixedCols) return;
-  g.ColWidth(col) = DisplayWidth(g, RoundHalfEven32(Val(g.TextMatrix(2, col))));
+  g.ColWidth(col) = DisplayWidth(g, RoundHalfEven32(Val(g.Text(2, col))));
 }
 
 // --- columns by name -------------------------------------------------------------
@@ -210,7 +269,7 @@ std::string Squeeze(std::string s, bool dropSlash) {
 int32_t FindColumnIfAny(const TableGrid& g, const std::string& name) {
   const std::string want = Squeeze(name, false);
   for (int32_t c = 2; c < g.Cols(); ++c) {
-    std::string head = Squeeze(g.TextMatrix(3, c) + g.TextMatrix(4, c) + g.TextMatrix(5, c), true);
+    std::string head = Squeeze(g.Text(3, c) + g.Text(4, c) + g.Text(5, c), true);
     if (head.compare(0, want.size(), want) == 0) return c;
   }
   return 0;
@@ -241,8 +300,8 @@ int32_t PrevShownRow(const TableGrid& g, int32_t row) {
 
 void DeleteRow(TableGrid& g, int32_t row) {
   MarkTableChanged(g);
-  for (int32_t c = 2; c < g.Cols(); ++c) g.TextMatrix(row, c).clear();
-  g.TextMatrix(row, 0) = "xxxxxx";
+  for (int32_t c = 2; c < g.Cols(); ++c) g.SetText(row, c, "");
+  g.SetText(row, 0, "xxxxxx");
   int32_t found = NextShownRow(g, g.Row);
   if (found == 0) found = PrevShownRow(g, g.Row);
   if (found != 0) {
@@ -255,9 +314,9 @@ void InsertRow(TableGrid& g, int32_t row, const std::string& kind) {
   MarkTableChanged(g);
   const int32_t standard = g.RowHeight(5);
   if (GetRowKind(g, row) != "x") {
-    auto& cells = g.InsertRowAt(row + 1);
-    cells[0] = kind + "xxxxx";
-    if (g.Cols() > 1) cells[1] = std::to_string(row + 1);
+    g.InsertRowAt(row + 1);
+    if (g.Cols() > 0) g.SetText(row + 1, 0, kind + "xxxxx");
+    if (g.Cols() > 1) g.SetText(row + 1, 1, std::to_string(row + 1));
     g.RowHeight(row + 1) = standard;
   } else {
     SetRowKind(g, row, kind);
@@ -273,9 +332,9 @@ void AppendRows(TableGrid& g, const std::string& count) {
   const int32_t standard = g.RowHeight(5);
   for (long long i = 0; i < n; ++i) {
     const int32_t r = g.Rows();
-    auto& cells = g.InsertRowAt(r);
-    cells[0] = "Dxxxxx";
-    if (g.Cols() > 1) cells[1] = std::to_string(r);
+    g.InsertRowAt(r);
+    if (g.Cols() > 0) g.SetText(r, 0, "Dxxxxx");
+    if (g.Cols() > 1) g.SetText(r, 1, std::to_string(r));
     g.RowHeight(r) = standard;
   }
 }
@@ -283,13 +342,13 @@ void AppendRows(TableGrid& g, const std::string& count) {
 void CopyRecord(const TableGrid& src, int32_t srcRow, TableGrid& dst, int32_t dstRow) {
   MarkTableChanged(dst);
   for (int32_t c = 1; c < dst.Cols(); ++c)
-    dst.TextMatrix(dstRow, c) = c < src.Cols() ? src.TextMatrix(srcRow, c) : std::string();
+    dst.SetText(dstRow, c, c < src.Cols() ? src.Text(srcRow, c) : std::string());
 }
 
 // --- columns ------------------------------------------------------------------------
 
 void DeleteColumn(TableGrid& g, int32_t col) {
-  g.TextMatrix(0, col) = "xxxxxx";
+  g.SetText(0, col, "xxxxxx");
   SetColWidth(g, col, 0);
   SetColType(g, col, "x");
   MarkTableChanged(g);
@@ -313,7 +372,7 @@ int32_t InsertColumn(TableGrid& g, int32_t position, const std::string& name,
   g.SetCols(before + 1);
   const int32_t idx = before;
   if (width == 0) width = 8;
-  g.TextMatrix(5, idx) = name.empty() ? "C" + std::to_string(idx) : name;
+  g.SetText(5, idx, name.empty() ? "C" + std::to_string(idx) : name);
   SetColType(g, idx, type);
   SetColWidth(g, idx, width);
   int32_t result = idx;

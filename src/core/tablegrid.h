@@ -17,9 +17,46 @@
 // 1252 bytes. Row and column numbers are 32-bit.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace core {
+
+// The text of one cell as a grid hands it out: a view of the grid's bytes,
+// valid until the next change of that grid. It reads as a std::string_view
+// and turns into a std::string wherever one is wanted (a copy, which stays
+// valid), so text joined with "+" or passed on as a std::string copies it.
+class CellText : public std::string_view {
+ public:
+  constexpr CellText() = default;
+  constexpr explicit CellText(std::string_view v) : std::string_view(v) {}
+  operator std::string() const { return std::string(data(), size()); }
+  std::string str() const { return std::string(data(), size()); }
+  // A part of the text, itself cell text (joins and converts as the whole).
+  CellText substr(size_type pos = 0, size_type n = npos) const { return CellText(std::string_view::substr(pos, n)); }
+};
+
+inline std::string operator+(const std::string& a, CellText b) {
+  std::string out;
+  out.reserve(a.size() + b.size());
+  return out.append(a).append(b);
+}
+inline std::string operator+(std::string&& a, CellText b) { return std::move(a.append(b)); }
+inline std::string operator+(CellText a, const std::string& b) {
+  std::string out;
+  out.reserve(a.size() + b.size());
+  return out.append(a).append(b);
+}
+inline std::string operator+(CellText a, CellText b) {
+  std::string out;
+  out.reserve(a.size() + b.size());
+  return out.append(a).append(b);
+}
+inline std::string operator+(const char* a, CellText b) { return std::string(a).append(b); }
+inline std::string operator+(CellText a, const char* b) { return a.str().append(b); }
+inline std::string operator+(char a, CellText b) { return std::string(1, a).append(b); }
+inline std::string operator+(CellText a, char b) { return a.str() + b; }
 
 enum class ColAlign { LeftTop, RightTop };
 
@@ -33,19 +70,32 @@ class TableGrid {
   void SetRows(int32_t n);
   void SetCols(int32_t n);
 
-  // Cell text; row and column must exist.
-  const std::string& TextMatrix(int32_t row, int32_t col) const { return cells_[row][col]; }
-  std::string& TextMatrix(int32_t row, int32_t col) {
-    Touch();
-    return cells_[row][col];
-  }
+  // Cell text; row and column must exist. The view is valid until the next
+  // change of this grid: a caller that changes the grid while it still needs
+  // the text keeps a std::string copy.
+  CellText Text(int32_t row, int32_t col) const { return CellText(cells_[row][col]); }
+  void SetText(int32_t row, int32_t col, std::string_view text);
 
-  // All cells of a row, for loops over whole records.
-  const std::vector<std::string>& RowCells(int32_t row) const { return cells_[row]; }
-  std::vector<std::string>& RowCells(int32_t row) {
-    Touch();
-    return cells_[row];
-  }
+  // At least this many bytes from the start of any cell's text may be read
+  // (past its end they are the grid's own), so a scan can take a short text
+  // in one block. A std::string keeps room for 15 characters and its end.
+  static constexpr size_t kTextReadAhead = 16;
+
+  // Whole rows, for loops over whole records. Rows set from a vector are cut
+  // or padded with empty cells to the columns.
+  std::vector<std::string> RowTexts(int32_t row) const { return cells_[row]; }
+  void SetRow(int32_t row, std::vector<std::string> cells);
+  // The cells of a row handed over whole; the row is left with empty cells.
+  std::vector<std::string> TakeRow(int32_t row);
+  // Empties every cell of a row.
+  void ClearRow(int32_t row);
+  // Copies a row of another grid (or this one) over a row of this grid.
+  void CopyRow(int32_t row, const TableGrid& src, int32_t srcRow);
+  // Exchanges the cells (not the heights) of two rows.
+  void SwapRowCells(int32_t a, int32_t b);
+  // Rows first .. first+order.size()-1 become the rows order[i] were, cells
+  // and heights; order is a permutation of those rows.
+  void ReorderRows(int32_t first, const std::vector<int32_t>& order);
 
   // Twips; 0 hides the row / column.
   int32_t& RowHeight(int32_t row) {
@@ -64,11 +114,12 @@ class TableGrid {
   int32_t Row = 0, Col = 0;        // the current cell
   int32_t TopRow = 0, LeftCol = 0; // the first row and column in view
 
-  // Inserts an empty shown row before `at` (at == Rows() appends) and
-  // returns a reference to its cells.
-  std::vector<std::string>& InsertRowAt(int32_t at);
+  // Inserts an empty shown row before `at` (at == Rows() appends).
+  void InsertRowAt(int32_t at);
   // Appends a row made elsewhere (cut or padded to the columns).
-  std::vector<std::string>& AppendRow(std::vector<std::string>&& cells, int32_t height);
+  void AppendRow(std::vector<std::string> cells, int32_t height);
+  // Appends a copy of a row of another grid (cut or padded to the columns).
+  void AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height);
   // Moves column `from` to position `to`, shifting the columns between.
   void MoveColumn(int32_t from, int32_t to);
   // Reserves room for a number of rows (a loader that knows its line count).

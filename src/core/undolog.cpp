@@ -147,7 +147,7 @@ int32_t UndoLastAction() {
   edits.BurialPicSet.clear();
   const int32_t idCol = tables.GrvCols.BurialId;
   if (u.Action != "Delete" && grid == tables.GrvGrid && idCol > 0 && idCol < grid->Cols()) {
-    const std::string& id = grid->TextMatrix(row, idCol);
+    const std::string& id = grid->Text(row, idCol);
     if (!platform::Trim(id).empty()) CollectPicSet("OBT" + id, edits.BurialPicSet);
   }
 

@@ -105,7 +105,7 @@ QRect PxRect(const lots::TwipRect& r) {
 
 int32_t RecordOf(const core::TableGrid& g, int32_t row) {
   if (g.Cols() < 2) return 0;
-  const double v = core::Val(platform::Trim(g.TextMatrix(row, 1)));
+  const double v = core::Val(platform::Trim(g.Text(row, 1)));
   return v >= 1 && v <= core::kMaxRecordRow ? static_cast<int32_t>(v) : 0;
 }
 
@@ -273,7 +273,7 @@ void frmOwner::SetupLotWindow(double width, double height, double fontSize) {
 void frmOwner::EmptyGrid(core::TableGrid& g) {
   if (g.Rows() < core::kFirstRecordRow) return;
   g.SetRows(core::kFirstRecordRow + 1);
-  for (std::string& cell : g.RowCells(core::kFirstRecordRow)) cell.clear();
+  g.ClearRow(core::kFirstRecordRow);
   g.RowHeight(core::kFirstRecordRow) =
       g.RowHeight(5) > 0 ? g.RowHeight(5) : core::TableGrid::kDefaultRowHeight;
   g.Row = std::min(g.Row, g.Rows() - 1);
@@ -649,9 +649,9 @@ void frmOwner::picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys
     const core::TableGrid* grv = tables.GrvGrid;
     const int32_t idCol = tables.GrvCols.BurialId;
     if (line > 0 && named > 0 && grv && named < grv->Rows() && idCol > 0 && idCol < grv->Cols() &&
-        !grv->TextMatrix(named, idCol).empty()) {
+        !grv->Text(named, idCol).empty()) {
       std::vector<std::string>& set = core::RecordEdits().BurialPicSet;
-      if (core::CollectPicSet("OBT" + grv->TextMatrix(named, idCol), set) > 0) {
+      if (core::CollectPicSet("OBT" + grv->Text(named, idCol), set) > 0) {
         PopupBurialPic = set.front();
         mnuShowObitPic->setVisible(true);
       }

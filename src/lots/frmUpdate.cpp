@@ -288,7 +288,7 @@ void frmUpdate::BuildFields() {
     lblItem.push_back(cap);
     txtItem.push_back(box);
 
-    const double chars = core::Val(g.TextMatrix(2, i));
+    const double chars = core::Val(g.Text(2, i));
     double boxW = std::min(F * chars * 15 * 1.5, F * 12 * 15 * 1.5);
     if (grv && burialGrid && i == gc.Memo) boxW = F * 22 * 15 * 1.5;
     commandLeft = std::max(commandLeft, boxW + capW + wW);
@@ -298,7 +298,7 @@ void frmUpdate::BuildFields() {
 
     std::string title;
     for (int r = 3; r <= 5; ++r) {
-      const std::string part = platform::Trim(g.TextMatrix(r, i));
+      const std::string part = platform::Trim(g.Text(r, i));
       if (!part.empty()) title += (title.empty() ? "" : " ") + part;
     }
     cap->setText(Q(platform::Trim(title) + " "));
@@ -486,7 +486,7 @@ void frmUpdate::cmdAdd_Click() {
 void frmUpdate::cmdDelete_Click() {
   core::EditInfo& e = Edit();
   const bool emptyRow = !e.Grid || e.Row < 0 || e.Row >= e.Grid->Rows() || e.Grid->Cols() < 2 ||
-                        platform::Trim(e.Grid->TextMatrix(e.Row, 1)).empty();
+                        platform::Trim(e.Grid->Text(e.Row, 1)).empty();
   if (emptyRow) {
     e.Result = "Cancel";
     HideRecordForm();

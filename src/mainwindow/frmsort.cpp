@@ -121,7 +121,7 @@ void frmSort::BuildSortRows() {
     if (grid.ColWidth(col) <= 0) continue;
     std::string title;
     for (int32_t r = 3; r <= 5; ++r) {
-      const std::string part = platform::Trim(grid.TextMatrix(r, col));
+      const std::string part = platform::Trim(grid.Text(r, col));
       if (part.empty()) continue;
       title += (title.empty() ? "" : " ") + part;
     }
@@ -175,7 +175,7 @@ void frmSort::cmdSort_Click() {
   for (size_t n = 1; n < txtitem.size() && n < RowColumns.size(); ++n) {
     const int32_t col = RowColumns[n];
     if (report.Rows() > levelRow && col >= 0 && col < report.Cols())
-      report.TextMatrix(levelRow, col) = platform::Trim(platform::ToCp1252(txtitem[n]->text()));
+      report.SetText(levelRow, col, platform::Trim(platform::ToCp1252(txtitem[n]->text())));
   }
   st.SortCols.assign(1, "");
   st.SortRequested = "YES";

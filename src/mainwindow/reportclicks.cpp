@@ -26,7 +26,7 @@ bool ShowsGraveTable(const core::TableGrid& g) {
 bool MakeRowLotCurrent(const core::TableGrid& g, int32_t row) {
   const int32_t col = core::Tables().GrvCols.Lot;
   if (col <= 0 || col >= g.Cols()) return false;
-  const int32_t lot = core::FindStrucRcd(g.TextMatrix(row, col), "LOT");
+  const int32_t lot = core::FindStrucRcd(g.Text(row, col), "LOT");
   if (lot <= 0) return false;
   core::SetCurrentRcd(lot);
   return true;
@@ -49,7 +49,7 @@ void msfReport_MouseUp(ReportWindow& w, ReportButton button, int32_t row, int32_
 
   // The record may have gone since the select table was filled.
   const core::TableGrid* table = core::FindTableGrid(core::GetTableName(g));
-  const double record = g.Cols() > 1 ? core::Val(g.TextMatrix(row, 1)) : -1;
+  const double record = g.Cols() > 1 ? core::Val(g.Text(row, 1)) : -1;
   const bool live = table && record >= core::kFirstRecordRow && record < table->Rows() &&
                     core::GetRowKind(*table, static_cast<int32_t>(record)) == "D";
   if (!live) {

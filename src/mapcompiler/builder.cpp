@@ -63,13 +63,13 @@ std::string Named(int32_t row) {
 std::string GridCell(int32_t row, int32_t col) {
   const core::TableGrid* g = core::Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
-  return g->TextMatrix(row, col);
+  return g->Text(row, col);
 }
 
 void SetGridCell(int32_t row, int32_t col, std::string text) {
   core::TableGrid* g = core::Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return;
-  g->TextMatrix(row, col) = std::move(text);
+  g->SetText(row, col, std::move(text));
 }
 
 // The members of a record in chain order. A chain from a damaged table
@@ -129,14 +129,14 @@ std::string ValueText(float v) {
 bool SetValueCell(int32_t row, int32_t col, float& value, const std::string& formula) {
   core::TableGrid* g = core::Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return false;
-  std::string& cell = g->TextMatrix(row, col);
-  cell.assign(ValueText(value));
+  std::string cell = ValueText(value);
   if (!(std::fabs(value) < 1e15f && value == std::trunc(value)))
     value = static_cast<float>(core::Val(cell));
   else if (value == 0)
     value = 0;
   cell += '<';
   cell += formula;
+  g->SetText(row, col, cell);
   return true;
 }
 

@@ -60,7 +60,7 @@ struct MapLines {
   int32_t Rows() const { return grid ? grid->Rows() : 0; }
   std::string Cell(int32_t row, int32_t col) const {
     if (!grid || col <= 0 || col >= grid->Cols()) return {};
-    return grid->TextMatrix(row, col);
+    return grid->Text(row, col);
   }
   std::string Owner(int32_t row) const { return Cell(row, ownerCol); }
   std::string Members(int32_t row) const { return Cell(row, membersCol); }
@@ -220,11 +220,11 @@ bool CompileMapRecords() {
   AddStrucRow();
   if (sg.Rows() == core::kFirstRecordRow + 2) {
     // Row 7 was a live row and the map went after it: move the map up.
-    std::swap(sg.RowCells(7), sg.RowCells(8));
+    sg.SwapRowCells(7, 8);
     sg.RowHeight(7) = sg.RowHeight(8);
     sg.SetRows(core::kFirstRecordRow + 1);
-    sg.TextMatrix(7, 0) = "Dxxxxx";
-    if (sg.Cols() > 1) sg.TextMatrix(7, 1) = "7";
+    sg.SetText(7, 0, "Dxxxxx");
+    if (sg.Cols() > 1) sg.SetText(7, 1, "7");
     f.FirstOfType["MAP"] = 7;
     f.MemberIndex["MAP.1"] = 7;
     f.NewMemberRow = f.LastStrucRow = 7;

@@ -55,11 +55,10 @@ bool OneOf(const std::string& t, std::initializer_list<const char*> names) {
 // lot of a type asks for the same product: the last answer is kept with the
 // two texts it came from and given again while both cells still hold them.
 std::string CellProduct(int32_t graveRow, int32_t lotTypeRow, int32_t col) {
-  static const std::string none;
   const core::TableGrid& g = Struc();
-  auto cell = [&g](int32_t row, int32_t c) -> const std::string& {
-    if (row < core::kFirstRecordRow || row >= g.Rows() || c <= 0 || c >= g.Cols()) return none;
-    return g.TextMatrix(row, c);
+  auto cell = [&g](int32_t row, int32_t c) -> core::CellText {
+    if (row < core::kFirstRecordRow || row >= g.Rows() || c <= 0 || c >= g.Cols()) return {};
+    return g.Text(row, c);
   };
   const std::string& grave = cell(graveRow, col);
   const std::string& lotType = cell(lotTypeRow, col);
@@ -117,7 +116,7 @@ bool AddStrucRow() {
   } else {
     core::InsertRow(g, g.Rows() - 1, "D");
     row = g.Rows() - 1;
-    for (int32_t col = 2; col < g.Cols(); ++col) g.TextMatrix(row, col).clear();
+    for (int32_t col = 2; col < g.Cols(); ++col) g.SetText(row, col, "");
   }
   f.LastStrucRow = row;
   f.NewMemberRow = row;

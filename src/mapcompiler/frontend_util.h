@@ -56,12 +56,12 @@ inline const core::StrucColumns& Cols() { return core::StructureModel().StrucCol
 inline std::string StrucCell(int32_t row, int32_t col) {
   const core::TableGrid* g = core::Tables().StrucGrid;
   if (!g || row < core::kFirstRecordRow || row >= g->Rows() || col <= 0 || col >= g->Cols()) return {};
-  return g->TextMatrix(row, col);
+  return g->Text(row, col);
 }
 inline void SetStrucCell(int32_t row, int32_t col, const std::string& value) {
   core::TableGrid& g = Struc();
   if (row < core::kFirstRecordRow || row >= g.Rows() || col <= 0 || col >= g.Cols()) return;
-  g.TextMatrix(row, col) = value;
+  g.SetText(row, col, value);
 }
 // A link cell (FirstMbr, NextSib, OwnNo) as a row; anything that is not a
 // record row of the table is 0.

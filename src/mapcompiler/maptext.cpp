@@ -23,12 +23,11 @@ MapTextResult MapTextToGrid(const std::string& text, core::TableGrid& grid, int3
   MapTextResult result;
   grid.SetRows(core::kFirstRecordRow + 1);
   // Row 7 stays as a free row, which the first line takes over.
-  std::vector<std::string>& first = grid.RowCells(core::kFirstRecordRow);
-  for (std::string& cell : first) cell.clear();
-  first[0] = "xxxxxx";
-  if (first.size() > 1) first[1] = std::to_string(core::kFirstRecordRow);
+  grid.ClearRow(core::kFirstRecordRow);
+  if (grid.Cols() > 0) grid.SetText(core::kFirstRecordRow, 0, "xxxxxx");
+  if (grid.Cols() > 1) grid.SetText(core::kFirstRecordRow, 1, std::to_string(core::kFirstRecordRow));
   const auto put = [&grid](int32_t row, int32_t col, const std::string& value) {
-    if (col > 0 && col < grid.Cols()) grid.TextMatrix(row, col) = value;
+    if (col > 0 && col < grid.Cols()) grid.SetText(row, col, value);
   };
   for (std::string line : SplitTextLines(text)) {
     for (char& c : line)
@@ -62,7 +61,7 @@ MapTextResult MapTextToGrid(const std::string& text, core::TableGrid& grid, int3
 
 std::string MapGridToText(const core::TableGrid& grid, int32_t ownerCol, int32_t membersCol) {
   const auto cell = [&grid](int32_t row, int32_t col) {
-    return col > 0 && col < grid.Cols() ? grid.TextMatrix(row, col) : std::string();
+    return col > 0 && col < grid.Cols() ? grid.Text(row, col) : std::string();
   };
   std::string out;
   bool first = true;

@@ -59,7 +59,7 @@ bool DevMode() { return core::StartUpValues().DevMode != 0; }
 std::string GrvCell(int32_t row, int32_t col) {
   const core::TableGrid* g = core::Tables().GrvGrid;
   if (!g || row <= 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string();
-  return g->TextMatrix(row, col);
+  return g->Text(row, col);
 }
 
 int Px(int32_t twips) { return std::max(1, platform::TwipsToPxX(twips)); }

@@ -47,7 +47,7 @@ class FlexGridModel : public QAbstractTableModel {
     if (r >= src->Rows() || c >= src->Cols()) return {};
     switch (role) {
       case Qt::DisplayRole: {
-        const std::string& t = src->Text(r, c);
+        const std::string_view t = src->Text(r, c);
         if (t.empty()) return {};
         return FromCp1252(t);
       }
@@ -152,7 +152,7 @@ class FlexGridModel : public QAbstractTableModel {
     const int32_t n = std::min(cols, src->Cols());
     for (int32_t c = 0; c < n; ++c) {
       if (src->ColWidth(c) <= 0) continue;
-      const std::string& t = src->Text(r, c);
+      const std::string_view t = src->Text(r, c);
       mix(static_cast<uint64_t>(c) << 32 | t.size());
       for (unsigned char ch : t) mix(ch);
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -23,8 +24,9 @@ class GridSource {
   virtual ~GridSource() = default;
   virtual int32_t Rows() const = 0;
   virtual int32_t Cols() const = 0;
-  // Code page 1252 bytes; row and column must exist.
-  virtual const std::string& Text(int32_t row, int32_t col) const = 0;
+  // Code page 1252 bytes; row and column must exist. Valid until the owner
+  // changes the grid.
+  virtual std::string_view Text(int32_t row, int32_t col) const = 0;
   virtual int32_t RowHeight(int32_t row) const = 0;  // twips
   virtual int32_t ColWidth(int32_t col) const = 0;   // twips
   virtual GridAlign ColAlignment(int32_t col) const = 0;
@@ -84,7 +86,7 @@ class GridControl {
   // What the source says, for callers that hold only the control.
   int32_t Rows() const { return Source() ? Source()->Rows() : 0; }
   int32_t Cols() const { return Source() ? Source()->Cols() : 0; }
-  const std::string& TextMatrix(int32_t row, int32_t col) const { return Source()->Text(row, col); }
+  std::string Text(int32_t row, int32_t col) const { return std::string(Source()->Text(row, col)); }
   int32_t RowHeight(int32_t row) const { return Source()->RowHeight(row); }
   int32_t ColWidth(int32_t col) const { return Source()->ColWidth(col); }
   GridAlign ColAlignment(int32_t col) const { return Source()->ColAlignment(col); }

@@ -32,7 +32,7 @@ char FromUnicode(char16_t u) {
 
 }  // namespace
 
-QString FromCp1252(const std::string& bytes) {
+QString FromCp1252(std::string_view bytes) {
   QString out;
   out.reserve(int(bytes.size()));
   for (unsigned char c : bytes) out.append(QChar(ToUnicode(c)));
@@ -60,8 +60,8 @@ QString DisplayLines(const std::string& text) {
   return FromCp1252(s);
 }
 
-std::string UpperCase(const std::string& s) {
-  std::string r = s;
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
   for (char& ch : r) {
     unsigned char c = static_cast<unsigned char>(ch);
     if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) ch = char(c - 32);
@@ -71,8 +71,8 @@ std::string UpperCase(const std::string& s) {
   return r;
 }
 
-std::string LowerCase(const std::string& s) {
-  std::string r = s;
+std::string LowerCase(std::string_view s) {
+  std::string r(s);
   for (char& ch : r) {
     unsigned char c = static_cast<unsigned char>(ch);
     if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) ch = char(c + 32);
@@ -82,11 +82,11 @@ std::string LowerCase(const std::string& s) {
   return r;
 }
 
-std::string Trim(const std::string& s) {
+std::string Trim(std::string_view s) {
   size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
+  if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
+  return std::string(s.substr(b, e - b + 1));
 }
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {

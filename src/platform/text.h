@@ -3,20 +3,21 @@
 // at the widget boundary, through these two conversions.
 #include <QString>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
-QString FromCp1252(const std::string& bytes);
+QString FromCp1252(std::string_view bytes);
 // Characters outside code page 1252 become "?".
 std::string ToCp1252(const QString& text);
 
 // Message texts carry their line breaks as CR or CR LF; widgets want LF.
 QString DisplayLines(const std::string& text);
 
-std::string UpperCase(const std::string& s);  // ASCII and the Latin-1 letters of cp1252
-std::string LowerCase(const std::string& s);
-std::string Trim(const std::string& s);       // spaces only; tabs and other blanks stay
+std::string UpperCase(std::string_view s);  // ASCII and the Latin-1 letters of cp1252
+std::string LowerCase(std::string_view s);
+std::string Trim(std::string_view s);       // spaces only; tabs and other blanks stay
 bool EqualsNoCase(const std::string& a, const std::string& b);
 
 // The pieces between the separators: n separators give n + 1 pieces, empty

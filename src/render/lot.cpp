@@ -33,11 +33,10 @@ constexpr int kBurialSlots = 9;
 bool Campground() { return core::Options().SiteKind == "CAMPGROUND"; }
 bool StartsWithY(const std::string& s) { return !s.empty() && (s[0] == 'Y' || s[0] == 'y'); }
 
-const std::string& GrvCell(int32_t row, int32_t col) {
-  static const std::string none;
+core::CellText GrvCell(int32_t row, int32_t col) {
   const core::TableGrid* g = core::Tables().GrvGrid;
-  if (!g || row <= 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return none;
-  return g->TextMatrix(row, col);
+  if (!g || row <= 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return {};
+  return g->Text(row, col);
 }
 
 // The rows of the lot's burial list with their grave ranges expanded once

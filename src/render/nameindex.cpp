@@ -44,9 +44,9 @@ constexpr int kSolidDraw = 0, kInsideSolidDraw = 6;
 bool NoInset() { return core::Options().IdxCemPos == kNoInset; }
 bool Campground() { return core::Options().SiteKind == "CAMPGROUND"; }
 
-const std::string& GridCell(const core::TableGrid& g, int32_t row, int32_t col) {
-  static const std::string empty;
-  return row >= 0 && row < g.Rows() && col > 0 && col < g.Cols() ? g.TextMatrix(row, col) : empty;
+core::CellText GridCell(const core::TableGrid& g, int32_t row, int32_t col) {
+  if (row >= 0 && row < g.Rows() && col > 0 && col < g.Cols()) return g.Text(row, col);
+  return {};
 }
 
 // The flow of lines down the columns: the cursor moves down a column, round
@@ -266,7 +266,7 @@ const std::vector<IndexLine>& PageLines() {
 bool NameInIndexScope(const core::TableGrid& grid, int32_t row) {
   if (row < core::kFirstRecordRow || row >= grid.Rows() || grid.Cols() < 1 || grid.RowHeight(row) == 0) return false;
   // A free row ("xxxxxx") holds nobody.
-  const std::string& kind = grid.TextMatrix(row, 0);
+  const std::string_view kind = grid.Text(row, 0);
   if (kind.empty() || kind[0] == 'x') return false;
   const core::GrvColumns& c = core::Tables().GrvCols;
   const std::string& opts = core::Options().NameIndexOpts;

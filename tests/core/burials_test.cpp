@@ -70,7 +70,7 @@ TEST_F(BurialsTest, LinkKeepsRowOrderAndUnlinkFreesTheNodeForReuse) {
   core::BuildBurialLists(Grv());
   for (int32_t r : {12, 9, 30}) {
     core::UnlinkBurial(Grv(), r);
-    Grv().TextMatrix(r, Tables().GrvCols.Lot) = "A01";
+    Grv().SetText(r, Tables().GrvCols.Lot, "A01");
   }
   for (int32_t r : {12, 9, 30}) EXPECT_EQ(core::LinkBurial(Grv(), r), lotA);
   EXPECT_EQ(BurialRows(lotA), (Rows{9, 12, 30}));
@@ -111,13 +111,13 @@ TEST_F(BurialsTest, WalksOverADamagedListEnd) {
   const int32_t head = StructureModel().StrucRcds[lotA].FirstBurial;
   StructureModel().BurialNodes[size_t(StructureModel().BurialNodes[size_t(head)].NextNode)].NextNode = head;  // b leads back to a
   const int32_t late = grv->Add("A01", "3"), stray = grv->Add("B1", "1");
-  Grv().TextMatrix(stray, Tables().GrvCols.Lot) = "A01";
+  Grv().SetText(stray, Tables().GrvCols.Lot, "A01");
   core::UnlinkBurial(Grv(), stray);
   EXPECT_EQ(core::LinkBurial(Grv(), late), lotA);
   EXPECT_EQ(BurialRows(lotA), (Rows{a, b, late}));  // the loop is cut where the new row goes
 
   StructureModel().StrucRcds[lotB].FirstBurial = 1000;  // past the nodes
-  Grv().TextMatrix(stray, Tables().GrvCols.Lot) = "B1";
+  Grv().SetText(stray, Tables().GrvCols.Lot, "B1");
   core::UnlinkBurial(Grv(), stray);
   EXPECT_EQ(core::LinkBurial(Grv(), stray), lotB);
   EXPECT_EQ(BurialRows(lotB), (Rows{stray}));
@@ -141,7 +141,7 @@ TEST_F(BurialsTest, FindBurialIdIsTheScansFirstMatchThroughEdits) {
   core::BuildBurialLists(Grv());
   auto scan = [&](const std::string& id) {
     for (int32_t r = core::kFirstRecordRow; r < Grv().Rows(); ++r)
-      if (Grv().TextMatrix(r, Tables().GrvCols.BurialId) == id) return r;
+      if (Grv().Text(r, Tables().GrvCols.BurialId) == id) return r;
     return 0;
   };
   std::mt19937 rnd(7);
@@ -150,7 +150,7 @@ TEST_F(BurialsTest, FindBurialIdIsTheScansFirstMatchThroughEdits) {
     const std::string id = ids[rnd() % 5];
     const int32_t row = core::kFirstRecordRow + int32_t(rnd() % uint32_t(Grv().Rows() - core::kFirstRecordRow));
     switch (rnd() % 6) {
-      case 0: Grv().TextMatrix(row, idCol) = id; break;
+      case 0: Grv().SetText(row, idCol, id); break;
       case 1: grv->Add("B1", "2", id); break;
       case 2: core::DeleteRow(Grv(), row); break;
       default:

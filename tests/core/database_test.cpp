@@ -135,12 +135,12 @@ class DatabaseTest : public ::testing::Test {
   static void EditFirstGrave(const std::string& value) {
     core::TableGrid& g = *core::Tables().GrvGrid;
     const int32_t col = core::FindColumn(g, "First");
-    g.TextMatrix(core::kFirstRecordRow, col) = value;
+    g.SetText(core::kFirstRecordRow, col, value);
     core::MarkTableChanged(g);
   }
   static std::string FirstGrave() {
     const core::TableGrid& g = *core::Tables().GrvGrid;
-    return g.TextMatrix(core::kFirstRecordRow, core::FindColumnIfAny(g, "First"));
+    return g.Text(core::kFirstRecordRow, core::FindColumnIfAny(g, "First"));
   }
 
   std::string root, work;

@@ -44,7 +44,7 @@ class ExportTest : public ::testing::Test {
     dir = test_support::MakeTempFolder("export");
     ASSERT_FALSE(dir.empty());
     core::TableGrid& grv = core::NewTableGrid("grv");
-    grv.TextMatrix(5, 2) = "First";
+    grv.SetText(5, 2, "First");
     core::SetColWidth(grv, 2, 5);
     core::InsertColumn(grv, grv.Cols(), "Last", "T", 6);
     core::InsertColumn(grv, grv.Cols(), "Born", "D", 8);
@@ -55,7 +55,7 @@ class ExportTest : public ::testing::Test {
                              {"CY", "NOT", "", "z", ""}};
     for (const auto& r : rows) {
       core::InsertRow(grv, grv.Rows() - 1, "D");
-      for (int c = 0; c < 5; ++c) grv.TextMatrix(grv.Rows() - 1, 2 + c) = r[c];
+      for (int c = 0; c < 5; ++c) grv.SetText(grv.Rows() - 1, 2 + c, r[c]);
     }
     Tables().GrvGrid = &grv;
     core::CopyGridTable(grv, SelectTable().ReportGrid, "ALL", 0);
@@ -153,8 +153,8 @@ class DimensionsTest : public ::testing::Test {
     const int32_t blk = s->Add("BLK", "A", sec, "", 0, 0, 126, 240);
     const int32_t lty = s->AddLotType("D", 2, 2, "/1/2/3/4/", 24, 48);
     const int32_t lot = s->AddLot("A01", blk, lty);
-    s->Cell(lot, StructureModel().StrucCols.XSize) = "48";
-    s->Cell(lot, StructureModel().StrucCols.YSize) = "96";
+    s->Set(lot, StructureModel().StrucCols.XSize, "48");
+    s->Set(lot, StructureModel().StrucCols.YSize, "96");
     s->Build();
     core::SetCurrentRcd(lot);
     StructureModel().LotGraveGrid.CellWidth = 24;

@@ -138,7 +138,7 @@ TEST_F(FindEngineTest, ANameInEveryColumnHitsOnlyItsOwnRowsNotTextIds) {
   // "ALL" typed for the grave column finds the owner of all graves.
   FindRequest all = RowFind(C().Grave, "ALL");
   ASSERT_TRUE(core::FindNextRow(all));
-  EXPECT_EQ(grid->TextMatrix(all.Row, C().Last), "OSGOOD");
+  EXPECT_EQ(grid->Text(all.Row, C().Last), "OSGOOD");
 }
 
 TEST_F(FindEngineTest, TwoNeededMatchesHitAtTheLaterColumnAndSkipHiddenRowsAndColumns) {
@@ -150,8 +150,8 @@ TEST_F(FindEngineTest, TwoNeededMatchesHitAtTheLaterColumnAndSkipHiddenRowsAndCo
   Add(Row().First("ANN").Last("JONES"));
   grid->RowHeight(hidden) = 0;
   core::DeleteRow(*grid, freed);
-  grid->TextMatrix(freed, C().First) = "ANN";
-  grid->TextMatrix(freed, C().Last) = "SMITH";
+  grid->SetText(freed, C().First, "ANN");
+  grid->SetText(freed, C().Last, "SMITH");
   FindRequest f = RowFind(C().First, "ANN");
   Pattern(C().Last, "SMITH");
   f.NeedMatches = 2;
@@ -174,7 +174,7 @@ TEST_F(FindEngineTest, PatternsShorterThanTheGridAndOtherTablesReadNoFurther) {
   config.SetCols(43);  // wider than any table file keeps
   for (int32_t col = 2; col < config.Cols(); ++col) core::SetColWidth(config, col, 6);
   core::InsertRow(config, 7, "D");
-  config.TextMatrix(7, 30) = "/H/10";
+  config.SetText(7, 30, "/H/10");
   Tables().FindPatterns.assign(3, "");  // sized for a narrower table
   FindRequest f;
   core::InitFindRequest(f);
@@ -392,11 +392,11 @@ TEST_F(FindEngineTest, RepairAsksForEachBadLotIdUntilGetout) {
             "Enter a valid lotid,grave below or Cancel to skip to next error.\rEnter a comma between the lot id and "
             "grave id.\r\rNote:  The lot shown in the background is not germaine to this \rproblem, just ignore it."
             "\r\rEntering spaces will also skip to next error");
-  EXPECT_EQ(grid->TextMatrix(skip, C().Lot), "X1");
-  EXPECT_EQ(grid->TextMatrix(fix, C().Lot), "A02");  // as the structure spells it
-  EXPECT_EQ(grid->TextMatrix(fix, C().Grave), " 4");  // not trimmed
-  EXPECT_EQ(grid->TextMatrix(under, C().Grave), "3 4");
-  EXPECT_EQ(grid->TextMatrix(never, C().Lot), "X4");
+  EXPECT_EQ(grid->Text(skip, C().Lot), "X1");
+  EXPECT_EQ(grid->Text(fix, C().Lot), "A02");  // as the structure spells it
+  EXPECT_EQ(grid->Text(fix, C().Grave), " 4");  // not trimmed
+  EXPECT_EQ(grid->Text(under, C().Grave), "3 4");
+  EXPECT_EQ(grid->Text(never, C().Lot), "X4");
   EXPECT_EQ(struc_test::BurialRows(lot2), (std::vector<int32_t>{fix, under}));
   EXPECT_TRUE(core::IsTableChanged(*grid));
   // Each repair is in the change log as an update of the row, newest first.

@@ -64,7 +64,7 @@ TEST_F(LoadersTest, CurrentGraveTableFillsItsColumnMapAndGroups) {
                               c.PchPrice, c.Street, c.City, c.State, c.Zip, c.Phone, c.Ownid};
   for (size_t i = 0; i < kGrvTitles.size(); ++i) EXPECT_EQ(expected[i], static_cast<int32_t>(i + 2)) << kGrvTitles[i];
   EXPECT_EQ(c.ErrorDesc, 0);
-  EXPECT_EQ(s.GrvGrid->TextMatrix(7, c.First), "Ann");
+  EXPECT_EQ(s.GrvGrid->Text(7, c.First), "Ann");
   EXPECT_EQ((ColumnGroup{c.BirthDate, c.DeathDate, c.Crm, c.Vet, c.BurialDate, c.Age, c.Fun, c.Memo, c.BurialId, 0}),
             s.BurialCols);
   EXPECT_EQ((ColumnGroup{c.PchDate, c.PchPrice, c.Street, c.City, c.State, c.Zip, c.Phone, 0, 0, 0}), s.AddressCols);
@@ -87,21 +87,21 @@ TEST_F(LoadersTest, OlderGraveTablesAreConverted) {
   const TablesState& s = Tables();
   const TableGrid& g = *s.GrvGrid;
   const GrvColumns& c = s.GrvCols;
-  EXPECT_EQ(g.TextMatrix(5, c.Vet), "Vet");
-  EXPECT_EQ(g.TextMatrix(7, c.Vet), "Y");
-  EXPECT_EQ(g.TextMatrix(5, c.GrvOid), "GrvOid");
-  EXPECT_EQ(g.TextMatrix(5, c.BurialId), "Burial Id");
+  EXPECT_EQ(g.Text(5, c.Vet), "Vet");
+  EXPECT_EQ(g.Text(7, c.Vet), "Y");
+  EXPECT_EQ(g.Text(5, c.GrvOid), "GrvOid");
+  EXPECT_EQ(g.Text(5, c.BurialId), "Burial Id");
   EXPECT_EQ(GetColWidth(g, c.BurialId), 6);
-  EXPECT_EQ(g.TextMatrix(7, c.BurialId), "B-17");
+  EXPECT_EQ(g.Text(7, c.BurialId), "B-17");
   EXPECT_EQ(c.Memo, g.Cols() - 1);
-  EXPECT_EQ(g.TextMatrix(5, c.Memo), "Memo");
+  EXPECT_EQ(g.Text(5, c.Memo), "Memo");
   EXPECT_EQ(GetColWidth(g, c.Memo), 24);
-  EXPECT_EQ(g.TextMatrix(7, c.Memo), "");
+  EXPECT_EQ(g.Text(7, c.Memo), "");
 
   // Saved and loaded again, the table is of the current layout.
   ASSERT_EQ(SaveTable(*s.GrvGrid, "grv"), 0);
   LoadGrvTable();
-  EXPECT_EQ(Tables().GrvGrid->TextMatrix(7, Tables().GrvCols.BurialId), "B-17");
+  EXPECT_EQ(Tables().GrvGrid->Text(7, Tables().GrvCols.BurialId), "B-17");
   EXPECT_EQ(Tables().GrvCols.Memo, Tables().GrvGrid->Cols() - 1);
 }
 
@@ -112,8 +112,8 @@ TEST_F(LoadersTest, ErrorDescColumnBecomesMemo) {
   LoadOwnersAndGraves();
   const GrvColumns& c = Tables().GrvCols;
   EXPECT_EQ(c.Memo, c.ErrorDesc);
-  EXPECT_EQ(Tables().GrvGrid->TextMatrix(5, c.Memo), "Memo");
-  EXPECT_EQ(Tables().GrvGrid->TextMatrix(7, c.Memo), "note");
+  EXPECT_EQ(Tables().GrvGrid->Text(5, c.Memo), "Memo");
+  EXPECT_EQ(Tables().GrvGrid->Text(7, c.Memo), "note");
 }
 
 TEST_F(LoadersTest, Level31ConversionMovesOwnerDataToTheFirstGraveRowNamingIt) {
@@ -144,16 +144,16 @@ TEST_F(LoadersTest, Level31ConversionMovesOwnerDataToTheFirstGraveRowNamingIt) {
   const TableGrid& g = *s.GrvGrid;
   const GrvColumns& c = s.GrvCols;
   ASSERT_GT(c.PchDate, 0);
-  EXPECT_EQ(g.TextMatrix(5, c.PchDate), "Pch Date");
+  EXPECT_EQ(g.Text(5, c.PchDate), "Pch Date");
   EXPECT_EQ(GetColType(g, c.PchDate), "D");
-  EXPECT_EQ(g.TextMatrix(7, c.PchDate), "1/1/1950");
-  EXPECT_EQ(g.TextMatrix(7, c.City), "Hill");
-  EXPECT_EQ(g.TextMatrix(7, c.Zip), "12345");
-  EXPECT_EQ(g.TextMatrix(8, c.City), "Dale");
-  EXPECT_EQ(g.TextMatrix(9, c.PchDate), "");  // O1 went to the first row naming it
-  EXPECT_EQ(g.TextMatrix(9, c.City), "");
-  EXPECT_EQ(g.TextMatrix(10, c.City), "");
-  for (int r = 7; r < g.Rows(); ++r) EXPECT_EQ(g.TextMatrix(r, c.GrvOid), "") << r;
+  EXPECT_EQ(g.Text(7, c.PchDate), "1/1/1950");
+  EXPECT_EQ(g.Text(7, c.City), "Hill");
+  EXPECT_EQ(g.Text(7, c.Zip), "12345");
+  EXPECT_EQ(g.Text(8, c.City), "Dale");
+  EXPECT_EQ(g.Text(9, c.PchDate), "");  // O1 went to the first row naming it
+  EXPECT_EQ(g.Text(9, c.City), "");
+  EXPECT_EQ(g.Text(10, c.City), "");
+  for (int r = 7; r < g.Rows(); ++r) EXPECT_EQ(g.Text(r, c.GrvOid), "") << r;
   EXPECT_EQ(s.OwnersGrid->Rows(), 8);
   EXPECT_TRUE(IsTableChanged(*s.OwnersGrid));
   EXPECT_TRUE(IsTableChanged(g));
@@ -170,11 +170,11 @@ TEST_F(LoadersTest, OlderOwnersTableIsRetitled) {
   const TableGrid& g = *Tables().OwnersGrid;
   const OwnersColumns& c = Tables().OwnersCols;
   EXPECT_EQ(c.Ownid, 7);
-  EXPECT_EQ(g.TextMatrix(5, c.PchDate), "Pch Date");
-  EXPECT_EQ(g.TextMatrix(4, c.PchDate), "");
-  EXPECT_EQ(g.TextMatrix(5, c.PchPrice), "Pch Price");
-  EXPECT_EQ(g.TextMatrix(5, c.Ownid), "Ownid");
-  EXPECT_EQ(g.TextMatrix(4, c.Ownid), "");
+  EXPECT_EQ(g.Text(5, c.PchDate), "Pch Date");
+  EXPECT_EQ(g.Text(4, c.PchDate), "");
+  EXPECT_EQ(g.Text(5, c.PchPrice), "Pch Price");
+  EXPECT_EQ(g.Text(5, c.Ownid), "Ownid");
+  EXPECT_EQ(g.Text(4, c.Ownid), "");
   EXPECT_TRUE(IsTableChanged(g));
 }
 
@@ -183,7 +183,7 @@ TEST_F(LoadersTest, LotCommentsGainAnUpdateColumn) {
   LoadLotcomTable();
   const TableGrid& g = *Tables().LotcomGrid;
   EXPECT_EQ(Tables().LotcomCols.Update, g.Cols() - 1);
-  EXPECT_EQ(g.TextMatrix(5, Tables().LotcomCols.Update), "Update");
+  EXPECT_EQ(g.Text(5, Tables().LotcomCols.Update), "Update");
   EXPECT_EQ(GetColType(g, Tables().LotcomCols.Update), "T");
   EXPECT_EQ(GetColWidth(g, Tables().LotcomCols.Update), 18);
   EXPECT_TRUE(IsTableChanged(g));
@@ -227,14 +227,14 @@ TEST_F(LoadersTest, DeedValueCemeteryUsesTheDeedColumn) {
 
   PutTable("grv", kGrvTitles, {});  // without a deed column: the price column becomes it
   LoadGrvTable();
-  EXPECT_EQ(Tables().GrvGrid->TextMatrix(5, Tables().GrvCols.PchPrice), "V-Deed");
+  EXPECT_EQ(Tables().GrvGrid->Text(5, Tables().GrvCols.PchPrice), "V-Deed");
 
   Options().CemeteryName = "Elm Street Cemetery";  // any other cemetery ignores a deed column
   auto withDeed = kGrvTitles;
   withDeed.push_back("V-Deed");
   PutTable("grv", withDeed, {});
   LoadGrvTable();
-  EXPECT_EQ(Tables().GrvGrid->TextMatrix(5, Tables().GrvCols.PchPrice), "Pch Price");
+  EXPECT_EQ(Tables().GrvGrid->Text(5, Tables().GrvCols.PchPrice), "Pch Price");
 }
 
 TEST_F(LoadersTest, HiddenColumnsFollowTheOptions) {
@@ -276,11 +276,11 @@ TEST_F(LoadersTest, FindOwnerRowAndFindLotComment) {
   g.Row = 8;
   DeleteRow(g, 7);
   EXPECT_EQ(FindLotComment("A1"), 10);
-  g.TextMatrix(9, Tables().LotcomCols.Lot) = "C3";
+  g.SetText(9, Tables().LotcomCols.Lot, "C3");
   EXPECT_EQ(FindLotComment("C3"), 9);
   EXPECT_EQ(FindLotComment("b2"), 0);
   InsertRow(g, g.Rows() - 1, "D");
-  g.TextMatrix(g.Rows() - 1, Tables().LotcomCols.Lot) = "D4";
+  g.SetText(g.Rows() - 1, Tables().LotcomCols.Lot, "D4");
   EXPECT_EQ(FindLotComment("d4"), g.Rows() - 1);
 }
 

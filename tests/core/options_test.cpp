@@ -95,8 +95,8 @@ TEST_F(OptionsTest, RowsOfUnknownKeysAreFreed) {
   ASSERT_EQ(g.Rows(), 16);
   for (int r : {8, 12}) {
     EXPECT_EQ(GetRowKind(g, r), "x") << r;
-    EXPECT_EQ(g.TextMatrix(r, 2), "") << r;
-    EXPECT_EQ(g.TextMatrix(r, 3), "") << r;
+    EXPECT_EQ(g.Text(r, 2), "") << r;
+    EXPECT_EQ(g.Text(r, 3), "") << r;
   }
   for (int r : {7, 9, 10, 11, 13, 14, 15}) EXPECT_EQ(GetRowKind(g, r), "D") << r;
   EXPECT_EQ(GetConfigValue("webbrowse"), "/usr/bin/firefox");
@@ -123,14 +123,14 @@ TEST_F(OptionsTest, SetConfigValueStoresTrimmedValuesUnderOneRowPerKey) {
 
   SetConfigValue("WebHome", "  index.html ");
   EXPECT_EQ(FindConfigRow("WEBHOME"), 7);
-  EXPECT_EQ(g.TextMatrix(7, 2), "WebHome");  // the latest writer's letter case
-  EXPECT_EQ(g.TextMatrix(7, 3), "index.html");
+  EXPECT_EQ(g.Text(7, 2), "WebHome");  // the latest writer's letter case
+  EXPECT_EQ(g.Text(7, 3), "index.html");
   EXPECT_TRUE(IsTableChanged(g));
 
   SetConfigValue(" SextonName ", "Ann");  // the free last row is reused
   EXPECT_EQ(g.Rows(), 9);
   EXPECT_EQ(FindConfigRow("sextonname"), 8);
-  EXPECT_EQ(g.TextMatrix(8, 2), "SextonName");
+  EXPECT_EQ(g.Text(8, 2), "SextonName");
   SetConfigValue("HelpName", "Bo");  // a new last row
   EXPECT_EQ(g.Rows(), 10);
   EXPECT_EQ(GetConfigValue("helpname"), "Bo");

@@ -162,7 +162,7 @@ std::string PlainConflicts(const core::TableGrid& grid, int32_t lot, int32_t row
   auto& model = StructureModel();
   auto& checks = RecordChecks();
   const auto& c = tables.GrvCols;
-  auto cell = [&](int32_t r, int32_t col) { return grid.TextMatrix(r, col); };
+  auto cell = [&](int32_t r, int32_t col) { return grid.Text(r, col); };
   auto trim = [](std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     while (!s.empty() && s.front() == ' ') s.erase(0, 1);

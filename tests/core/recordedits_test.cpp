@@ -96,7 +96,7 @@ class RecordEditsTest : public ::testing::Test {
     core::BuildBurialLists(*grv);
 
     lotcom = &core::NewTableGrid("lotcom");
-    lotcom->TextMatrix(5, 2) = "Lot";
+    lotcom->SetText(5, 2, "Lot");
     core::InsertColumn(*lotcom, lotcom->Cols(), "Comment", "T", 20);
     core::InsertColumn(*lotcom, lotcom->Cols(), "Update", "T", 18);
     tables.LotcomGrid = lotcom;
@@ -123,8 +123,8 @@ class RecordEditsTest : public ::testing::Test {
   int32_t Grave(const std::string& lot, const std::string& grave, const std::string& burialId,
                 const std::string& first) {
     const int32_t r = graves->Add(lot, grave, burialId);
-    grv->TextMatrix(r, kFirst) = first;
-    grv->TextMatrix(r, kGrvOid) = "oid" + std::to_string(r);
+    grv->SetText(r, kFirst, first);
+    grv->SetText(r, kGrvOid, "oid" + std::to_string(r));
     return r;
   }
 
@@ -168,7 +168,7 @@ class RecordEditsTest : public ::testing::Test {
   std::vector<std::string> Pics() const { return pf::ListDir(root + "/pics"); }
   std::string LotStamp(const std::string& lot) const {
     const int32_t r = core::FindLotComment(lot);
-    return r ? lotcom->TextMatrix(r, 4) : std::string("(no row)");
+    return r ? lotcom->Text(r, 4) : std::string("(no row)");
   }
 
   std::string root;
@@ -199,12 +199,12 @@ TEST_F(RecordEditsTest, AnAddThroughTheSelectTableReachesBothGridsTheLotListAndT
   const core::EditInfo& e = core::RecordEdits().EditState;
   ASSERT_EQ(grv->Rows(), 10);
   EXPECT_EQ(core::GetRowKind(*grv, 9), "D");
-  EXPECT_EQ(grv->TextMatrix(9, 1), "9");
-  EXPECT_EQ(grv->TextMatrix(9, kFirst), "CARL");
+  EXPECT_EQ(grv->Text(9, 1), "9");
+  EXPECT_EQ(grv->Text(9, kFirst), "CARL");
   EXPECT_TRUE(core::IsTableChanged(*grv));
   ASSERT_EQ(e.Row, report.Rows() - 1);
-  EXPECT_EQ(report.TextMatrix(e.Row, 1), "9");
-  EXPECT_EQ(report.TextMatrix(e.Row, kFirst), "CARL");
+  EXPECT_EQ(report.Text(e.Row, 1), "9");
+  EXPECT_EQ(report.Text(e.Row, kFirst), "CARL");
   EXPECT_EQ(struc_test::BurialRows(lotB), std::vector<int32_t>{9});
   EXPECT_EQ(struc_test::BurialRows(lotA), (std::vector<int32_t>{7, 8}));
   EXPECT_EQ(LotStamp("A02"), kStamp);
@@ -234,7 +234,7 @@ TEST_F(RecordEditsTest, ACancelledOrRefusedEditNeitherCountsNorLogs) {
     if (!c.form) ui->form = nullptr;
     Edit(*grv, c.row, c.button, {{kFirst, "ZED"}});
     EXPECT_EQ(core::RecordEdits().EditState.Result, "Cancel");
-    EXPECT_EQ(grv->TextMatrix(7, kFirst), "ANN");
+    EXPECT_EQ(grv->Text(7, kFirst), "ANN");
     EXPECT_EQ(grv->Rows(), 9);
     EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.RecordUpdates, 0);
     EXPECT_TRUE(core::RecordEdits().UndoSlot.Action.empty());
@@ -250,22 +250,22 @@ TEST_F(RecordEditsTest, UpdateUndoAndUndoAgainMoveTheLotAndKeepEveryValueWhole) 
   // the undo.
   const std::string name = "SMITH|JONES, JR.";
   Edit(*grv, 7, "Update", {{kLot, "A02"}, {kFirst, name}, {kGrvOid, "typed over"}});
-  EXPECT_EQ(grv->TextMatrix(7, kLot), "A02");
-  EXPECT_EQ(grv->TextMatrix(7, kGrvOid), "oid7") << "the form cannot change GrvOid";
+  EXPECT_EQ(grv->Text(7, kLot), "A02");
+  EXPECT_EQ(grv->Text(7, kGrvOid), "oid7") << "the form cannot change GrvOid";
   EXPECT_EQ(struc_test::BurialRows(lotA), std::vector<int32_t>{8});
   EXPECT_EQ(struc_test::BurialRows(lotB), std::vector<int32_t>{7});
   EXPECT_EQ(LotStamp("A01"), kStamp);
   EXPECT_EQ(LotStamp("A02"), kStamp);
 
   EXPECT_EQ(core::UndoLastAction(), 7);
-  EXPECT_EQ(grv->TextMatrix(7, kLot), "A01");
-  EXPECT_EQ(grv->TextMatrix(7, kFirst), "ANN");
+  EXPECT_EQ(grv->Text(7, kLot), "A01");
+  EXPECT_EQ(grv->Text(7, kFirst), "ANN");
   EXPECT_EQ(struc_test::BurialRows(lotA), (std::vector<int32_t>{7, 8}));
   EXPECT_TRUE(struc_test::BurialRows(lotB).empty());
 
   EXPECT_EQ(core::UndoLastAction(), 7);
-  EXPECT_EQ(grv->TextMatrix(7, kLot), "A02");
-  EXPECT_EQ(grv->TextMatrix(7, kFirst), name);
+  EXPECT_EQ(grv->Text(7, kLot), "A02");
+  EXPECT_EQ(grv->Text(7, kFirst), name);
   EXPECT_EQ(struc_test::BurialRows(lotB), std::vector<int32_t>{7});
   EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.RecordUpdates, 1) << "undo is not counted";
 
@@ -300,7 +300,7 @@ TEST_F(RecordEditsTest, ABurialIdChangeRenamesItsPicturesAndBlankingDeletesThem)
     for (const std::string& n : c.before) Pic(n, n);
     Pic("OBT12.jpg");      // burials whose ids begin the same
     Pic("OBT1234(1).jpg");
-    grv->TextMatrix(7, kBurialId) = "123";
+    grv->SetText(7, kBurialId, "123");
     platform::ScriptedPromptsScope prompts;
     if (c.message) prompts->ExpectMessage(c.message, MsgResult::OK);
     Edit(*grv, 7, "Update", {{kBurialId, c.newId}});
@@ -333,7 +333,7 @@ TEST_F(RecordEditsTest, RenamedPicturesKeepTheirContentsAndNeverOverwrite) {
   // The undo takes the pictures named after the record's id as it is now.
   core::RecordEdits().BurialPicSet = {"OBT12.jpg"};
   EXPECT_EQ(core::UndoLastAction(), 7);
-  EXPECT_EQ(grv->TextMatrix(7, kBurialId), "123");
+  EXPECT_EQ(grv->Text(7, kBurialId), "123");
   EXPECT_EQ(Pics(), (std::vector<std::string>{"OBT123(1).jpg", "OBT123(2).jpg", "OBT123(3).jpg"}));
   EXPECT_EQ(bytes("OBT123(2).jpg"), "first");
   EXPECT_TRUE(prompts->AllAnswered());
@@ -346,7 +346,7 @@ TEST_F(RecordEditsTest, UndoOfAnAddDeletesThatRecordsPicturesOnlyAndASecondUndoA
   Pic("OBT123.jpg");  // the picture of burial 123, row 7
   Pic("OBT7.jpg");
   Edit(*grv, 8, "Add", {{kLot, "A02"}, {kBurialId, "77"}, {kFirst, "DORA"}});
-  ASSERT_EQ(grv->TextMatrix(9, kBurialId), "77");
+  ASSERT_EQ(grv->Text(9, kBurialId), "77");
   // A set left over from another burial must not be what the undo deletes.
   core::RecordEdits().BurialPicSet = {"OBT123.jpg"};
 
@@ -359,7 +359,7 @@ TEST_F(RecordEditsTest, UndoOfAnAddDeletesThatRecordsPicturesOnlyAndASecondUndoA
   // The freed row 9 is the last row, so the add takes it again.
   EXPECT_EQ(core::UndoLastAction(), 9);
   EXPECT_EQ(core::GetRowKind(*grv, 9), "D");
-  EXPECT_EQ(grv->TextMatrix(9, kFirst), "DORA");
+  EXPECT_EQ(grv->Text(9, kFirst), "DORA");
   EXPECT_EQ(struc_test::BurialRows(lotB), std::vector<int32_t>{9});
   const std::vector<std::string> log = LogLines();
   ASSERT_EQ(log.size(), 3u);
@@ -376,7 +376,7 @@ TEST_F(RecordEditsTest, ADeleteThroughACopyFreesBothRowsAndRemovesThePictures) {
   prompts->ExpectMessage("1 burial id pictures were removed.", MsgResult::OK);
   Edit(lotGrid, 7, "Delete");
   EXPECT_EQ(core::GetRowKind(*grv, 7), "x");
-  EXPECT_EQ(grv->TextMatrix(7, kFirst), "");
+  EXPECT_EQ(grv->Text(7, kFirst), "");
   EXPECT_EQ(grv->RowHeight(7), 0);
   EXPECT_EQ(core::GetRowKind(lotGrid, 7), "x");
   EXPECT_EQ(struc_test::BurialRows(lotA), std::vector<int32_t>{8});
@@ -385,7 +385,7 @@ TEST_F(RecordEditsTest, ADeleteThroughACopyFreesBothRowsAndRemovesThePictures) {
 
   // Undo adds the record again as a new row at the end.
   EXPECT_EQ(core::UndoLastAction(), 9);
-  EXPECT_EQ(grv->TextMatrix(9, kFirst), "ANN");
+  EXPECT_EQ(grv->Text(9, kFirst), "ANN");
   EXPECT_EQ(struc_test::BurialRows(lotA), (std::vector<int32_t>{8, 9}));
   EXPECT_TRUE(prompts->AllAnswered());
 }
@@ -407,7 +407,7 @@ TEST_F(RecordEditsTest, AnEditOrUndoOfARecordNoLongerInTheTableIsRefused) {
   prompts->ExpectMessage("RECORD NOT IN THE TABLE", MsgResult::OK);
   Edit(lotGrid, 7, "Delete");
 
-  EXPECT_EQ(grv->TextMatrix(7, kFirst), "");
+  EXPECT_EQ(grv->Text(7, kFirst), "");
   EXPECT_EQ(core::GetRowKind(lotGrid, 7), "D");
   EXPECT_EQ(LogLines(), logBefore);
   EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.RecordUpdates, 1);
@@ -431,13 +431,13 @@ TEST_F(RecordEditsTest, AnAddPastTheLastPossibleRowIsRefused) {
     SCOPED_TRACE(c.lastKind);
     platform::ScriptedPromptsScope prompts;
     grv->SetRows(core::kMaxRecordRow + 1);
-    grv->TextMatrix(core::kMaxRecordRow, 0) = c.lastKind;
-    grv->TextMatrix(core::kMaxRecordRow, 1) = std::to_string(core::kMaxRecordRow);
+    grv->SetText(core::kMaxRecordRow, 0, c.lastKind);
+    grv->SetText(core::kMaxRecordRow, 1, std::to_string(core::kMaxRecordRow));
     if (!c.added) prompts->ExpectMessage("TABLE IS FULL", MsgResult::OK);
     Edit(*grv, 8, "Add", {{kLot, "A02"}});
     EXPECT_EQ(grv->Rows(), core::kMaxRecordRow + 1);
     EXPECT_EQ(core::RecordEdits().EditState.Result, c.added ? "Add" : "Cancel");
-    EXPECT_EQ(grv->TextMatrix(core::kMaxRecordRow, kLot), c.added ? "A02" : "");
+    EXPECT_EQ(grv->Text(core::kMaxRecordRow, kLot), c.added ? "A02" : "");
     EXPECT_TRUE(prompts->AllAnswered());
   }
 }
@@ -500,9 +500,9 @@ TEST_F(RecordEditsTest, TheLogTableShowsTheLogAndPurgingItLeavesTheFile) {
   Edit(*grv, 8, "Update", {{kFirst, "FAY"}});
   core::ShowLogTable();
   ASSERT_EQ(LiveShownRows(selectTable.ReportGrid), 2);
-  EXPECT_EQ(selectTable.ReportGrid.TextMatrix(7, 2), "12-13-2026");
-  EXPECT_EQ(selectTable.ReportGrid.TextMatrix(7, 6), "|8|A01|2||BOB|oid8");
-  EXPECT_EQ(selectTable.ReportGrid.TextMatrix(7, 7), "|8|A01|2||FAY|oid8");
+  EXPECT_EQ(selectTable.ReportGrid.Text(7, 2), "12-13-2026");
+  EXPECT_EQ(selectTable.ReportGrid.Text(7, 6), "|8|A01|2||BOB|oid8");
+  EXPECT_EQ(selectTable.ReportGrid.Text(7, 7), "|8|A01|2||FAY|oid8");
   EXPECT_TRUE(core::IsTableChanged(*tables.LogGrid));
 
   const std::vector<std::string> log = LogLines();

@@ -134,8 +134,8 @@ TEST_F(SearchSetTest, TheWholeSetMarksWhatEachRowMarksOnItsOwn) {
   const char* const ranges[] = {"all", "1-3", "2.8", "29-32", "*", "9", "", " ALL ", "A-C", "1-3"};
   for (int i = 0; i < 60; ++i) grv->Add(lots[i % 5], ranges[i % 10]);
   core::TableGrid report = grv->g;
-  report.TextMatrix(core::kFirstRecordRow, 2) = "3";      // "all" of a T8 lot placed in the T32 layout
-  report.TextMatrix(core::kFirstRecordRow + 1, 2) = "2";  // "1-3" marked in the other cemetery
+  report.SetText(core::kFirstRecordRow, 2, "3");      // "all" of a T8 lot placed in the T32 layout
+  report.SetText(core::kFirstRecordRow + 1, 2, "2");  // "1-3" marked in the other cemetery
   report.RowHeight(core::kFirstRecordRow + 5) = 0;        // hidden
 
   const size_t n = StructureModel().StrucRcds.size();
@@ -155,7 +155,7 @@ TEST_F(SearchSetTest, TheWholeSetMarksWhatEachRowMarksOnItsOwn) {
 
 TEST_F(SearchSetTest, AnOwnerCycleEnds) {
   // The block's owner is its own lot: lot -> block -> lot -> ...
-  s->Cell(blk, StructureModel().StrucCols.OwnNo) = std::to_string(lot);
+  s->Set(blk, StructureModel().StrucCols.OwnNo, std::to_string(lot));
   s->Build();
   StructureModel().CurCem = cem;
   core::SetSearchBit(2, lot);

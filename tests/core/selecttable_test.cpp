@@ -42,10 +42,10 @@ TEST_F(SelectTableTest, CopyAllGivesTheSourceRowsWithFreedOnesHidden) {
   ASSERT_EQ(rg.Rows(), grv->Rows());
   ASSERT_EQ(rg.Cols(), grv->Cols());
   for (int32_t r = 0; r < rg.Rows(); ++r)
-    for (int32_t c = 0; c < rg.Cols(); ++c) ASSERT_EQ(rg.TextMatrix(r, c), grv->TextMatrix(r, c)) << r << "," << c;
+    for (int32_t c = 0; c < rg.Cols(); ++c) ASSERT_EQ(rg.Text(r, c), grv->Text(r, c)) << r << "," << c;
   EXPECT_FALSE(Shown(rg, 9));
   EXPECT_EQ(core::CountShownRows(rg), 7);
-  EXPECT_EQ(rg.TextMatrix(12, 1), "12");  // record numbers travel in column 1
+  EXPECT_EQ(rg.Text(12, 1), "12");  // record numbers travel in column 1
 
   // The copy's layout: title row only, the work row hidden, fixed columns hidden.
   for (int32_t r : {0, 1, 2, 3, 4, 6}) EXPECT_FALSE(Shown(rg, r)) << r;
@@ -81,8 +81,8 @@ TEST_F(SelectTableTest, FilterAndExtraRowsDecideTheRowCount) {
     const int32_t last = target.Rows() - 1;
     if (!k.all || k.extra > 0) {
       EXPECT_TRUE(Shown(target, last)) << k.filter;
-      EXPECT_EQ(target.TextMatrix(last, 1), "") << k.filter;
-      EXPECT_EQ(target.TextMatrix(last, 2), "") << k.filter;
+      EXPECT_EQ(target.Text(last, 1), "") << k.filter;
+      EXPECT_EQ(target.Text(last, 2), "") << k.filter;
     }
   }
 }
@@ -90,7 +90,7 @@ TEST_F(SelectTableTest, FilterAndExtraRowsDecideTheRowCount) {
 TEST_F(SelectTableTest, ACopyReplacesTheFormerCopyAndNeverItself) {
   core::CopyGridTable(*grv, Report(), "ALL", 5);
   TableGrid owners = core::NewTableGrid("owners");
-  owners.TextMatrix(5, 2) = "Owner";
+  owners.SetText(5, 2, "Owner");
   core::CopyGridTable(owners, Report(), "ALL", 0);
   EXPECT_EQ(Report().Rows(), 8);
   EXPECT_EQ(Report().Cols(), 3);
@@ -111,7 +111,7 @@ TEST_F(SelectTableTest, ACopyOverAFormerCopyEqualsACopyIntoAnEmptyTable) {
     std::vector<core::ColAlign> aligns;
     int32_t fixedRows, fixedCols;
     explicit Snapshot(const TableGrid& g) : fixedRows(g.FixedRows), fixedCols(g.FixedCols) {
-      for (int32_t r = 0; r < g.Rows(); ++r) cells.push_back(g.RowCells(r)), heights.push_back(g.RowHeight(r));
+      for (int32_t r = 0; r < g.Rows(); ++r) cells.push_back(g.RowTexts(r)), heights.push_back(g.RowHeight(r));
       for (int32_t c = 0; c < g.Cols(); ++c) widths.push_back(g.ColWidth(c)), aligns.push_back(g.ColAlignment(c));
     }
     bool operator==(const Snapshot&) const = default;
@@ -121,16 +121,16 @@ TEST_F(SelectTableTest, ACopyOverAFormerCopyEqualsACopyIntoAnEmptyTable) {
   const Snapshot expected(Report());
 
   TableGrid owners = core::NewTableGrid("owners");
-  owners.TextMatrix(5, 2) = "Owner";
+  owners.SetText(5, 2, "Owner");
   TableGrid wide = core::NewTableGrid("wide");
   wide.SetCols(grv->Cols() + 4);
   wide.SetRows(grv->Rows() + 9);
-  for (int32_t r = 7; r < wide.Rows(); ++r) wide.TextMatrix(r, wide.Cols() - 1) = "left behind?";
+  for (int32_t r = 7; r < wide.Rows(); ++r) wide.SetText(r, wide.Cols() - 1, "left behind?");
   const std::function<void()> formers[] = {
       [&] {  // the same table, narrowed by a selection and a cell changed
         core::CopyGridTable(*grv, Report(), "ALL", 5);
         Report().RowHeight(8) = 0;
-        Report().TextMatrix(10, 2) = "changed";
+        Report().SetText(10, 2, "changed");
       },
       [&] { core::CopyGridTable(owners, Report(), "ALL", 0); },  // fewer rows and columns
       [&] { core::CopyGridTable(wide, Report(), "ALL", 3); },    // more rows and columns
@@ -146,8 +146,8 @@ TEST_F(SelectTableTest, ACopyOverAFormerCopyEqualsACopyIntoAnEmptyTable) {
 }
 
 TEST_F(SelectTableTest, HeaderRowsWithTitlesAreShown) {
-  grv->TextMatrix(4, 6) = "Birth";
-  grv->TextMatrix(3, 3) = "   ";  // blanks are no title
+  grv->SetText(4, 6, "Birth");
+  grv->SetText(3, 3, "   ");  // blanks are no title
   core::CopyGridTable(*grv, Report(), "ALL", 0);
   EXPECT_TRUE(Shown(Report(), 4));
   EXPECT_EQ(Report().RowHeight(4), Report().RowHeight(5));
@@ -161,17 +161,17 @@ TEST_F(SelectTableTest, RefreshFreesDeletedRecordsAndTakesCurrentValues) {
   TableGrid& rg = Report();
   const int32_t first = Tables().GrvCols.First;
   rg.RowHeight(13) = 0;  // not selected
-  grv->TextMatrix(8, first) = "CHANGED";
-  grv->TextMatrix(13, first) = "CHANGED TOO";
+  grv->SetText(8, first, "CHANGED");
+  grv->SetText(13, first, "CHANGED TOO");
   grv->Row = 7;
   core::DeleteRow(*grv, 10);
 
   core::RefreshReportRows();
-  EXPECT_EQ(rg.TextMatrix(8, first), "CHANGED");
+  EXPECT_EQ(rg.Text(8, first), "CHANGED");
   EXPECT_FALSE(Shown(rg, 10));
   EXPECT_EQ(core::GetRowKind(rg, 10), "x");
-  EXPECT_EQ(rg.TextMatrix(10, first), "");
-  EXPECT_EQ(rg.TextMatrix(13, first), "NAME6");  // hidden rows are left alone
+  EXPECT_EQ(rg.Text(10, first), "");
+  EXPECT_EQ(rg.Text(13, first), "NAME6");  // hidden rows are left alone
   EXPECT_EQ(core::CountShownRows(rg), 5);
 }
 
@@ -184,12 +184,12 @@ TEST_F(SelectTableTest, RefreshFindsRecordsByNumberAndDropsBlankRows) {
   const std::pair<const char*, const char*> rows[] = {{"12", "old"}, {"8", "old"}, {"9999", "old"}};
   for (int i = 0; i < 3; ++i) {
     core::SetRowKind(rg, 7 + i, "D");
-    rg.TextMatrix(7 + i, 1) = rows[i].first;
-    rg.TextMatrix(7 + i, first) = rows[i].second;
+    rg.SetText(7 + i, 1, rows[i].first);
+    rg.SetText(7 + i, first, rows[i].second);
   }
   core::RefreshReportRows();
-  EXPECT_EQ(rg.TextMatrix(7, first), "NAME5");
-  EXPECT_EQ(rg.TextMatrix(8, first), "NAME1");
+  EXPECT_EQ(rg.Text(7, first), "NAME5");
+  EXPECT_EQ(rg.Text(8, first), "NAME1");
   EXPECT_EQ(core::GetRowKind(rg, 9), "x");  // no such record
   EXPECT_FALSE(Shown(rg, 9));
   EXPECT_FALSE(Shown(rg, 10));  // the blank row is no record
@@ -215,7 +215,7 @@ TEST_F(SelectTableTest, MemoRowsCountOnlyShownGraveRows) {
   EXPECT_EQ(core::CountShownRows(Report()), 6);
 
   TableGrid owners = *grv;  // the same cells under another table name
-  owners.TextMatrix(0, 0) = "Fxxxxxowners";
+  owners.SetText(0, 0, "Fxxxxxowners");
   TableGrid copy;
   core::CopyGridTable(owners, copy, "ALL", 0);
   EXPECT_EQ(core::CountMemoRows(copy), 0);
@@ -248,7 +248,7 @@ TEST_F(SelectTableTest, ShowModeShowsTheNamedGroupsOnly) {
 
 TEST_F(SelectTableTest, ShowModeLeavesOtherTablesAlone) {
   TableGrid owners = *grv;
-  owners.TextMatrix(0, 0) = "Fxxxxxowners";
+  owners.SetText(0, 0, "Fxxxxxowners");
   core::CopyGridTable(owners, Report(), "ALL", 0);
   SelectTable().ReportShowMode = "O";
   core::ApplyColumnShowMode();
@@ -263,7 +263,7 @@ TEST_F(SelectTableTest, HideAndShowGroupsByLetter) {
   EXPECT_EQ(copy.ColWidth(c.Memo), 0);
   EXPECT_EQ(copy.ColWidth(c.Ownid), 0);
   EXPECT_GT(copy.ColWidth(c.Street), 0);
-  EXPECT_EQ(copy.TextMatrix(2, c.Memo), "10");  // row 2 keeps the width to come back to
+  EXPECT_EQ(copy.Text(2, c.Memo), "10");  // row 2 keeps the width to come back to
   core::ShowColumnGroups(copy, "B");
   EXPECT_EQ(copy.ColWidth(c.Memo), core::DisplayWidth(copy, 10));
   EXPECT_EQ(copy.ColWidth(c.Ownid), 0);  // group A stays hidden
@@ -399,7 +399,7 @@ TEST_F(SelectTableViewTest, DeveloperViewsShowEverything) {
   core::ShowFixedColumns(rg);
   EXPECT_EQ(rg.ColWidth(0), core::DisplayWidth(rg, 8));
   EXPECT_EQ(rg.ColWidth(1), core::DisplayWidth(rg, 8));
-  EXPECT_EQ(rg.TextMatrix(2, 1), grv->TextMatrix(2, 1));  // row 2 is not written
+  EXPECT_EQ(rg.Text(2, 1), grv->Text(2, 1));  // row 2 is not written
 
   core::RestoreColWidths(rg);
   EXPECT_EQ(rg.ColWidth(Tables().GrvCols.Ownid), core::DisplayWidth(rg, 10));

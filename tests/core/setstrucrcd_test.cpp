@@ -33,7 +33,7 @@ class SetStrucRcdTest : public ::testing::Test {
     core::ResetAllState();
   }
   StrucBuilder& S() { return *b; }
-  std::string Cell(int32_t row, int32_t col) { return S().g.TextMatrix(row, col); }
+  std::string Cell(int32_t row, int32_t col) { return S().g.Text(row, col); }
   const core::StrucColumns& C() { return StructureModel().StrucCols; }
   // The members of a record in chain order, at most 50.
   std::vector<int32_t> Members(int32_t owner) {

@@ -43,7 +43,7 @@ class SortRowsTest : public grave_rows_test::RecordWorld {
   }
   std::vector<std::string> Column(int32_t col) {
     std::vector<std::string> out;
-    for (int32_t r = core::kFirstRecordRow; r < grid->Rows(); ++r) out.push_back(grid->TextMatrix(r, col));
+    for (int32_t r = core::kFirstRecordRow; r < grid->Rows(); ++r) out.push_back(grid->Text(r, col));
     return out;
   }
 };
@@ -129,8 +129,8 @@ TEST_F(SortRowsTest, LevelsOrderRowsKeepTiesAndCarryTheirHeights) {
 TEST_F(SortRowsTest, LevelsFromHeaderRowSix) {
   const auto& c = Tables().GrvCols;
   auto row6 = [&](std::initializer_list<std::pair<int32_t, const char*>> cells) {
-    for (int32_t col = 0; col < grid->Cols(); ++col) grid->TextMatrix(6, col) = "";
-    for (const auto& [col, text] : cells) grid->TextMatrix(6, col) = text;
+    for (int32_t col = 0; col < grid->Cols(); ++col) grid->SetText(6, col, "");
+    for (const auto& [col, text] : cells) grid->SetText(6, col, text);
   };
   auto levels = [&] {
     std::vector<std::pair<int32_t, bool>> out;
@@ -181,17 +181,17 @@ TEST_F(SortRowsTest, SelectTableSortClearsTheHighlightAndBuildsLevelsOnce) {
   auto& rg = SelectTable().ReportGrid;
   core::CopyGridTable(*grid, rg, "ALL", 0);
   core::HiliteRow(rg, c.Last, 8);
-  rg.TextMatrix(6, c.Last) = "1";
+  rg.SetText(6, c.Last, "1");
   SelectTable().SortCols.assign(1, "");
   core::SortSelectTable();
   EXPECT_EQ(SelectTable().HiliteState.col, 0);
   std::vector<std::string> last;
-  for (int32_t r = core::kFirstRecordRow; r < rg.Rows(); ++r) last.push_back(rg.TextMatrix(r, c.Last));
+  for (int32_t r = core::kFirstRecordRow; r < rg.Rows(); ++r) last.push_back(rg.Text(r, c.Last));
   EXPECT_EQ(last, (std::vector<std::string>{"ADAMS", "BAKER", "JONES"}));
   // Levels built stay until the sort window empties them again.
-  rg.TextMatrix(6, c.Last) = "1D";
+  rg.SetText(6, c.Last, "1D");
   core::SortSelectTable();
-  EXPECT_EQ(rg.TextMatrix(core::kFirstRecordRow, c.Last), "ADAMS");
+  EXPECT_EQ(rg.Text(core::kFirstRecordRow, c.Last), "ADAMS");
 }
 
 }  // namespace

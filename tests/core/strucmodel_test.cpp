@@ -128,13 +128,13 @@ TEST_F(StrucModelTest, BuildReadsCellsAndRewritesGraveListsAndRotations) {
   const int32_t lot = S().AddLot("1", blk, lty1, "LVLS.2.3");
   const int32_t idx = S().Add("IDX", "", S().map);
   auto& c = StructureModel().StrucCols;
-  S().Cell(lot, c.Xcoord) = "240<240";
-  S().Cell(lot, c.Ycoord) = "362<RLOT12+10";
-  S().Cell(lot, c.XSize) = "<MMR";
-  S().Cell(lot, c.YSize) = "12.5";
-  S().Cell(lot, c.NextSib) = "99999";  // past the table
-  S().Cell(lot, c.OwnNo) = "-4";
-  S().Cell(blk2, c.FirstMbr) = "abc";
+  S().Set(lot, c.Xcoord, "240<240");
+  S().Set(lot, c.Ycoord, "362<RLOT12+10");
+  S().Set(lot, c.XSize, "<MMR");
+  S().Set(lot, c.YSize, "12.5");
+  S().Set(lot, c.NextSib, "99999");  // past the table
+  S().Set(lot, c.OwnNo, "-4");
+  S().Set(blk2, c.FirstMbr, "abc");
   StructureModel().IdxRcd = 77;
   S().Build();
   const auto& s = StructureModel();
@@ -219,10 +219,10 @@ TEST_F(StrucModelTest, NoFirstLotEndsTheProgramEvenOnACycle) {
   const int32_t cem2 = S().Add("CEM", "2", S().map);
   const int32_t sec3 = S().Add("SEC", "3", cem2);
   const int32_t blk = S().Add("BLK", "3", sec3);
-  S().Cell(blk, StructureModel().StrucCols.FirstMbr) = std::to_string(sec3);
+  S().Set(blk, StructureModel().StrucCols.FirstMbr, std::to_string(sec3));
   const int32_t cem3 = S().Add("CEM", "3", S().map);
   const int32_t txt = S().Add("TXT", "loop", cem3);
-  S().Cell(txt, StructureModel().StrucCols.NextSib) = std::to_string(txt);
+  S().Set(txt, StructureModel().StrucCols.NextSib, std::to_string(txt));
   {
     // Both damaged chains are named in one message.
     platform::ScriptedPromptsScope prompts;
@@ -275,10 +275,10 @@ TEST_F(StrucModelTest, SetCurrentRcdFollowsOwnersWithoutCheckingTypes) {
 TEST_F(StrucModelTest, FormulaReadersGiveThePartAfterTheFirstLt) {
   const int32_t r = S().Add("BOX", "b1", S().map, "  F.3/b  ");
   auto& c = StructureModel().StrucCols;
-  S().Cell(r, c.Xcoord) = "36<gh*2";
-  S().Cell(r, c.Ycoord) = "36";
-  S().Cell(r, c.XSize) = "";
-  S().Cell(r, c.YSize) = " 1<A<B ";
+  S().Set(r, c.Xcoord, "36<gh*2");
+  S().Set(r, c.Ycoord, "36");
+  S().Set(r, c.XSize, "");
+  S().Set(r, c.YSize, " 1<A<B ");
   EXPECT_EQ(core::GetStrucXcoord(r), "GH*2");
   EXPECT_EQ(core::GetStrucYcoord(r), "36");
   EXPECT_EQ(core::GetStrucXSize(r), "");

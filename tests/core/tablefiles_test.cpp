@@ -22,21 +22,21 @@ class TableFilesTest : public tables_test::WorkFolderTest {};
 
 TEST_F(TableFilesTest, SaveWritesTheFileFormatsByteForByte) {
   TableGrid& g = NewTableGrid("owners");
-  g.TextMatrix(5, 2) = "Lot";
+  g.SetText(5, 2, "Lot");
   InsertColumn(g, g.Cols(), "Pch Date", "D", 10);
   const int hidden = InsertColumn(g, g.Cols(), "Hidden", "T", 8);
   SetColWidth(g, hidden, 0);
   const int gone = InsertColumn(g, g.Cols(), "Gone", "T", 8);
   DeleteColumn(g, gone);
   const int last = InsertColumn(g, g.Cols(), "Name", "T", 12);
-  g.TextMatrix(3, last) = "Full";
+  g.SetText(3, last, "Full");
   for (int i = 0; i < 3; ++i) InsertRow(g, g.Rows() - 1, "D");
   auto set = [&](int r, const char* a, const char* b, const char* c) {
-    g.TextMatrix(r, 2) = a;
-    g.TextMatrix(r, 3) = b;
-    g.TextMatrix(r, hidden) = "never";
-    g.TextMatrix(r, gone) = "never";
-    g.TextMatrix(r, last) = c;
+    g.SetText(r, 2, a);
+    g.SetText(r, 3, b);
+    g.SetText(r, hidden, "never");
+    g.SetText(r, gone, "never");
+    g.SetText(r, last, c);
   };
   set(7, " 1A ", "1/2/1990", "Smith, John");
   set(8, "2", "", "x");
@@ -64,26 +64,26 @@ TEST_F(TableFilesTest, LoadReadsValuesHeadersAndWidths) {
   ASSERT_EQ(g.Cols(), 5);
   ASSERT_EQ(g.Rows(), 11);
   // The attribute line 3,Block/Lot,N,5: column 4, rows 4 and 5, row 4 shown.
-  EXPECT_EQ(g.TextMatrix(5, 4), "Lot");
-  EXPECT_EQ(g.TextMatrix(4, 4), "Block");
-  EXPECT_EQ(g.TextMatrix(3, 4), "");
+  EXPECT_EQ(g.Text(5, 4), "Lot");
+  EXPECT_EQ(g.Text(4, 4), "Block");
+  EXPECT_EQ(g.Text(3, 4), "");
   EXPECT_EQ(GetColType(g, 4), "N");
   EXPECT_EQ(GetColWidth(g, 4), 5);  // the file's width replaces that of the values
   EXPECT_GT(g.RowHeight(4), 0);
   // Only the last three "/" parts are headers.
-  EXPECT_EQ(g.TextMatrix(3, 3), "c");
-  EXPECT_EQ(g.TextMatrix(4, 3), "d");
-  EXPECT_EQ(g.TextMatrix(5, 3), "Mid");
+  EXPECT_EQ(g.Text(3, 3), "c");
+  EXPECT_EQ(g.Text(4, 3), "d");
+  EXPECT_EQ(g.Text(5, 3), "Mid");
   EXPECT_EQ(GetColWidth(g, 3), 3);
 
-  EXPECT_EQ(g.TextMatrix(7, 2), "Ann");
-  EXPECT_EQ(g.TextMatrix(8, 2), "Smith J");  // quotes gone, and the comma inside them
-  EXPECT_EQ(g.TextMatrix(8, 3), "y");
-  EXPECT_EQ(g.TextMatrix(9, 2), "Bo,b");     // "_" reads as ","
-  EXPECT_EQ(g.TextMatrix(9, 4), "long value here");
-  for (int c = 2; c < 5; ++c) EXPECT_EQ(g.TextMatrix(10, c), "") << c;  // a blank line
+  EXPECT_EQ(g.Text(7, 2), "Ann");
+  EXPECT_EQ(g.Text(8, 2), "Smith J");  // quotes gone, and the comma inside them
+  EXPECT_EQ(g.Text(8, 3), "y");
+  EXPECT_EQ(g.Text(9, 2), "Bo,b");     // "_" reads as ","
+  EXPECT_EQ(g.Text(9, 4), "long value here");
+  for (int c = 2; c < 5; ++c) EXPECT_EQ(g.Text(10, c), "") << c;  // a blank line
   EXPECT_EQ(GetRowKind(g, 10), "D");
-  for (int r = 7; r < 11; ++r) EXPECT_EQ(g.TextMatrix(r, 1), std::to_string(r));
+  for (int r = 7; r < 11; ++r) EXPECT_EQ(g.Text(r, 1), std::to_string(r));
 
   // The closing rewrite writes the grid back.
   EXPECT_EQ(Get("grv.txt"), "Ann,x,12\r\nSmith J,y,7\r\nBo_b,,long value here\r\n,,\r\n");
@@ -148,19 +148,19 @@ TEST_F(TableFilesTest, HeadersSurviveALoadAndASave) {
     Put("t.txt", "v\r\n");
     Put("t.att", "1," + c.head + ",T, 8 \r\n");
     TableGrid& g = LoadTable("t");
-    for (int r = 3; r <= 5; ++r) EXPECT_EQ(g.TextMatrix(r, 2), c.rows[r - 3]) << c.head << " row " << r;
+    for (int r = 3; r <= 5; ++r) EXPECT_EQ(g.Text(r, 2), c.rows[r - 3]) << c.head << " row " << r;
     const std::string written = Get("t.att");
     EXPECT_EQ(written, "1," + c.saved + ",T, 8 \r\n") << c.head;
     TableGrid& again = LoadTable("t");
-    for (int r = 3; r <= 5; ++r) EXPECT_EQ(again.TextMatrix(r, 2), c.rows[r - 3]) << c.head << " row " << r;
+    for (int r = 3; r <= 5; ++r) EXPECT_EQ(again.Text(r, 2), c.rows[r - 3]) << c.head << " row " << r;
     EXPECT_EQ(Get("t.att"), written) << c.head;
   }
 
   // A "," typed into a header would move the type and width along; it is
   // written as a blank, and that header then stays.
   TableGrid& g = LoadTable("t");
-  g.TextMatrix(4, 2) = "Last, First";
-  g.TextMatrix(5, 2) = "Lot,Grave";
+  g.SetText(4, 2, "Last, First");
+  g.SetText(5, 2, "Lot,Grave");
   ASSERT_EQ(SaveTable(g, "t"), 0);
   EXPECT_EQ(Get("t.att"), "1,/Last  First/Lot Grave,T, 8 \r\n");
   LoadTable("t");
@@ -201,21 +201,21 @@ TEST_F(TableFilesTest, ExtraFieldsBecomeCColumnsAndTheThirtiethTakesTheRest) {
   Put("map.txt", "a\r\nb,c,a value of twelve,d\r\n" + wide + "\r\n");
   TableGrid& g = LoadTable("map");
   ASSERT_EQ(g.Cols(), 2 + 30);
-  EXPECT_EQ(g.TextMatrix(5, 2), "Owner");
-  EXPECT_EQ(g.TextMatrix(5, 3), "C3");
-  EXPECT_EQ(g.TextMatrix(5, 4), "C4");
+  EXPECT_EQ(g.Text(5, 2), "Owner");
+  EXPECT_EQ(g.Text(5, 3), "C3");
+  EXPECT_EQ(g.Text(5, 4), "C4");
   EXPECT_EQ(GetColType(g, 4), "T");
   EXPECT_EQ(GetColWidth(g, 4), 17);  // its longest value
   EXPECT_EQ(GetColWidth(g, 5), 8);   // at least 8
-  EXPECT_EQ(g.TextMatrix(7, 3), "");
-  EXPECT_EQ(g.TextMatrix(9, 31), "30,31,32");
+  EXPECT_EQ(g.Text(7, 3), "");
+  EXPECT_EQ(g.Text(9, 31), "30,31,32");
 
   // Stable through a save and a load.
   ASSERT_EQ(SaveTable(g, "map"), 0);
   TableGrid& again = LoadTable("map");
   EXPECT_EQ(again.Cols(), 32);
-  EXPECT_EQ(again.TextMatrix(9, 31), "30,31,32");
-  EXPECT_EQ(again.TextMatrix(9, 30), "29");
+  EXPECT_EQ(again.Text(9, 31), "30,31,32");
+  EXPECT_EQ(again.Text(9, 30), "29");
 }
 
 TEST_F(TableFilesTest, AttributeLinesOutOfRangeAreSkippedAndGapsFilled) {
@@ -223,13 +223,13 @@ TEST_F(TableFilesTest, AttributeLinesOutOfRangeAreSkippedAndGapsFilled) {
   Put("lotcom.txt", "A1,note\r\n");
   TableGrid& g = LoadTable("lotcom");
   ASSERT_EQ(g.Cols(), 7);  // position 5 is column 6
-  EXPECT_EQ(g.TextMatrix(5, 2), "Lot");
-  EXPECT_EQ(g.TextMatrix(5, 3), "C3");
-  EXPECT_EQ(g.TextMatrix(5, 5), "C5");
-  EXPECT_EQ(g.TextMatrix(5, 6), "Fifth");
+  EXPECT_EQ(g.Text(5, 2), "Lot");
+  EXPECT_EQ(g.Text(5, 3), "C3");
+  EXPECT_EQ(g.Text(5, 5), "C5");
+  EXPECT_EQ(g.Text(5, 6), "Fifth");
   EXPECT_EQ(GetColWidth(g, 2), 4);
-  EXPECT_EQ(g.TextMatrix(7, 2), "A1");
-  EXPECT_EQ(g.TextMatrix(7, 6), "");
+  EXPECT_EQ(g.Text(7, 2), "A1");
+  EXPECT_EQ(g.Text(7, 6), "");
   EXPECT_EQ(Get("lotcom.txt"), "A1,note,,,\r\n");
 }
 
@@ -237,11 +237,11 @@ TEST_F(TableFilesTest, MissingAttributeFileGivesDefaults) {
   Put("config.txt", "CemeteryName,Hill\nMaxNameHeight,12\rShort,1");  // LF, CR, no end
   TableGrid& g = LoadTable("config");
   ASSERT_EQ(g.Rows(), 10);
-  EXPECT_EQ(g.TextMatrix(5, 2), "C2");
-  EXPECT_EQ(g.TextMatrix(5, 3), "C3");
+  EXPECT_EQ(g.Text(5, 2), "C2");
+  EXPECT_EQ(g.Text(5, 3), "C3");
   EXPECT_EQ(GetColWidth(g, 2), 13);
   EXPECT_EQ(GetColWidth(g, 3), 8);
-  EXPECT_EQ(g.TextMatrix(9, 2), "Short");
+  EXPECT_EQ(g.Text(9, 2), "Short");
   EXPECT_EQ(Get("config.att"), "1,//C2,T, 13 \r\n2,//C3,T, 8 \r\n");
   EXPECT_EQ(Get("config.txt"), "CemeteryName,Hill\r\nMaxNameHeight,12\r\nShort,1\r\n");
 }
@@ -279,28 +279,28 @@ TEST_F(TableFilesTest, QuotesAndCommasNeverShiftColumns) {
   Put("grv.txt", "");
   TableGrid& g = LoadTable("grv");
   InsertRow(g, g.Rows() - 1, "D");
-  g.TextMatrix(7, 2) = "Jo \"Red\", Jr";
-  g.TextMatrix(7, 3) = "O\"Neil";
-  g.TextMatrix(7, 4) = "a,b_c";
-  g.TextMatrix(7, 5) = "A5";
+  g.SetText(7, 2, "Jo \"Red\", Jr");
+  g.SetText(7, 3, "O\"Neil");
+  g.SetText(7, 4, "a,b_c");
+  g.SetText(7, 5, "A5");
   ASSERT_EQ(SaveTable(g, "grv"), 0);
   EXPECT_EQ(Get("grv.txt").find('"'), std::string::npos);
 
   TableGrid& back = LoadTable("grv");
-  EXPECT_EQ(back.TextMatrix(7, 2), "Jo Red, Jr");
-  EXPECT_EQ(back.TextMatrix(7, 3), "ONeil");
-  EXPECT_EQ(back.TextMatrix(7, 4), "a,b,c");  // a typed "_" cannot survive; the forms refuse it
-  EXPECT_EQ(back.TextMatrix(7, 5), "A5");
+  EXPECT_EQ(back.Text(7, 2), "Jo Red, Jr");
+  EXPECT_EQ(back.Text(7, 3), "ONeil");
+  EXPECT_EQ(back.Text(7, 4), "a,b,c");  // a typed "_" cannot survive; the forms refuse it
+  EXPECT_EQ(back.Text(7, 5), "A5");
 }
 
 TEST_F(TableFilesTest, ALineBreakInAValueDoesNotSplitTheRecord) {
   PutTable("lotcom", {"Lot", "Comment"}, {{"A1", "x"}});
   TableGrid& g = LoadTable("lotcom");
-  g.TextMatrix(7, 3) = "two\r\nlines";
+  g.SetText(7, 3, "two\r\nlines");
   ASSERT_EQ(SaveTable(g, "lotcom"), 0);
   TableGrid& back = LoadTable("lotcom");
   EXPECT_EQ(back.Rows(), 8);
-  EXPECT_EQ(back.TextMatrix(7, 3), "two  lines");
+  EXPECT_EQ(back.Text(7, 3), "two  lines");
 }
 
 TEST_F(TableFilesTest, DeletedColumnLeavesBothFiles) {
@@ -310,8 +310,8 @@ TEST_F(TableFilesTest, DeletedColumnLeavesBothFiles) {
   ASSERT_EQ(SaveTable(g, "owners"), 0);
   TableGrid& back = LoadTable("owners");
   EXPECT_EQ(back.Cols(), 4);
-  EXPECT_EQ(back.TextMatrix(5, 3), "Last");
-  EXPECT_EQ(back.TextMatrix(7, 3), "c");
+  EXPECT_EQ(back.Text(5, 3), "Last");
+  EXPECT_EQ(back.Text(7, 3), "c");
   EXPECT_EQ(Get("owners.att"), "1,//First,T, 10 \r\n2,//Last,T, 10 \r\n");
 }
 
@@ -342,7 +342,7 @@ TEST_F(TableFilesTest, UpperCaseFilesFromTheUnpackAreReadAndReplaced) {
   Put("GRV.ATT", "1,//First,T, 8 \r\n");
   Put("GRV.TXT", "Ann\r\n");
   TableGrid& g = LoadTable("grv");
-  g.TextMatrix(7, 2) = "Bea";
+  g.SetText(7, 2, "Bea");
   ASSERT_EQ(SaveTable(g, "grv"), 0);
   EXPECT_EQ(Get("GRV.TXT"), "Bea\r\n");
   struct stat st;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/state_reset.h"
 #include "core/tables_state.h"
 #include "platform/program.h"
@@ -20,12 +26,12 @@ class TableGridTest : public ::testing::Test {
   // cells read "<row>:<col>".
   TableGrid& Make(const std::string& name, const std::vector<std::string>& titles, int records) {
     TableGrid& g = NewTableGrid(name);
-    g.TextMatrix(5, 2) = titles.at(0);
+    g.SetText(5, 2, titles.at(0));
     for (size_t i = 1; i < titles.size(); ++i) InsertColumn(g, g.Cols(), titles[i], "T", 8);
     for (int i = 0; i < records; ++i) {
       InsertRow(g, g.Rows() - 1, "D");
       int r = g.Rows() - 1;
-      for (int c = 2; c < g.Cols(); ++c) g.TextMatrix(r, c) = std::to_string(r) + ":" + std::to_string(c);
+      for (int c = 2; c < g.Cols(); ++c) g.SetText(r, c, std::to_string(r) + ":" + std::to_string(c));
     }
     return g;
   }
@@ -37,17 +43,17 @@ TEST_F(TableGridTest, NewGridShapeAndFirstRecordReusesFreeRow) {
   EXPECT_EQ(g.Cols(), 3);
   EXPECT_EQ(g.FixedRows, 7);
   EXPECT_EQ(g.FixedCols, 2);
-  EXPECT_EQ(g.TextMatrix(0, 0), "FUxxxxgrv");
+  EXPECT_EQ(g.Text(0, 0), "FUxxxxgrv");
   EXPECT_TRUE(IsTableChanged(g));
   EXPECT_EQ(GetTableName(g), "grv");
   EXPECT_EQ(GetTableName(TableGrid()), "");  // the select table before any database
   EXPECT_EQ(GetRowKind(g, 7), "x");
-  EXPECT_EQ(g.TextMatrix(5, 2), "C2");
+  EXPECT_EQ(g.Text(5, 2), "C2");
   EXPECT_EQ(GetColType(g, 2), "T");
   EXPECT_EQ(GetColWidth(g, 2), 8);
   EXPECT_EQ(g.ColWidth(0), 0);
   EXPECT_EQ(g.ColWidth(1), 0);
-  for (int r = 0; r <= 7; ++r) EXPECT_EQ(g.TextMatrix(r, 1), std::to_string(r));
+  for (int r = 0; r <= 7; ++r) EXPECT_EQ(g.Text(r, 1), std::to_string(r));
   for (int r : {0, 1, 2, 3, 4, 6}) EXPECT_EQ(g.RowHeight(r), 0) << r;
   EXPECT_GT(g.RowHeight(5), 0);
   EXPECT_EQ(g.Row, 7);
@@ -55,11 +61,11 @@ TEST_F(TableGridTest, NewGridShapeAndFirstRecordReusesFreeRow) {
 
   InsertRow(g, 7, "D");  // reuses the free row 7
   EXPECT_EQ(g.Rows(), 8);
-  EXPECT_EQ(g.TextMatrix(7, 0), "Dxxxxx");
+  EXPECT_EQ(g.Text(7, 0), "Dxxxxx");
   InsertRow(g, 7, "D");  // a live row 7: a new row 8 below it
   EXPECT_EQ(g.Rows(), 9);
-  EXPECT_EQ(g.TextMatrix(8, 0), "Dxxxxx");
-  EXPECT_EQ(g.TextMatrix(8, 1), "8");
+  EXPECT_EQ(g.Text(8, 0), "Dxxxxx");
+  EXPECT_EQ(g.Text(8, 1), "8");
   EXPECT_GT(g.RowHeight(8), 0);
 }
 
@@ -69,17 +75,17 @@ TEST_F(TableGridTest, FreedRowIsReusedWithItsRecordNumber) {
   g.Row = 7;
   DeleteRow(g, 9);
   EXPECT_TRUE(IsTableChanged(g));
-  EXPECT_EQ(g.TextMatrix(9, 0), "xxxxxx");
-  EXPECT_EQ(g.TextMatrix(9, 1), "9");
-  EXPECT_EQ(g.TextMatrix(9, 2), "");
-  EXPECT_EQ(g.TextMatrix(9, 3), "");
+  EXPECT_EQ(g.Text(9, 0), "xxxxxx");
+  EXPECT_EQ(g.Text(9, 1), "9");
+  EXPECT_EQ(g.Text(9, 2), "");
+  EXPECT_EQ(g.Text(9, 3), "");
   EXPECT_EQ(g.RowHeight(9), 0);
   EXPECT_EQ(g.Row, 8);  // the next shown row after the current one
 
   InsertRow(g, g.Rows() - 1, "D");
   EXPECT_EQ(g.Rows(), 10);
-  EXPECT_EQ(g.TextMatrix(9, 0), "Dxxxxx");
-  EXPECT_EQ(g.TextMatrix(9, 1), "9");
+  EXPECT_EQ(g.Text(9, 0), "Dxxxxx");
+  EXPECT_EQ(g.Text(9, 1), "9");
   EXPECT_GT(g.RowHeight(9), 0);
 }
 
@@ -98,21 +104,21 @@ TEST_F(TableGridTest, InsertRowInTheMiddleMovesTheRowsBelow) {
   TableGrid& g = Make("map", {"Owner"}, 3);
   InsertRow(g, 7, "D");
   EXPECT_EQ(g.Rows(), 11);
-  EXPECT_EQ(g.TextMatrix(8, 1), "8");
-  EXPECT_EQ(g.TextMatrix(8, 2), "");
-  EXPECT_EQ(g.TextMatrix(9, 1), "8");  // the old row 8, moved down with its number
-  EXPECT_EQ(g.TextMatrix(9, 2), "8:2");
+  EXPECT_EQ(g.Text(8, 1), "8");
+  EXPECT_EQ(g.Text(8, 2), "");
+  EXPECT_EQ(g.Text(9, 1), "8");  // the old row 8, moved down with its number
+  EXPECT_EQ(g.Text(9, 2), "8:2");
 }
 
 TEST_F(TableGridTest, FindColumnMatchesHeaderPrefixOverRows3To5) {
   TableGrid& g = Make("owners", {"Name", "Date"}, 0);
-  g.TextMatrix(4, 3) = "Purch";
+  g.SetText(4, 3, "Purch");
   struct Case { const char* name; int col; };
   const Case cases[] = {{"purch date", 3}, {"purch", 3}, {"PURCHDATE", 3}, {" Purch  Date ", 3},
                         {"date", 0},       {"", 2},      {"name x", 0}};
   for (const auto& c : cases) EXPECT_EQ(FindColumnIfAny(g, c.name), c.col) << c.name;
 
-  g.TextMatrix(3, 2) = "Block/";  // "/" is no part of a header's name
+  g.SetText(3, 2, "Block/");  // "/" is no part of a header's name
   EXPECT_EQ(FindColumnIfAny(g, "blockname"), 2);
 }
 
@@ -136,9 +142,9 @@ TEST_F(TableGridTest, TableNameKeepsAtMost26Characters) {
 
 TEST_F(TableGridTest, FixedColumnsAndHiddenWidths) {
   TableGrid& g = Make("grv", {"First"}, 0);
-  const std::string before = g.TextMatrix(1, 1);
+  const std::string before = g.Text(1, 1);
   SetColType(g, 1, "D");
-  EXPECT_EQ(g.TextMatrix(1, 1), before);
+  EXPECT_EQ(g.Text(1, 1), before);
   EXPECT_EQ(GetColType(g, 1), "T");
   EXPECT_EQ(GetColWidth(g, 1), 0);
 
@@ -146,14 +152,14 @@ TEST_F(TableGridTest, FixedColumnsAndHiddenWidths) {
   EXPECT_EQ(GetColType(g, 2), "N");
   EXPECT_EQ(g.ColAlignment(2), ColAlign::RightTop);
   SetColWidth(g, 2, 12);
-  EXPECT_EQ(g.TextMatrix(2, 2), "12");
+  EXPECT_EQ(g.Text(2, 2), "12");
   EXPECT_EQ(g.ColWidth(2), static_cast<int>(g.FontSize * 12 * 15));
   g.ColWidth(2) = 0;  // hidden on screen: neither saved nor shown
   EXPECT_EQ(GetColWidth(g, 2), 0);
-  g.TextMatrix(2, 2) = "7.5";
+  g.SetText(2, 2, "7.5");
   ApplyColWidth(g, 2);
   EXPECT_EQ(GetColWidth(g, 2), 8);  // half to even
-  g.TextMatrix(2, 2) = "wide";
+  g.SetText(2, 2, "wide");
   EXPECT_EQ(GetColWidth(g, 2), 0);
 }
 
@@ -162,18 +168,18 @@ TEST_F(TableGridTest, InsertAndDeleteColumns) {
   // Inside the grid the new column lands at position + 1.
   EXPECT_EQ(InsertColumn(g, 2, "", "N", 0), 3);
   EXPECT_EQ(g.Cols(), 5);
-  EXPECT_EQ(g.TextMatrix(5, 3), "C4");  // named after the index it was made at
+  EXPECT_EQ(g.Text(5, 3), "C4");  // named after the index it was made at
   EXPECT_EQ(GetColWidth(g, 3), 8);
   EXPECT_EQ(GetColType(g, 3), "N");
-  EXPECT_EQ(g.TextMatrix(5, 4), "B");
-  EXPECT_EQ(g.TextMatrix(7, 4), "7:3");
-  EXPECT_EQ(g.TextMatrix(7, 3), "");
+  EXPECT_EQ(g.Text(5, 4), "B");
+  EXPECT_EQ(g.Text(7, 4), "7:3");
+  EXPECT_EQ(g.Text(7, 3), "");
   EXPECT_EQ(InsertColumnBefore(g, g.Cols(), "Last", "T", 5), 5);  // at the end
 
   MarkTableSaved(g);
   DeleteColumn(g, 4);
   EXPECT_TRUE(IsTableChanged(g));
-  EXPECT_EQ(g.TextMatrix(0, 4), "xxxxxx");
+  EXPECT_EQ(g.Text(0, 4), "xxxxxx");
   EXPECT_EQ(GetColType(g, 4), "X");
   EXPECT_EQ(GetColWidth(g, 4), 0);
 }
@@ -196,8 +202,8 @@ TEST_F(TableGridTest, AppendRowsAndCopyRecord) {
   AppendRows(a, "3");
   ASSERT_EQ(a.Rows(), 11);
   for (int r = 8; r < 11; ++r) {
-    EXPECT_EQ(a.TextMatrix(r, 0), "Dxxxxx");
-    EXPECT_EQ(a.TextMatrix(r, 1), std::to_string(r));
+    EXPECT_EQ(a.Text(r, 0), "Dxxxxx");
+    EXPECT_EQ(a.Text(r, 1), std::to_string(r));
     EXPECT_GT(a.RowHeight(r), 0);
   }
   TableGrid& b = Make("copy", {"A", "B"}, 2);
@@ -205,9 +211,9 @@ TEST_F(TableGridTest, AppendRowsAndCopyRecord) {
   DeleteRow(b, 8);
   CopyRecord(a, 7, b, 8);
   EXPECT_TRUE(IsTableChanged(b));
-  EXPECT_EQ(b.TextMatrix(8, 0), "xxxxxx");  // the row kind is not copied
-  EXPECT_EQ(b.TextMatrix(8, 1), "7");       // the record number is
-  EXPECT_EQ(b.TextMatrix(8, 3), "7:3");
+  EXPECT_EQ(b.Text(8, 0), "xxxxxx");  // the row kind is not copied
+  EXPECT_EQ(b.Text(8, 1), "7");       // the record number is
+  EXPECT_EQ(b.Text(8, 3), "7:3");
 }
 
 TEST_F(TableGridTest, PoolFindsByNameAndReusesFreeMembers) {
@@ -216,14 +222,169 @@ TEST_F(TableGridTest, PoolFindsByNameAndReusesFreeMembers) {
   EXPECT_EQ(FindTableGrid("GRV"), &grv);
   EXPECT_EQ(FindTableGrid("lotcom"), nullptr);
   InsertRow(grv, 7, "D");
-  grv.TextMatrix(7, 2) = "old";
+  grv.SetText(7, 2, "old");
   TableGrid& again = NewTableGrid("Grv");  // the same member, reset
   EXPECT_EQ(&again, &grv);
-  EXPECT_EQ(again.TextMatrix(7, 2), "");
+  EXPECT_EQ(again.Text(7, 2), "");
 
-  own.TextMatrix(0, 0) = "Fxxxxx";  // a member whose table was closed
+  own.SetText(0, 0, "Fxxxxx");  // a member whose table was closed
   EXPECT_EQ(&NewTableGrid("lotcom"), &own);
   EXPECT_EQ(Tables().flxGrid.size(), 3u);  // member 0 never holds a table
+}
+
+// A bare grid of rows x cols whose cells read "<row>.<col>".
+TableGrid Numbered(int32_t rows, int32_t cols) {
+  TableGrid g;
+  g.SetCols(cols);
+  g.SetRows(rows);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) g.SetText(r, c, std::to_string(r) + "." + std::to_string(c));
+  return g;
+}
+
+std::vector<std::string> Texts(const TableGrid& g, int32_t row) { return g.RowTexts(row); }
+
+TEST(TableGridCells, EveryKindOfChangeGivesANewStamp) {
+  TableGrid g = Numbered(4, 3);
+  TableGrid other = Numbered(2, 3);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"SetText", [&] { g.SetText(1, 1, "x"); }},
+      {"SetText same text", [&] { g.SetText(1, 1, "x"); }},
+      {"SetRow", [&] { g.SetRow(2, {"a", "b", "c"}); }},
+      {"TakeRow", [&] { (void)g.TakeRow(2); }},
+      {"ClearRow", [&] { g.ClearRow(0); }},
+      {"CopyRow", [&] { g.CopyRow(0, other, 1); }},
+      {"SwapRowCells", [&] { g.SwapRowCells(0, 3); }},
+      {"ReorderRows", [&] { g.ReorderRows(1, {2, 1}); }},
+      {"InsertRowAt", [&] { g.InsertRowAt(1); }},
+      {"AppendRow", [&] { g.AppendRow({"p", "q"}, 240); }},
+      {"AppendRowFrom", [&] { g.AppendRowFrom(other, 0, 240); }},
+      {"MoveColumn", [&] { g.MoveColumn(0, 2); }},
+      {"RowHeight", [&] { g.RowHeight(0) = 0; }},
+  };
+  for (const auto& [name, change] : changes) {
+    const uint64_t before = g.Stamp();
+    change();
+    EXPECT_NE(g.Stamp(), before) << name;
+    EXPECT_NE(g.Stamp(), other.Stamp()) << name;
+  }
+}
+
+TEST(TableGridCells, RowsSetFromVectorsAreCutOrPaddedToTheColumns) {
+  TableGrid g = Numbered(3, 3);
+  g.SetRow(0, {"a"});
+  EXPECT_EQ(Texts(g, 0), (std::vector<std::string>{"a", "", ""}));
+  g.SetRow(1, {"a", "b", "c", "d"});
+  EXPECT_EQ(Texts(g, 1), (std::vector<std::string>{"a", "b", "c"}));
+  g.AppendRow({"x"}, 0);
+  g.AppendRow({"1", "2", "3", "4"}, 120);
+  ASSERT_EQ(g.Rows(), 5);
+  EXPECT_EQ(Texts(g, 3), (std::vector<std::string>{"x", "", ""}));
+  EXPECT_EQ(Texts(g, 4), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(g.RowHeight(3), 0);
+  EXPECT_EQ(g.RowHeight(4), 120);
+  EXPECT_EQ(Texts(g, 2), (std::vector<std::string>{"2.0", "2.1", "2.2"}));  // untouched
+}
+
+TEST(TableGridCells, RowCopiesBetweenGridsOfOtherWidths) {
+  const TableGrid wide = Numbered(2, 5);
+  const TableGrid narrow = Numbered(2, 2);
+  TableGrid g = Numbered(3, 3);
+  g.CopyRow(0, wide, 1);    // cut
+  g.CopyRow(1, narrow, 0);  // padded: the cell past the source's is emptied
+  g.AppendRowFrom(wide, 0, 240);
+  g.AppendRowFrom(narrow, 1, 0);
+  EXPECT_EQ(Texts(g, 0), (std::vector<std::string>{"1.0", "1.1", "1.2"}));
+  EXPECT_EQ(Texts(g, 1), (std::vector<std::string>{"0.0", "0.1", ""}));
+  EXPECT_EQ(Texts(g, 2), (std::vector<std::string>{"2.0", "2.1", "2.2"}));
+  EXPECT_EQ(Texts(g, 3), (std::vector<std::string>{"0.0", "0.1", "0.2"}));
+  EXPECT_EQ(Texts(g, 4), (std::vector<std::string>{"1.0", "1.1", ""}));
+  EXPECT_EQ(g.RowHeight(4), 0);
+}
+
+TEST(TableGridCells, RowsCopiedSwappedTakenAndReorderedWithinOneGrid) {
+  TableGrid g = Numbered(6, 2);
+  g.RowHeight(4) = 0;
+  g.CopyRow(0, g, 5);
+  g.CopyRow(5, g, 5);  // onto itself: unchanged
+  g.AppendRowFrom(g, 1, 240);
+  EXPECT_EQ(Texts(g, 0), (std::vector<std::string>{"5.0", "5.1"}));
+  EXPECT_EQ(Texts(g, 5), (std::vector<std::string>{"5.0", "5.1"}));
+  EXPECT_EQ(Texts(g, 6), (std::vector<std::string>{"1.0", "1.1"}));
+
+  g.SwapRowCells(1, 2);
+  EXPECT_EQ(Texts(g, 1), (std::vector<std::string>{"2.0", "2.1"}));
+  EXPECT_EQ(Texts(g, 2), (std::vector<std::string>{"1.0", "1.1"}));
+
+  // Rows 2..4 become the old rows 4, 2, 3: cells and heights.
+  g.ReorderRows(2, {4, 2, 3});
+  EXPECT_EQ(Texts(g, 2), (std::vector<std::string>{"4.0", "4.1"}));
+  EXPECT_EQ(Texts(g, 3), (std::vector<std::string>{"1.0", "1.1"}));
+  EXPECT_EQ(Texts(g, 4), (std::vector<std::string>{"3.0", "3.1"}));
+  EXPECT_EQ(g.RowHeight(2), 0);
+  EXPECT_EQ(g.RowHeight(4), TableGrid::kDefaultRowHeight);
+
+  EXPECT_EQ(g.TakeRow(3), (std::vector<std::string>{"1.0", "1.1"}));
+  EXPECT_EQ(Texts(g, 3), (std::vector<std::string>{"", ""}));
+  g.ClearRow(4);
+  EXPECT_EQ(Texts(g, 4), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(Texts(g, 6), (std::vector<std::string>{"1.0", "1.1"}));
+}
+
+TEST(TableGridCells, TextSetFromTheSameGridsCells) {
+  TableGrid g = Numbered(3, 2);
+  g.SetText(0, 0, "a long text that is no short string");
+  g.SetText(1, 0, g.Text(0, 0));                   // longer than the old text
+  g.SetText(2, 1, g.Text(0, 0).substr(2, 4));      // shorter
+  g.SetText(0, 0, g.Text(0, 0).substr(7));         // its own tail
+  g.SetText(0, 1, g.Text(0, 1) + g.Text(0, 1));    // joined first, then set
+  g.SetText(2, 0, g.Text(2, 0));                   // itself
+  EXPECT_EQ(g.Text(1, 0), "a long text that is no short string");
+  EXPECT_EQ(g.Text(2, 1), "long");
+  EXPECT_EQ(g.Text(0, 0), "text that is no short string");
+  EXPECT_EQ(g.Text(0, 1), "0.10.1");
+  EXPECT_EQ(g.Text(2, 0), "2.0");
+}
+
+TEST(TableGridCells, ManyRewritesKeepEveryCell) {
+  // Texts growing and shrinking over and over, with rows inserted, cut
+  // and columns moved between: every cell keeps the last text set.
+  TableGrid g = Numbered(40, 4);
+  std::vector<std::vector<std::string>> want(40);
+  for (int32_t r = 0; r < 40; ++r) want[r] = g.RowTexts(r);
+  for (int round = 0; round < 60; ++round) {
+    for (int32_t r = 0; r < g.Rows(); ++r) {
+      const int32_t c = (r + round) % 4;
+      std::string t(static_cast<size_t>((r * 7 + round * 13) % 90), static_cast<char>('a' + round % 26));
+      t += std::to_string(r);
+      g.SetText(r, c, t);
+      want[r][c] = t;
+    }
+    if (round % 10 == 3) {
+      g.InsertRowAt(5);
+      want.insert(want.begin() + 5, std::vector<std::string>(4));
+      g.SetRows(g.Rows() - 1);
+      want.pop_back();
+    }
+    if (round % 10 == 7) {
+      g.MoveColumn(3, 1);
+      for (auto& row : want) std::rotate(row.begin() + 1, row.begin() + 3, row.end());
+    }
+  }
+  ASSERT_EQ(g.Rows(), 40);
+  for (int32_t r = 0; r < 40; ++r) EXPECT_EQ(g.RowTexts(r), want[r]) << r;
+}
+
+TEST(TableGridCells, CellTextJoinsAndConvertsLikeAString) {
+  TableGrid g = Numbered(1, 2);
+  const std::string s = g.Text(0, 0);  // a copy
+  g.SetText(0, 0, "changed");
+  EXPECT_EQ(s, "0.0");
+  EXPECT_EQ("<" + g.Text(0, 1) + ">", "<0.1>");
+  EXPECT_EQ(std::string("[") + g.Text(0, 1), "[0.1");
+  EXPECT_EQ(g.Text(0, 1) + '!', "0.1!");
+  EXPECT_EQ(g.Text(0, 0).substr(0, 2) + g.Text(0, 1), "ch0.1");
+  EXPECT_EQ(g.Text(0, 0).str().size(), 7u);
 }
 
 }  // namespace

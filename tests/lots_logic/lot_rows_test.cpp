@@ -28,11 +28,11 @@ std::vector<std::string> Sorted(const std::vector<std::string>& graves,
   g.SetCols(3);
   g.SetRows(core::kFirstRecordRow + static_cast<int32_t>(graves.size()));
   for (size_t i = 0; i < graves.size(); ++i)
-    g.TextMatrix(core::kFirstRecordRow + int32_t(i), 2) = graves[i];
+    g.SetText(core::kFirstRecordRow + int32_t(i), 2, graves[i]);
   for (int32_t& r : order) r += core::kFirstRecordRow;
   lots::SortLotRows(order, g, 2);
   std::vector<std::string> out;
-  for (int32_t r : order) out.push_back(g.TextMatrix(r, 2));
+  for (int32_t r : order) out.push_back(g.Text(r, 2));
   return out;
 }
 

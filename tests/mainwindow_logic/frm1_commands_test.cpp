@@ -75,12 +75,12 @@ core::TableGrid SelectTable(const std::string& name) {
   core::TableGrid g;
   g.SetCols(4);
   g.SetRows(10);
-  g.TextMatrix(0, 0) = "F     " + name;
-  for (int32_t r = 7; r < 10; ++r) g.TextMatrix(r, 0) = "D";
-  g.TextMatrix(7, 2) = "101";
+  g.SetText(0, 0, "F     " + name);
+  for (int32_t r = 7; r < 10; ++r) g.SetText(r, 0, "D");
+  g.SetText(7, 2, "101");
   g.RowHeight(7) = 0;
-  g.TextMatrix(8, 2) = "102";
-  g.TextMatrix(9, 2) = "101";
+  g.SetText(8, 2, "102");
+  g.SetText(9, 2, "101");
   return g;
 }
 

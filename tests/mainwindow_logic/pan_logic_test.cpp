@@ -74,8 +74,8 @@ class PanPopup : public ::testing::Test {
     grid.SetCols(5);
     core::Tables().GrvGrid = &grid;
     core::Tables().GrvCols.BurialId = 4;
-    grid.TextMatrix(2, 4) = "7";
-    grid.TextMatrix(3, 4) = "../x";
+    grid.SetText(2, 4, "7");
+    grid.SetText(3, 4, "../x");
     core::StructureModelState& m = core::StructureModel();
     m.StrucRcds.resize(3);
     m.StrucIds = {"", "", "103"};

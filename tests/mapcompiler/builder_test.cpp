@@ -42,10 +42,10 @@ class BuilderTest : public ::testing::Test {
   }
   void Formulas(int32_t r, const char* w, const char* h, const char* x, const char* y) {
     const auto& c = core::StructureModel().StrucCols;
-    s->Cell(r, c.XSize) = w;
-    s->Cell(r, c.YSize) = h;
-    s->Cell(r, c.Xcoord) = x;
-    s->Cell(r, c.Ycoord) = y;
+    s->Set(r, c.XSize, w);
+    s->Set(r, c.YSize, h);
+    s->Set(r, c.Xcoord, x);
+    s->Set(r, c.Ycoord, y);
   }
   std::string Cell(int32_t r, int32_t core::StrucColumns::*col) { return s->Cell(r, core::StructureModel().StrucCols.*col); }
   const core::StrucRcd& Rcd(int32_t r) { return core::StructureModel().StrucRcds[r]; }

@@ -27,7 +27,7 @@ using mapcompiler_test::ErrorLine;
 core::TableGrid& Map() { return *core::Tables().MapGrid; }
 
 std::vector<std::string> Row(int32_t r) {
-  return {core::GetRowKind(Map(), r), Map().TextMatrix(r, 2), Map().TextMatrix(r, 3)};
+  return {core::GetRowKind(Map(), r), Map().Text(r, 2), Map().Text(r, 3)};
 }
 
 TEST(MapTextToGrid, StoresEachLineAsOneRow) {
@@ -56,7 +56,7 @@ TEST(MapTextToGrid, StoresEachLineAsOneRow) {
   mapcompiler::MapTextToGrid("MAP.1 CEM.1", Map(), 2, 3);
   ASSERT_EQ(Map().Rows(), 8);
   EXPECT_EQ(Row(7), (std::vector<std::string>{"D", "MAP.1", "CEM.1"}));
-  EXPECT_EQ(Map().TextMatrix(7, 1), "7");
+  EXPECT_EQ(Map().Text(7, 1), "7");
   // An empty text leaves the one free row.
   mapcompiler::MapTextToGrid("", Map(), 2, 3);
   ASSERT_EQ(Map().Rows(), 8);

@@ -49,10 +49,10 @@ class PlacementTest : public ::testing::Test {
   }
   void Place(int32_t r, float x, float y, float w, float h) {
     const auto& c = core::StructureModel().StrucCols;
-    s->Cell(r, c.Xcoord) = std::to_string(int(x));
-    s->Cell(r, c.Ycoord) = std::to_string(int(y));
-    s->Cell(r, c.XSize) = std::to_string(int(w));
-    s->Cell(r, c.YSize) = std::to_string(int(h));
+    s->Set(r, c.Xcoord, std::to_string(int(x)));
+    s->Set(r, c.Ycoord, std::to_string(int(y)));
+    s->Set(r, c.XSize, std::to_string(int(w)));
+    s->Set(r, c.YSize, std::to_string(int(h)));
   }
 
   RecordingListener listener;

@@ -92,10 +92,10 @@ class MarkerToolsTest : public ::testing::Test {
     struc_test::StrucBuilder& b = *builder;
     const int32_t r = b.AddLot(id, block, lty);
     const auto& c = core::StructureModel().StrucCols;
-    b.Cell(r, c.Xcoord) = std::to_string(int(x));
-    b.Cell(r, c.Ycoord) = std::to_string(int(y));
-    b.Cell(r, c.XSize) = "240";
-    b.Cell(r, c.YSize) = "160";
+    b.Set(r, c.Xcoord, std::to_string(int(x)));
+    b.Set(r, c.Ycoord, std::to_string(int(y)));
+    b.Set(r, c.XSize, "240");
+    b.Set(r, c.YSize, "160");
     return r;
   }
   // The grave of lot 12 at a place of block A, as the hit test finds it.

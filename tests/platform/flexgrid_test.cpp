@@ -35,7 +35,7 @@ class CountingSource : public platform::GridSource {
   }
   int32_t Rows() const override { return static_cast<int32_t>(heights_.size()); }
   int32_t Cols() const override { return cols_; }
-  const std::string& Text(int32_t r, int32_t c) const override {
+  std::string_view Text(int32_t r, int32_t c) const override {
     ++reads;
     return cells_[static_cast<size_t>(r) * cols_ + c];
   }

@@ -32,11 +32,11 @@ core::TableGrid AddressGrid(const std::vector<Addressee>& people) {
                                            "Zip/Postal Code", "Lot", "Grave", "Burial Id"};
   g.SetCols(2 + static_cast<int32_t>(titles.size()));
   g.SetRows(core::kFirstRecordRow + static_cast<int32_t>(people.size()));
-  for (size_t i = 0; i < titles.size(); ++i) g.TextMatrix(5, 2 + static_cast<int32_t>(i)) = titles[i];
+  for (size_t i = 0; i < titles.size(); ++i) g.SetText(5, 2 + static_cast<int32_t>(i), titles[i]);
   for (size_t i = 0; i < people.size(); ++i) {
     const int32_t r = core::kFirstRecordRow + static_cast<int32_t>(i);
-    g.RowCells(r) = {"Dxxxxx", std::to_string(r), people[i].first, "Hartwell", "14 Orchard Lane",
-                     "Ashford Falls", "VT", "05099", people[i].lot, people[i].grave, people[i].burialId};
+    g.SetRow(r, {"Dxxxxx", std::to_string(r), people[i].first, "Hartwell", "14 Orchard Lane",
+                     "Ashford Falls", "VT", "05099", people[i].lot, people[i].grave, people[i].burialId});
     g.RowHeight(r) = core::TableGrid::kDefaultRowHeight;
   }
   return g;
@@ -450,7 +450,7 @@ TEST(TicketRun, MissingPicturesAndColumnsDrawTheRest) {
   core::TableGrid grid;
   grid.SetCols(3);
   grid.SetRows(core::kFirstRecordRow + 1);
-  grid.TextMatrix(5, 2) = "Notes";
+  grid.SetText(5, 2, "Notes");
   LabelLayout layout = Layout();
   RecordingSurface page = Page();
   LabelRunRequest request;

@@ -28,15 +28,15 @@ core::TableGrid BurialGrid(const std::vector<std::vector<std::string>>& records)
   const std::string titles[] = {"", "", "First Name", "Last Name", "Grave", "Memo", "Burial Id"};
   const int32_t widths[] = {0, 0, 1500, 1800, 700, 3000, 1000};
   for (int32_t c = 0; c < 7; ++c) {
-    g.TextMatrix(5, c) = titles[c];
-    g.TextMatrix(2, c) = c == kMemoCol ? "24" : "10";
+    g.SetText(5, c, titles[c]);
+    g.SetText(2, c, c == kMemoCol ? "24" : "10");
     g.ColWidth(c) = widths[c];
   }
   for (int32_t r = 0; r < core::kFirstRecordRow; ++r) g.RowHeight(r) = r == 5 ? 240 : 0;
   for (size_t i = 0; i < records.size(); ++i) {
     const int32_t r = core::kFirstRecordRow + int32_t(i);
-    g.RowCells(r) = {"Dxxxxx", std::to_string(40 + i), records[i][0], records[i][1], std::to_string(i + 1),
-                     records[i].size() > 2 ? records[i][2] : "", "B" + std::to_string(i)};
+    g.SetRow(r, {"Dxxxxx", std::to_string(40 + i), records[i][0], records[i][1], std::to_string(i + 1),
+                     records[i].size() > 2 ? records[i][2] : "", "B" + std::to_string(i)});
   }
   for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) g.RowHeight(r) = 240;
   return g;
@@ -172,7 +172,7 @@ TEST(LotSheetRows, ColumnsPastTheLimitAreLeftOutFromTheFirstThatPasses) {
   };
   for (const Case& c : cases) {
     core::TableGrid g = BurialGrid({{"Ruth", "Osgood", "a memo"}});
-    g.TextMatrix(3, 3) = " Family ";  // more header lines join with a blank
+    g.SetText(3, 3, " Family ");  // more header lines join with a blank
     EXPECT_EQ(printing::LeaveOutColumnsPast(g, kMemoCol, c.limit), c.names) << c.limit;
     EXPECT_DOUBLE_EQ(printing::PrintedColumnsWidth(g, kMemoCol), c.width) << c.limit;
     EXPECT_EQ(g.ColWidth(kMemoCol), 3000) << "the memo column is no printed column";

@@ -15,7 +15,7 @@ core::TableGrid Records(int32_t n, int32_t empty) {
   g.SetCols(3);
   g.SetRows(core::kFirstRecordRow + n + empty);
   for (int32_t k = 0; k < n; ++k) {
-    g.TextMatrix(core::kFirstRecordRow + k, 1) = std::to_string(k + 1);
+    g.SetText(core::kFirstRecordRow + k, 1, std::to_string(k + 1));
     g.RowHeight(core::kFirstRecordRow + k) = 300;
   }
   return g;
@@ -23,17 +23,17 @@ core::TableGrid Records(int32_t n, int32_t empty) {
 
 TEST(LotSheet, PrintedBurialRowsMakeWayForTheNextAtTheEndOfTheGrid) {
   core::TableGrid g = Records(5, 1);
-  g.TextMatrix(core::kFirstRecordRow + 3, 1) = "  ";  // a blank record number ends the records
+  g.SetText(core::kFirstRecordRow + 3, 1, "  ");  // a blank record number ends the records
   EXPECT_EQ(printing::CountRecordRows(g), 3);
-  g.TextMatrix(core::kFirstRecordRow + 3, 1) = "4";
+  g.SetText(core::kFirstRecordRow + 3, 1, "4");
   EXPECT_EQ(printing::CountRecordRows(g), 5);
 
   printing::DropPrintedRows(g, 2);
   EXPECT_EQ(g.Rows(), core::kFirstRecordRow + 6) << "as many rows as before";
-  EXPECT_EQ(g.TextMatrix(core::kFirstRecordRow, 1), "3");
+  EXPECT_EQ(g.Text(core::kFirstRecordRow, 1), "3");
   EXPECT_EQ(printing::CountRecordRows(g), 3);
   EXPECT_EQ(g.RowHeight(g.Rows() - 1), 300) << "the added rows are as tall as the first record row";
-  EXPECT_TRUE(g.TextMatrix(g.Rows() - 1, 1).empty());
+  EXPECT_TRUE(g.Text(g.Rows() - 1, 1).empty());
 
   // More than the records: every record goes; none: nothing changes.
   core::TableGrid all = Records(2, 1);
@@ -42,7 +42,7 @@ TEST(LotSheet, PrintedBurialRowsMakeWayForTheNextAtTheEndOfTheGrid) {
   EXPECT_EQ(all.Rows(), core::kFirstRecordRow + 3);
   core::TableGrid none = Records(2, 1);
   printing::DropPrintedRows(none, 0);
-  EXPECT_EQ(none.TextMatrix(core::kFirstRecordRow, 1), "1");
+  EXPECT_EQ(none.Text(core::kFirstRecordRow, 1), "1");
   EXPECT_EQ(printing::CountRecordRows(core::TableGrid()), 0);
 }
 

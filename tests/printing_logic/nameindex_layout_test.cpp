@@ -39,14 +39,14 @@ class IndexLayoutTest : public ::testing::Test {
     m.IdxRcd = 2;
 
     core::TableGrid& g = core::NewTableGrid("grv");
-    g.TextMatrix(5, 2) = "Last";
+    g.SetText(5, 2, "Last");
     core::InsertColumn(g, g.Cols(), "First", "T", 8);
     core::InsertColumn(g, g.Cols(), "Typ", "T", 2);
     core::Tables().GrvGrid = &g;
     core::Tables().GrvCols.Last = 2, core::Tables().GrvCols.First = 3, core::Tables().GrvCols.Typ = 4;
 
     core::TableGrid& c = core::NewTableGrid("config");
-    c.TextMatrix(5, 2) = "Name";
+    c.SetText(5, 2, "Name");
     core::InsertColumn(c, c.Cols(), "Value", "T", 40);
     core::Tables().ConfigGrid = &c;
     core::Tables().ConfigCols.Name = 2, core::Tables().ConfigCols.Value = 3;

@@ -32,16 +32,16 @@ core::TableGrid GraveGrid(const std::vector<Person>& people) {
   g.SetCols(6);
   g.FixedCols = 2;
   g.SetRows(core::kFirstRecordRow + static_cast<int32_t>(people.size()));
-  g.TextMatrix(0, 0) = "Fxxxxxgrv";
+  g.SetText(0, 0, "Fxxxxxgrv");
   const char* titles[] = {"Last Name", "First Name", "Lot", "Memo"};
   for (int32_t c = kLast; c <= kMemo; ++c) {
-    g.TextMatrix(1, c) = "T";
-    g.TextMatrix(5, c) = titles[c - kLast];
+    g.SetText(1, c, "T");
+    g.SetText(5, c, titles[c - kLast]);
     g.ColWidth(c) = 1000;
   }
   for (size_t i = 0; i < people.size(); ++i) {
     const int32_t r = core::kFirstRecordRow + static_cast<int32_t>(i);
-    g.RowCells(r) = {"Dxxxxx", std::to_string(r), people[i].last, people[i].first, "7", people[i].memo};
+    g.SetRow(r, {"Dxxxxx", std::to_string(r), people[i].last, people[i].first, "7", people[i].memo});
     g.RowHeight(r) = people[i].shown ? core::TableGrid::kDefaultRowHeight : 0;
   }
   return g;

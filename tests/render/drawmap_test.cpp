@@ -82,10 +82,10 @@ class DrawMapTest : public ::testing::Test {
   int32_t Lot(const std::string& id, int32_t owner, const std::string& attr, float x, float y, float w, float h) {
     const int32_t r = s_->AddLot(id, owner, 0, attr);
     auto& c = core::StructureModel().StrucCols;
-    s_->Cell(r, c.Xcoord) = Num(x);
-    s_->Cell(r, c.Ycoord) = Num(y);
-    s_->Cell(r, c.XSize) = Num(w);
-    s_->Cell(r, c.YSize) = Num(h);
+    s_->Set(r, c.Xcoord, Num(x));
+    s_->Set(r, c.Ycoord, Num(y));
+    s_->Set(r, c.XSize, Num(w));
+    s_->Set(r, c.YSize, Num(h));
     return r;
   }
   static std::string Num(float v) {

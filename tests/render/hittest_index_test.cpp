@@ -190,8 +190,7 @@ TEST_F(HitIndex, AnswersAsTheWalkOnAGeneratedCemetery) {
       for (int l = 0; l < 12; ++l) {
         const int32_t lot = b.Add("LOT", std::to_string(++lotNo), blk, "", float(264 * (l % 4)),
                                   float(180 * (l / 4)), 240, l % 3 ? 160 : 80);
-        b.Cell(lot, core::StructureModel().StrucCols.FirstMbr) =
-            std::to_string(l % 2 ? family : double_);
+        b.Set(lot, core::StructureModel().StrucCols.FirstMbr, std::to_string(l % 2 ? family : double_));
       }
     }
   }
@@ -199,9 +198,9 @@ TEST_F(HitIndex, AnswersAsTheWalkOnAGeneratedCemetery) {
   // neighbour's edge, one overlapping another lot.
   for (int32_t blk : {blocks[0], blocks[3], blocks[6]}) {
     int32_t lot = b.Add("LOT", std::to_string(++lotNo), blk, "", 264 * 4 - 24, 0, 24, 160);
-    b.Cell(lot, core::StructureModel().StrucCols.FirstMbr) = std::to_string(family);
+    b.Set(lot, core::StructureModel().StrucCols.FirstMbr, std::to_string(family));
     lot = b.Add("LOT", std::to_string(++lotNo), blk, "", 100, 100, 240, 160);
-    b.Cell(lot, core::StructureModel().StrucCols.FirstMbr) = std::to_string(double_);
+    b.Set(lot, core::StructureModel().StrucCols.FirstMbr, std::to_string(double_));
   }
   b.Build();
   core::SetCurrentRcd(core::FindFirstLot(cem));

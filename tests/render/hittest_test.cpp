@@ -29,7 +29,7 @@ class HitTest : public ::testing::Test {
   // A lot of the lot type at (x, y) in its owner, w by h map units.
   int32_t Lot(const std::string& id, int32_t owner, int32_t lotType, float x, float y, float w, float h) {
     const int32_t r = b.Add("LOT", id, owner, "", x, y, w, h);
-    b.Cell(r, core::StructureModel().StrucCols.FirstMbr) = std::to_string(lotType);
+    b.Set(r, core::StructureModel().StrucCols.FirstMbr, std::to_string(lotType));
     return r;
   }
 
@@ -202,7 +202,7 @@ TEST_F(HitTest, RoundTripThroughTurnedBlocks) {
     std::vector<int32_t> lots;
     for (auto [x, y] : {std::pair{0.f, 0.f}, {100.f, 0.f}, {0.f, 140.f}}) {
       const int32_t r = sb.Add("LOT", std::to_string(lots.size() + 1), blk, "", x, y, 80, 120);
-      sb.Cell(r, core::StructureModel().StrucCols.FirstMbr) = std::to_string(lty);
+      sb.Set(r, core::StructureModel().StrucCols.FirstMbr, std::to_string(lty));
       lots.push_back(r);
     }
     sb.Build();

@@ -50,10 +50,10 @@ class LotCellsTest : public ::testing::Test {
   }
   int32_t Place(int32_t r, float x) {
     const auto& c = core::StructureModel().StrucCols;
-    s_->Cell(r, c.Xcoord) = std::to_string(int(x));
-    s_->Cell(r, c.Ycoord) = "10";
-    s_->Cell(r, c.XSize) = "40";
-    s_->Cell(r, c.YSize) = "60";
+    s_->Set(r, c.Xcoord, std::to_string(int(x)));
+    s_->Set(r, c.Ycoord, "10");
+    s_->Set(r, c.XSize, "40");
+    s_->Set(r, c.YSize, "60");
     return r;
   }
   ImageSurface& Draw(const std::string& opts) {
@@ -135,8 +135,8 @@ class LotNamesTest : public grave_rows_test::RecordWorld {
     RecordWorld::SetUp();
     Drawing().reset();
     const auto& c = core::StructureModel().StrucCols;
-    struc->Cell(lty + 1, c.XSize) = "200";
-    struc->Cell(lty + 1, c.YSize) = "80";
+    struc->Set(lty + 1, c.XSize, "200");
+    struc->Set(lty + 1, c.YSize, "80");
     struc->Build();
     core::InsertColumn(*grid, grid->Cols(), "Vet", "T", 4);
     core::Tables().GrvCols.Vet = grid->Cols() - 1;
@@ -206,8 +206,8 @@ TEST_F(LotNamesTest, ReservedVeteranAndYearMarks) {
   QFile(pics.path() + "/OBTP1.jpg").open(QIODevice::WriteOnly);
   core::Options().IncludeYearInLot = "NO";
   Row("R", "ANN", "1");
-  grid->TextMatrix(Row("B", "ANN", "2"), core::Tables().GrvCols.Vet) = "Y";
-  grid->TextMatrix(Row("B", "", "3"), core::Tables().GrvCols.Vet) = "Y";  // no first name
+  grid->SetText(Row("B", "ANN", "2"), core::Tables().GrvCols.Vet, "Y");
+  grid->SetText(Row("B", "", "3"), core::Tables().GrvCols.Vet, "Y");  // no first name
   const auto off = Texts(Draw(lot));
   EXPECT_TRUE(Has(off, " *SMITH, ANN")) << "reserved: asterisk in front";
   EXPECT_TRUE(Has(off, " SMITH, AN*")) << "veteran: last character replaced";
@@ -217,7 +217,7 @@ TEST_F(LotNamesTest, ReservedVeteranAndYearMarks) {
   Row("R", "ANN", "1", "A02");
   grave_rows_test::GraveRow dead;
   dead.lot = "A02", dead.grave = "2", dead.death = "5/1/1990";
-  grid->TextMatrix(Add(dead), core::Tables().GrvCols.BurialId) = "P1";
+  grid->SetText(Add(dead), core::Tables().GrvCols.BurialId, "P1");
   const auto on = Draw(lot2);
   const auto texts = Texts(on);
   EXPECT_TRUE(Has(texts, " SMITH, ANN"));
@@ -243,8 +243,8 @@ TEST_F(LotNamesTest, DrawingDuringAnEditKeepsTheEditedPictureSet) {
   for (const char* name : {"OBTP1.jpg", "OBTP2.jpg"}) QFile(pics.path() + "/" + name).open(QIODevice::WriteOnly);
   const int32_t idCol = core::Tables().GrvCols.BurialId;
   const int32_t p1 = Row("B", "ANN", "1");
-  grid->TextMatrix(p1, idCol) = "P1";
-  grid->TextMatrix(Row("B", "BOB", "2"), idCol) = "P2";
+  grid->SetText(p1, idCol, "P1");
+  grid->SetText(Row("B", "BOB", "2"), idCol, "P2");
   Link();
   core::EditInfo& e = core::RecordEdits().EditState;
   e.Grid = grid;
@@ -270,7 +270,7 @@ TEST_F(LotNamesTest, DrawingDuringAnEditKeepsTheEditedPictureSet) {
 TEST_F(LotNamesTest, CampgroundSite) {
   core::Options().SiteKind = "CAMPGROUND";
   Row("O", "BOB");  // the holder: last name SMITH
-  grid->TextMatrix(Row("B", ""), core::Tables().GrvCols.Vet) = "Y";
+  grid->SetText(Row("B", ""), core::Tables().GrvCols.Vet, "Y");
   const auto texts = Texts(Draw(lot));
   EXPECT_TRUE(Has(texts, "SMITH"));
   EXPECT_TRUE(Has(texts, "*"));
@@ -307,7 +307,7 @@ TEST_F(LotNamesTest, TwoSurfacesDrawnInTurnAsEachAlone) {
   auto& options = core::Options();
   auto& model = core::StructureModel();
   const int32_t blk = model.StrucRcds[lot].OwnNo, sec = model.StrucRcds[blk].OwnNo;
-  struc->Cell(blk, model.StrucCols.attr) = "ROT.30.200.80";
+  struc->Set(blk, model.StrucCols.attr, "ROT.30.200.80");
   struc->Add("NAM", "1", sec, "", 0, 300, 400, 60);
   struc->Build();
   Link();

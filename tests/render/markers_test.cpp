@@ -56,7 +56,7 @@ class MarkerTest : public ::testing::Test {
     sec = b.Add("SEC", "A", cem, "", 1000, 0, 2000, 2000);
     blk = b.Add("BLK", "B1", sec, "", 100, 200, 400, 400);
     lot = b.Add("LOT", "1", blk);
-    b.Cell(lot, core::StructureModel().StrucCols.FirstMbr) = std::to_string(lty);
+    b.Set(lot, core::StructureModel().StrucCols.FirstMbr, std::to_string(lty));
   }
   ~MarkerTest() override {
     Fresh();
@@ -64,7 +64,7 @@ class MarkerTest : public ::testing::Test {
   }
   // Builds the model with the block's attribute and makes its lot current.
   void Build(const std::string& blockAttr = "") {
-    b.Cell(blk, core::StructureModel().StrucCols.attr) = blockAttr;
+    b.Set(blk, core::StructureModel().StrucCols.attr, blockAttr);
     b.Build();
     core::SetCurrentRcd(lot);
   }

@@ -53,7 +53,7 @@ class NameIndexTest : public ::testing::Test {
 
     grid = &core::NewTableGrid("grv");
     static const char* const kTitles[] = {"Last", "First", "Lot", "Grave", "Typ", "Death Date", "Burial Date"};
-    grid->TextMatrix(5, 2) = kTitles[0];
+    grid->SetText(5, 2, kTitles[0]);
     for (size_t i = 1; i < std::size(kTitles); ++i) core::InsertColumn(*grid, grid->Cols(), kTitles[i], "T", 8);
     auto& c = core::Tables().GrvCols;
     c.Last = 2, c.First = 3, c.Lot = 4, c.Grave = 5, c.Typ = 6, c.DeathDate = 7, c.BurialDate = 8;
@@ -259,7 +259,7 @@ TEST_F(NameIndexTest, PageShowsTitleHeadersNamesAndLegend) {
   EXPECT_EQ(render::IndexTitle(Page(sec1)), "NAME INDEX FOR SAMPLE HILL CEMETERY SECTION 1");
   // The select table holds the sorted copy (after the table's free row).
   const core::TableGrid& report = core::SelectTable().ReportGrid;
-  EXPECT_EQ(report.TextMatrix(8, 2) + report.TextMatrix(9, 2) + report.TextMatrix(10, 2), "ABLEMOSSZED");
+  EXPECT_EQ(report.Text(8, 2) + report.Text(9, 2) + report.Text(10, 2), "ABLEMOSSZED");
   EXPECT_EQ(NameIndexPage().NameIndexGridLoaded, -1);
   // Each name line: " " + name, then type and lot each at its own x.
   std::vector<RecordingSurface::Call> calls = t.Calls("Print");
@@ -310,9 +310,9 @@ TEST_F(NameIndexTest, NamesRunByLastThenFirstThenLotInEitherColumnOrder) {
     const core::TableGrid& report = core::SelectTable().ReportGrid;
     std::vector<std::string> got;
     for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
-      if (!report.TextMatrix(r, c.Last).empty())
-        got.push_back(report.TextMatrix(r, c.Last) + ", " + report.TextMatrix(r, c.First) + " " +
-                      report.TextMatrix(r, c.Lot));
+      if (!report.Text(r, c.Last).empty())
+        got.push_back(report.Text(r, c.Last) + ", " + report.Text(r, c.First) + " " +
+                      report.Text(r, c.Lot));
     EXPECT_EQ(got, (std::vector<std::string>{"ABERNATHY, ADA S1", "ABERNATHY, ZOE 9", "ABERNATHY, ZOE 102",
                                              "ABERNATHY, ZOE A1", "CARVER, ? S1", "FERREIRA, ANA B1",
                                              "PRUITT, AGNES A1"}));

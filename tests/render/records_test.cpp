@@ -81,7 +81,7 @@ TEST_F(RecordsTest, PictureStretchedIntoItsBox) {
   (void)pik;
 
   // With B and M.20 the border is drawn in mode 16, inside the box.
-  s_->Cell(pik, core::StructureModel().StrucCols.attr) = "B/M.20";
+  s_->Set(pik, core::StructureModel().StrucCols.attr, "B/M.20");
   RecordingSurface rec(400, 400);
   Draw(rec, s_->map);
   const auto pics = rec.Calls("PaintPicture");
@@ -190,7 +190,7 @@ TEST_F(RecordsTest, PictureNotices) {
   EXPECT_TRUE(rec.Calls("PaintPicture").empty());
 
   // A bad item is reported each time the record is drawn; the drawing goes on.
-  s_->Cell(blk + 1, core::StructureModel().StrucCols.attr) = "X.1";
+  s_->Set(blk + 1, core::StructureModel().StrucCols.attr, "X.1");
   platform::ScriptedPromptsScope prompts;
   prompts->ExpectMessage("bad  attribute onPIK record\r\nPIK attrib: X.1", platform::MsgResult::OK);
   RecordingSurface again(400, 400);
@@ -221,7 +221,7 @@ TEST_F(RecordsTest, MarkCircleOrSquare) {
 TEST_F(RecordsTest, HeaderBandAndMember) {
   const int32_t hdr = Add("HDR", "2", s_->map, "", 0, 0, 400, 700);
   const int32_t box = Add("BOX", "1", 0, "B.1", 30, 30, 400, 640);
-  s_->Cell(hdr, core::StructureModel().StrucCols.FirstMbr) = std::to_string(box);
+  s_->Set(hdr, core::StructureModel().StrucCols.FirstMbr, std::to_string(box));
   switches_.MapHeaderText = "LOT A01";
   RecordingSurface rec(400, 700);
   Draw(rec, hdr, 400, 700);

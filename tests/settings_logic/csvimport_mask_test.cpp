@@ -45,7 +45,8 @@ std::vector<std::string> Moved(RecordTablesTest& t, const std::string& csv, cons
   EXPECT_EQ(m.refusal, "") << mask;
   settings::ApplyImportMask(m, import, *core::Tables().GrvGrid, core::Tables().GrvCols, farDale);
   const core::TableGrid& g = *core::Tables().GrvGrid;
-  return std::vector<std::string>(g.RowCells(7).begin() + 2, g.RowCells(7).begin() + 7);
+  const std::vector<std::string> row = g.RowTexts(7);
+  return std::vector<std::string>(row.begin() + 2, row.begin() + 7);
 }
 
 TEST_F(ImportMask, EachPartMovesItsImportColumn) {
@@ -57,8 +58,8 @@ TEST_F(ImportMask, EachPartMovesItsImportColumn) {
   std::string wide;
   for (int i = 2; i <= 22; ++i) wide += (i > 2 ? "," : "") + std::string("v") + std::to_string(i);
   Moved(*this, wide, "grv-3-2-4-17-5-20-21-22-12-11-7-23-24-8-10-13-15-15-15-9-16");
-  EXPECT_EQ(Graves().TextMatrix(7, 15), "v20");
-  EXPECT_EQ(Graves().TextMatrix(7, 3), "v2");
+  EXPECT_EQ(Graves().Text(7, 15), "v20");
+  EXPECT_EQ(Graves().Text(7, 3), "v2");
 }
 
 TEST_F(ImportMask, EveryImportRowBecomesAGraveRowAtItsNumber) {
@@ -69,11 +70,11 @@ TEST_F(ImportMask, EveryImportRowBecomesAGraveRowAtItsNumber) {
   ASSERT_EQ(Graves().Rows(), 10);
   for (int32_t r = 7; r < 10; ++r) {
     EXPECT_EQ(core::GetRowKind(Graves(), r), "D");
-    EXPECT_EQ(Graves().TextMatrix(r, 1), std::to_string(r));
+    EXPECT_EQ(Graves().Text(r, 1), std::to_string(r));
   }
-  EXPECT_EQ(Graves().TextMatrix(9, 2), "c");
-  EXPECT_EQ(Graves().TextMatrix(9, 4), "3");
-  EXPECT_EQ(Graves().TextMatrix(7, 3), "");  // nothing of the old row stays
+  EXPECT_EQ(Graves().Text(9, 2), "c");
+  EXPECT_EQ(Graves().Text(9, 4), "3");
+  EXPECT_EQ(Graves().Text(7, 3), "");  // nothing of the old row stays
   EXPECT_TRUE(core::IsTableChanged(Graves()));
 }
 
@@ -134,7 +135,7 @@ TEST_F(ImportMask, ThePromptListsTheGraveColumns) {
 
 TEST_F(ImportMask, NewRowsLoseTakenRepeatedAndUnsafeIdsAndOwnerLinks) {
   const int32_t old = AddGrave({"Old"});
-  Graves().TextMatrix(old, 16) = "ab12";
+  Graves().SetText(old, 16, "ab12");
   const int32_t first = Graves().Rows();
   struct Row {
     const char* id;
@@ -144,17 +145,17 @@ TEST_F(ImportMask, NewRowsLoseTakenRepeatedAndUnsafeIdsAndOwnerLinks) {
               {"ok(1)", "", ""}, {"", "", ""},     {"z", "", "z"}};
   for (const Row& r : rows) {
     const int32_t row = AddGrave({"New"});
-    Graves().TextMatrix(row, 16) = r.id;
-    Graves().TextMatrix(row, 14) = r.grvOid;
-    Graves().TextMatrix(row, 24) = "O9";
+    Graves().SetText(row, 16, r.id);
+    Graves().SetText(row, 14, r.grvOid);
+    Graves().SetText(row, 24, "O9");
   }
   const settings::NewRowsCheck check = settings::CheckNewGraveRows(Graves(), first, core::Tables().GrvCols);
   for (size_t i = 0; i < std::size(rows); ++i) {
-    EXPECT_EQ(Graves().TextMatrix(first + int32_t(i), 16), rows[i].kept) << rows[i].id;
-    EXPECT_EQ(Graves().TextMatrix(first + int32_t(i), 14), "");
-    EXPECT_EQ(Graves().TextMatrix(first + int32_t(i), 24), "");
+    EXPECT_EQ(Graves().Text(first + int32_t(i), 16), rows[i].kept) << rows[i].id;
+    EXPECT_EQ(Graves().Text(first + int32_t(i), 14), "");
+    EXPECT_EQ(Graves().Text(first + int32_t(i), 24), "");
   }
-  EXPECT_EQ(Graves().TextMatrix(old, 16), "ab12");
+  EXPECT_EQ(Graves().Text(old, 16), "ab12");
   EXPECT_EQ(check.emptiedIds, (std::vector<std::string>{"AB12", "../x", "N1", "ok(1)"}));
   EXPECT_EQ(check.ownerLinksEmptied, 8);
   const std::vector<std::string> notes = settings::NewRowsNotes(check);

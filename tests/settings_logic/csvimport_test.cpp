@@ -90,12 +90,12 @@ TEST(CsvRead, KeepsThirtyFieldsShortRowsPaddedAndSaysSo) {
   const core::TableGrid g = settings::CsvTableGrid(std::move(t), "import");
   ASSERT_EQ(g.Rows(), core::kFirstRecordRow + 3);
   ASSERT_EQ(g.Cols(), 32);
-  EXPECT_EQ(g.TextMatrix(8, 31), "30");
-  EXPECT_EQ(g.TextMatrix(9, 2), "c");
-  EXPECT_EQ(g.TextMatrix(9, 3), "");  // padded
+  EXPECT_EQ(g.Text(8, 31), "30");
+  EXPECT_EQ(g.Text(9, 2), "c");
+  EXPECT_EQ(g.Text(9, 3), "");  // padded
   for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) {
     EXPECT_EQ(core::GetRowKind(g, r), "D");
-    EXPECT_EQ(g.TextMatrix(r, 1), std::to_string(r));
+    EXPECT_EQ(g.Text(r, 1), std::to_string(r));
   }
   for (int32_t c = 2; c < g.Cols(); ++c) EXPECT_GT(core::GetColWidth(g, c), 0) << c;
 }
@@ -142,7 +142,7 @@ TEST(CsvRead, RandomBytesNeverBreakTheReader) {
     const core::TableGrid g = settings::CsvTableGrid(std::move(t), "import");
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
       for (int32_t c = 2; c < g.Cols(); ++c) {
-        const std::string& v = g.TextMatrix(r, c);
+        const std::string& v = g.Text(r, c);
         EXPECT_EQ(v.find_first_of("\"\r\n_"), std::string::npos);
       }
   }
@@ -179,7 +179,7 @@ TEST(CsvRead, TheImportGridIsTheGridOfTheReadRows) {
     ASSERT_EQ(g.Rows(), want.Rows()) << bytes;
     ASSERT_EQ(g.Cols(), want.Cols()) << bytes;
     for (int32_t r = 0; r < g.Rows(); ++r) {
-      EXPECT_EQ(g.RowCells(r), want.RowCells(r)) << bytes << " row " << r;
+      EXPECT_EQ(g.RowTexts(r), want.RowTexts(r)) << bytes << " row " << r;
       EXPECT_EQ(g.RowHeight(r), want.RowHeight(r)) << bytes << " row " << r;
     }
     for (int32_t c = 0; c < g.Cols(); ++c) EXPECT_EQ(g.ColWidth(c), want.ColWidth(c)) << bytes << " column " << c;
@@ -200,14 +200,14 @@ TEST(CsvRead, TheImportTableFilesGiveTheValuesBack) {
   // The import keeps the grid it made in place of this load: the same cells.
   ASSERT_EQ(g.Rows(), made.Rows());
   ASSERT_EQ(g.Cols(), made.Cols());
-  for (int32_t r = 0; r < g.Rows(); ++r) EXPECT_EQ(g.RowCells(r), made.RowCells(r)) << r;
+  for (int32_t r = 0; r < g.Rows(); ++r) EXPECT_EQ(g.RowTexts(r), made.RowTexts(r)) << r;
   ASSERT_EQ(g.Rows(), core::kFirstRecordRow + 3);
-  EXPECT_EQ(g.TextMatrix(9, 3), "a b");
-  EXPECT_EQ(g.TextMatrix(7, 2), "Smith, Jr.");
-  EXPECT_EQ(g.TextMatrix(7, 3), "Ann");
-  EXPECT_EQ(g.TextMatrix(7, 4), "3");
-  EXPECT_EQ(g.TextMatrix(8, 2), "x");
-  EXPECT_EQ(g.TextMatrix(8, 4), "");
+  EXPECT_EQ(g.Text(9, 3), "a b");
+  EXPECT_EQ(g.Text(7, 2), "Smith, Jr.");
+  EXPECT_EQ(g.Text(7, 3), "Ann");
+  EXPECT_EQ(g.Text(7, 4), "3");
+  EXPECT_EQ(g.Text(8, 2), "x");
+  EXPECT_EQ(g.Text(8, 4), "");
   core::ResetAllState();
 }
 

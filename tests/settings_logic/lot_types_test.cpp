@@ -225,8 +225,8 @@ class LotTypeStructure : public ::testing::Test {
     return r;
   }
   void sized(int32_t r, int w, int h) {
-    S().Cell(r, core::StructureModel().StrucCols.XSize) = std::to_string(w);
-    S().Cell(r, core::StructureModel().StrucCols.YSize) = std::to_string(h);
+    S().Set(r, core::StructureModel().StrucCols.XSize, std::to_string(w));
+    S().Set(r, core::StructureModel().StrucCols.YSize, std::to_string(h));
   }
   struc_test::StrucBuilder& S() { return *b; }
   settings::LotTypeCheck Checked(settings::LotTypeFields fields) {
@@ -310,7 +310,7 @@ TEST_F(LotTypeStructure, AddingATypePutsItUnderMap1WithItsGraves) {
 }
 
 TEST_F(LotTypeStructure, WithoutMap1NothingIsWritten) {
-  S().Cell(S().map, core::StructureModel().StrucCols.mbrid) = "2";
+  S().Set(S().map, core::StructureModel().StrucCols.mbrid, "2");
   S().Build();
   const int32_t rows = S().g.Rows();
   prompts->ExpectMessage("!!! NO MAP.1 RECORD - COMPILE THE MAP !!!", MsgResult::OK);

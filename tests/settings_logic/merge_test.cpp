@@ -35,11 +35,11 @@ class Merge : public settings_test::RecordTablesTest {
 // value lands under its title.
 TEST_F(Merge, TheOwnExportMergesByItsTitles) {
   const int32_t a = AddGrave({"Ann", "Lee", "101", "1", "B", "3/2/1901", "4/5/1970"});
-  Graves().TextMatrix(a, 16) = "L-1";
-  Graves().TextMatrix(a, 24) = "O1";
+  Graves().SetText(a, 16, "L-1");
+  Graves().SetText(a, 24, "O1");
   const int32_t b = AddGrave({"Bo", "Lee, Jr.", "101", "2", "O"});
-  Graves().TextMatrix(b, 15) = "said \"hi\"";
-  Graves().TextMatrix(b, 19) = "1 Elm St";
+  Graves().SetText(b, 15, "said \"hi\"");
+  Graves().SetText(b, 19, "1 Elm St");
   core::TableGrid& report = core::SelectTable().ReportGrid;
   core::CopyGridTable(Graves(), report, "ALL", 0);
   for (int32_t hidden : {9, 14, 24}) report.ColWidth(hidden) = 0;
@@ -59,8 +59,8 @@ TEST_F(Merge, TheOwnExportMergesByItsTitles) {
   for (int32_t c = 2; c < Graves().Cols(); ++c) {
     const bool hidden = c == 9 || c == 14 || c == 24;
     const std::string quoteless = c == 15 ? "said hi" : "";
-    EXPECT_EQ(Graves().TextMatrix(before, c), hidden ? "" : Graves().TextMatrix(a, c)) << c;
-    EXPECT_EQ(Graves().TextMatrix(before + 1, c), hidden ? "" : c == 15 ? quoteless : Graves().TextMatrix(b, c)) << c;
+    EXPECT_EQ(Graves().Text(before, c), hidden ? std::string() : Graves().Text(a, c).str()) << c;
+    EXPECT_EQ(Graves().Text(before + 1, c), hidden ? "" : c == 15 ? quoteless : Graves().Text(b, c)) << c;
   }
   EXPECT_EQ(core::GetRowKind(Graves(), before + 1), "D");
 }
@@ -70,11 +70,11 @@ TEST_F(Merge, TitleLessFilesNeedOneColumnPerSavedColumn) {
   // Three rows without titles add three.
   EXPECT_EQ(MergeCsv(Line(23, "a") + Line(23, "b") + Line(23, "c"), &added).refusal, "");
   EXPECT_EQ(added, 3);
-  EXPECT_EQ(Graves().TextMatrix(Graves().Rows() - 1, 24), "c24");
+  EXPECT_EQ(Graves().Text(Graves().Rows() - 1, 24), "c24");
   // A short row is padded.
   EXPECT_EQ(MergeCsv(Line(23, "a") + "x,y\n", &added).refusal, "");
-  EXPECT_EQ(Graves().TextMatrix(Graves().Rows() - 1, 3), "y");
-  EXPECT_EQ(Graves().TextMatrix(Graves().Rows() - 1, 4), "");
+  EXPECT_EQ(Graves().Text(Graves().Rows() - 1, 3), "y");
+  EXPECT_EQ(Graves().Text(Graves().Rows() - 1, 4), "");
 
   struct Case {
     std::string csv;
@@ -108,10 +108,10 @@ TEST_F(Merge, AtMostThreeLeadingTitleLinesAreSkipped) {
     EXPECT_EQ(added, c.added) << c.csv;
   }
   const int32_t last = Graves().Rows() - 1;
-  EXPECT_EQ(Graves().TextMatrix(last, 7), "1/1/1900");
-  EXPECT_EQ(Graves().TextMatrix(last, 8), "2/2/1960");
-  EXPECT_EQ(Graves().TextMatrix(last, 10), "60");
-  EXPECT_EQ(Graves().TextMatrix(last - 1, 2), "First");
+  EXPECT_EQ(Graves().Text(last, 7), "1/1/1900");
+  EXPECT_EQ(Graves().Text(last, 8), "2/2/1960");
+  EXPECT_EQ(Graves().Text(last, 10), "60");
+  EXPECT_EQ(Graves().Text(last - 1, 2), "First");
 }
 
 }  // namespace

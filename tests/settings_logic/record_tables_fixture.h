@@ -39,8 +39,8 @@ inline core::TableGrid& MakeTable(const std::string& name, const std::vector<Col
   core::TableGrid& g = core::NewTableGrid(name);
   for (size_t i = 0; i < columns.size(); ++i) {
     const int32_t c = i == 0 ? 2 : core::InsertColumn(g, g.Cols(), columns[i].row5, columns[i].type, 8);
-    g.TextMatrix(4, c) = columns[i].row4;
-    g.TextMatrix(5, c) = columns[i].row5;
+    g.SetText(4, c, columns[i].row4);
+    g.SetText(5, c, columns[i].row5);
     core::SetColType(g, c, columns[i].type);
   }
   core::MarkTableSaved(g);
@@ -70,7 +70,7 @@ class RecordTablesTest : public ::testing::Test {
     core::TableGrid& g = *core::Tables().GrvGrid;
     core::InsertRow(g, g.Rows() - 1, "D");
     const int32_t r = g.Rows() - 1;
-    for (size_t i = 0; i < values.size(); ++i) g.TextMatrix(r, int32_t(i) + 2) = values[i];
+    for (size_t i = 0; i < values.size(); ++i) g.SetText(r, int32_t(i) + 2, values[i]);
     return r;
   }
   static core::TableGrid& Graves() { return *core::Tables().GrvGrid; }

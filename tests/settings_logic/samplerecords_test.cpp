@@ -47,7 +47,7 @@ class SampleRecords : public settings_test::RecordTablesTest {
     std::map<std::string, std::vector<int32_t>> rows;
     const core::TableGrid& g = Graves();
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
-      if (core::GetRowKind(g, r) == "D") rows[g.TextMatrix(r, 4)].push_back(r);
+      if (core::GetRowKind(g, r) == "D") rows[g.Text(r, 4)].push_back(r);
     return rows;
   }
 };
@@ -76,8 +76,8 @@ TEST_F(SampleRecords, OwnerRowsSitAtTheMiddleGraveOfEvenLots) {
       std::set<std::string> graves;
       std::vector<int32_t> owners;
       for (int32_t r : rows) {
-        if (g.TextMatrix(r, 6) == "O") owners.push_back(r);
-        else graves.insert(g.TextMatrix(r, 5));
+        if (g.Text(r, 6) == "O") owners.push_back(r);
+        else graves.insert(g.Text(r, 5));
       }
       // At most one owner row; a burial in the grave before the middle one
       // means the filling began before it, so the owner row is there.
@@ -101,9 +101,9 @@ TEST_F(SampleRecords, OwnerRowsSitAtTheMiddleGraveOfEvenLots) {
         EXPECT_EQ(graves, std::set<std::string>{"1"});
       }
       for (int32_t r : owners) {
-        EXPECT_EQ(g.TextMatrix(r, 5), "1");  // the lot's first grave
-        EXPECT_EQ(g.TextMatrix(r, 17), "01/01/1901");
-        EXPECT_EQ(g.TextMatrix(r, 7), "");
+        EXPECT_EQ(g.Text(r, 5), "1");  // the lot's first grave
+        EXPECT_EQ(g.Text(r, 17), "01/01/1901");
+        EXPECT_EQ(g.Text(r, 7), "");
       }
     }
   }
@@ -124,41 +124,41 @@ TEST_F(SampleRecords, BurialRowsHaveTheirMadeUpFields) {
   EXPECT_EQ(byLot.count("L3"), 0u);  // only the first two lots
   int burials = 0;
   for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) {
-    if (g.TextMatrix(r, 6) != "B") continue;
+    if (g.Text(r, 6) != "B") continue;
     ++burials;
-    const std::string& first = g.TextMatrix(r, 2);
+    const std::string& first = g.Text(r, 2);
     ASSERT_EQ(first.size(), 4u);
     EXPECT_NE(std::string("BDFHJLMPSTWY").find(first[0]), std::string::npos);
     EXPECT_EQ(first.substr(2), "ng");
-    EXPECT_EQ(g.TextMatrix(r, 9), g.TextMatrix(r, 8));   // burial date = death date
-    EXPECT_EQ(g.TextMatrix(r, 10), "");                  // no age without its column
-    const int birthYear = std::stoi(g.TextMatrix(r, 7).substr(g.TextMatrix(r, 7).size() - 4));
-    const int deathYear = std::stoi(g.TextMatrix(r, 8).substr(g.TextMatrix(r, 8).size() - 4));
+    EXPECT_EQ(g.Text(r, 9), g.Text(r, 8));   // burial date = death date
+    EXPECT_EQ(g.Text(r, 10), "");                  // no age without its column
+    const int birthYear = std::stoi(g.Text(r, 7).str().substr(g.Text(r, 7).size() - 4));
+    const int deathYear = std::stoi(g.Text(r, 8).str().substr(g.Text(r, 8).size() - 4));
     // "m/d/19yy", no leading zeros; births in months 1-6, deaths in 7-12.
     for (const auto& [col, months] : {std::pair{7, "([1-6])"}, std::pair{8, "([7-9]|1[0-2])"}})
-      EXPECT_TRUE(std::regex_match(g.TextMatrix(r, col),
+      EXPECT_TRUE(std::regex_match(g.Text(r, col).str(),
                                    std::regex(std::string("^") + months + "/([1-9]|1[0-9]|2[0-8])/19[1-8][0-9]$")))
-          << g.TextMatrix(r, col);
+          << g.Text(r, col);
     EXPECT_TRUE(birthYear >= 1910 && birthYear <= 1949) << birthYear;
     EXPECT_TRUE(deathYear >= 1950 && deathYear <= 1989) << deathYear;
-    EXPECT_TRUE(std::set<std::string>({"", "I", "II", "VNM"}).count(g.TextMatrix(r, 12)));
-    EXPECT_TRUE(std::set<std::string>({"", "x"}).count(g.TextMatrix(r, 11)));
+    EXPECT_TRUE(std::set<std::string>({"", "I", "II", "VNM"}).count(g.Text(r, 12)));
+    EXPECT_TRUE(std::set<std::string>({"", "x"}).count(g.Text(r, 11)));
   }
   EXPECT_GT(burials, 5);
   const core::TableGrid& c = *core::Tables().LotcomGrid;
   ASSERT_EQ(c.Rows(), core::kFirstRecordRow + 2);  // the free row used first
-  EXPECT_EQ(c.TextMatrix(7, 2), "L1");
-  EXPECT_EQ(core::DecodeTableText(c.TextMatrix(8, 3)), "Comments for lot number: L2");
+  EXPECT_EQ(c.Text(7, 2), "L1");
+  EXPECT_EQ(core::DecodeTableText(c.Text(8, 3)), "Comments for lot number: L2");
 
   // With the age column on, the age is the difference of the years.
   SetUp();
   MakeLots({8});
   settings::GenerateSampleRecords(1, random);
   const int32_t r = Graves().Rows() - 1;
-  ASSERT_EQ(Graves().TextMatrix(r, 6), "B");  // the last row of a lot of 8 is a burial
-  const std::string& birth = Graves().TextMatrix(r, 7);
-  const std::string& death = Graves().TextMatrix(r, 8);
-  EXPECT_EQ(std::stoi(Graves().TextMatrix(r, 10)),
+  ASSERT_EQ(Graves().Text(r, 6), "B");  // the last row of a lot of 8 is a burial
+  const std::string& birth = Graves().Text(r, 7);
+  const std::string& death = Graves().Text(r, 8);
+  EXPECT_EQ(std::stoi(Graves().Text(r, 10)),
             std::stoi(death.substr(death.size() - 4)) - std::stoi(birth.substr(birth.size() - 4)));
 }
 

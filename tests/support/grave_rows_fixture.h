@@ -53,7 +53,7 @@ class RecordWorld : public ::testing::Test {
     grid = &core::NewTableGrid("grv");
     static const char* const kTitles[] = {"First", "Last", "Lot", "Grave", "Typ",
                                           "Birth Date", "Death Date", "Burial Date"};
-    grid->TextMatrix(5, 2) = kTitles[0];
+    grid->SetText(5, 2, kTitles[0]);
     for (size_t i = 1; i < std::size(kTitles); ++i) core::InsertColumn(*grid, grid->Cols(), kTitles[i], "T", 8);
     auto& c = core::Tables().GrvCols;
     c.First = 2, c.Last = 3, c.Lot = 4, c.Grave = 5, c.Typ = 6, c.BirthDate = 7, c.DeathDate = 8,
@@ -71,14 +71,14 @@ class RecordWorld : public ::testing::Test {
     core::InsertRow(*grid, grid->Rows() - 1, "D");
     const int32_t r = grid->Rows() - 1;
     const auto& c = core::Tables().GrvCols;
-    grid->TextMatrix(r, c.Typ) = v.typ;
-    grid->TextMatrix(r, c.First) = v.first;
-    grid->TextMatrix(r, c.Last) = v.last;
-    grid->TextMatrix(r, c.Lot) = v.lot;
-    grid->TextMatrix(r, c.Grave) = v.grave;
-    grid->TextMatrix(r, c.BirthDate) = v.birth;
-    grid->TextMatrix(r, c.DeathDate) = v.death;
-    grid->TextMatrix(r, c.BurialDate) = v.burial;
+    grid->SetText(r, c.Typ, v.typ);
+    grid->SetText(r, c.First, v.first);
+    grid->SetText(r, c.Last, v.last);
+    grid->SetText(r, c.Lot, v.lot);
+    grid->SetText(r, c.Grave, v.grave);
+    grid->SetText(r, c.BirthDate, v.birth);
+    grid->SetText(r, c.DeathDate, v.death);
+    grid->SetText(r, c.BurialDate, v.burial);
     return r;
   }
   void Link() { core::BuildBurialLists(*grid); }

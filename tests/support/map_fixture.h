@@ -56,7 +56,7 @@ class MapConfig {
     core::ResetAllState();
     struc_ = std::make_unique<struc_test::StrucBuilder>();
     core::TableGrid& g = core::NewTableGrid("map");
-    g.TextMatrix(5, 2) = "Owner";
+    g.SetText(5, 2, "Owner");
     core::InsertColumn(g, g.Cols(), "Members", "T", 90);
     core::Tables().MapGrid = &g;
     core::Tables().MapCols.Owner = 2;
@@ -74,11 +74,11 @@ class MapConfig {
   static std::string StrucRow(int32_t r) {
     const core::TableGrid& g = *core::Tables().StrucGrid;
     std::string line;
-    for (int32_t c = 2; c < g.Cols(); ++c) line += (c > 2 ? "," : "") + g.TextMatrix(r, c);
+    for (int32_t c = 2; c < g.Cols(); ++c) line += (c > 2 ? "," : "") + g.Text(r, c);
     return line;
   }
   // One cell of a row by column number of StrucCols.
-  static std::string Cell(int32_t r, int32_t col) { return core::Tables().StrucGrid->TextMatrix(r, col); }
+  static std::string Cell(int32_t r, int32_t col) { return core::Tables().StrucGrid->Text(r, col); }
 
  private:
   std::unique_ptr<struc_test::StrucBuilder> struc_;

@@ -27,7 +27,7 @@ class SelectTableTest : public ::testing::Test {
   void SetUp() override {
     core::ResetAllState();
     grv = &core::NewTableGrid("grv");
-    grv->TextMatrix(5, 2) = "First";
+    grv->SetText(5, 2, "First");
     core::SetColWidth(*grv, 2, 10);
     const char* titles[] = {"Last", "Lot", "Grave", "Birth Date", "Memo", "Burial Id", "Pch Date", "Street", "Ownid", "GrvOid"};
     for (const char* t : titles) core::InsertColumn(*grv, grv->Cols(), t, "T", 10);
@@ -41,11 +41,11 @@ class SelectTableTest : public ::testing::Test {
     for (int i = 0; i < 8; ++i) {
       core::InsertRow(*grv, grv->Rows() - 1, "D");
       const int32_t r = grv->Rows() - 1;
-      grv->TextMatrix(r, c.First) = "NAME" + std::to_string(i);
-      grv->TextMatrix(r, c.Lot) = std::to_string(100 + i);
+      grv->SetText(r, c.First, "NAME" + std::to_string(i));
+      grv->SetText(r, c.Lot, std::to_string(100 + i));
     }
-    grv->TextMatrix(7, c.Memo) = "moved 1921";
-    grv->TextMatrix(11, c.Memo) = "see deed";
+    grv->SetText(7, c.Memo, "moved 1921");
+    grv->SetText(11, c.Memo, "see deed");
     grv->Row = 7;
     core::DeleteRow(*grv, 9);
     Tables().GrvGrid = grv;

@@ -21,7 +21,7 @@ class StrucBuilder {
     static const char* const kCols[] = {"Rcdno",  "Membertype", "mbrid",    "attr",    "OwnerTyp",
                                         "OwnId",  "Xcoord",     "Ycoord",   "XSize",   "YSize",
                                         "FirstMbr", "NextSib",  "OwnNo"};
-    g.TextMatrix(5, 2) = kCols[0];
+    g.SetText(5, 2, kCols[0]);
     for (size_t i = 1; i < std::size(kCols); ++i) core::InsertColumn(g, g.Cols(), kCols[i], "T", 8);
     auto& c = core::StructureModel().StrucCols;
     c = core::StrucColumns{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
@@ -36,23 +36,23 @@ class StrucBuilder {
     core::InsertRow(g, g.Rows() - 1, "D");
     const int32_t r = g.Rows() - 1;
     const auto& c = core::StructureModel().StrucCols;
-    Cell(r, c.Rcdno) = std::to_string(r);
-    Cell(r, c.Membertype) = type;
-    Cell(r, c.mbrid) = id;
-    Cell(r, c.attr) = attr;
-    Cell(r, c.Xcoord) = Num(x);
-    Cell(r, c.Ycoord) = Num(y);
-    Cell(r, c.XSize) = Num(w);
-    Cell(r, c.YSize) = Num(h);
+    g.SetText(r, c.Rcdno, std::to_string(r));
+    g.SetText(r, c.Membertype, type);
+    g.SetText(r, c.mbrid, id);
+    g.SetText(r, c.attr, attr);
+    g.SetText(r, c.Xcoord, Num(x));
+    g.SetText(r, c.Ycoord, Num(y));
+    g.SetText(r, c.XSize, Num(w));
+    g.SetText(r, c.YSize, Num(h));
     if (owner > 0) {
-      Cell(r, c.OwnNo) = std::to_string(owner);
-      Cell(r, c.OwnerTyp) = Cell(owner, c.Membertype);
-      Cell(r, c.OwnId) = Cell(owner, c.mbrid);
+      g.SetText(r, c.OwnNo, std::to_string(owner));
+      g.SetText(r, c.OwnerTyp, Cell(owner, c.Membertype));
+      g.SetText(r, c.OwnId, Cell(owner, c.mbrid));
       if (last_.size() <= size_t(owner)) last_.resize(owner + 1, 0);
       if (last_[owner])
-        Cell(last_[owner], c.NextSib) = std::to_string(r);
+        g.SetText(last_[owner], c.NextSib, std::to_string(r));
       else
-        Cell(owner, c.FirstMbr) = std::to_string(r);
+        g.SetText(owner, c.FirstMbr, std::to_string(r));
       last_[owner] = r;
     }
     return r;
@@ -64,8 +64,8 @@ class StrucBuilder {
                      float cellH = 40) {
     const int32_t lty = Add("LTY", id, 0, ids, 0, 0, float(cols), float(rows));
     const auto& c = core::StructureModel().StrucCols;
-    Cell(lty, c.OwnerTyp) = "MAP";
-    Cell(lty, c.OwnId) = "1";
+    g.SetText(lty, c.OwnerTyp, "MAP");
+    g.SetText(lty, c.OwnId, "1");
     const int32_t grv = Add("GRV", id, lty, "", 0, 0, cellW, cellH);
     (void)grv;
     return lty;
@@ -74,11 +74,12 @@ class StrucBuilder {
   // A LOT in a block (or any owner) whose first member is its lot type.
   int32_t AddLot(const std::string& id, int32_t owner, int32_t lotType, const std::string& attr = "") {
     const int32_t r = Add("LOT", id, owner, attr);
-    Cell(r, core::StructureModel().StrucCols.FirstMbr) = lotType ? std::to_string(lotType) : "";
+    g.SetText(r, core::StructureModel().StrucCols.FirstMbr, lotType ? std::to_string(lotType) : "");
     return r;
   }
 
-  std::string& Cell(int32_t row, int32_t col) { return g.TextMatrix(row, col); }
+  core::CellText Cell(int32_t row, int32_t col) const { return g.Text(row, col); }
+  void Set(int32_t row, int32_t col, std::string_view text) { g.SetText(row, col, text); }
   void Build() { core::BuildStrucArrays(); }
 
   core::TableGrid& g;
@@ -99,7 +100,7 @@ class StrucBuilder {
 class GraveTableBuilder {
  public:
   GraveTableBuilder() : g(core::NewTableGrid("grv")) {
-    g.TextMatrix(5, 2) = "Lot";
+    g.SetText(5, 2, "Lot");
     core::InsertColumn(g, g.Cols(), "Grave", "T", 4);
     core::InsertColumn(g, g.Cols(), "Burial Id", "T", 8);
     auto& s = core::Tables();
@@ -112,9 +113,9 @@ class GraveTableBuilder {
   int32_t Add(const std::string& lot, const std::string& grave, const std::string& burialId = "") {
     core::InsertRow(g, g.Rows() - 1, "D");
     const int32_t r = g.Rows() - 1;
-    g.TextMatrix(r, 2) = lot;
-    g.TextMatrix(r, 3) = grave;
-    g.TextMatrix(r, 4) = burialId;
+    g.SetText(r, 2, lot);
+    g.SetText(r, 3, grave);
+    g.SetText(r, 4, burialId);
     return r;
   }
   core::TableGrid& g;

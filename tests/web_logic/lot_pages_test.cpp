@@ -64,7 +64,7 @@ class LotPageTest : public SiteTest {
     const int32_t row = g.Rows() - 1;
     const std::vector<std::string> cells = {first, last, core::StructureModel().StrucIds[size_t(lot)], grave, typ,
                                             death, "",   burialId, "802-555-0199"};
-    for (size_t i = 0; i < cells.size(); ++i) g.TextMatrix(row, int32_t(i) + 2) = cells[i];
+    for (size_t i = 0; i < cells.size(); ++i) g.SetText(row, int32_t(i) + 2, cells[i]);
     core::StructureModelState& m = core::StructureModel();
     if (m.BurialNodes.empty()) m.BurialNodes.push_back({});
     m.BurialNodes.push_back({row, m.StrucRcds[size_t(lot)].FirstBurial});

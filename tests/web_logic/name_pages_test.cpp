@@ -55,7 +55,7 @@ class NamesTest : public SiteTest {
     core::InsertRow(g, g.Rows() - 1, "D");
     const int32_t row = g.Rows() - 1;
     const std::string cells[] = {typ, first, last, lot, "1", burialId, "555-0100"};
-    for (int32_t c = 0; c < 7; ++c) g.TextMatrix(row, 2 + c) = cells[c];
+    for (int32_t c = 0; c < 7; ++c) g.SetText(row, 2 + c, cells[c]);
     return row;
   }
   // The select table: a copy of the grave table, type, memo and funeral
@@ -162,7 +162,7 @@ TEST_F(NamesTest, RowsLinkLotsAndPicturesAndPublishOnlyTheListedColumns) {
   Row("Quinn", "Bo", "7", "99");
   Row("Reed", "Cy", "7", "", "O");  // an owner row
   core::TableGrid& shown = Show();
-  shown.TextMatrix(first, 9) = "memo <b>";
+  shown.SetText(first, 9, "memo <b>");
   web::SiteBuild b = Build(/*memo=*/true);
   const std::string index = Read(Site() + "/index.htm");
   EXPECT_TRUE(Has(index, "<a href=\"dsppics/OBTAb12.htm\">Ab12</a>"));
@@ -220,7 +220,7 @@ TEST_F(NamesTest, TheSiteServedAsAVisitorSeesIt) {
   Row("van Dyke", "Cy", "7", "1*");
   const int32_t hara = Row("O'Hara & <Sons>", "Zo\xEB \x80", "7");
   core::TableGrid& shown = Show(hidden);
-  shown.TextMatrix(hara, 9) = "<script>x</script>";
+  shown.SetText(hara, 9, "<script>x</script>");
   web::SiteBuild b = Build(/*memo=*/true, /*homePage=*/true);
   ASSERT_EQ(b.report.errors, 0);
 
@@ -254,8 +254,8 @@ TEST_F(NamesTest, TheSiteServedAsAVisitorSeesIt) {
   std::string names;
   for (const char* page : {"index.htm", "names-d.htm"}) names += Read(Site() + "/" + page);
   for (int32_t row = core::kFirstRecordRow; row < shown.Rows(); ++row) {
-    const std::string cell = "<td><p>" + shown.TextMatrix(row, 3) + "</p></td>";
-    if (shown.TextMatrix(row, 2) == "B" && shown.TextMatrix(row, 3)[0] == 'F') {
+    const std::string cell = "<td><p>" + shown.Text(row, 3) + "</p></td>";
+    if (shown.Text(row, 2) == "B" && shown.Text(row, 3)[0] == 'F') {
       EXPECT_EQ(Occurrences(names, cell), hidden.count(row) ? 0u : 1u) << row;
     }
   }
@@ -271,7 +271,7 @@ TEST_F(NamesTest, ASelectTableOfAnotherTableListsNobodyButKeepsTheNameListLinksW
   AddLot("7");
   Row("Ames", "Al");
   core::TableGrid& shown = Show();
-  shown.TextMatrix(0, 0) = shown.TextMatrix(0, 0).substr(0, 6) + "owners";
+  shown.SetText(0, 0, shown.Text(0, 0).str().substr(0, 6) + "owners");
   ASSERT_EQ(core::GetTableName(shown), "owners");
   web::SiteBuild b = Build();
   EXPECT_TRUE(Reported(b, "The select table does not show the grave table: the name pages list nobody."));

@@ -60,7 +60,7 @@ class PicturePagesTest : public SiteTest {
 TEST_F(PicturePagesTest, OnePagePerSetWithItsPicturesInListOrder) {
   AddLot("12");
   AddBurial(AddLot("30"), "45");
-  core::Tables().GrvGrid->TextMatrix(core::Tables().GrvGrid->Rows() - 1, 3) = "30";
+  core::Tables().GrvGrid->SetText(core::Tables().GrvGrid->Rows() - 1, 3, "30");
   for (const char* n : {"L12.jpg", "L12(2).jpg", "L12(3).jpg", "OBT45.jpg"}) Pic(n);
   web::SiteBuild b = Build();
   EXPECT_EQ(WriteAll(b), (std::vector<size_t>{0, 3}));
@@ -87,7 +87,7 @@ TEST_F(PicturePagesTest, KindsByTheirFirstLetterAndTheLotTheyName) {
   AddLot("A05");
   AddLot("99");
   AddBurial(AddLot("7"), "b9");
-  core::Tables().GrvGrid->TextMatrix(core::Tables().GrvGrid->Rows() - 1, 3) = "a5";  // a short form of A05
+  core::Tables().GrvGrid->SetText(core::Tables().GrvGrid->Rows() - 1, 3, "a5");  // a short form of A05
   for (const char* n : {"MRK12-3-1.jpg", "l12.jpg", "MRKA-5-2-1.jpg", "OBTB9.jpg", "OBT46.jpg", "L99.jpg",
                         "L404.jpg", "Gate.jpg"})
     Pic(n);

@@ -43,7 +43,7 @@ inline core::TableGrid& MakeTable(const std::string& name, const std::vector<std
   core::TableGrid& g = core::NewTableGrid(name);
   for (size_t i = 0; i < headers.size(); ++i) {
     const int32_t c = i == 0 ? 2 : core::InsertColumn(g, g.Cols(), headers[i], "T", 8);
-    g.TextMatrix(5, c) = headers[i];
+    g.SetText(5, c, headers[i]);
   }
   core::MarkTableSaved(g);
   return g;
@@ -112,15 +112,15 @@ class SiteTest : public ::testing::Test {
   static void Stamp(const std::string& lot, const std::string& update) {
     core::TableGrid& g = *core::Tables().LotcomGrid;
     core::InsertRow(g, g.Rows() - 1, "D");
-    g.TextMatrix(g.Rows() - 1, 2) = lot;
-    g.TextMatrix(g.Rows() - 1, 4) = update;
+    g.SetText(g.Rows() - 1, 2, lot);
+    g.SetText(g.Rows() - 1, 4, update);
   }
   // A burial of the lot with this burial id, on the lot's burial list.
   static void AddBurial(int32_t lotRow, const std::string& burialId) {
     core::TableGrid& g = *core::Tables().GrvGrid;
     core::InsertRow(g, g.Rows() - 1, "D");
     const int32_t row = g.Rows() - 1;
-    g.TextMatrix(row, 4) = burialId;
+    g.SetText(row, 4, burialId);
     core::StructureModelState& m = core::StructureModel();
     m.BurialNodes.push_back({row, m.StrucRcds[size_t(lotRow)].FirstBurial});
     m.StrucRcds[size_t(lotRow)].FirstBurial = int32_t(m.BurialNodes.size()) - 1;

@@ -35,12 +35,16 @@ class BackupWindows : public OpenedSampleTest {
       if (d->isVisible()) d->close();
     });
   }
-  static std::string& FirstLastName() {
+  static std::string FirstLastName() {
     core::TablesState& t = core::Tables();
-    return t.GrvGrid->TextMatrix(core::kFirstRecordRow, t.GrvCols.Last);
+    return t.GrvGrid->Text(core::kFirstRecordRow, t.GrvCols.Last);
+  }
+  static void SetFirstLastName(const std::string& name) {
+    core::TablesState& t = core::Tables();
+    t.GrvGrid->SetText(core::kFirstRecordRow, t.GrvCols.Last, name);
   }
   static void Edit(const std::string& name) {
-    FirstLastName() = name;
+    SetFirstLastName(name);
     core::MarkTableChanged(*core::Tables().GrvGrid);
   }
   static std::string Read(const std::string& path) {

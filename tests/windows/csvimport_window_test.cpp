@@ -46,7 +46,7 @@ class CsvImportWindow : public window_test::OpenedSampleTest {
     const core::TableGrid& g = *core::Tables().GrvGrid;
     int n = 0;
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
-      n += core::GetRowKind(g, r) == "D" && g.TextMatrix(r, core::Tables().GrvCols.First) == first;
+      n += core::GetRowKind(g, r) == "D" && g.Text(r, core::Tables().GrvCols.First) == first;
     return n;
   }
 };
@@ -76,14 +76,14 @@ TEST_F(CsvImportWindow, ImportGridReplacesTheRecordsAndASaveKeepsThem) {
   const core::TableGrid& g = *core::Tables().GrvGrid;
   const core::GrvColumns& c = core::Tables().GrvCols;
   ASSERT_EQ(g.Rows(), core::kFirstRecordRow + 2);
-  EXPECT_EQ(g.TextMatrix(7, c.First), "Smith, Jr.");
-  EXPECT_EQ(g.TextMatrix(7, c.Last), "M\xFCller");
-  EXPECT_EQ(g.TextMatrix(7, c.DeathDate), "3/4/1980");
-  EXPECT_EQ(g.TextMatrix(7, c.BurialId), "S-1");
-  EXPECT_EQ(g.TextMatrix(8, c.Fun), "The Oaks");
-  EXPECT_EQ(g.TextMatrix(8, c.BurialId), "");
-  EXPECT_EQ(g.TextMatrix(8, c.Vet), "II");
-  EXPECT_EQ(g.TextMatrix(8, 1), "8");
+  EXPECT_EQ(g.Text(7, c.First), "Smith, Jr.");
+  EXPECT_EQ(g.Text(7, c.Last), "M\xFCller");
+  EXPECT_EQ(g.Text(7, c.DeathDate), "3/4/1980");
+  EXPECT_EQ(g.Text(7, c.BurialId), "S-1");
+  EXPECT_EQ(g.Text(8, c.Fun), "The Oaks");
+  EXPECT_EQ(g.Text(8, c.BurialId), "");
+  EXPECT_EQ(g.Text(8, c.Vet), "II");
+  EXPECT_EQ(g.Text(8, 1), "8");
 }
 
 TEST_F(CsvImportWindow, ARefusedOrCancelledMaskChangesNothing) {
@@ -171,7 +171,7 @@ TEST_F(CsvImportWindow, RepopulateKeepsItsRecordsOutOfTheFileUntilAnotherLoad) {
   window_test::ExpectFontNotice(prompts);
   OpenSample("");
   core::TableGrid& g = *core::Tables().GrvGrid;
-  g.TextMatrix(7, core::Tables().GrvCols.First) = "Edited";
+  g.SetText(7, core::Tables().GrvCols.First, "Edited");
   core::MarkTableChanged(g);
   core::SaveIfChanged();
   ASSERT_TRUE(prompts->AllAnswered());

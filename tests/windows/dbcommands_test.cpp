@@ -39,7 +39,7 @@ using platform::PromptKind;
 
 int32_t LiveRows(const core::TableGrid& g) {
   int32_t n = 0;
-  for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) n += g.TextMatrix(r, 0).substr(0, 1) == "D";
+  for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) n += g.Text(r, 0).substr(0, 1) == "D";
   return n;
 }
 
@@ -133,7 +133,7 @@ TEST_F(DatabaseCommands, NewDatabaseThroughTheMainWindowOpensTheSampleMapWithout
   EXPECT_EQ(core::Options().CemeteryName, cemetery);
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
-    EXPECT_FALSE(report.RowHeight(r) > 0 && !report.TextMatrix(r, 2).empty()) << "row " << r;
+    EXPECT_FALSE(report.RowHeight(r) > 0 && !report.Text(r, 2).empty()) << "row " << r;
 
   // Opened again from its file: still the sample's map and no graves.
   if (fontMissing) prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
@@ -157,7 +157,7 @@ TEST_F(DatabaseCommands, AFailedCopyKeepsTheOpenDatabase) {
 
 TEST_F(DatabaseCommands, SortedByLastThenFirstNameTheSameWayEveryTime) {
   core::TableGrid& g = core::NewTableGrid("grv");
-  g.TextMatrix(5, 2) = "First";
+  g.SetText(5, 2, "First");
   core::InsertColumn(g, g.Cols(), "Last", "T", 10);
   core::Tables().GrvCols.First = 2;
   core::Tables().GrvCols.Last = 3;
@@ -170,13 +170,13 @@ TEST_F(DatabaseCommands, SortedByLastThenFirstNameTheSameWayEveryTime) {
     int i = 0;
     for (const auto& last : lasts) {
       core::InsertRow(g, g.Rows() - 1, "D");
-      g.TextMatrix(g.Rows() - 1, 3) = last;
-      g.TextMatrix(g.Rows() - 1, 2) = last == "9" ? (i++ == 0 ? "B" : "A") : "X";
+      g.SetText(g.Rows() - 1, 3, last);
+      g.SetText(g.Rows() - 1, 2, last == "9" ? (i++ == 0 ? "B" : "A") : "X");
     }
     mainwindow::SortGraveRows(g);
     std::vector<std::string> order;
     for (int32_t r = 7; r < g.Rows(); ++r)
-      if (g.TextMatrix(r, 0) != "xxxxxx") order.push_back(g.TextMatrix(r, 3) + "/" + g.TextMatrix(r, 2));
+      if (g.Text(r, 0) != "xxxxxx") order.push_back(g.Text(r, 3) + "/" + g.Text(r, 2));
     if (first.empty()) first = order;
     EXPECT_EQ(order, first);
   }
@@ -192,10 +192,10 @@ TEST_F(DatabaseCommands, SaveSortedReloadsWithRecordNumbersInRowOrder) {
   const int32_t last = core::Tables().GrvCols.Last;
   std::string previous;
   for (int32_t r = 7; r < g.Rows(); ++r) {
-    if (g.TextMatrix(r, 0).substr(0, 1) != "D") continue;
-    EXPECT_EQ(g.TextMatrix(r, 1), std::to_string(r));
-    EXPECT_LE(platform::UpperCase(platform::Trim(previous)), platform::UpperCase(platform::Trim(g.TextMatrix(r, last))));
-    previous = g.TextMatrix(r, last);
+    if (g.Text(r, 0).substr(0, 1) != "D") continue;
+    EXPECT_EQ(g.Text(r, 1), std::to_string(r));
+    EXPECT_LE(platform::UpperCase(platform::Trim(previous)), platform::UpperCase(platform::Trim(g.Text(r, last))));
+    previous = g.Text(r, last);
   }
 }
 

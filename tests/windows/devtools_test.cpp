@@ -113,34 +113,34 @@ TEST_F(DeveloperTools, OpenExistingTableFindsNamesInAnyCase) {
 TEST_F(DeveloperTools, DeleteAllSelectedOnlyOnTheGraveTableAndStampsTheLots) {
   core::TableGrid& owners = core::NewTableGrid("owners");
   core::InsertRow(owners, 7, "D");
-  owners.TextMatrix(7, 1) = "8";  // would name grave row 8
+  owners.SetText(7, 1, "8");  // would name grave row 8
   core::CopyGridTable(owners, Report(), "ALL", 0);
   prompts->ExpectMessage("grave table", MsgResult::OK);
   mainwindow::DeleteAllSelected();
-  EXPECT_EQ(graves->g.TextMatrix(8, 0).substr(0, 1), "D");
+  EXPECT_EQ(graves->g.Text(8, 0).substr(0, 1), "D");
 
   core::CopyGridTable(graves->g, Report(), "ALL", 0);
   // Lot 12's rows hidden: only lot 11's two rows go; one record number is bad.
   for (int32_t r = 7; r < Report().Rows(); ++r)
-    if (Report().TextMatrix(r, 2) == "12") Report().RowHeight(r) = 0;
-  Report().TextMatrix(7, 1) = "70000";
-  Report().TextMatrix(8, 1) = "7";
+    if (Report().Text(r, 2) == "12") Report().RowHeight(r) = 0;
+  Report().SetText(7, 1, "70000");
+  Report().SetText(8, 1, "7");
   core::TableGrid& lotcom = core::NewTableGrid("lotcom");
-  lotcom.TextMatrix(5, 2) = "Lot";
+  lotcom.SetText(5, 2, "Lot");
   core::InsertColumn(lotcom, lotcom.Cols(), "Update", "T", 20);
   core::Tables().LotcomGrid = &lotcom;
   core::Tables().LotcomCols.Lot = 2;
   core::Tables().LotcomCols.Update = 3;
   mainwindow::DeleteAllSelected();
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(graves->g.TextMatrix(7, 0), "xxxxxx");
-  EXPECT_EQ(graves->g.TextMatrix(8, 0).substr(0, 1), "D");  // its report row held a bad number
-  EXPECT_EQ(graves->g.TextMatrix(9, 0).substr(0, 1), "D");
+  EXPECT_EQ(graves->g.Text(7, 0), "xxxxxx");
+  EXPECT_EQ(graves->g.Text(8, 0).substr(0, 1), "D");  // its report row held a bad number
+  EXPECT_EQ(graves->g.Text(9, 0).substr(0, 1), "D");
   EXPECT_EQ(struc_test::BurialRows(core::FindStrucRcd("11", "LOT")), std::vector<int32_t>{8});
   // Lot 11 got its update stamp, lot 12 none.
   std::vector<std::string> stamped;
   for (int32_t r = 7; r < lotcom.Rows(); ++r)
-    if (!lotcom.TextMatrix(r, 3).empty()) stamped.push_back(lotcom.TextMatrix(r, 2));
+    if (!lotcom.Text(r, 3).empty()) stamped.push_back(lotcom.Text(r, 2));
   EXPECT_EQ(stamped, std::vector<std::string>{"11"});
 }
 
@@ -180,7 +180,7 @@ TEST_F(DeveloperTools, ClearRecordTablesLeavesOneFreeRowInEachTable) {
   core::ClearRecordTables();
   for (core::TableGrid* g : {core::Tables().GrvGrid, core::Tables().OwnersGrid, core::Tables().LotcomGrid}) {
     EXPECT_EQ(g->Rows(), 8);
-    EXPECT_EQ(g->TextMatrix(7, 0), "xxxxxx");
+    EXPECT_EQ(g->Text(7, 0), "xxxxxx");
     EXPECT_TRUE(core::IsTableChanged(*g));
   }
   EXPECT_EQ(core::GetColType(graves->g, 3), "T");  // the layout stays
@@ -189,7 +189,7 @@ TEST_F(DeveloperTools, ClearRecordTablesLeavesOneFreeRowInEachTable) {
   EXPECT_EQ(core::GetTableName(Report()), "grv");
   for (int32_t r = 7; r < Report().Rows(); ++r) {
     if (Report().RowHeight(r) > 0) {
-      EXPECT_EQ(Report().TextMatrix(r, 0), "xxxxxx");
+      EXPECT_EQ(Report().Text(r, 0), "xxxxxx");
     }
   }
 }

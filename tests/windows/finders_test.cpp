@@ -94,7 +94,7 @@ class FindersTest : public window_test::SampleWindowTest {
 
   core::TableGrid& Report() { return core::SelectTable().ReportGrid; }
   std::string Cell(const core::TableGrid& g, int32_t row, int32_t col) {
-    return platform::Trim(g.TextMatrix(row, col));
+    return platform::Trim(g.Text(row, col));
   }
   std::string Name(const core::TableGrid& g, int32_t row) {
     const auto& c = Tables().GrvCols;
@@ -364,20 +364,20 @@ TEST_F(FindersTest, TheLotContextAppliesTheGraveTableColumnsAndLeavesTheSelectTa
 
 TEST_F(FindersTest, OpeningClearsTheSortLevelsAndTheLastCommentSearch) {
   const auto& c = Tables().GrvCols;
-  Report().TextMatrix(6, c.Last) = "1";
-  Tables().GrvGrid->TextMatrix(6, c.First) = "2D";
+  Report().SetText(6, c.Last, "1");
+  Tables().GrvGrid->SetText(6, c.First, "2D");
   Finds().CommentSearchText = "oak";
   frmFinder f;
   f.Form_Activate();
-  EXPECT_EQ(Report().TextMatrix(6, c.Last), "");
-  EXPECT_EQ(Tables().GrvGrid->TextMatrix(6, c.First), "");
+  EXPECT_EQ(Report().Text(6, c.Last), "");
+  EXPECT_EQ(Tables().GrvGrid->Text(6, c.First), "");
   EXPECT_EQ(Finds().CommentSearchText, "");
   // A select table whose table grid is gone: its own levels only.
-  Report().TextMatrix(0, 0) = "Fxxxxxgone";
-  Report().TextMatrix(6, c.Last) = "1";
+  Report().SetText(0, 0, "Fxxxxxgone");
+  Report().SetText(6, c.Last, "1");
   frmFinder again;
   again.Form_Activate();
-  EXPECT_EQ(Report().TextMatrix(6, c.Last), "");
+  EXPECT_EQ(Report().Text(6, c.Last), "");
 }
 
 TEST_F(FindersTest, TypedTextSurvivesHelpAndClosingWithoutFindStoresNothing) {

@@ -127,7 +127,7 @@ TEST_F(MainWindowPanes, LeftClickMakesTheLotCurrentFindsItsRowAndRedrawsBothPane
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   const int32_t lotCol = core::Tables().GrvCols.Lot;
   ASSERT_GT(HilitedRow(), 6);
-  EXPECT_EQ(report.TextMatrix(HilitedRow(), lotCol), "101");
+  EXPECT_EQ(report.Text(HilitedRow(), lotCol), "101");
   EXPECT_EQ(HilitedRow(), mainwindow::FirstShownLotRow(report, lotCol, "101"));
   EXPECT_GT(CurrentColourPixels(2, PaneRect(2, sec1)), sec1Before);
   EXPECT_LT(CurrentColourPixels(2, PaneRect(2, sec2)), sec2Before);
@@ -137,7 +137,7 @@ TEST_F(MainWindowPanes, LeftClickMakesTheLotCurrentFindsItsRowAndRedrawsBothPane
   // On the section pane: lot 102 beside it.
   ClickLot(1, "102");
   EXPECT_EQ(CurLotId(), "102");
-  EXPECT_EQ(report.TextMatrix(HilitedRow(), lotCol), "102");
+  EXPECT_EQ(report.Text(HilitedRow(), lotCol), "102");
   EXPECT_LT(CurrentColourPixels(1, PaneRect(1, Lot("101"))), lot101);
   EXPECT_GT(CurrentColourPixels(1, PaneRect(1, Lot("102"))), lot102);
   EXPECT_TRUE(prompts->AllAnswered());
@@ -212,7 +212,7 @@ TEST_F(MainWindowPanes, LotsWithoutARowAreMadeCurrentWithoutAWalk) {
   core::CopyGridTable(*core::Tables().GrvGrid, report, "ALL", 0);
   const int32_t lotCol = core::Tables().GrvCols.Lot;
   for (int32_t row = 7; row < report.Rows(); ++row)
-    if (report.TextMatrix(row, lotCol) == "104") report.RowHeight(row) = 0;
+    if (report.Text(row, lotCol) == "104") report.RowHeight(row) = 0;
   core::ClearHilite();
   ClickLot(1, "104");
   EXPECT_EQ(CurLotId(), "104");

@@ -15,10 +15,10 @@ TEST(MainWindowSelectTable, TheGridShowsTheCopyAndTheLabelItsLines) {
   core::ResetAllState();
   {
     core::TableGrid& grv = core::NewTableGrid("grv");
-    grv.TextMatrix(5, 2) = "Lot";
+    grv.SetText(5, 2, "Lot");
     for (int i = 0; i < 3; ++i) {
       core::InsertRow(grv, grv.Rows() - 1, "D");
-      grv.TextMatrix(grv.Rows() - 1, 2) = "Z" + std::to_string(i);  // no such lot: nothing to mark
+      grv.SetText(grv.Rows() - 1, 2, "Z" + std::to_string(i));  // no such lot: nothing to mark
     }
     frm1 w;
     EXPECT_FALSE(w.msfReport->isVisible());

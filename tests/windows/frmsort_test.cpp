@@ -44,13 +44,13 @@ class SortWindowTest : public SelectTableTest {
  protected:
   void SetUp() override {
     SelectTableTest::SetUp();
-    grv->TextMatrix(3, Tables().GrvCols.Last) = " Family ";
-    grv->TextMatrix(4, Tables().GrvCols.Last) = "<b>Name</b>";
+    grv->SetText(3, Tables().GrvCols.Last, " Family ");
+    grv->SetText(4, Tables().GrvCols.Last, "<b>Name</b>");
     core::CopyGridTable(*grv, Report(), "ALL", 0);
   }
   std::vector<std::string> Levels() {
     std::vector<std::string> out;
-    for (int32_t c = 2; c < Report().Cols(); ++c) out.push_back(Report().TextMatrix(6, c));
+    for (int32_t c = 2; c < Report().Cols(); ++c) out.push_back(Report().Text(6, c));
     return out;
   }
   // The row of a column, 0 when it has none.
@@ -63,7 +63,7 @@ class SortWindowTest : public SelectTableTest {
 
 TEST_F(SortWindowTest, ARowPerShownColumnAndSortWritesTheLevels) {
   const auto& c = Tables().GrvCols;
-  Report().TextMatrix(6, c.GrvOid) = "1";  // a hidden column keeps its level
+  Report().SetText(6, c.GrvOid, "1");  // a hidden column keeps its level
   frmSort f;
   f.show();
   int shown = 0;
@@ -85,16 +85,16 @@ TEST_F(SortWindowTest, ARowPerShownColumnAndSortWritesTheLevels) {
   core::SelectTable().SortCols = {"", "4"};
   f.cmdSort_Click();
   EXPECT_EQ(f.result(), QDialog::Accepted);
-  EXPECT_EQ(Report().TextMatrix(6, c.Last), "1");
-  EXPECT_EQ(Report().TextMatrix(6, c.First), "2d");
-  EXPECT_EQ(Report().TextMatrix(6, c.Lot), "");  // a blank box clears its level
-  EXPECT_EQ(Report().TextMatrix(6, c.GrvOid), "1");
+  EXPECT_EQ(Report().Text(6, c.Last), "1");
+  EXPECT_EQ(Report().Text(6, c.First), "2d");
+  EXPECT_EQ(Report().Text(6, c.Lot), "");  // a blank box clears its level
+  EXPECT_EQ(Report().Text(6, c.GrvOid), "1");
   EXPECT_EQ(core::SelectTable().SortCols, std::vector<std::string>{""});
   EXPECT_EQ(core::SelectTable().SortRequested, "YES");
 }
 
 TEST_F(SortWindowTest, CancelAndEscapeChangeNothing) {
-  Report().TextMatrix(6, Tables().GrvCols.Last) = "3";
+  Report().SetText(6, Tables().GrvCols.Last, "3");
   const auto before = Levels();
   core::SelectTable().SortRequested = "NO";
   frmSort f;
@@ -115,7 +115,7 @@ TEST_F(SortWindowTest, TakeAllRecordsShowsRowsASelectionHid) {
   f.txtitem[RowOf(f, Tables().GrvCols.First)]->setText("1D");
   f.cmdSort_Click();
   EXPECT_EQ(core::CountShownRows(Report()), core::CountShownRows(*grv));
-  EXPECT_EQ(Report().TextMatrix(6, Tables().GrvCols.First), "1D");
+  EXPECT_EQ(Report().Text(6, Tables().GrvCols.First), "1D");
 }
 
 // The main window's "&Sort..." on a copy of the sample: 1 on the last name,
@@ -141,8 +141,8 @@ TEST_F(SortCommandTest, LevelsTypedOnTheNameBoxesSortTheSampleByName) {
     for (int32_t r = core::kFirstRecordRow; r < rg.Rows(); ++r) {
       if (core::GetRowKind(rg, r) != "D") continue;
       ++data;
-      std::pair<std::string, std::string> name{platform::UpperCase(platform::Trim(rg.TextMatrix(r, c.Last))),
-                                               platform::UpperCase(platform::Trim(rg.TextMatrix(r, c.First)))};
+      std::pair<std::string, std::string> name{platform::UpperCase(platform::Trim(rg.Text(r, c.Last))),
+                                               platform::UpperCase(platform::Trim(rg.Text(r, c.First)))};
       ordered = ordered && previous <= name;
       previous = std::move(name);
     }

@@ -313,7 +313,7 @@ TEST_F(LabelsWindow, PrintAllWritesEveryShownRowOnSheetsOfThirty) {
   for (int32_t r = core::kFirstRecordRow; r < grid.Rows(); ++r) {
     if (grid.RowHeight(r) == 0) continue;
     ++shown;
-    const std::string name = platform::Trim(grid.TextMatrix(r, first) + " " + grid.TextMatrix(r, last));
+    const std::string name = platform::Trim(grid.Text(r, first) + " " + grid.Text(r, last));
     EXPECT_NE(text.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(shown, 63);

@@ -56,7 +56,7 @@ class LotFormsRun : public window_test::SampleWindowTest {
   static std::string GridText(const core::TableGrid& g) {
     std::string all;
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
-      for (int32_t c = 0; c < g.Cols(); ++c) all += g.TextMatrix(r, c) + "|";
+      for (int32_t c = 0; c < g.Cols(); ++c) all += g.Text(r, c) + "|";
     return all;
   }
 };

@@ -21,7 +21,7 @@ class FieldChecks : public grave_rows_test::RecordWorld {
     c.BurialId = core::InsertColumn(*grid, grid->Cols(), "Burial Id", "T", 8);
     c.Memo = core::InsertColumn(*grid, grid->Cols(), "Memo", "T", 30);
     stored = Add({});
-    grid->TextMatrix(stored, c.BurialId) = "ab12";
+    grid->SetText(stored, c.BurialId, "ab12");
     row = Add({"B", "JOHN", "DOE", "A01", "2"});
     Link();
     core::SetRecordChecks(-1);
@@ -34,7 +34,7 @@ class FieldChecks : public grave_rows_test::RecordWorld {
     e.Row = r;
     e.TableName = "grv";
     for (int32_t col = 0; col < grid->Cols(); ++col)
-      e.OldValues[col] = e.NewValues[col] = grid->TextMatrix(r, col);
+      e.OldValues[col] = e.NewValues[col] = grid->Text(r, col);
     request = lots::FieldCheckRequest{};
     request.action = "UPD";
     for (int32_t col = 2; col < grid->Cols(); ++col) request.boxed[col] = true;
@@ -89,7 +89,7 @@ TEST_F(FieldChecks, ValuesAreStoredInTheirFormOrRefusedWithTheirMessage) {
   // A grave with a part after "/" keeps that part as typed.
   core::EditInfo& e = Edit(row);
   e.NewValues[c.Grave] = "a1/x";
-  grid->TextMatrix(row, c.Grave) = "";
+  grid->SetText(row, c.Grave, "");
   core::SetRecordChecks(0);
   EXPECT_TRUE(lots::CheckFields(request).ok);
   EXPECT_EQ(e.NewValues[c.Grave], "A1/x");
@@ -108,7 +108,7 @@ TEST_F(FieldChecks, BurialIdsCompareWithoutCaseAndKeepTheirStoredSpelling) {
 
 TEST_F(FieldChecks, OnlyBoxedColumnsAndTheLotBoxAreChecked) {
   const core::GrvColumns& c = core::Tables().GrvCols;
-  grid->TextMatrix(row, c.BirthDate) = "13/45/1900";  // stored bad, hidden in the grid
+  grid->SetText(row, c.BirthDate, "13/45/1900");  // stored bad, hidden in the grid
   core::EditInfo& e = Edit(row);
   request.boxed[c.BirthDate] = false;
   request.boxed[c.Lot] = false;

@@ -92,7 +92,7 @@ printing::SheetPainters RowsPerSheet(int32_t perSheet, std::vector<std::string>*
     for (int32_t k = 0; k < n; ++k) {
       canvas.SetCurrentX(left);
       canvas.SetCurrentY(top + 240 * k);
-      const std::string number = "#" + platform::Trim(g.TextMatrix(core::kFirstRecordRow + k, 1));
+      const std::string number = "#" + platform::Trim(g.Text(core::kFirstRecordRow + k, 1));
       canvas.Print(number);
       if (memoLines) burialNumbers->push_back(number);
     }
@@ -325,10 +325,10 @@ void AddBurialsTo102(int count) {
   const core::GrvColumns& cols = core::Tables().GrvCols;
   int32_t source = 0;
   for (int32_t row = core::kFirstRecordRow; row < grv.Rows() && !source; ++row)
-    if (grv.TextMatrix(row, cols.Lot) == "102" && grv.TextMatrix(row, cols.First) == "Harold") source = row;
+    if (grv.Text(row, cols.Lot) == "102" && grv.Text(row, cols.First) == "Harold") source = row;
   ASSERT_GT(source, 0);
   for (int k = 1; k <= count; ++k) {
-    std::vector<std::string> cells = grv.RowCells(source);
+    std::vector<std::string> cells = grv.RowTexts(source);
     cells[1] = std::to_string(grv.Rows());
     cells[size_t(cols.First)] = "Added" + std::to_string(k);
     cells[size_t(cols.Memo)].clear();
@@ -472,7 +472,7 @@ struct ComposedSheet {
 void SetGraveColumnChars(int32_t col, int32_t chars) {
   core::TableGrid& grv = *core::Tables().GrvGrid;
   ASSERT_GT(col, 0);
-  grv.TextMatrix(2, col) = std::to_string(chars);
+  grv.SetText(2, col, std::to_string(chars));
 }
 
 TEST_F(LotSheetPrint, TheSampleSheetStepsItsFontDownUntilItsTablesFitBesideTheMaps) {

@@ -126,12 +126,12 @@ TEST_F(LotTypeWindows, AddATypeOfTheLotsSizeGiveItToTheLotSaveAndReopen) {
   core::TableGrid& map = *core::Tables().MapGrid;
   const int32_t vbl = [&] {
     for (int32_t r = core::kFirstRecordRow; r < map.Rows(); ++r)
-      if (map.TextMatrix(r, core::Tables().MapCols.Owner) == "VBL.GAP") return r;
+      if (map.Text(r, core::Tables().MapCols.Owner) == "VBL.GAP") return r;
     return 0;
   }();
   ASSERT_GT(vbl, 0);
   core::InsertRow(map, vbl - 1, "D");
-  map.TextMatrix(vbl, core::Tables().MapCols.Members) = "LTY.B2;GC=2;GR=4;GW=120;GH=40;A=/1/2/3/4/5/6/7/8/";
+  map.SetText(vbl, core::Tables().MapCols.Members, "LTY.B2;GC=2;GR=4;GW=120;GH=40;A=/1/2/3/4/5/6/7/8/");
   ASSERT_TRUE(mapcompiler::RunCompileOnly());
   const int32_t compiled = core::FindStrucRcd("B2", "LTY");
   ASSERT_GT(compiled, 0);

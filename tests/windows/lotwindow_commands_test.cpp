@@ -54,19 +54,19 @@ class LotCommandsOnSample : public window_test::OpenedSampleTest {
     core::TableGrid& g = Lotcom();
     core::InsertRow(g, g.Rows() - 1, "D");
     const int32_t row = g.Rows() - 1;
-    g.TextMatrix(row, core::Tables().LotcomCols.Lot) = lotCell;
-    g.TextMatrix(row, core::Tables().LotcomCols.Comment) = core::EncodeTableText(stored);
+    g.SetText(row, core::Tables().LotcomCols.Lot, lotCell);
+    g.SetText(row, core::Tables().LotcomCols.Comment, core::EncodeTableText(stored));
     return row;
   }
   // Every existing comment emptied, so that only the test's texts match.
   static void EmptyComments() {
     core::TableGrid& g = Lotcom();
-    for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) g.TextMatrix(r, core::Tables().LotcomCols.Comment).clear();
+    for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) g.SetText(r, core::Tables().LotcomCols.Comment, "");
   }
   static void SetComment(const char* lot, const std::string& stored) {
     const int32_t row = core::FindLotComment(lot);
     if (row > 0)
-      Lotcom().TextMatrix(row, core::Tables().LotcomCols.Comment) = core::EncodeTableText(stored);
+      Lotcom().SetText(row, core::Tables().LotcomCols.Comment, core::EncodeTableText(stored));
     else
       AddCommentRow(lot, stored);
   }
@@ -139,7 +139,7 @@ TEST_F(LotCommandsOnSample, TheMatchIsSelectedExactlyAndOrphanOrDeadRowsAreNoHit
   EmptyComments();
   const int32_t dead = AddCommentRow("104", "target dead");
   core::DeleteRow(Lotcom(), dead);
-  Lotcom().TextMatrix(dead, core::Tables().LotcomCols.Comment) = "target dead";
+  Lotcom().SetText(dead, core::Tables().LotcomCols.Comment, "target dead");
   AddCommentRow("", "target with no lot");
   AddCommentRow("999", "target of no lot");
   SetComment("102", "x\r\ny TARGET");
@@ -267,7 +267,7 @@ TEST_F(LotCommandsOnSample, UndoOfALotChangeFollowsTheRecordAndCtrlZReachesItFro
   EXPECT_FALSE(w->mnuUndo->isEnabled());
   core::TableGrid& graves = w->GridOf(lots::LotGrid::Burial);
   const int32_t row = core::kFirstRecordRow;
-  const int32_t record = std::stoi(graves.TextMatrix(row, 1));
+  const int32_t record = std::stoi(graves.Text(row, 1));
   graves.Row = row;
   graves.Col = c.First;
   core::ShowGridChanges(graves);
@@ -284,7 +284,7 @@ TEST_F(LotCommandsOnSample, UndoOfALotChangeFollowsTheRecordAndCtrlZReachesItFro
   w->EditLotRow(lots::LotGrid::Burial, "");
   ASSERT_TRUE(edited);
   const core::TableGrid& grv = *core::Tables().GrvGrid;
-  ASSERT_EQ(grv.TextMatrix(record, c.Lot), "105");
+  ASSERT_EQ(grv.Text(record, c.Lot), "105");
   ASSERT_TRUE(w->mnuUndo->isEnabled());
 
   EXPECT_EQ(CurLotId(), "101");
@@ -292,12 +292,12 @@ TEST_F(LotCommandsOnSample, UndoOfALotChangeFollowsTheRecordAndCtrlZReachesItFro
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   w->txtComments->setFocus();
   QTest::keyClick(w->txtComments, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(grv.TextMatrix(record, c.Lot), "101");
+  EXPECT_EQ(grv.Text(record, c.Lot), "101");
   EXPECT_EQ(CurLotId(), "101");
   EXPECT_EQ(w->LotHiliteRecord, record);
   EXPECT_TRUE(w->mnuUndo->isEnabled());
   w->mnuUndo->trigger();
-  EXPECT_EQ(grv.TextMatrix(record, c.Lot), "105");
+  EXPECT_EQ(grv.Text(record, c.Lot), "105");
   EXPECT_EQ(CurLotId(), "105");
   EXPECT_EQ(w->lblLot->text().toStdString(), "LOT: 105");
 
@@ -318,10 +318,10 @@ TEST_F(LotCommandsOnSample, MoveAllTakesEveryRowOfTheListAndDisablesUndo) {
   const int32_t lotCol = core::Tables().GrvCols.Lot;
   std::vector<int32_t> rows;
   for (int32_t r = core::kFirstRecordRow; r < grv.Rows(); ++r)
-    if (core::GetRowKind(grv, r) == "D" && grv.TextMatrix(r, lotCol) == "101") rows.push_back(r);
+    if (core::GetRowKind(grv, r) == "D" && grv.Text(r, lotCol) == "101") rows.push_back(r);
   ASSERT_GE(rows.size(), 3u);
-  grv.TextMatrix(rows[1], lotCol) = " 101";
-  grv.TextMatrix(rows[2], lotCol) = "101 ";
+  grv.SetText(rows[1], lotCol, " 101");
+  grv.SetText(rows[2], lotCol, "101 ");
   core::BuildBurialLists(grv);
   frmOwner* w = lots::OpenLotWindow(Lot("101"));
   ASSERT_NE(w, nullptr);
@@ -338,14 +338,14 @@ TEST_F(LotCommandsOnSample, MoveAllTakesEveryRowOfTheListAndDisablesUndo) {
     prompts->ExpectInput("enter To lot or nothing to exit", r.answer);
     if (r.message) prompts->ExpectMessage(r.message, MsgResult::OK);
     w->mnuMoveAll->trigger();
-    EXPECT_EQ(grv.TextMatrix(rows[0], lotCol), "101");
+    EXPECT_EQ(grv.Text(rows[0], lotCol), "101");
   }
   EXPECT_TRUE(w->mnuUndo->isEnabled());
 
   prompts->ExpectInput("enter To lot or nothing to exit", " 103 ");
   prompts->ExpectMessage(std::to_string(rows.size()) + " items moved", MsgResult::OK);
   w->mnuMoveAll->trigger();
-  for (int32_t r : rows) EXPECT_EQ(grv.TextMatrix(r, lotCol), "103") << r;
+  for (int32_t r : rows) EXPECT_EQ(grv.Text(r, lotCol), "103") << r;
   EXPECT_EQ(core::BurialLot(grv, rows[1]), Lot("103"));
   EXPECT_EQ(w->GridOf(lots::LotGrid::Burial).Rows(), core::kFirstRecordRow + 1);
   EXPECT_EQ(w->GridOf(lots::LotGrid::Owner).Rows(), core::kFirstRecordRow + 1);
@@ -355,7 +355,7 @@ TEST_F(LotCommandsOnSample, MoveAllTakesEveryRowOfTheListAndDisablesUndo) {
   for (const char* lot : {"101", "103"}) {
     const int32_t row = core::FindLotComment(lot);
     ASSERT_GT(row, 0) << lot;
-    EXPECT_FALSE(Lotcom().TextMatrix(row, core::Tables().LotcomCols.Update).empty()) << lot;
+    EXPECT_FALSE(Lotcom().Text(row, core::Tables().LotcomCols.Update).empty()) << lot;
   }
   // A lot left without rows: nothing to move, no reload.
   prompts->ExpectInput("enter To lot or nothing to exit", "105");
@@ -445,8 +445,8 @@ TEST_F(LotCommandsOnSample, GraveTableFindsLoadEachHitsLotAndF4SkipsTheRestOfALo
     EXPECT_EQ(CurLotId(), s.lot);
     const int32_t record = w->LotHiliteRecord;
     ASSERT_GT(record, 0) << s.lot;
-    EXPECT_EQ(grv.TextMatrix(record, c.Typ), "R");
-    EXPECT_EQ(grv.TextMatrix(record, c.Lot), s.lot);
+    EXPECT_EQ(grv.Text(record, c.Typ), "R");
+    EXPECT_EQ(grv.Text(record, c.Lot), s.lot);
     EXPECT_EQ(w->LotHiliteGrid, lots::LotGrid::Owner);
     EXPECT_EQ(w->LotHiliteCol, c.Typ);
     EXPECT_EQ(core::SelectTable().HiliteState.grid, &w->GridOf(lots::LotGrid::Owner));
@@ -484,8 +484,8 @@ TEST_F(LotCommandsOnSample, FindErrorsStopsAtEachBadRowAndF4GoesOnWithTheNextLot
   // A death date that is no date on the first n burials of a lot.
   auto spoil = [&](const std::string& lot, size_t n) {
     for (int32_t r = core::kFirstRecordRow; r < grv.Rows() && n > 0; ++r)
-      if (grv.TextMatrix(r, c.Lot) == lot && grv.TextMatrix(r, c.Typ) == "B") {
-        grv.TextMatrix(r, c.DeathDate) = "13/45/1999";
+      if (grv.Text(r, c.Lot) == lot && grv.Text(r, c.Typ) == "B") {
+        grv.SetText(r, c.DeathDate, "13/45/1999");
         bad.push_back(r);
         --n;
       }

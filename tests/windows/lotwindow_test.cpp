@@ -96,7 +96,7 @@ class LotWindowOnSample : public ::testing::Test {
     const core::TableGrid& g = *core::Tables().GrvGrid;
     const core::GrvColumns& c = core::Tables().GrvCols;
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
-      if (g.TextMatrix(r, c.First) == first && g.TextMatrix(r, c.Last) == last &&
+      if (g.Text(r, c.First) == first && g.Text(r, c.Last) == last &&
           core::GetRowKind(g, r) == "D")
         return r;
     return 0;
@@ -104,12 +104,12 @@ class LotWindowOnSample : public ::testing::Test {
   // The row of a lot grid showing a record.
   static int32_t RowOf(const core::TableGrid& g, int32_t record) {
     for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r)
-      if (g.TextMatrix(r, 1) == std::to_string(record)) return r;
+      if (g.Text(r, 1) == std::to_string(record)) return r;
     return 0;
   }
   static std::vector<std::string> Column(const core::TableGrid& g, int32_t col) {
     std::vector<std::string> out;
-    for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) out.push_back(g.TextMatrix(r, col));
+    for (int32_t r = core::kFirstRecordRow; r < g.Rows(); ++r) out.push_back(g.Text(r, col));
     return out;
   }
   // The box of the record form that edits a column.
@@ -193,11 +193,11 @@ TEST_F(LotWindowOnSample, TheRoadOfOneEditFromOpeningToSavingAndOpeningAgain) {
   });
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::RecordEdits().EditState.Result, "OK");
-  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(edith, c.DeathDate), "3/9/1980");
+  EXPECT_EQ(core::Tables().GrvGrid->Text(edith, c.DeathDate), "3/9/1980");
   // The lot loaded again with the row highlighted; the lot is stamped and
   // the change log has its line.
   EXPECT_EQ(w->LotHiliteRecord, edith);
-  EXPECT_EQ(graves.TextMatrix(RowOf(graves, edith), c.DeathDate), "3/9/1980");
+  EXPECT_EQ(graves.Text(RowOf(graves, edith), c.DeathDate), "3/9/1980");
   EXPECT_EQ(core::SelectTable().HiliteState.grid, &graves);
   EXPECT_EQ(core::SelectTable().HiliteState.row, RowOf(graves, edith));
   EXPECT_TRUE(w->UndoEnabled);
@@ -207,7 +207,7 @@ TEST_F(LotWindowOnSample, TheRoadOfOneEditFromOpeningToSavingAndOpeningAgain) {
   const core::TableGrid& lotcom = *core::Tables().LotcomGrid;
   const int32_t stamp = core::FindLotComment("101");
   ASSERT_GT(stamp, 0);
-  EXPECT_FALSE(lotcom.TextMatrix(stamp, core::Tables().LotcomCols.Update).empty());
+  EXPECT_FALSE(lotcom.Text(stamp, core::Tables().LotcomCols.Update).empty());
 
   // Closing brings the main window back with the date in its select table.
   w->close();
@@ -217,8 +217,8 @@ TEST_F(LotWindowOnSample, TheRoadOfOneEditFromOpeningToSavingAndOpeningAgain) {
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   bool shown = false;
   for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
-    shown |= report.TextMatrix(r, 1) == std::to_string(edith) &&
-             report.TextMatrix(r, c.DeathDate) == "3/9/1980";
+    shown |= report.Text(r, 1) == std::to_string(edith) &&
+             report.Text(r, c.DeathDate) == "3/9/1980";
   EXPECT_TRUE(shown);
 
   // Saved and opened again: kept.
@@ -227,7 +227,7 @@ TEST_F(LotWindowOnSample, TheRoadOfOneEditFromOpeningToSavingAndOpeningAgain) {
   EXPECT_TRUE(prompts->AllAnswered());
   const int32_t again = GraveRow("Edith", "Hartwell");
   ASSERT_GT(again, 0);
-  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(again, core::Tables().GrvCols.DeathDate),
+  EXPECT_EQ(core::Tables().GrvGrid->Text(again, core::Tables().GrvCols.DeathDate),
             "3/9/1980");
 }
 
@@ -237,10 +237,10 @@ TEST_F(LotWindowOnSample, RowsRouteByTrimmedTypAndTheLastFailingRowIsPaintedWith
   const int32_t thomas = GraveRow("Thomas", "Hartwell"), ruth = GraveRow("Ruth", "Hartwell");
   const int32_t samuel =
       GraveRow("Samuel", "Hartwell") + 1;  // his burial row follows his owner row
-  grv.TextMatrix(thomas, c.BirthDate) = "13/45/1927";
-  grv.TextMatrix(ruth, c.BirthDate) = "2/30/1929";
-  grv.TextMatrix(ruth, c.Typ) = " B ";
-  grv.TextMatrix(samuel, c.Typ) = "b";
+  grv.SetText(thomas, c.BirthDate, "13/45/1927");
+  grv.SetText(ruth, c.BirthDate, "2/30/1929");
+  grv.SetText(ruth, c.Typ, " B ");
+  grv.SetText(samuel, c.Typ, "b");
   prompts->ExpectMessage("INVALID ENTRY IN ROW", MsgResult::OK);
 
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
@@ -274,7 +274,7 @@ TEST_F(LotWindowOnSample, TheRecordFormOnTheEmptyRowAndOnARowWithoutAGrave) {
   // A reservation without a grave, which the grave check would report at
   // every load.
   core::RecordChecks().ErrChkBadGraveId = 0;
-  grv.TextMatrix(daniel, c.Grave) = "";
+  grv.SetText(daniel, c.Grave, "");
   w->LoadLot(0, 0);
   core::LoadLotGraves(core::StructureModel().CurLot);
   const std::string firstGrave = core::StructureModel().LotGraves[1];
@@ -305,9 +305,9 @@ TEST_F(LotWindowOnSample, TheRecordFormOnTheEmptyRowAndOnARowWithoutAGrave) {
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::RecordEdits().EditState.Result, "Add");
   ASSERT_EQ(grv.Rows(), rowsBefore + 1);
-  EXPECT_EQ(grv.TextMatrix(rowsBefore, c.First), "Mary ann");
-  EXPECT_EQ(grv.TextMatrix(rowsBefore, c.Lot), "101");
-  EXPECT_EQ(grv.TextMatrix(rowsBefore, c.Typ), "B");
+  EXPECT_EQ(grv.Text(rowsBefore, c.First), "Mary ann");
+  EXPECT_EQ(grv.Text(rowsBefore, c.Lot), "101");
+  EXPECT_EQ(grv.Text(rowsBefore, c.Typ), "B");
   EXPECT_NE(RowOf(graves, rowsBefore), 0);
 
   // A stored row without a grave: the preset is a change, so the update
@@ -320,9 +320,9 @@ TEST_F(LotWindowOnSample, TheRecordFormOnTheEmptyRowAndOnARowWithoutAGrave) {
     f.cmdOK->click();
   });
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(grv.TextMatrix(daniel, c.Grave), firstGrave);
+  EXPECT_EQ(grv.Text(daniel, c.Grave), firstGrave);
   EXPECT_EQ(core::UndoLastAction(), daniel);
-  EXPECT_EQ(grv.TextMatrix(daniel, c.Grave), "");
+  EXPECT_EQ(grv.Text(daniel, c.Grave), "");
 
   // Delete after the lot id was changed: refused, the form stays open.
   prompts->ExpectMessage("DELETING RECORD NOT IN THIS LOT", MsgResult::OK);
@@ -359,7 +359,7 @@ TEST_F(LotWindowOnSample, ClosingShowsTheMainWindowWithoutTheRowsDeletedMeanwhil
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
     if (report.RowHeight(r) > 0) {
-      EXPECT_NE(report.TextMatrix(r, 1), std::to_string(ruth));
+      EXPECT_NE(report.Text(r, 1), std::to_string(ruth));
     }
 }
 
@@ -378,7 +378,7 @@ TEST_F(LotWindowOnSample, ARetypedRowIsHighlightedInTheGridItMovedTo) {
     f.cmdOK->click();
   });
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(thomas, c.Typ), "R");
+  EXPECT_EQ(core::Tables().GrvGrid->Text(thomas, c.Typ), "R");
   EXPECT_EQ(RowOf(graves, thomas), 0);
   ASSERT_NE(RowOf(owners, thomas), 0);
   EXPECT_EQ(w->LotHiliteGrid, LotGrid::Owner);
@@ -394,7 +394,7 @@ TEST_F(LotWindowOnSample, FailedChecksMarkOneBoxAndRefuseDoubleQuotes) {
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
   ASSERT_NE(w, nullptr);
   const int32_t ruth = GraveRow("Ruth", "Hartwell");
-  const std::string before = core::Tables().GrvGrid->TextMatrix(ruth, c.Last);
+  const std::string before = core::Tables().GrvGrid->Text(ruth, c.Last);
   EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), ruth), c.First, [&](frmUpdate& f) {
     QLineEdit* first = BoxFor(f, c.First);
     QLineEdit* last = BoxFor(f, c.Last);
@@ -416,7 +416,7 @@ TEST_F(LotWindowOnSample, FailedChecksMarkOneBoxAndRefuseDoubleQuotes) {
     EXPECT_EQ(death->palette().color(QPalette::Base), enabled);
     f.cmdCancel->click();
   });
-  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(ruth, c.Last), before);
+  EXPECT_EQ(core::Tables().GrvGrid->Text(ruth, c.Last), before);
 }
 
 TEST_F(LotWindowOnSample, TheCloseBoxAsksAfterTypingAndTheBoxFontSizeSteps) {
@@ -444,7 +444,7 @@ TEST_F(LotWindowOnSample, TheCloseBoxAsksAfterTypingAndTheBoxFontSizeSteps) {
   });
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::RecordEdits().EditState.Result, "Cancel");
-  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(ruth, c.First), "Ruth");
+  EXPECT_EQ(core::Tables().GrvGrid->Text(ruth, c.First), "Ruth");
 }
 
 TEST_F(LotWindowOnSample, NoCurrentLotOpensNothing) {
@@ -471,7 +471,7 @@ void TypeAtEnd(frmOwner& w, const QString& text) {
 std::string StoredComment(const std::string& lot) {
   const int32_t row = core::FindLotComment(lot);
   if (row <= 0) return "<none>";
-  return core::Tables().LotcomGrid->TextMatrix(row, core::Tables().LotcomCols.Comment);
+  return core::Tables().LotcomGrid->Text(row, core::Tables().LotcomCols.Comment);
 }
 
 TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextAsCrLfBytes) {
@@ -496,7 +496,7 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   TypeAtEnd(*w, "x");
   EXPECT_EQ(StoredComment("102"), stored102 + "x");
   EXPECT_EQ(core::DatabaseFile().AutoSaveCounters.CommentUpdates, 1);
-  EXPECT_FALSE(lotcom.TextMatrix(core::FindLotComment("102"), core::Tables().LotcomCols.Update)
+  EXPECT_FALSE(lotcom.Text(core::FindLotComment("102"), core::Tables().LotcomCols.Update)
                    .empty());
 
   // "_" is warned about and stored as a blank; a character code page 1252
@@ -675,11 +675,11 @@ TEST_F(LotWindowOnSample, AnUpdateRepaintsItsRowAndLeavesTheMapFramesStanding) {
   core::TableGrid& graves = w->GridOf(LotGrid::Burial);
   const int32_t row = core::kFirstRecordRow;
   ASSERT_LT(row, graves.Rows() - 1);
-  const int32_t record = std::stoi(graves.TextMatrix(row, 1));
+  const int32_t record = std::stoi(graves.Text(row, 1).str());
   // A column in view: the edit scrolls nothing.
   const int32_t col = core::Tables().GrvCols.First;
   ASSERT_TRUE(w->msfGraves->ColIsVisible(col));
-  const std::string name = graves.TextMatrix(row, col) + "o";
+  const std::string name = graves.Text(row, col) + "o";
 
   const std::vector<QWidget*> still = {w->fraCemetery, w->fraSection, w->fraBlock, w->lblCempic,
                                        w->lblSecPic,   w->lblBlkPic,  w->picCemetery, w->picSection,
@@ -708,7 +708,7 @@ TEST_F(LotWindowOnSample, AnUpdateRepaintsItsRowAndLeavesTheMapFramesStanding) {
   });
   QApplication::processEvents();
 
-  ASSERT_EQ(graves.TextMatrix(RowOf(graves, record), col), name);
+  ASSERT_EQ(graves.Text(RowOf(graves, record), col), name);
   for (size_t i = 0; i < still.size(); ++i) {
     SCOPED_TRACE(still[i]->objectName().toStdString());
     EXPECT_EQ(still[i]->geometry(), places[i]);
@@ -880,7 +880,7 @@ TEST_F(LotWindowOnSample, DeletePictureOnAPatternNameDeletesOnlyThatFile) {
   for (const char* pic : {"OBT1?.jpg", "OBT12.jpg", "OBT13.jpg"})
     ASSERT_EQ(pf::CopyFile(core::StartUpValues().WorkDir + "/OBT102-4.jpg", pics + "/" + pic), 0);
   const int32_t harold = GraveRow("Harold", "Osgood");
-  core::Tables().GrvGrid->TextMatrix(harold, core::Tables().GrvCols.BurialId) = "1?";
+  core::Tables().GrvGrid->SetText(harold, core::Tables().GrvCols.BurialId, "1?");
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("102", "LOT"));
   ASSERT_NE(w, nullptr);
   EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), harold), 2, [&](frmUpdate& f) {

@@ -121,7 +121,7 @@ TEST_F(MapEditTest, OpeningCompilesListsAndDrawsTheFourDiagrams) {
   EXPECT_LT(w.picCem[4]->x(), w.picCem[1]->x());
   // A second activation (the window system activates again after every
   // message box) compiles nothing.
-  core::Tables().MapGrid->TextMatrix(7, 2) = "CHANGED";
+  core::Tables().MapGrid->SetText(7, 2, "CHANGED");
   w.Form_Activate();
   EXPECT_EQ(Text(w).find("CHANGED"), std::string::npos);
 }

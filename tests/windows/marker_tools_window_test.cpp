@@ -58,7 +58,7 @@ class MarkerToolsOnSample : public window_test::OpenedSampleTest {
   static std::string Stamp(const char* lot) {
     const core::TablesState& t = core::Tables();
     const int32_t r = core::FindLotComment(lot);
-    return r > 0 ? t.LotcomGrid->TextMatrix(r, t.LotcomCols.Update) : std::string();
+    return r > 0 ? t.LotcomGrid->Text(r, t.LotcomCols.Update) : std::string();
   }
   static bool HasLine(const std::string& block, const std::string& line) {
     for (const std::string& l : Lines(block))

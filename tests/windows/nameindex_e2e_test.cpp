@@ -76,7 +76,7 @@ TEST(NameIndexSample, LaidOutSortedAndWrittenAsBitmap) {
   ASSERT_LT(first, last);
   EXPECT_EQ(window->msfReport->model()->rowCount(), 63);
   auto key = [&](int32_t r) {
-    return std::make_pair(platform::UpperCase(report.TextMatrix(r, last)), platform::UpperCase(report.TextMatrix(r, first)));
+    return std::make_pair(platform::UpperCase(report.Text(r, last)), platform::UpperCase(report.Text(r, first)));
   };
   for (int32_t r = core::kFirstRecordRow + 1; r < report.Rows(); ++r)
     EXPECT_LE(key(r - 1), key(r)) << "row " << r;

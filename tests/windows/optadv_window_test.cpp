@@ -59,8 +59,8 @@ class AdvancedOptionsWindow : public window_test::OpenedSampleTest {
     const core::TableGrid& g = *core::Tables().ConfigGrid;
     std::vector<std::string> rows;
     for (int32_t r = 0; r < g.Rows(); ++r)
-      rows.push_back(g.TextMatrix(r, core::Tables().ConfigCols.Name) + "=" +
-                     g.TextMatrix(r, core::Tables().ConfigCols.Value));
+      rows.push_back(g.Text(r, core::Tables().ConfigCols.Name) + "=" +
+                     g.Text(r, core::Tables().ConfigCols.Value));
     return rows;
   }
 };

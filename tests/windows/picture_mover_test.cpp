@@ -179,7 +179,7 @@ TEST_F(PictureMoverOnSample, ABurialWithoutIdTakesTheTypedOneIntoTheTableAndTheS
   core::TableGrid& grv = *core::Tables().GrvGrid;
   const int32_t col = core::Tables().GrvCols.BurialId;
   const int32_t row = core::StructureModel().BurialNodes.at(size_t(w->ObitNodes[0])).GraveRow;
-  grv.TextMatrix(row, col).clear();
+  grv.SetText(row, col, "");
   w->RefreshPicMover();
   ASSERT_EQ(w->SlotPath({Slot::Obit, 0}), Pic("OBT.jpg"));
 
@@ -188,7 +188,7 @@ TEST_F(PictureMoverOnSample, ABurialWithoutIdTakesTheTypedOneIntoTheTableAndTheS
     const char* message;  // said, nothing filed
     MsgResult answer;
   };
-  const std::string other = grv.TextMatrix(core::StructureModel().BurialNodes.at(size_t(w->ObitNodes.back())).GraveRow, col);
+  const std::string other = grv.Text(core::StructureModel().BurialNodes.at(size_t(w->ObitNodes.back())).GraveRow, col);
   ASSERT_FALSE(other.empty());
   std::string lowered = other;
   for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -200,22 +200,22 @@ TEST_F(PictureMoverOnSample, ABurialWithoutIdTakesTheTypedOneIntoTheTableAndTheS
     prompts->ExpectInput("No burial id for this record.", std::string(c.typed));
     prompts->ExpectMessage(c.message, c.answer);
     Move(*w, {Slot::Dir, 0}, {Slot::Obit, 0});
-    EXPECT_EQ(grv.TextMatrix(row, col), "");
+    EXPECT_EQ(grv.Text(row, col), "");
   }
   // An empty answer cancels quietly.
   prompts->ExpectInput("No burial id for this record.", std::string());
   Move(*w, {Slot::Dir, 0}, {Slot::Obit, 0});
-  EXPECT_EQ(grv.TextMatrix(row, col), "");
+  EXPECT_EQ(grv.Text(row, col), "");
 
   prompts->ExpectInput("No burial id for this record.", std::string(" P9 "));
   Move(*w, {Slot::Dir, 0}, {Slot::Obit, 0});
-  EXPECT_EQ(grv.TextMatrix(row, col), "P9");
+  EXPECT_EQ(grv.Text(row, col), "P9");
   EXPECT_TRUE(HasPic("OBTP9.jpg"));
   // The select table's copy of the row holds it too.
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   bool inReport = false;
   for (int32_t r = 0; r < report.Rows(); ++r)
-    for (int32_t c = 0; c < report.Cols(); ++c) inReport = inReport || report.TextMatrix(r, c) == "P9";
+    for (int32_t c = 0; c < report.Cols(); ++c) inReport = inReport || report.Text(r, c) == "P9";
   EXPECT_TRUE(inReport);
 
   // A burial with its id: filed under it with no question.
@@ -232,12 +232,12 @@ TEST_F(PictureMoverOnSample, UnderscoresInATypedIdBecomeBlanks) {
   core::TableGrid& grv = *core::Tables().GrvGrid;
   const int32_t col = core::Tables().GrvCols.BurialId;
   const int32_t row = core::StructureModel().BurialNodes.at(size_t(w->ObitNodes[0])).GraveRow;
-  grv.TextMatrix(row, col).clear();
+  grv.SetText(row, col, "");
   w->RefreshPicMover();
   prompts->ExpectInput("No burial id for this record.", std::string("a_b"));
   prompts->ExpectMessage("Underscore character not allowed", MsgResult::OK);
   Move(*w, {Slot::Dir, 0}, {Slot::Obit, 0});
-  EXPECT_EQ(grv.TextMatrix(row, col), "a b");
+  EXPECT_EQ(grv.Text(row, col), "a b");
   EXPECT_TRUE(HasPic("OBTa b.jpg"));
   EXPECT_TRUE(prompts->AllAnswered());
 }
@@ -382,7 +382,7 @@ TEST_F(PictureMoverOnSample, CtrlIFromTheMainWindowThenF6OpensTheLotWindow) {
     w.SSTab1->setCurrentIndex(1);
     core::TableGrid& grv = *core::Tables().GrvGrid;
     row = core::StructureModel().BurialNodes.at(size_t(w.ObitNodes.at(0))).GraveRow;
-    grv.TextMatrix(row, core::Tables().GrvCols.BurialId).clear();
+    grv.SetText(row, core::Tables().GrvCols.BurialId, "");
     w.RefreshPicMover();
     // A real drag with the mouse: press on the thumbnail, move, release on the slot.
     QWidget* from = w.imgImg[0];
@@ -395,7 +395,7 @@ TEST_F(PictureMoverOnSample, CtrlIFromTheMainWindowThenF6OpensTheLotWindow) {
   window->mnuPictures->trigger();
   ASSERT_TRUE(ran);
   EXPECT_TRUE(HasPic("OBTP9.jpg"));
-  EXPECT_EQ(core::Tables().GrvGrid->TextMatrix(row, core::Tables().GrvCols.BurialId), "P9");
+  EXPECT_EQ(core::Tables().GrvGrid->Text(row, core::Tables().GrvCols.BurialId), "P9");
   EXPECT_EQ(core::Options().PicSourceDir, source);
   ASSERT_NE(lots::LotWindow(), nullptr);
   EXPECT_TRUE(prompts->AllAnswered());
@@ -468,11 +468,11 @@ TEST_F(PictureMoverOnSample, GraveLabelsNameTheLaterRowAndBlankGravesStayBare) {
   for (int32_t n = m.StrucRcds.at(size_t(Lot("101"))).FirstBurial, steps = 0; n > 0 && steps < 100;
        n = m.BurialNodes.at(size_t(n)).NextNode, ++steps) {
     const int32_t row = m.BurialNodes.at(size_t(n)).GraveRow;
-    if (grv.TextMatrix(row, c.First).rfind("Daniel", 0) == 0) daniel = row;
+    if (grv.Text(row, c.First).rfind("Daniel", 0) == 0) daniel = row;
   }
   ASSERT_GT(daniel, 0);
-  grv.TextMatrix(daniel, c.Grave) = "4";
-  grv.TextMatrix(daniel, c.Typ) = "R";
+  grv.SetText(daniel, c.Grave, "4");
+  grv.SetText(daniel, c.Typ, "R");
   auto w = Open("101");
   ASSERT_TRUE(w->frmGrv->isVisible());
   std::string four, eight;

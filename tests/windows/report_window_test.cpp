@@ -139,8 +139,8 @@ TEST_F(ReportWindow, PrintWritesTheEstimatedPagesWithEveryShownRowAndMemo) {
   int memos = 0;
   for (int32_t r = core::kFirstRecordRow; r < Grid().Rows(); ++r) {
     if (Grid().RowHeight(r) == 0) continue;
-    EXPECT_NE(text.find(platform::Trim(Grid().TextMatrix(r, last)).substr(0, 3)), std::string::npos) << r;
-    const std::string memo = Grid().TextMatrix(r, MemoCol());
+    EXPECT_NE(text.find(platform::Trim(Grid().Text(r, last)).substr(0, 3)), std::string::npos) << r;
+    const std::string memo = Grid().Text(r, MemoCol());
     if (core::Options().ShowMemoCol && !memo.empty()) {
       ++memos;
       EXPECT_NE(text.find("Memo: " + memo.substr(0, 20)), std::string::npos) << memo;
@@ -157,7 +157,9 @@ TEST_F(ReportWindow, UnsortedRowsAskOnceAndCancelClosesTheWindow) {
   const int32_t memoWidth = Grid().ColWidth(MemoCol());
   SortByName();
   const int32_t last = core::Tables().GrvCols.Last;
-  std::swap(Grid().TextMatrix(core::kFirstRecordRow, last), Grid().TextMatrix(core::kFirstRecordRow + 5, last));
+  const std::string first(Grid().Text(core::kFirstRecordRow, last));
+  Grid().SetText(core::kFirstRecordRow, last, Grid().Text(core::kFirstRecordRow + 5, last));
+  Grid().SetText(core::kFirstRecordRow + 5, last, first);
   prompts->ExpectMessage("The select report is not sorted in last name / first name order.", MsgResult::Cancel);
   EXPECT_EQ(Open(), nullptr);
   EXPECT_TRUE(prompts->AllAnswered());
@@ -177,7 +179,7 @@ TEST_F(ReportWindow, UnsortedRowsAskOnceAndCancelClosesTheWindow) {
 TEST_F(ReportWindow, RowsSortedByTheSortAskNothingWhateverTheirTrailingBlanks) {
   SortByName();
   const core::GrvColumns& cols = core::Tables().GrvCols;
-  for (int32_t r = core::kFirstRecordRow; r < Grid().Rows(); r += 2) Grid().TextMatrix(r, cols.Last) += " ";
+  for (int32_t r = core::kFirstRecordRow; r < Grid().Rows(); r += 2) Grid().SetText(r, cols.Last, Grid().Text(r, cols.Last) + " ");
   ASSERT_NE(Open(), nullptr);  // an unexpected alert fails the scripted prompts
   EXPECT_EQ(report->ReportSorted, -1);
 }

@@ -113,7 +113,7 @@ TEST_F(ReportClicksTest, DeveloperClicksEditLiveRecordsAndDropRowsOfDeadOnes) {
   EXPECT_EQ(core::GetRowKind(Report(), dead), "x");
   EXPECT_EQ(Report().RowHeight(dead), 0);
   // A record number past the table is no live record either.
-  Report().TextMatrix(unknown, 1) = std::to_string(grid->Rows() + 5);
+  Report().SetText(unknown, 1, std::to_string(grid->Rows() + 5));
   mainwindow::msfReport_MouseUp(w, ReportButton::Left, unknown, 2, 0, 0);
   EXPECT_EQ(Report().RowHeight(unknown), 0);
   EXPECT_EQ(form.undoEnabled, 0);

@@ -85,7 +85,7 @@ class StatsTest : public ::testing::Test {
 
   int32_t Row(const std::string& lot, const std::string& grave, const std::string& type) {
     const int32_t r = grv->Add(lot, grave);
-    grv->g.TextMatrix(r, core::Tables().GrvCols.Typ) = type;
+    grv->g.SetText(r, core::Tables().GrvCols.Typ, type);
     return r;
   }
   std::vector<std::string> Lines() {
@@ -164,8 +164,8 @@ TEST_F(StatsTest, OnlyShownRowsCountWhileLotsAndGravesCountAll) {
   core::CopyGridTable(grv->g, core::SelectTable().ReportGrid, "ALL", 0);
   auto& report = core::SelectTable().ReportGrid;
   for (int32_t r = 7; r < report.Rows(); ++r)
-    if (report.TextMatrix(r, 1) == std::to_string(hidden)) report.RowHeight(r) = 0;
-  report.TextMatrix(7, 1) = "99999";  // a record number outside the grave table is passed over
+    if (report.Text(r, 1) == std::to_string(hidden)) report.RowHeight(r) = 0;
+  report.SetText(7, 1, "99999");  // a record number outside the grave table is passed over
   const auto lines = ComputeStatsLines(mainwindow::SelectedGraveRows(report, grv->g), false);
   EXPECT_EQ(lines[5], Counts(" BLK 1", {2, 12, 0, 0, 0, 0, 0}));
 }
@@ -174,7 +174,7 @@ TEST_F(StatsTest, AnotherTableCountsNoRecordAndSaysSo) {
   Row("11", "1", "B");
   core::TableGrid& owners = core::NewTableGrid("owners");
   core::InsertRow(owners, 7, "D");
-  owners.TextMatrix(7, 1) = "8";
+  owners.SetText(7, 1, "8");
   core::CopyGridTable(owners, core::SelectTable().ReportGrid, "ALL", 0);
   EXPECT_TRUE(mainwindow::SelectedGraveRows(core::SelectTable().ReportGrid, grv->g).empty());
   const auto lines = ComputeStatsLines({}, true);

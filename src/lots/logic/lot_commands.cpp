@@ -60,7 +60,7 @@ int32_t MoveAllToNewLot() {
   const std::string targetId = s.StrucIds[target];
   for (int32_t r : rows) {
     core::UnlinkBurial(*grv, r);  // while the cell still names the old lot
-    grv->TextMatrix(r, lotCol) = targetId;
+    grv->SetText(r, lotCol, targetId);
     core::LinkBurial(*grv, r);
   }
   const int32_t moved = static_cast<int32_t>(rows.size());

@@ -62,7 +62,7 @@ std::string LotCommentText(const std::string& lotId) {
   const int32_t col = tables.LotcomCols.Comment;
   const int32_t row = g ? core::FindLotComment(lotId) : 0;
   if (row <= 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return kNoComments;
-  return CommentForBox(core::DecodeTableText(g->TextMatrix(row, col)));
+  return CommentForBox(core::DecodeTableText(g->Text(row, col)));
 }
 
 void StoreLotComment(const std::string& lotId, const std::string& boxText) {
@@ -77,9 +77,9 @@ void StoreLotComment(const std::string& lotId, const std::string& boxText) {
     if (boxText.empty()) return;  // an empty box is no comment to add
     core::InsertRow(*g, g->Rows() - 1, "D");
     row = g->Rows() - 1;
-    if (cols.Lot > 0 && cols.Lot < g->Cols()) g->TextMatrix(row, cols.Lot) = lotId;
+    if (cols.Lot > 0 && cols.Lot < g->Cols()) g->SetText(row, cols.Lot, lotId);
   }
-  g->TextMatrix(row, cols.Comment) = encoded;
+  g->SetText(row, cols.Comment, encoded);
   core::MarkTableChanged(*g);
   core::CountCommentUpdate();
   core::StampLotUpdate(lotId);

@@ -28,7 +28,7 @@ bool IsCommentSearch(const core::FindRequest& req) {
 std::string StoredComment(const core::TableGrid& g, int32_t row) {
   const int32_t col = core::Tables().LotcomCols.Comment;
   if (row < core::kFirstRecordRow || row >= g.Rows() || col <= 0 || col >= g.Cols()) return {};
-  return core::DecodeTableText(g.TextMatrix(row, col));
+  return core::DecodeTableText(g.Text(row, col));
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ bool MatchCommentRow(core::FindRequest& req) {
   req.SearchPos = static_cast<int32_t>(at) + 1;
   // An empty Lot cell would find the first lot: a row naming no lot is no hit.
   const int32_t lotCol = tables.LotcomCols.Lot;
-  const std::string lotId = lotCol > 0 && lotCol < g->Cols() ? platform::Trim(g->TextMatrix(req.Row, lotCol)) : "";
+  const std::string lotId = lotCol > 0 && lotCol < g->Cols() ? platform::Trim(g->Text(req.Row, lotCol)) : "";
   const int32_t lot = lotId.empty() ? 0 : core::FindStrucRcd(lotId, "lot");
   if (lot <= 0) return false;
   req.LotIndex = lot;
@@ -98,8 +98,8 @@ LotFindHit LotFindStep(core::FindRequest& req, int32_t nextLot) {
   hit.kind = LotFindHit::Record;
   hit.col = req.Col;
   if (req.Row >= core::kFirstRecordRow && req.Row < grv.Rows()) {
-    hit.grid = GridForTyp(typ > 0 && typ < grv.Cols() ? grv.TextMatrix(req.Row, typ) : "");
-    const double record = grv.Cols() > 1 ? core::Val(platform::Trim(grv.TextMatrix(req.Row, 1))) : 0;
+    hit.grid = GridForTyp(typ > 0 && typ < grv.Cols() ? grv.Text(req.Row, typ) : core::CellText());
+    const double record = grv.Cols() > 1 ? core::Val(platform::Trim(grv.Text(req.Row, 1))) : 0;
     hit.record = record >= 1 && record <= core::kMaxRecordRow ? static_cast<int32_t>(record) : 0;
   }
   return hit;

@@ -39,7 +39,7 @@ void SortLotRows(std::vector<int32_t>& rows, const core::TableGrid& grid, int32_
   keyed.reserve(rows.size());
   for (int32_t r : rows)
     keyed.push_back(
-        {r >= 0 && r < grid.Rows() ? GraveKey(grid.TextMatrix(r, graveCol)) : std::string(), r});
+        {r >= 0 && r < grid.Rows() ? GraveKey(grid.Text(r, graveCol)) : std::string(), r});
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
     const int32_t c = core::CompareIds(x.key, y.key);
     return c != 0 ? c < 0 : x.row < y.row;
@@ -89,7 +89,7 @@ LotRowError FillLotGrids(const core::TableGrid& grv, int32_t lot, core::TableGri
       const int32_t r = s.BurialNodes[node].GraveRow;
       node = s.BurialNodes[node].NextNode;
       if (r < core::kFirstRecordRow || r >= grv.Rows()) continue;
-      const LotGrid which = GridForTyp(typ > 0 && typ < grv.Cols() ? grv.TextMatrix(r, typ) : "");
+      const LotGrid which = GridForTyp(typ > 0 && typ < grv.Cols() ? grv.Text(r, typ) : core::CellText());
       rows[which == LotGrid::Burial].push_back(r);
       if (checkRows) {
         core::CheckBurialRcd(grv, r);
@@ -104,9 +104,9 @@ LotRowError FillLotGrids(const core::TableGrid& grv, int32_t lot, core::TableGri
     core::TableGrid& g = which == LotGrid::Burial ? burial : owner;
     SortLotRows(list, grv, core::Tables().GrvCols.Grave);
     for (int32_t r : list) {
-      std::vector<std::string>& cells = g.InsertRowAt(g.Rows() - 1);
-      const int32_t n = std::min(g.Cols(), grv.Cols());
-      for (int32_t c = 0; c < n; ++c) cells[c] = grv.TextMatrix(r, c);
+      const int32_t at = g.Rows() - 1;
+      g.InsertRowAt(at);
+      g.CopyRow(at, grv, r);
     }
   }
   return lastError;

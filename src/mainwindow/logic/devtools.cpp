@@ -49,7 +49,7 @@ bool ShowsGraveTable() {
 // 0 when it names none.
 int32_t GraveRowOf(const core::TableGrid& report, int32_t r, const core::TableGrid& graves) {
   if (report.Cols() < 2) return 0;
-  const std::string& no = report.TextMatrix(r, 1);
+  const std::string& no = report.Text(r, 1);
   if (no.empty() || no.size() > 10 || no.find_first_not_of("0123456789") != std::string::npos) return 0;
   const long long row = std::stoll(no);
   return row >= core::kFirstRecordRow && row < graves.Rows() ? static_cast<int32_t>(row) : 0;
@@ -217,11 +217,11 @@ void DeleteAllSelected() {
   std::unordered_set<std::string> seen;
   std::vector<std::string> lots;  // in the order of the rows, so new comment rows come in that order
   for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r) {
-    if (report.RowHeight(r) <= 0 || !live(report.TextMatrix(r, 0))) continue;
+    if (report.RowHeight(r) <= 0 || !live(report.Text(r, 0))) continue;
     const int32_t row = GraveRowOf(report, r, graves);
-    if (row == 0 || !live(source.TextMatrix(row, 0))) continue;
-    if (lotCol > 0 && lotCol < graves.Cols() && seen.insert(source.TextMatrix(row, lotCol)).second)
-      lots.push_back(source.TextMatrix(row, lotCol));
+    if (row == 0 || !live(source.Text(row, 0))) continue;
+    if (lotCol > 0 && lotCol < graves.Cols() && seen.insert(source.Text(row, lotCol)).second)
+      lots.push_back(source.Text(row, lotCol));
     core::DeleteRow(graves, row);
   }
   core::BuildBurialLists(graves);

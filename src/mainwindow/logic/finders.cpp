@@ -87,8 +87,8 @@ void ClearSortLevels() {
   core::TableGrid* source = SourceOfReport();
   if (source && source->Rows() <= kSortLevelRow) source = nullptr;
   for (int32_t col = std::max(report.FixedCols, 0); col < report.Cols(); ++col) {
-    report.TextMatrix(kSortLevelRow, col).clear();
-    if (source && col < source->Cols()) source->TextMatrix(kSortLevelRow, col).clear();
+    report.SetText(kSortLevelRow, col, "");
+    if (source && col < source->Cols()) source->SetText(kSortLevelRow, col, "");
   }
 }
 
@@ -97,8 +97,8 @@ std::vector<ColumnItem> FinderColumns(const core::TableGrid& grid) {
   if (grid.Rows() < core::kFirstRecordRow) return items;
   for (int32_t col = std::max(grid.FixedCols, 0); col < grid.Cols(); ++col) {
     if (grid.ColWidth(col) <= 0) continue;
-    const std::string title = Trim(grid.TextMatrix(3, col)) + " " + Trim(grid.TextMatrix(4, col)) + " " +
-                              Trim(grid.TextMatrix(5, col));
+    const std::string title = Trim(grid.Text(3, col)) + " " + Trim(grid.Text(4, col)) + " " +
+                              Trim(grid.Text(5, col));
     items.push_back({Trim(title) + " ", col});
   }
   return items;

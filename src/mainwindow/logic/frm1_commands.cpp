@@ -33,7 +33,7 @@ int32_t FirstShownLotRow(const core::TableGrid& report, int32_t lotCol, const st
   if (report.Rows() == 0 || core::GetTableName(report) != "grv") return 0;
   if (lotCol <= 0 || lotCol >= report.Cols()) return 0;
   for (int32_t row = 7; row < report.Rows(); ++row)
-    if (report.RowHeight(row) > 0 && report.TextMatrix(row, lotCol) == lotId) return row;
+    if (report.RowHeight(row) > 0 && report.Text(row, lotCol) == lotId) return row;
   return 0;
 }
 

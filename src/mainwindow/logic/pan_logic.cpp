@@ -138,7 +138,7 @@ PanPopupItems ComputePanPopup(int32_t markerDistance, const render::HitResult& h
       hit.HitGrave < int32_t(rows.size()) && grv) {
     const int32_t row = rows[size_t(hit.HitGrave)][size_t(hit.HitGraveLine)];
     if (row > 0 && row < grv->Rows() && idCol > 0 && idCol < grv->Cols()) {
-      const std::string& id = grv->TextMatrix(row, idCol);
+      const std::string& id = grv->Text(row, idCol);
       if (!id.empty()) {
         p.BurialPic = FirstOfSet("OBT" + id);
         p.Burial = !p.BurialPic.empty();
@@ -163,7 +163,7 @@ bool PanFindStep(core::FindRequest& request, int32_t nextLot, int32_t& hilite) {
     core::SetCurrentRcd(request.LotIndex);
     const core::TableGrid* grv = core::Tables().GrvGrid;
     if (grv && request.Row > 0 && request.Row < grv->Rows() && grv->Cols() > 1)
-      hilite = int32_t(core::Val(grv->TextMatrix(request.Row, 1)));
+      hilite = int32_t(core::Val(grv->Text(request.Row, 1)));
   }
   return true;
 }

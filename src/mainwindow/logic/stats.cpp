@@ -113,8 +113,8 @@ class StatsWalk {
       if (row < core::kFirstRecordRow || row >= grv->Rows() || row >= static_cast<int32_t>(selected_.size()) ||
           selected_[row] != 1)
         continue;
-      const std::string type = platform::UpperCase(grv->TextMatrix(row, cols.Typ));
-      const std::string& grave = grv->TextMatrix(row, cols.Grave);
+      const std::string type = platform::UpperCase(grv->Text(row, cols.Typ));
+      const std::string& grave = grv->Text(row, cols.Grave);
       if (type == "B") {
         n[kBurials] += 1;
         bool seen = false;
@@ -185,7 +185,7 @@ std::vector<uint8_t> SelectedGraveRows(const core::TableGrid& report, const core
   flags.assign(static_cast<size_t>(graves.Rows()), 0);
   for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r) {
     if (report.RowHeight(r) <= 0 || report.Cols() < 2) continue;
-    const std::string& no = report.TextMatrix(r, 1);
+    const std::string& no = report.Text(r, 1);
     if (no.empty() || no.size() > 10 || no.find_first_not_of("0123456789") != std::string::npos) continue;
     const long long row = std::stoll(no);
     if (row >= core::kFirstRecordRow && row < graves.Rows()) flags[static_cast<size_t>(row)] = 1;

@@ -37,11 +37,10 @@ int32_t Round(double v) {
   return int32_t(std::nearbyint(v));
 }
 
-const std::string& Cell(int32_t row, int32_t col) {
-  static const std::string empty;
+core::CellText Cell(int32_t row, int32_t col) {
   const core::TableGrid* g = core::Tables().GrvGrid;
-  if (!g || row < kFirstRecordRow || row >= g->Rows() || col <= 0 || col >= g->Cols()) return empty;
-  return g->TextMatrix(row, col);
+  if (!g || row < kFirstRecordRow || row >= g->Rows() || col <= 0 || col >= g->Cols()) return {};
+  return g->Text(row, col);
 }
 
 // The grave-table rows of a lot's burial list, in list order; the walk
@@ -233,14 +232,14 @@ std::string AskBurialIdForRow(int32_t row) {
   const std::string key = Upper(id);
   for (int32_t r = kFirstRecordRow; r < g->Rows(); ++r) {
     if (r == row) continue;
-    const std::string& kind = g->TextMatrix(r, 0);
-    if (kind.empty() || kind[0] != 'D' || Upper(g->TextMatrix(r, col)) != key) continue;
+    const std::string_view kind = g->Text(r, 0);
+    if (kind.empty() || kind[0] != 'D' || Upper(g->Text(r, col)) != key) continue;
     if (platform::MsgBox("Burial id " + id + " is already used by another record.\rUse it for this record too?",
                          platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
       return std::string();
     break;
   }
-  g->TextMatrix(row, col) = id;
+  g->SetText(row, col, id);
   core::MarkTableChanged(*g);
   // The select table holds copies of the rows: they take the id too, so the
   // next update from there keeps it.

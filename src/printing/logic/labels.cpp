@@ -146,10 +146,9 @@ CompiledTemplate CompileTemplate(const std::string& tmpl, const core::TableGrid&
   return out;
 }
 
-const std::string& Cell(const core::TableGrid& grid, int32_t row, int32_t col) {
-  static const std::string kEmpty;
-  if (col <= 0 || col >= grid.Cols() || row < 0 || row >= grid.Rows()) return kEmpty;
-  return grid.TextMatrix(row, col);
+core::CellText Cell(const core::TableGrid& grid, int32_t row, int32_t col) {
+  if (col <= 0 || col >= grid.Cols() || row < 0 || row >= grid.Rows()) return {};
+  return grid.Text(row, col);
 }
 
 void TextAt(platform::Surface& s, double x, double y, const std::string& text) {

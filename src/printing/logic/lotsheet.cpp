@@ -100,7 +100,7 @@ void PrepareSheetGrid(core::TableGrid& grid, lots::LotGrid which, double fontSiz
   lots::PrepareLotGrid(*tables.GrvGrid, tables.GrvCols.Lot, which, fontSize, grid);
   if (grid.Rows() < core::kFirstRecordRow) return;
   grid.SetRows(core::kFirstRecordRow + 1);
-  for (std::string& cell : grid.RowCells(core::kFirstRecordRow)) cell.clear();
+  grid.ClearRow(core::kFirstRecordRow);
   grid.RowHeight(core::kFirstRecordRow) =
       grid.RowHeight(5) > 0 ? grid.RowHeight(5) : core::TableGrid::kDefaultRowHeight;
 }
@@ -109,7 +109,7 @@ int32_t CountRecordRows(const core::TableGrid& grid) {
   if (grid.Cols() < 2) return 0;
   int32_t n = 0;
   for (int32_t row = core::kFirstRecordRow; row < grid.Rows(); ++row, ++n)
-    if (platform::Trim(grid.TextMatrix(row, 1)).empty()) break;
+    if (platform::Trim(grid.Text(row, 1)).empty()) break;
   return n;
 }
 
@@ -121,7 +121,7 @@ void DropPrintedRows(core::TableGrid& grid, int32_t printed) {
   core::TableGrid copy = grid;
   grid.SetRows(core::kFirstRecordRow);
   for (int32_t row = core::kFirstRecordRow + printed; row < copy.Rows(); ++row)
-    grid.AppendRow(std::vector<std::string>(copy.RowCells(row)), copy.RowHeight(row));
+    grid.AppendRowFrom(copy, row, copy.RowHeight(row));
   AddEmptyRows(grid, printed, height);
 }
 

@@ -1,6 +1,7 @@
 #include "printing/logic/lotsheet_rows.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,14 +38,15 @@ std::vector<PrintedColumn> Columns(const core::TableGrid& grid, int32_t memoCol,
   return cols;
 }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+bool Blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // The memo printed under a row: only record rows of a grid printed with
 // memo lines, and only a memo with text.
-const std::string* MemoOf(const core::TableGrid& grid, const SheetGrid& place, int32_t row) {
-  if (!place.MemoLines || row < core::kFirstRecordRow || !ValidMemoCol(grid, place.MemoCol)) return nullptr;
-  const std::string& memo = grid.TextMatrix(row, place.MemoCol);
-  return Blank(memo) ? nullptr : &memo;
+std::optional<core::CellText> MemoOf(const core::TableGrid& grid, const SheetGrid& place, int32_t row) {
+  if (!place.MemoLines || row < core::kFirstRecordRow || !ValidMemoCol(grid, place.MemoCol)) return std::nullopt;
+  const core::CellText memo = grid.Text(row, place.MemoCol);
+  if (Blank(memo)) return std::nullopt;
+  return memo;
 }
 
 // The canvas's bold and draw style, put back however the rows end.
@@ -81,7 +83,7 @@ std::vector<std::string> LeaveOutColumnsPast(core::TableGrid& grid, int32_t memo
     if (!past) continue;
     std::string name;
     for (int32_t row = kFirstHeaderLine; row < core::kFirstRecordRow - 1 && row < grid.Rows(); ++row) {
-      const std::string text = platform::Trim(grid.TextMatrix(row, c.col));
+      const std::string text = platform::Trim(grid.Text(row, c.col));
       if (text.empty()) continue;
       name += (name.empty() ? "" : " ") + text;
     }
@@ -113,13 +115,13 @@ int32_t PrintGridRows(const core::TableGrid& grid, platform::Surface& canvas, co
   for (int32_t i = kFirstHeaderLine; i < grid.Rows(); ++i) {
     if (grid.RowHeight(i) <= 0) continue;
     if (!(y < limit)) break;
-    const std::string* memo = MemoOf(grid, place, i);
+    const std::optional<core::CellText> memo = MemoOf(grid, place, i);
     const double h = double(core::RoundHalfEven(canvas.CurrentY()));
     canvas.SetFontBold(i < core::kFirstRecordRow);  // the header lines
     for (const PrintedColumn& c : cols) {
       canvas.SetCurrentX(c.x);
       canvas.SetCurrentY(h);
-      canvas.Print(" " + grid.TextMatrix(i, c.col));
+      canvas.Print(" " + grid.Text(i, c.col));
       const double bottom = canvas.CurrentY() + (memo ? line : 0);
       canvas.Line(c.x, bottom, c.x, h);
       right = c.x + c.width;
@@ -147,12 +149,12 @@ int32_t PrintGridRows(const core::TableGrid& grid, platform::Surface& canvas, co
     // when it has a memo, so that it never runs into the reserve below.
     const int32_t next = core::NextShownRow(grid, i);
     y = double(core::RoundHalfEven(next > 0 && MemoOf(grid, place, next) ? bottom + 3 * line : 2 * bottom - h));
-    if (i >= core::kFirstRecordRow && !Blank(grid.TextMatrix(i, 1))) result = i;
+    if (i >= core::kFirstRecordRow && !Blank(grid.Text(i, 1))) result = i;
   }
 
   if (result > 6) {
     const int32_t next = core::NextShownRow(grid, result);
-    if (next > 0 && !Blank(grid.TextMatrix(next, 1))) {
+    if (next > 0 && !Blank(grid.Text(next, 1))) {
       static const std::string kContinued = "-------- (CONTINUED ON NEXT PAGE) ----------";
       canvas.SetFontBold(true);
       canvas.SetCurrentX(left + (right - left - canvas.TextWidth(kContinued)) / 2);

@@ -20,7 +20,7 @@ constexpr int kDotted = 2;
 constexpr int32_t kTitleRow = 5;
 
 bool RowHasMemo(const core::TableGrid& grid, int32_t row, int32_t memoCol) {
-  return memoCol > 0 && memoCol < grid.Cols() && !grid.TextMatrix(row, memoCol).empty();
+  return memoCol > 0 && memoCol < grid.Cols() && !grid.Text(row, memoCol).empty();
 }
 
 // A page is full once its next line would pass LinesPerPage - 2.
@@ -145,9 +145,9 @@ bool ReportRowsSorted(const core::TableGrid& grid, int32_t lastCol, int32_t firs
   const std::string firstType = haveFirst ? core::GetColType(grid, firstCol) : std::string();
   for (int32_t row = core::kFirstRecordRow; row + 1 < grid.Rows(); ++row) {
     int32_t c = 0;
-    if (haveLast) c = core::CompareSortCells(grid.TextMatrix(row, lastCol), grid.TextMatrix(row + 1, lastCol), lastType, grid, lastCol);
+    if (haveLast) c = core::CompareSortCells(grid.Text(row, lastCol), grid.Text(row + 1, lastCol), lastType, grid, lastCol);
     if (c == 0 && haveFirst)
-      c = core::CompareSortCells(grid.TextMatrix(row, firstCol), grid.TextMatrix(row + 1, firstCol), firstType, grid,
+      c = core::CompareSortCells(grid.Text(row, firstCol), grid.Text(row + 1, firstCol), firstType, grid,
                                  firstCol);
     if (c > 0) return false;
   }
@@ -222,7 +222,7 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
     for (int32_t c = fixed; c < cols; ++c) {
       if (grid.ColWidth(c) <= 0) continue;
       const double x = g.ColX[static_cast<size_t>(c)];
-      const std::string& cell = grid.TextMatrix(cellRow, c);
+      const std::string& cell = grid.Text(cellRow, c);
       // An empty cell would write a lone blank, which shows nothing.
       if (!cell.empty()) {
         const std::string text = fitter.Fit(" " + cell, g.ColEnd[static_cast<size_t>(c)] - x);
@@ -237,7 +237,7 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
     canvas.SetFontBold(false);
     if (memo) {
       // The box grows to the left for a longer memo, up to the page box.
-      const std::string text = FitReportText(canvas, " Memo: " + grid.TextMatrix(row, options.MemoCol), g.R - g.L);
+      const std::string text = FitReportText(canvas, " Memo: " + grid.Text(row, options.MemoCol), g.R - g.L);
       const double left = std::max(g.L, g.R - std::max(memoWidth, canvas.TextWidth(text))), top = y + g.S;
       canvas.Line(left, top, g.R, top + g.S, platform::LineForm::BoxFill, kWhite);
       canvas.SetDrawStyle(kDotted);

@@ -246,7 +246,7 @@ class ImportTableRows {
     for (size_t r = 0; r < rows_.size(); ++r) {
       std::vector<std::string>& cells = rows_[r];
       cells.resize(static_cast<size_t>(g.Cols()));
-      if (r == 0) g.RowCells(core::kFirstRecordRow) = std::move(cells);
+      if (r == 0) g.SetRow(core::kFirstRecordRow, std::move(cells));
       else g.AppendRow(std::move(cells), height);
     }
     rows_.clear();

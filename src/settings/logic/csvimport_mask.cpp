@@ -44,8 +44,8 @@ std::string ImportMaskPrompt(const core::TableGrid& graves) {
                                     "MOVE TO COLS:"};
   if (graves.Rows() > 5)
     for (int32_t c = 2; c < graves.Cols(); ++c)
-      lines.push_back(std::to_string(c) + ".  " + platform::Trim(graves.TextMatrix(4, c)) + "  " +
-                      platform::Trim(graves.TextMatrix(5, c)));
+      lines.push_back(std::to_string(c) + ".  " + platform::Trim(graves.Text(4, c)) + "  " +
+                      platform::Trim(graves.Text(5, c)));
   return platform::CrLines(lines);
 }
 
@@ -125,26 +125,24 @@ void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, cor
       if (!filled[static_cast<size_t>(c)]) untouched.push_back(c);
   }
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
-    const std::vector<std::string>& src = import.RowCells(r);
-    std::vector<std::string>& dst = graves.RowCells(r);
-    for (const int32_t c : untouched) dst[static_cast<size_t>(c)].clear();
-    dst[0] = src[0];
-    if (gCols > 1 && src.size() > 1) dst[1] = src[1];
+    for (const int32_t c : untouched) graves.SetText(r, c, "");
+    if (gCols > 0 && import.Cols() > 0) graves.SetText(r, 0, import.Text(r, 0));
+    if (gCols > 1 && import.Cols() > 1) graves.SetText(r, 1, import.Text(r, 1));
     for (size_t c = 2; c < width; ++c) {
       const int32_t d = mask.targets[c];
       if (d <= 0 || d >= gCols) continue;
-      dst[static_cast<size_t>(d)] = farDale ? TrimTrailingMark(src[c]) : src[c];
+      const int32_t sc = static_cast<int32_t>(c);
+      if (farDale) graves.SetText(r, d, TrimTrailingMark(import.Text(r, sc)));
+      else graves.SetText(r, d, import.Text(r, sc));
     }
     if (!farDale) continue;
     if (Inside(graves, cols.Lot) && Inside(graves, cols.Vet))
-      dst[static_cast<size_t>(cols.Lot)] += dst[static_cast<size_t>(cols.Vet)];
-    if (Inside(graves, cols.Typ)) dst[static_cast<size_t>(cols.Typ)] = "B";
+      graves.SetText(r, cols.Lot, graves.Text(r, cols.Lot) + graves.Text(r, cols.Vet));
+    if (Inside(graves, cols.Typ)) graves.SetText(r, cols.Typ, "B");
     if (Inside(graves, cols.Grave)) {
-      std::string& grave = dst[static_cast<size_t>(cols.Grave)];
-      if (grave == "NORTH") grave = "1";
-      else if (grave == "EAST") grave = "2";
-      else if (grave == "WEST") grave = "3";
-      else if (grave == "SOUTH") grave = "4";
+      const std::string_view grave = graves.Text(r, cols.Grave);
+      const char* to = grave == "NORTH" ? "1" : grave == "EAST" ? "2" : grave == "WEST" ? "3" : grave == "SOUTH" ? "4" : nullptr;
+      if (to) graves.SetText(r, cols.Grave, to);
     }
   }
   core::MarkTableChanged(graves);
@@ -154,50 +152,47 @@ NewRowsCheck CheckNewGraveRows(core::TableGrid& graves, int32_t firstNew, const 
   NewRowsCheck out;
   const int32_t rows = graves.Rows();
   const bool haveIds = Inside(graves, cols.BurialId);
-  // Ids compare trimmed and in upper case, as picture sets are found. A
-  // key is the cell's own text where that is already so (the cells are not
-  // written while the set lives, but for the one that is keyed after it is
-  // trimmed), else an upper-cased copy kept aside.
-  std::deque<std::string> upperCased;
-  auto key = [&upperCased](std::string_view id) {
+  // Ids compare trimmed and in upper case, as picture sets are found. The
+  // set keeps its own copies: the cells are written while it lives, and a
+  // view of a cell lasts only until its grid changes.
+  auto key = [](std::string_view id) {
     for (const char c : id)
       if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80)
-        return std::string_view(upperCased.emplace_back(platform::UpperCase(std::string(id))));
-    return id;
+        return platform::UpperCase(std::string(id));
+    return std::string(id);
   };
-  auto trimmed = [](const std::string& v) {
+  auto trimmed = [](std::string_view v) {
     const size_t b = v.find_first_not_of(' ');
-    if (b == std::string::npos) return std::string_view();
-    return std::string_view(v).substr(b, v.find_last_not_of(' ') - b + 1);
+    if (b == std::string_view::npos) return std::string_view();
+    return v.substr(b, v.find_last_not_of(' ') - b + 1);
   };
-  std::unordered_set<std::string_view> taken;
+  std::unordered_set<std::string> taken;
   if (haveIds) {
     taken.reserve(static_cast<size_t>(std::max(rows - core::kFirstRecordRow, 0)));
     for (int32_t r = core::kFirstRecordRow; r < std::min(firstNew, rows); ++r) {
-      const std::string_view id = trimmed(graves.RowCells(r)[static_cast<size_t>(cols.BurialId)]);
+      const std::string_view id = trimmed(graves.Text(r, cols.BurialId));
       if (!id.empty()) taken.insert(key(id));
     }
   }
   for (int32_t r = std::max(firstNew, core::kFirstRecordRow); r < rows; ++r) {
-    std::vector<std::string>& cells = graves.RowCells(r);
     for (int32_t link : {cols.GrvOid, cols.Ownid}) {
       if (!Inside(graves, link)) continue;
-      std::string& cell = cells[static_cast<size_t>(link)];
-      if (trimmed(cell).empty()) continue;
-      cell.clear();
+      if (trimmed(graves.Text(r, link)).empty()) continue;
+      graves.SetText(r, link, "");
       ++out.ownerLinksEmptied;
     }
     if (!haveIds) continue;
-    std::string& cell = cells[static_cast<size_t>(cols.BurialId)];
+    const std::string_view cell = graves.Text(r, cols.BurialId);
     const std::string_view id = trimmed(cell);
     if (id.empty()) continue;
     if (lots::UnsafeBurialId(id) || taken.count(key(id))) {
       out.emptiedIds.emplace_back(id);
-      cell.clear();
+      graves.SetText(r, cols.BurialId, "");
       continue;
     }
-    if (id.size() != cell.size()) cell = std::string(id);
-    taken.insert(key(cell));
+    std::string k = key(id);
+    if (id.size() != cell.size()) graves.SetText(r, cols.BurialId, std::string(id));
+    taken.insert(std::move(k));
   }
   return out;
 }

@@ -217,7 +217,7 @@ bool ChangeCurrentLotType(const std::string& typeId) {
   rc.FirstMbr = row;
   const int32_t col = s.StrucCols.FirstMbr;
   if (g && lot < g->Rows() && col > 0 && col < g->Cols()) {
-    g->TextMatrix(lot, col) = std::to_string(row);
+    g->SetText(lot, col, std::to_string(row));
     core::MarkTableChanged(*g);
   }
   core::StructureChanged();
@@ -358,7 +358,7 @@ int32_t CountRowsLeftOut(int32_t lty, const std::string& newIds) {
          n = s.BurialNodes[size_t(n)].NextNode, ++steps) {
       const int32_t row = s.BurialNodes[size_t(n)].GraveRow;
       if (row < core::kFirstRecordRow || row >= grv.Rows() || col <= 0 || col >= grv.Cols()) continue;
-      const std::string& range = grv.TextMatrix(row, col);
+      const std::string& range = grv.Text(row, col);
       if (StandsIn(range, int32_t(r), before) && !StandsIn(range, int32_t(r), after)) ++count;
     }
   }

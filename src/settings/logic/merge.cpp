@@ -23,16 +23,15 @@ std::string Key(const std::string& text) { return platform::UpperCase(platform::
 std::optional<std::vector<int32_t>> TitleTargets(const core::TableGrid& import, int32_t row,
                                                  const core::TableGrid& graves, const std::vector<int32_t>& saved,
                                                  int32_t h) {
-  const std::vector<std::string>& cells = import.RowCells(row);
   int32_t lastValue = 0;
   for (int32_t c = 2; c < import.Cols(); ++c)
-    if (!platform::Trim(cells[static_cast<size_t>(c)]).empty()) lastValue = c;
+    if (!platform::Trim(import.Text(row, c)).empty()) lastValue = c;
   if (lastValue == 0) return std::nullopt;
   std::vector<int32_t> targets(static_cast<size_t>(import.Cols()), 0);
   size_t j = 0;
   for (int32_t c = 2; c <= lastValue; ++c) {
-    const std::string title = Key(cells[static_cast<size_t>(c)]);
-    while (j < saved.size() && Key(graves.TextMatrix(h, saved[j])) != title) ++j;
+    const std::string title = Key(import.Text(row, c));
+    while (j < saved.size() && Key(graves.Text(h, saved[j])) != title) ++j;
     if (j == saved.size()) return std::nullopt;
     targets[static_cast<size_t>(c)] = saved[j++];
   }
@@ -75,10 +74,10 @@ MergePlan PlanMerge(const core::TableGrid& import, const core::TableGrid& graves
   for (int32_t c = 2; c < import.Cols(); ++c) {
     if (plan.targets[static_cast<size_t>(c)] > 0) continue;
     for (int32_t r = first; r < import.Rows(); ++r)
-      if (!platform::Trim(import.TextMatrix(r, c)).empty()) {
+      if (!platform::Trim(import.Text(r, c)).empty()) {
         plan.refusal = "Column " + std::to_string(c - 1) + " of the file (row " +
                        std::to_string(r - core::kFirstRecordRow + 1) +
-                       ": \"" + import.TextMatrix(r, c) + "\") has no title naming a grave table column.";
+                       ": \"" + import.Text(r, c) + "\") has no title naming a grave table column.";
         return plan;
       }
   }
@@ -97,11 +96,9 @@ int32_t MergeImportRows(const MergePlan& plan, const core::TableGrid& import, co
     const int32_t row = graves.Rows() - 1;
     if (!any) first = row;
     any = true;
-    const std::vector<std::string>& src = import.RowCells(r);
-    std::vector<std::string>& dst = graves.RowCells(row);
     for (size_t c = 2; c < width; ++c) {
       const int32_t d = plan.targets[c];
-      if (d > 1 && d < gCols) dst[static_cast<size_t>(d)] = src[c];
+      if (d > 1 && d < gCols) graves.SetText(row, d, import.Text(r, static_cast<int32_t>(c)));
     }
   }
   return first;

@@ -100,20 +100,21 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
   const auto& model = core::StructureModel();
   Draws d(random);
 
-  auto put = [](core::TableGrid& g, std::vector<std::string>& cells, int32_t col, std::string value) {
-    if (col > 1 && col < g.Cols()) cells[static_cast<size_t>(col)] = std::move(value);
+  auto put = [](core::TableGrid& g, int32_t row, int32_t col, std::string_view value) {
+    if (col > 1 && col < g.Cols()) g.SetText(row, col, value);
   };
   // A live row at the end: a free last row is used first; the others are
   // appended whole, which many thousands of rows need.
-  auto newRow = [](core::TableGrid& g) -> std::vector<std::string>& {
+  auto newRow = [](core::TableGrid& g) -> int32_t {
     if (core::GetRowKind(g, g.Rows() - 1) == "x") {
       core::InsertRow(g, g.Rows() - 1, "D");
-      return g.RowCells(g.Rows() - 1);
+      return g.Rows() - 1;
     }
     std::vector<std::string> cells(static_cast<size_t>(g.Cols()));
     cells[0] = "Dxxxxx";
     if (g.Cols() > 1) cells[1] = std::to_string(g.Rows());
-    return g.AppendRow(std::move(cells), g.RowHeight(5));
+    g.AppendRow(std::move(cells), g.RowHeight(5));
+    return g.Rows() - 1;
   };
 
   const std::vector<int32_t> lotRows = StructureLotRows();
@@ -133,7 +134,7 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
     int32_t s = d.OneTo(4);
     if (s > G) s = 1;
 
-    std::vector<std::string>& comment = newRow(comments);
+    const int32_t comment = newRow(comments);
     put(comments, comment, t.LotcomCols.Lot, id);
     put(comments, comment, t.LotcomCols.Comment, core::EncodeTableText("Comments for lot number: " + id));
     ++added.lots;
@@ -146,7 +147,7 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
       const int32_t rows = w < 4 ? w : 1;
       ++added.graves;
       for (int32_t j = 1; j <= rows; ++j) {
-        std::vector<std::string>& row = newRow(graves);
+        const int32_t row = newRow(graves);
         ++added.graveRows;
         // The owner row sits at the middle grave of a lot with an even
         // number of graves and names the lot's first grave.

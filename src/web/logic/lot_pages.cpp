@@ -51,9 +51,9 @@ const std::string& IdOf(int32_t row) {
 
 int32_t Whole(float v) { return int32_t(std::clamp(core::RoundHalfEven(v), -1000000000LL, 1000000000LL)); }
 
-const std::string& Cell(const core::TableGrid& g, int32_t row, int32_t col) {
-  static const std::string none;
-  return row > 0 && row < g.Rows() && col > 0 && col < g.Cols() ? g.TextMatrix(row, col) : none;
+core::CellText Cell(const core::TableGrid& g, int32_t row, int32_t col) {
+  if (row > 0 && row < g.Rows() && col > 0 && col < g.Cols()) return g.Text(row, col);
+  return {};
 }
 
 std::string StarHref(const std::string& firstFile) {

@@ -109,10 +109,9 @@ char NameLetter(const std::string& last) {
   return char(ch);
 }
 
-const std::string& NameList::Cell(int32_t row, int32_t col) const {
-  static const std::string none;
-  return report && col > 0 && col < report->Cols() && row > 0 && row < report->Rows() ? report->TextMatrix(row, col)
-                                                                                     : none;
+core::CellText NameList::Cell(int32_t row, int32_t col) const {
+  if (report && col > 0 && col < report->Cols() && row > 0 && row < report->Rows()) return report->Text(row, col);
+  return {};
 }
 
 NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, const std::vector<int32_t>& columns) {
@@ -121,14 +120,14 @@ NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, 
   list.report = &report;
   list.cols = c;
   for (int32_t col : columns)
-    list.titles.push_back(report.Rows() > 5 && col < report.Cols() ? report.TextMatrix(5, col) : std::string());
+    list.titles.push_back(report.Rows() > 5 && col < report.Cols() ? report.Text(5, col) : std::string());
   list.gravesShown = core::GetTableName(report) == "grv";
   std::vector<NameEntry> taken;
   std::vector<std::string> firstKeys;
   if (list.gravesShown && c.Typ > 0 && c.Typ < report.Cols()) {
     for (int32_t row = core::kFirstRecordRow; row < report.Rows(); ++row) {
       if (report.RowHeight(row) <= 0) continue;
-      const std::string& typ = report.TextMatrix(row, c.Typ);
+      const std::string& typ = report.Text(row, c.Typ);
       if (platform::UpperCase(platform::Trim(typ)) != "B") continue;
       const std::string& last = list.Cell(row, c.Last);
       taken.push_back({row, NameLetter(last), platform::UpperCase(platform::Trim(last))});

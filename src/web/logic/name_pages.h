@@ -46,7 +46,7 @@ struct NameList {
   const core::TableGrid* report = nullptr;  // the select table the rows are of
   core::GrvColumns cols;                    // its columns
   // A cell of the select table ("" for a column it lacks).
-  const std::string& Cell(int32_t row, int32_t col) const;
+  core::CellText Cell(int32_t row, int32_t col) const;
 };
 
 // The columns a name page publishes: of First, Last, Lot, Grave, Birth,

@@ -51,11 +51,11 @@ void IndexBurials(LotPartsCache& cache) {
   if (idCol <= 0 || idCol >= g->Cols() || lotCol <= 0 || lotCol >= g->Cols()) return;
   const bool typed = typCol > 0 && typCol < g->Cols();
   for (int32_t r = core::kFirstRecordRow; r < g->Rows(); ++r) {
-    const std::string& kind = g->TextMatrix(r, 0);
+    const std::string_view kind = g->Text(r, 0);
     if (kind.empty() || kind[0] != 'D') continue;
-    if (typed && platform::UpperCase(platform::Trim(g->TextMatrix(r, typCol))) != "B") continue;
-    const std::string id = platform::UpperCase(platform::Trim(g->TextMatrix(r, idCol)));
-    if (!id.empty()) cache.burialLots.emplace(id, g->TextMatrix(r, lotCol));
+    if (typed && platform::UpperCase(platform::Trim(g->Text(r, typCol))) != "B") continue;
+    const std::string id = platform::UpperCase(platform::Trim(g->Text(r, idCol)));
+    if (!id.empty()) cache.burialLots.emplace(id, g->Text(r, lotCol));
   }
 }
 

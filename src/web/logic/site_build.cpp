@@ -342,7 +342,7 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
   if (const core::TableGrid* lotcom = t.LotcomGrid; lotcom && t.LotcomCols.Update > 0 && t.LotcomCols.Update < lotcom->Cols()) {
     const int32_t row = core::FindLotComment(id);
     if (row > 0 && row < lotcom->Rows())
-      if (std::optional<platform::LocalTime> stamp = ParseWebDate(lotcom->TextMatrix(row, t.LotcomCols.Update)))
+      if (std::optional<platform::LocalTime> stamp = ParseWebDate(lotcom->Text(row, t.LotcomCols.Update)))
         if (StampSeconds(*stamp) >= mark) return true;
   }
   // Pictures filed without a stamp: the lot's set, its burials' sets and
@@ -361,7 +361,7 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
     for (size_t steps = 0; node > 0 && size_t(node) < m.BurialNodes.size() && steps < m.BurialNodes.size(); ++steps) {
       const int32_t grave = m.BurialNodes[size_t(node)].GraveRow;
       if (grave > 0 && grave < graves->Rows()) {
-        const std::string burial = platform::Trim(graves->TextMatrix(grave, t.GrvCols.BurialId));
+        const std::string burial = platform::Trim(graves->Text(grave, t.GrvCols.BurialId));
         if (!burial.empty()) {
           set.clear();
           core::CollectPicSetQuiet("OBT" + burial, set, b.picListing, &tooMany);
