@@ -69,11 +69,13 @@ void TableGrid::SetRow(int32_t row, std::vector<std::string> cells) {
   cells_[row] = std::move(cells);
 }
 
-std::vector<std::string> TableGrid::TakeRow(int32_t row) {
+void TableGrid::TakeRows(int32_t first, std::vector<std::vector<std::string>>& into) {
   Touch();
-  std::vector<std::string> out = std::move(cells_[row]);
-  cells_[row] = std::vector<std::string>(cols_);
-  return out;
+  first = std::clamp(first, 0, Rows());
+  into.reserve(into.size() + static_cast<size_t>(Rows() - first));
+  for (int32_t r = Rows() - 1; r >= first; --r) into.push_back(std::move(cells_[r]));
+  cells_.resize(static_cast<size_t>(first));
+  rowHeight_.resize(static_cast<size_t>(first));
 }
 
 void TableGrid::ClearRow(int32_t row) {

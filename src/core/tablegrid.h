@@ -85,8 +85,10 @@ class TableGrid {
   // or padded with empty cells to the columns.
   std::vector<std::string> RowTexts(int32_t row) const { return cells_[row]; }
   void SetRow(int32_t row, std::vector<std::string> cells);
-  // The cells of a row handed over whole; the row is left with empty cells.
-  std::vector<std::string> TakeRow(int32_t row);
+  // The cells of rows first .. Rows() - 1 handed over whole, the last row
+  // first, for their room to be reused; the grid is cut to `first` rows
+  // (no row is left without its cells, and none is made anew).
+  void TakeRows(int32_t first, std::vector<std::vector<std::string>>& into);
   // Empties every cell of a row.
   void ClearRow(int32_t row);
   // Copies a row of another grid (or this one) over a row of this grid.

@@ -251,7 +251,10 @@ TEST(TableGridCells, EveryKindOfChangeGivesANewStamp) {
       {"SetText", [&] { g.SetText(1, 1, "x"); }},
       {"SetText same text", [&] { g.SetText(1, 1, "x"); }},
       {"SetRow", [&] { g.SetRow(2, {"a", "b", "c"}); }},
-      {"TakeRow", [&] { (void)g.TakeRow(2); }},
+      {"TakeRows", [&] {
+         std::vector<std::vector<std::string>> taken;
+         g.TakeRows(3, taken);
+       }},
       {"ClearRow", [&] { g.ClearRow(0); }},
       {"CopyRow", [&] { g.CopyRow(0, other, 1); }},
       {"SwapRowCells", [&] { g.SwapRowCells(0, 3); }},
@@ -324,11 +327,16 @@ TEST(TableGridCells, RowsCopiedSwappedTakenAndReorderedWithinOneGrid) {
   EXPECT_EQ(g.RowHeight(2), 0);
   EXPECT_EQ(g.RowHeight(4), TableGrid::kDefaultRowHeight);
 
-  EXPECT_EQ(g.TakeRow(3), (std::vector<std::string>{"1.0", "1.1"}));
-  EXPECT_EQ(Texts(g, 3), (std::vector<std::string>{"", ""}));
   g.ClearRow(4);
   EXPECT_EQ(Texts(g, 4), (std::vector<std::string>{"", ""}));
   EXPECT_EQ(Texts(g, 6), (std::vector<std::string>{"1.0", "1.1"}));
+  std::vector<std::vector<std::string>> taken{{"kept"}};
+  g.TakeRows(5, taken);
+  EXPECT_EQ(taken, (std::vector<std::vector<std::string>>{{"kept"}, {"1.0", "1.1"}, {"5.0", "5.1"}}));
+  EXPECT_EQ(g.Rows(), 5);
+  EXPECT_EQ(Texts(g, 3), (std::vector<std::string>{"1.0", "1.1"}));
+  g.SetRows(6);  // a row made again after the cut is empty
+  EXPECT_EQ(Texts(g, 5), (std::vector<std::string>{"", ""}));
 }
 
 TEST(TableGridCells, TextSetFromTheSameGridsCells) {

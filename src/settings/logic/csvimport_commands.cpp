@@ -104,8 +104,7 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   // empty (and unchanged: a save does not write it over its files).
   core::TableGrid& import = core::TableGridMember("import");
   std::vector<std::vector<std::string>> storage;
-  storage.reserve(static_cast<size_t>(std::max(import.Rows() - core::kFirstRecordRow, 0)));
-  for (int32_t r = import.Rows() - 1; r >= core::kFirstRecordRow; --r) storage.push_back(import.TakeRow(r));
+  import.TakeRows(core::kFirstRecordRow, storage);
   core::ResetTableGrid(import, "import");
   core::MarkTableSaved(import);
   CsvTable csv;
@@ -173,8 +172,7 @@ void Import(const core::TableGrid& import, std::vector<std::string> notes) {
   // The old rows' storage holds the new ones: freeing tens of thousands of
   // rows and asking for as many again took a fifth of the import.
   std::vector<std::vector<std::string>> spare;
-  spare.reserve(static_cast<size_t>(std::max(graves.Rows() - core::kFirstRecordRow - 1, 0)));
-  for (int32_t r = core::kFirstRecordRow + 1; r < graves.Rows(); ++r) spare.push_back(graves.TakeRow(r));
+  graves.TakeRows(core::kFirstRecordRow + 1, spare);
   // The finishing steps rebuild the burial lists, the select table and the
   // search set over the new rows, and nothing reads them before.
   core::EmptyRecordTables();
