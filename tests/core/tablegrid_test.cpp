@@ -251,10 +251,6 @@ TEST(TableGridCells, EveryKindOfChangeGivesANewStamp) {
       {"SetText", [&] { g.SetText(1, 1, "x"); }},
       {"SetText same text", [&] { g.SetText(1, 1, "x"); }},
       {"SetRow", [&] { g.SetRow(2, {"a", "b", "c"}); }},
-      {"TakeRows", [&] {
-         std::vector<std::vector<std::string>> taken;
-         g.TakeRows(3, taken);
-       }},
       {"ClearRow", [&] { g.ClearRow(0); }},
       {"CopyRow", [&] { g.CopyRow(0, other, 1); }},
       {"SwapRowCells", [&] { g.SwapRowCells(0, 3); }},
@@ -264,6 +260,11 @@ TEST(TableGridCells, EveryKindOfChangeGivesANewStamp) {
       {"AppendRowFrom", [&] { g.AppendRowFrom(other, 0, 240); }},
       {"MoveColumn", [&] { g.MoveColumn(0, 2); }},
       {"RowHeight", [&] { g.RowHeight(0) = 0; }},
+      // Last: it cuts rows the changes above use.
+      {"TakeRows", [&] {
+         std::vector<std::vector<std::string>> taken;
+         g.TakeRows(3, taken);
+       }},
   };
   for (const auto& [name, change] : changes) {
     const uint64_t before = g.Stamp();
