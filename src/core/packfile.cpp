@@ -65,17 +65,7 @@ bool WriteAll(int fd, const char* p, size_t n) {
 }
 
 ssize_t PReadFull(int fd, char* p, size_t n, off_t at) {
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(fd, p + got, n - got, at + off_t(got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    got += size_t(r);
-  }
-  return ssize_t(got);
+  return ssize_t(pf::ReadFullAt(fd, p, n, std::int64_t(at)));
 }
 
 void PutI32(char* p, std::int32_t v) {

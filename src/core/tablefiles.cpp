@@ -304,19 +304,6 @@ void FormatText(const TableGrid& g, std::string& text) {
   text.resize(o - text.data());
 }
 
-// Reads exactly n bytes at an offset; false on an error or an early end.
-bool ReadAt(int fd, char* p, size_t n, off_t at) {
-  while (n > 0) {
-    const ssize_t r = ::pread(fd, p, n, at);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= size_t(r);
-    at += r;
-  }
-  return true;
-}
-
 // Whether the text file already holds the bytes FormatText would give the
 // grid, compared through reads of the file. The rows are formatted a piece
 // at a time and each piece held against the file's bytes at its place: an
@@ -342,7 +329,7 @@ bool TextFileHolds(const TableGrid& g, const std::string& path) {
   auto same = [&] {
     if (used > size_t(fileSize - at)) return false;
     if (onDisk.size() < used) onDisk.resize(used);
-    if (!ReadAt(fd, onDisk.data(), used, at) || std::memcmp(onDisk.data(), piece.data(), used) != 0) return false;
+    if (files::ReadFullAt(fd, onDisk.data(), used, at) != std::int64_t(used) || std::memcmp(onDisk.data(), piece.data(), used) != 0) return false;
     at += off_t(used);
     used = 0;
     return true;

@@ -1016,6 +1016,20 @@ int OpenReplaceTarget(const std::string& path) {
   return fd;
 }
 
+std::int64_t ReadFullAt(int fd, char* p, size_t n, std::int64_t at) {
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, p + got, n - got, off_t(at) + off_t(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    got += size_t(r);
+  }
+  return std::int64_t(got);
+}
+
 int AppendLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string p;
   bool isPrivate = false;

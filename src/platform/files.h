@@ -164,6 +164,9 @@ int CanReplace(const std::string& path);
 // could not. A writer whose new bytes may already be there compares them
 // with it and leaves the file alone when they are. The caller closes it.
 int OpenReplaceTarget(const std::string& path);
+// Reads n bytes at an offset of an open file, going on after a short read;
+// fewer only at the file's end. The count read, or -1 on an error.
+std::int64_t ReadFullAt(int fd, char* p, size_t n, std::int64_t at);
 
 // The one way a file is replaced whole. The new bytes go to a hidden aside
 // file in the target's own folder (".NAME.tmpXXXXXX", so the rename never
