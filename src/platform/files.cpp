@@ -804,8 +804,6 @@ std::optional<FileIdentity> IdentityAt(const std::string& exactPath) {
   return IdentityFromStat(st);
 }
 
-bool EntryAt(const std::string& exactPath) { return !exactPath.empty() && LexistsRaw(exactPath); }
-
 int Kill(const std::string& pathOrPattern) {
   std::vector<std::string> all = Match(pathOrPattern);
   if (all.empty()) {

@@ -119,12 +119,10 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> IdentityOf(const std::string& path);
-// The same for a path exactly as spelled, with no search in another case,
-// and whether anything (a link too) is at a path so spelled: for a caller
-// that keeps what Resolve gave and asks about that file again and again.
-// Resolve(path) is path exactly when EntryAt(path).
+// The same for a path exactly as spelled, with no search in another case:
+// for a caller that keeps what Resolve gave and asks about that file again
+// and again.
 std::optional<FileIdentity> IdentityAt(const std::string& exactPath);
-bool EntryAt(const std::string& exactPath);
 
 // Deletes every match; 0 when all went, else the first failure's number
 // (kFileNotFound when nothing matched).
