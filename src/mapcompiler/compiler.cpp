@@ -43,8 +43,8 @@ class RunningScope {
   ~RunningScope() {
     FrontEndState& f = Compiler().Front;
     f.Running = false;
-    f.FirstOfType.clear();
-    f.MemberIndex.clear();
+    f.FirstOfType.Clear();
+    f.MemberIndex.Clear();
     f.LastMember.clear();
   }
   RunningScope(const RunningScope&) = delete;
@@ -212,7 +212,9 @@ bool CompileMapRecords() {
     return false;
   }
   core::TableGrid& sg = *g.StrucGrid;
-  sg.SetRows(core::kFirstRecordRow + 1);
+  // A map compiled again has as many members as before, or about.
+  f.MemberIndex.Reserve(static_cast<size_t>(sg.Rows()));
+  CutStrucRows(core::kFirstRecordRow + 1);
 
   // MAP.1 is row 7 and HDR.1 row 8 in every compile.
   f.MemberType = "MAP";
@@ -222,11 +224,11 @@ bool CompileMapRecords() {
     // Row 7 was a live row and the map went after it: move the map up.
     sg.SwapRowCells(7, 8);
     sg.RowHeight(7) = sg.RowHeight(8);
-    sg.SetRows(core::kFirstRecordRow + 1);
+    CutStrucRows(core::kFirstRecordRow + 1);
     sg.SetText(7, 0, "Dxxxxx");
     if (sg.Cols() > 1) sg.SetText(7, 1, "7");
-    f.FirstOfType["MAP"] = 7;
-    f.MemberIndex["MAP.1"] = 7;
+    f.FirstOfType.Set("MAP", 7);
+    f.MemberIndex.Set("MAP.1", 7);
     f.NewMemberRow = f.LastStrucRow = 7;
   }
   SetStrucCell(7, Cols().XSize, "MMR");
@@ -280,7 +282,7 @@ bool CompileMapRecords() {
     r = next;
   }
 
-  sg.SetRows(std::max(f.LastStrucRow + 1, core::kFirstRecordRow + 2));
+  CutStrucRows(std::max(f.LastStrucRow + 1, core::kFirstRecordRow + 2));
   if (FindMemberRcd("", "LOT") == 0) {
     ReportFatalError("No lots defined - Fatal error");
     return false;

@@ -94,7 +94,43 @@ void WriteSize(int32_t col, int32_t descriptor, const char* extent, int32_t lotT
   SetStrucCell(f.NewMemberRow, col, value);
 }
 
+// The rows the last cuts of the struc grid took off, with their cells.
+std::vector<std::vector<std::string>>& SpareRows() {
+  static std::vector<std::vector<std::string>> spare;
+  return spare;
+}
+
 }  // namespace
+
+void fe::CutStrucRows(int32_t rows) {
+  core::TableGrid& g = Struc();
+  if (rows >= g.Rows()) {
+    g.SetRows(rows);
+    return;
+  }
+  g.TakeRows(rows, SpareRows());
+}
+
+void fe::AppendStrucRows(int32_t count) {
+  core::TableGrid& g = Struc();
+  std::vector<std::vector<std::string>>& spare = SpareRows();
+  core::MarkTableChanged(g);
+  const int32_t standard = g.RowHeight(5);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t r = g.Rows();
+    if (spare.empty()) {
+      g.InsertRowAt(r);
+      g.RowHeight(r) = standard;
+    } else {
+      std::vector<std::string> cells = std::move(spare.back());
+      spare.pop_back();
+      for (std::string& cell : cells) cell.clear();
+      g.AppendRow(std::move(cells), standard);
+    }
+    if (g.Cols() > 0) g.SetText(r, 0, "Dxxxxx");
+    if (g.Cols() > 1) g.SetText(r, 1, std::to_string(r));
+  }
+}
 
 bool AddStrucRow() {
   FrontEndState& f = Compiler().Front;
@@ -111,7 +147,7 @@ bool AddStrucRow() {
       return false;
     }
     // Rows come 500 at a time; the compile cuts the spare ones off at its end.
-    if (g.Rows() - 1 <= f.LastStrucRow) core::AppendRows(g, "500");
+    if (g.Rows() - 1 <= f.LastStrucRow) AppendStrucRows(500);
     row = f.LastStrucRow + 1;
   } else {
     core::InsertRow(g, g.Rows() - 1, "D");
@@ -131,8 +167,8 @@ bool AddStrucRow() {
   if (f.Running) {
     std::string typeScratch, idScratch;
     const std::string& type = core::LookupKey(f.MemberType, typeScratch);
-    f.FirstOfType.try_emplace(type, row);
-    f.MemberIndex.try_emplace(IndexKey(type, core::LookupKey(f.MemberId, idScratch)), row);
+    f.FirstOfType.Add(type, row);
+    f.MemberIndex.Add(IndexKey(type, core::LookupKey(f.MemberId, idScratch)), row);
   }
   return true;
 }
@@ -170,12 +206,8 @@ int32_t FindMemberRcd(const std::string& id, const std::string& type) {
   const std::string& t = core::LookupKey(type, typeScratch);
   const std::string& i = core::LookupKey(id, idScratch);
   if (f.Running) {
-    if (i.empty()) {
-      const auto it = f.FirstOfType.find(t);
-      return it == f.FirstOfType.end() ? 0 : it->second;
-    }
-    const auto it = f.MemberIndex.find(IndexKey(t, i));
-    return it == f.MemberIndex.end() ? 0 : it->second;
+    if (i.empty()) return f.FirstOfType.Find(t);
+    return f.MemberIndex.Find(IndexKey(t, i));
   }
   const core::TableGrid* g = core::Tables().StrucGrid;
   if (!g) return 0;

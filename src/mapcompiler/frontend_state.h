@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mapcompiler/name_index.h"
+
 namespace mapcompiler {
 
 // The descriptors of a member token, in the order they are kept.
@@ -64,8 +66,8 @@ struct FrontEndState {
   // each type and of each type and id, and the last member of each owner's
   // chain. Only the front end writes types, ids and chains while it runs.
   bool Running = false;
-  std::unordered_map<std::string, int32_t> FirstOfType;
-  std::unordered_map<std::string, int32_t> MemberIndex;  // type "." id
+  NameIndex FirstOfType;
+  NameIndex MemberIndex;  // type "." id
   std::vector<int32_t> LastMember;                       // by owner row
 
   // The structure reached its row limit: no more rows are added.

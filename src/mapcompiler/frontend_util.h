@@ -63,6 +63,14 @@ inline void SetStrucCell(int32_t row, int32_t col, const std::string& value) {
   if (row < core::kFirstRecordRow || row >= g.Rows() || col <= 0 || col >= g.Cols()) return;
   g.SetText(row, col, value);
 }
+// Cuts the struc grid to `rows` rows as TableGrid::SetRows does, keeping the
+// cut rows and their cells' room: the rows the compile appends next
+// (AppendStrucRows) are made of them, so a map compiled again writes its
+// cells into room it already has.
+void CutStrucRows(int32_t rows);
+// Appends `count` live record rows as core::AppendRows does.
+void AppendStrucRows(int32_t count);
+
 // A link cell (FirstMbr, NextSib, OwnNo) as a row; anything that is not a
 // record row of the table is 0.
 inline int32_t LinkCell(int32_t row, int32_t col) {
