@@ -44,6 +44,8 @@ struct Quantity {
   float core::StrucRcd::*field;
   int32_t core::StrucColumns::*column;
 };
+// Where the top position stands among them.
+constexpr size_t kTopQuantity = 3;
 const Quantity kQuantities[] = {
     {kQuantityWidth, core::GetStrucXSize, &core::StrucRcd::XSize, &core::StrucColumns::XSize},
     {kQuantityHeight, core::GetStrucYSize, &core::StrucRcd::YSize, &core::StrucColumns::YSize},
@@ -129,11 +131,18 @@ std::string ValueText(float v) {
 bool SetValueCell(int32_t row, int32_t col, float& value, const std::string& formula) {
   core::TableGrid* g = core::Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return false;
-  std::string cell = ValueText(value);
-  if (!(std::fabs(value) < 1e15f && value == std::trunc(value)))
+  // One buffer for every cell of the finish: most cells are longer than a
+  // string holds without its own room.
+  static std::string cell;
+  if (std::fabs(value) < 1e15f && value == std::trunc(value)) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+    cell.assign(buf, r.ptr);
+    if (value == 0) value = 0;
+  } else {
+    cell = ValueText(value);
     value = static_cast<float>(core::Val(cell));
-  else if (value == 0)
-    value = 0;
+  }
   cell += '<';
   cell += formula;
   g->SetText(row, col, cell);
@@ -265,13 +274,20 @@ std::string RebuildOwner(int32_t owner) {
       for (size_t qi = 0; qi < std::size(kQuantities); ++qi) {
         const Quantity& q = kQuantities[qi];
         m.BuildMember = mbr;
-        m.BuildQuantity = kNames[qi];
-        const float value = WholeInches(EvalFormula(mbr, expression->get(), kNames[qi]), **formula);
+        const float raw = EvalFormula(mbr, expression->get(), qi == kTopQuantity);
+        // The quantity's name is written where a message may name it, not
+        // for every value.
+        if (!std::isfinite(raw)) m.BuildQuantity = kNames[qi];
+        const float value = WholeInches(raw, **formula);
         ++formula;
         ++expression;
         float& stored = rc.*q.field;
-        // An unchanged value asks nothing: its cell is read only for a question.
-        if (value != stored) CheckConfigLoop(value, stored, GridCell(mbr, s.StrucCols.*q.column));
+        // Only a value that changes to a mile or more, or late in the passes,
+        // asks the question; its cell is read only then.
+        if (value != stored && !(value < kLoopSizeLimit && m.PassCount < kLoopPassLimit)) {
+          m.BuildQuantity = kNames[qi];
+          CheckConfigLoop(value, stored, GridCell(mbr, s.StrucCols.*q.column));
+        }
         if (m.BuildAborted) break;
         if (value != stored) {
           stored = value;  // seen by every later formula, in this pass and the next
@@ -291,6 +307,9 @@ std::string RebuildOwner(int32_t owner) {
       }
     }
   }
+  // The last quantity evaluated, as the loop left it: an unstopped pass ends
+  // on the last member's top.
+  if (!m.BuildAborted && m.PassCount > 0 && !members.empty()) m.BuildQuantity = kNames[kTopQuantity];
   const int passes = m.PassCount;
   m.PassCount = 0;  // messages from here on are listed whatever the pass
   // An overflow is listed whichever pass met it first.

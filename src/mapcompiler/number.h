@@ -20,6 +20,14 @@ inline double ReadNumber(const std::string& text) {
   const char* const end = p + text.size();
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // Most texts are a few digits and nothing more: a whole number below
+  // 10^15 is exact in a double, as the conversion below would give it.
+  if (p < end && end - p <= 15) {
+    long long whole = 0;
+    const char* q = p;
+    for (; q < end && digit(*q); ++q) whole = whole * 10 + (*q - '0');
+    if (q == end) return negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+  }
   std::string num;
   bool digits = false, significant = false;
   // The decimal place of the first significant digit, for an out-of-range

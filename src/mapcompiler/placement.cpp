@@ -369,12 +369,12 @@ ReadFormula ReadFormulaOnce(const std::string& formula) {
   return it->second;
 }
 
-float EvalFormula(int32_t member, const FormulaExpression* formula, const std::string& quantity) {
-  return formula ? EvalRead(member, *formula, IsTop(quantity)) : 0;
+float EvalFormula(int32_t member, const FormulaExpression* formula, bool top) {
+  return formula ? EvalRead(member, *formula, top) : 0;
 }
 
 float EvalExpression(int32_t member, const std::string& formula, const std::string& quantity) {
-  return EvalFormula(member, ReadFormulaOnce(formula).get(), quantity);
+  return EvalFormula(member, ReadFormulaOnce(formula).get(), IsTop(quantity));
 }
 
 float EvalTerms(int32_t member, const std::string& text, char op, const std::string& quantity) {

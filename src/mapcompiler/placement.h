@@ -35,8 +35,8 @@ inline constexpr const char* kQuantityTop = "Top Coord";
 float EvalExpression(int32_t member, const std::string& formula, const std::string& quantity);
 
 // A formula read once, for a build that evaluates it for its member on
-// every pass: EvalFormula(m, ReadFormulaText(f).get(), q) is
-// EvalExpression(m, f, q). nullptr for an empty formula. ReadFormulaOnce
+// every pass: EvalFormula(m, ReadFormulaText(f).get(), top) is
+// EvalExpression(m, f, q) for the quantity q that top tells. nullptr for an empty formula. ReadFormulaOnce
 // keeps what it read by the text, for a caller that comes back with the
 // same text (most formulas of a map name their own neighbour, so the build
 // reads each of its own once instead).
@@ -44,7 +44,8 @@ struct FormulaExpression;
 using ReadFormula = std::shared_ptr<const FormulaExpression>;
 ReadFormula ReadFormulaText(const std::string& formula);
 ReadFormula ReadFormulaOnce(const std::string& formula);
-float EvalFormula(int32_t member, const FormulaExpression* formula, const std::string& quantity);
+// top: the formula is of the top position (the vertical quantity).
+float EvalFormula(int32_t member, const FormulaExpression* formula, bool top);
 
 // The value of a text at one operator level ('+', '-', '*', '/'); below '/'
 // every piece is an operand.
