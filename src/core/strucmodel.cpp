@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "core/numbers.h"
@@ -250,36 +249,24 @@ void IndexStrucIds() {
   // Whoever remakes the id index has changed the arrays.
   StructureChanged();
   StrucIdIndex& ix = s.StrucIndex;
-  ix.types.clear();
   const size_t n = std::min(s.StrucTypes.size(), s.StrucIds.size());
-  // Each type's table sized once for its rows: a map of many lots would
-  // otherwise rehash its lot ids again and again as they come. Rows of one
-  // type mostly follow each other, so the count looks up a type per run.
-  {
-    std::unordered_map<std::string, size_t> counts;
-    for (size_t r = kFirstRecordRow; r < n;) {
-      size_t end = r + 1;
-      while (end < n && s.StrucTypes[end] == s.StrucTypes[r]) ++end;
-      counts[s.StrucTypes[r]] += end - r;
-      r = end;
-    }
-    for (const auto& [type, count] : counts) ix.types[type].ids.reserve(count);
-  }
-  // The type's entry looked up once per run of rows of that type.
-  StrucIdIndex::OfType* of = nullptr;
-  const std::string* ofType = nullptr;
+  ix.firsts.Clear();
+  ix.ids.Clear();
+  // Every row gives one id, some a short form as well.
+  ix.ids.Reserve(n + n / 4);
+  std::string key;
   for (size_t r = kFirstRecordRow; r < n; ++r) {
-    if (!ofType || *ofType != s.StrucTypes[r]) {
-      ofType = &s.StrucTypes[r];
-      of = &ix.types[*ofType];
-    }
-    auto& t = *of;
+    const std::string& type = s.StrucTypes[r];
     const int32_t row = static_cast<int32_t>(r);
-    if (t.first == 0) t.first = row;
+    // The first entry of a key stays: rows come in ascending order.
+    ix.firsts.Add(type, row);
     const std::string& x = s.StrucIds[r];
-    t.ids.emplace(x, row);
-    if (x.size() >= 2 && x[1] == '0' && !(x[0] >= '1' && x[0] <= '9') && (x.size() < 3 || x[2] != '0'))
-      t.ids.emplace(x.substr(0, 1) + x.substr(2), row);
+    ix.ids.Add(StrucIdIndex::IdKey(type, x, key), row);
+    if (x.size() >= 2 && x[1] == '0' && !(x[0] >= '1' && x[0] <= '9') && (x.size() < 3 || x[2] != '0')) {
+      StrucIdIndex::IdKey(type, std::string_view(x).substr(0, 1), key);
+      key.append(x, 2);
+      ix.ids.Add(key, row);
+    }
   }
   ix.rows = s.StrucTypes.size();
 }
@@ -288,13 +275,11 @@ int32_t FindStrucRcd(const std::string& id, const std::string& type) {
   auto& s = StructureModel();
   if (s.StrucIndex.rows != s.StrucTypes.size()) IndexStrucIds();
   std::string typeScratch, idScratch;
-  const auto ti = s.StrucIndex.types.find(LookupKey(type, typeScratch));
-  if (ti == s.StrucIndex.types.end()) return 0;
-  const StrucIdIndex::OfType& of = ti->second;
+  const std::string& t = LookupKey(type, typeScratch);
   const std::string& i = LookupKey(id, idScratch);
-  if (i.empty()) return of.first;
-  const auto it = of.ids.find(i);
-  return it == of.ids.end() ? 0 : it->second;
+  if (i.empty()) return s.StrucIndex.firsts.Find(t);
+  std::string key;  // a short type and id fit in the string itself
+  return s.StrucIndex.ids.Find(StrucIdIndex::IdKey(t, i, key));
 }
 
 std::string FindStrucIds(const std::string& text, const std::string& type) {

@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+
+#include "core/nameindex.h"
 
 namespace core {
 
@@ -31,16 +34,22 @@ struct StrucColumns {
           Ycoord = 0, XSize = 0, YSize = 0, FirstMbr = 0, NextSib = 0, OwnNo = 0;
 };
 
-// Id lookups of the structure: per type its first row and, per id a user may
-// type, the first row (in row order) that id finds, the short form (A5 for
-// A05) included. Made with the arrays; remade when they change size.
+// Id lookups of the structure: per type its first row and, per type and id a
+// user may type, the first row (in row order) that id finds, the short form
+// (A5 for A05) included. Made with the arrays; remade when they change size.
 struct StrucIdIndex {
-  struct OfType {
-    int32_t first = 0;
-    std::unordered_map<std::string, int32_t> ids;
-  };
   size_t rows = 0;  // the size of StrucTypes it was made for
-  std::unordered_map<std::string, OfType> types;
+  NameIndex firsts;  // by type
+  NameIndex ids;     // by IdKey(type, id)
+  // The key of a type and an id: the type's length first, so no pair of
+  // texts can make the key of another.
+  static const std::string& IdKey(std::string_view type, std::string_view id, std::string& key) {
+    const uint32_t n = static_cast<uint32_t>(type.size());
+    key.assign(reinterpret_cast<const char*>(&n), sizeof n);
+    key.append(type);
+    key.append(id);
+    return key;
+  }
 };
 
 // A node of a lot's burial list: a grave-table row and the next node.

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mapcompiler/name_index.h"
+#include "core/nameindex.h"
 
 namespace mapcompiler {
 
@@ -66,8 +66,8 @@ struct FrontEndState {
   // each type and of each type and id, and the last member of each owner's
   // chain. Only the front end writes types, ids and chains while it runs.
   bool Running = false;
-  NameIndex FirstOfType;
-  NameIndex MemberIndex;  // type "." id
+  core::NameIndex FirstOfType;
+  core::NameIndex MemberIndex;  // type "." id
   std::vector<int32_t> LastMember;                       // by owner row
 
   // The structure reached its row limit: no more rows are added.

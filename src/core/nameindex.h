@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mapcompiler {
+namespace core {
 
 class NameIndex {
  public:
@@ -114,4 +114,4 @@ class NameIndex {
   size_t mask_ = 0;
 };
 
-}  // namespace mapcompiler
+}  // namespace core
