@@ -51,6 +51,10 @@ double Val(std::string_view text) {
     if (!(c == ' ' || c == '\t' || c == '\n' || c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd'))
       return static_cast<double>(whole);
   }
+  // A text that starts with a letter holds no number (a formula cell read
+  // before its build: "RLOT12+24").
+  if (n == 0 && !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
+    return 0.0;
   std::string s;
   s.reserve(text.size());
   for (char c : text)

@@ -12,6 +12,7 @@
 #include "core/tablegrid.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/listener.h"
+#include "mapcompiler/number.h"
 #include "mapcompiler/placement.h"
 #include "mapcompiler/compiler_state.h"
 #include "platform/text.h"
@@ -89,6 +90,9 @@ std::vector<int32_t> Members(int32_t owner) {
 // number at all (a cell never rebuilt can hold "1E999"): 0.
 float Whole(float v) {
   if (!std::isfinite(v)) return 0;
+  // Most values are whole already; a zero comes out without its sign, as
+  // the rounding gives it.
+  if (v == std::trunc(v)) return v + 0.0f;
   return std::fabs(v) >= 8388608.0f ? v : float(core::RoundHalfEven(v));
 }
 
@@ -146,6 +150,14 @@ bool SetValueCell(int32_t row, int32_t col, float& value, const std::string& for
   cell += '<';
   cell += formula;
   g->SetText(row, col, cell);
+  return true;
+}
+
+// Digits alone, at least one.
+bool DigitsOnly(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
   return true;
 }
 
@@ -239,7 +251,13 @@ std::string RebuildOwner(int32_t owner) {
   // without a place there; the room is reserved, so the pointers stay good.
   std::vector<std::string> own;
   std::vector<const std::string*> formulas;
-  std::vector<ReadFormula> read;
+  // A formula of digits alone (most sizes, many places) is that number: it
+  // is kept as the number, without a read formula.
+  struct Prepared {
+    ReadFormula expression;
+    float number = 0;
+  };
+  std::vector<Prepared> read;
   formulas.reserve(members.size() * std::size(kQuantities));
   read.reserve(formulas.capacity());
   own.reserve(formulas.capacity());
@@ -255,7 +273,11 @@ std::string RebuildOwner(int32_t owner) {
         own.push_back(kQuantities[qi].formula(mbr));
         formulas.push_back(&own.back());
       }
-      read.push_back(ReadFormulaText(*formulas.back()));
+      const std::string& text = *formulas.back();
+      if (DigitsOnly(text))
+        read.push_back(Prepared{nullptr, static_cast<float>(ReadNumber(text))});
+      else
+        read.push_back(Prepared{ReadFormulaText(text), 0});
     }
     if (keep) kept->have[size_t(mbr)] = 1;
   }
@@ -268,13 +290,15 @@ std::string RebuildOwner(int32_t owner) {
     ++m.PassCount;
     changes = 0;
     const std::string* const* formula = formulas.data();
-    const ReadFormula* expression = read.data();
+    const Prepared* expression = read.data();
     for (const int32_t mbr : members) {
       core::StrucRcd& rc = s.StrucRcds[mbr];
       for (size_t qi = 0; qi < std::size(kQuantities); ++qi) {
         const Quantity& q = kQuantities[qi];
         m.BuildMember = mbr;
-        const float raw = EvalFormula(mbr, expression->get(), qi == kTopQuantity);
+        const float raw = expression->expression
+                              ? EvalFormula(mbr, expression->expression.get(), qi == kTopQuantity)
+                              : expression->number;
         // The quantity's name is written where a message may name it, not
         // for every value.
         if (!std::isfinite(raw)) m.BuildQuantity = kNames[qi];

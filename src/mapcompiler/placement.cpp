@@ -242,7 +242,13 @@ void ReadExpression(std::string_view text, char op, Expression& e) {
   if (op != '+' && op != '-' && op != '*' && op != '/') {
     const size_t b = text.find_first_not_of(' ');
     if (b != std::string_view::npos) e.written.assign(text.substr(b, text.find_last_not_of(' ') - b + 1));
-    ReadOperandText(platform::UpperCase(e.written), e.operand);
+    // Formulas come upper case from their cells mostly: copied as they are.
+    bool upper = true;
+    for (const char c : e.written) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if ((u >= 'a' && u <= 'z') || u >= 0x80) upper = false;
+    }
+    ReadOperandText(upper ? e.written : platform::UpperCase(e.written), e.operand);
     return;
   }
   e.op = op;
