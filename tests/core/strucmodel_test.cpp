@@ -72,6 +72,24 @@ TEST_F(StrucModelTest, FindStrucRcdFollowsRowOrderAndTheShortIdRule) {
   (void)a00;
 }
 
+// A type and an id are looked up as a pair: "LO" with id "TA" and "LOT"
+// with id "A" run together to the same letters and still find their own.
+TEST_F(StrucModelTest, FindStrucRcdKeepsTypeAndIdApart) {
+  const int32_t lo = S().Add("LO", "TA", S().map);
+  const int32_t lot = S().Add("LOT", "A", S().map);
+  const int32_t l = S().Add("L", "OTA", S().map);
+  S().Build();
+  struct Case {
+    const char* id;
+    const char* type;
+    int32_t want;
+  } cases[] = {
+      {"TA", "LO", lo}, {"A", "LOT", lot}, {"OTA", "L", l}, {"", "LO", lo},
+      {"", "LOT", lot}, {"TA", "LOT", 0},  {"A", "LO", 0},  {"LOTA", "", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(core::FindStrucRcd(c.id, c.type), c.want) << c.id << " " << c.type;
+}
+
 // The index answers exactly what a walk over the rows answers, whatever the
 // ids: compared with a plain scan over random ids of a small alphabet.
 TEST_F(StrucModelTest, FindStrucRcdIndexAgreesWithTheScan) {
