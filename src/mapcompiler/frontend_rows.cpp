@@ -23,23 +23,40 @@ const std::string& IndexKey(const std::string& type, const std::string& id) {
 }
 
 // A gap term after a reference: "+g", or g itself when it carries its sign.
-void AddGap(std::string& formula, const std::string& gap) {
+void AddGap(std::string& formula, std::string_view gap) {
   if (gap.empty()) return;
-  formula += gap[0] == '-' ? gap : "+" + gap;
+  if (gap[0] != '-') formula += '+';
+  formula += gap;
 }
 
 void AddOffset(std::string& formula, int64_t offset) {
   if (offset == 0) return;
-  formula += (offset > 0 ? "+" : "-") + std::to_string(offset > 0 ? offset : -offset);
+  formula += offset > 0 ? '+' : '-';
+  formula += std::to_string(offset > 0 ? offset : -offset);
 }
 
 // An empty formula is 0; one of digits only is written as a whole number:
 // the digits without their leading zeros, however many there are.
-std::string PositionCell(const std::string& formula) {
+std::string_view PositionCell(const std::string& formula) {
   for (char c : formula)
     if (c < '0' || c > '9') return formula;
   const size_t lead = formula.find_first_not_of('0');
-  return lead == std::string::npos ? "0" : formula.substr(lead);
+  return lead == std::string::npos ? std::string_view("0") : std::string_view(formula).substr(lead);
+}
+
+// GetListItem without a copy: a view of the list's text.
+std::string_view ListItem(const std::string& list, int32_t k) {
+  if (list.find('/') == std::string::npos) return list;
+  const int32_t index = k - 2;  // the first item is the gap before position 2
+  if (index < 0) return {};
+  size_t start = 0;
+  for (int32_t i = 0; i < index; ++i) {
+    const size_t slash = list.find('/', start);
+    if (slash == std::string::npos) return {};
+    start = slash + 1;
+  }
+  const size_t end = list.find('/', start);
+  return std::string_view(list).substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 // Whether t is one of the three-letter names (every member and record type
@@ -54,14 +71,14 @@ bool OneOf(const std::string& t, std::initializer_list<const char*> names) {
 // The product of two struc cells' numbers as a size cell holds it. Every
 // lot of a type asks for the same product: the last answer is kept with the
 // two texts it came from and given again while both cells still hold them.
-std::string CellProduct(int32_t graveRow, int32_t lotTypeRow, int32_t col) {
+const std::string& CellProduct(int32_t graveRow, int32_t lotTypeRow, int32_t col) {
   const core::TableGrid& g = Struc();
-  auto cell = [&g](int32_t row, int32_t c) -> core::CellText {
+  auto cell = [&g](int32_t row, int32_t c) -> std::string_view {
     if (row < core::kFirstRecordRow || row >= g.Rows() || c <= 0 || c >= g.Cols()) return {};
     return g.Text(row, c);
   };
-  const std::string& grave = cell(graveRow, col);
-  const std::string& lotType = cell(lotTypeRow, col);
+  const std::string_view grave = cell(graveRow, col);
+  const std::string_view lotType = cell(lotTypeRow, col);
   struct Kept {
     std::string grave, lotType, product;
     bool set = false;
@@ -70,8 +87,8 @@ std::string CellProduct(int32_t graveRow, int32_t lotTypeRow, int32_t col) {
   Kept& k = kept[col & 1];
   if (!k.set || k.grave != grave || k.lotType != lotType) {
     k.product = PlainNumber(ReadNumber(grave) * ReadNumber(lotType));
-    k.grave = grave;
-    k.lotType = lotType;
+    k.grave.assign(grave);
+    k.lotType.assign(lotType);
     k.set = true;
   }
   return k.product;
@@ -82,16 +99,12 @@ std::string CellProduct(int32_t graveRow, int32_t lotTypeRow, int32_t col) {
 void WriteSize(int32_t col, int32_t descriptor, const char* extent, int32_t lotTypeRow, int32_t graveRow) {
   const FrontEndState& f = Compiler().Front;
   const std::string& given = f.MemberDescriptors[descriptor];
-  std::string value;
   if (!given.empty())
-    value = given;
+    SetStrucCell(f.NewMemberRow, col, given);
   else if (OneOf(f.MemberType, {"BLK", "SEC", "CEM", "MAP"}))
-    value = extent;
+    SetStrucCell(f.NewMemberRow, col, extent);
   else if (OneOf(f.MemberType, {"LOT", "SPC", "PIK", "BOX", "CIR", "LIN", "NAM", "IDX", "TXT"}))
-    value = CellProduct(graveRow, lotTypeRow, col);
-  else
-    return;
-  SetStrucCell(f.NewMemberRow, col, value);
+    SetStrucCell(f.NewMemberRow, col, CellProduct(graveRow, lotTypeRow, col));
 }
 
 // The rows the last cuts of the struc grid took off, with their cells.
@@ -241,13 +254,20 @@ void PlaceMember() {
   if (f.RowNo > 1) ref = f.PrevRowFirst, below = true, rowGap = true;
   if (f.ColNo > 1) ref = f.PrevMember, below = false, rowGap = false, colGap = true;
 
-  std::string top, left;
+  // Kept from one member to the next, so a formula is built in room it has.
+  static std::string top, left;
+  top.clear();
+  left.clear();
   if (ref > 0) {
-    const std::string name = core::GetStrucType(ref) + core::GetStrucId(ref);
-    top = (below ? "B" : "T") + name;
-    left = (below ? "L" : "R") + name;
-    if (rowGap) AddGap(top, GetListItem(d[kDescVG], f.RowNo));
-    if (colGap) AddGap(left, GetListItem(d[kDescHG], f.ColNo));
+    const std::string type = core::GetStrucType(ref), id = core::GetStrucId(ref);
+    top += below ? 'B' : 'T';
+    top += type;
+    top += id;
+    left += below ? 'L' : 'R';
+    left += type;
+    left += id;
+    if (rowGap) AddGap(top, ListItem(d[kDescVG], f.RowNo));
+    if (colGap) AddGap(left, ListItem(d[kDescHG], f.ColNo));
   }
   if (f.RowNo == 1 && f.ColNo == 1) {
     const bool firstToken = f.GroupNo == 1 && f.TokenNo == 1;
@@ -266,11 +286,6 @@ void PlaceMember() {
   SetStrucCell(f.NewMemberRow, Cols().Xcoord, PositionCell(left));
 }
 
-std::string GetListItem(const std::string& list, int32_t k) {
-  if (list.find('/') == std::string::npos) return list;
-  const std::vector<std::string> items = Split(list, '/');
-  const int32_t index = k - 2;  // the first item is the gap before position 2
-  return index >= 0 && index < static_cast<int32_t>(items.size()) ? items[index] : std::string();
-}
+std::string GetListItem(const std::string& list, int32_t k) { return std::string(ListItem(list, k)); }
 
 }  // namespace mapcompiler

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/numbers.h"
@@ -58,7 +59,7 @@ inline std::string StrucCell(int32_t row, int32_t col) {
   if (!g || row < core::kFirstRecordRow || row >= g->Rows() || col <= 0 || col >= g->Cols()) return {};
   return g->Text(row, col);
 }
-inline void SetStrucCell(int32_t row, int32_t col, const std::string& value) {
+inline void SetStrucCell(int32_t row, int32_t col, std::string_view value) {
   core::TableGrid& g = Struc();
   if (row < core::kFirstRecordRow || row >= g.Rows() || col <= 0 || col >= g.Cols()) return;
   g.SetText(row, col, value);
@@ -74,8 +75,10 @@ void AppendStrucRows(int32_t count);
 // A link cell (FirstMbr, NextSib, OwnNo) as a row; anything that is not a
 // record row of the table is 0.
 inline int32_t LinkCell(int32_t row, int32_t col) {
-  const int32_t r = WholeNumber(ReadNumber(StrucCell(row, col)));
-  return r >= core::kFirstRecordRow && r < Struc().Rows() ? r : 0;
+  const core::TableGrid* g = core::Tables().StrucGrid;
+  if (!g || row < core::kFirstRecordRow || row >= g->Rows() || col <= 0 || col >= g->Cols()) return 0;
+  const int32_t r = WholeNumber(ReadNumber(g->Text(row, col)));
+  return r >= core::kFirstRecordRow && r < g->Rows() ? r : 0;
 }
 
 // Whether an attribute text holds the item: a "/"-separated item whose

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace mapcompiler {
 
@@ -14,7 +15,7 @@ namespace mapcompiler {
 // continue the number, so "1 2" is 1 and "12H" is 12; a text without one
 // ("&H2", " 5", "A") is 0. A number too large for a double is an infinity,
 // one too small 0.
-inline double ReadNumber(const std::string& text) {
+inline double ReadNumber(std::string_view text) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   const char* p = text.data();
   const char* const end = p + text.size();
