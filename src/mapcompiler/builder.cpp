@@ -164,8 +164,13 @@ bool DigitsOnly(const std::string& text) {
 // The four formula cells of each row, as the passes read them, kept for the
 // finish, which writes each row's values before them: no cell is written
 // between the two, so the texts are the same. Only while BuildStrucTable runs.
+// Each text stays until the row's next reading, with the formula read from
+// it (none for digits alone): a formula depends on its text alone (what it
+// finds is looked up again in every structure), so a map compiled again
+// reads only the formulas whose text changed.
 struct ReadCells {
   std::vector<std::array<std::string, 4>> formulas;
+  std::vector<std::array<ReadFormula, 4>> read;
   std::vector<uint8_t> have;
 };
 ReadCells* gReadCells = nullptr;
@@ -180,6 +185,7 @@ class ReadCellsScope {
     ReadCells& cells = saved_ == &kept ? own_ : kept;
     const size_t rows = core::StructureModel().StrucRcds.size();
     cells.formulas.resize(rows);
+    cells.read.resize(rows);
     cells.have.assign(rows, 0);
     gReadCells = &cells;
   }
@@ -254,30 +260,43 @@ std::string RebuildOwner(int32_t owner) {
   // A formula of digits alone (most sizes, many places) is that number: it
   // is kept as the number, without a read formula.
   struct Prepared {
-    ReadFormula expression;
-    float number = 0;
+    const FormulaExpression* expression;
+    float number;
   };
   std::vector<Prepared> read;
+  std::vector<ReadFormula> ownRead;  // the read formulas of the texts held here
   formulas.reserve(members.size() * std::size(kQuantities));
   read.reserve(formulas.capacity());
   own.reserve(formulas.capacity());
+  ownRead.reserve(formulas.capacity());
   ReadCells* kept = gReadCells;
   for (const int32_t mbr : members) {
     const bool keep = kept && size_t(mbr) < kept->have.size();
     for (size_t qi = 0; qi < std::size(kQuantities); ++qi) {
+      const FormulaExpression* expression = nullptr;
       if (keep) {
         std::string& text = kept->formulas[size_t(mbr)][qi];
-        if (!kept->have[size_t(mbr)]) text = kQuantities[qi].formula(mbr);
+        ReadFormula& last = kept->read[size_t(mbr)][qi];
+        if (!kept->have[size_t(mbr)]) {
+          std::string now = kQuantities[qi].formula(mbr);
+          if (now != text || !last) {
+            text = std::move(now);
+            last = DigitsOnly(text) ? nullptr : ReadFormulaText(text);
+          }
+        }
         formulas.push_back(&text);
+        expression = last.get();
       } else {
         own.push_back(kQuantities[qi].formula(mbr));
         formulas.push_back(&own.back());
+        if (!DigitsOnly(own.back())) {
+          ownRead.push_back(ReadFormulaText(own.back()));
+          expression = ownRead.back().get();
+        }
       }
       const std::string& text = *formulas.back();
-      if (DigitsOnly(text))
-        read.push_back(Prepared{nullptr, static_cast<float>(ReadNumber(text))});
-      else
-        read.push_back(Prepared{ReadFormulaText(text), 0});
+      read.push_back(DigitsOnly(text) ? Prepared{nullptr, static_cast<float>(ReadNumber(text))}
+                                      : Prepared{expression, 0});
     }
     if (keep) kept->have[size_t(mbr)] = 1;
   }
@@ -297,7 +316,7 @@ std::string RebuildOwner(int32_t owner) {
         const Quantity& q = kQuantities[qi];
         m.BuildMember = mbr;
         const float raw = expression->expression
-                              ? EvalFormula(mbr, expression->expression.get(), qi == kTopQuantity)
+                              ? EvalFormula(mbr, expression->expression, qi == kTopQuantity)
                               : expression->number;
         // The quantity's name is written where a message may name it, not
         // for every value.
@@ -385,18 +404,17 @@ std::string FinishStrucTable() {
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
     core::StrucRcd& rc = s.StrucRcds[r];
     // Read every formula before writing: the readers read the same cells.
-    std::string fx, fy, fl, ft;
+    std::array<std::string, 4> read;
+    const std::array<std::string, 4>* f = &read;
     if (gReadCells && size_t(r) < gReadCells->have.size() && gReadCells->have[size_t(r)]) {
-      std::array<std::string, 4>& f = gReadCells->formulas[size_t(r)];
-      fx = std::move(f[0]), fy = std::move(f[1]), fl = std::move(f[2]), ft = std::move(f[3]);
+      f = &gReadCells->formulas[size_t(r)];  // stays for the next build
     } else {
-      fx = core::GetStrucXSize(r), fy = core::GetStrucYSize(r);
-      fl = core::GetStrucXcoord(r), ft = core::GetStrucYcoord(r);
+      read = {core::GetStrucXSize(r), core::GetStrucYSize(r), core::GetStrucXcoord(r), core::GetStrucYcoord(r)};
     }
-    known = SetValueCell(r, c.XSize, rc.XSize, fx) && known;
-    known = SetValueCell(r, c.YSize, rc.YSize, fy) && known;
-    known = SetValueCell(r, c.Xcoord, rc.Xcoord, fl) && known;
-    known = SetValueCell(r, c.Ycoord, rc.Ycoord, ft) && known;
+    known = SetValueCell(r, c.XSize, rc.XSize, (*f)[0]) && known;
+    known = SetValueCell(r, c.YSize, rc.YSize, (*f)[1]) && known;
+    known = SetValueCell(r, c.Xcoord, rc.Xcoord, (*f)[2]) && known;
+    known = SetValueCell(r, c.Ycoord, rc.Ycoord, (*f)[3]) && known;
     SetGridCell(r, c.attr, s.StrucAttrs[r]);
     SetGridCell(r, c.Rcdno, std::to_string(r));
   }
