@@ -295,6 +295,61 @@ TEST_F(SampleTables, TheModelLeftIsTheOneTheCompiledTableGives) {
   EXPECT_EQ(compiled, ModelRows());
 }
 
+// Maps compiled one after another, as the editor compiles after each edit:
+// whatever came before, a map gives the table and listing it gives first
+// thing after a map that shares none of its formulas. The edits move the
+// lots a formula names to other rows, change gaps, and keep formulas that
+// are listed (a period, a lot that is not there) at the rows they held.
+TEST(Compile, AMapCompiledAfterAnotherGivesWhatItGivesAlone) {
+  const std::string head =
+      "MAP.1 CEM.1\n"
+      "      LTY.F;GC=2;GR=4;GW=120;GH=40;A=/1/2/3/4/5/6/7/8/\n"
+      "CEM.1 NAM.1;W=WCEM1;H=100 / SEC.1\n";
+  // TXT.2 keeps its row and its formula "BLOT2" in both, while LOT.2 moves
+  // from the second of its block to the first.
+  const std::string a = head +
+                        "SEC.1 BLK.1  BLK.2 TXT.1;W=120;H=36;L=R(BLK.2);T=BLOT99\n"
+                        "BLK.1 LOT.1 / LOT.2 LOT.3 TXT.2;W=100;H=20;T=BLOT2\n"
+                        "BLK.2 LOT.4-9;COLS=3;HG=10;VG=12\n";
+  const std::string b = head +
+                        "SEC.1 BLK.1  BLK.2 TXT.1;W=120;H=36;L=R(BLK.2);T=BLOT99\n"
+                        "BLK.1 LOT.2 / LOT.1 LOT.3 TXT.2;W=100;H=20;T=BLOT2\n"
+                        "BLK.2 LOT.4-9;COLS=2;HG=8 / LOT.10\n";
+  const std::string c = head +  // the same lots, with nothing before BLK.1's lots
+                        "SEC.1 BLK.2  BLK.1\n"
+                        "BLK.2 LOT.1-6;COLS=3;HG=10;VG=12\n"
+                        "BLK.1 LOT.7-9;COLS=2;HG=8\n";
+  const std::string unrelated = map_test::DataFile("BSC.txt");
+  struct Compiled {
+    std::vector<std::string> rows;
+    std::string listing;
+  };
+  auto compile = [](const std::string& text) {
+    MapConfig cfg(text);
+    KeepAll listener;
+    mapcompiler::CompileMap(listener);
+    return Compiled{MapConfig::StrucRows(), Compiler().CompileListing};
+  };
+  const std::string* const maps[] = {&a, &b, &c};
+  for (const std::string* map : maps) {
+    compile(unrelated);
+    const Compiled alone = compile(*map);
+    ASSERT_FALSE(alone.rows.empty());
+    for (const std::string* before : maps) {
+      compile(*before);
+      const Compiled after = compile(*map);
+      EXPECT_EQ(after.rows, alone.rows);
+      EXPECT_EQ(after.listing, alone.listing);
+    }
+  }
+  // The listed formulas are listed again on every compile.
+  compile(a);
+  const Compiled again = compile(a);
+  const auto has = [&again](const std::string& text) { return again.listing.find(text) != std::string::npos; };
+  EXPECT_TRUE(has("has a period in it - accepted")) << again.listing;
+  EXPECT_TRUE(has("Variable: BLOT99 in TXT.1 is invalid")) << again.listing;
+}
+
 TEST(Compile, ANewCompileStartsFromNothing) {
   MapConfig cfg(map_test::DataFile("BSC.txt"));
   KeepAll first;
