@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +22,18 @@ namespace core {
 namespace {
 
 std::string Key(const std::string& s) { return platform::UpperCase(platform::Trim(s)); }
+
+// Where a key's two bits lie in StrucIdIndex::OfType::keyBits of so many
+// words (a power of two): a word from the hash's upper bits, the two bits
+// from its lowest twelve.
+struct KeyBitsAt {
+  size_t word;
+  uint64_t bits;
+};
+KeyBitsAt KeyBitsOf(const std::string& key, size_t words) {
+  const size_t h = std::hash<std::string>{}(key);
+  return {(h >> 12) & (words - 1), (uint64_t(1) << (h & 63)) | (uint64_t(1) << ((h >> 6) & 63))};
+}
 
 // A row read from a link cell: rounded to a whole number; anything that is
 // not a row of the table is no link.
@@ -281,6 +295,17 @@ void IndexStrucIds() {
     if (x.size() >= 2 && x[1] == '0' && !(x[0] >= '1' && x[0] <= '9') && (x.size() < 3 || x[2] != '0'))
       t.ids.emplace(x.substr(0, 1) + x.substr(2), row);
   }
+  // Sixteen bits of the table per key keep the texts that pass it without
+  // being a key to a few in a hundred.
+  for (auto& [type, of] : ix.types) {
+    size_t words = 1;
+    while (words * 4 < of.ids.size()) words *= 2;
+    of.keyBits.assign(words, 0);
+    for (const auto& [key, row] : of.ids) {
+      const KeyBitsAt at = KeyBitsOf(key, words);
+      of.keyBits[at.word] |= at.bits;
+    }
+  }
   ix.rows = s.StrucTypes.size();
 }
 
@@ -293,6 +318,10 @@ int32_t FindStrucRcd(const std::string& id, const std::string& type) {
   const StrucIdIndex::OfType& of = ti->second;
   const std::string& i = LookupKey(id, idScratch);
   if (i.empty()) return of.first;
+  if (!of.keyBits.empty()) {
+    const KeyBitsAt at = KeyBitsOf(i, of.keyBits.size());
+    if ((of.keyBits[at.word] & at.bits) != at.bits) return 0;
+  }
   const auto it = of.ids.find(i);
   return it == of.ids.end() ? 0 : it->second;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace core {
 
@@ -38,6 +39,12 @@ struct StrucIdIndex {
   struct OfType {
     int32_t first = 0;
     std::unordered_map<std::string, int32_t> ids;
+    // Two bits per key of ids, picked by its hash, both in one word of this
+    // table (a power of two of words): a text whose two bits are not both
+    // set is no key, and its lookup ends without walking the map's nodes,
+    // which a long run of lookups of texts that name nothing (a lot column
+    // holding dates) finds scattered through memory.
+    std::vector<uint64_t> keyBits;
   };
   size_t rows = 0;  // the size of StrucTypes it was made for
   std::unordered_map<std::string, OfType> types;
