@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -25,14 +25,28 @@ std::string Key(const std::string& s) { return platform::UpperCase(platform::Tri
 
 // Where a key's two bits lie in StrucIdIndex::OfType::keyBits of so many
 // words (a power of two): a word from the hash's upper bits, the two bits
-// from its lowest twelve.
+// from its lowest twelve. The hash takes the key eight bytes at a time and
+// mixes them fully at the end; ids are short, and a lookup that finds its
+// id hashes it once more for the map.
 struct KeyBitsAt {
   size_t word;
   uint64_t bits;
 };
 KeyBitsAt KeyBitsOf(const std::string& key, size_t words) {
-  const size_t h = std::hash<std::string>{}(key);
-  return {(h >> 12) & (words - 1), (uint64_t(1) << (h & 63)) | (uint64_t(1) << ((h >> 6) & 63))};
+  uint64_t h = key.size();
+  size_t i = 0;
+  for (; i + 8 <= key.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, key.data() + i, 8);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  }
+  uint64_t tail = 0;
+  for (size_t k = 0; i + k < key.size(); ++k) tail |= uint64_t(static_cast<unsigned char>(key[i + k])) << (8 * k);
+  h = (h ^ tail) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return {static_cast<size_t>(h >> 12) & (words - 1), (uint64_t(1) << (h & 63)) | (uint64_t(1) << ((h >> 6) & 63))};
 }
 
 // A row read from a link cell: rounded to a whole number; anything that is
