@@ -10,6 +10,7 @@
 #include "core/strucmodel_state.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
+#include "platform/text.h"
 #include "support/damaged_struc_fixture.h"
 #include "support/struc_fixture.h"
 
@@ -119,6 +120,48 @@ TEST_F(StrucModelTest, FindStrucRcdIndexAgreesWithTheScan) {
     const std::string id = randomId(4), type = types[i % 2];
     ASSERT_EQ(core::FindStrucRcd(id, type), scan(id, type)) << id << " " << type;
   }
+}
+
+// A map of thousands of lots: every id and short form is found at its first
+// row, and texts that name no record (dates, ids of the other type, ids
+// past the last) find nothing, as a walk over the rows answers.
+TEST_F(StrucModelTest, FindStrucRcdOfManyIdsAgreesWithTheScan) {
+  const int32_t blk = S().Add("BLK", "B1", 0);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string id = i % 5 == 0 ? n : i % 5 == 1 ? "A0" + n : i % 5 == 2 ? "C" + n : i % 5 == 3 ? "D0" : n + "E";
+    ids.push_back(id);
+    S().Add("LOT", id, blk);
+  }
+  S().Build();
+  auto scan = [&](const std::string& id) -> int32_t {
+    const auto& s = StructureModel();
+    const bool longForm = !id.empty() && !(id[0] >= '1' && id[0] <= '9') && (id.size() < 2 || id[1] != '0');
+    const std::string withZero = longForm ? id.substr(0, 1) + "0" + id.substr(1) : std::string();
+    for (size_t r = 7; r < s.StrucTypes.size(); ++r) {
+      if (s.StrucTypes[r] != "LOT") continue;
+      if (id.empty() || s.StrucIds[r] == id || (longForm && s.StrucIds[r] == withZero)) return int32_t(r);
+    }
+    return 0;
+  };
+  std::vector<std::string> queries;
+  for (const std::string& id : ids) {
+    queries.push_back(id);
+    if (id.size() >= 2 && id[1] == '0') queries.push_back(id.substr(0, 1) + id.substr(2));  // the short form
+    queries.push_back(id + "/1946");
+  }
+  for (int i = 1500; i < 1800; ++i) queries.push_back(std::to_string(i));
+  queries.push_back("B1");
+  int32_t found = 0;
+  for (const std::string& q : queries) {
+    const int32_t want = scan(q);
+    found += want != 0;
+    ASSERT_EQ(core::FindStrucRcd(q, "LOT"), want) << q;
+    ASSERT_EQ(core::FindStrucRcd(" " + platform::LowerCase(q), "lot"), want) << q;
+  }
+  EXPECT_GT(found, 1500);
+  EXPECT_LT(found, int32_t(queries.size()) - 1500);
 }
 
 TEST_F(StrucModelTest, FindStrucIdsListsAtMostSixInRowOrder) {

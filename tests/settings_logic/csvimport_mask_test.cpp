@@ -164,4 +164,67 @@ TEST_F(ImportMask, NewRowsLoseTakenRepeatedAndUnsafeIdsAndOwnerLinks) {
   EXPECT_NE(notes[0].find("AB12, ../x, N1, ok(1)"), std::string::npos);
 }
 
+// The import's own order of work: the rows written into cells taken from
+// rows cut out of the grave table, each checked as soon as it is written.
+// It must leave the grave table and the check as the plain copy followed by
+// CheckNewGraveRows over the new rows does, whatever the spare rows held.
+TEST_F(ImportMask, RowsCheckedAsTheyAreWrittenEndAsRowsCheckedAfter) {
+  // first, burial id, GrvOid, Ownid, lot, vet, grave
+  const core::TableGrid& import = ImportOf(
+      "Ann.,ab12,O7,O1,A,7,NORTH\n"
+      "Bob,../x,,,B,,EAST\n"
+      "Cy~, n1 ,O8,,C,3,4\n"
+      "Dee,N1,,O2,D,,SOUTH\n"
+      "Eve,AB12,,,E,1,WEST\n"
+      "Fay,ok(1),,,F,,2\n"
+      "Gus,,,O3,G,,\n"
+      "Hal,z,,,H,9,north\n");
+  struct Case {
+    const char* mask;
+    bool farDale;
+    size_t spareRows;  // rows of stale cells handed over; the others are made anew
+  } cases[] = {
+      {"grv-2-16-14-24-4-12-5", false, 3},
+      {"grv-2-16-14-24-4-12-5", true, 20},
+      {"grv-2-16-0-0-4", false, 0},
+      {"grv-3-0-0-24-6", true, 5},
+      {"grv-16-16-16", false, 8},  // the later part wins
+  };
+  const core::TableGrid before = Graves();
+  const core::GrvColumns& cols = core::Tables().GrvCols;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    const settings::CheckedMask m = settings::CheckImportMask(c.mask, before, import, c.farDale);
+    ASSERT_EQ(m.refusal, "");
+
+    core::TableGrid after = before;
+    settings::ApplyImportMask(m, import, after, cols, c.farDale);
+    const settings::NewRowsCheck want = settings::CheckNewGraveRows(after, core::kFirstRecordRow, cols);
+
+    core::TableGrid during = before;
+    std::vector<std::vector<std::string>> spare;
+    for (size_t i = 0; i < c.spareRows; ++i)  // longer and shorter than the grave rows, every cell used
+      spare.push_back(std::vector<std::string>(i % 2 ? 40 : 3, std::string(30 + i, 'q')));
+    settings::NewRowsChecker checker(during, core::kFirstRecordRow, cols);
+    settings::ApplyImportMask(m, import, during, cols, c.farDale, &spare, &checker);
+    const settings::NewRowsCheck got = checker.TakeResult();
+
+    ASSERT_EQ(during.Rows(), after.Rows());
+    for (int32_t r = 0; r < after.Rows(); ++r) {
+      EXPECT_EQ(during.RowTexts(r), after.RowTexts(r)) << "row " << r;
+      EXPECT_EQ(during.RowHeight(r), after.RowHeight(r)) << "row " << r;
+    }
+    EXPECT_EQ(got.emptiedIds, want.emptiedIds);
+    EXPECT_EQ(got.ownerLinksEmptied, want.ownerLinksEmptied);
+    EXPECT_EQ(spare.size(), c.spareRows - std::min<size_t>(c.spareRows, 7));  // one a new row
+  }
+  // The cases are not empty: the first one empties ids and links.
+  core::TableGrid g = before;
+  settings::ApplyImportMask(settings::CheckImportMask(cases[0].mask, before, import, false), import, g, cols, false);
+  const settings::NewRowsCheck check = settings::CheckNewGraveRows(g, core::kFirstRecordRow, cols);
+  EXPECT_EQ(check.emptiedIds, (std::vector<std::string>{"../x", "N1", "AB12", "ok(1)"}));
+  EXPECT_EQ(check.ownerLinksEmptied, 5);
+  EXPECT_EQ(g.Text(9, 16), "n1");
+}
+
 }  // namespace

@@ -176,9 +176,14 @@ void Import(const core::TableGrid& import, std::vector<std::string> notes) {
   // The finishing steps rebuild the burial lists, the select table and the
   // search set over the new rows, and nothing reads them before.
   core::EmptyRecordTables();
-  ApplyImportMask(checked, import, graves, t.GrvCols, farDale, &spare);
+  // Every row is checked as the mask writes it, while its cells are at
+  // hand: a pass of its own over the new table afterwards found each row
+  // gone from the cache again.
+  NewRowsChecker checker(graves, core::kFirstRecordRow, t.GrvCols);
+  ApplyImportMask(checked, import, graves, t.GrvCols, farDale, &spare, &checker);
   spare = {};
-  const NewRowsCheck check = CheckNewGraveRows(graves, core::kFirstRecordRow, t.GrvCols);
+  for (int32_t r = std::max(import.Rows(), core::kFirstRecordRow); r < graves.Rows(); ++r) checker.Check(graves, r);
+  const NewRowsCheck check = checker.TakeResult();
   FinishingSteps();
   std::vector<std::string> lines = {CountWas(graves.Rows() - core::kFirstRecordRow, "row", "rows") +
                                     " imported into the grave table."};

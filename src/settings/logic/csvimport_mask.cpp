@@ -97,104 +97,132 @@ std::string TrimTrailingMark(const std::string& value) {
 }
 
 void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, core::TableGrid& graves,
-                     const core::GrvColumns& cols, bool farDale, std::vector<std::vector<std::string>>* spare) {
+                     const core::GrvColumns& cols, bool farDale, std::vector<std::vector<std::string>>* spare,
+                     NewRowsChecker* check) {
   const int32_t rows = import.Rows();
   if (rows <= core::kFirstRecordRow) return;
   const int32_t gCols = graves.Cols();
+  const int32_t iCols = import.Cols();
   graves.ReserveRows(rows);
-  // New rows as SetRows makes them; every cell is written below.
-  while (graves.Rows() < rows) {
-    if (!spare || spare->empty()) {
-      graves.SetRows(rows);
-      break;
-    }
-    std::vector<std::string> cells = std::move(spare->back());
-    spare->pop_back();
-    cells.resize(static_cast<size_t>(gCols));
-    graves.AppendRow(std::move(cells), core::TableGrid::kDefaultRowHeight);
+  // For each grave column the import column whose value it gets; kEmptied:
+  // no part of the mask fills it; kKept: nothing writes it (column 0 of an
+  // import table without columns). Two parts naming one column: the later
+  // wins.
+  constexpr int32_t kEmptied = -1, kKept = -2;
+  std::vector<int32_t> from(static_cast<size_t>(std::max(gCols, 0)), kEmptied);
+  if (gCols > 0) from[0] = iCols > 0 ? 0 : kKept;
+  if (gCols > 1 && iCols > 1) from[1] = 1;
+  const size_t width = std::min(mask.targets.size(), static_cast<size_t>(std::max(iCols, 0)));
+  std::vector<uint8_t> masked(static_cast<size_t>(std::max(gCols, 0)), 0);
+  for (size_t c = 2; c < width; ++c) {
+    const int32_t d = mask.targets[c];
+    if (d <= 0 || d >= gCols) continue;
+    from[static_cast<size_t>(d)] = static_cast<int32_t>(c);
+    masked[static_cast<size_t>(d)] = 1;
   }
-  const size_t width = std::min(mask.targets.size(), static_cast<size_t>(import.Cols()));
-  // Columns no part of the mask fills are emptied; the others are written
-  // over below (column 1 too, when the import row has it).
-  std::vector<int32_t> untouched;
-  {
-    std::vector<uint8_t> filled(static_cast<size_t>(std::max(gCols, 0)), 0);
-    for (size_t c = 2; c < width; ++c)
-      if (mask.targets[c] > 0 && mask.targets[c] < gCols) filled[static_cast<size_t>(mask.targets[c])] = 1;
-    for (int32_t c = 1; c < gCols; ++c)
-      if (!filled[static_cast<size_t>(c)]) untouched.push_back(c);
-  }
+  // The value a grave cell gets; the FARDALE copy trims the mask's values.
+  std::string trimmed;
+  auto value = [&](int32_t r, int32_t c) -> std::string_view {
+    const std::string_view v = import.Text(r, from[static_cast<size_t>(c)]);
+    if (!farDale || !masked[static_cast<size_t>(c)]) return v;
+    trimmed = TrimTrailingMark(std::string(v));
+    return trimmed;
+  };
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
-    for (const int32_t c : untouched) graves.SetText(r, c, "");
-    if (gCols > 0 && import.Cols() > 0) graves.SetText(r, 0, import.Text(r, 0));
-    if (gCols > 1 && import.Cols() > 1) graves.SetText(r, 1, import.Text(r, 1));
-    for (size_t c = 2; c < width; ++c) {
-      const int32_t d = mask.targets[c];
-      if (d <= 0 || d >= gCols) continue;
-      const int32_t sc = static_cast<int32_t>(c);
-      if (farDale) graves.SetText(r, d, TrimTrailingMark(import.Text(r, sc)));
-      else graves.SetText(r, d, import.Text(r, sc));
+    if (r < graves.Rows()) {
+      for (int32_t c = 0; c < gCols; ++c) {
+        const int32_t f = from[static_cast<size_t>(c)];
+        if (f == kKept) continue;
+        graves.SetText(r, c, f == kEmptied ? std::string_view() : value(r, c));
+      }
+    } else {
+      // A new row is made whole and then appended, in the cells of a row
+      // taken out of the grave table while there are any.
+      std::vector<std::string> cells;
+      if (spare && !spare->empty()) {
+        cells = std::move(spare->back());
+        spare->pop_back();
+      }
+      cells.resize(static_cast<size_t>(gCols));
+      for (int32_t c = 0; c < gCols; ++c) {
+        const int32_t f = from[static_cast<size_t>(c)];
+        std::string& cell = cells[static_cast<size_t>(c)];
+        if (f == kEmptied) cell.clear();
+        else if (f != kKept) cell.assign(value(r, c));
+      }
+      graves.AppendRow(std::move(cells), core::TableGrid::kDefaultRowHeight);
     }
-    if (!farDale) continue;
-    if (Inside(graves, cols.Lot) && Inside(graves, cols.Vet))
-      graves.SetText(r, cols.Lot, graves.Text(r, cols.Lot) + graves.Text(r, cols.Vet));
-    if (Inside(graves, cols.Typ)) graves.SetText(r, cols.Typ, "B");
-    if (Inside(graves, cols.Grave)) {
-      const std::string_view grave = graves.Text(r, cols.Grave);
-      const char* to = grave == "NORTH" ? "1" : grave == "EAST" ? "2" : grave == "WEST" ? "3" : grave == "SOUTH" ? "4" : nullptr;
-      if (to) graves.SetText(r, cols.Grave, to);
+    if (farDale) {
+      if (Inside(graves, cols.Lot) && Inside(graves, cols.Vet))
+        graves.SetText(r, cols.Lot, graves.Text(r, cols.Lot) + graves.Text(r, cols.Vet));
+      if (Inside(graves, cols.Typ)) graves.SetText(r, cols.Typ, "B");
+      if (Inside(graves, cols.Grave)) {
+        const std::string_view grave = graves.Text(r, cols.Grave);
+        const char* to = grave == "NORTH" ? "1" : grave == "EAST" ? "2" : grave == "WEST" ? "3" : grave == "SOUTH" ? "4" : nullptr;
+        if (to) graves.SetText(r, cols.Grave, to);
+      }
     }
+    // While the row's cells are still at hand.
+    if (check) check->Check(graves, r);
   }
   core::MarkTableChanged(graves);
 }
 
-NewRowsCheck CheckNewGraveRows(core::TableGrid& graves, int32_t firstNew, const core::GrvColumns& cols) {
-  NewRowsCheck out;
+namespace {
+
+// Ids compare trimmed and in upper case, as picture sets are found.
+std::string IdKey(std::string_view id) {
+  for (const char c : id)
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return platform::UpperCase(std::string(id));
+  return std::string(id);
+}
+
+std::string_view TrimmedId(std::string_view v) {
+  const size_t b = v.find_first_not_of(' ');
+  if (b == std::string_view::npos) return std::string_view();
+  return v.substr(b, v.find_last_not_of(' ') - b + 1);
+}
+
+}  // namespace
+
+NewRowsChecker::NewRowsChecker(const core::TableGrid& graves, int32_t firstNew, const core::GrvColumns& cols)
+    : cols_(cols), haveIds_(Inside(graves, cols.BurialId)) {
+  if (!haveIds_) return;
   const int32_t rows = graves.Rows();
-  const bool haveIds = Inside(graves, cols.BurialId);
-  // Ids compare trimmed and in upper case, as picture sets are found. The
-  // set keeps its own copies: the cells are written while it lives, and a
-  // view of a cell lasts only until its grid changes.
-  auto key = [](std::string_view id) {
-    for (const char c : id)
-      if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80)
-        return platform::UpperCase(std::string(id));
-    return std::string(id);
-  };
-  auto trimmed = [](std::string_view v) {
-    const size_t b = v.find_first_not_of(' ');
-    if (b == std::string_view::npos) return std::string_view();
-    return v.substr(b, v.find_last_not_of(' ') - b + 1);
-  };
-  std::unordered_set<std::string> taken;
-  if (haveIds) {
-    taken.reserve(static_cast<size_t>(std::max(rows - core::kFirstRecordRow, 0)));
-    for (int32_t r = core::kFirstRecordRow; r < std::min(firstNew, rows); ++r) {
-      const std::string_view id = trimmed(graves.Text(r, cols.BurialId));
-      if (!id.empty()) taken.insert(key(id));
-    }
+  // The set keeps its own copies: the cells are written while it lives,
+  // and a view of a cell lasts only until its grid changes.
+  taken_.reserve(static_cast<size_t>(std::max(rows - core::kFirstRecordRow, 0)));
+  for (int32_t r = core::kFirstRecordRow; r < std::min(firstNew, rows); ++r) {
+    const std::string_view id = TrimmedId(graves.Text(r, cols.BurialId));
+    if (!id.empty()) taken_.insert(IdKey(id));
   }
-  for (int32_t r = std::max(firstNew, core::kFirstRecordRow); r < rows; ++r) {
-    for (int32_t link : {cols.GrvOid, cols.Ownid}) {
-      if (!Inside(graves, link)) continue;
-      if (trimmed(graves.Text(r, link)).empty()) continue;
-      graves.SetText(r, link, "");
-      ++out.ownerLinksEmptied;
-    }
-    if (!haveIds) continue;
-    const std::string_view cell = graves.Text(r, cols.BurialId);
-    const std::string_view id = trimmed(cell);
-    if (id.empty()) continue;
-    if (lots::UnsafeBurialId(id) || taken.count(key(id))) {
-      out.emptiedIds.emplace_back(id);
-      graves.SetText(r, cols.BurialId, "");
-      continue;
-    }
-    std::string k = key(id);
-    if (id.size() != cell.size()) graves.SetText(r, cols.BurialId, std::string(id));
-    taken.insert(std::move(k));
+}
+
+void NewRowsChecker::Check(core::TableGrid& graves, int32_t r) {
+  for (int32_t link : {cols_.GrvOid, cols_.Ownid}) {
+    if (!Inside(graves, link)) continue;
+    if (TrimmedId(graves.Text(r, link)).empty()) continue;
+    graves.SetText(r, link, "");
+    ++out_.ownerLinksEmptied;
   }
-  return out;
+  if (!haveIds_) return;
+  const std::string_view cell = graves.Text(r, cols_.BurialId);
+  const std::string_view id = TrimmedId(cell);
+  if (id.empty()) return;
+  std::string k = IdKey(id);
+  if (lots::UnsafeBurialId(id) || taken_.count(k)) {
+    out_.emptiedIds.emplace_back(id);
+    graves.SetText(r, cols_.BurialId, "");
+    return;
+  }
+  if (id.size() != cell.size()) graves.SetText(r, cols_.BurialId, std::string(id));
+  taken_.insert(std::move(k));
+}
+
+NewRowsCheck CheckNewGraveRows(core::TableGrid& graves, int32_t firstNew, const core::GrvColumns& cols) {
+  NewRowsChecker check(graves, firstNew, cols);
+  for (int32_t r = std::max(firstNew, core::kFirstRecordRow); r < graves.Rows(); ++r) check.Check(graves, r);
+  return check.TakeResult();
 }
 
 std::vector<std::string> NewRowsNotes(const NewRowsCheck& check) {

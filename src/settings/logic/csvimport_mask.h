@@ -4,6 +4,8 @@
 // grave column 2, column 3 to 3, column 4 nowhere, column 5 to 7.
 #include <cstdint>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/colmaps.h"
@@ -45,16 +47,6 @@ CheckedMask CheckImportMask(const std::string& mask, const core::TableGrid& grav
 // 1252 stay.
 std::string TrimTrailingMark(const std::string& value);
 
-// Fills the grave table (emptied before) with a row per import row, at the
-// import row's number, through the checked mask. farDale: every value goes
-// through TrimTrailingMark, the Vet cell joins the Lot cell, Typ becomes
-// "B" and a Grave of "NORTH", "EAST", "WEST", "SOUTH" becomes 1 to 4.
-// spare: the cells of rows taken out of the grave table before it was
-// emptied, whose storage the new rows reuse.
-void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, core::TableGrid& graves,
-                     const core::GrvColumns& cols, bool farDale,
-                     std::vector<std::vector<std::string>>* spare = nullptr);
-
 // What CheckNewGraveRows emptied, for the closing message.
 struct NewRowsCheck {
   std::vector<std::string> emptiedIds;  // burial ids, as the file had them
@@ -65,6 +57,35 @@ struct NewRowsCheck {
 // could not name a picture (lots::UnsafeBurialId) is emptied; the GrvOid
 // and Ownid cells, which name another database's owners, are emptied.
 NewRowsCheck CheckNewGraveRows(core::TableGrid& graves, int32_t firstNew, const core::GrvColumns& cols);
+
+// CheckNewGraveRows a row at a time, for a caller that checks each new row
+// while its cells are still at hand: made when the rows before firstNew
+// are all there is to compare with, then given every new row once, in
+// ascending order.
+class NewRowsChecker {
+ public:
+  NewRowsChecker(const core::TableGrid& graves, int32_t firstNew, const core::GrvColumns& cols);
+  void Check(core::TableGrid& graves, int32_t row);
+  // What was emptied so far; the checker is done with after.
+  NewRowsCheck TakeResult() { return std::move(out_); }
+
+ private:
+  core::GrvColumns cols_;
+  bool haveIds_ = false;
+  std::unordered_set<std::string> taken_;  // id keys of older and earlier rows
+  NewRowsCheck out_;
+};
+
+// Fills the grave table (emptied before) with a row per import row, at the
+// import row's number, through the checked mask. farDale: every value goes
+// through TrimTrailingMark, the Vet cell joins the Lot cell, Typ becomes
+// "B" and a Grave of "NORTH", "EAST", "WEST", "SOUTH" becomes 1 to 4.
+// spare: the cells of rows taken out of the grave table before it was
+// emptied, whose storage the new rows reuse. check: given each row the
+// mask writes as soon as it is written.
+void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, core::TableGrid& graves,
+                     const core::GrvColumns& cols, bool farDale,
+                     std::vector<std::vector<std::string>>* spare = nullptr, NewRowsChecker* check = nullptr);
 
 // The closing message's lines about the emptied cells (none when nothing
 // was emptied); at most 20 ids are named.
