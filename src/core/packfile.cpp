@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/database_state.h"
 #include "core/filehelpers.h"
@@ -94,12 +95,6 @@ std::string Printable(const std::string& s) {
   for (char& c : r)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
   return r;
-}
-
-// Removes every file of the folder that the name matches without regard to case.
-void KillAnyCase(const std::string& dir, const std::string& name) {
-  for (const std::string& n : pf::ListDir(dir))
-    if (SameName(n, name)) pf::DeleteFile(pf::JoinPath(dir, n));
 }
 
 std::string NotPackedWhy(const std::string& name, const std::string& dataBaseName) {
@@ -314,7 +309,6 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
       r.logLines.push_back("");
       r.logLines.push_back("Build of Pack file complete");
     }
-    KillAnyCase(workDir, kPackTempFile);
     std::string log;
     for (const std::string& line : r.logLines) log += line + "\r\n";
     // A work file of the build: replaced whole, not flushed; a log that
@@ -323,9 +317,6 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     return r;
   };
 
-  // The entries are written straight behind the directory, in one pass, so
-  // no PACKTMP.TMP is needed; one that an earlier build left still goes.
-  KillAnyCase(workDir, kPackTempFile);
 
   // First which files go in, as the directory at the head of the file needs
   // their number; a build that cannot be complete stops here, before any
@@ -345,13 +336,21 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // The listing gives the same answer: the name itself when it is there,
   // else the lowest name that differs only in case; a name it does not show
   // (not a plain file or folder) goes to the general lookup.
+  // A name the listing shows as it is needs no look of its own.
   std::unordered_map<std::string, std::string> folded;
-  for (const std::string& n : pf::ListDir(workDir, "*", true)) {
+  std::unordered_set<std::string> listed;
+  for (std::string& n : pf::ListDir(workDir, "*", true)) {
+    // The entries are written straight behind the directory, in one pass,
+    // so no PACKTMP.TMP is needed; one that an earlier build left still
+    // goes (a folder of that name stays, as DeleteFile leaves folders).
+    if (SameName(n, kPackTempFile) && pf::DeleteFile(pf::JoinPath(workDir, n)) == pf::kOk) continue;
     auto [it, added] = folded.try_emplace(platform::UpperCase(n), n);
     if (!added && n < it->second) it->second = n;
+    listed.insert(std::move(n));
   }
   auto inWorkDir = [&](const std::string& name) {
     const std::string path = pf::JoinPath(workDir, name);
+    if (listed.count(name)) return path;
     struct stat st;
     if (::lstat(pf::SystemPath(path).c_str(), &st) == 0) return path;
     auto it = folded.find(platform::UpperCase(name));

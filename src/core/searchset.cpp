@@ -141,7 +141,9 @@ void BuildSearchSet(const TableGrid& reportGrid) {
   std::vector<uint32_t> lotBits(model.StrucRcds.size(), 0);
   std::unordered_map<std::string, uint32_t> rangeBits;
   std::string key;
-  LotLookup reportLots, graveLots;
+  // One lookup serves both grids: a report row and the grave row it stands
+  // for name the same lot, so the grave row's cell finds it remembered.
+  LotLookup lots;
   int32_t lastGraveRow = 0, lastLot = 0;
   long count = 0;
   for (int32_t row = kFirstRecordRow; row < reportGrid.Rows(); ++row) {
@@ -149,13 +151,13 @@ void BuildSearchSet(const TableGrid& reportGrid) {
     ++count;
     if (lotCol <= 0 || lotCol >= reportGrid.Cols() || reportGrid.Cols() < 2) continue;
     const double recno = Val(reportGrid.Text(row, 1));
-    const int32_t lot = reportLots.Of(reportGrid, row);
+    const int32_t lot = lots.Of(reportGrid, row);
     if (lot == 0 || !(recno >= 0 && recno < 2147483647.0)) continue;
     const int32_t graveRow = static_cast<int32_t>(RoundHalfEven(recno));
     if (!IsRow(lot)) continue;
     const std::optional<CellText> grave = GraveRangeOf(graveRow);
     if (!grave) continue;
-    const int32_t rangeLot = graveLots.Of(*tables.GrvGrid, graveRow);
+    const int32_t rangeLot = lots.Of(*tables.GrvGrid, graveRow);
     const int32_t layouts[2] = {LayoutKey(rangeLot), LayoutKey(lot)};
     key.assign(reinterpret_cast<const char*>(layouts), sizeof layouts);
     key += *grave;

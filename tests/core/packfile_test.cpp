@@ -308,6 +308,25 @@ TEST_F(PackTest, KeepSameLeavesOnlyTheVeryPackAlone) {
   EXPECT_EQ(refused.error, pf::kPermissionDenied);
 }
 
+// A temporary file an earlier build left goes in whatever case it is
+// named, from a build that writes the pack and from one that keeps it; a
+// folder of that name is no such file and stays.
+TEST_F(PackTest, ABuildRemovesALeftOverTemporaryFileInAnyCase) {
+  const std::vector<core::PackEntry> entries = {{"grv.txt", true, {}}, {"map.txt", false, {}}};
+  PutWork("grv.txt", Data(300));
+  fs::create_directories(work + "/PackTmp.Tmp");
+  for (const bool keepSame : {false, true}) {
+    SCOPED_TRACE(keepSame ? "kept" : "written");
+    PutWork("PACKTMP.TMP", "left over");
+    PutWork("packtmp.tmp", "left over");
+    const core::PackResult r = core::BuildPack(work, entries, Db(), "oak", true, keepSame);
+    ASSERT_TRUE(r.ok()) << r.reason;
+    EXPECT_EQ(Get(Db()), RawPack({{"grv.txt", Data(300)}}));
+    EXPECT_EQ(r.missing, std::vector<std::string>{"map.txt"});
+    EXPECT_EQ(WorkNames(), (std::set<std::string>{"PACKLOG.TXT", "PackTmp.Tmp", "grv.txt"}));
+  }
+}
+
 TEST_F(PackTest, AFailedBuildLeavesTheOldFileAlone) {
   Put(Db(), "the old database");
   const auto Fail = [&](pf::FaultStep step, int nth, int error) {
