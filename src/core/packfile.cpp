@@ -137,7 +137,6 @@ class PackComparison {
     const int padding = kPackBlockBytes - int(entriesSize % kPackBlockBytes);
     if (at_ + entriesSize + padding != st.st_size) return Stop();
     mine_.resize(kPiece);
-    theirs_.resize(kPiece);
     alive_ = true;
     return true;
   }
@@ -153,8 +152,8 @@ class PackComparison {
     char padded[kPackNameBytes];
     std::memset(padded, ' ', sizeof padded);
     std::memcpy(padded, name.data(), name.size());
-    if (PReadFull(target_.get(), theirs_.data(), sizeof padded, off_t(at_)) != ssize_t(sizeof padded) ||
-        std::memcmp(theirs_.data(), padded, sizeof padded) != 0) {
+    const char* theirName = Theirs(at_, sizeof padded);
+    if (!theirName || std::memcmp(theirName, padded, sizeof padded) != 0) {
       Stop();
       return;
     }
@@ -166,10 +165,10 @@ class PackComparison {
       // A small file in one read of each side: most of a pack's files are
       // small, and their reads cost more than their bytes.
       const ssize_t got = PReadFull(fd, mine_.data(), size_t(room), 0);
+      const char* theirs = nullptr;
       if (got < 0 || got >= room || got / kPackBlockBytes + 1 != blocks_[next_] ||
-          PReadFull(target_.get(), theirs_.data(), size_t(room), off_t(at_)) != room ||
-          std::memcmp(mine_.data(), theirs_.data(), size_t(got)) != 0 ||
-          !AllZero(theirs_.data() + got, size_t(room - got))) {
+          !(theirs = Theirs(at_, size_t(room))) || std::memcmp(mine_.data(), theirs, size_t(got)) != 0 ||
+          !AllZero(theirs + got, size_t(room - got))) {
         Stop();
         return;
       }
@@ -180,9 +179,9 @@ class PackComparison {
     std::int64_t length = 0;
     for (;;) {
       const ssize_t got = PReadFull(fd, mine_.data(), mine_.size(), off_t(length));
-      if (got < 0 || length + got >= room ||
-          PReadFull(target_.get(), theirs_.data(), size_t(got), off_t(at_ + length)) != got ||
-          std::memcmp(mine_.data(), theirs_.data(), size_t(got)) != 0) {
+      const char* theirs = nullptr;
+      if (got < 0 || length + got >= room || !(theirs = Theirs(at_ + length, size_t(got))) ||
+          std::memcmp(mine_.data(), theirs, size_t(got)) != 0) {
         Stop();
         return;
       }
@@ -211,6 +210,22 @@ class PackComparison {
 
  private:
   static constexpr size_t kPiece = 256 * 1024;
+  static constexpr size_t kWindow = 1024 * 1024;
+
+  // The target's bytes from at, n of them (nullptr when it has fewer). The
+  // comparison walks the target from its start to its end and most files
+  // are small, so the target is read a window at a time: one read then
+  // serves the names and bytes of many files.
+  const char* Theirs(std::int64_t at, size_t n) {
+    if (at >= windowAt_ && at + std::int64_t(n) <= windowAt_ + windowLength_)
+      return window_.data() + (at - windowAt_);
+    const size_t want = std::max(n, kWindow);
+    if (window_.size() < want) window_.resize(want);
+    const ssize_t got = PReadFull(target_.get(), window_.data(), want, off_t(at));
+    windowAt_ = at;
+    windowLength_ = std::max<ssize_t>(got, 0);
+    return got >= 0 && size_t(got) >= n ? window_.data() : nullptr;
+  }
 
   bool Stop() {
     alive_ = false;
@@ -228,9 +243,8 @@ class PackComparison {
   bool Zeros(std::int64_t at, std::int64_t n) {
     while (n > 0) {
       const size_t want = size_t(std::min<std::int64_t>(n, std::int64_t(kPiece)));
-      if (PReadFull(target_.get(), theirs_.data(), want, off_t(at)) != ssize_t(want) ||
-          !AllZero(theirs_.data(), want))
-        return false;
+      const char* theirs = Theirs(at, want);
+      if (!theirs || !AllZero(theirs, want)) return false;
       at += std::int64_t(want);
       n -= std::int64_t(want);
     }
@@ -242,7 +256,9 @@ class PackComparison {
   std::vector<std::int32_t> blocks_;
   size_t next_ = 0;      // the entry of the target the next file is held against
   std::int64_t at_ = 0;  // where that entry's name lies
-  std::vector<char> mine_, theirs_;
+  std::vector<char> mine_;
+  std::vector<char> window_;  // the target's bytes from windowAt_, windowLength_ of them
+  std::int64_t windowAt_ = 0, windowLength_ = 0;
 };
 
 }  // namespace

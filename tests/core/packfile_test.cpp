@@ -308,6 +308,49 @@ TEST_F(PackTest, KeepSameLeavesOnlyTheVeryPackAlone) {
   EXPECT_EQ(refused.error, pf::kPermissionDenied);
 }
 
+// The comparison reads the target a piece at a time: files around and
+// across several pieces are held against it byte for byte all the same.
+TEST_F(PackTest, KeepSameHoldsFilesAcrossTheComparisonsPieces) {
+  const std::vector<core::PackEntry> entries = {
+      {"grv.txt", true, {}}, {"huge.jpg", false, {}}, {"b.txt", false, {}}, {"c.txt", false, {}}};
+  const std::string huge = Data(2600000, 3);
+  const auto inode = [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  const auto flip = [&](const std::string& name, std::string bytes, size_t at) {
+    bytes[at] ^= 1;
+    PutWork(name, bytes);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"the very pack", [] {}, true},
+      {"a byte of the huge file past two pieces", [&] { flip("huge.jpg", huge, 2100000); }, false},
+      {"the huge file's last byte", [&] { flip("huge.jpg", huge, huge.size() - 1); }, false},
+      {"a byte of the file after it", [&] { flip("b.txt", Data(900, 4), 450); }, false},
+      {"the last file's first byte", [&] { flip("c.txt", Data(70, 5), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutWork("grv.txt", Data(300));
+    PutWork("huge.jpg", huge);
+    PutWork("b.txt", Data(900, 4));
+    PutWork("c.txt", Data(70, 5));
+    ASSERT_TRUE(core::BuildPack(work, entries, Db(), "oak").ok());
+    c.change();
+    ASSERT_TRUE(core::BuildPack(work, entries, Db("want.cmf"), "oak").ok());
+    const ino_t before = inode(Db());
+    const core::PackResult r = core::BuildPack(work, entries, Db(), "oak", true, true);
+    ASSERT_TRUE(r.ok()) << r.reason;
+    EXPECT_EQ(Get(Db()), Get(Db("want.cmf")));
+    EXPECT_EQ(inode(Db()) == before, c.kept);
+  }
+}
+
 // A temporary file an earlier build left goes in whatever case it is
 // named, from a build that writes the pack and from one that keeps it; a
 // folder of that name is no such file and stays.
