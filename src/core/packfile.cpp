@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,18 @@ std::string Printable(const std::string& s) {
 std::string NotPackedWhy(const std::string& name, const std::string& dataBaseName) {
   if (int(name.size()) > kPackNameBytes) return "longer than 20 characters";
   return EntryNameProblem(name, dataBaseName);
+}
+
+// The names, as the system spells them, of every entry of a folder,
+// whatever it is (hidden ones, links and pipes too): what a look at one of
+// them by its own name would find.
+std::unordered_set<std::string> SystemNames(const std::string& dir) {
+  std::unordered_set<std::string> names;
+  DIR* d = ::opendir(pf::SystemPath(dir).c_str());
+  if (!d) return names;
+  while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
+  ::closedir(d);
+  return names;
 }
 
 // Holds the files a build packs against the pack that its target holds
@@ -351,24 +364,25 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // left alone for a while) would read the whole folder for every entry.
   // The listing gives the same answer: the name itself when it is there,
   // else the lowest name that differs only in case; a name it does not show
-  // (not a plain file or folder) goes to the general lookup.
-  // A name the listing shows as it is needs no look of its own.
+  // (not a plain file or folder) goes to the general lookup. Whether the
+  // name itself is there is told by the folder's names of every kind, read
+  // once: a large database's entries are mostly marker files and pictures
+  // it does not have, and a look for each, by name, costs more than the
+  // whole listing.
   std::unordered_map<std::string, std::string> folded;
-  std::unordered_set<std::string> listed;
-  for (std::string& n : pf::ListDir(workDir, "*", true)) {
+  for (const std::string& n : pf::ListDir(workDir, "*", true)) {
     // The entries are written straight behind the directory, in one pass,
     // so no PACKTMP.TMP is needed; one that an earlier build left still
     // goes (a folder of that name stays, as DeleteFile leaves folders).
     if (SameName(n, kPackTempFile) && pf::DeleteFile(pf::JoinPath(workDir, n)) == pf::kOk) continue;
     auto [it, added] = folded.try_emplace(platform::UpperCase(n), n);
     if (!added && n < it->second) it->second = n;
-    listed.insert(std::move(n));
   }
+  const std::unordered_set<std::string> present = SystemNames(workDir);
   auto inWorkDir = [&](const std::string& name) {
     const std::string path = pf::JoinPath(workDir, name);
-    if (listed.count(name)) return path;
-    struct stat st;
-    if (::lstat(pf::SystemPath(path).c_str(), &st) == 0) return path;
+    const std::string system = pf::SystemPath(path);
+    if (present.count(system.substr(system.rfind('/') + 1))) return path;
     auto it = folded.find(platform::UpperCase(name));
     if (it != folded.end()) return pf::JoinPath(workDir, it->second);
     return pf::Resolve(path);

@@ -351,6 +351,27 @@ TEST_F(PackTest, KeepSameHoldsFilesAcrossTheComparisonsPieces) {
   }
 }
 
+// A file is taken by its own name whatever else the folder holds under
+// that name in another case; a name there as a link to nothing is a file
+// that cannot be read (missing), not a reason to take another case. Only a
+// name not there at all is looked for in another case.
+TEST_F(PackTest, AnEntryIsTakenByItsOwnNameBeforeAnyOtherCase) {
+  const std::vector<core::PackEntry> entries = {
+      {"grv.txt", true, {}}, {"pic.jpg", false, {}}, {"b.txt", false, {}}, {".notes.txt", false, {}}};
+  PutWork("grv.txt", "its own name");
+  PutWork("GRV.TXT", "another case");
+  fs::create_symlink(work + "/nowhere.jpg", work + "/pic.jpg");
+  PutWork("PIC.JPG", "another case");
+  PutWork("B.TXT", "only in another case");
+  PutWork(".notes.txt", "hidden");
+  PutWork(".NOTES.TXT", "another case");
+  const core::PackResult r = core::BuildPack(work, entries, Db(), "oak");
+  ASSERT_TRUE(r.ok()) << r.reason;
+  EXPECT_EQ(Get(Db()), RawPack({{"grv.txt", "its own name"}, {"b.txt", "only in another case"},
+                                {".notes.txt", "hidden"}}));
+  EXPECT_EQ(r.missing, std::vector<std::string>{"pic.jpg"});
+}
+
 // A temporary file an earlier build left goes in whatever case it is
 // named, from a build that writes the pack and from one that keeps it; a
 // folder of that name is no such file and stays.
