@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/database_state.h"
 #include "core/filehelpers.h"
@@ -96,15 +98,21 @@ std::string Printable(const std::string& s) {
   return r;
 }
 
-// Removes every file of the folder that the name matches without regard to case.
-void KillAnyCase(const std::string& dir, const std::string& name) {
-  for (const std::string& n : pf::ListDir(dir))
-    if (SameName(n, name)) pf::DeleteFile(pf::JoinPath(dir, n));
-}
-
 std::string NotPackedWhy(const std::string& name, const std::string& dataBaseName) {
   if (int(name.size()) > kPackNameBytes) return "longer than 20 characters";
   return EntryNameProblem(name, dataBaseName);
+}
+
+// The names, as the system spells them, of every entry of a folder,
+// whatever it is (hidden ones, links and pipes too): what a look at one of
+// them by its own name would find.
+std::unordered_set<std::string> SystemNames(const std::string& dir) {
+  std::unordered_set<std::string> names;
+  DIR* d = ::opendir(pf::SystemPath(dir).c_str());
+  if (!d) return names;
+  while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
+  ::closedir(d);
+  return names;
 }
 
 // Holds the files a build packs against the pack that its target holds
@@ -142,7 +150,6 @@ class PackComparison {
     const int padding = kPackBlockBytes - int(entriesSize % kPackBlockBytes);
     if (at_ + entriesSize + padding != st.st_size) return Stop();
     mine_.resize(kPiece);
-    theirs_.resize(kPiece);
     alive_ = true;
     return true;
   }
@@ -158,8 +165,8 @@ class PackComparison {
     char padded[kPackNameBytes];
     std::memset(padded, ' ', sizeof padded);
     std::memcpy(padded, name.data(), name.size());
-    if (PReadFull(target_.get(), theirs_.data(), sizeof padded, off_t(at_)) != ssize_t(sizeof padded) ||
-        std::memcmp(theirs_.data(), padded, sizeof padded) != 0) {
+    const char* theirName = Theirs(at_, sizeof padded);
+    if (!theirName || std::memcmp(theirName, padded, sizeof padded) != 0) {
       Stop();
       return;
     }
@@ -171,10 +178,10 @@ class PackComparison {
       // A small file in one read of each side: most of a pack's files are
       // small, and their reads cost more than their bytes.
       const ssize_t got = PReadFull(fd, mine_.data(), size_t(room), 0);
+      const char* theirs = nullptr;
       if (got < 0 || got >= room || got / kPackBlockBytes + 1 != blocks_[next_] ||
-          PReadFull(target_.get(), theirs_.data(), size_t(room), off_t(at_)) != room ||
-          std::memcmp(mine_.data(), theirs_.data(), size_t(got)) != 0 ||
-          !AllZero(theirs_.data() + got, size_t(room - got))) {
+          !(theirs = Theirs(at_, size_t(room))) || std::memcmp(mine_.data(), theirs, size_t(got)) != 0 ||
+          !AllZero(theirs + got, size_t(room - got))) {
         Stop();
         return;
       }
@@ -185,9 +192,9 @@ class PackComparison {
     std::int64_t length = 0;
     for (;;) {
       const ssize_t got = PReadFull(fd, mine_.data(), mine_.size(), off_t(length));
-      if (got < 0 || length + got >= room ||
-          PReadFull(target_.get(), theirs_.data(), size_t(got), off_t(at_ + length)) != got ||
-          std::memcmp(mine_.data(), theirs_.data(), size_t(got)) != 0) {
+      const char* theirs = nullptr;
+      if (got < 0 || length + got >= room || !(theirs = Theirs(at_ + length, size_t(got))) ||
+          std::memcmp(mine_.data(), theirs, size_t(got)) != 0) {
         Stop();
         return;
       }
@@ -216,6 +223,22 @@ class PackComparison {
 
  private:
   static constexpr size_t kPiece = 256 * 1024;
+  static constexpr size_t kWindow = 1024 * 1024;
+
+  // The target's bytes from at, n of them (nullptr when it has fewer). The
+  // comparison walks the target from its start to its end and most files
+  // are small, so the target is read a window at a time: one read then
+  // serves the names and bytes of many files.
+  const char* Theirs(std::int64_t at, size_t n) {
+    if (at >= windowAt_ && at + std::int64_t(n) <= windowAt_ + windowLength_)
+      return window_.data() + (at - windowAt_);
+    const size_t want = std::max(n, kWindow);
+    if (window_.size() < want) window_.resize(want);
+    const ssize_t got = PReadFull(target_.get(), window_.data(), want, off_t(at));
+    windowAt_ = at;
+    windowLength_ = std::max<ssize_t>(got, 0);
+    return got >= 0 && size_t(got) >= n ? window_.data() : nullptr;
+  }
 
   bool Stop() {
     alive_ = false;
@@ -233,9 +256,8 @@ class PackComparison {
   bool Zeros(std::int64_t at, std::int64_t n) {
     while (n > 0) {
       const size_t want = size_t(std::min<std::int64_t>(n, std::int64_t(kPiece)));
-      if (PReadFull(target_.get(), theirs_.data(), want, off_t(at)) != ssize_t(want) ||
-          !AllZero(theirs_.data(), want))
-        return false;
+      const char* theirs = Theirs(at, want);
+      if (!theirs || !AllZero(theirs, want)) return false;
       at += std::int64_t(want);
       n -= std::int64_t(want);
     }
@@ -247,7 +269,9 @@ class PackComparison {
   std::vector<std::int32_t> blocks_;
   size_t next_ = 0;      // the entry of the target the next file is held against
   std::int64_t at_ = 0;  // where that entry's name lies
-  std::vector<char> mine_, theirs_;
+  std::vector<char> mine_;
+  std::vector<char> window_;  // the target's bytes from windowAt_, windowLength_ of them
+  std::int64_t windowAt_ = 0, windowLength_ = 0;
 };
 
 }  // namespace
@@ -314,7 +338,6 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
       r.logLines.push_back("");
       r.logLines.push_back("Build of Pack file complete");
     }
-    KillAnyCase(workDir, kPackTempFile);
     std::string log;
     for (const std::string& line : r.logLines) log += line + "\r\n";
     // A work file of the build: replaced whole, not flushed; a log that
@@ -323,9 +346,6 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     return r;
   };
 
-  // The entries are written straight behind the directory, in one pass, so
-  // no PACKTMP.TMP is needed; one that an earlier build left still goes.
-  KillAnyCase(workDir, kPackTempFile);
 
   // First which files go in, as the directory at the head of the file needs
   // their number; a build that cannot be complete stops here, before any
@@ -344,16 +364,25 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // left alone for a while) would read the whole folder for every entry.
   // The listing gives the same answer: the name itself when it is there,
   // else the lowest name that differs only in case; a name it does not show
-  // (not a plain file or folder) goes to the general lookup.
+  // (not a plain file or folder) goes to the general lookup. Whether the
+  // name itself is there is told by the folder's names of every kind, read
+  // once: a large database's entries are mostly marker files and pictures
+  // it does not have, and a look for each, by name, costs more than the
+  // whole listing.
   std::unordered_map<std::string, std::string> folded;
   for (const std::string& n : pf::ListDir(workDir, "*", true)) {
+    // The entries are written straight behind the directory, in one pass,
+    // so no PACKTMP.TMP is needed; one that an earlier build left still
+    // goes (a folder of that name stays, as DeleteFile leaves folders).
+    if (SameName(n, kPackTempFile) && pf::DeleteFile(pf::JoinPath(workDir, n)) == pf::kOk) continue;
     auto [it, added] = folded.try_emplace(platform::UpperCase(n), n);
     if (!added && n < it->second) it->second = n;
   }
+  const std::unordered_set<std::string> present = SystemNames(workDir);
   auto inWorkDir = [&](const std::string& name) {
     const std::string path = pf::JoinPath(workDir, name);
-    struct stat st;
-    if (::lstat(pf::SystemPath(path).c_str(), &st) == 0) return path;
+    const std::string system = pf::SystemPath(path);
+    if (present.count(system.substr(system.rfind('/') + 1))) return path;
     auto it = folded.find(platform::UpperCase(name));
     if (it != folded.end()) return pf::JoinPath(workDir, it->second);
     return pf::Resolve(path);

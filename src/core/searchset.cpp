@@ -129,8 +129,13 @@ void MarkGraveRange(int32_t graveRow, int32_t lot) {
   SetSearchBits(GraveRangeBits(*grave, BurialLot(*Tables().GrvGrid, graveRow), lot), lot);
 }
 
-void BuildSearchSet(const TableGrid& reportGrid) {
-  if (!platform::EqualsNoCase(GetTableName(reportGrid), "grv")) return;
+namespace {
+
+// The masks from the record rows of a grid that stands for the select
+// table's rows (the select table itself, or the grave table it is a whole
+// copy of), those that shown accepts.
+template <class Shown>
+void BuildSearchSetFrom(const TableGrid& rows, Shown shown) {
   auto& tables = Tables();
   auto& model = StructureModel();
   ClearSearchBits();
@@ -141,21 +146,23 @@ void BuildSearchSet(const TableGrid& reportGrid) {
   std::vector<uint32_t> lotBits(model.StrucRcds.size(), 0);
   std::unordered_map<std::string, uint32_t> rangeBits;
   std::string key;
-  LotLookup reportLots, graveLots;
+  // One lookup serves both grids: a report row and the grave row it stands
+  // for name the same lot, so the grave row's cell finds it remembered.
+  LotLookup lots;
   int32_t lastGraveRow = 0, lastLot = 0;
   long count = 0;
-  for (int32_t row = kFirstRecordRow; row < reportGrid.Rows(); ++row) {
-    if (reportGrid.RowHeight(row) <= 0) continue;
+  for (int32_t row = kFirstRecordRow; row < rows.Rows(); ++row) {
+    if (!shown(row)) continue;
     ++count;
-    if (lotCol <= 0 || lotCol >= reportGrid.Cols() || reportGrid.Cols() < 2) continue;
-    const double recno = Val(reportGrid.Text(row, 1));
-    const int32_t lot = reportLots.Of(reportGrid, row);
+    if (lotCol <= 0 || lotCol >= rows.Cols() || rows.Cols() < 2) continue;
+    const double recno = Val(rows.Text(row, 1));
+    const int32_t lot = lots.Of(rows, row);
     if (lot == 0 || !(recno >= 0 && recno < 2147483647.0)) continue;
     const int32_t graveRow = static_cast<int32_t>(RoundHalfEven(recno));
     if (!IsRow(lot)) continue;
     const std::optional<CellText> grave = GraveRangeOf(graveRow);
     if (!grave) continue;
-    const int32_t rangeLot = graveLots.Of(*tables.GrvGrid, graveRow);
+    const int32_t rangeLot = lots.Of(*tables.GrvGrid, graveRow);
     const int32_t layouts[2] = {LayoutKey(rangeLot), LayoutKey(lot)};
     key.assign(reinterpret_cast<const char*>(layouts), sizeof layouts);
     key += *grave;
@@ -170,6 +177,25 @@ void BuildSearchSet(const TableGrid& reportGrid) {
   if (lastLot) MarkGraveRange(lastGraveRow, lastLot);
   model.ReportLinesCaption = "SELECT REPORT       LINES= " + std::to_string(count);
   Windows().ShowReportLines(model.ReportLinesCaption);
+}
+
+}  // namespace
+
+void BuildSearchSet(const TableGrid& reportGrid) {
+  if (!platform::EqualsNoCase(GetTableName(reportGrid), "grv")) return;
+  BuildSearchSetFrom(reportGrid, [&](int32_t row) { return reportGrid.RowHeight(row) > 0; });
+}
+
+void BuildSearchSetOfWholeCopy(const TableGrid& reportGrid) {
+  const TableGrid* grv = Tables().GrvGrid;
+  if (!grv || grv == &reportGrid || reportGrid.Rows() != grv->Rows() || reportGrid.Cols() != grv->Cols()) {
+    BuildSearchSet(reportGrid);
+    return;
+  }
+  if (!platform::EqualsNoCase(GetTableName(reportGrid), "grv")) return;
+  // The copy shows a row the grave table does not hide; its texts are the
+  // grave table's, which are read where the grave rows are read anyway.
+  BuildSearchSetFrom(*grv, [&](int32_t row) { return grv->RowHeight(row) != 0; });
 }
 
 void LoadLotGraves(int32_t lot) {

@@ -17,6 +17,11 @@ namespace core {
 // (ReportLinesCaption, handed to ShowReportLines). Any other table: nothing.
 void BuildSearchSet(const TableGrid& reportGrid);
 
+// BuildSearchSet of a select table just made a whole copy of the grave
+// table (CopyGridTable with "ALL"), whose record rows are the grave table's
+// rows with their texts, each shown where the grave table does not hide it.
+void BuildSearchSetOfWholeCopy(const TableGrid& reportGrid);
+
 // Every SearchBits to 0.
 void ClearSearchBits();
 

@@ -677,7 +677,7 @@ void frm1::mnuSelectAll_Click() {
   const core::TableGrid* source = name.empty() ? nullptr : core::FindTableGrid(name);
   if (source && source != &report) {
     core::CopyGridTable(*source, report, "ALL", 0);
-    if (name == "grv") core::BuildSearchSet(report);
+    if (name == "grv") core::BuildSearchSetOfWholeCopy(report);
   }
   RefreshMainWindow();
 }

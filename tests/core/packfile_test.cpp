@@ -308,6 +308,89 @@ TEST_F(PackTest, KeepSameLeavesOnlyTheVeryPackAlone) {
   EXPECT_EQ(refused.error, pf::kPermissionDenied);
 }
 
+// The comparison reads the target a piece at a time: files around and
+// across several pieces are held against it byte for byte all the same.
+TEST_F(PackTest, KeepSameHoldsFilesAcrossTheComparisonsPieces) {
+  const std::vector<core::PackEntry> entries = {
+      {"grv.txt", true, {}}, {"huge.jpg", false, {}}, {"b.txt", false, {}}, {"c.txt", false, {}}};
+  const std::string huge = Data(2600000, 3);
+  const auto inode = [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  const auto flip = [&](const std::string& name, std::string bytes, size_t at) {
+    bytes[at] ^= 1;
+    PutWork(name, bytes);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"the very pack", [] {}, true},
+      {"a byte of the huge file past two pieces", [&] { flip("huge.jpg", huge, 2100000); }, false},
+      {"the huge file's last byte", [&] { flip("huge.jpg", huge, huge.size() - 1); }, false},
+      {"a byte of the file after it", [&] { flip("b.txt", Data(900, 4), 450); }, false},
+      {"the last file's first byte", [&] { flip("c.txt", Data(70, 5), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutWork("grv.txt", Data(300));
+    PutWork("huge.jpg", huge);
+    PutWork("b.txt", Data(900, 4));
+    PutWork("c.txt", Data(70, 5));
+    ASSERT_TRUE(core::BuildPack(work, entries, Db(), "oak").ok());
+    c.change();
+    ASSERT_TRUE(core::BuildPack(work, entries, Db("want.cmf"), "oak").ok());
+    const ino_t before = inode(Db());
+    const core::PackResult r = core::BuildPack(work, entries, Db(), "oak", true, true);
+    ASSERT_TRUE(r.ok()) << r.reason;
+    EXPECT_EQ(Get(Db()), Get(Db("want.cmf")));
+    EXPECT_EQ(inode(Db()) == before, c.kept);
+  }
+}
+
+// A file is taken by its own name whatever else the folder holds under
+// that name in another case; a name there as a link to nothing is a file
+// that cannot be read (missing), not a reason to take another case. Only a
+// name not there at all is looked for in another case.
+TEST_F(PackTest, AnEntryIsTakenByItsOwnNameBeforeAnyOtherCase) {
+  const std::vector<core::PackEntry> entries = {
+      {"grv.txt", true, {}}, {"pic.jpg", false, {}}, {"b.txt", false, {}}, {".notes.txt", false, {}}};
+  PutWork("grv.txt", "its own name");
+  PutWork("GRV.TXT", "another case");
+  fs::create_symlink(work + "/nowhere.jpg", work + "/pic.jpg");
+  PutWork("PIC.JPG", "another case");
+  PutWork("B.TXT", "only in another case");
+  PutWork(".notes.txt", "hidden");
+  PutWork(".NOTES.TXT", "another case");
+  const core::PackResult r = core::BuildPack(work, entries, Db(), "oak");
+  ASSERT_TRUE(r.ok()) << r.reason;
+  EXPECT_EQ(Get(Db()), RawPack({{"grv.txt", "its own name"}, {"b.txt", "only in another case"},
+                                {".notes.txt", "hidden"}}));
+  EXPECT_EQ(r.missing, std::vector<std::string>{"pic.jpg"});
+}
+
+// A temporary file an earlier build left goes in whatever case it is
+// named, from a build that writes the pack and from one that keeps it; a
+// folder of that name is no such file and stays.
+TEST_F(PackTest, ABuildRemovesALeftOverTemporaryFileInAnyCase) {
+  const std::vector<core::PackEntry> entries = {{"grv.txt", true, {}}, {"map.txt", false, {}}};
+  PutWork("grv.txt", Data(300));
+  fs::create_directories(work + "/PackTmp.Tmp");
+  for (const bool keepSame : {false, true}) {
+    SCOPED_TRACE(keepSame ? "kept" : "written");
+    PutWork("PACKTMP.TMP", "left over");
+    PutWork("packtmp.tmp", "left over");
+    const core::PackResult r = core::BuildPack(work, entries, Db(), "oak", true, keepSame);
+    ASSERT_TRUE(r.ok()) << r.reason;
+    EXPECT_EQ(Get(Db()), RawPack({{"grv.txt", Data(300)}}));
+    EXPECT_EQ(r.missing, std::vector<std::string>{"map.txt"});
+    EXPECT_EQ(WorkNames(), (std::set<std::string>{"PACKLOG.TXT", "PackTmp.Tmp", "grv.txt"}));
+  }
+}
+
 TEST_F(PackTest, AFailedBuildLeavesTheOldFileAlone) {
   Put(Db(), "the old database");
   const auto Fail = [&](pf::FaultStep step, int nth, int error) {

@@ -9,6 +9,7 @@
 #include "core/corewindows.h"
 #include "core/options_state.h"
 #include "core/searchset.h"
+#include "core/selecttable.h"
 #include "core/state_reset.h"
 #include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
@@ -151,6 +152,41 @@ TEST_F(SearchSetTest, TheWholeSetMarksWhatEachRowMarksOnItsOwn) {
   core::BuildSearchSet(report);
   for (size_t r = 0; r < n; ++r) EXPECT_EQ(Bits(int32_t(r)), expected[r]) << r;
   EXPECT_EQ(StructureModel().ReportLinesCaption, "SELECT REPORT       LINES= 59");
+}
+
+// Select All's whole copy of the grave table gets the set of the copy,
+// read from the grave table's rows: rows the grave table hides, graves off
+// the layout, lots of the other cemetery and blank ranges among them. A
+// select table that is no such copy gets the set of its own rows.
+TEST_F(SearchSetTest, AWholeCopyOfTheGraveTableGetsTheSetOfTheCopy) {
+  const char* const lots[] = {"1", "3", "2", "1", "3", "", "9"};
+  const char* const ranges[] = {"all", "1-3", "2.8", "29-32", "*", "9", "", " ALL ", "A-C", "1-3", "4"};
+  for (int i = 0; i < 77; ++i) grv->Add(lots[i % 7], ranges[i % 11]);
+  grv->g.RowHeight(core::kFirstRecordRow + 5) = 0;
+  grv->g.RowHeight(core::kFirstRecordRow + 40) = 0;
+  const size_t n = StructureModel().StrucRcds.size();
+  const auto set = [&](void (*build)(const core::TableGrid&), const core::TableGrid& report) {
+    core::ClearSearchBits();
+    shown.clear();
+    build(report);
+    std::vector<int32_t> bits(n);
+    for (size_t r = 0; r < n; ++r) bits[r] = Bits(int32_t(r));
+    return std::make_pair(bits, shown);
+  };
+
+  core::TableGrid report;
+  core::CopyGridTable(grv->g, report, "ALL", 0);
+  const auto expected = set(core::BuildSearchSet, report);
+  ASSERT_NE(expected.first[size_t(lotBig)], 0);
+  ASSERT_NE(expected.first[size_t(lot2)], 0);
+  EXPECT_EQ(expected.second, "SELECT REPORT       LINES= 75");
+  EXPECT_EQ(set(core::BuildSearchSetOfWholeCopy, report), expected);
+
+  report.SetRows(report.Rows() - 1);
+  report.RowHeight(core::kFirstRecordRow + 6) = 0;
+  const auto own = set(core::BuildSearchSet, report);
+  EXPECT_EQ(own.second, "SELECT REPORT       LINES= 73");
+  EXPECT_EQ(set(core::BuildSearchSetOfWholeCopy, report), own);
 }
 
 TEST_F(SearchSetTest, AnOwnerCycleEnds) {
