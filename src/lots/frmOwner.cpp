@@ -344,8 +344,10 @@ void frmOwner::LoadLotComments() {
   // as filling it anew would leave it, the cursor at the start, scrolled to
   // the top and nothing to undo, without laying it out and painting it again.
   QTextCursor start = txtComments->textCursor();
-  start.movePosition(QTextCursor::Start);
-  txtComments->setTextCursor(start);
+  if (start.position() != 0 || start.hasSelection()) {
+    start.movePosition(QTextCursor::Start);
+    txtComments->setTextCursor(start);
+  }
   txtComments->horizontalScrollBar()->setValue(0);
   txtComments->verticalScrollBar()->setValue(0);
   txtComments->document()->clearUndoRedoStacks();
