@@ -4,8 +4,10 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -333,7 +335,23 @@ void frmOwner::LoadLotComments() {
   const QSignalBlocker quiet(txtComments);
   const std::string text = lots::LotCommentText(commentLot_);
   commentPlaceholder_ = text == lots::kNoComments;
-  txtComments->setPlainText(platform::FromCp1252(text));
+  const QString shown = platform::FromCp1252(text);
+  if (txtComments->toPlainText() != shown) {
+    txtComments->setPlainText(shown);
+    return;
+  }
+  // The same comment again (a load after an edit of a row): the box is left
+  // as filling it anew would leave it, the cursor at the start, scrolled to
+  // the top and nothing to undo, without laying it out and painting it again.
+  QTextCursor start = txtComments->textCursor();
+  if (start.position() != 0 || start.hasSelection()) {
+    start.movePosition(QTextCursor::Start);
+    txtComments->setTextCursor(start);
+  }
+  txtComments->horizontalScrollBar()->setValue(0);
+  txtComments->verticalScrollBar()->setValue(0);
+  txtComments->document()->clearUndoRedoStacks();
+  txtComments->document()->setModified(false);
 }
 
 void frmOwner::txtComments_Change() {
@@ -417,6 +435,9 @@ void frmOwner::PaintMap(MapIndex which, int32_t record, const std::string& detai
                                                        platform::TwipsPerPixelY());
   else if (surface->WidthPx() != w || surface->HeightPx() != h)
     surface->Resize(w, h);  // the same size would only copy pixels Cls clears
+  // The maps are drawn again at every load, mostly just as they were: a
+  // drawing the same as the one the surface holds is not painted again.
+  surface->BeginKeeping();
   surface->Cls();
   mapRecords_[which] = 0;
   if (which == LotMap) lotDraw_ = render::DrawResult{};
@@ -430,11 +451,14 @@ void frmOwner::PaintMap(MapIndex which, int32_t record, const std::string& detai
       mapRecords_[which] = record;
     }
   }
+  const bool painted = surface->EndKeeping();
   // A picture drawn as it is shown already is not shown again (which would
-  // repaint it).
+  // repaint it). The picture shown is always the one the surface held after
+  // the last drawing shown, so a drawing not painted again is shown already.
   QImage& shown = shownImages_[which];
   const QPixmap showing = pic->pixmap();
-  if (!showing.isNull() && showing.cacheKey() == shownKeys_[which] && shown == surface->Image()) return;
+  if (!showing.isNull() && showing.cacheKey() == shownKeys_[which] && (!painted || shown == surface->Image()))
+    return;
   shown = surface->Image();
   pic->setPixmap(QPixmap::fromImage(shown));
   shownKeys_[which] = pic->pixmap().cacheKey();

@@ -521,7 +521,14 @@ void frmUpdate::reject() { cmdCancel_Click(); }
 
 // --- pictures -----------------------------------------------------------------
 
-QImage frmUpdate::NotAvailablePicture(QSize size) const { return mainwindow::NotAvailablePicture(size, font()); }
+QPixmap frmUpdate::NotAvailablePicture(QSize size) {
+  if (notAvailable_.isNull() || notAvailable_.size() != size.expandedTo(QSize(1, 1)) ||
+      notAvailableFont_ != font()) {
+    notAvailableFont_ = font();
+    notAvailable_ = QPixmap::fromImage(mainwindow::NotAvailablePicture(size, notAvailableFont_));
+  }
+  return notAvailable_;
+}
 
 void frmUpdate::ShowPictureAreas() {
   LotTag.clear();
@@ -594,9 +601,10 @@ void frmUpdate::ShowPicture(QLabel* area, int32_t position) {
   if (platform::files::IsSafeName(tag))
     picture = platform::pictures::ReadPicture(platform::files::JoinPath(core::Options().PicDir, tag), box);
   const bool shown = !picture.isNull();
-  if (!shown) picture = NotAvailablePicture(QSize(box.width() / 3, box.width() / 4));
-  area->setPixmap(QPixmap::fromImage(picture));
-  area->resize(picture.size());
+  const QPixmap pixmap =
+      shown ? QPixmap::fromImage(picture) : NotAvailablePicture(QSize(box.width() / 3, box.width() / 4));
+  area->setPixmap(pixmap);
+  area->resize(pixmap.size());
   area->move(caption->x() + caption->width() / 2 - area->width() / 2,
              caption->geometry().bottom() + platform::TwipsToPxY(100));
   area->show();

@@ -7,9 +7,11 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <array>
 #include <cstdint>
@@ -121,7 +123,11 @@ class frmUpdate : public QDialog {
   std::vector<QLineEdit*> boxPool_;
   double TextWidth(const QString& text) const;
   bool filling_ = false;
-  QImage NotAvailablePicture(QSize size) const;
+  // The stand-in for a missing picture, made once for its size and font:
+  // nearly every showing shows it.
+  QPixmap NotAvailablePicture(QSize size);
+  QPixmap notAvailable_;
+  QFont notAvailableFont_;
 };
 
 namespace lots {

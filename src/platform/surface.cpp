@@ -309,6 +309,67 @@ Surface::MadeFont& Surface::Made() const {
 
 QFont Surface::CurrentFont() const { return Made().font; }
 
+bool Surface::DrawState::operator==(const DrawState& o) const {
+  return foreColor == o.foreColor && fillColor == o.fillColor && backColor == o.backColor &&
+         fillStyle == o.fillStyle && drawStyle == o.drawStyle && drawWidth == o.drawWidth &&
+         drawMode == o.drawMode && scaleLeft == o.scaleLeft && scaleTop == o.scaleTop &&
+         scaleWidth == o.scaleWidth && scaleHeight == o.scaleHeight && fontSize == o.fontSize &&
+         cellHeight == o.cellHeight && textAngle == o.textAngle && fontBold == o.fontBold &&
+         fontItalic == o.fontItalic && fontName == o.fontName &&
+         picture.isNull() == o.picture.isNull() && (picture.isNull() || picture.cacheKey() == o.picture.cacheKey());
+}
+
+Surface::DrawState Surface::CurrentDrawState() const {
+  DrawState s;
+  s.foreColor = foreColor_;
+  s.fillColor = fillColor_;
+  s.backColor = backColor_;
+  s.fillStyle = fillStyle_;
+  s.drawStyle = drawStyle_;
+  s.drawWidth = drawWidth_;
+  s.drawMode = drawMode_;
+  s.scaleLeft = scaleLeft_;
+  s.scaleTop = scaleTop_;
+  s.scaleWidth = scaleWidth_;
+  s.scaleHeight = scaleHeight_;
+  s.fontName = fontName_;
+  s.fontSize = fontSize_;
+  s.cellHeight = cellHeightTwips_;
+  s.textAngle = textAngle_;
+  s.fontBold = fontBold_;
+  s.fontItalic = fontItalic_;
+  s.picture = picture_;
+  return s;
+}
+
+void Surface::UseDrawState(const DrawState& s) {
+  // A text whose end is still to be measured is measured in the scale and
+  // font it was drawn in.
+  TakeAdvance();
+  foreColor_ = s.foreColor;
+  fillColor_ = s.fillColor;
+  backColor_ = s.backColor;
+  fillStyle_ = s.fillStyle;
+  drawStyle_ = s.drawStyle;
+  drawWidth_ = s.drawWidth;
+  drawMode_ = s.drawMode;
+  scaleLeft_ = s.scaleLeft;
+  scaleTop_ = s.scaleTop;
+  scaleWidth_ = s.scaleWidth;
+  scaleHeight_ = s.scaleHeight;
+  textAngle_ = s.textAngle;
+  if (fontName_ != s.fontName || fontSize_ != s.fontSize || cellHeightTwips_ != s.cellHeight ||
+      fontBold_ != s.fontBold || fontItalic_ != s.fontItalic) {
+    fontName_ = s.fontName;
+    fontSize_ = s.fontSize;
+    cellHeightTwips_ = s.cellHeight;
+    fontBold_ = s.fontBold;
+    fontItalic_ = s.fontItalic;
+    made_ = nullptr;  // looked up again when asked for
+  }
+  picture_ = s.picture;
+}
+
 const QFontMetricsF& Surface::Metrics() const { return Made().metrics; }
 double Surface::LineHeightPx() const { return Made().height; }
 double Surface::AscentPx() const { return Made().ascent; }
@@ -516,8 +577,136 @@ void ImageSurface::EndPainting() {
 }
 
 const QImage& ImageSurface::Image() {
+  if (keeping_) {
+    // Read in the middle of a kept drawing: what was noted is painted, and
+    // the rest of the drawing is painted as it comes.
+    keeping_ = false;
+    keepingBroken_ = true;
+    TakeMatched();
+    std::vector<NotedDrawing> noted = std::move(noted_);
+    noted_.clear();
+    PaintNoted(noted);
+    keptValid_ = false;
+  }
   EndPainting();
   return image_;
+}
+
+bool ImageSurface::NotedDrawing::operator==(const NotedDrawing& o) const {
+  return kind == o.kind && std::equal(std::begin(a), std::end(a), std::begin(o.a)) && form == o.form &&
+         color == o.color && text == o.text && picture.isNull() == o.picture.isNull() &&
+         (picture.isNull() || picture.cacheKey() == o.picture.cacheKey()) && state == o.state;
+}
+
+bool ImageSurface::PaintNow() {
+  if (keeping_) return false;
+  keptValid_ = false;  // the image no longer holds the kept drawing alone
+  return true;
+}
+
+void ImageSurface::Note(NotedDrawing d) {
+  // Only what the figure is drawn with counts: the same figure after
+  // another pen or font was left behind is the same drawing.
+  d.state = CurrentDrawState();
+  DrawState& s = d.state;
+  using Kind = NotedDrawing::Kind;
+  if (d.kind != Kind::Clear) {
+    s.backColor = 0;
+    s.picture = QImage();
+  } else {
+    DrawState clear;
+    clear.backColor = s.backColor;
+    clear.picture = s.picture;
+    s = std::move(clear);
+  }
+  if (d.kind != Kind::Text) {
+    s.fontName.clear();
+    s.fontSize = s.cellHeight = s.textAngle = 0;
+    s.fontBold = s.fontItalic = false;
+  }
+  if (d.kind == Kind::Text || d.kind == Kind::Picture) {
+    s.fillColor = 0;
+    s.fillStyle = s.drawStyle = s.drawWidth = s.drawMode = 0;  // text copies; a picture has its own mode
+  }
+  if (d.kind == Kind::Line || d.kind == Kind::Picture) s.foreColor = 0;  // a line has its own colour
+  if (d.kind == Kind::Line && d.form == static_cast<int>(LineForm::Line)) {
+    s.fillColor = 0;  // only boxes fill
+    s.fillStyle = 0;
+  }
+  // While the drawing goes as the kept one went, nothing is copied.
+  if (matching_) {
+    if (matched_ < kept_.size() && kept_[matched_] == d) {
+      ++matched_;
+      return;
+    }
+    TakeMatched();
+  }
+  noted_.push_back(std::move(d));
+}
+
+void ImageSurface::TakeMatched() {
+  if (!matching_) return;
+  matching_ = false;
+  noted_.assign(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(matched_));
+}
+
+void ImageSurface::BeginKeeping() {
+  keeping_ = true;
+  keepingBroken_ = false;
+  noted_.clear();
+  matching_ = keptValid_;
+  matched_ = 0;
+}
+
+bool ImageSurface::EndKeeping() {
+  if (!keeping_) {
+    // Never begun, or painted as it came: the image holds no kept drawing.
+    keepingBroken_ = false;
+    noted_.clear();
+    keptValid_ = false;
+    return true;
+  }
+  keeping_ = false;
+  // The kept drawing, valid only when it began by clearing the whole
+  // surface (it then paints the same image over any image, its own above
+  // all), made again from first to last.
+  if (matching_ && matched_ == kept_.size()) {
+    matching_ = false;
+    return false;
+  }
+  TakeMatched();
+  const bool whole = !noted_.empty() && noted_.front().kind == NotedDrawing::Kind::Clear;
+  PaintNoted(noted_);
+  kept_.swap(noted_);
+  noted_.clear();
+  keptValid_ = whole;
+  return true;
+}
+
+void ImageSurface::PaintNoted(const std::vector<NotedDrawing>& drawings) {
+  if (drawings.empty()) return;
+  const DrawState now = CurrentDrawState();
+  for (const NotedDrawing& d : drawings) {
+    UseDrawState(d.state);
+    switch (d.kind) {
+      case NotedDrawing::Kind::Line:
+        DrawLine(d.a[0], d.a[1], d.a[2], d.a[3], static_cast<LineForm>(d.form), d.color);
+        break;
+      case NotedDrawing::Kind::Ellipse:
+        DrawEllipse(d.a[0], d.a[1], d.a[2], d.a[3], d.form != 0, d.a[4], d.a[5]);
+        break;
+      case NotedDrawing::Kind::Text:
+        DrawText(d.a[0], d.a[1], d.text, d.form != 0);
+        break;
+      case NotedDrawing::Kind::Picture:
+        DrawPicture(d.picture, d.a[0], d.a[1], d.a[2], d.a[3], d.form);
+        break;
+      case NotedDrawing::Kind::Clear:
+        Clear();
+        break;
+    }
+  }
+  UseDrawState(now);
 }
 
 unsigned ImageSurface::Pixel(int px, int py) {
@@ -527,6 +716,9 @@ unsigned ImageSurface::Pixel(int px, int py) {
 }
 
 void ImageSurface::Resize(int widthPx, int heightPx) {
+  // Noted drawings are in the old size's pixels: painted first.
+  if (keeping_) Image();
+  keptValid_ = false;
   EndPainting();
   QImage old = image_;
   Surface::Resize(widthPx, heightPx);
@@ -599,6 +791,14 @@ QPen MakePen(unsigned color, int width, int drawStyle) {
 }  // namespace
 
 void ImageSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm form, unsigned color) {
+  if (!PaintNow()) {
+    NotedDrawing d;
+    d.kind = NotedDrawing::Kind::Line;
+    d.a[0] = x1, d.a[1] = y1, d.a[2] = x2, d.a[3] = y2;
+    d.form = static_cast<int>(form);
+    d.color = color;
+    return Note(std::move(d));
+  }
   const int w = DrawWidth(), style = DrawStyle();
   const double dx1 = ToPixelX(x1), dy1 = ToPixelY(y1), dx2 = ToPixelX(x2), dy2 = ToPixelY(y2);
   if (!std::isfinite(dx1 + dy1 + dx2 + dy2)) return;
@@ -709,6 +909,13 @@ bool ImageSurface::FillSolidBox(const QRect& box, bool filled, unsigned fill, in
 
 void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, bool arc, double start,
                                double end) {
+  if (!PaintNow()) {
+    NotedDrawing d;
+    d.kind = NotedDrawing::Kind::Ellipse;
+    d.a[0] = cx, d.a[1] = cy, d.a[2] = rxPx, d.a[3] = ryPx, d.a[4] = start, d.a[5] = end;
+    d.form = arc ? 1 : 0;
+    return Note(std::move(d));
+  }
   const int w = DrawWidth(), style = DrawStyle();
   const QPointF c(ToPixelX(cx), ToPixelY(cy));
   const double reach = std::max(rxPx, ryPx) + w + 2;
@@ -742,7 +949,15 @@ void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, b
   });
 }
 
-void ImageSurface::DrawText(double x, double y, const std::string& text, bool) {
+void ImageSurface::DrawText(double x, double y, const std::string& text, bool newline) {
+  if (!PaintNow()) {
+    NotedDrawing d;
+    d.kind = NotedDrawing::Kind::Text;
+    d.a[0] = x, d.a[1] = y;
+    d.form = newline ? 1 : 0;
+    d.text = text;
+    return Note(std::move(d));
+  }
   const QPointF at(Clamp(ToPixelX(x)), Clamp(ToPixelY(y)));
   if (!std::isfinite(at.x() + at.y())) return;
   const QFontMetricsF& fm = Metrics();
@@ -775,6 +990,14 @@ void ImageSurface::DrawText(double x, double y, const std::string& text, bool) {
 }
 
 void ImageSurface::DrawPicture(const QImage& picture, double x, double y, double w, double h, int drawMode) {
+  if (!PaintNow()) {
+    NotedDrawing d;
+    d.kind = NotedDrawing::Kind::Picture;
+    d.a[0] = x, d.a[1] = y, d.a[2] = w, d.a[3] = h;
+    d.form = drawMode;
+    d.picture = picture;
+    return Note(std::move(d));
+  }
   const double dx1 = ToPixelX(x), dx2 = ToPixelX(x + w), dy1 = ToPixelY(y), dy2 = ToPixelY(y + h);
   if (!std::isfinite(dx1 + dx2 + dy1 + dy2)) return;
   const int l = PixelIndex(Clamp(std::min(dx1, dx2))), r = PixelIndex(Clamp(std::max(dx1, dx2)));
@@ -791,6 +1014,11 @@ void ImageSurface::DrawPicture(const QImage& picture, double x, double y, double
 }
 
 void ImageSurface::Clear() {
+  if (!PaintNow()) {
+    NotedDrawing d;
+    d.kind = NotedDrawing::Kind::Clear;
+    return Note(std::move(d));
+  }
   QPainter& p = Painter();
   p.fillRect(image_.rect(), ToQColor(BackColor()));
   if (HasPicture()) p.drawImage(0, 0, Picture());

@@ -177,6 +177,24 @@ class Surface {
   virtual void Clear() = 0;
   virtual void ScaleChanged() {}
   const QImage& Picture() const { return picture_; }
+  // What the drawings read of the surface besides their arguments: the pen,
+  // the fill, the back colour and picture, the scale and the font. A drawing
+  // noted to be made later (ImageSurface's kept drawings) is made in the
+  // state it was asked for in, put back for it without any of the setters'
+  // side effects (a back colour or picture set clears the surface).
+  struct DrawState {
+    unsigned foreColor = 0, fillColor = 0, backColor = 0;
+    int fillStyle = 0, drawStyle = 0, drawWidth = 0, drawMode = 0;
+    double scaleLeft = 0, scaleTop = 0, scaleWidth = 1, scaleHeight = 1;
+    std::string fontName;
+    double fontSize = 0, cellHeight = 0, textAngle = 0;
+    bool fontBold = false, fontItalic = false;
+    QImage picture;
+    // The same pixels for a picture means the same picture object.
+    bool operator==(const DrawState& o) const;
+  };
+  DrawState CurrentDrawState() const;
+  void UseDrawState(const DrawState& s);
   const QFontMetricsF& Metrics() const;
   // The current font's line height and ascent in pixels, read once per font.
   double LineHeightPx() const;
@@ -243,9 +261,19 @@ class ImageSurface : public Surface {
   ImageSurface(int widthPx, int heightPx, double twipsPerPixelX = 15, double twipsPerPixelY = 15);
   ~ImageSurface() override;
   void Resize(int widthPx, int heightPx) override;
-  // The drawing so far (pending painting is finished first).
+  // The drawing so far (pending painting is finished first; a kept drawing
+  // under way is painted and kept no longer).
   const QImage& Image();
   unsigned Pixel(int px, int py);  // 0x00BBGGRR; 0 outside the surface
+
+  // A drawing made again and again the same (a window's map redrawn after
+  // every load) is painted once. From BeginKeeping the drawings are noted
+  // with the state they are made in instead of being painted; EndKeeping
+  // paints them, unless they are the very drawings the image holds already
+  // from the last kept drawing, which began by clearing the whole surface
+  // and nothing has painted over since. True when the image was painted.
+  void BeginKeeping();
+  bool EndKeeping();
 
  protected:
   void DrawLine(double x1, double y1, double x2, double y2, LineForm form, unsigned color) override;
@@ -273,6 +301,36 @@ class ImageSurface : public Surface {
 
   QImage image_;
   std::unique_ptr<QPainter> painter_;
+
+  // One drawing noted while keeping: its arguments and the state it is made in.
+  struct NotedDrawing {
+    enum class Kind { Line, Ellipse, Text, Picture, Clear } kind = Kind::Clear;
+    double a[6] = {0, 0, 0, 0, 0, 0};
+    int form = 0;  // Line: its LineForm; Ellipse: arc; Text: newline; Picture: drawMode
+    unsigned color = 0;
+    std::string text;
+    QImage picture;
+    DrawState state;
+    bool operator==(const NotedDrawing& o) const;
+  };
+  // False when a drawing is to be noted; true when it is painted.
+  bool PaintNow();
+  void Note(NotedDrawing d);
+  void PaintNoted(const std::vector<NotedDrawing>& drawings);
+  bool keeping_ = false;
+  // Set while noted drawings are painted, and after a kept drawing had to
+  // be painted before its end (Image() read during it).
+  bool keepingBroken_ = false;
+  std::vector<NotedDrawing> noted_;
+  // While a kept drawing goes as the last one went: how many of its
+  // drawings matched so far (noted_ stays empty), and the copy of those
+  // into noted_ once one differs.
+  bool matching_ = false;
+  size_t matched_ = 0;
+  void TakeMatched();
+  // The drawings the image holds, valid while nothing else painted on it.
+  std::vector<NotedDrawing> kept_;
+  bool keptValid_ = false;
 };
 
 // A surface that draws nothing and records every drawing with its arguments

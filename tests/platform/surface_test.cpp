@@ -545,4 +545,144 @@ TEST(SurfaceTest, TextsKeptLaidOutDrawAsQtDrawsThemAfresh) {
   EXPECT_EQ(differ, 0);
 }
 
+// A drawing of every kind of figure, with one thing of it changed per
+// variant, as a window's map drawn again after a change.
+struct Variant {
+  const char* name;
+  bool cls = true;            // begins by clearing the whole surface
+  unsigned lineColor = kRed;  // the pen of the line and outlines
+  int fillStyle = 0;
+  double textX = 5;
+  bool bold = false;
+  std::string text = "Lot 7";
+  int drawMode = 13;
+  bool picture = false;
+};
+
+void DrawVariant(platform::Surface& s, const Variant& v, const QImage& picture) {
+  s.Scale(0, 0, 60, 40);
+  if (v.cls) s.Cls();
+  s.SetForeColor(v.lineColor);
+  s.SetDrawMode(v.drawMode);
+  s.Line(1, 1, 58, 38);
+  s.SetDrawMode(13);
+  s.SetFillStyle(v.fillStyle);
+  s.SetFillColor(kGreen);
+  s.Line(10, 10, 30, 20, LineForm::Box);
+  s.Circle(45, 12, 6);
+  s.Circle(45, 30, 5, 0.5, 2.5);
+  s.SetFontSize(9);
+  s.SetFontBold(v.bold);
+  s.SetForeColor(kBlue);
+  s.SetCurrentX(v.textX);
+  s.SetCurrentY(25);
+  s.PrintNoNewline(v.text);
+  if (v.picture) s.PaintPicture(picture, 2, 2, 6, 6);
+}
+
+QImage Pixels(ImageSurface& s) { return s.Image().convertToFormat(QImage::Format_RGB32); }
+
+// A kept drawing is painted only when it differs from the one the image
+// holds, and the image and the surface's state end as a drawing painted
+// straight away leaves them.
+TEST(SurfaceTest, KeptDrawingIsPaintedOnlyWhenItDiffersFromTheLastOne) {
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(QColor(0, 128, 255));
+  struct Step {
+    Variant v;
+    bool painted;
+  };
+  const Variant base{"base"};
+  Variant color = base, fill = base, moved = base, bold = base, text = base, xored = base, pic = base,
+          noCls = base;
+  color.name = "another line colour", color.lineColor = kGreen;
+  fill.name = "another fill style", fill.fillStyle = 1;
+  moved.name = "the text moved", moved.textX = 6;
+  bold.name = "a bold font", bold.bold = true;
+  text.name = "another text", text.text = "Lot 8";
+  xored.name = "another draw mode", xored.drawMode = 7;
+  pic.name = "a picture", pic.picture = true;
+  noCls.name = "no clearing first";
+  noCls.cls = false;
+  const Step steps[] = {
+      {base, true},  {base, false}, {color, true}, {color, false}, {base, true},  {fill, true},
+      {moved, true}, {bold, true},  {bold, false}, {text, true},   {xored, true}, {xored, false},
+      {pic, true},   {pic, false},  {noCls, true}, {noCls, true},  {base, true},  {base, false},
+  };
+  ImageSurface kept(120, 80);
+  ImageSurface direct(120, 80);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.v.name);
+    kept.BeginKeeping();
+    DrawVariant(kept, step.v, picture);
+    EXPECT_EQ(kept.EndKeeping(), step.painted);
+    DrawVariant(direct, step.v, picture);
+    EXPECT_EQ(Pixels(kept), Pixels(direct));
+    EXPECT_DOUBLE_EQ(kept.CurrentX(), direct.CurrentX());
+    EXPECT_EQ(kept.ForeColor(), direct.ForeColor());
+    EXPECT_EQ(kept.FillStyle(), direct.FillStyle());
+    EXPECT_EQ(kept.FontBold(), direct.FontBold());
+  }
+}
+
+// Whatever else paints on the surface, or reads it in the middle of a kept
+// drawing, the next kept drawing is painted and the image is the one a
+// drawing painted straight away gives.
+TEST(SurfaceTest, KeptDrawingGivesWayToOtherPaintingReadsAndResizes) {
+  const QImage none;
+  const Variant base{"base"};
+  struct Case {
+    const char* name;
+    std::function<void(ImageSurface&)> between;  // after a kept drawing
+    bool readDuring;                             // Image() read in the middle
+  };
+  const Case cases[] = {
+      {"a line painted straight away", [](ImageSurface& s) { s.Line(0, 0, 50, 30, LineForm::Line, kGreen); },
+       false},
+      {"a new back colour", [](ImageSurface& s) { s.SetBackColor(kGreen); }, false},
+      {"a resize", [](ImageSurface& s) { s.Resize(100, 90); }, false},
+      {"the image read during the drawing", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageSurface kept(120, 80), direct(120, 80);
+    kept.BeginKeeping();
+    DrawVariant(kept, base, none);
+    EXPECT_TRUE(kept.EndKeeping());
+    DrawVariant(direct, base, none);
+    if (c.between) {
+      c.between(kept);
+      c.between(direct);
+    }
+    kept.BeginKeeping();
+    kept.Scale(0, 0, 60, 40);
+    kept.Cls();
+    kept.Line(1, 1, 30, 30);
+    if (c.readDuring) {
+      direct.Scale(0, 0, 60, 40);
+      direct.Cls();
+      direct.Line(1, 1, 30, 30);
+      EXPECT_EQ(Pixels(kept), Pixels(direct));
+    }
+    kept.SetBackColor(kWhite);
+    direct.SetBackColor(kWhite);
+    DrawVariant(kept, base, none);
+    DrawVariant(direct, base, none);
+    EXPECT_TRUE(kept.EndKeeping());
+    EXPECT_EQ(kept.WidthPx(), direct.WidthPx());
+    EXPECT_EQ(Pixels(kept), Pixels(direct));
+    // Nothing else in between: the same drawing made again is kept.
+    for (int again = 0; again < 2; ++again) {
+      kept.BeginKeeping();
+      kept.SetBackColor(kWhite);
+      DrawVariant(kept, base, none);
+      const bool painted = kept.EndKeeping();
+      if (again == 1) {
+        EXPECT_FALSE(painted);
+      }
+    }
+    EXPECT_EQ(Pixels(kept), Pixels(direct));
+  }
+}
+
 }  // namespace

@@ -42,6 +42,7 @@
 #include "core/undolog.h"
 #include "lots/frmOwner.h"
 #include "lots/frmUpdate.h"
+#include "lots/logic/lot_maps.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/frmpan.h"
 #include "platform/files.h"
@@ -50,6 +51,7 @@
 #include "platform/scripted_prompts.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "render/drawmap.h"
 #include "render/hittest.h"
 #include "support/test_paths.h"
 #include "support/exif_orientation.h"
@@ -923,3 +925,124 @@ TEST_F(LotWindowOnSample, TheRecordFormOnAnOwnersRowHasNoPictureAreas) {
 
 }  // namespace
 
+namespace {
+
+// The map a lot window's map frame would show if it were drawn afresh now:
+// the same record, detail and options on a surface of its own.
+QImage FreshMap(frmOwner& w, frmOwner::MapIndex which) {
+  const platform::ImageSurface* shown = w.MapSurface(which);
+  if (!shown) return {};
+  platform::ImageSurface fresh(shown->WidthPx(), shown->HeightPx(), shown->TwipsPerPixelX(),
+                               shown->TwipsPerPixelY());
+  fresh.Cls();
+  const int32_t record = w.MapRecord(which);
+  if (record > 0) {
+    const lots::LotMapTexts t =
+        lots::ChooseLotMapTexts(false, false, core::StartUpValues().ShowSelGraves);
+    const char* detail[] = {"", "lot", "blk", "sec"};
+    render::DrawRequest request(fresh, which == frmOwner::LotMap ? t.lotDetail : detail[which],
+                                which == frmOwner::LotMap ? t.lotOptions : t.otherOptions);
+    request.PicRetakeLogic = core::StartUpValues().PicRetakeLogic != 0;
+    const core::StrucRcd& rc = core::StructureModel().StrucRcds[record];
+    render::DrawMap(request, 0, 0, rc.XSize, rc.YSize, record);
+  }
+  return fresh.Image().convertToFormat(QImage::Format_RGB32);
+}
+
+QLabel* MapLabel(frmOwner& w, frmOwner::MapIndex which) {
+  switch (which) {
+    case frmOwner::LotMap: return w.picLot;
+    case frmOwner::BlockMap: return w.picBlock;
+    case frmOwner::SectionMap: return w.picSection;
+    case frmOwner::CemeteryMap: return w.picCemetery;
+  }
+  return nullptr;
+}
+
+QImage ShownMap(frmOwner& w, frmOwner::MapIndex which) {
+  return MapLabel(w, which)->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+constexpr frmOwner::MapIndex kMaps[] = {frmOwner::LotMap, frmOwner::BlockMap, frmOwner::SectionMap,
+                                        frmOwner::CemeteryMap};
+
+// The maps are not painted again after a load that leaves them as they
+// were; every change of what one shows still shows on it, whether it came
+// through the record form or from anywhere else before a load.
+TEST_F(LotWindowOnSample, EveryMapShowsWhatItDrawsAfterEachLoadChangedOrNot) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  core::StartUpValues().ShowSelGraves = "Y";
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const int32_t edith = GraveRow("Edith", "Hartwell");
+  ASSERT_GT(edith, 0);
+  const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  auto edit = [&](int32_t col, const char* text) {
+    EditRow(*w, LotGrid::Burial, RowOf(graves, edith), col, [&](frmUpdate& f) {
+      QLineEdit* box = BoxFor(f, col);
+      ASSERT_NE(box, nullptr);
+      box->setText(text);
+      f.cmdOK->click();
+    });
+    ASSERT_EQ(core::RecordEdits().EditState.Result, "OK");
+  };
+  auto reload = [&] { w->LoadLot(0, 0); };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::vector<frmOwner::MapIndex> changed;  // the maps whose picture changes
+  };
+  const Case cases[] = {
+      {"an update of a date in the same year", [&] { edit(c.DeathDate, "2/9/1979"); }, {}},
+      {"the same load again", reload, {}},
+      {"a burial's last name updated", [&] { edit(c.Last, "Abbot"); }, {frmOwner::LotMap}},
+      {"a burial's year updated", [&] { edit(c.DeathDate, "2/9/1981"); }, {frmOwner::LotMap}},
+      {"the current lot's colour",
+       [&] {
+         core::Options().CurLotColor = 0x00FF00;
+         reload();
+       },
+       {frmOwner::BlockMap, frmOwner::SectionMap, frmOwner::CemeteryMap}},
+      {"a grave of the lot selected",
+       [&] {
+         core::StructureModel().StrucRcds[core::StructureModel().CurLot].SearchBits ^= 1 << 1;
+         reload();
+       },
+       {frmOwner::LotMap}},
+      {"the grave table changed behind the window's back",
+       [&] {
+         core::Tables().GrvGrid->SetText(edith, c.First, "Edie");
+         reload();
+       },
+       {frmOwner::LotMap}},
+      {"another lot", [&] {
+         core::SetCurrentRcd(core::FindStrucRcd("102", "LOT"));
+         reload();
+       },
+       {frmOwner::LotMap, frmOwner::BlockMap}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::map<frmOwner::MapIndex, QImage> before;
+    std::map<frmOwner::MapIndex, qint64> keys;
+    for (frmOwner::MapIndex m : kMaps) {
+      before[m] = ShownMap(*w, m);
+      keys[m] = MapLabel(*w, m)->pixmap().cacheKey();
+    }
+    k.change();
+    for (frmOwner::MapIndex m : kMaps) {
+      SCOPED_TRACE(m);
+      const QImage shown = ShownMap(*w, m);
+      EXPECT_EQ(shown, FreshMap(*w, m));
+      const bool changes =
+          std::find(k.changed.begin(), k.changed.end(), m) != k.changed.end();
+      EXPECT_EQ(shown != before[m], changes);
+      // A picture that did not change is not handed to its label again.
+      if (!changes) {
+        EXPECT_EQ(MapLabel(*w, m)->pixmap().cacheKey(), keys[m]);
+      }
+    }
+  }
+}
+
+}  // namespace
