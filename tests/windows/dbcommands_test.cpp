@@ -15,6 +15,7 @@
 #include "core/database_state.h"
 #include "core/filehelpers.h"
 #include "core/options_state.h"
+#include "core/packfile.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
 #include "core/startup_state.h"
@@ -26,6 +27,7 @@
 #include "mainwindow/logic/dbcommands.h"
 #include "mainwindow/logic/devtools.h"
 #include "platform/files.h"
+#include "platform/program.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
@@ -262,6 +264,33 @@ TEST_F(DatabaseCommands, BackgroundPictureRatiosAndRefusals) {
   pf::ReadAll(square, chosen);
   pf::ReadAll(current, after);
   EXPECT_EQ(after, chosen);
+}
+
+
+// The Exit command writes a record edit made after the open into the
+// database file: the comparison that lets an exit with nothing changed
+// leave the file alone must never hide it.
+TEST_F(DatabaseCommands, ExitWritesAnEditMadeAfterTheOpen) {
+  window = std::make_unique<frm1>();
+  window_test::ExpectFontNotice(prompts);
+  const std::string path = core::StartUpValues().DataBasePath;
+  const auto savedGraves = [&](const std::string& look) {
+    EXPECT_EQ(pf::MakeDir(look), 0);
+    EXPECT_TRUE(core::UnpackFile(path, look, "hill").ok());
+    std::string grv;
+    EXPECT_EQ(pf::ReadAll(look + "/GRV.TXT", grv), 0);
+    return grv;
+  };
+  Open(path);
+  core::SaveIfChanged();  // the open's own marks, so that the edit is all that changes
+  ASSERT_EQ(savedGraves(root + "/before").find("Zebulon"), std::string::npos);
+  core::TableGrid& g = *core::Tables().GrvGrid;
+  g.SetText(core::kFirstRecordRow, core::FindColumn(g, "First"), "Zebulon");
+  core::MarkTableChanged(g);
+
+  EXPECT_THROW(window->mnuExit_Click(), platform::ProgramEnd);
+  EXPECT_NE(savedGraves(root + "/after").find("Zebulon"), std::string::npos);
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 }  // namespace
