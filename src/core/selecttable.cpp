@@ -121,17 +121,13 @@ void CopyGridTable(const TableGrid& source, TableGrid& target, const std::string
       target.ClearRow(r);
     }
   }
-  if (all) {
+  if (all && source.Rows() > kFirstRecordRow) {
+    // The cells go over as one block (the header rows again among them, as
+    // just copied); the heights are the target's own.
     target.ReserveRows(source.Rows() + std::max(extra, 0));
-    for (int32_t r = kFirstRecordRow; r < source.Rows(); ++r) {
-      const int32_t height = source.RowHeight(r) == 0 ? 0 : TableGrid::kDefaultRowHeight;
-      if (r < kept) {
-        target.CopyRow(r, source, r);
-        target.RowHeight(r) = height;
-      } else {
-        target.AppendRowFrom(source, r, height);
-      }
-    }
+    target.CopyCells(source);
+    for (int32_t r = kFirstRecordRow; r < source.Rows(); ++r)
+      target.RowHeight(r) = source.RowHeight(r) == 0 ? 0 : TableGrid::kDefaultRowHeight;
   }
   if (!all && extra <= 0) extra = 1;
   for (int32_t i = 0; i < extra; ++i)

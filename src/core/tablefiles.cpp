@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 
@@ -510,14 +511,22 @@ TableGrid& LoadTable(const std::string& tableName) {
     return true;
   };
 
-  // One row per line: the rows are reserved at once, not grown by copies.
-  g.ReserveRows(static_cast<int32_t>(std::min<size_t>(CountLineFeeds(bytes) + kFirstRecordRow + 2, INT32_MAX)));
+  // One row per line: the rows are reserved at once, not grown by copies;
+  // so is the text: at most the file's bytes, and a row kind and a record
+  // number a line.
+  const size_t lineFeeds = CountLineFeeds(bytes);
+  g.ReserveRows(static_cast<int32_t>(std::min<size_t>(lineFeeds + kFirstRecordRow + 2, INT32_MAX)));
+  g.ReserveText(bytes.size() + (lineFeeds + 2) * (6 + std::to_string(lineFeeds + kFirstRecordRow + 2).size()));
 
   using Clock = std::chrono::steady_clock;
   auto lastYield = Clock::now();
   unsigned lineCount = 0;
   std::string stripped;
   Span fields[kMaxTableColumns];
+  std::string_view texts[kMaxTableColumns + 2];
+  std::string rewritten;
+  int32_t underscored[kMaxTableColumns];
+  char number[16];
   bool firstLine = true;
   const int32_t standardHeight = g.RowHeight(5);
   // The text file is written back only when its bytes would change: lines
@@ -551,17 +560,16 @@ TableGrid& LoadTable(const std::string& tableName) {
     minFields = std::min(minFields, split.count);
     maxFields = std::max(maxFields, split.count);
     // A new record row at the end; the first line fills the free row 7 (its
-    // record number stays 7). Cells constructed in place cost much less
-    // than cells assigned afterwards.
-    std::vector<std::string> row;
-    row.reserve(g.Cols());
-    row.emplace_back("Dxxxxx");
-    row.emplace_back(std::to_string(firstLine ? kFirstRecordRow : g.Rows()));
+    // record number stays 7).
+    const auto made = std::to_chars(number, number + sizeof number, firstLine ? kFirstRecordRow : g.Rows());
+    texts[0] = "Dxxxxx";
+    texts[1] = std::string_view(number, static_cast<size_t>(made.ptr - number));
+    int underscores = 0;
     for (int k = 0; k < n; ++k) {
       const Span t = TrimSpaces(fields[k]);
       if (t.b != fields[k].b || t.e != fields[k].e) textUnchanged = false;
-      std::string& cell = row.emplace_back(t.b, t.e);
-      if (t.underscore) std::replace(cell.begin(), cell.end(), '_', ',');
+      texts[k + 2] = std::string_view(t.b, static_cast<size_t>(t.e - t.b));
+      if (t.underscore) underscored[underscores++] = k + 2;
       const int32_t c = k + 2;
       const int32_t len = static_cast<int32_t>(t.e - t.b);
       if (widths[c] < len) {
@@ -569,11 +577,26 @@ TableGrid& LoadTable(const std::string& tableName) {
         widths[c] = len;
       }
     }
+    const int32_t row = firstLine ? kFirstRecordRow : g.Rows();
     if (firstLine) {
-      g.SetRow(kFirstRecordRow, std::move(row));
+      for (int32_t c = 0; c < g.Cols(); ++c)
+        g.SetText(kFirstRecordRow, c, c < n + 2 ? texts[c] : std::string_view());
       firstLine = false;
     } else {
-      g.AppendRow(std::move(row), standardHeight);
+      // The values are parts of the line (of the one with its quotes
+      // stripped, if it had any): it is copied to the grid once.
+      const bool fromStripped = !stripped.empty() && fields[0].b == stripped.data();
+      g.AppendRowOfLine(fromStripped ? std::string_view(stripped)
+                                     : std::string_view(line.b, static_cast<size_t>(line.e - line.b)),
+                        texts, n + 2, standardHeight);
+    }
+    // A "_" stands for a ",": the value is rewritten where it now lies (the
+    // same length, so no room is asked for).
+    for (int i = 0; i < underscores; ++i) {
+      const int32_t c = underscored[i];
+      rewritten.assign(texts[c]);
+      std::replace(rewritten.begin(), rewritten.end(), '_', ',');
+      g.SetText(row, c, rewritten);
     }
   }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "core/numbers.h"
 #include "core/tables_state.h"
@@ -9,122 +13,421 @@
 #include "platform/prompts.h"
 #include "platform/text.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace core {
 
 // --- TableGrid ----------------------------------------------------------------
 
+namespace {
+// What an empty text buffer points at: the read-ahead of a grid without
+// text (and of its empty cells) reads these.
+const char kNoText[TableGrid::kTextReadAhead] = {};
+}  // namespace
+
+#ifdef __GLIBC__
+// A big table's text and cells are a few large blocks, made again at every
+// load and copy. By default the C library maps each one afresh and hands
+// it back when freed, so every load pays a page fault for each 4 KB it
+// fills. Kept in the heap (and the heap not given back when a big block at
+// its end is freed), the next load reuses the pages the last one freed, as
+// many small blocks a cell did before.
+const bool kHeapForBigBlocks = [] {
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  return true;
+}();
+#endif
+
+TableGrid::TextBuffer::TextBuffer() : p(const_cast<char*>(kNoText)) {}
+
+TableGrid::TextBuffer::~TextBuffer() {
+  if (cap) std::free(p);
+}
+
+TableGrid::TextBuffer::TextBuffer(const TextBuffer& o) : TextBuffer() {
+  if (o.used == 0) return;
+  const size_t room = o.used + kTextReadAhead;
+  p = static_cast<char*>(std::malloc(room));
+  if (!p) throw std::bad_alloc();
+  std::memcpy(p, o.p, o.used);
+  std::memset(p + o.used, 0, kTextReadAhead);
+  cap = room;
+  used = o.used;
+  live = o.live;
+}
+
+TableGrid::TextBuffer::TextBuffer(TextBuffer&& o) noexcept : TextBuffer() { Swap(o); }
+
+TableGrid::TextBuffer& TableGrid::TextBuffer::operator=(TextBuffer o) noexcept {
+  Swap(o);
+  return *this;
+}
+
+void TableGrid::TextBuffer::Swap(TextBuffer& o) noexcept {
+  std::swap(p, o.p);
+  std::swap(cap, o.cap);
+  std::swap(used, o.used);
+  std::swap(live, o.live);
+}
+
 TableGrid::TableGrid() = default;
+
+void TableGrid::Resize(size_t room) {
+  if (room == 0) {
+    TextBuffer().Swap(text_);
+    return;
+  }
+  char* q = static_cast<char*>(std::realloc(text_.cap ? text_.p : nullptr, room));
+  if (!q) throw std::bad_alloc();
+  if (!text_.cap) std::memcpy(q, kNoText, std::min(room, sizeof kNoText));
+  text_.p = q;
+  text_.cap = room;
+}
+
+void TableGrid::MakeRoom(size_t more) {
+  if (text_.used + more + kTextReadAhead <= text_.cap) return;
+  // Mostly dropped text: compacted rather than grown.
+  const size_t garbage = text_.used - text_.live;
+  if (garbage >= 4096 && garbage >= text_.used / 2) {
+    Compact(more);
+    return;
+  }
+  if (text_.used + more > UINT32_MAX) {
+    Compact(more);
+    if (text_.used + more > UINT32_MAX) throw std::length_error("table grid text past 4 GB");
+    return;
+  }
+  const size_t need = text_.used + more + kTextReadAhead;
+  Resize(std::max(need, text_.cap + text_.cap / 2));
+}
+
+void TableGrid::Compact(size_t more) {
+  TextBuffer fresh;
+  const size_t room = text_.live + text_.live / 4 + more + kTextReadAhead;
+  fresh.p = static_cast<char*>(std::malloc(room));
+  if (!fresh.p) throw std::bad_alloc();
+  fresh.cap = room;
+  size_t o = 0;
+  for (Span& s : cells_) {
+    if (s.len == 0) {
+      s.off = 0;
+      continue;
+    }
+    std::memcpy(fresh.p + o, text_.p + s.off, s.len);
+    s.off = static_cast<uint32_t>(o);
+    o += s.len;
+  }
+  fresh.used = o;
+  fresh.live = o;
+  text_.Swap(fresh);
+}
+
+void TableGrid::ReserveRows(int32_t n) {
+  reservedRows_ = std::max(n, 0);
+  cells_.reserve(static_cast<size_t>(reservedRows_) * static_cast<size_t>(cols_));
+  rowHeight_.reserve(static_cast<size_t>(reservedRows_));
+}
+
+void TableGrid::ReserveText(size_t bytes) {
+  if (text_.used + bytes + kTextReadAhead > text_.cap) Resize(text_.used + bytes + kTextReadAhead);
+}
+
+void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
+  Touch();
+  if (text.size() > UINT32_MAX) throw std::length_error("cell text past 4 GB");
+  const size_t at = Index(row, col);
+  Span& s = cells_[at];
+  if (text.size() <= s.len) {
+    // Written over the old text: no room asked for, no other cell moves.
+    if (!text.empty()) std::memmove(text_.p + s.off, text.data(), text.size());
+    text_.live -= s.len - text.size();
+    s.len = static_cast<uint32_t>(text.size());
+    return;
+  }
+  Drop(s);
+  s = {};
+  if (Inside(text)) {
+    // A view of this grid's own text: making room may move it.
+    const std::string copy(text);
+    MakeRoom(copy.size());
+    cells_[at] = Put(copy);
+    return;
+  }
+  MakeRoom(text.size());
+  cells_[at] = Put(text);
+}
 
 void TableGrid::SetRows(int32_t n) {
   Touch();
   if (n < 0) n = 0;
   if (n < Rows()) {
-    cells_.resize(n);
+    for (size_t i = Index(n, 0); i < cells_.size(); ++i) Drop(cells_[i]);
+    cells_.resize(Index(n, 0));
     rowHeight_.resize(n);
+    if (text_.live == 0) {
+      text_.used = 0;
+      if (n == 0) Resize(0);
+    }
     return;
   }
-  while (Rows() < n) InsertRowAt(Rows());
+  cells_.resize(Index(n, 0));
+  rowHeight_.resize(n, kDefaultRowHeight);
 }
 
 void TableGrid::SetCols(int32_t n) {
   Touch();
   if (n < 0) n = 0;
-  int32_t grow = n - cols_;
-  for (auto& r : cells_) r.resize(n);
+  const int32_t grow = n - cols_;
+  if (n != cols_) {
+    std::vector<Span> cells;
+    cells.reserve(static_cast<size_t>(std::max(Rows(), reservedRows_)) * static_cast<size_t>(n));
+    cells.resize(static_cast<size_t>(Rows()) * static_cast<size_t>(n));
+    const int32_t keep = std::min(n, cols_);
+    for (int32_t r = 0; r < Rows(); ++r) {
+      for (int32_t c = 0; c < cols_; ++c) {
+        const Span s = cells_[Index(r, c)];
+        if (c < keep)
+          cells[static_cast<size_t>(r) * static_cast<size_t>(n) + static_cast<size_t>(c)] = s;
+        else
+          Drop(s);
+      }
+    }
+    cells_ = std::move(cells);
+  }
   colWidth_.resize(n, grow > 0 ? DisplayWidth(*this, 8) : 0);
   colAlign_.resize(n, ColAlign::LeftTop);
   cols_ = n;
 }
 
+std::vector<std::string> TableGrid::RowTexts(int32_t row) const {
+  std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(cols_));
+  for (int32_t c = 0; c < cols_; ++c) out.emplace_back(Text(row, c));
+  return out;
+}
+
 void TableGrid::AppendRow(std::vector<std::string> cells, int32_t height) {
+  std::string_view texts[64];
+  std::vector<std::string_view> many;
+  std::string_view* t = texts;
+  const int32_t n = static_cast<int32_t>(std::min<size_t>(cells.size(), static_cast<size_t>(cols_)));
+  if (n > 64) {
+    many.resize(static_cast<size_t>(n));
+    t = many.data();
+  }
+  for (int32_t c = 0; c < n; ++c) t[c] = cells[c];
+  AppendRowTexts(t, n, height);
+}
+
+void TableGrid::AppendRowTexts(const std::string_view* texts, int32_t count, int32_t height) {
   Touch();
-  cells.resize(cols_);
-  cells_.push_back(std::move(cells));
+  const int32_t n = std::max(0, std::min(count, cols_));
+  size_t bytes = 0;
+  bool own = false;
+  for (int32_t c = 0; c < n; ++c) {
+    bytes += texts[c].size();
+    own = own || Inside(texts[c]);
+  }
+  if (bytes > UINT32_MAX) throw std::length_error("cell text past 4 GB");
+  // Texts that are views of this grid are copied before any room is made.
+  std::vector<std::string> copies;
+  std::vector<std::string_view> views;
+  if (own) {
+    copies.assign(texts, texts + n);
+    views.assign(copies.begin(), copies.end());
+    texts = views.data();
+  }
+  MakeRoom(bytes);
+  const size_t first = cells_.size();
+  cells_.resize(first + static_cast<size_t>(cols_));
+  Span* out = cells_.data() + first;
+  for (int32_t c = 0; c < n; ++c) out[c] = Put(texts[c]);
+  rowHeight_.push_back(height);
+}
+
+void TableGrid::AppendRowOfLine(std::string_view line, const std::string_view* texts, int32_t count,
+                                int32_t height) {
+  const int32_t n = std::max(0, std::min(count, cols_));
+  const char* const lb = line.data();
+  const char* const le = lb + line.size();
+  auto inLine = [&](std::string_view t) { return t.data() >= lb && t.data() + t.size() <= le; };
+  // Only the line and the texts apart from it can be views of this grid.
+  size_t apart = 0;
+  bool own = Inside(line);
+  for (int32_t c = 0; c < n; ++c) {
+    if (!inLine(texts[c])) {
+      apart += texts[c].size();
+      own = own || Inside(texts[c]);
+    }
+  }
+  if (own || line.size() + apart > UINT32_MAX) {
+    AppendRowTexts(texts, count, height);
+    return;
+  }
+  Touch();
+  MakeRoom(line.size() + apart);
+  const size_t base = text_.used;
+  if (!line.empty()) std::memcpy(text_.p + base, lb, line.size());
+  text_.used += line.size();
+  Span row[64];
+  std::vector<Span> many;
+  Span* out = row;
+  if (cols_ > 64) {
+    many.resize(static_cast<size_t>(cols_));
+    out = many.data();
+  }
+  size_t inside = 0;
+  for (int32_t c = 0; c < n; ++c) {
+    const std::string_view t = texts[c];
+    if (inLine(t)) {
+      out[c] = Span{static_cast<uint32_t>(base + static_cast<size_t>(t.data() - lb)), static_cast<uint32_t>(t.size())};
+      inside += t.size();
+    } else {
+      out[c] = Put(t);
+    }
+  }
+  text_.live += inside;
+  for (int32_t c = n; c < cols_; ++c) out[c] = Span{};
+  cells_.insert(cells_.end(), out, out + cols_);
   rowHeight_.push_back(height);
 }
 
 void TableGrid::AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height) {
-  std::vector<std::string> cells(static_cast<size_t>(cols_));
+  std::string_view texts[64];
+  std::vector<std::string_view> many;
+  std::string_view* t = texts;
   const int32_t n = std::min(cols_, src.cols_);
-  for (int32_t c = 0; c < n; ++c) cells[c] = src.cells_[srcRow][c];
-  AppendRow(std::move(cells), height);
+  if (n > 64) {
+    many.resize(static_cast<size_t>(n));
+    t = many.data();
+  }
+  for (int32_t c = 0; c < n; ++c) t[c] = src.Text(srcRow, c);
+  AppendRowTexts(t, n, height);
+}
+
+void TableGrid::CopyCells(const TableGrid& src) {
+  if (&src == this) return;
+  Touch();
+  if (src.cols_ != cols_) {
+    const std::vector<int32_t> heights = rowHeight_;
+    SetRows(0);
+    ReserveRows(std::max(src.Rows(), reservedRows_));
+    for (int32_t r = 0; r < src.Rows(); ++r)
+      AppendRowFrom(src, r, static_cast<size_t>(r) < heights.size() ? heights[r] : kDefaultRowHeight);
+    return;
+  }
+  // One block: the spans as they are, and the source's used text (dropped
+  // bytes and all, unless they are most of it). The buffer this grid has
+  // is reused when it is big enough, as its pages are already in memory.
+  cells_ = src.cells_;
+  const size_t garbage = src.text_.used - src.text_.live;
+  const bool tidy = garbage >= 4096 && garbage >= src.text_.used / 2;
+  const size_t bytes = tidy ? src.text_.live : src.text_.used;
+  const size_t room = bytes + kTextReadAhead;
+  if (bytes == 0) {
+    TextBuffer().Swap(text_);
+  } else if (text_.cap < room || text_.cap > 2 * room) {
+    TextBuffer fresh;
+    fresh.p = static_cast<char*>(std::malloc(room));
+    if (!fresh.p) throw std::bad_alloc();
+    fresh.cap = room;
+    text_.Swap(fresh);
+  }
+  if (tidy) {
+    size_t o = 0;
+    for (Span& s : cells_) {
+      if (s.len == 0) {
+        s.off = 0;
+        continue;
+      }
+      std::memcpy(text_.p + o, src.text_.p + s.off, s.len);
+      s.off = static_cast<uint32_t>(o);
+      o += s.len;
+    }
+  } else if (bytes) {
+    std::memcpy(text_.p, src.text_.p, bytes);
+  }
+  if (bytes) std::memset(text_.p + bytes, 0, kTextReadAhead);
+  text_.used = bytes;
+  text_.live = src.text_.live;
+  rowHeight_.resize(static_cast<size_t>(src.Rows()), kDefaultRowHeight);
 }
 
 void TableGrid::InsertRowAt(int32_t at) {
   Touch();
-  cells_.insert(cells_.begin() + at, std::vector<std::string>(cols_));
+  cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(Index(at, 0)), static_cast<size_t>(cols_), Span{});
   rowHeight_.insert(rowHeight_.begin() + at, kDefaultRowHeight);
-}
-
-// Out of line: inlined into its callers, GCC 12 takes a string made for the
-// call and the cell for one that may overlap and warns (-Wrestrict).
-void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
-  Touch();
-  cells_[row][col].assign(text);
 }
 
 void TableGrid::SetRow(int32_t row, std::vector<std::string> cells) {
   Touch();
-  cells.resize(cols_);
-  cells_[row] = std::move(cells);
+  for (int32_t c = 0; c < cols_; ++c)
+    SetText(row, c, static_cast<size_t>(c) < cells.size() ? std::string_view(cells[c]) : std::string_view());
 }
 
 void TableGrid::TakeRows(int32_t first, std::vector<std::vector<std::string>>& into) {
   Touch();
   first = std::clamp(first, 0, Rows());
   into.reserve(into.size() + static_cast<size_t>(Rows() - first));
-  for (int32_t r = Rows() - 1; r >= first; --r) into.push_back(std::move(cells_[r]));
-  cells_.resize(static_cast<size_t>(first));
-  rowHeight_.resize(static_cast<size_t>(first));
+  for (int32_t r = Rows() - 1; r >= first; --r) into.push_back(RowTexts(r));
+  SetRows(first);
 }
 
 void TableGrid::ClearRow(int32_t row) {
   Touch();
-  for (std::string& cell : cells_[row]) cell.clear();
+  Span* s = cells_.data() + Index(row, 0);
+  for (int32_t c = 0; c < cols_; ++c) {
+    Drop(s[c]);
+    s[c] = {};
+  }
 }
 
 void TableGrid::CopyRow(int32_t row, const TableGrid& src, int32_t srcRow) {
   Touch();
   if (&src == this && row == srcRow) return;
-  std::vector<std::string>& dst = cells_[row];
-  const std::vector<std::string>& from = src.cells_[srcRow];
   const int32_t n = std::min(cols_, src.cols_);
-  for (int32_t c = 0; c < n; ++c) dst[c] = from[c];
-  for (int32_t c = n; c < cols_; ++c) dst[c].clear();
+  for (int32_t c = 0; c < n; ++c) SetText(row, c, src.Text(srcRow, c));
+  for (int32_t c = n; c < cols_; ++c) SetText(row, c, std::string_view());
 }
 
 void TableGrid::SwapRowCells(int32_t a, int32_t b) {
   Touch();
-  std::swap(cells_[a], cells_[b]);
+  if (a == b) return;
+  std::swap_ranges(cells_.begin() + static_cast<std::ptrdiff_t>(Index(a, 0)),
+                   cells_.begin() + static_cast<std::ptrdiff_t>(Index(a, 0) + static_cast<size_t>(cols_)),
+                   cells_.begin() + static_cast<std::ptrdiff_t>(Index(b, 0)));
 }
 
 void TableGrid::ReorderRows(int32_t first, const std::vector<int32_t>& order) {
   Touch();
   const size_t n = order.size();
-  std::vector<std::vector<std::string>> cells(n);
+  const size_t w = static_cast<size_t>(cols_);
+  std::vector<Span> cells(n * w);
   std::vector<int32_t> heights(n);
   for (size_t i = 0; i < n; ++i) {
-    cells[i] = std::move(cells_[order[i]]);
+    std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(Index(order[i], 0)), w,
+                cells.begin() + static_cast<std::ptrdiff_t>(i * w));
     heights[i] = rowHeight_[order[i]];
   }
-  for (size_t i = 0; i < n; ++i) {
-    cells_[first + i] = std::move(cells[i]);
-    rowHeight_[first + i] = heights[i];
-  }
+  std::copy(cells.begin(), cells.end(), cells_.begin() + static_cast<std::ptrdiff_t>(Index(first, 0)));
+  std::copy(heights.begin(), heights.end(), rowHeight_.begin() + first);
 }
 
 void TableGrid::MoveColumn(int32_t from, int32_t to) {
   if (from == to) return;
   Touch();
-  auto move = [&](auto& v) {
+  auto move = [&](auto begin) {
     if (from > to)
-      std::rotate(v.begin() + to, v.begin() + from, v.begin() + from + 1);
+      std::rotate(begin + to, begin + from, begin + from + 1);
     else
-      std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + to + 1);
+      std::rotate(begin + from, begin + from + 1, begin + to + 1);
   };
-  for (auto& r : cells_) move(r);
-  move(colWidth_);
-  move(colAlign_);
+  for (int32_t r = 0; r < Rows(); ++r) move(cells_.begin() + static_cast<std::ptrdiff_t>(Index(r, 0)));
+  move(colWidth_.begin());
+  move(colAlign_.begin());
 }
 
 // --- pool --------------------------------------------------------------------

@@ -15,6 +15,14 @@
 // that the select table copies (row heights, column display widths and
 // alignment) so that a copy looks the same on screen. Cells are code page
 // 1252 bytes. Row and column numbers are 32-bit.
+//
+// All cell texts of a grid lie in one text buffer; a cell is an offset and
+// a length in it (8 bytes, where a std::string a cell took 32 before its
+// text and a heap block for any text past 15 characters). The buffer is
+// neither zeroed nor kept tidy: a text no longer than the cell's is written
+// over it, a longer one goes at the end, and the bytes no cell covers any
+// more are dropped by a compaction once they are most of the buffer.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,7 +72,7 @@ class TableGrid {
  public:
   TableGrid();
 
-  int32_t Rows() const { return static_cast<int32_t>(cells_.size()); }
+  int32_t Rows() const { return static_cast<int32_t>(rowHeight_.size()); }
   int32_t Cols() const { return cols_; }
   // Growing adds empty shown rows / empty columns at the end; shrinking cuts.
   void SetRows(int32_t n);
@@ -73,21 +81,25 @@ class TableGrid {
   // Cell text; row and column must exist. The view is valid until the next
   // change of this grid: a caller that changes the grid while it still needs
   // the text keeps a std::string copy.
-  CellText Text(int32_t row, int32_t col) const { return CellText(cells_[row][col]); }
+  CellText Text(int32_t row, int32_t col) const {
+    const Span s = cells_[Index(row, col)];
+    return CellText(std::string_view(text_.p + s.off, s.len));
+  }
+  // The text may be a view of a cell of this grid.
   void SetText(int32_t row, int32_t col, std::string_view text);
 
   // At least this many bytes from the start of any cell's text may be read
   // (past its end they are the grid's own), so a scan can take a short text
-  // in one block. A std::string keeps room for 15 characters and its end.
+  // in one block: the text buffer always keeps this many bytes past its
+  // used part.
   static constexpr size_t kTextReadAhead = 16;
 
   // Whole rows, for loops over whole records. Rows set from a vector are cut
   // or padded with empty cells to the columns.
-  std::vector<std::string> RowTexts(int32_t row) const { return cells_[row]; }
+  std::vector<std::string> RowTexts(int32_t row) const;
   void SetRow(int32_t row, std::vector<std::string> cells);
-  // The cells of rows first .. Rows() - 1 handed over whole, the last row
-  // first, for their room to be reused; the grid is cut to `first` rows
-  // (no row is left without its cells, and none is made anew).
+  // The texts of rows first .. Rows() - 1 handed over, the last row first;
+  // the grid is cut to `first` rows.
   void TakeRows(int32_t first, std::vector<std::vector<std::string>>& into);
   // Empties every cell of a row.
   void ClearRow(int32_t row);
@@ -120,12 +132,29 @@ class TableGrid {
   void InsertRowAt(int32_t at);
   // Appends a row made elsewhere (cut or padded to the columns).
   void AppendRow(std::vector<std::string> cells, int32_t height);
+  // Appends a row of `count` texts (cut or padded to the columns): a loader
+  // hands over views of the bytes it read, copied straight into the grid.
+  // The texts may be views of this grid's cells.
+  void AppendRowTexts(const std::string_view* texts, int32_t count, int32_t height);
+  // The same for texts that are mostly parts of one line: the line is
+  // copied once and those texts become cells where they lie in the copy
+  // (its other bytes are left unused); texts outside it are copied apart.
+  // The texts must not overlap.
+  void AppendRowOfLine(std::string_view line, const std::string_view* texts, int32_t count, int32_t height);
   // Appends a copy of a row of another grid (cut or padded to the columns).
   void AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height);
+  // The cells of every row of another grid: this grid gets its row count,
+  // keeps its columns (the cells are cut or padded to them) and the heights
+  // of the rows it had; rows it gains have the default height. Of the same
+  // width, the texts are copied as one block.
+  void CopyCells(const TableGrid& src);
   // Moves column `from` to position `to`, shifting the columns between.
   void MoveColumn(int32_t from, int32_t to);
-  // Reserves room for a number of rows (a loader that knows its line count).
-  void ReserveRows(int32_t n) { cells_.reserve(n); rowHeight_.reserve(n); }
+  // Reserves room for a number of rows (a loader that knows its line count),
+  // for as many columns as the grid has then or is given later, and for so
+  // many bytes of text.
+  void ReserveRows(int32_t n);
+  void ReserveText(size_t bytes);
 
   static constexpr int32_t kDefaultRowHeight = 240;
 
@@ -142,13 +171,64 @@ class TableGrid {
   void NoteChangeMark() { changeMark_ = ++changeMarkCounter_; }
 
  private:
+  // Where a cell's text lies in the text buffer. Offsets and lengths are
+  // 32-bit: a grid holds at most 4 GB of text.
+  // (No member initializers: a row of them is made without zeroing first;
+  // Span{} is an empty cell.)
+  struct Span {
+    uint32_t off;
+    uint32_t len;
+  };
+  // The text buffer: malloc'd and grown by realloc, which moves a big one
+  // by remapping its pages; its bytes past `used` are never set. With no
+  // room of its own it points at a block of kTextReadAhead zero bytes.
+  struct TextBuffer {
+    char* p;
+    size_t cap = 0;   // 0: p is the shared empty block
+    size_t used = 0;  // bytes handed out to cells
+    size_t live = 0;  // bytes the cells cover
+    TextBuffer();
+    ~TextBuffer();
+    TextBuffer(const TextBuffer& o);
+    TextBuffer(TextBuffer&& o) noexcept;
+    TextBuffer& operator=(TextBuffer o) noexcept;
+    void Swap(TextBuffer& o) noexcept;
+  };
+  size_t Index(int32_t row, int32_t col) const {
+    return static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col);
+  }
+  // Room for `more` bytes past the used ones and the read-ahead after
+  // them; may compact, which moves every cell's text.
+  void MakeRoom(size_t more);
+  void Compact(size_t more);
+  // Sets the buffer's room to exactly `cap` bytes, keeping the used ones.
+  void Resize(size_t cap);
+  // Copies text to the end of the used bytes (room made beforehand) and
+  // returns where it went.
+  Span Put(std::string_view text) {
+    if (text.empty()) return {};
+    __builtin_memcpy(text_.p + text_.used, text.data(), text.size());
+    const Span s{static_cast<uint32_t>(text_.used), static_cast<uint32_t>(text.size())};
+    text_.used += text.size();
+    text_.live += text.size();
+    return s;
+  }
+  bool Inside(std::string_view v) const {
+    const auto a = reinterpret_cast<std::uintptr_t>(v.data());
+    const auto b = reinterpret_cast<std::uintptr_t>(text_.p);
+    return !v.empty() && a >= b && a < b + text_.used;
+  }
+  void Drop(Span s) { text_.live -= s.len; }
+
   void Touch() { stamp_ = ++stampCounter_; }
   static inline uint64_t stampCounter_ = 0;
   static inline uint64_t changeMarkCounter_ = 0;
   uint64_t stamp_ = 0;
   uint64_t changeMark_ = 0;
   int32_t cols_ = 0;
-  std::vector<std::vector<std::string>> cells_;
+  int32_t reservedRows_ = 0;  // rows asked for by ReserveRows
+  TextBuffer text_;
+  std::vector<Span> cells_;  // row by row, Cols() a row
   std::vector<int32_t> rowHeight_;
   std::vector<int32_t> colWidth_;
   std::vector<ColAlign> colAlign_;

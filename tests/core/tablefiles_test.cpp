@@ -123,6 +123,24 @@ TEST_F(TableFilesTest, LoadLeavesTheTextFileAsASaveWouldWriteIt) {
   }
 }
 
+// The values of a loaded line share its one copy in the grid: a value
+// rewritten there, or changed after the load, leaves the others alone.
+TEST_F(TableFilesTest, LoadedValuesChangeOneByOne) {
+  Put("grv.att", "1,//A,T, 8 \r\n2,//B,T, 8 \r\n3,//C,T, 8 \r\n");
+  Put("grv.txt", "a_b, c ,d\r\n\"x,y\",p_q_r,\r\n,,\r\nlast,one,here");
+  TableGrid& g = LoadTable("grv");
+  ASSERT_EQ(g.Rows(), 11);
+  const std::vector<std::vector<std::string>> loaded = {
+      {"a,b", "c", "d"}, {"xy", "p,q,r", ""}, {"", "", ""}, {"last", "one", "here"}};
+  for (int32_t r = 0; r < 4; ++r)
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(g.Text(7 + r, 2 + c), loaded[r][c]) << r << " " << c;
+  g.SetText(8, 2, "a longer value than the line had");
+  g.SetText(10, 3, "o");
+  g.SetText(9, 4, "z");
+  ASSERT_EQ(SaveTable(g, "grv"), 0);
+  EXPECT_EQ(Get("grv.txt"), "a_b,c,d\r\na longer value than the line had,p_q_r,\r\n,,z\r\nlast,o,here\r\n");
+}
+
 // Whatever header a load takes in, the file it writes back loads into the
 // same headers and is written back byte for byte; a header as the program
 // writes it comes back unchanged from the first load.

@@ -384,6 +384,97 @@ TEST(TableGridCells, ManyRewritesKeepEveryCell) {
   for (int32_t r = 0; r < 40; ++r) EXPECT_EQ(g.RowTexts(r), want[r]) << r;
 }
 
+TEST(TableGridCells, RowsMadeFromPartsOfOneLine) {
+  // Cells from parts of a line, texts from elsewhere, empty texts, and a
+  // count cut or padded to the four columns.
+  std::string line = "alpha,beta,,gamma";
+  const std::string_view l = line;
+  const std::string apart = "apart";
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> texts;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"all in the line", {l.substr(0, 5), l.substr(6, 4), l.substr(11, 0), l.substr(12)},
+       {"alpha", "beta", "", "gamma"}},
+      {"some apart", {apart, l.substr(12), "", l.substr(0, 5)}, {"apart", "gamma", "", "alpha"}},
+      {"padded", {l.substr(6, 4)}, {"beta", "", "", ""}},
+      {"cut", {l.substr(0, 1), l.substr(1, 1), l.substr(2, 1), l.substr(3, 1), l.substr(4, 1)},
+       {"a", "l", "p", "h"}},
+      {"nothing", {}, {"", "", "", ""}},
+  };
+  TableGrid g = Numbered(1, 4);
+  for (const Case& c : cases) {
+    g.AppendRowOfLine(l, c.texts.data(), static_cast<int32_t>(c.texts.size()), 120);
+    EXPECT_EQ(Texts(g, g.Rows() - 1), c.want) << c.name;
+    EXPECT_EQ(g.RowHeight(g.Rows() - 1), 120) << c.name;
+  }
+  // The cells are the grid's own copies: the line may change, and a cell
+  // written over (shorter, then longer) leaves its neighbours alone.
+  line.assign(line.size(), '#');
+  EXPECT_EQ(Texts(g, 1), (std::vector<std::string>{"alpha", "beta", "", "gamma"}));
+  g.SetText(1, 0, "al");
+  g.SetText(1, 1, "a much longer text than beta");
+  g.SetText(1, 2, "x");
+  EXPECT_EQ(Texts(g, 1), (std::vector<std::string>{"al", "a much longer text than beta", "x", "gamma"}));
+  EXPECT_EQ(Texts(g, 2), (std::vector<std::string>{"apart", "gamma", "", "alpha"}));
+  EXPECT_EQ(Texts(g, 0), (std::vector<std::string>{"0.0", "0.1", "0.2", "0.3"}));
+
+  // A line that is this grid's own text, and texts that are its cells.
+  const std::string_view own = g.Text(1, 1);
+  const std::string_view parts[] = {own.substr(2, 4), g.Text(2, 0), own.substr(0, 1)};
+  g.AppendRowOfLine(own, parts, 3, 240);
+  EXPECT_EQ(Texts(g, g.Rows() - 1), (std::vector<std::string>{"much", "apart", "a", ""}));
+}
+
+TEST(TableGridCells, CopyCellsTakesEveryRowOfAnotherGrid) {
+  // A source with most of its text dropped by rewrites, as after edits.
+  TableGrid worn = Numbered(20, 3);
+  for (int round = 0; round < 8; ++round)
+    for (int32_t r = 0; r < 20; ++r) worn.SetText(r, 1, std::string(static_cast<size_t>(400 + round * 50), 'w'));
+  for (int32_t r = 0; r < 20; ++r) worn.SetText(r, 1, "w" + std::to_string(r));
+
+  struct Case {
+    const char* name;
+    TableGrid src;
+    TableGrid target;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"same width, more rows", Numbered(6, 3), Numbered(2, 3)});
+  cases.push_back({"same width, fewer rows", Numbered(2, 3), Numbered(6, 3)});
+  cases.push_back({"wider source", Numbered(4, 5), Numbered(3, 3)});
+  cases.push_back({"narrower source", Numbered(4, 2), Numbered(3, 3)});
+  cases.push_back({"worn source", worn, Numbered(1, 3)});
+  cases.push_back({"empty source", Numbered(0, 3), Numbered(3, 3)});
+  for (Case& c : cases) {
+    for (int32_t r = 0; r < c.target.Rows(); ++r) c.target.RowHeight(r) = 100 + r;
+    const int32_t had = c.target.Rows();
+    const uint64_t before = c.target.Stamp();
+    c.target.CopyCells(c.src);
+    EXPECT_NE(c.target.Stamp(), before) << c.name;
+    ASSERT_EQ(c.target.Rows(), c.src.Rows()) << c.name;
+    ASSERT_EQ(c.target.Cols(), 3) << c.name;
+    for (int32_t r = 0; r < c.src.Rows(); ++r) {
+      for (int32_t col = 0; col < 3; ++col)
+        EXPECT_EQ(c.target.Text(r, col), col < c.src.Cols() ? c.src.Text(r, col).str() : std::string()) << c.name << " " << r;
+      EXPECT_EQ(c.target.RowHeight(r), r < had ? 100 + r : TableGrid::kDefaultRowHeight) << c.name << " " << r;
+    }
+    // Each grid keeps its own text.
+    if (c.src.Rows() > 1) {
+      const std::string kept = c.src.Text(1, 1);
+      c.target.SetText(1, 1, "changed in the copy, longer than any");
+      c.target.SetText(0, 0, "");
+      EXPECT_EQ(c.src.Text(1, 1), kept) << c.name;
+      c.src.SetText(1, 0, "changed in the source");
+      EXPECT_EQ(c.target.Text(1, 1), "changed in the copy, longer than any") << c.name;
+    }
+  }
+  TableGrid self = Numbered(2, 2);
+  self.CopyCells(self);
+  EXPECT_EQ(Texts(self, 1), (std::vector<std::string>{"1.0", "1.1"}));
+}
+
 TEST(TableGridCells, CellTextJoinsAndConvertsLikeAString) {
   TableGrid g = Numbered(1, 2);
   const std::string s = g.Text(0, 0);  // a copy
