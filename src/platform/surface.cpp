@@ -607,31 +607,37 @@ bool ImageSurface::PaintNow() {
 void ImageSurface::Note(NotedDrawing d) {
   // Only what the figure is drawn with counts: the same figure after
   // another pen or font was left behind is the same drawing.
-  d.state = CurrentDrawState();
-  DrawState& s = d.state;
   using Kind = NotedDrawing::Kind;
-  if (d.kind != Kind::Clear) {
-    s.backColor = 0;
-    s.picture = QImage();
+  DrawState& s = d.state;
+  if (d.kind == Kind::Clear) {
+    s.backColor = BackColor();
+    s.picture = Picture();
   } else {
-    DrawState clear;
-    clear.backColor = s.backColor;
-    clear.picture = s.picture;
-    s = std::move(clear);
+    s.scaleLeft = ScaleLeft();
+    s.scaleTop = ScaleTop();
+    s.scaleWidth = ScaleWidth();
+    s.scaleHeight = ScaleHeight();
   }
-  if (d.kind != Kind::Text) {
-    s.fontName.clear();
-    s.fontSize = s.cellHeight = s.textAngle = 0;
-    s.fontBold = s.fontItalic = false;
+  if (d.kind == Kind::Text) {
+    s.foreColor = ForeColor();
+    s.fontName = FontName();
+    s.fontSize = FontSize();
+    s.cellHeight = FontCellHeight();
+    s.textAngle = TextAngle();
+    s.fontBold = FontBold();
+    s.fontItalic = FontItalic();
   }
-  if (d.kind == Kind::Text || d.kind == Kind::Picture) {
-    s.fillColor = 0;
-    s.fillStyle = s.drawStyle = s.drawWidth = s.drawMode = 0;  // text copies; a picture has its own mode
-  }
-  if (d.kind == Kind::Line || d.kind == Kind::Picture) s.foreColor = 0;  // a line has its own colour
-  if (d.kind == Kind::Line && d.form == static_cast<int>(LineForm::Line)) {
-    s.fillColor = 0;  // only boxes fill
-    s.fillStyle = 0;
+  if (d.kind == Kind::Line || d.kind == Kind::Ellipse) {
+    // A line has its own colour; text copies; a picture has its own mode.
+    if (d.kind == Kind::Ellipse) s.foreColor = ForeColor();
+    s.drawStyle = DrawStyle();
+    s.drawWidth = DrawWidth();
+    s.drawMode = DrawMode();
+    // Only boxes and ellipses fill.
+    if (d.kind == Kind::Ellipse || d.form != static_cast<int>(LineForm::Line)) {
+      s.fillColor = FillColor();
+      s.fillStyle = FillStyle();
+    }
   }
   // While the drawing goes as the kept one went, nothing is copied.
   if (matching_) {
