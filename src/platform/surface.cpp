@@ -573,11 +573,14 @@ void ImageSurface::Paint(int drawMode, const QRect& bounds, F&& paint) {
 namespace {
 // How far beyond its geometry a figure drawn with a wide pen may set
 // pixels, as the distance of their centres: half the pen's width, and a
-// margin for the rasteriser's rounding. (A one-pixel pen steps onto pixels
-// round a small figure by amounts of its own; such figures are cheap to
-// draw and are always drawn.) A fill alone keeps within its figure.
-double WidePenReach(int width) { return width / 2.0 + 0.5; }
-constexpr double kFillReach = 1.0;
+// margin for the rasteriser's rounding (to 1/64 pixel). A fill alone keeps
+// within its figure. (A one-pixel pen steps onto pixels round a small
+// figure by amounts of its own; such figures are cheap to draw and are
+// always drawn.) The curves Qt draws an ellipse with bulge past it by less
+// than a thousandth of its radius.
+constexpr double kRoundingReach = 0.25;
+double WidePenReach(int width) { return width / 2.0 + kRoundingReach; }
+constexpr double kCurveBulge = 1.001;
 
 QPen MakePen(unsigned color, int width, int drawStyle) {
   QPen pen(ToQColor(color));
@@ -763,7 +766,7 @@ void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, b
     // they are the same (a pattern sets some pixels of its box, in its colour).
     const bool stroked = style != 5, filled = FillStyle() != 1 && (!arc || closed);
     if ((stroked ? w >= 2 : filled) && (!stroked || !filled || ForeColor() == FillColor())) {
-      const double r = std::max(rxPx, ryPx) + (stroked ? WidePenReach(w) : kFillReach);
+      const double r = std::max(rxPx, ryPx) * kCurveBulge + (stroked ? WidePenReach(w) : kRoundingReach);
       if (AlreadyPainted(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), stroked ? ForeColor() : FillColor())) return;
     }
   }
