@@ -82,17 +82,6 @@ void InitFindRequest(FindRequest& req) {
 
 void EndFind(FindRequest& req) { req.State = kFindFinished; }
 
-bool MatchOpHolds(int32_t op, int32_t r) {
-  switch (op) {
-    case 2: return r != 0;
-    case 5: return r < 0;
-    case 6: return r <= 0;
-    case 7: return r > 0;
-    case 8: return r >= 0;
-    default: return r == 0;  // 0, 1, 3, 4 and anything else
-  }
-}
-
 bool MatchFindRow(FindRequest& req) {
   if (!req.Grid) return false;
   const TableGrid& g = *req.Grid;
@@ -157,11 +146,17 @@ const PreparedColumn& Prepared(const TableGrid& g, int32_t col, const std::strin
   return c;
 }
 
-// MatchCell of an id column with its pattern prepared.
-int32_t MatchIdCell(const std::string& cellValue, const PreparedColumn& column) {
-  const std::string cell = UpperCase(Trim(cellValue));
-  if (column.idPattern || cell == "*@@*") return MatchPrepared(cell, column.idPrepared);
-  return CompareIds(cell, column.idFind);
+// MatchCell of an id column with its pattern prepared. MatchPrepared trims
+// and upper-cases the cell as it reads it (and "*@@*" is its own upper
+// case): only the id comparison needs the cell made so first.
+int32_t MatchIdCell(std::string_view cellValue, const PreparedColumn& column) {
+  const size_t first = cellValue.find_first_not_of(' ');
+  const std::string_view trimmed =
+      first == std::string_view::npos
+          ? std::string_view()
+          : cellValue.substr(first, cellValue.find_last_not_of(' ') - first + 1);
+  if (column.idPattern || trimmed == "*@@*") return MatchPrepared(cellValue, column.idPrepared);
+  return CompareIds(UpperCase(trimmed), column.idFind);
 }
 
 // One searched column of a scan, prepared at its first row.

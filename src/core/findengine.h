@@ -25,8 +25,18 @@ void InitFindRequest(FindRequest& req);
 // Finishes the request: every find-next then only says nothing more was found.
 void EndFind(FindRequest& req);
 
-// Whether the operator (0-8; others act as 0) holds for a MatchFindValue answer.
-bool MatchOpHolds(int32_t op, int32_t result);
+// Whether the operator (0-8; others act as 0) holds for a MatchFindValue
+// answer. Asked at every searched cell of a search.
+inline bool MatchOpHolds(int32_t op, int32_t result) {
+  switch (op) {
+    case 2: return result != 0;
+    case 5: return result < 0;
+    case 6: return result <= 0;
+    case 7: return result > 0;
+    case 8: return result >= 0;
+    default: return result == 0;  // 0, 1, 3, 4 and anything else
+  }
+}
 
 // Whether the request's current Row is a hit, from the column after Col: a
 // live, shown row whose columns satisfy the patterns (or, in an error

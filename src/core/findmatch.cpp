@@ -1,7 +1,6 @@
 #include "core/findmatch.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "core/graveranges.h"
 #include "core/numbers.h"
@@ -83,21 +82,24 @@ namespace {
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
-// MatchPrepared of an asciiAnywhere find in a cell of ASCII only; nullopt
-// for a cell with any other byte.
-std::optional<int32_t> MatchAsciiAnywhere(const std::string& cellValue, const PreparedFind& p) {
+// MatchPrepared of an asciiAnywhere find, in the cell where it lies. Any
+// cell: no blank can be part of a hit, ASCII letters upper-case one for one,
+// and the code page's other letters upper-case to bytes past ASCII, which
+// no byte of the find equals before or after.
+int32_t MatchAsciiAnywhere(std::string_view cellValue, const PreparedFind& p) {
   const size_t n = cellValue.size(), m = p.core.size();
   const char* c = cellValue.data();
-  for (size_t i = 0; i < n; ++i)
-    if (static_cast<unsigned char>(c[i]) >= 0x80) return std::nullopt;
+  size_t first = 0;
+  while (first < n && c[first] == ' ') ++first;
   // The cell "*@@*" (blanks around it aside) matches every find.
-  const size_t first = cellValue.find_first_not_of(' ');
-  if (first != std::string::npos && cellValue.find_last_not_of(' ') - first + 1 == 4 &&
+  if (first < n && c[first] == '*' && cellValue.find_last_not_of(' ') - first + 1 == 4 &&
       cellValue.compare(first, 4, "*@@*") == 0)
     return 0;
   const char* k = p.core.data();
-  for (size_t i = 0; i + m <= n; ++i) {
-    if (UpperAscii(c[i]) != k[0]) continue;
+  // The find is in upper case: its first byte, and that letter in lower case.
+  const char k0 = k[0], k0Lower = k0 >= 'A' && k0 <= 'Z' ? char(k0 + 32) : k0;
+  for (size_t i = first; i + m <= n; ++i) {
+    if (c[i] != k0 && c[i] != k0Lower) continue;
     size_t j = 1;
     while (j < m && UpperAscii(c[i + j]) == k[j]) ++j;
     if (j == m) return 0;
@@ -107,15 +109,14 @@ std::optional<int32_t> MatchAsciiAnywhere(const std::string& cellValue, const Pr
 
 }  // namespace
 
-int32_t MatchPrepared(const std::string& cellValue, const PreparedFind& p) {
+int32_t MatchPrepared(std::string_view cellValue, const PreparedFind& p) {
   // The cell trimmed and upper-cased in a buffer kept between calls: a
   // search runs this for every searched cell of every row, and two new
   // strings per cell cost more than the comparison.
-  if (p.asciiAnywhere)
-    if (const std::optional<int32_t> r = MatchAsciiAnywhere(cellValue, p)) return *r;
+  if (p.asciiAnywhere) return MatchAsciiAnywhere(cellValue, p);
   thread_local std::string cell;
   const size_t first = cellValue.find_first_not_of(' ');
-  if (first == std::string::npos)
+  if (first == std::string_view::npos)
     cell.clear();
   else
     cell.assign(cellValue, first, cellValue.find_last_not_of(' ') - first + 1);

@@ -5,6 +5,7 @@
 // for anything. Answers 0 equal (a match), -1 less (or no match), 1 greater.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/tablegrid.h"
 
@@ -37,13 +38,15 @@ struct PreparedFind {
   // the same either way and skips it.
   bool padDates = false;
   // A text found anywhere in the cell ("*x*") whose core is ASCII without
-  // blanks: a cell of ASCII only is searched where it lies, without a copy
-  // (no blank of the cell can be part of a hit, and its letters upper-case
-  // one for one).
+  // blanks: the cell is searched where it lies, without a copy (no blank of
+  // the cell can be part of a hit, its ASCII letters upper-case one for one,
+  // and no other byte is one of the find's, upper-cased or not).
   bool asciiAnywhere = false;
 };
 PreparedFind PrepareFind(const std::string& find, const std::string& type);
-int32_t MatchPrepared(const std::string& cell, const PreparedFind& find);
+// The cell is read where it lies: a search asks this of every searched cell
+// of every row.
+int32_t MatchPrepared(std::string_view cell, const PreparedFind& find);
 
 // The lot and grave columns of the grave and owners tables hold ids, which
 // are numbers ("10", "10A") or texts ("ALL", "A-C", "") whatever the column's

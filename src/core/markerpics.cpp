@@ -83,7 +83,19 @@ std::vector<std::string> SplitMarkerLine(const std::string& line) {
   return f;
 }
 
-int32_t MarkerPlace(const std::string& field) { return RoundHalfEven32(Val(field)); }
+int32_t MarkerPlace(std::string_view field) {
+  // A plain whole number, as every writer writes it, is read directly: a
+  // map reads the places of all its markers at every drawing.
+  size_t i = 0;
+  const bool negative = !field.empty() && field[0] == '-';
+  if (negative) ++i;
+  if (i < field.size() && field.size() - i <= 9) {
+    int32_t n = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) n = n * 10 + (field[i] - '0');
+    if (i == field.size()) return negative ? -n : n;
+  }
+  return RoundHalfEven32(Val(field));
+}
 
 bool MarkerLineAt(const std::vector<std::string>& fields, int32_t x, int32_t y) {
   return fields.size() >= 4 && MarkerPlace(fields[2]) == x && MarkerPlace(fields[3]) == y;
@@ -136,20 +148,6 @@ namespace {
 
 bool Blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
 
-// The place in a field of a line: a plain whole number (as every writer
-// writes it) is read directly, anything else as MarkerPlace reads it.
-int32_t PlaceIn(std::string_view field) {
-  size_t i = 0;
-  const bool negative = !field.empty() && field[0] == '-';
-  if (negative) ++i;
-  if (i < field.size() && field.size() - i <= 9) {
-    int32_t n = 0;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) n = n * 10 + (field[i] - '0');
-    if (i == field.size()) return negative ? -n : n;
-  }
-  return MarkerPlace(std::string(field));
-}
-
 // Whether a line lies at the place, read without splitting it: a search
 // looks at every line of a file of thousands.
 bool LineAt(std::string_view line, int32_t x, int32_t y) {
@@ -157,10 +155,10 @@ bool LineAt(std::string_view line, int32_t x, int32_t y) {
   const size_t b = a == std::string_view::npos ? a : line.find(',', a + 1);
   if (b == std::string_view::npos) return x == 0 && y == 0;  // no place fields: both read 0
   const size_t c = line.find(',', b + 1);
-  if (PlaceIn(line.substr(b + 1, c == std::string_view::npos ? c : c - b - 1)) != x) return false;
+  if (MarkerPlace(line.substr(b + 1, c == std::string_view::npos ? c : c - b - 1)) != x) return false;
   if (c == std::string_view::npos) return y == 0;
   const size_t d = line.find(',', c + 1);
-  return PlaceIn(line.substr(c + 1, d == std::string_view::npos ? d : d - c - 1)) == y;
+  return MarkerPlace(line.substr(c + 1, d == std::string_view::npos ? d : d - c - 1)) == y;
 }
 
 // The message of a marker file that could not be written, with its error.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,7 @@ int WriteMarkerFile(const std::string& blockId, const std::vector<std::string>& 
 std::vector<std::string> SplitMarkerLine(const std::string& line);
 // A place field as the map reads it: its leading number, whole (halves to
 // the even neighbour); a field that is no number reads 0.
-int32_t MarkerPlace(const std::string& field);
+int32_t MarkerPlace(std::string_view field);
 // The fields of a line at the place (x, y).
 bool MarkerLineAt(const std::vector<std::string>& fields, int32_t x, int32_t y);
 // A text as a marker field: commas and control characters left out.

@@ -769,6 +769,17 @@ void ImageSurface::Paint(int drawMode, const QRect& bounds, F&& paint) {
 }
 
 namespace {
+// How far beyond its geometry a figure drawn with a wide pen may set
+// pixels, as the distance of their centres: half the pen's width, and a
+// margin for the rasteriser's rounding (to 1/64 pixel). A fill alone keeps
+// within its figure. (A one-pixel pen steps onto pixels round a small
+// figure by amounts of its own; such figures are cheap to draw and are
+// always drawn.) The curves Qt draws an ellipse with bulge past it by less
+// than a thousandth of its radius.
+constexpr double kRoundingReach = 0.25;
+double WidePenReach(int width) { return width / 2.0 + kRoundingReach; }
+constexpr double kCurveBulge = 1.001;
+
 QPen MakePen(unsigned color, int width, int drawStyle) {
   QPen pen(ToQColor(color));
   if (width <= 1) {
@@ -824,6 +835,10 @@ void ImageSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm
       const QPointF half = d / (2 * std::hypot(d.x(), d.y()));
       a -= half;
       b += half;
+    }
+    if (DrawMode() == 13 && w >= 2) {
+      const double reach = WidePenReach(w);
+      if (AlreadyPainted(QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach), color)) return;
     }
     const QRect bounds = QRectF(a, b).normalized().toAlignedRect().adjusted(-w - 2, -w - 2, w + 2, w + 2);
     const QPen pen = MakePen(color, w, style);
@@ -886,6 +901,28 @@ uchar* ImageSurface::DirectPixels() {
   return image_.bits();
 }
 
+bool ImageSurface::AlreadyPainted(const QRectF& reach, unsigned color) {
+  // The pixels whose centres lie in the box, within the image (a pixel
+  // outside it cannot change).
+  const QRectF box = reach & QRectF(-1, -1, WidthPx() + 2, HeightPx() + 2);
+  if (!std::isfinite(reach.left() + reach.right() + reach.top() + reach.bottom()) || box.isEmpty()) return false;
+  const int x0 = std::max(0, int(std::ceil(box.left() - 0.5)));
+  const int x1 = std::min(WidthPx() - 1, int(std::floor(box.right() - 0.5)));
+  const int y0 = std::max(0, int(std::ceil(box.top() - 0.5)));
+  const int y1 = std::min(HeightPx() - 1, int(std::floor(box.bottom() - 0.5)));
+  if (x1 < x0 || y1 < y0 || qint64(x1 - x0 + 1) * (y1 - y0 + 1) > 1024) return false;
+  const uchar* bits = DirectPixels();
+  if (!bits) return false;
+  const QRgb want = 0xFF000000u | ToQColor(color).rgb();
+  const qsizetype stride = image_.bytesPerLine();
+  for (int y = y0; y <= y1; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(bits + y * stride);
+    for (int x = x0; x <= x1; ++x)
+      if (row[x] != want) return false;
+  }
+  return true;
+}
+
 bool ImageSurface::FillSolidBox(const QRect& box, bool filled, unsigned fill, int grow, int w, unsigned color) {
   uchar* bits = DirectPixels();
   if (!bits) return false;
@@ -935,6 +972,17 @@ void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, b
   }
   const QRectF rect(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry);
   const QRect bounds = QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+  bool closed = false;
+  const QPainterPath path = arc ? ArcPath(rect, start, end, closed) : QPainterPath();
+  if (DrawMode() == 13) {
+    // One colour for all it can set: the pen's, the fill's, or both when
+    // they are the same (a pattern sets some pixels of its box, in its colour).
+    const bool stroked = style != 5, filled = FillStyle() != 1 && (!arc || closed);
+    if ((stroked ? w >= 2 : filled) && (!stroked || !filled || ForeColor() == FillColor())) {
+      const double r = std::max(rxPx, ryPx) * kCurveBulge + (stroked ? WidePenReach(w) : kRoundingReach);
+      if (AlreadyPainted(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), stroked ? ForeColor() : FillColor())) return;
+    }
+  }
   const QPen pen = style == 5 ? QPen(Qt::NoPen) : MakePen(ForeColor(), w, style);
   const QBrush brush = FillStyle() == 1 ? QBrush(Qt::NoBrush) : QBrush(ToQColor(FillColor()), FillPattern(FillStyle()));
 
@@ -946,8 +994,6 @@ void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, b
     });
     return;
   }
-  bool closed = false;
-  const QPainterPath path = ArcPath(rect, start, end, closed);
   Paint(DrawMode(), bounds, [&](QPainter& p) {
     p.setPen(pen);
     p.setBrush(closed ? brush : QBrush(Qt::NoBrush));

@@ -41,6 +41,25 @@ int32_t Whole(double v) {
                                          double(std::numeric_limits<int32_t>::max())));
 }
 
+// The fields of a marker line the map reads, where they lie in the line:
+// kind, picture, x, y and picture reference, as SplitMarkerLine splits them
+// (those a short line lacks are empty). A map reads every marker of every
+// block at every drawing.
+struct MarkerFields {
+  std::string_view kind, picname, x, y, refpic;
+};
+MarkerFields FieldsOf(std::string_view line) {
+  std::string_view f[5];
+  size_t start = 0;
+  for (std::string_view& field : f) {
+    if (start > line.size()) break;
+    const size_t comma = line.find(',', start);
+    field = line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    start = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+  }
+  return {f[0], f[1], f[2], f[3], f[4]};
+}
+
 // Draws with a solid fill in the target's fill colour, then puts the
 // target's fill style back.
 template <class F>
@@ -53,7 +72,7 @@ void SolidFilled(platform::Surface& t, F&& draw) {
 
 }  // namespace
 
-void DrawMarkerSymbol(const std::string& kind, float mx, float my) {
+void DrawMarkerSymbol(std::string_view kind, float mx, float my) {
   platform::Surface* target = DrawTarget();
   if (!target) return;
   platform::Surface& t = *target;
@@ -118,9 +137,9 @@ void DrawBlockMarkers(int32_t block, float x, float y) {
   if (!lines) return;
   const bool devMode = core::StartUpValues().DevMode != 0;
   for (const std::string& line : *lines) {
-    const std::vector<std::string> f = core::SplitMarkerLine(line);
-    const std::string &kind = f[0], &picname = f[1], &refpic = f[4];
-    const float mx = x + float(core::MarkerPlace(f[2])), my = y + float(core::MarkerPlace(f[3]));
+    const MarkerFields f = FieldsOf(line);
+    const std::string_view kind = f.kind, picname = f.picname, refpic = f.refpic;
+    const float mx = x + float(core::MarkerPlace(f.x)), my = y + float(core::MarkerPlace(f.y));
     // Every marker starts from black: a marker never takes the colour the
     // pen had from whatever was drawn before it.
     t->SetForeColor(!r.PrintColors && !picname.empty() ? kRed : kBlack);
@@ -131,7 +150,7 @@ void DrawBlockMarkers(int32_t block, float x, float y) {
       if (r.PicRetakeLogic) SolidFilled(*t, [&] { DrawRotatedCircle(mx, my, 10); });
     } else if (!refpic.empty() && devMode) {
       SetTextHeight(12);
-      DrawRotatedText(mx + 12, my, refpic, "CTR");
+      DrawRotatedText(mx + 12, my, std::string(refpic), "CTR");
     }
     if (r.MarkerPicRings) DrawMarkerPicRing(picname, mx, my);
     t->SetDrawWidth(1);
@@ -140,7 +159,7 @@ void DrawBlockMarkers(int32_t block, float x, float y) {
   t->SetDrawWidth(1);
 }
 
-void DrawMarkerPicRing(const std::string& picname, float x, float y) {
+void DrawMarkerPicRing(std::string_view picname, float x, float y) {
   platform::Surface* t = DrawTarget();
   if (!t) return;
   t->SetDrawWidth(5);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -57,10 +58,10 @@ void DrawBlockMarkers(int32_t block, float x, float y);
 // The symbol of a marker kind centred on (x, y), in the current pen (the
 // filled ones in the fill colour): TREE, MONU, LMARKR, SQMRK, STONE, PLAQ;
 // nothing for any other kind.
-void DrawMarkerSymbol(const std::string& kind, float x, float y);
+void DrawMarkerSymbol(std::string_view kind, float x, float y);
 
 // A ring about one marker: red when it has a picture, else blue.
-void DrawMarkerPicRing(const std::string& picname, float x, float y);
+void DrawMarkerPicRing(std::string_view picname, float x, float y);
 
 // The marker of the current block (CurBlk) nearest to (x, y), a point in
 // the current cemetery's coordinates: its distance in whole map units, and

@@ -83,13 +83,19 @@ TEST(PreparedFind, AnswersAsTheComparisonAfreshForEveryCellPatternAndType) {
                                "hartwell\xe9",
                                " *@@* ",
                                "x*@@*",
-                               "Hart well"};
+                               "Hart well",
+                               "\xe9Hartwell",
+                               "hart\xffwell",
+                               "\x9a\x9c\x9e",
+                               "*@@* \xe9",
+                               "  *@@*",
+                               "t"};
   const char* const patterns[] = {"*5*",   "5*",    "*50",   "01/*",     "*/05/*",  "*AN*",  "* /*",
                                   "*",     "*@@*",  "@",     "1/5/1950", "Smith",   "*mi*",  "*1 *",
                                   "* *",   "*JAN*", "1*",    "*0*",      "12/1950", "10",    "9",
                                   "*/*",   "*A/*",  "*ITH",  "*SS*",     "*e",      " *5* ", "0*",
                                   "*1/5*", "**",    "*H J*", "",
-                                  "*Hartwell*", "*ELL*", "*t*", "*\xc9*", "*@@*x*", "*L\xc9*"};
+                                  "*Hartwell*", "*ELL*", "*t*", "*\xc9*", "*@@*x*", "*L\xc9*", "*\x8a*", "*t\xe9*", "*HART*WELL*"};
   const char* const types[] = {"T", "D", "N", "I", "d", ""};
   for (const char* type : types)
     for (const char* pattern : patterns) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/database_state.h"
+#include "core/numbers.h"
 #include "core/options_state.h"
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
@@ -163,6 +164,26 @@ TEST_F(MarkerFileTest, AFailedWriteSaysSoAndChangesNothing) {
   EXPECT_NE(prompts->Transcript()[0].text.find("File error: 61 - Disk full"), std::string::npos);
   EXPECT_EQ(Read(), "STONE,,10,20,\r\n");
   EXPECT_EQ(Count(), 0);
+}
+
+// A place is the field's leading number, whole, halves to the even
+// neighbour: the plain whole numbers every writer writes, read directly,
+// answer as every other form, read through Val.
+TEST(MarkerPlaces, EveryFormReadsAsItsLeadingNumberRoundedHalfToEven) {
+  const struct {
+    const char* field;
+    int32_t want;
+  } cases[] = {
+      {"10", 10},        {"-7", -7},   {"010", 10},    {"0", 0},     {"-0", 0},
+      {"10.6", 11},      {"10.5", 10}, {"11.5", 12},   {"-2.5", -2}, {" 12", 12},
+      {"12 ", 12},       {"7a", 7},    {"abc", 0},     {"", 0},      {"-", 0},
+      {"999999999", 999999999},        {"1234567890", 1234567890},   {"-999999999", -999999999},
+      {"+5", 5},         {"1e3", 1000}, {"99999999999", 2147483647},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(core::MarkerPlace(c.field), c.want) << "\"" << c.field << "\"";
+    EXPECT_EQ(core::MarkerPlace(c.field), core::RoundHalfEven32(core::Val(c.field))) << "\"" << c.field << "\"";
+  }
 }
 
 TEST_F(MarkerFileTest, SplitGivesAtLeastSixFields) {

@@ -307,6 +307,112 @@ TEST(SurfaceTest, CirclesArcsAndPies) {
   EXPECT_LE(InkOf(s, kWhite).count, 1);
 }
 
+// A figure drawn in copy mode where its pixels already hold its colour may
+// be left out, as nothing would change. Each small figure (the sizes a map
+// seen whole gives its markers) at sub-pixel places is drawn once on white
+// to learn the pixels it sets; then over a ground of its own colour with one
+// of those pixels, or one beside them, in another colour: it must still set
+// that pixel, and leave every other as before.
+TEST(SurfaceTest, FiguresOverTheirOwnColourStillSetEveryPixelTheyWould) {
+  constexpr int kSize = 24;
+  constexpr double kAt = 11;  // the figure's place, before the sub-pixel offset
+  struct Case {
+    const char* name;
+    int width, style, fillStyle;
+    unsigned fill;  // the fill colour; the pen is black
+    std::function<void(ImageSurface&, double, double)> draw;
+  };
+  auto circle = [](double r, double aspect = 1) {
+    return [=](ImageSurface& s, double x, double y) { s.Circle(x, y, r, aspect); };
+  };
+  auto arc = [](double r, double start, double end) {
+    return [=](ImageSurface& s, double x, double y) { s.Circle(x, y, r, start, end); };
+  };
+  auto line = [](double dx, double dy) {
+    return [=](ImageSurface& s, double x, double y) { s.Line(x, y, x + dx, y + dy); };
+  };
+  const Case cases[] = {
+      {"tiny circle, wide pen", 2, 0, 1, 0, circle(0.08)},
+      {"tiny filled circle, wide pen", 2, 0, 0, 0, circle(0.08)},
+      {"tiny filled circle, fill of another colour", 2, 0, 0, kRed, circle(0.08)},
+      {"circle, thin pen", 1, 0, 1, 0, circle(0.4)},
+      {"circle, dashed thin pen", 1, 2, 1, 0, circle(2.6)},
+      {"circle, wider pen", 5, 0, 1, 0, circle(1.3)},
+      {"circle, wide pen inside", 3, 6, 1, 0, circle(2.2)},
+      {"ellipse, hatched fill", 2, 0, 6, 0, circle(3.1, 0.5)},
+      {"circle, no pen, filled", 1, 5, 0, 0, circle(1.7)},
+      {"marker ring", 5, 0, 1, 0, circle(0.12)},
+      {"open arc", 2, 0, 0, 0, arc(1.6, 0.3, 2.0)},
+      {"pie", 2, 0, 0, 0, arc(2.4, -0.5, -2.5)},
+      {"short wide line", 2, 0, 1, 0, line(0.08, 0.16)},
+      {"wide line", 3, 0, 1, 0, line(3.4, -1.2)},
+      {"thin line", 1, 0, 1, 0, line(-2.5, 4.1)},
+      {"dotted line", 1, 2, 1, 0, line(6.2, 0.7)},
+  };
+  const double offsets[] = {0, 0.1, 0.37, 0.5, 0.73, 0.96};
+  ImageSurface s(kSize, kSize);
+  s.Scale(0, 0, kSize, kSize);
+  auto setUp = [&](const Case& c) {
+    s.SetForeColor(0);
+    s.SetDrawWidth(c.width);
+    s.SetDrawStyle(c.style);
+    s.SetFillStyle(c.fillStyle);
+    s.SetFillColor(c.fill);
+  };
+  auto pixels = [&] {
+    std::vector<unsigned> all;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) all.push_back(s.Pixel(x, y));
+    return all;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int looked = 0;
+    for (double ox : offsets) {
+      for (double oy : offsets) {
+        const double x = kAt + ox, y = kAt + oy;
+        s.SetDrawWidth(1);
+        s.SetDrawStyle(0);
+        s.Line(0, 0, kSize - 1, kSize - 1, LineForm::BoxFill, kWhite);
+        setUp(c);
+        c.draw(s, x, y);
+        const std::vector<unsigned> alone = pixels();
+        // The pixels it sets and a ring of one pixel round them.
+        std::vector<int> probes;
+        for (int i = 0; i < kSize * kSize; ++i) {
+          const int px = i % kSize, py = i / kSize;
+          bool near = false;
+          for (int dy = -1; dy <= 1 && !near; ++dy)
+            for (int dx = -1; dx <= 1 && !near; ++dx) {
+              const int nx = px + dx, ny = py + dy;
+              near = nx >= 0 && ny >= 0 && nx < kSize && ny < kSize && alone[size_t(ny * kSize + nx)] != kWhite;
+            }
+          if (near) probes.push_back(i);
+        }
+        // (Qt leaves out some of the tiniest circles altogether.)
+        for (int probe : probes) {
+          const int px = probe % kSize, py = probe / kSize;
+          s.SetDrawWidth(1);
+          s.SetDrawStyle(0);
+          s.Line(0, 0, kSize - 1, kSize - 1, LineForm::BoxFill, 0);
+          s.Line(px, py, px, py, LineForm::BoxFill, kBlue);
+          setUp(c);
+          c.draw(s, x, y);
+          const std::vector<unsigned> got = pixels();
+          for (int i = 0; i < kSize * kSize; ++i) {
+            const unsigned ground = i == probe ? kBlue : 0u;
+            const unsigned want = alone[size_t(i)] != kWhite ? alone[size_t(i)] : ground;
+            ASSERT_EQ(got[size_t(i)], want) << "at " << x << ", " << y << " with pixel " << px << ", " << py
+                                            << " blue: pixel " << i % kSize << ", " << i / kSize;
+          }
+          ++looked;
+        }
+      }
+    }
+    EXPECT_GT(looked, 0);
+  }
+}
+
 TEST(SurfaceTest, PaintPictureStretchesIntoTheScaleRectangle) {
   QImage picture(20, 20, QImage::Format_RGB32);
   {
