@@ -100,21 +100,40 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
   const auto& model = core::StructureModel();
   Draws d(random);
 
-  auto put = [](core::TableGrid& g, int32_t row, int32_t col, std::string_view value) {
-    if (col > 1 && col < g.Cols()) g.SetText(row, col, value);
+  // A live row at the end. A free last row is used first and written cell
+  // by cell; the others, many thousands, are made aside (`pending`) and
+  // appended whole, their texts copied once into the grid's text.
+  struct Pending {
+    core::TableGrid* g = nullptr;
+    std::vector<std::string> cells;
+    std::vector<std::string_view> views;
   };
-  // A live row at the end: a free last row is used first; the others are
-  // appended whole, which many thousands of rows need.
-  auto newRow = [](core::TableGrid& g) -> int32_t {
+  Pending pending;
+  auto flush = [&pending] {
+    if (!pending.g) return;
+    core::TableGrid& g = *pending.g;
+    pending.views.assign(pending.cells.begin(), pending.cells.end());
+    g.AppendRowTexts(pending.views.data(), static_cast<int32_t>(pending.views.size()), g.RowHeight(5));
+    pending.g = nullptr;
+  };
+  auto put = [&pending](core::TableGrid& g, int32_t row, int32_t col, std::string_view value) {
+    if (col <= 1 || col >= g.Cols()) return;
+    if (pending.g == &g && row == g.Rows()) pending.cells[static_cast<size_t>(col)].assign(value);
+    else g.SetText(row, col, value);
+  };
+  // The row number the row's cells go to.
+  auto newRow = [&pending, &flush](core::TableGrid& g) -> int32_t {
+    flush();
     if (core::GetRowKind(g, g.Rows() - 1) == "x") {
       core::InsertRow(g, g.Rows() - 1, "D");
       return g.Rows() - 1;
     }
-    std::vector<std::string> cells(static_cast<size_t>(g.Cols()));
-    cells[0] = "Dxxxxx";
-    if (g.Cols() > 1) cells[1] = std::to_string(g.Rows());
-    g.AppendRow(std::move(cells), g.RowHeight(5));
-    return g.Rows() - 1;
+    pending.g = &g;
+    pending.cells.resize(static_cast<size_t>(g.Cols()));
+    for (std::string& cell : pending.cells) cell.clear();
+    if (g.Cols() > 0) pending.cells[0] = "Dxxxxx";
+    if (g.Cols() > 1) pending.cells[1] = std::to_string(g.Rows());
+    return g.Rows();
   };
 
   const std::vector<int32_t> lotRows = StructureLotRows();
@@ -124,8 +143,14 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
     core::MarkTableChanged(comments);
     graves.ReserveRows(graves.Rows() + static_cast<int32_t>(count) * 12);
     comments.ReserveRows(comments.Rows() + static_cast<int32_t>(count));
+    // About what the rows hold: a lot's grave rows some 60 bytes each, its
+    // comment row some 40.
+    graves.ReserveText(count * 12 * 64);
+    comments.ReserveText(count * 48);
   }
   for (size_t i = 0; i < count; ++i) {
+    // Every row is in its grid before the lot's graves are looked up.
+    flush();
     const int32_t lot = lotRows[i];
     const std::string& id = model.StrucIds[static_cast<size_t>(lot)];
     core::LoadLotGraves(lot);
@@ -183,6 +208,7 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
       }
     }
   }
+  flush();
   return added;
 }
 
