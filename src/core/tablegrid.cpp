@@ -132,7 +132,15 @@ void TableGrid::ReserveRows(int32_t n) {
 }
 
 void TableGrid::ReserveText(size_t bytes) {
-  if (text_.used + bytes + kTextReadAhead > text_.cap) Resize(text_.used + bytes + kTextReadAhead);
+  if (text_.used + bytes + kTextReadAhead <= text_.cap) return;
+  // A grid cut down and filled again (a table emptied for new rows) would
+  // otherwise carry its dropped text along and grow by it at every refill.
+  const size_t garbage = text_.used - text_.live;
+  if (garbage >= 4096 && garbage >= text_.used / 2) {
+    Compact(bytes);
+    return;
+  }
+  Resize(text_.used + bytes + kTextReadAhead);
 }
 
 void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
