@@ -1,6 +1,9 @@
 #include "settings/logic/samplerecords.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <utility>
 #include <cmath>
 
 #include "core/numbers.h"
@@ -101,24 +104,33 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
   Draws d(random);
 
   // A live row at the end. A free last row is used first and written cell
-  // by cell; the others, many thousands, are made aside (`pending`) and
-  // appended whole, their texts copied once into the grid's text.
+  // by cell; the others, many thousands, are made aside (`pending`) as one
+  // line of their texts, which the grid takes whole: one copy a row.
   struct Pending {
     core::TableGrid* g = nullptr;
-    std::vector<std::string> cells;
+    std::string line;
+    std::vector<std::pair<uint32_t, uint32_t>> at;  // each cell's offset and length in the line
     std::vector<std::string_view> views;
+    void Put(size_t col, std::string_view value) {
+      at[col] = {static_cast<uint32_t>(line.size()), static_cast<uint32_t>(value.size())};
+      line.append(value);
+    }
   };
   Pending pending;
   auto flush = [&pending] {
     if (!pending.g) return;
     core::TableGrid& g = *pending.g;
-    pending.views.assign(pending.cells.begin(), pending.cells.end());
-    g.AppendRowTexts(pending.views.data(), static_cast<int32_t>(pending.views.size()), g.RowHeight(5));
+    pending.views.resize(pending.at.size());
+    for (size_t c = 0; c < pending.at.size(); ++c) {
+      const auto [off, len] = pending.at[c];
+      pending.views[c] = len ? std::string_view(pending.line).substr(off, len) : std::string_view();
+    }
+    g.AppendRowOfLine(pending.line, pending.views.data(), static_cast<int32_t>(pending.views.size()), g.RowHeight(5));
     pending.g = nullptr;
   };
   auto put = [&pending](core::TableGrid& g, int32_t row, int32_t col, std::string_view value) {
     if (col <= 1 || col >= g.Cols()) return;
-    if (pending.g == &g && row == g.Rows()) pending.cells[static_cast<size_t>(col)].assign(value);
+    if (pending.g == &g && row == g.Rows()) pending.Put(static_cast<size_t>(col), value);
     else g.SetText(row, col, value);
   };
   // The row number the row's cells go to.
@@ -129,10 +141,15 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
       return g.Rows() - 1;
     }
     pending.g = &g;
-    pending.cells.resize(static_cast<size_t>(g.Cols()));
-    for (std::string& cell : pending.cells) cell.clear();
-    if (g.Cols() > 0) pending.cells[0] = "Dxxxxx";
-    if (g.Cols() > 1) pending.cells[1] = std::to_string(g.Rows());
+    pending.line.clear();
+    pending.at.assign(static_cast<size_t>(g.Cols()), {0, 0});
+    if (g.Cols() > 0) pending.Put(0, "Dxxxxx");
+    if (g.Cols() > 1) {
+      char number[16];
+      const auto [end, ec] = std::to_chars(number, number + sizeof number, g.Rows());
+      (void)ec;
+      pending.Put(1, std::string_view(number, static_cast<size_t>(end - number)));
+    }
     return g.Rows();
   };
 
