@@ -240,7 +240,12 @@ class ImportTableRows {
   }
 
   // Room for the values of a file of so many bytes (they are no longer).
-  void Reserve(size_t fileBytes) { text_.reserve(fileBytes); }
+  // A value takes a separator besides, so a few bytes each on average.
+  void Reserve(size_t fileBytes) {
+    text_.reserve(fileBytes);
+    spans_.reserve(fileBytes / 8);
+    values_.reserve(fileBytes / 64);
+  }
 
   // The table grid of the name: columns "C2", "C3", ... for `columns`
   // values, short rows padded.
