@@ -105,8 +105,28 @@ void TableGrid::MakeRoom(size_t more) {
 }
 
 void TableGrid::Compact(size_t more) {
-  TextBuffer fresh;
   const size_t room = text_.live + text_.live / 4 + more + kTextReadAhead;
+  if (room <= text_.cap) {
+    // The buffer has the room: its memory, in hand already, is kept (fresh
+    // memory costs more to write first than these bytes do to copy twice).
+    // The cells' texts do not lie in cell order, so they go aside first.
+    std::string aside;
+    aside.reserve(text_.live);
+    for (Span& s : cells_) {
+      if (s.len == 0) {
+        s.off = 0;
+        continue;
+      }
+      const size_t o = aside.size();
+      aside.append(text_.p + s.off, s.len);
+      s.off = static_cast<uint32_t>(o);
+    }
+    if (!aside.empty()) std::memcpy(text_.p, aside.data(), aside.size());
+    text_.used = aside.size();
+    text_.live = aside.size();
+    return;
+  }
+  TextBuffer fresh;
   fresh.p = static_cast<char*>(std::malloc(room));
   if (!fresh.p) throw std::bad_alloc();
   fresh.cap = room;
@@ -132,7 +152,15 @@ void TableGrid::ReserveRows(int32_t n) {
 }
 
 void TableGrid::ReserveText(size_t bytes) {
-  if (text_.used + bytes + kTextReadAhead > text_.cap) Resize(text_.used + bytes + kTextReadAhead);
+  if (text_.used + bytes + kTextReadAhead <= text_.cap) return;
+  // A grid cut down and filled again (a table emptied for new rows) would
+  // otherwise carry its dropped text along and grow by it at every refill.
+  const size_t garbage = text_.used - text_.live;
+  if (garbage >= 4096 && garbage >= text_.used / 2) {
+    Compact(bytes);
+    return;
+  }
+  Resize(text_.used + bytes + kTextReadAhead);
 }
 
 void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringDecoder>
 #include <algorithm>
+#include <charconv>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -107,8 +109,9 @@ std::string CsvTextToCp1252(std::string_view bytes) {
 namespace {
 
 // Reads the records of the bytes into out's counts and error, handing each
-// kept row to take(row): `lead` empty cells, then the row's values. Each
-// row's vector is taken from `storage` while it has one.
+// kept row to take(row): `lead` empty cells, then the row's values. take may
+// move the row away or leave it to be read into again; a row vector is
+// taken from `storage` while there is none to read into.
 template <class Take>
 void ReadRecords(std::string_view bytes, CsvTable& out, std::vector<std::vector<std::string>>& storage, size_t lead,
                  Take&& take) {
@@ -126,10 +129,12 @@ void ReadRecords(std::string_view bytes, CsvTable& out, std::vector<std::vector<
     ++line;
   };
   bool anyRow = false;
+  // A row that take() leaves whole is read into again: its cells keep their
+  // room from one record to the next.
+  std::vector<std::string> row;
   while (p < e) {
     const int32_t recordLine = line;
-    std::vector<std::string> row;
-    if (!storage.empty()) {
+    if (row.empty() && !storage.empty()) {
       // The cells of a row from storage are written over, so that a value
       // goes into the room of the one before it; only those left over go.
       row = std::move(storage.back());
@@ -200,7 +205,7 @@ void ReadRecords(std::string_view bytes, CsvTable& out, std::vector<std::vector<
     if (fields > core::kMaxTableColumns && out.firstCutLine == 0) out.firstCutLine = recordLine;
     out.columns = std::max(out.columns, static_cast<int32_t>(row.size() - lead));
     anyRow = true;
-    take(std::move(row));
+    take(row);
   }
   if (!anyRow) out.error = "The file holds no rows.";
 }
@@ -213,25 +218,33 @@ class ImportTableRows {
   // `cells`: the two leading cells of a table row (any text), then the
   // values. They become the row kind, the record number (the row it goes
   // to) and the values without blanks around them, as a load of the table
-  // files reads them.
-  void Add(std::vector<std::string>&& cells) {
-    cells[0] = "Dxxxxx";
-    cells[1] = std::to_string(core::kFirstRecordRow + static_cast<int32_t>(rows_.size()));
+  // files reads them. The values are copied: the row may be read into again.
+  void Add(const std::vector<std::string>& cells) {
+    values_.push_back(static_cast<uint32_t>(spans_.size()));
     if (widths_.size() < cells.size()) widths_.resize(cells.size(), 1);
     for (size_t i = 2; i < cells.size(); ++i) {
-      std::string& v = cells[i];
+      std::string_view v = cells[i];
       // Blanks around a value go, as a load of the table files drops them.
       if (!v.empty() && (v.front() == ' ' || v.back() == ' ')) {
         const size_t b = v.find_first_not_of(' ');
-        if (b == std::string::npos) v.clear();
+        if (b == std::string_view::npos) v = std::string_view();
         else v = v.substr(b, v.find_last_not_of(' ') - b + 1);
       }
+      spans_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(v.size())});
+      text_.append(v);
       // Display widths follow the values, up to a width that keeps a long
       // value from filling the screen; every column is saved.
       size_t& w = widths_[i];
       w = std::max(w, std::min(v.size(), kWidestShown));
     }
-    rows_.push_back(std::move(cells));
+  }
+
+  // Room for the values of a file of so many bytes (they are no longer).
+  // A value takes a separator besides, so a few bytes each on average.
+  void Reserve(size_t fileBytes) {
+    text_.reserve(fileBytes);
+    spans_.reserve(fileBytes / 8);
+    values_.reserve(fileBytes / 64);
   }
 
   // The table grid of the name: columns "C2", "C3", ... for `columns`
@@ -242,21 +255,44 @@ class ImportTableRows {
     for (int32_t c = 3; c <= std::max(columns, 1) + 1; ++c) core::InsertColumn(g, g.Cols(), "C" + std::to_string(c), "T", 1);
     widths_.resize(static_cast<size_t>(g.Cols()), 1);
     const int32_t height = g.RowHeight(5);
-    g.ReserveRows(core::kFirstRecordRow + static_cast<int32_t>(rows_.size()));
-    for (size_t r = 0; r < rows_.size(); ++r) {
-      std::vector<std::string>& cells = rows_[r];
-      cells.resize(static_cast<size_t>(g.Cols()));
-      if (r == 0) g.SetRow(core::kFirstRecordRow, std::move(cells));
-      else g.AppendRow(std::move(cells), height);
+    const size_t rows = values_.size();
+    g.ReserveRows(core::kFirstRecordRow + static_cast<int32_t>(rows));
+    // The values, the row kinds and the record numbers (at most 10 digits).
+    g.ReserveText(text_.size() + rows * 16);
+    values_.push_back(static_cast<uint32_t>(spans_.size()));
+    const size_t cols = static_cast<size_t>(g.Cols());
+    std::vector<std::string_view> cells(cols);
+    for (size_t r = 0; r < rows; ++r) {
+      const int32_t row = core::kFirstRecordRow + static_cast<int32_t>(r);
+      char number[16];
+      const auto [numberEnd, ec] = std::to_chars(number, number + sizeof number, row);
+      (void)ec;
+      cells[0] = "Dxxxxx";
+      if (cols > 1) cells[1] = std::string_view(number, static_cast<size_t>(numberEnd - number));
+      size_t c = 2;
+      for (uint32_t k = values_[r]; k < values_[r + 1] && c < cols; ++k, ++c)
+        cells[c] = std::string_view(text_).substr(spans_[k].first, spans_[k].second);
+      for (; c < cols; ++c) cells[c] = std::string_view();
+      if (r == 0) {
+        for (size_t k = 0; k < cols; ++k) g.SetText(row, static_cast<int32_t>(k), cells[k]);
+      } else {
+        g.AppendRowTexts(cells.data(), static_cast<int32_t>(cols), height);
+      }
     }
-    rows_.clear();
+    values_.clear();
+    spans_.clear();
+    text_.clear();
     for (int32_t c = 2; c < g.Cols(); ++c) core::SetColWidth(g, c, static_cast<int32_t>(widths_[static_cast<size_t>(c)]));
     return g;
   }
 
  private:
   static constexpr size_t kWidestShown = 40;
-  std::vector<std::vector<std::string>> rows_;
+  // Every value of every row in one text, as offset and length; each row's
+  // first value's index, and past the last row's the end.
+  std::string text_;
+  std::vector<std::pair<uint32_t, uint32_t>> spans_;
+  std::vector<uint32_t> values_;
   std::vector<size_t> widths_;
 };
 
@@ -265,7 +301,7 @@ class ImportTableRows {
 CsvTable ReadCsv(std::string_view bytes) {
   CsvTable out;
   std::vector<std::vector<std::string>> none;
-  ReadRecords(bytes, out, none, 0, [&out](std::vector<std::string>&& row) { out.rows.push_back(std::move(row)); });
+  ReadRecords(bytes, out, none, 0, [&out](std::vector<std::string>& row) { out.rows.push_back(std::move(row)); });
   return out;
 }
 
@@ -276,7 +312,7 @@ core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName) {
     // the two leading cells).
     std::vector<std::string> cells = std::move(values);
     cells.insert(cells.begin(), 2, std::string());
-    rows.Add(std::move(cells));
+    rows.Add(cells);
   }
   return rows.Grid(csv.columns, tableName);
 }
@@ -285,7 +321,8 @@ core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableNa
                               std::vector<std::vector<std::string>>& storage, CsvTable& csv) {
   csv = CsvTable();
   ImportTableRows rows;
-  ReadRecords(bytes, csv, storage, 2, [&rows](std::vector<std::string>&& cells) { rows.Add(std::move(cells)); });
+  rows.Reserve(bytes.size());
+  ReadRecords(bytes, csv, storage, 2, [&rows](std::vector<std::string>& cells) { rows.Add(cells); });
   if (!csv.error.empty()) return core::TableGrid();
   return rows.Grid(csv.columns, tableName);
 }

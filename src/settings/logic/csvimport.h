@@ -46,10 +46,9 @@ CsvTable ReadCsv(std::string_view bytes);
 core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName);
 
 // CsvTableGrid(ReadCsv(bytes), tableName) in one pass: each record becomes
-// a table row as soon as it is read, while its cells are still at hand, and
-// each row's vector is taken from `storage` while it has one (the rows of a
-// table no longer needed: their room is used again, and they are neither
-// freed nor asked for anew). `csv` gets the counts and the error of the
+// a table row as soon as it is read, while its cells are still at hand;
+// one row vector is read into again and again, taken from `storage` when it
+// has one (the rows of a table no longer needed). `csv` gets the counts and the error of the
 // read, without the rows; with an error the grid means nothing.
 core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableName,
                               std::vector<std::vector<std::string>>& storage, CsvTable& csv);

@@ -98,19 +98,15 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
     return nullptr;
   }
   // The import table only carries one file's rows to the grave table, and
-  // nothing reads it between imports: the rows of the last one hold the
-  // new rows (freeing tens of thousands of rows and asking for as many
-  // again cost a tenth of the import). A file that cannot be read leaves it
+  // nothing reads it between imports. A file that cannot be read leaves it
   // empty (and unchanged: a save does not write it over its files).
   core::TableGrid& import = core::TableGridMember("import");
   std::vector<std::vector<std::string>> storage;
-  import.TakeRows(core::kFirstRecordRow, storage);
   core::ResetTableGrid(import, "import");
   core::MarkTableSaved(import);
   CsvTable csv;
   core::TableGrid grid = CsvImportGrid(bytes, "import", storage, csv);
   read.reset();
-  storage = {};
   if (!csv.error.empty()) {
     platform::MsgBox(platform::CrLines({path, csv.error, "Nothing was imported."}));
     return nullptr;
@@ -169,10 +165,8 @@ void Import(const core::TableGrid& import, std::vector<std::string> notes) {
     return;
   }
   core::TableGrid& graves = *t.GrvGrid;
-  // The old rows' storage holds the new ones: freeing tens of thousands of
-  // rows and asking for as many again took a fifth of the import.
-  std::vector<std::vector<std::string>> spare;
-  graves.TakeRows(core::kFirstRecordRow + 1, spare);
+  // The old rows go; their text buffer, its room kept, takes the new ones.
+  graves.SetRows(core::kFirstRecordRow + 1);
   // The finishing steps rebuild the burial lists, the select table and the
   // search set over the new rows, and nothing reads them before.
   core::EmptyRecordTables();
@@ -180,8 +174,7 @@ void Import(const core::TableGrid& import, std::vector<std::string> notes) {
   // hand: a pass of its own over the new table afterwards found each row
   // gone from the cache again.
   NewRowsChecker checker(graves, core::kFirstRecordRow, t.GrvCols);
-  ApplyImportMask(checked, import, graves, t.GrvCols, farDale, &spare, &checker);
-  spare = {};
+  ApplyImportMask(checked, import, graves, t.GrvCols, farDale, nullptr, &checker);
   for (int32_t r = std::max(import.Rows(), core::kFirstRecordRow); r < graves.Rows(); ++r) checker.Check(graves, r);
   const NewRowsCheck check = checker.TakeResult();
   FinishingSteps();

@@ -120,14 +120,17 @@ void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, cor
     from[static_cast<size_t>(d)] = static_cast<int32_t>(c);
     masked[static_cast<size_t>(d)] = 1;
   }
-  // The value a grave cell gets; the FARDALE copy trims the mask's values.
-  std::string trimmed;
+  // The value a grave cell gets; the FARDALE copy trims the mask's values
+  // (each column's own copy: a new row takes them all at once).
+  std::vector<std::string> trimmed(farDale ? static_cast<size_t>(std::max(gCols, 0)) : 0);
   auto value = [&](int32_t r, int32_t c) -> std::string_view {
     const std::string_view v = import.Text(r, from[static_cast<size_t>(c)]);
     if (!farDale || !masked[static_cast<size_t>(c)]) return v;
-    trimmed = TrimTrailingMark(std::string(v));
-    return trimmed;
+    std::string& t = trimmed[static_cast<size_t>(c)];
+    t = TrimTrailingMark(std::string(v));
+    return t;
   };
+  std::vector<std::string_view> cells(static_cast<size_t>(std::max(gCols, 0)));
   for (int32_t r = core::kFirstRecordRow; r < rows; ++r) {
     if (r < graves.Rows()) {
       for (int32_t c = 0; c < gCols; ++c) {
@@ -136,21 +139,16 @@ void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, cor
         graves.SetText(r, c, f == kEmptied ? std::string_view() : value(r, c));
       }
     } else {
-      // A new row is made whole and then appended, in the cells of a row
-      // taken out of the grave table while there are any.
-      std::vector<std::string> cells;
-      if (spare && !spare->empty()) {
-        cells = std::move(spare->back());
-        spare->pop_back();
-      }
-      cells.resize(static_cast<size_t>(gCols));
+      // Column 0 of an import table without columns keeps what a new row
+      // has: nothing.
       for (int32_t c = 0; c < gCols; ++c) {
         const int32_t f = from[static_cast<size_t>(c)];
-        std::string& cell = cells[static_cast<size_t>(c)];
-        if (f == kEmptied) cell.clear();
-        else if (f != kKept) cell.assign(value(r, c));
+        cells[static_cast<size_t>(c)] = f < 0 ? std::string_view() : value(r, c);
       }
-      graves.AppendRow(std::move(cells), core::TableGrid::kDefaultRowHeight);
+      graves.AppendRowTexts(cells.data(), gCols, core::TableGrid::kDefaultRowHeight);
+      // Its text goes straight into the grid's buffer; a spare row still
+      // counts as taken by it, so the caller is left the ones not needed.
+      if (spare && !spare->empty()) spare->pop_back();
     }
     if (farDale) {
       if (Inside(graves, cols.Lot) && Inside(graves, cols.Vet))

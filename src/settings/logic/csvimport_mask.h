@@ -80,8 +80,8 @@ class NewRowsChecker {
 // import row's number, through the checked mask. farDale: every value goes
 // through TrimTrailingMark, the Vet cell joins the Lot cell, Typ becomes
 // "B" and a Grave of "NORTH", "EAST", "WEST", "SOUTH" becomes 1 to 4.
-// spare: the cells of rows taken out of the grave table before it was
-// emptied, whose storage the new rows reuse. check: given each row the
+// spare: cells of rows taken out of the grave table before; each new row
+// (written straight into the grid's text) takes one away. check: given each row the
 // mask writes as soon as it is written.
 void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, core::TableGrid& graves,
                      const core::GrvColumns& cols, bool farDale,

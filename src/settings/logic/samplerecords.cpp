@@ -1,6 +1,9 @@
 #include "settings/logic/samplerecords.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <utility>
 #include <cmath>
 
 #include "core/numbers.h"
@@ -100,21 +103,54 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
   const auto& model = core::StructureModel();
   Draws d(random);
 
-  auto put = [](core::TableGrid& g, int32_t row, int32_t col, std::string_view value) {
-    if (col > 1 && col < g.Cols()) g.SetText(row, col, value);
+  // A live row at the end. A free last row is used first and written cell
+  // by cell; the others, many thousands, are made aside (`pending`) as one
+  // line of their texts, which the grid takes whole: one copy a row.
+  struct Pending {
+    core::TableGrid* g = nullptr;
+    std::string line;
+    std::vector<std::pair<uint32_t, uint32_t>> at;  // each cell's offset and length in the line
+    std::vector<std::string_view> views;
+    void Put(size_t col, std::string_view value) {
+      at[col] = {static_cast<uint32_t>(line.size()), static_cast<uint32_t>(value.size())};
+      line.append(value);
+    }
   };
-  // A live row at the end: a free last row is used first; the others are
-  // appended whole, which many thousands of rows need.
-  auto newRow = [](core::TableGrid& g) -> int32_t {
+  Pending pending;
+  auto flush = [&pending] {
+    if (!pending.g) return;
+    core::TableGrid& g = *pending.g;
+    pending.views.resize(pending.at.size());
+    for (size_t c = 0; c < pending.at.size(); ++c) {
+      const auto [off, len] = pending.at[c];
+      pending.views[c] = len ? std::string_view(pending.line).substr(off, len) : std::string_view();
+    }
+    g.AppendRowOfLine(pending.line, pending.views.data(), static_cast<int32_t>(pending.views.size()), g.RowHeight(5));
+    pending.g = nullptr;
+  };
+  auto put = [&pending](core::TableGrid& g, int32_t row, int32_t col, std::string_view value) {
+    if (col <= 1 || col >= g.Cols()) return;
+    if (pending.g == &g && row == g.Rows()) pending.Put(static_cast<size_t>(col), value);
+    else g.SetText(row, col, value);
+  };
+  // The row number the row's cells go to.
+  auto newRow = [&pending, &flush](core::TableGrid& g) -> int32_t {
+    flush();
     if (core::GetRowKind(g, g.Rows() - 1) == "x") {
       core::InsertRow(g, g.Rows() - 1, "D");
       return g.Rows() - 1;
     }
-    std::vector<std::string> cells(static_cast<size_t>(g.Cols()));
-    cells[0] = "Dxxxxx";
-    if (g.Cols() > 1) cells[1] = std::to_string(g.Rows());
-    g.AppendRow(std::move(cells), g.RowHeight(5));
-    return g.Rows() - 1;
+    pending.g = &g;
+    pending.line.clear();
+    pending.at.assign(static_cast<size_t>(g.Cols()), {0, 0});
+    if (g.Cols() > 0) pending.Put(0, "Dxxxxx");
+    if (g.Cols() > 1) {
+      char number[16];
+      const auto [end, ec] = std::to_chars(number, number + sizeof number, g.Rows());
+      (void)ec;
+      pending.Put(1, std::string_view(number, static_cast<size_t>(end - number)));
+    }
+    return g.Rows();
   };
 
   const std::vector<int32_t> lotRows = StructureLotRows();
@@ -124,8 +160,14 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
     core::MarkTableChanged(comments);
     graves.ReserveRows(graves.Rows() + static_cast<int32_t>(count) * 12);
     comments.ReserveRows(comments.Rows() + static_cast<int32_t>(count));
+    // About what the rows hold: a lot's grave rows some 60 bytes each, its
+    // comment row some 40.
+    graves.ReserveText(count * 12 * 64);
+    comments.ReserveText(count * 48);
   }
   for (size_t i = 0; i < count; ++i) {
+    // Every row is in its grid before the lot's graves are looked up.
+    flush();
     const int32_t lot = lotRows[i];
     const std::string& id = model.StrucIds[static_cast<size_t>(lot)];
     core::LoadLotGraves(lot);
@@ -183,6 +225,7 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
       }
     }
   }
+  flush();
   return added;
 }
 
