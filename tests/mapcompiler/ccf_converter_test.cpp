@@ -291,7 +291,8 @@ TEST(CcfConversion, BlocksSectionsAndTheClosingLists) {
 }
 
 TEST(CcfConversion, ConvertCcfFileReadsTheFileAndShowsOneBoxThenTheLists) {
-  const std::string dir = test_support::MakeTempFolder("ccf");
+  const test_support::TempFolder folder("ccf");
+  const std::string& dir = folder.path;
   ASSERT_FALSE(dir.empty());
   // A UTF-8 file with a mark: "é" is kept, the arrow becomes "?".
   std::string bytes = "\xEF\xBB\xBFMAP.1 CEM.1\r\nCMT caf\xC3\xA9 \xE2\x86\x92\r\n" + DataFile("example.ccf").substr(13);
@@ -310,7 +311,8 @@ TEST(CcfConversion, ConvertCcfFileReadsTheFileAndShowsOneBoxThenTheLists) {
 }
 
 TEST(CcfConversion, TheLayoutFileSitsBesideTheDatabaseInAnyCase) {
-  const std::string dir = test_support::MakeTempFolder("ccfpath");
+  const test_support::TempFolder folder("ccfpath");
+  const std::string& dir = folder.path;
   ASSERT_FALSE(dir.empty());
   ASSERT_EQ(platform::files::AtomicReplace(dir + "/Old.Ccf", "END\r\n"), 0);
   core::StartUpValues().DataBasePath = dir + "/old.cmf";

@@ -277,7 +277,8 @@ TEST(GggConversion, AreaExtensionsRunThroughTheCharacterSet) {
 }
 
 TEST(GggConversion, ConvertGggFileShowsItsFindingsInOneBox) {
-  const std::string dir = test_support::MakeTempFolder("ggg");
+  const test_support::TempFolder folder("ggg");
+  const std::string& dir = folder.path;
   ASSERT_FALSE(dir.empty());
   std::string bytes = DataFile("example.ggg");
   bytes.erase(bytes.find("END"));  // no end mark: BLK.2's record is lost, and named

@@ -22,4 +22,14 @@ inline void RemoveFolder(const std::string& folder) {
   std::filesystem::remove_all(folder, ec);
 }
 
+// A test's own folder, removed with everything in it when the test ends,
+// also when an assertion ends it early.
+struct TempFolder {
+  explicit TempFolder(const std::string& tag) : path(MakeTempFolder(tag)) {}
+  ~TempFolder() { RemoveFolder(path); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string path;
+};
+
 }  // namespace test_support
