@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -90,8 +91,7 @@ void TableGrid::Resize(size_t room) {
 void TableGrid::MakeRoom(size_t more) {
   if (text_.used + more + kTextReadAhead <= text_.cap) return;
   // Mostly dropped text: compacted rather than grown.
-  const size_t garbage = text_.used - text_.live;
-  if (garbage >= 4096 && garbage >= text_.used / 2) {
+  if (text_.MostlyDropped()) {
     Compact(more);
     return;
   }
@@ -104,44 +104,38 @@ void TableGrid::MakeRoom(size_t more) {
   Resize(std::max(need, text_.cap + text_.cap / 2));
 }
 
+size_t TableGrid::PackCells(std::vector<Span>& cells, const char* from, char* to) {
+  size_t o = 0;
+  for (Span& s : cells) {
+    if (s.len == 0) {
+      s.off = 0;
+      continue;
+    }
+    std::memcpy(to + o, from + s.off, s.len);
+    s.off = static_cast<uint32_t>(o);
+    o += s.len;
+  }
+  return o;
+}
+
 void TableGrid::Compact(size_t more) {
   const size_t room = text_.live + text_.live / 4 + more + kTextReadAhead;
   if (room <= text_.cap) {
     // The buffer has the room: its memory, in hand already, is kept (fresh
     // memory costs more to write first than these bytes do to copy twice).
     // The cells' texts do not lie in cell order, so they go aside first.
-    std::string aside;
-    aside.reserve(text_.live);
-    for (Span& s : cells_) {
-      if (s.len == 0) {
-        s.off = 0;
-        continue;
-      }
-      const size_t o = aside.size();
-      aside.append(text_.p + s.off, s.len);
-      s.off = static_cast<uint32_t>(o);
-    }
-    if (!aside.empty()) std::memcpy(text_.p, aside.data(), aside.size());
-    text_.used = aside.size();
-    text_.live = aside.size();
+    const std::unique_ptr<char[]> aside(new char[text_.live]);
+    const size_t packed = PackCells(cells_, text_.p, aside.get());
+    if (packed) std::memcpy(text_.p, aside.get(), packed);
+    text_.used = packed;
+    text_.live = packed;
     return;
   }
   TextBuffer fresh;
   fresh.p = static_cast<char*>(std::malloc(room));
   if (!fresh.p) throw std::bad_alloc();
   fresh.cap = room;
-  size_t o = 0;
-  for (Span& s : cells_) {
-    if (s.len == 0) {
-      s.off = 0;
-      continue;
-    }
-    std::memcpy(fresh.p + o, text_.p + s.off, s.len);
-    s.off = static_cast<uint32_t>(o);
-    o += s.len;
-  }
-  fresh.used = o;
-  fresh.live = o;
+  fresh.used = fresh.live = PackCells(cells_, text_.p, fresh.p);
   text_.Swap(fresh);
 }
 
@@ -155,8 +149,7 @@ void TableGrid::ReserveText(size_t bytes) {
   if (text_.used + bytes + kTextReadAhead <= text_.cap) return;
   // A grid cut down and filled again (a table emptied for new rows) would
   // otherwise carry its dropped text along and grow by it at every refill.
-  const size_t garbage = text_.used - text_.live;
-  if (garbage >= 4096 && garbage >= text_.used / 2) {
+  if (text_.MostlyDropped()) {
     Compact(bytes);
     return;
   }
@@ -351,8 +344,7 @@ void TableGrid::CopyCells(const TableGrid& src) {
   // bytes and all, unless they are most of it). The buffer this grid has
   // is reused when it is big enough, as its pages are already in memory.
   cells_ = src.cells_;
-  const size_t garbage = src.text_.used - src.text_.live;
-  const bool tidy = garbage >= 4096 && garbage >= src.text_.used / 2;
+  const bool tidy = src.text_.MostlyDropped();
   const size_t bytes = tidy ? src.text_.live : src.text_.used;
   const size_t room = bytes + kTextReadAhead;
   if (bytes == 0) {
@@ -365,16 +357,7 @@ void TableGrid::CopyCells(const TableGrid& src) {
     text_.Swap(fresh);
   }
   if (tidy) {
-    size_t o = 0;
-    for (Span& s : cells_) {
-      if (s.len == 0) {
-        s.off = 0;
-        continue;
-      }
-      std::memcpy(text_.p + o, src.text_.p + s.off, s.len);
-      s.off = static_cast<uint32_t>(o);
-      o += s.len;
-    }
+    PackCells(cells_, src.text_.p, text_.p);
   } else if (bytes) {
     std::memcpy(text_.p, src.text_.p, bytes);
   }

@@ -193,7 +193,16 @@ class TableGrid {
     TextBuffer(TextBuffer&& o) noexcept;
     TextBuffer& operator=(TextBuffer o) noexcept;
     void Swap(TextBuffer& o) noexcept;
+    // Most of the used bytes are covered by no cell: worth a compaction
+    // rather than growing (or copying) past them.
+    bool MostlyDropped() const {
+      const size_t dropped = used - live;
+      return dropped >= 4096 && dropped >= used / 2;
+    }
   };
+  // Lays the cells' texts one after another from `to` on, taking them from
+  // `from`, and points the cells at their new places; returns the bytes laid.
+  static size_t PackCells(std::vector<Span>& cells, const char* from, char* to);
   size_t Index(int32_t row, int32_t col) const {
     return static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col);
   }
