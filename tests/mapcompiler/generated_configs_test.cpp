@@ -19,8 +19,11 @@
 
 #include "compile_listener_fixture.h"
 #include "core/strucmodel_state.h"
+#include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/compiler_state.h"
+#include "mapcompiler/maptext.h"
 #include "support/map_fixture.h"
 
 namespace {
@@ -177,10 +180,9 @@ uint64_t Fnv(uint64_t h, const std::string& s) {
   return (h ^ 0xFF) * 1099511628211ull;
 }
 
-// What a compile leaves, as one digest: the struc rows, the listing, the
-// loop questions and the arrays.
-std::string Outcome(const std::string& config) {
-  MapConfig cfg(config);
+// What a compile of the map table as it stands leaves, as one digest: the
+// struc rows, the listing, the loop questions and the arrays.
+std::string CompiledDigest() {
   mapcompiler_test::RecordingListener listener;
   const std::string summary = mapcompiler::CompileMap(listener);
   uint64_t h = 14695981039346656037ull;
@@ -204,6 +206,16 @@ std::string Outcome(const std::string& config) {
   return out.str();
 }
 
+// The digest of a configuration compiled into a fresh state.
+std::string Outcome(const std::string& config) {
+  MapConfig cfg(config);
+  return CompiledDigest();
+}
+
+std::vector<std::string> RecordedDigests() {
+  return map_test::Lines(map_test::ReadFile(std::string(PLOTWARD_TEST_DATA) + "/mapcompiler/generated.digests.txt"));
+}
+
 TEST(GeneratedConfigurations, CompileToTheRecordedTables) {
   const std::string path = std::string(PLOTWARD_TEST_DATA) + "/mapcompiler/generated.digests.txt";
   std::vector<std::string> actual;
@@ -222,10 +234,30 @@ TEST(GeneratedConfigurations, CompileToTheRecordedTables) {
     std::ofstream out(path, std::ios::binary);
     for (const std::string& l : actual) out << l << "\r\n";
   }
-  const std::vector<std::string> expected = map_test::Lines(map_test::ReadFile(path));
+  const std::vector<std::string> expected = RecordedDigests();
   ASSERT_EQ(expected.size(), actual.size()) << path;
   for (size_t i = 0; i < actual.size(); ++i)
     EXPECT_EQ(actual[i], expected[i]) << "configuration " << i << ":\n" << GeneratedConfig(static_cast<uint32_t>(1000 + i));
+}
+
+// A map edited and compiled again compiles into the struc table, the rows
+// and the kept formulas the last compile left: whatever that compile was
+// (the configuration before, larger or smaller, or the same one), the
+// tables come out as a first compile makes them.
+TEST(GeneratedConfigurations, CompileAgainOverTheLastCompile) {
+  const std::vector<std::string> expected = RecordedDigests();
+  ASSERT_EQ(expected.size(), static_cast<size_t>(kConfigurations));
+  MapConfig cfg(GeneratedConfig(1000));
+  CompiledDigest();
+  for (int i = 0; i < kConfigurations; i += 3) {
+    const std::string config = GeneratedConfig(static_cast<uint32_t>(1000 + i));
+    core::TableGrid& map = *core::Tables().MapGrid;
+    map.SetRows(core::kFirstRecordRow);
+    mapcompiler::MapTextToGrid(config, map, 2, 3);
+    EXPECT_EQ(N(i) + " " + CompiledDigest(), expected[static_cast<size_t>(i)]) << "after the configuration before:\n"
+                                                                               << config;
+    EXPECT_EQ(N(i) + " " + CompiledDigest(), expected[static_cast<size_t>(i)]) << "compiled twice:\n" << config;
+  }
 }
 
 }  // namespace
