@@ -107,39 +107,21 @@ void WriteSize(int32_t col, int32_t descriptor, const char* extent, int32_t lotT
     SetStrucCell(f.NewMemberRow, col, CellProduct(graveRow, lotTypeRow, col));
 }
 
-// The rows the last cuts of the struc grid took off, with their cells.
-std::vector<std::vector<std::string>>& SpareRows() {
-  static std::vector<std::vector<std::string>> spare;
-  return spare;
-}
-
 }  // namespace
 
-void fe::CutStrucRows(int32_t rows) {
-  core::TableGrid& g = Struc();
-  if (rows >= g.Rows()) {
-    g.SetRows(rows);
-    return;
-  }
-  g.TakeRows(rows, SpareRows());
-}
+// The grid keeps its cells' texts in one buffer: rows cut off leave their
+// bytes to its next compaction, and rows appended are empty spans, so
+// neither copies a text.
+void fe::CutStrucRows(int32_t rows) { Struc().SetRows(rows); }
 
 void fe::AppendStrucRows(int32_t count) {
   core::TableGrid& g = Struc();
-  std::vector<std::vector<std::string>>& spare = SpareRows();
   core::MarkTableChanged(g);
   const int32_t standard = g.RowHeight(5);
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t r = g.Rows();
-    if (spare.empty()) {
-      g.InsertRowAt(r);
-      g.RowHeight(r) = standard;
-    } else {
-      std::vector<std::string> cells = std::move(spare.back());
-      spare.pop_back();
-      for (std::string& cell : cells) cell.clear();
-      g.AppendRow(std::move(cells), standard);
-    }
+  const int32_t first = g.Rows();
+  g.SetRows(first + count);
+  for (int32_t r = first; r < first + count; ++r) {
+    g.RowHeight(r) = standard;
     if (g.Cols() > 0) g.SetText(r, 0, "Dxxxxx");
     if (g.Cols() > 1) g.SetText(r, 1, std::to_string(r));
   }

@@ -64,10 +64,7 @@ inline void SetStrucCell(int32_t row, int32_t col, std::string_view value) {
   if (row < core::kFirstRecordRow || row >= g.Rows() || col <= 0 || col >= g.Cols()) return;
   g.SetText(row, col, value);
 }
-// Cuts the struc grid to `rows` rows as TableGrid::SetRows does, keeping the
-// cut rows and their cells' room: the rows the compile appends next
-// (AppendStrucRows) are made of them, so a map compiled again writes its
-// cells into room it already has.
+// Cuts (or grows) the struc grid to `rows` rows as TableGrid::SetRows does.
 void CutStrucRows(int32_t rows);
 // Appends `count` live record rows as core::AppendRows does.
 void AppendStrucRows(int32_t count);
