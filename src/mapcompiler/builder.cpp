@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "core/numbers.h"
@@ -153,6 +154,27 @@ bool SetValueCell(int32_t row, int32_t col, float& value, const std::string& for
   return true;
 }
 
+// A formula cell's text as the quantity's reader (core::GetStrucXSize and
+// its kin) gives it, trimmed and from behind any "<", as a view of the cell
+// when that text needs no upper-casing; a view without data (not even an
+// empty one) when it does. Every cell of every member is read at every
+// build, and most are the text the last build kept.
+std::string_view PlainFormulaCell(int32_t row, int32_t col) {
+  static const char kEmpty = 0;
+  const core::TableGrid* g = core::Tables().StrucGrid;
+  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return std::string_view(&kEmpty, 0);
+  const std::string_view c = g->Text(row, col);
+  const size_t b = c.find_first_not_of(' ');
+  if (b == std::string_view::npos) return std::string_view(&kEmpty, 0);
+  std::string_view t(c.data() + b, c.find_last_not_of(' ') - b + 1);
+  if (const size_t lt = t.find('<'); lt != std::string_view::npos) t = t.substr(lt + 1, 999);
+  for (const char ch : t) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if ((u >= 'a' && u <= 'z') || u >= 0x80) return std::string_view();
+  }
+  return t.data() ? t : std::string_view(&kEmpty, 0);
+}
+
 // Digits alone, at least one.
 bool DigitsOnly(const std::string& text) {
   if (text.empty()) return false;
@@ -278,10 +300,16 @@ std::string RebuildOwner(int32_t owner) {
         std::string& text = kept->formulas[size_t(mbr)][qi];
         ReadFormula& last = kept->read[size_t(mbr)][qi];
         if (!kept->have[size_t(mbr)]) {
-          std::string now = kQuantities[qi].formula(mbr);
-          if (now != text || !last) {
-            text = std::move(now);
-            last = DigitsOnly(text) ? nullptr : ReadFormulaText(text);
+          const int32_t column = s.StrucCols.*kQuantities[qi].column;
+          if (const std::string_view plain = PlainFormulaCell(mbr, column); plain.data() && plain == text) {
+            // The text the last build read, without making it again.
+            if (!last && !DigitsOnly(text)) last = ReadFormulaText(text);
+          } else {
+            std::string now = plain.data() ? std::string(plain) : kQuantities[qi].formula(mbr);
+            if (now != text || !last) {
+              text = std::move(now);
+              last = DigitsOnly(text) ? nullptr : ReadFormulaText(text);
+            }
           }
         }
         formulas.push_back(&text);

@@ -22,6 +22,27 @@ const std::string& IndexKey(const std::string& type, const std::string& id) {
   return key;
 }
 
+// A type or id cell trimmed and upper-cased, as its reader (core::GetStrucType,
+// core::GetStrucId) gives it: a view of the cell when its text is upper case
+// already (as the front end writes every type and id), else the reader's
+// text, held in `copy`. Valid until the grid changes.
+std::string_view PlainCell(int32_t row, int32_t col, std::string& copy, std::string (*reader)(int32_t)) {
+  const core::TableGrid& g = Struc();
+  if (row < 0 || row >= g.Rows() || col <= 0 || col >= g.Cols()) return {};
+  const std::string_view c = g.Text(row, col);
+  const size_t b = c.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  const std::string_view t = c.substr(b, c.find_last_not_of(' ') - b + 1);
+  for (const char ch : t) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if ((u >= 'a' && u <= 'z') || u >= 0x80) {
+      copy = reader(row);
+      return copy;
+    }
+  }
+  return t;
+}
+
 // A gap term after a reference: "+g", or g itself when it carries its sign.
 void AddGap(std::string& formula, std::string_view gap) {
   if (gap.empty()) return;
@@ -241,7 +262,10 @@ void PlaceMember() {
   top.clear();
   left.clear();
   if (ref > 0) {
-    const std::string type = core::GetStrucType(ref), id = core::GetStrucId(ref);
+    const auto& c = Cols();
+    std::string typeCopy, idCopy;
+    const std::string_view type = PlainCell(ref, c.Membertype, typeCopy, core::GetStrucType);
+    const std::string_view id = PlainCell(ref, c.mbrid, idCopy, core::GetStrucId);
     top += below ? 'B' : 'T';
     top += type;
     top += id;
