@@ -158,6 +158,32 @@ std::string RemoveAll(std::string s, char c) {
   return s;
 }
 
+// FindStrucRcd(id, type) with its keys made once: a reference is looked up
+// again in every build, by the same text.
+struct StrucKey {
+  bool firstOfType = false;  // an empty id: the first record of the type
+  std::string key;           // the type, or StrucIdIndex::IdKey of type and id
+};
+
+StrucKey MakeStrucKey(const std::string& id, const std::string& type) {
+  std::string typeScratch, idScratch;
+  const std::string& t = core::LookupKey(type, typeScratch);
+  const std::string& i = core::LookupKey(id, idScratch);
+  StrucKey k;
+  k.firstOfType = i.empty();
+  if (k.firstOfType)
+    k.key = t;
+  else
+    core::StrucIdIndex::IdKey(t, i, k.key);
+  return k;
+}
+
+int32_t FindStrucKey(const StrucKey& k) {
+  auto& s = core::StructureModel();
+  if (s.StrucIndex.rows != s.StrucTypes.size()) core::IndexStrucIds();
+  return k.firstOfType ? s.StrucIndex.firsts.Find(k.key) : s.StrucIndex.ids.Find(k.key);
+}
+
 // An operand as written (trimmed) and upper-cased.
 float EvalReadOperand(int32_t member, const std::string& written, std::string op,
                       const std::string& quantity);
@@ -169,6 +195,9 @@ struct ReadOperand {
   float side = 0, top = 0;  // a number's value for a horizontal and a vertical quantity
   std::string period;       // the message of a reference with a period, "" for none
   std::string head, rest;   // a reference's head and the type and id after it
+  // The two lookups of a reference made ready: by the type and id after the
+  // head, and by a lot id.
+  StrucKey byType, byLot;
   // The row the reference found, while the structure stays the one it was
   // found in (its Generation).
   mutable uint64_t generation = 0;
@@ -196,6 +225,8 @@ void ReadOperandText(std::string op, ReadOperand& r) {
   const size_t headLen = (op.size() >= 2 && op[0] == 'P') ? 2 : 1;
   r.head.assign(op, 0, headLen);
   if (op.size() > headLen) r.rest.assign(op, headLen);
+  if (r.rest.size() > 3) r.byType = MakeStrucKey(r.rest.substr(3, 888), r.rest.substr(0, 3));
+  if (!r.rest.empty()) r.byLot = MakeStrucKey(r.rest.substr(0, 999), "LOT");
 }
 
 }  // namespace
@@ -487,9 +518,9 @@ float EvalPrepared(int32_t member, const std::string& written, const ReadOperand
   const auto& s = core::StructureModel();
   if (r.generation != s.Generation || r.generation == 0) {
     int32_t found = 0;
-    if (r.rest.size() > 3) found = core::FindStrucRcd(r.rest.substr(3, 888), r.rest.substr(0, 3));
+    if (r.rest.size() > 3) found = FindStrucKey(r.byType);
     // An empty lot id would find the first lot of all; it names nothing.
-    if (found == 0 && !r.rest.empty()) found = core::FindStrucRcd(r.rest.substr(0, 999), "LOT");
+    if (found == 0 && !r.rest.empty()) found = FindStrucKey(r.byLot);
     r.found = found;
     r.generation = s.Generation;  // read after the lookups, which may index the ids anew
   }
