@@ -41,6 +41,7 @@ int32_t RoundHalfEven32(double v) {
 }
 
 double Val(std::string_view text) {
+  if (text.empty()) return 0.0;  // most link cells
   // The common cell: at most 15 digits (exact in a double), alone or before
   // a character that cannot go on with the number.
   size_t n = 0;

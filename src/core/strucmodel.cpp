@@ -258,8 +258,10 @@ void IndexStrucIds() {
   for (size_t r = kFirstRecordRow; r < n; ++r) {
     const std::string& type = s.StrucTypes[r];
     const int32_t row = static_cast<int32_t>(r);
-    // The first entry of a key stays: rows come in ascending order.
-    ix.firsts.Add(type, row);
+    // The first entry of a key stays: rows come in ascending order. A row
+    // of the type of the row before it is no first one (members of a type
+    // mostly come in runs).
+    if (r == kFirstRecordRow || type != s.StrucTypes[r - 1]) ix.firsts.Add(type, row);
     const std::string& x = s.StrucIds[r];
     ix.ids.Add(StrucIdIndex::IdKey(type, x, key), row);
     if (x.size() >= 2 && x[1] == '0' && !(x[0] >= '1' && x[0] <= '9') && (x.size() < 3 || x[2] != '0')) {
