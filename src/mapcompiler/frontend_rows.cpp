@@ -170,6 +170,12 @@ bool AddStrucRow() {
     row = g.Rows() - 1;
     for (int32_t col = 2; col < g.Cols(); ++col) g.SetText(row, col, "");
   }
+  // A row of the same type as the row this compile added just before it
+  // (rows 9 on are all of this compile) is no type's first row: the type's
+  // first row is stored already.
+  const bool firstOfTypeKnown = f.LastStrucRow >= core::kFirstRecordRow + 2 && f.LastStrucRow == row - 1 &&
+                                c.Membertype > 0 && c.Membertype < g.Cols() &&
+                                g.Text(row - 1, c.Membertype) == std::string_view(f.MemberType);
   f.LastStrucRow = row;
   f.NewMemberRow = row;
   SetStrucCell(row, c.Membertype, f.MemberType);
@@ -183,7 +189,7 @@ bool AddStrucRow() {
   if (f.Running) {
     std::string typeScratch, idScratch;
     const std::string& type = core::LookupKey(f.MemberType, typeScratch);
-    f.FirstOfType.Add(type, row);
+    if (!firstOfTypeKnown) f.FirstOfType.Add(type, row);
     f.MemberIndex.Add(IndexKey(type, core::LookupKey(f.MemberId, idScratch)), row);
   }
   return true;

@@ -195,6 +195,9 @@ struct ReadOperand {
   float side = 0, top = 0;  // a number's value for a horizontal and a vertical quantity
   std::string period;       // the message of a reference with a period, "" for none
   std::string head, rest;   // a reference's head and the type and id after it
+  // The head as the evaluation asks it: 'R', 'L', 'T', 'B', 'W' or 'H', the
+  // point '1' to '8' of a "P" head, 0 for any other.
+  char headKind = 0;
   // The two lookups of a reference made ready: by the type and id after the
   // head, and by a lot id.
   StrucKey byType, byLot;
@@ -225,6 +228,10 @@ void ReadOperandText(std::string op, ReadOperand& r) {
   const size_t headLen = (op.size() >= 2 && op[0] == 'P') ? 2 : 1;
   r.head.assign(op, 0, headLen);
   if (op.size() > headLen) r.rest.assign(op, headLen);
+  if (r.head.size() == 1 && std::string_view("RLTBWH").find(r.head[0]) != std::string_view::npos)
+    r.headKind = r.head[0];
+  else if (r.head.size() == 2 && r.head[1] >= '1' && r.head[1] <= '8')
+    r.headKind = r.head[1];
   if (r.rest.size() > 3) r.byType = MakeStrucKey(r.rest.substr(3, 888), r.rest.substr(0, 3));
   if (!r.rest.empty()) r.byLot = MakeStrucKey(r.rest.substr(0, 999), "LOT");
 }
@@ -529,26 +536,35 @@ float EvalPrepared(int32_t member, const std::string& written, const ReadOperand
     ReportCompileError("Variable: " + written + " in " + Named(member) + " is invalid");
     return 9;
   }
-  const core::StrucRcd& self = Rcd(member);
-  const core::StrucRcd& rc = Rcd(found);
+  // The records straight from the arrays: this runs for most formulas of
+  // every pass.
+  const auto& rcds = s.StrucRcds;
+  static const core::StrucRcd none;
+  auto rcd = [&rcds](int32_t row) -> const core::StrucRcd& {
+    return row > 0 && size_t(row) < rcds.size() ? rcds[size_t(row)] : none;
+  };
+  const core::StrucRcd& self = rcd(member);
+  const core::StrucRcd& rc = rcd(found);
   const bool lotType = TextAt(s.StrucTypes, found) == "LTY";
   if (!(rc.OwnNo == self.OwnNo || found == self.OwnNo || lotType)) {
     ReportCompileError("Variable: " + written + " in " + Named(member) + " does not have same owner");
     return 9;
   }
   const float x = rc.Xcoord, y = rc.Ycoord, w = rc.XSize, h = rc.YSize;
-  const std::string& head = r.head;
-  if (head == "R") return x + w;
-  if (head == "L") return x;
-  if (head == "T") return y;
-  if (head == "B") return y + h;
-  if (head == "W") return lotType ? w * Rcd(rc.FirstMbr).XSize : w;
-  if (head == "H") return lotType ? h * Rcd(rc.FirstMbr).YSize : h;
-  if (head.size() == 2 && head[1] >= '1' && head[1] <= '8') {
-    static const float kFx[8] = {0, 0.5f, 1, 0, 0, 1, 1, 0.5f};
-    static const float kFy[8] = {0, 0, 0, 0.5f, 1, 0.5f, 1, 1};
-    const int k = head[1] - '1';
-    return top ? y + kFy[k] * h : x + kFx[k] * w;
+  switch (r.headKind) {
+    case 'R': return x + w;
+    case 'L': return x;
+    case 'T': return y;
+    case 'B': return y + h;
+    case 'W': return lotType ? w * rcd(rc.FirstMbr).XSize : w;
+    case 'H': return lotType ? h * rcd(rc.FirstMbr).YSize : h;
+    case 0: break;
+    default: {
+      static const float kFx[8] = {0, 0.5f, 1, 0, 0, 1, 1, 0.5f};
+      static const float kFy[8] = {0, 0, 0, 0.5f, 1, 0.5f, 1, 1};
+      const int k = r.headKind - '1';
+      return top ? y + kFy[k] * h : x + kFx[k] * w;
+    }
   }
   ReportCompileError("Variable: " + written + " in " + Named(member) + " is an invalid variable type");
   return 9;
