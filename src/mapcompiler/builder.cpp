@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -136,21 +137,26 @@ std::string ValueText(float v) {
 bool SetValueCell(int32_t row, int32_t col, float& value, const std::string& formula) {
   core::TableGrid* g = core::Tables().StrucGrid;
   if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) return false;
-  // One buffer for every cell of the finish: most cells are longer than a
-  // string holds without its own room.
+  // One buffer for every cell of the finish, written by hand: most cells
+  // are longer than a string holds without its own room. Its size is only
+  // ever grown; the cell is its first `end` bytes.
   static std::string cell;
+  constexpr size_t kWholeDigits = 24;
   if (std::fabs(value) < 1e15f && value == std::trunc(value)) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
-    cell.assign(buf, r.ptr);
+    if (cell.size() < kWholeDigits + 1 + formula.size()) cell.resize(kWholeDigits + 1 + formula.size());
+    char* const p = cell.data();
+    char* end = std::to_chars(p, p + kWholeDigits, static_cast<long long>(value)).ptr;
     if (value == 0) value = 0;
-  } else {
-    cell = ValueText(value);
-    value = static_cast<float>(core::Val(cell));
+    *end++ = '<';
+    if (!formula.empty()) std::memcpy(end, formula.data(), formula.size());
+    g->SetText(row, col, std::string_view(p, static_cast<size_t>(end - p) + formula.size()));
+    return true;
   }
-  cell += '<';
-  cell += formula;
-  g->SetText(row, col, cell);
+  std::string text = ValueText(value);
+  value = static_cast<float>(core::Val(text));
+  text += '<';
+  text += formula;
+  g->SetText(row, col, text);
   return true;
 }
 
