@@ -34,6 +34,32 @@ float NumberCell(const TableGrid& g, int32_t row, int32_t col) {
   return static_cast<float>(Val(g.Text(row, col)));
 }
 
+// GetStrucId and GetStrucType (the cell trimmed and upper-cased) into the
+// array's string, copied once: a whole table's ids and types are read at
+// every build, and they are upper case already.
+void AssignTrimmedUpper(std::string& out, int32_t row, int32_t col) {
+  const TableGrid* g = Tables().StrucGrid;
+  if (!g || row < 0 || row >= g->Rows() || col <= 0 || col >= g->Cols()) {
+    out.clear();
+    return;
+  }
+  const std::string_view c = g->Text(row, col);
+  const size_t b = c.find_first_not_of(' ');
+  if (b == std::string_view::npos) {
+    out.clear();
+    return;
+  }
+  const std::string_view t = c.substr(b, c.find_last_not_of(' ') - b + 1);
+  for (const char ch : t) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if ((u >= 'a' && u <= 'z') || u >= 0x80) {
+      out = platform::UpperCase(std::string(t));
+      return;
+    }
+  }
+  out.assign(t);
+}
+
 // A link of the arrays as a walk may follow it.
 int32_t Safe(int32_t link) {
   return link > 0 && static_cast<size_t>(link) < StructureModel().StrucRcds.size() ? link : 0;
@@ -100,9 +126,9 @@ void ReadStrucRow(const TableGrid& g, int32_t r, int32_t rows) {
   rc.YSize = NumberCell(g, r, c.YSize);
   rc.Xcoord = NumberCell(g, r, c.Xcoord);
   rc.Ycoord = NumberCell(g, r, c.Ycoord);
-  model.StrucIds[r] = GetStrucId(r);
+  AssignTrimmedUpper(model.StrucIds[r], r, c.mbrid);
   model.StrucAttrs[r] = GetStrucAttr(r);
-  model.StrucTypes[r] = GetStrucType(r);
+  AssignTrimmedUpper(model.StrucTypes[r], r, c.Membertype);
   rc.Levels = GetLotLevels(r);
   if (model.StrucTypes[r] == "LTY") model.StrucAttrs[r] = RewriteGraveList(model.StrucAttrs[r]);
   RewriteRotation(model.StrucAttrs[r]);
