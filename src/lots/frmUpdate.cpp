@@ -51,6 +51,13 @@ std::string CurrentLotId() {
 }
 
 void SetBoxBack(QLineEdit* box, const QColor& color) {
+  // Every check colours every box, nearly always as it is already: a box
+  // given its own palette again is polished and repainted for nothing.
+  const QPalette& now = box->palette();
+  if (now.color(QPalette::Active, QPalette::Base) == color &&
+      now.color(QPalette::Inactive, QPalette::Base) == color &&
+      now.color(QPalette::Disabled, QPalette::Base) == color)
+    return;
   QPalette p = box->palette();
   p.setColor(QPalette::Base, color);
   box->setPalette(p);
@@ -279,8 +286,13 @@ void frmUpdate::BuildFields() {
     }
     QLabel* cap = labelPool_[j - 1];
     QLineEdit* box = boxPool_[j - 1];
-    cap->setFont(lblItem[0]->font());
-    box->setFont(txtItem[0]->font());
+    // A row used before has its fonts already: setting them again would
+    // lay the box out anew.
+    if (!cap->testAttribute(Qt::WA_SetFont) || cap->font() != lblItem[0]->font())
+      cap->setFont(lblItem[0]->font());
+    QFont boxFont = txtItem[0]->font();
+    boxFont.setPointSizeF(BoxFontSize);
+    if (!box->testAttribute(Qt::WA_SetFont) || box->font() != boxFont) box->setFont(boxFont);
     // A row used before comes back as a new one would be: the colour a
     // failed check gave it and its typing limit go.
     if (box->testAttribute(Qt::WA_SetPalette)) box->setPalette(QPalette());
@@ -356,7 +368,7 @@ void frmUpdate::SetBoxFontSize() {
   for (QLineEdit* box : txtItem) {
     QFont f = box->font();
     f.setPointSizeF(BoxFontSize);
-    box->setFont(f);
+    if (!box->testAttribute(Qt::WA_SetFont) || box->font() != f) box->setFont(f);
   }
 }
 
