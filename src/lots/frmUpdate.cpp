@@ -183,7 +183,19 @@ void frmUpdate::Form_Load() {
 }
 
 double frmUpdate::TextWidth(const QString& text) const {
-  return platform::PxToTwipsX(QFontMetrics(font()).horizontalAdvance(text));
+  // A message is measured once; the few short texts of the layout are kept.
+  const bool keep = text.size() <= 16;
+  if (keep) {
+    if (widthsFont_ != font() || widthsFont_.resolveMask() != font().resolveMask() || widths_.size() > 32) {
+      widths_.clear();
+      widthsFont_ = font();
+    }
+    for (const auto& [t, w] : widths_)
+      if (t == text) return w;
+  }
+  const double w = platform::PxToTwipsX(QFontMetrics(font()).horizontalAdvance(text));
+  if (keep) widths_.emplace_back(text, w);
+  return w;
 }
 
 bool frmUpdate::EditingLotGrid() const {
@@ -408,7 +420,9 @@ std::string frmUpdate::CheckFields(const std::string& action) {
   // The colour of an enabled box: the Lotid box is often disabled.
   const QColor normal = txtItem[0]->palette().color(QPalette::Active, QPalette::Base);
   for (size_t j = 1; j < txtItem.size(); ++j) {
-    SetBoxBack(txtItem[j], normal);
+    // Only a box a failed check coloured has a palette of its own; the
+    // others show the form's colour, the normal one, already.
+    if (txtItem[j]->testAttribute(Qt::WA_SetPalette)) SetBoxBack(txtItem[j], normal);
     const int32_t col = BoxColumns[j];
     if (col <= 0 || col >= core::kEditColumns) continue;
     e.NewValues[col] = platform::Trim(S(txtItem[j]->text()));
