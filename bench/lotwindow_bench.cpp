@@ -6,9 +6,12 @@
 //                       walked, every row checked, both grids sorted and
 //                       filled, the window laid out); /n/1 the same load
 //                       after a find, which checks no row
-//   BM_UpdateThroughForm one update from the click to the lot loaded again
-//   BM_EditRecordBare   its floor: the same edit with no form and no drawing
-//                       (aim: the update within twice its floor)
+//   BM_UpdateThroughForm one update from the click to the lot loaded again,
+//                       timed alternately with its floor, the same edit of
+//                       the same row with no form and no drawing, in the same
+//                       loop on the CPU clock (aim: the update's median within
+//                       twice the floor's median)
+//   BM_EditRecordBare   that floor timed alone
 //   BM_ComputeLotLayout the layout arithmetic alone
 //   BM_PrepareForm      the record form's rebuild for one showing, 32
 //                       columns, with 20,000 files in the picture folder
@@ -20,7 +23,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,10 +121,34 @@ class TypeOnShow : public QObject {
   }
 };
 
+// The floor of an update through the form, as recordedits_bench's
+// BM_EditRecord makes it: the core's record form replaced by the row load
+// the form makes (LoadEditRow), the date set and UpdateRecord, so that
+// EditRecord of the lot window's burial row does the same edit with no
+// window shown and nothing drawn again: the update, the count toward the
+// automatic save and the undo record with its log line.
+class BareForm : public core::CoreWindows {
+ public:
+  BareForm(int32_t col, const std::string& date) : col_(col), date_(date) {}
+  void ShowRecordForm() override {
+    core::LoadEditRow();
+    core::EditInfo& e = core::RecordEdits().EditState;
+    e.NewValues[col_] = date_;
+    e.Result = "OK";
+    core::UpdateRecord();
+  }
+
+ private:
+  int32_t col_;
+  const std::string& date_;
+};
+
 // One update as the user makes it: a click on a burial row, the record
 // form built and shown modally, the death date typed, "&Update" (the
 // field checks, UpdateRecord), the edit counted and logged, the lot loaded
-// again. To compare with recordedits_bench's BM_EditRecord.
+// again. Each iteration first makes the floor's edit of the same row
+// (another date, so both change the row), then the update: both are timed
+// on the same machine at the same moment, whatever else loads it.
 void BM_UpdateThroughForm(benchmark::State& state) {
   BenchDatabase& db = Db();
   platform::ScriptedPromptsScope prompts;
@@ -139,32 +166,46 @@ void BM_UpdateThroughForm(benchmark::State& state) {
   TypeOnShow typist;
   typist.col = col;
   lots::RecordForm().installEventFilter(&typist);
+  std::string bareDate;
+  std::unique_ptr<core::CoreWindows> bare = std::make_unique<BareForm>(col, bareDate);
   // The grids take their rows as a shown window does.
   QApplication::processEvents();
+  bench::Interleaved timing;
+  bool bareOk = true;
   int n = 0;
   for (auto _ : state) {
-    graves.Row = core::kFirstRecordRow;
-    graves.Col = col;
-    core::ShowGridChanges(graves);
-    const std::string date = "1/" + std::to_string(1 + n++ % 28) + "/1960";
-    typist.date = date;
-    w->EditLotRow(lots::LotGrid::Burial, "");
+    const std::string day = std::to_string(1 + n++ % 28);
+    bareDate = "1/" + day + "/1961";
+    typist.date = "1/" + day + "/1960";
+    timing.Time(
+        state,
+        [&] {
+          std::unique_ptr<core::CoreWindows> form = core::SetWindows(std::move(bare));
+          core::EditRecord(graves, core::kFirstRecordRow);
+          bare = core::SetWindows(std::move(form));
+          bareOk = bareOk && core::RecordEdits().EditState.Result == "OK";
+        },
+        [&] {
+          graves.Row = core::kFirstRecordRow;
+          graves.Col = col;
+          core::ShowGridChanges(graves);
+          w->EditLotRow(lots::LotGrid::Burial, "");
+        });
   }
+  if (!bareOk) state.SkipWithError("the bare edit did not go through");
   if (core::RecordEdits().EditState.Result != "OK" || !prompts->AllAnswered())
     state.SkipWithError(
         ("the update did not go through: " + core::RecordEdits().EditState.Result).c_str());
+  bench::Keep(state, "update", timing.WorkMedian());
+  bench::Keep(state, "update_floor", timing.FloorMedian());
   lots::RecordForm().removeEventFilter(&typist);
   lots::CloseLotWindow();
   QApplication::processEvents();
   core::SetWindows(std::move(windowsBefore));
 }
-BENCHMARK(BM_UpdateThroughForm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateThroughForm)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The floor of an update through the form: the same edit of the same row
-// of the lot window's burial grid with no window shown and nothing drawn
-// again, as recordedits_bench's BM_EditRecord makes it: EditRecord with the
-// form's row load, the date set, UpdateRecord, the count toward the
-// automatic save and the undo record with its log line.
+// The floor alone, for its own figure.
 void BM_EditRecordBare(benchmark::State& state) {
   BenchDatabase& db = Db();
   platform::ScriptedPromptsScope prompts;
@@ -178,18 +219,7 @@ void BM_EditRecordBare(benchmark::State& state) {
   core::TableGrid& graves = w->GridOf(lots::LotGrid::Burial);
   const int32_t col = core::Tables().GrvCols.DeathDate;
   std::string date;
-  struct FormUi : core::CoreWindows {
-    explicit FormUi(std::function<void()> form) : form(std::move(form)) {}
-    void ShowRecordForm() override { form(); }
-    std::function<void()> form;
-  };
-  auto windowsBefore = core::SetWindows(std::make_unique<FormUi>([&] {
-    core::LoadEditRow();
-    core::EditInfo& e = core::RecordEdits().EditState;
-    e.NewValues[col] = date;
-    e.Result = "OK";
-    core::UpdateRecord();
-  }));
+  auto windowsBefore = core::SetWindows(std::make_unique<BareForm>(col, date));
   QApplication::processEvents();
   int n = 0;
   for (auto _ : state) {
@@ -278,7 +308,7 @@ BENCHMARK(BM_CheckFields)->Unit(benchmark::kMillisecond);
 
 bool CheckAims() {
   bench::Aims aims;
-  aims.AtMost("update through the form <= 2x the bare edit", "BM_UpdateThroughForm", 2, "BM_EditRecordBare");
+  aims.AtMost("update through the form <= 2x the bare edit", "update", 2, "update_floor");
   return aims.Held();
 }
 

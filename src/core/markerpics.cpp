@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -396,7 +397,9 @@ int AddNumbered(const std::string& key, const std::vector<std::string>& names, c
 
 }  // namespace
 
-PicDirListing ListPicDir(const std::string& dir) {
+namespace {
+
+PicDirListing ListPicDirNow(const std::string& dir) {
   PicDirListing out;
   out.names = pf::ListDir(dir);
   out.byKey.reserve(out.names.size());
@@ -406,22 +409,80 @@ PicDirListing ListPicDir(const std::string& dir) {
   return out;
 }
 
+// The picture folder listed by ListPicDir, kept between CollectPicSet calls:
+// every showing of the record form asks for two sets and every lot load for
+// more, and the folder may hold thousands of pictures. The listing is taken
+// again whenever the folder's device, inode, modification or change time
+// differ from the ones it was taken at: adding, removing or renaming a
+// picture moves both times, and a tool that sets the modification time back
+// still moves the change time. It is kept only when the modification time
+// lay 2 s and more before the listing began, so that a change made after it
+// within one tick of the file system's clock, which may leave the times as
+// they were, is never hidden.
+struct KeptPicDir {
+  std::string resolved;  // the folder as Resolve spelled it
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec modified {}, changed {};
+  std::shared_ptr<const PicDirListing> listing;
+};
+KeptPicDir& KeptPicDirListing() {
+  static KeptPicDir kept;
+  return kept;
+}
+const StateResetRegistration kResetKeptPicDir([] { KeptPicDirListing() = KeptPicDir{}; });
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::shared_ptr<const PicDirListing> PicDirNames(const std::string& dir) {
+  struct timespec began {};
+  ::clock_gettime(CLOCK_REALTIME, &began);
+  const std::string resolved = dir.empty() ? dir : pf::Resolve(dir);
+  struct stat st {};
+  const bool folder =
+      !resolved.empty() && ::stat(pf::SystemPath(resolved).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  KeptPicDir& kept = KeptPicDirListing();
+  if (folder && kept.listing && kept.resolved == resolved && kept.device == st.st_dev &&
+      kept.inode == st.st_ino && SameTime(kept.modified, st.st_mtim) && SameTime(kept.changed, st.st_ctim))
+    return kept.listing;
+  auto listing = std::make_shared<const PicDirListing>(ListPicDirNow(dir));
+  if (folder && began.tv_sec - st.st_mtim.tv_sec >= 2)
+    kept = KeptPicDir{resolved, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, listing};
+  else
+    kept = KeptPicDir{};
+  return listing;
+}
+
+}  // namespace
+
+PicDirListing ListPicDir(const std::string& dir) { return *PicDirNames(dir); }
+
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection) {
   if (key.empty()) {
     collection.clear();
     return 0;
   }
-  // One set: only the names that belong to it are kept and ordered; sorting
-  // every name for lookups pays only when many sets share one listing.
   const std::string single = key + ".jpg";
   const std::string upperSingle = pf::IsSafeName(single) ? platform::UpperCase(single) : std::string();
   const std::string prefix = platform::UpperCase(key + "(");
-  auto inSet = [&](const std::string& name) {
-    if (name.size() != upperSingle.size() && name.size() < prefix.size()) return false;
-    const std::string upper = platform::UpperCase(name);
-    return (!upperSingle.empty() && upper == upperSingle) || upper.compare(0, prefix.size(), prefix) == 0;
+  // The set's names in folder order, found in the kept listing by their
+  // upper-case forms (the single name and the prefix are matched as text).
+  const std::shared_ptr<const PicDirListing> listing = PicDirNames(Options().PicDir);
+  std::vector<int32_t> members;
+  auto from = [&](const std::string& upper) {
+    return std::lower_bound(listing->byKey.begin(), listing->byKey.end(), std::make_pair(upper, int32_t(-1)));
   };
-  const std::vector<std::string> names = pf::ListFiles(Options().PicDir, inSet);
+  if (!upperSingle.empty())
+    for (auto it = from(upperSingle); it != listing->byKey.end() && it->first == upperSingle; ++it)
+      members.push_back(it->second);
+  for (auto it = from(prefix); it != listing->byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+    if (it->first != upperSingle) members.push_back(it->second);
+  std::sort(members.begin(), members.end());
+  std::vector<std::string> names;
+  names.reserve(members.size());
+  for (int32_t i : members) names.push_back(listing->names[size_t(i)]);
   collection.clear();
   const std::string* found = nullptr;
   std::vector<int32_t> numbered;

@@ -536,7 +536,7 @@ void frmOwner::DrawLocationMap(MapIndex which, int32_t record, const std::string
   PlaceMapPart(pic, picAt);
   pic->setVisible(p.drawn);
   const double textW =
-      platform::PxToTwipsX(QFontMetrics(label->font()).horizontalAdvance(text + "W"));
+      platform::PxToTwipsX(TextAdvance(label->font(), text + "W"));
   PlaceMapPart(label, lots::TwipRect{0, 0, std::max(p.width, textW), labelH});
   PaintMap(which, p.drawn ? record : 0, detail, options);
 }
@@ -725,6 +725,16 @@ void frmOwner::picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys
   }
 }
 
+int frmOwner::TextAdvance(const QFont& font, const QString& text) const {
+  for (const Advance& a : advances_)
+    if (a.text == text && a.font == font) return a.px;
+  // A handful of captions per cemetery; the bound only stops a long session
+  // over many blocks from growing the list without end.
+  if (advances_.size() >= 64) advances_.clear();
+  advances_.push_back(Advance{font, text, QFontMetrics(font).horizontalAdvance(text)});
+  return advances_.back().px;
+}
+
 lots::LotLayoutInput frmOwner::LayoutInput() const {
   const core::TablesState& tables = core::Tables();
   const core::StructureModelState& s = core::StructureModel();
@@ -735,7 +745,7 @@ lots::LotLayoutInput frmOwner::LayoutInput() const {
   in.lineWidth = core::StartUpValues().LayoutLineWidth;
   const QFontMetrics fm(lblLot->font());
   in.captionHeight = std::max(200.0, platform::PxToTwipsY(fm.height()));
-  in.lotLabelWidth = platform::PxToTwipsX(fm.horizontalAdvance("Lot: WWWWW"));
+  in.lotLabelWidth = platform::PxToTwipsX(TextAdvance(lblLot->font(), "Lot: WWWWW"));
   in.scrollBar = platform::ScrollBarSizeTwips();
   in.owner = lots::MeasureLotGrid(ownerRows_, tables.GrvCols.Grave);
   in.burial = lots::MeasureLotGrid(graveRows_, tables.GrvCols.Last);
@@ -748,7 +758,7 @@ lots::LotLayoutInput frmOwner::LayoutInput() const {
   in.compassHeight = in.captionHeight;
   const std::string compass = lots::CompassText(s.CurBlk, s.CurSec);
   in.compassWidth =
-      platform::PxToTwipsX(fm.horizontalAdvance(QString::fromStdString(compass + "..")));
+      platform::PxToTwipsX(TextAdvance(lblLot->font(), QString::fromStdString(compass + "..")));
   in.sectionCount = s.SectionCount;
   return in;
 }

@@ -225,6 +225,15 @@ class frmOwner : public QWidget {
 
  private:
   lots::LotLayoutInput LayoutInput() const;
+  // The width in pixels of a text in a font, kept: every load measures the
+  // same few captions again.
+  int TextAdvance(const QFont& font, const QString& text) const;
+  struct Advance {
+    QFont font;
+    QString text;
+    int px = 0;
+  };
+  mutable std::vector<Advance> advances_;
   void CreateMenus();
   void EmptyGrid(core::TableGrid& g);
   void HighlightLotRow(lots::LotGrid which);

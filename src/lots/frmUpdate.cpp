@@ -51,6 +51,13 @@ std::string CurrentLotId() {
 }
 
 void SetBoxBack(QLineEdit* box, const QColor& color) {
+  // Every check colours every box, nearly always as it is already: a box
+  // given its own palette again is polished and repainted for nothing.
+  const QPalette& now = box->palette();
+  if (now.color(QPalette::Active, QPalette::Base) == color &&
+      now.color(QPalette::Inactive, QPalette::Base) == color &&
+      now.color(QPalette::Disabled, QPalette::Base) == color)
+    return;
   QPalette p = box->palette();
   p.setColor(QPalette::Base, color);
   box->setPalette(p);
@@ -176,7 +183,19 @@ void frmUpdate::Form_Load() {
 }
 
 double frmUpdate::TextWidth(const QString& text) const {
-  return platform::PxToTwipsX(QFontMetrics(font()).horizontalAdvance(text));
+  // A message is measured once; the few short texts of the layout are kept.
+  const bool keep = text.size() <= 16;
+  if (keep) {
+    if (widthsFont_ != font() || widthsFont_.resolveMask() != font().resolveMask() || widths_.size() > 32) {
+      widths_.clear();
+      widthsFont_ = font();
+    }
+    for (const auto& [t, w] : widths_)
+      if (t == text) return w;
+  }
+  const double w = platform::PxToTwipsX(QFontMetrics(font()).horizontalAdvance(text));
+  if (keep) widths_.emplace_back(text, w);
+  return w;
 }
 
 bool frmUpdate::EditingLotGrid() const {
@@ -279,8 +298,13 @@ void frmUpdate::BuildFields() {
     }
     QLabel* cap = labelPool_[j - 1];
     QLineEdit* box = boxPool_[j - 1];
-    cap->setFont(lblItem[0]->font());
-    box->setFont(txtItem[0]->font());
+    // A row used before has its fonts already: setting them again would
+    // lay the box out anew.
+    if (!cap->testAttribute(Qt::WA_SetFont) || cap->font() != lblItem[0]->font())
+      cap->setFont(lblItem[0]->font());
+    QFont boxFont = txtItem[0]->font();
+    boxFont.setPointSizeF(BoxFontSize);
+    if (!box->testAttribute(Qt::WA_SetFont) || box->font() != boxFont) box->setFont(boxFont);
     // A row used before comes back as a new one would be: the colour a
     // failed check gave it and its typing limit go.
     if (box->testAttribute(Qt::WA_SetPalette)) box->setPalette(QPalette());
@@ -356,7 +380,7 @@ void frmUpdate::SetBoxFontSize() {
   for (QLineEdit* box : txtItem) {
     QFont f = box->font();
     f.setPointSizeF(BoxFontSize);
-    box->setFont(f);
+    if (!box->testAttribute(Qt::WA_SetFont) || box->font() != f) box->setFont(f);
   }
 }
 
@@ -396,7 +420,9 @@ std::string frmUpdate::CheckFields(const std::string& action) {
   // The colour of an enabled box: the Lotid box is often disabled.
   const QColor normal = txtItem[0]->palette().color(QPalette::Active, QPalette::Base);
   for (size_t j = 1; j < txtItem.size(); ++j) {
-    SetBoxBack(txtItem[j], normal);
+    // Only a box a failed check coloured has a palette of its own; the
+    // others show the form's colour, the normal one, already.
+    if (txtItem[j]->testAttribute(Qt::WA_SetPalette)) SetBoxBack(txtItem[j], normal);
     const int32_t col = BoxColumns[j];
     if (col <= 0 || col >= core::kEditColumns) continue;
     e.NewValues[col] = platform::Trim(S(txtItem[j]->text()));

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/edittypes.h"
@@ -122,6 +123,10 @@ class frmUpdate : public QDialog {
   std::vector<QLabel*> labelPool_;
   std::vector<QLineEdit*> boxPool_;
   double TextWidth(const QString& text) const;
+  // The widths of the short texts every showing measures to place its rows,
+  // for the form's font they were measured in.
+  mutable QFont widthsFont_;
+  mutable std::vector<std::pair<QString, double>> widths_;
   bool filling_ = false;
   // The stand-in for a missing picture, made once for its size and font:
   // nearly every showing shows it.

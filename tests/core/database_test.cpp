@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -835,6 +836,44 @@ TEST_F(DatabaseTest, CollectPicSetFindsASetOfAtMostNine) {
   EXPECT_EQ(core::CollectPicSetQuiet("OBT8", set, listing, &tooMany), 1);
   EXPECT_FALSE(tooMany);
   EXPECT_TRUE(prompts->AllAnswered()) << "no box from the quiet form";
+}
+
+// The picture folder's listing is kept between sets while the folder stays
+// as it was: any change of its names between two sets shows in the second,
+// even one whose folder time is set back to the time it had.
+TEST_F(DatabaseTest, CollectPicSetSeesTheFolderChangedBetweenTwoSets) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string pics = root + "/pics";
+  core::Options().PicDir = pics;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool timeSetBack;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"added", [&] { Put(pics + "/L5(2).jpg", "j"); }, false, {"L5.jpg", "L5(1).jpg", "L5(2).jpg"}},
+      {"removed", [&] { fs::remove(pics + "/L5(1).jpg"); }, false, {"L5.jpg"}},
+      {"renamed", [&] { fs::rename(pics + "/L5(1).jpg", pics + "/L5(3).jpg"); }, false, {"L5.jpg", "L5(3).jpg"}},
+      {"added, folder time set back", [&] { Put(pics + "/L5(2).jpg", "j"); }, true,
+       {"L5.jpg", "L5(1).jpg", "L5(2).jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(pics);
+    for (const char* n : {"L5.jpg", "L5(1).jpg", "L6.jpg"}) Put(pics + "/" + n, "j");
+    // A folder changed long ago: its listing is kept.
+    const fs::file_time_type old = fs::last_write_time(pics) - std::chrono::seconds(60);
+    fs::last_write_time(pics, old);
+    std::vector<std::string> set;
+    ASSERT_EQ(core::CollectPicSet("L5", set), 2);
+    EXPECT_EQ(core::CollectPicSet("L6", set), 1) << "the kept listing answers another set";
+    c.change();
+    if (c.timeSetBack) fs::last_write_time(pics, old);
+    core::CollectPicSet("L5", set);
+    EXPECT_EQ(set, c.expected);
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST_F(DatabaseTest, NextBurialPicNameTakesTheFirstFreeNameTestedLiterally) {
