@@ -101,11 +101,10 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   // nothing reads it between imports. A file that cannot be read leaves it
   // empty (and unchanged: a save does not write it over its files).
   core::TableGrid& import = core::TableGridMember("import");
-  std::vector<std::vector<std::string>> storage;
   core::ResetTableGrid(import, "import");
   core::MarkTableSaved(import);
   CsvTable csv;
-  core::TableGrid grid = CsvImportGrid(bytes, "import", storage, csv);
+  core::TableGrid grid = CsvImportGrid(bytes, "import", csv);
   read.reset();
   if (!csv.error.empty()) {
     platform::MsgBox(platform::CrLines({path, csv.error, "Nothing was imported."}));
