@@ -367,22 +367,25 @@ Plain ReadPlainRecord(const char*& p, const char* e, int32_t& line, const char* 
   };
   const char* q = p;
 #ifdef __SSE2__
-  for (; !end && e - q >= 16; q += 16) {
-    for (unsigned m = MatchMask<',', '\r', '\n', '"', '_'>(q); m; m &= m - 1) {
-      const char* s = q + __builtin_ctz(m);
-      if (*s == ',') {
-        field(s);
-        continue;
-      }
-      if (*s == '"' || *s == '_') {
-        values.ends.resize(first);
-        rec = Record();
-        return Plain::kRewrite;
-      }
-      field(s);
-      end = s;
-      break;
+  for (; e - q >= 16; q += 16) {
+    const unsigned commas = MatchMask<','>(q);
+    const unsigned others = MatchMask<'\r', '\n', '"', '_'>(q);
+    if (!others) {
+      // The common block: separators at most.
+      for (unsigned m = commas; m; m &= m - 1) field(q + __builtin_ctz(m));
+      continue;
     }
+    const unsigned at = static_cast<unsigned>(__builtin_ctz(others));
+    for (unsigned m = commas & ((1u << at) - 1); m; m &= m - 1) field(q + __builtin_ctz(m));
+    const char* const s = q + at;
+    if (*s == '"' || *s == '_') {
+      values.ends.resize(first);
+      rec = Record();
+      return Plain::kRewrite;
+    }
+    field(s);
+    end = s;
+    break;
   }
 #endif
   for (; !end && q < e; ++q) {
