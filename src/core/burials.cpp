@@ -1,5 +1,6 @@
 #include "core/burials.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -52,13 +53,16 @@ int32_t BurialLot(const TableGrid& grid, int32_t row) {
   return LotNamed(grid.Text(row, col));
 }
 
-void BuildBurialLists(const TableGrid& grid) {
+namespace {
+
+void BuildLists(const TableGrid& grid, std::vector<int32_t>* rowLots) {
   auto& tables = Tables();
   auto& model = StructureModel();
   model.BurialNodes.assign(1, BurialNode{});
   model.NodesUsed = 0;
   model.FreeHead = 0;
   for (StrucRcd& r : model.StrucRcds) r.FirstBurial = 0;
+  if (rowLots) rowLots->assign(static_cast<size_t>(std::max(grid.Rows(), 0)), -1);
   const int32_t col = tables.GrvCols.Lot;
   if (col <= 0 || col >= grid.Cols()) return;
   model.BurialNodes.reserve(static_cast<size_t>(grid.Rows()) + 21);
@@ -79,6 +83,7 @@ void BuildBurialLists(const TableGrid& grid) {
       prevLot = LotNamed(grid.Text(row, col));
     }
     const int32_t lot = prevLot;
+    if (rowLots) (*rowLots)[static_cast<size_t>(row)] = lot;
     if (lot == 0) continue;
     const int32_t n = TakeNode();
     model.BurialNodes[n] = BurialNode{row, 0};
@@ -89,6 +94,11 @@ void BuildBurialLists(const TableGrid& grid) {
     tail[lot] = n;
   }
 }
+
+}  // namespace
+
+void BuildBurialLists(const TableGrid& grid) { BuildLists(grid, nullptr); }
+void BuildBurialLists(const TableGrid& grid, std::vector<int32_t>& rowLots) { BuildLists(grid, &rowLots); }
 
 int32_t LinkBurial(const TableGrid& grid, int32_t row) {
   const int32_t lot = BurialLot(grid, row);

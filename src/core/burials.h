@@ -5,6 +5,7 @@
 // Readers walk from FirstBurial along NextNode until it is 0.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/tablegrid.h"
 
@@ -12,6 +13,11 @@ namespace core {
 
 // Rebuilds every list from the live rows ("D") of a grave table grid.
 void BuildBurialLists(const TableGrid& grid);
+// The same, and rowLots gets for every row of the grid the lot its cell
+// named as looked up for the lists (0: none), and -1 for a row not looked
+// up (not live): a caller about to look up the same rows again (the search
+// set of the whole table) takes them from there.
+void BuildBurialLists(const TableGrid& grid, std::vector<int32_t>& rowLots);
 
 // Puts the row into the list of the lot its "lot" cell names, in row order,
 // and returns the lot's struc row; 0 (nothing linked) when the cell is blank

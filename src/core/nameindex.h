@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,13 +58,29 @@ class NameIndex {
     int32_t row;
   };
 
-  // FNV-1a with a final mix, so the low bits that pick the slot depend on
-  // every character: names differ mostly in their last digits.
+  // Eight characters a step (a character at a time made every lookup wait
+  // on one multiplication per character), then a full mix, so the low bits
+  // that pick the slot depend on every character: names differ mostly in
+  // their last digits.
   static uint64_t Hash(std::string_view name) {
-    uint64_t h = 1469598103934665603ull;
-    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    const char* p = name.data();
+    size_t n = name.size();
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ (static_cast<uint64_t>(n) * 0xff51afd7ed558ccdull);
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+      h ^= h >> 29;
+    }
+    if (n > 0) {
+      uint64_t w = 0;
+      for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+      h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+    }
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
     h ^= h >> 33;
     return h;
   }

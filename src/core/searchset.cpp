@@ -99,23 +99,30 @@ int32_t LayoutKey(int32_t lot) {
 }
 
 // The lot a lot cell names, remembering the last cell: the graves of a lot
-// usually follow one another.
+// usually follow one another. Rows of knownGrid are answered from `known`
+// where it holds a lot for them (0 or more; -1: not looked up).
 class LotLookup {
  public:
+  LotLookup(const TableGrid* knownGrid = nullptr, const std::vector<int32_t>* known = nullptr)
+      : knownGrid_(known ? knownGrid : nullptr), known_(known) {}
   int32_t Of(const TableGrid& grid, int32_t row) {
     const int32_t col = Tables().GrvCols.Lot;
     if (row < 0 || row >= grid.Rows() || col <= 0 || col >= grid.Cols()) return 0;
+    if (&grid == knownGrid_ && static_cast<size_t>(row) < known_->size() && (*known_)[static_cast<size_t>(row)] >= 0)
+      return (*known_)[static_cast<size_t>(row)];
     const std::string_view text = grid.Text(row, col);
-    if (!known_ || text != text_) {
+    if (!remembered_ || text != text_) {
       text_ = text;
       lot_ = BurialLot(grid, row);
-      known_ = true;
+      remembered_ = true;
     }
     return lot_;
   }
 
  private:
-  bool known_ = false;
+  const TableGrid* knownGrid_;
+  const std::vector<int32_t>* known_;
+  bool remembered_ = false;
   std::string text_;
   int32_t lot_ = 0;
 };
@@ -135,7 +142,7 @@ namespace {
 // table's rows (the select table itself, or the grave table it is a whole
 // copy of), those that shown accepts.
 template <class Shown>
-void BuildSearchSetFrom(const TableGrid& rows, Shown shown) {
+void BuildSearchSetFrom(const TableGrid& rows, Shown shown, const std::vector<int32_t>* graveLots = nullptr) {
   auto& tables = Tables();
   auto& model = StructureModel();
   ClearSearchBits();
@@ -148,7 +155,7 @@ void BuildSearchSetFrom(const TableGrid& rows, Shown shown) {
   std::string key;
   // One lookup serves both grids: a report row and the grave row it stands
   // for name the same lot, so the grave row's cell finds it remembered.
-  LotLookup lots;
+  LotLookup lots(Tables().GrvGrid, graveLots);
   int32_t lastGraveRow = 0, lastLot = 0;
   long count = 0;
   for (int32_t row = kFirstRecordRow; row < rows.Rows(); ++row) {
@@ -186,7 +193,9 @@ void BuildSearchSet(const TableGrid& reportGrid) {
   BuildSearchSetFrom(reportGrid, [&](int32_t row) { return reportGrid.RowHeight(row) > 0; });
 }
 
-void BuildSearchSetOfWholeCopy(const TableGrid& reportGrid) {
+namespace {
+
+void BuildSetOfWholeCopy(const TableGrid& reportGrid, const std::vector<int32_t>* graveLots) {
   const TableGrid* grv = Tables().GrvGrid;
   if (!grv || grv == &reportGrid || reportGrid.Rows() != grv->Rows() || reportGrid.Cols() != grv->Cols()) {
     BuildSearchSet(reportGrid);
@@ -195,7 +204,14 @@ void BuildSearchSetOfWholeCopy(const TableGrid& reportGrid) {
   if (!platform::EqualsNoCase(GetTableName(reportGrid), "grv")) return;
   // The copy shows a row the grave table does not hide; its texts are the
   // grave table's, which are read where the grave rows are read anyway.
-  BuildSearchSetFrom(*grv, [&](int32_t row) { return grv->RowHeight(row) != 0; });
+  BuildSearchSetFrom(*grv, [&](int32_t row) { return grv->RowHeight(row) != 0; }, graveLots);
+}
+
+}  // namespace
+
+void BuildSearchSetOfWholeCopy(const TableGrid& reportGrid) { BuildSetOfWholeCopy(reportGrid, nullptr); }
+void BuildSearchSetOfWholeCopy(const TableGrid& reportGrid, const std::vector<int32_t>& graveLots) {
+  BuildSetOfWholeCopy(reportGrid, &graveLots);
 }
 
 void LoadLotGraves(int32_t lot) {

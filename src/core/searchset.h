@@ -7,6 +7,7 @@
 // whose grave the layout lacks ("*", an unknown id, a bad range). Each bit is
 // OR-ed into the lot's owners up to, not including, the cemetery.
 #include <cstdint>
+#include <vector>
 
 #include "core/tablegrid.h"
 
@@ -21,6 +22,10 @@ void BuildSearchSet(const TableGrid& reportGrid);
 // table (CopyGridTable with "ALL"), whose record rows are the grave table's
 // rows with their texts, each shown where the grave table does not hide it.
 void BuildSearchSetOfWholeCopy(const TableGrid& reportGrid);
+// The same with the lots BuildBurialLists gave for the grave table's rows
+// as they are now (their lot cells unchanged since), used in place of
+// looking the rows' lots up again.
+void BuildSearchSetOfWholeCopy(const TableGrid& reportGrid, const std::vector<int32_t>& graveLots);
 
 // Every SearchBits to 0.
 void ClearSearchBits();

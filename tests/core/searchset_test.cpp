@@ -189,6 +189,56 @@ TEST_F(SearchSetTest, AWholeCopyOfTheGraveTableGetsTheSetOfTheCopy) {
   EXPECT_EQ(set(core::BuildSearchSetOfWholeCopy, report), own);
 }
 
+// After an import the burial lists hand the lots they looked up to the set
+// of the whole copy: the same set as looking them up again, for live rows,
+// freed rows whose lot cell still names a lot, blank and unknown lots, and
+// record numbers that name another row.
+TEST_F(SearchSetTest, TheBurialListsLotsGiveTheSetOfLookingThemUp) {
+  const char* const lots[] = {"1", "3", "2", "1", " 3 ", "", "9", "1"};
+  const char* const ranges[] = {"1-3", "2.8", "29-32", "*", "9", "", "4", "A-C", "7"};
+  for (int i = 0; i < 72; ++i) grv->Add(lots[i % 8], ranges[i % 9]);
+  // The only grave 5 of lot 2 is on a freed row: the set has it only when
+  // that row's lot is looked up.
+  const int32_t freed = grv->Add("2", "5");
+  core::TableGrid& g = grv->g;
+  g.SetText(freed, 0, "xxxxxx");
+  const int32_t first = core::kFirstRecordRow;  // the first row added takes the free row a new table has
+  g.SetText(first + 3, 0, "xxxxxx");                 // freed, its lot cell left
+  g.SetText(first + 12, 0, "xxxxxx");
+  g.SetText(first + 20, 1, std::to_string(first + 1));  // its record number names another row
+  g.RowHeight(first + 30) = 0;
+
+  std::vector<int32_t> rowLots;
+  core::BuildBurialLists(g, rowLots);
+  ASSERT_EQ(rowLots.size(), size_t(g.Rows()));
+  EXPECT_EQ(rowLots[size_t(first)], lot);
+  EXPECT_EQ(rowLots[size_t(first + 1)], lotBig);
+  EXPECT_EQ(rowLots[size_t(first + 4)], lotBig);  // " 3 "
+  EXPECT_EQ(rowLots[size_t(first + 5)], 0);       // blank
+  EXPECT_EQ(rowLots[size_t(first + 6)], 0);       // no such lot
+  EXPECT_EQ(rowLots[size_t(first + 3)], -1);      // not live: not looked up
+  EXPECT_EQ(rowLots[size_t(first + 12)], -1);
+  EXPECT_EQ(rowLots[0], -1);                      // a header row
+
+  core::TableGrid report;
+  core::CopyGridTable(g, report, "ALL", 0);
+  const size_t n = StructureModel().StrucRcds.size();
+  const auto bits = [&] {
+    std::vector<int32_t> b(n);
+    for (size_t r = 0; r < n; ++r) b[r] = Bits(int32_t(r));
+    return std::make_pair(b, shown);
+  };
+  core::ClearSearchBits();
+  core::BuildSearchSetOfWholeCopy(report);
+  const auto looked = bits();
+  ASSERT_NE(looked.first[size_t(lotBig)], 0);
+  ASSERT_NE(looked.first[size_t(lot2)] & (1 << 5), 0);
+  core::ClearSearchBits();
+  shown.clear();
+  core::BuildSearchSetOfWholeCopy(report, rowLots);
+  EXPECT_EQ(bits(), looked);
+}
+
 TEST_F(SearchSetTest, AnOwnerCycleEnds) {
   // The block's owner is its own lot: lot -> block -> lot -> ...
   s->Set(blk, StructureModel().StrucCols.OwnNo, std::to_string(lot));

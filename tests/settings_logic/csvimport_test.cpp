@@ -187,6 +187,56 @@ TEST(CsvRead, TheImportGridIsTheGridOfTheReadRows) {
   }
 }
 
+// Records without quotes and "_" are taken where they lie, 16 bytes looked
+// at a time; any other record is rewritten. Long records put separators,
+// line ends and the characters that send a record to be rewritten on both
+// sides of those blocks.
+TEST(CsvRead, TheImportReadsRecordsWhereTheyLieAsTheyReadRewritten) {
+  std::string wide = "\r\n\r\n";
+  for (int i = 1; i <= 33; ++i) wide += (i > 1 ? "," : "") + std::string(i % 3 ? 1 : 17, 'w') + std::to_string(i);
+  struct Case {
+    std::string bytes;
+    Rows rows;  // the grid's values, blanks around them gone
+  } cases[] = {
+      {"abcdefghijklmnopq,rstuvwxyz0123456789AB,C\r\nD", {{"abcdefghijklmnopq", "rstuvwxyz0123456789AB", "C"}, {"D"}}},
+      {"aaaaaaaaaaaaaaa\r\nb", {{"aaaaaaaaaaaaaaa"}, {"b"}}},            // CR LF across two blocks
+      {"aaaaaaaaaaaaaaaa\rb\nc", {{"aaaaaaaaaaaaaaaa"}, {"b"}, {"c"}}},
+      {"abcdefghijklmnopqrst,\"x,y\"\nplain,row", {{"abcdefghijklmnopqrst", "x,y"}, {"plain", "row"}}},
+      {"0123456789012345678_9,z", {{"0123456789012345678 9", "z"}}},    // "_" past the first block
+      {"  a  ,   b   ,c  \n , , , , , , , , , , , \nx", {{"a", "b", "c"}, {"x"}}},
+      {"x\n01234567890123456789", {{"x"}, {"01234567890123456789"}}},  // no line end after a long run
+      {"\"q\"\nplain,p\n\"r\",s\nt", {{"q"}, {"plain", "p"}, {"r", "s"}, {"t"}}},
+      {"a,,b,\n,c\n", {{"a", "", "b", ""}, {"", "c"}}},
+  };
+  for (const Case& c : cases) {
+    settings::CsvTable info;
+    const core::TableGrid g = settings::CsvImportGrid(c.bytes, "import", info);
+    ASSERT_EQ(info.error, "") << c.bytes;
+    ASSERT_EQ(g.Rows(), core::kFirstRecordRow + static_cast<int32_t>(c.rows.size())) << c.bytes;
+    for (size_t r = 0; r < c.rows.size(); ++r) {
+      const int32_t row = core::kFirstRecordRow + static_cast<int32_t>(r);
+      for (int32_t col = 2; col < g.Cols(); ++col) {
+        const size_t k = static_cast<size_t>(col - 2);
+        EXPECT_EQ(g.Text(row, col), k < c.rows[r].size() ? c.rows[r][k] : "") << c.bytes << " row " << r;
+      }
+    }
+  }
+  // Fields past the thirtieth are counted, not kept, whatever their length.
+  settings::CsvTable info;
+  const core::TableGrid g = settings::CsvImportGrid("a" + wide + "\nb", "import", info);
+  const settings::CsvTable read = settings::ReadCsv("a" + wide + "\nb");
+  EXPECT_EQ(info.columns, 30);
+  EXPECT_EQ(info.widestLine, 33);
+  EXPECT_EQ(info.firstCutLine, 3);
+  EXPECT_EQ(info.firstCutLine, read.firstCutLine);
+  ASSERT_EQ(g.Cols(), 32);
+  EXPECT_EQ(g.Text(8, 2), "w1");
+  EXPECT_EQ(g.Text(8, 4), "wwwwwwwwwwwwwwwww3");
+  EXPECT_EQ(g.Text(8, 31), "wwwwwwwwwwwwwwwww30");
+  EXPECT_EQ(g.Text(9, 2), "b");
+  EXPECT_EQ(core::GetColWidth(g, 4), 18);
+}
+
 // The import table goes through the table files: a comma inside a value
 // comes back, and so does every value.
 TEST(CsvRead, TheImportTableFilesGiveTheValuesBack) {

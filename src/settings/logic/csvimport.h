@@ -45,11 +45,15 @@ CsvTable ReadCsv(std::string_view bytes);
 // gives back.
 core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName);
 
-// CsvTableGrid(ReadCsv(bytes), tableName) in one pass: each record becomes
-// a table row as soon as it is read, while its cells are still at hand;
-// one row vector is read into again and again, taken from `storage` when it
-// has one (the rows of a table no longer needed). `csv` gets the counts and the error of the
-// read, without the rows; with an error the grid means nothing.
+// CsvTableGrid(ReadCsv(bytes), tableName) without rows of strings between:
+// a record with neither a quote nor "_" is taken where it lies in the
+// file's text, any other one has its values rewritten side by side into a
+// text of their own, and each row goes into the grid in one piece. `csv`
+// gets the counts and the error of the read, without the rows; with an
+// error the grid means nothing.
+core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableName, CsvTable& csv);
+// The same for a caller that offers the rows of a table no longer needed
+// for room: the values need none of it, and `storage` is left as it is.
 core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableName,
                               std::vector<std::vector<std::string>>& storage, CsvTable& csv);
 

@@ -61,7 +61,10 @@ void Refuse(const std::string& why, const char* outcome) {
 // table showing the whole grave table.
 void FinishingSteps() {
   core::TablesState& t = core::Tables();
-  core::BuildBurialLists(*t.GrvGrid);
+  // The lots of the grave rows, looked up once for the burial lists and the
+  // search set: nothing between changes a lot cell.
+  std::vector<int32_t> lots;
+  core::BuildBurialLists(*t.GrvGrid, lots);
   core::SaveTable(*t.GrvGrid, "grv");
   core::MarkTableChanged(*t.LotcomGrid);
   core::MarkTableChanged(*t.GrvGrid);
@@ -69,7 +72,7 @@ void FinishingSteps() {
   core::TableGrid& report = core::SelectTable().ReportGrid;
   core::CopyGridTable(*t.GrvGrid, report, "ALL", 0);
   core::Finds().StoredFind.RowsFound = 0;
-  core::BuildSearchSet(report);
+  core::BuildSearchSetOfWholeCopy(report, lots);
   core::Windows().RefreshMainWindow();
 }
 
@@ -101,11 +104,10 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   // nothing reads it between imports. A file that cannot be read leaves it
   // empty (and unchanged: a save does not write it over its files).
   core::TableGrid& import = core::TableGridMember("import");
-  std::vector<std::vector<std::string>> storage;
   core::ResetTableGrid(import, "import");
   core::MarkTableSaved(import);
   CsvTable csv;
-  core::TableGrid grid = CsvImportGrid(bytes, "import", storage, csv);
+  core::TableGrid grid = CsvImportGrid(bytes, "import", csv);
   read.reset();
   if (!csv.error.empty()) {
     platform::MsgBox(platform::CrLines({path, csv.error, "Nothing was imported."}));

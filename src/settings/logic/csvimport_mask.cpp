@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/numbers.h"
 #include "core/options_state.h"
@@ -168,11 +167,12 @@ void ApplyImportMask(const CheckedMask& mask, const core::TableGrid& import, cor
 
 namespace {
 
-// Ids compare trimmed and in upper case, as picture sets are found.
-std::string IdKey(std::string_view id) {
+// Ids compare trimmed and in upper case, as picture sets are found: the id
+// itself, or its upper case put in scratch.
+std::string_view IdKey(std::string_view id, std::string& scratch) {
   for (const char c : id)
-    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return platform::UpperCase(std::string(id));
-  return std::string(id);
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return scratch = platform::UpperCase(std::string(id));
+  return id;
 }
 
 std::string_view TrimmedId(std::string_view v) {
@@ -187,12 +187,10 @@ NewRowsChecker::NewRowsChecker(const core::TableGrid& graves, int32_t firstNew, 
     : cols_(cols), haveIds_(Inside(graves, cols.BurialId)) {
   if (!haveIds_) return;
   const int32_t rows = graves.Rows();
-  // The set keeps its own copies: the cells are written while it lives,
-  // and a view of a cell lasts only until its grid changes.
-  taken_.reserve(static_cast<size_t>(std::max(rows - core::kFirstRecordRow, 0)));
+  taken_.Reserve(static_cast<size_t>(std::max(rows - core::kFirstRecordRow, 0)));
   for (int32_t r = core::kFirstRecordRow; r < std::min(firstNew, rows); ++r) {
     const std::string_view id = TrimmedId(graves.Text(r, cols.BurialId));
-    if (!id.empty()) taken_.insert(IdKey(id));
+    if (!id.empty()) taken_.Add(IdKey(id, key_), r);
   }
 }
 
@@ -207,14 +205,13 @@ void NewRowsChecker::Check(core::TableGrid& graves, int32_t r) {
   const std::string_view cell = graves.Text(r, cols_.BurialId);
   const std::string_view id = TrimmedId(cell);
   if (id.empty()) return;
-  std::string k = IdKey(id);
-  if (lots::UnsafeBurialId(id) || taken_.count(k)) {
+  // An id not allowed is not taken; one taken before stays with its row.
+  if (lots::UnsafeBurialId(id) || !taken_.Add(IdKey(id, key_), r)) {
     out_.emptiedIds.emplace_back(id);
     graves.SetText(r, cols_.BurialId, "");
     return;
   }
   if (id.size() != cell.size()) graves.SetText(r, cols_.BurialId, std::string(id));
-  taken_.insert(std::move(k));
 }
 
 NewRowsCheck CheckNewGraveRows(core::TableGrid& graves, int32_t firstNew, const core::GrvColumns& cols) {

@@ -4,11 +4,11 @@
 // grave column 2, column 3 to 3, column 4 nowhere, column 5 to 7.
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/colmaps.h"
+#include "core/nameindex.h"
 #include "core/tablegrid.h"
 
 namespace settings {
@@ -72,7 +72,11 @@ class NewRowsChecker {
  private:
   core::GrvColumns cols_;
   bool haveIds_ = false;
-  std::unordered_set<std::string> taken_;  // id keys of older and earlier rows
+  // Id keys of older and earlier rows (kept as copies: the cells are
+  // written while it lives, and a view of a cell lasts only until its grid
+  // changes), each with the row that took it.
+  core::NameIndex taken_;
+  std::string key_;  // scratch for a key
   NewRowsCheck out_;
 };
 
