@@ -121,9 +121,10 @@ class SampleRecordsPinned : public SampleRecords {
 
 // A fixed seed makes the same records, cell for cell, from the same number
 // of draws. The expected numbers were taken from the generator before its
-// rows were built faster; the structure has lot types shared by several
+// rows were built faster. The structure has lot types shared by several
 // lots, two rows of graves, more than 32 graves, lower case and dashed
-// grave ids, a lot without a type and an id the comment must encode. The
+// grave ids, a lot without a type, an id the comment must encode and ids
+// longer than 16 bytes (one in the free row the first rows go to). The
 // second generation adds to tables without a free last row, with the age,
 // burial date and zip columns off.
 TEST_F(SampleRecordsPinned, AFixedSeedMakesTheSameRecords) {
@@ -138,20 +139,23 @@ TEST_F(SampleRecordsPinned, AFixedSeedMakesTheSameRecords) {
   for (int i = 0; i < 40; ++i) lots.push_back({nullptr, i % 5});
   lots[7].type = -1;
   std::vector<std::string> ids;
-  for (int i = 0; i < 40; ++i) ids.push_back(i == 11 ? "Lot,\"12\"" : "L" + std::to_string(i + 1));
+  for (int i = 0; i < 40; ++i) ids.push_back("L" + std::to_string(i + 1));
+  ids[0] = "The first lot, with an id past sixteen bytes";
+  ids[11] = "Lot,\"12\"";
+  ids[20] = "Lot twenty-one of the third section";
   for (int i = 0; i < 40; ++i) lots[size_t(i)].id = ids[size_t(i)].c_str();
   MakeStructure(types, lots);
 
   std::mt19937 random(20240613);
   settings::SampleRecordsAdded added = settings::GenerateSampleRecords(25, random);
-  EXPECT_EQ(Fingerprint(added, random), 2816647318100249337ull);
+  EXPECT_EQ(Fingerprint(added, random), 16548554335871013777ull);
 
   core::Options().ShowAgeCol = false;
   core::Options().ShowBurialDateCol = false;
   core::Tables().GrvCols.Zip = 0;
   added = settings::GenerateSampleRecords(1000, random);
   EXPECT_EQ(added.lots, 40);
-  EXPECT_EQ(Fingerprint(added, random), 6658317016226526655ull);
+  EXPECT_EQ(Fingerprint(added, random), 12918843511320170353ull);
 }
 
 TEST(SampleLotCount, TheAnswerIsMadePositiveRoundedAndHeldToTheLots) {
