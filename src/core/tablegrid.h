@@ -150,8 +150,8 @@ class TableGrid {
   // many rows: cell c of row r is parts[r * count + c] (a row cut or padded
   // to the columns). The block is copied once and the parts become cells
   // where they lie in the copy (its bytes no part covers are left unused).
-  // A part outside the block throws std::out_of_range; the parts must not
-  // overlap.
+  // Every part lies in the block, an empty one too (offset 0 will do): one
+  // outside throws std::out_of_range. The parts must not overlap.
   void AppendRowsOfBlock(std::string_view block, const TextPart* parts, int32_t count, int32_t rows, int32_t height);
   // Appends a copy of a row of another grid (cut or padded to the columns).
   void AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height);

@@ -431,7 +431,7 @@ TEST(TableGridCells, RowsMadeFromPartsOfOneLine) {
 
 TEST(TableGridCells, RowsMadeFromPartsOfOneBlock) {
   // Rows of parts of one block: counts equal to, below and above the four
-  // columns; empty parts whatever their offset; bytes no part covers.
+  // columns; empty parts anywhere in the block; bytes no part covers.
   using Part = TableGrid::TextPart;
   std::string block = "alpha|beta|gamma|delta";
   struct Case {
@@ -441,7 +441,7 @@ TEST(TableGridCells, RowsMadeFromPartsOfOneBlock) {
     std::vector<std::vector<std::string>> want;
   };
   const std::vector<Case> cases = {
-      {"whole rows", 4, {{0, 5}, {6, 4}, {99, 0}, {11, 5}, {17, 5}, {0, 0}, {5, 1}, {3, 0}},
+      {"whole rows", 4, {{0, 5}, {6, 4}, {22, 0}, {11, 5}, {17, 5}, {0, 0}, {5, 1}, {3, 0}},
        {{"alpha", "beta", "", "gamma"}, {"delta", "", "|", ""}}},
       {"padded", 1, {{6, 4}, {17, 5}}, {{"beta", "", "", ""}, {"delta", "", "", ""}}},
       {"cut", 5, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, {{"a", "l", "p", "h"}}},
@@ -468,14 +468,17 @@ TEST(TableGridCells, RowsMadeFromPartsOfOneBlock) {
   EXPECT_EQ(Texts(g, 2), (std::vector<std::string>{"delta", "", "|", ""}));
   EXPECT_EQ(Texts(g, 0), (std::vector<std::string>{"0.0", "0.1", "0.2", "0.3"}));
 
-  // No rows change nothing; a part past the block's end throws and changes
-  // nothing; a block that is this grid's own text is taken before it moves.
+  // No rows change nothing; a part past the block's end, empty or not,
+  // throws and changes nothing; a block that is this grid's own text is
+  // taken before it moves.
   const int32_t rows = g.Rows();
-  const Part outside[] = {{0, 1}, {20, 3}};
+  const Part outside[] = {{0, 1}, {20, 3}, {0, 1}, {23, 0}};
   g.AppendRowsOfBlock("abc", outside, 2, 0, 120);
   EXPECT_EQ(g.Rows(), rows);
-  EXPECT_THROW(g.AppendRowsOfBlock(std::string(22, 'x'), outside, 2, 1, 120), std::out_of_range);
-  EXPECT_EQ(g.Rows(), rows);
+  for (const Part* row : {outside, outside + 2}) {
+    EXPECT_THROW(g.AppendRowsOfBlock(std::string(22, 'x'), row, 2, 1, 120), std::out_of_range);
+    EXPECT_EQ(g.Rows(), rows);
+  }
   const Part own[] = {{2, 4}, {0, 1}};
   g.AppendRowsOfBlock(g.Text(1, 0), own, 2, 1, 240);
   EXPECT_EQ(Texts(g, rows), (std::vector<std::string>{"much", "a", "", ""}));
