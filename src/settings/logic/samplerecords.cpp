@@ -52,63 +52,70 @@ constexpr Short kFuneralHomes[] = {Short("Acorn"), Short("Birch"), Short("Cedar"
 constexpr Short kVeterans[] = {Short(""), Short(""), Short(""), Short(""), Short(""), Short("I"), Short("II"), Short("VNM")};
 constexpr Short kCremated[] = {Short(""), Short("x")};
 
-// A made-up name: a capital, a vowel and "ng".
-Short MadeUpName(Draws& d) {
-  static constexpr char kFirst[] = "BDFHJLMPSTWY";
-  static constexpr char kVowel[] = "aeiou";
-  Short n;
-  n.text[0] = kFirst[d.OneTo(12) - 1];
-  n.text[1] = kVowel[d.OneTo(5) - 1];
-  n.text[2] = 'n';
-  n.text[3] = 'g';
-  n.size = 4;
-  return n;
-}
-
-Short MadeUpSurname(Draws& d) {
-  static constexpr Short kDung("Dunmore"), kPung("Pemberton");
-  const Short name = MadeUpName(d);
-  if (name.View() == "Dung") return kDung;
-  if (name.View() == "Pung") return kPung;
-  return name;
-}
-
 // A number as printf's %d writes it, at `out` (room for 11 characters);
-// returns its end. The made-up dates and ages are 0 to 99, each as likely,
-// so one or two digits is written without a branch on which.
-char* WriteNumber(char* out, int32_t n) {
-  if (n < 0 || n > 99) return std::to_chars(out, out + 11, n).ptr;
+// returns its end.
+char* WriteAnyNumber(char* out, int32_t n) { return std::to_chars(out, out + 11, n).ptr; }
+
+// The same, quicker for the made-up dates and ages: they are 0 to 99, each
+// as likely, so one or two digits is written without a branch on which.
+inline char* WriteNumber(char* out, int32_t n) {
+  if (n < 0 || n > 99) return WriteAnyNumber(out, n);
   const int32_t tens = n / 10, ones = n % 10;
   out[0] = static_cast<char>('0' + (tens ? tens : ones));
   out[1] = static_cast<char>('0' + ones);
   return out + 1 + (tens != 0);
 }
 
-Short Number(int32_t n) {
-  Short s;
-  s.size = static_cast<uint32_t>(WriteNumber(s.text, n) - s.text);
-  return s;
-}
+// What is drawn for a made-up value comes first; the text is written
+// later, straight where the cell's text goes (at most 16 bytes).
 
-// "m/d/19yy" without leading zeros; the year's number comes back in year.
-Short MadeUpDate(Draws& d, int32_t firstMonth, int32_t firstYear, int32_t& year) {
-  const int32_t month = static_cast<int32_t>(d.Rnd() * 6 + firstMonth);
-  const int32_t day = d.OneTo(28);
-  const int32_t yy = static_cast<int32_t>(d.Rnd() * 40) + firstYear;
-  year = 1900 + yy;
+// A name: a capital, a vowel and "ng".
+struct MadeUpName {
+  char first, vowel;
+  explicit MadeUpName(Draws& d) {
+    static constexpr char kFirst[] = "BDFHJLMPSTWY";
+    static constexpr char kVowel[] = "aeiou";
+    first = kFirst[d.OneTo(12) - 1];
+    vowel = kVowel[d.OneTo(5) - 1];
+  }
+  char* Write(char* out) const {
+    out[0] = first;
+    out[1] = vowel;
+    out[2] = 'n';
+    out[3] = 'g';
+    return out + 4;
+  }
+  // As a surname, two of the names are longer.
+  char* WriteSurname(char* out) const {
+    static constexpr Short kDung("Dunmore"), kPung("Pemberton");
+    const Short* whole = vowel != 'u' ? nullptr : first == 'D' ? &kDung : first == 'P' ? &kPung : nullptr;
+    if (!whole) return Write(out);
+    std::memcpy(out, whole->text, Short::kMax);
+    return out + whole->size;
+  }
+};
+
+// "m/d/19yy" without leading zeros.
+struct MadeUpDate {
+  int32_t month, day, yy;
+  MadeUpDate(Draws& d, int32_t firstMonth, int32_t firstYear) {
+    month = static_cast<int32_t>(d.Rnd() * 6 + firstMonth);
+    day = d.OneTo(28);
+    yy = static_cast<int32_t>(d.Rnd() * 40) + firstYear;
+  }
+  int32_t Year() const { return 1900 + yy; }
   // Written by hand: formatting through printf took as long as the rest of
-  // the generation. The parts are one or two digits each.
-  Short date;
-  char* p = WriteNumber(date.text, month);
-  *p++ = '/';
-  p = WriteNumber(p, day);
-  *p++ = '/';
-  *p++ = '1';
-  *p++ = '9';
-  p = WriteNumber(p, yy);
-  date.size = static_cast<uint32_t>(p - date.text);
-  return date;
-}
+  // the generation.
+  char* Write(char* out) const {
+    out = WriteNumber(out, month);
+    *out++ = '/';
+    out = WriteNumber(out, day);
+    *out++ = '/';
+    *out++ = '1';
+    *out++ = '9';
+    return WriteNumber(out, yy);
+  }
+};
 
 // A text from the data (an id): a Short when it fits, else a copy.
 struct DataText {
@@ -159,8 +166,20 @@ class RowMaker {
     ++rows_;
     static constexpr Short kLive("Dxxxxx");
     if (cols_ > 0) Add(0, kLive);
-    if (cols_ > 1) Add(1, Number(row_));
+    if (cols_ > 1) AddWritten(1, [this](char* out) { return WriteRowNumber(out); });
     return row_;
+  }
+  // A cell whose text `write` puts at the place it is given (at most 16
+  // bytes), returning its end.
+  template <class Write>
+  void PutWritten(int32_t col, Write&& write) {
+    if (col <= 1 || col >= cols_) return;
+    if (direct_) {
+      char text[Short::kMax];
+      g_.SetText(row_, col, std::string_view(text, static_cast<size_t>(write(text) - text)));
+    } else {
+      AddWritten(col, write);
+    }
   }
   // A cell of the row begun last (a column outside the data columns is
   // passed over; a column written again keeps the last text).
@@ -205,6 +224,35 @@ class RowMaker {
     cells_[col] = {static_cast<uint32_t>(used_), text.size};
     used_ += text.size;
   }
+  // The record number of the row begun last: the last one's, counted up
+  // in its digits.
+  char* WriteRowNumber(char* out) {
+    if (numbered_ != row_ - 1 || !CountUp()) numberSize_ = static_cast<size_t>(WriteAnyNumber(number_, row_) - number_);
+    numbered_ = row_;
+    std::memcpy(out, number_, sizeof number_);
+    return out + numberSize_;
+  }
+  // Adds one to number_; false when a digit more is needed (or it is none).
+  bool CountUp() {
+    for (size_t i = numberSize_; i-- > 0;) {
+      if (number_[i] < '0' || number_[i] > '9') return false;
+      if (number_[i] != '9') {
+        ++number_[i];
+        return true;
+      }
+      number_[i] = '0';
+    }
+    return false;
+  }
+
+  template <class Write>
+  void AddWritten(int32_t col, Write&& write) {
+    if (cap_ - used_ < Short::kMax) Grow(Short::kMax);
+    char* at = text_.get() + used_;
+    const size_t n = static_cast<size_t>(write(at) - at);
+    cells_[col] = {static_cast<uint32_t>(used_), static_cast<uint32_t>(n)};
+    used_ += n;
+  }
   void Grow(size_t more) {
     const size_t cap = std::max(cap_ * 2, used_ + more);
     std::unique_ptr<char[]> text(new char[cap]);
@@ -222,6 +270,9 @@ class RowMaker {
   size_t cap_ = 0, used_ = 0;
   std::vector<core::TableGrid::TextPart> parts_;  // cols_ a row
   core::TableGrid::TextPart* cells_ = nullptr;    // the row begun last
+  char number_[Short::kMax] = {};                 // the number numbered_ has
+  size_t numberSize_ = 0;
+  int32_t numbered_ = -2;
 };
 
 }  // namespace
@@ -334,18 +385,22 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
         } else {
           graveRows.Put(c.Typ, kBurial);
           graveRows.Put(c.Grave, grave);
-          int32_t born = 0, died = 0;
-          graveRows.Put(c.BirthDate, MadeUpDate(d, 1, 10, born));  // drawn birth first
-          const Short death = MadeUpDate(d, 7, 50, died);
-          if (options.ShowBurialDateCol) graveRows.Put(c.BurialDate, death);
-          graveRows.Put(c.DeathDate, death);
-          if (options.ShowAgeCol) graveRows.Put(c.Age, Number(died - born));
+          const MadeUpDate birth(d, 1, 10);  // drawn first
+          graveRows.PutWritten(c.BirthDate, [&](char* out) { return birth.Write(out); });
+          const MadeUpDate death(d, 7, 50);
+          auto writeDeath = [&](char* out) { return death.Write(out); };
+          if (options.ShowBurialDateCol) graveRows.PutWritten(c.BurialDate, writeDeath);
+          graveRows.PutWritten(c.DeathDate, writeDeath);
+          if (options.ShowAgeCol)
+            graveRows.PutWritten(c.Age, [&](char* out) { return WriteNumber(out, death.Year() - birth.Year()); });
           graveRows.Put(c.Crm, kCremated[static_cast<int32_t>(d.Rnd() * 8) == 7]);
           graveRows.Put(c.Vet, kVeterans[static_cast<int32_t>(d.Rnd() * 8)]);
           graveRows.Put(c.Fun, kFuneralHomes[d.OneTo(3) - 1]);
         }
-        graveRows.Put(c.First, MadeUpName(d));
-        graveRows.Put(c.Last, MadeUpSurname(d));
+        const MadeUpName first(d);
+        graveRows.PutWritten(c.First, [&](char* out) { return first.Write(out); });
+        const MadeUpName last(d);
+        graveRows.PutWritten(c.Last, [&](char* out) { return last.WriteSurname(out); });
         graveRows.Put(c.Lot, id);
       }
     }
