@@ -1,6 +1,7 @@
 #include "settings/logic/samplerecords.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -56,14 +57,27 @@ constexpr Short kCremated[] = {Short(""), Short("x")};
 // returns its end.
 char* WriteAnyNumber(char* out, int32_t n) { return std::to_chars(out, out + 11, n).ptr; }
 
+// The digits of 0 to 99.
+struct TwoDigits {
+  char digits[2];
+  uint8_t size;
+};
+constexpr std::array<TwoDigits, 100> kTwoDigits = [] {
+  std::array<TwoDigits, 100> t{};
+  for (int i = 0; i < 100; ++i)
+    t[static_cast<size_t>(i)] = i < 10 ? TwoDigits{{static_cast<char>('0' + i), 0}, 1}
+                                       : TwoDigits{{static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)}, 2};
+  return t;
+}();
+
 // The same, quicker for the made-up dates and ages: they are 0 to 99, each
 // as likely, so one or two digits is written without a branch on which.
 inline char* WriteNumber(char* out, int32_t n) {
   if (n < 0 || n > 99) return WriteAnyNumber(out, n);
-  const int32_t tens = n / 10, ones = n % 10;
-  out[0] = static_cast<char>('0' + (tens ? tens : ones));
-  out[1] = static_cast<char>('0' + ones);
-  return out + 1 + (tens != 0);
+  const TwoDigits& d = kTwoDigits[static_cast<size_t>(n)];
+  out[0] = d.digits[0];
+  out[1] = d.digits[1];
+  return out + d.size;
 }
 
 // What is drawn for a made-up value comes first; the text is written
