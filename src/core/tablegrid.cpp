@@ -316,6 +316,48 @@ void TableGrid::AppendRowOfLine(std::string_view line, const std::string_view* t
   rowHeight_.push_back(height);
 }
 
+void TableGrid::AppendRowsOfBlock(std::string_view block, const TextPart* parts, int32_t count, int32_t rows,
+                                  int32_t height) {
+  if (rows <= 0) return;
+  if (Inside(block)) {
+    const std::string copy(block);
+    AppendRowsOfBlock(copy, parts, count, rows, height);
+    return;
+  }
+  if (block.size() > UINT32_MAX) throw std::length_error("cell text past 4 GB");
+  count = std::max(count, 0);
+  const int32_t n = std::min(count, cols_);
+  Touch();
+  MakeRoom(block.size());
+  const size_t base = text_.used;
+  const size_t first = cells_.size();
+  cells_.resize(first + static_cast<size_t>(rows) * static_cast<size_t>(cols_));
+  // One pass without a branch on the parts (which cells are empty follows
+  // no pattern a processor could guess); a part outside the block is found
+  // on the way and undoes the rows. An empty cell keeps its place too, as a
+  // cell emptied by SetText does.
+  size_t covered = 0;
+  bool outside = false;
+  for (int32_t r = 0; r < rows; ++r) {
+    const TextPart* in = parts + static_cast<size_t>(r) * static_cast<size_t>(count);
+    Span* out = cells_.data() + first + static_cast<size_t>(r) * static_cast<size_t>(cols_);
+    for (int32_t c = 0; c < n; ++c) {
+      const size_t off = in[c].off, len = in[c].len;
+      outside |= off + len > block.size();
+      covered += len;
+      out[c] = Span{static_cast<uint32_t>(base + off), in[c].len};
+    }
+  }
+  if (outside) {
+    cells_.resize(first);
+    throw std::out_of_range("cell text outside its block");
+  }
+  if (!block.empty()) std::memcpy(text_.p + base, block.data(), block.size());
+  text_.used += block.size();
+  text_.live += covered;
+  rowHeight_.insert(rowHeight_.end(), static_cast<size_t>(rows), height);
+}
+
 void TableGrid::AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height) {
   std::string_view texts[64];
   std::vector<std::string_view> many;

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <regex>
 #include <set>
+#include <string_view>
 
 #include "core/options_state.h"
 #include "core/strucmodel_state.h"
@@ -51,6 +53,110 @@ class SampleRecords : public settings_test::RecordTablesTest {
     return rows;
   }
 };
+
+// Everything a generation leaves behind, folded into one number (FNV-1a):
+// the cells and heights of the grave and lot comment tables, the counts it
+// returned, the layout of the lot it looked at last and the engine's next
+// draw (so the number of draws it took counts too).
+class SampleRecordsPinned : public SampleRecords {
+ protected:
+  struct LotType {
+    int32_t cols, rows;
+    const char* attr;
+  };
+  struct Lot {
+    const char* id;
+    int32_t type;  // index into the lot types, -1 for none
+  };
+  static void MakeStructure(const std::vector<LotType>& types, const std::vector<Lot>& lots) {
+    core::StructureModelState& m = core::StructureModel();
+    auto add = [&m](const std::string& type, const std::string& id) {
+      m.StrucRcds.emplace_back();
+      m.StrucTypes.push_back(type);
+      m.StrucIds.push_back(id);
+      m.StrucAttrs.emplace_back();
+      return int32_t(m.StrucRcds.size() - 1);
+    };
+    for (int i = 0; i < core::kFirstRecordRow; ++i) add("", "");
+    std::vector<int32_t> typeRows;
+    for (size_t i = 0; i < types.size(); ++i) {
+      const int32_t r = add("LTY", "T" + std::to_string(i));
+      m.StrucRcds[size_t(r)].XSize = float(types[i].cols);
+      m.StrucRcds[size_t(r)].YSize = float(types[i].rows);
+      m.StrucAttrs[size_t(r)] = types[i].attr;
+      typeRows.push_back(r);
+    }
+    for (const Lot& l : lots) {
+      const int32_t r = add("LOT", l.id);
+      m.StrucRcds[size_t(r)].FirstMbr = l.type < 0 ? 0 : typeRows[size_t(l.type)];
+    }
+  }
+  static void Fold(uint64_t& h, std::string_view bytes) {
+    for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+  }
+  static void Fold(uint64_t& h, int64_t n) { Fold(h, std::to_string(n) + ";"); }
+  static uint64_t Fingerprint(const settings::SampleRecordsAdded& added, std::mt19937& random) {
+    uint64_t h = 14695981039346656037ull;
+    for (const core::TableGrid* g : {&Graves(), core::Tables().LotcomGrid}) {
+      Fold(h, g->Rows());
+      Fold(h, g->Cols());
+      for (int32_t r = 0; r < g->Rows(); ++r) {
+        Fold(h, g->RowHeight(r));
+        for (int32_t c = 0; c < g->Cols(); ++c) {
+          Fold(h, g->Text(r, c));
+          Fold(h, "\x1f");
+        }
+      }
+    }
+    for (int32_t n : {added.lots, added.graves, added.graveRows, added.ownerRows}) Fold(h, n);
+    const core::StructureModelState& m = core::StructureModel();
+    for (int32_t n : {m.LotGraveGrid.Cols, m.LotGraveGrid.Rows, m.LotGraveGrid.CellWidth, m.LotGraveGrid.CellHeight,
+                      m.GraveNameLineHeight})
+      Fold(h, n);
+    for (const std::string& id : m.LotGraves) Fold(h, id + "|");
+    Fold(h, int64_t(random()));
+    return h;
+  }
+};
+
+// A fixed seed makes the same records, cell for cell, from the same number
+// of draws. The expected numbers were taken from the generator before its
+// rows were built faster. The structure has lot types shared by several
+// lots, two rows of graves, more than 32 graves, lower case and dashed
+// grave ids, a lot without a type, an id the comment must encode and ids
+// longer than 16 bytes (one in the free row the first rows go to). The
+// second generation adds to tables without a free last row, with the age,
+// burial date and zip columns off.
+TEST_F(SampleRecordsPinned, AFixedSeedMakesTheSameRecords) {
+  const std::vector<LotType> types = {
+      {8, 1, " 1   2   3   4   5   6   7   8  "},
+      {2, 2, " a1  a2  b-  b4 "},
+      {40, 1, ""},  // cut to 32 graves, no ids
+      {3, 1, " X   Y   Z  "},
+      {1, 1, " 9  "},
+  };
+  std::vector<Lot> lots;
+  for (int i = 0; i < 40; ++i) lots.push_back({nullptr, i % 5});
+  lots[7].type = -1;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 40; ++i) ids.push_back("L" + std::to_string(i + 1));
+  ids[0] = "The first lot, with an id past sixteen bytes";
+  ids[11] = "Lot,\"12\"";
+  ids[20] = "Lot twenty-one of the third section";
+  for (int i = 0; i < 40; ++i) lots[size_t(i)].id = ids[size_t(i)].c_str();
+  MakeStructure(types, lots);
+
+  std::mt19937 random(20240613);
+  settings::SampleRecordsAdded added = settings::GenerateSampleRecords(25, random);
+  EXPECT_EQ(Fingerprint(added, random), 16548554335871013777ull);
+
+  core::Options().ShowAgeCol = false;
+  core::Options().ShowBurialDateCol = false;
+  core::Tables().GrvCols.Zip = 0;
+  added = settings::GenerateSampleRecords(1000, random);
+  EXPECT_EQ(added.lots, 40);
+  EXPECT_EQ(Fingerprint(added, random), 12918843511320170353ull);
+}
 
 TEST(SampleLotCount, TheAnswerIsMadePositiveRoundedAndHeldToTheLots) {
   struct Case {

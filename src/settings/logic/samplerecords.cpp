@@ -1,9 +1,15 @@
 #include "settings/logic/samplerecords.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 #include <cmath>
 
 #include "core/numbers.h"
@@ -12,6 +18,7 @@
 #include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
 #include "core/tables_state.h"
+#include "settings/logic/twister.h"
 
 namespace settings {
 
@@ -20,62 +27,267 @@ namespace {
 // Rnd: uniform, at least 0 and below 1.
 class Draws {
  public:
-  explicit Draws(std::mt19937& r) : r_(r) {}
+  explicit Draws(Twister& r) : r_(r) {}
   double Rnd() { return static_cast<double>(r_()) / 4294967296.0; }
   // Int(Rnd x n + 1): 1 to n, each as likely.
   int32_t OneTo(int32_t n) { return static_cast<int32_t>(Rnd() * n + 1); }
 
  private:
-  std::mt19937& r_;
+  Twister& r_;
 };
 
-constexpr const char* kFuneralHomes[] = {"Acorn", "Birch", "Cedar"};
+// A cell's text of at most 16 bytes kept in 16, so that it is copied in
+// one move whatever its length.
+struct Short {
+  char text[16] = {};
+  uint32_t size = 0;
+  static constexpr size_t kMax = sizeof text;
+  constexpr Short() = default;
+  constexpr explicit Short(std::string_view v) : size(static_cast<uint32_t>(std::min(v.size(), kMax))) {
+    for (size_t i = 0; i < size; ++i) text[i] = v[i];
+  }
+  std::string_view View() const { return std::string_view(text, size); }
+};
 
-std::string MadeUpName(Draws& d) {
-  static constexpr char kFirst[] = "BDFHJLMPSTWY";
-  static constexpr char kVowel[] = "aeiou";
-  std::string name;
-  name += kFirst[d.OneTo(12) - 1];
-  name += kVowel[d.OneTo(5) - 1];
-  return name + "ng";
+constexpr Short kFuneralHomes[] = {Short("Acorn"), Short("Birch"), Short("Cedar")};
+constexpr Short kVeterans[] = {Short(""), Short(""), Short(""), Short(""), Short(""), Short("I"), Short("II"), Short("VNM")};
+constexpr Short kCremated[] = {Short(""), Short("x")};
+
+// A number as printf's %d writes it, at `out` (room for 11 characters);
+// returns its end.
+char* WriteAnyNumber(char* out, int32_t n) { return std::to_chars(out, out + 11, n).ptr; }
+
+// The digits of 0 to 99.
+struct TwoDigits {
+  char digits[2];
+  uint8_t size;
+};
+constexpr std::array<TwoDigits, 100> kTwoDigits = [] {
+  std::array<TwoDigits, 100> t{};
+  for (int i = 0; i < 100; ++i)
+    t[static_cast<size_t>(i)] = i < 10 ? TwoDigits{{static_cast<char>('0' + i), 0}, 1}
+                                       : TwoDigits{{static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)}, 2};
+  return t;
+}();
+
+// The same, quicker for the made-up dates and ages: they are 0 to 99, each
+// as likely, so one or two digits is written without a branch on which.
+inline char* WriteNumber(char* out, int32_t n) {
+  if (n < 0 || n > 99) return WriteAnyNumber(out, n);
+  const TwoDigits& d = kTwoDigits[static_cast<size_t>(n)];
+  out[0] = d.digits[0];
+  out[1] = d.digits[1];
+  return out + d.size;
 }
 
-std::string MadeUpSurname(Draws& d) {
-  std::string name = MadeUpName(d);
-  if (name == "Dung") return "Dunmore";
-  if (name == "Pung") return "Pemberton";
-  return name;
-}
+// What is drawn for a made-up value comes first; the text is written
+// later, straight where the cell's text goes (at most 16 bytes).
 
-// A number as printf's %d writes it.
-void AppendNumber(std::string& s, int32_t n) {
-  if (n < 0) s += '-';
-  uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  char digits[10];
-  int k = 0;
-  do {
-    digits[k++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v > 0);
-  while (k > 0) s += digits[--k];
-}
+// A name: a capital, a vowel and "ng".
+struct MadeUpName {
+  char first, vowel;
+  explicit MadeUpName(Draws& d) {
+    static constexpr char kFirst[] = "BDFHJLMPSTWY";
+    static constexpr char kVowel[] = "aeiou";
+    first = kFirst[d.OneTo(12) - 1];
+    vowel = kVowel[d.OneTo(5) - 1];
+  }
+  char* Write(char* out) const {
+    out[0] = first;
+    out[1] = vowel;
+    out[2] = 'n';
+    out[3] = 'g';
+    return out + 4;
+  }
+  // As a surname, two of the names are longer.
+  char* WriteSurname(char* out) const {
+    static constexpr Short kDung("Dunmore"), kPung("Pemberton");
+    const Short* whole = vowel != 'u' ? nullptr : first == 'D' ? &kDung : first == 'P' ? &kPung : nullptr;
+    if (!whole) return Write(out);
+    std::memcpy(out, whole->text, Short::kMax);
+    return out + whole->size;
+  }
+};
 
-// "m/d/19yy" without leading zeros; the year's number comes back in year.
-std::string MadeUpDate(Draws& d, int32_t firstMonth, int32_t firstYear, int32_t& year) {
-  const int32_t month = static_cast<int32_t>(d.Rnd() * 6 + firstMonth);
-  const int32_t day = d.OneTo(28);
-  const int32_t yy = static_cast<int32_t>(d.Rnd() * 40) + firstYear;
-  year = 1900 + yy;
+// "m/d/19yy" without leading zeros.
+struct MadeUpDate {
+  int32_t month, day, yy;
+  MadeUpDate(Draws& d, int32_t firstMonth, int32_t firstYear) {
+    month = static_cast<int32_t>(d.Rnd() * 6 + firstMonth);
+    day = d.OneTo(28);
+    yy = static_cast<int32_t>(d.Rnd() * 40) + firstYear;
+  }
+  int32_t Year() const { return 1900 + yy; }
   // Written by hand: formatting through printf took as long as the rest of
   // the generation.
-  std::string text;
-  AppendNumber(text, month);
-  text += '/';
-  AppendNumber(text, day);
-  text += "/19";
-  AppendNumber(text, yy);
-  return text;
-}
+  char* Write(char* out) const {
+    out = WriteNumber(out, month);
+    *out++ = '/';
+    out = WriteNumber(out, day);
+    *out++ = '/';
+    *out++ = '1';
+    *out++ = '9';
+    return WriteNumber(out, yy);
+  }
+};
+
+// A text from the data (an id): a Short when it fits, else a copy.
+struct DataText {
+  Short fit;
+  bool fits = false;
+  std::string whole;  // when it does not fit
+  explicit DataText(std::string_view v)
+      : fit(v), fits(v.size() <= Short::kMax), whole(fits ? std::string_view() : v) {}
+};
+
+// The graves of a lot as its layout gives them (core::LoadLotGraves): how
+// many are filled and their ids.
+struct LotLayout {
+  int32_t graves = 0;
+  std::vector<DataText> ids;  // slots 0 to 32
+};
+
+// New rows at the end of one grid. A free last row is used first and
+// written cell by cell; the others, many thousands, are made aside in one
+// block of text and handed to the grid some hundreds at a time.
+class RowMaker {
+ public:
+  explicit RowMaker(core::TableGrid& g)
+      : g_(g), cols_(std::max(g.Cols(), 0)), parts_(static_cast<size_t>(kBlockRows) * static_cast<size_t>(cols_)) {
+    Grow(kBlockRows * 96);
+  }
+  RowMaker(const RowMaker&) = delete;
+  RowMaker& operator=(const RowMaker&) = delete;
+
+  // Starts a row; returns its row number.
+  int32_t Start() {
+    if (rows_ == 0) {
+      // Rows made here are live, so only the grid's own last row can be free.
+      const std::string_view kind = g_.Text(g_.Rows() - 1, 0);
+      if (!kind.empty() && kind[0] == 'x') {
+        core::InsertRow(g_, g_.Rows() - 1, "D");
+        direct_ = true;
+        row_ = g_.Rows() - 1;
+        return row_;
+      }
+    } else if (rows_ == kBlockRows) {
+      Flush();
+    }
+    direct_ = false;
+    row_ = g_.Rows() + rows_;
+    cells_ = parts_.data() + static_cast<size_t>(rows_) * static_cast<size_t>(cols_);
+    std::fill_n(cells_, cols_, core::TableGrid::TextPart{});
+    ++rows_;
+    static constexpr Short kLive("Dxxxxx");
+    if (cols_ > 0) Add(0, kLive);
+    if (cols_ > 1) AddWritten(1, [this](char* out) { return WriteRowNumber(out); });
+    return row_;
+  }
+  // A cell whose text `write` puts at the place it is given (at most 16
+  // bytes), returning its end.
+  template <class Write>
+  void PutWritten(int32_t col, Write&& write) {
+    if (col <= 1 || col >= cols_) return;
+    if (direct_) {
+      char text[Short::kMax];
+      g_.SetText(row_, col, std::string_view(text, static_cast<size_t>(write(text) - text)));
+    } else {
+      AddWritten(col, write);
+    }
+  }
+  // A cell of the row begun last (a column outside the data columns is
+  // passed over; a column written again keeps the last text).
+  void Put(int32_t col, const Short& text) {
+    if (col <= 1 || col >= cols_) return;
+    if (direct_) g_.SetText(row_, col, text.View());
+    else Add(col, text);
+  }
+  void Put(int32_t col, const DataText& text) {
+    if (text.fits) {
+      Put(col, text.fit);
+      return;
+    }
+    if (col <= 1 || col >= cols_) return;
+    if (direct_) {
+      g_.SetText(row_, col, text.whole);
+      return;
+    }
+    const size_t n = text.whole.size();
+    if (n > cap_ - used_) Grow(n);
+    std::memcpy(text_.get() + used_, text.whole.data(), n);
+    cells_[col] = {static_cast<uint32_t>(used_), static_cast<uint32_t>(n)};
+    used_ += n;
+  }
+  // Hands the rows made aside to the grid.
+  void Flush() {
+    if (rows_ == 0) return;
+    g_.AppendRowsOfBlock(std::string_view(text_.get(), used_), parts_.data(), cols_, rows_, g_.RowHeight(5));
+    rows_ = 0;
+    used_ = 0;
+  }
+
+ private:
+  // Rows a block holds: its text and cells stay in the processor's cache.
+  static constexpr int32_t kBlockRows = 512;
+
+  // The 16 bytes go whole; the bytes past the text's end are written over
+  // by the next cell or lie past the block's end.
+  void Add(int32_t col, const Short& text) {
+    if (cap_ - used_ < Short::kMax) Grow(Short::kMax);
+    std::memcpy(text_.get() + used_, text.text, Short::kMax);
+    cells_[col] = {static_cast<uint32_t>(used_), text.size};
+    used_ += text.size;
+  }
+  // The record number of the row begun last: the last one's, counted up
+  // in its digits.
+  char* WriteRowNumber(char* out) {
+    if (numbered_ != row_ - 1 || !CountUp()) numberSize_ = static_cast<size_t>(WriteAnyNumber(number_, row_) - number_);
+    numbered_ = row_;
+    std::memcpy(out, number_, sizeof number_);
+    return out + numberSize_;
+  }
+  // Adds one to number_; false when a digit more is needed (or it is none).
+  bool CountUp() {
+    for (size_t i = numberSize_; i-- > 0;) {
+      if (number_[i] < '0' || number_[i] > '9') return false;
+      if (number_[i] != '9') {
+        ++number_[i];
+        return true;
+      }
+      number_[i] = '0';
+    }
+    return false;
+  }
+
+  template <class Write>
+  void AddWritten(int32_t col, Write&& write) {
+    if (cap_ - used_ < Short::kMax) Grow(Short::kMax);
+    char* at = text_.get() + used_;
+    const size_t n = static_cast<size_t>(write(at) - at);
+    cells_[col] = {static_cast<uint32_t>(used_), static_cast<uint32_t>(n)};
+    used_ += n;
+  }
+  void Grow(size_t more) {
+    const size_t cap = std::max(cap_ * 2, used_ + more);
+    std::unique_ptr<char[]> text(new char[cap]);
+    if (used_) std::memcpy(text.get(), text_.get(), used_);
+    text_ = std::move(text);
+    cap_ = cap;
+  }
+
+  core::TableGrid& g_;
+  const int32_t cols_;
+  int32_t rows_ = 0;     // rows made aside
+  int32_t row_ = 0;      // the row begun last
+  bool direct_ = false;  // it is the grid's own free row
+  std::unique_ptr<char[]> text_;
+  size_t cap_ = 0, used_ = 0;
+  std::vector<core::TableGrid::TextPart> parts_;  // cols_ a row
+  core::TableGrid::TextPart* cells_ = nullptr;    // the row begun last
+  char number_[Short::kMax] = {};                 // the number numbered_ has
+  size_t numberSize_ = 0;
+  int32_t numbered_ = -2;
+};
 
 }  // namespace
 
@@ -100,57 +312,37 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
   core::TableGrid& comments = *t.LotcomGrid;
   const core::GrvColumns& c = t.GrvCols;
   const core::OptionsState& options = core::Options();
-  const auto& model = core::StructureModel();
-  Draws d(random);
+  auto& model = core::StructureModel();
+  Twister twister(random);
+  Draws d(twister);
 
-  // A live row at the end. A free last row is used first and written cell
-  // by cell; the others, many thousands, are made aside (`pending`) as one
-  // line of their texts, which the grid takes whole: one copy a row.
-  struct Pending {
-    core::TableGrid* g = nullptr;
-    std::string line;
-    std::vector<std::pair<uint32_t, uint32_t>> at;  // each cell's offset and length in the line
-    std::vector<std::string_view> views;
-    void Put(size_t col, std::string_view value) {
-      at[col] = {static_cast<uint32_t>(line.size()), static_cast<uint32_t>(value.size())};
-      line.append(value);
-    }
+  RowMaker graveRows(graves);
+  std::optional<RowMaker> ownCommentRows;
+  if (&comments != &graves) ownCommentRows.emplace(comments);
+  RowMaker& commentRows = ownCommentRows ? *ownCommentRows : graveRows;
+
+  // A lot's layout comes from its lot type alone, so each type's is loaded
+  // once; the model is left with the last lot's, as a load per lot leaves it.
+  std::vector<LotLayout> layouts;
+  std::unordered_map<int32_t, size_t> layoutOfType;
+  int32_t loadedType = 0;
+  bool loaded = false;
+  auto typeOf = [&model](int32_t lot) {
+    return static_cast<size_t>(lot) < model.StrucRcds.size() ? model.StrucRcds[static_cast<size_t>(lot)].FirstMbr : 0;
   };
-  Pending pending;
-  auto flush = [&pending] {
-    if (!pending.g) return;
-    core::TableGrid& g = *pending.g;
-    pending.views.resize(pending.at.size());
-    for (size_t c = 0; c < pending.at.size(); ++c) {
-      const auto [off, len] = pending.at[c];
-      pending.views[c] = len ? std::string_view(pending.line).substr(off, len) : std::string_view();
+  auto layoutOf = [&](int32_t lot) -> const LotLayout& {
+    const int32_t type = typeOf(lot);
+    const auto [at, fresh] = layoutOfType.try_emplace(type, layouts.size());
+    if (fresh) {
+      core::LoadLotGraves(lot);
+      loadedType = type;
+      loaded = true;
+      const core::LotGraveLayout& grid = model.LotGraveGrid;
+      LotLayout& layout = layouts.emplace_back();
+      layout.graves = std::min(grid.Cols * grid.Rows, core::kLotGraveSlots);
+      for (const std::string& grave : model.LotGraves) layout.ids.emplace_back(grave);
     }
-    g.AppendRowOfLine(pending.line, pending.views.data(), static_cast<int32_t>(pending.views.size()), g.RowHeight(5));
-    pending.g = nullptr;
-  };
-  auto put = [&pending](core::TableGrid& g, int32_t row, int32_t col, std::string_view value) {
-    if (col <= 1 || col >= g.Cols()) return;
-    if (pending.g == &g && row == g.Rows()) pending.Put(static_cast<size_t>(col), value);
-    else g.SetText(row, col, value);
-  };
-  // The row number the row's cells go to.
-  auto newRow = [&pending, &flush](core::TableGrid& g) -> int32_t {
-    flush();
-    if (core::GetRowKind(g, g.Rows() - 1) == "x") {
-      core::InsertRow(g, g.Rows() - 1, "D");
-      return g.Rows() - 1;
-    }
-    pending.g = &g;
-    pending.line.clear();
-    pending.at.assign(static_cast<size_t>(g.Cols()), {0, 0});
-    if (g.Cols() > 0) pending.Put(0, "Dxxxxx");
-    if (g.Cols() > 1) {
-      char number[16];
-      const auto [end, ec] = std::to_chars(number, number + sizeof number, g.Rows());
-      (void)ec;
-      pending.Put(1, std::string_view(number, static_cast<size_t>(end - number)));
-    }
-    return g.Rows();
+    return layouts[at->second];
   };
 
   const std::vector<int32_t> lotRows = StructureLotRows();
@@ -165,67 +357,71 @@ SampleRecordsAdded GenerateSampleRecords(int32_t lots, std::mt19937& random) {
     graves.ReserveText(count * 12 * 64);
     comments.ReserveText(count * 48);
   }
+  static constexpr Short kBurial("B"), kOwner("O"), kBought("01/01/1901"), kPrice("100.00"), kStreet("Chinatown"),
+      kCity("San Francisco"), kState("CA"), kZip("54321"), kPhone("(800) 555-5555");
   for (size_t i = 0; i < count; ++i) {
-    // Every row is in its grid before the lot's graves are looked up.
-    flush();
     const int32_t lot = lotRows[i];
-    const std::string& id = model.StrucIds[static_cast<size_t>(lot)];
-    core::LoadLotGraves(lot);
-    const core::LotGraveLayout& layout = model.LotGraveGrid;
-    const int32_t G = std::min(layout.Cols * layout.Rows, core::kLotGraveSlots);
+    const DataText id(model.StrucIds[static_cast<size_t>(lot)]);
+    const LotLayout& layout = layoutOf(lot);
+    const int32_t G = layout.graves;
     int32_t s = d.OneTo(4);
     if (s > G) s = 1;
 
-    const int32_t comment = newRow(comments);
-    put(comments, comment, t.LotcomCols.Lot, id);
-    put(comments, comment, t.LotcomCols.Comment, core::EncodeTableText("Comments for lot number: " + id));
+    commentRows.Start();
+    commentRows.Put(t.LotcomCols.Lot, id);
+    commentRows.Put(t.LotcomCols.Comment,
+                    DataText(core::EncodeTableText("Comments for lot number: " + model.StrucIds[static_cast<size_t>(lot)])));
     ++added.lots;
 
     for (int32_t p = s; p <= G; ++p) {
-      const std::string& grave = model.LotGraves[static_cast<size_t>(p)];
+      const DataText& grave = layout.ids[static_cast<size_t>(p)];
       int32_t w = d.OneTo(99);
       if (w > 96) w = 3;
       if (w > 80) w = 2;
       const int32_t rows = w < 4 ? w : 1;
       ++added.graves;
       for (int32_t j = 1; j <= rows; ++j) {
-        const int32_t row = newRow(graves);
+        graveRows.Start();
         ++added.graveRows;
         // The owner row sits at the middle grave of a lot with an even
         // number of graves and names the lot's first grave.
         if (j == 1 && 2 * p == G) {
           ++added.ownerRows;
-          put(graves, row, c.Typ, "O");
-          put(graves, row, c.Grave, model.LotGraves[1]);
-          put(graves, row, c.PchDate, "01/01/1901");
-          put(graves, row, c.PchPrice, "100.00");
-          put(graves, row, c.Street, "Chinatown");
-          put(graves, row, c.City, "San Francisco");
-          put(graves, row, c.State, "CA");
-          put(graves, row, c.Zip, "54321");
-          put(graves, row, c.Phone, "(800) 555-5555");
+          graveRows.Put(c.Typ, kOwner);
+          graveRows.Put(c.Grave, layout.ids[1]);
+          graveRows.Put(c.PchDate, kBought);
+          graveRows.Put(c.PchPrice, kPrice);
+          graveRows.Put(c.Street, kStreet);
+          graveRows.Put(c.City, kCity);
+          graveRows.Put(c.State, kState);
+          graveRows.Put(c.Zip, kZip);
+          graveRows.Put(c.Phone, kPhone);
         } else {
-          put(graves, row, c.Typ, "B");
-          put(graves, row, c.Grave, grave);
-          int32_t born = 0, died = 0;
-          std::string death = MadeUpDate(d, 1, 10, born);  // drawn birth first
-          put(graves, row, c.BirthDate, std::move(death));
-          death = MadeUpDate(d, 7, 50, died);
-          if (options.ShowBurialDateCol) put(graves, row, c.BurialDate, death);
-          put(graves, row, c.DeathDate, std::move(death));
-          if (options.ShowAgeCol) put(graves, row, c.Age, std::to_string(died - born));
-          put(graves, row, c.Crm, static_cast<int32_t>(d.Rnd() * 8) == 7 ? "x" : "");
-          static constexpr const char* kVet[] = {"", "", "", "", "", "I", "II", "VNM"};
-          put(graves, row, c.Vet, kVet[static_cast<int32_t>(d.Rnd() * 8)]);
-          put(graves, row, c.Fun, kFuneralHomes[d.OneTo(3) - 1]);
+          graveRows.Put(c.Typ, kBurial);
+          graveRows.Put(c.Grave, grave);
+          const MadeUpDate birth(d, 1, 10);  // drawn first
+          graveRows.PutWritten(c.BirthDate, [&](char* out) { return birth.Write(out); });
+          const MadeUpDate death(d, 7, 50);
+          auto writeDeath = [&](char* out) { return death.Write(out); };
+          if (options.ShowBurialDateCol) graveRows.PutWritten(c.BurialDate, writeDeath);
+          graveRows.PutWritten(c.DeathDate, writeDeath);
+          if (options.ShowAgeCol)
+            graveRows.PutWritten(c.Age, [&](char* out) { return WriteNumber(out, death.Year() - birth.Year()); });
+          graveRows.Put(c.Crm, kCremated[static_cast<int32_t>(d.Rnd() * 8) == 7]);
+          graveRows.Put(c.Vet, kVeterans[static_cast<int32_t>(d.Rnd() * 8)]);
+          graveRows.Put(c.Fun, kFuneralHomes[d.OneTo(3) - 1]);
         }
-        put(graves, row, c.First, MadeUpName(d));
-        put(graves, row, c.Last, MadeUpSurname(d));
-        put(graves, row, c.Lot, id);
+        const MadeUpName first(d);
+        graveRows.PutWritten(c.First, [&](char* out) { return first.Write(out); });
+        const MadeUpName last(d);
+        graveRows.PutWritten(c.Last, [&](char* out) { return last.WriteSurname(out); });
+        graveRows.Put(c.Lot, id);
       }
     }
   }
-  flush();
+  graveRows.Flush();
+  commentRows.Flush();
+  if (count > 0 && loaded && loadedType != typeOf(lotRows[count - 1])) core::LoadLotGraves(lotRows[count - 1]);
   return added;
 }
 
