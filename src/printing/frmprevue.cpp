@@ -45,6 +45,7 @@
 #include "printing/logic/preview_state.h"
 #include "printing/logic/printrun_state.h"
 #include "render/drawmap.h"
+#include "render/markers.h"
 #include "render/nameindex_state.h"
 #include "render/request.h"
 #include "settings/frmoptadv.h"
@@ -1006,6 +1007,9 @@ void frmPrevue::RenderPreviewPage(platform::Surface& target, double originX, dou
   render::DrawRequest request(picPrtCpy, p.PreviewDetailLevel, p.PreviewDrawOptions);
   request.MapPreviewActive = true;
   request.MapHeaderText = p.MapHeaderText;
+  // The page is one drawing made in tiles: each marker file and picture is
+  // looked at once for all of them.
+  render::DrawingFileScope files;
   for (int32_t i = 0; i < ny; ++i) {
     for (int32_t j = 0; j < nx; ++j) {
       // Each tile covers whole pixels of the target, so neighbours meet without a seam.
