@@ -640,10 +640,21 @@ struct KeptResolve {
   std::string resolved;
   struct timespec folderTime {};
 };
+// A folder as a round found it.
+struct RoundFolder {
+  std::optional<struct timespec> time;  // its time as first read; nullopt: no such folder
+  int asked = 0;                        // names resolved on the disk in the round
+  // Its names, read once in the round after many were asked for (a drawing
+  // asks for every marker file and picture of the map, in a folder whose
+  // answers may not be kept: one written to in the last moments): each
+  // spelling, and the folded forms as FindNoCase keeps them.
+  bool listed = false;
+  std::unordered_set<std::string> spellings;
+  DirIndex folded;
+};
 struct ResolveRoundState {
   int depth = 0;
-  // The folders' times as first read in the round; nullopt: no such folder.
-  std::unordered_map<std::string, std::optional<struct timespec>> folderTimes;
+  std::unordered_map<std::string, RoundFolder> folders;
   // Answers kept across rounds, by the path asked.
   std::unordered_map<std::string, KeptResolve> kept;
 };
@@ -651,6 +662,27 @@ struct ResolveRoundState {
 thread_local ResolveRoundState gRound;
 // Far more than the files of one cemetery's map.
 constexpr size_t kMaxKeptResolves = 16384;
+// Names of one folder a round resolves on the disk before it lists the
+// folder: a listing costs about as much as this many looks.
+constexpr int kListAfter = 32;
+
+// Resolve from the round's listing of the path's folder, which exists as
+// spelled: the name as spelled, else the lowest spelling of it in another
+// case, else the path unchanged.
+std::string ResolveFromListing(RoundFolder& folder, const std::string& dir, const std::string& path) {
+  if (!folder.listed) {
+    folder.listed = true;
+    ForEachEntry(dir, [&](const std::string& n, bool, bool) {
+      folder.spellings.insert(n);
+      AddName(folder.folded, n);
+      return true;
+    });
+  }
+  const std::string name = FileName(path);
+  if (name.empty() || folder.spellings.count(name)) return path;
+  const auto found = folder.folded.names.find(FoldName(name));
+  return found == folder.folded.names.end() ? path : JoinPath(dir, found->second);
+}
 
 }  // namespace
 
@@ -659,27 +691,28 @@ ResolveRound::ResolveRound() { ++gRound.depth; }
 ResolveRound::~ResolveRound() {
   if (--gRound.depth <= 0) {
     gRound.depth = 0;
-    gRound.folderTimes.clear();
+    gRound.folders.clear();
   }
 }
 
 std::string ResolveInRound(const std::string& path) {
   if (gRound.depth <= 0 || path.empty()) return Resolve(path);
   const std::string dir = ParentDir(path);
-  auto folder = gRound.folderTimes.find(dir);
-  if (folder == gRound.folderTimes.end()) {
+  auto folder = gRound.folders.find(dir);
+  if (folder == gRound.folders.end()) {
     struct stat st;
-    std::optional<struct timespec> time;
-    if (StatOk(DirForOpen(dir), st) && S_ISDIR(st.st_mode)) time = st.st_mtim;
-    folder = gRound.folderTimes.emplace(dir, time).first;
+    RoundFolder found;
+    if (StatOk(DirForOpen(dir), st) && S_ISDIR(st.st_mode)) found.time = st.st_mtim;
+    folder = gRound.folders.emplace(dir, std::move(found)).first;
   }
   // A folder missing as spelled is found by Resolve in another case: its
   // answers depend on more than this folder.
-  if (!folder->second) return Resolve(path);
-  const struct timespec& time = *folder->second;
+  RoundFolder& f = folder->second;
+  if (!f.time) return Resolve(path);
+  const struct timespec time = *f.time;
   const auto it = gRound.kept.find(path);
   if (it != gRound.kept.end() && SameTime(it->second.folderTime, time)) return it->second.resolved;
-  std::string resolved = Resolve(path);
+  std::string resolved = f.listed || ++f.asked > kListAfter ? ResolveFromListing(f, dir, path) : Resolve(path);
   if (Settled(time, Now())) {
     if (gRound.kept.size() >= kMaxKeptResolves && it == gRound.kept.end()) gRound.kept.clear();
     gRound.kept[path] = KeptResolve{resolved, time};
