@@ -337,9 +337,12 @@ int WriteAllFd(int fd, const char* p, size_t n) {
   return 0;
 }
 
-int ReadFd(int fd, std::string& out) {
+// Reads the whole file open at fd; known, when given, is its fstat already
+// made.
+int ReadFd(int fd, std::string& out, const struct stat* known = nullptr) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return errno;
+  if (known) st = *known;
+  else if (::fstat(fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   out.clear();
   // One byte more than the size, so the end shows without growing the buffer.
@@ -981,11 +984,9 @@ int ReadAll(const std::string& path, std::string& bytes) {
   return kOk;
 }
 
-int ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  lines.clear();
-  std::string bytes;
-  int err = ReadAll(path, bytes);
-  if (err) return err;
+namespace {
+// The lines of a file's bytes, as ReadLines gives them.
+void SplitLines(const std::string& bytes, std::vector<std::string>& lines) {
   const char* p = bytes.data();
   const char* end = p + bytes.size();
   size_t count = 0;
@@ -1001,6 +1002,37 @@ int ReadLines(const std::string& path, std::vector<std::string>& lines) {
     }
     p = q;
   }
+}
+}  // namespace
+
+int ReadLines(const std::string& path, std::vector<std::string>& lines) {
+  lines.clear();
+  std::string bytes;
+  int err = ReadAll(path, bytes);
+  if (err) return err;
+  SplitLines(bytes, lines);
+  return kOk;
+}
+
+int ReadLinesAt(const std::string& exactPath, std::vector<std::string>& lines, std::optional<FileIdentity>& identity) {
+  lines.clear();
+  identity.reset();
+  if (exactPath.empty()) return kFileNotFound;
+  if (const int planned = PlannedError(FaultStep::Open, exactPath)) return ErrorFor(planned, exactPath);
+  // Without waiting: a pipe of that name is no file to read.
+  const int fd = ::open(SystemPath(exactPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return ErrorFor(errno, exactPath);
+  struct stat before, after;
+  std::string bytes;
+  int err = ::fstat(fd, &before) != 0 ? errno : !S_ISREG(before.st_mode) ? EISDIR : ReadFd(fd, bytes, &before);
+  if (!err && ::fstat(fd, &after) != 0) err = errno;
+  ::close(fd);
+  if (err) return ErrorFromErrno(err);
+  SplitLines(bytes, lines);
+  // The file read is the one open throughout: one written while it was read
+  // shows a new size or time.
+  const std::optional<FileIdentity> a = IdentityFromStat(before);
+  if (a && a == IdentityFromStat(after)) identity = a;
   return kOk;
 }
 

@@ -212,6 +212,34 @@ TEST_F(FilesTest, ARoundAskingForManyNamesAnswersAsResolveDoes) {
   }
 }
 
+// ReadLinesAt reads a plain file as spelled, with the identity IdentityAt
+// gives it; anything else is no file to read, a pipe without waiting.
+TEST_F(FilesTest, ReadLinesAtReadsAPlainFileAsSpelledWithItsIdentity) {
+  Put("Marks.txt", "a\r\nb\nc");
+  fs::create_directory(P("folder"));
+  ASSERT_EQ(::mkfifo(P("pipe").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    int error;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"Marks.txt", pf::kOk, {"a", "b", "c"}},
+      {"marks.txt", pf::kFileNotFound, {}},
+      {"none.txt", pf::kFileNotFound, {}},
+      {"folder", pf::kPathFileAccess, {}},
+      {"pipe", pf::kPathFileAccess, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines{"left over"};
+    std::optional<pf::FileIdentity> identity;
+    EXPECT_EQ(pf::ReadLinesAt(P(c.name), lines, identity), c.error);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(identity, c.error == pf::kOk ? pf::IdentityAt(P(c.name)) : std::nullopt);
+  }
+}
+
 TEST_F(FilesTest, WildcardsMatchPlainVisibleFilesOfOneFolderOnly) {
   Put("a1.jpg", "");
   Put("B2.JPG", "");
