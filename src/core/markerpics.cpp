@@ -126,17 +126,19 @@ std::shared_ptr<const std::vector<std::string>> KeptMarkerLines(const std::strin
   // folder: inside a drawing's round that is done once while the folder
   // stays as it was.
   const std::string resolved = pf::ResolveInRound(path);
-  const std::optional<pf::FileIdentity> identity = pf::IdentityAt(resolved);
-  if (it != kept.end() && identity && it->second.resolved == resolved && it->second.identity == *identity)
-    return it->second.lines;
+  if (it != kept.end() && it->second.resolved == resolved) {
+    const std::optional<pf::FileIdentity> identity = pf::IdentityAt(resolved);
+    if (identity && it->second.identity == *identity) return it->second.lines;
+  }
   auto lines = std::make_shared<std::vector<std::string>>();
-  if (!identity || pf::ReadLines(resolved, *lines) != 0) {
+  std::optional<pf::FileIdentity> identity;
+  if (pf::ReadLinesAt(resolved, *lines, identity) != 0) {
     if (it != kept.end()) kept.erase(it);
     return nullptr;
   }
-  // A file replaced while it was read is not kept: the next call reads it
+  // A file written while it was read is not kept: the next call reads it
   // again.
-  if (pf::IdentityAt(resolved) == identity) {
+  if (identity) {
     if (kept.size() >= kMaxKeptMarkerFiles && it == kept.end()) kept.clear();
     kept[key] = KeptMarkerFile{*identity, resolved, lines};
   } else if (it != kept.end()) {

@@ -337,9 +337,12 @@ int WriteAllFd(int fd, const char* p, size_t n) {
   return 0;
 }
 
-int ReadFd(int fd, std::string& out) {
+// Reads the whole file open at fd; known, when given, is its fstat already
+// made.
+int ReadFd(int fd, std::string& out, const struct stat* known = nullptr) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return errno;
+  if (known) st = *known;
+  else if (::fstat(fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   out.clear();
   // One byte more than the size, so the end shows without growing the buffer.
@@ -640,10 +643,21 @@ struct KeptResolve {
   std::string resolved;
   struct timespec folderTime {};
 };
+// A folder as a round found it.
+struct RoundFolder {
+  std::optional<struct timespec> time;  // its time as first read; nullopt: no such folder
+  int asked = 0;                        // names resolved on the disk in the round
+  // Its names, read once in the round after many were asked for (a drawing
+  // asks for every marker file and picture of the map, in a folder whose
+  // answers may not be kept: one written to in the last moments): each
+  // spelling, and the folded forms as FindNoCase keeps them.
+  bool listed = false;
+  std::unordered_set<std::string> spellings;
+  DirIndex folded;
+};
 struct ResolveRoundState {
   int depth = 0;
-  // The folders' times as first read in the round; nullopt: no such folder.
-  std::unordered_map<std::string, std::optional<struct timespec>> folderTimes;
+  std::unordered_map<std::string, RoundFolder> folders;
   // Answers kept across rounds, by the path asked.
   std::unordered_map<std::string, KeptResolve> kept;
 };
@@ -651,6 +665,27 @@ struct ResolveRoundState {
 thread_local ResolveRoundState gRound;
 // Far more than the files of one cemetery's map.
 constexpr size_t kMaxKeptResolves = 16384;
+// Names of one folder a round resolves on the disk before it lists the
+// folder: a listing costs about as much as this many looks.
+constexpr int kListAfter = 32;
+
+// Resolve from the round's listing of the path's folder, which exists as
+// spelled: the name as spelled, else the lowest spelling of it in another
+// case, else the path unchanged.
+std::string ResolveFromListing(RoundFolder& folder, const std::string& dir, const std::string& path) {
+  if (!folder.listed) {
+    folder.listed = true;
+    ForEachEntry(dir, [&](const std::string& n, bool, bool) {
+      folder.spellings.insert(n);
+      AddName(folder.folded, n);
+      return true;
+    });
+  }
+  const std::string name = FileName(path);
+  if (name.empty() || folder.spellings.count(name)) return path;
+  const auto found = folder.folded.names.find(FoldName(name));
+  return found == folder.folded.names.end() ? path : JoinPath(dir, found->second);
+}
 
 }  // namespace
 
@@ -659,27 +694,28 @@ ResolveRound::ResolveRound() { ++gRound.depth; }
 ResolveRound::~ResolveRound() {
   if (--gRound.depth <= 0) {
     gRound.depth = 0;
-    gRound.folderTimes.clear();
+    gRound.folders.clear();
   }
 }
 
 std::string ResolveInRound(const std::string& path) {
   if (gRound.depth <= 0 || path.empty()) return Resolve(path);
   const std::string dir = ParentDir(path);
-  auto folder = gRound.folderTimes.find(dir);
-  if (folder == gRound.folderTimes.end()) {
+  auto folder = gRound.folders.find(dir);
+  if (folder == gRound.folders.end()) {
     struct stat st;
-    std::optional<struct timespec> time;
-    if (StatOk(DirForOpen(dir), st) && S_ISDIR(st.st_mode)) time = st.st_mtim;
-    folder = gRound.folderTimes.emplace(dir, time).first;
+    RoundFolder found;
+    if (StatOk(DirForOpen(dir), st) && S_ISDIR(st.st_mode)) found.time = st.st_mtim;
+    folder = gRound.folders.emplace(dir, std::move(found)).first;
   }
   // A folder missing as spelled is found by Resolve in another case: its
   // answers depend on more than this folder.
-  if (!folder->second) return Resolve(path);
-  const struct timespec& time = *folder->second;
+  RoundFolder& f = folder->second;
+  if (!f.time) return Resolve(path);
+  const struct timespec time = *f.time;
   const auto it = gRound.kept.find(path);
   if (it != gRound.kept.end() && SameTime(it->second.folderTime, time)) return it->second.resolved;
-  std::string resolved = Resolve(path);
+  std::string resolved = f.listed || ++f.asked > kListAfter ? ResolveFromListing(f, dir, path) : Resolve(path);
   if (Settled(time, Now())) {
     if (gRound.kept.size() >= kMaxKeptResolves && it == gRound.kept.end()) gRound.kept.clear();
     gRound.kept[path] = KeptResolve{resolved, time};
@@ -948,11 +984,9 @@ int ReadAll(const std::string& path, std::string& bytes) {
   return kOk;
 }
 
-int ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  lines.clear();
-  std::string bytes;
-  int err = ReadAll(path, bytes);
-  if (err) return err;
+namespace {
+// The lines of a file's bytes, as ReadLines gives them.
+void SplitLines(const std::string& bytes, std::vector<std::string>& lines) {
   const char* p = bytes.data();
   const char* end = p + bytes.size();
   size_t count = 0;
@@ -968,6 +1002,37 @@ int ReadLines(const std::string& path, std::vector<std::string>& lines) {
     }
     p = q;
   }
+}
+}  // namespace
+
+int ReadLines(const std::string& path, std::vector<std::string>& lines) {
+  lines.clear();
+  std::string bytes;
+  int err = ReadAll(path, bytes);
+  if (err) return err;
+  SplitLines(bytes, lines);
+  return kOk;
+}
+
+int ReadLinesAt(const std::string& exactPath, std::vector<std::string>& lines, std::optional<FileIdentity>& identity) {
+  lines.clear();
+  identity.reset();
+  if (exactPath.empty()) return kFileNotFound;
+  if (const int planned = PlannedError(FaultStep::Open, exactPath)) return ErrorFor(planned, exactPath);
+  // Without waiting: a pipe of that name is no file to read.
+  const int fd = ::open(SystemPath(exactPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return ErrorFor(errno, exactPath);
+  struct stat before, after;
+  std::string bytes;
+  int err = ::fstat(fd, &before) != 0 ? errno : !S_ISREG(before.st_mode) ? EISDIR : ReadFd(fd, bytes, &before);
+  if (!err && ::fstat(fd, &after) != 0) err = errno;
+  ::close(fd);
+  if (err) return ErrorFromErrno(err);
+  SplitLines(bytes, lines);
+  // The file read is the one open throughout: one written while it was read
+  // shows a new size or time.
+  const std::optional<FileIdentity> a = IdentityFromStat(before);
+  if (a && a == IdentityFromStat(after)) identity = a;
   return kOk;
 }
 

@@ -147,6 +147,11 @@ bool WildcardMatch(const std::string& pattern, const std::string& name);  // cas
 // A final line without a line end is still a line; an empty file has none.
 int ReadLines(const std::string& path, std::vector<std::string>& lines);
 int ReadAll(const std::string& path, std::string& bytes);
+// ReadLines of a plain file at a path exactly as spelled (no search in
+// another case), with the identity of the file read when it stayed the same
+// throughout the read (nullopt when it was written meanwhile): for a caller
+// that keeps the lines and asks IdentityAt later whether they still hold.
+int ReadLinesAt(const std::string& exactPath, std::vector<std::string>& lines, std::optional<FileIdentity>& identity);
 // Whole-file writes through ReplacingFile (below): the old file stays whole
 // until the new one is complete and on disk. flush false: a work file of
 // the program, replaced whole but not flushed (ReplacingFile::Open).

@@ -838,7 +838,7 @@ void ImageSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm
     }
     if (DrawMode() == 13 && w >= 2) {
       const double reach = WidePenReach(w);
-      if (AlreadyPainted(QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach), color)) return;
+      if (AlreadyPainted(a, b, reach, color)) return;
     }
     const QRect bounds = QRectF(a, b).normalized().toAlignedRect().adjusted(-w - 2, -w - 2, w + 2, w + 2);
     const QPen pen = MakePen(color, w, style);
@@ -901,11 +901,13 @@ uchar* ImageSurface::DirectPixels() {
   return image_.bits();
 }
 
-bool ImageSurface::AlreadyPainted(const QRectF& reach, unsigned color) {
-  // The pixels whose centres lie in the box, within the image (a pixel
-  // outside it cannot change).
-  const QRectF box = reach & QRectF(-1, -1, WidthPx() + 2, HeightPx() + 2);
-  if (!std::isfinite(reach.left() + reach.right() + reach.top() + reach.bottom()) || box.isEmpty()) return false;
+bool ImageSurface::AlreadyPainted(QPointF a, QPointF b, double reach, unsigned color) {
+  // The pixels whose centres lie in the box round the reach, within the
+  // image (a pixel outside it cannot change); of those, the ones whose
+  // centres lie within reach of the segment.
+  const QRectF around = QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach);
+  const QRectF box = around & QRectF(-1, -1, WidthPx() + 2, HeightPx() + 2);
+  if (!std::isfinite(a.x() + a.y() + b.x() + b.y() + reach) || box.isEmpty()) return false;
   const int x0 = std::max(0, int(std::ceil(box.left() - 0.5)));
   const int x1 = std::min(WidthPx() - 1, int(std::floor(box.right() - 0.5)));
   const int y0 = std::max(0, int(std::ceil(box.top() - 0.5)));
@@ -915,10 +917,17 @@ bool ImageSurface::AlreadyPainted(const QRectF& reach, unsigned color) {
   if (!bits) return false;
   const QRgb want = 0xFF000000u | ToQColor(color).rgb();
   const qsizetype stride = image_.bytesPerLine();
+  const double dx = b.x() - a.x(), dy = b.y() - a.y(), length2 = dx * dx + dy * dy, reach2 = reach * reach;
   for (int y = y0; y <= y1; ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(bits + y * stride);
-    for (int x = x0; x <= x1; ++x)
-      if (row[x] != want) return false;
+    for (int x = x0; x <= x1; ++x) {
+      if (row[x] == want) continue;
+      // The distance of the pixel's centre from the nearest point of the segment.
+      const double px = x + 0.5 - a.x(), py = y + 0.5 - a.y();
+      const double t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
+      const double ex = px - t * dx, ey = py - t * dy;
+      if (ex * ex + ey * ey <= reach2) return false;
+    }
   }
   return true;
 }
@@ -980,7 +989,7 @@ void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, b
     const bool stroked = style != 5, filled = FillStyle() != 1 && (!arc || closed);
     if ((stroked ? w >= 2 : filled) && (!stroked || !filled || ForeColor() == FillColor())) {
       const double r = std::max(rxPx, ryPx) * kCurveBulge + (stroked ? WidePenReach(w) : kRoundingReach);
-      if (AlreadyPainted(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), stroked ? ForeColor() : FillColor())) return;
+      if (AlreadyPainted(c, c, r, stroked ? ForeColor() : FillColor())) return;
     }
   }
   const QPen pen = style == 5 ? QPen(Qt::NoPen) : MakePen(ForeColor(), w, style);

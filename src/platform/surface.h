@@ -295,11 +295,12 @@ class ImageSurface : public Surface {
   // when the painter's state asks for it to draw.
   uchar* DirectPixels();
   // Whether a figure of one colour drawn in copy mode would leave the image
-  // as it is: every pixel whose centre lies in reach (device positions, a
-  // box holding all the figure can set) already has that colour. A map seen
-  // whole in a small picture draws thousands of figures a pixel or two
-  // across onto the same few pixels. Large boxes are not looked at.
-  bool AlreadyPainted(const QRectF& reach, unsigned color);
+  // as it is: every pixel whose centre lies within reach of the segment a-b
+  // (device positions; a point when a is b), all the figure can set, already
+  // has that colour. A map seen whole in a small picture draws thousands of
+  // figures a pixel or two across onto the same few pixels. Figures reaching
+  // over many pixels are not looked at.
+  bool AlreadyPainted(QPointF a, QPointF b, double reach, unsigned color);
   // Runs paint on the image in copy mode, or on a layer over bounds that is
   // then combined with the image pixel by pixel in the current draw mode.
   template <class F>

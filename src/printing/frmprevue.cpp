@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QMenuBar>
@@ -45,6 +46,7 @@
 #include "printing/logic/preview_state.h"
 #include "printing/logic/printrun_state.h"
 #include "render/drawmap.h"
+#include "render/markers.h"
 #include "render/nameindex_state.h"
 #include "render/request.h"
 #include "settings/frmoptadv.h"
@@ -753,6 +755,18 @@ void frmPrevue::Progress(const std::string& text) {
   core::ShowCenteredText(*progressArea_, text);
 }
 
+namespace {
+// A build longer than this shows its box. A shorter one (a page of most
+// maps) shows its pages without it: the box, and the events it lets through
+// (the whole window painted disabled once more), would cost it as much as
+// a sixth of its drawing.
+constexpr double kLongBuildSeconds = 0.5;
+}  // namespace
+
+bool frmPrevue::LongBuild(const QElapsedTimer& build) {
+  return Preview().LastPageSeconds >= kLongBuildSeconds || build.elapsed() >= qint64(kLongBuildSeconds * 1000);
+}
+
 void frmPrevue::EndProgress() {
   progressArea_.reset();
   delete progress_;
@@ -889,12 +903,14 @@ void frmPrevue::BuildPreview() {
   fraBig->hide();
   SetBusy(true);
   thumbs_.assign(size_t(g.PageCount) + 1, QRectF());
+  QElapsedTimer building;
+  building.start();
 
   for (int32_t r = 0; r < g.PagesDown; ++r) {
     for (int32_t c = 0; c < g.PagesAcross; ++c) {
       const int32_t n = printing::PageNumber(g, r, c);
       if (n == 1) printing::PrintRun().PrintCancelled = 0;
-      Progress("Building page: " + std::to_string(n));
+      if (progress_ || LongBuild(building)) Progress("Building page: " + std::to_string(n));
       EnsurePage(size_t(n));
       const double h = thumbH - LabelGap, w = PrintPageWidth * h / PrintPageHeight;
       const QRectF place(thumbW * c + edge, thumbH * r + edge, w, h);
@@ -916,7 +932,10 @@ void frmPrevue::BuildPreview() {
       printing::LabelSurface surface(nullptr, std::max(1, pic->width()), std::max(1, pic->height()));
       surface.Scale(ox, oy, ox + g.PageW, oy + g.PageH);
       surface.Cls();
+      QElapsedTimer page;
+      page.start();
       RenderPreviewPage(surface, ox, oy, g.PageW, g.PageH);
+      p.LastPageSeconds = double(page.nsecsElapsed()) / 1e9;
       views_[size_t(n)] = {ox, oy, g.PageW, g.PageH, surface.WidthPx(), surface.HeightPx()};
       if (n == 1) {
         g.ThumbMarginX = int32_t(core::RoundHalfEven(w * g.MarginX / g.PageW));
@@ -1006,6 +1025,9 @@ void frmPrevue::RenderPreviewPage(platform::Surface& target, double originX, dou
   render::DrawRequest request(picPrtCpy, p.PreviewDetailLevel, p.PreviewDrawOptions);
   request.MapPreviewActive = true;
   request.MapHeaderText = p.MapHeaderText;
+  // The page is one drawing made in tiles: each marker file and picture is
+  // looked at once for all of them.
+  render::DrawingFileScope files;
   for (int32_t i = 0; i < ny; ++i) {
     for (int32_t j = 0; j < nx; ++j) {
       // Each tile covers whole pixels of the target, so neighbours meet without a seam.

@@ -52,6 +52,8 @@ struct ViewScale {
 
 }  // namespace printing
 
+class QElapsedTimer;
+
 class frmPrevue : public QMainWindow {
   Q_OBJECT
  public:
@@ -171,6 +173,8 @@ class frmPrevue : public QMainWindow {
   QWidget* Caller() const;
   void Progress(const std::string& text);
   void EndProgress();
+  // Whether a build shows its progress box before its next page.
+  static bool LongBuild(const QElapsedTimer& build);
   void SetBusy(bool busy);
 
   bool activated_ = false;

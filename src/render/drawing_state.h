@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/markerpics.h"
+#include "platform/files.h"
 #include "render/request.h"
 
 namespace render {
@@ -37,6 +38,9 @@ struct DrawingFiles {
   // Marker lines by file path; null: the block has no marker file.
   std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>> MarkerLines;
   std::optional<core::PicDirListing> PicDirNames;  // PicDir, listed at the first use
+  // The identities of the picture files shown (render/mappictures.h), by
+  // path; nullopt: no such file.
+  std::unordered_map<std::string, std::optional<platform::files::FileIdentity>> PictureFiles;
 };
 // The pen of map drawing, as SavePen keeps it.
 struct MapPen {

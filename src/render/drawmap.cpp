@@ -86,14 +86,20 @@ bool RecordInView(float x, float y, float w, float h) {
   const platform::Surface* t = DrawTarget();
   if (!t) return false;
   const double angle = Drawing().RotationAngle;
-  const MapPoint c[4] = {RotatePoint(x, y, angle), RotatePoint(x + w, y, angle), RotatePoint(x, y + h, angle),
-                         RotatePoint(x + w, y + h, angle)};
-  float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
-  for (const MapPoint& p : c) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
+  // Unturned, the corners are the box's own (a map walk asks this of every
+  // block and lot, in every tile of a page).
+  float minX = std::min(x, x + w), maxX = std::max(x, x + w), minY = std::min(y, y + h), maxY = std::max(y, y + h);
+  if (angle != 0) {
+    const MapPoint c[4] = {RotatePoint(x, y, angle), RotatePoint(x + w, y, angle), RotatePoint(x, y + h, angle),
+                           RotatePoint(x + w, y + h, angle)};
+    minX = maxX = c[0].x;
+    minY = maxY = c[0].y;
+    for (const MapPoint& p : c) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
   }
   // A scale may run right to left or bottom to top.
   const double l = std::min(t->ScaleLeft(), t->ScaleLeft() + t->ScaleWidth());

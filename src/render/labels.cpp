@@ -65,12 +65,12 @@ struct FitKey {
   float height, width;
   bool bold, italic;
   double surfaceHeight, scaleHeight, scaleWidth, widthPx, tppY, twipsPerPoint;
-  bool operator<(const FitKey& o) const {
-    return std::tie(sample, font, height, width, bold, italic, surfaceHeight, scaleHeight,
-                    scaleWidth, widthPx, tppY, twipsPerPoint) <
-           std::tie(o.sample, o.font, o.height, o.width, o.bold, o.italic, o.surfaceHeight,
-                    o.scaleHeight, o.scaleWidth, o.widthPx, o.tppY, o.twipsPerPoint);
+  auto Tied() const {
+    return std::tie(sample, font, height, width, bold, italic, surfaceHeight, scaleHeight, scaleWidth, widthPx,
+                    tppY, twipsPerPoint);
   }
+  bool operator<(const FitKey& o) const { return Tied() < o.Tied(); }
+  bool operator==(const FitKey& o) const { return Tied() == o.Tied(); }
 };
 
 // The heights texts were fitted to: a map fits the same lot number into
@@ -78,6 +78,17 @@ struct FitKey {
 std::map<FitKey, float>& FittedHeights() {
   static std::map<FitKey, float> fitted;
   return fitted;
+}
+
+// The fit used last: the lots of a block ask for the same one, lot after lot.
+struct LastFit {
+  FitKey key;
+  float height = 0;
+  bool valid = false;
+};
+LastFit& LastFitted() {
+  static LastFit last;
+  return last;
 }
 
 }  // namespace
@@ -100,9 +111,15 @@ double FitTextHeight(float height, float width, const std::string& sample) {
              double(t->WidthPx()),
              t->TwipsPerPixelY(),
              twipsPerPoint};
+  LastFit& last = LastFitted();
+  if (last.valid && last.key == key) {
+    SetTextHeight(last.height);
+    return t->FontSize();
+  }
   auto& fitted = FittedHeights();
   if (auto it = fitted.find(key); it != fitted.end()) {
     // The fit's last step again: the font of the height found.
+    last = LastFit{key, it->second, true};
     SetTextHeight(it->second);
     return t->FontSize();
   }

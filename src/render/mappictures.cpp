@@ -10,6 +10,7 @@
 
 #include "core/state_reset.h"
 #include "platform/files.h"
+#include "render/drawing_state.h"
 
 namespace render {
 namespace {
@@ -64,12 +65,29 @@ QImage Decode(const QByteArray& bytes, QSize shown) {
   return reader.read();
 }
 
+// The file's identity, looked at once in a drawing's file scope (a page
+// drawn in tiles shows each picture record in every tile) and at every call
+// outside one. A look after a read replaces what the scope holds.
+std::optional<pf::FileIdentity> IdentityInDrawing(const std::string& path) {
+  DrawingFiles& files = Drawing().DrawingFileCache;
+  if (files.Depth <= 0) return pf::IdentityOf(path);
+  auto it = files.PictureFiles.find(path);
+  if (it == files.PictureFiles.end()) it = files.PictureFiles.emplace(path, pf::IdentityOf(path)).first;
+  return it->second;
+}
+std::optional<pf::FileIdentity> LookAgain(const std::string& path) {
+  std::optional<pf::FileIdentity> identity = pf::IdentityOf(path);
+  DrawingFiles& files = Drawing().DrawingFileCache;
+  if (files.Depth > 0) files.PictureFiles[path] = identity;
+  return identity;
+}
+
 }  // namespace
 
 QImage DecodedMapPicture(const std::string& path, QSize shown) {
   KeptPictures& kept = Kept();
   const std::string key = path + "|" + std::to_string(shown.width()) + "x" + std::to_string(shown.height());
-  const std::optional<pf::FileIdentity> identity = pf::IdentityOf(path);
+  const std::optional<pf::FileIdentity> identity = IdentityInDrawing(path);
   const auto found = kept.index.find(key);
   if (found != kept.index.end()) {
     if (identity && found->second->identity == *identity) {
@@ -90,7 +108,7 @@ QImage DecodedMapPicture(const std::string& path, QSize shown) {
   // A file replaced while it was read is not kept: the next drawing reads
   // it again.
   const size_t bytesTaken = size_t(picture.sizeInBytes()) + kEntryBytes;
-  if (pf::IdentityOf(path) != identity || bytesTaken > kept.budget) return picture;
+  if (LookAgain(path) != identity || bytesTaken > kept.budget) return picture;
   kept.FitInto(kept.budget - bytesTaken);
   kept.order.push_front(KeptPicture{key, *identity, picture, bytesTaken});
   kept.index[key] = kept.order.begin();

@@ -5,7 +5,8 @@
 // cost of such a drawing. A picture is decoded again when its file changed
 // (another device, inode, size or modification time) or when it is shown at
 // another size. The kept pictures take at most a budget of bytes
-// (kMapPictureBudget); the one used longest ago goes first.
+// (kMapPictureBudget); the one used longest ago goes first. Inside a
+// drawing's file scope (render/markers.h) a file is looked at once.
 #include <QImage>
 #include <QSize>
 #include <cstddef>

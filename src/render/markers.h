@@ -22,10 +22,11 @@
 namespace render {
 
 // Keeps the files a drawing reads again and again from their first read to
-// the end of the drawing: each block's marker file and the picture folder's
-// names. DrawMap holds one for the whole walk; scopes nest. Outside a scope
-// every read goes to the disk, so a search after a marker file changed
-// finds the change.
+// the end of the drawing: each block's marker file, the picture folder's
+// names and the state of each picture record's file. DrawMap holds one for
+// the whole walk, a preview page one for all its tiles; scopes nest.
+// Outside a scope every read goes to the disk, so a search after a marker
+// file changed finds the change.
 class DrawingFileScope {
  public:
   DrawingFileScope();

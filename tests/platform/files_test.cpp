@@ -170,6 +170,76 @@ TEST_F(FilesTest, RoundsResolveAsResolveDoesAndSeeTheNextChange) {
   EXPECT_EQ(pf::ResolveInRound(P("w/mrk-b1.txt")), P("w/mrk-b1.txt"));
 }
 
+// A round that asks for many names of one folder (a drawing, for every
+// marker file of the map) reads the folder's names once, and answers as
+// Resolve does: the name as spelled, the lowest spelling in another case, or
+// the path unchanged; a file added, removed or renamed in the folder shows
+// at the next round, whether the folder's time has settled or not.
+TEST_F(FilesTest, ARoundAskingForManyNamesAnswersAsResolveDoes) {
+  fs::create_directory(P("w"));
+  std::vector<std::string> asked;
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = "mrk-b" + std::to_string(i) + ".txt";
+    if (i % 3 == 0) Put("w/" + n, "a");                         // as asked
+    if (i % 3 == 1) Put("w/" + platform::UpperCase(n), "a");  // in another case
+    asked.push_back(P("w/" + n));                              // every third missing
+  }
+  // The names the steps change come late in a round, after the listing.
+  Put("w/Mrk-B40.TXT", "b");  // two spellings of one name: the lowest wins
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  int changes = 0;
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"as found", [] {}},
+      {"a file added", [&] { Put("w/mrk-b41.txt", "c"); }},
+      {"a file removed", [&] { fs::remove(P("w/mrk-b42.txt")); }},
+      {"a file renamed to another case", [&] { fs::rename(P("w/mrk-b45.txt"), P("w/MRK-B45.txt")); }},
+      {"a spelling of two removed", [&] { fs::remove(P("w/MRK-B40.TXT")); }},
+  };
+  for (bool settled : {true, false}) {
+    for (const auto& [what, change] : steps) {
+      SCOPED_TRACE(std::string(what) + (settled ? ", settled" : ", recent"));
+      change();
+      if (settled) fs::last_write_time(P("w"), old + std::chrono::seconds(++changes));
+      for (int round = 0; round < 2; ++round) {
+        pf::ResolveRound r;
+        for (const std::string& path : asked) EXPECT_EQ(pf::ResolveInRound(path), pf::Resolve(path)) << path;
+      }
+    }
+    Put("w/MRK-B40.TXT", "a");
+    fs::remove(P("w/mrk-b41.txt"));
+    Put("w/mrk-b42.txt", "a");
+    fs::rename(P("w/MRK-B45.txt"), P("w/mrk-b45.txt"));
+  }
+}
+
+// ReadLinesAt reads a plain file as spelled, with the identity IdentityAt
+// gives it; anything else is no file to read, a pipe without waiting.
+TEST_F(FilesTest, ReadLinesAtReadsAPlainFileAsSpelledWithItsIdentity) {
+  Put("Marks.txt", "a\r\nb\nc");
+  fs::create_directory(P("folder"));
+  ASSERT_EQ(::mkfifo(P("pipe").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    int error;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"Marks.txt", pf::kOk, {"a", "b", "c"}},
+      {"marks.txt", pf::kFileNotFound, {}},
+      {"none.txt", pf::kFileNotFound, {}},
+      {"folder", pf::kPathFileAccess, {}},
+      {"pipe", pf::kPathFileAccess, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines{"left over"};
+    std::optional<pf::FileIdentity> identity;
+    EXPECT_EQ(pf::ReadLinesAt(P(c.name), lines, identity), c.error);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(identity, c.error == pf::kOk ? pf::IdentityAt(P(c.name)) : std::nullopt);
+  }
+}
+
 TEST_F(FilesTest, WildcardsMatchPlainVisibleFilesOfOneFolderOnly) {
   Put("a1.jpg", "");
   Put("B2.JPG", "");

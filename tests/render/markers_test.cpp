@@ -377,4 +377,46 @@ TEST_F(MarkerTest, KeptMarkerFilesSeeEveryWriterAtTheNextDrawing) {
   EXPECT_EQ(drawing(), 129);
 }
 
+// A drawing asks for the marker file of every block of the map: a file
+// another program adds, removes or writes in another case between two
+// drawings is seen at the next one.
+TEST_F(MarkerTest, MarkerFilesAddedOrRemovedBetweenDrawingsAreSeen) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 60; ++i) ids.push_back("K" + std::to_string(i));
+  auto put = [&](const std::string& name, int lines) {
+    std::ofstream out(root + "/" + name, std::ios::binary | std::ios::trunc);
+    for (int k = 0; k < lines; ++k) out << "STONE,," << k << ",40,\r\n";
+  };
+  // Each block's marker count as a drawing reads it; -1 for no file.
+  auto drawing = [&] {
+    render::DrawingFileScope scope;
+    std::vector<int> counts;
+    for (const std::string& id : ids) {
+      const auto lines = render::MarkerLinesOf(id);
+      counts.push_back(lines ? int(lines->size()) : -1);
+    }
+    return counts;
+  };
+  std::vector<int> want(ids.size(), -1);
+  for (size_t i = 0; i < ids.size(); i += 2) {
+    put("mrk-" + ids[i] + ".TXT", 1);
+    want[i] = 1;
+  }
+  EXPECT_EQ(drawing(), want);
+  EXPECT_EQ(drawing(), want);
+  // Early and late in a drawing: before and after it lists the folder.
+  for (const size_t i : {size_t(1), size_t(51)}) {
+    put("mrk-" + ids[i] + ".TXT", 2);
+    want[i] = 2;
+    std::filesystem::remove(root + "/mrk-" + ids[i - 1] + ".TXT");
+    want[i - 1] = -1;
+    put("MRK-" + ids[i + 2] + ".TXT", 3);
+    want[i + 2] = 3;
+  }
+  EXPECT_EQ(drawing(), want) << "added, removed, and added in upper case";
+  std::filesystem::remove(root + "/mrk-K51.TXT");
+  want[51] = -1;
+  EXPECT_EQ(drawing(), want) << "removed again";
+}
+
 }  // namespace

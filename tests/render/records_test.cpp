@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "core/options_state.h"
 #include "core/startup_state.h"
@@ -19,6 +21,7 @@
 #include "render/drawing_state.h"
 #include "render/drawmap.h"
 #include "render/mappictures.h"
+#include "render/markers.h"
 #include "support/struc_fixture.h"
 
 using platform::ImageSurface;
@@ -137,6 +140,55 @@ TEST_F(RecordsTest, KeptPicturesFollowTheirFile) {
   RecordingSurface rec(400, 400);
   Draw(rec, s_->map);
   EXPECT_EQ(Texts(rec), (std::vector<std::string>{"NO PICTURE"}));
+}
+
+// A page drawn in tiles is one drawing: inside one file scope each picture
+// file is looked at once, however many tiles show its record; a picture
+// added, replaced whole or removed meanwhile shows at the next drawing.
+TEST_F(RecordsTest, APictureFileIsLookedAtOncePerDrawing) {
+  namespace fs = std::filesystem;
+  const fs::path file = work_.path().toStdString() + "/wchpikP2.jpg";
+  const int32_t blk = Add("BLK", "A", s_->map, "", 0, 0, 400, 400);
+  Add("PIK", "P2", blk, "", 10, 10, 200, 100);
+  auto save = [&](QColor colour) {
+    QImage pic(40, 40, QImage::Format_RGB32);
+    pic.fill(colour);
+    const fs::path aside = file.string() + ".new";
+    ASSERT_TRUE(pic.save(QString::fromStdString(aside.string()), "PNG"));
+    fs::rename(aside, file);
+  };
+  // What the record shows in a drawing: its picture's colour, or its notice.
+  auto shown = [&]() -> std::string {
+    ImageSurface img(400, 400);
+    Draw(img, s_->map);
+    RecordingSurface rec(400, 400);
+    Draw(rec, s_->map);
+    if (!Texts(rec).empty()) return Texts(rec).front();
+    for (QColor c : {QColor(Qt::red), QColor(Qt::green)})
+      if (Near(img.Pixel(110, 60), c)) return c.name().toStdString();
+    return "another picture";
+  };
+  const std::string red = QColor(Qt::red).name().toStdString(), green = QColor(Qt::green).name().toStdString();
+  struct Step {
+    const char* change;
+    std::function<void()> make;
+    std::string before, after;  // shown in the drawing under way, and in the next
+  };
+  const Step steps[] = {
+      {"added", [&] { save(Qt::red); }, "NO PICTURE", red},
+      {"replaced whole", [&] { save(Qt::green); }, red, green},
+      {"removed", [&] { fs::remove(file); }, green, "NO PICTURE"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    {
+      render::DrawingFileScope page;
+      EXPECT_EQ(shown(), step.before);
+      step.make();
+      EXPECT_EQ(shown(), step.before) << "another tile of the same drawing";
+    }
+    EXPECT_EQ(shown(), step.after) << "the next drawing";
+  }
 }
 
 // The kept pictures stay within their budget, the one used longest ago

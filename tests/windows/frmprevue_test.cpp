@@ -35,6 +35,7 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "mainwindow/frm1.h"
+#include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/printer.h"
@@ -260,6 +261,31 @@ TEST_F(MapPreview, NamesWithDimensionsDrawAtTheGraveLevel) {
   w->mnuLotMap->trigger();
   w->optBlocks->setChecked(true);
   EXPECT_EQ(printing::Preview().PreviewDetailLevel, "lot");
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A build shows its progress box only when it is long: after a page as slow
+// as the last one was, from its first page on; a quick one shows its pages
+// without it.
+TEST_F(MapPreview, OnlyALongBuildShowsItsProgressBox) {
+  frmPrevue* w = Open();
+  struct Case {
+    double lastPageSeconds;
+    bool boxed;
+  };
+  for (const Case c : {Case{0, false}, Case{5, true}, Case{0.01, false}}) {
+    SCOPED_TRACE(c.lastPageSeconds);
+    bool boxed = !c.boxed;
+    w->PageDrawn = [&](int32_t n) {
+      if (n == 1) boxed = w->findChild<dlgPrintInfo*>() != nullptr;
+    };
+    printing::Preview().LastPageSeconds = c.lastPageSeconds;
+    w->cmdFullSizePrevu->click();
+    EXPECT_EQ(boxed, c.boxed);
+    EXPECT_EQ(w->findChild<dlgPrintInfo*>(), nullptr) << "the box goes with the build";
+    EXPECT_GT(printing::Preview().LastPageSeconds, 0.0);
+  }
+  w->PageDrawn = nullptr;
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

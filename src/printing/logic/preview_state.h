@@ -16,6 +16,9 @@ struct MapPreviewState {
   std::string MapHeaderText;            // printed in the band of the HDR record
   int MapPreviewActive = 0;             // -1 while the preview is open
   PreviewPageGrid PageGrid;
+  // How long the last page a build drew took, in seconds of the wall clock:
+  // a build after a slow page shows its progress box from the first page.
+  double LastPageSeconds = 0;
 
   void reset() { *this = MapPreviewState(); }
 };
