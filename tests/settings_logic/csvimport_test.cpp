@@ -149,7 +149,7 @@ TEST(CsvRead, RandomBytesNeverBreakTheReader) {
 }
 
 // The import reads its file straight into the table grid; it must be the
-// grid of the rows ReadCsv gives, whatever rows lend it their room.
+// grid of the rows ReadCsv gives.
 TEST(CsvRead, TheImportGridIsTheGridOfTheReadRows) {
   std::mt19937 random(11);
   std::vector<std::string> files = {"a,b\n", " x , y \r\n\r\n , ,\nz", "\"q, r\",\" s \"\rt_u,v\n", "a,\"b", "", ",\n"};
@@ -163,11 +163,8 @@ TEST(CsvRead, TheImportGridIsTheGridOfTheReadRows) {
     files.push_back(bytes);
   }
   for (const std::string& bytes : files) {
-    // Rows of another table lend their room: of any length, with any text.
-    Rows storage(random() % 4);
-    for (auto& row : storage) row.assign(random() % 40, std::string(random() % 30, 'k'));
     settings::CsvTable info;
-    const core::TableGrid g = settings::CsvImportGrid(bytes, "import", storage, info);
+    const core::TableGrid g = settings::CsvImportGrid(bytes, "import", info);
     settings::CsvTable read = settings::ReadCsv(bytes);
     EXPECT_EQ(info.error, read.error) << bytes;
     EXPECT_EQ(info.columns, read.columns) << bytes;

@@ -568,10 +568,6 @@ core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableNa
   return ImportGrid(values, csv.columns, tableName);
 }
 
-core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableName,
-                              std::vector<std::vector<std::string>>&, CsvTable& csv) {
-  return CsvImportGrid(bytes, tableName, csv);
-}
 
 std::string CutColumnsNote(const CsvTable& csv) {
   if (csv.firstCutLine == 0) return std::string();

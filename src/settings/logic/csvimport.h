@@ -52,10 +52,6 @@ core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName);
 // gets the counts and the error of the read, without the rows; with an
 // error the grid means nothing.
 core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableName, CsvTable& csv);
-// The same for a caller that offers the rows of a table no longer needed
-// for room: the values need none of it, and `storage` is left as it is.
-core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableName,
-                              std::vector<std::vector<std::string>>& storage, CsvTable& csv);
 
 // The note for a file whose longest record had more than kMaxTableColumns
 // fields; "" when none was cut.
