@@ -407,7 +407,10 @@ void frmUpdate::cmdDateHelp_Click() { platform::ShowHelp(core::StartUpValues().H
 
 void frmUpdate::HideRecordForm() {
   FormShowing = 0;
-  if (isVisible()) done(QDialog::Accepted);
+  // Hiding ends exec() as done() would. done() also closes the dialog's
+  // native window, which Qt then destroys, and every showing had to create
+  // it and its children's again; nothing listens for finished().
+  if (isVisible()) setResult(QDialog::Accepted);
   hide();
 }
 

@@ -437,27 +437,50 @@ bool FlexGrid::ColIsVisible(int32_t col) const {
 }
 
 void FlexGrid::SetCellColors(int32_t row, int32_t col1, int32_t col2, unsigned back, unsigned fore) {
+  // Only cells whose colours really change are repainted; a cell cleared
+  // since the last check is compared when the check runs (FlushClearedColors).
+  int32_t first = -1, last = -1;
   for (int32_t c = std::max(col1, 0); c <= col2; ++c) {
+    const uint64_t key = CellKey(row, c);
+    const std::pair<unsigned, unsigned> was = model_->Color(row, c);
     if (back == 0 && fore == 0)
-      model_->colors.erase(CellKey(row, c));
+      model_->colors.erase(key);
     else
-      model_->colors[CellKey(row, c)] = {back, fore};
+      model_->colors[key] = {back, fore};
+    if (was == std::pair<unsigned, unsigned>{back, fore} || clearedColors_.count(key)) continue;
+    if (first < 0) first = c;
+    last = c;
   }
-  model_->RowChanged(ViewRowOf(row), col1, col2, {Qt::BackgroundRole, Qt::ForegroundRole});
+  if (first >= 0) model_->RowChanged(ViewRowOf(row), first, last, {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 unsigned FlexGrid::CellBackColor(int32_t row, int32_t col) const { return model_->Color(row, col).first; }
 unsigned FlexGrid::CellForeColor(int32_t row, int32_t col) const { return model_->Color(row, col).second; }
 
 void FlexGrid::ClearCellColors() {
-  // Only the rows that had a colour change.
-  std::vector<int32_t> rows;
-  rows.reserve(model_->colors.size());
-  for (const auto& cell : model_->colors) rows.push_back(static_cast<int32_t>(cell.first >> 32));
+  // A load clears the colours and sets most of them straight back: the cells
+  // are compared with what they showed once the event loop runs again, and
+  // only those whose colours changed are repainted. A repaint waits for the
+  // event loop anyway.
+  if (model_->colors.empty()) return;
+  for (const auto& cell : model_->colors) clearedColors_.emplace(cell.first, cell.second);
   model_->colors.clear();
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  for (int32_t r : rows) model_->RowChanged(ViewRowOf(r), 0, model_->cols - 1, {Qt::BackgroundRole, Qt::ForegroundRole});
+  if (colorCheckQueued_) return;
+  colorCheckQueued_ = true;
+  QTimer::singleShot(0, this, [this] { FlushClearedColors(); });
+}
+
+void FlexGrid::FlushClearedColors() {
+  colorCheckQueued_ = false;
+  std::vector<std::pair<int32_t, int32_t>> changed;
+  for (const auto& [key, shown] : clearedColors_) {
+    const auto r = static_cast<int32_t>(key >> 32);
+    const auto c = static_cast<int32_t>(key & 0xFFFFFFFFu);
+    if (model_->Color(r, c) != shown) changed.emplace_back(r, c);
+  }
+  clearedColors_.clear();
+  for (const auto& [r, c] : changed)
+    model_->RowChanged(ViewRowOf(r), c, c, {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 bool FlexGrid::viewportEvent(QEvent* e) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gridcontrol.h"
@@ -68,6 +69,9 @@ class FlexGrid : public QTableView, public GridControl {
   // texts differ from what they showed, and the header when its texts did.
   void RepaintChanges();
   void ForgetShownIfStale(bool header);
+  // Repaints the cells cleared by ClearCellColors whose colours are not the
+  // ones they showed.
+  void FlushClearedColors();
 
   FlexGridModel* model_;
   bool redraw_ = true;
@@ -83,6 +87,10 @@ class FlexGrid : public QTableView, public GridControl {
   uint64_t shownColumns_ = 0;
   QStringList shownHead_;
   bool headKnown_ = false;
+  // Cells whose colours were cleared since the last FlushClearedColors, with
+  // the colours they showed, and whether that check is on its way.
+  std::unordered_map<uint64_t, std::pair<unsigned, unsigned>> clearedColors_;
+  bool colorCheckQueued_ = false;
 };
 
 }  // namespace platform

@@ -218,6 +218,73 @@ TEST_F(FlexGridTest, AReloadRepaintsTheRowsWhoseTextsChangedAndTheHeaderWhenItsT
   EXPECT_EQ(Role(g, g.ViewRowOf(14), 2, Qt::DisplayRole).toString(), "14:2");
 }
 
+// Colours set or cleared repaint the cells whose colours really changed,
+// however the change was made; a clear with the same colours set straight
+// back (as a load marks its row again) repaints nothing.
+TEST_F(FlexGridTest, CellColoursRepaintOnlyTheCellsWhoseColoursChanged) {
+  auto src = std::make_shared<CountingSource>(60, 6);
+  FlexGrid g;
+  g.SetSource(src);
+  Show(g);
+  PaintLog rows(g.viewport());
+  auto cellRect = [&](int32_t row, int32_t col) { return g.visualRect(g.model()->index(g.ViewRowOf(row), col)); };
+  auto mark = [&] {
+    g.SetCellColors(10, 2, 3, 0xC0C0C0, 0);
+    g.SetCellColors(10, 4, 5, 0xA096FA, 0x0000FF);
+  };
+  // The check of cleared colours runs from the event loop, then the paints
+  // it asks for.
+  auto settle = [] {
+    QApplication::processEvents();
+    QApplication::processEvents();
+  };
+  mark();
+  settle();
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::pair<int32_t, int32_t>> repainted;  // the cells (row, column) repainted
+  } const cases[] = {
+      {"the same colours set again", mark, {}},
+      {"cleared and set straight back", [&] { g.ClearCellColors(); mark(); }, {}},
+      {"cleared and set back but one cell", [&] {
+         g.ClearCellColors();
+         mark();
+         g.SetCellColors(10, 5, 5, 0xC0C0C0, 0x00FF00);
+       }, {{10, 5}}},
+      {"cleared and another row marked", [&] {
+         g.ClearCellColors();
+         g.SetCellColors(12, 3, 3, 0xC0C0C0, 0);
+       }, {{10, 2}, {10, 3}, {10, 4}, {10, 5}, {12, 3}}},
+      {"more cells of a marked row", [&] { g.SetCellColors(12, 2, 4, 0xC0C0C0, 0); }, {{12, 2}, {12, 4}}},
+      {"cleared twice", [&] {
+         g.ClearCellColors();
+         g.ClearCellColors();
+       }, {{12, 2}, {12, 3}, {12, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rows.Clear();
+    c.change();
+    settle();
+    QRegion expected;
+    for (const auto& [r, col] : c.repainted) expected += cellRect(r, col);
+    // Qt may widen what it repaints to the cells' row and its grid lines;
+    // no other row is repainted and every changed cell is.
+    EXPECT_TRUE((expected - rows.painted).isEmpty());
+    QRegion rowsOfCells;
+    for (const auto& [r, col] : c.repainted)
+      rowsOfCells += QRect(0, cellRect(r, col).y(), g.viewport()->width(), cellRect(r, col).height()).adjusted(0, -2, 0, 2);
+    EXPECT_TRUE((rows.painted - rowsOfCells).isEmpty());
+    if (c.repainted.empty()) {
+      EXPECT_EQ(rows.paints, 0);
+    }
+  }
+  EXPECT_EQ(g.CellBackColor(12, 3), 0u);
+  EXPECT_FALSE(Role(g, g.ViewRowOf(12), 3, Qt::BackgroundRole).isValid());
+}
+
 TEST_F(FlexGridTest, HiddenRowsAndColumnsAndTheHeaderLines) {
   auto src = std::make_shared<CountingSource>(10, 5);
   src->heights_[9] = 0;
