@@ -359,6 +359,32 @@ int ReadFd(int fd, std::string& out) {
   return 0;
 }
 
+int ReadFdInto(int fd, const std::function<char*(size_t)>& room, size_t& size) {
+  size = 0;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  // One byte more than the size, so the end shows without asking for more.
+  size_t want = size_t(st.st_size > 0 ? st.st_size : 0) + 1;
+  char* p = room(want);
+  size_t have = 0;
+  for (;;) {
+    if (have == want) {
+      want = want < 4096 ? 4096 : want * 2;
+      p = room(want);
+    }
+    ssize_t r = ::read(fd, p + have, want - have);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) break;
+    have += size_t(r);
+  }
+  size = have;
+  return 0;
+}
+
 void SyncDir(const std::string& dir) {
   int fd = ::open(SystemPath(DirForOpen(dir)).c_str(), O_RDONLY | O_DIRECTORY);
   if (fd >= 0) {
@@ -943,6 +969,21 @@ int ReadAll(const std::string& path, std::string& bytes) {
   ::close(fd);
   if (err) {
     bytes.clear();
+    return ErrorFromErrno(err);
+  }
+  return kOk;
+}
+
+int ReadAllInto(const std::string& path, const std::function<char*(size_t)>& room, size_t& size) {
+  size = 0;
+  std::string p = Resolve(path);
+  if (const int planned = PlannedError(FaultStep::Open, p)) return ErrorFor(planned, p);
+  int fd = ::open(SystemPath(p).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrorFor(errno, p);
+  int err = ReadFdInto(fd, room, size);
+  ::close(fd);
+  if (err) {
+    size = 0;
     return ErrorFromErrno(err);
   }
   return kOk;

@@ -147,6 +147,13 @@ bool WildcardMatch(const std::string& pattern, const std::string& name);  // cas
 // A final line without a line end is still a line; an empty file has none.
 int ReadLines(const std::string& path, std::vector<std::string>& lines);
 int ReadAll(const std::string& path, std::string& bytes);
+// ReadAll into memory the caller keeps, so the bytes can stay where they
+// land (a table load reads its text file straight into the grid's text,
+// not zeroed first): room(n) gives a block of at least n bytes, and is
+// asked again for more (the bytes read kept, as a realloc keeps them)
+// should the file be longer than its size said. size: the bytes read, 0
+// after an error.
+int ReadAllInto(const std::string& path, const std::function<char*(size_t)>& room, size_t& size);
 // Whole-file writes through ReplacingFile (below): the old file stays whole
 // until the new one is complete and on disk. flush false: a work file of
 // the program, replaced whole but not flushed (ReplacingFile::Open).
