@@ -570,8 +570,21 @@ class TextFileRows {
       afterSeparator = (separators >> 63) != 0;
       const uint64_t special = bits.lineEnds | bits.marks | edgeBlanks;
       if (!special) {
-        // The common block: commas only, all of the line under way.
-        for (uint64_t m = bits.commas; m; m &= m - 1) ends_[++commas_] = static_cast<uint32_t>(at + __builtin_ctzll(m));
+        // The common block: commas only, all of the line under way. They
+        // are stored eight at a time, each slot kept only when there was a
+        // comma for it (a loop a comma costs a mispredicted exit a block).
+        uint32_t* out = ends_ + commas_ + 1;
+        const uint32_t* const first = out;
+        const auto from = static_cast<uint32_t>(at);
+        for (uint64_t m = bits.commas; m;) {
+#pragma GCC unroll 8
+          for (int i = 0; i < 8; ++i) {
+            *out = from + static_cast<uint32_t>(__builtin_ctzll(m | (uint64_t(1) << 63)));
+            out += m != 0;
+            m &= m - 1;
+          }
+        }
+        commas_ += static_cast<int>(out - first);
         if (commas_ > kMaxTableColumns - 1) {
           commas_ = kMaxTableColumns - 1;
           rewritten_ = true;  // read as part of the 30th value, written as "_"
@@ -692,7 +705,23 @@ class TextFileRows {
     cells[1] = {kindOff + 6, kindLen - 6};
     int32_t* maxLens = maxLens_.data();
     if (!trim) {
-      for (int k = 0; k < n; ++k) {
+      int k = 0;
+#ifdef __SSE2__
+      // Four values at a time: where each starts (one past the separator
+      // before it), its length, and the longest value of its column.
+      const __m128i one = _mm_set1_epi32(1);
+      for (; k + 4 <= n; k += 4) {
+        const __m128i b = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends_ + k)), one);
+        const __m128i len = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends_ + k + 1)), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 2), _mm_unpacklo_epi32(b, len));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 4), _mm_unpackhi_epi32(b, len));
+        const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(maxLens + k));
+        const __m128i longer = _mm_cmpgt_epi32(len, was);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(maxLens + k),
+                         _mm_or_si128(_mm_and_si128(longer, len), _mm_andnot_si128(longer, was)));
+      }
+#endif
+      for (; k < n; ++k) {
         const uint32_t b = ends_[k] + 1;
         const uint32_t len = ends_[k + 1] - b;
         cells[k + 2] = {b, len};
@@ -740,9 +769,10 @@ class TextFileRows {
   size_t begin_ = 0, end_ = 0;     // the bytes read, in it
   size_t lineStart_ = 0;
   // The line under way: where its values end (ends_[0] is one before its
-  // start, the separators follow); a block of commas is stored whole
-  // before the count is cut to 29, hence the room for 64 more.
-  uint32_t ends_[kMaxTableColumns + 64 + 1];
+  // start, the separators follow); a block of commas is stored whole,
+  // eight slots at a time, before the count is cut to 29, hence the room
+  // for 64 and more.
+  uint32_t ends_[kMaxTableColumns + 64 + 8 + 1];
   int commas_ = 0;
   uint32_t underscores_ = 0;  // bit k: value k holds a "_"
   // Where the line's first few "_" are, and in which value.
