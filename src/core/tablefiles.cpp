@@ -497,6 +497,26 @@ inline BlockBits ScanBlock(const char* p) {
   return b;
 }
 
+// How many bytes of a buffer are c, 16 at a time (a memchr a line would
+// stop at every line).
+size_t CountByte(const char* p, size_t n, char c) {
+  size_t count = 0, i = 0;
+#ifdef __SSE2__
+  const __m128i want = _mm_set1_epi8(c);
+  while (n - i >= 16) {
+    // Byte counters that cannot overflow in 255 rounds.
+    __m128i counts = _mm_setzero_si128();
+    const size_t stop = i + std::min<size_t>((n - i) / 16, 255) * 16;
+    for (; i < stop; i += 16)
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), want));
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == c;
+  return count;
+}
+
 // Reads a table's text file into its grid's text and makes a record row of
 // every line, the values being cells where they lie in the bytes read (the
 // row kinds and record numbers go after them). One pass over the bytes, 64
@@ -522,19 +542,14 @@ class TextFileRows {
     return 0;
   }
 
-  // A guess of the row count: the line ends of the first bytes, counted
-  // over the whole.
-  int32_t GuessRows() const {
-    const size_t size = end_ - begin_;
-    const size_t sample = std::min<size_t>(size, 256 * 1024);
-    const char* p = base_ + begin_;
-    size_t ends = 0;
-    for (char want : {'\n', '\r'}) {
-      for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, want, p + sample - q))); ++q) ++ends;
-      if (ends) break;
-    }
-    const double guess = sample ? double(ends) * double(size) / double(sample) * 1.05 : 0;
-    return static_cast<int32_t>(std::min<double>(guess + 16, INT32_MAX / 2));
+  // The row count as the line ends tell it: the cells reserved for the
+  // rows are memory held as long as the table. Lines ended by a lone CR
+  // among others are not counted; for them the reservation is made again
+  // from the lines read.
+  int32_t CountRows() const {
+    size_t ends = CountByte(base_ + begin_, end_ - begin_, '\n');
+    if (ends == 0) ends = CountByte(base_ + begin_, end_ - begin_, '\r');
+    return static_cast<int32_t>(std::min<size_t>(ends + 1, INT32_MAX / 2));
   }
 
   // rowsGuess: rows to reserve room for once the first line has given the
@@ -693,6 +708,11 @@ class TextFileRows {
       g_.SetRows(kFirstRecordRow);
       g_.ReserveRows(rowsGuess_);
       firstLine_ = false;
+    } else if (g_.Rows() >= rowsGuess_) {
+      const double linesRead = g_.Rows() - kFirstRecordRow;
+      const double more = linesRead * double(end_ - lineEnd) / double(lineEnd + 1 - begin_) * 1.02 + 16;
+      rowsGuess_ = static_cast<int32_t>(std::min<double>(g_.Rows() + more, INT32_MAX / 2));
+      g_.ReserveRows(rowsGuess_);
     }
     char* o = g_.TextRoom(6 + 16);
     std::memcpy(o, "Dxxxxx", 6);
@@ -825,10 +845,9 @@ TableGrid& LoadTable(const std::string& tableName) {
     ShowFileError("Program terminationg.");
     platform::EndProgram(1, "table file " + tableName + " missing");
   }
-  rows.MakeRows(rows.GuessRows() + kFirstRecordRow + 2);
+  rows.MakeRows(rows.CountRows() + kFirstRecordRow + 1);
   for (int32_t c = 2; c < g.Cols(); ++c)
     if (maxLens[c - 2] > GetColWidth(g, c)) SetColWidth(g, c, maxLens[c - 2]);
-  g.ReleaseTakenText();
   // The text file is written back only when its bytes would change: lines
   // ended by CR LF, no blank trimmed, no quote, every line with one field
   // per column.
@@ -895,6 +914,8 @@ TableGrid& LoadTable(const std::string& tableName) {
   }
 
   MarkTableSaved(g);
+  // Last, as it gives back the room the text has past its end.
+  g.ReleaseTakenText();
   member = std::move(g);
   ReadBack readBack{haveAtt ? &att : nullptr, textUnchanged};
   SaveTableImpl(member, tableName, &readBack);

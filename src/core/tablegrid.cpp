@@ -126,9 +126,11 @@ void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t h
 void TableGrid::ReleaseTakenText() {
   text_.taken = false;
   // The room a loader asked for is a guess made before it knew its rows;
-  // what it did not use is given back (a shrinking realloc stays in place).
-  const size_t need = text_.used + kTextReadAhead;
-  if (text_.cap > need + need / 8 + 4096) Resize(need);
+  // what it did not use is given back (a shrinking realloc stays in place),
+  // but for a little, so that the first few texts set later do not grow
+  // the buffer by half.
+  const size_t keep = text_.used + kTextReadAhead + text_.used / 256 + 4096;
+  if (text_.cap > keep) Resize(keep);
 }
 
 size_t TableGrid::PackCells(std::vector<Span>& cells, const char* from, char* to) {

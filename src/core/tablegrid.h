@@ -172,7 +172,8 @@ class TableGrid {
   //                  next change of the grid
   //   AppendRowOfSpans  a row of cells that are spans of taken bytes
   //   ReleaseTakenText  taken bytes that no cell covers become dropped bytes,
-  //                  and room far past the used text is given back
+  //                  and the room past the used text is given back but for
+  //                  a little
   struct TextSpan {
     uint32_t off;
     uint32_t len;
