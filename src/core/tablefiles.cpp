@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -35,12 +36,6 @@ struct Span {
   const char* e;
   bool underscore;  // the field holds a "_"
 };
-
-Span TrimSpaces(Span s) {
-  while (s.b < s.e && *s.b == ' ') ++s.b;
-  while (s.e > s.b && s.e[-1] == ' ') --s.e;
-  return s;
-}
 
 #ifdef __SSE2__
 // Bit i set where p[i] is one of the characters (16 bytes from p).
@@ -162,21 +157,6 @@ class LineReader {
   const char* end_;
   const char* nl_ = nullptr;
 };
-
-// The LF bytes of a buffer. memchr finds them many bytes at a time, where a
-// byte-by-byte count would take a tenth of a big table's load.
-size_t CountLineFeeds(const std::string& bytes) {
-  size_t n = 0;
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (!lf) break;
-    ++n;
-    p = lf + 1;
-  }
-  return n;
-}
 
 void RememberFileError(const std::string& path, const char* mode, int err) {
   auto& s = LastFileError();
@@ -383,13 +363,16 @@ class KeptBuffer {
   std::string& home_;
 };
 std::string gKeptText;  // the text file formatted by a save
-std::string gKeptRead;  // the text file read by a load
+std::string gKeptRead;  // the file a big read (the CSV import) read last
 
-// What the closing rewrite of a load knows: the bytes it read, and whether
-// the text file would come out the same (then it is neither formatted nor
-// written again).
+// What the closing rewrite of a load knows: the attribute file it read, and
+// whether the text file would come out the same (then it is neither
+// formatted nor written again). Otherwise the text file is written: its
+// bytes cannot be the ones a save writes, as a file of those bytes (CR LF
+// line ends, no quote, no blank at the edge of a value, as many fields on
+// every line as there are saved columns) reads as unchanged. (The bytes
+// read are the grid's text by now, a "_" in a value turned into a ",".)
 struct ReadBack {
-  const std::string* text = nullptr;
   const std::string* att = nullptr;  // nullptr: there was no attribute file
   bool textUnchanged = false;
 };
@@ -419,7 +402,6 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
     writeText = false;
   } else {
     FormatText(g, text);
-    writeText = !closing || *closing->text != text;
   }
   FormatAttributes(g, att);
   // The columns rarely change between saves; an attribute file that already
@@ -470,6 +452,367 @@ bool AllDigits(const std::string& s) {
          std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// --- the text file, read straight into the grid ------------------------------
+
+// What a block of 64 bytes holds for the line scan, a bit a byte: its
+// commas; its line ends; its "_" and double quotes; and its blanks, of
+// which only those next to a separator matter (a value with a blank at
+// either end is trimmed).
+struct BlockBits {
+  uint64_t commas;
+  uint64_t lineEnds;
+  uint64_t marks;
+  uint64_t blanks;
+};
+
+#ifdef __SSE2__
+inline uint64_t Bits16(__m128i m, int at) {
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << at;
+}
+#endif
+
+inline BlockBits ScanBlock(const char* p) {
+  BlockBits b = {0, 0, 0, 0};
+#ifdef __SSE2__
+  const __m128i comma = _mm_set1_epi8(','), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  const __m128i under = _mm_set1_epi8('_'), quote = _mm_set1_epi8('"'), blank = _mm_set1_epi8(' ');
+#pragma GCC unroll 4
+  for (int at = 0; at < 64; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    b.commas |= Bits16(_mm_cmpeq_epi8(v, comma), at);
+    b.lineEnds |= Bits16(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), at);
+    b.marks |= Bits16(_mm_or_si128(_mm_cmpeq_epi8(v, under), _mm_cmpeq_epi8(v, quote)), at);
+    b.blanks |= Bits16(_mm_cmpeq_epi8(v, blank), at);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    const char ch = p[i];
+    const uint64_t bit = uint64_t(1) << i;
+    if (ch == ',') b.commas |= bit;
+    if (ch == '\r' || ch == '\n') b.lineEnds |= bit;
+    if (ch == '_' || ch == '"') b.marks |= bit;
+    if (ch == ' ') b.blanks |= bit;
+  }
+#endif
+  return b;
+}
+
+// How many bytes of a buffer are c, 16 at a time (a memchr a line would
+// stop at every line).
+size_t CountByte(const char* p, size_t n, char c) {
+  size_t count = 0, i = 0;
+#ifdef __SSE2__
+  const __m128i want = _mm_set1_epi8(c);
+  while (n - i >= 16) {
+    // Byte counters that cannot overflow in 255 rounds.
+    __m128i counts = _mm_setzero_si128();
+    const size_t stop = i + std::min<size_t>((n - i) / 16, 255) * 16;
+    for (; i < stop; i += 16)
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), want));
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == c;
+  return count;
+}
+
+// Reads a table's text file into its grid's text and makes a record row of
+// every line, the values being cells where they lie in the bytes read (the
+// row kinds and record numbers go after them). One pass over the bytes, 64
+// at a time, finds the line ends and separators; a line is read as
+// LineReader and SplitFields read it, which the quoted lines still go
+// through (after StripQuotes).
+class TextFileRows {
+ public:
+  TextFileRows(TableGrid& g, std::vector<int32_t>& maxLens, const std::function<bool()>& addColumn)
+      : g_(g), maxLens_(maxLens), addColumn_(addColumn) {}
+
+  // Reads the file; 0 or the error number.
+  int Read(const std::string& path) {
+    size_t size = 0;
+    // Room past the bytes: the last block is read whole (its bytes past the
+    // end unused), and row kinds and record numbers follow the text; their
+    // room is a guess here, grown when it falls short.
+    const int err = files::ReadAllInto(path, [&](size_t n) { return g_.TextRoom(n + 64 + n / 8 + 256); }, size);
+    if (err) return err;
+    begin_ = g_.TakeText(size);
+    end_ = begin_ + size;
+    base_ = g_.TakenText(0);
+    return 0;
+  }
+
+  // The row count as the line ends tell it: the cells reserved for the
+  // rows are memory held as long as the table. Lines ended by a lone CR
+  // among others are not counted; for them the reservation is made again
+  // from the lines read.
+  int32_t CountRows() const {
+    size_t ends = CountByte(base_ + begin_, end_ - begin_, '\n');
+    if (ends == 0) ends = CountByte(base_ + begin_, end_ - begin_, '\r');
+    return static_cast<int32_t>(std::min<size_t>(ends + 1, INT32_MAX / 2));
+  }
+
+  // rowsGuess: rows to reserve room for once the first line has given the
+  // columns (their cells are reserved at once, not grown by copies).
+  void MakeRows(int32_t rowsGuess) {
+    rowsGuess_ = rowsGuess;
+    standardHeight_ = g_.RowHeight(5);
+    lastYield_ = Clock::now();
+    lineStart_ = begin_;
+    ends_[0] = static_cast<uint32_t>(begin_ - 1);
+    size_t at = begin_;
+    bool afterSeparator = true;  // the start of the file begins a line
+    while (at < end_) {
+      const char* p = base_ + at;
+      BlockBits bits = ScanBlock(p);
+      const size_t valid = end_ - at;
+      // A blank next to a separator, or to the start or end of the text,
+      // may be trimmed away: its line is looked at closely.
+      bool separatorNext = true;  // the byte after the block (the end counts)
+      if (valid > 64) {
+        separatorNext = p[64] == ',' || p[64] == '\r' || p[64] == '\n';
+      } else if (valid < 64) {
+        const uint64_t keep = (uint64_t(1) << valid) - 1;
+        bits.commas &= keep;
+        bits.lineEnds &= keep;
+        bits.marks &= keep;
+        bits.blanks &= keep;
+      }
+      const uint64_t separators = bits.commas | bits.lineEnds;
+      uint64_t beforeSeparator = (separators >> 1) | (uint64_t(separatorNext) << 63);
+      if (valid < 64) beforeSeparator |= uint64_t(1) << (valid - 1);
+      const uint64_t edgeBlanks = bits.blanks & ((separators << 1) | uint64_t(afterSeparator) | beforeSeparator);
+      afterSeparator = (separators >> 63) != 0;
+      const uint64_t special = bits.lineEnds | bits.marks | edgeBlanks;
+      if (!special) {
+        // The common block: commas only, all of the line under way. They
+        // are stored eight at a time, each slot kept only when there was a
+        // comma for it (a loop a comma costs a mispredicted exit a block).
+        uint32_t* out = ends_ + commas_ + 1;
+        const uint32_t* const first = out;
+        const auto from = static_cast<uint32_t>(at);
+        for (uint64_t m = bits.commas; m;) {
+#pragma GCC unroll 8
+          for (int i = 0; i < 8; ++i) {
+            *out = from + static_cast<uint32_t>(__builtin_ctzll(m | (uint64_t(1) << 63)));
+            out += m != 0;
+            m &= m - 1;
+          }
+        }
+        commas_ += static_cast<int>(out - first);
+        if (commas_ > kMaxTableColumns - 1) {
+          commas_ = kMaxTableColumns - 1;
+          rewritten_ = true;  // read as part of the 30th value, written as "_"
+        }
+      } else {
+        for (uint64_t m = bits.commas | special; m; m &= m - 1) {
+          const uint64_t low = m & (~m + 1);
+          const size_t q = at + static_cast<size_t>(__builtin_ctzll(m));
+          if (bits.commas & low) {
+            if (commas_ < kMaxTableColumns - 1)
+              ends_[++commas_] = static_cast<uint32_t>(q);
+            else
+              rewritten_ = true;
+            continue;
+          }
+          const char ch = base_[q];
+          if (ch == '_') {
+            underscores_ |= uint32_t(1) << commas_;
+            if (underscoreCount_ < kUnderscoresKept) {
+              underscoreAt_[underscoreCount_] = static_cast<uint32_t>(q);
+              underscoreField_[underscoreCount_] = static_cast<uint8_t>(commas_);
+            }
+            ++underscoreCount_;
+          } else if (ch == '"') {
+            quoted_ = true;
+          } else if (ch == ' ') {
+            blankAtEdge_ = true;
+          } else if (q >= lineStart_) {  // not the LF of a CR LF
+            const bool crlf = ch == '\r' && q + 1 < end_ && base_[q + 1] == '\n';
+            EndLine(q, crlf);
+            lineStart_ = crlf ? q + 2 : q + 1;
+            ends_[0] = static_cast<uint32_t>(lineStart_ - 1);
+          }
+        }
+      }
+      at += 64;
+    }
+    // A final line without a line end is still a line.
+    if (lineStart_ < end_) EndLine(end_, false);
+  }
+
+  bool TextUnchanged() const { return textUnchanged_; }
+  bool AnyLine() const { return !firstLine_; }
+  int MinFields() const { return minFields_; }
+  int MaxFields() const { return maxFields_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // The grid's text may have moved (a realloc).
+  void Rebase() { base_ = g_.TakenText(0); }
+
+  // A line with a double quote: its quotes stripped (StripQuotes), the rest
+  // put after the text, and split there.
+  void SplitQuoted(size_t lineEnd) {
+    const std::string stripped = StripQuotes(std::string(base_ + lineStart_, lineEnd - lineStart_));
+    std::memcpy(g_.TextRoom(stripped.size()), stripped.data(), stripped.size());
+    const uint32_t off = g_.TakeText(stripped.size());
+    Rebase();
+    const char* b = base_ + off;
+    Span fields[kMaxTableColumns];
+    const SplitLine split = SplitFields(b, b + stripped.size(), fields, kMaxTableColumns);
+    commas_ = split.count - 1;
+    underscores_ = 0;
+    ends_[0] = off - 1;
+    for (int i = 0; i < split.count; ++i) {
+      ends_[i + 1] = static_cast<uint32_t>(fields[i].e - base_);
+      if (fields[i].underscore) underscores_ |= uint32_t(1) << i;
+    }
+  }
+
+  void EndLine(size_t lineEnd, bool crlf) {
+    // Long tables must not freeze the window; a yield per line would cost
+    // more than the line, so it comes every few milliseconds.
+    if ((++lineCount_ & 255) == 0) {
+      auto now = Clock::now();
+      if (now - lastYield_ >= std::chrono::milliseconds(5)) {
+        platform::DoEvents();
+        lastYield_ = Clock::now();
+      }
+    }
+    bool trim = blankAtEdge_;
+    if (quoted_) {
+      SplitQuoted(lineEnd);
+      rewritten_ = true;
+      trim = true;
+    } else {
+      ends_[commas_ + 1] = static_cast<uint32_t>(lineEnd);
+    }
+    const int count = commas_ + 1;
+    textUnchanged_ = textUnchanged_ && crlf && !rewritten_;
+    if (g_.Cols() - 2 < count) {
+      while (g_.Cols() - 2 < count)
+        if (!addColumn_()) break;
+      Rebase();
+    }
+    const int n = std::min(count, g_.Cols() - 2);
+    minFields_ = std::min(minFields_, count);
+    maxFields_ = std::max(maxFields_, count);
+
+    // A new record row at the end; the first line takes the place of the
+    // free row 7 (its record number stays 7).
+    int32_t height = standardHeight_;
+    if (firstLine_) {
+      height = g_.RowHeight(kFirstRecordRow);
+      g_.SetRows(kFirstRecordRow);
+      g_.ReserveRows(rowsGuess_);
+      firstLine_ = false;
+    } else if (g_.Rows() >= rowsGuess_) {
+      const double linesRead = g_.Rows() - kFirstRecordRow;
+      const double more = linesRead * double(end_ - lineEnd) / double(lineEnd + 1 - begin_) * 1.02 + 16;
+      rowsGuess_ = static_cast<int32_t>(std::min<double>(g_.Rows() + more, INT32_MAX / 2));
+      g_.ReserveRows(rowsGuess_);
+    }
+    char* o = g_.TextRoom(6 + 16);
+    std::memcpy(o, "Dxxxxx", 6);
+    const auto made = std::to_chars(o + 6, o + 6 + 16, g_.Rows());
+    const auto kindLen = static_cast<uint32_t>(made.ptr - o);
+    const uint32_t kindOff = g_.TakeText(kindLen);
+    Rebase();
+    TableGrid::TextSpan cells[kMaxTableColumns + 2];
+    cells[0] = {kindOff, 6};
+    cells[1] = {kindOff + 6, kindLen - 6};
+    int32_t* maxLens = maxLens_.data();
+    if (!trim) {
+      int k = 0;
+#ifdef __SSE2__
+      // Four values at a time: where each starts (one past the separator
+      // before it), its length, and the longest value of its column.
+      const __m128i one = _mm_set1_epi32(1);
+      for (; k + 4 <= n; k += 4) {
+        const __m128i b = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends_ + k)), one);
+        const __m128i len = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends_ + k + 1)), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 2), _mm_unpacklo_epi32(b, len));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 4), _mm_unpackhi_epi32(b, len));
+        const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(maxLens + k));
+        const __m128i longer = _mm_cmpgt_epi32(len, was);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(maxLens + k),
+                         _mm_or_si128(_mm_and_si128(longer, len), _mm_andnot_si128(longer, was)));
+      }
+#endif
+      for (; k < n; ++k) {
+        const uint32_t b = ends_[k] + 1;
+        const uint32_t len = ends_[k + 1] - b;
+        cells[k + 2] = {b, len};
+        maxLens[k] = std::max(maxLens[k], static_cast<int32_t>(len));
+      }
+    } else {
+      for (int k = 0; k < n; ++k) {
+        size_t b = ends_[k] + size_t(1);
+        size_t e = ends_[k + 1];
+        const size_t b0 = b, e0 = e;
+        while (b < e && base_[b] == ' ') ++b;
+        while (e > b && base_[e - 1] == ' ') --e;
+        if (b != b0 || e != e0) textUnchanged_ = false;
+        cells[k + 2] = {static_cast<uint32_t>(b), static_cast<uint32_t>(e - b)};
+        maxLens[k] = std::max(maxLens[k], static_cast<int32_t>(e - b));
+      }
+    }
+    // A "_" stands for a ",": rewritten where the value lies (each one
+    // the scan met, unless there were many or the value is a copy).
+    if (!quoted_ && underscoreCount_ <= kUnderscoresKept) {
+      char* text = g_.TakenText(0);
+      for (int i = 0; i < underscoreCount_; ++i)
+        if (underscoreField_[i] < n) text[underscoreAt_[i]] = ',';
+    } else {
+      for (uint32_t u = underscores_ & ((uint64_t(1) << n) - 1); u; u &= u - 1) {
+        const TableGrid::TextSpan s = cells[__builtin_ctz(u) + 2];
+        char* v = g_.TakenText(s.off);
+        std::replace(v, v + s.len, '_', ',');
+      }
+    }
+    g_.AppendRowOfSpans(cells, n + 2, height);
+
+    commas_ = 0;
+    underscores_ = 0;
+    underscoreCount_ = 0;
+    quoted_ = false;
+    blankAtEdge_ = false;
+    rewritten_ = false;
+  }
+
+  TableGrid& g_;
+  std::vector<int32_t>& maxLens_;  // the longest value of each data column
+  const std::function<bool()>& addColumn_;
+  const char* base_ = nullptr;     // the grid's text
+  size_t begin_ = 0, end_ = 0;     // the bytes read, in it
+  size_t lineStart_ = 0;
+  // The line under way: where its values end (ends_[0] is one before its
+  // start, the separators follow); a block of commas is stored whole,
+  // eight slots at a time, before the count is cut to 29, hence the room
+  // for 64 and more.
+  uint32_t ends_[kMaxTableColumns + 64 + 8 + 1];
+  int commas_ = 0;
+  uint32_t underscores_ = 0;  // bit k: value k holds a "_"
+  // Where the line's first few "_" are, and in which value.
+  static constexpr int kUnderscoresKept = 32;
+  int underscoreCount_ = 0;
+  uint32_t underscoreAt_[kUnderscoresKept];
+  uint8_t underscoreField_[kUnderscoresKept];
+  bool quoted_ = false;
+  bool blankAtEdge_ = false;
+  bool rewritten_ = false;  // the 30th value swallowed commas
+
+  bool firstLine_ = true;
+  bool textUnchanged_ = true;
+  int minFields_ = kMaxTableColumns, maxFields_ = 0;
+  int32_t standardHeight_ = 0;
+  int32_t rowsGuess_ = 0;
+  unsigned lineCount_ = 0;
+  Clock::time_point lastYield_;
+};
+
 }  // namespace
 
 std::string TableTextFile(const std::string& tableName) {
@@ -488,117 +831,29 @@ TableGrid& LoadTable(const std::string& tableName) {
   TableGrid g;
   ResetTableGrid(g, tableName);
 
+  // Lines have at most 30 fields and positions run to 30, so the column
+  // limit is never met here; should it be, the load must still end.
+  const std::function<bool()> addColumn = [&] { return InsertColumn(g, g.Cols(), "", "T", 8) != 0; };
+  // The longest value of each data column; the widths are set once all
+  // lines are read (a value may only widen its column).
+  std::vector<int32_t> maxLens(kMaxTableColumns, 0);
+
   const std::string txtPath = TableTextFile(tableName);
-  KeptReadBuffer readBuffer;
-  std::string& bytes = readBuffer.bytes;
-  if (int err = files::ReadAll(txtPath, bytes)) {
+  TextFileRows rows(g, maxLens, addColumn);
+  if (int err = rows.Read(txtPath)) {
     RememberFileError(txtPath, "I", err);
     ShowFileError("Program terminationg.");
     platform::EndProgram(1, "table file " + tableName + " missing");
   }
-
-  // Widths in characters of the data columns, kept here so that each value
-  // is compared with a number and not with the text of row 2.
-  std::vector<int32_t> widths(g.Cols(), 0);
-  for (int32_t c = 2; c < g.Cols(); ++c) widths[c] = GetColWidth(g, c);
-  // Lines have at most 30 fields and positions run to 30, so the column
-  // limit is never met here; should it be, the load must still end.
-  auto addColumn = [&] {
-    const int32_t c = InsertColumn(g, g.Cols(), "", "T", 8);
-    if (c == 0) return false;
-    widths.resize(g.Cols(), 0);
-    widths[c] = GetColWidth(g, c);
-    return true;
-  };
-
-  // One row per line: the rows are reserved at once, not grown by copies;
-  // so is the text: at most the file's bytes, and a row kind and a record
-  // number a line.
-  const size_t lineFeeds = CountLineFeeds(bytes);
-  g.ReserveRows(static_cast<int32_t>(std::min<size_t>(lineFeeds + kFirstRecordRow + 2, INT32_MAX)));
-  g.ReserveText(bytes.size() + (lineFeeds + 2) * (6 + std::to_string(lineFeeds + kFirstRecordRow + 2).size()));
-
-  using Clock = std::chrono::steady_clock;
-  auto lastYield = Clock::now();
-  unsigned lineCount = 0;
-  std::string stripped;
-  Span fields[kMaxTableColumns];
-  std::string_view texts[kMaxTableColumns + 2];
-  std::string rewritten;
-  int32_t underscored[kMaxTableColumns];
-  char number[16];
-  bool firstLine = true;
-  const int32_t standardHeight = g.RowHeight(5);
+  rows.MakeRows(rows.CountRows() + kFirstRecordRow + 1);
+  for (int32_t c = 2; c < g.Cols(); ++c)
+    if (maxLens[c - 2] > GetColWidth(g, c)) SetColWidth(g, c, maxLens[c - 2]);
   // The text file is written back only when its bytes would change: lines
   // ended by CR LF, no blank trimmed, no quote, every line with one field
   // per column.
-  bool textUnchanged = true;
-  int minFields = kMaxTableColumns, maxFields = 0;
-  LineReader lines(bytes);
+  bool textUnchanged = rows.TextUnchanged();
   Span line;
   bool crlf = false;
-  while (lines.Next(line, crlf)) {
-    // Long tables must not freeze the window; a yield per line would cost
-    // more than the line, so it comes every few milliseconds.
-    if ((++lineCount & 255) == 0) {
-      auto now = Clock::now();
-      if (now - lastYield >= std::chrono::milliseconds(5)) {
-        platform::DoEvents();
-        lastYield = Clock::now();
-      }
-    }
-    SplitLine split = SplitFields(line.b, line.e, fields, kMaxTableColumns);
-    if (split.count < 0) {
-      stripped = StripQuotes(std::string(line.b, line.e));
-      split = SplitFields(stripped.data(), stripped.data() + stripped.size(), fields, kMaxTableColumns);
-      split.rewritten = true;
-    }
-    textUnchanged = textUnchanged && crlf && !split.rewritten;
-    while (g.Cols() - 2 < split.count)
-      if (!addColumn()) break;
-    const int n = std::min(split.count, g.Cols() - 2);
-    minFields = std::min(minFields, split.count);
-    maxFields = std::max(maxFields, split.count);
-    // A new record row at the end; the first line fills the free row 7 (its
-    // record number stays 7).
-    const auto made = std::to_chars(number, number + sizeof number, firstLine ? kFirstRecordRow : g.Rows());
-    texts[0] = "Dxxxxx";
-    texts[1] = std::string_view(number, static_cast<size_t>(made.ptr - number));
-    int underscores = 0;
-    for (int k = 0; k < n; ++k) {
-      const Span t = TrimSpaces(fields[k]);
-      if (t.b != fields[k].b || t.e != fields[k].e) textUnchanged = false;
-      texts[k + 2] = std::string_view(t.b, static_cast<size_t>(t.e - t.b));
-      if (t.underscore) underscored[underscores++] = k + 2;
-      const int32_t c = k + 2;
-      const int32_t len = static_cast<int32_t>(t.e - t.b);
-      if (widths[c] < len) {
-        SetColWidth(g, c, len);
-        widths[c] = len;
-      }
-    }
-    const int32_t row = firstLine ? kFirstRecordRow : g.Rows();
-    if (firstLine) {
-      for (int32_t c = 0; c < g.Cols(); ++c)
-        g.SetText(kFirstRecordRow, c, c < n + 2 ? texts[c] : std::string_view());
-      firstLine = false;
-    } else {
-      // The values are parts of the line (of the one with its quotes
-      // stripped, if it had any): it is copied to the grid once.
-      const bool fromStripped = !stripped.empty() && fields[0].b == stripped.data();
-      g.AppendRowOfLine(fromStripped ? std::string_view(stripped)
-                                     : std::string_view(line.b, static_cast<size_t>(line.e - line.b)),
-                        texts, n + 2, standardHeight);
-    }
-    // A "_" stands for a ",": the value is rewritten where it now lies (the
-    // same length, so no room is asked for).
-    for (int i = 0; i < underscores; ++i) {
-      const int32_t c = underscored[i];
-      rewritten.assign(texts[c]);
-      std::replace(rewritten.begin(), rewritten.end(), '_', ',');
-      g.SetText(row, c, rewritten);
-    }
-  }
 
   std::string att;
   // Only a missing file means the table has no attributes: any other error
@@ -652,15 +907,17 @@ TableGrid& LoadTable(const std::string& tableName) {
 
   // Every column must be saved and every line must have had one field per
   // column, or the rewrite would add or drop fields.
-  if (!firstLine) {
+  if (rows.AnyLine()) {
     const int32_t dataCols = g.Cols() - 2;
-    textUnchanged = textUnchanged && minFields == dataCols && maxFields == dataCols &&
+    textUnchanged = textUnchanged && rows.MinFields() == dataCols && rows.MaxFields() == dataCols &&
                     static_cast<int32_t>(SavedColumns(g).size()) == dataCols;
   }
 
   MarkTableSaved(g);
+  // Last, as it gives back the room the text has past its end.
+  g.ReleaseTakenText();
   member = std::move(g);
-  ReadBack readBack{&bytes, haveAtt ? &att : nullptr, textUnchanged};
+  ReadBack readBack{haveAtt ? &att : nullptr, textUnchanged};
   SaveTableImpl(member, tableName, &readBack);
   return member;
 }

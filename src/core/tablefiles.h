@@ -37,11 +37,11 @@ int SaveTable(TableGrid& g, const std::string& tableName);
 // file was written.
 int SaveTableIfDifferent(TableGrid& g, const std::string& tableName, bool& replaced);
 
-// The buffer that loads read a table's text file into, lent for as long as
-// this lives to a caller that reads a big file of its own (the CSV import).
-// Its memory was handed out and written by an earlier load: fresh pages for
-// megabytes of text cost more than reading the text into them. A load that
-// runs meanwhile reads into a buffer of its own; the larger one is kept.
+// A read buffer kept from one big read to the next, lent for as long as
+// this lives to a caller that reads a big file (the CSV import): fresh
+// pages for megabytes of text cost more than reading the text into them.
+// (Loads read a table's text straight into its grid.) A second borrower
+// meanwhile gets a buffer of its own; the larger one is kept.
 class KeptReadBuffer {
  public:
   KeptReadBuffer();
@@ -51,9 +51,8 @@ class KeptReadBuffer {
   std::string bytes;
 };
 
-// Frees the buffers that loads and saves keep for the next one. A whole
-// open loads every table once; afterwards the read buffer of its largest
-// table would only hold memory for the rest of the run.
+// Frees the buffers that reads and saves keep for the next one: after a
+// whole open they would only hold memory for the rest of the run.
 void ReleaseTableBuffers();
 
 // Removes every double quote, and every "," between an opening and the next

@@ -72,6 +72,7 @@ void TableGrid::TextBuffer::Swap(TextBuffer& o) noexcept {
   std::swap(cap, o.cap);
   std::swap(used, o.used);
   std::swap(live, o.live);
+  std::swap(taken, o.taken);
 }
 
 TableGrid::TableGrid() = default;
@@ -96,12 +97,40 @@ void TableGrid::MakeRoom(size_t more) {
     return;
   }
   if (text_.used + more > UINT32_MAX) {
+    if (text_.taken) throw std::length_error("table grid text past 4 GB");
     Compact(more);
     if (text_.used + more > UINT32_MAX) throw std::length_error("table grid text past 4 GB");
     return;
   }
   const size_t need = text_.used + more + kTextReadAhead;
   Resize(std::max(need, text_.cap + text_.cap / 2));
+}
+
+void TableGrid::GrowForTaking(size_t more) {
+  if (text_.used + more > UINT32_MAX) throw std::length_error("table grid text past 4 GB");
+  const size_t need = text_.used + more + kTextReadAhead;
+  Resize(std::max(need, text_.cap + text_.cap / 2));
+}
+
+void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t height) {
+  Touch();
+  const int32_t n = std::max(0, std::min(count, cols_));
+  size_t bytes = 0;
+  for (int32_t c = 0; c < n; ++c) bytes += cells[c].len;
+  text_.live += bytes;
+  cells_.insert(cells_.end(), cells, cells + n);
+  if (n < cols_) cells_.resize(cells_.size() + static_cast<size_t>(cols_ - n));
+  rowHeight_.push_back(height);
+}
+
+void TableGrid::ReleaseTakenText() {
+  text_.taken = false;
+  // The room a loader asked for is a guess made before it knew its rows;
+  // what it did not use is given back (a shrinking realloc stays in place),
+  // but for a little, so that the first few texts set later do not grow
+  // the buffer by half.
+  const size_t keep = text_.used + kTextReadAhead + text_.used / 256 + 4096;
+  if (text_.cap > keep) Resize(keep);
 }
 
 size_t TableGrid::PackCells(std::vector<Span>& cells, const char* from, char* to) {
@@ -188,7 +217,7 @@ void TableGrid::SetRows(int32_t n) {
     for (size_t i = Index(n, 0); i < cells_.size(); ++i) Drop(cells_[i]);
     cells_.resize(Index(n, 0));
     rowHeight_.resize(n);
-    if (text_.live == 0) {
+    if (text_.live == 0 && !text_.taken) {
       text_.used = 0;
       if (n == 0) Resize(0);
     }

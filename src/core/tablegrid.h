@@ -170,6 +170,42 @@ class TableGrid {
 
   static constexpr int32_t kDefaultRowHeight = 240;
 
+  // --- text read straight into the grid (a table load) ----------------------
+  // A loader that reads a file can leave the bytes where they land and make
+  // cells of them, instead of copying every line into the grid:
+  //   TextRoom(n)    room for n bytes past the used text, written through the
+  //                  pointer; a second call keeps what the first room got (as
+  //                  a realloc does) but may move it
+  //   TakeText(n)    the first n bytes of the room become used text; gives
+  //                  the offset of the first. Taken bytes stay put (no
+  //                  compaction drops them) until ReleaseTakenText, whether
+  //                  a cell covers them yet or not
+  //   TakenText(off) the taken bytes at an offset, writable; valid until the
+  //                  next change of the grid
+  //   AppendRowOfSpans  a row of cells that are spans of taken bytes
+  //   ReleaseTakenText  taken bytes that no cell covers become dropped bytes,
+  //                  and the room past the used text is given back but for
+  //                  a little
+  struct TextSpan {
+    uint32_t off;
+    uint32_t len;
+  };
+  char* TextRoom(size_t bytes) {
+    if (text_.used + bytes + kTextReadAhead > text_.cap) GrowForTaking(bytes);
+    return text_.p + text_.used;
+  }
+  uint32_t TakeText(size_t bytes) {
+    const auto off = static_cast<uint32_t>(text_.used);
+    text_.used += bytes;
+    text_.taken = true;
+    return off;
+  }
+  char* TakenText(size_t off) { return text_.p + off; }
+  // The spans (cut or padded to the columns) must lie in taken bytes and
+  // not overlap any other cell; an empty span may be {0, 0}.
+  void AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t height);
+  void ReleaseTakenText();
+
   // Changes whenever a cell, a row height or the shape may have changed
   // (every non-const access counts); unique across all grids of the run, so
   // an index built over a grid knows when it is stale.
@@ -187,10 +223,7 @@ class TableGrid {
   // 32-bit: a grid holds at most 4 GB of text.
   // (No member initializers: a row of them is made without zeroing first;
   // Span{} is an empty cell.)
-  struct Span {
-    uint32_t off;
-    uint32_t len;
-  };
+  using Span = TextSpan;
   // The text buffer: malloc'd and grown by realloc, which moves a big one
   // by remapping its pages; its bytes past `used` are never set. With no
   // room of its own it points at a block of kTextReadAhead zero bytes.
@@ -199,6 +232,7 @@ class TableGrid {
     size_t cap = 0;   // 0: p is the shared empty block
     size_t used = 0;  // bytes handed out to cells
     size_t live = 0;  // bytes the cells cover
+    bool taken = false;  // bytes taken by a loader: no compaction now
     TextBuffer();
     ~TextBuffer();
     TextBuffer(const TextBuffer& o);
@@ -208,6 +242,7 @@ class TableGrid {
     // Most of the used bytes are covered by no cell: worth a compaction
     // rather than growing (or copying) past them.
     bool MostlyDropped() const {
+      if (taken) return false;
       const size_t dropped = used - live;
       return dropped >= 4096 && dropped >= used / 2;
     }
@@ -222,6 +257,8 @@ class TableGrid {
   // them; may compact, which moves every cell's text.
   void MakeRoom(size_t more);
   void Compact(size_t more);
+  // TextRoom's growth: never a compaction.
+  void GrowForTaking(size_t more);
   // Sets the buffer's room to exactly `cap` bytes, keeping the used ones.
   void Resize(size_t cap);
   // Copies text to the end of the used bytes (room made beforehand) and

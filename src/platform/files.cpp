@@ -337,20 +337,26 @@ int WriteAllFd(int fd, const char* p, size_t n) {
   return 0;
 }
 
-// Reads the whole file open at fd; known, when given, is its fstat already
+// Reads the whole file open at fd into memory room(n) gives: a block of at
+// least n bytes, asked again for more (the bytes read kept) should the file
+// be longer than its size said. known, when given, is its fstat already
 // made.
-int ReadFd(int fd, std::string& out, const struct stat* known = nullptr) {
+int ReadFdInto(int fd, const std::function<char*(size_t)>& room, size_t& size, const struct stat* known = nullptr) {
+  size = 0;
   struct stat st;
   if (known) st = *known;
   else if (::fstat(fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
-  out.clear();
-  // One byte more than the size, so the end shows without growing the buffer.
-  out.resize(size_t(st.st_size > 0 ? st.st_size : 0) + 1);
+  // One byte more than the size, so the end shows without asking for more.
+  size_t want = size_t(st.st_size > 0 ? st.st_size : 0) + 1;
+  char* p = room(want);
   size_t have = 0;
   for (;;) {
-    if (have == out.size()) out.resize(out.size() < 4096 ? 4096 : out.size() * 2);
-    ssize_t r = ::read(fd, out.data() + have, out.size() - have);
+    if (have == want) {
+      want = want < 4096 ? 4096 : want * 2;
+      p = room(want);
+    }
+    ssize_t r = ::read(fd, p + have, want - have);
     if (r < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -358,8 +364,23 @@ int ReadFd(int fd, std::string& out, const struct stat* known = nullptr) {
     if (r == 0) break;
     have += size_t(r);
   }
-  out.resize(have);
+  size = have;
   return 0;
+}
+
+// ReadFdInto a string.
+int ReadFd(int fd, std::string& out, const struct stat* known = nullptr) {
+  out.clear();
+  size_t have = 0;
+  const int err = ReadFdInto(
+      fd,
+      [&out](size_t n) {
+        out.resize(n);
+        return out.data();
+      },
+      have, known);
+  out.resize(have);
+  return err;
 }
 
 void SyncDir(const std::string& dir) {
@@ -979,6 +1000,21 @@ int ReadAll(const std::string& path, std::string& bytes) {
   ::close(fd);
   if (err) {
     bytes.clear();
+    return ErrorFromErrno(err);
+  }
+  return kOk;
+}
+
+int ReadAllInto(const std::string& path, const std::function<char*(size_t)>& room, size_t& size) {
+  size = 0;
+  std::string p = Resolve(path);
+  if (const int planned = PlannedError(FaultStep::Open, p)) return ErrorFor(planned, p);
+  int fd = ::open(SystemPath(p).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrorFor(errno, p);
+  int err = ReadFdInto(fd, room, size);
+  ::close(fd);
+  if (err) {
+    size = 0;
     return ErrorFromErrno(err);
   }
   return kOk;

@@ -152,6 +152,13 @@ int ReadAll(const std::string& path, std::string& bytes);
 // throughout the read (nullopt when it was written meanwhile): for a caller
 // that keeps the lines and asks IdentityAt later whether they still hold.
 int ReadLinesAt(const std::string& exactPath, std::vector<std::string>& lines, std::optional<FileIdentity>& identity);
+// ReadAll into memory the caller keeps, so the bytes can stay where they
+// land (a table load reads its text file straight into the grid's text,
+// not zeroed first): room(n) gives a block of at least n bytes, and is
+// asked again for more (the bytes read kept, as a realloc keeps them)
+// should the file be longer than its size said. size: the bytes read, 0
+// after an error.
+int ReadAllInto(const std::string& path, const std::function<char*(size_t)>& room, size_t& size);
 // Whole-file writes through ReplacingFile (below): the old file stays whole
 // until the new one is complete and on disk. flush false: a work file of
 // the program, replaced whole but not flushed (ReplacingFile::Open).

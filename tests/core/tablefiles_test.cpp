@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
+#include <algorithm>
 
 #include "core/startup_state.h"
 #include "core/tables_state.h"
@@ -139,6 +141,127 @@ TEST_F(TableFilesTest, LoadedValuesChangeOneByOne) {
   g.SetText(9, 4, "z");
   ASSERT_EQ(SaveTable(g, "grv"), 0);
   EXPECT_EQ(Get("grv.txt"), "a_b,c,d\r\na longer value than the line had,p_q_r,\r\n,,z\r\nlast,o,here\r\n");
+}
+
+// The data cells of a loaded table, row by row from row 7 (columns 2 on),
+// after a check of each row's kind and record number; none for a table
+// with only its free row.
+std::vector<std::vector<std::string>> LoadedCells(const TableGrid& g) {
+  std::vector<std::vector<std::string>> rows;
+  if (g.Rows() == kFirstRecordRow + 1 && g.Text(kFirstRecordRow, 0) == "xxxxxx") return rows;
+  for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
+    EXPECT_EQ(g.Text(r, 0), "Dxxxxx") << r;
+    EXPECT_EQ(g.Text(r, 1), std::to_string(r)) << r;
+    std::vector<std::string> cells;
+    for (int32_t c = 2; c < g.Cols(); ++c) cells.emplace_back(g.Text(r, c));
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// Lines as a file may hold them, each read into its cells wherever it
+// falls in the bytes (the load looks at them 64 at a time): empty lines,
+// every kind of line end, a CR LF or a blank on either side of the edge of
+// 64 bytes, separators at the end, more than 30 fields, "_", quotes, a very
+// long value, no last line end.
+TEST_F(TableFilesTest, TrickyLinesLoadIntoTheirCells) {
+  const std::string v62(62, 'v'), v63(63, 'v');
+  const std::string longValue = std::string(3000, 'L') + "_" + std::string(2000, 'M');
+  std::string twentyNine;
+  for (int i = 0; i < 29; ++i) twentyNine += "f,";
+  std::vector<std::string> wide(29, "f");
+  wide.push_back("a,b,c,d,e");
+  std::vector<std::string> commas(29, "");
+  commas.push_back(std::string(71, ','));
+  std::vector<std::string> alone(30, "");
+  alone[0] = "q";
+  struct Case {
+    const char* name;
+    std::string txt;
+    std::vector<std::vector<std::string>> rows;
+  };
+  const std::vector<Case> cases = {
+      {"empty lines", "a,b\r\n\r\n\n\r,c\r\n", {{"a", "b"}, {"", ""}, {"", ""}, {"", ""}, {"", "c"}}},
+      {"CR LF across 64 bytes", v62 + ",x\r\ny,z\r\n", {{v62, "x"}, {"y", "z"}}},
+      {"lone CR at 64 bytes", v62 + ",x\ry,z", {{v62, "x"}, {"y", "z"}}},
+      {"LF at 64 bytes", v63 + "\n\n,w", {{v63, ""}, {"", ""}, {"", "w"}}},
+      {"blank before a comma past 64 bytes", v63 + " ,w\r\n", {{v63, "w"}}},
+      {"blanks around a value past 64 bytes", v63 + ",  w \r\n", {{v63, "w"}}},
+      {"blank after a comma past 64 bytes", v63 + ", w\r\n", {{v63, "w"}}},
+      {"blanks opening a line past 64 bytes", v62 + "\r\n  q", {{v62}, {"q"}}},
+      {"separators at the end", "a,b,\r\n,,\r\n", {{"a", "b", ""}, {"", "", ""}}},
+      {"more than 30 fields", std::string(100, ',') + "\r\nq\r\n", {commas, alone}},
+      {"30th value with underscores", twentyNine + "a_b,c_d,e\r\n", {wide}},
+      {"no last line end", "a,b\r\nc", {{"a", "b"}, {"c", ""}}},
+      {"very long value", " " + longValue + " ,x\r\n",
+       {{std::string(3000, 'L') + "," + std::string(2000, 'M'), "x"}}},
+      {"underscores", "_,a_,_b_\r\n", {{",", "a,", ",b,"}}},
+      {"quotes", "\"x,y\",r_s , t\r\na\"b,c\r\n", {{"xy", "r,s", "t"}, {"ab", "c", ""}}},
+      {"only blanks", "   \r\n  ,  \r\n", {{"", ""}, {"", ""}}},
+      {"empty file", "", {}},
+  };
+  for (const Case& c : cases) {
+    Put("t.txt", c.txt);
+    std::remove(P("t.att").c_str());
+    TableGrid& g = LoadTable("t");
+    EXPECT_EQ(LoadedCells(g), c.rows) << c.name;
+  }
+}
+
+// The table file format read the plain way, a character at a time: what
+// a load must give for any bytes.
+std::vector<std::vector<std::string>> ReadPlainly(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' || bytes[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += bytes[i];
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string l : lines) {
+    if (l.find('"') != std::string::npos) l = StripQuotes(l);
+    std::vector<std::string> fields(1);
+    for (char ch : l) {
+      if (ch == ',' && fields.size() < 30)
+        fields.emplace_back();
+      else
+        fields.back() += ch;
+    }
+    for (std::string& f : fields) {
+      f.erase(0, f.find_first_not_of(' ') == std::string::npos ? f.size() : f.find_first_not_of(' '));
+      f.erase(f.find_last_not_of(' ') + 1);
+      std::replace(f.begin(), f.end(), '_', ',');
+    }
+    rows.push_back(fields);
+  }
+  size_t width = 1;
+  for (const auto& r : rows) width = std::max(width, r.size());
+  for (auto& r : rows) r.resize(width);
+  return rows;
+}
+
+TEST_F(TableFilesTest, AnyBytesLoadAsReadPlainly) {
+  // Files of random lines made of pieces that matter to the reader, with
+  // runs long enough to carry them across every place in 64 bytes.
+  std::mt19937 random(7);
+  const std::vector<std::string> pieces = {"a", "bc", " ", "  ", ",", ",,", "_", "\"", "\r\n", "\r", "\n",
+                                           "\r\n\r\n", std::string(20, 'x'), std::string(57, 'y')};
+  for (int file = 0; file < 40; ++file) {
+    std::string txt;
+    const int count = static_cast<int>(random() % 400);
+    for (int i = 0; i < count; ++i) txt += pieces[random() % pieces.size()];
+    Put("t.txt", txt);
+    std::remove(P("t.att").c_str());
+    const TableGrid& g = LoadTable("t");
+    const auto want = ReadPlainly(txt);
+    ASSERT_EQ(LoadedCells(g), want) << "file " << file << ": " << txt;
+  }
 }
 
 // Whatever header a load takes in, the file it writes back loads into the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -482,6 +483,56 @@ TEST(TableGridCells, RowsMadeFromPartsOfOneBlock) {
   const Part own[] = {{2, 4}, {0, 1}};
   g.AppendRowsOfBlock(g.Text(1, 0), own, 2, 1, 240);
   EXPECT_EQ(Texts(g, rows), (std::vector<std::string>{"much", "a", "", ""}));
+}
+
+TEST(TableGridCells, RowsOfTextTakenWhereItWasWritten) {
+  // A loader writes text into the grid's room and makes cells of its parts
+  // where they lie: spans cut or padded to the four columns, empty spans.
+  TableGrid g = Numbered(1, 4);
+  const std::string line = "alpha,beta,,gamma|delta|epsilon";
+  char* room = g.TextRoom(8);
+  std::memcpy(room, line.data(), 8);
+  // A second, larger room keeps what the first one got.
+  room = g.TextRoom(line.size() + 64);
+  EXPECT_EQ(std::string(room, 8), line.substr(0, 8));
+  std::memcpy(room + 8, line.data() + 8, line.size() - 8);
+  const uint32_t at = g.TakeText(line.size());
+  EXPECT_EQ(std::string(g.TakenText(at), line.size()), line);
+  using S = TableGrid::TextSpan;
+  struct Case {
+    const char* name;
+    std::vector<S> spans;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"all", {{at, 5}, {at + 6, 4}, {at + 11, 0}, {at + 12, 5}}, {"alpha", "beta", "", "gamma"}},
+      {"padded", {{at + 18, 5}}, {"delta", "", "", ""}},
+      {"cut", {{at + 1, 1}, {0, 0}, {at + 2, 1}, {at + 3, 1}, {at + 4, 1}}, {"l", "", "p", "h"}},
+      {"nothing", {}, {"", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    const uint64_t stamp = g.Stamp();
+    g.AppendRowOfSpans(c.spans.data(), static_cast<int32_t>(c.spans.size()), 120);
+    EXPECT_EQ(Texts(g, g.Rows() - 1), c.want) << c.name;
+    EXPECT_EQ(g.RowHeight(g.Rows() - 1), 120) << c.name;
+    EXPECT_NE(g.Stamp(), stamp) << c.name;
+  }
+
+  // Rewrites that leave most of the text dropped compact no taken bytes,
+  // covered by a cell yet or not: "epsilon" becomes a cell after them.
+  for (int round = 0; round < 40; ++round) g.SetText(0, 1, std::string(1000 + static_cast<size_t>(round), 'z'));
+  const S later[] = {{at + 24, 7}};
+  g.AppendRowOfSpans(later, 1, 240);
+  EXPECT_EQ(Texts(g, g.Rows() - 1), (std::vector<std::string>{"epsilon", "", "", ""}));
+
+  // Released, they may go in a compaction; every cell keeps its text.
+  g.ReleaseTakenText();
+  for (int round = 0; round < 40; ++round) g.SetText(0, 1, std::string(1000 + static_cast<size_t>(round), 'y'));
+  EXPECT_EQ(Texts(g, 0), (std::vector<std::string>{"0.0", std::string(1039, 'y'), "0.2", "0.3"}));
+  EXPECT_EQ(Texts(g, 1), (std::vector<std::string>{"alpha", "beta", "", "gamma"}));
+  EXPECT_EQ(Texts(g, 2), (std::vector<std::string>{"delta", "", "", ""}));
+  EXPECT_EQ(Texts(g, 3), (std::vector<std::string>{"l", "", "p", "h"}));
+  EXPECT_EQ(Texts(g, 5), (std::vector<std::string>{"epsilon", "", "", ""}));
 }
 
 TEST(TableGridCells, CopyCellsTakesEveryRowOfAnotherGrid) {
