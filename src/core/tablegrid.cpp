@@ -450,14 +450,6 @@ void TableGrid::SetRow(int32_t row, std::vector<std::string> cells) {
     SetText(row, c, static_cast<size_t>(c) < cells.size() ? std::string_view(cells[c]) : std::string_view());
 }
 
-void TableGrid::TakeRows(int32_t first, std::vector<std::vector<std::string>>& into) {
-  Touch();
-  first = std::clamp(first, 0, Rows());
-  into.reserve(into.size() + static_cast<size_t>(Rows() - first));
-  for (int32_t r = Rows() - 1; r >= first; --r) into.push_back(RowTexts(r));
-  SetRows(first);
-}
-
 void TableGrid::ClearRow(int32_t row) {
   Touch();
   Span* s = cells_.data() + Index(row, 0);

@@ -98,9 +98,6 @@ class TableGrid {
   // or padded with empty cells to the columns.
   std::vector<std::string> RowTexts(int32_t row) const;
   void SetRow(int32_t row, std::vector<std::string> cells);
-  // The texts of rows first .. Rows() - 1 handed over, the last row first;
-  // the grid is cut to `first` rows.
-  void TakeRows(int32_t first, std::vector<std::vector<std::string>>& into);
   // Empties every cell of a row.
   void ClearRow(int32_t row);
   // Copies a row of another grid (or this one) over a row of this grid.

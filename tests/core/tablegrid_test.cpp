@@ -263,10 +263,7 @@ TEST(TableGridCells, EveryKindOfChangeGivesANewStamp) {
       {"MoveColumn", [&] { g.MoveColumn(0, 2); }},
       {"RowHeight", [&] { g.RowHeight(0) = 0; }},
       // Last: it cuts rows the changes above use.
-      {"TakeRows", [&] {
-         std::vector<std::vector<std::string>> taken;
-         g.TakeRows(3, taken);
-       }},
+      {"SetRows cut", [&] { g.SetRows(3); }},
   };
   for (const auto& [name, change] : changes) {
     const uint64_t before = g.Stamp();
@@ -333,9 +330,7 @@ TEST(TableGridCells, RowsCopiedSwappedTakenAndReorderedWithinOneGrid) {
   g.ClearRow(4);
   EXPECT_EQ(Texts(g, 4), (std::vector<std::string>{"", ""}));
   EXPECT_EQ(Texts(g, 6), (std::vector<std::string>{"1.0", "1.1"}));
-  std::vector<std::vector<std::string>> taken{{"kept"}};
-  g.TakeRows(5, taken);
-  EXPECT_EQ(taken, (std::vector<std::vector<std::string>>{{"kept"}, {"1.0", "1.1"}, {"5.0", "5.1"}}));
+  g.SetRows(5);
   EXPECT_EQ(g.Rows(), 5);
   EXPECT_EQ(Texts(g, 3), (std::vector<std::string>{"1.0", "1.1"}));
   g.SetRows(6);  // a row made again after the cut is empty
