@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/bytematch.h"
 #include "core/filehelpers.h"
 #include "core/filehelpers_state.h"
 #include "core/numbers.h"
@@ -36,17 +37,6 @@ struct Span {
   const char* e;
   bool underscore;  // the field holds a "_"
 };
-
-#ifdef __SSE2__
-// Bit i set where p[i] is one of the characters (16 bytes from p).
-template <char... Cs>
-inline unsigned MatchMask(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i m = _mm_setzero_si128();
-  ((m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(Cs)))), ...);
-  return static_cast<unsigned>(_mm_movemask_epi8(m));
-}
-#endif
 
 // How a line was split: the fields, and whether writing them back would
 // give other bytes than the line (a blank trimmed, a quote stripped, or a

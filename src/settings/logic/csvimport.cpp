@@ -2,9 +2,6 @@
 
 #include <QString>
 #include <QStringDecoder>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -12,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/bytematch.h"
 #include "platform/text.h"
 
 namespace settings {
@@ -337,17 +335,6 @@ class SideSink {
   bool kept_ = false;
 };
 
-#ifdef __SSE2__
-// Bit i set where p[i] is one of the characters (16 bytes from p).
-template <char... Cs>
-inline unsigned MatchMask(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i m = _mm_setzero_si128();
-  ((m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(Cs)))), ...);
-  return static_cast<unsigned>(_mm_movemask_epi8(m));
-}
-#endif
-
 enum class Plain { kRead, kBlank, kRewrite };
 
 // Reads the record at p where it lies when it holds neither a quote nor
@@ -368,8 +355,8 @@ Plain ReadPlainRecord(const char*& p, const char* e, int32_t& line, const char* 
   const char* q = p;
 #ifdef __SSE2__
   for (; e - q >= 16; q += 16) {
-    const unsigned commas = MatchMask<','>(q);
-    const unsigned others = MatchMask<'\r', '\n', '"', '_'>(q);
+    const unsigned commas = core::MatchMask<','>(q);
+    const unsigned others = core::MatchMask<'\r', '\n', '"', '_'>(q);
     if (!others) {
       // The common block: separators at most.
       for (unsigned m = commas; m; m &= m - 1) field(q + __builtin_ctz(m));
