@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -356,30 +357,85 @@ void TableGrid::AppendRowsOfBlock(std::string_view block, const TextPart* parts,
   if (block.size() > UINT32_MAX) throw std::length_error("cell text past 4 GB");
   count = std::max(count, 0);
   const int32_t n = std::min(count, cols_);
-  Touch();
-  MakeRoom(block.size());
-  const size_t base = text_.used;
-  const size_t first = cells_.size();
-  cells_.resize(first + static_cast<size_t>(rows) * static_cast<size_t>(cols_));
-  // One pass without a branch on the parts (which cells are empty follows
-  // no pattern a processor could guess); a part outside the block is found
-  // on the way and undoes the rows. An empty cell keeps its place too, as a
-  // cell emptied by SetText does.
-  size_t covered = 0;
-  bool outside = false;
+  // Every part is checked before the grid changes: the furthest end and
+  // the bytes covered, in one read of the parts without a branch on them
+  // (which cells are empty follows no pattern a processor could guess).
+  const size_t width = static_cast<size_t>(n);
+  const size_t stride = static_cast<size_t>(count);
+  uint64_t covered = 0, furthest = 0;
   for (int32_t r = 0; r < rows; ++r) {
-    const TextPart* in = parts + static_cast<size_t>(r) * static_cast<size_t>(count);
-    Span* out = cells_.data() + first + static_cast<size_t>(r) * static_cast<size_t>(cols_);
-    for (int32_t c = 0; c < n; ++c) {
-      const size_t off = in[c].off, len = in[c].len;
-      outside |= off + len > block.size();
-      covered += len;
-      out[c] = Span{static_cast<uint32_t>(base + off), in[c].len};
+    const TextPart* in = parts + static_cast<size_t>(r) * stride;
+    for (size_t c = 0; c < width; ++c) {
+      const uint64_t end = uint64_t{in[c].off} + in[c].len;
+      furthest = end > furthest ? end : furthest;
+      covered += in[c].len;
     }
   }
-  if (outside) {
-    cells_.resize(first);
-    throw std::out_of_range("cell text outside its block");
+  if (furthest > block.size()) throw std::out_of_range("cell text outside its block");
+  Touch();
+  MakeRoom(block.size());
+  const auto base = static_cast<uint32_t>(text_.used);
+  const size_t first = cells_.size();
+  if (n == cols_ && n > 0) {
+    // Rows of the grid's width: the cells are made where they go, with no
+    // clearing of them first. An empty cell keeps its place too, as a cell
+    // emptied by SetText does.
+    struct Cells {
+      using iterator_category = std::random_access_iterator_tag;
+      using value_type = Span;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const Span*;
+      using reference = Span;
+      const TextPart* at;
+      size_t width, stride, c;
+      uint32_t base;
+      Span operator*() const { return Span{base + at[c].off, at[c].len}; }
+      Cells& operator++() {
+        if (++c == width) {
+          c = 0;
+          at += stride;
+        }
+        return *this;
+      }
+      Cells operator++(int) {
+        Cells was = *this;
+        ++*this;
+        return was;
+      }
+      Cells& operator--() {
+        if (c == 0) {
+          c = width;
+          at -= stride;
+        }
+        --c;
+        return *this;
+      }
+      Cells& operator+=(difference_type d) {
+        // As a place in the rows: row and column again.
+        const difference_type place = static_cast<difference_type>(c) + d;
+        const difference_type w = static_cast<difference_type>(width);
+        const difference_type row = place >= 0 ? place / w : -((-place + w - 1) / w);
+        at += row * static_cast<difference_type>(stride);
+        c = static_cast<size_t>(place - row * w);
+        return *this;
+      }
+      bool operator==(const Cells& o) const { return at == o.at && c == o.c; }
+      difference_type operator-(const Cells& o) const {
+        return static_cast<difference_type>(static_cast<size_t>(at - o.at) / stride * width + c - o.c);
+      }
+    };
+    // Rows of the grid's width that follow each other are one run.
+    const size_t run = width == stride ? static_cast<size_t>(rows) * width : width;
+    const size_t step = width == stride ? run : stride;
+    const TextPart* end = parts + static_cast<size_t>(rows) * stride;
+    cells_.insert(cells_.end(), Cells{parts, run, step, 0, base}, Cells{end, run, step, 0, base});
+  } else {
+    cells_.resize(first + static_cast<size_t>(rows) * static_cast<size_t>(cols_));
+    for (int32_t r = 0; r < rows; ++r) {
+      const TextPart* in = parts + static_cast<size_t>(r) * stride;
+      Span* out = cells_.data() + first + static_cast<size_t>(r) * static_cast<size_t>(cols_);
+      for (size_t c = 0; c < width; ++c) out[c] = Span{base + in[c].off, in[c].len};
+    }
   }
   if (!block.empty()) std::memcpy(text_.p + base, block.data(), block.size());
   text_.used += block.size();
