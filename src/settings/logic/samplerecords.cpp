@@ -148,21 +148,24 @@ struct LotLayout {
 };
 
 // New rows at the end of one grid. A free last row is used first and
-// written cell by cell; the others, many thousands, are made aside in one
-// block of text and handed to the grid some hundreds at a time.
+// written cell by cell; the others, many thousands, have their texts
+// written straight into the grid's text and their cells made aside, a row
+// at a time, in a row the processor keeps at hand.
 class RowMaker {
  public:
   explicit RowMaker(core::TableGrid& g)
-      : g_(g), cols_(std::max(g.Cols(), 0)), parts_(static_cast<size_t>(kBlockRows) * static_cast<size_t>(cols_)) {
-    Grow(kBlockRows * 96);
-  }
+      : g_(g), cols_(std::max(g.Cols(), 0)), cells_(static_cast<size_t>(cols_)) {}
   RowMaker(const RowMaker&) = delete;
   RowMaker& operator=(const RowMaker&) = delete;
 
   // Starts a row; returns its row number.
   int32_t Start() {
-    if (rows_ == 0) {
-      // Rows made here are live, so only the grid's own last row can be free.
+    if (made_) {
+      Append();
+    } else if (!checked_) {
+      // Rows made here are live, so only the grid's own last row can be
+      // free, and only before the first row is made.
+      checked_ = true;
       const std::string_view kind = g_.Text(g_.Rows() - 1, 0);
       if (!kind.empty() && kind[0] == 'x') {
         core::InsertRow(g_, g_.Rows() - 1, "D");
@@ -170,14 +173,11 @@ class RowMaker {
         row_ = g_.Rows() - 1;
         return row_;
       }
-    } else if (rows_ == kBlockRows) {
-      Flush();
     }
     direct_ = false;
-    row_ = g_.Rows() + rows_;
-    cells_ = parts_.data() + static_cast<size_t>(rows_) * static_cast<size_t>(cols_);
-    std::fill_n(cells_, cols_, core::TableGrid::TextPart{});
-    ++rows_;
+    made_ = true;
+    row_ = g_.Rows();
+    std::fill(cells_.begin(), cells_.end(), core::TableGrid::TextSpan{});
     static constexpr Short kLive("Dxxxxx");
     if (cols_ > 0) Add(0, kLive);
     if (cols_ > 1) AddWritten(1, [this](char* out) { return WriteRowNumber(out); });
@@ -213,30 +213,28 @@ class RowMaker {
       return;
     }
     const size_t n = text.whole.size();
-    if (n > cap_ - used_) Grow(n);
-    std::memcpy(text_.get() + used_, text.whole.data(), n);
-    cells_[col] = {static_cast<uint32_t>(used_), static_cast<uint32_t>(n)};
-    used_ += n;
+    std::memcpy(g_.TextRoom(n), text.whole.data(), n);
+    cells_[static_cast<size_t>(col)] = {g_.TakeText(n), static_cast<uint32_t>(n)};
   }
-  // Hands the rows made aside to the grid.
+  // Hands the row made last to the grid, and the text taken to the grid's
+  // own keeping.
   void Flush() {
-    if (rows_ == 0) return;
-    g_.AppendRowsOfBlock(std::string_view(text_.get(), used_), parts_.data(), cols_, rows_, g_.RowHeight(5));
-    rows_ = 0;
-    used_ = 0;
+    if (made_) Append();
+    if (took_) g_.ReleaseTakenText();
+    took_ = false;
   }
 
  private:
-  // Rows a block holds: its text and cells stay in the processor's cache.
-  static constexpr int32_t kBlockRows = 512;
-
+  void Append() {
+    made_ = false;
+    took_ = true;
+    g_.AppendRowOfSpans(cells_.data(), cols_, std::as_const(g_).RowHeight(5));
+  }
   // The 16 bytes go whole; the bytes past the text's end are written over
-  // by the next cell or lie past the block's end.
+  // by the next cell or lie in the room past the grid's text.
   void Add(int32_t col, const Short& text) {
-    if (cap_ - used_ < Short::kMax) Grow(Short::kMax);
-    std::memcpy(text_.get() + used_, text.text, Short::kMax);
-    cells_[col] = {static_cast<uint32_t>(used_), text.size};
-    used_ += text.size;
+    std::memcpy(g_.TextRoom(Short::kMax), text.text, Short::kMax);
+    cells_[static_cast<size_t>(col)] = {g_.TakeText(text.size), text.size};
   }
   // The record number of the row begun last: the last one's, counted up
   // in its digits.
@@ -261,29 +259,19 @@ class RowMaker {
 
   template <class Write>
   void AddWritten(int32_t col, Write&& write) {
-    if (cap_ - used_ < Short::kMax) Grow(Short::kMax);
-    char* at = text_.get() + used_;
-    const size_t n = static_cast<size_t>(write(at) - at);
-    cells_[col] = {static_cast<uint32_t>(used_), static_cast<uint32_t>(n)};
-    used_ += n;
-  }
-  void Grow(size_t more) {
-    const size_t cap = std::max(cap_ * 2, used_ + more);
-    std::unique_ptr<char[]> text(new char[cap]);
-    if (used_) std::memcpy(text.get(), text_.get(), used_);
-    text_ = std::move(text);
-    cap_ = cap;
+    char* at = g_.TextRoom(Short::kMax);
+    const auto n = static_cast<uint32_t>(write(at) - at);
+    cells_[static_cast<size_t>(col)] = {g_.TakeText(n), n};
   }
 
   core::TableGrid& g_;
   const int32_t cols_;
-  int32_t rows_ = 0;     // rows made aside
-  int32_t row_ = 0;      // the row begun last
-  bool direct_ = false;  // it is the grid's own free row
-  std::unique_ptr<char[]> text_;
-  size_t cap_ = 0, used_ = 0;
-  std::vector<core::TableGrid::TextPart> parts_;  // cols_ a row
-  core::TableGrid::TextPart* cells_ = nullptr;    // the row begun last
+  int32_t row_ = 0;       // the row begun last
+  bool direct_ = false;   // it is the grid's own free row
+  bool made_ = false;     // a row made aside is not handed over yet
+  bool checked_ = false;  // the grid's last row was looked at
+  bool took_ = false;     // text was taken into the grid
+  std::vector<core::TableGrid::TextSpan> cells_;  // the row begun last
   char number_[Short::kMax] = {};                 // the number numbered_ has
   size_t numberSize_ = 0;
   int32_t numbered_ = -2;
