@@ -177,7 +177,13 @@ class RowMaker {
     direct_ = false;
     made_ = true;
     row_ = g_.Rows();
-    std::fill(cells_.begin(), cells_.end(), core::TableGrid::TextSpan{});
+    // Every cell empty ({0, 0}, all bytes 0); room for all of them at
+    // their longest, taken as the row is handed over.
+    std::memset(cells_.data(), 0, cells_.size() * sizeof(core::TableGrid::TextSpan));
+    room_ = static_cast<size_t>(cols_) * Short::kMax;
+    at_ = g_.TextRoom(room_);
+    rowOff_ = g_.TakeText(0);
+    used_ = 0;
     static constexpr Short kLive("Dxxxxx");
     if (cols_ > 0) Add(0, kLive);
     if (cols_ > 1) AddWritten(1, [this](char* out) { return WriteRowNumber(out); });
@@ -213,8 +219,8 @@ class RowMaker {
       return;
     }
     const size_t n = text.whole.size();
-    std::memcpy(g_.TextRoom(n), text.whole.data(), n);
-    cells_[static_cast<size_t>(col)] = {g_.TakeText(n), static_cast<uint32_t>(n)};
+    std::memcpy(Room(n), text.whole.data(), n);
+    Took(col, n);
   }
   // Hands the row made last to the grid, and the text taken to the grid's
   // own keeping.
@@ -228,13 +234,27 @@ class RowMaker {
   void Append() {
     made_ = false;
     took_ = true;
+    g_.TakeText(used_);
     g_.AppendRowOfSpans(cells_.data(), cols_, std::as_const(g_).RowHeight(5));
   }
   // The 16 bytes go whole; the bytes past the text's end are written over
   // by the next cell or lie in the room past the grid's text.
   void Add(int32_t col, const Short& text) {
-    std::memcpy(g_.TextRoom(Short::kMax), text.text, Short::kMax);
-    cells_[static_cast<size_t>(col)] = {g_.TakeText(text.size), text.size};
+    std::memcpy(Room(Short::kMax), text.text, Short::kMax);
+    Took(col, text.size);
+  }
+  // Room for n more bytes of the row's text past those it has.
+  char* Room(size_t n) {
+    if (n > room_ - used_) {
+      room_ = used_ + n;
+      at_ = g_.TextRoom(room_);
+    }
+    return at_ + used_;
+  }
+  // The next n bytes of the row's text are the cell's.
+  void Took(int32_t col, size_t n) {
+    cells_[static_cast<size_t>(col)] = {rowOff_ + static_cast<uint32_t>(used_), static_cast<uint32_t>(n)};
+    used_ += n;
   }
   // The record number of the row begun last: the last one's, counted up
   // in its digits.
@@ -259,9 +279,8 @@ class RowMaker {
 
   template <class Write>
   void AddWritten(int32_t col, Write&& write) {
-    char* at = g_.TextRoom(Short::kMax);
-    const auto n = static_cast<uint32_t>(write(at) - at);
-    cells_[static_cast<size_t>(col)] = {g_.TakeText(n), n};
+    char* at = Room(Short::kMax);
+    Took(col, static_cast<size_t>(write(at) - at));
   }
 
   core::TableGrid& g_;
@@ -272,6 +291,11 @@ class RowMaker {
   bool checked_ = false;  // the grid's last row was looked at
   bool took_ = false;     // text was taken into the grid
   std::vector<core::TableGrid::TextSpan> cells_;  // the row begun last
+  // Its text, written in the room past the grid's text: where the room
+  // is, its offset in the grid's text, its size and the bytes written.
+  char* at_ = nullptr;
+  uint32_t rowOff_ = 0;
+  size_t room_ = 0, used_ = 0;
   char number_[Short::kMax] = {};                 // the number numbered_ has
   size_t numberSize_ = 0;
   int32_t numbered_ = -2;
