@@ -32,6 +32,8 @@ Twister::Twister(std::mt19937& engine) : engine_(engine) {
     x_[i] = static_cast<uint32_t>(values[i]);
   }
   p_ = static_cast<size_t>(values[kN]);
+  // The engine may be part way through its words.
+  Temper();
   // What would be handed back must make the same engine.
   std::mt19937 probe;
   std::istringstream back(Text());
@@ -69,7 +71,20 @@ void Twister::Twist() {
   for (; k < kN - kM; ++k) x_[k] = mix(x_[k], x_[k + 1], x_[k + kM]);
   for (; k < kN - 1; ++k) x_[k] = mix(x_[k], x_[k + 1], x_[k + kM - kN]);
   x_[kN - 1] = mix(x_[kN - 1], x_[0], x_[kM - 1]);
+  Temper();
   p_ = 0;
+}
+
+void Twister::Temper() {
+  // All words at once, in a loop of no branches the compiler can
+  // vectorise, so that a draw is only a read.
+  for (size_t i = 0; i < kN; ++i) {
+    uint32_t z = x_[i];
+    z ^= z >> 11;
+    z ^= (z << 7) & 0x9d2c5680u;
+    z ^= (z << 15) & 0xefc60000u;
+    out_[i] = z ^ (z >> 18);
+  }
 }
 
 }  // namespace settings

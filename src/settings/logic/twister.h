@@ -29,11 +29,7 @@ class Twister {
   uint32_t operator()() {
     if (!own_) return static_cast<uint32_t>(engine_());
     if (p_ >= kN) Twist();
-    uint32_t z = x_[p_++];
-    z ^= z >> 11;
-    z ^= (z << 7) & 0x9d2c5680u;
-    z ^= (z << 15) & 0xefc60000u;
-    return z ^ (z >> 18);
+    return out_[p_++];
   }
 
   // Whether the draws are made here (the engine's text form was read).
@@ -42,6 +38,7 @@ class Twister {
  private:
   static constexpr size_t kN = 624, kM = 397;
   void Twist();
+  void Temper();
   // The state in the engine's text form: the words, then the position.
   std::string Text() const;
 
@@ -49,6 +46,7 @@ class Twister {
   bool own_ = false;
   size_t p_ = kN;
   uint32_t x_[kN] = {};
+  uint32_t out_[kN] = {};  // the words of x_ tempered, as drawn
 };
 
 }  // namespace settings
