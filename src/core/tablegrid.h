@@ -138,18 +138,6 @@ class TableGrid {
   // (its other bytes are left unused); texts outside it are copied apart.
   // The texts must not overlap.
   void AppendRowOfLine(std::string_view line, const std::string_view* texts, int32_t count, int32_t height);
-  // Where a text lies in a block of text: its offset and length.
-  struct TextPart {
-    uint32_t off;
-    uint32_t len;
-  };
-  // Appends `rows` rows made aside in one block of text, for a maker of
-  // many rows: cell c of row r is parts[r * count + c] (a row cut or padded
-  // to the columns). The block is copied once and the parts become cells
-  // where they lie in the copy (its bytes no part covers are left unused).
-  // Every part lies in the block, an empty one too (offset 0 will do): one
-  // outside throws std::out_of_range. The parts must not overlap.
-  void AppendRowsOfBlock(std::string_view block, const TextPart* parts, int32_t count, int32_t rows, int32_t height);
   // Appends a copy of a row of another grid (cut or padded to the columns).
   void AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height);
   // The cells of every row of another grid: this grid gets its row count,

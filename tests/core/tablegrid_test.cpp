@@ -425,61 +425,6 @@ TEST(TableGridCells, RowsMadeFromPartsOfOneLine) {
   EXPECT_EQ(Texts(g, g.Rows() - 1), (std::vector<std::string>{"much", "apart", "a", ""}));
 }
 
-TEST(TableGridCells, RowsMadeFromPartsOfOneBlock) {
-  // Rows of parts of one block: counts equal to, below and above the four
-  // columns; empty parts anywhere in the block; bytes no part covers.
-  using Part = TableGrid::TextPart;
-  std::string block = "alpha|beta|gamma|delta";
-  struct Case {
-    const char* name;
-    int32_t count;
-    std::vector<Part> parts;  // count a row
-    std::vector<std::vector<std::string>> want;
-  };
-  const std::vector<Case> cases = {
-      {"whole rows", 4, {{0, 5}, {6, 4}, {22, 0}, {11, 5}, {17, 5}, {0, 0}, {5, 1}, {3, 0}},
-       {{"alpha", "beta", "", "gamma"}, {"delta", "", "|", ""}}},
-      {"padded", 1, {{6, 4}, {17, 5}}, {{"beta", "", "", ""}, {"delta", "", "", ""}}},
-      {"cut", 5, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, {{"a", "l", "p", "h"}}},
-      {"no columns", 0, {}, {{"", "", "", ""}, {"", "", "", ""}, {"", "", "", ""}}},
-  };
-  TableGrid g = Numbered(1, 4);
-  for (const Case& c : cases) {
-    const int32_t first = g.Rows();
-    const uint64_t before = g.Stamp();
-    g.AppendRowsOfBlock(block, c.parts.data(), c.count, static_cast<int32_t>(c.want.size()), 120);
-    EXPECT_NE(g.Stamp(), before) << c.name;
-    ASSERT_EQ(g.Rows(), first + static_cast<int32_t>(c.want.size())) << c.name;
-    for (size_t r = 0; r < c.want.size(); ++r) {
-      EXPECT_EQ(Texts(g, first + static_cast<int32_t>(r)), c.want[r]) << c.name << " " << r;
-      EXPECT_EQ(g.RowHeight(first + static_cast<int32_t>(r)), 120) << c.name;
-    }
-  }
-  // The cells are the grid's own copies: the block may change, and a cell
-  // written over (shorter, then longer) leaves its neighbours alone.
-  block.assign(block.size(), '#');
-  g.SetText(1, 1, "b");
-  g.SetText(1, 0, "a much longer text than alpha");
-  EXPECT_EQ(Texts(g, 1), (std::vector<std::string>{"a much longer text than alpha", "b", "", "gamma"}));
-  EXPECT_EQ(Texts(g, 2), (std::vector<std::string>{"delta", "", "|", ""}));
-  EXPECT_EQ(Texts(g, 0), (std::vector<std::string>{"0.0", "0.1", "0.2", "0.3"}));
-
-  // No rows change nothing; a part past the block's end, empty or not,
-  // throws and changes nothing; a block that is this grid's own text is
-  // taken before it moves.
-  const int32_t rows = g.Rows();
-  const Part outside[] = {{0, 1}, {20, 3}, {0, 1}, {23, 0}};
-  g.AppendRowsOfBlock("abc", outside, 2, 0, 120);
-  EXPECT_EQ(g.Rows(), rows);
-  for (const Part* row : {outside, outside + 2}) {
-    EXPECT_THROW(g.AppendRowsOfBlock(std::string(22, 'x'), row, 2, 1, 120), std::out_of_range);
-    EXPECT_EQ(g.Rows(), rows);
-  }
-  const Part own[] = {{2, 4}, {0, 1}};
-  g.AppendRowsOfBlock(g.Text(1, 0), own, 2, 1, 240);
-  EXPECT_EQ(Texts(g, rows), (std::vector<std::string>{"much", "a", "", ""}));
-}
-
 TEST(TableGridCells, RowsOfTextTakenWhereItWasWritten) {
   // A loader writes text into the grid's room and makes cells of its parts
   // where they lie: spans cut or padded to the four columns, empty spans.
