@@ -990,21 +990,6 @@ std::vector<std::string> ListFiles(const std::string& dir, const std::function<b
   return names;
 }
 
-int ReadAll(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  std::string p = Resolve(path);
-  if (const int planned = PlannedError(FaultStep::Open, p)) return ErrorFor(planned, p);
-  int fd = ::open(SystemPath(p).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrorFor(errno, p);
-  int err = ReadFd(fd, bytes);
-  ::close(fd);
-  if (err) {
-    bytes.clear();
-    return ErrorFromErrno(err);
-  }
-  return kOk;
-}
-
 int ReadAllInto(const std::string& path, const std::function<char*(size_t)>& room, size_t& size) {
   size = 0;
   std::string p = Resolve(path);
@@ -1018,6 +1003,20 @@ int ReadAllInto(const std::string& path, const std::function<char*(size_t)>& roo
     return ErrorFromErrno(err);
   }
   return kOk;
+}
+
+int ReadAll(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  size_t size = 0;
+  const int err = ReadAllInto(
+      path,
+      [&bytes](size_t n) {
+        bytes.resize(n);
+        return bytes.data();
+      },
+      size);
+  bytes.resize(size);
+  return err;
 }
 
 namespace {
