@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/burials.h"
+#include "platform/system.h"
 #include "core/database.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
@@ -146,6 +147,7 @@ int RunBenchmarks(int argc, char** argv, QtUse use, bool (*aimsHeld)()) {
 
 int RunBenchmarks(int argc, char** argv, QtUse use, const RunOptions& options) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  platform::ChooseEventDispatcher();
   std::unique_ptr<QGuiApplication> app;
   if (use == QtUse::Gui)
     app = std::make_unique<QGuiApplication>(argc, argv);

@@ -16,6 +16,7 @@
 #include "core/strucmodel_state.h"
 #include "generate_cemetery.h"
 #include "mainwindow/frmpan.h"
+#include "platform/system.h"
 #include "platform/window_system.h"
 
 namespace {
@@ -68,6 +69,7 @@ BENCHMARK(BM_DrawPanWindowWidest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  platform::ChooseEventDispatcher();
   QApplication app(argc, argv);
   platform::UseWindowSystem();
   benchmark::Initialize(&argc, argv);

@@ -598,6 +598,7 @@ void SamplePictureMover() {
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  platform::ChooseEventDispatcher();
   QApplication app(argc, argv);
   platform::UseWindowSystem();
   // The web build draws the pages the program writes.

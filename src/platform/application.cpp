@@ -2,11 +2,19 @@
 
 #include "program.h"
 #include "scripted_prompts.h"
+#include "system.h"
 #include "window_system.h"
 
 namespace platform {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) { UseWindowSystem(); }
+namespace {
+int& ChosenBefore(int& argc) {
+  ChooseEventDispatcher();
+  return argc;
+}
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(ChosenBefore(argc), argv) { UseWindowSystem(); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   if (ended_) return false;

@@ -2,7 +2,8 @@
 // The program's application object. An orderly end (platform::ProgramEnd)
 // raised inside an event handler stops every event loop with its exit code
 // instead of unwinding through the window system. Making it puts the
-// window system in use (platform::UseWindowSystem).
+// window system in use (platform::UseWindowSystem) and runs on the plain
+// Unix event dispatcher (platform::ChooseEventDispatcher).
 #include <QApplication>
 
 namespace platform {

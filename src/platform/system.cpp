@@ -91,4 +91,8 @@ std::string UserDataDir() {
 }
 void SetUserDataDir(const std::string& dir) { UserDataSetting() = dir; }
 
+void ChooseEventDispatcher() {
+  if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+}
+
 }  // namespace platform

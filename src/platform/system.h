@@ -32,4 +32,11 @@ void SetProgramDir(const std::string& dir);
 std::string UserDataDir();        // ~/.local/share/plotward unless set
 void SetUserDataDir(const std::string& dir);
 
+// Chooses Qt's plain Unix event dispatcher for the application object made
+// next: the glib one writes to its wake-up pipe for every event posted (a
+// window shown posts dozens), the plain one once until the loop wakes. A
+// choice already made in the environment is kept. Call before the
+// application object is made; platform::Application calls it itself.
+void ChooseEventDispatcher();
+
 }  // namespace platform

@@ -38,6 +38,8 @@ class ResetStateBeforeEachTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  // The tests run on the event dispatcher the program runs on.
+  platform::ChooseEventDispatcher();
 #if PLOTWARD_TEST_WIDGETS
   QApplication app(argc, argv);
   platform::UseWindowSystem();
