@@ -45,9 +45,9 @@ struct FlexGridCells::Layouts {
     std::unique_ptr<QTextLayout> layout;  // null: the style draws this text
   };
   QFont font;
-  // Enough for the cells in view of a large grid; a scroll past that lays
+  // Some times the cells in view of a large grid; a scroll past them lays
   // texts out again.
-  QCache<Key, Entry> cache{4000};
+  QCache<Key, Entry> cache{2000};
 };
 
 namespace {

@@ -193,6 +193,7 @@ TEST_F(FlexGridTest, CellsPaintExactlyAsTheItemStyleDoes) {
     g.SetCellColors(10, 0, 1, 0x00FFFF, 0);  // over the fixed colour
     g.SetCellColors(11, 3, 3, 0xA096FA, 0xFFFFFF);
   };
+  std::unique_ptr<QWidget> other;  // a window to take the activation
   struct Case {
     const char* what;
     double font;
@@ -229,6 +230,18 @@ TEST_F(FlexGridTest, CellsPaintExactlyAsTheItemStyleDoes) {
          g.Reload();
        }, 1},
       {"disabled", 9, {}, [](CountingSource&, FlexGrid& g) { g.setEnabled(false); }, 0},
+      {"another window active, with a colour of its own", 9, {},
+       [&other](CountingSource&, FlexGrid& g) {
+         QPalette pal = g.palette();
+         pal.setColor(QPalette::Inactive, QPalette::Text, QColor(0, 100, 0));
+         g.setPalette(pal);
+         other = std::make_unique<QWidget>();
+         other->resize(50, 50);
+         other->show();
+         other->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+         ASSERT_FALSE(g.isActiveWindow());
+       }, 0},
       {"line breaks and control characters", 9,
        [](CountingSource& s) {
          s.At(7, 2) = "two\nlines";
@@ -278,6 +291,7 @@ TEST_F(FlexGridTest, CellsPaintExactlyAsTheItemStyleDoes) {
     }
     const int64_t drawnByStyle = (cells->StyleCells() - before) / 2;
     EXPECT_EQ(drawnByStyle, c.styleCells < 0 ? style.cells : c.styleCells);
+    other.reset();
   }
 }
 
