@@ -8,6 +8,10 @@
 //   BM_RefreshReportRows    every shown row refreshed from its record
 //   BM_HideHalfAndReload    a finder's pass: every other row hidden, then the
 //                           control maps its rows again and paints
+//   BM_RepaintGrid          the grid control's view painted again, nothing
+//                           changed (the cells' texts as the last paint drew)
+//   BM_ScrollGrid           the view moved a page down and painted, through
+//                           the whole table: texts not painted before
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -128,10 +132,43 @@ void BM_HideHalfAndReload(benchmark::State& state) {
   core::DetachGridControl(selectTable.ReportGrid);
 }
 
+// The select table shown in a grid control, painted once.
+struct ShownTable {
+  platform::FlexGrid view;
+  ShownTable() {
+    MakeGraveTable();
+    core::CopyGridTable(*core::Tables().GrvGrid, core::SelectTable().ReportGrid, "ALL", 0);
+    view.resize(1200, 700);
+    core::AttachGridControl(core::SelectTable().ReportGrid, &view);
+    view.show();
+    QApplication::processEvents();
+  }
+  ~ShownTable() { core::DetachGridControl(core::SelectTable().ReportGrid); }
+};
+
+void BM_RepaintGrid(benchmark::State& state) {
+  ShownTable t;
+  for (auto _ : state) t.view.viewport()->repaint();
+  state.counters["viewRows"] = t.view.model()->rowCount();
+}
+
+void BM_ScrollGrid(benchmark::State& state) {
+  ShownTable t;
+  const core::TableGrid& rg = core::SelectTable().ReportGrid;
+  int32_t top = t.view.TopRow();
+  for (auto _ : state) {
+    top = top + 40 < rg.Rows() - 40 ? top + 40 : 7;
+    t.view.SetTopRow(top);
+    t.view.viewport()->repaint();
+  }
+}
+
 BENCHMARK(BM_CopyGridTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyGridTableOnScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshReportRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HideHalfAndReload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintGrid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollGrid)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

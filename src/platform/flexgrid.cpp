@@ -1,13 +1,22 @@
 #include "platform/flexgrid.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
+#include <QCache>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/forms.h"
@@ -20,6 +29,134 @@ uint64_t CellKey(int32_t row, int32_t col) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col);
 }
 }  // namespace
+
+// Laid-out cell texts, per text, width and side, at one font.
+struct FlexGridCells::Layouts {
+  struct Key {
+    QString text;
+    int width;
+    bool right;
+    bool operator==(const Key& o) const { return width == o.width && right == o.right && text == o.text; }
+    friend size_t qHash(const Key& k, size_t seed) {
+      return qHash(k.text, seed) ^ (static_cast<size_t>(k.width) << 1 | static_cast<size_t>(k.right));
+    }
+  };
+  struct Entry {
+    std::unique_ptr<QTextLayout> layout;  // null: the style draws this text
+  };
+  QFont font;
+  // Some times the cells in view of a large grid; a scroll past them lays
+  // texts out again.
+  QCache<Key, Entry> cache{2000};
+};
+
+namespace {
+
+// The styles whose item drawing is the common one the cells repeat: the
+// text's margin in them, or -1 for any other style.
+int TextMargin(const QStyle* style, const QWidget* w) {
+  const char* name = style->metaObject()->className();
+  if (std::strcmp(name, "QFusionStyle") != 0 && std::strcmp(name, "QWindowsStyle") != 0) return -1;
+  return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+}
+
+// A cell with nothing but a fill and a line of text, left or right at the
+// top, not selected, not the focus cell, not being edited.
+bool Plain(const QStyleOptionViewItem& opt) {
+  const Qt::Alignment align = opt.displayAlignment;
+  return (opt.features & ~QStyleOptionViewItem::ViewItemFeatures(QStyleOptionViewItem::HasDisplay)) == 0 &&
+         !(opt.state & (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing)) &&
+         opt.direction == Qt::LeftToRight && opt.showDecorationSelected && opt.textElideMode == Qt::ElideRight &&
+         (align == (Qt::AlignLeft | Qt::AlignTop) || align == (Qt::AlignRight | Qt::AlignTop));
+}
+
+// Line breaks would make more lines, and control characters are shown in
+// ways the cells do not repeat.
+bool OneLine(const QString& text) {
+  for (QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) return false;
+  }
+  return true;
+}
+
+// The text on one line as the style lays it out for an item.
+std::unique_ptr<QTextLayout> LaidOut(const QString& text, const QFont& font, const QTextOption& option, int width) {
+  auto layout = std::make_unique<QTextLayout>(text, font);
+  layout->setTextOption(option);
+  // Kept shaped: a layout that is not shapes its text again for every draw.
+  layout->setCacheEnabled(true);
+  layout->beginLayout();
+  qreal height = 0;
+  for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout->endLayout();
+  return layout;
+}
+
+}  // namespace
+
+FlexGridCells::FlexGridCells(QObject* parent) : QStyledItemDelegate(parent), layouts_(new Layouts) {}
+
+FlexGridCells::~FlexGridCells() = default;
+
+void FlexGridCells::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  const QWidget* w = opt.widget;
+  const QStyle* style = w ? w->style() : QApplication::style();
+  const int margin = TextMargin(style, w);
+  const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+  const QTextLayout* layout = nullptr;
+  if (margin < 0 || !Plain(opt) ||
+      (!opt.text.isEmpty() && !(layout = Layout(opt.text, opt.font, textRect.width(), opt.displayAlignment)))) {
+    ++styleCells_;
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    return;
+  }
+  // What the style does for such a cell: the fill and the text, clipped to
+  // the cell, the text in the colour of the state the view is in.
+  p->save();
+  p->setClipRect(opt.rect);
+  if (opt.backgroundBrush.style() != Qt::NoBrush) {
+    p->setBrushOrigin(opt.rect.topLeft());
+    p->fillRect(opt.rect, opt.backgroundBrush);
+  }
+  if (layout) {
+    QPalette::ColorGroup cg = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active)) cg = QPalette::Inactive;
+    p->setPen(opt.palette.color(cg, QPalette::Text));
+    layout->draw(p, QPointF(textRect.x(), textRect.y()));
+  }
+  p->restore();
+}
+
+const QTextLayout* FlexGridCells::Layout(const QString& text, const QFont& font, int width,
+                                         Qt::Alignment align) const {
+  if (!(font == layouts_->font)) {
+    layouts_->cache.clear();
+    layouts_->font = font;
+  }
+  Layouts::Key key{text, width, (align & Qt::AlignRight) != 0};
+  if (const Layouts::Entry* e = layouts_->cache.object(key)) return e->layout.get();
+  auto* e = new Layouts::Entry;
+  if (width > 0 && OneLine(text)) {
+    // On one line, aligned in the text's width, and when wider than that
+    // laid out again elided at the right.
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    e->layout = LaidOut(text, font, option, width);
+    if (e->layout->lineCount() > 0 && e->layout->lineAt(0).naturalTextWidth() > width)
+      e->layout = LaidOut(QFontMetrics(font).elidedText(text, Qt::ElideRight, width), font, option, width);
+  }
+  const QTextLayout* layout = e->layout.get();
+  layouts_->cache.insert(std::move(key), e);
+  return layout;
+}
 
 class FlexGridModel : public QAbstractTableModel {
  public:
@@ -171,6 +308,7 @@ class FlexGridModel : public QAbstractTableModel {
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this)) {
   model_->fixedBrush = palette().brush(QPalette::Button);
   setModel(model_);
+  setItemDelegate(new FlexGridCells(this));
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::NoSelection);
   setWordWrap(false);

@@ -9,16 +9,42 @@
 // are painted in the button colour. Hidden columns (width 0) are hidden
 // view columns.
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/gridcontrol.h"
 
+class QTextLayout;
+
 namespace platform {
 
 class FlexGridModel;
+
+// Paints the grid's cells. A cell is a fill and one line of text, and the
+// style lays that text out three times for every paint (to size it, to elide
+// it and to draw it). A cell the style would draw from just those is drawn
+// here as the style draws it, from one layout kept for the next paint of the
+// same text at the same width; any other cell, and any other style than the
+// ones whose drawing this repeats, is drawn by the style.
+class FlexGridCells : public QStyledItemDelegate {
+ public:
+  explicit FlexGridCells(QObject* parent = nullptr);
+  ~FlexGridCells() override;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // How many cells were handed to the style to draw.
+  int64_t StyleCells() const { return styleCells_; }
+
+ private:
+  struct Layouts;
+  const QTextLayout* Layout(const QString& text, const QFont& font, int width, Qt::Alignment align) const;
+
+  std::unique_ptr<Layouts> layouts_;
+  mutable int64_t styleCells_ = 0;
+};
 
 class FlexGrid : public QTableView, public GridControl {
   Q_OBJECT

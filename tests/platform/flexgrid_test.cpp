@@ -1,5 +1,6 @@
 // The grid control on screen (offscreen): the rows it maps, what it reads
-// from its source, and what the model hands the view.
+// from its source, what the model hands the view, and the pictures of its
+// cells.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,7 +8,11 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+#include <QTest>
 #include <functional>
+#include <memory>
 
 #include "platform/flexgrid.h"
 #include "platform/forms.h"
@@ -137,6 +142,157 @@ TEST_F(FlexGridTest, AlignmentTextAndColoursThroughTheModel) {
   EXPECT_EQ(g.CellBackColor(8, 4), 0u);
   // Fixed columns are painted like the header.
   EXPECT_TRUE(Role(g, 1, 0, Qt::BackgroundRole).isValid());
+}
+
+// The item painting every view has: what the grid's cells must look like.
+class StyleCells : public QStyledItemDelegate {
+ public:
+  void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    ++cells;
+    QStyledItemDelegate::paint(p, o, i);
+  }
+  mutable int64_t cells = 0;
+};
+
+// Pixels that differ between two pictures of one size (every pixel when the
+// sizes differ), with the first one for the message.
+std::pair<int64_t, QPoint> Differences(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return {int64_t(a.width()) * a.height() + 1, QPoint(-1, -1)};
+  int64_t n = 0;
+  QPoint first(-1, -1);
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y) && n++ == 0) first = QPoint(x, y);
+  return {n, first};
+}
+
+// The grid draws its cells itself where it can: every picture is the one the
+// view's own item painting gives, pixel for pixel, over a table of fonts,
+// widths that cut texts, alignments, colours, code page 1252 texts, empty
+// cells, scrolling, a disabled grid, the focus cell, other styles, and texts
+// the style keeps drawing (line breaks, control characters).
+TEST_F(FlexGridTest, CellsPaintExactlyAsTheItemStyleDoes) {
+  const char* const samples[] = {"Smith", "Jos\xe9 Mar\xed" "a", "\x80 12.50", "\x93Quoted\x94 \x85 ok", "",
+                                 "Van der Berg-Oppenheimer of Springfield", "05001", "1/2/1934", "W",
+                                 "Stra\xdf" "e \xbd \xe6\xf8\xe5 \x8a\x9c", "  lead and trail  ", "iiiiiiiiiiiiiiiiiiii"};
+  // The columns: two fixed ones, then widths that show texts whole, cut them
+  // mid-letter, leave room for one letter or none.
+  const std::vector<int32_t> widths = {500, 700, 900, 300, 1500, 130, 1, 640, 2000, 45};
+  auto sheet = [&] {
+    auto src = std::make_shared<CountingSource>(40, static_cast<int32_t>(widths.size()));
+    src->widths_ = widths;
+    for (int32_t r = 7; r < src->Rows(); ++r)
+      for (int32_t c = 0; c < src->Cols(); ++c)
+        src->At(r, c) = samples[static_cast<size_t>(r * 5 + c * 3) % std::size(samples)];
+    src->align_[4] = src->align_[5] = src->align_[8] = GridAlign::RightTop;
+    return src;
+  };
+  auto colours = [](FlexGrid& g) {
+    g.SetCellColors(8, 2, 4, 0xC0C0C0, 0x0000FF);
+    g.SetCellColors(9, 5, 8, 0, 0x008000);
+    g.SetCellColors(10, 0, 1, 0x00FFFF, 0);  // over the fixed colour
+    g.SetCellColors(11, 3, 3, 0xA096FA, 0xFFFFFF);
+  };
+  std::unique_ptr<QWidget> other;  // a window to take the activation
+  struct Case {
+    const char* what;
+    double font;
+    std::function<void(CountingSource&)> source;
+    std::function<void(CountingSource&, FlexGrid&)> grid;  // once shown
+    // Cells the style still draws (-1: all of them). The grid has the focus,
+    // and its current cell (row 8, column 2 unless moved) the focus look.
+    int64_t styleCells;
+  } const cases[] = {
+      {"9 point", 9, {}, {}, 1},
+      {"8 point", 8, {}, {}, 1},
+      {"13 point", 13, {}, {}, 1},
+      {"20 point in rows lower than the text", 20,
+       [](CountingSource& s) {
+         for (int32_t r = 7; r < s.Rows(); ++r) s.heights_[r] = 120;
+       }, {}, 1},
+      {"tall rows of mixed heights", 9,
+       [](CountingSource& s) {
+         for (int32_t r = 7; r < s.Rows(); r += 2) s.heights_[r] = 600;
+       }, {}, 1},
+      {"10.5 point, every column wide", 10.5, [](CountingSource& s) { s.widths_.assign(s.widths_.size(), 3000); },
+       {}, 1},
+      {"scrolled right and down", 9, {},
+       [](CountingSource&, FlexGrid& g) {
+         g.SetLeftCol(4);
+         g.SetTopRow(12);
+         g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->value() + 7);
+       }, 0},
+      {"painted at 9 point, then at 12", 9, {},
+       [](CountingSource& s, FlexGrid& g) {
+         g.grab();
+         s.font = 12;
+         ++s.stamp;
+         g.Reload();
+       }, 1},
+      {"disabled", 9, {}, [](CountingSource&, FlexGrid& g) { g.setEnabled(false); }, 0},
+      {"another window active, with a colour of its own", 9, {},
+       [&other](CountingSource&, FlexGrid& g) {
+         QPalette pal = g.palette();
+         pal.setColor(QPalette::Inactive, QPalette::Text, QColor(0, 100, 0));
+         g.setPalette(pal);
+         other = std::make_unique<QWidget>();
+         other->resize(50, 50);
+         other->show();
+         other->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+         ASSERT_FALSE(g.isActiveWindow());
+       }, 0},
+      {"line breaks and control characters", 9,
+       [](CountingSource& s) {
+         s.At(7, 2) = "two\nlines";
+         s.At(7, 3) = "tab\tstop";
+         s.At(8, 7) = "\x81 undefined";
+       }, {}, 4},
+      {"the focus cell elsewhere", 9, {}, [](CountingSource&, FlexGrid& g) { g.SetCurrentCell(9, 3); }, 1},
+      {"the current cell without the focus", 9, {}, [](CountingSource&, FlexGrid& g) { g.clearFocus(); }, 0},
+      {"Windows style", 9, {}, [](CountingSource&, FlexGrid& g) { g.setStyle(QStyleFactory::create("Windows")); }, 1},
+      {"a style sheet", 9, {}, [](CountingSource&, FlexGrid& g) { g.setStyleSheet("QTableView { background: #ffe; }"); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto src = sheet();
+    src->font = c.font;
+    if (c.source) c.source(*src);
+    FlexGrid g;
+    g.SetSource(src);
+    g.resize(560, 330);
+    g.show();
+    g.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
+    g.setFocus();
+    ASSERT_TRUE(g.hasFocus());
+    g.SetCurrentCell(8, 2);
+    colours(g);
+    QApplication::processEvents();
+    if (c.grid) c.grid(*src, g);
+    if (::testing::Test::HasFatalFailure()) return;
+    QApplication::processEvents();
+
+    auto* cells = dynamic_cast<platform::FlexGridCells*>(g.itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    StyleCells style;
+    g.setItemDelegate(&style);
+    const QImage want = g.grab().toImage();
+    g.setItemDelegate(cells);
+    const int64_t before = cells->StyleCells();
+    const QImage got = g.grab().toImage();
+    // A second paint draws from the kept layouts.
+    const QImage again = g.grab().toImage();
+
+    ASSERT_GT(style.cells, 20);
+    for (const QImage* picture : {&got, &again}) {
+      const auto [n, at] = Differences(want, *picture);
+      EXPECT_EQ(n, 0) << "first at " << at.x() << "," << at.y();
+    }
+    const int64_t drawnByStyle = (cells->StyleCells() - before) / 2;
+    EXPECT_EQ(drawnByStyle, c.styleCells < 0 ? style.cells : c.styleCells);
+    other.reset();
+  }
 }
 
 // What a widget painted, as its paint events arrive.
