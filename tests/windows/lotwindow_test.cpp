@@ -495,6 +495,23 @@ TEST_F(LotWindowOnSample, EveryShowingShowsItsRowAsNewBoxesWould) {
     f.PrepareShowing();
   };
 
+  // Exactly the rows a showing takes are shown; the form's other rows are
+  // hidden.
+  auto expectRowsShown = [&] {
+    size_t shown = 0;
+    for (QLineEdit* box : f.findChildren<QLineEdit*>()) {
+      const QString name = box->objectName();
+      if (!name.startsWith("txtItem(") || name == "txtItem(0)") continue;
+      const int j = name.mid(8).chopped(1).toInt();
+      SCOPED_TRACE(name.toStdString());
+      const bool taken = j > 0 && static_cast<size_t>(j) < f.txtItem.size();
+      EXPECT_EQ(!box->isHidden(), taken);
+      EXPECT_EQ(!f.findChild<QLabel*>(QString("lblItem(%1)").arg(j))->isHidden(), taken);
+      shown += taken;
+    }
+    EXPECT_EQ(shown + 1, f.txtItem.size());
+  };
+
   // Edith, whose last name is the text Ruth's box was left with, part of it
   // selected.
   BoxFor(f, c.Last)->setSelection(0, 4);
@@ -502,10 +519,23 @@ TEST_F(LotWindowOnSample, EveryShowingShowsItsRowAsNewBoxesWould) {
   EXPECT_EQ(BoxFor(f, c.First)->text(), "Edith");
   EXPECT_EQ(BoxFor(f, c.Last)->text(), "Hartwell");
   expectFresh();
-  // Ruth again after a row with the shorter limit: her name whole.
+  expectRowsShown();
+  const size_t burialRows = f.txtItem.size();
+  // Fewer columns shown (the death date's hidden), then all again: Ruth
+  // after a row with the shorter limit, her name whole.
+  core::TableGrid& lotGraves = w->GridOf(LotGrid::Burial);
+  const int32_t deathWidth = lotGraves.ColWidth(c.DeathDate);
+  ASSERT_GT(deathWidth, 0);
+  lotGraves.ColWidth(c.DeathDate) = 0;
+  prepare(edith);
+  EXPECT_EQ(f.txtItem.size(), burialRows - 1);
+  EXPECT_EQ(BoxFor(f, c.DeathDate), nullptr);
+  expectRowsShown();
+  lotGraves.ColWidth(c.DeathDate) = deathWidth;
   prepare(ruth);
   EXPECT_EQ(BoxFor(f, c.First)->text().toStdString(), longName);
   expectFresh();
+  expectRowsShown();
   f.HideRecordForm();
   // And through the lot window's click, shown.
   EditRow(*w, LotGrid::Burial, RowOf(graves, edith), c.Typ, [&](frmUpdate& shown) {
