@@ -63,14 +63,72 @@ void SetBoxBack(QLineEdit* box, const QColor& color) {
   box->setPalette(p);
 }
 
-// Selects the whole text when a box takes the focus.
+// Shows a text in a box as setText leaves a box: that text, the cursor at
+// its end, nothing selected, no steps to undo or redo, not modified. A box
+// already so is left alone: setText lays its text out again even when the
+// text is the same, and most boxes of a showing show the text they showed.
+void ShowBoxText(QLineEdit* box, const QString& text) {
+  if (box->text() == text && box->cursorPosition() == text.size() && !box->hasSelectedText() &&
+      !box->isUndoAvailable() && !box->isRedoAvailable() && !box->isModified())
+    return;
+  box->setText(text);
+}
+
+// The form's menu bar. The form shows it again at every showing, and a menu
+// bar lays its items out anew at each Show: every caption measured, every
+// mnemonic taken again, the highlighted item dropped. What changes that
+// layout (its items, its size, font, style or direction) reaches the bar as
+// its own event; a Show after none of them, with no item highlighted, finds
+// the layout the last one made and is not laid out again.
+class FormMenuBar : public QMenuBar {
+ public:
+  using QMenuBar::QMenuBar;
+
+ protected:
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::Show:
+        if (laidOut_ && !activeAction()) return QWidget::event(e);
+        laidOut_ = true;
+        break;
+      case QEvent::ActionAdded:
+      case QEvent::ActionChanged:
+      case QEvent::ActionRemoved:
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+      case QEvent::Resize:
+      case QEvent::LayoutDirectionChange:
+      case QEvent::LanguageChange:
+      case QEvent::LocaleChange:
+      case QEvent::ParentChange:
+      case QEvent::ScreenChangeInternal:
+        laidOut_ = false;
+        break;
+      default:
+        break;
+    }
+    return QMenuBar::event(e);
+  }
+
+ private:
+  bool laidOut_ = false;
+};
+
+// Selects the whole text when a box takes the focus. A box whose whole text
+// is selected already (the dialog's own focus on showing selects it) is
+// left as it is: selecting it again lays its text out again.
 class SelectAllOnFocus : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::FocusIn)
       if (auto* box = qobject_cast<QLineEdit*>(o))
-        QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        QTimer::singleShot(0, box, [box] {
+          const qsizetype n = box->text().size();
+          const bool whole = n > 0 ? box->selectionStart() == 0 && box->selectedText().size() == n
+                                   : !box->hasSelectedText();
+          if (!whole || box->cursorPosition() != n) box->selectAll();
+        });
     return false;
   }
 };
@@ -84,7 +142,7 @@ frmUpdate::frmUpdate(QWidget* parent) : QDialog(parent) {
   formFont.setPointSizeF(12);
   setFont(formFont);
 
-  menuBar = new QMenuBar(this);
+  menuBar = new FormMenuBar(this);
   QMenu* sizes = menuBar->addMenu("&FontSize");
   QAction* lower = sizes->addAction("&Lower");
   lower->setShortcut(Qt::Key_F8);
@@ -207,13 +265,18 @@ bool frmUpdate::EditingLotGrid() const {
 }
 
 void frmUpdate::UnloadBoxes() {
-  // The rows stay in their pools, hidden, for the next showing.
-  for (size_t j = 1; j < lblItem.size(); ++j) {
-    lblItem[j]->hide();
-    txtItem[j]->hide();
-  }
+  // The rows stay in their pools for the next showing, which takes them
+  // again in the same order: only those it does not take are hidden
+  // (HideUnusedRows), so a row shown again is not hidden and shown between.
   lblItem.resize(1);
   txtItem.resize(1);
+}
+
+void frmUpdate::HideUnusedRows() {
+  for (size_t k = lblItem.size() - 1; k < labelPool_.size(); ++k) {
+    if (!labelPool_[k]->isHidden()) labelPool_[k]->hide();
+    if (!boxPool_[k]->isHidden()) boxPool_[k]->hide();
+  }
 }
 
 void frmUpdate::PrepareShowing() {
@@ -236,6 +299,7 @@ void frmUpdate::PrepareShowing() {
                        platform::PxToTwipsY(frmCommand->height()));
   FocusBox = 1;
   BuildFields();
+  HideUnusedRows();
   const double firstTop =
       lblItem.size() > 1 ? platform::PxToTwipsY(lblItem[1]->y()) : kRowHeight * 1.2;
   frmCommand->move(frmCommand->x(), platform::TwipsToPxY(firstTop));
@@ -273,6 +337,9 @@ void frmUpdate::BuildFields() {
   const double wW = TextWidth("W");
   QWidget* body = lblItem[0]->parentWidget();
   BoxColumns.fill(0);
+  const QFont capFont = lblItem[0]->font();
+  QFont boxFont = txtItem[0]->font();
+  boxFont.setPointSizeF(BoxFontSize);
 
   // The values slots hold columns 0 to 33: a wider grid's further columns
   // are neither shown nor written.
@@ -300,15 +367,11 @@ void frmUpdate::BuildFields() {
     QLineEdit* box = boxPool_[j - 1];
     // A row used before has its fonts already: setting them again would
     // lay the box out anew.
-    if (!cap->testAttribute(Qt::WA_SetFont) || cap->font() != lblItem[0]->font())
-      cap->setFont(lblItem[0]->font());
-    QFont boxFont = txtItem[0]->font();
-    boxFont.setPointSizeF(BoxFontSize);
+    if (!cap->testAttribute(Qt::WA_SetFont) || cap->font() != capFont) cap->setFont(capFont);
     if (!box->testAttribute(Qt::WA_SetFont) || box->font() != boxFont) box->setFont(boxFont);
     // A row used before comes back as a new one would be: the colour a
-    // failed check gave it and its typing limit go.
+    // failed check gave it goes, and its typing limit is this column's.
     if (box->testAttribute(Qt::WA_SetPalette)) box->setPalette(QPalette());
-    box->setMaxLength(32767);
     lblItem.push_back(cap);
     txtItem.push_back(box);
 
@@ -349,31 +412,33 @@ void frmUpdate::BuildFields() {
     }
     // A column the checks cut stops the typing at its limit instead; a
     // longer stored value is shown whole.
+    // (A box's own limit is 32767.) The limit is set before the text, which
+    // it would cut; setting it sets the box's text again, so it is set only
+    // when it differs.
     const QString shown = Q(text);
-    if (const int32_t limit = lots::FieldMaxLength(e.TableName, i))
-      box->setMaxLength(std::max<int>(limit, static_cast<int>(shown.size())));
-    box->setText(shown);
+    const int32_t limit = lots::FieldMaxLength(e.TableName, i);
+    const int maxLength = limit ? std::max<int>(limit, static_cast<int>(shown.size())) : 32767;
+    if (box->maxLength() != maxLength) box->setMaxLength(maxLength);
+    ShowBoxText(box, shown);
     cap->show();
     box->show();
     box->setEnabled(true);
   }
   frmCommand->move(platform::TwipsToPxX(commandLeft), frmCommand->y());
 
-  lblItem[0]->hide();
-  txtItem[0]->hide();
+  // The Lotid row, for the lot window's grids only; shown again as it was
+  // it is left as it is.
+  const bool lotRow = burialGrid || ownerGrid;
   txtItem[0]->setEnabled(false);
-  chkEnableLotID->hide();
   chkEnableLotID->setChecked(false);
-  txtItem[0]->setText(Q(CurrentLotId()));
-  if (burialGrid || ownerGrid) {
-    if (gc.Lot > 0 && gc.Lot < core::kEditColumns && e.OldValues[gc.Lot].empty()) {
-      e.OldValues[gc.Lot] = CurrentLotId();
-      e.NewValues[gc.Lot] = CurrentLotId();
-    }
-    lblItem[0]->show();
-    txtItem[0]->show();
-    chkEnableLotID->show();
+  ShowBoxText(txtItem[0], Q(CurrentLotId()));
+  if (lotRow && gc.Lot > 0 && gc.Lot < core::kEditColumns && e.OldValues[gc.Lot].empty()) {
+    e.OldValues[gc.Lot] = CurrentLotId();
+    e.NewValues[gc.Lot] = CurrentLotId();
   }
+  for (QWidget* w : {static_cast<QWidget*>(lblItem[0]), static_cast<QWidget*>(txtItem[0]),
+                     static_cast<QWidget*>(chkEnableLotID)})
+    if (w->isHidden() == lotRow) w->setVisible(lotRow);
 }
 
 void frmUpdate::SetBoxFontSize() {

@@ -117,6 +117,8 @@ class frmUpdate : public QDialog {
 
  private:
   void UnloadBoxes();
+  // Hides the pooled rows this showing did not take.
+  void HideUnusedRows();
   // Every field row made so far (index 0 is the first field row): a showing
   // takes its rows from here and makes only those it lacks, so a form shown
   // again and again does not build its widgets anew each time.

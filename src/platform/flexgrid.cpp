@@ -272,14 +272,30 @@ class FlexGridModel : public QAbstractTableModel {
     if (!body.empty() && cols > 0) emit dataChanged(index(0, 0), index(rowCount({}) - 1, cols - 1));
   }
 
-  // The texts the header shows, one per column, after its number of lines
-  // (a header of empty lines is still shown).
-  QStringList HeaderTexts() const {
-    QStringList texts;
-    texts.reserve(cols + 1);
-    texts.push_back(QString::number(head.size()));
-    for (int32_t c = 0; c < cols; ++c) texts.push_back(headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-    return texts;
+  // What the header shows, as the source's bytes: its number of lines (a
+  // header of empty lines is still shown), then each column's lines, each
+  // after its length. Equal keys show equal texts; the key is built without
+  // converting a text, since every repaint after an edit compares it.
+  std::string HeaderKey() const {
+    std::string key;
+    auto put = [&key](uint32_t n) { key.append(reinterpret_cast<const char*>(&n), sizeof n); };
+    put(static_cast<uint32_t>(head.size()));
+    put(static_cast<uint32_t>(cols));
+    if (!src) return key;
+    // The columns and lines headerData reads (it stops at a line past the
+    // source's rows); the further columns show nothing.
+    const int32_t n = std::max(0, std::min(cols, src->Cols()));
+    size_t lines = 0;
+    while (lines < head.size() && head[lines] < src->Rows()) ++lines;
+    put(static_cast<uint32_t>(n));
+    put(static_cast<uint32_t>(lines));
+    for (int32_t c = 0; c < n; ++c)
+      for (size_t k = 0; k < lines; ++k) {
+        const std::string_view t = src->Text(head[k], c);
+        put(static_cast<uint32_t>(t.size()));
+        key.append(t);
+      }
+    return key;
   }
   // What the cells of a source row show: the texts of its shown columns.
   uint64_t RowHash(int32_t r) const {
@@ -357,7 +373,7 @@ void FlexGrid::Reload() {
     SetTopRow(top);
     SetLeftCol(left);
     headKnown_ = loadedStamp_ != 0;
-    if (headKnown_) shownHead_ = model_->HeaderTexts();
+    if (headKnown_) shownHead_ = model_->HeaderKey();
     return;
   }
   RepaintChanges();
@@ -369,7 +385,7 @@ void FlexGrid::RepaintChanges() {
   // newer than a reload: everything is repainted, as for a change.
   const bool known = s && loadedStamp_ != 0;
   if (model_->cols > 0) {
-    QStringList head = model_->HeaderTexts();
+    std::string head = model_->HeaderKey();
     // An unchanged header is neither measured nor laid out again.
     if (!known || !headKnown_ || head != shownHead_) model_->HeaderChanged();
     shownHead_ = std::move(head);

@@ -108,10 +108,10 @@ class FlexGrid : public QTableView, public GridControl {
   uint64_t loadedStamp_ = 0;
   // What the screen shows as of the last reload (valid while no paint found
   // the source changed since): each source row in view with the hash of its
-  // shown texts, the columns' hash and the header's texts.
+  // shown texts, the columns' hash and the header's texts (as bytes).
   std::unordered_map<int32_t, uint64_t> shownRows_;
   uint64_t shownColumns_ = 0;
-  QStringList shownHead_;
+  std::string shownHead_;
   bool headKnown_ = false;
   // Cells whose colours were cleared since the last FlushClearedColors, with
   // the colours they showed, and whether that check is on its way.

@@ -87,6 +87,13 @@ class FrameWatch : public QObject {
     w->installEventFilter(this);
   }
   static constexpr const char* kName = "platform_frame_watch";
+  // A watch still watching takes a newer placement in place of its own.
+  bool Retake(Placement how, const QMargins& used) {
+    if (done_) return false;
+    how_ = how;
+    used_ = used;
+    return true;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -99,21 +106,31 @@ class FrameWatch : public QObject {
     if (frame == used_) return false;
     used_ = frame;
     Place(w, how_, frame);
-    if (!frame.isNull()) deleteLater();  // the frame is known: done
+    if (!frame.isNull()) {  // the frame is known: done
+      done_ = true;
+      deleteLater();
+    }
     return false;
   }
 
  private:
   Placement how_;
   QMargins used_;
+  bool done_ = false;
 };
 
 void PlaceOnWorkArea(QWidget* w, Placement how) {
   if (!w) return;
   const QMargins frame = WindowFrame(w);
   Place(w, how, frame);
-  // One watch per window: the newest placement is the one to repeat.
-  if (QObject* old = w->findChild<QObject*>(FrameWatch::kName, Qt::FindDirectChildrenOnly)) delete old;
+  // One watch per window: the newest placement is the one to repeat. A
+  // window placed at every showing keeps its watch rather than making one
+  // anew each time.
+  if (QObject* old = w->findChild<QObject*>(FrameWatch::kName, Qt::FindDirectChildrenOnly)) {
+    auto* watch = dynamic_cast<FrameWatch*>(old);
+    if (watch && watch->Retake(how, frame)) return;
+    delete old;
+  }
   new FrameWatch(w, how, frame);
 }
 

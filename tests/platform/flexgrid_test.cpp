@@ -374,6 +374,62 @@ TEST_F(FlexGridTest, AReloadRepaintsTheRowsWhoseTextsChangedAndTheHeaderWhenItsT
   EXPECT_EQ(Role(g, g.ViewRowOf(14), 2, Qt::DisplayRole).toString(), "14:2");
 }
 
+// The header of two lines is told of every change of what it shows, however
+// the characters move between its lines and columns, and of no other.
+TEST_F(FlexGridTest, AReloadTellsTheHeaderOfEveryChangeOfItsTwoLines) {
+  auto src = std::make_shared<CountingSource>(20, 6);
+  src->heights_[4] = 240;
+  src->At(4, 2) = "Birth";
+  src->At(5, 2) = "Date";
+  src->At(4, 3) = "";
+  src->At(5, 3) = "Age";
+  FlexGrid g;
+  g.SetSource(src);
+  Show(g);
+  PaintLog head(g.horizontalHeader()->viewport());
+  auto reload = [&] {
+    ++src->stamp;
+    g.Reload();
+    head.Clear();
+    QApplication::processEvents();
+  };
+  reload();
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool told;
+    const char* column2;  // what column 2 shows after it
+  } const cases[] = {
+      {"nothing changed", [] {}, false, "Birth\nDate"},
+      {"a data cell", [&] { src->At(8, 2) = "changed"; }, false, "Birth\nDate"},
+      {"a letter moved to the next line", [&] {
+         src->At(4, 2) = "Birt";
+         src->At(5, 2) = "hDate";
+       }, true, "Birt\nhDate"},
+      {"a line moved to the next column", [&] {
+         src->At(5, 2) = "";
+         src->At(4, 3) = "hDate";
+       }, true, "Birt\n"},
+      {"the same texts set again", [&] {
+         src->At(4, 2) = std::string("Birt");
+         src->At(4, 3) = std::string("hDate");
+       }, false, "Birt\n"},
+      {"set back", [&] {
+         src->At(4, 2) = "Birth";
+         src->At(5, 2) = "Date";
+         src->At(4, 3) = "";
+       }, true, "Birth\nDate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    reload();
+    EXPECT_EQ(head.paints > 0, c.told);
+    EXPECT_EQ(g.model()->headerData(2, Qt::Horizontal).toString(), c.column2);
+  }
+}
+
 // Colours set or cleared repaint the cells whose colours really changed,
 // however the change was made; a clear with the same colours set straight
 // back (as a load marks its row again) repaints nothing.

@@ -14,8 +14,10 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -42,6 +44,7 @@
 #include "core/undolog.h"
 #include "lots/frmOwner.h"
 #include "lots/frmUpdate.h"
+#include "lots/logic/field_checks.h"
 #include "lots/logic/lot_maps.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/frmpan.h"
@@ -419,6 +422,128 @@ TEST_F(LotWindowOnSample, FailedChecksMarkOneBoxAndRefuseDoubleQuotes) {
     f.cmdCancel->click();
   });
   EXPECT_EQ(core::Tables().GrvGrid->Text(ruth, c.Last), before);
+}
+
+// The form keeps its boxes from one showing to the next and leaves a box
+// alone that already shows what it is to show; every showing still shows
+// its row as new boxes would: the row's texts whole, and nothing left from
+// the showing before (typing and its undo steps, a failed check's colour, a
+// longer row's typing limit, the Lotid typed over).
+TEST_F(LotWindowOnSample, EveryShowingShowsItsRowAsNewBoxesWould) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  core::TableGrid& grv = *core::Tables().GrvGrid;
+  const int32_t ruth = GraveRow("Ruth", "Hartwell"), edith = GraveRow("Edith", "Hartwell");
+  ASSERT_GT(ruth, 0);
+  ASSERT_GT(edith, 0);
+  // A stored name longer than the typing limit is shown whole.
+  const std::string longName(lots::kNameMaxChars + 20, 'r');
+  grv.SetText(ruth, c.First, longName);
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  const QColor normal = QLineEdit().palette().color(QPalette::Active, QPalette::Base);
+  auto limitOf = [&](int32_t col) { return col == c.First || col == c.Last ? lots::kNameMaxChars : 32767; };
+
+  // Ruth: typing in the last name undone by hand, a date refused, the
+  // Lotid typed over; then Cancel.
+  EditRow(*w, LotGrid::Burial, RowOf(graves, ruth), c.Typ, [&](frmUpdate& f) {
+    QLineEdit* first = BoxFor(f, c.First);
+    QLineEdit* last = BoxFor(f, c.Last);
+    QLineEdit* death = BoxFor(f, c.DeathDate);
+    ASSERT_TRUE(first && last && death);
+    EXPECT_EQ(first->text().toStdString(), longName);
+    EXPECT_EQ(first->maxLength(), static_cast<int>(longName.size()));
+    QTest::keyClicks(last, "x");
+    QTest::keyClick(last, Qt::Key_Backspace);
+    EXPECT_EQ(last->text(), "Hartwell");
+    EXPECT_TRUE(last->isUndoAvailable());
+    death->setText("31/2/2020");
+    f.cmdOK->click();
+    EXPECT_EQ(death->palette().color(QPalette::Base), QColor(255, 0, 0));
+    f.txtItem[0]->setText("102");
+    f.cmdCancel->click();
+  });
+
+  // Every box as new: the row's text with the cursor at its end, nothing
+  // selected, nothing to undo, the column's limit, the normal colour. (A
+  // shown form then selects the text of the box it focuses.)
+  frmUpdate& f = lots::RecordForm();
+  auto expectFresh = [&] {
+    const core::EditInfo& e = core::RecordEdits().EditState;
+    ASSERT_GT(f.txtItem.size(), 4u);
+    for (size_t j = 0; j < f.txtItem.size(); ++j) {
+      QLineEdit* box = f.txtItem[j];
+      const int32_t col = f.BoxColumns[j];
+      SCOPED_TRACE(j == 0 ? std::string("Lotid") : "column " + std::to_string(col));
+      const std::string want = j == 0 ? "101" : e.OldValues[col];
+      EXPECT_EQ(box->text(), platform::FromCp1252(want));
+      EXPECT_EQ(box->cursorPosition(), box->text().size());
+      EXPECT_FALSE(box->hasSelectedText());
+      EXPECT_FALSE(box->isUndoAvailable());
+      EXPECT_FALSE(box->isRedoAvailable());
+      EXPECT_FALSE(box->isModified());
+      if (j == 0) continue;
+      EXPECT_EQ(box->maxLength(), std::max<int>(limitOf(col), static_cast<int>(want.size())));
+      EXPECT_EQ(box->palette().color(QPalette::Base), normal);
+    }
+  };
+  auto prepare = [&](int32_t record) {
+    core::EditInfo& e = core::RecordEdits().EditState;
+    e.Grid = &w->GridOf(LotGrid::Burial);
+    e.Row = RowOf(graves, record);
+    f.FormShowing = 0;
+    f.PrepareShowing();
+  };
+
+  // Exactly the rows a showing takes are shown; the form's other rows are
+  // hidden.
+  auto expectRowsShown = [&] {
+    size_t shown = 0;
+    for (QLineEdit* box : f.findChildren<QLineEdit*>()) {
+      const QString name = box->objectName();
+      if (!name.startsWith("txtItem(") || name == "txtItem(0)") continue;
+      const int j = name.mid(8).chopped(1).toInt();
+      SCOPED_TRACE(name.toStdString());
+      const bool taken = j > 0 && static_cast<size_t>(j) < f.txtItem.size();
+      EXPECT_EQ(!box->isHidden(), taken);
+      EXPECT_EQ(!f.findChild<QLabel*>(QString("lblItem(%1)").arg(j))->isHidden(), taken);
+      shown += taken;
+    }
+    EXPECT_EQ(shown + 1, f.txtItem.size());
+  };
+
+  // Edith, whose last name is the text Ruth's box was left with, part of it
+  // selected.
+  BoxFor(f, c.Last)->setSelection(0, 4);
+  prepare(edith);
+  EXPECT_EQ(BoxFor(f, c.First)->text(), "Edith");
+  EXPECT_EQ(BoxFor(f, c.Last)->text(), "Hartwell");
+  expectFresh();
+  expectRowsShown();
+  const size_t burialRows = f.txtItem.size();
+  // Fewer columns shown (the death date's hidden), then all again: Ruth
+  // after a row with the shorter limit, her name whole.
+  core::TableGrid& lotGraves = w->GridOf(LotGrid::Burial);
+  const int32_t deathWidth = lotGraves.ColWidth(c.DeathDate);
+  ASSERT_GT(deathWidth, 0);
+  lotGraves.ColWidth(c.DeathDate) = 0;
+  prepare(edith);
+  EXPECT_EQ(f.txtItem.size(), burialRows - 1);
+  EXPECT_EQ(BoxFor(f, c.DeathDate), nullptr);
+  expectRowsShown();
+  lotGraves.ColWidth(c.DeathDate) = deathWidth;
+  prepare(ruth);
+  EXPECT_EQ(BoxFor(f, c.First)->text().toStdString(), longName);
+  expectFresh();
+  expectRowsShown();
+  f.HideRecordForm();
+  // And through the lot window's click, shown.
+  EditRow(*w, LotGrid::Burial, RowOf(graves, edith), c.Typ, [&](frmUpdate& shown) {
+    EXPECT_EQ(BoxFor(shown, c.First)->text(), "Edith");
+    EXPECT_EQ(BoxFor(shown, c.First)->maxLength(), lots::kNameMaxChars);
+    EXPECT_TRUE(BoxFor(shown, c.First)->isVisible());
+    EXPECT_EQ(BoxFor(shown, c.DeathDate)->palette().color(QPalette::Base), normal);
+  });
 }
 
 TEST_F(LotWindowOnSample, TheCloseBoxAsksAfterTypingAndTheBoxFontSizeSteps) {
