@@ -467,6 +467,7 @@ std::shared_ptr<const PicDirListing> PicDirNames(const std::string& dir) {
 }  // namespace
 
 PicDirListing ListPicDir(const std::string& dir) { return *PicDirNames(dir); }
+std::shared_ptr<const PicDirListing> SharedPicDirListing(const std::string& dir) { return PicDirNames(dir); }
 
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection) {
   if (key.empty()) {
