@@ -122,6 +122,13 @@ std::shared_ptr<const std::vector<std::string>> KeptMarkerLines(const std::strin
   const std::string key = KeptFileKey(blockId);
   KeptMarkerFileMap& kept = KeptMarkerFiles();
   const auto it = kept.find(key);
+  // The file as it was read, still found where it was (a lot window draws
+  // its block's markers at every load): told without resolving the name
+  // again, with the same check of the file's identity.
+  if (it != kept.end()) {
+    const std::optional<pf::FileIdentity> identity = pf::IdentityWhereResolved(path, it->second.resolved);
+    if (identity && it->second.identity == *identity) return it->second.lines;
+  }
   // The unpack leaves upper-case names, which Resolve finds by listing the
   // folder: inside a drawing's round that is done once while the folder
   // stays as it was.
@@ -460,6 +467,7 @@ std::shared_ptr<const PicDirListing> PicDirNames(const std::string& dir) {
 }  // namespace
 
 PicDirListing ListPicDir(const std::string& dir) { return *PicDirNames(dir); }
+std::shared_ptr<const PicDirListing> SharedPicDirListing(const std::string& dir) { return PicDirNames(dir); }
 
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection) {
   if (key.empty()) {

@@ -132,6 +132,9 @@ struct PicDirListing {
   std::vector<std::pair<std::string, int32_t>> byKey;  // (upper-case name, index in names)
 };
 PicDirListing ListPicDir(const std::string& dir);
+// The same listing without a copy of its names, shared: a lot window's map
+// asks for it at every load.
+std::shared_ptr<const PicDirListing> SharedPicDirListing(const std::string& dir);
 // CollectPicSet from such a listing, with the same result.
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection, const PicDirListing& listing);
 // The same without the box: tooMany (when given) says whether a 10th file

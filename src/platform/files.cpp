@@ -861,6 +861,43 @@ std::optional<FileIdentity> IdentityAt(const std::string& exactPath) {
   return IdentityFromStat(st);
 }
 
+namespace {
+// The spelling of each byte lowest in byte order among those that fold as
+// it does: of all spellings of a name, the one made of these is the one
+// FindNoCase would prefer.
+struct LowestSpellingTable {
+  char lowest[256];
+  LowestSpellingTable() {
+    for (int b = 255; b >= 0; --b) lowest[b] = char(b);
+    for (int b = 0; b < 256; ++b)
+      for (int o = 0; o < b; ++o)
+        if (Fold(char(o)) == Fold(char(b))) {
+          lowest[b] = char(o);
+          break;
+        }
+  }
+};
+}  // namespace
+
+std::optional<FileIdentity> IdentityWhereResolved(const std::string& path, const std::string& resolved) {
+  if (path.empty() || resolved.size() != path.size()) return std::nullopt;
+  if (resolved != path) {
+    // The same folder as spelled, and a name in another case that no other
+    // spelling of it can come before; the name as spelled, preferred to any
+    // other, must not exist.
+    static const LowestSpellingTable table;
+    const size_t slash = path.rfind('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    if (nameAt >= path.size() || path.compare(0, nameAt, resolved, 0, nameAt) != 0) return std::nullopt;
+    for (size_t i = nameAt; i < path.size(); ++i)
+      if (resolved[i] != table.lowest[static_cast<unsigned char>(path[i])]) return std::nullopt;
+    if (LexistsRaw(path)) return std::nullopt;
+  }
+  struct stat st;
+  if (!StatOk(resolved, st)) return std::nullopt;
+  return IdentityFromStat(st);
+}
+
 int Kill(const std::string& pathOrPattern) {
   std::vector<std::string> all = Match(pathOrPattern);
   if (all.empty()) {

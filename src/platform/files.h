@@ -123,6 +123,15 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // for a caller that keeps what Resolve gave and asks about that file again
 // and again.
 std::optional<FileIdentity> IdentityAt(const std::string& exactPath);
+// IdentityAt(resolved) for a caller that kept what Resolve(path) gave: when
+// it is certain from at most two looks that Resolve(path) still gives
+// resolved, which is a plain file. That is so when resolved is the path as
+// spelled and exists, and when resolved is the path with its last component
+// in the spelling lowest in byte order among its cases (the upper-case names
+// the unpack leaves), which exists while the path as spelled does not: no
+// other spelling could be preferred to it. nullopt otherwise (the caller
+// resolves the path again), and when the file is missing.
+std::optional<FileIdentity> IdentityWhereResolved(const std::string& path, const std::string& resolved);
 
 // Deletes every match; 0 when all went, else the first failure's number
 // (kFileNotFound when nothing matched).

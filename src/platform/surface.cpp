@@ -592,12 +592,6 @@ const QImage& ImageSurface::Image() {
   return image_;
 }
 
-bool ImageSurface::NotedDrawing::operator==(const NotedDrawing& o) const {
-  return kind == o.kind && std::equal(std::begin(a), std::end(a), std::begin(o.a)) && form == o.form &&
-         color == o.color && text == o.text && picture.isNull() == o.picture.isNull() &&
-         (picture.isNull() || picture.cacheKey() == o.picture.cacheKey()) && state == o.state;
-}
-
 bool ImageSurface::PaintNow() {
   if (keeping_) return false;
   keptValid_ = false;  // the image no longer holds the kept drawing alone
@@ -627,6 +621,7 @@ void ImageSurface::Note(NotedDrawing d) {
     s.fontBold = FontBold();
     s.fontItalic = FontItalic();
   }
+  // NotedStateIsCurrent reads back these fields and no others.
   if (d.kind == Kind::Line || d.kind == Kind::Ellipse) {
     // A line has its own colour; text copies; a picture has its own mode.
     if (d.kind == Kind::Ellipse) s.foreColor = ForeColor();
@@ -639,15 +634,52 @@ void ImageSurface::Note(NotedDrawing d) {
       s.fillStyle = FillStyle();
     }
   }
-  // While the drawing goes as the kept one went, nothing is copied.
-  if (matching_) {
-    if (matched_ < kept_.size() && kept_[matched_] == d) {
-      ++matched_;
-      return;
-    }
-    TakeMatched();
-  }
+  // Every drawing is first matched against the kept one in place
+  // (MatchKept): one noted differs from it, and so does the drawing.
+  TakeMatched();
   noted_.push_back(std::move(d));
+}
+
+namespace {
+// The same pixels for a picture means the same picture object.
+bool SamePicture(const QImage& a, const QImage& b) {
+  return a.isNull() == b.isNull() && (a.isNull() || a.cacheKey() == b.cacheKey());
+}
+}  // namespace
+
+bool ImageSurface::NotedStateIsCurrent(NotedDrawing::Kind kind, int form, const DrawState& s) const {
+  // The fields Note records for the kind; the others are left as a new
+  // state has them in every note of that kind.
+  using Kind = NotedDrawing::Kind;
+  if (kind == Kind::Clear) return s.backColor == BackColor() && SamePicture(s.picture, Picture());
+  if (s.scaleLeft != ScaleLeft() || s.scaleTop != ScaleTop() || s.scaleWidth != ScaleWidth() ||
+      s.scaleHeight != ScaleHeight())
+    return false;
+  if (kind == Kind::Text)
+    return s.foreColor == ForeColor() && s.fontSize == FontSize() && s.cellHeight == FontCellHeight() &&
+           s.textAngle == TextAngle() && s.fontBold == FontBold() && s.fontItalic == FontItalic() &&
+           s.fontName == FontName();
+  if (kind == Kind::Line || kind == Kind::Ellipse) {
+    if (kind == Kind::Ellipse && s.foreColor != ForeColor()) return false;
+    if (s.drawStyle != DrawStyle() || s.drawWidth != DrawWidth() || s.drawMode != DrawMode()) return false;
+    if (kind == Kind::Ellipse || form != static_cast<int>(LineForm::Line))
+      return s.fillColor == FillColor() && s.fillStyle == FillStyle();
+  }
+  return true;
+}
+
+bool ImageSurface::MatchKept(NotedDrawing::Kind kind, const double (&a)[6], int form, unsigned color,
+                             const std::string* text, const QImage* picture) {
+  if (!matching_ || matched_ >= kept_.size()) return false;
+  const NotedDrawing& k = kept_[matched_];
+  if (k.kind != kind || k.form != form || k.color != color) return false;
+  for (size_t i = 0; i < 6; ++i)
+    if (!(k.a[i] == a[i])) return false;
+  if (text && k.text != *text) return false;
+  if (picture && !SamePicture(k.picture, *picture)) return false;
+  if (!NotedStateIsCurrent(kind, form, k.state)) return false;
+  ++matched_;
+  return true;
 }
 
 void ImageSurface::TakeMatched() {
@@ -809,6 +841,7 @@ QPen MakePen(unsigned color, int width, int drawStyle) {
 
 void ImageSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm form, unsigned color) {
   if (!PaintNow()) {
+    if (MatchKept(NotedDrawing::Kind::Line, {x1, y1, x2, y2, 0, 0}, static_cast<int>(form), color)) return;
     NotedDrawing d;
     d.kind = NotedDrawing::Kind::Line;
     d.a[0] = x1, d.a[1] = y1, d.a[2] = x2, d.a[3] = y2;
@@ -962,6 +995,7 @@ bool ImageSurface::FillSolidBox(const QRect& box, bool filled, unsigned fill, in
 void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, bool arc, double start,
                                double end) {
   if (!PaintNow()) {
+    if (MatchKept(NotedDrawing::Kind::Ellipse, {cx, cy, rxPx, ryPx, start, end}, arc ? 1 : 0, 0)) return;
     NotedDrawing d;
     d.kind = NotedDrawing::Kind::Ellipse;
     d.a[0] = cx, d.a[1] = cy, d.a[2] = rxPx, d.a[3] = ryPx, d.a[4] = start, d.a[5] = end;
@@ -1012,6 +1046,7 @@ void ImageSurface::DrawEllipse(double cx, double cy, double rxPx, double ryPx, b
 
 void ImageSurface::DrawText(double x, double y, const std::string& text, bool newline) {
   if (!PaintNow()) {
+    if (MatchKept(NotedDrawing::Kind::Text, {x, y, 0, 0, 0, 0}, newline ? 1 : 0, 0, &text)) return;
     NotedDrawing d;
     d.kind = NotedDrawing::Kind::Text;
     d.a[0] = x, d.a[1] = y;
@@ -1052,6 +1087,7 @@ void ImageSurface::DrawText(double x, double y, const std::string& text, bool ne
 
 void ImageSurface::DrawPicture(const QImage& picture, double x, double y, double w, double h, int drawMode) {
   if (!PaintNow()) {
+    if (MatchKept(NotedDrawing::Kind::Picture, {x, y, w, h, 0, 0}, drawMode, 0, nullptr, &picture)) return;
     NotedDrawing d;
     d.kind = NotedDrawing::Kind::Picture;
     d.a[0] = x, d.a[1] = y, d.a[2] = w, d.a[3] = h;
@@ -1076,6 +1112,7 @@ void ImageSurface::DrawPicture(const QImage& picture, double x, double y, double
 
 void ImageSurface::Clear() {
   if (!PaintNow()) {
+    if (MatchKept(NotedDrawing::Kind::Clear, {0, 0, 0, 0, 0, 0}, 0, 0)) return;
     NotedDrawing d;
     d.kind = NotedDrawing::Kind::Clear;
     return Note(std::move(d));

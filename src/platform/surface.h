@@ -318,10 +318,19 @@ class ImageSurface : public Surface {
     std::string text;
     QImage picture;
     DrawState state;
-    bool operator==(const NotedDrawing& o) const;
   };
   // False when a drawing is to be noted; true when it is painted.
   bool PaintNow();
+  // While a kept drawing goes as the last one went: whether this drawing,
+  // made in the surface's state now, is the next one of the kept drawing,
+  // which then counts as matched. Read in place, field by field as Note
+  // would record it, without making a note: a map redrawn unchanged checks
+  // thousands of figures. text and picture only for their kinds.
+  bool MatchKept(NotedDrawing::Kind kind, const double (&a)[6], int form, unsigned color,
+                 const std::string* text = nullptr, const QImage* picture = nullptr);
+  // Whether a noted state holds what a drawing of this kind and form made
+  // now would be noted with (see Note).
+  bool NotedStateIsCurrent(NotedDrawing::Kind kind, int form, const DrawState& s) const;
   void Note(NotedDrawing d);
   void PaintNoted(const std::vector<NotedDrawing>& drawings);
   bool keeping_ = false;

@@ -37,7 +37,7 @@ struct DrawingFiles {
   int Depth = 0;  // open scopes; 0: every read goes to the disk
   // Marker lines by file path; null: the block has no marker file.
   std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>> MarkerLines;
-  std::optional<core::PicDirListing> PicDirNames;  // PicDir, listed at the first use
+  std::shared_ptr<const core::PicDirListing> PicDirNames;  // PicDir, listed at the first use
   // The identities of the picture files shown (render/mappictures.h), by
   // path; nullopt: no such file.
   std::unordered_map<std::string, std::optional<platform::files::FileIdentity>> PictureFiles;

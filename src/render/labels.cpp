@@ -70,7 +70,15 @@ struct FitKey {
                     tppY, twipsPerPoint);
   }
   bool operator<(const FitKey& o) const { return Tied() < o.Tied(); }
-  bool operator==(const FitKey& o) const { return Tied() == o.Tied(); }
+  // Whether the key made of these would be this one, read without making
+  // it (a copy of the text and the font's name): the lots of a block ask
+  // for the same fit, lot after lot.
+  bool Is(const std::string& text, const platform::Surface& t, float h, float w, double perPoint) const {
+    return height == h && width == w && bold == t.FontBold() && italic == t.FontItalic() &&
+           surfaceHeight == t.Height() && scaleHeight == t.ScaleHeight() && scaleWidth == t.ScaleWidth() &&
+           widthPx == double(t.WidthPx()) && tppY == t.TwipsPerPixelY() && twipsPerPoint == perPoint &&
+           sample == text && font == t.FontName();
+  }
 };
 
 // The heights texts were fitted to: a map fits the same lot number into
@@ -99,6 +107,11 @@ double FitTextHeight(float height, float width, const std::string& sample) {
   if (height == 0) height = 10;
   if (width == 0) width = 10;
   const double twipsPerPoint = core::StartUpValues().TwipsPerPoint;
+  LastFit& last = LastFitted();
+  if (last.valid && last.key.Is(sample, *t, height, width, twipsPerPoint)) {
+    SetTextHeight(last.height);
+    return t->FontSize();
+  }
   FitKey key{sample,
              t->FontName(),
              height,
@@ -111,11 +124,6 @@ double FitTextHeight(float height, float width, const std::string& sample) {
              double(t->WidthPx()),
              t->TwipsPerPixelY(),
              twipsPerPoint};
-  LastFit& last = LastFitted();
-  if (last.valid && last.key == key) {
-    SetTextHeight(last.height);
-    return t->FontSize();
-  }
   auto& fitted = FittedHeights();
   if (auto it = fitted.find(key); it != fitted.end()) {
     // The fit's last step again: the font of the height found.
@@ -272,8 +280,9 @@ void DrawBlockOutline(int32_t block, int32_t current, float x, float y) {
     maxX = std::max(maxX, X + W);
     minX = std::min(minX, X);
     DrawRotatedBox(x + X, y + Y, x + X + W, y + Y + H);
-    const std::string attr = platform::UpperCase(Cell(model.StrucAttrs, m));
-    if (!attr.empty()) {
+    // Most lots have no attributes: nothing to copy into upper case.
+    if (const std::string& text = Cell(model.StrucAttrs, m); !text.empty()) {
+      const std::string attr = platform::UpperCase(text);
       for (const std::string& item : Split(attr, '/')) {
         const std::vector<std::string> f = Split(item, '.');
         if ((f[0] == "OTL" || f[0] == "BDY") && f.size() >= 4) {

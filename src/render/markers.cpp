@@ -229,7 +229,7 @@ void KeepSelectedMarker(const HitResult& hit) {
 int CollectDrawingPicSet(const std::string& key, std::vector<std::string>& collection) {
   DrawingFiles& cache = Drawing().DrawingFileCache;
   if (cache.Depth <= 0) return core::CollectPicSet(key, collection);
-  if (!cache.PicDirNames) cache.PicDirNames = core::ListPicDir(core::Options().PicDir);
+  if (!cache.PicDirNames) cache.PicDirNames = core::SharedPicDirListing(core::Options().PicDir);
   return core::CollectPicSet(key, collection, *cache.PicDirNames);
 }
 

@@ -240,6 +240,51 @@ TEST_F(FilesTest, ReadLinesAtReadsAPlainFileAsSpelledWithItsIdentity) {
   }
 }
 
+// IdentityWhereResolved answers only when Resolve certainly still gives
+// the name kept, and then with the file's identity; a name another spelling
+// could now win over, a missing file or one elsewhere go back to Resolve.
+TEST_F(FilesTest, IdentityWhereResolvedAnswersOnlyWhenResolveWouldAgree) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // created in a folder of their own
+    const char* path;
+    const char* resolved;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"the name as spelled", {"mrk-a.TXT"}, "mrk-a.TXT", "mrk-a.TXT", true},
+      {"the upper-case name alone", {"MRK-A.TXT"}, "mrk-a.TXT", "MRK-A.TXT", true},
+      {"the name as spelled came beside it", {"MRK-A.TXT", "mrk-a.TXT"}, "mrk-a.TXT", "MRK-A.TXT", false},
+      {"a mixed case the lowest spelling beats", {"MRK-A.TXT", "Mrk-a.TXT"}, "mrk-a.TXT", "MRK-A.TXT", true},
+      {"a mixed case another could beat", {"Mrk-a.TXT"}, "mrk-a.TXT", "Mrk-a.TXT", false},
+      {"the upper-case name gone", {"Mrk-a.TXT"}, "mrk-a.TXT", "MRK-A.TXT", false},
+      {"another name", {"MRK-B.TXT"}, "mrk-a.TXT", "MRK-B.TXT", false},
+      {"a missing file", {}, "mrk-a.TXT", "mrk-a.TXT", false},
+      {"a folder", {"MRK-A.TXT/x"}, "mrk-a.TXT", "MRK-A.TXT", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = "f" + std::to_string(n++);
+    fs::create_directory(P(folder));
+    for (const std::string& f : c.files) {
+      if (f.find('/') != std::string::npos) fs::create_directories(P(folder + "/" + f.substr(0, f.find('/'))));
+      Put(folder + "/" + f, "x");
+    }
+    const std::string path = P(folder + "/" + c.path), resolved = P(folder + "/" + c.resolved);
+    const std::optional<pf::FileIdentity> identity = pf::IdentityWhereResolved(path, resolved);
+    EXPECT_EQ(identity.has_value(), c.answered);
+    if (identity) {
+      EXPECT_EQ(pf::Resolve(path), resolved);
+      EXPECT_EQ(identity, pf::IdentityAt(resolved));
+    }
+  }
+  // The same name in another folder is not the name resolved.
+  Put("MRK-A.TXT", "x");
+  fs::create_directory(P("g"));
+  EXPECT_FALSE(pf::IdentityWhereResolved(P("g/mrk-a.TXT"), P("MRK-A.TXT")));
+}
+
 TEST_F(FilesTest, WildcardsMatchPlainVisibleFilesOfOneFolderOnly) {
   Put("a1.jpg", "");
   Put("B2.JPG", "");

@@ -667,23 +667,48 @@ struct Variant {
   std::string text = "Lot 7";
   int drawMode = 13;
   bool picture = false;
+  int drawWidth = 1;          // the outlines' and the ellipse's pen
+  int drawStyle = 0;
+  unsigned fillColor = kGreen;
+  unsigned ellipseColor = kRed;  // the pen of the ellipses
+  double fontSize = 9;
+  bool italic = false;
+  double textAngle = 0;
+  unsigned textColor = kBlue;
+  double radius = 6;
+  double scaleRight = 60;
+  unsigned backColor = kWhite;
+  unsigned afterFill = kGreen;  // left in the fill colour after the box, before the text
 };
 
 void DrawVariant(platform::Surface& s, const Variant& v, const QImage& picture) {
-  s.Scale(0, 0, 60, 40);
-  if (v.cls) s.Cls();
+  s.Scale(0, 0, v.scaleRight, 40);
+  if (v.cls) {
+    s.SetBackColor(v.backColor);  // clears the surface
+    s.Cls();
+  }
   s.SetForeColor(v.lineColor);
   s.SetDrawMode(v.drawMode);
+  s.SetDrawWidth(1);
+  s.SetDrawStyle(0);
   s.Line(1, 1, 58, 38);
   s.SetDrawMode(13);
   s.SetFillStyle(v.fillStyle);
-  s.SetFillColor(kGreen);
+  s.SetFillColor(v.fillColor);
+  s.SetDrawWidth(v.drawWidth);
+  s.SetDrawStyle(v.drawStyle);
   s.Line(10, 10, 30, 20, LineForm::Box);
-  s.Circle(45, 12, 6);
+  s.SetForeColor(v.ellipseColor);
+  s.Circle(45, 12, v.radius);
   s.Circle(45, 30, 5, 0.5, 2.5);
-  s.SetFontSize(9);
+  s.SetDrawWidth(1);
+  s.SetDrawStyle(0);
+  s.SetFillColor(v.afterFill);
+  s.SetFontSize(v.fontSize);
   s.SetFontBold(v.bold);
-  s.SetForeColor(kBlue);
+  s.SetFontItalic(v.italic);
+  s.SetTextAngle(v.textAngle);
+  s.SetForeColor(v.textColor);
   s.SetCurrentX(v.textX);
   s.SetCurrentY(25);
   s.PrintNoNewline(v.text);
@@ -714,10 +739,32 @@ TEST(SurfaceTest, KeptDrawingIsPaintedOnlyWhenItDiffersFromTheLastOne) {
   pic.name = "a picture", pic.picture = true;
   noCls.name = "no clearing first";
   noCls.cls = false;
+  // Each thing a figure is drawn with, changed alone, paints again; what no
+  // figure is drawn with (the fill colour left behind after the last box)
+  // does not.
+  Variant width = base, style = base, fillColor = base, ellipse = base, size = base, italic = base,
+          angle = base, textColor = base, radius = base, scale = base, back = base, after = base;
+  width.name = "a wider pen", width.drawWidth = 3;
+  style.name = "another draw style", style.drawStyle = 2;
+  fillColor.name = "another fill colour", fillColor.fillColor = kBlue;
+  ellipse.name = "another ellipse colour", ellipse.ellipseColor = kBlue;
+  size.name = "another font size", size.fontSize = 11;
+  italic.name = "an italic font", italic.italic = true;
+  angle.name = "a turned text", angle.textAngle = 30;
+  textColor.name = "another text colour", textColor.textColor = kGreen;
+  radius.name = "a larger circle", radius.radius = 7;
+  scale.name = "another scale", scale.scaleRight = 70;
+  back.name = "another back colour", back.backColor = kGreen;
+  after.name = "another fill colour left behind", after.afterFill = kBlue;
   const Step steps[] = {
-      {base, true},  {base, false}, {color, true}, {color, false}, {base, true},  {fill, true},
-      {moved, true}, {bold, true},  {bold, false}, {text, true},   {xored, true}, {xored, false},
-      {pic, true},   {pic, false},  {noCls, true}, {noCls, true},  {base, true},  {base, false},
+      {base, true},      {base, false},      {color, true},     {color, false},   {base, true},
+      {fill, true},      {moved, true},      {bold, true},      {bold, false},    {text, true},
+      {xored, true},     {xored, false},     {pic, true},       {pic, false},     {noCls, true},
+      {noCls, true},     {base, true},       {base, false},     {width, true},    {width, false},
+      {style, true},     {fillColor, true},  {fillColor, false}, {ellipse, true}, {size, true},
+      {italic, true},    {angle, true},      {angle, false},    {textColor, true}, {radius, true},
+      {scale, true},     {scale, false},     {back, true},      {back, false},    {base, true},
+      {after, false},    {base, false},
   };
   ImageSurface kept(120, 80);
   ImageSurface direct(120, 80);

@@ -377,6 +377,53 @@ TEST_F(MarkerTest, KeptMarkerFilesSeeEveryWriterAtTheNextDrawing) {
   EXPECT_EQ(drawing(), 129);
 }
 
+// A kept marker file found again where it was read is not looked up by
+// name again, yet a file in the name's own spelling put beside it, its
+// removal, another spelling and a write in place all show at the next
+// drawing, as they would after a look-up.
+TEST_F(MarkerTest, AKeptMarkerFileFoundAgainStillSeesEverySpelling) {
+  namespace fs = std::filesystem;
+  Build();
+  auto drawing = [&] {
+    render::DrawingFileScope scope;
+    RecordingSurface s(300, 300);
+    Draw(s);
+    const auto boxes = s.Calls("Box");
+    return boxes.empty() ? -1.0 : boxes[0].args[0];
+  };
+  auto put = [&](const std::string& name, const std::string& line) {
+    std::ofstream out(root + "/" + name, std::ios::binary | std::ios::trunc);
+    out << line << "\r\n";
+  };
+  put("MRK-B1.TXT", "STONE,,30,40,");
+  EXPECT_EQ(drawing(), 124) << "the upper-case name the unpack leaves";
+  EXPECT_EQ(drawing(), 124);
+  put("mrk-B1.TXT", "STONE,,31,40,");
+  EXPECT_EQ(drawing(), 125) << "the name as spelled, put beside it";
+  EXPECT_EQ(drawing(), 125);
+  fs::remove(root + "/mrk-B1.TXT");
+  EXPECT_EQ(drawing(), 124) << "the name as spelled removed again";
+  put("Mrk-B1.TXT", "STONE,,32,40,");
+  EXPECT_EQ(drawing(), 124) << "a mixed case beside the upper-case name comes after it";
+  fs::remove(root + "/MRK-B1.TXT");
+  EXPECT_EQ(drawing(), 126) << "the upper-case name removed";
+  EXPECT_EQ(drawing(), 126);
+  {
+    const fs::file_time_type before = fs::last_write_time(root + "/Mrk-B1.TXT");
+    put("Mrk-B1.TXT", "STONE,,33,40,");
+    fs::last_write_time(root + "/Mrk-B1.TXT", before + std::chrono::seconds(10));
+  }
+  EXPECT_EQ(drawing(), 127) << "a write in place";
+  put("MRK-B1.TXT", "STONE,,34,40,");
+  EXPECT_EQ(drawing(), 128) << "the upper-case name back";
+  {
+    const fs::file_time_type before = fs::last_write_time(root + "/MRK-B1.TXT");
+    put("MRK-B1.TXT", "STONE,,35,40,");
+    fs::last_write_time(root + "/MRK-B1.TXT", before + std::chrono::seconds(10));
+  }
+  EXPECT_EQ(drawing(), 129) << "a write in place of the upper-case file";
+}
+
 // A drawing asks for the marker file of every block of the map: a file
 // another program adds, removes or writes in another case between two
 // drawings is seen at the next one.
