@@ -81,6 +81,15 @@ class MarkerTest : public ::testing::Test {
     render::PushRotation(angle, centre.x, centre.y);
     render::DrawBlockMarkers(blk, 100, 200);
   }
+  // One drawing round of its own, as the lot window makes at each load:
+  // the first marker box's left edge, or -1 when no box is drawn.
+  double DrawnBoxLeft() {
+    render::DrawingFileScope scope;
+    RecordingSurface s(300, 300);
+    Draw(s);
+    const auto boxes = s.Calls("Box");
+    return boxes.empty() ? -1.0 : boxes[0].args[0];
+  }
   // What was drawn, without the scale the test set.
   static std::vector<RecordingSurface::Call> Drawn(const RecordingSurface& s) {
     std::vector<RecordingSurface::Call> out;
@@ -329,13 +338,6 @@ TEST_F(MarkerTest, KeptMarkerLinesFollowTheirFile) {
 TEST_F(MarkerTest, KeptMarkerFilesSeeEveryWriterAtTheNextDrawing) {
   namespace fs = std::filesystem;
   Build();
-  auto drawing = [&] {
-    render::DrawingFileScope scope;
-    RecordingSurface s(300, 300);
-    Draw(s);
-    const auto boxes = s.Calls("Box");
-    return boxes.empty() ? -1.0 : boxes[0].args[0];
-  };
   // Another program's write: the file rewritten where it is, then stamped
   // some seconds later than before, as a clock moving on would.
   auto writeInPlace = [&](const fs::path& file, const std::string& line) {
@@ -351,30 +353,30 @@ TEST_F(MarkerTest, KeptMarkerFilesSeeEveryWriterAtTheNextDrawing) {
   auto settleFolder = [&] { fs::last_write_time(root, fs::last_write_time(root) - std::chrono::hours(1)); };
 
   Markers({"STONE,,30,40,"});
-  EXPECT_EQ(drawing(), 124);
-  EXPECT_EQ(drawing(), 124);
+  EXPECT_EQ(DrawnBoxLeft(), 124);
+  EXPECT_EQ(DrawnBoxLeft(), 124);
   Markers({"STONE,,31,40,"});
-  EXPECT_EQ(drawing(), 125) << "the program's own write";
+  EXPECT_EQ(DrawnBoxLeft(), 125) << "the program's own write";
   const fs::path lower = core::MarkerIndexFile("B1");
   writeInPlace(lower, "STONE,,32,40,");
-  EXPECT_EQ(drawing(), 126) << "another program's write in place";
+  EXPECT_EQ(DrawnBoxLeft(), 126) << "another program's write in place";
 
   const fs::path upper = root + "/MRK-B1.TXT";
   fs::rename(lower, upper);
   settleFolder();
-  EXPECT_EQ(drawing(), 126) << "the name in another case";
-  EXPECT_EQ(drawing(), 126);
+  EXPECT_EQ(DrawnBoxLeft(), 126) << "the name in another case";
+  EXPECT_EQ(DrawnBoxLeft(), 126);
   writeInPlace(upper, "STONE,,33,40,");
-  EXPECT_EQ(drawing(), 127) << "another program's write of the upper-case file";
+  EXPECT_EQ(DrawnBoxLeft(), 127) << "another program's write of the upper-case file";
   Markers({"STONE,,34,40,"});
-  EXPECT_EQ(drawing(), 128) << "the program's write goes to the file in its case";
+  EXPECT_EQ(DrawnBoxLeft(), 128) << "the program's write goes to the file in its case";
   EXPECT_FALSE(fs::exists(lower));
   settleFolder();
-  EXPECT_EQ(drawing(), 128);
+  EXPECT_EQ(DrawnBoxLeft(), 128);
   fs::remove(upper);
-  EXPECT_EQ(drawing(), -1) << "a deleted file draws nothing";
+  EXPECT_EQ(DrawnBoxLeft(), -1) << "a deleted file draws nothing";
   Markers({"STONE,,35,40,"});
-  EXPECT_EQ(drawing(), 129);
+  EXPECT_EQ(DrawnBoxLeft(), 129);
 }
 
 // A kept marker file found again where it was read is not looked up by
@@ -384,44 +386,37 @@ TEST_F(MarkerTest, KeptMarkerFilesSeeEveryWriterAtTheNextDrawing) {
 TEST_F(MarkerTest, AKeptMarkerFileFoundAgainStillSeesEverySpelling) {
   namespace fs = std::filesystem;
   Build();
-  auto drawing = [&] {
-    render::DrawingFileScope scope;
-    RecordingSurface s(300, 300);
-    Draw(s);
-    const auto boxes = s.Calls("Box");
-    return boxes.empty() ? -1.0 : boxes[0].args[0];
-  };
   auto put = [&](const std::string& name, const std::string& line) {
     std::ofstream out(root + "/" + name, std::ios::binary | std::ios::trunc);
     out << line << "\r\n";
   };
   put("MRK-B1.TXT", "STONE,,30,40,");
-  EXPECT_EQ(drawing(), 124) << "the upper-case name the unpack leaves";
-  EXPECT_EQ(drawing(), 124);
+  EXPECT_EQ(DrawnBoxLeft(), 124) << "the upper-case name the unpack leaves";
+  EXPECT_EQ(DrawnBoxLeft(), 124);
   put("mrk-B1.TXT", "STONE,,31,40,");
-  EXPECT_EQ(drawing(), 125) << "the name as spelled, put beside it";
-  EXPECT_EQ(drawing(), 125);
+  EXPECT_EQ(DrawnBoxLeft(), 125) << "the name as spelled, put beside it";
+  EXPECT_EQ(DrawnBoxLeft(), 125);
   fs::remove(root + "/mrk-B1.TXT");
-  EXPECT_EQ(drawing(), 124) << "the name as spelled removed again";
+  EXPECT_EQ(DrawnBoxLeft(), 124) << "the name as spelled removed again";
   put("Mrk-B1.TXT", "STONE,,32,40,");
-  EXPECT_EQ(drawing(), 124) << "a mixed case beside the upper-case name comes after it";
+  EXPECT_EQ(DrawnBoxLeft(), 124) << "a mixed case beside the upper-case name comes after it";
   fs::remove(root + "/MRK-B1.TXT");
-  EXPECT_EQ(drawing(), 126) << "the upper-case name removed";
-  EXPECT_EQ(drawing(), 126);
+  EXPECT_EQ(DrawnBoxLeft(), 126) << "the upper-case name removed";
+  EXPECT_EQ(DrawnBoxLeft(), 126);
   {
     const fs::file_time_type before = fs::last_write_time(root + "/Mrk-B1.TXT");
     put("Mrk-B1.TXT", "STONE,,33,40,");
     fs::last_write_time(root + "/Mrk-B1.TXT", before + std::chrono::seconds(10));
   }
-  EXPECT_EQ(drawing(), 127) << "a write in place";
+  EXPECT_EQ(DrawnBoxLeft(), 127) << "a write in place";
   put("MRK-B1.TXT", "STONE,,34,40,");
-  EXPECT_EQ(drawing(), 128) << "the upper-case name back";
+  EXPECT_EQ(DrawnBoxLeft(), 128) << "the upper-case name back";
   {
     const fs::file_time_type before = fs::last_write_time(root + "/MRK-B1.TXT");
     put("MRK-B1.TXT", "STONE,,35,40,");
     fs::last_write_time(root + "/MRK-B1.TXT", before + std::chrono::seconds(10));
   }
-  EXPECT_EQ(drawing(), 129) << "a write in place of the upper-case file";
+  EXPECT_EQ(DrawnBoxLeft(), 129) << "a write in place of the upper-case file";
 }
 
 // A drawing asks for the marker file of every block of the map: a file
