@@ -194,6 +194,8 @@ TEST_F(FlexGridTest, CellsPaintExactlyAsTheItemStyleDoes) {
     g.SetCellColors(11, 3, 3, 0xA096FA, 0xFFFFFF);
   };
   std::unique_ptr<QWidget> other;  // a window to take the activation
+  // A widget does not own the style it is given: this one outlives every grid.
+  const std::unique_ptr<QStyle> windows(QStyleFactory::create("Windows"));
   struct Case {
     const char* what;
     double font;
@@ -250,7 +252,7 @@ TEST_F(FlexGridTest, CellsPaintExactlyAsTheItemStyleDoes) {
        }, {}, 4},
       {"the focus cell elsewhere", 9, {}, [](CountingSource&, FlexGrid& g) { g.SetCurrentCell(9, 3); }, 1},
       {"the current cell without the focus", 9, {}, [](CountingSource&, FlexGrid& g) { g.clearFocus(); }, 0},
-      {"Windows style", 9, {}, [](CountingSource&, FlexGrid& g) { g.setStyle(QStyleFactory::create("Windows")); }, 1},
+      {"Windows style", 9, {}, [&windows](CountingSource&, FlexGrid& g) { g.setStyle(windows.get()); }, 1},
       {"a style sheet", 9, {}, [](CountingSource&, FlexGrid& g) { g.setStyleSheet("QTableView { background: #ffe; }"); }, -1},
   };
   for (const Case& c : cases) {
