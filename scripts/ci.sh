@@ -7,7 +7,8 @@
 #     one crashes or a picture is missing;
 #  4. a second build in build-sanitize/ without the precompiled header, with
 #     AddressSanitizer and UndefinedBehaviorSanitizer, and every test program
-#     run once in it.
+#     run once in it (scripts/lsan.supp names the leaks of other libraries
+#     it does not count).
 # Both builds compile each test program as one batch (-DPLOTWARD_UNITY=ON),
 # which takes its test code a sixth to a third of the compile time of one
 # file at a time; the first build has no debug information, the sanitizer
@@ -81,6 +82,7 @@ PLOTWARD_BUILD_DIR="$sanitize_build" \
 
 step "every test program under the sanitizers"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1}" \
+  LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp}" \
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
   run_programs "$sanitize_build"
 
