@@ -368,17 +368,19 @@ int ReadFdInto(int fd, const std::function<char*(size_t)>& room, size_t& size, c
   return 0;
 }
 
+// A string as the memory a whole-file read fills: sized to what is asked.
+std::function<char*(size_t)> StringRoom(std::string& s) {
+  return [&s](size_t n) {
+    s.resize(n);
+    return s.data();
+  };
+}
+
 // ReadFdInto a string.
 int ReadFd(int fd, std::string& out, const struct stat* known = nullptr) {
   out.clear();
   size_t have = 0;
-  const int err = ReadFdInto(
-      fd,
-      [&out](size_t n) {
-        out.resize(n);
-        return out.data();
-      },
-      have, known);
+  const int err = ReadFdInto(fd, StringRoom(out), have, known);
   out.resize(have);
   return err;
 }
@@ -893,9 +895,7 @@ std::optional<FileIdentity> IdentityWhereResolved(const std::string& path, const
       if (resolved[i] != table.lowest[static_cast<unsigned char>(path[i])]) return std::nullopt;
     if (LexistsRaw(path)) return std::nullopt;
   }
-  struct stat st;
-  if (!StatOk(resolved, st)) return std::nullopt;
-  return IdentityFromStat(st);
+  return IdentityAt(resolved);
 }
 
 int Kill(const std::string& pathOrPattern) {
@@ -1045,13 +1045,7 @@ int ReadAllInto(const std::string& path, const std::function<char*(size_t)>& roo
 int ReadAll(const std::string& path, std::string& bytes) {
   bytes.clear();
   size_t size = 0;
-  const int err = ReadAllInto(
-      path,
-      [&bytes](size_t n) {
-        bytes.resize(n);
-        return bytes.data();
-      },
-      size);
+  const int err = ReadAllInto(path, StringRoom(bytes), size);
   bytes.resize(size);
   return err;
 }
