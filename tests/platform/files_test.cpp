@@ -43,6 +43,28 @@ class FilesTest : public ::testing::Test {
     EXPECT_EQ(pf::ReadAll(P(name), s), 0) << name;
     return s;
   }
+  // Runs the steps that change the folder w, first with its time put back
+  // to long ago after each (another time at each change, as a clock gives),
+  // then with it left recent; after each step two rounds answer every path
+  // asked as Resolve does. restore puts the folder back between the passes.
+  using Steps = std::vector<std::pair<const char*, std::function<void()>>>;
+  void ExpectRoundsAnswerAsResolve(const Steps& steps, const std::vector<std::string>& asked,
+                                   const std::function<void()>& restore) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    int changes = 0;
+    for (bool settled : {true, false}) {
+      for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(std::string(what) + (settled ? ", settled" : ", recent"));
+        change();
+        if (settled) fs::last_write_time(P("w"), old + std::chrono::seconds(++changes));
+        for (int round = 0; round < 2; ++round) {
+          pf::ResolveRound r;
+          for (const std::string& path : asked) EXPECT_EQ(pf::ResolveInRound(path), pf::Resolve(path)) << path;
+        }
+      }
+      restore();
+    }
+  }
   std::string dir;
 };
 
@@ -134,11 +156,8 @@ TEST_F(FilesTest, RoundsResolveAsResolveDoesAndSeeTheNextChange) {
   Put("w/MRK-B1.TXT", "a");
   Put("w/free.txt", "f");
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  int changes = 0;
-  // Each step changes the folder as another process would; the folder's time
-  // then either stays recent or is put back to long ago (another time at
-  // each change, as a clock gives).
-  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+  // Each step changes the folder as another process would.
+  const Steps steps = {
       {"as found", [] {}},
       {"a name of the exact spelling beside", [&] { Put("w/mrk-B1.TXT", "b"); }},
       {"that name gone again", [&] { fs::remove(P("w/mrk-B1.TXT")); }},
@@ -146,18 +165,7 @@ TEST_F(FilesTest, RoundsResolveAsResolveDoesAndSeeTheNextChange) {
       {"gone", [&] { fs::remove(P("w/Mrk-b1.txt")); }},
   };
   const std::vector<std::string> asked = {P("w/mrk-B1.TXT"), P("w/FREE.TXT"), P("w/none.txt"), P("gone/a.txt")};
-  for (bool settled : {true, false}) {
-    for (const auto& [what, change] : steps) {
-      SCOPED_TRACE(std::string(what) + (settled ? ", settled" : ", recent"));
-      change();
-      if (settled) fs::last_write_time(P("w"), old + std::chrono::seconds(++changes));
-      for (int round = 0; round < 2; ++round) {
-        pf::ResolveRound r;
-        for (const std::string& path : asked) EXPECT_EQ(pf::ResolveInRound(path), pf::Resolve(path)) << path;
-      }
-    }
-    Put("w/MRK-B1.TXT", "a");
-  }
+  ExpectRoundsAnswerAsResolve(steps, asked, [&] { Put("w/MRK-B1.TXT", "a"); });
   // Outside a round nothing kept is used, even at a folder time that would
   // let a round use it.
   fs::last_write_time(P("w"), old);
@@ -186,30 +194,19 @@ TEST_F(FilesTest, ARoundAskingForManyNamesAnswersAsResolveDoes) {
   }
   // The names the steps change come late in a round, after the listing.
   Put("w/Mrk-B40.TXT", "b");  // two spellings of one name: the lowest wins
-  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  int changes = 0;
-  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+  const Steps steps = {
       {"as found", [] {}},
       {"a file added", [&] { Put("w/mrk-b41.txt", "c"); }},
       {"a file removed", [&] { fs::remove(P("w/mrk-b42.txt")); }},
       {"a file renamed to another case", [&] { fs::rename(P("w/mrk-b45.txt"), P("w/MRK-B45.txt")); }},
       {"a spelling of two removed", [&] { fs::remove(P("w/MRK-B40.TXT")); }},
   };
-  for (bool settled : {true, false}) {
-    for (const auto& [what, change] : steps) {
-      SCOPED_TRACE(std::string(what) + (settled ? ", settled" : ", recent"));
-      change();
-      if (settled) fs::last_write_time(P("w"), old + std::chrono::seconds(++changes));
-      for (int round = 0; round < 2; ++round) {
-        pf::ResolveRound r;
-        for (const std::string& path : asked) EXPECT_EQ(pf::ResolveInRound(path), pf::Resolve(path)) << path;
-      }
-    }
+  ExpectRoundsAnswerAsResolve(steps, asked, [&] {
     Put("w/MRK-B40.TXT", "a");
     fs::remove(P("w/mrk-b41.txt"));
     Put("w/mrk-b42.txt", "a");
     fs::rename(P("w/MRK-B45.txt"), P("w/mrk-b45.txt"));
-  }
+  });
 }
 
 // ReadLinesAt reads a plain file as spelled, with the identity IdentityAt
