@@ -225,7 +225,12 @@ void ScrollToCell(TableGrid& grid, int32_t row, int32_t col) {
 void HiliteRow(TableGrid& grid, int32_t col, int32_t row) {
   auto& options = Options();
   auto& selectTable = SelectTable();
-  ClearHilite();
+  // The row highlighted again (the record form highlights the row the lot
+  // window highlighted) keeps its colours: taken off and put back, every
+  // cell of it would be painted again for nothing.
+  const HiliteInfo& h = selectTable.HiliteState;
+  const bool sameRow = h.col != 0 && h.grid == &grid && h.row == row;
+  if (!sameRow) ClearHilite();
   if (row < 0 || row >= grid.Rows() || grid.Cols() == 0) return;  // no such row: nothing to paint
   // A highlight asked for with column 0 still paints the row; it is
   // remembered with column 1 so the next ClearHilite takes it off again.
@@ -235,8 +240,21 @@ void HiliteRow(TableGrid& grid, int32_t col, int32_t row) {
   auto* c = GridControlOf(grid);
   grid.Row = row;
   grid.Col = first;
-  if (c) c->SetCellColors(row, first, last, options.RowHiliteBackColor, options.RowHiliteForeColor);
-  if (col >= kFirstDataCol && col < grid.Cols()) {
+  const bool cell = col >= kFirstDataCol && col < grid.Cols();
+  if (c) {
+    // Each cell is given its last colours once (a cell given the row's
+    // colours and then the cell's would change twice).
+    auto rowColors = [&](int32_t from, int32_t to) {
+      if (from <= to) c->SetCellColors(row, from, to, options.RowHiliteBackColor, options.RowHiliteForeColor);
+    };
+    if (cell) {
+      rowColors(first, col - 1);
+      rowColors(col + 1, last);
+    } else {
+      rowColors(first, last);
+    }
+  }
+  if (cell) {
     grid.Col = col;
     if (c) c->SetCellColors(row, col, col, options.CellHiliteBackColor, options.CellHiliteForeColor);
   }
@@ -250,6 +268,16 @@ void ClearHilite() {
       c->SetCellColors(h.row, std::min(kFirstDataCol, h.grid->Cols() - 1), h.grid->Cols() - 1, 0, 0);
   }
   h.col = 0;
+}
+
+void ClearHiliteBeforeReload(std::initializer_list<const TableGrid*> reloaded) {
+  auto& h = SelectTable().HiliteState;
+  for (const TableGrid* g : reloaded)
+    if (h.grid == g) {
+      h.col = 0;
+      return;
+    }
+  ClearHilite();
 }
 
 // --- counts ---------------------------------------------------------------------------

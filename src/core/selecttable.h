@@ -16,6 +16,7 @@
 // change the TableGrid and then tell its control; the control holds what
 // only a screen has: cell colours and which rows and columns are in view.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -104,6 +105,12 @@ void HiliteRow(TableGrid& grid, int32_t col, int32_t row);
 // Paints the remembered row in the grid's own colours when it still exists,
 // and forgets it.
 void ClearHilite();
+// ClearHilite before the grids named are reloaded with every colour cleared
+// (FlexGrid::ClearCellColors compares each cell with what it showed once the
+// event loop runs): a highlight on one of them is forgotten and goes with the
+// rest, so that a row highlighted again after the reload is not painted again.
+// A highlight on another grid is taken off.
+void ClearHiliteBeforeReload(std::initializer_list<const TableGrid*> reloaded);
 
 // --- counts ------------------------------------------------------------------
 int32_t CountShownRows(const TableGrid& grid);  // shown rows from 7 up

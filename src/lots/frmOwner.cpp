@@ -273,6 +273,9 @@ void frmOwner::SetupLotWindow(double width, double height, double fontSize) {
 }
 
 void frmOwner::EmptyGrid(core::TableGrid& g) {
+  // Every colour goes, a grid with no rows to empty included (the load's
+  // highlight went with them).
+  if (auto* c = core::GridControlOf(g)) c->ClearCellColors();
   if (g.Rows() < core::kFirstRecordRow) return;
   g.SetRows(core::kFirstRecordRow + 1);
   g.ClearRow(core::kFirstRecordRow);
@@ -280,7 +283,6 @@ void frmOwner::EmptyGrid(core::TableGrid& g) {
       g.RowHeight(5) > 0 ? g.RowHeight(5) : core::TableGrid::kDefaultRowHeight;
   g.Row = std::min(g.Row, g.Rows() - 1);
   g.TopRow = std::min(g.TopRow, g.Rows() - 1);
-  if (auto* c = core::GridControlOf(g)) c->ClearCellColors();
 }
 
 void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
@@ -292,7 +294,8 @@ void frmOwner::LoadLot(int32_t hiliteno, int32_t LoadFromFind) {
   const core::TablesState& tables = core::Tables();
   if (UndoLot != s.CurLot) SetUndoEnabled(false);
   LotHiliteRecord = hiliteno;
-  core::ClearHilite();
+  // EmptyGrid clears every colour of both grids.
+  core::ClearHiliteBeforeReload({&ownerRows_, &graveRows_});
   EmptyGrid(ownerRows_);
   EmptyGrid(graveRows_);
 

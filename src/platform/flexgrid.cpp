@@ -298,18 +298,20 @@ class FlexGridModel : public QAbstractTableModel {
     return key;
   }
   // What the cells of a source row show: the texts of its shown columns.
-  uint64_t RowHash(int32_t r) const {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    mix(static_cast<uint32_t>(r));
+  // Each shown cell's text as a hash, in column order; a hidden column's
+  // stays 0.
+  void CellHashes(int32_t r, std::vector<uint64_t>& out) const {
+    out.assign(static_cast<size_t>(std::max(cols, 0)), 0);
     const int32_t n = std::min(cols, src->Cols());
     for (int32_t c = 0; c < n; ++c) {
       if (src->ColWidth(c) <= 0) continue;
       const std::string_view t = src->Text(r, c);
-      mix(static_cast<uint64_t>(c) << 32 | t.size());
+      uint64_t h = 1469598103934665603ull;
+      auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+      mix(t.size());
       for (unsigned char ch : t) mix(ch);
+      out[static_cast<size_t>(c)] = h;
     }
-    return h;
   }
   // What every cell shows besides its text and colours: the columns'
   // alignment and which columns take the fixed colour.
@@ -407,15 +409,26 @@ void FlexGrid::RepaintChanges() {
   int last = first < 0 ? -1 : rowAt(height - 1);
   // The rows may end above the bottom of the view.
   if (first >= 0 && last < 0) last = static_cast<int>(body.size()) - 1;
-  std::unordered_map<int32_t, uint64_t> shown;
+  // Only the cells whose texts changed are painted again: an edit changes
+  // one or two cells of its row.
+  std::unordered_map<int32_t, std::vector<uint64_t>> shown;
   QRegion dirty;
   for (int v = std::max(first, 0); v <= last && static_cast<size_t>(v) < body.size(); ++v) {
     const int32_t r = body[v];
-    const uint64_t h = model_->RowHash(r);
-    auto it = shownRows_.find(r);
-    if (all || it == shownRows_.end() || it->second != h)
-      dirty += QRect(0, rowViewportPosition(v), viewport()->width(), rowHeight(v));
-    shown.emplace(r, h);
+    std::vector<uint64_t> cells;
+    model_->CellHashes(r, cells);
+    const auto it = shownRows_.find(r);
+    const int y = rowViewportPosition(v), height = rowHeight(v);
+    if (all || it == shownRows_.end() || it->second.size() != cells.size()) {
+      dirty += QRect(0, y, viewport()->width(), height);
+    } else {
+      for (size_t c = 0; c < cells.size(); ++c)
+        if (cells[c] != it->second[c]) {
+          const int col = static_cast<int>(c);
+          dirty += QRect(columnViewportPosition(col), y, columnWidth(col), height);
+        }
+    }
+    shown.emplace(r, std::move(cells));
   }
   shownRows_.swap(shown);
   if (all)

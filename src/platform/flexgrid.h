@@ -107,9 +107,9 @@ class FlexGrid : public QTableView, public GridControl {
   int32_t curRow_ = 0, curCol_ = 0;
   uint64_t loadedStamp_ = 0;
   // What the screen shows as of the last reload (valid while no paint found
-  // the source changed since): each source row in view with the hash of its
-  // shown texts, the columns' hash and the header's texts (as bytes).
-  std::unordered_map<int32_t, uint64_t> shownRows_;
+  // the source changed since): each source row in view with the hashes of
+  // its cells' texts, the columns' hash and the header's texts (as bytes).
+  std::unordered_map<int32_t, std::vector<uint64_t>> shownRows_;
   uint64_t shownColumns_ = 0;
   std::string shownHead_;
   bool headKnown_ = false;

@@ -327,6 +327,50 @@ TEST_F(SelectTableViewTest, HiliteRowPaintsTheRowAndTheCell) {
   EXPECT_EQ(selectTable.HiliteState.col, 0);
 }
 
+// A row highlighted again (the record form highlights the row its lot window
+// highlighted) changes only the cells whose colours differ; a grid about to
+// lose every colour in a reload forgets its highlight without painting it off.
+TEST_F(SelectTableViewTest, AHighlightAgainChangesOnlyTheCellsThatDiffer) {
+  const auto& options = Options();
+  core::HiliteRow(Report(), 5, 12);
+  struct Case {
+    const char* what;
+    int32_t col, row;
+    int changes;
+  } const cases[] = {
+      {"the same row and cell", 5, 12, 0},
+      {"the cell moved along the row", 7, 12, 2},
+      {"no cell", 0, 12, 1},
+      {"a cell again", 7, 12, 1},
+      {"another row", 7, 13, 2 * (Report().Cols() - 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctl.ColorChanges = 0;
+    core::HiliteRow(Report(), c.col, c.row);
+    EXPECT_EQ(ctl.ColorChanges, c.changes);
+    EXPECT_EQ(ctl.CellBackColor(c.row, 2), options.RowHiliteBackColor);
+    if (c.col >= 2) {
+      EXPECT_EQ(ctl.CellBackColor(c.row, c.col), options.CellHiliteBackColor);
+    }
+    EXPECT_EQ(ctl.Col(), std::max(c.col, 2));
+  }
+  EXPECT_EQ(ctl.CellBackColor(12, 7), 0u);
+
+  // Before a reload of its own grid the highlight is only forgotten; before
+  // a reload of another grid it is taken off.
+  TableGrid other;
+  ctl.ColorChanges = 0;
+  core::ClearHiliteBeforeReload({&Report()});
+  EXPECT_EQ(SelectTable().HiliteState.col, 0);
+  EXPECT_EQ(ctl.ColorChanges, 0);
+  core::HiliteRow(Report(), 7, 13);
+  EXPECT_EQ(ctl.ColorChanges, 0);  // the colours were still there
+  core::ClearHiliteBeforeReload({&other});
+  EXPECT_EQ(SelectTable().HiliteState.col, 0);
+  EXPECT_EQ(ctl.PaintedCells(), 0u);
+}
+
 TEST_F(SelectTableViewTest, ClearHiliteAfterTheGridWasCutForgetsOnly) {
   core::HiliteRow(Report(), 3, 40);
   Report().SetRows(20);

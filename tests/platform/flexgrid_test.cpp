@@ -316,10 +316,10 @@ class PaintLog : public QObject {
   int paints = 0;
 };
 
-// A reload after the owner changed the grid repaints the rows in view whose
+// A reload after the owner changed the grid repaints the cells in view whose
 // texts changed and the header only when its texts did; a paint that showed
 // texts no reload had seen makes the next reload repaint every row in view.
-TEST_F(FlexGridTest, AReloadRepaintsTheRowsWhoseTextsChangedAndTheHeaderWhenItsTextsDid) {
+TEST_F(FlexGridTest, AReloadRepaintsTheCellsWhoseTextsChangedAndTheHeaderWhenItsTextsDid) {
   auto src = std::make_shared<CountingSource>(60, 6);
   FlexGrid g;
   g.SetSource(src);
@@ -336,25 +336,38 @@ TEST_F(FlexGridTest, AReloadRepaintsTheRowsWhoseTextsChangedAndTheHeaderWhenItsT
     const int v = g.ViewRowOf(row);
     return QRect(0, g.rowViewportPosition(v), g.viewport()->width(), g.rowHeight(v));
   };
+  auto cellRect = [&](int32_t row, int col) {
+    const int v = g.ViewRowOf(row);
+    return QRect(g.columnViewportPosition(col), g.rowViewportPosition(v), g.columnWidth(col), g.rowHeight(v));
+  };
   reload();  // the first reload after the reset knows nothing of the screen
   ASSERT_FALSE(g.RowIsVisible(60));
 
   struct Case {
     const char* what;
     std::function<void()> change;
-    int32_t repainted;  // the one row repainted, 0 for none
+    std::vector<std::pair<int32_t, int>> repainted;  // the cells (row, column) repainted
   } const cases[] = {
-      {"nothing changed", [] {}, 0},
-      {"a shown cell", [&] { src->At(10, 3) = "changed"; }, 10},
-      {"a cell of a hidden column", [&] { src->At(12, 1) = "hidden"; }, 0},
-      {"a row out of view", [&] { src->At(60, 2) = "far"; }, 0},
-      {"a cell set back", [&] { src->At(10, 3) = "10:3"; }, 10},
+      {"nothing changed", [] {}, {}},
+      {"a shown cell", [&] { src->At(10, 3) = "changed"; }, {{10, 3}}},
+      {"two cells of a row and one of another",
+       [&] {
+         src->At(11, 2) = "two";
+         src->At(11, 5) = "five";
+         src->At(13, 4) = "four";
+       },
+       {{11, 2}, {11, 5}, {13, 4}}},
+      {"a cell of a hidden column", [&] { src->At(12, 1) = "hidden"; }, {}},
+      {"a row out of view", [&] { src->At(60, 2) = "far"; }, {}},
+      {"a cell set back", [&] { src->At(10, 3) = "10:3"; }, {{10, 3}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.change();
     reload();
-    EXPECT_EQ(rows.painted, c.repainted ? QRegion(rowRect(c.repainted)) : QRegion());
+    QRegion expected;
+    for (const auto& [r, col] : c.repainted) expected += cellRect(r, col);
+    EXPECT_EQ(rows.painted, expected);
     EXPECT_EQ(head.paints, 0);
   }
   EXPECT_EQ(Role(g, g.ViewRowOf(10), 3, Qt::DisplayRole).toString(), "10:3");

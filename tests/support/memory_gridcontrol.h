@@ -73,6 +73,7 @@ class MemoryGridControl : public platform::GridControl {
 
   void SetCellColors(int32_t row, int32_t col1, int32_t col2, unsigned back, unsigned fore) override {
     for (int32_t c = col1; c <= col2; ++c) {
+      ColorChanges += Get(row, c) != std::pair<unsigned, unsigned>{back, fore};
       if (back == 0 && fore == 0)
         colors_.erase({row, c});
       else
@@ -84,6 +85,8 @@ class MemoryGridControl : public platform::GridControl {
   void ClearCellColors() override { colors_.clear(); }
   // Cells that carry a colour of their own.
   size_t PaintedCells() const { return colors_.size(); }
+  // Cells whose colours SetCellColors changed (each would be painted again).
+  int ColorChanges = 0;
 
  private:
   std::pair<unsigned, unsigned> Get(int32_t r, int32_t c) const {
