@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <list>
 #include <mutex>
 #include <string_view>
@@ -385,10 +386,10 @@ int ReadFd(int fd, std::string& out, const struct stat* known = nullptr) {
   return err;
 }
 
-void SyncDir(const std::string& dir) {
+void SyncDir(const std::string& dir, const std::function<void()>& between = {}) {
   int fd = ::open(SystemPath(DirForOpen(dir)).c_str(), O_RDONLY | O_DIRECTORY);
   if (fd >= 0) {
-    ::fsync(fd);
+    SyncFd(fd, between);
     ::close(fd);
   }
 }
@@ -1361,6 +1362,21 @@ void ReplacingFile::StartFlush() {
   if (fd_ >= 0 && flush_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+int SyncFd(int fd, const std::function<void()>& between) {
+  auto flush = [fd] { return ::fsync(fd) == 0 ? 0 : errno; };
+  if (!between) return flush();
+  std::future<int> done;
+  try {
+    done = std::async(std::launch::async, flush);
+  } catch (const std::system_error&) {
+    return flush();  // no thread to be had: waited for here
+  }
+  // The descriptor stays open until the flush ends: the future's end waits
+  // for it even when between throws.
+  while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) between();
+  return done.get();
+}
+
 int SyncFileSystem(const std::string& path) {
   const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, path);
@@ -1403,7 +1419,7 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   int err = ::fchmod(fd_, mode_) == 0 ? 0 : errno;
   if (!err && flush_) {
     err = PlannedError(FaultStep::Flush, target_);
-    if (!err && ::fsync(fd_) != 0) err = errno;
+    if (!err) err = SyncFd(fd_, between);
     if (!err && between) between();
   }
   const std::string target = SystemPath(target_);
@@ -1433,7 +1449,7 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   ::close(fd_);
   fd_ = -1;
   aside_.clear();
-  if (flush_) SyncDir(ParentDir(target_));
+  if (flush_) SyncDir(ParentDir(target_), between);
   return kOk;
 }
 

@@ -248,6 +248,11 @@ class ReplacingFile {
   std::string aside_;      // the system's bytes
 };
 
+// fsync of an open file or folder: 0 or the errno. With between, the wait
+// runs on a thread of its own and between is called every 10 ms until it
+// ends: a flush waits for the disk's journal, which can take longer than a
+// window may go unanswered, however little the file holds.
+int SyncFd(int fd, const std::function<void()>& between = {});
 // Writes out everything of the file system that holds path (one syncfs):
 // the end of a run of unflushed writes. 0 or an error number.
 int SyncFileSystem(const std::string& path);

@@ -49,11 +49,11 @@ int RemoveSystemFolder(const std::string& sysDir, const std::function<void()>& b
   return first;
 }
 
-int SyncSystemDir(const std::string& sysDir) {
+int SyncSystemDir(const std::string& sysDir, const std::function<void()>& between = {}) {
   const int fd = ::open(sysDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorFromErrno(errno);
-  const int rc = ::fsync(fd);
-  const int err = rc == 0 ? 0 : ErrorFromErrno(errno);
+  const int rc = SyncFd(fd, between);
+  const int err = rc == 0 ? 0 : ErrorFromErrno(rc);
   ::close(fd);
   return err;
 }
@@ -124,12 +124,13 @@ int FlushFolder(const std::string& folder, const std::function<void()>& between)
   for (const std::string& n : names) {
     const int f = ::open((sys + "/" + n).c_str(), O_RDONLY | O_CLOEXEC);
     if (f < 0) return ErrorFromErrno(errno);
-    const int err = ::fsync(f) == 0 ? 0 : ErrorFromErrno(errno);
+    const int rc = SyncFd(f, between);
+    const int err = rc == 0 ? 0 : ErrorFromErrno(rc);
     ::close(f);
     if (err) return err;
     if (between) between();
   }
-  const int err = SyncSystemDir(sys);
+  const int err = SyncSystemDir(sys, between);
   if (!err && between) between();
   return err;
 }
@@ -167,7 +168,7 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
     if (exists) ::rename(SystemPath(aside).c_str(), SystemPath(dst).c_str());
     return err;
   }
-  SyncSystemDir(SystemPath(parent.empty() ? std::string(".") : parent));
+  SyncSystemDir(SystemPath(parent.empty() ? std::string(".") : parent), between);
   // The old content stays if it holds anything but plain files.
   if (exists && keepAs.empty()) RemoveWrittenFolder(aside, between);
   return kOk;

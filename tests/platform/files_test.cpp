@@ -86,6 +86,20 @@ TEST_F(FilesTest, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(Get("GRV.TXT"), "y\r\n");
 }
 
+// A flush that yields while it waits gives the same answer as a plain one,
+// its error included (the wait runs on a thread of its own).
+TEST_F(FilesTest, AYieldingFlushAnswersAsAPlainOne) {
+  Put("a.txt", "some bytes");
+  const int fd = ::open(P("a.txt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::function<void()> between = [] {};
+  EXPECT_EQ(pf::SyncFd(fd), 0);
+  EXPECT_EQ(pf::SyncFd(fd, between), 0);
+  ::close(fd);
+  EXPECT_EQ(pf::SyncFd(fd), EBADF);
+  EXPECT_EQ(pf::SyncFd(fd, between), EBADF);
+}
+
 TEST_F(FilesTest, ExactSpellingWinsOverOtherCases) {
   Put("a.txt", "lower");
   Put("A.TXT", "upper");
