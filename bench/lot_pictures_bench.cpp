@@ -3,7 +3,8 @@
 // same run:
 //
 //   BM_PlainListing     the picture folder (20,000 files) listed by name
-//   BM_CollectPicSet    one picture set collected from that folder
+//   BM_CollectPicSet    one picture set collected from that folder just
+//                       changed, so that its names are read again
 //                       (<= 1.5 x the listing and <= 20 ms)
 //   BM_BareScaledDecode a 12-MP JPEG read by QImageReader at the size the
 //                       record form's picture area fits it to
@@ -14,6 +15,8 @@
 //   BM_CommentKeystroke one keystroke stored into a 10 KB comment with
 //                       10,000 comment rows (<= 2 ms)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <QImageReader>
@@ -71,14 +74,20 @@ void BM_PlainListing(benchmark::State& state) {
 BENCHMARK(BM_PlainListing)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CollectPicSet(benchmark::State& state) {
-  PicDir();
+  const std::string dir = PicDir();
   bench::CpuTimer timer;
   int count = 0;
-  for (auto _ : state)
+  for (auto _ : state) {
+    // A folder changed since its names were read last is read again; one
+    // changed in the last two seconds is not kept. Without this, whether
+    // the names were read again would depend on how long ago the folder
+    // was filled.
+    ::utimensat(AT_FDCWD, dir.c_str(), nullptr, 0);
     timer.Time(state, [&] {
       std::vector<std::string> set;
       count = core::CollectPicSet("OBT5-2", set);
     });
+  }
   if (count != 2) state.SkipWithError("the set was not found whole");
   bench::Keep(state, "collect", timer.Mean(state));
 }

@@ -346,6 +346,11 @@ TEST_F(FilesTest, ListDirInNameOrder) {
   fs::create_directory(P("Bdir"));
   EXPECT_EQ(pf::ListDir(dir), (std::vector<std::string>{"A.txt", "a2.txt", "b.txt", "c.TXT"}));
   EXPECT_EQ(pf::ListDir(dir, "b*", true), (std::vector<std::string>{"b.txt", "Bdir"}));
+  // A name before the longer ones it begins; names equal but for case in
+  // byte order.
+  for (const char* n : {"B.txt", "a", "a.txt", "ab"}) Put(n, "");
+  EXPECT_EQ(pf::ListDir(dir),
+            (std::vector<std::string>{"a", "A.txt", "a.txt", "a2.txt", "ab", "B.txt", "b.txt", "c.TXT"}));
 }
 
 TEST_F(FilesTest, ReadsEveryKindOfLineEnd) {
