@@ -88,25 +88,6 @@ char Fold(char c) {
   return t.lower[static_cast<unsigned char>(c)];
 }
 
-std::string FoldName(std::string_view n);
-
-// Case-insensitive name order; names equal but for case keep byte order so
-// the order never depends on how the folder happened to list them. Each
-// name is folded once, not at every comparison: a folder of 20,000
-// pictures took 18 ms to sort folding as it compared.
-void SortNames(std::vector<std::string>& names) {
-  std::vector<std::pair<std::string, std::string>> keyed;
-  keyed.reserve(names.size());
-  for (std::string& n : names) {
-    std::string folded = FoldName(n);
-    keyed.emplace_back(std::move(folded), std::move(n));
-  }
-  // Folded bytes compared as unsigned, a name before the longer ones it
-  // begins, then the names' own bytes.
-  std::sort(keyed.begin(), keyed.end());
-  for (size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].second);
-}
-
 bool Hidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
 bool StatOk(const std::string& path, struct stat& st) { return ::stat(SystemPath(path).c_str(), &st) == 0; }
@@ -153,6 +134,23 @@ std::string FoldName(std::string_view n) {
   std::string f(n);
   for (char& c : f) c = Fold(c);
   return f;
+}
+
+// Case-insensitive name order; names equal but for case keep byte order so
+// the order never depends on how the folder happened to list them. Each
+// name is folded once, not at every comparison: a folder of 20,000
+// pictures took 18 ms to sort folding as it compared.
+void SortNames(std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& n : names) {
+    std::string folded = FoldName(n);
+    keyed.emplace_back(std::move(folded), std::move(n));
+  }
+  // Folded bytes compared as unsigned, a name before the longer ones it
+  // begins, then the names' own bytes.
+  std::sort(keyed.begin(), keyed.end());
+  for (size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].second);
 }
 
 // Folded name -> the entry's real name, for one folder. Loaders ask for many
@@ -390,14 +388,6 @@ int ReadFd(int fd, std::string& out, const struct stat* known = nullptr) {
   const int err = ReadFdInto(fd, StringRoom(out), have, known);
   out.resize(have);
   return err;
-}
-
-void SyncDir(const std::string& dir, const std::function<void()>& between = {}) {
-  int fd = ::open(SystemPath(DirForOpen(dir)).c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    SyncFd(fd, between);
-    ::close(fd);
-  }
 }
 
 // --- the private folder and planned failures -------------------------------
@@ -953,7 +943,7 @@ int MoveFile(const std::string& source, const std::string& target) {
     if (::rename(SystemPath(src).c_str(), SystemPath(dst).c_str()) == 0) {
       from.Removed(FileName(src));
       into.Added(FileName(dst));
-      SyncDir(ParentDir(dst));
+      SyncFolder(ParentDir(dst));
       return kOk;
     }
   }
@@ -1383,6 +1373,14 @@ int SyncFd(int fd, const std::function<void()>& between) {
   return done.get();
 }
 
+int SyncFolder(const std::string& dir, const std::function<void()>& between) {
+  const int fd = ::open(SystemPath(DirForOpen(dir)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  const int rc = SyncFd(fd, between);
+  ::close(fd);
+  return rc == 0 ? 0 : ErrorFromErrno(rc);
+}
+
 int SyncFileSystem(const std::string& path) {
   const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, path);
@@ -1455,7 +1453,7 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   ::close(fd_);
   fd_ = -1;
   aside_.clear();
-  if (flush_) SyncDir(ParentDir(target_), between);
+  if (flush_) SyncFolder(ParentDir(target_), between);
   return kOk;
 }
 

@@ -253,6 +253,8 @@ class ReplacingFile {
 // ends: a flush waits for the disk's journal, which can take longer than a
 // window may go unanswered, however little the file holds.
 int SyncFd(int fd, const std::function<void()>& between = {});
+// SyncFd of a folder (its names), by its path: 0 or an error number.
+int SyncFolder(const std::string& dir, const std::function<void()>& between = {});
 // Writes out everything of the file system that holds path (one syncfs):
 // the end of a run of unflushed writes. 0 or an error number.
 int SyncFileSystem(const std::string& path);

@@ -297,9 +297,8 @@ class FlexGridModel : public QAbstractTableModel {
       }
     return key;
   }
-  // What the cells of a source row show: the texts of its shown columns.
-  // Each shown cell's text as a hash, in column order; a hidden column's
-  // stays 0.
+  // What the cells of a source row show: each shown column's text as a
+  // hash, in column order; a hidden column's stays 0.
   void CellHashes(int32_t r, std::vector<uint64_t>& out) const {
     out.assign(static_cast<size_t>(std::max(cols, 0)), 0);
     const int32_t n = std::min(cols, src->Cols());
@@ -418,14 +417,14 @@ void FlexGrid::RepaintChanges() {
     std::vector<uint64_t> cells;
     model_->CellHashes(r, cells);
     const auto it = shownRows_.find(r);
-    const int y = rowViewportPosition(v), height = rowHeight(v);
+    const int y = rowViewportPosition(v), rowPx = rowHeight(v);
     if (all || it == shownRows_.end() || it->second.size() != cells.size()) {
-      dirty += QRect(0, y, viewport()->width(), height);
+      dirty += QRect(0, y, viewport()->width(), rowPx);
     } else {
       for (size_t c = 0; c < cells.size(); ++c)
         if (cells[c] != it->second[c]) {
           const int col = static_cast<int>(c);
-          dirty += QRect(columnViewportPosition(col), y, columnWidth(col), height);
+          dirty += QRect(columnViewportPosition(col), y, columnWidth(col), rowPx);
         }
     }
     shown.emplace(r, std::move(cells));

@@ -49,15 +49,6 @@ int RemoveSystemFolder(const std::string& sysDir, const std::function<void()>& b
   return first;
 }
 
-int SyncSystemDir(const std::string& sysDir, const std::function<void()>& between = {}) {
-  const int fd = ::open(sysDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ErrorFromErrno(errno);
-  const int rc = SyncFd(fd, between);
-  const int err = rc == 0 ? 0 : ErrorFromErrno(rc);
-  ::close(fd);
-  return err;
-}
-
 std::string NewStageName(const std::string& parent, const std::string& name, int& error) {
   std::string sys = SystemPath(JoinPath(parent, "." + name + ".XXXXXX"));
   if (!::mkdtemp(sys.data())) {
@@ -130,7 +121,7 @@ int FlushFolder(const std::string& folder, const std::function<void()>& between)
     if (err) return err;
     if (between) between();
   }
-  const int err = SyncSystemDir(sys, between);
+  const int err = SyncFolder(folder, between);
   if (!err && between) between();
   return err;
 }
@@ -168,7 +159,7 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
     if (exists) ::rename(SystemPath(aside).c_str(), SystemPath(dst).c_str());
     return err;
   }
-  SyncSystemDir(SystemPath(parent.empty() ? std::string(".") : parent), between);
+  SyncFolder(parent, between);
   // The old content stays if it holds anything but plain files.
   if (exists && keepAs.empty()) RemoveWrittenFolder(aside, between);
   return kOk;
