@@ -148,12 +148,23 @@ TEST_F(LotFormsTest, BlankFormOpensFromTheCommentShareAndRefusesIntoTheNamedBox)
   EXPECT_EQ(lines.Copies, 1);
 }
 
+// The help window takes the activation, usable over the dialog, and its own
+// Escape closes it. Whether the offscreen platform hands the activation over
+// at once depends on what earlier tests left, so the user's way back to the
+// dialog is made explicit before its Escape. (qWaitForWindowActive would not
+// wait: a dialog counts as active while its help, a window it owns, is.)
+void BackTo(QWidget& dialog) {
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+}
+
 TEST_F(LotFormsTest, DialogsCloseTheirHelpAndEscapeCancels) {
   {
     frmBlankLot f;
     f.show();
     f.cmdHelp->click();
     EXPECT_EQ(platform::CurrentHelpContext(), 6200);
+    BackTo(f);
     QTest::keyClick(&f, Qt::Key_Escape);
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(platform::HelpIsOpen());
@@ -166,6 +177,7 @@ TEST_F(LotFormsTest, DialogsCloseTheirHelpAndEscapeCancels) {
   m.cmdAddLots->click();
   m.cmdHelp->click();
   EXPECT_EQ(platform::CurrentHelpContext(), 6220);
+  BackTo(m);
   QTest::keyClick(&m, Qt::Key_Escape);
   EXPECT_FALSE(m.isVisible());
   EXPECT_FALSE(platform::HelpIsOpen());
