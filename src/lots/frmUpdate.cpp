@@ -65,13 +65,17 @@ void SetBoxBack(QLineEdit* box, const QColor& color) {
 
 // Shows a text in a box as setText leaves a box: that text, the cursor at
 // its end, nothing selected, no steps to undo or redo, not modified. A box
-// already so is left alone: setText lays its text out again even when the
-// text is the same, and most boxes of a showing show the text they showed.
+// holding that text already keeps it: setText lays its text out again even
+// when the text is the same, and most boxes of a showing show the text they
+// showed. Only the cursor and a selection are put back, as the box entered
+// last time leaves them (it selects all on entry).
 void ShowBoxText(QLineEdit* box, const QString& text) {
-  if (box->text() == text && box->cursorPosition() == text.size() && !box->hasSelectedText() &&
-      !box->isUndoAvailable() && !box->isRedoAvailable() && !box->isModified())
+  if (box->text() != text || box->isUndoAvailable() || box->isRedoAvailable() || box->isModified()) {
+    box->setText(text);
     return;
-  box->setText(text);
+  }
+  if (box->hasSelectedText()) box->deselect();
+  if (box->cursorPosition() != text.size()) box->setCursorPosition(static_cast<int>(text.size()));
 }
 
 // The form's menu bar. The form shows it again at every showing, and a menu

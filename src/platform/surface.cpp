@@ -5,6 +5,7 @@
 #include <QStaticText>
 #include <QPainterPath>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <tuple>
 #include <unordered_map>
@@ -673,8 +674,11 @@ bool ImageSurface::MatchKept(NotedDrawing::Kind kind, const double (&a)[6], int 
   if (!matching_ || matched_ >= kept_.size()) return false;
   const NotedDrawing& k = kept_[matched_];
   if (k.kind != kind || k.form != form || k.color != color) return false;
-  for (size_t i = 0; i < 6; ++i)
-    if (!(k.a[i] == a[i])) return false;
+  // Bit for bit, without a branch per coordinate: a coordinate equal only
+  // as a number (-0 for 0) makes a different drawing, painted again.
+  uint64_t differ = 0;
+  for (size_t i = 0; i < 6; ++i) differ |= std::bit_cast<uint64_t>(k.a[i]) ^ std::bit_cast<uint64_t>(a[i]);
+  if (differ != 0) return false;
   if (text && k.text != *text) return false;
   if (picture && !SamePicture(k.picture, *picture)) return false;
   if (!NotedStateIsCurrent(kind, form, k.state)) return false;

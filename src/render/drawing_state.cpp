@@ -5,11 +5,6 @@
 #include "core/state_reset.h"
 
 namespace render {
-DrawingState& Drawing() {
-  static DrawingState s;
-  return s;
-}
-
 RequestScope::RequestScope(const DrawRequest& request, DrawResult* result)
     : outer_(std::make_unique<DrawingState>()) {
   DrawingState& r = Drawing();

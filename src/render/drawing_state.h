@@ -103,7 +103,12 @@ struct DrawingState {
   void reset() { *this = DrawingState(); }
 };
 
-DrawingState& Drawing();
+// Read thousands of times a drawing (every figure asks for its surface and
+// pen): inline, so each read is a guard test and an address.
+inline DrawingState& Drawing() {
+  static DrawingState s;
+  return s;
+}
 
 // The surface of the drawing in progress; nullptr outside a drawing.
 inline platform::Surface* DrawTarget() { return Drawing().Request.Surface; }

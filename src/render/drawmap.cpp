@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "core/numbers.h"
 #include "core/options_state.h"
@@ -138,7 +139,9 @@ void DrawReachedRecord(int32_t record, float x, float y, const std::string& mode
   if (g_depth >= kMaxDepth) return;
   DepthGuard depth;
   const core::StrucRcd rc = g.StrucRcds[record];
-  const std::string type = Cell(g.StrucTypes, record);
+  // Compared with a dozen names for every record reached: as a view, each
+  // comparison is a length and a few bytes.
+  const std::string_view type = Cell(g.StrucTypes, record);
   if (platform::EqualsNoCase(mode, "TOPLEVEL")) r.RotationAngle = 0;
 
   if (!r.Request.DimensionMode && (type == "CEM" || type == "BLK" || type == "LOT" || type == "DIM") &&

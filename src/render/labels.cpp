@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -188,7 +189,7 @@ void DrawCollapsedBox(int32_t record, int32_t current, float x, float y) {
   if (!t || !rc) return;
   const core::OptionsState& options = core::Options();
   const core::StructureModelState& model = core::StructureModel();
-  const std::string& type = Cell(model.StrucTypes, record);
+  const std::string_view type = Cell(model.StrucTypes, record);
   const std::string& id = Cell(model.StrucIds, record);
   SavePen(*t);
   const float w = float(core::RoundHalfEven(rc->XSize)), h = float(core::RoundHalfEven(rc->YSize));
@@ -229,7 +230,7 @@ void DrawCollapsedBox(int32_t record, int32_t current, float x, float y) {
     t->SetFontBold(true);
     std::string sample = "6666";
     if (type == "MAP" || type == "WCH" || type == "WC2" || type == "CEM" || type == "IDX") {
-      text = type + "." + id;
+      text = std::string(type) + "." + id;
       sample = text;
     }
     FitTextHeight(height, width, sample);
@@ -261,7 +262,7 @@ void DrawBlockOutline(int32_t block, int32_t current, float x, float y) {
   const bool selected = r.ShowSelection && bk->SearchBits > 0;
 
   ForEachMember(block, [&](int32_t m, const core::StrucRcd& lot) {
-    if (Cell(model.StrucTypes, m) != "LOT") return;
+    if (std::string_view(Cell(model.StrucTypes, m)) != "LOT") return;
     anyLot = true;
     const float X = lot.Xcoord, Y = lot.Ycoord, W = lot.XSize, H = lot.YSize;
     area += double(W) * H;
