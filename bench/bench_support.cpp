@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <stdexcept>
 #include <memory>
 #include <set>
 #include <vector>
@@ -29,6 +31,30 @@
 #include "platform/window_system.h"
 
 namespace bench {
+
+namespace {
+// Removes its folder when the program ends (a static's destruction).
+struct ScratchFolders {
+  std::map<std::string, std::string> made;  // tag -> folder
+  ~ScratchFolders() {
+    for (const auto& [tag, folder] : made) {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  }
+};
+}  // namespace
+
+const std::string& ScratchFolder(const char* tag) {
+  static ScratchFolders folders;
+  auto it = folders.made.find(tag);
+  if (it == folders.made.end()) {
+    std::string t = std::string("/tmp/plotward-") + tag + "-XXXXXX";
+    if (!::mkdtemp(t.data())) throw std::runtime_error(std::string("cannot make a folder for ") + tag);
+    it = folders.made.emplace(tag, t).first;
+  }
+  return it->second;
+}
 
 CemeterySize SmallPictures() {
   CemeterySize size;

@@ -24,6 +24,12 @@ namespace bench {
 // benchmarks whose runs never show a picture, to keep the generation short.
 CemeterySize SmallPictures();
 
+// A new empty folder under /tmp (tag names it) for a benchmark program's own
+// files, made at the first call; the same one at every later call. It goes,
+// with everything in it, when the program ends: a site build leaves a
+// gigabyte behind otherwise.
+const std::string& ScratchFolder(const char* tag);
+
 // A cemetery generated (tag names its folder) and opened as the program
 // opens it at the first call; the same one at every later call.
 GeneratedFolder& OpenedCemetery(const char* tag, const CemeterySize& size = {});

@@ -83,14 +83,7 @@ std::string Fresh(const std::string& dir) {
   return dir;
 }
 
-const std::string& Scratch() {
-  static const std::string dir = [] {
-    std::string t = "/tmp/plotward-webbench-XXXXXX";
-    if (!::mkdtemp(t.data())) std::abort();
-    return t;
-  }();
-  return dir;
-}
+const std::string& Scratch() { return bench::ScratchFolder("webbench"); }
 
 void PlainWrites(const std::string& dir, int n) {
   const std::string& bytes = PageBytes();

@@ -32,14 +32,7 @@
 namespace {
 namespace pf = platform::files;
 
-const std::string& Scratch() {
-  static const std::string dir = [] {
-    std::string t = "/tmp/plotward-weblotsbench-XXXXXX";
-    if (!::mkdtemp(t.data())) std::abort();
-    return t;
-  }();
-  return dir;
-}
+const std::string& Scratch() { return bench::ScratchFolder("weblotsbench"); }
 
 void Fresh(const std::string& dir) {
   std::filesystem::remove_all(pf::SystemPath(dir));

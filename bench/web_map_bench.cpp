@@ -35,14 +35,7 @@
 namespace {
 namespace pf = platform::files;
 
-const std::string& Scratch() {
-  static const std::string dir = [] {
-    std::string t = "/tmp/plotward-mapbench-XXXXXX";
-    if (!::mkdtemp(t.data())) std::abort();
-    return t;
-  }();
-  return dir;
-}
+const std::string& Scratch() { return bench::ScratchFolder("mapbench"); }
 
 // A build of the opened cemetery with its site folder made.
 web::SiteBuild NewBuild() {
