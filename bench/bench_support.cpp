@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <stdexcept>
 #include <memory>
 #include <set>
@@ -29,31 +28,16 @@
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
 #include "platform/window_system.h"
+#include "support/temp_folder.h"
 
 namespace bench {
 
-namespace {
-// Removes its folder when the program ends (a static's destruction).
-struct ScratchFolders {
-  std::map<std::string, std::string> made;  // tag -> folder
-  ~ScratchFolders() {
-    for (const auto& [tag, folder] : made) {
-      std::error_code ec;
-      std::filesystem::remove_all(folder, ec);
-    }
-  }
-};
-}  // namespace
-
 const std::string& ScratchFolder(const char* tag) {
-  static ScratchFolders folders;
-  auto it = folders.made.find(tag);
-  if (it == folders.made.end()) {
-    std::string t = std::string("/tmp/plotward-") + tag + "-XXXXXX";
-    if (!::mkdtemp(t.data())) throw std::runtime_error(std::string("cannot make a folder for ") + tag);
-    it = folders.made.emplace(tag, t).first;
-  }
-  return it->second;
+  // A static: its folders go, with everything in them, when the program ends.
+  static std::map<std::string, test_support::TempFolder> folders;
+  const test_support::TempFolder& f = folders.try_emplace(tag, tag).first->second;
+  if (f.path.empty()) throw std::runtime_error(std::string("cannot make a folder for ") + tag);
+  return f.path;
 }
 
 CemeterySize SmallPictures() {

@@ -25,6 +25,7 @@
 #include "core/tables_state.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
+#include "support/temp_folder.h"
 
 namespace bench {
 namespace {
@@ -305,18 +306,14 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
 }
 
 GeneratedFolder::GeneratedFolder(const char* tag, const CemeterySize& size) {
-  std::string tmpl = std::string("/tmp/plotward-") + tag + "-XXXXXX";
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder for the generated cemetery");
-  root = tmpl;
+  root = test_support::MakeTempFolder(tag);
+  if (root.empty()) throw std::runtime_error("cannot make a folder for the generated cemetery");
   made = GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench", size);
   std::fprintf(stderr, "generated %s: %d lots, %d blocks, %d grave rows, %.1f MB\n", made.path.c_str(), made.lots,
                made.blocks, made.graveRows, double(made.bytes) / 1e6);
 }
 
-GeneratedFolder::~GeneratedFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(root, ec);
-}
+GeneratedFolder::~GeneratedFolder() { test_support::RemoveFolder(root); }
 
 void GeneratedFolder::ResetCore() const {
   core::StartUpState& g = core::StartUpValues();
