@@ -72,14 +72,22 @@ class Interleaved {
  public:
   template <class Floor, class Work>
   void Time(benchmark::State& state, Floor&& floor, Work&& work) {
+    Time(state, floor, [] {}, work);
+  }
+  // The same with an untimed step between the two: what the floor leaves for
+  // the work to start from that belongs to neither (a window settled again).
+  template <class Floor, class Between, class Work>
+  void Time(benchmark::State& state, Floor&& floor, Between&& between, Work&& work) {
     const double a = CpuSeconds();
     floor();
     const double b = CpuSeconds();
-    work();
+    between();
     const double c = CpuSeconds();
+    work();
+    const double d = CpuSeconds();
     floor_.push_back(b - a);
-    work_.push_back(c - b);
-    state.SetIterationTime(c - b);
+    work_.push_back(d - c);
+    state.SetIterationTime(d - c);
   }
   double FloorMedian() const { return Median(floor_); }
   double WorkMedian() const { return Median(work_); }

@@ -6,11 +6,12 @@
 //                       walked, every row checked, both grids sorted and
 //                       filled, the window laid out); /n/1 the same load
 //                       after a find, which checks no row
-//   BM_UpdateThroughForm one update from the click to the lot loaded again,
-//                       timed alternately with its floor, the same edit of
-//                       the same row with no form and no drawing, in the same
-//                       loop on the CPU clock (aim: the update's median within
-//                       twice the floor's median)
+//   BM_UpdateThroughForm one update from the click to the lot loaded again
+//                       and the window settled, timed alternately with its
+//                       floor, the same edit of the same row with no form
+//                       and no drawing, in the same loop on the CPU clock
+//                       (aim: the update's median within twice the floor's
+//                       median)
 //   BM_EditRecordBare   that floor timed alone
 //   BM_ComputeLotLayout the layout arithmetic alone
 //   BM_PrepareForm      the record form's rebuild for one showing, 32
@@ -146,9 +147,11 @@ class BareForm : public core::CoreWindows {
 // One update as the user makes it: a click on a burial row, the record
 // form built and shown modally, the death date typed, "&Update" (the
 // field checks, UpdateRecord), the edit counted and logged, the lot loaded
-// again. Each iteration first makes the floor's edit of the same row
-// (another date, so both change the row), then the update: both are timed
-// on the same machine at the same moment, whatever else loads it.
+// again and the window settled. Each iteration first makes the floor's edit
+// of the same row (another date, so both change the row), then, untimed,
+// lets the grid show it as a settled window would before the click, then
+// makes the update: both are timed on the same machine at the same moment,
+// whatever else loads it.
 void BM_UpdateThroughForm(benchmark::State& state) {
   BenchDatabase& db = Db();
   platform::ScriptedPromptsScope prompts;
@@ -186,10 +189,17 @@ void BM_UpdateThroughForm(benchmark::State& state) {
           bareOk = bareOk && core::RecordEdits().EditState.Result == "OK";
         },
         [&] {
+          // The grid shows the floor's edit and the window settles, as it
+          // has before the user clicks; the click puts the cell on the row.
           graves.Row = core::kFirstRecordRow;
           graves.Col = col;
           core::ShowGridChanges(graves);
+          QApplication::processEvents();
+        },
+        [&] {
+          // From the click to the lot window settled again.
           w->EditLotRow(lots::LotGrid::Burial, "");
+          QApplication::processEvents();
         });
   }
   if (!bareOk) state.SkipWithError("the bare edit did not go through");
