@@ -49,9 +49,9 @@ struct BenchDatabase {
   std::string root, path, copy;
   bench::GeneratedCemetery made;
 
-  explicit BenchDatabase(const bench::CemeterySize& size = {}) {
-    char tmpl[] = "/tmp/plotward-dbbench-XXXXXX";
-    root = ::mkdtemp(tmpl);
+  // tag names the folder; it goes, with everything in it, when the program
+  // ends.
+  explicit BenchDatabase(const char* tag, const bench::CemeterySize& size = {}) : root(bench::ScratchFolder(tag)) {
     made = bench::GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench", size);
     path = made.path;
     copy = root + "/copy.cmf";
@@ -80,10 +80,6 @@ struct BenchDatabase {
     const std::string aside = to + ".aside";
     return PlainCopy(from, aside, true) && ::rename(pf::SystemPath(aside).c_str(), pf::SystemPath(to).c_str()) == 0;
   }
-  ~BenchDatabase() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
   // A fresh program state with its folders under root.
   void ResetCore() const {
     core::ResetAllState();
@@ -100,12 +96,12 @@ struct BenchDatabase {
 };
 
 BenchDatabase& Db() {
-  static BenchDatabase db;
+  static BenchDatabase db("dbbench");
   return db;
 }
 
 BenchDatabase& LargeDb() {
-  static BenchDatabase db(bench::CemeterySize{50});
+  static BenchDatabase db("dbbench-large", bench::CemeterySize{50});
   return db;
 }
 

@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,17 +40,12 @@ const char* const kTitles[] = {"First", "Last", "Lot", "Grave", "Typ", "Birth Da
 struct Folder {
   std::string dir;
   std::string txt, att;
-  Folder() {
-    char tmpl[] = "/tmp/plotward-bench-XXXXXX";
-    dir = ::mkdtemp(tmpl);
+  // The folder goes, with everything in it, when the program ends.
+  Folder() : dir(bench::ScratchFolder("tables")) {
     core::StartUpValues().WorkDir = dir;
     Generate();
     platform::files::ReadAll(dir + "/grv.txt", txt);
     platform::files::ReadAll(dir + "/grv.att", att);
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   // A grave table made and saved with the program's own code.
   void Generate() {
