@@ -182,10 +182,15 @@ void BM_SelectAnyplace(benchmark::State& state) {
       core::Finds().FindContext = "Frm1";
       core::InitFindRequest(f);
       found = 0;
-      for (f.Row = core::kFirstRecordRow; f.Row < rg.Rows(); ++f.Row) {
-        f.Col = 0;
-        if (core::MatchFindRow(f)) ++found;
-        else rg.RowHeight(f.Row) = 0;
+      {
+        // As the program's selection (SelectMatchingRows) runs it: the
+        // searched columns prepared once for all rows.
+        const core::FindScanScope scan;
+        for (f.Row = core::kFirstRecordRow; f.Row < rg.Rows(); ++f.Row) {
+          f.Col = 0;
+          if (core::MatchFindRow(f)) ++found;
+          else rg.RowHeight(f.Row) = 0;
+        }
       }
       core::ShowGridChanges(rg);
     });
