@@ -979,22 +979,29 @@ int DecodePair(char code) {
 }  // namespace
 
 std::string DecodeTableText(const std::string& text) {
+  std::string out;
+  DecodeTableTextInto(text, out);
+  return out;
+}
+
+void DecodeTableTextInto(std::string_view text, std::string& out) {
   // Pairs are examined from the end of the text towards its start. A
   // decoded character is never an escape code itself, so the scan simply
-  // continues before the pair it replaced.
-  std::string rev;
-  rev.reserve(text.size());
+  // continues before the pair it replaced. The decoded text is never
+  // longer: it is written from the end of a buffer of the text's size.
+  out.resize(text.size());
+  size_t at = text.size();
   for (size_t i = text.size(); i > 0;) {
     const int d = (i >= 2 && text[i - 2] == '/') ? DecodePair(text[i - 1]) : -1;
     if (d >= 0) {
-      rev += static_cast<char>(d);
+      out[--at] = static_cast<char>(d);
       i -= 2;
     } else {
-      rev += text[i - 1];
+      out[--at] = text[i - 1];
       i -= 1;
     }
   }
-  return std::string(rev.rbegin(), rev.rend());
+  out.erase(0, at);
 }
 
 std::string CheckUnderscores(const std::string& value) {

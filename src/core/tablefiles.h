@@ -64,6 +64,9 @@ std::string StripQuotes(const std::string& line);
 // text gives it back exactly.
 std::string EncodeTableText(const std::string& text);
 std::string DecodeTableText(const std::string& text);
+// The same into out, whose room is kept: for a loop over many cells. text
+// must not be a view of out.
+void DecodeTableTextInto(std::string_view text, std::string& out);
 
 // Typed text may hold no "_" (it reads back as ","): each becomes a blank,
 // after a warning.

@@ -62,13 +62,17 @@ QString DisplayLines(const std::string& text) {
 
 std::string UpperCase(std::string_view s) {
   std::string r(s);
-  for (char& ch : r) {
+  UpperCaseInPlace(r);
+  return r;
+}
+
+void UpperCaseInPlace(std::string& s) {
+  for (char& ch : s) {
     unsigned char c = static_cast<unsigned char>(ch);
     if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) ch = char(c - 32);
     else if (c == 0x9A || c == 0x9C || c == 0x9E) ch = char(c - 0x10);
     else if (c == 0xFF) ch = char(0x9F);
   }
-  return r;
 }
 
 std::string LowerCase(std::string_view s) {

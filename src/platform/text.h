@@ -16,6 +16,7 @@ std::string ToCp1252(const QString& text);
 QString DisplayLines(const std::string& text);
 
 std::string UpperCase(std::string_view s);  // ASCII and the Latin-1 letters of cp1252
+void UpperCaseInPlace(std::string& s);     // the same, byte for byte, in s itself
 std::string LowerCase(std::string_view s);
 std::string Trim(std::string_view s);       // spaces only; tabs and other blanks stay
 bool EqualsNoCase(const std::string& a, const std::string& b);

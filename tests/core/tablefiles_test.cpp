@@ -584,6 +584,15 @@ TEST(TableText, EscapesRoundTripEveryCode) {
   EXPECT_EQ(EncodeTableText("\n"), "/k");
   EXPECT_EQ(EncodeTableText("\x1b"), "/\\");
   EXPECT_EQ(DecodeTableText("/A/k/\\/z"), std::string("\x00\n\x1b/z", 5));
+  // Pairs are read from the end: "//1" is a plain "/" and the pair "/1".
+  EXPECT_EQ(DecodeTableText("//1"), "/,");
+
+  // Into a buffer that held a longer text before: only the decoded text.
+  std::string out = "a much longer text decoded earlier";
+  DecodeTableTextInto("x/1y//0", out);
+  EXPECT_EQ(out, "x,y//");
+  DecodeTableTextInto("", out);
+  EXPECT_EQ(out, "");
 }
 
 TEST(TableText, CheckUnderscoresWarnsAndReplaces) {

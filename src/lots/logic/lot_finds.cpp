@@ -39,7 +39,15 @@ bool MatchCommentRow(core::FindRequest& req) {
   if (!g || req.Row < core::kFirstRecordRow || req.Row >= g->Rows()) return false;
   if (core::GetRowKind(*g, req.Row) != "D") return false;
   const std::string needle = platform::UpperCase(core::Finds().CommentSearchText);
-  const std::string text = platform::UpperCase(StoredComment(*g, req.Row));
+  // Decoded and upper-cased in a buffer kept between rows: a search over all
+  // lots runs this for every comment of the table.
+  thread_local std::string text;
+  const int32_t commentCol = tables.LotcomCols.Comment;
+  if (commentCol > 0 && commentCol < g->Cols())
+    core::DecodeTableTextInto(g->Text(req.Row, commentCol), text);
+  else
+    text.clear();
+  platform::UpperCaseInPlace(text);
   // Past the end of the comment (the rest of it passed over): no match.
   const size_t from = static_cast<size_t>(std::max(req.SearchPos, 0));
   const size_t at = needle.empty() || from >= text.size() ? std::string::npos : text.find(needle, from);
