@@ -63,7 +63,7 @@ void BM_Rewrite(benchmark::State& state) {
   Means()["rewrite floor"] = timer.FloorMedian();
   Means()["rewrite"] = timer.WorkMedian();
 }
-BENCHMARK(BM_Rewrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_Rewrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_Find(benchmark::State& state) {
   const std::string& block = Block();
