@@ -514,6 +514,15 @@ int CollectPicSetQuiet(const std::string& key, std::vector<std::string>& collect
   if (tooMany) *tooMany = false;
   collection.clear();
   if (key.empty()) return 0;
+  // Both the single file and the numbered ones begin with the key: a key no
+  // name of the folder begins with has no set, and most ids have none (a
+  // web build asks for every lot and every burial).
+  {
+    const std::string upperKey = platform::UpperCase(key);
+    const auto first =
+        std::lower_bound(listing.byKey.begin(), listing.byKey.end(), std::make_pair(upperKey, int32_t(-1)));
+    if (first == listing.byKey.end() || first->first.compare(0, upperKey.size(), upperKey) != 0) return 0;
+  }
   // The key comes from a typed id: it is matched as text, never as a pattern.
   const std::string single = key + ".jpg";
   if (pf::IsSafeName(single)) {

@@ -75,6 +75,11 @@ TEST_F(SiteTest, LotsChangedByStampOrByPicturesSinceTheMark) {
   } cases[] = {{later, true}, {same, true}, {none, false}, {empty, false}, {older, false},
                {pic, true},   {obt, true},  {mrk, true},   {oldPics, false}};
   for (const auto& c : cases) EXPECT_EQ(web::IsLotChanged(b, c.row), c.changed) << core::StructureModel().StrucIds[size_t(c.row)];
+  // The burial's picture gone, and with it every burial picture of the
+  // folder: the lot has nothing new.
+  ASSERT_EQ(pf::DeleteFile(b.picDir + "/OBT77.jpg"), 0);
+  b.picListing = core::ListPicDir(b.picDir);
+  EXPECT_FALSE(web::IsLotChanged(b, obt));
   b.settings.total = true;
   EXPECT_TRUE(web::IsLotChanged(b, none));
 }

@@ -355,7 +355,12 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
   core::CollectPicSetQuiet("L" + id, set, b.picListing, &tooMany);
   names.insert(names.end(), set.begin(), set.end());
   const core::TableGrid* graves = t.GrvGrid;
-  if (lotRow > 0 && size_t(lotRow) < m.StrucRcds.size() && graves && t.GrvCols.BurialId > 0 &&
+  // A folder with no burial pictures at all (no name begins with "OBT"):
+  // the burials' ids need not be read.
+  const auto& byKey = b.picListing.byKey;
+  const auto firstObt = std::lower_bound(byKey.begin(), byKey.end(), std::make_pair(std::string("OBT"), int32_t(-1)));
+  const bool burialPictures = firstObt != byKey.end() && firstObt->first.compare(0, 3, "OBT") == 0;
+  if (burialPictures && lotRow > 0 && size_t(lotRow) < m.StrucRcds.size() && graves && t.GrvCols.BurialId > 0 &&
       t.GrvCols.BurialId < graves->Cols()) {
     int32_t node = m.StrucRcds[size_t(lotRow)].FirstBurial;
     for (size_t steps = 0; node > 0 && size_t(node) < m.BurialNodes.size() && steps < m.BurialNodes.size(); ++steps) {
@@ -372,7 +377,6 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
     }
   }
   const std::string prefix = "MRK" + platform::UpperCase(id) + "-";
-  const auto& byKey = b.picListing.byKey;
   for (auto it = std::lower_bound(byKey.begin(), byKey.end(), std::make_pair(prefix, int32_t(-1)));
        it != byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
     if (it->second >= 0 && size_t(it->second) < b.picListing.names.size())
