@@ -8,8 +8,9 @@
 //   BM_GraveSlots       the tab "Lot" refreshed with 20,000 files in the
 //                       picture folder, also right after a file was
 //                       written there (<= 50 ms)
-//   BM_MarkerMapBare    the block map and the marker map drawn bare
-//   BM_MarkerMap        the tab "Markers" refreshed (<= 1.2 x bare)
+//   BM_MarkerMap        the tab "Markers" refreshed, timed alternately with
+//                       the block map and the marker map drawn bare
+//                       (<= 1.2 x bare)
 //   BM_DropBare         a 12-MP picture copied onto the lot slot's file
 //                       and the tab "Lot" refreshed, bare
 //   BM_Drop             the same picture dragged onto the lot slot
@@ -148,23 +149,17 @@ void MarkerMapBare(frmPicMover& w) {
   benchmark::DoNotOptimize(s.Image());
 }
 
-void BM_MarkerMapBare(benchmark::State& state) {
-  frmPicMover& w = Window();
-  w.PicTabKind = "MRK";
-  w.RefreshPicMover();
-  bench::CpuTimer timer;
-  for (auto _ : state) timer.Time(state, [&] { MarkerMapBare(w); });
-  bench::Keep(state, "mapbare", timer.Mean(state));
-}
-BENCHMARK(BM_MarkerMapBare)->UseManualTime()->Unit(benchmark::kMillisecond);
-
+// The tab "Markers" refreshed, timed alternately with its two maps drawn
+// bare, in the same loop on the CPU clock.
 void BM_MarkerMap(benchmark::State& state) {
   frmPicMover& w = Window();
   w.PicTabKind = "MRK";
-  bench::CpuTimer timer;
-  for (auto _ : state) timer.Time(state, [&] { w.RefreshPicMover(); });
+  w.RefreshPicMover();
+  bench::Interleaved timing;
+  for (auto _ : state) timing.Time(state, [&] { MarkerMapBare(w); }, [&] { w.RefreshPicMover(); });
   if (!w.MapSurface()) state.SkipWithError("no marker map drawn");
-  bench::Keep(state, "map", timer.Mean(state));
+  bench::Keep(state, "map", timing.WorkMedian());
+  bench::Keep(state, "mapbare", timing.FloorMedian());
 }
 BENCHMARK(BM_MarkerMap)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -477,7 +477,10 @@ void frmPicMover::DrawMarkerMap() {
   panSurface_.reset();
   int32_t fx = 0, fy = 0;
   if (!Rcd(m.CurCem) || !mainwindow::PanViewCentre(fx, fy)) return;
-  setEnabled(false);
+  // No events run while the map is drawn, so nothing can be clicked
+  // meanwhile: the window is not disabled around it (which would send every
+  // widget two state changes and repaint it, and enable a window something
+  // else had disabled).
   panSurface_ = std::make_unique<platform::ImageSurface>(std::max(1, picPan->width()), std::max(1, picPan->height()),
                                                          platform::TwipsPerPixelX(), platform::TwipsPerPixelY());
   const int32_t mw = int32_t(std::nearbyint(double(picPan->width()) * 600 / std::max(1, picPan->height())));
@@ -492,7 +495,6 @@ void frmPicMover::DrawMarkerMap() {
   panSurface_->Line(left, top, right, bottom, platform::LineForm::Box, 0);
   panSurface_->SetDrawWidth(1);
   picPan->setPixmap(QPixmap::fromImage(panSurface_->Image()));
-  setEnabled(true);
   picPan->show();
 }
 
