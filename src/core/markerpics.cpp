@@ -518,9 +518,13 @@ int CollectPicSetQuiet(const std::string& key, std::vector<std::string>& collect
   // name of the folder begins with has no set, and most ids have none (a
   // web build asks for every lot and every burial).
   {
-    const std::string upperKey = platform::UpperCase(key);
-    const auto first =
-        std::lower_bound(listing.byKey.begin(), listing.byKey.end(), std::make_pair(upperKey, int32_t(-1)));
+    // In a buffer kept between calls, and looked up without a copy.
+    thread_local std::string upperKey;
+    upperKey = key;
+    platform::UpperCaseInPlace(upperKey);
+    const auto first = std::lower_bound(
+        listing.byKey.begin(), listing.byKey.end(), std::string_view(upperKey),
+        [](const std::pair<std::string, int32_t>& entry, std::string_view k) { return std::string_view(entry.first) < k; });
     if (first == listing.byKey.end() || first->first.compare(0, upperKey.size(), upperKey) != 0) return 0;
   }
   // The key comes from a typed id: it is matched as text, never as a pattern.

@@ -366,10 +366,16 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
     for (size_t steps = 0; node > 0 && size_t(node) < m.BurialNodes.size() && steps < m.BurialNodes.size(); ++steps) {
       const int32_t grave = m.BurialNodes[size_t(node)].GraveRow;
       if (grave > 0 && grave < graves->Rows()) {
-        const std::string burial = platform::Trim(graves->Text(grave, t.GrvCols.BurialId));
+        std::string_view burial = graves->Text(grave, t.GrvCols.BurialId);
+        const size_t from = burial.find_first_not_of(' ');
+        burial = from == std::string_view::npos ? std::string_view() : burial.substr(from, burial.find_last_not_of(' ') - from + 1);
         if (!burial.empty()) {
+          // The key in a buffer kept between burials: a build asks for every
+          // burial of every lot.
+          thread_local std::string key;
+          key.assign("OBT").append(burial);
           set.clear();
-          core::CollectPicSetQuiet("OBT" + burial, set, b.picListing, &tooMany);
+          core::CollectPicSetQuiet(key, set, b.picListing, &tooMany);
           names.insert(names.end(), set.begin(), set.end());
         }
       }
