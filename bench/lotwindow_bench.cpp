@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -271,13 +272,24 @@ core::EditInfo& EditBurial() {
 void BM_PrepareForm(benchmark::State& state) {
   Db();
   platform::ScriptedPromptsScope prompts;
-  const std::string dir = core::Options().PicDir;
-  std::filesystem::create_directories(dir);
-  std::vector<std::string> made;
-  for (int i = 0; i < 20000; ++i) {
-    made.push_back(dir + "/OBTX" + std::to_string(i) + "(1).jpg");
-    std::ofstream(made.back());
-  }
+  // The 20,000 files go into a picture folder of its own: the generated
+  // cemetery's folder stays as it was made for the other benchmarks, run
+  // before or after this one in any order. A folder changed in the last two
+  // seconds is listed again at every look, and one that held 20,000 files
+  // lists slowly even when emptied again: the update and its floor, timed
+  // after this benchmark, both listed it again and again, which moved their
+  // ratio anywhere from 1.5 to 2.8.
+  const std::string picDirBefore = core::Options().PicDir;
+  const std::string dir = bench::ScratchFolder("prepareform-pics");
+  core::Options().PicDir = dir;
+  for (int i = 0; i < 20000; ++i) std::ofstream(dir + "/OBTX" + std::to_string(i) + "(1).jpg");
+  // The folder's listing is kept between looks once the folder is two
+  // seconds old; a younger one is listed again at every look (a file added
+  // in the same second could be missed). Dated back, it is the folder a
+  // user opens the form on: listed once.
+  std::error_code dated;
+  std::filesystem::last_write_time(dir, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10),
+                                   dated);
   EditBurial();
   frmUpdate& form = lots::RecordForm();
   for (auto _ : state) {
@@ -290,10 +302,7 @@ void BM_PrepareForm(benchmark::State& state) {
   // from the row being updated.
   form.FormShowing = 0;
   state.counters["boxes"] = static_cast<double>(form.txtItem.size() - 1);
-  // The other benchmarks, run before or after this one in any order, see the
-  // generated cemetery's picture folder as it was made.
-  std::error_code gone;
-  for (const std::string& file : made) std::filesystem::remove(file, gone);
+  core::Options().PicDir = picDirBefore;
 }
 BENCHMARK(BM_PrepareForm)->Unit(benchmark::kMillisecond);
 
