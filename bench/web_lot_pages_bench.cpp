@@ -141,6 +141,5 @@ bool CheckFloors() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::atexit([] { std::filesystem::remove_all(Scratch()); });
   return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, bench::RunOptions{5, CheckFloors});
 }
