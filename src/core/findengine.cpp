@@ -150,11 +150,7 @@ const PreparedColumn& Prepared(const TableGrid& g, int32_t col, const std::strin
 // and upper-cases the cell as it reads it (and "*@@*" is its own upper
 // case): only the id comparison needs the cell made so first.
 int32_t MatchIdCell(std::string_view cellValue, const PreparedColumn& column) {
-  const size_t first = cellValue.find_first_not_of(' ');
-  const std::string_view trimmed =
-      first == std::string_view::npos
-          ? std::string_view()
-          : cellValue.substr(first, cellValue.find_last_not_of(' ') - first + 1);
+  const std::string_view trimmed = platform::TrimView(cellValue);
   if (column.idPattern || trimmed == "*@@*") return MatchPrepared(cellValue, column.idPrepared);
   return CompareIds(UpperCase(trimmed), column.idFind);
 }

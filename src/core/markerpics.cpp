@@ -466,6 +466,18 @@ std::shared_ptr<const PicDirListing> PicDirNames(const std::string& dir) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, int32_t>>::const_iterator PicDirListing::From(std::string_view upper) const {
+  return std::lower_bound(byKey.begin(), byKey.end(), upper,
+                          [](const std::pair<std::string, int32_t>& entry, std::string_view k) {
+                            return std::string_view(entry.first) < k;
+                          });
+}
+
+bool PicDirListing::HasPrefix(std::string_view upperPrefix) const {
+  const auto it = From(upperPrefix);
+  return it != byKey.end() && std::string_view(it->first).substr(0, upperPrefix.size()) == upperPrefix;
+}
+
 PicDirListing ListPicDir(const std::string& dir) { return *PicDirNames(dir); }
 std::shared_ptr<const PicDirListing> SharedPicDirListing(const std::string& dir) { return PicDirNames(dir); }
 
@@ -481,13 +493,10 @@ int CollectPicSet(const std::string& key, std::vector<std::string>& collection) 
   // upper-case forms (the single name and the prefix are matched as text).
   const std::shared_ptr<const PicDirListing> listing = PicDirNames(Options().PicDir);
   std::vector<int32_t> members;
-  auto from = [&](const std::string& upper) {
-    return std::lower_bound(listing->byKey.begin(), listing->byKey.end(), std::make_pair(upper, int32_t(-1)));
-  };
   if (!upperSingle.empty())
-    for (auto it = from(upperSingle); it != listing->byKey.end() && it->first == upperSingle; ++it)
+    for (auto it = listing->From(upperSingle); it != listing->byKey.end() && it->first == upperSingle; ++it)
       members.push_back(it->second);
-  for (auto it = from(prefix); it != listing->byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+  for (auto it = listing->From(prefix); it != listing->byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
     if (it->first != upperSingle) members.push_back(it->second);
   std::sort(members.begin(), members.end());
   std::vector<std::string> names;
@@ -518,14 +527,11 @@ int CollectPicSetQuiet(const std::string& key, std::vector<std::string>& collect
   // name of the folder begins with has no set, and most ids have none (a
   // web build asks for every lot and every burial).
   {
-    // In a buffer kept between calls, and looked up without a copy.
+    // In a buffer kept between calls.
     thread_local std::string upperKey;
     upperKey = key;
     platform::UpperCaseInPlace(upperKey);
-    const auto first = std::lower_bound(
-        listing.byKey.begin(), listing.byKey.end(), std::string_view(upperKey),
-        [](const std::pair<std::string, int32_t>& entry, std::string_view k) { return std::string_view(entry.first) < k; });
-    if (first == listing.byKey.end() || first->first.compare(0, upperKey.size(), upperKey) != 0) return 0;
+    if (!listing.HasPrefix(upperKey)) return 0;
   }
   // The key comes from a typed id: it is matched as text, never as a pattern.
   const std::string single = key + ".jpg";
@@ -533,8 +539,7 @@ int CollectPicSetQuiet(const std::string& key, std::vector<std::string>& collect
     // The name as the folder spells it, the exact spelling first.
     const std::string upper = platform::UpperCase(single);
     const std::string* found = nullptr;
-    for (auto it = std::lower_bound(listing.byKey.begin(), listing.byKey.end(), std::make_pair(upper, int32_t(-1)));
-         it != listing.byKey.end() && it->first == upper; ++it) {
+    for (auto it = listing.From(upper); it != listing.byKey.end() && it->first == upper; ++it) {
       const std::string& name = listing.names[size_t(it->second)];
       if (!found || name == single) found = &name;
       if (name == single) break;
@@ -544,8 +549,7 @@ int CollectPicSetQuiet(const std::string& key, std::vector<std::string>& collect
   // The numbered ones in folder order.
   const std::string prefix = platform::UpperCase(key + "(");
   std::vector<int32_t> numbered;
-  for (auto it = std::lower_bound(listing.byKey.begin(), listing.byKey.end(), std::make_pair(prefix, int32_t(-1)));
-       it != listing.byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+  for (auto it = listing.From(prefix); it != listing.byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
     numbered.push_back(it->second);
   std::sort(numbered.begin(), numbered.end());
   return AddNumbered(key, listing.names, numbered, collection, tooMany);

@@ -130,6 +130,12 @@ int CollectPicSet(const std::string& key, std::vector<std::string>& collection);
 struct PicDirListing {
   std::vector<std::string> names;
   std::vector<std::pair<std::string, int32_t>> byKey;  // (upper-case name, index in names)
+  // The first entry of byKey whose name is not before upper (an upper-case
+  // name or prefix): the entries of that name, or beginning with that
+  // prefix, start there. Found without copying upper.
+  std::vector<std::pair<std::string, int32_t>>::const_iterator From(std::string_view upper) const;
+  // Whether some name begins with the upper-case prefix.
+  bool HasPrefix(std::string_view upperPrefix) const;
 };
 PicDirListing ListPicDir(const std::string& dir);
 // The same listing without a copy of its names, shared: a lot window's map

@@ -86,11 +86,12 @@ std::string LowerCase(std::string_view s) {
   return r;
 }
 
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+
+std::string_view TrimView(std::string_view s) {
+  const size_t b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {

@@ -19,6 +19,7 @@ std::string UpperCase(std::string_view s);  // ASCII and the Latin-1 letters of 
 void UpperCaseInPlace(std::string& s);     // the same, byte for byte, in s itself
 std::string LowerCase(std::string_view s);
 std::string Trim(std::string_view s);       // spaces only; tabs and other blanks stay
+std::string_view TrimView(std::string_view s);  // the same, as a view of s
 bool EqualsNoCase(const std::string& a, const std::string& b);
 
 // The pieces between the separators: n separators give n + 1 pieces, empty

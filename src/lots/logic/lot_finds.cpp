@@ -24,11 +24,20 @@ bool IsCommentSearch(const core::FindRequest& req) {
   return req.CommentSearch == 1 && req.Grid && req.Grid == core::Tables().LotcomGrid;
 }
 
-// The decoded comment of a row of the lot comment table; "" outside it.
-std::string StoredComment(const core::TableGrid& g, int32_t row) {
+// The decoded comment of a row of the lot comment table into out (its room
+// kept for the next row); "" outside it.
+void StoredCommentInto(const core::TableGrid& g, int32_t row, std::string& out) {
   const int32_t col = core::Tables().LotcomCols.Comment;
-  if (row < core::kFirstRecordRow || row >= g.Rows() || col <= 0 || col >= g.Cols()) return {};
-  return core::DecodeTableText(g.Text(row, col));
+  if (row < core::kFirstRecordRow || row >= g.Rows() || col <= 0 || col >= g.Cols())
+    out.clear();
+  else
+    core::DecodeTableTextInto(g.Text(row, col), out);
+}
+
+std::string StoredComment(const core::TableGrid& g, int32_t row) {
+  std::string out;
+  StoredCommentInto(g, row, out);
+  return out;
 }
 
 }  // namespace
@@ -42,11 +51,7 @@ bool MatchCommentRow(core::FindRequest& req) {
   // Decoded and upper-cased in a buffer kept between rows: a search over all
   // lots runs this for every comment of the table.
   thread_local std::string text;
-  const int32_t commentCol = tables.LotcomCols.Comment;
-  if (commentCol > 0 && commentCol < g->Cols())
-    core::DecodeTableTextInto(g->Text(req.Row, commentCol), text);
-  else
-    text.clear();
+  StoredCommentInto(*g, req.Row, text);
   platform::UpperCaseInPlace(text);
   // Past the end of the comment (the rest of it passed over): no match.
   const size_t from = static_cast<size_t>(std::max(req.SearchPos, 0));

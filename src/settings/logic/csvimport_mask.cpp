@@ -175,12 +175,6 @@ std::string_view IdKey(std::string_view id, std::string& scratch) {
   return id;
 }
 
-std::string_view TrimmedId(std::string_view v) {
-  const size_t b = v.find_first_not_of(' ');
-  if (b == std::string_view::npos) return std::string_view();
-  return v.substr(b, v.find_last_not_of(' ') - b + 1);
-}
-
 }  // namespace
 
 NewRowsChecker::NewRowsChecker(const core::TableGrid& graves, int32_t firstNew, const core::GrvColumns& cols)
@@ -189,7 +183,7 @@ NewRowsChecker::NewRowsChecker(const core::TableGrid& graves, int32_t firstNew, 
   const int32_t rows = graves.Rows();
   taken_.Reserve(static_cast<size_t>(std::max(rows - core::kFirstRecordRow, 0)));
   for (int32_t r = core::kFirstRecordRow; r < std::min(firstNew, rows); ++r) {
-    const std::string_view id = TrimmedId(graves.Text(r, cols.BurialId));
+    const std::string_view id = platform::TrimView(graves.Text(r, cols.BurialId));
     if (!id.empty()) taken_.Add(IdKey(id, key_), r);
   }
 }
@@ -197,13 +191,13 @@ NewRowsChecker::NewRowsChecker(const core::TableGrid& graves, int32_t firstNew, 
 void NewRowsChecker::Check(core::TableGrid& graves, int32_t r) {
   for (int32_t link : {cols_.GrvOid, cols_.Ownid}) {
     if (!Inside(graves, link)) continue;
-    if (TrimmedId(graves.Text(r, link)).empty()) continue;
+    if (platform::TrimView(graves.Text(r, link)).empty()) continue;
     graves.SetText(r, link, "");
     ++out_.ownerLinksEmptied;
   }
   if (!haveIds_) return;
   const std::string_view cell = graves.Text(r, cols_.BurialId);
-  const std::string_view id = TrimmedId(cell);
+  const std::string_view id = platform::TrimView(cell);
   if (id.empty()) return;
   // An id not allowed is not taken; one taken before stays with its row.
   if (lots::UnsafeBurialId(id) || !taken_.Add(IdKey(id, key_), r)) {

@@ -41,8 +41,7 @@ std::vector<std::string> PublishedPictureSet(SiteBuild& b, const std::string& ke
 std::string PicDirSpelling(const core::PicDirListing& listing, const std::string& name) {
   const std::string upper = platform::UpperCase(name);
   const std::string* found = nullptr;
-  for (auto it = std::lower_bound(listing.byKey.begin(), listing.byKey.end(), std::make_pair(upper, int32_t(-1)));
-       it != listing.byKey.end() && it->first == upper; ++it) {
+  for (auto it = listing.From(upper); it != listing.byKey.end() && it->first == upper; ++it) {
     if (it->second < 0 || size_t(it->second) >= listing.names.size()) continue;
     const std::string& n = listing.names[size_t(it->second)];
     if (!found || n == name) found = &n;

@@ -357,18 +357,13 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
   const core::TableGrid* graves = t.GrvGrid;
   // A folder with no burial pictures at all (no name begins with "OBT"):
   // the burials' ids need not be read.
-  const auto& byKey = b.picListing.byKey;
-  const auto firstObt = std::lower_bound(byKey.begin(), byKey.end(), std::make_pair(std::string("OBT"), int32_t(-1)));
-  const bool burialPictures = firstObt != byKey.end() && firstObt->first.compare(0, 3, "OBT") == 0;
-  if (burialPictures && lotRow > 0 && size_t(lotRow) < m.StrucRcds.size() && graves && t.GrvCols.BurialId > 0 &&
+  if (b.picListing.HasPrefix("OBT") && lotRow > 0 && size_t(lotRow) < m.StrucRcds.size() && graves && t.GrvCols.BurialId > 0 &&
       t.GrvCols.BurialId < graves->Cols()) {
     int32_t node = m.StrucRcds[size_t(lotRow)].FirstBurial;
     for (size_t steps = 0; node > 0 && size_t(node) < m.BurialNodes.size() && steps < m.BurialNodes.size(); ++steps) {
       const int32_t grave = m.BurialNodes[size_t(node)].GraveRow;
       if (grave > 0 && grave < graves->Rows()) {
-        std::string_view burial = graves->Text(grave, t.GrvCols.BurialId);
-        const size_t from = burial.find_first_not_of(' ');
-        burial = from == std::string_view::npos ? std::string_view() : burial.substr(from, burial.find_last_not_of(' ') - from + 1);
+        const std::string_view burial = platform::TrimView(graves->Text(grave, t.GrvCols.BurialId));
         if (!burial.empty()) {
           // The key in a buffer kept between burials: a build asks for every
           // burial of every lot.
@@ -383,8 +378,8 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
     }
   }
   const std::string prefix = "MRK" + platform::UpperCase(id) + "-";
-  for (auto it = std::lower_bound(byKey.begin(), byKey.end(), std::make_pair(prefix, int32_t(-1)));
-       it != byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+  const auto& byKey = b.picListing.byKey;
+  for (auto it = b.picListing.From(prefix); it != byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
     if (it->second >= 0 && size_t(it->second) < b.picListing.names.size())
       names.push_back(b.picListing.names[size_t(it->second)]);
   for (const std::string& name : names)
