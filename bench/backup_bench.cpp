@@ -125,17 +125,28 @@ void BM_Round(benchmark::State& state) {
   const std::string drive = base + "/drive", floor = base + "/floor", scratch = base + "/scratch";
   const std::string restoreDb = base + "/restored", picsRoot = base + "/pics";
   const std::string name = core::DatabaseFile().DataBaseName;
-  auto& r = Rounds();
+  // A restore points the program at the database and picture folder it
+  // restored, as it does for the user; every round backs up the cemetery
+  // opened here, not the last round's restored copy (gone once the run ends).
+  const std::string database = core::StartUpValues().DataBasePath, picDir = core::Options().PicDir,
+                    picSourceDir = core::Options().PicSourceDir;
   Gaps gaps;
+  // A round's figures count only when every step of it went through.
+  std::map<std::string, double> round;
   auto timeIt = [&](const char* what, auto&& work) {
     const auto t = Clock::now();
     gaps.last = t;
     work();
-    r[what].push_back(Since(t));
-    r[std::string(what) + "_gap"].push_back(gaps.longest);
+    round[what] = Since(t);
+    round[std::string(what) + "_gap"] = gaps.longest;
     gaps.longest = 0;
   };
+  auto& r = Rounds();
   for (auto _ : state) {
+    round.clear();
+    core::StartUpValues().DataBasePath = database;
+    core::Options().PicDir = picDir;
+    core::Options().PicSourceDir = picSourceDir;
     Fresh(drive);
     timeIt("copyfloor", [&] { CopyFloor(floor); });
     timeIt("backup", [&] {
@@ -144,7 +155,8 @@ void BM_Round(benchmark::State& state) {
       settings::BackupHooks hooks;
       hooks.progress = [&](int, int) { gaps.Tick(); };
       hooks.working = [&] { gaps.Tick(); };
-      if (!settings::RunBackup(job, hooks).complete) state.SkipWithError("backup failed");
+      const settings::BackupResult done = settings::RunBackup(job, hooks);
+      if (!done.complete) state.SkipWithError(("backup failed: " + done.reason).c_str());
       gaps.Tick();
     });
     Fresh(scratch);
@@ -159,8 +171,9 @@ void BM_Round(benchmark::State& state) {
       job.plan = settings::PlanRestore(settings::RestoreMode::New, drive, name + "-bkup");
       job.databaseFolder = restoreDb;
       job.picsRoot = picsRoot;
-      if (!settings::RunRestore(job, [&](int, int) { gaps.Tick(); }, [&] { gaps.Tick(); }).complete)
-        state.SkipWithError("restore failed");
+      const settings::RestoreResult done =
+          settings::RunRestore(job, [&](int, int) { gaps.Tick(); }, [&] { gaps.Tick(); });
+      if (!done.complete) state.SkipWithError(("restore failed: " + done.reason).c_str());
       gaps.Tick();
     });
     const std::string folder = drive + "/" + name + "-bkup";
@@ -188,7 +201,12 @@ void BM_Round(benchmark::State& state) {
       if (!platform::zip::ZipUnzip("UNZIP", archive, into, watch, true).ok()) state.SkipWithError("unzip failed");
       gaps.Tick();
     });
+    if (!state.error_occurred())
+      for (const auto& [what, seconds] : round) r[what].push_back(seconds);
   }
+  core::StartUpValues().DataBasePath = database;
+  core::Options().PicDir = picDir;
+  core::Options().PicSourceDir = picSourceDir;
   for (auto& [what, times] : r) {
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());

@@ -102,6 +102,12 @@ std::set<std::string>& KeptNames() {
   static std::set<std::string> names;
   return names;
 }
+// The benchmarks that stopped with an error, with the error: their figures
+// are missing from the aims, which would otherwise go unjudged in silence.
+std::vector<std::string>& Failures() {
+  static std::vector<std::string> failed;
+  return failed;
+}
 
 // The console report as usual; every run of an iteration leaves its time and
 // kept figures in Samples(). The median of an aggregate-only report stands in
@@ -111,7 +117,10 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   explicit CollectingReporter(OutputOptions o) : ConsoleReporter(o) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred) {
+        Failures().push_back(run.benchmark_name() + ": " + run.error_message);
+        continue;
+      }
       const bool single = run.run_type == Run::RT_Iteration;
       if (!single && run.aggregate_name != "median") continue;
       // The name as the benchmark was given it, without the time type
@@ -184,7 +193,9 @@ int RunBenchmarks(int argc, char** argv, QtUse use, const RunOptions& options) {
   benchmark::Shutdown();
   for (const auto& [name, values] : Samples())
     if (!values.empty()) Figures()[name] = Median(values);
-  return options.aimsHeld && !options.aimsHeld() ? 2 : 0;
+  const bool held = !options.aimsHeld || options.aimsHeld();
+  for (const std::string& f : Failures()) std::printf("STOPPED WITH AN ERROR  %s\n", f.c_str());
+  return held && Failures().empty() ? 0 : 2;
 }
 
 double Median(std::vector<double> seconds) {

@@ -176,7 +176,8 @@ struct RunOptions {
 
 // A benchmark program's main: the application, then the benchmarks the
 // command line selects. The aims, when given, are checked after the run on
-// the medians; one missed makes the exit code 2.
+// the medians; one missed, or a benchmark stopped with an error (its figures
+// are then missing), makes the exit code 2.
 int RunBenchmarks(int argc, char** argv, QtUse use, bool (*aimsHeld)() = nullptr);
 int RunBenchmarks(int argc, char** argv, QtUse use, const RunOptions& options);
 

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,11 +131,8 @@ std::vector<std::vector<platform::RecordingSurface::Call>> Recorded(const core::
   return sheets;
 }
 
-// The floor: QPainter on a QPdfWriter of 1440 dots to the inch, Letter with
-// quarter-inch margins, one page per sheet.
-void FloorPdf(const std::vector<std::vector<platform::RecordingSurface::Call>>& sheets, const std::string& pdf) {
-  QPdfWriter writer(platform::files::QtPath(pdf));
-  bench::SetLetterPdfPage(writer);
+// The floor's pages: QPainter on a QPdfWriter, one page per sheet.
+void FloorPages(QPdfWriter& writer, const std::vector<std::vector<platform::RecordingSurface::Call>>& sheets) {
   QPainter p(&writer);
   bool first = true;
   for (const auto& sheet : sheets) {
@@ -156,6 +154,21 @@ void FloorPdf(const std::vector<std::vector<platform::RecordingSurface::Call>>& 
   }
 }
 
+// The floor: those pages at 1440 dots to the inch, Letter with quarter-inch
+// margins, into a file written aside and committed (flushed to disk, then
+// renamed) as the program's PDF files are: the work waits for the disk, and
+// so must its floor.
+bool FloorPdf(const std::vector<std::vector<platform::RecordingSurface::Call>>& sheets, const std::string& pdf) {
+  QSaveFile file(platform::files::QtPath(pdf));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  {
+    QPdfWriter writer(&file);
+    bench::SetLetterPdfPage(writer);
+    FloorPages(writer, sheets);
+  }
+  return file.commit();
+}
+
 void BM_LabelsToPdf(benchmark::State& state) {
   BenchLabels& b = Labels();
   const std::string pdf = b.Pdf("labels");
@@ -174,7 +187,8 @@ void BM_LabelsToPdfFloor(benchmark::State& state) {
   const auto sheets = Recorded(core::SelectTable().ReportGrid, Layout(false), core::kDefaultLabelTemplate, nullptr);
   const std::string pdf = b.Pdf("labels-floor");
   const double before = StartPeak();
-  for (auto _ : state) FloorPdf(sheets, pdf);
+  for (auto _ : state)
+    if (!FloorPdf(sheets, pdf)) state.SkipWithError("the floor's PDF was not written");
   state.counters["sheets"] = double(sheets.size());
   Report(state, pdf, before);
 }
@@ -209,7 +223,8 @@ void BM_TicketsToPdfFloor(benchmark::State& state) {
   const auto sheets = Recorded(b.tickets, Layout(true), printing::kTicketTemplate, &b.pictures);
   const std::string pdf = b.Pdf("tickets-floor");
   const double before = StartPeak();
-  for (auto _ : state) FloorPdf(sheets, pdf);
+  for (auto _ : state)
+    if (!FloorPdf(sheets, pdf)) state.SkipWithError("the floor's PDF was not written");
   Report(state, pdf, before);
 }
 BENCHMARK(BM_TicketsToPdfFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -155,14 +155,19 @@ void BM_BothAreas(benchmark::State& state) {
   while (e.Row + 1 < t.GrvGrid->Rows() &&
          (t.GrvGrid->Text(e.Row, t.GrvCols.Typ) != "B" || t.GrvGrid->Text(e.Row, t.GrvCols.BurialId).empty()))
     ++e.Row;
-  core::LoadEditRow();
   const std::string lot = t.GrvGrid->Text(e.Row, t.GrvCols.Lot);
   const std::string id = t.GrvGrid->Text(e.Row, t.GrvCols.BurialId);
   Picture("L" + lot + ".jpg", 1600, 1200);
   Picture("OBT" + id + ".jpg", 1200, 1600);
   frmUpdate& f = Form();
   bench::CpuTimer timer;
-  for (auto _ : state) timer.Time(state, [&] { f.ShowPictureAreas(); });
+  // As a showing does it: the row's load collects the burial's set, the
+  // areas the lot's, and both are shown.
+  for (auto _ : state)
+    timer.Time(state, [&] {
+      core::LoadEditRow();
+      f.ShowPictureAreas();
+    });
   if (f.LotTag.empty() || f.ObitTag.empty()) state.SkipWithError("a picture area stayed empty");
   bench::Keep(state, "areas", timer.Mean(state));
 }
