@@ -130,6 +130,11 @@ void BM_Round(benchmark::State& state) {
   // opened here, not the last round's restored copy (gone once the run ends).
   const std::string database = core::StartUpValues().DataBasePath, picDir = core::Options().PicDir,
                     picSourceDir = core::Options().PicSourceDir;
+  auto backToTheOpenedCemetery = [&] {
+    core::StartUpValues().DataBasePath = database;
+    core::Options().PicDir = picDir;
+    core::Options().PicSourceDir = picSourceDir;
+  };
   Gaps gaps;
   // A round's figures count only when every step of it went through.
   std::map<std::string, double> round;
@@ -144,9 +149,7 @@ void BM_Round(benchmark::State& state) {
   auto& r = Rounds();
   for (auto _ : state) {
     round.clear();
-    core::StartUpValues().DataBasePath = database;
-    core::Options().PicDir = picDir;
-    core::Options().PicSourceDir = picSourceDir;
+    backToTheOpenedCemetery();
     Fresh(drive);
     timeIt("copyfloor", [&] { CopyFloor(floor); });
     timeIt("backup", [&] {
@@ -204,9 +207,7 @@ void BM_Round(benchmark::State& state) {
     if (!state.error_occurred())
       for (const auto& [what, seconds] : round) r[what].push_back(seconds);
   }
-  core::StartUpValues().DataBasePath = database;
-  core::Options().PicDir = picDir;
-  core::Options().PicSourceDir = picSourceDir;
+  backToTheOpenedCemetery();
   for (auto& [what, times] : r) {
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());

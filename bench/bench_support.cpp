@@ -118,7 +118,10 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) {
-        Failures().push_back(run.benchmark_name() + ": " + run.error_message);
+        // Named once, however many of its repetitions stopped.
+        const std::string failure = run.benchmark_name() + ": " + run.error_message;
+        if (std::find(Failures().begin(), Failures().end(), failure) == Failures().end())
+          Failures().push_back(failure);
         continue;
       }
       const bool single = run.run_type == Run::RT_Iteration;

@@ -523,21 +523,20 @@ int CollectPicSetQuiet(const std::string& key, std::vector<std::string>& collect
   if (tooMany) *tooMany = false;
   collection.clear();
   if (key.empty()) return 0;
+  // The key upper-cased once: the single name and the numbered ones'
+  // prefix are the key with an ending.
+  std::string upper = key;
+  platform::UpperCaseInPlace(upper);
+  const size_t keyLength = upper.size();
   // Both the single file and the numbered ones begin with the key: a key no
   // name of the folder begins with has no set, and most ids have none (a
   // web build asks for every lot and every burial).
-  {
-    // In a buffer kept between calls.
-    thread_local std::string upperKey;
-    upperKey = key;
-    platform::UpperCaseInPlace(upperKey);
-    if (!listing.HasPrefix(upperKey)) return 0;
-  }
+  if (!listing.HasPrefix(upper)) return 0;
   // The key comes from a typed id: it is matched as text, never as a pattern.
   const std::string single = key + ".jpg";
   if (pf::IsSafeName(single)) {
     // The name as the folder spells it, the exact spelling first.
-    const std::string upper = platform::UpperCase(single);
+    upper += ".JPG";
     const std::string* found = nullptr;
     for (auto it = listing.From(upper); it != listing.byKey.end() && it->first == upper; ++it) {
       const std::string& name = listing.names[size_t(it->second)];
@@ -545,11 +544,12 @@ int CollectPicSetQuiet(const std::string& key, std::vector<std::string>& collect
       if (name == single) break;
     }
     if (found) collection.push_back(*found);
+    upper.resize(keyLength);
   }
   // The numbered ones in folder order.
-  const std::string prefix = platform::UpperCase(key + "(");
+  upper += '(';
   std::vector<int32_t> numbered;
-  for (auto it = listing.From(prefix); it != listing.byKey.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+  for (auto it = listing.From(upper); it != listing.byKey.end() && it->first.compare(0, upper.size(), upper) == 0; ++it)
     numbered.push_back(it->second);
   std::sort(numbered.begin(), numbered.end());
   return AddNumbered(key, listing.names, numbered, collection, tooMany);
