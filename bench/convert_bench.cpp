@@ -64,8 +64,8 @@ void BM_Convert(benchmark::State& state) {
         });
   }
   if (!ok) state.SkipWithError("a conversion failed");
-  bench::Figures()["convert floor"] = timer.FloorMedian();
-  bench::Figures()["convert"] = timer.WorkMedian();
+  bench::Keep(state, "convert floor", timer.FloorMedian());
+  bench::Keep(state, "convert", timer.WorkMedian());
 }
 BENCHMARK(BM_Convert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 

@@ -128,8 +128,8 @@ void Interleaved(benchmark::State& state, const char* subject, const char* floor
     a.push_back(t);
     if (!floorFirst) b.push_back(Timed(f));
   }
-  bench::Figures()[subject] = Median(a);
-  bench::Figures()[floor] = Median(b);
+  bench::Keep(state, subject, Median(a));
+  bench::Keep(state, floor, Median(b));
   state.counters["floor_ms"] = Median(b) * 1e3;
 }
 
@@ -188,8 +188,8 @@ void BM_MergeDatabases(benchmark::State& state) {
     *core::Tables().GrvGrid = kept;
     imported.push_back(Timed([] { settings::ImportCsvFile(""); }));
   }
-  bench::Figures()["merge"] = Median(merged);
-  bench::Figures()["merge floor"] = Median(imported);
+  bench::Keep(state, "merge", Median(merged));
+  bench::Keep(state, "merge floor", Median(imported));
   state.counters["rows"] = rows;
   platform::SetPromptHandler(std::move(before));
 }
@@ -213,8 +213,8 @@ void BM_GenerateSample(benchmark::State& state) {
     generated.push_back(t);
     loaded.push_back(Timed([] { benchmark::DoNotOptimize(core::LoadTable("import").Rows()); }));
   }
-  bench::Figures()["generate"] = Median(generated);
-  bench::Figures()["load"] = Median(loaded);
+  bench::Keep(state, "generate", Median(generated));
+  bench::Keep(state, "load", Median(loaded));
   state.counters["lots"] = lots;
   state.counters["rows"] = rows;
 }

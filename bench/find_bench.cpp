@@ -265,7 +265,7 @@ void BM_ErrorSearch(benchmark::State& state) {
     core::SetRecordChecks(-1);
     timer.Time(state, [&] { hits = ToTheEnd(f, core::FindNextInLots); });
   }
-  state.counters["errors"] = hits;
+  state.counters["error hits"] = hits;
   if (hits < 0) state.SkipWithError("no end");
   bench::Keep(state, "errors", timer.Mean(state));
 }

@@ -98,7 +98,7 @@ void BM_CommentSearchNoMatch(benchmark::State& state) {
       if (lots::LotFindStep(f.StoredFind, 0).kind != lots::LotFindHit::None) state.SkipWithError("a match");
     });
   }
-  state.counters["comments"] = core::Tables().LotcomGrid->Rows() - core::kFirstRecordRow;
+  state.counters["comment rows"] = core::Tables().LotcomGrid->Rows() - core::kFirstRecordRow;
   bench::Keep(state, "comments", timer.Mean(state));
   platform::SetPromptHandler(std::move(before));
 }

@@ -80,8 +80,8 @@ void BM_DrawLotTypes(benchmark::State& state) {
         });
   }
   state.counters["types drawn"] = double(window.picLot.size());
-  bench::Figures()["lot close-up"] = timer.FloorMedian();
-  bench::Figures()["draw lot types"] = timer.WorkMedian();
+  bench::Keep(state, "lot close-up", timer.FloorMedian());
+  bench::Keep(state, "draw lot types", timer.WorkMedian());
 }
 BENCHMARK(BM_DrawLotTypes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -98,7 +98,7 @@ void BM_DrawLotTypesAfterChange(benchmark::State& state) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
   }
-  bench::Figures()["draw lot types anew"] = timer.Mean(state);
+  bench::Keep(state, "draw lot types anew", timer.Mean(state));
 }
 BENCHMARK(BM_DrawLotTypesAfterChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -127,8 +127,8 @@ void BM_ListLotTypes(benchmark::State& state) {
         });
   }
   state.counters["lots"] = double(listed);
-  bench::Figures()["list floor"] = timer.FloorMedian();
-  bench::Figures()["list lot types"] = timer.WorkMedian();
+  bench::Keep(state, "list floor", timer.FloorMedian());
+  bench::Keep(state, "list lot types", timer.WorkMedian());
 }
 BENCHMARK(BM_ListLotTypes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 

@@ -38,8 +38,6 @@ const std::string& Block() {
   return id;
 }
 
-std::map<std::string, double>& Means() { return bench::Figures(); }
-
 void BM_Rewrite(benchmark::State& state) {
   const std::string& block = Block();
   const std::string path = pf::Resolve(core::MarkerIndexFile(block));
@@ -60,8 +58,8 @@ void BM_Rewrite(benchmark::State& state) {
   std::vector<std::string> lines;
   if (core::ReadMarkerFile(block, lines) != 0 || lines.size() != size_t(kLines))
     state.SkipWithError("the marker file lost lines");
-  Means()["rewrite floor"] = timer.FloorMedian();
-  Means()["rewrite"] = timer.WorkMedian();
+  bench::Keep(state, "rewrite floor", timer.FloorMedian());
+  bench::Keep(state, "rewrite", timer.WorkMedian());
 }
 BENCHMARK(BM_Rewrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
@@ -81,13 +79,13 @@ void BM_Find(benchmark::State& state) {
         },
         [&] { found = found && core::FindMarkerRcd(block, 10 + last % 900, 20 + last / 900 * 40); });
   if (!found) state.SkipWithError("the last marker was not found");
-  Means()["find floor"] = timer.FloorMedian();
-  Means()["find"] = timer.WorkMedian();
+  bench::Keep(state, "find floor", timer.FloorMedian());
+  bench::Keep(state, "find", timer.WorkMedian());
 }
 BENCHMARK(BM_Find)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 bool CheckFloors() {
-  auto& m = Means();
+  auto& m = bench::Figures();
   bench::Aims aims;
   if (m.count("rewrite")) {
     aims.Check("rewrite <= 1.5 x ReadLines + WriteLines", m["rewrite"], 1.5 * m["rewrite floor"]);

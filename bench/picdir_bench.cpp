@@ -64,7 +64,7 @@ void BM_NameAfterCopy(benchmark::State& state) {
     state.SetIterationTime(times.back());
   }
   if (name != "MRKNEW" + std::to_string(copied - 1) + "-1-2.jpg") state.SkipWithError("the copy was not seen");
-  bench::Figures()["after copy"] = bench::Median(times);
+  bench::Keep(state, "after copy", bench::Median(times));
 }
 BENCHMARK(BM_NameAfterCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
@@ -80,8 +80,8 @@ void BM_NameSettled(benchmark::State& state) {
         state, [&] { benchmark::DoNotOptimize(pf::IsFile(free)); },
         [&] { name = core::NextMarkerPicName("MRK9999-1"); });
   if (name != "MRK9999-1-1.jpg") state.SkipWithError("a free name was not found");
-  bench::Figures()["settled floor"] = timer.FloorMedian();
-  bench::Figures()["settled"] = timer.WorkMedian();
+  bench::Keep(state, "settled floor", timer.FloorMedian());
+  bench::Keep(state, "settled", timer.WorkMedian());
 }
 BENCHMARK(BM_NameSettled)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
@@ -102,8 +102,8 @@ void BM_CollectPicSet(benchmark::State& state) {
           count = core::CollectPicSet("OBT5-2", set);
         });
   if (count != 2) state.SkipWithError("the set was not found whole");
-  bench::Figures()["collect floor"] = timer.FloorMedian();
-  bench::Figures()["collect"] = timer.WorkMedian();
+  bench::Keep(state, "collect floor", timer.FloorMedian());
+  bench::Keep(state, "collect", timer.WorkMedian());
 }
 BENCHMARK(BM_CollectPicSet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -117,8 +117,8 @@ void BM_StagePages(benchmark::State& state) {
     state.SetIterationTime(t2 - t1);
   }
   if (build.report.errors) state.SkipWithError("a page was not written");
-  bench::Figures()["stage floor"] = bench::Median(floor);
-  bench::Figures()["stage"] = bench::Median(work);
+  bench::Keep(state, "stage floor", bench::Median(floor));
+  bench::Keep(state, "stage", bench::Median(work));
 }
 BENCHMARK(BM_StagePages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -183,10 +183,10 @@ void BM_WhatChanged(benchmark::State& state) {
             if (m.StrucTypes[r] == "LOT" && web::IsLotChanged(b, int32_t(r))) ++changed;
         });
   if (changed == 0) state.SkipWithError("no lot counted as changed");
-  state.counters["changed"] = changed;
+  state.counters["lots changed"] = changed;
   state.counters["pictures"] = pictures;
-  bench::Figures()["changed floor"] = timer.FloorMedian();
-  bench::Figures()["changed"] = timer.WorkMedian();
+  bench::Keep(state, "changed floor", timer.FloorMedian());
+  bench::Keep(state, "changed", timer.WorkMedian());
 }
 BENCHMARK(BM_WhatChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -302,8 +302,8 @@ void BM_NamePages(benchmark::State& state) {
   state.counters["rows"] = double(list.entries.size());
   state.counters["files"] = double(files.size());
   state.counters["MB"] = double(bytes) / 1e6;
-  bench::Figures()["names floor"] = timer.FloorMedian();
-  bench::Figures()["names"] = timer.WorkMedian();
+  bench::Keep(state, "names floor", timer.FloorMedian());
+  bench::Keep(state, "names", timer.WorkMedian());
 }
 BENCHMARK(BM_NamePages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -356,10 +356,10 @@ void BM_TotalBuild(benchmark::State& state) {
   state.counters["lot pages"] = lotPages;
   state.counters["picture pages"] = picPages;
   state.counters["map ms"] = bench::Median(maps) * 1e3;
-  bench::Figures()["total floor"] = bench::Median(floor);
-  bench::Figures()["total"] = bench::Median(work);
-  bench::Figures()["total less maps"] = bench::Median(rest);
-  bench::Figures()["maps"] = bench::Median(maps);
+  bench::Keep(state, "total floor", bench::Median(floor));
+  bench::Keep(state, "total", bench::Median(work));
+  bench::Keep(state, "total less maps", bench::Median(rest));
+  bench::Keep(state, "maps", bench::Median(maps));
 }
 BENCHMARK(BM_TotalBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -432,8 +432,8 @@ void BM_IncrementalBuild(benchmark::State& state) {
   state.counters["lot pages"] = lotPages;
   state.counters["files"] = double(files.size());
   state.counters["MB"] = double(bytes) / 1e6;
-  bench::Figures()["incremental floor"] = bench::Median(floor);
-  bench::Figures()["incremental"] = bench::Median(work);
+  bench::Keep(state, "incremental floor", bench::Median(floor));
+  bench::Keep(state, "incremental", bench::Median(work));
 }
 BENCHMARK(BM_IncrementalBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

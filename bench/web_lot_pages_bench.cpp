@@ -125,8 +125,8 @@ void BM_LotPages(benchmark::State& state) {
   state.counters["pages"] = double(pages.size());
   state.counters["pictures"] = double(pictures.size());
   state.counters["MB"] = double(bytes) / 1e6;
-  bench::Figures()["lot pages floor"] = timer.FloorMedian();
-  bench::Figures()["lot pages"] = timer.WorkMedian();
+  bench::Keep(state, "lot pages floor", timer.FloorMedian());
+  bench::Keep(state, "lot pages", timer.WorkMedian());
 }
 BENCHMARK(BM_LotPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -139,9 +139,9 @@ void BM_MapAreas(benchmark::State& state) {
   if (b.report.errors) state.SkipWithError("the page was not written");
   if (bytes != made.Bytes().size()) state.SkipWithError("the floor wrote other bytes");
   state.counters["bytes"] = double(bytes);
-  state.counters["areas"] = double(parts.size());
-  bench::Figures()["areas floor"] = timer.FloorMedian();
-  bench::Figures()["areas"] = timer.WorkMedian();
+  state.counters["area lines"] = double(parts.size());
+  bench::Keep(state, "areas floor", timer.FloorMedian());
+  bench::Keep(state, "areas", timer.WorkMedian());
 }
 BENCHMARK(BM_MapAreas)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
