@@ -393,14 +393,14 @@ Result Session::Perform(Request& q) {
   curl_slist_free_all(post);
   if (pre) curl_easy_setopt(e, CURLOPT_QUOTE, nullptr);
   curl_slist_free_all(pre);
-  // A connection made anew by a request that did not tell it has not been
-  // told; a request that failed without a refusal from the server may have
-  // lost the connection.
-  long connects = 0;
-  curl_easy_getinfo(e, CURLINFO_NUM_CONNECTS, &connects);
+  // A connection made anew (its greeting, 220, came) by a request that did
+  // not tell it has not been told; a request that failed without a refusal
+  // from the server may have lost the connection.
+  const bool greeted = std::any_of(q.replies.begin(), q.replies.end(),
+                                   [](const std::string& line) { return line.rfind("220", 0) == 0; });
   if ((rc != CURLE_OK && reply < 400) || aborted) utf8Told_ = false;
   else if (tellUtf8) utf8Told_ = true;
-  else if (connects > 0) utf8Told_ = false;
+  else if (greeted) utf8Told_ = false;
   if (aborted) rc = CURLE_ABORTED_BY_CALLBACK;
   r.info.curlCode = rc;
   r.info.curlText = rc == 0 ? "" : curl_easy_strerror(static_cast<CURLcode>(rc));

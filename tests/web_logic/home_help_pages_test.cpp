@@ -62,13 +62,11 @@ TEST_F(HomeHelpTest, TheHomePagePictureStandsBesideThePage) {
   CopyShare("htmhomepage.txt");
   ASSERT_EQ(pf::AtomicReplace(root + "/work/Hill.jpg", "jpeg bytes"), 0);
   const std::string pub = root + "/site";
-  for (bool total : {true, false}) {
-    web::SiteBuild b = Build(total, true, pub);
-    const std::string home = Read(pub + "/hill-hpg/index.htm");
-    EXPECT_TRUE(Has(home, "src=\"hill.jpg\"")) << home;
-    EXPECT_EQ(Read(pub + "/hill-hpg/hill.jpg"), "jpeg bytes") << total;
-    EXPECT_FALSE(Reported(b, "The home page names the background picture")) << total;
-  }
+  web::SiteBuild b = Build(true, true, pub);
+  const std::string home = Read(pub + "/hill-hpg/index.htm");
+  EXPECT_TRUE(Has(home, "src=\"hill.jpg\"")) << home;
+  EXPECT_EQ(Read(pub + "/hill-hpg/hill.jpg"), "jpeg bytes");
+  EXPECT_FALSE(Reported(b, "The home page names the background picture"));
 }
 
 TEST_F(HomeHelpTest, AMissingTemplateOrHelpTextIsReported) {

@@ -21,6 +21,7 @@
 #include "core/options_state.h"
 #include "core/selecttable_state.h"
 #include "core/sortrows.h"
+#include "core/startup_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "platform/browser.h"
@@ -327,6 +328,27 @@ TEST_F(WebWindow, LastUpdateDateAndHostBoxes) {
   EXPECT_EQ(core::GetConfigValue("WebHome"), "ftp.example.org");
   EXPECT_EQ(core::GetConfigValue("WebUserId"), "keeper");
   EXPECT_EQ(core::Options().WebHome, "ftp.example.org");
+}
+
+// In developer mode the home page is built beside the site, its picture
+// (the database's own) beside it.
+TEST_F(WebWindow, TheHomePageShowsTheDatabasesPicture) {
+  web::InstallPageWriters();
+  core::StartUpValues().DevMode = 1;
+  const std::string work = core::StartUpValues().WorkDir;
+  ASSERT_EQ(pf::AtomicReplace(work + "/hill.jpg", "jpeg bytes"), 0);
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->chkBldHomePage->isVisibleTo(w));
+  w->chkBldHomePage->setChecked(true);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  std::string home, picture;
+  ASSERT_EQ(pf::ReadAll(site + "/hill-hpg/index.htm", home), 0);
+  EXPECT_NE(home.find("src=\"hill.jpg\""), std::string::npos) << home;
+  ASSERT_EQ(pf::ReadAll(site + "/hill-hpg/hill.jpg", picture), 0);
+  EXPECT_EQ(picture, "jpeg bytes");
 }
 
 // Enter in the Host or User Id box presses no button (the folder picker
