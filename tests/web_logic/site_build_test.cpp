@@ -377,6 +377,15 @@ TEST_F(SiteTest, CompressionReencodesJpegPicturesOnly) {
 }  // namespace
 }  // namespace web_test
 
+// The small map's height is the whole part of width x YSize / XSize, never
+// rounded up: the picture is cut to it.
+TEST(SmallMapHeightTest, TakesTheWholePart) {
+  EXPECT_EQ(web::SmallMapHeightOf(200, 3256, 715), 43);  // 43.92
+  EXPECT_EQ(web::SmallMapHeightOf(200, 3000, 2000), 133);
+  EXPECT_EQ(web::SmallMapHeightOf(200, 400, 300), 150);
+  EXPECT_EQ(web::SmallMapHeightOf(200, 1, 1e12), 2147483647);
+}
+
 TEST(PicPageNameTest, NamesThePageOfTheSetFromItsFirstFile) {
   const std::pair<const char*, const char*> cases[] = {
       {"L12(2).jpg", "L12.htm"}, {"OBT102-4.jpg", "OBT102-4.htm"}, {"MRK12-3-1.jpg", "MRK12-3-1.htm"},
