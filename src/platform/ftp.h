@@ -150,7 +150,7 @@ class Session {
   bool cancel_ = false;
   bool running_ = false;
   bool noMlsd_ = false;
-  bool utf8Told_ = false;   // "OPTS UTF8 ON" went on the connection now open
+  bool utf8Told_ = false;  // "OPTS UTF8 ON" went on the connection now open
   void* multi_ = nullptr;
   void* easy_ = nullptr;
 };
