@@ -229,9 +229,15 @@ struct Session::Request {
 };
 
 namespace {
+// The replies to one request are a few short lines; a server that never
+// ends them (an endless "257-" reply) stops the request at these bounds
+// instead of taking all the memory.
+constexpr size_t kMaxReplyLines = 10000;
+constexpr size_t kMaxReplyLineKept = 4096;
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   auto* r = static_cast<std::vector<std::string>*>(user);
-  r->push_back(TrimLineEnd(std::string(data, size * n)));
+  if (r->size() >= kMaxReplyLines) return 0;
+  r->push_back(TrimLineEnd(std::string(data, std::min(size * n, kMaxReplyLineKept))));
   return size * n;
 }
 struct WriteTarget {

@@ -286,6 +286,25 @@ TEST(FtpListingBound, AnEndlessListingStopsAtTheBound) {
   EXPECT_EQ(Settings().maxListingLines, 1000000);
 }
 
+// A reply that never ends (an endless "257-" to PWD) stops the command.
+TEST(FtpListingBound, AnEndlessReplyStopsTheCommand) {
+  test_support::ScriptedFtpServer server("", "chatty");
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  Settings s;
+  s.host = server.Host();
+  s.user = "u";
+  s.password = "pw";
+  Session session(s);
+  std::string path;
+  auto start = std::chrono::steady_clock::now();
+  auto r = session.Pwd(path);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.failure, Failure::None);
+  EXPECT_TRUE(path.empty());
+  EXPECT_LT(took, 5.0);
+}
+
 // Names go out as UTF-8 and come back the same: a file sent as "Zoë.htm"
 // is stored under its UTF-8 name and listed back as the program spells it.
 TEST_F(FtpSessionTest, ANonAsciiNameRoundTrips) {

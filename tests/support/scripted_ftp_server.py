@@ -14,7 +14,8 @@ read and dropped), SIZE, NOOP, QUIT; MLSD is refused, so listings come by
 LIST. The listing is the bytes of LISTING_FILE, sent as they are.
 
 MODE "endless": LIST sends lines without end, until the client closes the
-data connection or the time is up.
+data connection or the time is up. MODE "chatty": the reply to PWD is a
+multi-line reply that never ends.
 """
 import os
 import socket
@@ -69,6 +70,10 @@ def main():
                     reply("230 in")
                 elif verb == "OPTS":
                     reply("200 ok")
+                elif verb == "PWD" and mode == "chatty":
+                    line = b"257-still talking\r\n" * 1000
+                    while time.monotonic() < deadline:
+                        conn.sendall(line)
                 elif verb == "PWD":
                     path = "/" + "/".join(c.decode("latin-1") for c in cwd)
                     reply('257 "%s"' % path)
