@@ -155,5 +155,9 @@ bool CheckAims() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckAims);
+  // The size aim compares two benchmarks: their repetitions interleaved, judged on medians.
+  bench::RunOptions options;
+  options.repetitions = 5;
+  options.aimsHeld = CheckAims;
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, options);
 }
