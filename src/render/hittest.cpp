@@ -414,42 +414,59 @@ int32_t FindLotAtPoint(int32_t paneRecord, int32_t /*spare*/, float x, float y, 
   if (!bounded) {
     for (const IndexedBlock& b : ix.blocks) visit(b);
   } else if (gridded) {
-    // Ring after ring of cells round the point's, each block once, until
-    // every block left lies farther off than the nearest centre found.
-    SeenBlocks& seen = SeenScratch();
-    seen.Next(ix.blocks.size());
-    const int32_t col = grid.Col(x), row = grid.Row(y);
-    const double px = x, py = y;
-    constexpr double kSpare = 1;  // for the rounding of the cells' edges
-    for (int32_t ring = 0;; ++ring) {
-      const int32_t c0 = col - ring, c1 = col + ring, r0 = row - ring, r1 = row + ring;
-      auto lookAt = [&](int32_t r, int32_t c) {
-        const size_t cell = size_t(r) * size_t(grid.cols) + size_t(c);
-        for (int32_t k = grid.centreStart[cell]; k < grid.centreStart[cell + 1]; ++k) {
-          const size_t bk = size_t(grid.centres[size_t(k)]);
-          if (!seen.See(bk)) continue;
-          const IndexedBlock& b = ix.blocks[bk];
-          if (b.lots.empty() || b.lots.front() >= inside) continue;
-          if (BoxDistance(x, y, b.cenX0, b.cenY0, b.cenX1, b.cenY1) - margin <= double(best)) visit(b);
+    // Only the blocks whose first lot comes before the one holding the point
+    // count: blocks are in the order of their first lots, so they come first.
+    const size_t eligible = size_t(
+        std::partition_point(ix.blocks.begin(), ix.blocks.end(),
+                             [&](const IndexedBlock& b) { return !b.lots.empty() && b.lots.front() < inside; }) -
+        ix.blocks.begin());
+    constexpr size_t kFewEligible = 32;
+    auto tryNearest = [&](const IndexedBlock& b) {
+      if (b.lots.empty() || b.lots.front() >= inside) return;
+      if (BoxDistance(x, y, b.cenX0, b.cenY0, b.cenX1, b.cenY1) - margin <= double(best)) visit(b);
+    };
+    // A few are looked at one by one, wherever they lie.
+    if (eligible <= kFewEligible) {
+      for (size_t k = 0; k < eligible; ++k) tryNearest(ix.blocks[k]);
+    } else {
+      // Ring after ring of cells round the point's, each block once, until
+      // every block left lies farther off than the nearest centre found, or
+      // none is left.
+      SeenBlocks& seen = SeenScratch();
+      seen.Next(ix.blocks.size());
+      size_t met = 0;
+      const int32_t col = grid.Col(x), row = grid.Row(y);
+      const double px = x, py = y;
+      constexpr double kSpare = 1;  // for the rounding of the cells' edges
+      for (int32_t ring = 0;; ++ring) {
+        const int32_t c0 = col - ring, c1 = col + ring, r0 = row - ring, r1 = row + ring;
+        auto lookAt = [&](int32_t r, int32_t c) {
+          const size_t cell = size_t(r) * size_t(grid.cols) + size_t(c);
+          for (int32_t k = grid.centreStart[cell]; k < grid.centreStart[cell + 1]; ++k) {
+            const size_t bk = size_t(grid.centres[size_t(k)]);
+            if (bk >= eligible || !seen.See(bk)) continue;
+            ++met;
+            tryNearest(ix.blocks[bk]);
+          }
+        };
+        for (int32_t r = std::max(r0, 0); r <= std::min(r1, grid.rows - 1); ++r) {
+          if (r == r0 || r == r1) {
+            for (int32_t c = std::max(c0, 0); c <= std::min(c1, grid.cols - 1); ++c) lookAt(r, c);
+          } else {
+            if (c0 >= 0) lookAt(r, c0);
+            if (c1 < grid.cols) lookAt(r, c1);
+          }
         }
-      };
-      for (int32_t r = std::max(r0, 0); r <= std::min(r1, grid.rows - 1); ++r) {
-        if (r == r0 || r == r1) {
-          for (int32_t c = std::max(c0, 0); c <= std::min(c1, grid.cols - 1); ++c) lookAt(r, c);
-        } else {
-          if (c0 >= 0) lookAt(r, c0);
-          if (c1 < grid.cols) lookAt(r, c1);
-        }
+        // The blocks not met yet lie beyond the sides of the square of rings
+        // that are inside the grid.
+        double beyond = std::numeric_limits<double>::max();
+        if (c0 > 0) beyond = std::min(beyond, px - (grid.x0 + c0 * grid.cell));
+        if (c1 < grid.cols - 1) beyond = std::min(beyond, grid.x0 + (c1 + 1) * grid.cell - px);
+        if (r0 > 0) beyond = std::min(beyond, py - (grid.y0 + r0 * grid.cell));
+        if (r1 < grid.rows - 1) beyond = std::min(beyond, grid.y0 + (r1 + 1) * grid.cell - py);
+        if (beyond == std::numeric_limits<double>::max()) break;  // every cell looked at
+        if (met == eligible || beyond - kSpare - margin > double(best)) break;
       }
-      // The blocks not met yet lie beyond the sides of the square of rings
-      // that are inside the grid.
-      double beyond = std::numeric_limits<double>::max();
-      if (c0 > 0) beyond = std::min(beyond, px - (grid.x0 + c0 * grid.cell));
-      if (c1 < grid.cols - 1) beyond = std::min(beyond, grid.x0 + (c1 + 1) * grid.cell - px);
-      if (r0 > 0) beyond = std::min(beyond, py - (grid.y0 + r0 * grid.cell));
-      if (r1 < grid.rows - 1) beyond = std::min(beyond, grid.y0 + (r1 + 1) * grid.cell - py);
-      if (beyond == std::numeric_limits<double>::max()) break;  // every cell looked at
-      if (beyond - kSpare - margin > double(best)) break;
     }
   } else {
     size_t first = ix.blocks.size();
