@@ -123,6 +123,30 @@ TEST_F(Restore, ABadOrMissingDatabaseCopyChangesNothing) {
   }
 }
 
+// A pack that lacks a table the load reads would end every start of the
+// restored database: it is refused before anything changes.
+TEST_F(Restore, ABackupWithoutATableTheLoadReadsIsNotUsable) {
+  Picture("old.jpg", "old");
+  const std::string before = Read(database);
+  for (const char* table : {"grv.txt", "struc.txt", "log.txt"}) {
+    const std::string folder = Drive() + "/hill-bkup";
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(pf::MakeDir(folder), 0);
+    MakePack(folder + "/hill.cbu", "rows\r\n", table);
+    Write(folder + "/a.jpg", "A");
+    const settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup");
+    EXPECT_FALSE(r.complete);
+    EXPECT_TRUE(r.badBackup);
+    const std::string text = settings::RestoreFailedText(r);
+    EXPECT_NE(text.find("BACKUP NOT USABLE"), std::string::npos) << text;
+    EXPECT_NE(text.find(table), std::string::npos) << text;
+    EXPECT_EQ(Read(database), before);
+    EXPECT_FALSE(pf::Exists(database + ".bak"));
+    EXPECT_EQ(Contents(root + "/PICS"), (std::map<std::string, std::string>{{"hill", "<dir>"}}));
+    EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+  }
+}
+
 TEST_F(Restore, NamesThatWouldLeaveTheirFolderAreRefused) {
   for (const auto& [mode, entry] : std::vector<std::pair<RestoreMode, std::string>>{
            {RestoreMode::New, "-bkup"}, {RestoreMode::Old, ".cbu"}, {RestoreMode::New, "a(1)-bkup"},
