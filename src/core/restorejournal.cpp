@@ -49,9 +49,8 @@ bool Describes(const RestoreJournal& j, const std::string& database) {
 // replaced in one rename, so it is either the old file or the backup's; it
 // is missing only half-way through an undo.
 bool DatabaseIsOld(const RestoreJournal& j) {
-  if (j.keptDatabase.empty()) return !pf::IsFile(j.database);
-  if (!pf::IsFile(j.keptDatabase) || !pf::IsFile(j.database)) return true;
-  return SameContent(j.database, j.keptDatabase);
+  if (!pf::IsFile(j.database)) return true;
+  return !j.databaseId.empty() && DatabaseIdentity(j.database) == j.databaseId;
 }
 
 // What each file holds now, for a message after a step that failed.
@@ -66,7 +65,9 @@ std::vector<std::string> DescribeState(const RestoreJournal& j) {
   if (!j.keptDatabase.empty() && pf::IsFile(j.keptDatabase))
     lines.push_back("The database as it was before the restore is kept as: " + j.keptDatabase);
   const bool staged = !j.stage.empty() && pf::IsDirectory(j.stage);
-  if (!pf::IsDirectory(j.picDir))
+  if (pf::DirExists(j.picDir) && !pf::IsDirectory(j.picDir))
+    lines.push_back("Picture folder: " + j.picDir + " is a file, not a folder.");
+  else if (!pf::IsDirectory(j.picDir))
     lines.push_back("Picture folder: " + j.picDir + " is missing.");
   else if (j.stage.empty() || staged)
     lines.push_back("Picture folder: " + j.picDir + " holds the pictures as they were before the restore.");
@@ -109,13 +110,13 @@ std::string KeptCopyName(const std::string& newest, int place) {
 
 std::vector<std::string> KeptCopies(const std::string& newest) {
   std::vector<std::string> out;
-  for (int i = 0; i < kMaxKeptCopies && pf::Exists(KeptCopyName(newest, i)); ++i) out.push_back(KeptCopyName(newest, i));
+  for (int i = 0; i < kMaxKeptCopies && pf::DirExists(KeptCopyName(newest, i)); ++i) out.push_back(KeptCopyName(newest, i));
   return out;
 }
 
 int ShiftKeptCopies(const std::string& newest) {
   int free = 0;
-  while (free < kMaxKeptCopies && pf::Exists(KeptCopyName(newest, free))) ++free;
+  while (free < kMaxKeptCopies && pf::DirExists(KeptCopyName(newest, free))) ++free;
   if (free == kMaxKeptCopies) return pf::kFileExists;
   // From the oldest on, each onto a free name: a stop half-way leaves a
   // gap, never a lost copy.
@@ -125,18 +126,24 @@ int ShiftKeptCopies(const std::string& newest) {
 }
 
 int UnshiftKeptCopies(const std::string& newest) {
-  if (pf::Exists(newest)) return pf::kOk;
-  for (int i = 1; i < kMaxKeptCopies && pf::Exists(KeptCopyName(newest, i)); ++i)
+  if (pf::DirExists(newest)) return pf::kOk;
+  for (int i = 1; i < kMaxKeptCopies && pf::DirExists(KeptCopyName(newest, i)); ++i)
     if (int err = pf::MoveFile(KeptCopyName(newest, i), KeptCopyName(newest, i - 1))) return err;
   return pf::kOk;
+}
+
+std::string DatabaseIdentity(const std::string& path) {
+  struct stat st;
+  if (::stat(pf::SystemPath(path).c_str(), &st) != 0) return std::string();
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 std::string RestoreJournalPath(const std::string& database) { return database + ".restoring"; }
 
 int WriteRestoreJournal(const RestoreJournal& j) {
-  for (const std::string* s : {&j.database, &j.keptDatabase, &j.picDir, &j.stage, &j.keptPictures})
+  for (const std::string* s : {&j.database, &j.databaseId, &j.keptDatabase, &j.picDir, &j.stage, &j.keptPictures})
     if (HasLineBreak(*s)) return pf::kPathFileAccess;
-  const std::string text = std::string(kJournalHead) + "\r\ndatabase=" + j.database + "\r\nkeptDatabase=" +
+  const std::string text = std::string(kJournalHead) + "\r\ndatabase=" + j.database + "\r\ndatabaseId=" + j.databaseId + "\r\nkeptDatabase=" +
                            j.keptDatabase + "\r\npicDir=" + j.picDir + "\r\nstage=" + j.stage +
                            "\r\nkeptPictures=" + j.keptPictures + "\r\n";
   return pf::AtomicReplace(RestoreJournalPath(j.database), text);
@@ -150,39 +157,55 @@ int RemoveRestoreJournal(const std::string& database) {
 }
 
 std::vector<std::string> UndoRestore(const RestoreJournal& j) {
-  // The database file first: the old one takes its name back.
-  if (!j.keptDatabase.empty()) {
-    if (pf::IsFile(j.keptDatabase)) {
-      if (pf::IsFile(j.database) && SameContent(j.database, j.keptDatabase)) {
-        // Not replaced yet: the kept name is a second name of the same bytes.
-        if (int err = pf::DeleteFile(j.keptDatabase))
-          return FailedStep(j, "The copy " + j.keptDatabase + " made by the restore could not be removed.", err);
-      } else {
-        if (pf::IsFile(j.database))
-          if (int err = pf::DeleteFile(j.database))
-            return FailedStep(j, "The restored database file could not be removed.", err);
-        if (int err = pf::MoveFile(j.keptDatabase, j.database))
-          return FailedStep(j, "The database file could not be put back.", err);
-      }
-    }
-    if (int err = UnshiftKeptCopies(j.keptDatabase))
-      return FailedStep(j, "The earlier kept database files could not be moved back to their names.", err);
-  } else if (pf::IsFile(j.database)) {
-    if (int err = pf::DeleteFile(j.database))
-      return FailedStep(j, "The restored database file (there was none before) could not be removed.", err);
-  }
-  // Then the picture folder, never swapped before the database was replaced.
+  // The picture folder first: once the staged pictures are gone, a stop in
+  // the middle of the database's undo can only end as old.
   if (!j.stage.empty()) {
     if (!j.keptPictures.empty()) {
-      if (!pf::IsDirectory(j.picDir) && pf::IsDirectory(j.keptPictures))
+      // Stopped between the swap's renames: the old folder takes its name back.
+      if (!pf::DirExists(j.picDir) && pf::IsDirectory(j.keptPictures))
         if (int err = pf::MoveFile(j.keptPictures, j.picDir))
           return FailedStep(j, "The picture folder could not be put back.", err);
       if (int err = UnshiftKeptCopies(j.keptPictures))
         return FailedStep(j, "The earlier kept picture folders could not be moved back to their names.", err);
     }
     // A copy of the backup's pictures: nothing is lost with it.
-    if (pf::IsDirectory(j.stage)) pf::RemoveWrittenFolder(j.stage);
+    if (pf::IsDirectory(j.stage))
+      if (int err = pf::RemoveWrittenFolder(j.stage))
+        return FailedStep(j, "The backup's staged pictures could not be removed.", err);
   }
+  if (j.keptDatabase.empty()) {
+    if (pf::IsFile(j.database))
+      if (int err = pf::DeleteFile(j.database))
+        return FailedStep(j, "The restored database file (there was none before) could not be removed.", err);
+    return {};
+  }
+  const bool old = pf::IsFile(j.database) && DatabaseIdentity(j.database) == j.databaseId;
+  if (old) {
+    // The kept name is the restore's own second name of the same file (or
+    // its copy) where the keep got that far; anything else there is an
+    // earlier kept copy that was not moved on yet, and stays.
+    if (pf::IsFile(j.keptDatabase) && SameContent(j.database, j.keptDatabase))
+      if (int err = pf::DeleteFile(j.keptDatabase))
+        return FailedStep(j, "The copy " + j.keptDatabase + " made by the restore could not be removed.", err);
+  } else {
+    // Replaced (or removed half-way through an undo): the old file is
+    // under the kept name and takes its own back.
+    // The database is replaced only once it is kept, so a database file
+    // with no kept one beside it is the old one, already put back (as a
+    // copy, where the file system gives no second names).
+    if (pf::IsFile(j.keptDatabase)) {
+      if (pf::IsFile(j.database))
+        if (int err = pf::DeleteFile(j.database))
+          return FailedStep(j, "The restored database file could not be removed.", err);
+      if (int err = pf::MoveFile(j.keptDatabase, j.database))
+        return FailedStep(j, "The database file could not be put back.", err);
+    } else if (!pf::IsFile(j.database)) {
+      return FailedStep(j, "The database as it was before the restore is not under " + j.keptDatabase + ".",
+                        pf::kFileNotFound);
+    }
+  }
+  if (int err = UnshiftKeptCopies(j.keptDatabase))
+    return FailedStep(j, "The earlier kept database files could not be moved back to their names.", err);
   return {};
 }
 
@@ -206,6 +229,7 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database) {
     if (eq == std::string::npos) continue;
     const std::string key = l.substr(0, eq), value = l.substr(eq + 1);
     if (key == "database") j.database = value;
+    else if (key == "databaseId") j.databaseId = value;
     else if (key == "keptDatabase") j.keptDatabase = value;
     else if (key == "picDir") j.picDir = value;
     else if (key == "stage") j.stage = value;

@@ -1,9 +1,9 @@
 #pragma once
 // A restore replaces two things, the database file and its picture folder,
 // and no single rename does both. The restore therefore writes a journal
-// beside the database ("NAME.cmf.restoring") once the old database is kept
-// and the new pictures are staged whole, and removes it once both are in
-// place. A journal found later (at the next open of that database, or
+// beside the database ("NAME.cmf.restoring") once the new pictures are
+// staged whole, before it moves or keeps anything, and removes it once
+// both are in place. A journal found later (at the next open of that database, or
 // before the next restore onto it) means the restore stopped half-way: it
 // is finished where the database already is the restored one, else undone,
 // so that database and picture folder are both old or both restored.
@@ -31,11 +31,17 @@ int UnshiftKeptCopies(const std::string& newest);
 
 struct RestoreJournal {
   std::string database;      // the database file the restore writes
+  std::string databaseId;    // the old file's identity (DatabaseIdentity; "" when there was none)
   std::string keptDatabase;  // where the old one is kept ("" when there was none)
   std::string picDir;        // the picture folder
   std::string stage;         // the new pictures, staged whole ("" when they stay)
   std::string keptPictures;  // where the old picture folder goes ("" when none)
 };
+
+// Which file a path names now ("device:inode"; "" when none): the restore
+// replaces the database by a rename, so the old file's identity tells the
+// old database from the restored one whatever their bytes.
+std::string DatabaseIdentity(const std::string& path);
 
 std::string RestoreJournalPath(const std::string& database);
 // Written whole and flushed; 0 or the error.

@@ -200,12 +200,21 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
     if ((err = pf::FlushFolder(stage, working))) return fail(false, err, pf::ErrorText(err), r.picDir);
   }
 
-  // From here on every step is undone on a failure, and the journal lets
-  // the next start finish or undo a restore that stops half-way.
+  // The journal goes first, before anything is moved or kept: from here on
+  // every step is undone on a failure, and the next start finishes or
+  // undoes a restore that stops half-way.
   core::RestoreJournal journal;
   journal.database = r.database;
   journal.picDir = r.picDir;
   journal.stage = stage;
+  if (pf::IsFile(r.database)) {
+    journal.databaseId = core::DatabaseIdentity(r.database);
+    journal.keptDatabase = pf::Resolve(r.database + ".bak");
+  }
+  if (!stage.empty() && pf::IsDirectory(r.picDir)) journal.keptPictures = r.picDir + ".bak";
+  if (int err = core::WriteRestoreJournal(journal))
+    return fail(false, err, pf::ErrorText(err), core::RestoreJournalPath(r.database));
+
   // Undoes what was done, or says what each file holds now.
   auto undo = [&](int error, const std::string& reason, const std::string& file) {
     r.state = core::UndoRestore(journal);
@@ -213,37 +222,26 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
     r.keptDatabase.clear();
     r.keptPictures.clear();
     r.movedOn.clear();
-    stage = pf::IsDirectory(journal.stage) ? journal.stage : std::string();
+    // The undo removed the staged pictures; where it stopped short they
+    // stay for the next start, which finishes the restore with them.
+    stage.clear();
     return fail(false, error, reason, file);
   };
 
+  // Earlier kept copies move a place on; none is ever written over.
   std::string reason;
-  if (pf::IsFile(r.database)) {
-    // Earlier kept copies move a place on; none is ever written over.
-    const std::string kept = pf::Resolve(r.database + ".bak");
-    const std::vector<std::string> earlier = core::KeptCopies(kept);
-    if (int err = core::ShiftKeptCopies(kept)) {
-      core::UnshiftKeptCopies(kept);
-      return fail(false, err, pf::ErrorText(err), kept);
-    }
-    for (size_t i = 0; i < earlier.size(); ++i)
-      r.movedOn.push_back(core::KeptCopyName(kept, static_cast<int>(i + 1)));
-    journal.keptDatabase = kept;
-    if (int err = KeepAs(r.database, kept, reason, working)) return undo(err, reason, kept);
-    r.keptDatabase = kept;
+  for (const std::string& kept : {journal.keptDatabase, journal.keptPictures}) {
+    if (kept.empty()) continue;
+    const size_t earlier = core::KeptCopies(kept).size();
+    if (int err = core::ShiftKeptCopies(kept)) return undo(err, pf::ErrorText(err), kept);
+    for (size_t i = 0; i < earlier; ++i) r.movedOn.push_back(core::KeptCopyName(kept, static_cast<int>(i + 1)));
+  }
+  if (!journal.keptDatabase.empty()) {
+    if (int err = KeepAs(r.database, journal.keptDatabase, reason, working))
+      return undo(err, reason, journal.keptDatabase);
+    r.keptDatabase = journal.keptDatabase;
     if (working) working();
   }
-  if (!stage.empty() && pf::IsDirectory(r.picDir)) {
-    const std::string kept = r.picDir + ".bak";
-    const std::vector<std::string> earlier = core::KeptCopies(kept);
-    journal.keptPictures = kept;
-    if (int err = core::ShiftKeptCopies(kept)) return undo(err, pf::ErrorText(err), kept);
-    for (size_t i = 0; i < earlier.size(); ++i)
-      r.movedOn.push_back(core::KeptCopyName(kept, static_cast<int>(i + 1)));
-  }
-  if (int err = core::WriteRestoreJournal(journal))
-    return undo(err, pf::ErrorText(err), core::RestoreJournalPath(r.database));
-
   pf::RemoveStaleAsides(r.database);
   if (int err = core::ReplaceByCopy(p.databaseSource, r.database, &reason, working))
     return undo(err, reason, r.database);
