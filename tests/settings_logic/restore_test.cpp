@@ -319,6 +319,69 @@ TEST_F(Restore, TheNextStartFinishesARestoreKilledInsideThePictureSwap) {
   EXPECT_TRUE(pf::Exists(core::RestoreJournalPath(database)));
 }
 
+// The steps between the journal and the database's replacement do not
+// yield, so the kills there are built by hand: each is undone, and the
+// copies earlier restores kept are back under their names.
+TEST_F(Restore, AKillBeforeTheDatabaseIsReplacedIsUndoneWithEveryKeptCopyInPlace) {
+  const std::string pics = root + "/PICS";
+  const std::string old = Read(database);
+  for (int stopAfter = 0; stopAfter <= 3; ++stopAfter) {
+    std::filesystem::remove_all(pics);
+    for (const std::string& d : {pics, picDir, pics + "/hill.bak", pics + "/.hill.Kq3Lm9"}) ASSERT_EQ(pf::MakeDir(d), 0);
+    Write(picDir + "/old.jpg", "old");
+    Write(pics + "/hill.bak/older.jpg", "older");
+    Write(pics + "/.hill.Kq3Lm9/a.jpg", "A");
+    pf::DeleteFile(database + ".bak");
+    Write(database + ".bak", "kept by an earlier restore");
+    const core::RestoreJournal j{database, core::DatabaseIdentity(database), database + ".bak", picDir,
+                                 pics + "/.hill.Kq3Lm9", pics + "/hill.bak"};
+    ASSERT_EQ(core::WriteRestoreJournal(j), 0);
+    if (stopAfter >= 1) {
+      ASSERT_EQ(core::ShiftKeptCopies(j.keptDatabase), 0);
+    }
+    if (stopAfter >= 2) {
+      ASSERT_EQ(::link(database.c_str(), j.keptDatabase.c_str()), 0);
+    }
+    if (stopAfter >= 3) {
+      ASSERT_EQ(core::ShiftKeptCopies(j.keptPictures), 0);
+    }
+
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database);
+    EXPECT_TRUE(rec.found);
+    EXPECT_FALSE(rec.finished) << stopAfter;
+    EXPECT_TRUE(rec.problems.empty()) << stopAfter << core::RecoveryText(rec);
+    EXPECT_EQ(Read(database), old) << stopAfter;
+    EXPECT_EQ(core::KeptCopies(database + ".bak"), std::vector<std::string>{database + ".bak"}) << stopAfter;
+    EXPECT_EQ(Read(database + ".bak"), "kept by an earlier restore") << stopAfter;
+    EXPECT_EQ(Contents(pics), (std::map<std::string, std::string>{{"hill", "<dir>"}, {"hill.bak", "<dir>"}})) << stopAfter;
+    EXPECT_EQ(Contents(pics + "/hill.bak"), (std::map<std::string, std::string>{{"older.jpg", "older"}})) << stopAfter;
+    EXPECT_FALSE(pf::IsFile(core::RestoreJournalPath(database)));
+  }
+}
+
+// Kept copies move a place on from the newest to the first free place: a
+// gap that a stop in the middle left takes the move, and no copy is
+// written over; moving back closes the run up again, in order.
+TEST_F(Restore, KeptCopiesMoveOnAndBackUpToTheFirstGap) {
+  const std::string kept = root + "/db/x.cmf.bak";
+  for (const char* n : {"", "1", "3"}) Write(kept + n, std::string("copy") + n);
+  ASSERT_EQ(core::ShiftKeptCopies(kept), 0);
+  EXPECT_FALSE(pf::IsFile(kept));
+  EXPECT_EQ(Read(kept + "1"), "copy");
+  EXPECT_EQ(Read(kept + "2"), "copy1");
+  EXPECT_EQ(Read(kept + "3"), "copy3");
+  EXPECT_EQ(core::KeptCopies(kept), std::vector<std::string>{});
+  // Back, in order, each copy to the place before it.
+  ASSERT_EQ(core::UnshiftKeptCopies(kept), 0);
+  EXPECT_EQ(Read(kept), "copy");
+  EXPECT_EQ(Read(kept + "1"), "copy1");
+  EXPECT_EQ(Read(kept + "2"), "copy3");
+  EXPECT_FALSE(pf::IsFile(kept + "3"));
+  // Nothing to move back while the newest is there.
+  ASSERT_EQ(core::UnshiftKeptCopies(kept), 0);
+  EXPECT_EQ(core::KeptCopies(kept), (std::vector<std::string>{kept, kept + "1", kept + "2"}));
+}
+
 // A swap that fails puts the database back; where that fails too, the
 // message says what each file holds instead of "as they were", and the
 // journal stays for the next start.
