@@ -35,8 +35,10 @@ bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std:
 // Whether the journal describes a restore of this database, with its pieces
 // where a restore puts them: nothing it names lies anywhere else.
 bool Describes(const RestoreJournal& j, const std::string& database) {
-  if (j.database != database || j.picDir.empty()) return false;
-  if (!j.keptDatabase.empty() && !platform::EqualsNoCase(j.keptDatabase, database + ".bak")) return false;
+  if (j.picDir.empty() || !platform::EqualsNoCase(pf::FileName(j.database), pf::FileName(database))) return false;
+  // The same folder, however it was spelt then (a link to it, another case).
+  if (j.database != database && !SameEntry(pf::ParentDir(j.database), pf::ParentDir(database))) return false;
+  if (!j.keptDatabase.empty() && !platform::EqualsNoCase(j.keptDatabase, j.database + ".bak")) return false;
   if (j.stage.empty()) return j.keptPictures.empty();
   if (pf::ParentDir(j.stage) != pf::ParentDir(j.picDir) ||
       !pf::IsStageOf(pf::FileName(j.stage), pf::FileName(j.picDir)))
@@ -240,6 +242,9 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database) {
                   "It was left as it is; nothing was changed."};
     return r;
   }
+  // The database as it is spelt now.
+  if (!j.keptDatabase.empty()) j.keptDatabase = db + j.keptDatabase.substr(j.database.size());
+  j.database = db;
   r.finished = !DatabaseIsOld(j);
   r.problems = r.finished ? FinishRestore(j) : UndoRestore(j);
   if (r.problems.empty())

@@ -289,7 +289,10 @@ TEST_F(Restore, TheNextStartFinishesARestoreKilledInsideThePictureSwap) {
   const std::string old = Read(database);
   MakePack(database + ".new", "rows of the backup\r\n");
   const std::string restored = Read(database + ".new");
-  core::RestoreJournal j{database, core::DatabaseIdentity(database), database + ".bak", picDir,
+  // The restore spelt the database's folder through a link to it.
+  ASSERT_EQ(::symlink((root + "/db").c_str(), (root + "/linked").c_str()), 0);
+  const std::string spelt = root + "/linked/hill.cmf";
+  core::RestoreJournal j{spelt, core::DatabaseIdentity(database), spelt + ".bak", picDir,
                          pics + "/.hill.Zx9Yw8", pics + "/hill.bak"};
   ASSERT_EQ(::link(database.c_str(), (database + ".bak").c_str()), 0);
   ASSERT_EQ(::rename((database + ".new").c_str(), database.c_str()), 0);
