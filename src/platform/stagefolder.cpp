@@ -191,9 +191,10 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
     aside = keepAs.empty() ? ReplacedName(dst) : Resolve(keepAs);
     struct stat kt;
     if (::lstat(SystemPath(aside).c_str(), &kt) == 0) {
+      // A kept copy is never written over: the caller frees its name.
+      if (!keepAs.empty()) return kFileExists;
       if (!S_ISDIR(kt.st_mode)) return kPathFileAccess;
-      // Without keepAs: the folder an earlier swap had replaced and was
-      // removing when it stopped.
+      // The folder an earlier swap had replaced and was removing when it stopped.
       if (int err = RemoveWrittenFolder(aside, between)) return err;
     }
     if (::rename(SystemPath(dst).c_str(), SystemPath(aside).c_str()) != 0) return ErrorFromErrno(errno);

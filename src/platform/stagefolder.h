@@ -28,9 +28,9 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 // disk (long flushes yield there). 0 or the first error.
 int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
 // Puts stage in place of target. An existing target is renamed to keepAs
-// when given (a folder already there of that name is removed first, like a
-// written folder), else aside to ".NAME.replaced" and removed once the swap
-// is done. 0 or the error; after a failure target is as it was. between: as
+// when given (a file or folder already there of that name is never written
+// over: kFileExists), else aside to ".NAME.replaced" and removed once the
+// swap is done. 0 or the error; after a failure target is as it was. between: as
 // RemoveWrittenFolder's, for the removals. A run stopped between the two
 // renames leaves target missing and the old folder as ".NAME.replaced",
 // which no removal of stale stages takes: PutBackReplaced mends that.
