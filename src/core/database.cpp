@@ -152,6 +152,7 @@ bool InUpdateFolder(const std::string& line, const std::string& updateDir) {
 
 std::vector<std::string> ReadCarriedRecord() {
   std::vector<std::string> lines;
+  if (StartUpValues().UpdateRoot.empty()) return {};  // no update folders: nothing carried
   if (pf::ReadLines(CarriedRecordPath(), lines) != pf::kOk) return {};
   lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.empty(); }),
               lines.end());
@@ -161,6 +162,7 @@ std::vector<std::string> ReadCarriedRecord() {
 // A record that cannot be written leaves this run's own guard: only a later
 // start loses the question.
 void WriteCarriedRecord(const std::vector<std::string>& lines) {
+  if (StartUpValues().UpdateRoot.empty()) return;
   if (lines.empty()) {
     if (pf::IsFile(CarriedRecordPath())) pf::DeleteFile(CarriedRecordPath());
     return;
