@@ -953,6 +953,10 @@ std::string EncodeTableText(const std::string& text) {
       out += "/0";
     } else if (ch == ',') {
       out += "/1";
+    } else if (ch == '"') {
+      out += "/2";  // a table file line loses its double quotes when read
+    } else if (u == 30) {
+      out += "/3";  // its pair by the rule below would be "/_", and "_" is no stored character
     } else if (u <= 15) {
       out += '/';
       out += static_cast<char>(u + 97);
@@ -971,6 +975,10 @@ namespace {
 int DecodePair(char code) {
   if (code == '0') return '/';
   if (code == '1') return ',';
+  if (code == '2') return '"';
+  if (code == '3') return 30;
+  // Code 30 was once written as "/_", which a table file reads back as "/,".
+  if (code == ',') return 30;
   if (code >= 'a' && code <= 'p') return code - 'a';
   if (code >= 'A' && code <= 'P') return code - 'A';
   if (code >= 'Q' && code <= '`') return code - 65;

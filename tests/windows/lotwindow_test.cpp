@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
@@ -424,6 +425,34 @@ TEST_F(LotWindowOnSample, FailedChecksMarkOneBoxAndRefuseDoubleQuotes) {
   EXPECT_EQ(core::Tables().GrvGrid->Text(ruth, c.Last), before);
 }
 
+TEST_F(LotWindowOnSample, ARecordBoxRefusesCharactersItCannotStoreAndSaysWhich) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const int32_t ruth = GraveRow("Ruth", "Hartwell");
+  EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), ruth), c.First, [&](frmUpdate& f) {
+    QLineEdit* first = BoxFor(f, c.First);
+    ASSERT_NE(first, nullptr);
+    first->setFocus();
+    first->clear();
+    // Typed: the one character is refused, once, and typing goes on.
+    prompts->ExpectMessage("cannot be stored and were left out: U+0142\n", MsgResult::OK);
+    for (QChar ch : QString::fromUtf8("łukasz"))  // keyClicks types Latin-1 only
+      QTest::sendKeyEvent(QTest::Click, first, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(first->text(), "ukasz");
+    // Pasted: one message names each character left out once; the rest goes in.
+    QApplication::clipboard()->setText(QString::fromUtf8(" Łódź Łódź"));
+    prompts->ExpectMessage("left out: U+0141 U+017A\n", MsgResult::OK);
+    QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(first->text(), QString::fromUtf8("ukasz ód ód"));
+    f.cmdOK->click();
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::Tables().GrvGrid->Text(ruth, c.First), platform::ToCp1252(QString::fromUtf8("ukasz ód ód")));
+}
+
 // The form keeps its boxes from one showing to the next and leaves a box
 // alone that already shows what it is to show; every showing still shows
 // its row as new boxes would: the row's texts whole, and nothing left from
@@ -626,16 +655,17 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   EXPECT_FALSE(lotcom.Text(core::FindLotComment("102"), core::Tables().LotcomCols.Update)
                    .empty());
 
-  // "_" is warned about and stored as a blank; a character code page 1252
-  // lacks is stored as "?" after one notice; the box shows what is stored.
+  // "_" is warned about and stored as a blank; characters code page 1252
+  // lacks are named once and left out; the box shows what is stored.
   prompts->ExpectMessage("Underscore character not allowed", MsgResult::OK);
   TypeAtEnd(*w, "_");
   EXPECT_EQ(StoredComment("102"), stored102 + "x ");
-  prompts->ExpectMessage("stored as \"?\"", MsgResult::OK);
-  w->txtComments->textCursor().insertText(QString::fromUtf8("\u03A9\u03A9"));
+  prompts->ExpectMessage("cannot be stored and were left out: U+03A9\n", MsgResult::OK);
+  w->txtComments->textCursor().insertText(QString::fromUtf8("\u03A9y\u03A9"));
+  QCoreApplication::processEvents();
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(StoredComment("102"), stored102 + "x ??");
-  EXPECT_TRUE(w->txtComments->toPlainText().endsWith("x ??"));
+  EXPECT_EQ(StoredComment("102"), stored102 + "x y");
+  EXPECT_TRUE(w->txtComments->toPlainText().endsWith("x y"));
 
   // The comment goes to the lot the box shows: lot 103 shown, another lot
   // made current meanwhile.
