@@ -944,6 +944,11 @@ std::string StripQuotes(const std::string& line) {
   return out;
 }
 
+// Beside the escapes of the header: a double quote is "/2" (a table file
+// line loses its quotes when read), "_" is "/4" (read back as ",") and
+// code 30 is "/3", not the "/_" of its neighbours' rule. Code 30 written as
+// "/_" before it had its own escape reads back through a table file as
+// "/,"; the decoder takes both for code 30.
 std::string EncodeTableText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -955,6 +960,8 @@ std::string EncodeTableText(const std::string& text) {
       out += "/1";
     } else if (ch == '"') {
       out += "/2";  // a table file line loses its double quotes when read
+    } else if (ch == '_') {
+      out += "/4";  // a table file reads "_" back as ","
     } else if (u == 30) {
       out += "/3";  // its pair by the rule below would be "/_", and "_" is no stored character
     } else if (u <= 15) {
@@ -977,6 +984,7 @@ int DecodePair(char code) {
   if (code == '1') return ',';
   if (code == '2') return '"';
   if (code == '3') return 30;
+  if (code == '4') return '_';
   // Code 30 was once written as "/_", which a table file reads back as "/,".
   if (code == ',') return 30;
   if (code >= 'a' && code <= 'p') return code - 'a';

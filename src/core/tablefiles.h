@@ -60,10 +60,8 @@ void ReleaseTableBuffers();
 std::string StripQuotes(const std::string& line);
 
 // Escapes for free text stored in a table: "/" -> "/0", "," -> "/1",
-// a double quote -> "/2", codes 0-15 -> "/a".."/p", codes 16-31 -> "/Q".."/`"
-// but code 30 -> "/3" (no escape holds "_", which a stored value cannot keep).
-// Decoding an encoded text gives it back exactly; the decoder also reads the
-// "/_" and "/," of code 30 in texts written before it had its own escape.
+// codes 0-15 -> "/a".."/p", codes 16-31 -> "/Q".."/`". Decoding an encoded
+// text gives it back exactly.
 std::string EncodeTableText(const std::string& text);
 std::string DecodeTableText(const std::string& text);
 // The same into out, whose room is kept: for a loop over many cells. text

@@ -1,4 +1,5 @@
 #include "text.h"
+#include "text_fit.h"
 
 #include <algorithm>
 #include <array>

@@ -9,18 +9,8 @@
 namespace platform {
 
 QString FromCp1252(std::string_view bytes);
-// Characters outside code page 1252 become "?". Typed and pasted text never
-// holds any (see the text guard of platform/window_system.h).
+// Characters outside code page 1252 become "?".
 std::string ToCp1252(const QString& text);
-
-// The characters of text that code page 1252 has no code for, each once in
-// the order they first occur, named by their code ("U+0142"), joined by
-// blanks; "" when every character fits.
-std::string Cp1252Misfits(const QString& text);
-// text without those characters.
-QString WithoutCp1252Misfits(const QString& text);
-// The message that says which characters cannot be stored and were left out.
-std::string Cp1252MisfitMessage(const std::string& misfits);
 
 // Message texts carry their line breaks as CR or CR LF; widgets want LF.
 QString DisplayLines(const std::string& text);

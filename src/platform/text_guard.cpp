@@ -20,7 +20,7 @@
 #include <QTimer>
 
 #include "prompts.h"
-#include "text.h"
+#include "text_fit.h"
 
 namespace platform {
 namespace {
@@ -187,7 +187,8 @@ bool IsGuardedTextBox(const QWidget* w) {
 
 void GuardTextInput() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app || app->findChild<TextGuard*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  if (!app || app->property(kGuarded).toBool()) return;
+  app->setProperty(kGuarded, true);
   app->installEventFilter(new TextGuard(app));
 }
 

@@ -213,7 +213,9 @@ void frmLtypeChg::CountLeft(bool columns) {
   const settings::GraveCountCheck check =
       settings::CheckGraveCount(TextOf(box), columns, columns ? GridRows : GridCols);
   if (check.ok) {
-    QueueGridRebuild();
+    // The grid already shows this count: nothing to build (and the other
+    // count box, perhaps holding a refused count still, is not read).
+    if (check.count != (columns ? GridCols : GridRows)) QueueGridRebuild();
     return;
   }
   platform::MsgBox(check.message);

@@ -607,6 +607,7 @@ TEST(TableText, EscapesRoundTripEveryCode) {
   EXPECT_EQ(EncodeTableText("\x1b"), "/\\");
   EXPECT_EQ(EncodeTableText("a\"b"), "a/2b");
   EXPECT_EQ(EncodeTableText("a\x1e" "b"), "a/3b");
+  EXPECT_EQ(EncodeTableText("a_b"), "a/4b");
   // Code 30 as texts written before its own escape hold it: "/_" as
   // written, "/," as a table file reads that back.
   EXPECT_EQ(DecodeTableText("a/_b"), "a\x1e" "b");

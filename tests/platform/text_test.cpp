@@ -1,6 +1,7 @@
 // The code page 1252 checks of typed text: which characters have no code
 // there, named once each, and the text without them.
 #include "platform/text.h"
+#include "platform/text_fit.h"
 
 #include <gtest/gtest.h>
 

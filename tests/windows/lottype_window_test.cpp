@@ -172,6 +172,7 @@ TEST_F(LotTypeWindows, OtherSizeRefusedCancelChangesNothingAndBadCountsAreRefuse
       d.txtCols_LostFocus();
       d.txtCols->setText("5");
       d.txtCols_LostFocus();
+      QCoreApplication::processEvents();
       d.txtRows->setText("14");
       d.txtRows_LostFocus();
       QCoreApplication::processEvents();
@@ -219,6 +220,7 @@ TEST_F(LotTypeWindows, ANewCountLeftForAnIdBoxRebuildsTheGridAroundTheFocusAndTh
       // The keyboard's road: A into box 3, a new count and Enter twice; the
       // second refusal sends the focus from the count box into box 1.
       Retype(d.txtCols, "2");
+      QTest::keyClick(d.txtCols, Qt::Key_Tab);
       QCoreApplication::processEvents();
       ASSERT_EQ(d.txtIDs.size(), 8u);
       Retype(d.txtIDs[2], "A");

@@ -450,7 +450,8 @@ TEST_F(LotWindowOnSample, ARecordBoxRefusesCharactersItCannotStoreAndSaysWhich) 
     f.cmdOK->click();
   });
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(core::Tables().GrvGrid->Text(ruth, c.First), platform::ToCp1252(QString::fromUtf8("ukasz ód ód")));
+  // Stored as the form stores every name (its first letter in capitals), nothing else changed.
+  EXPECT_EQ(core::Tables().GrvGrid->Text(ruth, c.First), platform::ToCp1252(QString::fromUtf8("Ukasz ód ód")));
 }
 
 // The form keeps its boxes from one showing to the next and leaves a box
@@ -691,7 +692,7 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   lots::CloseLotWindow();
   QApplication::processEvents();
   Open();
-  EXPECT_EQ(StoredComment("102"), stored102 + "x ??");
+  EXPECT_EQ(StoredComment("102"), stored102 + "x y");
   EXPECT_EQ(StoredComment("103"), "!''");
 }
 

@@ -82,6 +82,7 @@ TEST_F(TextGuard, APasteOfAnyKindLeavesTheCharactersOutWithOneMessage) {
   EXPECT_EQ(line->cursorPosition(), 7);
   // A plain text box: removed once its own change has ended.
   plain->setPlainText("first\nsecond");
+  plain->moveCursor(QTextCursor::End);
   Expect("U+017B U+0142");
   plain->paste();
   QCoreApplication::processEvents();
