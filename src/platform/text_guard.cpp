@@ -4,13 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -35,7 +33,7 @@ bool InSystemDialog(const QWidget* w) {
 }
 
 // The box an event of w is meant for: the box itself, or the plain text box
-// whose viewport w is (mouse and drop events go to the viewport).
+// whose viewport w is.
 QWidget* BoxOf(QObject* o) {
   auto* w = qobject_cast<QWidget*>(o);
   if (!w) return nullptr;
@@ -80,8 +78,8 @@ std::string CleanPlainTextBox(QPlainTextEdit* box) {
 }
 
 // A change that did not come through the keyboard (a paste from the context
-// menu or the mouse's middle button, an edit by the program): the misfits it
-// brought are removed at once and named.
+// menu or the mouse's middle button, a drop, an edit by the program): the
+// misfits it brought are removed at once and named.
 void Attach(QWidget* box) {
   if (box->property(kGuarded).toBool()) return;
   box->setProperty(kGuarded, true);
@@ -125,9 +123,7 @@ bool PasteWithoutMisfits(QWidget* box) {
   if (!alive) return true;
   const QString clean = WithoutCp1252Misfits(text);
   if (auto* line = qobject_cast<QLineEdit*>(box)) {
-    line->insert(clean);
-    // insert() is the program's own edit for Qt; the user's edit it stands for is reported.
-    emit line->textEdited(line->text());
+    line->insert(clean);  // reported as the user's edit (textEdited), as a paste is
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) {
     edit->insertPlainText(clean);
   }
@@ -139,8 +135,7 @@ class TextGuard final : public QObject {
   using QObject::QObject;
   bool eventFilter(QObject* o, QEvent* e) override {
     const QEvent::Type t = e->type();
-    if (t != QEvent::Polish && t != QEvent::FocusIn && t != QEvent::KeyPress && t != QEvent::InputMethod &&
-        t != QEvent::Drop)
+    if (t != QEvent::Polish && t != QEvent::FocusIn && t != QEvent::KeyPress && t != QEvent::InputMethod)
       return false;
     QWidget* box = BoxOf(o);
     if (!box || !IsGuardedTextBox(box)) return false;
@@ -163,15 +158,6 @@ class TextGuard final : public QObject {
                             im->replacementLength());
         QTimer::singleShot(0, box, [misfits] { Tell(misfits); });  // once the composition has ended
         return false;
-      }
-      case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(e);
-        const QMimeData* data = drop->mimeData();
-        const std::string misfits = data && data->hasText() ? Cp1252Misfits(data->text()) : std::string();
-        if (misfits.empty()) return false;
-        drop->ignore();
-        Tell(misfits);
-        return true;
       }
       default:
         return false;

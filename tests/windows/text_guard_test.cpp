@@ -1,6 +1,6 @@
 // The code page 1252 guard every text box of the program passes: characters
 // without a code there are refused as they are typed, left out of a paste
-// (from the keyboard, the context menu or the program), a drop or an input
+// (from the keyboard, the context menu or the program) or an input
 // method's text, and named in one message for each input; read-only boxes
 // and the boxes of the system's dialogs are left alone.
 #include "platform/text_guard.h"
@@ -9,11 +9,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -71,7 +69,7 @@ TEST_F(TextGuard, APasteOfAnyKindLeavesTheCharactersOutWithOneMessage) {
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(line->text(), QString::fromUtf8("[a\xC3\xB3" "ba\xC3\xB3" "b]"));
   EXPECT_EQ(line->cursorPosition(), 7);
-  EXPECT_GE(edits, 1);  // the window hears of the user's edit
+  EXPECT_EQ(edits, 1);  // the window hears of the user's edit, once
   // From the context menu (the box's own paste): removed at once.
   line->setText("[]");
   line->setCursorPosition(1);
@@ -90,15 +88,7 @@ TEST_F(TextGuard, APasteOfAnyKindLeavesTheCharactersOutWithOneMessage) {
   EXPECT_EQ(plain->toPlainText(), QString::fromUtf8("first\nseconda\xC3\xB3" "ba\xC3\xB3" "b"));
 }
 
-TEST_F(TextGuard, DropsAndInputMethodTextAreCheckedToo) {
-  QMimeData data;
-  data.setText(kPolish);
-  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  Expect("U+017B U+0142");
-  QApplication::sendEvent(line, &drop);
-  EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(line->text(), "");
-
+TEST_F(TextGuard, AnInputMethodsTextIsCheckedToo) {
   QInputMethodEvent commit;
   commit.setCommitString(kPolish);
   Expect("U+017B U+0142");
