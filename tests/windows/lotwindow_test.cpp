@@ -433,14 +433,34 @@ TEST_F(LotWindowOnSample, ARecordBoxRefusesCharactersItCannotStoreAndSaysWhich) 
   EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), ruth), c.First, [&](frmUpdate& f) {
     QLineEdit* first = BoxFor(f, c.First);
     ASSERT_NE(first, nullptr);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f; }));
     first->setFocus();
     first->clear();
-    // Typed: the one character is refused, once, and typing goes on.
+    // Typed: the one character is refused, once; the message took the
+    // activation, and typing goes on at the caret when it comes back.
+    auto type = [first](const char* utf8) {
+      for (QChar ch : QString::fromUtf8(utf8))  // keyClicks types Latin-1 only
+        QTest::sendKeyEvent(QTest::Click, first, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    };
+    QCoreApplication::processEvents();  // the box's own select-all on taking the focus
+    type("Jan ");
     prompts->ExpectMessage("cannot be stored and were left out: U+0142\n", MsgResult::OK);
-    for (QChar ch : QString::fromUtf8("łukasz"))  // keyClicks types Latin-1 only
-      QTest::sendKeyEvent(QTest::Click, first, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    type("ł");
     EXPECT_TRUE(prompts->AllAnswered());
-    EXPECT_EQ(first->text(), "ukasz");
+    {
+      QWidget other;
+      other.show();
+      other.activateWindow();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }));
+      f.activateWindow();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f; }));
+      QCoreApplication::processEvents();
+    }
+    type("ukasz");
+    EXPECT_EQ(first->text(), "Jan ukasz");
+    first->clear();
+    type("ukasz");
     // Pasted: one message names each character left out once; the rest goes in.
     QApplication::clipboard()->setText(QString::fromUtf8(" Łódź Łódź"));
     prompts->ExpectMessage("left out: U+0141 U+017A\n", MsgResult::OK);
