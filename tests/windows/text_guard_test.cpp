@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "mainwindow/textboxes.h"
 #include "platform/scripted_prompts.h"
 
 namespace {
@@ -96,6 +97,31 @@ TEST_F(TextGuard, AnInputMethodsTextIsCheckedToo) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(line->text(), QString::fromUtf8("a\xC3\xB3" "b"));
+}
+
+// The boxes that offer their whole text on taking the focus keep the caret
+// when the focus only comes back with the window (after a guard's message).
+TEST_F(TextGuard, ABoxThatSelectsAllOnFocusKeepsTheCaretWhenItsWindowComesBack) {
+  mainwindow::SelectAllOnFocus(line);
+  auto activate = [](QWidget& w) {
+    w.activateWindow();
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; });
+  };
+  ASSERT_TRUE(activate(form));
+  line->setText("Jan");
+  plain->setFocus();
+  line->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(line->selectedText(), "Jan");  // taken by the program or the keyboard: all offered
+  line->end(false);
+  QWidget other;
+  other.show();
+  ASSERT_TRUE(activate(other));
+  ASSERT_TRUE(activate(form));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(line->hasSelectedText());
+  QTest::keyClicks(line, " Kowalski");
+  EXPECT_EQ(line->text(), "Jan Kowalski");
 }
 
 TEST_F(TextGuard, ReadOnlyBoxesAndTheSystemsDialogsAreLeftAlone) {
