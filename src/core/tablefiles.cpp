@@ -944,11 +944,9 @@ std::string StripQuotes(const std::string& line) {
   return out;
 }
 
-// Beside the escapes of the header: a double quote is "/2" (a table file
-// line loses its quotes when read), "_" is "/4" (read back as ",") and
-// code 30 is "/3", not the "/_" of its neighbours' rule. Code 30 written as
-// "/_" before it had its own escape reads back through a table file as
-// "/,"; the decoder takes both for code 30.
+// A table file line loses its double quotes when read and reads "_" back
+// as ","; so neither may be left in an encoded text, nor be the code of an
+// escape (code 30 would be "/_" by its neighbours' rule).
 std::string EncodeTableText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
