@@ -944,6 +944,9 @@ std::string StripQuotes(const std::string& line) {
   return out;
 }
 
+// A table file line loses its double quotes when read and reads "_" back
+// as ","; so neither may be left in an encoded text, nor be the code of an
+// escape (code 30 would be "/_" by its neighbours' rule).
 std::string EncodeTableText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -953,6 +956,12 @@ std::string EncodeTableText(const std::string& text) {
       out += "/0";
     } else if (ch == ',') {
       out += "/1";
+    } else if (ch == '"') {
+      out += "/2";  // a table file line loses its double quotes when read
+    } else if (ch == '_') {
+      out += "/4";  // a table file reads "_" back as ","
+    } else if (u == 30) {
+      out += "/3";  // its pair by the rule below would be "/_", and "_" is no stored character
     } else if (u <= 15) {
       out += '/';
       out += static_cast<char>(u + 97);
@@ -971,6 +980,11 @@ namespace {
 int DecodePair(char code) {
   if (code == '0') return '/';
   if (code == '1') return ',';
+  if (code == '2') return '"';
+  if (code == '3') return 30;
+  if (code == '4') return '_';
+  // Code 30 was once written as "/_", which a table file reads back as "/,".
+  if (code == ',') return 30;
   if (code >= 'a' && code <= 'p') return code - 'a';
   if (code >= 'A' && code <= 'P') return code - 'A';
   if (code >= 'Q' && code <= '`') return code - 65;
