@@ -285,8 +285,8 @@ bool DeleteSelectedPicture(render::HitResult& hit) {
 
 bool AttachPictureToSelection(render::HitResult& hit, const std::string& chosen) {
   if (chosen.empty() || !HasSelection(hit)) return false;
-  if (!platform::pictures::ReadPictureSize(chosen).isValid()) {
-    platform::MsgBox("Invalid picture selected.");
+  if (!core::IsPictureFile(chosen)) {
+    platform::MsgBox(core::InvalidPictureMessage(chosen));
     return false;
   }
   core::Options().PicSourceDir = pf::ParentDir(chosen);

@@ -114,6 +114,7 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
     return nullptr;
   }
   if (const std::string cut = CutColumnsNote(csv); !cut.empty()) notes.push_back(cut);
+  if (const std::string lacking = LackingCharsNote(csv); !lacking.empty()) notes.push_back(lacking);
   if (core::SaveTable(grid, "import") != 0) return nullptr;  // the file error has been shown
   // The grid is what loading the files just written gives back, so it is
   // kept as the import table instead of being read again.
@@ -126,7 +127,12 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
 void Merge(const core::TableGrid& import, std::vector<std::string> notes) {
   core::TablesState& t = core::Tables();
   core::TableGrid& graves = *t.GrvGrid;
-  const MergePlan plan = PlanMerge(import, graves);
+  // A leading row that is no title line of the grave table is shown to the
+  // user, who says whether it is a record (titles in other words, a line
+  // of a report's head).
+  const MergePlan plan = PlanMerge(import, graves, [&import](int32_t row) {
+    return platform::MsgBox(IsRecordPrompt(import, row), platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+  });
   if (!plan.refusal.empty()) {
     Refuse(plan.refusal, "Nothing was added.");
     return;
@@ -135,7 +141,8 @@ void Merge(const core::TableGrid& import, std::vector<std::string> notes) {
   const NewRowsCheck check = CheckNewGraveRows(graves, first, t.GrvCols);
   FinishingSteps();
   std::vector<std::string> lines = {CountWas(graves.Rows() - first, "row", "rows") + " added to the grave table."};
-  if (plan.titleLines > 0) lines.push_back(CountWas(plan.titleLines, "title line", "title lines") + " left out.");
+  if (!plan.leftOut.empty())
+    lines.push_back(CountWas(int32_t(plan.leftOut.size()), "title line", "title lines") + " left out.");
   for (const std::string& n : NewRowsNotes(check)) lines.push_back(n);
   for (const std::string& n : notes) lines.push_back(n);
   platform::MsgBox(platform::CrLines(lines));
