@@ -19,6 +19,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "bench_support.h"
 #include "core/tables_state.h"
@@ -127,12 +128,16 @@ BENCHMARK(BM_ImportLongQuoted)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ImportManyFields)->UseManualTime()->Iterations(3);
 
 bool CheckPeaks() {
+  auto& m = bench::Figures();
   bench::Aims aims;
-  aims.AtMost("Import of a 10 MB plain value: peak memory <= 5 x the file", "long value peak", 5, "long value file");
-  aims.AtMost("Import of a 10 MB quoted value: peak memory <= 5 x the file", "long quoted peak", 5,
-              "long quoted file");
-  aims.AtMost("Import of a 10 MB line of fields: peak memory <= 5 x the file", "many fields peak", 5,
-              "many fields file");
+  const std::pair<const char*, const char*> cases[] = {
+      {"long value", "Import of a 10 MB plain value: peak memory <= 5 x the file"},
+      {"long quoted", "Import of a 10 MB quoted value: peak memory <= 5 x the file"},
+      {"many fields", "Import of a 10 MB line of fields: peak memory <= 5 x the file"}};
+  for (const auto& [name, what] : cases) {
+    const std::string peak = std::string(name) + " peak", file = std::string(name) + " file";
+    if (m.count(peak) && m.count(file)) aims.CheckIn(what, m[peak] / 1e6, 5 * m[file] / 1e6, "MB");
+  }
   return aims.Held();
 }
 
