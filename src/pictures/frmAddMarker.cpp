@@ -26,7 +26,6 @@
 #include "mainwindow/notices.h"
 #include "mainwindow/picturebox.h"
 #include "pictures/logic/marker_tools.h"
-#include "platform/events.h"
 #include "platform/files.h"
 #include "platform/help.h"
 #include "platform/pictures.h"

@@ -11,7 +11,6 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "platform/files.h"
-#include "platform/pictures.h"
 #include "platform/prompts.h"
 #include "render/cells.h"
 #include "render/drawing_state.h"
