@@ -260,14 +260,19 @@ void FormatText(const TableGrid& g, std::string& text) {
   // std::string costs more than the whole rest of a save. Each row is
   // measured just before it is written, so the cells are read from memory
   // once.
-  text.resize(static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) * (saved.size() * 8 + 2));
+  const size_t guess = saved.size() * 8 + 2;  // a row's bytes, guessed
+  text.resize(static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) * guess);
   char* o = text.data();
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
     if (!IsSavedRow(g, r)) continue;
     const size_t rowSize = RowBound(g, r, saved);
     const size_t used = o - text.data();
     if (used + rowSize > text.size()) {
-      text.resize(std::max(text.size() * 2, used + rowSize));
+      // Room for this row, the guess for every row after it and a quarter
+      // more: one very long row (a 10 MB value) does not double the buffer,
+      // and rows longer than guessed still grow it by steps in proportion.
+      const size_t rest = static_cast<size_t>(g.Rows() - r - 1) * guess;
+      text.resize(used + rowSize + rest + text.size() / 4);
       o = text.data() + used;
     }
     o = PutRow(o, g, r, saved);
@@ -341,8 +346,12 @@ void FormatAttributes(const TableGrid& g, std::string& att) {
 // yields to window events gets a buffer of its own.
 class KeptBuffer {
  public:
+  static constexpr size_t kLargestKept = 8u << 20;
   explicit KeptBuffer(std::string& home) : home_(home) { buf.swap(home_); }
   ~KeptBuffer() {
+    // A buffer grown for a table far larger than a cemetery's (one very long
+    // imported value) is given back rather than held until the program ends.
+    if (buf.capacity() > kLargestKept) return;
     if (buf.capacity() >= home_.capacity()) buf.swap(home_);
   }
   KeptBuffer(const KeptBuffer&) = delete;

@@ -760,6 +760,11 @@ void frmUpdate::StorePicture(const std::string& action) {
   if (!PopupImage) return;
   const std::string file = SelectPictureFile();
   if (file.empty()) return;
+  // The check every filing of a picture makes.
+  if (!core::IsPictureFile(file)) {
+    platform::MsgBox(core::InvalidPictureMessage(file));
+    return;
+  }
   const core::EditInfo& e = Edit();
   const core::GrvColumns& gc = core::Tables().GrvCols;
   auto value = [&](int32_t col) {

@@ -942,6 +942,14 @@ TEST_F(LotWindowOnSample, TheRecordFormShowsAddsReplacesAndDeletesPictures) {
     prompts->Expect(platform::PromptKind::OpenFile, "Select new picture file", pics + "/L102(1).jpg");
     f.StorePicture("UPD");
     EXPECT_EQ(std::filesystem::file_size(pics + "/L102(1).jpg"), size);
+    // A file that holds no picture: refused by name, nothing filed.
+    const std::string notes = root + "/notes.jpg";
+    ASSERT_EQ(pf::AtomicReplace(notes, "no picture here"), 0);
+    prompts->Expect(platform::PromptKind::OpenFile, "Select new picture file", notes);
+    prompts->ExpectMessage("Invalid picture selected.\r\n" + notes, platform::MsgResult::OK);
+    f.StorePicture("ADD");
+    EXPECT_FALSE(pf::IsFile(pics + "/L102(2).jpg"));
+    EXPECT_EQ(f.LotTag, "L102(1).jpg");
 
     // Delete the 2nd of 3 burial pictures: the 3rd shows; then the last of
     // two: the first shows; then the only one: nothing.
