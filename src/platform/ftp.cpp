@@ -2,10 +2,14 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -209,6 +213,7 @@ struct Session::Request {
   std::string body;                         // a listing
   bool keepBody = false;
   std::vector<std::string> replies;         // every line the server sent
+  long timeoutMs = 0;                       // the whole request at most (0: no limit)
 };
 
 namespace {
@@ -236,6 +241,11 @@ size_t OnWrite(char* data, size_t size, size_t n, void* user) {
   }
   return len;
 }
+// A non-zero answer ends the transfer at once with CURLE_ABORTED_BY_CALLBACK,
+// wherever libcurl is: between two blocks of a slow send as well.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
 size_t OnRead(char* buffer, size_t size, size_t n, void* user) {
   int fd = *static_cast<int*>(user);
   ssize_t got = ::read(fd, buffer, size * n);
@@ -244,9 +254,41 @@ size_t OnRead(char* buffer, size_t size, size_t n, void* user) {
 }
 }  // namespace
 
+// libcurl's sockets pass through the session, so that a cancel can shut
+// them down under a blocking wait.
+struct SessionSockets {
+  static curl_socket_t Open(void* user, curlsocktype, curl_sockaddr* a) {
+    auto* s = static_cast<Session*>(user);
+    const int fd = ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
+    if (fd < 0) return CURL_SOCKET_BAD;
+    std::lock_guard<std::mutex> lock(s->socketsMutex_);
+    s->sockets_.push_back(fd);
+    return fd;
+  }
+  static int Close(void* user, curl_socket_t fd) {
+    auto* s = static_cast<Session*>(user);
+    {
+      std::lock_guard<std::mutex> lock(s->socketsMutex_);
+      s->sockets_.erase(std::remove(s->sockets_.begin(), s->sockets_.end(), fd), s->sockets_.end());
+    }
+    return ::close(fd);
+  }
+};
+
 Session::Session(Settings settings) : settings_(std::move(settings)) {}
 
 Session::~Session() { Quit(); }
+
+void Session::Cancel() {
+  if (!running_) return;
+  cancel_ = true;
+  // A wait of libcurl's own for a reply ends only when its socket does.
+  {
+    std::lock_guard<std::mutex> lock(socketsMutex_);
+    for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+  }
+  if (multi_) curl_multi_wakeup(Multi(multi_));
+}
 
 void Session::Quit() {
   // Cleaning the multi handle closes its cached connection with QUIT.
@@ -292,6 +334,14 @@ Result Session::Perform(Request& q) {
   curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
   if (!settings_.passive) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
   if (settings_.secure) curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  if (q.timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, q.timeoutMs);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &cancel_);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &SessionSockets::Open);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &SessionSockets::Close);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &q.replies);
   WriteTarget target{q.keepBody ? &q.body : nullptr, q.download, &q.downloadError};
@@ -309,31 +359,42 @@ Result Session::Perform(Request& q) {
   for (const auto& c : q.postQuote) post = curl_slist_append(post, c.c_str());
   if (post) curl_easy_setopt(e, CURLOPT_POSTQUOTE, post);
 
-  running_ = true;
   cancel_ = false;
+  running_ = true;
   CURLM* m = Multi(multi_);
   curl_multi_add_handle(m, e);
   int rc = -1;
-  bool aborted = false;
-  while (true) {
-    int still = 0;
-    curl_multi_perform(m, &still);
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-      if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) rc = msg->data.result;
+  // libcurl works on a thread of its own; this one yields while it waits.
+  std::mutex doneMutex;
+  std::condition_variable doneSignal;
+  bool done = false;
+  std::thread worker([&] {
+    while (true) {
+      int still = 0;
+      curl_multi_perform(m, &still);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) rc = msg->data.result;
+      }
+      if (rc >= 0 || cancel_) break;
+      curl_multi_poll(m, nullptr, 0, 1000, nullptr);
     }
-    if (rc >= 0) break;
-    if (cancel_) {
-      aborted = true;
-      break;
-    }
-    curl_multi_poll(m, nullptr, 0, 20, nullptr);
-    if (yield_) yield_();
-    if (cancel_) {
-      aborted = true;
-      break;
+    std::lock_guard<std::mutex> lock(doneMutex);
+    done = true;
+    doneSignal.notify_one();
+  });
+  {
+    std::unique_lock<std::mutex> lock(doneMutex);
+    while (!done) {
+      doneSignal.wait_for(lock, std::chrono::milliseconds(20));
+      if (done || !yield_) continue;
+      lock.unlock();
+      yield_();
+      lock.lock();
     }
   }
+  worker.join();
+  const bool aborted = cancel_ && rc != CURLE_OK;
   curl_multi_remove_handle(m, e);
   running_ = false;
   cancel_ = false;
@@ -359,7 +420,7 @@ Result Session::Perform(Request& q) {
         break;
       }
   }
-  r.failure = aborted ? Failure::Aborted : Classify(rc, reply);
+  r.failure = aborted || rc == CURLE_ABORTED_BY_CALLBACK ? Failure::Aborted : Classify(rc, reply);
   r.ok = r.failure == Failure::None;
   return r;
 }
@@ -480,6 +541,19 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
   q.postQuote = {"RNFR " + part, "RNTO " + name};
   Result r = Perform(q);
   ::close(fd);
+  if (r.failure == Failure::Aborted) {
+    // The cut-short copy goes, over a connection of its own (the cancel
+    // closed the one it came on), and only if the server answers soon:
+    // the user asked to stop, not to wait.
+    Request d;
+    d.url = FolderUrl();
+    d.noBody = true;
+    d.postQuote = {"DELE " + part};
+    d.timeoutMs = 3000;
+    Result removed = Perform(d);
+    r.note = removed.ok ? "the part sent was removed" : "";
+    return r;
+  }
   if (r.ok && r.bytes != st.st_size) {
     r.ok = false;
     r.failure = Failure::Transient;
