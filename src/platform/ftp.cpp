@@ -377,7 +377,9 @@ Result Session::Perform(Request& q) {
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) rc = msg->data.result;
       }
       if (rc >= 0 || cancel_) break;
-      curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+      // Short turns: libcurl 7.88 sets no timer for the name look-up it
+      // starts after an EPSV reply, so a long wait would idle on it.
+      curl_multi_poll(m, nullptr, 0, 20, nullptr);
     }
     std::lock_guard<std::mutex> lock(doneMutex);
     done = true;
