@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -275,9 +276,74 @@ struct SessionSockets {
   }
 };
 
+// The thread libcurl runs on. Requests come back to back during an upload
+// (a few hundred a second to a near server): the worker looks for the next
+// one for a moment before it sleeps, and the caller for the end of a short
+// one before it does, so a request costs no wake-up on a busy machine.
+struct Session::Worker {
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable wake, finished;
+  std::function<void()> job;
+  std::atomic<bool> hasJob{false}, jobDone{false}, quit{false};
+
+  Worker() {
+    thread = std::thread([this] {
+      while (true) {
+        const auto lookUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (!hasJob && !quit && std::chrono::steady_clock::now() < lookUntil) std::this_thread::yield();
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          wake.wait(lock, [this] { return hasJob || quit; });
+        }
+        if (quit) return;
+        job();
+        hasJob = false;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          jobDone = true;
+        }
+        finished.notify_one();
+      }
+    });
+  }
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      quit = true;
+    }
+    wake.notify_one();
+    thread.join();
+  }
+  // Runs work on the thread; yield is called every 20 ms until it ends.
+  void Run(std::function<void()> work, const std::function<void()>& yield) {
+    job = std::move(work);
+    jobDone = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      hasJob = true;
+    }
+    wake.notify_one();
+    const auto lookUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (!jobDone && std::chrono::steady_clock::now() < lookUntil) std::this_thread::yield();
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!jobDone) {
+      finished.wait_for(lock, std::chrono::milliseconds(20), [this] { return jobDone.load(); });
+      if (jobDone || !yield) continue;
+      lock.unlock();
+      yield();
+      lock.lock();
+    }
+    job = nullptr;
+  }
+};
+
 Session::Session(Settings settings) : settings_(std::move(settings)) {}
 
-Session::~Session() { Quit(); }
+Session::~Session() {
+  Quit();
+  worker_.reset();
+}
 
 void Session::Cancel() {
   if (!running_) return;
@@ -365,37 +431,30 @@ Result Session::Perform(Request& q) {
   curl_multi_add_handle(m, e);
   int rc = -1;
   // libcurl works on a thread of its own; this one yields while it waits.
-  std::mutex doneMutex;
-  std::condition_variable doneSignal;
-  bool done = false;
-  std::thread worker([&] {
-    while (true) {
-      int still = 0;
-      curl_multi_perform(m, &still);
-      int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) rc = msg->data.result;
-      }
-      if (rc >= 0 || cancel_) break;
-      // Short turns: libcurl 7.88 sets no timer for the name look-up it
-      // starts after an EPSV reply, so a long wait would idle on it.
-      curl_multi_poll(m, nullptr, 0, 20, nullptr);
-    }
-    std::lock_guard<std::mutex> lock(doneMutex);
-    done = true;
-    doneSignal.notify_one();
-  });
-  {
-    std::unique_lock<std::mutex> lock(doneMutex);
-    while (!done) {
-      doneSignal.wait_for(lock, std::chrono::milliseconds(20));
-      if (done || !yield_) continue;
-      lock.unlock();
-      yield_();
-      lock.lock();
-    }
-  }
-  worker.join();
+  if (!worker_) worker_ = std::make_unique<Worker>();
+  worker_->Run(
+      [&] {
+        while (true) {
+          int still = 0;
+          curl_multi_perform(m, &still);
+          int left = 0;
+          while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) rc = msg->data.result;
+          }
+          if (rc >= 0 || cancel_) break;
+          // libcurl 7.88 at times has neither a socket nor a timer to wait
+          // for and must just be called again (after an EPSV reply, before
+          // it connects the data socket): waiting then would idle a turn.
+          fd_set readers, writers, errors;
+          FD_ZERO(&readers);
+          FD_ZERO(&writers);
+          FD_ZERO(&errors);
+          int maxFd = -1;
+          curl_multi_fdset(m, &readers, &writers, &errors, &maxFd);
+          curl_multi_poll(m, nullptr, 0, maxFd < 0 ? 1 : 20, nullptr);
+        }
+      },
+      yield_);
   const bool aborted = cancel_ && rc != CURLE_OK;
   curl_multi_remove_handle(m, e);
   running_ = false;

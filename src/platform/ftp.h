@@ -145,6 +145,9 @@ class Session {
   std::function<void()> yield_;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> running_{false};
+  // The thread libcurl runs on, kept for the session's life.
+  struct Worker;
+  std::unique_ptr<Worker> worker_;
   // The sockets libcurl opened for this session and has not closed yet.
   std::mutex socketsMutex_;
   std::vector<int> sockets_;
