@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/numbers.h"
@@ -93,14 +94,14 @@ std::vector<double> MeasureReportColumns(const core::TableGrid& grid, platform::
   // The cells are first judged by the sum of their characters' widths, and
   // only the few widest of each column are measured: a 30,000-row table is
   // measured in a handful of calls a column. Kerning moves a text's width
-  // by far less than the blank each column keeps at its right.
+  // by far less than the gap each column keeps at its right.
   std::array<double, 256> charWidth;
   for (size_t i = 0; i < charWidth.size(); ++i) charWidth[i] = canvas.TextWidth(std::string(1, static_cast<char>(i)));
   const double blank = charWidth[static_cast<unsigned char>(' ')];
   constexpr size_t kMeasured = 6;
   struct Candidate {
     double sum;
-    const std::string* text;
+    std::string_view text;  // into the grid's text, which the walk leaves alone
   };
   std::vector<Candidate> widest;
   for (int32_t c = fixed; c < cols; ++c) {
@@ -108,25 +109,27 @@ std::vector<double> MeasureReportColumns(const core::TableGrid& grid, platform::
     widest.clear();
     for (int32_t row = core::kFirstRecordRow; row < grid.Rows(); ++row) {
       if (grid.RowHeight(row) == 0) continue;
-      const std::string& text = grid.Text(row, c);
+      const std::string_view text = grid.Text(row, c);
       if (text.empty()) continue;
       double sum = blank;
       for (char ch : text) sum += charWidth[static_cast<unsigned char>(ch)];
       if (widest.size() == kMeasured && sum <= widest.back().sum) continue;
-      if (std::any_of(widest.begin(), widest.end(), [&](const Candidate& k) { return *k.text == text; })) continue;
+      if (std::any_of(widest.begin(), widest.end(), [&](const Candidate& k) { return k.text == text; })) continue;
       auto at = std::find_if(widest.begin(), widest.end(), [&](const Candidate& k) { return k.sum < sum; });
-      widest.insert(at, {sum, &text});
+      widest.insert(at, {sum, text});
       if (widest.size() > kMeasured) widest.pop_back();
     }
     double width = 0;
-    for (const Candidate& k : widest) width = std::max({width, k.sum, canvas.TextWidth(" " + *k.text)});
-    const std::string& title = grid.Text(kTitleRow, c);
+    for (const Candidate& k : widest) width = std::max({width, k.sum, canvas.TextWidth(" " + std::string(k.text))});
+    const std::string title(grid.Text(kTitleRow, c));
     if (!title.empty()) {
       canvas.SetFontBold(true);
       width = std::max(width, canvas.TextWidth(" " + title));
       canvas.SetFontBold(false);
     }
-    widths[static_cast<size_t>(c)] = width + blank;
+    // The next column's line and leading blank follow: a third of a blank
+    // keeps the text off the line.
+    widths[static_cast<size_t>(c)] = width + blank / 3;
   }
   canvas.SetFontBold(bold);
   return widths;
