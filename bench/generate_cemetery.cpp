@@ -26,6 +26,9 @@
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
 #include "support/temp_folder.h"
+// The benchmarks name their program folder as a macro of their own; the
+// tests find it at run time.
+#include "support/test_paths.h"
 
 namespace bench {
 namespace {
@@ -308,7 +311,7 @@ GeneratedCemetery GenerateCemetery(const std::string& templateCmf, const std::st
 GeneratedFolder::GeneratedFolder(const char* tag, const CemeterySize& size) {
   root = test_support::MakeTempFolder(tag);
   if (root.empty()) throw std::runtime_error("cannot make a folder for the generated cemetery");
-  made = GenerateCemetery(PLOTWARD_SHARE_DIR "/sample.cmf", root, "bench", size);
+  made = GenerateCemetery(std::string(PLOTWARD_SHARE_DIR) + "/sample.cmf", root, "bench", size);
   std::fprintf(stderr, "generated %s: %d lots, %d blocks, %d grave rows, %.1f MB\n", made.path.c_str(), made.lots,
                made.blocks, made.graveRows, double(made.bytes) / 1e6);
 }

@@ -185,6 +185,12 @@ void SampleMainWindow() {
   core::FormInitialize("");
   Save(w, "main-window-sample");
   SaveMenus(w);
+  // The same on a larger screen.
+  w.resize(1600, 1000);
+  QApplication::processEvents();
+  Save(w, "main-window-sample-1600");
+  w.resize(1024, 700);
+  QApplication::processEvents();
   // The select-table report's window, opened by "&Print Select Table...".
   w.mnuTablePrint->trigger();
   bool reportShown = false;
@@ -590,6 +596,12 @@ void SamplePictureMover() {
     Save(w, names[tab]);
   }
   SaveBarMenus(w, w.menuBar, "picture-mover-menu");
+  // The lot tab on a smaller screen.
+  w.resize(1024, 768);
+  QApplication::processEvents();
+  w.PrepareShowing();  // the panels are laid out as the window shows
+  QApplication::processEvents();
+  Save(w, "picture-mover-lot-1024");
   w.close();
   core::StartUpValues().DevMode = 0;
   QApplication::processEvents();

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
 #include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
@@ -115,7 +117,18 @@ QImage MarkerSymbolImage(const std::string& type, int32_t w, int32_t h, bool dra
     s.Line(0, 0, cx, h);
     s.Line(w, 0, cx, h);
   }
-  return s.Image();
+  if (!dragBox) return s.Image();
+  // The drag box lets the map show through its red, so the selected
+  // marker's own symbol stays in sight under it; a red frame marks the box.
+  QImage box = s.Image().convertToFormat(QImage::Format_ARGB32);
+  const QRgb red = box.pixel(0, 0);
+  for (int y = 0; y < box.height(); ++y)
+    for (int x = 0; x < box.width(); ++x)
+      if (box.pixel(x, y) == red) box.setPixel(x, y, qRgba(0, 0, 0, 0));
+  QPainter frame(&box);
+  frame.setPen(QPen(QColor(255, 0, 0), 2));
+  frame.drawRect(QRectF(box.rect()).adjusted(1, 1, -1, -1));
+  return box;
 }
 
 frmAddMarker::frmAddMarker(QWidget* parent) : platform::UnloadOnceDialog(parent) {
@@ -376,6 +389,8 @@ void frmAddMarker::ShowSelMarker() {
   }
   const QImage symbol = MarkerSymbolImage(Hit.SelMrkTyp, Layout.DragWidth, Layout.DragHeight, true);
   picStnDrag->setPixmap(QPixmap::fromImage(symbol));
+  // The map shows through the box, whatever colours the form was given.
+  picStnDrag->setAutoFillBackground(false);
   picStnDrag->resize(symbol.size());
   const int left = picLot->x() + int(std::lround(s->ToPixelX(Hit.SelMrkMapX))) - symbol.width() / 2;
   const int top = picLot->y() + int(std::lround(s->ToPixelY(Hit.SelMrkMapY))) - symbol.height() / 2;

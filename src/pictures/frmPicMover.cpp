@@ -263,10 +263,11 @@ void frmPicMover::ShowDirPage() {
     if (!shown) continue;
     const pictures::DirPicture& p = DirPictures[size_t(page.First) + k];
     const int32_t r = int32_t(k) / 3, c = int32_t(k) % 3;
-    const int32_t left = 120 + (G + 800) * c, top = 240 + (156 + 600 + G) * r;
-    platform::PlaceTwips(imgImg[k], left, top, 800, 600);
-    LoadThumbnail(imgImg[k], pf::JoinPath(dir, p.File), 800, 600);
-    platform::PlaceTwips(lblImg[k], left, top + 600, 972, 156);
+    const int32_t tw = Layout.DirThumbW, th = Layout.DirThumbH;
+    const int32_t left = 120 + (G + tw) * c, top = 240 + (156 + th + G) * r;
+    platform::PlaceTwips(imgImg[k], left, top, tw, th);
+    LoadThumbnail(imgImg[k], pf::JoinPath(dir, p.File), tw, th);
+    platform::PlaceTwips(lblImg[k], left, top + th, tw + 172, 156);
     // The name stays readable in a font taller than the designed label.
     lblImg[k]->resize(lblImg[k]->width(), std::max(lblImg[k]->height(), lblImg[k]->fontMetrics().height()));
     lblImg[k]->setText(Q(p.Name));

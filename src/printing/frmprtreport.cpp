@@ -19,6 +19,7 @@
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/print_progress.h"
+#include "platform/printer.h"
 #include "platform/printjob.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
@@ -189,9 +190,13 @@ void frmPrtReport::PreviewSelectTable() { RenderSelectTable("PVU"); }
 void frmPrtReport::RenderSelectTable(const std::string& mode) {
   if (mode == "PRT") {
     if (!core::CheckPrinter()) return;
+    const bool turned = TurnForWideRow();
     PrintReport();
+    TurnBack(turned);
     return;
   }
+  const bool turned = TurnForWideRow();
+  LastLandscape = turned;
   const double pageWidth = core::GetPrinterWidth();
   const double pageHeight = core::GetPrinterHeight();
   auto canvas = printing::PageCanvas<platform::RecordingSurface>(pageWidth, pageHeight);
@@ -207,6 +212,25 @@ void frmPrtReport::RenderSelectTable(const std::string& mode) {
   const double formWidth = platform::PxToTwipsX(width());
   PlaceTwips(picReport, 0, kMenuHeight, std::min(pageWidth, formWidth), PreviewAreaHeight);
   picReport->setPixmap(QPixmap::fromImage(preview_->Image()));
+  TurnBack(turned);
+}
+
+// Only a page the user left in portrait is turned; one set to landscape in
+// the printer set-up stays as it is. A printer that refuses landscape
+// leaves the row to the smaller font.
+bool frmPrtReport::TurnForWideRow() {
+  if (core::GetPrinterOrientation() != 1) return false;
+  const double pageWidth = core::GetPrinterWidth();
+  auto canvas = printing::PageCanvas<platform::RecordingSurface>(pageWidth, core::GetPrinterHeight());
+  if (!printing::ReportWiderThanPage(Options(), core::SelectTable().ReportGrid, pageWidth, *canvas)) return false;
+  if (!platform::Printer().SetOrientation(2)) return false;
+  if (core::GetPrinterOrientation() == 2) return true;
+  platform::Printer().SetOrientation(1);
+  return false;
+}
+
+void frmPrtReport::TurnBack(bool turned) {
+  if (turned) platform::Printer().SetOrientation(1);
 }
 
 // Each page is composed on the canvas, replayed onto the job's page and

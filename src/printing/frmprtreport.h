@@ -88,9 +88,11 @@ class frmPrtReport : public QWidget {
   int ReportSorted = -1;  // 0 when the grave rows were found out of order
   int32_t MemoColWidth = 0;
   double PreviewAreaHeight = 0;  // twips
-  // The figures of the last preview and of the last print.
+  // The figures of the last preview and of the last print; LastLandscape:
+  // the last preview was laid out on a page turned to landscape.
   printing::ReportRunResult LastRun;
   printing::ReportRunResult LastPrint;
+  bool LastLandscape = false;
   bool LastPrintCancelled = false;
   // Called between the pages of a print, before the progress box shows
   // `page` (the next to be made): tests press Cancel here.
@@ -107,6 +109,11 @@ class frmPrtReport : public QWidget {
  private:
   void Build();
   void PrintReport();
+  // A row wider than a portrait page turns the printer to landscape for
+  // the preview or print; true when it did, and TurnBack gives the printer
+  // its portrait orientation again.
+  bool TurnForWideRow();
+  static void TurnBack(bool turned);
 
   bool memoHidden_ = false;
   bool helpOpened_ = false;

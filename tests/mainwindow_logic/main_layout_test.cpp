@@ -66,7 +66,7 @@ TEST(MainLayoutTest, PanesKeepTheirAspectAndNeverOverlap) {
         EXPECT_FALSE(Overlap(sec, cem));
         EXPECT_FALSE(Overlap(sec, L.msfReport));
         EXPECT_LE(sec.bottom(), 12000 - 120 + 1e-6);
-        EXPECT_LE(sec.right(), w + 1e-6);
+        EXPECT_LE(sec.right(), w - 2 * 120 + 1e-6) << "clear of the window's right border";
         EXPECT_GE(sec.left, cem.right() + 120 - 1e-6);
       }
 }

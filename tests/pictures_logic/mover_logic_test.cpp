@@ -20,9 +20,14 @@ pictures::MoverLayout LayoutFor(int32_t w, int32_t h, int32_t cols, int32_t rows
 TEST(MoverLayout, PanelsFollowTheScreenAndTheLotType) {
   // 1920 x 1080 pixels of 15 twips; a family lot of 2 columns of 4 graves.
   const pictures::MoverLayout l = LayoutFor(28800, 16200, 2, 4);
-  EXPECT_EQ(l.DirRows, 14);  // (14580 - 1400 - 240) / 956 = 13.5
-  EXPECT_EQ(l.DirFrameWidth, 3200);
-  EXPECT_EQ(l.DirFrameHeight, 14 * 956 + 240 + 1400);
+  // Thumbnails of (8640 - 1000 - 800) / 3 = 2280 twips, three to a row.
+  EXPECT_EQ(l.DirThumbW, 2280);
+  EXPECT_EQ(l.DirThumbH, 1710);
+  EXPECT_EQ(l.DirRows, 6);  // (14580 - 1400 - 240) / 2066 = 6.3
+  EXPECT_EQ(l.DirFrameWidth, 200 + 2480 * 3);
+  EXPECT_EQ(l.DirFrameHeight, 6 * 2066 + 240 + 1400);
+  // A small window keeps the smallest thumbnails.
+  EXPECT_EQ(LayoutFor(12000, 9000, 2, 4).DirThumbW, 800);
   EXPECT_EQ(l.GraveH, 2196);  // 13780 / 5 - 560
   EXPECT_EQ(l.GraveW, 2921);
   EXPECT_EQ(l.GrvFrameWidth, 200 + (200 + 2921) * 2 + 400);
@@ -40,6 +45,7 @@ TEST(MoverLayout, ManyRowsOrATinyWindowGiveSmallSlotsNeverNegativeOnes) {
     EXPECT_GE(l.GraveH, 15) << rows;
     EXPECT_GE(l.GraveW, 15) << rows;
     EXPECT_GE(l.DirRows, 1);
+    EXPECT_GE(l.DirThumbW, 800);
     EXPECT_GE(l.BurialSlots, 0);
     EXPECT_GE(l.MapWidth, 15);
     EXPECT_GE(l.MapHeight, 15);

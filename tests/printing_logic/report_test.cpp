@@ -189,83 +189,154 @@ TEST(ReportRun, AMemoLineLiesUnderItsRowInABoxClearedWhite) {
   EXPECT_FALSE(HasText(off.Calls("PrintNoNewline"), " Memo: by the gate"));
 }
 
-TEST(ReportRun, ColumnsSpreadOverNinetyPercentByTheirWidthsAndStartAtLWithoutAny) {
-  core::TableGrid g = Numbered(3);
-  g.ColWidth(kFirst) = 3000;  // offsets 0, 1000, 4000, 5000 of 6000
-  RecordingSurface canvas(768, 1008);
-  auto result = RunReport(ReportMode::Preview, Opts(), g, kPW, kPH, canvas, nullptr);
-  const double L = 0.05 * kPW;
-  EXPECT_NEAR(result.Geometry.ColX[kLast], L, 1e-6);
-  EXPECT_NEAR(result.Geometry.ColX[kFirst], L + 0.9 * kPW * 1000 / 6000, 1e-6);
-  EXPECT_NEAR(result.Geometry.ColX[kLot], L + 0.9 * kPW * 4000 / 6000, 1e-6);
-  EXPECT_NEAR(result.Geometry.ColX[kMemo], L + 0.9 * kPW * 5000 / 6000, 1e-6);
-
-  // The only data column hidden: nothing to spread, one page all the same.
-  core::TableGrid one = GraveGrid({{"SMITH", "A", ""}});
-  for (int32_t c = kFirst; c <= kMemo; ++c) one.ColWidth(c) = 0;
-  one.ColWidth(kLast) = 0;
-  RecordingSurface canvas2(768, 1008);
-  Pages pages;
-  result = RunReport(ReportMode::Print, Opts(), one, kPW, kPH, canvas2, pages.Sink());
-  EXPECT_EQ(pages.texts.size(), 1u);
-  for (double x : result.Geometry.ColX) EXPECT_EQ(x, L);
-  EXPECT_TRUE(HasText(pages.texts[0], "- 1 -"));
+// Each text of a page inside the column it starts in (the header and the
+// memo line inside the page box); the page number is left out.
+void ExpectInsideColumns(const std::vector<RecordingSurface::Call>& texts, const printing::ReportGeometry& geo) {
+  for (const auto& t : texts) {
+    if (t.text.rfind("- ", 0) == 0) continue;
+    double end = geo.R;
+    for (size_t c = 0; c < geo.ColX.size(); ++c)
+      if (geo.ColEnd[c] > geo.ColX[c] && std::abs(t.args[0] - geo.ColX[c]) < 1e-6) end = geo.ColEnd[c];
+    EXPECT_GE(t.args[0], geo.L - 1e-6) << t.text;
+    EXPECT_LE(t.args[0] + t.textWidth, end + 1e-6) << t.text;
+  }
 }
 
-// A cell longer than its column is cut and ends with "…" (code page 1252
-// 0x85) before the next column starts, in preview and print alike; a memo
-// longer than its box widens the box to the left, up to the page box.
-TEST(ReportRun, NoTextCrossesIntoTheNextColumnOrPastThePageBox) {
-  const std::string longName = "ABERCROMBIE-FITZWILLIAM-MONTGOMERY";
-  const std::string longMemo = "moved from the old churchyard in 1921 with the family stone " + std::string(300, 'x');
-  core::TableGrid g = GraveGrid({{longName, "9/12/1877", longMemo}, {"LI", "7/7/1951", ""}});
-  g.ColWidth(kLast) = 400;   // too narrow for the long name
-  g.ColWidth(kFirst) = 100;  // too narrow for a date
-  g.ColWidth(kLot) = 10;     // too narrow even for "…"
-  ReportOptions opts = Opts(kMemo);
-  opts.Header = std::string(400, 'H');
+std::vector<std::string> CutTexts(const std::vector<RecordingSurface::Call>& texts) {
+  std::vector<std::string> cut;
+  for (const auto& t : texts)
+    if (!t.text.empty() && t.text.back() == '\x85') cut.push_back(t.text);
+  return cut;
+}
+
+// The select table's own column widths no longer matter: each column is as
+// wide as its widest text, and the room left over is shared out so that
+// the table spans the page.
+TEST(ReportRun, EveryCellPrintsWholeWhateverItsColumnsWidthOnScreen) {
+  const std::string longName = "ABERCROMBIE-FITZWILLIAM";
+  core::TableGrid g = GraveGrid({{longName, "9/12/1877", "X"}, {"LI", "7/7/1951", ""}});
+  g.SetText(core::kFirstRecordRow, kLot, "IRK101-6-12");
+  g.ColWidth(kLast) = 400;
+  g.ColWidth(kFirst) = 100;
+  g.ColWidth(kLot) = 10;
   for (const ReportMode mode : {ReportMode::Preview, ReportMode::Print}) {
     RecordingSurface canvas(768, 1008);
     Pages pages;
-    const auto result = RunReport(mode, opts, g, kPW, kPH, canvas,
+    const auto result = RunReport(mode, Opts(), g, kPW, kPH, canvas,
                                   mode == ReportMode::Print ? pages.Sink() : printing::ReportPageSink());
     const auto texts = mode == ReportMode::Print ? pages.texts.at(0) : canvas.Calls("PrintNoNewline");
     const auto& geo = result.Geometry;
-    std::vector<std::string> cut;
-    for (const auto& t : texts) {
-      // Each text inside the column it starts in, else inside the page box.
-      double end = geo.R, start = geo.L;
-      for (int32_t c = kLast; c <= kMemo; ++c)
-        if (g.ColWidth(c) > 0 && std::abs(t.args[0] - geo.ColX[size_t(c)]) < 1e-6) end = geo.ColEnd[size_t(c)];
-      if (t.text.rfind("- ", 0) == 0) continue;  // the page number under the box
-      EXPECT_GE(t.args[0], start - 1e-6) << t.text;
-      EXPECT_LE(t.args[0] + t.textWidth, end + 1e-6) << t.text;
-      if (!t.text.empty() && t.text.back() == '\x85') cut.push_back(t.text.substr(0, 2));
-    }
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const auto& t) {
-      return t.text.rfind(" ABERCROMBIE", 0) == 0 && t.text.back() == '\x85';
-    }));
-    EXPECT_TRUE(HasText(texts, " LI")) << "a short cell stays whole";
-    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const auto& t) { return t.text.find("7/7/1951") != std::string::npos; }));
-    EXPECT_FALSE(HasText(texts, " 7")) << "a column too narrow for the ellipsis stays empty";
-    // The header, the First title, the name, two dates, the memo cell and
-    // the memo line are cut.
-    EXPECT_EQ(cut, (std::vector<std::string>{"HH", " F", " A", " 9", " m", " M", " 7"}));
-    auto memo = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text.rfind(" Memo: moved", 0) == 0; });
-    ASSERT_NE(memo, texts.end());
-    EXPECT_GE(memo->args[0], geo.L - 1e-6);
-    EXPECT_LT(memo->args[0], geo.L + canvas.TextWidth("M")) << "the box widened to the page box";
+    EXPECT_EQ(result.FontSize, 9);
+    EXPECT_FALSE(result.Cut);
+    EXPECT_TRUE(CutTexts(texts).empty());
+    for (const char* whole : {" ABERCROMBIE-FITZWILLIAM", " 9/12/1877", " 7/7/1951", " IRK101-6-12", " LI", " First Name"})
+      EXPECT_TRUE(HasText(texts, whole)) << whole;
+    ExpectInsideColumns(texts, geo);
+    // Side by side from L to R, the wide texts' columns the widest.
+    EXPECT_NEAR(geo.ColX[kLast], geo.L, 1e-6);
+    EXPECT_NEAR(geo.ColEnd[kMemo], geo.R, 1e-6);
+    for (int32_t c = kLast; c < kMemo; ++c) EXPECT_NEAR(geo.ColEnd[size_t(c)], geo.ColX[size_t(c) + 1], 1e-6);
+    const auto width = [&](int32_t c) { return geo.ColEnd[size_t(c)] - geo.ColX[size_t(c)]; };
+    EXPECT_GT(width(kLast), width(kLot));
+    EXPECT_GT(width(kLot), width(kMemo));
   }
-  // The fit itself: whole, cut, nothing.
+
+  // A hidden column takes no room; with every column hidden all start at L.
+  core::TableGrid one = GraveGrid({{"SMITH", "A", ""}});
+  for (int32_t c = kLast; c <= kMemo; ++c) one.ColWidth(c) = 0;
   RecordingSurface canvas(768, 1008);
-  canvas.SetFontSize(9);
-  const double w = canvas.TextWidth(" SMITH");
-  EXPECT_EQ(printing::FitReportText(canvas, " SMITH", w), " SMITH");
-  const std::string cut = printing::FitReportText(canvas, " SMITHERSON", w);
-  EXPECT_EQ(cut.back(), '\x85');
-  EXPECT_LE(canvas.TextWidth(cut), w);
-  EXPECT_GT(cut.size(), 2u);
-  EXPECT_EQ(printing::FitReportText(canvas, " SMITH", 0), "");
+  Pages pages;
+  const auto result = RunReport(ReportMode::Print, Opts(), one, kPW, kPH, canvas, pages.Sink());
+  EXPECT_EQ(pages.texts.size(), 1u);
+  for (double x : result.Geometry.ColX) EXPECT_EQ(x, result.Geometry.L);
+  EXPECT_TRUE(HasText(pages.texts[0], "- 1 -"));
+}
+
+// A row wider than the page: the font is scaled down evenly, never below
+// 6 pt, the estimate follows the smaller lines; only at the floor is a cell
+// still too wide cut, and then only in the widest column.
+TEST(ReportRun, AWideRowShrinksTheFontToTheFloorBeforeAnyCellIsCut) {
+  // Memo cells as wide as 0.9 and 3 times the room at 9 pt, whatever the font.
+  RecordingSurface ruler(768, 1008);
+  ruler.SetFontName("Arial");
+  ruler.SetFontSize(9);
+  const double m = ruler.TextWidth("m"), room = 0.9 * kPW;
+  struct Case {
+    size_t memoLength;
+    bool floor, cut;
+  };
+  for (const Case& k : {Case{size_t(0.9 * room / m), false, false}, Case{size_t(3 * room / m), true, true}}) {
+    SCOPED_TRACE(k.memoLength);
+    std::vector<Person> people;
+    for (int i = 1; i <= 200; ++i) people.push_back({"L" + std::to_string(i), "12/31/1999", ""});
+    people[0].memo = std::string(k.memoLength, 'm');  // printed as a column: memo lines off
+    const core::TableGrid g = GraveGrid(people);
+    RecordingSurface sizer(768, 1008);
+    EXPECT_TRUE(printing::ReportWiderThanPage(Opts(), g, kPW, sizer));
+    RecordingSurface canvas(768, 1008);
+    Pages pages;
+    const auto result = RunReport(ReportMode::Print, Opts(), g, kPW, kPH, canvas, pages.Sink());
+    EXPECT_LT(result.FontSize, 9);
+    EXPECT_GE(result.FontSize, printing::kReportFontFloor);
+    EXPECT_EQ(result.FontSize == printing::kReportFontFloor, k.floor);
+    EXPECT_EQ(result.Cut, k.cut);
+    EXPECT_EQ(static_cast<int32_t>(pages.texts.size()), result.EstimatedPages);
+    RecordingSurface nine(768, 1008);
+    EXPECT_LT(result.EstimatedPages, RunReport(ReportMode::Preview, Opts(), Numbered(200), kPW, kPH, nine, nullptr)
+                                         .EstimatedPages)
+        << "smaller lines, more of them a page";
+    ASSERT_FALSE(pages.texts.empty());
+    ExpectInsideColumns(pages.texts[0], result.Geometry);
+    const auto cut = CutTexts(pages.texts[0]);
+    if (k.cut) {
+      ASSERT_EQ(cut.size(), 1u);
+      EXPECT_EQ(cut[0].substr(0, 4), " mmm");
+    } else {
+      EXPECT_TRUE(cut.empty());
+      EXPECT_TRUE(HasText(pages.texts[0], " " + people[0].memo));
+    }
+    EXPECT_TRUE(HasText(pages.texts[0], " 12/31/1999"));
+    EXPECT_TRUE(HasText(pages.texts[0], " Last Name"));
+  }
+  // The same row on a page turned to landscape fits at the size asked for.
+  const core::TableGrid g = GraveGrid({{"SMITH", "12/31/1999", std::string(size_t(0.9 * room / m), 'm')}});
+  RecordingSurface canvas(768, 1008);
+  EXPECT_FALSE(printing::ReportWiderThanPage(Opts(), g, kPH, canvas));
+  RecordingSurface wide(1008, 768);
+  EXPECT_EQ(RunReport(ReportMode::Preview, Opts(), g, kPH, kPW, wide, nullptr).FontSize, 9);
+}
+
+// A header or memo longer than the page is cut with "…"; a memo line longer
+// than its box widens the box to the left, up to the page box.
+TEST(ReportRun, NoHeaderOrMemoLineRunsPastThePageBox) {
+  const std::string longMemo = "moved from the old churchyard in 1921 with the family stone " + std::string(300, 'x');
+  core::TableGrid g = GraveGrid({{"SMITH", "ANN", longMemo}});
+  g.ColWidth(kMemo) = 0;  // as the report window hides it
+  ReportOptions opts = Opts(kMemo);
+  opts.Header = std::string(400, 'H');
+  RecordingSurface canvas(768, 1008);
+  const auto result = RunReport(ReportMode::Preview, opts, g, kPW, kPH, canvas, nullptr);
+  const auto texts = canvas.Calls("PrintNoNewline");
+  ExpectInsideColumns(texts, result.Geometry);
+  const auto cut = CutTexts(texts);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[0].substr(0, 2), "HH");
+  EXPECT_EQ(cut[1].substr(0, 12), " Memo: moved");
+  auto memo = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text.rfind(" Memo: moved", 0) == 0; });
+  ASSERT_NE(memo, texts.end());
+  EXPECT_LT(memo->args[0], result.Geometry.L + canvas.TextWidth("M")) << "the box widened to the page box";
+  EXPECT_EQ(result.FontSize, 9) << "the memo column is hidden: the memo line does not shrink the row";
+
+  // The fit itself: whole, cut, nothing.
+  RecordingSurface fitCanvas(768, 1008);
+  fitCanvas.SetFontSize(9);
+  const double w = fitCanvas.TextWidth(" SMITH");
+  EXPECT_EQ(printing::FitReportText(fitCanvas, " SMITH", w), " SMITH");
+  const std::string part = printing::FitReportText(fitCanvas, " SMITHERSON", w);
+  EXPECT_EQ(part.back(), '\x85');
+  EXPECT_LE(fitCanvas.TextWidth(part), w);
+  EXPECT_GT(part.size(), 2u);
+  EXPECT_EQ(printing::FitReportText(fitCanvas, " SMITH", 0), "");
 }
 
 TEST(ReportRun, ThePreviewStopsAfterTenLinesTheTitlesIncluded) {

@@ -126,6 +126,11 @@ TEST_F(MarkerWindowOnSample, TheRoadOnLot101) {
   // The plaque: drag box on it, red ring, preview, kept program-wide.
   SelectPlaque(*w);
   EXPECT_TRUE(w->picStnDrag->isVisible());
+  // The box is a red frame the map shows through, not a red patch over it.
+  const QImage box = w->picStnDrag->pixmap().toImage();
+  EXPECT_EQ(qAlpha(box.pixel(3, box.height() / 2)), 0);
+  EXPECT_GT(qRed(box.pixel(1, box.height() / 2)), 200);
+  EXPECT_GT(qAlpha(box.pixel(1, box.height() / 2)), 200);
   EXPECT_TRUE(w->imgMrk->isVisible());
   EXPECT_EQ(core::RecordEdits().SelMrk.SelMrkPicname, "MRK101-3-1.jpg");
   const QPoint at = PixelOf(*w, "A", 108, 60);

@@ -120,7 +120,7 @@ TEST_F(PictureMoverOnSample, ThumbnailsOfAnyCaseFileOntoTheLotSlotAndAskBeforeRe
   EXPECT_EQ(w->windowTitle().toStdString(), "Sample Hill Picture Mover");
   ASSERT_EQ(w->DirPictures.size(), 2u);
   EXPECT_EQ(w->lblImg[0]->text().toStdString(), "IMG_0001");
-  // The picture itself, kept at 4:3 in its 800 x 600 box, not the stand-in.
+  // The picture itself, kept at 4:3 in its box, not the stand-in.
   EXPECT_TRUE(w->imgImg[0]->isVisible());
   EXPECT_FALSE(w->scrFrom->isVisible());
   const QImage shown = w->imgImg[0]->pixmap().toImage();

@@ -7,12 +7,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <cctype>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/options_state.h"
+#include "core/startup_state.h"
+#include "core/filehelpers.h"
 #include "core/printer.h"
 #include "core/selecttable_state.h"
 #include "core/sortrows.h"
@@ -27,6 +30,7 @@
 #include "platform/surface.h"
 #include "platform/text.h"
 #include "printing/frmprtreport.h"
+#include "generate_cemetery.h"
 #include "support/shell_output.h"
 #include "windows/sample_window_fixture.h"
 #include "support/pdf_printer.h"
@@ -38,6 +42,17 @@ using test_support::PdfPages;
 using test_support::PdfText;
 
 using test_support::PdfPrinter;
+
+// The text occurs in the page text with a blank or a line end on either side.
+bool StandsAlone(const std::string& page, const std::string& text) {
+  for (size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) {
+    const size_t end = at + text.size();
+    if ((at == 0 || std::isspace(static_cast<unsigned char>(page[at - 1]))) &&
+        (end == page.size() || std::isspace(static_cast<unsigned char>(page[end]))))
+      return true;
+  }
+  return false;
+}
 
 class ReportWindow : public window_test::SampleWindowTest {
  protected:
@@ -80,6 +95,22 @@ class ReportWindow : public window_test::SampleWindowTest {
     core::SortGridRows(Grid(), {{cols.Last, false}, {cols.First, false}});
   }
   static int32_t MemoCol() { return core::Tables().GrvCols.Memo; }
+  // Every shown cell of every shown row stands whole in the PDF's text;
+  // the number of cells looked at.
+  static int ExpectEveryCellWhole(const std::string& layout) {
+    int cells = 0;
+    for (int32_t r = core::kFirstRecordRow; r < Grid().Rows(); ++r) {
+      if (Grid().RowHeight(r) == 0) continue;
+      for (int32_t c = Grid().FixedCols; c < Grid().Cols(); ++c) {
+        const std::string cell = platform::Trim(Grid().Text(r, c));
+        if (Grid().ColWidth(c) <= 0 || cell.empty()) continue;
+        ++cells;
+        EXPECT_TRUE(StandsAlone(layout, platform::FromCp1252(cell).toStdString()))
+            << Grid().Text(5, c) << ": " << cell;
+      }
+    }
+    return cells;
+  }
 
   PdfPrinter* printer = nullptr;
   QPointer<frmPrtReport> report;
@@ -101,12 +132,17 @@ TEST_F(ReportWindow, PrintWritesTheEstimatedPagesWithEveryShownRowAndMemo) {
   const int32_t estimate = w->LastRun.EstimatedPages;
   EXPECT_EQ(w->lblEstPages->text().toStdString(), "Estimated pages: " + std::to_string(estimate));
   EXPECT_EQ(w->LastRun.Lines, printing::kReportPreviewLines);
-  // The preview: the page's top at actual size, the header drawn in it.
+  // Every column of the sample is too wide for a portrait page: the
+  // preview shows the top of a landscape page, and the printer's own
+  // orientation is given back.
+  EXPECT_TRUE(w->LastLandscape);
+  EXPECT_EQ(core::GetPrinterOrientation(), 1);
   platform::ImageSurface* s = w->PreviewSurface();
   ASSERT_NE(s, nullptr);
-  EXPECT_NEAR(s->Width(), core::GetPrinterWidth(), 1);
+  EXPECT_NEAR(s->Width(), platform::PdfPage(2).widthTwips, 1);
+  EXPECT_NEAR(w->LastRun.Geometry.PH, platform::PdfPage(2).heightTwips, 1);
   int ink = 0;
-  const int headerY = int(s->ToPixelY(0.05 * core::GetPrinterHeight()));
+  const int headerY = int(s->ToPixelY(0.05 * w->LastRun.Geometry.PH));
   for (int y = headerY; y < headerY + 12; ++y)
     for (int x = 0; x < s->WidthPx(); ++x) ink += (s->Pixel(x, y) & 0xFF) < 0x80;
   EXPECT_GT(ink, 20);
@@ -130,16 +166,19 @@ TEST_F(ReportWindow, PrintWritesTheEstimatedPagesWithEveryShownRowAndMemo) {
     const std::string number = "- " + std::to_string(page) + " -";
     EXPECT_NE(raw.find(number), std::string::npos) << number;
   }
-  // Cells are cut at their column's edge: no two dates run together, and a
-  // last name longer than its column keeps its start.
+  EXPECT_EQ(printer->orientation, 1) << "the job's landscape page was the report's own";
+  EXPECT_NE(test_support::ShellOutput("pdfinfo '" + pdf + "'").find("792 x 612 pts"), std::string::npos);
+  // Every cell prints whole, each on its own: the lot and grave ids, the
+  // dates, the names. No cell is cut, and no two cells run together.
   const std::string layout = test_support::ShellOutput("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+  EXPECT_EQ(layout.find("\xE2\x80\xA6"), std::string::npos) << layout;
   EXPECT_FALSE(std::regex_search(layout, std::regex("[0-9]/[0-9]+/[0-9]{4}[0-9]"))) << layout;
-  EXPECT_NE(layout.find("Hartwell"), std::string::npos);
-  const int32_t last = core::Tables().GrvCols.Last;
+  EXPECT_GE(w->LastPrint.FontSize, printing::kReportFontFloor);
+  EXPECT_FALSE(w->LastPrint.Cut);
+  EXPECT_GT(ExpectEveryCellWhole(layout), 200);
   int memos = 0;
   for (int32_t r = core::kFirstRecordRow; r < Grid().Rows(); ++r) {
     if (Grid().RowHeight(r) == 0) continue;
-    EXPECT_NE(text.find(platform::Trim(Grid().Text(r, last)).substr(0, 3)), std::string::npos) << r;
     const std::string memo = Grid().Text(r, MemoCol());
     if (core::Options().ShowMemoCol && !memo.empty()) {
       ++memos;
@@ -151,6 +190,44 @@ TEST_F(ReportWindow, PrintWritesTheEstimatedPagesWithEveryShownRowAndMemo) {
   w->mnuExit->trigger();
   ExpectClosed();
   EXPECT_EQ(Grid().ColWidth(MemoCol()), memoWidth);
+}
+
+// A cemetery made by the generator: its lot ids, grave ids, names and dates
+// print whole on every page as well.
+TEST_F(ReportWindow, AGeneratedCemeteryPrintsEveryCellWhole) {
+  core::CloseAllFiles();
+  bench::CemeterySize size;
+  size.sections = 1;
+  size.blocksPerSection = 2;
+  size.lotsPerBlock = 8;
+  size.pictures = 0;
+  size.markersPerBlock = 0;
+  const bench::GeneratedCemetery made =
+      bench::GenerateCemetery(PLOTWARD_SHARE_DIR + "/sample.cmf", root + "/gen", "gen", size);
+  core::StartUpState& g = core::StartUpValues();
+  g.WorkDir = root + "/work";
+  g.PicsRoot = root + "/data/PICS";
+  g.UpdateRoot = root + "/data/UPDATE";
+  g.DataBasePath = made.path;
+  window_test::ExpectFontNotice(prompts);
+  OpenSample();
+  ASSERT_GE(made.graveRows, 60);
+  SortByName();
+  frmPrtReport* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(prompts->AllAnswered());
+  const std::string pdf = root + "/generated.pdf";
+  prompts->Expect(PromptKind::SaveFile, "", pdf);
+  prompts->ExpectMessage("Printed to " + pdf, MsgResult::OK);
+  w->cmdPrint->click();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_FALSE(w->LastPrint.Cut);
+  EXPECT_GE(w->LastPrint.Pages, 2);
+  if (!test_support::HaveTool("pdftotext")) GTEST_SKIP() << "no poppler";
+  EXPECT_EQ(PdfPages(pdf), w->LastPrint.Pages);
+  const std::string layout = test_support::ShellOutput("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+  EXPECT_EQ(layout.find("\xE2\x80\xA6"), std::string::npos) << layout;
+  EXPECT_GE(ExpectEveryCellWhole(layout), made.graveRows * 4);
 }
 
 TEST_F(ReportWindow, UnsortedRowsAskOnceAndCancelClosesTheWindow) {
@@ -186,6 +263,10 @@ TEST_F(ReportWindow, RowsSortedByTheSortAskNothingWhateverTheirTrailingBlanks) {
 
 TEST_F(ReportWindow, FontSizeAnswersAreHeldToSevenToFourteen) {
   SortByName();
+  // Only the names shown: the row fits a page at every size.
+  const core::GrvColumns& cols = core::Tables().GrvCols;
+  for (int32_t c = Grid().FixedCols; c < Grid().Cols(); ++c)
+    if (c != cols.Last && c != cols.First) Grid().ColWidth(c) = 0;
   frmPrtReport* w = Open();
   ASSERT_NE(w, nullptr);
   const double nineS = w->LastRun.Geometry.S;
@@ -196,6 +277,8 @@ TEST_F(ReportWindow, FontSizeAnswersAreHeldToSevenToFourteen) {
     EXPECT_EQ(w->cmdChgFont->text().toStdString(), "Change Font size(" + std::to_string(size) + ")");
   }
   EXPECT_GT(w->LastRun.Geometry.S, nineS);  // the preview was drawn again at 14
+  EXPECT_EQ(w->LastRun.FontSize, 14);
+  EXPECT_FALSE(w->LastLandscape);
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

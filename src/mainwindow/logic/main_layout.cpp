@@ -56,6 +56,15 @@ MainLayout ComputeMainLayout(const LayoutInput& in) {
     // The section pane never reaches into the cemetery pane.
     sec.left = std::max(cem.right() + M, sec.left);
   }
+  // The section pane keeps a margin from the window's right edge, where
+  // the window's border lines lie: beside the cemetery pane it would
+  // otherwise reach them, and its rightmost lots lose their edges.
+  const double rightEdge = W - 2 * M;
+  if (sec.width > 0 && sec.right() > rightEdge) {
+    const double width = NonNegative(rightEdge - sec.left);
+    sec.height = sec.height * width / sec.width;
+    sec.width = width;
+  }
   o.lblSection.left = sec.left;
   o.lblSection.width = std::max(sec.width, in.sectionCaptionWidth);
   return o;

@@ -25,7 +25,9 @@ struct MoverLayoutInput {
 
 struct MoverLayout {
   int32_t Gap = 200, ColumnGap = 400;
-  // Directory panel: rows of three 800 x 600 thumbnails with their names.
+  // Directory panel: rows of three DirThumbW x DirThumbH thumbnails with
+  // their names.
+  int32_t DirThumbW = 800, DirThumbH = 600;
   int32_t DirRows = 1, DirFrameWidth = 0, DirFrameHeight = 0;
   // Lot and grave slots: each thumbnail GraveW x GraveH.
   int32_t GraveW = 1, GraveH = 1;

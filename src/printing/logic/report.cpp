@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/numbers.h"
@@ -18,6 +20,8 @@ namespace {
 constexpr unsigned kWhite = 0xFFFFFF;
 constexpr int kDotted = 2;
 constexpr int32_t kTitleRow = 5;
+// The share of the page's width between the margins.
+constexpr double kReportRoom = 0.9;
 
 bool RowHasMemo(const core::TableGrid& grid, int32_t row, int32_t memoCol) {
   return memoCol > 0 && memoCol < grid.Cols() && !grid.Text(row, memoCol).empty();
@@ -74,7 +78,125 @@ int32_t ReportFontSize(const std::string& answer) {
   return static_cast<int32_t>(std::clamp<long long>(core::RoundHalfEven(v), kReportFontMin, kReportFontMax));
 }
 
-ReportGeometry ComputeReportGeometry(const core::TableGrid& grid, double pageWidth, double pageHeight,
+void SetReportFont(platform::Surface& canvas, const ReportOptions& options) {
+  if (!options.FontName.empty()) canvas.SetFontName(options.FontName);
+  canvas.SetFontSize(std::clamp(options.FontSize, kReportFontMin, kReportFontMax));
+  canvas.SetFontBold(false);
+  canvas.SetFontItalic(false);
+}
+
+std::vector<double> MeasureReportColumns(const core::TableGrid& grid, platform::Surface& canvas) {
+  const int32_t cols = grid.Cols();
+  const int32_t fixed = std::clamp(grid.FixedCols, 0, cols);
+  std::vector<double> widths(static_cast<size_t>(cols), 0);
+  const bool bold = canvas.FontBold();
+  canvas.SetFontBold(false);
+  // The cells are first judged by the sum of their characters' widths, and
+  // only the few widest of each column are measured: a 30,000-row table is
+  // measured in a handful of calls a column. Kerning moves a text's width
+  // by far less than the gap each column keeps at its right.
+  std::array<double, 256> charWidth;
+  for (size_t i = 0; i < charWidth.size(); ++i) charWidth[i] = canvas.TextWidth(std::string(1, static_cast<char>(i)));
+  const double blank = charWidth[static_cast<unsigned char>(' ')];
+  constexpr size_t kMeasured = 6;
+  struct Candidate {
+    double sum;
+    std::string_view text;  // into the grid's text, which the walk leaves alone
+  };
+  std::vector<Candidate> widest;
+  for (int32_t c = fixed; c < cols; ++c) {
+    if (grid.ColWidth(c) <= 0) continue;
+    widest.clear();
+    for (int32_t row = core::kFirstRecordRow; row < grid.Rows(); ++row) {
+      if (grid.RowHeight(row) == 0) continue;
+      const std::string_view text = grid.Text(row, c);
+      if (text.empty()) continue;
+      double sum = blank;
+      for (char ch : text) sum += charWidth[static_cast<unsigned char>(ch)];
+      if (widest.size() == kMeasured && sum <= widest.back().sum) continue;
+      if (std::any_of(widest.begin(), widest.end(), [&](const Candidate& k) { return k.text == text; })) continue;
+      auto at = std::find_if(widest.begin(), widest.end(), [&](const Candidate& k) { return k.sum < sum; });
+      widest.insert(at, {sum, text});
+      if (widest.size() > kMeasured) widest.pop_back();
+    }
+    double width = 0;
+    for (const Candidate& k : widest) width = std::max({width, k.sum, canvas.TextWidth(" " + std::string(k.text))});
+    const std::string title(grid.Text(kTitleRow, c));
+    if (!title.empty()) {
+      canvas.SetFontBold(true);
+      width = std::max(width, canvas.TextWidth(" " + title));
+      canvas.SetFontBold(false);
+    }
+    // The next column's line and leading blank follow: a third of a blank
+    // keeps the text off the line.
+    widths[static_cast<size_t>(c)] = width + blank / 3;
+  }
+  canvas.SetFontBold(bold);
+  return widths;
+}
+
+namespace {
+
+double Sum(const std::vector<double>& v) {
+  double s = 0;
+  for (double x : v) s += x;
+  return s;
+}
+
+}  // namespace
+
+bool ReportWiderThanPage(const ReportOptions& options, const core::TableGrid& grid, double pageWidth,
+                         platform::Surface& canvas) {
+  SetReportFont(canvas, options);
+  return Sum(MeasureReportColumns(grid, canvas)) > kReportRoom * pageWidth;
+}
+
+ReportColumns FitReportColumns(const ReportOptions& options, const core::TableGrid& grid, double pageWidth,
+                               platform::Surface& canvas) {
+  ReportColumns fit;
+  SetReportFont(canvas, options);
+  fit.FontSize = canvas.FontSize();
+  fit.Width = MeasureReportColumns(grid, canvas);
+  double total = Sum(fit.Width);
+  fit.Natural = total;
+  const double room = kReportRoom * pageWidth;
+  if (total <= 0) return fit;
+  // Text widths follow the font size nearly in proportion; hinting makes
+  // the first guess a little off, so the size is measured again and
+  // lowered until the row fits or the floor is reached.
+  for (int i = 0; i < 8 && total > room && fit.FontSize > kReportFontFloor; ++i) {
+    const double size = std::floor(10 * fit.FontSize * room / total) / 10;
+    fit.FontSize = std::max(kReportFontFloor, std::min(size, fit.FontSize - 0.1));
+    canvas.SetFontSize(fit.FontSize);
+    fit.Width = MeasureReportColumns(grid, canvas);
+    total = Sum(fit.Width);
+  }
+  if (total <= room) {
+    // The room left over is shared out in proportion, so that the table
+    // spans the page as its rules do.
+    for (double& w : fit.Width) w *= room / total;
+    return fit;
+  }
+  // Still too wide at the floor: the narrow columns keep their text whole
+  // and the widest share what is left, each cut to one common width.
+  std::vector<double> shown;
+  for (double w : fit.Width)
+    if (w > 0) shown.push_back(w);
+  std::stable_sort(shown.begin(), shown.end());
+  double left = room, cap = 0;
+  size_t n = shown.size();
+  for (double w : shown) {
+    cap = left / static_cast<double>(n);
+    if (w > cap) break;
+    left -= w;
+    --n;
+  }
+  for (double& w : fit.Width) w = std::min(w, cap);
+  fit.Cut = true;
+  return fit;
+}
+
+ReportGeometry ComputeReportGeometry(const std::vector<double>& colWidths, double pageWidth, double pageHeight,
                                      double lineHeight) {
   ReportGeometry g;
   g.PW = pageWidth;
@@ -87,23 +209,11 @@ ReportGeometry ComputeReportGeometry(const core::TableGrid& grid, double pageWid
   // move on to the rows.
   const long long lines = lineHeight > 0 ? core::RoundHalfEven(0.85 * pageHeight / lineHeight) : 3;
   g.LinesPerPage = static_cast<int32_t>(std::clamp<long long>(lines, 3, 1000000));
-
-  const int32_t cols = grid.Cols();
-  const int32_t fixed = std::clamp(grid.FixedCols, 0, cols);
-  std::vector<double> offset(static_cast<size_t>(cols), 0);
-  double p = 0;
-  for (int32_t c = fixed; c < cols; ++c) {
-    offset[static_cast<size_t>(c)] = p;
-    p += std::max(0, grid.ColWidth(c));
-  }
-  g.ColX.assign(static_cast<size_t>(cols), g.L);
-  g.ColEnd.assign(static_cast<size_t>(cols), g.L);
-  if (p > 0) {
-    for (int32_t c = fixed; c < cols; ++c) {
-      const auto i = static_cast<size_t>(c);
-      g.ColX[i] = g.L + 0.9 * pageWidth * offset[i] / p;
-      g.ColEnd[i] = g.L + 0.9 * pageWidth * (offset[i] + std::max(0, grid.ColWidth(c))) / p;
-    }
+  double x = g.L;
+  for (double w : colWidths) {
+    g.ColX.push_back(x);
+    x += std::max(0.0, w);
+    g.ColEnd.push_back(x);
   }
   return g;
 }
@@ -161,10 +271,9 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
   const bool print = mode == ReportMode::Print;
 
   canvas.ScaleDefault();
-  if (!options.FontName.empty()) canvas.SetFontName(options.FontName);
-  canvas.SetFontSize(std::clamp(options.FontSize, kReportFontMin, kReportFontMax));
-  canvas.SetFontBold(false);
-  canvas.SetFontItalic(false);
+  const ReportColumns fit = FitReportColumns(options, grid, pageWidth, canvas);
+  result.FontSize = fit.FontSize;
+  result.Cut = fit.Cut;
   canvas.SetTextAngle(0);
   canvas.SetDrawWidth(1);
   canvas.SetDrawStyle(0);
@@ -172,7 +281,7 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
   canvas.SetFillStyle(1);
   canvas.SetForeColor(0);
 
-  const ReportGeometry g = ComputeReportGeometry(grid, pageWidth, pageHeight, canvas.TextHeight("ASDF"));
+  const ReportGeometry g = ComputeReportGeometry(fit.Width, pageWidth, pageHeight, canvas.TextHeight("ASDF"));
   result.Geometry = g;
   result.EstimatedPages = EstimateReportPages(grid, g.LinesPerPage, options.MemoCol);
   canvas.SetBackColor(kWhite);

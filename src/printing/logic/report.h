@@ -5,9 +5,14 @@
 //
 // A page: the header text centred at 5 % of the height; from 10 % down one
 // line per row (line 0 holds the column titles); the page number under the
-// last line. No text crosses into the next column or past the page box: a
-// cell too long for its column is cut and ends with "…". Rows that carry a memo (grave table, memo shown, memo not
-// empty) take a second line. A row and its memo line always stay on one page.
+// last line. Each shown column is as wide as its printed text (its widest
+// shown cell and its title, plus a blank either side); a row wider than the
+// page is printed in a smaller font, down to kReportFontFloor, and only a
+// cell still too wide then is cut and ends with "…". The caller turns the
+// page to landscape first when the row is wider than a portrait page
+// (ReportWiderThanPage). Rows that carry a memo (grave table, memo shown,
+// memo not empty) take a second line. A row and its memo line always stay
+// on one page.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +30,8 @@ namespace printing {
 inline constexpr int32_t kReportFontDefault = 9;
 inline constexpr int32_t kReportFontMin = 7;
 inline constexpr int32_t kReportFontMax = 14;
+// The smallest size the report font is scaled down to for a wide row.
+inline constexpr double kReportFontFloor = 6;
 // The preview draws no more lines than this, the column titles included.
 inline constexpr int32_t kReportPreviewLines = 10;
 
@@ -46,6 +53,39 @@ struct ReportOptions {
   int32_t MemoCol = 0;
 };
 
+// How the shown columns fit a page: the font size they are printed at and
+// each grid column's width in twips (0 for a column not printed).
+struct ReportColumns {
+  double FontSize = kReportFontDefault;
+  std::vector<double> Width;
+  // The row's width at the font size asked for, before any fitting.
+  double Natural = 0;
+  // Some column is narrower than its text even at the floor size.
+  bool Cut = false;
+};
+
+// Sets the canvas's font to the report's (name, size 7 to 14, regular).
+void SetReportFont(platform::Surface& canvas, const ReportOptions& options);
+
+// Each grid column's printed width at the canvas's current font: its widest
+// shown record cell and its bold title, each after the leading blank the
+// run writes, plus a blank's width before the next column. Columns not
+// printed (width 0 in the select table, or before FixedCols) are 0.
+std::vector<double> MeasureReportColumns(const core::TableGrid& grid, platform::Surface& canvas);
+
+// True when the shown columns at the report's font are wider than the
+// room between the margins of a page pageWidth wide. Sets the canvas's font.
+bool ReportWiderThanPage(const ReportOptions& options, const core::TableGrid& grid, double pageWidth,
+                         platform::Surface& canvas);
+
+// The columns fitted to a page pageWidth wide: at their measured widths
+// spread to fill the room when the row is narrower; else at a font scaled
+// down evenly until the row fits, not below kReportFontFloor; a row still too
+// wide then narrows only its widest columns to one common width. Leaves the
+// canvas at the report font of the returned size.
+ReportColumns FitReportColumns(const ReportOptions& options, const core::TableGrid& grid, double pageWidth,
+                               platform::Surface& canvas);
+
 // The page in twips; S is the report font's line height.
 struct ReportGeometry {
   double PW = 0, PH = 0;
@@ -63,11 +103,9 @@ struct ReportGeometry {
 // else its longest start that fits with "…" after it, else nothing.
 std::string FitReportText(const platform::Surface& canvas, const std::string& text, double width);
 
-// The geometry of a page of the given size on the canvas's report font
-// (the caller has set it). The columns spread over 90 % of the width by
-// their widths in the select table; a table whose shown columns have no
-// width at all starts every column at L.
-ReportGeometry ComputeReportGeometry(const core::TableGrid& grid, double pageWidth, double pageHeight,
+// The geometry of a page of the given size: the columns side by side from
+// L at the given widths (one a grid column; see ReportColumns).
+ReportGeometry ComputeReportGeometry(const std::vector<double>& colWidths, double pageWidth, double pageHeight,
                                      double lineHeight);
 
 // The pages a print of the grid gives: the pagination the run itself
@@ -82,6 +120,8 @@ enum class ReportMode { Preview, Print };
 
 struct ReportRunResult {
   ReportGeometry Geometry;
+  double FontSize = kReportFontDefault;  // the size the rows were written at
+  bool Cut = false;                      // some cell may be cut (see ReportColumns)
   int32_t EstimatedPages = 1;
   int32_t Pages = 0;  // pages begun (Print: handed to the sink)
   int32_t Lines = 0;  // rows written, the column titles included
