@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -135,6 +136,38 @@ BenchDatabase& LargeTablesDb() {
   return db;
 }
 
+// The wall clock beside the CPU clock of bench::Interleaved: the figures
+// of the rows are real time against cp, so both are kept (the CPU
+// times are judged; they leave out the waits a loaded machine adds).
+double WallSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+struct WallPair {
+  std::vector<double> floor, work;
+  template <class F>
+  auto Floor(F&& f) {
+    return [this, f] {
+      const double t = WallSeconds();
+      f();
+      floor.push_back(WallSeconds() - t);
+    };
+  }
+  template <class F>
+  auto Work(F&& f) {
+    return [this, f] {
+      const double t = WallSeconds();
+      f();
+      work.push_back(WallSeconds() - t);
+    };
+  }
+  void Keep(benchmark::State& state, const std::string& name) const {
+    bench::Keep(state, name + " real", bench::Median(work));
+    bench::Keep(state, name + " floor real", bench::Median(floor));
+  }
+};
+
 // The bytes the program has allocated and not freed (the process keeps
 // freed memory for later, so its resident size would not show it).
 double AllocatedBytes() {
@@ -209,12 +242,14 @@ void BM_OpenTables(benchmark::State& state) {
   platform::ScriptedPromptsScope prompts;
   db.ResetCore();
   bench::Interleaved timer;
+  WallPair wall;
   for (auto _ : state) {
     timer.Time(
-        state, [&] { BenchDatabase::PlainCopy(db.path, db.copy); }, [&] { db.Open(db.path); });
+        state, wall.Floor([&] { BenchDatabase::PlainCopy(db.path, db.copy); }), wall.Work([&] { db.Open(db.path); }));
   }
   if (!prompts->AllAnswered()) state.SkipWithError("the open asked a question");
   state.counters["MB"] = double(db.made.bytes) / 1e6;
+  wall.Keep(state, "tables open");
   bench::Keep(state, "tables open floor", timer.FloorMedian());
   bench::Keep(state, "tables open", timer.WorkMedian());
 }
@@ -229,15 +264,15 @@ void BM_SaveTables(benchmark::State& state) {
   const int32_t first = core::FindColumn(grv, "First");
   int n = 0;
   bench::Interleaved timer;
+  WallPair wall;
   for (auto _ : state) {
-    timer.Time(
-        state, [&] { BenchDatabase::SyncedCopy(db.path, db.copy); },
-        [&] {
-          grv.SetText(core::kFirstRecordRow, first, "Edit" + std::to_string(++n));
-          core::MarkTableChanged(grv);
-          core::SaveIfChanged();
-        });
+    timer.Time(state, wall.Floor([&] { BenchDatabase::SyncedCopy(db.path, db.copy); }), wall.Work([&] {
+      grv.SetText(core::kFirstRecordRow, first, "Edit" + std::to_string(++n));
+      core::MarkTableChanged(grv);
+      core::SaveIfChanged();
+    }));
   }
+  wall.Keep(state, "tables save");
   if (core::DatabaseFile().SavePending || !prompts->AllAnswered()) state.SkipWithError("the save failed");
   state.counters["MB"] = double(db.made.bytes) / 1e6;
   bench::Keep(state, "tables save floor", timer.FloorMedian());
@@ -251,10 +286,12 @@ void BM_OpenLargeTables(benchmark::State& state) {
   db.ResetCore();
   const double before = AllocatedBytes();
   bench::Interleaved timer;
+  WallPair wall;
   for (auto _ : state) {
     timer.Time(
-        state, [&] { BenchDatabase::PlainCopy(db.path, db.copy); }, [&] { db.Open(db.path); });
+        state, wall.Floor([&] { BenchDatabase::PlainCopy(db.path, db.copy); }), wall.Work([&] { db.Open(db.path); }));
   }
+  wall.Keep(state, "large tables open");
   const double held = AllocatedBytes() - before;
   if (!prompts->AllAnswered()) state.SkipWithError("the open asked a question");
   state.counters["MB"] = double(db.made.bytes) / 1e6;
@@ -283,6 +320,14 @@ bool CheckAims() {
   if (heldTables != bench::Figures().end())
     aims.CheckIn("pack of tables five times larger: memory the open holds <= 2 x its file", heldTables->second, 2.0,
                  "x");
+  // The same cases in real time, shown beside the aims and not judged.
+  for (const char* name : {"tables open", "tables save", "large tables open"}) {
+    const auto& f = bench::Figures();
+    const auto work = f.find(std::string(name) + " real"), floor = f.find(std::string(name) + " floor real");
+    if (work != f.end() && floor != f.end() && floor->second > 0)
+      std::printf("%-52s %9.3f ms  floor %9.3f ms  %5.2fx  (real time, not judged)\n", name, work->second * 1e3,
+                  floor->second * 1e3, work->second / floor->second);
+  }
   return aims.Held();
 }
 

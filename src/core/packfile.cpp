@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -40,6 +42,12 @@ class Fd {
   }
   int get() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
+  // Gives the descriptor up to the caller, who closes it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   int Close() {
     int rc = 0;
     if (fd_ >= 0) rc = ::close(fd_);
@@ -356,6 +364,10 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     Kind kind;
     std::string source;
     std::string why;
+    // The file as the plan opened it, kept open for the copy below when the
+    // process can spare the descriptor: opening every file twice was a
+    // tenth of a save of a pack of many small files.
+    std::unique_ptr<Fd> open;
   };
   std::vector<Planned> plan;
   plan.reserve(entries.size());
@@ -392,6 +404,11 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   PackComparison same;
   const bool comparing = keepSame && same.Start(target);
   int count = 0;
+  // A quarter of the descriptors the process may have, at most 1024: the
+  // rest of the files are opened again for their copy.
+  size_t keepOpen = 0;
+  if (struct rlimit lim; ::getrlimit(RLIMIT_NOFILE, &lim) == 0)
+    keepOpen = size_t(std::min<rlim_t>(lim.rlim_cur / 4, 1024));
   auto failAt = [&](int error, const std::string& reason) {
     // The log lists the entries before the one that failed, as if packed.
     for (const Planned& p : plan) {
@@ -405,7 +422,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     const std::string why = NotPackedWhy(e.name, dataBaseName);
     if (!why.empty()) {
       if (e.required) return failAt(kPackErrBadFileName, e.name + " cannot be packed: " + why);
-      plan.push_back({&e, Kind::NotPacked, {}, why});
+      plan.push_back({&e, Kind::NotPacked, {}, why, {}});
       continue;
     }
     if (!e.fetchFrom.empty()) pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir, e.name)));
@@ -414,7 +431,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     if (!in.ok()) {
       int err = errno;
       if (err == ENOENT && !e.required) {
-        plan.push_back({&e, Kind::Missing, {}, {}});
+        plan.push_back({&e, Kind::Missing, {}, {}, {}});
         continue;
       }
       int n = pf::ErrorFromErrno(err);
@@ -423,7 +440,8 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
     ++count;
     if (comparing) same.Next(e.name, in.get());
-    plan.push_back({&e, Kind::Pack, std::move(source), {}});
+    plan.push_back({&e, Kind::Pack, std::move(source), {}, {}});
+    if (size_t(count) <= keepOpen) plan.back().open = std::make_unique<Fd>(in.Release());
   }
 
   // The log's line of an entry that is not packed.
@@ -471,13 +489,14 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // The pack goes to the disk while it is built, a few MB at a time.
   constexpr std::int64_t kFlushPiece = std::int64_t(4) << 20;
   std::int64_t unsent = 0;
-  for (const Planned& p : plan) {
+  for (Planned& p : plan) {
     const PackEntry& e = *p.entry;
     if (p.kind != Kind::Pack) {
       notePassedOver(p);
       continue;
     }
-    Fd in(::open(pf::SystemPath(p.source).c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(p.open ? p.open->Release() : ::open(pf::SystemPath(p.source).c_str(), O_RDONLY | O_CLOEXEC));
+    p.open.reset();
     if (!in.ok()) {
       int n = LastError();
       return finish(n, "cannot open " + p.source + ": " + pf::ErrorText(n));
