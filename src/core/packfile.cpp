@@ -570,15 +570,19 @@ namespace {
 // more than its bytes do when a database of hundreds of files is opened
 // again. Anything else of that name (a link, a file linked from elsewhere
 // too, a folder, a pipe) is removed and the file made anew, with O_EXCL, so
-// the unpack never writes through a link out of the folder.
-int OpenUnpacked(const std::string& native) {
+// the unpack never writes through a link out of the folder. oldSize gets
+// the bytes the file holds as opened (0 for a new one).
+int OpenUnpacked(const std::string& native, std::int64_t& oldSize) {
+  oldSize = 0;
   struct stat st;
   if (::lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
     const int fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat now;
     if (fd >= 0 && ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1 &&
-        now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      oldSize = std::int64_t(now.st_size);
       return fd;
+    }
     if (fd >= 0) ::close(fd);
   }
   if (::unlink(native.c_str()) != 0 && errno != ENOENT) return -1;
@@ -685,7 +689,8 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
         if (old != e.name) pf::DeleteFile(pf::JoinPath(workDir, old));
       present.erase(it);
     }
-    Fd out(OpenUnpacked(native));
+    std::int64_t oldSize = 0;
+    Fd out(OpenUnpacked(native, oldSize));
     if (!out.ok()) return writeFailed(LastError());
 
     std::int64_t whole = e.blocks > 0 ? std::int64_t(e.blocks - 1) * kPackBlockBytes : 0;
@@ -724,8 +729,9 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
       if (keep > 0 && !WriteAll(out.get(), buf.data(), keep)) return writeFailed(LastError());
       whole += std::int64_t(keep);
     }
-    // A file written over in place loses what its former bytes ran past the new ones.
-    if (::ftruncate(out.get(), off_t(whole)) != 0) return writeFailed(LastError());
+    // A file written over in place loses what its former bytes ran past the
+    // new ones (a file no longer than them has nothing to lose).
+    if (oldSize > whole && ::ftruncate(out.get(), off_t(whole)) != 0) return writeFailed(LastError());
     if (out.Close() != 0) return writeFailed(LastError());
     r.names.push_back(e.name);
   }
