@@ -16,16 +16,29 @@
 //                        (50 sections, about 150,000 grave rows), and the
 //                        memory the open holds afterwards against the size
 //                        of its database file
+// The generated pack is mostly pictures, which the open and the save copy
+// without reading them; the same cemetery without its picture records (its
+// tables, marker files and one background picture, about 5 MB) is mostly
+// tables, which both parse or write. Its cases time the work and its floor
+// alternately on the CPU clock (bench::Interleaved), so both see the same
+// machine:
+//   BM_OpenTables        the open against a plain copy of its file
+//   BM_SaveTables        one grave edit and its save against the synced copy
+//   BM_OpenLargeTables   five times larger (about 150,000 grave rows) against
+//                        a plain copy, and the memory the open holds against
+//                        the size of its file
 // They run five times by default, their repetitions interleaved at random,
 // and the medians are judged after the run: the open at most 2 x the plain
 // copy, the save at most 1.3 x the synced copy, the larger open within
-// 1.5 s holding at most twice its file's size.
+// 1.5 s holding at most twice its file's size; the same for the packs of
+// tables.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -105,6 +118,56 @@ BenchDatabase& LargeDb() {
   return db;
 }
 
+// The cemetery without picture records: a pack of tables.
+bench::CemeterySize TablesOnly(int sections) {
+  bench::CemeterySize size;
+  size.sections = sections;
+  size.pictures = 0;
+  return size;
+}
+
+BenchDatabase& TablesDb() {
+  static BenchDatabase db("dbbench-tables", TablesOnly(10));
+  return db;
+}
+
+BenchDatabase& LargeTablesDb() {
+  static BenchDatabase db("dbbench-large-tables", TablesOnly(50));
+  return db;
+}
+
+// The wall clock beside the CPU clock of bench::Interleaved: the figures
+// of the rows are real time against cp, so both are kept (the CPU
+// times are judged; they leave out the waits a loaded machine adds).
+double WallSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+struct WallPair {
+  std::vector<double> floor, work;
+  template <class F>
+  auto Floor(F&& f) {
+    return [this, f] {
+      const double t = WallSeconds();
+      f();
+      floor.push_back(WallSeconds() - t);
+    };
+  }
+  template <class F>
+  auto Work(F&& f) {
+    return [this, f] {
+      const double t = WallSeconds();
+      f();
+      work.push_back(WallSeconds() - t);
+    };
+  }
+  void Keep(benchmark::State& state, const std::string& name) const {
+    bench::Keep(state, name + " real", bench::Median(work));
+    bench::Keep(state, name + " floor real", bench::Median(floor));
+  }
+};
+
 // The bytes the program has allocated and not freed (the process keeps
 // freed memory for later, so its resident size would not show it).
 double AllocatedBytes() {
@@ -174,6 +237,72 @@ void BM_SaveDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_OpenTables(benchmark::State& state) {
+  BenchDatabase& db = TablesDb();
+  platform::ScriptedPromptsScope prompts;
+  db.ResetCore();
+  bench::Interleaved timer;
+  WallPair wall;
+  for (auto _ : state) {
+    timer.Time(
+        state, wall.Floor([&] { BenchDatabase::PlainCopy(db.path, db.copy); }), wall.Work([&] { db.Open(db.path); }));
+  }
+  if (!prompts->AllAnswered()) state.SkipWithError("the open asked a question");
+  state.counters["MB"] = double(db.made.bytes) / 1e6;
+  wall.Keep(state, "tables open");
+  bench::Keep(state, "tables open floor", timer.FloorMedian());
+  bench::Keep(state, "tables open", timer.WorkMedian());
+}
+BENCHMARK(BM_OpenTables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveTables(benchmark::State& state) {
+  BenchDatabase& db = TablesDb();
+  platform::ScriptedPromptsScope prompts;
+  db.ResetCore();
+  db.Open(db.path);
+  core::TableGrid& grv = *core::Tables().GrvGrid;
+  const int32_t first = core::FindColumn(grv, "First");
+  int n = 0;
+  bench::Interleaved timer;
+  WallPair wall;
+  for (auto _ : state) {
+    timer.Time(state, wall.Floor([&] { BenchDatabase::SyncedCopy(db.path, db.copy); }), wall.Work([&] {
+      grv.SetText(core::kFirstRecordRow, first, "Edit" + std::to_string(++n));
+      core::MarkTableChanged(grv);
+      core::SaveIfChanged();
+    }));
+  }
+  wall.Keep(state, "tables save");
+  if (core::DatabaseFile().SavePending || !prompts->AllAnswered()) state.SkipWithError("the save failed");
+  state.counters["MB"] = double(db.made.bytes) / 1e6;
+  bench::Keep(state, "tables save floor", timer.FloorMedian());
+  bench::Keep(state, "tables save", timer.WorkMedian());
+}
+BENCHMARK(BM_SaveTables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenLargeTables(benchmark::State& state) {
+  BenchDatabase& db = LargeTablesDb();
+  platform::ScriptedPromptsScope prompts;
+  db.ResetCore();
+  const double before = AllocatedBytes();
+  bench::Interleaved timer;
+  WallPair wall;
+  for (auto _ : state) {
+    timer.Time(
+        state, wall.Floor([&] { BenchDatabase::PlainCopy(db.path, db.copy); }), wall.Work([&] { db.Open(db.path); }));
+  }
+  wall.Keep(state, "large tables open");
+  const double held = AllocatedBytes() - before;
+  if (!prompts->AllAnswered()) state.SkipWithError("the open asked a question");
+  state.counters["MB"] = double(db.made.bytes) / 1e6;
+  state.counters["rows"] = db.made.graveRows;
+  bench::Keep(state, "large tables open floor", timer.FloorMedian());
+  bench::Keep(state, "large tables open", timer.WorkMedian());
+  bench::Keep(state, "large tables open memory / file", held / double(db.made.bytes));
+  db.ResetCore();
+}
+BENCHMARK(BM_OpenLargeTables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
 bool CheckAims() {
   bench::Aims aims;
   aims.AtMost("open <= 2 x a plain copy", "BM_OpenDatabase", 2.0, "BM_CopyDatabaseFile");
@@ -182,6 +311,23 @@ bool CheckAims() {
   const auto held = bench::Figures().find("large open memory / file");
   if (held != bench::Figures().end())
     aims.CheckIn("five times larger: memory the open holds <= 2 x its file", held->second, 2.0, "x");
+  aims.AtMost("pack of tables: open <= 2 x a plain copy (CPU)", "tables open", 2.0, "tables open floor");
+  aims.AtMost("pack of tables: save <= 1.3 x a synced copy (CPU)", "tables save", 1.3, "tables save floor");
+  const auto largeTables = bench::Figures().find("large tables open");
+  if (largeTables != bench::Figures().end())
+    aims.Check("pack of tables five times larger: open <= 1.5 s (CPU)", largeTables->second, 1.5);
+  const auto heldTables = bench::Figures().find("large tables open memory / file");
+  if (heldTables != bench::Figures().end())
+    aims.CheckIn("pack of tables five times larger: memory the open holds <= 2 x its file", heldTables->second, 2.0,
+                 "x");
+  // The same cases in real time, shown beside the aims and not judged.
+  for (const char* name : {"tables open", "tables save", "large tables open"}) {
+    const auto& f = bench::Figures();
+    const auto work = f.find(std::string(name) + " real"), floor = f.find(std::string(name) + " floor real");
+    if (work != f.end() && floor != f.end() && floor->second > 0)
+      std::printf("%-52s %9.3f ms  floor %9.3f ms  %5.2fx  (real time, not judged)\n", name, work->second * 1e3,
+                  floor->second * 1e3, work->second / floor->second);
+  }
   return aims.Held();
 }
 

@@ -1,5 +1,8 @@
 #include "core/dbinit.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "core/burials.h"
 #include "core/corewindows.h"
 #include "core/database.h"
@@ -164,7 +167,10 @@ void FormInitialize(const std::string& caption) {
   model.WholeCemeteryView = 0;
   ui.ShowSectionOption("Show Whole Cemetery", model.SectionCount > 1);
 
-  BuildBurialLists(*tables.GrvGrid);
+  // The lots of the grave rows, looked up once for the burial lists and the
+  // search set below: nothing between changes a lot cell.
+  std::vector<int32_t> graveLots;
+  BuildBurialLists(*tables.GrvGrid, graveLots);
   CopyGridTable(*tables.GrvGrid, selectTable.ReportGrid, "ALL", 0);
   // An undo record and a find name rows of the tables just replaced.
   ResetUndo();
@@ -177,7 +183,9 @@ void FormInitialize(const std::string& caption) {
   ShowGridChanges(selectTable.ReportGrid);
 
   SetScrollBarSize();
-  BuildSearchSet(selectTable.ReportGrid);
+  // The select table is the whole grave table just copied: its search set
+  // is read from the grave rows with the lots the burial lists found.
+  BuildSearchSetOfWholeCopy(selectTable.ReportGrid, graveLots);
   ReleaseTableBuffers();
   dbFile.OpenChangeMarks = TableGrid::ChangeMarksMade();
 

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -40,6 +42,12 @@ class Fd {
   }
   int get() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
+  // Gives the descriptor up to the caller, who closes it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   int Close() {
     int rc = 0;
     if (fd_ >= 0) rc = ::close(fd_);
@@ -361,6 +369,10 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     Kind kind;
     std::string source;
     std::string why;
+    // The file as the plan opened it, kept open for the copy below when the
+    // process can spare the descriptor: opening every file twice was a
+    // tenth of a save of a pack of many small files.
+    std::unique_ptr<Fd> open;
   };
   std::vector<Planned> plan;
   plan.reserve(entries.size());
@@ -397,6 +409,11 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   PackComparison same;
   const bool comparing = keepSame && same.Start(target);
   int count = 0;
+  // A quarter of the descriptors the process may have, at most 1024: the
+  // rest of the files are opened again for their copy.
+  size_t keepOpen = 0;
+  if (struct rlimit lim; ::getrlimit(RLIMIT_NOFILE, &lim) == 0)
+    keepOpen = size_t(std::min<rlim_t>(lim.rlim_cur / 4, 1024));
   auto failAt = [&](int error, const std::string& reason) {
     // The log lists the entries before the one that failed, as if packed.
     for (const Planned& p : plan) {
@@ -410,7 +427,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     const std::string why = NotPackedWhy(e.name, dataBaseName);
     if (!why.empty()) {
       if (e.required) return failAt(kPackErrBadFileName, e.name + " cannot be packed: " + why);
-      plan.push_back({&e, Kind::NotPacked, {}, why});
+      plan.push_back({&e, Kind::NotPacked, {}, why, {}});
       continue;
     }
     if (!e.fetchFrom.empty()) pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir, e.name)));
@@ -419,7 +436,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     if (!in.ok()) {
       int err = errno;
       if (err == ENOENT && !e.required) {
-        plan.push_back({&e, Kind::Missing, {}, {}});
+        plan.push_back({&e, Kind::Missing, {}, {}, {}});
         continue;
       }
       int n = pf::ErrorFromErrno(err);
@@ -428,7 +445,8 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
     ++count;
     if (comparing) same.Next(e.name, in.get());
-    plan.push_back({&e, Kind::Pack, std::move(source), {}});
+    plan.push_back({&e, Kind::Pack, std::move(source), {}, {}});
+    if (size_t(count) <= keepOpen) plan.back().open = std::make_unique<Fd>(in.Release());
   }
 
   // The log's line of an entry that is not packed.
@@ -476,13 +494,14 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // The pack goes to the disk while it is built, a few MB at a time.
   constexpr std::int64_t kFlushPiece = std::int64_t(4) << 20;
   std::int64_t unsent = 0;
-  for (const Planned& p : plan) {
+  for (Planned& p : plan) {
     const PackEntry& e = *p.entry;
     if (p.kind != Kind::Pack) {
       notePassedOver(p);
       continue;
     }
-    Fd in(::open(pf::SystemPath(p.source).c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(p.open ? p.open->Release() : ::open(pf::SystemPath(p.source).c_str(), O_RDONLY | O_CLOEXEC));
+    p.open.reset();
     if (!in.ok()) {
       int n = LastError();
       return finish(n, "cannot open " + p.source + ": " + pf::ErrorText(n));
@@ -556,15 +575,19 @@ namespace {
 // more than its bytes do when a database of hundreds of files is opened
 // again. Anything else of that name (a link, a file linked from elsewhere
 // too, a folder, a pipe) is removed and the file made anew, with O_EXCL, so
-// the unpack never writes through a link out of the folder.
-int OpenUnpacked(const std::string& native) {
+// the unpack never writes through a link out of the folder. oldSize gets
+// the bytes the file holds as opened (0 for a new one).
+int OpenUnpacked(const std::string& native, std::int64_t& oldSize) {
+  oldSize = 0;
   struct stat st;
   if (::lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
     const int fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat now;
     if (fd >= 0 && ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1 &&
-        now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      oldSize = std::int64_t(now.st_size);
       return fd;
+    }
     if (fd >= 0) ::close(fd);
   }
   if (::unlink(native.c_str()) != 0 && errno != ENOENT) return -1;
@@ -671,7 +694,8 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
         if (old != e.name) pf::DeleteFile(pf::JoinPath(workDir, old));
       present.erase(it);
     }
-    Fd out(OpenUnpacked(native));
+    std::int64_t oldSize = 0;
+    Fd out(OpenUnpacked(native, oldSize));
     if (!out.ok()) return writeFailed(LastError());
 
     std::int64_t whole = e.blocks > 0 ? std::int64_t(e.blocks - 1) * kPackBlockBytes : 0;
@@ -710,8 +734,9 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
       if (keep > 0 && !WriteAll(out.get(), buf.data(), keep)) return writeFailed(LastError());
       whole += std::int64_t(keep);
     }
-    // A file written over in place loses what its former bytes ran past the new ones.
-    if (::ftruncate(out.get(), off_t(whole)) != 0) return writeFailed(LastError());
+    // A file written over in place loses what its former bytes ran past the
+    // new ones (a file no longer than them has nothing to lose).
+    if (oldSize > whole && ::ftruncate(out.get(), off_t(whole)) != 0) return writeFailed(LastError());
     if (out.Close() != 0) return writeFailed(LastError());
     r.names.push_back(e.name);
   }

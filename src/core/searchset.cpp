@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -138,6 +139,20 @@ void MarkGraveRange(int32_t graveRow, int32_t lot) {
 
 namespace {
 
+// A range text of at most 7 bytes (its bytes, its length in the top byte)
+// and the pair of layouts it was expanded for: the key of its bits.
+struct ShortRangeKey {
+  uint64_t layouts = 0;
+  uint64_t text = 0;
+  bool operator==(const ShortRangeKey&) const = default;
+};
+struct ShortRangeHash {
+  size_t operator()(const ShortRangeKey& k) const {
+    uint64_t h = (k.layouts ^ (k.text * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    return size_t(h ^ (h >> 31));
+  }
+};
+
 // The masks from the record rows of a grid that stands for the select
 // table's rows (the select table itself, or the grave table it is a whole
 // copy of), those that shown accepts.
@@ -152,6 +167,7 @@ void BuildSearchSetFrom(const TableGrid& rows, Shown shown, const std::vector<in
   // each such triple is expanded once.
   std::vector<uint32_t> lotBits(model.StrucRcds.size(), 0);
   std::unordered_map<std::string, uint32_t> rangeBits;
+  std::unordered_map<ShortRangeKey, uint32_t, ShortRangeHash> shortRangeBits;
   std::string key;
   // One lookup serves both grids: a report row and the grave row it stands
   // for name the same lot, so the grave row's cell finds it remembered.
@@ -171,11 +187,24 @@ void BuildSearchSetFrom(const TableGrid& rows, Shown shown, const std::vector<in
     if (!grave) continue;
     const int32_t rangeLot = lots.Of(*tables.GrvGrid, graveRow);
     const int32_t layouts[2] = {LayoutKey(rangeLot), LayoutKey(lot)};
-    key.assign(reinterpret_cast<const char*>(layouts), sizeof layouts);
-    key += *grave;
-    auto [at, fresh] = rangeBits.try_emplace(key, 0);
-    if (fresh) at->second = GraveRangeBits(*grave, rangeLot, lot);
-    lotBits[size_t(lot)] |= at->second;
+    uint32_t bits;
+    if (grave->size() <= 7) {
+      // A short range (a grave id, "1-8", nearly every row) is keyed as two
+      // numbers: building a string key for every row cost more than the
+      // rest of the row's work.
+      ShortRangeKey k{(uint64_t(uint32_t(layouts[0])) << 32) | uint32_t(layouts[1]), uint64_t(grave->size()) << 56};
+      std::memcpy(&k.text, grave->data(), grave->size());
+      auto [at, fresh] = shortRangeBits.try_emplace(k, 0);
+      if (fresh) at->second = GraveRangeBits(*grave, rangeLot, lot);
+      bits = at->second;
+    } else {
+      key.assign(reinterpret_cast<const char*>(layouts), sizeof layouts);
+      key += *grave;
+      auto [at, fresh] = rangeBits.try_emplace(key, 0);
+      if (fresh) at->second = GraveRangeBits(*grave, rangeLot, lot);
+      bits = at->second;
+    }
+    lotBits[size_t(lot)] |= bits;
     lastGraveRow = graveRow;
     lastLot = lot;
   }

@@ -252,8 +252,11 @@ char* PutRow(char* o, const TableGrid& g, int32_t r, const std::vector<int32_t>&
   return o;
 }
 
-// The bytes of the text file for a grid.
-void FormatText(const TableGrid& g, std::string& text) {
+// The bytes of the text file for a grid: the first bytes of text, as many
+// as the answer says. The buffer is not cut to them: it is kept from save
+// to save (KeptBuffer), and a std::string grown again zero-fills every byte
+// it gains, which cost a big table's save as much as writing its file.
+size_t FormatText(const TableGrid& g, std::string& text) {
   const std::vector<int32_t> saved = SavedColumns(g);
 
   // Written straight into a buffer: appending value by value through
@@ -261,7 +264,8 @@ void FormatText(const TableGrid& g, std::string& text) {
   // measured just before it is written, so the cells are read from memory
   // once.
   const size_t guess = saved.size() * 8 + 2;  // a row's bytes, guessed
-  text.resize(static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) * guess);
+  const size_t estimate = static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) * guess;
+  if (text.size() < estimate) text.resize(estimate);
   char* o = text.data();
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
     if (!IsSavedRow(g, r)) continue;
@@ -277,7 +281,16 @@ void FormatText(const TableGrid& g, std::string& text) {
     }
     o = PutRow(o, g, r, saved);
   }
-  text.resize(o - text.data());
+  return static_cast<size_t>(o - text.data());
+}
+
+// Replaces a file whole with the first bytes of a buffer, as AtomicReplace
+// does with a whole string; not flushed (a work file).
+int ReplaceWorkFile(const std::string& path, const std::string& bytes, size_t size) {
+  files::ReplacingFile f;
+  if (int err = f.Open(path, false)) return err;
+  if (int err = f.Write(bytes.data(), size)) return err;
+  return f.Commit();
 }
 
 // Whether the text file already holds the bytes FormatText would give the
@@ -395,12 +408,13 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
   std::string att;
   const std::string txtPath = TableTextFile(tableName);
   bool writeText = true;
+  size_t textSize = 0;
   if (closing && closing->textUnchanged) {
     writeText = false;
   } else if (!closing && leaveSame && TextFileHolds(g, txtPath)) {
     writeText = false;
   } else {
-    FormatText(g, text);
+    textSize = FormatText(g, text);
   }
   FormatAttributes(g, att);
   // The columns rarely change between saves; an attribute file that already
@@ -424,7 +438,7 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
   // folder is made again from the database file by every load, so its
   // tables never outlive a crash; what must reach the disk is the database
   // file, which its own save flushes.
-  if (!err && writeText && (err = files::AtomicReplace(txtPath, text, false))) failedPath = txtPath;
+  if (!err && writeText && (err = ReplaceWorkFile(txtPath, text, textSize))) failedPath = txtPath;
   if (!err && writeAtt && (err = files::AtomicReplace(attPath, att, false))) failedPath = attPath;
   if (err) {
     RememberFileError(failedPath, "O", err);

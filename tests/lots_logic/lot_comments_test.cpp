@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/loaders.h"
+#include "core/tablegrid.h"
+#include "core/tables_state.h"
+
 namespace {
 
 TEST(LotComments, LineBreaksMapBetweenTableAndBoxAndBackUnchanged) {
@@ -59,3 +66,43 @@ TEST(LotComments, DoubleQuotesBecomeSingleQuotes) {
 }
 
 }  // namespace
+
+// Storing a comment keeps the lot lookup's index where it still holds (a
+// keystroke must not index the table anew), and every lookup after it,
+// however the table changed, finds the row it should.
+TEST(LotComments, StoredCommentsKeepEveryLotLookupRight) {
+  core::TablesState& t = core::Tables();
+  core::TableGrid& g = core::NewTableGrid("lotcom");
+  g.SetCols(5);
+  t.LotcomGrid = &g;
+  t.LotcomCols = {2, 3, 4};
+  std::vector<int32_t> rows;
+  for (const char* lot : {"A1", "B2", "A1"}) {
+    core::InsertRow(g, g.Rows() - 1, "D");
+    rows.push_back(g.Rows() - 1);
+    g.SetText(rows.back(), 2, lot);
+  }
+  const int32_t a1 = core::FindLotComment("A1"), b2 = core::FindLotComment("b2");
+  ASSERT_GT(a1, 0);
+  ASSERT_GT(b2, a1);
+  for (const char* text : {"o", "on", "one"}) {
+    lots::StoreLotComment("a1", text);
+    EXPECT_EQ(g.Text(a1, 3), std::string(text));
+    EXPECT_EQ(core::FindLotComment("A1"), a1);
+  }
+  EXPECT_FALSE(g.Text(a1, 4).empty());  // the update stamp went to the same row
+
+  lots::StoreLotComment("C3", "new lot");
+  const int32_t c3 = core::FindLotComment("C3");
+  ASSERT_GT(c3, b2);
+  EXPECT_EQ(g.Text(c3, 3), "new lot");
+
+  // A lot id changed after a stored comment is seen at the next lookup.
+  lots::StoreLotComment("B2", "two");
+  g.SetText(b2, 2, "D4");
+  EXPECT_EQ(core::FindLotComment("B2"), 0);
+  EXPECT_EQ(core::FindLotComment("D4"), b2);
+  lots::StoreLotComment("A1", "again");
+  g.RowHeight(a1) = 0;  // hidden: the later row of the same lot answers
+  EXPECT_EQ(core::FindLotComment("A1"), rows[2]);
+}

@@ -1,6 +1,7 @@
 #include "lots/logic/lot_comments.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/database.h"
 #include "core/loaders.h"
@@ -73,14 +74,20 @@ void StoreLotComment(const std::string& lotId, const std::string& boxText) {
     return;
   const std::string encoded = core::EncodeTableText(CommentForTable(boxText));
   int32_t row = core::FindLotComment(lotId);
-  if (row <= 0 || row >= g->Rows()) {
+  const bool found = row > 0 && row < g->Rows();
+  if (!found) {
     if (boxText.empty()) return;  // an empty box is no comment to add
     core::InsertRow(*g, g->Rows() - 1, "D");
     row = g->Rows() - 1;
     if (cols.Lot > 0 && cols.Lot < g->Cols()) g->SetText(row, cols.Lot, lotId);
   }
+  const uint64_t before = g->Stamp();
   g->SetText(row, cols.Comment, encoded);
   core::MarkTableChanged(*g);
+  // The comment of a row already there and the changed mark leave every lot
+  // id where the lot comment index has it: without this, every keystroke
+  // (whose update stamp looks the lot up again) indexed the table anew.
+  if (found && cols.Comment != cols.Lot) core::KeepLotCommentIndex(before);
   core::CountCommentUpdate();
   core::StampLotUpdate(lotId);
 }
