@@ -178,11 +178,19 @@ TEST(LotTypeLayout, TheLast16TypesAreDrawnOnceTheSelectionIsPastThe16th) {
   EXPECT_EQ(th[5].caption.left, 100 + 1 * 1500);
   EXPECT_EQ(th[5].caption.top, 360 + 1 * (240 + 1000 + 100));
   th = settings::LayOutTypeThumbs(lists, t, 0);
-  // The widest type (480) would fill a cell: 240 wide is half a cell, centred.
-  EXPECT_DOUBLE_EQ(th[0].drawing.width, 700);
-  EXPECT_DOUBLE_EQ(th[0].drawing.left, 100 + 350);
+  // Each type fills its cell whatever the widest type: 240 x 160 takes the
+  // cell's width (1400), its height in proportion.
+  EXPECT_DOUBLE_EQ(th[0].drawing.width, 1400);
+  EXPECT_DOUBLE_EQ(th[0].drawing.height, 1400.0 * 160 / 240);
+  EXPECT_DOUBLE_EQ(th[0].drawing.left, 100);
   EXPECT_DOUBLE_EQ(th[1].drawing.height, th[0].drawing.height / 2);
   EXPECT_DOUBLE_EQ(th[1].drawing.width, th[0].drawing.width);
+  // A tall type takes the cell's height and is centred across it.
+  lists.types[3].size = {100, 400};
+  th = settings::LayOutTypeThumbs(lists, t, 0);
+  EXPECT_DOUBLE_EQ(th[3].drawing.height, 1000);
+  EXPECT_DOUBLE_EQ(th[3].drawing.width, 250);
+  EXPECT_DOUBLE_EQ(th[3].drawing.left, 100 + 3 * 1500 + (1400 - 250) / 2.0);
   EXPECT_FALSE(th[2].drawn);
   EXPECT_TRUE(th[3].drawn);
   // Types without sizes: captions, no drawings.

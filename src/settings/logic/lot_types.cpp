@@ -173,8 +173,12 @@ std::vector<TypeThumb> LayOutTypeThumbs(const LotTypeLists& lists, const ThumbTe
     const LotSize size = lists.types[size_t(th.type)].size;
     th.drawing.top = th.caption.top + t.captionHeight;
     if (templateHeight > 0 && size.width > 0 && size.height > 0) {
-      th.drawing.height = templateHeight * size.height / lists.MaxTypeHeight;
-      th.drawing.width = th.drawing.height * size.width / size.height;
+      // Each type fills its own cell: drawn at the scale of the widest and
+      // the tallest type, a long single row (9 to 1) left every other type
+      // a few pixels high, its grave ids unreadable.
+      const double scale = std::min(t.W0 / size.width, t.H0 / size.height);
+      th.drawing.height = size.height * scale;
+      th.drawing.width = size.width * scale;
       th.drawing.left = cellLeft + (t.W0 - th.drawing.width) / 2;
       th.drawn = true;
     }

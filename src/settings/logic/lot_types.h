@@ -91,11 +91,11 @@ struct TypeThumb {
 };
 
 // The height of the template drawing, min(H0, MaxTypeHeight x W0 /
-// MaxTypeWidth); its ratio to MaxTypeHeight is every drawing's scale. 0
-// when the types have no size.
+// MaxTypeWidth). 0 when the types have no size.
 double TemplateDrawingHeight(const LotTypeLists& lists, const ThumbTemplate& t);
 
-// Captions and drawings of the types from firstShown on, at most 16.
+// Captions and drawings of the types from firstShown on, at most 16; each
+// drawing as large as its cell (W0 x H0) holds it, centred across it.
 std::vector<TypeThumb> LayOutTypeThumbs(const LotTypeLists& lists, const ThumbTemplate& t, int32_t firstShown);
 
 // --- the selection window's OK ---------------------------------------------
