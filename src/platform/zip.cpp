@@ -434,10 +434,15 @@ ZipOutcome ZipUnzip(const std::string& action, std::string& source, std::string&
   } else if (act == "ZIPFOLDER") {
     AddZipExtension(target);
     archive = target;
+    // A folder that cannot be listed is a failure, never an empty archive
+    // over the old one.
+    std::vector<std::string> names;
     if (!pf::IsDirectory(source))
       o = Fail(o, source, pf::ErrorText(pf::kPathNotFound));
+    else if (const int err = pf::ListDir(source, names))
+      o = Fail(o, source, pf::ErrorText(err));
     else
-      o = Pack(pf::Resolve(source), pf::ListDir(source), target, watch);
+      o = Pack(pf::Resolve(source), names, target, watch);
   } else if (act == "UNZIP") {
     AddZipExtension(source);
     archive = source;

@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "render/hittest.h"
 #include "render/markers.h"
+#include "support/listing.h"
 
 namespace {
 namespace pf = platform::files;
@@ -221,7 +222,7 @@ TEST_F(MarkerToolsTest, MassLoadRefusalsWriteNothing) {
     EXPECT_EQ(Bytes(core::MarkerIndexFile("A")), markers) << what;
     EXPECT_FALSE(pf::IsFile(root + "/work/GPSimglist.txt")) << what;
     EXPECT_FALSE(pf::IsFile(root + "/work/GPSmassld.txt")) << what;
-    EXPECT_EQ(pf::ListDir(root + "/pics"), std::vector<std::string>{"L12.jpg"}) << what;
+    EXPECT_EQ(test_support::Listed(root + "/pics"), std::vector<std::string>{"L12.jpg"}) << what;
   };
 
   prompts->ExpectMessage(pictures::kMassLoadFromPicDir, MsgResult::OK);
@@ -299,7 +300,7 @@ TEST_F(MarkerToolsTest, MassLoadWithoutAFreeNameOrAFailedCopyLeavesStonesWithout
   ASSERT_EQ(pf::ReadLines(root + "/work/GPSmassld.txt", log), 0);
   EXPECT_EQ(log.at(0).substr(log[0].size() - 2), "  ");
   EXPECT_EQ(log.at(2).substr(log[2].size() - 13), "  copy failed");
-  EXPECT_EQ(pf::ListDir(root + "/pics").size(), 9u);
+  EXPECT_EQ(test_support::Listed(root + "/pics").size(), 9u);
 }
 
 // --- the level-31 conversion ---------------------------------------------------------
@@ -441,10 +442,10 @@ class ConversionRunTest : public MarkerToolsTest {
 
 TEST_F(ConversionRunTest, ATrialWritesOnlyItsReport) {
   const std::string markers = Bytes(core::MarkerIndexFile("A"));
-  const std::vector<std::string> pictures = pf::ListDir(root + "/pics");
+  const std::vector<std::string> pictures = test_support::Listed(root + "/pics");
   const pictures::ConversionOutcome o = pictures::ConvertMarkerPics(pictures::kWhatIf);
   EXPECT_EQ(Bytes(core::MarkerIndexFile("A")), markers);
-  EXPECT_EQ(pf::ListDir(root + "/pics"), pictures);
+  EXPECT_EQ(test_support::Listed(root + "/pics"), pictures);
   EXPECT_EQ(core::DatabaseFile().MarkerChgCount, 0);
   EXPECT_EQ(o.Added, 2);
   EXPECT_EQ(o.ReportPath, root + "/work/hillmrkolay.txt");
@@ -495,13 +496,13 @@ TEST_F(ConversionRunTest, ARealRunRenamesThePicturesAndRewritesOnlyChangedFiles)
 
 TEST_F(ConversionRunTest, AMarkerFileThatCannotBeWrittenPutsThePicturesBack) {
   const std::string markers = Bytes(core::MarkerIndexFile("A"));
-  const std::vector<std::string> pictures = pf::ListDir(root + "/pics");
+  const std::vector<std::string> pictures = test_support::Listed(root + "/pics");
   pf::FailStep(pf::FaultStep::Write, 1, ENOSPC, pf::Resolve(core::MarkerIndexFile("A")));
   prompts->ExpectMessage("Marker index file not written", MsgResult::OK);
   const pictures::ConversionOutcome o = pictures::ConvertMarkerPics(pictures::kAttPic);
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(Bytes(core::MarkerIndexFile("A")), markers);
-  EXPECT_EQ(pf::ListDir(root + "/pics"), pictures);
+  EXPECT_EQ(test_support::Listed(root + "/pics"), pictures);
   EXPECT_EQ(o.Added, 0);
   EXPECT_EQ(o.NotMoved, 2);
   EXPECT_NE(o.Message.find("Pictures that could not be moved: 2"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include "site_fixture.h"
 #include "web/logic/web_dates.h"
+#include "support/listing.h"
 
 namespace web_test {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(SiteTest, IncrementalBuildAfterAnUploadLeavesIconsOutAndWritesChangedLots
   EXPECT_EQ(written.size(), 2u);
   // The upload sends and deletes every staged file; the marker stays.
   for (const std::string* d : {&first.paths.rootDir, &first.paths.lotsDir, &first.paths.miscDir})
-    for (const std::string& n : pf::ListDir(*d)) ASSERT_EQ(pf::DeleteFile(*d + "/" + n), 0);
+    for (const std::string& n : test_support::Listed(*d)) ASSERT_EQ(pf::DeleteFile(*d + "/" + n), 0);
   written.clear();
   web::SiteBuild next = Prepare(/*total=*/false);
   ASSERT_EQ(web::BuildWebSite(next), web::BuildOutcome::Done);
@@ -143,7 +144,7 @@ TEST_F(SiteTest, IncrementalBuildAfterAnUploadLeavesIconsOutAndWritesChangedLots
   EXPECT_EQ(written, std::vector<int32_t>{changed});
   EXPECT_EQ(next.lotPageCount, 1);
   EXPECT_TRUE(pf::IsFile(Site() + "/lots/lot-1.htm"));
-  EXPECT_TRUE(pf::ListDir(Site() + "/misc").empty());
+  EXPECT_TRUE(test_support::Listed(Site() + "/misc").empty());
   EXPECT_EQ(web::ReadSiteMarker(Site())->kind, "incremental");
 }
 
@@ -190,7 +191,7 @@ TEST_F(SiteTest, UnsentFilesAskBeforeAnIncrementalBuild) {
   web::SiteBuild first = Prepare();
   ASSERT_EQ(web::BuildWebSite(first), web::BuildOutcome::Done);
   // Everything but three files was uploaded.
-  for (const std::string& n : pf::ListDir(Site() + "/misc"))
+  for (const std::string& n : test_support::Listed(Site() + "/misc"))
     if (n != "htmlstone.png" && n != "htmltree.png" && n != "htmlxpic.png") {
       ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
     }
@@ -229,12 +230,12 @@ TEST_F(SiteTest, ARebuildClearsTheOldTreeAndKeepsWhatItDidNotWrite) {
   web::SiteBuild again = Prepare();
   ASSERT_EQ(web::BuildWebSite(again), web::BuildOutcome::Done);
   EXPECT_EQ(again.report.errors, 0);
-  EXPECT_TRUE(pf::ListDir(Site() + "/pics").empty());
-  EXPECT_TRUE(pf::ListDir(Site() + "/lots").empty());
-  EXPECT_TRUE(pf::ListDir(Site() + "/dsppics").empty());
+  EXPECT_TRUE(test_support::Listed(Site() + "/pics").empty());
+  EXPECT_TRUE(test_support::Listed(Site() + "/lots").empty());
+  EXPECT_TRUE(test_support::Listed(Site() + "/dsppics").empty());
   EXPECT_EQ(Read(Site() + "/dsppics/.htaccess"), "mine");
-  EXPECT_EQ(pf::ListDir(Site() + "/misc").size(), web::IconNames().size());
-  EXPECT_EQ(pf::ListDir(Site(), "*", /*withDirs=*/true),
+  EXPECT_EQ(test_support::Listed(Site() + "/misc").size(), web::IconNames().size());
+  EXPECT_EQ(test_support::Listed(Site(), "*", /*withDirs=*/true),
             (std::vector<std::string>{"dsppics", "lots", "misc", "pics"}));
   for (const char* d : {"pics", "dsppics", "lots", "misc"})
     EXPECT_FALSE(pf::IsDirectory(Site() + "/.plotward-old-" + d)) << d;
@@ -262,9 +263,9 @@ TEST_F(SiteTest, ARebuildOverALargeOldTreeLeavesNoneOfIt) {
   web::SiteBuild again = Prepare();
   ASSERT_EQ(web::BuildWebSite(again), web::BuildOutcome::Done);
   EXPECT_EQ(again.report.errors, 0);
-  for (const char* d : {"pics", "dsppics", "lots"}) EXPECT_TRUE(pf::ListDir(Site() + "/" + d).empty()) << d;
-  EXPECT_EQ(pf::ListDir(Site(), "old-*").size(), 0u);
-  EXPECT_EQ(pf::ListDir(Site(), "*", /*withDirs=*/true),
+  for (const char* d : {"pics", "dsppics", "lots"}) EXPECT_TRUE(test_support::Listed(Site() + "/" + d).empty()) << d;
+  EXPECT_EQ(test_support::Listed(Site(), "old-*").size(), 0u);
+  EXPECT_EQ(test_support::Listed(Site(), "*", /*withDirs=*/true),
             (std::vector<std::string>{"dsppics", "lots", "misc", "pics"}));
   for (const char* d : {"pics", "dsppics", "lots", "misc"})
     EXPECT_FALSE(pf::DirExists(Site() + "/.plotward-old-" + d)) << d;
@@ -278,14 +279,14 @@ TEST_F(SiteTest, ChangedMapOrUnknownSiteForcesATotalBuild) {
   ASSERT_EQ(web::BuildWebSite(unknown), web::BuildOutcome::Done);
   EXPECT_TRUE(unknown.settings.total);
   EXPECT_TRUE(Reported(unknown, "No earlier build of this site is known"));
-  for (const std::string& n : pf::ListDir(Site() + "/misc")) ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
+  for (const std::string& n : test_support::Listed(Site() + "/misc")) ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
 
   core::Options().CemeteryName = "Oak Hill East";
   web::SiteBuild renamed = Prepare(/*total=*/false);
   ASSERT_EQ(web::BuildWebSite(renamed), web::BuildOutcome::Done);
   EXPECT_TRUE(renamed.settings.total);
   EXPECT_TRUE(Reported(renamed, "changed since the last build"));
-  for (const std::string& n : pf::ListDir(Site() + "/misc")) ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
+  for (const std::string& n : test_support::Listed(Site() + "/misc")) ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
 
   web::SiteBuild same = Prepare(/*total=*/false);
   ASSERT_EQ(web::BuildWebSite(same), web::BuildOutcome::Done);
