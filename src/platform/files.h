@@ -211,7 +211,9 @@ std::int64_t ReadFullAt(int fd, char* p, size_t n, std::int64_t at);
 // target and flushes the folder. Until Commit succeeds the old file stays
 // exactly as it was; an aside file given up (a failed step, or destroyed
 // without Commit) is removed. A program killed mid-write leaves its aside
-// file behind: RemoveStaleAsides clears it later.
+// file behind: hidden, it is never listed, matched or taken for a file of
+// the folder, and RemoveStaleAsides clears it later (a database's at its
+// next open and at its next save; the work folder's at every open).
 // The target is the existing file of any case (Resolve), reached through a
 // link, so replacing a linked file keeps the link; in the private folder
 // (SetPrivateFolder) a link is replaced instead, never written through. A

@@ -118,7 +118,8 @@ class Session {
   // over name: an old copy stays whole until the new one is complete. Ok
   // only when every byte of the local file went.
   Result Send(const std::string& localPath, const std::string& name);
-  // Fetches name into localPath through an atomic replacement.
+  // Fetches name into localPath (any case) through an atomic replacement;
+  // a link standing there is replaced by the file, never written through.
   Result Receive(const std::string& name, const std::string& localPath);
   // Ends the connection (QUIT); the next command connects again.
   void Quit();

@@ -238,8 +238,10 @@ std::string CheckEntry(zip_t* za, zip_uint64_t i, const std::string& folderName,
     return std::string();
   }
   if (opsys == ZIP_OPSYS_UNIX) {
+    // Permissions alone, without a file type (Python's writestr gives
+    // 0600), are a plain file's.
     const mode_t mode = static_cast<mode_t>(attributes >> 16);
-    if (mode != 0 && !S_ISREG(mode)) return S_ISLNK(mode) ? "a link" : S_ISDIR(mode) ? "a folder" : "not a plain file";
+    if ((mode & S_IFMT) != 0 && !S_ISREG(mode)) return S_ISLNK(mode) ? "a link" : S_ISDIR(mode) ? "a folder" : "not a plain file";
   }
   if (attributes & 0x10) return "a folder";  // the DOS folder bit
   zip_stat_t st;

@@ -494,6 +494,27 @@ TEST_F(ConversionRunTest, ARealRunRenamesThePicturesAndRewritesOnlyChangedFiles)
   EXPECT_EQ(core::DatabaseFile().MarkerChgCount, 1);
 }
 
+// Without the picture folder's names every marker picture would look free
+// and every old picture missing: a folder that cannot be listed stops the
+// conversion with its box, trial or real, and nothing changes.
+TEST_F(ConversionRunTest, APictureFolderThatCannotBeListedConvertsNothing) {
+  const std::string markers = Bytes(core::MarkerIndexFile("A"));
+  const std::vector<std::string> pictures = test_support::Listed(root + "/pics");
+  for (const char* mode : {pictures::kWhatIf, pictures::kAttPic})
+    for (const int err : {EIO, EACCES}) {
+      pf::FailStep(pf::FaultStep::List, 1, err, root + "/pics");
+      const pictures::ConversionOutcome o = pictures::ConvertMarkerPics(mode);
+      pf::ClearFailures();
+      EXPECT_EQ(o.Message.rfind("!!!!!  LEVEL 31 PICTURE CONVERSION NOT COMPLETE !!!!!", 0), 0u) << mode << err;
+      EXPECT_NE(o.Message.find("Nothing was changed."), std::string::npos) << mode << err;
+      EXPECT_EQ(o.Added, 0);
+      EXPECT_EQ(Bytes(core::MarkerIndexFile("A")), markers) << mode << err;
+      EXPECT_EQ(test_support::Listed(root + "/pics"), pictures) << mode << err;
+      EXPECT_EQ(core::DatabaseFile().MarkerChgCount, 0);
+      EXPECT_FALSE(pf::IsFile(root + "/work/hillmrkolay.txt"));
+    }
+}
+
 TEST_F(ConversionRunTest, AMarkerFileThatCannotBeWrittenPutsThePicturesBack) {
   const std::string markers = Bytes(core::MarkerIndexFile("A"));
   const std::vector<std::string> pictures = test_support::Listed(root + "/pics");

@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <filesystem>
+#include <map>
+
 #include "site_fixture.h"
 #include "web/logic/web_dates.h"
 #include "support/listing.h"
@@ -369,6 +372,72 @@ TEST_F(SiteTest, CompressionReencodesJpegPicturesOnly) {
   EXPECT_EQ(wrong.picCompression, 0);
   EXPECT_EQ(Read(Site() + "/pics/l7.jpg"), before);
   EXPECT_EQ(web::BuildProgressText(wrong).find("Compressions"), std::string::npos);
+}
+
+// Every entry under a folder, at any depth: a file's bytes, "<dir>" for a
+// folder, "-> TARGET" for a link.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  std::map<std::string, std::string> m;
+  std::error_code ec;
+  const std::filesystem::path top(pf::SystemPath(folder));
+  for (auto it = std::filesystem::recursive_directory_iterator(top, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string rel = it->path().lexically_relative(top).string();
+    if (it->is_symlink()) m[rel] = "-> " + std::filesystem::read_symlink(it->path()).string();
+    else if (it->is_directory()) m[rel] = "<dir>";
+    else {
+      std::string bytes;
+      pf::ReadAll(it->path().string(), bytes);
+      m[rel] = bytes;
+    }
+  }
+  return m;
+}
+
+// The picture folder or a folder of the site that cannot be listed is never
+// taken for an empty one: the build is refused with its failure box before
+// it deletes anything, and the site stays as the last build left it.
+TEST_F(SiteTest, AFolderThatCannotBeListedRefusesTheBuildAndLeavesTheSite) {
+  AddLot("7");
+  Picture("L7.jpg", LocalEpoch(2021, 7, 1, 8, 0, 0));
+  web::SiteBuild first = Prepare();
+  ASSERT_EQ(web::BuildWebSite(first), web::BuildOutcome::Done);
+  const auto site = Tree(root + "/site");
+  const auto pictures = Tree(root + "/pics");
+  for (const std::string& folder : {root + "/pics", Site(), Site() + "/pics", Site() + "/lots", Site() + "/misc"})
+    for (const int err : {EIO, EACCES}) {
+      prompts->ExpectMessage("!!!!!  BUILD NOT COMPLETE !!!!!\r\n\r\nThe folder " + folder + " could not be listed.",
+                             MsgResult::OK);
+      pf::FailStep(pf::FaultStep::List, 1, err, folder);
+      web::SiteBuild b = Prepare();
+      EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Refused) << folder << " " << err;
+      pf::ClearFailures();
+      EXPECT_TRUE(prompts->AllAnswered()) << folder << " " << err;
+      EXPECT_EQ(Tree(root + "/site"), site) << folder << " " << err;
+      EXPECT_EQ(Tree(root + "/pics"), pictures) << folder << " " << err;
+    }
+}
+
+// A site folder that is a link is refused: the build would empty whatever
+// it points at and write its pages there.
+TEST_F(SiteTest, ALinkedSiteFolderIsRefusedAndItsTargetKeepsItsFiles) {
+  AddLot("7");
+  ASSERT_EQ(pf::MakeDir(root + "/site/hill-cem"), 0);
+  ASSERT_EQ(pf::MakeDir(root + "/precious"), 0);
+  ASSERT_EQ(pf::AtomicReplace(root + "/precious/family.jpg", "family picture"), 0);
+  ASSERT_EQ(pf::AtomicReplace(root + "/precious/notes.htm", "notes"), 0);
+  const auto kept = Tree(root + "/precious");
+  for (const char* sub : {"pics", "lots", "misc", "dsppics"}) {
+    const std::string link = Site() + "/" + sub;
+    std::filesystem::create_directory_symlink(root + "/precious", link);
+    prompts->ExpectMessage("The folder " + link + " is a link", MsgResult::OK);
+    web::SiteBuild b = Prepare();
+    EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Refused) << sub;
+    EXPECT_TRUE(prompts->AllAnswered()) << sub;
+    EXPECT_EQ(Tree(root + "/precious"), kept) << sub;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << sub;
+    std::filesystem::remove(link);
+  }
 }
 
 }  // namespace

@@ -204,7 +204,6 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 FileOutcome CopyPictureToSlot(const std::string& source, const std::string& target) {
   if (source.empty() || target.empty()) return FileOutcome::Nothing;
-  if (SameFile(source, target)) return FileOutcome::Nothing;
   // Whether the picture is there in another case is known only from the
   // folder's listing: without it a second spelling could be filed beside it.
   std::string resolved;
@@ -215,6 +214,7 @@ FileOutcome CopyPictureToSlot(const std::string& source, const std::string& targ
                                         "Nothing was changed."}));
     return FileOutcome::Failed;
   }
+  if (SameFile(source, target)) return FileOutcome::Nothing;
   if (pf::IsFile(target) && platform::MsgBox(kOverlayQuestion, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
     return FileOutcome::Declined;
   if (!pf::IsFile(source)) {
