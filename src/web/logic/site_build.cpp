@@ -689,12 +689,12 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   // 19. The copied pictures re-encoded where asked (JPEG content only).
   b.pictures.clear();
   const std::string scratch = pf::JoinPath(b.workDir, "wiatemp.jpg");
-  std::vector<std::string> staged;
-  if (const int err = pf::ListDir(p.picsDir, staged)) {
+  std::vector<std::string> copied;
+  if (const int err = pf::ListDir(p.picsDir, copied)) {
     b.report.Error("Could not list " + p.picsDir + ": error " + std::to_string(err) + " - " + pf::ErrorText(err));
     return stop();
   }
-  for (const std::string& name : staged) {
+  for (const std::string& name : copied) {
     const std::string file = pf::JoinPath(p.picsDir, name);
     if (b.picCompression != 0 && IsJpegFile(file)) {
       pf::DeleteFile(scratch);
