@@ -286,13 +286,17 @@ TEST_F(Zip, AFolderThatCannotBeListedLeavesTheOldArchiveAsItWas) {
   Put(source + "/a.jpg", "A");
   const std::string archive = dir + "/hill-bkup.zip";
   Put(archive, "the old archive");
-  pf::FailStep(pf::FaultStep::List, 1, EIO, source);
-  std::string src = source, target = archive;
-  const pz::ZipOutcome o = pz::ZipUnzip("ZIPFOLDER", src, target, {}, true);
-  pf::ClearFailures();
-  EXPECT_EQ(o.status, pz::ZipStatus::Failed);
-  EXPECT_EQ(o.reason, pf::ErrorText(pf::kDeviceIO));
-  EXPECT_EQ(Read(archive), "the old archive");
+  for (const int err : {EIO, EACCES, ENOMEM}) {
+    pf::FailStep(pf::FaultStep::List, 1, err, source);
+    std::string src = source, target = archive;
+    const pz::ZipOutcome o = pz::ZipUnzip("ZIPFOLDER", src, target, {}, true);
+    pf::ClearFailures();
+    EXPECT_EQ(o.status, pz::ZipStatus::Failed) << err;
+    EXPECT_EQ(o.entry, source) << err;
+    EXPECT_EQ(o.reason, pf::ErrorText(pf::ErrorFromErrno(err))) << err;
+    EXPECT_EQ(Read(archive), "the old archive") << err;
+    EXPECT_EQ(Contents(dir).size(), 2u) << err;  // the folder and the old archive: no aside left
+  }
 }
 
 }  // namespace
