@@ -50,6 +50,11 @@ bench::GeneratedFolder& Db() { return bench::OpenedCemetery("csvbench", bench::S
 class ImportPrompts : public bench::OkPrompts {
  public:
   std::string file;
+  // The merge asks whether a leading row is a record: it is.
+  platform::MsgResult Message(const platform::MessageRequest& r) override {
+    const platform::MsgResult ok = bench::OkPrompts::Message(r);
+    return r.buttons == platform::MsgButtons::YesNo ? platform::MsgResult::Yes : ok;
+  }
   std::optional<std::string> OpenFile(const platform::FileRequest&) override { return file; }
   std::optional<std::string> Input(const std::string&, const std::string&, const std::string& d) override { return d; }
 };

@@ -1,5 +1,7 @@
 // Hit tests on a large generated cemetery (bench/generate_cemetery.h with
-// 300 blocks of 34 lots: 10,200 lots), opened as the program opens it.
+// 300 blocks of 34 lots: 10,200 lots, 30,600 grave rows), opened as the
+// program opens it, and on one five times its size (1,500 blocks, 51,000
+// lots, 153,000 grave rows).
 //
 //   BM_FindLotAtPoint/cemetery   10,000 clicks at random points of the
 //                                cemetery pane (every lot is tested)
@@ -7,8 +9,11 @@
 //   BM_FindLotAtPoint/turned     the cemetery pane with every block turned
 //                                by 30 degrees (each tested lot's point is
 //                                turned back)
+//   BM_FindLotAtPoint/cemetery150k  the cemetery pane of the large one
 // Each reports "per_hit", the time of one FindLotAtPoint (in seconds, "u" =
-// microseconds). Aim: at most 10 us a click in each.
+// microseconds). Aims: at most 10 us a click in each, and a click on the
+// large cemetery's pane within 1.5 times one on the smaller one's: a click
+// costs the same whatever the size.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -40,19 +45,38 @@ bench::CemeterySize ManyLots() {
   return size;
 }
 
+bench::CemeterySize FiveTimesAsMany() {
+  bench::CemeterySize size = ManyLots();
+  size.sections = 50;
+  return size;
+}
+
 struct BenchCemetery {
-  bench::GeneratedFolder db{"hitbench", ManyLots()};
+  bench::GeneratedFolder db;
   const bench::GeneratedCemetery& made = db.made;
 
-  BenchCemetery() {
+  BenchCemetery(const char* tag, const bench::CemeterySize& size) : db(tag, size) {}
+
+  // Opened unless it is the open one already: the benchmarks may run in any order.
+  void Use() {
+    static const BenchCemetery* open = nullptr;
+    if (open == this) return;
     platform::ScriptedPromptsScope prompts;
     db.Open();
     core::SetCurrentRcd(core::FindFirstLot(core::FindStrucRcd("1", "CEM")));
+    open = this;
   }
 };
 
 BenchCemetery& Cemetery() {
-  static BenchCemetery c;
+  static BenchCemetery c("hitbench", ManyLots());
+  c.Use();
+  return c;
+}
+
+BenchCemetery& LargeCemetery() {
+  static BenchCemetery c("hitbench150k", FiveTimesAsMany());
+  c.Use();
   return c;
 }
 
@@ -107,20 +131,33 @@ void BM_FindLotAtPoint_Turned(benchmark::State& state) {
 }
 BENCHMARK(BM_FindLotAtPoint_Turned)->Name("BM_FindLotAtPoint/turned")->Unit(benchmark::kMillisecond);
 
+void BM_FindLotAtPoint_Cemetery150k(benchmark::State& state) {
+  LargeCemetery();
+  Clicks(state, core::StructureModel().CurCem);
+  state.counters["grave_rows"] = LargeCemetery().made.graveRows;
+}
+BENCHMARK(BM_FindLotAtPoint_Cemetery150k)->Name("BM_FindLotAtPoint/cemetery150k")->Unit(benchmark::kMillisecond);
+
 bool CheckAims() {
   bench::Aims aims;
   const auto& m = bench::Figures();
-  for (const char* pane : {"cemetery", "section", "turned"}) {
+  for (const char* pane : {"cemetery", "section", "turned", "cemetery150k"}) {
     const std::string name = std::string("BM_FindLotAtPoint/") + pane;
     if (m.count(name))
       aims.Check((std::string("a click on the ") + pane + " pane <= 10 us").c_str(),
                  m.at(name) / kClicks, 10e-6);
   }
+  aims.AtMost("a click at 153,000 grave rows <= 1.5x one at 30,600", "BM_FindLotAtPoint/cemetery150k", 1.5,
+              "BM_FindLotAtPoint/cemetery");
   return aims.Held();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, CheckAims);
+  // The size aim compares two benchmarks: their repetitions interleaved, judged on medians.
+  bench::RunOptions options;
+  options.repetitions = 5;
+  options.aimsHeld = CheckAims;
+  return bench::RunBenchmarks(argc, argv, bench::QtUse::Gui, options);
 }

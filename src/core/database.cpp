@@ -21,6 +21,7 @@
 #include "core/options.h"
 #include "core/options_state.h"
 #include "core/packfile.h"
+#include "core/restorejournal.h"
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
@@ -132,12 +133,14 @@ std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
   return PackEntryOrder(dataBaseName, rows, SamplePicDir());
 }
 
-// The work folder's record of update files a save carried into their
-// database but could not remove: one line each, "size,time,FOLDER/NAME"
-// (the file's size and modification time in nanoseconds, its place in its
-// update folder upper-cased). The size and time tell the same file from a
-// newer update of the same name.
-std::string CarriedRecordPath() { return pf::JoinPath(StartUpValues().WorkDir, kCarriedUpdatesFile); }
+// The record of update files a save carried into their database but could
+// not remove: one line each, "size,time,FOLDER/NAME" (the file's size and
+// modification time in nanoseconds, its place in its update folder
+// upper-cased). The size and time tell the same file from a newer update of
+// the same name. It lives beside the update folders, not in the work
+// folder: a reboot empties the work folder but leaves the update files, and
+// a record lost then would apply them again over the saves made since.
+std::string CarriedRecordPath() { return pf::JoinPath(StartUpValues().UpdateRoot, kCarriedUpdatesFile); }
 
 std::string CarriedKey(const std::string& updateDir, const std::string& name, const pf::FileStamp& stamp) {
   return std::to_string(stamp.size) + "," + std::to_string(stamp.modifiedNs) + "," +
@@ -154,6 +157,7 @@ bool InUpdateFolder(const std::string& line, const std::string& updateDir) {
 
 std::vector<std::string> ReadCarriedRecord() {
   std::vector<std::string> lines;
+  if (StartUpValues().UpdateRoot.empty()) return {};  // no update folders: nothing carried
   if (pf::ReadLines(CarriedRecordPath(), lines) != pf::kOk) return {};
   lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.empty(); }),
               lines.end());
@@ -163,6 +167,7 @@ std::vector<std::string> ReadCarriedRecord() {
 // A record that cannot be written leaves this run's own guard: only a later
 // start loses the question.
 void WriteCarriedRecord(const std::vector<std::string>& lines) {
+  if (StartUpValues().UpdateRoot.empty()) return;
   if (lines.empty()) {
     if (pf::IsFile(CarriedRecordPath())) pf::DeleteFile(CarriedRecordPath());
     return;
@@ -273,6 +278,9 @@ void LoadDataBase(const std::string& path) {
     dbFile.VolumeTestFlag = 0;
 
     const std::string file = pf::Resolve(path);
+    // A restore onto this database that stopped between replacing the file
+    // and the picture folder is finished or undone before anything is read.
+    RecoverInterruptedRestoreAndTell(file);
     if (CheckDataBaseFile(file) != 0) {
       ShowFileError("Program will terminate");
       platform::EndProgram(1, "database cannot be opened");

@@ -22,6 +22,7 @@
 #include "core/state_reset.h"
 #include "core/strucmodel_state.h"
 #include "platform/files.h"
+#include "platform/pictures.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 
@@ -215,7 +216,14 @@ bool RewriteMarkerAt(const std::string& blockId, int32_t x, int32_t y, const std
     std::vector<std::string> f = SplitMarkerLine(line);
     done = true;
     if (!change(f)) return false;
+    // The place the line is at after the change (the one it was matched at
+    // unless the change moved it) survives the cleaning of its fields: a
+    // control byte inside a place field would otherwise join the digits
+    // around it into another number.
+    const int32_t px = MarkerPlace(f[2]), py = MarkerPlace(f[3]);
     for (std::string& field : f) field = MarkerFieldText(field);
+    if (MarkerPlace(f[2]) != px) f[2] = std::to_string(px);
+    if (MarkerPlace(f[3]) != py) f[3] = std::to_string(py);
     line = SixFields(f);
     return true;
   });
@@ -336,14 +344,21 @@ bool PictureIdOk(const std::string& id) {
   return pf::IsSafeId(id) && id.find_first_of(":<>|,\"'") == std::string::npos;
 }
 
+std::string BadPictureIdMessage(const std::string& what) {
+  return what + " id may not hold / \\ * ? [ ] ( ) : < > | , or quotes, nor end in \".\"";
+}
+
 bool PictureNameOk(const std::string& name) {
   if (!pf::IsSafeName(name) || name.find_first_of("*?[]:\"<>|,") != std::string::npos) return false;
   const size_t open = name.find('(');
   if (open == std::string::npos) return name.find(')') == std::string::npos;
-  // Only the set index, right before the extension: "OBT5(2).jpg".
+  // Only the set index, right before the extension: "OBT5(2).jpg", and
+  // only after a key whose own picture name is a safe name too (".(1)."
+  // would stand for "..").
   const size_t dot = name.rfind('.');
-  return open + 3 == dot && std::isdigit(static_cast<unsigned char>(name[open + 1])) && name.find(')') == open + 2 &&
-         name.find_first_of("()", open + 3) == std::string::npos;
+  return open > 0 && open + 3 == dot && std::isdigit(static_cast<unsigned char>(name[open + 1])) &&
+         name.find(')') == open + 2 && name.find_first_of("()", open + 3) == std::string::npos &&
+         pf::IsSafeName(StripPicIndex(name));
 }
 
 std::string StripPicIndex(const std::string& name) {
@@ -360,8 +375,7 @@ namespace {
 // The message for an id that no picture name may hold.
 void SayBadId(const std::string& key) {
   const bool burial = key.compare(0, 3, "OBT") == 0;
-  platform::MsgBox(std::string(burial ? "Burial" : "Lot") +
-                   " id may not hold / \\ * ? [ ] ( ) : < > | , or quotes");
+  platform::MsgBox(BadPictureIdMessage(burial ? "Burial" : "Lot"));
 }
 
 }  // namespace
@@ -376,8 +390,16 @@ std::string NextMarkerPicName(const std::string& base) {
     const std::string name = base + "-" + std::to_string(n) + ".jpg";
     if (!pf::IsFile(pf::JoinPath(dir, name))) return name;
   }
-  platform::MsgBox(platform::CrLines({"There is more than 9 pictures for this marker.", "Picture will not be added"}));
+  platform::MsgBox("There is more than 9 pictures for this marker.\r\nPicture will not be added");
   return std::string();
+}
+
+bool IsPictureFile(const std::string& path) {
+  return pf::IsFile(path) && platform::pictures::ReadPictureSize(pf::Resolve(path)).isValid();
+}
+
+std::string InvalidPictureMessage(const std::string& path) {
+  return "Invalid picture selected.\r\n" + path;
 }
 
 int DeletePicture(const std::string& name) {
@@ -565,8 +587,7 @@ std::string NextBurialPicName(const std::string& key) {
     const std::string name = key + (i == 0 ? std::string() : "(" + std::to_string(i) + ")") + ".jpg";
     if (!pf::IsFile(pf::JoinPath(dir, name))) return name;
   }
-  platform::MsgBox(platform::CrLines(
-      {"There are more than 9 pictures for for this burial id.", "Picture will not be added"}));
+  platform::MsgBox("There are more than 9 pictures for for this burial id.\r\nPicture will not be added");
   return std::string();
 }
 
@@ -613,6 +634,15 @@ int CopyFileStamped(const std::string& source, const std::string& target) {
 void ShowBigPic(const std::string& name) {
   const std::string path = pf::JoinPath(Options().PicDir, name);
   if (name.empty() || !pf::IsSafeName(name) || !pf::IsFile(path)) {
+    platform::MsgBox("     !!! FILE IS NOT IN THE PICTURE  DIRECTORY !!!");
+    return;
+  }
+  RecordEdits().BigPicFile = path;
+  Windows().ShowBigPicture();
+}
+
+void ShowBigPicFile(const std::string& path) {
+  if (path.empty() || !pf::IsFile(path)) {
     platform::MsgBox("     !!! FILE IS NOT IN THE PICTURE  DIRECTORY !!!");
     return;
   }

@@ -101,8 +101,15 @@ bool FindMarkerRcd(const std::string& blkid, int32_t oldxcd, int32_t oldycd);
 // --- Picture names -------------------------------------------------------
 
 // An id (lot, grave, burial) that may become part of a picture name:
-// files::IsSafeId, and none of : < > | , or quotes.
+// files::IsSafeId (which refuses an id ending in "."), and none of
+// : < > | , or quotes. Every picture name made of ids it takes ("L" + lot,
+// "G" + lot + "-" + grave, "OBT" + burial, "MRK..." and the numbered set
+// names, each + ".jpg") passes PictureNameOk: the id check and the picture
+// name check agree.
 bool PictureIdOk(const std::string& id);
+// What (e.g. "Burial") + " id may not hold ...": the characters
+// PictureIdOk refuses.
+std::string BadPictureIdMessage(const std::string& what);
 // A picture name read from a marker file or a set that names a file of
 // PicDir: files::IsSafeName, none of * ? [ ] : " < > | , and "(" only as the
 // set index "(d)" right before the extension.
@@ -114,6 +121,13 @@ std::string StripPicIndex(const std::string& name);
 // in PicDir; "" after a message when all nine are taken or the base holds a
 // character no picture name may hold.
 std::string NextMarkerPicName(const std::string& base);
+// The one check of a file before it is filed as a picture (the marker
+// window, the mass load, the picture mover): a file whose picture format
+// and size can be read. A zero-byte file or text named ".jpg" is none.
+bool IsPictureFile(const std::string& path);
+// "Invalid picture selected." with the refused file's path on a line of
+// its own (CR LF).
+std::string InvalidPictureMessage(const std::string& path);
 // Deletes one picture of PicDir by its exact name (never a pattern): 0, or
 // the error number (52 for a name PictureNameOk refuses).
 int DeletePicture(const std::string& name);
@@ -168,5 +182,9 @@ int CopyFileStamped(const std::string& source, const std::string& target);
 // Shows a picture of PicDir in the big picture window; a name that is no
 // file there gives "     !!! FILE IS NOT IN THE PICTURE  DIRECTORY !!!".
 void ShowBigPic(const std::string& name);
+// The same for a picture given by its full path, in the picture folder or
+// not (a picture mover's source folder): the big picture window gathers no
+// picture set for a file outside the picture folder.
+void ShowBigPicFile(const std::string& path);
 
 }  // namespace core

@@ -149,9 +149,12 @@ bool ApplyOption(const std::string& key, const std::string& value) {
     options.ShowPurchDateCol = StartsWithUpperY(value);
   } else if (key == "SHOWPURCHPRICECOL") {
     options.ShowPurchPriceCol = StartsWithUpperY(value);
-  } else if (key == "MAPFONT" || key == "WEBBROWSE" || key == "WEBUPLOADER") {
-    // Rows kept for their readers; the map font starts as "Arial" and is
-    // checked by the database load.
+  } else if (key == "MAPFONT") {
+    // The face chosen in the options; the load then checks that the system
+    // gives it (an empty row keeps the default).
+    if (!value.empty()) options.MapFont = value;
+  } else if (key == "WEBBROWSE" || key == "WEBUPLOADER") {
+    // Rows kept for their readers.
   } else {
     return false;
   }

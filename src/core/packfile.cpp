@@ -292,6 +292,11 @@ const std::vector<std::string>& SamplePictures() {
   return pics;
 }
 
+namespace {
+// The tables every database carries; the load reads each one's text.
+constexpr const char* kTableNames[] = {"grv", "map", "config", "struc", "owners", "lotcom", "log"};
+}  // namespace
+
 std::vector<PackEntry> PackEntryOrder(const std::string& dataBaseName,
                                       const std::vector<PackStrucRow>& strucRows,
                                       const std::string& samplePicDir) {
@@ -299,7 +304,7 @@ std::vector<PackEntry> PackEntryOrder(const std::string& dataBaseName,
   // The program cannot open a database without its table texts, so a build
   // that lacks one must fail rather than drop the table; an ".att" may be
   // absent (the loader then takes default titles).
-  for (const char* t : {"grv", "map", "config", "struc", "owners", "lotcom", "log"}) {
+  for (const char* t : kTableNames) {
     out.push_back({std::string(t) + ".txt", true, {}});
     out.push_back({std::string(t) + ".att", false, {}});
   }
@@ -741,7 +746,21 @@ UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
 }
 
 UnpackResult CheckPackFile(const std::string& cmfPath, const std::string& dataBaseName) {
-  return Unpack(cmfPath, std::string(), dataBaseName, false);
+  UnpackResult r = Unpack(cmfPath, std::string(), dataBaseName, false);
+  if (!r.ok()) return r;
+  // A pack without one of the table texts unpacks, but the load of the
+  // database then ends the program at every start.
+  for (const char* t : kTableNames) {
+    const std::string table = std::string(t) + ".txt";
+    if (std::none_of(r.names.begin(), r.names.end(), [&](const std::string& n) { return SameName(n, table); })) {
+      r.status = UnpackStatus::Invalid;
+      r.error = kPackErrBadFormat;
+      r.reason = "the database file holds no " + table + ": the program cannot open a database without it";
+      r.names.clear();
+      return r;
+    }
+  }
+  return r;
 }
 
 std::string LoadErrorText(int error, const std::string& reason, const std::string& source,

@@ -29,8 +29,9 @@ inline constexpr int kPackBlockBytes = 128;
 // Work files of a build, in the work folder.
 inline constexpr const char* kPackTempFile = "PACKTMP.TMP";  // PackTempFile
 inline constexpr const char* kPackLogFile = "PACKLOG.TXT";   // PackLogFile
-// The work folder's record of update files a save carried into their
-// database but that could not be removed from the update folder.
+// The record of update files a save carried into their database but that
+// could not be removed from the update folder; it lives in the folder of the
+// update folders. The work folder keeps the name reserved all the same.
 inline constexpr const char* kCarriedUpdatesFile = "UPDCARRIED.TXT";
 
 // Error numbers of the pack's own failures (the rest are file errors of
@@ -128,8 +129,9 @@ struct UnpackResult {
 // nothing is ever written outside workDir.
 UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
                         const std::string& dataBaseName);
-// The same checks alone, writing nothing (names: the entries it holds): a
-// file that passes them loads, unless a read of its bytes fails.
+// The same checks alone, writing nothing (names: the entries it holds),
+// and that every table text a load reads is there: a file that passes them
+// loads, unless a read of its bytes fails.
 UnpackResult CheckPackFile(const std::string& cmfPath, const std::string& dataBaseName);
 
 // --- the load and save roads, with their messages -----------------------

@@ -260,14 +260,19 @@ void FormatText(const TableGrid& g, std::string& text) {
   // std::string costs more than the whole rest of a save. Each row is
   // measured just before it is written, so the cells are read from memory
   // once.
-  text.resize(static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) * (saved.size() * 8 + 2));
+  const size_t guess = saved.size() * 8 + 2;  // a row's bytes, guessed
+  text.resize(static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) * guess);
   char* o = text.data();
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
     if (!IsSavedRow(g, r)) continue;
     const size_t rowSize = RowBound(g, r, saved);
     const size_t used = o - text.data();
     if (used + rowSize > text.size()) {
-      text.resize(std::max(text.size() * 2, used + rowSize));
+      // Room for this row, the guess for every row after it and a quarter
+      // more: one very long row (a 10 MB value) does not double the buffer,
+      // and rows longer than guessed still grow it by steps in proportion.
+      const size_t rest = static_cast<size_t>(g.Rows() - r - 1) * guess;
+      text.resize(used + rowSize + rest + text.size() / 4);
       o = text.data() + used;
     }
     o = PutRow(o, g, r, saved);
@@ -341,8 +346,12 @@ void FormatAttributes(const TableGrid& g, std::string& att) {
 // yields to window events gets a buffer of its own.
 class KeptBuffer {
  public:
+  static constexpr size_t kLargestKept = 8u << 20;
   explicit KeptBuffer(std::string& home) : home_(home) { buf.swap(home_); }
   ~KeptBuffer() {
+    // A buffer grown for a table far larger than a cemetery's (one very long
+    // imported value) is given back rather than held until the program ends.
+    if (buf.capacity() > kLargestKept) return;
     if (buf.capacity() >= home_.capacity()) buf.swap(home_);
   }
   KeptBuffer(const KeptBuffer&) = delete;
@@ -944,6 +953,9 @@ std::string StripQuotes(const std::string& line) {
   return out;
 }
 
+// A table file line loses its double quotes when read and reads "_" back
+// as ","; so neither may be left in an encoded text, nor be the code of an
+// escape (code 30 would be "/_" by its neighbours' rule).
 std::string EncodeTableText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -953,6 +965,12 @@ std::string EncodeTableText(const std::string& text) {
       out += "/0";
     } else if (ch == ',') {
       out += "/1";
+    } else if (ch == '"') {
+      out += "/2";  // a table file line loses its double quotes when read
+    } else if (ch == '_') {
+      out += "/4";  // a table file reads "_" back as ","
+    } else if (u == 30) {
+      out += "/3";  // its pair by the rule below would be "/_", and "_" is no stored character
     } else if (u <= 15) {
       out += '/';
       out += static_cast<char>(u + 97);
@@ -971,6 +989,11 @@ namespace {
 int DecodePair(char code) {
   if (code == '0') return '/';
   if (code == '1') return ',';
+  if (code == '2') return '"';
+  if (code == '3') return 30;
+  if (code == '4') return '_';
+  // Code 30 was once written as "/_", which a table file reads back as "/,".
+  if (code == ',') return 30;
   if (code >= 'a' && code <= 'p') return code - 'a';
   if (code >= 'A' && code <= 'P') return code - 'A';
   if (code >= 'Q' && code <= '`') return code - 65;

@@ -59,9 +59,12 @@ void ReleaseTableBuffers();
 // closing quote; an unpaired quote is simply removed.
 std::string StripQuotes(const std::string& line);
 
-// Escapes for free text stored in a table: "/" -> "/0", "," -> "/1",
-// codes 0-15 -> "/a".."/p", codes 16-31 -> "/Q".."/`". Decoding an encoded
-// text gives it back exactly.
+// Escapes for free text stored in a table: "/" -> "/0", "," -> "/1", a
+// double quote -> "/2", "_" -> "/4", codes 0-15 -> "/a".."/p", codes 16-31
+// -> "/Q".."/`" but code 30 -> "/3" (no escape holds a character a table
+// file changes). Decoding an encoded text gives it back exactly; code 30
+// as written before it had its own escape ("/_", read back as "/,") is
+// decoded too.
 std::string EncodeTableText(const std::string& text);
 std::string DecodeTableText(const std::string& text);
 // The same into out, whose room is kept: for a loop over many cells. text

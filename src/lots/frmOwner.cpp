@@ -359,9 +359,10 @@ void frmOwner::LoadLotComments() {
 
 void frmOwner::txtComments_Change() {
   const QString shown = txtComments->toPlainText();
+  // Characters that cannot be stored never stay in the box: the text guard
+  // (platform/text_guard.h) refuses or removes them and says which.
   std::string text = platform::ToCp1252(shown);
-  const bool lossy = platform::FromCp1252(text) != shown;
-  bool rewrite = lossy;
+  bool rewrite = false;
   if (commentPlaceholder_) {
     text = lots::TextTypedOverPlaceholder(text);
     rewrite = true;
@@ -373,9 +374,6 @@ void frmOwner::txtComments_Change() {
       return;
     }
   }
-  if (lossy)
-    platform::MsgBox(
-        "Some characters cannot be kept in the comment; each is stored as \"?\".");
   if (text.find('"') != std::string::npos) {
     text = lots::CommentWithoutQuotes(text);
     rewrite = true;

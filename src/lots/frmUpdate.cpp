@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
@@ -120,21 +121,33 @@ class FormMenuBar : public QMenuBar {
 
 // Selects the whole text when a box takes the focus. A box whose whole text
 // is selected already (the dialog's own focus on showing selects it) is
-// left as it is: selecting it again lays its text out again.
+// left as it is: selecting it again lays its text out again. A box the
+// focus only comes back to with its window (after a message box) keeps its
+// caret, so that typing goes on where it was.
 class SelectAllOnFocus : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::FocusIn)
-      if (auto* box = qobject_cast<QLineEdit*>(o))
+    const bool windowChange = (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) &&
+                              (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason ||
+                               static_cast<QFocusEvent*>(e)->reason() == Qt::PopupFocusReason);
+    if (e->type() == QEvent::FocusOut) away_ = windowChange;
+    if (e->type() == QEvent::FocusIn) {
+      const bool back = away_ && windowChange;
+      away_ = false;
+      if (auto* box = qobject_cast<QLineEdit*>(o); box && !back)
         QTimer::singleShot(0, box, [box] {
           const qsizetype n = box->text().size();
           const bool whole = n > 0 ? box->selectionStart() == 0 && box->selectedText().size() == n
                                    : !box->hasSelectedText();
           if (!whole || box->cursorPosition() != n) box->selectAll();
         });
+    }
     return false;
   }
+
+ private:
+  bool away_ = false;
 };
 
 }  // namespace
@@ -747,6 +760,11 @@ void frmUpdate::StorePicture(const std::string& action) {
   if (!PopupImage) return;
   const std::string file = SelectPictureFile();
   if (file.empty()) return;
+  // The check every filing of a picture makes.
+  if (!core::IsPictureFile(file)) {
+    platform::MsgBox(core::InvalidPictureMessage(file));
+    return;
+  }
   const core::EditInfo& e = Edit();
   const core::GrvColumns& gc = core::Tables().GrvCols;
   auto value = [&](int32_t col) {

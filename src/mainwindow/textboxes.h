@@ -6,7 +6,9 @@ class QLineEdit;
 namespace mainwindow {
 
 // The box selects all its text whenever it gets the focus (after the click
-// that gave it has placed the cursor).
+// that gave it has placed the cursor), except when the focus only comes
+// back with its window (after a message box): typing then goes on at the
+// caret, and nothing typed before is overwritten.
 void SelectAllOnFocus(QLineEdit* box);
 
 }  // namespace mainwindow

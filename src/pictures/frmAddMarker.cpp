@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -25,7 +26,6 @@
 #include "mainwindow/notices.h"
 #include "mainwindow/picturebox.h"
 #include "pictures/logic/marker_tools.h"
-#include "platform/events.h"
 #include "platform/files.h"
 #include "platform/help.h"
 #include "platform/pictures.h"
@@ -337,12 +337,9 @@ void frmAddMarker::DrawMarkerWdw() {
   platform::PlaceTwips(lblLot, Layout.lblLotLeft, 0, Layout.picLotWidth, kLabelHeight);
   platform::PlaceTwips(picLot, Layout.picLotLeft, Layout.picLotTop, Layout.picLotWidth, Layout.picLotHeight);
 
-  // The window takes no command while the maps are drawn; what waits runs
-  // first, outside any drawing. It is not painted disabled and then enabled
-  // again: one repaint follows the new maps.
-  setUpdatesEnabled(false);
-  setEnabled(false);
-  platform::DoEvents();
+  // No event runs while the maps are drawn (nothing here lets them run), so
+  // no command can reach a half-drawn window; one repaint follows the new
+  // maps once the caller has returned to the event loop.
   DrawThumbnail(0, m.CurCem, "sec", Layout.Cem);
   DrawThumbnail(1, m.CurSec, "blk", Layout.Sec);
   lblsec->setText(Q("Section " + Id(m.CurSec)));
@@ -366,8 +363,6 @@ void frmAddMarker::DrawMarkerWdw() {
   s->SetDrawWidth(1);
   ++DrawCount;
   ShowSelMarker();
-  setEnabled(true);
-  setUpdatesEnabled(true);
 }
 
 void frmAddMarker::ShowSelMarker() {
@@ -418,6 +413,15 @@ void frmAddMarker::ShowMarkerPic(const std::string& picname) {
 
 void frmAddMarker::Redraw() { DrawMarkerWdw(); }
 
+void frmAddMarker::QueueRedraw() {
+  if (redrawQueued_) return;
+  redrawQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    redrawQueued_ = false;
+    DrawMarkerWdw();
+  });
+}
+
 void frmAddMarker::picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint pos) {
   platform::ImageSurface* s = surfaces_[0].get();
   if (button != Qt::LeftButton || !s) return;
@@ -429,8 +433,8 @@ void frmAddMarker::picLot_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers 
     return;
   }
   pictures::SelectMarkerAtPoint(Hit, x, y);
+  // What waits runs once this handler has returned to the event loop.
   Redraw();
-  platform::DoEvents();
 }
 
 void frmAddMarker::Thumbnail_MouseUp(int index, Qt::MouseButton button, QPoint pos) {
@@ -637,7 +641,7 @@ void frmAddMarker::mnuAddPicture_Click() {
 void frmAddMarker::mnuAddMultiples_Click() {
   if (!DevMode()) return;
   pictures::MassLoadMarkers(Hit, [this] { return GetMarkerPicFile("NOSCAN"); });
-  Redraw();
+  QueueRedraw();
 }
 
 void frmAddMarker::mnuDeletePic_Click() {
@@ -649,7 +653,7 @@ void frmAddMarker::ChangeMarkerType(const std::string& type) {
 }
 
 void frmAddMarker::mnuClearRef_Click() {
-  if (pictures::ClearCurrentBlockRefs()) Redraw();
+  if (pictures::ClearCurrentBlockRefs()) QueueRedraw();
 }
 
 namespace pictures {

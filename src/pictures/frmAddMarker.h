@@ -120,6 +120,11 @@ class frmAddMarker : public platform::UnloadOnceDialog {
   void DrawMarkerPalette();
   void DrawThumbnail(int index, int32_t record, const char* level, const pictures::ThumbBox& box);
   void Redraw();
+  // A redraw after the current event has returned, for the menu commands
+  // that change a whole block: the menu has closed and its events have run
+  // by then, and several requests before it make one drawing.
+  void QueueRedraw();
+  bool redrawQueued_ = false;
   std::unique_ptr<platform::ImageSurface> surfaces_[4];
   int32_t thumbRecord_[3] = {0, 0, 0};
   // The drag in progress: the source (a palette index, -1 the drag box,

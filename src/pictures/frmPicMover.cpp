@@ -629,13 +629,9 @@ void frmPicMover::Click(Target on, Qt::MouseButton button, QPoint pixel) {
 }
 
 void frmPicMover::mnuShowBig_Click() {
-  const std::string& dir = core::Options().PicDir;
-  // The big picture window shows pictures of the picture folder.
-  if (PopupPicPath.empty() || !pf::IsFile(PopupPicPath) || !pictures::SameFile(pf::ParentDir(PopupPicPath), dir)) {
-    platform::MsgBox(pictures::kNotInPictureDir);
-    return;
-  }
-  core::ShowBigPic(pf::FileName(PopupPicPath));
+  // A directory thumbnail's picture lies in the source folder, which may be
+  // anywhere: it is shown where it lies.
+  core::ShowBigPicFile(PopupPicPath);
 }
 
 void frmPicMover::mnuDeletePic_Click() {

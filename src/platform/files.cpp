@@ -1731,7 +1731,9 @@ bool IsSafeName(const std::string& name) {
 }
 
 bool IsSafeId(const std::string& id) {
-  return IsSafeName(id) && id.find_first_of("*?[]()") == std::string::npos;
+  // An id ending in "." would meet the "." of the extension put after it
+  // ("OBT12." + ".jpg"), and that name is refused.
+  return IsSafeName(id) && id.back() != '.' && id.find_first_of("*?[]()") == std::string::npos;
 }
 
 }  // namespace platform::files

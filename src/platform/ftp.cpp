@@ -53,6 +53,19 @@ Failure Classify(int rc, long reply) {
   return Failure::Other;
 }
 
+// A name of the program (code page 1252) as the server gets it.
+std::string Wire(const std::string& name) { return files::SystemPath(name); }
+
+// Listed names in code page 1252; one without a spelling there is left
+// out: no name the program can send would reach it.
+std::vector<std::string> FromWire(const std::vector<std::string>& listed) {
+  std::vector<std::string> out;
+  out.reserve(listed.size());
+  for (const auto& n : listed)
+    if (auto name = files::FromSystemPath(n)) out.push_back(std::move(*name));
+  return out;
+}
+
 std::string TrimLineEnd(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
@@ -145,11 +158,10 @@ std::vector<std::string> ParseListing(const std::string& reply, bool mlsd) {
   std::vector<std::string> names;
   size_t at = 0;
   while (at < reply.size()) {
-    size_t end = reply.find('\n', at);
+    // A lone CR ends a line as LF and CR LF do: "a\rb\r\r\nc" holds a, b, c.
+    size_t end = reply.find_first_of("\r\n", at);
     std::string line = reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? reply.size() : end + 1;
-    // A lone CR inside a line ends it as well: "a\r\r\nb" holds a, b.
-    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     std::string name;
     bool folder = false;
@@ -189,7 +201,11 @@ std::vector<std::string> ParseListing(const std::string& reply, bool mlsd) {
         name = line;
       }
     }
-    if (name.empty() || name == "." || name == "..") continue;
+    // "..", "../x" or "a/b" as an entry would lead out of the folder when
+    // entered or deleted; a control byte cannot go into a command.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        !IsSafeArgument(name))
+      continue;
     names.push_back(folder ? name + "/" : name);
   }
   return names;
@@ -208,19 +224,29 @@ struct Session::Request {
   int downloadError = 0;
   std::string body;                         // a listing
   bool keepBody = false;
+  bool bodyTooLarge = false;                // the listing passed the bounds
   std::vector<std::string> replies;         // every line the server sent
 };
 
 namespace {
+// The replies to one request are a few short lines; a server that never
+// ends them (an endless "257-" reply) stops the request at these bounds
+// instead of taking all the memory.
+constexpr size_t kMaxReplyLines = 10000;
+constexpr size_t kMaxReplyLineKept = 4096;
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   auto* r = static_cast<std::vector<std::string>*>(user);
-  r->push_back(TrimLineEnd(std::string(data, size * n)));
+  if (r->size() >= kMaxReplyLines) return 0;
+  r->push_back(TrimLineEnd(std::string(data, std::min(size * n, kMaxReplyLineKept))));
   return size * n;
 }
 struct WriteTarget {
   std::string* body;
   files::ReplacingFile* file;
   int* error;
+  std::int64_t maxBytes = 0, maxLines = 0;
+  std::int64_t lines = 0;
+  bool* tooLarge = nullptr;
 };
 size_t OnWrite(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<WriteTarget*>(user);
@@ -232,6 +258,13 @@ size_t OnWrite(char* data, size_t size, size_t n, void* user) {
       return 0;
     }
   } else if (t->body) {
+    // A listing is held whole before it is read: past the bounds it stops
+    // (a short count ends the transfer with a write error).
+    t->lines += std::count(data, data + len, '\n');
+    if (std::int64_t(t->body->size() + len) > t->maxBytes || t->lines > t->maxLines) {
+      *t->tooLarge = true;
+      return 0;
+    }
     t->body->append(data, len);
   }
   return len;
@@ -249,6 +282,7 @@ Session::Session(Settings settings) : settings_(std::move(settings)) {}
 Session::~Session() { Quit(); }
 
 void Session::Quit() {
+  utf8Told_ = false;
   // Cleaning the multi handle closes its cached connection with QUIT.
   if (easy_) {
     if (multi_) curl_multi_remove_handle(Multi(multi_), Easy(easy_));
@@ -263,7 +297,7 @@ void Session::Quit() {
 
 std::string Session::FolderUrl() const {
   std::string url = "ftp://" + settings_.host + "/";
-  for (const auto& f : folder_) url += Escape(Easy(easy_), f) + "/";
+  for (const auto& f : folder_) url += Escape(Easy(easy_), Wire(f)) + "/";
   return url;
 }
 
@@ -275,6 +309,11 @@ Result Session::Refuse(const std::string& what) {
 }
 
 Result Session::Perform(Request& q) {
+  // A CR LF in the user id or the password would end USER or PASS and run
+  // what follows as a command of its own.
+  if (!IsSafeArgument(settings_.host)) return Refuse("the host");
+  if (!IsSafeArgument(settings_.user)) return Refuse("the user id");
+  if (!IsSafeArgument(settings_.password)) return Refuse("the password");
   static CurlGlobal global;
   if (!multi_) multi_ = curl_multi_init();
   if (!easy_) easy_ = curl_easy_init();
@@ -295,6 +334,9 @@ Result Session::Perform(Request& q) {
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &q.replies);
   WriteTarget target{q.keepBody ? &q.body : nullptr, q.download, &q.downloadError};
+  target.maxBytes = settings_.maxListingBytes;
+  target.maxLines = settings_.maxListingLines;
+  target.tooLarge = &q.bodyTooLarge;
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnWrite);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &target);
   if (q.noBody) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
@@ -308,6 +350,14 @@ Result Session::Perform(Request& q) {
   curl_slist* post = nullptr;
   for (const auto& c : q.postQuote) post = curl_slist_append(post, c.c_str());
   if (post) curl_easy_setopt(e, CURLOPT_POSTQUOTE, post);
+  // Names go out as UTF-8: told once a connection; "*" lets a server that
+  // does not know the command refuse it without failing the request.
+  curl_slist* pre = nullptr;
+  const bool tellUtf8 = !utf8Told_;
+  if (tellUtf8) {
+    pre = curl_slist_append(pre, "*OPTS UTF8 ON");
+    curl_easy_setopt(e, CURLOPT_QUOTE, pre);
+  }
 
   running_ = true;
   cancel_ = false;
@@ -347,6 +397,16 @@ Result Session::Perform(Request& q) {
   r.bytes = moved;
   if (post) curl_easy_setopt(e, CURLOPT_POSTQUOTE, nullptr);
   curl_slist_free_all(post);
+  if (pre) curl_easy_setopt(e, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(pre);
+  // A connection made anew (its greeting, 220, came) by a request that did
+  // not tell it has not been told; a request that failed without a refusal
+  // from the server may have lost the connection.
+  const bool greeted = std::any_of(q.replies.begin(), q.replies.end(),
+                                   [](const std::string& line) { return line.rfind("220", 0) == 0; });
+  if ((rc != CURLE_OK && reply < 400) || aborted) utf8Told_ = false;
+  else if (tellUtf8) utf8Told_ = true;
+  else if (greeted) utf8Told_ = false;
   if (aborted) rc = CURLE_ABORTED_BY_CALLBACK;
   r.info.curlCode = rc;
   r.info.curlText = rc == 0 ? "" : curl_easy_strerror(static_cast<CURLcode>(rc));
@@ -361,6 +421,15 @@ Result Session::Perform(Request& q) {
   }
   r.failure = aborted ? Failure::Aborted : Classify(rc, reply);
   r.ok = r.failure == Failure::None;
+  if (q.bodyTooLarge && !aborted) {
+    r.ok = false;
+    r.failure = Failure::Other;
+    const std::int64_t limit = settings_.maxListingBytes;
+    r.info.serverLine = "The listing was stopped: it is larger than " +
+                        (limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MB"
+                                                : std::to_string(limit) + " bytes") +
+                        " or " + std::to_string(settings_.maxListingLines) + " lines.";
+  }
   return r;
 }
 
@@ -373,7 +442,7 @@ Result Session::List(std::vector<std::string>& names) {
     q.customList = "MLSD";
     Result r = Perform(q);
     if (r.ok) {
-      names = ParseListing(q.body, true);
+      names = FromWire(ParseListing(q.body, true));
       return r;
     }
     // 500-504: the server has no MLSD; anything else is the folder's fault.
@@ -384,7 +453,7 @@ Result Session::List(std::vector<std::string>& names) {
     q.keepBody = true;
   }
   Result r = Perform(q);
-  if (r.ok) names = ParseListing(q.body, false);
+  if (r.ok) names = FromWire(ParseListing(q.body, false));
   return r;
 }
 
@@ -413,7 +482,9 @@ Result Session::Pwd(std::string& path) {
         p += (*it)[i];
       }
     }
-    path = p;
+    // A folder name with no code page 1252 spelling keeps its bytes: it is
+    // only shown and compared.
+    path = files::FromSystemPath(p).value_or(p);
     return r;
   }
   r.ok = false;
@@ -438,7 +509,7 @@ Result Session::MkDir(const std::string& name) {
   Request q;
   q.url = FolderUrl();
   q.noBody = true;
-  q.postQuote = {"MKD " + name};
+  q.postQuote = {"MKD " + Wire(name)};
   return Perform(q);
 }
 
@@ -447,7 +518,7 @@ Result Session::Delete(const std::string& name) {
   Request q;
   q.url = FolderUrl();
   q.noBody = true;
-  q.postQuote = {"DELE " + name};
+  q.postQuote = {"DELE " + Wire(name)};
   return Perform(q);
 }
 
@@ -456,7 +527,7 @@ Result Session::RmDir(const std::string& name) {
   Request q;
   q.url = FolderUrl();
   q.noBody = true;
-  q.postQuote = {"RMD " + name};
+  q.postQuote = {"RMD " + Wire(name)};
   return Perform(q);
 }
 
@@ -471,13 +542,14 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
   }
   struct stat st {};
   ::fstat(fd, &st);
-  std::string part = "." + name + ".part";
+  const std::string wireName = Wire(name);
+  std::string part = "." + wireName + ".part";
   Request q;
   q.url = FolderUrl() + Escape(Easy(easy_ ? easy_ : (easy_ = curl_easy_init())), part);
   q.upload = true;
   q.readFd = fd;
   q.uploadSize = st.st_size;
-  q.postQuote = {"RNFR " + part, "RNTO " + name};
+  q.postQuote = {"RNFR " + part, "RNTO " + wireName};
   Result r = Perform(q);
   ::close(fd);
   if (r.ok && r.bytes != st.st_size) {
@@ -492,7 +564,7 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
     Request d;
     d.url = FolderUrl();
     d.noBody = true;
-    d.postQuote = {"*DELE " + name, "RNFR " + part, "RNTO " + name};
+    d.postQuote = {"*DELE " + wireName, "RNFR " + part, "RNTO " + wireName};
     std::int64_t sent = r.bytes;
     r = Perform(d);
     r.bytes = sent;
@@ -517,7 +589,7 @@ Result Session::Receive(const std::string& name, const std::string& localPath) {
     return r;
   }
   Request q;
-  q.url = FolderUrl() + Escape(Easy(easy_ ? easy_ : (easy_ = curl_easy_init())), name);
+  q.url = FolderUrl() + Escape(Easy(easy_ ? easy_ : (easy_ = curl_easy_init())), Wire(name));
   q.download = &file;
   Result r = Perform(q);
   if (r.ok) err = q.downloadError ? q.downloadError : file.Commit();

@@ -12,9 +12,16 @@
 // PWD) run after the CWDs of a request without a transfer on their folder.
 //
 // Names and arguments holding a byte below 0x20 or 0x7F are refused before
-// anything is sent: a CR LF in a command would run a second command.
+// anything is sent: a CR LF in a command would run a second command. The
+// host, user id and password are checked the same way before any
+// connection is made: a CR LF in USER or PASS would do the same.
 // The password goes to libcurl's own option, never into a URL, and no
 // protocol trace is ever turned on, so it appears in no log.
+//
+// Names are the program's (code page 1252) and go to the server as UTF-8,
+// with "OPTS UTF8 ON" told once a connection (a server without it just
+// refuses that); listed names come back from UTF-8, and one that has no
+// code page 1252 spelling is left out, as local folder listings do.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +71,10 @@ struct Settings {
   long connectTimeoutS = 20;
   long responseTimeoutS = 60;
   long lowSpeedTimeS = 60;   // below 1 byte a second for this long: timed out
+  // A listing larger than this stops with an error: a server whose listing
+  // never ends must not take all the memory.
+  std::int64_t maxListingBytes = std::int64_t(64) << 20;
+  std::int64_t maxListingLines = 1000000;
 };
 
 // The host part of a typed server address: a scheme ("ftp://", "ftps://")
@@ -78,11 +89,13 @@ std::optional<HostAddress> ParseHostAddress(const std::string& typed);
 // Whether text can go into a command: no byte below 0x20, no 0x7F.
 bool IsSafeArgument(const std::string& text);
 
-// The names of a listing, in reply order: folders end with "/", "." and
-// ".." are left out, empty lines are skipped, lines end with LF or CR LF
-// (a last line without one counts). mlsd: the reply is MLSD's
-// ("type=dir;... name"); else LIST's ("drwxr-xr-x ... name", "d" = folder)
-// or bare names.
+// The names of a listing, in reply order, as the server spells them:
+// folders end with "/"; empty lines are skipped; lines end with LF, CR LF
+// or a lone CR (a last line without one counts). Left out: ".", "..",
+// names holding "/" (entering "../" would leave the folder, deleting it
+// would send "RMD ..") and names holding a control byte (no command could
+// name them). mlsd: the reply is MLSD's ("type=dir;... name"); else LIST's
+// ("drwxr-xr-x ... name", "d" = folder) or bare names.
 std::vector<std::string> ParseListing(const std::string& reply, bool mlsd);
 
 class Session {
@@ -103,7 +116,9 @@ class Session {
   const std::vector<std::string>& Folder() const { return folder_; }
   void SetFolder(std::vector<std::string> folder) { folder_ = std::move(folder); }
 
-  // The current folder's entries (MLSD when the server knows it, else LIST).
+  // The current folder's entries (MLSD when the server knows it, else LIST),
+  // in code page 1252 (see above). A listing over the bounds of Settings
+  // fails (Failure::Other) and leaves names empty.
   Result List(std::vector<std::string>& names);
   // The server's name of the current folder (the 257 reply of PWD).
   Result Pwd(std::string& path);
@@ -136,6 +151,7 @@ class Session {
   bool cancel_ = false;
   bool running_ = false;
   bool noMlsd_ = false;
+  bool utf8Told_ = false;  // "OPTS UTF8 ON" went on the connection now open
   void* multi_ = nullptr;
   void* easy_ = nullptr;
 };

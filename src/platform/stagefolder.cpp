@@ -16,6 +16,7 @@ namespace platform::files {
 namespace {
 
 constexpr size_t kStageSuffix = 6;  // the XXXXXX of mkdtemp
+constexpr const char* kReplacedSuffix = ".replaced";
 
 // The plain files (not links) of a folder by their system names; false when
 // it cannot be read (readError set, when given, to the error number) or
@@ -71,6 +72,18 @@ std::string NewStageName(const std::string& parent, const std::string& name, int
   }
   error = 0;
   return JoinPath(parent, "." + name + "." + sys.substr(sys.size() - kStageSuffix));
+}
+
+// The name a swap gives the folder it replaces while the new one takes
+// its place: hidden, but no stage name, so that no removal of stale stages
+// ever takes it, and fixed, so that the next run finds it.
+std::string ReplacedName(const std::string& target) {
+  return JoinPath(ParentDir(target), "." + FileName(target) + kReplacedSuffix);
+}
+
+bool IsOwnFolder(const std::string& sysPath) {
+  struct stat st;
+  return ::lstat(sysPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 }  // namespace
@@ -129,6 +142,46 @@ int RemoveStaleStages(const std::string& parent, const std::string& name) {
   return removed;
 }
 
+int PutBackReplaced(const std::string& target, const std::function<void()>& between) {
+  const std::string dst = Resolve(target);
+  const std::string aside = ReplacedName(dst);
+  const std::string sysAside = SystemPath(aside);
+  if (!IsOwnFolder(sysAside)) return kOk;
+  struct stat st;
+  if (::lstat(SystemPath(dst).c_str(), &st) != 0) {
+    // Stopped between its two renames: the folder set aside is the only
+    // whole one under any name, and takes its name back.
+    if (errno != ENOENT) return ErrorFromErrno(errno);
+    if (::rename(sysAside.c_str(), SystemPath(dst).c_str()) != 0) return ErrorFromErrno(errno);
+    return SyncFolder(ParentDir(dst), between);
+  }
+  // Stopped after the new folder was in place: the old one was on its way out.
+  return RemoveWrittenFolder(aside, between);
+}
+
+int PutBackReplacedIn(const std::string& parent) {
+  const std::string sysParent = SystemPath(Resolve(parent));
+  DIR* d = ::opendir(sysParent.c_str());
+  if (!d) return ErrorFromErrno(errno);
+  std::vector<std::string> targets;
+  const std::string suffix = kReplacedSuffix;
+  while (dirent* e = ::readdir(d)) {
+    const std::optional<std::string> n = FromSystemPath(e->d_name);
+    if (!n || n->size() <= suffix.size() + 1 || (*n)[0] != '.' ||
+        n->compare(n->size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    targets.push_back(n->substr(1, n->size() - suffix.size() - 1));
+  }
+  ::closedir(d);
+  int first = 0;
+  for (const std::string& t : targets) {
+    if (t == "." || t == ".." || t.find('/') != std::string::npos) continue;
+    const int err = PutBackReplaced(JoinPath(Resolve(parent), t));
+    if (err && !first) first = err;
+  }
+  return first;
+}
+
 int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& between) {
   return RemoveSystemFolder(SystemPath(folder), between);
 }
@@ -168,24 +221,16 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
   if (exists && !S_ISDIR(st.st_mode)) return kPathFileAccess;
   std::string aside;
   if (exists) {
-    if (!keepAs.empty()) {
-      aside = Resolve(keepAs);
-      struct stat kt;
-      if (::lstat(SystemPath(aside).c_str(), &kt) == 0) {
-        if (!S_ISDIR(kt.st_mode)) return kPathFileAccess;
-        if (int err = RemoveWrittenFolder(aside, between)) return err;
-      }
-    } else {
-      int err = 0;
-      aside = NewStageName(parent, FileName(dst), err);
-      if (aside.empty()) return err;
+    aside = keepAs.empty() ? ReplacedName(dst) : Resolve(keepAs);
+    struct stat kt;
+    if (::lstat(SystemPath(aside).c_str(), &kt) == 0) {
+      // A kept copy is never written over: the caller frees its name.
+      if (!keepAs.empty()) return kFileExists;
+      if (!S_ISDIR(kt.st_mode)) return kPathFileAccess;
+      // The folder an earlier swap had replaced and was removing when it stopped.
+      if (int err = RemoveWrittenFolder(aside, between)) return err;
     }
-    // Renaming onto the empty stage name replaces it.
-    if (::rename(SystemPath(dst).c_str(), SystemPath(aside).c_str()) != 0) {
-      const int err = ErrorFromErrno(errno);
-      if (keepAs.empty()) ::rmdir(SystemPath(aside).c_str());
-      return err;
-    }
+    if (::rename(SystemPath(dst).c_str(), SystemPath(aside).c_str()) != 0) return ErrorFromErrno(errno);
   }
   if (::rename(SystemPath(stage).c_str(), SystemPath(dst).c_str()) != 0) {
     const int err = ErrorFromErrno(errno);

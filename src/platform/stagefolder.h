@@ -29,12 +29,25 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 // disk (long flushes yield there). 0 or the first error.
 int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
 // Puts stage in place of target. An existing target is renamed to keepAs
-// when given (a folder already there of that name is removed first, like a
-// written folder), else aside to a stage name and removed once the swap is
-// done. 0 or the error; after a failure target is as it was. between: as
-// RemoveWrittenFolder's, for the removals.
+// when given (a file or folder already there of that name is never written
+// over: kFileExists), else aside to ".NAME.replaced" and removed once the
+// swap is done. 0 or the error; after a failure target is as it was. between: as
+// RemoveWrittenFolder's, for the removals. A run stopped between the two
+// renames leaves target missing and the old folder as ".NAME.replaced",
+// which no removal of stale stages takes: PutBackReplaced mends that.
+// Callers that write a stage call PutBackReplaced before and remove stale
+// stages only after their own swap, so that a hidden folder holding a whole
+// copy is never removed before a new one is whole in place.
 int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs = "",
                 const std::function<void()>& between = {});
+// What a swap without keepAs stopped half-way left for target: the old
+// folder ".NAME.replaced" takes target's name back where target is missing,
+// and is removed (like a written folder) where target is in place. 0 or the
+// error; nothing to do is 0.
+int PutBackReplaced(const std::string& target, const std::function<void()>& between = {});
+// The same for every ".NAME.replaced" in parent; 0 or the first error (an
+// unreadable parent included).
+int PutBackReplacedIn(const std::string& parent);
 // Copies a plain file, keeping its modification time (readers of the copy
 // compare times), through ReplacingFile without a flush: the caller flushes
 // the whole folder once it is complete. 0 or the error number; on a

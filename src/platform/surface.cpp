@@ -865,6 +865,11 @@ void ImageSurface::DrawLine(double x1, double y1, double x2, double y2, LineForm
     // Through the centres of the pixels the end points fall on.
     a = QPointF(PixelIndex(a.x()) + 0.5, PixelIndex(a.y()) + 0.5);
     b = QPointF(PixelIndex(b.x()) + 0.5, PixelIndex(b.y()) + 0.5);
+    // (The painter puts a line of no length on the pixel after its own: such
+    // lines are left to it.)
+    if (w == 1 && (style == 0 || style == 6) && DrawMode() == 13 && (a.x() == b.x()) != (a.y() == b.y()) &&
+        FillSolidLine(a, b, color))
+      return;
     if (w == 1 && style >= 1 && style <= 4 && a != b) {
       // Dashes have flat ends: reach half a pixel further each way so the
       // pattern starts on the first pixel and the last one is drawn too.
@@ -969,18 +974,26 @@ bool ImageSurface::AlreadyPainted(QPointF a, QPointF b, double reach, unsigned c
   return true;
 }
 
+namespace {
+// The image's pixel of a colour 0x00BBGGRR, as QColor(...).rgb() gives it.
+QRgb OpaquePixel(unsigned bgr) { return qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+}  // namespace
+
 bool ImageSurface::FillSolidBox(const QRect& box, bool filled, unsigned fill, int grow, int w, unsigned color) {
   uchar* bits = DirectPixels();
   if (!bits) return false;
-  const QRect whole = image_.rect();
+  const int width = image_.width(), height = image_.height();
   const qsizetype stride = image_.bytesPerLine();
+  // Each part of the box cut to the image (tens of thousands of boxes a
+  // drawing: no QColor, no QRect arithmetic per part).
   auto fillRect = [&](const QRect& r, unsigned c) {
-    const QRect a = r & whole;
-    if (a.isEmpty()) return;
-    const QRgb v = 0xFF000000u | ToQColor(c).rgb();
-    for (int y = a.top(); y <= a.bottom(); ++y) {
+    const int l = std::max(r.left(), 0), t = std::max(r.top(), 0);
+    const int rt = std::min(r.right(), width - 1), b = std::min(r.bottom(), height - 1);
+    if (l > rt || t > b) return;
+    const QRgb v = OpaquePixel(c);
+    for (int y = t; y <= b; ++y) {
       QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
-      std::fill(row + a.left(), row + a.right() + 1, v);
+      std::fill(row + l, row + rt + 1, v);
     }
   };
   if (filled) fillRect(box, fill);
@@ -993,6 +1006,24 @@ bool ImageSurface::FillSolidBox(const QRect& box, bool filled, unsigned fill, in
   fillRect(QRect(ring.left(), ring.bottom() - w + 1, ring.width(), w), color);
   fillRect(QRect(ring.left(), ring.top() + w, w, ring.height() - 2 * w), color);
   fillRect(QRect(ring.right() - w + 1, ring.top() + w, w, ring.height() - 2 * w), color);
+  return true;
+}
+
+bool ImageSurface::FillSolidLine(QPointF a, QPointF b, unsigned color) {
+  uchar* bits = DirectPixels();
+  if (!bits) return false;
+  // The pen's square caps reach half a pixel past both centres: the line
+  // covers the pixels of both ends and all between.
+  const int x0 = int(std::floor(std::min(a.x(), b.x()))), x1 = int(std::floor(std::max(a.x(), b.x())));
+  const int y0 = int(std::floor(std::min(a.y(), b.y()))), y1 = int(std::floor(std::max(a.y(), b.y())));
+  const QRect r = QRect(QPoint(x0, y0), QPoint(x1, y1)) & image_.rect();
+  if (r.isEmpty()) return true;
+  const QRgb v = OpaquePixel(color);
+  const qsizetype stride = image_.bytesPerLine();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+    std::fill(row + r.left(), row + r.right() + 1, v);
+  }
   return true;
 }
 

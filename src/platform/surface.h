@@ -291,6 +291,11 @@ class ImageSurface : public Surface {
   // when filled, then the outline of width w around the box grown by grow.
   // False when the painter is in a state that asks for it to draw.
   bool FillSolidBox(const QRect& box, bool filled, unsigned fill, int grow, int w, unsigned color);
+  // A one-pixel solid line in copy mode along an axis, between the centres
+  // of the pixels a and b, written straight into the image as the painter
+  // would stroke it (a map draws thousands). False when the painter's state
+  // asks for it to draw.
+  bool FillSolidLine(QPointF a, QPointF b, unsigned color);
   // The image's pixels to write into while the painter is on it; nullptr
   // when the painter's state asks for it to draw.
   uchar* DirectPixels();

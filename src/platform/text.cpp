@@ -1,6 +1,10 @@
 #include "text.h"
+#include "text_fit.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -44,6 +48,54 @@ std::string ToCp1252(const QString& text) {
   out.reserve(size_t(text.size()));
   for (QChar c : text) out.push_back(FromUnicode(c.unicode()));
   return out;
+}
+
+namespace {
+
+// The code point at i (a surrogate pair taken whole) and how many units it has.
+std::pair<char32_t, qsizetype> CodePointAt(const QString& text, qsizetype i) {
+  const QChar c = text[i];
+  if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+    return {QChar::surrogateToUcs4(c, text[i + 1]), 2};
+  return {c.unicode(), 1};
+}
+
+bool FitsCp1252(char32_t u) {
+  if (u > 0xFFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+  return u == '?' || FromUnicode(char16_t(u)) != '?';
+}
+
+}  // namespace
+
+std::string Cp1252Misfits(const QString& text) {
+  std::string out;
+  std::vector<char32_t> seen;
+  for (qsizetype i = 0; i < text.size();) {
+    const auto [u, n] = CodePointAt(text, i);
+    i += n;
+    if (FitsCp1252(u) || std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
+    seen.push_back(u);
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(u));
+    out += (out.empty() ? "" : " ") + std::string(name);
+  }
+  return out;
+}
+
+QString WithoutCp1252Misfits(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size();) {
+    const auto [u, n] = CodePointAt(text, i);
+    if (FitsCp1252(u)) out.append(text.mid(i, n));
+    i += n;
+  }
+  return out;
+}
+
+std::string Cp1252MisfitMessage(const std::string& misfits) {
+  return "These characters cannot be stored and were left out: " + misfits +
+         "\r\nText can hold only the characters of the Western European code page (1252).";
 }
 
 QString DisplayLines(const std::string& text) {

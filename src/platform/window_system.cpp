@@ -4,10 +4,12 @@
 #include <QStyle>
 
 #include "system.h"
+#include "text_guard.h"
 
 namespace platform {
 
 void UseWindowSystem() {
+  GuardTextInput();
   SetDefaultPromptHandler(MakeDialogPrompts);
   SetDefaultPrinterAccess(MakeSystemPrinters);
   SetScrollBarExtentSource([]() -> int {

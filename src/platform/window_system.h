@@ -2,7 +2,8 @@
 // The window system behind the widget-free platform. Without it, prompts
 // fail at once (no one can be asked), no printer answers and scroll bars
 // are taken as 16 pixels; UseWindowSystem makes the Qt dialogs, the
-// system's printers and the widget style's scroll bars the defaults.
+// system's printers and the widget style's scroll bars the defaults, and
+// puts every text box behind the code page 1252 guard (text_guard.h).
 // platform::Application calls it when it is made; a program or test that
 // makes its own QApplication calls it after that.
 #include <memory>

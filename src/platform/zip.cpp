@@ -353,8 +353,11 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
       return Fail(o, archive,
                   "not enough room: " + std::to_string(total) + " bytes to unzip, " + std::to_string(room) + " free");
   }
-  pf::RemoveStaleStages(parent, folderName);
-  int err = 0;
+  // An unzip stopped between its two renames left the earlier folder set
+  // aside: it takes its name back first. Stale stages go only once this
+  // unzip is whole in place.
+  int err = pf::PutBackReplaced(folder);
+  if (err) return Fail(o, folder, pf::ErrorText(err));
   const std::string stage = pf::MakeStage(parent, folderName, err);
   if (stage.empty()) return Fail(o, folder, pf::ErrorText(err));
   std::uint64_t done = 0;
@@ -379,6 +382,7 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
     pf::RemoveWrittenFolder(stage);
     return Fail(o, folder, pf::ErrorText(err));
   }
+  pf::RemoveStaleStages(parent, folderName);
   o.marker = 4;
   o.status = ZipStatus::Done;
   return o;

@@ -1,6 +1,7 @@
 #include "render/hittest.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,26 @@ struct IndexedBlock {
   std::vector<int32_t> lots;                          // into PaneIndex::lots, table order
 };
 
+// A grid over the blocks' boxes, so that a click looks at the blocks near it
+// only, however many the pane holds. Each cell lists, in block order, the
+// blocks whose lot rectangles widened by the largest margin of a point of
+// the grid reach into it (inside), and those whose centres' box does
+// (centres). A coordinate's cell is worked out by one formula for the boxes
+// and for the clicks, which keeps the order of the numbers: a point within a
+// box lies in one of the cells the box was listed in.
+struct BlockGrid {
+  bool made = false;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the extent: every box, widened
+  double cell = 1;
+  int32_t cols = 0, rows = 0;
+  double reach = 0;  // the margin of a point of the extent, at most
+  std::vector<int32_t> insideStart, inside, centreStart, centres;
+
+  int32_t Col(double x) const { return int32_t(std::clamp(std::floor((x - x0) / cell), 0.0, double(cols - 1))); }
+  int32_t Row(double y) const { return int32_t(std::clamp(std::floor((y - y0) / cell), 0.0, double(rows - 1))); }
+  bool Holds(double x, double y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
 struct PaneIndex {
   uint64_t generation = 0;
   int32_t cemetery = 0;
@@ -100,6 +121,7 @@ struct PaneIndex {
   // Per lot: the turned block whose turn the walk up to that lot leaves in
   // Drawing(), -1 for none yet.
   std::vector<int32_t> turnLeft;
+  BlockGrid grid;
 };
 
 std::unordered_map<int32_t, PaneIndex>& PaneIndexes() {
@@ -137,6 +159,70 @@ void Widen(double& x0, double& y0, double& x1, double& y1, double x, double y) {
 }
 
 bool Finite(double v) { return std::isfinite(v) && std::fabs(v) < 1e12; }
+
+// The blocks listed in the cells a box reaches, as start offsets and items.
+void ListInCells(const BlockGrid& g, const std::vector<std::array<double, 4>>& boxes, std::vector<int32_t>& start,
+                 std::vector<int32_t>& items) {
+  const size_t cells = size_t(g.cols) * size_t(g.rows);
+  std::vector<int32_t> count(cells + 1, 0);
+  auto each = [&](auto&& f) {
+    for (size_t k = 0; k < boxes.size(); ++k) {
+      const auto& b = boxes[k];
+      if (!(b[0] <= b[2] && b[1] <= b[3])) continue;  // a block without lots
+      for (int32_t r = g.Row(b[1]); r <= g.Row(b[3]); ++r)
+        for (int32_t c = g.Col(b[0]); c <= g.Col(b[2]); ++c) f(size_t(r) * size_t(g.cols) + size_t(c), int32_t(k));
+    }
+  };
+  each([&](size_t cell, int32_t) { ++count[cell + 1]; });
+  for (size_t i = 0; i < cells; ++i) count[i + 1] += count[i];
+  start = count;
+  items.assign(size_t(count[cells]), 0);
+  each([&](size_t cell, int32_t k) { items[size_t(count[cell]++)] = k; });
+}
+
+void MakeBlockGrid(PaneIndex& ix) {
+  BlockGrid& g = ix.grid;
+  // A few blocks are quicker looked at one by one.
+  constexpr size_t kFewBlocks = 16;
+  if (!ix.bounded || ix.blocks.size() < kFewBlocks) return;
+  double x0 = std::numeric_limits<double>::max(), y0 = x0;
+  double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
+  for (const IndexedBlock& b : ix.blocks) {
+    if (b.lots.empty()) continue;
+    Widen(x0, y0, x1, y1, b.boxX0, b.boxY0);
+    Widen(x0, y0, x1, y1, b.boxX1, b.boxY1);
+    Widen(x0, y0, x1, y1, b.cenX0, b.cenY0);
+    Widen(x0, y0, x1, y1, b.cenX1, b.cenY1);
+  }
+  if (!(x0 <= x1 && y0 <= y1)) return;
+  // A click's margin grows with its distance from the origin: the largest
+  // one of a point of the extent, widened by that margin itself, and a unit
+  // to spare.
+  const double far = std::max(std::fabs(x0), std::fabs(x1)) + std::max(std::fabs(y0), std::fabs(y1));
+  g.reach = ix.margin + 1e-5 * (far + 4 * (ix.margin + 1e-5 * far + 2)) + 1;
+  g.x0 = x0 - g.reach;
+  g.y0 = y0 - g.reach;
+  g.x1 = x1 + g.reach;
+  g.y1 = y1 + g.reach;
+  // About one cell to a block.
+  const double w = g.x1 - g.x0, h = g.y1 - g.y0, n = double(ix.blocks.size());
+  g.cell = std::max({std::sqrt(w * h / n), std::max(w, h) / (4 * n), 1e-3});
+  g.cols = int32_t(std::clamp(std::ceil(w / g.cell), 1.0, 4 * n));
+  g.rows = int32_t(std::clamp(std::ceil(h / g.cell), 1.0, 4 * n));
+  std::vector<std::array<double, 4>> boxes, centres;
+  for (const IndexedBlock& b : ix.blocks) {
+    if (b.lots.empty()) {
+      boxes.push_back({1, 1, 0, 0});
+      centres.push_back({1, 1, 0, 0});
+      continue;
+    }
+    boxes.push_back({b.boxX0 - g.reach, b.boxY0 - g.reach, b.boxX1 + g.reach, b.boxY1 + g.reach});
+    centres.push_back({b.cenX0, b.cenY0, b.cenX1, b.cenY1});
+  }
+  ListInCells(g, boxes, g.insideStart, g.inside);
+  ListInCells(g, centres, g.centreStart, g.centres);
+  g.made = true;
+}
 
 PaneIndex MakePaneIndex(int32_t paneRecord) {
   const core::StructureModelState& g = core::StructureModel();
@@ -213,6 +299,7 @@ PaneIndex MakePaneIndex(int32_t paneRecord) {
   // A turn rounds its result down to whole units, both the one that made
   // the boxes and the one a click goes through: up to a unit each.
   ix.margin = 3 + 1e-4 * scale;
+  MakeBlockGrid(ix);
   return ix;
 }
 
@@ -233,6 +320,27 @@ const PaneIndex& IndexOf(int32_t paneRecord) {
 std::vector<double>& BoundsScratch() {
   static std::vector<double> bounds;
   return bounds;
+}
+
+// The blocks a click on the grid has looked at: those marked with its stamp.
+struct SeenBlocks {
+  std::vector<uint32_t> stamp;
+  uint32_t now = 0;
+  void Next(size_t blocks) {
+    if (stamp.size() != blocks || ++now == 0) {
+      stamp.assign(blocks, 0);
+      now = 1;
+    }
+  }
+  bool See(size_t k) {
+    if (stamp[k] == now) return false;
+    stamp[k] = now;
+    return true;
+  }
+};
+SeenBlocks& SeenScratch() {
+  static SeenBlocks seen;
+  return seen;
 }
 
 // The distance from (x, y) to a box, 0 inside it.
@@ -257,11 +365,11 @@ int32_t FindLotAtPoint(int32_t paneRecord, int32_t /*spare*/, float x, float y, 
   // The first lot in table order whose rectangle holds the point.
   int32_t inside = count;
   MapPoint insidePoint;
-  for (const IndexedBlock& b : ix.blocks) {
-    if (b.lots.empty() || b.lots.front() >= inside) continue;
+  auto tryInside = [&](const IndexedBlock& b) {
+    if (b.lots.empty() || b.lots.front() >= inside) return;
     if (bounded && (x < b.boxX0 - margin || x > b.boxX1 + margin || y < b.boxY0 - margin ||
                     y > b.boxY1 + margin))
-      continue;
+      return;
     const MapPoint p = InBlock(b, x, y);
     for (int32_t i : b.lots) {
       if (i >= inside) break;
@@ -272,6 +380,16 @@ int32_t FindLotAtPoint(int32_t paneRecord, int32_t /*spare*/, float x, float y, 
         break;
       }
     }
+  };
+  const BlockGrid& grid = ix.grid;
+  const bool gridded = bounded && grid.made;
+  if (!gridded) {
+    for (const IndexedBlock& b : ix.blocks) tryInside(b);
+  } else if (grid.Holds(x, y)) {
+    // Beyond the extent no widened box reaches the point.
+    const size_t cell = size_t(grid.Row(y)) * size_t(grid.cols) + size_t(grid.Col(x));
+    for (int32_t k = grid.insideStart[cell]; k < grid.insideStart[cell + 1]; ++k)
+      tryInside(ix.blocks[size_t(grid.inside[size_t(k)])]);
   }
 
   // The nearest centre among the lots before it, the first of equals: the
@@ -295,6 +413,61 @@ int32_t FindLotAtPoint(int32_t paneRecord, int32_t /*spare*/, float x, float y, 
   };
   if (!bounded) {
     for (const IndexedBlock& b : ix.blocks) visit(b);
+  } else if (gridded) {
+    // Only the blocks whose first lot comes before the one holding the point
+    // count: blocks are in the order of their first lots, so they come first.
+    const size_t eligible = size_t(
+        std::partition_point(ix.blocks.begin(), ix.blocks.end(),
+                             [&](const IndexedBlock& b) { return !b.lots.empty() && b.lots.front() < inside; }) -
+        ix.blocks.begin());
+    constexpr size_t kFewEligible = 32;
+    auto tryNearest = [&](const IndexedBlock& b) {
+      if (b.lots.empty() || b.lots.front() >= inside) return;
+      if (BoxDistance(x, y, b.cenX0, b.cenY0, b.cenX1, b.cenY1) - margin <= double(best)) visit(b);
+    };
+    // A few are looked at one by one, wherever they lie.
+    if (eligible <= kFewEligible) {
+      for (size_t k = 0; k < eligible; ++k) tryNearest(ix.blocks[k]);
+    } else {
+      // Ring after ring of cells round the point's, each block once, until
+      // every block left lies farther off than the nearest centre found, or
+      // none is left.
+      SeenBlocks& seen = SeenScratch();
+      seen.Next(ix.blocks.size());
+      size_t met = 0;
+      const int32_t col = grid.Col(x), row = grid.Row(y);
+      const double px = x, py = y;
+      constexpr double kSpare = 1;  // for the rounding of the cells' edges
+      for (int32_t ring = 0;; ++ring) {
+        const int32_t c0 = col - ring, c1 = col + ring, r0 = row - ring, r1 = row + ring;
+        auto lookAt = [&](int32_t r, int32_t c) {
+          const size_t cell = size_t(r) * size_t(grid.cols) + size_t(c);
+          for (int32_t k = grid.centreStart[cell]; k < grid.centreStart[cell + 1]; ++k) {
+            const size_t bk = size_t(grid.centres[size_t(k)]);
+            if (bk >= eligible || !seen.See(bk)) continue;
+            ++met;
+            tryNearest(ix.blocks[bk]);
+          }
+        };
+        for (int32_t r = std::max(r0, 0); r <= std::min(r1, grid.rows - 1); ++r) {
+          if (r == r0 || r == r1) {
+            for (int32_t c = std::max(c0, 0); c <= std::min(c1, grid.cols - 1); ++c) lookAt(r, c);
+          } else {
+            if (c0 >= 0) lookAt(r, c0);
+            if (c1 < grid.cols) lookAt(r, c1);
+          }
+        }
+        // The blocks not met yet lie beyond the sides of the square of rings
+        // that are inside the grid.
+        double beyond = std::numeric_limits<double>::max();
+        if (c0 > 0) beyond = std::min(beyond, px - (grid.x0 + c0 * grid.cell));
+        if (c1 < grid.cols - 1) beyond = std::min(beyond, grid.x0 + (c1 + 1) * grid.cell - px);
+        if (r0 > 0) beyond = std::min(beyond, py - (grid.y0 + r0 * grid.cell));
+        if (r1 < grid.rows - 1) beyond = std::min(beyond, grid.y0 + (r1 + 1) * grid.cell - py);
+        if (beyond == std::numeric_limits<double>::max()) break;  // every cell looked at
+        if (met == eligible || beyond - kSpare - margin > double(best)) break;
+      }
+    }
   } else {
     size_t first = ix.blocks.size();
     double firstBound = std::numeric_limits<double>::max();

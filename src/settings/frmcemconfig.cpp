@@ -1,6 +1,7 @@
 #include "settings/frmcemconfig.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,7 +21,6 @@
 #include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
 #include "mainwindow/notices.h"
-#include "mainwindow/textboxes.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -100,7 +100,6 @@ frmCemConfig::frmCemConfig(QWidget* parent) : platform::UnloadOnceDialog(parent)
       continue;
     }
     lblConfig[i]->setText(settings::kCemeteryInfoKeys[i - 1]);
-    mainwindow::SelectAllOnFocus(txtConfig[i]);
     txtConfig[i]->installEventFilter(this);
     QLineEdit* box = txtConfig[i];
     connect(box, &QLineEdit::textEdited, this, [this] { ConfigChanged = true; });
@@ -197,14 +196,27 @@ void frmCemConfig::Form_Activate() {
     ConfigChanged = true;
   }
   txtConfig[1]->setFocus();
+  txtConfig[1]->selectAll();  // the activation that follows selects nothing
 }
 
 bool frmCemConfig::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyRelease) {
     // Any key released in a box marks the window changed, Tab included.
     ConfigChanged = true;
-  } else if (watched == txtComments && e->type() == QEvent::FocusIn) {
-    QTimer::singleShot(0, txtComments, [box = txtComments] { box->selectAll(); });
+  } else if (e->type() == QEvent::FocusIn) {
+    // A box taken by Tab offers its whole text to be typed over; the one-line
+    // boxes do so for a click too (after the click has placed the caret). A
+    // return to the window (after a message box) leaves the caret where it
+    // was, and a click into the comments places it where clicked.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+    const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                            reason == Qt::ShortcutFocusReason;
+    const bool returning = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+    if (watched == txtComments) {
+      if (byKeyboard) QTimer::singleShot(0, txtComments, [box = txtComments] { box->selectAll(); });
+    } else if (auto* box = qobject_cast<QLineEdit*>(watched); box && !returning) {
+      QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    }
   }
   return QDialog::eventFilter(watched, e);
 }

@@ -1,5 +1,6 @@
 #include "settings/frmltypechg.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,29 +150,60 @@ void frmLtypeChg::KeepTypedIds() {
 }
 
 void frmLtypeChg::BuildGraveIdGrid() {
+  gridQueued_ = false;
   KeepTypedIds();
-  for (QLineEdit* b : txtIDs) delete b;
-  txtIDs.clear();
   if (GraveIdList.size() < 100) GraveIdList.resize(100);
   const int32_t rows = std::clamp<int32_t>(int32_t(core::RoundHalfEven(core::Val(TextOf(txtRows)))), 1, settings::kMaxGraveRows);
   const int32_t cols = std::clamp<int32_t>(int32_t(core::RoundHalfEven(core::Val(TextOf(txtCols)))), 1, settings::kMaxGraveCols);
   txtRows->setText(QString::number(rows));
   txtCols->setText(QString::number(cols));
-  for (int32_t k = 1; k <= rows * cols; ++k) {
-    auto* b = new QLineEdit(this);
-    b->setObjectName(QStringLiteral("txtIDs%1").arg(k));
+  const size_t count = size_t(rows) * size_t(cols);
+  // The boxes that stay are placed again, not made again: one of them may
+  // hold the focus (or be about to receive it), and the caret it has.
+  if (txtIDs.size() > count) {
+    QWidget* focus = QApplication::focusWidget();
+    for (size_t i = count; i < txtIDs.size(); ++i)
+      if (txtIDs[i] == focus) {
+        txtIDs[count - 1]->setFocus();
+        break;
+      }
+    for (size_t i = count; i < txtIDs.size(); ++i) {
+      txtIDs[i]->hide();
+      txtIDs[i]->deleteLater();
+    }
+    txtIDs.resize(count);
+  }
+  for (int32_t k = 1; k <= int32_t(count); ++k) {
+    QLineEdit* b = nullptr;
+    if (size_t(k) <= txtIDs.size()) {
+      b = txtIDs[size_t(k - 1)];
+    } else {
+      b = new QLineEdit(this);
+      b->setObjectName(QStringLiteral("txtIDs%1").arg(k));
+      mainwindow::SelectAllOnFocus(b);
+      connect(b, &QLineEdit::editingFinished, this, [this, b, k] {
+        if (size_t(k) < GraveIdList.size()) GraveIdList[size_t(k)] = platform::UpperCase(TextOf(b));
+      });
+      txtIDs.push_back(b);
+    }
     const settings::Rect r = settings::GraveIdBox(k, rows, kIdBox);
     PlaceTwips(b, r.left, r.top, r.width, r.height);
-    b->setText(size_t(k) < GraveIdList.size() ? platform::FromCp1252(GraveIdList[size_t(k)]) : QString());
-    mainwindow::SelectAllOnFocus(b);
-    connect(b, &QLineEdit::editingFinished, this, [this, b, k] {
-      if (size_t(k) < GraveIdList.size()) GraveIdList[size_t(k)] = platform::UpperCase(TextOf(b));
-    });
+    const QString text = size_t(k) < GraveIdList.size() ? platform::FromCp1252(GraveIdList[size_t(k)]) : QString();
+    if (b->text() != text) b->setText(text);
     b->show();
-    txtIDs.push_back(b);
   }
   GridRows = rows;
   GridCols = cols;
+}
+
+void frmLtypeChg::QueueGridRebuild() {
+  // A count box is left while the focus moves on, maybe into an id box:
+  // the grid is rebuilt once that move has completed.
+  if (gridQueued_) return;
+  gridQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (gridQueued_ && !closing_) BuildGraveIdGrid();
+  });
 }
 
 void frmLtypeChg::CountLeft(bool columns) {
@@ -181,7 +213,9 @@ void frmLtypeChg::CountLeft(bool columns) {
   const settings::GraveCountCheck check =
       settings::CheckGraveCount(TextOf(box), columns, columns ? GridRows : GridCols);
   if (check.ok) {
-    BuildGraveIdGrid();
+    // The grid already shows this count: nothing to build (and the other
+    // count box, perhaps holding a refused count still, is not read).
+    if (check.count != (columns ? GridCols : GridRows)) QueueGridRebuild();
     return;
   }
   platform::MsgBox(check.message);

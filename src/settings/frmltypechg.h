@@ -24,6 +24,8 @@ class frmLtypeChg : public platform::UnloadOnceDialog {
   // Once per showing: the fields from the type named by LtypeSelName.
   void Form_Activate();
   void LoadLotTypeFields();
+  // Rebuilds the grid of id boxes for the counts typed, keeping the boxes
+  // that stay (and the focus in them).
   void BuildGraveIdGrid();
   void txtCols_LostFocus();
   void txtRows_LostFocus();
@@ -49,7 +51,9 @@ class frmLtypeChg : public platform::UnloadOnceDialog {
  private:
   void KeepTypedIds();
   void CountLeft(bool columns);
+  void QueueGridRebuild();
   QLineEdit* FieldBox(settings::LotTypeField field, int32_t box);
   bool activated_ = false;
   bool closing_ = false;
+  bool gridQueued_ = false;  // a rebuild waits for the focus change to end
 };

@@ -215,6 +215,16 @@ void frmOptAdv::cmdOK_Click() {
   QCheckBox* hide[] = {chkHideAge, chkHideMemo, chkHideFunlDir, chkHideBlId, chkHideBlDate, chkHidePurchDate,
                        chkHidePurchPrice};
   for (size_t i = 0; i < 7; ++i) o.Hide[i] = hide[i]->isChecked();
+  // A height that is no number in range is refused, and the window stays
+  // open on it: nothing is stored until all four are heights.
+  const settings::HeightCheck heightCheck = settings::CheckHeights(o);
+  if (heightCheck.box >= 0) {
+    platform::MsgBox(heightCheck.message);
+    QLineEdit* box = heights[heightCheck.box];
+    box->setFocus();
+    box->selectAll();
+    return;
+  }
   settings::StoreAdvancedOptions(o);
   accept();
 }

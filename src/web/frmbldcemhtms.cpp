@@ -182,6 +182,15 @@ frmBldCemHtMs::frmBldCemHtMs(QWidget* parent) : QDialog(parent) {
 
   for (QLineEdit* box : {txtCemwidth, txtCompression, txtFstLot, txtLstLot, txtPassword, txtUserId, txtDomain})
     mainwindow::SelectAllOnFocus(box);
+  // Enter in a box must not press a button (a dialog's first button would
+  // take it as its default and open the folder picker): in the Host and
+  // User Id boxes it moves on to the next box.
+  for (QPushButton* b : {cmdBldDirUpdate, cmdDoLots, cmdUpload}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  for (QLineEdit* box : {txtDomain, txtUserId})
+    connect(box, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
   connect(cmdDoLots, &QPushButton::clicked, this, [this] { cmdDoLots_Click(); });
   connect(cmdBldDirUpdate, &QPushButton::clicked, this, [this] { cmdBldDirUpdate_Click(); });
   connect(cmdUpload, &QPushButton::clicked, this, [this] { cmdUpload_Click(); });
@@ -269,6 +278,8 @@ void frmBldCemHtMs::SetUploading(bool on) {
 
 void frmBldCemHtMs::cmdDoLots_Click() {
   if (building_ || uploading_) return;
+  // Every page of the build from the records as they are now.
+  web::TakeGraveTableForBuild();
   web::SiteBuild build = web::PrepareBuild(Snapshot(), pubDir_);
   lblBuildProg->show();
   txtProgress->show();
@@ -345,6 +356,10 @@ void frmBldCemHtMs::cmdUpload_Click() {
   SetUploading(true);
   const web::UploadOutcome outcome = web::RunSiteUpload(upload_, settings, {txtUploadProgress, txtLog, lblStatus});
   SetUploading(false);
+  if (!outcome.started && outcome.field >= 0 && outcome.field < 3) {
+    QLineEdit* const boxes[] = {txtDomain, txtUserId, txtPassword};
+    boxes[outcome.field]->setFocus();
+  }
   if (outcome.complete) ShowLastUpdate();
   // A close asked for during the upload waited for its end message.
   if (upload_.UploadCloseRequested) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/packfile.h"
+#include "core/restorejournal.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
 #include "support/program_run.h"
@@ -188,6 +189,39 @@ TEST_F(DatabaseEndToEnd, StartingFormLOpensTheLotWindowAndKeepsRunning) {
   EXPECT_TRUE(settled) << transcript.toStdString();
   EXPECT_TRUE(transcript.contains("Bad date")) << transcript.toStdString();
   EXPECT_FALSE(transcript.contains("UNEXPECTED")) << transcript.toStdString();
+}
+
+// A restore that stopped between the picture swap's two renames: the
+// database file is the restored one, the old one kept beside it, the old
+// picture folder kept as PICS/hill.bak and the new one staged. The next
+// start finishes it before it reads the database, says so and runs on.
+TEST_F(DatabaseEndToEnd, TheNextStartFinishesARestoreThatStoppedInsideThePictureSwap) {
+  const std::string pics = root + "/data/PICS";
+  for (const std::string& d : {pics, pics + "/hill.bak", pics + "/.hill.Ab12Cd"}) ASSERT_EQ(pf::MakeDir(d), 0);
+  ASSERT_EQ(pf::AtomicReplace(pics + "/hill.bak/old.jpg", "old picture"), 0);
+  ASSERT_EQ(pf::AtomicReplace(pics + "/.hill.Ab12Cd/a.jpg", "restored picture"), 0);
+  // The old database is kept under the kept name; the restored one is a
+  // new file under the database's name.
+  ASSERT_EQ(::rename(db.c_str(), (db + ".bak").c_str()), 0);
+  ASSERT_EQ(pf::CopyFile(db + ".bak", db), 0);
+  core::RestoreJournal j{db, core::DatabaseIdentity(db + ".bak"), db + ".bak", pics + "/hill", pics + "/.hill.Ab12Cd",
+                         pics + "/hill.bak"};
+  ASSERT_EQ(core::WriteRestoreJournal(j), 0);
+
+  RunningProgram run(dir, "Message|--- INTERRUPTED RESTORE FINISHED ---|OK\n" + FontAnswer(),
+                     {"/FIL", QString::fromStdString(db)});
+  ASSERT_TRUE(run.Started());
+  const bool finished = run.WaitUntil([&] {
+    return FileBytes(pics + "/hill/a.jpg") == "restored picture" && !pf::IsFile(core::RestoreJournalPath(db));
+  });
+  const bool stillRunning = run.Running();
+  run.Stop();
+  const QString transcript = run.Transcript();
+  EXPECT_TRUE(finished) << transcript.toStdString();
+  EXPECT_TRUE(stillRunning) << transcript.toStdString();
+  EXPECT_FALSE(transcript.contains("UNEXPECTED")) << transcript.toStdString();
+  EXPECT_EQ(FileBytes(pics + "/hill.bak/old.jpg"), "old picture");
+  EXPECT_TRUE(pf::IsFile(db + ".bak"));
 }
 
 }  // namespace

@@ -448,10 +448,23 @@ TEST_F(DatabaseTest, AnUpdateFileThatCannotBeRemovedIsNotAppliedOverLaterSaves) 
   EXPECT_EQ(FirstGrave(), "Ottilie");
 
   // A later start asks; No keeps the database (the file still cannot go).
+  // That start has a work folder of its own, as after a reboot emptied the
+  // temporary folders: the record is kept beside the update folders.
   EXPECT_TRUE(pf::IsFile(aside));
+  EXPECT_FALSE(pf::IsFile(work + "/" + core::kCarriedUpdatesFile));
+  const std::string record = core::StartUpValues().UpdateRoot + "/" + core::kCarriedUpdatesFile;
+  EXPECT_TRUE(pf::IsFile(record));
+  const std::string rebooted = work + "-after-reboot";
+  ASSERT_EQ(pf::MakeDir(rebooted), 0);
+  const auto startIn = [&](const std::string& workFolder) {
+    ResetCore();
+    core::StartUpValues().WorkDir = workFolder;
+    core::StartUpValues().DataBasePath = path;
+    core::LoadDataBase(path);
+  };
   pf::FailStep(pf::FaultStep::Delete, 1, EIO, aside);
   prompts->ExpectMessage("UPDATE FILE ALREADY CARRIED", MsgResult::No);
-  start();
+  startIn(rebooted);
   EXPECT_EQ(core::DatabaseFile().UpdatesApplied, 0);
   core::FormInitialize("");
   EXPECT_EQ(FirstGrave(), "Ottilie");
@@ -466,7 +479,7 @@ TEST_F(DatabaseTest, AnUpdateFileThatCannotBeRemovedIsNotAppliedOverLaterSaves) 
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_NE(FirstGrave(), "Ottilie");
   EXPECT_FALSE(pf::IsFile(aside));
-  EXPECT_FALSE(pf::IsFile(work + "/" + core::kCarriedUpdatesFile));
+  EXPECT_FALSE(pf::IsFile(record));
   pf::ClearFailures();
 }
 

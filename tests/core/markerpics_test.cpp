@@ -151,6 +151,22 @@ TEST_F(MarkerFileTest, PlacesCompareAsTheMapSelectsThemAndActOnTheFirstMarkerThe
   EXPECT_EQ(Read(), "LMARKR,MRK8-1-1.jpg,220,110,\r\nSTONE,,abc,0,,\r\n");
 }
 
+// A control byte inside a place field: the line is matched where the map
+// reads it (the number before the byte), and the rewrite that cleans its
+// fields leaves it there instead of joining the digits into another place.
+TEST_F(MarkerFileTest, ARewrittenLineKeepsThePlaceItWasMatchedAt) {
+  Write("STONE,,1\x01" "2,2\x7f" "0,,\r\nTREE,,5,5,x\x02y,\r\n");
+  ASSERT_TRUE(core::FindMarkerRcd("B1", 1, 2));
+  ASSERT_TRUE(core::UpdateMarkerType("B1", 1, 2, "MONU"));
+  EXPECT_TRUE(core::FindMarkerRcd("B1", 1, 2));
+  EXPECT_FALSE(core::FindMarkerRcd("B1", 12, 20));
+  ASSERT_TRUE(core::UpdateMarkerPicname("B1", 5, 5, "MRK7-1-1.jpg", "KEEPOLD"));
+  EXPECT_EQ(Read(), "MONU,,1,2,,\r\nTREE,MRK7-1-1.jpg,5,5,xy,\r\n");
+  // A move still goes where it is told.
+  ASSERT_TRUE(core::MoveMarker("B1", 30, 40, 1, 2));
+  EXPECT_TRUE(core::FindMarkerRcd("B1", 30, 40));
+}
+
 TEST_F(MarkerFileTest, AFailedWriteSaysSoAndChangesNothing) {
   Write("STONE,,10,20,\r\n");
   platform::ScriptedPromptsScope prompts;
@@ -234,11 +250,55 @@ TEST(PictureNames, StripPicIndexAndPictureNameOk) {
       {"L12.jpg", "L12.jpg", true},       {"OBT5(2).png", "OBT5.png", true}, {"a(1)b.jpg", "ab.jpg", false},
       {"MRK1*-2-1.jpg", "MRK1*-2-1.jpg", false}, {"a,b.jpg", "a,b.jpg", false}, {"../a.jpg", "../a.jpg", false},
       {"G5-1.jpg", "G5-1.jpg", true},     {"L1(2)(3).jpg", "L1(3).jpg", false}, {"L(.jpg", "L(.jpg", false},
+      // The stripped name must be a safe name of its own.
+      {".(1).", "..", false},             {"OBT12.(1).jpg", "OBT12..jpg", false}, {"(1).jpg", ".jpg", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(core::StripPicIndex(c.name), c.stripped) << c.name;
     EXPECT_EQ(core::PictureNameOk(c.name), c.ok) << c.name;
   }
+}
+
+// An id the id check takes makes picture names the picture name check
+// takes, and an id whose names would be refused is refused itself: a burial
+// id "12." would name "OBT12..jpg", a picture never shown and never deleted.
+TEST(PictureNames, TheIdCheckAndThePictureNameCheckAgree) {
+  const char* ids[] = {"12",  "A05", "12.", "1.5", ".5",  "x..y", "5,1", "a b", "7'", "[7]",
+                       "5(1)", "a/b", "a\\b", "q?",  "L:1", "\x01" "7", ".",   "..",  "-",  "7-"};
+  for (const char* id : ids) {
+    const std::string s = id;
+    const std::vector<std::string> names = {
+        "L" + s + ".jpg",         "G" + s + "-" + s + ".jpg", "OBT" + s + ".jpg", "OBT" + s + "(3).jpg",
+        "MRK" + s + "-" + s + "-9.jpg"};
+    bool allNamesOk = true;
+    for (const std::string& n : names) allNamesOk = allNamesOk && core::PictureNameOk(n);
+    if (core::PictureIdOk(s)) {
+      EXPECT_TRUE(allNamesOk) << s;
+    }
+    if (!allNamesOk) {
+      EXPECT_FALSE(core::PictureIdOk(s)) << s;
+    }
+  }
+  EXPECT_FALSE(core::PictureIdOk("12."));
+  EXPECT_FALSE(pf::IsSafeId("12."));
+  EXPECT_TRUE(core::PictureIdOk("1.5"));
+  EXPECT_TRUE(core::PictureIdOk("12"));
+}
+
+// The two "more than 9" messages break their line as every other message
+// does, with CR LF.
+TEST_F(MarkerFileTest, TheMoreThanNineMessagesEndTheirFirstLineWithCrLf) {
+  for (int n = 1; n <= 9; ++n) Picture("MRK3-2-" + std::to_string(n) + ".jpg");
+  Picture("OBT9.jpg");
+  for (int n = 1; n <= 8; ++n) Picture("OBT9(" + std::to_string(n) + ").jpg");
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("", platform::MsgResult::OK).ExpectMessage("", platform::MsgResult::OK);
+  EXPECT_EQ(core::NextMarkerPicName("MRK3-2"), "");
+  EXPECT_EQ(core::NextBurialPicName("OBT9"), "");
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(prompts->Transcript()[0].text, "There is more than 9 pictures for this marker.\r\nPicture will not be added");
+  EXPECT_EQ(prompts->Transcript()[1].text,
+            "There are more than 9 pictures for for this burial id.\r\nPicture will not be added");
 }
 
 TEST_F(MarkerFileTest, SetFileWriteTimeReachesNamesBeyondAscii) {

@@ -51,7 +51,8 @@ TEST_F(OptionsTest, StoredValuesAreReadWithTheirClamps) {
       {"StartingForm", "Lot window", [&] { return startUp.StartingForm == "L"; }},
       {"StartingForm", "", [&] { return startUp.StartingForm.empty(); }},
       {"NameIndexOpts", " BO ", [&] { return options.NameIndexOpts == "BO"; }},
-      {"MapFont", "Courier", [&] { return options.MapFont == "Arial"; }},  // not applied
+      {"MapFont", "DejaVu Serif", [&] { return options.MapFont == "DejaVu Serif"; }},
+      {"MapFont", "", [&] { return options.MapFont == "Arial"; }},
   };
   for (const auto& c : cases) {
     PutConfig({{c.key, c.value}});

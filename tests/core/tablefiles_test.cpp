@@ -434,6 +434,26 @@ TEST_F(TableFilesTest, QuotesAndCommasNeverShiftColumns) {
   EXPECT_EQ(back.Text(7, 5), "A5");
 }
 
+TEST_F(TableFilesTest, EncodedTextComesBackFromTheFileAsItWasStored) {
+  PutTable("lotcom", {"Lot", "Comment"}, {});
+  Put("lotcom.txt", "");
+  TableGrid& g = LoadTable("lotcom");
+  const std::string texts[] = {"a\"b", "a\x1e" "b", "say \"hi\", x_y/z\r\nnext", std::string("\0\x1f\x1e\x1d", 4)};
+  for (const std::string& t : texts) {
+    InsertRow(g, g.Rows() - 1, "D");
+    g.SetText(g.Rows() - 1, 2, "L");
+    g.SetText(g.Rows() - 1, 3, EncodeTableText(t));
+  }
+  ASSERT_EQ(SaveTable(g, "lotcom"), 0);
+  const TableGrid& back = LoadTable("lotcom");
+  ASSERT_EQ(back.Rows(), kFirstRecordRow + 4);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(DecodeTableText(back.Text(kFirstRecordRow + i, 3)), texts[i]) << i;
+
+  // A comment with code 30 saved before it had its own escape loads as it was typed.
+  Put("lotcom.txt", "L,a/_b\r\n");
+  EXPECT_EQ(DecodeTableText(LoadTable("lotcom").Text(kFirstRecordRow, 3)), "a\x1e" "b");
+}
+
 TEST_F(TableFilesTest, ALineBreakInAValueDoesNotSplitTheRecord) {
   PutTable("lotcom", {"Lot", "Comment"}, {{"A1", "x"}});
   TableGrid& g = LoadTable("lotcom");
@@ -573,7 +593,9 @@ TEST(TableText, EscapesRoundTripEveryCode) {
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
   const std::string enc = EncodeTableText(all);
-  for (unsigned char ch : enc) EXPECT_FALSE(ch < 32 || ch == ',') << int(ch);
+  // Nothing a table file changes on its way back: no control code, comma,
+  // double quote or underscore.
+  for (unsigned char ch : enc) EXPECT_FALSE(ch < 32 || ch == ',' || ch == '"' || ch == '_') << int(ch);
   EXPECT_EQ(DecodeTableText(enc), all);
   // Pairs of escapes and plain "/" and digits next to each other.
   for (const char* s : {"//", "/0", "/1,", "a/b/0/1", "\x1b/", "//00//11", "/"})
@@ -583,6 +605,13 @@ TEST(TableText, EscapesRoundTripEveryCode) {
   EXPECT_EQ(EncodeTableText(","), "/1");
   EXPECT_EQ(EncodeTableText("\n"), "/k");
   EXPECT_EQ(EncodeTableText("\x1b"), "/\\");
+  EXPECT_EQ(EncodeTableText("a\"b"), "a/2b");
+  EXPECT_EQ(EncodeTableText("a\x1e" "b"), "a/3b");
+  EXPECT_EQ(EncodeTableText("a_b"), "a/4b");
+  // Code 30 as texts written before its own escape hold it: "/_" as
+  // written, "/," as a table file reads that back.
+  EXPECT_EQ(DecodeTableText("a/_b"), "a\x1e" "b");
+  EXPECT_EQ(DecodeTableText("a/,b"), "a\x1e" "b");
   EXPECT_EQ(DecodeTableText("/A/k/\\/z"), std::string("\x00\n\x1b/z", 5));
   // Pairs are read from the end: "//1" is a plain "/" and the pair "/1".
   EXPECT_EQ(DecodeTableText("//1"), "/,");

@@ -4,6 +4,10 @@
 // 2 x 4 graves 120 x 40 inches, lot 12 at (0, 100) of the block).
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <memory>
@@ -105,9 +109,24 @@ class MarkerToolsTest : public ::testing::Test {
     EXPECT_EQ(render::FindLotAtPoint(blkA, 0, float(x), float(y), h), lot12);
     return h.HitGraveId;
   }
-  std::string Camera(const std::string& name, const std::string& bytes = "jpeg bytes") {
+  // A small JPEG picture; what follows its end marker tells the copies
+  // apart and leaves it a picture.
+  static const std::string& Jpeg() {
+    static const std::string bytes = [] {
+      QImage image(4, 3, QImage::Format_RGB32);
+      image.fill(QColor(120, 90, 60));
+      QByteArray a;
+      QBuffer buffer(&a);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, "JPG");
+      return a.toStdString();
+    }();
+    return bytes;
+  }
+  static std::string Shot(const std::string& name) { return Jpeg() + "jpeg bytes " + name; }
+  std::string Camera(const std::string& name, const std::string& bytes = "") {
     const std::string path = root + "/camera/" + name;
-    EXPECT_EQ(pf::AtomicReplace(path, bytes + " " + name), 0);
+    EXPECT_EQ(pf::AtomicReplace(path, bytes.empty() ? Shot(name) : bytes), 0);
     return path;
   }
   void Pic(const std::string& name) { ASSERT_EQ(pf::AtomicReplace(Pics(name), "old " + name), 0); }
@@ -176,7 +195,7 @@ TEST_F(MarkerToolsTest, MassLoadPutsAStoneWithItsPictureInARowAndDeletesTheBaseA
     EXPECT_EQ(lines[size_t(i + 1)], "STONE," + name + "," + std::to_string(places[i][0]) + "," +
                                         std::to_string(places[i][1]) + ",000" + std::to_string(i + 1) + ",")
         << i;
-    EXPECT_EQ(Bytes(Pics(name)), "jpeg bytes " + std::string(files[i]));
+    EXPECT_EQ(Bytes(Pics(name)), Shot(files[i]));
     EXPECT_EQ(log.at(size_t(i)).rfind("Pic Lat/Lon=" + std::string(files[i]) + "  -" + std::to_string(26 * (i + 1) + (i > 0))),
               0u)
         << log[size_t(i)];
@@ -207,10 +226,10 @@ TEST_F(MarkerToolsTest, MassLoadStepsPastTakenPlacesAndKeepsNamesWithCommas) {
   const std::vector<std::string> first = core::SplitMarkerLine(lines[2]);
   EXPECT_EQ(first[2] + "," + first[3], "115,186");  // moved on by (6, 12)
   EXPECT_EQ(first[4], "ab");
-  EXPECT_EQ(Bytes(Pics(first[1])), "jpeg bytes a,b.jpg");
+  EXPECT_EQ(Bytes(Pics(first[1])), Shot("a,b.jpg"));
   EXPECT_EQ(core::SplitMarkerLine(lines[3])[4], "a");
   EXPECT_EQ(core::SplitMarkerLine(lines[4])[4], "1234");
-  EXPECT_EQ(Bytes(Pics(core::SplitMarkerLine(lines[4])[1])), "jpeg bytes IMG_1234.JPG");
+  EXPECT_EQ(Bytes(Pics(core::SplitMarkerLine(lines[4])[1])), Shot("IMG_1234.JPG"));
 }
 
 TEST_F(MarkerToolsTest, MassLoadRefusalsWriteNothing) {
@@ -249,6 +268,47 @@ TEST_F(MarkerToolsTest, MassLoadRefusalsWriteNothing) {
   nothingWritten("cancelled at the question");
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(hit.SelMrkXcd, 100);
+}
+
+// A zero-byte ".jpg" and text named ".jpg" get no stone and no copy: the
+// question, the log and the closing message name them; a folder of nothing
+// else loads nothing and says so.
+TEST_F(MarkerToolsTest, MassLoadRefusesFilesThatHoldNoPictureByName) {
+  const std::string good = Camera("IMG_0001.jpg");
+  ASSERT_EQ(pf::AtomicReplace(root + "/camera/empty.jpg", ""), 0);
+  Camera("notes.jpg", "just some text, no picture");
+  render::HitResult hit = Base(100, 200);
+  const char note[] = "2 files hold no picture and get no stone: empty.jpg, notes.jpg";
+  prompts->ExpectMessage("Add 1 head stones", MsgResult::OK);
+  prompts->ExpectMessage(note, MsgResult::OK);
+  const pictures::MassLoadResult r = pictures::MassLoadMarkers(hit, [&] { return good; });
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(prompts->Transcript()[0].text.find(note), std::string::npos);
+  EXPECT_EQ(r.Added, 1);
+  EXPECT_EQ(r.Copied, 1);
+  EXPECT_EQ(r.Refused, 2);
+  EXPECT_EQ(Markers("A").size(), 2u);  // the tree and one stone; the base is gone
+  std::vector<std::string> log;
+  ASSERT_EQ(pf::ReadLines(root + "/work/GPSmassld.txt", log), 0);
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0], "Refused empty.jpg: not a picture");
+  EXPECT_EQ(log[1], "Refused notes.jpg: not a picture");
+  EXPECT_EQ(log[2].rfind("Pic Lat/Lon=IMG_0001.jpg", 0), 0u);
+  std::vector<std::string> list;
+  ASSERT_EQ(pf::ReadLines(root + "/work/GPSimglist.txt", list), 0);
+  EXPECT_EQ(list, std::vector<std::string>{"IMG_0001.jpg,0,0"});
+
+  // Nothing but files without a picture: nothing added, the log names them.
+  ASSERT_EQ(pf::DeleteFile(good), 0);
+  render::HitResult again = Base(100, 200);
+  const std::string markers = Bytes(core::MarkerIndexFile("A"));
+  prompts->ExpectMessage("Invalid picture selected.", MsgResult::OK);
+  EXPECT_EQ(pictures::MassLoadMarkers(again, [&] { return root + "/camera/notes.jpg"; }).Added, 0);
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(prompts->Transcript().back().text.find(note), std::string::npos);
+  EXPECT_EQ(Bytes(core::MarkerIndexFile("A")), markers);
+  ASSERT_EQ(pf::ReadLines(root + "/work/GPSmassld.txt", log), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"Refused empty.jpg: not a picture", "Refused notes.jpg: not a picture"}));
 }
 
 TEST_F(MarkerToolsTest, MassLoadStopsAtAPlaceInAnotherBlockKeepingTheBase) {

@@ -707,7 +707,7 @@ TEST(FilesPaths, PiecesAndSafeNames) {
   // Picture names carry their number in parentheses; ids may not.
   EXPECT_TRUE(pf::IsSafeName("OBT5(1).jpg"));
   EXPECT_TRUE(pf::IsSafeId("A05"));
-  for (const char* bad : {"a*", "a?", "[a]", "5(1)", "..", "a/b"}) EXPECT_FALSE(pf::IsSafeId(bad)) << bad;
+  for (const char* bad : {"a*", "a?", "[a]", "5(1)", "..", "a/b", "12."}) EXPECT_FALSE(pf::IsSafeId(bad)) << bad;
 }
 
 TEST(FilesPaths, AbsolutePathsAreFixedAgainstTheWorkingFolder) {

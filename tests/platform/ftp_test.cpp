@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/files.h"
 #include "support/ftp_server.h"
+#include "support/scripted_ftp_server.h"
 #include "support/temp_folder.h"
 
 namespace ftp_session_test {
@@ -63,6 +65,24 @@ TEST(FtpListing, LineEndsFoldersAndForms) {
                          "lrwxrwxrwx   1 u g   12 Jan  1 12:00 ln -> x\n",
                          false),
             (V{"lots/", "lot 7.htm", "ln"}));
+}
+
+TEST(FtpListing, NamesThatLeadOutOfTheFolderOrHoldControlBytesAreLeftOut) {
+  using platform::ftp::ParseListing;
+  using V = std::vector<std::string>;
+  const std::string row = "-rw-r--r--   1 u g   12 Jan  1 12:00 ";
+  // A lone CR ends a line: what follows it is a line of its own, never part
+  // of a name.
+  EXPECT_EQ(ParseListing(row + "a.htm\rb.htm\r\n", false), (V{"a.htm", "b.htm"}));
+  EXPECT_EQ(ParseListing("a\rb\r\r\nc", false), (V{"a", "b", "c"}));
+  EXPECT_EQ(ParseListing("type=file; a.htm\rtype=file; b.htm\n", true), (V{"a.htm", "b.htm"}));
+  // ".", "..", anything with "/" and anything with a control byte.
+  EXPECT_EQ(ParseListing(row + "../\n" + row + "..\n" + row + ".\n" + row + "a/b.htm\n" +
+                             "drwxr-xr-x   2 u g 4096 Jan  1 12:00 ../up\n" + row + "t\tab.htm\n" + row +
+                             "x\x01.htm\n" + row + "d\x7f.htm\n" + row + "keep me.htm\n" + row + "..keep\n",
+                         false),
+            (V{"keep me.htm", "..keep"}));
+  EXPECT_EQ(ParseListing("type=dir; ..\ntype=dir; ../x\ntype=file; a/b\ntype=file; ok\n", true), (V{"ok"}));
 }
 
 TEST(FtpHostAddress, SchemePortAndFolders) {
@@ -231,5 +251,130 @@ TEST(FtpSecure, APlainServerNeverSeesTheLogin) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.info.curlCode, 64) << r.info.Text();  // CURLE_USE_SSL_FAILED
 }
+// A CR LF in the user id or the password would end USER or PASS and send
+// the rest as a command of its own: nothing connects.
+TEST(FtpCredentials, AControlByteInTheHostUserOrPasswordConnectsNowhere) {
+  test_support::ScriptedFtpServer server("");
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  struct Case {
+    std::string host, user, password, what;
+  } cases[] = {
+      {server.Host(), "u\r\nDELE pasted", "pw", "the user id"},
+      {server.Host(), "u", "pw\r\nDELE pasted", "the password"},
+      {server.Host(), "u\x01", "pw", "the user id"},
+      {server.Host() + "\n", "u", "pw", "the host"},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    s.host = c.host;
+    s.user = c.user;
+    s.password = c.password;
+    Session session(s);
+    std::vector<std::string> names;
+    auto r = session.List(names);
+    EXPECT_EQ(r.failure, Failure::Unsafe) << c.what;
+    EXPECT_NE(r.info.serverLine.find(c.what), std::string::npos) << r.info.serverLine;
+    EXPECT_EQ(session.Delete("a.htm").failure, Failure::Unsafe);
+  }
+  EXPECT_EQ(server.Commands(), "");
+}
+
+// A listing that never ends stops at the bound with an error; what was
+// read so far is dropped, nothing is listed.
+TEST(FtpListingBound, AnEndlessListingStopsAtTheBound) {
+  test_support::ScriptedFtpServer server("", "endless");
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  for (bool byLines : {false, true}) {
+    Settings s;
+    s.host = server.Host();
+    s.user = "u";
+    s.password = "pw";
+    // A small bound keeps the test short; the default is 64 MB.
+    if (byLines) s.maxListingLines = 20000;
+    else s.maxListingBytes = 2 << 20;
+    Session session(s);
+    std::vector<std::string> names;
+    auto start = std::chrono::steady_clock::now();
+    auto r = session.List(names);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failure, Failure::Other) << r.info.Text();
+    EXPECT_NE(r.info.serverLine.find(byLines ? "or 20000 lines" : "larger than 2 MB"), std::string::npos)
+        << r.info.Text();
+    EXPECT_TRUE(names.empty());
+    EXPECT_LT(took, 5.0);
+  }
+  EXPECT_EQ(Settings().maxListingBytes, 64 << 20);
+  EXPECT_EQ(Settings().maxListingLines, 1000000);
+}
+
+// A reply that never ends (an endless "257-" to PWD) stops the command.
+TEST(FtpListingBound, AnEndlessReplyStopsTheCommand) {
+  test_support::ScriptedFtpServer server("", "chatty");
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  Settings s;
+  s.host = server.Host();
+  s.user = "u";
+  s.password = "pw";
+  Session session(s);
+  std::string path;
+  auto start = std::chrono::steady_clock::now();
+  auto r = session.Pwd(path);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.failure, Failure::None);
+  EXPECT_TRUE(path.empty());
+  EXPECT_LT(took, 5.0);
+}
+
+// Names go out as UTF-8 and come back the same: a file sent as "Zoë.htm"
+// is stored under its UTF-8 name and listed back as the program spells it.
+TEST_F(FtpSessionTest, ANonAsciiNameRoundTrips) {
+  Session s(Login());
+  const std::string zoe = "Zo\xEB.htm";  // code page 1252
+  WriteFile(local + "/Zo\xC3\xAB.htm", "page");
+  auto sent = s.Send(platform::files::JoinPath(local, zoe), zoe);
+  ASSERT_TRUE(sent.ok) << sent.info.Text();
+  EXPECT_EQ(ReadFile(server.Root() + "/Zo\xC3\xAB.htm"), "page");
+  ASSERT_TRUE(s.MkDir("\xC9t\xE9").ok);
+  std::vector<std::string> names;
+  ASSERT_TRUE(s.List(names).ok);
+  EXPECT_EQ(std::count(names.begin(), names.end(), zoe), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "\xC9t\xE9/"), 1);
+  ASSERT_TRUE(s.Cd("\xC9t\xE9").ok);
+  std::string pwd;
+  ASSERT_TRUE(s.Pwd(pwd).ok);
+  EXPECT_EQ(pwd, "/\xC9t\xE9");
+  s.CdUp();
+  ASSERT_TRUE(s.Receive(zoe, local + "/back.htm").ok);
+  EXPECT_EQ(ReadFile(local + "/back.htm"), "page");
+  ASSERT_TRUE(s.Delete(zoe).ok);
+  EXPECT_FALSE(fs::exists(server.Root() + "/Zo\xC3\xAB.htm"));
+}
+
+// The server is told once a connection that names come as UTF-8, and a
+// name with no code page 1252 spelling is left out of the listing.
+TEST(FtpUtf8, ToldOnceAConnectionAndForeignNamesLeftOut) {
+  const std::string row = "-rw-r--r--   1 u g   12 Jan  1 12:00 ";
+  test_support::ScriptedFtpServer server(row + "Zo\xC3\xAB.htm\r\n" + row + "\xE6\x97\xA5.htm\r\n" + row +
+                                         "bad\xFF.htm\r\n");
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  Settings s;
+  s.host = server.Host();
+  s.user = "u";
+  s.password = "pw";
+  Session session(s);
+  std::vector<std::string> names;
+  ASSERT_TRUE(session.List(names).ok);
+  EXPECT_EQ(names, std::vector<std::string>{"Zo\xEB.htm"});
+  ASSERT_TRUE(session.Delete("Zo\xEB.htm").ok);
+  EXPECT_TRUE(server.Received("DELE Zo\xC3\xAB.htm"));
+  const std::string commands = server.Commands();
+  size_t told = 0;
+  for (size_t at = commands.find("OPTS UTF8 ON"); at != std::string::npos; at = commands.find("OPTS UTF8 ON", at + 1))
+    ++told;
+  EXPECT_EQ(told, 1u) << commands;
+}
+
 }  // namespace
 }  // namespace ftp_session_test

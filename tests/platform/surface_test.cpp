@@ -1,5 +1,7 @@
 #include "platform/surface.h"
 
+#include "platform/colors.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
@@ -153,6 +155,47 @@ TEST(SurfaceTest, OutlinesAndLinesFollowDrawWidthAndStyle) {
   s.SetDrawStyle(5);
   s.Line(0, 10, 39, 10, LineForm::Box);
   EXPECT_EQ(InkOf(s, kWhite).b, 5);
+}
+
+// Thin solid lines along an axis land on exactly the pixels QPainter sets for
+// them (a map draws them by the ten thousand, and they are written straight
+// into the image): short and long ones, points, lines reaching past every
+// edge, at fractional places, in both directions, over other lines.
+TEST(SurfaceTest, ThinLinesAlongAnAxisSetThePixelsQtWould) {
+  constexpr int kW = 37, kH = 29;
+  ImageSurface s(kW, kH);
+  s.Scale(0, 0, kW, kH);
+  QImage want(kW, kH, QImage::Format_RGB32);
+  want.fill(Qt::white);
+  QPainter p(&want);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  auto centre = [](double v) { return std::floor(v + 1e-6) + 0.5; };
+  const double starts[] = {-30, -5.5, -0.2, 0, 0.49, 3, 7.99, 12.5, 20.01, 28, 28.7, 36.5, 40, 70};
+  const double lengths[] = {-45, -9.3, -1, -0.4, 0, 0.3, 1, 2.6, 5, 17.2, 60};
+  const unsigned colours[] = {0x000000, kRed, 0x808080, kBlue};
+  int n = 0;
+  for (int style : {0, 6})
+    for (double a : starts)
+      for (double len : lengths)
+        for (double across : {-0.5, 0.0, 4.3, 13.7, 26.99, 28.5, 36.2}) {
+          const unsigned c = colours[size_t(n++) % std::size(colours)];
+          const bool horizontal = n % 2 == 0;
+          const double x1 = horizontal ? a : across, y1 = horizontal ? across : a;
+          const double x2 = horizontal ? a + len : across, y2 = horizontal ? across : a + len;
+          s.SetDrawStyle(style);
+          s.Line(x1, y1, x2, y2, LineForm::Line, c);
+          QPen pen(platform::ToQColor(c));
+          pen.setWidth(1);
+          pen.setCosmetic(true);
+          pen.setCapStyle(Qt::SquareCap);
+          p.setPen(pen);
+          p.drawLine(QPointF(centre(x1), centre(y1)), QPointF(centre(x2), centre(y2)));
+          const QImage& got = s.Image();
+          for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+              ASSERT_EQ(got.pixel(x, y), want.pixel(x, y))
+                  << "pixel " << x << ", " << y << " after " << x1 << ", " << y1 << " - " << x2 << ", " << y2;
+        }
 }
 
 // Every fill style by probes over a green ground: a solid fill covers the

@@ -200,6 +200,34 @@ TEST_F(Zip, AFlippedOrCutArchiveLeavesTheTargetAsItWas) {
   }
 }
 
+// An unzip killed between its two renames left the old folder set aside and
+// no folder under its name: the next unzip puts it back first, so that a
+// failure leaves it there, and one that gets through replaces it.
+TEST_F(Zip, TheFolderAKillSetAsideIsPutBackBeforeTheNextUnzip) {
+  Put(source + "/old.jpg", "old");
+  const std::string aside = dir + "/.hill-bkup.replaced";
+  ASSERT_EQ(::rename(source.c_str(), aside.c_str()), 0);
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "row " + std::to_string(i * 7919 % 10007) + "\n";
+  const std::string archive = Archive({{"a.jpg", "first", 0}, {"notes.txt", text, 0}});
+  const std::string whole = Read(archive);
+  std::string from = archive, into = source;
+  // A flipped byte fails the unzip once the entries are read, after the put back.
+  std::string flipped = whole;
+  const size_t data = whole.find("notes.txt") + 9 + 100;
+  flipped[data] = char(flipped[data] ^ 0x55);
+  Put(archive, flipped);
+  EXPECT_EQ(pz::ZipUnzip("UNZIP", from, into, {}, true).status, pz::ZipStatus::Failed);
+  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+  EXPECT_FALSE(pf::DirExists(aside));
+
+  Put(archive, whole);
+  ASSERT_TRUE(pz::ZipUnzip("UNZIP", from, into, {}, true).ok());
+  EXPECT_EQ(Read(source + "/a.jpg"), "first");
+  EXPECT_FALSE(pf::Exists(source + "/old.jpg"));
+  EXPECT_EQ(Contents(dir).size(), 2u);  // the folder and the archive: nothing set aside
+}
+
 TEST_F(Zip, AFailureSaysWhichEntryAndWhyInOneBox) {
   const std::string archive = Archive({{"../e.jpg", "E", 0}});
   platform::ScriptedPromptsScope prompts;

@@ -167,21 +167,22 @@ TEST_F(HitIndex, AnswersAsTheWalkOnTheSample) {
 }
 
 // A cemetery laid out as the generated one of the benchmarks, smaller:
-// sections of blocks of lots in rows, blocks turned by several angles, lots
-// of two types, a block whose lots are not together in the table, lots that
-// touch and overlap.
-TEST_F(HitIndex, AnswersAsTheWalkOnAGeneratedCemetery) {
+// two sections of blocks of lots in rows, blocks turned by several angles,
+// lots of two types, a block whose lots are not together in the table, lots
+// that touch and overlap. Its cemetery record.
+int32_t BuildGeneratedCemetery(int blocksPerSection) {
   struc_test::StrucBuilder b;
   const int32_t family = b.AddLotType("F", 2, 4, "/1/2/3/4/5/6/7/8/", 120, 40);
   const int32_t double_ = b.AddLotType("D", 2, 2, "/1/2/3/4/", 120, 40);
-  const int32_t cem = b.Add("CEM", "1", b.map, "", 0, 0, 8000, 6000);
+  const float height = float(1000 * ((blocksPerSection + 1) / 2));
+  const int32_t cem = b.Add("CEM", "1", b.map, "", 0, 0, 8000, height + 1000);
   const double angles[] = {0, 20, -35, 90, 180, 0, 12.5, -90};
   int lotNo = 0, turn = 0;
   std::vector<int32_t> blocks;
   for (int s = 0; s < 2; ++s) {
     const int32_t sec =
-        b.Add("SEC", std::to_string(s + 1), cem, "", float(2600 * s), float(100 * s), 2500, 5000);
-    for (int k = 0; k < 4; ++k) {
+        b.Add("SEC", std::to_string(s + 1), cem, "", float(2600 * s), float(100 * s), 2500, height);
+    for (int k = 0; k < blocksPerSection; ++k) {
       const double angle = angles[size_t(turn++) % std::size(angles)];
       const std::string rot = angle != 0 ? "ROT." + core::NumberText(angle) + ".300.100" : "";
       const int32_t blk = b.Add("BLK", std::to_string(s) + char('A' + k), sec, rot,
@@ -204,7 +205,30 @@ TEST_F(HitIndex, AnswersAsTheWalkOnAGeneratedCemetery) {
   }
   b.Build();
   core::SetCurrentRcd(core::FindFirstLot(cem));
+  return cem;
+}
+
+TEST_F(HitIndex, AnswersAsTheWalkOnAGeneratedCemetery) {
+  BuildGeneratedCemetery(4);
   CompareEveryPane(10000);
+}
+
+// Panes of many blocks are looked up through a grid over the blocks: the
+// cemetery's and each section's, clicks inside, between and far around them.
+TEST_F(HitIndex, AnswersAsTheWalkThroughTheGridOfManyBlocks) {
+  const int32_t cem = BuildGeneratedCemetery(20);
+  const auto& g = core::StructureModel();
+  CompareAtRandomPoints(cem, 3000, 21);
+  for (size_t r = 1; r < g.StrucTypes.size(); ++r)
+    if (g.StrucTypes[r] == "SEC") CompareAtRandomPoints(int32_t(r), 3000, unsigned(r));
+  // Clicks far beyond the blocks, every way round.
+  for (auto [x, y] : {std::pair{-50000.f, 300.f}, {90000.f, 90000.f}, {4000.f, -70000.f}, {-1e7f, -1e7f}}) {
+    render::HitResult a, w;
+    EXPECT_EQ(render::FindLotAtPoint(cem, 0, x, y, a), WalkEveryRow(cem, x, y, w)) << x << ", " << y;
+    EXPECT_EQ(a.HitDistance, w.HitDistance);
+    EXPECT_EQ(a.HitX, w.HitX);
+    EXPECT_EQ(a.HitY, w.HitY);
+  }
 }
 
 // A change to the arrays in place, announced, is seen by the next click.

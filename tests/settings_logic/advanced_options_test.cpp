@@ -11,16 +11,35 @@
 
 namespace {
 
-// Heights are read as Val reads numbers: "1e999" is the largest double, and
-// "inf" or "nan" are no number at all.
-TEST(AdvancedOptionsStore, HeightsAreWholeNumbersFrom1To32767) {
+// A height is a number from 1 to 32767 and nothing else: a text that is
+// none is refused (nothing is stored), not read as some other height.
+TEST(AdvancedOptionsStore, HeightsAreNumbersFrom1To32767AndAnythingElseIsRefused) {
   struct Case {
     const char* typed;
-    int32_t stored;
-  } cases[] = {{"0", 1},          {"-5", 1},         {"abc", 1},   {"", 1},         {"12.5", 12}, {"13.5", 14},
-               {"40000", 32767},  {"1e999", 32767},  {"nan", 1},   {"-inf", 1},   {"inf", 1},     {"960", 960}, {" 96 in", 96},
-               {"32767.5", 32767}, {"0.6", 1}};
+    std::optional<int32_t> stored;
+  } cases[] = {{"12.5", 12},     {"13.5", 14},          {"960", 960},          {" 96 ", 96},
+               {"1", 1},         {"32767", 32767},      {"1e3", 1000},         {"0", std::nullopt},
+               {"-5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {" 96 in", std::nullopt},
+               {"0.6", std::nullopt}, {"40000", std::nullopt}, {"32767.5", std::nullopt}, {"1e999", std::nullopt},
+               {"nan", std::nullopt}, {"inf", std::nullopt}, {"12,5", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(settings::StoredHeight(c.typed), c.stored) << c.typed;
+}
+
+TEST(AdvancedOptionsStore, ARefusedHeightNamesItsBoxAndTheRangeAndStoresNothing) {
+  core::ResetAllState();
+  settings::AdvancedOptions a = settings::CurrentAdvancedOptions();
+  EXPECT_EQ(settings::CheckHeights(a).box, -1);
+  a.Heights[1] = "20x";
+  a.Heights[3] = "abc";
+  const settings::HeightCheck check = settings::CheckHeights(a);
+  EXPECT_EQ(check.box, 1);  // the first refused box
+  EXPECT_EQ(check.message, "Max Block ID Height must be a number from 1 to 32767.\r\nNothing was stored.");
+  a.Heights[0] = "5";
+  a.DimensionFormat = 0;
+  EXPECT_FALSE(settings::StoreAdvancedOptions(a));  // no database is needed to refuse
+  EXPECT_FLOAT_EQ(core::Options().MaxSecIdHeight, 960);
+  EXPECT_EQ(core::Options().DimensionFormat, 1);
+  core::ResetAllState();
 }
 
 TEST(AdvancedOptionsStore, MapFontsWithoutNameOrWithAnUnderscoreAreRefused) {

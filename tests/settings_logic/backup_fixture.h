@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/database_state.h"
 #include "core/options_state.h"
@@ -92,12 +93,19 @@ class BackupFixture : public ::testing::Test {
     std::filesystem::remove_all(root, ec);
   }
 
-  // A database file holding one table file with this text.
-  void MakePack(const std::string& target, const std::string& text) {
+  // A database file whose grave table holds this text, beside the other
+  // tables a load reads (left out: the table named by without).
+  void MakePack(const std::string& target, const std::string& text, const std::string& without = "") {
     const std::string work = root + "/pack-" + std::to_string(packs++);
     ASSERT_EQ(pf::MakeDir(work), 0);
-    Write(work + "/grv.txt", text);
-    const core::PackResult r = core::BuildPack(work, {{"grv.txt", true, ""}}, target, "hill");
+    std::vector<core::PackEntry> entries;
+    for (const char* t : {"grv", "map", "config", "struc", "owners", "lotcom", "log"}) {
+      const std::string name = std::string(t) + ".txt";
+      if (name == without) continue;
+      Write(work + "/" + name, name == "grv.txt" ? text : t + std::string(" rows\r\n"));
+      entries.push_back({name, true, ""});
+    }
+    const core::PackResult r = core::BuildPack(work, entries, target, "hill");
     ASSERT_TRUE(r.ok()) << r.reason;
   }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "backup_fixture.h"
+#include "settings/logic/restore.h"
 
 namespace backup_test {
 namespace {
@@ -64,6 +65,56 @@ TEST_F(Backup, ASecondBackupMirrorsThePictureFolderAndClearsAStageACutRunLeft) {
   EXPECT_TRUE(backup.count("a.jpg"));
   EXPECT_FALSE(backup.count("b.jpg"));
   EXPECT_EQ(Contents(Drive()).size(), 1u);
+}
+
+// A backup killed between its two renames leaves the old backup set aside
+// and the new one whole in its stage. The old one is listed again, and a
+// next backup that fails leaves it under its name; the stage holding the
+// newer whole backup goes only once a new backup is whole in place.
+TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
+  Picture("a.jpg", "A");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  const std::string folder = Drive() + "/hill-bkup";
+  const auto old = Contents(folder);
+  const std::string aside = Drive() + "/.hill-bkup.replaced", stage = Drive() + "/.hill-bkup.Q1w2E3";
+  ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
+  ASSERT_EQ(pf::MakeDir(stage), 0);
+  Write(stage + "/a.jpg", "A, newer");
+  Write(stage + "/hill.cbu", Read(database));
+
+  // The restore list puts the old one back under its name.
+  const settings::BackupListing listed = settings::ListBackups(settings::RestoreMode::New, Drive(), "hill");
+  EXPECT_EQ(listed.entries, std::vector<std::string>{"hill-bkup"});
+  EXPECT_EQ(Contents(folder), old);
+  ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
+
+  // So does the next backup, which fails: the old one stays, the newer stage too.
+  Picture("a.jpg", "A, taken again");
+  pf::FailStep(pf::FaultStep::Write, 1, ENOSPC);
+  const settings::BackupResult failed = Run(BackupStyle::New);
+  ASSERT_FALSE(failed.complete);
+  EXPECT_EQ(Contents(folder), old);
+  EXPECT_NE(settings::BackupNotCompleteText(failed).find("The previous backup was kept as it was."), std::string::npos);
+  EXPECT_EQ(Contents(stage).at("a.jpg"), "A, newer");
+  EXPECT_FALSE(pf::DirExists(aside));
+
+  // Killed after the second rename: the new one is in place, the old one goes.
+  ASSERT_EQ(pf::MakeDir(aside), 0);
+  Write(aside + "/a.jpg", "A, oldest");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  EXPECT_EQ(Contents(folder).at("a.jpg"), "A, taken again");
+  EXPECT_EQ(Contents(Drive()), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}}));
+}
+
+// A first backup that fails does not claim an earlier one.
+TEST_F(Backup, AFailedFirstBackupSaysThereWasNone) {
+  Picture("a.jpg", "A");
+  pf::FailStep(pf::FaultStep::Write, 1, EIO);
+  const settings::BackupResult r = Run(BackupStyle::New);
+  ASSERT_FALSE(r.complete);
+  const std::string text = settings::BackupNotCompleteText(r);
+  EXPECT_EQ(text.find("The previous backup was kept as it was."), std::string::npos) << text;
+  EXPECT_NE(text.find("There was no previous backup in that folder."), std::string::npos) << text;
 }
 
 // The window yields between every step of the final flushes and of the old

@@ -71,9 +71,37 @@ TEST(CsvRead, TextBecomesCodePage1252WhateverItsEncoding) {
       {"\xEF\xBB\xBFx\xE4\xB8\xAD\xF0\x9F\x98\x80", "x??"},  // one "?" per missing character
       {std::string("\xFF\xFEM\0\xFC\0", 6), "M\xFC"},    // UTF-16 with its mark
       {"plain", "plain"},
+      {"\xEF\xBB\xBFRen\xE9" "e", "Ren\xE9" "e"},          // a mark before text that is no UTF-8
+      {"Zo\xC3\xAB M\xC3\xBCller", "Zo\xEB M\xFCller"},  // a spreadsheet's UTF-8 export
   };
   for (const Case& c : cases) EXPECT_EQ(settings::CsvTextToCp1252(c.bytes), c.text) << c.bytes;
   EXPECT_EQ(settings::ReadCsv("\xEF\xBB\xBFName,x").rows, (Rows{{"Name", "x"}}));
+}
+
+// Each character the code page lacks is kept with the line it stands on,
+// whatever ends the lines; the note names them; a file the code page
+// covers has none.
+TEST(CsvRead, CharactersTheCodePageLacksAreReportedWithTheirLines) {
+  const settings::CsvTable csv =
+      settings::ReadCsv("a,b\r\nDvo\xC5\x99\xC3\xA1k,x\nq\r\xF0\x9F\x98\x80,\"two\r\nlines \xE4\xB8\xAD\"\r\n?,\xE2\x82\xAC\r\n");
+  ASSERT_TRUE(csv.error.empty()) << csv.error;
+  ASSERT_EQ(csv.lacking.size(), 3u);
+  EXPECT_EQ(csv.lacking[0].line, 2);
+  EXPECT_EQ(csv.lacking[0].code, 0x159u);
+  EXPECT_EQ(csv.lacking[1].line, 4);
+  EXPECT_EQ(csv.lacking[1].code, 0x1F600u);
+  EXPECT_EQ(csv.lacking[2].line, 5);
+  EXPECT_EQ(csv.lacking[2].code, 0x4E2Du);
+  EXPECT_EQ(settings::LackingCharsNote(csv),
+            "Characters that code page 1252 lacks were stored as \"?\": line 2 (U+0159), line 4 (U+1F600), "
+            "line 5 (U+4E2D).");
+  EXPECT_EQ(csv.rows.at(1), (std::vector<std::string>{"Dvo?\xE1k", "x"}));
+  settings::CsvTable grid;
+  settings::CsvImportGrid("Zo\xC3\xAB,\xC5\x99\r\n", "import", grid);
+  ASSERT_EQ(grid.lacking.size(), 1u);
+  EXPECT_EQ(grid.lacking[0].line, 1);
+  EXPECT_TRUE(settings::ReadCsv("Ren\xE9" "e,\xE2\x82\xAC").lacking.empty());
+  EXPECT_EQ(settings::LackingCharsNote(settings::ReadCsv("x")), "");
 }
 
 TEST(CsvRead, KeepsThirtyFieldsShortRowsPaddedAndSaysSo) {

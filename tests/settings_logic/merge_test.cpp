@@ -12,9 +12,10 @@ namespace {
 class Merge : public settings_test::RecordTablesTest {
  protected:
   // The plan and, when it is not refused, the rows added.
-  settings::MergePlan MergeCsv(const std::string& csv, int32_t* added = nullptr) {
+  settings::MergePlan MergeCsv(const std::string& csv, int32_t* added = nullptr,
+                               const settings::IsRecordQuestion& isRecord = nullptr) {
     const core::TableGrid& import = ImportOf(csv);
-    settings::MergePlan plan = settings::PlanMerge(import, Graves());
+    settings::MergePlan plan = settings::PlanMerge(import, Graves(), isRecord);
     const int32_t rows = Graves().Rows();
     const int32_t first = settings::MergeImportRows(plan, import, Graves());
     if (added) *added = Graves().Rows() - first;
@@ -97,7 +98,7 @@ TEST_F(Merge, AtMostThreeLeadingTitleLinesAreSkipped) {
   } cases[] = {
       {" first , LAST ,Lot\nAnn,Lee,3\n", 1, 1},
       {",,,,,Birth,Death\nFirst,Last\nAnn,Lee\n", 2, 1},      // header rows 4 and 5
-      {"First\nFirst\nFirst\nFirst\n", 3, 1},                 // a fourth is a row
+      {"First\nFirst\nFirst\nFirst\nAnn\n", 3, 1},            // titles again later are no record
       {"Date,Date,Date,Age\n1/1/1900,2/2/1960,,60\n", 1, 1},  // equal titles fill in order
   };
   for (const Case& c : cases) {
@@ -111,7 +112,57 @@ TEST_F(Merge, AtMostThreeLeadingTitleLinesAreSkipped) {
   EXPECT_EQ(Graves().Text(last, 7), "1/1/1900");
   EXPECT_EQ(Graves().Text(last, 8), "2/2/1960");
   EXPECT_EQ(Graves().Text(last, 10), "60");
-  EXPECT_EQ(Graves().Text(last - 1, 2), "First");
+  EXPECT_EQ(Graves().Text(last - 1, 2), "Ann");
+}
+
+// The first three rows of a file that are no title lines of the grave table
+// are put to the user until one is a record: a heading in other words, or
+// lines of a report's head after a title line, are left out; a row whose
+// cells are the titles is never a record, wherever it stands.
+TEST_F(Merge, LeadingRowsThatAreNoTitlesAreAskedAbout) {
+  std::string otherWords = "Given,Surname,Plot,Space";
+  for (int i = 5; i <= 23; ++i) otherWords += ",c" + std::to_string(i);
+  struct Case {
+    std::string csv;
+    std::vector<bool> answers;       // to the questions, in order
+    std::vector<int32_t> asked;      // file rows asked about
+    std::vector<int32_t> leftOut;    // file rows left out
+    int32_t added;
+    const char* firstAdded;          // First of the first row added
+  } cases[] = {
+      {otherWords + "\n" + Line(23, "a") + Line(23, "b"), {false, true}, {1, 2}, {1}, 2, "a2"},
+      {"First,Last,Lot\nPrinted 12/16/2026\n----,----\nAnn,Lee,101\nBo,Lee,101\n", {false, false}, {2, 3},
+       {1, 2, 3}, 2, "Ann"},
+      {Line(23, "a") + Line(23, "b") + Line(23, "c"), {true}, {1}, {}, 3, "a2"},
+      {"First,Last\nAnn,Lee\nfirst , LAST\nBo,Lee\n", {true}, {2}, {1, 3}, 2, "Ann"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.csv.substr(0, 40));
+    std::vector<int32_t> asked;
+    size_t next = 0;
+    int32_t added = 0;
+    const settings::MergePlan plan = MergeCsv(c.csv, &added, [&](int32_t row) {
+      asked.push_back(row - core::kFirstRecordRow + 1);
+      return next < c.answers.size() && c.answers[next++];
+    });
+    ASSERT_EQ(plan.refusal, "");
+    EXPECT_EQ(asked, c.asked);
+    std::vector<int32_t> leftOut;
+    for (int32_t r : plan.leftOut) leftOut.push_back(r - core::kFirstRecordRow + 1);
+    EXPECT_EQ(leftOut, c.leftOut);
+    EXPECT_EQ(added, c.added);
+    EXPECT_EQ(Graves().Text(Graves().Rows() - added, 2), c.firstAdded);
+  }
+  // Every leading row answered "no record", and nothing after: refused.
+  EXPECT_NE(MergeCsv(Line(23, "a"), nullptr, [](int32_t) { return false; }).refusal.find("no rows"),
+            std::string::npos);
+}
+
+TEST_F(Merge, TheQuestionShowsTheRowAndItsNumber) {
+  const core::TableGrid& import = ImportOf("First,Last\nPrinted on,12/16/2026,,\n");
+  EXPECT_EQ(settings::IsRecordPrompt(import, core::kFirstRecordRow + 1),
+            "Row 2 of the file:\r\nPrinted on,12/16/2026\r\nIs this row a record to add to the grave table?\r\n"
+            "No leaves it out as a title line.");
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include "settings/logic/restore.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "backup_fixture.h"
+#include "core/restorejournal.h"
+#include "platform/stagefolder.h"
 #include "settings/logic/backup.h"
 
 namespace backup_test {
@@ -123,6 +130,30 @@ TEST_F(Restore, ABadOrMissingDatabaseCopyChangesNothing) {
   }
 }
 
+// A pack that lacks a table the load reads would end every start of the
+// restored database: it is refused before anything changes.
+TEST_F(Restore, ABackupWithoutATableTheLoadReadsIsNotUsable) {
+  Picture("old.jpg", "old");
+  const std::string before = Read(database);
+  for (const char* table : {"grv.txt", "struc.txt", "log.txt"}) {
+    const std::string folder = Drive() + "/hill-bkup";
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(pf::MakeDir(folder), 0);
+    MakePack(folder + "/hill.cbu", "rows\r\n", table);
+    Write(folder + "/a.jpg", "A");
+    const settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup");
+    EXPECT_FALSE(r.complete);
+    EXPECT_TRUE(r.badBackup);
+    const std::string text = settings::RestoreFailedText(r);
+    EXPECT_NE(text.find("BACKUP NOT USABLE"), std::string::npos) << text;
+    EXPECT_NE(text.find(table), std::string::npos) << text;
+    EXPECT_EQ(Read(database), before);
+    EXPECT_FALSE(pf::Exists(database + ".bak"));
+    EXPECT_EQ(Contents(root + "/PICS"), (std::map<std::string, std::string>{{"hill", "<dir>"}}));
+    EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+  }
+}
+
 TEST_F(Restore, NamesThatWouldLeaveTheirFolderAreRefused) {
   for (const auto& [mode, entry] : std::vector<std::pair<RestoreMode, std::string>>{
            {RestoreMode::New, "-bkup"}, {RestoreMode::Old, ".cbu"}, {RestoreMode::New, "a(1)-bkup"},
@@ -205,6 +236,243 @@ TEST_F(Restore, LinksInABackupFolderAreSkippedAndCounted) {
   EXPECT_FALSE(l.complete);
   EXPECT_TRUE(l.badBackup);
   EXPECT_FALSE(pf::IsFile(root + "/db/ash.cmf"));
+}
+
+// A clerk who restores the wrong backup and then the right one still has
+// the work the first restore replaced: kept copies move a place on.
+TEST_F(Restore, TwoRestoresInARowKeepEveryReplacedDatabaseAndPictureFolder) {
+  Picture("work.jpg", "the clerk's work");
+  const std::string work = Read(database);
+  NewStyleBackup({{"a.jpg", "wrong"}}, "the wrong backup\r\n");
+  ASSERT_TRUE(Run(RestoreMode::New, "hill-bkup").complete);
+  const std::string wrong = Read(database);
+  std::filesystem::remove_all(Drive() + "/hill-bkup");
+  NewStyleBackup({{"a.jpg", "right"}}, "the right backup\r\n");
+  const settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup");
+  ASSERT_TRUE(r.complete) << r.reason;
+  EXPECT_EQ(Read(database), Read(Drive() + "/hill-bkup/hill.cbu"));
+  EXPECT_EQ(Read(database + ".bak"), wrong);
+  EXPECT_EQ(Read(database + ".bak1"), work);
+  EXPECT_EQ(Contents(root + "/PICS/hill.bak"), (std::map<std::string, std::string>{{"a.jpg", "wrong"}}));
+  EXPECT_EQ(Contents(root + "/PICS/hill.bak1"), (std::map<std::string, std::string>{{"work.jpg", "the clerk's work"}}));
+  const std::string text = settings::RestoreCompleteText(r);
+  for (const std::string& name :
+       {database + ".bak", database + ".bak1", root + "/PICS/hill.bak", root + "/PICS/hill.bak1"})
+    EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+}
+
+// A restore killed at any point, then recovered as the next start does:
+// database and picture folder are both old or both restored, and no kept
+// copy of an earlier restore is lost. The kills fall where the restore
+// yields; the one between its two renames is built by hand below.
+TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
+  NewStyleBackup({{"a.jpg", "A"}, {"b.jpg", "B"}}, "rows of the backup\r\n");
+  const std::string cbu = Read(Drive() + "/hill-bkup/hill.cbu");
+  const std::string old = Read(database);
+  const std::string pics = root + "/PICS";
+  const std::map<std::string, std::string> oldPictures = {{"old.jpg", "old"}}, newPictures = {{"a.jpg", "A"}, {"b.jpg", "B"}},
+                                           olderPictures = {{"older.jpg", "older"}};
+  bool completed = false;
+  int undone = 0, finished = 0;
+  for (int kill = 1; kill < 100 && !completed; ++kill) {
+    std::filesystem::remove_all(pics);
+    ASSERT_EQ(pf::MakeDir(pics), 0);
+    ASSERT_EQ(pf::MakeDir(picDir), 0);
+    ASSERT_EQ(pf::MakeDir(pics + "/hill.bak"), 0);
+    Write(picDir + "/old.jpg", "old");
+    Write(pics + "/hill.bak/older.jpg", "older");
+    Write(database, old);
+    Write(database + ".bak", "kept by an earlier restore");
+    pf::DeleteFile(database + ".bak1");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int calls = 0;
+      settings::RestoreJob job;
+      job.plan = settings::PlanRestore(RestoreMode::New, Drive(), "hill-bkup");
+      job.databaseFolder = root + "/db";
+      job.picsRoot = pics;
+      const settings::RestoreResult r = settings::RunRestore(job, {}, [&] {
+        if (++calls == kill) ::_exit(0);
+      });
+      ::_exit(r.complete ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "kill " << kill;
+    completed = WEXITSTATUS(status) == 1;
+
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database);
+    EXPECT_TRUE(rec.problems.empty()) << "kill " << kill << ": " << core::RecoveryText(rec);
+    // A kill while the pictures were staged leaves a stage, which the next
+    // restore removes; nothing else is left over.
+    std::map<std::string, std::string> left = Contents(pics);
+    for (auto it = left.begin(); it != left.end();)
+      it = pf::IsStageOf(it->first, "hill") ? left.erase(it) : std::next(it);
+    if (Read(database) == old) {
+      ++undone;
+      EXPECT_EQ(Contents(picDir), oldPictures) << "kill " << kill;
+      EXPECT_EQ(Read(database + ".bak"), "kept by an earlier restore") << "kill " << kill;
+      EXPECT_FALSE(pf::Exists(database + ".bak1")) << "kill " << kill;
+      EXPECT_EQ(left, (std::map<std::string, std::string>{{"hill", "<dir>"}, {"hill.bak", "<dir>"}})) << "kill " << kill;
+      EXPECT_EQ(Contents(pics + "/hill.bak"), olderPictures);
+    } else {
+      ++finished;
+      EXPECT_EQ(Read(database), cbu) << "kill " << kill;
+      EXPECT_EQ(Contents(picDir), newPictures) << "kill " << kill;
+      EXPECT_EQ(Read(database + ".bak"), old) << "kill " << kill;
+      EXPECT_EQ(Read(database + ".bak1"), "kept by an earlier restore") << "kill " << kill;
+      EXPECT_EQ(Contents(pics + "/hill.bak"), oldPictures) << "kill " << kill;
+      EXPECT_EQ(Contents(pics + "/hill.bak1"), olderPictures) << "kill " << kill;
+      EXPECT_EQ(left.size(), 3u) << "kill " << kill;
+    }
+    EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(database)));
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GE(undone, 1);
+  EXPECT_GE(finished, 2);  // killed after the database was replaced, and the run that got through
+}
+
+// Killed between the two renames of the picture swap: the folder is
+// missing, the old one is kept, the new one staged. The next start (the
+// open of the database) finishes the restore and says so.
+TEST_F(Restore, TheNextStartFinishesARestoreKilledInsideThePictureSwap) {
+  const std::string pics = root + "/PICS";
+  Picture("old.jpg", "old");
+  const std::string old = Read(database);
+  MakePack(database + ".new", "rows of the backup\r\n");
+  const std::string restored = Read(database + ".new");
+  // The restore spelt the database's folder through a link to it.
+  ASSERT_EQ(::symlink((root + "/db").c_str(), (root + "/linked").c_str()), 0);
+  const std::string spelt = root + "/linked/hill.cmf";
+  core::RestoreJournal j{spelt, core::DatabaseIdentity(database), spelt + ".bak", picDir,
+                         pics + "/.hill.Zx9Yw8", pics + "/hill.bak"};
+  ASSERT_EQ(::link(database.c_str(), (database + ".bak").c_str()), 0);
+  ASSERT_EQ(::rename((database + ".new").c_str(), database.c_str()), 0);
+  ASSERT_EQ(pf::MakeDir(j.stage), 0);
+  Write(j.stage + "/a.jpg", "A");
+  ASSERT_EQ(core::WriteRestoreJournal(j), 0);
+  ASSERT_EQ(::rename(picDir.c_str(), j.keptPictures.c_str()), 0);
+
+  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database);
+  ASSERT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
+  EXPECT_TRUE(rec.finished);
+  EXPECT_NE(core::RecoveryText(rec).find("--- INTERRUPTED RESTORE FINISHED ---"), std::string::npos);
+  EXPECT_EQ(Read(database), restored);
+  EXPECT_EQ(Read(database + ".bak"), old);
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+  EXPECT_EQ(Contents(pics + "/hill.bak").at("old.jpg"), "old");
+  EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(database)));
+  EXPECT_FALSE(core::RecoverInterruptedRestore(database).found);
+
+  // A journal naming files elsewhere is no restore of this database: left alone.
+  j.keptDatabase = root + "/elsewhere.cmf";
+  ASSERT_EQ(core::WriteRestoreJournal(j), 0);
+  const core::RestoreRecovery foreign = core::RecoverInterruptedRestore(database);
+  EXPECT_TRUE(foreign.found);
+  EXPECT_FALSE(foreign.problems.empty());
+  EXPECT_EQ(Read(database), restored);
+  EXPECT_TRUE(pf::Exists(core::RestoreJournalPath(database)));
+}
+
+// The steps between the journal and the database's replacement do not
+// yield, so the kills there are built by hand: each is undone, and the
+// copies earlier restores kept are back under their names.
+TEST_F(Restore, AKillBeforeTheDatabaseIsReplacedIsUndoneWithEveryKeptCopyInPlace) {
+  const std::string pics = root + "/PICS";
+  const std::string old = Read(database);
+  for (int stopAfter = 0; stopAfter <= 3; ++stopAfter) {
+    std::filesystem::remove_all(pics);
+    for (const std::string& d : {pics, picDir, pics + "/hill.bak", pics + "/.hill.Kq3Lm9"}) ASSERT_EQ(pf::MakeDir(d), 0);
+    Write(picDir + "/old.jpg", "old");
+    Write(pics + "/hill.bak/older.jpg", "older");
+    Write(pics + "/.hill.Kq3Lm9/a.jpg", "A");
+    pf::DeleteFile(database + ".bak");
+    Write(database + ".bak", "kept by an earlier restore");
+    const core::RestoreJournal j{database, core::DatabaseIdentity(database), database + ".bak", picDir,
+                                 pics + "/.hill.Kq3Lm9", pics + "/hill.bak"};
+    ASSERT_EQ(core::WriteRestoreJournal(j), 0);
+    if (stopAfter >= 1) {
+      ASSERT_EQ(core::ShiftKeptCopies(j.keptDatabase), 0);
+    }
+    if (stopAfter >= 2) {
+      ASSERT_EQ(::link(database.c_str(), j.keptDatabase.c_str()), 0);
+    }
+    if (stopAfter >= 3) {
+      ASSERT_EQ(core::ShiftKeptCopies(j.keptPictures), 0);
+    }
+
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database);
+    EXPECT_TRUE(rec.found);
+    EXPECT_FALSE(rec.finished) << stopAfter;
+    EXPECT_TRUE(rec.problems.empty()) << stopAfter << core::RecoveryText(rec);
+    EXPECT_EQ(Read(database), old) << stopAfter;
+    EXPECT_EQ(core::KeptCopies(database + ".bak"), std::vector<std::string>{database + ".bak"}) << stopAfter;
+    EXPECT_EQ(Read(database + ".bak"), "kept by an earlier restore") << stopAfter;
+    EXPECT_EQ(Contents(pics), (std::map<std::string, std::string>{{"hill", "<dir>"}, {"hill.bak", "<dir>"}})) << stopAfter;
+    EXPECT_EQ(Contents(pics + "/hill.bak"), (std::map<std::string, std::string>{{"older.jpg", "older"}})) << stopAfter;
+    EXPECT_FALSE(pf::IsFile(core::RestoreJournalPath(database)));
+  }
+}
+
+// Kept copies move a place on from the newest to the first free place: a
+// gap that a stop in the middle left takes the move, and no copy is
+// written over; moving back closes the run up again, in order.
+TEST_F(Restore, KeptCopiesMoveOnAndBackUpToTheFirstGap) {
+  const std::string kept = root + "/db/x.cmf.bak";
+  for (const char* n : {"", "1", "3"}) Write(kept + n, std::string("copy") + n);
+  ASSERT_EQ(core::ShiftKeptCopies(kept), 0);
+  EXPECT_FALSE(pf::IsFile(kept));
+  EXPECT_EQ(Read(kept + "1"), "copy");
+  EXPECT_EQ(Read(kept + "2"), "copy1");
+  EXPECT_EQ(Read(kept + "3"), "copy3");
+  EXPECT_EQ(core::KeptCopies(kept), std::vector<std::string>{});
+  // Back, in order, each copy to the place before it.
+  ASSERT_EQ(core::UnshiftKeptCopies(kept), 0);
+  EXPECT_EQ(Read(kept), "copy");
+  EXPECT_EQ(Read(kept + "1"), "copy1");
+  EXPECT_EQ(Read(kept + "2"), "copy3");
+  EXPECT_FALSE(pf::IsFile(kept + "3"));
+  // Nothing to move back while the newest is there.
+  ASSERT_EQ(core::UnshiftKeptCopies(kept), 0);
+  EXPECT_EQ(core::KeptCopies(kept), (std::vector<std::string>{kept, kept + "1", kept + "2"}));
+}
+
+// A swap that fails puts the database back; where that fails too, the
+// message says what each file holds instead of "as they were", and the
+// journal stays for the next start.
+TEST_F(Restore, AFailedRollbackSaysWhatEachFileHolds) {
+  NewStyleBackup({{"a.jpg", "A"}}, "rows of the backup\r\n");
+  const std::string cbu = Read(Drive() + "/hill-bkup/hill.cbu");
+  const std::string old = Read(database);
+  Write(database + ".bak", "kept by an earlier restore");
+  // A plain file where the picture folder goes: the swap fails after the
+  // database was replaced.
+  std::filesystem::remove_all(picDir);
+  Write(picDir, "not a folder");
+
+  settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup");
+  ASSERT_FALSE(r.complete);
+  EXPECT_EQ(Read(database), old);
+  EXPECT_EQ(Read(database + ".bak"), "kept by an earlier restore");
+  EXPECT_FALSE(pf::Exists(database + ".bak1"));
+  EXPECT_NE(settings::RestoreFailedText(r).find("The database file and the picture folder are as they were."),
+            std::string::npos);
+  EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(database)));
+
+  pf::FailStep(pf::FaultStep::Delete, 1, EIO, database);
+  r = Run(RestoreMode::New, "hill-bkup");
+  ASSERT_FALSE(r.complete);
+  const std::string text = settings::RestoreFailedText(r);
+  EXPECT_EQ(text.find("as they were"), std::string::npos) << text;
+  EXPECT_NE(text.find("Database file: " + database + " holds the backup's database."), std::string::npos) << text;
+  EXPECT_NE(text.find("is kept as: " + database + ".bak\r"), std::string::npos) << text;
+  EXPECT_EQ(Read(database), cbu);
+  EXPECT_EQ(Read(database + ".bak"), old);
+  EXPECT_EQ(Read(database + ".bak1"), "kept by an earlier restore");
+  EXPECT_TRUE(pf::Exists(core::RestoreJournalPath(database)));
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ class SampleRecordsPinned : public SampleRecords {
 
 // A fixed seed makes the same records, cell for cell, from the same number
 // of draws. The expected numbers were taken from the generator before its
-// rows were built faster. The structure has lot types shared by several
+// rows were built faster, and again when the comment encoding began to
+// escape the double quotes of the id "Lot,\"12\"" (nothing else changed). The structure has lot types shared by several
 // lots, two rows of graves, more than 32 graves, lower case and dashed
 // grave ids, a lot without a type, an id the comment must encode and ids
 // longer than 16 bytes (one in the free row the first rows go to). The
@@ -148,14 +149,14 @@ TEST_F(SampleRecordsPinned, AFixedSeedMakesTheSameRecords) {
 
   std::mt19937 random(20240613);
   settings::SampleRecordsAdded added = settings::GenerateSampleRecords(25, random);
-  EXPECT_EQ(Fingerprint(added, random), 16548554335871013777ull);
+  EXPECT_EQ(Fingerprint(added, random), 4097500678807652247ull);
 
   core::Options().ShowAgeCol = false;
   core::Options().ShowBurialDateCol = false;
   core::Tables().GrvCols.Zip = 0;
   added = settings::GenerateSampleRecords(1000, random);
   EXPECT_EQ(added.lots, 40);
-  EXPECT_EQ(Fingerprint(added, random), 12918843511320170353ull);
+  EXPECT_EQ(Fingerprint(added, random), 175643613726562717ull);
 }
 
 TEST(SampleLotCount, TheAnswerIsMadePositiveRoundedAndHeldToTheLots) {

@@ -57,6 +57,19 @@ TEST_F(HomeHelpTest, HomePageGoesBesideTheSiteFromTheUsersTemplateFirst) {
   EXPECT_EQ(Read(pub + "/hill-hpg/index.htm"), "mine: OAK HILL CEMETERY\r\n");
 }
 
+// The home page's picture is the database's picture, beside the page: the
+// page's own folder is the only one its plain name reaches.
+TEST_F(HomeHelpTest, TheHomePagePictureStandsBesideThePage) {
+  CopyShare("htmhomepage.txt");
+  ASSERT_EQ(pf::AtomicReplace(root + "/work/Hill.jpg", "jpeg bytes"), 0);
+  const std::string pub = root + "/site";
+  web::SiteBuild b = Build(true, true, pub);
+  const std::string home = Read(pub + "/hill-hpg/index.htm");
+  EXPECT_TRUE(Has(home, "src=\"hill.jpg\"")) << home;
+  EXPECT_EQ(Read(pub + "/hill-hpg/hill.jpg"), "jpeg bytes");
+  EXPECT_FALSE(Reported(b, "The home page names the background picture"));
+}
+
 TEST_F(HomeHelpTest, AMissingTemplateOrHelpTextIsReported) {
   web::SiteBuild b = Build(true, true, root + "/site");
   EXPECT_TRUE(Reported(b, "The home page template htmhomepage.txt is neither in"));

@@ -24,6 +24,9 @@ TEST(HtmlText, EscapesTheFourCharactersAndKeepsTheRest) {
                {"<b>", "&lt;b&gt;"},
                {"say \"hi\"", "say &quot;hi&quot;"},
                {"M\xFCller's \x80 5", "M\xFCller's \x80 5"},
+               // Control bytes other than TAB, CR and LF are dropped.
+               {"a\x01" "b\x1B[0m\x7F" "c", "ab[0mc"},
+               {"t\tr\rn\n", "t\tr\rn\n"},
                {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(HtmlText(c.in), c.out) << c.in;
   EXPECT_EQ(HtmlAttr("title", "a\"b<"), " title=\"a&quot;b&lt;\"");
@@ -102,6 +105,23 @@ TEST(TopMenu, ExtraEntriesFirstAndHrefsByLevel) {
   EXPECT_TRUE(Has(name, "<a href=\"../index.htm\">"));
   EXPECT_TRUE(Has(name, "<a href=\"lotidx.htm\">"));
   EXPECT_EQ(name.Lines().back(), "</tr></table> ");
+}
+
+// A browser drops tabs and line breaks inside an address and skips leading
+// control bytes: an href holding any of them could be a "javascript:" link
+// that no scheme check sees.
+TEST(TopMenu, HrefsWithBlanksOrControlBytesAreRefused) {
+  const std::vector<std::string> hostile = {
+      "X,java\tscript:alert(1)", "X,\x01javascript:alert(1)", "X,java\rscript:alert(1)",
+      "X,java\nscript:alert(1)", "X,java script:alert(1)", "X,a\x7F.htm", "X,\\\\evil.example/x",
+      "X,/\\evil.example/x", "X,\x1Fjavascript:alert(1)"};
+  std::vector<std::string> refused;
+  std::vector<std::string> lines = hostile;
+  lines.push_back("Ok,names-b.htm");
+  const std::vector<MenuEntry> menu = ParseExtraMenu(lines, refused);
+  ASSERT_EQ(menu.size(), 1u);
+  EXPECT_EQ(menu[0].href, "names-b.htm");
+  EXPECT_EQ(refused, hostile);
 }
 
 TEST(LetterMenu, LeftOutForOnePageAndLinksEveryRange) {

@@ -312,13 +312,17 @@ TEST_F(SiteTest, AFailedWriteIsReportedOnceAndCounted) {
 
 TEST_F(SiteTest, MissingIconAndRefusedMenuLinesAreReported) {
   ASSERT_EQ(pf::DeleteFile(root + "/program/web/htmltree.png"), 0);
-  ASSERT_EQ(pf::WriteLines(root + "/user/exmenuhill.txt", {"Home,../index.htm", "Run,file:///etc/passwd"}), 0);
+  ASSERT_EQ(pf::WriteLines(root + "/user/exmenuhill.txt",
+                           {"Home,../index.htm", "Run,file:///etc/passwd", "X,java\tscript:alert(1)"}),
+            0);
   web::SiteBuild b = Prepare();
   ASSERT_EQ(b.frame.extraMenu.size(), 1u);
   ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
   EXPECT_EQ(b.report.errors, 1);
   EXPECT_TRUE(Reported(b, "Icon file missing: " + root + "/program/web/htmltree.png"));
-  EXPECT_TRUE(Reported(b, "Extra menu line left out (only relative, http, https and mailto links): Run,file:///etc/passwd"));
+  EXPECT_TRUE(Reported(b, "Extra menu line left out (only relative, http, https and mailto links, without blanks or control "
+                                "characters): Run,file:///etc/passwd"));
+  EXPECT_TRUE(Reported(b, "characters): X,java\tscript:alert(1)"));
 }
 
 TEST_F(SiteTest, StopAtAYieldMarksTheTreeIncompleteAndRestoresTheLot) {
@@ -442,6 +446,15 @@ TEST_F(SiteTest, ALinkedSiteFolderIsRefusedAndItsTargetKeepsItsFiles) {
 
 }  // namespace
 }  // namespace web_test
+
+// The small map's height is the whole part of width x YSize / XSize, never
+// rounded up: the picture is cut to it.
+TEST(SmallMapHeightTest, TakesTheWholePart) {
+  EXPECT_EQ(web::SmallMapHeightOf(200, 3256, 715), 43);  // 43.92
+  EXPECT_EQ(web::SmallMapHeightOf(200, 3000, 2000), 133);
+  EXPECT_EQ(web::SmallMapHeightOf(200, 400, 300), 150);
+  EXPECT_EQ(web::SmallMapHeightOf(200, 1, 1e12), 2147483647);
+}
 
 TEST(PicPageNameTest, NamesThePageOfTheSetFromItsFirstFile) {
   const std::pair<const char*, const char*> cases[] = {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "support/ftp_server.h"
+#include "support/scripted_ftp_server.h"
 #include "support/temp_folder.h"
 
 namespace upload_site_test {
@@ -62,12 +63,13 @@ class SiteUploadTest : public ::testing::Test {
 
   // A staged tree as a build leaves it, with its marker.
   void Stage(const std::vector<std::pair<std::string, std::string>>& files, bool total = true, int errors = 0,
-             bool complete = true) {
+             bool complete = true, const std::string& firstLot = "ALL", const std::string& lastLot = "") {
     for (const auto& [name, bytes] : files) WriteFile(site + "/" + name, bytes);
     for (const char* f : {"lots", "dsppics", "pics", "misc"}) fs::create_directories(site + "/" + f);
     WriteFile(site + "/.plotward-site", std::string("database=sample\r\nkind=") + (total ? "total" : "incremental") +
                                             "\r\nstart=12/15/2026 10:00:00\r\nerrors=" + std::to_string(errors) +
-                                            "\r\nstate=" + (complete ? "complete" : "building") + "\r\n");
+                                            "\r\nstate=" + (complete ? "complete" : "building") +
+                                            "\r\nfirstlot=" + firstLot + "\r\nlastlot=" + lastLot + "\r\n");
   }
   UploadSettings Settings(const std::string& password = "") const {
     UploadSettings s;
@@ -316,6 +318,68 @@ TEST_F(SiteUploadTest, NoCleanUpAfterABuildWithErrorsOrOnAResend) {
   EXPECT_TRUE(fs::exists(Remote("old.htm")));
 }
 
+TEST_F(SiteUploadTest, CleanUpDeletesNoListedNameABuildCouldNotHaveWritten) {
+  const std::string row = "-rw-r--r--   1 u g    5 Jan  1 12:00 ";
+  test_support::ScriptedFtpServer hostile(row + "evil\\..\\x.htm\r\n" + row + "a:b.htm\r\n" + row +
+                                          "bad\x01name.htm\r\n" + row + "..\\up.htm\r\n" +
+                                          "drwxr-xr-x   2 u g 4096 Jan  1 12:00 ../\r\n" + row + "old.htm\r\n");
+  if (!hostile.Running()) GTEST_SKIP() << hostile.Error();
+  Stage({{"index.htm", "i"}});
+  UploadSettings s = Settings();
+  s.webHome = hostile.Host();
+  EXPECT_TRUE(Upload(s).complete) << screen;
+  EXPECT_TRUE(hostile.Received("DELE old.htm")) << hostile.Commands();
+  for (const char* never : {"DELE evil", "DELE a:b", "DELE bad", "DELE ..", "RMD"})
+    EXPECT_FALSE(hostile.Received(never)) << never << "\n" << hostile.Commands();
+  EXPECT_TRUE(hostile.Received("RNTO index.htm"));
+}
+
+TEST_F(SiteUploadTest, AControlCharacterInTheBoxesSendsNothing) {
+  test_support::ScriptedFtpServer listener("");
+  if (!listener.Running()) GTEST_SKIP() << listener.Error();
+  Stage(kSite);
+  struct Case {
+    std::string host, user, password, message;
+    int field;
+  } cases[] = {
+      {listener.Host(), "u\r\nDELE pasted", "pw", "The User Id box holds a control character", 1},
+      {listener.Host(), "u", "pw\r\nDELE pasted", "The Password box holds a control character", 2},
+      {listener.Host() + "\r\nDELE x", "u", "pw", "The Host box holds a control character", 0},
+      {listener.Host(), "u\tv", "pw", "The User Id box holds a control character", 1},
+  };
+  for (const Case& c : cases) {
+    UploadSettings s = Settings();
+    s.webHome = c.host;
+    s.user = c.user;
+    s.password = c.password;
+    UploadOutcome out = Upload(s);
+    EXPECT_FALSE(out.started) << c.message;
+    EXPECT_EQ(out.message.rfind(c.message, 0), 0u) << out.message;
+    EXPECT_EQ(out.field, c.field) << c.message;
+  }
+  EXPECT_EQ(listener.Commands(), "");
+  EXPECT_EQ(Staged().size(), kSite.size());
+}
+
+TEST_F(SiteUploadTest, ARangeBuildsCleanUpKeepsThePagesAndPicturesOfTheOtherLots) {
+  // Built: lots 101 to 105 only; the server holds the whole site of an
+  // earlier build.
+  for (const char* f : {"lots/lot-100.htm", "lots/lot-103.htm", "lots/lot-104.htm", "lots/lot-12.htm",
+                        "lots/.lot-106.htm.part", "pics/OBT7.jpg", "dsppics/OBT7.htm", "old.htm"})
+    WriteFile(Remote(f), "remote");
+  Stage({{"index.htm", "i"}, {"lots/lot-103.htm", "103"}}, true, 0, true, "101", "105");
+  EXPECT_TRUE(Upload(Settings()).complete) << screen;
+  auto left = FilesUnder(Remote());
+  // Gone: the stale page of a lot in the range and a stale page of the
+  // site folder; kept: everything of the lots outside it.
+  for (const char* gone : {"lots/lot-104.htm", "old.htm"})
+    EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0) << gone;
+  for (const char* kept : {"lots/lot-100.htm", "lots/lot-12.htm", "lots/.lot-106.htm.part", "pics/OBT7.jpg",
+                           "dsppics/OBT7.htm"})
+    EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
+  EXPECT_EQ(ReadFile(Remote("lots/lot-103.htm")), "103");
+}
+
 TEST_F(SiteUploadTest, ANameTheServerRefusesIsGivenUpAlone) {
   Stage({{"refused.htm", "x"}, {"index.htm", "y"}, {"bad\nname.htm", "z"}});
   UploadOutcome out = Upload(Settings());
@@ -350,6 +414,42 @@ TEST(SiteFileNames, OnlyTheSitesOwnNamesAreCleanedUp) {
   EXPECT_TRUE(web::IsSiteFileName("pics", "OBT5(1).JPG"));
   EXPECT_TRUE(web::IsSiteFileName("misc", "htmlstone.png"));
   EXPECT_FALSE(web::IsSiteFileName("misc", "robots.txt"));
+  // Names no build writes, which a server may read as paths or which no
+  // command can carry.
+  for (const char* hostile : {"evil\\..\\x.htm", "a\\b.htm", "a:b.htm", "c:x.htm", "..x.htm", "a\x01.htm",
+                              "a\rb.htm", "a\tb.htm", "a\x7f.htm", "..htm.part", ".a\\b.htm.part",
+                              "lot-1/../x.htm"}) {
+    for (const char* kind : {"", "lots", "dsppics", "pics", "misc"}) {
+      std::string name = hostile;
+      if (std::string(kind) == "lots" && name[0] != '.') name = "lot-" + name;
+      EXPECT_FALSE(web::IsSiteFileName(kind, name)) << kind << ": " << name;
+    }
+  }
+}
+
+TEST(SiteFileNames, ARangeBuildCleansUpOnlyTheLotPagesOfItsRange) {
+  web::SiteMarker all;
+  all.firstLot = "all";
+  web::SiteMarker range;
+  range.firstLot = "101";
+  range.lastLot = "105";
+  web::SiteMarker unsaid;  // a marker that does not name its range
+  struct Case {
+    const char* kind;
+    const char* name;
+    bool all, range, unsaid;
+  } cases[] = {
+      {"lots", "lot-103.htm", true, true, false},   {"lots", "lot-100.htm", true, false, false},
+      {"lots", "lot-12.htm", true, false, false},   {"lots", ".lot-104.htm.part", true, true, false},
+      {"lots", ".lot-106.htm.part", true, false, false}, {"pics", "L103.jpg", true, false, false},
+      {"dsppics", "L103.htm", true, false, false},  {"", "old.htm", true, true, true},
+      {"misc", "old.png", true, true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(web::CleanUpMayDelete(all, c.kind, c.name), c.all) << c.kind << "/" << c.name;
+    EXPECT_EQ(web::CleanUpMayDelete(range, c.kind, c.name), c.range) << c.kind << "/" << c.name;
+    EXPECT_EQ(web::CleanUpMayDelete(unsaid, c.kind, c.name), c.unsaid) << c.kind << "/" << c.name;
+  }
 }
 
 }  // namespace

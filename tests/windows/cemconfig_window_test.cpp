@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -47,7 +48,97 @@ class CemeteryInfoWindow : public window_test::OpenedSampleTest {
     return f;
   }
   static void Type(QWidget* box, const QString& text) { QTest::keyClicks(box, text); }
+  // The window takes the activation, so that clicks and returns move the
+  // focus as they do for the user.
+  static void Activate(QWidget& w) {
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }));
+  }
+  // The activation goes to another window and back, as around a message box.
+  static void AwayAndBack(QWidget& w) {
+    QWidget other;
+    other.show();
+    Activate(other);
+    Activate(w);
+    QCoreApplication::processEvents();
+  }
 };
+
+TEST_F(CemeteryInfoWindow, AClickIntoTheCommentsPlacesTheCaretAndTabSelectsAll) {
+  auto f = Shown();
+  Activate(*f);
+  f->txtComments->setPlainText("abcdef");
+  QTextCursor at = f->txtComments->textCursor();
+  at.setPosition(3);
+  const QPoint click = f->txtComments->cursorRect(at).center();
+  f->txtComments->moveCursor(QTextCursor::Start);
+  QTest::mouseClick(f->txtComments->viewport(), Qt::LeftButton, {}, click);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(f->txtComments->hasFocus());
+  Type(f->txtComments, "Q");
+  EXPECT_EQ(f->txtComments->toPlainText(), "abcQdef");
+  // Tab from box 9 offers the whole comments to be typed over.
+  f->txtConfig[9]->setFocus();
+  QTest::keyClick(f->txtConfig[9], Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(f->txtComments->hasFocus());
+  EXPECT_EQ(f->txtComments->textCursor().selectedText(), "abcQdef");
+  prompts->ExpectMessage(settings::kSaveChangesQuestion, MsgResult::No);
+  f->close();
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(CemeteryInfoWindow, TypingGoesOnWhereItWasAfterTheWarningOfAQuoteOrAnUnderscore) {
+  auto f = Shown();
+  Activate(*f);
+  f->txtConfig[1]->setFocus();
+  f->txtConfig[1]->clear();
+  prompts->ExpectMessage("cannot hold a double quote", MsgResult::OK);
+  Type(f->txtConfig[1], "Mary Ann\"");
+  AwayAndBack(*f);  // the warning took the activation
+  Type(f->txtConfig[1], "xyz");
+  EXPECT_EQ(f->txtConfig[1]->text(), "Mary Ann'xyz");
+
+  f->txtComments->setFocus();
+  f->txtComments->setPlainText("line one\n");
+  f->txtComments->moveCursor(QTextCursor::End);
+  prompts->ExpectMessage("Underscore character not allowed in text.", MsgResult::OK);
+  Type(f->txtComments, "a_");
+  AwayAndBack(*f);
+  Type(f->txtComments, "b");
+  EXPECT_EQ(f->txtComments->toPlainText(), "line one\na b");
+  EXPECT_TRUE(prompts->AllAnswered());
+  prompts->ExpectMessage(settings::kSaveChangesQuestion, MsgResult::No);
+  f->close();
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+TEST_F(CemeteryInfoWindow, WhatTheWindowShowsAfterOkIsWhatTheNextLoadShows) {
+  auto f = Shown();
+  prompts->ExpectMessage("cannot hold a double quote", MsgResult::OK);
+  QApplication::clipboard()->setText("a\"b");
+  f->txtConfig[2]->clear();
+  f->txtConfig[2]->paste();
+  const QString comments = QString("a\"b, c/d\nx") + QChar(0x1E) + "y";
+  f->txtComments->clear();
+  prompts->ExpectMessage("cannot hold a double quote", MsgResult::OK);
+  QApplication::clipboard()->setText(comments);
+  f->txtComments->paste();
+  const QString box2 = f->txtConfig[2]->text(), shown = f->txtComments->toPlainText();
+  EXPECT_EQ(box2, "a'b");
+  EXPECT_EQ(shown, QString(comments).replace('"', '\''));
+  f->cmdOK->click();
+  EXPECT_TRUE(prompts->AllAnswered());
+
+  core::CloseAllFiles();
+  window_test::ExpectFontNotice(prompts);
+  OpenSample("");
+  auto again = Shown();
+  EXPECT_EQ(again->txtConfig[2]->text(), box2);
+  EXPECT_EQ(again->txtComments->toPlainText(), shown);
+  again->close();
+  EXPECT_TRUE(prompts->AllAnswered());
+}
 
 TEST_F(CemeteryInfoWindow, TypedContactsAndCommentsAreSavedWithTheCaptionsAndKeptByTheNextLoad) {
   QTimer::singleShot(0, [] {

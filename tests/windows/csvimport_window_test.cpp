@@ -86,6 +86,41 @@ TEST_F(CsvImportWindow, ImportGridReplacesTheRecordsAndASaveKeepsThem) {
   EXPECT_EQ(g.Text(8, 1), "8");
 }
 
+// A spreadsheet's UTF-8 export (no mark) and a code page 1252 file: both
+// store their names right; a character the code page lacks is stored as
+// "?" and named with its line in the closing message.
+TEST_F(CsvImportWindow, UnicodeAndCodePageFilesStoreTheirNamesRight) {
+  const struct {
+    const char* bytes;
+    const char* first;
+    const char* last;
+    const char* note;  // "" for none
+  } cases[] = {
+      {"Zo\xC3\xAB,M\xC3\xBCller,,,,101,1,,,\r\nAnt\xC3\xB3n,Dvo\xC5\x99\xC3\xA1k,,,,102,2,,,\r\n", "Zo\xEB",
+       "M\xFCller", "Characters that code page 1252 lacks were stored as \"?\": line 2 (U+0159)."},
+      {"Ren\xE9" "e,Fa\xE7on,,,,101,1,,,\r\n", "Ren\xE9" "e", "Fa\xE7on", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    prompts->Expect(PromptKind::OpenFile, "", WriteCsv(c.bytes))
+        .ExpectInput("MOVE TO COLS:", std::string("grv-2-3-7-8-11-4-5-13-16-12"))
+        .ExpectMessage("imported into the grave table", MsgResult::OK);
+    Trigger("mnuImportGrid");
+    ASSERT_TRUE(prompts->AllAnswered());
+    const std::string& summary = prompts->Transcript().back().text;
+    const bool named = summary.find("code page 1252 lacks") != std::string::npos;
+    EXPECT_EQ(named, *c.note != '\0') << summary;
+    EXPECT_TRUE(!*c.note || summary.find(c.note) != std::string::npos) << summary;
+    const core::TableGrid& g = *core::Tables().GrvGrid;
+    const core::GrvColumns& col = core::Tables().GrvCols;
+    EXPECT_EQ(g.Text(7, col.First), c.first);
+    EXPECT_EQ(g.Text(7, col.Last), c.last);
+    if (*c.note) {
+      EXPECT_EQ(g.Text(8, col.Last), "Dvo?\xE1k");
+    }
+  }
+}
+
 TEST_F(CsvImportWindow, ARefusedOrCancelledMaskChangesNothing) {
   const std::string csv = WriteCsv(kPeople);
   const std::string grvTxt = core::TableTextFile("grv");
@@ -138,6 +173,7 @@ TEST_F(CsvImportWindow, ARefusedOrCancelledMaskChangesNothing) {
 TEST_F(CsvImportWindow, MergeAddsTheRowsOfAnExport) {
   const int before = Named("Ann");
   prompts->Expect(PromptKind::OpenFile, "", WriteCsv("First,Last,Lot\r\nAnn,Zed,101\r\nAnn,Yu,102\r\n"))
+      .ExpectMessage("Row 2 of the file:\nAnn,Zed,101", MsgResult::Yes)
       .ExpectMessage("2 rows were added to the grave table.", MsgResult::OK);
   Trigger("mnuMergeDbases");
   ASSERT_TRUE(prompts->AllAnswered());
@@ -147,10 +183,28 @@ TEST_F(CsvImportWindow, MergeAddsTheRowsOfAnExport) {
   // "-MERGEM-" answered at Import Grid's mask merges the file instead.
   prompts->Expect(PromptKind::OpenFile, "", WriteCsv("First,Last\r\nAnn,Xu\r\n"))
       .ExpectInput("MOVE TO COLS:", std::string("-MERGEM-"))
+      .ExpectMessage("Row 2 of the file:\nAnn,Xu", MsgResult::Yes)
       .ExpectMessage("1 row was added to the grave table.", MsgResult::OK);
   Trigger("mnuImportGrid");
   ASSERT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(Named("Ann"), before + 3);
+
+  // A file of the grave table's width whose heading is in other words, and
+  // a line of a report's head: each asked about and left out; the first
+  // record is asked about too, and added.
+  std::string heading = "Given,Surname,Plot", record = "Ann,Wu,101";
+  for (int c = 4; c <= 23; ++c) heading += ",c" + std::to_string(c), record += ",";
+  prompts->Expect(PromptKind::OpenFile, "", WriteCsv(heading + "\r\nPrinted,today\r\n" + record + "\r\n"))
+      .ExpectMessage("Row 1 of the file:\nGiven,Surname,Plot", MsgResult::No)
+      .ExpectMessage("Row 2 of the file:\nPrinted,today", MsgResult::No)
+      .ExpectMessage("Row 3 of the file:\nAnn,Wu,101", MsgResult::Yes)
+      .ExpectMessage("1 row was added to the grave table.", MsgResult::OK);
+  Trigger("mnuMergeDbases");
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(prompts->Transcript().back().text.find("2 title lines were left out."), std::string::npos);
+  EXPECT_EQ(Named("Ann"), before + 4);
+  EXPECT_EQ(Named("Given"), 0);
+  EXPECT_EQ(Named("Printed"), 0);
 }
 
 TEST_F(CsvImportWindow, RepopulateKeepsItsRecordsOutOfTheFileUntilAnotherLoad) {

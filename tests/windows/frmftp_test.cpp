@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "sample_window_fixture.h"
 #include "support/ftp_server.h"
+#include "support/scripted_ftp_server.h"
 
 namespace window_test {
 namespace {
@@ -98,6 +99,53 @@ TEST_F(FtpWindow, ConnectListsAndDeletesAFolderWhileTheUploadLogStays) {
   w.cmdConnect->click();
   EXPECT_FALSE(w.cmdSend->isEnabled());
   EXPECT_TRUE(w.txtAddress->isEnabled());
+}
+
+// A line break pasted into the User Id or Password box would send the rest
+// as a command of its own: the window refuses to connect, naming the box,
+// and the server sees nothing.
+TEST_F(FtpWindow, AControlCharacterInALoginBoxIsRefusedBeforeConnecting) {
+  test_support::ScriptedFtpServer listener("");
+  if (!listener.Running()) GTEST_SKIP() << listener.Error();
+  frmFTP w;
+  w.show();
+  const struct {
+    const char* user;
+    const char* password;
+    const char* message;
+  } cases[] = {{"u\r\nDELE pasted", "pw", "The User Id box holds a control character"},
+               {"u", "pw\r\nDELE pasted", "The Password box holds a control character"}};
+  for (const auto& c : cases) {
+    w.txtAddress->setText(QString::fromStdString(listener.Host()));
+    w.txtUsername->setText(QString::fromLatin1(c.user));
+    w.txtPassword->setText(QString::fromLatin1(c.password));
+    prompts->ExpectMessage(c.message, MsgResult::OK);
+    w.cmdConnect->click();
+    EXPECT_TRUE(prompts->AllAnswered()) << c.message;
+    EXPECT_FALSE(w.cmdSend->isEnabled());
+  }
+  EXPECT_EQ(listener.Commands(), "");
+}
+
+// A name outside ASCII is listed as the server stores it (UTF-8) and goes
+// back the same way: deleting "Zoë.htm" deletes that file.
+TEST_F(FtpWindow, ANonAsciiNameIsListedAndDeletedByItsOwnName) {
+  std::ofstream(server.Root() + "/www/Zo\xC3\xAB.htm") << "z";
+  frmFTP w;
+  w.show();
+  w.txtPassword->setText(QString::fromStdString(server.Password()));
+  w.cmdConnect->click();
+  ASSERT_TRUE(w.cmdDelete->isEnabled()) << w.lblStatus->text().toStdString();
+  const QString zoe = QString::fromUtf8("Zo\xC3\xAB.htm");
+  auto found = w.lstRemote->findItems(zoe, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  found.first()->setSelected(true);
+  prompts->ExpectMessage("Are you sure", MsgResult::Yes);
+  w.cmdDelete->click();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_FALSE(fs::exists(server.Root() + "/www/Zo\xC3\xAB.htm"));
+  EXPECT_TRUE(w.lstRemote->findItems(zoe, Qt::MatchExactly).isEmpty());
+  EXPECT_TRUE(fs::exists(server.Root() + "/www/a.htm"));
 }
 
 }  // namespace

@@ -59,9 +59,21 @@ class LotTypeWindows : public OpenedSampleTest {
     d.txtCols_LostFocus();
     d.txtRows->setText(rows);
     d.txtRows_LostFocus();
+    QCoreApplication::processEvents();  // the grid is rebuilt once the focus has moved on
     d.txtGrvSizeX->setText(width);
     d.txtGrvSizeY->setText(height);
     for (size_t k = 0; k < d.txtIDs.size(); ++k) d.txtIDs[k]->setText(QString::number(k + 1));
+  }
+  // The dialog takes the activation, so that clicks and keys move the focus
+  // as they do for the user.
+  static void Activate(QWidget& d) {
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }));
+  }
+  static void Retype(QLineEdit* box, const char* text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
   }
   void OpenFromTheMenu() {
     window->SetDevMode(-1);
@@ -160,8 +172,10 @@ TEST_F(LotTypeWindows, OtherSizeRefusedCancelChangesNothingAndBadCountsAreRefuse
       d.txtCols_LostFocus();
       d.txtCols->setText("5");
       d.txtCols_LostFocus();
+      QCoreApplication::processEvents();
       d.txtRows->setText("14");
       d.txtRows_LostFocus();
+      QCoreApplication::processEvents();
       EXPECT_EQ(d.txtIDs.size(), 5u);  // 5 x 1: the refused counts built nothing
       QTest::keyClick(&d, Qt::Key_Escape);
       EXPECT_FALSE(d.isVisible());
@@ -176,6 +190,57 @@ TEST_F(LotTypeWindows, OtherSizeRefusedCancelChangesNothingAndBadCountsAreRefuse
   ASSERT_TRUE(prompts->AllAnswered());
   EXPECT_FALSE(core::IsTableChanged(*core::Tables().StrucGrid));
   EXPECT_EQ(core::StructureModel().StrucIds[core::StructureModel().StrucRcds[Lot("101")].FirstMbr], "F");
+}
+
+TEST_F(LotTypeWindows, ANewCountLeftForAnIdBoxRebuildsTheGridAroundTheFocusAndTheDialogStays) {
+  prompts->ExpectMessage("Make sure that the grave ids are correct", MsgResult::OK)
+      .ExpectMessage("Grave ids must be either all alpha or all numeric", MsgResult::OK);
+  OnDialog<frmSelLType>([](frmSelLType& w) {
+    OnDialog<frmLtypeChg>([](frmLtypeChg& d) {
+      Activate(d);
+      ASSERT_EQ(d.GridCols, 2);
+      ASSERT_EQ(d.GridRows, 4);
+      // The mouse's road: a new column count, then a click into an id box
+      // that stays in the grid.
+      Retype(d.txtCols, "3");
+      QTest::mouseClick(d.txtIDs[1], Qt::LeftButton);
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(d.isVisible());
+      ASSERT_EQ(d.txtIDs.size(), 12u);
+      EXPECT_EQ(QApplication::focusWidget(), d.txtIDs[1]);
+      EXPECT_EQ(d.txtIDs[1]->text(), "2");
+      EXPECT_EQ(d.txtIDs[8]->text(), "");
+      // ... and one into a box the new count drops: the focus stays in the grid.
+      Retype(d.txtCols, "1");
+      QTest::mouseClick(d.txtIDs[10], Qt::LeftButton);
+      QCoreApplication::processEvents();
+      ASSERT_EQ(d.txtIDs.size(), 4u);
+      EXPECT_EQ(QApplication::focusWidget(), d.txtIDs[3]);
+
+      // The keyboard's road: A into box 3, a new count and Enter twice; the
+      // second refusal sends the focus from the count box into box 1.
+      Retype(d.txtCols, "2");
+      QTest::keyClick(d.txtCols, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+      ASSERT_EQ(d.txtIDs.size(), 8u);
+      Retype(d.txtIDs[2], "A");
+      Retype(d.txtCols, "2");
+      QTest::keyClick(d.txtCols, Qt::Key_Return);
+      QTest::keyClick(d.txtCols, Qt::Key_Return);
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(d.isVisible());
+      ASSERT_EQ(d.txtIDs.size(), 8u);
+      EXPECT_EQ(QApplication::focusWidget(), d.txtIDs[0]);
+      EXPECT_EQ(d.txtIDs[2]->text(), "A");
+      QTest::keyClick(&d, Qt::Key_Escape);
+      EXPECT_FALSE(d.isVisible());
+    });
+    w.cmdAdd->click();
+    EXPECT_EQ(settings::LotTypeHandOver().LtypeResult, "Cancel");
+    QTest::keyClick(&w, Qt::Key_Escape);
+  });
+  OpenFromTheMenu();
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
@@ -424,6 +425,55 @@ TEST_F(LotWindowOnSample, FailedChecksMarkOneBoxAndRefuseDoubleQuotes) {
   EXPECT_EQ(core::Tables().GrvGrid->Text(ruth, c.Last), before);
 }
 
+TEST_F(LotWindowOnSample, ARecordBoxRefusesCharactersItCannotStoreAndSaysWhich) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
+  ASSERT_NE(w, nullptr);
+  const int32_t ruth = GraveRow("Ruth", "Hartwell");
+  EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), ruth), c.First, [&](frmUpdate& f) {
+    QLineEdit* first = BoxFor(f, c.First);
+    ASSERT_NE(first, nullptr);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f; }));
+    first->setFocus();
+    first->clear();
+    // Typed: the one character is refused, once; the message took the
+    // activation, and typing goes on at the caret when it comes back.
+    auto type = [first](const char* utf8) {
+      for (QChar ch : QString::fromUtf8(utf8))  // keyClicks types Latin-1 only
+        QTest::sendKeyEvent(QTest::Click, first, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    };
+    QCoreApplication::processEvents();  // the box's own select-all on taking the focus
+    type("Jan ");
+    prompts->ExpectMessage("cannot be stored and were left out: U+0142\n", MsgResult::OK);
+    type("ł");
+    EXPECT_TRUE(prompts->AllAnswered());
+    {
+      QWidget other;
+      other.show();
+      other.activateWindow();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }));
+      f.activateWindow();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f; }));
+      QCoreApplication::processEvents();
+    }
+    type("ukasz");
+    EXPECT_EQ(first->text(), "Jan ukasz");
+    first->clear();
+    type("ukasz");
+    // Pasted: one message names each character left out once; the rest goes in.
+    QApplication::clipboard()->setText(QString::fromUtf8(" Łódź Łódź"));
+    prompts->ExpectMessage("left out: U+0141 U+017A\n", MsgResult::OK);
+    QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(first->text(), QString::fromUtf8("ukasz ód ód"));
+    f.cmdOK->click();
+  });
+  EXPECT_TRUE(prompts->AllAnswered());
+  // Stored as the form stores every name (its first letter in capitals), nothing else changed.
+  EXPECT_EQ(core::Tables().GrvGrid->Text(ruth, c.First), platform::ToCp1252(QString::fromUtf8("Ukasz ód ód")));
+}
+
 // The form keeps its boxes from one showing to the next and leaves a box
 // alone that already shows what it is to show; every showing still shows
 // its row as new boxes would: the row's texts whole, and nothing left from
@@ -626,16 +676,17 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   EXPECT_FALSE(lotcom.Text(core::FindLotComment("102"), core::Tables().LotcomCols.Update)
                    .empty());
 
-  // "_" is warned about and stored as a blank; a character code page 1252
-  // lacks is stored as "?" after one notice; the box shows what is stored.
+  // "_" is warned about and stored as a blank; characters code page 1252
+  // lacks are named once and left out; the box shows what is stored.
   prompts->ExpectMessage("Underscore character not allowed", MsgResult::OK);
   TypeAtEnd(*w, "_");
   EXPECT_EQ(StoredComment("102"), stored102 + "x ");
-  prompts->ExpectMessage("stored as \"?\"", MsgResult::OK);
-  w->txtComments->textCursor().insertText(QString::fromUtf8("\u03A9\u03A9"));
+  prompts->ExpectMessage("cannot be stored and were left out: U+03A9\n", MsgResult::OK);
+  w->txtComments->textCursor().insertText(QString::fromUtf8("\u03A9y\u03A9"));
+  QCoreApplication::processEvents();
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(StoredComment("102"), stored102 + "x ??");
-  EXPECT_TRUE(w->txtComments->toPlainText().endsWith("x ??"));
+  EXPECT_EQ(StoredComment("102"), stored102 + "x y");
+  EXPECT_TRUE(w->txtComments->toPlainText().endsWith("x y"));
 
   // The comment goes to the lot the box shows: lot 103 shown, another lot
   // made current meanwhile.
@@ -661,7 +712,7 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   lots::CloseLotWindow();
   QApplication::processEvents();
   Open();
-  EXPECT_EQ(StoredComment("102"), stored102 + "x ??");
+  EXPECT_EQ(StoredComment("102"), stored102 + "x y");
   EXPECT_EQ(StoredComment("103"), "!''");
 }
 
@@ -891,6 +942,14 @@ TEST_F(LotWindowOnSample, TheRecordFormShowsAddsReplacesAndDeletesPictures) {
     prompts->Expect(platform::PromptKind::OpenFile, "Select new picture file", pics + "/L102(1).jpg");
     f.StorePicture("UPD");
     EXPECT_EQ(std::filesystem::file_size(pics + "/L102(1).jpg"), size);
+    // A file that holds no picture: refused by name, nothing filed.
+    const std::string notes = root + "/notes.jpg";
+    ASSERT_EQ(pf::AtomicReplace(notes, "no picture here"), 0);
+    prompts->Expect(platform::PromptKind::OpenFile, "Select new picture file", notes);
+    prompts->ExpectMessage("Invalid picture selected.\r\n" + notes, platform::MsgResult::OK);
+    f.StorePicture("ADD");
+    EXPECT_FALSE(pf::IsFile(pics + "/L102(2).jpg"));
+    EXPECT_EQ(f.LotTag, "L102(1).jpg");
 
     // Delete the 2nd of 3 burial pictures: the 3rd shows; then the last of
     // two: the first shows; then the only one: nothing.

@@ -482,12 +482,15 @@ TEST_F(PikUpdateTest, TheBackupOrThePictureItselfOrAnEmptyFileCanBeChosen) {
       << prompts->Transcript().back().detail;
 }
 
-TEST_F(MapEditTest, ACharacterOutsideCodePage1252IsAFatalListedError) {
+TEST_F(MapEditTest, ACharacterOutsideCodePage1252IsNamedAndLeftOutOfTheText) {
   frmMapEdit& w = Open();
+  prompts->ExpectMessage("cannot be stored and were left out: U+03A9\n", MsgResult::OK);
   Type(w, QString::fromUtf8("\n      TXT.8;W=10;H=10;A=T.\u03A9mega"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(w.rtfMap->toPlainText().endsWith("A=T.mega"));
   w.mnuCompile_Click();
-  EXPECT_EQ(mapcompiler::Compiler().CompileSeverity, 2);
-  EXPECT_NE(Text(w).find("A character outside code page 1252 cannot be stored - replace it"), std::string::npos);
+  EXPECT_EQ(Text(w).find("A character outside code page 1252"), std::string::npos);
 }
 
 }  // namespace

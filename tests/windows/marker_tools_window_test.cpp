@@ -5,6 +5,8 @@
 // Picture File Lvl31", each through its menu item.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QAction>
 #include <QImage>
 #include <algorithm>
@@ -91,6 +93,9 @@ TEST_F(MarkerToolsOnSample, AddMultiplesTurnsAFolderIntoStonesAroundThePlaque) {
   prompts->ExpectMessage("Add 3 head stones", MsgResult::OK);
   w.mnuAddMultiples->trigger();
   ASSERT_TRUE(prompts->AllAnswered());
+  // The redraw is queued: it runs once the event loop does.
+  EXPECT_EQ(w.DrawCount, draws);
+  QApplication::processEvents();
   EXPECT_GT(w.DrawCount, draws);
   EXPECT_FALSE(w.picStnDrag->isVisible());
 

@@ -531,6 +531,53 @@ TEST_F(MarkerWindowOnSample, RetakeDeletePictureTypeAndClearRefItems) {
   dev = keptDev;
 }
 
+// "Clear Marker Ref Files" after "AddMultiples": the menu command runs no
+// event loop of its own (a timer due before it has not run when it
+// returns); its redraw follows once the event loop runs, the window stays
+// enabled and painting, and a click on another lot is followed.
+TEST_F(MarkerWindowOnSample, ClearRefAfterAddMultiplesQueuesItsRedrawAndFollowsTheNextClick) {
+  int& dev = core::StartUpValues().DevMode;
+  const int keptDev = dev;
+  dev = -1;
+  const std::string camera = root + "/camera";
+  ASSERT_EQ(pf::MakeDir(camera), 0);
+  QImage shot(200, 150, QImage::Format_RGB32);
+  shot.fill(QColor(10, 200, 10));
+  ASSERT_TRUE(shot.save(QString::fromStdString(camera + "/IMG_0042.jpg"), "JPG"));
+  auto w = Open("101");
+  SelectPlaque(*w);
+  prompts->Expect(platform::PromptKind::OpenFile, "", camera + "/IMG_0042.jpg");
+  prompts->ExpectMessage("Add 1 head stones", MsgResult::OK);
+  w->mnuAddMultiples->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  QApplication::processEvents();
+  bool referenced = false;
+  for (const std::string& l : Lines("A")) referenced = referenced || MarkerLineFields(l)[4] == "0042";
+  ASSERT_TRUE(referenced);
+
+  bool timerRan = false;
+  QTimer::singleShot(0, w.get(), [&] { timerRan = true; });
+  const int draws = w->DrawCount;
+  w->mnuClearRef->trigger();
+  EXPECT_FALSE(timerRan) << "an event loop ran inside the menu command";
+  EXPECT_EQ(w->DrawCount, draws);
+  for (const std::string& l : Lines("A")) EXPECT_NE(MarkerLineFields(l)[4], "0042") << l;
+  QApplication::processEvents();
+  EXPECT_TRUE(timerRan);
+  EXPECT_EQ(w->DrawCount, draws + 1);
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_TRUE(w->updatesEnabled());
+
+  const core::StrucRcd& lot = core::StructureModel().StrucRcds.at(size_t(Lot("102")));
+  Click(*w, "A", int32_t(lot.Xcoord + lot.XSize / 2), int32_t(lot.Ycoord + lot.YSize / 2));
+  EXPECT_EQ(CurLotId(), "102");
+  EXPECT_EQ(w->DrawCount, draws + 2);
+  EXPECT_EQ(w->lblLot->text().toStdString(), "Lot 102");
+  EXPECT_TRUE(w->isEnabled());
+  EXPECT_TRUE(prompts->AllAnswered());
+  dev = keptDev;
+}
+
 // "Add/Update Picture ": a new picture on the stone of grave 2, a replacement
 // on the plaque of grave 3 twice (numbers 2, then 1 again), a file that holds
 // no picture refused.

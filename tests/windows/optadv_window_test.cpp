@@ -101,7 +101,7 @@ TEST_F(AdvancedOptionsWindow, OkFromTheMainWindowStoresEveryValueAndHidesTheAgeC
   WhenOpen([](frmOptAdv* f) {
     EXPECT_TRUE(f->optOpenToRep->isChecked());  // the sample starts with the report
     EXPECT_FALSE(f->chkHideMemo->isChecked());  // and shows its memo column
-    const char* typed[] = {"40000", "abc", "12.5", "13.5"};
+    const char* typed[] = {"32767", "1", "12.5", "13.5"};
     QLineEdit* boxes[] = {f->txtSecIDHeight, f->txtBlkIDHeight, f->txtLotIdHeight, f->txtNameHeight};
     for (int i = 0; i < 4; ++i) {
       boxes[i]->clear();
@@ -134,6 +134,37 @@ TEST_F(AdvancedOptionsWindow, OkFromTheMainWindowStoresEveryValueAndHidesTheAgeC
   EXPECT_EQ(core::GetConfigValue("ShowMemoCol"), "YES");
   EXPECT_EQ(core::GetConfigValue("MapFont"), o.MapFont);
   EXPECT_EQ(core::SelectTable().ReportGrid.ColWidth(age), 0);
+}
+
+TEST_F(AdvancedOptionsWindow, AHeightThatIsNoNumberInRangeIsRefusedAndNothingIsStored) {
+  const std::vector<std::string> before = ConfigRows();
+  const float nameHeight = core::Options().MaxNameHeight;
+  frmOptAdv f(window.get());
+  f.show();
+  f.chkHideFunlDir->setChecked(!f.chkHideFunlDir->isChecked());
+  const bool funDir = core::Options().ShowFunDirCol;
+  QLineEdit* boxes[] = {f.txtSecIDHeight, f.txtBlkIDHeight, f.txtLotIdHeight, f.txtNameHeight};
+  const char* captions[] = {"Max Section ID Height", "Max Block ID Height", "Max Lot ID Height", "Max Name Height"};
+  for (int i = 0; i < 4; ++i) {
+    for (const char* typed : {"abc", "0", "40000"}) {
+      const QString kept = boxes[i]->text();
+      boxes[i]->setText(typed);
+      prompts->ExpectMessage(std::string(captions[i]) + " must be a number from 1 to 32767.", MsgResult::OK);
+      f.cmdOK->click();
+      EXPECT_TRUE(prompts->AllAnswered()) << captions[i] << " " << typed;
+      EXPECT_TRUE(f.isVisible());
+      EXPECT_EQ(boxes[i]->selectedText(), typed);  // offered to be typed over
+      boxes[i]->setText(kept);
+    }
+  }
+  EXPECT_EQ(ConfigRows(), before);
+  EXPECT_FLOAT_EQ(core::Options().MaxNameHeight, nameHeight);
+  EXPECT_EQ(core::Options().ShowFunDirCol, funDir);
+  f.txtNameHeight->setText(" 20 ");
+  f.cmdOK->click();
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(core::GetConfigValue("MaxNameHeight"), "20");
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST_F(AdvancedOptionsWindow, CancelAfterChangingEverythingChangesNothing) {
@@ -184,6 +215,14 @@ TEST_F(AdvancedOptionsWindow, FontsCancelledOrHoldingAnUnderscoreAreRefusedAndAC
   EXPECT_EQ(core::Options().MapFont, "DejaVu Serif");
   EXPECT_EQ(core::GetConfigValue("MapFont"), "DejaVu Serif");
   EXPECT_EQ(core::GetConfigValue("MaxNameHeight"), "20");
+  EXPECT_TRUE(prompts->AllAnswered());
+
+  // The next load applies the chosen face: the map is drawn in it again.
+  core::SaveIfChanged();
+  core::CloseAllFiles();
+  if (platform::GivenFontName("DejaVu Serif") != "DejaVu Serif") GTEST_SKIP() << "no DejaVu Serif here";
+  OpenSample("");
+  EXPECT_EQ(core::Options().MapFont, "DejaVu Serif");
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

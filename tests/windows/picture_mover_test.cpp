@@ -31,6 +31,7 @@
 #include "mainwindow/frmpan.h"
 #include "mainwindow/picturebox.h"
 #include "pictures/frmPicMover.h"
+#include "pictures/frmbigpic.h"
 #include "pictures/logic/marker_commands.h"
 #include "pictures/logic/mover_logic.h"
 #include "platform/files.h"
@@ -149,6 +150,34 @@ TEST_F(PictureMoverOnSample, ThumbnailsOfAnyCaseFileOntoTheLotSlotAndAskBeforeRe
   prompts->ExpectMessage("Source file does not exist.", MsgResult::OK);
   w->Drop({Slot::Lot, 0});
   EXPECT_EQ(Bytes(Pic("L101.jpg")), Bytes(source + "/IMG_0002.JPG"));
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A zero-byte ".jpg" and text named ".jpg" are refused by name, onto a slot
+// and onto a marker, as the marker window refuses them; nothing is filed.
+TEST_F(PictureMoverOnSample, FilesThatHoldNoPictureAreRefusedByName) {
+  ASSERT_EQ(pf::AtomicReplace(source + "/empty.jpg", ""), 0);
+  ASSERT_EQ(pf::AtomicReplace(source + "/text.jpg", "no picture here"), 0);
+  auto w = Open("101");
+  ASSERT_EQ(w->DirPictures.size(), 4u);
+  ASSERT_EQ(w->DirPictures[0].File, "empty.jpg");
+  ASSERT_EQ(w->DirPictures[3].File, "text.jpg");
+  prompts->ExpectMessage("Invalid picture selected.", MsgResult::OK);
+  Move(*w, {Slot::Dir, 0}, {Slot::Lot, 0});
+  EXPECT_FALSE(HasPic("L101.jpg"));
+  ASSERT_FALSE(prompts->Transcript().empty());
+  EXPECT_EQ(prompts->Transcript().back().text, "Invalid picture selected.\r\n" + source + "/empty.jpg");
+
+  w->SetTab(2);
+  const QPoint plaque = MapPixel(*w, "A", 108, 60);
+  const std::vector<std::string> before = Lines("A");
+  prompts->ExpectMessage("Invalid picture selected.", MsgResult::OK);
+  ASSERT_TRUE(w->StartDrag({Slot::Dir, 3}));
+  w->Drop({Slot::Map, 0}, plaque);
+  EXPECT_EQ(prompts->Transcript().back().text, "Invalid picture selected.\r\n" + source + "/text.jpg");
+  EXPECT_EQ(Lines("A"), before);
+  EXPECT_TRUE(HasPic("MRK101-3-1.jpg"));
+  EXPECT_FALSE(HasPic("MRK101-3-2.jpg"));
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
@@ -335,6 +364,23 @@ TEST_F(PictureMoverOnSample, DeletePictureClearsTheMarkerOnlyOnceTheFileIsGone) 
   w->Click({Slot::Lot, 0}, Qt::RightButton);
   prompts->ExpectMessage("FILE IS NOT IN THE PICTURE  DIRECTORY", MsgResult::OK);
   w->mnuShowBig->trigger();
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// "Show Big Picture" on a thumbnail of a source folder outside the picture
+// folder shows that picture where it lies.
+TEST_F(PictureMoverOnSample, ShowBigPictureOpensASourceFoldersThumbnail) {
+  auto w = Open("101");
+  w->ShowPopupMenu = [](QMenu&) {};
+  w->Click({Slot::Dir, 0}, Qt::RightButton);
+  ASSERT_EQ(w->PopupPicPath, source + "/IMG_0001.JPG");
+  std::string caption;
+  MoverWhenUp<frmBigPic>([&](frmBigPic& big) {
+    caption = big.windowTitle().toStdString();
+    big.close();
+  });
+  w->mnuShowBig->trigger();
+  EXPECT_EQ(caption, "FILE: " + source + "/IMG_0001.JPG");
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

@@ -21,6 +21,7 @@
 #include "core/options_state.h"
 #include "core/selecttable_state.h"
 #include "core/sortrows.h"
+#include "core/startup_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "platform/browser.h"
@@ -28,6 +29,7 @@
 #include "platform/text.h"
 #include "sample_window_fixture.h"
 #include "support/ftp_server.h"
+#include "support/scripted_ftp_server.h"
 #include "support/site_check.h"
 #include "web/frmbldcemhtms.h"
 #include "web/logic/site_build.h"
@@ -326,6 +328,97 @@ TEST_F(WebWindow, LastUpdateDateAndHostBoxes) {
   EXPECT_EQ(core::GetConfigValue("WebHome"), "ftp.example.org");
   EXPECT_EQ(core::GetConfigValue("WebUserId"), "keeper");
   EXPECT_EQ(core::Options().WebHome, "ftp.example.org");
+}
+
+// In developer mode the home page is built beside the site, its picture
+// (the database's own) beside it.
+TEST_F(WebWindow, TheHomePageShowsTheDatabasesPicture) {
+  web::InstallPageWriters();
+  core::StartUpValues().DevMode = 1;
+  const std::string work = core::StartUpValues().WorkDir;
+  ASSERT_EQ(pf::AtomicReplace(work + "/hill.jpg", "jpeg bytes"), 0);
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->chkBldHomePage->isVisibleTo(w));
+  w->chkBldHomePage->setChecked(true);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  std::string home, picture;
+  ASSERT_EQ(pf::ReadAll(site + "/hill-hpg/index.htm", home), 0);
+  EXPECT_NE(home.find("src=\"hill.jpg\""), std::string::npos) << home;
+  ASSERT_EQ(pf::ReadAll(site + "/hill-hpg/hill.jpg", picture), 0);
+  EXPECT_EQ(picture, "jpeg bytes");
+}
+
+// Enter in the Host or User Id box presses no button (the folder picker
+// stays shut): it moves on to the next box.
+TEST_F(WebWindow, EnterInTheHostOrUserIdBoxMovesOn) {
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  w->activateWindow();
+  for (QPushButton* b : {w->cmdBldDirUpdate, w->cmdDoLots, w->cmdUpload}) {
+    EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+    EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+  }
+  w->txtDomain->setFocus();
+  QTest::keyClick(w->txtDomain, Qt::Key_Return);
+  QTest::keyClick(w->txtUserId, Qt::Key_Enter);
+  QApplication::processEvents();
+  EXPECT_TRUE(prompts->AllAnswered());  // no folder picker, no message
+  EXPECT_EQ(w->txtBuildDir->text().toStdString(), site);
+}
+
+// A line break pasted into the User Id or Password box never reaches the
+// server: the upload is refused before connecting, naming the box.
+TEST_F(WebWindow, AControlCharacterInALoginBoxIsRefusedBeforeConnecting) {
+  test_support::ScriptedFtpServer server("");
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  const struct {
+    const char* user;
+    const char* password;
+    const char* message;
+  } cases[] = {{"u\r\nDELE pasted", "pw", "The User Id box holds a control character"},
+               {"u", "pw\r\nDELE pasted", "The Password box holds a control character"}};
+  for (const auto& c : cases) {
+    w->txtDomain->setText(QString::fromStdString(server.Host()));
+    w->txtUserId->setText(QString::fromLatin1(c.user));
+    w->txtPassword->setText(QString::fromLatin1(c.password));
+    prompts->ExpectMessage(c.message, MsgResult::OK);
+    w->cmdUpload_Click();
+    EXPECT_TRUE(prompts->AllAnswered()) << c.message;
+  }
+  EXPECT_EQ(server.Commands(), "");
+}
+
+// Every page of a build comes from the records as they are when it starts:
+// a burial renamed and a find made while the window stayed open.
+TEST_F(WebWindow, NamePagesTakeTheRecordsAsTheBuildStarts) {
+  web::InstallPageWriters();
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  core::TableGrid* graves = core::FindTableGrid("grv");
+  ASSERT_NE(graves, nullptr);
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  int32_t burial = 0;
+  for (int32_t r = core::kFirstRecordRow; r < graves->Rows() && burial == 0; ++r)
+    if (platform::UpperCase(graves->Text(r, c.Typ)) == "B") burial = r;
+  ASSERT_GT(burial, 0);
+  graves->SetText(burial, c.Last, "Zzyzx");
+  core::SelectTable().ReportGrid.SetRows(core::kFirstRecordRow + 2);  // a find left two rows
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  std::string index, all;
+  ASSERT_EQ(pf::ReadAll(site + "/hill-cem/index.htm", index), 0);
+  ASSERT_EQ(pf::ReadAll(site + "/hill-cem/names-all.htm", all), 0);
+  EXPECT_NE(index.find("Zzyzx"), std::string::npos);
+  EXPECT_NE(all.find("Zzyzx"), std::string::npos);
+  size_t rows = 0;
+  for (size_t at = index.find("    <tr>"); at != std::string::npos; at = index.find("    <tr>", at + 1)) ++rows;
+  EXPECT_EQ(rows, 1u + 31u);
 }
 
 // The sample published as a user publishes it, then served to headless

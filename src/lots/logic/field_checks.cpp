@@ -4,6 +4,7 @@
 
 #include "core/burials.h"
 #include "core/graveranges.h"
+#include "core/markerpics.h"
 #include "core/options_state.h"
 #include "core/recordchecks.h"
 #include "core/recordchecks_state.h"
@@ -49,11 +50,8 @@ void UpperFirst(std::string& value) {
 // names "OBT" + id + "(n).jpg", and a pattern character or a parenthesis
 // would reach another burial's pictures.
 bool UnsafeBurialId(std::string_view id) {
-  if (id.find("..") != std::string_view::npos) return true;
-  static constexpr std::string_view kRefused = "/\\*?():\"<>|";
-  for (unsigned char ch : id)
-    if (ch < 32 || ch == 127 || kRefused.find(static_cast<char>(ch)) != std::string_view::npos) return true;
-  return false;
+  // The one check every picture name made of an id passes.
+  return !core::PictureIdOk(std::string(id));
 }
 
 
@@ -108,7 +106,7 @@ void CheckBurialIdField(const std::string& action) {
   if (!core::Options().ShowBurialIdCol || e.CheckValue.empty()) return;
   e.CheckValue = Upper(platform::Trim(e.CheckValue));
   if (UnsafeBurialId(e.CheckValue)) {
-    e.CheckMessage = "Burial id may not hold / \\ * ? ( ) : < > | or quotes";
+    e.CheckMessage = core::BadPictureIdMessage("Burial");
     return;
   }
   // Picture sets are found without regard to case: an id equal to the

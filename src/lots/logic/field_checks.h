@@ -38,8 +38,7 @@ int32_t FieldMaxLength(const std::string& table, int32_t col);
 FieldCheckResult CheckFields(const FieldCheckRequest& request);
 
 // An id that cannot be part of a picture name ("OBT" + id + "(n).jpg"):
-// "..", a separator, a pattern character, a parenthesis, a colon, a quote,
-// "<", ">", "|" or a control character.
+// one core::PictureIdOk refuses.
 bool UnsafeBurialId(std::string_view id);
 
 // The single-column checks; each reads and rewrites EditState.CheckValue and

@@ -11,7 +11,6 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "platform/files.h"
-#include "platform/pictures.h"
 #include "platform/prompts.h"
 #include "render/cells.h"
 #include "render/drawing_state.h"
@@ -285,8 +284,8 @@ bool DeleteSelectedPicture(render::HitResult& hit) {
 
 bool AttachPictureToSelection(render::HitResult& hit, const std::string& chosen) {
   if (chosen.empty() || !HasSelection(hit)) return false;
-  if (!platform::pictures::ReadPictureSize(chosen).isValid()) {
-    platform::MsgBox("Invalid picture selected.");
+  if (!core::IsPictureFile(chosen)) {
+    platform::MsgBox(core::InvalidPictureMessage(chosen));
     return false;
   }
   core::Options().PicSourceDir = pf::ParentDir(chosen);

@@ -147,28 +147,52 @@ MassLoadResult MassLoadMarkers(render::HitResult& hit, const std::function<std::
     platform::MsgBox("There is no picture (*.jpg) in" + crlf + folder);
     return r;
   }
-  const std::string question = Lines(
-      {"Add " + std::to_string(names.size()) + " head stones, one for each picture (*.jpg) in", folder,
-       "in a row from the selected " + hit.SelMrkTyp + " marker at (" + std::to_string(bx) + ", " +
-           std::to_string(by) + ") of block " + baseBlock + "?",
-       "The selected marker will be deleted once stones are added."});
-  if (platform::MsgBox(question, platform::MsgButtons::OKCancel) != platform::MsgResult::OK) return r;
+  // Every file is looked at before anything is asked or written, with the
+  // check every filing of a picture makes: one that holds no picture (a
+  // zero-byte file, text named ".jpg") gets no stone and no copy, and is
+  // named in the question, the log and the closing message.
+  std::vector<std::string> accepted, refused;
+  for (const std::string& name : names)
+    (core::IsPictureFile(pf::JoinPath(folder, name)) ? accepted : refused).push_back(name);
+  r.Refused = int32_t(refused.size());
+  const std::string refusedNote =
+      refused.empty() ? std::string()
+                      : std::to_string(refused.size()) + " file" + (refused.size() == 1 ? " holds" : "s hold") +
+                            " no picture and get" + (refused.size() == 1 ? "s" : "") +
+                            " no stone: " + platform::Join(refused, ", ");
+  std::vector<std::string> log;
+  for (const std::string& name : refused) log.push_back("Refused " + name + ": not a picture");
+  const std::string& work = core::StartUpValues().WorkDir;
+  if (accepted.empty()) {
+    const int logErr = pf::WriteLines(pf::JoinPath(work, kMassLoadLogFile), log);
+    platform::MsgBox(Lines({"Invalid picture selected.", refusedNote,
+                            logErr != 0 ? "The log of the load could not be written to the work folder: " +
+                                              pf::ErrorText(logErr)
+                                        : "The log of the load is " + std::string(kMassLoadLogFile) +
+                                              " in the work folder."}));
+    return r;
+  }
+  std::vector<std::string> ask = {
+      "Add " + std::to_string(accepted.size()) + " head stones, one for each picture (*.jpg) in", folder,
+      "in a row from the selected " + hit.SelMrkTyp + " marker at (" + std::to_string(bx) + ", " +
+          std::to_string(by) + ") of block " + baseBlock + "?",
+      "The selected marker will be deleted once stones are added."};
+  if (!refusedNote.empty()) ask.push_back(refusedNote);
+  if (platform::MsgBox(Lines(ask), platform::MsgButtons::OKCancel) != platform::MsgResult::OK) return r;
 
   // The list, as a record of what was loaded.
   std::string lat0 = "0", lon0 = "0";
   std::vector<std::string> list;
-  list.reserve(names.size());
-  for (const std::string& name : names) {
+  list.reserve(accepted.size());
+  for (const std::string& name : accepted) {
     const std::vector<std::string> gps = platform::Split(GetPicGps(pf::JoinPath(folder, name)), '/');
     const std::string lat = core::NumberText(core::Val(gps.empty() ? "" : gps[0]));
     const std::string lon = core::NumberText(core::Val(gps.size() < 2 ? "" : gps[1]));
     list.push_back(name + "," + lat + "," + lon);
     if (platform::UpperCase(name) == baseName) lat0 = lat, lon0 = lon;
   }
-  const std::string& work = core::StartUpValues().WorkDir;
   const int listErr = pf::WriteLines(pf::JoinPath(work, kMassLoadListFile), list);
 
-  std::vector<std::string> log;
   core::StructureModelState& m = core::StructureModel();
   std::string lat = lat0, lon = lon0;
   std::string stopMessage;
@@ -180,7 +204,7 @@ MassLoadResult MassLoadMarkers(render::HitResult& hit, const std::function<std::
   std::vector<std::string> lines;
   core::ReadMarkerFile(baseBlock, lines);
   const size_t startLines = lines.size();
-  for (const std::string& name : names) {
+  for (const std::string& name : accepted) {
     const GpsStep step = StepGpsPosition(lat, lon, lat0, lon0);
     lat = step.Lat;
     lon = step.Lon;
@@ -248,6 +272,7 @@ MassLoadResult MassLoadMarkers(render::HitResult& hit, const std::function<std::
 
   if (!stopMessage.empty()) platform::MsgBox(stopMessage);
   std::vector<std::string> summary;
+  if (!refusedNote.empty()) summary.push_back(refusedNote);
   if (r.CopyFailed > 0)
     summary.push_back(std::to_string(r.CopyFailed) + " of the " + std::to_string(r.Added) +
                       " pictures could not be copied into the picture folder; their stones have no picture.");

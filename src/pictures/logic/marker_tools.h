@@ -66,6 +66,7 @@ struct MassLoadResult {
   int32_t Added = 0;       // head stones added
   int32_t Copied = 0;      // of those, with their picture filed
   int32_t CopyFailed = 0;  // of those, whose picture could not be copied
+  int32_t Refused = 0;     // .jpg files that hold no picture: no stone
   bool BaseDeleted = false;
   bool Stopped = false;    // a place fell outside the base block, or a write failed
 };
@@ -81,8 +82,10 @@ struct MassLoadResult {
 // message; the stones added so far stay, and so does the base. Only a load
 // that ran through and added a stone deletes the base marker (its picture
 // stays in the picture folder; the log names it). A copy that fails leaves
-// its stone without picture and one message at the end says so. Nothing is
-// selected afterwards.
+// its stone without picture and one message at the end says so. A .jpg
+// file that holds no picture (core::IsPictureFile) gets no stone: the
+// question, the log ("Refused " + name + ": not a picture") and the closing
+// message name it. Nothing is selected afterwards.
 MassLoadResult MassLoadMarkers(render::HitResult& hit, const std::function<std::string()>& choosePicture);
 
 // --- the level-31 conversion -------------------------------------------------------------

@@ -215,6 +215,11 @@ FileOutcome CopyPictureToSlot(const std::string& source, const std::string& targ
     return FileOutcome::Failed;
   }
   if (SameFile(source, target)) return FileOutcome::Nothing;
+  // A file that holds no picture is refused before anything is asked.
+  if (pf::IsFile(source) && !core::IsPictureFile(source)) {
+    platform::MsgBox(core::InvalidPictureMessage(source));
+    return FileOutcome::Failed;
+  }
   if (pf::IsFile(target) && platform::MsgBox(kOverlayQuestion, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
     return FileOutcome::Declined;
   if (!pf::IsFile(source)) {
@@ -240,7 +245,7 @@ std::string AskBurialIdForRow(int32_t row) {
   id = platform::Trim(core::CheckUnderscores(id));
   if (id.empty()) return std::string();
   if (lots::UnsafeBurialId(id)) {
-    platform::MsgBox("Burial id may not hold / \\ * ? ( ) : < > | or quotes");
+    platform::MsgBox(core::BadPictureIdMessage("Burial"));
     return std::string();
   }
   // Pictures are found by name without regard to case: another record with
@@ -267,6 +272,11 @@ FileOutcome DropOnMarker(render::HitResult& hit, const MarkerDrag& drag, float x
   if (!SelectMarkerAtPoint(hit, x, y)) return FileOutcome::Nothing;
   if (drag.Kind == "MRK" && hit.SelMrkBlkid == drag.Blkid && hit.SelMrkXcd == drag.Xcd && hit.SelMrkYcd == drag.Ycd)
     return FileOutcome::Nothing;
+  // A file that holds no picture is refused before anything is asked.
+  if (pf::IsFile(drag.Source) && !core::IsPictureFile(drag.Source)) {
+    platform::MsgBox(core::InvalidPictureMessage(drag.Source));
+    return FileOutcome::Failed;
+  }
   const std::string old = hit.SelMrkPicname;
   if (!old.empty() && platform::MsgBox(kOverlayQuestion, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
     return FileOutcome::Declined;

@@ -1,6 +1,9 @@
 #include "settings/logic/advanced_options.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
 
 #include "core/loaders.h"
 #include "core/numbers.h"
@@ -43,11 +46,21 @@ AdvancedOptions CurrentAdvancedOptions() {
   return a;
 }
 
-int32_t StoredHeight(const std::string& text) {
-  // A 16-bit height: a larger number is held at the largest (Val is always
-  // finite), anything below 1 or no number at all is 1.
-  const double v = std::clamp(core::Val(text), 1.0, 32767.0);
+std::optional<int32_t> StoredHeight(const std::string& text) {
+  const std::string_view t = platform::TrimView(text);
+  double v = 0;
+  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || error != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+  if (v < kMinHeight || v > kMaxHeight) return std::nullopt;
   return int32_t(core::RoundHalfEven(v));
+}
+
+HeightCheck CheckHeights(const AdvancedOptions& o) {
+  for (size_t i = 0; i < o.Heights.size(); ++i)
+    if (!StoredHeight(o.Heights[i]))
+      return {int(i), std::string(kHeightCaptions[i]) + " must be a number from " + std::to_string(kMinHeight) +
+                          " to " + std::to_string(kMaxHeight) + ".\r\nNothing was stored."};
+  return {};
 }
 
 std::string PurchPriceCaption() {
@@ -59,11 +72,12 @@ bool AcceptableMapFont(const std::string& family) {
   return !platform::Trim(family).empty() && family.find('_') == std::string::npos;
 }
 
-void StoreAdvancedOptions(const AdvancedOptions& a) {
+bool StoreAdvancedOptions(const AdvancedOptions& a) {
+  if (CheckHeights(a).box >= 0) return false;
   core::OptionsState& o = core::Options();
   const auto heights = HeightOptions(o);
   for (size_t i = 0; i < heights.size(); ++i) {
-    const int32_t h = StoredHeight(a.Heights[i]);
+    const int32_t h = *StoredHeight(a.Heights[i]);
     core::SetConfigValue(kHeightKeys[i], std::to_string(h));
     *heights[i] = float(h);
   }
@@ -85,6 +99,7 @@ void StoreAdvancedOptions(const AdvancedOptions& a) {
   }
   core::SetHiddenCols();
   core::ApplyColumnShowMode();
+  return true;
 }
 
 }  // namespace settings

@@ -4,6 +4,7 @@
 // core::SetConfigValue and into its variable, in a fixed order.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace settings {
@@ -32,9 +33,23 @@ struct AdvancedOptions {
 // The controls' values from the option variables.
 AdvancedOptions CurrentAdvancedOptions();
 
-// A height box's text as stored: its leading number, at least 1 and at most
-// 32767, rounded half to even; no number gives 1.
-int32_t StoredHeight(const std::string& text);
+// The four height boxes' captions, in the order of kHeightKeys.
+inline constexpr std::array<const char*, 4> kHeightCaptions = {"Max Section ID Height", "Max Block ID Height",
+                                                               "Max Lot ID Height", "Max Name Height"};
+inline constexpr int32_t kMinHeight = 1, kMaxHeight = 32767;
+
+// A height box's text as stored: a number (blanks around it allowed) from 1
+// to 32767, rounded half to even; nothing for any other text, which is
+// refused rather than stored as some height the user never typed.
+std::optional<int32_t> StoredHeight(const std::string& text);
+
+// The first height box (0 to 3) whose text is no height, with the message
+// that names the box and the range; box -1 when all four are heights.
+struct HeightCheck {
+  int box = -1;
+  std::string message;
+};
+HeightCheck CheckHeights(const AdvancedOptions& o);
 
 // The caption of the purchase price box: "V-Deed" for the database that
 // keeps a deed value in that column, else "Purch Price".
@@ -48,7 +63,8 @@ bool AcceptableMapFont(const std::string& family);
 // OK: stores every value (heights, map font, starting form, dimension
 // format, year in lot, bold names, the seven columns) and sets its
 // variable, then rebuilds the always-hidden columns of the select table and
-// shows its columns again by the current view.
-void StoreAdvancedOptions(const AdvancedOptions& o);
+// shows its columns again by the current view. Stores nothing and returns
+// false when CheckHeights refuses a height.
+bool StoreAdvancedOptions(const AdvancedOptions& o);
 
 }  // namespace settings

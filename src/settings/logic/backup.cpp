@@ -87,7 +87,14 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
     if (int err = pf::MakeDir(pictureParent)) return fail(err, pf::ErrorText(err), pictureParent);
   }
   const std::string stageName = pf::FileName(r.layout.pictureFolder);
-  pf::RemoveStaleStages(pictureParent, stageName);
+  // A backup stopped between its two renames left the earlier one set
+  // aside: it takes its name back before anything else, so that it stays
+  // restorable whatever becomes of this one. The stages earlier runs left
+  // go only once this backup is whole in place: one of them may hold the
+  // only whole copy of a newer backup.
+  if (int e = pf::PutBackReplaced(r.layout.pictureFolder, hooks.working))
+    return fail(e, pf::ErrorText(e), r.layout.pictureFolder);
+  r.previous = pf::IsDirectory(r.layout.pictureFolder);
   int err = 0;
   const std::string stage = pf::MakeStage(pictureParent, stageName, err);
   if (stage.empty()) return fail(err, pf::ErrorText(err), pictureParent);
@@ -134,6 +141,7 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
     return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
   guard.keep = true;
   r.complete = true;
+  pf::RemoveStaleStages(pictureParent, stageName);
   return r;
 }
 
@@ -149,7 +157,8 @@ std::string BackupNotCompleteText(const BackupResult& r) {
   return platform::CrLines({"!!!!!  BACKUP NOT COMPLETE !!!!!", "", "Backup folder is: " + r.layout.pictureFolder,
                             std::to_string(r.copied) + " of " + std::to_string(r.counted) + " files copied",
                             "File: " + r.file, ErrorLines(r.error, r.reason), "",
-                            "The previous backup was kept as it was."});
+                            r.previous ? "The previous backup was kept as it was."
+                                       : "There was no previous backup in that folder."});
 }
 
 std::string DatabaseCopyRetryText(int error, const std::string& reason) {

@@ -62,6 +62,7 @@ struct BackupResult {
   std::int32_t counted = 0;   // files of the picture folder
   std::int32_t copied = 0;    // of them, copied
   bool databaseCopied = false;
+  bool previous = false;      // a whole earlier backup was in place (and stays after a failure)
   BackupLayout layout;
   int error = 0;
   std::string reason;

@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -73,26 +74,45 @@ bool IsUtf8(std::string_view s) {
 
 // Unicode text as code page 1252; a character outside the BMP (two UTF-16
 // units) becomes one "?", as every other character the code page lacks.
-std::string UnicodeToCp1252(const QString& text) {
+// Each such character goes into lacking (when given) with the line of the
+// text it stands on (CR LF, LF or a lone CR ending a line).
+std::string UnicodeToCp1252(const QString& text, std::vector<LackingChar>* lacking) {
   QString single;
   single.reserve(text.size());
+  // The characters taken apart from their place in single: those outside
+  // the BMP and lone surrogates, each a U+FFFF there, which no code page has.
+  std::vector<std::pair<qsizetype, char32_t>> wide;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      single.append(QChar('?'));
+      wide.emplace_back(single.size(), QChar::surrogateToUcs4(c, text[i + 1]));
+      single.append(QChar(0xFFFF));
       ++i;
     } else if (c.isSurrogate()) {
-      single.append(QChar('?'));
+      wide.emplace_back(single.size(), c.unicode());
+      single.append(QChar(0xFFFF));
     } else {
       single.append(c);
     }
   }
-  return platform::ToCp1252(single);
+  std::string out = platform::ToCp1252(single);
+  if (!lacking) return out;
+  int32_t line = 1;
+  size_t nextWide = 0;
+  for (qsizetype i = 0; i < single.size(); ++i) {
+    const char16_t c = single[i].unicode();
+    if (out[size_t(i)] == '?' && c != u'?') {
+      const char32_t code = nextWide < wide.size() && wide[nextWide].first == i ? wide[nextWide++].second : c;
+      lacking->push_back({line, uint32_t(code)});
+    }
+    if (c == u'\n' || (c == u'\r' && !(i + 1 < single.size() && single[i + 1] == QChar('\n')))) ++line;
+  }
+  return out;
 }
 
-std::string DecodeWith(QStringDecoder::Encoding encoding, std::string_view bytes) {
+std::string DecodeWith(QStringDecoder::Encoding encoding, std::string_view bytes, std::vector<LackingChar>* lacking) {
   QStringDecoder decode(encoding, QStringDecoder::Flag::Stateless);
-  return UnicodeToCp1252(decode(QByteArrayView(bytes.data(), qsizetype(bytes.size()))));
+  return UnicodeToCp1252(decode(QByteArrayView(bytes.data(), qsizetype(bytes.size()))), lacking);
 }
 
 // Characters that end a plain run of a field: outside quotes the separator,
@@ -110,11 +130,16 @@ constexpr Stops kStops;
 
 }  // namespace
 
-std::string CsvTextToCp1252(std::string_view bytes) {
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) return DecodeWith(QStringDecoder::Utf8, bytes.substr(3));
-  if (StartsWith(bytes, "\xFF\xFE")) return DecodeWith(QStringDecoder::Utf16LE, bytes.substr(2));
-  if (StartsWith(bytes, "\xFE\xFF")) return DecodeWith(QStringDecoder::Utf16BE, bytes.substr(2));
-  if (!IsAscii(bytes) && IsUtf8(bytes)) return DecodeWith(QStringDecoder::Utf8, bytes);
+std::string CsvTextToCp1252(std::string_view bytes, std::vector<LackingChar>* lacking) {
+  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+    // The mark says UTF-8; text that is not valid UTF-8 after it is read
+    // as code page 1252 all the same.
+    const std::string_view rest = bytes.substr(3);
+    return IsUtf8(rest) ? DecodeWith(QStringDecoder::Utf8, rest, lacking) : std::string(rest);
+  }
+  if (StartsWith(bytes, "\xFF\xFE")) return DecodeWith(QStringDecoder::Utf16LE, bytes.substr(2), lacking);
+  if (StartsWith(bytes, "\xFE\xFF")) return DecodeWith(QStringDecoder::Utf16BE, bytes.substr(2), lacking);
+  if (!IsAscii(bytes) && IsUtf8(bytes)) return DecodeWith(QStringDecoder::Utf8, bytes, lacking);
   return std::string(bytes);
 }
 
@@ -247,9 +272,9 @@ class RowsSink {
 
 // Plain ASCII (every byte order mark has a byte above it) is read as it
 // is; anything else is converted into `converted` first.
-std::string_view CsvText(std::string_view bytes, std::string& converted) {
+std::string_view CsvText(std::string_view bytes, std::string& converted, CsvTable& out) {
   if (IsAscii(bytes)) return bytes;
-  converted = CsvTextToCp1252(bytes);
+  converted = CsvTextToCp1252(bytes, &out.lacking);
   return converted;
 }
 
@@ -411,9 +436,13 @@ void ReadImportValues(std::string_view text, CsvTable& out, ImportValues& values
   const char* p = text.data();
   const char* const e = p + text.size();
   values.text = text;
-  // A value takes a separator besides: a few bytes each on average.
-  values.ends.reserve(text.size() / 2 + 1);
-  values.rows.reserve(text.size() / 64 + 1);
+  // A value takes a separator besides, and a record keeps at most
+  // kMaxTableColumns of them: room for the fewer of the two, so that a file
+  // of a few very long lines takes no more than its lines need.
+  const size_t lineEnds = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+  const size_t breaks = lineEnds + (lineEnds == 1 ? size_t(std::count(text.begin(), text.end(), '\r')) : 0);
+  values.ends.reserve(std::min(text.size() / 2 + 1, breaks * size_t(core::kMaxTableColumns)));
+  values.rows.reserve(std::min(text.size() / 64 + 1, breaks + 1));
   int32_t line = 1;
   bool anyRow = false;
   while (p < e) {
@@ -498,7 +527,7 @@ core::TableGrid ImportGrid(const ImportValues& values, int32_t columns, const st
 CsvTable ReadCsv(std::string_view bytes) {
   CsvTable out;
   std::string converted;
-  const std::string_view text = CsvText(bytes, converted);
+  const std::string_view text = CsvText(bytes, converted, out);
   const char* p = text.data();
   const char* const e = p + text.size();
   RowsSink sink(out.rows);
@@ -542,7 +571,7 @@ core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName) {
 core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableName, CsvTable& csv) {
   csv = CsvTable();
   std::string converted;
-  const std::string_view text = CsvText(bytes, converted);
+  const std::string_view text = CsvText(bytes, converted, csv);
   // Offsets into the values are 32-bit, as are a table grid's.
   if (text.size() > UINT32_MAX) {
     csv.error = "The file is too large to import.";
@@ -555,6 +584,19 @@ core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableNa
   return ImportGrid(values, csv.columns, tableName);
 }
 
+
+std::string LackingCharsNote(const CsvTable& csv) {
+  if (csv.lacking.empty()) return std::string();
+  constexpr size_t kNamed = 10;
+  std::string note = "Characters that code page 1252 lacks were stored as \"?\":";
+  for (size_t i = 0; i < csv.lacking.size() && i < kNamed; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(csv.lacking[i].code));
+    note += std::string(i ? "," : "") + " line " + std::to_string(csv.lacking[i].line) + " (" + code + ")";
+  }
+  if (csv.lacking.size() > kNamed) note += " and " + std::to_string(csv.lacking.size() - kNamed) + " more";
+  return note + ".";
+}
 
 std::string CutColumnsNote(const CsvTable& csv) {
   if (csv.firstCutLine == 0) return std::string();

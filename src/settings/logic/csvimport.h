@@ -12,12 +12,19 @@
 
 namespace settings {
 
-// The file's bytes as code page 1252: a UTF-8 byte order mark is dropped
-// and the rest read as UTF-8; without a mark, text that is valid UTF-8 and
-// not plain ASCII is read as UTF-8 too; a UTF-16 mark reads UTF-16. A
-// character that code page 1252 lacks becomes "?". Anything else is taken
-// to be code page 1252 already.
-std::string CsvTextToCp1252(std::string_view bytes);
+// A character of the file that code page 1252 lacks, stored as "?": the
+// line of the file it stands on (from 1) and its Unicode code point.
+struct LackingChar {
+  int32_t line = 0;
+  uint32_t code = 0;
+};
+
+// The file's bytes as code page 1252: text that is valid UTF-8, with or
+// without a byte order mark, is read as UTF-8 (the mark dropped); a UTF-16
+// mark reads UTF-16. A character that code page 1252 lacks becomes "?" and
+// goes into lacking, when given. Anything else is taken to be code page
+// 1252 already (a UTF-8 mark before text that is no UTF-8 dropped).
+std::string CsvTextToCp1252(std::string_view bytes, std::vector<LackingChar>* lacking = nullptr);
 
 struct CsvTable {
   // One row per record of the file (empty lines carry nothing and are
@@ -28,6 +35,8 @@ struct CsvTable {
   int32_t firstCutLine = 0;  // the first line with more fields than kept; 0: none
   // Not empty when the file cannot be read as CSV; rows then mean nothing.
   std::string error;
+  // The characters the code page lacks, in file order.
+  std::vector<LackingChar> lacking;
 };
 
 // Reads RFC 4180 records: fields separated by ",", records ended by CR LF,
@@ -52,6 +61,10 @@ core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName);
 // gets the counts and the error of the read, without the rows; with an
 // error the grid means nothing.
 core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableName, CsvTable& csv);
+
+// The note for a file with characters the code page lacks: each one's
+// line and code point (the first ten), stored as "?"; "" when none.
+std::string LackingCharsNote(const CsvTable& csv);
 
 // The note for a file whose longest record had more than kMaxTableColumns
 // fields; "" when none was cut.

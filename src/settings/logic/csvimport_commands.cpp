@@ -76,9 +76,29 @@ void FinishingSteps() {
   core::Windows().RefreshMainWindow();
 }
 
+// A file this large is not kept around once its rows are read: neither its
+// bytes (in the buffer table loads keep) nor the import table, once its rows
+// are in the grave table. Each would hold as much memory again as the file
+// until the next import, and every step after it would add to that peak.
+constexpr size_t kLargeImport = 4u << 20;
+
+// Gives the import table's memory back once its rows have been taken.
+void ReleaseLargeImport(const core::TableGrid& import, size_t fileBytes) {
+  if (fileBytes < kLargeImport) return;
+  core::TableGrid& kept = core::TableGridMember("import");
+  if (&kept != &import) return;
+  core::ResetTableGrid(kept, "import");
+  core::MarkTableSaved(kept);
+  // The select table shows a copy of it until the finishing steps copy the
+  // grave table there: that copy goes too, before the new one is made.
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  if (core::GetTableName(report) == "import") core::ResetTableGrid(report, "import");
+}
+
 // The chosen file as the import table, shown in the select table; nullptr
-// (after a message) when there is nothing to import.
-core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::string>& notes) {
+// (after a message) when there is nothing to import. fileBytes: the file's
+// size.
+core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::string>& notes, size_t& fileBytes) {
   platform::FileRequest request;
   request.title = title;
   request.filter = kCsvFilter;
@@ -108,12 +128,15 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   core::MarkTableSaved(import);
   CsvTable csv;
   core::TableGrid grid = CsvImportGrid(bytes, "import", csv);
+  fileBytes = bytes.size();
+  if (fileBytes >= kLargeImport) std::string().swap(bytes);
   read.reset();
   if (!csv.error.empty()) {
     platform::MsgBox(platform::CrLines({path, csv.error, "Nothing was imported."}));
     return nullptr;
   }
   if (const std::string cut = CutColumnsNote(csv); !cut.empty()) notes.push_back(cut);
+  if (const std::string lacking = LackingCharsNote(csv); !lacking.empty()) notes.push_back(lacking);
   if (core::SaveTable(grid, "import") != 0) return nullptr;  // the file error has been shown
   // The grid is what loading the files just written gives back, so it is
   // kept as the import table instead of being read again.
@@ -123,25 +146,32 @@ core::TableGrid* ReadImportTable(const std::string& title, std::vector<std::stri
   return &import;
 }
 
-void Merge(const core::TableGrid& import, std::vector<std::string> notes) {
+void Merge(const core::TableGrid& import, std::vector<std::string> notes, size_t fileBytes) {
   core::TablesState& t = core::Tables();
   core::TableGrid& graves = *t.GrvGrid;
-  const MergePlan plan = PlanMerge(import, graves);
+  // A leading row that is no title line of the grave table is shown to the
+  // user, who says whether it is a record (titles in other words, a line
+  // of a report's head).
+  const MergePlan plan = PlanMerge(import, graves, [&import](int32_t row) {
+    return platform::MsgBox(IsRecordPrompt(import, row), platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+  });
   if (!plan.refusal.empty()) {
     Refuse(plan.refusal, "Nothing was added.");
     return;
   }
   const int32_t first = MergeImportRows(plan, import, graves);
+  ReleaseLargeImport(import, fileBytes);
   const NewRowsCheck check = CheckNewGraveRows(graves, first, t.GrvCols);
   FinishingSteps();
   std::vector<std::string> lines = {CountWas(graves.Rows() - first, "row", "rows") + " added to the grave table."};
-  if (plan.titleLines > 0) lines.push_back(CountWas(plan.titleLines, "title line", "title lines") + " left out.");
+  if (!plan.leftOut.empty())
+    lines.push_back(CountWas(int32_t(plan.leftOut.size()), "title line", "title lines") + " left out.");
   for (const std::string& n : NewRowsNotes(check)) lines.push_back(n);
   for (const std::string& n : notes) lines.push_back(n);
   platform::MsgBox(platform::CrLines(lines));
 }
 
-void Import(const core::TableGrid& import, std::vector<std::string> notes) {
+void Import(const core::TableGrid& import, std::vector<std::string> notes, size_t fileBytes) {
   core::TablesState& t = core::Tables();
   const std::string& cemetery = core::Options().CemeteryName;
   const ImportMaskChoice choice = ImportMaskFor(cemetery);
@@ -152,7 +182,7 @@ void Import(const core::TableGrid& import, std::vector<std::string> notes) {
     return;
   }
   if (mask == kMergeMode) {
-    Merge(import, std::move(notes));
+    Merge(import, std::move(notes), fileBytes);
     return;
   }
   if (mask == kVolumeRequest) {
@@ -178,6 +208,7 @@ void Import(const core::TableGrid& import, std::vector<std::string> notes) {
   NewRowsChecker checker(graves, core::kFirstRecordRow, t.GrvCols);
   ApplyImportMask(checked, import, graves, t.GrvCols, farDale, nullptr, &checker);
   for (int32_t r = std::max(import.Rows(), core::kFirstRecordRow); r < graves.Rows(); ++r) checker.Check(graves, r);
+  ReleaseLargeImport(import, fileBytes);
   const NewRowsCheck check = checker.TakeResult();
   FinishingSteps();
   std::vector<std::string> lines = {CountWas(graves.Rows() - core::kFirstRecordRow, "row", "rows") +
@@ -193,10 +224,11 @@ void ImportCsvFile(const std::string& mode) {
   if (!HaveRecordTables()) return;
   const bool merge = mode == kMergeMode;
   std::vector<std::string> notes;
-  const core::TableGrid* import = ReadImportTable(merge ? "Merge Databases" : "Import Grid", notes);
+  size_t fileBytes = 0;
+  const core::TableGrid* import = ReadImportTable(merge ? "Merge Databases" : "Import Grid", notes, fileBytes);
   if (!import) return;
-  if (merge) Merge(*import, std::move(notes));
-  else Import(*import, std::move(notes));
+  if (merge) Merge(*import, std::move(notes), fileBytes);
+  else Import(*import, std::move(notes), fileBytes);
 }
 
 void VolumeTest(std::mt19937& random) {

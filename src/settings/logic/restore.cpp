@@ -9,6 +9,7 @@
 #include "core/filehelpers.h"
 #include "core/options_state.h"
 #include "core/packfile.h"
+#include "core/restorejournal.h"
 #include "core/startup_state.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
@@ -73,6 +74,10 @@ std::string ExpectedEntry(RestoreMode mode, const std::string& db) { return plat
 BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std::string& db) {
   BackupListing l;
   const std::string dir = pf::Resolve(folder);
+  // A backup or unzip stopped between its two renames left the earlier
+  // folder hidden: it takes its name back, so that the list shows it. A
+  // drive that cannot be written lists what it holds all the same.
+  if (mode != RestoreMode::Old) pf::PutBackReplacedIn(dir);
   // Hidden stages are never listed. A folder that cannot be read is an
   // error, not a folder without backups.
   if ((l.error = pf::ListDir(dir, l.entries, std::string("*") + Suffix(mode), mode == RestoreMode::New))) {
@@ -152,6 +157,14 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
   if (const core::UnpackResult u = core::CheckPackFile(p.databaseSource, p.baseName); !u.ok())
     return fail(true, u.error ? u.error : pf::kPathFileAccess, u.reason, p.databaseSource);
 
+  // An earlier restore of this database that stopped half-way is finished
+  // or undone first: its staged pictures and kept copies are its own.
+  if (const core::RestoreRecovery rec = core::RecoverInterruptedRestore(r.database); !rec.problems.empty()) {
+    r.state = rec.problems;
+    return fail(false, pf::kPathFileAccess, "a restore that stopped half-way could not be mended",
+                core::RestoreJournalPath(r.database));
+  }
+
   // The backup's files; a link among them is skipped and counted, never
   // followed: its target may be anything anywhere. A backup folder that
   // cannot be read stops the restore before anything changes.
@@ -200,32 +213,63 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
     if ((err = pf::FlushFolder(stage, working))) return fail(false, err, pf::ErrorText(err), r.picDir);
   }
 
-  std::string reason;
+  // The journal goes first, before anything is moved or kept: from here on
+  // every step is undone on a failure, and the next start finishes or
+  // undoes a restore that stops half-way.
+  core::RestoreJournal journal;
+  journal.database = r.database;
+  journal.picDir = r.picDir;
+  journal.stage = stage;
   if (pf::IsFile(r.database)) {
-    r.keptDatabase = pf::Resolve(r.database + ".bak");
-    if (int err = KeepAs(r.database, r.keptDatabase, reason, working)) {
-      r.keptDatabase.clear();
-      return fail(false, err, reason, r.database + ".bak");
-    }
+    journal.databaseId = core::DatabaseIdentity(r.database);
+    journal.keptDatabase = pf::Resolve(r.database + ".bak");
+  }
+  if (!stage.empty() && pf::IsDirectory(r.picDir)) journal.keptPictures = r.picDir + ".bak";
+  if (int err = core::WriteRestoreJournal(journal))
+    return fail(false, err, pf::ErrorText(err), core::RestoreJournalPath(r.database));
+
+  // Undoes what was done, or says what each file holds now.
+  auto undo = [&](int error, const std::string& reason, const std::string& file) {
+    r.state = core::UndoRestore(journal);
+    if (r.state.empty()) core::RemoveRestoreJournal(r.database);
+    r.keptDatabase.clear();
+    r.keptPictures.clear();
+    r.movedOn.clear();
+    // The undo removed the staged pictures; where it stopped short they
+    // stay for the next start, which finishes the restore with them.
+    stage.clear();
+    return fail(false, error, reason, file);
+  };
+
+  // Earlier kept copies move a place on; none is ever written over.
+  std::string reason;
+  for (const std::string& kept : {journal.keptDatabase, journal.keptPictures}) {
+    if (kept.empty()) continue;
+    const size_t earlier = core::KeptCopies(kept).size();
+    if (int err = core::ShiftKeptCopies(kept)) return undo(err, pf::ErrorText(err), kept);
+    for (size_t i = 0; i < earlier; ++i) r.movedOn.push_back(core::KeptCopyName(kept, static_cast<int>(i + 1)));
+  }
+  if (!journal.keptDatabase.empty()) {
+    if (int err = KeepAs(r.database, journal.keptDatabase, reason, working))
+      return undo(err, reason, journal.keptDatabase);
+    r.keptDatabase = journal.keptDatabase;
     if (working) working();
   }
   pf::RemoveStaleAsides(r.database);
   if (int err = core::ReplaceByCopy(p.databaseSource, r.database, &reason, working))
-    return fail(false, err, reason, r.database);
+    return undo(err, reason, r.database);
   if (working) working();
 
   if (!stage.empty()) {
-    const std::string keepAs = pf::JoinPath(job.picsRoot, pf::FileName(r.picDir) + ".bak");
-    if (int err = pf::SwapInStage(stage, r.picDir, keepAs, working)) {
-      // The database file goes back to what it was.
-      if (!r.keptDatabase.empty())
-        core::ReplaceByCopy(r.keptDatabase, r.database);
-      else
-        pf::DeleteFile(r.database);
-      return fail(false, err, pf::ErrorText(err), r.picDir);
-    }
+    // keepAs is free: the kept folders moved on above.
+    if (int err = pf::SwapInStage(stage, r.picDir, journal.keptPictures, working))
+      return undo(err, pf::ErrorText(err), r.picDir);
     stage.clear();
+    r.keptPictures = journal.keptPictures;
   }
+  // Both are in place; a journal that cannot go is found by the next start,
+  // which then has nothing left to do.
+  core::RemoveRestoreJournal(r.database);
 
   core::StartUpValues().DataBasePath = r.database;
   core::Options().PicDir = r.picDir;
@@ -245,6 +289,11 @@ std::string RestoreCompleteText(const RestoreResult& r) {
   if (r.links > 0)
     text += "\r\n\r\n" + std::to_string(r.links) + " links in the backup folder were skipped, not restored";
   if (!r.keptDatabase.empty()) text += "\r\n\r\nThe replaced database file is kept as: " + r.keptDatabase;
+  if (!r.keptPictures.empty()) text += "\r\nThe replaced picture folder is kept as: " + r.keptPictures;
+  if (!r.movedOn.empty()) {
+    text += "\r\n\r\nThe copies kept by earlier restores moved a place on (the higher the number, the older):";
+    for (const std::string& m : r.movedOn) text += "\r\n" + m;
+  }
   return text;
 }
 
@@ -252,9 +301,15 @@ std::string RestoreFailedText(const RestoreResult& r) {
   if (r.badBackup)
     return platform::CrLines({"!!!!!  BACKUP NOT USABLE !!!!!", "", "File: " + r.file, "Error reason: " + r.reason,
                               "", "Nothing was restored."});
-  return platform::CrLines({"!!!!!  RESTORE NOT COMPLETE !!!!!", "", "File: " + r.file,
-                            "Error code: " + std::to_string(r.error), "Error reason: " + r.reason, "",
-                            "The database file and the picture folder are as they were."});
+  std::vector<std::string> lines = {"!!!!!  RESTORE NOT COMPLETE !!!!!", "", "File: " + r.file,
+                                    "Error code: " + std::to_string(r.error), "Error reason: " + r.reason, ""};
+  if (r.state.empty()) {
+    lines.push_back("The database file and the picture folder are as they were.");
+  } else {
+    // Putting things back failed too: what each file holds now.
+    lines.insert(lines.end(), r.state.begin(), r.state.end());
+  }
+  return platform::CrLines(lines);
 }
 
 std::string UnzipCompleteText(std::int32_t files, std::int32_t pictures) {

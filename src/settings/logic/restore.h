@@ -6,8 +6,12 @@
 // A restore checks the backup's database copy whole before it changes
 // anything, stages the pictures beside the picture folder, and only then
 // replaces the database file (the old one kept as NAME.cmf.bak) and swaps
-// the picture folder in (the old one kept as NAME.bak). On any failure the
-// database file and the picture folder are as they were.
+// the picture folder in (the old one kept as NAME.bak). Copies kept by
+// earlier restores move a place on (NAME.cmf.bak1, NAME.bak1, ...), never
+// overwritten. A journal beside the database (core/restorejournal.h) lets
+// the next start finish or undo a restore that stopped between the two.
+// On any failure the database file and the picture folder are as they
+// were, or the failure says what each holds.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,6 +61,9 @@ struct RestoreResult {
   std::string database;            // the restored database file
   std::string picDir;              // its picture folder
   std::string keptDatabase;        // the replaced file, kept as NAME.cmf.bak ("" when none)
+  std::string keptPictures;        // the replaced picture folder, kept as NAME.bak ("" when none)
+  std::vector<std::string> movedOn;  // the new names of earlier kept copies (NAME.cmf.bak1, ...)
+  std::vector<std::string> state;  // after a failure that could not be undone: what each file holds
   int error = 0;
   std::string reason;
   std::string file;

@@ -181,7 +181,7 @@ CemeteryMapCache& CemeteryMap(SiteBuild& b) {
     c.cemetery = cem;
     c.xSize = r->XSize;
     c.ySize = r->YSize;
-    b.smallMapHeight = core::RoundHalfEven32(double(b.smallMapWidth) * c.ySize / c.xSize);
+    b.smallMapHeight = SmallMapHeightOf(b.smallMapWidth, c.xSize, c.ySize);
   }
   for (int32_t row = core::kFirstRecordRow; size_t(row) < m.StrucTypes.size(); ++row) {
     if (m.StrucTypes[size_t(row)] != "LOT" || (c.cemetery > 0 && CemeteryOfLot(row) == c.cemetery)) continue;

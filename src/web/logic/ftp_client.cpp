@@ -1,5 +1,7 @@
 #include "web/logic/ftp_client.h"
 
+#include <utility>
+
 #include "platform/files.h"
 
 namespace web {
@@ -34,6 +36,19 @@ bool FtpClient::Connect(const std::string& host, const std::string& user, const 
   Disconnect();
   log_.Start(logPath);
   log_.StartLine("Log Start Time:  " + LogDateTime());
+  // A line break pasted into a box would end USER or PASS and send the
+  // rest as a command of its own: nothing is sent.
+  const std::pair<const std::string*, const char*> boxes[] = {
+      {&host, "Remote Host"}, {&user, "User Id"}, {&password, "Password"}};
+  for (const auto& [text, box] : boxes) {
+    if (!platform::ftp::IsSafeArgument(*text)) {
+      log_.Write(std::string("(refused before connecting: the ") + box + " box holds a control character)", true);
+      if (warn)
+        warn(std::string("The ") + box + " box holds a control character (a line break or a tab) - fix it and " +
+             "connect again.");
+      return false;
+    }
+  }
   auto address = platform::ftp::ParseHostAddress(host);
   if (!address) {
     if (warn) warn("Remote Host is not a valid host name.");

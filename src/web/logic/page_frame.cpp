@@ -1,6 +1,7 @@
 #include "web/logic/page_frame.h"
 
 #include <QByteArray>
+#include <algorithm>
 
 #include "platform/text.h"
 
@@ -29,7 +30,11 @@ void AppendHtmlText(std::string& out, const std::string& text, bool oneLine) {
       case '\t':
         out += oneLine ? ' ' : c;
         break;
-      default: out += c;
+      default:
+        // Other control bytes have no place in a page (a browser may act on
+        // them, tidy refuses them): they are dropped.
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) break;
+        out += c;
     }
   }
 }
@@ -189,9 +194,17 @@ std::vector<MenuEntry> ParseExtraMenu(const std::vector<std::string>& lines, std
     MenuEntry e;
     e.caption = fields.empty() ? std::string() : platform::Trim(fields[0]);
     e.href = fields.size() > 1 ? platform::Trim(fields[1]) : std::string();
+    // A browser drops tabs and line breaks inside an address and skips
+    // leading blanks and control bytes, so "java<TAB>script:" is a scheme
+    // to it; a backslash reads as "/" ("\host" names a server). An href
+    // holding any of them is refused before its scheme is judged.
+    const bool plain = std::none_of(e.href.begin(), e.href.end(), [](char ch) {
+      const auto c = static_cast<unsigned char>(ch);
+      return c <= 0x20 || c == 0x7F || c == '\\';
+    });
     const std::string scheme = LowerScheme(e.href);
-    const bool ok = scheme.empty() ? e.href.rfind("//", 0) != 0
-                                   : (scheme == "http" || scheme == "https" || scheme == "mailto");
+    const bool ok = plain && (scheme.empty() ? e.href.rfind("//", 0) != 0
+                                             : (scheme == "http" || scheme == "https" || scheme == "mailto"));
     if (ok)
       menu.push_back(std::move(e));
     else

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -230,6 +231,11 @@ std::string PubDirOf(const std::string& stored) {
   return pf::AbsolutePath(dir);
 }
 
+int32_t SmallMapHeightOf(int32_t width, double xSize, double ySize) {
+  const long long h = core::Truncate(double(width) * ySize / xSize);
+  return int32_t(std::clamp<long long>(h, 0, std::numeric_limits<int32_t>::max()));
+}
+
 bool IsLotInRange(const BuildSettings& s, const std::string& lotId) {
   const std::string first = platform::UpperCase(platform::Trim(s.firstLot));
   const std::string last = platform::UpperCase(platform::Trim(s.lastLot));
@@ -286,6 +292,8 @@ std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir) {
     else if (key == "errors") m.errors = std::atoi(value.c_str());
     else if (key == "fingerprint") m.fingerprint = value;
     else if (key == "state") m.state = value;
+    else if (key == "firstlot") m.firstLot = value;
+    else if (key == "lastlot") m.lastLot = value;
   }
   if (!any) return std::nullopt;
   return m;
@@ -294,7 +302,12 @@ std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir) {
 int WriteSiteMarker(const std::string& rootDir, const SiteMarker& m) {
   return pf::WriteLines(pf::JoinPath(rootDir, kSiteMarkerName),
                         {"database=" + m.database, "kind=" + m.kind, "start=" + m.start,
-                         "errors=" + std::to_string(m.errors), "fingerprint=" + m.fingerprint, "state=" + m.state});
+                         "errors=" + std::to_string(m.errors), "fingerprint=" + m.fingerprint, "state=" + m.state,
+                         "firstlot=" + m.firstLot, "lastlot=" + m.lastLot});
+}
+
+bool BuiltEveryLot(const SiteMarker& marker) {
+  return platform::UpperCase(platform::Trim(marker.firstLot)) == "ALL";
 }
 
 int32_t CountStagedFiles(const WebPaths& paths, int* error, std::string* failed) {
@@ -462,7 +475,8 @@ SiteBuild PrepareBuild(const BuildSettings& settings, const std::string& pubDir)
     std::vector<std::string> refused;
     b.frame.extraMenu = ParseExtraMenu(lines, refused);
     for (const std::string& line : refused)
-      b.report.Note("Extra menu line left out (only relative, http, https and mailto links): " + line);
+      b.report.Note("Extra menu line left out (only relative, http, https and mailto links, without blanks or "
+                    "control characters): " + line);
   }
   b.fingerprint = Fingerprint(b);
   return b;
@@ -498,7 +512,8 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   // 1. The small map of the lot pages.
   const core::StrucRcd& c = m.StrucRcds[size_t(cem)];
   b.smallMapWidth = 200;
-  b.smallMapHeight = int32_t(core::RoundHalfEven32(200.0 * c.YSize / c.XSize));
+  // The whole part, as the CEMETERY box's picture is cut: 200 x 715 / 3256 is 43.
+  b.smallMapHeight = SmallMapHeightOf(b.smallMapWidth, c.XSize, c.YSize);
 
   // 2. The staging tree: cleared only when it is this database's own, and
   // only through folders the build makes itself. A link standing for one of
@@ -605,6 +620,14 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   mine.start = StampText(b.start);
   mine.fingerprint = b.fingerprint;
   mine.state = "building";
+  // Lot ids are typed: a line break would end the marker's line.
+  auto oneLine = [](std::string v) {
+    for (char& c : v)
+      if (c == '\r' || c == '\n') c = ' ';
+    return v;
+  };
+  mine.firstLot = oneLine(b.settings.firstLot);
+  mine.lastLot = oneLine(b.settings.lastLot);
   if (const int err = WriteSiteMarker(p.rootDir, mine)) {
     platform::MsgBox("Can not access that directory - select a different one.\r\nError " + std::to_string(err) +
                      " - " + pf::ErrorText(err));

@@ -51,6 +51,10 @@ struct BuildSettings {
   std::string compression = "0";
 };
 
+// The height of the lot pages' small cemetery map: width x YSize / XSize,
+// the whole part (a fraction is cut off, never rounded up).
+int32_t SmallMapHeightOf(int32_t width, double xSize, double ySize);
+
 // Lot ranges: "ALL" (any case) as the first id takes every lot; else the
 // lot must have the length of both ids and lie between them.
 bool IsLotInRange(const BuildSettings& s, const std::string& lotId);
@@ -83,7 +87,13 @@ struct SiteMarker {
   int errors = 0;
   std::string fingerprint;  // of what a change of forces a total build
   std::string state;        // "building", "complete" or "incomplete"
+  // The lot range built ("ALL" and "" for every lot); both empty in a
+  // marker that does not say, whose lots are then taken as a range.
+  std::string firstLot, lastLot;
 };
+// Whether the build of this marker wrote the pages of every lot: only then
+// may an upload's clean-up delete lot pages and pictures it did not write.
+bool BuiltEveryLot(const SiteMarker& marker);
 std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir);
 int WriteSiteMarker(const std::string& rootDir, const SiteMarker& marker);
 // The staged files of a site folder and its four folders (the marker not

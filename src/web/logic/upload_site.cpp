@@ -47,8 +47,15 @@ std::vector<std::string> StagedNames(const std::string& folder, int& error) {
 
 
 bool IsSiteFileName(const std::string& kind, const std::string& name) {
-  if (name.empty() || name.find('/') != std::string::npos) return false;
-  if (name[0] == '.') return name.size() > 6 && EndsWith(name, ".part");
+  // Only a name the build could have written: a server that takes a
+  // backslash or ":" as a separator would read "x\..\y.htm" as a file
+  // outside the folder, and a control byte cannot go into a command.
+  if (!files::IsSafeName(name) || name.find(':') != std::string::npos) return false;
+  if (name[0] == '.') {
+    // ".NAME.part", left by a send cut short, of a site file's NAME.
+    return name.size() > 6 && EndsWith(name, ".part") && name[1] != '.' &&
+           IsSiteFileName(kind, name.substr(1, name.size() - 6));
+  }
   std::string n = Lower(name);
   if (kind.empty()) return EndsWith(n, ".htm") || EndsWith(n, ".jpg");
   if (kind == "lots") return n.rfind("lot-", 0) == 0 && EndsWith(n, ".htm");
@@ -56,6 +63,22 @@ bool IsSiteFileName(const std::string& kind, const std::string& name) {
   if (kind == "pics") return EndsWith(n, ".jpg");
   if (kind == "misc") return EndsWith(n, ".htm") || EndsWith(n, ".jpg") || EndsWith(n, ".png");
   return false;
+}
+
+bool CleanUpMayDelete(const SiteMarker& marker, const std::string& kind, const std::string& name) {
+  if (BuiltEveryLot(marker)) return true;
+  // A build of a lot range wrote the pages of those lots only: the pages of
+  // the others stay published, and so do the pictures, which no name ties
+  // to a lot for sure.
+  if (kind == "pics" || kind == "dsppics") return false;
+  if (kind != "lots") return true;
+  std::string page = name;
+  if (page.size() > 6 && page[0] == '.' && EndsWith(page, ".part")) page = page.substr(1, page.size() - 6);
+  if (page.size() < 8) return false;
+  BuildSettings range;
+  range.firstLot = marker.firstLot;
+  range.lastLot = marker.lastLot;
+  return !range.firstLot.empty() && IsLotInRange(range, page.substr(4, page.size() - 8));
 }
 
 std::string CheckUploadFields(const UploadSettings& s, int& field) {
@@ -71,6 +94,17 @@ std::string CheckUploadFields(const UploadSettings& s, int& field) {
   if (s.password.empty()) {
     field = 2;
     return "Password is empty - fix and try again.";
+  }
+  // A line break pasted into a box would end its command and send the rest
+  // to the server as a command of its own: nothing is sent.
+  const std::string* boxes[] = {&s.webHome, &s.user, &s.password};
+  const char* const names[] = {"Host", "User Id", "Password"};
+  for (int i = 0; i < 3; ++i) {
+    if (!platform::ftp::IsSafeArgument(*boxes[i])) {
+      field = i;
+      return std::string("The ") + names[i] +
+             " box holds a control character (a line break or a tab) - fix and try again.";
+    }
   }
   field = -1;
   return "";
@@ -138,6 +172,7 @@ UploadOutcome SiteUpload::Run() {
   std::string check = CheckUploadFields(settings_, field);
   if (!check.empty()) {
     out.message = check;
+    out.field = field;
     return out;
   }
   auto address = platform::ftp::ParseHostAddress(settings_.webHome);
@@ -299,6 +334,7 @@ bool SiteUpload::EnterRemoteFolder(const std::string& localFolder, const std::st
     if (state_.UploadAbort) return false;
     if (entry.empty() || entry.back() == '/' || !IsSiteFileName(kind, entry)) continue;
     if (staged.count(entry)) continue;
+    if (!CleanUpMayDelete(*marker_, kind, entry)) continue;
     commands_->RunWithRetry({FtpOp::Delete, entry, ""});
   }
   return !state_.UploadAbort;

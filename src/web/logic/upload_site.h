@@ -25,6 +25,11 @@ namespace web {
 // files a cut-short send leaves: the only remote files a clean-up deletes.
 bool IsSiteFileName(const std::string& folderKind, const std::string& name);
 
+// Whether the first upload's clean-up may delete a remote site file the
+// build did not stage: after a build of a lot range, never a page of a lot
+// outside the range, nor a picture or picture page.
+bool CleanUpMayDelete(const SiteMarker& marker, const std::string& folderKind, const std::string& name);
+
 struct UploadSettings {
   std::string webHome;         // "host[:port][/folder...]", a scheme allowed
   std::string user;
@@ -37,12 +42,13 @@ struct UploadSettings {
   std::string logPath;         // WorkDir + "/WebUploadLog.txt"
 };
 
-// The messages of the upload button's checks; "" when all three are filled.
-// field: 0 host, 1 user, 2 password.
+// The messages of the upload button's checks; "" when all three are filled
+// and none holds a control character. field: 0 host, 1 user, 2 password.
 std::string CheckUploadFields(const UploadSettings& s, int& field);
 
 struct UploadOutcome {
   bool started = false;        // false: refused before connecting (message says why)
+  int field = -1;              // the box the refusal names (CheckUploadFields), else -1
   bool complete = false;
   std::string message;         // the end message
   std::string newLastUpdate;   // WebLastUpdate after a complete upload

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/corewindows.h"
+#include "core/searchset.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
 #include "core/sortrows.h"
@@ -56,6 +58,18 @@ void SortSelectTableByName() {
   core::ClearHilite();
   core::SortGridRows(report, levels);
   core::ShowGridChanges(report);
+}
+
+void TakeGraveTableForBuild() {
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  const core::TableGrid* graves = core::FindTableGrid("grv");
+  if (!graves || graves == &report || graves->Rows() == 0) return;
+  core::CopyGridTable(*graves, report, "ALL", 0);
+  core::BuildSearchSetOfWholeCopy(report);
+  core::SelectTable().ReportShowMode = "B";
+  core::ApplyColumnShowMode();
+  SortSelectTableByName();
+  core::Windows().RefreshMainWindow();
 }
 
 }  // namespace web

@@ -24,5 +24,11 @@ std::string PreviewCaption(const std::string& program);
 // opens: by last name, then first name (the grave table only; the
 // highlight comes off, since its row would name another row).
 void SortSelectTableByName();
+// What a build starts from: the select table takes every row of the grave
+// table as it is now, with its burial columns, in name order, as "Publish
+// to Web" puts it before the window opens. A burial added or renamed, or a
+// find made, while the window stayed open is then on the name pages as on
+// the lot pages.
+void TakeGraveTableForBuild();
 
 }  // namespace web
