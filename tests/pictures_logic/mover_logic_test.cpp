@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -119,7 +120,11 @@ TEST(MoverFiling, APictureFolderThatCannotBeListedFilesNothing) {
   const std::string root = dir.path().toStdString(), pics = root + "/pics";
   ASSERT_EQ(pf::MakeDir(pics), 0);
   ASSERT_EQ(pf::MakeDir(root + "/camera"), 0);
-  ASSERT_EQ(pf::AtomicReplace(root + "/camera/new.jpg", "new picture"), 0);
+  {
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(root + "/camera/new.jpg"), "JPG"));
+  }
   // Written by another program: the folder's names are not known beforehand.
   {
     QFile f(QString::fromStdString(pics + "/L101.JPG"));
