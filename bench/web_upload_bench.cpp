@@ -1,21 +1,26 @@
-// The site upload of 5,000 staged pages (2-60 KB) to an FTP server on
-// 127.0.0.1 (pyftpdlib, tests/support/ftp_server.py) over one connection,
-// beside its floor measured in the same run and interleaved: every round
-// times the floor just before the work.
+// The site upload to an FTP server on 127.0.0.1 (pyftpdlib,
+// tests/support/ftp_server.py) over one connection, beside its floors
+// measured in the same run and interleaved: every round times the floor
+// just before the work (wall clock: both wait on the same server).
 //
-//   BM_Round, per round (wall clock: both wait on the same server):
-//     curlfloor  curl -T "{a,b,...}" of the same files into a folder of its
-//                own, one connection (a child process; its CPU is kept too)
-//     upload     web::SiteUpload of the staged tree: each file to
-//                ".name.part", renamed, and deleted from the stage
-//     abort      from Abort, pressed mid-send of a 64 MB file, until the
-//                upload has returned
+//   BM_Round      5,000 staged pages (2-60 KB)
+//     curlfloor   curl -T "{a,b,...}" of the same files into a folder of its
+//                 own, one connection (a child process; its CPU is kept too)
+//     upload      web::SiteUpload of the staged tree: each file to
+//                 ".name.part", renamed, and deleted from the stage
+//   BM_WholeSite  the whole site of the generated cemetery (6,000 lots, a
+//                 total build with every page writer), built once
+//     site_lftp   lftp mirror -R of the same tree into a folder of its own
+//     site_upload web::SiteUpload of the staged tree, staged afresh each round
+//   BM_Abort      Abort pressed once a 1 MB page is in flight to a server
+//                 that reads it at 4 KB a second (it would need four
+//                 minutes), until the log shows the send "(Aborted)"
 //
 // After the run the medians are held to: upload <= 2 x curl floor (the
-// rename adds two commands a file), abort <= 100 ms. The floor runs curl
-// with --disable-epsv: curl 7.88's command line waits up to a second on its
-// resolver after each EPSV reply, which would make the floor, not the
-// upload, the slow side.
+// rename adds two commands a file), whole site <= 1.2 x lftp mirror -R,
+// abort <= 100 ms. The curl floor runs with --disable-epsv: curl 7.88's
+// command line waits up to a second on its resolver after each EPSV reply,
+// which would make the floor, not the upload, the slow side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +36,8 @@
 #include "bench_support.h"
 #include "support/ftp_server.h"
 #include "support/temp_folder.h"
+#include "platform/system.h"
+#include "web/logic/site_build.h"
 #include "web/logic/upload_site.h"
 
 namespace {
@@ -124,43 +131,152 @@ void BM_Round(benchmark::State& state) {
     r["upload"].push_back(Since(t));
     r["upload_cpu"].push_back(bench::CpuSeconds() - cpuBefore);
     if (!out.complete) state.SkipWithError(("upload incomplete: " + out.message).c_str());
-
-    // Abort mid-send of a big file.
-    fs::remove_all(site);
-    WriteFile(site + "/.plotward-site", "kind=total\r\nstart=x\r\nerrors=0\r\nstate=complete\r\n");
-    WriteFile(site + "/big.jpg", std::string(64 << 20, 'b'));
-    web::UploadState abortState;
-    web::SiteUpload aborting(abortState, Settings(server, folder, local));
-    // Abort is pressed at the first yield once the send has started.
-    Clock::time_point pressed{};
-    bool sending = false;
-    aborting.onLog = [&](const std::string& screen) {
-      if (screen.find("(Command: send") != std::string::npos) sending = true;
-    };
-    aborting.yield = [&] {
-      if (sending && !abortState.UploadAbort) {
-        pressed = Clock::now();
-        aborting.Abort(true);
-      }
-    };
-    web::UploadOutcome stopped = aborting.Run();
-    if (pressed == Clock::time_point{} || stopped.complete) state.SkipWithError("the send ended before the abort");
-    r["abort"].push_back(Since(pressed));
   }
-  for (auto& [what, times] : r) {
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    state.counters[what + "_ms"] = sorted[sorted.size() / 2] * 1000;
-  }
+  for (const char* what : {"curlfloor", "curlfloor_cpu", "upload", "upload_cpu"})
+    state.counters[std::string(what) + "_ms"] = Median(what) * 1000;
   test_support::RemoveFolder(local);
 }
 BENCHMARK(BM_Round)->Unit(benchmark::kSecond)->Iterations(3);
 
+// The staged site of the generated cemetery, built once, and a copy of it
+// kept aside to stage it afresh for every round.
+struct BuiltSite {
+  std::string stage, master, name;
+};
+const BuiltSite& WholeSite() {
+  static BuiltSite site;
+  if (!site.master.empty()) return site;
+  bench::OpenedCemetery("webupload", bench::SmallPictures());
+  platform::SetProgramDir(PLOTWARD_SHARE_DIR);  // the icons
+  web::InstallPageWriters();
+  const std::string pub = bench::ScratchFolder("webupload") + "/pub";
+  fs::create_directories(pub);
+  web::BuildSettings s;
+  s.total = true;
+  s.memo = true;
+  web::SiteBuild b = web::PrepareBuild(s, pub);
+  if (web::BuildWebSite(b) != web::BuildOutcome::Done) return site;
+  site.stage = b.paths.rootDir;
+  site.name = b.paths.rootName;
+  site.master = bench::ScratchFolder("webupload") + "/master";
+  fs::copy(site.stage, site.master, fs::copy_options::recursive);
+  return site;
+}
+
+int CountFiles(const std::string& root) {
+  int n = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file() && e.path().filename() != web::kSiteMarkerName) ++n;
+  return n;
+}
+
+void BM_WholeSite(benchmark::State& state) {
+  const BuiltSite& site = WholeSite();
+  if (site.master.empty()) {
+    state.SkipWithError("the build of the generated cemetery did not end");
+    return;
+  }
+  test_support::FtpServer server;
+  if (!server.Running()) {
+    state.SkipWithError(server.Error().c_str());
+    return;
+  }
+  const int files = CountFiles(site.master);
+  auto& r = Rounds();
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    fs::remove_all(site.stage);
+    fs::copy(site.master, site.stage, fs::copy_options::recursive);
+    // The floor: lftp's mirror of the same tree, one connection, no
+    // permissions (the upload sets none either).
+    const std::string floorFolder = "mirror" + std::to_string(round) + "/" + site.name;
+    const std::string command = "lftp -c \"set cmd:interactive false; set ftp:ssl-allow no; set net:max-retries 1; "
+                                "open -u '" + server.User() + "," + server.Password() + "' ftp://" + server.Host() +
+                                "; mirror -R --no-perms --exclude-glob " + web::kSiteMarkerName + " '" + site.master +
+                                "' '" + floorFolder + "'\" > /dev/null";
+    auto t = Clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("lftp failed");
+    r["site_lftp"].push_back(Since(t));
+    if (CountFiles(server.Root() + "/" + floorFolder) != files) state.SkipWithError("lftp sent another tree");
+
+    const std::string folder = "site" + std::to_string(round);
+    fs::create_directories(server.Root() + "/" + folder);
+    web::UploadSettings settings;
+    settings.webHome = server.Host() + "/" + folder;
+    settings.user = server.User();
+    settings.password = server.Password();
+    settings.siteFolder = site.stage;
+    settings.siteName = site.name;
+    settings.logPath = bench::ScratchFolder("webupload") + "/WebUploadLog.txt";
+    web::UploadState upState;
+    web::SiteUpload upload(upState, settings);
+    t = Clock::now();
+    web::UploadOutcome out = upload.Run();
+    r["site_upload"].push_back(Since(t));
+    if (!out.complete) state.SkipWithError(("upload incomplete: " + out.message).c_str());
+    if (CountFiles(server.Root() + "/" + folder + "/" + site.name) != files) state.SkipWithError("the upload sent another tree");
+  }
+  state.counters["files"] = files;
+  state.counters["lftp_ms"] = Median("site_lftp") * 1000;
+  state.counters["upload_ms"] = Median("site_upload") * 1000;
+}
+BENCHMARK(BM_WholeSite)->Unit(benchmark::kSecond)->Iterations(3);
+
+// Abort while a page goes to a server that reads it at 4 KB a second.
+void BM_Abort(benchmark::State& state) {
+  test_support::FtpServer server;
+  if (!server.Running()) {
+    state.SkipWithError(server.Error().c_str());
+    return;
+  }
+  const std::string local = test_support::MakeTempFolder("abortbench");
+  const std::string site = local + "/bench-cem";
+  fs::create_directories(server.Root() + "/abort");
+  const std::string part = server.Root() + "/abort/bench-cem/.slow-page.htm.part";
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    WriteFile(site + "/.plotward-site", "kind=total\r\nstart=x\r\nerrors=0\r\nstate=complete\r\n");
+    WriteFile(site + "/slow-page.htm", std::string(1 << 20, 's'));
+    fs::remove(part);  // a part left by a round before would look like this one in flight
+    web::UploadState abortState;
+    web::SiteUpload aborting(abortState, Settings(server, "abort", local));
+    // Abort is pressed at the first yield once the page's bytes arrive.
+    Clock::time_point pressed{}, ended{};
+    aborting.yield = [&] {
+      std::error_code ec;
+      if (pressed != Clock::time_point{} || fs::file_size(part, ec) == 0 || ec) return;
+      pressed = Clock::now();
+      aborting.Abort(true);
+    };
+    aborting.onLog = [&](const std::string& screen) {
+      if (pressed != Clock::time_point{} && ended == Clock::time_point{} &&
+          screen.find("(Aborted)") != std::string::npos)
+        ended = Clock::now();
+    };
+    web::UploadOutcome stopped = aborting.Run();
+    if (pressed == Clock::time_point{} || ended == Clock::time_point{} || stopped.complete) {
+      state.SkipWithError("the send ended before the abort");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(ended - pressed).count();
+    latencies.push_back(seconds);
+    Rounds()["abort"].push_back(seconds);
+  }
+  state.counters["abort_ms"] = bench::Median(latencies) * 1000;
+  test_support::RemoveFolder(local);
+}
+BENCHMARK(BM_Abort)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 bool CheckFloors() {
   if (Rounds().empty()) return true;
   bench::Aims aims;
-  aims.Check("upload of the staged pages <= 2 x curl -T of the same", Median("upload"), 2 * Median("curlfloor"));
-  aims.Check("abort answered mid-send <= 100 ms", Median("abort"), 0.100);
+  if (!Rounds()["upload"].empty())
+    aims.Check("upload of the staged pages <= 2 x curl -T of the same", Median("upload"), 2 * Median("curlfloor"));
+  if (!Rounds()["site_upload"].empty())
+    aims.Check("whole site <= 1.2 x lftp mirror -R of the same", Median("site_upload"), 1.2 * Median("site_lftp"));
+  if (!Rounds()["abort"].empty())
+    aims.Check("abort of a send in flight to a 4 KB/s server <= 100 ms", Median("abort"), 0.100);
   return aims.Held();
 }
 

@@ -2,12 +2,17 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/select.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -226,6 +231,7 @@ struct Session::Request {
   bool keepBody = false;
   bool bodyTooLarge = false;                // the listing passed the bounds
   std::vector<std::string> replies;         // every line the server sent
+  long timeoutMs = 0;                       // the whole request at most (0: no limit)
 };
 
 namespace {
@@ -269,6 +275,11 @@ size_t OnWrite(char* data, size_t size, size_t n, void* user) {
   }
   return len;
 }
+// A non-zero answer ends the transfer at once with CURLE_ABORTED_BY_CALLBACK,
+// wherever libcurl is: between two blocks of a slow send as well.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
 size_t OnRead(char* buffer, size_t size, size_t n, void* user) {
   int fd = *static_cast<int*>(user);
   ssize_t got = ::read(fd, buffer, size * n);
@@ -277,9 +288,106 @@ size_t OnRead(char* buffer, size_t size, size_t n, void* user) {
 }
 }  // namespace
 
+// libcurl's sockets pass through the session, so that a cancel can shut
+// them down under a blocking wait.
+struct SessionSockets {
+  static curl_socket_t Open(void* user, curlsocktype, curl_sockaddr* a) {
+    auto* s = static_cast<Session*>(user);
+    const int fd = ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
+    if (fd < 0) return CURL_SOCKET_BAD;
+    std::lock_guard<std::mutex> lock(s->socketsMutex_);
+    s->sockets_.push_back(fd);
+    return fd;
+  }
+  static int Close(void* user, curl_socket_t fd) {
+    auto* s = static_cast<Session*>(user);
+    {
+      std::lock_guard<std::mutex> lock(s->socketsMutex_);
+      s->sockets_.erase(std::remove(s->sockets_.begin(), s->sockets_.end(), fd), s->sockets_.end());
+    }
+    return ::close(fd);
+  }
+};
+
+// The thread libcurl runs on. Requests come back to back during an upload
+// (a few hundred a second to a near server): the worker looks for the next
+// one for a moment before it sleeps, and the caller for the end of a short
+// one before it does, so a request costs no wake-up on a busy machine.
+struct Session::Worker {
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable wake, finished;
+  std::function<void()> job;
+  std::atomic<bool> hasJob{false}, jobDone{false}, quit{false};
+
+  Worker() {
+    thread = std::thread([this] {
+      while (true) {
+        const auto lookUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (!hasJob && !quit && std::chrono::steady_clock::now() < lookUntil) std::this_thread::yield();
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          wake.wait(lock, [this] { return hasJob || quit; });
+        }
+        if (quit) return;
+        job();
+        hasJob = false;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          jobDone = true;
+        }
+        finished.notify_one();
+      }
+    });
+  }
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      quit = true;
+    }
+    wake.notify_one();
+    thread.join();
+  }
+  // Runs work on the thread; yield is called every 20 ms until it ends.
+  void Run(std::function<void()> work, const std::function<void()>& yield) {
+    job = std::move(work);
+    jobDone = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      hasJob = true;
+    }
+    wake.notify_one();
+    const auto lookUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (!jobDone && std::chrono::steady_clock::now() < lookUntil) std::this_thread::yield();
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!jobDone) {
+      finished.wait_for(lock, std::chrono::milliseconds(20), [this] { return jobDone.load(); });
+      if (jobDone || !yield) continue;
+      lock.unlock();
+      yield();
+      lock.lock();
+    }
+    job = nullptr;
+  }
+};
+
 Session::Session(Settings settings) : settings_(std::move(settings)) {}
 
-Session::~Session() { Quit(); }
+Session::~Session() {
+  Quit();
+  worker_.reset();
+}
+
+void Session::Cancel() {
+  if (!running_) return;
+  cancel_ = true;
+  // A wait of libcurl's own for a reply ends only when its socket does.
+  {
+    std::lock_guard<std::mutex> lock(socketsMutex_);
+    for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+  }
+  if (multi_) curl_multi_wakeup(Multi(multi_));
+}
 
 void Session::Quit() {
   utf8Told_ = false;
@@ -331,6 +439,14 @@ Result Session::Perform(Request& q) {
   curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
   if (!settings_.passive) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
   if (settings_.secure) curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  if (q.timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, q.timeoutMs);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &cancel_);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &SessionSockets::Open);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &SessionSockets::Close);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &q.replies);
   WriteTarget target{q.keepBody ? &q.body : nullptr, q.download, &q.downloadError};
@@ -359,31 +475,37 @@ Result Session::Perform(Request& q) {
     curl_easy_setopt(e, CURLOPT_QUOTE, pre);
   }
 
-  running_ = true;
   cancel_ = false;
+  running_ = true;
   CURLM* m = Multi(multi_);
   curl_multi_add_handle(m, e);
   int rc = -1;
-  bool aborted = false;
-  while (true) {
-    int still = 0;
-    curl_multi_perform(m, &still);
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-      if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) rc = msg->data.result;
-    }
-    if (rc >= 0) break;
-    if (cancel_) {
-      aborted = true;
-      break;
-    }
-    curl_multi_poll(m, nullptr, 0, 20, nullptr);
-    if (yield_) yield_();
-    if (cancel_) {
-      aborted = true;
-      break;
-    }
-  }
+  // libcurl works on a thread of its own; this one yields while it waits.
+  if (!worker_) worker_ = std::make_unique<Worker>();
+  worker_->Run(
+      [&] {
+        while (true) {
+          int still = 0;
+          curl_multi_perform(m, &still);
+          int left = 0;
+          while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) rc = msg->data.result;
+          }
+          if (rc >= 0 || cancel_) break;
+          // libcurl 7.88 at times has neither a socket nor a timer to wait
+          // for and must just be called again (after an EPSV reply, before
+          // it connects the data socket): waiting then would idle a turn.
+          fd_set readers, writers, errors;
+          FD_ZERO(&readers);
+          FD_ZERO(&writers);
+          FD_ZERO(&errors);
+          int maxFd = -1;
+          curl_multi_fdset(m, &readers, &writers, &errors, &maxFd);
+          curl_multi_poll(m, nullptr, 0, maxFd < 0 ? 1 : 20, nullptr);
+        }
+      },
+      yield_);
+  const bool aborted = cancel_ && rc != CURLE_OK;
   curl_multi_remove_handle(m, e);
   running_ = false;
   cancel_ = false;
@@ -419,7 +541,7 @@ Result Session::Perform(Request& q) {
         break;
       }
   }
-  r.failure = aborted ? Failure::Aborted : Classify(rc, reply);
+  r.failure = aborted || rc == CURLE_ABORTED_BY_CALLBACK ? Failure::Aborted : Classify(rc, reply);
   r.ok = r.failure == Failure::None;
   if (q.bodyTooLarge && !aborted) {
     r.ok = false;
@@ -552,6 +674,19 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
   q.postQuote = {"RNFR " + part, "RNTO " + wireName};
   Result r = Perform(q);
   ::close(fd);
+  if (r.failure == Failure::Aborted) {
+    // The cut-short copy goes, over a connection of its own (the cancel
+    // closed the one it came on), and only if the server answers soon:
+    // the user asked to stop, not to wait.
+    Request d;
+    d.url = FolderUrl();
+    d.noBody = true;
+    d.postQuote = {"DELE " + part};
+    d.timeoutMs = 3000;
+    Result removed = Perform(d);
+    r.note = removed.ok ? "the part sent was removed" : "";
+    return r;
+  }
   if (r.ok && r.bytes != st.st_size) {
     r.ok = false;
     r.failure = Failure::Transient;

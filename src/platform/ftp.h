@@ -1,9 +1,13 @@
 #pragma once
 // One FTP connection to one server, on libcurl, driven from the window
-// thread: each command starts one request on a reused easy handle under a
-// multi handle and waits for its end, polling at most 20 ms at a time and
-// yielding to the window system in between, so a Cancel (a button pressed
-// during a yield) stops it at once.
+// thread: each command runs one request on a reused easy handle under a
+// multi handle, on a worker thread, while the calling thread waits for its
+// end at most 20 ms at a time and yields to the window system in between.
+// libcurl blocks inside a step at times (after the last block of a send it
+// waits for the server's reply, which a slow server gives only once it has
+// read everything), so a Cancel (a button pressed during a yield) also
+// shuts the session's sockets down: the request ends at once wherever
+// libcurl is waiting.
 //
 // The session keeps its own remote folder as a stack of names under the
 // login folder; every request's URL is the server plus those names, each
@@ -22,9 +26,11 @@
 // with "OPTS UTF8 ON" told once a connection (a server without it just
 // refuses that); listed names come back from UTF-8, and one that has no
 // code page 1252 spelling is left out, as local folder listings do.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,9 +113,12 @@ class Session {
 
   // Called between polls while a command runs (the program: DoEvents).
   void SetYield(std::function<void()> yield) { yield_ = std::move(yield); }
-  // Stops the running command at its next poll; it ends as Aborted. Called
-  // from inside the yield (a button); without a running command, nothing.
-  void Cancel() { if (running_) cancel_ = true; }
+  // Stops the running command: libcurl's progress callback refuses to go
+  // on and the wait for the socket is woken, so a transfer in flight ends
+  // within a poll, however slow the server. It ends as Aborted. Called from
+  // inside the yield (a button) or from another thread; without a running
+  // command, nothing.
+  void Cancel();
   bool Running() const { return running_; }
 
   // The remote folder: names below the login folder, in order.
@@ -131,7 +140,9 @@ class Session {
   Result RmDir(const std::string& name);
   // Sends a local file to ".name.part" in the current folder and renames it
   // over name: an old copy stays whole until the new one is complete. Ok
-  // only when every byte of the local file went.
+  // only when every byte of the local file went. A send cancelled in flight
+  // removes its ".name.part" when the server can still be reached within a
+  // few seconds.
   Result Send(const std::string& localPath, const std::string& name);
   // Fetches name into localPath (any case) through an atomic replacement;
   // a link standing there is replaced by the file, never written through.
@@ -148,8 +159,15 @@ class Session {
   Settings settings_;
   std::vector<std::string> folder_;
   std::function<void()> yield_;
-  bool cancel_ = false;
-  bool running_ = false;
+  std::atomic<bool> cancel_{false};
+  std::atomic<bool> running_{false};
+  // The thread libcurl runs on, kept for the session's life.
+  struct Worker;
+  std::unique_ptr<Worker> worker_;
+  // The sockets libcurl opened for this session and has not closed yet.
+  std::mutex socketsMutex_;
+  std::vector<int> sockets_;
+  friend struct SessionSockets;
   bool noMlsd_ = false;
   bool utf8Told_ = false;  // "OPTS UTF8 ON" went on the connection now open
   void* multi_ = nullptr;

@@ -225,6 +225,7 @@ void frmBldCemHtMs::Form_Load() {
   frmAdvanced->setVisible(dev);
   mnuGalleryConversion->setVisible(dev);
   web::SortSelectTableByName();
+  ShowUploadOfStagedRest();
 
   const QRect room = platform::WorkAreaRoom(this);
   const int width = dev ? room.width() : platform::TwipsToPxX(kFormWidth);
@@ -232,6 +233,17 @@ void frmBldCemHtMs::Form_Load() {
   resize(std::min(width, room.width()), std::min(height, room.height()));
   move(room.topLeft());
   platform::KeepOnWorkArea(this);
+}
+
+void frmBldCemHtMs::ShowUploadOfStagedRest() {
+  // A finished build whose files were not all sent (an earlier window, or
+  // a build the user cancelled to keep them) offers the rest.
+  const std::string caption =
+      web::UploadCaptionAtOpen(web::SetWebPaths(pubDir_, core::DatabaseFile().DataBaseName).rootDir);
+  if (caption.empty()) return;
+  cmdUpload->setText(Text(caption));
+  cmdUpload->show();
+  cmdUpload->setEnabled(true);
 }
 
 void frmBldCemHtMs::ShowLastUpdate() {
@@ -271,9 +283,14 @@ void frmBldCemHtMs::SetUploading(bool on) {
   // The boxes the upload read stay as it read them; the build, the folder
   // and the menus wait for its end.
   menuBar->setEnabled(!on);
-  for (QWidget* w : std::initializer_list<QWidget*>{cmdBldDirUpdate, cmdDoLots, cmdUpload, chkBuildTotal, chkPasv,
-                                                    txtDomain, txtUserId, txtPassword, Check1, frmAdvanced})
+  for (QWidget* w : std::initializer_list<QWidget*>{cmdBldDirUpdate, cmdDoLots, chkBuildTotal, chkPasv, txtDomain,
+                                                    txtUserId, txtPassword, Check1, frmAdvanced})
     w->setEnabled(!on);
+  // While it runs the upload button is its Abort.
+  if (on) {
+    cmdUpload->setText("Abort The Upload");
+    cmdUpload->setEnabled(true);
+  }
 }
 
 void frmBldCemHtMs::cmdDoLots_Click() {
@@ -302,9 +319,18 @@ void frmBldCemHtMs::cmdDoLots_Click() {
     return stopRequested_;
   };
   stopRequested_ = false;
+  const QString uploadCaption = cmdUpload->text();
+  const bool uploadEnabled = cmdUpload->isEnabled();
   SetBuilding(true);
   const web::BuildOutcome outcome = web::BuildWebSite(build);
   SetBuilding(false);
+  if (outcome == web::BuildOutcome::Refused || outcome == web::BuildOutcome::Cancelled) {
+    // Nothing was built: the upload button is as it was, and offers the
+    // files a cancelled build kept for it.
+    cmdUpload->setText(uploadCaption);
+    cmdUpload->setEnabled(uploadEnabled);
+    ShowUploadOfStagedRest();
+  }
   build.progress = nullptr;
   txtProgress->setPlainText(BoxText(web::BuildProgressText(build)));
   if (outcome == web::BuildOutcome::Done || outcome == web::BuildOutcome::Stopped) {
@@ -344,7 +370,13 @@ void frmBldCemHtMs::cmdBldDirUpdate_Click() {
 }
 
 void frmBldCemHtMs::cmdUpload_Click() {
-  if (building_ || uploading_ || web::SiteUploadRunning()) return;
+  if (uploading_) {
+    // "Abort The Upload": the send in flight ends now, the upload unwinds.
+    web::AbortSiteUpload(/*byUser=*/true, /*closeRequested=*/false);
+    return;
+  }
+  if (building_ || web::SiteUploadRunning()) return;
+  const QString caption = cmdUpload->text();
   const web::WebPaths paths = web::SetWebPaths(pubDir_, core::DatabaseFile().DataBaseName);
   const web::UploadSettings settings = web::SiteUploadSettings(
       platform::Trim(Cp(txtDomain->text())), platform::Trim(Cp(txtUserId->text())), Cp(txtPassword->text()),
@@ -356,9 +388,18 @@ void frmBldCemHtMs::cmdUpload_Click() {
   SetUploading(true);
   const web::UploadOutcome outcome = web::RunSiteUpload(upload_, settings, {txtUploadProgress, txtLog, lblStatus});
   SetUploading(false);
-  if (!outcome.started && outcome.field >= 0 && outcome.field < 3) {
-    QLineEdit* const boxes[] = {txtDomain, txtUserId, txtPassword};
-    boxes[outcome.field]->setFocus();
+  if (!outcome.started) {
+    cmdUpload->setText(caption);  // refused before connecting: nothing changed
+    if (outcome.field >= 0 && outcome.field < 3) {
+      QLineEdit* const boxes[] = {txtDomain, txtUserId, txtPassword};
+      boxes[outcome.field]->setFocus();
+    }
+  } else if (outcome.complete) {
+    // Everything is on the server: nothing to send until the next build.
+    cmdUpload->setText("Start the upload");
+    cmdUpload->setEnabled(false);
+  } else {
+    cmdUpload->setText("Upload files not sent");
   }
   if (outcome.complete) ShowLastUpdate();
   // A close asked for during the upload waited for its end message.

@@ -75,6 +75,7 @@ class frmBldCemHtMs : public QDialog {
   void SetUploading(bool on);
   void HostOrUserDone(QLineEdit* box, bool& changed);
   void ShowLastUpdate();
+  void ShowUploadOfStagedRest();
 
   std::string pubDir_;
   bool building_ = false;

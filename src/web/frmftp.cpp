@@ -246,6 +246,7 @@ void frmFTP::Busy(F&& command) {
   if (busy_) return;
   busy_ = true;
   EnableCommands();
+  client_.logAll = chkLogAll->isChecked();
   command();
   busy_ = false;
   ShowRemote();
@@ -261,9 +262,7 @@ void frmFTP::ShowRemote() {
 
 void frmFTP::ShowFtpStatus() {
   lblStatus->setText(Text(client_.Status()));
-  std::string screen = client_.Log().Screen();
-  if (chkLogAll->isChecked()) screen += client_.Status() + "\r\n";
-  txtLog->setPlainText(platform::DisplayLines(screen));
+  txtLog->setPlainText(platform::DisplayLines(client_.Log().Screen()));
   txtLog->verticalScrollBar()->setValue(txtLog->verticalScrollBar()->maximum());
 }
 

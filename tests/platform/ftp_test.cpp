@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/files.h"
 #include "support/ftp_server.h"
@@ -208,19 +209,40 @@ TEST_F(FtpSessionTest, ControlCharactersAreRefusedBeforeSending) {
   EXPECT_FALSE(fs::exists(server.Root() + "/injected"));
 }
 
-TEST_F(FtpSessionTest, CancelFromTheYieldStopsASendAndKeepsTheOldCopy) {
-  Session s(Login());
-  WriteFile(server.Root() + "/slow.htm", "old copy");
-  int yields = 0;
-  s.SetYield([&] {
-    if (++yields == 2) s.Cancel();
-  });
-  auto r = s.Send(Local("big", std::string(8 << 20, 'x')), "slow.htm");
-  EXPECT_EQ(r.failure, Failure::Aborted);
-  EXPECT_EQ(ReadFile(server.Root() + "/slow.htm"), "old copy");
-  s.SetYield({});
-  std::vector<std::string> names;
-  EXPECT_TRUE(s.List(names).ok);
+// "slow" files are read by the server at 4 KB a second: this send would
+// take minutes. A cancel, from the yield (a key) or from another thread,
+// ends it at once; the old copy stays and the cut-short part goes.
+TEST_F(FtpSessionTest, CancelEndsASlowSendAtOnceAndRemovesItsPart) {
+  using Clock = std::chrono::steady_clock;
+  const std::string big = Local("big", std::string(1 << 20, 'x'));
+  const std::string part = server.Root() + "/.slow.htm.part";
+  for (bool fromThread : {false, true}) {
+    SCOPED_TRACE(fromThread ? "another thread" : "the yield");
+    Session s(Login());
+    WriteFile(server.Root() + "/slow.htm", "old copy");
+    Clock::time_point pressed{};
+    std::thread canceller;
+    s.SetYield([&] {
+      std::error_code ec;
+      if (pressed != Clock::time_point{} || fs::file_size(part, ec) == 0 || ec) return;  // not in flight yet
+      pressed = Clock::now();
+      if (fromThread)
+        canceller = std::thread([&s] { s.Cancel(); });
+      else
+        s.Cancel();
+    });
+    auto r = s.Send(big, "slow.htm");
+    const double took = std::chrono::duration<double>(Clock::now() - pressed).count();
+    if (canceller.joinable()) canceller.join();
+    ASSERT_NE(pressed, Clock::time_point{});
+    EXPECT_EQ(r.failure, Failure::Aborted) << r.info.Text();
+    EXPECT_LT(took, 1.0);  // the whole file would need minutes, a stalled reply 60 s
+    EXPECT_EQ(ReadFile(server.Root() + "/slow.htm"), "old copy");
+    EXPECT_FALSE(fs::exists(part));
+    s.SetYield({});
+    std::vector<std::string> names;
+    EXPECT_TRUE(s.List(names).ok);
+  }
 }
 
 TEST_F(FtpSessionTest, AStalledReplyTimesOut) {

@@ -332,7 +332,11 @@ TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
   }
   EXPECT_TRUE(completed);
   EXPECT_GE(undone, 1);
-  EXPECT_GE(finished, 2);  // killed after the database was replaced, and the run that got through
+  // A flush that waits yields every 10 ms, so where the k-th yield falls
+  // moves with the disk's speed: a loaded machine may step over the kill
+  // after the database's replacement. The run that got through finishes
+  // always; the kill inside the picture swap is built by hand below.
+  EXPECT_GE(finished, 1);
 }
 
 // Killed between the two renames of the picture swap: the folder is

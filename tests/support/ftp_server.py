@@ -10,18 +10,28 @@ until it is killed. Faults are asked for by the name of the file sent:
   ...dropN...      the first N STORs of this name close the connection
   ...dropall...    every STOR of this name closes the connection
   ...stall...      STOR never answers
-  ...slow...       the data of this file is read slowly
+  ...slow...       the data of this file is read at 4 KB a second
 """
 import os
 import re
 import sys
-import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 drops = {}
+
+
+class FaultDTPHandler(ThrottledDTPHandler):
+    """Reads a "slow" file at 4 KB a second, anything else at full speed."""
+
+    def enable_receiving(self, type, cmd):
+        name = getattr(self.file_obj, "name", "") or ""
+        if "slow" in os.path.basename(name):
+            self.read_limit = 4096
+            self.ac_in_buffer_size = 1024
+        return ThrottledDTPHandler.enable_receiving(self, type, cmd)
 
 
 class FaultHandler(FTPHandler):
@@ -43,8 +53,6 @@ class FaultHandler(FTPHandler):
                 drops[key] = done + 1
                 self.close()
                 return
-        if "slow" in name:
-            time.sleep(0.05)
         return FTPHandler.ftp_STOR(self, file, mode)
 
 
@@ -53,6 +61,7 @@ def main():
     auth = DummyAuthorizer()
     auth.add_user(user, password, root, perm="elradfmwMT")
     FaultHandler.authorizer = auth
+    FaultHandler.dtp_handler = FaultDTPHandler
     FaultHandler.passive_ports = None
     FaultHandler.timeout = 30
     FaultHandler.auth_failed_timeout = 0.05

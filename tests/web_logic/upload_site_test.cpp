@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -190,14 +191,20 @@ TEST_F(SiteUploadTest, WrongPasswordTriesOnceAndKeepsEverything) {
   UploadOutcome out = Upload(Settings("not-the-password"));
   EXPECT_TRUE(out.started);
   EXPECT_FALSE(out.complete);
-  EXPECT_EQ(out.message.rfind("   ------- UPLOAD INCOMPLETE ----\r\nSee Upload Progress box for details.", 0), 0u);
+  // One message: the end message names the refused login.
+  EXPECT_EQ(out.message, "   ------- UPLOAD INCOMPLETE ----\r\n"
+                         "First failure: Login failed - the server refused the user id or the password.\r\n"
+                         "7 files were not sent.\r\n"
+                         "See Upload Progress box for details.\r\nTo send files not uploaded hit the\r\n"
+                         "upload files not sent button.");
   std::string log = ReadFile(local + "/WebUploadLog.txt");
   EXPECT_EQ(Count(log, "(Command: dir)"), 1u) << log;
   EXPECT_EQ(Count(log, "----ERROR-----"), 1u);
   EXPECT_EQ(log.find("not-the-password"), std::string::npos);
   EXPECT_EQ(screen.find("not-the-password"), std::string::npos);
   EXPECT_TRUE(waits.empty());
-  EXPECT_EQ(messages, (std::vector<std::string>{"Login failed - the server refused the user id or the password."}));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(log.find("Log End Time"), std::string::npos);  // the connection failed
   EXPECT_EQ(Staged().size(), kSite.size());
 }
 
@@ -229,6 +236,45 @@ TEST_F(SiteUploadTest, FullServerStopsTheUploadAndKeepsTheOldCopy) {
   EXPECT_TRUE(state.StorageFull);
   EXPECT_EQ(Staged(), (std::vector<std::string>{"diskfull.htm", "index.htm", "lots/lot-1.htm"}));
   EXPECT_TRUE(waits.empty());
+  // At once: no other file is tried; the reason is in the end message.
+  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: send"), 1u);
+  EXPECT_NE(out.message.find("\r\nFirst failure: send diskfull.htm: server storage full - 552 Disk full."),
+            std::string::npos)
+      << out.message;
+  EXPECT_NE(out.message.find("\r\n3 files were not sent.\r\n"), std::string::npos);
+  EXPECT_TRUE(messages.empty());
+}
+
+// A server that dies mid-upload costs one retry schedule, not one per file:
+// the file in hand spends it, the next one's single attempt finds the
+// server still gone, and the upload stops with its end message alone.
+TEST_F(SiteUploadTest, ADeadServerStopsTheUploadAfterOneRetrySchedule) {
+  auto dying = std::make_unique<test_support::FtpServer>();
+  ASSERT_TRUE(dying->Running());
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (int i = 0; i < 50; ++i) pages.push_back({"p" + std::to_string(100 + i) + ".htm", "page"});
+  Stage(pages);
+  UploadSettings s = Settings();
+  s.webHome = dying->Host();
+  s.user = dying->User();
+  s.password = dying->Password();
+  UploadOutcome out = Upload(s, [&](SiteUpload& up) {
+    up.onProgress = [&](const std::string&) {
+      if (state.UploadFilesSent == 1) dying.reset();
+    };
+  });
+  EXPECT_FALSE(out.complete);
+  EXPECT_TRUE(state.ServerLost);
+  EXPECT_EQ(waits, (std::vector<double>{1, 2, 4, 8}));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(out.message.rfind("   ------- UPLOAD INCOMPLETE ----\r\nFirst failure: send p101.htm: connection failed", 0),
+            0u)
+      << out.message;
+  EXPECT_NE(out.message.find("\r\n49 files were not sent.\r\n"), std::string::npos);
+  EXPECT_EQ(Staged().size(), 49u);
+  const std::string log = ReadFile(local + "/WebUploadLog.txt");
+  EXPECT_EQ(Count(log, "(Command: send"), 7u) << log;  // 1 sent, 5 of p101, 1 of p102
+  EXPECT_NE(log.find("Log End Time:  "), std::string::npos);  // it stopped during the sends
 }
 
 TEST_F(SiteUploadTest, DroppedConnectionsAreTriedAgainWithGrowingWaits) {
@@ -269,26 +315,46 @@ TEST_F(SiteUploadTest, AFileThatNeverGoesStaysStagedAndIsSentAlone) {
   EXPECT_EQ(web::UploadCaptionAtOpen(site), "");
 }
 
-TEST_F(SiteUploadTest, AbortOrCloseDuringASendKeepsTheFile) {
+// The server reads "slow" files at 4 KB a second: the abort or close comes
+// once the file is in flight and ends its transfer at once.
+TEST_F(SiteUploadTest, AbortOrCloseDuringASendEndsItAndKeepsTheFile) {
+  using Clock = std::chrono::steady_clock;
   for (bool close : {false, true}) {
     SCOPED_TRACE(close ? "close" : "abort");
     std::string name = std::string("slow-") + (close ? "c" : "a") + ".htm";
-    Stage({{name, std::string(8 << 20, 's')}});
+    Stage({{name, std::string(1 << 20, 's')}, {"z.htm", "not reached"}});
     WriteFile(Remote(name), "old copy");
     state = UploadState();
+    Clock::time_point pressed{};
     UploadOutcome out = Upload(Settings(), [&](SiteUpload& up) {
       up.yield = [&] {
-        if (screen.find("(Command: send") != std::string::npos) up.Abort(!close, close);
+        std::error_code ec;
+        if (pressed != Clock::time_point{} || fs::file_size(Remote("." + name + ".part"), ec) == 0 || ec) return;
+        pressed = Clock::now();
+        up.Abort(!close, close);
       };
     });
+    const double took = std::chrono::duration<double>(Clock::now() - pressed).count();
+    ASSERT_NE(pressed, Clock::time_point{});
+    EXPECT_LT(took, 1.0);  // the file alone would need over four minutes
     EXPECT_FALSE(out.complete);
-    EXPECT_EQ(out.message.rfind(close ? "   ------- UPLOAD INCOMPLETE ----" : "   ------- UPLOAD ABORTED ----", 0), 0u);
+    EXPECT_EQ(out.message.rfind(std::string(close ? "   ------- UPLOAD INCOMPLETE ----" : "   ------- UPLOAD ABORTED ----") +
+                                    "\r\n2 files were not sent.\r\n",
+                                0),
+              0u)
+        << out.message;
     EXPECT_EQ(state.UploadCloseRequested, close);
     EXPECT_EQ(state.UploadFilesSent, 0);
     EXPECT_EQ(ReadFile(Remote(name)), "old copy");
-    EXPECT_EQ(Staged(), (std::vector<std::string>{name}));
-    EXPECT_NE(ReadFile(local + "/WebUploadLog.txt").find("(Command: quit)"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Remote("." + name + ".part")));
+    EXPECT_FALSE(fs::exists(Remote("z.htm")));
+    EXPECT_EQ(Staged(), (std::vector<std::string>{name, "z.htm"}));
+    const std::string log = ReadFile(local + "/WebUploadLog.txt");
+    EXPECT_NE(log.find("\"" + name + "\")       (Aborted)  ("), std::string::npos) << log;
+    EXPECT_NE(log.find("(Command: quit)"), std::string::npos);
+    EXPECT_NE(log.find("Log End Time:  "), std::string::npos);
     fs::remove(site + "/" + name);
+    fs::remove(site + "/z.htm");
   }
 }
 

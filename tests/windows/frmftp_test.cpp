@@ -3,11 +3,15 @@
 #include "web/frmftp.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,7 @@
 #include "core/options_state.h"
 #include "core/startup_state.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "sample_window_fixture.h"
 #include "support/ftp_server.h"
 #include "support/scripted_ftp_server.h"
@@ -146,6 +151,73 @@ TEST_F(FtpWindow, ANonAsciiNameIsListedAndDeletedByItsOwnName) {
   EXPECT_FALSE(fs::exists(server.Root() + "/www/Zo\xC3\xAB.htm"));
   EXPECT_TRUE(w.lstRemote->findItems(zoe, Qt::MatchExactly).isEmpty());
   EXPECT_TRUE(fs::exists(server.Root() + "/www/a.htm"));
+}
+
+// Cancel during a send of a file the server reads at 4 KB a second: the
+// send ends at once, the log says "(Aborted)" on it, and the files after it
+// in the same click are not sent.
+TEST_F(FtpWindow, CancelEndsTheSendInFlightAndTheRestOfTheClick) {
+  const std::string folder = root + "/send";
+  ASSERT_EQ(platform::files::MakeDir(folder), 0);
+  ASSERT_EQ(platform::files::AtomicReplace(folder + "/a-slow.htm", std::string(1 << 20, 's')), 0);
+  ASSERT_EQ(platform::files::AtomicReplace(folder + "/z.htm", "z"), 0);
+  frmFTP w;
+  w.show();
+  w.txtPassword->setText(QString::fromStdString(server.Password()));
+  w.cmdConnect->click();
+  ASSERT_TRUE(w.cmdSend->isEnabled()) << w.lblStatus->text().toStdString();
+  w.SetLocalFolder(folder);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.filList->model()->rowCount(w.filList->rootIndex()) == 2; }, 5000));
+  w.filList->selectAll();
+  QElapsedTimer sinceClick;
+  bool cancelEnabled = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    std::error_code ec;
+    if (sinceClick.isValid() || fs::file_size(server.Root() + "/www/.a-slow.htm.part", ec) == 0 || ec) return;
+    cancelEnabled = w.cmdCancel->isEnabled();
+    sinceClick.start();
+    w.cmdCancel->click();
+  });
+  poll.start(1);
+  w.cmdSend->click();
+  poll.stop();
+  ASSERT_TRUE(sinceClick.isValid());
+  EXPECT_LT(sinceClick.elapsed(), 1000);  // the file alone would need over four minutes
+  EXPECT_TRUE(cancelEnabled);
+  EXPECT_FALSE(w.cmdCancel->isEnabled());
+  EXPECT_TRUE(w.cmdSend->isEnabled());
+  EXPECT_FALSE(fs::exists(server.Root() + "/www/a-slow.htm"));
+  EXPECT_FALSE(fs::exists(server.Root() + "/www/.a-slow.htm.part"));
+  EXPECT_FALSE(fs::exists(server.Root() + "/www/z.htm"));
+  const std::string screen = platform::ToCp1252(w.txtLog->toPlainText());
+  EXPECT_NE(screen.find("\"a-slow.htm\")  (Aborted)----ERROR-----"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("z.htm"), std::string::npos);
+}
+
+// "Log All Protocol": each command's state is a line of its own on screen,
+// never in the file.
+TEST_F(FtpWindow, LogAllProtocolShowsAStateLinePerCommand) {
+  frmFTP w;
+  w.show();
+  w.chkLogAll->setChecked(true);
+  w.txtPassword->setText(QString::fromStdString(server.Password()));
+  w.cmdConnect->click();  // dir, pwd
+  ASSERT_TRUE(w.cmdSend->isEnabled());
+  ASSERT_NE(Entry(w, "sub/"), nullptr);
+  w.lstRemote_DblClick(Entry(w, "sub/"));  // cd, dir, pwd
+  const std::string screen = platform::ToCp1252(w.txtLog->toPlainText());
+  size_t states = 0, commands = 0;
+  for (size_t at = screen.find("strOperation Complete"); at != std::string::npos;
+       at = screen.find("strOperation Complete", at + 1))
+    ++states;
+  for (size_t at = screen.find("(Command: "); at != std::string::npos; at = screen.find("(Command: ", at + 1))
+    ++commands;
+  EXPECT_EQ(commands, 5u) << screen;
+  EXPECT_EQ(states, 5u) << screen;
+  std::string file;
+  platform::files::ReadAll(core::StartUpValues().WorkDir + "/FtpWindowLog.txt", file);
+  EXPECT_EQ(file.find("strOperation Complete"), std::string::npos);
 }
 
 }  // namespace

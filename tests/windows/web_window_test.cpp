@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -209,6 +210,69 @@ TEST_F(WebWindow, CloseDuringAnUploadStopsItThenCloses) {
   EXPECT_TRUE(!w || !w->isVisible());
   EXPECT_TRUE(pf::IsFile(staged + "/slow-page.htm"));
   EXPECT_EQ(core::Options().WebLastUpdate, before);
+}
+
+// The upload button through its states: "Abort The Upload" while it runs
+// (Esc aborts too, ending the slow send at once), "Upload files not sent"
+// after an incomplete upload, and again after a build cancelled to keep the
+// staged files; "Start the upload", disabled, once everything went.
+TEST_F(WebWindow, UploadButtonCaptionsFollowTheUpload) {
+  test_support::FtpServer server;
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  QPointer<frmBldCemHtMs> w = Publish();
+  ASSERT_NE(w, nullptr);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  const std::string staged = site + "/hill-cem";
+  // Read by the server at 4 KB a second: the Esc comes while it is sent.
+  ASSERT_EQ(pf::AtomicReplace(staged + "/slow-page.htm", std::string(1 << 20, 's')), 0);
+  w->txtDomain->setText(QString::fromStdString(server.Host()));
+  w->txtUserId->setText(QString::fromStdString(server.User()));
+  w->txtPassword->setText(QString::fromStdString(server.Password()));
+  QString runningCaption;
+  bool runningEnabled = false;
+  QElapsedTimer sinceKey;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    std::error_code ec;
+    if (sinceKey.isValid() || std::filesystem::file_size(server.Root() + "/hill-cem/.slow-page.htm.part", ec) == 0 || ec)
+      return;
+    runningCaption = w->cmdUpload->text();
+    runningEnabled = w->cmdUpload->isEnabled();
+    sinceKey.start();
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  poll.start(1);
+  prompts->ExpectMessage("UPLOAD ABORTED", MsgResult::OK);
+  w->cmdUpload->click();
+  poll.stop();
+  ASSERT_TRUE(sinceKey.isValid());
+  EXPECT_LT(sinceKey.elapsed(), 1000);  // the file alone would need over four minutes
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(prompts->Transcript().back().text.find("files were not sent."), std::string::npos);
+  EXPECT_EQ(runningCaption, "Abort The Upload");
+  EXPECT_TRUE(runningEnabled);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->cmdUpload->text(), "Upload files not sent");
+  EXPECT_TRUE(w->cmdUpload->isEnabled());
+  EXPECT_NE(platform::ToCp1252(w->txtLog->toPlainText()).find("(Aborted)"), std::string::npos);
+
+  // An incremental build finds them and the user keeps them: the button
+  // still offers them.
+  w->chkBuildTotal->setChecked(false);
+  prompts->ExpectMessage("staged files were never uploaded.", MsgResult::Cancel);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(w->cmdUpload->text(), "Upload files not sent");
+  EXPECT_TRUE(w->cmdUpload->isEnabled());
+
+  // The rest goes: nothing is left to send until the next build.
+  ASSERT_EQ(pf::DeleteFile(staged + "/slow-page.htm"), 0);
+  prompts->ExpectMessage("Upload complete - all files were sent.", MsgResult::OK);
+  w->cmdUpload->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(w->cmdUpload->text(), "Start the upload");
+  EXPECT_FALSE(w->cmdUpload->isEnabled());
 }
 
 TEST_F(WebWindow, BrowseKeepsOrChangesTheFolder) {

@@ -15,17 +15,25 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 FtpClient::FtpClient() = default;
 FtpClient::~FtpClient() = default;
 
+void FtpClient::State(const std::string& text) {
+  status_ = text;
+  if (logAll) log_.ScreenLine(text);
+}
+
 bool FtpClient::Command(const std::string& text, const std::function<Result()>& run) {
+  // A cancelled click runs nothing more: the rest of its files stay unsent.
+  if (cancelled_) return false;
   log_.Write("(Command: " + text + ")  ", false);
   status_ = "Requesting ...";
   Result r = run();
   if (r.ok) {
-    status_ = "strOperation Complete";
+    State("strOperation Complete");
     log_.Write("Operation Complete", true);
     log_.Flush();
     return true;
   }
-  status_ = r.failure == platform::ftp::Failure::Aborted ? "Cancelled" : r.info.Text();
+  if (r.failure == platform::ftp::Failure::Aborted) cancelled_ = true;
+  State(r.failure == platform::ftp::Failure::Aborted ? "Aborted" : r.info.Text());
   log_.Write("(" + status_ + ")----ERROR-----   ", true);
   log_.Flush();
   return false;
@@ -34,6 +42,7 @@ bool FtpClient::Command(const std::string& text, const std::function<Result()>& 
 bool FtpClient::Connect(const std::string& host, const std::string& user, const std::string& password, bool secure,
                         const std::string& logPath) {
   Disconnect();
+  cancelled_ = false;
   log_.Start(logPath);
   log_.StartLine("Log Start Time:  " + LogDateTime());
   // A line break pasted into a box would end USER or PASS and send the
@@ -73,6 +82,7 @@ bool FtpClient::Connect(const std::string& host, const std::string& user, const 
 
 void FtpClient::Disconnect() {
   if (!session_) return;
+  cancelled_ = false;
   Command("quit", [this] {
     session_->Quit();
     Result r;
@@ -88,11 +98,14 @@ void FtpClient::Disconnect() {
 }
 
 void FtpClient::Cancel() {
-  if (session_) session_->Cancel();
+  if (!session_ || !session_->Running()) return;
+  cancelled_ = true;
+  session_->Cancel();
 }
 
 bool FtpClient::ListRemote() {
-  if (!session_) return false;
+  // After a cancel the list shown stays as it was: the user asked to stop.
+  if (!session_ || cancelled_) return false;
   remote_.clear();
   std::vector<std::string> names;
   if (!Command("dir", [&] { return session_->List(names); })) return false;
@@ -105,6 +118,7 @@ bool FtpClient::ListRemote() {
 
 bool FtpClient::MkDir(const std::string& name) {
   if (!session_ || name.empty()) return false;
+  cancelled_ = false;
   bool ok = Command("mkdir " + Quoted(name), [&] { return session_->MkDir(name); });
   ListRemote();
   return ok;
@@ -112,6 +126,7 @@ bool FtpClient::MkDir(const std::string& name) {
 
 void FtpClient::Delete(const std::vector<std::string>& entries) {
   if (!session_) return;
+  cancelled_ = false;
   for (const auto& e : entries) {
     if (!e.empty() && e.back() == '/') {
       std::string name = e.substr(0, e.size() - 1);
@@ -125,6 +140,7 @@ void FtpClient::Delete(const std::vector<std::string>& entries) {
 
 bool FtpClient::UpOneLevel() {
   if (!session_) return false;
+  cancelled_ = false;
   Command("cdup", [this] {
     session_->CdUp();
     Result r;
@@ -136,6 +152,7 @@ bool FtpClient::UpOneLevel() {
 
 bool FtpClient::Enter(const std::string& entry) {
   if (!session_ || entry.size() < 2 || entry.back() != '/') return false;
+  cancelled_ = false;
   std::string name = entry.substr(0, entry.size() - 1);
   if (!Command("cd " + name, [&] { return session_->Cd(name); })) return false;
   return ListRemote();
@@ -143,6 +160,7 @@ bool FtpClient::Enter(const std::string& entry) {
 
 void FtpClient::Send(const std::string& localFolder, const std::vector<std::string>& names) {
   if (!session_) return;
+  cancelled_ = false;
   for (const auto& n : names) {
     std::string path = files::JoinPath(localFolder, n);
     Command("send " + Quoted(path) + "   " + Quoted(n), [&] { return session_->Send(path, n); });
@@ -152,6 +170,7 @@ void FtpClient::Send(const std::string& localFolder, const std::vector<std::stri
 
 void FtpClient::Receive(const std::vector<std::string>& entries, const std::string& localFolder) {
   if (!session_) return;
+  cancelled_ = false;
   for (const auto& e : entries) {
     if (e.empty() || e.back() == '/') continue;
     // A server names its files as it likes: "../x" or "a/b" would land

@@ -3,6 +3,7 @@
 // leave folders, make and delete, send and receive, each command logged
 // to the window's own log file (the upload's log stays as the upload left
 // it) and to the on-screen log.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ class FtpClient {
   std::function<void(const std::string&)> warn;
   // Whether a local file that exists may be replaced by a receive.
   std::function<bool(const std::string& path)> confirmReplace;
+  // "Log All Protocol": every state text also becomes a line of the
+  // on-screen log (never of the file).
+  bool logAll = false;
 
   // Creates the log anew, logs in and lists the remote folder. The host may
   // carry a scheme and folders ("ftp://host:21/www"), entered at once.
@@ -35,7 +39,9 @@ class FtpClient {
   void Disconnect();
   bool Connected() const { return connected_; }
   bool Running() const { return session_ && session_->Running(); }
-  // Stops the command now running.
+  // Stops the command now running, and the commands of the same click
+  // still to come (the other files of a send); ends as "(Aborted)" in the
+  // log. Safe from the yield or from another thread.
   void Cancel();
 
   // "dir" into Remote(), then "pwd" into RemoteDirectory().
@@ -59,6 +65,9 @@ class FtpClient {
 
  private:
   bool Command(const std::string& text, const std::function<platform::ftp::Result()>& run);
+  void State(const std::string& text);
+  // Cleared as each click's commands start; set by Cancel.
+  std::atomic<bool> cancelled_{false};
   FtpLog log_;
   std::unique_ptr<platform::ftp::Session> session_;
   std::vector<std::string> remote_;

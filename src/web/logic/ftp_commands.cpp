@@ -26,6 +26,13 @@ double RetryWait(int failedAttempts) {
   return failedAttempts < 1 ? 0.0 : static_cast<double>(1 << std::min(failedAttempts - 1, 3));
 }
 
+std::string FailureReason(const FtpCommand& c, const Result& r) {
+  if (r.failure == Failure::Login) return "Login failed - the server refused the user id or the password.";
+  const std::string what = c.op == FtpOp::Send ? "send " + c.name : c.Text();
+  const std::string detail = r.info.Text();
+  return what + ": " + platform::ftp::FailureName(r.failure) + (detail.empty() ? "" : " - " + detail);
+}
+
 Result FtpCommands::Execute(const FtpCommand& c) {
   Result r;
   switch (c.op) {
@@ -59,8 +66,10 @@ Result FtpCommands::Run(const FtpCommand& command) {
   std::string text = r.failure == Failure::Aborted ? "Aborted" : r.info.Text();
   state_.LastFtpError = text;
   log_.Write("     (" + text + ")  (" + LogDateTime() + ")    ----ERROR-----   ", true);
+  if (!r.note.empty()) log_.Write("     (" + r.note + ")", true);
   if (onStatus) onStatus(state_.Status = "Upload status:  " + text);
   if (r.failure != Failure::Aborted) {
+    if (state_.FirstFailure.empty()) state_.FirstFailure = FailureReason(command, r);
     ++state_.UploadErrorCount;
     if (onError) onError();
   }
@@ -73,7 +82,11 @@ Result FtpCommands::RunWithRetry(const FtpCommand& command) {
   while (true) {
     state_.LastFtpError.clear();
     Result r = Run(command);
-    if (r.ok) return r;
+    if (r.ok) {
+      lostInARow_ = 0;
+      scheduleSpent_ = false;
+      return r;
+    }
     if (r.failure == Failure::Aborted) return r;
     ++state_.UploadAttempts;
     switch (r.failure) {
@@ -87,13 +100,23 @@ Result FtpCommands::RunWithRetry(const FtpCommand& command) {
         state_.UploadAbort = true;
         return r;
       case Failure::Transient:
-        if (state_.UploadAttempts < kTransientAttempts) {
-          double seconds = RetryWait(state_.UploadAttempts);
+        ++lostInARow_;
+        if (lostInARow_ < kTransientAttempts) {
+          double seconds = RetryWait(lostInARow_);
           if (wait && !wait(seconds)) return r;
           if (state_.UploadAbort) return r;
           continue;
         }
-        break;
+        if (givesUpAlone && !scheduleSpent_) {
+          // This file may be what the server drops: the next one tells.
+          scheduleSpent_ = true;
+          return r;
+        }
+        // No file goes any more: waiting out the schedule again for each
+        // of them would only keep the user waiting.
+        state_.ServerLost = true;
+        state_.UploadAbort = true;
+        return r;
       default:
         break;
     }

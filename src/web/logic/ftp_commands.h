@@ -29,6 +29,8 @@ struct UploadState {
   std::vector<std::string> RemoteList;
   bool LoginFailed = false;          // the server refused the login
   bool StorageFull = false;          // the server ran out of room
+  bool ServerLost = false;           // no answer after the whole retry schedule
+  std::string FirstFailure;          // why the first command of this upload failed
   std::string Status;                // "Upload status:  ..."
 };
 
@@ -51,9 +53,14 @@ struct FtpCommand {
 };
 
 // Retry waits after failed attempts of a connection fault: 1, 2, 4, 8 s,
-// five attempts in all.
+// five attempts in all. The schedule belongs to the connection, not to a
+// command: the count runs on over commands until one succeeds.
 inline constexpr int kTransientAttempts = 5;
 double RetryWait(int failedAttempts);
+
+// The reason a command failed, for the end message: "send lot-7.htm:
+// connection failed - Couldn't connect to server (rc 7)".
+std::string FailureReason(const FtpCommand& command, const platform::ftp::Result& result);
 
 class FtpCommands {
  public:
@@ -71,9 +78,13 @@ class FtpCommands {
   // Runs a command once: skipped (unlogged) after an abort unless "quit".
   platform::ftp::Result Run(const FtpCommand& command);
   // Runs a command until it succeeds or its failure says to stop: a lost
-  // connection up to five times with growing waits; a refused login or a
-  // full server stops the upload; a refused name gives up. A command other
-  // than a send or a delete that fails stops the upload.
+  // connection is tried again with growing waits until the connection has
+  // failed five times in a row; a refused login or a full server stops the
+  // upload; a refused name gives up. A command other than a send or a
+  // delete that fails stops the upload. A send or delete that spends the
+  // schedule alone is given up (that file may be the fault); when the next
+  // command fails on the connection too, the server counts as lost and the
+  // upload stops.
   platform::ftp::Result RunWithRetry(const FtpCommand& command);
   // "dir" into RemoteList, then "pwd" into RemoteWorkDir.
   bool ListRemoteFolder();
@@ -87,6 +98,8 @@ class FtpCommands {
   FtpLog& log_;
   std::vector<std::string> listing_;
   std::string pwd_;
+  int lostInARow_ = 0;        // connection faults since the last success
+  bool scheduleSpent_ = false;  // a send or delete alone spent the schedule
 };
 
 }  // namespace web

@@ -193,6 +193,8 @@ UploadOutcome SiteUpload::Run() {
   state_.UploadErrorCount = 0;
   state_.LoginFailed = false;
   state_.StorageFull = false;
+  state_.ServerLost = false;
+  state_.FirstFailure.clear();
   failedSends_ = 0;
   CountStaged();
   ShowProgress();
@@ -236,9 +238,7 @@ UploadOutcome SiteUpload::Run() {
     out.message = "Upload complete - all files were sent.";
   } else {
     ShowProgress();
-    out.message = std::string(state_.UploadUserAbort ? "   ------- UPLOAD ABORTED ----" : "   ------- UPLOAD INCOMPLETE ----") +
-                  kCrLf + "See Upload Progress box for details." + kCrLf + "To send files not uploaded hit the" + kCrLf +
-                  "upload files not sent button.";
+    out.message = EndMessage(state_.UploadUserAbort, state_.FirstFailure, StagedFileCount(settings_.siteFolder));
   }
   state_.UploadRunning = false;
   state_.UploadAbort = false;
@@ -271,15 +271,16 @@ void SiteUpload::RunUpload() {
   }
   SendFolder(settings_.siteFolder, "");
   for (const char* f : kSiteFolders) SendFolder(files::JoinPath(settings_.siteFolder, f), f);
-  if (state_.UploadAbort) return;
+  // Connected and in the site folder: the log ends with its end line however
+  // the sends ended.
   log_.Write("Log End Time:  " + LogTime(), true);
   ShowLog();
 }
 
 bool SiteUpload::ConnectUploadHost() {
   auto address = platform::ftp::ParseHostAddress(settings_.webHome);
+  // A refused login is named by the end message, as any first failure.
   commands_->ListRemoteFolder();
-  if (state_.LoginFailed && message) message("Login failed - the server refused the user id or the password.");
   if (state_.UploadAbort) return false;
   for (size_t i = 0; i < address->folders.size() && i < 5 && !state_.UploadAbort; ++i) {
     const std::string& folder = address->folders[i];
@@ -371,6 +372,14 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
   }
   if (!kind.empty()) commands_->Run({FtpOp::CdUp, "", ""});
   if (!state_.UploadAbort) commands_->ListRemoteFolder();
+}
+
+std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent) {
+  std::string m = userAbort ? "   ------- UPLOAD ABORTED ----" : "   ------- UPLOAD INCOMPLETE ----";
+  if (!firstFailure.empty()) m += kCrLf + "First failure: " + firstFailure;
+  m += kCrLf + std::to_string(notSent) + (notSent == 1 ? " file was not sent." : " files were not sent.");
+  return m + kCrLf + "See Upload Progress box for details." + kCrLf + "To send files not uploaded hit the" + kCrLf +
+         "upload files not sent button.";
 }
 
 std::string UploadCaptionAtOpen(const std::string& siteFolder) {

@@ -106,6 +106,11 @@ class SiteUpload {
 // could not be listed.
 std::int64_t StagedFileCount(const std::string& siteFolder, std::int64_t* bytes = nullptr);
 
+// The end message of an upload that did not send everything: aborted by
+// the user or incomplete, the first failure's reason (when one came) and
+// how many staged files are left.
+std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent);
+
 // The upload button's caption when the build window opens over a finished
 // build that still holds files: "Upload files not sent"; "" otherwise.
 std::string UploadCaptionAtOpen(const std::string& siteFolder);
