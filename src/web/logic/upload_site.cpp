@@ -377,7 +377,9 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
 std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent) {
   std::string m = userAbort ? "   ------- UPLOAD ABORTED ----" : "   ------- UPLOAD INCOMPLETE ----";
   if (!firstFailure.empty()) m += kCrLf + "First failure: " + firstFailure;
-  m += kCrLf + std::to_string(notSent) + (notSent == 1 ? " file was not sent." : " files were not sent.");
+  // -1: a staged folder could not be listed, so no count can be given.
+  if (notSent < 0) m += kCrLf + "The staged files could not be counted: a folder of the site could not be listed.";
+  else m += kCrLf + std::to_string(notSent) + (notSent == 1 ? " file was not sent." : " files were not sent.");
   return m + kCrLf + "See Upload Progress box for details." + kCrLf + "To send files not uploaded hit the" + kCrLf +
          "upload files not sent button.";
 }
