@@ -100,7 +100,7 @@ void CopyFlushed(const std::string& from, const std::string& to) {
 void CopyFloor(const std::string& into) {
   Fresh(into);
   CopyFlushed(core::StartUpValues().DataBasePath, into + "/db.cbu");
-  for (const std::string& n : pf::ListDir(core::Options().PicDir))
+  for (const std::string& n : bench::Listed(core::Options().PicDir))
     CopyFlushed(core::Options().PicDir + "/" + n, into + "/" + n);
 }
 

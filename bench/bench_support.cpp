@@ -1,7 +1,10 @@
 #include "bench_support.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -280,6 +283,15 @@ std::unique_ptr<frm1> OpenMainWindow(GeneratedFolder& db, platform::ScriptedProm
   MakeLargestSectionCurrent();
   w->RefreshMainWindow();
   return w;
+}
+
+std::vector<std::string> Listed(const std::string& dir, const std::string& pattern) {
+  std::vector<std::string> names;
+  if (const int err = platform::files::ListDir(dir, names, pattern)) {
+    std::fprintf(stderr, "%s could not be listed: %s\n", dir.c_str(), platform::files::ErrorText(err).c_str());
+    std::exit(1);
+  }
+  return names;
 }
 
 }  // namespace bench

@@ -20,6 +20,10 @@ class QPdfWriter;
 
 namespace bench {
 
+// A folder's names as ListDir gives them; a listing that fails ends the
+// program with the error, never reads as an empty folder.
+std::vector<std::string> Listed(const std::string& dir, const std::string& pattern = "*");
+
 // The generated cemetery with ten small pictures (8 KB each): for the
 // benchmarks whose runs never show a picture, to keep the generation short.
 CemeterySize SmallPictures();

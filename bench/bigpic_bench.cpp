@@ -185,7 +185,7 @@ void BM_PictureSelection(benchmark::State& state) {
   size_t listed = 0;
   for (auto _ : state)
     timing.Time(
-        state, [&] { benchmark::DoNotOptimize(pf::ListDir(dir, "*").size()); },
+        state, [&] { benchmark::DoNotOptimize(bench::Listed(dir, "*").size()); },
         [&] {
           select.PrepareShowing();
           listed = size_t(select.lstPics->count());

@@ -122,7 +122,7 @@ Setup& Data() {
     }
     // The rest of the folder only has to be listed: empty files.
     for (int i = 0; files < kFolderFiles; ++i, ++files) Plain(pf::JoinPath(picDir, "L" + std::to_string(i) + ".jpg"), "");
-    for (const std::string& name : pf::ListDir(picDir)) d.folder.insert(name);
+    for (const std::string& name : bench::Listed(picDir)) d.folder.insert(name);
 
     d.camera = d.root + "/camera";
     pf::MakeDir(d.camera);
@@ -145,7 +145,7 @@ void Restore(Setup& d) {
   // (A move that did not happen leaves nothing to rename back.)
   for (const auto& [old, now] : d.moves)
     std::filesystem::rename(pf::SystemPath(pf::JoinPath(picDir, now)), pf::SystemPath(pf::JoinPath(picDir, old)), ec);
-  for (const std::string& name : pf::ListDir(picDir))
+  for (const std::string& name : bench::Listed(picDir))
     if (!d.folder.count(name)) std::filesystem::remove(pf::SystemPath(pf::JoinPath(picDir, name)), ec);
   for (const Block& b : d.blocks) {
     std::string bytes;
@@ -267,7 +267,7 @@ void BM_ConvertBare(benchmark::State& state) {
   bench::CpuTimer timer;
   for (auto _ : state) {
     timer.Time(state, [&] {
-      benchmark::DoNotOptimize(pf::ListDir(picDir).size());
+      benchmark::DoNotOptimize(bench::Listed(picDir).size());
       for (const auto& [old, now] : d.moves) pf::MoveFile(pf::JoinPath(picDir, old), pf::JoinPath(picDir, now));
       for (size_t k = 0; k < d.blocks.size(); k += 3) core::WriteMarkerFile(d.blocks[k].id, d.blocks[k].lines);
     });

@@ -227,7 +227,7 @@ void TwoThousandPictures() {
   done = true;
   ChangeBuild();
   const std::string picDir = core::Options().PicDir;
-  int have = int(pf::ListDir(picDir).size());
+  int have = int(bench::Listed(picDir).size());
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   const int32_t idCol = core::FindColumnIfAny(report, "BurialId");
   for (int32_t row = core::kFirstRecordRow; row < report.Rows() && have < 2000 && idCol > 0; row += 7) {
@@ -367,7 +367,7 @@ BENCHMARK(BM_TotalBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 // every file of its folders but the marker.
 void SendStaged(const web::WebPaths& p) {
   for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir})
-    for (const std::string& name : pf::ListDir(*dir)) {
+    for (const std::string& name : bench::Listed(*dir)) {
       const std::string path = pf::JoinPath(*dir, name);
       if (name != web::kSiteMarkerName && pf::IsFile(path)) std::filesystem::remove(pf::SystemPath(path));
     }

@@ -95,13 +95,13 @@ void BM_LotPages(benchmark::State& state) {
   WriteLotPages(b);
   std::vector<std::pair<std::string, std::string>> pages;
   std::int64_t bytes = 0;
-  for (const std::string& name : pf::ListDir(b.paths.lotsDir)) {
+  for (const std::string& name : bench::Listed(b.paths.lotsDir)) {
     std::string text;
     pf::ReadAll(pf::JoinPath(b.paths.lotsDir, name), text);
     bytes += std::int64_t(text.size());
     pages.emplace_back(name, std::move(text));
   }
-  const std::vector<std::string> pictures = pf::ListDir(b.paths.picsDir);
+  const std::vector<std::string> pictures = bench::Listed(b.paths.picsDir);
   for (const std::string& name : pictures)
     if (const std::optional<pf::FileStamp> st = pf::StampOf(pf::JoinPath(b.paths.picsDir, name))) bytes += st->size;
   const std::string plain = Scratch() + "/plain";

@@ -61,11 +61,15 @@ std::vector<std::string> TableFileNames() {
 // table file, marker file and picture, the letter case not minding. They go
 // after the unpack, not before it, so that the unpack writes over the files
 // it finds in place instead of making each anew.
-void RemoveLeftOverFiles(const std::vector<std::string>& kept) {
+// 0 or the error number of a work folder that could not be listed: its
+// left-over files would then be packed into this database at its next save.
+int RemoveLeftOverFiles(const std::vector<std::string>& kept) {
   const std::string& dir = StartUpValues().WorkDir;
   const std::vector<std::string> tables = TableFileNames();
   const std::set<std::string> written(kept.begin(), kept.end());
-  for (const std::string& n : pf::ListDir(dir)) {
+  std::vector<std::string> names;
+  if (const int err = pf::ListDir(dir, names)) return err;
+  for (const std::string& n : names) {
     if (written.count(n)) continue;
     const std::string upper = platform::UpperCase(n);
     const bool leftOver =
@@ -75,6 +79,7 @@ void RemoveLeftOverFiles(const std::vector<std::string>& kept) {
                     [&](const std::string& t) { return platform::EqualsNoCase(n, t); });
     if (leftOver) pf::DeleteFile(pf::JoinPath(dir, n));
   }
+  return 0;
 }
 
 // Whether the database file can be opened for reading: 0 or the error number,
@@ -289,7 +294,11 @@ void LoadDataBase(const std::string& path) {
     dbFile.LoadStep = "After delete";
     // A pack that lacks a table, marker file or picture must not pick up the
     // previous database's file of that name.
-    RemoveLeftOverFiles(UnpackDataBase(file, dbFile.LoadStep));
+    if (const int err = RemoveLeftOverFiles(UnpackDataBase(file, dbFile.LoadStep))) {
+      platform::MsgBox(LoadErrorText(err, "the work folder could not be listed: " + pf::ErrorText(err),
+                                     startUp.WorkDir, dbFile.LoadStep));
+      platform::EndProgram(1, "database load failed");
+    }
     dbFile.MarkerChgCount = 0;
     dbFile.SavePending = false;
 

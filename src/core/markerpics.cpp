@@ -432,7 +432,7 @@ namespace {
 
 PicDirListing ListPicDirNow(const std::string& dir) {
   PicDirListing out;
-  out.names = pf::ListDir(dir);
+  out.error = pf::ListDir(dir, out.names);
   out.byKey.reserve(out.names.size());
   for (size_t i = 0; i < out.names.size(); ++i)
     out.byKey.emplace_back(platform::UpperCase(out.names[i]), static_cast<int32_t>(i));
@@ -479,7 +479,7 @@ std::shared_ptr<const PicDirListing> PicDirNames(const std::string& dir) {
       kept.inode == st.st_ino && SameTime(kept.modified, st.st_mtim) && SameTime(kept.changed, st.st_ctim))
     return kept.listing;
   auto listing = std::make_shared<const PicDirListing>(ListPicDirNow(dir));
-  if (folder && began.tv_sec - st.st_mtim.tv_sec >= 2)
+  if (folder && !listing->error && began.tv_sec - st.st_mtim.tv_sec >= 2)
     kept = KeptPicDir{resolved, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, listing};
   else
     kept = KeptPicDir{};

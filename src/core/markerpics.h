@@ -142,6 +142,9 @@ int CollectPicSet(const std::string& key, std::vector<std::string>& collection);
 // (a drawing asks for the set of every burial line it draws): the names in
 // folder order, and their upper-case forms sorted for lookups by key.
 struct PicDirListing {
+  // The listing's error number (0: read whole); names are empty then. A
+  // command that acts on what the folder holds stops on it.
+  int error = 0;
   std::vector<std::string> names;
   std::vector<std::pair<std::string, int32_t>> byKey;  // (upper-case name, index in names)
   // The first entry of byKey whose name is not before upper (an upper-case

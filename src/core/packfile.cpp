@@ -114,13 +114,22 @@ std::string NotPackedWhy(const std::string& name, const std::string& dataBaseNam
 // The names, as the system spells them, of every entry of a folder,
 // whatever it is (hidden ones, links and pipes too): what a look at one of
 // them by its own name would find.
-std::unordered_set<std::string> SystemNames(const std::string& dir) {
-  std::unordered_set<std::string> names;
+// 0 or the error number of a listing that failed (names then partial).
+int SystemNames(const std::string& dir, std::unordered_set<std::string>& names) {
   DIR* d = ::opendir(pf::SystemPath(dir).c_str());
-  if (!d) return names;
-  while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
+  if (!d) return pf::ErrorFromErrno(errno);
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      err = errno;
+      break;
+    }
+    names.insert(e->d_name);
+  }
   ::closedir(d);
-  return names;
+  return pf::ErrorFromErrno(err);
 }
 
 // Holds the files a build packs against the pack that its target holds
@@ -386,8 +395,12 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // once: a large database's entries are mostly marker files and pictures
   // it does not have, and a look for each, by name, costs more than the
   // whole listing.
+  // A work folder that cannot be read would make every file look missing.
   std::unordered_map<std::string, std::string> folded;
-  for (const std::string& n : pf::ListDir(workDir, "*", true)) {
+  std::vector<std::string> listed;
+  if (const int err = pf::ListDir(workDir, listed, "*", true))
+    return finish(err, "the work folder " + workDir + " could not be listed: " + pf::ErrorText(err));
+  for (const std::string& n : listed) {
     // The entries are written straight behind the directory, in one pass,
     // so no PACKTMP.TMP is needed; one that an earlier build left still
     // goes (a folder of that name stays, as DeleteFile leaves folders).
@@ -395,7 +408,9 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     auto [it, added] = folded.try_emplace(platform::UpperCase(n), n);
     if (!added && n < it->second) it->second = n;
   }
-  const std::unordered_set<std::string> present = SystemNames(workDir);
+  std::unordered_set<std::string> present;
+  if (const int err = SystemNames(workDir, present))
+    return finish(err, "the work folder " + workDir + " could not be listed: " + pf::ErrorText(err));
   auto inWorkDir = [&](const std::string& name) {
     const std::string path = pf::JoinPath(workDir, name);
     const std::string system = pf::SystemPath(path);
@@ -678,8 +693,14 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
   }
 
   // --- the entries, each replacing the work folder's file of that name in any case
+  // Every other spelling of an entry's name goes before it is written: a
+  // folder that cannot be read would leave them beside it.
   std::unordered_map<std::string, std::vector<std::string>> present;
-  for (const std::string& n : pf::ListDir(workDir)) present[platform::UpperCase(n)].push_back(n);
+  std::vector<std::string> listed;
+  if (const int err = pf::ListDir(workDir, listed))
+    return refuse(UnpackStatus::WriteFailed, err,
+                  "cannot list the work folder " + workDir + ": " + pf::ErrorText(err));
+  for (const std::string& n : listed) present[platform::UpperCase(n)].push_back(n);
 
   std::vector<char> buf(kCopyBuffer);
   for (const Entry& e : entries) {

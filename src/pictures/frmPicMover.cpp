@@ -238,8 +238,9 @@ void frmPicMover::LayoutDirPanel() {
 
 void frmPicMover::RefreshDirPanel() {
   const std::string& dir = core::Options().PicSourceDir;
-  frmImg->setTitle(Q("Dir: " + dir));
-  DirPictures = pictures::ListDirPictures(dir);
+  int listErr = 0;
+  DirPictures = pictures::ListDirPictures(dir, &listErr);
+  frmImg->setTitle(Q("Dir: " + dir + (listErr ? "  (could not be listed: " + pf::ErrorText(listErr) + ")" : "")));
   LayoutPanels();
   LayoutDirPanel();
   ShowDirPage();

@@ -95,7 +95,9 @@ frmPicSelect::frmPicSelect(QWidget* parent) : UnloadOnceDialog(parent) {
 void frmPicSelect::PrepareShowing() {
   platform::CenterOnWorkArea(this);
   setWindowTitle(platform::FromCp1252(pictures::SelectionCaption(core::Options().CemeteryName)));
-  std::vector<std::string> names = pf::ListDir(core::Options().PicDir, "*");
+  std::vector<std::string> names;
+  if (const int err = pf::ListDirIfThere(core::Options().PicDir, names))
+    platform::MsgBox("The picture folder " + core::Options().PicDir + " could not be listed: " + pf::ErrorText(err));
   // A name with a line end would split in the list file.
   names.erase(std::remove_if(names.begin(), names.end(),
                              [](const std::string& n) { return !pictures::ListablePictureName(n); }),

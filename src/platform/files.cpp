@@ -99,6 +99,17 @@ bool LexistsRaw(const std::string& path) {
 
 std::string DirForOpen(const std::string& dir) { return dir.empty() ? std::string(".") : dir; }
 
+// The planned errno for this call of a step (tests), else 0; below.
+int PlannedError(FaultStep step, const std::string& target);
+
+// A listing's failure as an error number: a folder that is not there (or
+// is a file) is "Path not found", anything else as the system said.
+int ListingError(int err) {
+  if (err == 0) return kOk;
+  if (err == ENOENT || err == ENOTDIR) return kPathNotFound;
+  return ErrorFromErrno(err);
+}
+
 // Calls f(name, isDir, isFile) for every entry but "." and "..", with its
 // name in cp1252. Entries whose names have no cp1252 spelling are skipped:
 // no path of the program could open them (see files.h).
@@ -107,7 +118,16 @@ int ForEachEntry(const std::string& dir, F f) {
   const std::string sysDir = SystemPath(DirForOpen(dir));
   DIR* d = ::opendir(sysDir.c_str());
   if (!d) return errno;
-  while (dirent* e = ::readdir(d)) {
+  int err = 0;
+  for (;;) {
+    // readdir answers nullptr both at the end and on a failed read; only
+    // errno tells them apart.
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      err = errno;
+      break;
+    }
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     std::optional<std::string> name = FromSystemPath(n);
@@ -127,7 +147,7 @@ int ForEachEntry(const std::string& dir, F f) {
     if (!f(*name, isDir, isFile)) break;
   }
   ::closedir(d);
-  return 0;
+  return err;
 }
 
 std::string FoldName(std::string_view n) {
@@ -135,6 +155,12 @@ std::string FoldName(std::string_view n) {
   for (char& c : f) c = Fold(c);
   return f;
 }
+
+// The failure of the last case lookup (FindNoCase) that could not list its
+// folder on this thread, else 0: a writer that looked its file up then
+// cannot know whether the name stands in the folder in another case, and
+// must not write a second spelling beside it.
+thread_local int gCaseLookupError = 0;
 
 // Case-insensitive name order; names equal but for case keep byte order so
 // the order never depends on how the folder happened to list them. Each
@@ -234,10 +260,17 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
     idx.ino = st.st_ino;
     idx.mtime = st.st_mtim;
     idx.knownAt = now;
-    ForEachEntry(dir, [&](const std::string& n, bool, bool) {
+    int err = PlannedError(FaultStep::List, dir);
+    if (!err) err = ForEachEntry(dir, [&](const std::string& n, bool, bool) {
       AddName(idx, n);
       return true;
     });
+    if (err) {
+      // Nothing is known of the folder's names: no index is kept, and the
+      // name stands as asked.
+      gCaseLookupError = err;
+      return "";
+    }
     gIndexes.push_front(std::move(idx));
     if (gIndexes.size() > kMaxIndexes) gIndexes.pop_back();
   } else {
@@ -419,7 +452,7 @@ struct PlannedFailure {
   std::string target;
 };
 std::mutex gFailureLock;
-PlannedFailure gFailures[5];
+PlannedFailure gFailures[6];
 std::atomic<int> gFailuresPlanned{0};
 
 // The planned errno for this call of the step, else 0.
@@ -438,7 +471,9 @@ int PlannedError(FaultStep step, const std::string& target) {
 // cp1252 spelling is refused rather than replaced by a plain file. In the
 // private folder the link itself is the target.
 int WriteTarget(const std::string& path, std::string& target, bool* isPrivate = nullptr) {
+  gCaseLookupError = 0;
   target = Resolve(path);
+  if (gCaseLookupError) return ListingError(gCaseLookupError);
   const bool priv = InPrivateFolder(target);
   if (isPrivate) *isPrivate = priv;
   struct stat st;
@@ -745,6 +780,14 @@ std::string ResolveInRound(const std::string& path) {
   return resolved;
 }
 
+int ResolveChecked(const std::string& path, std::string& resolved) {
+  gCaseLookupError = 0;
+  resolved = Resolve(path);
+  const int err = gCaseLookupError;
+  gCaseLookupError = 0;
+  return ListingError(err);
+}
+
 bool IsFile(const std::string& path) {
   std::string p = Resolve(path);
   struct stat st;
@@ -772,25 +815,36 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
   return p == pattern.size();
 }
 
-std::vector<std::string> Match(const std::string& pathOrPattern) {
-  std::vector<std::string> out;
+namespace {
+// Match with the listing's error number (0 when the folder was read).
+int MatchInto(const std::string& pathOrPattern, std::vector<std::string>& out) {
+  out.clear();
   std::string name = FileName(pathOrPattern);
   if (!HasWildcards(name)) {
     std::string p = Resolve(pathOrPattern);
     if (IsFile(p)) out.push_back(p);
-    return out;
+    return kOk;
   }
   std::string dir = ParentDir(pathOrPattern);
   std::string rdir = dir.empty() ? dir : Resolve(dir);
   std::string pat = PatternOf(name);
   std::vector<std::string> names;
-  ForEachEntry(rdir, [&](const std::string& n, bool, bool isFile) {
+  int err = PlannedError(FaultStep::List, rdir);
+  if (!err) err = ForEachEntry(rdir, [&](const std::string& n, bool, bool isFile) {
     if (isFile && !Hidden(n) && WildcardMatch(pat, n)) names.push_back(n);
     return true;
   });
+  if (err) return ListingError(err);
   SortNames(names);
   out.reserve(names.size());
   for (const auto& n : names) out.push_back(JoinPath(rdir, n));
+  return kOk;
+}
+}  // namespace
+
+std::vector<std::string> Match(const std::string& pathOrPattern) {
+  std::vector<std::string> out;
+  if (MatchInto(pathOrPattern, out)) out.clear();
   return out;
 }
 
@@ -896,7 +950,9 @@ std::optional<FileIdentity> IdentityWhereResolved(const std::string& path, const
 }
 
 int Kill(const std::string& pathOrPattern) {
-  std::vector<std::string> all = Match(pathOrPattern);
+  std::vector<std::string> all;
+  // A folder that cannot be read is not one without matches.
+  if (const int err = MatchInto(pathOrPattern, all); err && err != kPathNotFound) return err;
   if (all.empty()) {
     std::string dir = ParentDir(pathOrPattern);
     return (!dir.empty() && !IsDirectory(dir)) ? kPathNotFound : kFileNotFound;
@@ -926,7 +982,9 @@ int MoveFile(const std::string& source, const std::string& target) {
   std::string src = Resolve(source);
   struct stat ss, ts;
   if (!LstatOk(src, ss)) return ErrorFor(errno, src);
+  gCaseLookupError = 0;
   std::string dst = Resolve(target);
+  if (gCaseLookupError) return ListingError(gCaseLookupError);
   if (LstatOk(dst, ts)) {
     // Only a change of case of the same entry may land on an existing name.
     if (ts.st_dev != ss.st_dev || ts.st_ino != ss.st_ino) return kFileExists;
@@ -1003,25 +1061,42 @@ int ClearAttributes(const std::string& path) {
   return kOk;
 }
 
-std::vector<std::string> ListDir(const std::string& dir, const std::string& pattern, bool withDirs) {
-  std::vector<std::string> names;
-  std::string pat = PatternOf(pattern);
-  ForEachEntry(dir.empty() ? dir : Resolve(dir), [&](const std::string& n, bool isDir, bool isFile) {
-    if ((isFile || (withDirs && isDir)) && !Hidden(n) && WildcardMatch(pat, n)) names.push_back(n);
+namespace {
+template <class Keep>
+int ListInto(const std::string& dir, std::vector<std::string>& names, Keep keep) {
+  names.clear();
+  const std::string rdir = dir.empty() ? dir : Resolve(dir);
+  int err = PlannedError(FaultStep::List, rdir);
+  if (!err) err = ForEachEntry(rdir, [&](const std::string& n, bool isDir, bool isFile) {
+    if (!Hidden(n) && keep(n, isDir, isFile)) names.push_back(n);
     return true;
   });
+  if (err) {
+    names.clear();
+    return ListingError(err);
+  }
   SortNames(names);
-  return names;
+  return kOk;
+}
+}  // namespace
+
+int ListDir(const std::string& dir, std::vector<std::string>& names, const std::string& pattern, bool withDirs) {
+  const std::string pat = PatternOf(pattern);
+  return ListInto(dir, names, [&](const std::string& n, bool isDir, bool isFile) {
+    return (isFile || (withDirs && isDir)) && WildcardMatch(pat, n);
+  });
 }
 
-std::vector<std::string> ListFiles(const std::string& dir, const std::function<bool(const std::string&)>& keep) {
-  std::vector<std::string> names;
-  ForEachEntry(dir.empty() ? dir : Resolve(dir), [&](const std::string& n, bool, bool isFile) {
-    if (isFile && !Hidden(n) && keep(n)) names.push_back(n);
-    return true;
-  });
-  SortNames(names);
-  return names;
+int ListDirIfThere(const std::string& dir, std::vector<std::string>& names, const std::string& pattern,
+                   bool withDirs) {
+  const int err = ListDir(dir, names, pattern, withDirs);
+  if (err == kPathNotFound && (dir.empty() || !LexistsRaw(Resolve(dir)))) return kOk;
+  return err;
+}
+
+int ListFiles(const std::string& dir, std::vector<std::string>& names,
+              const std::function<bool(const std::string&)>& keep) {
+  return ListInto(dir, names, [&](const std::string& n, bool, bool isFile) { return isFile && keep(n); });
 }
 
 int ReadAllInto(const std::string& path, const std::function<char*(size_t)>& room, size_t& size) {
@@ -1552,13 +1627,22 @@ int StageWhole(const std::string& path, const char* data, size_t size) {
   return ErrorOfReplace(err);
 }
 
-void FolderTotals(const std::string& dir, std::int64_t& files, std::int64_t& bytes) {
+int FolderTotals(const std::string& dir, std::int64_t& files, std::int64_t& bytes) {
   files = 0;
   bytes = 0;
-  const std::string sysDir = SystemPath(DirForOpen(dir.empty() ? dir : Resolve(dir)));
+  const std::string rdir = dir.empty() ? dir : Resolve(dir);
+  if (const int planned = PlannedError(FaultStep::List, rdir)) return ListingError(planned);
+  const std::string sysDir = SystemPath(DirForOpen(rdir));
   DIR* d = ::opendir(sysDir.c_str());
-  if (!d) return;
-  while (const dirent* e = ::readdir(d)) {
+  if (!d) return ListingError(errno);
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      err = errno;
+      break;
+    }
     if (Hidden(e->d_name) || !FromSystemPath(e->d_name)) continue;
     struct stat st;
     if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
@@ -1567,6 +1651,11 @@ void FolderTotals(const std::string& dir, std::int64_t& files, std::int64_t& byt
     }
   }
   ::closedir(d);
+  if (err) {
+    files = 0;
+    bytes = 0;
+  }
+  return ListingError(err);
 }
 
 int RemoveStaleAsides(const std::string& path) {

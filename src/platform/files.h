@@ -72,6 +72,12 @@ int ErrorFromErrno(int err);
 // A folder along the way that does not exist as spelled is looked up the
 // same way, so "PICS/sample/a.jpg" finds "PICS/SAMPLE/A.JPG".
 std::string Resolve(const std::string& path);
+// Resolve that tells when a folder along the way could not be listed: then
+// no one can say whether the name stands there in another case, and a
+// caller about to write a file of that name must stop. 0 or the listing's
+// error number; resolved is Resolve's answer either way. (Writes through
+// ReplacingFile and MoveFile refuse such a lookup themselves.)
+[[nodiscard]] int ResolveChecked(const std::string& path, std::string& resolved);
 // Resolve for a walk that asks about the same files again and again (a
 // drawing, about every marker file and picture of the map). While a
 // ResolveRound is open, each folder's modification time is read once, and a
@@ -134,7 +140,8 @@ std::optional<FileIdentity> IdentityAt(const std::string& exactPath);
 std::optional<FileIdentity> IdentityWhereResolved(const std::string& path, const std::string& resolved);
 
 // Deletes every match; 0 when all went, else the first failure's number
-// (kFileNotFound when nothing matched).
+// (kFileNotFound when nothing matched, the listing's error when the folder
+// could not be read).
 int Kill(const std::string& pathOrPattern);
 int CopyFile(const std::string& source, const std::string& target);  // replaces target
 int MoveFile(const std::string& source, const std::string& target);  // rename, or copy + delete across devices
@@ -143,13 +150,24 @@ int MakeDir(const std::string& path);   // kPathFileAccess when it exists
 int RemoveDir(const std::string& path); // empty folders only
 int ClearAttributes(const std::string& path);  // makes a file or folder writable by its owner
 
-// Names of the entries of a folder (files only unless withDirs), in
-// case-insensitive name order, optionally filtered by a wildcard pattern.
-std::vector<std::string> ListDir(const std::string& dir, const std::string& pattern = "*",
-                                 bool withDirs = false);
+// Names of the entries of a folder (files only unless withDirs, never
+// hidden ones), in case-insensitive name order, optionally filtered by a
+// wildcard pattern, into names. 0 or an error number: kPathNotFound when
+// the folder is not there, else the failure of opening or reading it. A
+// listing that fails leaves names empty and is never "no files": every
+// caller must look at the answer.
+[[nodiscard]] int ListDir(const std::string& dir, std::vector<std::string>& names,
+                          const std::string& pattern = "*", bool withDirs = false);
+// ListDir of a folder that may rightly be missing (a picture folder made
+// with the first picture): no entry of that name at all lists as empty;
+// any other failure is an error as ListDir's.
+[[nodiscard]] int ListDirIfThere(const std::string& dir, std::vector<std::string>& names,
+                                 const std::string& pattern = "*", bool withDirs = false);
 // The names of a folder's files that keep accepts, in the same order; only
-// those are sorted (a big folder searched for a few names by text).
-std::vector<std::string> ListFiles(const std::string& dir, const std::function<bool(const std::string&)>& keep);
+// those are sorted (a big folder searched for a few names by text). The
+// answer as ListDir's.
+[[nodiscard]] int ListFiles(const std::string& dir, std::vector<std::string>& names,
+                            const std::function<bool(const std::string&)>& keep);
 bool WildcardMatch(const std::string& pattern, const std::string& name);  // case-insensitive
 
 // Text lines: read with CR, LF or CR LF as the line end; written with CR LF.
@@ -193,7 +211,9 @@ std::int64_t ReadFullAt(int fd, char* p, size_t n, std::int64_t at);
 // target and flushes the folder. Until Commit succeeds the old file stays
 // exactly as it was; an aside file given up (a failed step, or destroyed
 // without Commit) is removed. A program killed mid-write leaves its aside
-// file behind: RemoveStaleAsides clears it later.
+// file behind: hidden, it is never listed, matched or taken for a file of
+// the folder, and RemoveStaleAsides clears it later (a database's at its
+// next open and at its next save; the work folder's at every open).
 // The target is the existing file of any case (Resolve), reached through a
 // link, so replacing a linked file keeps the link; in the private folder
 // (SetPrivateFolder) a link is replaced instead, never written through. A
@@ -273,8 +293,8 @@ int StageWhole(const std::string& path, const char* data, size_t size);
 
 // The number and the bytes of the plain files of a folder as ListDir
 // lists them (through links; no hidden names), without listing them in
-// order: the totals of a staged tree.
-void FolderTotals(const std::string& dir, std::int64_t& files, std::int64_t& bytes);
+// order: the totals of a staged tree. 0 or the listing's error number.
+[[nodiscard]] int FolderTotals(const std::string& dir, std::int64_t& files, std::int64_t& bytes);
 
 // Removes the aside files that replacements of this file cut short left
 // beside it: hidden ".NAME.tmpXXXXXX" plain files of this user, NAME being
@@ -319,8 +339,10 @@ bool IsSafeId(const std::string& id);
 // WriteAt and CopyFrom is one write; Flush is the flush of the aside file.
 // Delete is the unlink of DeleteFile, Open the opening of a file for reading
 // (ReadAll, ReadLines, the source of CopyFile); their target is the path as
-// Resolve finds it. Each step keeps one planned failure; a new one replaces it.
-enum class FaultStep { Write, Flush, Rename, Delete, Open };
+// Resolve finds it. List is the reading of a folder by ListDir and ListFiles
+// (and the other listings that say so), its target the folder as Resolve
+// finds it. Each step keeps one planned failure; a new one replaces it.
+enum class FaultStep { Write, Flush, Rename, Delete, Open, List };
 void FailStep(FaultStep step, int nth, int error, const std::string& target = "");
 void ClearFailures();
 

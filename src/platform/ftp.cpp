@@ -710,8 +710,13 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
 
 Result Session::Receive(const std::string& name, const std::string& localPath) {
   if (!IsSafeArgument(name)) return Refuse("the file name");
+  // The local file of that name in any case; a link standing there is
+  // replaced by the file received (written aside and renamed over the
+  // link), never written through to whatever it points at.
+  std::string target;
+  int err = files::ResolveChecked(localPath, target);
   files::ReplacingFile file;
-  int err = file.Open(localPath);
+  if (err == 0) err = file.OpenExact(target);
   if (err != 0) {
     Result r;
     r.failure = Failure::Other;

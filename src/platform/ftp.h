@@ -144,7 +144,8 @@ class Session {
   // removes its ".name.part" when the server can still be reached within a
   // few seconds.
   Result Send(const std::string& localPath, const std::string& name);
-  // Fetches name into localPath through an atomic replacement.
+  // Fetches name into localPath (any case) through an atomic replacement;
+  // a link standing there is replaced by the file, never written through.
   Result Receive(const std::string& name, const std::string& localPath);
   // Ends the connection (QUIT); the next command connects again.
   void Quit();

@@ -19,12 +19,26 @@ constexpr size_t kStageSuffix = 6;  // the XXXXXX of mkdtemp
 constexpr const char* kReplacedSuffix = ".replaced";
 
 // The plain files (not links) of a folder by their system names; false when
-// it cannot be read or holds anything else.
-bool PlainFilesOnly(const std::string& sysDir, std::vector<std::string>& names) {
+// it cannot be read (readError set, when given, to the error number) or
+// holds anything else.
+bool PlainFilesOnly(const std::string& sysDir, std::vector<std::string>& names, int* readError = nullptr) {
+  if (readError) *readError = 0;
   DIR* d = ::opendir(sysDir.c_str());
-  if (!d) return false;
+  if (!d) {
+    if (readError) *readError = ErrorFromErrno(errno);
+    return false;
+  }
   bool plain = true;
-  while (dirent* e = ::readdir(d)) {
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      if (errno != 0) {
+        plain = false;
+        if (readError) *readError = ErrorFromErrno(errno);
+      }
+      break;
+    }
     const std::string n = e->d_name;
     if (n == "." || n == "..") continue;
     struct stat st;
@@ -75,7 +89,23 @@ bool IsOwnFolder(const std::string& sysPath) {
 }  // namespace
 
 std::string MakeStage(const std::string& parent, const std::string& name, int& error) {
-  return NewStageName(Resolve(parent), name, error);
+  const std::string stage = NewStageName(Resolve(parent), name, error);
+  if (stage.empty()) return stage;
+  // mkdtemp makes the folder private; a stage becomes a backup or unzip
+  // folder meant to be copied elsewhere, so it gets the mode a plain
+  // mkdir would give (the user's umask).
+  // Read once: reading the mask means setting it.
+  static const mode_t mask = [] {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
+  if (::chmod(SystemPath(stage).c_str(), 0777 & ~mask) != 0) {
+    error = ErrorFromErrno(errno);
+    ::rmdir(SystemPath(stage).c_str());
+    return std::string();
+  }
+  return stage;
 }
 
 bool IsStageOf(const std::string& entry, const std::string& name) {
@@ -159,7 +189,10 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 int FlushFolder(const std::string& folder, const std::function<void()>& between) {
   const std::string sys = SystemPath(folder);
   std::vector<std::string> names;
-  PlainFilesOnly(sys, names);
+  // A folder that cannot be read has files that were never flushed.
+  int readErr = 0;
+  PlainFilesOnly(sys, names, &readErr);
+  if (readErr) return readErr;
   // A flush per file, each short: the copies already sent their bytes on
   // to the disk, so what is left is the file's own record, and the first
   // flush usually takes those of the others with it. Waiting for the whole

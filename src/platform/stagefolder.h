@@ -10,8 +10,9 @@
 
 namespace platform::files {
 
-// A new, empty hidden folder ".NAME.XXXXXX" in parent; "" when it cannot be
-// made (error set to the error number).
+// A new, empty hidden folder ".NAME.XXXXXX" in parent, with the mode a
+// plain mkdir gives (0777 less the umask); "" when it cannot be made (error
+// set to the error number).
 std::string MakeStage(const std::string& parent, const std::string& name, int& error);
 // Whether a folder entry's name is a stage of that name (any case).
 bool IsStageOf(const std::string& entry, const std::string& name);

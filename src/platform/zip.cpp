@@ -238,8 +238,10 @@ std::string CheckEntry(zip_t* za, zip_uint64_t i, const std::string& folderName,
     return std::string();
   }
   if (opsys == ZIP_OPSYS_UNIX) {
+    // Permissions alone, without a file type (Python's writestr gives
+    // 0600), are a plain file's.
     const mode_t mode = static_cast<mode_t>(attributes >> 16);
-    if (mode != 0 && !S_ISREG(mode)) return S_ISLNK(mode) ? "a link" : S_ISDIR(mode) ? "a folder" : "not a plain file";
+    if ((mode & S_IFMT) != 0 && !S_ISREG(mode)) return S_ISLNK(mode) ? "a link" : S_ISDIR(mode) ? "a folder" : "not a plain file";
   }
   if (attributes & 0x10) return "a folder";  // the DOS folder bit
   zip_stat_t st;
@@ -438,10 +440,15 @@ ZipOutcome ZipUnzip(const std::string& action, std::string& source, std::string&
   } else if (act == "ZIPFOLDER") {
     AddZipExtension(target);
     archive = target;
+    // A folder that cannot be listed is a failure, never an empty archive
+    // over the old one.
+    std::vector<std::string> names;
     if (!pf::IsDirectory(source))
       o = Fail(o, source, pf::ErrorText(pf::kPathNotFound));
+    else if (const int err = pf::ListDir(source, names))
+      o = Fail(o, source, pf::ErrorText(err));
     else
-      o = Pack(pf::Resolve(source), pf::ListDir(source), target, watch);
+      o = Pack(pf::Resolve(source), names, target, watch);
   } else if (act == "UNZIP") {
     AddZipExtension(source);
     archive = source;

@@ -38,6 +38,7 @@
 #include "support/temp_folder.h"
 #include "core/sample_fixture.h"
 #include "support/test_paths.h"
+#include "support/listing.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -626,14 +627,14 @@ TEST_F(DatabaseTest, OpeningRemovesWhatThePreviousDatabaseLeftInTheWorkFolder) {
   ASSERT_TRUE(core::UnpackFile(path, src, "hill").ok());
   fs::remove(src + "/LOTCOM.ATT");
   std::vector<core::PackEntry> entries;
-  for (const std::string& n : pf::ListDir(src)) entries.push_back({n, false, {}});
+  for (const std::string& n : test_support::Listed(src)) entries.push_back({n, false, {}});
   ASSERT_TRUE(core::BuildPack(src, entries, path, "hill").ok());
   for (const char* stale : {"lotcom.att", "MRK-OLD.TXT", "old.jpg", "Grv.Txt", "MAP.TXT"})
     Put(work + "/" + stale, "stale\r\n");
 
   core::StartUpValues().DataBasePath = path;
   core::LoadDataBase(path);
-  const std::vector<std::string> names = pf::ListDir(work);
+  const std::vector<std::string> names = test_support::Listed(work);
   for (const char* stale : {"lotcom.att", "MRK-OLD.TXT", "old.jpg", "Grv.Txt"})
     EXPECT_EQ(std::count(names.begin(), names.end(), stale), 0) << stale;
   EXPECT_NE(Bytes(work + "/GRV.TXT"), "stale\r\n");
@@ -700,7 +701,7 @@ TEST_F(DatabaseTest, UpdateFilesReplaceTheUnpackedTablesAndLeaveTheUpdateFolder)
     core::LoadDataBase(path);
     EXPECT_EQ(core::DatabaseFile().UpdatesApplied, c.applied);
     EXPECT_EQ(core::DatabaseFile().MapChangedByUpdate, c.mapFlag);
-    std::vector<std::string> left = pf::ListDir(updates);
+    std::vector<std::string> left = test_support::Listed(updates);
     EXPECT_EQ(left, c.files[1] == "notes.txt" ? std::vector<std::string>{"notes.txt"} : std::vector<std::string>{});
     EXPECT_EQ(Bytes(work + "/GRV.TXT"), grv.substr(grv.find("\r\n") + 2));
 

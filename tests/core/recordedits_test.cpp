@@ -37,6 +37,7 @@
 #include "platform/scripted_prompts.h"
 #include "support/struc_fixture.h"
 #include "support/temp_folder.h"
+#include "support/listing.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -165,7 +166,7 @@ class RecordEditsTest : public ::testing::Test {
       if (g.RowHeight(r) > 0 && core::GetRowKind(g, r) == "D") ++n;
     return n;
   }
-  std::vector<std::string> Pics() const { return pf::ListDir(root + "/pics"); }
+  std::vector<std::string> Pics() const { return test_support::Listed(root + "/pics"); }
   std::string LotStamp(const std::string& lot) const {
     const int32_t r = core::FindLotComment(lot);
     return r ? lotcom->Text(r, 4) : std::string("(no row)");

@@ -27,6 +27,7 @@
 #include "platform/text.h"
 #include "render/hittest.h"
 #include "render/markers.h"
+#include "support/listing.h"
 
 namespace {
 namespace pf = platform::files;
@@ -240,7 +241,7 @@ TEST_F(MarkerToolsTest, MassLoadRefusalsWriteNothing) {
     EXPECT_EQ(Bytes(core::MarkerIndexFile("A")), markers) << what;
     EXPECT_FALSE(pf::IsFile(root + "/work/GPSimglist.txt")) << what;
     EXPECT_FALSE(pf::IsFile(root + "/work/GPSmassld.txt")) << what;
-    EXPECT_EQ(pf::ListDir(root + "/pics"), std::vector<std::string>{"L12.jpg"}) << what;
+    EXPECT_EQ(test_support::Listed(root + "/pics"), std::vector<std::string>{"L12.jpg"}) << what;
   };
 
   prompts->ExpectMessage(pictures::kMassLoadFromPicDir, MsgResult::OK);
@@ -359,7 +360,7 @@ TEST_F(MarkerToolsTest, MassLoadWithoutAFreeNameOrAFailedCopyLeavesStonesWithout
   ASSERT_EQ(pf::ReadLines(root + "/work/GPSmassld.txt", log), 0);
   EXPECT_EQ(log.at(0).substr(log[0].size() - 2), "  ");
   EXPECT_EQ(log.at(2).substr(log[2].size() - 13), "  copy failed");
-  EXPECT_EQ(pf::ListDir(root + "/pics").size(), 9u);
+  EXPECT_EQ(test_support::Listed(root + "/pics").size(), 9u);
 }
 
 // --- the level-31 conversion ---------------------------------------------------------
@@ -501,10 +502,10 @@ class ConversionRunTest : public MarkerToolsTest {
 
 TEST_F(ConversionRunTest, ATrialWritesOnlyItsReport) {
   const std::string markers = Bytes(core::MarkerIndexFile("A"));
-  const std::vector<std::string> pictures = pf::ListDir(root + "/pics");
+  const std::vector<std::string> pictures = test_support::Listed(root + "/pics");
   const pictures::ConversionOutcome o = pictures::ConvertMarkerPics(pictures::kWhatIf);
   EXPECT_EQ(Bytes(core::MarkerIndexFile("A")), markers);
-  EXPECT_EQ(pf::ListDir(root + "/pics"), pictures);
+  EXPECT_EQ(test_support::Listed(root + "/pics"), pictures);
   EXPECT_EQ(core::DatabaseFile().MarkerChgCount, 0);
   EXPECT_EQ(o.Added, 2);
   EXPECT_EQ(o.ReportPath, root + "/work/hillmrkolay.txt");
@@ -553,15 +554,36 @@ TEST_F(ConversionRunTest, ARealRunRenamesThePicturesAndRewritesOnlyChangedFiles)
   EXPECT_EQ(core::DatabaseFile().MarkerChgCount, 1);
 }
 
+// Without the picture folder's names every marker picture would look free
+// and every old picture missing: a folder that cannot be listed stops the
+// conversion with its box, trial or real, and nothing changes.
+TEST_F(ConversionRunTest, APictureFolderThatCannotBeListedConvertsNothing) {
+  const std::string markers = Bytes(core::MarkerIndexFile("A"));
+  const std::vector<std::string> pictures = test_support::Listed(root + "/pics");
+  for (const char* mode : {pictures::kWhatIf, pictures::kAttPic})
+    for (const int err : {EIO, EACCES}) {
+      pf::FailStep(pf::FaultStep::List, 1, err, root + "/pics");
+      const pictures::ConversionOutcome o = pictures::ConvertMarkerPics(mode);
+      pf::ClearFailures();
+      EXPECT_EQ(o.Message.rfind("!!!!!  LEVEL 31 PICTURE CONVERSION NOT COMPLETE !!!!!", 0), 0u) << mode << err;
+      EXPECT_NE(o.Message.find("Nothing was changed."), std::string::npos) << mode << err;
+      EXPECT_EQ(o.Added, 0);
+      EXPECT_EQ(Bytes(core::MarkerIndexFile("A")), markers) << mode << err;
+      EXPECT_EQ(test_support::Listed(root + "/pics"), pictures) << mode << err;
+      EXPECT_EQ(core::DatabaseFile().MarkerChgCount, 0);
+      EXPECT_FALSE(pf::IsFile(root + "/work/hillmrkolay.txt"));
+    }
+}
+
 TEST_F(ConversionRunTest, AMarkerFileThatCannotBeWrittenPutsThePicturesBack) {
   const std::string markers = Bytes(core::MarkerIndexFile("A"));
-  const std::vector<std::string> pictures = pf::ListDir(root + "/pics");
+  const std::vector<std::string> pictures = test_support::Listed(root + "/pics");
   pf::FailStep(pf::FaultStep::Write, 1, ENOSPC, pf::Resolve(core::MarkerIndexFile("A")));
   prompts->ExpectMessage("Marker index file not written", MsgResult::OK);
   const pictures::ConversionOutcome o = pictures::ConvertMarkerPics(pictures::kAttPic);
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(Bytes(core::MarkerIndexFile("A")), markers);
-  EXPECT_EQ(pf::ListDir(root + "/pics"), pictures);
+  EXPECT_EQ(test_support::Listed(root + "/pics"), pictures);
   EXPECT_EQ(o.Added, 0);
   EXPECT_EQ(o.NotMoved, 2);
   EXPECT_NE(o.Message.find("Pictures that could not be moved: 2"), std::string::npos);

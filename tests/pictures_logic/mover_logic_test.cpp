@@ -4,7 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+
+#include <cerrno>
+
+#include "platform/files.h"
+#include "platform/scripted_prompts.h"
 
 namespace {
 
@@ -109,6 +115,49 @@ TEST(MoverNames, SlotFilesAndTheFolderOfAPickedFile) {
   EXPECT_EQ(pictures::FolderOf("/home/u/pics/a.jpg"), "/home/u/pics");
   EXPECT_EQ(pictures::FolderOf("/a.jpg"), "/");
   EXPECT_EQ(pictures::FolderOf("a.jpg"), "");
+}
+
+// Filing a lot picture asks the folder whether the name is there in another
+// case; a folder that cannot be listed stops the filing with its box, and
+// no second spelling is filed beside the picture there.
+TEST(MoverFiling, APictureFolderThatCannotBeListedFilesNothing) {
+  namespace pf = platform::files;
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString(), pics = root + "/pics";
+  ASSERT_EQ(pf::MakeDir(pics), 0);
+  ASSERT_EQ(pf::MakeDir(root + "/camera"), 0);
+  {
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(root + "/camera/new.jpg"), "JPG"));
+  }
+  // Written by another program: the folder's names are not known beforehand.
+  {
+    QFile f(QString::fromStdString(pics + "/L101.JPG"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old picture");
+  }
+  for (const int err : {EIO, EACCES, ENOMEM}) {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("!!!!!  PICTURE NOT FILED !!!!!", platform::MsgResult::OK);
+    pf::FailStep(pf::FaultStep::List, 1, err, pics);
+    EXPECT_EQ(pictures::CopyPictureToSlot(root + "/camera/new.jpg", pics + "/" + pictures::LotPicName("101")),
+              pictures::FileOutcome::Failed)
+        << err;
+    pf::ClearFailures();
+    EXPECT_TRUE(prompts->AllAnswered()) << err;
+    EXPECT_EQ(QDir(QString::fromStdString(pics)).entryList(QDir::Files | QDir::Hidden), QStringList{"L101.JPG"});
+    std::string bytes;
+    ASSERT_EQ(pf::ReadAll(pics + "/L101.JPG", bytes), 0);
+    EXPECT_EQ(bytes, "old picture");
+  }
+  // Listed, the picture there in another case is the one the filing asks
+  // about.
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("", platform::MsgResult::No);
+  EXPECT_EQ(pictures::CopyPictureToSlot(root + "/camera/new.jpg", pics + "/L101.jpg"), pictures::FileOutcome::Declined);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(QDir(QString::fromStdString(pics)).entryList(QDir::Files | QDir::Hidden), QStringList{"L101.JPG"});
 }
 
 }  // namespace

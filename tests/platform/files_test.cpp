@@ -16,6 +16,7 @@
 
 #include "platform/text.h"
 #include "support/temp_folder.h"
+#include "support/listing.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -82,7 +83,7 @@ TEST_F(FilesTest, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(s, "x");
   // Writing a lower-case name replaces the upper-case file, not a twin.
   EXPECT_EQ(pf::WriteLines(P("grv.txt"), {"y"}), 0);
-  EXPECT_EQ(pf::ListDir(dir), std::vector<std::string>{"GRV.TXT"});
+  EXPECT_EQ(test_support::Listed(dir), std::vector<std::string>{"GRV.TXT"});
   EXPECT_EQ(Get("GRV.TXT"), "y\r\n");
 }
 
@@ -344,12 +345,12 @@ TEST_F(FilesTest, WildcardPatterns) {
 TEST_F(FilesTest, ListDirInNameOrder) {
   for (const char* n : {"b.txt", "A.txt", "c.TXT", "a2.txt", ".x"}) Put(n, "");
   fs::create_directory(P("Bdir"));
-  EXPECT_EQ(pf::ListDir(dir), (std::vector<std::string>{"A.txt", "a2.txt", "b.txt", "c.TXT"}));
-  EXPECT_EQ(pf::ListDir(dir, "b*", true), (std::vector<std::string>{"b.txt", "Bdir"}));
+  EXPECT_EQ(test_support::Listed(dir), (std::vector<std::string>{"A.txt", "a2.txt", "b.txt", "c.TXT"}));
+  EXPECT_EQ(test_support::Listed(dir, "b*", true), (std::vector<std::string>{"b.txt", "Bdir"}));
   // A name before the longer ones it begins; names equal but for case in
   // byte order.
   for (const char* n : {"B.txt", "a", "a.txt", "ab"}) Put(n, "");
-  EXPECT_EQ(pf::ListDir(dir),
+  EXPECT_EQ(test_support::Listed(dir),
             (std::vector<std::string>{"a", "A.txt", "a.txt", "a2.txt", "ab", "B.txt", "b.txt", "c.TXT"}));
 }
 
@@ -426,7 +427,7 @@ TEST_F(FilesTest, UnwritableFolderKeepsTheOldFile) {
   EXPECT_EQ(pf::CopyFile(P("src.cmf"), P("locked/db.cmf")), pf::kPermissionDenied);
   EXPECT_EQ(Get("locked/db.cmf"), "old contents");
   fs::permissions(P("locked"), fs::perms::owner_all);
-  EXPECT_EQ(pf::ListDir(P("locked")), std::vector<std::string>{"db.cmf"});
+  EXPECT_EQ(test_support::Listed(P("locked")), std::vector<std::string>{"db.cmf"});
 }
 
 // Names in the folder, hidden ones included.
@@ -605,9 +606,9 @@ TEST_F(FilesTest, CopyMoveDelete) {
   EXPECT_EQ(pf::MoveFile(P("a"), P("c")), 0);
   EXPECT_FALSE(fs::exists(P("a")));
   EXPECT_EQ(pf::MoveFile(P("c"), P("C")), 0);  // a change of case only
-  EXPECT_EQ(pf::ListDir(dir), (std::vector<std::string>{"b", "C"}));
+  EXPECT_EQ(test_support::Listed(dir), (std::vector<std::string>{"b", "C"}));
   EXPECT_EQ(pf::DeleteFile(P("c")), 0);
-  EXPECT_EQ(pf::ListDir(dir), std::vector<std::string>{"b"});
+  EXPECT_EQ(test_support::Listed(dir), std::vector<std::string>{"b"});
   EXPECT_EQ(pf::MakeDir(P("n")), 0);
   EXPECT_TRUE(pf::DirExists(P("n")));
   EXPECT_TRUE(pf::DirExists(P("b")));  // a file counts, as the folder search found it
@@ -632,7 +633,7 @@ TEST_F(FilesTest, Cp1252PathsReachUtf8Names) {
   for (const auto& c : cases) {
     const std::string sub = "\xC4rger/";
     Put("\xC3\x84rger/" + std::string(c.utf8), c.cp1252);
-    EXPECT_EQ(pf::ListDir(P(sub)), std::vector<std::string>{c.cp1252}) << c.cp1252;
+    EXPECT_EQ(test_support::Listed(P(sub)), std::vector<std::string>{c.cp1252}) << c.cp1252;
     EXPECT_EQ(pf::Match(P(sub + "*")), std::vector<std::string>{P(sub + c.cp1252)}) << c.cp1252;
     // Any case of the folder and of the name finds it.
     const std::string upper = platform::UpperCase(c.cp1252);
@@ -668,7 +669,7 @@ TEST_F(FilesTest, NamesWithoutACp1252SpellingAreLeftAlone) {
                            "\xC2\x80.jpg", "cut\xC3.jpg"};
   for (const char* n : strange) Put(n, "x");
   Put("M\xC3\xBCller.jpg", "y");
-  EXPECT_EQ(pf::ListDir(dir), std::vector<std::string>{"M\xFCller.jpg"});
+  EXPECT_EQ(test_support::Listed(dir), std::vector<std::string>{"M\xFCller.jpg"});
   EXPECT_EQ(pf::Match(P("*.jpg")), std::vector<std::string>{P("M\xFCller.jpg")});
   EXPECT_EQ(pf::Resolve(P("BAD\xFF.JPG")), P("BAD\xFF.JPG"));
   EXPECT_EQ(pf::Kill(P("*.jpg")), 0);
@@ -742,7 +743,7 @@ TEST_F(FilesTest, ExactPathWritesTheNameAsSpelledAndFlushesOnce) {
   std::string bytes;
   std::getline(in, bytes);
   EXPECT_EQ(bytes, "lower");
-  EXPECT_EQ(pf::ListDir(dir).size(), 2u);
+  EXPECT_EQ(test_support::Listed(dir).size(), 2u);
   EXPECT_EQ(f.OpenExact(P("none/page.htm")), pf::kPathNotFound);
   EXPECT_EQ(pf::SyncFileSystem(dir), 0);
   EXPECT_EQ(pf::SyncFileSystem(P("none")), pf::kFileNotFound);
@@ -896,19 +897,19 @@ TEST_F(FilesTest, FolderTotalsCountTheListedFiles) {
   fs::create_symlink(P("none"), P("t/dangling.htm"));
   fs::create_symlink(P("t/sub"), P("t/folder-link"));
   std::int64_t listed = 0, listedBytes = 0;
-  for (const std::string& name : pf::ListDir(P("t"))) {
+  for (const std::string& name : test_support::Listed(P("t"))) {
     const std::optional<pf::FileStamp> s = pf::StampOf(P("t/" + name));
     ASSERT_TRUE(s) << name;
     ++listed;
     listedBytes += s->size;
   }
   std::int64_t files = -1, bytes = -1;
-  pf::FolderTotals(P("T"), files, bytes);  // found in any case, as ListDir finds it
+  EXPECT_EQ(pf::FolderTotals(P("T"), files, bytes), 0);  // found in any case, as ListDir finds it
   EXPECT_EQ(files, listed);
   EXPECT_EQ(bytes, listedBytes);
   EXPECT_EQ(files, 4);
   EXPECT_EQ(bytes, 2310);
-  pf::FolderTotals(P("missing"), files, bytes);
+  EXPECT_EQ(pf::FolderTotals(P("missing"), files, bytes), pf::kPathNotFound);
   EXPECT_EQ(files, 0);
   EXPECT_EQ(bytes, 0);
 }

@@ -139,6 +139,28 @@ TEST_F(FtpSessionTest, SendsListsEntersAndNamesExactly) {
   EXPECT_EQ(pwd, "/");
 }
 
+// A link standing in the local folder is replaced by the file received;
+// what it pointed at stays as it was. A file of the name in another case
+// is the one replaced.
+TEST_F(FtpSessionTest, ReceiveReplacesALinkInTheLocalFolderAndNeverWritesThroughIt) {
+  WriteFile(server.Root() + "/page.htm", "from the server");
+  WriteFile(server.Root() + "/other.htm", "other page");
+  const std::string outside = local + "-outside.txt";
+  WriteFile(outside, "not the program's");
+  fs::create_symlink(outside, local + "/page.htm");
+  WriteFile(local + "/OTHER.HTM", "old copy");
+  Session s(Login());
+  auto got = s.Receive("page.htm", local + "/page.htm");
+  ASSERT_TRUE(got.ok) << got.info.Text();
+  EXPECT_FALSE(fs::is_symlink(local + "/page.htm"));
+  EXPECT_EQ(ReadFile(local + "/page.htm"), "from the server");
+  EXPECT_EQ(ReadFile(outside), "not the program's");
+  ASSERT_TRUE(s.Receive("other.htm", local + "/other.htm").ok);
+  EXPECT_EQ(ReadFile(local + "/OTHER.HTM"), "other page");
+  EXPECT_FALSE(fs::exists(local + "/other.htm") && !fs::equivalent(local + "/other.htm", local + "/OTHER.HTM"));
+  fs::remove(outside);
+}
+
 TEST_F(FtpSessionTest, ServerRefusalsAreClassed) {
   Session s(Login());
   auto cd = s.Cd("missing");

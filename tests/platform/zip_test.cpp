@@ -238,4 +238,93 @@ TEST_F(Zip, AFailureSaysWhichEntryAndWhyInOneBox) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// An archive as a streaming writer makes it (Python's zipfile.writestr
+// onto a pipe): every entry flagged as having its CRC and sizes in a data
+// descriptor after its bytes, zeros in its local header, and permissions
+// without a file type (0600) as its Unix attributes.
+std::string StreamedArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+  auto crc32 = [](const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+  };
+  auto u16 = [](std::string& o, unsigned v) { o += char(v & 0xFF), o += char((v >> 8) & 0xFF); };
+  auto u32 = [&](std::string& o, std::uint32_t v) { u16(o, v & 0xFFFF), u16(o, v >> 16); };
+  std::string out, central;
+  for (const auto& [name, bytes] : entries) {
+    const std::uint32_t at = std::uint32_t(out.size()), crc = crc32(bytes), size = std::uint32_t(bytes.size());
+    u32(out, 0x04034b50);
+    u16(out, 20), u16(out, 0x08), u16(out, 0), u16(out, 0), u16(out, 0x21);  // version, flags, stored, time, date
+    u32(out, 0), u32(out, 0), u32(out, 0);                                    // CRC and sizes follow the data
+    u16(out, unsigned(name.size())), u16(out, 0);
+    out += name + bytes;
+    u32(out, 0x08074b50), u32(out, crc), u32(out, size), u32(out, size);
+    u32(central, 0x02014b50);
+    u16(central, 0x0314), u16(central, 20), u16(central, 0x08), u16(central, 0), u16(central, 0), u16(central, 0x21);
+    u32(central, crc), u32(central, size), u32(central, size);
+    u16(central, unsigned(name.size())), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
+    u32(central, 0600u << 16), u32(central, at);
+    central += name;
+  }
+  const std::uint32_t cdAt = std::uint32_t(out.size()), cdSize = std::uint32_t(central.size());
+  out += central;
+  u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, unsigned(entries.size())), u16(out, unsigned(entries.size()));
+  u32(out, cdSize), u32(out, cdAt), u16(out, 0);
+  return out;
+}
+
+TEST_F(Zip, AStreamedArchiveWithDataDescriptorsUnzipsIntoAFolderOfTheUsualMode) {
+  const std::string archive = dir + "/hill-bkup.zip";
+  Put(archive, StreamedArchive({{"hill.cbu", std::string(3000, 'c')}, {"L1.jpg", "JPEG bytes"}, {"empty.txt", ""}}));
+  int rc = -1;
+  Shell("unzip -tq '" + archive + "'", &rc);
+  EXPECT_EQ(rc, 0) << "the fixture is a valid archive";
+  ASSERT_EQ(pf::MakeDir(dir + "/out"), 0);
+  std::string from = archive, into = dir + "/out/hill-bkup";
+  const pz::ZipOutcome o = pz::ZipUnzip("UNZIP", from, into, {}, true);
+  ASSERT_TRUE(o.ok()) << o.entry << ": " << o.reason;
+  EXPECT_EQ(o.entries, 3);
+  EXPECT_EQ(Contents(into), (std::map<std::string, std::string>{
+                                {"hill.cbu", std::string(3000, 'c')}, {"L1.jpg", "JPEG bytes"}, {"empty.txt", ""}}));
+  // The folder is meant to be copied elsewhere: the mode a plain mkdir gives.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st;
+  ASSERT_EQ(::stat(into.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask);
+  // With python3 at hand, its own writer's archive (deflated, descriptors) too.
+  if (Shell("command -v python3").empty()) return;
+  const std::string py = dir + "/py-bkup.zip";
+  Shell("python3 -c \"import zipfile,sys\nclass P:\n  def __init__(s): s.b=open('" + py +
+        "','wb')\n  def write(s,d): return s.b.write(d)\n  def flush(s): s.b.flush()\n"
+        "with zipfile.ZipFile(P(),'w',zipfile.ZIP_DEFLATED) as z:\n  z.writestr('a.txt','x'*5000)\n  "
+        "z.writestr('B.JPG','jpeg')\"",
+        &rc);
+  ASSERT_EQ(rc, 0);
+  std::string pyFrom = py, pyInto = dir + "/out/py-bkup";
+  const pz::ZipOutcome p = pz::ZipUnzip("UNZIP", pyFrom, pyInto, {}, true);
+  ASSERT_TRUE(p.ok()) << p.entry << ": " << p.reason;
+  EXPECT_EQ(Contents(pyInto), (std::map<std::string, std::string>{{"a.txt", std::string(5000, 'x')}, {"B.JPG", "jpeg"}}));
+}
+
+TEST_F(Zip, AFolderThatCannotBeListedLeavesTheOldArchiveAsItWas) {
+  Put(source + "/a.jpg", "A");
+  const std::string archive = dir + "/hill-bkup.zip";
+  Put(archive, "the old archive");
+  for (const int err : {EIO, EACCES, ENOMEM}) {
+    pf::FailStep(pf::FaultStep::List, 1, err, source);
+    std::string src = source, target = archive;
+    const pz::ZipOutcome o = pz::ZipUnzip("ZIPFOLDER", src, target, {}, true);
+    pf::ClearFailures();
+    EXPECT_EQ(o.status, pz::ZipStatus::Failed) << err;
+    EXPECT_EQ(o.entry, source) << err;
+    EXPECT_EQ(o.reason, pf::ErrorText(pf::ErrorFromErrno(err))) << err;
+    EXPECT_EQ(Read(archive), "the old archive") << err;
+    EXPECT_EQ(Contents(dir).size(), 2u) << err;  // the folder and the old archive: no aside left
+  }
+}
+
 }  // namespace

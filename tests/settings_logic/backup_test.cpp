@@ -226,6 +226,48 @@ TEST_F(Backup, AFolderThatCannotTakeItIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(Contents(Drive()), before);
 }
 
+// A picture folder that cannot be listed is no empty one: the backup stops
+// with its failure box, and the previous backup, its pictures with it,
+// stays as it was.
+TEST_F(Backup, APictureFolderThatCannotBeListedStopsTheBackupAndKeepsThePreviousOne) {
+  Picture("a.jpg", "A");
+  Picture("B.JPG", "B");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  ASSERT_TRUE(Run(BackupStyle::Old).complete);
+  const auto before = Tree(Drive());
+  ASSERT_EQ(before.at("hill-bkup/a.jpg"), "A");
+  for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old})
+    for (const int err : {EIO, EACCES, ENOMEM}) {
+      const std::string what = std::string(style == BackupStyle::New ? "new" : "old") + " style, errno " +
+                               std::to_string(err);
+      pf::FailStep(pf::FaultStep::List, 1, err, picDir);
+      const settings::BackupResult r = Run(style);
+      pf::ClearFailures();
+      EXPECT_FALSE(r.complete) << what;
+      EXPECT_EQ(r.error, pf::ErrorFromErrno(err)) << what;
+      EXPECT_EQ(r.file, picDir) << what;
+      const std::string text = settings::BackupNotCompleteText(r);
+      EXPECT_EQ(text.rfind("!!!!!  BACKUP NOT COMPLETE !!!!!", 0), 0u) << what;
+      EXPECT_NE(text.find("could not be listed"), std::string::npos) << what;
+      EXPECT_EQ(Tree(Drive()), before) << what;
+    }
+  // A picture folder that is not there at all holds no pictures.
+  std::filesystem::remove_all(picDir);
+  EXPECT_TRUE(Run(BackupStyle::New).complete);
+}
+
+// The backup and unzip folders are meant to be copied elsewhere: they get
+// the mode a plain mkdir gives, not a private one.
+TEST_F(Backup, TheBackupFolderHasTheUsersUsualMode) {
+  Picture("a.jpg", "A");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  struct stat st;
+  ASSERT_EQ(::stat((Drive() + "/hill-bkup").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask);
+}
+
 TEST_F(Backup, TheSourceIsTheSavedFileTheSampleWorkCopyOrNothingAfterAFailedSave) {
   EXPECT_EQ(settings::CurrentBackupSource().database, database);
   core::DatabaseFile().SavePending = true;

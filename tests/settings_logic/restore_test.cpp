@@ -183,6 +183,61 @@ TEST_F(Restore, ABackupAndTheRestoreRoundTripTheDatabaseAndEveryPicture) {
   EXPECT_EQ(r.pictures, 2);
 }
 
+// A backup folder or a folder of backups that cannot be listed is no empty
+// one: the restore stops with its failure box, and the database file and
+// the picture folder stay as they were.
+TEST_F(Restore, ABackupFolderThatCannotBeListedChangesNothing) {
+  Picture("old.jpg", "old picture");
+  NewStyleBackup({{"a.jpg", "A"}}, "grave rows of the backup\r\n");
+  const std::string database0 = Read(database);
+  const auto pictures0 = Tree(root + "/PICS");
+  for (const int err : {EIO, EACCES, ENOMEM}) {
+    pf::FailStep(pf::FaultStep::List, 1, err, Drive() + "/hill-bkup");
+    const settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup");
+    pf::ClearFailures();
+    EXPECT_FALSE(r.complete) << err;
+    EXPECT_EQ(r.error, pf::ErrorFromErrno(err)) << err;
+    EXPECT_EQ(settings::RestoreFailedText(r).rfind("!!!!!  RESTORE NOT COMPLETE !!!!!", 0), 0u) << err;
+    EXPECT_EQ(Read(database), database0) << err;
+    EXPECT_FALSE(pf::IsFile(database + ".bak")) << err;
+    EXPECT_EQ(Tree(root + "/PICS"), pictures0) << err;
+
+    pf::FailStep(pf::FaultStep::List, 1, err, Drive());
+    const settings::BackupListing l = settings::ListBackups(RestoreMode::New, Drive(), "hill");
+    pf::ClearFailures();
+    EXPECT_EQ(l.error, pf::ErrorFromErrno(err)) << err;
+    EXPECT_TRUE(l.entries.empty()) << err;
+  }
+}
+
+// Links in a backup folder are never followed: each is skipped and counted
+// in the completion box, and what it points at is not copied.
+TEST_F(Restore, LinksInABackupFolderAreSkippedAndCounted) {
+  NewStyleBackup({{"a.jpg", "A"}}, "grave rows of the backup\r\n");
+  const std::string folder = Drive() + "/hill-bkup";
+  Write(root + "/secret.jpg", "outside the backup");
+  ASSERT_EQ(pf::MakeDir(root + "/elsewhere"), 0);
+  Write(root + "/elsewhere/x.jpg", "X");
+  std::filesystem::create_symlink(root + "/secret.jpg", folder + "/secret.jpg");
+  std::filesystem::create_symlink(root + "/elsewhere", folder + "/sub");
+  const settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup");
+  ASSERT_TRUE(r.complete) << r.reason;
+  EXPECT_EQ(Tree(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+  EXPECT_EQ(r.pictures, 1);
+  EXPECT_EQ(r.links, 2);
+  EXPECT_NE(settings::RestoreCompleteText(r).find("2 links in the backup folder were skipped"), std::string::npos);
+  EXPECT_EQ(Read(root + "/secret.jpg"), "outside the backup");
+
+  // A database copy that is a link is no backup's own file.
+  const std::string other = Drive() + "/ash-bkup";
+  ASSERT_EQ(pf::MakeDir(other), 0);
+  std::filesystem::create_symlink(folder + "/hill.cbu", other + "/ash.cbu");
+  const settings::RestoreResult l = Run(RestoreMode::New, "ash-bkup");
+  EXPECT_FALSE(l.complete);
+  EXPECT_TRUE(l.badBackup);
+  EXPECT_FALSE(pf::IsFile(root + "/db/ash.cmf"));
+}
+
 // A clerk who restores the wrong backup and then the right one still has
 // the work the first restore replaced: kept copies move a place on.
 TEST_F(Restore, TwoRestoresInARowKeepEveryReplacedDatabaseAndPictureFolder) {

@@ -9,6 +9,7 @@
 #include "platform/pictures.h"
 #include "site_fixture.h"
 #include "web/logic/cemetery_map.h"
+#include "support/listing.h"
 
 namespace web_test {
 namespace {
@@ -95,7 +96,7 @@ TEST_F(CemeteryMapTest, MapPageDrawsBothPicturesAndLinksEachLot) {
   EXPECT_EQ(page.substr(page.size() - 9), "</html>\r\n");
   // Nothing but the JPEGs and the page: no bitmap anywhere.
   for (const std::string& dir : {Site(), root + "/work"})
-    for (const std::string& name : pf::ListDir(dir)) EXPECT_EQ(name.find(".bmp"), std::string::npos) << name;
+    for (const std::string& name : test_support::Listed(dir)) EXPECT_EQ(name.find(".bmp"), std::string::npos) << name;
 }
 
 TEST_F(CemeteryMapTest, TurnedBlocksGivePolygonsOfTheTurnedCorners) {
@@ -161,7 +162,7 @@ TEST_F(CemeteryMapTest, AFailedPictureWriteIsABuildErrorAndLeavesNothing) {
   EXPECT_FALSE(pf::IsFile(Site() + "/cemmap.jpg"));
   EXPECT_TRUE(pf::IsFile(Site() + "/cemmaplot.jpg"));
   EXPECT_TRUE(pf::IsFile(Site() + "/cemmap.htm"));
-  for (const std::string& name : pf::ListDir(Site())) EXPECT_EQ(name.find(".bmp"), std::string::npos) << name;
+  for (const std::string& name : test_support::Listed(Site())) EXPECT_EQ(name.find(".bmp"), std::string::npos) << name;
 }
 
 TEST_F(CemeteryMapTest, CemeteryBoxCutsTheSmallMapIntoCellsOfTheLotUnderEach) {

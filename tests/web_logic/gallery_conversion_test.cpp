@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/pictures.h"
 #include "web/logic/gallery_conversion.h"
+#include "support/listing.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(GalleryTest, NumbersTheConvertedPicturesAndSkipsTheOthers) {
             (std::vector<std::string>{"{besps_c}0|img0001.jpg|a b|{/besps_c}", "{besps_c}0|img0002.jpg|Gate|{/besps_c}",
                                       "{besps_c}0|img0003.jpg|North row|{/besps_c}"}));
   EXPECT_EQ(Bytes(base + "/topics/labels.txt"), "img0001.jpg|a b|\r\nimg0002.jpg|Gate|\r\nimg0003.jpg|North row|\r\n");
-  EXPECT_EQ(pf::ListDir(base + "/topics"),
+  EXPECT_EQ(test_support::Listed(base + "/topics"),
             (std::vector<std::string>{"img0001.jpg", "img0002.jpg", "img0003.jpg", "labels.txt"}));
 
   // JPEGs of the tool's own quality, whatever the web build's compression.
@@ -73,7 +74,7 @@ TEST_F(GalleryTest, NumbersTheConvertedPicturesAndSkipsTheOthers) {
   EXPECT_EQ(again.converted, 3);
   EXPECT_TRUE(again.failed.empty());
   EXPECT_FALSE(pf::IsFile(base + "/topics/img0004.jpg"));
-  EXPECT_EQ(pf::ListDir(base + "/topics").size(), 4u);
+  EXPECT_EQ(test_support::Listed(base + "/topics").size(), 4u);
 }
 
 TEST_F(GalleryTest, ATargetFolderTheToolDidNotMakeIsLeftAlone) {
@@ -85,7 +86,7 @@ TEST_F(GalleryTest, ATargetFolderTheToolDidNotMakeIsLeftAlone) {
   EXPECT_NE(r.message.find("nothing was changed"), std::string::npos);
   EXPECT_EQ(Bytes(base + "/topics/mine.txt"), "keep me");
   EXPECT_FALSE(pf::IsFile(base + "/besps.txt"));
-  EXPECT_EQ(pf::ListDir(base + "/topics").size(), 1u);
+  EXPECT_EQ(test_support::Listed(base + "/topics").size(), 1u);
 
   // An empty one is taken over; a missing source folder is named.
   ASSERT_EQ(pf::DeleteFile(base + "/topics/mine.txt"), 0);

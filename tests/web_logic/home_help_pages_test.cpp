@@ -6,6 +6,7 @@
 #include "support/test_paths.h"
 #include "web/logic/help_pages.h"
 #include "web/logic/home_page.h"
+#include "support/listing.h"
 
 namespace web_test {
 namespace {
@@ -96,9 +97,9 @@ TEST_F(HomeHelpTest, TotalBuildWritesFiveHelpPagesAndAnIncrementalOneTheContactP
 
   // The upload sends and deletes every staged file; the marker stays.
   for (const std::string* d : {&total.paths.rootDir, &total.paths.miscDir})
-    for (const std::string& n : pf::ListDir(*d)) ASSERT_EQ(pf::DeleteFile(*d + "/" + n), 0);
+    for (const std::string& n : test_support::Listed(*d)) ASSERT_EQ(pf::DeleteFile(*d + "/" + n), 0);
   web::SiteBuild incremental = Build(false, false, root + "/site");
-  EXPECT_EQ(pf::ListDir(Site() + "/misc"), std::vector<std::string>{"contactfile.htm"});
+  EXPECT_EQ(test_support::Listed(Site() + "/misc"), std::vector<std::string>{"contactfile.htm"});
 }
 
 TEST(ContactPage, AddressEscapedAndLinkedOnlyWhenPlain) {

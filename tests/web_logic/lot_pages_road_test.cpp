@@ -19,6 +19,7 @@
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 #include "web/logic/site_build.h"
+#include "support/listing.h"
 
 namespace lot_pages_road_test {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(LotPagesRoadTest, TotalBuildWritesEveryLotPageAndTheIndex) {
   for (int i : {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210,
                 211, 212})
     lots.push_back("lot-" + std::to_string(i) + ".htm");
-  EXPECT_EQ(pf::ListDir(site + "/lots"), lots);
+  EXPECT_EQ(test_support::Listed(site + "/lots"), lots);
   EXPECT_EQ(b.lotPageCount, 22);
   for (const char* pic : {"L101.jpg", "L102.jpg", "OBT102-4.jpg", "OBT102-5.jpg", "OBT102-6.jpg"})
     EXPECT_TRUE(pf::IsFile(site + "/pics/" + pic)) << pic;

@@ -7,6 +7,7 @@
 #include "core/strucmodel.h"
 #include "web/logic/lot_pages.h"
 #include "web_logic/site_fixture.h"
+#include "support/listing.h"
 
 namespace lot_pages_test {
 namespace {
@@ -225,7 +226,7 @@ TEST_F(LotPageTest, PicturesAreLinkedAndCopiedOnlyForNamesAPictureMayHave) {
   EXPECT_FALSE(pf::IsFile(Site() + "/pics/OBT1x.jpg"));
   EXPECT_TRUE(Reported(b, "Burial id 1* can not name a picture"));
   EXPECT_TRUE(Reported(b, "Picture collection count > 9 for OBTAb12"));
-  EXPECT_EQ(pf::ListDir(Site() + "/pics", "OBTAb12*").size(), 9u);
+  EXPECT_EQ(test_support::Listed(Site() + "/pics", "OBTAb12*").size(), 9u);
   EXPECT_NE(page.find("<a href=\"../dsppics/LA05.htm\"> <b>LOT&nbsp&nbspA05<big><big>*</big></big>&nbsp&nbsp</b></a>"),
             std::string::npos);
   EXPECT_TRUE(pf::IsFile(Site() + "/pics/LA05.jpg"));
@@ -235,7 +236,7 @@ TEST_F(LotPageTest, PicturesAreLinkedAndCopiedOnlyForNamesAPictureMayHave) {
   // changed since, but still links the set; burial pictures always.
   Stamp("A05", "07/01/2021 08:00:00");
   for (const std::string* d : {&b.paths.rootDir, &b.paths.lotsDir, &b.paths.picsDir, &b.paths.miscDir})
-    for (const std::string& n : pf::ListDir(*d)) ASSERT_EQ(pf::DeleteFile(*d + "/" + n), 0);
+    for (const std::string& n : test_support::Listed(*d)) ASSERT_EQ(pf::DeleteFile(*d + "/" + n), 0);
   web::SiteBuild next = Built(/*total=*/false);
   EXPECT_NE(Page("A05").find("../dsppics/LA05.htm"), std::string::npos);
   EXPECT_FALSE(pf::IsFile(Site() + "/pics/LA05.jpg"));
@@ -244,7 +245,7 @@ TEST_F(LotPageTest, PicturesAreLinkedAndCopiedOnlyForNamesAPictureMayHave) {
 
   // "Build Lot Pictures" off: the plain header, no lot picture copied.
   for (const std::string* d : {&b.paths.rootDir, &b.paths.lotsDir, &b.paths.picsDir, &b.paths.miscDir})
-    for (const std::string& n : pf::ListDir(*d)) ASSERT_EQ(pf::DeleteFile(*d + "/" + n), 0);
+    for (const std::string& n : test_support::Listed(*d)) ASSERT_EQ(pf::DeleteFile(*d + "/" + n), 0);
   web::SiteBuild plain = Built(/*total=*/true, /*lotPics=*/false);
   EXPECT_NE(Page("A05").find("<tr><td>\r\n<b>&nbsp&nbspLOT&nbsp&nbspA05&nbsp&nbsp</b>\r\n"), std::string::npos);
   EXPECT_FALSE(pf::IsFile(Site() + "/pics/LA05(2).jpg"));
@@ -268,7 +269,7 @@ TEST_F(LotPageTest, OneFilePerLotIdNamedAsTheMapSpellsIt) {
   AddTypedLot("A05", family);  // a second record with the same id
   core::IndexStrucIds();
   web::SiteBuild b = Built();
-  EXPECT_EQ(pf::ListDir(Site() + "/lots"), (std::vector<std::string>{"lot-A05.htm", "lot-B7.htm"}));
+  EXPECT_EQ(test_support::Listed(Site() + "/lots"), (std::vector<std::string>{"lot-A05.htm", "lot-B7.htm"}));
   EXPECT_EQ(b.lotPageCount, 2);
   EXPECT_TRUE(Reported(b, "Lot A05 is in the map twice"));
   EXPECT_EQ(web::LotPageName("A05"), "lot-A05.htm");

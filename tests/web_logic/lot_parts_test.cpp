@@ -9,6 +9,7 @@
 #include "web/logic/lot_markers.h"
 #include "web/logic/lot_parts_cache.h"
 #include "web/logic/picture_copy.h"
+#include "support/listing.h"
 
 namespace web_test {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(LotPartsTest, MarkerPicturesAreLinkedOnlyWhenThePictureFolderHasThem) {
   EXPECT_TRUE(Reported(b, "Marker picture name refused (lot 12): *"));
   // Older than the last upload on an incremental build: linked, not copied again.
   EXPECT_NE(page.Lines()[4].find("../dsppics/MRK12-1-2.htm"), std::string::npos);
-  EXPECT_EQ(pf::ListDir(b.paths.picsDir), std::vector<std::string>{"MRK12-1-1.jpg"});
+  EXPECT_EQ(test_support::Listed(b.paths.picsDir), std::vector<std::string>{"MRK12-1-1.jpg"});
   EXPECT_EQ(b.report.errors, 0);
 }
 
@@ -160,7 +161,7 @@ TEST_F(LotPartsTest, CopyPicIfChangedGoesByTheMarkOfTheBuildsStart) {
   core::Options().WebLastUpdate = "01/01/1900 00:00:00";
   EXPECT_FALSE(web::CopyPicIfChanged(inc, root + "/pics/L1.jpg", inc.paths.picsDir + "/L1.jpg"));
   EXPECT_TRUE(web::CopyPicIfChanged(inc, root + "/pics/L2.jpg", inc.paths.picsDir + "/L2.jpg"));
-  EXPECT_EQ(pf::ListDir(inc.paths.picsDir), std::vector<std::string>{"L2.jpg"});
+  EXPECT_EQ(test_support::Listed(inc.paths.picsDir), std::vector<std::string>{"L2.jpg"});
   web::SiteBuild total = Staged(/*total=*/true);
   EXPECT_TRUE(web::CopyPicIfChanged(total, root + "/pics/L1.jpg", total.paths.picsDir + "/L1.jpg"));
   EXPECT_EQ(Read(total.paths.picsDir + "/L1.jpg"), "older");
@@ -303,7 +304,7 @@ TEST_F(LotPartsTest, ABuildLinksMarkerIconsToTheirPicturePages) {
   ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
   EXPECT_EQ(b.report.errors, 0) << ::testing::PrintToString(b.report.lines);
   EXPECT_EQ(b.picPageCount, 1);
-  EXPECT_EQ(pf::ListDir(Site() + "/dsppics"), std::vector<std::string>{"MRK12-1-1.htm"});
+  EXPECT_EQ(test_support::Listed(Site() + "/dsppics"), std::vector<std::string>{"MRK12-1-1.htm"});
   const std::string lot12 = Read(Site() + "/lots/" + web::LotPageName("12"));
   EXPECT_NE(lot12.find(R"(<a href="../dsppics/MRK12-1-1.htm"><img src="../misc/htmlplaque.png")"), std::string::npos);
   int links = 0;

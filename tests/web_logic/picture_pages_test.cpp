@@ -4,6 +4,7 @@
 #include "core/markerpics.h"
 #include "site_fixture.h"
 #include "web/logic/picture_pages.h"
+#include "support/listing.h"
 
 namespace web_test {
 namespace {
@@ -20,7 +21,7 @@ class PicturePagesTest : public SiteTest {
   web::SiteBuild Build(bool total = true) {
     web::SiteBuild b = Prepare(total);
     b.picListing = core::ListPicDir(b.picDir);
-    b.pictures = pf::ListDir(b.paths.picsDir);
+    b.pictures = test_support::Listed(b.paths.picsDir);
     return b;
   }
   // Every page as the build writes them; the positions it was called at.
@@ -64,7 +65,7 @@ TEST_F(PicturePagesTest, OnePagePerSetWithItsPicturesInListOrder) {
   for (const char* n : {"L12.jpg", "L12(2).jpg", "L12(3).jpg", "OBT45.jpg"}) Pic(n);
   web::SiteBuild b = Build();
   EXPECT_EQ(WriteAll(b), (std::vector<size_t>{0, 3}));
-  EXPECT_EQ(pf::ListDir(Site() + "/dsppics"), (std::vector<std::string>{"L12.htm", "OBT45.htm"}));
+  EXPECT_EQ(test_support::Listed(Site() + "/dsppics"), (std::vector<std::string>{"L12.htm", "OBT45.htm"}));
   EXPECT_EQ(b.picPageCount, 4);
   const std::string lot = Page("L12.htm");
   EXPECT_EQ(Between(lot, "<p><center>", "</center></p>"),
@@ -127,7 +128,7 @@ TEST_F(PicturePagesTest, AnIncrementalSetPageListsEveryPictureOfTheSet) {
   WriteAll(b);
   EXPECT_EQ(Between(Page("L12.htm"), "src=\"../pics/", "\""),
             (std::vector<std::string>{"L12%282%29.jpg", "L12%283%29.jpg", "L12.jpg"}));
-  EXPECT_EQ(pf::ListDir(Site() + "/pics"), std::vector<std::string>{"L12(2).jpg"});
+  EXPECT_EQ(test_support::Listed(Site() + "/pics"), std::vector<std::string>{"L12(2).jpg"});
   // A total build shows what it staged, so every picture it names is there.
   web::SiteBuild t = Build(/*total=*/true);
   WriteAll(t);
@@ -140,7 +141,7 @@ TEST_F(PicturePagesTest, ASetSplitInTheListGetsOnePage) {
   web::SiteBuild b = Build();
   ASSERT_EQ(b.pictures, (std::vector<std::string>{"L12(2).jpg", "L12-3.jpg", "L12.jpg"}));
   WriteAll(b);
-  EXPECT_EQ(pf::ListDir(Site() + "/dsppics"), (std::vector<std::string>{"L12-3.htm", "L12.htm"}));
+  EXPECT_EQ(test_support::Listed(Site() + "/dsppics"), (std::vector<std::string>{"L12-3.htm", "L12.htm"}));
   EXPECT_EQ(Between(Page("L12.htm"), "<p><center>", "</center></p>"),
             (std::vector<std::string>{"LOT PICTURE 12(2)", "LOT PICTURE 12"}));
   EXPECT_EQ(b.picPageCount, 3);

@@ -24,6 +24,7 @@
 #include "web/logic/picture_copy.h"
 #include "web/logic/picture_pages.h"
 #include "web/logic/site_build.h"
+#include "support/listing.h"
 
 namespace {
 namespace pf = platform::files;
@@ -106,7 +107,7 @@ TEST_F(SampleLotParts, TheSampleSitesMarkersNeighboursAndPicturePages) {
   EXPECT_NE(lot201.find("<small><b><a href=\"" + web::LotPageName("201") + "\">201</a></b></small>"),
             std::string::npos);
   // Lot pictures and marker pictures copied, a page per set.
-  EXPECT_EQ(pf::ListDir(site + "/dsppics"),
+  EXPECT_EQ(test_support::Listed(site + "/dsppics"),
             (std::vector<std::string>{"L101.htm", "L102.htm", "MRK101-3-1.htm", "MRK101-4-1.htm", "MRK103-1-1.htm"}));
   EXPECT_EQ(b.picPageCount, 5);
 
@@ -114,7 +115,7 @@ TEST_F(SampleLotParts, TheSampleSitesMarkersNeighboursAndPicturePages) {
   // and misc folders names a file as a case-sensitive server finds it.
   int links = 0;
   for (const char* folder : {"lots", "dsppics"})
-    for (const std::string& name : pf::ListDir(site + "/" + folder)) {
+    for (const std::string& name : test_support::Listed(site + "/" + folder)) {
       const std::string page = Read(site + "/" + folder + "/" + name);
       for (const char* attr : {"href=\"", "src=\""})
         for (size_t at = page.find(attr); at != std::string::npos; at = page.find(attr, at + 1)) {

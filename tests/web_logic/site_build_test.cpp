@@ -2,8 +2,12 @@
 
 #include <QImage>
 
+#include <filesystem>
+#include <map>
+
 #include "site_fixture.h"
 #include "web/logic/web_dates.h"
+#include "support/listing.h"
 
 namespace web_test {
 namespace {
@@ -135,7 +139,7 @@ TEST_F(SiteTest, IncrementalBuildAfterAnUploadLeavesIconsOutAndWritesChangedLots
   EXPECT_EQ(written.size(), 2u);
   // The upload sends and deletes every staged file; the marker stays.
   for (const std::string* d : {&first.paths.rootDir, &first.paths.lotsDir, &first.paths.miscDir})
-    for (const std::string& n : pf::ListDir(*d)) ASSERT_EQ(pf::DeleteFile(*d + "/" + n), 0);
+    for (const std::string& n : test_support::Listed(*d)) ASSERT_EQ(pf::DeleteFile(*d + "/" + n), 0);
   written.clear();
   web::SiteBuild next = Prepare(/*total=*/false);
   ASSERT_EQ(web::BuildWebSite(next), web::BuildOutcome::Done);
@@ -143,7 +147,7 @@ TEST_F(SiteTest, IncrementalBuildAfterAnUploadLeavesIconsOutAndWritesChangedLots
   EXPECT_EQ(written, std::vector<int32_t>{changed});
   EXPECT_EQ(next.lotPageCount, 1);
   EXPECT_TRUE(pf::IsFile(Site() + "/lots/lot-1.htm"));
-  EXPECT_TRUE(pf::ListDir(Site() + "/misc").empty());
+  EXPECT_TRUE(test_support::Listed(Site() + "/misc").empty());
   EXPECT_EQ(web::ReadSiteMarker(Site())->kind, "incremental");
 }
 
@@ -190,7 +194,7 @@ TEST_F(SiteTest, UnsentFilesAskBeforeAnIncrementalBuild) {
   web::SiteBuild first = Prepare();
   ASSERT_EQ(web::BuildWebSite(first), web::BuildOutcome::Done);
   // Everything but three files was uploaded.
-  for (const std::string& n : pf::ListDir(Site() + "/misc"))
+  for (const std::string& n : test_support::Listed(Site() + "/misc"))
     if (n != "htmlstone.png" && n != "htmltree.png" && n != "htmlxpic.png") {
       ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
     }
@@ -229,12 +233,12 @@ TEST_F(SiteTest, ARebuildClearsTheOldTreeAndKeepsWhatItDidNotWrite) {
   web::SiteBuild again = Prepare();
   ASSERT_EQ(web::BuildWebSite(again), web::BuildOutcome::Done);
   EXPECT_EQ(again.report.errors, 0);
-  EXPECT_TRUE(pf::ListDir(Site() + "/pics").empty());
-  EXPECT_TRUE(pf::ListDir(Site() + "/lots").empty());
-  EXPECT_TRUE(pf::ListDir(Site() + "/dsppics").empty());
+  EXPECT_TRUE(test_support::Listed(Site() + "/pics").empty());
+  EXPECT_TRUE(test_support::Listed(Site() + "/lots").empty());
+  EXPECT_TRUE(test_support::Listed(Site() + "/dsppics").empty());
   EXPECT_EQ(Read(Site() + "/dsppics/.htaccess"), "mine");
-  EXPECT_EQ(pf::ListDir(Site() + "/misc").size(), web::IconNames().size());
-  EXPECT_EQ(pf::ListDir(Site(), "*", /*withDirs=*/true),
+  EXPECT_EQ(test_support::Listed(Site() + "/misc").size(), web::IconNames().size());
+  EXPECT_EQ(test_support::Listed(Site(), "*", /*withDirs=*/true),
             (std::vector<std::string>{"dsppics", "lots", "misc", "pics"}));
   for (const char* d : {"pics", "dsppics", "lots", "misc"})
     EXPECT_FALSE(pf::IsDirectory(Site() + "/.plotward-old-" + d)) << d;
@@ -262,9 +266,9 @@ TEST_F(SiteTest, ARebuildOverALargeOldTreeLeavesNoneOfIt) {
   web::SiteBuild again = Prepare();
   ASSERT_EQ(web::BuildWebSite(again), web::BuildOutcome::Done);
   EXPECT_EQ(again.report.errors, 0);
-  for (const char* d : {"pics", "dsppics", "lots"}) EXPECT_TRUE(pf::ListDir(Site() + "/" + d).empty()) << d;
-  EXPECT_EQ(pf::ListDir(Site(), "old-*").size(), 0u);
-  EXPECT_EQ(pf::ListDir(Site(), "*", /*withDirs=*/true),
+  for (const char* d : {"pics", "dsppics", "lots"}) EXPECT_TRUE(test_support::Listed(Site() + "/" + d).empty()) << d;
+  EXPECT_EQ(test_support::Listed(Site(), "old-*").size(), 0u);
+  EXPECT_EQ(test_support::Listed(Site(), "*", /*withDirs=*/true),
             (std::vector<std::string>{"dsppics", "lots", "misc", "pics"}));
   for (const char* d : {"pics", "dsppics", "lots", "misc"})
     EXPECT_FALSE(pf::DirExists(Site() + "/.plotward-old-" + d)) << d;
@@ -278,14 +282,14 @@ TEST_F(SiteTest, ChangedMapOrUnknownSiteForcesATotalBuild) {
   ASSERT_EQ(web::BuildWebSite(unknown), web::BuildOutcome::Done);
   EXPECT_TRUE(unknown.settings.total);
   EXPECT_TRUE(Reported(unknown, "No earlier build of this site is known"));
-  for (const std::string& n : pf::ListDir(Site() + "/misc")) ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
+  for (const std::string& n : test_support::Listed(Site() + "/misc")) ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
 
   core::Options().CemeteryName = "Oak Hill East";
   web::SiteBuild renamed = Prepare(/*total=*/false);
   ASSERT_EQ(web::BuildWebSite(renamed), web::BuildOutcome::Done);
   EXPECT_TRUE(renamed.settings.total);
   EXPECT_TRUE(Reported(renamed, "changed since the last build"));
-  for (const std::string& n : pf::ListDir(Site() + "/misc")) ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
+  for (const std::string& n : test_support::Listed(Site() + "/misc")) ASSERT_EQ(pf::DeleteFile(Site() + "/misc/" + n), 0);
 
   web::SiteBuild same = Prepare(/*total=*/false);
   ASSERT_EQ(web::BuildWebSite(same), web::BuildOutcome::Done);
@@ -372,6 +376,72 @@ TEST_F(SiteTest, CompressionReencodesJpegPicturesOnly) {
   EXPECT_EQ(wrong.picCompression, 0);
   EXPECT_EQ(Read(Site() + "/pics/l7.jpg"), before);
   EXPECT_EQ(web::BuildProgressText(wrong).find("Compressions"), std::string::npos);
+}
+
+// Every entry under a folder, at any depth: a file's bytes, "<dir>" for a
+// folder, "-> TARGET" for a link.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  std::map<std::string, std::string> m;
+  std::error_code ec;
+  const std::filesystem::path top(pf::SystemPath(folder));
+  for (auto it = std::filesystem::recursive_directory_iterator(top, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string rel = it->path().lexically_relative(top).string();
+    if (it->is_symlink()) m[rel] = "-> " + std::filesystem::read_symlink(it->path()).string();
+    else if (it->is_directory()) m[rel] = "<dir>";
+    else {
+      std::string bytes;
+      pf::ReadAll(it->path().string(), bytes);
+      m[rel] = bytes;
+    }
+  }
+  return m;
+}
+
+// The picture folder or a folder of the site that cannot be listed is never
+// taken for an empty one: the build is refused with its failure box before
+// it deletes anything, and the site stays as the last build left it.
+TEST_F(SiteTest, AFolderThatCannotBeListedRefusesTheBuildAndLeavesTheSite) {
+  AddLot("7");
+  Picture("L7.jpg", LocalEpoch(2021, 7, 1, 8, 0, 0));
+  web::SiteBuild first = Prepare();
+  ASSERT_EQ(web::BuildWebSite(first), web::BuildOutcome::Done);
+  const auto site = Tree(root + "/site");
+  const auto pictures = Tree(root + "/pics");
+  for (const std::string& folder : {root + "/pics", Site(), Site() + "/pics", Site() + "/lots", Site() + "/misc"})
+    for (const int err : {EIO, EACCES}) {
+      prompts->ExpectMessage("!!!!!  BUILD NOT COMPLETE !!!!!\r\n\r\nThe folder " + folder + " could not be listed.",
+                             MsgResult::OK);
+      pf::FailStep(pf::FaultStep::List, 1, err, folder);
+      web::SiteBuild b = Prepare();
+      EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Refused) << folder << " " << err;
+      pf::ClearFailures();
+      EXPECT_TRUE(prompts->AllAnswered()) << folder << " " << err;
+      EXPECT_EQ(Tree(root + "/site"), site) << folder << " " << err;
+      EXPECT_EQ(Tree(root + "/pics"), pictures) << folder << " " << err;
+    }
+}
+
+// A site folder that is a link is refused: the build would empty whatever
+// it points at and write its pages there.
+TEST_F(SiteTest, ALinkedSiteFolderIsRefusedAndItsTargetKeepsItsFiles) {
+  AddLot("7");
+  ASSERT_EQ(pf::MakeDir(root + "/site/hill-cem"), 0);
+  ASSERT_EQ(pf::MakeDir(root + "/precious"), 0);
+  ASSERT_EQ(pf::AtomicReplace(root + "/precious/family.jpg", "family picture"), 0);
+  ASSERT_EQ(pf::AtomicReplace(root + "/precious/notes.htm", "notes"), 0);
+  const auto kept = Tree(root + "/precious");
+  for (const char* sub : {"pics", "lots", "misc", "dsppics"}) {
+    const std::string link = Site() + "/" + sub;
+    std::filesystem::create_directory_symlink(root + "/precious", link);
+    prompts->ExpectMessage("The folder " + link + " is a link", MsgResult::OK);
+    web::SiteBuild b = Prepare();
+    EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Refused) << sub;
+    EXPECT_TRUE(prompts->AllAnswered()) << sub;
+    EXPECT_EQ(Tree(root + "/precious"), kept) << sub;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << sub;
+    std::filesystem::remove(link);
+  }
 }
 
 }  // namespace

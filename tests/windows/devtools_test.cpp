@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
 #include "support/struc_fixture.h"
+#include "support/listing.h"
 
 namespace {
 namespace pf = platform::files;
@@ -206,7 +207,7 @@ TEST_F(DeveloperTools, VerifyCopiesMarkerLotAndBurialPictures) {
       .ExpectMessage("3 of 5 copied.", MsgResult::OK);
   EXPECT_EQ(mainwindow::VerifyPictureFile(), 3);
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(pf::ListDir(root + "/temp/TMPPIC"), (std::vector<std::string>{"L2.jpg", "MRK11-1-1.jpg", "OBT5.jpg"}));
+  EXPECT_EQ(test_support::Listed(root + "/temp/TMPPIC"), (std::vector<std::string>{"L2.jpg", "MRK11-1-1.jpg", "OBT5.jpg"}));
 }
 
 TEST_F(DeveloperTools, VerifyRefusesToEmptyThePictureFolder) {

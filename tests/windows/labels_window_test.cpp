@@ -39,6 +39,7 @@
 #include "support/shell_output.h"
 #include "support/pdf_printer.h"
 #include "support/test_paths.h"
+#include "support/listing.h"
 
 namespace {
 namespace pf = platform::files;
@@ -366,7 +367,7 @@ TEST_F(LabelsWindow, ARunThatCannotPrintOpensNoJob) {
   for (int32_t r = core::kFirstRecordRow; r < grid.Rows(); ++r) grid.RowHeight(r) = 0;
   w->cmdPrint_Click();
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_TRUE(pf::ListDir(root, "*.pdf").empty());
+  EXPECT_TRUE(test_support::Listed(root, "*.pdf").empty());
   prompts->ExpectMessage("do you want to save changes you made?", MsgResult::No);
   Close();
 }

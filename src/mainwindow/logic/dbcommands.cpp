@@ -43,7 +43,10 @@ std::string CheckNewDatabaseName(const std::string& typed, std::string& path) {
   // Literally and case-blind: "ABC" beside abc.cmf would share its picture
   // and update folders.
   bool exists = pf::IsFile(path);
-  for (const std::string& entry : pf::ListDir(folder, "*", true))
+  std::vector<std::string> entries;
+  if (const int err = pf::ListDir(folder, entries, "*", true))
+    return "The folder " + folder + " could not be listed: " + pf::ErrorText(err) + " - try again.";
+  for (const std::string& entry : entries)
     exists = exists || platform::EqualsNoCase(entry, name + ".cmf");
   if (exists) return "File: " + path + " Already exists - try again.";
   return std::string();

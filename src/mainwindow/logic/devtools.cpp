@@ -296,13 +296,20 @@ int32_t VerifyPictureFile() {
   }
   core::MakeDirectory(core::StartUpValues().ProgramTempDir);
   core::MakeDirectory(out);
-  for (const std::string& name : pf::ListDir(out)) pf::DeleteFile(pf::JoinPath(out, name));
+  std::vector<std::string> stale, pictures;
+  int err = pf::ListDir(out, stale);
+  if (!err) err = pf::ListDirIfThere(picDir, pictures);
+  if (err) {
+    MsgBox("Verify stopped: a folder could not be listed: " + pf::ErrorText(err));
+    return -1;
+  }
+  for (const std::string& name : stale) pf::DeleteFile(pf::JoinPath(out, name));
   int32_t copied = 0;
   const auto& types = core::StructureModel().StrucTypes;
   for (int32_t r = core::kFirstRecordRow; r < static_cast<int32_t>(types.size()); ++r)
     if (types[r] == "BLK") copied += VerifyMarkerPics(r, out);
   int32_t total = 0;
-  for (const std::string& name : pf::ListDir(picDir)) {
+  for (const std::string& name : pictures) {
     ++total;
     if ((name[0] == 'L' || name[0] == 'O') &&
         CopyToScratch(pf::JoinPath(picDir, name), pf::JoinPath(out, name)) == 0)

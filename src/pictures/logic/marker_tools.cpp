@@ -135,9 +135,14 @@ MassLoadResult MassLoadMarkers(render::HitResult& hit, const std::function<std::
   const std::string baseName = platform::UpperCase(core::GetFileBaseName(path) + ".jpg");
 
   // The names stay in memory: a name holding a comma is a name like any other.
-  const std::vector<std::string> names = pf::ListDir(folder, "*.jpg");
-  r.Pictures = int32_t(names.size());
+  std::vector<std::string> names;
   const std::string& crlf = core::StartUpValues().CrLf;
+  if (const int err = pf::ListDir(folder, names, "*.jpg")) {
+    platform::MsgBox("The folder" + crlf + folder + crlf + "could not be listed: " + pf::ErrorText(err) + crlf +
+                     "Nothing was changed.");
+    return r;
+  }
+  r.Pictures = int32_t(names.size());
   if (names.empty()) {
     platform::MsgBox("There is no picture (*.jpg) in" + crlf + folder);
     return r;
@@ -293,7 +298,9 @@ std::string ConvertPicFileQuestion() {
 }
 
 MarkerConversion::MarkerConversion(const std::string& mode) : Real(mode == kAttPic) {
-  for (const std::string& name : pf::ListDir(core::Options().PicDir)) Names.insert(platform::UpperCase(name));
+  std::vector<std::string> names;
+  ListError = pf::ListDirIfThere(core::Options().PicDir, names);
+  for (const std::string& name : names) Names.insert(platform::UpperCase(name));
 }
 
 bool MarkerConversion::Has(const std::string& name) const { return Names.count(platform::UpperCase(name)) > 0; }
@@ -495,15 +502,27 @@ void ConvertBlockMarkers(MarkerConversion& run, int32_t blockRow, std::vector<st
 
 ConversionOutcome ConvertMarkerPics(const std::string& mode) {
   MarkerConversion run(mode);
+  ConversionOutcome o;
+  // Without the picture folder's names every free name would look free and
+  // every picture missing: nothing is converted.
+  if (run.ListError) {
+    o.Message = Lines({"!!!!!  LEVEL 31 PICTURE CONVERSION NOT COMPLETE !!!!!", "",
+                       "The picture folder could not be listed:", core::Options().PicDir,
+                       "Error code: " + std::to_string(run.ListError), "Error reason: " + pf::ErrorText(run.ListError),
+                       "", "Nothing was changed."});
+    return o;
+  }
   std::vector<std::string> report = {"--File DISPOSITIONS--", ""};
   const auto& types = core::StructureModel().StrucTypes;
   for (int32_t r = core::kFirstRecordRow; r < int32_t(types.size()); ++r)
     if (types[size_t(r)] == "BLK") ConvertBlockMarkers(run, r, report);
-  for (const std::string& name : pf::ListDir(core::Options().PicDir))
+  std::vector<std::string> left;
+  if (const int err = pf::ListDirIfThere(core::Options().PicDir, left))
+    report.push_back("THE PICTURE FOLDER COULD NOT BE LISTED FOR LEFTOVER FILES: " + pf::ErrorText(err));
+  for (const std::string& name : left)
     if (!StartsNoCase(name, "MRK") && !StartsNoCase(name, "L")) report.push_back("LEFTOVER FILE " + name);
 
   const core::StartUpState& g = core::StartUpValues();
-  ConversionOutcome o;
   o.Added = run.MarkerPicsAdded;
   o.NoFreeName = run.NoFreeName;
   o.NotMoved = run.NotMoved;

@@ -115,6 +115,7 @@ struct MarkerConversion {
   int32_t NotMoved = 0;           // pictures a move failed for
   int32_t BlocksNotWritten = 0;
   std::set<std::string> Names;    // the picture folder's names, upper case
+  int ListError = 0;              // the picture folder could not be listed: nothing may be done
   struct Move {
     std::string From, To;
   };

@@ -147,12 +147,18 @@ PageSlice ComputePage(int32_t n, int32_t perPage, int32_t value) {
   return p;
 }
 
-std::vector<DirPicture> ListDirPictures(const std::string& dir) {
+std::vector<DirPicture> ListDirPictures(const std::string& dir, int* error) {
   std::vector<DirPicture> out;
+  if (error) *error = 0;
   if (dir.empty() || !pf::IsDirectory(dir)) return out;
   // Names are matched and ordered without regard to case: "IMG_0001.JPG"
   // is a picture like "a.jpg".
-  for (const std::string& file : pf::ListDir(dir, "*.jpg")) {
+  std::vector<std::string> files;
+  if (const int err = pf::ListDir(dir, files, "*.jpg")) {
+    if (error) *error = err;
+    return out;
+  }
+  for (const std::string& file : files) {
     if (file.size() < 4) continue;
     out.push_back(DirPicture{file.substr(0, file.size() - 4), file});
   }
@@ -203,6 +209,16 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 FileOutcome CopyPictureToSlot(const std::string& source, const std::string& target) {
   if (source.empty() || target.empty()) return FileOutcome::Nothing;
+  // Whether the picture is there in another case is known only from the
+  // folder's listing: without it a second spelling could be filed beside it.
+  std::string resolved;
+  if (const int err = pf::ResolveChecked(target, resolved)) {
+    platform::MsgBox(platform::CrLines({"!!!!!  PICTURE NOT FILED !!!!!", "",
+                                        "The picture folder could not be listed: " + pf::ParentDir(target),
+                                        "Error " + std::to_string(err) + " - " + pf::ErrorText(err), "",
+                                        "Nothing was changed."}));
+    return FileOutcome::Failed;
+  }
   if (SameFile(source, target)) return FileOutcome::Nothing;
   // A file that holds no picture is refused before anything is asked.
   if (pf::IsFile(source) && !core::IsPictureFile(source)) {

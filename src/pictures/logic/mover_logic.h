@@ -64,7 +64,8 @@ struct DirPicture {
 };
 // The ".jpg" files of a folder in any case, case-blind in name order; an
 // unreadable folder gives none.
-std::vector<DirPicture> ListDirPictures(const std::string& dir);
+// error (when given): the listing's error number, 0 when the folder was read.
+std::vector<DirPicture> ListDirPictures(const std::string& dir, int* error = nullptr);
 
 // The burial-list nodes of a lot whose rows have the type "B", ordered as
 // their numbers' texts ("12" before "3"); the walk is bounded.

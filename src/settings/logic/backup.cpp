@@ -106,7 +106,11 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
     }
   } guard{stage};
 
-  const std::vector<std::string> names = pf::ListDir(job.picDir);
+  // A picture folder that is not there holds no pictures; one that cannot
+  // be read stops the backup before the previous one is touched.
+  std::vector<std::string> names;
+  if (const int listErr = pf::ListDirIfThere(job.picDir, names))
+    return fail(listErr, "the picture folder could not be listed: " + pf::ErrorText(listErr), job.picDir);
   r.counted = static_cast<std::int32_t>(names.size());
   for (const std::string& name : names) {
     bool readFailed = false;

@@ -74,19 +74,16 @@ std::string ExpectedEntry(RestoreMode mode, const std::string& db) { return plat
 BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std::string& db) {
   BackupListing l;
   const std::string dir = pf::Resolve(folder);
-  DIR* d = ::opendir(pf::SystemPath(dir).c_str());
-  if (!d) {
-    l.error = pf::ErrorFromErrno(errno);
-    l.reason = pf::ErrorText(l.error);
-    return l;
-  }
-  ::closedir(d);
   // A backup or unzip stopped between its two renames left the earlier
   // folder hidden: it takes its name back, so that the list shows it. A
   // drive that cannot be written lists what it holds all the same.
   if (mode != RestoreMode::Old) pf::PutBackReplacedIn(dir);
-  // Hidden stages are never listed.
-  l.entries = pf::ListDir(dir, std::string("*") + Suffix(mode), mode == RestoreMode::New);
+  // Hidden stages are never listed. A folder that cannot be read is an
+  // error, not a folder without backups.
+  if ((l.error = pf::ListDir(dir, l.entries, std::string("*") + Suffix(mode), mode == RestoreMode::New))) {
+    l.reason = pf::ErrorText(l.error);
+    return l;
+  }
   const std::string expected = ExpectedEntry(mode, db);
   for (size_t i = 0; i < l.entries.size(); ++i)
     if (platform::UpperCase(l.entries[i]) == expected) {
@@ -153,6 +150,8 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
   // bad one would end the program.
   if (!pf::IsFile(p.databaseSource))
     return fail(true, pf::kFileNotFound, pf::ErrorText(pf::kFileNotFound), p.databaseSource);
+  if (struct stat st; ::lstat(pf::SystemPath(p.databaseSource).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return fail(true, pf::kPathFileAccess, "the database copy is a link, not a file of the backup", p.databaseSource);
   // Its bytes are read by the copy below, which stops the restore before
   // anything is replaced when a read fails.
   if (const core::UnpackResult u = core::CheckPackFile(p.databaseSource, p.baseName); !u.ok())
@@ -166,10 +165,24 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
                 core::RestoreJournalPath(r.database));
   }
 
+  // The backup's files; a link among them is skipped and counted, never
+  // followed: its target may be anything anywhere. A backup folder that
+  // cannot be read stops the restore before anything changes.
   std::vector<std::string> names;
-  if (pf::IsDirectory(p.pictureSource))
-    for (const std::string& n : pf::ListDir(p.pictureSource))
-      if (!platform::EqualsNoCase(n, p.baseName + ".cbu")) names.push_back(n);
+  if (pf::IsDirectory(p.pictureSource)) {
+    std::vector<std::string> listed;
+    if (const int err = pf::ListDir(p.pictureSource, listed, "*", true))
+      return fail(false, err, "the backup folder could not be listed: " + pf::ErrorText(err), p.pictureSource);
+    for (const std::string& n : listed) {
+      struct stat st;
+      if (::lstat(pf::SystemPath(pf::JoinPath(p.pictureSource, n)).c_str(), &st) != 0) {
+        const int err = pf::ErrorFromErrno(errno);
+        return fail(false, err, pf::ErrorText(err), pf::JoinPath(p.pictureSource, n));
+      }
+      if (S_ISLNK(st.st_mode)) ++r.links;
+      else if (S_ISREG(st.st_mode) && !platform::EqualsNoCase(n, p.baseName + ".cbu")) names.push_back(n);
+    }
+  }
   for (const std::string& n : names)
     if (EndsWithNoCase(n, ".JPG")) ++r.pictures;
 
@@ -273,6 +286,8 @@ std::string NameWarningText() {
 std::string RestoreCompleteText(const RestoreResult& r) {
   std::string text = "--- DATABASE RESTORE COMPLETE ---";
   if (r.pictures > 0) text += "\r\n\r\n" + std::to_string(r.pictures) + " pictures were restored";
+  if (r.links > 0)
+    text += "\r\n\r\n" + std::to_string(r.links) + " links in the backup folder were skipped, not restored";
   if (!r.keptDatabase.empty()) text += "\r\n\r\nThe replaced database file is kept as: " + r.keptDatabase;
   if (!r.keptPictures.empty()) text += "\r\nThe replaced picture folder is kept as: " + r.keptPictures;
   if (!r.movedOn.empty()) {

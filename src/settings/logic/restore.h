@@ -57,6 +57,7 @@ struct RestoreResult {
   bool badBackup = false;          // the database copy failed its check: nothing changed
   std::int32_t pictures = 0;       // ".JPG" files of the backup
   std::int32_t files = 0;          // files restored into the picture folder
+  std::int32_t links = 0;          // links in the backup folder, skipped
   std::string database;            // the restored database file
   std::string picDir;              // its picture folder
   std::string keptDatabase;        // the replaced file, kept as NAME.cmf.bak ("" when none)

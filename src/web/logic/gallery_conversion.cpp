@@ -67,18 +67,30 @@ GalleryResult ConvertGallery(const std::string& base, const std::function<void()
     r.message = "The folder " + f.from + " does not exist.\r\nMake it, place the pictures into it and try again.";
     return r;
   }
+  // The pictures to convert, listed before anything is emptied: a folder
+  // that cannot be read changes nothing.
+  std::vector<std::string> sources;
+  if (const int err = pf::ListDir(f.from, sources)) {
+    r.message = Failure("Could not list the folder " + f.from, err) + "\r\nNothing was changed.";
+    return r;
+  }
   // The target folder is emptied only when this tool made it.
   const std::string marker = pf::JoinPath(f.to, kGalleryMarkerName);
   if (pf::IsDirectory(f.to)) {
+    std::vector<std::string> present;
+    if (const int err = pf::ListDir(f.to, present, "*", !HasMarker(marker))) {
+      r.message = Failure("Could not list the folder " + f.to, err) + "\r\nNothing was changed.";
+      return r;
+    }
     if (!HasMarker(marker)) {
-      if (!pf::ListDir(f.to, "*", true).empty()) {
+      if (!present.empty()) {
         r.message = "The folder " + f.to +
                     " holds files that the gallery conversion did not make: nothing was changed.\r\n"
                     "Move them elsewhere or choose another folder.";
         return r;
       }
     } else {
-      for (const std::string& name : pf::ListDir(f.to))
+      for (const std::string& name : present)
         if (const int err = pf::DeleteFile(pf::JoinPath(f.to, name))) {
           r.message = Failure("Could not delete " + pf::JoinPath(f.to, name), err);
           return r;
@@ -95,7 +107,7 @@ GalleryResult ConvertGallery(const std::string& base, const std::function<void()
     }
 
   std::vector<std::string> tags, labels;
-  for (const std::string& name : pf::ListDir(f.from)) {
+  for (const std::string& name : sources) {
     const std::string picture = GalleryPictureName(r.converted + 1);
     if (pictures::ConvertImage(pf::JoinPath(f.from, name), pf::JoinPath(f.to, picture),
                                platform::pictures::kJpegFormatId, kGalleryQuality, "LZW")) {

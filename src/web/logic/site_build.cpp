@@ -310,10 +310,20 @@ bool BuiltEveryLot(const SiteMarker& marker) {
   return platform::UpperCase(platform::Trim(marker.firstLot)) == "ALL";
 }
 
-int32_t CountStagedFiles(const WebPaths& paths) {
+int32_t CountStagedFiles(const WebPaths& paths, int* error, std::string* failed) {
   int32_t n = 0;
-  for (const std::string* dir : {&paths.rootDir, &paths.picsDir, &paths.dspPicsDir, &paths.lotsDir, &paths.miscDir})
-    if (pf::IsDirectory(*dir)) n += int32_t(pf::ListDir(*dir).size());
+  if (error) *error = 0;
+  for (const std::string* dir : {&paths.rootDir, &paths.picsDir, &paths.dspPicsDir, &paths.lotsDir, &paths.miscDir}) {
+    std::vector<std::string> names;
+    if (const int err = pf::ListDirIfThere(*dir, names)) {
+      if (error && !*error) {
+        *error = err;
+        if (failed) *failed = *dir;
+      }
+      continue;
+    }
+    n += int32_t(names.size());
+  }
   return n;
 }
 
@@ -505,9 +515,37 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   // The whole part, as the CEMETERY box's picture is cut: 200 x 715 / 3256 is 43.
   b.smallMapHeight = SmallMapHeightOf(b.smallMapWidth, c.XSize, c.YSize);
 
-  // 2. The staging tree: cleared only when it is this database's own.
+  // 2. The staging tree: cleared only when it is this database's own, and
+  // only through folders the build makes itself. A link standing for one of
+  // them would have the build empty and fill whatever it points to.
+  for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir, &p.homePageDir}) {
+    struct stat st;
+    if (::lstat(pf::SystemPath(*dir).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      platform::MsgBox("The folder " + *dir + " is a link, not a folder of the web site." "\r\n"
+                       "The build writes only into folders it makes: remove the link or choose another build "
+                       "folder. Nothing was changed.");
+      return BuildOutcome::Refused;
+    }
+  }
+  // Every folder the build clears, and the picture folder it publishes,
+  // must be readable: a folder that cannot be listed is never taken for an
+  // empty one.
+  int listErr = 0;
+  std::string unlisted;
+  const int32_t staged = CountStagedFiles(p, &listErr, &unlisted);
+  if (!listErr) {
+    b.picListing = core::ListPicDir(b.picDir);
+    if (b.picListing.error && !(b.picListing.error == pf::kPathNotFound && !pf::DirExists(b.picDir))) {
+      listErr = b.picListing.error;
+      unlisted = b.picDir;
+    }
+  }
+  if (listErr) {
+    platform::MsgBox("!!!!!  BUILD NOT COMPLETE !!!!!\r\n\r\nThe folder " + unlisted + " could not be listed." "\r\n" +
+                     "Error " + std::to_string(listErr) + " - " + pf::ErrorText(listErr) + "\r\nNothing was changed.");
+    return BuildOutcome::Refused;
+  }
   const std::optional<SiteMarker> marker = ReadSiteMarker(p.rootDir);
-  const int32_t staged = CountStagedFiles(p);
   if (staged > 0 && (!marker || marker->database != b.dataBasePath)) {
     platform::MsgBox("The folder " + p.rootDir + " holds files that no web build of this database wrote." "\r\n"
                      "It is left as it is: choose another build folder.");
@@ -547,8 +585,18 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   OldFolders aside;
   for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir}) MoveAside(aside, *dir);
   std::vector<std::string> old;
-  for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir})
-    for (const std::string& name : pf::ListDir(*dir)) old.push_back(pf::SystemPath(pf::JoinPath(*dir, name)));
+  for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir}) {
+    std::vector<std::string> names;
+    if (const int err = pf::ListDirIfThere(*dir, names)) {
+      // Read a moment ago: the build stops before it deletes or writes
+      // anything; folders already moved aside stay there whole, for the
+      // next build to clear.
+      platform::MsgBox("!!!!!  BUILD NOT COMPLETE !!!!!\r\n\r\nThe folder " + *dir + " could not be listed." "\r\n" +
+                       "Error " + std::to_string(err) + " - " + pf::ErrorText(err));
+      return BuildOutcome::Refused;
+    }
+    for (const std::string& name : names) old.push_back(pf::SystemPath(pf::JoinPath(*dir, name)));
+  }
   WhileServed(b, [&old] {
     DeleteFiles(old);
     return 0;
@@ -622,9 +670,9 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   }
   if (Progress(b)) return stop();
 
-  // 12. The lot list; the picture folder, listed once for the whole build.
+  // 12. The lot list; the picture folder was listed once for the whole
+  // build before anything changed.
   b.lots = BuildLotList();
-  b.picListing = core::ListPicDir(b.picDir);
 
   // 13, 14. Map page, name pages (with the notice page).
   if (Writers().mapPage) Writers().mapPage(b);
@@ -664,7 +712,12 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   // 19. The copied pictures re-encoded where asked (JPEG content only).
   b.pictures.clear();
   const std::string scratch = pf::JoinPath(b.workDir, "wiatemp.jpg");
-  for (const std::string& name : pf::ListDir(p.picsDir)) {
+  std::vector<std::string> copied;
+  if (const int err = pf::ListDir(p.picsDir, copied)) {
+    b.report.Error("Could not list " + p.picsDir + ": error " + std::to_string(err) + " - " + pf::ErrorText(err));
+    return stop();
+  }
+  for (const std::string& name : copied) {
     const std::string file = pf::JoinPath(p.picsDir, name);
     if (b.picCompression != 0 && IsJpegFile(file)) {
       pf::DeleteFile(scratch);
@@ -710,7 +763,9 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   b.siteByteCount = 0;
   for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir}) {
     std::int64_t files = 0, bytes = 0;
-    pf::FolderTotals(*dir, files, bytes);
+    if (const int err = pf::FolderTotals(*dir, files, bytes))
+      b.report.Error("Could not count the files of " + *dir + ": error " + std::to_string(err) + " - " +
+                     pf::ErrorText(err));
     b.siteFileCount += files;
     b.siteByteCount += bytes;
   }

@@ -98,7 +98,9 @@ std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir);
 int WriteSiteMarker(const std::string& rootDir, const SiteMarker& marker);
 // The staged files of a site folder and its four folders (the marker not
 // counted): what the last upload has not sent.
-int32_t CountStagedFiles(const WebPaths& paths);
+// error (when given): the first folder that could not be listed, named in
+// failed; such a folder is not counted.
+int32_t CountStagedFiles(const WebPaths& paths, int* error = nullptr, std::string* failed = nullptr);
 
 struct LotPagesState;  // lot_pages.cpp
 

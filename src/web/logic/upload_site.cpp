@@ -34,8 +34,11 @@ std::string Megabytes(std::int64_t bytes) {
 
 // The plain files of a folder that are staged for sending: dot files (the
 // build's marker, asides) are not part of the site.
-std::vector<std::string> StagedNames(const std::string& folder) {
-  std::vector<std::string> names = files::ListDir(folder, "*", false);
+// A folder that is not there has none; one that cannot be read is an
+// error (error set), never a folder with nothing left to send.
+std::vector<std::string> StagedNames(const std::string& folder, int& error) {
+  std::vector<std::string> names;
+  if ((error = files::ListDirIfThere(folder, names))) return {};
   names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.empty() || n[0] == '.'; }),
               names.end());
   return names;
@@ -112,7 +115,13 @@ std::int64_t StagedFileCount(const std::string& siteFolder, std::int64_t* bytes)
   std::vector<std::string> folders{siteFolder};
   for (const char* f : kSiteFolders) folders.push_back(files::JoinPath(siteFolder, f));
   for (const auto& folder : folders) {
-    for (const auto& name : StagedNames(folder)) {
+    int err = 0;
+    const std::vector<std::string> names = StagedNames(folder, err);
+    if (err) {
+      if (bytes) *bytes = 0;
+      return -1;
+    }
+    for (const auto& name : names) {
       ++count;
       if (auto st = files::StampOf(files::JoinPath(folder, name))) sum += st->size;
     }
@@ -152,7 +161,7 @@ void SiteUpload::ShowLog() {
 void SiteUpload::CountStaged() {
   // What was sent since the build and what is still staged make the site.
   std::int64_t bytes = 0;
-  std::int64_t staged = StagedFileCount(settings_.siteFolder, &bytes);
+  std::int64_t staged = std::max<std::int64_t>(0, StagedFileCount(settings_.siteFolder, &bytes));
   siteFiles_ = state_.UploadFilesSent + staged;
   siteBytes_ = state_.UploadBytesSent + bytes;
 }
@@ -310,7 +319,16 @@ bool SiteUpload::EnterRemoteFolder(const std::string& localFolder, const std::st
     return false;
   }
   if (!cleanUp_) return true;
-  std::vector<std::string> local = files::ListDir(localFolder, "*", false);
+  // The clean-up deletes what the server holds and the build did not
+  // stage: without the local listing nothing could be told apart.
+  std::vector<std::string> local;
+  if (const int err = files::ListDir(localFolder, local)) {
+    if (message)
+      message("The folder " + localFolder + " could not be listed: " + files::ErrorText(err) + kCrLf +
+              "No remote file was deleted. Upload terminating.");
+    state_.UploadAbort = true;
+    return false;
+  }
   std::set<std::string> staged(local.begin(), local.end());
   std::vector<std::string> remote = state_.RemoteList;
   for (const auto& entry : remote) {
@@ -328,7 +346,16 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
   // A folder the build did not make has nothing to send.
   if (!kind.empty() && !files::IsDirectory(localFolder)) return;
   if (!kind.empty() && !EnterRemoteFolder(localFolder, kind, kind)) return;
-  for (const auto& name : StagedNames(localFolder)) {
+  int listErr = 0;
+  const std::vector<std::string> names = StagedNames(localFolder, listErr);
+  if (listErr) {
+    if (message)
+      message("The folder " + localFolder + " could not be listed: " + files::ErrorText(listErr) + kCrLf +
+              "Upload terminating.");
+    state_.UploadAbort = true;
+    return;
+  }
+  for (const auto& name : names) {
     if (state_.UploadAbort) break;
     std::string path = files::JoinPath(localFolder, name);
     auto stamp = files::StampOf(path);
@@ -350,7 +377,9 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
 std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent) {
   std::string m = userAbort ? "   ------- UPLOAD ABORTED ----" : "   ------- UPLOAD INCOMPLETE ----";
   if (!firstFailure.empty()) m += kCrLf + "First failure: " + firstFailure;
-  m += kCrLf + std::to_string(notSent) + (notSent == 1 ? " file was not sent." : " files were not sent.");
+  // -1: a staged folder could not be listed, so no count can be given.
+  if (notSent < 0) m += kCrLf + "The staged files could not be counted: a folder of the site could not be listed.";
+  else m += kCrLf + std::to_string(notSent) + (notSent == 1 ? " file was not sent." : " files were not sent.");
   return m + kCrLf + "See Upload Progress box for details." + kCrLf + "To send files not uploaded hit the" + kCrLf +
          "upload files not sent button.";
 }

@@ -102,7 +102,8 @@ class SiteUpload {
 };
 
 // The site folder's staged files that are still to be sent (dot files
-// aside), over the site folder and its four folders.
+// aside), over the site folder and its four folders; -1 when one of them
+// could not be listed.
 std::int64_t StagedFileCount(const std::string& siteFolder, std::int64_t* bytes = nullptr);
 
 // The end message of an upload that did not send everything: aborted by
