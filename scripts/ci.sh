@@ -50,14 +50,19 @@ if command -v ccache > /dev/null; then
 fi
 
 # Runs every test program of a build folder as a whole with the given
-# arguments, as many at once as there are cores. Prints a failed program's
-# whole output and a passed one's summary; fails when any failed.
+# arguments, as many at once as there are cores, the largest first: the window
+# tests take several times as long as any other program, and started last (as
+# their name sorts) they ran alone at the end with the other cores idle.
+# Prints a failed program's whole output and a passed one's summary; fails
+# when any failed.
 run_programs() {
   local dir="$1"; shift
-  local logs failed=0 p name ended
+  local logs failed=0 p name ended i
   local -a running=()
   logs="$(mktemp -d)"
-  for p in "$dir"/tests/*_tests; do
+  local -a programs=()
+  mapfile -t programs < <(find "$dir/tests" -maxdepth 1 -type f -name '*_tests' -printf '%s %p\n' | sort -rn | cut -d' ' -f2-)
+  for p in "${programs[@]}"; do
     name="$(basename "$p")"
     # errexit reaches into the subshell: without `set +e` a failing program
     # ended it before its exit code was written, and the run stopped there
