@@ -8,7 +8,15 @@
 #  4. a second build in build-sanitize/ without the precompiled header, with
 #     AddressSanitizer and UndefinedBehaviorSanitizer, and every test program
 #     run once in it (scripts/lsan.supp names the leaks of other libraries
-#     it does not count).
+#     it does not count; src/app/sanitizer_options.cpp the runtime options
+#     built into its programs).
+# The sanitizer build starts with the first one, at the lowest priority
+# (nice 19), and is waited for before step 4's run: it takes only what the
+# steps before leave idle (a lone long compile or link, a test waiting on a
+# child process, the gallery's one compile and single-threaded run), so the
+# first build and the tests run as fast as alone, and the sanitizer build is
+# mostly done when they are. Its output is shown when it ends, in full when it
+# fails.
 # Both builds compile each test program as one batch (-DPLOTWARD_UNITY=ON),
 # which takes its test code a sixth to a third of the compile time of one
 # file at a time; the first build has no debug information, the sanitizer
@@ -25,30 +33,51 @@ export QT_QPA_PLATFORM=offscreen
 
 step() { echo; echo "=== $* ($(date +%T))"; }
 
+sanitize_pid=""
+sanitize_log="$(mktemp)"
+cleanup() {
+  # A failed step ends the run: the background build goes with it (it runs
+  # in a process group of its own, see below).
+  if [ -n "$sanitize_pid" ]; then kill -TERM -- "-$sanitize_pid" 2> /dev/null || true; fi
+  rm -f "$sanitize_log" "${CCACHE_STATSLOG:-}"
+}
+trap cleanup EXIT
+
 # This run's compiler cache counts, apart from any other build's.
 if command -v ccache > /dev/null; then
   CCACHE_STATSLOG="$(mktemp)"
   export CCACHE_STATSLOG
-  trap 'rm -f "$CCACHE_STATSLOG"' EXIT
 fi
 
 # Runs every test program of a build folder as a whole with the given
-# arguments, as many at once as there are cores. Prints a failed program's
-# whole output and a passed one's summary; fails when any failed.
+# arguments, as many at once as there are cores, the largest first: the window
+# tests take several times as long as any other program, and started last (as
+# their name sorts) they ran alone at the end with the other cores idle.
+# Prints a failed program's whole output and a passed one's summary; fails
+# when any failed.
 run_programs() {
   local dir="$1"; shift
-  local logs running=0 failed=0 p name
+  local logs failed=0 p name ended i
+  local -a running=()
   logs="$(mktemp -d)"
-  for p in "$dir"/tests/*_tests; do
+  local -a programs=()
+  mapfile -t programs < <(find "$dir/tests" -maxdepth 1 -type f -name '*_tests' -printf '%s %p\n' | sort -rn | cut -d' ' -f2-)
+  for p in "${programs[@]}"; do
     name="$(basename "$p")"
     # errexit reaches into the subshell: without `set +e` a failing program
     # ended it before its exit code was written, and the run stopped there
     # without a word.
     (set +e; cd "$dir/tests" && { "$p" --gtest_brief=1 "$@" > "$logs/$name.log" 2>&1; echo $? > "$logs/$name.rc"; }) &
-    running=$((running + 1))
-    if [ "$running" -ge "$(nproc)" ]; then wait -n || true; running=$((running - 1)); fi
+    running+=("$!")
+    # Waits for these programs alone, never for the background build.
+    if [ "${#running[@]}" -ge "$(nproc)" ]; then
+      ended=""
+      wait -n -p ended "${running[@]}" || true
+      for i in "${!running[@]}"; do if [ "${running[$i]}" = "$ended" ]; then unset 'running[i]'; fi; done
+      running=("${running[@]}")
+    fi
   done
-  wait
+  [ "${#running[@]}" -eq 0 ] || wait "${running[@]}" || true
   for p in "$logs"/*.log; do
     name="$(basename "$p" .log)"
     if [ "$(cat "$logs/$name.rc" 2>/dev/null || echo 255)" -eq 0 ]; then
@@ -63,6 +92,27 @@ run_programs() {
   return "$failed"
 }
 
+# Both builds call it; once here, so they never run the package manager at
+# the same time.
+step "the packages the builds and the tests need"
+bash "$here/scripts/deps.sh"
+
+step "build without the precompiled header, with the sanitizers: started at the lowest priority"
+# `set -m` gives the background build a process group of its own, so cleanup
+# can end it with every compile it started; it stays in this session, whose
+# scheduling group is where nice 19 counts.
+set -m
+(
+  PLOTWARD_BUILD_DIR="$sanitize_build" \
+    PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_SANITIZE=ON -DPLOTWARD_PCH=OFF -DPLOTWARD_BENCH=OFF -DPLOTWARD_UNITY=ON" \
+    nice -n 19 bash "$here/scripts/build.sh"
+  rc=$?
+  echo "(sanitizer build ended $(date +%T), exit $rc)"
+  exit "$rc"
+) > "$sanitize_log" 2>&1 < /dev/null &
+sanitize_pid=$!
+set +m
+
 step "build with warnings as errors, every test"
 # Without debug information: nobody steps through a CI build, and a window
 # file compiles in 8.1 s of CPU instead of 10.4 s.
@@ -75,10 +125,15 @@ run_programs "$build" --gtest_shuffle --gtest_random_seed="$seed"
 step "the gallery: every window and map drawn once"
 cmake --build "$build" --target gallery
 
-step "build without the precompiled header, with the sanitizers"
-PLOTWARD_BUILD_DIR="$sanitize_build" \
-  PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_SANITIZE=ON -DPLOTWARD_PCH=OFF -DPLOTWARD_BENCH=OFF -DPLOTWARD_UNITY=ON" \
-  bash "$here/scripts/build.sh"
+step "the sanitizer build: waiting for it to end"
+sanitize_rc=0
+wait "$sanitize_pid" || sanitize_rc=$?
+sanitize_pid=""
+if [ "$sanitize_rc" -ne 0 ]; then
+  cat "$sanitize_log"
+  exit "$sanitize_rc"
+fi
+tail -n 3 "$sanitize_log"
 
 step "every test program under the sanitizers"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1}" \
