@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -116,20 +115,10 @@ std::string NotPackedWhy(const std::string& name, const std::string& dataBaseNam
 // them by its own name would find.
 // 0 or the error number of a listing that failed (names then partial).
 int SystemNames(const std::string& dir, std::unordered_set<std::string>& names) {
-  DIR* d = ::opendir(pf::SystemPath(dir).c_str());
-  if (!d) return pf::ErrorFromErrno(errno);
-  int err = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d);
-    if (!e) {
-      err = errno;
-      break;
-    }
-    names.insert(e->d_name);
-  }
-  ::closedir(d);
-  return pf::ErrorFromErrno(err);
+  return pf::ErrorFromErrno(pf::ForEachSystemEntry(pf::SystemPath(dir), [&](int, const char* n, unsigned char) {
+    names.insert(n);
+    return true;
+  }));
 }
 
 // Holds the files a build packs against the pack that its target holds

@@ -110,32 +110,42 @@ int ListingError(int err) {
   return ErrorFromErrno(err);
 }
 
-// Calls f(name, isDir, isFile) for every entry but "." and "..", with its
-// name in cp1252. Entries whose names have no cp1252 spelling are skipped:
-// no path of the program could open them (see files.h).
-template <class F>
-int ForEachEntry(const std::string& dir, F f) {
-  const std::string sysDir = SystemPath(DirForOpen(dir));
-  DIR* d = ::opendir(sysDir.c_str());
+}  // namespace
+
+int ForEachSystemEntry(const std::string& systemDir,
+                       const std::function<bool(int dirFd, const char* name, unsigned char type)>& f) {
+  DIR* d = ::opendir(systemDir.c_str());
   if (!d) return errno;
   int err = 0;
   for (;;) {
-    // readdir answers nullptr both at the end and on a failed read; only
-    // errno tells them apart.
     errno = 0;
     const dirent* e = ::readdir(d);
     if (!e) {
       err = errno;
       break;
     }
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    if (!f(::dirfd(d), e->d_name, e->d_type)) break;
+  }
+  ::closedir(d);
+  return err;
+}
+
+namespace {
+
+// Calls f(name, isDir, isFile) for every entry but "." and "..", with its
+// name in cp1252. Entries whose names have no cp1252 spelling are skipped:
+// no path of the program could open them (see files.h).
+template <class F>
+int ForEachEntry(const std::string& dir, F f) {
+  const std::string sysDir = SystemPath(DirForOpen(dir));
+  return ForEachSystemEntry(sysDir, [&](int, const char* n, unsigned char type) {
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) return true;
     std::optional<std::string> name = FromSystemPath(n);
-    if (!name) continue;
+    if (!name) return true;
     bool isDir = false, isFile = false;
-    if (e->d_type == DT_DIR) {
+    if (type == DT_DIR) {
       isDir = true;
-    } else if (e->d_type == DT_REG) {
+    } else if (type == DT_REG) {
       isFile = true;
     } else {  // links and file systems that do not tell: ask
       struct stat st;
@@ -144,10 +154,8 @@ int ForEachEntry(const std::string& dir, F f) {
         isFile = S_ISREG(st.st_mode);
       }
     }
-    if (!f(*name, isDir, isFile)) break;
-  }
-  ::closedir(d);
-  return err;
+    return f(*name, isDir, isFile);
+  });
 }
 
 std::string FoldName(std::string_view n) {
@@ -523,11 +531,12 @@ int RemoveAsides(const std::string& folder, const std::string& name) {
   const std::string sysDir = SystemPath(DirForOpen(folder));
   const std::string sysName = SystemPath(name);
   std::vector<std::string> found;
-  if (DIR* d = ::opendir(sysDir.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (IsAsideName(e->d_name, sysName)) found.emplace_back(e->d_name);
-    ::closedir(d);
-  }
+  // A clean-up of what earlier runs left: a folder that cannot be listed
+  // leaves them for the next one.
+  (void)ForEachSystemEntry(sysDir, [&](int, const char* n, unsigned char) {
+    if (IsAsideName(n, sysName)) found.emplace_back(n);
+    return true;
+  });
   int removed = 0;
   FolderChange change(folder);
   for (const std::string& n : found) {
@@ -1632,25 +1641,15 @@ int FolderTotals(const std::string& dir, std::int64_t& files, std::int64_t& byte
   bytes = 0;
   const std::string rdir = dir.empty() ? dir : Resolve(dir);
   if (const int planned = PlannedError(FaultStep::List, rdir)) return ListingError(planned);
-  const std::string sysDir = SystemPath(DirForOpen(rdir));
-  DIR* d = ::opendir(sysDir.c_str());
-  if (!d) return ListingError(errno);
-  int err = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d);
-    if (!e) {
-      err = errno;
-      break;
-    }
-    if (Hidden(e->d_name) || !FromSystemPath(e->d_name)) continue;
+  const int err = ForEachSystemEntry(SystemPath(DirForOpen(rdir)), [&](int dirFd, const char* n, unsigned char) {
+    if (Hidden(n) || !FromSystemPath(n)) return true;
     struct stat st;
-    if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstatat(dirFd, n, &st, 0) == 0 && S_ISREG(st.st_mode)) {
       ++files;
       bytes += std::int64_t(st.st_size);
     }
-  }
-  ::closedir(d);
+    return true;
+  });
   if (err) {
     files = 0;
     bytes = 0;

@@ -62,6 +62,14 @@ QString QtPath(const std::string& cp1252Path);
 std::optional<std::string> FromSystemPath(const std::string& systemPath);
 std::optional<std::string> FromQtPath(const QString& path);
 
+// Calls f(folder's descriptor, name, readdir's d_type) for every entry of a
+// folder named by its system path, "." and ".." too, as readdir gives them;
+// f answers false to stop. 0 or the errno of the open or of a read that
+// failed part-way: readdir ends a listing the same way at its end and on a
+// failed read, and only errno tells them apart.
+int ForEachSystemEntry(const std::string& systemDir,
+                       const std::function<bool(int dirFd, const char* name, unsigned char type)>& f);
+
 // The message text for an error number ("File not found", ...).
 std::string ErrorText(int error);
 // errno -> the numbering above.
