@@ -18,6 +18,7 @@
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "platform/files.h"
+#include "support/listing.h"
 
 namespace backup_test {
 
@@ -51,21 +52,7 @@ inline std::map<std::string, std::string> Contents(const std::string& folder) {
   return m;
 }
 
-// Every entry under a folder, at any depth, by its path below the folder:
-// a file's bytes, "<dir>" for a folder, "-> TARGET" for a link.
-inline std::map<std::string, std::string> Tree(const std::string& folder) {
-  std::map<std::string, std::string> m;
-  std::error_code ec;
-  const std::filesystem::path top(pf::SystemPath(folder));
-  for (auto it = std::filesystem::recursive_directory_iterator(top, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string rel = it->path().lexically_relative(top).string();
-    if (it->is_symlink()) m[rel] = "-> " + std::filesystem::read_symlink(it->path()).string();
-    else if (it->is_directory()) m[rel] = "<dir>";
-    else m[rel] = Read(it->path().string());
-  }
-  return m;
-}
+using test_support::Tree;
 
 class BackupFixture : public ::testing::Test {
  protected:

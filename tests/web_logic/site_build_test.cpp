@@ -378,25 +378,7 @@ TEST_F(SiteTest, CompressionReencodesJpegPicturesOnly) {
   EXPECT_EQ(web::BuildProgressText(wrong).find("Compressions"), std::string::npos);
 }
 
-// Every entry under a folder, at any depth: a file's bytes, "<dir>" for a
-// folder, "-> TARGET" for a link.
-std::map<std::string, std::string> Tree(const std::string& folder) {
-  std::map<std::string, std::string> m;
-  std::error_code ec;
-  const std::filesystem::path top(pf::SystemPath(folder));
-  for (auto it = std::filesystem::recursive_directory_iterator(top, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string rel = it->path().lexically_relative(top).string();
-    if (it->is_symlink()) m[rel] = "-> " + std::filesystem::read_symlink(it->path()).string();
-    else if (it->is_directory()) m[rel] = "<dir>";
-    else {
-      std::string bytes;
-      pf::ReadAll(it->path().string(), bytes);
-      m[rel] = bytes;
-    }
-  }
-  return m;
-}
+using test_support::Tree;
 
 // The picture folder or a folder of the site that cannot be listed is never
 // taken for an empty one: the build is refused with its failure box before
