@@ -479,9 +479,7 @@ int PlannedError(FaultStep step, const std::string& target) {
 // cp1252 spelling is refused rather than replaced by a plain file. In the
 // private folder the link itself is the target.
 int WriteTarget(const std::string& path, std::string& target, bool* isPrivate = nullptr) {
-  gCaseLookupError = 0;
-  target = Resolve(path);
-  if (gCaseLookupError) return ListingError(gCaseLookupError);
+  if (const int err = ResolveChecked(path, target)) return err;
   const bool priv = InPrivateFolder(target);
   if (isPrivate) *isPrivate = priv;
   struct stat st;
@@ -991,9 +989,8 @@ int MoveFile(const std::string& source, const std::string& target) {
   std::string src = Resolve(source);
   struct stat ss, ts;
   if (!LstatOk(src, ss)) return ErrorFor(errno, src);
-  gCaseLookupError = 0;
-  std::string dst = Resolve(target);
-  if (gCaseLookupError) return ListingError(gCaseLookupError);
+  std::string dst;
+  if (const int err = ResolveChecked(target, dst)) return err;
   if (LstatOk(dst, ts)) {
     // Only a change of case of the same entry may land on an existing name.
     if (ts.st_dev != ss.st_dev || ts.st_ino != ss.st_ino) return kFileExists;
