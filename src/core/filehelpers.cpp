@@ -35,12 +35,6 @@ constexpr int kBadModeNumber = -9999;
 // What a file dialog reports when it cannot show itself.
 constexpr int kDialogFailure = -32768;
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(pf::SystemPath(a).c_str(), &sa) == 0 && ::stat(pf::SystemPath(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 std::string ShowOpenDialog(const std::string& title, const std::string& filter, const std::string& startDir) {
   platform::FileRequest r;
   r.title = title;
@@ -87,7 +81,7 @@ int CopyOrMoveFile(const std::string& source, const std::string& target, const s
   if (pf::CopyFile(source, target) != pf::kOk) return 0;
   // The copied file itself, never a pattern, and never when source and
   // target are one file: that would delete the only copy.
-  if (mode == "DELETE" && !SameFile(pf::Resolve(source), pf::Resolve(target)))
+  if (mode == "DELETE" && !pf::SameEntry(pf::Resolve(source), pf::Resolve(target)))
     pf::DeleteFile(source);
   return 1;
 }

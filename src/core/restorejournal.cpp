@@ -16,16 +16,10 @@ namespace {
 constexpr int kMaxKeptCopies = 1000;
 constexpr const char* kJournalHead = "PLOTWARD RESTORE JOURNAL";
 
-bool SameEntry(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(pf::SystemPath(a).c_str(), &sa) == 0 && ::stat(pf::SystemPath(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Whether two files hold the same bytes (the kept database is a second
 // name of the old file where the file system allows it, else a copy).
 bool SameContent(const std::string& a, const std::string& b) {
-  if (SameEntry(a, b)) return true;
+  if (pf::SameEntry(a, b)) return true;
   std::string x, y;
   return pf::ReadAll(a, x) == pf::kOk && pf::ReadAll(b, y) == pf::kOk && x == y;
 }
@@ -37,7 +31,7 @@ bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std:
 bool Describes(const RestoreJournal& j, const std::string& database) {
   if (j.picDir.empty() || !platform::EqualsNoCase(pf::FileName(j.database), pf::FileName(database))) return false;
   // The same folder, however it was spelt then (a link to it, another case).
-  if (j.database != database && !SameEntry(pf::ParentDir(j.database), pf::ParentDir(database))) return false;
+  if (j.database != database && !pf::SameEntry(pf::ParentDir(j.database), pf::ParentDir(database))) return false;
   if (!j.keptDatabase.empty() && !platform::EqualsNoCase(j.keptDatabase, j.database + ".bak")) return false;
   if (j.stage.empty()) return j.keptPictures.empty();
   if (pf::ParentDir(j.stage) != pf::ParentDir(j.picDir) ||

@@ -939,6 +939,11 @@ struct LowestSpellingTable {
 };
 }  // namespace
 
+bool SameEntry(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return StatOk(a, sa) && StatOk(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::optional<FileIdentity> IdentityWhereResolved(const std::string& path, const std::string& resolved) {
   if (path.empty() || resolved.size() != path.size()) return std::nullopt;
   if (resolved != path) {

@@ -146,6 +146,9 @@ std::optional<FileIdentity> IdentityAt(const std::string& exactPath);
 // other spelling could be preferred to it. nullopt otherwise (the caller
 // resolves the path again), and when the file is missing.
 std::optional<FileIdentity> IdentityWhereResolved(const std::string& path, const std::string& resolved);
+// Whether two paths, exactly as spelled and through any links, name one
+// entry (the same device and inode); false when either is missing.
+bool SameEntry(const std::string& a, const std::string& b);
 
 // Deletes every match; 0 when all went, else the first failure's number
 // (kFileNotFound when nothing matched, the listing's error when the folder

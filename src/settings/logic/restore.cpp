@@ -52,12 +52,6 @@ int KeepAs(const std::string& file, const std::string& bak, std::string& reason,
   return core::ReplaceByCopy(file, bak, &reason, working);
 }
 
-bool SameEntry(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(pf::SystemPath(a).c_str(), &sa) == 0 && ::stat(pf::SystemPath(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 std::string SelectLabel(RestoreMode mode) {
@@ -143,7 +137,7 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
     return r;
   };
   if (!p.problem.empty()) return fail(true, pf::kPathFileAccess, p.problem, p.databaseSource);
-  if (SameEntry(p.pictureSource, r.picDir))
+  if (pf::SameEntry(p.pictureSource, r.picDir))
     return fail(true, pf::kPathFileAccess, "the backup folder is the picture folder itself", p.pictureSource);
 
   // The database copy is checked whole before anything changes: loading a
