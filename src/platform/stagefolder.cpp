@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/files.h"
@@ -22,34 +23,19 @@ constexpr const char* kReplacedSuffix = ".replaced";
 // it cannot be read (readError set, when given, to the error number) or
 // holds anything else.
 bool PlainFilesOnly(const std::string& sysDir, std::vector<std::string>& names, int* readError = nullptr) {
-  if (readError) *readError = 0;
-  DIR* d = ::opendir(sysDir.c_str());
-  if (!d) {
-    if (readError) *readError = ErrorFromErrno(errno);
-    return false;
-  }
   bool plain = true;
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d);
-    if (!e) {
-      if (errno != 0) {
-        plain = false;
-        if (readError) *readError = ErrorFromErrno(errno);
-      }
-      break;
-    }
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
+  const int err = ForEachSystemEntry(sysDir, [&](int dirFd, const char* n, unsigned char) {
+    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) return true;
     struct stat st;
-    if (::fstatat(dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
       plain = false;
-      continue;
+      return true;
     }
-    names.push_back(n);
-  }
-  ::closedir(d);
-  return plain;
+    names.emplace_back(n);
+    return true;
+  });
+  if (readError) *readError = ErrorFromErrno(err);
+  return plain && !err;
 }
 
 int RemoveSystemFolder(const std::string& sysDir, const std::function<void()>& between = {}) {
@@ -121,18 +107,17 @@ bool IsStageOf(const std::string& entry, const std::string& name) {
 
 int RemoveStaleStages(const std::string& parent, const std::string& name) {
   const std::string sysParent = SystemPath(Resolve(parent));
-  DIR* d = ::opendir(sysParent.c_str());
-  if (!d) return 0;
   std::vector<std::string> stages;
-  while (dirent* e = ::readdir(d)) {
-    const std::optional<std::string> n = FromSystemPath(e->d_name);
-    if (!n || !IsStageOf(*n, name)) continue;
+  // A parent that cannot be read has no stage this run can find.
+  (void)ForEachSystemEntry(sysParent, [&](int dirFd, const char* entry, unsigned char) {
+    const std::optional<std::string> n = FromSystemPath(entry);
+    if (!n || !IsStageOf(*n, name)) return true;
     struct stat st;
-    if (::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
-    stages.push_back(sysParent + "/" + e->d_name);
-  }
-  ::closedir(d);
+    if (::fstatat(dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return true;
+    stages.push_back(sysParent + "/" + entry);
+    return true;
+  });
   int removed = 0;
   for (const std::string& s : stages) {
     std::vector<std::string> names;
@@ -161,18 +146,17 @@ int PutBackReplaced(const std::string& target, const std::function<void()>& betw
 
 int PutBackReplacedIn(const std::string& parent) {
   const std::string sysParent = SystemPath(Resolve(parent));
-  DIR* d = ::opendir(sysParent.c_str());
-  if (!d) return ErrorFromErrno(errno);
   std::vector<std::string> targets;
   const std::string suffix = kReplacedSuffix;
-  while (dirent* e = ::readdir(d)) {
-    const std::optional<std::string> n = FromSystemPath(e->d_name);
+  const int err = ForEachSystemEntry(sysParent, [&](int, const char* entry, unsigned char) {
+    const std::optional<std::string> n = FromSystemPath(entry);
     if (!n || n->size() <= suffix.size() + 1 || (*n)[0] != '.' ||
         n->compare(n->size() - suffix.size(), suffix.size(), suffix) != 0)
-      continue;
+      return true;
     targets.push_back(n->substr(1, n->size() - suffix.size() - 1));
-  }
-  ::closedir(d);
+    return true;
+  });
+  if (err) return ErrorFromErrno(err);
   int first = 0;
   for (const std::string& t : targets) {
     if (t == "." || t == ".." || t.find('/') != std::string::npos) continue;

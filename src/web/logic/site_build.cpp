@@ -164,24 +164,22 @@ void MoveAside(OldFolders& out, const std::string& dir) {
   auto plainFiles = [](const std::string& folder, std::vector<std::string>& names) {
     struct stat st;
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return false;
     bool plain = true;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string n = e->d_name;
-      if (n == "." || n == "..") continue;
+    // A listing that fails part-way is no proof of a plain folder.
+    const int err = pf::ForEachSystemEntry(folder, [&](int dirFd, const char* entry, unsigned char type) {
+      const std::string n = entry;
+      if (n == "." || n == "..") return true;
       // The kind the listing tells, asked of the file only where it does not.
-      const bool regular = e->d_type == DT_REG ||
-                           (e->d_type == DT_UNKNOWN && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                            S_ISREG(st.st_mode));
+      const bool regular = type == DT_REG || (type == DT_UNKNOWN && ::fstatat(dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                              S_ISREG(st.st_mode));
       if (n[0] == '.' || !regular) {
         plain = false;
-        break;
+        return false;
       }
       names.push_back(folder + "/" + n);
-    }
-    ::closedir(d);
-    return plain;
+      return true;
+    });
+    return plain && err == 0;
   };
   const std::string sysAside = pf::SystemPath(aside), sysDir = pf::SystemPath(dir);
   struct stat st;
