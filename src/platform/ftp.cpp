@@ -107,6 +107,13 @@ bool IsSafeArgument(const std::string& text) {
   });
 }
 
+int UnsafeLoginField(const std::string& host, const std::string& user, const std::string& password) {
+  const std::string* fields[] = {&host, &user, &password};
+  for (int i = 0; i < 3; ++i)
+    if (!IsSafeArgument(*fields[i])) return i;
+  return -1;
+}
+
 std::optional<HostAddress> ParseHostAddress(const std::string& typed) {
   std::string t = typed;
   auto trim = [](std::string s) {
@@ -417,11 +424,10 @@ Result Session::Refuse(const std::string& what) {
 }
 
 Result Session::Perform(Request& q) {
-  // A CR LF in the user id or the password would end USER or PASS and run
-  // what follows as a command of its own.
-  if (!IsSafeArgument(settings_.host)) return Refuse("the host");
-  if (!IsSafeArgument(settings_.user)) return Refuse("the user id");
-  if (!IsSafeArgument(settings_.password)) return Refuse("the password");
+  if (const int field = UnsafeLoginField(settings_.host, settings_.user, settings_.password); field >= 0) {
+    const char* const what[] = {"the host", "the user id", "the password"};
+    return Refuse(what[field]);
+  }
   static CurlGlobal global;
   if (!multi_) multi_ = curl_multi_init();
   if (!easy_) easy_ = curl_easy_init();

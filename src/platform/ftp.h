@@ -94,6 +94,10 @@ std::optional<HostAddress> ParseHostAddress(const std::string& typed);
 
 // Whether text can go into a command: no byte below 0x20, no 0x7F.
 bool IsSafeArgument(const std::string& text);
+// Which of the login's host (0), user id (1) and password (2) first holds a
+// byte that cannot go into a command; -1 when none does. A CR LF there would
+// end USER or PASS and run what follows as a command of its own.
+int UnsafeLoginField(const std::string& host, const std::string& user, const std::string& password);
 
 // The names of a listing, in reply order, as the server spells them:
 // folders end with "/"; empty lines are skipped; lines end with LF, CR LF

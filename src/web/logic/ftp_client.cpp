@@ -47,16 +47,12 @@ bool FtpClient::Connect(const std::string& host, const std::string& user, const 
   log_.StartLine("Log Start Time:  " + LogDateTime());
   // A line break pasted into a box would end USER or PASS and send the
   // rest as a command of its own: nothing is sent.
-  const std::pair<const std::string*, const char*> boxes[] = {
-      {&host, "Remote Host"}, {&user, "User Id"}, {&password, "Password"}};
-  for (const auto& [text, box] : boxes) {
-    if (!platform::ftp::IsSafeArgument(*text)) {
-      log_.Write(std::string("(refused before connecting: the ") + box + " box holds a control character)", true);
-      if (warn)
-        warn(std::string("The ") + box + " box holds a control character (a line break or a tab) - fix it and " +
-             "connect again.");
-      return false;
-    }
+  if (const int field = platform::ftp::UnsafeLoginField(host, user, password); field >= 0) {
+    const char* const boxes[] = {"Remote Host", "User Id", "Password"};
+    const std::string box = boxes[field];
+    log_.Write("(refused before connecting: the " + box + " box holds a control character)", true);
+    if (warn) warn("The " + box + " box holds a control character (a line break or a tab) - fix it and connect again.");
+    return false;
   }
   auto address = platform::ftp::ParseHostAddress(host);
   if (!address) {

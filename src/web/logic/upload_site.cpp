@@ -97,14 +97,11 @@ std::string CheckUploadFields(const UploadSettings& s, int& field) {
   }
   // A line break pasted into a box would end its command and send the rest
   // to the server as a command of its own: nothing is sent.
-  const std::string* boxes[] = {&s.webHome, &s.user, &s.password};
-  const char* const names[] = {"Host", "User Id", "Password"};
-  for (int i = 0; i < 3; ++i) {
-    if (!platform::ftp::IsSafeArgument(*boxes[i])) {
-      field = i;
-      return std::string("The ") + names[i] +
-             " box holds a control character (a line break or a tab) - fix and try again.";
-    }
+  if (const int unsafe = platform::ftp::UnsafeLoginField(s.webHome, s.user, s.password); unsafe >= 0) {
+    const char* const names[] = {"Host", "User Id", "Password"};
+    field = unsafe;
+    return std::string("The ") + names[unsafe] +
+           " box holds a control character (a line break or a tab) - fix and try again.";
   }
   field = -1;
   return "";
