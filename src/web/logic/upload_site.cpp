@@ -43,6 +43,13 @@ std::vector<std::string> StagedNames(const std::string& folder, int& error) {
               names.end());
   return names;
 }
+// The site file a ".NAME.part" (a send cut short) stands for: NAME; ""
+// when name is no such part.
+std::string PartOf(const std::string& name) {
+  if (name.size() > 6 && name[0] == '.' && EndsWith(name, ".part")) return name.substr(1, name.size() - 6);
+  return std::string();
+}
+
 }  // namespace
 
 
@@ -53,8 +60,8 @@ bool IsSiteFileName(const std::string& kind, const std::string& name) {
   if (!files::IsSafeName(name) || name.find(':') != std::string::npos) return false;
   if (name[0] == '.') {
     // ".NAME.part", left by a send cut short, of a site file's NAME.
-    return name.size() > 6 && EndsWith(name, ".part") && name[1] != '.' &&
-           IsSiteFileName(kind, name.substr(1, name.size() - 6));
+    const std::string part = PartOf(name);
+    return !part.empty() && part[0] != '.' && IsSiteFileName(kind, part);
   }
   std::string n = Lower(name);
   if (kind.empty()) return EndsWith(n, ".htm") || EndsWith(n, ".jpg");
@@ -72,8 +79,8 @@ bool CleanUpMayDelete(const SiteMarker& marker, const std::string& kind, const s
   // to a lot for sure.
   if (kind == "pics" || kind == "dsppics") return false;
   if (kind != "lots") return true;
-  std::string page = name;
-  if (page.size() > 6 && page[0] == '.' && EndsWith(page, ".part")) page = page.substr(1, page.size() - 6);
+  std::string page = PartOf(name);
+  if (page.empty()) page = name;
   if (page.size() < 8) return false;
   BuildSettings range;
   range.firstLot = marker.firstLot;
