@@ -59,8 +59,8 @@
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
 #include "generate_cemetery.h"
-#include "mainwindow/frmfinder.h"
-#include "mainwindow/logic/finders.h"
+#include "finddialogs/frmfinder.h"
+#include "finddialogs/logic/finders.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 

@@ -15,7 +15,7 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "generate_cemetery.h"
-#include "mainwindow/frmpan.h"
+#include "panwindow/frmpan.h"
 #include "platform/system.h"
 #include "platform/window_system.h"
 

@@ -1,6 +1,6 @@
 #include "lots/frmUpdate.h"
 
-#include "mainwindow/picturebox.h"
+#include "windowkit/picturebox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,7 +29,7 @@
 #include "lots/logic/record_pictures.h"
 #include "platform/files.h"
 #include "platform/pictures.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/prompts.h"

@@ -2,7 +2,7 @@
 // The main window. It is also the start-up object: its load event runs the
 // start-up, its query-unload and unload events the shut-down, and its busy
 // timer keeps the second-copy stamp fresh. Windows of other subsystems reach
-// it through mainwindow::Navigator() (mainwindow/navigation.h), never
+// it through mainwindow::Navigator() (windowkit/navigation.h), never
 // through this header.
 #include <QFrame>
 #include <QLabel>
@@ -17,8 +17,8 @@
 
 #include "mainwindow/layout.h"
 #include "mainwindow/logic/frm1_commands.h"
-#include "mainwindow/logic/handback.h"
-#include "mainwindow/navigation.h"
+#include "windowkit/logic/handback.h"
+#include "windowkit/navigation.h"
 #include "render/request.h"
 
 class dlgPrintInfo;
@@ -197,7 +197,7 @@ class frm1 : public QMainWindow, public mainwindow::Navigation {
   bool CloseDatabaseWindows();  // false while a web build will not let them go
   void RestoreDatabase(bool newStyle);
   void mnuSetRetake_Click();
-  // The select table's own commands (mainwindow/reportclicks.h): its row
+  // The select table's own commands (finddialogs/reportclicks.h): its row
   // clicks, the pop-up "Report Properties", "V", "+", "-" and Find Next
   // reach the window through this.
   std::unique_ptr<mainwindow::MainReportWindow> SelectTableCommands;

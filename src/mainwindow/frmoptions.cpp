@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/prompts.h"

@@ -12,7 +12,7 @@
 
 #include "core/options_state.h"
 #include "mainwindow/logic/stats.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/help.h"

@@ -6,7 +6,7 @@
 
 #include "mainwindow/frm1.h"
 #include "mainwindow/logic/frm1_commands.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/fonts.h"
 #include "platform/text.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The select table's pop-up menu "Report Properties" and the main window as
-// the select table's commands see it (mainwindow/reportclicks.h).
+// the select table's commands see it (finddialogs/reportclicks.h).
 #include <QMenu>
 #include <functional>
 
@@ -9,7 +9,7 @@ class FlexGrid;
 }
 
 #include "mainwindow/layout.h"
-#include "mainwindow/reportclicks.h"
+#include "finddialogs/reportclicks.h"
 
 namespace mainwindow {
 

@@ -23,7 +23,7 @@
 #include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/compiler_state.h"
 #include "mapcompiler/converters/ccf.h"

@@ -9,8 +9,8 @@
 
 #include "core/printer.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/textboxes.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 #include "pictures/logic/picprint.h"
 #include "platform/help.h"
 #include "platform/prompts.h"

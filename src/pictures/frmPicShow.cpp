@@ -7,8 +7,8 @@
 
 #include "core/markerpics.h"
 #include "core/options_state.h"
-#include "mainwindow/navigation.h"
-#include "mainwindow/notices.h"
+#include "windowkit/navigation.h"
+#include "windowkit/notices.h"
 #include "pictures/logic/pictures_state.h"
 #include "platform/files.h"
 #include "platform/forms.h"

@@ -7,8 +7,8 @@
 
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/textboxes.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/text.h"

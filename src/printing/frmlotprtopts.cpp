@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "core/options_state.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/prompts.h"

@@ -10,7 +10,7 @@
 
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/prompts.h"

@@ -9,7 +9,7 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "lots/frmOwner.h"
-#include "mainwindow/frmpan.h"
+#include "panwindow/frmpan.h"
 #include "platform/events.h"
 #include "platform/print_progress.h"
 #include "platform/printer.h"

@@ -20,7 +20,7 @@
 #include "core/startup_state.h"
 #include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"

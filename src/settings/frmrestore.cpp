@@ -8,7 +8,7 @@
 #include "core/database_state.h"
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/files.h"
 #include "platform/help.h"
 #include "platform/prompts.h"

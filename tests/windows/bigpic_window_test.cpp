@@ -32,7 +32,7 @@
 #include "core/startup_state.h"
 #include "lots/frmOwner.h"
 #include "lots/frmUpdate.h"
-#include "mainwindow/frmpan.h"
+#include "panwindow/frmpan.h"
 #include "pictures/dlgsetbigprint.h"
 #include "pictures/frmbigpic.h"
 #include "pictures/frmpicselect.h"

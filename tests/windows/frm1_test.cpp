@@ -8,7 +8,7 @@
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "mainwindow/frm1.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"

@@ -35,7 +35,7 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "mainwindow/frm1.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/printer.h"

@@ -19,7 +19,7 @@
 #include "core/startup_state.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/frmsort.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"

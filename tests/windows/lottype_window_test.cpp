@@ -19,7 +19,7 @@
 #include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
-#include "mainwindow/picturebox.h"
+#include "windowkit/picturebox.h"
 #include "sample_window_fixture.h"
 #include "settings/frmltypechg.h"
 #include "settings/frmselltype.h"

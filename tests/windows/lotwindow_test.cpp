@@ -48,7 +48,7 @@
 #include "lots/logic/field_checks.h"
 #include "lots/logic/lot_maps.h"
 #include "mainwindow/frm1.h"
-#include "mainwindow/frmpan.h"
+#include "panwindow/frmpan.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
 #include "platform/fonts.h"

@@ -9,7 +9,7 @@
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "mainwindow/frm1.h"
-#include "mainwindow/navigation.h"
+#include "windowkit/navigation.h"
 #include "platform/scripted_prompts.h"
 #include "support/test_paths.h"
 

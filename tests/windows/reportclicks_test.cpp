@@ -19,7 +19,7 @@
 #include "core/selecttable_state.h"
 #include "core/startup_state.h"
 #include "core/strucmodel_state.h"
-#include "mainwindow/reportclicks.h"
+#include "finddialogs/reportclicks.h"
 #include "mainwindow/reportmenu.h"
 #include "platform/flexgrid.h"
 #include "platform/scripted_prompts.h"

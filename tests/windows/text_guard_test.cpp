@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "mainwindow/textboxes.h"
+#include "windowkit/textboxes.h"
 #include "platform/scripted_prompts.h"
 
 namespace {

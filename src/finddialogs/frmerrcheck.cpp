@@ -1,4 +1,4 @@
-#include "mainwindow/frmerrcheck.h"
+#include "finddialogs/frmerrcheck.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -8,7 +8,7 @@
 #include "core/options_state.h"
 #include "core/recordchecks.h"
 #include "core/recordchecks_state.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/forms.h"
 #include "platform/text.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/frmpan.h"
+#include "panwindow/frmpan.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -24,11 +24,10 @@
 #include "core/struccells.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "mainwindow/frmfinder.h"
-#include "mainwindow/frmnamefind.h"
-#include "mainwindow/logic/frm1_commands.h"
-#include "mainwindow/navigation.h"
-#include "mainwindow/picturebox.h"
+#include "finddialogs/frmfinder.h"
+#include "finddialogs/frmnamefind.h"
+#include "windowkit/navigation.h"
+#include "windowkit/picturebox.h"
 #include "pictures/frmPicMover.h"
 #include "platform/forms.h"
 #include "platform/help.h"

@@ -3,14 +3,14 @@
 // beside three locator maps (cemetery, section, block). Clicks pick lots,
 // finds go lot by lot, the right click offers the pictures under the mouse,
 // and it hands back "F5" (lot window), "F6" (select table) or "" on closing.
-// The arithmetic and the decisions are mainwindow/logic/pan_logic.h.
+// The arithmetic and the decisions are panwindow/logic/pan_logic.h.
 #include <QDialog>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "mainwindow/logic/pan_logic.h"
+#include "panwindow/logic/pan_logic.h"
 #include "render/request.h"
 
 class QAction;

@@ -2,7 +2,7 @@
 // The lot comment search dialog: the text to look for and whether every lot
 // is searched. It leaves CommentSearchText, CommentSearchAllLots and, after
 // "OK", the prepared request in StoredFind; the lot window runs the search.
-#include "mainwindow/finddialog.h"
+#include "finddialogs/finddialog.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "mainwindow/logic/finders.h"
+#include "finddialogs/logic/finders.h"
 
 #include <algorithm>
 

@@ -3,14 +3,14 @@
 // and one of nine operators. "Find first occurence" stores the request for
 // the caller's find-next; in the main window's context the two select
 // commands hide every select-table row that does not match. The patterns
-// and the selection are mainwindow/logic/finders.h, the matching the find
+// and the selection are finddialogs/logic/finders.h, the matching the find
 // engine's.
-#include "mainwindow/finddialog.h"
+#include "finddialogs/finddialog.h"
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "mainwindow/logic/finders.h"
+#include "finddialogs/logic/finders.h"
 
 class QComboBox;
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "mainwindow/frmnamefind.h"
+#include "finddialogs/frmnamefind.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -10,10 +10,10 @@
 #include "core/find_state.h"
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/logic/finders.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/reportclicks.h"
-#include "mainwindow/textboxes.h"
+#include "finddialogs/logic/finders.h"
+#include "windowkit/notices.h"
+#include "finddialogs/reportclicks.h"
+#include "windowkit/textboxes.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/text.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/navigation.h"
+#include "windowkit/navigation.h"
 
 namespace mainwindow {
 namespace {

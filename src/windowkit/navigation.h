@@ -1,9 +1,9 @@
 #pragma once
-// The one road from a window of another subsystem to the main window and,
-// through it, to the windows of the other subsystems. The lot, print,
+// The one road from a window of one folder to the main window and, through
+// it, to the windows of the other folders. The lot, pan, find, print,
 // picture, web, settings and map editor windows use this; only the main
-// window (frm1) implements it, so no window outside src/mainwindow and
-// src/app includes mainwindow/frm1.h and the window folders form no circle.
+// window (frm1) implements it, so no window below src/mainwindow includes
+// a header of the main window's folder and the window folders form no circle.
 //
 // Without a main window (plain window tests, the gallery) the navigator
 // does nothing: no main window to show or hide, nothing saved, no window
@@ -57,7 +57,7 @@ class Navigation {
   // returns its key ("F5", "F6", "F8"), every other one "".
   virtual std::string Open(Destination where) = 0;
   // Hands a closing window's key to the main window, which opens the window
-  // the key names or lays itself out again (mainwindow/logic/handback.h).
+  // the key names or lays itself out again (windowkit/logic/handback.h).
   virtual void HandBackKey(const std::string& key) = 0;
 };
 

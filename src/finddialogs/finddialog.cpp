@@ -1,4 +1,4 @@
-#include "mainwindow/finddialog.h"
+#include "finddialogs/finddialog.h"
 
 #include <QPushButton>
 

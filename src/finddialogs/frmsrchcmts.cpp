@@ -1,4 +1,4 @@
-#include "mainwindow/frmsrchcmts.h"
+#include "finddialogs/frmsrchcmts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -8,9 +8,9 @@
 #include "core/find_state.h"
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/logic/finders.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/textboxes.h"
+#include "finddialogs/logic/finders.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/text.h"

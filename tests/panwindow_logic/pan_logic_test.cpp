@@ -1,4 +1,4 @@
-#include "mainwindow/logic/pan_logic.h"
+#include "panwindow/logic/pan_logic.h"
 
 #include <gtest/gtest.h>
 

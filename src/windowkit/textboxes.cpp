@@ -1,4 +1,4 @@
-#include "mainwindow/textboxes.h"
+#include "windowkit/textboxes.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include "mainwindow/logic/handback.h"
+#include "windowkit/logic/handback.h"
 
 #include <gtest/gtest.h>
 

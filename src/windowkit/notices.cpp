@@ -1,4 +1,4 @@
-#include "notices.h"
+#include "windowkit/notices.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 // The quick name find: a last name and a first name, each a prefix unless
 // "Exact Match" is ticked. It stores a request that matches both names (or
 // the one given) in the grave table's name columns for the caller's
-// find-next; the patterns are mainwindow/logic/finders.h.
-#include "mainwindow/finddialog.h"
+// find-next; the patterns are finddialogs/logic/finders.h.
+#include "finddialogs/finddialog.h"
 
 class QCheckBox;
 class QLabel;

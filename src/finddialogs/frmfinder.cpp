@@ -1,4 +1,4 @@
-#include "mainwindow/frmfinder.h"
+#include "finddialogs/frmfinder.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,9 +12,9 @@
 #include "core/selecttable_state.h"
 #include "core/startup_state.h"
 #include "core/tables_state.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/reportclicks.h"
-#include "mainwindow/textboxes.h"
+#include "windowkit/notices.h"
+#include "finddialogs/reportclicks.h"
+#include "windowkit/textboxes.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/text.h"

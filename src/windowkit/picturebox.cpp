@@ -1,4 +1,4 @@
-#include "mainwindow/picturebox.h"
+#include "windowkit/picturebox.h"
 
 #include <QFontMetrics>
 #include <QPainter>

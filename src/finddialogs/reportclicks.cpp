@@ -1,4 +1,4 @@
-#include "mainwindow/reportclicks.h"
+#include "finddialogs/reportclicks.h"
 
 #include "core/corewindows.h"
 #include "core/findengine.h"
