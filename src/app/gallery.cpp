@@ -27,6 +27,7 @@
 #include "mainwindow/frm1.h"
 #include "panwindow/frmpan.h"
 #include "windowkit/notices.h"
+#include "printing/dlgprintinfo.h"
 #include "pictures/frmAddMarker.h"
 #include "pictures/frmPicShow.h"
 #include "pictures/logic/marker_commands.h"

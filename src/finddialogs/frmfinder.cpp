@@ -88,7 +88,7 @@ frmFinder::frmFinder(QWidget* parent) : FindDialog(parent, kFinderHelp) {
                            : mainwindow::FindItem::Typed;
   });
   connect(cboFind->lineEdit(), &QLineEdit::textEdited, this, [this] { chosen_ = mainwindow::FindItem::Typed; });
-  mainwindow::SelectAllOnFocus(cboFind->lineEdit());
+  windowkit::SelectAllOnFocus(cboFind->lineEdit());
   connect(cmdFindNext, &QPushButton::clicked, this, [this] { cmdFindNext_Click(); });
   connect(cmdBuildSel, &QPushButton::clicked, this, [this] { cmdBuildSel_Click(); });
   connect(cmdSelAll, &QPushButton::clicked, this, [this] { cmdSelAll_Click(); });

@@ -62,8 +62,8 @@ frmNameFind::frmNameFind(QWidget* parent) : FindDialog(parent, kNameFindHelp) {
   cmdFind->setDefault(true);
   PlaceTwips(cmdFind, kButtonsLeft, 120, kButtonWidth, kButtonHeight);
   AddCancelAndHelp("Help", kButtonsLeft, 600, 1080, kButtonWidth, kButtonHeight);
-  mainwindow::SelectAllOnFocus(txtLname);
-  mainwindow::SelectAllOnFocus(txtFname);
+  windowkit::SelectAllOnFocus(txtLname);
+  windowkit::SelectAllOnFocus(txtFname);
   connect(cmdFind, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
   Form_Load();
 }

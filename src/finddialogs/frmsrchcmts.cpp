@@ -41,7 +41,7 @@ frmSrchCmts::frmSrchCmts(QWidget* parent) : FindDialog(parent, kCommentSearchHel
   cmdOK->setDefault(true);
   PlaceTwips(cmdOK, kButtonsLeft, 120, kButtonWidth, kButtonHeight);
   AddCancelAndHelp("Help", kButtonsLeft, 600, 1080, kButtonWidth, kButtonHeight);
-  mainwindow::SelectAllOnFocus(txtSrchStg);
+  windowkit::SelectAllOnFocus(txtSrchStg);
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   Form_Load();
 }

@@ -39,15 +39,9 @@
 #include "lots/logic/lot_comments.h"
 #include "lots/logic/lot_finds.h"
 #include "lots/logic/lot_maps.h"
-#include "finddialogs/frmerrcheck.h"
-#include "finddialogs/frmfinder.h"
-#include "finddialogs/frmnamefind.h"
-#include "panwindow/frmpan.h"
-#include "finddialogs/frmsrchcmts.h"
 #include "windowkit/logic/handback.h"
 #include "windowkit/navigation.h"
 #include "windowkit/notices.h"
-#include "pictures/frmPicShow.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -57,7 +51,6 @@
 #include "platform/system.h"
 #include "platform/surface.h"
 #include "platform/text.h"
-#include "printing/frmprevue.h"
 #include "printing/logic/printrun_state.h"
 #include "printing/lotprint.h"
 #include "render/drawmap.h"
@@ -207,6 +200,10 @@ frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
   CreateMenus();
   // The map preview hides this window while it runs and shows it again.
   printing::SetPreviewCaller("OWN", [] { return static_cast<QWidget*>(lots::LotWindow()); });
+  // A lot print holds this window still and shows its lot again afterwards.
+  printing::SetLotWindowAccess({[] { return static_cast<QWidget*>(lots::LotWindow()); }, [] {
+                                  if (frmOwner* w = lots::LotWindow()) w->LoadLot(w->LotHiliteRecord, 0);
+                                }});
 }
 
 frmOwner::~frmOwner() {
@@ -234,7 +231,7 @@ void frmOwner::Form_Load() {
   mnuMoveAll->setVisible(dev);
   show();
   layout()->activate();  // the drawing area below the menu bar has its size now
-  mainwindow::Navigator().HideMain();
+  windowkit::Navigator().HideMain();
   // A find of the main window names rows of the select table, not of this window.
   core::EndFind(core::Finds().StoredFind);
   UndoLot = 0;
@@ -469,7 +466,7 @@ void frmOwner::GoToPanForm() { tmrPancall->start(); }
 
 void frmOwner::tmrPancall_Timer() {
   tmrPancall->stop();
-  const std::string key = mainwindow::ShowPanWindow(this);
+  const std::string key = windowkit::Navigator().Open(windowkit::Destination::PanWindow, this);
   ReadHandBackKey(key == "F6" ? key : std::string(), 0);
 }
 
@@ -627,7 +624,7 @@ void frmOwner::picLot_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers ke
   if (file.empty() || !pf::IsSafeName(file) || !pf::IsFile(core::Options().PicDir + "/" + file))
     return;
   ClosePeek();
-  peek_ = pictures::ShowPeekWindow(this, file, "LEFT");
+  peek_ = windowkit::Navigator().ShowPicturePeek(this, file);
 }
 
 void frmOwner::ClosePeek() {
@@ -1049,20 +1046,22 @@ void frmOwner::SelectCommentMatch() {
 
 void frmOwner::mnuFind_Click() {
   core::Finds().FindContext = "Lot";
-  mainwindow::ShowFinder(this);
+  windowkit::Navigator().Open(windowkit::Destination::Finder, this);
   RunLotFind(0);
 }
 
 void frmOwner::mnuQuickFind_Click() {
   core::Finds().FindContext = "Lot";
-  mainwindow::ShowNameFind(this);
+  windowkit::Navigator().Open(windowkit::Destination::NameFind, this);
   RunLotFind(0);
 }
 
 void frmOwner::mnuFindComments_Click() {
   core::Finds().FindContext = "Lot";
-  // Cancelled: the stored request stays as it was.
-  if (!mainwindow::ShowCommentSearch(this)) return;
+  // Cancelled, or no dialog to ask: the stored request stays as it was.
+  core::Finds().FindResult = "Cancel";
+  windowkit::Navigator().Open(windowkit::Destination::CommentSearch, this);
+  if (core::Finds().FindResult != "Find") return;
   if (!lots::PrepareCommentSearch(core::Finds().StoredFind, core::StructureModel().CurLot)) return;
   RunLotFind(0);
 }
@@ -1071,7 +1070,7 @@ void frmOwner::mnuFindNext_Click() { RunLotFind(0); }
 void frmOwner::mnuFindNextLot_Click() { RunLotFind(1); }
 
 void frmOwner::mnuFindErrors_Click() {
-  mainwindow::ShowErrorCheckOptions(this);
+  windowkit::Navigator().Open(windowkit::Destination::ErrorCheck, this);
   core::FindState& f = core::Finds();
   f.FindContext = "Lot";
   f.FindResult = "Find";
@@ -1090,7 +1089,7 @@ void frmOwner::mnuFindLot_Click() {
 void frmOwner::mnuSave_Click() {
   // The same explicit save as the main window's: the grave table written,
   // the file packed, the notice shown.
-  mainwindow::Navigator().Save();
+  windowkit::Navigator().Save();
 }
 
 void frmOwner::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
@@ -1098,27 +1097,27 @@ void frmOwner::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
 void frmOwner::mnuMapPrint_Click() { core::ShowPrintPreview("CEM", "1", "OWN"); }
 
 void frmOwner::mnuOptions_Click() {
-  mainwindow::Navigator().Open(mainwindow::Destination::AdvancedOptions);
+  windowkit::Navigator().Open(windowkit::Destination::AdvancedOptions);
   SetupLotWindow(ScaleWidth(), ScaleHeight(), core::Options().LotFontSize);
   LoadLot(LotHiliteRecord, 0);
 }
 
 void frmOwner::mnuMarkers_Click() {
-  ReadHandBackKey(mainwindow::Navigator().Open(mainwindow::Destination::Markers), LotHiliteRecord);
+  ReadHandBackKey(windowkit::Navigator().Open(windowkit::Destination::Markers), LotHiliteRecord);
 }
 
 void frmOwner::mnuPictures_Click() {
-  ReadHandBackKey(mainwindow::Navigator().Open(mainwindow::Destination::PictureMover), 0);
+  ReadHandBackKey(windowkit::Navigator().Open(windowkit::Destination::PictureMover), 0);
 }
 
 void frmOwner::ReadHandBackKey(const std::string& key, int32_t hiliteno) {
-  switch (mainwindow::HandBackTargetOf(key)) {
-    case mainwindow::HandBackTarget::SelectTable:
+  switch (windowkit::HandBackTargetOf(key)) {
+    case windowkit::HandBackTarget::SelectTable:
       // The main window first: the program goes on when this one closes.
-      mainwindow::Navigator().ShowMain();
+      windowkit::Navigator().ShowMain();
       close();
       return;
-    case mainwindow::HandBackTarget::PanWindow:
+    case windowkit::HandBackTarget::PanWindow:
       GoToPanForm();
       return;
     default:
@@ -1169,10 +1168,10 @@ void frmOwner::Form_Unload() {
   core::EndFind(core::Finds().StoredFind);
   core::ClearHilite();
   platform::DoEvents();
-  if (mainwindow::Navigator().MainWidget()) {
-    mainwindow::Navigator().ShowMain();
+  if (windowkit::Navigator().MainWidget()) {
+    windowkit::Navigator().ShowMain();
     platform::DoEvents();
-    mainwindow::Navigator().RefreshMain();
+    windowkit::Navigator().RefreshMain();
   }
   core::RefreshReportRows();
 }

@@ -636,7 +636,7 @@ QPixmap frmUpdate::NotAvailablePicture(QSize size) {
   if (notAvailable_.isNull() || notAvailable_.size() != size.expandedTo(QSize(1, 1)) ||
       notAvailableFont_ != font()) {
     notAvailableFont_ = font();
-    notAvailable_ = QPixmap::fromImage(mainwindow::NotAvailablePicture(size, notAvailableFont_));
+    notAvailable_ = QPixmap::fromImage(windowkit::NotAvailablePicture(size, notAvailableFont_));
   }
   return notAvailable_;
 }

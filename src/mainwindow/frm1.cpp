@@ -30,32 +30,28 @@
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "core/undolog.h"
+#include "finddialogs/frmerrcheck.h"
+#include "finddialogs/frmfinder.h"
+#include "finddialogs/frmnamefind.h"
+#include "finddialogs/frmsrchcmts.h"
+#include "finddialogs/reportclicks.h"
 #include "lots/frmOwner.h"
-#include "pictures/frmAddMarker.h"
-#include "pictures/frmPicMover.h"
-#include "pictures/logic/marker_tools.h"
 #include "mainwindow/coreui.h"
 #include "mainwindow/dlgvistanotes.h"
 #include "mainwindow/frmabout.h"
-#include "finddialogs/frmfinder.h"
-#include "panwindow/frmpan.h"
-#include "finddialogs/frmnamefind.h"
 #include "mainwindow/frmoptions.h"
 #include "mainwindow/frmsort.h"
 #include "mainwindow/frmstats.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/logic/dbcommands.h"
 #include "mainwindow/logic/devtools.h"
-#include "windowkit/notices.h"
-#include "windowkit/picturebox.h"
-#include "finddialogs/reportclicks.h"
 #include "mainwindow/reportmenu.h"
 #include "mapeditor/frmMapEdit.h"
-#include "settings/backup_commands.h"
-#include "web/frmftp.h"
-#include "settings/frmcemconfig.h"
-#include "settings/frmoptadv.h"
-#include "settings/frmselltype.h"
+#include "panwindow/frmpan.h"
+#include "pictures/frmAddMarker.h"
+#include "pictures/frmPicMover.h"
+#include "pictures/frmPicShow.h"
+#include "pictures/logic/marker_tools.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -63,15 +59,23 @@
 #include "platform/help.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
-#include "platform/system.h"
 #include "platform/surface.h"
+#include "platform/system.h"
 #include "platform/text.h"
+#include "printing/dlgprintinfo.h"
 #include "printing/frmlabels.h"
 #include "printing/frmprevue.h"
 #include "printing/frmprtreport.h"
 #include "render/hittest.h"
+#include "settings/backup_commands.h"
+#include "settings/frmcemconfig.h"
+#include "settings/frmoptadv.h"
+#include "settings/frmselltype.h"
 #include "settings/logic/csvimport_commands.h"
+#include "web/frmftp.h"
 #include "web/web_commands.h"
+#include "windowkit/notices.h"
+#include "windowkit/picturebox.h"
 
 using mainwindow::BackgroundAction;
 using mainwindow::HeldKeys;
@@ -142,7 +146,7 @@ frm1* MainWindow() { return Instance(); }
 
 frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   Instance() = this;
-  mainwindow::SetNavigator(this);
+  windowkit::SetNavigator(this);
   // The core reaches these windows through this implementation only.
   core::SetWindows(NewQtCoreWindows());
   setObjectName("frm1");
@@ -151,7 +155,7 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   canvas->setObjectName("canvas");
   setCentralWidget(canvas);
 
-  imgBgrnd = new mainwindow::PictureBox(canvas);
+  imgBgrnd = new windowkit::PictureBox(canvas);
   imgBgrnd->setObjectName("imgBgrnd");
   imgBgrnd->setScaledContents(true);
   imgBgCopy = BuiltInBackground();
@@ -170,13 +174,13 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   lblFontCheck->setObjectName("lblFontCheck");
   lblFontCheck->hide();
 
-  HandBack.Register(mainwindow::HandBackTarget::SelectTable, [this] {
+  HandBack.Register(windowkit::HandBackTarget::SelectTable, [this] {
     activateWindow();
     RefreshMainWindow();
   });
 
   for (int i = 0; i < 3; ++i) {
-    picCmtry[i] = new mainwindow::PictureBox(canvas);
+    picCmtry[i] = new windowkit::PictureBox(canvas);
     picCmtry[i]->setObjectName(QString("picCmtry(%1)").arg(i));
     picCmtry[i]->hide();
     platform::SetBackColor(picCmtry[i], 0xFFFFFF);
@@ -211,8 +215,8 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   tmrPanCall->setSingleShot(true);
   tmrPanCall->setInterval(200);
   connect(tmrPanCall, &QTimer::timeout, this, [this] { tmrPancall_Timer(); });
-  HandBack.Register(mainwindow::HandBackTarget::LotWindow, [this] { mnuLotForm_Click(); });
-  HandBack.Register(mainwindow::HandBackTarget::PanWindow, [this] { mnuShowPan_Click(); });
+  HandBack.Register(windowkit::HandBackTarget::LotWindow, [this] { mnuLotForm_Click(); });
+  HandBack.Register(windowkit::HandBackTarget::PanWindow, [this] { mnuShowPan_Click(); });
 
   ShowPopupMenu = [](QMenu& menu) { menu.exec(QCursor::pos()); };
   CreateMenus();
@@ -361,7 +365,7 @@ frm1::~frm1() {
   if (core::GridControlOf(core::SelectTable().ReportGrid) == msfReport) core::DetachGridControl(core::SelectTable().ReportGrid);
   if (Instance() == this) {
     Instance() = nullptr;
-    mainwindow::SetNavigator(nullptr);
+    windowkit::SetNavigator(nullptr);
   }
 }
 
@@ -548,18 +552,20 @@ void frm1::ShowWebBuilder() { web::OpenWebBuilder(this); }
 void frm1::ShowFtpWindow() { web::ShowFtpWindow(this); }
 void frm1::ShowDeveloperOptions() { ::ShowDeveloperOptions(this); }
 
-std::string frm1::Open(mainwindow::Destination where) {
-  using mainwindow::Destination;
+std::string frm1::Open(windowkit::Destination where, QWidget* parent) {
+  using windowkit::Destination;
+  // A window asked for by another one opens over it, as that one's own.
+  QWidget* over = parent ? parent : this;
   switch (where) {
     case Destination::LotWindow: ShowLotWindow(); break;
-    case Destination::PanWindow: return ShowPanWindow();
-    case Destination::Markers: return ShowMarkerWindow();
-    case Destination::PictureMover: return ShowPicMover();
+    case Destination::PanWindow: return mainwindow::ShowPanWindow(over);
+    case Destination::Markers: return pictures::ShowMarkerWindow(over);
+    case Destination::PictureMover: return pictures::ShowPicMover(over);
     case Destination::ReportPrint: ShowReportPrintWindow(); break;
     case Destination::Labels: printing::OpenLabelsWindow(); break;
     case Destination::Statistics: ShowStatsWindow(); break;
-    case Destination::AdvancedOptions: ShowAdvancedOptions(); break;
-    case Destination::CemeteryInfo: ShowCemeteryInfo(); break;
+    case Destination::AdvancedOptions: settings::ShowAdvancedOptions(over); break;
+    case Destination::CemeteryInfo: settings::ShowCemeteryInfo(over); break;
     case Destination::WebBuilder: ShowWebBuilder(); break;
     case Destination::Ftp: ShowFtpWindow(); break;
     case Destination::Backup: mnuDataBaseBackUp_Click(); break;
@@ -569,8 +575,16 @@ std::string frm1::Open(mainwindow::Destination where) {
     case Destination::About: ShowAboutWindow(); break;
     case Destination::SystemInfo: ShowSystemInfoWindow(); break;
     case Destination::Notes: ShowNotesWindow(); break;
+    case Destination::Finder: mainwindow::ShowFinder(over); break;
+    case Destination::NameFind: mainwindow::ShowNameFind(over); break;
+    case Destination::CommentSearch: mainwindow::ShowCommentSearch(over); break;
+    case Destination::ErrorCheck: mainwindow::ShowErrorCheckOptions(over); break;
   }
   return std::string();
+}
+
+QWidget* frm1::ShowPicturePeek(QWidget* parent, const std::string& file) {
+  return pictures::ShowPeekWindow(parent ? parent : this, file, "LEFT");
 }
 
 // ---------------------------------------------------------------------------

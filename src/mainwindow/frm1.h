@@ -2,7 +2,7 @@
 // The main window. It is also the start-up object: its load event runs the
 // start-up, its query-unload and unload events the shut-down, and its busy
 // timer keeps the second-copy stamp fresh. Windows of other subsystems reach
-// it through mainwindow::Navigator() (windowkit/navigation.h), never
+// it through windowkit::Navigator() (windowkit/navigation.h), never
 // through this header.
 #include <QFrame>
 #include <QLabel>
@@ -37,19 +37,21 @@ class MainReportWindow;
 // the session, or the task manager.
 enum UnloadMode { vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2, vbAppTaskManager = 3 };
 
-class frm1 : public QMainWindow, public mainwindow::Navigation {
+class frm1 : public QMainWindow, public windowkit::Navigation {
   Q_OBJECT
  public:
   explicit frm1(QWidget* parent = nullptr);
   ~frm1() override;
 
-  // --- mainwindow::Navigation ---
+  // --- windowkit::Navigation ---
   QWidget* MainWidget() override { return this; }
   void ShowMain() override { show(); }
   void HideMain() override { hide(); }
   void RefreshMain() override { RefreshMainWindow(); }
   void Save() override { mnuDataBaseSave_Click(); }
-  std::string Open(mainwindow::Destination where) override;
+  std::string Open(windowkit::Destination where, QWidget* parent) override;
+  using windowkit::Navigation::Open;
+  QWidget* ShowPicturePeek(QWidget* parent, const std::string& file) override;
   void HandBackKey(const std::string& key) override { ReadHandBackKey(key); }
 
   // The start-up road; ends the program (platform::ProgramEnd) where it must stop.
@@ -101,7 +103,7 @@ class frm1 : public QMainWindow, public mainwindow::Navigation {
   bool LoadBackground(const std::string& path);
   // Opens the window a closing modal window names ("F5", "F6", "F8"):
   // each window that exists registers its opener here.
-  mainwindow::HandBackDispatcher HandBack;
+  windowkit::HandBackDispatcher HandBack;
 
   // Inner size of the window in twips.
   double ScaleWidth() const;

@@ -135,7 +135,7 @@ void frmSort::BuildSortRows() {
     box->setObjectName(QString("txtitem_%1").arg(n));
     box->setGeometry(boxLeft, (n - 1) * labelHeight, boxWidth, txtitem[0]->height());
     // Every box takes its whole text when it gets the focus, so typing replaces it.
-    mainwindow::SelectAllOnFocus(box);
+    windowkit::SelectAllOnFocus(box);
     label->show();
     box->show();
     lblitem.push_back(label);

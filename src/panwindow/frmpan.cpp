@@ -24,11 +24,8 @@
 #include "core/struccells.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "finddialogs/frmfinder.h"
-#include "finddialogs/frmnamefind.h"
 #include "windowkit/navigation.h"
 #include "windowkit/picturebox.h"
-#include "pictures/frmPicMover.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/printjob.h"
@@ -165,7 +162,7 @@ frmPan::frmPan(QWidget* parent) : QDialog(parent) {
   body = new QWidget(this);
   lay->addWidget(body, 1);
 
-  picPan = new mainwindow::PictureBox(body);
+  picPan = new windowkit::PictureBox(body);
   picPan->setObjectName("picPan");
   frmSldr = new QGroupBox(QStringLiteral("  + <------------------- ZOOM---------------------> -"), picPan);
   frmSldr->setObjectName("frmSldr");
@@ -200,7 +197,7 @@ frmPan::frmPan(QWidget* parent) : QDialog(parent) {
     return l;
   };
   auto box = [&](const char* name) {
-    auto* b = new mainwindow::PictureBox(frmLoc);
+    auto* b = new windowkit::PictureBox(frmLoc);
     b->setObjectName(name);
     b->installEventFilter(this);
     return b;
@@ -308,7 +305,7 @@ void frmPan::ArrangePanWindow(int32_t width, int32_t height) {
   const double capH = CaptionHeight(lblCem, kCaptionPoints);
   const int32_t tops[3] = {l.lblCemTop, l.lblSecTop, l.lblBlkTop};
   QLabel* caps[3] = {lblCem, lblSec, lblBlk};
-  mainwindow::PictureBox* maps[3] = {picCemetery, picSection, picBlock};
+  windowkit::PictureBox* maps[3] = {picCemetery, picSection, picBlock};
   for (int i = 0; i < 3; ++i) {
     platform::PlaceTwips(caps[i], l.lblLeft, tops[i], l.LocatorMaxWidth, capH);
     platform::PlaceTwips(maps[i], l.lblLeft, tops[i] + capH, 1, 1);
@@ -319,7 +316,7 @@ void frmPan::ArrangePanWindow(int32_t width, int32_t height) {
 void frmPan::SetDefaultZoom() { PanViewHeight = mainwindow::DefaultPanZoomForCurrentLot(); }
 
 void frmPan::DrawLocator(int index, int32_t record, const char* level, const std::string& options) {
-  mainwindow::PictureBox* maps[3] = {picCemetery, picSection, picBlock};
+  windowkit::PictureBox* maps[3] = {picCemetery, picSection, picBlock};
   QLabel* caps[3] = {lblCem, lblSec, lblBlk};
   QLabel* box = maps[index];
   locatorRecord_[index] = 0;
@@ -565,24 +562,24 @@ void frmPan::FindAndShowLot(core::FindRequest& request, int32_t nextLot) {
 void frmPan::mnuMarkers_Click() {
   // The key is not read here; the window draws only at its first showing,
   // so it is drawn again for what the marker window changed.
-  mainwindow::Navigator().Open(mainwindow::Destination::Markers);
+  windowkit::Navigator().Open(windowkit::Destination::Markers);
   DrawPanWindow();
 }
 void frmPan::mnuPictures_Click() {
   // The pan window takes no hand-back key; it shows the lot the mover left current.
-  pictures::ShowPicMover(this);
+  windowkit::Navigator().Open(windowkit::Destination::PictureMover, this);
   DrawPanWindow();
 }
 
 void frmPan::mnuFind_Click() {
   core::Finds().FindContext = "Lot";
-  mainwindow::ShowFinder(this);
+  windowkit::Navigator().Open(windowkit::Destination::Finder, this);
   FindAndShowLot(core::Finds().StoredFind, 0);
 }
 
 void frmPan::mnuQuick_Click() {
   core::Finds().FindContext = "Lot";
-  mainwindow::ShowNameFind(this);
+  windowkit::Navigator().Open(windowkit::Destination::NameFind, this);
   FindAndShowLot(core::Finds().StoredFind, 0);
 }
 

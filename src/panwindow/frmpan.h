@@ -22,7 +22,7 @@ class QSlider;
 namespace platform {
 class ImageSurface;
 }
-namespace mainwindow {
+namespace windowkit {
 class PictureBox;
 }
 
@@ -84,13 +84,13 @@ class frmPan : public QDialog {
 
   QMenuBar* menuBar;
   QWidget* body;
-  mainwindow::PictureBox* picPan;
+  windowkit::PictureBox* picPan;
   QGroupBox* frmSldr;
   QSlider* sldMap;
   QLabel* lblMaploc;
   QGroupBox* frmLoc;
   QLabel *lblCem, *lblSec, *lblBlk;
-  mainwindow::PictureBox *picCemetery, *picSection, *picBlock;
+  windowkit::PictureBox *picCemetery, *picSection, *picBlock;
   QMenu *mnuDatabase, *mnuEdit, *mnuView, *mnuHelpMenu, *PicPopUp;
   QAction *mnuPrint, *mnuMarkers, *mnuPictures, *mnuFind, *mnuQuick, *mnuFindNext, *mnuFNextlot, *mnuGoToLot,
       *mnuReportForm, *mnuLotForm, *mnuHelp, *mnuExit, *mnuGoToLotform, *mnuGoToReporttform, *mnuNeverMind,

@@ -56,8 +56,8 @@ dlgSetBigPrint::dlgSetBigPrint(QWidget* parent) : UnloadOnceDialog(parent) {
   txtHeight = new QLineEdit(this);
   txtHeight->setObjectName("txtHeight");
   platform::PlaceTwips(txtHeight, 960, 1770, 1200, 330);
-  mainwindow::SelectAllOnFocus(txtWidth);
-  mainwindow::SelectAllOnFocus(txtHeight);
+  windowkit::SelectAllOnFocus(txtWidth);
+  windowkit::SelectAllOnFocus(txtHeight);
   // Only the user's typing: a box written by the other is no typing, so
   // the two never rewrite each other, nor the box being typed in.
   connect(txtWidth, &QLineEdit::textEdited, this, [this] { txtWidth_Change(); });

@@ -117,12 +117,12 @@ frmPicMover::frmPicMover(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   lblLot = NewText(frmLot);
   lblLot->setText("Lot");
   lblLot->setAlignment(Qt::AlignCenter);
-  picPan = new mainwindow::PictureBox(body);
+  picPan = new windowkit::PictureBox(body);
   picPan->setObjectName("picPan");
   picPan->installEventFilter(this);
   lblBlkPic = NewText(body);
   lblBlkPic->setObjectName("lblBlkPic");
-  picBlk = new mainwindow::PictureBox(body);
+  picBlk = new windowkit::PictureBox(body);
   picBlk->setObjectName("picBlk");
   picBlk->installEventFilter(this);
   // The preview and the drag outline lie over the slots without taking
@@ -293,7 +293,7 @@ bool frmPicMover::LoadThumbnail(QLabel* image, const std::string& path, int32_t 
   const QImage picture = fit.isEmpty() ? QImage() : platform::pictures::ReadPicture(path, fit);
   if (picture.isNull()) {
     image->setGeometry(QRect(at, box));
-    image->setPixmap(QPixmap::fromImage(mainwindow::NotAvailablePicture(box, font())));
+    image->setPixmap(QPixmap::fromImage(windowkit::NotAvailablePicture(box, font())));
     return false;
   }
   image->setGeometry(QRect(at, fit));

@@ -57,7 +57,7 @@ void frmPicShow::Form_Activate() {
   pictures::PeekInput in;
   in.WorkWidth = platform::TwipsToPxX(work.widthTwips);
   in.WorkHeight = platform::TwipsToPxY(work.heightTwips);
-  if (QWidget* main = mainwindow::Navigator().MainWidget()) {
+  if (QWidget* main = windowkit::Navigator().MainWidget()) {
     in.MainWidth = main->frameGeometry().width();
     in.MainHeight = main->frameGeometry().height();
   }

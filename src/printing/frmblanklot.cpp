@@ -31,7 +31,7 @@ QLineEdit* NewBox(QWidget* parent, const char* name, double top) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(name);
   PlaceTwips(box, kBoxLeft, top, kBoxWidth, kBoxHeight);
-  mainwindow::SelectAllOnFocus(box);
+  windowkit::SelectAllOnFocus(box);
   return box;
 }
 

@@ -177,7 +177,7 @@ void frmLabels::Form_Load() {
   setWindowTitle(FromCp1252(Caption()));
   show();
 
-  mainwindow::Navigator().HideMain();
+  windowkit::Navigator().HideMain();
   FormatChanged = false;
 
   printing::LabelBoxes boxes;
@@ -349,7 +349,7 @@ void frmLabels::Form_Unload() {
     core::Options().LabelOpts = opts;
     core::SetConfigValue("LabelOpts", opts);
   }
-  mainwindow::Navigator().ShowMain();
+  windowkit::Navigator().ShowMain();
   if (helpOpened_) platform::CloseHelp();
 }
 

@@ -31,6 +31,7 @@
 #include "core/strucmodel_state.h"
 #include "windowkit/navigation.h"
 #include "windowkit/notices.h"
+#include "printing/dlgprintinfo.h"
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/help.h"
@@ -41,6 +42,7 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "printing/frmmakebmp.h"
+#include "printing/lotprint.h"
 #include "printing/logic/mapbitmap.h"
 #include "printing/logic/pagegrid.h"
 #include "printing/logic/preview_state.h"
@@ -49,7 +51,6 @@
 #include "render/markers.h"
 #include "render/nameindex_state.h"
 #include "render/request.h"
-#include "settings/frmoptadv.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;
@@ -392,7 +393,7 @@ frmPrevue::~frmPrevue() {
 QWidget* frmPrevue::Caller() const {
   auto it = printing::Callers().find(caller_);
   if (it != printing::Callers().end()) return it->second();
-  if (caller_ == "SEL") return mainwindow::Navigator().MainWidget();
+  if (caller_ == "SEL") return windowkit::Navigator().MainWidget();
   return nullptr;
 }
 
@@ -611,7 +612,7 @@ void frmPrevue::chkNamTyp_Click() {
 }
 
 void frmPrevue::mnuAdvOptions_Click() {
-  settings::ShowAdvancedOptions(this);
+  windowkit::Navigator().Open(windowkit::Destination::AdvancedOptions, this);
   BuildPreview();
 }
 

@@ -146,7 +146,7 @@ void frmPrtReport::Form_Load() {
     grid.ColWidth(memo) = 0;
     memoHidden_ = true;
   }
-  mainwindow::Navigator().HideMain();
+  windowkit::Navigator().HideMain();
 
   ReportSorted = -1;
   if (ShowsGraveTable(grid)) {
@@ -328,7 +328,7 @@ void frmPrtReport::Form_Unload() {
     memoHidden_ = false;
     core::ShowGridChanges(grid);
   }
-  mainwindow::Navigator().ShowMain();
+  windowkit::Navigator().ShowMain();
   if (helpOpened_) platform::CloseHelp();
 }
 

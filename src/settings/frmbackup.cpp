@@ -64,7 +64,7 @@ frmBackup::frmBackup(settings::BackupStyle style, const std::string& database, Q
   txtDrive = new QLineEdit(this);
   txtDrive->setObjectName("txtDrive");
   PlaceTwips(txtDrive, 1020, 1980, 4080, 315);
-  mainwindow::SelectAllOnFocus(txtDrive);
+  windowkit::SelectAllOnFocus(txtDrive);
   cmdBrowse = new QPushButton("Browse...", this);
   cmdBrowse->setObjectName("cmdBrowse");
   PlaceTwips(cmdBrowse, 5160, 1960, 1200, 360);

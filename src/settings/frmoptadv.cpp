@@ -39,7 +39,7 @@ QLineEdit* HeightBox(QWidget* form, const char* name, const char* caption, doubl
   auto* box = new QLineEdit(form);
   box->setObjectName(name);
   PlaceTwips(box, 2400, top, 960, 315);
-  mainwindow::SelectAllOnFocus(box);
+  windowkit::SelectAllOnFocus(box);
   return box;
 }
 

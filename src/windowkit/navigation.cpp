@@ -1,6 +1,6 @@
 #include "windowkit/navigation.h"
 
-namespace mainwindow {
+namespace windowkit {
 namespace {
 
 class NoNavigation : public Navigation {
@@ -10,7 +10,8 @@ class NoNavigation : public Navigation {
   void HideMain() override {}
   void RefreshMain() override {}
   void Save() override {}
-  std::string Open(Destination) override { return std::string(); }
+  std::string Open(Destination, QWidget*) override { return std::string(); }
+  QWidget* ShowPicturePeek(QWidget*, const std::string&) override { return nullptr; }
   void HandBackKey(const std::string&) override {}
 };
 
@@ -29,4 +30,4 @@ Navigation& Navigator() {
 
 void SetNavigator(Navigation* navigation) { Installed() = navigation; }
 
-}  // namespace mainwindow
+}  // namespace windowkit

@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace mainwindow {
+namespace windowkit {
 
 // The windows one window opens in another subsystem through the main
 // window. A window that is not built yet says so when it is asked for.
@@ -35,6 +35,10 @@ enum class Destination {
   About,            // the about window, modal
   SystemInfo,       // the system information window, modal
   Notes,            // the program notes
+  Finder,           // the find window, modal; FindResult "Find" or "Cancel"
+  NameFind,         // the quick name find, modal; FindResult as the finder's
+  CommentSearch,    // the comment search, modal; FindResult as the finder's
+  ErrorCheck,       // the error check's choices, modal
 };
 
 class Navigation {
@@ -53,9 +57,15 @@ class Navigation {
   // The explicit save: every changed table written, the file packed, the
   // notice shown.
   virtual void Save() = 0;
-  // Opens the window; a modal window that names the window to open next
-  // returns its key ("F5", "F6", "F8"), every other one "".
-  virtual std::string Open(Destination where) = 0;
+  // Opens the window over `parent`, the window that asks (nullptr: over the
+  // main window); a modal window that names the window to open next returns
+  // its key ("F5", "F6", "F8"), every other one "".
+  virtual std::string Open(Destination where, QWidget* parent) = 0;
+  std::string Open(Destination where) { return Open(where, nullptr); }
+  // The picture peek: the picture file of the picture folder in a small
+  // window beside `parent`, open until the caller closes it; nullptr when
+  // nothing is shown.
+  virtual QWidget* ShowPicturePeek(QWidget* parent, const std::string& file) = 0;
   // Hands a closing window's key to the main window, which opens the window
   // the key names or lays itself out again (windowkit/logic/handback.h).
   virtual void HandBackKey(const std::string& key) = 0;
@@ -67,4 +77,4 @@ Navigation& Navigator();
 // installs itself when it is made and takes itself out when it goes.
 void SetNavigator(Navigation* navigation);
 
-}  // namespace mainwindow
+}  // namespace windowkit

@@ -1,6 +1,7 @@
 #pragma once
-// The small notice windows: the load progress box, the print progress box
-// with its Cancel button, and the notice that confirms an explicit save.
+// The form colours every window takes, and the small notice windows: the
+// load progress box and the notice that confirms an explicit save. (The
+// print progress box with its Cancel button is printing/dlgprintinfo.h.)
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -15,20 +16,6 @@ class dlgIntlzng : public QDialog {
   explicit dlgIntlzng(QWidget* parent = nullptr);
   void Form_Load();
   QLabel* lblIntlzng;
-};
-
-class dlgPrintInfo : public QDialog {
-  Q_OBJECT
- public:
-  explicit dlgPrintInfo(QWidget* parent = nullptr);
-  void Form_Load();
-  void Form_Activate();
-  void CancelButton_Click();
-  QPushButton* CancelButton;
-
- protected:
-  void showEvent(QShowEvent* e) override;
-  void reject() override;  // Escape is the Cancel button, not a close
 };
 
 class frmSavewarn : public QDialog {

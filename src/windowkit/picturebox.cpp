@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <QStyle>
 
-namespace mainwindow {
+namespace windowkit {
 
 void PictureBox::paintEvent(QPaintEvent* e) {
   const QPixmap picture = pixmap();
@@ -26,9 +26,9 @@ void PictureBox::paintEvent(QPaintEvent* e) {
   p.drawPixmap(QStyle::alignedRect(layoutDirection(), alignment(), picture.size(), r), picture);
 }
 
-}  // namespace mainwindow
+}  // namespace windowkit
 
-namespace mainwindow {
+namespace windowkit {
 
 QImage NotAvailablePicture(QSize size, const QFont& font) {
   QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -43,4 +43,4 @@ QImage NotAvailablePicture(QSize size, const QFont& font) {
   return img;
 }
 
-}  // namespace mainwindow
+}  // namespace windowkit

@@ -10,7 +10,7 @@
 
 class QFont;
 
-namespace mainwindow {
+namespace windowkit {
 
 // What a picture slot shows for a picture that is missing or cannot be
 // read: "Pic Not Available" on white, in the font given, sized to the box.
@@ -28,4 +28,4 @@ class PictureBox : public QLabel {
   qint64 scaledFrom_ = 0;
 };
 
-}  // namespace mainwindow
+}  // namespace windowkit

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
-namespace mainwindow {
+namespace windowkit {
 namespace {
 
 class SelectAllFilter final : public QObject {
@@ -40,4 +40,4 @@ void SelectAllOnFocus(QLineEdit* box) {
   if (box) box->installEventFilter(new SelectAllFilter(box));
 }
 
-}  // namespace mainwindow
+}  // namespace windowkit

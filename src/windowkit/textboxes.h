@@ -3,7 +3,7 @@
 // focus, so that typing replaces what the dialog put there.
 class QLineEdit;
 
-namespace mainwindow {
+namespace windowkit {
 
 // The box selects all its text whenever it gets the focus (after the click
 // that gave it has placed the cursor), except when the focus only comes
@@ -11,4 +11,4 @@ namespace mainwindow {
 // caret, and nothing typed before is overwritten.
 void SelectAllOnFocus(QLineEdit* box);
 
-}  // namespace mainwindow
+}  // namespace windowkit

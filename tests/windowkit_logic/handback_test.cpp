@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-using mainwindow::HandBackDispatcher;
-using mainwindow::HandBackTarget;
-using mainwindow::HandBackTargetOf;
+using windowkit::HandBackDispatcher;
+using windowkit::HandBackTarget;
+using windowkit::HandBackTargetOf;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/state_reset.h"
 #include "mainwindow/frm1.h"
 #include "windowkit/notices.h"
+#include "printing/dlgprintinfo.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"

@@ -1,6 +1,6 @@
 #include "windowkit/logic/handback.h"
 
-namespace mainwindow {
+namespace windowkit {
 
 HandBackTarget HandBackTargetOf(const std::string& key) {
   if (key == "F5") return HandBackTarget::LotWindow;
@@ -23,4 +23,4 @@ bool HandBackDispatcher::Open(const std::string& key) const {
   return true;
 }
 
-}  // namespace mainwindow
+}  // namespace windowkit

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace mainwindow {
+namespace windowkit {
 
 enum class HandBackTarget { None, LotWindow, SelectTable, PanWindow };
 
@@ -28,4 +28,4 @@ class HandBackDispatcher {
   std::array<std::function<void()>, 4> openers_;
 };
 
-}  // namespace mainwindow
+}  // namespace windowkit
