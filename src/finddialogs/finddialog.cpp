@@ -6,7 +6,7 @@
 #include "platform/forms.h"
 #include "platform/help.h"
 
-namespace mainwindow {
+namespace finddialogs {
 
 FindDialog::FindDialog(QWidget* parent, int helpTopic) : platform::UnloadOnceDialog(parent), helpTopic_(helpTopic) {}
 
@@ -37,4 +37,4 @@ void FindDialog::AddCancelAndHelp(const char* helpCaption, double left, double c
 }
 
 
-}  // namespace mainwindow
+}  // namespace finddialogs

@@ -10,7 +10,7 @@ class QPushButton;
 #include "core/find_state.h"
 #include "platform/forms.h"
 
-namespace mainwindow {
+namespace finddialogs {
 
 class FindDialog : public platform::UnloadOnceDialog {
   Q_OBJECT
@@ -50,4 +50,4 @@ bool RunFindDialog(QWidget* parent) {
   return core::Finds().FindResult == "Find";
 }
 
-}  // namespace mainwindow
+}  // namespace finddialogs

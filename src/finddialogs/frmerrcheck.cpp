@@ -104,11 +104,11 @@ void frmErrCheck::Form_Unload() {
 }
 
 
-namespace mainwindow {
+namespace finddialogs {
 
 void ShowErrorCheckOptions(QWidget* parent) {
   frmErrCheck dialog(parent);
   dialog.exec();
 }
 
-}  // namespace mainwindow
+}  // namespace finddialogs

@@ -39,9 +39,9 @@ class frmErrCheck : public platform::UnloadOnceDialog {
   std::array<QCheckBox*, 6> Boxes() const;
 };
 
-namespace mainwindow {
+namespace finddialogs {
 
 // The error-check options, modal.
 void ShowErrorCheckOptions(QWidget* parent);
 
-}  // namespace mainwindow
+}  // namespace finddialogs

@@ -83,11 +83,11 @@ frmFinder::frmFinder(QWidget* parent) : FindDialog(parent, kFinderHelp) {
   // An item counts as chosen only when picked from the list; typing makes
   // the box a typed text again, even one that reads "Empty".
   connect(cboFind, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-    chosen_ = index == 0 ? mainwindow::FindItem::Empty
-              : index == 1 ? mainwindow::FindItem::NotEmpty
-                           : mainwindow::FindItem::Typed;
+    chosen_ = index == 0 ? finddialogs::FindItem::Empty
+              : index == 1 ? finddialogs::FindItem::NotEmpty
+                           : finddialogs::FindItem::Typed;
   });
-  connect(cboFind->lineEdit(), &QLineEdit::textEdited, this, [this] { chosen_ = mainwindow::FindItem::Typed; });
+  connect(cboFind->lineEdit(), &QLineEdit::textEdited, this, [this] { chosen_ = finddialogs::FindItem::Typed; });
   windowkit::SelectAllOnFocus(cboFind->lineEdit());
   connect(cmdFindNext, &QPushButton::clicked, this, [this] { cmdFindNext_Click(); });
   connect(cmdBuildSel, &QPushButton::clicked, this, [this] { cmdBuildSel_Click(); });
@@ -104,7 +104,7 @@ void frmFinder::Form_Load() {
 void frmFinder::Form_Activate() {
   activated_ = true;
   cboMatchOpts->clear();
-  for (const char* text : mainwindow::kMatchOpTexts) cboMatchOpts->addItem(text);
+  for (const char* text : finddialogs::kMatchOpTexts) cboMatchOpts->addItem(text);
   cboMatchOpts->setCurrentIndex(0);
   cboFind->clear();
   cboFind->addItem("Empty");
@@ -112,22 +112,22 @@ void frmFinder::Form_Activate() {
   cboFind->setCurrentIndex(-1);
   FillColumnList();
   cboFind->setEditText(FromCp1252(core::Finds().LastFindText));
-  chosen_ = mainwindow::FindItem::Typed;
+  chosen_ = finddialogs::FindItem::Typed;
   frmSelOpts->setVisible(!LotContext());
   cboFind->setFocus();
-  mainwindow::OpenFindRequest();
-  mainwindow::ForgetPatterns();
+  finddialogs::OpenFindRequest();
+  finddialogs::ForgetPatterns();
 }
 
 void frmFinder::FillColumnList() {
   cboColumns->clear();
   cboColumns->addItem("All Columns");
   ColumnMap.assign(1, 0);
-  mainwindow::ClearSortLevels();
+  finddialogs::ClearSortLevels();
   // The lot context applies the columns to the grave table, whatever the
   // select table shows.
-  if (const core::TableGrid* grid = mainwindow::SearchedGrid()) {
-    for (const mainwindow::ColumnItem& item : mainwindow::FinderColumns(*grid)) {
+  if (const core::TableGrid* grid = finddialogs::SearchedGrid()) {
+    for (const finddialogs::ColumnItem& item : finddialogs::FinderColumns(*grid)) {
       cboColumns->addItem(FromCp1252(item.Title));
       ColumnMap.push_back(item.Col);
     }
@@ -139,7 +139,7 @@ std::string frmFinder::ReadFindText() {
   const std::string text = platform::Trim(platform::ToCp1252(cboFind->currentText()));
   cboFind->setEditText(FromCp1252(text));
   core::Finds().WorkFind.MatchOp = std::max(cboMatchOpts->currentIndex(), 0);
-  return mainwindow::FinderPattern(text, chosen_, core::Finds().WorkFind.MatchOp);
+  return finddialogs::FinderPattern(text, chosen_, core::Finds().WorkFind.MatchOp);
 }
 
 int32_t frmFinder::ChosenColumn() const {
@@ -149,17 +149,17 @@ int32_t frmFinder::ChosenColumn() const {
 
 void frmFinder::cmdFindNext_Click() {
   const std::string pattern = ReadFindText();
-  mainwindow::BuildFindPatterns(pattern, ChosenColumn());
+  finddialogs::BuildFindPatterns(pattern, ChosenColumn());
   accept();
 }
 
 void frmFinder::cmdSelAll_Click() {
-  mainwindow::Finders().SelectFromCurrent = false;
+  finddialogs::Finders().SelectFromCurrent = false;
   SelectMatchingRows();
 }
 
 void frmFinder::cmdBuildSel_Click() {
-  mainwindow::Finders().SelectFromCurrent = true;
+  finddialogs::Finders().SelectFromCurrent = true;
   SelectMatchingRows();
 }
 
@@ -167,20 +167,20 @@ void frmFinder::SelectMatchingRows() {
   // The select commands are the main window's; the lot context hides them.
   if (LotContext()) return;
   const std::string pattern = ReadFindText();
-  mainwindow::BuildFindPatterns(pattern, ChosenColumn());
-  mainwindow::SelectMatchingRows();
+  finddialogs::BuildFindPatterns(pattern, ChosenColumn());
+  finddialogs::SelectMatchingRows();
   hide();
   accept();
 }
 
 void frmFinder::Form_Unload() {
   core::Finds().LastFindText =
-      chosen_ == mainwindow::FindItem::Typed ? platform::ToCp1252(cboFind->currentText()) : std::string();
-  mainwindow::StoreWorkFind();
+      chosen_ == finddialogs::FindItem::Typed ? platform::ToCp1252(cboFind->currentText()) : std::string();
+  finddialogs::StoreWorkFind();
   platform::CloseHelp();
 }
 
-namespace mainwindow {
+namespace finddialogs {
 
 bool ShowFinder(QWidget* parent) { return RunFindDialog<frmFinder>(parent); }
 
@@ -191,4 +191,4 @@ bool RunFindCommand(QWidget* mainWindow, ReportWindow& w) {
   return FndNext(w, core::Finds().StoredFind);
 }
 
-}  // namespace mainwindow
+}  // namespace finddialogs

@@ -17,11 +17,11 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-namespace mainwindow {
+namespace finddialogs {
 class ReportWindow;
 }
 
-class frmFinder : public mainwindow::FindDialog {
+class frmFinder : public finddialogs::FindDialog {
   Q_OBJECT
  public:
   explicit frmFinder(QWidget* parent = nullptr);
@@ -55,10 +55,10 @@ class frmFinder : public mainwindow::FindDialog {
   std::string ReadFindText();
   void SelectMatchingRows();
   int32_t ChosenColumn() const;
-  mainwindow::FindItem chosen_ = mainwindow::FindItem::Typed;
+  finddialogs::FindItem chosen_ = finddialogs::FindItem::Typed;
 };
 
-namespace mainwindow {
+namespace finddialogs {
 
 // The find window, modal, for the FindContext the caller set; true when it
 // closed with a find or a selection (FindResult "Find").
@@ -68,4 +68,4 @@ bool ShowFinder(QWidget* parent);
 // main window shown, then Find Next on StoredFind. True on a hit.
 bool RunFindCommand(QWidget* mainWindow, ReportWindow& w);
 
-}  // namespace mainwindow
+}  // namespace finddialogs

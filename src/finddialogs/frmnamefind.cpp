@@ -76,26 +76,26 @@ void frmNameFind::Form_Load() {
 
 void frmNameFind::Form_Activate() {
   activated_ = true;
-  const mainwindow::FinderMemory& m = mainwindow::Finders();
+  const finddialogs::FinderMemory& m = finddialogs::Finders();
   txtLname->setText(WithoutStars(m.LastNamePattern));
   txtFname->setText(WithoutStars(m.FirstNamePattern));
   txtLname->setFocus();
-  mainwindow::OpenFindRequest();
-  mainwindow::ForgetPatterns();
+  finddialogs::OpenFindRequest();
+  finddialogs::ForgetPatterns();
 }
 
 void frmNameFind::cmdFind_Click() {
-  mainwindow::BuildNameFind(mainwindow::NamePattern(platform::ToCp1252(txtLname->text()), chkLname->isChecked()),
-                            mainwindow::NamePattern(platform::ToCp1252(txtFname->text()), chkFname->isChecked()));
+  finddialogs::BuildNameFind(finddialogs::NamePattern(platform::ToCp1252(txtLname->text()), chkLname->isChecked()),
+                            finddialogs::NamePattern(platform::ToCp1252(txtFname->text()), chkFname->isChecked()));
   accept();
 }
 
 void frmNameFind::Form_Unload() {
-  mainwindow::StoreNameFind();
+  finddialogs::StoreNameFind();
   platform::CloseHelp();
 }
 
-namespace mainwindow {
+namespace finddialogs {
 
 bool ShowNameFind(QWidget* parent) { return RunFindDialog<frmNameFind>(parent); }
 
@@ -112,4 +112,4 @@ void QuickNameFindAtStartUp(QWidget* mainWindow, ReportWindow& w) {
   if (asked) RunQuickNameFindCommand(mainWindow, w);
 }
 
-}  // namespace mainwindow
+}  // namespace finddialogs

@@ -10,11 +10,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace mainwindow {
+namespace finddialogs {
 class ReportWindow;
 }
 
-class frmNameFind : public mainwindow::FindDialog {
+class frmNameFind : public finddialogs::FindDialog {
   Q_OBJECT
  public:
   explicit frmNameFind(QWidget* parent = nullptr);
@@ -36,7 +36,7 @@ class frmNameFind : public mainwindow::FindDialog {
   QPushButton* cmdFind;
 };
 
-namespace mainwindow {
+namespace finddialogs {
 
 // The quick name find, modal, for the FindContext the caller set; true when
 // it closed with "Find".
@@ -51,4 +51,4 @@ bool RunQuickNameFindCommand(QWidget* mainWindow, ReportWindow& w);
 // request is used up either way (QuickFindStart "N").
 void QuickNameFindAtStartUp(QWidget* mainWindow, ReportWindow& w);
 
-}  // namespace mainwindow
+}  // namespace finddialogs

@@ -56,7 +56,7 @@ void frmSrchCmts::Form_Activate() {
   activated_ = true;
   txtSrchStg->setText(FromCp1252(core::Finds().CommentSearchText));
   txtSrchStg->setFocus();
-  mainwindow::OpenFindRequest();
+  finddialogs::OpenFindRequest();
 }
 
 void frmSrchCmts::cmdOK_Click() {
@@ -68,12 +68,12 @@ void frmSrchCmts::cmdOK_Click() {
 }
 
 void frmSrchCmts::Form_Unload() {
-  mainwindow::StoreWorkFind();
+  finddialogs::StoreWorkFind();
   platform::CloseHelp();
 }
 
-namespace mainwindow {
+namespace finddialogs {
 
 bool ShowCommentSearch(QWidget* parent) { return RunFindDialog<frmSrchCmts>(parent); }
 
-}  // namespace mainwindow
+}  // namespace finddialogs

@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class frmSrchCmts : public mainwindow::FindDialog {
+class frmSrchCmts : public finddialogs::FindDialog {
   Q_OBJECT
  public:
   explicit frmSrchCmts(QWidget* parent = nullptr);
@@ -27,10 +27,10 @@ class frmSrchCmts : public mainwindow::FindDialog {
   QPushButton* cmdOK;
 };
 
-namespace mainwindow {
+namespace finddialogs {
 
 // The comment search, modal, for the FindContext the caller set; true when
 // it closed with "OK" (FindResult "Find").
 bool ShowCommentSearch(QWidget* parent);
 
-}  // namespace mainwindow
+}  // namespace finddialogs

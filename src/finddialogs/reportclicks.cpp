@@ -14,7 +14,7 @@
 #include "platform/prompts.h"
 #include "platform/text.h"
 
-namespace mainwindow {
+namespace finddialogs {
 namespace {
 
 bool ShowsGraveTable(const core::TableGrid& g) {
@@ -123,4 +123,4 @@ bool FndNext(ReportWindow& w, core::FindRequest& req) {
   return true;
 }
 
-}  // namespace mainwindow
+}  // namespace finddialogs

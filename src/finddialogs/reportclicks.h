@@ -9,7 +9,7 @@
 
 #include "core/find_state.h"
 
-namespace mainwindow {
+namespace finddialogs {
 
 // What these commands need of the main window.
 class ReportWindow {
@@ -55,4 +55,4 @@ void cmdViewCycle_Click(ReportWindow& w);
 // left no rows. True on a hit.
 bool FndNext(ReportWindow& w, core::FindRequest& req);
 
-}  // namespace mainwindow
+}  // namespace finddialogs

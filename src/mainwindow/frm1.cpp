@@ -226,10 +226,10 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
       [this] { return LayoutControls(); }, mnuRptProps, [this] { RefreshMainWindow(); });
   mainwindow::FillReportPropertiesMenu(mnuRptProps, *SelectTableCommands);
   mainwindow::AttachReportClicks(msfReport, *SelectTableCommands);
-  mainwindow::ReportWindow& report = *SelectTableCommands;
-  connect(cmdViewCycle, &QPushButton::clicked, this, [&report] { mainwindow::cmdViewCycle_Click(report); });
-  connect(cmdPlusFont, &QPushButton::clicked, this, [&report] { mainwindow::mnuReportFontBigger_Click(report); });
-  connect(cmdMinusFont, &QPushButton::clicked, this, [&report] { mainwindow::mnuReportFontSmaller_Click(report); });
+  finddialogs::ReportWindow& report = *SelectTableCommands;
+  connect(cmdViewCycle, &QPushButton::clicked, this, [&report] { finddialogs::cmdViewCycle_Click(report); });
+  connect(cmdPlusFont, &QPushButton::clicked, this, [&report] { finddialogs::mnuReportFontBigger_Click(report); });
+  connect(cmdMinusFont, &QPushButton::clicked, this, [&report] { finddialogs::mnuReportFontSmaller_Click(report); });
   // The controls emit no clicks: their mouse releases are read here.
   for (QObject* o : std::initializer_list<QObject*>{picCmtry[1], picCmtry[2], imgBgrnd, picHorizSep})
     o->installEventFilter(this);
@@ -407,7 +407,7 @@ void frm1::Form_Load(const std::vector<std::string>& args) {
   core::LoadDataBase(g.DataBasePath);
   core::FormInitialize("Initializing.");
 
-  mainwindow::QuickNameFindAtStartUp(this, *SelectTableCommands);
+  finddialogs::QuickNameFindAtStartUp(this, *SelectTableCommands);
 }
 
 void frm1::PlaceBorderLines() {
@@ -538,7 +538,7 @@ void frm1::SetDevMode(int on) {
 }
 
 void frm1::ShowLotWindow() { lots::OpenLotWindow(0); }
-std::string frm1::ShowPanWindow() { return mainwindow::ShowPanWindow(this); }
+std::string frm1::ShowPanWindow() { return panwindow::ShowPanWindow(this); }
 std::string frm1::ShowMarkerWindow() { return pictures::ShowMarkerWindow(this); }
 std::string frm1::ShowPicMover() { return pictures::ShowPicMover(this); }
 void frm1::ShowReportPrintWindow() { printing::OpenReportPrintWindow(); }
@@ -558,7 +558,7 @@ std::string frm1::Open(windowkit::Destination where, QWidget* parent) {
   QWidget* over = parent ? parent : this;
   switch (where) {
     case Destination::LotWindow: ShowLotWindow(); break;
-    case Destination::PanWindow: return mainwindow::ShowPanWindow(over);
+    case Destination::PanWindow: return panwindow::ShowPanWindow(over);
     case Destination::Markers: return pictures::ShowMarkerWindow(over);
     case Destination::PictureMover: return pictures::ShowPicMover(over);
     case Destination::ReportPrint: ShowReportPrintWindow(); break;
@@ -575,10 +575,10 @@ std::string frm1::Open(windowkit::Destination where, QWidget* parent) {
     case Destination::About: ShowAboutWindow(); break;
     case Destination::SystemInfo: ShowSystemInfoWindow(); break;
     case Destination::Notes: ShowNotesWindow(); break;
-    case Destination::Finder: mainwindow::ShowFinder(over); break;
-    case Destination::NameFind: mainwindow::ShowNameFind(over); break;
-    case Destination::CommentSearch: mainwindow::ShowCommentSearch(over); break;
-    case Destination::ErrorCheck: mainwindow::ShowErrorCheckOptions(over); break;
+    case Destination::Finder: finddialogs::ShowFinder(over); break;
+    case Destination::NameFind: finddialogs::ShowNameFind(over); break;
+    case Destination::CommentSearch: finddialogs::ShowCommentSearch(over); break;
+    case Destination::ErrorCheck: finddialogs::ShowErrorCheckOptions(over); break;
   }
   return std::string();
 }
@@ -662,7 +662,7 @@ void frm1::mnuBuildWebPages_Click() {
   // columns, shown as such in the select table beside the window.
   if (msfReport->isHidden()) RefreshMainWindow();
   mnuSelectAll_Click();
-  mainwindow::ShowReportColumns(*SelectTableCommands, "B");
+  finddialogs::ShowReportColumns(*SelectTableCommands, "B");
   ShowWebBuilder();
 }
 void frm1::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
@@ -681,9 +681,9 @@ void frm1::mnuMapEdit_Click() { mapeditor::MapEditCommand(this); }
 // ---------------------------------------------------------------------------
 // Menu "&Edit"
 
-void frm1::mnuFindIt_Click() { mainwindow::RunFindCommand(this, *SelectTableCommands); }
-void frm1::mnuQuickFind_Click() { mainwindow::RunQuickNameFindCommand(this, *SelectTableCommands); }
-void frm1::mnuFindNext_Click() { mainwindow::FndNext(*SelectTableCommands, core::Finds().StoredFind); }
+void frm1::mnuFindIt_Click() { finddialogs::RunFindCommand(this, *SelectTableCommands); }
+void frm1::mnuQuickFind_Click() { finddialogs::RunQuickNameFindCommand(this, *SelectTableCommands); }
+void frm1::mnuFindNext_Click() { finddialogs::FndNext(*SelectTableCommands, core::Finds().StoredFind); }
 
 void frm1::mnuSelectAll_Click() {
   core::TableGrid& report = core::SelectTable().ReportGrid;

@@ -119,7 +119,7 @@ std::unique_ptr<platform::ImageSurface> DrawMainMap(int wPx, int hPx, int32_t vi
                                                     const std::string& options, render::DrawResult& drawn) {
   const core::StructureModelState& m = core::StructureModel();
   int32_t cx = 0, cy = 0;
-  if (!mainwindow::PanViewCentre(cx, cy) || !Rcd(m.CurCem)) return nullptr;
+  if (!panwindow::PanViewCentre(cx, cy) || !Rcd(m.CurCem)) return nullptr;
   auto s = NewMapSurface(wPx, hPx);
   const double v = std::max(1, viewHeight);
   const double width = std::max<double>(1, std::lround(v * s->WidthPx() / s->HeightPx()));
@@ -140,8 +140,8 @@ std::unique_ptr<platform::ImageSurface> DrawMainMap(int wPx, int hPx, int32_t vi
 std::unique_ptr<platform::ImageSurface> DrawLocatorMap(int32_t record, const char* level, int32_t maxWidth,
                                                        int32_t maxHeight, const std::string& options) {
   const core::StrucRcd* rc = Rcd(record);
-  const mainwindow::LocatorSize size =
-      rc ? mainwindow::LocatorSizeOf(maxWidth, maxHeight, rc->XSize, rc->YSize) : mainwindow::LocatorSize{};
+  const panwindow::LocatorSize size =
+      rc ? panwindow::LocatorSizeOf(maxWidth, maxHeight, rc->XSize, rc->YSize) : panwindow::LocatorSize{};
   if (!size.Shown) return nullptr;
   auto s = NewMapSurface(platform::TwipsToPxX(size.Width), platform::TwipsToPxY(size.Height));
   render::DrawRequest request(*s, level, options);
@@ -169,10 +169,10 @@ frmPan::frmPan(QWidget* parent) : QDialog(parent) {
   frmSldr->setStyleSheet("QGroupBox { background: yellow; }");
   sldMap = new QSlider(Qt::Horizontal, frmSldr);
   sldMap->setObjectName("sldMap");
-  sldMap->setRange(mainwindow::kPanZoomMin, mainwindow::kPanZoomMax);
-  sldMap->setSingleStep(mainwindow::kPanZoomSmallStep);
-  sldMap->setPageStep(mainwindow::kPanZoomLargeStep);
-  sldMap->setTickInterval(mainwindow::kPanZoomLargeStep);
+  sldMap->setRange(panwindow::kPanZoomMin, panwindow::kPanZoomMax);
+  sldMap->setSingleStep(panwindow::kPanZoomSmallStep);
+  sldMap->setPageStep(panwindow::kPanZoomLargeStep);
+  sldMap->setTickInterval(panwindow::kPanZoomLargeStep);
   sldMap->setTracking(false);  // one drawing per move, not per step
   frmSldr->setGeometry(0, 0, 300, 50);
   sldMap->setGeometry(10, 20, 280, 24);
@@ -295,7 +295,7 @@ void frmPan::Form_Load() {
 
 void frmPan::ArrangePanWindow(int32_t width, int32_t height) {
   const int32_t capHeight = int32_t(std::lround(CaptionHeight(lblMaploc, kMaplocPoints)));
-  const mainwindow::PanLayout l = mainwindow::ArrangePanWindow(width, height, capHeight, 0, 0);
+  const panwindow::PanLayout l = panwindow::ArrangePanWindow(width, height, capHeight, 0, 0);
   resize(platform::TwipsToPxX(l.Width), platform::TwipsToPxY(l.Height));
   LocatorMaxWidth = l.LocatorMaxWidth;
   LocatorMaxHeight = l.LocatorMaxHeight;
@@ -313,7 +313,7 @@ void frmPan::ArrangePanWindow(int32_t width, int32_t height) {
   SetDefaultZoom();
 }
 
-void frmPan::SetDefaultZoom() { PanViewHeight = mainwindow::DefaultPanZoomForCurrentLot(); }
+void frmPan::SetDefaultZoom() { PanViewHeight = panwindow::DefaultPanZoomForCurrentLot(); }
 
 void frmPan::DrawLocator(int index, int32_t record, const char* level, const std::string& options) {
   windowkit::PictureBox* maps[3] = {picCemetery, picSection, picBlock};
@@ -368,7 +368,7 @@ void frmPan::PrintPanWindow() {
   const int32_t W = core::RoundHalfEven32(run.Job->PageSize().widthTwips);
   const int32_t H = core::RoundHalfEven32(run.Job->PageSize().heightTwips - 720);
   const int32_t capHeight = int32_t(std::lround(CaptionHeight(lblMaploc, kMaplocPoints)));
-  const mainwindow::PanLayout l = mainwindow::ArrangePanWindow(W, H, capHeight, 0, 0);
+  const panwindow::PanLayout l = panwindow::ArrangePanWindow(W, H, capHeight, 0, 0);
   const double capH = CaptionHeight(lblCem, kCaptionPoints);
   const PanCaptions c = CaptionsNow();
   const std::string options = PanOptions();
@@ -399,7 +399,7 @@ void frmPan::PrintPanWindow() {
     if (s) page.PaintPicture(s->Image(), left, top, s->Width(), s->Height());
   };
   paint(DrawMainMap(platform::TwipsToPxX(l.picPanWidth), platform::TwipsToPxY(l.picPanHeight),
-                    mainwindow::DefaultPanZoomForCurrentLot(), -1, options, drawn),
+                    panwindow::DefaultPanZoomForCurrentLot(), -1, options, drawn),
         l.picPanLeft, l.picPanTop);
   if (m.SectionCount > 1)
     paint(DrawLocatorMap(m.CurSec, "blk", l.LocatorMaxWidth, l.LocatorMaxHeight, options), mapLeft,
@@ -524,8 +524,8 @@ void frmPan::picPan_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers keys, 
   const int32_t distance = render::FindNearestMarker(x, y, Hit);
   if (distance != -99) render::KeepSelectedMarker(Hit);
   float dx = 0, dy = 0;
-  if (mainwindow::PointInCurrentLot(x, y, dx, dy)) render::LocateGraveInLot(m.CurLot, dx, dy, Hit);
-  Popup = mainwindow::ComputePanPopup(distance, Hit, Drawn.MapGraveLineRows);
+  if (panwindow::PointInCurrentLot(x, y, dx, dy)) render::LocateGraveInLot(m.CurLot, dx, dy, Hit);
+  Popup = panwindow::ComputePanPopup(distance, Hit, Drawn.MapGraveLineRows);
   mnuShowMarkPic->setVisible(Popup.Marker);
   mnuShowObitPic->setVisible(Popup.Burial);
   mnuShowLotPic->setVisible(Popup.Lot);
@@ -554,7 +554,7 @@ bool frmPan::eventFilter(QObject* o, QEvent* e) {
 void frmPan::FindAndShowLot(core::FindRequest& request, int32_t nextLot) {
   int32_t hilite = -1;
   MapHiliteRecord = -1;
-  if (!mainwindow::PanFindStep(request, nextLot, hilite)) return;
+  if (!panwindow::PanFindStep(request, nextLot, hilite)) return;
   MapHiliteRecord = hilite;
   DrawPanWindow();
 }
@@ -619,7 +619,7 @@ void frmPan::done(int r) {
   QDialog::done(r);
 }
 
-namespace mainwindow {
+namespace panwindow {
 
 std::string ShowPanWindow(QWidget* parent) {
   const core::StructureModelState& m = core::StructureModel();
@@ -633,4 +633,4 @@ std::string ShowPanWindow(QWidget* parent) {
   return w.PanReturnKey;
 }
 
-}  // namespace mainwindow
+}  // namespace panwindow

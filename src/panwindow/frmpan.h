@@ -78,7 +78,7 @@ class frmPan : public QDialog {
   bool PanDrawn = false;
   int32_t MapHiliteRecord = -1;
   int32_t DrawCount = 0;  // drawings of the window so far
-  mainwindow::PanPopupItems Popup;
+  panwindow::PanPopupItems Popup;
   render::DrawResult Drawn;  // the name-line rows of the current lot, kept between drawings
   render::HitResult Hit;
 
@@ -113,7 +113,7 @@ class frmPan : public QDialog {
   bool unloaded_ = false;
 };
 
-namespace mainwindow {
+namespace panwindow {
 // The pan window, modal; its hand-back key. Without a current lot it says so
 // and returns "". With printing::PrintRun().PanAutoPrint set (a lot run's
 // locator page) it prints its page onto the run's job as soon as it is

@@ -361,7 +361,7 @@ void frmAddMarker::DrawMarkerWdw() {
   lblLot->setText(Q("Lot " + Id(m.CurLot)));
 
   int32_t cx = 0, cy = 0;
-  mainwindow::PanViewCentre(cx, cy);
+  panwindow::PanViewCentre(cx, cy);
   ViewLeft = cx - Layout.W / 2.0;
   ViewTop = cy - Layout.H / 2.0;
   ViewRight = ViewLeft + Layout.W;

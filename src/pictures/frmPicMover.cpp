@@ -478,7 +478,7 @@ void frmPicMover::DrawMarkerMap() {
   const core::StructureModelState& m = core::StructureModel();
   panSurface_.reset();
   int32_t fx = 0, fy = 0;
-  if (!Rcd(m.CurCem) || !mainwindow::PanViewCentre(fx, fy)) return;
+  if (!Rcd(m.CurCem) || !panwindow::PanViewCentre(fx, fy)) return;
   // No events run while the map is drawn, so nothing can be clicked
   // meanwhile: the window is not disabled around it (which would send every
   // widget two state changes and repaint it, and enable a window something

@@ -20,7 +20,7 @@ TEST(PanLayout, WideScreensFitAndNothingIsNegative) {
   // A 2,560 x 1,440 pixel screen at 15 twips a pixel is past 16-bit twips.
   for (const Case& c : {Case{38400, 21600, 7680, 5400, 30420, 20088}, Case{15360, 11520, 3072, 2880, 11988, 10714},
                         Case{0, 0, 0, 0, 0, 0}}) {
-    const mainwindow::PanLayout l = mainwindow::ArrangePanWindow(c.w, c.h, 300, 0, 0);
+    const panwindow::PanLayout l = panwindow::ArrangePanWindow(c.w, c.h, 300, 0, 0);
     EXPECT_EQ(l.LocatorMaxWidth, c.locW) << c.w;
     EXPECT_EQ(l.LocatorMaxHeight, c.locH) << c.w;
     EXPECT_EQ(l.picPanWidth, c.panW) << c.w;
@@ -39,7 +39,7 @@ TEST(PanLayout, DefaultZoomBySiteAndCellWidth) {
     int32_t cellWidth, zoom;
   } cases[] = {{"CEMETERY", 30, 200}, {"CEMETERY", 39, 200}, {"CEMETERY", 40, 600}, {"CEMETERY", 60, 600},
                {"CAMPGROUND", 30, 5000}, {"CAMPGROUND", 60, 5000}};
-  for (const Case& c : cases) EXPECT_EQ(mainwindow::DefaultPanZoom(c.site, c.cellWidth), c.zoom) << c.site << c.cellWidth;
+  for (const Case& c : cases) EXPECT_EQ(panwindow::DefaultPanZoom(c.site, c.cellWidth), c.zoom) << c.site << c.cellWidth;
 }
 
 TEST(PanLayout, LocatorsKeepTheRecordsShapeAndHideWithoutASize) {
@@ -53,7 +53,7 @@ TEST(PanLayout, LocatorsKeepTheRecordsShapeAndHideWithoutASize) {
       {0, 100, false, 0, 0}, {100, 0, false, 0, 0}, {-5, 10, false, 0, 0},
   };
   for (const Case& c : cases) {
-    const mainwindow::LocatorSize s = mainwindow::LocatorSizeOf(2000, 1500, c.x, c.y);
+    const panwindow::LocatorSize s = panwindow::LocatorSizeOf(2000, 1500, c.x, c.y);
     EXPECT_EQ(s.Shown, c.shown) << c.x << "x" << c.y;
     EXPECT_EQ(s.Width, c.w) << c.x << "x" << c.y;
     EXPECT_EQ(s.Height, c.h) << c.x << "x" << c.y;
@@ -86,12 +86,12 @@ class PanPopup : public ::testing::Test {
     rows[30][6] = 2;  // the last cell of the table
   }
   void TearDown() override { core::ResetAllState(); }
-  mainwindow::PanPopupItems Popup(int32_t distance, const char* marker, int32_t grave, int32_t line) {
+  panwindow::PanPopupItems Popup(int32_t distance, const char* marker, int32_t grave, int32_t line) {
     render::HitResult hit;
     hit.SelMrkPicname = marker;
     hit.HitGrave = grave;
     hit.HitGraveLine = line;
-    return mainwindow::ComputePanPopup(distance, hit, rows);
+    return panwindow::ComputePanPopup(distance, hit, rows);
   }
   QTemporaryDir dir;
   core::TableGrid grid;
@@ -115,7 +115,7 @@ TEST_F(PanPopup, ItemsOfferedOnlyForSafeExistingPictures) {
       {3, "", 30, 6, false, true},          // the table's last cell
   };
   for (const Case& c : cases) {
-    const mainwindow::PanPopupItems p = Popup(c.distance, c.marker, c.grave, c.line);
+    const panwindow::PanPopupItems p = Popup(c.distance, c.marker, c.grave, c.line);
     EXPECT_EQ(p.Marker, c.markerItem) << c.marker << " " << c.grave << "/" << c.line;
     EXPECT_EQ(p.Burial, c.burialItem) << c.marker << " " << c.grave << "/" << c.line;
     EXPECT_EQ(p.BurialPic, c.burialItem ? "OBT7.jpg" : "");

@@ -575,7 +575,7 @@ TEST_F(BigPictureOnSample, ThePanWindowsPictureItemOpensTheWindowOnItsFile) {
       pan->close();
     };
     QTimer::singleShot(0, whenOpen);
-    mainwindow::ShowPanWindow(window.get());
+    panwindow::ShowPanWindow(window.get());
     EXPECT_EQ(shown, pics + "/" + file);
   }
   EXPECT_TRUE(prompts->AllAnswered());

@@ -409,7 +409,7 @@ TEST_F(MarkerWindowOnSample, KeysActivationAndTheOpeners) {
     ran = pan.DrawCount == panDraws + 1 && pan.isVisible() && pan.PanReturnKey.empty();
     pan.close();
   });
-  EXPECT_EQ(mainwindow::ShowPanWindow(window.get()), "");
+  EXPECT_EQ(panwindow::ShowPanWindow(window.get()), "");
   EXPECT_TRUE(ran);
   EXPECT_EQ(lots::LotWindow(), nullptr);
 }

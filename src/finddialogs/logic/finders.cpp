@@ -12,7 +12,7 @@
 #include "platform/prompts.h"
 #include "platform/text.h"
 
-namespace mainwindow {
+namespace finddialogs {
 namespace {
 
 using platform::Trim;
@@ -182,4 +182,4 @@ void StoreNameFind() {
   f.StoredFind.MatchOp = 3;
 }
 
-}  // namespace mainwindow
+}  // namespace finddialogs

@@ -10,7 +10,7 @@
 
 #include "core/tablegrid.h"
 
-namespace mainwindow {
+namespace finddialogs {
 
 // What the dialogs keep for the whole run; each dialog is made anew at
 // every use.
@@ -94,4 +94,4 @@ void BuildNameFind(const std::string& lastPattern, const std::string& firstPatte
 // matches both names ("Left side"), or the one given.
 void StoreNameFind();
 
-}  // namespace mainwindow
+}  // namespace finddialogs

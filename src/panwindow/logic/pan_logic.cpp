@@ -15,7 +15,7 @@
 #include "render/drawing_state.h"
 #include "render/rotation.h"
 
-namespace mainwindow {
+namespace panwindow {
 
 namespace {
 int32_t NonNegative(double v) { return v > 0 ? core::RoundHalfEven32(v) : 0; }
@@ -168,4 +168,4 @@ bool PanFindStep(core::FindRequest& request, int32_t nextLot, int32_t& hilite) {
   return true;
 }
 
-}  // namespace mainwindow
+}  // namespace panwindow

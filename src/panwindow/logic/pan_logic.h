@@ -9,7 +9,7 @@
 #include "core/find_state.h"
 #include "render/request.h"
 
-namespace mainwindow {
+namespace panwindow {
 
 // The zoom slider: its value is the view height in map units; the left end
 // ("+") is the closest view.
@@ -74,4 +74,4 @@ PanPopupItems ComputePanPopup(int32_t markerDistance, const render::HitResult& h
 // (-1 without a hit); returns true.
 bool PanFindStep(core::FindRequest& request, int32_t nextLot, int32_t& hilite);
 
-}  // namespace mainwindow
+}  // namespace panwindow
