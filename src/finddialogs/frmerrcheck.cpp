@@ -8,9 +8,9 @@
 #include "core/options_state.h"
 #include "core/recordchecks.h"
 #include "core/recordchecks_state.h"
-#include "windowkit/notices.h"
 #include "platform/forms.h"
 #include "platform/text.h"
+#include "windowkit/notices.h"
 
 using platform::PlaceTwips;
 

@@ -12,12 +12,12 @@
 #include "core/selecttable_state.h"
 #include "core/startup_state.h"
 #include "core/tables_state.h"
-#include "windowkit/notices.h"
 #include "finddialogs/reportclicks.h"
-#include "windowkit/textboxes.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/text.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;

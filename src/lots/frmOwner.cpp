@@ -18,10 +18,9 @@
 #include "core/database.h"
 #include "core/distance.h"
 #include "core/export.h"
-#include "core/markerpics.h"
-#include "core/struccells.h"
 #include "core/find_state.h"
 #include "core/findengine.h"
+#include "core/markerpics.h"
 #include "core/numbers.h"
 #include "core/options_state.h"
 #include "core/printer.h"
@@ -31,6 +30,7 @@
 #include "core/recordedits_state.h"
 #include "core/selecttable.h"
 #include "core/startup_state.h"
+#include "core/struccells.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
@@ -39,24 +39,23 @@
 #include "lots/logic/lot_comments.h"
 #include "lots/logic/lot_finds.h"
 #include "lots/logic/lot_maps.h"
-#include "windowkit/logic/handback.h"
-#include "windowkit/navigation.h"
-#include "windowkit/notices.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
-#include "platform/system.h"
 #include "platform/surface.h"
+#include "platform/system.h"
 #include "platform/text.h"
 #include "printing/logic/printrun_state.h"
-#include "printing/lotprint.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
 #include "render/markers.h"
 #include "render/rotation.h"
+#include "windowkit/logic/handback.h"
+#include "windowkit/navigation.h"
+#include "windowkit/notices.h"
 
 namespace {
 
@@ -198,12 +197,6 @@ frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
   tmrPancall->setInterval(200);
   connect(tmrPancall, &QTimer::timeout, this, [this] { tmrPancall_Timer(); });
   CreateMenus();
-  // The map preview hides this window while it runs and shows it again.
-  printing::SetPreviewCaller("OWN", [] { return static_cast<QWidget*>(lots::LotWindow()); });
-  // A lot print holds this window still and shows its lot again afterwards.
-  printing::SetLotWindowAccess({[] { return static_cast<QWidget*>(lots::LotWindow()); }, [] {
-                                  if (frmOwner* w = lots::LotWindow()) w->LoadLot(w->LotHiliteRecord, 0);
-                                }});
 }
 
 frmOwner::~frmOwner() {
@@ -952,11 +945,11 @@ void frmOwner::CreateMenus() {
   mnuAutoSave = platform::AddMenuItem(this, mnuDataBase, "mnuAutoSave", "Auto Save &Limit", &frmOwner::mnuAutoSave_Click);
   mnuDataBase->addSeparator();
   mnuPrintLot = platform::AddMenuItem(mnuDataBase, "mnuPrintLot", "&Print Lot", Qt::CTRL | Qt::Key_P);
-  connect(mnuPrintLot, &QAction::triggered, this, [this] { printing::PrintLotCommand(this); });
+  connect(mnuPrintLot, &QAction::triggered, this, [this] { windowkit::Navigator().Open(windowkit::Destination::LotPrint, this); });
   mnuPrintBlank = platform::AddMenuItem(mnuDataBase, "mnuPrintBlank", "Print &Blank Form...");
-  connect(mnuPrintBlank, &QAction::triggered, this, [this] { printing::PrintBlankFormCommand(this); });
+  connect(mnuPrintBlank, &QAction::triggered, this, [this] { windowkit::Navigator().Open(windowkit::Destination::BlankLotForm, this); });
   mnuPrintMulti = platform::AddMenuItem(mnuDataBase, "mnuPrintMulti", "Print &Multiple Lots");
-  connect(mnuPrintMulti, &QAction::triggered, this, [this] { printing::PrintMultipleLotsCommand(this); });
+  connect(mnuPrintMulti, &QAction::triggered, this, [this] { windowkit::Navigator().Open(windowkit::Destination::MultipleLotPrint, this); });
   mnuMapPrint = platform::AddMenuItem(this, mnuDataBase, "mnuMapPrint", "&Map Print", &frmOwner::mnuMapPrint_Click);
   mnuDataBase->addSeparator();
   mnuOptions = platform::AddMenuItem(this, mnuDataBase, "mnuOptions", "&Options", &frmOwner::mnuOptions_Click);

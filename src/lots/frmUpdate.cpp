@@ -28,13 +28,13 @@
 #include "lots/logic/field_checks.h"
 #include "lots/logic/record_pictures.h"
 #include "platform/files.h"
-#include "platform/pictures.h"
-#include "windowkit/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
+#include "platform/pictures.h"
 #include "platform/prompts.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "windowkit/notices.h"
 
 namespace {
 

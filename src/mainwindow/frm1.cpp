@@ -66,6 +66,7 @@
 #include "printing/frmlabels.h"
 #include "printing/frmprevue.h"
 #include "printing/frmprtreport.h"
+#include "printing/lotprint.h"
 #include "render/hittest.h"
 #include "settings/backup_commands.h"
 #include "settings/frmcemconfig.h"
@@ -149,6 +150,13 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   windowkit::SetNavigator(this);
   // The core reaches these windows through this implementation only.
   core::SetWindows(NewQtCoreWindows());
+  // Printing reaches the lot window through what is put in here: the map
+  // preview shows it again when it closes, a lot print holds it still and
+  // shows its lot again afterwards.
+  printing::SetPreviewCaller("OWN", [] { return static_cast<QWidget*>(lots::LotWindow()); });
+  printing::SetLotWindowAccess({[] { return static_cast<QWidget*>(lots::LotWindow()); }, [] {
+                                  if (frmOwner* w = lots::LotWindow()) w->LoadLot(w->LotHiliteRecord, 0);
+                                }});
   setObjectName("frm1");
   setWindowTitle("PLOT WARD ");
   canvas = new QWidget(this);
@@ -579,6 +587,9 @@ std::string frm1::Open(windowkit::Destination where, QWidget* parent) {
     case Destination::NameFind: finddialogs::ShowNameFind(over); break;
     case Destination::CommentSearch: finddialogs::ShowCommentSearch(over); break;
     case Destination::ErrorCheck: finddialogs::ShowErrorCheckOptions(over); break;
+    case Destination::LotPrint: printing::PrintLotCommand(over); break;
+    case Destination::BlankLotForm: printing::PrintBlankFormCommand(over); break;
+    case Destination::MultipleLotPrint: printing::PrintMultipleLotsCommand(over); break;
   }
   return std::string();
 }

@@ -17,9 +17,9 @@
 
 #include "mainwindow/layout.h"
 #include "mainwindow/logic/frm1_commands.h"
+#include "render/request.h"
 #include "windowkit/logic/handback.h"
 #include "windowkit/navigation.h"
-#include "render/request.h"
 
 class dlgPrintInfo;
 class QAction;

@@ -15,13 +15,13 @@
 #include "core/sortrows.h"
 #include "core/startup_state.h"
 #include "core/tablegrid.h"
-#include "windowkit/notices.h"
-#include "windowkit/textboxes.h"
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;

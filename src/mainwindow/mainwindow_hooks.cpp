@@ -5,10 +5,10 @@
 #include <QPointer>
 
 #include "mainwindow/frm1.h"
-#include "windowkit/logic/captions.h"
-#include "windowkit/notices.h"
 #include "platform/fonts.h"
 #include "platform/text.h"
+#include "windowkit/logic/captions.h"
+#include "windowkit/notices.h"
 
 namespace {
 

@@ -8,8 +8,8 @@ namespace platform {
 class FlexGrid;
 }
 
-#include "mainwindow/layout.h"
 #include "finddialogs/reportclicks.h"
+#include "mainwindow/layout.h"
 
 namespace mainwindow {
 

@@ -9,12 +9,12 @@
 
 #include "core/printer.h"
 #include "core/startup_state.h"
-#include "windowkit/notices.h"
-#include "windowkit/textboxes.h"
 #include "pictures/logic/picprint.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 namespace {
 constexpr int kHelpTopic = 6062;

@@ -23,10 +23,7 @@
 #include "core/struccells.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "windowkit/logic/captions.h"
 #include "panwindow/logic/pan_logic.h"
-#include "windowkit/notices.h"
-#include "windowkit/picturebox.h"
 #include "pictures/logic/marker_tools.h"
 #include "platform/files.h"
 #include "platform/help.h"
@@ -37,6 +34,9 @@
 #include "platform/text.h"
 #include "render/cells.h"
 #include "render/drawmap.h"
+#include "windowkit/logic/captions.h"
+#include "windowkit/notices.h"
+#include "windowkit/picturebox.h"
 
 namespace {
 namespace pf = platform::files;

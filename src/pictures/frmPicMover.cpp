@@ -25,8 +25,6 @@
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
 #include "panwindow/logic/pan_logic.h"
-#include "windowkit/notices.h"
-#include "windowkit/picturebox.h"
 #include "pictures/logic/marker_commands.h"
 #include "platform/files.h"
 #include "platform/help.h"
@@ -38,6 +36,8 @@
 #include "render/cells.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
+#include "windowkit/notices.h"
+#include "windowkit/picturebox.h"
 
 namespace {
 namespace pf = platform::files;

@@ -7,8 +7,6 @@
 
 #include "core/markerpics.h"
 #include "core/options_state.h"
-#include "windowkit/navigation.h"
-#include "windowkit/notices.h"
 #include "pictures/logic/pictures_state.h"
 #include "platform/files.h"
 #include "platform/forms.h"
@@ -16,6 +14,8 @@
 #include "platform/pictures.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "windowkit/navigation.h"
+#include "windowkit/notices.h"
 
 namespace {
 namespace pf = platform::files;

@@ -7,13 +7,13 @@
 
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "windowkit/notices.h"
-#include "windowkit/textboxes.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/text.h"
 #include "printing/logic/lotforms.h"
 #include "printing/logic/printrun_state.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::PlaceTwips;
 

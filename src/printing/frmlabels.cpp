@@ -15,8 +15,6 @@
 #include "core/selecttable_state.h"
 #include "core/startup.h"
 #include "core/startup_state.h"
-#include "windowkit/navigation.h"
-#include "windowkit/notices.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/help.h"
@@ -27,6 +25,8 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "printing/page_canvas.h"
+#include "windowkit/navigation.h"
+#include "windowkit/notices.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;

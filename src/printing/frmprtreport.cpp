@@ -14,8 +14,6 @@
 #include "core/selecttable_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
-#include "windowkit/navigation.h"
-#include "windowkit/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/print_progress.h"
@@ -26,6 +24,8 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "printing/page_canvas.h"
+#include "windowkit/navigation.h"
+#include "windowkit/notices.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;

@@ -24,8 +24,8 @@ bool ShowLotPrintOptions(QWidget* parent);
 // afterwards and the lot window shows it as before.
 void PrintLots(const std::string& mode);
 
-// The open lot window as printing sees it; the lot window puts this in when
-// it is made. A run holds the window still while it prints and then shows
+// The open lot window as printing sees it; the main window puts this in
+// when it is made. A run holds the window still while it prints and then shows
 // its lot again as on screen; without a lot window a run prints alone.
 struct LotWindowAccess {
   std::function<QWidget*()> Window;    // the open lot window, or nullptr

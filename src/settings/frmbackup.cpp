@@ -9,8 +9,6 @@
 #include "core/database_state.h"
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "windowkit/notices.h"
-#include "windowkit/textboxes.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/help.h"
@@ -19,6 +17,8 @@
 #include "platform/zip.h"
 #include "settings/backup_yield.h"
 #include "settings/logic/backup_state.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::PlaceTwips;
 namespace pf = platform::files;

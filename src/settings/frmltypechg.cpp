@@ -13,12 +13,12 @@
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "windowkit/notices.h"
-#include "windowkit/textboxes.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "settings/logic/lot_types_state.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::PlaceTwips;
 

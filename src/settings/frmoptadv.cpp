@@ -15,8 +15,6 @@
 
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "windowkit/notices.h"
-#include "windowkit/textboxes.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
@@ -24,6 +22,8 @@
 #include "render/request.h"
 #include "render/rotation.h"
 #include "settings/logic/advanced_options.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::PlaceTwips;
 

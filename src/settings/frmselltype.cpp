@@ -18,8 +18,6 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
-#include "windowkit/notices.h"
-#include "windowkit/picturebox.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
@@ -28,6 +26,8 @@
 #include "render/drawmap.h"
 #include "settings/frmltypechg.h"
 #include "settings/logic/lot_types_state.h"
+#include "windowkit/notices.h"
+#include "windowkit/picturebox.h"
 
 using platform::PlaceTwips;
 

@@ -39,6 +39,9 @@ enum class Destination {
   NameFind,         // the quick name find, modal; FindResult as the finder's
   CommentSearch,    // the comment search, modal; FindResult as the finder's
   ErrorCheck,       // the error check's choices, modal
+  LotPrint,         // "&Print Lot": the lot print options, then the current lot printed
+  BlankLotForm,     // "Print &Blank Form...": the blank form's choices, then its copies
+  MultipleLotPrint, // "Print &Multiple Lots": the lot choice, the options, then the lots
 };
 
 class Navigation {

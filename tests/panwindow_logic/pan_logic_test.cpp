@@ -7,8 +7,8 @@
 #include "core/options_state.h"
 #include "core/state_reset.h"
 #include "core/strucmodel_state.h"
-#include "core/tables_state.h"
 #include "core/tablegrid.h"
+#include "core/tables_state.h"
 #include "platform/files.h"
 
 namespace {

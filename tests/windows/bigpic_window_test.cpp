@@ -25,11 +25,11 @@
 
 #include "core/markerpics.h"
 #include "core/options_state.h"
-#include "core/strucmodel.h"
 #include "core/recordedits_state.h"
 #include "core/selecttable.h"
-#include "core/tablegrid.h"
 #include "core/startup_state.h"
+#include "core/strucmodel.h"
+#include "core/tablegrid.h"
 #include "lots/frmOwner.h"
 #include "lots/frmUpdate.h"
 #include "panwindow/frmpan.h"

@@ -34,19 +34,19 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
-#include "mainwindow/frm1.h"
 #include "finddialogs/frmerrcheck.h"
 #include "finddialogs/frmfinder.h"
 #include "finddialogs/frmnamefind.h"
 #include "finddialogs/frmsrchcmts.h"
 #include "finddialogs/logic/finders.h"
+#include "mainwindow/frm1.h"
 #include "mainwindow/reportmenu.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/help.h"
 #include "platform/scripted_prompts.h"
-#include "windows/sample_window_fixture.h"
 #include "platform/text.h"
+#include "windows/sample_window_fixture.h"
 
 namespace {
 

@@ -57,8 +57,8 @@
 #include "platform/text.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
-#include "support/test_paths.h"
 #include "support/exif_orientation.h"
+#include "support/test_paths.h"
 
 namespace {
 namespace pf = platform::files;

@@ -26,7 +26,6 @@
 #include "core/strucmodel_state.h"
 #include "lots/frmOwner.h"
 #include "panwindow/frmpan.h"
-#include "windowkit/picturebox.h"
 #include "pictures/frmAddMarker.h"
 #include "pictures/frmPicShow.h"
 #include "pictures/logic/marker_commands.h"
@@ -34,6 +33,7 @@
 #include "platform/files.h"
 #include "platform/surface.h"
 #include "render/markers.h"
+#include "windowkit/picturebox.h"
 #include "windows/sample_window_fixture.h"
 
 namespace {

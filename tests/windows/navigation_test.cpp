@@ -10,9 +10,9 @@
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "mainwindow/frm1.h"
-#include "windowkit/navigation.h"
 #include "platform/scripted_prompts.h"
 #include "support/test_paths.h"
+#include "windowkit/navigation.h"
 
 namespace {
 

@@ -29,13 +29,13 @@
 #include "core/tables_state.h"
 #include "lots/frmOwner.h"
 #include "panwindow/frmpan.h"
-#include "windowkit/picturebox.h"
 #include "pictures/frmPicMover.h"
 #include "pictures/frmbigpic.h"
 #include "pictures/logic/marker_commands.h"
 #include "pictures/logic/mover_logic.h"
 #include "platform/files.h"
 #include "platform/surface.h"
+#include "windowkit/picturebox.h"
 #include "windows/sample_window_fixture.h"
 
 namespace {

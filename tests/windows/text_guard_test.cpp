@@ -16,8 +16,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "windowkit/textboxes.h"
 #include "platform/scripted_prompts.h"
+#include "windowkit/textboxes.h"
 
 namespace {
 
