@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "core/find_state.h"
 #include "core/startup.h"
 #include "core/startup_state.h"
 #include "core/state_reset.h"
@@ -30,6 +34,7 @@ TEST(NavigationTest, WithoutMainWindowDoesNothing) {
   Navigator().Save();
   Navigator().HandBackKey("F5");
   EXPECT_EQ(Navigator().Open(Destination::Markers), "");
+  EXPECT_EQ(Navigator().ShowPicturePeek(nullptr, "a.jpg"), nullptr);
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
@@ -58,6 +63,37 @@ TEST(NavigationTest, MainWindowIsTheNavigatorWhileItLives) {
     EXPECT_TRUE(w.tmrPanCall->isActive());
   }
   EXPECT_EQ(Navigator().MainWidget(), nullptr);
+  core::ReleaseWorkDirLock();
+  core::ResetAllState();
+}
+
+// A window opened for another one opens over the window that asks, so it
+// stays in front of that one; asked without a window, over the main window.
+TEST(NavigationTest, AWindowOpensOverTheWindowThatAsks) {
+  core::ResetAllState();
+  QTemporaryDir tmp;
+  core::StartUpValues().WorkDir = tmp.path().toStdString();
+  platform::ScriptedPromptsScope prompts;
+  {
+    frm1 w;
+    w.show();
+    QWidget asker;
+    asker.show();
+    for (QWidget* parent : {&asker, static_cast<QWidget*>(nullptr)}) {
+      QWidget* over = nullptr;
+      QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        over = dialog->parentWidget();
+        dialog->reject();
+      });
+      core::Finds().FindResult = "Find";
+      EXPECT_EQ(Navigator().Open(Destination::CommentSearch, parent), "");
+      EXPECT_EQ(over, parent ? parent : &w);
+      EXPECT_EQ(core::Finds().FindResult, "Cancel");
+    }
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
   core::ReleaseWorkDirLock();
   core::ResetAllState();
 }
