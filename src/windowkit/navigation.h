@@ -14,8 +14,8 @@ class QWidget;
 
 namespace windowkit {
 
-// The windows one window opens in another subsystem through the main
-// window. A window that is not built yet says so when it is asked for.
+// The windows a window opens in another folder through the main window. A
+// window that is not built yet says so when it is asked for.
 enum class Destination {
   LotWindow,        // the lot window on the current lot
   PanWindow,        // the pan window, modal; hands a key back
@@ -65,9 +65,9 @@ class Navigation {
   // its key ("F5", "F6", "F8"), every other one "".
   virtual std::string Open(Destination where, QWidget* parent) = 0;
   std::string Open(Destination where) { return Open(where, nullptr); }
-  // The picture peek: the picture file of the picture folder in a small
-  // window beside `parent`, open until the caller closes it; nullptr when
-  // nothing is shown.
+  // The picture peek: a picture file of the picture folder in a small
+  // window of `parent`'s at the screen's left edge, open until the caller
+  // closes it; nullptr when nothing is shown.
   virtual QWidget* ShowPicturePeek(QWidget* parent, const std::string& file) = 0;
   // Hands a closing window's key to the main window, which opens the window
   // the key names or lays itself out again (windowkit/logic/handback.h).
