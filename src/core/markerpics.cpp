@@ -440,7 +440,7 @@ PicDirListing ListPicDirNow(const std::string& dir) {
   return out;
 }
 
-// The picture folder listed by ListPicDir, kept between CollectPicSet calls:
+// The picture folder's listing kept between CollectPicSet calls:
 // every showing of the record form asks for two sets and every lot load for
 // more, and the folder may hold thousands of pictures. The listing is taken
 // again whenever the folder's device, inode, modification or change time
@@ -514,7 +514,7 @@ bool PicDirListing::HasPrefix(std::string_view upperPrefix) const {
   return it != byKey.end() && std::string_view(it->first).substr(0, upperPrefix.size()) == upperPrefix;
 }
 
-PicDirListing ListPicDir(const std::string& dir) { return *PicDirNames(dir); }
+PicDirListing ListPicDir(const std::string& dir) { return ListPicDirNow(dir); }
 std::shared_ptr<const PicDirListing> SharedPicDirListing(const std::string& dir) { return PicDirNames(dir); }
 
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection) {
