@@ -319,16 +319,18 @@ struct SessionSockets {
 // How many times a request without a socket to wait for is driven again at
 // once before it waits a millisecond between turns (see Perform).
 constexpr int kQuickTurns = 64;
-// How long the caller looks for a request's end before it sleeps.
-constexpr std::chrono::microseconds kCallerLook{100};
+// How long the worker looks for the next request, and the caller for a
+// request's end, before each sleeps.
+constexpr std::chrono::microseconds kWorkerLook{200}, kCallerLook{100};
 
 // The thread libcurl runs on. Requests come back to back during an upload
 // (a few hundred a second to a near server): the worker looks for the next
 // one for a moment before it sleeps, so the next request costs it no
-// wake-up. The caller looks for the end of a request only briefly before it
-// sleeps: a send to a near server still takes a millisecond or more, and a
-// caller looking all that time took the processor from the server it waits
-// for (on a busy machine, more than the server itself used).
+// wake-up; the caller sends it within a tenth of a millisecond. The caller
+// looks for the end of a request only briefly before it sleeps: a send to a
+// near server still takes a millisecond or more. Looking longer on either
+// side took the processor from the server both wait for (on a busy machine,
+// more than the server itself used).
 struct Session::Worker {
   std::thread thread;
   std::mutex mutex;
@@ -339,7 +341,7 @@ struct Session::Worker {
   Worker() {
     thread = std::thread([this] {
       while (true) {
-        const auto lookUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        const auto lookUntil = std::chrono::steady_clock::now() + kWorkerLook;
         while (!hasJob && !quit && std::chrono::steady_clock::now() < lookUntil) std::this_thread::yield();
         {
           std::unique_lock<std::mutex> lock(mutex);
