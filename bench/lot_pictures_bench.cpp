@@ -78,10 +78,9 @@ void BM_CollectPicSet(benchmark::State& state) {
   bench::CpuTimer timer;
   int count = 0;
   for (auto _ : state) {
-    // A folder changed since its names were read last is read again; one
-    // changed in the last two seconds is not kept. Without this, whether
-    // the names were read again would depend on how long ago the folder
-    // was filled.
+    // A folder changed since its names were read last is read again: every
+    // iteration times a listing. Without this, whether the names were read
+    // again would depend on whether the folder's listing had been kept.
     ::utimensat(AT_FDCWD, dir.c_str(), nullptr, 0);
     timer.Time(state, [&] {
       std::vector<std::string> set;

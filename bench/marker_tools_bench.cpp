@@ -22,6 +22,9 @@
 
 #include <malloc.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -126,10 +129,21 @@ Setup& Data() {
 
     d.camera = d.root + "/camera";
     pf::MakeDir(d.camera);
+    // Each a camera's 3 MB: a real JPEG (the load files only pictures it can
+    // read the size of) followed by bytes that do not compress.
+    QByteArray jpeg;
+    {
+      QBuffer buffer(&jpeg);
+      buffer.open(QIODevice::WriteOnly);
+      QImage small(64, 48, QImage::Format_RGB32);
+      small.fill(Qt::gray);
+      small.save(&buffer, "JPG");
+    }
     std::mt19937 random(11);
     std::string bytes(size_t(kPictureBytes), '\0');
     for (int i = 1; i <= kPerLoad; ++i) {
       for (char& c : bytes) c = char(random());
+      bytes.replace(0, size_t(jpeg.size()), jpeg.constData(), size_t(jpeg.size()));
       Plain(d.camera + "/IMG_" + std::to_string(1000 + i) + ".jpg", bytes);
     }
     return d;

@@ -2,8 +2,9 @@
 // first lot of the largest section, each figure with the floor it is held
 // to, measured in the same run (repetitions interleaved):
 //
-//   BM_PageDecodeBare   39 12-MP JPEGs decoded bare at the thumbnail size
-//   BM_DirPage          a directory page of those 39 pictures
+//   BM_PageDecodeBare   the 12-MP JPEGs of the first directory page (of
+//                       the folder's 39) decoded bare at the thumbnail size
+//   BM_DirPage          that directory page
 //                       (<= 1.3 x the bare decodes, <= 1 s)
 //   BM_GraveSlots       the tab "Lot" refreshed with 20,000 files in the
 //                       picture folder, also right after a file was
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -84,13 +86,22 @@ frmPicMover& Window() {
   return *w;
 }
 
+// How many of the folder's pictures the window's first directory page
+// shows: the thumbnails grow into the room a wide window leaves, so fewer
+// rows of three fit than the 13 the folder fills.
+int PagePictures(const frmPicMover& w) { return std::min(kPictures, 3 * w.Layout.DirRows); }
+
 void BM_PageDecodeBare(benchmark::State& state) {
-  Window();
-  const QSize box(platform::TwipsToPxX(800), platform::TwipsToPxY(600));
+  const frmPicMover& w = Window();
+  // The thumbnail's box as the window decodes into it.
+  const QSize box(std::max(1, platform::TwipsToPxX(w.Layout.DirThumbW)),
+                  std::max(1, platform::TwipsToPxY(w.Layout.DirThumbH)));
+  const int pictures = PagePictures(w);
+  state.counters["pictures"] = pictures;
   bench::CpuTimer timer;
   for (auto _ : state)
     timer.Time(state, [&] {
-      for (int i = 1; i <= kPictures; ++i) {
+      for (int i = 1; i <= pictures; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "/IMG_%04d.JPG", i);
         benchmark::DoNotOptimize(platform::pictures::ReadPicture(SourceDir() + name, box));
@@ -108,7 +119,7 @@ void BM_DirPage(benchmark::State& state) {
   int shown = 0;
   for (QLabel* l : w.imgImg)
     if (l->isVisible() && l->pixmap().toImage().pixel(1, 1) != qRgb(255, 255, 255)) ++shown;
-  if (shown != kPictures) {
+  if (shown != PagePictures(w)) {
     std::fprintf(stderr, "%d pictures shown\n", shown);
     state.SkipWithError("not every picture of the page was shown");
   }
@@ -200,8 +211,8 @@ BENCHMARK(BM_Drop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 bool CheckAims() {
   bench::Aims aims;
-  aims.AtMost("page of 39 <= 1.3 x 39 bare decodes", "page", 1.3, "decodes");
-  aims.Within("page of 39 <= 1 s", "page", 1.0);
+  aims.AtMost("directory page <= 1.3 x its bare decodes", "page", 1.3, "decodes");
+  aims.Within("directory page <= 1 s", "page", 1.0);
   aims.Within("grave slots, 20,000 files <= 50 ms", "graves", 0.050);
   aims.AtMost("marker map <= 1.2 x its maps bare", "map", 1.2, "mapbare");
   aims.AtMost("drop <= 1.2 x copy and refresh bare", "drop", 1.2, "dropbare");

@@ -440,16 +440,14 @@ PicDirListing ListPicDirNow(const std::string& dir) {
   return out;
 }
 
-// The picture folder listed by ListPicDir, kept between CollectPicSet calls:
+// The picture folder's listing kept between CollectPicSet calls:
 // every showing of the record form asks for two sets and every lot load for
 // more, and the folder may hold thousands of pictures. The listing is taken
 // again whenever the folder's device, inode, modification or change time
 // differ from the ones it was taken at: adding, removing or renaming a
 // picture moves both times, and a tool that sets the modification time back
-// still moves the change time. It is kept only when the modification time
-// lay 2 s and more before the listing began, so that a change made after it
-// within one tick of the file system's clock, which may leave the times as
-// they were, is never hidden.
+// still moves the change time. It is kept only when a change made after the
+// listing began cannot carry the times it was taken at (KeepableTimes).
 struct KeptPicDir {
   std::string resolved;  // the folder as Resolve spelled it
   dev_t device = 0;
@@ -467,9 +465,25 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Whether a change made after began must leave the folder other times than
+// these. The system stamps a change with its coarse clock, read here as
+// began: a later change gets a stamp at or after began, so times strictly
+// before it cannot come again. That holds where the file system keeps the
+// stamp whole; one that keeps seconds (or 2 s, or 10 ms) cuts a later stamp
+// down to the kept one within that step, and times whose nanoseconds are a
+// whole number of milliseconds may be so cut: those are kept only 2 s after.
+bool KeepableTimes(const struct stat& st, const struct timespec& began) {
+  auto before = [&](const struct timespec& t) {
+    return t.tv_sec < began.tv_sec || (t.tv_sec == began.tv_sec && t.tv_nsec < began.tv_nsec);
+  };
+  const bool fine = st.st_mtim.tv_nsec % 1000000 != 0 && st.st_ctim.tv_nsec % 1000000 != 0;
+  if (fine) return before(st.st_mtim) && before(st.st_ctim);
+  return began.tv_sec - st.st_mtim.tv_sec >= 2 && began.tv_sec - st.st_ctim.tv_sec >= 2;
+}
+
 std::shared_ptr<const PicDirListing> PicDirNames(const std::string& dir) {
   struct timespec began {};
-  ::clock_gettime(CLOCK_REALTIME, &began);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
   const std::string resolved = dir.empty() ? dir : pf::Resolve(dir);
   struct stat st {};
   const bool folder =
@@ -479,7 +493,7 @@ std::shared_ptr<const PicDirListing> PicDirNames(const std::string& dir) {
       kept.inode == st.st_ino && SameTime(kept.modified, st.st_mtim) && SameTime(kept.changed, st.st_ctim))
     return kept.listing;
   auto listing = std::make_shared<const PicDirListing>(ListPicDirNow(dir));
-  if (folder && !listing->error && began.tv_sec - st.st_mtim.tv_sec >= 2)
+  if (folder && !listing->error && KeepableTimes(st, began))
     kept = KeptPicDir{resolved, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, listing};
   else
     kept = KeptPicDir{};
@@ -500,7 +514,7 @@ bool PicDirListing::HasPrefix(std::string_view upperPrefix) const {
   return it != byKey.end() && std::string_view(it->first).substr(0, upperPrefix.size()) == upperPrefix;
 }
 
-PicDirListing ListPicDir(const std::string& dir) { return *PicDirNames(dir); }
+PicDirListing ListPicDir(const std::string& dir) { return ListPicDirNow(dir); }
 std::shared_ptr<const PicDirListing> SharedPicDirListing(const std::string& dir) { return PicDirNames(dir); }
 
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection) {

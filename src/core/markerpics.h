@@ -154,9 +154,13 @@ struct PicDirListing {
   // Whether some name begins with the upper-case prefix.
   bool HasPrefix(std::string_view upperPrefix) const;
 };
+// The folder read now, whatever listing is kept: a command that publishes
+// or acts on what the folder holds (a web build) reads it itself, and stops
+// on a listing that fails.
 PicDirListing ListPicDir(const std::string& dir);
-// The same listing without a copy of its names, shared: a lot window's map
-// asks for it at every load.
+// The listing kept between calls, without a copy of its names, shared: a lot
+// window's map asks for it at every load, the record form at every showing.
+// It is read again whenever the folder may have changed since.
 std::shared_ptr<const PicDirListing> SharedPicDirListing(const std::string& dir);
 // CollectPicSet from such a listing, with the same result.
 int CollectPicSet(const std::string& key, std::vector<std::string>& collection, const PicDirListing& listing);

@@ -316,10 +316,21 @@ struct SessionSockets {
   }
 };
 
+// How many times a request without a socket to wait for is driven again at
+// once before it waits a millisecond between turns (see Perform).
+constexpr int kQuickTurns = 64;
+// How long the worker looks for the next request, and the caller for a
+// request's end, before each sleeps.
+constexpr std::chrono::microseconds kWorkerLook{200}, kCallerLook{100};
+
 // The thread libcurl runs on. Requests come back to back during an upload
 // (a few hundred a second to a near server): the worker looks for the next
-// one for a moment before it sleeps, and the caller for the end of a short
-// one before it does, so a request costs no wake-up on a busy machine.
+// one for a moment before it sleeps, so the next request costs it no
+// wake-up; the caller sends it within a tenth of a millisecond. The caller
+// looks for the end of a request only briefly before it sleeps: a send to a
+// near server still takes a millisecond or more. Looking longer on either
+// side took the processor from the server both wait for (on a busy machine,
+// more than the server itself used).
 struct Session::Worker {
   std::thread thread;
   std::mutex mutex;
@@ -330,7 +341,7 @@ struct Session::Worker {
   Worker() {
     thread = std::thread([this] {
       while (true) {
-        const auto lookUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        const auto lookUntil = std::chrono::steady_clock::now() + kWorkerLook;
         while (!hasJob && !quit && std::chrono::steady_clock::now() < lookUntil) std::this_thread::yield();
         {
           std::unique_lock<std::mutex> lock(mutex);
@@ -364,7 +375,7 @@ struct Session::Worker {
       hasJob = true;
     }
     wake.notify_one();
-    const auto lookUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    const auto lookUntil = std::chrono::steady_clock::now() + kCallerLook;
     while (!jobDone && std::chrono::steady_clock::now() < lookUntil) std::this_thread::yield();
     std::unique_lock<std::mutex> lock(mutex);
     while (!jobDone) {
@@ -490,6 +501,7 @@ Result Session::Perform(Request& q) {
   if (!worker_) worker_ = std::make_unique<Worker>();
   worker_->Run(
       [&] {
+        int socketless = 0;
         while (true) {
           int still = 0;
           curl_multi_perform(m, &still);
@@ -498,16 +510,27 @@ Result Session::Perform(Request& q) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) rc = msg->data.result;
           }
           if (rc >= 0 || cancel_) break;
-          // libcurl 7.88 at times has neither a socket nor a timer to wait
-          // for and must just be called again (after an EPSV reply, before
-          // it connects the data socket): waiting then would idle a turn.
+          // libcurl 7.88 names no socket to wait for while the data
+          // connection it has just begun (after an EPSV reply) connects,
+          // though it asks for a wait as long as its connect timeout: it is
+          // called again at once a few times, since a near server's
+          // connection is up within microseconds (a millisecond's wait
+          // there idled more than a small page's whole send), and only then
+          // every millisecond.
           fd_set readers, writers, errors;
           FD_ZERO(&readers);
           FD_ZERO(&writers);
           FD_ZERO(&errors);
           int maxFd = -1;
           curl_multi_fdset(m, &readers, &writers, &errors, &maxFd);
-          curl_multi_poll(m, nullptr, 0, maxFd < 0 ? 1 : 20, nullptr);
+          if (maxFd >= 0) {
+            socketless = 0;
+            curl_multi_poll(m, nullptr, 0, 20, nullptr);
+          } else if (++socketless <= kQuickTurns) {
+            std::this_thread::yield();
+          } else {
+            curl_multi_poll(m, nullptr, 0, 1, nullptr);
+          }
         }
       },
       yield_);

@@ -890,6 +890,48 @@ TEST_F(DatabaseTest, CollectPicSetSeesTheFolderChangedBetweenTwoSets) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// A folder changed a moment ago has its listing kept as soon as the system's
+// clock has moved past the change (no settling time): a change made right
+// after the keep, within the same clock tick or not, still shows.
+TEST_F(DatabaseTest, CollectPicSetKeepsAFreshListingAndSeesTheNextChange) {
+  platform::ScriptedPromptsScope prompts;
+  const std::string pics = root + "/pics";
+  core::Options().PicDir = pics;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"added", [&] { Put(pics + "/L5(2).jpg", "j"); }, {"L5.jpg", "L5(1).jpg", "L5(2).jpg"}},
+      {"removed", [&] { fs::remove(pics + "/L5(1).jpg"); }, {"L5.jpg"}},
+      {"added, folder time set back to the kept one",
+       [&] {
+         const fs::file_time_type kept = fs::last_write_time(pics);
+         Put(pics + "/L5(2).jpg", "j");
+         fs::last_write_time(pics, kept);
+       },
+       {"L5.jpg", "L5(1).jpg", "L5(2).jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(pics);
+    for (const char* n : {"L5.jpg", "L5(1).jpg"}) Put(pics + "/" + n, "j");
+    // Kept once the clock tick of the change has passed: the same listing
+    // answers twice running. Bounded: a tick is a few milliseconds.
+    bool kept = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!kept && std::chrono::steady_clock::now() < until)
+      kept = core::SharedPicDirListing(pics) == core::SharedPicDirListing(pics);
+    ASSERT_TRUE(kept) << "a listing of a folder changed a moment ago was never kept";
+    c.change();
+    std::vector<std::string> set;
+    core::CollectPicSet("L5", set);
+    EXPECT_EQ(set, c.expected);
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
 TEST_F(DatabaseTest, NextBurialPicNameTakesTheFirstFreeNameTestedLiterally) {
   platform::ScriptedPromptsScope prompts;
   const std::string pics = root + "/pics";
