@@ -583,20 +583,52 @@ namespace {
 // the bytes the file holds as opened (0 for a new one).
 int OpenUnpacked(const std::string& native, std::int64_t& oldSize) {
   oldSize = 0;
-  struct stat st;
-  if (::lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
-    const int fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // Opened without following a link and without waiting on a pipe; what
+  // it opens is written to only when it is a plain file linked from
+  // nowhere else (a look before the open would cost as much again for
+  // every file of a database of hundreds).
+  const int fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
     struct stat now;
-    if (fd >= 0 && ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1 &&
-        now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1) {
       oldSize = std::int64_t(now.st_size);
       return fd;
     }
-    if (fd >= 0) ::close(fd);
+    ::close(fd);
+  } else if (errno == ENOENT) {
+    return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
   if (::unlink(native.c_str()) != 0 && errno != ENOENT) return -1;
   return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
+
+// The entries lie one after another, so the unpack reads the pack a large
+// piece at a time and takes each small entry's bytes from the piece in hand.
+constexpr size_t kUnpackWindow = 1024 * 1024;
+// Larger entries (pictures, a big table) are copied by the kernel.
+constexpr std::int64_t kWindowedEntry = 64 * 1024;
+class PackWindow {
+ public:
+  explicit PackWindow(int fd) : fd_(fd) {}
+  // The pack's bytes from at, n of them (n at most kUnpackWindow), or
+  // nullptr when the file has fewer or a read failed (Error() tells which).
+  const char* Bytes(std::int64_t at, size_t n) {
+    if (at >= at_ && at + std::int64_t(n) <= at_ + length_) return bytes_.data() + (at - at_);
+    if (bytes_.size() < kUnpackWindow) bytes_.resize(kUnpackWindow);
+    const ssize_t got = PReadFull(fd_, bytes_.data(), kUnpackWindow, off_t(at));
+    at_ = at;
+    length_ = std::max<ssize_t>(got, 0);
+    error_ = got < 0 ? LastError() : 0;
+    return got >= 0 && size_t(got) >= n ? bytes_.data() : nullptr;
+  }
+  int Error() const { return error_; }
+
+ private:
+  int fd_;
+  std::vector<char> bytes_;
+  std::int64_t at_ = 0, length_ = 0;
+  int error_ = 0;
+};
 
 UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, const std::string& dataBaseName,
                     bool write) {
@@ -692,6 +724,7 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
   for (const std::string& n : listed) present[platform::UpperCase(n)].push_back(n);
 
   std::vector<char> buf(kCopyBuffer);
+  PackWindow window(f.get());
   for (const Entry& e : entries) {
     const std::string path = pf::JoinPath(workDir, e.name);
     const std::string native = pf::SystemPath(path);
@@ -709,40 +742,59 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
     if (!out.ok()) return writeFailed(LastError());
 
     std::int64_t whole = e.blocks > 0 ? std::int64_t(e.blocks - 1) * kPackBlockBytes : 0;
-    // The kernel copies the whole blocks itself where it can, so the bytes
-    // need not pass through this program; where it cannot (another file
-    // system, a failure), the rest goes through the buffer, which also
-    // tells a failed read from a failed write.
-    std::int64_t done = 0;
-    while (done < whole) {
-      loff_t from = loff_t(e.offset + done);
-      const ssize_t n = ::copy_file_range(f.get(), &from, out.get(), nullptr, size_t(whole - done), 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += n;
-    }
-    while (done < whole) {
-      size_t want = size_t(std::min<std::int64_t>(std::int64_t(buf.size()), whole - done));
-      ssize_t n = PReadFull(f.get(), buf.data(), want, off_t(e.offset + done));
-      if (n != ssize_t(want)) {
-        int err = n < 0 ? LastError() : int(kPackErrPastEnd);
+    const std::int64_t room = std::int64_t(e.blocks) * kPackBlockBytes;
+    if (e.blocks > 0 && room <= kWindowedEntry) {
+      // A small entry (most are: marker files, tables) comes from the window
+      // of the pack read ahead and goes out in one write: a copy by the
+      // kernel and a read of its last block cost more than its bytes.
+      const char* bytes = window.Bytes(e.offset, size_t(room));
+      if (!bytes) {
+        int err = window.Error() ? window.Error() : int(kPackErrPastEnd);
         return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
       }
-      if (!WriteAll(out.get(), buf.data(), want)) return writeFailed(LastError());
-      done += std::int64_t(want);
-    }
-    if (e.blocks > 0) {
       // The file's length is not recorded: it ends at the last byte of its
       // last block that is not zero.
-      ssize_t n = PReadFull(f.get(), buf.data(), kPackBlockBytes, off_t(e.offset + whole));
-      if (n != kPackBlockBytes) {
-        int err = n < 0 ? LastError() : int(kPackErrPastEnd);
-        return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
-      }
       size_t keep = kPackBlockBytes;
-      while (keep > 0 && buf[keep - 1] == 0) --keep;
-      if (keep > 0 && !WriteAll(out.get(), buf.data(), keep)) return writeFailed(LastError());
+      const char* last = bytes + whole;
+      while (keep > 0 && last[keep - 1] == 0) --keep;
       whole += std::int64_t(keep);
+      if (whole > 0 && !WriteAll(out.get(), bytes, size_t(whole))) return writeFailed(LastError());
+    } else {
+      // The kernel copies the whole blocks itself where it can, so the bytes
+      // need not pass through this program; where it cannot (another file
+      // system, a failure), the rest goes through the buffer, which also
+      // tells a failed read from a failed write.
+      std::int64_t done = 0;
+      while (done < whole) {
+        loff_t from = loff_t(e.offset + done);
+        const ssize_t n = ::copy_file_range(f.get(), &from, out.get(), nullptr, size_t(whole - done), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+      }
+      while (done < whole) {
+        size_t want = size_t(std::min<std::int64_t>(std::int64_t(buf.size()), whole - done));
+        ssize_t n = PReadFull(f.get(), buf.data(), want, off_t(e.offset + done));
+        if (n != ssize_t(want)) {
+          int err = n < 0 ? LastError() : int(kPackErrPastEnd);
+          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+        }
+        if (!WriteAll(out.get(), buf.data(), want)) return writeFailed(LastError());
+        done += std::int64_t(want);
+      }
+      if (e.blocks > 0) {
+        // The file's length is not recorded: it ends at the last byte of its
+        // last block that is not zero.
+        ssize_t n = PReadFull(f.get(), buf.data(), kPackBlockBytes, off_t(e.offset + whole));
+        if (n != kPackBlockBytes) {
+          int err = n < 0 ? LastError() : int(kPackErrPastEnd);
+          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+        }
+        size_t keep = kPackBlockBytes;
+        while (keep > 0 && buf[keep - 1] == 0) --keep;
+        if (keep > 0 && !WriteAll(out.get(), buf.data(), keep)) return writeFailed(LastError());
+        whole += std::int64_t(keep);
+      }
     }
     // A file written over in place loses what its former bytes ran past the
     // new ones (a file no longer than them has nothing to lose).
