@@ -115,6 +115,7 @@ void TableGrid::GrowForTaking(size_t more) {
 
 void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t height) {
   Touch();
+  ShapeChanged();
   const int32_t n = std::max(0, std::min(count, cols_));
   size_t bytes = 0;
   for (int32_t c = 0; c < n; ++c) bytes += cells[c].len;
@@ -188,6 +189,7 @@ void TableGrid::ReserveText(size_t bytes) {
 
 void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
   Touch();
+  RowChanged(row);
   if (text.size() > UINT32_MAX) throw std::length_error("cell text past 4 GB");
   const size_t at = Index(row, col);
   Span& s = cells_[at];
@@ -213,6 +215,7 @@ void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
 
 void TableGrid::SetRows(int32_t n) {
   Touch();
+  ShapeChanged();
   if (n < 0) n = 0;
   if (n < Rows()) {
     for (size_t i = Index(n, 0); i < cells_.size(); ++i) Drop(cells_[i]);
@@ -230,6 +233,7 @@ void TableGrid::SetRows(int32_t n) {
 
 void TableGrid::SetCols(int32_t n) {
   Touch();
+  ShapeChanged();
   if (n < 0) n = 0;
   const int32_t grow = n - cols_;
   if (n != cols_) {
@@ -275,6 +279,7 @@ void TableGrid::AppendRow(std::vector<std::string> cells, int32_t height) {
 
 void TableGrid::AppendRowTexts(const std::string_view* texts, int32_t count, int32_t height) {
   Touch();
+  ShapeChanged();
   const int32_t n = std::max(0, std::min(count, cols_));
   size_t bytes = 0;
   bool own = false;
@@ -319,6 +324,7 @@ void TableGrid::AppendRowOfLine(std::string_view line, const std::string_view* t
     return;
   }
   Touch();
+  ShapeChanged();
   MakeRoom(line.size() + apart);
   const size_t base = text_.used;
   if (!line.empty()) std::memcpy(text_.p + base, lb, line.size());
@@ -362,6 +368,7 @@ void TableGrid::AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t heig
 void TableGrid::CopyCells(const TableGrid& src) {
   if (&src == this) return;
   Touch();
+  ShapeChanged();
   if (src.cols_ != cols_) {
     const std::vector<int32_t> heights = rowHeight_;
     SetRows(0);
@@ -399,18 +406,21 @@ void TableGrid::CopyCells(const TableGrid& src) {
 
 void TableGrid::InsertRowAt(int32_t at) {
   Touch();
+  ShapeChanged();
   cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(Index(at, 0)), static_cast<size_t>(cols_), Span{});
   rowHeight_.insert(rowHeight_.begin() + at, kDefaultRowHeight);
 }
 
 void TableGrid::SetRow(int32_t row, std::vector<std::string> cells) {
   Touch();
+  RowChanged(row);
   for (int32_t c = 0; c < cols_; ++c)
     SetText(row, c, static_cast<size_t>(c) < cells.size() ? std::string_view(cells[c]) : std::string_view());
 }
 
 void TableGrid::ClearRow(int32_t row) {
   Touch();
+  RowChanged(row);
   Span* s = cells_.data() + Index(row, 0);
   for (int32_t c = 0; c < cols_; ++c) {
     Drop(s[c]);
@@ -420,6 +430,7 @@ void TableGrid::ClearRow(int32_t row) {
 
 void TableGrid::CopyRow(int32_t row, const TableGrid& src, int32_t srcRow) {
   Touch();
+  RowChanged(row);
   if (&src == this && row == srcRow) return;
   const int32_t n = std::min(cols_, src.cols_);
   for (int32_t c = 0; c < n; ++c) SetText(row, c, src.Text(srcRow, c));
@@ -428,6 +439,8 @@ void TableGrid::CopyRow(int32_t row, const TableGrid& src, int32_t srcRow) {
 
 void TableGrid::SwapRowCells(int32_t a, int32_t b) {
   Touch();
+  RowChanged(a);
+  RowChanged(b);
   if (a == b) return;
   std::swap_ranges(cells_.begin() + static_cast<std::ptrdiff_t>(Index(a, 0)),
                    cells_.begin() + static_cast<std::ptrdiff_t>(Index(a, 0) + static_cast<size_t>(cols_)),
@@ -436,6 +449,7 @@ void TableGrid::SwapRowCells(int32_t a, int32_t b) {
 
 void TableGrid::ReorderRows(int32_t first, const std::vector<int32_t>& order) {
   Touch();
+  ShapeChanged();
   const size_t n = order.size();
   const size_t w = static_cast<size_t>(cols_);
   std::vector<Span> cells(n * w);
@@ -452,6 +466,7 @@ void TableGrid::ReorderRows(int32_t first, const std::vector<int32_t>& order) {
 void TableGrid::MoveColumn(int32_t from, int32_t to) {
   if (from == to) return;
   Touch();
+  ShapeChanged();
   auto move = [&](auto begin) {
     if (from > to)
       std::rotate(begin + to, begin + from, begin + from + 1);

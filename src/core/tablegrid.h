@@ -183,9 +183,13 @@ class TableGrid {
     const auto off = static_cast<uint32_t>(text_.used);
     text_.used += bytes;
     text_.taken = true;
+    ShapeChanged();
     return off;
   }
-  char* TakenText(size_t off) { return text_.p + off; }
+  char* TakenText(size_t off) {
+    ShapeChanged();
+    return text_.p + off;
+  }
   // The spans (cut or padded to the columns) must lie in taken bytes and
   // not overlap any other cell; an empty span may be {0, 0}.
   void AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t height);
@@ -195,6 +199,18 @@ class TableGrid {
   // (every non-const access counts); unique across all grids of the run, so
   // an index built over a grid knows when it is stale.
   uint64_t Stamp() const { return stamp_; }
+
+  // The record rows whose cells changed since the last TakeChangedRows, for
+  // a save that writes only their lines again: nullptr when more changed
+  // than single rows (the shape, the order of the rows, many rows, a whole
+  // table taken over), or when the grid is a copy or was assigned. Rows may
+  // repeat; header rows are among them too.
+  const std::vector<int32_t>* ChangedRows() const { return rowLog_.all ? nullptr : &rowLog_.rows; }
+  // Starts the record again: no row changed from now on.
+  void TakeChangedRows() {
+    rowLog_.rows.clear();
+    rowLog_.all = false;
+  }
 
   // Change marks (MarkTableChanged) are numbered through the run: the number
   // of this grid's last one (0 for none), and of the last one made on any
@@ -264,6 +280,38 @@ class TableGrid {
   void Drop(Span s) { text_.live -= s.len; }
 
   void Touch() { stamp_ = ++stampCounter_; }
+  // The rows changed since TakeChangedRows. A grid made, copied or assigned
+  // knows nothing of what its rows were: all of them count as changed.
+  struct RowLog {
+    static constexpr size_t kMostRows = 256;  // past this, a save writes every row anyway
+    std::vector<int32_t> rows;
+    bool all = true;
+    RowLog() = default;
+    RowLog(const RowLog&) {}
+    RowLog(RowLog&&) noexcept {}
+    RowLog& operator=(const RowLog&) {
+      Lose();
+      return *this;
+    }
+    RowLog& operator=(RowLog&&) noexcept {
+      Lose();
+      return *this;
+    }
+    void Lose() {
+      all = true;
+      std::vector<int32_t>().swap(rows);
+    }
+    void Note(int32_t row) {
+      if (all || (!rows.empty() && rows.back() == row)) return;
+      if (rows.size() >= kMostRows)
+        Lose();
+      else
+        rows.push_back(row);
+    }
+  };
+  void RowChanged(int32_t row) { rowLog_.Note(row); }
+  void ShapeChanged() { rowLog_.Lose(); }
+  RowLog rowLog_;
   static inline uint64_t stampCounter_ = 0;
   static inline uint64_t changeMarkCounter_ = 0;
   uint64_t stamp_ = 0;
