@@ -78,7 +78,18 @@ void TableGrid::TextBuffer::Swap(TextBuffer& o) noexcept {
 
 TableGrid::TableGrid() = default;
 
+const std::shared_ptr<TableGrid::Store>& TableGrid::StoreRef::Empty() {
+  static const std::shared_ptr<Store> empty = std::make_shared<Store>();
+  return empty;
+}
+
+void TableGrid::Unshare() {
+  // The texts copied as they lie (TextBuffer's copy), so the spans stay.
+  store_.Reset(std::make_shared<Store>(*store_));
+}
+
 void TableGrid::Resize(size_t room) {
+  TextBuffer& text_ = Own().text;
   if (room == 0) {
     TextBuffer().Swap(text_);
     return;
@@ -91,6 +102,7 @@ void TableGrid::Resize(size_t room) {
 }
 
 void TableGrid::MakeRoom(size_t more) {
+  TextBuffer& text_ = Own().text;
   if (text_.used + more + kTextReadAhead <= text_.cap) return;
   // Mostly dropped text: compacted rather than grown.
   if (text_.MostlyDropped()) {
@@ -108,12 +120,15 @@ void TableGrid::MakeRoom(size_t more) {
 }
 
 void TableGrid::GrowForTaking(size_t more) {
+  TextBuffer& text_ = Own().text;
   if (text_.used + more > UINT32_MAX) throw std::length_error("table grid text past 4 GB");
   const size_t need = text_.used + more + kTextReadAhead;
   Resize(std::max(need, text_.cap + text_.cap / 2));
 }
 
 void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t height) {
+  TextBuffer& text_ = Own().text;
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
   ShapeChanged();
   const int32_t n = std::max(0, std::min(count, cols_));
@@ -126,6 +141,7 @@ void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t h
 }
 
 void TableGrid::ReleaseTakenText() {
+  TextBuffer& text_ = Own().text;
   text_.taken = false;
   // The room a loader asked for is a guess made before it knew its rows;
   // what it did not use is given back (a shrinking realloc stays in place),
@@ -150,6 +166,8 @@ size_t TableGrid::PackCells(std::vector<Span>& cells, const char* from, char* to
 }
 
 void TableGrid::Compact(size_t more) {
+  TextBuffer& text_ = Own().text;
+  std::vector<Span>& cells_ = Own().cells;
   const size_t room = text_.live + text_.live / 4 + more + kTextReadAhead;
   if (room <= text_.cap) {
     // The buffer has the room: its memory, in hand already, is kept (fresh
@@ -171,12 +189,14 @@ void TableGrid::Compact(size_t more) {
 }
 
 void TableGrid::ReserveRows(int32_t n) {
+  std::vector<Span>& cells_ = Own().cells;
   reservedRows_ = std::max(n, 0);
   cells_.reserve(static_cast<size_t>(reservedRows_) * static_cast<size_t>(cols_));
   rowHeight_.reserve(static_cast<size_t>(reservedRows_));
 }
 
 void TableGrid::ReserveText(size_t bytes) {
+  TextBuffer& text_ = Own().text;
   if (text_.used + bytes + kTextReadAhead <= text_.cap) return;
   // A grid cut down and filled again (a table emptied for new rows) would
   // otherwise carry its dropped text along and grow by it at every refill.
@@ -189,8 +209,13 @@ void TableGrid::ReserveText(size_t bytes) {
 
 void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
   Touch();
+  // The same text again changes nothing: a grid sharing its cells with a
+  // copy keeps sharing them (the header rows are set again and again).
+  if (Text(row, col) == text) return;
   RowChanged(row);
   if (text.size() > UINT32_MAX) throw std::length_error("cell text past 4 GB");
+  TextBuffer& text_ = Own().text;
+  std::vector<Span>& cells_ = store_->cells;
   const size_t at = Index(row, col);
   Span& s = cells_[at];
   if (text.size() <= s.len) {
@@ -214,6 +239,8 @@ void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
 }
 
 void TableGrid::SetRows(int32_t n) {
+  TextBuffer& text_ = Own().text;
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
   ShapeChanged();
   if (n < 0) n = 0;
@@ -232,6 +259,7 @@ void TableGrid::SetRows(int32_t n) {
 }
 
 void TableGrid::SetCols(int32_t n) {
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
   ShapeChanged();
   if (n < 0) n = 0;
@@ -278,6 +306,7 @@ void TableGrid::AppendRow(std::vector<std::string> cells, int32_t height) {
 }
 
 void TableGrid::AppendRowTexts(const std::string_view* texts, int32_t count, int32_t height) {
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
   ShapeChanged();
   const int32_t n = std::max(0, std::min(count, cols_));
@@ -306,6 +335,8 @@ void TableGrid::AppendRowTexts(const std::string_view* texts, int32_t count, int
 
 void TableGrid::AppendRowOfLine(std::string_view line, const std::string_view* texts, int32_t count,
                                 int32_t height) {
+  TextBuffer& text_ = Own().text;
+  std::vector<Span>& cells_ = Own().cells;
   const int32_t n = std::max(0, std::min(count, cols_));
   const char* const lb = line.data();
   const char* const le = lb + line.size();
@@ -377,34 +408,14 @@ void TableGrid::CopyCells(const TableGrid& src) {
       AppendRowFrom(src, r, static_cast<size_t>(r) < heights.size() ? heights[r] : kDefaultRowHeight);
     return;
   }
-  // One block: the spans as they are, and the source's used text (dropped
-  // bytes and all, unless they are most of it). The buffer this grid has
-  // is reused when it is big enough, as its pages are already in memory.
-  cells_ = src.cells_;
-  const bool tidy = src.text_.MostlyDropped();
-  const size_t bytes = tidy ? src.text_.live : src.text_.used;
-  const size_t room = bytes + kTextReadAhead;
-  if (bytes == 0) {
-    TextBuffer().Swap(text_);
-  } else if (text_.cap < room || text_.cap > 2 * room) {
-    TextBuffer fresh;
-    fresh.p = static_cast<char*>(std::malloc(room));
-    if (!fresh.p) throw std::bad_alloc();
-    fresh.cap = room;
-    text_.Swap(fresh);
-  }
-  if (tidy) {
-    PackCells(cells_, src.text_.p, text_.p);
-  } else if (bytes) {
-    std::memcpy(text_.p, src.text_.p, bytes);
-  }
-  if (bytes) std::memset(text_.p + bytes, 0, kTextReadAhead);
-  text_.used = bytes;
-  text_.live = src.text_.live;
+  // Of the same width, the cells and texts are shared with the source
+  // until either grid changes them.
+  store_ = src.store_;
   rowHeight_.resize(static_cast<size_t>(src.Rows()), kDefaultRowHeight);
 }
 
 void TableGrid::InsertRowAt(int32_t at) {
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
   ShapeChanged();
   cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(Index(at, 0)), static_cast<size_t>(cols_), Span{});
@@ -419,6 +430,7 @@ void TableGrid::SetRow(int32_t row, std::vector<std::string> cells) {
 }
 
 void TableGrid::ClearRow(int32_t row) {
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
   RowChanged(row);
   Span* s = cells_.data() + Index(row, 0);
@@ -438,6 +450,7 @@ void TableGrid::CopyRow(int32_t row, const TableGrid& src, int32_t srcRow) {
 }
 
 void TableGrid::SwapRowCells(int32_t a, int32_t b) {
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
   RowChanged(a);
   RowChanged(b);
@@ -448,6 +461,7 @@ void TableGrid::SwapRowCells(int32_t a, int32_t b) {
 }
 
 void TableGrid::ReorderRows(int32_t first, const std::vector<int32_t>& order) {
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
   ShapeChanged();
   const size_t n = order.size();
@@ -464,6 +478,7 @@ void TableGrid::ReorderRows(int32_t first, const std::vector<int32_t>& order) {
 }
 
 void TableGrid::MoveColumn(int32_t from, int32_t to) {
+  std::vector<Span>& cells_ = Own().cells;
   if (from == to) return;
   Touch();
   ShapeChanged();
