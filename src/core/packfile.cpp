@@ -498,6 +498,19 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // The pack goes to the disk while it is built, a few MB at a time.
   constexpr std::int64_t kFlushPiece = std::int64_t(4) << 20;
   std::int64_t unsent = 0;
+  // Names, fills and small files are gathered and written a large piece at
+  // a time: most of a pack's files are a few KB, and a write for each name,
+  // file and fill cost more than their bytes. A file that runs past a
+  // small one's size is copied on by the kernel.
+  constexpr size_t kBatch = size_t(1) << 20;
+  constexpr size_t kSmallFile = 64 * 1024;
+  std::vector<char> batch(kBatch);
+  size_t batched = 0;
+  auto sendBatch = [&] {
+    const size_t n = batched;
+    batched = 0;
+    return n ? out.Write(batch.data(), n) : 0;
+  };
   for (Planned& p : plan) {
     const PackEntry& e = *p.entry;
     if (p.kind != Kind::Pack) {
@@ -510,25 +523,51 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
       int n = LastError();
       return finish(n, "cannot open " + p.source + ": " + pf::ErrorText(n));
     }
-    char name[kPackNameBytes];
-    std::memset(name, ' ', sizeof name);
-    std::memcpy(name, e.name.data(), e.name.size());
-    if (int n = out.Write(name, sizeof name)) return writeFailed(n);
+    if (kBatch - batched < kPackNameBytes + kSmallFile + kPackBlockBytes)
+      if (int n = sendBatch()) return writeFailed(n);
+    std::memset(batch.data() + batched, ' ', kPackNameBytes);
+    std::memcpy(batch.data() + batched, e.name.data(), e.name.size());
+    batched += kPackNameBytes;
 
+    // Up to a small file's size into the batch; a read that gives nothing
+    // ends the file.
     std::int64_t length = 0;
-    bool readFailed = false;
-    if (int n = out.CopyFrom(in.get(), length, readFailed)) {
-      if (readFailed) return finish(n, "cannot read " + p.source + ": " + pf::ErrorText(n));
-      return writeFailed(n);
+    bool atEnd = false;
+    while (length < std::int64_t(kSmallFile)) {
+      const ssize_t got = ::read(in.get(), batch.data() + batched, kSmallFile - size_t(length));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        int n = LastError();
+        return finish(n, "cannot read " + p.source + ": " + pf::ErrorText(n));
+      }
+      if (got == 0) {
+        atEnd = true;
+        break;
+      }
+      batched += size_t(got);
+      length += got;
+    }
+    if (!atEnd) {
+      // A large file: the rest copied from where the reads stopped.
+      if (int n = sendBatch()) return writeFailed(n);
+      std::int64_t rest = 0;
+      bool readFailed = false;
+      if (int n = out.CopyFrom(in.get(), rest, readFailed)) {
+        if (readFailed) return finish(n, "cannot read " + p.source + ": " + pf::ErrorText(n));
+        return writeFailed(n);
+      }
+      length += rest;
     }
     // The last block is always written, partly or wholly of zero bytes.
     const int fill = kPackBlockBytes - int(length % kPackBlockBytes);
-    if (int n = out.Write(zeros, size_t(fill))) return writeFailed(n);
+    std::memcpy(batch.data() + batched, zeros, size_t(fill));
+    batched += size_t(fill);
     const std::int64_t blocks = length / kPackBlockBytes + 1;
     if (blocks > INT32_MAX) return finish(kPackErrBadFormat, e.name + " is too large for a database file");
     entriesSize += kPackNameBytes + blocks * kPackBlockBytes;
     unsent += kPackNameBytes + blocks * kPackBlockBytes;
     if (unsent >= kFlushPiece) {
+      if (int n = sendBatch()) return writeFailed(n);
       out.StartFlush();
       unsent = 0;
     }
@@ -540,6 +579,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // The entries are closed off like one more file by the block rule: 1 to
   // 128 zero bytes.
   const int padding = kPackBlockBytes - int(entriesSize % kPackBlockBytes);
+  if (int n = sendBatch()) return writeFailed(n);
   if (int n = out.Write(zeros, size_t(padding))) return writeFailed(n);
   for (int i = 0; i < count; ++i) PutI32(head.data() + 12 + 4 * i, r.blockCounts[size_t(i)]);
   if (count > 0)

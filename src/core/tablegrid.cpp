@@ -189,14 +189,18 @@ void TableGrid::Compact(size_t more) {
 }
 
 void TableGrid::ReserveRows(int32_t n) {
-  std::vector<Span>& cells_ = Own().cells;
   reservedRows_ = std::max(n, 0);
-  cells_.reserve(static_cast<size_t>(reservedRows_) * static_cast<size_t>(cols_));
   rowHeight_.reserve(static_cast<size_t>(reservedRows_));
+  // Cells shared with a copy are not made this grid's own for a reservation
+  // (a copy of the whole table replaces them at once, most often).
+  if (store_.Shared()) return;
+  std::vector<Span>& cells_ = store_->cells;
+  cells_.reserve(static_cast<size_t>(reservedRows_) * static_cast<size_t>(cols_));
 }
 
 void TableGrid::ReserveText(size_t bytes) {
-  TextBuffer& text_ = Own().text;
+  if (store_.Shared()) return;  // as ReserveRows
+  TextBuffer& text_ = store_->text;
   if (text_.used + bytes + kTextReadAhead <= text_.cap) return;
   // A grid cut down and filled again (a table emptied for new rows) would
   // otherwise carry its dropped text along and grow by it at every refill.
@@ -239,11 +243,18 @@ void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
 }
 
 void TableGrid::SetRows(int32_t n) {
-  TextBuffer& text_ = Own().text;
-  std::vector<Span>& cells_ = Own().cells;
   Touch();
   ShapeChanged();
   if (n < 0) n = 0;
+  if (n == Rows()) return;
+  if (n == 0 && store_.Shared()) {
+    // Nothing of the shared cells is kept: none are copied.
+    store_ = StoreRef();
+    rowHeight_.clear();
+    return;
+  }
+  TextBuffer& text_ = Own().text;
+  std::vector<Span>& cells_ = store_->cells;
   if (n < Rows()) {
     for (size_t i = Index(n, 0); i < cells_.size(); ++i) Drop(cells_[i]);
     cells_.resize(Index(n, 0));
@@ -259,12 +270,12 @@ void TableGrid::SetRows(int32_t n) {
 }
 
 void TableGrid::SetCols(int32_t n) {
-  std::vector<Span>& cells_ = Own().cells;
   Touch();
   ShapeChanged();
   if (n < 0) n = 0;
   const int32_t grow = n - cols_;
   if (n != cols_) {
+    std::vector<Span>& cells_ = Own().cells;
     std::vector<Span> cells;
     cells.reserve(static_cast<size_t>(std::max(Rows(), reservedRows_)) * static_cast<size_t>(n));
     cells.resize(static_cast<size_t>(Rows()) * static_cast<size_t>(n));
