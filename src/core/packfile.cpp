@@ -16,6 +16,7 @@
 #include "core/filehelpers.h"
 #include "core/markerpics.h"
 #include "core/startup_state.h"
+#include "core/tablefiles.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
@@ -883,6 +884,8 @@ std::vector<std::string> UnpackDataBase(const std::string& path, const std::stri
   UnpackResult r = UnpackFile(path, startUp.WorkDir, GetFileBaseName(path));
   // The unpack wrote the marker files over those in place.
   ForgetKeptMarkerFiles();
+  // And the table files: a save must not copy rows from a file it did not write.
+  ForgetTableFileMaps();
   dbFile.DbRevision = r.revision;
   switch (r.status) {
     case UnpackStatus::Ok:

@@ -1138,6 +1138,8 @@ TableGrid& LoadTable(const std::string& tableName) {
 
 int SaveTable(TableGrid& g, const std::string& tableName) { return SaveTableImpl(g, tableName); }
 
+void ForgetTableFileMaps() { gTextMaps.clear(); }
+
 bool SavesChangedRowsOnly(const TableGrid& g, const std::string& tableName) {
   const std::string path = TableTextFile(tableName);
   return MapHolds(g, path) && MapOf(g)->saved == SavedColumns(g) && MapFileInPlace(*MapOf(g));

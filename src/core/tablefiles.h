@@ -43,6 +43,10 @@ int SaveTableIfDifferent(TableGrid& g, const std::string& tableName, bool& repla
 // The bytes are those of a whole rewrite either way.
 bool SavesChangedRowsOnly(const TableGrid& g, const std::string& tableName);
 
+// Drops what the saves know of the text files in the work folder (an unpack
+// writes over them): the next save of every table writes its file whole.
+void ForgetTableFileMaps();
+
 // A read buffer kept from one big read to the next, lent for as long as
 // this lives to a caller that reads a big file (the CSV import): fresh
 // pages for megabytes of text cost more than reading the text into them.
