@@ -332,6 +332,10 @@ void ApplyUpdateFiles(const std::string& path) {
   names.push_back(base);
   const std::vector<std::string> record = ReadCarriedRecord();
   std::vector<std::string> kept;  // the record's lines of this folder that still hold
+  // Most databases never get an update: without the folder (in any letter
+  // case) no name is looked for, since each look would search the folder
+  // above it again for a folder of another case.
+  if (!pf::IsDirectory(pf::Resolve(options.UpdateDir))) names.clear();
   for (const std::string& name : names) {
     // A name the work folder keeps for itself (the busy file, the pack's work
     // files) is never overwritten from outside.

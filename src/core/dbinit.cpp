@@ -34,17 +34,16 @@ namespace {
 
 constexpr int kMapFontHelp = 7950;
 
-// Gives the lot and grave columns of the grave, select and owners tables
-// their types.
-void TypeIdColumns(const std::string& lotType, const std::string& graveType) {
+// Gives the lot and grave columns of the grave and owners tables their
+// types, or those of the select table.
+void TypeIdColumns(const std::string& lotType, const std::string& graveType, bool selectTable) {
   TablesState& tables = Tables();
-  SelectTableState& selectTable = SelectTable();
-  for (TableGrid* grid : {tables.GrvGrid, &selectTable.ReportGrid}) {
-    if (!grid) continue;
+  TableGrid* const grid = selectTable ? &SelectTable().ReportGrid : tables.GrvGrid;
+  if (grid) {
     if (tables.GrvCols.Lot > 0) SetColType(*grid, tables.GrvCols.Lot, lotType);
     if (tables.GrvCols.Grave > 0) SetColType(*grid, tables.GrvCols.Grave, graveType);
   }
-  if (tables.OwnersGrid) {
+  if (!selectTable && tables.OwnersGrid) {
     if (tables.OwnersCols.Lot > 0) SetColType(*tables.OwnersGrid, tables.OwnersCols.Lot, lotType);
     if (tables.OwnersCols.Grave > 0) SetColType(*tables.OwnersGrid, tables.OwnersCols.Grave, graveType);
   }
@@ -171,15 +170,20 @@ void FormInitialize(const std::string& caption) {
   // search set below: nothing between changes a lot cell.
   std::vector<int32_t> graveLots;
   BuildBurialLists(*tables.GrvGrid, graveLots);
+  const int32_t lot = FindFirstLot(FindStrucRcd("1", "CEM"));
+  SetCurrentRcd(lot);
+  LoadLotGraves(lot);
+  const std::string lotType = IdColumnType(model.StrucIds.at(size_t(lot)));
+  const std::string graveType = IdColumnType(model.LotGraves[1]);
+  // The grave table takes its id types before the select table copies it:
+  // the copy then shares the grave table's cells, which a type set on the
+  // grave table afterwards would make it copy after all.
+  TypeIdColumns(lotType, graveType, false);
   CopyGridTable(*tables.GrvGrid, selectTable.ReportGrid, "ALL", 0);
   // An undo record and a find name rows of the tables just replaced.
   ResetUndo();
   Finds().StoredFind.State = kFindFinished;
-
-  const int32_t lot = FindFirstLot(FindStrucRcd("1", "CEM"));
-  SetCurrentRcd(lot);
-  LoadLotGraves(lot);
-  TypeIdColumns(IdColumnType(model.StrucIds.at(size_t(lot))), IdColumnType(model.LotGraves[1]));
+  TypeIdColumns(lotType, graveType, true);
   ShowGridChanges(selectTable.ReportGrid);
 
   SetScrollBarSize();

@@ -16,6 +16,7 @@
 #include "core/filehelpers.h"
 #include "core/markerpics.h"
 #include "core/startup_state.h"
+#include "core/tablefiles.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
@@ -498,6 +499,19 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // The pack goes to the disk while it is built, a few MB at a time.
   constexpr std::int64_t kFlushPiece = std::int64_t(4) << 20;
   std::int64_t unsent = 0;
+  // Names, fills and small files are gathered and written a large piece at
+  // a time: most of a pack's files are a few KB, and a write for each name,
+  // file and fill cost more than their bytes. A file that runs past a
+  // small one's size is copied on by the kernel.
+  constexpr size_t kBatch = size_t(1) << 20;
+  constexpr size_t kSmallFile = 64 * 1024;
+  std::vector<char> batch(kBatch);
+  size_t batched = 0;
+  auto sendBatch = [&] {
+    const size_t n = batched;
+    batched = 0;
+    return n ? out.Write(batch.data(), n) : 0;
+  };
   for (Planned& p : plan) {
     const PackEntry& e = *p.entry;
     if (p.kind != Kind::Pack) {
@@ -510,25 +524,51 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
       int n = LastError();
       return finish(n, "cannot open " + p.source + ": " + pf::ErrorText(n));
     }
-    char name[kPackNameBytes];
-    std::memset(name, ' ', sizeof name);
-    std::memcpy(name, e.name.data(), e.name.size());
-    if (int n = out.Write(name, sizeof name)) return writeFailed(n);
+    if (kBatch - batched < kPackNameBytes + kSmallFile + kPackBlockBytes)
+      if (int n = sendBatch()) return writeFailed(n);
+    std::memset(batch.data() + batched, ' ', kPackNameBytes);
+    std::memcpy(batch.data() + batched, e.name.data(), e.name.size());
+    batched += kPackNameBytes;
 
+    // Up to a small file's size into the batch; a read that gives nothing
+    // ends the file.
     std::int64_t length = 0;
-    bool readFailed = false;
-    if (int n = out.CopyFrom(in.get(), length, readFailed)) {
-      if (readFailed) return finish(n, "cannot read " + p.source + ": " + pf::ErrorText(n));
-      return writeFailed(n);
+    bool atEnd = false;
+    while (length < std::int64_t(kSmallFile)) {
+      const ssize_t got = ::read(in.get(), batch.data() + batched, kSmallFile - size_t(length));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        int n = LastError();
+        return finish(n, "cannot read " + p.source + ": " + pf::ErrorText(n));
+      }
+      if (got == 0) {
+        atEnd = true;
+        break;
+      }
+      batched += size_t(got);
+      length += got;
+    }
+    if (!atEnd) {
+      // A large file: the rest copied from where the reads stopped.
+      if (int n = sendBatch()) return writeFailed(n);
+      std::int64_t rest = 0;
+      bool readFailed = false;
+      if (int n = out.CopyFrom(in.get(), rest, readFailed)) {
+        if (readFailed) return finish(n, "cannot read " + p.source + ": " + pf::ErrorText(n));
+        return writeFailed(n);
+      }
+      length += rest;
     }
     // The last block is always written, partly or wholly of zero bytes.
     const int fill = kPackBlockBytes - int(length % kPackBlockBytes);
-    if (int n = out.Write(zeros, size_t(fill))) return writeFailed(n);
+    std::memcpy(batch.data() + batched, zeros, size_t(fill));
+    batched += size_t(fill);
     const std::int64_t blocks = length / kPackBlockBytes + 1;
     if (blocks > INT32_MAX) return finish(kPackErrBadFormat, e.name + " is too large for a database file");
     entriesSize += kPackNameBytes + blocks * kPackBlockBytes;
     unsent += kPackNameBytes + blocks * kPackBlockBytes;
     if (unsent >= kFlushPiece) {
+      if (int n = sendBatch()) return writeFailed(n);
       out.StartFlush();
       unsent = 0;
     }
@@ -540,6 +580,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // The entries are closed off like one more file by the block rule: 1 to
   // 128 zero bytes.
   const int padding = kPackBlockBytes - int(entriesSize % kPackBlockBytes);
+  if (int n = sendBatch()) return writeFailed(n);
   if (int n = out.Write(zeros, size_t(padding))) return writeFailed(n);
   for (int i = 0; i < count; ++i) PutI32(head.data() + 12 + 4 * i, r.blockCounts[size_t(i)]);
   if (count > 0)
@@ -583,20 +624,52 @@ namespace {
 // the bytes the file holds as opened (0 for a new one).
 int OpenUnpacked(const std::string& native, std::int64_t& oldSize) {
   oldSize = 0;
-  struct stat st;
-  if (::lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
-    const int fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // Opened without following a link and without waiting on a pipe; what
+  // it opens is written to only when it is a plain file linked from
+  // nowhere else (a look before the open would cost as much again for
+  // every file of a database of hundreds).
+  const int fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
     struct stat now;
-    if (fd >= 0 && ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1 &&
-        now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1) {
       oldSize = std::int64_t(now.st_size);
       return fd;
     }
-    if (fd >= 0) ::close(fd);
+    ::close(fd);
+  } else if (errno == ENOENT) {
+    return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
   if (::unlink(native.c_str()) != 0 && errno != ENOENT) return -1;
   return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
+
+// The entries lie one after another, so the unpack reads the pack a large
+// piece at a time and takes each small entry's bytes from the piece in hand.
+constexpr size_t kUnpackWindow = 1024 * 1024;
+// Larger entries (pictures, a big table) are copied by the kernel.
+constexpr std::int64_t kWindowedEntry = 64 * 1024;
+class PackWindow {
+ public:
+  explicit PackWindow(int fd) : fd_(fd) {}
+  // The pack's bytes from at, n of them (n at most kUnpackWindow), or
+  // nullptr when the file has fewer or a read failed (Error() tells which).
+  const char* Bytes(std::int64_t at, size_t n) {
+    if (at >= at_ && at + std::int64_t(n) <= at_ + length_) return bytes_.data() + (at - at_);
+    if (bytes_.size() < kUnpackWindow) bytes_.resize(kUnpackWindow);
+    const ssize_t got = PReadFull(fd_, bytes_.data(), kUnpackWindow, off_t(at));
+    at_ = at;
+    length_ = std::max<ssize_t>(got, 0);
+    error_ = got < 0 ? LastError() : 0;
+    return got >= 0 && size_t(got) >= n ? bytes_.data() : nullptr;
+  }
+  int Error() const { return error_; }
+
+ private:
+  int fd_;
+  std::vector<char> bytes_;
+  std::int64_t at_ = 0, length_ = 0;
+  int error_ = 0;
+};
 
 UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, const std::string& dataBaseName,
                     bool write) {
@@ -692,6 +765,7 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
   for (const std::string& n : listed) present[platform::UpperCase(n)].push_back(n);
 
   std::vector<char> buf(kCopyBuffer);
+  PackWindow window(f.get());
   for (const Entry& e : entries) {
     const std::string path = pf::JoinPath(workDir, e.name);
     const std::string native = pf::SystemPath(path);
@@ -709,40 +783,59 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
     if (!out.ok()) return writeFailed(LastError());
 
     std::int64_t whole = e.blocks > 0 ? std::int64_t(e.blocks - 1) * kPackBlockBytes : 0;
-    // The kernel copies the whole blocks itself where it can, so the bytes
-    // need not pass through this program; where it cannot (another file
-    // system, a failure), the rest goes through the buffer, which also
-    // tells a failed read from a failed write.
-    std::int64_t done = 0;
-    while (done < whole) {
-      loff_t from = loff_t(e.offset + done);
-      const ssize_t n = ::copy_file_range(f.get(), &from, out.get(), nullptr, size_t(whole - done), 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += n;
-    }
-    while (done < whole) {
-      size_t want = size_t(std::min<std::int64_t>(std::int64_t(buf.size()), whole - done));
-      ssize_t n = PReadFull(f.get(), buf.data(), want, off_t(e.offset + done));
-      if (n != ssize_t(want)) {
-        int err = n < 0 ? LastError() : int(kPackErrPastEnd);
+    const std::int64_t room = std::int64_t(e.blocks) * kPackBlockBytes;
+    if (e.blocks > 0 && room <= kWindowedEntry) {
+      // A small entry (most are: marker files, tables) comes from the window
+      // of the pack read ahead and goes out in one write: a copy by the
+      // kernel and a read of its last block cost more than its bytes.
+      const char* bytes = window.Bytes(e.offset, size_t(room));
+      if (!bytes) {
+        int err = window.Error() ? window.Error() : int(kPackErrPastEnd);
         return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
       }
-      if (!WriteAll(out.get(), buf.data(), want)) return writeFailed(LastError());
-      done += std::int64_t(want);
-    }
-    if (e.blocks > 0) {
       // The file's length is not recorded: it ends at the last byte of its
       // last block that is not zero.
-      ssize_t n = PReadFull(f.get(), buf.data(), kPackBlockBytes, off_t(e.offset + whole));
-      if (n != kPackBlockBytes) {
-        int err = n < 0 ? LastError() : int(kPackErrPastEnd);
-        return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
-      }
       size_t keep = kPackBlockBytes;
-      while (keep > 0 && buf[keep - 1] == 0) --keep;
-      if (keep > 0 && !WriteAll(out.get(), buf.data(), keep)) return writeFailed(LastError());
+      const char* last = bytes + whole;
+      while (keep > 0 && last[keep - 1] == 0) --keep;
       whole += std::int64_t(keep);
+      if (whole > 0 && !WriteAll(out.get(), bytes, size_t(whole))) return writeFailed(LastError());
+    } else {
+      // The kernel copies the whole blocks itself where it can, so the bytes
+      // need not pass through this program; where it cannot (another file
+      // system, a failure), the rest goes through the buffer, which also
+      // tells a failed read from a failed write.
+      std::int64_t done = 0;
+      while (done < whole) {
+        loff_t from = loff_t(e.offset + done);
+        const ssize_t n = ::copy_file_range(f.get(), &from, out.get(), nullptr, size_t(whole - done), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+      }
+      while (done < whole) {
+        size_t want = size_t(std::min<std::int64_t>(std::int64_t(buf.size()), whole - done));
+        ssize_t n = PReadFull(f.get(), buf.data(), want, off_t(e.offset + done));
+        if (n != ssize_t(want)) {
+          int err = n < 0 ? LastError() : int(kPackErrPastEnd);
+          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+        }
+        if (!WriteAll(out.get(), buf.data(), want)) return writeFailed(LastError());
+        done += std::int64_t(want);
+      }
+      if (e.blocks > 0) {
+        // The file's length is not recorded: it ends at the last byte of its
+        // last block that is not zero.
+        ssize_t n = PReadFull(f.get(), buf.data(), kPackBlockBytes, off_t(e.offset + whole));
+        if (n != kPackBlockBytes) {
+          int err = n < 0 ? LastError() : int(kPackErrPastEnd);
+          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+        }
+        size_t keep = kPackBlockBytes;
+        while (keep > 0 && buf[keep - 1] == 0) --keep;
+        if (keep > 0 && !WriteAll(out.get(), buf.data(), keep)) return writeFailed(LastError());
+        whole += std::int64_t(keep);
+      }
     }
     // A file written over in place loses what its former bytes ran past the
     // new ones (a file no longer than them has nothing to lose).
@@ -791,6 +884,8 @@ std::vector<std::string> UnpackDataBase(const std::string& path, const std::stri
   UnpackResult r = UnpackFile(path, startUp.WorkDir, GetFileBaseName(path));
   // The unpack wrote the marker files over those in place.
   ForgetKeptMarkerFiles();
+  // And the table files: a save must not copy rows from a file it did not write.
+  ForgetTableFileMaps();
   dbFile.DbRevision = r.revision;
   switch (r.status) {
     case UnpackStatus::Ok:

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -256,8 +257,12 @@ char* PutRow(char* o, const TableGrid& g, int32_t r, const std::vector<int32_t>&
 // as the answer says. The buffer is not cut to them: it is kept from save
 // to save (KeptBuffer), and a std::string grown again zero-fills every byte
 // it gains, which cost a big table's save as much as writing its file.
-size_t FormatText(const TableGrid& g, std::string& text) {
+size_t FormatText(const TableGrid& g, std::string& text, std::vector<uint32_t>* starts = nullptr) {
   const std::vector<int32_t> saved = SavedColumns(g);
+  if (starts) {
+    starts->clear();
+    starts->reserve(static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) + 1);
+  }
 
   // Written straight into a buffer: appending value by value through
   // std::string costs more than the whole rest of a save. Each row is
@@ -268,6 +273,7 @@ size_t FormatText(const TableGrid& g, std::string& text) {
   if (text.size() < estimate) text.resize(estimate);
   char* o = text.data();
   for (int32_t r = kFirstRecordRow; r < g.Rows(); ++r) {
+    if (starts) starts->push_back(static_cast<uint32_t>(o - text.data()));
     if (!IsSavedRow(g, r)) continue;
     const size_t rowSize = RowBound(g, r, saved);
     const size_t used = o - text.data();
@@ -281,7 +287,165 @@ size_t FormatText(const TableGrid& g, std::string& text) {
     }
     o = PutRow(o, g, r, saved);
   }
+  if (starts) starts->push_back(static_cast<uint32_t>(o - text.data()));
   return static_cast<size_t>(o - text.data());
+}
+
+// Where each record row's line lies in a text file a save wrote (or a load
+// found to hold the bytes a save would write), kept so that the next save
+// of that grid writes the lines of the rows changed since then and copies
+// the rest from the file as it is. It holds only while the file is the one
+// written (the same file by its identity, size and time), the grid the same
+// grid with the same rows and saved columns, and the grid's record of
+// changed rows unbroken; anything else writes the whole file. The map keeps
+// the file open: while it is open its inode cannot be given to another
+// file, so a file at the path with the same inode is that very file, and
+// its size and times tell whether it was written since.
+struct TextFileMap {
+  const TableGrid* grid = nullptr;
+  std::string path;
+  std::vector<int32_t> saved;
+  std::vector<uint32_t> starts;  // a line start per record row, and the end of the file
+  struct stat file {};
+  int fd = -1;
+  TextFileMap() = default;
+  ~TextFileMap() {
+    if (fd >= 0) ::close(fd);
+  }
+  TextFileMap(TextFileMap&& o) noexcept
+      : grid(o.grid), path(std::move(o.path)), saved(std::move(o.saved)), starts(std::move(o.starts)), file(o.file),
+        fd(std::exchange(o.fd, -1)) {}
+  TextFileMap& operator=(TextFileMap&& o) noexcept {
+    if (this != &o) {
+      if (fd >= 0) ::close(fd);
+      grid = o.grid;
+      path = std::move(o.path);
+      saved = std::move(o.saved);
+      starts = std::move(o.starts);
+      file = o.file;
+      fd = std::exchange(o.fd, -1);
+    }
+    return *this;
+  }
+};
+// A few tables at a time: the program's own, and the odd copy saved apart.
+constexpr size_t kMostTextMaps = 16;
+std::vector<TextFileMap> gTextMaps;
+
+TextFileMap* MapOf(const TableGrid& g) {
+  for (TextFileMap& m : gTextMaps)
+    if (m.grid == &g) return &m;
+  return nullptr;
+}
+
+void ForgetMap(const TableGrid& g) {
+  gTextMaps.erase(std::remove_if(gTextMaps.begin(), gTextMaps.end(), [&](const TextFileMap& m) { return m.grid == &g; }),
+                  gTextMaps.end());
+}
+
+// Whether the file at the map's path is still the file the map describes.
+bool MapFileInPlace(const TextFileMap& m) {
+  struct stat now, there;
+  if (m.fd < 0 || ::fstat(m.fd, &now) != 0 || ::lstat(files::SystemPath(m.path).c_str(), &there) != 0) return false;
+  const struct stat& a = m.file;
+  return there.st_dev == a.st_dev && there.st_ino == a.st_ino && now.st_size == a.st_size &&
+         now.st_mtim.tv_sec == a.st_mtim.tv_sec && now.st_mtim.tv_nsec == a.st_mtim.tv_nsec &&
+         now.st_ctim.tv_sec == a.st_ctim.tv_sec && now.st_ctim.tv_nsec == a.st_ctim.tv_nsec;
+}
+
+// Keeps the map of the text file just written (or found) for the grid, and
+// starts the grid's record of changed rows again. A file past 4 GB, or one
+// that cannot be looked at, keeps no map.
+void KeepMap(TableGrid& g, const std::string& path, std::vector<uint32_t> starts) {
+  ForgetMap(g);
+  if (starts.size() != static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) + 1) return;
+  TextFileMap m;
+  m.fd = ::open(files::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (m.fd < 0 || ::fstat(m.fd, &m.file) != 0 || !S_ISREG(m.file.st_mode) ||
+      static_cast<uint64_t>(m.file.st_size) != starts.back())
+    return;
+  m.grid = &g;
+  m.path = path;
+  m.saved = SavedColumns(g);
+  m.starts = std::move(starts);
+  if (gTextMaps.size() >= kMostTextMaps) gTextMaps.erase(gTextMaps.begin());
+  gTextMaps.push_back(std::move(m));
+  g.TakeChangedRows();
+}
+
+// Whether the grid's map may serve its next save to path (WriteChangedRows
+// still checks the file itself).
+bool MapHolds(const TableGrid& g, const std::string& path) {
+  const TextFileMap* m = MapOf(g);
+  return m && g.ChangedRows() && m->path == path &&
+         m->starts.size() == static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) + 1;
+}
+
+// Whether the text file at path is the one the map describes and no record
+// row changed since: it then holds the bytes a save would write.
+bool UnchangedSinceMap(const TableGrid& g, const std::string& path) {
+  if (!MapHolds(g, path)) return false;
+  const TextFileMap& m = *MapOf(g);
+  for (int32_t r : *g.ChangedRows())
+    if (r >= kFirstRecordRow) return false;
+  return m.saved == SavedColumns(g) && MapFileInPlace(m);
+}
+
+// Writes the text file of a grid from the one in place: the lines of the
+// changed rows formatted anew, the rest copied as they are. 0 when written,
+// -1 when the map does not hold (nothing written: the caller writes the
+// whole file), else the error number.
+int WriteChangedRows(TableGrid& g, const std::string& path) {
+  TextFileMap* m = MapOf(g);
+  const std::vector<int32_t>* changed = g.ChangedRows();
+  if (!m || !changed || m->path != path || m->starts.size() != static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) + 1 ||
+      m->saved != SavedColumns(g))
+    return -1;
+  if (!MapFileInPlace(*m)) return -1;
+  const int fd = m->fd;
+
+  std::vector<int32_t> rows;
+  for (int32_t r : *changed)
+    if (r >= kFirstRecordRow && r < g.Rows()) rows.push_back(r);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+
+  const std::vector<int32_t>& saved = m->saved;
+  std::vector<uint32_t>& starts = m->starts;
+  files::ReplacingFile out;
+  if (int err = out.Open(path, false)) return err;
+  std::string line;
+  uint64_t copiedTo = 0;  // the old file's bytes up to here are written
+  int64_t shift = 0;      // how much longer the new file is so far
+  std::vector<uint32_t> newStarts(starts);
+  size_t next = 0;        // the first row whose start is not shifted yet
+  for (int32_t r : rows) {
+    const size_t i = static_cast<size_t>(r - kFirstRecordRow);
+    const uint64_t oldStart = starts[i], oldEnd = starts[i + 1];
+    bool readFailed = false;
+    if (oldStart > copiedTo)
+      if (int err = out.CopyRange(fd, int64_t(copiedTo), int64_t(oldStart - copiedTo), readFailed))
+        return readFailed ? -1 : err;
+    line.clear();
+    if (IsSavedRow(g, r)) {
+      line.resize(RowBound(g, r, saved));
+      line.resize(static_cast<size_t>(PutRow(line.data(), g, r, saved) - line.data()));
+      if (int err = out.Write(line.data(), line.size())) return err;
+    }
+    for (; next <= i; ++next) newStarts[next] = static_cast<uint32_t>(int64_t(starts[next]) + shift);
+    shift += int64_t(line.size()) - int64_t(oldEnd - oldStart);
+    copiedTo = oldEnd;
+  }
+  const uint64_t size = starts.back();
+  bool readFailed = false;
+  if (size > copiedTo)
+    if (int err = out.CopyRange(fd, int64_t(copiedTo), int64_t(size - copiedTo), readFailed))
+      return readFailed ? -1 : err;
+  if (int64_t(size) + shift > int64_t(UINT32_MAX)) return -1;
+  for (; next < starts.size(); ++next) newStarts[next] = static_cast<uint32_t>(int64_t(starts[next]) + shift);
+  if (int err = out.Commit()) return err;
+  KeepMap(g, path, std::move(newStarts));
+  return 0;
 }
 
 // Replaces a file whole with the first bytes of a buffer, as AtomicReplace
@@ -387,6 +551,7 @@ std::string gKeptRead;  // the file a big read (the CSV import) read last
 struct ReadBack {
   const std::string* att = nullptr;  // nullptr: there was no attribute file
   bool textUnchanged = false;
+  std::vector<uint32_t> lineStarts;  // with textUnchanged: each row's line start and the file's end
 };
 
 // Writes the table files of a grid; the closing rewrite of a load leaves a
@@ -408,13 +573,19 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
   std::string att;
   const std::string txtPath = TableTextFile(tableName);
   bool writeText = true;
+  bool changedRowsOnly = false;  // written below from the file in place
   size_t textSize = 0;
+  std::vector<uint32_t> starts;
   if (closing && closing->textUnchanged) {
+    writeText = false;
+  } else if (!closing && leaveSame && UnchangedSinceMap(g, txtPath)) {
     writeText = false;
   } else if (!closing && leaveSame && TextFileHolds(g, txtPath)) {
     writeText = false;
+  } else if (!closing && MapHolds(g, txtPath)) {
+    changedRowsOnly = true;
   } else {
-    textSize = FormatText(g, text);
+    textSize = FormatText(g, text, &starts);
   }
   FormatAttributes(g, att);
   // The columns rarely change between saves; an attribute file that already
@@ -438,12 +609,28 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
   // folder is made again from the database file by every load, so its
   // tables never outlive a crash; what must reach the disk is the database
   // file, which its own save flushes.
-  if (!err && writeText && (err = ReplaceWorkFile(txtPath, text, textSize))) failedPath = txtPath;
+  if (!err && changedRowsOnly) {
+    err = WriteChangedRows(g, txtPath);
+    if (err < 0) {
+      // The file was not as its map said: written whole.
+      ForgetMap(g);
+      textSize = FormatText(g, text, &starts);
+      changedRowsOnly = false;
+      err = 0;
+    }
+    if (err) failedPath = txtPath;
+  }
+  if (!err && writeText && !changedRowsOnly && (err = ReplaceWorkFile(txtPath, text, textSize))) failedPath = txtPath;
   if (!err && writeAtt && (err = files::AtomicReplace(attPath, att, false))) failedPath = attPath;
   if (err) {
     RememberFileError(failedPath, "O", err);
     ShowFileError("Table " + tableName + " was not saved.");
     return err;
+  }
+  if (writeText && !changedRowsOnly) {
+    KeepMap(g, txtPath, std::move(starts));
+  } else if (closing && closing->textUnchanged) {
+    KeepMap(g, txtPath, closing->lineStarts);
   }
   if (GetTableName(g) == tableName) MarkTableSaved(g);
   if (replaced) *replaced = writeText || writeAtt;
@@ -655,6 +842,16 @@ class TextFileRows {
   }
 
   bool TextUnchanged() const { return textUnchanged_; }
+  // Each row's line start in the file and the file's end (a file past 4 GB
+  // gives none).
+  std::vector<uint32_t> TakeLineStarts() {
+    std::vector<uint32_t> starts;
+    if (end_ - begin_ > UINT32_MAX) return starts;
+    starts.swap(lineStarts_);
+    if (starts.empty()) starts.push_back(0);  // the free row 7 of an empty table
+    starts.push_back(static_cast<uint32_t>(end_ - begin_));
+    return starts;
+  }
   bool AnyLine() const { return !firstLine_; }
   int MinFields() const { return minFields_; }
   int MaxFields() const { return maxFields_; }
@@ -685,6 +882,8 @@ class TextFileRows {
   }
 
   void EndLine(size_t lineEnd, bool crlf) {
+    // Where the row's line lies in the file, for the map a save keeps.
+    lineStarts_.push_back(static_cast<uint32_t>(lineStart_ - begin_));
     // Long tables must not freeze the window; a yield per line would cost
     // more than the line, so it comes every few milliseconds.
     if ((++lineCount_ & 255) == 0) {
@@ -819,6 +1018,7 @@ class TextFileRows {
 
   bool firstLine_ = true;
   bool textUnchanged_ = true;
+  std::vector<uint32_t> lineStarts_;
   int minFields_ = kMaxTableColumns, maxFields_ = 0;
   int32_t standardHeight_ = 0;
   int32_t rowsGuess_ = 0;
@@ -930,12 +1130,20 @@ TableGrid& LoadTable(const std::string& tableName) {
   // Last, as it gives back the room the text has past its end.
   g.ReleaseTakenText();
   member = std::move(g);
-  ReadBack readBack{haveAtt ? &att : nullptr, textUnchanged};
+  ReadBack readBack{haveAtt ? &att : nullptr, textUnchanged, {}};
+  if (textUnchanged) readBack.lineStarts = rows.TakeLineStarts();
   SaveTableImpl(member, tableName, &readBack);
   return member;
 }
 
 int SaveTable(TableGrid& g, const std::string& tableName) { return SaveTableImpl(g, tableName); }
+
+void ForgetTableFileMaps() { gTextMaps.clear(); }
+
+bool SavesChangedRowsOnly(const TableGrid& g, const std::string& tableName) {
+  const std::string path = TableTextFile(tableName);
+  return MapHolds(g, path) && MapOf(g)->saved == SavedColumns(g) && MapFileInPlace(*MapOf(g));
+}
 
 int SaveTableIfDifferent(TableGrid& g, const std::string& tableName, bool& replaced) {
   replaced = true;

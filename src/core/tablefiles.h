@@ -37,6 +37,16 @@ int SaveTable(TableGrid& g, const std::string& tableName);
 // file was written.
 int SaveTableIfDifferent(TableGrid& g, const std::string& tableName, bool& replaced);
 
+// Whether the next save of the grid under that name may write only the lines
+// of the rows changed since its last save or load, copying the others from
+// the text file in place (the file is still the one that save or load left).
+// The bytes are those of a whole rewrite either way.
+bool SavesChangedRowsOnly(const TableGrid& g, const std::string& tableName);
+
+// Drops what the saves know of the text files in the work folder (an unpack
+// writes over them): the next save of every table writes its file whole.
+void ForgetTableFileMaps();
+
 // A read buffer kept from one big read to the next, lent for as long as
 // this lives to a caller that reads a big file (the CSV import): fresh
 // pages for megabytes of text cost more than reading the text into them.

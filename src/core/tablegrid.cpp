@@ -78,7 +78,18 @@ void TableGrid::TextBuffer::Swap(TextBuffer& o) noexcept {
 
 TableGrid::TableGrid() = default;
 
+const std::shared_ptr<TableGrid::Store>& TableGrid::StoreRef::Empty() {
+  static const std::shared_ptr<Store> empty = std::make_shared<Store>();
+  return empty;
+}
+
+void TableGrid::Unshare() {
+  // The texts copied as they lie (TextBuffer's copy), so the spans stay.
+  store_.Reset(std::make_shared<Store>(*store_));
+}
+
 void TableGrid::Resize(size_t room) {
+  TextBuffer& text_ = Own().text;
   if (room == 0) {
     TextBuffer().Swap(text_);
     return;
@@ -91,6 +102,7 @@ void TableGrid::Resize(size_t room) {
 }
 
 void TableGrid::MakeRoom(size_t more) {
+  TextBuffer& text_ = Own().text;
   if (text_.used + more + kTextReadAhead <= text_.cap) return;
   // Mostly dropped text: compacted rather than grown.
   if (text_.MostlyDropped()) {
@@ -108,13 +120,17 @@ void TableGrid::MakeRoom(size_t more) {
 }
 
 void TableGrid::GrowForTaking(size_t more) {
+  TextBuffer& text_ = Own().text;
   if (text_.used + more > UINT32_MAX) throw std::length_error("table grid text past 4 GB");
   const size_t need = text_.used + more + kTextReadAhead;
   Resize(std::max(need, text_.cap + text_.cap / 2));
 }
 
 void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t height) {
+  TextBuffer& text_ = Own().text;
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
+  ShapeChanged();
   const int32_t n = std::max(0, std::min(count, cols_));
   size_t bytes = 0;
   for (int32_t c = 0; c < n; ++c) bytes += cells[c].len;
@@ -125,6 +141,7 @@ void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t h
 }
 
 void TableGrid::ReleaseTakenText() {
+  TextBuffer& text_ = Own().text;
   text_.taken = false;
   // The room a loader asked for is a guess made before it knew its rows;
   // what it did not use is given back (a shrinking realloc stays in place),
@@ -149,6 +166,8 @@ size_t TableGrid::PackCells(std::vector<Span>& cells, const char* from, char* to
 }
 
 void TableGrid::Compact(size_t more) {
+  TextBuffer& text_ = Own().text;
+  std::vector<Span>& cells_ = Own().cells;
   const size_t room = text_.live + text_.live / 4 + more + kTextReadAhead;
   if (room <= text_.cap) {
     // The buffer has the room: its memory, in hand already, is kept (fresh
@@ -171,11 +190,17 @@ void TableGrid::Compact(size_t more) {
 
 void TableGrid::ReserveRows(int32_t n) {
   reservedRows_ = std::max(n, 0);
-  cells_.reserve(static_cast<size_t>(reservedRows_) * static_cast<size_t>(cols_));
   rowHeight_.reserve(static_cast<size_t>(reservedRows_));
+  // Cells shared with a copy are not made this grid's own for a reservation
+  // (a copy of the whole table replaces them at once, most often).
+  if (store_.Shared()) return;
+  std::vector<Span>& cells_ = store_->cells;
+  cells_.reserve(static_cast<size_t>(reservedRows_) * static_cast<size_t>(cols_));
 }
 
 void TableGrid::ReserveText(size_t bytes) {
+  if (store_.Shared()) return;  // as ReserveRows
+  TextBuffer& text_ = store_->text;
   if (text_.used + bytes + kTextReadAhead <= text_.cap) return;
   // A grid cut down and filled again (a table emptied for new rows) would
   // otherwise carry its dropped text along and grow by it at every refill.
@@ -188,7 +213,13 @@ void TableGrid::ReserveText(size_t bytes) {
 
 void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
   Touch();
+  // The same text again changes nothing: a grid sharing its cells with a
+  // copy keeps sharing them (the header rows are set again and again).
+  if (Text(row, col) == text) return;
+  RowChanged(row);
   if (text.size() > UINT32_MAX) throw std::length_error("cell text past 4 GB");
+  TextBuffer& text_ = Own().text;
+  std::vector<Span>& cells_ = store_->cells;
   const size_t at = Index(row, col);
   Span& s = cells_[at];
   if (text.size() <= s.len) {
@@ -213,7 +244,17 @@ void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
 
 void TableGrid::SetRows(int32_t n) {
   Touch();
+  ShapeChanged();
   if (n < 0) n = 0;
+  if (n == Rows()) return;
+  if (n == 0 && store_.Shared()) {
+    // Nothing of the shared cells is kept: none are copied.
+    store_ = StoreRef();
+    rowHeight_.clear();
+    return;
+  }
+  TextBuffer& text_ = Own().text;
+  std::vector<Span>& cells_ = store_->cells;
   if (n < Rows()) {
     for (size_t i = Index(n, 0); i < cells_.size(); ++i) Drop(cells_[i]);
     cells_.resize(Index(n, 0));
@@ -230,9 +271,11 @@ void TableGrid::SetRows(int32_t n) {
 
 void TableGrid::SetCols(int32_t n) {
   Touch();
+  ShapeChanged();
   if (n < 0) n = 0;
   const int32_t grow = n - cols_;
   if (n != cols_) {
+    std::vector<Span>& cells_ = Own().cells;
     std::vector<Span> cells;
     cells.reserve(static_cast<size_t>(std::max(Rows(), reservedRows_)) * static_cast<size_t>(n));
     cells.resize(static_cast<size_t>(Rows()) * static_cast<size_t>(n));
@@ -274,7 +317,9 @@ void TableGrid::AppendRow(std::vector<std::string> cells, int32_t height) {
 }
 
 void TableGrid::AppendRowTexts(const std::string_view* texts, int32_t count, int32_t height) {
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
+  ShapeChanged();
   const int32_t n = std::max(0, std::min(count, cols_));
   size_t bytes = 0;
   bool own = false;
@@ -301,6 +346,8 @@ void TableGrid::AppendRowTexts(const std::string_view* texts, int32_t count, int
 
 void TableGrid::AppendRowOfLine(std::string_view line, const std::string_view* texts, int32_t count,
                                 int32_t height) {
+  TextBuffer& text_ = Own().text;
+  std::vector<Span>& cells_ = Own().cells;
   const int32_t n = std::max(0, std::min(count, cols_));
   const char* const lb = line.data();
   const char* const le = lb + line.size();
@@ -319,6 +366,7 @@ void TableGrid::AppendRowOfLine(std::string_view line, const std::string_view* t
     return;
   }
   Touch();
+  ShapeChanged();
   MakeRoom(line.size() + apart);
   const size_t base = text_.used;
   if (!line.empty()) std::memcpy(text_.p + base, lb, line.size());
@@ -362,6 +410,7 @@ void TableGrid::AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t heig
 void TableGrid::CopyCells(const TableGrid& src) {
   if (&src == this) return;
   Touch();
+  ShapeChanged();
   if (src.cols_ != cols_) {
     const std::vector<int32_t> heights = rowHeight_;
     SetRows(0);
@@ -370,47 +419,31 @@ void TableGrid::CopyCells(const TableGrid& src) {
       AppendRowFrom(src, r, static_cast<size_t>(r) < heights.size() ? heights[r] : kDefaultRowHeight);
     return;
   }
-  // One block: the spans as they are, and the source's used text (dropped
-  // bytes and all, unless they are most of it). The buffer this grid has
-  // is reused when it is big enough, as its pages are already in memory.
-  cells_ = src.cells_;
-  const bool tidy = src.text_.MostlyDropped();
-  const size_t bytes = tidy ? src.text_.live : src.text_.used;
-  const size_t room = bytes + kTextReadAhead;
-  if (bytes == 0) {
-    TextBuffer().Swap(text_);
-  } else if (text_.cap < room || text_.cap > 2 * room) {
-    TextBuffer fresh;
-    fresh.p = static_cast<char*>(std::malloc(room));
-    if (!fresh.p) throw std::bad_alloc();
-    fresh.cap = room;
-    text_.Swap(fresh);
-  }
-  if (tidy) {
-    PackCells(cells_, src.text_.p, text_.p);
-  } else if (bytes) {
-    std::memcpy(text_.p, src.text_.p, bytes);
-  }
-  if (bytes) std::memset(text_.p + bytes, 0, kTextReadAhead);
-  text_.used = bytes;
-  text_.live = src.text_.live;
+  // Of the same width, the cells and texts are shared with the source
+  // until either grid changes them.
+  store_ = src.store_;
   rowHeight_.resize(static_cast<size_t>(src.Rows()), kDefaultRowHeight);
 }
 
 void TableGrid::InsertRowAt(int32_t at) {
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
+  ShapeChanged();
   cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(Index(at, 0)), static_cast<size_t>(cols_), Span{});
   rowHeight_.insert(rowHeight_.begin() + at, kDefaultRowHeight);
 }
 
 void TableGrid::SetRow(int32_t row, std::vector<std::string> cells) {
   Touch();
+  RowChanged(row);
   for (int32_t c = 0; c < cols_; ++c)
     SetText(row, c, static_cast<size_t>(c) < cells.size() ? std::string_view(cells[c]) : std::string_view());
 }
 
 void TableGrid::ClearRow(int32_t row) {
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
+  RowChanged(row);
   Span* s = cells_.data() + Index(row, 0);
   for (int32_t c = 0; c < cols_; ++c) {
     Drop(s[c]);
@@ -420,6 +453,7 @@ void TableGrid::ClearRow(int32_t row) {
 
 void TableGrid::CopyRow(int32_t row, const TableGrid& src, int32_t srcRow) {
   Touch();
+  RowChanged(row);
   if (&src == this && row == srcRow) return;
   const int32_t n = std::min(cols_, src.cols_);
   for (int32_t c = 0; c < n; ++c) SetText(row, c, src.Text(srcRow, c));
@@ -427,7 +461,10 @@ void TableGrid::CopyRow(int32_t row, const TableGrid& src, int32_t srcRow) {
 }
 
 void TableGrid::SwapRowCells(int32_t a, int32_t b) {
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
+  RowChanged(a);
+  RowChanged(b);
   if (a == b) return;
   std::swap_ranges(cells_.begin() + static_cast<std::ptrdiff_t>(Index(a, 0)),
                    cells_.begin() + static_cast<std::ptrdiff_t>(Index(a, 0) + static_cast<size_t>(cols_)),
@@ -435,7 +472,9 @@ void TableGrid::SwapRowCells(int32_t a, int32_t b) {
 }
 
 void TableGrid::ReorderRows(int32_t first, const std::vector<int32_t>& order) {
+  std::vector<Span>& cells_ = Own().cells;
   Touch();
+  ShapeChanged();
   const size_t n = order.size();
   const size_t w = static_cast<size_t>(cols_);
   std::vector<Span> cells(n * w);
@@ -450,8 +489,10 @@ void TableGrid::ReorderRows(int32_t first, const std::vector<int32_t>& order) {
 }
 
 void TableGrid::MoveColumn(int32_t from, int32_t to) {
+  std::vector<Span>& cells_ = Own().cells;
   if (from == to) return;
   Touch();
+  ShapeChanged();
   auto move = [&](auto begin) {
     if (from > to)
       std::rotate(begin + to, begin + from, begin + from + 1);

@@ -24,6 +24,7 @@
 // more are dropped by a compaction once they are most of the buffer.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,8 +83,9 @@ class TableGrid {
   // change of this grid: a caller that changes the grid while it still needs
   // the text keeps a std::string copy.
   CellText Text(int32_t row, int32_t col) const {
-    const Span s = cells_[Index(row, col)];
-    return CellText(std::string_view(text_.p + s.off, s.len));
+    const Store& st = *store_;
+    const Span s = st.cells[Index(row, col)];
+    return CellText(std::string_view(st.text.p + s.off, s.len));
   }
   // The text may be a view of a cell of this grid.
   void SetText(int32_t row, int32_t col, std::string_view text);
@@ -176,16 +178,22 @@ class TableGrid {
     uint32_t len;
   };
   char* TextRoom(size_t bytes) {
+    TextBuffer& text_ = Own().text;
     if (text_.used + bytes + kTextReadAhead > text_.cap) GrowForTaking(bytes);
-    return text_.p + text_.used;
+    return store_->text.p + store_->text.used;
   }
   uint32_t TakeText(size_t bytes) {
+    TextBuffer& text_ = Own().text;
     const auto off = static_cast<uint32_t>(text_.used);
     text_.used += bytes;
     text_.taken = true;
+    ShapeChanged();
     return off;
   }
-  char* TakenText(size_t off) { return text_.p + off; }
+  char* TakenText(size_t off) {
+    ShapeChanged();
+    return Own().text.p + off;
+  }
   // The spans (cut or padded to the columns) must lie in taken bytes and
   // not overlap any other cell; an empty span may be {0, 0}.
   void AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t height);
@@ -195,6 +203,18 @@ class TableGrid {
   // (every non-const access counts); unique across all grids of the run, so
   // an index built over a grid knows when it is stale.
   uint64_t Stamp() const { return stamp_; }
+
+  // The record rows whose cells changed since the last TakeChangedRows, for
+  // a save that writes only their lines again: nullptr when more changed
+  // than single rows (the shape, the order of the rows, many rows, a whole
+  // table taken over), or when the grid is a copy or was assigned. Rows may
+  // repeat; header rows are among them too.
+  const std::vector<int32_t>* ChangedRows() const { return rowLog_.all ? nullptr : &rowLog_.rows; }
+  // Starts the record again: no row changed from now on.
+  void TakeChangedRows() {
+    rowLog_.rows.clear();
+    rowLog_.all = false;
+  }
 
   // Change marks (MarkTableChanged) are numbered through the run: the number
   // of this grid's last one (0 for none), and of the last one made on any
@@ -250,6 +270,7 @@ class TableGrid {
   // returns where it went.
   Span Put(std::string_view text) {
     if (text.empty()) return {};
+    TextBuffer& text_ = store_->text;  // owned: its callers made room in it
     __builtin_memcpy(text_.p + text_.used, text.data(), text.size());
     const Span s{static_cast<uint32_t>(text_.used), static_cast<uint32_t>(text.size())};
     text_.used += text.size();
@@ -258,20 +279,90 @@ class TableGrid {
   }
   bool Inside(std::string_view v) const {
     const auto a = reinterpret_cast<std::uintptr_t>(v.data());
-    const auto b = reinterpret_cast<std::uintptr_t>(text_.p);
-    return !v.empty() && a >= b && a < b + text_.used;
+    const auto b = reinterpret_cast<std::uintptr_t>(store_->text.p);
+    return !v.empty() && a >= b && a < b + store_->text.used;
   }
-  void Drop(Span s) { text_.live -= s.len; }
+  void Drop(Span s) { store_->text.live -= s.len; }
 
   void Touch() { stamp_ = ++stampCounter_; }
+  // The rows changed since TakeChangedRows. A grid made, copied or assigned
+  // knows nothing of what its rows were: all of them count as changed.
+  struct RowLog {
+    static constexpr size_t kMostRows = 256;  // past this, a save writes every row anyway
+    std::vector<int32_t> rows;
+    bool all = true;
+    RowLog() = default;
+    RowLog(const RowLog&) {}
+    RowLog(RowLog&&) noexcept {}
+    RowLog& operator=(const RowLog&) {
+      Lose();
+      return *this;
+    }
+    RowLog& operator=(RowLog&&) noexcept {
+      Lose();
+      return *this;
+    }
+    void Lose() {
+      all = true;
+      std::vector<int32_t>().swap(rows);
+    }
+    void Note(int32_t row) {
+      if (all || (!rows.empty() && rows.back() == row)) return;
+      if (rows.size() >= kMostRows)
+        Lose();
+      else
+        rows.push_back(row);
+    }
+  };
+  void RowChanged(int32_t row) { rowLog_.Note(row); }
+  void ShapeChanged() { rowLog_.Lose(); }
+  RowLog rowLog_;
   static inline uint64_t stampCounter_ = 0;
   static inline uint64_t changeMarkCounter_ = 0;
   uint64_t stamp_ = 0;
   uint64_t changeMark_ = 0;
   int32_t cols_ = 0;
   int32_t reservedRows_ = 0;  // rows asked for by ReserveRows
-  TextBuffer text_;
-  std::vector<Span> cells_;  // row by row, Cols() a row
+  // The cells and their texts. A copy of a grid (CopyCells, a copy made or
+  // assigned) shares them with the grid it copies until either changes
+  // them: the select table holds the whole grave table again, mostly as it
+  // is, and a second copy of its megabytes would be made for nothing. Every
+  // change goes through Own(), which makes them this grid's own first.
+  struct Store {
+    TextBuffer text;
+    std::vector<Span> cells;  // row by row, Cols() a row
+  };
+  // Shares like a std::shared_ptr; a grid made or moved from starts on the
+  // one empty store of the program (shared, so its first change makes it
+  // its own).
+  class StoreRef {
+   public:
+    StoreRef() : p_(Empty()) {}
+    StoreRef(const StoreRef&) = default;
+    StoreRef& operator=(const StoreRef&) = default;
+    StoreRef(StoreRef&& o) noexcept : p_(std::move(o.p_)) { o.p_ = Empty(); }
+    StoreRef& operator=(StoreRef&& o) noexcept {
+      if (this != &o) {
+        p_ = std::move(o.p_);
+        o.p_ = Empty();
+      }
+      return *this;
+    }
+    Store* operator->() const { return p_.get(); }
+    Store& operator*() const { return *p_; }
+    bool Shared() const { return p_.use_count() > 1; }
+    void Reset(std::shared_ptr<Store> p) { p_ = std::move(p); }
+
+   private:
+    static const std::shared_ptr<Store>& Empty();
+    std::shared_ptr<Store> p_;
+  };
+  StoreRef store_;
+  Store& Own() {
+    if (store_.Shared()) Unshare();
+    return *store_;
+  }
+  void Unshare();
   std::vector<int32_t> rowHeight_;
   std::vector<int32_t> colWidth_;
   std::vector<ColAlign> colAlign_;

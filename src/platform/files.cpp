@@ -1440,6 +1440,39 @@ int ReplacingFile::CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFail
   return sourceFailed ? ErrorFromErrno(err) : ErrorOfReplace(err);
 }
 
+int ReplacingFile::CopyRange(int sourceFd, std::int64_t offset, std::int64_t length, bool& sourceFailed) {
+  sourceFailed = false;
+  if (fd_ < 0) return kBadFileMode;
+  int err = PlannedError(FaultStep::Write, target_);
+  // The kernel copies where it can; the rest goes through a buffer, which
+  // also tells a failed read from a failed write.
+  while (!err && length > 0) {
+    loff_t from = loff_t(offset);
+    const ssize_t n = ::copy_file_range(sourceFd, &from, fd_, nullptr, size_t(length), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    offset += n;
+    length -= n;
+  }
+  std::vector<char> buf(err || length == 0 ? 0 : size_t(std::min<std::int64_t>(length, 64 * 1024)));
+  while (!err && length > 0) {
+    const ssize_t got = ::pread(sourceFd, buf.data(), size_t(std::min<std::int64_t>(length, std::int64_t(buf.size()))),
+                                off_t(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      err = got < 0 ? errno : EIO;  // the source ends before the bytes asked for
+      sourceFailed = true;
+      break;
+    }
+    err = WriteAllFd(fd_, buf.data(), size_t(got));
+    offset += got;
+    length -= got;
+  }
+  if (!err) return kOk;
+  Discard();
+  return sourceFailed ? ErrorFromErrno(err) : ErrorOfReplace(err);
+}
+
 void ReplacingFile::StartFlush() {
   if (fd_ >= 0 && flush_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }

@@ -258,6 +258,9 @@ class ReplacingFile {
   // there.
   int CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFailed,
                const std::function<void()>& between = {});
+  // Appends length bytes of an open file from offset (its own offset left
+  // alone); a source that ends before them fails as a failed read.
+  int CopyRange(int sourceFd, std::int64_t offset, std::int64_t length, bool& sourceFailed);
   // Sends what was written so far on its way to the disk without waiting
   // for it, for a file that Commit flushes: a long file built from many
   // pieces then overlaps its writing with the disk's, and the flush at

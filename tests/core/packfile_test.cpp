@@ -142,9 +142,12 @@ TEST_F(PackTest, WritesTheFormatByteForByte) {
 }
 
 TEST_F(PackTest, EveryLengthComesBackWhole) {
-  // Lengths around the block size, multiples of it, and files longer than
-  // one copy buffer.
-  const std::vector<size_t> lengths = {0, 1, 127, 128, 129, 256, 300, 65536, 65536 + 128, 200001};
+  // Lengths around the block size, multiples of it, around the size up to
+  // which a file is gathered with others (64 KB), files longer than one
+  // copy buffer, and enough of them to pass the 1 MB pieces the build
+  // writes and the unpack reads.
+  std::vector<size_t> lengths = {0, 1, 127, 128, 129, 256, 300, 65407, 65535, 65536, 65537, 65536 + 128, 200001};
+  for (size_t i = 0; i < 40; ++i) lengths.push_back(50000 + 61 * i);
   std::vector<core::PackEntry> entries;
   for (size_t i = 0; i < lengths.size(); ++i) {
     const std::string name = "f" + std::to_string(i) + ".dat";
@@ -406,9 +409,11 @@ TEST_F(PackTest, AFailedBuildLeavesTheOldFileAlone) {
       {"table missing", [] {}, Db()},
       {"table unreadable", [&] { fs::create_directories(work + "/grv.txt"); }, Db()},
       {"target folder missing", [&] { PutWork("grv.txt", "g\r\n"); }, root + "/nowhere/oak.cmf"},
-      // The writes of this build: header, name, copy, fill, padding, directory.
-      {"disk full in the copy", [&] { Fail(pf::FaultStep::Write, 3, ENOSPC); }, Db()},
-      {"the directory cannot be written", [&] { Fail(pf::FaultStep::Write, 6, EIO); }, Db()},
+      // The writes of this build: header, the file with its name and fill
+      // (gathered into one write), padding, directory.
+      {"disk full in the copy", [&] { Fail(pf::FaultStep::Write, 2, ENOSPC); }, Db()},
+      {"disk full in the padding", [&] { Fail(pf::FaultStep::Write, 3, ENOSPC); }, Db()},
+      {"the directory cannot be written", [&] { Fail(pf::FaultStep::Write, 4, EIO); }, Db()},
       {"the flush fails", [&] { Fail(pf::FaultStep::Flush, 1, EIO); }, Db()},
       {"the rename fails", [&] { Fail(pf::FaultStep::Rename, 1, EIO); }, Db()},
   };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 #include <cstdio>
 #include <random>
 #include <algorithm>
@@ -574,6 +575,74 @@ TEST_F(TableFilesTest, SaveIfDifferentLeavesOnlyAFileOfTheSameBytesAlone) {
       EXPECT_EQ(inode("t.txt"), before);
     }
   }
+}
+
+// A save after edits writes only the lines of the rows changed since the
+// load or the last save, copying the rest from the file in place: the file
+// must come out byte for byte as a whole rewrite of the table writes it,
+// whatever changed, and the file in place must be the one last written.
+TEST_F(TableFilesTest, SaveAfterEditsWritesTheBytesOfAWholeRewrite) {
+  std::string txt;
+  for (int i = 0; i < 300; ++i) txt += "Ann" + std::to_string(i) + ",x," + std::to_string(i % 97) + "\r\n";
+  Put("t.att", "1,//First,T, 8 \r\n2,//Mid,T, 8 \r\n3,//No,N, 4 \r\n");
+  Put("t.txt", txt);
+  TableGrid& g = LoadTable("t");
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+    bool changedRowsOnly;  // the save may write the changed lines alone
+  };
+  const std::vector<Step> steps = {
+      {"a value longer, with a comma and a quote", [&] { g.SetText(100, 3, "Smith, \"J\" longer"); }, true},
+      {"the first and last rows, shorter and longer",
+       [&] {
+         g.SetText(7, 2, "A");
+         g.SetText(g.Rows() - 1, 4, "123456");
+       },
+       true},
+      {"a row freed", [&] { DeleteRow(g, 50); }, true},
+      {"a freed row taken again", [&] { InsertRow(g, 50, "D"); g.SetText(50, 2, "back"); }, true},
+      {"rows swapped and a row cleared",
+       [&] {
+         g.SwapRowCells(8, 200);
+         g.ClearRow(9);
+         SetRowKind(g, 9, "D");
+       },
+       true},
+      {"a row inserted", [&] { InsertRow(g, 20, "D"); g.SetText(21, 2, "new"); }, false},
+      {"a value after the insert", [&] { g.SetText(250, 2, "late"); }, true},
+      {"a column hidden", [&] { SetColWidth(g, 3, 0); }, false},
+      {"a column shown again", [&] { SetColWidth(g, 3, 8); }, false},
+      {"many rows", [&] { for (int32_t r = 7; r < g.Rows(); ++r) g.SetText(r, 4, std::to_string(r)); }, false},
+      {"the file written behind the save",
+       [&] {
+         std::string other = Get("t.txt");
+         other[10] = other[10] == 'Z' ? 'Y' : 'Z';
+         // Another file in its place (a file the program writes is always
+         // replaced whole, never written over).
+         std::remove(P("t.txt").c_str());
+         Put("t.txt", other);
+         g.SetText(30, 2, "after");
+       },
+       false},
+      {"nothing but the mark", [&] {}, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.edit();
+    MarkTableChanged(g);
+    EXPECT_EQ(SavesChangedRowsOnly(g, "t"), step.changedRowsOnly);
+    ASSERT_EQ(SaveTable(g, "t"), 0);
+    TableGrid whole = g;  // a copy knows no changed rows: written whole
+    ASSERT_EQ(SaveTable(whole, "whole"), 0);
+    EXPECT_EQ(Get("t.txt"), Get("whole.txt"));
+    EXPECT_TRUE(SavesChangedRowsOnly(g, "t"));
+  }
+  // A load of the file written row by row gives the table back.
+  const std::string saved = Get("t.txt");
+  TableGrid& again = LoadTable("t");
+  EXPECT_EQ(again.Text(101, 3), "Smith, J longer");
+  EXPECT_EQ(Get("t.txt"), saved);
 }
 
 TEST(TableText, StripQuotes) {
