@@ -1,8 +1,8 @@
 #pragma once
 // The one way the database core reaches the windows: the progress box of a
 // load, the notice after an explicit save, the beep after an automatic one,
-// the main window's select table, the record form, the map preview and the
-// big picture window. The core holds no widgets, so the windows layer
+// the main window's select table, the record form, the cemetery information
+// window, the map preview and the big picture window. The core holds no widgets, so the windows layer
 // installs an implementation; until then (and in plain unit tests) nothing
 // is shown and every record edit is a cancel.
 #include <memory>
@@ -58,6 +58,11 @@ class CoreWindows {
   // Grid and Row; it ends by calling AddRecord, UpdateRecord or DeleteRecord,
   // or leaves Result "Cancel".
   virtual void ShowRecordForm() {}
+
+  // --- a new database (mainwindow/logic/dbcommands) ---
+  // The cemetery information window on the open database, modally; while a
+  // new database is made its name is in DatabaseFile().NewDataBaseName.
+  virtual void ShowCemeteryInfo() {}
 
   // --- printing (core/printer) ---
   // Opens the map preview on the request in PreviewMapType, PreviewMapId

@@ -45,6 +45,7 @@ class AssembledCoreWindows : public core::CoreWindows {
   void ShowReportLines(const std::string& caption) override { parts_.mainwindow->ShowReportLines(caption); }
   void SetUndoEnabled(bool enabled) override { parts_.mainwindow->SetUndoEnabled(enabled); }
   void RefreshMainWindow() override { parts_.mainwindow->RefreshMainWindow(); }
+  void ShowCemeteryInfo() override { parts_.mainwindow->ShowCemeteryInfo(); }
 
   void ShowRecordForm() override { parts_.lots->ShowRecordForm(); }
   void ShowMapPreview() override { parts_.printing->ShowMapPreview(); }

@@ -600,7 +600,7 @@ void frm1::mnuDataBaseOpenNew_Click() {
   if (!web::CloseWebBuilder()) return;
   printing::UnloadMapPreview();
   lots::CloseLotWindow();
-  mainwindow::NewDatabase([this] { ShowCemeteryInfo(); });
+  mainwindow::NewDatabase();
 }
 void frm1::mnuSaveSorted_Click() { mainwindow::SaveSorted(); }
 

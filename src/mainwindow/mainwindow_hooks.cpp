@@ -57,6 +57,10 @@ class MainWindowHooks : public core::CoreWindows {
     w->mnuSectionShowOpt->setVisible(visible);
   }
 
+  void ShowCemeteryInfo() override {
+    if (frm1* w = MainWindow()) w->ShowCemeteryInfo();
+  }
+
   void SetUndoEnabled(bool enabled) override {
     if (frm1* w = MainWindow()) w->mnuDoUndo->setEnabled(enabled);
   }

@@ -14,6 +14,7 @@ class Recording : public core::CoreWindows {
   void HideMainMaps() override { log_.push_back(name_ + " HideMainMaps"); }
   void ShowReportLines(const std::string& caption) override { log_.push_back(name_ + " " + caption); }
   void ShowRecordForm() override { log_.push_back(name_ + " ShowRecordForm"); }
+  void ShowCemeteryInfo() override { log_.push_back(name_ + " ShowCemeteryInfo"); }
   void ShowMapPreview() override { log_.push_back(name_ + " ShowMapPreview"); }
   void ShowBigPicture() override { log_.push_back(name_ + " ShowBigPicture"); }
   bool CompileMapOnly() override {
@@ -37,10 +38,12 @@ TEST(CoreWindowsAssemblyTest, EachHookReachesItsSubsystemOnce) {
   w->HideMainMaps();
   w->ShowReportLines("3 lines");
   w->ShowRecordForm();
+  w->ShowCemeteryInfo();
   w->ShowMapPreview();
   EXPECT_TRUE(w->CompileMapOnly());
   w->ShowBigPicture();
   EXPECT_EQ(log, (std::vector<std::string>{"main HideMainMaps", "main 3 lines", "lots ShowRecordForm",
+                                           "main ShowCemeteryInfo",
                                            "printing ShowMapPreview", "mapeditor CompileMapOnly",
                                            "pictures ShowBigPicture"}));
 }

@@ -3,8 +3,12 @@
 // and the background picture.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +35,7 @@
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
+#include "settings/frmcemconfig.h"
 #include "windows/sample_window_fixture.h"
 #include "support/test_paths.h"
 
@@ -117,11 +122,26 @@ TEST_F(DatabaseCommands, NewDatabaseThroughTheMainWindowOpensTheSampleMapWithout
 
   prompts->ExpectInput("Enter name for new file - 8 digits max", "  abc  ");
   if (fontMissing) prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
-  prompts->ExpectMessage("not available yet", MsgResult::OK);
   if (fontMissing) prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
   if (fontMissing) prompts->ExpectMessage("MAP FONT INVALID", MsgResult::OK);
+  // The program's own cemetery form, on the new file with its name preset;
+  // OK keeps the name.
+  std::string formDatabase, formName;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* form = qobject_cast<frmCemConfig*>(QApplication::activeModalWidget());
+    if (!form || !form->isVisible()) return;
+    poll.stop();
+    formDatabase = core::StartUpValues().DataBasePath;
+    formName = form->txtConfig[1]->text().toStdString();
+    form->cmdOK->click();
+  });
+  poll.start(0);
   ASSERT_TRUE(mainwindow::NewDatabase());
+  EXPECT_FALSE(poll.isActive()) << "the cemetery form was not shown";
   EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(formDatabase, root + "/db/abc.cmf");
+  EXPECT_EQ(formName, "ABC");
   const std::string made = root + "/db/abc.cmf";
   EXPECT_EQ(core::StartUpValues().DataBasePath, made);
   EXPECT_TRUE(pf::IsFile(made));
@@ -132,7 +152,8 @@ TEST_F(DatabaseCommands, NewDatabaseThroughTheMainWindowOpensTheSampleMapWithout
   EXPECT_EQ(LiveRows(*core::Tables().GrvGrid), 0);
   EXPECT_EQ(LiveRows(*core::Tables().OwnersGrid), 0);
   EXPECT_EQ(core::StructureModel().StrucRcds.size(), strucRows);
-  EXPECT_EQ(core::Options().CemeteryName, cemetery);
+  EXPECT_NE(cemetery, "ABC");
+  EXPECT_EQ(core::Options().CemeteryName, "ABC");
   const core::TableGrid& report = core::SelectTable().ReportGrid;
   for (int32_t r = core::kFirstRecordRow; r < report.Rows(); ++r)
     EXPECT_FALSE(report.RowHeight(r) > 0 && !report.Text(r, 2).empty()) << "row " << r;
@@ -143,6 +164,7 @@ TEST_F(DatabaseCommands, NewDatabaseThroughTheMainWindowOpensTheSampleMapWithout
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(LiveRows(*core::Tables().GrvGrid), 0);
   EXPECT_EQ(core::StructureModel().StrucRcds.size(), strucRows);
+  EXPECT_EQ(core::Options().CemeteryName, "ABC");
 }
 
 TEST_F(DatabaseCommands, AFailedCopyKeepsTheOpenDatabase) {
@@ -150,7 +172,7 @@ TEST_F(DatabaseCommands, AFailedCopyKeepsTheOpenDatabase) {
   const int32_t graves = LiveRows(*core::Tables().GrvGrid);
   pf::FailStep(pf::FaultStep::Rename, 1, EROFS, root + "/db/abc.cmf");
   prompts->ExpectInput("Enter name for new file", "abc").ExpectMessage("FILE ERROR", MsgResult::OK);
-  EXPECT_FALSE(mainwindow::NewDatabase());
+  EXPECT_FALSE(mainwindow::NewDatabase([] { ADD_FAILURE() << "the cemetery form ran without a new file"; }));
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::StartUpValues().DataBasePath, root + "/db/hill.cmf");
   EXPECT_FALSE(pf::IsFile(root + "/db/abc.cmf"));

@@ -52,7 +52,9 @@ std::string CheckNewDatabaseName(const std::string& typed, std::string& path) {
   return std::string();
 }
 
-bool NewDatabase(const std::function<void()>& cemeteryForm) {
+void ShowCemeteryForm() { core::Windows().ShowCemeteryInfo(); }
+
+bool NewDatabase(const CemeteryForm& cemeteryForm) {
   core::SaveIfChanged();
   const std::string name = platform::Trim(platform::InputBox("Enter name for new file - 8 digits max"));
   std::string path;
@@ -75,10 +77,11 @@ bool NewDatabase(const std::function<void()>& cemeteryForm) {
   core::FormInitialize("");
   auto& db = core::DatabaseFile();
   db.NewDataBaseName = platform::UpperCase(name);
+  // An empty form is taken as the program's own: "&New" always asks.
   if (cemeteryForm)
     cemeteryForm();
   else
-    MsgBox("Cemetery information is not available yet.");
+    ShowCemeteryForm();
   db.NewDataBaseName.clear();
   core::FormInitialize("");
   core::ClearRecordTables();

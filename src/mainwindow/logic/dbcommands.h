@@ -16,11 +16,17 @@ namespace mainwindow {
 // refused.
 std::string CheckNewDatabaseName(const std::string& typed, std::string& path);
 
+// The cemetery information form a new database is named in. The program's
+// is ShowCemeteryForm, the window core::Windows() shows; a test may give its
+// own.
+using CemeteryForm = std::function<void()>;
+void ShowCemeteryForm();
+
 // "&New": saves, asks for the name, copies the sample database to it and
-// opens it, runs the cemetery form (`cemeteryForm`; by default a "not
-// available yet" message), empties the record tables, saves and shows it.
-// False when nothing was made (the open database stays open).
-bool NewDatabase(const std::function<void()>& cemeteryForm = {});
+// opens it, runs the cemetery form on it, empties the record tables, saves
+// and shows it. False when nothing was made (the open database stays open
+// and the form is not shown).
+bool NewDatabase(const CemeteryForm& cemeteryForm = ShowCemeteryForm);
 
 // The grave table's record rows in name order: last name, then first name,
 // each compared as the select table sorts; equal names keep their order.
