@@ -101,6 +101,12 @@ fi
 tail -n 3 "$sanitize_log"
 
 step "every test program under the sanitizers, shuffled with seed $seed"
+# LLVM's runtime names a finding's lines through an external program; without
+# llvm-symbolizer 19 (a package of its own) binutils' addr2line does it.
+if [ -n "$sanitize_compiler" ] && [ -z "${ASAN_SYMBOLIZER_PATH:-}" ]; then
+  ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer-19 || command -v addr2line || true)"
+  export ASAN_SYMBOLIZER_PATH
+fi
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1}" \
   LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp}" \
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
