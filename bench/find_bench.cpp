@@ -59,8 +59,8 @@
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
 #include "generate_cemetery.h"
-#include "mainwindow/frmfinder.h"
-#include "mainwindow/logic/finders.h"
+#include "finddialogs/frmfinder.h"
+#include "finddialogs/logic/finders.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 
@@ -289,12 +289,12 @@ void BM_SelectWholeDatabase(benchmark::State& state) {
   for (auto _ : state) {
     timer.Time(state, [&] {
       core::Finds().FindContext = "Frm1";
-      mainwindow::Finders().SelectFromCurrent = false;
-      mainwindow::OpenFindRequest();
-      mainwindow::ForgetPatterns();
+      finddialogs::Finders().SelectFromCurrent = false;
+      finddialogs::OpenFindRequest();
+      finddialogs::ForgetPatterns();
       core::Finds().WorkFind.MatchOp = 0;
-      mainwindow::BuildFindPatterns(mainwindow::FinderPattern(kAnyplaceText, mainwindow::FindItem::Typed, 0), 0);
-      found = mainwindow::SelectMatchingRows();
+      finddialogs::BuildFindPatterns(finddialogs::FinderPattern(kAnyplaceText, finddialogs::FindItem::Typed, 0), 0);
+      found = finddialogs::SelectMatchingRows();
     });
   }
   state.counters["found"] = found;
@@ -308,10 +308,10 @@ BENCHMARK(BM_SelectWholeDatabase)->Unit(benchmark::kMillisecond)->UseManualTime(
 // The quick name find's "Find" and closing, as the dialog runs them.
 void PrepareQuickFind() {
   core::Finds().FindContext = "Frm1";
-  mainwindow::OpenFindRequest();
-  mainwindow::ForgetPatterns();
-  mainwindow::BuildNameFind(mainwindow::NamePattern("Pemberton", false), mainwindow::NamePattern("Amos", false));
-  mainwindow::StoreNameFind();
+  finddialogs::OpenFindRequest();
+  finddialogs::ForgetPatterns();
+  finddialogs::BuildNameFind(finddialogs::NamePattern("Pemberton", false), finddialogs::NamePattern("Amos", false));
+  finddialogs::StoreNameFind();
 }
 
 void BM_QuickFindFirstHit(benchmark::State& state) {

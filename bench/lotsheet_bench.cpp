@@ -39,7 +39,7 @@
 #include "core/tables_state.h"
 #include "lots/logic/lot_comments.h"
 #include "lots/logic/lot_maps.h"
-#include "mainwindow/frmpan.h"
+#include "panwindow/frmpan.h"
 #include "platform/printjob.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"

@@ -31,7 +31,7 @@
 #include "core/options_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "mainwindow/logic/pan_logic.h"
+#include "panwindow/logic/pan_logic.h"
 #include "pictures/frmAddMarker.h"
 #include "pictures/frmPicShow.h"
 #include "pictures/logic/marker_commands.h"

@@ -29,8 +29,8 @@
 #include "core/options_state.h"
 #include "core/startup_state.h"
 #include "core/strucmodel_state.h"
-#include "mainwindow/logic/pan_logic.h"
-#include "mainwindow/picturebox.h"
+#include "panwindow/logic/pan_logic.h"
+#include "windowkit/picturebox.h"
 #include "pictures/frmPicMover.h"
 #include "platform/files.h"
 #include "platform/forms.h"
@@ -139,7 +139,7 @@ void MarkerMapBare(frmPicMover& w) {
   render::DrawMap(rb, 0, 0, blk.XSize, blk.YSize, m.CurBlk);
   benchmark::DoNotOptimize(b.Image());
   int32_t fx = 0, fy = 0;
-  mainwindow::PanViewCentre(fx, fy);
+  panwindow::PanViewCentre(fx, fy);
   platform::ImageSurface s(w.picPan->width(), w.picPan->height());
   const double mw = double(w.picPan->width()) * 600 / w.picPan->height();
   render::DrawRequest r(s, "nam", "cur");

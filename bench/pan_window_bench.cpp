@@ -15,7 +15,7 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "generate_cemetery.h"
-#include "mainwindow/frmpan.h"
+#include "panwindow/frmpan.h"
 #include "platform/system.h"
 #include "platform/window_system.h"
 
@@ -62,7 +62,7 @@ void DrawAt(benchmark::State& state, int32_t zoom) {
 void BM_DrawPanWindowDefault(benchmark::State& state) { DrawAt(state, 0); }
 BENCHMARK(BM_DrawPanWindowDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DrawPanWindowWidest(benchmark::State& state) { DrawAt(state, mainwindow::kPanZoomMax); }
+void BM_DrawPanWindowWidest(benchmark::State& state) { DrawAt(state, panwindow::kPanZoomMax); }
 BENCHMARK(BM_DrawPanWindowWidest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -18,10 +18,9 @@
 #include "core/database.h"
 #include "core/distance.h"
 #include "core/export.h"
-#include "core/markerpics.h"
-#include "core/struccells.h"
 #include "core/find_state.h"
 #include "core/findengine.h"
+#include "core/markerpics.h"
 #include "core/numbers.h"
 #include "core/options_state.h"
 #include "core/printer.h"
@@ -31,6 +30,7 @@
 #include "core/recordedits_state.h"
 #include "core/selecttable.h"
 #include "core/startup_state.h"
+#include "core/struccells.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
@@ -39,31 +39,23 @@
 #include "lots/logic/lot_comments.h"
 #include "lots/logic/lot_finds.h"
 #include "lots/logic/lot_maps.h"
-#include "mainwindow/frmerrcheck.h"
-#include "mainwindow/frmfinder.h"
-#include "mainwindow/frmnamefind.h"
-#include "mainwindow/frmpan.h"
-#include "mainwindow/frmsrchcmts.h"
-#include "mainwindow/logic/handback.h"
-#include "mainwindow/navigation.h"
-#include "mainwindow/notices.h"
-#include "pictures/frmPicShow.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
-#include "platform/system.h"
 #include "platform/surface.h"
+#include "platform/system.h"
 #include "platform/text.h"
-#include "printing/frmprevue.h"
 #include "printing/logic/printrun_state.h"
-#include "printing/lotprint.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
 #include "render/markers.h"
 #include "render/rotation.h"
+#include "windowkit/logic/handback.h"
+#include "windowkit/navigation.h"
+#include "windowkit/notices.h"
 
 namespace {
 
@@ -205,8 +197,6 @@ frmOwner::frmOwner(QWidget* parent) : QWidget(parent, Qt::Window) {
   tmrPancall->setInterval(200);
   connect(tmrPancall, &QTimer::timeout, this, [this] { tmrPancall_Timer(); });
   CreateMenus();
-  // The map preview hides this window while it runs and shows it again.
-  printing::SetPreviewCaller("OWN", [] { return static_cast<QWidget*>(lots::LotWindow()); });
 }
 
 frmOwner::~frmOwner() {
@@ -234,7 +224,7 @@ void frmOwner::Form_Load() {
   mnuMoveAll->setVisible(dev);
   show();
   layout()->activate();  // the drawing area below the menu bar has its size now
-  mainwindow::Navigator().HideMain();
+  windowkit::Navigator().HideMain();
   // A find of the main window names rows of the select table, not of this window.
   core::EndFind(core::Finds().StoredFind);
   UndoLot = 0;
@@ -469,7 +459,7 @@ void frmOwner::GoToPanForm() { tmrPancall->start(); }
 
 void frmOwner::tmrPancall_Timer() {
   tmrPancall->stop();
-  const std::string key = mainwindow::ShowPanWindow(this);
+  const std::string key = windowkit::Navigator().Open(windowkit::Destination::PanWindow, this);
   ReadHandBackKey(key == "F6" ? key : std::string(), 0);
 }
 
@@ -627,7 +617,7 @@ void frmOwner::picLot_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers ke
   if (file.empty() || !pf::IsSafeName(file) || !pf::IsFile(core::Options().PicDir + "/" + file))
     return;
   ClosePeek();
-  peek_ = pictures::ShowPeekWindow(this, file, "LEFT");
+  peek_ = windowkit::Navigator().ShowPicturePeek(this, file);
 }
 
 void frmOwner::ClosePeek() {
@@ -955,11 +945,11 @@ void frmOwner::CreateMenus() {
   mnuAutoSave = platform::AddMenuItem(this, mnuDataBase, "mnuAutoSave", "Auto Save &Limit", &frmOwner::mnuAutoSave_Click);
   mnuDataBase->addSeparator();
   mnuPrintLot = platform::AddMenuItem(mnuDataBase, "mnuPrintLot", "&Print Lot", Qt::CTRL | Qt::Key_P);
-  connect(mnuPrintLot, &QAction::triggered, this, [this] { printing::PrintLotCommand(this); });
+  connect(mnuPrintLot, &QAction::triggered, this, [this] { windowkit::Navigator().Open(windowkit::Destination::LotPrint, this); });
   mnuPrintBlank = platform::AddMenuItem(mnuDataBase, "mnuPrintBlank", "Print &Blank Form...");
-  connect(mnuPrintBlank, &QAction::triggered, this, [this] { printing::PrintBlankFormCommand(this); });
+  connect(mnuPrintBlank, &QAction::triggered, this, [this] { windowkit::Navigator().Open(windowkit::Destination::BlankLotForm, this); });
   mnuPrintMulti = platform::AddMenuItem(mnuDataBase, "mnuPrintMulti", "Print &Multiple Lots");
-  connect(mnuPrintMulti, &QAction::triggered, this, [this] { printing::PrintMultipleLotsCommand(this); });
+  connect(mnuPrintMulti, &QAction::triggered, this, [this] { windowkit::Navigator().Open(windowkit::Destination::MultipleLotPrint, this); });
   mnuMapPrint = platform::AddMenuItem(this, mnuDataBase, "mnuMapPrint", "&Map Print", &frmOwner::mnuMapPrint_Click);
   mnuDataBase->addSeparator();
   mnuOptions = platform::AddMenuItem(this, mnuDataBase, "mnuOptions", "&Options", &frmOwner::mnuOptions_Click);
@@ -1049,20 +1039,22 @@ void frmOwner::SelectCommentMatch() {
 
 void frmOwner::mnuFind_Click() {
   core::Finds().FindContext = "Lot";
-  mainwindow::ShowFinder(this);
+  windowkit::Navigator().Open(windowkit::Destination::Finder, this);
   RunLotFind(0);
 }
 
 void frmOwner::mnuQuickFind_Click() {
   core::Finds().FindContext = "Lot";
-  mainwindow::ShowNameFind(this);
+  windowkit::Navigator().Open(windowkit::Destination::NameFind, this);
   RunLotFind(0);
 }
 
 void frmOwner::mnuFindComments_Click() {
   core::Finds().FindContext = "Lot";
-  // Cancelled: the stored request stays as it was.
-  if (!mainwindow::ShowCommentSearch(this)) return;
+  // Cancelled, or no dialog to ask: the stored request stays as it was.
+  core::Finds().FindResult = "Cancel";
+  windowkit::Navigator().Open(windowkit::Destination::CommentSearch, this);
+  if (core::Finds().FindResult != "Find") return;
   if (!lots::PrepareCommentSearch(core::Finds().StoredFind, core::StructureModel().CurLot)) return;
   RunLotFind(0);
 }
@@ -1071,7 +1063,7 @@ void frmOwner::mnuFindNext_Click() { RunLotFind(0); }
 void frmOwner::mnuFindNextLot_Click() { RunLotFind(1); }
 
 void frmOwner::mnuFindErrors_Click() {
-  mainwindow::ShowErrorCheckOptions(this);
+  windowkit::Navigator().Open(windowkit::Destination::ErrorCheck, this);
   core::FindState& f = core::Finds();
   f.FindContext = "Lot";
   f.FindResult = "Find";
@@ -1090,7 +1082,7 @@ void frmOwner::mnuFindLot_Click() {
 void frmOwner::mnuSave_Click() {
   // The same explicit save as the main window's: the grave table written,
   // the file packed, the notice shown.
-  mainwindow::Navigator().Save();
+  windowkit::Navigator().Save();
 }
 
 void frmOwner::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
@@ -1098,27 +1090,27 @@ void frmOwner::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
 void frmOwner::mnuMapPrint_Click() { core::ShowPrintPreview("CEM", "1", "OWN"); }
 
 void frmOwner::mnuOptions_Click() {
-  mainwindow::Navigator().Open(mainwindow::Destination::AdvancedOptions);
+  windowkit::Navigator().Open(windowkit::Destination::AdvancedOptions);
   SetupLotWindow(ScaleWidth(), ScaleHeight(), core::Options().LotFontSize);
   LoadLot(LotHiliteRecord, 0);
 }
 
 void frmOwner::mnuMarkers_Click() {
-  ReadHandBackKey(mainwindow::Navigator().Open(mainwindow::Destination::Markers), LotHiliteRecord);
+  ReadHandBackKey(windowkit::Navigator().Open(windowkit::Destination::Markers), LotHiliteRecord);
 }
 
 void frmOwner::mnuPictures_Click() {
-  ReadHandBackKey(mainwindow::Navigator().Open(mainwindow::Destination::PictureMover), 0);
+  ReadHandBackKey(windowkit::Navigator().Open(windowkit::Destination::PictureMover), 0);
 }
 
 void frmOwner::ReadHandBackKey(const std::string& key, int32_t hiliteno) {
-  switch (mainwindow::HandBackTargetOf(key)) {
-    case mainwindow::HandBackTarget::SelectTable:
+  switch (windowkit::HandBackTargetOf(key)) {
+    case windowkit::HandBackTarget::SelectTable:
       // The main window first: the program goes on when this one closes.
-      mainwindow::Navigator().ShowMain();
+      windowkit::Navigator().ShowMain();
       close();
       return;
-    case mainwindow::HandBackTarget::PanWindow:
+    case windowkit::HandBackTarget::PanWindow:
       GoToPanForm();
       return;
     default:
@@ -1169,10 +1161,10 @@ void frmOwner::Form_Unload() {
   core::EndFind(core::Finds().StoredFind);
   core::ClearHilite();
   platform::DoEvents();
-  if (mainwindow::Navigator().MainWidget()) {
-    mainwindow::Navigator().ShowMain();
+  if (windowkit::Navigator().MainWidget()) {
+    windowkit::Navigator().ShowMain();
     platform::DoEvents();
-    mainwindow::Navigator().RefreshMain();
+    windowkit::Navigator().RefreshMain();
   }
   core::RefreshReportRows();
 }

@@ -32,7 +32,6 @@ class FlexGrid;
 class ImageSurface;
 }
 class QTimer;
-class frmPicShow;
 
 class frmOwner : public QWidget {
   Q_OBJECT
@@ -262,7 +261,7 @@ class frmOwner : public QWidget {
   bool commentPlaceholder_ = false;  // the box shows "--NO COMMENTS--": typing replaces it
   // The picture peek shown while Shift and the left button are held on the
   // lot map; closed by the release, by the window losing focus or closing.
-  QPointer<frmPicShow> peek_;
+  QPointer<QWidget> peek_;  // the picture peek while the button is held
   void ClosePeek();
   std::array<std::unique_ptr<platform::ImageSurface>, 4> mapSurfaces_;
   std::array<int32_t, 4> mapRecords_{};

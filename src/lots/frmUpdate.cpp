@@ -1,6 +1,6 @@
 #include "lots/frmUpdate.h"
 
-#include "mainwindow/picturebox.h"
+#include "windowkit/picturebox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,13 +28,13 @@
 #include "lots/logic/field_checks.h"
 #include "lots/logic/record_pictures.h"
 #include "platform/files.h"
-#include "platform/pictures.h"
-#include "mainwindow/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
+#include "platform/pictures.h"
 #include "platform/prompts.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "windowkit/notices.h"
 
 namespace {
 
@@ -636,7 +636,7 @@ QPixmap frmUpdate::NotAvailablePicture(QSize size) {
   if (notAvailable_.isNull() || notAvailable_.size() != size.expandedTo(QSize(1, 1)) ||
       notAvailableFont_ != font()) {
     notAvailableFont_ = font();
-    notAvailable_ = QPixmap::fromImage(mainwindow::NotAvailablePicture(size, notAvailableFont_));
+    notAvailable_ = QPixmap::fromImage(windowkit::NotAvailablePicture(size, notAvailableFont_));
   }
   return notAvailable_;
 }

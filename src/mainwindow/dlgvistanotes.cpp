@@ -4,11 +4,11 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "windowkit/notices.h"
 
 dlgVistaNotes::dlgVistaNotes(QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {

@@ -30,32 +30,28 @@
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "core/undolog.h"
+#include "finddialogs/frmerrcheck.h"
+#include "finddialogs/frmfinder.h"
+#include "finddialogs/frmnamefind.h"
+#include "finddialogs/frmsrchcmts.h"
+#include "finddialogs/reportclicks.h"
 #include "lots/frmOwner.h"
-#include "pictures/frmAddMarker.h"
-#include "pictures/frmPicMover.h"
-#include "pictures/logic/marker_tools.h"
 #include "mainwindow/coreui.h"
 #include "mainwindow/dlgvistanotes.h"
 #include "mainwindow/frmabout.h"
-#include "mainwindow/frmfinder.h"
-#include "mainwindow/frmpan.h"
-#include "mainwindow/frmnamefind.h"
 #include "mainwindow/frmoptions.h"
 #include "mainwindow/frmsort.h"
 #include "mainwindow/frmstats.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/logic/dbcommands.h"
 #include "mainwindow/logic/devtools.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/picturebox.h"
-#include "mainwindow/reportclicks.h"
 #include "mainwindow/reportmenu.h"
 #include "mapeditor/frmMapEdit.h"
-#include "settings/backup_commands.h"
-#include "web/frmftp.h"
-#include "settings/frmcemconfig.h"
-#include "settings/frmoptadv.h"
-#include "settings/frmselltype.h"
+#include "panwindow/frmpan.h"
+#include "pictures/frmAddMarker.h"
+#include "pictures/frmPicMover.h"
+#include "pictures/frmPicShow.h"
+#include "pictures/logic/marker_tools.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
@@ -63,15 +59,24 @@
 #include "platform/help.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
-#include "platform/system.h"
 #include "platform/surface.h"
+#include "platform/system.h"
 #include "platform/text.h"
+#include "printing/dlgprintinfo.h"
 #include "printing/frmlabels.h"
 #include "printing/frmprevue.h"
 #include "printing/frmprtreport.h"
+#include "printing/lotprint.h"
 #include "render/hittest.h"
+#include "settings/backup_commands.h"
+#include "settings/frmcemconfig.h"
+#include "settings/frmoptadv.h"
+#include "settings/frmselltype.h"
 #include "settings/logic/csvimport_commands.h"
+#include "web/frmftp.h"
 #include "web/web_commands.h"
+#include "windowkit/notices.h"
+#include "windowkit/picturebox.h"
 
 using mainwindow::BackgroundAction;
 using mainwindow::HeldKeys;
@@ -142,16 +147,23 @@ frm1* MainWindow() { return Instance(); }
 
 frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   Instance() = this;
-  mainwindow::SetNavigator(this);
+  windowkit::SetNavigator(this);
   // The core reaches these windows through this implementation only.
   core::SetWindows(NewQtCoreWindows());
+  // Printing reaches the lot window through what is put in here: the map
+  // preview shows it again when it closes, a lot print holds it still and
+  // shows its lot again afterwards.
+  printing::SetPreviewCaller("OWN", [] { return static_cast<QWidget*>(lots::LotWindow()); });
+  printing::SetLotWindowAccess({[] { return static_cast<QWidget*>(lots::LotWindow()); }, [] {
+                                  if (frmOwner* w = lots::LotWindow()) w->LoadLot(w->LotHiliteRecord, 0);
+                                }});
   setObjectName("frm1");
   setWindowTitle("PLOT WARD ");
   canvas = new QWidget(this);
   canvas->setObjectName("canvas");
   setCentralWidget(canvas);
 
-  imgBgrnd = new mainwindow::PictureBox(canvas);
+  imgBgrnd = new windowkit::PictureBox(canvas);
   imgBgrnd->setObjectName("imgBgrnd");
   imgBgrnd->setScaledContents(true);
   imgBgCopy = BuiltInBackground();
@@ -170,13 +182,13 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   lblFontCheck->setObjectName("lblFontCheck");
   lblFontCheck->hide();
 
-  HandBack.Register(mainwindow::HandBackTarget::SelectTable, [this] {
+  HandBack.Register(windowkit::HandBackTarget::SelectTable, [this] {
     activateWindow();
     RefreshMainWindow();
   });
 
   for (int i = 0; i < 3; ++i) {
-    picCmtry[i] = new mainwindow::PictureBox(canvas);
+    picCmtry[i] = new windowkit::PictureBox(canvas);
     picCmtry[i]->setObjectName(QString("picCmtry(%1)").arg(i));
     picCmtry[i]->hide();
     platform::SetBackColor(picCmtry[i], 0xFFFFFF);
@@ -211,8 +223,8 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   tmrPanCall->setSingleShot(true);
   tmrPanCall->setInterval(200);
   connect(tmrPanCall, &QTimer::timeout, this, [this] { tmrPancall_Timer(); });
-  HandBack.Register(mainwindow::HandBackTarget::LotWindow, [this] { mnuLotForm_Click(); });
-  HandBack.Register(mainwindow::HandBackTarget::PanWindow, [this] { mnuShowPan_Click(); });
+  HandBack.Register(windowkit::HandBackTarget::LotWindow, [this] { mnuLotForm_Click(); });
+  HandBack.Register(windowkit::HandBackTarget::PanWindow, [this] { mnuShowPan_Click(); });
 
   ShowPopupMenu = [](QMenu& menu) { menu.exec(QCursor::pos()); };
   CreateMenus();
@@ -222,10 +234,10 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
       [this] { return LayoutControls(); }, mnuRptProps, [this] { RefreshMainWindow(); });
   mainwindow::FillReportPropertiesMenu(mnuRptProps, *SelectTableCommands);
   mainwindow::AttachReportClicks(msfReport, *SelectTableCommands);
-  mainwindow::ReportWindow& report = *SelectTableCommands;
-  connect(cmdViewCycle, &QPushButton::clicked, this, [&report] { mainwindow::cmdViewCycle_Click(report); });
-  connect(cmdPlusFont, &QPushButton::clicked, this, [&report] { mainwindow::mnuReportFontBigger_Click(report); });
-  connect(cmdMinusFont, &QPushButton::clicked, this, [&report] { mainwindow::mnuReportFontSmaller_Click(report); });
+  finddialogs::ReportWindow& report = *SelectTableCommands;
+  connect(cmdViewCycle, &QPushButton::clicked, this, [&report] { finddialogs::cmdViewCycle_Click(report); });
+  connect(cmdPlusFont, &QPushButton::clicked, this, [&report] { finddialogs::mnuReportFontBigger_Click(report); });
+  connect(cmdMinusFont, &QPushButton::clicked, this, [&report] { finddialogs::mnuReportFontSmaller_Click(report); });
   // The controls emit no clicks: their mouse releases are read here.
   for (QObject* o : std::initializer_list<QObject*>{picCmtry[1], picCmtry[2], imgBgrnd, picHorizSep})
     o->installEventFilter(this);
@@ -361,7 +373,7 @@ frm1::~frm1() {
   if (core::GridControlOf(core::SelectTable().ReportGrid) == msfReport) core::DetachGridControl(core::SelectTable().ReportGrid);
   if (Instance() == this) {
     Instance() = nullptr;
-    mainwindow::SetNavigator(nullptr);
+    windowkit::SetNavigator(nullptr);
   }
 }
 
@@ -403,7 +415,7 @@ void frm1::Form_Load(const std::vector<std::string>& args) {
   core::LoadDataBase(g.DataBasePath);
   core::FormInitialize("Initializing.");
 
-  mainwindow::QuickNameFindAtStartUp(this, *SelectTableCommands);
+  finddialogs::QuickNameFindAtStartUp(this, *SelectTableCommands);
 }
 
 void frm1::PlaceBorderLines() {
@@ -534,7 +546,7 @@ void frm1::SetDevMode(int on) {
 }
 
 void frm1::ShowLotWindow() { lots::OpenLotWindow(0); }
-std::string frm1::ShowPanWindow() { return mainwindow::ShowPanWindow(this); }
+std::string frm1::ShowPanWindow() { return panwindow::ShowPanWindow(this); }
 std::string frm1::ShowMarkerWindow() { return pictures::ShowMarkerWindow(this); }
 std::string frm1::ShowPicMover() { return pictures::ShowPicMover(this); }
 void frm1::ShowReportPrintWindow() { printing::OpenReportPrintWindow(); }
@@ -548,18 +560,20 @@ void frm1::ShowWebBuilder() { web::OpenWebBuilder(this); }
 void frm1::ShowFtpWindow() { web::ShowFtpWindow(this); }
 void frm1::ShowDeveloperOptions() { ::ShowDeveloperOptions(this); }
 
-std::string frm1::Open(mainwindow::Destination where) {
-  using mainwindow::Destination;
+std::string frm1::Open(windowkit::Destination where, QWidget* parent) {
+  using windowkit::Destination;
+  // A window asked for by another one opens over it, as that one's own.
+  QWidget* over = parent ? parent : this;
   switch (where) {
     case Destination::LotWindow: ShowLotWindow(); break;
-    case Destination::PanWindow: return ShowPanWindow();
-    case Destination::Markers: return ShowMarkerWindow();
-    case Destination::PictureMover: return ShowPicMover();
+    case Destination::PanWindow: return panwindow::ShowPanWindow(over);
+    case Destination::Markers: return pictures::ShowMarkerWindow(over);
+    case Destination::PictureMover: return pictures::ShowPicMover(over);
     case Destination::ReportPrint: ShowReportPrintWindow(); break;
     case Destination::Labels: printing::OpenLabelsWindow(); break;
     case Destination::Statistics: ShowStatsWindow(); break;
-    case Destination::AdvancedOptions: ShowAdvancedOptions(); break;
-    case Destination::CemeteryInfo: ShowCemeteryInfo(); break;
+    case Destination::AdvancedOptions: settings::ShowAdvancedOptions(over); break;
+    case Destination::CemeteryInfo: settings::ShowCemeteryInfo(over); break;
     case Destination::WebBuilder: ShowWebBuilder(); break;
     case Destination::Ftp: ShowFtpWindow(); break;
     case Destination::Backup: mnuDataBaseBackUp_Click(); break;
@@ -569,8 +583,19 @@ std::string frm1::Open(mainwindow::Destination where) {
     case Destination::About: ShowAboutWindow(); break;
     case Destination::SystemInfo: ShowSystemInfoWindow(); break;
     case Destination::Notes: ShowNotesWindow(); break;
+    case Destination::Finder: finddialogs::ShowFinder(over); break;
+    case Destination::NameFind: finddialogs::ShowNameFind(over); break;
+    case Destination::CommentSearch: finddialogs::ShowCommentSearch(over); break;
+    case Destination::ErrorCheck: finddialogs::ShowErrorCheckOptions(over); break;
+    case Destination::LotPrint: printing::PrintLotCommand(over); break;
+    case Destination::BlankLotForm: printing::PrintBlankFormCommand(over); break;
+    case Destination::MultipleLotPrint: printing::PrintMultipleLotsCommand(over); break;
   }
   return std::string();
+}
+
+QWidget* frm1::ShowPicturePeek(QWidget* parent, const std::string& file) {
+  return pictures::ShowPeekWindow(parent ? parent : this, file, "LEFT");
 }
 
 // ---------------------------------------------------------------------------
@@ -648,7 +673,7 @@ void frm1::mnuBuildWebPages_Click() {
   // columns, shown as such in the select table beside the window.
   if (msfReport->isHidden()) RefreshMainWindow();
   mnuSelectAll_Click();
-  mainwindow::ShowReportColumns(*SelectTableCommands, "B");
+  finddialogs::ShowReportColumns(*SelectTableCommands, "B");
   ShowWebBuilder();
 }
 void frm1::mnuAutoSave_Click() { core::SetAutoSaveLimit(); }
@@ -667,9 +692,9 @@ void frm1::mnuMapEdit_Click() { mapeditor::MapEditCommand(this); }
 // ---------------------------------------------------------------------------
 // Menu "&Edit"
 
-void frm1::mnuFindIt_Click() { mainwindow::RunFindCommand(this, *SelectTableCommands); }
-void frm1::mnuQuickFind_Click() { mainwindow::RunQuickNameFindCommand(this, *SelectTableCommands); }
-void frm1::mnuFindNext_Click() { mainwindow::FndNext(*SelectTableCommands, core::Finds().StoredFind); }
+void frm1::mnuFindIt_Click() { finddialogs::RunFindCommand(this, *SelectTableCommands); }
+void frm1::mnuQuickFind_Click() { finddialogs::RunQuickNameFindCommand(this, *SelectTableCommands); }
+void frm1::mnuFindNext_Click() { finddialogs::FndNext(*SelectTableCommands, core::Finds().StoredFind); }
 
 void frm1::mnuSelectAll_Click() {
   core::TableGrid& report = core::SelectTable().ReportGrid;

@@ -2,7 +2,7 @@
 // The main window. It is also the start-up object: its load event runs the
 // start-up, its query-unload and unload events the shut-down, and its busy
 // timer keeps the second-copy stamp fresh. Windows of other subsystems reach
-// it through mainwindow::Navigator() (mainwindow/navigation.h), never
+// it through windowkit::Navigator() (windowkit/navigation.h), never
 // through this header.
 #include <QFrame>
 #include <QLabel>
@@ -17,9 +17,9 @@
 
 #include "mainwindow/layout.h"
 #include "mainwindow/logic/frm1_commands.h"
-#include "mainwindow/logic/handback.h"
-#include "mainwindow/navigation.h"
 #include "render/request.h"
+#include "windowkit/logic/handback.h"
+#include "windowkit/navigation.h"
 
 class dlgPrintInfo;
 class QAction;
@@ -37,19 +37,21 @@ class MainReportWindow;
 // the session, or the task manager.
 enum UnloadMode { vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2, vbAppTaskManager = 3 };
 
-class frm1 : public QMainWindow, public mainwindow::Navigation {
+class frm1 : public QMainWindow, public windowkit::Navigation {
   Q_OBJECT
  public:
   explicit frm1(QWidget* parent = nullptr);
   ~frm1() override;
 
-  // --- mainwindow::Navigation ---
+  // --- windowkit::Navigation ---
   QWidget* MainWidget() override { return this; }
   void ShowMain() override { show(); }
   void HideMain() override { hide(); }
   void RefreshMain() override { RefreshMainWindow(); }
   void Save() override { mnuDataBaseSave_Click(); }
-  std::string Open(mainwindow::Destination where) override;
+  std::string Open(windowkit::Destination where, QWidget* parent) override;
+  using windowkit::Navigation::Open;
+  QWidget* ShowPicturePeek(QWidget* parent, const std::string& file) override;
   void HandBackKey(const std::string& key) override { ReadHandBackKey(key); }
 
   // The start-up road; ends the program (platform::ProgramEnd) where it must stop.
@@ -101,7 +103,7 @@ class frm1 : public QMainWindow, public mainwindow::Navigation {
   bool LoadBackground(const std::string& path);
   // Opens the window a closing modal window names ("F5", "F6", "F8"):
   // each window that exists registers its opener here.
-  mainwindow::HandBackDispatcher HandBack;
+  windowkit::HandBackDispatcher HandBack;
 
   // Inner size of the window in twips.
   double ScaleWidth() const;
@@ -197,7 +199,7 @@ class frm1 : public QMainWindow, public mainwindow::Navigation {
   bool CloseDatabaseWindows();  // false while a web build will not let them go
   void RestoreDatabase(bool newStyle);
   void mnuSetRetake_Click();
-  // The select table's own commands (mainwindow/reportclicks.h): its row
+  // The select table's own commands (finddialogs/reportclicks.h): its row
   // clicks, the pop-up "Report Properties", "V", "+", "-" and Find Next
   // reach the window through this.
   std::unique_ptr<mainwindow::MainReportWindow> SelectTableCommands;

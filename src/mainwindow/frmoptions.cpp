@@ -7,10 +7,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "mainwindow/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
+#include "windowkit/notices.h"
 
 frmOptions::frmOptions(QWidget* parent) : QDialog(parent, Qt::Window) {
   setObjectName("frmOptions");

@@ -15,13 +15,13 @@
 #include "core/sortrows.h"
 #include "core/startup_state.h"
 #include "core/tablegrid.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/textboxes.h"
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;
@@ -135,7 +135,7 @@ void frmSort::BuildSortRows() {
     box->setObjectName(QString("txtitem_%1").arg(n));
     box->setGeometry(boxLeft, (n - 1) * labelHeight, boxWidth, txtitem[0]->height());
     // Every box takes its whole text when it gets the focus, so typing replaces it.
-    mainwindow::SelectAllOnFocus(box);
+    windowkit::SelectAllOnFocus(box);
     label->show();
     box->show();
     lblitem.push_back(label);

@@ -12,11 +12,11 @@
 
 #include "core/options_state.h"
 #include "mainwindow/logic/stats.h"
-#include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/text.h"
+#include "windowkit/notices.h"
 
 using platform::PlaceTwips;
 

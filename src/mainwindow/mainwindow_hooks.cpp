@@ -5,10 +5,10 @@
 #include <QPointer>
 
 #include "mainwindow/frm1.h"
-#include "mainwindow/logic/frm1_commands.h"
-#include "mainwindow/notices.h"
 #include "platform/fonts.h"
 #include "platform/text.h"
+#include "windowkit/logic/captions.h"
+#include "windowkit/notices.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ class MainWindowHooks : public core::CoreWindows {
     if (!w) return;
     w->setWindowTitle(platform::FromCp1252(cemeteryName + " Select Table Form"));
     w->mnuChgConfig->setText(
-        platform::FromCp1252(mainwindow::MenuCaptionText("About " + cemeteryName + " " + siteKind)));
+        platform::FromCp1252(windowkit::MenuCaptionText("About " + cemeteryName + " " + siteKind)));
   }
 
   void ShowSectionOption(const std::string& caption, bool visible) override {

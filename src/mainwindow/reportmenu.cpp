@@ -7,6 +7,9 @@
 
 namespace mainwindow {
 
+using finddialogs::ReportButton;
+using finddialogs::ReportWindow;
+
 void FillReportPropertiesMenu(QMenu* menu, ReportWindow& w) {
   ReportWindow* win = &w;
   auto add = [&](const char* name, const char* text, std::function<void()> run) {

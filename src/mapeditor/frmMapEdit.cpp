@@ -23,7 +23,6 @@
 #include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
-#include "mainwindow/notices.h"
 #include "mapcompiler/compiler.h"
 #include "mapcompiler/compiler_state.h"
 #include "mapcompiler/converters/ccf.h"
@@ -41,6 +40,7 @@
 #include "render/drawmap.h"
 #include "render/hittest.h"
 #include "render/request.h"
+#include "windowkit/notices.h"
 
 namespace pf = platform::files;
 using platform::CrLines;

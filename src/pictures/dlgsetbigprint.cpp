@@ -9,12 +9,12 @@
 
 #include "core/printer.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/textboxes.h"
 #include "pictures/logic/picprint.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 namespace {
 constexpr int kHelpTopic = 6062;
@@ -56,8 +56,8 @@ dlgSetBigPrint::dlgSetBigPrint(QWidget* parent) : UnloadOnceDialog(parent) {
   txtHeight = new QLineEdit(this);
   txtHeight->setObjectName("txtHeight");
   platform::PlaceTwips(txtHeight, 960, 1770, 1200, 330);
-  mainwindow::SelectAllOnFocus(txtWidth);
-  mainwindow::SelectAllOnFocus(txtHeight);
+  windowkit::SelectAllOnFocus(txtWidth);
+  windowkit::SelectAllOnFocus(txtHeight);
   // Only the user's typing: a box written by the other is no typing, so
   // the two never rewrite each other, nor the box being typed in.
   connect(txtWidth, &QLineEdit::textEdited, this, [this] { txtWidth_Change(); });

@@ -23,10 +23,7 @@
 #include "core/struccells.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "mainwindow/logic/frm1_commands.h"
-#include "mainwindow/logic/pan_logic.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/picturebox.h"
+#include "panwindow/logic/pan_logic.h"
 #include "pictures/logic/marker_tools.h"
 #include "platform/files.h"
 #include "platform/help.h"
@@ -37,6 +34,9 @@
 #include "platform/text.h"
 #include "render/cells.h"
 #include "render/drawmap.h"
+#include "windowkit/logic/captions.h"
+#include "windowkit/notices.h"
+#include "windowkit/picturebox.h"
 
 namespace {
 namespace pf = platform::files;
@@ -53,7 +53,7 @@ constexpr int32_t kLabelHeight = 300;
 QString Q(const std::string& s) { return platform::FromCp1252(s); }
 
 void NotAvailableYet(const std::string& caption) {
-  platform::MsgBox(mainwindow::PlainCaption(caption) + " is not available yet.");
+  platform::MsgBox(windowkit::PlainCaption(caption) + " is not available yet.");
 }
 
 using render::Rcd;
@@ -161,7 +161,7 @@ frmAddMarker::frmAddMarker(QWidget* parent) : platform::UnloadOnceDialog(parent)
     return l;
   };
   auto map = [&](const char* name) {
-    auto* b = new mainwindow::PictureBox(body);
+    auto* b = new windowkit::PictureBox(body);
     b->setObjectName(name);
     b->installEventFilter(this);
     return b;
@@ -308,7 +308,7 @@ void frmAddMarker::PrepareShowing() {
 void frmAddMarker::Form_Unload() { platform::CloseHelp(); }
 
 void frmAddMarker::DrawThumbnail(int index, int32_t record, const char* level, const pictures::ThumbBox& box) {
-  mainwindow::PictureBox* maps[3] = {picCem, picSec, picBlk};
+  windowkit::PictureBox* maps[3] = {picCem, picSec, picBlk};
   QLabel* caps[3] = {lblCem, lblsec, lblBlk};
   const int32_t tops[3] = {Layout.lblCemTop, Layout.lblSecTop, Layout.lblBlkTop};
   platform::PlaceTwips(caps[index], Layout.ThumbLeft, tops[index], Layout.ThumbSide, kLabelHeight);
@@ -361,7 +361,7 @@ void frmAddMarker::DrawMarkerWdw() {
   lblLot->setText(Q("Lot " + Id(m.CurLot)));
 
   int32_t cx = 0, cy = 0;
-  mainwindow::PanViewCentre(cx, cy);
+  panwindow::PanViewCentre(cx, cy);
   ViewLeft = cx - Layout.W / 2.0;
   ViewTop = cy - Layout.H / 2.0;
   ViewRight = ViewLeft + Layout.W;

@@ -26,7 +26,7 @@ class QMenuBar;
 namespace platform {
 class ImageSurface;
 }
-namespace mainwindow {
+namespace windowkit {
 class PictureBox;
 }
 
@@ -99,7 +99,7 @@ class frmAddMarker : public platform::UnloadOnceDialog {
   std::array<QLabel*, pictures::kPaletteItems> PaletteBoxes{};
   std::array<QLabel*, pictures::kPaletteItems> PaletteLabels{};
   QLabel *lblLot, *lblCem, *lblsec, *lblBlk;
-  mainwindow::PictureBox *picLot, *picCem, *picSec, *picBlk;
+  windowkit::PictureBox *picLot, *picCem, *picSec, *picBlk;
   QLabel* picStnDrag;
   QLabel* imgMrk;
   QMenu *mnuView, *mnuEdit, *mnuNudge, *mnuMarkerPopUp, *mnuMrkPicPopUP;

@@ -24,9 +24,7 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
-#include "mainwindow/logic/pan_logic.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/picturebox.h"
+#include "panwindow/logic/pan_logic.h"
 #include "pictures/logic/marker_commands.h"
 #include "platform/files.h"
 #include "platform/help.h"
@@ -38,6 +36,8 @@
 #include "render/cells.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
+#include "windowkit/notices.h"
+#include "windowkit/picturebox.h"
 
 namespace {
 namespace pf = platform::files;
@@ -117,12 +117,12 @@ frmPicMover::frmPicMover(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   lblLot = NewText(frmLot);
   lblLot->setText("Lot");
   lblLot->setAlignment(Qt::AlignCenter);
-  picPan = new mainwindow::PictureBox(body);
+  picPan = new windowkit::PictureBox(body);
   picPan->setObjectName("picPan");
   picPan->installEventFilter(this);
   lblBlkPic = NewText(body);
   lblBlkPic->setObjectName("lblBlkPic");
-  picBlk = new mainwindow::PictureBox(body);
+  picBlk = new windowkit::PictureBox(body);
   picBlk->setObjectName("picBlk");
   picBlk->installEventFilter(this);
   // The preview and the drag outline lie over the slots without taking
@@ -293,7 +293,7 @@ bool frmPicMover::LoadThumbnail(QLabel* image, const std::string& path, int32_t 
   const QImage picture = fit.isEmpty() ? QImage() : platform::pictures::ReadPicture(path, fit);
   if (picture.isNull()) {
     image->setGeometry(QRect(at, box));
-    image->setPixmap(QPixmap::fromImage(mainwindow::NotAvailablePicture(box, font())));
+    image->setPixmap(QPixmap::fromImage(windowkit::NotAvailablePicture(box, font())));
     return false;
   }
   image->setGeometry(QRect(at, fit));
@@ -478,7 +478,7 @@ void frmPicMover::DrawMarkerMap() {
   const core::StructureModelState& m = core::StructureModel();
   panSurface_.reset();
   int32_t fx = 0, fy = 0;
-  if (!Rcd(m.CurCem) || !mainwindow::PanViewCentre(fx, fy)) return;
+  if (!Rcd(m.CurCem) || !panwindow::PanViewCentre(fx, fy)) return;
   // No events run while the map is drawn, so nothing can be clicked
   // meanwhile: the window is not disabled around it (which would send every
   // widget two state changes and repaint it, and enable a window something

@@ -29,7 +29,7 @@ class QTabBar;
 namespace platform {
 class ImageSurface;
 }
-namespace mainwindow {
+namespace windowkit {
 class PictureBox;
 }
 
@@ -99,7 +99,7 @@ class frmPicMover : public platform::UnloadOnceDialog {
   QScrollBar *scrFrom, *scrObit;
   QTabBar* SSTab1;
   QLabel *imgLot, *lblLot, *lblBlkPic, *imgMarker, *imgDragger;
-  mainwindow::PictureBox *picPan, *picBlk;
+  windowkit::PictureBox *picPan, *picBlk;
   std::vector<QLabel*> imgImg, lblImg, imgGrv, lblGrv, imgObit, lblObitName;
   QMenu *mnuView, *mnuPicPopUp, *mnuImgPopUp;
   QAction *mnuGetNewDir, *mnuReportWdw, *mnuLotwdw, *mnuPanSWdw, *mnuNewLot, *mnuHelp, *mnuExit, *mnuShowBig,

@@ -7,8 +7,6 @@
 
 #include "core/markerpics.h"
 #include "core/options_state.h"
-#include "mainwindow/navigation.h"
-#include "mainwindow/notices.h"
 #include "pictures/logic/pictures_state.h"
 #include "platform/files.h"
 #include "platform/forms.h"
@@ -16,6 +14,8 @@
 #include "platform/pictures.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "windowkit/navigation.h"
+#include "windowkit/notices.h"
 
 namespace {
 namespace pf = platform::files;
@@ -57,7 +57,7 @@ void frmPicShow::Form_Activate() {
   pictures::PeekInput in;
   in.WorkWidth = platform::TwipsToPxX(work.widthTwips);
   in.WorkHeight = platform::TwipsToPxY(work.heightTwips);
-  if (QWidget* main = mainwindow::Navigator().MainWidget()) {
+  if (QWidget* main = windowkit::Navigator().MainWidget()) {
     in.MainWidth = main->frameGeometry().width();
     in.MainHeight = main->frameGeometry().height();
   }

@@ -8,12 +8,12 @@
 
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
 #include "pictures/logic/picprint.h"
 #include "platform/files.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "windowkit/notices.h"
 
 namespace pf = platform::files;
 

@@ -7,13 +7,13 @@
 
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/textboxes.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/text.h"
 #include "printing/logic/lotforms.h"
 #include "printing/logic/printrun_state.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::PlaceTwips;
 
@@ -31,7 +31,7 @@ QLineEdit* NewBox(QWidget* parent, const char* name, double top) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(name);
   PlaceTwips(box, kBoxLeft, top, kBoxWidth, kBoxHeight);
-  mainwindow::SelectAllOnFocus(box);
+  windowkit::SelectAllOnFocus(box);
   return box;
 }
 

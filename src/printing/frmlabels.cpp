@@ -15,8 +15,6 @@
 #include "core/selecttable_state.h"
 #include "core/startup.h"
 #include "core/startup_state.h"
-#include "mainwindow/navigation.h"
-#include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/help.h"
@@ -27,6 +25,8 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "printing/page_canvas.h"
+#include "windowkit/navigation.h"
+#include "windowkit/notices.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;
@@ -177,7 +177,7 @@ void frmLabels::Form_Load() {
   setWindowTitle(FromCp1252(Caption()));
   show();
 
-  mainwindow::Navigator().HideMain();
+  windowkit::Navigator().HideMain();
   FormatChanged = false;
 
   printing::LabelBoxes boxes;
@@ -349,7 +349,7 @@ void frmLabels::Form_Unload() {
     core::Options().LabelOpts = opts;
     core::SetConfigValue("LabelOpts", opts);
   }
-  mainwindow::Navigator().ShowMain();
+  windowkit::Navigator().ShowMain();
   if (helpOpened_) platform::CloseHelp();
 }
 

@@ -5,12 +5,12 @@
 #include <QPushButton>
 
 #include "core/options_state.h"
-#include "mainwindow/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "printing/logic/printrun_state.h"
+#include "windowkit/notices.h"
 
 namespace {
 constexpr int kHelpTopic = 5207;

@@ -10,12 +10,12 @@
 
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "printing/logic/printrun_state.h"
+#include "windowkit/notices.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;

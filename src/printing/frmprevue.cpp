@@ -29,27 +29,28 @@
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "mainwindow/navigation.h"
-#include "mainwindow/notices.h"
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/help.h"
-#include "platform/printer.h"
 #include "platform/print_progress.h"
+#include "platform/printer.h"
 #include "platform/printjob.h"
 #include "platform/prompts.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "printing/dlgprintinfo.h"
 #include "printing/frmmakebmp.h"
 #include "printing/logic/mapbitmap.h"
 #include "printing/logic/pagegrid.h"
 #include "printing/logic/preview_state.h"
 #include "printing/logic/printrun_state.h"
+#include "printing/lotprint.h"
 #include "render/drawmap.h"
 #include "render/markers.h"
 #include "render/nameindex_state.h"
 #include "render/request.h"
-#include "settings/frmoptadv.h"
+#include "windowkit/navigation.h"
+#include "windowkit/notices.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;
@@ -392,7 +393,7 @@ frmPrevue::~frmPrevue() {
 QWidget* frmPrevue::Caller() const {
   auto it = printing::Callers().find(caller_);
   if (it != printing::Callers().end()) return it->second();
-  if (caller_ == "SEL") return mainwindow::Navigator().MainWidget();
+  if (caller_ == "SEL") return windowkit::Navigator().MainWidget();
   return nullptr;
 }
 
@@ -611,7 +612,7 @@ void frmPrevue::chkNamTyp_Click() {
 }
 
 void frmPrevue::mnuAdvOptions_Click() {
-  settings::ShowAdvancedOptions(this);
+  windowkit::Navigator().Open(windowkit::Destination::AdvancedOptions, this);
   BuildPreview();
 }
 

@@ -224,9 +224,6 @@ void ShowMapPreview();
 frmPrevue* MapPreviewWindow();
 // Closes the preview as its Exit does (the main window's New command).
 void UnloadMapPreview();
-// The window a caller key stands for ("OWN": the lot window), shown again
-// when the preview closes; "SEL" is the main window unless set.
-void SetPreviewCaller(const std::string& key, std::function<QWidget*()> window);
 
 }  // namespace printing
 

@@ -14,8 +14,6 @@
 #include "core/selecttable_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
-#include "mainwindow/navigation.h"
-#include "mainwindow/notices.h"
 #include "platform/forms.h"
 #include "platform/help.h"
 #include "platform/print_progress.h"
@@ -26,6 +24,8 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "printing/page_canvas.h"
+#include "windowkit/navigation.h"
+#include "windowkit/notices.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;
@@ -146,7 +146,7 @@ void frmPrtReport::Form_Load() {
     grid.ColWidth(memo) = 0;
     memoHidden_ = true;
   }
-  mainwindow::Navigator().HideMain();
+  windowkit::Navigator().HideMain();
 
   ReportSorted = -1;
   if (ShowsGraveTable(grid)) {
@@ -328,7 +328,7 @@ void frmPrtReport::Form_Unload() {
     memoHidden_ = false;
     core::ShowGridChanges(grid);
   }
-  mainwindow::Navigator().ShowMain();
+  windowkit::Navigator().ShowMain();
   if (helpOpened_) platform::CloseHelp();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Lot sheet printing: the lot window's print commands and the run that
-// prints one lot or several into one print job.
+// prints one lot or several into one print job, and what printing asks of
+// the lot window.
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -21,5 +23,18 @@ bool ShowLotPrintOptions(QWidget* parent);
 // PrintRun().MultiLotList, all in one job. The current lot is current again
 // afterwards and the lot window shows it as before.
 void PrintLots(const std::string& mode);
+
+// The open lot window as printing sees it; the main window puts this in
+// when it is made. A run holds the window still while it prints and then shows
+// its lot again as on screen; without a lot window a run prints alone.
+struct LotWindowAccess {
+  std::function<QWidget*()> Window;    // the open lot window, or nullptr
+  std::function<void()> ShowLotAgain;  // the window's lot loaded again as the screen shows it
+};
+void SetLotWindowAccess(LotWindowAccess access);
+
+// The window a caller key stands for ("OWN": the lot window), shown again
+// when the map preview closes; "SEL" is the main window unless set.
+void SetPreviewCaller(const std::string& key, std::function<QWidget*()> window);
 
 }  // namespace printing

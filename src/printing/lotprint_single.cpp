@@ -1,15 +1,15 @@
 #include "printing/lotprint.h"
 
+#include <QWidget>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/numbers.h"
 #include "core/printer.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "lots/frmOwner.h"
-#include "mainwindow/frmpan.h"
 #include "platform/events.h"
 #include "platform/print_progress.h"
 #include "platform/printer.h"
@@ -20,6 +20,7 @@
 #include "printing/logic/lotsheet.h"
 #include "printing/logic/printrun_state.h"
 #include "render/drawing_state.h"
+#include "windowkit/navigation.h"
 
 namespace printing {
 namespace {
@@ -36,6 +37,13 @@ std::vector<std::string> SplitIds(const std::string& list) {
   }
   return ids;
 }
+
+LotWindowAccess& LotWindowNow() {
+  static LotWindowAccess access;
+  return access;
+}
+
+QWidget* OpenLotWindow() { return LotWindowNow().Window ? LotWindowNow().Window() : nullptr; }
 
 // Clears PrintInProgress and PanAutoPrint on every way out of a lot.
 struct LotInProgress {
@@ -63,7 +71,7 @@ void PrintOneLot(LotSheetRequest request, QWidget* parent, std::vector<std::stri
   if (!run.PrtLocatorPage) return;
   if (run.PrtLotInfo) run.Job->NewPage();
   run.PanAutoPrint = true;
-  mainwindow::ShowPanWindow(parent);
+  windowkit::Navigator().Open(windowkit::Destination::PanWindow, parent);
   if (numberedLocator && run.Job) {
     const int32_t total = result.Pages + 1;
     PrintPageHeading(run.Job->Page(), request.PageWidth, PageHeading(total, total));
@@ -71,6 +79,8 @@ void PrintOneLot(LotSheetRequest request, QWidget* parent, std::vector<std::stri
 }
 
 }  // namespace
+
+void SetLotWindowAccess(LotWindowAccess access) { LotWindowNow() = std::move(access); }
 
 bool ShowLotPrintOptions(QWidget* parent) {
   frmLotPrtOpts dialog(parent);
@@ -96,7 +106,7 @@ void PrintLots(const std::string& mode) {
     platform::MsgBox(PageTooBigMessage(platform::Printer().DeviceName(), height, width));
     return;
   }
-  frmOwner* window = lots::LotWindow();
+  QWidget* window = OpenLotWindow();
   if (window) window->setEnabled(false);
   const int orientation = static_cast<int>(core::GetPrinterOrientation());
   if (orientation != 2) core::SetPrinterOrientation(2);
@@ -158,9 +168,9 @@ void PrintLots(const std::string& mode) {
 
   // The window shows its lot again as on screen, whatever the caller's
   // switch says; the caller gets its switch back.
-  if (frmOwner* shown = lots::LotWindow()) {
+  if (QWidget* shown = OpenLotWindow()) {
     blankSwitch = false;
-    shown->LoadLot(shown->LotHiliteRecord, 0);
+    if (LotWindowNow().ShowLotAgain) LotWindowNow().ShowLotAgain();
     blankSwitch = blank;
     shown->setEnabled(true);
   }

@@ -9,8 +9,6 @@
 #include "core/database_state.h"
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/textboxes.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/help.h"
@@ -19,6 +17,8 @@
 #include "platform/zip.h"
 #include "settings/backup_yield.h"
 #include "settings/logic/backup_state.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::PlaceTwips;
 namespace pf = platform::files;
@@ -64,7 +64,7 @@ frmBackup::frmBackup(settings::BackupStyle style, const std::string& database, Q
   txtDrive = new QLineEdit(this);
   txtDrive->setObjectName("txtDrive");
   PlaceTwips(txtDrive, 1020, 1980, 4080, 315);
-  mainwindow::SelectAllOnFocus(txtDrive);
+  windowkit::SelectAllOnFocus(txtDrive);
   cmdBrowse = new QPushButton("Browse...", this);
   cmdBrowse->setObjectName("cmdBrowse");
   PlaceTwips(cmdBrowse, 5160, 1960, 1200, 360);

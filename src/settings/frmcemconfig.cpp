@@ -20,12 +20,12 @@
 #include "core/startup_state.h"
 #include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
-#include "mainwindow/notices.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "settings/logic/cemetery_info.h"
 #include "settings/logic/comment_print.h"
+#include "windowkit/notices.h"
 
 using platform::PlaceTwips;
 

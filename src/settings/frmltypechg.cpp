@@ -13,12 +13,12 @@
 #include "core/startup_state.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/textboxes.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "settings/logic/lot_types_state.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::PlaceTwips;
 
@@ -39,7 +39,7 @@ QLineEdit* NewFieldBox(QWidget* parent, const char* name, double top) {
   auto* b = new QLineEdit(parent);
   b->setObjectName(name);
   PlaceTwips(b, 3360, top, 900, 315);
-  mainwindow::SelectAllOnFocus(b);
+  windowkit::SelectAllOnFocus(b);
   return b;
 }
 
@@ -180,7 +180,7 @@ void frmLtypeChg::BuildGraveIdGrid() {
     } else {
       b = new QLineEdit(this);
       b->setObjectName(QStringLiteral("txtIDs%1").arg(k));
-      mainwindow::SelectAllOnFocus(b);
+      windowkit::SelectAllOnFocus(b);
       connect(b, &QLineEdit::editingFinished, this, [this, b, k] {
         if (size_t(k) < GraveIdList.size()) GraveIdList[size_t(k)] = platform::UpperCase(TextOf(b));
       });

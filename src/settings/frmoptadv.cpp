@@ -15,8 +15,6 @@
 
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/textboxes.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
@@ -24,6 +22,8 @@
 #include "render/request.h"
 #include "render/rotation.h"
 #include "settings/logic/advanced_options.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::PlaceTwips;
 
@@ -39,7 +39,7 @@ QLineEdit* HeightBox(QWidget* form, const char* name, const char* caption, doubl
   auto* box = new QLineEdit(form);
   box->setObjectName(name);
   PlaceTwips(box, 2400, top, 960, 315);
-  mainwindow::SelectAllOnFocus(box);
+  windowkit::SelectAllOnFocus(box);
   return box;
 }
 

@@ -8,7 +8,6 @@
 #include "core/database_state.h"
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
@@ -17,6 +16,7 @@
 #include "settings/backup_yield.h"
 #include "settings/logic/backup.h"
 #include "settings/logic/backup_state.h"
+#include "windowkit/notices.h"
 
 using platform::PlaceTwips;
 namespace pf = platform::files;

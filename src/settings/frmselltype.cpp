@@ -18,8 +18,6 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/picturebox.h"
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
@@ -28,6 +26,8 @@
 #include "render/drawmap.h"
 #include "settings/frmltypechg.h"
 #include "settings/logic/lot_types_state.h"
+#include "windowkit/notices.h"
+#include "windowkit/picturebox.h"
 
 using platform::PlaceTwips;
 
@@ -80,7 +80,7 @@ frmSelLType::frmSelLType(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   lblLotTemplate = new QLabel(fraLot);
   lblLotTemplate->setObjectName("lblLot0");
   PlaceTwips(lblLotTemplate, 100, 360, 1650, 240);
-  picLotTemplate = new mainwindow::PictureBox(fraLot);
+  picLotTemplate = new windowkit::PictureBox(fraLot);
   picLotTemplate->setObjectName("picLot0");
   PlaceTwips(picLotTemplate, 100, 600, 1650, 1000);
 
@@ -111,7 +111,7 @@ frmSelLType::frmSelLType(QWidget* parent) : platform::UnloadOnceDialog(parent) {
     caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     caption->hide();
     captionPool_.push_back(caption);
-    auto* picture = new mainwindow::PictureBox(fraLot);
+    auto* picture = new windowkit::PictureBox(fraLot);
     picture->setObjectName(QStringLiteral("picLot%1").arg(k));
     picture->installEventFilter(this);
     picture->hide();
@@ -177,7 +177,7 @@ void frmSelLType::RemoveDrawings() {
   // The 16 captions and drawings are made once and hidden between drawings:
   // making them anew at every click cost more than drawing the types.
   for (QLabel* l : lblLot) l->hide();
-  for (mainwindow::PictureBox* p : picLot)
+  for (windowkit::PictureBox* p : picLot)
     if (p) p->hide();
   lblLot.clear();
   picLot.clear();
@@ -216,7 +216,7 @@ void frmSelLType::DrawLotTypes(const std::string& id) {
     PlaceTwips(caption, th.caption.left, th.caption.top, th.caption.width, th.caption.height);
     caption->show();
     lblLot.push_back(caption);
-    mainwindow::PictureBox* picture = nullptr;
+    windowkit::PictureBox* picture = nullptr;
     if (th.drawn) {
       picture = picturePool_[k];
       PlaceTwips(picture, th.drawing.left, th.drawing.top, th.drawing.width, th.drawing.height);

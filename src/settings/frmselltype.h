@@ -21,7 +21,7 @@ class QStringListModel;
 class QPushButton;
 class QShowEvent;
 
-namespace mainwindow { class PictureBox; }
+namespace windowkit { class PictureBox; }
 
 class frmSelLType : public platform::UnloadOnceDialog {
   Q_OBJECT
@@ -53,11 +53,11 @@ class frmSelLType : public platform::UnloadOnceDialog {
   QStringListModel* lstLotsModel;
   QFrame* fraLot;
   QLabel* lblLotTemplate;                  // element 0 of the captions, hidden
-  mainwindow::PictureBox* picLotTemplate;  // element 0 of the drawings, hidden
+  windowkit::PictureBox* picLotTemplate;  // element 0 of the drawings, hidden
   // The captions and drawings shown: caption k - 1 and drawing k - 1 of the
   // k-th type drawn (nullptr for a type without size).
   std::vector<QLabel*> lblLot;
-  std::vector<mainwindow::PictureBox*> picLot;
+  std::vector<windowkit::PictureBox*> picLot;
   QPushButton *cmdOK, *cmdAdd, *cmdModify, *cmdCancel, *cmdHelp;
 
   int32_t FirstShown = 0;
@@ -78,7 +78,7 @@ class frmSelLType : public platform::UnloadOnceDialog {
   };
   std::unordered_map<int32_t, Thumb> thumbs_;  // by LTY row
   std::vector<QLabel*> captionPool_;
-  std::vector<mainwindow::PictureBox*> picturePool_;
+  std::vector<windowkit::PictureBox*> picturePool_;
 };
 
 namespace settings {

@@ -18,8 +18,8 @@
 #include "core/options.h"
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
-#include "mainwindow/textboxes.h"
+#include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 #include "platform/browser.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -181,7 +181,7 @@ frmBldCemHtMs::frmBldCemHtMs(QWidget* parent) : QDialog(parent) {
   PlaceTwips(lstRemote, 6700, 1000, 3800, 800);
 
   for (QLineEdit* box : {txtCemwidth, txtCompression, txtFstLot, txtLstLot, txtPassword, txtUserId, txtDomain})
-    mainwindow::SelectAllOnFocus(box);
+    windowkit::SelectAllOnFocus(box);
   // Enter in a box must not press a button (a dialog's first button would
   // take it as its default and open the folder picker): in the Host and
   // User Id boxes it moves on to the next box.

@@ -23,7 +23,7 @@
 #include "core/options.h"
 #include "core/options_state.h"
 #include "core/startup_state.h"
-#include "mainwindow/notices.h"
+#include "windowkit/notices.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/prompts.h"

@@ -119,15 +119,6 @@ TEST(Splitter, DropGivesItsShareBetweenTheCaptions) {
   EXPECT_TRUE(SplitRatioForDrop(500, 1200, M, cap, sec));
 }
 
-TEST(MainWindowTexts, NamesAndCaptions) {
-  EXPECT_EQ(MenuCaptionText("About A & B CEMETERY"), "About A && B CEMETERY");
-  EXPECT_EQ(MenuCaptionText("&&"), "&&&&");
-  EXPECT_EQ(PlainCaption("Print &Map  "), "Print Map");
-  EXPECT_EQ(PlainCaption("Auto &Save &Limit"), "Auto Save Limit");
-  EXPECT_EQ(PlainCaption("A && B"), "A & B");
-  EXPECT_EQ(PlainCaption("Tail&"), "Tail");
-}
-
 TEST(MainWindowTexts, GettingAroundIsJoinedByCrAlone) {
   const std::string t = GettingAroundText();
   EXPECT_EQ(t.find('\n'), std::string::npos);

@@ -25,14 +25,14 @@
 
 #include "core/markerpics.h"
 #include "core/options_state.h"
-#include "core/strucmodel.h"
 #include "core/recordedits_state.h"
 #include "core/selecttable.h"
-#include "core/tablegrid.h"
 #include "core/startup_state.h"
+#include "core/strucmodel.h"
+#include "core/tablegrid.h"
 #include "lots/frmOwner.h"
 #include "lots/frmUpdate.h"
-#include "mainwindow/frmpan.h"
+#include "panwindow/frmpan.h"
 #include "pictures/dlgsetbigprint.h"
 #include "pictures/frmbigpic.h"
 #include "pictures/frmpicselect.h"
@@ -575,7 +575,7 @@ TEST_F(BigPictureOnSample, ThePanWindowsPictureItemOpensTheWindowOnItsFile) {
       pan->close();
     };
     QTimer::singleShot(0, whenOpen);
-    mainwindow::ShowPanWindow(window.get());
+    panwindow::ShowPanWindow(window.get());
     EXPECT_EQ(shown, pics + "/" + file);
   }
   EXPECT_TRUE(prompts->AllAnswered());

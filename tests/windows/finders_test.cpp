@@ -34,19 +34,19 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
+#include "finddialogs/frmerrcheck.h"
+#include "finddialogs/frmfinder.h"
+#include "finddialogs/frmnamefind.h"
+#include "finddialogs/frmsrchcmts.h"
+#include "finddialogs/logic/finders.h"
 #include "mainwindow/frm1.h"
-#include "mainwindow/frmerrcheck.h"
-#include "mainwindow/frmfinder.h"
-#include "mainwindow/frmnamefind.h"
-#include "mainwindow/frmsrchcmts.h"
-#include "mainwindow/logic/finders.h"
 #include "mainwindow/reportmenu.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/help.h"
 #include "platform/scripted_prompts.h"
-#include "windows/sample_window_fixture.h"
 #include "platform/text.h"
+#include "windows/sample_window_fixture.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ class FindersTest : public window_test::SampleWindowTest {
     std::vector<Hit> hits;
     prompts->ExpectMessage("No more records found.", MsgResult::OK);
     core::FindRequest& f = Finds().StoredFind;
-    while (hits.size() < 1000 && mainwindow::FndNext(*report, f)) hits.emplace_back(f.Row, f.Col);
+    while (hits.size() < 1000 && finddialogs::FndNext(*report, f)) hits.emplace_back(f.Row, f.Col);
     EXPECT_TRUE(prompts->AllAnswered());
     return hits;
   }
@@ -226,7 +226,7 @@ TEST_F(FindersTest, ExactNameOverAllColumnsPassesTextGraveIdsAndAllFindsItsOwner
 }
 
 TEST(FinderPattern, TheOperatorAndTheListItemsMakeThePattern) {
-  using mainwindow::FindItem;
+  using finddialogs::FindItem;
   struct Case {
     std::string text;
     FindItem item;
@@ -239,7 +239,7 @@ TEST(FinderPattern, TheOperatorAndTheListItemsMakeThePattern) {
                {"ab", FindItem::Typed, 4, "*ab"},     {"ab", FindItem::Typed, 7, "ab"},
                {"Empty", FindItem::Typed, 1, "Empty"}};
   for (const Case& c : cases)
-    EXPECT_EQ(mainwindow::FinderPattern(c.text, c.item, c.op), c.pattern) << c.text << " op " << c.op;
+    EXPECT_EQ(finddialogs::FinderPattern(c.text, c.item, c.op), c.pattern) << c.text << " op " << c.op;
 }
 
 TEST_F(FindersTest, AListItemCountsOnlyWhenPickedAndEmptyPatternsFindNothing) {
@@ -287,14 +287,14 @@ TEST_F(FindersTest, SelectionsNarrowStepByStepAndAFindAfterThemSearchesOnlyTheSh
     EXPECT_EQ(core::CountShownRows(Report()), counts.back());
     EXPECT_EQ(window->lblreport->text().toStdString(), "SELECT REPORT       LINES= " + std::to_string(counts.back()));
     // What the main window runs next: the first shown hit.
-    ASSERT_TRUE(mainwindow::FndNext(*report, Finds().StoredFind));
+    ASSERT_TRUE(finddialogs::FndNext(*report, Finds().StoredFind));
     EXPECT_TRUE(Shown(Finds().StoredFind.Row));
   };
   select("hart", 3, &frmFinder::cmdSelAll);
   select("sam", 3, &frmFinder::cmdBuildSel);
   select("B", 1, &frmFinder::cmdBuildSel, c.Typ);
   EXPECT_EQ(counts, (std::vector<int32_t>{6, 2, 1}));
-  EXPECT_TRUE(mainwindow::Finders().SelectFromCurrent);
+  EXPECT_TRUE(finddialogs::Finders().SelectFromCurrent);
 
   // After a narrowing a find does not refill the table: one Hartwell only.
   UseFinder("Hartwell", 1, &frmFinder::cmdFindNext);
@@ -305,7 +305,7 @@ TEST_F(FindersTest, SelectionsNarrowStepByStepAndAFindAfterThemSearchesOnlyTheSh
 
   // "Select from whole database" starts again from every row.
   select("o", 0, &frmFinder::cmdSelAll, c.Typ);
-  EXPECT_FALSE(mainwindow::Finders().SelectFromCurrent);
+  EXPECT_FALSE(finddialogs::Finders().SelectFromCurrent);
   EXPECT_GT(counts.back(), 1);
   UseFinder("hart", 3, &frmFinder::cmdFindNext);
   EXPECT_EQ(core::CountShownRows(Report()), all);
@@ -322,7 +322,7 @@ TEST_F(FindersTest, ASelectionOfNothingSaysSoAndTheFindAfterItDoesNothing) {
     shown = true;
     f->cmdSelAll->click();
   });
-  EXPECT_FALSE(mainwindow::RunFindCommand(window.get(), *report));
+  EXPECT_FALSE(finddialogs::RunFindCommand(window.get(), *report));
   EXPECT_TRUE(shown);
   EXPECT_TRUE(prompts->AllAnswered());  // the one message, no "No more records found."
   EXPECT_EQ(core::CountShownRows(Report()), 0);
@@ -342,7 +342,7 @@ TEST_F(FindersTest, TheLotContextAppliesTheGraveTableColumnsAndLeavesTheSelectTa
     f.show();
     EXPECT_FALSE(f.frmSelOpts->isVisible());
     std::vector<int32_t> expected{0};
-    for (const auto& item : mainwindow::FinderColumns(*Tables().GrvGrid)) expected.push_back(item.Col);
+    for (const auto& item : finddialogs::FinderColumns(*Tables().GrvGrid)) expected.push_back(item.Col);
     EXPECT_EQ(f.ColumnMap, expected);
     const int last = ColumnItem(f, c.Last);
     ASSERT_GT(last, 0);
@@ -410,7 +410,7 @@ TEST_F(FindersTest, TypedTextSurvivesHelpAndClosingWithoutFindStoresNothing) {
   }
   // The main window's command starts no search after a cancel.
   QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-  EXPECT_FALSE(mainwindow::RunFindCommand(window.get(), *report));
+  EXPECT_FALSE(finddialogs::RunFindCommand(window.get(), *report));
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
@@ -613,14 +613,14 @@ TEST_F(FindersTest, StartUpQuickFindTypedHartShowsAHartwellOfLot101) {
     typed = true;
     q->cmdFind->click();
   });
-  mainwindow::QuickNameFindAtStartUp(window.get(), *report);
+  finddialogs::QuickNameFindAtStartUp(window.get(), *report);
   EXPECT_TRUE(typed);
   EXPECT_EQ(core::StartUpValues().QuickFindStart, "N");
   const core::HiliteInfo& hl = core::SelectTable().HiliteState;
   EXPECT_EQ(Cell(Report(), hl.row, Tables().GrvCols.Last), "Hartwell");
   EXPECT_EQ(core::StructureModel().CurLot, Lot("101"));
   // Used up: a second call opens nothing.
-  mainwindow::QuickNameFindAtStartUp(window.get(), *report);
+  finddialogs::QuickNameFindAtStartUp(window.get(), *report);
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

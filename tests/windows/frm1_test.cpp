@@ -8,11 +8,12 @@
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "mainwindow/frm1.h"
-#include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
+#include "printing/dlgprintinfo.h"
 #include "printing/logic/printrun_state.h"
+#include "windowkit/notices.h"
 
 using platform::MsgResult;
 using platform::PromptKind;

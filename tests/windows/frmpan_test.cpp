@@ -27,20 +27,20 @@
 #include "core/tables_state.h"
 #include "lots/frmOwner.h"
 #include "mainwindow/frm1.h"
-#include "mainwindow/frmpan.h"
 #include "mainwindow/layout.h"
-#include "mainwindow/picturebox.h"
+#include "panwindow/frmpan.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
 #include "platform/fonts.h"
+#include "platform/printjob.h"
 #include "platform/scripted_prompts.h"
-#include "windows/sample_window_fixture.h"
 #include "platform/surface.h"
 #include "platform/text.h"
-#include "platform/printjob.h"
 #include "printing/logic/printrun_state.h"
-#include "support/shell_output.h"
 #include "support/pdf_printer.h"
+#include "support/shell_output.h"
+#include "windowkit/picturebox.h"
+#include "windows/sample_window_fixture.h"
 
 namespace {
 namespace pf = platform::files;
@@ -203,16 +203,16 @@ TEST_F(PanWindowOnSample, TheTurnedBlocksCentreGoesBackIntoItsLot) {
     core::SetCurrentRcd(Lot(id));
     const core::StrucRcd& lot = core::StructureModel().StrucRcds.at(size_t(Lot(id)));
     int32_t cx = 0, cy = 0;
-    ASSERT_TRUE(mainwindow::PanViewCentre(cx, cy));
+    ASSERT_TRUE(panwindow::PanViewCentre(cx, cy));
     float dx = 0, dy = 0;
-    ASSERT_TRUE(mainwindow::PointInCurrentLot(float(cx), float(cy), dx, dy));
+    ASSERT_TRUE(panwindow::PointInCurrentLot(float(cx), float(cy), dx, dy));
     EXPECT_NEAR(dx, lot.XSize / 2, 2) << id;
     EXPECT_NEAR(dy, lot.YSize / 2, 2) << id;
   }
   // The turn is real: block C's lot 201 is not where its unturned offsets put it.
   core::SetCurrentRcd(Lot("201"));
   int32_t cx = 0, cy = 0;
-  mainwindow::PanViewCentre(cx, cy);
+  panwindow::PanViewCentre(cx, cy);
   const QPointF unturned = Centre(Lot("201"), core::StructureModel().CurCem);
   EXPECT_GT(std::abs(cx - unturned.x()) + std::abs(cy - unturned.y()), 2);
 }
@@ -303,7 +303,7 @@ TEST_F(PanWindowOnSample, PrintComposesOnePageOffScreenAndComesBackAtTheDefaultV
     // The window as shown, redrawn once at the default view in screen colours.
     EXPECT_EQ(pan.size(), shown);
     EXPECT_EQ(pan.DrawCount, draws + 1);
-    EXPECT_EQ(pan.PanViewHeight, mainwindow::DefaultPanZoomForCurrentLot());
+    EXPECT_EQ(pan.PanViewHeight, panwindow::DefaultPanZoomForCurrentLot());
     EXPECT_EQ(pan.PrintCount, 1);
     EXPECT_FALSE(printing::PrintRun().PrintInProgress);
     EXPECT_FALSE(printing::PrintRun().Job);
@@ -334,7 +334,7 @@ TEST_F(PanWindowOnSample, PrintComposesOnePageOffScreenAndComesBackAtTheDefaultV
     pan.sldMap->setValue(2500);
     prompts->ExpectMessage("!!! PRINT JOB FAILED !!!", MsgResult::OK);
     pan.mnuPrint->trigger();
-    EXPECT_EQ(pan.PanViewHeight, mainwindow::DefaultPanZoomForCurrentLot());
+    EXPECT_EQ(pan.PanViewHeight, panwindow::DefaultPanZoomForCurrentLot());
     EXPECT_EQ(pan.DrawCount, draws + 3);
     EXPECT_FALSE(printing::PrintRun().PrintInProgress);
     EXPECT_FALSE(printing::PrintRun().Job);
@@ -386,7 +386,7 @@ TEST_F(PanWindowOnSample, AutoPrintPaintsOntoTheRunsJobAndCloses) {
     }
   });
   guard.start(5000);
-  EXPECT_EQ(mainwindow::ShowPanWindow(window.get()), "");
+  EXPECT_EQ(panwindow::ShowPanWindow(window.get()), "");
   guard.stop();
   EXPECT_FALSE(stayed);
   EXPECT_FALSE(run.PanAutoPrint);
@@ -406,7 +406,7 @@ TEST_F(PanWindowOnSample, AutoPrintPaintsOntoTheRunsJobAndCloses) {
   core::StructureModel().CurLot = 0;
   run.PanAutoPrint = true;
   prompts->ExpectMessage("No lot is chosen.", MsgResult::OK);
-  EXPECT_EQ(mainwindow::ShowPanWindow(window.get()), "");
+  EXPECT_EQ(panwindow::ShowPanWindow(window.get()), "");
   EXPECT_FALSE(run.PanAutoPrint);
   EXPECT_TRUE(prompts->AllAnswered());
 }

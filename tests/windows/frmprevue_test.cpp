@@ -21,8 +21,8 @@
 #include <tuple>
 
 #include "core/database.h"
-#include "core/find_state.h"
 #include "core/filehelpers.h"
+#include "core/find_state.h"
 #include "core/numbers.h"
 #include "core/options.h"
 #include "core/options_state.h"
@@ -35,21 +35,23 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "mainwindow/frm1.h"
-#include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/printer.h"
 #include "platform/printjob.h"
 #include "platform/scripted_prompts.h"
-#include "settings/frmoptadv.h"
-#include "windows/sample_window_fixture.h"
+#include "printing/dlgprintinfo.h"
 #include "printing/logic/nameindex_options.h"
 #include "printing/logic/preview_state.h"
 #include "printing/logic/printrun_state.h"
+#include "printing/lotprint.h"
 #include "render/drawmap.h"
 #include "render/nameindex_state.h"
 #include "render/request.h"
+#include "settings/frmoptadv.h"
 #include "support/shell_output.h"
+#include "windowkit/notices.h"
+#include "windows/sample_window_fixture.h"
 
 namespace {
 namespace pf = platform::files;

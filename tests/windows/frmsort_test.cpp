@@ -19,13 +19,13 @@
 #include "core/startup_state.h"
 #include "mainwindow/frm1.h"
 #include "mainwindow/frmsort.h"
-#include "mainwindow/notices.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
-#include "windows/sample_window_fixture.h"
 #include "platform/text.h"
 #include "support/select_table_fixture.h"
+#include "windowkit/notices.h"
+#include "windows/sample_window_fixture.h"
 
 namespace {
 

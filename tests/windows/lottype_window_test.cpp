@@ -12,14 +12,14 @@
 #include <functional>
 
 #include "core/database.h"
-#include "core/tables_state.h"
-#include "mapcompiler/compileonly.h"
 #include "core/searchset.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
-#include "mainwindow/picturebox.h"
+#include "core/tables_state.h"
+#include "mapcompiler/compileonly.h"
+#include "windowkit/picturebox.h"
 #include "sample_window_fixture.h"
 #include "settings/frmltypechg.h"
 #include "settings/frmselltype.h"

@@ -16,11 +16,12 @@
 #include <functional>
 #include <string>
 
+#include "core/burials.h"
 #include "core/find_state.h"
 #include "core/findengine.h"
-#include "core/burials.h"
 #include "core/loaders.h"
 #include "core/options_state.h"
+#include "core/printer_state.h"
 #include "core/recordedits_state.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
@@ -29,17 +30,16 @@
 #include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
 #include "core/tables_state.h"
+#include "finddialogs/frmsrchcmts.h"
 #include "lots/frmOwner.h"
-#include "pictures/frmAddMarker.h"
 #include "lots/frmUpdate.h"
-#include "platform/flexgrid.h"
 #include "lots/logic/lot_comments.h"
 #include "lots/logic/lot_finds.h"
-#include "mainwindow/frmpan.h"
-#include "mainwindow/frmsrchcmts.h"
-#include "printing/frmprevue.h"
-#include "core/printer_state.h"
+#include "panwindow/frmpan.h"
+#include "pictures/frmAddMarker.h"
+#include "platform/flexgrid.h"
 #include "platform/text.h"
+#include "printing/frmprevue.h"
 #include "sample_window_fixture.h"
 
 namespace {

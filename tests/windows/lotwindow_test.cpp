@@ -48,7 +48,7 @@
 #include "lots/logic/field_checks.h"
 #include "lots/logic/lot_maps.h"
 #include "mainwindow/frm1.h"
-#include "mainwindow/frmpan.h"
+#include "panwindow/frmpan.h"
 #include "platform/files.h"
 #include "platform/flexgrid.h"
 #include "platform/fonts.h"
@@ -57,8 +57,8 @@
 #include "platform/text.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
-#include "support/test_paths.h"
 #include "support/exif_orientation.h"
+#include "support/test_paths.h"
 
 namespace {
 namespace pf = platform::files;

@@ -25,8 +25,7 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "lots/frmOwner.h"
-#include "mainwindow/frmpan.h"
-#include "mainwindow/picturebox.h"
+#include "panwindow/frmpan.h"
 #include "pictures/frmAddMarker.h"
 #include "pictures/frmPicShow.h"
 #include "pictures/logic/marker_commands.h"
@@ -34,6 +33,7 @@
 #include "platform/files.h"
 #include "platform/surface.h"
 #include "render/markers.h"
+#include "windowkit/picturebox.h"
 #include "windows/sample_window_fixture.h"
 
 namespace {
@@ -409,7 +409,7 @@ TEST_F(MarkerWindowOnSample, KeysActivationAndTheOpeners) {
     ran = pan.DrawCount == panDraws + 1 && pan.isVisible() && pan.PanReturnKey.empty();
     pan.close();
   });
-  EXPECT_EQ(mainwindow::ShowPanWindow(window.get()), "");
+  EXPECT_EQ(panwindow::ShowPanWindow(window.get()), "");
   EXPECT_TRUE(ran);
   EXPECT_EQ(lots::LotWindow(), nullptr);
 }

@@ -28,14 +28,14 @@
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
 #include "lots/frmOwner.h"
-#include "mainwindow/frmpan.h"
-#include "mainwindow/picturebox.h"
+#include "panwindow/frmpan.h"
 #include "pictures/frmPicMover.h"
 #include "pictures/frmbigpic.h"
 #include "pictures/logic/marker_commands.h"
 #include "pictures/logic/mover_logic.h"
 #include "platform/files.h"
 #include "platform/surface.h"
+#include "windowkit/picturebox.h"
 #include "windows/sample_window_fixture.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/selecttable_state.h"
 #include "core/startup_state.h"
 #include "core/strucmodel_state.h"
-#include "mainwindow/reportclicks.h"
+#include "finddialogs/reportclicks.h"
 #include "mainwindow/reportmenu.h"
 #include "platform/flexgrid.h"
 #include "platform/scripted_prompts.h"
@@ -28,9 +28,9 @@
 namespace {
 
 using core::SelectTable;
-using mainwindow::ReportButton;
+using finddialogs::ReportButton;
 
-struct FakeWindow : mainwindow::ReportWindow {
+struct FakeWindow : finddialogs::ReportWindow {
   int arranged = 0;
   bool shown = true;
   std::vector<std::string> calls;
@@ -81,26 +81,26 @@ class ReportClicksTest : public grave_rows_test::RecordWorld {
 TEST_F(ReportClicksTest, ALeftClickMakesTheRowsLotCurrentOnlyOnALiveShownRow) {
   Report().RowHeight(unknown) = 0;
   for (int32_t row : {0, 6, unknown, static_cast<int32_t>(Report().Rows())}) {
-    mainwindow::msfReport_MouseUp(w, ReportButton::Left, row, 2, 0, 0);
+    finddialogs::msfReport_MouseUp(w, ReportButton::Left, row, 2, 0, 0);
     EXPECT_EQ(CurLot(), lot) << row;
   }
   EXPECT_EQ(w.arranged, 0);
   EXPECT_EQ(SelectTable().HiliteState.col, 0);
 
-  mainwindow::msfReport_MouseUp(w, ReportButton::Left, a02, 3, 0, 0);
+  finddialogs::msfReport_MouseUp(w, ReportButton::Left, a02, 3, 0, 0);
   EXPECT_EQ(CurLot(), lot2);
   EXPECT_EQ(w.arranged, 1);
   EXPECT_EQ(SelectTable().HiliteState.row, a02);
 
   // A lot id the structure does not know changes nothing but the highlight.
   Report().RowHeight(unknown) = 240;
-  mainwindow::msfReport_MouseUp(w, ReportButton::Left, unknown, 3, 0, 0);
+  finddialogs::msfReport_MouseUp(w, ReportButton::Left, unknown, 3, 0, 0);
   EXPECT_EQ(CurLot(), lot2);
   EXPECT_EQ(w.arranged, 1);
   EXPECT_EQ(SelectTable().HiliteState.row, unknown);
 
-  mainwindow::msfReport_MouseUp(w, ReportButton::Right, 0, 0, 40, 50);
-  mainwindow::msfReport_MouseUp(w, ReportButton::Other, a02, 2, 0, 0);
+  finddialogs::msfReport_MouseUp(w, ReportButton::Right, 0, 0, 40, 50);
+  finddialogs::msfReport_MouseUp(w, ReportButton::Other, a02, 2, 0, 0);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"menu 40,50"}));
 }
 
@@ -109,16 +109,16 @@ TEST_F(ReportClicksTest, DeveloperClicksEditLiveRecordsAndDropRowsOfDeadOnes) {
   auto owned = std::make_unique<SavingForm>();
   SavingForm& form = *owned;
   core::SetWindows(std::move(owned));
-  mainwindow::msfReport_MouseUp(w, ReportButton::Left, dead, 2, 0, 0);
+  finddialogs::msfReport_MouseUp(w, ReportButton::Left, dead, 2, 0, 0);
   EXPECT_EQ(core::GetRowKind(Report(), dead), "x");
   EXPECT_EQ(Report().RowHeight(dead), 0);
   // A record number past the table is no live record either.
   Report().SetText(unknown, 1, std::to_string(grid->Rows() + 5));
-  mainwindow::msfReport_MouseUp(w, ReportButton::Left, unknown, 2, 0, 0);
+  finddialogs::msfReport_MouseUp(w, ReportButton::Left, unknown, 2, 0, 0);
   EXPECT_EQ(Report().RowHeight(unknown), 0);
   EXPECT_EQ(form.undoEnabled, 0);
 
-  mainwindow::msfReport_MouseUp(w, ReportButton::Left, a02, 2, 0, 0);
+  finddialogs::msfReport_MouseUp(w, ReportButton::Left, a02, 2, 0, 0);
   EXPECT_EQ(core::RecordEdits().EditState.Grid, &Report());
   EXPECT_EQ(core::RecordEdits().EditState.Row, a02);
   EXPECT_EQ(form.undoEnabled, 1);
@@ -128,12 +128,12 @@ TEST_F(ReportClicksTest, DeveloperClicksEditLiveRecordsAndDropRowsOfDeadOnes) {
 TEST_F(ReportClicksTest, FontSizesAndColumnViews) {
   auto& size = core::Options().ReportFontSize;
   struct {
-    void (*command)(mainwindow::ReportWindow&);
+    void (*command)(finddialogs::ReportWindow&);
     int times;
     double from, to;
-  } steps[] = {{mainwindow::mnuReportFontBigger_Click, 3, 9, 15},  {mainwindow::mnuReportFontBigger_Click, 6, 9, 21},
-               {mainwindow::mnuReportFontBigger_Click, 7, 9, 21},  {mainwindow::mnuReportFontSmaller_Click, 2, 9, 7},
-               {mainwindow::mnuReportFontDefault_Click, 1, 15, 9}};
+  } steps[] = {{finddialogs::mnuReportFontBigger_Click, 3, 9, 15},  {finddialogs::mnuReportFontBigger_Click, 6, 9, 21},
+               {finddialogs::mnuReportFontBigger_Click, 7, 9, 21},  {finddialogs::mnuReportFontSmaller_Click, 2, 9, 7},
+               {finddialogs::mnuReportFontDefault_Click, 1, 15, 9}};
   for (const auto& s : steps) {
     size = s.from;
     for (int i = 0; i < s.times; ++i) s.command(w);
@@ -144,7 +144,7 @@ TEST_F(ReportClicksTest, FontSizesAndColumnViews) {
            {"", "OB"}, {"O", "OB"}, {"OB", "B"}, {"B", "O"}, {"b", "OB"}}) {
     SelectTable().ReportShowMode = from;
     const int before = w.arranged;
-    mainwindow::cmdViewCycle_Click(w);
+    finddialogs::cmdViewCycle_Click(w);
     EXPECT_EQ(SelectTable().ReportShowMode, to) << from;
     EXPECT_EQ(w.arranged, before + 1);
   }
@@ -158,16 +158,16 @@ TEST_F(ReportClicksTest, FindNextShowsTheHitAndItsLot) {
   core::Tables().FindPatterns[core::Tables().GrvCols.Lot] = "A02";
   // Cancelled, or a selection that left no rows: nothing.
   core::Finds().FindResult = "Cancel";
-  EXPECT_FALSE(mainwindow::FndNext(w, f));
+  EXPECT_FALSE(finddialogs::FndNext(w, f));
   core::Finds().FindResult = "Find";
   f.SelectionMade = 1;
   f.RowsFound = 0;
-  EXPECT_FALSE(mainwindow::FndNext(w, f));
+  EXPECT_FALSE(finddialogs::FndNext(w, f));
   EXPECT_EQ(f.SelectionMade, 0);
   EXPECT_EQ(f.State, core::kFindReady);
 
   w.shown = false;
-  ASSERT_TRUE(mainwindow::FndNext(w, f));
+  ASSERT_TRUE(finddialogs::FndNext(w, f));
   EXPECT_EQ(f.Row, a02);
   EXPECT_EQ(CurLot(), lot2);
   EXPECT_EQ(SelectTable().HiliteState.row, a02);
@@ -175,12 +175,12 @@ TEST_F(ReportClicksTest, FindNextShowsTheHitAndItsLot) {
   EXPECT_EQ(w.calls, (std::vector<std::string>{"hide", "show"}));
 
   prompts->ExpectMessage("No more records found.", platform::MsgResult::OK);
-  EXPECT_FALSE(mainwindow::FndNext(w, f));
+  EXPECT_FALSE(finddialogs::FndNext(w, f));
   // A lot-window request never scrolls the select table.
   core::Finds().FindContext = "Lot";
   core::InitFindRequest(f);
   prompts->ExpectMessage("No more records found.", platform::MsgResult::OK);
-  EXPECT_FALSE(mainwindow::FndNext(w, f));
+  EXPECT_FALSE(finddialogs::FndNext(w, f));
   EXPECT_EQ(f.State, core::kFindFinished);
   EXPECT_TRUE(prompts->AllAnswered());
 }

@@ -16,8 +16,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "mainwindow/textboxes.h"
 #include "platform/scripted_prompts.h"
+#include "windowkit/textboxes.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST_F(TextGuard, AnInputMethodsTextIsCheckedToo) {
 // The boxes that offer their whole text on taking the focus keep the caret
 // when the focus only comes back with the window (after a guard's message).
 TEST_F(TextGuard, ABoxThatSelectsAllOnFocusKeepsTheCaretWhenItsWindowComesBack) {
-  mainwindow::SelectAllOnFocus(line);
+  windowkit::SelectAllOnFocus(line);
   auto activate = [](QWidget& w) {
     w.activateWindow();
     return QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; });

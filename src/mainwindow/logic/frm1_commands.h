@@ -57,13 +57,6 @@ int32_t FirstShownLotRow(const core::TableGrid& report, int32_t lotCol, const st
 std::optional<double> SplitRatioForDrop(double y, double innerHeight, double margin, double reportCaptionHeight,
                                         double sectionCaptionHeight);
 
-// Data text shown as a menu caption: every "&" doubled, so none becomes a
-// mnemonic.
-std::string MenuCaptionText(const std::string& text);
-// A caption as a sentence: mnemonic "&" taken out ("&&" gives "&"), outer
-// blanks trimmed.
-std::string PlainCaption(const std::string& caption);
-
 // The message shown by a click on the background while only the background
 // shows, its lines joined by a lone CR.
 std::string GettingAroundText();
