@@ -62,6 +62,10 @@ sanitize_compiler=""
 if command -v clang++-19 > /dev/null && command -v clang-19 > /dev/null \
     && [ -n "$(clang++-19 -print-file-name=libclang_rt.asan-x86_64.a | grep -v '^libclang_rt')" ]; then
   sanitize_compiler="-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19"
+  # LLVM's linker links a sanitizer test program in a fraction of the time.
+  if [ -x "$(dirname "$(readlink -f "$(command -v clang++-19)")")/ld.lld" ]; then
+    sanitize_compiler="$sanitize_compiler -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"
+  fi
 fi
 
 step "build without the precompiled header, with the sanitizers: started at the lowest priority"
