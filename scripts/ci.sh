@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Everything CI checks, on a fresh clone:
-#  1. every test, as `bash scripts/test.sh` runs them, with warnings as errors;
-#  2. every test program once as a whole in shuffled order, so a test that
+#  1. every test program, as `bash scripts/test.sh` runs them, with warnings as
+#     errors, each program once as a whole in shuffled order, so a test that
 #     leans on what another left behind fails;
-#  3. the gallery, built and run once: it opens every window, and fails when
+#  2. the gallery, built and run once: it opens every window, and fails when
 #     one crashes or a picture is missing;
-#  4. a second build in build-sanitize/ without the precompiled header, with
+#  3. a second build in build-sanitize/ without the precompiled header, with
 #     AddressSanitizer and UndefinedBehaviorSanitizer, and every test program
 #     run once in it (scripts/lsan.supp names the leaks of other libraries
 #     it does not count; src/app/sanitizer_options.cpp the runtime options
 #     built into its programs).
 # The sanitizer build starts with the first one, at the lowest priority
-# (nice 19), and is waited for before step 4's run: it takes only what the
+# (nice 19), and is waited for before step 3's run: it takes only what the
 # steps before leave idle (a lone long compile or link, a test waiting on a
 # child process, the gallery's one compile and single-threaded run), so the
 # first build and the tests run as fast as alone, and the sanitizer build is
@@ -23,7 +23,7 @@
 # build compiles at -O0 with line tables only.
 # At the end it prints how many compiles the compiler cache answered in this
 # run.
-# The shuffled run prints its seed; PLOTWARD_SHUFFLE_SEED=<seed> (or
+# The shuffled runs print their seed; PLOTWARD_SHUFFLE_SEED=<seed> (or
 # `<program> --gtest_shuffle --gtest_random_seed=<seed>`) repeats its order.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -49,53 +49,24 @@ if command -v ccache > /dev/null; then
   export CCACHE_STATSLOG
 fi
 
-# Runs every test program of a build folder as a whole with the given
-# arguments, as many at once as there are cores, the largest first: the window
-# tests take several times as long as any other program, and started last (as
-# their name sorts) they ran alone at the end with the other cores idle.
-# Prints a failed program's whole output and a passed one's summary; fails
-# when any failed.
-run_programs() {
-  local dir="$1"; shift
-  local logs failed=0 p name ended i
-  local -a running=()
-  logs="$(mktemp -d)"
-  local -a programs=()
-  mapfile -t programs < <(find "$dir/tests" -maxdepth 1 -type f -name '*_tests' -printf '%s %p\n' | sort -rn | cut -d' ' -f2-)
-  for p in "${programs[@]}"; do
-    name="$(basename "$p")"
-    # errexit reaches into the subshell: without `set +e` a failing program
-    # ended it before its exit code was written, and the run stopped there
-    # without a word.
-    (set +e; cd "$dir/tests" && { "$p" --gtest_brief=1 "$@" > "$logs/$name.log" 2>&1; echo $? > "$logs/$name.rc"; }) &
-    running+=("$!")
-    # Waits for these programs alone, never for the background build.
-    if [ "${#running[@]}" -ge "$(nproc)" ]; then
-      ended=""
-      wait -n -p ended "${running[@]}" || true
-      for i in "${!running[@]}"; do if [ "${running[$i]}" = "$ended" ]; then unset 'running[i]'; fi; done
-      running=("${running[@]}")
-    fi
-  done
-  [ "${#running[@]}" -eq 0 ] || wait "${running[@]}" || true
-  for p in "$logs"/*.log; do
-    name="$(basename "$p" .log)"
-    if [ "$(cat "$logs/$name.rc" 2>/dev/null || echo 255)" -eq 0 ]; then
-      echo "$name: $(grep -E '^\[  PASSED  \]' "$logs/$name.log" || echo passed)"
-    else
-      failed=1
-      echo "$name FAILED (exit $(cat "$logs/$name.rc" 2>/dev/null || echo unknown)):"
-      cat "$logs/$name.log"
-    fi
-  done
-  rm -rf "$logs"
-  return "$failed"
-}
-
 # Both builds call it; once here, so they never run the package manager at
 # the same time.
 step "the packages the builds and the tests need"
-bash "$here/scripts/deps.sh"
+bash "$here/scripts/deps.sh" --ci
+
+# The sanitizer build compiles with clang 19 where it is installed: at -O0 with
+# the sanitizers it takes a fifth less CPU than GCC 12, and its leak checker
+# reads the thread-local blocks of libraries loaded by dlopen right (GCC 12's
+# needs the option in src/app/sanitizer_options.cpp).
+sanitize_compiler=""
+if command -v clang++-19 > /dev/null && command -v clang-19 > /dev/null \
+    && [ -n "$(clang++-19 -print-file-name=libclang_rt.asan-x86_64.a | grep -v '^libclang_rt')" ]; then
+  sanitize_compiler="-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19"
+  # LLVM's linker links a sanitizer test program in a fraction of the time.
+  if [ -x "$(dirname "$(readlink -f "$(command -v clang++-19)")")/ld.lld" ]; then
+    sanitize_compiler="$sanitize_compiler -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"
+  fi
+fi
 
 step "build without the precompiled header, with the sanitizers: started at the lowest priority"
 # `set -m` gives the background build a process group of its own, so cleanup
@@ -104,7 +75,7 @@ step "build without the precompiled header, with the sanitizers: started at the 
 set -m
 (
   PLOTWARD_BUILD_DIR="$sanitize_build" \
-    PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_SANITIZE=ON -DPLOTWARD_PCH=OFF -DPLOTWARD_BENCH=OFF -DPLOTWARD_UNITY=ON" \
+    PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_SANITIZE=ON -DPLOTWARD_PCH=OFF -DPLOTWARD_BENCH=OFF -DPLOTWARD_UNITY=ON $sanitize_compiler" \
     nice -n 19 bash "$here/scripts/build.sh"
   rc=$?
   echo "(sanitizer build ended $(date +%T), exit $rc)"
@@ -113,14 +84,12 @@ set -m
 sanitize_pid=$!
 set +m
 
-step "build with warnings as errors, every test"
+seed="${PLOTWARD_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
+step "build with warnings as errors, every test program, shuffled with seed $seed"
 # Without debug information: nobody steps through a CI build, and a window
 # file compiles in 8.1 s of CPU instead of 10.4 s.
-PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_UNITY=ON -DPLOTWARD_DEBUG_INFO=OFF" bash "$here/scripts/test.sh"
-
-seed="${PLOTWARD_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
-step "every test program, shuffled with seed $seed"
-run_programs "$build" --gtest_shuffle --gtest_random_seed="$seed"
+PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_UNITY=ON -DPLOTWARD_DEBUG_INFO=OFF" \
+  bash "$here/scripts/test.sh" --gtest_shuffle --gtest_random_seed="$seed"
 
 step "the gallery: every window and map drawn once"
 cmake --build "$build" --target gallery
@@ -135,11 +104,17 @@ if [ "$sanitize_rc" -ne 0 ]; then
 fi
 tail -n 3 "$sanitize_log"
 
-step "every test program under the sanitizers"
+step "every test program under the sanitizers, shuffled with seed $seed"
+# LLVM's runtime names a finding's lines through an external program; without
+# llvm-symbolizer 19 (a package of its own) binutils' addr2line does it.
+if [ -n "$sanitize_compiler" ] && [ -z "${ASAN_SYMBOLIZER_PATH:-}" ]; then
+  ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer-19 || command -v addr2line || true)"
+  export ASAN_SYMBOLIZER_PATH
+fi
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1}" \
   LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp}" \
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-  run_programs "$sanitize_build"
+  bash "$here/scripts/run_tests.sh" "$sanitize_build" --gtest_shuffle --gtest_random_seed="$seed"
 
 step "done"
 if [ -n "${CCACHE_STATSLOG:-}" ]; then

@@ -15,7 +15,12 @@
 // of SIGSEGV. Without the interception nothing is lost: under glibc 2.25 and
 // later the runtime never learns a block's size anyway, and the leak checker
 // counts every block the dynamic linker allocated, these included, as
-// reachable and scans it.
+// reachable and scans it. LLVM's runtime reads the block sizes from glibc
+// itself since LLVM 17, so a clang build keeps the interception.
 extern "C" const char* __asan_default_options() {
+#if defined(__clang__) && __clang_major__ >= 17
+  return "";
+#else
   return "intercept_tls_get_addr=0";
+#endif
 }

@@ -61,22 +61,22 @@ class frmMapEdit : public QDialog {
   mapcompiler::MapRowErrors SaveMapText();
 
   // --- controls ---
-  QMenuBar* menuBar;
-  QMenu* mnuFile;
-  QMenu* mnuEdit;
+  QMenuBar* menuBar = nullptr;
+  QMenu* mnuFile = nullptr;
+  QMenu* mnuEdit = nullptr;
   QAction *mnuCompile, *mnuSave, *mnuprint, *mnuNew, *mnuPikUpdate;
   QAction *mnuHelp, *mnuCancel, *mnuQuickRef;
   QAction *mnuFind, *mnuFindNext, *mnuFinderror;
-  QWidget* canvas;  // the inner area below the menu bar; controls are placed in it in twips
-  QPlainTextEdit* rtfMap;
+  QWidget* canvas = nullptr;  // the inner area below the menu bar; controls are placed in it in twips
+  QPlainTextEdit* rtfMap = nullptr;
   std::array<QLabel*, 5> picCem{};  // 0: the template, hidden; 1..4 the diagrams
   std::array<QLabel*, 5> lblPic{};
-  QLabel* lblProgress;
-  QLabel* lblFerr;
-  QFrame* fraBig;
-  QLabel* lblBigCaption;  // the frame's caption
-  QLabel* picBig;
-  QTimer* tmrRecovery;  // the recovery file is written this long after the last change
+  QLabel* lblProgress = nullptr;
+  QLabel* lblFerr = nullptr;
+  QFrame* fraBig = nullptr;
+  QLabel* lblBigCaption = nullptr;  // the frame's caption
+  QLabel* picBig = nullptr;
+  QTimer* tmrRecovery = nullptr;  // the recovery file is written this long after the last change
 
   // --- window state ---
   std::string ExitStatus;  // "OK" after Save and Exit

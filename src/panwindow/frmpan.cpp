@@ -43,7 +43,6 @@
 
 namespace {
 constexpr int kPanHelp = 5266;
-constexpr unsigned kYellow = 0x00FFFF;  // BGR
 
 QString Q(const std::string& s) { return platform::FromCp1252(s); }
 

@@ -72,8 +72,8 @@ TEST(PreparedFind, AnswersAsTheComparisonAfreshForEveryCellPatternAndType) {
                                "10A",
                                "9",
                                "*@@*",
-                               "Stra\xdf"
-                               "e",
+                               ("Stra\xdf"
+                                "e"),
                                "1/?/1950",
                                "5-3-1950",
                                "A/5/1950",

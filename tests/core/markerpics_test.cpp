@@ -264,7 +264,7 @@ TEST(PictureNames, StripPicIndexAndPictureNameOk) {
 // id "12." would name "OBT12..jpg", a picture never shown and never deleted.
 TEST(PictureNames, TheIdCheckAndThePictureNameCheckAgree) {
   const char* ids[] = {"12",  "A05", "12.", "1.5", ".5",  "x..y", "5,1", "a b", "7'", "[7]",
-                       "5(1)", "a/b", "a\\b", "q?",  "L:1", "\x01" "7", ".",   "..",  "-",  "7-"};
+                       "5(1)", "a/b", "a\\b", "q?",  "L:1", ("\x01" "7"), ".",   "..",  "-",  "7-"};
   for (const char* id : ids) {
     const std::string s = id;
     const std::vector<std::string> names = {

@@ -49,6 +49,11 @@ class Dice {
 
 std::string N(int v) { return std::to_string(v); }
 
+// Each draw below is a statement of its own, in the order the recorded
+// digests were made with: the operands of one `+` are evaluated in an order
+// the compiler picks (GCC from the right, clang from the left), so two draws
+// in one expression made a different map under each.
+
 std::string GraveIds(Dice& d, int count) {
   std::string a = "/";
   for (int i = 1; i <= count; ++i) a += (d.Chance(10) ? std::string(1, char('A' + i % 26)) : N(i)) + "/";
@@ -60,9 +65,15 @@ std::string Gap(Dice& d, bool haveVariable) {
   switch (d.Below(6)) {
     case 0: return N(d.Below(40));
     case 1: return haveVariable ? "[GAP]" : "12";
-    case 2: return N(5 + d.Below(20)) + "/" + N(d.Below(30)) + "/" + N(d.Below(30));
+    case 2: {
+      const int third = d.Below(30), second = d.Below(30), first = 5 + d.Below(20);
+      return N(first) + "/" + N(second) + "/" + N(third);
+    }
     case 3: return haveVariable ? "[GAP]*2" : "6*2";
-    case 4: return N(30 + d.Below(30)) + "/" + N(1 + d.Below(3));
+    case 4: {
+      const int second = 1 + d.Below(3), first = 30 + d.Below(30);
+      return N(first) + "/" + N(second);
+    }
     default: return "-" + N(d.Below(10));
   }
 }
@@ -79,8 +90,10 @@ std::string GeneratedConfig(uint32_t seed) {
     const int gc = 1 + d.Below(3), gr = 1 + d.Below(4);
     const std::string id = typeIds[static_cast<size_t>(k)];
     lotTypes.push_back(id);
-    std::string lty = "LTY." + id + ";GC=" + (d.Chance(4) ? "0" : N(gc)) + ";GR=" + N(gr) +
-                      ";GW=" + (d.Chance(10) ? "4.5" : N(60 + 30 * d.Below(4))) + ";GH=" + N(20 + 10 * d.Below(4));
+    const std::string gh = N(20 + 10 * d.Below(4));
+    const std::string gw = d.Chance(10) ? "4.5" : N(60 + 30 * d.Below(4));
+    const std::string gcText = d.Chance(4) ? "0" : N(gc);
+    std::string lty = "LTY." + id + ";GC=" + gcText + ";GR=" + N(gr) + ";GW=" + gw + ";GH=" + gh;
     if (!d.Chance(5)) lty += ";A=" + GraveIds(d, d.Chance(8) ? gc * gr + 1 : gc * gr);
     map += (k > 0 && d.Chance(50) ? "\r\n      " : " ") + lty;
   }
@@ -95,8 +108,11 @@ std::string GeneratedConfig(uint32_t seed) {
   if (d.Chance(60)) cem += " NAM.1;W=WCEM1;H=" + N(60 + d.Below(60)) + " /";
   if (d.Chance(40)) cem += " TXT.1;W=" + N(100 + d.Below(200)) + ";H=40;A=T.Main\\sRoad.36.C.C /";
   if (d.Chance(10)) cem += " TXT.2;W=100 /";
-  cem += " SEC.1-" + N(sections) + ";COLS=" + N(1 + d.Below(3)) + ";HG=" + Gap(d, variable) +
-         ";VG=" + Gap(d, variable);
+  {
+    const std::string vg = Gap(d, variable), hg = Gap(d, variable);
+    const int cols = 1 + d.Below(3);
+    cem += " SEC.1-" + N(sections) + ";COLS=" + N(cols) + ";HG=" + hg + ";VG=" + vg;
+  }
   if (d.Chance(5)) cem += " FOO.1";
   t += cem + "\r\n";
   int block = 1, lot = 1, shape = 1;
@@ -112,8 +128,9 @@ std::string GeneratedConfig(uint32_t seed) {
     }
     if (block <= first + blocks - 1 || !turned) {
       const int last = std::max(block, first + blocks - 1);
-      sec += " BLK." + N(block) + (last > block ? "-" + N(last) : "") + ";COLS=" + N(1 + d.Below(4)) +
-             ";HG=" + Gap(d, variable) + ";VG=" + Gap(d, variable);
+      const std::string vg = Gap(d, variable), hg = Gap(d, variable);
+      const int cols = 1 + d.Below(4);
+      sec += " BLK." + N(block) + (last > block ? "-" + N(last) : "") + ";COLS=" + N(cols) + ";HG=" + hg + ";VG=" + vg;
       if (d.Chance(15)) sec += ";W=MMR+" + N(d.Below(50));
       block = last + 1;
     }
@@ -157,9 +174,10 @@ std::string GeneratedConfig(uint32_t seed) {
       if (d.Chance(25)) {
         static const std::vector<std::string> shapes = {"BOX", "CIR", "LIN", "PIK", "TXT", "SPC"};
         const std::string k = d.Pick(shapes);
-        row += " " + k + "." + N(shape++) + ";W=" + (d.Chance(20) ? "W(LOT" + N(from) + ")/2" : N(10 + d.Below(100))) +
-               ";H=" + (d.Chance(10) ? "20/0" : N(10 + d.Below(40))) + ";T=T(LOT" + N(from) + ")" +
-               (d.Chance(30) ? ";L=P" + N(1 + d.Below(8)) + "LOT" + N(from) : "");
+        const std::string l = d.Chance(30) ? ";L=P" + N(1 + d.Below(8)) + "LOT" + N(from) : "";
+        const std::string h = d.Chance(10) ? "20/0" : N(10 + d.Below(40));
+        const std::string w = d.Chance(20) ? "W(LOT" + N(from) + ")/2" : N(10 + d.Below(100));
+        row += " " + k + "." + N(shape++) + ";W=" + w + ";H=" + h + ";T=T(LOT" + N(from) + ")" + l;
       }
       if (d.Chance(8)) row += " /VS" + N(1 + d.Below(30)) + " LOT." + N(lot++);
       if (d.Chance(3)) row += " LOT." + N(from);  // a repeat
