@@ -2,14 +2,16 @@
 # Everything CI checks, on a fresh clone:
 #  1. every test program, as `bash scripts/test.sh` runs them, with warnings as
 #     errors, each program once as a whole in shuffled order, so a test that
-#     leans on what another left behind fails;
+#     leans on what another left behind fails; this build has no precompiled
+#     header, so every file compiles on its own includes;
 #  2. the gallery, built and run once: it opens every window, and fails when
 #     one crashes or a picture is missing;
-#  3. a second build in build-sanitize/ without the precompiled header, with
-#     AddressSanitizer and UndefinedBehaviorSanitizer, and every test program
-#     run once in it (scripts/lsan.supp names the leaks of other libraries
-#     it does not count; src/app/sanitizer_options.cpp the runtime options
-#     built into its programs).
+#  3. a second build in build-sanitize/ with AddressSanitizer and
+#     UndefinedBehaviorSanitizer (clang 19 with precompiled headers where
+#     `deps.sh --ci` could install it, else GCC), and every test program run
+#     once in it, shuffled with the same seed (scripts/lsan.supp names the
+#     leaks of other libraries it does not count; src/app/sanitizer_options.cpp
+#     the runtime options built into its programs).
 # The sanitizer build starts with the first one, at the lowest priority
 # (nice 19), and is waited for before step 3's run: it takes only what the
 # steps before leave idle (a lone long compile or link, a test waiting on a
@@ -61,14 +63,17 @@ bash "$here/scripts/deps.sh" --ci
 sanitize_compiler=""
 if command -v clang++-19 > /dev/null && command -v clang-19 > /dev/null \
     && [ -n "$(clang++-19 -print-file-name=libclang_rt.asan-x86_64.a | grep -v '^libclang_rt')" ]; then
-  sanitize_compiler="-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19"
+  # With precompiled headers: clang reads one only as far as a file needs it,
+  # and at -O0 the headers are most of a compile (GCC loads the whole header
+  # for every file, which took as long as compiling without it).
+  sanitize_compiler="-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DPLOTWARD_PCH=ON"
   # LLVM's linker links a sanitizer test program in a fraction of the time.
   if [ -x "$(dirname "$(readlink -f "$(command -v clang++-19)")")/ld.lld" ]; then
     sanitize_compiler="$sanitize_compiler -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"
   fi
 fi
 
-step "build without the precompiled header, with the sanitizers: started at the lowest priority"
+step "the sanitizer build: started at the lowest priority"
 # `set -m` gives the background build a process group of its own, so cleanup
 # can end it with every compile it started; it stays in this session, whose
 # scheduling group is where nice 19 counts.
