@@ -148,7 +148,6 @@ const BuiltSite& WholeSite() {
   if (!site.master.empty()) return site;
   bench::OpenedCemetery("webupload", bench::SmallPictures());
   platform::SetProgramDir(PLOTWARD_SHARE_DIR);  // the icons
-  web::InstallPageWriters();
   const std::string pub = bench::ScratchFolder("webupload") + "/pub";
   fs::create_directories(pub);
   web::BuildSettings s;

@@ -75,11 +75,12 @@ class NamesTest : public SiteTest {
     return list;
   }
   web::SiteBuild Build(bool memo = false, bool homePage = false) {
-    web::InstallPageWriters();
+    writers = web::AllPageWriters();
     web::BuildSettings s;
     s.memo = memo;
     s.homePage = homePage;
     web::SiteBuild b = web::PrepareBuild(s, root + "/site");
+    b.writers = writers;
     EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
     return b;
   }
@@ -191,11 +192,12 @@ TEST_F(NamesTest, ALotOutsideTheRangeLinksTheNoticePage) {
   Row("Ames", "Al", "A5", "");
   Row("Bell", "Bo", "B01", "7");
   Show();
-  web::InstallPageWriters();
+  writers = web::AllPageWriters();
   web::BuildSettings s;
   s.firstLot = "A01";
   s.lastLot = "A20";
   web::SiteBuild b = web::PrepareBuild(s, root + "/site");
+  b.writers = writers;
   ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
   const std::string index = Read(Site() + "/index.htm");
   EXPECT_TRUE(Has(index, "<a href=\"lots/" + web::LotPageName("A05") + "\">A5</a>"));  // by the id found

@@ -58,7 +58,6 @@ class SiteTest : public ::testing::Test {
   void SetUp() override {
     core::ResetAllState();
     pf::ClearFailures();
-    web::Writers() = web::PageWriters();
     root = pf::FromSystemPath(dir.path().toStdString()).value();
     for (const char* d : {"work", "pics", "program", "program/web", "user", "site"})
       ASSERT_EQ(pf::MakeDir(root + "/" + d), 0);
@@ -91,7 +90,6 @@ class SiteTest : public ::testing::Test {
     block = AddRecord("BLK", "A", AddRecord("SEC", "1", m.CurCem));
   }
   void TearDown() override {
-    web::Writers() = web::PageWriters();
     pf::ClearFailures();
     core::ResetAllState();
   }
@@ -134,7 +132,9 @@ class SiteTest : public ::testing::Test {
   web::SiteBuild Prepare(bool total = true) {
     web::BuildSettings s;
     s.total = total;
-    return web::PrepareBuild(s, root + "/site");
+    web::SiteBuild b = web::PrepareBuild(s, root + "/site");
+    b.writers = writers;
+    return b;
   }
   std::string Site() const { return root + "/site/hill-cem"; }
   static std::string Read(const std::string& path) {
@@ -146,6 +146,8 @@ class SiteTest : public ::testing::Test {
   QTemporaryDir dir;
   std::string root;
   int32_t block = 0;
+  // The page writers the builds of Prepare take: none unless a test chooses.
+  web::PageWriters writers;
   platform::ScriptedPromptsScope prompts;
 };
 

@@ -203,8 +203,6 @@ int EmptyAside(const OldFolders& aside) {
   return 0;
 }
 
-void NotAvailable(SiteBuild& b, const std::string& what) { b.report.Note(what + " is not available yet."); }
-
 }  // namespace
 
 WebPaths SetWebPaths(const std::string& pubDir, const std::string& dataBaseName) {
@@ -325,13 +323,8 @@ int32_t CountStagedFiles(const WebPaths& paths, int* error, std::string* failed)
   return n;
 }
 
-PageWriters& Writers() {
-  static PageWriters writers;
-  return writers;
-}
-
-void InstallPageWriters() {
-  [[maybe_unused]] PageWriters& w = Writers();
+PageWriters AllPageWriters() {
+  PageWriters w;
   // Name pages, the home page, help and contact pages.
   w.namePages = WriteNamePages;
   w.homePage = WriteHomePage;
@@ -350,6 +343,7 @@ void InstallPageWriters() {
   w.lotMarkers = WriteLotMarkers;
   w.areaLots = WriteAreaLots;
   w.picturePages = WritePicPage;
+  return w;
 }
 
 bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
@@ -652,8 +646,7 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   if (b.settings.homePage) {
     core::MakeDirectory(p.homePageDir);
     core::ClearFileAttr(p.homePageDir);
-    if (Writers().homePage) Writers().homePage(b);
-    else NotAvailable(b, "The home page writer");
+    if (b.writers.homePage) b.writers.homePage(b);
   }
 
   // 8. Icons and the background picture (total builds only).
@@ -673,38 +666,25 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   b.lots = BuildLotList();
 
   // 13, 14. Map page, name pages (with the notice page).
-  if (Writers().mapPage) Writers().mapPage(b);
-  else NotAvailable(b, "The cemetery map page writer");
+  if (b.writers.mapPage) b.writers.mapPage(b);
   if (Progress(b)) return stop();
-  if (Writers().namePages) Writers().namePages(b);
-  else NotAvailable(b, "The name page writer");
+  if (b.writers.namePages) b.writers.namePages(b);
   if (Progress(b)) return stop();
 
   // 15. Lot pages of the lots in the range that changed, in map order.
-  int32_t wanted = 0;
   for (int32_t r = core::kFirstRecordRow; size_t(r) < m.StrucTypes.size(); ++r) {
     if (m.StrucTypes[size_t(r)] != "LOT") continue;
     if (!IsLotInRange(b.settings, CellOr(m.StrucIds, r)) || !IsLotChanged(b, r)) continue;
-    ++wanted;
-    if (!Writers().lotPage) continue;
+    if (!b.writers.lotPage) continue;
     core::SetCurrentRcd(r);
-    Writers().lotPage(b, r);
+    b.writers.lotPage(b, r);
     if (Progress(b)) return stop();
-  }
-  if (!Writers().lotPage) {
-    NotAvailable(b, "The lot page writer");
-    b.report.Note(std::to_string(wanted) + " lots are in the range and to be published.");
   }
 
   // 16-18. Lot index, help pages (total builds), contact page.
-  if (Writers().lotIndex) Writers().lotIndex(b);
-  else NotAvailable(b, "The lot index writer");
-  if (b.settings.total) {
-    if (Writers().helpPages) Writers().helpPages(b);
-    else NotAvailable(b, "The help page writer");
-  }
-  if (Writers().contactPage) Writers().contactPage(b);
-  else NotAvailable(b, "The contact page writer");
+  if (b.writers.lotIndex) b.writers.lotIndex(b);
+  if (b.settings.total && b.writers.helpPages) b.writers.helpPages(b);
+  if (b.writers.contactPage) b.writers.contactPage(b);
   if (Progress(b)) return stop();
 
   // 19. The copied pictures re-encoded where asked (JPEG content only).
@@ -746,14 +726,12 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     b.report.Note(std::to_string(b.compressErrCount) + " pictures could not be re-encoded and stay as copied.");
 
   // 20. Picture pages.
-  if (Writers().picturePages) {
+  if (b.writers.picturePages) {
     for (size_t at = 0; at < b.pictures.size();) {
-      const size_t next = Writers().picturePages(b, at);
+      const size_t next = b.writers.picturePages(b, at);
       at = next > at ? next : at + 1;  // a writer that does not move on cannot hold the build
       if (Progress(b)) return stop();
     }
-  } else {
-    NotAvailable(b, "The picture page writer");
   }
 
   // 21, 22. Totals, one flush of the whole tree, then the marker.

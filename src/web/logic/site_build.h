@@ -80,6 +80,8 @@ struct BuildReport {
 
 // The marker file of a site folder.
 inline constexpr const char* kSiteMarkerName = ".plotward-site";
+// The record of the pages sent, beside the marker.
+inline constexpr const char* kPageRecordName = ".plotward-pages";
 struct SiteMarker {
   std::string database;     // the database file the build was made from
   std::string kind;         // "total" or "incremental"
@@ -103,6 +105,27 @@ int WriteSiteMarker(const std::string& rootDir, const SiteMarker& marker);
 int32_t CountStagedFiles(const WebPaths& paths, int* error = nullptr, std::string* failed = nullptr);
 
 struct LotPagesState;  // lot_pages.cpp
+struct SiteBuild;
+
+// The writers of the page kinds a build runs. The program builds with every
+// one (AllPageWriters); a test may leave some empty, and a build skips an
+// empty one.
+struct PageWriters {
+  std::function<void(SiteBuild&)> homePage, mapPage, namePages, lotIndex, helpPages, contactPage;
+  // Writes the lot's page and counts it in lotPageCount.
+  std::function<void(SiteBuild&, int32_t lotRow)> lotPage;
+  // Writes the picture page(s) from a position of SiteBuild::pictures and
+  // returns the next position.
+  std::function<size_t(SiteBuild&, size_t position)> picturePages;
+  // The pieces of a lot page that come from the markers, the neighbouring
+  // lots and the cemetery map; the lot page writer calls them in this order.
+  // areaLots sets the layout's window edges.
+  std::function<void(SiteBuild&, WebPage&, const LotPageLayout&, int32_t lotRow)> lotMarkers;
+  std::function<void(SiteBuild&, WebPage&, LotPageLayout&, int32_t lotRow)> areaLots;
+  std::function<void(SiteBuild&, WebPage&, const LotPageLayout&, int32_t lotRow)> cemeteryBox;
+};
+// Every page writer of the program.
+PageWriters AllPageWriters();
 
 // Everything one build shares.
 struct SiteBuild {
@@ -134,29 +157,13 @@ struct SiteBuild {
   // The cemetery map's state for this build, made at its first use.
   std::shared_ptr<CemeteryMapCache> cemeteryMap;
 
+  // The page writers this build runs.
+  PageWriters writers = AllPageWriters();
+
   // Called with the progress text; returns true when the build must stop.
   std::function<bool(const std::string&)> progress;
 };
 
-// The writers of the page kinds. One left empty is not written: the build
-// says so in one report line and goes on.
-struct PageWriters {
-  std::function<void(SiteBuild&)> homePage, mapPage, namePages, lotIndex, helpPages, contactPage;
-  // Writes the lot's page and counts it in lotPageCount.
-  std::function<void(SiteBuild&, int32_t lotRow)> lotPage;
-  // Writes the picture page(s) from a position of SiteBuild::pictures and
-  // returns the next position.
-  std::function<size_t(SiteBuild&, size_t position)> picturePages;
-  // The pieces of a lot page that come from the markers, the neighbouring
-  // lots and the cemetery map; the lot page writer calls them in this order.
-  // areaLots sets the layout's window edges.
-  std::function<void(SiteBuild&, WebPage&, const LotPageLayout&, int32_t lotRow)> lotMarkers;
-  std::function<void(SiteBuild&, WebPage&, LotPageLayout&, int32_t lotRow)> areaLots;
-  std::function<void(SiteBuild&, WebPage&, const LotPageLayout&, int32_t lotRow)> cemeteryBox;
-};
-PageWriters& Writers();
-// Puts the program's page writers in place (once, at start).
-void InstallPageWriters();
 
 // A lot changed since the last upload: a total build takes every lot; else
 // its update stamp, or the date of a picture of its sets (L, OBT of its
