@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "core/markerpics.h"
 #include "core/selecttable_state.h"
@@ -49,6 +52,10 @@ void WriteColumnTitles(WebPage& page, const NameList& list) {
   page.Line("    </tr>");
 }
 
+// Bumped when the name pages or names-all.htm change their form: pages
+// recorded by an older program are then made again.
+constexpr std::int64_t kNamePageForm = 1;
+
 // The link of a Lot cell: its lot page when the lot is in the range, the
 // notice page when it is not; "" for a lot the map does not hold.
 std::string LotTarget(const SiteBuild& b, const std::string& lot, bool* inRange) {
@@ -83,6 +90,130 @@ std::string BurialTarget(SiteBuild& b, const std::string& burialId, bool lotFoun
   // lot picture is: an incremental build sends only what changed.
   for (const std::string& name : set) StagePictureOnce(b, name, /*onlyWhenChanged=*/true);
   return "dsppics/" + UrlSegment(page);
+}
+
+// What the rows of a name page link to, worked out before the page is
+// made: the page's digest holds them. The burials' changed pictures are
+// staged on the way, whether the page is then made or not.
+struct RowLinks {
+  std::string lot, burial;
+};
+
+// The targets of the lots, by the Lot cell as trimmed: a lot holds several
+// burials.
+using LotTargets = std::unordered_map<std::string, std::pair<std::string, bool>>;
+
+std::vector<RowLinks> PageLinks(SiteBuild& b, const NameList& list, size_t k, LotTargets& lots) {
+  std::vector<RowLinks> links;
+  if (k >= list.pages.size()) return links;
+  const core::GrvColumns& c = list.cols;
+  const bool burialShown = std::find(list.columns.begin(), list.columns.end(), c.BurialId) != list.columns.end();
+  const NamePage& p = list.pages[k];
+  const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
+  links.reserve(end - std::min(end, size_t(p.first)));
+  for (size_t i = size_t(p.first); i < end; ++i) {
+    const int32_t row = list.entries[i].row;
+    RowLinks l;
+    const std::string lot = platform::Trim(list.Cell(row, c.Lot));
+    auto [at, isNew] = lots.try_emplace(lot);
+    if (isNew) at->second.first = LotTarget(b, lot, &at->second.second);
+    l.lot = at->second.first;
+    if (burialShown)
+      l.burial = BurialTarget(b, platform::Trim(list.Cell(row, c.BurialId)), !l.lot.empty(), at->second.second);
+    links.push_back(std::move(l));
+  }
+  return links;
+}
+
+// The page up to its rows: frame, menus, heading, column titles.
+WebPage NamePageHead(const SiteBuild& b, const NameList& list) {
+  WebPage page;
+  WritePageHeader(page, 2, b.frame);
+  WriteTopMenu(page, 2, b.frame);
+  WriteMenuCell(page, kHelpCaption, "misc/helpnames.htm", 2);
+  WriteMenuCell(page, "Name List", "index.htm", 2);
+  EndTopMenu(page);
+  WriteHeading(page, b, list);
+  page.Line("  <table" + HtmlAttr("border", "6") + HtmlAttr("width", "80%") + HtmlAttr("cellspacing", "0") +
+            HtmlAttr("cellpadding", "0") + " >");
+  WriteColumnTitles(page, list);
+  return page;
+}
+
+// Everything page k is made of: the writer's form, its head as written,
+// which columns it shows and which of them link, and each row's number,
+// anchor, cells and links.
+std::string NamePageDigest(const WebPage& head, const NameList& list, size_t k, const std::vector<RowLinks>& links) {
+  PageDigest d("name page");
+  d.Add(kNamePageForm);
+  d.Add(head.Bytes());
+  const core::GrvColumns& c = list.cols;
+  for (const int32_t col : list.columns) d.Add(std::int64_t(col));
+  for (const int32_t col : {c.Last, c.Lot, c.BurialId}) d.Add(std::int64_t(col));
+  if (k < list.pages.size()) {
+    const NamePage& p = list.pages[k];
+    const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
+    const std::string* previous = nullptr;
+    for (size_t i = size_t(p.first), n = 0; i < end && n < links.size(); ++i, ++n) {
+      const NameEntry& e = list.entries[i];
+      d.Add(std::int64_t(e.row));
+      d.Add(std::int64_t(!previous || *previous != e.key));
+      previous = &e.key;
+      for (const int32_t col : list.columns) d.Add(list.Cell(e.row, col));
+      d.Add(links[n].lot);
+      d.Add(links[n].burial);
+    }
+  }
+  return d.Hex();
+}
+
+// The page from its head and its rows' links.
+WebPage NamePageFrom(WebPage page, const NameList& list, size_t k, const std::vector<RowLinks>& links) {
+  const core::GrvColumns& c = list.cols;
+  if (k < list.pages.size()) {
+    const NamePage& p = list.pages[k];
+    const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
+    const std::string* previous = nullptr;
+    std::string row;
+    for (size_t i = size_t(p.first), n = 0; i < end && n < links.size(); ++i, ++n) {
+      const NameEntry& e = list.entries[i];
+      // One line of the page per row, its cells on lines of their own.
+      row.clear();
+      row += "    <tr>";
+      const std::string& lotTarget = links[n].lot;
+      for (const int32_t col : list.columns) {
+        const std::string& t = list.Cell(e.row, col);
+        std::string_view target;
+        if (col == c.BurialId) target = links[n].burial;
+        else if (col == c.Lot && !platform::TrimView(t).empty()) target = lotTarget;
+        if (col == c.Last && (!previous || *previous != e.key)) {
+          row += "\r\n      <td><p><a name=\"a";
+          row += std::to_string(e.row);
+          row += "\">";
+          if (t.empty()) row += "&nbsp;";
+          else AppendCell(row, t);
+          row += "</a></p></td>";
+        } else if (!target.empty() && !platform::TrimView(t).empty()) {
+          row += "\r\n      <td><p>";
+          row += HtmlLink(std::string(target), platform::Trim(t));
+          row += "</p></td>";
+        } else {
+          row += "\r\n      <td><p>";
+          if (t.empty()) row += "&nbsp;";
+          else AppendCell(row, t);
+          row += "</p></td>";
+        }
+      }
+      previous = &e.key;
+      row += "\r\n    </tr>";
+      page.Line(row);
+    }
+  }
+  page.Line("  </table>");
+  page.Line("</div>");
+  page.Line("</body>");
+  page.Line("</html>");
+  return page;
 }
 
 }  // namespace
@@ -177,63 +308,8 @@ std::string NamePageFile(const NameList& list, size_t page) {
 }
 
 WebPage NamePageContent(SiteBuild& b, const NameList& list, size_t k) {
-  const core::GrvColumns& c = list.cols;
-  WebPage page;
-  WritePageHeader(page, 2, b.frame);
-  WriteTopMenu(page, 2, b.frame);
-  WriteMenuCell(page, kHelpCaption, "misc/helpnames.htm", 2);
-  WriteMenuCell(page, "Name List", "index.htm", 2);
-  EndTopMenu(page);
-  WriteHeading(page, b, list);
-  page.Line("  <table" + HtmlAttr("border", "6") + HtmlAttr("width", "80%") + HtmlAttr("cellspacing", "0") +
-            HtmlAttr("cellpadding", "0") + " >");
-  WriteColumnTitles(page, list);
-  if (k < list.pages.size()) {
-    const NamePage& p = list.pages[k];
-    const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
-    const std::string* previous = nullptr;
-    std::string row;
-    for (size_t i = size_t(p.first); i < end; ++i) {
-      const NameEntry& e = list.entries[i];
-      // One line of the page per row, its cells on lines of their own.
-      row.clear();
-      row += "    <tr>";
-      bool lotInRange = false;
-      const std::string lot = platform::Trim(list.Cell(e.row, c.Lot));
-      const std::string lotTarget = LotTarget(b, lot, &lotInRange);
-      for (const int32_t col : list.columns) {
-        const std::string& t = list.Cell(e.row, col);
-        std::string target;
-        if (col == c.BurialId) target = BurialTarget(b, platform::Trim(t), !lotTarget.empty(), lotInRange);
-        else if (col == c.Lot && !lot.empty()) target = lotTarget;
-        if (col == c.Last && (!previous || *previous != e.key)) {
-          row += "\r\n      <td><p><a name=\"a";
-          row += std::to_string(e.row);
-          row += "\">";
-          if (t.empty()) row += "&nbsp;";
-          else AppendCell(row, t);
-          row += "</a></p></td>";
-        } else if (!target.empty() && !platform::Trim(t).empty()) {
-          row += "\r\n      <td><p>";
-          row += HtmlLink(target, platform::Trim(t));
-          row += "</p></td>";
-        } else {
-          row += "\r\n      <td><p>";
-          if (t.empty()) row += "&nbsp;";
-          else AppendCell(row, t);
-          row += "</p></td>";
-        }
-      }
-      previous = &e.key;
-      row += "\r\n    </tr>";
-      page.Line(row);
-    }
-  }
-  page.Line("  </table>");
-  page.Line("</div>");
-  page.Line("</body>");
-  page.Line("</html>");
-  return page;
+  LotTargets lots;
+  return NamePageFrom(NamePageHead(b, list), list, k, PageLinks(b, list, k, lots));
 }
 
 WebPage AllNamesPageContent(const SiteBuild& b, const NameList& list) {
@@ -270,8 +346,39 @@ WebPage AllNamesPageContent(const SiteBuild& b, const NameList& list) {
   return page;
 }
 
+namespace {
+
+// Everything names-all.htm is made of: the writer's form, the frame and
+// letter menu, and each entry's row, name page, and names.
+std::string AllNamesDigest(const SiteBuild& b, const NameList& list) {
+  PageDigest d("names-all.htm");
+  d.Add(kNamePageForm);
+  WebPage head;
+  WritePageHeader(head, 2, b.frame);
+  WriteTopMenu(head, 2, b.frame);
+  WriteHeading(head, b, list);
+  d.Add(head.Bytes());
+  size_t k = 0;
+  for (size_t i = 0; i < list.entries.size(); ++i) {
+    const NameEntry& e = list.entries[i];
+    while (k + 1 < list.pages.size() && size_t(list.pages[k + 1].first) <= i) ++k;
+    d.Add(std::int64_t(e.row));
+    d.Add(std::int64_t(k));
+    d.Add(std::int64_t(i == 0 || list.entries[i - 1].key != e.key));
+    d.Add(list.Cell(e.row, list.cols.Last));
+    d.Add(list.Cell(e.row, list.cols.First));
+  }
+  return d.Hex();
+}
+
+}  // namespace
+
 void WriteAllNamesPage(SiteBuild& b, const NameList& list) {
-  if (!StagePage(b, pf::JoinPath(b.paths.rootDir, "names-all.htm"), AllNamesPageContent(b, list))) return;
+  const std::string name = "names-all.htm";
+  const std::string digest = AllNamesDigest(b, list);
+  if (PageStillSent(b, name, digest)) return;
+  if (!StagePage(b, pf::JoinPath(b.paths.rootDir, name), AllNamesPageContent(b, list))) return;
+  RecordPage(b, name, digest);
   ++b.nameFileCount;
 }
 
@@ -282,11 +389,20 @@ void WriteNamePages(SiteBuild& b) {
   PartitionNamePages(list, b.namePageSize);
   if (!list.gravesShown)
     b.report.Note("The select table does not show the grave table: the name pages list nobody.");
+  // Each page is made only when what it is made of changed since the
+  // server got it (PageStillSent).
+  const WebPage head = NamePageHead(b, list);
+  LotTargets lots;
   for (size_t k = 0; k < list.pages.size(); ++k) {
-    if (!StagePage(b, pf::JoinPath(b.paths.rootDir, NamePageFile(list, k)), NamePageContent(b, list, k))) {
+    const std::vector<RowLinks> links = PageLinks(b, list, k, lots);
+    const std::string name = NamePageFile(list, k);
+    const std::string digest = NamePageDigest(head, list, k, links);
+    if (PageStillSent(b, name, digest)) continue;
+    if (!StagePage(b, pf::JoinPath(b.paths.rootDir, name), NamePageFrom(head, list, k, links))) {
       b.report.Note("The name pages were not all written.");
       return;
     }
+    RecordPage(b, name, digest);
     ++b.nameFileCount;
   }
   WriteAllNamesPage(b, list);

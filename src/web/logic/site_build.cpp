@@ -290,6 +290,7 @@ std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir) {
     else if (key == "state") m.state = value;
     else if (key == "firstlot") m.firstLot = value;
     else if (key == "lastlot") m.lastLot = value;
+    else if (key == "pages") m.pageRecord = value;
   }
   if (!any) return std::nullopt;
   return m;
@@ -299,7 +300,81 @@ int WriteSiteMarker(const std::string& rootDir, const SiteMarker& m) {
   return pf::WriteLines(pf::JoinPath(rootDir, kSiteMarkerName),
                         {"database=" + m.database, "kind=" + m.kind, "start=" + m.start,
                          "errors=" + std::to_string(m.errors), "fingerprint=" + m.fingerprint, "state=" + m.state,
-                         "firstlot=" + m.firstLot, "lastlot=" + m.lastLot});
+                         "firstlot=" + m.firstLot, "lastlot=" + m.lastLot, "pages=" + m.pageRecord});
+}
+
+namespace {
+
+std::string Sha1Hex(std::string_view bytes) {
+  return QString::fromLatin1(
+             QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha1)
+                 .toHex())
+      .toStdString();
+}
+
+}  // namespace
+
+void PageDigest::Add(std::string_view piece) {
+  Add(std::int64_t(piece.size()));
+  text_.append(piece);
+}
+
+void PageDigest::Add(std::int64_t number) {
+  char bytes[8];
+  for (int k = 0; k < 8; ++k) bytes[k] = char((std::uint64_t(number) >> (8 * k)) & 0xFF);
+  text_.append(bytes, sizeof bytes);
+}
+
+std::string PageDigest::Hex() const { return Sha1Hex(text_); }
+
+std::optional<PageRecord> ReadPageRecord(const std::string& rootDir, const SiteMarker& marker) {
+  if (marker.pageRecord.empty()) return std::nullopt;
+  std::string bytes;
+  if (pf::ReadAll(pf::JoinPath(rootDir, kPageRecordName), bytes) != 0 || Sha1Hex(bytes) != marker.pageRecord)
+    return std::nullopt;
+  // Lines of "digest stagedAt name"; a line of another form spoils the record.
+  PageRecord record;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(at, end - at);
+    at = end + 1;
+    const size_t a = line.find(' '), b = a == std::string::npos ? a : line.find(' ', a + 1);
+    if (b == std::string::npos || a == 0 || b == a + 1 || b + 1 >= line.size()) return std::nullopt;
+    RecordedPage page;
+    page.digest = line.substr(0, a);
+    const std::string stamp = line.substr(a + 1, b - a - 1);
+    char* stop = nullptr;
+    page.stagedAt = std::strtoll(stamp.c_str(), &stop, 10);
+    if (!stop || *stop) return std::nullopt;
+    record[line.substr(b + 1)] = page;
+  }
+  return record;
+}
+
+int WritePageRecord(const std::string& rootDir, const PageRecord& record, std::string& digest) {
+  std::string bytes;
+  for (const auto& [name, page] : record) {
+    if (name.find('\n') != std::string::npos) continue;  // never a name the writers give
+    bytes += page.digest + " " + std::to_string(page.stagedAt) + " " + name + "\n";
+  }
+  digest = Sha1Hex(bytes);
+  // Unflushed: the build's one flush that follows writes it out.
+  return pf::AtomicReplace(pf::JoinPath(rootDir, kPageRecordName), bytes, /*flush=*/false);
+}
+
+bool PageStillSent(SiteBuild& b, const std::string& name, const std::string& digest) {
+  if (b.settings.total) return false;
+  const auto sent = b.sentPages.find(name);
+  if (sent == b.sentPages.end() || sent->second.digest != digest || !(sent->second.stagedAt < b.markEpochSeconds))
+    return false;
+  b.madePages[name] = sent->second;
+  ++b.keptPageCount;
+  return true;
+}
+
+void RecordPage(SiteBuild& b, const std::string& name, const std::string& digest) {
+  b.madePages[name] = {digest, b.startEpochSeconds};
 }
 
 bool BuiltEveryLot(const SiteMarker& marker) {
@@ -455,6 +530,7 @@ SiteBuild PrepareBuild(const BuildSettings& settings, const std::string& pubDir)
   b.paths = SetWebPaths(pubDir, b.dataBaseName);
   b.start = platform::GetClock().Now();
   b.start.millisecond = 0;
+  b.startEpochSeconds = EpochSeconds(b.start);
   b.mark = MarkOrDefault(core::Options().WebLastUpdate);
   b.markEpochSeconds = EpochSeconds(b.mark);
   b.frame.cemeteryName = core::Options().CemeteryName;
@@ -563,6 +639,13 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
       b.report.Note("Files not uploaded were found: the whole site is built.");
     }
   }
+  // The pages the server holds, as the last build recorded them: an
+  // incremental build leaves out those that would come out the same.
+  b.sentPages.clear();
+  b.madePages.clear();
+  b.keptPageCount = 0;
+  if (!b.settings.total && marker)
+    if (std::optional<PageRecord> record = ReadPageRecord(p.rootDir, *marker)) b.sentPages = std::move(*record);
   if (p.pubDir == DefaultPubDir()) {
     core::MakeDirectory(b.userDataDir);
     core::MakeDirectory(p.pubDir);
@@ -733,6 +816,17 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
       if (Progress(b)) return stop();
     }
   }
+
+  if (b.keptPageCount > 0)
+    b.report.Note(std::to_string(b.keptPageCount) +
+                  " pages came out as the server holds them since the last upload and were not staged again.");
+  // The record of the pages, flushed with them; the marker names it.
+  std::string record;
+  if (const int err = WritePageRecord(p.rootDir, b.madePages, record))
+    b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kPageRecordName) + ": error " +
+                   std::to_string(err) + " - " + pf::ErrorText(err));
+  else
+    mine.pageRecord = record;
 
   // 21, 22. Totals, one flush of the whole tree, then the marker.
   b.siteFileCount = 0;
