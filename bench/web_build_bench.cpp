@@ -51,6 +51,7 @@
 #include "web/logic/name_pages.h"
 #include "web/logic/page_frame.h"
 #include "web/logic/site_build.h"
+#include "web/logic/web_dates.h"
 
 namespace {
 namespace pf = platform::files;
@@ -458,11 +459,18 @@ void BM_OneChangeBuild(benchmark::State& state) {
     if (!total && b.settings.total) state.SkipWithError("the build was a total one");
     return b;
   };
-  // The mark after every picture's date; each change is stamped after it.
-  auto oldClock = platform::SetClock(std::make_unique<platform::FixedClock>(platform::LocalTime{2032, 2, 1, 9, 0, 0, 0}));
+  // A clock after every picture's date, moved on a second at each step: a
+  // build, its upload (which moves the mark to its end), a change.
+  auto* clock = new platform::FixedClock(platform::LocalTime{2032, 2, 1, 9, 0, 0, 0});
+  auto oldClock = platform::SetClock(std::unique_ptr<platform::Clock>(clock));
+  auto send = [&](const web::WebPaths& p) {
+    clock->AdvanceSeconds(1);
+    SendStaged(p);
+    core::Options().WebLastUpdate = web::StampText(clock->Now());
+    clock->AdvanceSeconds(1);
+  };
   const web::WebPaths paths = build(true).paths;
-  SendStaged(paths);
-  core::Options().WebLastUpdate = "01/01/2032 00:00:00";
+  send(paths);
   // A burial in the middle of the name list.
   int32_t row = 0;
   for (int32_t r = report.Rows() / 2; r < report.Rows() && !row; ++r)
@@ -474,6 +482,7 @@ void BM_OneChangeBuild(benchmark::State& state) {
   auto change = [&] {
     report.SetText(row, c.First, first + (round++ % 2 ? "" : "e"));
     core::StampLotUpdate(lot);
+    clock->AdvanceSeconds(1);
   };
   // Without its record of the pages sent, the build stages every page the
   // change may touch: the floor's files.
@@ -481,7 +490,7 @@ void BM_OneChangeBuild(benchmark::State& state) {
   std::filesystem::remove(pf::SystemPath(pf::JoinPath(paths.rootDir, web::kPageRecordName)));
   build(false);
   const auto files = TreeFiles(paths.rootDir);
-  SendStaged(paths);
+  send(paths);
   std::vector<double> floor, work;
   std::int64_t bytes = 0;
   size_t staged = 0;
@@ -494,7 +503,7 @@ void BM_OneChangeBuild(benchmark::State& state) {
     build(false);
     const double t2 = WallSeconds();
     staged = TreeFiles(paths.rootDir).size();
-    SendStaged(paths);
+    send(paths);
     floor.push_back(t1 - t0);
     work.push_back(t2 - t1);
     state.SetIterationTime(t2 - t1);
