@@ -140,13 +140,26 @@ WebPage NamePageHead(const SiteBuild& b, const NameList& list) {
   return page;
 }
 
+// What the links of every row are worked out from, besides the row's own
+// Lot and Burial Id cells: the map and the lot range (the build's
+// fingerprint) and the burial pictures of the listed picture folder.
+std::string LinkMakings(const SiteBuild& b) {
+  PageDigest d("name page links");
+  d.Add(b.fingerprint);
+  const core::PicDirListing& l = b.picListing;
+  for (auto it = l.From("OBT"); it != l.byKey.end() && it->first.compare(0, 3, "OBT") == 0; ++it)
+    if (it->second >= 0 && size_t(it->second) < l.names.size()) d.Add(l.names[size_t(it->second)]);
+  return d.Hex();
+}
+
 // Everything page k is made of: the writer's form, its head as written,
-// which columns it shows and which of them link, and each row's number,
-// anchor, cells and links.
-std::string NamePageDigest(const WebPage& head, const NameList& list, size_t k, const std::vector<RowLinks>& links) {
+// what its links are worked out from, which columns it shows and which of
+// them link, and each row's number, anchor and cells.
+std::string NamePageDigest(const WebPage& head, const std::string& linkMakings, const NameList& list, size_t k) {
   PageDigest d("name page");
   d.Add(kNamePageForm);
   d.Add(head.Bytes());
+  d.Add(linkMakings);
   const core::GrvColumns& c = list.cols;
   for (const int32_t col : list.columns) d.Add(std::int64_t(col));
   for (const int32_t col : {c.Last, c.Lot, c.BurialId}) d.Add(std::int64_t(col));
@@ -154,14 +167,12 @@ std::string NamePageDigest(const WebPage& head, const NameList& list, size_t k, 
     const NamePage& p = list.pages[k];
     const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
     const std::string* previous = nullptr;
-    for (size_t i = size_t(p.first), n = 0; i < end && n < links.size(); ++i, ++n) {
+    for (size_t i = size_t(p.first); i < end; ++i) {
       const NameEntry& e = list.entries[i];
       d.Add(std::int64_t(e.row));
       d.Add(std::int64_t(!previous || *previous != e.key));
       previous = &e.key;
       for (const int32_t col : list.columns) d.Add(list.Cell(e.row, col));
-      d.Add(links[n].lot);
-      d.Add(links[n].burial);
     }
   }
   return d.Hex();
@@ -392,12 +403,19 @@ void WriteNamePages(SiteBuild& b) {
   // Each page is made only when what it is made of changed since the
   // server got it (PageStillSent).
   const WebPage head = NamePageHead(b, list);
+  const std::string linkMakings = LinkMakings(b);
+  // A page left out still has the burial pictures it links copied when
+  // they changed since the mark: worked out only when some picture did.
+  const bool picturesChanged = !b.picturesChanged || *b.picturesChanged;
   LotTargets lots;
   for (size_t k = 0; k < list.pages.size(); ++k) {
-    const std::vector<RowLinks> links = PageLinks(b, list, k, lots);
     const std::string name = NamePageFile(list, k);
-    const std::string digest = NamePageDigest(head, list, k, links);
-    if (PageStillSent(b, name, digest)) continue;
+    const std::string digest = NamePageDigest(head, linkMakings, list, k);
+    if (PageStillSent(b, name, digest)) {
+      if (picturesChanged) PageLinks(b, list, k, lots);
+      continue;
+    }
+    const std::vector<RowLinks> links = PageLinks(b, list, k, lots);
     if (!StagePage(b, pf::JoinPath(b.paths.rootDir, name), NamePageFrom(head, list, k, links))) {
       b.report.Note("The name pages were not all written.");
       return;

@@ -436,7 +436,9 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
         if (StampSeconds(*stamp) >= mark) return true;
   }
   // Pictures filed without a stamp: the lot's set, its burials' sets and
-  // its markers' pictures, by their dates.
+  // its markers' pictures, by their dates; none when no picture of the
+  // folder is that new.
+  if (b.picturesChanged && !*b.picturesChanged) return false;
   // The sets are collected quietly: the lot page says once a build which
   // set has more than nine.
   std::vector<std::string> names;
@@ -473,6 +475,13 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
     if (it->second >= 0 && size_t(it->second) < b.picListing.names.size())
       names.push_back(b.picListing.names[size_t(it->second)]);
   for (const std::string& name : names)
+    if (std::optional<pf::FileStamp> s = pf::StampOf(pf::JoinPath(b.picDir, name)))
+      if (s->modifiedNs / 1000000000 >= b.markEpochSeconds) return true;
+  return false;
+}
+
+bool AnyPictureSinceMark(const SiteBuild& b) {
+  for (const std::string& name : b.picListing.names)
     if (std::optional<pf::FileStamp> s = pf::StampOf(pf::JoinPath(b.picDir, name)))
       if (s->modifiedNs / 1000000000 >= b.markEpochSeconds) return true;
   return false;
@@ -646,6 +655,10 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   b.keptPageCount = 0;
   if (!b.settings.total && marker)
     if (std::optional<PageRecord> record = ReadPageRecord(p.rootDir, *marker)) b.sentPages = std::move(*record);
+  // Mostly no picture is newer than the last upload: then no lot changed
+  // by its pictures, and no picture is copied for its date.
+  b.picturesChanged.reset();
+  if (!b.settings.total) b.picturesChanged = AnyPictureSinceMark(b);
   if (p.pubDir == DefaultPubDir()) {
     core::MakeDirectory(b.userDataDir);
     core::MakeDirectory(p.pubDir);

@@ -182,6 +182,10 @@ struct SiteBuild {
   std::vector<std::string> pictures;    // the files of pics, after the picture pass
   std::set<std::string> stagedPictures; // names of pics staged so far (StagePictureOnce)
   core::PicDirListing picListing;       // the picture folder, listed once a build
+  // Whether a picture of the listing is dated at or after the mark, asked
+  // once an incremental build (AnyPictureSinceMark); unset, each lot's
+  // pictures are asked.
+  std::optional<bool> picturesChanged;
   BuildReport report;
   bool finished = false;
   std::shared_ptr<LotPagesState> lotPagesState;  // the lot pages' own state for this build
@@ -220,6 +224,9 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow);
 bool PageStillSent(SiteBuild& b, const std::string& name, const std::string& digest);
 // Records a page staged by this build with its digest.
 void RecordPage(SiteBuild& b, const std::string& name, const std::string& digest);
+
+// Whether a picture of the build's listing is dated at or after the mark.
+bool AnyPictureSinceMark(const SiteBuild& b);
 
 // Writes a file of the site (pages, copied pictures): unflushed, by its
 // exact path. A failure is reported (once) and counted; false then.
