@@ -357,38 +357,15 @@ WebPage AllNamesPageContent(const SiteBuild& b, const NameList& list) {
   return page;
 }
 
-namespace {
-
-// Everything names-all.htm is made of: the writer's form, the frame and
-// letter menu, and each entry's row, name page, and names.
-std::string AllNamesDigest(const SiteBuild& b, const NameList& list) {
-  PageDigest d("names-all.htm");
-  d.Add(kNamePageForm);
-  WebPage head;
-  WritePageHeader(head, 2, b.frame);
-  WriteTopMenu(head, 2, b.frame);
-  WriteHeading(head, b, list);
-  d.Add(head.Bytes());
-  size_t k = 0;
-  for (size_t i = 0; i < list.entries.size(); ++i) {
-    const NameEntry& e = list.entries[i];
-    while (k + 1 < list.pages.size() && size_t(list.pages[k + 1].first) <= i) ++k;
-    d.Add(std::int64_t(e.row));
-    d.Add(std::int64_t(k));
-    d.Add(std::int64_t(i == 0 || list.entries[i - 1].key != e.key));
-    d.Add(list.Cell(e.row, list.cols.Last));
-    d.Add(list.Cell(e.row, list.cols.First));
-  }
-  return d.Hex();
-}
-
-}  // namespace
-
 void WriteAllNamesPage(SiteBuild& b, const NameList& list) {
+  // Told by its bytes: the page is hardly larger than what it is made of.
   const std::string name = "names-all.htm";
-  const std::string digest = AllNamesDigest(b, list);
+  const WebPage page = AllNamesPageContent(b, list);
+  PageDigest d(name);
+  d.Add(page.Bytes());
+  const std::string digest = d.Hex();
   if (PageStillSent(b, name, digest)) return;
-  if (!StagePage(b, pf::JoinPath(b.paths.rootDir, name), AllNamesPageContent(b, list))) return;
+  if (!StagePage(b, pf::JoinPath(b.paths.rootDir, name), page)) return;
   RecordPage(b, name, digest);
   ++b.nameFileCount;
 }

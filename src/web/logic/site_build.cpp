@@ -314,16 +314,27 @@ std::string Sha1Hex(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+void AppendMarked(std::string& text, char mark, std::uint64_t number) {
+  char bytes[9];
+  bytes[0] = mark;
+  for (int k = 0; k < 8; ++k) bytes[k + 1] = char((number >> (8 * k)) & 0xFF);
+  text.append(bytes, sizeof bytes);
+}
+
+}  // namespace
+
+// Each piece starts with a byte that says what follows: below 254 a text
+// of that many bytes (nearly every cell), 254 a text with its length in
+// 8 bytes, 255 a number in 8 bytes. No two lists of pieces give the same text.
 void PageDigest::Add(std::string_view piece) {
-  Add(std::int64_t(piece.size()));
+  if (piece.size() < 254) text_.push_back(char(piece.size()));
+  else AppendMarked(text_, char(254), piece.size());
   text_.append(piece);
 }
 
-void PageDigest::Add(std::int64_t number) {
-  char bytes[8];
-  for (int k = 0; k < 8; ++k) bytes[k] = char((std::uint64_t(number) >> (8 * k)) & 0xFF);
-  text_.append(bytes, sizeof bytes);
-}
+void PageDigest::Add(std::int64_t number) { AppendMarked(text_, char(255), std::uint64_t(number)); }
 
 std::string PageDigest::Hex() const { return Sha1Hex(text_); }
 
@@ -360,7 +371,7 @@ int WritePageRecord(const std::string& rootDir, const PageRecord& record, std::s
   }
   digest = Sha1Hex(bytes);
   // Unflushed: the build's one flush that follows writes it out.
-  return pf::AtomicReplace(pf::JoinPath(rootDir, kPageRecordName), bytes, /*flush=*/false);
+  return pf::StageWhole(pf::JoinPath(rootDir, kPageRecordName), bytes.data(), bytes.size());
 }
 
 bool PageStillSent(SiteBuild& b, const std::string& name, const std::string& digest) {

@@ -125,7 +125,7 @@ std::optional<PageRecord> ReadPageRecord(const std::string& rootDir, const SiteM
 int WritePageRecord(const std::string& rootDir, const PageRecord& record, std::string& digest);
 
 // The digest of a page's makings, put together piece by piece: each piece
-// goes in with its length, so no two lists of pieces give the same text.
+// goes in with its kind and length, so no two lists of pieces give the same text.
 class PageDigest {
  public:
   explicit PageDigest(std::string_view kind) { Add(kind); }
