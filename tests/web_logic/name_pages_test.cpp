@@ -311,21 +311,7 @@ class ChangedNamesTest : public NamesTest {
   }
   void Send() {
     clock->AdvanceSeconds(1);
-    for (const char* folder : {"", "/pics", "/dsppics", "/lots", "/misc"}) {
-      std::vector<std::string> names;
-      ASSERT_EQ(pf::ListDir(Site() + folder, names), 0);
-      if (!pf::IsDirectory(server + folder)) {
-        ASSERT_EQ(pf::MakeDir(server + folder), 0);
-      }
-      for (const std::string& name : names) {
-        const std::string to = server + folder + "/" + name;
-        if (pf::IsFile(to)) {
-          ASSERT_EQ(pf::DeleteFile(to), 0);
-        }
-        ASSERT_EQ(pf::MoveFile(Site() + folder + "/" + name, to), 0);
-      }
-    }
-    core::Options().WebLastUpdate = web::StampText(clock->Now());
+    SendTo(server);
   }
   static void Rename(int32_t row, const std::string& first) {
     core::SelectTable().ReportGrid.SetText(row, core::Tables().GrvCols.First, first);

@@ -24,7 +24,9 @@
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
 #include "platform/system.h"
+#include "platform/clock.h"
 #include "web/logic/site_build.h"
+#include "web/logic/web_dates.h"
 
 namespace web_test {
 
@@ -137,6 +139,25 @@ class SiteTest : public ::testing::Test {
     return b;
   }
   std::string Site() const { return root + "/site/hill-cem"; }
+  // What an upload that sends everything does: each staged file moved to
+  // the server folder (in the same folders), the mark moved to the clock's now.
+  void SendTo(const std::string& server) const {
+    for (const char* folder : {"", "/pics", "/dsppics", "/lots", "/misc"}) {
+      std::vector<std::string> names;
+      ASSERT_EQ(pf::ListDir(Site() + folder, names), 0);
+      if (!pf::IsDirectory(server + folder)) {
+        ASSERT_EQ(pf::MakeDir(server + folder), 0);
+      }
+      for (const std::string& name : names) {
+        const std::string to = server + folder + "/" + name;
+        if (pf::IsFile(to)) {
+          ASSERT_EQ(pf::DeleteFile(to), 0);
+        }
+        ASSERT_EQ(pf::MoveFile(Site() + folder + "/" + name, to), 0);
+      }
+    }
+    core::Options().WebLastUpdate = web::StampText(platform::GetClock().Now());
+  }
   static std::string Read(const std::string& path) {
     std::string bytes;
     pf::ReadAll(path, bytes);
