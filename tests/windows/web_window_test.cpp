@@ -158,12 +158,13 @@ TEST_F(WebWindow, UploadSendsTheBuiltSiteAndMarksTheLastUpdate) {
   w->cmdUpload->click();
   ASSERT_TRUE(prompts->AllAnswered());
 
-  // Everything staged arrived (the marker stays home), and only the marker
-  // is left staged.
+  // Everything staged arrived (the marker and the page record stay home),
+  // and only they are left staged.
   std::vector<std::string> sent = built;
-  sent.erase(std::remove(sent.begin(), sent.end(), ".plotward-site"), sent.end());
+  for (const char* home : {".plotward-site", web::kPageRecordName})
+    sent.erase(std::remove(sent.begin(), sent.end(), home), sent.end());
   EXPECT_EQ(FilesUnder(server.Root() + "/www/hill-cem"), sent);
-  EXPECT_EQ(FilesUnder(staged), std::vector<std::string>{".plotward-site"});
+  EXPECT_EQ(FilesUnder(staged), (std::vector<std::string>{web::kPageRecordName, ".plotward-site"}));
   EXPECT_EQ(core::Options().WebLastUpdate, marker->start);
   EXPECT_EQ(core::GetConfigValue("WebLastUpdate"), marker->start);
   EXPECT_EQ(w->txtWebLastUpdate->text().toStdString(), marker->start);
