@@ -25,6 +25,12 @@
 //                    the bytes are quoted
 //   BM_IncrementalBuild  an incremental build of 50 changed lots after a
 //                    sent total build: <= 2 s (its plain write quoted)
+//   BM_OneChangeBuild  an incremental build after a sent build and one
+//                    changed first name (its lot stamped): <= 3 x writing
+//                    plainly, and flushing, the files a build without the
+//                    record of pages sent stages for it (every name page,
+//                    the map page and pictures, lot index, notice, contact
+//                    and the lot's page), timed alternately
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -38,7 +44,7 @@
 
 #include "bench_support.h"
 #include "core/markerpics.h"
-#include "core/recordedits.h"
+#include "core/loaders.h"
 #include "core/colmaps.h"
 #include "core/options_state.h"
 #include "core/strucmodel_state.h"
@@ -469,19 +475,27 @@ void BM_OneChangeBuild(benchmark::State& state) {
     core::Options().WebLastUpdate = web::StampText(clock->Now());
     clock->AdvanceSeconds(1);
   };
+  const std::string oldMark = core::Options().WebLastUpdate;
   const web::WebPaths paths = build(true).paths;
   send(paths);
-  // A burial in the middle of the name list.
-  int32_t row = 0;
+  // A burial in the middle of the name list whose lot has a comment row:
+  // its stamp is set back afterwards, as are the name and the mark, for
+  // the benchmarks that count changed lots.
+  core::TableGrid& lotcom = *core::Tables().LotcomGrid;
+  const int32_t update = core::Tables().LotcomCols.Update;
+  int32_t row = 0, comment = 0;
   for (int32_t r = report.Rows() / 2; r < report.Rows() && !row; ++r)
-    if (c.Typ > 0 && report.Text(r, c.Typ) == "B" && !report.Text(r, c.Lot).empty() && report.RowHeight(r) > 0) row = r;
+    if (c.Typ > 0 && report.Text(r, c.Typ) == "B" && !report.Text(r, c.Lot).empty() && report.RowHeight(r) > 0) {
+      comment = core::FindLotComment(std::string(report.Text(r, c.Lot)));
+      if (comment > 0 && update > 0) row = r;
+    }
   if (!row) state.SkipWithError("no burial to change");
-  const std::string lot(report.Text(row, c.Lot));
   const std::string first(report.Text(row, c.First));
+  const std::string stamp(lotcom.Text(comment, update));
   int round = 0;
   auto change = [&] {
     report.SetText(row, c.First, first + (round++ % 2 ? "" : "e"));
-    core::StampLotUpdate(lot);
+    lotcom.SetText(comment, update, web::StampText(clock->Now()));
     clock->AdvanceSeconds(1);
   };
   // Without its record of the pages sent, the build stages every page the
@@ -509,6 +523,9 @@ void BM_OneChangeBuild(benchmark::State& state) {
     state.SetIterationTime(t2 - t1);
   }
   platform::SetClock(std::move(oldClock));
+  report.SetText(row, c.First, first);
+  lotcom.SetText(comment, update, stamp);
+  core::Options().WebLastUpdate = oldMark;
   state.counters["floor files"] = double(files.size());
   state.counters["staged files"] = double(staged);
   state.counters["MB"] = double(bytes) / 1e6;
