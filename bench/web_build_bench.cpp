@@ -25,6 +25,12 @@
 //                    the bytes are quoted
 //   BM_IncrementalBuild  an incremental build of 50 changed lots after a
 //                    sent total build: <= 2 s (its plain write quoted)
+//   BM_OneChangeBuild  an incremental build after a sent build and one
+//                    changed first name (its lot stamped): <= 3 x writing
+//                    plainly, and flushing, the files a build without the
+//                    record of pages sent stages for it (every name page,
+//                    the map page and pictures, lot index, notice, contact
+//                    and the lot's page), timed alternately
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -38,9 +44,12 @@
 
 #include "bench_support.h"
 #include "core/markerpics.h"
+#include "core/loaders.h"
+#include "core/colmaps.h"
 #include "core/options_state.h"
 #include "core/strucmodel_state.h"
 #include "core/tablegrid.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "core/selecttable_state.h"
@@ -48,6 +57,7 @@
 #include "web/logic/name_pages.h"
 #include "web/logic/page_frame.h"
 #include "web/logic/site_build.h"
+#include "web/logic/web_dates.h"
 
 namespace {
 namespace pf = platform::files;
@@ -198,7 +208,8 @@ void BM_Yields(benchmark::State& state) {
     s.total = true;
     web::SiteBuild b = web::PrepareBuild(s, Scratch());
     // Every lot page written, as the page items will.
-    web::Writers().lotPage = [](web::SiteBuild& sb, int32_t row) {
+    b.writers = web::PageWriters();
+    b.writers.lotPage = [](web::SiteBuild& sb, int32_t row) {
       web::StageFile(sb, sb.paths.lotsDir + "/" + web::LotPageName(core::StructureModel().StrucIds[size_t(row)]),
                      PageBytes());
     };
@@ -213,7 +224,6 @@ void BM_Yields(benchmark::State& state) {
     if (web::BuildWebSite(b) != web::BuildOutcome::Done) state.SkipWithError("the build did not end");
     longest = std::max(longest, WallSeconds() - last);
     state.SetIterationTime(WallSeconds() - start);
-    web::Writers() = web::PageWriters();
   }
   bench::Keep(state, "longest between yields", longest);
 }
@@ -309,16 +319,10 @@ BENCHMARK(BM_NamePages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 
 void BM_TotalBuild(benchmark::State& state) {
   TwoThousandPictures();
-  web::InstallPageWriters();
   // The map page draws both map pictures (DrawMap and a JPEG each): timed
   // apart, as the rest is held to the plain write.
-  const auto mapPage = web::Writers().mapPage;
+  const auto mapPage = web::AllPageWriters().mapPage;
   double mapSeconds = 0;
-  web::Writers().mapPage = [&](web::SiteBuild& sb) {
-    const double t = WallSeconds();
-    mapPage(sb);
-    mapSeconds = WallSeconds() - t;
-  };
   const std::string pub = Fresh(Scratch() + "/total");
   const std::string plain = Scratch() + "/total-plain";
   std::vector<std::pair<std::string, std::string>> files;
@@ -330,6 +334,11 @@ void BM_TotalBuild(benchmark::State& state) {
     s.total = true;
     s.memo = true;
     web::SiteBuild b = web::PrepareBuild(s, pub);
+    b.writers.mapPage = [&](web::SiteBuild& sb) {
+      const double t = WallSeconds();
+      mapPage(sb);
+      mapSeconds = WallSeconds() - t;
+    };
     mapSeconds = 0;
     const double t0 = WallSeconds();
     if (web::BuildWebSite(b) != web::BuildOutcome::Done) state.SkipWithError("the build did not end");
@@ -348,7 +357,6 @@ void BM_TotalBuild(benchmark::State& state) {
     floor.push_back(t3 - t2);
     state.SetIterationTime(t1 - t0);
   }
-  web::Writers() = web::PageWriters();
   if (errors) state.SkipWithError("the build reported errors");
   if (bench::Median(maps) <= 0) state.SkipWithError("the map page was not written");
   state.counters["files"] = double(files.size());
@@ -379,7 +387,6 @@ void SendStaged(const web::WebPaths& p) {
 void BM_IncrementalBuild(benchmark::State& state) {
   constexpr int kChanged = 50;
   TwoThousandPictures();
-  web::InstallPageWriters();
   const core::StructureModelState& m = core::StructureModel();
   const std::string picDir = core::Options().PicDir;
   const std::string pub = Fresh(Scratch() + "/incremental");
@@ -426,7 +433,6 @@ void BM_IncrementalBuild(benchmark::State& state) {
     floor.push_back(t3 - t2);
     state.SetIterationTime(t1 - t0);
   }
-  web::Writers() = web::PageWriters();
   if (errors) state.SkipWithError("the build reported errors");
   if (lotPages != kChanged) state.SkipWithError("not the 50 changed lots were built");
   state.counters["lot pages"] = lotPages;
@@ -436,6 +442,97 @@ void BM_IncrementalBuild(benchmark::State& state) {
   bench::Keep(state, "incremental", bench::Median(work));
 }
 BENCHMARK(BM_IncrementalBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A build after one change: a total build sent, then a burial's first name
+// changed and its lot stamped after the mark, then an incremental build.
+// The floor is writing plainly, and flushing, the files such a build stages
+// when it has no record of the pages sent (every name page, the map page
+// and its pictures, the lot index and notice pages, the changed lot's
+// page): the same files each round, timed alternately with the build.
+void BM_OneChangeBuild(benchmark::State& state) {
+  TwoThousandPictures();
+  core::TableGrid& report = core::SelectTable().ReportGrid;
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  const std::string pub = Fresh(Scratch() + "/onechange");
+  const std::string plain = Scratch() + "/onechange-plain";
+  auto build = [&](bool total) {
+    web::BuildSettings s;
+    s.total = total;
+    s.memo = true;
+    web::SiteBuild b = web::PrepareBuild(s, pub);
+    const web::BuildOutcome outcome = web::BuildWebSite(b);
+    if (outcome != web::BuildOutcome::Done || b.report.errors) state.SkipWithError("a build did not end cleanly");
+    if (!total && b.settings.total) state.SkipWithError("the build was a total one");
+    return b;
+  };
+  // A clock after every picture's date, moved on a second at each step: a
+  // build, its upload (which moves the mark to its end), a change.
+  auto* clock = new platform::FixedClock(platform::LocalTime{2032, 2, 1, 9, 0, 0, 0});
+  auto oldClock = platform::SetClock(std::unique_ptr<platform::Clock>(clock));
+  auto send = [&](const web::WebPaths& p) {
+    clock->AdvanceSeconds(1);
+    SendStaged(p);
+    core::Options().WebLastUpdate = web::StampText(clock->Now());
+    clock->AdvanceSeconds(1);
+  };
+  const std::string oldMark = core::Options().WebLastUpdate;
+  const web::WebPaths paths = build(true).paths;
+  send(paths);
+  // A burial in the middle of the name list whose lot has a comment row:
+  // its stamp is set back afterwards, as are the name and the mark, for
+  // the benchmarks that count changed lots.
+  core::TableGrid& lotcom = *core::Tables().LotcomGrid;
+  const int32_t update = core::Tables().LotcomCols.Update;
+  int32_t row = 0, comment = 0;
+  for (int32_t r = report.Rows() / 2; r < report.Rows() && !row; ++r)
+    if (c.Typ > 0 && report.Text(r, c.Typ) == "B" && !report.Text(r, c.Lot).empty() && report.RowHeight(r) > 0) {
+      comment = core::FindLotComment(std::string(report.Text(r, c.Lot)));
+      if (comment > 0 && update > 0) row = r;
+    }
+  if (!row) state.SkipWithError("no burial to change");
+  const std::string first(report.Text(row, c.First));
+  const std::string stamp(lotcom.Text(comment, update));
+  int round = 0;
+  auto change = [&] {
+    report.SetText(row, c.First, first + (round++ % 2 ? "" : "e"));
+    lotcom.SetText(comment, update, web::StampText(clock->Now()));
+    clock->AdvanceSeconds(1);
+  };
+  // Without its record of the pages sent, the build stages every page the
+  // change may touch: the floor's files.
+  change();
+  std::filesystem::remove(pf::SystemPath(pf::JoinPath(paths.rootDir, web::kPageRecordName)));
+  build(false);
+  const auto files = TreeFiles(paths.rootDir);
+  send(paths);
+  std::vector<double> floor, work;
+  std::int64_t bytes = 0;
+  size_t staged = 0;
+  for (auto _ : state) {
+    change();
+    Fresh(plain);
+    const double t0 = WallSeconds();
+    bytes = PlainTree(plain, files, true);
+    const double t1 = WallSeconds();
+    build(false);
+    const double t2 = WallSeconds();
+    staged = TreeFiles(paths.rootDir).size();
+    send(paths);
+    floor.push_back(t1 - t0);
+    work.push_back(t2 - t1);
+    state.SetIterationTime(t2 - t1);
+  }
+  platform::SetClock(std::move(oldClock));
+  report.SetText(row, c.First, first);
+  lotcom.SetText(comment, update, stamp);
+  core::Options().WebLastUpdate = oldMark;
+  state.counters["floor files"] = double(files.size());
+  state.counters["staged files"] = double(staged);
+  state.counters["MB"] = double(bytes) / 1e6;
+  bench::Keep(state, "one change floor", bench::Median(floor));
+  bench::Keep(state, "one change", bench::Median(work));
+}
+BENCHMARK(BM_OneChangeBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 bool CheckFloors() {
   bench::Aims aims;
@@ -447,6 +544,7 @@ bool CheckFloors() {
               "total floor");
   aims.Within("total build with every page writer <= 15 s", "total", 15.0);
   aims.Within("incremental build of 50 changed lots <= 2 s", "incremental", 2.0);
+  aims.AtMost("build after one change <= 3 x writing its files plainly", "one change", 3.0, "one change floor");
   return aims.Held();
 }
 

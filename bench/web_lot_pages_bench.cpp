@@ -89,7 +89,8 @@ void BM_LotPages(benchmark::State& state) {
   s.total = true;
   s.doLotPics = true;
   web::SiteBuild b = web::PrepareBuild(s, Scratch());
-  web::Writers() = web::PageWriters();
+  // The lot pages alone, without the parts other writers add.
+  b.writers = web::PageWriters();
 
   // What a run writes: the pages' names and bytes, the pictures' names.
   WriteLotPages(b);

@@ -148,7 +148,6 @@ const BuiltSite& WholeSite() {
   if (!site.master.empty()) return site;
   bench::OpenedCemetery("webupload", bench::SmallPictures());
   platform::SetProgramDir(PLOTWARD_SHARE_DIR);  // the icons
-  web::InstallPageWriters();
   const std::string pub = bench::ScratchFolder("webupload") + "/pub";
   fs::create_directories(pub);
   web::BuildSettings s;
@@ -166,7 +165,9 @@ const BuiltSite& WholeSite() {
 int CountFiles(const std::string& root) {
   int n = 0;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file() && e.path().filename() != web::kSiteMarkerName) ++n;
+    if (e.is_regular_file() && e.path().filename() != web::kSiteMarkerName &&
+        e.path().filename() != web::kPageRecordName)
+      ++n;
   return n;
 }
 
@@ -193,7 +194,8 @@ void BM_WholeSite(benchmark::State& state) {
     const std::string floorFolder = "mirror" + std::to_string(round) + "/" + site.name;
     const std::string command = "lftp -c \"set cmd:interactive false; set ftp:ssl-allow no; set net:max-retries 1; "
                                 "open -u '" + server.User() + "," + server.Password() + "' ftp://" + server.Host() +
-                                "; mirror -R --no-perms --exclude-glob " + web::kSiteMarkerName + " '" + site.master +
+                                "; mirror -R --no-perms --exclude-glob " + web::kSiteMarkerName + " --exclude-glob " +
+                                web::kPageRecordName + " '" + site.master +
                                 "' '" + floorFolder + "'\" > /dev/null";
     auto t = Clock::now();
     if (std::system(command.c_str()) != 0) state.SkipWithError("lftp failed");

@@ -52,7 +52,6 @@
 #include "settings/frmcemconfig.h"
 #include "settings/frmoptadv.h"
 #include "web/frmbldcemhtms.h"
-#include "web/logic/site_build.h"
 #include "windowkit/notices.h"
 #include <QLineEdit>
 #include "pictures/frmPicMover.h"
@@ -614,8 +613,6 @@ int main(int argc, char** argv) {
   platform::ChooseEventDispatcher();
   QApplication app(argc, argv);
   platform::UseWindowSystem();
-  // The web build draws the pages the program writes.
-  web::InstallPageWriters();
   g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath() + "/gallery";
   QDir().mkpath(g_out);
 

@@ -12,7 +12,6 @@
 #include "platform/scripted_prompts.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "web/logic/site_build.h"
 
 
 int main(int argc, char** argv) {
@@ -36,8 +35,6 @@ int main(int argc, char** argv) {
   if (const QByteArray d = qgetenv("PLOTWARD_DATA_DIR"); !d.isEmpty())
     if (auto dir = platform::files::FromSystemPath(d.toStdString()))
       platform::SetUserDataDir(platform::files::AbsolutePath(*dir));
-
-  web::InstallPageWriters();
 
   std::vector<std::string> args;
   const QStringList qargs = QCoreApplication::arguments();

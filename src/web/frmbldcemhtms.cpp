@@ -298,6 +298,7 @@ void frmBldCemHtMs::cmdDoLots_Click() {
   // Every page of the build from the records as they are now.
   web::TakeGraveTableForBuild();
   web::SiteBuild build = web::PrepareBuild(Snapshot(), pubDir_);
+  build.writers = pageWriters;
   lblBuildProg->show();
   txtProgress->show();
   txtProgress->clear();

@@ -42,6 +42,9 @@ class frmBldCemHtMs : public QDialog {
 
   // The settings as the build takes them.
   web::BuildSettings Snapshot() const;
+  // The page writers the builds of this window run: every one; a test may
+  // choose fewer.
+  web::PageWriters pageWriters = web::AllPageWriters();
   bool Building() const { return building_; }
   // Stops a running build at its next yield.
   void RequestStop() { stopRequested_ = true; }

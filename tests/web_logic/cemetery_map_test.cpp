@@ -3,6 +3,8 @@
 #include <QImage>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <set>
 
 #include "core/geometry.h"
 #include "core/strucmodel.h"
@@ -258,6 +260,36 @@ TEST_F(CemeteryMapTest, ACellWithoutALotHasNoArea) {
   ASSERT_EQ(page.Lines().size(), 3u);
   ASSERT_EQ(b.report.lines.size(), 1u);
   EXPECT_NE(b.report.lines[0].find("links nowhere"), std::string::npos);
+}
+
+// The map page and its pictures are staged again only when what they show
+// changed since they were sent.
+TEST_F(CemeteryMapTest, AnIncrementalBuildStagesOnlyTheMapFilesThatChanged) {
+  auto* clock = new platform::FixedClock(platform::LocalTime{2031, 5, 6, 7, 8, 9, 0});
+  std::unique_ptr<platform::Clock> old = platform::SetClock(std::unique_ptr<platform::Clock>(clock));
+  Lot("7", 10, 10, 20, 20);
+  writers.mapPage = web::WriteCemMapPage;
+  const std::string server = root + "/server";
+  ASSERT_EQ(pf::MakeDir(server), 0);
+  auto staged = [&](bool total, const std::string& width) {
+    clock->AdvanceSeconds(1);
+    web::SiteBuild b = Prepare(total);
+    b.settings.cemeteryWidth = width;
+    EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+    EXPECT_EQ(b.report.errors, 0);
+    std::vector<std::string> names;
+    EXPECT_EQ(pf::ListDir(Site(), names), 0);
+    clock->AdvanceSeconds(1);
+    SendTo(server);
+    return std::set<std::string>(names.begin(), names.end());
+  };
+  using Names = std::set<std::string>;
+  EXPECT_EQ(staged(true, "960"), (Names{"cemmap.htm", "cemmap.jpg", "cemmaplot.jpg"}));
+  EXPECT_EQ(staged(false, "960"), Names{});
+  // The large map shown narrower: its picture and page, not the small map.
+  EXPECT_EQ(staged(false, "800"), (Names{"cemmap.htm", "cemmap.jpg"}));
+  EXPECT_EQ(staged(false, "800"), Names{});
+  platform::SetClock(std::move(old));
 }
 
 }  // namespace

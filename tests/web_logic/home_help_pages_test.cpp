@@ -32,11 +32,12 @@ class HomeHelpTest : public SiteTest {
                             QString::fromStdString(root + "/program/web/" + name)));
   }
   web::SiteBuild Build(bool total, bool homePage, const std::string& pubDir) {
-    web::InstallPageWriters();
+    writers = web::AllPageWriters();
     web::BuildSettings s;
     s.total = total;
     s.homePage = homePage;
     web::SiteBuild b = web::PrepareBuild(s, pubDir);
+    b.writers = writers;
     EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
     return b;
   }

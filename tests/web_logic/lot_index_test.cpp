@@ -16,7 +16,8 @@ class LotIndexTest : public SiteTest {
     s.firstLot = first;
     s.lastLot = last;
     b = web::PrepareBuild(s, root + "/site");
-    web::Writers().lotIndex = [](web::SiteBuild& sb) {
+    b.writers = web::PageWriters();
+    b.writers.lotIndex = [](web::SiteBuild& sb) {
       web::WriteWarnPage(sb);
       web::WriteLotIndexPage(sb);
     };

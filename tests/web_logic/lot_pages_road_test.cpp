@@ -62,15 +62,13 @@ class LotPagesRoadTest : public ::testing::Test {
     core::FormInitialize("");
     platform::SetProgramDir(PLOTWARD_SHARE_DIR);
     platform::SetUserDataDir(root + "/user");
-    web::Writers() = web::PageWriters();
-    web::InstallPageWriters();
   }
   void TearDown() override {
-    web::Writers() = web::PageWriters();
     core::ResetAllState();
     test_support::RemoveFolder(root);
   }
   std::string root;
+  web::PageWriters writers = web::AllPageWriters();
   platform::ScriptedPromptsScope prompts;
 };
 
@@ -80,6 +78,7 @@ TEST_F(LotPagesRoadTest, TotalBuildWritesEveryLotPageAndTheIndex) {
   s.doLotPics = true;
   s.memo = true;
   web::SiteBuild b = web::PrepareBuild(s, root + "/web");
+  b.writers = writers;
   ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
   EXPECT_TRUE(prompts->AllAnswered());
   for (const std::string& line : b.report.lines) EXPECT_EQ(line.find("Could not"), std::string::npos) << line;

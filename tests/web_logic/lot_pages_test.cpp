@@ -77,7 +77,8 @@ class LotPageTest : public SiteTest {
     s.total = total;
     s.doLotPics = lotPics;
     web::SiteBuild b = web::PrepareBuild(s, root + "/site");
-    web::Writers().lotPage = web::WriteLotPage;
+    writers.lotPage = web::WriteLotPage;
+    b.writers = writers;
     EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
     return b;
   }
@@ -278,26 +279,23 @@ TEST_F(LotPageTest, OneFilePerLotIdNamedAsTheMapSpellsIt) {
 
 TEST_F(LotPageTest, ThePiecesOfOtherWritersGetTheLayoutInTurn) {
   AddTypedLot("7", family);
-  // Without them: one line each for the whole build, no frame on the map.
+  // A build without them: no frame on the map.
   AddTypedLot("8", family);
   web::SiteBuild without = Built();
-  for (const char* piece : {"The lot page marker writer is not available yet.",
-                            "The AREA LOTS writer of lot pages is not available yet.",
-                            "The CEMETERY box writer of lot pages is not available yet."})
-    EXPECT_EQ(std::count(without.report.lines.begin(), without.report.lines.end(), std::string(piece)), 1) << piece;
   EXPECT_EQ(Page("7").find("htmlxpic.png"), std::string::npos);
+  EXPECT_EQ(without.report.errors, 0);
 
   std::vector<std::string> calls;
-  web::Writers().lotMarkers = [&](web::SiteBuild&, web::WebPage& p, const web::LotPageLayout& l, int32_t) {
+  writers.lotMarkers = [&](web::SiteBuild&, web::WebPage& p, const web::LotPageLayout& l, int32_t) {
     calls.push_back("markers " + std::to_string(l.gridWidth));
     p.Line("<!-- markers -->");
   };
-  web::Writers().areaLots = [&](web::SiteBuild&, web::WebPage&, web::LotPageLayout& l, int32_t) {
+  writers.areaLots = [&](web::SiteBuild&, web::WebPage&, web::LotPageLayout& l, int32_t) {
     calls.push_back("area");
     l.windowLeft = 100;
     l.windowTop = 50;
   };
-  web::Writers().cemeteryBox = [&](web::SiteBuild&, web::WebPage&, const web::LotPageLayout& l, int32_t) {
+  writers.cemeteryBox = [&](web::SiteBuild&, web::WebPage&, const web::LotPageLayout& l, int32_t) {
     calls.push_back("cemetery " + std::to_string(l.cemMapLeft));
   };
   // The cemetery of the fixture is 400 x 300: the small map has 0.5 pixels
@@ -311,8 +309,6 @@ TEST_F(LotPageTest, ThePiecesOfOtherWritersGetTheLayoutInTurn) {
                       "src=\"../misc/htmlxpic.png\" width=\"83\" height=\"150\"></img>"),
             std::string::npos)
       << page;
-  EXPECT_FALSE(Reported(with, "of lot pages is not available yet"));
-  EXPECT_FALSE(Reported(with, "lot page marker writer"));
 }
 
 }  // namespace

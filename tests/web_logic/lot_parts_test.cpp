@@ -286,18 +286,18 @@ TEST_F(LotPartsTest, ABuildLinksMarkerIconsToTheirPicturePages) {
   Lot("13", 60, 0, 60, 90);
   Picture("MRK12-1-1.jpg", LocalEpoch(2021, 7, 1, 0, 0, 0), "marker");
   Markers("A", {"PLAQ,MRK12-1-1.jpg,10,10", "TREE,,70,10"});
-  web::InstallPageWriters();
-  EXPECT_TRUE(web::Writers().lotMarkers && web::Writers().areaLots && web::Writers().picturePages);
-  const web::PageWriters mine = web::Writers();
-  web::Writers() = web::PageWriters();
-  web::Writers().lotMarkers = mine.lotMarkers;
-  web::Writers().areaLots = mine.areaLots;
-  web::Writers().picturePages = mine.picturePages;
-  web::Writers().lotPage = [](web::SiteBuild& b, int32_t row) {
+  writers = web::AllPageWriters();
+  EXPECT_TRUE(writers.lotMarkers && writers.areaLots && writers.picturePages);
+  const web::PageWriters mine = writers;
+  writers = web::PageWriters();
+  writers.lotMarkers = mine.lotMarkers;
+  writers.areaLots = mine.areaLots;
+  writers.picturePages = mine.picturePages;
+  writers.lotPage = [](web::SiteBuild& b, int32_t row) {
     web::WebPage page;
     web::LotPageLayout layout = Window(400, 720);
-    web::Writers().lotMarkers(b, page, layout, row);
-    web::Writers().areaLots(b, page, layout, row);
+    b.writers.lotMarkers(b, page, layout, row);
+    b.writers.areaLots(b, page, layout, row);
     web::StagePage(b, b.paths.lotsDir + "/" + web::LotPageName(core::StructureModel().StrucIds[size_t(row)]), page);
   };
   web::SiteBuild b = Prepare();

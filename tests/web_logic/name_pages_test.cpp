@@ -7,11 +7,14 @@
 #include <map>
 #include <set>
 
+#include "core/options_state.h"
 #include "core/selecttable_state.h"
+#include "platform/clock.h"
 #include "site_fixture.h"
 #include "support/site_check.h"
 #include "support/test_paths.h"
 #include "web/logic/home_page.h"
+#include "web/logic/web_dates.h"
 
 namespace web_test {
 namespace {
@@ -75,11 +78,12 @@ class NamesTest : public SiteTest {
     return list;
   }
   web::SiteBuild Build(bool memo = false, bool homePage = false) {
-    web::InstallPageWriters();
+    writers = web::AllPageWriters();
     web::BuildSettings s;
     s.memo = memo;
     s.homePage = homePage;
     web::SiteBuild b = web::PrepareBuild(s, root + "/site");
+    b.writers = writers;
     EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
     return b;
   }
@@ -191,11 +195,12 @@ TEST_F(NamesTest, ALotOutsideTheRangeLinksTheNoticePage) {
   Row("Ames", "Al", "A5", "");
   Row("Bell", "Bo", "B01", "7");
   Show();
-  web::InstallPageWriters();
+  writers = web::AllPageWriters();
   web::BuildSettings s;
   s.firstLot = "A01";
   s.lastLot = "A20";
   web::SiteBuild b = web::PrepareBuild(s, root + "/site");
+  b.writers = writers;
   ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
   const std::string index = Read(Site() + "/index.htm");
   EXPECT_TRUE(Has(index, "<a href=\"lots/" + web::LotPageName("A05") + "\">A5</a>"));  // by the id found
@@ -266,6 +271,110 @@ TEST_F(NamesTest, TheSiteServedAsAVisitorSeesIt) {
 
 namespace web_test {
 namespace {
+
+// Builds after changes, each sent before the next as an upload sends: every
+// staged file moved to the server folder, the mark moved to the upload's
+// end. The name pages hold one name each.
+class ChangedNamesTest : public NamesTest {
+ protected:
+  void SetUp() override {
+    NamesTest::SetUp();
+    clock = new platform::FixedClock(platform::LocalTime{2031, 5, 6, 7, 8, 9, 0});
+    oldClock = platform::SetClock(std::unique_ptr<platform::Clock>(clock));
+    AddLot("7");
+    for (const char* last : {"Adams", "Baker", "Clark", "Dale"}) rows.push_back(Row(last, "Ann"));
+    Show();
+    server = root + "/server";
+    ASSERT_EQ(pf::MakeDir(server), 0);
+  }
+  void TearDown() override {
+    platform::SetClock(std::move(oldClock));
+    NamesTest::TearDown();
+  }
+  // The names of the pages the build staged.
+  std::set<std::string> Staged(bool total, bool memo = false, const std::string& pub = "/site") {
+    clock->AdvanceSeconds(1);
+    writers = web::PageWriters();
+    writers.namePages = web::WriteNamePages;
+    web::BuildSettings s;
+    s.total = total;
+    s.memo = memo;
+    web::SiteBuild b = web::PrepareBuild(s, root + pub);
+    b.writers = writers;
+    b.namePageSize = 1;
+    EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+    EXPECT_EQ(b.report.errors, 0);
+    EXPECT_EQ(b.settings.total, total);
+    std::vector<std::string> names;
+    EXPECT_EQ(pf::ListDir(b.paths.rootDir, names), 0);
+    return {names.begin(), names.end()};
+  }
+  void Send() {
+    clock->AdvanceSeconds(1);
+    SendTo(server);
+  }
+  static void Rename(int32_t row, const std::string& first) {
+    core::SelectTable().ReportGrid.SetText(row, core::Tables().GrvCols.First, first);
+  }
+  platform::FixedClock* clock = nullptr;
+  std::unique_ptr<platform::Clock> oldClock;
+  std::vector<int32_t> rows;
+  std::string server;
+};
+
+using Names = std::set<std::string>;
+
+TEST_F(ChangedNamesTest, AnIncrementalBuildStagesOnlyThePagesWhoseMakingsChanged) {
+  const Names all = {"index.htm", "names-b.htm", "names-c.htm", "names-d.htm", "names-all.htm"};
+  EXPECT_EQ(Staged(true), all);
+  Send();
+  // Nothing changed: nothing staged.
+  EXPECT_EQ(Staged(false), Names{});
+  // A first name: its page and the list of all names.
+  Rename(rows[1], "Bea");
+  EXPECT_EQ(Staged(false), (Names{"names-b.htm", "names-all.htm"}));
+  Send();
+  EXPECT_EQ(Staged(false), Names{});
+  // A setting: the memo column is on every name page, not on the list.
+  EXPECT_EQ(Staged(false, /*memo=*/true), (Names{"index.htm", "names-b.htm", "names-c.htm", "names-d.htm"}));
+  Send();
+  // A page staged, then deleted by hand instead of sent: the mark stays,
+  // and the next build makes it again, with the list staged beside it.
+  Rename(rows[2], "Cid");
+  EXPECT_EQ(Staged(false, true), (Names{"names-c.htm", "names-all.htm"}));
+  ASSERT_EQ(pf::DeleteFile(Site() + "/names-c.htm"), 0);
+  ASSERT_EQ(pf::DeleteFile(Site() + "/names-all.htm"), 0);
+  EXPECT_EQ(Staged(false, true), (Names{"names-c.htm", "names-all.htm"}));
+  Send();
+  // A total build stages every page, and what the server got through the
+  // incremental ones is what it stages.
+  ASSERT_EQ(pf::MakeDir(root + "/whole"), 0);
+  EXPECT_EQ(Staged(true, true, "/whole"), all);
+  for (const std::string& name : all) EXPECT_EQ(Read(server + "/" + name), Read(root + "/whole/hill-cem/" + name)) << name;
+}
+
+// The record counts only beside the marker of the build that wrote it: a
+// record changed or lost, or a last build the mark does not follow, makes
+// every page again.
+TEST_F(ChangedNamesTest, ARecordNotTheLastBuildsMakesEveryPageAgain) {
+  const Names all = {"index.htm", "names-b.htm", "names-c.htm", "names-d.htm", "names-all.htm"};
+  EXPECT_EQ(Staged(true), all);
+  Send();
+  const std::string record = Site() + "/" + web::kPageRecordName;
+  std::string bytes = Read(record);
+  ASSERT_FALSE(bytes.empty());
+  bytes[0] = bytes[0] == '0' ? '1' : '0';
+  ASSERT_EQ(pf::AtomicReplace(record, bytes), 0);
+  EXPECT_EQ(Staged(false), all);
+  Send();
+  ASSERT_EQ(pf::DeleteFile(record), 0);
+  EXPECT_EQ(Staged(false), all);
+  Send();
+  EXPECT_EQ(Staged(false), Names{});
+  // The mark set back before the last build: nothing it staged is taken as sent.
+  core::Options().WebLastUpdate = "01/01/2000 00:00:00";
+  EXPECT_EQ(Staged(false), all);
+}
 
 TEST_F(NamesTest, ASelectTableOfAnotherTableListsNobodyButKeepsTheNameListLinksWhole) {
   AddLot("7");

@@ -48,10 +48,8 @@ class SampleLotParts : public ::testing::Test {
     platform::SetUserDataDir(root + "/user");
     core::LoadDataBase(g.DataBasePath);
     core::FormInitialize("");
-    web::Writers() = web::PageWriters();
   }
   void TearDown() override {
-    web::Writers() = web::PageWriters();
     core::CloseAllFiles();
     core::ResetAllState();
   }
@@ -63,15 +61,16 @@ class SampleLotParts : public ::testing::Test {
 
   QTemporaryDir dir;
   std::string root;
+  web::PageWriters writers;
 };
 
 TEST_F(SampleLotParts, TheSampleSitesMarkersNeighboursAndPicturePages) {
-  web::Writers().lotMarkers = web::WriteLotMarkers;
-  web::Writers().areaLots = web::WriteAreaLots;
-  web::Writers().picturePages = web::WritePicPage;
+  writers.lotMarkers = web::WriteLotMarkers;
+  writers.areaLots = web::WriteAreaLots;
+  writers.picturePages = web::WritePicPage;
   // Stands in for the lot page: a 2-row grid and the window of a lot under
   // 50 inches wide in this cemetery; copies the lot's own pictures.
-  web::Writers().lotPage = [](web::SiteBuild& b, int32_t row) {
+  writers.lotPage = [](web::SiteBuild& b, int32_t row) {
     const std::string id = core::StructureModel().StrucIds[size_t(row)];
     web::WebPage page;
     web::LotPageLayout layout;
@@ -84,11 +83,12 @@ TEST_F(SampleLotParts, TheSampleSitesMarkersNeighboursAndPicturePages) {
     core::CollectPicSetQuiet("L" + id, set, b.picListing, nullptr);
     for (const std::string& name : set)
       web::CopyPicIfChanged(b, b.picDir + "/" + name, b.paths.picsDir + "/" + name);
-    web::Writers().lotMarkers(b, page, layout, row);
-    web::Writers().areaLots(b, page, layout, row);
+    b.writers.lotMarkers(b, page, layout, row);
+    b.writers.areaLots(b, page, layout, row);
     web::StagePage(b, b.paths.lotsDir + "/" + web::LotPageName(id), page);
   };
   web::SiteBuild b = web::PrepareBuild(web::BuildSettings{}, root + "/web");
+  b.writers = writers;
   platform::ScriptedPromptsScope prompts;
   ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
   EXPECT_EQ(b.report.errors, 0) << ::testing::PrintToString(b.report.lines);

@@ -88,6 +88,13 @@ TEST_F(SiteTest, LotsChangedByStampOrByPicturesSinceTheMark) {
   EXPECT_TRUE(web::IsLotChanged(b, none));
 }
 
+// The program's builds run every page writer; only a test chooses fewer.
+TEST_F(SiteTest, APreparedBuildTakesEveryPageWriter) {
+  const web::PageWriters w = web::PrepareBuild(web::BuildSettings{}, root + "/site").writers;
+  EXPECT_TRUE(w.homePage && w.mapPage && w.namePages && w.lotIndex && w.helpPages && w.contactPage && w.lotPage &&
+              w.picturePages && w.lotMarkers && w.areaLots && w.cemeteryBox);
+}
+
 TEST_F(SiteTest, TotalBuildStagesIconsBackgroundAndMarksTheTreeComplete) {
   AddLot("7");
   ASSERT_EQ(pf::AtomicReplace(root + "/work/Hill.jpg", "background"), 0);
@@ -105,10 +112,6 @@ TEST_F(SiteTest, TotalBuildStagesIconsBackgroundAndMarksTheTreeComplete) {
   EXPECT_EQ(b.siteFileCount, 9);
   EXPECT_EQ(b.smallMapHeight, 150);
   EXPECT_EQ(b.report.errors, 0);
-  // The page kinds not written yet say so, without counting as errors.
-  EXPECT_TRUE(Reported(b, "The name page writer is not available yet."));
-  EXPECT_TRUE(Reported(b, "The lot page writer is not available yet."));
-  EXPECT_TRUE(Reported(b, "1 lots are in the range"));
   EXPECT_EQ(web::BuildEndText(b), "The build was successful. \r\nSee the build progress box for details.");
   ASSERT_FALSE(shown.empty());
   EXPECT_NE(shown.back().find("Total files built:      9\r\nTotal size:             0.000 MB"), std::string::npos);
@@ -127,7 +130,7 @@ TEST_F(SiteTest, IncrementalBuildAfterAnUploadLeavesIconsOutAndWritesChangedLots
   AddLot("2");
   Stamp("1", "07/01/2021 08:00:00");
   std::vector<int32_t> written;
-  web::Writers().lotPage = [&](web::SiteBuild& b, int32_t row) {
+  writers.lotPage = [&](web::SiteBuild& b, int32_t row) {
     written.push_back(row);
     web::WebPage page;
     web::WritePageHeader(page, 3, b.frame);
@@ -184,6 +187,7 @@ TEST_F(SiteTest, RefusalsLeaveTheTreeAsItWas) {
   s.firstLot = "A01";
   prompts->ExpectMessage("Enter a Last Lot Id", MsgResult::OK);
   web::SiteBuild e = web::PrepareBuild(s, root + "/site");
+  e.writers = writers;
   EXPECT_EQ(web::BuildWebSite(e), web::BuildOutcome::Refused);
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(Read(Site() + "/index.htm"), "old");
@@ -330,7 +334,7 @@ TEST_F(SiteTest, StopAtAYieldMarksTheTreeIncompleteAndRestoresTheLot) {
   AddLot("2");
   core::StructureModel().CurLot = a;
   int lotPages = 0;
-  web::Writers().lotPage = [&](web::SiteBuild&, int32_t) { ++lotPages; };
+  writers.lotPage = [&](web::SiteBuild&, int32_t) { ++lotPages; };
   web::SiteBuild b = Prepare();
   int yields = 0;
   b.progress = [&](const std::string&) { return ++yields == 5; };
@@ -351,7 +355,7 @@ TEST_F(SiteTest, CompressionReencodesJpegPicturesOnly) {
   img.fill(Qt::darkGreen);
   ASSERT_TRUE(img.save(QString::fromStdString(pf::SystemPath(root + "/pics/L7.jpg")), "JPG", 100));
   ASSERT_EQ(pf::AtomicReplace(root + "/pics/notes.txt", "not a picture"), 0);
-  web::Writers().lotPage = [](web::SiteBuild& b, int32_t) {
+  writers.lotPage = [](web::SiteBuild& b, int32_t) {
     web::StageCopy(b, b.picDir + "/L7.jpg", b.paths.picsDir + "/l7.jpg");
     web::StageCopy(b, b.picDir + "/notes.txt", b.paths.picsDir + "/notes.jpg");
   };

@@ -24,7 +24,9 @@
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
 #include "platform/system.h"
+#include "platform/clock.h"
 #include "web/logic/site_build.h"
+#include "web/logic/web_dates.h"
 
 namespace web_test {
 
@@ -58,7 +60,6 @@ class SiteTest : public ::testing::Test {
   void SetUp() override {
     core::ResetAllState();
     pf::ClearFailures();
-    web::Writers() = web::PageWriters();
     root = pf::FromSystemPath(dir.path().toStdString()).value();
     for (const char* d : {"work", "pics", "program", "program/web", "user", "site"})
       ASSERT_EQ(pf::MakeDir(root + "/" + d), 0);
@@ -91,7 +92,6 @@ class SiteTest : public ::testing::Test {
     block = AddRecord("BLK", "A", AddRecord("SEC", "1", m.CurCem));
   }
   void TearDown() override {
-    web::Writers() = web::PageWriters();
     pf::ClearFailures();
     core::ResetAllState();
   }
@@ -134,9 +134,30 @@ class SiteTest : public ::testing::Test {
   web::SiteBuild Prepare(bool total = true) {
     web::BuildSettings s;
     s.total = total;
-    return web::PrepareBuild(s, root + "/site");
+    web::SiteBuild b = web::PrepareBuild(s, root + "/site");
+    b.writers = writers;
+    return b;
   }
   std::string Site() const { return root + "/site/hill-cem"; }
+  // What an upload that sends everything does: each staged file moved to
+  // the server folder (in the same folders), the mark moved to the clock's now.
+  void SendTo(const std::string& server) const {
+    for (const char* folder : {"", "/pics", "/dsppics", "/lots", "/misc"}) {
+      std::vector<std::string> names;
+      ASSERT_EQ(pf::ListDir(Site() + folder, names), 0);
+      if (!pf::IsDirectory(server + folder)) {
+        ASSERT_EQ(pf::MakeDir(server + folder), 0);
+      }
+      for (const std::string& name : names) {
+        const std::string to = server + folder + "/" + name;
+        if (pf::IsFile(to)) {
+          ASSERT_EQ(pf::DeleteFile(to), 0);
+        }
+        ASSERT_EQ(pf::MoveFile(Site() + folder + "/" + name, to), 0);
+      }
+    }
+    core::Options().WebLastUpdate = web::StampText(platform::GetClock().Now());
+  }
   static std::string Read(const std::string& path) {
     std::string bytes;
     pf::ReadAll(path, bytes);
@@ -146,6 +167,8 @@ class SiteTest : public ::testing::Test {
   QTemporaryDir dir;
   std::string root;
   int32_t block = 0;
+  // The page writers the builds of Prepare take: none unless a test chooses.
+  web::PageWriters writers;
   platform::ScriptedPromptsScope prompts;
 };
 

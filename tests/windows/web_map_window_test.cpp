@@ -39,7 +39,6 @@ class GalleryMenu : public OpenedSampleTest {
     core::Options().WebPubDir = root + "/site";
   }
   void TearDown() override {
-    web::Writers() = web::PageWriters();
     web::CloseWebBuilder();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     core::StartUpValues().DevMode = 0;
@@ -52,10 +51,10 @@ class GalleryMenu : public OpenedSampleTest {
 };
 
 TEST_F(GalleryMenu, TheSampleMapLinksEveryLotWithTurnedLotsAsPolygons) {
-  web::Writers() = web::PageWriters();
-  web::Writers().mapPage = web::WriteCemMapPage;
   frmBldCemHtMs* w = OpenBuilder();
   ASSERT_NE(w, nullptr);
+  w->pageWriters = web::PageWriters();
+  w->pageWriters.mapPage = web::WriteCemMapPage;
   prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
   w->cmdDoLots->click();
   ASSERT_TRUE(prompts->AllAnswered());

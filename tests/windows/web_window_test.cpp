@@ -53,20 +53,23 @@ class WebWindow : public OpenedSampleTest {
     site = root + "/site";
     ASSERT_EQ(pf::MakeDir(site), 0);
     core::Options().WebPubDir = site;
-    web::Writers() = web::PageWriters();
   }
   void TearDown() override {
     web::CloseWebBuilder();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::SetBrowserHook(nullptr);
-    web::Writers() = web::PageWriters();
     OpenedSampleTest::TearDown();
   }
+  // The window with the page writers the test chose.
   frmBldCemHtMs* Publish() {
     window->findChild<QAction*>("mnuBuildWebPages")->trigger();
-    return web::WebBuilderWindow();
+    frmBldCemHtMs* w = web::WebBuilderWindow();
+    if (w) w->pageWriters = writers;
+    return w;
   }
   std::string site;
+  // None unless a test chooses: the builds then stage only the fixed files.
+  web::PageWriters writers;
 };
 
 TEST_F(WebWindow, PublishShowsEveryGraveRowWithTheBurialColumnsBesideTheWindow) {
@@ -111,7 +114,7 @@ TEST_F(WebWindow, BuildOnTheSampleThenPreview) {
   for (const char* d : {"pics", "dsppics", "lots", "misc"}) EXPECT_TRUE(pf::IsDirectory(site + "/hill-cem/" + d)) << d;
   for (const std::string& icon : web::IconNames()) EXPECT_TRUE(pf::IsFile(site + "/hill-cem/misc/" + icon)) << icon;
   const std::string progress = platform::ToCp1252(w->txtProgress->toPlainText());
-  EXPECT_NE(progress.find("The name page writer is not available yet."), std::string::npos) << progress;
+  EXPECT_FALSE(pf::IsFile(site + "/hill-cem/index.htm")) << progress;
   EXPECT_NE(progress.find("Total files built:"), std::string::npos);
   EXPECT_TRUE(w->cmdUpload->isVisible());
   EXPECT_EQ(w->cmdUpload->text(), "Start the upload");
@@ -155,12 +158,13 @@ TEST_F(WebWindow, UploadSendsTheBuiltSiteAndMarksTheLastUpdate) {
   w->cmdUpload->click();
   ASSERT_TRUE(prompts->AllAnswered());
 
-  // Everything staged arrived (the marker stays home), and only the marker
-  // is left staged.
+  // Everything staged arrived (the marker and the page record stay home),
+  // and only they are left staged.
   std::vector<std::string> sent = built;
-  sent.erase(std::remove(sent.begin(), sent.end(), ".plotward-site"), sent.end());
+  for (const char* home : {".plotward-site", web::kPageRecordName})
+    sent.erase(std::remove(sent.begin(), sent.end(), home), sent.end());
   EXPECT_EQ(FilesUnder(server.Root() + "/www/hill-cem"), sent);
-  EXPECT_EQ(FilesUnder(staged), std::vector<std::string>{".plotward-site"});
+  EXPECT_EQ(FilesUnder(staged), (std::vector<std::string>{web::kPageRecordName, ".plotward-site"}));
   EXPECT_EQ(core::Options().WebLastUpdate, marker->start);
   EXPECT_EQ(core::GetConfigValue("WebLastUpdate"), marker->start);
   EXPECT_EQ(w->txtWebLastUpdate->text().toStdString(), marker->start);
@@ -331,7 +335,7 @@ TEST_F(WebWindow, CloseWhileBuildingStopsAtTheNextYield) {
   frmBldCemHtMs* w = Publish();
   ASSERT_NE(w, nullptr);
   QPointer<frmBldCemHtMs> alive(w);
-  web::Writers().mapPage = [w](web::SiteBuild&) {
+  w->pageWriters.mapPage = [w](web::SiteBuild&) {
     // The user closes the window, and "&New" is chosen, while the build runs.
     w->close();
     EXPECT_FALSE(web::CloseWebBuilder());
@@ -397,7 +401,7 @@ TEST_F(WebWindow, LastUpdateDateAndHostBoxes) {
 // In developer mode the home page is built beside the site, its picture
 // (the database's own) beside it.
 TEST_F(WebWindow, TheHomePageShowsTheDatabasesPicture) {
-  web::InstallPageWriters();
+  writers = web::AllPageWriters();
   core::StartUpValues().DevMode = 1;
   const std::string work = core::StartUpValues().WorkDir;
   ASSERT_EQ(pf::AtomicReplace(work + "/hill.jpg", "jpeg bytes"), 0);
@@ -460,7 +464,7 @@ TEST_F(WebWindow, AControlCharacterInALoginBoxIsRefusedBeforeConnecting) {
 // Every page of a build comes from the records as they are when it starts:
 // a burial renamed and a find made while the window stayed open.
 TEST_F(WebWindow, NamePagesTakeTheRecordsAsTheBuildStarts) {
-  web::InstallPageWriters();
+  writers = web::AllPageWriters();
   frmBldCemHtMs* w = Publish();
   ASSERT_NE(w, nullptr);
   core::TableGrid* graves = core::FindTableGrid("grv");
@@ -489,7 +493,6 @@ TEST_F(WebWindow, NamePagesTakeTheRecordsAsTheBuildStarts) {
 // Chromium: every link of the pages the program writes resolves.
 TEST_F(WebWindow, EveryLinkOfTheBuiltSampleResolves) {
   SKIP_WITHOUT_SITE_CHECK();
-  web::InstallPageWriters();
   window->findChild<QAction*>("mnuBuildWebPages")->trigger();
   frmBldCemHtMs* w = web::WebBuilderWindow();
   ASSERT_NE(w, nullptr);

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "core/numbers.h"
 #include "core/struccells.h"
@@ -33,6 +34,10 @@ namespace {
 
 constexpr int32_t kDefaultMapWidth = 960;
 constexpr int32_t kMaxMapWidth = 1500;
+// Bumped when the map pictures or cemmap.htm change their form (the JPEG
+// writer's settings among them): those recorded by an older program are
+// then made again.
+constexpr std::int64_t kMapPictureForm = 1;
 
 const core::StrucRcd* Rcd(int32_t row) {
   const core::StructureModelState& m = core::StructureModel();
@@ -140,12 +145,28 @@ bool StageMapPicture(SiteBuild& b, const CemeteryMapCache& c, int32_t shownWidth
   render::DrawRequest request(surface, level, options);
   request.WebMapMode = true;
   render::DrawMap(request, 0, 0, c.xSize, c.ySize, c.cemetery);
+  // What the drawing reads is spread over the whole program: the picture
+  // is told by its pixels, and only its encoding is spared when they are
+  // the ones the server has.
+  const QImage& image = surface.Image();
+  PageDigest d("map picture");
+  d.Add(kMapPictureForm);
+  d.Add(std::int64_t(kMapJpegQuality));
+  d.Add(std::int64_t(image.width()));
+  d.Add(std::int64_t(image.height()));
+  d.Add(std::int64_t(image.format()));
+  d.Add(std::int64_t(image.bytesPerLine()));
+  d.Add(std::string_view(reinterpret_cast<const char*>(image.constBits()), size_t(image.sizeInBytes())));
+  const std::string digest = d.Hex();
+  if (PageStillSent(b, name, digest)) return true;
   std::string bytes, error;
-  if (!EncodeJpeg(surface.Image(), kMapJpegQuality, bytes, error)) {
+  if (!EncodeJpeg(image, kMapJpegQuality, bytes, error)) {
     b.report.Error("The map picture " + name + " could not be made: " + error);
     return false;
   }
-  return StageFile(b, pf::JoinPath(b.paths.rootDir, name), bytes);
+  if (!StageFile(b, pf::JoinPath(b.paths.rootDir, name), bytes)) return false;
+  RecordPage(b, name, digest);
+  return true;
 }
 
 bool Yield(SiteBuild& b) { return b.progress && b.progress(BuildProgressText(b)); }
@@ -343,7 +364,12 @@ void WriteCemMapPage(SiteBuild& b) {
   page.Line("</div>");
   page.Line("</body>");
   page.Line("</html>");
-  StagePage(b, pf::JoinPath(b.paths.rootDir, "cemmap.htm"), page);
+  // The page is told by its bytes, which are made whole anyway.
+  PageDigest d("cemmap.htm");
+  d.Add(page.Bytes());
+  const std::string digest = d.Hex();
+  if (PageStillSent(b, "cemmap.htm", digest)) return;
+  if (StagePage(b, pf::JoinPath(b.paths.rootDir, "cemmap.htm"), page)) RecordPage(b, "cemmap.htm", digest);
 }
 
 void WriteCemeteryBox(SiteBuild& b, WebPage& page, const LotPageLayout& layout, int32_t lotRow) {

@@ -320,17 +320,14 @@ void WriteLotPage(SiteBuild& b, int32_t lotRow) {
   page.Line("</td></tr></table>");
 
   // 9-12. Markers, the AREA LOTS map with its ground, the CEMETERY map.
-  const PageWriters& w = Writers();
+  const PageWriters& w = b.writers;
   if (w.lotMarkers) w.lotMarkers(b, page, layout, lotRow);
-  else b.report.Note("The lot page marker writer is not available yet.");
   page.Line("<img id=arealots" + AbsoluteTop(layout.areaMapTop, layout.areaMapLeft) +
             HtmlAttr("border", std::to_string(layout.mapBorder)) + HtmlAttr("src", "../misc/htmlblankpic.png") +
             HtmlAttr("height", std::to_string(layout.areaMapHeight)) +
             HtmlAttr("width", std::to_string(layout.areaMapWidth)) + "></img>");
   if (w.areaLots) w.areaLots(b, page, layout, lotRow);
-  else b.report.Note("The AREA LOTS writer of lot pages is not available yet.");
   if (w.cemeteryBox) w.cemeteryBox(b, page, layout, lotRow);
-  else b.report.Note("The CEMETERY box writer of lot pages is not available yet.");
 
   // 13. The AREA LOTS window framed on the CEMETERY map; its edges come
   // from the AREA LOTS writer.

@@ -2,7 +2,7 @@
 // The page of one lot: the lot's graves as a grid of cells with the names
 // and years of their burials, the lot header box, and the places where the
 // markers, the AREA LOTS map and the CEMETERY map go (their writers are
-// hooks of Writers()). The burial and lot pictures a page links are copied
+// page writers of the build, SiteBuild::writers). The burial and lot pictures a page links are copied
 // into the site's pics folder, each once a build.
 #include <cstdint>
 #include <string>

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "core/markerpics.h"
 #include "core/selecttable_state.h"
@@ -49,6 +52,10 @@ void WriteColumnTitles(WebPage& page, const NameList& list) {
   page.Line("    </tr>");
 }
 
+// Bumped when the name pages or names-all.htm change their form: pages
+// recorded by an older program are then made again.
+constexpr std::int64_t kNamePageForm = 1;
+
 // The link of a Lot cell: its lot page when the lot is in the range, the
 // notice page when it is not; "" for a lot the map does not hold.
 std::string LotTarget(const SiteBuild& b, const std::string& lot, bool* inRange) {
@@ -83,6 +90,141 @@ std::string BurialTarget(SiteBuild& b, const std::string& burialId, bool lotFoun
   // lot picture is: an incremental build sends only what changed.
   for (const std::string& name : set) StagePictureOnce(b, name, /*onlyWhenChanged=*/true);
   return "dsppics/" + UrlSegment(page);
+}
+
+// What the rows of a name page link to, worked out before the page is
+// made: the page's digest holds them. The burials' changed pictures are
+// staged on the way, whether the page is then made or not.
+struct RowLinks {
+  std::string lot, burial;
+};
+
+// The targets of the lots, by the Lot cell as trimmed: a lot holds several
+// burials.
+using LotTargets = std::unordered_map<std::string, std::pair<std::string, bool>>;
+
+std::vector<RowLinks> PageLinks(SiteBuild& b, const NameList& list, size_t k, LotTargets& lots) {
+  std::vector<RowLinks> links;
+  if (k >= list.pages.size()) return links;
+  const core::GrvColumns& c = list.cols;
+  const bool burialShown = std::find(list.columns.begin(), list.columns.end(), c.BurialId) != list.columns.end();
+  const NamePage& p = list.pages[k];
+  const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
+  links.reserve(end - std::min(end, size_t(p.first)));
+  for (size_t i = size_t(p.first); i < end; ++i) {
+    const int32_t row = list.entries[i].row;
+    RowLinks l;
+    const std::string lot = platform::Trim(list.Cell(row, c.Lot));
+    auto [at, isNew] = lots.try_emplace(lot);
+    if (isNew) at->second.first = LotTarget(b, lot, &at->second.second);
+    l.lot = at->second.first;
+    if (burialShown)
+      l.burial = BurialTarget(b, platform::Trim(list.Cell(row, c.BurialId)), !l.lot.empty(), at->second.second);
+    links.push_back(std::move(l));
+  }
+  return links;
+}
+
+// The page up to its rows: frame, menus, heading, column titles.
+WebPage NamePageHead(const SiteBuild& b, const NameList& list) {
+  WebPage page;
+  WritePageHeader(page, 2, b.frame);
+  WriteTopMenu(page, 2, b.frame);
+  WriteMenuCell(page, kHelpCaption, "misc/helpnames.htm", 2);
+  WriteMenuCell(page, "Name List", "index.htm", 2);
+  EndTopMenu(page);
+  WriteHeading(page, b, list);
+  page.Line("  <table" + HtmlAttr("border", "6") + HtmlAttr("width", "80%") + HtmlAttr("cellspacing", "0") +
+            HtmlAttr("cellpadding", "0") + " >");
+  WriteColumnTitles(page, list);
+  return page;
+}
+
+// What the links of every row are worked out from, besides the row's own
+// Lot and Burial Id cells: the map and the lot range (the build's
+// fingerprint) and the burial pictures of the listed picture folder.
+std::string LinkMakings(const SiteBuild& b) {
+  PageDigest d("name page links");
+  d.Add(b.fingerprint);
+  const core::PicDirListing& l = b.picListing;
+  for (auto it = l.From("OBT"); it != l.byKey.end() && it->first.compare(0, 3, "OBT") == 0; ++it)
+    if (it->second >= 0 && size_t(it->second) < l.names.size()) d.Add(l.names[size_t(it->second)]);
+  return d.Hex();
+}
+
+// Everything page k is made of: the writer's form, its head as written,
+// what its links are worked out from, which columns it shows and which of
+// them link, and each row's number, anchor and cells.
+std::string NamePageDigest(const WebPage& head, const std::string& linkMakings, const NameList& list, size_t k) {
+  PageDigest d("name page");
+  d.Add(kNamePageForm);
+  d.Add(head.Bytes());
+  d.Add(linkMakings);
+  const core::GrvColumns& c = list.cols;
+  for (const int32_t col : list.columns) d.Add(std::int64_t(col));
+  for (const int32_t col : {c.Last, c.Lot, c.BurialId}) d.Add(std::int64_t(col));
+  if (k < list.pages.size()) {
+    const NamePage& p = list.pages[k];
+    const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
+    const std::string* previous = nullptr;
+    for (size_t i = size_t(p.first); i < end; ++i) {
+      const NameEntry& e = list.entries[i];
+      d.Add(std::int64_t(e.row));
+      d.Add(std::int64_t(!previous || *previous != e.key));
+      previous = &e.key;
+      for (const int32_t col : list.columns) d.Add(list.Cell(e.row, col));
+    }
+  }
+  return d.Hex();
+}
+
+// The page from its head and its rows' links.
+WebPage NamePageFrom(WebPage page, const NameList& list, size_t k, const std::vector<RowLinks>& links) {
+  const core::GrvColumns& c = list.cols;
+  if (k < list.pages.size()) {
+    const NamePage& p = list.pages[k];
+    const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
+    const std::string* previous = nullptr;
+    std::string row;
+    for (size_t i = size_t(p.first), n = 0; i < end && n < links.size(); ++i, ++n) {
+      const NameEntry& e = list.entries[i];
+      // One line of the page per row, its cells on lines of their own.
+      row.clear();
+      row += "    <tr>";
+      const std::string& lotTarget = links[n].lot;
+      for (const int32_t col : list.columns) {
+        const std::string& t = list.Cell(e.row, col);
+        std::string_view target;
+        if (col == c.BurialId) target = links[n].burial;
+        else if (col == c.Lot && !platform::TrimView(t).empty()) target = lotTarget;
+        if (col == c.Last && (!previous || *previous != e.key)) {
+          row += "\r\n      <td><p><a name=\"a";
+          row += std::to_string(e.row);
+          row += "\">";
+          if (t.empty()) row += "&nbsp;";
+          else AppendCell(row, t);
+          row += "</a></p></td>";
+        } else if (!target.empty() && !platform::TrimView(t).empty()) {
+          row += "\r\n      <td><p>";
+          row += HtmlLink(std::string(target), platform::Trim(t));
+          row += "</p></td>";
+        } else {
+          row += "\r\n      <td><p>";
+          if (t.empty()) row += "&nbsp;";
+          else AppendCell(row, t);
+          row += "</p></td>";
+        }
+      }
+      previous = &e.key;
+      row += "\r\n    </tr>";
+      page.Line(row);
+    }
+  }
+  page.Line("  </table>");
+  page.Line("</div>");
+  page.Line("</body>");
+  page.Line("</html>");
+  return page;
 }
 
 }  // namespace
@@ -177,63 +319,8 @@ std::string NamePageFile(const NameList& list, size_t page) {
 }
 
 WebPage NamePageContent(SiteBuild& b, const NameList& list, size_t k) {
-  const core::GrvColumns& c = list.cols;
-  WebPage page;
-  WritePageHeader(page, 2, b.frame);
-  WriteTopMenu(page, 2, b.frame);
-  WriteMenuCell(page, kHelpCaption, "misc/helpnames.htm", 2);
-  WriteMenuCell(page, "Name List", "index.htm", 2);
-  EndTopMenu(page);
-  WriteHeading(page, b, list);
-  page.Line("  <table" + HtmlAttr("border", "6") + HtmlAttr("width", "80%") + HtmlAttr("cellspacing", "0") +
-            HtmlAttr("cellpadding", "0") + " >");
-  WriteColumnTitles(page, list);
-  if (k < list.pages.size()) {
-    const NamePage& p = list.pages[k];
-    const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
-    const std::string* previous = nullptr;
-    std::string row;
-    for (size_t i = size_t(p.first); i < end; ++i) {
-      const NameEntry& e = list.entries[i];
-      // One line of the page per row, its cells on lines of their own.
-      row.clear();
-      row += "    <tr>";
-      bool lotInRange = false;
-      const std::string lot = platform::Trim(list.Cell(e.row, c.Lot));
-      const std::string lotTarget = LotTarget(b, lot, &lotInRange);
-      for (const int32_t col : list.columns) {
-        const std::string& t = list.Cell(e.row, col);
-        std::string target;
-        if (col == c.BurialId) target = BurialTarget(b, platform::Trim(t), !lotTarget.empty(), lotInRange);
-        else if (col == c.Lot && !lot.empty()) target = lotTarget;
-        if (col == c.Last && (!previous || *previous != e.key)) {
-          row += "\r\n      <td><p><a name=\"a";
-          row += std::to_string(e.row);
-          row += "\">";
-          if (t.empty()) row += "&nbsp;";
-          else AppendCell(row, t);
-          row += "</a></p></td>";
-        } else if (!target.empty() && !platform::Trim(t).empty()) {
-          row += "\r\n      <td><p>";
-          row += HtmlLink(target, platform::Trim(t));
-          row += "</p></td>";
-        } else {
-          row += "\r\n      <td><p>";
-          if (t.empty()) row += "&nbsp;";
-          else AppendCell(row, t);
-          row += "</p></td>";
-        }
-      }
-      previous = &e.key;
-      row += "\r\n    </tr>";
-      page.Line(row);
-    }
-  }
-  page.Line("  </table>");
-  page.Line("</div>");
-  page.Line("</body>");
-  page.Line("</html>");
-  return page;
+  LotTargets lots;
+  return NamePageFrom(NamePageHead(b, list), list, k, PageLinks(b, list, k, lots));
 }
 
 WebPage AllNamesPageContent(const SiteBuild& b, const NameList& list) {
@@ -271,7 +358,15 @@ WebPage AllNamesPageContent(const SiteBuild& b, const NameList& list) {
 }
 
 void WriteAllNamesPage(SiteBuild& b, const NameList& list) {
-  if (!StagePage(b, pf::JoinPath(b.paths.rootDir, "names-all.htm"), AllNamesPageContent(b, list))) return;
+  // Told by its bytes: the page is hardly larger than what it is made of.
+  const std::string name = "names-all.htm";
+  const WebPage page = AllNamesPageContent(b, list);
+  PageDigest d(name);
+  d.Add(page.Bytes());
+  const std::string digest = d.Hex();
+  if (PageStillSent(b, name, digest)) return;
+  if (!StagePage(b, pf::JoinPath(b.paths.rootDir, name), page)) return;
+  RecordPage(b, name, digest);
   ++b.nameFileCount;
 }
 
@@ -282,11 +377,27 @@ void WriteNamePages(SiteBuild& b) {
   PartitionNamePages(list, b.namePageSize);
   if (!list.gravesShown)
     b.report.Note("The select table does not show the grave table: the name pages list nobody.");
+  // Each page is made only when what it is made of changed since the
+  // server got it (PageStillSent).
+  const WebPage head = NamePageHead(b, list);
+  const std::string linkMakings = LinkMakings(b);
+  // A page left out still has the burial pictures it links copied when
+  // they changed since the mark: worked out only when some picture did.
+  const bool picturesChanged = !b.picturesChanged || *b.picturesChanged;
+  LotTargets lots;
   for (size_t k = 0; k < list.pages.size(); ++k) {
-    if (!StagePage(b, pf::JoinPath(b.paths.rootDir, NamePageFile(list, k)), NamePageContent(b, list, k))) {
+    const std::string name = NamePageFile(list, k);
+    const std::string digest = NamePageDigest(head, linkMakings, list, k);
+    if (PageStillSent(b, name, digest)) {
+      if (picturesChanged) PageLinks(b, list, k, lots);
+      continue;
+    }
+    const std::vector<RowLinks> links = PageLinks(b, list, k, lots);
+    if (!StagePage(b, pf::JoinPath(b.paths.rootDir, name), NamePageFrom(head, list, k, links))) {
       b.report.Note("The name pages were not all written.");
       return;
     }
+    RecordPage(b, name, digest);
     ++b.nameFileCount;
   }
   WriteAllNamesPage(b, list);

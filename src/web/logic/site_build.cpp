@@ -203,8 +203,6 @@ int EmptyAside(const OldFolders& aside) {
   return 0;
 }
 
-void NotAvailable(SiteBuild& b, const std::string& what) { b.report.Note(what + " is not available yet."); }
-
 }  // namespace
 
 WebPaths SetWebPaths(const std::string& pubDir, const std::string& dataBaseName) {
@@ -292,6 +290,7 @@ std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir) {
     else if (key == "state") m.state = value;
     else if (key == "firstlot") m.firstLot = value;
     else if (key == "lastlot") m.lastLot = value;
+    else if (key == "pages") m.pageRecord = value;
   }
   if (!any) return std::nullopt;
   return m;
@@ -301,7 +300,92 @@ int WriteSiteMarker(const std::string& rootDir, const SiteMarker& m) {
   return pf::WriteLines(pf::JoinPath(rootDir, kSiteMarkerName),
                         {"database=" + m.database, "kind=" + m.kind, "start=" + m.start,
                          "errors=" + std::to_string(m.errors), "fingerprint=" + m.fingerprint, "state=" + m.state,
-                         "firstlot=" + m.firstLot, "lastlot=" + m.lastLot});
+                         "firstlot=" + m.firstLot, "lastlot=" + m.lastLot, "pages=" + m.pageRecord});
+}
+
+namespace {
+
+std::string Sha1Hex(std::string_view bytes) {
+  return QString::fromLatin1(
+             QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha1)
+                 .toHex())
+      .toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+void AppendMarked(std::string& text, char mark, std::uint64_t number) {
+  char bytes[9];
+  bytes[0] = mark;
+  for (int k = 0; k < 8; ++k) bytes[k + 1] = char((number >> (8 * k)) & 0xFF);
+  text.append(bytes, sizeof bytes);
+}
+
+}  // namespace
+
+// Each piece starts with a byte that says what follows: below 254 a text
+// of that many bytes (nearly every cell), 254 a text with its length in
+// 8 bytes, 255 a number in 8 bytes. No two lists of pieces give the same text.
+void PageDigest::Add(std::string_view piece) {
+  if (piece.size() < 254) text_.push_back(char(piece.size()));
+  else AppendMarked(text_, char(254), piece.size());
+  text_.append(piece);
+}
+
+void PageDigest::Add(std::int64_t number) { AppendMarked(text_, char(255), std::uint64_t(number)); }
+
+std::string PageDigest::Hex() const { return Sha1Hex(text_); }
+
+std::optional<PageRecord> ReadPageRecord(const std::string& rootDir, const SiteMarker& marker) {
+  if (marker.pageRecord.empty()) return std::nullopt;
+  std::string bytes;
+  if (pf::ReadAll(pf::JoinPath(rootDir, kPageRecordName), bytes) != 0 || Sha1Hex(bytes) != marker.pageRecord)
+    return std::nullopt;
+  // Lines of "digest stagedAt name"; a line of another form spoils the record.
+  PageRecord record;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(at, end - at);
+    at = end + 1;
+    const size_t a = line.find(' '), b = a == std::string::npos ? a : line.find(' ', a + 1);
+    if (b == std::string::npos || a == 0 || b == a + 1 || b + 1 >= line.size()) return std::nullopt;
+    RecordedPage page;
+    page.digest = line.substr(0, a);
+    const std::string stamp = line.substr(a + 1, b - a - 1);
+    char* stop = nullptr;
+    page.stagedAt = std::strtoll(stamp.c_str(), &stop, 10);
+    if (!stop || *stop) return std::nullopt;
+    record[line.substr(b + 1)] = page;
+  }
+  return record;
+}
+
+int WritePageRecord(const std::string& rootDir, const PageRecord& record, std::string& digest) {
+  std::string bytes;
+  for (const auto& [name, page] : record) {
+    if (name.find('\n') != std::string::npos) continue;  // never a name the writers give
+    bytes += page.digest + " " + std::to_string(page.stagedAt) + " " + name + "\n";
+  }
+  digest = Sha1Hex(bytes);
+  // Unflushed: the build's one flush that follows writes it out.
+  return pf::StageWhole(pf::JoinPath(rootDir, kPageRecordName), bytes.data(), bytes.size());
+}
+
+bool PageStillSent(SiteBuild& b, const std::string& name, const std::string& digest) {
+  if (b.settings.total) return false;
+  const auto sent = b.sentPages.find(name);
+  if (sent == b.sentPages.end() || sent->second.digest != digest || !(sent->second.stagedAt < b.markEpochSeconds))
+    return false;
+  b.madePages[name] = sent->second;
+  ++b.keptPageCount;
+  return true;
+}
+
+void RecordPage(SiteBuild& b, const std::string& name, const std::string& digest) {
+  b.madePages[name] = {digest, b.startEpochSeconds};
 }
 
 bool BuiltEveryLot(const SiteMarker& marker) {
@@ -325,13 +409,8 @@ int32_t CountStagedFiles(const WebPaths& paths, int* error, std::string* failed)
   return n;
 }
 
-PageWriters& Writers() {
-  static PageWriters writers;
-  return writers;
-}
-
-void InstallPageWriters() {
-  [[maybe_unused]] PageWriters& w = Writers();
+PageWriters AllPageWriters() {
+  PageWriters w;
   // Name pages, the home page, help and contact pages.
   w.namePages = WriteNamePages;
   w.homePage = WriteHomePage;
@@ -350,6 +429,7 @@ void InstallPageWriters() {
   w.lotMarkers = WriteLotMarkers;
   w.areaLots = WriteAreaLots;
   w.picturePages = WritePicPage;
+  return w;
 }
 
 bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
@@ -367,7 +447,9 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
         if (StampSeconds(*stamp) >= mark) return true;
   }
   // Pictures filed without a stamp: the lot's set, its burials' sets and
-  // its markers' pictures, by their dates.
+  // its markers' pictures, by their dates; none when no picture of the
+  // folder is that new.
+  if (b.picturesChanged && !*b.picturesChanged) return false;
   // The sets are collected quietly: the lot page says once a build which
   // set has more than nine.
   std::vector<std::string> names;
@@ -404,6 +486,13 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
     if (it->second >= 0 && size_t(it->second) < b.picListing.names.size())
       names.push_back(b.picListing.names[size_t(it->second)]);
   for (const std::string& name : names)
+    if (std::optional<pf::FileStamp> s = pf::StampOf(pf::JoinPath(b.picDir, name)))
+      if (s->modifiedNs / 1000000000 >= b.markEpochSeconds) return true;
+  return false;
+}
+
+bool AnyPictureSinceMark(const SiteBuild& b) {
+  for (const std::string& name : b.picListing.names)
     if (std::optional<pf::FileStamp> s = pf::StampOf(pf::JoinPath(b.picDir, name)))
       if (s->modifiedNs / 1000000000 >= b.markEpochSeconds) return true;
   return false;
@@ -461,6 +550,7 @@ SiteBuild PrepareBuild(const BuildSettings& settings, const std::string& pubDir)
   b.paths = SetWebPaths(pubDir, b.dataBaseName);
   b.start = platform::GetClock().Now();
   b.start.millisecond = 0;
+  b.startEpochSeconds = EpochSeconds(b.start);
   b.mark = MarkOrDefault(core::Options().WebLastUpdate);
   b.markEpochSeconds = EpochSeconds(b.mark);
   b.frame.cemeteryName = core::Options().CemeteryName;
@@ -569,6 +659,17 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
       b.report.Note("Files not uploaded were found: the whole site is built.");
     }
   }
+  // The pages the server holds, as the last build recorded them: an
+  // incremental build leaves out those that would come out the same.
+  b.sentPages.clear();
+  b.madePages.clear();
+  b.keptPageCount = 0;
+  if (!b.settings.total && marker)
+    if (std::optional<PageRecord> record = ReadPageRecord(p.rootDir, *marker)) b.sentPages = std::move(*record);
+  // Mostly no picture is newer than the last upload: then no lot changed
+  // by its pictures, and no picture is copied for its date.
+  b.picturesChanged.reset();
+  if (!b.settings.total) b.picturesChanged = AnyPictureSinceMark(b);
   if (p.pubDir == DefaultPubDir()) {
     core::MakeDirectory(b.userDataDir);
     core::MakeDirectory(p.pubDir);
@@ -652,8 +753,7 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   if (b.settings.homePage) {
     core::MakeDirectory(p.homePageDir);
     core::ClearFileAttr(p.homePageDir);
-    if (Writers().homePage) Writers().homePage(b);
-    else NotAvailable(b, "The home page writer");
+    if (b.writers.homePage) b.writers.homePage(b);
   }
 
   // 8. Icons and the background picture (total builds only).
@@ -673,38 +773,25 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   b.lots = BuildLotList();
 
   // 13, 14. Map page, name pages (with the notice page).
-  if (Writers().mapPage) Writers().mapPage(b);
-  else NotAvailable(b, "The cemetery map page writer");
+  if (b.writers.mapPage) b.writers.mapPage(b);
   if (Progress(b)) return stop();
-  if (Writers().namePages) Writers().namePages(b);
-  else NotAvailable(b, "The name page writer");
+  if (b.writers.namePages) b.writers.namePages(b);
   if (Progress(b)) return stop();
 
   // 15. Lot pages of the lots in the range that changed, in map order.
-  int32_t wanted = 0;
   for (int32_t r = core::kFirstRecordRow; size_t(r) < m.StrucTypes.size(); ++r) {
     if (m.StrucTypes[size_t(r)] != "LOT") continue;
     if (!IsLotInRange(b.settings, CellOr(m.StrucIds, r)) || !IsLotChanged(b, r)) continue;
-    ++wanted;
-    if (!Writers().lotPage) continue;
+    if (!b.writers.lotPage) continue;
     core::SetCurrentRcd(r);
-    Writers().lotPage(b, r);
+    b.writers.lotPage(b, r);
     if (Progress(b)) return stop();
-  }
-  if (!Writers().lotPage) {
-    NotAvailable(b, "The lot page writer");
-    b.report.Note(std::to_string(wanted) + " lots are in the range and to be published.");
   }
 
   // 16-18. Lot index, help pages (total builds), contact page.
-  if (Writers().lotIndex) Writers().lotIndex(b);
-  else NotAvailable(b, "The lot index writer");
-  if (b.settings.total) {
-    if (Writers().helpPages) Writers().helpPages(b);
-    else NotAvailable(b, "The help page writer");
-  }
-  if (Writers().contactPage) Writers().contactPage(b);
-  else NotAvailable(b, "The contact page writer");
+  if (b.writers.lotIndex) b.writers.lotIndex(b);
+  if (b.settings.total && b.writers.helpPages) b.writers.helpPages(b);
+  if (b.writers.contactPage) b.writers.contactPage(b);
   if (Progress(b)) return stop();
 
   // 19. The copied pictures re-encoded where asked (JPEG content only).
@@ -746,15 +833,24 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     b.report.Note(std::to_string(b.compressErrCount) + " pictures could not be re-encoded and stay as copied.");
 
   // 20. Picture pages.
-  if (Writers().picturePages) {
+  if (b.writers.picturePages) {
     for (size_t at = 0; at < b.pictures.size();) {
-      const size_t next = Writers().picturePages(b, at);
+      const size_t next = b.writers.picturePages(b, at);
       at = next > at ? next : at + 1;  // a writer that does not move on cannot hold the build
       if (Progress(b)) return stop();
     }
-  } else {
-    NotAvailable(b, "The picture page writer");
   }
+
+  if (b.keptPageCount > 0)
+    b.report.Note(std::to_string(b.keptPageCount) +
+                  " pages came out as the server holds them since the last upload and were not staged again.");
+  // The record of the pages, flushed with them; the marker names it.
+  std::string record;
+  if (const int err = WritePageRecord(p.rootDir, b.madePages, record))
+    b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kPageRecordName) + ": error " +
+                   std::to_string(err) + " - " + pf::ErrorText(err));
+  else
+    mine.pageRecord = record;
 
   // 21, 22. Totals, one flush of the whole tree, then the marker.
   b.siteFileCount = 0;

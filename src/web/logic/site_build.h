@@ -9,10 +9,12 @@
 // are its own and what the last upload has not sent yet.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/markerpics.h"
@@ -80,6 +82,9 @@ struct BuildReport {
 
 // The marker file of a site folder.
 inline constexpr const char* kSiteMarkerName = ".plotward-site";
+// The record of the pages a build staged, beside the marker (see
+// PageStillSent).
+inline constexpr const char* kPageRecordName = ".plotward-pages";
 struct SiteMarker {
   std::string database;     // the database file the build was made from
   std::string kind;         // "total" or "incremental"
@@ -90,6 +95,9 @@ struct SiteMarker {
   // The lot range built ("ALL" and "" for every lot); both empty in a
   // marker that does not say, whose lots are then taken as a range.
   std::string firstLot, lastLot;
+  // The digest of the page record the build wrote ("" when it wrote none):
+  // a record is taken only beside the marker that names it.
+  std::string pageRecord;
 };
 // Whether the build of this marker wrote the pages of every lot: only then
 // may an upload's clean-up delete lot pages and pictures it did not write.
@@ -102,7 +110,55 @@ int WriteSiteMarker(const std::string& rootDir, const SiteMarker& marker);
 // failed; such a folder is not counted.
 int32_t CountStagedFiles(const WebPaths& paths, int* error = nullptr, std::string* failed = nullptr);
 
+// A page a build staged: the digest of everything the page was made from
+// and the start of the build that staged it (seconds since 1970).
+struct RecordedPage {
+  std::string digest;
+  std::int64_t stagedAt = 0;
+};
+// By the page's path under the site folder ("index.htm", "cemmap.jpg").
+using PageRecord = std::map<std::string, RecordedPage>;
+// The page record of a site folder, when the marker names it (its digest);
+// nullopt when there is none, it cannot be read or it is not the one named.
+std::optional<PageRecord> ReadPageRecord(const std::string& rootDir, const SiteMarker& marker);
+// Writes the record; its digest (for the marker) into digest. 0 or an error number.
+int WritePageRecord(const std::string& rootDir, const PageRecord& record, std::string& digest);
+
+// The digest of a page's makings, put together piece by piece: each piece
+// goes in with its kind and length, so no two lists of pieces give the same text.
+class PageDigest {
+ public:
+  explicit PageDigest(std::string_view kind) { Add(kind); }
+  void Add(std::string_view piece);
+  void Add(std::int64_t number);
+  std::string Hex() const;  // SHA-1 of the pieces, in hex
+
+ private:
+  std::string text_;
+};
+
 struct LotPagesState;  // lot_pages.cpp
+struct SiteBuild;
+
+// The writers of the page kinds a build runs. The program builds with every
+// one (AllPageWriters); a test may leave some empty, and a build skips an
+// empty one.
+struct PageWriters {
+  std::function<void(SiteBuild&)> homePage, mapPage, namePages, lotIndex, helpPages, contactPage;
+  // Writes the lot's page and counts it in lotPageCount.
+  std::function<void(SiteBuild&, int32_t lotRow)> lotPage;
+  // Writes the picture page(s) from a position of SiteBuild::pictures and
+  // returns the next position.
+  std::function<size_t(SiteBuild&, size_t position)> picturePages;
+  // The pieces of a lot page that come from the markers, the neighbouring
+  // lots and the cemetery map; the lot page writer calls them in this order.
+  // areaLots sets the layout's window edges.
+  std::function<void(SiteBuild&, WebPage&, const LotPageLayout&, int32_t lotRow)> lotMarkers;
+  std::function<void(SiteBuild&, WebPage&, LotPageLayout&, int32_t lotRow)> areaLots;
+  std::function<void(SiteBuild&, WebPage&, const LotPageLayout&, int32_t lotRow)> cemeteryBox;
+};
+// Every page writer of the program.
+PageWriters AllPageWriters();
 
 // Everything one build shares.
 struct SiteBuild {
@@ -126,6 +182,10 @@ struct SiteBuild {
   std::vector<std::string> pictures;    // the files of pics, after the picture pass
   std::set<std::string> stagedPictures; // names of pics staged so far (StagePictureOnce)
   core::PicDirListing picListing;       // the picture folder, listed once a build
+  // Whether a picture of the listing is dated at or after the mark, asked
+  // once an incremental build (AnyPictureSinceMark); unset, each lot's
+  // pictures are asked.
+  std::optional<bool> picturesChanged;
   BuildReport report;
   bool finished = false;
   std::shared_ptr<LotPagesState> lotPagesState;  // the lot pages' own state for this build
@@ -133,35 +193,40 @@ struct SiteBuild {
   std::shared_ptr<LotPartsCache> lotParts;
   // The cemetery map's state for this build, made at its first use.
   std::shared_ptr<CemeteryMapCache> cemeteryMap;
+  // The pages the server holds as the last build's record says
+  // (incremental builds only), and the record this build writes.
+  PageRecord sentPages, madePages;
+  std::int64_t startEpochSeconds = 0;
+  int32_t keptPageCount = 0;  // pages left out as sent already
+
+  // The page writers this build runs.
+  PageWriters writers = AllPageWriters();
 
   // Called with the progress text; returns true when the build must stop.
   std::function<bool(const std::string&)> progress;
 };
 
-// The writers of the page kinds. One left empty is not written: the build
-// says so in one report line and goes on.
-struct PageWriters {
-  std::function<void(SiteBuild&)> homePage, mapPage, namePages, lotIndex, helpPages, contactPage;
-  // Writes the lot's page and counts it in lotPageCount.
-  std::function<void(SiteBuild&, int32_t lotRow)> lotPage;
-  // Writes the picture page(s) from a position of SiteBuild::pictures and
-  // returns the next position.
-  std::function<size_t(SiteBuild&, size_t position)> picturePages;
-  // The pieces of a lot page that come from the markers, the neighbouring
-  // lots and the cemetery map; the lot page writer calls them in this order.
-  // areaLots sets the layout's window edges.
-  std::function<void(SiteBuild&, WebPage&, const LotPageLayout&, int32_t lotRow)> lotMarkers;
-  std::function<void(SiteBuild&, WebPage&, LotPageLayout&, int32_t lotRow)> areaLots;
-  std::function<void(SiteBuild&, WebPage&, const LotPageLayout&, int32_t lotRow)> cemeteryBox;
-};
-PageWriters& Writers();
-// Puts the program's page writers in place (once, at start).
-void InstallPageWriters();
 
 // A lot changed since the last upload: a total build takes every lot; else
 // its update stamp, or the date of a picture of its sets (L, OBT of its
 // burials, MRK), is at or after the mark.
 bool IsLotChanged(const SiteBuild& b, int32_t lotRow);
+
+// Whether a page of the site folder need not be staged again: only in an
+// incremental build, when the last complete build's record holds the page
+// made from the same digest, staged by a build that started before the
+// last complete upload (the mark): the server holds that page, and a page
+// made now would be the same. The page keeps its record entry then. The
+// stage is emptied only by uploads, and the mark moves only when an upload
+// sent everything, so a page deleted from the stage by hand, or a build
+// never sent, is made again; a changed setting, template, row or program
+// (each writer puts its own form level in the digest) changes the digest.
+bool PageStillSent(SiteBuild& b, const std::string& name, const std::string& digest);
+// Records a page staged by this build with its digest.
+void RecordPage(SiteBuild& b, const std::string& name, const std::string& digest);
+
+// Whether a picture of the build's listing is dated at or after the mark.
+bool AnyPictureSinceMark(const SiteBuild& b);
 
 // Writes a file of the site (pages, copied pictures): unflushed, by its
 // exact path. A failure is reported (once) and counted; false then.
