@@ -125,17 +125,24 @@ std::vector<RowLinks> PageLinks(SiteBuild& b, const NameList& list, size_t k, Lo
   return links;
 }
 
-// The page up to its rows: frame, menus, heading, column titles.
-WebPage NamePageHead(const SiteBuild& b, const NameList& list) {
-  WebPage page;
+// A name list page down to its table's opening tag: frame, menus (the
+// "Name List" item going to listPage), heading.
+void WriteNameListTop(WebPage& page, const SiteBuild& b, const NameList& list, const char* listPage,
+                      const char* border) {
   WritePageHeader(page, 2, b.frame);
   WriteTopMenu(page, 2, b.frame);
   WriteMenuCell(page, kHelpCaption, "misc/helpnames.htm", 2);
-  WriteMenuCell(page, "Name List", "index.htm", 2);
+  WriteMenuCell(page, "Name List", listPage, 2);
   EndTopMenu(page);
   WriteHeading(page, b, list);
-  page.Line("  <table" + HtmlAttr("border", "6") + HtmlAttr("width", "80%") + HtmlAttr("cellspacing", "0") +
+  page.Line("  <table" + HtmlAttr("border", border) + HtmlAttr("width", "80%") + HtmlAttr("cellspacing", "0") +
             HtmlAttr("cellpadding", "0") + " >");
+}
+
+// The page up to its rows: frame, menus, heading, column titles.
+WebPage NamePageHead(const SiteBuild& b, const NameList& list) {
+  WebPage page;
+  WriteNameListTop(page, b, list, "index.htm", "6");
   WriteColumnTitles(page, list);
   return page;
 }
@@ -325,14 +332,7 @@ WebPage NamePageContent(SiteBuild& b, const NameList& list, size_t k) {
 
 WebPage AllNamesPageContent(const SiteBuild& b, const NameList& list) {
   WebPage page;
-  WritePageHeader(page, 2, b.frame);
-  WriteTopMenu(page, 2, b.frame);
-  WriteMenuCell(page, kHelpCaption, "misc/helpnames.htm", 2);
-  WriteMenuCell(page, "Name List", "names-all.htm", 2);
-  EndTopMenu(page);
-  WriteHeading(page, b, list);
-  page.Line("  <table" + HtmlAttr("border", "2") + HtmlAttr("width", "80%") + HtmlAttr("cellspacing", "0") +
-            HtmlAttr("cellpadding", "0") + " >");
+  WriteNameListTop(page, b, list, "names-all.htm", "2");
   page.Line("    <tr><td><p>");
   std::string line;
   size_t k = 0;
