@@ -60,16 +60,18 @@ bash "$here/scripts/deps.sh" --ci
 # the sanitizers it takes a fifth less CPU than GCC 12, and its leak checker
 # reads the thread-local blocks of libraries loaded by dlopen right (GCC 12's
 # needs the option in src/app/sanitizer_options.cpp).
-sanitize_compiler=""
+sanitize_clang=""
+sanitize_options="-DPLOTWARD_PCH=OFF"
 if command -v clang++-19 > /dev/null && command -v clang-19 > /dev/null \
     && [ -n "$(clang++-19 -print-file-name=libclang_rt.asan-x86_64.a | grep -v '^libclang_rt')" ]; then
+  sanitize_clang=1
   # With precompiled headers: clang reads one only as far as a file needs it,
   # and at -O0 the headers are most of a compile (GCC loads the whole header
   # for every file, which took as long as compiling without it).
-  sanitize_compiler="-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DPLOTWARD_PCH=ON"
+  sanitize_options="-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DPLOTWARD_PCH=ON"
   # LLVM's linker links a sanitizer test program in a fraction of the time.
   if [ -x "$(dirname "$(readlink -f "$(command -v clang++-19)")")/ld.lld" ]; then
-    sanitize_compiler="$sanitize_compiler -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"
+    sanitize_options="$sanitize_options -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"
   fi
 fi
 
@@ -80,7 +82,7 @@ step "the sanitizer build: started at the lowest priority"
 set -m
 (
   PLOTWARD_BUILD_DIR="$sanitize_build" \
-    PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_SANITIZE=ON -DPLOTWARD_PCH=OFF -DPLOTWARD_BENCH=OFF -DPLOTWARD_UNITY=ON $sanitize_compiler" \
+    PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_SANITIZE=ON -DPLOTWARD_BENCH=OFF -DPLOTWARD_UNITY=ON $sanitize_options" \
     nice -n 19 bash "$here/scripts/build.sh"
   rc=$?
   echo "(sanitizer build ended $(date +%T), exit $rc)"
@@ -112,7 +114,7 @@ tail -n 3 "$sanitize_log"
 step "every test program under the sanitizers, shuffled with seed $seed"
 # LLVM's runtime names a finding's lines through an external program; without
 # llvm-symbolizer 19 (a package of its own) binutils' addr2line does it.
-if [ -n "$sanitize_compiler" ] && [ -z "${ASAN_SYMBOLIZER_PATH:-}" ]; then
+if [ -n "$sanitize_clang" ] && [ -z "${ASAN_SYMBOLIZER_PATH:-}" ]; then
   ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer-19 || command -v addr2line || true)"
   export ASAN_SYMBOLIZER_PATH
 fi
