@@ -237,21 +237,27 @@ void BM_SaveDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OpenTables(benchmark::State& state) {
-  BenchDatabase& db = TablesDb();
-  platform::ScriptedPromptsScope prompts;
-  db.ResetCore();
+// Opens the pack against a plain copy of its file, alternately, and keeps
+// both medians (CPU and real time) under the given name.
+void TimeTablesOpen(benchmark::State& state, BenchDatabase& db, const std::string& name) {
   bench::Interleaved timer;
   WallPair wall;
   for (auto _ : state) {
     timer.Time(
         state, wall.Floor([&] { BenchDatabase::PlainCopy(db.path, db.copy); }), wall.Work([&] { db.Open(db.path); }));
   }
+  wall.Keep(state, name);
+  bench::Keep(state, name + " floor", timer.FloorMedian());
+  bench::Keep(state, name, timer.WorkMedian());
+}
+
+void BM_OpenTables(benchmark::State& state) {
+  BenchDatabase& db = TablesDb();
+  platform::ScriptedPromptsScope prompts;
+  db.ResetCore();
+  TimeTablesOpen(state, db, "tables open");
   if (!prompts->AllAnswered()) state.SkipWithError("the open asked a question");
   state.counters["MB"] = double(db.made.bytes) / 1e6;
-  wall.Keep(state, "tables open");
-  bench::Keep(state, "tables open floor", timer.FloorMedian());
-  bench::Keep(state, "tables open", timer.WorkMedian());
 }
 BENCHMARK(BM_OpenTables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -285,19 +291,11 @@ void BM_OpenLargeTables(benchmark::State& state) {
   platform::ScriptedPromptsScope prompts;
   db.ResetCore();
   const double before = AllocatedBytes();
-  bench::Interleaved timer;
-  WallPair wall;
-  for (auto _ : state) {
-    timer.Time(
-        state, wall.Floor([&] { BenchDatabase::PlainCopy(db.path, db.copy); }), wall.Work([&] { db.Open(db.path); }));
-  }
-  wall.Keep(state, "large tables open");
+  TimeTablesOpen(state, db, "large tables open");
   const double held = AllocatedBytes() - before;
   if (!prompts->AllAnswered()) state.SkipWithError("the open asked a question");
   state.counters["MB"] = double(db.made.bytes) / 1e6;
   state.counters["rows"] = db.made.graveRows;
-  bench::Keep(state, "large tables open floor", timer.FloorMedian());
-  bench::Keep(state, "large tables open", timer.WorkMedian());
   bench::Keep(state, "large tables open memory / file", held / double(db.made.bytes));
   db.ResetCore();
 }
