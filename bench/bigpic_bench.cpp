@@ -8,8 +8,9 @@
 //                       that size + QPdfWriter drawImage))
 //   BM_PictureSelection the selection window filled from 20,000 files
 //                       (<= 2 x files::ListDir of the folder, <= 150 ms)
-//   BM_Compress         Compress at 15 answered Yes (<= 1.1 x ConvertImage
-//                       + one copy)
+//   BM_Compress         Compress at 15 answered Yes (<= 1.1 x ConvertImage,
+//                       the scaled decode of the result that the window
+//                       shows before it asks, and one copy)
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -219,6 +220,7 @@ void BM_Compress(benchmark::State& state) {
         state,
         [&] {
           pictures::ConvertImage(original, floorTemp, platform::pictures::kJpegFormatId, 15, "LZW");
+          benchmark::DoNotOptimize(platform::pictures::ReadPicture(floorTemp, w.imgBig->size()));
           pf::CopyFile(floorTemp, floorCopy);
         },
         [&] { w.mnuCompress_Click(); });
@@ -237,7 +239,7 @@ bool CheckAims() {
   aims.AtMost("Print Multiples of 100 <= 1.3 x decode + drawImage", "multiples", 1.3, "multiples_floor");
   aims.AtMost("selection of 20,000 files <= 2 x ListDir", "selection", 2.0, "selection_floor");
   aims.Within("selection of 20,000 files <= 150 ms", "selection", 0.150);
-  aims.AtMost("Compress <= 1.1 x ConvertImage + one copy", "compress", 1.1, "compress_floor");
+  aims.AtMost("Compress <= 1.1 x ConvertImage + shown decode + one copy", "compress", 1.1, "compress_floor");
   return aims.Held();
 }
 
