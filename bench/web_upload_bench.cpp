@@ -4,8 +4,8 @@
 // just before the work (wall clock: both wait on the same server).
 //
 //   BM_Round      5,000 staged pages (2-60 KB)
-//     curlfloor   curl -T "{a,b,...}" of the same files into a folder of its
-//                 own, one connection (a child process; its CPU is kept too)
+//     floor       lftp mput of the same files into a folder of its own, one
+//                 connection (a child process; its CPU is kept too)
 //     upload      web::SiteUpload of the staged tree: each file to
 //                 ".name.part", renamed, and deleted from the stage
 //   BM_WholeSite  the whole site of the generated cemetery (6,000 lots, a
@@ -16,11 +16,11 @@
 //                 that reads it at 4 KB a second (it would need four
 //                 minutes), until the log shows the send "(Aborted)"
 //
-// After the run the medians are held to: upload <= 2 x curl floor (the
+// After the run the medians are held to: upload <= 2 x lftp mput (the
 // rename adds two commands a file), whole site <= 1.2 x lftp mirror -R,
-// abort <= 100 ms. The curl floor runs with --disable-epsv: curl 7.88's
-// command line waits up to a second on its resolver after each EPSV reply,
-// which would make the floor, not the upload, the slow side.
+// abort <= 100 ms. curl's command line is no floor here: curl 7.88 sends
+// about five files a second to this server with its -T list, so the floor,
+// not the upload, would be the slow side (and a run would take hours).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,6 +94,8 @@ web::UploadSettings Settings(const test_support::FtpServer& server, const std::s
   return s;
 }
 
+int CountFiles(const std::string& root);
+
 void BM_Round(benchmark::State& state) {
   test_support::FtpServer server;
   if (!server.Running()) {
@@ -108,18 +110,18 @@ void BM_Round(benchmark::State& state) {
     const std::string site = local + "/bench-cem";
     fs::remove_all(site);
     Stage(site);
-    // The floor: the same files in one curl run, one connection.
+    // The floor: the same files in one lftp run, one connection.
     const std::string floorFolder = "floor" + std::to_string(round);
     fs::create_directories(server.Root() + "/" + floorFolder);
-    std::string list;
-    for (int i = 0; i < kFiles; ++i) list += (i ? "," : "") + std::string("lot-") + std::to_string(i) + ".htm";
-    const std::string command = "cd '" + site + "/lots' && curl -s -S --disable-epsv -T '{" + list + "}' --user '" + server.User() +
-                                ":" + server.Password() + "' 'ftp://" + server.Host() + "/" + floorFolder + "/' > /dev/null";
+    const std::string command = "cd '" + site + "/lots' && lftp -c \"set cmd:interactive false; set ftp:ssl-allow no; "
+                                "set net:max-retries 1; open -u '" + server.User() + "," + server.Password() +
+                                "' ftp://" + server.Host() + "; cd '" + floorFolder + "'; mput lot-*.htm\" > /dev/null";
     double childBefore = bench::ChildCpuSeconds();
     auto t = Clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-    r["curlfloor"].push_back(Since(t));
-    r["curlfloor_cpu"].push_back(bench::ChildCpuSeconds() - childBefore);
+    if (std::system(command.c_str()) != 0) state.SkipWithError("lftp failed");
+    if (CountFiles(server.Root() + "/" + floorFolder) != kFiles) state.SkipWithError("lftp sent other files");
+    r["floor"].push_back(Since(t));
+    r["floor_cpu"].push_back(bench::ChildCpuSeconds() - childBefore);
 
     const std::string folder = "work" + std::to_string(round);
     fs::create_directories(server.Root() + "/" + folder);
@@ -132,7 +134,7 @@ void BM_Round(benchmark::State& state) {
     r["upload_cpu"].push_back(bench::CpuSeconds() - cpuBefore);
     if (!out.complete) state.SkipWithError(("upload incomplete: " + out.message).c_str());
   }
-  for (const char* what : {"curlfloor", "curlfloor_cpu", "upload", "upload_cpu"})
+  for (const char* what : {"floor", "floor_cpu", "upload", "upload_cpu"})
     state.counters[std::string(what) + "_ms"] = Median(what) * 1000;
   test_support::RemoveFolder(local);
 }
@@ -274,7 +276,7 @@ bool CheckFloors() {
   if (Rounds().empty()) return true;
   bench::Aims aims;
   if (!Rounds()["upload"].empty())
-    aims.Check("upload of the staged pages <= 2 x curl -T of the same", Median("upload"), 2 * Median("curlfloor"));
+    aims.Check("upload of the staged pages <= 2 x lftp mput of the same", Median("upload"), 2 * Median("floor"));
   if (!Rounds()["site_upload"].empty())
     aims.Check("whole site <= 1.2 x lftp mirror -R of the same", Median("site_upload"), 1.2 * Median("site_lftp"));
   if (!Rounds()["abort"].empty())
