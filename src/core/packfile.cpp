@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include "core/filehelpers.h"
 #include "core/markerpics.h"
 #include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/tablefiles.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -333,13 +335,94 @@ std::string EntryNameProblem(const std::string& name, const std::string& dataBas
   return "";
 }
 
+namespace {
+
+// A file as the system described it: which file it is and when it last
+// changed. Two descriptions that agree in all of it, nanoseconds included,
+// are of one file, unchanged between them, where the first one's times were
+// keepable (KeepableTimes): a change after it moves the change time, which
+// no program can set.
+struct Identity {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
+  static Identity Of(const struct stat& st) {
+    return {std::uint64_t(st.st_dev),       std::uint64_t(st.st_ino),        std::int64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_mtim.tv_nsec), std::int64_t(st.st_ctim.tv_sec),
+            std::int64_t(st.st_ctim.tv_nsec)};
+  }
+  bool operator==(const Identity&) const = default;
+};
+
+// What the last build put where. A save after one edit changes one or two
+// files of hundreds, so the next build copies the entries of the others
+// straight from that pack, in runs, instead of opening and reading every
+// file again. A file's entry is copied only when
+//   - that build read the file right after describing it, its times were
+//     keepable against the coarse clock read when the build began, and it
+//     read as many bytes as the description said;
+//   - the file found now by the same path is described the same;
+//   - the pack that build made is still the very file it put in place
+//     (device, inode, size and times the same).
+// Anything else (a file new, removed, renamed or changed, a pack replaced
+// or written to) is read from the work folder as ever. The record lives as
+// long as the program and goes with a failed build; the bytes of the pack
+// are those a build reading every file makes.
+struct BuiltFile {
+  std::string source;    // the path read
+  Identity identity;     // as described before it was read
+  std::int64_t at = 0;   // where its name lies in the pack
+  std::int32_t blocks = 0;
+  std::int64_t Bytes() const { return kPackNameBytes + std::int64_t(blocks) * kPackBlockBytes; }
+};
+struct LastBuild {
+  std::string workDir;
+  std::string pack;      // the pack put in place, its system path
+  Identity identity;     // the pack, as described once in place
+  std::unordered_map<std::string, BuiltFile> files;  // by the name packed
+};
+LastBuild& LastBuildRecord() {
+  static LastBuild record;
+  return record;
+}
+
+std::function<struct timespec()>& BuildClock() {
+  static std::function<struct timespec()> clock;
+  return clock;
+}
+
+const StateResetRegistration kResetLastBuild([] {
+  LastBuildRecord() = LastBuild{};
+  BuildClock() = nullptr;
+});
+
+// The coarse clock the system stamps changes with, read as a build begins.
+struct timespec BuildBegan() {
+  if (BuildClock()) return BuildClock()();
+  struct timespec t {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+  return t;
+}
+
+}  // namespace
+
+void SetPackBuildClockForTesting(std::function<struct timespec()> clock) { BuildClock() = std::move(clock); }
+
+void ForgetLastPackBuild() { LastBuildRecord() = LastBuild{}; }
+
 PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
                      const std::string& target, const std::string& dataBaseName, bool flush, bool keepSame) {
   PackResult r;
   r.logLines = {"File\tStatus", ""};
+  const struct timespec began = BuildBegan();
+  // The record this build makes, put in place of the last one when the
+  // new pack is; any other end of the build drops the last one.
+  LastBuild built;
+  bool recorded = false;
 
   // A failure always carries a reason; "" means the build is complete.
   auto finish = [&](int error, const std::string& reason) {
+    if (!recorded) LastBuildRecord() = LastBuild{};
     if (!reason.empty()) {
       if (error == 0) error = pf::kPathFileAccess;
       r.error = error;
@@ -372,6 +455,9 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     // process can spare the descriptor: opening every file twice was a
     // tenth of a save of a pack of many small files.
     std::unique_ptr<Fd> open;
+    // The entry as the last build packed it, when its file is unchanged
+    // since: copied from that pack.
+    const BuiltFile* copied = nullptr;
   };
   std::vector<Planned> plan;
   plan.reserve(entries.size());
@@ -413,6 +499,20 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // opened here, so that each is opened once.
   PackComparison same;
   const bool comparing = keepSame && same.Start(target);
+  // The pack the last build made, held open for its entries' bytes while it
+  // is still that very file. (A build that compares reads every file anyway.)
+  Fd previous;
+  const LastBuild* last = nullptr;
+  if (!comparing && !LastBuildRecord().files.empty() && LastBuildRecord().workDir == workDir) {
+    const LastBuild& l = LastBuildRecord();
+    previous.Reset(::open(l.pack.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (previous.ok() && ::fstat(previous.get(), &st) == 0 && S_ISREG(st.st_mode) && Identity::Of(st) == l.identity)
+      last = &l;
+    else
+      previous.Close();
+  }
+  built.workDir = workDir;
   int count = 0;
   // A quarter of the descriptors the process may have, at most 1024: the
   // rest of the files are opened again for their copy.
@@ -432,16 +532,28 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     const std::string why = NotPackedWhy(e.name, dataBaseName);
     if (!why.empty()) {
       if (e.required) return failAt(kPackErrBadFileName, e.name + " cannot be packed: " + why);
-      plan.push_back({&e, Kind::NotPacked, {}, why, {}});
+      plan.push_back({&e, Kind::NotPacked, {}, why, {}, nullptr});
       continue;
     }
     if (!e.fetchFrom.empty()) pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir, e.name)));
     std::string source = e.fetchFrom.empty() ? inWorkDir(e.name) : pf::Resolve(pf::JoinPath(workDir, e.name));
+    if (last) {
+      const auto was = last->files.find(e.name);
+      struct stat st;
+      if (was != last->files.end() && was->second.source == source &&
+          ::stat(pf::SystemPath(source).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          Identity::Of(st) == was->second.identity) {
+        if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
+        ++count;
+        plan.push_back({&e, Kind::Pack, std::move(source), {}, {}, &was->second});
+        continue;
+      }
+    }
     Fd in(::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.ok()) {
       int err = errno;
       if (err == ENOENT && !e.required) {
-        plan.push_back({&e, Kind::Missing, {}, {}, {}});
+        plan.push_back({&e, Kind::Missing, {}, {}, {}, nullptr});
         continue;
       }
       int n = pf::ErrorFromErrno(err);
@@ -450,7 +562,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
     ++count;
     if (comparing) same.Next(e.name, in.get());
-    plan.push_back({&e, Kind::Pack, std::move(source), {}, {}});
+    plan.push_back({&e, Kind::Pack, std::move(source), {}, {}, nullptr});
     if (size_t(count) <= keepOpen) plan.back().open = std::make_unique<Fd>(in.Release());
   }
 
@@ -512,18 +624,62 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     batched = 0;
     return n ? out.Write(batch.data(), n) : 0;
   };
+  // Entries copied from the previous pack go in runs of those that lie one
+  // after another there, each run after the batch before it.
+  std::int64_t runFrom = 0, runBytes = 0;
+  bool runReadFailed = false;
+  auto sendRun = [&] {
+    if (runBytes == 0) return sendBatch();
+    if (int n = sendBatch()) return n;
+    const std::int64_t bytes = runBytes;
+    runBytes = 0;
+    return out.CopyRange(previous.get(), runFrom, bytes, runReadFailed);
+  };
+  auto runFailed = [&](int n) {
+    if (!runReadFailed) return writeFailed(n);
+    return finish(n, "cannot read " + LastBuildRecord().pack + ": " + pf::ErrorText(n));
+  };
   for (Planned& p : plan) {
     const PackEntry& e = *p.entry;
     if (p.kind != Kind::Pack) {
       notePassedOver(p);
       continue;
     }
+    const std::int64_t entryAt = std::int64_t(head.size()) + entriesSize;
+    if (p.copied) {
+      const BuiltFile& was = *p.copied;
+      if (runBytes > 0 && runFrom + runBytes == was.at) {
+        runBytes += was.Bytes();
+      } else {
+        if (int n = sendRun()) return runFailed(n);
+        runFrom = was.at;
+        runBytes = was.Bytes();
+      }
+      entriesSize += was.Bytes();
+      unsent += was.Bytes();
+      if (unsent >= kFlushPiece) {
+        if (int n = sendRun()) return runFailed(n);
+        out.StartFlush();
+        unsent = 0;
+      }
+      built.files[e.name] = {was.source, was.identity, entryAt, was.blocks};
+      r.blockCounts.push_back(was.blocks);
+      ++r.entryCount;
+      ++r.entriesCopied;
+      r.logLines.push_back(e.name + "\tComplete");
+      continue;
+    }
+    if (int n = sendRun()) return runFailed(n);
     Fd in(p.open ? p.open->Release() : ::open(pf::SystemPath(p.source).c_str(), O_RDONLY | O_CLOEXEC));
     p.open.reset();
     if (!in.ok()) {
       int n = LastError();
       return finish(n, "cannot open " + p.source + ": " + pf::ErrorText(n));
     }
+    // Described before it is read: a change after this moves its times.
+    struct stat described;
+    const bool recordable =
+        ::fstat(in.get(), &described) == 0 && S_ISREG(described.st_mode) && KeepableTimes(described, began);
     if (kBatch - batched < kPackNameBytes + kSmallFile + kPackBlockBytes)
       if (int n = sendBatch()) return writeFailed(n);
     std::memset(batch.data() + batched, ' ', kPackNameBytes);
@@ -575,17 +731,30 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     r.blockCounts.push_back(std::int32_t(blocks));
     ++r.entryCount;
     r.logLines.push_back(e.name + "\tComplete");
+    if (recordable && length == std::int64_t(described.st_size))
+      built.files[e.name] = {p.source, Identity::Of(described), entryAt, std::int32_t(blocks)};
   }
 
   // The entries are closed off like one more file by the block rule: 1 to
   // 128 zero bytes.
   const int padding = kPackBlockBytes - int(entriesSize % kPackBlockBytes);
-  if (int n = sendBatch()) return writeFailed(n);
+  if (int n = sendRun()) return runFailed(n);
   if (int n = out.Write(zeros, size_t(padding))) return writeFailed(n);
   for (int i = 0; i < count; ++i) PutI32(head.data() + 12 + 4 * i, r.blockCounts[size_t(i)]);
   if (count > 0)
     if (int n = out.WriteAt(12, head.data() + 12, size_t(4 * count))) return writeFailed(n);
+  // The new pack as put in place is described through a descriptor of its
+  // own: the name may be another file by the time it is looked at.
+  Fd placed(::dup(out.Descriptor()));
   if (int n = out.Commit()) return writeFailed(n);
+  previous.Close();
+  struct stat st;
+  if (placed.ok() && ::fstat(placed.get(), &st) == 0 && S_ISREG(st.st_mode) && !built.files.empty()) {
+    built.pack = pf::SystemPath(out.Target());
+    built.identity = Identity::Of(st);
+    LastBuildRecord() = std::move(built);
+    recorded = true;
+  }
   return finish(0, "");
 }
 
