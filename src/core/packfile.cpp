@@ -283,6 +283,18 @@ class PackComparison {
   std::int64_t windowAt_ = 0, windowLength_ = 0;
 };
 
+// Whether the plain file at path holds exactly these bytes (read and
+// compared; a link, a folder or a failed read holds nothing).
+bool FileHolds(const std::string& path, const std::string& bytes) {
+  Fd f(::open(pf::SystemPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!f.ok() || ::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) || std::int64_t(st.st_size) != std::int64_t(bytes.size()))
+    return false;
+  std::string onDisk(bytes.size() + 1, '\0');
+  const ssize_t got = PReadFull(f.get(), onDisk.data(), onDisk.size(), 0);
+  return got == ssize_t(bytes.size()) && std::memcmp(onDisk.data(), bytes.data(), bytes.size()) == 0;
+}
+
 }  // namespace
 
 const std::vector<std::string>& SamplePictures() {
@@ -436,8 +448,12 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     std::string log;
     for (const std::string& line : r.logLines) log += line + "\r\n";
     // A work file of the build: replaced whole, not flushed; a log that
-    // cannot be written does not fail the pack.
-    pf::AtomicReplace(pf::Resolve(pf::JoinPath(workDir, kPackLogFile)), log, /*flush=*/false);
+    // cannot be written does not fail the pack. One that holds these very
+    // bytes already (a save after an edit logs what the last one did) is
+    // left alone: making a file anew costs the file system more than
+    // reading it.
+    const std::string logPath = pf::Resolve(pf::JoinPath(workDir, kPackLogFile));
+    if (!FileHolds(logPath, log)) pf::AtomicReplace(logPath, log, /*flush=*/false);
     return r;
   };
 
@@ -513,6 +529,17 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
       previous.Close();
   }
   built.workDir = workDir;
+  // The files are looked at by their names in the folder, held open: a
+  // look by the whole path walks every folder above it again.
+  Fd folder;
+  if (last) folder.Reset(::open(pf::SystemPath(workDir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const std::string inFolder = workDir + "/";
+  auto describe = [&](const std::string& path, struct stat& st) {
+    if (folder.ok() && path.size() > inFolder.size() && path.compare(0, inFolder.size(), inFolder) == 0 &&
+        path.find('/', inFolder.size()) == std::string::npos)
+      return ::fstatat(folder.get(), pf::SystemPath(path.substr(inFolder.size())).c_str(), &st, 0) == 0;
+    return ::stat(pf::SystemPath(path).c_str(), &st) == 0;
+  };
   int count = 0;
   // A quarter of the descriptors the process may have, at most 1024: the
   // rest of the files are opened again for their copy.
@@ -541,7 +568,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
       const auto was = last->files.find(e.name);
       struct stat st;
       if (was != last->files.end() && was->second.source == source &&
-          ::stat(pf::SystemPath(source).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          describe(source, st) && S_ISREG(st.st_mode) &&
           Identity::Of(st) == was->second.identity) {
         if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
         ++count;
