@@ -773,8 +773,11 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // The new pack as put in place is described through a descriptor of its
   // own: the name may be another file by the time it is looked at.
   Fd placed(::dup(out.Descriptor()));
-  if (int n = out.Commit()) return writeFailed(n);
+  // Let go of the last pack before the rename replaces it: its pages and
+  // blocks are then freed as the replacement frees them (a large file's in
+  // the background), not when this build closes it.
   previous.Close();
+  if (int n = out.Commit()) return writeFailed(n);
   struct stat st;
   if (placed.ok() && ::fstat(placed.get(), &st) == 0 && S_ISREG(st.st_mode) && !built.files.empty()) {
     built.pack = pf::SystemPath(out.Target());
