@@ -454,7 +454,8 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     // reading it.
     const std::string logPath = pf::Resolve(pf::JoinPath(workDir, kPackLogFile));
     if (!FileHolds(logPath, log)) pf::AtomicReplace(logPath, log, /*flush=*/false);
-    return r;
+    // Every road out of the build ends here: the result moves out whole.
+    return std::move(r);
   };
 
 
@@ -492,6 +493,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   std::vector<std::string> listed;
   if (const int err = pf::ListDir(workDir, listed, "*", true))
     return finish(err, "the work folder " + workDir + " could not be listed: " + pf::ErrorText(err));
+  folded.reserve(listed.size());
   for (const std::string& n : listed) {
     // The entries are written straight behind the directory, in one pass,
     // so no PACKTMP.TMP is needed; one that an earlier build left still
@@ -501,6 +503,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     if (!added && n < it->second) it->second = n;
   }
   std::unordered_set<std::string> present;
+  present.reserve(listed.size() + 16);
   if (const int err = SystemNames(workDir, present))
     return finish(err, "the work folder " + workDir + " could not be listed: " + pf::ErrorText(err));
   auto inWorkDir = [&](const std::string& name) {
@@ -529,6 +532,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
       previous.Close();
   }
   built.workDir = workDir;
+  built.files.reserve(entries.size());
   // The files are looked at by their names in the folder, held open: a
   // look by the whole path walks every folder above it again.
   Fd folder;
@@ -644,12 +648,15 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // small one's size is copied on by the kernel.
   constexpr size_t kBatch = size_t(1) << 20;
   constexpr size_t kSmallFile = 64 * 1024;
-  std::vector<char> batch(kBatch);
+  // Left unfilled: a build that copies most entries from the last pack
+  // touches little of it.
+  const std::unique_ptr<char[]> buffer(new char[kBatch]);
+  char* const batchBytes = buffer.get();
   size_t batched = 0;
   auto sendBatch = [&] {
     const size_t n = batched;
     batched = 0;
-    return n ? out.Write(batch.data(), n) : 0;
+    return n ? out.Write(batchBytes, n) : 0;
   };
   // Entries copied from the previous pack go in runs of those that lie one
   // after another there, each run after the batch before it.
@@ -709,8 +716,8 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
         ::fstat(in.get(), &described) == 0 && S_ISREG(described.st_mode) && KeepableTimes(described, began);
     if (kBatch - batched < kPackNameBytes + kSmallFile + kPackBlockBytes)
       if (int n = sendBatch()) return writeFailed(n);
-    std::memset(batch.data() + batched, ' ', kPackNameBytes);
-    std::memcpy(batch.data() + batched, e.name.data(), e.name.size());
+    std::memset(batchBytes + batched, ' ', kPackNameBytes);
+    std::memcpy(batchBytes + batched, e.name.data(), e.name.size());
     batched += kPackNameBytes;
 
     // Up to a small file's size into the batch; a read that gives nothing
@@ -718,7 +725,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     std::int64_t length = 0;
     bool atEnd = false;
     while (length < std::int64_t(kSmallFile)) {
-      const ssize_t got = ::read(in.get(), batch.data() + batched, kSmallFile - size_t(length));
+      const ssize_t got = ::read(in.get(), batchBytes + batched, kSmallFile - size_t(length));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         int n = LastError();
@@ -744,7 +751,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     }
     // The last block is always written, partly or wholly of zero bytes.
     const int fill = kPackBlockBytes - int(length % kPackBlockBytes);
-    std::memcpy(batch.data() + batched, zeros, size_t(fill));
+    std::memcpy(batchBytes + batched, zeros, size_t(fill));
     batched += size_t(fill);
     const std::int64_t blocks = length / kPackBlockBytes + 1;
     if (blocks > INT32_MAX) return finish(kPackErrBadFormat, e.name + " is too large for a database file");
