@@ -389,7 +389,7 @@ struct BuiltFile {
 };
 struct LastBuild {
   std::string workDir;
-  std::string pack;      // the pack put in place, its system path
+  std::string pack;      // the pack put in place (as ReplacingFile named it)
   Identity identity;     // the pack, as described once in place
   std::unordered_map<std::string, BuiltFile> files;  // by the name packed
 };
@@ -524,7 +524,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   const LastBuild* last = nullptr;
   if (!comparing && !LastBuildRecord().files.empty() && LastBuildRecord().workDir == workDir) {
     const LastBuild& l = LastBuildRecord();
-    previous.Reset(::open(l.pack.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    previous.Reset(::open(pf::SystemPath(l.pack).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (previous.ok() && ::fstat(previous.get(), &st) == 0 && S_ISREG(st.st_mode) && Identity::Of(st) == l.identity)
       last = &l;
@@ -787,7 +787,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   if (int n = out.Commit()) return writeFailed(n);
   struct stat st;
   if (placed.ok() && ::fstat(placed.get(), &st) == 0 && S_ISREG(st.st_mode) && !built.files.empty()) {
-    built.pack = pf::SystemPath(out.Target());
+    built.pack = out.Target();
     built.identity = Identity::Of(st);
     LastBuildRecord() = std::move(built);
     recorded = true;
