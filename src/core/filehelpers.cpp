@@ -60,6 +60,15 @@ std::string ShowOpenDialog(const std::string& title, const std::string& filter, 
 
 }  // namespace
 
+bool KeepableTimes(const struct stat& st, const struct timespec& began) {
+  auto before = [&](const struct timespec& t) {
+    return t.tv_sec < began.tv_sec || (t.tv_sec == began.tv_sec && t.tv_nsec < began.tv_nsec);
+  };
+  const bool fine = st.st_mtim.tv_nsec % 1000000 != 0 && st.st_ctim.tv_nsec % 1000000 != 0;
+  if (fine) return before(st.st_mtim) && before(st.st_ctim);
+  return began.tv_sec - st.st_mtim.tv_sec >= 2 && began.tv_sec - st.st_ctim.tv_sec >= 2;
+}
+
 std::string GetFilePath(const std::string& path) {
   size_t p = path.rfind('/');
   return p == std::string::npos ? "C:" : path.substr(0, p);

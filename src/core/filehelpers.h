@@ -7,9 +7,23 @@
 // "I" reads, "O" replaces (the new contents are written aside and renamed
 // over the old file when the number is closed, so an interrupted write never
 // destroys the old file), "A" appends. Written lines end in CR LF.
+#include <ctime>
 #include <string>
 
+struct stat;
+
 namespace core {
+
+// Whether a change made after began must leave a file or folder other times
+// than the ones st holds. The system stamps a change with its coarse clock
+// (CLOCK_REALTIME_COARSE), read as began before st was taken: a later change
+// gets a stamp at or after began, so times strictly before it cannot come
+// again. That holds where the file system keeps the stamp whole; one that
+// keeps seconds (or 2 s, or 10 ms) cuts a later stamp down to the kept one
+// within that step, and times whose nanoseconds are a whole number of
+// milliseconds may be so cut: those are kept only 2 s after. A record of a
+// file kept by its times is trusted only when this holds.
+bool KeepableTimes(const struct stat& st, const struct timespec& began);
 
 // The part before the last "/"; "C:" when the path holds no "/".
 std::string GetFilePath(const std::string& path);

@@ -14,6 +14,7 @@
 
 #include "core/corewindows.h"
 #include "core/database_state.h"
+#include "core/filehelpers.h"
 #include "core/numbers.h"
 #include "core/options_state.h"
 #include "core/packfile.h"
@@ -463,22 +464,6 @@ const StateResetRegistration kResetKeptPicDir([] { KeptPicDirListing() = KeptPic
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// Whether a change made after began must leave the folder other times than
-// these. The system stamps a change with its coarse clock, read here as
-// began: a later change gets a stamp at or after began, so times strictly
-// before it cannot come again. That holds where the file system keeps the
-// stamp whole; one that keeps seconds (or 2 s, or 10 ms) cuts a later stamp
-// down to the kept one within that step, and times whose nanoseconds are a
-// whole number of milliseconds may be so cut: those are kept only 2 s after.
-bool KeepableTimes(const struct stat& st, const struct timespec& began) {
-  auto before = [&](const struct timespec& t) {
-    return t.tv_sec < began.tv_sec || (t.tv_sec == began.tv_sec && t.tv_nsec < began.tv_nsec);
-  };
-  const bool fine = st.st_mtim.tv_nsec % 1000000 != 0 && st.st_ctim.tv_nsec % 1000000 != 0;
-  if (fine) return before(st.st_mtim) && before(st.st_ctim);
-  return began.tv_sec - st.st_mtim.tv_sec >= 2 && began.tv_sec - st.st_ctim.tv_sec >= 2;
 }
 
 std::shared_ptr<const PicDirListing> PicDirNames(const std::string& dir) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include "core/filehelpers.h"
 #include "core/markerpics.h"
 #include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/tablefiles.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -281,6 +283,18 @@ class PackComparison {
   std::int64_t windowAt_ = 0, windowLength_ = 0;
 };
 
+// Whether the plain file at path holds exactly these bytes (read and
+// compared; a link, a folder or a failed read holds nothing).
+bool FileHolds(const std::string& path, const std::string& bytes) {
+  Fd f(::open(pf::SystemPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!f.ok() || ::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) || std::int64_t(st.st_size) != std::int64_t(bytes.size()))
+    return false;
+  std::string onDisk(bytes.size() + 1, '\0');
+  const ssize_t got = PReadFull(f.get(), onDisk.data(), onDisk.size(), 0);
+  return got == ssize_t(bytes.size()) && std::memcmp(onDisk.data(), bytes.data(), bytes.size()) == 0;
+}
+
 }  // namespace
 
 const std::vector<std::string>& SamplePictures() {
@@ -333,13 +347,94 @@ std::string EntryNameProblem(const std::string& name, const std::string& dataBas
   return "";
 }
 
+namespace {
+
+// A file as the system described it: which file it is and when it last
+// changed. Two descriptions that agree in all of it, nanoseconds included,
+// are of one file, unchanged between them, where the first one's times were
+// keepable (KeepableTimes): a change after it moves the change time, which
+// no program can set.
+struct Identity {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
+  static Identity Of(const struct stat& st) {
+    return {std::uint64_t(st.st_dev),       std::uint64_t(st.st_ino),        std::int64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_mtim.tv_nsec), std::int64_t(st.st_ctim.tv_sec),
+            std::int64_t(st.st_ctim.tv_nsec)};
+  }
+  bool operator==(const Identity&) const = default;
+};
+
+// What the last build put where. A save after one edit changes one or two
+// files of hundreds, so the next build copies the entries of the others
+// straight from that pack, in runs, instead of opening and reading every
+// file again. A file's entry is copied only when
+//   - that build read the file right after describing it, its times were
+//     keepable against the coarse clock read when the build began, and it
+//     read as many bytes as the description said;
+//   - the file found now by the same path is described the same;
+//   - the pack that build made is still the very file it put in place
+//     (device, inode, size and times the same).
+// Anything else (a file new, removed, renamed or changed, a pack replaced
+// or written to) is read from the work folder as ever. The record lives as
+// long as the program and goes with a failed build; the bytes of the pack
+// are those a build reading every file makes.
+struct BuiltFile {
+  std::string source;    // the path read
+  Identity identity;     // as described before it was read
+  std::int64_t at = 0;   // where its name lies in the pack
+  std::int32_t blocks = 0;
+  std::int64_t Bytes() const { return kPackNameBytes + std::int64_t(blocks) * kPackBlockBytes; }
+};
+struct LastBuild {
+  std::string workDir;
+  std::string pack;      // the pack put in place (as ReplacingFile named it)
+  Identity identity;     // the pack, as described once in place
+  std::unordered_map<std::string, BuiltFile> files;  // by the name packed
+};
+LastBuild& LastBuildRecord() {
+  static LastBuild record;
+  return record;
+}
+
+std::function<struct timespec()>& BuildClock() {
+  static std::function<struct timespec()> clock;
+  return clock;
+}
+
+const StateResetRegistration kResetLastBuild([] {
+  LastBuildRecord() = LastBuild{};
+  BuildClock() = nullptr;
+});
+
+// The coarse clock the system stamps changes with, read as a build begins.
+struct timespec BuildBegan() {
+  if (BuildClock()) return BuildClock()();
+  struct timespec t {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+  return t;
+}
+
+}  // namespace
+
+void SetPackBuildClockForTesting(std::function<struct timespec()> clock) { BuildClock() = std::move(clock); }
+
+void ForgetLastPackBuild() { LastBuildRecord() = LastBuild{}; }
+
 PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
                      const std::string& target, const std::string& dataBaseName, bool flush, bool keepSame) {
   PackResult r;
   r.logLines = {"File\tStatus", ""};
+  const struct timespec began = BuildBegan();
+  // The record this build makes, put in place of the last one when the
+  // new pack is; any other end of the build drops the last one.
+  LastBuild built;
+  bool recorded = false;
 
   // A failure always carries a reason; "" means the build is complete.
   auto finish = [&](int error, const std::string& reason) {
+    if (!recorded) LastBuildRecord() = LastBuild{};
     if (!reason.empty()) {
       if (error == 0) error = pf::kPathFileAccess;
       r.error = error;
@@ -353,9 +448,14 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     std::string log;
     for (const std::string& line : r.logLines) log += line + "\r\n";
     // A work file of the build: replaced whole, not flushed; a log that
-    // cannot be written does not fail the pack.
-    pf::AtomicReplace(pf::Resolve(pf::JoinPath(workDir, kPackLogFile)), log, /*flush=*/false);
-    return r;
+    // cannot be written does not fail the pack. One that holds these very
+    // bytes already (a save after an edit logs what the last one did) is
+    // left alone: making a file anew costs the file system more than
+    // reading it.
+    const std::string logPath = pf::Resolve(pf::JoinPath(workDir, kPackLogFile));
+    if (!FileHolds(logPath, log)) pf::AtomicReplace(logPath, log, /*flush=*/false);
+    // Every road out of the build ends here: the result moves out whole.
+    return std::move(r);
   };
 
 
@@ -372,6 +472,9 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     // process can spare the descriptor: opening every file twice was a
     // tenth of a save of a pack of many small files.
     std::unique_ptr<Fd> open;
+    // The entry as the last build packed it, when its file is unchanged
+    // since: copied from that pack.
+    const BuiltFile* copied = nullptr;
   };
   std::vector<Planned> plan;
   plan.reserve(entries.size());
@@ -390,6 +493,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   std::vector<std::string> listed;
   if (const int err = pf::ListDir(workDir, listed, "*", true))
     return finish(err, "the work folder " + workDir + " could not be listed: " + pf::ErrorText(err));
+  folded.reserve(listed.size());
   for (const std::string& n : listed) {
     // The entries are written straight behind the directory, in one pass,
     // so no PACKTMP.TMP is needed; one that an earlier build left still
@@ -399,6 +503,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     if (!added && n < it->second) it->second = n;
   }
   std::unordered_set<std::string> present;
+  present.reserve(listed.size() + 16);
   if (const int err = SystemNames(workDir, present))
     return finish(err, "the work folder " + workDir + " could not be listed: " + pf::ErrorText(err));
   auto inWorkDir = [&](const std::string& name) {
@@ -413,6 +518,32 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // opened here, so that each is opened once.
   PackComparison same;
   const bool comparing = keepSame && same.Start(target);
+  // The pack the last build made, held open for its entries' bytes while it
+  // is still that very file. (A build that compares reads every file anyway.)
+  Fd previous;
+  const LastBuild* last = nullptr;
+  if (!comparing && !LastBuildRecord().files.empty() && LastBuildRecord().workDir == workDir) {
+    const LastBuild& l = LastBuildRecord();
+    previous.Reset(::open(pf::SystemPath(l.pack).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (previous.ok() && ::fstat(previous.get(), &st) == 0 && S_ISREG(st.st_mode) && Identity::Of(st) == l.identity)
+      last = &l;
+    else
+      previous.Close();
+  }
+  built.workDir = workDir;
+  built.files.reserve(entries.size());
+  // The files are looked at by their names in the folder, held open: a
+  // look by the whole path walks every folder above it again.
+  Fd folder;
+  if (last) folder.Reset(::open(pf::SystemPath(workDir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const std::string inFolder = workDir + "/";
+  auto describe = [&](const std::string& path, struct stat& st) {
+    if (folder.ok() && path.size() > inFolder.size() && path.compare(0, inFolder.size(), inFolder) == 0 &&
+        path.find('/', inFolder.size()) == std::string::npos)
+      return ::fstatat(folder.get(), pf::SystemPath(path.substr(inFolder.size())).c_str(), &st, 0) == 0;
+    return ::stat(pf::SystemPath(path).c_str(), &st) == 0;
+  };
   int count = 0;
   // A quarter of the descriptors the process may have, at most 1024: the
   // rest of the files are opened again for their copy.
@@ -432,16 +563,28 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     const std::string why = NotPackedWhy(e.name, dataBaseName);
     if (!why.empty()) {
       if (e.required) return failAt(kPackErrBadFileName, e.name + " cannot be packed: " + why);
-      plan.push_back({&e, Kind::NotPacked, {}, why, {}});
+      plan.push_back({&e, Kind::NotPacked, {}, why, {}, nullptr});
       continue;
     }
     if (!e.fetchFrom.empty()) pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir, e.name)));
     std::string source = e.fetchFrom.empty() ? inWorkDir(e.name) : pf::Resolve(pf::JoinPath(workDir, e.name));
+    if (last) {
+      const auto was = last->files.find(e.name);
+      struct stat st;
+      if (was != last->files.end() && was->second.source == source &&
+          describe(source, st) && S_ISREG(st.st_mode) &&
+          Identity::Of(st) == was->second.identity) {
+        if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
+        ++count;
+        plan.push_back({&e, Kind::Pack, std::move(source), {}, {}, &was->second});
+        continue;
+      }
+    }
     Fd in(::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.ok()) {
       int err = errno;
       if (err == ENOENT && !e.required) {
-        plan.push_back({&e, Kind::Missing, {}, {}, {}});
+        plan.push_back({&e, Kind::Missing, {}, {}, {}, nullptr});
         continue;
       }
       int n = pf::ErrorFromErrno(err);
@@ -450,7 +593,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
     ++count;
     if (comparing) same.Next(e.name, in.get());
-    plan.push_back({&e, Kind::Pack, std::move(source), {}, {}});
+    plan.push_back({&e, Kind::Pack, std::move(source), {}, {}, nullptr});
     if (size_t(count) <= keepOpen) plan.back().open = std::make_unique<Fd>(in.Release());
   }
 
@@ -505,12 +648,30 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // small one's size is copied on by the kernel.
   constexpr size_t kBatch = size_t(1) << 20;
   constexpr size_t kSmallFile = 64 * 1024;
-  std::vector<char> batch(kBatch);
+  // Left unfilled: a build that copies most entries from the last pack
+  // touches little of it.
+  const std::unique_ptr<char[]> buffer(new char[kBatch]);
+  char* const batchBytes = buffer.get();
   size_t batched = 0;
   auto sendBatch = [&] {
     const size_t n = batched;
     batched = 0;
-    return n ? out.Write(batch.data(), n) : 0;
+    return n ? out.Write(batchBytes, n) : 0;
+  };
+  // Entries copied from the previous pack go in runs of those that lie one
+  // after another there, each run after the batch before it.
+  std::int64_t runFrom = 0, runBytes = 0;
+  bool runReadFailed = false;
+  auto sendRun = [&] {
+    if (runBytes == 0) return sendBatch();
+    if (int n = sendBatch()) return n;
+    const std::int64_t bytes = runBytes;
+    runBytes = 0;
+    return out.CopyRange(previous.get(), runFrom, bytes, runReadFailed);
+  };
+  auto runFailed = [&](int n) {
+    if (!runReadFailed) return writeFailed(n);
+    return finish(n, "cannot read " + LastBuildRecord().pack + ": " + pf::ErrorText(n));
   };
   for (Planned& p : plan) {
     const PackEntry& e = *p.entry;
@@ -518,16 +679,45 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
       notePassedOver(p);
       continue;
     }
+    const std::int64_t entryAt = std::int64_t(head.size()) + entriesSize;
+    if (p.copied) {
+      const BuiltFile& was = *p.copied;
+      if (runBytes > 0 && runFrom + runBytes == was.at) {
+        runBytes += was.Bytes();
+      } else {
+        if (int n = sendRun()) return runFailed(n);
+        runFrom = was.at;
+        runBytes = was.Bytes();
+      }
+      entriesSize += was.Bytes();
+      unsent += was.Bytes();
+      if (unsent >= kFlushPiece) {
+        if (int n = sendRun()) return runFailed(n);
+        out.StartFlush();
+        unsent = 0;
+      }
+      built.files[e.name] = {was.source, was.identity, entryAt, was.blocks};
+      r.blockCounts.push_back(was.blocks);
+      ++r.entryCount;
+      ++r.entriesCopied;
+      r.logLines.push_back(e.name + "\tComplete");
+      continue;
+    }
+    if (int n = sendRun()) return runFailed(n);
     Fd in(p.open ? p.open->Release() : ::open(pf::SystemPath(p.source).c_str(), O_RDONLY | O_CLOEXEC));
     p.open.reset();
     if (!in.ok()) {
       int n = LastError();
       return finish(n, "cannot open " + p.source + ": " + pf::ErrorText(n));
     }
+    // Described before it is read: a change after this moves its times.
+    struct stat described;
+    const bool recordable =
+        ::fstat(in.get(), &described) == 0 && S_ISREG(described.st_mode) && KeepableTimes(described, began);
     if (kBatch - batched < kPackNameBytes + kSmallFile + kPackBlockBytes)
       if (int n = sendBatch()) return writeFailed(n);
-    std::memset(batch.data() + batched, ' ', kPackNameBytes);
-    std::memcpy(batch.data() + batched, e.name.data(), e.name.size());
+    std::memset(batchBytes + batched, ' ', kPackNameBytes);
+    std::memcpy(batchBytes + batched, e.name.data(), e.name.size());
     batched += kPackNameBytes;
 
     // Up to a small file's size into the batch; a read that gives nothing
@@ -535,7 +725,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     std::int64_t length = 0;
     bool atEnd = false;
     while (length < std::int64_t(kSmallFile)) {
-      const ssize_t got = ::read(in.get(), batch.data() + batched, kSmallFile - size_t(length));
+      const ssize_t got = ::read(in.get(), batchBytes + batched, kSmallFile - size_t(length));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         int n = LastError();
@@ -561,7 +751,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     }
     // The last block is always written, partly or wholly of zero bytes.
     const int fill = kPackBlockBytes - int(length % kPackBlockBytes);
-    std::memcpy(batch.data() + batched, zeros, size_t(fill));
+    std::memcpy(batchBytes + batched, zeros, size_t(fill));
     batched += size_t(fill);
     const std::int64_t blocks = length / kPackBlockBytes + 1;
     if (blocks > INT32_MAX) return finish(kPackErrBadFormat, e.name + " is too large for a database file");
@@ -575,17 +765,33 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     r.blockCounts.push_back(std::int32_t(blocks));
     ++r.entryCount;
     r.logLines.push_back(e.name + "\tComplete");
+    if (recordable && length == std::int64_t(described.st_size))
+      built.files[e.name] = {p.source, Identity::Of(described), entryAt, std::int32_t(blocks)};
   }
 
   // The entries are closed off like one more file by the block rule: 1 to
   // 128 zero bytes.
   const int padding = kPackBlockBytes - int(entriesSize % kPackBlockBytes);
-  if (int n = sendBatch()) return writeFailed(n);
+  if (int n = sendRun()) return runFailed(n);
   if (int n = out.Write(zeros, size_t(padding))) return writeFailed(n);
   for (int i = 0; i < count; ++i) PutI32(head.data() + 12 + 4 * i, r.blockCounts[size_t(i)]);
   if (count > 0)
     if (int n = out.WriteAt(12, head.data() + 12, size_t(4 * count))) return writeFailed(n);
+  // The new pack as put in place is described through a descriptor of its
+  // own: the name may be another file by the time it is looked at.
+  Fd placed(::dup(out.Descriptor()));
+  // Let go of the last pack before the rename replaces it: its pages and
+  // blocks are then freed as the replacement frees them (a large file's in
+  // the background), not when this build closes it.
+  previous.Close();
   if (int n = out.Commit()) return writeFailed(n);
+  struct stat st;
+  if (placed.ok() && ::fstat(placed.get(), &st) == 0 && S_ISREG(st.st_mode) && !built.files.empty()) {
+    built.pack = out.Target();
+    built.identity = Identity::Of(st);
+    LastBuildRecord() = std::move(built);
+    recorded = true;
+  }
   return finish(0, "");
 }
 

@@ -14,6 +14,7 @@
 // wrappers at the bottom show the program's messages for the load and save
 // roads. Paths use "/"; names are code page 1252 bytes.
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ struct PackResult {
   std::vector<std::string> missing;    // optional files that were not there
   std::vector<std::string> notPacked;  // names the pack cannot carry (too long, not a file name)
   bool targetFailed = false;           // every file was read, but the target could not be replaced
+  int entriesCopied = 0;               // entries copied from the last build's pack, their files unchanged
   bool ok() const { return error == 0; }
 };
 
@@ -97,9 +99,16 @@ struct PackResult {
 // would write (compared through reads of it and of every file packed) is
 // left as it is, flushed to disk with flush; the result and the log are the
 // build's all the same.
+// Files unchanged since the last build (by the record it made of each file
+// it read and of the pack it put in place) are not read again: their
+// entries are copied from that pack, which gives the same bytes.
 PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
                      const std::string& target, const std::string& dataBaseName, bool flush = true,
                      bool keepSame = false);
+// Drops the record of the last build: the next one reads every file.
+void ForgetLastPackBuild();
+// Tests: the coarse clock a build reads as it begins (nullptr: the system's).
+void SetPackBuildClockForTesting(std::function<struct timespec()> clock);
 
 // Copies a file over target the same way: aside first, flushed to disk,
 // then a rename. between, when given, is called every few MB of the copy

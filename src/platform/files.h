@@ -270,6 +270,10 @@ class ReplacingFile {
   // rename and the folder's flush: each flush waits for the disk on its own.
   int Commit(const std::function<void()>& between = {});
   const std::string& Target() const { return target_; }  // the file replaced
+  // The aside file as written so far (-1 once committed or given up), for a
+  // caller that keeps a descriptor of its own (dup) to know the file it put
+  // in place; nothing may be written through it but by this class.
+  int Descriptor() const { return fd_; }
 
  private:
   int OpenTarget(bool isPrivate);

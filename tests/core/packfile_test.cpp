@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <filesystem>
@@ -352,6 +355,122 @@ TEST_F(PackTest, KeepSameHoldsFilesAcrossTheComparisonsPieces) {
     EXPECT_EQ(Get(Db()), Get(Db("want.cmf")));
     EXPECT_EQ(inode(Db()) == before, c.kept);
   }
+}
+
+// A build after another copies the entries of the files unchanged since
+// from the pack the last one made. What it writes is, byte for byte, what
+// the format's rules make of the files as they are, after every kind of
+// change; a file changed, added or removed, and any change to the pack
+// itself, are read from the work folder again.
+TEST_F(PackTest, ABuildCopiesOnlyUnchangedFilesFromTheLastPack) {
+  // The build's clock a second ahead, as if each build began a while after
+  // the files were written (the rule for files stamped at the clock's
+  // reading is held below).
+  core::SetPackBuildClockForTesting([] {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_sec += 1;
+    return t;
+  });
+  const std::vector<core::PackEntry> entries = {
+      {"grv.txt", true, {}},     {"grv.att", false, {}},    {"map.txt", true, {}}, {"mrk-A.TXT", false, {}},
+      {"mrk-B.TXT", false, {}},  {"mrk-C.TXT", false, {}},  {"big.jpg", false, {}}, {"new.txt", false, {}}};
+  PutWork("grv.txt", Data(5000, 1));
+  PutWork("grv.att", Data(90, 2));
+  PutWork("map.txt", Data(700, 3));
+  PutWork("mrk-A.TXT", Data(128, 4));
+  PutWork("mrk-B.TXT", Data(40, 5));
+  PutWork("mrk-C.TXT", Data(300, 6));
+  PutWork("big.jpg", Data(200000, 7));  // past the size the build reads into its batch
+  // The pack of the files there now, by the format's rules.
+  const auto expected = [&] {
+    std::vector<RawEntry> raw;
+    for (const core::PackEntry& e : entries)
+      if (fs::exists(work + "/" + e.name)) raw.push_back({e.name, Get(work + "/" + e.name)});
+    return RawPack(raw);
+  };
+  const auto changedAt = [](const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+  };
+  core::PackResult first = core::BuildPack(work, entries, Db(), "oak");
+  ASSERT_TRUE(first.ok()) << first.reason;
+  EXPECT_EQ(first.entriesCopied, 0);
+  EXPECT_EQ(Get(Db()), expected());
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int copied;  // of the entries packed after the change
+  };
+  bool stampMoved = true;
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, 7},
+      {"an edited table, replaced whole", [&] { ASSERT_EQ(pf::AtomicReplace(work + "/grv.txt", Data(5400, 8), false), 0); }, 6},
+      {"a marker file replaced by the same bytes", [&] { ASSERT_EQ(pf::AtomicReplace(work + "/mrk-B.TXT", Data(40, 5), false), 0); }, 6},
+      {"a file written over behind the program's back, its size and modification time kept",
+       [&] {
+         struct stat st {};
+         ASSERT_EQ(::stat((work + "/big.jpg").c_str(), &st), 0);
+         const auto before = changedAt(work + "/big.jpg");
+         std::string b = Data(200000, 7);
+         b[150000] ^= 1;
+         std::fstream f(work + "/big.jpg", std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(150000);
+         f.put(b[150000]);
+         f.close();
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (work + "/big.jpg").c_str(), times, 0), 0);
+         stampMoved = changedAt(work + "/big.jpg") != before;
+       },
+       6},
+      {"a file added", [&] { PutWork("new.txt", Data(60, 9)); }, 7},
+      {"a file removed", [&] { fs::remove(work + "/mrk-C.TXT"); }, 7},
+      {"a byte of the pack itself, in place", [&] {
+         // A byte of an unchanged file's entry: the pack no longer holds it.
+         const std::string t = Get(Db());
+         std::fstream f(Db(), std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(std::streamoff(t.find("mrk-A.TXT") + 20));
+         f.put('#');
+       }, 0},
+      {"the pack replaced by a copy of itself", [&] { ASSERT_EQ(pf::AtomicReplace(Db(), Get(Db())), 0); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    if (!stampMoved) GTEST_SKIP() << "this file system gave a change within one tick of its clock the stamp before it";
+    const core::PackResult r = core::BuildPack(work, entries, Db(), "oak");
+    ASSERT_TRUE(r.ok()) << r.reason;
+    EXPECT_EQ(Get(Db()), expected());
+    EXPECT_EQ(r.entriesCopied, c.copied);
+    EXPECT_EQ(r.entryCount, int(entries.size()) - int(r.missing.size()));
+  }
+
+  // A build into another file copies from the pack all the same, and a
+  // build that fails leaves no record: the next one reads every file.
+  const core::PackResult other = core::BuildPack(work, entries, Db("other.cmf"), "oak");
+  ASSERT_TRUE(other.ok());
+  EXPECT_EQ(other.entriesCopied, 7);
+  EXPECT_EQ(Get(Db("other.cmf")), expected());
+  EXPECT_FALSE(core::BuildPack(work, entries, root + "/no-such-folder/x.cmf", "oak").ok());
+  EXPECT_EQ(core::BuildPack(work, entries, Db(), "oak").entriesCopied, 0);
+
+  // Files stamped at the clock's reading as the build began are not
+  // recorded: a change within that tick could carry the same stamp.
+  core::ForgetLastPackBuild();
+  const auto stamp = changedAt(work + "/new.txt");
+  core::SetPackBuildClockForTesting([stamp] {
+    struct timespec t {};
+    t.tv_sec = stamp.first;
+    t.tv_nsec = stamp.second;
+    return t;
+  });
+  ASSERT_TRUE(core::BuildPack(work, entries, Db(), "oak").ok());
+  const core::PackResult again = core::BuildPack(work, entries, Db(), "oak");
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.entriesCopied, 6);  // all but new.txt, written last
+  EXPECT_EQ(Get(Db()), expected());
 }
 
 // A file is taken by its own name whatever else the folder holds under
