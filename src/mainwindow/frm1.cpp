@@ -196,6 +196,10 @@ frm1::frm1(QWidget* parent) : QMainWindow(parent) {
 
   msfReport = new platform::FlexGrid(canvas);
   msfReport->setObjectName("msfReport");
+  // The select table takes the keys once it is clicked (or given them by a
+  // command), not because the window was activated: the window opens
+  // with nothing focused, whenever the window system activates it.
+  msfReport->setFocusPolicy(Qt::ClickFocus);
   msfReport->hide();
   core::AttachGridControl(core::SelectTable().ReportGrid, msfReport);
   lblreport = new QLabel("SELECT TABLE", canvas);
@@ -429,10 +433,8 @@ void frm1::PlaceBorderLines() {
   linBottom->setGeometry(0, H - half - bw / 2, W, bw);
   linLeft->setGeometry(half - bw / 2, 0, bw, H - half);
   linRight->setGeometry(W - half - bw / 2, 0, bw, H - half);
-  for (QFrame* f : {linTop, linBottom, linLeft, linRight}) {
-    f->show();
-    f->raise();
-  }
+  for (QFrame* f : {linTop, linBottom, linLeft, linRight}) f->show();
+  platform::RaiseInTurn({linTop, linBottom, linLeft, linRight});
 }
 
 void frm1::resizeEvent(QResizeEvent* e) {
@@ -454,6 +456,7 @@ mainwindow::MainControls frm1::LayoutControls() const {
   c.cmdMinusFont = cmdMinusFont;
   c.picHorizSep = picHorizSep;
   c.picCmtry = picCmtry;
+  if (linTop->isVisible()) c.onTop = {linTop, linBottom, linLeft, linRight};
   return c;
 }
 

@@ -1,23 +1,20 @@
 #include "mainwindow/layout.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
-#include <QPointer>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
-#include "core/corewindows.h"
 #include "core/options_state.h"
 #include "core/recordedits.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
 #include "core/startup_state.h"
 #include "core/strucmodel_state.h"
-#include "platform/events.h"
 #include "platform/flexgrid.h"
 #include "platform/forms.h"
 #include "platform/surface.h"
@@ -107,27 +104,23 @@ void HideMainMaps(const MainControls& c) {
 void RefreshMainWindow(const MainControls& c) { ArrangeMainWindow(c); }
 
 void ArrangeMainWindow(const MainControls& c) {
-  // The window system gets turns to paint in here; a resize it delivers
-  // then must not start a second layout inside this one.
+  // The layout runs from menu commands, mouse releases and resizes, so it
+  // runs no event loop: nothing can reach the window before it has ended,
+  // and the window is painted once, after it, where it changed. It neither
+  // hides the controls nor disables the window meanwhile (both would only
+  // show between turns of an event loop, and would repaint the whole window
+  // after it). A resize delivered by the layout's own placing must not start
+  // a second layout inside this one.
   static bool busy = false;
   if (!c.form || busy) return;
   busy = true;
   struct Done {
     ~Done() { busy = false; }
   } done;
-  core::StartUpState& startUp = core::StartUpValues();
   core::OptionsState& options = core::Options();
+  core::StartUpState& startUp = core::StartUpValues();
   core::StructureModelState& model = core::StructureModel();
   core::SelectTableState& selectTable = core::SelectTable();
-  QWidget* top = c.form->window();
-  // The busy box takes the activation and disabling takes the focus; both
-  // come back, so that the window's keys work after a layout as before it.
-  const bool wasActive = top->isActiveWindow();
-  QPointer<QWidget> focus = top->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
-  top->setEnabled(false);
-  HideMainMaps(c);
-  core::Windows().ShowProgress("Updating the map.");
-  platform::DoEvents();
 
   LayoutInput in;
   in.scaleWidth = platform::PxToTwipsX(c.form->width());
@@ -160,35 +153,28 @@ void ArrangeMainWindow(const MainControls& c) {
   // An empty select table (no database open yet) has no table to edit.
   if (selectTable.ReportGrid.Rows() > 0) core::SetEditTable(selectTable.ReportGrid);
 
-  platform::DoEvents();
   DrawMainMap(c, L, 1);
-  platform::DoEvents();
   DrawMainMap(c, L, 2);
 
   if (c.picCmtry[1]) c.picCmtry[1]->show();
   if (c.lblSection) {
     c.lblSection->setText(platform::FromCp1252(caption));
     c.lblSection->show();
-    c.lblSection->raise();
   }
   for (QWidget* w : std::initializer_list<QWidget*>{c.lblreport, c.cmdViewCycle, c.cmdPlusFont, c.cmdMinusFont,
                                                     c.picHorizSep})
-    if (w) {
-      w->show();
-      w->raise();
-    }
+    if (w) w->show();
   if (c.picCmtry[2]) c.picCmtry[2]->setVisible(L.cemeteryShown);
-  if (c.lblCemetery) {
-    c.lblCemetery->setVisible(L.cemeteryShown);
-    if (L.cemeteryShown) c.lblCemetery->raise();
-  }
-
-  core::Windows().EndProgress();
+  if (c.lblCemetery) c.lblCemetery->setVisible(L.cemeteryShown);
+  // The section caption in front of its pane, the table's caption, buttons
+  // and splitter in front of the background, the cemetery caption in front
+  // of its pane, and the border lines above all.
+  std::vector<QWidget*> front{c.lblSection, c.lblreport, c.cmdViewCycle, c.cmdPlusFont, c.cmdMinusFont,
+                              c.picHorizSep};
+  if (L.cemeteryShown) front.push_back(c.lblCemetery);
+  front.insert(front.end(), c.onTop.begin(), c.onTop.end());
+  platform::RaiseInTurn(front);
   if (c.msfReport) c.msfReport->show();
-  top->setEnabled(true);
-  top->raise();
-  if (wasActive) top->activateWindow();
-  if (focus && focus->isVisible()) focus->setFocus();
 }
 
 void DrawMainMap(const MainControls& c, const MainLayout& layout, int pane) {
@@ -205,11 +191,11 @@ void DrawMainMap(const MainControls& c, const MainLayout& layout, int pane) {
   Place(label, r);
   const int w = platform::TwipsToPxX(r.width), h = platform::TwipsToPxY(r.height);
   auto& surface = Surfaces()[pane];
+  const int pw = std::max(1, w), ph = std::max(1, h);
   if (!surface)
-    surface = std::make_unique<platform::ImageSurface>(std::max(1, w), std::max(1, h), platform::TwipsPerPixelX(),
-                                                       platform::TwipsPerPixelY());
-  else
-    surface->Resize(std::max(1, w), std::max(1, h));
+    surface = std::make_unique<platform::ImageSurface>(pw, ph, platform::TwipsPerPixelX(), platform::TwipsPerPixelY());
+  else if (surface->WidthPx() != pw || surface->HeightPx() != ph)
+    surface->Resize(pw, ph);  // the same size would only copy pixels Cls clears
   surface->Cls();
   if (record > 0 && size_t(record) < g.StrucRcds.size() && w > 0 && h > 0) {
     const core::StrucRcd& rc = g.StrucRcds[record];

@@ -11,6 +11,7 @@
 // controls and draws both panes through the map renderer.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "mainwindow/logic/main_layout.h"
 
@@ -40,6 +41,9 @@ struct MainControls {
   QPushButton* cmdMinusFont = nullptr;
   QWidget* picHorizSep = nullptr;
   std::array<QLabel*, 3> picCmtry{};
+  // Controls kept above everything the layout places (the window's border
+  // lines): raised after it, in this order.
+  std::vector<QWidget*> onTop;
 };
 
 // Makes the captions, buttons and splitter on the form (hidden); the window

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -445,18 +446,33 @@ void FlexGrid::ApplyLayout() {
     f.setPointSizeF(size);
     setFont(f);
   }
+  // The headers tell the view of every section they resize or hide, one
+  // signal each, and the view queues each for a repaint of its own, painted
+  // on a timer after the paint the change itself asks for: the window would
+  // be painted twice, and with tens of thousands of rows the queueing costs
+  // more than painting the view. The view is laid out and painted once
+  // instead, at the end, when anything changed.
+  bool relaid = false;
   // A column's width is for its text: the cell's margins on both sides
   // (as the item delegate draws them) and the grid line come on top, or a
   // value as wide as its column ends in "..." instead of showing whole.
   const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
                       (showGrid() ? 1 : 0);
-  for (int32_t c = 0; c < model_->cols; ++c) {
-    const int32_t w = s->ColWidth(c);
-    if (w <= 0) {
-      setColumnHidden(c, true);
-    } else {
-      setColumnHidden(c, false);
-      setColumnWidth(c, std::max(1, TwipsToPxX(w)) + margins);
+  {
+    QHeaderView* hh = horizontalHeader();
+    const QSignalBlocker quiet(hh);
+    for (int32_t c = 0; c < model_->cols; ++c) {
+      const int32_t w = s->ColWidth(c);
+      const bool hide = w <= 0;
+      if (hh->isSectionHidden(c) != hide) {
+        setColumnHidden(c, hide);
+        relaid = true;
+      }
+      const int px = std::max(1, TwipsToPxX(w)) + margins;
+      if (!hide && columnWidth(c) != px) {
+        setColumnWidth(c, px);
+        relaid = true;
+      }
     }
   }
   // Shown rows nearly always share one height: it becomes the default and
@@ -464,14 +480,27 @@ void FlexGrid::ApplyLayout() {
   const auto& body = model_->body;
   const int32_t standard = body.empty() ? 240 : s->RowHeight(body.front());
   const int standardPx = RowPixels(standard);
-  QHeaderView* vh = verticalHeader();
-  if (vh->defaultSectionSize() != standardPx) vh->setDefaultSectionSize(standardPx);
-  for (size_t v = 0; v < body.size(); ++v) {
-    const int32_t tw = s->RowHeight(body[v]);
-    const int want = tw == standard ? standardPx : RowPixels(tw);
-    if (vh->sectionSize(static_cast<int>(v)) != want) vh->resizeSection(static_cast<int>(v), want);
+  {
+    QHeaderView* vh = verticalHeader();
+    const QSignalBlocker quiet(vh);
+    if (vh->defaultSectionSize() != standardPx) {
+      vh->setDefaultSectionSize(standardPx);
+      relaid = true;
+    }
+    for (size_t v = 0; v < body.size(); ++v) {
+      const int32_t tw = s->RowHeight(body[v]);
+      const int want = tw == standard ? standardPx : RowPixels(tw);
+      if (vh->sectionSize(static_cast<int>(v)) != want) {
+        vh->resizeSection(static_cast<int>(v), want);
+        relaid = true;
+      }
+    }
   }
   horizontalHeader()->setVisible(!model_->head.empty());
+  if (relaid) {
+    updateGeometries();
+    viewport()->update();
+  }
 }
 
 void FlexGrid::RestoreCurrent() { SetCurrentCell(curRow_, curCol_); }

@@ -35,6 +35,33 @@ void SetBackColor(QWidget* w, unsigned bgr) {
   w->setAutoFillBackground(true);
 }
 
+void RaiseInTurn(const std::vector<QWidget*>& widgets) {
+  QWidget* parent = nullptr;
+  bool inPlace = true;
+  for (QWidget* w : widgets) {
+    if (!w) continue;
+    // A window, or a widget not made yet (raise makes it), takes the raises.
+    if (w->isWindow() || !w->testAttribute(Qt::WA_WState_Created) || (parent && w->parentWidget() != parent)) {
+      inPlace = false;
+      break;
+    }
+    parent = w->parentWidget();
+  }
+  if (inPlace && parent) {
+    // The stacking the raises would leave, against the present one.
+    QObjectList order = parent->children();
+    for (QWidget* w : widgets)
+      if (w) {
+        order.removeOne(w);
+        order.append(w);
+      }
+    inPlace = order == parent->children();
+  }
+  if (inPlace) return;
+  for (QWidget* w : widgets)
+    if (w) w->raise();
+}
+
 void ApplyColorScheme(QWidget* form, unsigned formColor, unsigned buttonColor) {
   SetBackColor(form, formColor);
   for (QWidget* c : form->findChildren<QWidget*>()) {

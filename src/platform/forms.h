@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QWidget>
+#include <vector>
 
 #include "platform/colors.h"
 
@@ -19,6 +20,12 @@ double PxToTwipsY(int px);
 void PlaceTwips(QWidget* w, double left, double top, double width, double height);
 // Sets a widget's background (and keeps it painted).
 void SetBackColor(QWidget* w, unsigned bgr);
+
+// Raises the widgets, children of one parent, one after the other, so that
+// each ends above the ones before it and above its other siblings. A raise
+// repaints the widget even where it changes nothing; when the stacking is
+// already what the raises would make, none is made.
+void RaiseInTurn(const std::vector<QWidget*>& widgets);
 
 // The program's colour scheme: the form and its frames, labels, option
 // buttons and check boxes take the form colour; command buttons the button

@@ -117,6 +117,39 @@ TEST_F(FlexGridTest, AValueAsLongAsItsColumnShowsWhole) {
   }
 }
 
+// A new font and new column widths (a font step on a large select table):
+// the view is laid out when the reload returns, before any event runs, and
+// the event loop then paints it once, not once more for every row and
+// column the headers resized.
+TEST_F(FlexGridTest, ANewFontLaysTheViewOutAtOnceAndPaintsItOnce) {
+  auto src = std::make_shared<CountingSource>(30000, 12);
+  FlexGrid g;
+  g.SetSource(src);
+  Show(g);
+  struct Paints : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      n += e->type() == QEvent::Paint;
+      return false;
+    }
+  } paints;
+  g.viewport()->installEventFilter(&paints);
+  for (const double font : {13.0, 7.0}) {
+    SCOPED_TRACE(font);
+    src->font = font;
+    for (int32_t c = 2; c < src->Cols(); ++c) src->widths_[c] = static_cast<int32_t>(font * 8 * 15);
+    ++src->stamp;
+    g.Reload();
+    const int rowsMax = g.verticalScrollBar()->maximum(), colsMax = g.horizontalScrollBar()->maximum();
+    paints.n = 0;
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(g.verticalScrollBar()->maximum(), rowsMax);
+    EXPECT_EQ(g.horizontalScrollBar()->maximum(), colsMax);
+    EXPECT_EQ(g.rowHeight(0), g.RowPixels(240));
+    EXPECT_EQ(paints.n, 1);
+  }
+}
+
 TEST_F(FlexGridTest, AlignmentTextAndColoursThroughTheModel) {
   auto src = std::make_shared<CountingSource>(20, 5);
   src->align_[3] = GridAlign::RightTop;

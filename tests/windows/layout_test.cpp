@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include "core/options_state.h"
@@ -59,6 +65,72 @@ TEST(MainWindowPanesTest, OneSectionHidesTheCemeteryPane) {
   mainwindow::HideMainMaps(c);
   for (QWidget* w : {(QWidget*)c.picCmtry[1], (QWidget*)c.lblSection, (QWidget*)c.cmdViewCycle, c.picHorizSep})
     EXPECT_FALSE(w->isVisible());
+  core::ResetAllState();
+}
+
+// The layout runs from menu commands and mouse releases: it runs no event
+// loop (a timer due before it has not fired when it returns), and a second
+// layout raises none of the controls it keeps in front when they are in
+// front already (each raise would repaint the control), but puts one back
+// that was lowered.
+TEST(MainWindowPanesTest, TheLayoutRunsNoEventLoopAndRaisesOnlyWhatIsOutOfPlace) {
+  core::ResetAllState();
+  struc_test::StrucBuilder s;
+  const int32_t cem = s.Add("CEM", "1", s.map, "", 0, 0, 400, 300);
+  const int32_t sec = s.Add("SEC", "1", cem, "", 0, 0, 400, 300);
+  s.Add("SEC", "2", cem, "", 0, 0, 400, 300);
+  s.Build();
+  auto& model = core::StructureModel();
+  model.SectionCount = 2;
+  model.CurSec = sec, model.CurCem = cem;
+  model.PaneRcds = {0, sec, cem};
+
+  QWidget form;
+  form.resize(1200, 800);
+  mainwindow::MainControls c;
+  c.form = &form;
+  platform::FlexGrid grid(&form);
+  c.msfReport = &grid;
+  QLabel report("SELECT TABLE", &form);
+  c.lblreport = &report;
+  for (int i = 0; i < 3; ++i) c.picCmtry[i] = new QLabel(&form);
+  QWidget line(&form);
+  c.onTop = {&line};
+  mainwindow::CreateLayoutControls(c);
+  form.show();
+  QApplication::processEvents();
+
+  bool fired = false;
+  QTimer::singleShot(0, [&fired] { fired = true; });
+  mainwindow::ArrangeMainWindow(c);
+  EXPECT_FALSE(fired);
+  QApplication::processEvents();
+  EXPECT_TRUE(fired);
+
+  const std::vector<QWidget*> front{c.lblSection, c.lblreport, c.cmdViewCycle, c.cmdPlusFont, c.cmdMinusFont,
+                                    c.picHorizSep, c.lblCemetery, &line};
+  const auto inFront = [&] {
+    const QObjectList& children = form.children();
+    if (children.size() < qsizetype(front.size())) return false;
+    return std::equal(front.begin(), front.end(), children.end() - qsizetype(front.size()));
+  };
+  EXPECT_TRUE(inFront());
+  struct Raises : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      n += e->type() == QEvent::ZOrderChange;
+      return false;
+    }
+  } raises;
+  for (QWidget* w : front) w->installEventFilter(&raises);
+  mainwindow::ArrangeMainWindow(c);
+  EXPECT_EQ(raises.n, 0);
+  EXPECT_TRUE(inFront());
+
+  c.lblreport->lower();
+  mainwindow::ArrangeMainWindow(c);
+  EXPECT_GT(raises.n, 0);
+  EXPECT_TRUE(inFront());
   core::ResetAllState();
 }
 
