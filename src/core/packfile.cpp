@@ -627,8 +627,9 @@ int OpenUnpacked(const std::string& native, std::int64_t& oldSize) {
   // Opened without following a link and without waiting on a pipe; what
   // it opens is written to only when it is a plain file linked from
   // nowhere else (a look before the open would cost as much again for
-  // every file of a database of hundreds).
-  const int fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // every file of a database of hundreds). Opened for reading too: a small
+  // file that already holds the entry's bytes is left as it is.
+  const int fd = ::open(native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     struct stat now;
     if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1) {
@@ -725,17 +726,20 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
   };
   std::vector<Entry> entries(static_cast<size_t>(count));
   std::int64_t at = 12 + 4 * std::int64_t(count);
+  // The names lie between the entries: read through the window, most of
+  // them come from a piece already in hand, not from a read of 20 bytes each.
+  PackWindow window(f.get());
   for (std::int32_t i = 0; i < count; ++i) {
     Entry& e = entries[size_t(i)];
     e.blocks = GetI32(dir.data() + 4 * i);
     if (e.blocks < 0)
       return refuse(UnpackStatus::Invalid, kPackErrBadFormat,
                     "file " + std::to_string(i + 1) + " of the database file has a negative block count");
-    char name[kPackNameBytes];
-    if (at + kPackNameBytes > size || PReadFull(f.get(), name, sizeof name, off_t(at)) != kPackNameBytes)
+    const char* name = at + kPackNameBytes > size ? nullptr : window.Bytes(at, kPackNameBytes);
+    if (!name)
       return refuse(UnpackStatus::Invalid, kPackErrPastEnd,
                     "the database file ends before file " + std::to_string(i + 1) + " of " + std::to_string(count));
-    e.name = UnpackedName(std::string(name, sizeof name));
+    e.name = UnpackedName(std::string(name, kPackNameBytes));
     e.offset = at + kPackNameBytes;
     at = e.offset + std::int64_t(e.blocks) * kPackBlockBytes;
     if (at > size)
@@ -765,7 +769,6 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
   for (const std::string& n : listed) present[platform::UpperCase(n)].push_back(n);
 
   std::vector<char> buf(kCopyBuffer);
-  PackWindow window(f.get());
   for (const Entry& e : entries) {
     const std::string path = pf::JoinPath(workDir, e.name);
     const std::string native = pf::SystemPath(path);
@@ -799,7 +802,15 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
       const char* last = bytes + whole;
       while (keep > 0 && last[keep - 1] == 0) --keep;
       whole += std::int64_t(keep);
-      if (whole > 0 && !WriteAll(out.get(), bytes, size_t(whole))) return writeFailed(LastError());
+      // A database opened again finds most of its small files in the work
+      // folder as its pack holds them: a read and a comparison cost much
+      // less than a write of the same bytes, which the file system must
+      // then keep and write out again. What the file holds afterwards is
+      // the entry's bytes either way.
+      const bool same = whole > 0 && oldSize == whole &&
+                        PReadFull(out.get(), buf.data(), size_t(whole), 0) == ssize_t(whole) &&
+                        std::memcmp(buf.data(), bytes, size_t(whole)) == 0;
+      if (!same && whole > 0 && !WriteAll(out.get(), bytes, size_t(whole))) return writeFailed(LastError());
     } else {
       // The kernel copies the whole blocks itself where it can, so the bytes
       // need not pass through this program; where it cannot (another file
