@@ -485,17 +485,28 @@ TEST_F(PackTest, UnpackReplacesEveryCaseOfANameAndStaysInTheFolder) {
   Put(root + "/linked.txt", "linked");
   fs::create_hard_link(root + "/linked.txt", work + "/LOG.TXT");
   PutWork("OWNERS.TXT", std::string(5000, 'o'));  // longer than the new one
+  // Of the same length: a file that holds other bytes is written all the
+  // same; one that holds the entry's bytes may be left as it is, and one
+  // linked from outside is replaced even then.
+  PutWork("STRUC.TXT", "old struc\r\n");
+  PutWork("LOTCOM.TXT", "new lotcom\r\n");
+  Put(root + "/same.txt", "new config\r\n");
+  fs::create_hard_link(root + "/same.txt", work + "/CONFIG.TXT");
   Put(Db(), RawPack({{"grv.txt", "new grv\r\n"},
                      {"Map.Txt", "new map\r\n"},
                      {"log.txt", "new log\r\n"},
-                     {"owners.txt", "new owners\r\n"}},
+                     {"owners.txt", "new owners\r\n"},
+                     {"struc.txt", "new struc\r\n"},
+                     {"lotcom.txt", "new lotcom\r\n"},
+                     {"config.txt", "new config\r\n"}},
                     3) +
                 "trailing bytes are ignored");
 
   const core::UnpackResult u = core::UnpackFile(Db(), work, "oak");
   ASSERT_TRUE(u.ok()) << u.reason;
   EXPECT_EQ(u.revision, 3);
-  EXPECT_EQ(WorkNames(), (std::set<std::string>{"GRV.TXT", "LOG.TXT", "MAP.TXT", "OWNERS.TXT", "keep.txt"}));
+  EXPECT_EQ(WorkNames(), (std::set<std::string>{"CONFIG.TXT", "GRV.TXT", "LOG.TXT", "LOTCOM.TXT", "MAP.TXT",
+                                                "OWNERS.TXT", "STRUC.TXT", "keep.txt"}));
   EXPECT_EQ(Get(pf::Resolve(work + "/grv.txt")), "new grv\r\n");
   EXPECT_FALSE(fs::is_symlink(work + "/MAP.TXT"));
   EXPECT_EQ(Get(work + "/MAP.TXT"), "new map\r\n");
@@ -503,6 +514,11 @@ TEST_F(PackTest, UnpackReplacesEveryCaseOfANameAndStaysInTheFolder) {
   EXPECT_EQ(Get(work + "/LOG.TXT"), "new log\r\n");
   EXPECT_EQ(Get(root + "/linked.txt"), "linked");
   EXPECT_EQ(Get(work + "/OWNERS.TXT"), "new owners\r\n");
+  EXPECT_EQ(Get(work + "/STRUC.TXT"), "new struc\r\n");
+  EXPECT_EQ(Get(work + "/LOTCOM.TXT"), "new lotcom\r\n");
+  EXPECT_EQ(Get(work + "/CONFIG.TXT"), "new config\r\n");
+  EXPECT_EQ(fs::hard_link_count(work + "/CONFIG.TXT"), 1u);
+  EXPECT_EQ(fs::hard_link_count(root + "/same.txt"), 1u);
 }
 
 TEST_F(PackTest, LatinNamesAreCp1252InThePackAndUtf8OnDisk) {
