@@ -369,7 +369,9 @@ void ApplyUpdateFiles(const std::string& path) {
     } else {
       update = held;  // applied by a start that ended before its save
     }
-    // Over the unpacked file in whatever case the unpack wrote it.
+    // Over the unpacked file in whatever case the unpack wrote it; what the
+    // unpack kept of the tables' texts no longer holds.
+    ForgetUnpackedTableTexts();
     const std::string table = pf::Resolve(pf::JoinPath(startUp.WorkDir, name));
     if (const int err = pf::CopyFile(update, table)) {
       platform::MsgBox(platform::CrLines({"!!! UPDATE FILE NOT APPLIED !!!", "", "Update file: " + update,

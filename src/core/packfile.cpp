@@ -293,6 +293,16 @@ const std::vector<std::string>& SamplePictures() {
 namespace {
 // The tables every database carries; the load reads each one's text.
 constexpr const char* kTableNames[] = {"grv", "map", "config", "struc", "owners", "lotcom", "log"};
+
+// Whether an unpacked name (upper case) is the text file of one of them.
+bool IsTableText(const std::string& unpacked) {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> v;
+    for (const char* t : kTableNames) v.push_back(platform::UpperCase(std::string(t) + ".txt"));
+    return v;
+  }();
+  return std::find(texts.begin(), texts.end(), unpacked) != texts.end();
+}
 }  // namespace
 
 std::vector<PackEntry> PackEntryOrder(const std::string& dataBaseName,
@@ -622,14 +632,14 @@ namespace {
 // too, a folder, a pipe) is removed and the file made anew, with O_EXCL, so
 // the unpack never writes through a link out of the folder. oldSize gets
 // the bytes the file holds as opened (0 for a new one).
-int OpenUnpacked(const std::string& native, std::int64_t& oldSize) {
+int OpenUnpacked(int dir, const std::string& native, std::int64_t& oldSize) {
   oldSize = 0;
   // Opened without following a link and without waiting on a pipe; what
   // it opens is written to only when it is a plain file linked from
   // nowhere else (a look before the open would cost as much again for
   // every file of a database of hundreds). Opened for reading too: a small
   // file that already holds the entry's bytes is left as it is.
-  const int fd = ::open(native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::openat(dir, native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     struct stat now;
     if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1) {
@@ -638,10 +648,10 @@ int OpenUnpacked(const std::string& native, std::int64_t& oldSize) {
     }
     ::close(fd);
   } else if (errno == ENOENT) {
-    return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return ::openat(dir, native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
-  if (::unlink(native.c_str()) != 0 && errno != ENOENT) return -1;
-  return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (::unlinkat(dir, native.c_str(), 0) != 0 && errno != ENOENT) return -1;
+  return ::openat(dir, native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 // The entries lie one after another, so the unpack reads the pack a large
@@ -676,6 +686,7 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
                     bool write) {
   UnpackResult r;
   auto refuse = [&](UnpackStatus s, int error, const std::string& reason) {
+    if (write) ForgetUnpackedTableTexts();
     r.status = s;
     r.error = error;
     r.reason = reason;
@@ -759,6 +770,8 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
   }
 
   // --- the entries, each replacing the work folder's file of that name in any case
+  // The texts an earlier unpack kept are of files about to be written over.
+  ForgetUnpackedTableTexts();
   // Every other spelling of an entry's name goes before it is written: a
   // folder that cannot be read would leave them beside it.
   std::unordered_map<std::string, std::vector<std::string>> present;
@@ -767,11 +780,18 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
     return refuse(UnpackStatus::WriteFailed, err,
                   "cannot list the work folder " + workDir + ": " + pf::ErrorText(err));
   for (const std::string& n : listed) present[platform::UpperCase(n)].push_back(n);
+  // Every entry is opened in the folder just listed, by its name alone:
+  // the folder's path is not looked up again for each of hundreds of files.
+  Fd folder(::open(pf::SystemPath(workDir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.ok()) {
+    const int err = LastError();
+    return refuse(UnpackStatus::WriteFailed, err, "cannot list the work folder " + workDir + ": " + pf::ErrorText(err));
+  }
 
   std::vector<char> buf(kCopyBuffer);
   for (const Entry& e : entries) {
     const std::string path = pf::JoinPath(workDir, e.name);
-    const std::string native = pf::SystemPath(path);
+    const std::string native = pf::SystemPath(e.name);
     auto writeFailed = [&](int n) {
       return refuse(UnpackStatus::WriteFailed, n, "cannot write " + path + ": " + pf::ErrorText(n));
     };
@@ -782,19 +802,35 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
       present.erase(it);
     }
     std::int64_t oldSize = 0;
-    Fd out(OpenUnpacked(native, oldSize));
+    Fd out(OpenUnpacked(folder.get(), native, oldSize));
     if (!out.ok()) return writeFailed(LastError());
 
     std::int64_t whole = e.blocks > 0 ? std::int64_t(e.blocks - 1) * kPackBlockBytes : 0;
     const std::int64_t room = std::int64_t(e.blocks) * kPackBlockBytes;
-    if (e.blocks > 0 && room <= kWindowedEntry) {
+    // A table's text is parsed by the load that follows: its bytes are kept
+    // for it, which spares reading the file just written back.
+    const bool tableText = IsTableText(e.name);
+    std::unique_ptr<char[]> kept;
+    if (e.blocks > 0 && (room <= kWindowedEntry || tableText)) {
       // A small entry (most are: marker files, tables) comes from the window
       // of the pack read ahead and goes out in one write: a copy by the
-      // kernel and a read of its last block cost more than its bytes.
-      const char* bytes = window.Bytes(e.offset, size_t(room));
-      if (!bytes) {
-        int err = window.Error() ? window.Error() : int(kPackErrPastEnd);
-        return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+      // kernel and a read of its last block cost more than its bytes. A
+      // table's text of any size is read whole and written from memory.
+      const char* bytes = nullptr;
+      if (room <= kWindowedEntry) {
+        bytes = window.Bytes(e.offset, size_t(room));
+        if (!bytes) {
+          int err = window.Error() ? window.Error() : int(kPackErrPastEnd);
+          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+        }
+      } else {
+        kept = std::make_unique_for_overwrite<char[]>(size_t(room));
+        const ssize_t n = PReadFull(f.get(), kept.get(), size_t(room), off_t(e.offset));
+        if (n != ssize_t(room)) {
+          int err = n < 0 ? LastError() : int(kPackErrPastEnd);
+          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+        }
+        bytes = kept.get();
       }
       // The file's length is not recorded: it ends at the last byte of its
       // last block that is not zero.
@@ -807,10 +843,14 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
       // less than a write of the same bytes, which the file system must
       // then keep and write out again. What the file holds afterwards is
       // the entry's bytes either way.
-      const bool same = whole > 0 && oldSize == whole &&
+      const bool same = whole > 0 && oldSize == whole && size_t(whole) <= buf.size() &&
                         PReadFull(out.get(), buf.data(), size_t(whole), 0) == ssize_t(whole) &&
                         std::memcmp(buf.data(), bytes, size_t(whole)) == 0;
       if (!same && whole > 0 && !WriteAll(out.get(), bytes, size_t(whole))) return writeFailed(LastError());
+      if (tableText && !kept) {
+        kept = std::make_unique_for_overwrite<char[]>(size_t(whole));
+        std::memcpy(kept.get(), bytes, size_t(whole));
+      }
     } else {
       // The kernel copies the whole blocks itself where it can, so the bytes
       // need not pass through this program; where it cannot (another file
@@ -851,6 +891,12 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
     // A file written over in place loses what its former bytes ran past the
     // new ones (a file no longer than them has nothing to lose).
     if (oldSize > whole && ::ftruncate(out.get(), off_t(whole)) != 0) return writeFailed(LastError());
+    if (kept) {
+      // As the file stands now that it holds them: the load takes the bytes
+      // only from a file still so.
+      struct stat written;
+      if (::fstat(out.get(), &written) == 0) KeepUnpackedTableText(written, std::move(kept), size_t(whole));
+    }
     if (out.Close() != 0) return writeFailed(LastError());
     r.names.push_back(e.name);
   }

@@ -21,6 +21,7 @@
 #include "core/filehelpers_state.h"
 #include "core/numbers.h"
 #include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/tables_state.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -637,7 +638,49 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
   return 0;
 }
 
+// The table texts the last unpack wrote, each with its file as written.
+struct UnpackedText {
+  struct stat file {};
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+};
+std::vector<UnpackedText> gUnpackedTexts;
+const StateResetRegistration kResetUnpackedTexts([] { gUnpackedTexts.clear(); });
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The kept bytes of the text file at path, taken out of the keep, when the
+// file there is still the one the unpack wrote them into.
+bool TakeUnpackedText(const std::string& path, UnpackedText& out) {
+  if (gUnpackedTexts.empty()) return false;
+  struct stat now;
+  if (::lstat(files::SystemPath(path).c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return false;
+  for (auto it = gUnpackedTexts.begin(); it != gUnpackedTexts.end(); ++it) {
+    const struct stat& a = it->file;
+    if (a.st_dev != now.st_dev || a.st_ino != now.st_ino || a.st_size != now.st_size ||
+        static_cast<uint64_t>(now.st_size) != it->size || !SameTime(a.st_mtim, now.st_mtim) ||
+        !SameTime(a.st_ctim, now.st_ctim))
+      continue;
+    out = std::move(*it);
+    gUnpackedTexts.erase(it);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void KeepUnpackedTableText(const struct stat& file, std::unique_ptr<char[]> bytes, size_t size) {
+  UnpackedText t;
+  t.file = file;
+  t.bytes = std::move(bytes);
+  t.size = size;
+  gUnpackedTexts.push_back(std::move(t));
+}
+
+void ForgetUnpackedTableTexts() { gUnpackedTexts.clear(); }
 
 KeptReadBuffer::KeptReadBuffer() { bytes.swap(gKeptRead); }
 
@@ -734,8 +777,15 @@ class TextFileRows {
     // Room past the bytes: the last block is read whole (its bytes past the
     // end unused), and row kinds and record numbers follow the text; their
     // room is a guess here, grown when it falls short.
-    const int err = files::ReadAllInto(path, [&](size_t n) { return g_.TextRoom(n + 64 + n / 8 + 256); }, size);
-    if (err) return err;
+    auto room = [&](size_t n) { return g_.TextRoom(n + 64 + n / 8 + 256); };
+    UnpackedText unpacked;
+    if (TakeUnpackedText(path, unpacked)) {
+      // The bytes the unpack has just written there: the file is not read back.
+      size = unpacked.size;
+      if (size > 0) std::memcpy(room(size), unpacked.bytes.get(), size);
+    } else if (const int err = files::ReadAllInto(path, room, size)) {
+      return err;
+    }
     begin_ = g_.TakeText(size);
     end_ = begin_ + size;
     base_ = g_.TakenText(0);
@@ -1151,6 +1201,7 @@ int SaveTableIfDifferent(TableGrid& g, const std::string& tableName, bool& repla
 }
 
 void ReleaseTableBuffers() {
+  ForgetUnpackedTableTexts();
   std::string().swap(gKeptText);
   std::string().swap(gKeptRead);
 }
