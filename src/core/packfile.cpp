@@ -691,6 +691,7 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
     r.error = error;
     r.reason = reason;
     r.names.clear();
+    r.others.clear();
     return r;
   };
 
@@ -900,6 +901,10 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
     if (out.Close() != 0) return writeFailed(LastError());
     r.names.push_back(e.name);
   }
+  // What the listing showed that no entry took (each entry dropped its own
+  // name and every other spelling of it above).
+  for (auto& [upper, spellings] : present)
+    for (std::string& n : spellings) r.others.push_back(std::move(n));
   return r;
 }
 }  // namespace
@@ -934,7 +939,8 @@ std::string LoadErrorText(int error, const std::string& reason, const std::strin
                             "Contact PLOTWARD support"});
 }
 
-std::vector<std::string> UnpackDataBase(const std::string& path, const std::string& loadStep) {
+std::vector<std::string> UnpackDataBase(const std::string& path, const std::string& loadStep,
+                                        std::vector<std::string>* others) {
   StartUpState& startUp = StartUpValues();
   DatabaseFileState& dbFile = DatabaseFile();
   dbFile.DbRevision = 0;
@@ -946,6 +952,7 @@ std::vector<std::string> UnpackDataBase(const std::string& path, const std::stri
   dbFile.DbRevision = r.revision;
   switch (r.status) {
     case UnpackStatus::Ok:
+      if (others) *others = std::move(r.others);
       return std::move(r.names);
     case UnpackStatus::NotPack:
       platform::MsgBox(platform::CrLines({"!!! DATABASE NOT CEMETERY FILE FORMAT !!!", "Program will terminate"}));
