@@ -834,55 +834,37 @@ class TextFileRows {
       const uint64_t edgeBlanks = bits.blanks & ((separators << 1) | uint64_t(afterSeparator) | beforeSeparator);
       afterSeparator = (separators >> 63) != 0;
       const uint64_t special = bits.lineEnds | bits.marks | edgeBlanks;
-      if (!special) {
-        // The common block: commas only, all of the line under way. They
-        // are stored eight at a time, each slot kept only when there was a
-        // comma for it (a loop a comma costs a mispredicted exit a block).
-        uint32_t* out = ends_ + commas_ + 1;
-        const uint32_t* const first = out;
-        const auto from = static_cast<uint32_t>(at);
-        for (uint64_t m = bits.commas; m;) {
-#pragma GCC unroll 8
-          for (int i = 0; i < 8; ++i) {
-            *out = from + static_cast<uint32_t>(__builtin_ctzll(m | (uint64_t(1) << 63)));
-            out += m != 0;
-            m &= m - 1;
-          }
+      // The commas are stored in runs, eight slots at a time, each slot
+      // kept only when there was a comma for it (a loop a comma costs a
+      // mispredicted exit a block); the few other marks (line ends, "_",
+      // quotes, blanks at an edge) are taken one by one, each after the
+      // commas before it.
+      uint64_t commas = bits.commas;
+      for (uint64_t rest = special;; rest &= rest - 1) {
+        const uint64_t before = rest ? (rest & (~rest + 1)) - 1 : ~uint64_t(0);
+        if (const uint64_t run = commas & before) {
+          StoreCommas(run, static_cast<uint32_t>(at));
+          commas &= ~before;
         }
-        commas_ += static_cast<int>(out - first);
-        if (commas_ > kMaxTableColumns - 1) {
-          commas_ = kMaxTableColumns - 1;
-          rewritten_ = true;  // read as part of the 30th value, written as "_"
-        }
-      } else {
-        for (uint64_t m = bits.commas | special; m; m &= m - 1) {
-          const uint64_t low = m & (~m + 1);
-          const size_t q = at + static_cast<size_t>(__builtin_ctzll(m));
-          if (bits.commas & low) {
-            if (commas_ < kMaxTableColumns - 1)
-              ends_[++commas_] = static_cast<uint32_t>(q);
-            else
-              rewritten_ = true;
-            continue;
+        if (!rest) break;
+        const size_t q = at + static_cast<size_t>(__builtin_ctzll(rest));
+        const char ch = base_[q];
+        if (ch == '_') {
+          underscores_ |= uint32_t(1) << commas_;
+          if (underscoreCount_ < kUnderscoresKept) {
+            underscoreAt_[underscoreCount_] = static_cast<uint32_t>(q);
+            underscoreField_[underscoreCount_] = static_cast<uint8_t>(commas_);
           }
-          const char ch = base_[q];
-          if (ch == '_') {
-            underscores_ |= uint32_t(1) << commas_;
-            if (underscoreCount_ < kUnderscoresKept) {
-              underscoreAt_[underscoreCount_] = static_cast<uint32_t>(q);
-              underscoreField_[underscoreCount_] = static_cast<uint8_t>(commas_);
-            }
-            ++underscoreCount_;
-          } else if (ch == '"') {
-            quoted_ = true;
-          } else if (ch == ' ') {
-            blankAtEdge_ = true;
-          } else if (q >= lineStart_) {  // not the LF of a CR LF
-            const bool crlf = ch == '\r' && q + 1 < end_ && base_[q + 1] == '\n';
-            EndLine(q, crlf);
-            lineStart_ = crlf ? q + 2 : q + 1;
-            ends_[0] = static_cast<uint32_t>(lineStart_ - 1);
-          }
+          ++underscoreCount_;
+        } else if (ch == '"') {
+          quoted_ = true;
+        } else if (ch == ' ') {
+          blankAtEdge_ = true;
+        } else if (q >= lineStart_) {  // not the LF of a CR LF
+          const bool crlf = ch == '\r' && q + 1 < end_ && base_[q + 1] == '\n';
+          EndLine(q, crlf);
+          lineStart_ = crlf ? q + 2 : q + 1;
+          ends_[0] = static_cast<uint32_t>(lineStart_ - 1);
         }
       }
       at += 64;
@@ -911,6 +893,28 @@ class TextFileRows {
 
   // The grid's text may have moved (a realloc).
   void Rebase() { base_ = g_.TakenText(0); }
+
+  // Stores the commas of a block (bits of m, the block at from) as the
+  // line's next separators. A value has at most 29 separators before it:
+  // the commas past them are read as part of the 30th value, which is then
+  // written with "_" in their place.
+  void StoreCommas(uint64_t m, uint32_t from) {
+    uint32_t* out = ends_ + commas_ + 1;
+    const uint32_t* const first = out;
+    while (m) {
+#pragma GCC unroll 8
+      for (int i = 0; i < 8; ++i) {
+        *out = from + static_cast<uint32_t>(__builtin_ctzll(m | (uint64_t(1) << 63)));
+        out += m != 0;
+        m &= m - 1;
+      }
+    }
+    commas_ += static_cast<int>(out - first);
+    if (commas_ > kMaxTableColumns - 1) {
+      commas_ = kMaxTableColumns - 1;
+      rewritten_ = true;
+    }
+  }
 
   // A line with a double quote: its quotes stripped (StripQuotes), the rest
   // put after the text, and split there.
