@@ -657,30 +657,61 @@ int OpenUnpacked(int dir, const std::string& native, std::int64_t& oldSize) {
 // The entries lie one after another, so the unpack reads the pack a large
 // piece at a time and takes each small entry's bytes from the piece in hand.
 constexpr size_t kUnpackWindow = 1024 * 1024;
-// Larger entries (pictures, a big table) are copied by the kernel.
+// Larger entries (pictures, a big table) are read on their own.
 constexpr std::int64_t kWindowedEntry = 64 * 1024;
 class PackWindow {
  public:
   explicit PackWindow(int fd) : fd_(fd) {}
   // The pack's bytes from at, n of them (n at most kUnpackWindow), or
   // nullptr when the file has fewer or a read failed (Error() tells which).
-  const char* Bytes(std::int64_t at, size_t n) {
-    if (at >= at_ && at + std::int64_t(n) <= at_ + length_) return bytes_.data() + (at - at_);
-    if (bytes_.size() < kUnpackWindow) bytes_.resize(kUnpackWindow);
-    const ssize_t got = PReadFull(fd_, bytes_.data(), kUnpackWindow, off_t(at));
+  // A read takes the bytes up to until as well (at most kUnpackWindow in
+  // all): the caller knows how far the small entries run from there, and
+  // the large ones past them are read on their own.
+  const char* Bytes(std::int64_t at, size_t n, std::int64_t until) {
+    if (at >= at_ && at + std::int64_t(n) <= at_ + length_) return bytes_.get() + (at - at_);
+    if (!bytes_) bytes_ = std::make_unique_for_overwrite<char[]>(kUnpackWindow);
+    const size_t want = std::max(n, size_t(std::clamp<std::int64_t>(until - at, 0, std::int64_t(kUnpackWindow))));
+    const ssize_t got = PReadFull(fd_, bytes_.get(), want, off_t(at));
     at_ = at;
     length_ = std::max<ssize_t>(got, 0);
     error_ = got < 0 ? LastError() : 0;
-    return got >= 0 && size_t(got) >= n ? bytes_.data() : nullptr;
+    return got >= 0 && size_t(got) >= n ? bytes_.get() : nullptr;
   }
   int Error() const { return error_; }
 
  private:
   int fd_;
-  std::vector<char> bytes_;
+  std::unique_ptr<char[]> bytes_;
   std::int64_t at_ = 0, length_ = 0;
   int error_ = 0;
 };
+
+// How far the pieces of the pack the window reads from each entry's name
+// should reach: a small entry's run goes on through the small entries after
+// it and the name of the large one that ends it; a large entry's name is
+// read alone. Only the block counts are needed, so this is known before any
+// name is read; a count the checks refuse ends the runs there.
+std::vector<std::int64_t> WindowRuns(const std::vector<char>& dir, std::int32_t count) {
+  std::vector<std::int64_t> nameAt(size_t(count), 0), runEnd(size_t(count), 0);
+  std::vector<bool> small(size_t(count), false);
+  std::int64_t at = 12 + 4 * std::int64_t(count);
+  std::int32_t known = 0;
+  for (; known < count; ++known) {
+    const std::int32_t blocks = GetI32(dir.data() + 4 * known);
+    if (blocks < 0) break;
+    nameAt[size_t(known)] = at;
+    small[size_t(known)] = std::int64_t(blocks) * kPackBlockBytes <= kWindowedEntry;
+    at += kPackNameBytes + std::int64_t(blocks) * kPackBlockBytes;
+  }
+  for (std::int32_t i = known - 1; i >= 0; --i) {
+    const size_t k = size_t(i);
+    if (!small[k])
+      runEnd[k] = nameAt[k] + kPackNameBytes;
+    else
+      runEnd[k] = i + 1 < known ? runEnd[k + 1] : at;
+  }
+  return runEnd;
+}
 
 UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, const std::string& dataBaseName,
                     bool write) {
@@ -741,13 +772,14 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
   // The names lie between the entries: read through the window, most of
   // them come from a piece already in hand, not from a read of 20 bytes each.
   PackWindow window(f.get());
+  const std::vector<std::int64_t> runEnd = WindowRuns(dir, count);
   for (std::int32_t i = 0; i < count; ++i) {
     Entry& e = entries[size_t(i)];
     e.blocks = GetI32(dir.data() + 4 * i);
     if (e.blocks < 0)
       return refuse(UnpackStatus::Invalid, kPackErrBadFormat,
                     "file " + std::to_string(i + 1) + " of the database file has a negative block count");
-    const char* name = at + kPackNameBytes > size ? nullptr : window.Bytes(at, kPackNameBytes);
+    const char* name = at + kPackNameBytes > size ? nullptr : window.Bytes(at, kPackNameBytes, runEnd[size_t(i)]);
     if (!name)
       return refuse(UnpackStatus::Invalid, kPackErrPastEnd,
                     "the database file ends before file " + std::to_string(i + 1) + " of " + std::to_string(count));
@@ -789,8 +821,9 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
     return refuse(UnpackStatus::WriteFailed, err, "cannot list the work folder " + workDir + ": " + pf::ErrorText(err));
   }
 
-  std::vector<char> buf(kCopyBuffer);
-  for (const Entry& e : entries) {
+  const std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
     const std::string path = pf::JoinPath(workDir, e.name);
     const std::string native = pf::SystemPath(e.name);
     auto writeFailed = [&](int n) {
@@ -819,7 +852,7 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
       // table's text of any size is read whole and written from memory.
       const char* bytes = nullptr;
       if (room <= kWindowedEntry) {
-        bytes = window.Bytes(e.offset, size_t(room));
+        bytes = window.Bytes(e.offset, size_t(room), runEnd[i]);
         if (!bytes) {
           int err = window.Error() ? window.Error() : int(kPackErrPastEnd);
           return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
@@ -844,9 +877,9 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
       // less than a write of the same bytes, which the file system must
       // then keep and write out again. What the file holds afterwards is
       // the entry's bytes either way.
-      const bool same = whole > 0 && oldSize == whole && size_t(whole) <= buf.size() &&
-                        PReadFull(out.get(), buf.data(), size_t(whole), 0) == ssize_t(whole) &&
-                        std::memcmp(buf.data(), bytes, size_t(whole)) == 0;
+      const bool same = whole > 0 && oldSize == whole && size_t(whole) <= kCopyBuffer &&
+                        PReadFull(out.get(), buf.get(), size_t(whole), 0) == ssize_t(whole) &&
+                        std::memcmp(buf.get(), bytes, size_t(whole)) == 0;
       if (!same && whole > 0 && !WriteAll(out.get(), bytes, size_t(whole))) return writeFailed(LastError());
       if (tableText && !kept) {
         kept = std::make_unique_for_overwrite<char[]>(size_t(whole));
@@ -866,26 +899,26 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
         done += n;
       }
       while (done < whole) {
-        size_t want = size_t(std::min<std::int64_t>(std::int64_t(buf.size()), whole - done));
-        ssize_t n = PReadFull(f.get(), buf.data(), want, off_t(e.offset + done));
+        size_t want = size_t(std::min<std::int64_t>(std::int64_t(kCopyBuffer), whole - done));
+        ssize_t n = PReadFull(f.get(), buf.get(), want, off_t(e.offset + done));
         if (n != ssize_t(want)) {
           int err = n < 0 ? LastError() : int(kPackErrPastEnd);
           return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
         }
-        if (!WriteAll(out.get(), buf.data(), want)) return writeFailed(LastError());
+        if (!WriteAll(out.get(), buf.get(), want)) return writeFailed(LastError());
         done += std::int64_t(want);
       }
       if (e.blocks > 0) {
         // The file's length is not recorded: it ends at the last byte of its
         // last block that is not zero.
-        ssize_t n = PReadFull(f.get(), buf.data(), kPackBlockBytes, off_t(e.offset + whole));
+        ssize_t n = PReadFull(f.get(), buf.get(), kPackBlockBytes, off_t(e.offset + whole));
         if (n != kPackBlockBytes) {
           int err = n < 0 ? LastError() : int(kPackErrPastEnd);
           return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
         }
         size_t keep = kPackBlockBytes;
         while (keep > 0 && buf[keep - 1] == 0) --keep;
-        if (keep > 0 && !WriteAll(out.get(), buf.data(), keep)) return writeFailed(LastError());
+        if (keep > 0 && !WriteAll(out.get(), buf.get(), keep)) return writeFailed(LastError());
         whole += std::int64_t(keep);
       }
     }

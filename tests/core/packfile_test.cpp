@@ -13,9 +13,11 @@
 #include "core/database_state.h"
 #include "core/startup_state.h"
 #include "core/state_reset.h"
+#include "core/tablefiles.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
+#include "platform/text.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -148,11 +150,20 @@ TEST_F(PackTest, EveryLengthComesBackWhole) {
   // writes and the unpack reads.
   std::vector<size_t> lengths = {0, 1, 127, 128, 129, 256, 300, 65407, 65535, 65536, 65537, 65536 + 128, 200001};
   for (size_t i = 0; i < 40; ++i) lengths.push_back(50000 + 61 * i);
+  // Table texts among them, small and large, which the unpack writes from
+  // the bytes it keeps for the load.
+  const size_t tables = lengths.size();
+  lengths.push_back(300001);
+  lengths.push_back(1000);
+  auto nameOf = [&](size_t i) {
+    if (i == tables) return std::string("grv.txt");
+    if (i == tables + 1) return std::string("map.txt");
+    return "f" + std::to_string(i) + ".dat";
+  };
   std::vector<core::PackEntry> entries;
   for (size_t i = 0; i < lengths.size(); ++i) {
-    const std::string name = "f" + std::to_string(i) + ".dat";
-    PutWork(name, Data(lengths[i], int(i)));
-    entries.push_back({name, false, {}});
+    PutWork(nameOf(i), Data(lengths[i], int(i)));
+    entries.push_back({nameOf(i), false, {}});
   }
   const core::PackResult r = core::BuildPack(work, entries, Db(), "oak");
   ASSERT_TRUE(r.ok()) << r.reason;
@@ -163,10 +174,9 @@ TEST_F(PackTest, EveryLengthComesBackWhole) {
   fs::create_directories(into);
   const core::UnpackResult u = core::UnpackFile(Db(), into, "oak");
   ASSERT_TRUE(u.ok()) << u.reason;
-  for (size_t i = 0; i < lengths.size(); ++i) {
-    const std::string upper = "F" + std::to_string(i) + ".DAT";
-    EXPECT_EQ(Get(into + "/" + upper), Data(lengths[i], int(i))) << lengths[i];
-  }
+  for (size_t i = 0; i < lengths.size(); ++i)
+    EXPECT_EQ(Get(into + "/" + platform::UpperCase(nameOf(i))), Data(lengths[i], int(i))) << lengths[i];
+  core::ForgetUnpackedTableTexts();
 }
 
 TEST_F(PackTest, EntryOrderOfABuild) {
