@@ -899,17 +899,19 @@ class TextFileRows {
   // the commas past them are read as part of the 30th value, which is then
   // written with "_" in their place.
   void StoreCommas(uint64_t m, uint32_t from) {
+    // Eight slots a round, written whether or not a comma is left for them
+    // (the room past the count is there for it): the slots do not wait on
+    // one another, only on the clearing of the lowest bit.
     uint32_t* out = ends_ + commas_ + 1;
-    const uint32_t* const first = out;
+    commas_ += __builtin_popcountll(m);
+    auto slot = [&](int i) {
+      out[i] = from + static_cast<uint32_t>(__builtin_ctzll(m | (uint64_t(1) << 63)));
+      m &= m - 1;
+    };
     while (m) {
-#pragma GCC unroll 8
-      for (int i = 0; i < 8; ++i) {
-        *out = from + static_cast<uint32_t>(__builtin_ctzll(m | (uint64_t(1) << 63)));
-        out += m != 0;
-        m &= m - 1;
-      }
+      slot(0), slot(1), slot(2), slot(3), slot(4), slot(5), slot(6), slot(7);
+      out += 8;
     }
-    commas_ += static_cast<int>(out - first);
     if (commas_ > kMaxTableColumns - 1) {
       commas_ = kMaxTableColumns - 1;
       rewritten_ = true;
