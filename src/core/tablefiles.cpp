@@ -740,6 +740,19 @@ inline BlockBits ScanBlock(const char* p) {
   return b;
 }
 
+// The bits set in m, counted in line (without the instruction for it, the
+// compiler's count is a call).
+inline int BitCount(uint64_t m) {
+#ifdef __POPCNT__
+  return __builtin_popcountll(m);
+#else
+  m -= (m >> 1) & 0x5555555555555555ull;
+  m = (m & 0x3333333333333333ull) + ((m >> 2) & 0x3333333333333333ull);
+  m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((m * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 // How many bytes of a buffer are c, 16 at a time (a memchr a line would
 // stop at every line).
 size_t CountByte(const char* p, size_t n, char c) {
@@ -903,7 +916,7 @@ class TextFileRows {
     // (the room past the count is there for it): the slots do not wait on
     // one another, only on the clearing of the lowest bit.
     uint32_t* out = ends_ + commas_ + 1;
-    commas_ += __builtin_popcountll(m);
+    commas_ += BitCount(m);
     auto slot = [&](int i) {
       out[i] = from + static_cast<uint32_t>(__builtin_ctzll(m | (uint64_t(1) << 63)));
       m &= m - 1;
