@@ -673,6 +673,11 @@ bool TakeUnpackedText(const std::string& path, UnpackedText& out) {
 }  // namespace
 
 void KeepUnpackedTableText(const struct stat& file, std::unique_ptr<char[]> bytes, size_t size) {
+  // A pack that names a table twice writes the same file twice, perhaps
+  // within one tick of the file times: only the last bytes are its own.
+  std::erase_if(gUnpackedTexts, [&](const UnpackedText& t) {
+    return t.file.st_dev == file.st_dev && t.file.st_ino == file.st_ino;
+  });
   UnpackedText t;
   t.file = file;
   t.bytes = std::move(bytes);

@@ -14,6 +14,7 @@
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "core/tablefiles.h"
+#include "core/tablegrid.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
@@ -529,6 +530,19 @@ TEST_F(PackTest, UnpackReplacesEveryCaseOfANameAndStaysInTheFolder) {
   EXPECT_EQ(Get(work + "/CONFIG.TXT"), "new config\r\n");
   EXPECT_EQ(fs::hard_link_count(work + "/CONFIG.TXT"), 1u);
   EXPECT_EQ(fs::hard_link_count(root + "/same.txt"), 1u);
+}
+
+// The load of a table parses the bytes the unpack kept of its text only
+// while the file is the one they were written into: the last entry of a
+// name named twice, and a file put there since is read from the folder.
+TEST_F(PackTest, ATableLoadsWhatItsFileHolds) {
+  Put(Db(), RawPack({{"grv.txt", "a,1\r\n"}, {"GRV.TXT", "b,2\r\n"}, {"map.txt", "m,1\r\n"}}));
+  ASSERT_TRUE(core::UnpackFile(Db(), work, "oak").ok());
+  Put(root + "/other.txt", "n,2\r\n");
+  fs::rename(root + "/other.txt", work + "/MAP.TXT");
+  EXPECT_EQ(std::string(core::LoadTable("grv").Text(core::kFirstRecordRow, 2)), "b");
+  EXPECT_EQ(std::string(core::LoadTable("map").Text(core::kFirstRecordRow, 2)), "n");
+  core::ForgetUnpackedTableTexts();
 }
 
 TEST_F(PackTest, LatinNamesAreCp1252InThePackAndUtf8OnDisk) {
