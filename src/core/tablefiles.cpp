@@ -852,11 +852,10 @@ class TextFileRows {
       const uint64_t edgeBlanks = bits.blanks & ((separators << 1) | uint64_t(afterSeparator) | beforeSeparator);
       afterSeparator = (separators >> 63) != 0;
       const uint64_t special = bits.lineEnds | bits.marks | edgeBlanks;
-      // The commas are stored in runs, eight slots at a time, each slot
-      // kept only when there was a comma for it (a loop a comma costs a
-      // mispredicted exit a block); the few other marks (line ends, "_",
-      // quotes, blanks at an edge) are taken one by one, each after the
-      // commas before it.
+      // The commas are stored a run at a time (StoreCommas: a loop a comma
+      // would cost a mispredicted exit a block); the few other marks (line
+      // ends, "_", quotes, blanks at an edge) are taken one by one, each
+      // after the run of commas before it.
       uint64_t commas = bits.commas;
       for (uint64_t rest = special;; rest &= rest - 1) {
         const uint64_t before = rest ? (rest & (~rest + 1)) - 1 : ~uint64_t(0);
