@@ -74,7 +74,15 @@ void BuildLists(const TableGrid& grid, std::vector<int32_t>* rowLots) {
   // Rows come in ascending order, so each goes to the end of its list: the
   // tails kept here spare the walk that LinkBurial makes.
   std::vector<int32_t> tail(model.StrucRcds.size(), 0);
+  constexpr int32_t kAhead = 16;  // rows whose texts are fetched ahead of their turn
   for (int32_t row = kFirstRecordRow; row < grid.Rows(); ++row) {
+    // Each row's texts lie in a line of their own in memory, far from the
+    // cache once a big table has been read in: fetched ahead, they are
+    // there when their row comes.
+    if (row + kAhead < grid.Rows()) {
+      __builtin_prefetch(grid.Text(row + kAhead, 0).data());
+      __builtin_prefetch(grid.Text(row + kAhead, col).data());
+    }
     const std::string_view kind = grid.Text(row, 0);
     if (kind.empty() || kind[0] != 'D') continue;
     const std::string_view text = grid.Text(row, col);

@@ -57,20 +57,16 @@ std::vector<std::string> TableFileNames() {
 }
 
 // Removes the files of the work folder that the previous database left and
-// this one's unpack did not write over (kept: the names it wrote): every
-// table file, marker file and picture, the letter case not minding. They go
-// after the unpack, not before it, so that the unpack writes over the files
-// it finds in place instead of making each anew.
-// 0 or the error number of a work folder that could not be listed: its
-// left-over files would then be packed into this database at its next save.
-int RemoveLeftOverFiles(const std::vector<std::string>& kept) {
+// this one's unpack did not write over (others: the folder's files as the
+// unpack listed them before it wrote, less every spelling of a name it
+// wrote): every table file, marker file and picture, the letter case not
+// minding. They go after the unpack, not before it, so that the unpack
+// writes over the files it finds in place instead of making each anew; the
+// unpack's own listing serves, as nothing else writes the folder between.
+void RemoveLeftOverFiles(const std::vector<std::string>& others) {
   const std::string& dir = StartUpValues().WorkDir;
   const std::vector<std::string> tables = TableFileNames();
-  const std::set<std::string> written(kept.begin(), kept.end());
-  std::vector<std::string> names;
-  if (const int err = pf::ListDir(dir, names)) return err;
-  for (const std::string& n : names) {
-    if (written.count(n)) continue;
+  for (const std::string& n : others) {
     const std::string upper = platform::UpperCase(n);
     const bool leftOver =
         upper.rfind("MRK-", 0) == 0 ||
@@ -79,7 +75,6 @@ int RemoveLeftOverFiles(const std::vector<std::string>& kept) {
                     [&](const std::string& t) { return platform::EqualsNoCase(n, t); });
     if (leftOver) pf::DeleteFile(pf::JoinPath(dir, n));
   }
-  return 0;
 }
 
 // Whether the database file can be opened for reading: 0 or the error number,
@@ -294,11 +289,10 @@ void LoadDataBase(const std::string& path) {
     dbFile.LoadStep = "After delete";
     // A pack that lacks a table, marker file or picture must not pick up the
     // previous database's file of that name.
-    if (const int err = RemoveLeftOverFiles(UnpackDataBase(file, dbFile.LoadStep))) {
-      platform::MsgBox(LoadErrorText(err, "the work folder could not be listed: " + pf::ErrorText(err),
-                                     startUp.WorkDir, dbFile.LoadStep));
-      platform::EndProgram(1, "database load failed");
-    }
+    // (The unpack ends the program when it cannot list the work folder.)
+    std::vector<std::string> others;
+    UnpackDataBase(file, dbFile.LoadStep, &others);
+    RemoveLeftOverFiles(others);
     dbFile.MarkerChgCount = 0;
     dbFile.SavePending = false;
 
@@ -369,7 +363,9 @@ void ApplyUpdateFiles(const std::string& path) {
     } else {
       update = held;  // applied by a start that ended before its save
     }
-    // Over the unpacked file in whatever case the unpack wrote it.
+    // Over the unpacked file in whatever case the unpack wrote it; what the
+    // unpack kept of the tables' texts no longer holds.
+    ForgetUnpackedTableTexts();
     const std::string table = pf::Resolve(pf::JoinPath(startUp.WorkDir, name));
     if (const int err = pf::CopyFile(update, table)) {
       platform::MsgBox(platform::CrLines({"!!! UPDATE FILE NOT APPLIED !!!", "", "Update file: " + update,

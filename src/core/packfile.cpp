@@ -307,6 +307,16 @@ const std::vector<std::string>& SamplePictures() {
 namespace {
 // The tables every database carries; the load reads each one's text.
 constexpr const char* kTableNames[] = {"grv", "map", "config", "struc", "owners", "lotcom", "log"};
+
+// Whether an unpacked name (upper case) is the text file of one of them.
+bool IsTableText(const std::string& unpacked) {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> v;
+    for (const char* t : kTableNames) v.push_back(platform::UpperCase(std::string(t) + ".txt"));
+    return v;
+  }();
+  return std::find(texts.begin(), texts.end(), unpacked) != texts.end();
+}
 }  // namespace
 
 std::vector<PackEntry> PackEntryOrder(const std::string& dataBaseName,
@@ -828,13 +838,14 @@ namespace {
 // too, a folder, a pipe) is removed and the file made anew, with O_EXCL, so
 // the unpack never writes through a link out of the folder. oldSize gets
 // the bytes the file holds as opened (0 for a new one).
-int OpenUnpacked(const std::string& native, std::int64_t& oldSize) {
+int OpenUnpacked(int dir, const std::string& native, std::int64_t& oldSize) {
   oldSize = 0;
   // Opened without following a link and without waiting on a pipe; what
   // it opens is written to only when it is a plain file linked from
   // nowhere else (a look before the open would cost as much again for
-  // every file of a database of hundreds).
-  const int fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // every file of a database of hundreds). Opened for reading too: a small
+  // file that already holds the entry's bytes is left as it is.
+  const int fd = ::openat(dir, native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     struct stat now;
     if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1) {
@@ -843,48 +854,81 @@ int OpenUnpacked(const std::string& native, std::int64_t& oldSize) {
     }
     ::close(fd);
   } else if (errno == ENOENT) {
-    return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return ::openat(dir, native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
-  if (::unlink(native.c_str()) != 0 && errno != ENOENT) return -1;
-  return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (::unlinkat(dir, native.c_str(), 0) != 0 && errno != ENOENT) return -1;
+  return ::openat(dir, native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 // The entries lie one after another, so the unpack reads the pack a large
 // piece at a time and takes each small entry's bytes from the piece in hand.
 constexpr size_t kUnpackWindow = 1024 * 1024;
-// Larger entries (pictures, a big table) are copied by the kernel.
+// Larger entries (pictures, a big table) are read on their own.
 constexpr std::int64_t kWindowedEntry = 64 * 1024;
 class PackWindow {
  public:
   explicit PackWindow(int fd) : fd_(fd) {}
   // The pack's bytes from at, n of them (n at most kUnpackWindow), or
   // nullptr when the file has fewer or a read failed (Error() tells which).
-  const char* Bytes(std::int64_t at, size_t n) {
-    if (at >= at_ && at + std::int64_t(n) <= at_ + length_) return bytes_.data() + (at - at_);
-    if (bytes_.size() < kUnpackWindow) bytes_.resize(kUnpackWindow);
-    const ssize_t got = PReadFull(fd_, bytes_.data(), kUnpackWindow, off_t(at));
+  // A read takes the bytes up to until as well (at most kUnpackWindow in
+  // all): the caller knows how far the small entries run from there, and
+  // the large ones past them are read on their own.
+  const char* Bytes(std::int64_t at, size_t n, std::int64_t until) {
+    if (at >= at_ && at + std::int64_t(n) <= at_ + length_) return bytes_.get() + (at - at_);
+    if (!bytes_) bytes_ = std::make_unique_for_overwrite<char[]>(kUnpackWindow);
+    const size_t want = std::max(n, size_t(std::clamp<std::int64_t>(until - at, 0, std::int64_t(kUnpackWindow))));
+    const ssize_t got = PReadFull(fd_, bytes_.get(), want, off_t(at));
     at_ = at;
     length_ = std::max<ssize_t>(got, 0);
     error_ = got < 0 ? LastError() : 0;
-    return got >= 0 && size_t(got) >= n ? bytes_.data() : nullptr;
+    return got >= 0 && size_t(got) >= n ? bytes_.get() : nullptr;
   }
   int Error() const { return error_; }
 
  private:
   int fd_;
-  std::vector<char> bytes_;
+  std::unique_ptr<char[]> bytes_;
   std::int64_t at_ = 0, length_ = 0;
   int error_ = 0;
 };
+
+// How far the pieces of the pack the window reads from each entry's name
+// should reach: a small entry's run goes on through the small entries after
+// it and the name of the large one that ends it; a large entry's name is
+// read alone. Only the block counts are needed, so this is known before any
+// name is read; a count the checks refuse ends the runs there.
+std::vector<std::int64_t> WindowRuns(const std::vector<char>& dir, std::int32_t count) {
+  std::vector<std::int64_t> nameAt(size_t(count), 0), runEnd(size_t(count), 0);
+  std::vector<bool> small(size_t(count), false);
+  std::int64_t at = 12 + 4 * std::int64_t(count);
+  std::int32_t known = 0;
+  for (; known < count; ++known) {
+    const std::int32_t blocks = GetI32(dir.data() + 4 * known);
+    if (blocks < 0) break;
+    nameAt[size_t(known)] = at;
+    small[size_t(known)] = std::int64_t(blocks) * kPackBlockBytes <= kWindowedEntry;
+    at += kPackNameBytes + std::int64_t(blocks) * kPackBlockBytes;
+  }
+  for (std::int32_t i = known - 1; i >= 0; --i) {
+    const size_t k = size_t(i);
+    if (!small[k])
+      runEnd[k] = nameAt[k] + kPackNameBytes;
+    else
+      runEnd[k] = i + 1 < known ? runEnd[k + 1] : at;
+  }
+  return runEnd;
+}
 
 UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, const std::string& dataBaseName,
                     bool write) {
   UnpackResult r;
   auto refuse = [&](UnpackStatus s, int error, const std::string& reason) {
+    if (write) ForgetUnpackedTableTexts();
     r.status = s;
     r.error = error;
     r.reason = reason;
     r.names.clear();
+    r.others.clear();
     return r;
   };
 
@@ -931,17 +975,21 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
   };
   std::vector<Entry> entries(static_cast<size_t>(count));
   std::int64_t at = 12 + 4 * std::int64_t(count);
+  // The names lie between the entries: read through the window, most of
+  // them come from a piece already in hand, not from a read of 20 bytes each.
+  PackWindow window(f.get());
+  const std::vector<std::int64_t> runEnd = WindowRuns(dir, count);
   for (std::int32_t i = 0; i < count; ++i) {
     Entry& e = entries[size_t(i)];
     e.blocks = GetI32(dir.data() + 4 * i);
     if (e.blocks < 0)
       return refuse(UnpackStatus::Invalid, kPackErrBadFormat,
                     "file " + std::to_string(i + 1) + " of the database file has a negative block count");
-    char name[kPackNameBytes];
-    if (at + kPackNameBytes > size || PReadFull(f.get(), name, sizeof name, off_t(at)) != kPackNameBytes)
+    const char* name = at + kPackNameBytes > size ? nullptr : window.Bytes(at, kPackNameBytes, runEnd[size_t(i)]);
+    if (!name)
       return refuse(UnpackStatus::Invalid, kPackErrPastEnd,
                     "the database file ends before file " + std::to_string(i + 1) + " of " + std::to_string(count));
-    e.name = UnpackedName(std::string(name, sizeof name));
+    e.name = UnpackedName(std::string(name, kPackNameBytes));
     e.offset = at + kPackNameBytes;
     at = e.offset + std::int64_t(e.blocks) * kPackBlockBytes;
     if (at > size)
@@ -961,6 +1009,8 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
   }
 
   // --- the entries, each replacing the work folder's file of that name in any case
+  // The texts an earlier unpack kept are of files about to be written over.
+  ForgetUnpackedTableTexts();
   // Every other spelling of an entry's name goes before it is written: a
   // folder that cannot be read would leave them beside it.
   std::unordered_map<std::string, std::vector<std::string>> present;
@@ -969,12 +1019,19 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
     return refuse(UnpackStatus::WriteFailed, err,
                   "cannot list the work folder " + workDir + ": " + pf::ErrorText(err));
   for (const std::string& n : listed) present[platform::UpperCase(n)].push_back(n);
+  // Every entry is opened in the folder just listed, by its name alone:
+  // the folder's path is not looked up again for each of hundreds of files.
+  Fd folder(::open(pf::SystemPath(workDir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.ok()) {
+    const int err = LastError();
+    return refuse(UnpackStatus::WriteFailed, err, "cannot list the work folder " + workDir + ": " + pf::ErrorText(err));
+  }
 
-  std::vector<char> buf(kCopyBuffer);
-  PackWindow window(f.get());
-  for (const Entry& e : entries) {
+  const std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
     const std::string path = pf::JoinPath(workDir, e.name);
-    const std::string native = pf::SystemPath(path);
+    const std::string native = pf::SystemPath(e.name);
     auto writeFailed = [&](int n) {
       return refuse(UnpackStatus::WriteFailed, n, "cannot write " + path + ": " + pf::ErrorText(n));
     };
@@ -985,19 +1042,35 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
       present.erase(it);
     }
     std::int64_t oldSize = 0;
-    Fd out(OpenUnpacked(native, oldSize));
+    Fd out(OpenUnpacked(folder.get(), native, oldSize));
     if (!out.ok()) return writeFailed(LastError());
 
     std::int64_t whole = e.blocks > 0 ? std::int64_t(e.blocks - 1) * kPackBlockBytes : 0;
     const std::int64_t room = std::int64_t(e.blocks) * kPackBlockBytes;
-    if (e.blocks > 0 && room <= kWindowedEntry) {
+    // A table's text is parsed by the load that follows: its bytes are kept
+    // for it, which spares reading the file just written back.
+    const bool tableText = IsTableText(e.name);
+    std::unique_ptr<char[]> kept;
+    if (e.blocks > 0 && (room <= kWindowedEntry || tableText)) {
       // A small entry (most are: marker files, tables) comes from the window
       // of the pack read ahead and goes out in one write: a copy by the
-      // kernel and a read of its last block cost more than its bytes.
-      const char* bytes = window.Bytes(e.offset, size_t(room));
-      if (!bytes) {
-        int err = window.Error() ? window.Error() : int(kPackErrPastEnd);
-        return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+      // kernel and a read of its last block cost more than its bytes. A
+      // table's text of any size is read whole and written from memory.
+      const char* bytes = nullptr;
+      if (room <= kWindowedEntry) {
+        bytes = window.Bytes(e.offset, size_t(room), runEnd[i]);
+        if (!bytes) {
+          int err = window.Error() ? window.Error() : int(kPackErrPastEnd);
+          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+        }
+      } else {
+        kept = std::make_unique_for_overwrite<char[]>(size_t(room));
+        const ssize_t n = PReadFull(f.get(), kept.get(), size_t(room), off_t(e.offset));
+        if (n != ssize_t(room)) {
+          int err = n < 0 ? LastError() : int(kPackErrPastEnd);
+          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
+        }
+        bytes = kept.get();
       }
       // The file's length is not recorded: it ends at the last byte of its
       // last block that is not zero.
@@ -1005,7 +1078,19 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
       const char* last = bytes + whole;
       while (keep > 0 && last[keep - 1] == 0) --keep;
       whole += std::int64_t(keep);
-      if (whole > 0 && !WriteAll(out.get(), bytes, size_t(whole))) return writeFailed(LastError());
+      // A database opened again finds most of its small files in the work
+      // folder as its pack holds them: a read and a comparison cost much
+      // less than a write of the same bytes, which the file system must
+      // then keep and write out again. What the file holds afterwards is
+      // the entry's bytes either way.
+      const bool same = whole > 0 && oldSize == whole && size_t(whole) <= kCopyBuffer &&
+                        PReadFull(out.get(), buf.get(), size_t(whole), 0) == ssize_t(whole) &&
+                        std::memcmp(buf.get(), bytes, size_t(whole)) == 0;
+      if (!same && whole > 0 && !WriteAll(out.get(), bytes, size_t(whole))) return writeFailed(LastError());
+      if (tableText && !kept) {
+        kept = std::make_unique_for_overwrite<char[]>(size_t(whole));
+        std::memcpy(kept.get(), bytes, size_t(whole));
+      }
     } else {
       // The kernel copies the whole blocks itself where it can, so the bytes
       // need not pass through this program; where it cannot (another file
@@ -1020,35 +1105,45 @@ UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, cons
         done += n;
       }
       while (done < whole) {
-        size_t want = size_t(std::min<std::int64_t>(std::int64_t(buf.size()), whole - done));
-        ssize_t n = PReadFull(f.get(), buf.data(), want, off_t(e.offset + done));
+        size_t want = size_t(std::min<std::int64_t>(std::int64_t(kCopyBuffer), whole - done));
+        ssize_t n = PReadFull(f.get(), buf.get(), want, off_t(e.offset + done));
         if (n != ssize_t(want)) {
           int err = n < 0 ? LastError() : int(kPackErrPastEnd);
           return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
         }
-        if (!WriteAll(out.get(), buf.data(), want)) return writeFailed(LastError());
+        if (!WriteAll(out.get(), buf.get(), want)) return writeFailed(LastError());
         done += std::int64_t(want);
       }
       if (e.blocks > 0) {
         // The file's length is not recorded: it ends at the last byte of its
         // last block that is not zero.
-        ssize_t n = PReadFull(f.get(), buf.data(), kPackBlockBytes, off_t(e.offset + whole));
+        ssize_t n = PReadFull(f.get(), buf.get(), kPackBlockBytes, off_t(e.offset + whole));
         if (n != kPackBlockBytes) {
           int err = n < 0 ? LastError() : int(kPackErrPastEnd);
           return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
         }
         size_t keep = kPackBlockBytes;
         while (keep > 0 && buf[keep - 1] == 0) --keep;
-        if (keep > 0 && !WriteAll(out.get(), buf.data(), keep)) return writeFailed(LastError());
+        if (keep > 0 && !WriteAll(out.get(), buf.get(), keep)) return writeFailed(LastError());
         whole += std::int64_t(keep);
       }
     }
     // A file written over in place loses what its former bytes ran past the
     // new ones (a file no longer than them has nothing to lose).
     if (oldSize > whole && ::ftruncate(out.get(), off_t(whole)) != 0) return writeFailed(LastError());
+    if (kept) {
+      // As the file stands now that it holds them: the load takes the bytes
+      // only from a file still so.
+      struct stat written;
+      if (::fstat(out.get(), &written) == 0) KeepUnpackedTableText(written, std::move(kept), size_t(whole));
+    }
     if (out.Close() != 0) return writeFailed(LastError());
     r.names.push_back(e.name);
   }
+  // What the listing showed that no entry took (each entry dropped its own
+  // name and every other spelling of it above).
+  for (auto& [upper, spellings] : present)
+    for (std::string& n : spellings) r.others.push_back(std::move(n));
   return r;
 }
 }  // namespace
@@ -1083,7 +1178,8 @@ std::string LoadErrorText(int error, const std::string& reason, const std::strin
                             "Contact PLOTWARD support"});
 }
 
-std::vector<std::string> UnpackDataBase(const std::string& path, const std::string& loadStep) {
+std::vector<std::string> UnpackDataBase(const std::string& path, const std::string& loadStep,
+                                        std::vector<std::string>* others) {
   StartUpState& startUp = StartUpValues();
   DatabaseFileState& dbFile = DatabaseFile();
   dbFile.DbRevision = 0;
@@ -1095,6 +1191,7 @@ std::vector<std::string> UnpackDataBase(const std::string& path, const std::stri
   dbFile.DbRevision = r.revision;
   switch (r.status) {
     case UnpackStatus::Ok:
+      if (others) *others = std::move(r.others);
       return std::move(r.names);
     case UnpackStatus::NotPack:
       platform::MsgBox(platform::CrLines({"!!! DATABASE NOT CEMETERY FILE FORMAT !!!", "Program will terminate"}));

@@ -127,6 +127,9 @@ struct UnpackResult {
   std::string reason;
   std::int32_t revision = 0;          // as far as it was read
   std::vector<std::string> names;     // the files written, in entry order
+  // The files of the work folder the unpack listed before it wrote and
+  // left as they were: none of them bears an entry's name in any case.
+  std::vector<std::string> others;
   bool ok() const { return status == UnpackStatus::Ok; }
 };
 
@@ -152,8 +155,10 @@ std::string LoadErrorText(int error, const std::string& reason, const std::strin
 // Unpacks the database file into WorkDir and sets DbRevision. A file that is
 // not a pack or has a newer revision ends the program with its own message;
 // any other failure ends it with the load error message at step loadStep.
-// Answers the names of the files written.
-std::vector<std::string> UnpackDataBase(const std::string& path, const std::string& loadStep = "After delete");
+// Answers the names of the files written; others, when given, gets the
+// work folder's other files (UnpackResult::others).
+std::vector<std::string> UnpackDataBase(const std::string& path, const std::string& loadStep = "After delete",
+                                        std::vector<std::string>* others = nullptr);
 
 // Builds the work copy WorkDir + "/" + base name of target + ".cmf" (setting
 // WorkCopyPath). Names that the pack cannot carry are reported once per run;

@@ -153,6 +153,63 @@ struct ShortRangeHash {
   }
 };
 
+// The bits of the short ranges met so far, in one flat table probed in
+// line: a cemetery has few distinct grave ids and lot types, so the table
+// stays small and in the cache, where a node map's lookup for each of tens
+// of thousands of rows cost more than the rest of the row's work. A key's
+// text is never 0 (its length is in its top byte), which marks a free slot.
+class ShortRangeTable {
+ public:
+  ShortRangeTable() : slots_(64) {}
+  // The slot of the key: found, or free (fresh) and now holding the key.
+  uint32_t& At(const ShortRangeKey& k, bool& fresh) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Slot& s = Probe(k);
+    fresh = s.key.text == 0;
+    if (fresh) {
+      s.key = k;
+      ++count_;
+    }
+    return s.bits;
+  }
+
+ private:
+  struct Slot {
+    ShortRangeKey key;
+    uint32_t bits = 0;
+  };
+  Slot& Probe(const ShortRangeKey& k) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = ShortRangeHash()(k) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.key.text == 0 || s.key == k) return s;
+    }
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.key.text != 0) Probe(s.key) = s;
+  }
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+// The grave row a select row stands for: its record number cell. Nearly
+// every cell is a plain whole number, read here as Val and RoundHalfEven
+// read it; anything else goes to them. -1: no row.
+int32_t RecordRowOf(std::string_view text) {
+  if (!text.empty() && text.size() <= 9) {
+    int32_t n = 0;
+    size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10 + (text[i] - '0');
+    if (i == text.size()) return n;
+  }
+  const double recno = Val(text);
+  if (!(recno >= 0 && recno < 2147483647.0)) return -1;
+  return static_cast<int32_t>(RoundHalfEven(recno));
+}
+
 // The masks from the record rows of a grid that stands for the select
 // table's rows (the select table itself, or the grave table it is a whole
 // copy of), those that shown accepts.
@@ -167,7 +224,7 @@ void BuildSearchSetFrom(const TableGrid& rows, Shown shown, const std::vector<in
   // each such triple is expanded once.
   std::vector<uint32_t> lotBits(model.StrucRcds.size(), 0);
   std::unordered_map<std::string, uint32_t> rangeBits;
-  std::unordered_map<ShortRangeKey, uint32_t, ShortRangeHash> shortRangeBits;
+  ShortRangeTable shortRangeBits;
   std::string key;
   // One lookup serves both grids: a report row and the grave row it stands
   // for name the same lot, so the grave row's cell finds it remembered.
@@ -178,10 +235,9 @@ void BuildSearchSetFrom(const TableGrid& rows, Shown shown, const std::vector<in
     if (!shown(row)) continue;
     ++count;
     if (lotCol <= 0 || lotCol >= rows.Cols() || rows.Cols() < 2) continue;
-    const double recno = Val(rows.Text(row, 1));
+    const int32_t graveRow = RecordRowOf(rows.Text(row, 1));
     const int32_t lot = lots.Of(rows, row);
-    if (lot == 0 || !(recno >= 0 && recno < 2147483647.0)) continue;
-    const int32_t graveRow = static_cast<int32_t>(RoundHalfEven(recno));
+    if (lot == 0 || graveRow < 0) continue;
     if (!IsRow(lot)) continue;
     const std::optional<CellText> grave = GraveRangeOf(graveRow);
     if (!grave) continue;
@@ -194,9 +250,10 @@ void BuildSearchSetFrom(const TableGrid& rows, Shown shown, const std::vector<in
       // rest of the row's work.
       ShortRangeKey k{(uint64_t(uint32_t(layouts[0])) << 32) | uint32_t(layouts[1]), uint64_t(grave->size()) << 56};
       std::memcpy(&k.text, grave->data(), grave->size());
-      auto [at, fresh] = shortRangeBits.try_emplace(k, 0);
-      if (fresh) at->second = GraveRangeBits(*grave, rangeLot, lot);
-      bits = at->second;
+      bool fresh = false;
+      uint32_t& known = shortRangeBits.At(k, fresh);
+      if (fresh) known = GraveRangeBits(*grave, rangeLot, lot);
+      bits = known;
     } else {
       key.assign(reinterpret_cast<const char*>(layouts), sizeof layouts);
       key += *grave;

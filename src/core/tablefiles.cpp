@@ -21,6 +21,7 @@
 #include "core/filehelpers_state.h"
 #include "core/numbers.h"
 #include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/tables_state.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -637,7 +638,54 @@ int SaveTableImpl(TableGrid& g, const std::string& tableName, const ReadBack* cl
   return 0;
 }
 
+// The table texts the last unpack wrote, each with its file as written.
+struct UnpackedText {
+  struct stat file {};
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+};
+std::vector<UnpackedText> gUnpackedTexts;
+const StateResetRegistration kResetUnpackedTexts([] { gUnpackedTexts.clear(); });
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The kept bytes of the text file at path, taken out of the keep, when the
+// file there is still the one the unpack wrote them into.
+bool TakeUnpackedText(const std::string& path, UnpackedText& out) {
+  if (gUnpackedTexts.empty()) return false;
+  struct stat now;
+  if (::lstat(files::SystemPath(path).c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return false;
+  for (auto it = gUnpackedTexts.begin(); it != gUnpackedTexts.end(); ++it) {
+    const struct stat& a = it->file;
+    if (a.st_dev != now.st_dev || a.st_ino != now.st_ino || a.st_size != now.st_size ||
+        static_cast<uint64_t>(now.st_size) != it->size || !SameTime(a.st_mtim, now.st_mtim) ||
+        !SameTime(a.st_ctim, now.st_ctim))
+      continue;
+    out = std::move(*it);
+    gUnpackedTexts.erase(it);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void KeepUnpackedTableText(const struct stat& file, std::unique_ptr<char[]> bytes, size_t size) {
+  // A pack that names a table twice writes the same file twice, perhaps
+  // within one tick of the file times: only the last bytes are its own.
+  std::erase_if(gUnpackedTexts, [&](const UnpackedText& t) {
+    return t.file.st_dev == file.st_dev && t.file.st_ino == file.st_ino;
+  });
+  UnpackedText t;
+  t.file = file;
+  t.bytes = std::move(bytes);
+  t.size = size;
+  gUnpackedTexts.push_back(std::move(t));
+}
+
+void ForgetUnpackedTableTexts() { gUnpackedTexts.clear(); }
 
 KeptReadBuffer::KeptReadBuffer() { bytes.swap(gKeptRead); }
 
@@ -697,6 +745,19 @@ inline BlockBits ScanBlock(const char* p) {
   return b;
 }
 
+// The bits set in m, counted in line (without the instruction for it, the
+// compiler's count is a call).
+inline int BitCount(uint64_t m) {
+#ifdef __POPCNT__
+  return __builtin_popcountll(m);
+#else
+  m -= (m >> 1) & 0x5555555555555555ull;
+  m = (m & 0x3333333333333333ull) + ((m >> 2) & 0x3333333333333333ull);
+  m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((m * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 // How many bytes of a buffer are c, 16 at a time (a memchr a line would
 // stop at every line).
 size_t CountByte(const char* p, size_t n, char c) {
@@ -734,8 +795,15 @@ class TextFileRows {
     // Room past the bytes: the last block is read whole (its bytes past the
     // end unused), and row kinds and record numbers follow the text; their
     // room is a guess here, grown when it falls short.
-    const int err = files::ReadAllInto(path, [&](size_t n) { return g_.TextRoom(n + 64 + n / 8 + 256); }, size);
-    if (err) return err;
+    auto room = [&](size_t n) { return g_.TextRoom(n + 64 + n / 8 + 256); };
+    UnpackedText unpacked;
+    if (TakeUnpackedText(path, unpacked)) {
+      // The bytes the unpack has just written there: the file is not read back.
+      size = unpacked.size;
+      if (size > 0) std::memcpy(room(size), unpacked.bytes.get(), size);
+    } else if (const int err = files::ReadAllInto(path, room, size)) {
+      return err;
+    }
     begin_ = g_.TakeText(size);
     end_ = begin_ + size;
     base_ = g_.TakenText(0);
@@ -784,55 +852,36 @@ class TextFileRows {
       const uint64_t edgeBlanks = bits.blanks & ((separators << 1) | uint64_t(afterSeparator) | beforeSeparator);
       afterSeparator = (separators >> 63) != 0;
       const uint64_t special = bits.lineEnds | bits.marks | edgeBlanks;
-      if (!special) {
-        // The common block: commas only, all of the line under way. They
-        // are stored eight at a time, each slot kept only when there was a
-        // comma for it (a loop a comma costs a mispredicted exit a block).
-        uint32_t* out = ends_ + commas_ + 1;
-        const uint32_t* const first = out;
-        const auto from = static_cast<uint32_t>(at);
-        for (uint64_t m = bits.commas; m;) {
-#pragma GCC unroll 8
-          for (int i = 0; i < 8; ++i) {
-            *out = from + static_cast<uint32_t>(__builtin_ctzll(m | (uint64_t(1) << 63)));
-            out += m != 0;
-            m &= m - 1;
-          }
+      // The commas are stored a run at a time (StoreCommas: a loop a comma
+      // would cost a mispredicted exit a block); the few other marks (line
+      // ends, "_", quotes, blanks at an edge) are taken one by one, each
+      // after the run of commas before it.
+      uint64_t commas = bits.commas;
+      for (uint64_t rest = special;; rest &= rest - 1) {
+        const uint64_t before = rest ? (rest & (~rest + 1)) - 1 : ~uint64_t(0);
+        if (const uint64_t run = commas & before) {
+          StoreCommas(run, static_cast<uint32_t>(at));
+          commas &= ~before;
         }
-        commas_ += static_cast<int>(out - first);
-        if (commas_ > kMaxTableColumns - 1) {
-          commas_ = kMaxTableColumns - 1;
-          rewritten_ = true;  // read as part of the 30th value, written as "_"
-        }
-      } else {
-        for (uint64_t m = bits.commas | special; m; m &= m - 1) {
-          const uint64_t low = m & (~m + 1);
-          const size_t q = at + static_cast<size_t>(__builtin_ctzll(m));
-          if (bits.commas & low) {
-            if (commas_ < kMaxTableColumns - 1)
-              ends_[++commas_] = static_cast<uint32_t>(q);
-            else
-              rewritten_ = true;
-            continue;
+        if (!rest) break;
+        const size_t q = at + static_cast<size_t>(__builtin_ctzll(rest));
+        const char ch = base_[q];
+        if (ch == '_') {
+          underscores_ |= uint32_t(1) << commas_;
+          if (underscoreCount_ < kUnderscoresKept) {
+            underscoreAt_[underscoreCount_] = static_cast<uint32_t>(q);
+            underscoreField_[underscoreCount_] = static_cast<uint8_t>(commas_);
           }
-          const char ch = base_[q];
-          if (ch == '_') {
-            underscores_ |= uint32_t(1) << commas_;
-            if (underscoreCount_ < kUnderscoresKept) {
-              underscoreAt_[underscoreCount_] = static_cast<uint32_t>(q);
-              underscoreField_[underscoreCount_] = static_cast<uint8_t>(commas_);
-            }
-            ++underscoreCount_;
-          } else if (ch == '"') {
-            quoted_ = true;
-          } else if (ch == ' ') {
-            blankAtEdge_ = true;
-          } else if (q >= lineStart_) {  // not the LF of a CR LF
-            const bool crlf = ch == '\r' && q + 1 < end_ && base_[q + 1] == '\n';
-            EndLine(q, crlf);
-            lineStart_ = crlf ? q + 2 : q + 1;
-            ends_[0] = static_cast<uint32_t>(lineStart_ - 1);
-          }
+          ++underscoreCount_;
+        } else if (ch == '"') {
+          quoted_ = true;
+        } else if (ch == ' ') {
+          blankAtEdge_ = true;
+        } else if (q >= lineStart_) {  // not the LF of a CR LF
+          const bool crlf = ch == '\r' && q + 1 < end_ && base_[q + 1] == '\n';
+          EndLine(q, crlf);
+          lineStart_ = crlf ? q + 2 : q + 1;
+          ends_[0] = static_cast<uint32_t>(lineStart_ - 1);
         }
       }
       at += 64;
@@ -861,6 +910,30 @@ class TextFileRows {
 
   // The grid's text may have moved (a realloc).
   void Rebase() { base_ = g_.TakenText(0); }
+
+  // Stores the commas of a block (bits of m, the block at from) as the
+  // line's next separators. A value has at most 29 separators before it:
+  // the commas past them are read as part of the 30th value, which is then
+  // written with "_" in their place.
+  void StoreCommas(uint64_t m, uint32_t from) {
+    // Eight slots a round, written whether or not a comma is left for them
+    // (the room past the count is there for it): the slots do not wait on
+    // one another, only on the clearing of the lowest bit.
+    uint32_t* out = ends_ + commas_ + 1;
+    commas_ += BitCount(m);
+    auto slot = [&](int i) {
+      out[i] = from + static_cast<uint32_t>(__builtin_ctzll(m | (uint64_t(1) << 63)));
+      m &= m - 1;
+    };
+    while (m) {
+      slot(0), slot(1), slot(2), slot(3), slot(4), slot(5), slot(6), slot(7);
+      out += 8;
+    }
+    if (commas_ > kMaxTableColumns - 1) {
+      commas_ = kMaxTableColumns - 1;
+      rewritten_ = true;
+    }
+  }
 
   // A line with a double quote: its quotes stripped (StripQuotes), the rest
   // put after the text, and split there.
@@ -1151,6 +1224,7 @@ int SaveTableIfDifferent(TableGrid& g, const std::string& tableName, bool& repla
 }
 
 void ReleaseTableBuffers() {
+  ForgetUnpackedTableTexts();
   std::string().swap(gKeptText);
   std::string().swap(gKeptRead);
 }

@@ -10,6 +10,10 @@
 //                put in a header is written as a blank).
 // A saved column is a data column whose width is above 0. A line is read as
 // at most 30 fields (the 30th takes the rest of the line).
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "core/tablegrid.h"
@@ -46,6 +50,16 @@ bool SavesChangedRowsOnly(const TableGrid& g, const std::string& tableName);
 // Drops what the saves know of the text files in the work folder (an unpack
 // writes over them): the next save of every table writes its file whole.
 void ForgetTableFileMaps();
+
+// The bytes an unpack has just written into a table's text file (size of
+// them), with the file as it stood once written: the load of the table
+// parses them instead of reading the file back, but only while the file
+// at its path is still that file, unchanged (the same file, size and
+// times). Each is taken once. Anything that writes a table's text file
+// between the unpack and the load forgets them (an update applied);
+// ReleaseTableBuffers does too.
+void KeepUnpackedTableText(const struct stat& file, std::unique_ptr<char[]> bytes, size_t size);
+void ForgetUnpackedTableTexts();
 
 // A read buffer kept from one big read to the next, lent for as long as
 // this lives to a caller that reads a big file (the CSV import): fresh

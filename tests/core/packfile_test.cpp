@@ -16,9 +16,12 @@
 #include "core/database_state.h"
 #include "core/startup_state.h"
 #include "core/state_reset.h"
+#include "core/tablefiles.h"
+#include "core/tablegrid.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
+#include "platform/text.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -151,11 +154,20 @@ TEST_F(PackTest, EveryLengthComesBackWhole) {
   // writes and the unpack reads.
   std::vector<size_t> lengths = {0, 1, 127, 128, 129, 256, 300, 65407, 65535, 65536, 65537, 65536 + 128, 200001};
   for (size_t i = 0; i < 40; ++i) lengths.push_back(50000 + 61 * i);
+  // Table texts among them, small and large, which the unpack writes from
+  // the bytes it keeps for the load.
+  const size_t tables = lengths.size();
+  lengths.push_back(300001);
+  lengths.push_back(1000);
+  auto nameOf = [&](size_t i) {
+    if (i == tables) return std::string("grv.txt");
+    if (i == tables + 1) return std::string("map.txt");
+    return "f" + std::to_string(i) + ".dat";
+  };
   std::vector<core::PackEntry> entries;
   for (size_t i = 0; i < lengths.size(); ++i) {
-    const std::string name = "f" + std::to_string(i) + ".dat";
-    PutWork(name, Data(lengths[i], int(i)));
-    entries.push_back({name, false, {}});
+    PutWork(nameOf(i), Data(lengths[i], int(i)));
+    entries.push_back({nameOf(i), false, {}});
   }
   const core::PackResult r = core::BuildPack(work, entries, Db(), "oak");
   ASSERT_TRUE(r.ok()) << r.reason;
@@ -166,10 +178,9 @@ TEST_F(PackTest, EveryLengthComesBackWhole) {
   fs::create_directories(into);
   const core::UnpackResult u = core::UnpackFile(Db(), into, "oak");
   ASSERT_TRUE(u.ok()) << u.reason;
-  for (size_t i = 0; i < lengths.size(); ++i) {
-    const std::string upper = "F" + std::to_string(i) + ".DAT";
-    EXPECT_EQ(Get(into + "/" + upper), Data(lengths[i], int(i))) << lengths[i];
-  }
+  for (size_t i = 0; i < lengths.size(); ++i)
+    EXPECT_EQ(Get(into + "/" + platform::UpperCase(nameOf(i))), Data(lengths[i], int(i))) << lengths[i];
+  core::ForgetUnpackedTableTexts();
 }
 
 TEST_F(PackTest, EntryOrderOfABuild) {
@@ -604,17 +615,28 @@ TEST_F(PackTest, UnpackReplacesEveryCaseOfANameAndStaysInTheFolder) {
   Put(root + "/linked.txt", "linked");
   fs::create_hard_link(root + "/linked.txt", work + "/LOG.TXT");
   PutWork("OWNERS.TXT", std::string(5000, 'o'));  // longer than the new one
+  // Of the same length: a file that holds other bytes is written all the
+  // same; one that holds the entry's bytes may be left as it is, and one
+  // linked from outside is replaced even then.
+  PutWork("STRUC.TXT", "old struc\r\n");
+  PutWork("LOTCOM.TXT", "new lotcom\r\n");
+  Put(root + "/same.txt", "new config\r\n");
+  fs::create_hard_link(root + "/same.txt", work + "/CONFIG.TXT");
   Put(Db(), RawPack({{"grv.txt", "new grv\r\n"},
                      {"Map.Txt", "new map\r\n"},
                      {"log.txt", "new log\r\n"},
-                     {"owners.txt", "new owners\r\n"}},
+                     {"owners.txt", "new owners\r\n"},
+                     {"struc.txt", "new struc\r\n"},
+                     {"lotcom.txt", "new lotcom\r\n"},
+                     {"config.txt", "new config\r\n"}},
                     3) +
                 "trailing bytes are ignored");
 
   const core::UnpackResult u = core::UnpackFile(Db(), work, "oak");
   ASSERT_TRUE(u.ok()) << u.reason;
   EXPECT_EQ(u.revision, 3);
-  EXPECT_EQ(WorkNames(), (std::set<std::string>{"GRV.TXT", "LOG.TXT", "MAP.TXT", "OWNERS.TXT", "keep.txt"}));
+  EXPECT_EQ(WorkNames(), (std::set<std::string>{"CONFIG.TXT", "GRV.TXT", "LOG.TXT", "LOTCOM.TXT", "MAP.TXT",
+                                                "OWNERS.TXT", "STRUC.TXT", "keep.txt"}));
   EXPECT_EQ(Get(pf::Resolve(work + "/grv.txt")), "new grv\r\n");
   EXPECT_FALSE(fs::is_symlink(work + "/MAP.TXT"));
   EXPECT_EQ(Get(work + "/MAP.TXT"), "new map\r\n");
@@ -622,6 +644,24 @@ TEST_F(PackTest, UnpackReplacesEveryCaseOfANameAndStaysInTheFolder) {
   EXPECT_EQ(Get(work + "/LOG.TXT"), "new log\r\n");
   EXPECT_EQ(Get(root + "/linked.txt"), "linked");
   EXPECT_EQ(Get(work + "/OWNERS.TXT"), "new owners\r\n");
+  EXPECT_EQ(Get(work + "/STRUC.TXT"), "new struc\r\n");
+  EXPECT_EQ(Get(work + "/LOTCOM.TXT"), "new lotcom\r\n");
+  EXPECT_EQ(Get(work + "/CONFIG.TXT"), "new config\r\n");
+  EXPECT_EQ(fs::hard_link_count(work + "/CONFIG.TXT"), 1u);
+  EXPECT_EQ(fs::hard_link_count(root + "/same.txt"), 1u);
+}
+
+// The load of a table parses the bytes the unpack kept of its text only
+// while the file is the one they were written into: the last entry of a
+// name named twice, and a file put there since is read from the folder.
+TEST_F(PackTest, ATableLoadsWhatItsFileHolds) {
+  Put(Db(), RawPack({{"grv.txt", "a,1\r\n"}, {"GRV.TXT", "b,2\r\n"}, {"map.txt", "m,1\r\n"}}));
+  ASSERT_TRUE(core::UnpackFile(Db(), work, "oak").ok());
+  Put(root + "/other.txt", "n,2\r\n");
+  fs::rename(root + "/other.txt", work + "/MAP.TXT");
+  EXPECT_EQ(std::string(core::LoadTable("grv").Text(core::kFirstRecordRow, 2)), "b");
+  EXPECT_EQ(std::string(core::LoadTable("map").Text(core::kFirstRecordRow, 2)), "n");
+  core::ForgetUnpackedTableTexts();
 }
 
 TEST_F(PackTest, LatinNamesAreCp1252InThePackAndUtf8OnDisk) {

@@ -134,6 +134,8 @@ TEST_F(SearchSetTest, TheWholeSetMarksWhatEachRowMarksOnItsOwn) {
   const char* const lots[] = {"1", "3", "2", "1", "3"};
   const char* const ranges[] = {"all", "1-3", "2.8", "29-32", "*", "9", "", " ALL ", "A-C", "1-3"};
   for (int i = 0; i < 60; ++i) grv->Add(lots[i % 5], ranges[i % 10]);
+  // Many distinct short ranges: the set's memo of them must grow.
+  for (int i = 1; i <= 80; ++i) grv->Add(lots[i % 5], std::to_string(i % 33) + "-" + std::to_string(i % 9 + 1));
   core::TableGrid report = grv->g;
   report.SetText(core::kFirstRecordRow, 2, "3");      // "all" of a T8 lot placed in the T32 layout
   report.SetText(core::kFirstRecordRow + 1, 2, "2");  // "1-3" marked in the other cemetery
@@ -151,7 +153,7 @@ TEST_F(SearchSetTest, TheWholeSetMarksWhatEachRowMarksOnItsOwn) {
   core::ClearSearchBits();
   core::BuildSearchSet(report);
   for (size_t r = 0; r < n; ++r) EXPECT_EQ(Bits(int32_t(r)), expected[r]) << r;
-  EXPECT_EQ(StructureModel().ReportLinesCaption, "SELECT REPORT       LINES= 59");
+  EXPECT_EQ(StructureModel().ReportLinesCaption, "SELECT REPORT       LINES= 139");
 }
 
 // Select All's whole copy of the grave table gets the set of the copy,
