@@ -441,7 +441,8 @@ void FlexGrid::ApplyLayout() {
   const GridSource* s = Source();
   if (!s) return;
   const double size = s->FontSize();
-  if (size > 0 && font().pointSizeF() != size) {
+  const bool refont = size > 0 && font().pointSizeF() != size;
+  if (refont) {
     QFont f = font();
     f.setPointSizeF(size);
     setFont(f);
@@ -500,6 +501,18 @@ void FlexGrid::ApplyLayout() {
   if (relaid) {
     updateGeometries();
     viewport()->update();
+  }
+  if (refont) {
+    // The scroll bars' boxes lay themselves out again for the new font when
+    // their queued requests come, and only then ask the view to place them:
+    // a request queued behind the window's repaint, which paints the window
+    // a second time. Their requests run now, in the order Qt queued them,
+    // so the one repaint shows the final places.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+      QWidget* box = bar->parentWidget();
+      if (box && box != this) QCoreApplication::sendPostedEvents(box, QEvent::LayoutRequest);
+    }
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
   }
 }
 
