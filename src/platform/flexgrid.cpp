@@ -488,14 +488,24 @@ void FlexGrid::ApplyLayout() {
       vh->setDefaultSectionSize(standardPx);
       relaid = true;
     }
+    // Every row not in oddRows_ has the default height (a new default moves
+    // the rows of the old one along): only rows of another height, now or
+    // before, are asked for theirs, not all of tens of thousands.
+    std::vector<int> odd;
+    size_t was = 0;
     for (size_t v = 0; v < body.size(); ++v) {
       const int32_t tw = s->RowHeight(body[v]);
+      const bool sized = was < oddRows_.size() && oddRows_[was] == static_cast<int>(v);
+      if (sized) ++was;
+      if (tw == standard && !sized) continue;
       const int want = tw == standard ? standardPx : RowPixels(tw);
       if (vh->sectionSize(static_cast<int>(v)) != want) {
         vh->resizeSection(static_cast<int>(v), want);
         relaid = true;
       }
+      if (want != standardPx) odd.push_back(static_cast<int>(v));
     }
+    oddRows_.swap(odd);
   }
   horizontalHeader()->setVisible(!model_->head.empty());
   if (relaid) {
