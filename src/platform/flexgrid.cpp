@@ -45,10 +45,16 @@ struct FlexGridCells::Layouts {
   struct Entry {
     std::unique_ptr<QTextLayout> layout;  // null: the style draws this text
   };
-  QFont font;
   // Some times the cells in view of a large grid; a scroll past them lays
-  // texts out again.
-  QCache<Key, Entry> cache{2000};
+  // texts out again. The layouts of the font before the last change are
+  // kept too: a font step is often taken back, and the cells in view are
+  // then laid out as they were.
+  struct AtFont {
+    QFont font;
+    QCache<Key, Entry> cache{2000};
+  };
+  AtFont fonts[2];
+  int current = 0;
 };
 
 namespace {
@@ -137,12 +143,17 @@ void FlexGridCells::paint(QPainter* p, const QStyleOptionViewItem& option, const
 
 const QTextLayout* FlexGridCells::Layout(const QString& text, const QFont& font, int width,
                                          Qt::Alignment align) const {
-  if (!(font == layouts_->font)) {
-    layouts_->cache.clear();
-    layouts_->font = font;
+  Layouts& all = *layouts_;
+  if (!(font == all.fonts[all.current].font)) {
+    all.current = 1 - all.current;
+    if (!(font == all.fonts[all.current].font)) {
+      all.fonts[all.current].cache.clear();
+      all.fonts[all.current].font = font;
+    }
   }
+  QCache<Layouts::Key, Layouts::Entry>& cache = all.fonts[all.current].cache;
   Layouts::Key key{text, width, (align & Qt::AlignRight) != 0};
-  if (const Layouts::Entry* e = layouts_->cache.object(key)) return e->layout.get();
+  if (const Layouts::Entry* e = cache.object(key)) return e->layout.get();
   auto* e = new Layouts::Entry;
   if (width > 0 && OneLine(text)) {
     // On one line, aligned in the text's width, and when wider than that
@@ -155,7 +166,7 @@ const QTextLayout* FlexGridCells::Layout(const QString& text, const QFont& font,
       e->layout = LaidOut(QFontMetrics(font).elidedText(text, Qt::ElideRight, width), font, option, width);
   }
   const QTextLayout* layout = e->layout.get();
-  layouts_->cache.insert(std::move(key), e);
+  cache.insert(std::move(key), e);
   return layout;
 }
 
@@ -441,7 +452,8 @@ void FlexGrid::ApplyLayout() {
   const GridSource* s = Source();
   if (!s) return;
   const double size = s->FontSize();
-  if (size > 0 && font().pointSizeF() != size) {
+  const bool refont = size > 0 && font().pointSizeF() != size;
+  if (refont) {
     QFont f = font();
     f.setPointSizeF(size);
     setFont(f);
@@ -487,19 +499,41 @@ void FlexGrid::ApplyLayout() {
       vh->setDefaultSectionSize(standardPx);
       relaid = true;
     }
+    // Every row not in oddRows_ has the default height (a new default moves
+    // the rows of the old one along): only rows of another height, now or
+    // before, are asked for theirs, not all of tens of thousands.
+    std::vector<int> odd;
+    size_t was = 0;
     for (size_t v = 0; v < body.size(); ++v) {
       const int32_t tw = s->RowHeight(body[v]);
+      const bool sized = was < oddRows_.size() && oddRows_[was] == static_cast<int>(v);
+      if (sized) ++was;
+      if (tw == standard && !sized) continue;
       const int want = tw == standard ? standardPx : RowPixels(tw);
       if (vh->sectionSize(static_cast<int>(v)) != want) {
         vh->resizeSection(static_cast<int>(v), want);
         relaid = true;
       }
+      if (want != standardPx) odd.push_back(static_cast<int>(v));
     }
+    oddRows_.swap(odd);
   }
   horizontalHeader()->setVisible(!model_->head.empty());
   if (relaid) {
     updateGeometries();
     viewport()->update();
+  }
+  if (refont) {
+    // The scroll bars' boxes lay themselves out again for the new font when
+    // their queued requests come, and only then ask the view to place them:
+    // a request queued behind the window's repaint, which paints the window
+    // a second time. Their requests run now, in the order Qt queued them,
+    // so the one repaint shows the final places.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+      QWidget* box = bar->parentWidget();
+      if (box && box != this) QCoreApplication::sendPostedEvents(box, QEvent::LayoutRequest);
+    }
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
   }
 }
 

@@ -106,6 +106,8 @@ class FlexGrid : public QTableView, public GridControl {
   bool programmatic_ = false;   // the current cell is being set by code
   int32_t curRow_ = 0, curCol_ = 0;
   uint64_t loadedStamp_ = 0;
+  // View rows sized to another height than the default, ascending.
+  std::vector<int> oddRows_;
   // What the screen shows as of the last reload (valid while no paint found
   // the source changed since): each source row in view with the hashes of
   // its cells' texts, the columns' hash and the header's texts (as bytes).

@@ -120,9 +120,12 @@ TEST_F(FlexGridTest, AValueAsLongAsItsColumnShowsWhole) {
 // A new font and new column widths (a font step on a large select table):
 // the view is laid out when the reload returns, before any event runs, and
 // the event loop then paints it once, not once more for every row and
-// column the headers resized.
+// column the headers resized, nor again when the scroll bars are placed
+// anew for the font. Rows of another height keep theirs in the new font,
+// and a row back at the common height takes the new one.
 TEST_F(FlexGridTest, ANewFontLaysTheViewOutAtOnceAndPaintsItOnce) {
   auto src = std::make_shared<CountingSource>(30000, 12);
+  src->heights_[9] = 480;
   FlexGrid g;
   g.SetSource(src);
   Show(g);
@@ -132,21 +135,30 @@ TEST_F(FlexGridTest, ANewFontLaysTheViewOutAtOnceAndPaintsItOnce) {
       n += e->type() == QEvent::Paint;
       return false;
     }
-  } paints;
+  } paints, barPaints;
   g.viewport()->installEventFilter(&paints);
-  for (const double font : {13.0, 7.0}) {
+  g.verticalScrollBar()->installEventFilter(&barPaints);
+  const std::vector<std::pair<double, std::vector<std::pair<int32_t, int32_t>>>> steps = {
+      {13.0, {{10, 720}, {30006, 480}}},  // row 9 stays at 480
+      {7.0, {{9, 240}, {11, 360}}},
+      {9.0, {}},
+  };
+  for (const auto& [font, heights] : steps) {
     SCOPED_TRACE(font);
     src->font = font;
+    for (const auto& [row, twips] : heights) src->heights_[row] = twips;
     for (int32_t c = 2; c < src->Cols(); ++c) src->widths_[c] = static_cast<int32_t>(font * 8 * 15);
     ++src->stamp;
     g.Reload();
     const int rowsMax = g.verticalScrollBar()->maximum(), colsMax = g.horizontalScrollBar()->maximum();
-    paints.n = 0;
+    paints.n = barPaints.n = 0;
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     EXPECT_EQ(g.verticalScrollBar()->maximum(), rowsMax);
     EXPECT_EQ(g.horizontalScrollBar()->maximum(), colsMax);
-    EXPECT_EQ(g.rowHeight(0), g.RowPixels(240));
+    for (int32_t r : {7, 9, 10, 11, 12, 30006})
+      EXPECT_EQ(g.rowHeight(g.ViewRowOf(r)), g.RowPixels(src->heights_[r])) << "row " << r;
     EXPECT_EQ(paints.n, 1);
+    EXPECT_LE(barPaints.n, 1);
   }
 }
 
