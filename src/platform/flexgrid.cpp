@@ -45,16 +45,10 @@ struct FlexGridCells::Layouts {
   struct Entry {
     std::unique_ptr<QTextLayout> layout;  // null: the style draws this text
   };
+  QFont font;
   // Some times the cells in view of a large grid; a scroll past them lays
-  // texts out again. The layouts of the font before the last change are
-  // kept too: a font step is often taken back, and the cells in view are
-  // then laid out as they were.
-  struct AtFont {
-    QFont font;
-    QCache<Key, Entry> cache{2000};
-  };
-  AtFont fonts[2];
-  int current = 0;
+  // texts out again.
+  QCache<Key, Entry> cache{2000};
 };
 
 namespace {
@@ -143,17 +137,12 @@ void FlexGridCells::paint(QPainter* p, const QStyleOptionViewItem& option, const
 
 const QTextLayout* FlexGridCells::Layout(const QString& text, const QFont& font, int width,
                                          Qt::Alignment align) const {
-  Layouts& all = *layouts_;
-  if (!(font == all.fonts[all.current].font)) {
-    all.current = 1 - all.current;
-    if (!(font == all.fonts[all.current].font)) {
-      all.fonts[all.current].cache.clear();
-      all.fonts[all.current].font = font;
-    }
+  if (!(font == layouts_->font)) {
+    layouts_->cache.clear();
+    layouts_->font = font;
   }
-  QCache<Layouts::Key, Layouts::Entry>& cache = all.fonts[all.current].cache;
   Layouts::Key key{text, width, (align & Qt::AlignRight) != 0};
-  if (const Layouts::Entry* e = cache.object(key)) return e->layout.get();
+  if (const Layouts::Entry* e = layouts_->cache.object(key)) return e->layout.get();
   auto* e = new Layouts::Entry;
   if (width > 0 && OneLine(text)) {
     // On one line, aligned in the text's width, and when wider than that
@@ -166,7 +155,7 @@ const QTextLayout* FlexGridCells::Layout(const QString& text, const QFont& font,
       e->layout = LaidOut(QFontMetrics(font).elidedText(text, Qt::ElideRight, width), font, option, width);
   }
   const QTextLayout* layout = e->layout.get();
-  cache.insert(std::move(key), e);
+  layouts_->cache.insert(std::move(key), e);
   return layout;
 }
 
