@@ -144,10 +144,9 @@ class TableGrid {
   // hands over views of the bytes it read, copied straight into the grid.
   // The texts may be views of this grid's cells.
   void AppendRowTexts(const std::string_view* texts, int32_t count, int32_t height);
-  // The same for texts that are mostly parts of one line: the line is
-  // copied once and those texts become cells where they lie in the copy
-  // (its other bytes are left unused); texts outside it are copied apart.
-  // The texts must not overlap.
+  // The same for texts that are mostly parts of one line (a row's texts
+  // are laid one after another in any case, so the line's other bytes are
+  // not kept; the line is kept in the call for its callers).
   void AppendRowOfLine(std::string_view line, const std::string_view* texts, int32_t count, int32_t height);
   // Appends a copy of a row of another grid (cut or padded to the columns).
   void AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height);
