@@ -347,22 +347,64 @@ void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t h
   Touch();
   ShapeChanged();
   const int32_t n = std::max(0, std::min(count, cols_));
-  std::string_view texts[kMaxTableColumns + 2];
-  std::vector<std::string_view> many;
-  std::string_view* t = texts;
-  if (n > kMaxTableColumns + 2) {
-    many.resize(static_cast<size_t>(n));
-    t = many.data();
-  }
+  // The spans and the ends are taken into arrays of this call's own: the
+  // bytes copied below cannot be them, so they are not read again after
+  // every copy.
+  constexpr int32_t kFew = 64;
+  uint32_t offs[kFew], lens[kFew];
+  uint16_t ends[kFew];
   size_t bytes = 0;
+  uint64_t last = 0;  // the end of the furthest span
   for (int32_t c = 0; c < n; ++c) {
-    t[c] = std::string_view(taken_.p + cells[c].off, cells[c].len);
     bytes += cells[c].len;
+    last = std::max<uint64_t>(last, uint64_t(cells[c].off) + cells[c].len);
   }
+  if (last > taken_.used) throw std::out_of_range("table grid span past the taken text");
   // Counted before the copy, so that the room made for it knows the bytes
   // still to come.
   taken_.copied += bytes;
-  WriteRow(Rows(), t, n);
+  if (bytes > kMostNarrow || cols_ > kFew) {
+    std::vector<std::string_view> texts(static_cast<size_t>(n));
+    for (int32_t c = 0; c < n; ++c) texts[static_cast<size_t>(c)] = std::string_view(taken_.p + cells[c].off, cells[c].len);
+    WriteRow(Rows(), texts.data(), n);
+    rowHeight_.push_back(height);
+    return;
+  }
+  for (int32_t c = 0; c < n; ++c) {
+    offs[c] = cells[c].off;
+    lens[c] = cells[c].len;
+  }
+  MakeRoom(bytes);
+  Store& st = *store_;
+  const auto at = static_cast<uint32_t>(st.text.used);
+  char* const o = st.text.p + at;
+  // Without taken bytes every span is empty ({0, 0}): read from the empty
+  // block.
+  const char* const from = taken_.p ? taken_.p : kNoText;
+  uint32_t end = 0;
+  for (int32_t c = 0; c < n; ++c) {
+    const uint32_t len = lens[c];
+    const char* const t = from + offs[c];
+    // Most values are short: 16 bytes go whole, whatever their length, even
+    // none (the taken bytes and the text both have kTextReadAhead bytes of
+    // room past any text; the bytes past this one are written over by the
+    // next, or lie past the used text), where a copy of each length would
+    // cost a call a value and a branch on the length a missed guess.
+    if (len <= 16) {
+      char block[16];
+      __builtin_memcpy(block, t, 16);
+      __builtin_memcpy(o + end, block, 16);
+    } else {
+      std::memcpy(o + end, t, len);
+    }
+    end += len;
+    ends[c] = static_cast<uint16_t>(end);
+  }
+  for (int32_t c = n; c < cols_; ++c) ends[c] = static_cast<uint16_t>(end);
+  st.ends.insert(st.ends.end(), ends, ends + cols_);
+  st.rowAt.push_back(end ? at : 0);
+  st.text.used += end;
+  st.text.live += end;
   rowHeight_.push_back(height);
 }
 
