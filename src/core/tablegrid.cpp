@@ -343,6 +343,19 @@ void TableGrid::WriteRow(int32_t row, const std::string_view* texts, int32_t cou
   SetLayout(row, end ? at : 0, e.data());
 }
 
+void TableGrid::AppendWideRowOfSpans(const TextSpan* cells, int32_t n, int32_t height) {
+  std::vector<std::string_view> texts(static_cast<size_t>(n));
+  size_t bytes = 0;
+  for (int32_t c = 0; c < n; ++c) {
+    if (size_t(cells[c].off) + cells[c].len > taken_.used) throw std::out_of_range("table grid span past the taken text");
+    texts[static_cast<size_t>(c)] = std::string_view(taken_.p + cells[c].off, cells[c].len);
+    bytes += cells[c].len;
+  }
+  taken_.copied += bytes;
+  WriteRow(Rows(), texts.data(), n);
+  rowHeight_.push_back(height);
+}
+
 void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t height) {
   Touch();
   ShapeChanged();
@@ -353,26 +366,29 @@ void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t h
   constexpr int32_t kFew = 64;
   uint32_t offs[kFew], lens[kFew];
   uint16_t ends[kFew];
+  if (cols_ > kFew) {
+    AppendWideRowOfSpans(cells, n, height);
+    return;
+  }
   size_t bytes = 0;
-  uint64_t last = 0;  // the end of the furthest span
+  uint64_t last = 0;     // the end of the furthest span
+  uint32_t longest = 0;  // the longest span
   for (int32_t c = 0; c < n; ++c) {
-    bytes += cells[c].len;
-    last = std::max<uint64_t>(last, uint64_t(cells[c].off) + cells[c].len);
+    const TextSpan s = cells[c];
+    offs[c] = s.off;
+    lens[c] = s.len;
+    bytes += s.len;
+    last = std::max<uint64_t>(last, uint64_t(s.off) + s.len);
+    longest = std::max(longest, s.len);
   }
   if (last > taken_.used) throw std::out_of_range("table grid span past the taken text");
   // Counted before the copy, so that the room made for it knows the bytes
   // still to come.
   taken_.copied += bytes;
-  if (bytes > kMostNarrow || cols_ > kFew) {
-    std::vector<std::string_view> texts(static_cast<size_t>(n));
-    for (int32_t c = 0; c < n; ++c) texts[static_cast<size_t>(c)] = std::string_view(taken_.p + cells[c].off, cells[c].len);
-    WriteRow(Rows(), texts.data(), n);
-    rowHeight_.push_back(height);
+  if (bytes > kMostNarrow) {
+    taken_.copied -= bytes;
+    AppendWideRowOfSpans(cells, n, height);
     return;
-  }
-  for (int32_t c = 0; c < n; ++c) {
-    offs[c] = cells[c].off;
-    lens[c] = cells[c].len;
   }
   MakeRoom(bytes);
   Store& st = *store_;
@@ -382,23 +398,32 @@ void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t h
   // block.
   const char* const from = taken_.p ? taken_.p : kNoText;
   uint32_t end = 0;
-  for (int32_t c = 0; c < n; ++c) {
-    const uint32_t len = lens[c];
-    const char* const t = from + offs[c];
-    // Most values are short: 16 bytes go whole, whatever their length, even
-    // none (the taken bytes and the text both have kTextReadAhead bytes of
-    // room past any text; the bytes past this one are written over by the
-    // next, or lie past the used text), where a copy of each length would
-    // cost a call a value and a branch on the length a missed guess.
-    if (len <= 16) {
-      char block[16];
-      __builtin_memcpy(block, t, 16);
-      __builtin_memcpy(o + end, block, 16);
-    } else {
-      std::memcpy(o + end, t, len);
+  // Most values are short: 16 bytes go whole, whatever their length, even
+  // none (the taken bytes and the text both have kTextReadAhead bytes of
+  // room past any text; the bytes past this one are written over by the
+  // next, or lie past the used text), where a copy of each length would
+  // cost a call a value and a branch on the length a missed guess.
+  static_assert(kTextReadAhead >= 16);
+  auto block = [&](int32_t c) {
+    char b[16];
+    __builtin_memcpy(b, from + offs[c], 16);
+    __builtin_memcpy(o + end, b, 16);
+  };
+  if (longest <= 16) {
+    for (int32_t c = 0; c < n; ++c) {
+      block(c);
+      end += lens[c];
+      ends[c] = static_cast<uint16_t>(end);
     }
-    end += len;
-    ends[c] = static_cast<uint16_t>(end);
+  } else {
+    for (int32_t c = 0; c < n; ++c) {
+      if (lens[c] <= 16)
+        block(c);
+      else
+        std::memcpy(o + end, from + offs[c], lens[c]);
+      end += lens[c];
+      ends[c] = static_cast<uint16_t>(end);
+    }
   }
   for (int32_t c = n; c < cols_; ++c) ends[c] = static_cast<uint16_t>(end);
   st.ends.insert(st.ends.end(), ends, ends + cols_);

@@ -311,6 +311,8 @@ class TableGrid {
   // dropped) or, with row == Rows(), one appended. The texts may be views
   // of this grid's text.
   void WriteRow(int32_t row, const std::string_view* texts, int32_t count);
+  // AppendRowOfSpans of a row of many columns or a long text.
+  void AppendWideRowOfSpans(const TextSpan* cells, int32_t n, int32_t height);
   // Lays every row's text one after another from `to` on, taking it from
   // `from`, and points the rows at their new places; returns the bytes laid.
   size_t PackRows(const char* from, char* to);
