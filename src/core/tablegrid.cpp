@@ -43,6 +43,24 @@ const bool kHeapForBigBlocks = [] {
 }();
 #endif
 
+class TableGrid::Ends {
+ public:
+  explicit Ends(int32_t n) {
+    if (n > kOnStack) {
+      many_.resize(static_cast<size_t>(n));
+      p_ = many_.data();
+    }
+  }
+  uint32_t* data() { return p_; }
+  uint32_t& operator[](int32_t i) { return p_[i]; }
+
+ private:
+  static constexpr int32_t kOnStack = 64;
+  uint32_t few_[kOnStack];
+  std::vector<uint32_t> many_;
+  uint32_t* p_ = few_;
+};
+
 TableGrid::TextBuffer::TextBuffer() : p(const_cast<char*>(kNoText)) {}
 
 TableGrid::TextBuffer::~TextBuffer() {
@@ -73,7 +91,6 @@ void TableGrid::TextBuffer::Swap(TextBuffer& o) noexcept {
   std::swap(cap, o.cap);
   std::swap(used, o.used);
   std::swap(live, o.live);
-  std::swap(taken, o.taken);
 }
 
 TableGrid::TableGrid() = default;
@@ -84,9 +101,87 @@ const std::shared_ptr<TableGrid::Store>& TableGrid::StoreRef::Empty() {
 }
 
 void TableGrid::Unshare() {
-  // The texts copied as they lie (TextBuffer's copy), so the spans stay.
+  // The texts copied as they lie (TextBuffer's copy), so the rows' starts
+  // stay.
   store_.Reset(std::make_shared<Store>(*store_));
 }
+
+// --- row layout ---
+
+CellText TableGrid::WideText(int32_t row, int32_t col) const {
+  const Store& st = *store_;
+  const WideRow& w = st.wide[st.rowAt[static_cast<size_t>(row)] & ~kWideRow];
+  const uint32_t b = col ? w.ends[static_cast<size_t>(col) - 1] : 0;
+  return CellText(std::string_view(st.text.p + w.at + b, w.ends[static_cast<size_t>(col)] - b));
+}
+
+uint32_t TableGrid::RowAt(int32_t row) const {
+  const Store& st = *store_;
+  const uint32_t at = st.rowAt[static_cast<size_t>(row)];
+  return (at & kWideRow) ? st.wide[at & ~kWideRow].at : at;
+}
+
+uint32_t TableGrid::RowLength(int32_t row) const {
+  if (cols_ == 0) return 0;
+  const Store& st = *store_;
+  const uint32_t at = st.rowAt[static_cast<size_t>(row)];
+  if (at & kWideRow) return st.wide[at & ~kWideRow].ends.back();
+  return st.ends[Index(row, cols_ - 1)];
+}
+
+uint32_t TableGrid::GetEnds(int32_t row, uint32_t* e) const {
+  const Store& st = *store_;
+  const uint32_t at = st.rowAt[static_cast<size_t>(row)];
+  if (at & kWideRow) {
+    const WideRow& w = st.wide[at & ~kWideRow];
+    std::copy(w.ends.begin(), w.ends.end(), e);
+    return w.at;
+  }
+  const uint16_t* n = st.ends.data() + Index(row, 0);
+  for (int32_t c = 0; c < cols_; ++c) e[c] = n[c];
+  return at;
+}
+
+void TableGrid::MakeNarrowEmpty(int32_t row) {
+  Store& st = *store_;  // owned: its callers made it so
+  uint32_t& at = st.rowAt[static_cast<size_t>(row)];
+  if (at & kWideRow) {
+    const uint32_t i = at & ~kWideRow;
+    std::vector<uint32_t>().swap(st.wide[i].ends);
+    st.freeWide.push_back(i);
+  }
+  at = 0;
+  std::fill_n(st.ends.begin() + static_cast<std::ptrdiff_t>(Index(row, 0)), cols_, uint16_t(0));
+}
+
+void TableGrid::SetLayout(int32_t row, uint32_t at, const uint32_t* e) {
+  Store& st = *store_;  // owned: its callers made it so
+  const uint32_t length = cols_ ? e[cols_ - 1] : 0;
+  uint32_t& slot = st.rowAt[static_cast<size_t>(row)];
+  uint16_t* n = st.ends.data() + Index(row, 0);
+  if (length <= kMostNarrow) {
+    if (slot & kWideRow) MakeNarrowEmpty(row);
+    slot = at;
+    for (int32_t c = 0; c < cols_; ++c) n[c] = static_cast<uint16_t>(e[c]);
+    return;
+  }
+  uint32_t i;
+  if (slot & kWideRow) {
+    i = slot & ~kWideRow;
+  } else if (!st.freeWide.empty()) {
+    i = st.freeWide.back();
+    st.freeWide.pop_back();
+  } else {
+    i = static_cast<uint32_t>(st.wide.size());
+    st.wide.emplace_back();
+  }
+  st.wide[i].at = at;
+  st.wide[i].ends.assign(e, e + cols_);
+  slot = kWideRow | i;
+  std::fill_n(n, cols_, uint16_t(0));
+}
+
+// --- text buffer ---
 
 void TableGrid::Resize(size_t room) {
   TextBuffer& text_ = Own().text;
@@ -109,72 +204,57 @@ void TableGrid::MakeRoom(size_t more) {
     Compact(more);
     return;
   }
-  if (text_.used + more > UINT32_MAX) {
-    if (text_.taken) throw std::length_error("table grid text past 4 GB");
+  if (text_.used + more > kMostText) {
     Compact(more);
-    if (text_.used + more > UINT32_MAX) throw std::length_error("table grid text past 4 GB");
+    if (text_.used + more > kMostText) throw std::length_error("table grid text past 2 GB");
     return;
   }
-  const size_t need = text_.used + more + kTextReadAhead;
-  Resize(std::max(need, text_.cap + text_.cap / 2));
+  size_t need = text_.used + more + kTextReadAhead;
+  // A loader's rows come out of its taken bytes: room for the ones not
+  // copied yet, at once.
+  if (taken_.used > taken_.copied) need = std::max(need, need + (taken_.used - taken_.copied));
+  Resize(std::min(std::max(need, text_.cap + text_.cap / 2), kMostText + kTextReadAhead));
 }
 
-void TableGrid::GrowForTaking(size_t more) {
-  TextBuffer& text_ = Own().text;
-  if (text_.used + more > UINT32_MAX) throw std::length_error("table grid text past 4 GB");
-  const size_t need = text_.used + more + kTextReadAhead;
-  Resize(std::max(need, text_.cap + text_.cap / 2));
+void TableGrid::GrowTaken(size_t more) {
+  // The first bytes are never taken: no taken text starts at offset 0
+  // (nor has a byte before it out of bounds), as with the cells' text,
+  // where the header rows come first.
+  const bool fresh = taken_.p == nullptr;
+  const size_t used = fresh ? kTextReadAhead : taken_.used;
+  if (used + more > kMostText) throw std::length_error("table grid text past 2 GB");
+  const size_t room = std::max(used + more + kTextReadAhead, taken_.cap + taken_.cap / 2);
+  char* q = static_cast<char*>(std::realloc(taken_.p, room));
+  if (!q) throw std::bad_alloc();
+  if (fresh) std::memset(q, 0, kTextReadAhead);
+  taken_.p = q;
+  taken_.cap = room;
+  taken_.used = used;
 }
 
-void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t height) {
-  TextBuffer& text_ = Own().text;
-  std::vector<Span>& cells_ = Own().cells;
-  Touch();
-  ShapeChanged();
-  const int32_t n = std::max(0, std::min(count, cols_));
-  size_t bytes = 0;
-  for (int32_t c = 0; c < n; ++c) bytes += cells[c].len;
-  text_.live += bytes;
-  cells_.insert(cells_.end(), cells, cells + n);
-  if (n < cols_) cells_.resize(cells_.size() + static_cast<size_t>(cols_ - n));
-  rowHeight_.push_back(height);
-}
-
-void TableGrid::ReleaseTakenText() {
-  TextBuffer& text_ = Own().text;
-  text_.taken = false;
-  // The room a loader asked for is a guess made before it knew its rows;
-  // what it did not use is given back (a shrinking realloc stays in place),
-  // but for a little, so that the first few texts set later do not grow
-  // the buffer by half.
-  const size_t keep = text_.used + kTextReadAhead + text_.used / 256 + 4096;
-  if (text_.cap > keep) Resize(keep);
-}
-
-size_t TableGrid::PackCells(std::vector<Span>& cells, const char* from, char* to) {
+size_t TableGrid::PackRows(const char* from, char* to) {
+  Store& st = *store_;
   size_t o = 0;
-  for (Span& s : cells) {
-    if (s.len == 0) {
-      s.off = 0;
-      continue;
-    }
-    std::memcpy(to + o, from + s.off, s.len);
-    s.off = static_cast<uint32_t>(o);
-    o += s.len;
+  for (int32_t r = 0; r < Rows(); ++r) {
+    uint32_t& slot = st.rowAt[static_cast<size_t>(r)];
+    uint32_t& at = (slot & kWideRow) ? st.wide[slot & ~kWideRow].at : slot;
+    const uint32_t n = RowLength(r);
+    if (n) std::memcpy(to + o, from + at, n);
+    at = static_cast<uint32_t>(o);
+    o += n;
   }
   return o;
 }
 
 void TableGrid::Compact(size_t more) {
   TextBuffer& text_ = Own().text;
-  std::vector<Span>& cells_ = Own().cells;
   const size_t room = text_.live + text_.live / 4 + more + kTextReadAhead;
   if (room <= text_.cap) {
     // The buffer has the room: its memory, in hand already, is kept (fresh
     // memory costs more to write first than these bytes do to copy twice).
-    // The cells' texts do not lie in cell order, so they go aside first.
+    // The rows' texts do not lie in row order, so they go aside first.
     const std::unique_ptr<char[]> aside(new char[text_.live]);
-    const size_t packed = PackCells(cells_, text_.p, aside.get());
+    const size_t packed = PackRows(text_.p, aside.get());
     if (packed) std::memcpy(text_.p, aside.get(), packed);
     text_.used = packed;
     text_.live = packed;
@@ -184,7 +264,7 @@ void TableGrid::Compact(size_t more) {
   fresh.p = static_cast<char*>(std::malloc(room));
   if (!fresh.p) throw std::bad_alloc();
   fresh.cap = room;
-  fresh.used = fresh.live = PackCells(cells_, text_.p, fresh.p);
+  fresh.used = fresh.live = PackRows(text_.p, fresh.p);
   text_.Swap(fresh);
 }
 
@@ -194,8 +274,8 @@ void TableGrid::ReserveRows(int32_t n) {
   // Cells shared with a copy are not made this grid's own for a reservation
   // (a copy of the whole table replaces them at once, most often).
   if (store_.Shared()) return;
-  std::vector<Span>& cells_ = store_->cells;
-  cells_.reserve(static_cast<size_t>(reservedRows_) * static_cast<size_t>(cols_));
+  store_->rowAt.reserve(static_cast<size_t>(reservedRows_));
+  store_->ends.reserve(static_cast<size_t>(reservedRows_) * static_cast<size_t>(cols_));
 }
 
 void TableGrid::ReserveText(size_t bytes) {
@@ -208,38 +288,221 @@ void TableGrid::ReserveText(size_t bytes) {
     Compact(bytes);
     return;
   }
+  if (text_.used + bytes > kMostText) throw std::length_error("table grid text past 2 GB");
   Resize(text_.used + bytes + kTextReadAhead);
+}
+
+// --- rows written whole ---
+
+void TableGrid::WriteRow(int32_t row, const std::string_view* texts, int32_t count) {
+  Own();
+  const int32_t n = std::max(0, std::min(count, cols_));
+  size_t bytes = 0;
+  bool own = false;
+  for (int32_t c = 0; c < n; ++c) {
+    bytes += texts[c].size();
+    own = own || Inside(texts[c]);
+  }
+  if (bytes > kMostText) throw std::length_error("table grid text past 2 GB");
+  // Texts that are views of this grid are copied before any room is made.
+  std::string copy;
+  std::vector<std::string_view> views;
+  if (own) {
+    copy.reserve(bytes);
+    views.resize(static_cast<size_t>(n));
+    for (int32_t c = 0; c < n; ++c) copy.append(texts[c]);
+    size_t o = 0;
+    for (int32_t c = 0; c < n; ++c) {
+      views[static_cast<size_t>(c)] = std::string_view(copy).substr(o, texts[c].size());
+      o += texts[c].size();
+    }
+    texts = views.data();
+  }
+  MakeRoom(bytes);
+  Store& st = *store_;
+  TextBuffer& text_ = st.text;
+  if (row == Rows()) {
+    st.rowAt.push_back(0);
+    st.ends.resize(st.ends.size() + static_cast<size_t>(cols_));
+  } else {
+    text_.live -= RowLength(row);
+  }
+  Ends e(cols_);
+  const auto at = static_cast<uint32_t>(text_.used);
+  char* o = text_.p + at;
+  uint32_t end = 0;
+  for (int32_t c = 0; c < n; ++c) {
+    const size_t len = texts[c].size();
+    if (len) std::memcpy(o + end, texts[c].data(), len);
+    end += static_cast<uint32_t>(len);
+    e[c] = end;
+  }
+  for (int32_t c = n; c < cols_; ++c) e[c] = end;
+  text_.used += end;
+  text_.live += end;
+  SetLayout(row, end ? at : 0, e.data());
+}
+
+void TableGrid::AppendWideRowOfSpans(const TextSpan* cells, int32_t n, int32_t height) {
+  std::vector<std::string_view> texts(static_cast<size_t>(n));
+  size_t bytes = 0;
+  for (int32_t c = 0; c < n; ++c) {
+    if (size_t(cells[c].off) + cells[c].len > taken_.used) throw std::out_of_range("table grid span past the taken text");
+    texts[static_cast<size_t>(c)] = std::string_view(taken_.p + cells[c].off, cells[c].len);
+    bytes += cells[c].len;
+  }
+  taken_.copied += bytes;
+  WriteRow(Rows(), texts.data(), n);
+  rowHeight_.push_back(height);
+}
+
+void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t height) {
+  Touch();
+  ShapeChanged();
+  const int32_t n = std::max(0, std::min(count, cols_));
+  // The spans and the ends are taken into arrays of this call's own: the
+  // bytes copied below cannot be them, so they are not read again after
+  // every copy.
+  constexpr int32_t kFew = 64;
+  uint32_t offs[kFew], lens[kFew];
+  uint16_t ends[kFew];
+  if (cols_ > kFew) {
+    AppendWideRowOfSpans(cells, n, height);
+    return;
+  }
+  size_t bytes = 0;
+  uint64_t last = 0;     // the end of the furthest span
+  uint32_t longest = 0;  // the longest span
+  for (int32_t c = 0; c < n; ++c) {
+    const TextSpan s = cells[c];
+    offs[c] = s.off;
+    lens[c] = s.len;
+    bytes += s.len;
+    last = std::max<uint64_t>(last, uint64_t(s.off) + s.len);
+    longest = std::max(longest, s.len);
+  }
+  if (last > taken_.used) throw std::out_of_range("table grid span past the taken text");
+  // Counted before the copy, so that the room made for it knows the bytes
+  // still to come.
+  taken_.copied += bytes;
+  if (bytes > kMostNarrow) {
+    taken_.copied -= bytes;
+    AppendWideRowOfSpans(cells, n, height);
+    return;
+  }
+  MakeRoom(bytes);
+  Store& st = *store_;
+  const auto at = static_cast<uint32_t>(st.text.used);
+  char* const o = st.text.p + at;
+  // Without taken bytes every span is empty ({0, 0}): read from the empty
+  // block.
+  const char* const from = taken_.p ? taken_.p : kNoText;
+  uint32_t end = 0;
+  // Most values are short: 16 bytes go whole, whatever their length, even
+  // none (the taken bytes and the text both have kTextReadAhead bytes of
+  // room past any text; the bytes past this one are written over by the
+  // next, or lie past the used text), where a copy of each length would
+  // cost a call a value and a branch on the length a missed guess.
+  static_assert(kTextReadAhead >= 16);
+  auto block = [&](int32_t c) {
+    char b[16];
+    __builtin_memcpy(b, from + offs[c], 16);
+    __builtin_memcpy(o + end, b, 16);
+  };
+  if (longest <= 16) {
+    for (int32_t c = 0; c < n; ++c) {
+      block(c);
+      end += lens[c];
+      ends[c] = static_cast<uint16_t>(end);
+    }
+  } else {
+    for (int32_t c = 0; c < n; ++c) {
+      if (lens[c] <= 16)
+        block(c);
+      else
+        std::memcpy(o + end, from + offs[c], lens[c]);
+      end += lens[c];
+      ends[c] = static_cast<uint16_t>(end);
+    }
+  }
+  for (int32_t c = n; c < cols_; ++c) ends[c] = static_cast<uint16_t>(end);
+  st.ends.insert(st.ends.end(), ends, ends + cols_);
+  st.rowAt.push_back(end ? at : 0);
+  st.text.used += end;
+  st.text.live += end;
+  rowHeight_.push_back(height);
+}
+
+void TableGrid::ReleaseTakenText() {
+  Taken().Swap(taken_);
+  if (store_.Shared()) return;
+  TextBuffer& text_ = store_->text;
+  // The room made while rows came in is a guess made before their text
+  // was known; what they did not use is given back (a shrinking realloc
+  // stays in place), but for a little, so that the first few texts set
+  // later do not grow the buffer by half.
+  const size_t keep = text_.used + kTextReadAhead + text_.used / 256 + 4096;
+  if (text_.cap > keep) Resize(keep);
 }
 
 void TableGrid::SetText(int32_t row, int32_t col, std::string_view text) {
   Touch();
   // The same text again changes nothing: a grid sharing its cells with a
   // copy keeps sharing them (the header rows are set again and again).
+  const size_t oldSize = Text(row, col).size();
   if (Text(row, col) == text) return;
   RowChanged(row);
-  if (text.size() > UINT32_MAX) throw std::length_error("cell text past 4 GB");
-  TextBuffer& text_ = Own().text;
-  std::vector<Span>& cells_ = store_->cells;
-  const size_t at = Index(row, col);
-  Span& s = cells_[at];
-  if (text.size() <= s.len) {
-    // Written over the old text: no room asked for, no other cell moves.
-    if (!text.empty()) std::memmove(text_.p + s.off, text.data(), text.size());
-    text_.live -= s.len - text.size();
-    s.len = static_cast<uint32_t>(text.size());
-    return;
-  }
-  Drop(s);
-  s = {};
-  if (Inside(text)) {
+  if (text.size() > kMostText) throw std::length_error("cell text past 2 GB");
+  Own();
+  const uint32_t length = RowLength(row);
+  const auto size = static_cast<uint32_t>(text.size());
+  const auto oldLen = static_cast<uint32_t>(oldSize);
+  Ends e(cols_);
+  uint32_t at = GetEnds(row, e.data());
+  const uint32_t oldEnd = e[col];
+  const uint32_t start = oldEnd - oldLen;
+  // Changes in place move no other cell's text: a view of another cell
+  // taken before stays as it was.
+  const bool lastCell = oldEnd == length;
+  bool inPlace = size == oldLen || (lastCell && size < oldLen);
+  std::string copy;
+  if (!inPlace && Inside(text)) {
     // A view of this grid's own text: making room may move it.
-    const std::string copy(text);
-    MakeRoom(copy.size());
-    cells_[at] = Put(copy);
+    copy.assign(text);
+    text = copy;
+  }
+  if (!inPlace && lastCell && length && at + length == store_->text.used) {
+    // The row is the last text of the buffer and the cell its last text (a
+    // row filled cell by cell): it grows where it is, unless making room
+    // compacted the rows.
+    MakeRoom(size - oldLen);
+    at = RowAt(row);
+    inPlace = at + length == store_->text.used;
+    if (inPlace) store_->text.used += size - oldLen;
+  }
+  TextBuffer& text_ = store_->text;
+  if (inPlace) {
+    if (size) std::memmove(text_.p + at + start, text.data(), size);
+    text_.live = text_.live - oldLen + size;
+    if (size == oldLen) return;
+    for (int32_t c = col; c < cols_; ++c) e[c] = start + size;
+    SetLayout(row, at, e.data());
     return;
   }
-  MakeRoom(text.size());
-  cells_[at] = Put(text);
+  // Written anew past the used bytes: its cells before, the text, its
+  // cells after; its old bytes are dropped.
+  const uint32_t newLength = length - oldLen + size;
+  MakeRoom(newLength);
+  at = RowAt(row);  // a compaction moves the row
+  char* const p = text_.p;
+  const auto to = static_cast<uint32_t>(text_.used);
+  std::memcpy(p + to, p + at, start);
+  if (size) std::memcpy(p + to + start, text.data(), size);
+  std::memcpy(p + to + start + size, p + at + oldEnd, length - oldEnd);
+  text_.used += newLength;
+  text_.live = text_.live - length + newLength;
+  for (int32_t c = col; c < cols_; ++c) e[c] = e[c] - oldLen + size;
+  SetLayout(row, to, e.data());
 }
 
 void TableGrid::SetRows(int32_t n) {
@@ -253,20 +516,28 @@ void TableGrid::SetRows(int32_t n) {
     rowHeight_.clear();
     return;
   }
-  TextBuffer& text_ = Own().text;
-  std::vector<Span>& cells_ = store_->cells;
+  Store& st = Own();
   if (n < Rows()) {
-    for (size_t i = Index(n, 0); i < cells_.size(); ++i) Drop(cells_[i]);
-    cells_.resize(Index(n, 0));
-    rowHeight_.resize(n);
-    if (text_.live == 0 && !text_.taken) {
-      text_.used = 0;
+    for (int32_t r = n; r < Rows(); ++r) {
+      st.text.live -= RowLength(r);
+      if (st.rowAt[static_cast<size_t>(r)] & kWideRow) MakeNarrowEmpty(r);
+    }
+    st.rowAt.resize(static_cast<size_t>(n));
+    st.ends.resize(Index(n, 0));
+    rowHeight_.resize(static_cast<size_t>(n));
+    if (st.text.live == 0) {
+      // Every row left is empty: their starts go back to the buffer's.
+      std::fill(st.rowAt.begin(), st.rowAt.end(), 0u);
+      st.wide.clear();
+      st.freeWide.clear();
+      st.text.used = 0;
       if (n == 0) Resize(0);
     }
     return;
   }
-  cells_.resize(Index(n, 0));
-  rowHeight_.resize(n, kDefaultRowHeight);
+  st.rowAt.resize(static_cast<size_t>(n), 0);
+  st.ends.resize(Index(n, 0));
+  rowHeight_.resize(static_cast<size_t>(n), kDefaultRowHeight);
 }
 
 void TableGrid::SetCols(int32_t n) {
@@ -275,24 +546,38 @@ void TableGrid::SetCols(int32_t n) {
   if (n < 0) n = 0;
   const int32_t grow = n - cols_;
   if (n != cols_) {
-    std::vector<Span>& cells_ = Own().cells;
-    std::vector<Span> cells;
-    cells.reserve(static_cast<size_t>(std::max(Rows(), reservedRows_)) * static_cast<size_t>(n));
-    cells.resize(static_cast<size_t>(Rows()) * static_cast<size_t>(n));
-    const int32_t keep = std::min(n, cols_);
+    Store& st = Own();
+    const int32_t old = cols_;
+    const int32_t keep = std::min(n, old);
+    std::vector<uint16_t> ends;
+    ends.reserve(static_cast<size_t>(std::max(Rows(), reservedRows_)) * static_cast<size_t>(n));
+    ends.resize(static_cast<size_t>(Rows()) * static_cast<size_t>(n));
+    // Each row's text stays where it is: its cells past the new last one
+    // are dropped, and new cells are empty at its end.
+    std::vector<std::pair<int32_t, std::vector<uint32_t>>> wide;
     for (int32_t r = 0; r < Rows(); ++r) {
-      for (int32_t c = 0; c < cols_; ++c) {
-        const Span s = cells_[Index(r, c)];
-        if (c < keep)
-          cells[static_cast<size_t>(r) * static_cast<size_t>(n) + static_cast<size_t>(c)] = s;
-        else
-          Drop(s);
+      Ends e(std::max(old, n));
+      const uint32_t at = GetEnds(r, e.data());
+      const uint32_t length = old ? e[old - 1] : 0;
+      const uint32_t kept = keep ? e[keep - 1] : 0;
+      st.text.live -= length - kept;
+      for (int32_t c = keep; c < n; ++c) e[c] = kept;
+      if (st.rowAt[static_cast<size_t>(r)] & kWideRow) {
+        // Laid out again below, with the new column count.
+        wide.emplace_back(r, std::vector<uint32_t>(e.data(), e.data() + n));
+        MakeNarrowEmpty(r);
+        st.rowAt[static_cast<size_t>(r)] = at;
+        continue;
       }
+      uint16_t* out = ends.data() + static_cast<size_t>(r) * static_cast<size_t>(n);
+      for (int32_t c = 0; c < n; ++c) out[c] = static_cast<uint16_t>(e[c]);
     }
-    cells_ = std::move(cells);
+    st.ends = std::move(ends);
+    cols_ = n;
+    for (auto& [r, e] : wide) SetLayout(r, st.rowAt[static_cast<size_t>(r)], e.data());
   }
-  colWidth_.resize(n, grow > 0 ? DisplayWidth(*this, 8) : 0);
-  colAlign_.resize(n, ColAlign::LeftTop);
+  colWidth_.resize(static_cast<size_t>(n), grow > 0 ? DisplayWidth(*this, 8) : 0);
+  colAlign_.resize(static_cast<size_t>(n), ColAlign::LeftTop);
   cols_ = n;
 }
 
@@ -312,86 +597,23 @@ void TableGrid::AppendRow(std::vector<std::string> cells, int32_t height) {
     many.resize(static_cast<size_t>(n));
     t = many.data();
   }
-  for (int32_t c = 0; c < n; ++c) t[c] = cells[c];
+  for (int32_t c = 0; c < n; ++c) t[c] = cells[static_cast<size_t>(c)];
   AppendRowTexts(t, n, height);
 }
 
 void TableGrid::AppendRowTexts(const std::string_view* texts, int32_t count, int32_t height) {
-  std::vector<Span>& cells_ = Own().cells;
   Touch();
   ShapeChanged();
-  const int32_t n = std::max(0, std::min(count, cols_));
-  size_t bytes = 0;
-  bool own = false;
-  for (int32_t c = 0; c < n; ++c) {
-    bytes += texts[c].size();
-    own = own || Inside(texts[c]);
-  }
-  if (bytes > UINT32_MAX) throw std::length_error("cell text past 4 GB");
-  // Texts that are views of this grid are copied before any room is made.
-  std::vector<std::string> copies;
-  std::vector<std::string_view> views;
-  if (own) {
-    copies.assign(texts, texts + n);
-    views.assign(copies.begin(), copies.end());
-    texts = views.data();
-  }
-  MakeRoom(bytes);
-  const size_t first = cells_.size();
-  cells_.resize(first + static_cast<size_t>(cols_));
-  Span* out = cells_.data() + first;
-  for (int32_t c = 0; c < n; ++c) out[c] = Put(texts[c]);
+  WriteRow(Rows(), texts, count);
   rowHeight_.push_back(height);
 }
 
 void TableGrid::AppendRowOfLine(std::string_view line, const std::string_view* texts, int32_t count,
                                 int32_t height) {
-  TextBuffer& text_ = Own().text;
-  std::vector<Span>& cells_ = Own().cells;
-  const int32_t n = std::max(0, std::min(count, cols_));
-  const char* const lb = line.data();
-  const char* const le = lb + line.size();
-  auto inLine = [&](std::string_view t) { return t.data() >= lb && t.data() + t.size() <= le; };
-  // Only the line and the texts apart from it can be views of this grid.
-  size_t apart = 0;
-  bool own = Inside(line);
-  for (int32_t c = 0; c < n; ++c) {
-    if (!inLine(texts[c])) {
-      apart += texts[c].size();
-      own = own || Inside(texts[c]);
-    }
-  }
-  if (own || line.size() + apart > UINT32_MAX) {
-    AppendRowTexts(texts, count, height);
-    return;
-  }
-  Touch();
-  ShapeChanged();
-  MakeRoom(line.size() + apart);
-  const size_t base = text_.used;
-  if (!line.empty()) std::memcpy(text_.p + base, lb, line.size());
-  text_.used += line.size();
-  Span row[64];
-  std::vector<Span> many;
-  Span* out = row;
-  if (cols_ > 64) {
-    many.resize(static_cast<size_t>(cols_));
-    out = many.data();
-  }
-  size_t inside = 0;
-  for (int32_t c = 0; c < n; ++c) {
-    const std::string_view t = texts[c];
-    if (inLine(t)) {
-      out[c] = Span{static_cast<uint32_t>(base + static_cast<size_t>(t.data() - lb)), static_cast<uint32_t>(t.size())};
-      inside += t.size();
-    } else {
-      out[c] = Put(t);
-    }
-  }
-  text_.live += inside;
-  for (int32_t c = n; c < cols_; ++c) out[c] = Span{};
-  cells_.insert(cells_.end(), out, out + cols_);
-  rowHeight_.push_back(height);
+  // The cells' texts go one after another: the line's other bytes (its
+  // separators) are not kept.
+  (void)line;
+  AppendRowTexts(texts, count, height);
 }
 
 void TableGrid::AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height) {
@@ -416,7 +638,7 @@ void TableGrid::CopyCells(const TableGrid& src) {
     SetRows(0);
     ReserveRows(std::max(src.Rows(), reservedRows_));
     for (int32_t r = 0; r < src.Rows(); ++r)
-      AppendRowFrom(src, r, static_cast<size_t>(r) < heights.size() ? heights[r] : kDefaultRowHeight);
+      AppendRowFrom(src, r, static_cast<size_t>(r) < heights.size() ? heights[static_cast<size_t>(r)] : kDefaultRowHeight);
     return;
   }
   // Of the same width, the cells and texts are shared with the source
@@ -426,10 +648,11 @@ void TableGrid::CopyCells(const TableGrid& src) {
 }
 
 void TableGrid::InsertRowAt(int32_t at) {
-  std::vector<Span>& cells_ = Own().cells;
+  Store& st = Own();
   Touch();
   ShapeChanged();
-  cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(Index(at, 0)), static_cast<size_t>(cols_), Span{});
+  st.rowAt.insert(st.rowAt.begin() + at, 0u);
+  st.ends.insert(st.ends.begin() + static_cast<std::ptrdiff_t>(Index(at, 0)), static_cast<size_t>(cols_), uint16_t(0));
   rowHeight_.insert(rowHeight_.begin() + at, kDefaultRowHeight);
 }
 
@@ -437,18 +660,16 @@ void TableGrid::SetRow(int32_t row, std::vector<std::string> cells) {
   Touch();
   RowChanged(row);
   for (int32_t c = 0; c < cols_; ++c)
-    SetText(row, c, static_cast<size_t>(c) < cells.size() ? std::string_view(cells[c]) : std::string_view());
+    SetText(row, c, static_cast<size_t>(c) < cells.size() ? std::string_view(cells[static_cast<size_t>(c)]) : std::string_view());
 }
 
 void TableGrid::ClearRow(int32_t row) {
-  std::vector<Span>& cells_ = Own().cells;
   Touch();
   RowChanged(row);
-  Span* s = cells_.data() + Index(row, 0);
-  for (int32_t c = 0; c < cols_; ++c) {
-    Drop(s[c]);
-    s[c] = {};
-  }
+  if (RowLength(row) == 0) return;
+  Store& st = Own();
+  st.text.live -= RowLength(row);
+  MakeNarrowEmpty(row);
 }
 
 void TableGrid::CopyRow(int32_t row, const TableGrid& src, int32_t srcRow) {
@@ -456,41 +677,57 @@ void TableGrid::CopyRow(int32_t row, const TableGrid& src, int32_t srcRow) {
   RowChanged(row);
   if (&src == this && row == srcRow) return;
   const int32_t n = std::min(cols_, src.cols_);
-  for (int32_t c = 0; c < n; ++c) SetText(row, c, src.Text(srcRow, c));
-  for (int32_t c = n; c < cols_; ++c) SetText(row, c, std::string_view());
+  bool same = true;
+  for (int32_t c = 0; c < cols_ && same; ++c) same = Text(row, c) == (c < n ? std::string_view(src.Text(srcRow, c)) : std::string_view());
+  // The same texts again change nothing (a grid sharing its cells keeps
+  // sharing them).
+  if (same) return;
+  std::string_view texts[64];
+  std::vector<std::string_view> many;
+  std::string_view* t = texts;
+  if (n > 64) {
+    many.resize(static_cast<size_t>(n));
+    t = many.data();
+  }
+  for (int32_t c = 0; c < n; ++c) t[c] = src.Text(srcRow, c);
+  WriteRow(row, t, n);
 }
 
 void TableGrid::SwapRowCells(int32_t a, int32_t b) {
-  std::vector<Span>& cells_ = Own().cells;
+  Store& st = Own();
   Touch();
   RowChanged(a);
   RowChanged(b);
   if (a == b) return;
-  std::swap_ranges(cells_.begin() + static_cast<std::ptrdiff_t>(Index(a, 0)),
-                   cells_.begin() + static_cast<std::ptrdiff_t>(Index(a, 0) + static_cast<size_t>(cols_)),
-                   cells_.begin() + static_cast<std::ptrdiff_t>(Index(b, 0)));
+  std::swap(st.rowAt[static_cast<size_t>(a)], st.rowAt[static_cast<size_t>(b)]);
+  std::swap_ranges(st.ends.begin() + static_cast<std::ptrdiff_t>(Index(a, 0)),
+                   st.ends.begin() + static_cast<std::ptrdiff_t>(Index(a, 0) + static_cast<size_t>(cols_)),
+                   st.ends.begin() + static_cast<std::ptrdiff_t>(Index(b, 0)));
 }
 
 void TableGrid::ReorderRows(int32_t first, const std::vector<int32_t>& order) {
-  std::vector<Span>& cells_ = Own().cells;
+  Store& st = Own();
   Touch();
   ShapeChanged();
   const size_t n = order.size();
   const size_t w = static_cast<size_t>(cols_);
-  std::vector<Span> cells(n * w);
+  std::vector<uint16_t> ends(n * w);
+  std::vector<uint32_t> rowAt(n);
   std::vector<int32_t> heights(n);
   for (size_t i = 0; i < n; ++i) {
-    std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(Index(order[i], 0)), w,
-                cells.begin() + static_cast<std::ptrdiff_t>(i * w));
-    heights[i] = rowHeight_[order[i]];
+    std::copy_n(st.ends.begin() + static_cast<std::ptrdiff_t>(Index(order[i], 0)), w,
+                ends.begin() + static_cast<std::ptrdiff_t>(i * w));
+    rowAt[i] = st.rowAt[static_cast<size_t>(order[i])];
+    heights[i] = rowHeight_[static_cast<size_t>(order[i])];
   }
-  std::copy(cells.begin(), cells.end(), cells_.begin() + static_cast<std::ptrdiff_t>(Index(first, 0)));
+  std::copy(ends.begin(), ends.end(), st.ends.begin() + static_cast<std::ptrdiff_t>(Index(first, 0)));
+  std::copy(rowAt.begin(), rowAt.end(), st.rowAt.begin() + first);
   std::copy(heights.begin(), heights.end(), rowHeight_.begin() + first);
 }
 
 void TableGrid::MoveColumn(int32_t from, int32_t to) {
-  std::vector<Span>& cells_ = Own().cells;
   if (from == to) return;
+  Store& st = Own();
   Touch();
   ShapeChanged();
   auto move = [&](auto begin) {
@@ -499,7 +736,30 @@ void TableGrid::MoveColumn(int32_t from, int32_t to) {
     else
       std::rotate(begin + from, begin + from + 1, begin + to + 1);
   };
-  for (int32_t r = 0; r < Rows(); ++r) move(cells_.begin() + static_cast<std::ptrdiff_t>(Index(r, 0)));
+  // Each row's texts are laid again in the new column order where they
+  // are (the row keeps its length).
+  std::string row;
+  std::vector<uint32_t> starts(static_cast<size_t>(cols_)), lengths(static_cast<size_t>(cols_));
+  Ends e(cols_);
+  for (int32_t r = 0; r < Rows(); ++r) {
+    const uint32_t at = GetEnds(r, e.data());
+    const uint32_t length = RowLength(r);
+    for (int32_t c = 0; c < cols_; ++c) {
+      starts[static_cast<size_t>(c)] = c ? e[c - 1] : 0;
+      lengths[static_cast<size_t>(c)] = e[c] - starts[static_cast<size_t>(c)];
+    }
+    move(starts.begin());
+    move(lengths.begin());
+    if (length) row.assign(st.text.p + at, length);
+    uint32_t end = 0;
+    for (int32_t c = 0; c < cols_; ++c) {
+      const uint32_t len = lengths[static_cast<size_t>(c)];
+      if (len) std::memcpy(st.text.p + at + end, row.data() + starts[static_cast<size_t>(c)], len);
+      end += len;
+      e[c] = end;
+    }
+    SetLayout(r, at, e.data());
+  }
   move(colWidth_.begin());
   move(colAlign_.begin());
 }

@@ -16,14 +16,19 @@
 // alignment) so that a copy looks the same on screen. Cells are code page
 // 1252 bytes. Row and column numbers are 32-bit.
 //
-// All cell texts of a grid lie in one text buffer; a cell is an offset and
-// a length in it (8 bytes, where a std::string a cell took 32 before its
-// text and a heap block for any text past 15 characters). The buffer is
-// neither zeroed nor kept tidy: a text no longer than the cell's is written
-// over it, a longer one goes at the end, and the bytes no cell covers any
-// more are dropped by a compaction once they are most of the buffer.
+// All cell texts of a grid lie in one text buffer, a row's cells one after
+// another in column order. A row is where its text starts (32 bits) and,
+// per cell, where the cell ends counted from the row's start (16 bits): 2
+// bytes a cell, where an offset and a length took 8 and a std::string 32
+// before its text. A row of more than 64 KB of text keeps its cell ends in
+// 32 bits apart ("wide"). The buffer is neither zeroed nor kept tidy: a
+// change that leaves the row's length and its other cells where they are is
+// made in place, any other writes the row anew at the end, and the bytes no
+// row covers any more are dropped by a compaction once they are most of the
+// buffer. A grid holds at most 2 GB of text.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,8 +89,12 @@ class TableGrid {
   // the text keeps a std::string copy.
   CellText Text(int32_t row, int32_t col) const {
     const Store& st = *store_;
-    const Span s = st.cells[Index(row, col)];
-    return CellText(std::string_view(st.text.p + s.off, s.len));
+    const uint32_t at = st.rowAt[static_cast<size_t>(row)];
+    if (at & kWideRow) [[unlikely]]
+      return WideText(row, col);
+    const uint16_t* e = st.ends.data() + Index(row, 0);
+    const uint32_t b = col ? e[col - 1] : 0;
+    return CellText(std::string_view(st.text.p + at + b, e[col] - b));
   }
   // The text may be a view of a cell of this grid.
   void SetText(int32_t row, int32_t col, std::string_view text);
@@ -135,10 +144,9 @@ class TableGrid {
   // hands over views of the bytes it read, copied straight into the grid.
   // The texts may be views of this grid's cells.
   void AppendRowTexts(const std::string_view* texts, int32_t count, int32_t height);
-  // The same for texts that are mostly parts of one line: the line is
-  // copied once and those texts become cells where they lie in the copy
-  // (its other bytes are left unused); texts outside it are copied apart.
-  // The texts must not overlap.
+  // The same for texts that are mostly parts of one line (a row's texts
+  // are laid one after another in any case, so the line's other bytes are
+  // not kept; the line is kept in the call for its callers).
   void AppendRowOfLine(std::string_view line, const std::string_view* texts, int32_t count, int32_t height);
   // Appends a copy of a row of another grid (cut or padded to the columns).
   void AppendRowFrom(const TableGrid& src, int32_t srcRow, int32_t height);
@@ -163,36 +171,35 @@ class TableGrid {
   //   TextRoom(n)    room for n bytes past the used text, written through the
   //                  pointer; a second call keeps what the first room got (as
   //                  a realloc does) but may move it
-  //   TakeText(n)    the first n bytes of the room become used text; gives
-  //                  the offset of the first. Taken bytes stay put (no
-  //                  compaction drops them) until ReleaseTakenText, whether
-  //                  a cell covers them yet or not
+  //   TakeText(n)    the first n bytes of the room become taken; gives the
+  //                  offset of the first. Taken bytes stay put until
+  //                  ReleaseTakenText
   //   TakenText(off) the taken bytes at an offset, writable; valid until the
   //                  next change of the grid
-  //   AppendRowOfSpans  a row of cells that are spans of taken bytes
-  //   ReleaseTakenText  taken bytes that no cell covers become dropped bytes,
-  //                  and the room past the used text is given back but for
-  //                  a little
+  //   AppendRowOfSpans  a row of cells that are spans of taken bytes (copied
+  //                  into the grid's text, one after another: the bytes
+  //                  between them, the separators of a file, are not kept)
+  //   ReleaseTakenText  the taken bytes are given back, and the room past
+  //                  the grid's text but for a little
+  // The taken bytes are a buffer of their own beside the grid's text, which
+  // cells never point into.
   struct TextSpan {
     uint32_t off;
     uint32_t len;
   };
   char* TextRoom(size_t bytes) {
-    TextBuffer& text_ = Own().text;
-    if (text_.used + bytes + kTextReadAhead > text_.cap) GrowForTaking(bytes);
-    return store_->text.p + store_->text.used;
+    if (taken_.used + bytes + kTextReadAhead > taken_.cap) GrowTaken(bytes);
+    return taken_.p + taken_.used;
   }
   uint32_t TakeText(size_t bytes) {
-    TextBuffer& text_ = Own().text;
-    const auto off = static_cast<uint32_t>(text_.used);
-    text_.used += bytes;
-    text_.taken = true;
+    const auto off = static_cast<uint32_t>(taken_.used);
+    taken_.used += bytes;
     ShapeChanged();
     return off;
   }
   char* TakenText(size_t off) {
     ShapeChanged();
-    return Own().text.p + off;
+    return taken_.p + off;
   }
   // The spans (cut or padded to the columns) must lie in taken bytes and
   // not overlap any other cell; an empty span may be {0, 0}.
@@ -224,65 +231,103 @@ class TableGrid {
   void NoteChangeMark() { changeMark_ = ++changeMarkCounter_; }
 
  private:
-  // Where a cell's text lies in the text buffer. Offsets and lengths are
-  // 32-bit: a grid holds at most 4 GB of text.
-  // (No member initializers: a row of them is made without zeroing first;
-  // Span{} is an empty cell.)
-  using Span = TextSpan;
+  // A row's place in rowAt with this bit set names an entry of the wide
+  // rows; text offsets stay below it.
+  static constexpr uint32_t kWideRow = 0x80000000u;
+  static constexpr size_t kMostText = kWideRow - 1;  // bytes of text a grid holds at most
+  static constexpr uint32_t kMostNarrow = 0xFFFF;    // bytes of text a row with 16-bit ends holds at most
   // The text buffer: malloc'd and grown by realloc, which moves a big one
   // by remapping its pages; its bytes past `used` are never set. With no
   // room of its own it points at a block of kTextReadAhead zero bytes.
   struct TextBuffer {
     char* p;
     size_t cap = 0;   // 0: p is the shared empty block
-    size_t used = 0;  // bytes handed out to cells
-    size_t live = 0;  // bytes the cells cover
-    bool taken = false;  // bytes taken by a loader: no compaction now
+    size_t used = 0;  // bytes handed out to rows
+    size_t live = 0;  // bytes the rows cover
     TextBuffer();
     ~TextBuffer();
     TextBuffer(const TextBuffer& o);
     TextBuffer(TextBuffer&& o) noexcept;
     TextBuffer& operator=(TextBuffer o) noexcept;
     void Swap(TextBuffer& o) noexcept;
-    // Most of the used bytes are covered by no cell: worth a compaction
+    // Most of the used bytes are covered by no row: worth a compaction
     // rather than growing (or copying) past them.
     bool MostlyDropped() const {
-      if (taken) return false;
       const size_t dropped = used - live;
       return dropped >= 4096 && dropped >= used / 2;
     }
   };
-  // Lays the cells' texts one after another from `to` on, taking them from
-  // `from`, and points the cells at their new places; returns the bytes laid.
-  static size_t PackCells(std::vector<Span>& cells, const char* from, char* to);
+  // A row of more than kMostNarrow bytes: its start and its cells' ends.
+  struct WideRow {
+    uint32_t at = 0;
+    std::vector<uint32_t> ends;
+  };
+  // The bytes a loader takes (TextRoom): its own buffer, given back by
+  // ReleaseTakenText. A copy of a grid takes none of them over.
+  struct Taken {
+    char* p = nullptr;
+    size_t cap = 0;
+    size_t used = 0;
+    size_t copied = 0;  // bytes AppendRowOfSpans copied out of it so far
+    Taken() = default;
+    ~Taken() { std::free(p); }
+    Taken(const Taken&) {}
+    Taken(Taken&& o) noexcept { Swap(o); }
+    Taken& operator=(const Taken&) {
+      Taken().Swap(*this);
+      return *this;
+    }
+    Taken& operator=(Taken&& o) noexcept {
+      Taken().Swap(*this);
+      Swap(o);
+      return *this;
+    }
+    void Swap(Taken& o) noexcept {
+      std::swap(p, o.p);
+      std::swap(cap, o.cap);
+      std::swap(used, o.used);
+      std::swap(copied, o.copied);
+    }
+  };
+  // A row's cell ends as 32-bit numbers, on the stack for up to 64 columns.
+  class Ends;
   size_t Index(int32_t row, int32_t col) const {
     return static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col);
   }
+  CellText WideText(int32_t row, int32_t col) const;
+  // A row's start in the text buffer and its length.
+  uint32_t RowAt(int32_t row) const;
+  uint32_t RowLength(int32_t row) const;
+  // Reads a row's cell ends (Cols() of them) into e; gives its start.
+  uint32_t GetEnds(int32_t row, uint32_t* e) const;
+  // Sets a row's start and cell ends (Cols() of them), wide or not as its
+  // length asks.
+  void SetLayout(int32_t row, uint32_t at, const uint32_t* e);
+  // Frees the wide entry of a row (if it has one) and makes it an empty
+  // narrow row; its bytes are not dropped here.
+  void MakeNarrowEmpty(int32_t row);
+  // Writes the texts (cut or padded to the columns) one after another past
+  // the used bytes, as the text of a row: an existing one (its old bytes
+  // dropped) or, with row == Rows(), one appended. The texts may be views
+  // of this grid's text.
+  void WriteRow(int32_t row, const std::string_view* texts, int32_t count);
+  // AppendRowOfSpans of a row of many columns or a long text.
+  void AppendWideRowOfSpans(const TextSpan* cells, int32_t n, int32_t height);
+  // Lays every row's text one after another from `to` on, taking it from
+  // `from`, and points the rows at their new places; returns the bytes laid.
+  size_t PackRows(const char* from, char* to);
   // Room for `more` bytes past the used ones and the read-ahead after
-  // them; may compact, which moves every cell's text.
+  // them; may compact, which moves every row's text.
   void MakeRoom(size_t more);
   void Compact(size_t more);
-  // TextRoom's growth: never a compaction.
-  void GrowForTaking(size_t more);
+  void GrowTaken(size_t more);
   // Sets the buffer's room to exactly `cap` bytes, keeping the used ones.
   void Resize(size_t cap);
-  // Copies text to the end of the used bytes (room made beforehand) and
-  // returns where it went.
-  Span Put(std::string_view text) {
-    if (text.empty()) return {};
-    TextBuffer& text_ = store_->text;  // owned: its callers made room in it
-    __builtin_memcpy(text_.p + text_.used, text.data(), text.size());
-    const Span s{static_cast<uint32_t>(text_.used), static_cast<uint32_t>(text.size())};
-    text_.used += text.size();
-    text_.live += text.size();
-    return s;
-  }
   bool Inside(std::string_view v) const {
     const auto a = reinterpret_cast<std::uintptr_t>(v.data());
     const auto b = reinterpret_cast<std::uintptr_t>(store_->text.p);
     return !v.empty() && a >= b && a < b + store_->text.used;
   }
-  void Drop(Span s) { store_->text.live -= s.len; }
 
   void Touch() { stamp_ = ++stampCounter_; }
   // The rows changed since TakeChangedRows. A grid made, copied or assigned
@@ -330,7 +375,10 @@ class TableGrid {
   // change goes through Own(), which makes them this grid's own first.
   struct Store {
     TextBuffer text;
-    std::vector<Span> cells;  // row by row, Cols() a row
+    std::vector<uint32_t> rowAt;  // per row: its text's start, or kWideRow | its entry in wide
+    std::vector<uint16_t> ends;   // row by row, Cols() a row: each cell's end from the row's start
+    std::vector<WideRow> wide;    // entries of rows past kMostNarrow bytes
+    std::vector<uint32_t> freeWide;  // entries of wide no row uses
   };
   // Shares like a std::shared_ptr; a grid made or moved from starts on the
   // one empty store of the program (shared, so its first change makes it
@@ -363,6 +411,7 @@ class TableGrid {
     return *store_;
   }
   void Unshare();
+  Taken taken_;
   std::vector<int32_t> rowHeight_;
   std::vector<int32_t> colWidth_;
   std::vector<ColAlign> colAlign_;

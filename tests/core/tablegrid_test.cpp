@@ -522,6 +522,120 @@ TEST(TableGridCells, CopyCellsTakesEveryRowOfAnotherGrid) {
   EXPECT_EQ(Texts(self, 1), (std::vector<std::string>{"1.0", "1.1"}));
 }
 
+// A row's cell ends are 16-bit while its text fits in 64 KB, and 32-bit
+// apart past that: rows crossing the edge either way, exactly at it, moved,
+// copied, cut and widened keep every cell.
+TEST(TableGridCells, RowsPastSixtyFourKilobytesKeepEveryCell) {
+  const size_t kEdge = 65535;  // the most a row with 16-bit ends holds
+  TableGrid g = Numbered(6, 3);
+  std::vector<std::vector<std::string>> want(6);
+  for (int32_t r = 0; r < 6; ++r) want[r] = g.RowTexts(r);
+  auto set = [&](int32_t r, int32_t c, std::string t) {
+    g.SetText(r, c, t);
+    want[r][c] = std::move(t);
+  };
+  auto check = [&](const char* step) {
+    ASSERT_EQ(g.Rows(), static_cast<int32_t>(want.size())) << step;
+    for (int32_t r = 0; r < g.Rows(); ++r) ASSERT_EQ(Texts(g, r), want[r]) << step << " row " << r;
+  };
+  const std::string third(kEdge / 3, 'a');
+  set(1, 0, third);
+  set(1, 1, third);
+  set(1, 2, third);  // exactly at the edge
+  check("at the edge");
+  set(1, 2, third + "b");  // one past it: the last cell grows where it is
+  set(2, 1, std::string(70000, 'w'));  // a middle cell: the row written anew
+  set(3, 2, std::string(200000, 'x'));
+  check("past the edge");
+  set(2, 0, "short");  // a wide row changed but still wide
+  set(1, 0, "");       // back under the edge
+  check("back under");
+  g.SwapRowCells(2, 4);
+  std::swap(want[2], want[4]);
+  g.ReorderRows(1, {3, 1, 4, 2});
+  want = {want[0], want[3], want[1], want[4], want[2], want[5]};
+  g.InsertRowAt(0);
+  want.insert(want.begin(), std::vector<std::string>(3));
+  check("rows moved");
+  g.MoveColumn(2, 0);
+  for (auto& row : want) std::rotate(row.begin(), row.begin() + 2, row.end());
+  check("column moved");
+  g.SetCols(5);
+  for (auto& row : want) row.resize(5);
+  set(4, 4, "new");
+  check("columns added");
+  g.SetCols(2);  // the 200000 x's were in the first column, now kept
+  for (auto& row : want) row.resize(2);
+  check("columns cut");
+  for (int32_t r = 0; r < g.Rows(); ++r) {
+    if (want[r][0].size() > kEdge) {
+      g.CopyRow(0, g, r);
+      want[0] = want[r];
+      g.AppendRowFrom(g, r, 240);
+      want.push_back(want[r]);
+      break;
+    }
+  }
+  check("wide rows copied");
+  // Rewrites until the dropped text is compacted away, wide rows among
+  // the rows moved.
+  for (int round = 0; round < 30; ++round) set(round % g.Rows(), 1, std::string(static_cast<size_t>(5000 + round), 'r'));
+  check("compacted");
+  TableGrid copy;
+  copy.SetCols(2);
+  copy.CopyCells(g);  // shared, then changed apart
+  g.SetText(0, 0, "only in the grid");
+  for (int32_t r = 0; r < copy.Rows(); ++r) EXPECT_EQ(Texts(copy, r), want[r]) << r;
+  want[0][0] = "only in the grid";
+  g.SetRows(2);
+  want.resize(2);
+  g.SetRows(4);
+  want.resize(4, std::vector<std::string>(2));
+  g.ClearRow(1);
+  want[1] = {"", ""};
+  check("cut and cleared");
+}
+
+// More columns than a row's ends are kept for on the stack, rows of taken
+// bytes among them.
+TEST(TableGridCells, ManyColumnsAndEmptyCells) {
+  const int32_t kCols = 70;
+  TableGrid g = Numbered(3, kCols);
+  std::vector<std::string> row = g.RowTexts(1);
+  g.SetText(1, 40, std::string(300, 'z'));
+  row[40] = std::string(300, 'z');
+  g.SetText(1, 3, "");
+  row[3] = "";
+  g.MoveColumn(65, 2);
+  std::rotate(row.begin() + 2, row.begin() + 65, row.begin() + 66);
+  EXPECT_EQ(Texts(g, 1), row);
+
+  const std::string text = "0123456789";
+  char* room = g.TextRoom(text.size());
+  std::memcpy(room, text.data(), text.size());
+  const uint32_t at = g.TakeText(text.size());
+  EXPECT_GT(at, 0u);  // no taken text starts at 0: a loader may look one byte before
+  std::vector<TableGrid::TextSpan> spans(static_cast<size_t>(kCols + 5), TableGrid::TextSpan{0, 0});
+  spans[0] = {at, 3};
+  spans[50] = {at + 3, 7};
+  g.AppendRowOfSpans(spans.data(), static_cast<int32_t>(spans.size()), 120);
+  g.ReleaseTakenText();
+  std::vector<std::string> taken(static_cast<size_t>(kCols));
+  taken[0] = "012";
+  taken[50] = "3456789";
+  EXPECT_EQ(Texts(g, 3), taken);
+
+  // Every cell of a row emptied one by one, from the last: a row of empty
+  // cells, then filled again cell by cell.
+  for (int32_t c = kCols - 1; c >= 0; --c) g.SetText(0, c, "");
+  EXPECT_EQ(Texts(g, 0), std::vector<std::string>(static_cast<size_t>(kCols)));
+  for (int32_t c = 0; c < kCols; ++c) g.SetText(0, c, std::string(static_cast<size_t>(c % 7), 'f'));
+  for (int32_t c = 0; c < kCols; ++c) EXPECT_EQ(g.Text(0, c), std::string(static_cast<size_t>(c % 7), 'f')) << c;
+  std::vector<std::string> untouched = Numbered(3, kCols).RowTexts(2);
+  std::rotate(untouched.begin() + 2, untouched.begin() + 65, untouched.begin() + 66);
+  EXPECT_EQ(Texts(g, 2), untouched);
+}
+
 TEST(TableGridCells, CellTextJoinsAndConvertsLikeAString) {
   TableGrid g = Numbered(1, 2);
   const std::string s = g.Text(0, 0);  // a copy
