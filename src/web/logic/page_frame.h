@@ -43,7 +43,7 @@ class WebPage {
 std::string HtmlText(const std::string& text);
 // The same appended to out; oneLine puts a blank for each line break and
 // tab (a table cell's stored line break would break its row).
-void AppendHtmlText(std::string& out, const std::string& text, bool oneLine);
+void AppendHtmlText(std::string& out, std::string_view text, bool oneLine);
 // The text between two double quotes (as it stands: callers escape).
 std::string QuoteText(const std::string& text);
 // " " + name + "=" + the value escaped and quoted.
