@@ -237,6 +237,8 @@ WebPage NamePageFrom(WebPage page, const NameList& list, size_t k, const std::ve
   const core::GrvColumns& c = list.cols;
   if (k < list.pages.size()) {
     const NamePage& p = list.pages[k];
+    // About 40 bytes a cell, besides the text.
+    page.Reserve(page.Bytes().size() + size_t(std::max(p.count, 0)) * (list.columns.size() * 40 + 32));
     const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
     const std::string* previous = nullptr;
     std::string row;
@@ -448,6 +450,7 @@ WebPage AllNamesPageContent(const SiteBuild& b, const NameList& list) {
     line += ", ";
     AppendCell(line, list.Cell(e.row, list.cols.First));
   }
+  page.Reserve(page.Bytes().size() + line.size() + 256);
   page.Line(line);
   page.Line("    </p></td></tr>");
   page.Line("  </table>");
