@@ -167,6 +167,8 @@ TEST_F(NamesTest, TheListKeepsTheOrderOfTheNamesThemselves) {
       {"1st", "Al"},                {" Lee", "Al"},               {"Lee", "Al"},         {"\xFFve", "Al"},
       {"Aaaaaaaa\xE9", "Al"},       {"Aaaaaaaa", "Al"},           {"Aaaaaaaaa", "Al"},   {"Zed", "\xE0"},
       {"Zed", "A"},                 {"Zed", "a "},                {"Zed", "Aa"},         {"Vanderbilt", "Ann"},
+      {"Zed", "Alexandrine"},       {"Zed", "Alexandrina"},       {"Zed", "Alexandr"},   {"Zed", "Alexandra\xE9"},
+      {"Zedekiah", "Al"},           {"Zedekia", "Al"},            {"Zedekiah", "Al"},    {"Zed\xE9kiah", "Al"},
   };
   std::vector<int32_t> rows;
   for (const auto& [last, first] : names) rows.push_back(Row(last, first));

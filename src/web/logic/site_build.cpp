@@ -70,10 +70,18 @@ std::int64_t EpochSeconds(const platform::LocalTime& t) {
 std::string Lower(const std::string& s) { return platform::LowerCase(s); }
 
 std::string Fingerprint(const SiteBuild& b) {
+  // The lines are hashed a block at a time: a line at a time, tens of
+  // thousands of small pieces cost the hash more than their bytes.
   QCryptographicHash h(QCryptographicHash::Sha1);
-  auto add = [&h](const std::string& s) {
-    h.addData(QByteArrayView(s.data(), qsizetype(s.size())));
-    h.addData(QByteArrayView("\n", 1));
+  std::string text;
+  text.reserve(64 * 1024 + 4096);
+  auto add = [&h, &text](const std::string& s) {
+    text += s;
+    text += '\n';
+    if (text.size() >= 64 * 1024) {
+      h.addData(QByteArrayView(text.data(), qsizetype(text.size())));
+      text.clear();
+    }
   };
   add(std::to_string(kSiteFormatLevel));
   add(b.frame.cemeteryName);
@@ -116,6 +124,7 @@ std::string Fingerprint(const SiteBuild& b) {
   add(platform::UpperCase(platform::Trim(b.settings.firstLot)));
   add(platform::UpperCase(platform::Trim(b.settings.lastLot)));
   add(b.settings.doLotPics ? "lot pictures" : "no lot pictures");
+  h.addData(QByteArrayView(text.data(), qsizetype(text.size())));
   return QString::fromLatin1(h.result().toHex()).toStdString();
 }
 
