@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <memory>
-#include <cstdint>
+#include <numeric>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -349,50 +348,47 @@ NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, 
   }
   // By letter first, so that a page's letters rise even for names that file
   // under A or Z by their first character; then last and first name; rows
-  // keep their order. Each entry carries the letter with the first seven
-  // bytes of its last name, and the first eight of its first name, as
-  // numbers that order as the bytes do (unsigned, a short name padded with
-  // zeros), and both lengths: names up to that long are told apart by
-  // these alone, a shorter one before a longer one it begins; only longer
-  // names alike so far are compared whole. The entries were taken in row
-  // order, so their places order them as their rows do.
-  auto bytesOf = [](std::string_view text, size_t from, size_t count) {
-    std::uint64_t v = 0;
-    for (size_t k = 0; k < count; ++k)
-      v = v << 8 | (from + k < text.size() ? static_cast<unsigned char>(text[from + k]) : 0u);
-    return v;
+  // keep their order. The names are ranked first, each distinct one once
+  // (a cemetery has many burials of one name), so that the list itself is
+  // sorted by numbers that order as the names do.
+  auto ranks = [](size_t n, const auto& keyAt) {
+    std::unordered_map<std::string_view, uint32_t> seen;
+    seen.reserve(n);
+    std::vector<std::string_view> names;
+    std::vector<uint32_t> rank(n);
+    for (size_t i = 0; i < n; ++i) {
+      const auto [it, isNew] = seen.try_emplace(keyAt(i), uint32_t(names.size()));
+      if (isNew) names.push_back(it->first);
+      rank[i] = it->second;
+    }
+    std::vector<uint32_t> byName(names.size());
+    std::iota(byName.begin(), byName.end(), uint32_t(0));
+    std::stable_sort(byName.begin(), byName.end(), [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+    std::vector<uint32_t> rankOf(names.size());
+    for (size_t r = 0; r < byName.size(); ++r) rankOf[byName[r]] = uint32_t(r);
+    for (uint32_t& r : rank) r = rankOf[r];
+    return rank;
   };
-  auto firstOf = [&](size_t i) {
+  const std::vector<uint32_t> lastRank =
+      ranks(taken.size(), [&](size_t i) { return std::string_view(taken[i].key); });
+  const std::vector<uint32_t> firstRank = ranks(taken.size(), [&](size_t i) {
     return std::string_view(firstKeys).substr(firstAt[i].first, firstAt[i].second);
-  };
+  });
+  // The entries were taken in row order: their places order them as their
+  // rows do.
   struct Sorted {
-    std::uint64_t letterAndLast, first;
-    uint32_t lastSize, firstSize, at;
+    std::uint64_t letterAndLast, firstAndPlace;
   };
   std::vector<Sorted> order(taken.size());
-  for (size_t i = 0; i < taken.size(); ++i) {
-    const NameEntry& e = taken[i];
-    order[i] = {std::uint64_t(static_cast<unsigned char>(e.letter)) << 56 | bytesOf(e.key, 0, 7),
-                bytesOf(firstOf(i), 0, 8), uint32_t(std::min<size_t>(e.key.size(), std::numeric_limits<uint32_t>::max())),
-                firstAt[i].second, uint32_t(i)};
-  }
-  std::stable_sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
+  for (size_t i = 0; i < taken.size(); ++i)
+    order[i] = {std::uint64_t(static_cast<unsigned char>(taken[i].letter)) << 32 | lastRank[i],
+                std::uint64_t(firstRank[i]) << 32 | uint32_t(i)};
+  std::stable_sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) {
     if (a.letterAndLast != b.letterAndLast) return a.letterAndLast < b.letterAndLast;
-    if (a.lastSize != b.lastSize || a.lastSize > 7) {
-      if (a.lastSize <= 7 && b.lastSize <= 7) return a.lastSize < b.lastSize;
-      const int c = taken[a.at].key.compare(taken[b.at].key);
-      if (c != 0) return c < 0;
-    }
-    if (a.first != b.first) return a.first < b.first;
-    if (a.firstSize != b.firstSize || a.firstSize > 8) {
-      if (a.firstSize <= 8 && b.firstSize <= 8) return a.firstSize < b.firstSize;
-      const int c = firstOf(a.at).compare(firstOf(b.at));
-      if (c != 0) return c < 0;
-    }
-    return a.at < b.at;
+    return a.firstAndPlace < b.firstAndPlace;
   });
   list.entries.reserve(taken.size());
-  for (const Sorted& o : order) list.entries.push_back(std::move(taken[o.at]));
+  for (const Sorted& o : order) list.entries.push_back(std::move(taken[size_t(o.firstAndPlace & 0xFFFFFFFFu)]));
   return list;
 }
 
