@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "core/options_state.h"
 #include "core/selecttable_state.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "site_fixture.h"
 #include "support/site_check.h"
 #include "support/test_paths.h"
@@ -151,6 +153,37 @@ TEST_F(NamesTest, ATableSortedByLotStillGivesDistinctPagesWithEveryNameOnce) {
   EXPECT_EQ(Pages(mixed), "index.htm A-U 2;names-v.htm V-Z 1;");
   EXPECT_EQ(mixed.entries[0].key, "DALE");
   EXPECT_EQ(mixed.entries[1].key, "DE VRIES");
+}
+
+// The list is sorted by numbers standing for the names: it must come out as
+// the plain order of letter, last name and first name (upper-cased and
+// trimmed, bytes unsigned) and row, for names alike in their first bytes,
+// names that begin others, letters past ASCII, blanks, case and empty names.
+TEST_F(NamesTest, TheListKeepsTheOrderOfTheNamesThemselves) {
+  const std::pair<const char*, const char*> names[] = {
+      {"Vanderbilt-Smithe", "Ann"}, {"Vanderbilt-Smith", "Ann"}, {"Vanderbilt", "Ann"}, {"VANDERBILT", "ann"},
+      {"vanderbilt ", " Bob"},      {"Vanderbilt", "Ann"},       {"Vanderbilt", ""},    {"Vanderbilt", "ANNE"},
+      {"\xC9mile", "Zoe"},          {"\xE9mile", "Al"},          {"Emile", "Al"},       {"", "Nobody"},
+      {"1st", "Al"},                {" Lee", "Al"},               {"Lee", "Al"},         {"\xFFve", "Al"},
+      {"Aaaaaaaa\xE9", "Al"},       {"Aaaaaaaa", "Al"},           {"Aaaaaaaaa", "Al"},   {"Zed", "\xE0"},
+      {"Zed", "A"},                 {"Zed", "a "},                {"Zed", "Aa"},         {"Vanderbilt", "Ann"},
+      {"Zed", "Alexandrine"},       {"Zed", "Alexandrina"},       {"Zed", "Alexandr"},   {"Zed", "Alexandra\xE9"},
+      {"Zedekiah", "Al"},           {"Zedekia", "Al"},            {"Zedekiah", "Al"},    {"Zed\xE9kiah", "Al"},
+  };
+  std::vector<int32_t> rows;
+  for (const auto& [last, first] : names) rows.push_back(Row(last, first));
+  Show();
+  const web::NameList list = Partition();
+  auto key = [](const std::string& s) { return platform::UpperCase(platform::Trim(s)); };
+  std::vector<std::tuple<char, std::string, std::string, int32_t>> expected;
+  for (size_t i = 0; i < rows.size(); ++i)
+    expected.emplace_back(web::NameLetter(names[i].first), key(names[i].first), key(names[i].second), rows[i]);
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(list.entries.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(list.entries[i].row, std::get<3>(expected[i])) << i;
+    EXPECT_EQ(list.entries[i].key, std::get<1>(expected[i])) << i;
+  }
 }
 
 TEST_F(NamesTest, RowsLinkLotsAndPicturesAndPublishOnlyTheListedColumns) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "site_fixture.h"
 #include "web/logic/web_dates.h"
@@ -432,6 +433,26 @@ TEST_F(SiteTest, ALinkedSiteFolderIsRefusedAndItsTargetKeepsItsFiles) {
 
 }  // namespace
 }  // namespace web_test
+
+// A digest takes in every piece, however many blocks of text they fill:
+// a change at the start, in the middle or at the very end of pieces
+// running past many blocks changes it, and the same pieces give it again.
+TEST(PageDigestTest, EveryPieceCountsThroughManyBlocks) {
+  auto digest = [](int changed) {
+    web::PageDigest d("test");
+    for (int i = 0; i < 3000; ++i) {
+      d.Add(i == changed ? std::string("changed") : "cell " + std::to_string(i));
+      d.Add(std::int64_t(i));
+      if (i == 1500) d.Add(std::string(100000, i == changed ? 'y' : 'x'));  // a whole page in one piece
+    }
+    return d.Hex();
+  };
+  const std::string plain = digest(-1);
+  EXPECT_EQ(plain.size(), 40u);
+  EXPECT_EQ(digest(-1), plain);
+  std::set<std::string> seen = {plain};
+  for (const int changed : {0, 1500, 2999}) EXPECT_TRUE(seen.insert(digest(changed)).second) << changed;
+}
 
 // The small map's height is the whole part of width x YSize / XSize, never
 // rounded up: the picture is cut to it.

@@ -8,7 +8,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <string_view>
 
 #include "core/numbers.h"
@@ -132,6 +134,44 @@ std::string LotTarget(const SiteBuild& b, bool allLots, const std::string& id, c
 
 bool AllLots(const SiteBuild& b) { return platform::UpperCase(platform::Trim(b.settings.firstLot)) == "ALL"; }
 
+// The digest of a map picture: its form and its pixels.
+std::string MapPictureDigestOf(const QImage& image) {
+  PageDigest d("map picture");
+  d.Add(kMapPictureForm);
+  d.Add(std::int64_t(kMapJpegQuality));
+  d.Add(std::int64_t(image.width()));
+  d.Add(std::int64_t(image.height()));
+  d.Add(std::int64_t(image.format()));
+  d.Add(std::int64_t(image.bytesPerLine()));
+  d.Add(std::string_view(reinterpret_cast<const char*>(image.constBits()), size_t(image.sizeInBytes())));
+  return d.Hex();
+}
+
+// The same, taken from the last picture of that name drawn in this run
+// when the new one has the very same pixels (as it has after most
+// changes): megabytes compared cost far less than megabytes hashed. The
+// digest depends on nothing but the pixels and the form, so a picture
+// kept from any earlier build, of any database, serves.
+std::string MapPictureDigest(const std::string& name, const QImage& image) {
+  struct Drawn {
+    QImage image;  // a copy of the pixels, apart from the surface that drew them
+    std::string digest;
+  };
+  static std::map<std::string, Drawn> last;
+  auto same = [&image](const QImage& kept) {
+    return !kept.isNull() && kept.width() == image.width() && kept.height() == image.height() &&
+           kept.format() == image.format() && kept.bytesPerLine() == image.bytesPerLine() &&
+           kept.sizeInBytes() == image.sizeInBytes() &&
+           std::memcmp(kept.constBits(), image.constBits(), size_t(image.sizeInBytes())) == 0;
+  };
+  Drawn& kept = last[name];
+  if (!same(kept.image)) {
+    kept.image = image.copy();
+    kept.digest = MapPictureDigestOf(image);
+  }
+  return kept.digest;
+}
+
 // Draws the cemetery at a level into a canvas shown width pixels wide and
 // stages it as a JPEG; false when nothing could be staged.
 bool StageMapPicture(SiteBuild& b, const CemeteryMapCache& c, int32_t shownWidth, const std::string& level,
@@ -149,15 +189,7 @@ bool StageMapPicture(SiteBuild& b, const CemeteryMapCache& c, int32_t shownWidth
   // is told by its pixels, and only its encoding is spared when they are
   // the ones the server has.
   const QImage& image = surface.Image();
-  PageDigest d("map picture");
-  d.Add(kMapPictureForm);
-  d.Add(std::int64_t(kMapJpegQuality));
-  d.Add(std::int64_t(image.width()));
-  d.Add(std::int64_t(image.height()));
-  d.Add(std::int64_t(image.format()));
-  d.Add(std::int64_t(image.bytesPerLine()));
-  d.Add(std::string_view(reinterpret_cast<const char*>(image.constBits()), size_t(image.sizeInBytes())));
-  const std::string digest = d.Hex();
+  const std::string digest = MapPictureDigest(name, image);
   if (PageStillSent(b, name, digest)) return true;
   std::string bytes, error;
   if (!EncodeJpeg(image, kMapJpegQuality, bytes, error)) {

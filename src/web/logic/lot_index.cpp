@@ -1,6 +1,6 @@
 #include "web/logic/lot_index.h"
 
-#include <set>
+#include <unordered_set>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -31,17 +31,36 @@ void WriteLotIndexPage(SiteBuild& b) {
   page.Line("  <table " + HtmlAttr("border", "6") + HtmlAttr("width", "900") + HtmlAttr("cellspacing", "0") +
             HtmlAttr("cellpadding", "0") + " >");
   int cell = 0;
-  std::set<std::string> listed;
+  // A cell for each of thousands of lots, put together in one buffer; what
+  // every cell shares is made once.
+  std::unordered_set<std::string> listed;
+  listed.reserve(b.lots.size());
+  const bool allLots = platform::UpperCase(platform::Trim(b.settings.firstLot)) == "ALL";
+  const std::string cellStart = "       <td " + HtmlAttr("width", "45") + "><p>";
+  std::string line;
   for (const LotEntry& lot : b.lots) {
     if (!listed.insert(platform::UpperCase(lot.id)).second) continue;  // one page per id
     if (cell == 0) page.Line("    <tr>");
     // The whole id, linked to its page, to the notice page outside the
     // range, or shown alone when no file can be named after it.
+    line.assign(cellStart);
     const std::string name = LotPageName(lot.id);
-    std::string text = HtmlText(lot.id);
-    if (!IsLotInRange(b.settings, lot.id)) text = HtmlLink("warn.htm", lot.id);
-    else if (!name.empty()) text = HtmlLink("lots/" + UrlSegment(name), lot.id);
-    page.Line("       <td " + HtmlAttr("width", "45") + "><p>" + text + "</p></td>");
+    if (!(allLots || IsLotInRange(b.settings, lot.id))) {
+      line += HtmlLink("warn.htm", lot.id);
+    } else if (!name.empty() && !lot.id.empty()) {
+      // HtmlLink("lots/" + UrlSegment(name), lot.id), put together in place.
+      line += "<a href=\"lots/";
+      AppendHtmlText(line, UrlSegment(name), /*oneLine=*/false);
+      line += "\">";
+      AppendHtmlText(line, lot.id, /*oneLine=*/false);
+      line += "</a>";
+    } else if (!name.empty()) {
+      line += HtmlLink("lots/" + UrlSegment(name), lot.id);
+    } else {
+      AppendHtmlText(line, lot.id, /*oneLine=*/false);
+    }
+    line += "</p></td>";
+    page.Line(line);
     if (cell == kLotsPerRow - 1) {
       page.Line("    </tr>");
       cell = 0;

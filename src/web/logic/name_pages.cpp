@@ -1,6 +1,8 @@
 #include "web/logic/name_pages.h"
 
 #include <algorithm>
+#include <charconv>
+#include <memory>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -24,9 +26,9 @@ namespace {
 
 // A cell's text escaped, on one line: a stored line break would otherwise
 // break the row.
-void AppendCell(std::string& out, const std::string& text) { AppendHtmlText(out, text, /*oneLine=*/true); }
+void AppendCell(std::string& out, std::string_view text) { AppendHtmlText(out, text, /*oneLine=*/true); }
 
-std::string CellText(const std::string& s) {
+std::string CellText(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   AppendCell(out, s);
@@ -54,7 +56,7 @@ void WriteColumnTitles(WebPage& page, const NameList& list) {
 
 // Bumped when the name pages or names-all.htm change their form: pages
 // recorded by an older program are then made again.
-constexpr std::int64_t kNamePageForm = 1;
+constexpr std::int64_t kNamePageForm = 2;  // 2: the rows go into the digest in table order
 
 // The link of a Lot cell: its lot page when the lot is in the range, the
 // notice page when it is not; "" for a lot the map does not hold.
@@ -159,30 +161,75 @@ std::string LinkMakings(const SiteBuild& b) {
   return d.Hex();
 }
 
-// Everything page k is made of: the writer's form, its head as written,
-// what its links are worked out from, which columns it shows and which of
-// them link, and each row's number, anchor and cells.
-std::string NamePageDigest(const WebPage& head, const std::string& linkMakings, const NameList& list, size_t k) {
-  PageDigest d("name page");
-  d.Add(kNamePageForm);
-  d.Add(head.Bytes());
-  d.Add(linkMakings);
+// Everything each page is made of, one digest a page: the writer's form,
+// the digest of its head as written, what its links are worked out from,
+// which columns it shows and which of them link, and for each of its rows
+// its place on the page, its number, whether it shows its name (the first
+// row of a name on the page: the anchor) and its cells.
+//
+// The rows go in in the order of the select table, each into its page's
+// digest: the table is read once from front to back. In name order its
+// cells lie all over memory, and reading them so took most of the time of
+// the digests, which every build makes for every page. The places keep the
+// order of the rows on the page in the digest.
+std::vector<std::string> NamePageDigests(const WebPage& head, const std::string& linkMakings, const NameList& list) {
+  PageDigest headDigest("name page head");
+  headDigest.Add(head.Bytes());
+  const std::string headHex = headDigest.Hex();
   const core::GrvColumns& c = list.cols;
-  for (const int32_t col : list.columns) d.Add(std::int64_t(col));
-  for (const int32_t col : {c.Last, c.Lot, c.BurialId}) d.Add(std::int64_t(col));
-  if (k < list.pages.size()) {
+  std::vector<std::unique_ptr<PageDigest>> digests;
+  digests.reserve(list.pages.size());
+  for (size_t k = 0; k < list.pages.size(); ++k) {
+    PageDigest& d = *digests.emplace_back(std::make_unique<PageDigest>("name page"));
+    d.Add(kNamePageForm);
+    d.Add(headHex);
+    d.Add(linkMakings);
+    for (const int32_t col : list.columns) d.Add(std::int64_t(col));
+    for (const int32_t col : {c.Last, c.Lot, c.BurialId}) d.Add(std::int64_t(col));
+  }
+  // Each listed entry's page and place; the entries of a row chained (a
+  // row is listed once, but the walk does not count on it).
+  struct Place {
+    int32_t page = -1, at = 0;
+    bool named = false;
+    int32_t next = -1;  // the next entry of the same row
+  };
+  std::vector<Place> places(list.entries.size());
+  int32_t lastRow = -1;
+  for (size_t k = 0; k < list.pages.size(); ++k) {
     const NamePage& p = list.pages[k];
-    const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
+    const size_t begin = std::min(list.entries.size(), size_t(std::max(p.first, 0)));
+    const size_t end = std::min(list.entries.size(), begin + size_t(std::max(p.count, 0)));
     const std::string* previous = nullptr;
-    for (size_t i = size_t(p.first); i < end; ++i) {
+    for (size_t i = begin; i < end; ++i) {
       const NameEntry& e = list.entries[i];
-      d.Add(std::int64_t(e.row));
-      d.Add(std::int64_t(!previous || *previous != e.key));
+      places[i].page = int32_t(k);
+      places[i].at = int32_t(i - begin);
+      places[i].named = !previous || *previous != e.key;
       previous = &e.key;
-      for (const int32_t col : list.columns) d.Add(list.Cell(e.row, col));
+      lastRow = std::max(lastRow, e.row);
     }
   }
-  return d.Hex();
+  std::vector<int32_t> firstOfRow(size_t(lastRow + 1), -1);
+  for (size_t i = list.entries.size(); i-- > 0;) {
+    const int32_t row = list.entries[i].row;
+    if (places[i].page < 0 || row < 0) continue;
+    places[i].next = firstOfRow[size_t(row)];
+    firstOfRow[size_t(row)] = int32_t(i);
+  }
+  for (int32_t row = 0; row <= lastRow; ++row)
+    for (int32_t i = firstOfRow[size_t(row)]; i >= 0; i = places[size_t(i)].next) {
+      const Place& at = places[size_t(i)];
+      PageDigest& d = *digests[size_t(at.page)];
+      d.Add(std::int64_t(at.at));
+      d.Add(std::int64_t(row));
+      d.Add(std::int64_t(at.named));
+      for (const int32_t col : list.columns) d.Add(list.Cell(row, col));
+    }
+  std::vector<std::string> hex;
+  hex.reserve(digests.size());
+  for (const auto& d : digests) hex.push_back(d->Hex());
+  return hex;
 }
 
 // The page from its head and its rows' links.
@@ -190,6 +237,8 @@ WebPage NamePageFrom(WebPage page, const NameList& list, size_t k, const std::ve
   const core::GrvColumns& c = list.cols;
   if (k < list.pages.size()) {
     const NamePage& p = list.pages[k];
+    // About 40 bytes a cell, besides the text.
+    page.Reserve(page.Bytes().size() + size_t(std::max(p.count, 0)) * (list.columns.size() * 40 + 32));
     const size_t end = std::min(list.entries.size(), size_t(p.first) + size_t(p.count));
     const std::string* previous = nullptr;
     std::string row;
@@ -200,7 +249,7 @@ WebPage NamePageFrom(WebPage page, const NameList& list, size_t k, const std::ve
       row += "    <tr>";
       const std::string& lotTarget = links[n].lot;
       for (const int32_t col : list.columns) {
-        const std::string& t = list.Cell(e.row, col);
+        const core::CellText t = list.Cell(e.row, col);
         std::string_view target;
         if (col == c.BurialId) target = links[n].burial;
         else if (col == c.Lot && !platform::TrimView(t).empty()) target = lotTarget;
@@ -250,7 +299,7 @@ std::vector<int32_t> PublishedColumns(const core::TableGrid& report, const core:
   return cols;
 }
 
-char NameLetter(const std::string& last) {
+char NameLetter(std::string_view last) {
   const std::string up = platform::UpperCase(last.substr(0, 1));
   const unsigned char ch = up.empty() ? 0 : static_cast<unsigned char>(up[0]);
   if (ch < 'A') return 'A';
@@ -272,32 +321,74 @@ NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, 
     list.titles.push_back(report.Rows() > 5 && col < report.Cols() ? report.Text(5, col) : std::string());
   list.gravesShown = core::GetTableName(report) == "grv";
   std::vector<NameEntry> taken;
-  std::vector<std::string> firstKeys;
+  // The first names' keys, only for the order: one buffer holds them all.
+  std::string firstKeys;
+  std::vector<std::pair<uint32_t, uint32_t>> firstAt;  // offset and length in firstKeys
+  // Every build takes the list whole, whatever changed: each cell is read
+  // in place and the keys made without passing through a copy.
+  auto keyOf = [](std::string_view cell) {
+    std::string key(platform::TrimView(cell));
+    platform::UpperCaseInPlace(key);
+    return key;
+  };
   if (list.gravesShown && c.Typ > 0 && c.Typ < report.Cols()) {
+    taken.reserve(size_t(report.Rows()));
+    firstAt.reserve(size_t(report.Rows()));
     for (int32_t row = core::kFirstRecordRow; row < report.Rows(); ++row) {
       if (report.RowHeight(row) <= 0) continue;
-      const std::string& typ = report.Text(row, c.Typ);
-      if (platform::UpperCase(platform::Trim(typ)) != "B") continue;
-      const std::string& last = list.Cell(row, c.Last);
-      taken.push_back({row, NameLetter(last), platform::UpperCase(platform::Trim(last))});
-      firstKeys.push_back(platform::UpperCase(platform::Trim(list.Cell(row, c.First))));
+      // "B" in either case, spaces around it or not (only "b" upper-cases to "B").
+      const std::string_view typ = platform::TrimView(report.Text(row, c.Typ));
+      if (typ.size() != 1 || (typ[0] != 'B' && typ[0] != 'b')) continue;
+      const core::CellText last = list.Cell(row, c.Last);
+      taken.push_back({row, NameLetter(last), keyOf(last)});
+      const std::string first = keyOf(list.Cell(row, c.First));
+      firstAt.emplace_back(uint32_t(firstKeys.size()), uint32_t(first.size()));
+      firstKeys += first;
     }
   }
-  std::vector<size_t> order(taken.size());
-  std::iota(order.begin(), order.end(), size_t(0));
   // By letter first, so that a page's letters rise even for names that file
   // under A or Z by their first character; then last and first name; rows
-  // keep their order.
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const NameEntry& x = taken[a];
-    const NameEntry& y = taken[b];
-    if (x.letter != y.letter) return x.letter < y.letter;
-    if (x.key != y.key) return x.key < y.key;
-    if (firstKeys[a] != firstKeys[b]) return firstKeys[a] < firstKeys[b];
-    return x.row < y.row;
+  // keep their order. The names are ranked first, each distinct one once
+  // (a cemetery has many burials of one name), so that the list itself is
+  // sorted by numbers that order as the names do.
+  auto ranks = [](size_t n, const auto& keyAt) {
+    std::unordered_map<std::string_view, uint32_t> seen;
+    seen.reserve(n);
+    std::vector<std::string_view> names;
+    std::vector<uint32_t> rank(n);
+    for (size_t i = 0; i < n; ++i) {
+      const auto [it, isNew] = seen.try_emplace(keyAt(i), uint32_t(names.size()));
+      if (isNew) names.push_back(it->first);
+      rank[i] = it->second;
+    }
+    std::vector<uint32_t> byName(names.size());
+    std::iota(byName.begin(), byName.end(), uint32_t(0));
+    std::stable_sort(byName.begin(), byName.end(), [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+    std::vector<uint32_t> rankOf(names.size());
+    for (size_t r = 0; r < byName.size(); ++r) rankOf[byName[r]] = uint32_t(r);
+    for (uint32_t& r : rank) r = rankOf[r];
+    return rank;
+  };
+  const std::vector<uint32_t> lastRank =
+      ranks(taken.size(), [&](size_t i) { return std::string_view(taken[i].key); });
+  const std::vector<uint32_t> firstRank = ranks(taken.size(), [&](size_t i) {
+    return std::string_view(firstKeys).substr(firstAt[i].first, firstAt[i].second);
+  });
+  // The entries were taken in row order: their places order them as their
+  // rows do.
+  struct Sorted {
+    std::uint64_t letterAndLast, firstAndPlace;
+  };
+  std::vector<Sorted> order(taken.size());
+  for (size_t i = 0; i < taken.size(); ++i)
+    order[i] = {std::uint64_t(static_cast<unsigned char>(taken[i].letter)) << 32 | lastRank[i],
+                std::uint64_t(firstRank[i]) << 32 | uint32_t(i)};
+  std::stable_sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) {
+    if (a.letterAndLast != b.letterAndLast) return a.letterAndLast < b.letterAndLast;
+    return a.firstAndPlace < b.firstAndPlace;
   });
   list.entries.reserve(taken.size());
-  for (size_t i : order) list.entries.push_back(std::move(taken[i]));
+  for (const Sorted& o : order) list.entries.push_back(std::move(taken[size_t(o.firstAndPlace & 0xFFFFFFFFu)]));
   return list;
 }
 
@@ -334,20 +425,32 @@ WebPage AllNamesPageContent(const SiteBuild& b, const NameList& list) {
   WebPage page;
   WriteNameListTop(page, b, list, "names-all.htm", "2");
   page.Line("    <tr><td><p>");
+  // The whole list is one line, put together in place: room for it at
+  // once, the pages' file names made once.
+  std::vector<std::string> files;
+  files.reserve(list.pages.size());
+  for (size_t k = 0; k < list.pages.size(); ++k) files.push_back(NamePageFile(list, k));
   std::string line;
+  line.reserve(list.entries.size() * 40);
   size_t k = 0;
   for (size_t i = 0; i < list.entries.size(); ++i) {
     const NameEntry& e = list.entries[i];
     while (k + 1 < list.pages.size() && size_t(list.pages[k + 1].first) <= i) ++k;
     if (i == 0 || list.entries[i - 1].key != e.key) {
-      const std::string target = NamePageFile(list, k) + "#a" + std::to_string(e.row);
-      line += "<a href=" + QuoteText(target) + "> <br /><big>";
+      // <a href="names-b.htm#a123"> <br /><big>
+      line += "<a href=\"";
+      line += k < files.size() ? files[k] : NamePageFile(list, k);
+      line += "#a";
+      char digits[16];
+      line.append(digits, std::to_chars(digits, digits + sizeof digits, e.row).ptr);
+      line += "\"> <br /><big>";
       AppendCell(line, list.Cell(e.row, list.cols.Last));
       line += "</big> </a>";
     }
     line += ", ";
     AppendCell(line, list.Cell(e.row, list.cols.First));
   }
+  page.Reserve(page.Bytes().size() + line.size() + 256);
   page.Line(line);
   page.Line("    </p></td></tr>");
   page.Line("  </table>");
@@ -385,9 +488,10 @@ void WriteNamePages(SiteBuild& b) {
   // they changed since the mark: worked out only when some picture did.
   const bool picturesChanged = !b.picturesChanged || *b.picturesChanged;
   LotTargets lots;
-  for (size_t k = 0; k < list.pages.size(); ++k) {
+  const std::vector<std::string> digests = NamePageDigests(head, linkMakings, list);
+  for (size_t k = 0; k < list.pages.size() && k < digests.size(); ++k) {
     const std::string name = NamePageFile(list, k);
-    const std::string digest = NamePageDigest(head, linkMakings, list, k);
+    const std::string& digest = digests[k];
     if (PageStillSent(b, name, digest)) {
       if (picturesChanged) PageLinks(b, list, k, lots);
       continue;

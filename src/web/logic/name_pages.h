@@ -12,6 +12,7 @@
 // the table cannot change under the list.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/colmaps.h"
@@ -61,7 +62,7 @@ NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, 
 
 // The letter a last name files under: its first character upper-cased,
 // "A" for anything before "A" (an empty name too), "Z" for anything after "Z".
-char NameLetter(const std::string& last);
+char NameLetter(std::string_view last);
 
 // Splits the list into pages: a page takes at least pageSize names, then
 // grows until the letter changes; the pages cover A to Z without a gap and

@@ -18,8 +18,21 @@ std::vector<std::string> WebPage::Lines() const {
   return lines;
 }
 
-void AppendHtmlText(std::string& out, const std::string& text, bool oneLine) {
-  for (char c : text) {
+void AppendHtmlText(std::string& out, std::string_view text, bool oneLine) {
+  // Runs of bytes that stand as they are go in whole: nearly every text
+  // is such a run.
+  auto plain = [](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u != 0x7F && c != '&' && c != '<' && c != '>' && c != '"';
+  };
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = at;
+    while (end < text.size() && plain(text[end])) ++end;
+    out.append(text.data() + at, end - at);
+    if (end == text.size()) break;
+    const char c = text[end];
+    at = end + 1;
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -31,10 +44,10 @@ void AppendHtmlText(std::string& out, const std::string& text, bool oneLine) {
         out += oneLine ? ' ' : c;
         break;
       default:
-        // Other control bytes have no place in a page (a browser may act on
-        // them, tidy refuses them): they are dropped.
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) break;
-        out += c;
+        // Other control bytes (all that is left here) have no place in a
+        // page (a browser may act on them, tidy refuses them): they are
+        // dropped.
+        break;
     }
   }
 }
@@ -59,6 +72,14 @@ std::string HtmlLink(const std::string& target, const std::string& text) {
 }
 
 std::string UrlSegment(const std::string& cp1252Text) {
+  // Nearly every segment (a lot page's name) is letters, digits and "-._~"
+  // only, the same in UTF-8 and left as they are.
+  auto unreserved = [](char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+  };
+  if (std::all_of(cp1252Text.begin(), cp1252Text.end(), unreserved)) return cp1252Text;
   const QByteArray utf8 = platform::FromCp1252(cp1252Text).toUtf8();
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;

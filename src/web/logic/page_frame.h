@@ -6,6 +6,7 @@
 //
 // Every text that comes from the database or a file (names, captions,
 // menu entries) goes through HtmlText; every attribute value is quoted.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ class WebPage {
     bytes_.append("\r\n", 2);
     ends_.push_back(bytes_.size());
   }
+  // Room for a page of about this many bytes, made before its lines: a
+  // page of megabytes grown by doubling would copy them over and again.
+  void Reserve(size_t bytes) { bytes_.reserve(std::max(bytes, bytes_.capacity())); }
   // The lines as written, each without its CR LF.
   std::vector<std::string> Lines() const;
   // The bytes of the file: every line followed by CR LF.
@@ -43,7 +47,7 @@ class WebPage {
 std::string HtmlText(const std::string& text);
 // The same appended to out; oneLine puts a blank for each line break and
 // tab (a table cell's stored line break would break its row).
-void AppendHtmlText(std::string& out, const std::string& text, bool oneLine);
+void AppendHtmlText(std::string& out, std::string_view text, bool oneLine);
 // The text between two double quotes (as it stands: callers escape).
 std::string QuoteText(const std::string& text);
 // " " + name + "=" + the value escaped and quoted.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -69,24 +70,52 @@ std::int64_t EpochSeconds(const platform::LocalTime& t) {
 std::string Lower(const std::string& s) { return platform::LowerCase(s); }
 
 std::string Fingerprint(const SiteBuild& b) {
+  // The lines are hashed a block at a time: a line at a time, tens of
+  // thousands of small pieces cost the hash more than their bytes.
   QCryptographicHash h(QCryptographicHash::Sha1);
-  auto add = [&h](const std::string& s) {
-    h.addData(QByteArrayView(s.data(), qsizetype(s.size())));
-    h.addData(QByteArrayView("\n", 1));
+  std::string text;
+  text.reserve(64 * 1024 + 4096);
+  auto add = [&h, &text](const std::string& s) {
+    text += s;
+    text += '\n';
+    if (text.size() >= 64 * 1024) {
+      h.addData(QByteArrayView(text.data(), qsizetype(text.size())));
+      text.clear();
+    }
   };
   add(std::to_string(kSiteFormatLevel));
   add(b.frame.cemeteryName);
   add(b.frame.siteKind);
-  // The compiled map, as the pages draw and link it.
+  // The compiled map, as the pages draw and link it: a line a record, its
+  // numbers as "%d" and "%.4f" print them (to_chars gives the same text,
+  // several times faster than snprintf, which took most of a build after
+  // one change).
   const core::StructureModelState& m = core::StructureModel();
+  std::string row;
+  auto whole = [&row](int32_t v) {
+    char digits[16];
+    row += ',';
+    row.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  };
+  auto fixed4 = [&row](float v) {
+    char digits[64];  // the widest float, 3.4e38, has 39 digits before the point
+    row += ',';
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, double(v), std::chars_format::fixed, 4);
+    row.append(digits, r.ec == std::errc() ? r.ptr : digits);
+  };
   for (size_t r = 0; r < m.StrucTypes.size(); ++r) {
-    std::string row = m.StrucTypes[r] + "," + CellOr(m.StrucIds, int32_t(r)) + "," + CellOr(m.StrucAttrs, int32_t(r));
+    row.assign(m.StrucTypes[r]).append(",").append(CellOr(m.StrucIds, int32_t(r))).append(",").append(
+        CellOr(m.StrucAttrs, int32_t(r)));
     if (r < m.StrucRcds.size()) {
       const core::StrucRcd& c = m.StrucRcds[r];
-      char nums[160];
-      std::snprintf(nums, sizeof nums, ",%d,%d,%d,%.4f,%.4f,%.4f,%.4f,%d", c.OwnNo, c.FirstMbr, c.NextSib, c.Xcoord,
-                    c.Ycoord, c.XSize, c.YSize, c.Levels);
-      row += nums;
+      whole(c.OwnNo);
+      whole(c.FirstMbr);
+      whole(c.NextSib);
+      fixed4(c.Xcoord);
+      fixed4(c.Ycoord);
+      fixed4(c.XSize);
+      fixed4(c.YSize);
+      whole(c.Levels);
     }
     add(row);
   }
@@ -95,6 +124,7 @@ std::string Fingerprint(const SiteBuild& b) {
   add(platform::UpperCase(platform::Trim(b.settings.firstLot)));
   add(platform::UpperCase(platform::Trim(b.settings.lastLot)));
   add(b.settings.doLotPics ? "lot pictures" : "no lot pictures");
+  h.addData(QByteArrayView(text.data(), qsizetype(text.size())));
   return QString::fromLatin1(h.result().toHex()).toStdString();
 }
 
@@ -252,13 +282,24 @@ std::string CheckLotRange(const BuildSettings& s) {
 
 std::vector<LotEntry> BuildLotList() {
   const core::StructureModelState& m = core::StructureModel();
-  std::vector<LotEntry> lots;
+  // Each id upper-cased once, not at every comparison.
+  struct Keyed {
+    LotEntry lot;
+    std::string upper;
+  };
+  std::vector<Keyed> keyed;
   for (int32_t r = core::kFirstRecordRow; size_t(r) < m.StrucTypes.size(); ++r)
-    if (m.StrucTypes[size_t(r)] == "LOT") lots.push_back({r, CellOr(m.StrucIds, r)});
-  std::stable_sort(lots.begin(), lots.end(), [](const LotEntry& a, const LotEntry& b) {
-    if (a.id.size() != b.id.size()) return a.id.size() < b.id.size();
-    return platform::UpperCase(a.id) < platform::UpperCase(b.id);
+    if (m.StrucTypes[size_t(r)] == "LOT") {
+      const std::string& id = CellOr(m.StrucIds, r);
+      keyed.push_back({{r, id}, platform::UpperCase(id)});
+    }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.lot.id.size() != b.lot.id.size()) return a.lot.id.size() < b.lot.id.size();
+    return a.upper < b.upper;
   });
+  std::vector<LotEntry> lots;
+  lots.reserve(keyed.size());
+  for (Keyed& k : keyed) lots.push_back(std::move(k.lot));
   return lots;
 }
 
@@ -328,15 +369,46 @@ void AppendMarked(std::string& text, char mark, std::uint64_t number) {
 // Each piece starts with a byte that says what follows: below 254 a text
 // of that many bytes (nearly every cell), 254 a text with its length in
 // 8 bytes, 255 a number in 8 bytes. No two lists of pieces give the same text.
+namespace {
+// A digest holds this much text before it hashes it: a build makes
+// hundreds of them side by side.
+constexpr size_t kDigestBlock = 4 * 1024;
+}  // namespace
+
+PageDigest::PageDigest(std::string_view kind) : hash_(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha1)) {
+  text_.reserve(kDigestBlock + 512);  // a block and the short piece that fills it
+  Add(kind);
+}
+
+PageDigest::~PageDigest() = default;
+
+void PageDigest::Pass() const {
+  hash_->addData(QByteArrayView(text_.data(), qsizetype(text_.size())));
+  text_.clear();
+}
+
 void PageDigest::Add(std::string_view piece) {
   if (piece.size() < 254) text_.push_back(char(piece.size()));
   else AppendMarked(text_, char(254), piece.size());
+  if (piece.size() >= kDigestBlock) {
+    // A whole page: hashed where it lies.
+    Pass();
+    hash_->addData(QByteArrayView(piece.data(), qsizetype(piece.size())));
+    return;
+  }
   text_.append(piece);
+  if (text_.size() >= kDigestBlock) Pass();
 }
 
-void PageDigest::Add(std::int64_t number) { AppendMarked(text_, char(255), std::uint64_t(number)); }
+void PageDigest::Add(std::int64_t number) {
+  AppendMarked(text_, char(255), std::uint64_t(number));
+  if (text_.size() >= kDigestBlock) Pass();
+}
 
-std::string PageDigest::Hex() const { return Sha1Hex(text_); }
+std::string PageDigest::Hex() const {
+  Pass();
+  return QString::fromLatin1(hash_->result().toHex()).toStdString();
+}
 
 std::optional<PageRecord> ReadPageRecord(const std::string& rootDir, const SiteMarker& marker) {
   if (marker.pageRecord.empty()) return std::nullopt;
@@ -492,9 +564,30 @@ bool IsLotChanged(const SiteBuild& b, int32_t lotRow) {
 }
 
 bool AnyPictureSinceMark(const SiteBuild& b) {
-  for (const std::string& name : b.picListing.names)
+  auto since = [&b](const pf::FileStamp& s) { return s.modifiedNs / 1000000000 >= b.markEpochSeconds; };
+  // Every picture is asked at every incremental build: each name as listed,
+  // relative to the folder opened once (a stat of the whole path, after a
+  // look for the name in another case, cost five times as much). A name
+  // not found so (gone or renamed since the listing) is asked as StampOf
+  // asks it.
+  const int dir = ::open(pf::SystemPath(pf::Resolve(b.picDir)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct CloseDir {
+    int fd;
+    ~CloseDir() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closeDir{dir};
+  for (const std::string& name : b.picListing.names) {
+    struct stat st;
+    if (dir >= 0 && ::fstatat(dir, pf::SystemPath(name).c_str(), &st, 0) == 0) {
+      if (S_ISREG(st.st_mode) &&
+          since(pf::FileStamp{std::int64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec}))
+        return true;
+      continue;
+    }
     if (std::optional<pf::FileStamp> s = pf::StampOf(pf::JoinPath(b.picDir, name)))
-      if (s->modifiedNs / 1000000000 >= b.markEpochSeconds) return true;
+      if (since(*s)) return true;
+  }
   return false;
 }
 
@@ -701,9 +794,12 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     return 0;
   });
   std::future<int> clearing = std::async(std::launch::async, [&aside] { return EmptyAside(aside); });
+  // What is left of the old files goes; a folder emptied so stays as it is
+  // (removing and making it again, as good as nothing after an upload that
+  // sent everything, took a millisecond of every build).
   for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir}) {
     pf::RemoveStaleAsidesIn(*dir);
-    core::KillDirectory(*dir);
+    core::KillFile(pf::JoinPath(*dir, "*"));
   }
   for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir}) {
     core::MakeDirectory(*dir);

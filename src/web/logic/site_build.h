@@ -22,6 +22,8 @@
 #include "web/logic/lot_page_layout.h"
 #include "web/logic/page_frame.h"
 
+class QCryptographicHash;
+
 namespace web {
 
 struct LotPartsCache;  // web/logic/lot_parts_cache.h
@@ -128,13 +130,20 @@ int WritePageRecord(const std::string& rootDir, const PageRecord& record, std::s
 // goes in with its kind and length, so no two lists of pieces give the same text.
 class PageDigest {
  public:
-  explicit PageDigest(std::string_view kind) { Add(kind); }
+  explicit PageDigest(std::string_view kind);
+  ~PageDigest();
+  PageDigest(const PageDigest&) = delete;
+  PageDigest& operator=(const PageDigest&) = delete;
   void Add(std::string_view piece);
   void Add(std::int64_t number);
   std::string Hex() const;  // SHA-1 of the pieces, in hex
 
  private:
-  std::string text_;
+  // The text is hashed as it grows, a block at a time: a digest of
+  // megabytes of cells never holds them all.
+  void Pass() const;
+  mutable std::string text_;
+  std::unique_ptr<QCryptographicHash> hash_;
 };
 
 struct LotPagesState;  // lot_pages.cpp
