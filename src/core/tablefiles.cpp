@@ -999,6 +999,118 @@ class TextFileRows {
       rowsGuess_ = static_cast<int32_t>(std::min<double>(g_.Rows() + more, INT32_MAX / 2));
       g_.ReserveRows(rowsGuess_);
     }
+    // A "_" stands for a ",": rewritten where the value lies in the bytes
+    // read (each one the scan met, unless there were many or the value is
+    // a copy), before the values are copied into the grid.
+    if (!quoted_ && underscoreCount_ <= kUnderscoresKept) {
+      char* text = g_.TakenText(0);
+      for (int i = 0; i < underscoreCount_; ++i)
+        if (underscoreField_[i] < n) text[underscoreAt_[i]] = ',';
+    } else {
+      char* text = g_.TakenText(0);
+      for (uint32_t u = underscores_ & ((uint64_t(1) << n) - 1); u; u &= u - 1) {
+        const int k = __builtin_ctz(u);
+        // Counted in 32 bits, as the ends are: a line at the very start
+        // of the bytes has ends_[0] one before it, wrapped.
+        const uint32_t b = ends_[k] + 1;
+        std::replace(text + b, text + ends_[k + 1], '_', ',');
+      }
+    }
+    // The row's text is at most its values with the separators between
+    // them, after its kind and record number.
+    constexpr size_t kKindRoom = 6 + 16;
+    const size_t most = static_cast<uint32_t>(ends_[n] - ends_[0]) + kKindRoom;
+    if (most <= TableGrid::kMostRowBytes)
+      WriteRow(n, trim, height, most);
+    else
+      WriteLongRow(n, trim, height);
+
+    commas_ = 0;
+    underscores_ = 0;
+    underscoreCount_ = 0;
+    quoted_ = false;
+    blankAtEdge_ = false;
+    rewritten_ = false;
+  }
+
+  // Writes the row of the line's first n values straight into the grid,
+  // the kind and record number first: its text has at most `most` bytes.
+  void WriteRow(int n, bool trim, int32_t height, size_t most) {
+    const TableGrid::RowRoom row = g_.BeginRow(most);
+    char* const o = row.text;
+    uint16_t* const e = row.ends;
+    std::memcpy(o, "Dxxxxx", 6);
+    const auto made = std::to_chars(o + 6, o + 6 + 16, g_.Rows());
+    auto end = static_cast<uint32_t>(made.ptr - o);
+    e[0] = 6;
+    e[1] = static_cast<uint16_t>(end);
+    const char* const from = base_;
+    int32_t* const maxLens = maxLens_.data();
+    // Most values are short: 16 bytes go whole, whatever their length, even
+    // none (the bytes read and the grid's text both have kTextReadAhead
+    // bytes of room past any value; the bytes past this one are written
+    // over by the next, or lie past the row), where a copy of each length
+    // would cost a call a value and a branch on the length a missed guess.
+    static_assert(TableGrid::kTextReadAhead >= 16);
+    auto put = [&](int k, uint32_t b, uint32_t len) {
+      if (len <= 16) [[likely]] {
+        char block[16];
+        __builtin_memcpy(block, from + b, 16);
+        __builtin_memcpy(o + end, block, 16);
+      } else {
+        std::memcpy(o + end, from + b, len);
+      }
+      end += len;
+      e[k + 2] = static_cast<uint16_t>(end);
+    };
+    if (!trim) {
+      int k = 0;
+#ifdef __SSE2__
+      // Four values at a time: where each starts (one past the separator
+      // before it), its length, and the longest value of its column.
+      const __m128i one = _mm_set1_epi32(1);
+      for (; k + 4 <= n; k += 4) {
+        const __m128i b = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends_ + k)), one);
+        const __m128i len = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends_ + k + 1)), b);
+        const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(maxLens + k));
+        const __m128i longer = _mm_cmpgt_epi32(len, was);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(maxLens + k),
+                         _mm_or_si128(_mm_and_si128(longer, len), _mm_andnot_si128(longer, was)));
+        alignas(16) uint32_t bs[4], lens[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bs), b);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lens), len);
+        put(k, bs[0], lens[0]);
+        put(k + 1, bs[1], lens[1]);
+        put(k + 2, bs[2], lens[2]);
+        put(k + 3, bs[3], lens[3]);
+      }
+#endif
+      for (; k < n; ++k) {
+        const uint32_t b = ends_[k] + 1;
+        const uint32_t len = ends_[k + 1] - b;
+        maxLens[k] = std::max(maxLens[k], static_cast<int32_t>(len));
+        put(k, b, len);
+      }
+    } else {
+      for (int k = 0; k < n; ++k) {
+        // In 32 bits, as the ends are (ends_[0] may be one before 0).
+        uint32_t b = ends_[k] + 1;
+        uint32_t f = ends_[k + 1];
+        const uint32_t b0 = b, f0 = f;
+        while (b < f && from[b] == ' ') ++b;
+        while (f > b && from[f - 1] == ' ') --f;
+        if (b != b0 || f != f0) textUnchanged_ = false;
+        maxLens[k] = std::max(maxLens[k], static_cast<int32_t>(f - b));
+        put(k, b, f - b);
+      }
+    }
+    for (int32_t c = n + 2; c < g_.Cols(); ++c) e[c] = static_cast<uint16_t>(end);
+    g_.EndRow(height);
+  }
+
+  // A row too long for a row's room: its kind and record number are put
+  // after the bytes read, and the row is made of spans of them.
+  void WriteLongRow(int n, bool trim, int32_t height) {
     char* o = g_.TextRoom(6 + 16);
     std::memcpy(o, "Dxxxxx", 6);
     const auto made = std::to_chars(o + 6, o + 6 + 16, g_.Rows());
@@ -1009,62 +1121,19 @@ class TextFileRows {
     cells[0] = {kindOff, 6};
     cells[1] = {kindOff + 6, kindLen - 6};
     int32_t* maxLens = maxLens_.data();
-    if (!trim) {
-      int k = 0;
-#ifdef __SSE2__
-      // Four values at a time: where each starts (one past the separator
-      // before it), its length, and the longest value of its column.
-      const __m128i one = _mm_set1_epi32(1);
-      for (; k + 4 <= n; k += 4) {
-        const __m128i b = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends_ + k)), one);
-        const __m128i len = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends_ + k + 1)), b);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 2), _mm_unpacklo_epi32(b, len));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 4), _mm_unpackhi_epi32(b, len));
-        const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(maxLens + k));
-        const __m128i longer = _mm_cmpgt_epi32(len, was);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(maxLens + k),
-                         _mm_or_si128(_mm_and_si128(longer, len), _mm_andnot_si128(longer, was)));
+    for (int k = 0; k < n; ++k) {
+      uint32_t b = ends_[k] + 1;
+      uint32_t f = ends_[k + 1];
+      if (trim) {
+        const uint32_t b0 = b, f0 = f;
+        while (b < f && base_[b] == ' ') ++b;
+        while (f > b && base_[f - 1] == ' ') --f;
+        if (b != b0 || f != f0) textUnchanged_ = false;
       }
-#endif
-      for (; k < n; ++k) {
-        const uint32_t b = ends_[k] + 1;
-        const uint32_t len = ends_[k + 1] - b;
-        cells[k + 2] = {b, len};
-        maxLens[k] = std::max(maxLens[k], static_cast<int32_t>(len));
-      }
-    } else {
-      for (int k = 0; k < n; ++k) {
-        size_t b = ends_[k] + size_t(1);
-        size_t e = ends_[k + 1];
-        const size_t b0 = b, e0 = e;
-        while (b < e && base_[b] == ' ') ++b;
-        while (e > b && base_[e - 1] == ' ') --e;
-        if (b != b0 || e != e0) textUnchanged_ = false;
-        cells[k + 2] = {static_cast<uint32_t>(b), static_cast<uint32_t>(e - b)};
-        maxLens[k] = std::max(maxLens[k], static_cast<int32_t>(e - b));
-      }
-    }
-    // A "_" stands for a ",": rewritten where the value lies (each one
-    // the scan met, unless there were many or the value is a copy).
-    if (!quoted_ && underscoreCount_ <= kUnderscoresKept) {
-      char* text = g_.TakenText(0);
-      for (int i = 0; i < underscoreCount_; ++i)
-        if (underscoreField_[i] < n) text[underscoreAt_[i]] = ',';
-    } else {
-      for (uint32_t u = underscores_ & ((uint64_t(1) << n) - 1); u; u &= u - 1) {
-        const TableGrid::TextSpan s = cells[__builtin_ctz(u) + 2];
-        char* v = g_.TakenText(s.off);
-        std::replace(v, v + s.len, '_', ',');
-      }
+      cells[k + 2] = {b, f - b};
+      maxLens[k] = std::max(maxLens[k], static_cast<int32_t>(f - b));
     }
     g_.AppendRowOfSpans(cells, n + 2, height);
-
-    commas_ = 0;
-    underscores_ = 0;
-    underscoreCount_ = 0;
-    quoted_ = false;
-    blankAtEdge_ = false;
-    rewritten_ = false;
   }
 
   TableGrid& g_;
@@ -1074,7 +1143,9 @@ class TextFileRows {
   size_t begin_ = 0, end_ = 0;     // the bytes read, in it
   size_t lineStart_ = 0;
   // The line under way: where its values end (ends_[0] is one before its
-  // start, the separators follow); a block of commas is stored whole,
+  // start, the separators follow; a value starts one past the end before
+  // it, counted in 32 bits, so a line at offset 0 has ends_[0] wrapped to
+  // the top and its first value still at 0); a block of commas is stored whole,
   // eight slots at a time, before the count is cut to 29, hence the room
   // for 64 and more.
   uint32_t ends_[kMaxTableColumns + 64 + 8 + 1];

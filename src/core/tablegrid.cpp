@@ -433,6 +433,38 @@ void TableGrid::AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t h
   rowHeight_.push_back(height);
 }
 
+TableGrid::RowRoom TableGrid::BeginRow(size_t most) {
+  if (most > kMostRowBytes) throw std::length_error("table grid row past its room");
+  Touch();
+  ShapeChanged();
+  // Counted before the room is made, as AppendRowOfSpans counts its bytes.
+  taken_.copied += most;
+  MakeRoom(most);
+  Store& st = *store_;
+  rowRoom_ = static_cast<uint32_t>(most);
+  const size_t first = st.ends.size();
+  st.ends.resize(first + static_cast<size_t>(cols_));
+  return {st.text.p + st.text.used, st.ends.data() + first};
+}
+
+void TableGrid::EndRow(int32_t height) {
+  Store& st = *store_;
+  const uint32_t end = cols_ ? st.ends.back() : 0;
+  if (end > rowRoom_) {
+    // The row is not made: the grid stays as it was before BeginRow.
+    st.ends.resize(st.ends.size() - static_cast<size_t>(cols_));
+    taken_.copied -= rowRoom_;
+    rowRoom_ = 0;
+    throw std::out_of_range("table grid row past its room");
+  }
+  taken_.copied -= rowRoom_ - end;
+  rowRoom_ = 0;
+  st.rowAt.push_back(end ? static_cast<uint32_t>(st.text.used) : 0);
+  st.text.used += end;
+  st.text.live += end;
+  rowHeight_.push_back(height);
+}
+
 void TableGrid::ReleaseTakenText() {
   Taken().Swap(taken_);
   if (store_.Shared()) return;

@@ -206,6 +206,27 @@ class TableGrid {
   void AppendRowOfSpans(const TextSpan* cells, int32_t count, int32_t height);
   void ReleaseTakenText();
 
+  // --- a row written straight into the grid (a table load) -----------------
+  // A loader that knows a bound on a row's text writes its values and their
+  // ends in one pass where they stay, with no list of spans between:
+  //   BeginRow(most)  room for a row appended at the end, of at most `most`
+  //                   bytes of text (at most kMostRowBytes): where its text
+  //                   goes (writable `most` bytes and kTextReadAhead more)
+  //                   and its Cols() cell ends, counted from the row's
+  //                   start, not decreasing, none past `most`
+  //   EndRow(height)  the row is made of what was written (its last end is
+  //                   its length)
+  // Nothing else may change the grid between the two, and the pointers are
+  // good only until EndRow. The row's bytes count as copied out of the
+  // taken bytes (the room made for the rest of a load leaves them out).
+  static constexpr size_t kMostRowBytes = 0xFFFF;
+  struct RowRoom {
+    char* text;
+    uint16_t* ends;
+  };
+  RowRoom BeginRow(size_t most);
+  void EndRow(int32_t height);
+
   // Changes whenever a cell, a row height or the shape may have changed
   // (every non-const access counts); unique across all grids of the run, so
   // an index built over a grid knows when it is stale.
@@ -235,7 +256,7 @@ class TableGrid {
   // rows; text offsets stay below it.
   static constexpr uint32_t kWideRow = 0x80000000u;
   static constexpr size_t kMostText = kWideRow - 1;  // bytes of text a grid holds at most
-  static constexpr uint32_t kMostNarrow = 0xFFFF;    // bytes of text a row with 16-bit ends holds at most
+  static constexpr uint32_t kMostNarrow = kMostRowBytes;  // bytes of text a row with 16-bit ends holds at most
   // The text buffer: malloc'd and grown by realloc, which moves a big one
   // by remapping its pages; its bytes past `used` are never set. With no
   // room of its own it points at a block of kTextReadAhead zero bytes.
@@ -368,6 +389,7 @@ class TableGrid {
   uint64_t changeMark_ = 0;
   int32_t cols_ = 0;
   int32_t reservedRows_ = 0;  // rows asked for by ReserveRows
+  uint32_t rowRoom_ = 0;      // the bytes BeginRow made room for
   // The cells and their texts. A copy of a grid (CopyCells, a copy made or
   // assigned) shares them with the grid it copies until either changes
   // them: the select table holds the whole grave table again, mostly as it

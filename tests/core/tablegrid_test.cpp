@@ -596,6 +596,47 @@ TEST(TableGridCells, RowsPastSixtyFourKilobytesKeepEveryCell) {
   check("cut and cleared");
 }
 
+TEST(TableGridCells, RowsWrittenStraightIntoTheirRoom) {
+  // A loader writes a row's text and its cell ends where they stay. The
+  // grid shares its cells with a copy, which keeps its own rows.
+  TableGrid g = Numbered(2, 4);
+  const TableGrid copy = g;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<uint16_t> ends;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"cells", "abcdefgh", {1, 3, 3, 6}, {"a", "bc", "", "def"}},
+      {"none", "", {0, 0, 0, 0}, {"", "", "", ""}},
+      {"full", std::string(TableGrid::kMostRowBytes, 'q'), {0, 0, 0, TableGrid::kMostRowBytes},
+       {"", "", "", std::string(TableGrid::kMostRowBytes, 'q')}},
+  };
+  for (const Case& c : cases) {
+    const TableGrid::RowRoom room = g.BeginRow(c.text.size());
+    std::memcpy(room.text, c.text.data(), c.text.size());
+    std::copy(c.ends.begin(), c.ends.end(), room.ends);
+    g.EndRow(120);
+    EXPECT_EQ(Texts(g, g.Rows() - 1), c.want) << c.name;
+    EXPECT_EQ(g.RowHeight(g.Rows() - 1), 120) << c.name;
+  }
+  EXPECT_EQ(copy.Rows(), 2);
+
+  // Too much room, or ends past it, make no row and leave the grid whole.
+  EXPECT_THROW(g.BeginRow(TableGrid::kMostRowBytes + 1), std::length_error);
+  const TableGrid::RowRoom room = g.BeginRow(2);
+  std::fill(room.ends, room.ends + 4, uint16_t{3});
+  EXPECT_THROW(g.EndRow(120), std::out_of_range);
+  EXPECT_EQ(g.Rows(), 5);
+  g.SetText(4, 0, "after");
+  g.AppendRow({"x", "y"}, 240);
+  EXPECT_EQ(Texts(g, 4), (std::vector<std::string>{"after", "", "", std::string(TableGrid::kMostRowBytes, 'q')}));
+  EXPECT_EQ(Texts(g, 5), (std::vector<std::string>{"x", "y", "", ""}));
+  EXPECT_EQ(Texts(g, 2), (std::vector<std::string>{"a", "bc", "", "def"}));
+  EXPECT_EQ(Texts(g, 0), Texts(copy, 0));
+}
+
 // More columns than a row's ends are kept for on the stack, rows of taken
 // bytes among them.
 TEST(TableGridCells, ManyColumnsAndEmptyCells) {
