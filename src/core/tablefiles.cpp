@@ -1040,8 +1040,13 @@ class TextFileRows {
     char* const o = row.text;
     uint16_t* const e = row.ends;
     std::memcpy(o, "Dxxxxx", 6);
-    const auto made = std::to_chars(o + 6, o + 6 + 16, g_.Rows());
-    auto end = static_cast<uint32_t>(made.ptr - o);
+    const int32_t number = g_.Rows();
+    if (number != numberOf_ + 1 || !NextNumber()) {
+      numberLen_ = static_cast<uint32_t>(std::to_chars(number_, number_ + sizeof number_, number).ptr - number_);
+    }
+    numberOf_ = number;
+    std::memcpy(o + 6, number_, sizeof number_);  // the room has 16 bytes past any text
+    auto end = 6 + numberLen_;
     e[0] = 6;
     e[1] = static_cast<uint16_t>(end);
     const char* const from = base_;
@@ -1108,6 +1113,19 @@ class TextFileRows {
     g_.EndRow(height);
   }
 
+  // The record number of the row before, counted on by one in its digits
+  // (a conversion a row costs more); false when all its digits are 9.
+  bool NextNumber() {
+    for (uint32_t i = numberLen_; i-- > 0;) {
+      if (number_[i] != '9') {
+        ++number_[i];
+        return true;
+      }
+      number_[i] = '0';
+    }
+    return false;
+  }
+
   // A row too long for a row's room: its kind and record number are put
   // after the bytes read, and the row is made of spans of them.
   void WriteLongRow(int n, bool trim, int32_t height) {
@@ -1166,6 +1184,10 @@ class TextFileRows {
   int minFields_ = kMaxTableColumns, maxFields_ = 0;
   int32_t standardHeight_ = 0;
   int32_t rowsGuess_ = 0;
+  // The last record number written and its digits.
+  int32_t numberOf_ = -2;
+  char number_[16] = {};
+  uint32_t numberLen_ = 0;
   unsigned lineCount_ = 0;
   Clock::time_point lastYield_;
 };
