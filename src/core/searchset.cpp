@@ -317,6 +317,28 @@ void LoadLotTypeGraves(int32_t lty) {
   };
   const int32_t grv = rec(lty).FirstMbr;
   LotGraveLayout& L = model.LotGraveGrid;
+  // A drawing loads the same few types lot after lot: when everything the
+  // layout is made from is as it was last time, and the model still holds
+  // what that load left (other code may have put something else there since),
+  // there is nothing to do. Both are compared in full, never assumed.
+  struct Loaded {
+    bool valid = false;
+    int32_t lty = 0, grv = 0;
+    float ltyX = 0, ltyY = 0, grvX = 0, grvY = 0, maxNameHeight = 0;
+    std::string attrs;
+    LotGraveLayout grid;
+    int32_t lineHeight = 0;
+    LotGraveIds graves;
+  };
+  thread_local Loaded last;
+  const bool attrsSame = IsRow(lty) ? model.StrucAttrs[lty] == last.attrs : last.attrs.empty();
+  if (last.valid && last.lty == lty && last.grv == grv && last.ltyX == rec(lty).XSize &&
+      last.ltyY == rec(lty).YSize && last.grvX == rec(grv).XSize && last.grvY == rec(grv).YSize &&
+      last.maxNameHeight == options.MaxNameHeight && attrsSame && last.grid.Cols == L.Cols &&
+      last.grid.Rows == L.Rows && last.grid.CellWidth == L.CellWidth && last.grid.CellHeight == L.CellHeight &&
+      last.lineHeight == model.GraveNameLineHeight && last.graves == model.LotGraves)
+    return;
+  last.valid = false;
   L.CellWidth = Whole(rec(grv).XSize);
   L.CellHeight = Whole(rec(grv).YSize);
   model.GraveNameLineHeight =
@@ -336,6 +358,18 @@ void LoadLotTypeGraves(int32_t lty) {
       const std::string id = at < text.size() ? text.substr(at, 2) : std::string();
       model.LotGraves[k] = platform::UpperCase(platform::Trim(id));
     }
+  last.lty = lty;
+  last.grv = grv;
+  last.ltyX = rec(lty).XSize;
+  last.ltyY = rec(lty).YSize;
+  last.grvX = rec(grv).XSize;
+  last.grvY = rec(grv).YSize;
+  last.maxNameHeight = options.MaxNameHeight;
+  last.attrs = IsRow(lty) ? model.StrucAttrs[lty] : std::string();
+  last.grid = L;
+  last.lineHeight = model.GraveNameLineHeight;
+  last.graves = model.LotGraves;
+  last.valid = true;
 }
 
 }  // namespace core

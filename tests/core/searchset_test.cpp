@@ -290,4 +290,41 @@ TEST_F(SearchSetTest, LoadLotGravesRunsUpEachColumnAndClampsToTheSlots) {
   EXPECT_EQ(L.Cols, 3);
 }
 
+TEST_F(SearchSetTest, LoadingATypeAgainFollowsEveryChangeSinceTheLastLoad) {
+  Options().MaxNameHeight = 12;
+  auto& m = StructureModel();
+  const auto& L = m.LotGraveGrid;
+  core::LoadLotGraves(lot);
+  // What the last load left, written over by other code: loaded anew.
+  m.LotGraves[3] = "X";
+  m.LotGraveGrid.Cols = 1;
+  m.GraveNameLineHeight = 99;
+  core::LoadLotGraves(lot);
+  EXPECT_EQ(m.LotGraves[3], "3");
+  EXPECT_EQ(L.Cols, 4);
+  EXPECT_EQ(m.GraveNameLineHeight, 10);
+  // What the layout is made from, changed in place: the type's ids, its
+  // size, its cell's size and the name height.
+  std::string& ids = m.StrucAttrs[size_t(lty)];
+  ASSERT_EQ(ids.find('1'), 1u);
+  ids[1] = 'a';
+  core::LoadLotGraves(lot);
+  EXPECT_EQ(m.LotGraves[1], "A");
+  m.StrucRcds[size_t(lty)].XSize = 2;
+  core::LoadLotGraves(lot);
+  EXPECT_EQ(L.Cols, 2);
+  m.StrucRcds[size_t(m.StrucRcds[size_t(lty)].FirstMbr)].XSize = 30;
+  core::LoadLotGraves(lot);
+  EXPECT_EQ(L.CellWidth, 30);
+  Options().MaxNameHeight = 4;
+  core::LoadLotGraves(lot);
+  EXPECT_EQ(m.GraveNameLineHeight, 4);
+  // Another type between two loads of the same one.
+  core::LoadLotGraves(lotBig);
+  EXPECT_EQ(L.Cols * L.Rows, 32);
+  core::LoadLotGraves(lot);
+  EXPECT_EQ((std::array<int32_t, 2>{L.Cols, L.Rows}), (std::array<int32_t, 2>{2, 2}));
+  EXPECT_EQ(m.LotGraves[5], "");
+}
+
 }  // namespace

@@ -263,8 +263,23 @@ int32_t SmallMapHeightOf(int32_t width, double xSize, double ySize) {
 }
 
 bool IsLotInRange(const BuildSettings& s, const std::string& lotId) {
-  const std::string first = platform::UpperCase(platform::Trim(s.firstLot));
-  const std::string last = platform::UpperCase(platform::Trim(s.lastLot));
+  // Asked once per lot and page: the two settings are trimmed and upper-cased
+  // again only when their text differs from the last ones seen.
+  struct Range {
+    bool valid = false;
+    std::string firstText, lastText, first, last;
+  };
+  thread_local Range r;
+  if (!r.valid || r.firstText != s.firstLot || r.lastText != s.lastLot) {
+    r.valid = false;
+    r.first = platform::UpperCase(platform::Trim(s.firstLot));
+    r.last = platform::UpperCase(platform::Trim(s.lastLot));
+    r.firstText = s.firstLot;
+    r.lastText = s.lastLot;
+    r.valid = true;
+  }
+  const std::string& first = r.first;
+  const std::string& last = r.last;
   if (first == "ALL") return true;
   const std::string id = platform::UpperCase(lotId);
   if (first.size() != id.size() || last.size() != id.size()) return false;
