@@ -21,6 +21,21 @@
 
 namespace {
 
+// The main window's controls the layout places, on a plain form.
+struct PaneForm {
+  QWidget form;
+  mainwindow::MainControls c;
+  platform::FlexGrid grid{&form};
+  QLabel report{"SELECT TABLE", &form};
+  PaneForm() {
+    form.resize(1200, 800);
+    c.form = &form;
+    c.msfReport = &grid;
+    c.lblreport = &report;
+    for (int i = 0; i < 3; ++i) c.picCmtry[i] = new QLabel(&form);
+  }
+};
+
 // The controls: one section hides the cemetery pane and its caption, and
 // the section caption names the cemetery.
 TEST(MainWindowPanesTest, OneSectionHidesTheCemeteryPane) {
@@ -36,17 +51,10 @@ TEST(MainWindowPanesTest, OneSectionHidesTheCemeteryPane) {
   model.CurSec = sec, model.CurCem = cem;
   model.PaneRcds = {0, sec, cem};
 
-  QWidget form;
-  form.resize(1200, 800);
-  mainwindow::MainControls c;
-  c.form = &form;
-  platform::FlexGrid grid(&form);
-  c.msfReport = &grid;
-  QLabel report("SELECT TABLE", &form);
-  c.lblreport = &report;
-  for (int i = 0; i < 3; ++i) c.picCmtry[i] = new QLabel(&form);
+  PaneForm f;
+  mainwindow::MainControls& c = f.c;
   mainwindow::CreateLayoutControls(c);
-  form.show();
+  f.form.show();
   mainwindow::ArrangeMainWindow(c);
   EXPECT_TRUE(c.picCmtry[1]->isVisible());
   EXPECT_FALSE(c.picCmtry[2]->isVisible());
@@ -85,15 +93,9 @@ TEST(MainWindowPanesTest, TheLayoutRunsNoEventLoopAndRaisesOnlyWhatIsOutOfPlace)
   model.CurSec = sec, model.CurCem = cem;
   model.PaneRcds = {0, sec, cem};
 
-  QWidget form;
-  form.resize(1200, 800);
-  mainwindow::MainControls c;
-  c.form = &form;
-  platform::FlexGrid grid(&form);
-  c.msfReport = &grid;
-  QLabel report("SELECT TABLE", &form);
-  c.lblreport = &report;
-  for (int i = 0; i < 3; ++i) c.picCmtry[i] = new QLabel(&form);
+  PaneForm f;
+  mainwindow::MainControls& c = f.c;
+  QWidget& form = f.form;
   QWidget line(&form);
   c.onTop = {&line};
   mainwindow::CreateLayoutControls(c);
