@@ -69,6 +69,12 @@ bool KeepableTimes(const struct stat& st, const struct timespec& began) {
   return began.tv_sec - st.st_mtim.tv_sec >= 2 && began.tv_sec - st.st_ctim.tv_sec >= 2;
 }
 
+FileState FileState::Of(const struct stat& st) {
+  return {std::uint64_t(st.st_dev),       std::uint64_t(st.st_ino),        std::int64_t(st.st_size),
+          std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_mtim.tv_nsec), std::int64_t(st.st_ctim.tv_sec),
+          std::int64_t(st.st_ctim.tv_nsec)};
+}
+
 std::string GetFilePath(const std::string& path) {
   size_t p = path.rfind('/');
   return p == std::string::npos ? "C:" : path.substr(0, p);

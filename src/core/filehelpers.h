@@ -7,6 +7,7 @@
 // "I" reads, "O" replaces (the new contents are written aside and renamed
 // over the old file when the number is closed, so an interrupted write never
 // destroys the old file), "A" appends. Written lines end in CR LF.
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -24,6 +25,19 @@ namespace core {
 // milliseconds may be so cut: those are kept only 2 s after. A record of a
 // file kept by its times is trusted only when this holds.
 bool KeepableTimes(const struct stat& st, const struct timespec& began);
+
+// A file as the system described it: which file it is, its size and when it
+// last changed. Two descriptions that agree in all of it, nanoseconds
+// included, are of one file, unchanged between them, where the first one's
+// times were keepable (KeepableTimes): a change after it moves the change
+// time, which no program can set.
+struct FileState {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
+  static FileState Of(const struct stat& st);
+  bool operator==(const FileState&) const = default;
+};
 
 // The part before the last "/"; "C:" when the path holds no "/".
 std::string GetFilePath(const std::string& path);

@@ -444,16 +444,14 @@ PicDirListing ListPicDirNow(const std::string& dir) {
 // The picture folder's listing kept between CollectPicSet calls:
 // every showing of the record form asks for two sets and every lot load for
 // more, and the folder may hold thousands of pictures. The listing is taken
-// again whenever the folder's device, inode, modification or change time
-// differ from the ones it was taken at: adding, removing or renaming a
-// picture moves both times, and a tool that sets the modification time back
-// still moves the change time. It is kept only when a change made after the
+// again whenever the folder's state (FileState: device, inode, size,
+// modification and change time) differs from the one it was taken at:
+// adding, removing or renaming a picture moves both times, and a tool that
+// sets the modification time back still moves the change time. It is kept only when a change made after the
 // listing began cannot carry the times it was taken at (KeepableTimes).
 struct KeptPicDir {
   std::string resolved;  // the folder as Resolve spelled it
-  dev_t device = 0;
-  ino_t inode = 0;
-  struct timespec modified {}, changed {};
+  FileState folder;
   std::shared_ptr<const PicDirListing> listing;
 };
 KeptPicDir& KeptPicDirListing() {
@@ -461,10 +459,6 @@ KeptPicDir& KeptPicDirListing() {
   return kept;
 }
 const StateResetRegistration kResetKeptPicDir([] { KeptPicDirListing() = KeptPicDir{}; });
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 std::shared_ptr<const PicDirListing> PicDirNames(const std::string& dir) {
   struct timespec began {};
@@ -474,12 +468,11 @@ std::shared_ptr<const PicDirListing> PicDirNames(const std::string& dir) {
   const bool folder =
       !resolved.empty() && ::stat(pf::SystemPath(resolved).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   KeptPicDir& kept = KeptPicDirListing();
-  if (folder && kept.listing && kept.resolved == resolved && kept.device == st.st_dev &&
-      kept.inode == st.st_ino && SameTime(kept.modified, st.st_mtim) && SameTime(kept.changed, st.st_ctim))
+  if (folder && kept.listing && kept.resolved == resolved && kept.folder == FileState::Of(st))
     return kept.listing;
   auto listing = std::make_shared<const PicDirListing>(ListPicDirNow(dir));
   if (folder && !listing->error && KeepableTimes(st, began))
-    kept = KeptPicDir{resolved, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, listing};
+    kept = KeptPicDir{resolved, FileState::Of(st), listing};
   else
     kept = KeptPicDir{};
   return listing;

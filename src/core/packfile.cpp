@@ -359,23 +359,6 @@ std::string EntryNameProblem(const std::string& name, const std::string& dataBas
 
 namespace {
 
-// A file as the system described it: which file it is and when it last
-// changed. Two descriptions that agree in all of it, nanoseconds included,
-// are of one file, unchanged between them, where the first one's times were
-// keepable (KeepableTimes): a change after it moves the change time, which
-// no program can set.
-struct Identity {
-  std::uint64_t device = 0, inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
-  static Identity Of(const struct stat& st) {
-    return {std::uint64_t(st.st_dev),       std::uint64_t(st.st_ino),        std::int64_t(st.st_size),
-            std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_mtim.tv_nsec), std::int64_t(st.st_ctim.tv_sec),
-            std::int64_t(st.st_ctim.tv_nsec)};
-  }
-  bool operator==(const Identity&) const = default;
-};
-
 // What the last build put where. A save after one edit changes one or two
 // files of hundreds, so the next build copies the entries of the others
 // straight from that pack, in runs, instead of opening and reading every
@@ -392,7 +375,7 @@ struct Identity {
 // are those a build reading every file makes.
 struct BuiltFile {
   std::string source;    // the path read
-  Identity identity;     // as described before it was read
+  FileState identity;     // as described before it was read
   std::int64_t at = 0;   // where its name lies in the pack
   std::int32_t blocks = 0;
   std::int64_t Bytes() const { return kPackNameBytes + std::int64_t(blocks) * kPackBlockBytes; }
@@ -400,7 +383,7 @@ struct BuiltFile {
 struct LastBuild {
   std::string workDir;
   std::string pack;      // the pack put in place (as ReplacingFile named it)
-  Identity identity;     // the pack, as described once in place
+  FileState identity;     // the pack, as described once in place
   std::unordered_map<std::string, BuiltFile> files;  // by the name packed
 };
 LastBuild& LastBuildRecord() {
@@ -536,7 +519,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     const LastBuild& l = LastBuildRecord();
     previous.Reset(::open(pf::SystemPath(l.pack).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    if (previous.ok() && ::fstat(previous.get(), &st) == 0 && S_ISREG(st.st_mode) && Identity::Of(st) == l.identity)
+    if (previous.ok() && ::fstat(previous.get(), &st) == 0 && S_ISREG(st.st_mode) && FileState::Of(st) == l.identity)
       last = &l;
     else
       previous.Close();
@@ -583,7 +566,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
       struct stat st;
       if (was != last->files.end() && was->second.source == source &&
           describe(source, st) && S_ISREG(st.st_mode) &&
-          Identity::Of(st) == was->second.identity) {
+          FileState::Of(st) == was->second.identity) {
         if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
         ++count;
         plan.push_back({&e, Kind::Pack, std::move(source), {}, {}, &was->second});
@@ -776,7 +759,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     ++r.entryCount;
     r.logLines.push_back(e.name + "\tComplete");
     if (recordable && length == std::int64_t(described.st_size))
-      built.files[e.name] = {p.source, Identity::Of(described), entryAt, std::int32_t(blocks)};
+      built.files[e.name] = {p.source, FileState::Of(described), entryAt, std::int32_t(blocks)};
   }
 
   // The entries are closed off like one more file by the block rule: 1 to
@@ -798,7 +781,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   struct stat st;
   if (placed.ok() && ::fstat(placed.get(), &st) == 0 && S_ISREG(st.st_mode) && !built.files.empty()) {
     built.pack = out.Target();
-    built.identity = Identity::Of(st);
+    built.identity = FileState::Of(st);
     LastBuildRecord() = std::move(built);
     recorded = true;
   }

@@ -348,10 +348,7 @@ void ForgetMap(const TableGrid& g) {
 bool MapFileInPlace(const TextFileMap& m) {
   struct stat now, there;
   if (m.fd < 0 || ::fstat(m.fd, &now) != 0 || ::lstat(files::SystemPath(m.path).c_str(), &there) != 0) return false;
-  const struct stat& a = m.file;
-  return there.st_dev == a.st_dev && there.st_ino == a.st_ino && now.st_size == a.st_size &&
-         now.st_mtim.tv_sec == a.st_mtim.tv_sec && now.st_mtim.tv_nsec == a.st_mtim.tv_nsec &&
-         now.st_ctim.tv_sec == a.st_ctim.tv_sec && now.st_ctim.tv_nsec == a.st_ctim.tv_nsec;
+  return there.st_dev == m.file.st_dev && there.st_ino == m.file.st_ino && FileState::Of(now) == FileState::Of(m.file);
 }
 
 // Keeps the map of the text file just written (or found) for the grid, and
@@ -647,10 +644,6 @@ struct UnpackedText {
 std::vector<UnpackedText> gUnpackedTexts;
 const StateResetRegistration kResetUnpackedTexts([] { gUnpackedTexts.clear(); });
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // The kept bytes of the text file at path, taken out of the keep, when the
 // file there is still the one the unpack wrote them into.
 bool TakeUnpackedText(const std::string& path, UnpackedText& out) {
@@ -658,11 +651,7 @@ bool TakeUnpackedText(const std::string& path, UnpackedText& out) {
   struct stat now;
   if (::lstat(files::SystemPath(path).c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return false;
   for (auto it = gUnpackedTexts.begin(); it != gUnpackedTexts.end(); ++it) {
-    const struct stat& a = it->file;
-    if (a.st_dev != now.st_dev || a.st_ino != now.st_ino || a.st_size != now.st_size ||
-        static_cast<uint64_t>(now.st_size) != it->size || !SameTime(a.st_mtim, now.st_mtim) ||
-        !SameTime(a.st_ctim, now.st_ctim))
-      continue;
+    if (!(FileState::Of(now) == FileState::Of(it->file)) || static_cast<uint64_t>(now.st_size) != it->size) continue;
     out = std::move(*it);
     gUnpackedTexts.erase(it);
     return true;
