@@ -52,7 +52,9 @@
 #include "settings/frmcemconfig.h"
 #include "settings/frmoptadv.h"
 #include "web/frmbldcemhtms.h"
+#include "web/frmftp.h"
 #include "windowkit/notices.h"
+#include <QCheckBox>
 #include <QLineEdit>
 #include "pictures/frmPicMover.h"
 #include "settings/frmltypechg.h"
@@ -521,6 +523,21 @@ void SampleWebBuild() {
     Save(w, "web-build-window-advanced");
   }
   core::StartUpValues().DevMode = 0;
+  {
+    // The FTP window as it opens, then after a connect to a port where no
+    // server listens, "Log All Protocol" ticked: each command's line with
+    // its states under it, and the status line.
+    frmFTP w(&main);
+    w.resize(1024, 700);
+    Save(w, "ftp-window");
+    w.txtAddress->setText("127.0.0.1:1");
+    w.txtUsername->setText("keeper");
+    w.txtPassword->setText("password");
+    w.chkLogAll->setChecked(true);
+    w.cmdConnect_Click();
+    Save(w, "ftp-window-no-server");
+    w.close();
+  }
   QApplication::processEvents();
   core::CloseAllFiles();
 }

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,6 +83,29 @@ QPlainTextEdit* Pane(QWidget* parent, const char* name, double left, double top,
   p->setReadOnly(true);
   PlaceTwips(p, left, top, width, height);
   return p;
+}
+
+// The question before a build of a lot range.
+std::string RangeBuildNotice(const web::BuildSettings& s) {
+  const std::string range = platform::UpperCase(platform::Trim(s.firstLot)) + " thru " +
+                            platform::UpperCase(platform::Trim(s.lastLot));
+  return "This build makes the lot pages of the lots " + range + " only." "\r\n"
+         "The name pages, the lot index and the cemetery map it makes link every other lot to the notice page "
+         "(\"Lot detail will only be shown for lots: " + range + "\"), also a lot whose page is on the web "
+         "server already: once this build is uploaded, visitors no longer reach those pages." "\r\n"
+         "OK builds the range; Cancel builds nothing.";
+}
+
+// Why the first name page of the site is not in the build folder.
+std::string NoPreviewText(const std::optional<web::SiteMarker>& marker, const std::string& page) {
+  if (!marker) return "There is no page to preview yet: " + page + " has not been built.";
+  if (marker->state != "complete")
+    return "The last build did not end: " + page + " was not written. Build the site again to preview it.";
+  // The stage holds only what is still to be sent.
+  return "There is no copy of the site in the build folder to preview: " + page +
+         " went to the web server, and an upload removes each file from the build folder once it is sent "
+         "(a build that is not total stages only the pages changed since)." "\r\n"
+         "Build again with \"Build Total Web\" ticked to preview the whole site here.";
 }
 
 }  // namespace
@@ -230,8 +254,10 @@ void frmBldCemHtMs::Form_Load() {
   const QRect room = platform::WorkAreaRoom(this);
   const int width = dev ? room.width() : platform::TwipsToPxX(kFormWidth);
   const int height = platform::TwipsToPxY(kFormHeight + (dev ? kAdvancedHeight : 0)) + menuBar->sizeHint().height();
-  resize(std::min(width, room.width()), std::min(height, room.height()));
-  move(room.topLeft());
+  // The inner geometry, frame outside it: a move() of a window not yet
+  // shown places its frame, which would put the window a title bar lower
+  // whenever the room already allowed for one.
+  setGeometry(QRect(room.topLeft(), QSize(std::min(width, room.width()), std::min(height, room.height()))));
   platform::KeepOnWorkArea(this);
 }
 
@@ -295,10 +321,22 @@ void frmBldCemHtMs::SetUploading(bool on) {
 
 void frmBldCemHtMs::cmdDoLots_Click() {
   if (building_ || uploading_) return;
+  const web::BuildSettings settings = Snapshot();
+  // A range build makes the lot pages of its lots only, but the pages that
+  // list every lot anew: say what that does to the lots already published
+  // before anything is built. A range that cannot be built is refused by
+  // the build itself.
+  if (web::CheckLotRange(settings).empty() && platform::UpperCase(platform::Trim(settings.firstLot)) != "ALL" &&
+      platform::MsgBox(RangeBuildNotice(settings), platform::MsgButtons::OKCancel) != platform::MsgResult::OK)
+    return;
   // Every page of the build from the records as they are now.
   web::TakeGraveTableForBuild();
-  web::SiteBuild build = web::PrepareBuild(Snapshot(), pubDir_);
+  web::SiteBuild build = web::PrepareBuild(settings, pubDir_);
   build.writers = pageWriters;
+  // A build that is refused or cancelled before it starts leaves the box
+  // telling the build that is still staged.
+  const QString progressBefore = txtProgress->toPlainText();
+  const bool progressShown = txtProgress->isVisibleTo(this);
   lblBuildProg->show();
   txtProgress->show();
   txtProgress->clear();
@@ -330,16 +368,22 @@ void frmBldCemHtMs::cmdDoLots_Click() {
     // files a cancelled build kept for it.
     cmdUpload->setText(uploadCaption);
     cmdUpload->setEnabled(uploadEnabled);
-    ShowUploadOfStagedRest();
+    if (!uploadEnabled || !cmdUpload->isVisibleTo(this)) ShowUploadOfStagedRest();
+    txtProgress->setPlainText(progressBefore);
+    lblBuildProg->setVisible(progressShown);
+    txtProgress->setVisible(progressShown);
   }
   build.progress = nullptr;
-  txtProgress->setPlainText(BoxText(web::BuildProgressText(build)));
   if (outcome == web::BuildOutcome::Done || outcome == web::BuildOutcome::Stopped) {
+    txtProgress->setPlainText(BoxText(web::BuildProgressText(build)));
     cmdUpload->setText("Start the upload");
     cmdUpload->show();
     cmdUpload->setEnabled(true);
     lastBuild_ = std::move(build);
     web::ResetForBuild(upload_);
+    // Nothing of this build is sent yet: the last upload's counts are not
+    // its own.
+    txtUploadProgress->clear();
   }
   if (closeAfterBuild_) {
     close();
@@ -391,10 +435,6 @@ void frmBldCemHtMs::cmdUpload_Click() {
   SetUploading(false);
   if (!outcome.started) {
     cmdUpload->setText(caption);  // refused before connecting: nothing changed
-    if (outcome.field >= 0 && outcome.field < 3) {
-      QLineEdit* const boxes[] = {txtDomain, txtUserId, txtPassword};
-      boxes[outcome.field]->setFocus();
-    }
   } else if (outcome.complete) {
     // Everything is on the server: nothing to send until the next build.
     cmdUpload->setText("Start the upload");
@@ -403,6 +443,13 @@ void frmBldCemHtMs::cmdUpload_Click() {
     cmdUpload->setText("Upload files not sent");
   }
   if (outcome.complete) ShowLastUpdate();
+  // The end message comes once the window shows the upload's end: the
+  // button no longer reads "Abort The Upload" and the controls are back.
+  if (!outcome.message.empty()) platform::MsgBox(outcome.message);
+  if (!outcome.started && outcome.field >= 0 && outcome.field < 3) {
+    QLineEdit* const boxes[] = {txtDomain, txtUserId, txtPassword};
+    boxes[outcome.field]->setFocus();
+  }
   // A close asked for during the upload waited for its end message.
   if (upload_.UploadCloseRequested) {
     upload_.UploadCloseRequested = false;
@@ -415,10 +462,10 @@ void frmBldCemHtMs::Check1_Click() {
 }
 
 void frmBldCemHtMs::mnuPreview_Click() {
-  const std::string page =
-      pf::JoinPath(web::SetWebPaths(pubDir_, core::DatabaseFile().DataBaseName).rootDir, "index.htm");
+  const std::string rootDir = web::SetWebPaths(pubDir_, core::DatabaseFile().DataBaseName).rootDir;
+  const std::string page = pf::JoinPath(rootDir, "index.htm");
   if (!pf::IsFile(page)) {
-    platform::MsgBox("There is no page to preview yet: " + page + " has not been built.");
+    platform::MsgBox(NoPreviewText(web::ReadSiteMarker(rootDir), page));
     return;
   }
   if (!platform::OpenInBrowser({page, web::UserBrowser()}))
@@ -515,4 +562,25 @@ void frmBldCemHtMs::reject() {
     return;
   }
   QDialog::reject();
+}
+
+void frmBldCemHtMs::keyPressEvent(QKeyEvent* e) {
+  // Escape pressed by mistake must not shut the idle window on a build
+  // whose files are still to be sent: it asks first. (The close box is
+  // chosen on purpose, and closing for another database must not wait.)
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !building_ && !uploading_) {
+    const std::string rootDir = web::SetWebPaths(pubDir_, core::DatabaseFile().DataBaseName).rootDir;
+    const std::optional<web::SiteMarker> marker = web::ReadSiteMarker(rootDir);
+    const std::int64_t staged = marker && marker->state == "complete" ? web::StagedFileCount(rootDir) : 0;
+    if (staged > 0 &&
+        platform::MsgBox(std::to_string(staged) + (staged == 1 ? " file" : " files") + " of the last build " +
+                             (staged == 1 ? "is" : "are") + " not uploaded yet. Close the web build window?" "\r\n"
+                             "They stay in the build folder: 'Upload files not sent' offers them when the window "
+                             "opens again.",
+                         platform::MsgButtons::YesNo) != platform::MsgResult::Yes) {
+      e->accept();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(e);
 }

@@ -13,6 +13,7 @@
 class QAction;
 class QCheckBox;
 class QCloseEvent;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -72,6 +73,7 @@ class frmBldCemHtMs : public QDialog {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void reject() override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void SetBuilding(bool on);

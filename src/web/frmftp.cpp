@@ -181,6 +181,8 @@ frmFTP::frmFTP(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   });
 
   client_.yield = [] { platform::DoEvents(); };
+  // A command's line is on screen while it runs, not only once it ended.
+  client_.onChange = [this] { ShowFtpStatus(); };
   client_.warn = [](const std::string& text) {
     platform::MsgBox(text, platform::MsgButtons::OK, "FTP Error", 0, platform::MsgIcon::Exclamation);
   };

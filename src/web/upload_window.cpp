@@ -65,7 +65,6 @@ UploadOutcome RunSiteUpload(UploadState& state, const UploadSettings& settings, 
     core::SetConfigValue("WebLastUpdate", out.newLastUpdate);
     core::Options().WebLastUpdate = out.newLastUpdate;
   }
-  if (!out.message.empty()) platform::MsgBox(out.message);
   return out;
 }
 

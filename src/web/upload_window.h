@@ -26,7 +26,8 @@ UploadSettings SiteUploadSettings(const std::string& webHome, const std::string&
                                   bool passive, bool buildTotalBox, const std::string& siteFolder,
                                   const std::string& siteName);
 
-// Runs one upload and shows its end message. state lives with the window
+// Runs one upload; its end message (out.message) is the window's to show
+// once its buttons tell the upload's end. state lives with the window
 // (UploadsSinceBuild, the counts since the build); after the call the
 // window closes itself when state.UploadCloseRequested is set.
 UploadOutcome RunSiteUpload(UploadState& state, const UploadSettings& settings, const UploadViews& views);

@@ -86,8 +86,14 @@ TEST_F(LotIndexTest, TypedTextAndOddIdsStayText) {
   EXPECT_NE(page.find("<a href=\"lots/lot-A%26B.htm\">A&amp;B</a>"), std::string::npos);
   EXPECT_NE(page.find("<p>x(1)</p>"), std::string::npos);
   EXPECT_NE(page.find("SMITH &amp; &lt;SONS&gt; CEMETERY"), std::string::npos);
-  const std::string warn = Read(Site() + "/warn.htm");
-  EXPECT_NE(warn.find("ALL thru &lt;B&gt;</big>"), std::string::npos);
+  // Every lot is shown: the notice page says so, and names no range.
+  std::string warn = Read(Site() + "/warn.htm");
+  EXPECT_NE(warn.find("<big>Lot detail is shown for every lot.</big>"), std::string::npos) << warn;
+  EXPECT_EQ(warn.find("thru"), std::string::npos) << warn;
+  // A typed range is text, trimmed.
+  Index(" <a> ", "<b>");
+  warn = Read(Site() + "/warn.htm");
+  EXPECT_NE(warn.find("\r\n&lt;A&gt; thru &lt;B&gt;</big>"), std::string::npos) << warn;
   EXPECT_EQ(warn.find("<b>"), std::string::npos);
 }
 

@@ -109,8 +109,10 @@ TEST_F(NamesTest, PartitionTakesAPageSizeThenGrowsToTheNextLetter) {
       {{{"Smith", 250}}, "index.htm A-Z 250;"},
       {{{"Adams", 120}, {"Brown", 30}, {"Cole", 90}}, "index.htm A-A 120;names-b.htm B-Z 120;"},
       {{{"Adams", 100}, {"Dole", 5}}, "index.htm A-C 100;names-d.htm D-Z 5;"},
-      // A digit or a blank files under A, a letter after Z under Z.
+      // A digit or a blank files under A, a character after Z under Z, an
+      // accented letter under its base letter.
       {{{"1st", 60}, {" Lee", 60}, {"\xC9mile", 3}, {"Bo", 1}}, "index.htm A-A 120;names-b.htm B-Z 4;"},
+      {{{"Adams", 100}, {"\xC9luard", 2}, {"\x80uro", 1}}, "index.htm A-D 100;names-e.htm E-Z 3;"},
       {{}, "index.htm A-Z 0;"},
   };
   for (const auto& c : cases) {
@@ -175,15 +177,65 @@ TEST_F(NamesTest, TheListKeepsTheOrderOfTheNamesThemselves) {
   Show();
   const web::NameList list = Partition();
   auto key = [](const std::string& s) { return platform::UpperCase(platform::Trim(s)); };
-  std::vector<std::tuple<char, std::string, std::string, int32_t>> expected;
-  for (size_t i = 0; i < rows.size(); ++i)
-    expected.emplace_back(web::NameLetter(names[i].first), key(names[i].first), key(names[i].second), rows[i]);
+  // Each name by its form without accents, then by itself.
+  std::vector<std::tuple<char, std::string, std::string, std::string, std::string, int32_t>> expected;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string last = key(names[i].first), first = key(names[i].second);
+    expected.emplace_back(web::NameLetter(names[i].first), web::NameSortForm(last), last, web::NameSortForm(first),
+                          first, rows[i]);
+  }
   std::sort(expected.begin(), expected.end());
   ASSERT_EQ(list.entries.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(list.entries[i].row, std::get<3>(expected[i])) << i;
-    EXPECT_EQ(list.entries[i].key, std::get<1>(expected[i])) << i;
+    EXPECT_EQ(list.entries[i].row, std::get<5>(expected[i])) << i;
+    EXPECT_EQ(list.entries[i].key, std::get<2>(expected[i])) << i;
   }
+}
+
+// A name whose first letter carries an accent, or is a ligature, files
+// under its base letter and sorts among the names of that letter, not
+// after Z; the same name without its accent stands just before it.
+TEST_F(NamesTest, AccentedNamesSortUnderTheirBaseLetter) {
+  const char* lasts[] = {"Zeller",  "\xC9luard",         "Evans", "\xD8lsen", "Owen", "\xC5ngstr\xF6m", "Adams",
+                         "\xC6sir", "Eluard",            "Olsen", "Aesir",    "Edwards", "\x8Aimek", "Sz\xE9kely",
+                         "Smith",   "\xE9luard",         "Baker", "\xDE\xF3r", "Todd"};
+  for (const char* last : lasts) Row(last, "Al");
+  Show();
+  const web::NameList list = Partition(1);
+  std::string order;
+  for (const web::NameEntry& e : list.entries) order += std::string(1, e.letter) + ":" + e.key + " ";
+  EXPECT_EQ(order,
+            "A:ADAMS A:AESIR A:\xC6SIR A:\xC5NGSTR\xD6M B:BAKER E:EDWARDS E:ELUARD E:\xC9LUARD E:\xC9LUARD E:EVANS "
+            "O:OLSEN O:\xD8LSEN O:OWEN S:\x8AIMEK S:SMITH S:SZ\xC9KELY T:\xDE\xD3R T:TODD Z:ZELLER ")
+      << order;
+  // The letter menu and the page files follow the base letters.
+  EXPECT_EQ(Pages(list),
+            "index.htm A-A 4;names-b.htm B-D 1;names-e.htm E-N 5;names-o.htm O-R 3;names-s.htm S-S 3;"
+            "names-t.htm T-Y 2;names-z.htm Z-Z 1;");
+  const struct {
+    const char* name;
+    char letter;
+  } letters[] = {{"\xE9mile", 'E'}, {"\xC6sir", 'A'}, {"\xDF" "a", 'S'}, {"\x9Cuvre", 'O'}, {"\xFFves", 'Y'},
+                 {"\x80uro", 'Z'}, {"\xD7x", 'Z'},   {"", 'A'},        {"9", 'A'}};
+  for (const auto& l : letters) EXPECT_EQ(web::NameLetter(l.name), l.letter) << l.name;
+}
+
+// Birth, death and burial date share their last header line: each title
+// takes all the column's header lines.
+TEST_F(NamesTest, ColumnTitlesTakeEveryHeaderLine) {
+  core::TableGrid& g = *core::Tables().GrvGrid;
+  g.SetText(4, 6, "Burial");  // the Grave column stands in for a date column
+  g.SetText(5, 6, "Date");
+  g.SetText(3, 7, " Burial ");
+  g.SetText(4, 7, "");
+  g.SetText(5, 7, "Id");
+  Row("Osgood", "Harold", "7", "1");
+  Show();
+  web::NameList list = Partition();
+  EXPECT_EQ(list.titles, (std::vector<std::string>{"First", "Last", "Lot", "Burial Date", "Burial Id"}));
+  Build();
+  const std::string index = Read(Site() + "/index.htm");
+  EXPECT_TRUE(Has(index, "<td><p><b>Burial Date</b></p></td>")) << index;
 }
 
 TEST_F(NamesTest, RowsLinkLotsAndPicturesAndPublishOnlyTheListedColumns) {

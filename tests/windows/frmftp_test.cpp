@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "core/options.h"
 #include "core/options_state.h"
@@ -171,11 +172,14 @@ TEST_F(FtpWindow, CancelEndsTheSendInFlightAndTheRestOfTheClick) {
   w.filList->selectAll();
   QElapsedTimer sinceClick;
   bool cancelEnabled = false;
+  QString logWhileSending, statusWhileSending;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     std::error_code ec;
     if (sinceClick.isValid() || fs::file_size(server.Root() + "/www/.a-slow.htm.part", ec) == 0 || ec) return;
     cancelEnabled = w.cmdCancel->isEnabled();
+    logWhileSending = w.txtLog->toPlainText();
+    statusWhileSending = w.lblStatus->text();
     sinceClick.start();
     w.cmdCancel->click();
   });
@@ -185,6 +189,9 @@ TEST_F(FtpWindow, CancelEndsTheSendInFlightAndTheRestOfTheClick) {
   ASSERT_TRUE(sinceClick.isValid());
   EXPECT_LT(sinceClick.elapsed(), 1000);  // the file alone would need over four minutes
   EXPECT_TRUE(cancelEnabled);
+  // The send was on screen while it ran.
+  EXPECT_NE(logWhileSending.indexOf("(Command: send \""), -1) << logWhileSending.toStdString();
+  EXPECT_EQ(statusWhileSending.toStdString(), "Requesting ...");
   EXPECT_FALSE(w.cmdCancel->isEnabled());
   EXPECT_TRUE(w.cmdSend->isEnabled());
   EXPECT_FALSE(fs::exists(server.Root() + "/www/a-slow.htm"));
@@ -195,8 +202,9 @@ TEST_F(FtpWindow, CancelEndsTheSendInFlightAndTheRestOfTheClick) {
   EXPECT_EQ(screen.find("z.htm"), std::string::npos);
 }
 
-// "Log All Protocol": each command's state is a line of its own on screen,
-// never in the file.
+// "Log All Protocol": each state of each command is a line of its own on
+// screen under the command's line, never in the file; the status line
+// reads as the log does.
 TEST_F(FtpWindow, LogAllProtocolShowsAStateLinePerCommand) {
   frmFTP w;
   w.show();
@@ -207,17 +215,52 @@ TEST_F(FtpWindow, LogAllProtocolShowsAStateLinePerCommand) {
   ASSERT_NE(Entry(w, "sub/"), nullptr);
   w.lstRemote_DblClick(Entry(w, "sub/"));  // cd, dir, pwd
   const std::string screen = platform::ToCp1252(w.txtLog->toPlainText());
-  size_t states = 0, commands = 0;
-  for (size_t at = screen.find("strOperation Complete"); at != std::string::npos;
-       at = screen.find("strOperation Complete", at + 1))
-    ++states;
-  for (size_t at = screen.find("(Command: "); at != std::string::npos; at = screen.find("(Command: ", at + 1))
-    ++commands;
-  EXPECT_EQ(commands, 5u) << screen;
-  EXPECT_EQ(states, 5u) << screen;
+  auto count = [&screen](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = screen.find(part); at != std::string::npos; at = screen.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("(Command: "), 5u) << screen;
+  EXPECT_EQ(count(")  Operation Complete\n      State: Requesting ...\n      State: Operation Complete\n"), 5u)
+      << screen;
+  EXPECT_EQ(count("strOperation"), 0u) << screen;
+  EXPECT_EQ(w.lblStatus->text().toStdString(), "Operation Complete");
   std::string file;
   platform::files::ReadAll(core::StartUpValues().WorkDir + "/FtpWindowLog.txt", file);
-  EXPECT_EQ(file.find("strOperation Complete"), std::string::npos);
+  EXPECT_EQ(file.find("State:"), std::string::npos);
+  EXPECT_NE(file.find("(Command: cd sub)  Operation Complete\r\n(Command: dir)"), std::string::npos) << file;
+}
+
+// "Up One Level" is done only when the server answers: on a server that
+// has gone away it is an error, and the window stays in its folder; on a
+// live one it lists the parent.
+TEST_F(FtpWindow, UpOneLevelNeedsTheServersAnswer) {
+  auto other = std::make_unique<test_support::FtpServer>();
+  if (!other->Running()) GTEST_SKIP() << other->Error();
+  fs::create_directories(other->Root() + "/www/sub");
+  frmFTP w;
+  w.show();
+  w.txtAddress->setText(QString::fromStdString(other->Host() + "/www/sub"));
+  w.txtUsername->setText(QString::fromStdString(other->User()));
+  w.txtPassword->setText(QString::fromStdString(other->Password()));
+  w.cmdConnect->click();
+  ASSERT_TRUE(w.cmdUponelevel->isEnabled()) << w.lblStatus->text().toStdString();
+  EXPECT_EQ(w.lblRemoteDirectory->text().toStdString(), "/www/sub");
+  w.cmdUponelevel->click();
+  EXPECT_EQ(w.lblRemoteDirectory->text().toStdString(), "/www");
+  w.lstRemote_DblClick(Entry(w, "sub/"));
+  ASSERT_EQ(w.lblRemoteDirectory->text().toStdString(), "/www/sub");
+  other.reset();  // the server goes away
+  w.cmdUponelevel->click();
+  const std::string screen = platform::ToCp1252(w.txtLog->toPlainText());
+  const size_t done = screen.find("(Command: cdup)  Operation Complete");
+  ASSERT_NE(done, std::string::npos) << screen;  // the live one
+  EXPECT_EQ(screen.find("(Command: cdup)  Operation Complete", done + 1), std::string::npos) << screen;
+  const size_t last = screen.rfind("(Command: cdup)  (");
+  ASSERT_NE(last, std::string::npos) << screen;
+  EXPECT_NE(screen.find(")----ERROR-----", last), std::string::npos) << screen;
+  EXPECT_EQ(w.lblRemoteDirectory->text().toStdString(), "/www/sub");
+  EXPECT_NE(w.lblStatus->text().toStdString(), "Operation Complete");
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QScreen>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "core/options.h"
@@ -135,6 +137,43 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
   std::sort(out.begin(), out.end());
   return out;
 }
+
+// Hands every prompt on to the test's script, noting first, for each
+// message box, what the watch makes of the moment it comes.
+class WatchedPrompts : public platform::PromptHandler {
+ public:
+  explicit WatchedPrompts(std::function<void(const platform::MessageRequest&)> watch)
+      : watch_(std::move(watch)), inner_(platform::SetPromptHandler(nullptr)) {}
+  // Installs itself; the script comes back when the returned scope ends.
+  struct Scope {
+    ~Scope() { platform::SetPromptHandler(std::move(self->inner_)); }
+    WatchedPrompts* self;
+  };
+  static Scope Install(std::function<void(const platform::MessageRequest&)> watch) {
+    auto* w = new WatchedPrompts(std::move(watch));
+    platform::SetPromptHandler(std::unique_ptr<platform::PromptHandler>(w));
+    return Scope{w};
+  }
+  MsgResult Message(const platform::MessageRequest& r) override {
+    watch_(r);
+    return inner_->Message(r);
+  }
+  std::optional<std::string> Input(const std::string& p, const std::string& c, const std::string& d) override {
+    return inner_->Input(p, c, d);
+  }
+  std::optional<std::string> OpenFile(const platform::FileRequest& r) override { return inner_->OpenFile(r); }
+  std::optional<std::string> SaveFile(const platform::FileRequest& r) override { return inner_->SaveFile(r); }
+  std::optional<std::string> Folder(const std::string& t, const std::string& s) override {
+    return inner_->Folder(t, s);
+  }
+  std::optional<platform::FontChoice> Font(const platform::FontChoice& c) override { return inner_->Font(c); }
+  std::optional<unsigned> Color(unsigned c) override { return inner_->Color(c); }
+  bool PrinterSetup() override { return inner_->PrinterSetup(); }
+
+ private:
+  std::function<void(const platform::MessageRequest&)> watch_;
+  std::unique_ptr<platform::PromptHandler> inner_;
+};
 
 TEST_F(WebWindow, UploadSendsTheBuiltSiteAndMarksTheLastUpdate) {
   test_support::FtpServer server;
@@ -484,6 +523,9 @@ TEST_F(WebWindow, NamePagesTakeTheRecordsAsTheBuildStarts) {
   ASSERT_EQ(pf::ReadAll(site + "/hill-cem/names-all.htm", all), 0);
   EXPECT_NE(index.find("Zzyzx"), std::string::npos);
   EXPECT_NE(all.find("Zzyzx"), std::string::npos);
+  // The date columns are told apart by their titles.
+  for (const char* title : {"Birth Date", "Death Date", "Burial Date"})
+    EXPECT_NE(index.find(std::string("<td><p><b>") + title + "</b></p></td>"), std::string::npos) << title;
   size_t rows = 0;
   for (size_t at = index.find("    <tr>"); at != std::string::npos; at = index.find("    <tr>", at + 1)) ++rows;
   EXPECT_EQ(rows, 1u + 31u);
@@ -518,6 +560,160 @@ TEST_F(WebWindow, EveryLinkOfTheBuiltSampleResolves) {
   ASSERT_TRUE(r.Ran()) << r.notRun;
   EXPECT_EQ(r.Faults(), "");
   EXPECT_GT(r.links, 31);  // the Lot cell of every burial and the menus
+}
+
+// Every end box of the upload (refused, incomplete, complete) comes once
+// the window shows the end: the button no longer reads "Abort The Upload"
+// and the build, the folder and the menus are back. After a complete
+// upload the preview says where the pages went, and a new build starts its
+// upload count afresh.
+TEST_F(WebWindow, TheUploadsEndMessagesComeOnceTheWindowShowsItsEnd) {
+  test_support::FtpServer server;
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  struct Seen {
+    std::string text;
+    QString caption;
+    bool buildOn, menusOn, browseOn;
+  };
+  std::vector<Seen> seen;
+  const WatchedPrompts::Scope watch = WatchedPrompts::Install([&](const platform::MessageRequest& r) {
+    seen.push_back({r.text, w->cmdUpload->text(), w->cmdDoLots->isEnabled(), w->menuBar->isEnabled(),
+                    w->cmdBldDirUpdate->isEnabled()});
+  });
+  w->txtDomain->setText(QString::fromStdString(server.Host()));
+  w->txtUserId->setText(QString::fromStdString(server.User()));
+  const struct {
+    const char* password;
+    const char* message;
+    const char* caption;
+  } cases[] = {{"", "Password is empty - fix and try again.", "Start the upload"},
+               {"wrong", "UPLOAD INCOMPLETE", "Upload files not sent"},
+               {nullptr, "Upload complete - all files were sent.", "Start the upload"}};
+  for (const auto& c : cases) {
+    w->txtPassword->setText(QString::fromStdString(c.password ? c.password : server.Password()));
+    prompts->ExpectMessage(c.message, MsgResult::OK);
+    w->cmdUpload->click();
+    ASSERT_TRUE(prompts->AllAnswered()) << c.message;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(seen.back().text.find(c.message), std::string::npos) << seen.back().text;
+    EXPECT_EQ(seen.back().caption.toStdString(), c.caption) << c.message;
+    EXPECT_TRUE(seen.back().buildOn) << c.message;
+    EXPECT_TRUE(seen.back().menusOn) << c.message;
+    EXPECT_TRUE(seen.back().browseOn) << c.message;
+  }
+  EXPECT_EQ(w->lblStatus->text().toStdString(), "Upload status:  Operation Complete");
+  EXPECT_NE(w->txtUploadProgress->toPlainText().indexOf("Web Update Time: "), -1);
+
+  // Everything went: the preview says where the pages are.
+  prompts->ExpectMessage("went to the web server", MsgResult::OK);
+  w->mnuPreview->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(seen.back().text.find("has not been built"), std::string::npos) << seen.back().text;
+
+  // A new build: nothing of it is sent yet.
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(w->txtUploadProgress->toPlainText(), "");
+}
+
+// A build cancelled at the question about staged files keeps them, and the
+// progress box keeps telling the build they are of.
+TEST_F(WebWindow, ACancelledBuildLeavesTheBuildProgressAsItWas) {
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  const QString built = w->txtProgress->toPlainText();
+  ASSERT_NE(built.indexOf("Total files built:"), -1);
+  w->chkBuildTotal->setChecked(false);
+  prompts->ExpectMessage("staged files were never uploaded.", MsgResult::Cancel);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(w->txtProgress->toPlainText(), built);
+  EXPECT_TRUE(w->txtProgress->isVisible());
+  EXPECT_EQ(w->cmdUpload->text(), "Start the upload");
+}
+
+// Escape on the idle window asks before it shuts on files still to be
+// sent; without any it closes at once.
+TEST_F(WebWindow, EscapeAsksWhileBuiltFilesWaitForTheUpload) {
+  QPointer<frmBldCemHtMs> w = Publish();
+  ASSERT_NE(w, nullptr);
+  w->activateWindow();
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  prompts->ExpectMessage("files of the last build are not uploaded yet. Close the web build window?",
+                         MsgResult::No);
+  QTest::keyClick(w, Qt::Key_Escape);
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(w->isVisible());
+  prompts->ExpectMessage("not uploaded yet.", MsgResult::Yes);
+  QTest::keyClick(w, Qt::Key_Escape);
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(!w || !w->isVisible());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // Nothing staged: no question.
+  for (const char* d : {"", "/pics", "/dsppics", "/lots", "/misc"})
+    for (const auto& e : std::filesystem::directory_iterator(site + "/hill-cem" + d))
+      if (e.is_regular_file() && e.path().filename().string()[0] != '.') std::filesystem::remove(e.path());
+  w = Publish();
+  ASSERT_NE(w, nullptr);
+  QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(!w || !w->isVisible());
+}
+
+// A build of a lot range says first what it does to the lots already on
+// the server; Cancel builds nothing. The notice page then names the range.
+TEST_F(WebWindow, ARangeBuildSaysWhatTheOtherLotsLinkTo) {
+  writers = web::AllPageWriters();
+  core::StartUpValues().DevMode = 1;
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  w->txtFstLot->setText(" 101");
+  w->txtLstLot->setText("102");
+  prompts->ExpectMessage("makes the lot pages of the lots 101 thru 102 only", MsgResult::Cancel);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(prompts->Transcript().back().text.find("also a lot whose page is on the web server already"),
+            std::string::npos);
+  EXPECT_FALSE(web::ReadSiteMarker(site + "/hill-cem").has_value());
+  prompts->ExpectMessage("101 thru 102", MsgResult::OK);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  std::string warn;
+  ASSERT_EQ(pf::ReadAll(site + "/hill-cem/warn.htm", warn), 0);
+  EXPECT_NE(warn.find("101 thru 102</big>"), std::string::npos) << warn;
+  // Every lot again: no question, and the notice page names no range.
+  w->txtFstLot->setText("all");
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  ASSERT_EQ(pf::ReadAll(site + "/hill-cem/warn.htm", warn), 0);
+  EXPECT_EQ(warn.find("thru"), std::string::npos) << warn;
+}
+
+// The window opens with its frame at the top left corner of the work area,
+// also when the window system has shown a frame before.
+TEST_F(WebWindow, OpensAtTheTopLeftOfTheWorkArea) {
+  for (int opening = 0; opening < 2; ++opening) {
+    QPointer<frmBldCemHtMs> w = Publish();
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    const QRect area = w->screen()->availableGeometry();
+    EXPECT_EQ(w->frameGeometry().topLeft(), area.topLeft()) << opening;
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace

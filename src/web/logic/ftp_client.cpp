@@ -15,28 +15,34 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 FtpClient::FtpClient() = default;
 FtpClient::~FtpClient() = default;
 
-void FtpClient::State(const std::string& text) {
-  status_ = text;
-  if (logAll) log_.ScreenLine(text);
+void FtpClient::Changed() {
+  if (onChange) onChange();
 }
 
 bool FtpClient::Command(const std::string& text, const std::function<Result()>& run) {
   // A cancelled click runs nothing more: the rest of its files stay unsent.
   if (cancelled_) return false;
   log_.Write("(Command: " + text + ")  ", false);
-  status_ = "Requesting ...";
+  const std::string requesting = "Requesting ...";
+  status_ = requesting;
+  Changed();
   Result r = run();
   if (r.ok) {
-    State("strOperation Complete");
+    status_ = "Operation Complete";
     log_.Write("Operation Complete", true);
-    log_.Flush();
-    return true;
+  } else {
+    if (r.failure == platform::ftp::Failure::Aborted) cancelled_ = true;
+    status_ = r.failure == platform::ftp::Failure::Aborted ? "Aborted" : r.info.Text();
+    log_.Write("(" + status_ + ")----ERROR-----   ", true);
   }
-  if (r.failure == platform::ftp::Failure::Aborted) cancelled_ = true;
-  State(r.failure == platform::ftp::Failure::Aborted ? "Aborted" : r.info.Text());
-  log_.Write("(" + status_ + ")----ERROR-----   ", true);
+  // The states, each a line of its own under the command's line.
+  if (logAll) {
+    log_.ScreenLine("      State: " + requesting);
+    log_.ScreenLine("      State: " + status_);
+  }
   log_.Flush();
-  return false;
+  Changed();
+  return r.ok;
 }
 
 bool FtpClient::Connect(const std::string& host, const std::string& user, const std::string& password, bool secure,
@@ -137,12 +143,17 @@ void FtpClient::Delete(const std::vector<std::string>& entries) {
 bool FtpClient::UpOneLevel() {
   if (!session_) return false;
   cancelled_ = false;
-  Command("cdup", [this] {
-    session_->CdUp();
-    Result r;
-    r.ok = true;
-    return r;
-  });
+  // The parent is asked for its name before the window takes it: only a
+  // reply from the server makes "cdup" complete.
+  if (!Command("cdup", [this] {
+        const std::vector<std::string> before = session_->Folder();
+        session_->CdUp();
+        std::string pwd;
+        Result r = session_->Pwd(pwd);
+        if (!r.ok) session_->SetFolder(before);
+        return r;
+      }))
+    return false;
   return ListRemote();
 }
 

@@ -27,8 +27,13 @@ class FtpClient {
   std::function<void(const std::string&)> warn;
   // Whether a local file that exists may be replaced by a receive.
   std::function<bool(const std::string& path)> confirmReplace;
-  // "Log All Protocol": every state text also becomes a line of the
-  // on-screen log (never of the file).
+  // The status line or the on-screen log changed (a command began or
+  // ended): the window shows them at once, so a long send is on screen
+  // while it runs.
+  std::function<void()> onChange;
+  // "Log All Protocol": every state a command passes through also becomes
+  // a line of the on-screen log, under the command's own line (never of the
+  // file).
   bool logAll = false;
 
   // Creates the log anew, logs in and lists the remote folder. The host may
@@ -49,6 +54,9 @@ class FtpClient {
   bool MkDir(const std::string& name);
   // Entries ending in "/" are folders (rmdir without the "/"), others files.
   void Delete(const std::vector<std::string>& entries);
+  // Leaves the remote folder for its parent, checked on the server before
+  // the parent is listed: a server that cannot be reached leaves the
+  // folder as it was.
   bool UpOneLevel();
   // A folder entry ("name/") is entered and listed; a file entry does nothing.
   bool Enter(const std::string& entry);
@@ -65,7 +73,7 @@ class FtpClient {
 
  private:
   bool Command(const std::string& text, const std::function<platform::ftp::Result()>& run);
-  void State(const std::string& text);
+  void Changed();
   // Cleared as each click's commands start; set by Cancel.
   std::atomic<bool> cancelled_{false};
   FtpLog log_;

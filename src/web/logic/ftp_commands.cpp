@@ -60,7 +60,7 @@ Result FtpCommands::Run(const FtpCommand& command) {
   if (r.ok) {
     log_.Write("     Operation Complete  (" + LogDateTime() + ")", true);
     if (!r.note.empty()) log_.Write("     (" + r.note + ")", true);
-    if (onStatus) onStatus(state_.Status = "Upload status:  strOperation Complete");
+    if (onStatus) onStatus(state_.Status = "Upload status:  Operation Complete");
     return r;
   }
   std::string text = r.failure == Failure::Aborted ? "Aborted" : r.info.Text();

@@ -87,11 +87,17 @@ void WriteWarnPage(SiteBuild& b) {
   page.Line("<div " + HtmlAttr("align", "center") + ">");
   page.Line("  <br /><table  id=warntbl " + HtmlAttr("border", "6") + HtmlAttr("width", "360") +
             HtmlAttr("cellspacing", "6") + HtmlAttr("cellpadding", "6") + " >");
-  page.Line("<tr><td><p><big><br /><big>Lot detail will only be shown for lots: <br /><br />");
-  page.Line(HtmlText(platform::UpperCase(b.settings.firstLot)) + " thru " +
-            HtmlText(platform::UpperCase(b.settings.lastLot)) + "</big>" +
-            "<br /><br /><big>When the owner approves it, all lots and pictures will be displayed</big>" +
-            "</big></p></td></tr>");
+  const std::string first = platform::UpperCase(platform::Trim(b.settings.firstLot));
+  if (first == "ALL") {
+    // A build of every lot links no lot here; a visitor who still comes
+    // (a page of an earlier range build) learns that every lot is shown.
+    page.Line("<tr><td><p><big><br /><big>Lot detail is shown for every lot.</big><br /><br /></big></p></td></tr>");
+  } else {
+    page.Line("<tr><td><p><big><br /><big>Lot detail will only be shown for lots: <br /><br />");
+    page.Line(HtmlText(first) + " thru " + HtmlText(platform::UpperCase(platform::Trim(b.settings.lastLot))) +
+              "</big>" + "<br /><br /><big>When the owner approves it, all lots and pictures will be displayed</big>" +
+              "</big></p></td></tr>");
+  }
   page.Line("</table>");
   page.Line("</div>");
   page.Line("</body>");

@@ -10,7 +10,8 @@ namespace web {
 // The lot index: 18 lots a row, a short row filled up with empty cells.
 // A lot whose id an earlier lot already has is listed once.
 void WriteLotIndexPage(SiteBuild& b);
-// The notice page: the range as typed, in upper case.
+// The notice page: the range as typed, trimmed and in upper case; after a
+// build of every lot ("ALL"), that every lot is shown.
 void WriteWarnPage(SiteBuild& b);
 
 }  // namespace web

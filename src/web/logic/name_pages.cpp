@@ -299,9 +299,60 @@ std::vector<int32_t> PublishedColumns(const core::TableGrid& report, const core:
   return cols;
 }
 
+namespace {
+
+// The base letters of an upper-cased code page 1252 letter that carries an
+// accent or is a ligature; nullptr for any other byte. Lower-case letters
+// are upper-cased before they get here, but for the sharp s, which has no
+// upper case of its own.
+const char* BaseLetters(unsigned char c) {
+  if (c < 0x80) return nullptr;
+  switch (c) {
+    case 0x8A: return "S";   // S caron
+    case 0x8C: return "OE";  // OE ligature
+    case 0x8E: return "Z";   // Z caron
+    case 0x9F: return "Y";   // Y diaeresis
+    case 0xC6: return "AE";  // AE ligature
+    case 0xC7: return "C";
+    case 0xD0: return "D";   // eth
+    case 0xD1: return "N";
+    case 0xD8: return "O";   // O stroke
+    case 0xDD: return "Y";
+    case 0xDE: return "TH";  // thorn
+    case 0xDF: return "SS";  // sharp s
+    default: break;
+  }
+  if (c >= 0xC0 && c <= 0xC5) return "A";
+  if (c >= 0xC8 && c <= 0xCB) return "E";
+  if (c >= 0xCC && c <= 0xCF) return "I";
+  if (c >= 0xD2 && c <= 0xD6) return "O";
+  if (c >= 0xD9 && c <= 0xDC) return "U";
+  return nullptr;
+}
+
+bool HasBaseLetters(std::string_view name) {
+  for (const char ch : name)
+    if (BaseLetters(static_cast<unsigned char>(ch))) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string NameSortForm(std::string_view upperName) {
+  std::string out;
+  out.reserve(upperName.size() + 2);
+  for (const char ch : upperName) {
+    if (const char* base = BaseLetters(static_cast<unsigned char>(ch))) out += base;
+    else out += ch;
+  }
+  return out;
+}
+
 char NameLetter(std::string_view last) {
   const std::string up = platform::UpperCase(last.substr(0, 1));
-  const unsigned char ch = up.empty() ? 0 : static_cast<unsigned char>(up[0]);
+  unsigned char ch = up.empty() ? 0 : static_cast<unsigned char>(up[0]);
+  // An accented E files under E, an O with a stroke under O, AE under A.
+  if (const char* base = BaseLetters(ch)) ch = static_cast<unsigned char>(base[0]);
   if (ch < 'A') return 'A';
   if (ch > 'Z') return 'Z';
   return char(ch);
@@ -312,13 +363,26 @@ core::CellText NameList::Cell(int32_t row, int32_t col) const {
   return {};
 }
 
+std::string ColumnTitle(const core::TableGrid& report, int32_t col) {
+  // Birth, Death and Burial Date share their last header line: the title
+  // takes every line, "Birth Date".
+  std::string title;
+  if (col < 0 || col >= report.Cols()) return title;
+  for (int32_t row = 3; row <= 5 && row < report.Rows(); ++row) {
+    const std::string_view line = platform::TrimView(report.Text(row, col));
+    if (line.empty()) continue;
+    if (!title.empty()) title += ' ';
+    title += line;
+  }
+  return title;
+}
+
 NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, const std::vector<int32_t>& columns) {
   NameList list;
   list.columns = columns;
   list.report = &report;
   list.cols = c;
-  for (int32_t col : columns)
-    list.titles.push_back(report.Rows() > 5 && col < report.Cols() ? report.Text(5, col) : std::string());
+  for (int32_t col : columns) list.titles.push_back(ColumnTitle(report, col));
   list.gravesShown = core::GetTableName(report) == "grv";
   std::vector<NameEntry> taken;
   // The first names' keys, only for the order: one buffer holds them all.
@@ -361,9 +425,20 @@ NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, 
       if (isNew) names.push_back(it->first);
       rank[i] = it->second;
     }
+    // A name sorts by its letters with their accents taken off (an
+    // accented Eluard between Edwards and Evans), then, to tell the two
+    // Eluards apart, by itself. Most names have no accent: only the others
+    // get a form of their own.
+    std::vector<std::string> folded(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+      if (HasBaseLetters(names[i])) folded[i] = NameSortForm(names[i]);
+    auto formOf = [&](uint32_t i) { return folded[i].empty() ? names[i] : std::string_view(folded[i]); };
     std::vector<uint32_t> byName(names.size());
     std::iota(byName.begin(), byName.end(), uint32_t(0));
-    std::stable_sort(byName.begin(), byName.end(), [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+    std::stable_sort(byName.begin(), byName.end(), [&](uint32_t a, uint32_t b) {
+      if (const int c = formOf(a).compare(formOf(b)); c != 0) return c < 0;
+      return names[a] < names[b];
+    });
     std::vector<uint32_t> rankOf(names.size());
     for (size_t r = 0; r < byName.size(); ++r) rankOf[byName[r]] = uint32_t(r);
     for (uint32_t& r : rank) r = rankOf[r];

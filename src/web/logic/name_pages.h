@@ -5,11 +5,12 @@
 //
 // Everything is read from one private list taken when the writer starts:
 // the select table's shown burial rows, sorted by the upper-cased last then
-// first name (ties by row). The pages, their anchors ("a" + row) and
-// names-all.htm all keep to the list, so no name is lost or doubled and
-// every anchor is on the page that is linked, however the user left the
-// table sorted. The writer does not yield until its last page is staged, so
-// the table cannot change under the list.
+// first name, accented letters under their base letters (ties by row). The
+// pages, their anchors ("a" + row) and names-all.htm all keep to the list,
+// so no name is lost or doubled and every anchor is on the page that is
+// linked, however the user left the table sorted. The writer does not
+// yield until its last page is staged, so the table cannot change under
+// the list.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ struct NamePage {
 
 struct NameList {
   std::vector<int32_t> columns;    // the published columns of the select table, left to right
-  std::vector<std::string> titles; // their titles (header row 5)
+  std::vector<std::string> titles; // their titles (ColumnTitle)
   std::vector<NameEntry> entries;  // in name order
   std::vector<NamePage> pages;     // at least one: A to Z
   bool gravesShown = false;        // the select table holds the grave table
@@ -56,13 +57,22 @@ struct NameList {
 std::vector<int32_t> PublishedColumns(const core::TableGrid& report, const core::GrvColumns& c, bool funeralDirector,
                                       bool memo);
 
+// A column's title on the name pages: its header lines (rows 3 to 5 of
+// the select table) that are not empty, joined by a blank ("Birth Date").
+std::string ColumnTitle(const core::TableGrid& report, int32_t col);
+
 // The shown burial rows (type "B", height above 0) of the select table in
 // name order; the pages publish the columns given.
 NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, const std::vector<int32_t>& columns);
 
 // The letter a last name files under: its first character upper-cased,
-// "A" for anything before "A" (an empty name too), "Z" for anything after "Z".
+// an accented letter or a ligature under its base letter (E acute under E,
+// AE under A), "A" for anything before "A" (an empty name too), "Z" for
+// any other character after "Z".
 char NameLetter(std::string_view last);
+// An upper-cased name as it sorts: each accented letter as its base letter,
+// each ligature and the sharp s as their two letters (code page 1252).
+std::string NameSortForm(std::string_view upperName);
 
 // Splits the list into pages: a page takes at least pageSize names, then
 // grows until the letter changes; the pages cover A to Z without a gap and
