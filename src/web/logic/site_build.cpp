@@ -678,9 +678,11 @@ SiteBuild PrepareBuild(const BuildSettings& settings, const std::string& pubDir)
   return b;
 }
 
-BuildOutcome BuildWebSite(SiteBuild& b) {
+// The steps of a build, in their order. A step that can end the build
+// returns how it ended (its box shown, its note made); nullopt goes on.
+
+std::optional<BuildOutcome> RefuseBeforeAnyChange(SiteBuild& b) {
   const core::StructureModelState& m = core::StructureModel();
-  const WebPaths& p = b.paths;
 
   // Everything that can refuse the build does so before anything is deleted.
   if (const std::string refusal = CheckLotRange(b.settings); !refusal.empty()) {
@@ -704,16 +706,27 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
                      "compression.");
     b.picCompression = 0;
   }
+  return std::nullopt;
+}
 
-  // 1. The small map of the lot pages.
+namespace {
+
+// Ends the build at a stop asked for while pages are written.
+using StopBuild = std::function<BuildOutcome()>;
+
+// 1. The small map of the lot pages.
+void SetSmallMap(SiteBuild& b, const core::StructureModelState& m) {
+  const int32_t cem = m.CurCem;
   const core::StrucRcd& c = m.StrucRcds[size_t(cem)];
   b.smallMapWidth = 200;
   // The whole part, as the CEMETERY box's picture is cut: 200 x 715 / 3256 is 43.
   b.smallMapHeight = SmallMapHeightOf(b.smallMapWidth, c.XSize, c.YSize);
+}
 
-  // 2. The staging tree: cleared only when it is this database's own, and
-  // only through folders the build makes itself. A link standing for one of
-  // them would have the build empty and fill whatever it points to.
+// 2. The staging tree: cleared only when it is this database's own, and
+// only through folders the build makes itself. A link standing for one of
+// them would have the build empty and fill whatever it points to.
+std::optional<BuildOutcome> RefuseLinkedFolders(const WebPaths& p) {
   for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir, &p.homePageDir}) {
     struct stat st;
     if (::lstat(pf::SystemPath(*dir).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -723,12 +736,18 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
       return BuildOutcome::Refused;
     }
   }
-  // Every folder the build clears, and the picture folder it publishes,
-  // must be readable: a folder that cannot be listed is never taken for an
-  // empty one.
+  return std::nullopt;
+}
+
+// Every folder the build clears, and the picture folder it publishes,
+// must be readable: a folder that cannot be listed is never taken for an
+// empty one.
+// staged: the files of the staging tree (the marker not counted).
+std::optional<BuildOutcome> ListStagingTree(SiteBuild& b, int32_t& staged) {
+  const WebPaths& p = b.paths;
   int listErr = 0;
   std::string unlisted;
-  const int32_t staged = CountStagedFiles(p, &listErr, &unlisted);
+  staged = CountStagedFiles(p, &listErr, &unlisted);
   if (!listErr) {
     b.picListing = core::ListPicDir(b.picDir);
     if (b.picListing.error && !(b.picListing.error == pf::kPathNotFound && !pf::DirExists(b.picDir))) {
@@ -741,12 +760,26 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
                      "Error " + std::to_string(listErr) + " - " + pf::ErrorText(listErr) + "\r\nNothing was changed.");
     return BuildOutcome::Refused;
   }
-  const std::optional<SiteMarker> marker = ReadSiteMarker(p.rootDir);
+  return std::nullopt;
+}
+
+// A staging tree holding files is cleared only when this database's own
+// build wrote it.
+std::optional<BuildOutcome> RefuseForeignTree(const SiteBuild& b, const std::optional<SiteMarker>& marker,
+                                              int32_t staged) {
+  const WebPaths& p = b.paths;
   if (staged > 0 && (!marker || marker->database != b.dataBasePath)) {
     platform::MsgBox("The folder " + p.rootDir + " holds files that no web build of this database wrote." "\r\n"
                      "It is left as it is: choose another build folder.");
     return BuildOutcome::Refused;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<BuildOutcome> ChooseTotalOrIncremental(SiteBuild& b, const std::optional<SiteMarker>& marker,
+                                                     int32_t staged) {
   if (!b.settings.total) {
     if (!marker || marker->state != "complete") {
       b.settings.total = true;
@@ -767,6 +800,15 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
       b.report.Note("Files not uploaded were found: the whole site is built.");
     }
   }
+  return std::nullopt;
+}
+
+namespace {
+
+// What an incremental build takes from the last one: the pages the server
+// holds, and whether any picture is newer than the last upload.
+void ReuseFromLastBuild(SiteBuild& b, const std::optional<SiteMarker>& marker) {
+  const WebPaths& p = b.paths;
   // The pages the server holds, as the last build recorded them: an
   // incremental build leaves out those that would come out the same.
   b.sentPages.clear();
@@ -778,18 +820,27 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   // by its pictures, and no picture is copied for its date.
   b.picturesChanged.reset();
   if (!b.settings.total) b.picturesChanged = AnyPictureSinceMark(b);
+}
+
+// The default build folder, made with the user data folder it lies in.
+void MakeDefaultBuildFolder(const SiteBuild& b) {
+  const WebPaths& p = b.paths;
   if (p.pubDir == DefaultPubDir()) {
     core::MakeDirectory(b.userDataDir);
     core::MakeDirectory(p.pubDir);
   }
-  // The old tree goes file by file, by exact name; a disk busy elsewhere can
-  // hold each delete up, so they run several at once (DeleteFiles) and
-  // beside the window, which stays served (a stop asked for meanwhile is
-  // read once the new marker stands). The
-  // four folders, nearly all of the old files, are moved aside whole and
-  // emptied while the new pages are written; the build waits for that
-  // before its flush.
-  OldFolders aside;
+}
+
+// The old tree goes file by file, by exact name; a disk busy elsewhere can
+// hold each delete up, so they run several at once (DeleteFiles) and
+// beside the window, which stays served (a stop asked for meanwhile is
+// read once the new marker stands). The
+// four folders, nearly all of the old files, are moved aside whole and
+// emptied while the new pages are written; the build waits for that
+// before its flush.
+// aside: the folders moved aside; clearing: their emptying, begun here.
+std::optional<BuildOutcome> ClearOldTree(SiteBuild& b, OldFolders& aside, std::future<int>& clearing) {
+  const WebPaths& p = b.paths;
   for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir}) MoveAside(aside, *dir);
   std::vector<std::string> old;
   for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir}) {
@@ -808,7 +859,7 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     DeleteFiles(old);
     return 0;
   });
-  std::future<int> clearing = std::async(std::launch::async, [&aside] { return EmptyAside(aside); });
+  clearing = std::async(std::launch::async, [&aside] { return EmptyAside(aside); });
   // What is left of the old files goes; a folder emptied so stays as it is
   // (removing and making it again, as good as nothing after an upload that
   // sent everything, took a millisecond of every build).
@@ -816,6 +867,11 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     pf::RemoveStaleAsidesIn(*dir);
     core::KillFile(pf::JoinPath(*dir, "*"));
   }
+  return std::nullopt;
+}
+
+// The folders of the site, made where the old tree left none.
+std::optional<BuildOutcome> MakeSiteFolders(const WebPaths& p) {
   for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir}) {
     core::MakeDirectory(*dir);
     core::ClearFileAttr(*dir);
@@ -824,7 +880,13 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     platform::MsgBox("Can not access that directory - select a different one.");
     return BuildOutcome::Refused;
   }
-  SiteMarker mine;
+  return std::nullopt;
+}
+
+// The marker of a build under way: the tree is this database's, and not
+// complete until the build ends.
+std::optional<BuildOutcome> WriteBuildingMarker(const SiteBuild& b, SiteMarker& mine) {
+  const WebPaths& p = b.paths;
   mine.database = b.dataBasePath;
   mine.kind = b.settings.total ? "total" : "incremental";
   mine.start = StampText(b.start);
@@ -843,31 +905,22 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
                      " - " + pf::ErrorText(err));
     return BuildOutcome::Refused;
   }
-  const int32_t curLot = m.CurLot;
-  struct RestoreLot {
-    int32_t row;
-    ~RestoreLot() {
-      if (row > 0) core::SetCurrentRcd(row);
-    }
-  } restore{curLot};
-  auto stop = [&] {
-    ServedWait(b, clearing);
-    mine.state = "incomplete";
-    mine.errors = b.report.errors;
-    WriteSiteMarker(p.rootDir, mine);
-    b.report.Note("The build was stopped.");
-    return BuildOutcome::Stopped;
-  };
-  if (Progress(b)) return stop();
+  return std::nullopt;
+}
 
-  // 4. The home page beside the site folder.
+// 4. The home page beside the site folder.
+void StageHomePage(SiteBuild& b) {
+  const WebPaths& p = b.paths;
   if (b.settings.homePage) {
     core::MakeDirectory(p.homePageDir);
     core::ClearFileAttr(p.homePageDir);
     if (b.writers.homePage) b.writers.homePage(b);
   }
+}
 
-  // 8. Icons and the background picture (total builds only).
+// 8. Icons and the background picture (total builds only).
+void StageIconsAndBackground(SiteBuild& b) {
+  const WebPaths& p = b.paths;
   if (b.settings.total) {
     for (const std::string& icon : IconNames()) {
       const std::string source = pf::JoinPath(pf::JoinPath(b.programDir, "web"), icon);
@@ -877,6 +930,25 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     const std::string background = pf::JoinPath(b.workDir, b.dataBaseName + ".jpg");
     if (b.frame.hasBackground) StageCopy(b, background, pf::JoinPath(p.miscDir, Lower(b.dataBaseName) + ".jpg"));
   }
+}
+
+// 15. Lot pages of the lots in the range that changed, in map order.
+std::optional<BuildOutcome> WriteLotPages(SiteBuild& b, const core::StructureModelState& m, const StopBuild& stop) {
+  for (int32_t r = core::kFirstRecordRow; size_t(r) < m.StrucTypes.size(); ++r) {
+    if (m.StrucTypes[size_t(r)] != "LOT") continue;
+    if (!IsLotInRange(b.settings, CellOr(m.StrucIds, r)) || !IsLotChanged(b, r)) continue;
+    if (!b.writers.lotPage) continue;
+    core::SetCurrentRcd(r);
+    b.writers.lotPage(b, r);
+    if (Progress(b)) return stop();
+  }
+  return std::nullopt;
+}
+
+// 4-18. The pages before the pictures, each kind in its turn.
+std::optional<BuildOutcome> WritePages(SiteBuild& b, const core::StructureModelState& m, const StopBuild& stop) {
+  StageHomePage(b);
+  StageIconsAndBackground(b);
   if (Progress(b)) return stop();
 
   // 12. The lot list; the picture folder was listed once for the whole
@@ -889,23 +961,19 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   if (b.writers.namePages) b.writers.namePages(b);
   if (Progress(b)) return stop();
 
-  // 15. Lot pages of the lots in the range that changed, in map order.
-  for (int32_t r = core::kFirstRecordRow; size_t(r) < m.StrucTypes.size(); ++r) {
-    if (m.StrucTypes[size_t(r)] != "LOT") continue;
-    if (!IsLotInRange(b.settings, CellOr(m.StrucIds, r)) || !IsLotChanged(b, r)) continue;
-    if (!b.writers.lotPage) continue;
-    core::SetCurrentRcd(r);
-    b.writers.lotPage(b, r);
-    if (Progress(b)) return stop();
-  }
+  if (const std::optional<BuildOutcome> end = WriteLotPages(b, m, stop)) return end;
 
   // 16-18. Lot index, help pages (total builds), contact page.
   if (b.writers.lotIndex) b.writers.lotIndex(b);
   if (b.settings.total && b.writers.helpPages) b.writers.helpPages(b);
   if (b.writers.contactPage) b.writers.contactPage(b);
   if (Progress(b)) return stop();
+  return std::nullopt;
+}
 
-  // 19. The copied pictures re-encoded where asked (JPEG content only).
+// 19. The copied pictures re-encoded where asked (JPEG content only).
+std::optional<BuildOutcome> ReencodeCopiedPictures(SiteBuild& b, const StopBuild& stop) {
+  const WebPaths& p = b.paths;
   b.pictures.clear();
   const std::string scratch = pf::JoinPath(b.workDir, "wiatemp.jpg");
   std::vector<std::string> copied;
@@ -942,8 +1010,11 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   }
   if (b.compressErrCount > 0)
     b.report.Note(std::to_string(b.compressErrCount) + " pictures could not be re-encoded and stay as copied.");
+  return std::nullopt;
+}
 
-  // 20. Picture pages.
+// 20. Picture pages.
+std::optional<BuildOutcome> WritePicturePages(SiteBuild& b, const StopBuild& stop) {
   if (b.writers.picturePages) {
     for (size_t at = 0; at < b.pictures.size();) {
       const size_t next = b.writers.picturePages(b, at);
@@ -951,7 +1022,13 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
       if (Progress(b)) return stop();
     }
   }
+  return std::nullopt;
+}
 
+// The pages left out as the server holds them, noted, and the record of
+// the pages this build made.
+void RecordPages(SiteBuild& b, SiteMarker& mine) {
+  const WebPaths& p = b.paths;
   if (b.keptPageCount > 0)
     b.report.Note(std::to_string(b.keptPageCount) +
                   " pages came out as the server holds them since the last upload and were not staged again.");
@@ -962,8 +1039,11 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
                    std::to_string(err) + " - " + pf::ErrorText(err));
   else
     mine.pageRecord = record;
+}
 
-  // 21, 22. Totals, one flush of the whole tree, then the marker.
+// 21. The totals of the site for the progress box.
+void CountSiteTotals(SiteBuild& b) {
+  const WebPaths& p = b.paths;
   b.siteFileCount = 0;
   b.siteByteCount = 0;
   for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir}) {
@@ -974,6 +1054,11 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     b.siteFileCount += files;
     b.siteByteCount += bytes;
   }
+}
+
+// 22. One flush of the whole tree, then the marker of a complete build.
+void FlushAndMarkComplete(SiteBuild& b, SiteMarker& mine, std::future<int>& clearing) {
+  const WebPaths& p = b.paths;
   // One flush of everything written, the old folders gone; the window
   // stays served meanwhile.
   ServedWait(b, clearing);
@@ -985,6 +1070,60 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
   if (const int err = WriteSiteMarker(p.rootDir, mine))
     b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kSiteMarkerName) + ": error " +
                    std::to_string(err) + " - " + pf::ErrorText(err));
+}
+
+}  // namespace
+
+BuildOutcome BuildWebSite(SiteBuild& b) {
+  const core::StructureModelState& m = core::StructureModel();
+  const WebPaths& p = b.paths;
+
+  // What is built, and whether it may be, decided before the old tree goes.
+  if (const std::optional<BuildOutcome> end = RefuseBeforeAnyChange(b)) return *end;
+  SetSmallMap(b, m);
+  if (const std::optional<BuildOutcome> end = RefuseLinkedFolders(p)) return *end;
+  int32_t staged = 0;
+  if (const std::optional<BuildOutcome> end = ListStagingTree(b, staged)) return *end;
+  const std::optional<SiteMarker> marker = ReadSiteMarker(p.rootDir);
+  if (const std::optional<BuildOutcome> end = RefuseForeignTree(b, marker, staged)) return *end;
+  if (const std::optional<BuildOutcome> end = ChooseTotalOrIncremental(b, marker, staged)) return *end;
+  ReuseFromLastBuild(b, marker);
+
+  // The old tree cleared and the marker of a build under way written. The
+  // old folders are emptied while the pages are written, and a stop or the
+  // end writes the marker again: both are held for the whole build.
+  MakeDefaultBuildFolder(b);
+  OldFolders aside;
+  std::future<int> clearing;
+  if (const std::optional<BuildOutcome> end = ClearOldTree(b, aside, clearing)) return *end;
+  if (const std::optional<BuildOutcome> end = MakeSiteFolders(p)) return *end;
+  SiteMarker mine;
+  if (const std::optional<BuildOutcome> end = WriteBuildingMarker(b, mine)) return *end;
+  const int32_t curLot = m.CurLot;
+  struct RestoreLot {
+    int32_t row;
+    ~RestoreLot() {
+      if (row > 0) core::SetCurrentRcd(row);
+    }
+  } restore{curLot};
+  auto stop = [&] {
+    ServedWait(b, clearing);
+    mine.state = "incomplete";
+    mine.errors = b.report.errors;
+    WriteSiteMarker(p.rootDir, mine);
+    b.report.Note("The build was stopped.");
+    return BuildOutcome::Stopped;
+  };
+  if (Progress(b)) return stop();
+
+  // The pages, the pictures, the record of the pages, then the totals and
+  // the marker of a complete build.
+  if (const std::optional<BuildOutcome> end = WritePages(b, m, stop)) return *end;
+  if (const std::optional<BuildOutcome> end = ReencodeCopiedPictures(b, stop)) return *end;
+  if (const std::optional<BuildOutcome> end = WritePicturePages(b, stop)) return *end;
+  RecordPages(b, mine);
+  CountSiteTotals(b);
+  FlushAndMarkComplete(b, mine, clearing);
   b.finished = true;
   Progress(b);
   return BuildOutcome::Done;

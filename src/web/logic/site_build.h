@@ -263,6 +263,19 @@ enum class BuildOutcome { Refused, Cancelled, Stopped, Done };
 // the same afterwards.
 BuildOutcome BuildWebSite(SiteBuild& b);
 
+// Steps of BuildWebSite. A step that ends the build returns how (its box
+// shown, its note made); nullopt lets the build go on.
+// The refusals before anything changes: a lot range that cannot be built,
+// a map without a cemetery record of a width and a height, a database name
+// that cannot name the site folder. A compression out of 0 to 100 is said
+// and taken as 0.
+std::optional<BuildOutcome> RefuseBeforeAnyChange(SiteBuild& b);
+// An incremental build asked for is built whole when the last build is not
+// known, did not end or was made from another map, name, menu or lot range;
+// staged files never uploaded are asked about (Cancelled keeps them).
+std::optional<BuildOutcome> ChooseTotalOrIncremental(SiteBuild& b, const std::optional<SiteMarker>& marker,
+                                                     int32_t staged);
+
 // The progress box: the counters, then the report and, once the build is
 // done, the totals.
 std::string BuildProgressText(const SiteBuild& b);
