@@ -2,7 +2,9 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -428,6 +430,105 @@ TEST_F(SiteTest, ALinkedSiteFolderIsRefusedAndItsTargetKeepsItsFiles) {
     EXPECT_EQ(Tree(root + "/precious"), kept) << sub;
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << sub;
     std::filesystem::remove(link);
+  }
+}
+
+// The first refusals, each with its box, on the build's settings and the
+// map alone; a compression out of range is said and taken as 0, never
+// refused.
+TEST_F(SiteTest, TheRefusalsBeforeAnyChangeEachSayWhy) {
+  core::StructureModelState& m = core::StructureModel();
+  const int32_t cem = m.CurCem;
+  const std::string noCem = "The map has no cemetery (CEM) record with a width and a height above 0.";
+  const std::string badName = "The database name can not name a web site folder.";
+  const std::string badCompression = "Compression value must be from 0 and 100";
+  const struct {
+    const char* what;
+    std::function<void(web::SiteBuild&)> change;
+    std::string box;  // "" when none is shown
+    bool refused;
+    int compression;
+  } cases[] = {
+      {"no last lot id", [](web::SiteBuild& b) { b.settings.firstLot = "A01"; }, "Enter a Last Lot Id", true, 0},
+      {"no cemetery record", [&](web::SiteBuild&) { m.CurCem = 0; }, noCem, true, 0},
+      {"a cemetery row past the map", [&](web::SiteBuild&) { m.CurCem = int32_t(m.StrucRcds.size()); }, noCem, true, 0},
+      {"no width", [&](web::SiteBuild&) { m.StrucRcds[size_t(cem)].XSize = 0; }, noCem, true, 0},
+      {"a height below 0", [&](web::SiteBuild&) { m.StrucRcds[size_t(cem)].YSize = -5; }, noCem, true, 0},
+      {"a width not a number", [&](web::SiteBuild&) { m.StrucRcds[size_t(cem)].XSize = std::nanf(""); }, noCem, true,
+       0},
+      {"no database name", [](web::SiteBuild& b) { b.dataBaseName.clear(); }, badName, true, 0},
+      {"a name leaving the folder", [](web::SiteBuild& b) { b.dataBaseName = "../Hill"; }, badName, true, 0},
+      {"a control character", [](web::SiteBuild& b) { b.dataBaseName = "Hi\x01ll"; }, badName, true, 0},
+      {"compression above 100", [](web::SiteBuild& b) { b.settings.compression = "101"; }, badCompression, false, 0},
+      {"compression below 0", [](web::SiteBuild& b) { b.settings.compression = "-1"; }, badCompression, false, 0},
+      {"compression 100", [](web::SiteBuild& b) { b.settings.compression = "100"; }, "", false, 100},
+      {"compression rounded", [](web::SiteBuild& b) { b.settings.compression = "49.6%"; }, "", false, 50},
+  };
+  for (const auto& c : cases) {
+    m.CurCem = cem;
+    m.StrucRcds[size_t(cem)].XSize = 400;
+    m.StrucRcds[size_t(cem)].YSize = 300;
+    web::SiteBuild b = Prepare();
+    c.change(b);
+    if (!c.box.empty()) prompts->ExpectMessage(c.box, MsgResult::OK);
+    const std::optional<web::BuildOutcome> end = web::RefuseBeforeAnyChange(b);
+    EXPECT_EQ(end, c.refused ? std::optional(web::BuildOutcome::Refused) : std::nullopt) << c.what;
+    EXPECT_TRUE(prompts->AllAnswered()) << c.what;
+    if (!c.refused) {
+      EXPECT_EQ(b.picCompression, c.compression) << c.what;
+    }
+  }
+  EXPECT_TRUE(test_support::Listed(root + "/site", "*", /*withDirs=*/true).empty());
+}
+
+// An incremental build goes on as one only after a complete build of the
+// same fingerprint; staged files never uploaded are asked about only then,
+// and a Cancel keeps them.
+TEST_F(SiteTest, TheChoiceOfAWholeOrAnIncrementalBuild) {
+  const std::string fingerprint = Prepare().fingerprint;
+  auto markerOf = [&](const char* state, const std::string& print) {
+    web::SiteMarker mk;
+    mk.database = root + "/Hill.cmf";
+    mk.state = state;
+    mk.fingerprint = print;
+    return std::optional<web::SiteMarker>(mk);
+  };
+  const std::optional<web::SiteMarker> none;
+  const struct {
+    const char* what;
+    bool total;
+    std::optional<web::SiteMarker> marker;
+    int32_t staged;
+    std::optional<MsgResult> asked;  // the answer to the question about unsent files
+    std::optional<web::BuildOutcome> end;
+    bool builtWhole;
+    std::string note;  // "" when none is made
+  } cases[] = {
+      {"a whole build asked", true, none, 4, std::nullopt, std::nullopt, true, ""},
+      {"no earlier build", false, none, 0, std::nullopt, std::nullopt, true, "No earlier build of this site is known"},
+      {"a build that did not end", false, markerOf("incomplete", fingerprint), 3, std::nullopt, std::nullopt, true,
+       "The last build of this site did not end"},
+      {"a build under way", false, markerOf("building", fingerprint), 0, std::nullopt, std::nullopt, true,
+       "did not end"},
+      {"another fingerprint", false, markerOf("complete", "other"), 3, std::nullopt, std::nullopt, true,
+       "changed since the last build"},
+      {"nothing unsent", false, markerOf("complete", fingerprint), 0, std::nullopt, std::nullopt, false, ""},
+      {"unsent files rebuilt", false, markerOf("complete", fingerprint), 2, MsgResult::OK, std::nullopt, true,
+       "Files not uploaded were found"},
+      {"unsent files kept", false, markerOf("complete", fingerprint), 2, MsgResult::Cancel,
+       web::BuildOutcome::Cancelled, false, ""},
+  };
+  for (const auto& c : cases) {
+    web::SiteBuild b = Prepare(c.total);
+    if (c.asked) prompts->ExpectMessage(std::to_string(c.staged) + " staged files were never uploaded.", *c.asked);
+    EXPECT_EQ(web::ChooseTotalOrIncremental(b, c.marker, c.staged), c.end) << c.what;
+    EXPECT_TRUE(prompts->AllAnswered()) << c.what;
+    EXPECT_EQ(b.settings.total, c.builtWhole) << c.what;
+    if (c.note.empty()) {
+      EXPECT_TRUE(b.report.lines.empty()) << c.what << " " << ::testing::PrintToString(b.report.lines);
+    } else {
+      EXPECT_TRUE(Reported(b, c.note)) << c.what << " " << ::testing::PrintToString(b.report.lines);
+    }
   }
 }
 
