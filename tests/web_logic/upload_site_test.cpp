@@ -575,14 +575,10 @@ TEST_F(SiteUploadTest, AFailedListingInAnyRemoteFolderDeletesNothing) {
     std::string said = out.message;
     for (const auto& m : messages) said += "\n" + m;
     EXPECT_EQ(said.find(" deleted "), std::string::npos) << said;  // never a delete that did not happen
-    // The site folder's own listing failing stops the upload at once (it
-    // is listed after the last folder's sends); any other is the clean-up's.
-    EXPECT_EQ(out.complete, !kind.empty()) << out.message;
-    if (out.complete) {
-      EXPECT_EQ(messages, (std::vector<std::string>{"The remote folder sample-cem" + (kind.empty() ? "" : "/" + kind) +
-                                                    " could not be listed: no remote file was deleted.\r\n"
-                                                    "Every file of the build was sent."}));
-    }
+    EXPECT_TRUE(out.complete) << out.message;
+    EXPECT_EQ(messages, (std::vector<std::string>{"The remote folder sample-cem" + (kind.empty() ? "" : "/" + kind) +
+                                                  " could not be listed: no remote file was deleted.\r\n"
+                                                  "Every file of the build was sent."}));
     EXPECT_FALSE(web::ReadSiteMarker(site)->cleanedUp);
 
     // With the listings back the next upload cleans up: the stale go, the

@@ -345,9 +345,11 @@ TEST_F(WebWindow, AResendAfterTheWindowIsOpenedAgainDeletesNothingPublished) {
   // Everything the build wrote is on the server, the pages sent first
   // among them; only the stale page went.
   const std::vector<std::string> now = FilesUnder(server.Root() + "/hill-cem");
-  for (const std::string& f : published)
-    if (f != "names-old.htm" && f != "slow-page.htm" && f[0] != '.')
+  for (const std::string& f : published) {
+    if (f != "names-old.htm" && f != "slow-page.htm" && f[0] != '.') {
       EXPECT_NE(std::find(now.begin(), now.end(), f), now.end()) << f << " was deleted";
+    }
+  }
   for (const std::string& f : built) EXPECT_NE(std::find(now.begin(), now.end(), f), now.end()) << f;
   EXPECT_EQ(std::find(now.begin(), now.end(), "names-old.htm"), now.end());
   std::string home;

@@ -68,6 +68,8 @@ int StagedTree(const std::string& siteFolder, BuiltFiles& staged, std::string* l
     const std::string folder = kind.empty() ? siteFolder : files::JoinPath(siteFolder, kind);
     std::vector<std::string> entries;
     int error = linkAt(folder) ? files::kPathFileAccess : files::ListDirIfThere(folder, entries, "*", true);
+    // The marker and the build's list are written and read by the upload too.
+    if (kind.empty()) entries.insert(entries.end(), {kSiteMarkerName, kBuiltFilesName});
     for (size_t i = 0; i < entries.size() && !error; ++i)
       if (linkAt(files::JoinPath(folder, entries[i]))) error = files::kPathFileAccess;
     std::vector<std::string> names;
@@ -298,7 +300,7 @@ UploadOutcome SiteUpload::Run() {
   ShowLog();
 
   // Every file went: a clean-up that followed does not change that.
-  out.complete = allSent_ && failedSends_ == 0 && StagedFileCount(settings_.siteFolder) == 0;
+  out.complete = allSent_;
   if (out.complete) {
     out.newLastUpdate = marker_->start;
     if (onProgress) onProgress(ProgressText() + kCrLf + "Web Update Time: " + out.newLastUpdate);
@@ -346,9 +348,11 @@ void SiteUpload::RunUpload() {
   }
   SendFolder(settings_.siteFolder, "");
   for (const char* f : kSiteFolders) SendFolder(files::JoinPath(settings_.siteFolder, f), f);
-  allSent_ = !state_.UploadAbort;
+  // Every file of the build is on the server (a listing that failed after
+  // the last send does not change that).
+  allSent_ = failedSends_ == 0 && StagedFileCount(settings_.siteFolder) == 0;
   // Stale pages go only once the whole new site is on the server.
-  if (cleanUp_ && allSent_ && failedSends_ == 0 && StagedFileCount(settings_.siteFolder) == 0) CleanUpRemote();
+  if (cleanUp_ && allSent_) CleanUpRemote();
   // Connected and in the site folder: the log ends with its end line however
   // the sends ended.
   log_.Write("Log End Time:  " + LogTime(), true);
