@@ -631,6 +631,26 @@ TEST_F(SiteUploadTest, TheCleanUpWaitsForTheMarkerToRecordIt) {
   }
 }
 
+// A staged copy that will not go once its file is sent stays staged for the
+// next upload; the user is told just that, and the site is complete.
+TEST_F(SiteUploadTest, ASentFileWhoseStagedCopyWillNotGoIsSaid) {
+  Stage(kSite);
+  platform::files::FailStep(platform::files::FaultStep::Delete, 1, EIO, site + "/lotidx.htm");
+  UploadOutcome out = Upload(Settings());
+  platform::files::ClearFailures();
+  EXPECT_TRUE(out.complete) << out.message;
+  EXPECT_EQ(ReadFile(Remote("lotidx.htm")), "<html>lots</html>");
+  EXPECT_EQ(Staged(), (std::vector<std::string>{"lotidx.htm"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"1 file was sent but could not be removed from the staged site (" +
+                                                site + "/lotidx.htm - Device I/O error): the next upload sends it "
+                                                "again."}));
+  messages.clear();
+  state = UploadState();
+  EXPECT_TRUE(Upload(Settings()).complete);
+  EXPECT_TRUE(Staged().empty());
+  EXPECT_TRUE(messages.empty());
+}
+
 // A link in the staged tree (the pictures folder, or one page) is refused
 // before anything is sent: what it names is neither sent nor deleted, the
 // pictures the server holds stay, and no resend is offered for it.

@@ -319,6 +319,7 @@ UploadOutcome SiteUpload::Run() {
 void SiteUpload::RunUpload() {
   ++state_.UploadsSinceBuild;
   allSent_ = false;
+  keptAfterSend_.clear();
   bool logIsLink = false;
   if (const int err = log_.Start(settings_.logPath, &logIsLink); err != 0 && message)
     message(LogNotWrittenText(settings_.logPath, err, logIsLink));
@@ -350,7 +351,14 @@ void SiteUpload::RunUpload() {
   for (const char* f : kSiteFolders) SendFolder(files::JoinPath(settings_.siteFolder, f), f);
   // Every file of the build is on the server (a listing that failed after
   // the last send does not change that).
-  allSent_ = failedSends_ == 0 && StagedFileCount(settings_.siteFolder) == 0;
+  allSent_ = failedSends_ == 0 && StagedFileCount(settings_.siteFolder) == std::int64_t(keptAfterSend_.size());
+  if (!keptAfterSend_.empty() && message)
+    message(keptAfterSend_.size() == 1
+                ? "1 file was sent but could not be removed from the staged site (" + firstKeptError_ +
+                      "): the next upload sends it again."
+                : std::to_string(keptAfterSend_.size()) +
+                      " files were sent but could not be removed from the staged site (the first: " + firstKeptError_ +
+                      "): the next upload sends them again.");
   // Stale pages go only once the whole new site is on the server.
   if (cleanUp_ && allSent_) CleanUpRemote();
   // Connected and in the site folder: the log ends with its end line however
@@ -500,8 +508,12 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
     auto stamp = files::StampOf(path);
     auto r = commands_->RunWithRetry({FtpOp::Send, name, path});
     if (r.ok) {
-      // Sent means every byte went: only now does the staged copy go.
-      files::DeleteFile(path);
+      // Sent means every byte went: only now does the staged copy go. One
+      // that will not go stays staged and goes again with the next upload.
+      if (const int err = files::DeleteFile(path)) {
+        if (keptAfterSend_.empty()) firstKeptError_ = path + " - " + files::ErrorText(err);
+        keptAfterSend_.push_back(path);
+      }
       ++state_.UploadFilesSent;
       state_.UploadBytesSent += stamp ? stamp->size : r.bytes;
     } else if (r.failure != Failure::Aborted) {

@@ -104,7 +104,10 @@ class SiteUpload {
   std::optional<SiteMarker> marker_;
   std::optional<BuiltFiles> built_;  // the build's list of what it wrote
   bool cleanUp_ = false;
-  bool allSent_ = false;             // the sends ran to their end
+  bool allSent_ = false;             // every file of the build is on the server
+  // Files sent whose staged copy could not be deleted, and why the first not.
+  std::vector<std::string> keptAfterSend_;
+  std::string firstKeptError_;
   std::int64_t siteFiles_ = 0, siteBytes_ = 0;
   std::int32_t failedSends_ = 0;
 };
