@@ -358,6 +358,34 @@ TEST_F(WebWindow, AResendAfterTheWindowIsOpenedAgainDeletesNothingPublished) {
   EXPECT_TRUE(web::ReadSiteMarker(staged)->cleanedUp);
 }
 
+// A pictures folder that became a link after a finished build: the build
+// refuses it, the window offers no upload of it, and the files of the
+// link's target stay where they are.
+TEST_F(WebWindow, ALinkedPicturesFolderIsNeverOfferedForUpload) {
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  w->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const std::string outside = root + "/outside";
+  ASSERT_EQ(pf::MakeDir(outside), 0);
+  ASSERT_EQ(pf::AtomicReplace(outside + "/L1.jpg", "private"), 0);
+  std::filesystem::remove_all(site + "/hill-cem/pics");
+  std::filesystem::create_symlink(outside, site + "/hill-cem/pics");
+  w = Publish();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->cmdUpload->isVisibleTo(w));
+  prompts->ExpectMessage("is a link, not a folder of the web site.", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_FALSE(w->cmdUpload->isVisibleTo(w));
+  std::string kept;
+  ASSERT_EQ(pf::ReadAll(outside + "/L1.jpg", kept), 0);
+  EXPECT_EQ(kept, "private");
+}
+
 TEST_F(WebWindow, BrowseKeepsOrChangesTheFolder) {
   frmBldCemHtMs* w = Publish();
   ASSERT_NE(w, nullptr);
