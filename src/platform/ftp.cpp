@@ -581,6 +581,9 @@ Result Session::Perform(Request& q) {
       });
   const bool aborted = cancel_ && rc != CURLE_OK && !stalled;
   curl_multi_remove_handle(m, e);
+  // The watch lived for this request only.
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, nullptr);
   running_ = false;
   cancel_ = false;
 
