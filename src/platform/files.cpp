@@ -1038,6 +1038,46 @@ int DeleteFile(const std::string& path) {
   return kOk;
 }
 
+int DeleteExact(const std::string& path) {
+  if (const int planned = PlannedError(FaultStep::Delete, path)) return ErrorFromErrno(planned);
+  if (::unlink(SystemPath(path).c_str()) != 0) return ErrorFor(errno, path);
+  return kOk;
+}
+
+int RemoveDirExact(const std::string& path) {
+  if (::rmdir(SystemPath(path).c_str()) != 0) return errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno);
+  return kOk;
+}
+
+bool IsLinkAt(const std::string& exactPath) {
+  struct stat st;
+  return LstatOk(exactPath, st) && S_ISLNK(st.st_mode);
+}
+
+int CreateLogFile(const std::string& path, int& error, bool* isLink) {
+  if (isLink) *isLink = false;
+  if (const int planned = PlannedError(FaultStep::Open, path)) {
+    error = ErrorFor(planned, path);
+    return -1;
+  }
+  const int fd = ::open(SystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    if (isLink) *isLink = err == ELOOP;
+    error = ErrorFor(err, path);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A pipe or a device standing there is no log.
+    ::close(fd);
+    error = kPathFileAccess;
+    return -1;
+  }
+  error = kOk;
+  return fd;
+}
+
 int MakeDir(const std::string& path) {
   if (path.empty()) return kPathNotFound;
   std::string p = Resolve(path);

@@ -160,6 +160,21 @@ int DeleteFile(const std::string& path);
 int MakeDir(const std::string& path);   // kPathFileAccess when it exists
 int RemoveDir(const std::string& path); // empty folders only
 int ClearAttributes(const std::string& path);  // makes a file or folder writable by its owner
+// The unlink of a file named exactly as spelled (no lookup of its case, a
+// link removed itself, never what it names): for a tree the caller made
+// and names itself, deleted from several threads at once. The Delete step
+// of the planned failures reaches it. 0 or an error number.
+int DeleteExact(const std::string& path);
+// rmdir of an empty folder named exactly as spelled. 0 or an error number.
+int RemoveDirExact(const std::string& path);
+// Whether the entry at a path exactly as spelled is a symbolic link.
+bool IsLinkAt(const std::string& exactPath);
+// A log written piece by piece while a job runs (the FTP logs): made anew
+// and empty at the path exactly as spelled, never through a link; a link
+// standing there is left as it is and refused (isLink set). The open
+// descriptor (the caller closes it), or -1 with the error number in error.
+// The Open step of the planned failures reaches it.
+int CreateLogFile(const std::string& path, int& error, bool* isLink = nullptr);
 
 // Names of the entries of a folder (files only unless withDirs, never
 // hidden ones), in case-insensitive name order, optionally filtered by a
@@ -355,7 +370,8 @@ bool IsSafeId(const std::string& id);
 // step from now on (1 = the next) fails once, counting only replacements of
 // target when one is given (as ReplacingFile::Target names it). Each Write,
 // WriteAt and CopyFrom is one write; Flush is the flush of the aside file.
-// Delete is the unlink of DeleteFile, Open the opening of a file for reading
+// Delete is the unlink of DeleteFile and DeleteExact, Open the opening of a
+// file for reading or of a log (CreateLogFile)
 // (ReadAll, ReadLines, the source of CopyFile); their target is the path as
 // Resolve finds it. List is the reading of a folder by ListDir and ListFiles
 // (and the other listings that say so), its target the folder as Resolve

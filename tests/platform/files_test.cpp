@@ -511,6 +511,39 @@ TEST_F(FilesTest, AReplacementFailingAtAnyStepKeepsTheOldFile) {
 
 // Aside files a killed program left are removed by their exact name only,
 // never one a replacement is writing now.
+// A log made anew never writes through a link standing at its path, and
+// the exact-path delete removes a link itself, never what it names; both
+// meet planned failures as the other file calls do.
+TEST_F(FilesTest, LogsAndExactDeletesNeverReachThroughALink) {
+  Put("precious", "precious");
+  fs::create_symlink(P("precious"), P("log.txt"));
+  int error = 0;
+  bool isLink = false;
+  EXPECT_EQ(pf::CreateLogFile(P("log.txt"), error, &isLink), -1);
+  EXPECT_TRUE(isLink);
+  EXPECT_EQ(Get("precious"), "precious");
+  Put("other.txt", "old log");
+  pf::FailStep(pf::FaultStep::Open, 1, EIO, P("other.txt"));
+  EXPECT_EQ(pf::CreateLogFile(P("other.txt"), error, &isLink), -1);
+  EXPECT_EQ(error, pf::kDeviceIO);
+  EXPECT_FALSE(isLink);
+  EXPECT_EQ(Get("other.txt"), "old log");
+  const int fd = pf::CreateLogFile(P("other.txt"), error, &isLink);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(Get("other.txt"), "");
+
+  pf::FailStep(pf::FaultStep::Delete, 1, EIO, P("other.txt"));
+  EXPECT_EQ(pf::DeleteExact(P("other.txt")), pf::kDeviceIO);
+  EXPECT_TRUE(fs::exists(P("other.txt")));
+  EXPECT_EQ(pf::DeleteExact(P("other.txt")), 0);
+  EXPECT_FALSE(fs::exists(P("other.txt")));
+  EXPECT_EQ(pf::DeleteExact(P("log.txt")), 0);
+  EXPECT_FALSE(fs::is_symlink(P("log.txt")));
+  EXPECT_EQ(Get("precious"), "precious");
+  EXPECT_EQ(pf::DeleteExact(P("log.txt")), pf::kFileNotFound);
+}
+
 TEST_F(FilesTest, StaleAsideFilesGoByTheirExactName) {
   Put("db.cmf", "db");
   for (const char* n : {".db.cmf.tmpAb3xYz", ".db.cmf.tmpQQQQQQ", ".other.cmf.tmp123456",  // asides
