@@ -371,6 +371,25 @@ TEST_F(RestoreJournal, KeptCopiesStayWithinTheirBoundAfterACompletedRestore) {
       EXPECT_TRUE(r.removed.empty()) << i;
     }
   }
+  // The oldest beyond the bound cannot be removed, or a kept folder cannot
+  // be listed: the restore is complete all the same, and the box says so.
+  pf::FailStep(pf::FaultStep::Delete, 1, EIO, database + ".bak3");
+  pf::FailStep(pf::FaultStep::List, 1, EIO, picDir + ".bak1");
+  settings::RestoreResult r = Run("hill-bkup");
+  pf::ClearFailures();
+  ASSERT_TRUE(r.complete);
+  EXPECT_EQ(r.removed, std::vector<std::string>{picDir + ".bak3"});
+  EXPECT_EQ(r.keptBytes, -1);
+  const std::string text = settings::RestoreCompleteText(r);
+  EXPECT_NE(text.find("could not be removed:\r\n" + database + ".bak3"), std::string::npos) << text;
+  EXPECT_NE(text.find("could not be found"), std::string::npos) << text;
+  EXPECT_EQ(core::KeptCopies(database + ".bak").size(), 4u);
+  // The next completed restore removes it.
+  r = Run("hill-bkup");
+  ASSERT_TRUE(r.complete);
+  EXPECT_EQ(r.removed, (std::vector<std::string>{database + ".bak4", database + ".bak3", picDir + ".bak3"}));
+  EXPECT_EQ(core::KeptCopies(database + ".bak").size(), 3u);
+
   // Three kept of each, and a restore that fails: all three stay.
   const auto db0 = Tree(root + "/db"), pics0 = Tree(Pics());
   pf::FailStep(pf::FaultStep::Rename, 1, EIO, picDir);

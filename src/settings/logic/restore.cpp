@@ -78,12 +78,16 @@ void RemoveBeyondBound(const std::string& newest, bool folders, RestoreResult& r
   }
 }
 
+// The bytes the kept copies of newest take; -1 when a kept folder could
+// not be listed (no figure is better than a wrong one).
 std::int64_t KeptBytes(const std::string& newest, bool folders) {
   std::int64_t total = 0;
   for (const std::string& k : core::KeptCopies(newest)) {
     if (folders) {
       std::int64_t files = 0, bytes = 0;
-      if (pf::KindAt(k) == pf::EntryKind::Folder && pf::FolderTotals(k, files, bytes) == pf::kOk) total += bytes;
+      if (pf::KindAt(k) != pf::EntryKind::Folder) continue;
+      if (pf::FolderTotals(k, files, bytes) != pf::kOk) return -1;
+      total += bytes;
     } else if (pf::KindAt(k) == pf::EntryKind::File) {
       if (const auto st = pf::StampOf(k)) total += st->size;
     }
@@ -380,7 +384,8 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
   // Complete: only now do the oldest kept copies beyond the bound go.
   RemoveBeyondBound(places.keptDatabase, false, r);
   RemoveBeyondBound(places.keptPictures, true, r);
-  r.keptBytes = KeptBytes(places.keptDatabase, false) + KeptBytes(places.keptPictures, true);
+  const std::int64_t files = KeptBytes(places.keptDatabase, false), folders = KeptBytes(places.keptPictures, true);
+  r.keptBytes = folders < 0 ? -1 : files + folders;
   for (const std::string& gone : r.removed)
     std::erase(r.movedOn, gone);
   return r;
@@ -417,6 +422,7 @@ std::string RestoreCompleteText(const RestoreResult& r) {
     for (const std::string& m : r.notRemoved) text += "\r\n" + m;
   }
   if (r.keptBytes > 0) text += "\r\n\r\nKept copies take " + SizeText(r.keptBytes) + ".";
+  if (r.keptBytes < 0) text += "\r\n\r\nThe space the kept copies take could not be found (a folder could not be listed).";
   text += "\r\n\r\nDatabase now open: " + r.database;
   return text;
 }

@@ -72,7 +72,7 @@ struct RestoreResult {
   std::vector<std::string> movedOn;  // the new names of earlier kept copies (NAME.cmf.bak1, ...)
   std::vector<std::string> removed;  // kept copies beyond the bound, removed once complete
   std::vector<std::string> notRemoved;  // those that could not be (with the reason)
-  std::int64_t keptBytes = 0;        // the space the kept copies take now
+  std::int64_t keptBytes = 0;        // the space the kept copies take now (-1: not found)
   std::vector<std::string> state;  // after a failure that could not be undone: what each file holds
   int error = 0;
   std::string reason;
