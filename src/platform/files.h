@@ -357,19 +357,19 @@ EntryKind KindAt(const std::string& exactPath, bool* own = nullptr);
 // Renames source onto target in one step, replacing a plain file there
 // (never a folder), and flushes the folder: at every moment target names
 // either file. Through the Rename fault step (its target: target).
-int RenameOver(const std::string& source, const std::string& target);
+[[nodiscard]] int RenameOver(const std::string& source, const std::string& target);
 // A second name newName for the plain file existing (a hard link), never
 // over an existing entry (kFileExists), through the Rename fault step (its
 // target: newName). unsupported is set when the file system has no second
 // names (the caller copies instead).
-int LinkAs(const std::string& existing, const std::string& newName, bool* unsupported = nullptr);
+[[nodiscard]] int LinkAs(const std::string& existing, const std::string& newName, bool* unsupported = nullptr);
 // The size of the plain file at a path exactly as spelled (no link
 // followed) and up to n bytes from its start and from its end. 0 or an
 // error number; through the Open fault step.
-int ReadEnds(const std::string& exactPath, size_t n, std::int64_t& size, std::string& head, std::string& tail);
+[[nodiscard]] int ReadEnds(const std::string& exactPath, size_t n, std::int64_t& size, std::string& head, std::string& tail);
 // The bytes free to this user on the file system holding path. 0 or an
 // error number.
-int FreeSpace(const std::string& path, std::int64_t& bytes);
+[[nodiscard]] int FreeSpace(const std::string& path, std::int64_t& bytes);
 
 // --- Failures on purpose, for tests only -------------------------------
 // A test makes a step of ReplacingFile fail as the system would (EIO,
