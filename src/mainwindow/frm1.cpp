@@ -664,7 +664,8 @@ bool frm1::CloseDatabaseWindows() {
 
 void frm1::RestoreDatabase(bool newStyle) {
   // The windows showing the open database close only once a restore is
-  // chosen and confirmed: a refused or cancelled attempt closes nothing.
+  // chosen, confirmed and found usable: a refused or cancelled attempt
+  // closes nothing.
   // Whatever they saved as they closed is saved before the restore keeps
   // the file.
   if (!settings::RestoreCommand(this, newStyle, [this] {

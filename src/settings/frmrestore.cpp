@@ -155,11 +155,7 @@ void frmRestore::Restore(const std::string& entry, const settings::RestorePlan& 
       return;
     }
   }
-  if (beforeRestore_ && !beforeRestore_()) {
-    h.RestoreName.clear();
-    QDialog::reject();
-    return;
-  }
+  job.beforeChange = beforeRestore_;
   settings::BackupYield yield;
   SetBusy(true);
   const settings::RestoreResult r = settings::RunRestore(job, [this, &yield](std::int32_t i, std::int32_t n) {
@@ -168,7 +164,7 @@ void frmRestore::Restore(const std::string& entry, const settings::RestorePlan& 
   }, [&yield] { yield(); });
   SetBusy(false);
   if (!r.complete) {
-    platform::MsgBox(settings::RestoreFailedText(r));
+    if (!r.stopped) platform::MsgBox(settings::RestoreFailedText(r));
     h.RestoreName.clear();
     QDialog::reject();
     return;

@@ -27,8 +27,8 @@ class frmRestore : public platform::UnloadOnceDialog {
   void cmdCancel_Click();
   void cmdHelp_Click();
   void Form_Unload() override;
-  // Runs once a restore is chosen and confirmed, before anything changes;
-  // false stops it (nothing restored).
+  // Runs once a restore is chosen, confirmed and checked, just before
+  // anything changes; false stops it (nothing restored).
   void SetBeforeRestore(std::function<bool()> f) { beforeRestore_ = std::move(f); }
 
   QLabel* lblSelect;

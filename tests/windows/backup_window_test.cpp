@@ -158,6 +158,17 @@ TEST_F(BackupWindows, TheBackupFolderItselfRestoresAndARefusedAttemptClosesNothi
   ASSERT_TRUE(prompts->AllAnswered());
   EXPECT_TRUE(webOpen());
 
+  // A backup found not usable once chosen and confirmed.
+  ASSERT_EQ(pf::MakeDir(drive + "/bad-bkup"), 0);
+  ASSERT_EQ(pf::AtomicReplace(drive + "/bad-bkup/bad.cbu", "not a database"), 0);
+  prompts->Expect(PromptKind::Folder, "restore", drive + "/bad-bkup");
+  prompts->ExpectMessage("RESTORE NAME NOT SAME AS CURRENT DATABASE", MsgResult::OK);
+  prompts->ExpectMessage("!!!!!  BACKUP NOT USABLE !!!!!", MsgResult::OK);
+  OnDialog<frmRestore>([](frmRestore& w) { w.cmdOK->click(); });
+  window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(webOpen());
+
   for (const MsgResult answer : {MsgResult::Cancel, MsgResult::OK}) {
     prompts->Expect(PromptKind::Folder, "restore", drive + "/ash-bkup");
     prompts->ExpectMessage("The restore writes the database file: " + ash + "\r\nNo file of that name is there yet.",

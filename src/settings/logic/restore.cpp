@@ -265,6 +265,11 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
                   folder);
   }
 
+  if (job.beforeChange && !job.beforeChange()) {
+    r.stopped = true;
+    return r;
+  }
+
   // A backup without pictures leaves the picture folder as it is.
   std::string stage;
   struct StageGuard {

@@ -57,11 +57,16 @@ struct RestoreJob {
   // The bytes free on the file system holding a folder: 0 or an error
   // number (tests plant a full disk here); empty: the system's.
   std::function<int(const std::string& folder, std::int64_t& bytes)> freeSpace;
+  // Called once the backup, the journal and the free space are checked,
+  // just before anything is written: a restore refused before it closes
+  // nothing. false stops the restore (stopped, nothing changed).
+  std::function<bool()> beforeChange;
 };
 
 struct RestoreResult {
   bool complete = false;
   bool badBackup = false;          // the database copy failed its check: nothing changed
+  bool stopped = false;            // beforeChange said no: nothing changed
   std::int32_t pictures = 0;       // ".JPG" files of the backup
   std::int32_t files = 0;          // files restored into the picture folder
   std::int32_t links = 0;          // links in the backup folder, skipped
