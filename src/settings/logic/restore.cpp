@@ -419,7 +419,7 @@ std::string RestoreCompleteText(const RestoreResult& r) {
   }
   if (!r.removed.empty()) {
     text += "\r\n\r\nOnly the newest " + std::to_string(core::kKeptCopiesBound) +
-            " kept copies are kept; these older ones were removed:";
+            " kept copies of each are kept; these older ones were removed:";
     for (const std::string& m : r.removed) text += "\r\n" + m;
   }
   if (!r.notRemoved.empty()) {
