@@ -364,6 +364,28 @@ bool IsSafeName(const std::string& name);
 // picture names use for their numbers ("OBT5(1).jpg").
 bool IsSafeId(const std::string& id);
 
+// What stands at a path exactly as spelled, without following a link (a
+// link is Link, whatever it points at); own tells whether the entry
+// belongs to this user. For callers that must not act through a link.
+enum class EntryKind { None, File, Folder, Link, Other };
+EntryKind KindAt(const std::string& exactPath, bool* own = nullptr);
+// Renames source onto target in one step, replacing a plain file there
+// (never a folder), and flushes the folder: at every moment target names
+// either file. Through the Rename fault step (its target: target).
+[[nodiscard]] int RenameOver(const std::string& source, const std::string& target);
+// A second name newName for the plain file existing (a hard link), never
+// over an existing entry (kFileExists), through the Rename fault step (its
+// target: newName). unsupported is set when the file system has no second
+// names (the caller copies instead).
+[[nodiscard]] int LinkAs(const std::string& existing, const std::string& newName, bool* unsupported = nullptr);
+// The size of the plain file at a path exactly as spelled (no link
+// followed) and up to n bytes from its start and from its end. 0 or an
+// error number; through the Open fault step.
+[[nodiscard]] int ReadEnds(const std::string& exactPath, size_t n, std::int64_t& size, std::string& head, std::string& tail);
+// The bytes free to this user on the file system holding path. 0 or an
+// error number.
+[[nodiscard]] int FreeSpace(const std::string& path, std::int64_t& bytes);
+
 // --- Failures on purpose, for tests only -------------------------------
 // A test makes a step of ReplacingFile fail as the system would (EIO,
 // ENOSPC, ...), to show that the old file survives it: the nth call of the

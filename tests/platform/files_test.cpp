@@ -69,6 +69,50 @@ class FilesTest : public ::testing::Test {
   std::string dir;
 };
 
+// The calls a restore makes where a link may stand: what is there is told
+// without following a link; a second name and a rename over a file never
+// land on a folder or an existing name, and planned failures reach both.
+TEST_F(FilesTest, SecondNamesAndRenamesOverAFileAnswerAsTheSystemWouldAndTakePlannedFailures) {
+  Put("a", "A");
+  Put("b", "B");
+  fs::create_directory(P("d"));
+  fs::create_symlink(P("a"), P("link"));
+  bool own = false;
+  EXPECT_EQ(pf::KindAt(P("a"), &own), pf::EntryKind::File);
+  EXPECT_TRUE(own);
+  EXPECT_EQ(pf::KindAt(P("d")), pf::EntryKind::Folder);
+  EXPECT_EQ(pf::KindAt(P("link")), pf::EntryKind::Link);
+  EXPECT_EQ(pf::KindAt(P("none")), pf::EntryKind::None);
+
+  EXPECT_EQ(pf::LinkAs(P("a"), P("b")), pf::kFileExists);
+  EXPECT_EQ(pf::LinkAs(P("link"), P("c")), pf::kPathFileAccess);
+  pf::FailStep(pf::FaultStep::Rename, 1, EIO, P("c"));
+  EXPECT_EQ(pf::LinkAs(P("a"), P("c")), pf::kDeviceIO);
+  EXPECT_EQ(pf::KindAt(P("c")), pf::EntryKind::None);
+  ASSERT_EQ(pf::LinkAs(P("a"), P("c")), 0);
+  EXPECT_TRUE(pf::SameEntry(P("a"), P("c")));
+
+  EXPECT_EQ(pf::RenameOver(P("b"), P("d")), pf::kPathFileAccess);
+  pf::FailStep(pf::FaultStep::Rename, 1, EIO, P("a"));
+  EXPECT_EQ(pf::RenameOver(P("b"), P("a")), pf::kDeviceIO);
+  EXPECT_EQ(Get("a"), "A");
+  ASSERT_EQ(pf::RenameOver(P("b"), P("a")), 0);
+  EXPECT_EQ(Get("a"), "B");
+  EXPECT_EQ(pf::KindAt(P("b")), pf::EntryKind::None);
+
+  std::int64_t size = 0;
+  std::string head, tail;
+  Put("long", "0123456789");
+  ASSERT_EQ(pf::ReadEnds(P("long"), 4, size, head, tail), 0);
+  EXPECT_EQ(size, 10);
+  EXPECT_EQ(head, "0123");
+  EXPECT_EQ(tail, "6789");
+  EXPECT_NE(pf::ReadEnds(P("link"), 4, size, head, tail), 0);
+  std::int64_t free = 0;
+  EXPECT_EQ(pf::FreeSpace(dir, free), 0);
+  EXPECT_GT(free, 0);
+}
+
 TEST_F(FilesTest, NamesMatchWithoutRegardToCase) {
   Put("GRV.TXT", "x");
   fs::create_directory(P("PICS"));
