@@ -168,7 +168,7 @@ int CountFiles(const std::string& root) {
   int n = 0;
   for (const auto& e : fs::recursive_directory_iterator(root))
     if (e.is_regular_file() && e.path().filename() != web::kSiteMarkerName &&
-        e.path().filename() != web::kPageRecordName)
+        e.path().filename() != web::kPageRecordName && e.path().filename() != web::kBuiltFilesName)
       ++n;
   return n;
 }
@@ -197,7 +197,7 @@ void BM_WholeSite(benchmark::State& state) {
     const std::string command = "lftp -c \"set cmd:interactive false; set ftp:ssl-allow no; set net:max-retries 1; "
                                 "open -u '" + server.User() + "," + server.Password() + "' ftp://" + server.Host() +
                                 "; mirror -R --no-perms --exclude-glob " + web::kSiteMarkerName + " --exclude-glob " +
-                                web::kPageRecordName + " '" + site.master +
+                                web::kPageRecordName + " --exclude-glob " + web::kBuiltFilesName + " '" + site.master +
                                 "' '" + floorFolder + "'\" > /dev/null";
     auto t = Clock::now();
     if (std::system(command.c_str()) != 0) state.SkipWithError("lftp failed");

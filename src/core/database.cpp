@@ -275,7 +275,7 @@ void LoadDataBase(const std::string& path) {
     const std::string file = pf::Resolve(path);
     // A restore onto this database that stopped between replacing the file
     // and the picture folder is finished or undone before anything is read.
-    RecoverInterruptedRestoreAndTell(file);
+    RecoverInterruptedRestoreAndTell(file, startUp.PicsRoot);
     if (CheckDataBaseFile(file) != 0) {
       ShowFileError("Program will terminate");
       platform::EndProgram(1, "database cannot be opened");

@@ -663,8 +663,17 @@ bool frm1::CloseDatabaseWindows() {
 }
 
 void frm1::RestoreDatabase(bool newStyle) {
-  if (!CloseDatabaseWindows()) return;
-  if (!settings::RestoreCommand(this, newStyle)) return;
+  // The windows showing the open database close only once a restore is
+  // chosen, confirmed and found usable: a refused or cancelled attempt
+  // closes nothing.
+  // Whatever they saved as they closed is saved before the restore keeps
+  // the file.
+  if (!settings::RestoreCommand(this, newStyle, [this] {
+        if (!CloseDatabaseWindows()) return false;
+        core::SaveIfChanged();
+        return true;
+      }))
+    return;
   core::LoadDataBase(core::StartUpValues().DataBasePath);
   core::FormInitialize("Initializing.");
   RefreshMainWindow();

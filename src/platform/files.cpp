@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1038,6 +1039,46 @@ int DeleteFile(const std::string& path) {
   return kOk;
 }
 
+int DeleteExact(const std::string& path) {
+  if (const int planned = PlannedError(FaultStep::Delete, path)) return ErrorFromErrno(planned);
+  if (::unlink(SystemPath(path).c_str()) != 0) return ErrorFor(errno, path);
+  return kOk;
+}
+
+int RemoveDirExact(const std::string& path) {
+  if (::rmdir(SystemPath(path).c_str()) != 0) return errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno);
+  return kOk;
+}
+
+bool IsLinkAt(const std::string& exactPath) {
+  struct stat st;
+  return LstatOk(exactPath, st) && S_ISLNK(st.st_mode);
+}
+
+int CreateLogFile(const std::string& path, int& error, bool* isLink) {
+  if (isLink) *isLink = false;
+  if (const int planned = PlannedError(FaultStep::Open, path)) {
+    error = ErrorFor(planned, path);
+    return -1;
+  }
+  const int fd = ::open(SystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    if (isLink) *isLink = err == ELOOP;
+    error = ErrorFor(err, path);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A pipe or a device standing there is no log.
+    ::close(fd);
+    error = kPathFileAccess;
+    return -1;
+  }
+  error = kOk;
+  return fd;
+}
+
 int MakeDir(const std::string& path) {
   if (path.empty()) return kPathNotFound;
   std::string p = Resolve(path);
@@ -1708,6 +1749,86 @@ void SetPrivateFolder(const std::string& folder) {
   if (!folder.empty() && StatOk(folder, st) && S_ISDIR(st.st_mode)) id = {true, st.st_dev, st.st_ino};
   std::lock_guard<std::mutex> lock(gPrivateLock);
   gPrivate = id;
+}
+
+EntryKind KindAt(const std::string& exactPath, bool* own) {
+  struct stat st;
+  if (own) *own = false;
+  if (exactPath.empty() || !LstatOk(exactPath, st)) return EntryKind::None;
+  if (own) *own = st.st_uid == ::getuid();
+  if (S_ISLNK(st.st_mode)) return EntryKind::Link;
+  if (S_ISREG(st.st_mode)) return EntryKind::File;
+  if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+  return EntryKind::Other;
+}
+
+int RenameOver(const std::string& source, const std::string& target) {
+  struct stat st;
+  if (!LstatOk(source, st)) return ErrorFor(errno, source);
+  if (LstatOk(target, st) && S_ISDIR(st.st_mode)) return kPathFileAccess;
+  if (const int planned = PlannedError(FaultStep::Rename, target)) return ErrorFor(planned, target);
+  {
+    FolderChange from(ParentDir(source));
+    std::optional<FolderChange> other;
+    other.emplace(ParentDir(target));
+    if (other->SameFolder(from)) other.reset();
+    FolderChange& into = other ? *other : from;
+    if (::rename(SystemPath(source).c_str(), SystemPath(target).c_str()) != 0) return ErrorFor(errno, target);
+    from.Removed(FileName(source));
+    into.Added(FileName(target));
+  }
+  return SyncFolder(ParentDir(target));
+}
+
+int LinkAs(const std::string& existing, const std::string& newName, bool* unsupported) {
+  if (unsupported) *unsupported = false;
+  struct stat st;
+  if (!LstatOk(existing, st)) return ErrorFor(errno, existing);
+  if (!S_ISREG(st.st_mode)) return kPathFileAccess;
+  if (LexistsRaw(newName)) return kFileExists;
+  if (const int planned = PlannedError(FaultStep::Rename, newName)) return ErrorFor(planned, newName);
+  {
+    FolderChange into(ParentDir(newName));
+    if (::link(SystemPath(existing).c_str(), SystemPath(newName).c_str()) != 0) {
+      const int err = errno;
+      if (unsupported) *unsupported = err == EPERM || err == EXDEV || err == ENOTSUP || err == EMLINK;
+      return err == EEXIST ? kFileExists : ErrorFor(err, newName);
+    }
+    into.Added(FileName(newName));
+  }
+  return SyncFolder(ParentDir(newName));
+}
+
+int ReadEnds(const std::string& exactPath, size_t n, std::int64_t& size, std::string& head, std::string& tail) {
+  size = 0;
+  head.clear();
+  tail.clear();
+  if (const int planned = PlannedError(FaultStep::Open, exactPath)) return ErrorFor(planned, exactPath);
+  const int fd = ::open(SystemPath(exactPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ELOOP ? kPathFileAccess : ErrorFor(errno, exactPath);
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) err = ErrorFromErrno(errno);
+  else if (!S_ISREG(st.st_mode)) err = kPathFileAccess;
+  if (!err) {
+    size = st.st_size;
+    const size_t first = static_cast<size_t>(std::min<std::int64_t>(size, static_cast<std::int64_t>(n)));
+    head.resize(first);
+    tail.resize(first);
+    if (ReadFullAt(fd, head.data(), first, 0) != static_cast<std::int64_t>(first) ||
+        ReadFullAt(fd, tail.data(), first, size - static_cast<std::int64_t>(first)) != static_cast<std::int64_t>(first))
+      err = kDeviceIO;
+  }
+  ::close(fd);
+  return err;
+}
+
+int FreeSpace(const std::string& path, std::int64_t& bytes) {
+  bytes = 0;
+  struct statvfs vs;
+  if (::statvfs(SystemPath(DirForOpen(path)).c_str(), &vs) != 0) return ErrorFor(errno, path);
+  bytes = static_cast<std::int64_t>(vs.f_bavail) * static_cast<std::int64_t>(vs.f_frsize);
+  return kOk;
 }
 
 void FailStep(FaultStep step, int nth, int error, const std::string& target) {

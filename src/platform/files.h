@@ -160,6 +160,21 @@ int DeleteFile(const std::string& path);
 int MakeDir(const std::string& path);   // kPathFileAccess when it exists
 int RemoveDir(const std::string& path); // empty folders only
 int ClearAttributes(const std::string& path);  // makes a file or folder writable by its owner
+// The unlink of a file named exactly as spelled (no lookup of its case, a
+// link removed itself, never what it names): for a tree the caller made
+// and names itself, deleted from several threads at once. The Delete step
+// of the planned failures reaches it. 0 or an error number.
+int DeleteExact(const std::string& path);
+// rmdir of an empty folder named exactly as spelled. 0 or an error number.
+int RemoveDirExact(const std::string& path);
+// Whether the entry at a path exactly as spelled is a symbolic link.
+bool IsLinkAt(const std::string& exactPath);
+// A log written piece by piece while a job runs (the FTP logs): made anew
+// and empty at the path exactly as spelled, never through a link; a link
+// standing there is left as it is and refused (isLink set). The open
+// descriptor (the caller closes it), or -1 with the error number in error.
+// The Open step of the planned failures reaches it.
+int CreateLogFile(const std::string& path, int& error, bool* isLink = nullptr);
 
 // Names of the entries of a folder (files only unless withDirs, never
 // hidden ones), in case-insensitive name order, optionally filtered by a
@@ -349,13 +364,36 @@ bool IsSafeName(const std::string& name);
 // picture names use for their numbers ("OBT5(1).jpg").
 bool IsSafeId(const std::string& id);
 
+// What stands at a path exactly as spelled, without following a link (a
+// link is Link, whatever it points at); own tells whether the entry
+// belongs to this user. For callers that must not act through a link.
+enum class EntryKind { None, File, Folder, Link, Other };
+EntryKind KindAt(const std::string& exactPath, bool* own = nullptr);
+// Renames source onto target in one step, replacing a plain file there
+// (never a folder), and flushes the folder: at every moment target names
+// either file. Through the Rename fault step (its target: target).
+[[nodiscard]] int RenameOver(const std::string& source, const std::string& target);
+// A second name newName for the plain file existing (a hard link), never
+// over an existing entry (kFileExists), through the Rename fault step (its
+// target: newName). unsupported is set when the file system has no second
+// names (the caller copies instead).
+[[nodiscard]] int LinkAs(const std::string& existing, const std::string& newName, bool* unsupported = nullptr);
+// The size of the plain file at a path exactly as spelled (no link
+// followed) and up to n bytes from its start and from its end. 0 or an
+// error number; through the Open fault step.
+[[nodiscard]] int ReadEnds(const std::string& exactPath, size_t n, std::int64_t& size, std::string& head, std::string& tail);
+// The bytes free to this user on the file system holding path. 0 or an
+// error number.
+[[nodiscard]] int FreeSpace(const std::string& path, std::int64_t& bytes);
+
 // --- Failures on purpose, for tests only -------------------------------
 // A test makes a step of ReplacingFile fail as the system would (EIO,
 // ENOSPC, ...), to show that the old file survives it: the nth call of the
 // step from now on (1 = the next) fails once, counting only replacements of
 // target when one is given (as ReplacingFile::Target names it). Each Write,
 // WriteAt and CopyFrom is one write; Flush is the flush of the aside file.
-// Delete is the unlink of DeleteFile, Open the opening of a file for reading
+// Delete is the unlink of DeleteFile and DeleteExact, Open the opening of a
+// file for reading or of a log (CreateLogFile)
 // (ReadAll, ReadLines, the source of CopyFile); their target is the path as
 // Resolve finds it. List is the reading of a folder by ListDir and ListFiles
 // (and the other listings that say so), its target the folder as Resolve

@@ -83,6 +83,7 @@ const char* FailureName(Failure f) {
     case Failure::None: return "none";
     case Failure::Login: return "login failed";
     case Failure::Transient: return "connection failed";
+    case Failure::Stalled: return "the server stopped answering";
     case Failure::StorageFull: return "server storage full";
     case Failure::Refused: return "refused by the server";
     case Failure::Aborted: return "aborted";
@@ -247,8 +248,31 @@ namespace {
 // instead of taking all the memory.
 constexpr size_t kMaxReplyLines = 10000;
 constexpr size_t kMaxReplyLineKept = 4096;
+// When the server last said or moved something within the request now
+// running (steady clock, nanoseconds), and whether it has at all: the
+// caller ends a request that has heard nothing for Settings::stallTimeoutMs.
+struct Activity {
+  std::atomic<bool>* cancel = nullptr;
+  std::atomic<std::int64_t> lastNs{0};
+  std::atomic<bool> heard{false};
+  curl_off_t up = 0, down = 0;  // worker thread only
+  static std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void Heard() {
+    lastNs = Now();
+    heard = true;
+  }
+};
+struct HeaderSink {
+  std::vector<std::string>* replies;
+  Activity* activity;
+};
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
-  auto* r = static_cast<std::vector<std::string>*>(user);
+  auto* sink = static_cast<HeaderSink*>(user);
+  auto* r = sink->replies;
+  sink->activity->Heard();
   if (r->size() >= kMaxReplyLines) return 0;
   r->push_back(TrimLineEnd(std::string(data, std::min(size * n, kMaxReplyLineKept))));
   return size * n;
@@ -284,8 +308,14 @@ size_t OnWrite(char* data, size_t size, size_t n, void* user) {
 }
 // A non-zero answer ends the transfer at once with CURLE_ABORTED_BY_CALLBACK,
 // wherever libcurl is: between two blocks of a slow send as well.
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+int OnProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
+  auto* a = static_cast<Activity*>(user);
+  if (downNow != a->down || upNow != a->up) {
+    a->down = downNow;
+    a->up = upNow;
+    a->Heard();
+  }
+  return a->cancel->load() ? 1 : 0;
 }
 size_t OnRead(char* buffer, size_t size, size_t n, void* user) {
   int fd = *static_cast<int*>(user);
@@ -459,13 +489,17 @@ Result Session::Perform(Request& q) {
   if (q.timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, q.timeoutMs);
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &cancel_);
+  Activity activity;
+  activity.cancel = &cancel_;
+  activity.lastNs = Activity::Now();
+  HeaderSink headers{&q.replies, &activity};
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &activity);
   curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &SessionSockets::Open);
   curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
   curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &SessionSockets::Close);
   curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &q.replies);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &headers);
   WriteTarget target{q.keepBody ? &q.body : nullptr, q.download, &q.downloadError};
   target.maxBytes = settings_.maxListingBytes;
   target.maxLines = settings_.maxListingLines;
@@ -497,6 +531,7 @@ Result Session::Perform(Request& q) {
   CURLM* m = Multi(multi_);
   curl_multi_add_handle(m, e);
   int rc = -1;
+  bool stalled = false;
   // libcurl works on a thread of its own; this one yields while it waits.
   if (!worker_) worker_ = std::make_unique<Worker>();
   worker_->Run(
@@ -533,9 +568,22 @@ Result Session::Perform(Request& q) {
           }
         }
       },
-      yield_);
-  const bool aborted = cancel_ && rc != CURLE_OK;
+      [&] {
+        // A server that answered and then went quiet (a full disk that
+        // never answers STOR) holds no command for long: the request ends
+        // as a cancel would, and counts as stalled.
+        if (settings_.stallTimeoutMs > 0 && activity.heard && !stalled &&
+            Activity::Now() - activity.lastNs > std::int64_t(settings_.stallTimeoutMs) * 1000000) {
+          stalled = true;
+          Cancel();
+        }
+        if (yield_) yield_();
+      });
+  const bool aborted = cancel_ && rc != CURLE_OK && !stalled;
   curl_multi_remove_handle(m, e);
+  // The watch lived for this request only.
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, nullptr);
   running_ = false;
   cancel_ = false;
 
@@ -571,6 +619,14 @@ Result Session::Perform(Request& q) {
       }
   }
   r.failure = aborted || rc == CURLE_ABORTED_BY_CALLBACK ? Failure::Aborted : Classify(rc, reply);
+  if (stalled && rc != CURLE_OK) {
+    r.failure = Failure::Stalled;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", double(settings_.stallTimeoutMs) / 1000.0);
+    r.info.serverLine = std::string("No answer from the server for ") + seconds + " seconds.";
+    r.info.curlCode = 0;  // the cancel that ended it is no fault of its own
+    r.info.curlText.clear();
+  }
   r.ok = r.failure == Failure::None;
   if (q.bodyTooLarge && !aborted) {
     r.ok = false;
@@ -581,6 +637,9 @@ Result Session::Perform(Request& q) {
                                                 : std::to_string(limit) + " bytes") +
                         " or " + std::to_string(settings_.maxListingLines) + " lines.";
   }
+  // The connection that went quiet is given up: the next attempt makes a
+  // new one rather than finding this one dead.
+  if (stalled) Quit();
   return r;
 }
 

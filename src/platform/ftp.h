@@ -42,6 +42,7 @@ enum class Failure {
   None,
   Login,        // the server refused the user or the password: trying again will not help
   Transient,    // connection refused, dropped or timed out: worth another attempt
+  Stalled,      // the server stopped answering mid-command (Settings::stallTimeoutMs)
   StorageFull,  // 452/552: the server has no room
   Refused,      // 550/553 and the like: the server refused this name or command
   Aborted,      // cancelled by the caller
@@ -77,6 +78,9 @@ struct Settings {
   long connectTimeoutS = 20;
   long responseTimeoutS = 60;
   long lowSpeedTimeS = 60;   // below 1 byte a second for this long: timed out
+  // Once the server has answered within a command, this long without a
+  // reply line or a byte moved ends the command as Stalled (0: never).
+  long stallTimeoutMs = 20000;
   // A listing larger than this stops with an error: a server whose listing
   // never ends must not take all the memory.
   std::int64_t maxListingBytes = std::int64_t(64) << 20;

@@ -33,12 +33,13 @@ std::string AskRestoreFolder() {
   return h.RestoreDrive;
 }
 
-bool RunRestoreWindow(QWidget* parent, RestoreMode mode) {
+bool RunRestoreWindow(QWidget* parent, RestoreMode mode, const std::function<bool()>& beforeRestore = {}) {
   BackupHandOverState& h = BackupHandOver();
   h.RestoreName.clear();
   const std::string folder = AskRestoreFolder();
   if (folder.empty()) return false;
   frmRestore window(mode, folder, parent);
+  window.SetBeforeRestore(beforeRestore);
   if (!window.ListEntries()) return false;
   window.exec();
   return !platform::Trim(h.RestoreName).empty();
@@ -58,12 +59,12 @@ void BackupCommand(QWidget* parent, bool newStyle) {
   window.exec();
 }
 
-bool RestoreCommand(QWidget* parent, bool newStyle) {
+bool RestoreCommand(QWidget* parent, bool newStyle, const std::function<bool()>& beforeRestore) {
   core::SaveIfChanged();
   BackupHandOverState& h = BackupHandOver();
   h.RestoreUnzipOnly = 0;
   h.BackupNewStyle = newStyle ? -1 : 0;
-  return RunRestoreWindow(parent, newStyle ? RestoreMode::New : RestoreMode::Old);
+  return RunRestoreWindow(parent, newStyle ? RestoreMode::New : RestoreMode::Old, beforeRestore);
 }
 
 void UnzipCommand(QWidget* parent) {

@@ -84,6 +84,8 @@ bool frmRestore::ListEntries() {
       h.RestoreName.clear();
       return false;
     }
+    // The chosen folder may be a backup folder itself: its entry stands in its parent.
+    folder_ = l.folder;
     lstFiles->clear();
     for (const std::string& e : l.entries) lstFiles->addItem(platform::FromCp1252(e));
     lstFiles->setCurrentRow(l.selected);
@@ -136,18 +138,24 @@ void frmRestore::Unzip(const settings::RestorePlan& plan) {
 
 void frmRestore::Restore(const std::string& entry, const settings::RestorePlan& plan) {
   settings::BackupHandOverState& h = settings::BackupHandOver();
-  if (settings::NameDiffers(mode_, entry, core::DatabaseFile().DataBaseName) &&
-      platform::MsgBox(settings::NameWarningText(), platform::MsgButtons::OKCancel) == platform::MsgResult::Cancel) {
-    h.RestoreName.clear();
-    QDialog::reject();
-    return;
-  }
   const core::StartUpState& s = core::StartUpValues();
   settings::RestoreJob job;
   job.plan = plan;
   // Beside the open database, as a new database goes.
   job.databaseFolder = s.DataBasePath.empty() ? pf::AbsolutePath(".") : pf::ParentDir(s.DataBasePath);
   job.picsRoot = s.PicsRoot;
+  if (settings::NameDiffers(mode_, entry, core::DatabaseFile().DataBaseName)) {
+    // Another database's backup: the program switches to it, so the
+    // question names the file written and the one open now.
+    const std::string target = settings::RestoreTarget(plan, job.databaseFolder);
+    if (platform::MsgBox(settings::NameWarningText(target, pf::KindAt(target) != pf::EntryKind::None, s.DataBasePath),
+                         platform::MsgButtons::OKCancel) == platform::MsgResult::Cancel) {
+      h.RestoreName.clear();
+      QDialog::reject();
+      return;
+    }
+  }
+  job.beforeChange = beforeRestore_;
   settings::BackupYield yield;
   SetBusy(true);
   const settings::RestoreResult r = settings::RunRestore(job, [this, &yield](std::int32_t i, std::int32_t n) {
@@ -156,7 +164,7 @@ void frmRestore::Restore(const std::string& entry, const settings::RestorePlan& 
   }, [&yield] { yield(); });
   SetBusy(false);
   if (!r.complete) {
-    platform::MsgBox(settings::RestoreFailedText(r));
+    if (!r.stopped) platform::MsgBox(settings::RestoreFailedText(r));
     h.RestoreName.clear();
     QDialog::reject();
     return;

@@ -3,6 +3,7 @@
 // restores the chosen one (settings::RunRestore), or unpacks a backup
 // archive beside it. RestoreName (settings::BackupHandOver) tells the
 // caller whether a database was restored.
+#include <functional>
 #include <string>
 
 #include "platform/forms.h"
@@ -26,6 +27,9 @@ class frmRestore : public platform::UnloadOnceDialog {
   void cmdCancel_Click();
   void cmdHelp_Click();
   void Form_Unload() override;
+  // Runs once a restore is chosen, confirmed and checked, just before
+  // anything changes; false stops it (nothing restored).
+  void SetBeforeRestore(std::function<bool()> f) { beforeRestore_ = std::move(f); }
 
   QLabel* lblSelect;
   QListWidget* lstFiles;
@@ -45,5 +49,6 @@ class frmRestore : public platform::UnloadOnceDialog {
 
   settings::RestoreMode mode_;
   std::string folder_;
+  std::function<bool()> beforeRestore_;
   bool busy_ = false;
 };

@@ -204,9 +204,14 @@ TEST_F(DatabaseEndToEnd, TheNextStartFinishesARestoreThatStoppedInsideThePicture
   // new file under the database's name.
   ASSERT_EQ(::rename(db.c_str(), (db + ".bak").c_str()), 0);
   ASSERT_EQ(pf::CopyFile(db + ".bak", db), 0);
-  core::RestoreJournal j{db, core::DatabaseIdentity(db + ".bak"), db + ".bak", pics + "/hill", pics + "/.hill.Ab12Cd",
-                         pics + "/hill.bak"};
-  ASSERT_EQ(core::WriteRestoreJournal(j), 0);
+  // A journal as the first version wrote it, naming its paths: still
+  // followed, its paths taken only where they agree with the database's own.
+  ASSERT_EQ(pf::AtomicReplace(core::RestoreJournalPath(db),
+                              "PLOTWARD RESTORE JOURNAL\r\ndatabase=" + db + "\r\ndatabaseId=" +
+                                  core::DatabaseIdentity(db + ".bak") + "\r\nkeptDatabase=" + db +
+                                  ".bak\r\npicDir=" + pics + "/hill\r\nstage=" + pics +
+                                  "/.hill.Ab12Cd\r\nkeptPictures=" + pics + "/hill.bak\r\n"),
+            0);
 
   RunningProgram run(dir, "Message|--- INTERRUPTED RESTORE FINISHED ---|OK\n" + FontAnswer(),
                      {"/FIL", QString::fromStdString(db)});

@@ -69,6 +69,50 @@ class FilesTest : public ::testing::Test {
   std::string dir;
 };
 
+// The calls a restore makes where a link may stand: what is there is told
+// without following a link; a second name and a rename over a file never
+// land on a folder or an existing name, and planned failures reach both.
+TEST_F(FilesTest, SecondNamesAndRenamesOverAFileAnswerAsTheSystemWouldAndTakePlannedFailures) {
+  Put("a", "A");
+  Put("b", "B");
+  fs::create_directory(P("d"));
+  fs::create_symlink(P("a"), P("link"));
+  bool own = false;
+  EXPECT_EQ(pf::KindAt(P("a"), &own), pf::EntryKind::File);
+  EXPECT_TRUE(own);
+  EXPECT_EQ(pf::KindAt(P("d")), pf::EntryKind::Folder);
+  EXPECT_EQ(pf::KindAt(P("link")), pf::EntryKind::Link);
+  EXPECT_EQ(pf::KindAt(P("none")), pf::EntryKind::None);
+
+  EXPECT_EQ(pf::LinkAs(P("a"), P("b")), pf::kFileExists);
+  EXPECT_EQ(pf::LinkAs(P("link"), P("c")), pf::kPathFileAccess);
+  pf::FailStep(pf::FaultStep::Rename, 1, EIO, P("c"));
+  EXPECT_EQ(pf::LinkAs(P("a"), P("c")), pf::kDeviceIO);
+  EXPECT_EQ(pf::KindAt(P("c")), pf::EntryKind::None);
+  ASSERT_EQ(pf::LinkAs(P("a"), P("c")), 0);
+  EXPECT_TRUE(pf::SameEntry(P("a"), P("c")));
+
+  EXPECT_EQ(pf::RenameOver(P("b"), P("d")), pf::kPathFileAccess);
+  pf::FailStep(pf::FaultStep::Rename, 1, EIO, P("a"));
+  EXPECT_EQ(pf::RenameOver(P("b"), P("a")), pf::kDeviceIO);
+  EXPECT_EQ(Get("a"), "A");
+  ASSERT_EQ(pf::RenameOver(P("b"), P("a")), 0);
+  EXPECT_EQ(Get("a"), "B");
+  EXPECT_EQ(pf::KindAt(P("b")), pf::EntryKind::None);
+
+  std::int64_t size = 0;
+  std::string head, tail;
+  Put("long", "0123456789");
+  ASSERT_EQ(pf::ReadEnds(P("long"), 4, size, head, tail), 0);
+  EXPECT_EQ(size, 10);
+  EXPECT_EQ(head, "0123");
+  EXPECT_EQ(tail, "6789");
+  EXPECT_NE(pf::ReadEnds(P("link"), 4, size, head, tail), 0);
+  std::int64_t free = 0;
+  EXPECT_EQ(pf::FreeSpace(dir, free), 0);
+  EXPECT_GT(free, 0);
+}
+
 TEST_F(FilesTest, NamesMatchWithoutRegardToCase) {
   Put("GRV.TXT", "x");
   fs::create_directory(P("PICS"));
@@ -511,6 +555,39 @@ TEST_F(FilesTest, AReplacementFailingAtAnyStepKeepsTheOldFile) {
 
 // Aside files a killed program left are removed by their exact name only,
 // never one a replacement is writing now.
+// A log made anew never writes through a link standing at its path, and
+// the exact-path delete removes a link itself, never what it names; both
+// meet planned failures as the other file calls do.
+TEST_F(FilesTest, LogsAndExactDeletesNeverReachThroughALink) {
+  Put("precious", "precious");
+  fs::create_symlink(P("precious"), P("log.txt"));
+  int error = 0;
+  bool isLink = false;
+  EXPECT_EQ(pf::CreateLogFile(P("log.txt"), error, &isLink), -1);
+  EXPECT_TRUE(isLink);
+  EXPECT_EQ(Get("precious"), "precious");
+  Put("other.txt", "old log");
+  pf::FailStep(pf::FaultStep::Open, 1, EIO, P("other.txt"));
+  EXPECT_EQ(pf::CreateLogFile(P("other.txt"), error, &isLink), -1);
+  EXPECT_EQ(error, pf::kDeviceIO);
+  EXPECT_FALSE(isLink);
+  EXPECT_EQ(Get("other.txt"), "old log");
+  const int fd = pf::CreateLogFile(P("other.txt"), error, &isLink);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(Get("other.txt"), "");
+
+  pf::FailStep(pf::FaultStep::Delete, 1, EIO, P("other.txt"));
+  EXPECT_EQ(pf::DeleteExact(P("other.txt")), pf::kDeviceIO);
+  EXPECT_TRUE(fs::exists(P("other.txt")));
+  EXPECT_EQ(pf::DeleteExact(P("other.txt")), 0);
+  EXPECT_FALSE(fs::exists(P("other.txt")));
+  EXPECT_EQ(pf::DeleteExact(P("log.txt")), 0);
+  EXPECT_FALSE(fs::is_symlink(P("log.txt")));
+  EXPECT_EQ(Get("precious"), "precious");
+  EXPECT_EQ(pf::DeleteExact(P("log.txt")), pf::kFileNotFound);
+}
+
 TEST_F(FilesTest, StaleAsideFilesGoByTheirExactName) {
   Put("db.cmf", "db");
   for (const char* n : {".db.cmf.tmpAb3xYz", ".db.cmf.tmpQQQQQQ", ".other.cmf.tmp123456",  // asides

@@ -304,7 +304,7 @@ TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
     ASSERT_NE(WEXITSTATUS(status), 2) << "kill " << kill;
     completed = WEXITSTATUS(status) == 1;
 
-    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database);
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, pics);
     EXPECT_TRUE(rec.problems.empty()) << "kill " << kill << ": " << core::RecoveryText(rec);
     // A kill while the pictures were staged leaves a stage, which the next
     // restore removes; nothing else is left over.
@@ -348,19 +348,18 @@ TEST_F(Restore, TheNextStartFinishesARestoreKilledInsideThePictureSwap) {
   const std::string old = Read(database);
   MakePack(database + ".new", "rows of the backup\r\n");
   const std::string restored = Read(database + ".new");
-  // The restore spelt the database's folder through a link to it.
-  ASSERT_EQ(::symlink((root + "/db").c_str(), (root + "/linked").c_str()), 0);
-  const std::string spelt = root + "/linked/hill.cmf";
-  core::RestoreJournal j{spelt, core::DatabaseIdentity(database), spelt + ".bak", picDir,
-                         pics + "/.hill.Zx9Yw8", pics + "/hill.bak"};
+  core::RestoreJournal j;
+  j.databaseId = core::DatabaseIdentity(database);
+  j.restoredPrint = core::DatabaseFingerprint(database + ".new");
+  j.staged = j.keptPictures = true;
   ASSERT_EQ(::link(database.c_str(), (database + ".bak").c_str()), 0);
   ASSERT_EQ(::rename((database + ".new").c_str(), database.c_str()), 0);
-  ASSERT_EQ(pf::MakeDir(j.stage), 0);
-  Write(j.stage + "/a.jpg", "A");
-  ASSERT_EQ(core::WriteRestoreJournal(j), 0);
-  ASSERT_EQ(::rename(picDir.c_str(), j.keptPictures.c_str()), 0);
+  ASSERT_EQ(pf::MakeDir(pics + "/.hill.restore"), 0);
+  Write(pics + "/.hill.restore/a.jpg", "A");
+  ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
+  ASSERT_EQ(::rename(picDir.c_str(), (pics + "/hill.bak").c_str()), 0);
 
-  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database);
+  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, pics);
   ASSERT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
   EXPECT_TRUE(rec.finished);
   EXPECT_NE(core::RecoveryText(rec).find("--- INTERRUPTED RESTORE FINISHED ---"), std::string::npos);
@@ -369,16 +368,7 @@ TEST_F(Restore, TheNextStartFinishesARestoreKilledInsideThePictureSwap) {
   EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
   EXPECT_EQ(Contents(pics + "/hill.bak").at("old.jpg"), "old");
   EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(database)));
-  EXPECT_FALSE(core::RecoverInterruptedRestore(database).found);
-
-  // A journal naming files elsewhere is no restore of this database: left alone.
-  j.keptDatabase = root + "/elsewhere.cmf";
-  ASSERT_EQ(core::WriteRestoreJournal(j), 0);
-  const core::RestoreRecovery foreign = core::RecoverInterruptedRestore(database);
-  EXPECT_TRUE(foreign.found);
-  EXPECT_FALSE(foreign.problems.empty());
-  EXPECT_EQ(Read(database), restored);
-  EXPECT_TRUE(pf::Exists(core::RestoreJournalPath(database)));
+  EXPECT_FALSE(core::RecoverInterruptedRestore(database, pics).found);
 }
 
 // The steps between the journal and the database's replacement do not
@@ -389,26 +379,28 @@ TEST_F(Restore, AKillBeforeTheDatabaseIsReplacedIsUndoneWithEveryKeptCopyInPlace
   const std::string old = Read(database);
   for (int stopAfter = 0; stopAfter <= 3; ++stopAfter) {
     std::filesystem::remove_all(pics);
-    for (const std::string& d : {pics, picDir, pics + "/hill.bak", pics + "/.hill.Kq3Lm9"}) ASSERT_EQ(pf::MakeDir(d), 0);
+    for (const std::string& d : {pics, picDir, pics + "/hill.bak", pics + "/.hill.restore"}) ASSERT_EQ(pf::MakeDir(d), 0);
     Write(picDir + "/old.jpg", "old");
     Write(pics + "/hill.bak/older.jpg", "older");
-    Write(pics + "/.hill.Kq3Lm9/a.jpg", "A");
+    Write(pics + "/.hill.restore/a.jpg", "A");
     pf::DeleteFile(database + ".bak");
     Write(database + ".bak", "kept by an earlier restore");
-    const core::RestoreJournal j{database, core::DatabaseIdentity(database), database + ".bak", picDir,
-                                 pics + "/.hill.Kq3Lm9", pics + "/hill.bak"};
-    ASSERT_EQ(core::WriteRestoreJournal(j), 0);
+    core::RestoreJournal j;
+    j.databaseId = core::DatabaseIdentity(database);
+    j.restoredPrint = "12:0123456789abcdef";
+    j.staged = j.keptPictures = true;
+    ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
     if (stopAfter >= 1) {
-      ASSERT_EQ(core::ShiftKeptCopies(j.keptDatabase), 0);
+      ASSERT_EQ(core::ShiftKeptCopies(database + ".bak"), 0);
     }
     if (stopAfter >= 2) {
-      ASSERT_EQ(::link(database.c_str(), j.keptDatabase.c_str()), 0);
+      ASSERT_EQ(::link(database.c_str(), (database + ".bak").c_str()), 0);
     }
     if (stopAfter >= 3) {
-      ASSERT_EQ(core::ShiftKeptCopies(j.keptPictures), 0);
+      ASSERT_EQ(core::ShiftKeptCopies(pics + "/hill.bak"), 0);
     }
 
-    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database);
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, pics);
     EXPECT_TRUE(rec.found);
     EXPECT_FALSE(rec.finished) << stopAfter;
     EXPECT_TRUE(rec.problems.empty()) << stopAfter << core::RecoveryText(rec);
@@ -446,37 +438,58 @@ TEST_F(Restore, KeptCopiesMoveOnAndBackUpToTheFirstGap) {
 
 // A swap that fails puts the database back; where that fails too, the
 // message says what each file holds instead of "as they were", and the
-// journal stays for the next start.
+// journal stays for the next start, which then undoes the restore.
 TEST_F(Restore, AFailedRollbackSaysWhatEachFileHolds) {
   NewStyleBackup({{"a.jpg", "A"}}, "rows of the backup\r\n");
   const std::string cbu = Read(Drive() + "/hill-bkup/hill.cbu");
   const std::string old = Read(database);
+  Picture("old.jpg", "old");
   Write(database + ".bak", "kept by an earlier restore");
-  // A plain file where the picture folder goes: the swap fails after the
-  // database was replaced.
-  std::filesystem::remove_all(picDir);
-  Write(picDir, "not a folder");
+  const auto pictures0 = Tree(root + "/PICS");
 
+  // The swap's second rename fails: all is put back.
+  pf::FailStep(pf::FaultStep::Rename, 1, EIO, picDir);
   settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup");
   ASSERT_FALSE(r.complete);
   EXPECT_EQ(Read(database), old);
   EXPECT_EQ(Read(database + ".bak"), "kept by an earlier restore");
   EXPECT_FALSE(pf::Exists(database + ".bak1"));
+  EXPECT_EQ(Tree(root + "/PICS"), pictures0);
   EXPECT_NE(settings::RestoreFailedText(r).find("The database file and the picture folder are as they were."),
             std::string::npos);
   EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(database)));
 
-  pf::FailStep(pf::FaultStep::Delete, 1, EIO, database);
-  r = Run(RestoreMode::New, "hill-bkup");
+  // Again, a folder turning up under the old picture folder's kept name
+  // once the database was replaced, and the database cannot be put back.
+  pf::FailStep(pf::FaultStep::Rename, 2, EIO, database);
+  settings::RestoreJob job;
+  job.plan = settings::PlanRestore(RestoreMode::New, Drive(), "hill-bkup");
+  job.databaseFolder = root + "/db";
+  job.picsRoot = root + "/PICS";
+  r = settings::RunRestore(job, {}, [&] {
+    if (Read(database) == cbu && !pf::IsDirectory(picDir + ".bak")) {
+      EXPECT_EQ(pf::MakeDir(picDir + ".bak"), 0);
+    }
+  });
+  pf::ClearFailures();
   ASSERT_FALSE(r.complete);
   const std::string text = settings::RestoreFailedText(r);
-  EXPECT_EQ(text.find("as they were"), std::string::npos) << text;
+  EXPECT_EQ(text.find("The database file and the picture folder are as they were."), std::string::npos) << text;
   EXPECT_NE(text.find("Database file: " + database + " holds the backup's database."), std::string::npos) << text;
   EXPECT_NE(text.find("is kept as: " + database + ".bak\r"), std::string::npos) << text;
   EXPECT_EQ(Read(database), cbu);
   EXPECT_EQ(Read(database + ".bak"), old);
   EXPECT_EQ(Read(database + ".bak1"), "kept by an earlier restore");
-  EXPECT_TRUE(pf::Exists(core::RestoreJournalPath(database)));
+  ASSERT_TRUE(pf::IsFile(core::RestoreJournalPath(database)));
+  EXPECT_TRUE(pf::IsDirectory(root + "/PICS/.hill.restore"));
+  ASSERT_EQ(pf::RemoveDir(picDir + ".bak"), 0);
+  // The next start undoes it, as the box said: both as they were.
+  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, root + "/PICS");
+  EXPECT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
+  EXPECT_FALSE(rec.finished);
+  EXPECT_EQ(Read(database), old);
+  EXPECT_EQ(Read(database + ".bak"), "kept by an earlier restore");
+  EXPECT_EQ(Tree(root + "/PICS"), pictures0);
 }
 
 }  // namespace

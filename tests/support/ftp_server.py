@@ -11,6 +11,11 @@ until it is killed. Faults are asked for by the name of the file sent:
   ...dropall...    every STOR of this name closes the connection
   ...stall...      STOR never answers
   ...slow...       the data of this file is read at 4 KB a second
+
+and by names on the server:
+
+  fail-listing     a folder holding a file of this name cannot be listed
+  ...undeletable...  DELE of such a file answers "550 Permission denied"
 """
 import os
 import re
@@ -35,6 +40,29 @@ class FaultDTPHandler(ThrottledDTPHandler):
 
 
 class FaultHandler(FTPHandler):
+    def _listing_fails(self, path):
+        folder = path if os.path.isdir(path) else os.path.dirname(path)
+        if os.path.exists(os.path.join(folder, "fail-listing")):
+            self.respond("550 Listing failed.")
+            return True
+        return False
+
+    def ftp_MLSD(self, path):
+        if self._listing_fails(path):
+            return
+        return FTPHandler.ftp_MLSD(self, path)
+
+    def ftp_LIST(self, path):
+        if self._listing_fails(path):
+            return
+        return FTPHandler.ftp_LIST(self, path)
+
+    def ftp_DELE(self, path):
+        if "undeletable" in os.path.basename(path):
+            self.respond("550 Permission denied.")
+            return
+        return FTPHandler.ftp_DELE(self, path)
+
     def ftp_STOR(self, file, mode='w'):
         name = os.path.basename(file)
         if "diskfull" in name:

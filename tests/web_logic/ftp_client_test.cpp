@@ -53,6 +53,21 @@ TEST_F(FtpClientTest, WrongPasswordLeavesTheWindowDisconnected) {
   EXPECT_EQ(ReadFile(local + "/WebUploadLog.txt"), "the upload's log");
 }
 
+// A link standing where the window's log goes (the work folder) is never
+// written through: what it names keeps its bytes, the user is told, and
+// the window connects all the same.
+TEST_F(FtpClientTest, ALogThatIsALinkIsNotWrittenThrough) {
+  WriteFile(local + "/precious.txt", "precious");
+  fs::create_symlink(local + "/precious.txt", local + "/FtpWindowLog.txt");
+  EXPECT_TRUE(Connect());
+  client.Disconnect();
+  EXPECT_EQ(ReadFile(local + "/precious.txt"), "precious");
+  EXPECT_TRUE(fs::is_symlink(local + "/FtpWindowLog.txt"));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"The log file " + local +
+                                                "/FtpWindowLog.txt is a link: nothing was written through it.\r\n"
+                                                "The log is shown on the screen only."}));
+}
+
 TEST_F(FtpClientTest, ConnectListsMakesEntersSendsReceivesAndDeletes) {
   WriteFile(server.Root() + "/www/a.htm", "remote a");
   ASSERT_TRUE(Connect("", "ftp://" + server.Host() + "/www")) << client.Status();

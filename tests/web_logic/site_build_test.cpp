@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -126,6 +127,47 @@ TEST_F(SiteTest, TotalBuildStagesIconsBackgroundAndMarksTheTreeComplete) {
   EXPECT_EQ(m->errors, 0);
   EXPECT_EQ(m->fingerprint, b.fingerprint);
   EXPECT_EQ(web::CountStagedFiles(b.paths), 9);
+}
+
+// The build keeps, beside its marker, the list of the files it wrote (what
+// an upload's clean-up keeps on the server); a list that is not the one
+// the marker names is no list.
+TEST_F(SiteTest, AFinishedBuildListsTheFilesItWrote) {
+  AddLot("7");
+  ASSERT_EQ(pf::AtomicReplace(root + "/work/Hill.jpg", "background"), 0);
+  web::SiteBuild b = Prepare();
+  ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+  std::optional<web::SiteMarker> m = web::ReadSiteMarker(Site());
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(m->cleanedUp);
+  std::optional<web::BuiltFiles> built = web::ReadBuiltFiles(Site(), *m);
+  ASSERT_TRUE(built);
+  web::BuiltFiles expected{{"misc/hill.jpg", 10}};
+  for (const std::string& icon : web::IconNames()) expected["misc/" + icon] = std::int64_t(("icon " + icon).size());
+  EXPECT_EQ(*built, expected);
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/" + web::kBuiltFilesName, "10 misc/hill.jpg\n"), 0);
+  EXPECT_FALSE(web::ReadBuiltFiles(Site(), *m));
+}
+
+// The old tree's files are deleted beside the build through platform/files:
+// a delete that fails leaves its file in the hidden folder it was moved
+// to, out of the new site and its list, for the next build to clear.
+TEST_F(SiteTest, AnOldFileThatWillNotGoStaysAsideOutOfTheSite) {
+  web::SiteBuild first = Prepare();
+  ASSERT_EQ(web::BuildWebSite(first), web::BuildOutcome::Done);
+  const std::string aside = Site() + "/.plotward-old-misc";
+  pf::FailStep(pf::FaultStep::Delete, 1, EIO, aside + "/htmlstone.png");
+  web::SiteBuild again = Prepare();
+  ASSERT_EQ(web::BuildWebSite(again), web::BuildOutcome::Done);
+  EXPECT_EQ(test_support::Listed(aside), (std::vector<std::string>{"htmlstone.png"}));
+  EXPECT_EQ(Read(Site() + "/misc/htmlstone.png"), "icon htmlstone.png");
+  const std::optional<web::BuiltFiles> built = web::ReadBuiltFiles(Site(), *web::ReadSiteMarker(Site()));
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->size(), web::IconNames().size());
+  EXPECT_EQ(web::CountStagedFiles(again.paths), int32_t(web::IconNames().size()));
+  web::SiteBuild third = Prepare();
+  ASSERT_EQ(web::BuildWebSite(third), web::BuildOutcome::Done);
+  EXPECT_FALSE(pf::DirExists(aside));
 }
 
 TEST_F(SiteTest, IncrementalBuildAfterAnUploadLeavesIconsOutAndWritesChangedLots) {

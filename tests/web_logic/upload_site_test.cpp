@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +17,7 @@
 #include "support/ftp_server.h"
 #include "support/scripted_ftp_server.h"
 #include "support/temp_folder.h"
+#include "platform/files.h"
 
 namespace upload_site_test {
 namespace {
@@ -62,15 +68,22 @@ class SiteUploadTest : public ::testing::Test {
   }
   void TearDown() override { test_support::RemoveFolder(local); }
 
-  // A staged tree as a build leaves it, with its marker.
+  // A staged tree as a build leaves it, with its marker and its list of
+  // the files it wrote.
   void Stage(const std::vector<std::pair<std::string, std::string>>& files, bool total = true, int errors = 0,
              bool complete = true, const std::string& firstLot = "ALL", const std::string& lastLot = "") {
     for (const auto& [name, bytes] : files) WriteFile(site + "/" + name, bytes);
     for (const char* f : {"lots", "dsppics", "pics", "misc"}) fs::create_directories(site + "/" + f);
-    WriteFile(site + "/.plotward-site", std::string("database=sample\r\nkind=") + (total ? "total" : "incremental") +
-                                            "\r\nstart=12/15/2026 10:00:00\r\nerrors=" + std::to_string(errors) +
-                                            "\r\nstate=" + (complete ? "complete" : "building") +
-                                            "\r\nfirstlot=" + firstLot + "\r\nlastlot=" + lastLot + "\r\n");
+    web::SiteMarker m;
+    m.database = "sample";
+    m.kind = total ? "total" : "incremental";
+    m.start = "12/15/2026 10:00:00";
+    m.errors = errors;
+    m.state = complete ? "complete" : "building";
+    m.firstLot = firstLot;
+    m.lastLot = lastLot;
+    ASSERT_EQ(web::RecordBuiltFiles(site, m), 0);
+    ASSERT_EQ(web::WriteSiteMarker(site, m), 0);
   }
   UploadSettings Settings(const std::string& password = "") const {
     UploadSettings s;
@@ -100,7 +113,8 @@ class SiteUploadTest : public ::testing::Test {
   std::string Remote(const std::string& rel = "") const { return server->Root() + "/" + remote + "/sample-cem/" + rel; }
   std::vector<std::string> Staged() const {
     auto all = FilesUnder(site);
-    all.erase(std::remove(all.begin(), all.end(), ".plotward-site"), all.end());
+    for (const char* home : {web::kSiteMarkerName, web::kBuiltFilesName})
+      all.erase(std::remove(all.begin(), all.end(), home), all.end());
     return all;
   }
 
@@ -378,10 +392,18 @@ TEST_F(SiteUploadTest, NoCleanUpAfterABuildWithErrorsOrOnAResend) {
   EXPECT_TRUE(Upload(Settings()).complete);
   EXPECT_TRUE(fs::exists(Remote("old.htm")));
   EXPECT_EQ(messages, (std::vector<std::string>{"The last build ended with errors - no remote files will be deleted."}));
-  fs::remove(site + "/.plotward-site");
-  Stage(kSite);  // a second upload since the build: no clean-up either
+  // A build without errors cleans up once; a later upload of that build
+  // (a file staged again by hand) does not.
+  web::ResetForBuild(state);
+  Stage(kSite);
   EXPECT_TRUE(Upload(Settings()).complete);
-  EXPECT_TRUE(fs::exists(Remote("old.htm")));
+  EXPECT_FALSE(fs::exists(Remote("old.htm")));
+  EXPECT_TRUE(web::ReadSiteMarker(site)->cleanedUp);
+  WriteFile(Remote("old2.htm"), "remote");
+  WriteFile(site + "/index.htm", "again");
+  EXPECT_TRUE(Upload(Settings()).complete);
+  EXPECT_TRUE(fs::exists(Remote("old2.htm")));
+  EXPECT_EQ(ReadFile(Remote("index.htm")), "again");
 }
 
 TEST_F(SiteUploadTest, CleanUpDeletesNoListedNameABuildCouldNotHaveWritten) {
@@ -454,6 +476,255 @@ TEST_F(SiteUploadTest, ANameTheServerRefusesIsGivenUpAlone) {
   EXPECT_EQ(Staged(), (std::vector<std::string>{"bad\nname.htm", "refused.htm"}));
   EXPECT_TRUE(waits.empty());
   EXPECT_FALSE(fs::exists(Remote("name.htm")));
+}
+
+// The files of a site the server already holds, and stale ones a total
+// build no longer writes, in every folder of the site.
+const std::vector<std::string> kStale = {"old.htm", "lots/lot-99.htm", "dsppics/X9.htm", "pics/X9.jpg", "misc/old.png"};
+
+// An upload stopped part-way, then the program started again (a new upload
+// state, as a new window or run has) and "Upload files not sent": nothing
+// the first upload published is deleted, the home page stays, and the
+// stale files go once, when the build's files are all on the server.
+TEST_F(SiteUploadTest, AResendAfterARestartDeletesNothingPublished) {
+  enum class Stop { Abort, Close, Kill };
+  for (Stop stop : {Stop::Abort, Stop::Close, Stop::Kill}) {
+    SCOPED_TRACE(int(stop));
+    remote = "resend" + std::to_string(int(stop));
+    fs::remove_all(site);
+    for (const std::string& f : kStale) WriteFile(Remote(f), "stale");
+    Stage(kSite);
+    state = UploadState();
+    auto stopAfterThree = [&](SiteUpload& up) {
+      up.onProgress = [&state = state, &up, stop](const std::string&) {
+        if (state.UploadFilesSent != 3) return;
+        if (stop == Stop::Kill) ::kill(::getpid(), SIGKILL);
+        up.Abort(stop == Stop::Abort, stop == Stop::Close);
+      };
+    };
+    if (stop == Stop::Kill) {
+      // The program killed between two sends: a child process uploads.
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        Upload(Settings(), stopAfterThree);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    } else {
+      EXPECT_FALSE(Upload(Settings(), stopAfterThree).complete);
+    }
+    const std::vector<std::string> published = FilesUnder(Remote());
+    ASSERT_GE(published.size(), 3u + kStale.size());
+    ASSERT_EQ(Staged().size(), kSite.size() - 3);
+
+    state = UploadState();  // the restart
+    messages.clear();
+    EXPECT_EQ(web::UploadCaptionAtOpen(site), "Upload files not sent");
+    UploadOutcome out = Upload(Settings());
+    EXPECT_TRUE(out.complete) << out.message << "\n" << screen;
+    EXPECT_EQ(out.message, "Upload complete - all files were sent.");
+    EXPECT_NE(progress.find("7 of 7     Files Sent"), std::string::npos) << progress;
+    std::vector<std::string> site_files;
+    for (const auto& [name, bytes] : kSite) site_files.push_back(name);
+    std::sort(site_files.begin(), site_files.end());
+    EXPECT_EQ(FilesUnder(Remote()), site_files);
+    EXPECT_EQ(ReadFile(Remote("index.htm")), "<html>index</html>");
+    const std::string log = ReadFile(local + "/WebUploadLog.txt");
+    for (const auto& [name, bytes] : kSite)
+      EXPECT_EQ(log.find("(Command: delete \"" + fs::path(name).filename().string() + "\")"), std::string::npos)
+          << name;
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(web::ReadSiteMarker(site)->cleanedUp);
+
+    // Once per build: another start, a stale file come back, a file staged
+    // again: nothing is cleaned up any more.
+    state = UploadState();
+    WriteFile(Remote("old.htm"), "stale");
+    WriteFile(site + "/lotidx.htm", "again");
+    EXPECT_TRUE(Upload(Settings()).complete);
+    EXPECT_TRUE(fs::exists(Remote("old.htm")));
+  }
+}
+
+// Every remote folder is listed before anything is deleted: a listing that
+// fails in any one of them deletes nothing anywhere, and the message says
+// so; the clean-up waits for an upload whose listings come.
+TEST_F(SiteUploadTest, AFailedListingInAnyRemoteFolderDeletesNothing) {
+  for (const std::string kind : {"", "lots", "dsppics", "pics", "misc"}) {
+    SCOPED_TRACE("folder '" + kind + "'");
+    remote = "list-" + (kind.empty() ? std::string("root") : kind);
+    fs::remove_all(site);
+    for (const std::string& f : kStale) WriteFile(Remote(f), "stale");
+    Stage(kSite);
+    state = UploadState();
+    messages.clear();
+    const std::string failing = Remote(kind.empty() ? "fail-listing" : kind + "/fail-listing");
+    // Planted once the last file is on its way: the listings before the
+    // sends came, those of the clean-up do not.
+    UploadOutcome out = Upload(Settings(), [&](SiteUpload& up) {
+      up.onProgress = [&](const std::string&) {
+        if (state.UploadFilesSent == std::int64_t(kSite.size())) WriteFile(failing, "");
+      };
+    });
+    for (const std::string& f : kStale) EXPECT_TRUE(fs::exists(Remote(f))) << f;
+    const std::string log = ReadFile(local + "/WebUploadLog.txt");
+    EXPECT_EQ(log.find("(Command: delete"), std::string::npos) << log;
+    std::string said = out.message;
+    for (const auto& m : messages) said += "\n" + m;
+    EXPECT_EQ(said.find(" deleted "), std::string::npos) << said;  // never a delete that did not happen
+    EXPECT_TRUE(out.complete) << out.message;
+    EXPECT_EQ(messages, (std::vector<std::string>{"The remote folder sample-cem" + (kind.empty() ? "" : "/" + kind) +
+                                                  " could not be listed: no remote file was deleted.\r\n"
+                                                  "Every file of the build was sent."}));
+    EXPECT_FALSE(web::ReadSiteMarker(site)->cleanedUp);
+
+    // With the listings back the next upload cleans up: the stale go, the
+    // build's files stay.
+    fs::remove(failing);
+    state = UploadState();
+    EXPECT_TRUE(Upload(Settings()).complete) << screen;
+    for (const std::string& f : kStale) EXPECT_FALSE(fs::exists(Remote(f))) << f;
+    for (const auto& [name, bytes] : kSite) EXPECT_TRUE(fs::exists(Remote(name))) << name;
+  }
+}
+
+TEST_F(SiteUploadTest, ACleanUpDeleteThatFailsIsSaid) {
+  for (const char* f : {"old.htm", "undeletable-old.htm", "lots/lot-98.htm"}) WriteFile(Remote(f), "stale");
+  Stage(kSite);
+  UploadOutcome out = Upload(Settings());
+  EXPECT_TRUE(out.complete) << screen;
+  EXPECT_FALSE(fs::exists(Remote("old.htm")));
+  EXPECT_FALSE(fs::exists(Remote("lots/lot-98.htm")));
+  EXPECT_TRUE(fs::exists(Remote("undeletable-old.htm")));
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "The clean-up deleted 2 of the 3 remote files the build did not write; the others are still "
+                          "on the server (see the upload log).\r\nEvery file of the build was sent."}));
+}
+
+// The clean-up is recorded in the marker before its first delete: a marker
+// that cannot be written (its flush or its rename fails) means no delete.
+TEST_F(SiteUploadTest, TheCleanUpWaitsForTheMarkerToRecordIt) {
+  for (platform::files::FaultStep step : {platform::files::FaultStep::Flush, platform::files::FaultStep::Rename}) {
+    remote = "marker" + std::to_string(int(step));
+    fs::remove_all(site);
+    WriteFile(Remote("old.htm"), "stale");
+    Stage(kSite);
+    state = UploadState();
+    messages.clear();
+    platform::files::FailStep(step, 1, EIO, site + "/" + web::kSiteMarkerName);
+    UploadOutcome out = Upload(Settings());
+    platform::files::ClearFailures();
+    EXPECT_TRUE(out.complete);
+    EXPECT_TRUE(fs::exists(Remote("old.htm")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("could not be written: error 57 - Device I/O error\r\nNo remote file was deleted."),
+              std::string::npos)
+        << messages[0];
+    EXPECT_FALSE(web::ReadSiteMarker(site)->cleanedUp);
+    EXPECT_EQ(web::ReadSiteMarker(site)->state, "complete");
+    state = UploadState();
+    EXPECT_TRUE(Upload(Settings()).complete);
+    EXPECT_FALSE(fs::exists(Remote("old.htm")));
+  }
+}
+
+// A staged copy that will not go once its file is sent stays staged for the
+// next upload; the user is told just that, and the site is complete.
+TEST_F(SiteUploadTest, ASentFileWhoseStagedCopyWillNotGoIsSaid) {
+  Stage(kSite);
+  platform::files::FailStep(platform::files::FaultStep::Delete, 1, EIO, site + "/lotidx.htm");
+  UploadOutcome out = Upload(Settings());
+  platform::files::ClearFailures();
+  EXPECT_TRUE(out.complete) << out.message;
+  EXPECT_EQ(ReadFile(Remote("lotidx.htm")), "<html>lots</html>");
+  EXPECT_EQ(Staged(), (std::vector<std::string>{"lotidx.htm"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"1 file was sent but could not be removed from the staged site (" +
+                                                site + "/lotidx.htm - Device I/O error): the next upload sends it "
+                                                "again."}));
+  messages.clear();
+  state = UploadState();
+  EXPECT_TRUE(Upload(Settings()).complete);
+  EXPECT_TRUE(Staged().empty());
+  EXPECT_TRUE(messages.empty());
+}
+
+// A link in the staged tree (the pictures folder, or one page) is refused
+// before anything is sent: what it names is neither sent nor deleted, the
+// pictures the server holds stay, and no resend is offered for it.
+TEST_F(SiteUploadTest, AStagedTreeHoldingALinkIsRefused) {
+  const std::string outside = local + "/outside";
+  struct Case {
+    const char* link;
+    const char* target;
+  } cases[] = {{"pics", "pictures"}, {"lots/lot-5.htm", "pictures/secret.htm"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::remove_all(site);
+    fs::remove_all(outside);
+    WriteFile(outside + "/pictures/L1.jpg", "private");
+    WriteFile(outside + "/pictures/secret.htm", "private");
+    WriteFile(Remote("pics/L7.jpg"), "published");
+    Stage({});
+    if (std::string(c.link) == "pics") fs::remove(site + "/pics");
+    else WriteFile(site + "/index.htm", "i");
+    fs::create_symlink(outside + "/" + c.target, site + "/" + c.link);
+    UploadOutcome out = Upload(Settings());
+    EXPECT_FALSE(out.started);
+    EXPECT_EQ(out.message, "The staged web site holds a link: " + site + "/" + c.link +
+                               "\r\nThe upload sends only files the build staged in its own folders: remove the link "
+                               "and build again. Nothing was sent.");
+    EXPECT_EQ(ReadFile(outside + "/pictures/L1.jpg"), "private");
+    EXPECT_EQ(ReadFile(outside + "/pictures/secret.htm"), "private");
+    EXPECT_EQ(ReadFile(Remote("pics/L7.jpg")), "published");
+    EXPECT_FALSE(fs::exists(Remote("L1.jpg")));
+    EXPECT_FALSE(fs::exists(Remote("pics/L1.jpg")));
+    EXPECT_EQ(web::StagedFileCount(site), -1);
+    EXPECT_EQ(web::UploadCaptionAtOpen(site), "");
+  }
+}
+
+// A server that takes a file and then says nothing more (a full disk that
+// never answers STOR) ends the upload after one retry schedule, naming it.
+TEST_F(SiteUploadTest, AServerThatStopsAnsweringEndsTheUploadAfterOneSchedule) {
+  Stage({{"a.htm", "a"}, {"stall-" + remote + ".htm", "s"}, {"z.htm", "z"}});
+  UploadSettings s = Settings();
+  s.stallTimeoutMs = 300;
+  const auto began = std::chrono::steady_clock::now();
+  UploadOutcome out = Upload(s);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+  EXPECT_FALSE(out.complete);
+  EXPECT_TRUE(state.ServerLost);
+  EXPECT_EQ(waits, (std::vector<double>{1, 2, 4, 8}));
+  EXPECT_EQ(out.message.rfind("   ------- UPLOAD INCOMPLETE ----\r\nFirst failure: send stall-" + remote +
+                                  ".htm: the server stopped answering during this file - No answer from the server "
+                                  "for 0.3 seconds.",
+                              0),
+            0u)
+      << out.message;
+  EXPECT_EQ(out.message.find("connection failed"), std::string::npos);
+  const std::string log = ReadFile(local + "/WebUploadLog.txt");
+  EXPECT_EQ(Count(log, "(Command: send"), 6u) << log;  // a.htm, then five of the stalled file; z.htm never
+  EXPECT_EQ(Staged(), (std::vector<std::string>{"stall-" + remote + ".htm", "z.htm"}));
+}
+
+// The upload log in the work folder is never written through a link
+// standing there: its target keeps its bytes, the user is told, and the
+// upload goes on.
+TEST_F(SiteUploadTest, AnUploadLogThatIsALinkIsNotWrittenThrough) {
+  Stage(kSite);
+  WriteFile(local + "/precious.txt", "precious");
+  fs::create_symlink(local + "/precious.txt", local + "/WebUploadLog.txt");
+  UploadOutcome out = Upload(Settings());
+  EXPECT_TRUE(out.complete);
+  EXPECT_EQ(ReadFile(local + "/precious.txt"), "precious");
+  EXPECT_TRUE(fs::is_symlink(local + "/WebUploadLog.txt"));
+  EXPECT_EQ(messages, (std::vector<std::string>{"The log file " + local +
+                                                "/WebUploadLog.txt is a link: nothing was written through it.\r\n"
+                                                "The log is shown on the screen only."}));
+  EXPECT_NE(screen.find("Log End Time:"), std::string::npos);
 }
 
 TEST(FtpLog, ScreenIsTrimmedOneLinePerWrite) {

@@ -16,6 +16,8 @@
 #include "sample_window_fixture.h"
 #include "settings/frmbackup.h"
 #include "settings/frmrestore.h"
+#include "web/frmbldcemhtms.h"
+#include "web/web_commands.h"
 
 namespace window_test {
 namespace {
@@ -134,6 +136,58 @@ TEST_F(BackupWindows, CancelAndTheCloseBoxRestoreNothingAndLoadNothing) {
   prompts->ExpectMessage("!!! NO BACKUP FOLDER ENTERED !!!", MsgResult::OK);
   window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// The backup folder itself may be chosen. An attempt refused or cancelled
+// before the restore closes no window; another database's backup is named
+// in the question, and the completion box says which database is open.
+TEST_F(BackupWindows, TheBackupFolderItselfRestoresAndARefusedAttemptClosesNothing) {
+  const std::string drive = root + "/drive", empty = root + "/empty";
+  ASSERT_EQ(pf::MakeDir(drive), 0);
+  ASSERT_EQ(pf::MakeDir(empty), 0);
+  ASSERT_EQ(pf::MakeDir(drive + "/ash-bkup"), 0);
+  ASSERT_EQ(pf::CopyFile(core::StartUpValues().DataBasePath, drive + "/ash-bkup/ash.cbu"), 0);
+  const std::string ash = pf::ParentDir(core::StartUpValues().DataBasePath) + "/ash.cmf";
+  web::OpenWebBuilder(window.get());
+  auto webOpen = [] { return web::WebBuilderWindow() && web::WebBuilderWindow()->isVisible(); };
+  ASSERT_TRUE(webOpen());
+
+  prompts->Expect(PromptKind::Folder, "restore", empty);
+  prompts->ExpectMessage("!!! NO BACKUP FILE PRESENT ON DRIVE !!!", MsgResult::OK);
+  window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(webOpen());
+
+  // A backup found not usable once chosen and confirmed.
+  ASSERT_EQ(pf::MakeDir(drive + "/bad-bkup"), 0);
+  ASSERT_EQ(pf::AtomicReplace(drive + "/bad-bkup/bad.cbu", "not a database"), 0);
+  prompts->Expect(PromptKind::Folder, "restore", drive + "/bad-bkup");
+  prompts->ExpectMessage("RESTORE NAME NOT SAME AS CURRENT DATABASE", MsgResult::OK);
+  prompts->ExpectMessage("!!!!!  BACKUP NOT USABLE !!!!!", MsgResult::OK);
+  OnDialog<frmRestore>([](frmRestore& w) { w.cmdOK->click(); });
+  window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(webOpen());
+
+  for (const MsgResult answer : {MsgResult::Cancel, MsgResult::OK}) {
+    prompts->Expect(PromptKind::Folder, "restore", drive + "/ash-bkup");
+    prompts->ExpectMessage("The restore writes the database file: " + ash + "\r\nNo file of that name is there yet.",
+                           answer);
+    if (answer == MsgResult::OK) {
+      prompts->ExpectMessage("Database now open: " + ash, MsgResult::OK);
+      ExpectFontNotice(prompts);
+    }
+    OnDialog<frmRestore>([](frmRestore& w) {
+      EXPECT_EQ(w.lstFiles->count(), 1);
+      EXPECT_EQ(w.lstFiles->currentItem()->text(), "ash-bkup");
+      w.cmdOK->click();
+    });
+    window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
+    ASSERT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(webOpen(), answer == MsgResult::Cancel);
+  }
+  EXPECT_EQ(core::StartUpValues().DataBasePath, ash);
+  EXPECT_EQ(core::DatabaseFile().DataBaseName, "ash");
 }
 
 }  // namespace

@@ -200,10 +200,11 @@ TEST_F(WebWindow, UploadSendsTheBuiltSiteAndMarksTheLastUpdate) {
   // Everything staged arrived (the marker and the page record stay home),
   // and only they are left staged.
   std::vector<std::string> sent = built;
-  for (const char* home : {".plotward-site", web::kPageRecordName})
+  for (const char* home : {".plotward-site", web::kPageRecordName, web::kBuiltFilesName})
     sent.erase(std::remove(sent.begin(), sent.end(), home), sent.end());
   EXPECT_EQ(FilesUnder(server.Root() + "/www/hill-cem"), sent);
-  EXPECT_EQ(FilesUnder(staged), (std::vector<std::string>{web::kPageRecordName, ".plotward-site"}));
+  EXPECT_EQ(FilesUnder(staged),
+            (std::vector<std::string>{web::kBuiltFilesName, web::kPageRecordName, ".plotward-site"}));
   EXPECT_EQ(core::Options().WebLastUpdate, marker->start);
   EXPECT_EQ(core::GetConfigValue("WebLastUpdate"), marker->start);
   EXPECT_EQ(w->txtWebLastUpdate->text().toStdString(), marker->start);
@@ -316,6 +317,112 @@ TEST_F(WebWindow, UploadButtonCaptionsFollowTheUpload) {
   ASSERT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(w->cmdUpload->text(), "Start the upload");
   EXPECT_FALSE(w->cmdUpload->isEnabled());
+}
+
+// The whole road a clerk takes: the sample built and uploaded, the upload
+// stopped part-way (Esc), the window closed and opened again as after a
+// restart, and "Upload files not sent": nothing the first upload published
+// is deleted, and the site's home page is there.
+TEST_F(WebWindow, AResendAfterTheWindowIsOpenedAgainDeletesNothingPublished) {
+  test_support::FtpServer server;
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  writers = web::AllPageWriters();
+  // A page of an earlier build the server still holds: the one file the
+  // clean-up may take, once the new site is all there.
+  ASSERT_EQ(pf::MakeDir(server.Root() + "/hill-cem"), 0);
+  ASSERT_EQ(pf::AtomicReplace(server.Root() + "/hill-cem/names-old.htm", "stale"), 0);
+  QPointer<frmBldCemHtMs> w = Publish();
+  ASSERT_NE(w, nullptr);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  const std::string staged = site + "/hill-cem";
+  std::vector<std::string> built = FilesUnder(staged);
+  for (const char* home : {".plotward-site", web::kPageRecordName, web::kBuiltFilesName})
+    built.erase(std::remove(built.begin(), built.end(), home), built.end());
+  ASSERT_NE(std::find(built.begin(), built.end(), "index.htm"), built.end());
+  // Read by the server at 4 KB a second, after the pages of the site
+  // folder before it: the Esc comes while it is sent.
+  ASSERT_EQ(pf::AtomicReplace(staged + "/slow-page.htm", std::string(1 << 20, 's')), 0);
+  auto login = [&server](frmBldCemHtMs* f) {
+    f->txtDomain->setText(QString::fromStdString(server.Host()));
+    f->txtUserId->setText(QString::fromStdString(server.User()));
+    f->txtPassword->setText(QString::fromStdString(server.Password()));
+  };
+  login(w);
+  bool pressed = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    std::error_code ec;
+    if (pressed || std::filesystem::file_size(server.Root() + "/hill-cem/.slow-page.htm.part", ec) == 0 || ec) return;
+    pressed = true;
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  poll.start(1);
+  prompts->ExpectMessage("UPLOAD ABORTED", MsgResult::OK);
+  w->cmdUpload->click();
+  poll.stop();
+  ASSERT_TRUE(prompts->AllAnswered());
+  ASSERT_TRUE(pressed);
+  const std::vector<std::string> published = FilesUnder(server.Root() + "/hill-cem");
+  ASSERT_NE(std::find(published.begin(), published.end(), "index.htm"), published.end());
+
+  // The window closed, and opened again over the same build: the rest is
+  // offered.
+  w->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(w.isNull());
+  ASSERT_EQ(pf::DeleteFile(staged + "/slow-page.htm"), 0);
+  w = Publish();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->cmdUpload->text(), "Upload files not sent");
+  login(w);
+  prompts->ExpectMessage("Upload complete - all files were sent.", MsgResult::OK);
+  w->cmdUpload->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+
+  // Everything the build wrote is on the server, the pages sent first
+  // among them; only the stale page went.
+  const std::vector<std::string> now = FilesUnder(server.Root() + "/hill-cem");
+  for (const std::string& f : published) {
+    if (f != "names-old.htm" && f != "slow-page.htm" && f[0] != '.') {
+      EXPECT_NE(std::find(now.begin(), now.end(), f), now.end()) << f << " was deleted";
+    }
+  }
+  for (const std::string& f : built) EXPECT_NE(std::find(now.begin(), now.end(), f), now.end()) << f;
+  EXPECT_EQ(std::find(now.begin(), now.end(), "names-old.htm"), now.end());
+  std::string home;
+  ASSERT_EQ(pf::ReadAll(server.Root() + "/hill-cem/index.htm", home), 0);
+  EXPECT_NE(home.find("<html"), std::string::npos);
+  EXPECT_TRUE(web::ReadSiteMarker(staged)->cleanedUp);
+}
+
+// A pictures folder that became a link after a finished build: the build
+// refuses it, the window offers no upload of it, and the files of the
+// link's target stay where they are.
+TEST_F(WebWindow, ALinkedPicturesFolderIsNeverOfferedForUpload) {
+  frmBldCemHtMs* w = Publish();
+  ASSERT_NE(w, nullptr);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  w->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const std::string outside = root + "/outside";
+  ASSERT_EQ(pf::MakeDir(outside), 0);
+  ASSERT_EQ(pf::AtomicReplace(outside + "/L1.jpg", "private"), 0);
+  std::filesystem::remove_all(site + "/hill-cem/pics");
+  std::filesystem::create_symlink(outside, site + "/hill-cem/pics");
+  w = Publish();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->cmdUpload->isVisibleTo(w));
+  prompts->ExpectMessage("is a link, not a folder of the web site.", MsgResult::OK);
+  w->cmdDoLots->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_FALSE(w->cmdUpload->isVisibleTo(w));
+  std::string kept;
+  ASSERT_EQ(pf::ReadAll(outside + "/L1.jpg", kept), 0);
+  EXPECT_EQ(kept, "private");
 }
 
 TEST_F(WebWindow, BrowseKeepsOrChangesTheFolder) {

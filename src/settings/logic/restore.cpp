@@ -1,10 +1,6 @@
 #include "settings/logic/restore.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 
 #include "core/filehelpers.h"
 #include "core/options_state.h"
@@ -36,20 +32,67 @@ const char* Suffix(RestoreMode mode) {
 
 // Keeps the file as bak: a second name for the same bytes where the file
 // system allows it (the restore then renames the new file over the old
-// name, and bak keeps the old bytes), else a copy. 0 or the error number.
+// name, and bak keeps the old bytes), else a copy. bak is free: the kept
+// copies moved on. 0 or the error number.
 int KeepAs(const std::string& file, const std::string& bak, std::string& reason,
            const std::function<void()>& working) {
-  const std::string aside = bak + ".new";
-  ::unlink(pf::SystemPath(aside).c_str());
-  if (::link(pf::SystemPath(file).c_str(), pf::SystemPath(aside).c_str()) == 0) {
-    if (::rename(pf::SystemPath(aside).c_str(), pf::SystemPath(bak).c_str()) == 0) {
-      core::FlushFile(pf::ParentDir(bak));
-      return 0;
-    }
-    ::unlink(pf::SystemPath(aside).c_str());
+  bool unsupported = false;
+  const int err = pf::LinkAs(file, bak, &unsupported);
+  if (!err || !unsupported) {
+    if (err) reason = pf::ErrorText(err);
+    return err;
   }
   pf::RemoveStaleAsides(bak);
   return core::ReplaceByCopy(file, bak, &reason, working);
+}
+
+std::string SizeText(std::int64_t bytes) {
+  const double kb = 1024.0;
+  char buf[32];
+  if (bytes >= kb * kb * kb) std::snprintf(buf, sizeof buf, "%.1f GB", bytes / (kb * kb * kb));
+  else if (bytes >= kb * kb) std::snprintf(buf, sizeof buf, "%.1f MB", bytes / (kb * kb));
+  else if (bytes >= kb) std::snprintf(buf, sizeof buf, "%.0f KB", bytes / kb);
+  else std::snprintf(buf, sizeof buf, "%lld bytes", static_cast<long long>(bytes));
+  return buf;
+}
+
+// Room left over beyond what a restore writes, so that it never fills the
+// disk to the last byte.
+constexpr std::int64_t kSpareBytes = std::int64_t(1) << 20;
+
+// Removes the kept copies of newest beyond the bound, the oldest first, so
+// that a stop half-way leaves the newest ones in order.
+void RemoveBeyondBound(const std::string& newest, bool folders, RestoreResult& r) {
+  const std::vector<std::string> kept = core::KeptCopies(newest);
+  for (size_t i = kept.size(); i-- > static_cast<size_t>(core::kKeptCopiesBound);) {
+    bool own = false;
+    const pf::EntryKind kind = pf::KindAt(kept[i], &own);
+    int err = pf::kPathFileAccess;
+    if (folders && kind == pf::EntryKind::Folder && own) err = pf::RemoveWrittenFolder(kept[i]);
+    else if (!folders && kind == pf::EntryKind::File) err = pf::DeleteFile(kept[i]);
+    if (err) {
+      r.notRemoved.push_back(kept[i] + " (" + pf::ErrorText(err) + ")");
+      break;  // the newer ones stay, in order
+    }
+    r.removed.push_back(kept[i]);
+  }
+}
+
+// The bytes the kept copies of newest take; -1 when a kept folder could
+// not be listed (no figure is better than a wrong one).
+std::int64_t KeptBytes(const std::string& newest, bool folders) {
+  std::int64_t total = 0;
+  for (const std::string& k : core::KeptCopies(newest)) {
+    if (folders) {
+      std::int64_t files = 0, bytes = 0;
+      if (pf::KindAt(k) != pf::EntryKind::Folder) continue;
+      if (pf::FolderTotals(k, files, bytes) != pf::kOk) return -1;
+      total += bytes;
+    } else if (pf::KindAt(k) == pf::EntryKind::File) {
+      if (const auto st = pf::StampOf(k)) total += st->size;
+    }
+  }
+  return total;
 }
 
 }  // namespace
@@ -68,6 +111,18 @@ std::string ExpectedEntry(RestoreMode mode, const std::string& db) { return plat
 BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std::string& db) {
   BackupListing l;
   const std::string dir = pf::Resolve(folder);
+  l.folder = dir;
+  // The backup folder itself (NAME-bkup, holding NAME.cbu) was chosen: it
+  // is listed as it stands in its parent, the one entry.
+  if (mode == RestoreMode::New) {
+    const std::string name = pf::FileName(dir);
+    if (name.size() > 5 && EndsWithNoCase(name, "-bkup") && !pf::ParentDir(dir).empty() &&
+        pf::KindAt(pf::Resolve(pf::JoinPath(dir, name.substr(0, name.size() - 5) + ".cbu"))) == pf::EntryKind::File) {
+      l.folder = pf::ParentDir(dir);
+      l.entries = {name};
+      return l;
+    }
+  }
   // A backup or unzip stopped between its two renames left the earlier
   // folder hidden: it takes its name back, so that the list shows it. A
   // drive that cannot be written lists what it holds all the same.
@@ -123,12 +178,17 @@ RestorePlan PlanRestore(RestoreMode mode, const std::string& folder, const std::
   return p;
 }
 
+std::string RestoreTarget(const RestorePlan& plan, const std::string& databaseFolder) {
+  return pf::Resolve(pf::JoinPath(databaseFolder, plan.baseName + ".cmf"));
+}
+
 RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::int32_t, std::int32_t)>& progress,
                          const std::function<void()>& working) {
   RestoreResult r;
   const RestorePlan& p = job.plan;
-  r.database = pf::Resolve(pf::JoinPath(job.databaseFolder, p.baseName + ".cmf"));
-  r.picDir = pf::Resolve(pf::JoinPath(job.picsRoot, p.baseName));
+  r.database = RestoreTarget(p, job.databaseFolder);
+  const core::RestorePlaces places = core::PlacesOf(r.database, job.picsRoot);
+  r.picDir = places.picDir;
   auto fail = [&](bool bad, int error, const std::string& reason, const std::string& file) {
     r.badBackup = bad;
     r.error = error;
@@ -144,7 +204,7 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
   // bad one would end the program.
   if (!pf::IsFile(p.databaseSource))
     return fail(true, pf::kFileNotFound, pf::ErrorText(pf::kFileNotFound), p.databaseSource);
-  if (struct stat st; ::lstat(pf::SystemPath(p.databaseSource).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+  if (pf::KindAt(p.databaseSource) != pf::EntryKind::File)
     return fail(true, pf::kPathFileAccess, "the database copy is a link, not a file of the backup", p.databaseSource);
   // Its bytes are read by the copy below, which stops the restore before
   // anything is replaced when a read fails.
@@ -153,9 +213,12 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
 
   // An earlier restore of this database that stopped half-way is finished
   // or undone first: its staged pictures and kept copies are its own.
-  if (const core::RestoreRecovery rec = core::RecoverInterruptedRestore(r.database); !rec.problems.empty()) {
-    r.state = rec.problems;
-    return fail(false, pf::kPathFileAccess, "a restore that stopped half-way could not be mended",
+  if (const core::RestoreRecovery rec = core::RecoverInterruptedRestore(r.database, job.picsRoot);
+      rec.unusable || !rec.problems.empty()) {
+    r.state = {core::RecoveryText(rec)};
+    return fail(false, pf::kPathFileAccess,
+                rec.unusable ? "the journal of a restore that stopped half-way can not be followed"
+                             : "a restore that stopped half-way could not be mended",
                 core::RestoreJournalPath(r.database));
   }
 
@@ -163,22 +226,49 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
   // followed: its target may be anything anywhere. A backup folder that
   // cannot be read stops the restore before anything changes.
   std::vector<std::string> names;
+  std::int64_t pictureBytes = 0;
   if (pf::IsDirectory(p.pictureSource)) {
     std::vector<std::string> listed;
     if (const int err = pf::ListDir(p.pictureSource, listed, "*", true))
       return fail(false, err, "the backup folder could not be listed: " + pf::ErrorText(err), p.pictureSource);
     for (const std::string& n : listed) {
-      struct stat st;
-      if (::lstat(pf::SystemPath(pf::JoinPath(p.pictureSource, n)).c_str(), &st) != 0) {
-        const int err = pf::ErrorFromErrno(errno);
-        return fail(false, err, pf::ErrorText(err), pf::JoinPath(p.pictureSource, n));
+      const std::string path = pf::JoinPath(p.pictureSource, n);
+      const pf::EntryKind kind = pf::KindAt(path);
+      if (kind == pf::EntryKind::None) return fail(false, pf::kFileNotFound, pf::ErrorText(pf::kFileNotFound), path);
+      if (kind == pf::EntryKind::Link) ++r.links;
+      else if (kind == pf::EntryKind::File && !platform::EqualsNoCase(n, p.baseName + ".cbu")) {
+        names.push_back(n);
+        if (const auto st = pf::StampOf(path)) pictureBytes += st->size;
       }
-      if (S_ISLNK(st.st_mode)) ++r.links;
-      else if (S_ISREG(st.st_mode) && !platform::EqualsNoCase(n, p.baseName + ".cbu")) names.push_back(n);
     }
   }
   for (const std::string& n : names)
     if (EndsWithNoCase(n, ".JPG")) ++r.pictures;
+
+  // Room for the staged pictures and the database copy, checked before
+  // the stage is copied: a full disk is found before anything is written.
+  std::int64_t databaseBytes = 0;
+  if (const auto st = pf::StampOf(p.databaseSource)) databaseBytes = st->size;
+  const auto freeSpace = job.freeSpace ? job.freeSpace : [](const std::string& f, std::int64_t& b) {
+    return pf::FreeSpace(f, b);
+  };
+  // Each folder needs room for all of it where both share a disk.
+  for (const auto& [folder, need] : {std::pair{job.picsRoot, (r.pictures > 0 ? pictureBytes : 0) + databaseBytes},
+                                     std::pair{job.databaseFolder, databaseBytes}}) {
+    std::int64_t free = 0;
+    if (const int err = freeSpace(pf::IsDirectory(folder) ? folder : pf::ParentDir(folder), free))
+      return fail(false, err, "the free space could not be found: " + pf::ErrorText(err), folder);
+    if (free < need + kSpareBytes)
+      return fail(false, pf::kDiskFull,
+                  "not enough free space: the restore needs " + SizeText(need + kSpareBytes) + ", and only " +
+                      SizeText(free) + " are free",
+                  folder);
+  }
+
+  if (job.beforeChange && !job.beforeChange()) {
+    r.stopped = true;
+    return r;
+  }
 
   // A backup without pictures leaves the picture folder as it is.
   std::string stage;
@@ -192,6 +282,9 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
     int err = 0;
     if (!pf::IsDirectory(job.picsRoot) && (err = pf::MakeDir(job.picsRoot)))
       return fail(false, err, pf::ErrorText(err), job.picsRoot);
+    const pf::EntryKind pics = pf::KindAt(r.picDir);
+    if (pics != pf::EntryKind::None && pics != pf::EntryKind::Folder)
+      return fail(false, pf::kPathFileAccess, "the picture folder is not a folder", r.picDir);
     pf::RemoveStaleStages(job.picsRoot, pf::FileName(r.picDir));
     stage = pf::MakeStage(job.picsRoot, pf::FileName(r.picDir), err);
     if (stage.empty()) return fail(false, err, pf::ErrorText(err), job.picsRoot);
@@ -205,61 +298,84 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
       if (progress) progress(r.files, n);
     }
     if ((err = pf::FlushFolder(stage, working))) return fail(false, err, pf::ErrorText(err), r.picDir);
+    // Whole: it takes the stage's own name, the one the journal's readers
+    // derive. One left by a restore that stopped before its journal is
+    // written goes first; anything else there is not this program's.
+    bool own = false;
+    const pf::EntryKind there = pf::KindAt(places.stage, &own);
+    if (there == pf::EntryKind::Folder && own) {
+      if ((err = pf::RemoveWrittenFolder(places.stage))) return fail(false, err, pf::ErrorText(err), places.stage);
+    } else if (there != pf::EntryKind::None) {
+      return fail(false, pf::kFileExists, "something of the stage's name is in the way", places.stage);
+    }
+    if ((err = pf::MoveFile(stage, places.stage))) return fail(false, err, pf::ErrorText(err), places.stage);
+    stage = places.stage;
   }
 
   // The journal goes first, before anything is moved or kept: from here on
   // every step is undone on a failure, and the next start finishes or
   // undoes a restore that stops half-way.
   core::RestoreJournal journal;
-  journal.database = r.database;
-  journal.picDir = r.picDir;
-  journal.stage = stage;
-  if (pf::IsFile(r.database)) {
-    journal.databaseId = core::DatabaseIdentity(r.database);
-    journal.keptDatabase = pf::Resolve(r.database + ".bak");
-  }
-  if (!stage.empty() && pf::IsDirectory(r.picDir)) journal.keptPictures = r.picDir + ".bak";
-  if (int err = core::WriteRestoreJournal(journal))
+  journal.restoredPrint = core::DatabaseFingerprint(p.databaseSource);
+  if (journal.restoredPrint.empty())
+    return fail(true, pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), p.databaseSource);
+  journal.staged = !stage.empty();
+  const bool hadDatabase = pf::KindAt(r.database) != pf::EntryKind::None;
+  if (hadDatabase) journal.databaseId = core::DatabaseIdentity(r.database);
+  journal.keptPictures = journal.staged && pf::KindAt(r.picDir) == pf::EntryKind::Folder;
+  if (int err = core::WriteRestoreJournal(r.database, journal))
     return fail(false, err, pf::ErrorText(err), core::RestoreJournalPath(r.database));
+  std::string writtenId;
 
   // Undoes what was done, or says what each file holds now.
   auto undo = [&](int error, const std::string& reason, const std::string& file) {
-    r.state = core::UndoRestore(journal);
+    // Recorded first: where the undo stops short, the next start goes on
+    // undoing, as the failure box says, instead of finishing.
+    journal.undoing = true;
+    (void)core::WriteRestoreJournal(r.database, journal);
+    r.state = core::UndoRestore(places, journal, writtenId);
     if (r.state.empty()) core::RemoveRestoreJournal(r.database);
     r.keptDatabase.clear();
     r.keptPictures.clear();
     r.movedOn.clear();
     // The undo removed the staged pictures; where it stopped short they
-    // stay for the next start, which finishes the restore with them.
+    // stay for the next start, which undoes the restore.
     stage.clear();
     return fail(false, error, reason, file);
   };
 
   // Earlier kept copies move a place on; none is ever written over.
   std::string reason;
-  for (const std::string& kept : {journal.keptDatabase, journal.keptPictures}) {
-    if (kept.empty()) continue;
+  for (const auto& [kept, used] : {std::pair{places.keptDatabase, !journal.databaseId.empty()},
+                                   std::pair{places.keptPictures, journal.keptPictures}}) {
+    if (!used) continue;
     const size_t earlier = core::KeptCopies(kept).size();
     if (int err = core::ShiftKeptCopies(kept)) return undo(err, pf::ErrorText(err), kept);
     for (size_t i = 0; i < earlier; ++i) r.movedOn.push_back(core::KeptCopyName(kept, static_cast<int>(i + 1)));
   }
-  if (!journal.keptDatabase.empty()) {
-    if (int err = KeepAs(r.database, journal.keptDatabase, reason, working))
-      return undo(err, reason, journal.keptDatabase);
-    r.keptDatabase = journal.keptDatabase;
+  if (!journal.databaseId.empty()) {
+    if (int err = KeepAs(r.database, places.keptDatabase, reason, working))
+      return undo(err, reason, places.keptDatabase);
+    r.keptDatabase = places.keptDatabase;
     if (working) working();
   }
   pf::RemoveStaleAsides(r.database);
-  if (int err = core::ReplaceByCopy(p.databaseSource, r.database, &reason, working))
+  if (int err = core::ReplaceByCopy(p.databaseSource, r.database, &reason, working)) {
+    if (!hadDatabase) writtenId = core::DatabaseIdentity(r.database);
     return undo(err, reason, r.database);
+  }
+  if (!hadDatabase) writtenId = core::DatabaseIdentity(r.database);
   if (working) working();
 
   if (!stage.empty()) {
-    // keepAs is free: the kept folders moved on above.
-    if (int err = pf::SwapInStage(stage, r.picDir, journal.keptPictures, working))
-      return undo(err, pf::ErrorText(err), r.picDir);
+    // Two renames, each undone on a failure: the old folder under its
+    // kept name (free: the kept folders moved on above), the stage in its
+    // place.
+    if (journal.keptPictures)
+      if (int err = pf::MoveFile(r.picDir, places.keptPictures)) return undo(err, pf::ErrorText(err), r.picDir);
+    if (int err = pf::MoveFile(stage, r.picDir)) return undo(err, pf::ErrorText(err), r.picDir);
     stage.clear();
-    r.keptPictures = journal.keptPictures;
+    if (journal.keptPictures) r.keptPictures = places.keptPictures;
   }
   // Both are in place; a journal that cannot go is found by the next start,
   // which then has nothing left to do.
@@ -269,12 +385,25 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
   core::Options().PicDir = r.picDir;
   core::Options().PicSourceDir = r.picDir;
   r.complete = true;
+
+  // Complete: only now do the oldest kept copies beyond the bound go.
+  RemoveBeyondBound(places.keptDatabase, false, r);
+  RemoveBeyondBound(places.keptPictures, true, r);
+  const std::int64_t files = KeptBytes(places.keptDatabase, false), folders = KeptBytes(places.keptPictures, true);
+  r.keptBytes = folders < 0 ? -1 : files + folders;
+  for (const std::string& gone : r.removed)
+    std::erase(r.movedOn, gone);
   return r;
 }
 
-std::string NameWarningText() {
-  return platform::CrLines({"    --- RESTORE NAME NOT SAME AS CURRENT DATABASE ---", "",
-                            "This is just a warning in case you selected the wrong backup name."});
+std::string NameWarningText(const std::string& target, bool replaces, const std::string& current) {
+  std::vector<std::string> lines = {"    --- RESTORE NAME NOT SAME AS CURRENT DATABASE ---", "",
+                                    "This is just a warning in case you selected the wrong backup name.", "",
+                                    "The restore writes the database file: " + target};
+  lines.push_back(replaces ? "It replaces the file of that name there (kept as " + target + ".bak)."
+                           : "No file of that name is there yet.");
+  lines.push_back("The program then opens that database in place of " + current + ".");
+  return platform::CrLines(lines);
 }
 
 std::string RestoreCompleteText(const RestoreResult& r) {
@@ -288,6 +417,18 @@ std::string RestoreCompleteText(const RestoreResult& r) {
     text += "\r\n\r\nThe copies kept by earlier restores moved a place on (the higher the number, the older):";
     for (const std::string& m : r.movedOn) text += "\r\n" + m;
   }
+  if (!r.removed.empty()) {
+    text += "\r\n\r\nOnly the newest " + std::to_string(core::kKeptCopiesBound) +
+            " kept copies of each are kept; these older ones were removed:";
+    for (const std::string& m : r.removed) text += "\r\n" + m;
+  }
+  if (!r.notRemoved.empty()) {
+    text += "\r\n\r\nThese older kept copies could not be removed:";
+    for (const std::string& m : r.notRemoved) text += "\r\n" + m;
+  }
+  if (r.keptBytes > 0) text += "\r\n\r\nKept copies take " + SizeText(r.keptBytes) + ".";
+  if (r.keptBytes < 0) text += "\r\n\r\nThe space the kept copies take could not be found (a folder could not be listed).";
+  text += "\r\n\r\nDatabase now open: " + r.database;
   return text;
 }
 

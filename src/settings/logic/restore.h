@@ -3,14 +3,16 @@
 // unzipping a backup archive; the texts the restore window shows.
 // Widget-free: the window passes its progress label in as a hook.
 //
-// A restore checks the backup's database copy whole before it changes
-// anything, stages the pictures beside the picture folder, and only then
-// replaces the database file (the old one kept as NAME.cmf.bak) and swaps
-// the picture folder in (the old one kept as NAME.bak). Copies kept by
-// earlier restores move a place on (NAME.cmf.bak1, NAME.bak1, ...), never
-// overwritten. A journal beside the database (core/restorejournal.h) lets
-// the next start finish or undo a restore that stopped between the two.
-// On any failure the database file and the picture folder are as they
+// A restore checks the backup's database copy whole and the free space
+// before it changes anything, stages the pictures beside the picture
+// folder, and only then replaces the database file (the old one kept as
+// NAME.cmf.bak) and swaps the picture folder in (the old one kept as
+// NAME.bak). Copies kept by earlier restores move a place on
+// (NAME.cmf.bak1, NAME.bak1, ...), never overwritten; once the restore is
+// complete, those beyond the newest three are removed, and the completion
+// box names them. A journal beside the database (core/restorejournal.h)
+// lets the next start finish or undo a restore that stopped between the
+// two. On any failure the database file and the picture folder are as they
 // were, or the failure says what each holds.
 #include <cstdint>
 #include <functional>
@@ -26,6 +28,8 @@ std::string SelectLabel(RestoreMode mode);
 std::string ExpectedEntry(RestoreMode mode, const std::string& dataBaseName);  // upper case
 
 struct BackupListing {
+  std::string folder;  // the folder the entries stand in: the chosen one, or its parent
+                       // where the chosen one is itself a backup folder
   int error = 0;  // the folder could not be read
   std::string reason;
   std::vector<std::string> entries;  // in name order
@@ -50,11 +54,19 @@ struct RestoreJob {
   RestorePlan plan;
   std::string databaseFolder;  // the open database's folder: B.cmf goes there
   std::string picsRoot;        // the picture folders' parent: B's goes there
+  // The bytes free on the file system holding a folder: 0 or an error
+  // number (tests plant a full disk here); empty: the system's.
+  std::function<int(const std::string& folder, std::int64_t& bytes)> freeSpace;
+  // Called once the backup, the journal and the free space are checked,
+  // just before anything is written: a restore refused before it closes
+  // nothing. false stops the restore (stopped, nothing changed).
+  std::function<bool()> beforeChange;
 };
 
 struct RestoreResult {
   bool complete = false;
   bool badBackup = false;          // the database copy failed its check: nothing changed
+  bool stopped = false;            // beforeChange said no: nothing changed
   std::int32_t pictures = 0;       // ".JPG" files of the backup
   std::int32_t files = 0;          // files restored into the picture folder
   std::int32_t links = 0;          // links in the backup folder, skipped
@@ -63,6 +75,9 @@ struct RestoreResult {
   std::string keptDatabase;        // the replaced file, kept as NAME.cmf.bak ("" when none)
   std::string keptPictures;        // the replaced picture folder, kept as NAME.bak ("" when none)
   std::vector<std::string> movedOn;  // the new names of earlier kept copies (NAME.cmf.bak1, ...)
+  std::vector<std::string> removed;  // kept copies beyond the bound, removed once complete
+  std::vector<std::string> notRemoved;  // those that could not be (with the reason)
+  std::int64_t keptBytes = 0;        // the space the kept copies take now (-1: not found)
   std::vector<std::string> state;  // after a failure that could not be undone: what each file holds
   int error = 0;
   std::string reason;
@@ -75,7 +90,11 @@ RestoreResult RunRestore(const RestoreJob& job,
                          const std::function<void(std::int32_t i, std::int32_t n)>& progress = {},
                          const std::function<void()>& working = {});
 
-std::string NameWarningText();
+// The question before a restore under another name: the file it writes
+// (replaced, when there is one) and the database the program opens then.
+std::string NameWarningText(const std::string& target, bool replaces, const std::string& current);
+// The database file a restore of this entry writes (B.cmf in databaseFolder).
+std::string RestoreTarget(const RestorePlan& plan, const std::string& databaseFolder);
 std::string RestoreCompleteText(const RestoreResult& r);
 std::string RestoreFailedText(const RestoreResult& r);
 std::string UnzipCompleteText(std::int32_t files, std::int32_t pictures);

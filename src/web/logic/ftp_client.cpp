@@ -49,7 +49,8 @@ bool FtpClient::Connect(const std::string& host, const std::string& user, const 
                         const std::string& logPath) {
   Disconnect();
   cancelled_ = false;
-  log_.Start(logPath);
+  bool isLink = false;
+  if (const int err = log_.Start(logPath, &isLink); err != 0 && warn) warn(LogNotWrittenText(logPath, err, isLink));
   log_.StartLine("Log Start Time:  " + LogDateTime());
   // A line break pasted into a box would end USER or PASS and send the
   // rest as a command of its own: nothing is sent.

@@ -29,6 +29,9 @@ double RetryWait(int failedAttempts) {
 std::string FailureReason(const FtpCommand& c, const Result& r) {
   if (r.failure == Failure::Login) return "Login failed - the server refused the user id or the password.";
   const std::string what = c.op == FtpOp::Send ? "send " + c.name : c.Text();
+  if (r.failure == Failure::Stalled)
+    return what + ": the server stopped answering during " + (c.op == FtpOp::Send ? "this file" : "this command") +
+           " - " + r.info.Text();
   const std::string detail = r.info.Text();
   return what + ": " + platform::ftp::FailureName(r.failure) + (detail.empty() ? "" : " - " + detail);
 }
@@ -99,6 +102,7 @@ Result FtpCommands::RunWithRetry(const FtpCommand& command) {
         state_.StorageFull = true;
         state_.UploadAbort = true;
         return r;
+      case Failure::Stalled:
       case Failure::Transient:
         ++lostInARow_;
         if (lostInARow_ < kTransientAttempts) {
@@ -107,7 +111,9 @@ Result FtpCommands::RunWithRetry(const FtpCommand& command) {
           if (state_.UploadAbort) return r;
           continue;
         }
-        if (givesUpAlone && !scheduleSpent_) {
+        // A server that goes quiet mid-transfer would cost the next file
+        // the same wait again: the upload ends with this schedule.
+        if (givesUpAlone && !scheduleSpent_ && r.failure != Failure::Stalled) {
           // This file may be what the server drops: the next one tells.
           scheduleSpent_ = true;
           return r;

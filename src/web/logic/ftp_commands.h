@@ -84,7 +84,8 @@ class FtpCommands {
   // delete that fails stops the upload. A send or delete that spends the
   // schedule alone is given up (that file may be the fault); when the next
   // command fails on the connection too, the server counts as lost and the
-  // upload stops.
+  // upload stops. A command during which the server went quiet counts as a
+  // lost connection does, and stops the upload when the schedule is spent.
   platform::ftp::Result RunWithRetry(const FtpCommand& command);
   // "dir" into RemoteList, then "pwd" into RemoteWorkDir.
   bool ListRemoteFolder();

@@ -1,5 +1,7 @@
 #include "web/logic/ftp_log.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "platform/clock.h"
@@ -25,11 +27,26 @@ std::string LogDateTime() {
   return LogTime() + " " + Two(t.month) + "/" + Two(t.day) + "/" + year;
 }
 
-int FtpLog::Start(const std::string& path) {
+std::string LogNotWrittenText(const std::string& path, int error, bool isLink) {
+  const std::string why = isLink ? " is a link: nothing was written through it."
+                                 : " could not be written: " + platform::files::ErrorText(error) + ".";
+  return "The log file " + path + why + "\r\nThe log is shown on the screen only.";
+}
+
+int FtpLog::Start(const std::string& path, bool* isLink) {
   Close();
   path_ = path;
-  file_ = std::fopen(platform::files::SystemPath(path).c_str(), "wb");
-  if (!file_) return platform::files::ErrorFromErrno(errno);
+  // Never through a link standing in the work folder: whatever it names
+  // stays as it is, and the log goes to the screen alone.
+  int err = 0;
+  const int fd = platform::files::CreateLogFile(path, err, isLink);
+  if (fd < 0) return err;
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    err = platform::files::ErrorFromErrno(errno);
+    ::close(fd);
+    return err;
+  }
   std::fputs("\r\n", file_);
   return 0;
 }

@@ -15,6 +15,10 @@ namespace web {
 std::string LogTime();
 std::string LogDateTime();
 
+// The message when Start could not make the log file: a link is named as
+// one, any other failure by its error.
+std::string LogNotWrittenText(const std::string& path, int error, bool isLink);
+
 class FtpLog {
  public:
   FtpLog() = default;
@@ -23,8 +27,9 @@ class FtpLog {
   FtpLog& operator=(const FtpLog&) = delete;
 
   // Creates the file anew holding one empty line; 0 or a files:: error
-  // number (the on-screen log works without the file).
-  int Start(const std::string& path);
+  // number (the on-screen log works without the file). A link standing at
+  // the path is refused (isLink set), never written through.
+  int Start(const std::string& path, bool* isLink = nullptr);
   // The start line: the whole on-screen log becomes it.
   void StartLine(const std::string& line);
   // Appends to the file and to the on-screen log (with CR LF when

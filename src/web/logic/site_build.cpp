@@ -163,11 +163,13 @@ void ServedWait(SiteBuild& b, std::future<int>& work) {
 // waiting for the disk (a file system mounted to tell the disk of the
 // blocks it frees does so before the delete returns): several go at once,
 // so that their waits overlap.
+// Each by its exact path (platform/files, where a planned failure reaches
+// it); one that fails stays, and what holds it is looked at afterwards.
 void DeleteFiles(const std::vector<std::string>& paths) {
   constexpr size_t kDeleters = 8, kFilesEach = 32;
   std::atomic<size_t> next{0};
   auto work = [&paths, &next] {
-    for (size_t i = next++; i < paths.size(); i = next++) ::unlink(paths[i].c_str());
+    for (size_t i = next++; i < paths.size(); i = next++) (void)pf::DeleteExact(paths[i]);
   };
   std::vector<std::thread> helpers;
   try {
@@ -180,7 +182,7 @@ void DeleteFiles(const std::vector<std::string>& paths) {
 }
 
 // Old site folders moved aside whole, to be emptied beside the build: the
-// system paths of their files, then of the folders.
+// paths of their files, then of the folders.
 struct OldFolders {
   std::vector<std::string> files, dirs;
 };
@@ -192,44 +194,44 @@ struct OldFolders {
 void MoveAside(OldFolders& out, const std::string& dir) {
   const std::string aside = pf::JoinPath(pf::ParentDir(dir), ".plotward-old-" + pf::FileName(dir));
   auto plainFiles = [](const std::string& folder, std::vector<std::string>& names) {
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (pf::IsLinkAt(folder) || !pf::IsDirectory(folder)) return false;
     bool plain = true;
     // A listing that fails part-way is no proof of a plain folder.
-    const int err = pf::ForEachSystemEntry(folder, [&](int dirFd, const char* entry, unsigned char type) {
+    const int err = pf::ForEachSystemEntry(pf::SystemPath(folder), [&](int, const char* entry, unsigned char type) {
       const std::string n = entry;
       if (n == "." || n == "..") return true;
+      const std::optional<std::string> name = pf::FromSystemPath(n);
       // The kind the listing tells, asked of the file only where it does not.
-      const bool regular = type == DT_REG || (type == DT_UNKNOWN && ::fstatat(dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                              S_ISREG(st.st_mode));
+      const bool regular =
+          name && (type == DT_REG || (type == DT_UNKNOWN && !pf::IsLinkAt(folder + "/" + *name) &&
+                                      pf::IsFile(folder + "/" + *name)));
       if (n[0] == '.' || !regular) {
         plain = false;
         return false;
       }
-      names.push_back(folder + "/" + n);
+      names.push_back(folder + "/" + *name);
       return true;
     });
     return plain && err == 0;
   };
-  const std::string sysAside = pf::SystemPath(aside), sysDir = pf::SystemPath(dir);
-  struct stat st;
-  if (::lstat(sysAside.c_str(), &st) == 0) {
+  if (pf::IsLinkAt(aside) || pf::DirExists(aside)) {
     std::vector<std::string> left;
-    if (!plainFiles(sysAside, left)) return;
+    if (!plainFiles(aside, left)) return;
     DeleteFiles(left);
     if (pf::RemoveDir(aside) != 0) return;
   }
   std::vector<std::string> files;
-  if (!plainFiles(sysDir, files) || files.empty()) return;
+  if (!plainFiles(dir, files) || files.empty()) return;
   if (pf::MoveFile(dir, aside) != 0) return;
-  for (std::string& path : files) out.files.push_back(sysAside + path.substr(sysDir.size()));
-  out.dirs.push_back(sysAside);
+  for (std::string& path : files) out.files.push_back(aside + path.substr(dir.size()));
+  out.dirs.push_back(aside);
 }
 
-// Empties the folders moved aside: their files, then the folders.
+// Empties the folders moved aside: their files, then the folders (one
+// whose file could not go stays, hidden, for the next build).
 int EmptyAside(const OldFolders& aside) {
   DeleteFiles(aside.files);
-  for (const std::string& dir : aside.dirs) ::rmdir(dir.c_str());
+  for (const std::string& dir : aside.dirs) (void)pf::RemoveDirExact(dir);
   return 0;
 }
 
@@ -347,6 +349,8 @@ std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir) {
     else if (key == "firstlot") m.firstLot = value;
     else if (key == "lastlot") m.lastLot = value;
     else if (key == "pages") m.pageRecord = value;
+    else if (key == "files") m.builtFiles = value;
+    else if (key == "cleanup") m.cleanedUp = value == "done";
   }
   if (!any) return std::nullopt;
   return m;
@@ -356,7 +360,8 @@ int WriteSiteMarker(const std::string& rootDir, const SiteMarker& m) {
   return pf::WriteLines(pf::JoinPath(rootDir, kSiteMarkerName),
                         {"database=" + m.database, "kind=" + m.kind, "start=" + m.start,
                          "errors=" + std::to_string(m.errors), "fingerprint=" + m.fingerprint, "state=" + m.state,
-                         "firstlot=" + m.firstLot, "lastlot=" + m.lastLot, "pages=" + m.pageRecord});
+                         "firstlot=" + m.firstLot, "lastlot=" + m.lastLot, "pages=" + m.pageRecord,
+                         "files=" + m.builtFiles, std::string("cleanup=") + (m.cleanedUp ? "done" : "")});
 }
 
 namespace {
@@ -459,6 +464,46 @@ int WritePageRecord(const std::string& rootDir, const PageRecord& record, std::s
   digest = Sha1Hex(bytes);
   // Unflushed: the build's one flush that follows writes it out.
   return pf::StageWhole(pf::JoinPath(rootDir, kPageRecordName), bytes.data(), bytes.size());
+}
+
+int RecordBuiltFiles(const std::string& rootDir, SiteMarker& marker) {
+  std::string bytes;
+  for (const char* folder : {"", "lots", "dsppics", "pics", "misc"}) {
+    const std::string dir = *folder ? pf::JoinPath(rootDir, folder) : rootDir;
+    std::vector<std::string> names;
+    if (const int err = pf::ListDirIfThere(dir, names)) return err;
+    for (const std::string& name : names) {
+      const std::optional<pf::FileIdentity> id = pf::IdentityAt(pf::JoinPath(dir, name));
+      if (!id || name.find('\n') != std::string::npos) continue;
+      bytes += std::to_string(id->stamp.size) + " " + (*folder ? std::string(folder) + "/" : "") + name + "\n";
+    }
+  }
+  // Unflushed: the build's one flush that follows writes it out.
+  if (const int err = pf::StageWhole(pf::JoinPath(rootDir, kBuiltFilesName), bytes.data(), bytes.size())) return err;
+  marker.builtFiles = Sha1Hex(bytes);
+  return 0;
+}
+
+std::optional<BuiltFiles> ReadBuiltFiles(const std::string& rootDir, const SiteMarker& marker) {
+  if (marker.builtFiles.empty()) return std::nullopt;
+  std::string bytes;
+  if (pf::ReadAll(pf::JoinPath(rootDir, kBuiltFilesName), bytes) != 0 || Sha1Hex(bytes) != marker.builtFiles)
+    return std::nullopt;
+  BuiltFiles files;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(at, end - at);
+    at = end + 1;
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || space == 0 || space + 1 >= line.size()) return std::nullopt;
+    char* stop = nullptr;
+    const std::string size = line.substr(0, space);
+    const long long n = std::strtoll(size.c_str(), &stop, 10);
+    if (!stop || *stop || n < 0) return std::nullopt;
+    files[line.substr(space + 1)] = n;
+  }
+  return files;
 }
 
 bool PageStillSent(SiteBuild& b, const std::string& name, const std::string& digest) {
@@ -728,8 +773,7 @@ void SetSmallMap(SiteBuild& b, const core::StructureModelState& m) {
 // them would have the build empty and fill whatever it points to.
 std::optional<BuildOutcome> RefuseLinkedFolders(const WebPaths& p) {
   for (const std::string* dir : {&p.rootDir, &p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.miscDir, &p.homePageDir}) {
-    struct stat st;
-    if (::lstat(pf::SystemPath(*dir).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (pf::IsLinkAt(*dir)) {
       platform::MsgBox("The folder " + *dir + " is a link, not a folder of the web site." "\r\n"
                        "The build writes only into folders it makes: remove the link or choose another build "
                        "folder. Nothing was changed.");
@@ -853,7 +897,7 @@ std::optional<BuildOutcome> ClearOldTree(SiteBuild& b, OldFolders& aside, std::f
                        "Error " + std::to_string(err) + " - " + pf::ErrorText(err));
       return BuildOutcome::Refused;
     }
-    for (const std::string& name : names) old.push_back(pf::SystemPath(pf::JoinPath(*dir, name)));
+    for (const std::string& name : names) old.push_back(pf::JoinPath(*dir, name));
   }
   WhileServed(b, [&old] {
     DeleteFiles(old);
@@ -1039,6 +1083,11 @@ void RecordPages(SiteBuild& b, SiteMarker& mine) {
                    std::to_string(err) + " - " + pf::ErrorText(err));
   else
     mine.pageRecord = record;
+
+  // The list of what the build wrote: an upload's clean-up keeps it all.
+  if (const int err = RecordBuiltFiles(p.rootDir, mine))
+    b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kBuiltFilesName) + ": error " +
+                   std::to_string(err) + " - " + pf::ErrorText(err));
 }
 
 // 21. The totals of the site for the progress box.

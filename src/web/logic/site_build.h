@@ -100,7 +100,23 @@ struct SiteMarker {
   // The digest of the page record the build wrote ("" when it wrote none):
   // a record is taken only beside the marker that names it.
   std::string pageRecord;
+  // The digest of the list of the files the build wrote (kBuiltFilesName;
+  // "" when it kept none), and whether an upload has taken the clean-up of
+  // the remote site that this build allows: at most one ever does, in
+  // whatever window or run of the program.
+  std::string builtFiles;
+  bool cleanedUp = false;
 };
+// The list of the files a finished build staged, beside the marker: lines
+// of "size path", the path under the site folder ("lots/lot-7.htm").
+inline constexpr const char* kBuiltFilesName = ".plotward-files";
+using BuiltFiles = std::map<std::string, std::int64_t>;
+// Lists the staged tree (the build's files, nothing sent yet) into the
+// list, unflushed, and names its digest in marker. 0 or an error number.
+int RecordBuiltFiles(const std::string& rootDir, SiteMarker& marker);
+// The list of the build of this marker; nullopt when it kept none, or the
+// file is not the one the marker names.
+std::optional<BuiltFiles> ReadBuiltFiles(const std::string& rootDir, const SiteMarker& marker);
 // Whether the build of this marker wrote the pages of every lot: only then
 // may an upload's clean-up delete lot pages and pictures it did not write.
 bool BuiltEveryLot(const SiteMarker& marker);

@@ -50,6 +50,42 @@ std::string PartOf(const std::string& name) {
   return std::string();
 }
 
+// The staged plain files of the site folder and its four folders, by their
+// path under the site folder ("lots/lot-7.htm"), with their sizes. 0, or
+// the error of a folder that could not be listed; a link anywhere in the
+// tree is an error too (link names it): the upload sends and deletes only
+// what the build staged in folders it made, never what a link reaches.
+int StagedTree(const std::string& siteFolder, BuiltFiles& staged, std::string* link = nullptr) {
+  staged.clear();
+  std::vector<std::string> kinds{""};
+  for (const char* f : kSiteFolders) kinds.push_back(f);
+  auto linkAt = [link](const std::string& path) {
+    if (!files::IsLinkAt(path)) return false;
+    if (link) *link = path;
+    return true;
+  };
+  for (const auto& kind : kinds) {
+    const std::string folder = kind.empty() ? siteFolder : files::JoinPath(siteFolder, kind);
+    std::vector<std::string> entries;
+    int error = linkAt(folder) ? files::kPathFileAccess : files::ListDirIfThere(folder, entries, "*", true);
+    // The marker and the build's list are written and read by the upload too.
+    if (kind.empty()) entries.insert(entries.end(), {kSiteMarkerName, kBuiltFilesName});
+    for (size_t i = 0; i < entries.size() && !error; ++i)
+      if (linkAt(files::JoinPath(folder, entries[i]))) error = files::kPathFileAccess;
+    std::vector<std::string> names;
+    if (!error) names = StagedNames(folder, error);
+    if (error) {
+      staged.clear();
+      return error;
+    }
+    for (const auto& name : names) {
+      auto st = files::StampOf(files::JoinPath(folder, name));
+      staged[kind.empty() ? name : kind + "/" + name] = st ? st->size : 0;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 
@@ -115,23 +151,21 @@ std::string CheckUploadFields(const UploadSettings& s, int& field) {
 }
 
 std::int64_t StagedFileCount(const std::string& siteFolder, std::int64_t* bytes) {
-  std::int64_t count = 0, sum = 0;
-  std::vector<std::string> folders{siteFolder};
-  for (const char* f : kSiteFolders) folders.push_back(files::JoinPath(siteFolder, f));
-  for (const auto& folder : folders) {
-    int err = 0;
-    const std::vector<std::string> names = StagedNames(folder, err);
-    if (err) {
-      if (bytes) *bytes = 0;
-      return -1;
-    }
-    for (const auto& name : names) {
-      ++count;
-      if (auto st = files::StampOf(files::JoinPath(folder, name))) sum += st->size;
-    }
-  }
-  if (bytes) *bytes = sum;
-  return count;
+  BuiltFiles staged;
+  if (bytes) *bytes = 0;
+  if (StagedTree(siteFolder, staged)) return -1;
+  if (bytes)
+    for (const auto& [name, size] : staged) *bytes += size;
+  return std::int64_t(staged.size());
+}
+
+std::string StagedLinkText(const std::string& siteFolder) {
+  BuiltFiles staged;
+  std::string link;
+  if (StagedTree(siteFolder, staged, &link) == 0 || link.empty()) return "";
+  return "The staged web site holds a link: " + link + "\r\n" +
+         "The upload sends only files the build staged in its own folders: remove the link and build again. "
+         "Nothing was sent.";
 }
 
 SiteUpload::SiteUpload(UploadState& state, UploadSettings settings)
@@ -163,10 +197,34 @@ void SiteUpload::ShowLog() {
 }
 
 void SiteUpload::CountStaged() {
-  // What was sent since the build and what is still staged make the site.
+  BuiltFiles staged;
+  (void)StagedTree(settings_.siteFolder, staged);
   std::int64_t bytes = 0;
-  std::int64_t staged = std::max<std::int64_t>(0, StagedFileCount(settings_.siteFolder, &bytes));
-  siteFiles_ = state_.UploadFilesSent + staged;
+  for (const auto& [name, size] : staged) bytes += size;
+  if (built_) {
+    // The build's own list tells what the site is, whatever windows or
+    // runs of the program lie between: what of it is no longer staged went.
+    std::int64_t sent = 0, sentBytes = 0, extra = 0, extraBytes = 0;
+    for (const auto& [name, size] : *built_)
+      if (!staged.count(name)) {
+        ++sent;
+        sentBytes += size;
+      }
+    for (const auto& [name, size] : staged)
+      if (!built_->count(name)) {
+        ++extra;
+        extraBytes += size;
+      }
+    state_.UploadFilesSent = sent;
+    state_.UploadBytesSent = sentBytes;
+    siteFiles_ = std::int64_t(built_->size()) + extra;
+    std::int64_t all = 0;
+    for (const auto& [name, size] : *built_) all += size;
+    siteBytes_ = all + extraBytes;
+    return;
+  }
+  // What was sent since the build and what is still staged make the site.
+  siteFiles_ = state_.UploadFilesSent + std::int64_t(staged.size());
   siteBytes_ = state_.UploadBytesSent + bytes;
 }
 
@@ -190,6 +248,11 @@ UploadOutcome SiteUpload::Run() {
     out.message = "The staged web site is not a finished build - build it again before uploading.";
     return out;
   }
+  if (std::string link = StagedLinkText(settings_.siteFolder); !link.empty()) {
+    out.message = link;
+    return out;
+  }
+  built_ = ReadBuiltFiles(settings_.siteFolder, *marker_);
   out.started = true;
   state_.UploadAbort = false;
   state_.UploadUserAbort = false;
@@ -209,6 +272,7 @@ UploadOutcome SiteUpload::Run() {
   s.password = settings_.password;
   s.passive = settings_.passive;
   s.secure = settings_.secure;
+  s.stallTimeoutMs = settings_.stallTimeoutMs;
   session_ = std::make_unique<platform::ftp::Session>(s);
   session_->SetYield([this] {
     if (yield) yield();
@@ -235,7 +299,8 @@ UploadOutcome SiteUpload::Run() {
   log_.Close();
   ShowLog();
 
-  out.complete = !state_.UploadAbort && failedSends_ == 0 && StagedFileCount(settings_.siteFolder) == 0;
+  // Every file went: a clean-up that followed does not change that.
+  out.complete = allSent_;
   if (out.complete) {
     out.newLastUpdate = marker_->start;
     if (onProgress) onProgress(ProgressText() + kCrLf + "Web Update Time: " + out.newLastUpdate);
@@ -253,28 +318,49 @@ UploadOutcome SiteUpload::Run() {
 
 void SiteUpload::RunUpload() {
   ++state_.UploadsSinceBuild;
-  log_.Start(settings_.logPath);
+  allSent_ = false;
+  keptAfterSend_.clear();
+  bool logIsLink = false;
+  if (const int err = log_.Start(settings_.logPath, &logIsLink); err != 0 && message)
+    message(LogNotWrittenText(settings_.logPath, err, logIsLink));
   log_.StartLine("Log Start Time:  " + LogTime());
   ShowLog();
   // The clean-up follows the box at upload time, and only after a total
-  // build that had no errors: a smaller tree would delete pages that the
-  // server still needs.
+  // build that had no errors and kept the list of what it wrote: a smaller
+  // tree would delete pages that the server still needs. The marker tells
+  // whether an upload took it already; the window's count only whether to
+  // say why there is none.
   cleanUp_ = false;
-  if (state_.UploadsSinceBuild == 1 && settings_.buildTotalBox) {
-    if ((marker_->kind == "total") && marker_->errors == 0) {
+  if (settings_.buildTotalBox && !marker_->cleanedUp) {
+    const bool total = marker_->kind == "total";
+    if (total && marker_->errors == 0 && built_) {
       cleanUp_ = true;
-    } else if (message) {
-      message((marker_->kind == "total") ? "The last build ended with errors - no remote files will be deleted."
-                             : "The last build was not a total build - no remote files will be deleted.");
+    } else if (state_.UploadsSinceBuild == 1 && message) {
+      message(!total                 ? "The last build was not a total build - no remote files will be deleted."
+              : marker_->errors != 0 ? "The last build ended with errors - no remote files will be deleted."
+                                     : "The last build kept no list of the files it wrote - no remote files will "
+                                       "be deleted.");
     }
   }
   if (!ConnectUploadHost()) return;
-  if (!EnterRemoteFolder(settings_.siteFolder, settings_.siteName, "")) {
+  if (!EnterRemoteFolder(settings_.siteName)) {
     state_.UploadAbort = true;
     return;
   }
   SendFolder(settings_.siteFolder, "");
   for (const char* f : kSiteFolders) SendFolder(files::JoinPath(settings_.siteFolder, f), f);
+  // Every file of the build is on the server (a listing that failed after
+  // the last send does not change that).
+  allSent_ = failedSends_ == 0 && StagedFileCount(settings_.siteFolder) == std::int64_t(keptAfterSend_.size());
+  if (!keptAfterSend_.empty() && message)
+    message(keptAfterSend_.size() == 1
+                ? "1 file was sent but could not be removed from the staged site (" + firstKeptError_ +
+                      "): the next upload sends it again."
+                : std::to_string(keptAfterSend_.size()) +
+                      " files were sent but could not be removed from the staged site (the first: " + firstKeptError_ +
+                      "): the next upload sends them again.");
+  // Stale pages go only once the whole new site is on the server.
+  if (cleanUp_ && allSent_) CleanUpRemote();
   // Connected and in the site folder: the log ends with its end line however
   // the sends ended.
   log_.Write("Log End Time:  " + LogTime(), true);
@@ -301,7 +387,7 @@ bool SiteUpload::ConnectUploadHost() {
   return !state_.UploadAbort;
 }
 
-bool SiteUpload::EnterRemoteFolder(const std::string& localFolder, const std::string& name, const std::string& kind) {
+bool SiteUpload::EnterRemoteFolder(const std::string& name) {
   if (!commands_->RemoteFolderListed(name)) {
     commands_->RunWithRetry({FtpOp::MkDir, name, ""});
     if (state_.UploadAbort) return false;
@@ -322,34 +408,86 @@ bool SiteUpload::EnterRemoteFolder(const std::string& localFolder, const std::st
     state_.UploadAbort = true;
     return false;
   }
-  if (!cleanUp_) return true;
-  // The clean-up deletes what the server holds and the build did not
-  // stage: without the local listing nothing could be told apart.
-  std::vector<std::string> local;
-  if (const int err = files::ListDir(localFolder, local)) {
+  return true;
+}
+
+void SiteUpload::CleanUpRemote() {
+  // Every folder of the remote site is listed before anything goes: a
+  // listing that fails anywhere deletes nothing anywhere.
+  struct Listed {
+    std::string kind;
+    std::vector<std::string> entries;
+  };
+  std::vector<Listed> listed;
+  auto unlisted = [this](const std::string& where) {
     if (message)
-      message("The folder " + localFolder + " could not be listed: " + files::ErrorText(err) + kCrLf +
-              "No remote file was deleted. Upload terminating.");
-    state_.UploadAbort = true;
-    return false;
+      message("The remote folder " + where + " could not be listed: no remote file was deleted." + kCrLf +
+              "Every file of the build was sent.");
+  };
+  if (!commands_->ListRemoteFolder()) return unlisted(settings_.siteName);
+  listed.push_back({"", state_.RemoteList});
+  const std::vector<std::string> top = state_.RemoteList;
+  for (const char* kind : kSiteFolders) {
+    if (std::find(top.begin(), top.end(), std::string(kind) + "/") == top.end()) continue;
+    if (!commands_->Run({FtpOp::Cd, kind, ""}).ok) return unlisted(settings_.siteName + "/" + kind);
+    const bool ok = commands_->ListRemoteFolder();
+    const std::vector<std::string> entries = state_.RemoteList;
+    commands_->Run({FtpOp::CdUp, "", ""});
+    if (!ok) return unlisted(settings_.siteName + "/" + kind);
+    listed.push_back({kind, entries});
   }
-  std::set<std::string> staged(local.begin(), local.end());
-  std::vector<std::string> remote = state_.RemoteList;
-  for (const auto& entry : remote) {
-    if (state_.UploadAbort) return false;
-    if (entry.empty() || entry.back() == '/' || !IsSiteFileName(kind, entry)) continue;
-    if (staged.count(entry)) continue;
-    if (!CleanUpMayDelete(*marker_, kind, entry)) continue;
-    commands_->RunWithRetry({FtpOp::Delete, entry, ""});
+  // What goes: a site file that the build did not write (its own list, not
+  // what is staged now: every file sent has left the stage) and that is
+  // not staged to go either.
+  BuiltFiles staged;
+  (void)StagedTree(settings_.siteFolder, staged);
+  std::vector<std::pair<std::string, std::vector<std::string>>> doomed;
+  size_t total = 0;
+  for (const Listed& folder : listed) {
+    std::vector<std::string> names;
+    for (const auto& entry : folder.entries) {
+      if (entry.empty() || entry.back() == '/' || !IsSiteFileName(folder.kind, entry)) continue;
+      const std::string path = folder.kind.empty() ? entry : folder.kind + "/" + entry;
+      if (built_->count(path) || staged.count(path)) continue;
+      if (!CleanUpMayDelete(*marker_, folder.kind, entry)) continue;
+      names.push_back(entry);
+    }
+    total += names.size();
+    if (!names.empty()) doomed.push_back({folder.kind, std::move(names)});
   }
-  return !state_.UploadAbort;
+  // Taken once for this build: recorded before the first delete, so no
+  // later upload, in this window or after a restart, takes it again.
+  SiteMarker taken = *marker_;
+  taken.cleanedUp = true;
+  if (const int err = WriteSiteMarker(settings_.siteFolder, taken)) {
+    if (message)
+      message("The file " + files::JoinPath(settings_.siteFolder, kSiteMarkerName) +
+              " could not be written: error " + std::to_string(err) + " - " + files::ErrorText(err) + kCrLf +
+              "No remote file was deleted. Every file of the build was sent.");
+    return;
+  }
+  marker_ = taken;
+  size_t deleted = 0;
+  for (const auto& [kind, names] : doomed) {
+    if (state_.UploadAbort) break;
+    if (!kind.empty() && !commands_->Run({FtpOp::Cd, kind, ""}).ok) continue;
+    for (const auto& name : names) {
+      if (state_.UploadAbort) break;
+      if (commands_->RunWithRetry({FtpOp::Delete, name, ""}).ok) ++deleted;
+    }
+    if (!kind.empty()) commands_->Run({FtpOp::CdUp, "", ""});
+  }
+  if (deleted < total && message)
+    message("The clean-up deleted " + std::to_string(deleted) + " of the " + std::to_string(total) +
+            " remote files the build did not write; the others are still on the server (see the upload log)." +
+            kCrLf + "Every file of the build was sent.");
 }
 
 void SiteUpload::SendFolder(const std::string& localFolder, const std::string& kind) {
   if (state_.UploadAbort) return;
   // A folder the build did not make has nothing to send.
   if (!kind.empty() && !files::IsDirectory(localFolder)) return;
-  if (!kind.empty() && !EnterRemoteFolder(localFolder, kind, kind)) return;
+  if (!kind.empty() && !EnterRemoteFolder(kind)) return;
   int listErr = 0;
   const std::vector<std::string> names = StagedNames(localFolder, listErr);
   if (listErr) {
@@ -362,11 +500,20 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
   for (const auto& name : names) {
     if (state_.UploadAbort) break;
     std::string path = files::JoinPath(localFolder, name);
+    // Never a link: its target is no file the build staged, to send or delete.
+    if (files::IsLinkAt(path)) {
+      ++failedSends_;
+      continue;
+    }
     auto stamp = files::StampOf(path);
     auto r = commands_->RunWithRetry({FtpOp::Send, name, path});
     if (r.ok) {
-      // Sent means every byte went: only now does the staged copy go.
-      files::DeleteFile(path);
+      // Sent means every byte went: only now does the staged copy go. One
+      // that will not go stays staged and goes again with the next upload.
+      if (const int err = files::DeleteFile(path)) {
+        if (keptAfterSend_.empty()) firstKeptError_ = path + " - " + files::ErrorText(err);
+        keptAfterSend_.push_back(path);
+      }
       ++state_.UploadFilesSent;
       state_.UploadBytesSent += stamp ? stamp->size : r.bytes;
     } else if (r.failure != Failure::Aborted) {

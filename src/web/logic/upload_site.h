@@ -40,6 +40,9 @@ struct UploadSettings {
   std::string siteFolder;      // WebRootDir
   std::string siteName;        // WebRootName, the remote folder
   std::string logPath;         // WorkDir + "/WebUploadLog.txt"
+  // A command during which the server says nothing for this long ends as
+  // stalled (see platform::ftp::Settings).
+  long stallTimeoutMs = 20000;
 };
 
 // The messages of the upload button's checks; "" when all three are filled
@@ -84,8 +87,11 @@ class SiteUpload {
  private:
   void RunUpload();
   bool ConnectUploadHost();
-  bool EnterRemoteFolder(const std::string& localFolder, const std::string& name, const std::string& kind);
+  bool EnterRemoteFolder(const std::string& name);
   void SendFolder(const std::string& localFolder, const std::string& kind);
+  // After an upload that sent every file of a total build: the site files
+  // on the server that the build did not write go, once per build.
+  void CleanUpRemote();
   void ShowProgress();
   void ShowLog();
   void CountStaged();
@@ -96,15 +102,22 @@ class SiteUpload {
   std::unique_ptr<platform::ftp::Session> session_;
   std::unique_ptr<FtpCommands> commands_;
   std::optional<SiteMarker> marker_;
+  std::optional<BuiltFiles> built_;  // the build's list of what it wrote
   bool cleanUp_ = false;
+  bool allSent_ = false;             // every file of the build is on the server
+  // Files sent whose staged copy could not be deleted, and why the first not.
+  std::vector<std::string> keptAfterSend_;
+  std::string firstKeptError_;
   std::int64_t siteFiles_ = 0, siteBytes_ = 0;
   std::int32_t failedSends_ = 0;
 };
 
 // The site folder's staged files that are still to be sent (dot files
 // aside), over the site folder and its four folders; -1 when one of them
-// could not be listed.
+// could not be listed or the tree holds a link.
 std::int64_t StagedFileCount(const std::string& siteFolder, std::int64_t* bytes = nullptr);
+// The refusal of a staged tree that holds a link (naming it); "" when none.
+std::string StagedLinkText(const std::string& siteFolder);
 
 // The end message of an upload that did not send everything: aborted by
 // the user or incomplete, the first failure's reason (when one came) and
