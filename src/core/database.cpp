@@ -120,12 +120,72 @@ void PrepareFolder(const std::string& root, const std::string& name) {
   ClearFileAttr(pf::JoinPath(root, name));
 }
 
+bool IsPictureName(const std::string& name) {
+  const std::string upper = platform::UpperCase(name);
+  return upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".JPG") == 0;
+}
+
+bool IsSamplePicture(const std::string& name) {
+  const std::vector<std::string>& pics = SamplePictures();
+  return std::any_of(pics.begin(), pics.end(), [&](const std::string& p) { return platform::EqualsNoCase(p, name); });
+}
+
+// Notes the pictures the database file held as it was opened. The
+// background picture goes by the database's name, so a file copied or
+// renamed holds it under a name no save would look for: it is carried
+// under the present name here. The pack lays the background down as the
+// first of its pictures, before the map's ("WCHPIK...") and the sample's;
+// one that the present name cannot carry, or that would replace a picture
+// of that name the file holds too, stays under its own name, a held
+// picture like any other.
+void HoldPictures(const std::vector<std::string>& unpacked, const std::string& base) {
+  DatabaseFileState& dbFile = DatabaseFile();
+  dbFile.HeldPictures.clear();
+  const std::string background = platform::UpperCase(base + ".jpg");
+  bool hasBackground = false;
+  std::string oldBackground;
+  for (const std::string& n : unpacked) {
+    if (!IsPictureName(n)) continue;
+    if (platform::EqualsNoCase(n, background))
+      hasBackground = true;
+    else if (dbFile.HeldPictures.empty() && n.rfind("WCHPIK", 0) != 0 && !IsSamplePicture(n))
+      oldBackground = n;
+    dbFile.HeldPictures.push_back(n);
+  }
+  if (hasBackground || oldBackground.empty() || background.size() > size_t(kPackNameBytes) ||
+      !EntryNameProblem(background, base).empty())
+    return;
+  const std::string& dir = StartUpValues().WorkDir;
+  if (pf::MoveFile(pf::JoinPath(dir, oldBackground), pf::JoinPath(dir, background)) != pf::kOk) return;
+  std::replace(dbFile.HeldPictures.begin(), dbFile.HeldPictures.end(), oldBackground, background);
+}
+
 std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
   const StructureModelState& g = StructureModel();
   std::vector<PackStrucRow> rows;
   const size_t n = std::min(g.StrucTypes.size(), g.StrucIds.size());
   for (size_t r = kFirstRecordRow; r < n; ++r) rows.push_back({g.StrucTypes[r], g.StrucIds[r]});
-  return PackEntryOrder(dataBaseName, rows, SamplePicDir());
+  std::vector<PackEntry> entries = PackEntryOrder(dataBaseName, rows, SamplePicDir());
+  // The pictures the file held that the order no longer names (the sample's
+  // in a copy of it, a map picture whose record went) follow the rest:
+  // what a file held is never dropped by a save. One removed from the work
+  // folder since is no longer held.
+  DatabaseFileState& dbFile = DatabaseFile();
+  if (dbFile.HeldPictures.empty()) return entries;
+  std::set<std::string> named;
+  for (const PackEntry& e : entries) named.insert(platform::UpperCase(e.name));
+  std::vector<std::string> still;
+  for (const std::string& pic : dbFile.HeldPictures) {
+    if (named.count(platform::UpperCase(pic))) {
+      still.push_back(pic);
+      continue;
+    }
+    if (!pf::IsFile(pf::JoinPath(StartUpValues().WorkDir, pic))) continue;
+    entries.push_back({pic, false, {}});
+    still.push_back(pic);
+  }
+  dbFile.HeldPictures = std::move(still);
+  return entries;
 }
 
 // The record of update files a save carried into their database but could
@@ -291,8 +351,9 @@ void LoadDataBase(const std::string& path) {
     // previous database's file of that name.
     // (The unpack ends the program when it cannot list the work folder.)
     std::vector<std::string> others;
-    UnpackDataBase(file, dbFile.LoadStep, &others);
+    const std::vector<std::string> unpacked = UnpackDataBase(file, dbFile.LoadStep, &others);
     RemoveLeftOverFiles(others);
+    HoldPictures(unpacked, GetFileBaseName(path));
     dbFile.MarkerChgCount = 0;
     dbFile.SavePending = false;
 

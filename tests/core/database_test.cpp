@@ -617,6 +617,58 @@ TEST_F(DatabaseTest, TheSampleKeepsItsPicturesInTheSamplePictureFolder) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// A database file copied or renamed holds its background under the old
+// name and, for a copy of the sample, the sample's pictures, which the
+// entry order of the new name does not name. No save drops them: the
+// background is carried under the new name at the open, the rest are
+// packed as the file held them, save after save.
+TEST_F(DatabaseTest, ADatabaseOpenedUnderAnotherNameKeepsEveryPictureItsFileHeld) {
+  platform::ScriptedPromptsScope prompts;  // nothing is asked: nothing is dropped
+  const std::string held = root + "/held";
+  fs::create_directories(held);
+  const core::UnpackResult original = core::UnpackFile(kSampleCmf, held, "sample");
+  ASSERT_TRUE(original.ok());
+  ASSERT_TRUE(pf::IsFile(held + "/SAMPLE.JPG"));
+  std::vector<std::string> pictures;
+  for (const std::string& n : original.names)
+    if (n.size() > 4 && n.substr(n.size() - 4) == ".JPG") pictures.push_back(n);
+  ASSERT_GE(pictures.size(), 9u);  // the background and the eight sample pictures at least
+
+  const std::string path = CopySample("Hill");
+  Open(path);
+  EXPECT_EQ(Bytes(work + "/HILL.JPG"), Bytes(held + "/SAMPLE.JPG"));
+  EXPECT_FALSE(pf::IsFile(work + "/SAMPLE.JPG"));
+  for (int save = 1; save <= 2; ++save) {
+    EditFirstGrave(save == 1 ? "Ottilie" : "Ruth");
+    core::SaveIfChanged();
+    const std::string again = root + "/again";
+    fs::remove_all(again);
+    fs::create_directories(again);
+    const core::UnpackResult saved = core::UnpackFile(path, again, "Hill");
+    ASSERT_TRUE(saved.ok()) << saved.reason;
+    for (std::string pic : pictures) {
+      const std::string from = held + "/" + pic;
+      if (pic == "SAMPLE.JPG") pic = "HILL.JPG";
+      EXPECT_EQ(std::count(saved.names.begin(), saved.names.end(), pic), 1) << pic << " save " << save;
+      EXPECT_EQ(Bytes(again + "/" + pic), Bytes(from)) << pic;
+    }
+    // Opened again under its own name, it is the file it was.
+    Open(path);
+    EXPECT_EQ(Bytes(work + "/HILL.JPG"), Bytes(held + "/SAMPLE.JPG"));
+  }
+  // A picture taken out of the work folder is no longer held.
+  fs::remove(work + "/L101.JPG");
+  EditFirstGrave("Vera");
+  core::SaveIfChanged();
+  const std::string last = root + "/last";
+  fs::create_directories(last);
+  const core::UnpackResult saved = core::UnpackFile(path, last, "Hill");
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(std::count(saved.names.begin(), saved.names.end(), "L101.JPG"), 0);
+  EXPECT_EQ(std::count(saved.names.begin(), saved.names.end(), "L102.JPG"), 1);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
 TEST_F(DatabaseTest, OpeningRemovesWhatThePreviousDatabaseLeftInTheWorkFolder) {
   platform::ScriptedPromptsScope prompts;
   // A database without an attribute file for lot comments, and the previous
