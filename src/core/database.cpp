@@ -133,31 +133,30 @@ bool IsSamplePicture(const std::string& name) {
 // Notes the pictures the database file held as it was opened. The
 // background picture goes by the database's name, so a file copied or
 // renamed holds it under a name no save would look for: it is carried
-// under the present name here. The pack lays the background down as the
-// first of its pictures, before the map's ("WCHPIK...") and the sample's;
-// one that the present name cannot carry, or that would replace a picture
-// of that name the file holds too, stays under its own name, a held
-// picture like any other.
+// under the present name here. It is the one picture of the file that is
+// neither a map picture ("WCHPIK...") nor one of the sample's; where there
+// are several such, or the present name cannot carry it, each stays under
+// its own name, a held picture like any other.
 void HoldPictures(const std::vector<std::string>& unpacked, const std::string& base) {
   DatabaseFileState& dbFile = DatabaseFile();
   dbFile.HeldPictures.clear();
   const std::string background = platform::UpperCase(base + ".jpg");
   bool hasBackground = false;
-  std::string oldBackground;
+  std::vector<std::string> others;
   for (const std::string& n : unpacked) {
     if (!IsPictureName(n)) continue;
+    dbFile.HeldPictures.push_back(n);
     if (platform::EqualsNoCase(n, background))
       hasBackground = true;
-    else if (dbFile.HeldPictures.empty() && n.rfind("WCHPIK", 0) != 0 && !IsSamplePicture(n))
-      oldBackground = n;
-    dbFile.HeldPictures.push_back(n);
+    else if (platform::UpperCase(n).rfind("WCHPIK", 0) != 0 && !IsSamplePicture(n))
+      others.push_back(n);
   }
-  if (hasBackground || oldBackground.empty() || background.size() > size_t(kPackNameBytes) ||
+  if (hasBackground || others.size() != 1 || background.size() > size_t(kPackNameBytes) ||
       !EntryNameProblem(background, base).empty())
     return;
   const std::string& dir = StartUpValues().WorkDir;
-  if (pf::MoveFile(pf::JoinPath(dir, oldBackground), pf::JoinPath(dir, background)) != pf::kOk) return;
-  std::replace(dbFile.HeldPictures.begin(), dbFile.HeldPictures.end(), oldBackground, background);
+  if (pf::MoveFile(pf::JoinPath(dir, others[0]), pf::JoinPath(dir, background)) != pf::kOk) return;
+  std::replace(dbFile.HeldPictures.begin(), dbFile.HeldPictures.end(), others[0], background);
 }
 
 std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {

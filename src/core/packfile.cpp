@@ -63,6 +63,7 @@ class Fd {
 
 int LastError() { return pf::ErrorFromErrno(errno); }
 
+// The unpack's writes into the files it made itself.
 bool WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -76,8 +77,10 @@ bool WriteAll(int fd, const char* p, size_t n) {
   return true;
 }
 
-ssize_t PReadFull(int fd, char* p, size_t n, off_t at) {
-  return ssize_t(pf::ReadFullAt(fd, p, n, std::int64_t(at)));
+// Every read of a file goes through platform::files, naming the file, so
+// the fault seam reaches it.
+ssize_t PReadFull(int fd, char* p, size_t n, off_t at, const std::string& path) {
+  return ssize_t(pf::ReadAt(fd, p, n, std::int64_t(at), path));
 }
 
 void PutI32(char* p, std::int32_t v) {
@@ -136,17 +139,19 @@ class PackComparison {
   // False when the target cannot hold a pack of these entries; nothing more
   // is compared then.
   bool Start(const std::string& target) {
+    targetPath_ = target;
     target_.Reset(pf::OpenReplaceTarget(target));
     struct stat st;
     if (!target_.ok() || ::fstat(target_.get(), &st) != 0) return Stop();
     char head[12];
-    if (PReadFull(target_.get(), head, sizeof head, 0) != ssize_t(sizeof head) || GetI32(head) != kPackMagic ||
+    if (PReadFull(target_.get(), head, sizeof head, 0, targetPath_) != ssize_t(sizeof head) ||
+        GetI32(head) != kPackMagic ||
         GetI32(head + 4) != kPackRevision)
       return Stop();
     const std::int32_t count = GetI32(head + 8);
     if (count < 0 || count > kPackMaxEntries) return Stop();
     std::vector<char> dir(4 * size_t(count));
-    if (PReadFull(target_.get(), dir.data(), dir.size(), 12) != ssize_t(dir.size())) return Stop();
+    if (PReadFull(target_.get(), dir.data(), dir.size(), 12, targetPath_) != ssize_t(dir.size())) return Stop();
     // The block counts must lay the entries out over the whole file.
     std::int64_t entriesSize = 0;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -164,8 +169,8 @@ class PackComparison {
   }
 
   // The next file the build packs, under its name in the pack; fd is open
-  // for reading (read from its start, its offset left alone).
-  void Next(const std::string& name, int fd) {
+  // for reading (read from its start, its offset left alone) on source.
+  void Next(const std::string& name, int fd, const std::string& source) {
     if (!alive_) return;
     if (next_ >= blocks_.size() || name.size() > size_t(kPackNameBytes)) {
       Stop();
@@ -186,7 +191,7 @@ class PackComparison {
     if (room <= std::int64_t(kPiece)) {
       // A small file in one read of each side: most of a pack's files are
       // small, and their reads cost more than their bytes.
-      const ssize_t got = PReadFull(fd, mine_.data(), size_t(room), 0);
+      const ssize_t got = PReadFull(fd, mine_.data(), size_t(room), 0, source);
       const char* theirs = nullptr;
       if (got < 0 || got >= room || got / kPackBlockBytes + 1 != blocks_[next_] ||
           !(theirs = Theirs(at_, size_t(room))) || std::memcmp(mine_.data(), theirs, size_t(got)) != 0 ||
@@ -200,7 +205,7 @@ class PackComparison {
     }
     std::int64_t length = 0;
     for (;;) {
-      const ssize_t got = PReadFull(fd, mine_.data(), mine_.size(), off_t(length));
+      const ssize_t got = PReadFull(fd, mine_.data(), mine_.size(), off_t(length), source);
       const char* theirs = nullptr;
       if (got < 0 || length + got >= room || !(theirs = Theirs(at_ + length, size_t(got))) ||
           std::memcmp(mine_.data(), theirs, size_t(got)) != 0) {
@@ -225,7 +230,7 @@ class PackComparison {
     if (!alive_ || next_ != blocks_.size()) return false;
     struct stat st;
     if (::fstat(target_.get(), &st) != 0 || !Zeros(at_, st.st_size - at_)) return false;
-    return !flush || ::fsync(target_.get()) == 0;
+    return !flush || pf::FlushOpenFile(target_.get(), targetPath_) == 0;
   }
 
   const std::vector<std::int32_t>& Blocks() const { return blocks_; }
@@ -243,7 +248,7 @@ class PackComparison {
       return window_.data() + (at - windowAt_);
     const size_t want = std::max(n, kWindow);
     if (window_.size() < want) window_.resize(want);
-    const ssize_t got = PReadFull(target_.get(), window_.data(), want, off_t(at));
+    const ssize_t got = PReadFull(target_.get(), window_.data(), want, off_t(at), targetPath_);
     windowAt_ = at;
     windowLength_ = std::max<ssize_t>(got, 0);
     return got >= 0 && size_t(got) >= n ? window_.data() : nullptr;
@@ -273,6 +278,7 @@ class PackComparison {
     return true;
   }
 
+  std::string targetPath_;
   Fd target_;
   bool alive_ = false;
   std::vector<std::int32_t> blocks_;
@@ -286,12 +292,12 @@ class PackComparison {
 // Whether the plain file at path holds exactly these bytes (read and
 // compared; a link, a folder or a failed read holds nothing).
 bool FileHolds(const std::string& path, const std::string& bytes) {
-  Fd f(::open(pf::SystemPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  Fd f(pf::OpenForReading(path, O_NOFOLLOW | O_NONBLOCK));
   struct stat st;
   if (!f.ok() || ::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) || std::int64_t(st.st_size) != std::int64_t(bytes.size()))
     return false;
   std::string onDisk(bytes.size() + 1, '\0');
-  const ssize_t got = PReadFull(f.get(), onDisk.data(), onDisk.size(), 0);
+  const ssize_t got = PReadFull(f.get(), onDisk.data(), onDisk.size(), 0, path);
   return got == ssize_t(bytes.size()) && std::memcmp(onDisk.data(), bytes.data(), bytes.size()) == 0;
 }
 
@@ -580,7 +586,7 @@ class PackBuild {
     // anyway.)
     if (!comparing_ && !LastBuildRecord().files.empty() && LastBuildRecord().workDir == workDir_) {
       const LastBuild& l = LastBuildRecord();
-      previous_.Reset(::open(pf::SystemPath(l.pack).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      previous_.Reset(pf::OpenForReading(l.pack, O_NOFOLLOW));
       struct stat st;
       if (previous_.ok() && ::fstat(previous_.get(), &st) == 0 && S_ISREG(st.st_mode) &&
           FileState::Of(st) == l.identity)
@@ -592,7 +598,7 @@ class PackBuild {
     built_.files.reserve(entries_.size());
     // The files are looked at by their names in the folder, held open: a
     // look by the whole path walks every folder above it again.
-    if (last_) folder_.Reset(::open(pf::SystemPath(workDir_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (last_) folder_.Reset(pf::OpenForReading(workDir_, O_PATH | O_DIRECTORY));
     inFolder_ = workDir_ + "/";
   }
 
@@ -647,7 +653,7 @@ class PackBuild {
       plan_.push_back({&e, Kind::Pack, std::move(source), {}, {}, was});
       return true;
     }
-    Fd in(::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(pf::OpenForReading(source));
     if (!in.ok()) {
       int err = errno;
       if (err == ENOENT && !e.required) {
@@ -658,7 +664,7 @@ class PackBuild {
       return FailAt(n, "cannot open " + source + ": " + pf::ErrorText(n));
     }
     if (!CountOne()) return false;
-    if (comparing_) same_.Next(e.name, in.get());
+    if (comparing_) same_.Next(e.name, in.get(), source);
     plan_.push_back({&e, Kind::Pack, std::move(source), {}, {}, nullptr});
     if (size_t(count_) <= keepOpen) plan_.back().open = std::make_unique<Fd>(in.Release());
     return true;
@@ -703,7 +709,7 @@ class PackBuild {
     if (int n = SendBatch()) return n;
     const std::int64_t bytes = runBytes_;
     runBytes_ = 0;
-    return out_.CopyRange(previous_.get(), runFrom_, bytes, runReadFailed_);
+    return out_.CopyRange(previous_.get(), runFrom_, bytes, runReadFailed_, LastBuildRecord().pack);
   }
 
   bool WriteEntries() {
@@ -773,7 +779,7 @@ class PackBuild {
     const PackEntry& e = *p.entry;
     const std::int64_t entryAt = EntryAt();
     if (int n = SendRun()) return RunFailed(n);
-    Fd in(p.open ? p.open->Release() : ::open(pf::SystemPath(p.source).c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(p.open ? p.open->Release() : pf::OpenForReading(p.source));
     p.open.reset();
     if (!in.ok()) {
       int n = LastError();
@@ -795,8 +801,7 @@ class PackBuild {
     std::int64_t length = 0;
     bool atEnd = false;
     while (length < std::int64_t(kSmallFile)) {
-      const ssize_t got = ::read(in.get(), batch + batched_, kSmallFile - size_t(length));
-      if (got < 0 && errno == EINTR) continue;
+      const std::int64_t got = pf::ReadSome(in.get(), batch + batched_, kSmallFile - size_t(length), p.source);
       if (got < 0) return ReadFailed(LastError(), p.source);
       if (got == 0) {
         atEnd = true;
@@ -909,7 +914,7 @@ int ReplaceByCopy(const std::string& source, const std::string& target, std::str
     if (reason) *reason = what + ": " + pf::ErrorText(n);
     return n;
   };
-  Fd in(::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
+  Fd in(pf::OpenForReading(source));
   if (!in.ok()) return fail(LastError(), "cannot open " + source);
   pf::ReplacingFile out;
   if (int n = out.Open(target)) return fail(n, "cannot write " + target);
@@ -923,9 +928,9 @@ int ReplaceByCopy(const std::string& source, const std::string& target, std::str
 }
 
 int FlushFile(const std::string& path) {
-  Fd f(::open(pf::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (!f.ok() || ::fsync(f.get()) != 0) return LastError();
-  return 0;
+  Fd f(pf::OpenForReading(path));
+  if (!f.ok()) return LastError();
+  return pf::FlushOpenFile(f.get(), path);
 }
 
 namespace {
@@ -965,7 +970,7 @@ constexpr size_t kUnpackWindow = 1024 * 1024;
 constexpr std::int64_t kWindowedEntry = 64 * 1024;
 class PackWindow {
  public:
-  explicit PackWindow(int fd) : fd_(fd) {}
+  PackWindow(int fd, const std::string& path) : fd_(fd), path_(path) {}
   // The pack's bytes from at, n of them (n at most kUnpackWindow), or
   // nullptr when the file has fewer or a read failed (Error() tells which).
   // A read takes the bytes up to until as well (at most kUnpackWindow in
@@ -975,7 +980,7 @@ class PackWindow {
     if (at >= at_ && at + std::int64_t(n) <= at_ + length_) return bytes_.get() + (at - at_);
     if (!bytes_) bytes_ = std::make_unique_for_overwrite<char[]>(kUnpackWindow);
     const size_t want = std::max(n, size_t(std::clamp<std::int64_t>(until - at, 0, std::int64_t(kUnpackWindow))));
-    const ssize_t got = PReadFull(fd_, bytes_.get(), want, off_t(at));
+    const ssize_t got = PReadFull(fd_, bytes_.get(), want, off_t(at), path_);
     at_ = at;
     length_ = std::max<ssize_t>(got, 0);
     error_ = got < 0 ? LastError() : 0;
@@ -985,6 +990,7 @@ class PackWindow {
 
  private:
   int fd_;
+  std::string path_;
   std::unique_ptr<char[]> bytes_;
   std::int64_t at_ = 0, length_ = 0;
   int error_ = 0;
@@ -1065,7 +1071,7 @@ class Unpacking {
   bool List() { return OpenPack() && ReadHeader() && ReadNames(); }
 
   bool OpenPack() {
-    f_.Reset(::open(pf::SystemPath(cmfPath_).c_str(), O_RDONLY | O_CLOEXEC));
+    f_.Reset(pf::OpenForReading(cmfPath_));
     if (!f_.ok()) {
       int n = LastError();
       return Refuse(UnpackStatus::CannotOpen, n, pf::ErrorText(n));
@@ -1081,7 +1087,7 @@ class Unpacking {
 
   bool ReadHeader() {
     char head[12];
-    ssize_t got = PReadFull(f_.get(), head, sizeof head, 0);
+    ssize_t got = PReadFull(f_.get(), head, sizeof head, 0, cmfPath_);
     if (got < 0) {
       int n = LastError();
       return Refuse(UnpackStatus::Invalid, n, pf::ErrorText(n));
@@ -1099,7 +1105,7 @@ class Unpacking {
       return Refuse(UnpackStatus::Invalid, kPackErrBadFormat,
                     "the database file lists " + std::to_string(count_) + " files; it can hold 0 to 10000");
     dir_.resize(4 * static_cast<size_t>(count_));
-    if (count_ > 0 && PReadFull(f_.get(), dir_.data(), dir_.size(), 12) != ssize_t(dir_.size()))
+    if (count_ > 0 && PReadFull(f_.get(), dir_.data(), dir_.size(), 12, cmfPath_) != ssize_t(dir_.size()))
       return Refuse(UnpackStatus::Invalid, kPackErrPastEnd, "the database file ends inside its list of files");
     return true;
   }
@@ -1109,7 +1115,7 @@ class Unpacking {
     std::int64_t at = 12 + 4 * std::int64_t(count_);
     // The names lie between the entries: read through the window, most of
     // them come from a piece already in hand, not from a read of 20 bytes each.
-    window_ = PackWindow(f_.get());
+    window_ = PackWindow(f_.get(), cmfPath_);
     runEnd_ = WindowRuns(dir_, count_);
     for (std::int32_t i = 0; i < count_; ++i) {
       Entry& e = entries_[size_t(i)];
@@ -1152,7 +1158,7 @@ class Unpacking {
     for (const std::string& n : listed) present_[platform::UpperCase(n)].push_back(n);
     // Every entry is opened in the folder just listed, by its name alone:
     // the folder's path is not looked up again for each of hundreds of files.
-    folder_.Reset(::open(pf::SystemPath(workDir_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folder_.Reset(pf::OpenForReading(workDir_, O_DIRECTORY));
     if (!folder_.ok()) {
       const int err = LastError();
       return Refuse(UnpackStatus::WriteFailed, err,
@@ -1227,7 +1233,7 @@ class Unpacking {
       if (!bytes) return ReadFailed(window_.Error() ? window_.Error() : int(kPackErrPastEnd));
     } else {
       kept = std::make_unique_for_overwrite<char[]>(size_t(room));
-      const ssize_t n = PReadFull(f_.get(), kept.get(), size_t(room), off_t(e.offset));
+      const ssize_t n = PReadFull(f_.get(), kept.get(), size_t(room), off_t(e.offset), cmfPath_);
       if (n != ssize_t(room)) return ReadFailed(n < 0 ? LastError() : int(kPackErrPastEnd));
       bytes = kept.get();
     }
@@ -1243,7 +1249,7 @@ class Unpacking {
     // then keep and write out again. What the file holds afterwards is
     // the entry's bytes either way.
     const bool same = whole > 0 && oldSize == whole && size_t(whole) <= kCopyBuffer &&
-                      PReadFull(out, buf_.get(), size_t(whole), 0) == ssize_t(whole) &&
+                      PReadFull(out, buf_.get(), size_t(whole), 0, path_) == ssize_t(whole) &&
                       std::memcmp(buf_.get(), bytes, size_t(whole)) == 0;
     if (!same && whole > 0 && !WriteAll(out, bytes, size_t(whole))) return WriteFailed(LastError());
     if (tableText && !kept) {
@@ -1253,32 +1259,21 @@ class Unpacking {
     return true;
   }
 
-  // A large entry: the kernel copies the whole blocks itself where it can,
-  // so the bytes need not pass through this program; where it cannot
-  // (another file system, a failure), the rest goes through the buffer,
-  // which also tells a failed read from a failed write. whole gets the
-  // file's length.
+  // A large entry: its whole blocks copied on by the kernel where it can
+  // (platform::files::CopyOnto), so the bytes need not pass through this
+  // program, then its last block read to find where the file ends. whole
+  // gets the file's length.
   bool CopyOn(const Entry& e, int out, std::int64_t& whole) {
     whole = e.blocks > 0 ? std::int64_t(e.blocks - 1) * kPackBlockBytes : 0;
-    std::int64_t done = 0;
-    while (done < whole) {
-      loff_t from = loff_t(e.offset + done);
-      const ssize_t n = ::copy_file_range(f_.get(), &from, out, nullptr, size_t(whole - done), 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += n;
-    }
-    while (done < whole) {
-      size_t want = size_t(std::min<std::int64_t>(std::int64_t(kCopyBuffer), whole - done));
-      ssize_t n = PReadFull(f_.get(), buf_.get(), want, off_t(e.offset + done));
-      if (n != ssize_t(want)) return ReadFailed(n < 0 ? LastError() : int(kPackErrPastEnd));
-      if (!WriteAll(out, buf_.get(), want)) return WriteFailed(LastError());
-      done += std::int64_t(want);
-    }
+    std::int64_t copied = 0;
+    bool readFailed = false;
+    if (const int err = pf::CopyOnto(f_.get(), e.offset, whole, out, copied, readFailed, cmfPath_))
+      return readFailed ? ReadFailed(err) : WriteFailed(err);
+    if (copied != whole) return ReadFailed(kPackErrPastEnd);
     if (e.blocks > 0) {
       // The file's length is not recorded: it ends at the last byte of its
       // last block that is not zero.
-      ssize_t n = PReadFull(f_.get(), buf_.get(), kPackBlockBytes, off_t(e.offset + whole));
+      ssize_t n = PReadFull(f_.get(), buf_.get(), kPackBlockBytes, off_t(e.offset + whole), cmfPath_);
       if (n != kPackBlockBytes) return ReadFailed(n < 0 ? LastError() : int(kPackErrPastEnd));
       size_t keep = kPackBlockBytes;
       while (keep > 0 && buf_[keep - 1] == 0) --keep;
@@ -1307,7 +1302,7 @@ class Unpacking {
   std::int32_t count_ = 0;
   std::vector<char> dir_;
   std::vector<Entry> entries_;
-  PackWindow window_{-1};
+  PackWindow window_{-1, std::string()};
   std::vector<std::int64_t> runEnd_;
 
   std::unordered_map<std::string, std::vector<std::string>> present_;
