@@ -81,7 +81,7 @@ void RemoveLeftOverFiles(const std::vector<std::string>& others) {
 // remembered for ShowFileError as a failed text-file open in mode "I".
 int CheckDataBaseFile(const std::string& path) {
   int err = 0;
-  const int fd = ::open(pf::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = pf::OpenForReading(path, O_NONBLOCK);
   if (fd < 0) {
     err = pf::ErrorFromErrno(errno);
   } else {

@@ -722,6 +722,18 @@ TEST_F(DatabaseTest, PlantedFailuresOnACopysRoadsLoseNoPictureNorOption) {
       EXPECT_TRUE(Bytes(work + "/" + platform::UpperCase(pic)) == Bytes(held + "/" + platform::UpperCase(pic))) << pic;
     EXPECT_TRUE(prompts->AllAnswered());
   }
+
+  // The open's first look at the database file: the file error, and the end.
+  const std::string path = root + "/db/Hill.cmf";
+  const std::string before = Bytes(path);
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("Program will terminate", MsgResult::OK);
+  pf::FailStep(pf::FaultStep::Open, 1, EACCES, path);
+  EXPECT_THROW(Open(path), platform::ProgramEnd);
+  EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::Open));
+  pf::ClearFailures();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(Bytes(path) == before);
 }
 
 TEST_F(DatabaseTest, OpeningRemovesWhatThePreviousDatabaseLeftInTheWorkFolder) {
