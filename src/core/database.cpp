@@ -81,7 +81,7 @@ void RemoveLeftOverFiles(const std::vector<std::string>& others) {
 // remembered for ShowFileError as a failed text-file open in mode "I".
 int CheckDataBaseFile(const std::string& path) {
   int err = 0;
-  const int fd = ::open(pf::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = pf::OpenForReading(path, O_NONBLOCK);
   if (fd < 0) {
     err = pf::ErrorFromErrno(errno);
   } else {
@@ -120,12 +120,71 @@ void PrepareFolder(const std::string& root, const std::string& name) {
   ClearFileAttr(pf::JoinPath(root, name));
 }
 
+bool IsPictureName(const std::string& name) {
+  const std::string upper = platform::UpperCase(name);
+  return upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".JPG") == 0;
+}
+
+bool IsSamplePicture(const std::string& name) {
+  const std::vector<std::string>& pics = SamplePictures();
+  return std::any_of(pics.begin(), pics.end(), [&](const std::string& p) { return platform::EqualsNoCase(p, name); });
+}
+
+// Notes the pictures the database file held as it was opened. The
+// background picture goes by the database's name, so a file copied or
+// renamed holds it under a name no save would look for: it is carried
+// under the present name here. It is the one picture of the file that is
+// neither a map picture ("WCHPIK...") nor one of the sample's; where there
+// are several such, or the present name cannot carry it, each stays under
+// its own name, a held picture like any other.
+void HoldPictures(const std::vector<std::string>& unpacked, const std::string& base) {
+  DatabaseFileState& dbFile = DatabaseFile();
+  dbFile.HeldPictures.clear();
+  const std::string background = platform::UpperCase(base + ".jpg");
+  bool hasBackground = false;
+  std::vector<std::string> others;
+  for (const std::string& n : unpacked) {
+    if (!IsPictureName(n)) continue;
+    dbFile.HeldPictures.push_back(n);
+    if (platform::EqualsNoCase(n, background))
+      hasBackground = true;
+    else if (platform::UpperCase(n).rfind("WCHPIK", 0) != 0 && !IsSamplePicture(n))
+      others.push_back(n);
+  }
+  if (hasBackground || others.size() != 1 || background.size() > size_t(kPackNameBytes) ||
+      !EntryNameProblem(background, base).empty())
+    return;
+  const std::string& dir = StartUpValues().WorkDir;
+  if (pf::MoveFile(pf::JoinPath(dir, others[0]), pf::JoinPath(dir, background)) != pf::kOk) return;
+  std::replace(dbFile.HeldPictures.begin(), dbFile.HeldPictures.end(), others[0], background);
+}
+
 std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
   const StructureModelState& g = StructureModel();
   std::vector<PackStrucRow> rows;
   const size_t n = std::min(g.StrucTypes.size(), g.StrucIds.size());
   for (size_t r = kFirstRecordRow; r < n; ++r) rows.push_back({g.StrucTypes[r], g.StrucIds[r]});
-  return PackEntryOrder(dataBaseName, rows, SamplePicDir());
+  std::vector<PackEntry> entries = PackEntryOrder(dataBaseName, rows, SamplePicDir());
+  // The pictures the file held that the order no longer names (the sample's
+  // in a copy of it, a map picture whose record went) follow the rest:
+  // what a file held is never dropped by a save. One removed from the work
+  // folder since is no longer held.
+  DatabaseFileState& dbFile = DatabaseFile();
+  if (dbFile.HeldPictures.empty()) return entries;
+  std::set<std::string> named;
+  for (const PackEntry& e : entries) named.insert(platform::UpperCase(e.name));
+  std::vector<std::string> still;
+  for (const std::string& pic : dbFile.HeldPictures) {
+    if (named.count(platform::UpperCase(pic))) {
+      still.push_back(pic);
+      continue;
+    }
+    if (!pf::IsFile(pf::JoinPath(StartUpValues().WorkDir, pic))) continue;
+    entries.push_back({pic, false, {}});
+    still.push_back(pic);
+  }
+  dbFile.HeldPictures = std::move(still);
+  return entries;
 }
 
 // The record of update files a save carried into their database but could
@@ -291,8 +350,9 @@ void LoadDataBase(const std::string& path) {
     // previous database's file of that name.
     // (The unpack ends the program when it cannot list the work folder.)
     std::vector<std::string> others;
-    UnpackDataBase(file, dbFile.LoadStep, &others);
+    const std::vector<std::string> unpacked = UnpackDataBase(file, dbFile.LoadStep, &others);
     RemoveLeftOverFiles(others);
+    HoldPictures(unpacked, GetFileBaseName(path));
     dbFile.MarkerChgCount = 0;
     dbFile.SavePending = false;
 

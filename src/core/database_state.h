@@ -53,6 +53,11 @@ struct DatabaseFileState {
   std::vector<std::string> UpdatesCarriedThisRun;
   // The user has been told that the sample database is never saved.
   bool SampleSaveTold = false;
+  // The pictures the database file held when it was opened, as unpacked
+  // (upper case): every save carries those still in the work folder, named
+  // by the entry order or not (a copy's sample pictures, an old name's
+  // background), so no save drops a picture the file held.
+  std::vector<std::string> HeldPictures;
 
   void reset() { *this = DatabaseFileState(); }
 };

@@ -205,10 +205,23 @@ std::string GetConfigValue(const std::string& key) {
   return platform::Trim(s.ConfigGrid->Text(r, s.ConfigCols.Value));
 }
 
-void SetConfigValue(const std::string& key, const std::string& value) {
+bool SetConfigValue(const std::string& key, const std::string& value) {
   TablesState& s = Tables();
   // Options are stored only while a database is open.
-  if (!s.ConfigGrid) return;
+  if (!s.ConfigGrid) return false;
+  // The table file cannot carry a double quote (its reader takes one as
+  // the start of a quoted field and drops it): a value holding one would
+  // come back changed at the next load, so it is not stored at all.
+  if (value.find('"') != std::string::npos) {
+    platform::MsgBox(platform::CrLines({"!!! DOUBLE QUOTE NOT ALLOWED IN CONFIGURATION !!!", "",
+                                        "The database file cannot keep a double quote (\") in a",
+                                        "configuration value, so this value was not stored:", "",
+                                        "Configuration id: " + key, "Configuration value: " + value, "",
+                                        "The value stored before is kept. Enter it without",
+                                        "the double quote and try again."}),
+                     platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
+    return false;
+  }
   std::string v = value;
   if (v.find('_') != std::string::npos) {
     platform::MsgBox(platform::CrLines({"Underscore character not allowed in configuration",
@@ -226,6 +239,7 @@ void SetConfigValue(const std::string& key, const std::string& value) {
   g.SetText(r, s.ConfigCols.Name, platform::Trim(key));
   g.SetText(r, s.ConfigCols.Value, platform::Trim(v));
   MarkTableChanged(g);
+  return true;
 }
 
 }  // namespace core

@@ -63,6 +63,7 @@ class Fd {
 
 int LastError() { return pf::ErrorFromErrno(errno); }
 
+// The unpack's writes into the files it made itself.
 bool WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -76,8 +77,10 @@ bool WriteAll(int fd, const char* p, size_t n) {
   return true;
 }
 
-ssize_t PReadFull(int fd, char* p, size_t n, off_t at) {
-  return ssize_t(pf::ReadFullAt(fd, p, n, std::int64_t(at)));
+// Every read of a file goes through platform::files, naming the file, so
+// the fault seam reaches it.
+ssize_t PReadFull(int fd, char* p, size_t n, off_t at, const std::string& path) {
+  return ssize_t(pf::ReadAt(fd, p, n, std::int64_t(at), path));
 }
 
 void PutI32(char* p, std::int32_t v) {
@@ -136,17 +139,19 @@ class PackComparison {
   // False when the target cannot hold a pack of these entries; nothing more
   // is compared then.
   bool Start(const std::string& target) {
+    targetPath_ = target;
     target_.Reset(pf::OpenReplaceTarget(target));
     struct stat st;
     if (!target_.ok() || ::fstat(target_.get(), &st) != 0) return Stop();
     char head[12];
-    if (PReadFull(target_.get(), head, sizeof head, 0) != ssize_t(sizeof head) || GetI32(head) != kPackMagic ||
+    if (PReadFull(target_.get(), head, sizeof head, 0, targetPath_) != ssize_t(sizeof head) ||
+        GetI32(head) != kPackMagic ||
         GetI32(head + 4) != kPackRevision)
       return Stop();
     const std::int32_t count = GetI32(head + 8);
     if (count < 0 || count > kPackMaxEntries) return Stop();
     std::vector<char> dir(4 * size_t(count));
-    if (PReadFull(target_.get(), dir.data(), dir.size(), 12) != ssize_t(dir.size())) return Stop();
+    if (PReadFull(target_.get(), dir.data(), dir.size(), 12, targetPath_) != ssize_t(dir.size())) return Stop();
     // The block counts must lay the entries out over the whole file.
     std::int64_t entriesSize = 0;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -164,8 +169,8 @@ class PackComparison {
   }
 
   // The next file the build packs, under its name in the pack; fd is open
-  // for reading (read from its start, its offset left alone).
-  void Next(const std::string& name, int fd) {
+  // for reading (read from its start, its offset left alone) on source.
+  void Next(const std::string& name, int fd, const std::string& source) {
     if (!alive_) return;
     if (next_ >= blocks_.size() || name.size() > size_t(kPackNameBytes)) {
       Stop();
@@ -186,7 +191,7 @@ class PackComparison {
     if (room <= std::int64_t(kPiece)) {
       // A small file in one read of each side: most of a pack's files are
       // small, and their reads cost more than their bytes.
-      const ssize_t got = PReadFull(fd, mine_.data(), size_t(room), 0);
+      const ssize_t got = PReadFull(fd, mine_.data(), size_t(room), 0, source);
       const char* theirs = nullptr;
       if (got < 0 || got >= room || got / kPackBlockBytes + 1 != blocks_[next_] ||
           !(theirs = Theirs(at_, size_t(room))) || std::memcmp(mine_.data(), theirs, size_t(got)) != 0 ||
@@ -200,7 +205,7 @@ class PackComparison {
     }
     std::int64_t length = 0;
     for (;;) {
-      const ssize_t got = PReadFull(fd, mine_.data(), mine_.size(), off_t(length));
+      const ssize_t got = PReadFull(fd, mine_.data(), mine_.size(), off_t(length), source);
       const char* theirs = nullptr;
       if (got < 0 || length + got >= room || !(theirs = Theirs(at_ + length, size_t(got))) ||
           std::memcmp(mine_.data(), theirs, size_t(got)) != 0) {
@@ -225,7 +230,7 @@ class PackComparison {
     if (!alive_ || next_ != blocks_.size()) return false;
     struct stat st;
     if (::fstat(target_.get(), &st) != 0 || !Zeros(at_, st.st_size - at_)) return false;
-    return !flush || ::fsync(target_.get()) == 0;
+    return !flush || pf::FlushOpenFile(target_.get(), targetPath_) == 0;
   }
 
   const std::vector<std::int32_t>& Blocks() const { return blocks_; }
@@ -243,7 +248,7 @@ class PackComparison {
       return window_.data() + (at - windowAt_);
     const size_t want = std::max(n, kWindow);
     if (window_.size() < want) window_.resize(want);
-    const ssize_t got = PReadFull(target_.get(), window_.data(), want, off_t(at));
+    const ssize_t got = PReadFull(target_.get(), window_.data(), want, off_t(at), targetPath_);
     windowAt_ = at;
     windowLength_ = std::max<ssize_t>(got, 0);
     return got >= 0 && size_t(got) >= n ? window_.data() : nullptr;
@@ -273,6 +278,7 @@ class PackComparison {
     return true;
   }
 
+  std::string targetPath_;
   Fd target_;
   bool alive_ = false;
   std::vector<std::int32_t> blocks_;
@@ -286,12 +292,12 @@ class PackComparison {
 // Whether the plain file at path holds exactly these bytes (read and
 // compared; a link, a folder or a failed read holds nothing).
 bool FileHolds(const std::string& path, const std::string& bytes) {
-  Fd f(::open(pf::SystemPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  Fd f(pf::OpenForReading(path, O_NOFOLLOW | O_NONBLOCK));
   struct stat st;
   if (!f.ok() || ::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode) || std::int64_t(st.st_size) != std::int64_t(bytes.size()))
     return false;
   std::string onDisk(bytes.size() + 1, '\0');
-  const ssize_t got = PReadFull(f.get(), onDisk.data(), onDisk.size(), 0);
+  const ssize_t got = PReadFull(f.get(), onDisk.data(), onDisk.size(), 0, path);
   return got == ssize_t(bytes.size()) && std::memcmp(onDisk.data(), bytes.data(), bytes.size()) == 0;
 }
 
@@ -415,46 +421,44 @@ void SetPackBuildClockForTesting(std::function<struct timespec()> clock) { Build
 
 void ForgetLastPackBuild() { LastBuildRecord() = LastBuild{}; }
 
-PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
-                     const std::string& target, const std::string& dataBaseName, bool flush, bool keepSame) {
-  PackResult r;
-  r.logLines = {"File\tStatus", ""};
-  const struct timespec began = BuildBegan();
-  // The record this build makes, put in place of the last one when the
-  // new pack is; any other end of the build drops the last one.
-  LastBuild built;
-  bool recorded = false;
+namespace {
 
-  // A failure always carries a reason; "" means the build is complete.
-  auto finish = [&](int error, const std::string& reason) {
-    if (!recorded) LastBuildRecord() = LastBuild{};
-    if (!reason.empty()) {
-      if (error == 0) error = pf::kPathFileAccess;
-      r.error = error;
-      r.reason = reason;
-      r.logLines.push_back("");
-      r.logLines.push_back("Build of Pack file failed: " + reason);
-    } else {
-      r.logLines.push_back("");
-      r.logLines.push_back("Build of Pack file complete");
+// One build of a pack, in its steps:
+//   list    the work folder, once, for the names of its files;
+//   plan    which files go in and from where: the directory at the head of
+//           the file needs their number, so a build that cannot be complete
+//           stops here, before any byte is written; with keepSame each file
+//           is held against the target's pack as it is opened;
+//   reuse   the entries of files unchanged since the last build, taken from
+//           the pack that build put in place;
+//   batch   the new pack written aside: names, fills and small files
+//           gathered into large writes, reused entries copied in runs;
+//   record  the pack put in place and what went where, for the next build.
+// Every road out ends in Finish, which writes the log and answers.
+class PackBuild {
+ public:
+  PackBuild(const std::string& workDir, const std::vector<PackEntry>& entries, const std::string& target,
+            const std::string& dataBaseName, bool flush, bool keepSame)
+      : workDir_(workDir), entries_(entries), target_(target), dataBaseName_(dataBaseName), flush_(flush),
+        keepSame_(keepSame) {
+    r_.logLines = {"File\tStatus", ""};
+    began_ = BuildBegan();
+  }
+
+  PackResult Run() {
+    if (ListWorkFolder()) {
+      StartReuse();
+      if (Plan()) {
+        if (comparing_ && same_.Holds(flush_))
+          KeepTarget();
+        else if (WriteEntries())
+          Record();
+      }
     }
-    std::string log;
-    for (const std::string& line : r.logLines) log += line + "\r\n";
-    // A work file of the build: replaced whole, not flushed; a log that
-    // cannot be written does not fail the pack. One that holds these very
-    // bytes already (a save after an edit logs what the last one did) is
-    // left alone: making a file anew costs the file system more than
-    // reading it.
-    const std::string logPath = pf::Resolve(pf::JoinPath(workDir, kPackLogFile));
-    if (!FileHolds(logPath, log)) pf::AtomicReplace(logPath, log, /*flush=*/false);
-    // Every road out of the build ends here: the result moves out whole.
-    return std::move(r);
-  };
+    return Finish();
+  }
 
-
-  // First which files go in, as the directory at the head of the file needs
-  // their number; a build that cannot be complete stops here, before any
-  // byte is written.
+ private:
   enum class Kind { Pack, Missing, NotPacked };
   struct Planned {
     const PackEntry* entry;
@@ -469,8 +473,69 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     // since: copied from that pack.
     const BuiltFile* copied = nullptr;
   };
-  std::vector<Planned> plan;
-  plan.reserve(entries.size());
+
+  // Names, fills and small files are gathered and written a large piece at
+  // a time: most of a pack's files are a few KB, and a write for each name,
+  // file and fill cost more than their bytes. A file that runs past a
+  // small one's size is copied on by the kernel.
+  static constexpr size_t kBatch = size_t(1) << 20;
+  static constexpr size_t kSmallFile = 64 * 1024;
+  // The pack goes to the disk while it is built, a few MB at a time.
+  static constexpr std::int64_t kFlushPiece = std::int64_t(4) << 20;
+
+  // --- failures: each carries a reason; none means the build is complete
+  bool Fail(int error, const std::string& reason) {
+    error_ = error;
+    reason_ = reason;
+    return false;
+  }
+  // A failure while planning: the log lists the entries before the one
+  // that failed, as if packed.
+  bool FailAt(int error, const std::string& reason) {
+    for (const Planned& p : plan_) {
+      if (p.kind == Kind::Pack) r_.logLines.push_back(p.entry->name + "\tComplete");
+      if (p.kind == Kind::Missing) r_.logLines.push_back(p.entry->name + "\t*Missing*");
+      if (p.kind == Kind::NotPacked) r_.logLines.push_back(p.entry->name + "\t*Not packed: " + p.why + "*");
+    }
+    return Fail(error, reason);
+  }
+  bool WriteFailed(int n) {
+    r_.targetFailed = true;
+    return Fail(n, "cannot write " + target_ + ": " + pf::ErrorText(n));
+  }
+  bool ReadFailed(int n, const std::string& source) {
+    return Fail(n, "cannot read " + source + ": " + pf::ErrorText(n));
+  }
+  // A run copied from the last pack fails on its read or on the write.
+  bool RunFailed(int n) {
+    if (!runReadFailed_) return WriteFailed(n);
+    return ReadFailed(n, LastBuildRecord().pack);
+  }
+
+  PackResult Finish() {
+    if (!recorded_) LastBuildRecord() = LastBuild{};
+    if (!reason_.empty()) {
+      r_.error = error_ == 0 ? int(pf::kPathFileAccess) : error_;
+      r_.reason = reason_;
+      r_.logLines.push_back("");
+      r_.logLines.push_back("Build of Pack file failed: " + reason_);
+    } else {
+      r_.logLines.push_back("");
+      r_.logLines.push_back("Build of Pack file complete");
+    }
+    std::string log;
+    for (const std::string& line : r_.logLines) log += line + "\r\n";
+    // A work file of the build: replaced whole, not flushed; a log that
+    // cannot be written does not fail the pack. One that holds these very
+    // bytes already (a save after an edit logs what the last one did) is
+    // left alone: making a file anew costs the file system more than
+    // reading it.
+    const std::string logPath = pf::Resolve(pf::JoinPath(workDir_, kPackLogFile));
+    if (!FileHolds(logPath, log)) pf::AtomicReplace(logPath, log, /*flush=*/false);
+    return std::move(r_);
+  }
+
+  // --- list
   // The entries are looked up in one listing of the folder: the folder has
   // just been written, so the general lookup (which trusts only a folder
   // left alone for a while) would read the whole folder for every entry.
@@ -482,310 +547,365 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
   // it does not have, and a look for each, by name, costs more than the
   // whole listing.
   // A work folder that cannot be read would make every file look missing.
-  std::unordered_map<std::string, std::string> folded;
-  std::vector<std::string> listed;
-  if (const int err = pf::ListDir(workDir, listed, "*", true))
-    return finish(err, "the work folder " + workDir + " could not be listed: " + pf::ErrorText(err));
-  folded.reserve(listed.size());
-  for (const std::string& n : listed) {
-    // The entries are written straight behind the directory, in one pass,
-    // so no PACKTMP.TMP is needed; one that an earlier build left still
-    // goes (a folder of that name stays, as DeleteFile leaves folders).
-    if (SameName(n, kPackTempFile) && pf::DeleteFile(pf::JoinPath(workDir, n)) == pf::kOk) continue;
-    auto [it, added] = folded.try_emplace(platform::UpperCase(n), n);
-    if (!added && n < it->second) it->second = n;
+  bool ListWorkFolder() {
+    std::vector<std::string> listed;
+    if (const int err = pf::ListDir(workDir_, listed, "*", true))
+      return Fail(err, "the work folder " + workDir_ + " could not be listed: " + pf::ErrorText(err));
+    folded_.reserve(listed.size());
+    for (const std::string& n : listed) {
+      // The entries are written straight behind the directory, in one pass,
+      // so no PACKTMP.TMP is needed; one that an earlier build left still
+      // goes (a folder of that name stays, as DeleteFile leaves folders).
+      if (SameName(n, kPackTempFile) && pf::DeleteFile(pf::JoinPath(workDir_, n)) == pf::kOk) continue;
+      auto [it, added] = folded_.try_emplace(platform::UpperCase(n), n);
+      if (!added && n < it->second) it->second = n;
+    }
+    present_.reserve(listed.size() + 16);
+    if (const int err = SystemNames(workDir_, present_))
+      return Fail(err, "the work folder " + workDir_ + " could not be listed: " + pf::ErrorText(err));
+    return true;
   }
-  std::unordered_set<std::string> present;
-  present.reserve(listed.size() + 16);
-  if (const int err = SystemNames(workDir, present))
-    return finish(err, "the work folder " + workDir + " could not be listed: " + pf::ErrorText(err));
-  auto inWorkDir = [&](const std::string& name) {
-    const std::string path = pf::JoinPath(workDir, name);
+
+  // The path of an entry's file as the folder's lookup finds it.
+  std::string InWorkDir(const std::string& name) const {
+    const std::string path = pf::JoinPath(workDir_, name);
     const std::string system = pf::SystemPath(path);
-    if (present.count(system.substr(system.rfind('/') + 1))) return path;
-    auto it = folded.find(platform::UpperCase(name));
-    if (it != folded.end()) return pf::JoinPath(workDir, it->second);
+    if (present_.count(system.substr(system.rfind('/') + 1))) return path;
+    auto it = folded_.find(platform::UpperCase(name));
+    if (it != folded_.end()) return pf::JoinPath(workDir_, it->second);
     return pf::Resolve(path);
-  };
-  // With keepSame every file is held against the target's pack as it is
-  // opened here, so that each is opened once.
-  PackComparison same;
-  const bool comparing = keepSame && same.Start(target);
-  // The pack the last build made, held open for its entries' bytes while it
-  // is still that very file. (A build that compares reads every file anyway.)
-  Fd previous;
-  const LastBuild* last = nullptr;
-  if (!comparing && !LastBuildRecord().files.empty() && LastBuildRecord().workDir == workDir) {
-    const LastBuild& l = LastBuildRecord();
-    previous.Reset(::open(pf::SystemPath(l.pack).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st;
-    if (previous.ok() && ::fstat(previous.get(), &st) == 0 && S_ISREG(st.st_mode) && FileState::Of(st) == l.identity)
-      last = &l;
-    else
-      previous.Close();
   }
-  built.workDir = workDir;
-  built.files.reserve(entries.size());
-  // The files are looked at by their names in the folder, held open: a
-  // look by the whole path walks every folder above it again.
-  Fd folder;
-  if (last) folder.Reset(::open(pf::SystemPath(workDir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  const std::string inFolder = workDir + "/";
-  auto describe = [&](const std::string& path, struct stat& st) {
-    if (folder.ok() && path.size() > inFolder.size() && path.compare(0, inFolder.size(), inFolder) == 0 &&
-        path.find('/', inFolder.size()) == std::string::npos)
-      return ::fstatat(folder.get(), pf::SystemPath(path.substr(inFolder.size())).c_str(), &st, 0) == 0;
-    return ::stat(pf::SystemPath(path).c_str(), &st) == 0;
-  };
-  int count = 0;
-  // A quarter of the descriptors the process may have, at most 1024: the
-  // rest of the files are opened again for their copy.
-  size_t keepOpen = 0;
-  if (struct rlimit lim; ::getrlimit(RLIMIT_NOFILE, &lim) == 0)
-    keepOpen = size_t(std::min<rlim_t>(lim.rlim_cur / 4, 1024));
-  auto failAt = [&](int error, const std::string& reason) {
-    // The log lists the entries before the one that failed, as if packed.
-    for (const Planned& p : plan) {
-      if (p.kind == Kind::Pack) r.logLines.push_back(p.entry->name + "\tComplete");
-      if (p.kind == Kind::Missing) r.logLines.push_back(p.entry->name + "\t*Missing*");
-      if (p.kind == Kind::NotPacked) r.logLines.push_back(p.entry->name + "\t*Not packed: " + p.why + "*");
-    }
-    return finish(error, reason);
-  };
-  for (const PackEntry& e : entries) {
-    const std::string why = NotPackedWhy(e.name, dataBaseName);
-    if (!why.empty()) {
-      if (e.required) return failAt(kPackErrBadFileName, e.name + " cannot be packed: " + why);
-      plan.push_back({&e, Kind::NotPacked, {}, why, {}, nullptr});
-      continue;
-    }
-    if (!e.fetchFrom.empty()) pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir, e.name)));
-    std::string source = e.fetchFrom.empty() ? inWorkDir(e.name) : pf::Resolve(pf::JoinPath(workDir, e.name));
-    if (last) {
-      const auto was = last->files.find(e.name);
+
+  // --- reuse: what the last build left that this one may copy
+  void StartReuse() {
+    // With keepSame every file is held against the target's pack as it is
+    // opened by the plan, so that each is opened once.
+    comparing_ = keepSame_ && same_.Start(target_);
+    // The pack the last build made, held open for its entries' bytes while
+    // it is still that very file. (A build that compares reads every file
+    // anyway.)
+    if (!comparing_ && !LastBuildRecord().files.empty() && LastBuildRecord().workDir == workDir_) {
+      const LastBuild& l = LastBuildRecord();
+      previous_.Reset(pf::OpenForReading(l.pack, O_NOFOLLOW));
       struct stat st;
-      if (was != last->files.end() && was->second.source == source &&
-          describe(source, st) && S_ISREG(st.st_mode) &&
-          FileState::Of(st) == was->second.identity) {
-        if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
-        ++count;
-        plan.push_back({&e, Kind::Pack, std::move(source), {}, {}, &was->second});
-        continue;
-      }
+      if (previous_.ok() && ::fstat(previous_.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+          FileState::Of(st) == l.identity)
+        last_ = &l;
+      else
+        previous_.Close();
     }
-    Fd in(::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
+    built_.workDir = workDir_;
+    built_.files.reserve(entries_.size());
+    // The files are looked at by their names in the folder, held open: a
+    // look by the whole path walks every folder above it again.
+    if (last_) folder_.Reset(pf::OpenForReading(workDir_, O_PATH | O_DIRECTORY));
+    inFolder_ = workDir_ + "/";
+  }
+
+  bool Describe(const std::string& path, struct stat& st) const {
+    if (folder_.ok() && path.size() > inFolder_.size() && path.compare(0, inFolder_.size(), inFolder_) == 0 &&
+        path.find('/', inFolder_.size()) == std::string::npos)
+      return ::fstatat(folder_.get(), pf::SystemPath(path.substr(inFolder_.size())).c_str(), &st, 0) == 0;
+    return ::stat(pf::SystemPath(path).c_str(), &st) == 0;
+  }
+
+  // The last build's entry of this file when the file is unchanged since.
+  const BuiltFile* Reusable(const PackEntry& e, const std::string& source) const {
+    if (!last_) return nullptr;
+    const auto was = last_->files.find(e.name);
+    struct stat st;
+    if (was != last_->files.end() && was->second.source == source && Describe(source, st) &&
+        S_ISREG(st.st_mode) && FileState::Of(st) == was->second.identity)
+      return &was->second;
+    return nullptr;
+  }
+
+  // --- plan
+  bool Plan() {
+    plan_.reserve(entries_.size());
+    // A quarter of the descriptors the process may have, at most 1024: the
+    // rest of the files are opened again for their copy.
+    size_t keepOpen = 0;
+    if (struct rlimit lim; ::getrlimit(RLIMIT_NOFILE, &lim) == 0)
+      keepOpen = size_t(std::min<rlim_t>(lim.rlim_cur / 4, 1024));
+    for (const PackEntry& e : entries_)
+      if (!PlanEntry(e, keepOpen)) return false;
+    return true;
+  }
+
+  bool CountOne() {
+    if (count_ >= kPackMaxEntries) return FailAt(kPackErrBadFormat, "a database file holds at most 10000 files");
+    ++count_;
+    return true;
+  }
+
+  bool PlanEntry(const PackEntry& e, size_t keepOpen) {
+    const std::string why = NotPackedWhy(e.name, dataBaseName_);
+    if (!why.empty()) {
+      if (e.required) return FailAt(kPackErrBadFileName, e.name + " cannot be packed: " + why);
+      plan_.push_back({&e, Kind::NotPacked, {}, why, {}, nullptr});
+      return true;
+    }
+    if (!e.fetchFrom.empty()) pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir_, e.name)));
+    std::string source = e.fetchFrom.empty() ? InWorkDir(e.name) : pf::Resolve(pf::JoinPath(workDir_, e.name));
+    if (const BuiltFile* was = Reusable(e, source)) {
+      if (!CountOne()) return false;
+      plan_.push_back({&e, Kind::Pack, std::move(source), {}, {}, was});
+      return true;
+    }
+    Fd in(pf::OpenForReading(source));
     if (!in.ok()) {
       int err = errno;
       if (err == ENOENT && !e.required) {
-        plan.push_back({&e, Kind::Missing, {}, {}, {}, nullptr});
-        continue;
+        plan_.push_back({&e, Kind::Missing, {}, {}, {}, nullptr});
+        return true;
       }
       int n = pf::ErrorFromErrno(err);
-      return failAt(n, "cannot open " + source + ": " + pf::ErrorText(n));
+      return FailAt(n, "cannot open " + source + ": " + pf::ErrorText(n));
     }
-    if (count >= kPackMaxEntries) return failAt(kPackErrBadFormat, "a database file holds at most 10000 files");
-    ++count;
-    if (comparing) same.Next(e.name, in.get());
-    plan.push_back({&e, Kind::Pack, std::move(source), {}, {}, nullptr});
-    if (size_t(count) <= keepOpen) plan.back().open = std::make_unique<Fd>(in.Release());
+    if (!CountOne()) return false;
+    if (comparing_) same_.Next(e.name, in.get(), source);
+    plan_.push_back({&e, Kind::Pack, std::move(source), {}, {}, nullptr});
+    if (size_t(count_) <= keepOpen) plan_.back().open = std::make_unique<Fd>(in.Release());
+    return true;
   }
 
   // The log's line of an entry that is not packed.
-  auto notePassedOver = [&](const Planned& p) {
+  void NotePassedOver(const Planned& p) {
     const PackEntry& e = *p.entry;
     if (p.kind == Kind::Missing) {
-      r.logLines.push_back(e.name + "\t*Missing*");
-      r.missing.push_back(e.name);
+      r_.logLines.push_back(e.name + "\t*Missing*");
+      r_.missing.push_back(e.name);
     } else {
-      r.logLines.push_back(e.name + "\t*Not packed: " + p.why + "*");
-      r.notPacked.push_back(e.name);
+      r_.logLines.push_back(e.name + "\t*Not packed: " + p.why + "*");
+      r_.notPacked.push_back(e.name);
     }
-  };
-
-  if (comparing && same.Holds(flush)) {
-    size_t k = 0;
-    for (const Planned& p : plan) {
-      if (p.kind != Kind::Pack) {
-        notePassedOver(p);
-        continue;
-      }
-      r.blockCounts.push_back(same.Blocks()[k++]);
-      ++r.entryCount;
-      r.logLines.push_back(p.entry->name + "\tComplete");
-    }
-    return finish(0, "");
   }
 
-  pf::ReplacingFile out;
-  auto writeFailed = [&](int n) {
-    r.targetFailed = true;
-    return finish(n, "cannot write " + target + ": " + pf::ErrorText(n));
-  };
-  if (int n = out.Open(target, flush)) return writeFailed(n);
-  // The block counts are known once each file is copied; the directory is
-  // written over these zero bytes at the end.
-  std::vector<char> head(size_t(12 + 4 * count), '\0');
-  PutI32(head.data(), kPackMagic);
-  PutI32(head.data() + 4, kPackRevision);
-  PutI32(head.data() + 8, count);
-  if (int n = out.Write(head.data(), head.size())) return writeFailed(n);
+  // The target holds the very pack this build would write: it stays.
+  void KeepTarget() {
+    size_t k = 0;
+    for (const Planned& p : plan_) {
+      if (p.kind != Kind::Pack) {
+        NotePassedOver(p);
+        continue;
+      }
+      r_.blockCounts.push_back(same_.Blocks()[k++]);
+      ++r_.entryCount;
+      r_.logLines.push_back(p.entry->name + "\tComplete");
+    }
+  }
 
-  const char zeros[kPackBlockBytes] = {};
-  std::int64_t entriesSize = 0;
-  // The pack goes to the disk while it is built, a few MB at a time.
-  constexpr std::int64_t kFlushPiece = std::int64_t(4) << 20;
-  std::int64_t unsent = 0;
-  // Names, fills and small files are gathered and written a large piece at
-  // a time: most of a pack's files are a few KB, and a write for each name,
-  // file and fill cost more than their bytes. A file that runs past a
-  // small one's size is copied on by the kernel.
-  constexpr size_t kBatch = size_t(1) << 20;
-  constexpr size_t kSmallFile = 64 * 1024;
-  // Left unfilled: a build that copies most entries from the last pack
-  // touches little of it.
-  const std::unique_ptr<char[]> buffer(new char[kBatch]);
-  char* const batchBytes = buffer.get();
-  size_t batched = 0;
-  auto sendBatch = [&] {
-    const size_t n = batched;
-    batched = 0;
-    return n ? out.Write(batchBytes, n) : 0;
-  };
+  // --- batch
+  int SendBatch() {
+    const size_t n = batched_;
+    batched_ = 0;
+    return n ? out_.Write(batch_.get(), n) : 0;
+  }
   // Entries copied from the previous pack go in runs of those that lie one
   // after another there, each run after the batch before it.
-  std::int64_t runFrom = 0, runBytes = 0;
-  bool runReadFailed = false;
-  auto sendRun = [&] {
-    if (runBytes == 0) return sendBatch();
-    if (int n = sendBatch()) return n;
-    const std::int64_t bytes = runBytes;
-    runBytes = 0;
-    return out.CopyRange(previous.get(), runFrom, bytes, runReadFailed);
-  };
-  auto runFailed = [&](int n) {
-    if (!runReadFailed) return writeFailed(n);
-    return finish(n, "cannot read " + LastBuildRecord().pack + ": " + pf::ErrorText(n));
-  };
-  for (Planned& p : plan) {
+  int SendRun() {
+    if (runBytes_ == 0) return SendBatch();
+    if (int n = SendBatch()) return n;
+    const std::int64_t bytes = runBytes_;
+    runBytes_ = 0;
+    return out_.CopyRange(previous_.get(), runFrom_, bytes, runReadFailed_, LastBuildRecord().pack);
+  }
+
+  bool WriteEntries() {
+    if (int n = out_.Open(target_, flush_)) return WriteFailed(n);
+    // The block counts are known once each file is copied; the directory is
+    // written over these zero bytes at the end.
+    head_.assign(size_t(12 + 4 * count_), '\0');
+    PutI32(head_.data(), kPackMagic);
+    PutI32(head_.data() + 4, kPackRevision);
+    PutI32(head_.data() + 8, count_);
+    if (int n = out_.Write(head_.data(), head_.size())) return WriteFailed(n);
+    // Left unfilled: a build that copies most entries from the last pack
+    // touches little of it.
+    batch_.reset(new char[kBatch]);
+    for (Planned& p : plan_) {
+      if (p.kind != Kind::Pack) {
+        NotePassedOver(p);
+        continue;
+      }
+      if (!(p.copied ? AddReused(p) : AddRead(p))) return false;
+    }
+    // The entries are closed off like one more file by the block rule: 1 to
+    // 128 zero bytes.
+    const int padding = kPackBlockBytes - int(entriesSize_ % kPackBlockBytes);
+    if (int n = SendRun()) return RunFailed(n);
+    if (int n = out_.Write(kZeros, size_t(padding))) return WriteFailed(n);
+    for (int i = 0; i < count_; ++i) PutI32(head_.data() + 12 + 4 * i, r_.blockCounts[size_t(i)]);
+    if (count_ > 0)
+      if (int n = out_.WriteAt(12, head_.data() + 12, size_t(4 * count_))) return WriteFailed(n);
+    return true;
+  }
+
+  // Where the next entry's name lies in the new pack.
+  std::int64_t EntryAt() const { return std::int64_t(head_.size()) + entriesSize_; }
+
+  // An entry copied from the last pack, joined to the run before it when it
+  // lies right behind it there.
+  bool AddReused(const Planned& p) {
     const PackEntry& e = *p.entry;
-    if (p.kind != Kind::Pack) {
-      notePassedOver(p);
-      continue;
+    const std::int64_t entryAt = EntryAt();
+    const BuiltFile& was = *p.copied;
+    if (runBytes_ > 0 && runFrom_ + runBytes_ == was.at) {
+      runBytes_ += was.Bytes();
+    } else {
+      if (int n = SendRun()) return RunFailed(n);
+      runFrom_ = was.at;
+      runBytes_ = was.Bytes();
     }
-    const std::int64_t entryAt = std::int64_t(head.size()) + entriesSize;
-    if (p.copied) {
-      const BuiltFile& was = *p.copied;
-      if (runBytes > 0 && runFrom + runBytes == was.at) {
-        runBytes += was.Bytes();
-      } else {
-        if (int n = sendRun()) return runFailed(n);
-        runFrom = was.at;
-        runBytes = was.Bytes();
-      }
-      entriesSize += was.Bytes();
-      unsent += was.Bytes();
-      if (unsent >= kFlushPiece) {
-        if (int n = sendRun()) return runFailed(n);
-        out.StartFlush();
-        unsent = 0;
-      }
-      built.files[e.name] = {was.source, was.identity, entryAt, was.blocks};
-      r.blockCounts.push_back(was.blocks);
-      ++r.entryCount;
-      ++r.entriesCopied;
-      r.logLines.push_back(e.name + "\tComplete");
-      continue;
+    entriesSize_ += was.Bytes();
+    unsent_ += was.Bytes();
+    if (unsent_ >= kFlushPiece) {
+      if (int n = SendRun()) return RunFailed(n);
+      out_.StartFlush();
+      unsent_ = 0;
     }
-    if (int n = sendRun()) return runFailed(n);
-    Fd in(p.open ? p.open->Release() : ::open(pf::SystemPath(p.source).c_str(), O_RDONLY | O_CLOEXEC));
+    built_.files[e.name] = {was.source, was.identity, entryAt, was.blocks};
+    r_.blockCounts.push_back(was.blocks);
+    ++r_.entryCount;
+    ++r_.entriesCopied;
+    r_.logLines.push_back(e.name + "\tComplete");
+    return true;
+  }
+
+  // An entry read from its file: its name and up to a small file's size of
+  // its bytes into the batch, the rest of a large file copied on.
+  bool AddRead(Planned& p) {
+    const PackEntry& e = *p.entry;
+    const std::int64_t entryAt = EntryAt();
+    if (int n = SendRun()) return RunFailed(n);
+    Fd in(p.open ? p.open->Release() : pf::OpenForReading(p.source));
     p.open.reset();
     if (!in.ok()) {
       int n = LastError();
-      return finish(n, "cannot open " + p.source + ": " + pf::ErrorText(n));
+      return Fail(n, "cannot open " + p.source + ": " + pf::ErrorText(n));
     }
     // Described before it is read: a change after this moves its times.
     struct stat described;
     const bool recordable =
-        ::fstat(in.get(), &described) == 0 && S_ISREG(described.st_mode) && KeepableTimes(described, began);
-    if (kBatch - batched < kPackNameBytes + kSmallFile + kPackBlockBytes)
-      if (int n = sendBatch()) return writeFailed(n);
-    std::memset(batchBytes + batched, ' ', kPackNameBytes);
-    std::memcpy(batchBytes + batched, e.name.data(), e.name.size());
-    batched += kPackNameBytes;
+        ::fstat(in.get(), &described) == 0 && S_ISREG(described.st_mode) && KeepableTimes(described, began_);
+    if (kBatch - batched_ < kPackNameBytes + kSmallFile + kPackBlockBytes)
+      if (int n = SendBatch()) return WriteFailed(n);
+    char* const batch = batch_.get();
+    std::memset(batch + batched_, ' ', kPackNameBytes);
+    std::memcpy(batch + batched_, e.name.data(), e.name.size());
+    batched_ += kPackNameBytes;
 
     // Up to a small file's size into the batch; a read that gives nothing
     // ends the file.
     std::int64_t length = 0;
     bool atEnd = false;
     while (length < std::int64_t(kSmallFile)) {
-      const ssize_t got = ::read(in.get(), batchBytes + batched, kSmallFile - size_t(length));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        int n = LastError();
-        return finish(n, "cannot read " + p.source + ": " + pf::ErrorText(n));
-      }
+      const std::int64_t got = pf::ReadSome(in.get(), batch + batched_, kSmallFile - size_t(length), p.source);
+      if (got < 0) return ReadFailed(LastError(), p.source);
       if (got == 0) {
         atEnd = true;
         break;
       }
-      batched += size_t(got);
+      batched_ += size_t(got);
       length += got;
     }
     if (!atEnd) {
       // A large file: the rest copied from where the reads stopped.
-      if (int n = sendBatch()) return writeFailed(n);
+      if (int n = SendBatch()) return WriteFailed(n);
       std::int64_t rest = 0;
       bool readFailed = false;
-      if (int n = out.CopyFrom(in.get(), rest, readFailed)) {
-        if (readFailed) return finish(n, "cannot read " + p.source + ": " + pf::ErrorText(n));
-        return writeFailed(n);
+      if (int n = out_.CopyFrom(in.get(), rest, readFailed)) {
+        if (readFailed) return ReadFailed(n, p.source);
+        return WriteFailed(n);
       }
       length += rest;
     }
     // The last block is always written, partly or wholly of zero bytes.
     const int fill = kPackBlockBytes - int(length % kPackBlockBytes);
-    std::memcpy(batchBytes + batched, zeros, size_t(fill));
-    batched += size_t(fill);
+    std::memcpy(batch + batched_, kZeros, size_t(fill));
+    batched_ += size_t(fill);
     const std::int64_t blocks = length / kPackBlockBytes + 1;
-    if (blocks > INT32_MAX) return finish(kPackErrBadFormat, e.name + " is too large for a database file");
-    entriesSize += kPackNameBytes + blocks * kPackBlockBytes;
-    unsent += kPackNameBytes + blocks * kPackBlockBytes;
-    if (unsent >= kFlushPiece) {
-      if (int n = sendBatch()) return writeFailed(n);
-      out.StartFlush();
-      unsent = 0;
+    if (blocks > INT32_MAX) return Fail(kPackErrBadFormat, e.name + " is too large for a database file");
+    entriesSize_ += kPackNameBytes + blocks * kPackBlockBytes;
+    unsent_ += kPackNameBytes + blocks * kPackBlockBytes;
+    if (unsent_ >= kFlushPiece) {
+      if (int n = SendBatch()) return WriteFailed(n);
+      out_.StartFlush();
+      unsent_ = 0;
     }
-    r.blockCounts.push_back(std::int32_t(blocks));
-    ++r.entryCount;
-    r.logLines.push_back(e.name + "\tComplete");
+    r_.blockCounts.push_back(std::int32_t(blocks));
+    ++r_.entryCount;
+    r_.logLines.push_back(e.name + "\tComplete");
     if (recordable && length == std::int64_t(described.st_size))
-      built.files[e.name] = {p.source, FileState::Of(described), entryAt, std::int32_t(blocks)};
+      built_.files[e.name] = {p.source, FileState::Of(described), entryAt, std::int32_t(blocks)};
+    return true;
   }
 
-  // The entries are closed off like one more file by the block rule: 1 to
-  // 128 zero bytes.
-  const int padding = kPackBlockBytes - int(entriesSize % kPackBlockBytes);
-  if (int n = sendRun()) return runFailed(n);
-  if (int n = out.Write(zeros, size_t(padding))) return writeFailed(n);
-  for (int i = 0; i < count; ++i) PutI32(head.data() + 12 + 4 * i, r.blockCounts[size_t(i)]);
-  if (count > 0)
-    if (int n = out.WriteAt(12, head.data() + 12, size_t(4 * count))) return writeFailed(n);
-  // The new pack as put in place is described through a descriptor of its
-  // own: the name may be another file by the time it is looked at.
-  Fd placed(::dup(out.Descriptor()));
-  // Let go of the last pack before the rename replaces it: its pages and
-  // blocks are then freed as the replacement frees them (a large file's in
-  // the background), not when this build closes it.
-  previous.Close();
-  if (int n = out.Commit()) return writeFailed(n);
-  struct stat st;
-  if (placed.ok() && ::fstat(placed.get(), &st) == 0 && S_ISREG(st.st_mode) && !built.files.empty()) {
-    built.pack = out.Target();
-    built.identity = FileState::Of(st);
-    LastBuildRecord() = std::move(built);
-    recorded = true;
+  // --- record
+  bool Record() {
+    // The new pack as put in place is described through a descriptor of its
+    // own: the name may be another file by the time it is looked at.
+    Fd placed(::dup(out_.Descriptor()));
+    // Let go of the last pack before the rename replaces it: its pages and
+    // blocks are then freed as the replacement frees them (a large file's in
+    // the background), not when this build closes it.
+    previous_.Close();
+    if (int n = out_.Commit()) return WriteFailed(n);
+    struct stat st;
+    if (placed.ok() && ::fstat(placed.get(), &st) == 0 && S_ISREG(st.st_mode) && !built_.files.empty()) {
+      built_.pack = out_.Target();
+      built_.identity = FileState::Of(st);
+      LastBuildRecord() = std::move(built_);
+      recorded_ = true;
+    }
+    return true;
   }
-  return finish(0, "");
+
+  static constexpr char kZeros[kPackBlockBytes] = {};
+
+  const std::string& workDir_;
+  const std::vector<PackEntry>& entries_;
+  const std::string& target_;
+  const std::string& dataBaseName_;
+  const bool flush_, keepSame_;
+  struct timespec began_ {};
+  PackResult r_;
+  int error_ = 0;
+  std::string reason_;
+  // The record this build makes, put in place of the last one when the new
+  // pack is; any other end of the build drops the last one.
+  LastBuild built_;
+  bool recorded_ = false;
+
+  std::unordered_map<std::string, std::string> folded_;  // upper-cased name -> its spelling
+  std::unordered_set<std::string> present_;              // the folder's names as the system spells them
+
+  PackComparison same_;
+  bool comparing_ = false;
+  Fd previous_;                      // the last build's pack, while still that file
+  const LastBuild* last_ = nullptr;  // its record then
+  Fd folder_;                        // the work folder, for looks by name
+  std::string inFolder_;
+
+  std::vector<Planned> plan_;
+  int count_ = 0;
+
+  pf::ReplacingFile out_;
+  std::vector<char> head_;
+  std::unique_ptr<char[]> batch_;
+  size_t batched_ = 0;
+  std::int64_t entriesSize_ = 0;
+  std::int64_t unsent_ = 0;
+  std::int64_t runFrom_ = 0, runBytes_ = 0;
+  bool runReadFailed_ = false;
+};
+
+}  // namespace
+
+PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
+                     const std::string& target, const std::string& dataBaseName, bool flush, bool keepSame) {
+  return PackBuild(workDir, entries, target, dataBaseName, flush, keepSame).Run();
 }
 
 int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason,
@@ -794,7 +914,7 @@ int ReplaceByCopy(const std::string& source, const std::string& target, std::str
     if (reason) *reason = what + ": " + pf::ErrorText(n);
     return n;
   };
-  Fd in(::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC));
+  Fd in(pf::OpenForReading(source));
   if (!in.ok()) return fail(LastError(), "cannot open " + source);
   pf::ReplacingFile out;
   if (int n = out.Open(target)) return fail(n, "cannot write " + target);
@@ -808,9 +928,9 @@ int ReplaceByCopy(const std::string& source, const std::string& target, std::str
 }
 
 int FlushFile(const std::string& path) {
-  Fd f(::open(pf::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (!f.ok() || ::fsync(f.get()) != 0) return LastError();
-  return 0;
+  Fd f(pf::OpenForReading(path));
+  if (!f.ok()) return LastError();
+  return pf::FlushOpenFile(f.get(), path);
 }
 
 namespace {
@@ -850,7 +970,7 @@ constexpr size_t kUnpackWindow = 1024 * 1024;
 constexpr std::int64_t kWindowedEntry = 64 * 1024;
 class PackWindow {
  public:
-  explicit PackWindow(int fd) : fd_(fd) {}
+  PackWindow(int fd, const std::string& path) : fd_(fd), path_(path) {}
   // The pack's bytes from at, n of them (n at most kUnpackWindow), or
   // nullptr when the file has fewer or a read failed (Error() tells which).
   // A read takes the bytes up to until as well (at most kUnpackWindow in
@@ -860,7 +980,7 @@ class PackWindow {
     if (at >= at_ && at + std::int64_t(n) <= at_ + length_) return bytes_.get() + (at - at_);
     if (!bytes_) bytes_ = std::make_unique_for_overwrite<char[]>(kUnpackWindow);
     const size_t want = std::max(n, size_t(std::clamp<std::int64_t>(until - at, 0, std::int64_t(kUnpackWindow))));
-    const ssize_t got = PReadFull(fd_, bytes_.get(), want, off_t(at));
+    const ssize_t got = PReadFull(fd_, bytes_.get(), want, off_t(at), path_);
     at_ = at;
     length_ = std::max<ssize_t>(got, 0);
     error_ = got < 0 ? LastError() : 0;
@@ -870,6 +990,7 @@ class PackWindow {
 
  private:
   int fd_;
+  std::string path_;
   std::unique_ptr<char[]> bytes_;
   std::int64_t at_ = 0, length_ = 0;
   int error_ = 0;
@@ -902,232 +1023,297 @@ std::vector<std::int64_t> WindowRuns(const std::vector<char>& dir, std::int32_t 
   return runEnd;
 }
 
-UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, const std::string& dataBaseName,
-                    bool write) {
-  UnpackResult r;
-  auto refuse = [&](UnpackStatus s, int error, const std::string& reason) {
-    if (write) ForgetUnpackedTableTexts();
-    r.status = s;
-    r.error = error;
-    r.reason = reason;
-    r.names.clear();
-    r.others.clear();
-    return r;
-  };
+// One unpack of a pack (or its check alone), in its steps:
+//   list    the header, the directory and every entry's name and extent,
+//           each checked: nothing is written until the whole file is known
+//           good;
+//   stage   the work folder listed for every spelling of the entries'
+//           names, and held open;
+//   write   each entry, replacing the work folder's file of its name in
+//           any case;
+//   report  the files the listing showed that no entry took.
+class Unpacking {
+ public:
+  Unpacking(const std::string& cmfPath, const std::string& workDir, const std::string& dataBaseName, bool write)
+      : cmfPath_(cmfPath), workDir_(workDir), dataBaseName_(dataBaseName), write_(write) {}
 
-  Fd f(::open(pf::SystemPath(cmfPath).c_str(), O_RDONLY | O_CLOEXEC));
-  if (!f.ok()) {
-    int n = LastError();
-    return refuse(UnpackStatus::CannotOpen, n, pf::ErrorText(n));
+  UnpackResult Run() {
+    if (List()) {
+      if (!write_)
+        for (const Entry& e : entries_) r_.names.push_back(e.name);
+      else if (Stage() && WriteEntries())
+        Report();
+    }
+    return std::move(r_);
   }
-  struct stat st;
-  if (::fstat(f.get(), &st) != 0) {
-    int n = LastError();
-    return refuse(UnpackStatus::CannotOpen, n, pf::ErrorText(n));
-  }
-  const std::int64_t size = st.st_size;
 
-  // --- every check first: nothing is written until the whole file is known good
-  char head[12];
-  ssize_t got = PReadFull(f.get(), head, sizeof head, 0);
-  if (got < 0) {
-    int n = LastError();
-    return refuse(UnpackStatus::Invalid, n, pf::ErrorText(n));
-  }
-  if (got < 4 || GetI32(head) != kPackMagic) return refuse(UnpackStatus::NotPack, 0, "not a database file");
-  if (got < 8)
-    return refuse(UnpackStatus::Invalid, kPackErrPastEnd, "the database file ends inside its header");
-  r.revision = GetI32(head + 4);
-  if (r.revision > kPackRevision)
-    return refuse(UnpackStatus::BadRevision, 0, "revision " + std::to_string(r.revision));
-  if (got < 12)
-    return refuse(UnpackStatus::Invalid, kPackErrPastEnd, "the database file ends inside its header");
-  const std::int32_t count = GetI32(head + 8);
-  if (count < 0 || count > kPackMaxEntries)
-    return refuse(UnpackStatus::Invalid, kPackErrBadFormat,
-                  "the database file lists " + std::to_string(count) + " files; it can hold 0 to 10000");
-
-  std::vector<char> dir(4 * static_cast<size_t>(count));
-  if (count > 0 && PReadFull(f.get(), dir.data(), dir.size(), 12) != ssize_t(dir.size()))
-    return refuse(UnpackStatus::Invalid, kPackErrPastEnd, "the database file ends inside its list of files");
-
+ private:
   struct Entry {
     std::string name;
     std::int64_t offset;  // of its first block
     std::int32_t blocks;
   };
-  std::vector<Entry> entries(static_cast<size_t>(count));
-  std::int64_t at = 12 + 4 * std::int64_t(count);
-  // The names lie between the entries: read through the window, most of
-  // them come from a piece already in hand, not from a read of 20 bytes each.
-  PackWindow window(f.get());
-  const std::vector<std::int64_t> runEnd = WindowRuns(dir, count);
-  for (std::int32_t i = 0; i < count; ++i) {
-    Entry& e = entries[size_t(i)];
-    e.blocks = GetI32(dir.data() + 4 * i);
-    if (e.blocks < 0)
-      return refuse(UnpackStatus::Invalid, kPackErrBadFormat,
-                    "file " + std::to_string(i + 1) + " of the database file has a negative block count");
-    const char* name = at + kPackNameBytes > size ? nullptr : window.Bytes(at, kPackNameBytes, runEnd[size_t(i)]);
-    if (!name)
-      return refuse(UnpackStatus::Invalid, kPackErrPastEnd,
-                    "the database file ends before file " + std::to_string(i + 1) + " of " + std::to_string(count));
-    e.name = UnpackedName(std::string(name, kPackNameBytes));
-    e.offset = at + kPackNameBytes;
-    at = e.offset + std::int64_t(e.blocks) * kPackBlockBytes;
-    if (at > size)
-      return refuse(UnpackStatus::Invalid, kPackErrPastEnd,
-                    "the database file ends inside " + Printable(e.name) + " (file " + std::to_string(i + 1) +
-                        " of " + std::to_string(count) + ")");
-    const std::string why = EntryNameProblem(e.name, dataBaseName);
-    if (!why.empty())
-      return refuse(UnpackStatus::Invalid, kPackErrBadFileName,
-                    "the database file holds a file named \"" + Printable(e.name) + "\" that cannot be unpacked: " +
-                        why);
+
+  bool Refuse(UnpackStatus s, int error, const std::string& reason) {
+    if (write_) ForgetUnpackedTableTexts();
+    r_.status = s;
+    r_.error = error;
+    r_.reason = reason;
+    r_.names.clear();
+    r_.others.clear();
+    return false;
+  }
+  bool ReadFailed(int err) {
+    return Refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath_ + ": " + pf::ErrorText(err));
   }
 
-  if (!write) {
-    for (const Entry& e : entries) r.names.push_back(e.name);
-    return r;
+  // --- list
+  bool List() { return OpenPack() && ReadHeader() && ReadNames(); }
+
+  bool OpenPack() {
+    f_.Reset(pf::OpenForReading(cmfPath_));
+    if (!f_.ok()) {
+      int n = LastError();
+      return Refuse(UnpackStatus::CannotOpen, n, pf::ErrorText(n));
+    }
+    struct stat st;
+    if (::fstat(f_.get(), &st) != 0) {
+      int n = LastError();
+      return Refuse(UnpackStatus::CannotOpen, n, pf::ErrorText(n));
+    }
+    size_ = st.st_size;
+    return true;
   }
 
-  // --- the entries, each replacing the work folder's file of that name in any case
-  // The texts an earlier unpack kept are of files about to be written over.
-  ForgetUnpackedTableTexts();
-  // Every other spelling of an entry's name goes before it is written: a
-  // folder that cannot be read would leave them beside it.
-  std::unordered_map<std::string, std::vector<std::string>> present;
-  std::vector<std::string> listed;
-  if (const int err = pf::ListDir(workDir, listed))
-    return refuse(UnpackStatus::WriteFailed, err,
-                  "cannot list the work folder " + workDir + ": " + pf::ErrorText(err));
-  for (const std::string& n : listed) present[platform::UpperCase(n)].push_back(n);
-  // Every entry is opened in the folder just listed, by its name alone:
-  // the folder's path is not looked up again for each of hundreds of files.
-  Fd folder(::open(pf::SystemPath(workDir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.ok()) {
-    const int err = LastError();
-    return refuse(UnpackStatus::WriteFailed, err, "cannot list the work folder " + workDir + ": " + pf::ErrorText(err));
+  bool ReadHeader() {
+    char head[12];
+    ssize_t got = PReadFull(f_.get(), head, sizeof head, 0, cmfPath_);
+    if (got < 0) {
+      int n = LastError();
+      return Refuse(UnpackStatus::Invalid, n, pf::ErrorText(n));
+    }
+    if (got < 4 || GetI32(head) != kPackMagic) return Refuse(UnpackStatus::NotPack, 0, "not a database file");
+    if (got < 8)
+      return Refuse(UnpackStatus::Invalid, kPackErrPastEnd, "the database file ends inside its header");
+    r_.revision = GetI32(head + 4);
+    if (r_.revision > kPackRevision)
+      return Refuse(UnpackStatus::BadRevision, 0, "revision " + std::to_string(r_.revision));
+    if (got < 12)
+      return Refuse(UnpackStatus::Invalid, kPackErrPastEnd, "the database file ends inside its header");
+    count_ = GetI32(head + 8);
+    if (count_ < 0 || count_ > kPackMaxEntries)
+      return Refuse(UnpackStatus::Invalid, kPackErrBadFormat,
+                    "the database file lists " + std::to_string(count_) + " files; it can hold 0 to 10000");
+    dir_.resize(4 * static_cast<size_t>(count_));
+    if (count_ > 0 && PReadFull(f_.get(), dir_.data(), dir_.size(), 12, cmfPath_) != ssize_t(dir_.size()))
+      return Refuse(UnpackStatus::Invalid, kPackErrPastEnd, "the database file ends inside its list of files");
+    return true;
   }
 
-  const std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    const std::string path = pf::JoinPath(workDir, e.name);
-    const std::string native = pf::SystemPath(e.name);
-    auto writeFailed = [&](int n) {
-      return refuse(UnpackStatus::WriteFailed, n, "cannot write " + path + ": " + pf::ErrorText(n));
-    };
-    auto it = present.find(e.name);
-    if (it != present.end()) {
+  bool ReadNames() {
+    entries_.resize(static_cast<size_t>(count_));
+    std::int64_t at = 12 + 4 * std::int64_t(count_);
+    // The names lie between the entries: read through the window, most of
+    // them come from a piece already in hand, not from a read of 20 bytes each.
+    window_ = PackWindow(f_.get(), cmfPath_);
+    runEnd_ = WindowRuns(dir_, count_);
+    for (std::int32_t i = 0; i < count_; ++i) {
+      Entry& e = entries_[size_t(i)];
+      e.blocks = GetI32(dir_.data() + 4 * i);
+      if (e.blocks < 0)
+        return Refuse(UnpackStatus::Invalid, kPackErrBadFormat,
+                      "file " + std::to_string(i + 1) + " of the database file has a negative block count");
+      const char* name =
+          at + kPackNameBytes > size_ ? nullptr : window_.Bytes(at, kPackNameBytes, runEnd_[size_t(i)]);
+      if (!name)
+        return Refuse(UnpackStatus::Invalid, kPackErrPastEnd,
+                      "the database file ends before file " + std::to_string(i + 1) + " of " +
+                          std::to_string(count_));
+      e.name = UnpackedName(std::string(name, kPackNameBytes));
+      e.offset = at + kPackNameBytes;
+      at = e.offset + std::int64_t(e.blocks) * kPackBlockBytes;
+      if (at > size_)
+        return Refuse(UnpackStatus::Invalid, kPackErrPastEnd,
+                      "the database file ends inside " + Printable(e.name) + " (file " + std::to_string(i + 1) +
+                          " of " + std::to_string(count_) + ")");
+      const std::string why = EntryNameProblem(e.name, dataBaseName_);
+      if (!why.empty())
+        return Refuse(UnpackStatus::Invalid, kPackErrBadFileName,
+                      "the database file holds a file named \"" + Printable(e.name) +
+                          "\" that cannot be unpacked: " + why);
+    }
+    return true;
+  }
+
+  // --- stage
+  bool Stage() {
+    // The texts an earlier unpack kept are of files about to be written over.
+    ForgetUnpackedTableTexts();
+    // Every other spelling of an entry's name goes before it is written: a
+    // folder that cannot be read would leave them beside it.
+    std::vector<std::string> listed;
+    if (const int err = pf::ListDir(workDir_, listed))
+      return Refuse(UnpackStatus::WriteFailed, err,
+                    "cannot list the work folder " + workDir_ + ": " + pf::ErrorText(err));
+    for (const std::string& n : listed) present_[platform::UpperCase(n)].push_back(n);
+    // Every entry is opened in the folder just listed, by its name alone:
+    // the folder's path is not looked up again for each of hundreds of files.
+    folder_.Reset(pf::OpenForReading(workDir_, O_DIRECTORY));
+    if (!folder_.ok()) {
+      const int err = LastError();
+      return Refuse(UnpackStatus::WriteFailed, err,
+                    "cannot list the work folder " + workDir_ + ": " + pf::ErrorText(err));
+    }
+    return true;
+  }
+
+  // --- write
+  bool WriteEntries() {
+    buf_ = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (!WriteEntry(i)) return false;
+    return true;
+  }
+
+  bool WriteEntry(size_t i) {
+    const Entry& e = entries_[i];
+    path_ = pf::JoinPath(workDir_, e.name);
+    auto it = present_.find(e.name);
+    if (it != present_.end()) {
       for (const std::string& old : it->second)
-        if (old != e.name) pf::DeleteFile(pf::JoinPath(workDir, old));
-      present.erase(it);
+        if (old != e.name) pf::DeleteFile(pf::JoinPath(workDir_, old));
+      present_.erase(it);
     }
     std::int64_t oldSize = 0;
-    Fd out(OpenUnpacked(folder.get(), native, oldSize));
-    if (!out.ok()) return writeFailed(LastError());
+    Fd out(OpenUnpacked(folder_.get(), pf::SystemPath(e.name), oldSize));
+    if (!out.ok()) return WriteFailed(LastError());
 
-    std::int64_t whole = e.blocks > 0 ? std::int64_t(e.blocks - 1) * kPackBlockBytes : 0;
-    const std::int64_t room = std::int64_t(e.blocks) * kPackBlockBytes;
+    std::int64_t whole = 0;
     // A table's text is parsed by the load that follows: its bytes are kept
     // for it, which spares reading the file just written back.
     const bool tableText = IsTableText(e.name);
     std::unique_ptr<char[]> kept;
+    const std::int64_t room = std::int64_t(e.blocks) * kPackBlockBytes;
     if (e.blocks > 0 && (room <= kWindowedEntry || tableText)) {
-      // A small entry (most are: marker files, tables) comes from the window
-      // of the pack read ahead and goes out in one write: a copy by the
-      // kernel and a read of its last block cost more than its bytes. A
-      // table's text of any size is read whole and written from memory.
-      const char* bytes = nullptr;
-      if (room <= kWindowedEntry) {
-        bytes = window.Bytes(e.offset, size_t(room), runEnd[i]);
-        if (!bytes) {
-          int err = window.Error() ? window.Error() : int(kPackErrPastEnd);
-          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
-        }
-      } else {
-        kept = std::make_unique_for_overwrite<char[]>(size_t(room));
-        const ssize_t n = PReadFull(f.get(), kept.get(), size_t(room), off_t(e.offset));
-        if (n != ssize_t(room)) {
-          int err = n < 0 ? LastError() : int(kPackErrPastEnd);
-          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
-        }
-        bytes = kept.get();
-      }
-      // The file's length is not recorded: it ends at the last byte of its
-      // last block that is not zero.
-      size_t keep = kPackBlockBytes;
-      const char* last = bytes + whole;
-      while (keep > 0 && last[keep - 1] == 0) --keep;
-      whole += std::int64_t(keep);
-      // A database opened again finds most of its small files in the work
-      // folder as its pack holds them: a read and a comparison cost much
-      // less than a write of the same bytes, which the file system must
-      // then keep and write out again. What the file holds afterwards is
-      // the entry's bytes either way.
-      const bool same = whole > 0 && oldSize == whole && size_t(whole) <= kCopyBuffer &&
-                        PReadFull(out.get(), buf.get(), size_t(whole), 0) == ssize_t(whole) &&
-                        std::memcmp(buf.get(), bytes, size_t(whole)) == 0;
-      if (!same && whole > 0 && !WriteAll(out.get(), bytes, size_t(whole))) return writeFailed(LastError());
-      if (tableText && !kept) {
-        kept = std::make_unique_for_overwrite<char[]>(size_t(whole));
-        std::memcpy(kept.get(), bytes, size_t(whole));
-      }
-    } else {
-      // The kernel copies the whole blocks itself where it can, so the bytes
-      // need not pass through this program; where it cannot (another file
-      // system, a failure), the rest goes through the buffer, which also
-      // tells a failed read from a failed write.
-      std::int64_t done = 0;
-      while (done < whole) {
-        loff_t from = loff_t(e.offset + done);
-        const ssize_t n = ::copy_file_range(f.get(), &from, out.get(), nullptr, size_t(whole - done), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-      }
-      while (done < whole) {
-        size_t want = size_t(std::min<std::int64_t>(std::int64_t(kCopyBuffer), whole - done));
-        ssize_t n = PReadFull(f.get(), buf.get(), want, off_t(e.offset + done));
-        if (n != ssize_t(want)) {
-          int err = n < 0 ? LastError() : int(kPackErrPastEnd);
-          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
-        }
-        if (!WriteAll(out.get(), buf.get(), want)) return writeFailed(LastError());
-        done += std::int64_t(want);
-      }
-      if (e.blocks > 0) {
-        // The file's length is not recorded: it ends at the last byte of its
-        // last block that is not zero.
-        ssize_t n = PReadFull(f.get(), buf.get(), kPackBlockBytes, off_t(e.offset + whole));
-        if (n != kPackBlockBytes) {
-          int err = n < 0 ? LastError() : int(kPackErrPastEnd);
-          return refuse(UnpackStatus::Invalid, err, "cannot read " + cmfPath + ": " + pf::ErrorText(err));
-        }
-        size_t keep = kPackBlockBytes;
-        while (keep > 0 && buf[keep - 1] == 0) --keep;
-        if (keep > 0 && !WriteAll(out.get(), buf.get(), keep)) return writeFailed(LastError());
-        whole += std::int64_t(keep);
-      }
+      if (!WriteFromMemory(i, out.get(), oldSize, tableText, kept, whole)) return false;
+    } else if (!CopyOn(e, out.get(), whole)) {
+      return false;
     }
     // A file written over in place loses what its former bytes ran past the
     // new ones (a file no longer than them has nothing to lose).
-    if (oldSize > whole && ::ftruncate(out.get(), off_t(whole)) != 0) return writeFailed(LastError());
+    if (oldSize > whole && ::ftruncate(out.get(), off_t(whole)) != 0) return WriteFailed(LastError());
     if (kept) {
       // As the file stands now that it holds them: the load takes the bytes
       // only from a file still so.
       struct stat written;
       if (::fstat(out.get(), &written) == 0) KeepUnpackedTableText(written, std::move(kept), size_t(whole));
     }
-    if (out.Close() != 0) return writeFailed(LastError());
-    r.names.push_back(e.name);
+    if (out.Close() != 0) return WriteFailed(LastError());
+    r_.names.push_back(e.name);
+    return true;
   }
+
+  bool WriteFailed(int n) {
+    return Refuse(UnpackStatus::WriteFailed, n, "cannot write " + path_ + ": " + pf::ErrorText(n));
+  }
+
+  // A small entry (most are: marker files, tables) comes from the window
+  // of the pack read ahead and goes out in one write: a copy by the
+  // kernel and a read of its last block cost more than its bytes. A
+  // table's text of any size is read whole and written from memory, and
+  // kept for the load. whole gets the file's length.
+  bool WriteFromMemory(size_t i, int out, std::int64_t oldSize, bool tableText, std::unique_ptr<char[]>& kept,
+                       std::int64_t& whole) {
+    const Entry& e = entries_[i];
+    const std::int64_t room = std::int64_t(e.blocks) * kPackBlockBytes;
+    whole = std::int64_t(e.blocks - 1) * kPackBlockBytes;
+    const char* bytes = nullptr;
+    if (room <= kWindowedEntry) {
+      bytes = window_.Bytes(e.offset, size_t(room), runEnd_[i]);
+      if (!bytes) return ReadFailed(window_.Error() ? window_.Error() : int(kPackErrPastEnd));
+    } else {
+      kept = std::make_unique_for_overwrite<char[]>(size_t(room));
+      const ssize_t n = PReadFull(f_.get(), kept.get(), size_t(room), off_t(e.offset), cmfPath_);
+      if (n != ssize_t(room)) return ReadFailed(n < 0 ? LastError() : int(kPackErrPastEnd));
+      bytes = kept.get();
+    }
+    // The file's length is not recorded: it ends at the last byte of its
+    // last block that is not zero.
+    size_t keep = kPackBlockBytes;
+    const char* last = bytes + whole;
+    while (keep > 0 && last[keep - 1] == 0) --keep;
+    whole += std::int64_t(keep);
+    // A database opened again finds most of its small files in the work
+    // folder as its pack holds them: a read and a comparison cost much
+    // less than a write of the same bytes, which the file system must
+    // then keep and write out again. What the file holds afterwards is
+    // the entry's bytes either way.
+    const bool same = whole > 0 && oldSize == whole && size_t(whole) <= kCopyBuffer &&
+                      PReadFull(out, buf_.get(), size_t(whole), 0, path_) == ssize_t(whole) &&
+                      std::memcmp(buf_.get(), bytes, size_t(whole)) == 0;
+    if (!same && whole > 0 && !WriteAll(out, bytes, size_t(whole))) return WriteFailed(LastError());
+    if (tableText && !kept) {
+      kept = std::make_unique_for_overwrite<char[]>(size_t(whole));
+      std::memcpy(kept.get(), bytes, size_t(whole));
+    }
+    return true;
+  }
+
+  // A large entry: its whole blocks copied on by the kernel where it can
+  // (platform::files::CopyOnto), so the bytes need not pass through this
+  // program, then its last block read to find where the file ends. whole
+  // gets the file's length.
+  bool CopyOn(const Entry& e, int out, std::int64_t& whole) {
+    whole = e.blocks > 0 ? std::int64_t(e.blocks - 1) * kPackBlockBytes : 0;
+    std::int64_t copied = 0;
+    bool readFailed = false;
+    if (const int err = pf::CopyOnto(f_.get(), e.offset, whole, out, copied, readFailed, cmfPath_))
+      return readFailed ? ReadFailed(err) : WriteFailed(err);
+    if (copied != whole) return ReadFailed(kPackErrPastEnd);
+    if (e.blocks > 0) {
+      // The file's length is not recorded: it ends at the last byte of its
+      // last block that is not zero.
+      ssize_t n = PReadFull(f_.get(), buf_.get(), kPackBlockBytes, off_t(e.offset + whole), cmfPath_);
+      if (n != kPackBlockBytes) return ReadFailed(n < 0 ? LastError() : int(kPackErrPastEnd));
+      size_t keep = kPackBlockBytes;
+      while (keep > 0 && buf_[keep - 1] == 0) --keep;
+      if (keep > 0 && !WriteAll(out, buf_.get(), keep)) return WriteFailed(LastError());
+      whole += std::int64_t(keep);
+    }
+    return true;
+  }
+
+  // --- report
   // What the listing showed that no entry took (each entry dropped its own
-  // name and every other spelling of it above).
-  for (auto& [upper, spellings] : present)
-    for (std::string& n : spellings) r.others.push_back(std::move(n));
-  return r;
+  // name and every other spelling of it as it was written).
+  void Report() {
+    for (auto& [upper, spellings] : present_)
+      for (std::string& n : spellings) r_.others.push_back(std::move(n));
+  }
+
+  const std::string& cmfPath_;
+  const std::string& workDir_;
+  const std::string& dataBaseName_;
+  const bool write_;
+  UnpackResult r_;
+
+  Fd f_;
+  std::int64_t size_ = 0;
+  std::int32_t count_ = 0;
+  std::vector<char> dir_;
+  std::vector<Entry> entries_;
+  PackWindow window_{-1, std::string()};
+  std::vector<std::int64_t> runEnd_;
+
+  std::unordered_map<std::string, std::vector<std::string>> present_;
+  Fd folder_;
+  std::unique_ptr<char[]> buf_;
+  std::string path_;  // of the entry being written
+};
+
+UnpackResult Unpack(const std::string& cmfPath, const std::string& workDir, const std::string& dataBaseName,
+                    bool write) {
+  return Unpacking(cmfPath, workDir, dataBaseName, write).Run();
 }
 }  // namespace
 

@@ -358,7 +358,7 @@ void KeepMap(TableGrid& g, const std::string& path, std::vector<uint32_t> starts
   ForgetMap(g);
   if (starts.size() != static_cast<size_t>(std::max(0, g.Rows() - kFirstRecordRow)) + 1) return;
   TextFileMap m;
-  m.fd = ::open(files::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  m.fd = files::OpenForReading(path, O_NOFOLLOW);
   if (m.fd < 0 || ::fstat(m.fd, &m.file) != 0 || !S_ISREG(m.file.st_mode) ||
       static_cast<uint64_t>(m.file.st_size) != starts.back())
     return;
@@ -422,7 +422,7 @@ int WriteChangedRows(TableGrid& g, const std::string& path) {
     const uint64_t oldStart = starts[i], oldEnd = starts[i + 1];
     bool readFailed = false;
     if (oldStart > copiedTo)
-      if (int err = out.CopyRange(fd, int64_t(copiedTo), int64_t(oldStart - copiedTo), readFailed))
+      if (int err = out.CopyRange(fd, int64_t(copiedTo), int64_t(oldStart - copiedTo), readFailed, m->path))
         return readFailed ? -1 : err;
     line.clear();
     if (IsSavedRow(g, r)) {
@@ -437,7 +437,7 @@ int WriteChangedRows(TableGrid& g, const std::string& path) {
   const uint64_t size = starts.back();
   bool readFailed = false;
   if (size > copiedTo)
-    if (int err = out.CopyRange(fd, int64_t(copiedTo), int64_t(size - copiedTo), readFailed))
+    if (int err = out.CopyRange(fd, int64_t(copiedTo), int64_t(size - copiedTo), readFailed, m->path))
       return readFailed ? -1 : err;
   if (int64_t(size) + shift > int64_t(UINT32_MAX)) return -1;
   for (; next < starts.size(); ++next) newStarts[next] = static_cast<uint32_t>(int64_t(starts[next]) + shift);
@@ -480,7 +480,9 @@ bool TextFileHolds(const TableGrid& g, const std::string& path) {
   auto same = [&] {
     if (used > size_t(fileSize - at)) return false;
     if (onDisk.size() < used) onDisk.resize(used);
-    if (files::ReadFullAt(fd, onDisk.data(), used, at) != std::int64_t(used) || std::memcmp(onDisk.data(), piece.data(), used) != 0) return false;
+    if (files::ReadAt(fd, onDisk.data(), used, at, path) != std::int64_t(used) ||
+        std::memcmp(onDisk.data(), piece.data(), used) != 0)
+      return false;
     at += off_t(used);
     used = 0;
     return true;

@@ -461,7 +461,7 @@ struct PlannedFailure {
   std::string target;
 };
 std::mutex gFailureLock;
-PlannedFailure gFailures[6];
+PlannedFailure gFailures[8];
 std::atomic<int> gFailuresPlanned{0};
 
 // The planned errno for this call of the step, else 0.
@@ -1283,6 +1283,88 @@ std::int64_t ReadFullAt(int fd, char* p, size_t n, std::int64_t at) {
   return std::int64_t(got);
 }
 
+int OpenForReading(const std::string& path, int flags) {
+  if (const int planned = PlannedError(FaultStep::Open, path)) {
+    errno = planned;
+    return -1;
+  }
+  return ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC | flags);
+}
+
+namespace {
+// How much of n a read of path may give now: 0 with errno set for a planned
+// failure, half for a planned short read, else n.
+size_t PlannedReadLength(size_t n, const std::string& path, bool& failed) {
+  failed = false;
+  if (const int planned = PlannedError(FaultStep::Read, path)) {
+    errno = planned;
+    failed = true;
+    return 0;
+  }
+  if (PlannedError(FaultStep::ShortRead, path)) return n / 2;
+  return n;
+}
+}  // namespace
+
+std::int64_t ReadAt(int fd, char* p, size_t n, std::int64_t at, const std::string& path) {
+  bool failed = false;
+  const size_t allowed = PlannedReadLength(n, path, failed);
+  if (failed) return -1;
+  return ReadFullAt(fd, p, allowed, at);
+}
+
+std::int64_t ReadSome(int fd, char* p, size_t n, const std::string& path) {
+  bool failed = false;
+  const size_t allowed = PlannedReadLength(n, path, failed);
+  if (failed) return -1;
+  for (;;) {
+    const ssize_t got = ::read(fd, p, allowed);
+    if (got < 0 && errno == EINTR) continue;
+    return std::int64_t(got);
+  }
+}
+
+int CopyOnto(int sourceFd, std::int64_t offset, std::int64_t length, int targetFd, std::int64_t& copied,
+             bool& sourceFailed, const std::string& sourcePath) {
+  copied = 0;
+  sourceFailed = false;
+  bool failed = false;
+  const std::int64_t allowed =
+      length > 0 ? std::int64_t(PlannedReadLength(size_t(length), sourcePath, failed)) : 0;
+  if (failed) {
+    sourceFailed = true;
+    return ErrorFromErrno(errno);
+  }
+  while (copied < allowed) {
+    loff_t from = loff_t(offset + copied);
+    const ssize_t n = ::copy_file_range(sourceFd, &from, targetFd, nullptr, size_t(allowed - copied), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    copied += n;
+  }
+  // The rest through a buffer: another file system, a special file, or a
+  // failure, which the buffer's reads and writes tell apart.
+  std::vector<char> buf(copied < allowed ? size_t(std::min<std::int64_t>(allowed - copied, 64 * 1024)) : 0);
+  while (copied < allowed) {
+    const size_t want = size_t(std::min<std::int64_t>(allowed - copied, std::int64_t(buf.size())));
+    const std::int64_t got = ReadFullAt(sourceFd, buf.data(), want, offset + copied);
+    if (got < 0) {
+      sourceFailed = true;
+      return ErrorFromErrno(errno);
+    }
+    if (got == 0) break;
+    if (const int err = WriteAllFd(targetFd, buf.data(), size_t(got))) return ErrorFromErrno(err);
+    copied += got;
+  }
+  return kOk;
+}
+
+int FlushOpenFile(int fd, const std::string& path) {
+  int err = PlannedError(FaultStep::Flush, path);
+  if (!err && ::fsync(fd) != 0) err = errno;
+  return err ? ErrorFromErrno(err) : kOk;
+}
+
 int AppendLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string p;
   bool isPrivate = false;
@@ -1512,6 +1594,25 @@ int ReplacingFile::CopyRange(int sourceFd, std::int64_t offset, std::int64_t len
   if (!err) return kOk;
   Discard();
   return sourceFailed ? ErrorFromErrno(err) : ErrorOfReplace(err);
+}
+
+int ReplacingFile::CopyRange(int sourceFd, std::int64_t offset, std::int64_t length, bool& sourceFailed,
+                            const std::string& sourcePath) {
+  sourceFailed = false;
+  if (fd_ < 0) return kBadFileMode;
+  bool failed = false;
+  const std::int64_t allowed =
+      length > 0 ? std::int64_t(PlannedReadLength(size_t(length), sourcePath, failed)) : length;
+  if (!failed && allowed == length) return CopyRange(sourceFd, offset, length, sourceFailed);
+  int err = errno;
+  if (!failed) {
+    // A short read: the bytes up to it go in, then the source ends.
+    if (const int n = CopyRange(sourceFd, offset, allowed, sourceFailed)) return n;
+    err = EIO;
+  }
+  sourceFailed = true;
+  Discard();
+  return ErrorFromErrno(err);
 }
 
 void ReplacingFile::StartFlush() {
@@ -1829,6 +1930,11 @@ int FreeSpace(const std::string& path, std::int64_t& bytes) {
   if (::statvfs(SystemPath(DirForOpen(path)).c_str(), &vs) != 0) return ErrorFor(errno, path);
   bytes = static_cast<std::int64_t>(vs.f_bavail) * static_cast<std::int64_t>(vs.f_frsize);
   return kOk;
+}
+
+bool FailureLeft(FaultStep step) {
+  std::lock_guard<std::mutex> lock(gFailureLock);
+  return gFailures[int(step)].left > 0;
 }
 
 void FailStep(FaultStep step, int nth, int error, const std::string& target) {

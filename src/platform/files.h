@@ -231,6 +231,27 @@ int OpenReplaceTarget(const std::string& path);
 // fewer only at the file's end. The count read, or -1 on an error.
 std::int64_t ReadFullAt(int fd, char* p, size_t n, std::int64_t at);
 
+// A caller's own reads of files it opened here, within reach of the fault
+// seam (FailStep below), each naming its file by path as the caller spelled
+// it. The answers are the system's: -1 with errno set on a failure.
+// Open for reading (O_RDONLY | O_CLOEXEC and flags) of a path exactly as
+// spelled: the descriptor. Its step is Open.
+int OpenForReading(const std::string& path, int flags = 0);
+// ReadFullAt of that file. Its steps are Read and ShortRead.
+std::int64_t ReadAt(int fd, char* p, size_t n, std::int64_t at, const std::string& path);
+// One read from the file's offset (read(2), going on after EINTR): the
+// count, 0 at its end. Its steps are Read and ShortRead.
+std::int64_t ReadSome(int fd, char* p, size_t n, const std::string& path);
+// Copies up to length bytes of an open file from offset onto the end of
+// another open file (the kernel's copy where it can, else through a
+// buffer); copied counts them, fewer when the source ends first. 0 or the
+// error number; sourceFailed tells a failed read of the source from a
+// failed write. Its steps are Read and ShortRead, for the source.
+int CopyOnto(int sourceFd, std::int64_t offset, std::int64_t length, int targetFd, std::int64_t& copied,
+             bool& sourceFailed, const std::string& sourcePath);
+// fsync of a file opened here: 0 or the error number. Its step is Flush.
+int FlushOpenFile(int fd, const std::string& path);
+
 // The one way a file is replaced whole. The new bytes go to a hidden aside
 // file in the target's own folder (".NAME.tmpXXXXXX", so the rename never
 // crosses file systems); Commit flushes it to disk, renames it over the
@@ -276,6 +297,10 @@ class ReplacingFile {
   // Appends length bytes of an open file from offset (its own offset left
   // alone); a source that ends before them fails as a failed read.
   int CopyRange(int sourceFd, std::int64_t offset, std::int64_t length, bool& sourceFailed);
+  // The same, naming the source by its path for the fault seam (Read and
+  // ShortRead, as for ReadAt).
+  int CopyRange(int sourceFd, std::int64_t offset, std::int64_t length, bool& sourceFailed,
+                const std::string& sourcePath);
   // Sends what was written so far on its way to the disk without waiting
   // for it, for a file that Commit flushes: a long file built from many
   // pieces then overlaps its writing with the disk's, and the flush at
@@ -397,9 +422,16 @@ EntryKind KindAt(const std::string& exactPath, bool* own = nullptr);
 // (ReadAll, ReadLines, the source of CopyFile); their target is the path as
 // Resolve finds it. List is the reading of a folder by ListDir and ListFiles
 // (and the other listings that say so), its target the folder as Resolve
-// finds it. Each step keeps one planned failure; a new one replaces it.
-enum class FaultStep { Write, Flush, Rename, Delete, Open, List };
+// finds it. Read fails a read of OpenForReading's files (ReadAt, ReadSome,
+// CopyOnto's source); ShortRead makes such a read stop half-way, as a file
+// that ends there would, its error unused; their target is the path the
+// caller names, as is Open's and Flush's for those files.
+// Each step keeps one planned failure; a new one replaces it.
+enum class FaultStep { Write, Flush, Rename, Delete, Open, List, Read, ShortRead };
 void FailStep(FaultStep step, int nth, int error, const std::string& target = "");
 void ClearFailures();
+// Whether the step's planned failure is still to come (the road never
+// reached it).
+bool FailureLeft(FaultStep step);
 
 }  // namespace platform::files

@@ -23,6 +23,7 @@
 #include "core/database_state.h"
 #include "core/filehelpers.h"
 #include "core/markerpics.h"
+#include "core/options.h"
 #include "core/options_state.h"
 #include "core/packfile.h"
 #include "core/recordedits_state.h"
@@ -615,6 +616,124 @@ TEST_F(DatabaseTest, TheSampleKeepsItsPicturesInTheSamplePictureFolder) {
   core::SaveIfChanged();
   EXPECT_EQ(Bytes(work + "/L101.JPG"), changed);
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A database file copied or renamed holds its background under the old
+// name and, for a copy of the sample, the sample's pictures, which the
+// entry order of the new name does not name. No save drops them: the
+// background is carried under the new name at the open, the rest are
+// packed as the file held them, save after save.
+TEST_F(DatabaseTest, ADatabaseOpenedUnderAnotherNameKeepsEveryPictureItsFileHeld) {
+  platform::ScriptedPromptsScope prompts;  // nothing is asked: nothing is dropped
+  const std::string held = root + "/held";
+  fs::create_directories(held);
+  const core::UnpackResult original = core::UnpackFile(kSampleCmf, held, "sample");
+  ASSERT_TRUE(original.ok());
+  ASSERT_TRUE(pf::IsFile(held + "/SAMPLE.JPG"));
+  std::vector<std::string> pictures;
+  for (const std::string& n : original.names)
+    if (n.size() > 4 && n.substr(n.size() - 4) == ".JPG") pictures.push_back(n);
+  ASSERT_GE(pictures.size(), 9u);  // the background and the eight sample pictures at least
+
+  const std::string path = CopySample("Hill");
+  Open(path);
+  EXPECT_TRUE(Bytes(work + "/HILL.JPG") == Bytes(held + "/SAMPLE.JPG"));
+  EXPECT_FALSE(pf::IsFile(work + "/SAMPLE.JPG"));
+  for (int save = 1; save <= 2; ++save) {
+    EditFirstGrave(save == 1 ? "Ottilie" : "Ruth");
+    core::SaveIfChanged();
+    const std::string again = root + "/again";
+    fs::remove_all(again);
+    fs::create_directories(again);
+    const core::UnpackResult saved = core::UnpackFile(path, again, "Hill");
+    ASSERT_TRUE(saved.ok()) << saved.reason;
+    for (std::string pic : pictures) {
+      const std::string from = held + "/" + pic;
+      if (pic == "SAMPLE.JPG") pic = "HILL.JPG";
+      EXPECT_EQ(std::count(saved.names.begin(), saved.names.end(), pic), 1) << pic << " save " << save;
+      EXPECT_TRUE(Bytes(again + "/" + pic) == Bytes(from)) << pic;
+    }
+    // Opened again under its own name, it is the file it was.
+    Open(path);
+    EXPECT_TRUE(Bytes(work + "/HILL.JPG") == Bytes(held + "/SAMPLE.JPG"));
+  }
+  // A picture taken out of the work folder is no longer held.
+  fs::remove(work + "/L101.JPG");
+  EditFirstGrave("Vera");
+  core::SaveIfChanged();
+  const std::string last = root + "/last";
+  fs::create_directories(last);
+  const core::UnpackResult saved = core::UnpackFile(path, last, "Hill");
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(std::count(saved.names.begin(), saved.names.end(), "L101.JPG"), 0);
+  EXPECT_EQ(std::count(saved.names.begin(), saved.names.end(), "L102.JPG"), 1);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// Planted failures on the roads of a copy's pictures and options: the
+// background's move to the new name at the open, the read of a held picture
+// and the flush of the database file at the save, the write of the option
+// table. Each says what failed where it fails at all, and the database file
+// loses no picture and no option: it is as it was, or holds them all.
+TEST_F(DatabaseTest, PlantedFailuresOnACopysRoadsLoseNoPictureNorOption) {
+  const std::string held = root + "/held";
+  fs::create_directories(held);
+  ASSERT_TRUE(core::UnpackFile(kSampleCmf, held, "sample").ok());
+  struct Case {
+    const char* what;
+    pf::FaultStep step;
+    std::string target;
+    std::string message;  // "" when the save goes through
+  };
+  const std::vector<Case> cases = {
+      {"the background cannot move to the new name", pf::FaultStep::Rename, work + "/HILL.JPG", ""},
+      {"a held picture cannot be read", pf::FaultStep::Read, work + "/L101.JPG", "UNABLE TO BUILD DATABASE FILE"},
+      {"a held picture reads short", pf::FaultStep::ShortRead, work + "/L101.JPG", ""},
+      {"the database file's flush fails", pf::FaultStep::Flush, root + "/db/Hill.cmf", "UNABLE TO SAVE DATABASE"},
+      {"the option table cannot be written", pf::FaultStep::Write, work + "/CONFIG.TXT", "DATABASE NOT SAVED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ScriptedPromptsScope prompts;
+    core::ForgetLastPackBuild();
+    const std::string path = CopySample("Hill");
+    const bool atOpen = c.step == pf::FaultStep::Rename;
+    if (atOpen) pf::FailStep(c.step, 1, EIO, c.target);
+    Open(path);
+    const std::string before = Bytes(path);
+    EXPECT_TRUE(core::SetConfigValue("WebUserId", "clerk"));
+    if (!atOpen) pf::FailStep(c.step, 1, EIO, c.target);
+    if (c.step == pf::FaultStep::Write) prompts->ExpectMessage("Table config was not saved", MsgResult::OK);
+    if (!c.message.empty())
+      prompts->ExpectMessage(c.message, c.step == pf::FaultStep::Flush ? MsgResult::Yes : MsgResult::OK);
+    core::SaveIfChanged();
+    EXPECT_FALSE(pf::FailureLeft(c.step));
+    pf::ClearFailures();
+    EXPECT_TRUE(prompts->AllAnswered());
+    if (!c.message.empty()) {
+      EXPECT_EQ(Bytes(path), before);
+      core::SaveIfChanged();  // with nothing planned, the next save gets through
+    }
+    // Opened again, the file holds every picture it held and the option.
+    Open(path);
+    EXPECT_EQ(core::GetConfigValue("WebUserId"), "clerk");
+    EXPECT_TRUE(Bytes(work + "/HILL.JPG") == Bytes(held + "/SAMPLE.JPG"));
+    for (const std::string& pic : core::SamplePictures())
+      EXPECT_TRUE(Bytes(work + "/" + platform::UpperCase(pic)) == Bytes(held + "/" + platform::UpperCase(pic))) << pic;
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+
+  // The open's first look at the database file: the file error, and the end.
+  const std::string path = root + "/db/Hill.cmf";
+  const std::string before = Bytes(path);
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("Program will terminate", MsgResult::OK);
+  pf::FailStep(pf::FaultStep::Open, 1, EACCES, path);
+  EXPECT_THROW(Open(path), platform::ProgramEnd);
+  EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::Open));
+  pf::ClearFailures();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(Bytes(path) == before);
 }
 
 TEST_F(DatabaseTest, OpeningRemovesWhatThePreviousDatabaseLeftInTheWorkFolder) {

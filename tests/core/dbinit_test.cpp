@@ -189,9 +189,10 @@ TEST_F(DbInitTest, TheSampleOpensWithEveryGraveSelectedAndItsFirstLotCurrent) {
   EXPECT_EQ(core::GetColType(*tables.OwnersGrid, tables.OwnersCols.Grave), "N");
 
   // No progress box without a caption; the window is given back before the
-  // starting window ("R" in the sample) opens.
+  // starting window ("R" in the sample) opens. The copy's background is the
+  // sample's, carried under the copy's name.
   const std::vector<std::string> expected = {
-      "hide maps", "disable", "captions Sample Hill CEMETERY", "background hill.jpg",
+      "hide maps", "disable", "captions Sample Hill CEMETERY", "background HILL.JPG",
       "Show Whole Cemetery shown", "enable", "start R"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(fs::current_path(), workingFolder);  // the program never moves its working folder

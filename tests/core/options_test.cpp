@@ -147,6 +147,44 @@ TEST_F(OptionsTest, SetConfigValueStoresTrimmedValuesUnderOneRowPerKey) {
   EXPECT_EQ(prompts->Transcript().size(), 1u);
 }
 
+// The table file cannot carry a double quote (the next load drops it), so
+// a value holding one is refused where it is stored, whoever stores it: the
+// value kept is the one the next load reads back.
+TEST_F(OptionsTest, AValueWithADoubleQuoteIsRefusedAndTheStoredOneKept) {
+  PutConfig({{"WebHome", "ftp.example.org"}, {"WebUserId", "clerk"}, {"WebPubDir", "/site"}});
+  LoadConfiguration();
+  struct Case { const char* key; const char* typed; const char* kept; };
+  const Case cases[] = {
+      {"WebHome", "ftp.\"example\".org", "ftp.example.org"},
+      {"WebUserId", "cl\"erk", "clerk"},
+      {"WebPubDir", "\"/my site\"", "/site"},
+      {"SextonName", "Bo \"Digger\" Lund", ""},  // a key with no row yet gets none
+  };
+  for (const Case& c : cases) {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(platform::CrLines({"!!! DOUBLE QUOTE NOT ALLOWED IN CONFIGURATION !!!", "",
+                                              "The database file cannot keep a double quote (\") in a",
+                                              "configuration value, so this value was not stored:", "",
+                                              std::string("Configuration id: ") + c.key,
+                                              std::string("Configuration value: ") + c.typed, "",
+                                              "The value stored before is kept. Enter it without",
+                                              "the double quote and try again."}),
+                           MsgResult::OK);
+    EXPECT_FALSE(SetConfigValue(c.key, c.typed)) << c.key;
+    EXPECT_EQ(GetConfigValue(c.key), c.kept) << c.key;
+    EXPECT_TRUE(prompts->AllAnswered()) << c.key;
+  }
+  // What is stored comes back from the file as it was stored.
+  EXPECT_TRUE(SetConfigValue("WebUserId", "o'brien, jr"));
+  ASSERT_EQ(SaveTable(*Tables().ConfigGrid, "config"), 0);
+  LoadConfiguration();
+  for (const Case& c : cases) {
+    if (std::string(c.key) == "WebUserId") continue;
+    EXPECT_EQ(GetConfigValue(c.key), c.kept) << c.key;
+  }
+  EXPECT_EQ(GetConfigValue("WebUserId"), "o'brien, jr");
+}
+
 TEST_F(OptionsTest, LoadSetsTheSettingsThatAreNotStored) {
   StartUpValues().PicsRoot = "/data/PICS";
   StartUpValues().UpdateRoot = "/data/UPDATE";

@@ -577,6 +577,129 @@ TEST_F(PackTest, AFailedBuildLeavesTheOldFileAlone) {
   EXPECT_EQ(Get(work + "/oak.cmf"), "previous work copy");
 }
 
+// The reads of a build (each work file, and the last pack it copies
+// unchanged entries from) and of an unpack (the database file) go through
+// the fault seam. A failed read stops the road with a reason naming the
+// file and loses nothing: the database file stays as it was. A short read
+// gives the same bytes in the end, or, where the file seems to end inside
+// an entry, fails the same way.
+TEST_F(PackTest, PlantedReadFailuresStopWithTheirReasonAndLoseNothing) {
+  using pf::FaultStep;
+  // Each build begins a while after the files were written, so the next one
+  // copies what is unchanged from the last pack.
+  core::SetPackBuildClockForTesting([] {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_sec += 1;
+    return t;
+  });
+  const std::string big = Data(200000, 3);  // past the batch's small-file size, and the unpack's window
+  auto fill = [&] {
+    PutTables();
+    PutWork("grv.txt", Data(1000));
+    PutWork("oak.jpg", big);
+  };
+  const std::vector<core::PackEntry> entries = {
+      {"grv.txt", true, {}}, {"map.txt", true, {}}, {"config.txt", true, {}}, {"struc.txt", true, {}},
+      {"owners.txt", true, {}}, {"lotcom.txt", true, {}}, {"log.txt", true, {}}, {"oak.jpg", false, {}}};
+  struct Case {
+    const char* what;
+    FaultStep step;
+    std::string target;  // the file whose read is planned to fail
+    bool reuse;          // built once before, the work file then changed: the rest comes from that pack
+    std::string reason;  // what the failure says; "" when the build goes through
+  };
+  const std::vector<Case> cases = {
+      {"a work file cannot be opened", FaultStep::Open, work + "/grv.txt", false, "cannot open " + work + "/grv.txt"},
+      {"a small file's read fails", FaultStep::Read, work + "/grv.txt", false, "cannot read " + work + "/grv.txt"},
+      {"a large file's read fails", FaultStep::Read, work + "/oak.jpg", false, "cannot read " + work + "/oak.jpg"},
+      {"a large file reads short", FaultStep::ShortRead, work + "/oak.jpg", false, ""},
+      {"the last pack's read fails", FaultStep::Read, Db(), true, "cannot read " + Db()},
+      {"the last pack reads short", FaultStep::ShortRead, Db(), true, "cannot read " + Db()},
+  };
+  for (const Case& c : cases) {
+    core::ForgetLastPackBuild();
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fill();
+    ASSERT_TRUE(core::BuildPack(work, entries, Db(), "oak").ok()) << c.what;
+    if (c.reuse) PutWork("grv.txt", Data(1000, 2));  // the rest copied from the pack just built
+    if (!c.reuse) core::ForgetLastPackBuild();
+    const std::string before = Get(Db());
+    pf::FailStep(c.step, 1, EIO, c.target);
+    const core::PackResult r = core::BuildPack(work, entries, Db(), "oak");
+    EXPECT_FALSE(pf::FailureLeft(c.step)) << c.what;
+    pf::ClearFailures();
+    if (c.reason.empty()) {
+      ASSERT_TRUE(r.ok()) << c.what << ": " << r.reason;
+      fs::create_directories(root + "/again");
+      ASSERT_TRUE(core::UnpackFile(Db(), root + "/again", "oak").ok()) << c.what;
+      EXPECT_EQ(Get(root + "/again/GRV.TXT"), Data(1000)) << c.what;
+      EXPECT_EQ(Get(root + "/again/OAK.JPG"), big) << c.what;
+      continue;
+    }
+    EXPECT_FALSE(r.ok()) << c.what;
+    EXPECT_EQ(r.reason.rfind(c.reason, 0), 0u) << c.what << ": " << r.reason;
+    EXPECT_FALSE(r.targetFailed) << c.what;
+    EXPECT_EQ(Get(Db()), before) << c.what;
+    std::vector<std::string> log;
+    ASSERT_EQ(pf::ReadLines(work + "/PACKLOG.TXT", log), 0) << c.what;
+    EXPECT_EQ(log.back(), "Build of Pack file failed: " + r.reason) << c.what;
+    // The next build, with nothing planned, goes through.
+    EXPECT_TRUE(core::BuildPack(work, entries, Db(), "oak").ok()) << c.what;
+  }
+
+  // The unpack: the database file's reads, the header's, the window's of
+  // the small entries and the copy of a large one.
+  fill();
+  ASSERT_TRUE(core::BuildPack(work, entries, Db(), "oak").ok());
+  const std::string pack = Get(Db());
+  struct UnpackCase {
+    const char* what;
+    FaultStep step;
+    int nth;
+    core::UnpackStatus status;
+  };
+  const std::vector<UnpackCase> unpacks = {
+      {"the file cannot be opened", FaultStep::Open, 1, core::UnpackStatus::CannotOpen},
+      {"the header's read fails", FaultStep::Read, 1, core::UnpackStatus::Invalid},
+      {"the header reads short", FaultStep::ShortRead, 1, core::UnpackStatus::Invalid},
+      {"the names' read fails", FaultStep::Read, 3, core::UnpackStatus::Invalid},
+      {"the large entry's copy fails", FaultStep::Read, 4, core::UnpackStatus::Invalid},
+      {"the large entry's copy reads short", FaultStep::ShortRead, 4, core::UnpackStatus::Invalid},
+  };
+  for (const UnpackCase& c : unpacks) {
+    const std::string into = root + "/into";
+    fs::remove_all(into);
+    fs::create_directories(into);
+    pf::FailStep(c.step, c.nth, EIO, Db());
+    const core::UnpackResult r = core::UnpackFile(Db(), into, "oak");
+    EXPECT_FALSE(pf::FailureLeft(c.step)) << c.what;
+    pf::ClearFailures();
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_FALSE(r.reason.empty()) << c.what;
+    EXPECT_TRUE(r.names.empty()) << c.what;
+    EXPECT_EQ(Get(Db()), pack) << c.what;
+    EXPECT_TRUE(core::UnpackFile(Db(), into, "oak").ok()) << c.what;  // and it opens as ever
+    EXPECT_EQ(Get(into + "/OAK.JPG"), big) << c.what;
+  }
+
+  // The load says which step stopped and ends; the file is as it was.
+  pf::FailStep(FaultStep::Read, 1, EIO, Db());
+  platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage("!!!!!  ERROR LOADDATABASE !!!!!", platform::MsgResult::OK);
+  EXPECT_THROW(core::UnpackDataBase(Db()), platform::ProgramEnd);
+  pf::ClearFailures();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(Get(Db()), pack);
+
+  // FlushFile says when the flush fails.
+  pf::FailStep(FaultStep::Flush, 1, EIO, Db());
+  EXPECT_EQ(core::FlushFile(Db()), pf::ErrorFromErrno(EIO));
+  pf::ClearFailures();
+  EXPECT_EQ(core::FlushFile(Db()), 0);
+}
+
 TEST_F(PackTest, NamesThePackCannotHoldAreReportedOnce) {
   PutTables();
   const std::string longId = "NORTHFIELDEXT1";  // "mrk-" + 14 + ".TXT" = 22 characters

@@ -645,6 +645,58 @@ TEST_F(TableFilesTest, SaveAfterEditsWritesTheBytesOfAWholeRewrite) {
   EXPECT_EQ(Get("t.txt"), saved);
 }
 
+// The reads of the text file in place (a save copying the unchanged rows
+// from it, a save comparing its bytes, the open that keeps it for the next
+// save) go through the fault seam. None may cost a row: a read that fails
+// or stops short makes the save write the whole table, as it would without
+// the file in place.
+TEST_F(TableFilesTest, PlantedReadFailuresOfTheFileInPlaceStillSaveTheWholeTable) {
+  using platform::files::FaultStep;
+  std::string txt;
+  for (int i = 0; i < 300; ++i) txt += "Ann" + std::to_string(i) + ",x," + std::to_string(i % 97) + "\r\n";
+  struct Case {
+    const char* what;
+    FaultStep step;
+    bool compare;  // a save that leaves a file of the same bytes alone
+    bool sameBytes;  // the table holds what the file does
+  };
+  const std::vector<Case> cases = {
+      {"the copy of the unchanged rows fails", FaultStep::Read, false, false},
+      {"the copy of the unchanged rows reads short", FaultStep::ShortRead, false, false},
+      {"the comparison's read fails", FaultStep::Read, true, true},
+      {"the comparison reads short", FaultStep::ShortRead, true, true},
+      {"the file cannot be kept open for the next save", FaultStep::Open, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("t.att", "1,//First,T, 8 \r\n2,//Mid,T, 8 \r\n3,//No,N, 4 \r\n");
+    Put("t.txt", txt);
+    TableGrid& g = LoadTable("t");
+    MarkTableChanged(g);
+    ASSERT_EQ(SaveTable(g, "t"), 0);  // the file now one the save wrote and keeps open
+    if (!c.sameBytes) g.SetText(100, 3, "changed");
+    // The comparison reads the file when nothing else tells it is unchanged.
+    if (c.compare) ForgetTableFileMaps();
+    MarkTableChanged(g);
+    platform::ScriptedPromptsScope prompts;  // nothing to say: nothing failed that the save cannot do without
+    platform::files::FailStep(c.step, 1, EIO, P("t.txt"));
+    bool replaced = false;
+    ASSERT_EQ(c.compare ? SaveTableIfDifferent(g, "t", replaced) : SaveTable(g, "t"), 0);
+    EXPECT_FALSE(platform::files::FailureLeft(c.step));
+    platform::files::ClearFailures();
+    if (c.compare) {
+      EXPECT_TRUE(replaced);
+    }
+    TableGrid whole = g;
+    ASSERT_EQ(SaveTable(whole, "whole"), 0);
+    EXPECT_EQ(Get("t.txt"), Get("whole.txt"));
+    EXPECT_FALSE(IsTableChanged(g));
+    if (c.step == FaultStep::Open) {
+      EXPECT_FALSE(SavesChangedRowsOnly(g, "t"));
+    }
+  }
+}
+
 TEST(TableText, StripQuotes) {
   struct Case { const char* in; const char* out; };
   const Case cases[] = {
