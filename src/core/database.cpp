@@ -32,6 +32,7 @@
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
+#include "platform/stagefolder.h"
 #include "platform/text.h"
 
 namespace core {
@@ -118,6 +119,25 @@ void PrepareFolder(const std::string& root, const std::string& name) {
   if (!pf::IsSafeName(name)) return;
   MakeDirectory(pf::JoinPath(root, name));
   ClearFileAttr(pf::JoinPath(root, name));
+}
+
+// What commands on this database's pictures that were stopped half-way left
+// behind, decided from the names they write and nothing else: the hidden
+// stage of a restore killed while it copied the pictures (".NAME.XXXXXX"
+// beside the picture folder; one whose journal is still beside the database
+// is the journal's recovery's, and stays), and the aside files of pictures
+// the mover was filing (".L101.JPG.tmpXXXXXX" in the picture folder). A
+// stage removed is said in one line: nothing was changed.
+void RemoveUnfinishedLeftovers(const std::string& database, const std::string& root, const std::string& name) {
+  if (root.empty() || !pf::IsSafeName(name)) return;
+  const std::string picDir = pf::Resolve(pf::JoinPath(root, name));
+  struct stat st;
+  const bool journal = ::lstat(pf::SystemPath(RestoreJournalPath(database)).c_str(), &st) == 0;
+  if (!journal && pf::RemoveStaleStages(root, pf::FileName(picDir)) > 0)
+    platform::MsgBox("The last restore of this database did not finish; nothing was changed, and what it left "
+                     "behind was removed.");
+  if (pf::IsDirectory(picDir) && ::lstat(pf::SystemPath(picDir).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    pf::RemoveStaleAsidesIn(picDir);
 }
 
 std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
@@ -302,6 +322,7 @@ void LoadDataBase(const std::string& path) {
     const std::string base = GetFileBaseName(path);
     // The picture folder as PicDir names it (PicsRoot + "/" + base name).
     PrepareFolder(startUp.PicsRoot, base);
+    RemoveUnfinishedLeftovers(file, startUp.PicsRoot, base);
     if (IsSample(base))
       for (const std::string& pic : SamplePictures()) StoreSamplePic(pic);
 

@@ -360,8 +360,14 @@ bool IsSafeId(const std::string& id);
 // Resolve finds it. List is the reading of a folder by ListDir and ListFiles
 // (and the other listings that say so), its target the folder as Resolve
 // finds it. Each step keeps one planned failure; a new one replaces it.
+// times: that call and the times - 1 calls after it (of the same target)
+// fail, so that a step and its rollback can both fail.
 enum class FaultStep { Write, Flush, Rename, Delete, Open, List };
-void FailStep(FaultStep step, int nth, int error, const std::string& target = "");
+void FailStep(FaultStep step, int nth, int error, const std::string& target = "", int times = 1);
 void ClearFailures();
+// The errno a planned failure gives this call of a step, else 0: for the
+// system calls the platform's own folder and archive work makes itself
+// (stagefolder.h, zip.cpp), so that the failures above reach them too.
+int PlannedFault(FaultStep step, const std::string& target);
 
 }  // namespace platform::files
