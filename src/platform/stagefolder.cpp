@@ -164,7 +164,6 @@ int PutBackReplacedIn(const std::string& parent) {
   const std::string sysParent = SystemPath(Resolve(parent));
   std::vector<std::string> targets;
   const std::string suffix = kReplacedSuffix;
-  if (const int planned = PlannedFault(FaultStep::List, Resolve(parent))) return ErrorFromErrno(planned);
   const int err = ForEachSystemEntry(sysParent, [&](int, const char* entry, unsigned char) {
     const std::optional<std::string> n = FromSystemPath(entry);
     if (!n || n->size() <= suffix.size() + 1 || (*n)[0] != '.' ||

@@ -177,7 +177,7 @@ ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names
                 const ZipWatch& watch) {
   ZipOutcome o;
   o.marker = 2;
-  const std::string archive = pf::Resolve(given);
+  const std::string& archive = given;
   const std::string parent = pf::ParentDir(archive);
   const std::string archiveName = pf::FileName(archive);
   // What zips killed half-way left: stages, and the temporary files

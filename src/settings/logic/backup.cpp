@@ -191,11 +191,14 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
       return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
     }
   } else {
-    if ((err = pf::SwapInStageKeepingOld(stage, r.layout.pictureFolder, &leftAs, hooks.working))) {
+    // Between the pictures' swap and the database copy's rename nothing
+    // yields (both files are on disk already): a run stopped there is
+    // stopped by the system alone.
+    if ((err = pf::SwapInStageKeepingOld(stage, r.layout.pictureFolder, &leftAs))) {
       if (!leftAs.empty()) notBack();
       return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
     }
-    if ((err = cbu.Commit(hooks.working))) {
+    if ((err = cbu.Commit())) {
       // The database copy did not go in: the pictures go back out.
       if (const int undo = pf::UndoSwap(stage, r.layout.pictureFolder)) {
         guard.keep = true;  // whatever holds this backup's pictures now stays where the message says
