@@ -350,6 +350,16 @@ std::map<std::string, std::string> Entries(const std::string& archive) {
   return m;
 }
 
+// Progress is reported every few KB: a stop point at each tenth of the work
+// is enough.
+std::function<void(double)> Every10Percent(const std::function<void()>& tick) {
+  return [tick, last = 0.0](double fraction) mutable {
+    if (fraction - last < 0.1) return;
+    last = fraction;
+    tick();
+  };
+}
+
 // A link in the folder zipped names something outside it: it is skipped
 // and counted, never packed.
 TEST_F(Zip, ALinkInTheFolderIsSkippedAndCountedNotZipped) {
@@ -421,7 +431,7 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
   for (;; ++k) {
     const bool killed = test_support::KilledAt(k, [&](const std::function<void()>& tick) {
       pz::ZipWatch watch;
-      watch.progress = [&](double) { tick(); };
+      watch.progress = Every10Percent(tick);
       zip(watch);
     });
     if (!killed) break;
@@ -434,7 +444,7 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
   Put(archive, "the old archive");
   ASSERT_TRUE(test_support::KilledAt(2, [&](const std::function<void()>& tick) {
     pz::ZipWatch watch;
-    watch.progress = [&](double) { tick(); };
+    watch.progress = Every10Percent(tick);
     zip(watch);
   }));
   Put(dir + "/hill-bkup.zip.Qw3rTy", "PK half");
@@ -455,10 +465,7 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
   for (;; ++k) {
     const bool killed = test_support::KilledAt(k, [&](const std::function<void()>& tick) {
       pz::ZipWatch watch;
-      int calls = 0;  // the unzip reports every 64 KB: a stop point every 1 MB is enough
-      watch.progress = [&](double) {
-        if (++calls % 16 == 0) tick();
-      };
+      watch.progress = Every10Percent(tick);
       std::string from = archive, target = into;
       pz::ZipUnzip("UNZIP", from, target, watch, true);
     });
@@ -469,7 +476,7 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
   // The one that got through removed the stages before it; one more is stopped.
   ASSERT_TRUE(test_support::KilledAt(2, [&](const std::function<void()>& tick) {
     pz::ZipWatch watch;
-    watch.progress = [&](double) { tick(); };
+    watch.progress = Every10Percent(tick);
     std::string from = archive, target = into;
     pz::ZipUnzip("UNZIP", from, target, watch, true);
   }));
