@@ -9,8 +9,14 @@
 //   old style: L/DB.cbu and every file of the picture folder in
 //              L/PLOTWARDPICS/DB.
 // A backup is written into a hidden stage beside its folder and put in the
-// old folder's place only once every file is on disk; until then, and after
-// any failure, the previous backup stays as it was.
+// old folder's place only once every file is on disk (the old style's
+// database copy, beside the folder, goes in with it); until then, and after
+// any failure, the previous backup stays as it was, or, where putting it
+// back failed too, the message says what each part holds. A link in the
+// picture folder is skipped and counted, never followed. What a backup
+// stopped half-way left (its stage, its database copy's aside file) goes
+// once the next backup to that folder is whole in place, and its
+// completion box says so in one line.
 #include <cstdint>
 #include <functional>
 #include <string>
