@@ -32,6 +32,7 @@
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
+#include "platform/stagefolder.h"
 #include "platform/text.h"
 
 namespace core {
@@ -157,6 +158,24 @@ void HoldPictures(const std::vector<std::string>& unpacked, const std::string& b
   const std::string& dir = StartUpValues().WorkDir;
   if (pf::MoveFile(pf::JoinPath(dir, others[0]), pf::JoinPath(dir, background)) != pf::kOk) return;
   std::replace(dbFile.HeldPictures.begin(), dbFile.HeldPictures.end(), others[0], background);
+}
+
+// What commands on this database's pictures that were stopped half-way left
+// behind, decided from the names they write and nothing else: the hidden
+// stage of a restore killed while it copied the pictures (".NAME.XXXXXX"
+// beside the picture folder; one whose journal is still beside the database
+// is the journal's recovery's, and stays), and the aside files of pictures
+// the mover was filing (".L101.JPG.tmpXXXXXX" in the picture folder). A
+// stage removed is said in one line: nothing was changed.
+void RemoveUnfinishedLeftovers(const std::string& database, const std::string& root, const std::string& name) {
+  if (root.empty() || !pf::IsSafeName(name)) return;
+  const std::string picDir = pf::Resolve(pf::JoinPath(root, name));
+  const bool journal = pf::KindAt(RestoreJournalPath(database)) != pf::EntryKind::None;
+  if (!journal && pf::RemoveStaleStages(root, pf::FileName(picDir)) > 0)
+    platform::MsgBox("The last restore of this database did not finish; nothing was changed, and what it left "
+                     "behind was removed.");
+  if (pf::KindAt(picDir) == pf::EntryKind::Folder)
+    pf::RemoveStaleAsidesIn(picDir);
 }
 
 std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
@@ -362,6 +381,7 @@ void LoadDataBase(const std::string& path) {
     const std::string base = GetFileBaseName(path);
     // The picture folder as PicDir names it (PicsRoot + "/" + base name).
     PrepareFolder(startUp.PicsRoot, base);
+    RemoveUnfinishedLeftovers(file, startUp.PicsRoot, base);
     if (IsSample(base))
       for (const std::string& pic : SamplePictures()) StoreSamplePic(pic);
 

@@ -459,6 +459,7 @@ struct PlannedFailure {
   int left = 0;  // calls until it fails; 0: none planned
   int error = 0;
   std::string target;
+  int times = 1;  // calls that fail in a row from there
 };
 std::mutex gFailureLock;
 PlannedFailure gFailures[8];
@@ -471,6 +472,10 @@ int PlannedError(FaultStep step, const std::string& target) {
   PlannedFailure& f = gFailures[int(step)];
   if (f.left <= 0 || (!f.target.empty() && f.target != target)) return 0;
   if (--f.left > 0) return 0;
+  if (--f.times > 0) {
+    f.left = 1;  // the next call of the step fails too
+    return f.error;
+  }
   --gFailuresPlanned;
   return f.error;
 }
@@ -1937,13 +1942,15 @@ bool FailureLeft(FaultStep step) {
   return gFailures[int(step)].left > 0;
 }
 
-void FailStep(FaultStep step, int nth, int error, const std::string& target) {
+void FailStep(FaultStep step, int nth, int error, const std::string& target, int times) {
   std::lock_guard<std::mutex> lock(gFailureLock);
   PlannedFailure& f = gFailures[int(step)];
   if (f.left > 0) --gFailuresPlanned;
-  f = {nth > 0 ? nth : 0, error, target};
+  f = {nth > 0 ? nth : 0, error, target, times > 1 ? times : 1};
   if (f.left > 0) ++gFailuresPlanned;
 }
+
+int PlannedFault(FaultStep step, const std::string& target) { return PlannedError(step, target); }
 
 void ClearFailures() {
   std::lock_guard<std::mutex> lock(gFailureLock);

@@ -427,11 +427,17 @@ EntryKind KindAt(const std::string& exactPath, bool* own = nullptr);
 // that ends there would, its error unused; their target is the path the
 // caller names, as is Open's and Flush's for those files.
 // Each step keeps one planned failure; a new one replaces it.
+// times: that call and the times - 1 calls after it (of the same target)
+// fail, so that a step and its rollback can both fail.
 enum class FaultStep { Write, Flush, Rename, Delete, Open, List, Read, ShortRead };
-void FailStep(FaultStep step, int nth, int error, const std::string& target = "");
+void FailStep(FaultStep step, int nth, int error, const std::string& target = "", int times = 1);
 void ClearFailures();
 // Whether the step's planned failure is still to come (the road never
 // reached it).
 bool FailureLeft(FaultStep step);
+// The errno a planned failure gives this call of a step, else 0: for the
+// system calls the platform's own folder and archive work makes itself
+// (stagefolder.h, zip.cpp), so that the failures above reach them too.
+int PlannedFault(FaultStep step, const std::string& target);
 
 }  // namespace platform::files

@@ -46,6 +46,7 @@ struct PackCount {
 
 struct FileSource {
   std::string path;  // the system's bytes
+  std::string name;  // cp1252, for the planned failures of files.h
   const ZipWatch* watch = nullptr;
   PackCount* count = nullptr;
   int fd = -1;
@@ -56,13 +57,17 @@ struct FileSource {
 zip_int64_t FileSourceCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
   auto* f = static_cast<FileSource*>(state);
   switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-      f->fd = ::open(f->path.c_str(), O_RDONLY | O_CLOEXEC);
+    case ZIP_SOURCE_OPEN: {
+      // Never through a link: one put in the folder since it was listed
+      // could name anything anywhere.
+      const int planned = pf::PlannedFault(pf::FaultStep::Open, f->name);
+      f->fd = planned ? -1 : ::open(f->path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (f->fd < 0) {
-        zip_error_set(&f->error, ZIP_ER_OPEN, errno);
+        zip_error_set(&f->error, ZIP_ER_OPEN, planned ? planned : errno);
         return -1;
       }
       return 0;
+    }
     case ZIP_SOURCE_READ: {
       if (f->watch->cancelled && f->watch->cancelled()) {
         zip_error_set(&f->error, ZIP_ER_CANCELLED, 0);
@@ -88,7 +93,7 @@ zip_int64_t FileSourceCallback(void* state, void* data, zip_uint64_t len, zip_so
       f->fd = -1;
       return 0;
     case ZIP_SOURCE_STAT: {
-      if (::stat(f->path.c_str(), &f->st) != 0) {
+      if (::lstat(f->path.c_str(), &f->st) != 0) {
         zip_error_set(&f->error, ZIP_ER_READ, errno);
         return -1;
       }
@@ -115,9 +120,10 @@ zip_int64_t FileSourceCallback(void* state, void* data, zip_uint64_t len, zip_so
   }
 }
 
-zip_source_t* NewFileSource(zip_t* za, const std::string& systemPath, const ZipWatch& watch, PackCount& count) {
+zip_source_t* NewFileSource(zip_t* za, const std::string& path, const ZipWatch& watch, PackCount& count) {
   auto* f = new FileSource;
-  f->path = systemPath;
+  f->path = pf::SystemPath(path);
+  f->name = path;
   f->watch = &watch;
   f->count = &count;
   zip_error_init(&f->error);
@@ -144,12 +150,39 @@ ZipOutcome Fail(ZipOutcome o, const std::string& entry, const std::string& reaso
   return o;
 }
 
+// The archive written in its stage, put in place: flushed, renamed over
+// the old one, and the folder flushed, so that it is on disk before anyone
+// is told it is there. 0 or the error number.
+int PutArchiveInPlace(const std::string& written, const std::string& archive) {
+  int err = pf::PlannedFault(pf::FaultStep::Flush, archive);
+  if (!err) {
+    const int fd = ::open(pf::SystemPath(written).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return pf::ErrorFromErrno(errno);
+    err = pf::SyncFd(fd);
+    ::close(fd);
+  }
+  if (!err) err = pf::PlannedFault(pf::FaultStep::Rename, archive);
+  if (!err && ::rename(pf::SystemPath(written).c_str(), pf::SystemPath(archive).c_str()) != 0) err = errno;
+  if (!err) err = pf::PlannedFault(pf::FaultStep::Flush, pf::ParentDir(archive));
+  if (err) return pf::ErrorFromErrno(err);
+  return pf::SyncFolder(pf::ParentDir(archive));
+}
+
 // Packs the named files of folder into archive. An archive without
-// entries is the empty record (libzip writes none).
-ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names, const std::string& archive,
+// entries is the empty record (libzip writes none). libzip writes into a
+// hidden stage folder beside the archive (its own temporary file too), so
+// that a zip killed half-way leaves nothing but a stage, which the next
+// zip removes.
+ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names, const std::string& given,
                 const ZipWatch& watch) {
   ZipOutcome o;
   o.marker = 2;
+  const std::string& archive = given;
+  const std::string parent = pf::ParentDir(archive);
+  const std::string archiveName = pf::FileName(archive);
+  // What zips killed half-way left: stages, and the temporary files
+  // libzip writes beside an archive it was given directly.
+  o.leftovers = pf::RemoveStaleStages(parent, archiveName) + pf::RemoveStaleTempFiles(parent, archiveName);
   if (names.empty()) {
     std::string reason;
     if (MakeEmptyZip(archive, &reason) != 0) return Fail(o, archive, reason);
@@ -157,8 +190,16 @@ ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names
     o.status = ZipStatus::Done;
     return o;
   }
+  int err = 0;
+  const std::string stage = pf::MakeStage(parent, archiveName, err);
+  if (stage.empty()) return Fail(o, archive, pf::ErrorText(err));
+  struct StageGuard {
+    std::string path;
+    ~StageGuard() { pf::RemoveWrittenFolder(path); }
+  } guard{stage};
+  const std::string written = pf::JoinPath(stage, archiveName);
   int code = 0;
-  zip_t* za = zip_open(pf::SystemPath(archive).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  zip_t* za = zip_open(pf::SystemPath(written).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!za) return Fail(o, archive, ZipErrorText(code));
   // The sources report the bytes read and look for a cancel as they go.
   PackCount count;
@@ -168,7 +209,7 @@ ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names
   }
   for (const std::string& name : names) {
     const std::string path = pf::JoinPath(folder, name);
-    zip_source_t* src = NewFileSource(za, pf::SystemPath(path), watch, count);
+    zip_source_t* src = NewFileSource(za, path, watch, count);
     if (!src) {
       std::string reason = zip_strerror(za);
       zip_discard(za);
@@ -204,7 +245,8 @@ ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names
     }
     return Fail(o, archive, reason);
   }
-  PlainPermissions(archive);
+  PlainPermissions(written);
+  if ((err = PutArchiveInPlace(written, archive))) return Fail(o, archive, pf::ErrorText(err));
   o.marker = 4;
   o.status = ZipStatus::Done;
   return o;
@@ -275,9 +317,10 @@ std::string UnpackEntry(zip_t* za, const EntryPlan& plan, const std::string& sta
   zip_file_t* zf = zip_fopen_index(za, plan.index, 0);
   if (!zf) return zip_strerror(za);
   const std::string path = pf::SystemPath(pf::JoinPath(stage, plan.name));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int planned = pf::PlannedFault(pf::FaultStep::Write, pf::JoinPath(stage, plan.name));
+  const int fd = planned ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    const int err = errno;
+    const int err = planned ? planned : errno;
     zip_fclose(zf);
     return pf::ErrorText(pf::ErrorFromErrno(err));
   }
@@ -378,11 +421,17 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
   }
   o.marker = 3;
   // Not flushed: the archive still holds every entry should the system stop.
-  if ((err = pf::SwapInStage(stage, folder))) {
+  std::string leftAs;
+  if ((err = pf::SwapInStage(stage, folder, "", {}, &leftAs))) {
     pf::RemoveWrittenFolder(stage);
+    if (!leftAs.empty())
+      return Fail(o, folder,
+                  pf::ErrorText(err) + "; the folder it held could not be put back under its name and is now " +
+                      leftAs + " (the next unzip puts it back)");
     return Fail(o, folder, pf::ErrorText(err));
   }
-  pf::RemoveStaleStages(parent, folderName);
+  // What unzips killed half-way left, once this one is whole in place.
+  o.leftovers = pf::RemoveStaleStages(parent, folderName);
   o.marker = 4;
   o.status = ZipStatus::Done;
   return o;
@@ -442,13 +491,16 @@ ZipOutcome ZipUnzip(const std::string& action, std::string& source, std::string&
     archive = target;
     // A folder that cannot be listed is a failure, never an empty archive
     // over the old one.
+    // A link in the folder is skipped and counted, never followed.
     std::vector<std::string> names;
+    std::int32_t links = 0;
     if (!pf::IsDirectory(source))
       o = Fail(o, source, pf::ErrorText(pf::kPathNotFound));
-    else if (const int err = pf::ListDir(source, names))
+    else if (const int err = pf::ListPlainFiles(source, names, links))
       o = Fail(o, source, pf::ErrorText(err));
     else
       o = Pack(pf::Resolve(source), names, target, watch);
+    o.links = links;
   } else if (act == "UNZIP") {
     AddZipExtension(source);
     archive = source;

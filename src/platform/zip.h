@@ -36,6 +36,8 @@ struct ZipOutcome {
   std::string reason;      // the failure in words
   std::int32_t entries = 0;   // entries packed or unpacked
   std::int32_t jpgs = 0;      // of them, names ending in ".JPG" (any case)
+  std::int32_t links = 0;     // "ZIPFOLDER": links in the folder, skipped
+  std::int32_t leftovers = 0; // what runs killed half-way had left beside the archive or folder, removed
   bool ok() const { return status == ZipStatus::Done; }
 };
 
@@ -52,7 +54,9 @@ void AddZipExtension(std::string& archive);
 // source or target does nothing (Nothing, no message).
 // A failure shows one box saying where and why (unless quiet) and answers
 // Failed; the caller then skips its success message. An archive is written
-// aside and renamed over the old one once whole. An unzip checks every
+// in a hidden stage folder beside it and renamed over the old one once
+// whole and flushed, and the folder flushed: Done means it is on disk. A
+// link in a folder zipped is skipped and counted, never followed. An unzip checks every
 // entry first (plain names only, no links, folders or devices, no
 // encryption, no two names alike but for case, room for the declared
 // sizes), then unpacks into a hidden stage beside target, reading and

@@ -131,7 +131,9 @@ void frmRestore::Unzip(const settings::RestorePlan& plan) {
   const platform::zip::ZipOutcome o = platform::zip::ZipUnzip("UNZIP", archive, folder, watch);
   SetBusy(false);
   // A failure has said so, and the folder is as it was.
-  if (o.ok()) platform::MsgBox(settings::UnzipCompleteText(o.entries, o.jpgs));
+  if (o.ok())
+    platform::MsgBox(settings::UnzipCompleteText(o.entries, o.jpgs) +
+                     (o.leftovers > 0 ? "\r\n\r\n" + settings::UnfinishedLine("unzip into this folder") : ""));
   settings::BackupHandOver().RestoreName.clear();  // nothing to load
   accept();
 }

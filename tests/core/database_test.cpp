@@ -530,6 +530,56 @@ TEST_F(DatabaseTest, OpenAndSaveRemoveTheAsideFilesOfSavesCutShort) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// A restore stopped while it copied the pictures left its hidden stage
+// beside the picture folder: the next open removes it, by the name the
+// restore writes, and says so in one line. Kept copies, another database's
+// stage and look-alikes stay; a stage whose restore journal is still
+// beside the database is the journal's recovery's and stays too. The aside
+// files of pictures the mover was filing go as well.
+TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreOrFilingLeftAndSaysSo) {
+  const std::string path = CopySample("hill");
+  const std::string pics = root + "/data/PICS";
+  Put(pics + "/.hill.Ab12Cd/L101.jpg", "half");
+  Put(pics + "/hill.bak/L101.jpg", "kept");
+  Put(pics + "/.oak.Ab12Cd/L101.jpg", "another database's");
+  Put(pics + "/.hill.Ab12Cd7/L101.jpg", "not a stage's name");
+  Put(pics + "/hill/L101.jpg", "filed");
+  Put(pics + "/hill/.L101.JPG.tmpK1ll3d", "");
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(
+        "The last restore of this database did not finish; nothing was changed, and what it left behind was removed.",
+        platform::MsgResult::OK);
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_EQ(AllNames(pics), (std::set<std::string>{".hill.Ab12Cd7", ".oak.Ab12Cd", "hill", "hill.bak"}));
+  EXPECT_TRUE(AllNames(pics + "/hill").count("L101.jpg"));
+  EXPECT_FALSE(AllNames(pics + "/hill").count(".L101.JPG.tmpK1ll3d"));
+
+  // Opened again with nothing left: nothing is said.
+  {
+    platform::ScriptedPromptsScope prompts;
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+
+  // A journal beside the database: its recovery decides about the stage.
+  Put(pics + "/.hill.Zz99Yy/L101.jpg", "staged by a journalled restore");
+  Put(root + "/db/hill.cmf.restoring", "not a whole journal\r\n");
+  {
+    platform::ScriptedPromptsScope prompts;
+    for (int i = 0; i < 3; ++i) prompts->ExpectMessage("", platform::MsgResult::OK);
+    try {
+      Open(path);
+    } catch (const platform::ProgramEnd&) {
+    }
+    for (const platform::PromptRecord& rec : prompts->Transcript())
+      EXPECT_EQ(rec.text.find("The last restore of this database did not finish"), std::string::npos) << rec.text;
+  }
+  EXPECT_TRUE(fs::exists(pics + "/.hill.Zz99Yy/L101.jpg"));
+}
+
 TEST_F(DatabaseTest, AFileThatCannotBeReplacedGivesTheSaveErrorUntilTheUserSaysNo) {
   platform::ScriptedPromptsScope prompts;
   const std::string path = CopySample("hill");

@@ -160,4 +160,27 @@ TEST(MoverFiling, APictureFolderThatCannotBeListedFilesNothing) {
   EXPECT_EQ(QDir(QString::fromStdString(pics)).entryList(QDir::Files | QDir::Hidden), QStringList{"L101.JPG"});
 }
 
+// A filing cut short by the end of the program left its hidden aside file
+// in the picture folder; the next filing removes such files (by the name a
+// replacement writes), and other hidden files stay.
+TEST(MoverFiling, TheNextFilingRemovesTheAsideFilesOfFilingsCutShort) {
+  namespace pf = platform::files;
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString(), pics = root + "/pics";
+  ASSERT_EQ(pf::MakeDir(pics), 0);
+  ASSERT_EQ(pf::MakeDir(root + "/camera"), 0);
+  QImage picture(8, 6, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(QString::fromStdString(root + "/camera/new.jpg"), "JPG"));
+  for (const char* name : {".L101.JPG.tmpK1ll3d", ".G101-2.jpg.tmpAb12Cd", ".keep-me"}) {
+    QFile f(QString::fromStdString(pics + "/" + name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  platform::ScriptedPromptsScope prompts;
+  EXPECT_EQ(pictures::CopyPictureToSlot(root + "/camera/new.jpg", pics + "/L101.jpg"), pictures::FileOutcome::Filed);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(QDir(QString::fromStdString(pics)).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{".keep-me", "L101.jpg"}));
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
+#include "platform/stagefolder.h"
+#include "support/kill_points.h"
 #include "support/temp_folder.h"
 
 namespace pf = platform::files;
@@ -325,6 +327,167 @@ TEST_F(Zip, AFolderThatCannotBeListedLeavesTheOldArchiveAsItWas) {
     EXPECT_EQ(Read(archive), "the old archive") << err;
     EXPECT_EQ(Contents(dir).size(), 2u) << err;  // the folder and the old archive: no aside left
   }
+}
+
+// The entries of an archive by name, with their bytes.
+std::map<std::string, std::string> Entries(const std::string& archive) {
+  std::map<std::string, std::string> m;
+  int err = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+  if (!za) return m;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(za, zip_uint64_t(i), 0, &st);
+    std::string bytes(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
+    if (f) {
+      zip_fread(f, bytes.data(), bytes.size());
+      zip_fclose(f);
+    }
+    m[st.name] = bytes;
+  }
+  zip_discard(za);
+  return m;
+}
+
+// Progress is reported every few KB: a stop point at each tenth of the work
+// is enough.
+std::function<void(double)> Every10Percent(const std::function<void()>& tick) {
+  return [tick, last = 0.0](double fraction) mutable {
+    if (fraction - last < 0.1) return;
+    last = fraction;
+    tick();
+  };
+}
+
+// A link in the folder zipped names something outside it: it is skipped
+// and counted, never packed.
+TEST_F(Zip, ALinkInTheFolderIsSkippedAndCountedNotZipped) {
+  Put(source + "/a.jpg", "A");
+  ASSERT_EQ(pf::MakeDir(dir + "/elsewhere"), 0);
+  Put(dir + "/elsewhere/SECRET.JPG", "secret");
+  ASSERT_EQ(::symlink((dir + "/elsewhere/SECRET.JPG").c_str(), (source + "/SECRET.JPG").c_str()), 0);
+  ASSERT_EQ(::symlink((dir + "/nowhere").c_str(), (source + "/gone.jpg").c_str()), 0);
+  std::string src = source, archive = dir + "/hill-bkup.zip";
+  const pz::ZipOutcome o = pz::ZipUnzip("ZIPFOLDER", src, archive, {}, true);
+  ASSERT_TRUE(o.ok()) << o.entry << ": " << o.reason;
+  EXPECT_EQ(o.entries, 1);
+  EXPECT_EQ(o.links, 2);
+  EXPECT_EQ(Entries(archive), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+}
+
+// Every step of a zip meets the planted failures: a failure is said, and
+// until the archive is whole and on disk the old one stays as it was, with
+// nothing left beside it. The archive goes in only once flushed, and is
+// reported only once its folder is flushed too.
+TEST_F(Zip, AZipIsReportedOnlyOnceTheArchiveAndItsFolderAreOnDisk) {
+  Put(source + "/a.jpg", "A");
+  Put(source + "/notes.txt", std::string(5000, 'n'));
+  const std::string archive = dir + "/hill-bkup.zip";
+  struct Case {
+    const char* what;
+    pf::FaultStep step;
+    std::string target;
+    bool oldStays;
+  };
+  for (const Case& c : {Case{"reading a file", pf::FaultStep::Open, source + "/notes.txt", true},
+                        Case{"the archive's flush", pf::FaultStep::Flush, archive, true},
+                        Case{"the archive into place", pf::FaultStep::Rename, archive, true},
+                        Case{"the folder's flush", pf::FaultStep::Flush, dir, false}}) {
+    Put(archive, "the old archive");
+    pf::FailStep(c.step, 1, EIO, c.target);
+    std::string src = source, target = archive;
+    const pz::ZipOutcome o = pz::ZipUnzip("ZIPFOLDER", src, target, {}, true);
+    pf::ClearFailures();
+    EXPECT_EQ(o.status, pz::ZipStatus::Failed) << c.what;
+    if (c.oldStays) {
+      EXPECT_EQ(Read(archive), "the old archive") << c.what;
+    }
+    EXPECT_EQ(Contents(dir).size(), 2u) << c.what << ": something was left beside the archive";
+  }
+  std::string src = source, target = archive;
+  ASSERT_TRUE(pz::ZipUnzip("ZIPFOLDER", src, target, {}, true).ok());
+  EXPECT_EQ(Entries(archive).size(), 2u);
+}
+
+// Whatever point a zip or an unzip is stopped at, the archive (or the
+// folder) is the old one or the new one, whole; the next run removes what
+// the stopped one left and counts it, and so does a zip for the temporary
+// file libzip leaves beside an archive it wrote itself.
+TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
+  std::string big;
+  for (int i = 0; i < 400000; ++i) big += std::to_string(i * 7919 % 100003);
+  Put(source + "/a.jpg", std::string(3 << 20, 'a'));
+  Put(source + "/notes.txt", big);
+  const std::string archive = dir + "/hill-bkup.zip";
+  Put(archive, "the old archive");
+  Put(dir + "/hill-bkup.zip.Qw3rTy", "PK half");  // libzip's own, from a zip given the archive directly
+  ASSERT_EQ(::chmod((dir + "/hill-bkup.zip.Qw3rTy").c_str(), 0600), 0);
+  auto zip = [&](const pz::ZipWatch& watch) {
+    std::string src = source, target = archive;
+    return pz::ZipUnzip("ZIPFOLDER", src, target, watch, true);
+  };
+  int k = 1;
+  for (;; ++k) {
+    const bool killed = test_support::KilledAt(k, [&](const std::function<void()>& tick) {
+      pz::ZipWatch watch;
+      watch.progress = Every10Percent(tick);
+      zip(watch);
+    });
+    if (!killed) break;
+    const std::string now = Read(archive);
+    ASSERT_TRUE(now == "the old archive" || Entries(archive).size() == 2u) << "stopped at " << k;
+    if (now != "the old archive") break;
+  }
+  EXPECT_GT(k, 2);
+  // Each run clears what the one before left; one stopped early leaves its stage.
+  Put(archive, "the old archive");
+  ASSERT_TRUE(test_support::KilledAt(2, [&](const std::function<void()>& tick) {
+    pz::ZipWatch watch;
+    watch.progress = Every10Percent(tick);
+    zip(watch);
+  }));
+  Put(dir + "/hill-bkup.zip.Qw3rTy", "PK half");
+  ASSERT_EQ(::chmod((dir + "/hill-bkup.zip.Qw3rTy").c_str(), 0600), 0);
+  EXPECT_EQ(Contents(dir).size(), 4u);
+  const pz::ZipOutcome o = zip({});
+  ASSERT_TRUE(o.ok()) << o.reason;
+  EXPECT_EQ(o.leftovers, 2);  // the stage and libzip's file
+  EXPECT_EQ(Contents(dir).size(), 2u);
+  const std::string whole = Read(archive);
+
+  // The unzip into a folder holding an older unzip.
+  const std::string into = dir + "/out/hill-bkup";
+  ASSERT_EQ(pf::MakeDir(dir + "/out"), 0);
+  ASSERT_EQ(pf::MakeDir(into), 0);
+  Put(into + "/old.jpg", "old");
+  k = 1;
+  for (;; ++k) {
+    const bool killed = test_support::KilledAt(k, [&](const std::function<void()>& tick) {
+      pz::ZipWatch watch;
+      watch.progress = Every10Percent(tick);
+      std::string from = archive, target = into;
+      pz::ZipUnzip("UNZIP", from, target, watch, true);
+    });
+    if (!killed) break;
+    ASSERT_EQ(Contents(into), (std::map<std::string, std::string>{{"old.jpg", "old"}})) << "stopped at " << k;
+  }
+  EXPECT_GT(k, 2);
+  // The one that got through removed the stages before it; one more is stopped.
+  ASSERT_TRUE(test_support::KilledAt(2, [&](const std::function<void()>& tick) {
+    pz::ZipWatch watch;
+    watch.progress = Every10Percent(tick);
+    std::string from = archive, target = into;
+    pz::ZipUnzip("UNZIP", from, target, watch, true);
+  }));
+  EXPECT_EQ(Contents(dir + "/out").size(), 2u);
+  std::string from = archive, target = into;
+  const pz::ZipOutcome u = pz::ZipUnzip("UNZIP", from, target, {}, true);
+  ASSERT_TRUE(u.ok()) << u.reason;
+  EXPECT_GE(u.leftovers, 1);
+  EXPECT_EQ(Contents(dir + "/out"), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}}));
+  EXPECT_EQ(Read(into + "/notes.txt"), big);
+  EXPECT_EQ(Read(archive), whole);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include "backup_fixture.h"
+#include "platform/stagefolder.h"
 #include "settings/logic/restore.h"
+#include "support/kill_points.h"
 
 namespace backup_test {
 namespace {
@@ -280,6 +282,205 @@ TEST_F(Backup, TheSourceIsTheSavedFileTheSampleWorkCopyOrNothingAfterAFailedSave
   EXPECT_EQ(settings::CurrentBackupSource().database, database);  // no work copy written yet
   Write(core::DatabaseFile().WorkCopyPath, "work copy");
   EXPECT_EQ(settings::CurrentBackupSource().database, core::DatabaseFile().WorkCopyPath);
+}
+
+// A link in the picture folder names something outside it (or nothing
+// readable): it is skipped and counted, never copied, in both layouts.
+TEST_F(Backup, LinksInThePictureFolderAreSkippedAndCounted) {
+  Picture("a.jpg", "A");
+  ASSERT_EQ(pf::MakeDir(root + "/elsewhere"), 0);
+  Write(root + "/elsewhere/SECRET.JPG", "secret");
+  ASSERT_EQ(::symlink((root + "/elsewhere/SECRET.JPG").c_str(), (picDir + "/SECRET.JPG").c_str()), 0);
+  ASSERT_EQ(::symlink((root + "/nowhere.jpg").c_str(), (picDir + "/gone.jpg").c_str()), 0);
+  int links = 2;
+  if (::geteuid() != 0) {
+    // A target no one may read made every backup fail.
+    Write(root + "/elsewhere/locked.jpg", "locked");
+    ASSERT_EQ(::chmod((root + "/elsewhere/locked.jpg").c_str(), 0), 0);
+    ASSERT_EQ(::symlink((root + "/elsewhere/locked.jpg").c_str(), (picDir + "/locked.jpg").c_str()), 0);
+    ++links;
+  }
+  for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old}) {
+    const settings::BackupResult r = Run(style);
+    ASSERT_TRUE(r.complete) << r.reason;
+    EXPECT_EQ(r.counted, 1);
+    EXPECT_EQ(r.links, links);
+    std::map<std::string, std::string> expected = {{"a.jpg", "A"}};
+    if (style == BackupStyle::New) expected["hill.cbu"] = Read(database);
+    EXPECT_EQ(Contents(r.layout.pictureFolder), expected);
+    EXPECT_NE(settings::BackupCompleteText(r, style).find(std::to_string(links) +
+                                                          " links in the picture folder were skipped, not backed up"),
+              std::string::npos);
+  }
+  ::chmod((root + "/elsewhere/locked.jpg").c_str(), 0600);
+}
+
+// The old style writes its database copy beside the pictures' folder: it
+// goes in with the pictures, so that a failure at any step leaves the
+// previous backup whole (database copy and pictures alike), and a failure
+// whose rollback failed too says what each holds.
+TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
+  struct Case {
+    const char* what;
+    pf::FaultStep step;
+    int nth, times;
+    const char* target;  // below the drive; "" any
+    const char* says;
+  };
+  // The renames of an old-style backup of two pictures over an earlier one:
+  // each picture into the stage (1, 2), the old folder aside (3), the stage
+  // into place (4), the database copy (5), and when that fails the pictures
+  // back into the stage (6) and the old folder back (7).
+  const std::vector<Case> cases = {
+      {"database copy's flush", pf::FaultStep::Flush, 1, 1, "/hill.cbu", "The previous backup was kept as it was."},
+      {"a picture's flush", pf::FaultStep::Flush, 2, 1, "", "The previous backup was kept as it was."},
+      {"the stage into place", pf::FaultStep::Rename, 1, 1, "/PLOTWARDPICS/hill",
+       "The previous backup was kept as it was."},
+      {"the database copy into place", pf::FaultStep::Rename, 1, 1, "/hill.cbu",
+       "The previous backup was kept as it was."},
+      {"the database copy and the pictures' way back", pf::FaultStep::Rename, 5, 2, "",
+       "is still the previous backup's database copy."},
+      {"the stage into place and the old folder's way back", pf::FaultStep::Rename, 4, 2, "",
+       "The previous backup's pictures could not be put back under their name:"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Drive());
+    ASSERT_EQ(pf::MakeDir(Drive()), 0);
+    Picture("a.jpg", "A");
+    Picture("b.jpg", "B");
+    MakePack(database, "grave rows before\r\n");
+    ASSERT_TRUE(Run(BackupStyle::Old).complete) << c.what;
+    const auto before = Tree(Drive());
+    Picture("a.jpg", "A, taken again");
+    MakePack(database, "grave rows after an edit\r\n");
+
+    pf::FailStep(c.step, c.nth, EIO, *c.target ? Drive() + c.target : std::string(), c.times);
+    settings::BackupHooks hooks;
+    hooks.retryDatabaseCopy = [](int, const std::string&) { return false; };
+    const settings::BackupResult r = Run(BackupStyle::Old, hooks);
+    pf::ClearFailures();
+    ASSERT_FALSE(r.complete) << c.what;
+    const std::string text = settings::BackupNotCompleteText(r);
+    EXPECT_NE(text.find(c.says), std::string::npos) << c.what << "\n" << text;
+    const auto after = Tree(Drive());
+    if (c.times == 1) {
+      EXPECT_EQ(after, before) << c.what;
+    } else if (c.nth == 5) {
+      // Said as it is: the new pictures with the previous database copy.
+      EXPECT_EQ(after.at("hill.cbu"), before.at("hill.cbu")) << c.what;
+      EXPECT_EQ(after.at("PLOTWARDPICS/hill/a.jpg"), "A, taken again") << c.what;
+    } else {
+      EXPECT_EQ(after.count("PLOTWARDPICS/hill"), 0u) << c.what;
+      EXPECT_EQ(after.at("PLOTWARDPICS/.hill.replaced/a.jpg"), "A") << c.what;
+      EXPECT_NE(text.find(Drive() + "/PLOTWARDPICS/.hill.replaced"), std::string::npos) << text;
+      EXPECT_EQ(after.at("hill.cbu"), before.at("hill.cbu")) << c.what;
+    }
+    // The next backup gets through and leaves nothing else behind.
+    ASSERT_TRUE(Run(BackupStyle::Old).complete) << c.what;
+    EXPECT_EQ(Tree(Drive()), (std::map<std::string, std::string>{{"hill.cbu", Read(database)},
+                                                                  {"PLOTWARDPICS", "<dir>"},
+                                                                  {"PLOTWARDPICS/hill", "<dir>"},
+                                                                  {"PLOTWARDPICS/hill/a.jpg", "A, taken again"},
+                                                                  {"PLOTWARDPICS/hill/b.jpg", "B"}}))
+        << c.what;
+  }
+}
+
+// New style: the stage into place fails and so does the old folder's way
+// back: the message says where the previous backup is, never "kept as it
+// was", and the restore's list puts it back.
+TEST_F(Backup, ANewStyleSwapWhoseRollbackFailsSaysWhereThePreviousBackupIs) {
+  Picture("a.jpg", "A");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  const auto before = Tree(Drive());
+  Picture("a.jpg", "A, taken again");
+  // Renames: the picture and the database copy into the stage, the old
+  // folder aside, the stage into place, the old folder back.
+  pf::FailStep(pf::FaultStep::Rename, 4, EIO, "", 2);
+  const settings::BackupResult r = Run(BackupStyle::New);
+  pf::ClearFailures();
+  ASSERT_FALSE(r.complete);
+  const std::string text = settings::BackupNotCompleteText(r);
+  EXPECT_EQ(text.find("The previous backup was kept as it was."), std::string::npos) << text;
+  EXPECT_NE(text.find("they are in " + Drive() + "/.hill-bkup.replaced."), std::string::npos) << text;
+  EXPECT_FALSE(pf::DirExists(Drive() + "/hill-bkup"));
+  EXPECT_EQ(settings::ListBackups(settings::RestoreMode::New, Drive(), "hill").entries,
+            std::vector<std::string>{"hill-bkup"});
+  EXPECT_EQ(Tree(Drive()), before);
+}
+
+// Whatever yield a backup is stopped at, the drive holds the previous
+// backup or the new one, whole, under its name (or set aside where the
+// next run puts it back): the database copy and the pictures of one
+// backup. The next backup removes what the stopped one left and says so in
+// one line.
+TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
+  for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old}) {
+    const std::string what = style == BackupStyle::New ? "new style" : "old style";
+    const std::string drive = root + (style == BackupStyle::New ? "/kill-new" : "/kill-old");
+    const std::string snap = drive + "-before";
+    ASSERT_EQ(pf::MakeDir(drive), 0);
+    Picture("a.jpg", std::string(3 << 20, 'a'));  // a few pieces of a copy
+    Picture("b.jpg", "B");
+    Picture("c.jpg", "C");
+    MakePack(database, "grave rows before\r\n");
+    ASSERT_TRUE(Run(style, {}, drive).complete);
+    std::filesystem::copy(drive, snap, std::filesystem::copy_options::recursive);
+    const auto before = Tree(drive);
+    Picture("a.jpg", std::string(3 << 20, 'A'));
+    ASSERT_EQ(pf::DeleteFile(picDir + "/c.jpg"), 0);
+    MakePack(database, "grave rows after an edit\r\n");
+
+    // What the drive holds for a restore: hidden names left out, a folder
+    // set aside taken as its own name where that is missing.
+    auto restorable = [&](std::map<std::string, std::string> tree) {
+      const std::string folder = style == BackupStyle::New ? "hill-bkup" : "PLOTWARDPICS/hill";
+      const std::string aside = style == BackupStyle::New ? ".hill-bkup.replaced" : "PLOTWARDPICS/.hill.replaced";
+      if (!tree.count(folder) && tree.count(aside))
+        for (const auto& [path, bytes] : std::map<std::string, std::string>(tree))
+          if (path.rfind(aside, 0) == 0) tree[folder + path.substr(aside.size())] = bytes;
+      std::map<std::string, std::string> seen;
+      for (const auto& [path, bytes] : tree)
+        if (path[0] != '.' && path.find("/.") == std::string::npos) seen[path] = bytes;
+      return seen;
+    };
+    std::vector<std::map<std::string, std::string>> stopped;
+    int k = 1;
+    for (;; ++k) {
+      std::filesystem::remove_all(drive);
+      std::filesystem::copy(snap, drive, std::filesystem::copy_options::recursive);
+      const bool killed = test_support::KilledAt(k, [&](const std::function<void()>& tick) {
+        settings::BackupHooks hooks;
+        hooks.working = tick;
+        hooks.progress = [&](int, int) { tick(); };
+        Run(style, hooks, drive);
+      });
+      if (!killed) break;
+      const auto left = Tree(drive);
+      stopped.push_back(restorable(left));
+      bool stage = false;
+      for (const auto& [path, bytes] : left) {
+        const std::string name = pf::FileName(path);
+        stage = stage || pf::IsStageOf(name, "hill-bkup") || pf::IsStageOf(name, "hill") ||
+                name.rfind(".hill.cbu.tmp", 0) == 0;
+      }
+      const settings::BackupResult next = Run(style, {}, drive);
+      ASSERT_TRUE(next.complete) << what << ", stopped at " << k << ": " << next.reason;
+      EXPECT_EQ(next.leftovers > 0, stage) << what << ", stopped at " << k;
+      EXPECT_EQ(settings::BackupCompleteText(next, style).find(settings::UnfinishedLine("backup to this folder")) !=
+                    std::string::npos,
+                stage)
+          << what << ", stopped at " << k;
+      EXPECT_EQ(restorable(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << k;
+    }
+    EXPECT_GT(k, 8) << what;
+    const auto after = Tree(drive);
+    for (size_t i = 0; i < stopped.size(); ++i)
+      EXPECT_TRUE(stopped[i] == restorable(before) || stopped[i] == after)
+          << what << ": stopped at " << i + 1 << " the drive held neither backup whole";
+    std::filesystem::remove_all(drive);
+    std::filesystem::remove_all(snap);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/tables_state.h"
 #include "platform/text.h"
 #include "sample_window_fixture.h"
+#include "support/listing.h"
 #include "settings/frmbackup.h"
 #include "settings/frmrestore.h"
 #include "web/frmbldcemhtms.h"
@@ -108,6 +109,40 @@ TEST_F(BackupWindows, BackupZipUnzipElsewhereAndRestoreFromThereBringTheEditBack
   EXPECT_TRUE(pf::IsFile(core::StartUpValues().DataBasePath + ".bak"));
   EXPECT_EQ(Read(picDir + "/notes.txt"), "notes");
   EXPECT_EQ(core::RecordEdits().UndoSlot.Action, "");
+}
+
+// A zip and an unzip stopped half-way left their hidden stages beside the
+// archive and the folder; the next zip and unzip remove them and say so in
+// one line of their boxes.
+TEST_F(BackupWindows, TheNextZipAndUnzipRemoveWhatStoppedOnesLeftAndSaySo) {
+  const std::string drive = root + "/drive";
+  ASSERT_EQ(pf::MakeDir(drive), 0);
+  ASSERT_EQ(pf::MakeDir(drive + "/.hill-bkup.zip.Ab12Cd"), 0);
+  ASSERT_EQ(pf::AtomicReplace(drive + "/.hill-bkup.zip.Ab12Cd/hill-bkup.zip", "half an archive"), 0);
+
+  prompts->ExpectMessage("---  BACKUP COMPLETE ---", MsgResult::OK);
+  prompts->ExpectMessage("If you want to zip the folder into a zip file", MsgResult::OK);
+  prompts->ExpectMessage("The last zip of this folder did not finish; nothing was changed", MsgResult::OK);
+  OnDialog<frmBackup>([&](frmBackup& w) {
+    w.txtDrive->setText(platform::FromCp1252(drive));
+    w.OKButton->click();
+    w.OKButton->click();
+  });
+  window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(test_support::Tree(drive).count(".hill-bkup.zip.Ab12Cd"), 0u);
+
+  ASSERT_EQ(pf::MakeDir(drive + "/.hill-bkup.Zz99Yy"), 0);
+  ASSERT_EQ(pf::AtomicReplace(drive + "/.hill-bkup.Zz99Yy/hill.cbu", "half a copy"), 0);
+  prompts->Expect(PromptKind::Folder, "restore", drive);
+  prompts->ExpectMessage("The last unzip into this folder did not finish; nothing was changed", MsgResult::OK);
+  OnDialog<frmRestore>([](frmRestore& w) {
+    EXPECT_EQ(w.lstFiles->currentItem()->text(), "hill-bkup.zip");
+    w.cmdOK->click();
+  });
+  window->findChild<QAction*>("mnuUnZipBkup")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  for (const auto& [path, bytes] : test_support::Tree(drive)) EXPECT_NE(path[0], '.') << path;
 }
 
 TEST_F(BackupWindows, CancelAndTheCloseBoxRestoreNothingAndLoadNothing) {

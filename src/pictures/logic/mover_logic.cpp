@@ -68,6 +68,10 @@ void SayNoSource() {
 // (and made writable) once and the copy tried again. False after the
 // warning when it still fails.
 bool CopyWithRetry(const std::string& source, const std::string& target) {
+  // The hidden aside files that filings cut short by the end of the program
+  // left in the picture folder go first; one being written now is locked
+  // and stays.
+  pf::RemoveStaleAsidesIn(pf::ParentDir(pf::Resolve(target)));
   if (pf::CopyFile(source, target) == pf::kOk) return true;
   const std::string dir = pf::ParentDir(target);
   const int made = pf::MakeDir(dir);

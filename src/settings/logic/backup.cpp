@@ -1,5 +1,10 @@
 #include "settings/logic/backup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "core/database_state.h"
 #include "core/packfile.h"
 #include "core/startup_state.h"
@@ -70,6 +75,37 @@ std::string CheckBackupFolder(const std::string& folder) {
                             "", "Nothing was written."});
 }
 
+namespace {
+
+// The database file copied into an aside file beside target, not yet put in
+// place (old style: it goes in with the pictures). 0 or the error; reason
+// in words.
+int CopyAside(pf::ReplacingFile& out, const std::string& source, const std::string& target, std::string& reason,
+              const std::function<void()>& working) {
+  auto fail = [&](int n, const std::string& what) {
+    reason = what + ": " + pf::ErrorText(n);
+    return n;
+  };
+  int err = pf::PlannedFault(pf::FaultStep::Open, source);
+  const int in = err ? -1 : ::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(err ? pf::ErrorFromErrno(err) : pf::ErrorFromErrno(errno), "cannot open " + source);
+  if ((err = out.Open(target))) {
+    ::close(in);
+    return fail(err, "cannot write " + target);
+  }
+  std::int64_t copied = 0;
+  bool readFailed = false;
+  err = out.CopyFrom(in, copied, readFailed, working);
+  ::close(in);
+  if (err) return fail(err, (readFailed ? "cannot read " : "cannot write ") + (readFailed ? source : target));
+  // On disk now, so that putting it in place later is a rename.
+  if (!(err = pf::PlannedFault(pf::FaultStep::Flush, target))) err = pf::SyncFd(out.Descriptor(), working);
+  if (err) return fail(pf::ErrorFromErrno(err), "cannot write " + target);
+  return 0;
+}
+
+}  // namespace
+
 BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
   BackupResult r;
   r.layout = LayoutOf(job.style, job.folder, job.dataBaseName);
@@ -107,9 +143,11 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
   } guard{stage};
 
   // A picture folder that is not there holds no pictures; one that cannot
-  // be read stops the backup before the previous one is touched.
+  // be read stops the backup before the previous one is touched. A link in
+  // it is skipped and counted, never followed: what it names may be
+  // anything anywhere, or nothing that can be read.
   std::vector<std::string> names;
-  if (const int listErr = pf::ListDirIfThere(job.picDir, names))
+  if (const int listErr = pf::ListPlainFiles(job.picDir, names, r.links))
     return fail(listErr, "the picture folder could not be listed: " + pf::ErrorText(listErr), job.picDir);
   r.counted = static_cast<std::int32_t>(names.size());
   for (const std::string& name : names) {
@@ -121,28 +159,72 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
     if (hooks.progress) hooks.progress(r.copied, r.counted);
   }
 
-  // The database copy: inside the stage (new style) or beside the pictures'
-  // folder, replaced whole (old style).
+  // The database copy: inside the stage (new style), or beside the
+  // pictures' folder (old style), written aside and put in place together
+  // with the pictures, so that the two always belong to one backup.
   const std::string cbuTarget =
       job.style == BackupStyle::New ? pf::JoinPath(stage, job.dataBaseName + ".cbu") : r.layout.databaseCopy;
+  pf::ReplacingFile cbu;
+  if (job.style == BackupStyle::Old) r.leftovers += pf::RemoveStaleAsides(cbuTarget);
   for (;;) {
     std::string reason;
-    if (job.style == BackupStyle::Old) pf::RemoveStaleAsides(cbuTarget);
-    err = core::ReplaceByCopy(pf::Resolve(job.database), cbuTarget, &reason, hooks.working);
+    err = job.style == BackupStyle::New ? core::ReplaceByCopy(pf::Resolve(job.database), cbuTarget, &reason, hooks.working)
+                                        : CopyAside(cbu, pf::Resolve(job.database), cbuTarget, reason, hooks.working);
     if (!err) break;
     if (!hooks.retryDatabaseCopy || !hooks.retryDatabaseCopy(err, reason))
       return fail(err, reason, r.layout.databaseCopy);
   }
-  r.databaseCopied = true;
   if (hooks.working) hooks.working();
 
   if ((err = pf::FlushFolder(stage, hooks.working))) return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
-  if ((err = pf::SwapInStage(stage, r.layout.pictureFolder, "", hooks.working)))
-    return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
+  std::string leftAs;
+  auto notBack = [&] {
+    // The previous backup's pictures could not take their name back: said
+    // as it is, never "kept as it was".
+    r.state = {"The previous backup's pictures could not be put back under their name:",
+               "they are in " + leftAs + ".",
+               "The next backup to this folder puts them back first."};
+  };
+  if (job.style == BackupStyle::New) {
+    if ((err = pf::SwapInStage(stage, r.layout.pictureFolder, "", hooks.working, &leftAs))) {
+      if (!leftAs.empty()) notBack();
+      return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
+    }
+  } else {
+    // Between the pictures' swap and the database copy's rename nothing
+    // yields (both files are on disk already): a run stopped there is
+    // stopped by the system alone.
+    if ((err = pf::SwapInStageKeepingOld(stage, r.layout.pictureFolder, &leftAs))) {
+      if (!leftAs.empty()) notBack();
+      return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
+    }
+    if ((err = cbu.Commit())) {
+      // The database copy did not go in: the pictures go back out.
+      if (const int undo = pf::UndoSwap(stage, r.layout.pictureFolder)) {
+        guard.keep = true;  // whatever holds this backup's pictures now stays where the message says
+        const std::string aside = pf::ReplacedFolder(r.layout.pictureFolder);
+        if (pf::IsDirectory(r.layout.pictureFolder))
+          r.state = {"The pictures could not be put back (" + pf::ErrorText(undo) + "):",
+                     r.layout.pictureFolder + " holds this backup's pictures,",
+                     "but " + r.layout.databaseCopy + " is still the previous backup's database copy."};
+        else
+          r.state = {"The previous backup's pictures could not be put back under their name (" +
+                         pf::ErrorText(undo) + "):",
+                     "they are in " + aside + ".", "The next backup to this folder puts them back first."};
+      }
+      return fail(err, pf::ErrorText(err), r.layout.databaseCopy);
+    }
+    pf::FinishSwap(r.layout.pictureFolder, hooks.working);
+  }
+  r.databaseCopied = true;
   guard.keep = true;
   r.complete = true;
-  pf::RemoveStaleStages(pictureParent, stageName);
+  r.leftovers += pf::RemoveStaleStages(pictureParent, stageName);
   return r;
+}
+
+std::string UnfinishedLine(const std::string& command) {
+  return "The last " + command + " did not finish; nothing was changed, and what it left behind was removed.";
 }
 
 std::string BackupCompleteText(const BackupResult& r, BackupStyle style) {
@@ -150,6 +232,9 @@ std::string BackupCompleteText(const BackupResult& r, BackupStyle style) {
   text += style == BackupStyle::New ? "Backup folder is: " + r.layout.pictureFolder
                                     : "Database written to: " + r.layout.databaseCopy;
   if (r.counted > 0) text += "\r\n\r\n" + std::to_string(r.counted) + " pictures backed up";
+  if (r.links > 0)
+    text += "\r\n\r\n" + std::to_string(r.links) + " links in the picture folder were skipped, not backed up";
+  if (r.leftovers > 0) text += "\r\n\r\n" + UnfinishedLine("backup to this folder");
   return text;
 }
 
@@ -157,8 +242,9 @@ std::string BackupNotCompleteText(const BackupResult& r) {
   return platform::CrLines({"!!!!!  BACKUP NOT COMPLETE !!!!!", "", "Backup folder is: " + r.layout.pictureFolder,
                             std::to_string(r.copied) + " of " + std::to_string(r.counted) + " files copied",
                             "File: " + r.file, ErrorLines(r.error, r.reason), "",
-                            r.previous ? "The previous backup was kept as it was."
-                                       : "There was no previous backup in that folder."});
+                            !r.state.empty() ? platform::CrLines(r.state)
+                            : r.previous     ? "The previous backup was kept as it was."
+                                             : "There was no previous backup in that folder."});
 }
 
 std::string DatabaseCopyRetryText(int error, const std::string& reason) {
@@ -169,8 +255,13 @@ std::string ProgressText(std::int32_t i, std::int32_t n) {
   return std::to_string(i) + " of " + std::to_string(n) + " pictures transferred";
 }
 
-std::string ZipCompleteText(const std::string& archive, std::int32_t entries) {
-  return "--- ZIP COMPLETE ---\r\n\r\nZip file: " + archive + "\r\n" + std::to_string(entries) + " files in it";
+std::string ZipCompleteText(const std::string& archive, std::int32_t entries, std::int32_t links,
+                            std::int32_t leftovers) {
+  std::string text =
+      "--- ZIP COMPLETE ---\r\n\r\nZip file: " + archive + "\r\n" + std::to_string(entries) + " files in it";
+  if (links > 0) text += "\r\n" + std::to_string(links) + " links in the folder were skipped, not zipped";
+  if (leftovers > 0) text += "\r\n\r\n" + UnfinishedLine("zip of this folder");
+  return text;
 }
 
 }  // namespace settings

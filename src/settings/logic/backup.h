@@ -9,11 +9,18 @@
 //   old style: L/DB.cbu and every file of the picture folder in
 //              L/PLOTWARDPICS/DB.
 // A backup is written into a hidden stage beside its folder and put in the
-// old folder's place only once every file is on disk; until then, and after
-// any failure, the previous backup stays as it was.
+// old folder's place only once every file is on disk (the old style's
+// database copy, beside the folder, goes in with it); until then, and after
+// any failure, the previous backup stays as it was, or, where putting it
+// back failed too, the message says what each part holds. A link in the
+// picture folder is skipped and counted, never followed. What a backup
+// stopped half-way left (its stage, its database copy's aside file) goes
+// once the next backup to that folder is whole in place, and its
+// completion box says so in one line.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace settings {
 
@@ -62,7 +69,12 @@ struct BackupResult {
   std::int32_t counted = 0;   // files of the picture folder
   std::int32_t copied = 0;    // of them, copied
   bool databaseCopied = false;
+  std::int32_t links = 0;     // links in the picture folder: skipped, never followed
+  std::int32_t leftovers = 0; // what backups killed half-way left in the folder, removed
   bool previous = false;      // a whole earlier backup was in place (and stays after a failure)
+  // After a failure whose rollback failed too: what each part holds now
+  // (empty when the previous backup is as it was).
+  std::vector<std::string> state;
   BackupLayout layout;
   int error = 0;
   std::string reason;
@@ -76,7 +88,13 @@ std::string BackupCompleteText(const BackupResult& r, BackupStyle style);
 std::string BackupNotCompleteText(const BackupResult& r);
 std::string DatabaseCopyRetryText(int error, const std::string& reason);
 std::string ProgressText(std::int32_t i, std::int32_t n);
-// The zip step's notice once the archive is whole.
-std::string ZipCompleteText(const std::string& archive, std::int32_t entries);
+// The zip step's notice once the archive is whole and on disk: links
+// skipped, and what a zip killed half-way had left, removed.
+std::string ZipCompleteText(const std::string& archive, std::int32_t entries, std::int32_t links = 0,
+                            std::int32_t leftovers = 0);
+// The one line saying that the last run of a command ("backup to this
+// folder", "unzip into this folder", "restore of this database") did not
+// finish, changed nothing, and that what it left was removed.
+std::string UnfinishedLine(const std::string& command);
 
 }  // namespace settings
