@@ -446,7 +446,7 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
     // left alone: making a file anew costs the file system more than
     // reading it.
     const std::string logPath = pf::Resolve(pf::JoinPath(workDir, kPackLogFile));
-    if (!FileHolds(logPath, log)) pf::AtomicReplace(logPath, log, /*flush=*/false);
+    if (!FileHolds(logPath, log)) (void)pf::AtomicReplace(logPath, log, /*flush=*/false);
     // Every road out of the build ends here: the result moves out whole.
     return std::move(r);
   };
@@ -559,7 +559,11 @@ PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& e
       plan.push_back({&e, Kind::NotPacked, {}, why, {}, nullptr});
       continue;
     }
-    if (!e.fetchFrom.empty()) pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir, e.name)));
+    // A file fetched from elsewhere that is there but cannot be fetched fails
+    // the build: the work folder's copy may be older or missing.
+    if (const int n = e.fetchFrom.empty() ? 0 : pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir, e.name)));
+        n && pf::IsFile(e.fetchFrom))
+      return failAt(n, "cannot copy " + e.fetchFrom + ": " + pf::ErrorText(n));
     std::string source = e.fetchFrom.empty() ? inWorkDir(e.name) : pf::Resolve(pf::JoinPath(workDir, e.name));
     if (last) {
       const auto was = last->files.find(e.name);

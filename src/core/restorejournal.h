@@ -24,10 +24,10 @@ std::vector<std::string> KeptCopies(const std::string& newest);
 // Frees the name newest by moving newest and the copies after it (up to
 // the first free place) one place on. 0 or the error; a failure leaves
 // every copy under some kept name, in order.
-int ShiftKeptCopies(const std::string& newest);
+[[nodiscard]] int ShiftKeptCopies(const std::string& newest);
 // The reverse, where newest is missing: the copies up to the first gap
 // move one place back. 0 or the error.
-int UnshiftKeptCopies(const std::string& newest);
+[[nodiscard]] int UnshiftKeptCopies(const std::string& newest);
 
 struct RestoreJournal {
   std::string database;      // the database file the restore writes
@@ -45,7 +45,7 @@ std::string DatabaseIdentity(const std::string& path);
 
 std::string RestoreJournalPath(const std::string& database);
 // Written whole and flushed; 0 or the error.
-int WriteRestoreJournal(const RestoreJournal& j);
+[[nodiscard]] int WriteRestoreJournal(const RestoreJournal& j);
 int RemoveRestoreJournal(const std::string& database);
 
 // Puts the database file and the picture folder back as they were before

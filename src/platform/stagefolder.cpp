@@ -221,7 +221,8 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
     if (exists) ::rename(SystemPath(aside).c_str(), SystemPath(dst).c_str());
     return err;
   }
-  SyncFolder(parent, between);
+  // The stage is in place: an error now would say target was as it was.
+  (void)SyncFolder(parent, between);
   // The old content stays if it holds anything but plain files.
   if (exists && keepAs.empty()) RemoveWrittenFolder(aside, between);
   return kOk;

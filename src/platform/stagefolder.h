@@ -13,7 +13,7 @@ namespace platform::files {
 // A new, empty hidden folder ".NAME.XXXXXX" in parent, with the mode a
 // plain mkdir gives (0777 less the umask); "" when it cannot be made (error
 // set to the error number).
-std::string MakeStage(const std::string& parent, const std::string& name, int& error);
+[[nodiscard]] std::string MakeStage(const std::string& parent, const std::string& name, int& error);
 // Whether a folder entry's name is a stage of that name (any case).
 bool IsStageOf(const std::string& entry, const std::string& name);
 // Removes the stages of that name in parent that earlier runs left behind;
@@ -27,7 +27,7 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 // Every file written into the folder and the folder itself on disk, a
 // file at a time; between, when given, is called after each file is on
 // disk (long flushes yield there). 0 or the first error.
-int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
+[[nodiscard]] int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
 // Puts stage in place of target. An existing target is renamed to keepAs
 // when given (a file or folder already there of that name is never written
 // over: kFileExists), else aside to ".NAME.replaced" and removed once the
@@ -38,22 +38,22 @@ int FlushFolder(const std::string& folder, const std::function<void()>& between 
 // Callers that write a stage call PutBackReplaced before and remove stale
 // stages only after their own swap, so that a hidden folder holding a whole
 // copy is never removed before a new one is whole in place.
-int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs = "",
-                const std::function<void()>& between = {});
+[[nodiscard]] int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs = "",
+                              const std::function<void()>& between = {});
 // What a swap without keepAs stopped half-way left for target: the old
 // folder ".NAME.replaced" takes target's name back where target is missing,
 // and is removed (like a written folder) where target is in place. 0 or the
 // error; nothing to do is 0.
-int PutBackReplaced(const std::string& target, const std::function<void()>& between = {});
+[[nodiscard]] int PutBackReplaced(const std::string& target, const std::function<void()>& between = {});
 // The same for every ".NAME.replaced" in parent; 0 or the first error (an
 // unreadable parent included).
-int PutBackReplacedIn(const std::string& parent);
+[[nodiscard]] int PutBackReplacedIn(const std::string& parent);
 // Copies a plain file, keeping its modification time (readers of the copy
 // compare times), through ReplacingFile without a flush: the caller flushes
 // the whole folder once it is complete. 0 or the error number; on a
 // failure sourceFailed tells a failed read from a failed write.
 // between: as ReplacingFile::CopyFrom's.
-int CopyKeepingTime(const std::string& source, const std::string& target, bool* sourceFailed = nullptr,
-                    const std::function<void()>& between = {});
+[[nodiscard]] int CopyKeepingTime(const std::string& source, const std::string& target, bool* sourceFailed = nullptr,
+                                  const std::function<void()>& between = {});
 
 }  // namespace platform::files

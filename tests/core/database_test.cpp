@@ -175,7 +175,7 @@ TEST_F(DatabaseTest, ASavedChangeReachesTheFileAndOpensAgain) {
   const std::string path = CopySample("hill");
   Open(path);
   EditFirstGrave("Ottilie");
-  core::WriteMarkerFile("D", {"STONE,,10,10,"});
+  EXPECT_EQ(core::WriteMarkerFile("D", {"STONE,,10,10,"}), 0);
   core::SaveIfChanged();
   EXPECT_EQ(ui, std::vector<std::string>{"beep"});
   EXPECT_EQ(core::DatabaseFile().MarkerChgCount, 0);

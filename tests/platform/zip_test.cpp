@@ -21,7 +21,7 @@ namespace {
 
 std::string Read(const std::string& path) {
   std::string bytes;
-  pf::ReadAll(path, bytes);
+  (void)pf::ReadAll(path, bytes);
   return bytes;
 }
 

@@ -96,9 +96,9 @@ TEST_F(FtpWindow, ConnectListsAndDeletesAFolderWhileTheUploadLogStays) {
   EXPECT_TRUE(prompts->AllAnswered());
 
   std::string bytes;
-  platform::files::ReadAll(uploadLog, bytes);
+  (void)platform::files::ReadAll(uploadLog, bytes);
   EXPECT_EQ(bytes, "the last upload");
-  platform::files::ReadAll(core::StartUpValues().WorkDir + "/FtpWindowLog.txt", bytes);
+  (void)platform::files::ReadAll(core::StartUpValues().WorkDir + "/FtpWindowLog.txt", bytes);
   EXPECT_NE(bytes.find("(Command: rmdir \"sub\")  Operation Complete"), std::string::npos) << bytes;
   EXPECT_EQ(bytes.find(server.Password()), std::string::npos);
   w.cmdConnect->click();
@@ -216,7 +216,7 @@ TEST_F(FtpWindow, LogAllProtocolShowsAStateLinePerCommand) {
   EXPECT_EQ(commands, 5u) << screen;
   EXPECT_EQ(states, 5u) << screen;
   std::string file;
-  platform::files::ReadAll(core::StartUpValues().WorkDir + "/FtpWindowLog.txt", file);
+  (void)platform::files::ReadAll(core::StartUpValues().WorkDir + "/FtpWindowLog.txt", file);
   EXPECT_EQ(file.find("strOperation Complete"), std::string::npos);
 }
 

@@ -41,7 +41,7 @@ using platform::PromptKind;
 
 std::string Bytes(const std::string& path) {
   std::string s;
-  pf::ReadAll(pf::Resolve(path), s);
+  (void)pf::ReadAll(pf::Resolve(path), s);
   return s;
 }
 

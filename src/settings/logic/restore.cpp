@@ -43,8 +43,10 @@ int KeepAs(const std::string& file, const std::string& bak, std::string& reason,
   ::unlink(pf::SystemPath(aside).c_str());
   if (::link(pf::SystemPath(file).c_str(), pf::SystemPath(aside).c_str()) == 0) {
     if (::rename(pf::SystemPath(aside).c_str(), pf::SystemPath(bak).c_str()) == 0) {
-      core::FlushFile(pf::ParentDir(bak));
-      return 0;
+      // The kept name is on disk before the restore renames over the old one.
+      const int err = core::FlushFile(pf::ParentDir(bak));
+      if (err) reason = pf::ErrorText(err);
+      return err;
     }
     ::unlink(pf::SystemPath(aside).c_str());
   }
@@ -71,7 +73,7 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // A backup or unzip stopped between its two renames left the earlier
   // folder hidden: it takes its name back, so that the list shows it. A
   // drive that cannot be written lists what it holds all the same.
-  if (mode != RestoreMode::Old) pf::PutBackReplacedIn(dir);
+  if (mode != RestoreMode::Old) (void)pf::PutBackReplacedIn(dir);
   // Hidden stages are never listed. A folder that cannot be read is an
   // error, not a folder without backups.
   if ((l.error = pf::ListDir(dir, l.entries, std::string("*") + Suffix(mode), mode == RestoreMode::New))) {
