@@ -615,6 +615,14 @@ TEST_F(DatabaseTest, TheSampleKeepsItsPicturesInTheSamplePictureFolder) {
   core::SaveIfChanged();
   EXPECT_EQ(Bytes(work + "/L101.JPG"), changed);
   EXPECT_TRUE(prompts->AllAnswered());
+  // A picture that cannot be copied into the sample picture folder says so.
+  pf::FailStep(pf::FaultStep::Open, 1, EIO, pf::Resolve(work + "/L101.jpg"));
+  prompts->ExpectMessage("FILE ERROR !!!\r\rFile error: 57 - Device I/O error\rFile: " + pics + "/L101.jpg",
+                         MsgResult::OK);
+  core::StoreSamplePic("L101.jpg");
+  pf::ClearFailures();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(Bytes(pics + "/L101.jpg"), changed);
 }
 
 TEST_F(DatabaseTest, OpeningRemovesWhatThePreviousDatabaseLeftInTheWorkFolder) {
