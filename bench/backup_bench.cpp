@@ -72,7 +72,7 @@ bench::GeneratedFolder& Db() {
     std::string bytes(kPictureBytes, '\0');
     for (int i = 0; i < kPictures; ++i) {
       for (char& c : bytes) c = char(random());
-      pf::AtomicReplace(picDir + "/LOT" + std::to_string(i) + "(1).jpg", bytes);
+      bench::Must(pf::AtomicReplace(picDir + "/LOT" + std::to_string(i) + "(1).jpg", bytes), "AtomicReplace");
     }
   }
   return db;
@@ -165,7 +165,7 @@ void BM_Round(benchmark::State& state) {
     Fresh(scratch);
     timeIt("restorefloor", [&] {
       CopyFloor(floor);
-      core::UnpackFile(floor + "/db.cbu", scratch, name);
+      bench::Must(core::UnpackFile(floor + "/db.cbu", scratch, name).ok(), "UnpackFile");
     });
     Fresh(restoreDb);
     Fresh(picsRoot);

@@ -154,6 +154,18 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 
 }  // namespace
 
+void Must(int error, const char* step) {
+  if (error == 0) return;
+  std::fprintf(stderr, "%s failed: %d - %s\n", step, error, platform::files::ErrorText(error).c_str());
+  std::abort();
+}
+
+void Must(bool ok, const char* step) {
+  if (ok) return;
+  std::fprintf(stderr, "%s failed\n", step);
+  std::abort();
+}
+
 void Keep(benchmark::State& state, const std::string& name, double value) {
   KeptNames().insert(name);
   state.counters[name] = value;

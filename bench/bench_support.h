@@ -142,6 +142,12 @@ void SetLetterPdfPage(QPdfWriter& writer);
 // counter of the run, and Figures() holds its median over the repetitions.
 void Keep(benchmark::State& state, const std::string& name, double value);
 
+// A file step a benchmark cannot go on without (setting up its files, or
+// the floor it is timed against): 0 goes on, an error number ends the run
+// naming the step, since a time of a step that failed says nothing.
+void Must(int error, const char* step);
+void Must(bool ok, const char* step);
+
 // The figures of the runs once every benchmark has run, each the median of
 // its repetitions: the figures kept by Keep under their short names, and
 // every benchmark's time per iteration (its real or manual time where it

@@ -203,7 +203,7 @@ void BM_Compress(benchmark::State& state) {
   const std::string shown = PicDir() + "/L9003.jpg";
   const std::string floorCopy = core::StartUpValues().WorkDir + "/floor-copy.jpg";
   const std::string floorTemp = core::StartUpValues().WorkDir + "/floor-temp.jpg";
-  pf::CopyFile(original, shown);
+  bench::Must(pf::CopyFile(original, shown), "CopyFile");
   platform::SetPromptHandler(std::make_unique<YesPrompts>());
   core::RecordEdits().BigPicFile = shown;
   frmBigPic w;
@@ -214,14 +214,14 @@ void BM_Compress(benchmark::State& state) {
   bench::Interleaved timing;
   for (auto _ : state) {
     // Each run re-encodes the same 12-MP file.
-    pf::CopyFile(original, shown);
+    bench::Must(pf::CopyFile(original, shown), "CopyFile");
     pf::DeleteFile(floorTemp);
     timing.Time(
         state,
         [&] {
           pictures::ConvertImage(original, floorTemp, platform::pictures::kJpegFormatId, 15, "LZW");
           benchmark::DoNotOptimize(platform::pictures::ReadPicture(floorTemp, w.imgBig->size()));
-          pf::CopyFile(floorTemp, floorCopy);
+          bench::Must(pf::CopyFile(floorTemp, floorCopy), "CopyFile");
         },
         [&] { w.mnuCompress_Click(); });
   }

@@ -82,7 +82,7 @@ const CsvFile& File() {
     f.bytes += line + "\r\n";
   }
   f.path = Db().root + "/graves.csv";
-  platform::files::AtomicReplace(f.path, f.bytes);
+  bench::Must(platform::files::AtomicReplace(f.path, f.bytes), "AtomicReplace");
   return f;
 }
 
@@ -166,7 +166,7 @@ void BM_ImportGrid(benchmark::State& state) {
       [&] {
         benchmark::DoNotOptimize(settings::ReadCsv(f.bytes));
         core::TableGrid& import = core::LoadTable("import");
-        core::SaveTable(import, "floor");
+        bench::Must(core::SaveTable(import, "floor"), "SaveTable");
         core::CopyGridTable(*core::Tables().GrvGrid, core::SelectTable().ReportGrid, "ALL", 0);
         core::CopyGridTable(*core::Tables().GrvGrid, core::SelectTable().ReportGrid, "ALL", 0);
       });
@@ -205,7 +205,7 @@ void BM_GenerateSample(benchmark::State& state) {
   const CsvFile& f = File();
   {
     core::TableGrid made = settings::CsvTableGrid(settings::ReadCsv(f.bytes), "import");
-    core::SaveTable(made, "import");
+    bench::Must(core::SaveTable(made, "import"), "SaveTable");
   }
   std::mt19937 random(5);
   const int32_t lots = int32_t(settings::StructureLotRows().size());

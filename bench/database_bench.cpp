@@ -136,9 +136,9 @@ BenchDatabase& LargeTablesDb() {
   return db;
 }
 
-// The wall clock beside the CPU clock of bench::Interleaved: the figures
-// of the rows are real time against cp, so both are kept (the CPU
-// times are judged; they leave out the waits a loaded machine adds).
+// The wall clock beside the CPU clock of bench::Interleaved: what a user
+// waits for is real time, set against cp, so both are kept (the CPU times
+// are judged; they leave out the waits a loaded machine adds).
 double WallSeconds() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);

@@ -34,7 +34,7 @@ const std::string& Block() {
   for (int i = 0; i < kLines; ++i)
     lines.push_back((i % 3 ? "STONE,MRK" + std::to_string(i) + "-1-1.jpg," : std::string("TREE,,")) +
                     std::to_string(10 + i % 900) + "," + std::to_string(20 + i / 900 * 40) + ",RETAKE,");
-  core::WriteMarkerFile(id, lines);
+  bench::Must(core::WriteMarkerFile(id, lines), "WriteMarkerFile");
   return id;
 }
 
@@ -48,8 +48,8 @@ void BM_Rewrite(benchmark::State& state) {
         state,
         [&] {
           std::vector<std::string> lines;
-          pf::ReadLines(path, lines);
-          pf::WriteLines(path, lines);
+          bench::Must(pf::ReadLines(path, lines), "ReadLines");
+          bench::Must(pf::WriteLines(path, lines), "WriteLines");
         },
         [&] {
           flip = !flip;
@@ -74,7 +74,7 @@ void BM_Find(benchmark::State& state) {
         state,
         [&] {
           std::vector<std::string> lines;
-          pf::ReadLines(path, lines);
+          bench::Must(pf::ReadLines(path, lines), "ReadLines");
           benchmark::DoNotOptimize(lines.data());
         },
         [&] { found = found && core::FindMarkerRcd(block, 10 + last % 900, 20 + last / 900 * 40); });

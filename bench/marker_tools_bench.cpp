@@ -121,7 +121,7 @@ Setup& Data() {
         Plain(pf::JoinPath(picDir, old), "level 31 " + old);
         ++files;
       }
-      core::WriteMarkerFile(b.id, b.lines);
+      bench::Must(core::WriteMarkerFile(b.id, b.lines), "WriteMarkerFile");
     }
     // The rest of the folder only has to be listed: empty files.
     for (int i = 0; files < kFolderFiles; ++i, ++files) Plain(pf::JoinPath(picDir, "L" + std::to_string(i) + ".jpg"), "");
@@ -186,7 +186,7 @@ void AddBases(Setup& d) {
     std::vector<std::string> lines = d.blocks[size_t(k)].lines;
     const render::HitResult h = Base(d.blocks[size_t(k)]);
     lines.push_back("PLAQ,," + std::to_string(h.SelMrkXcd) + "," + std::to_string(h.SelMrkYcd) + ",,");
-    core::WriteMarkerFile(d.blocks[size_t(k)].id, lines);
+    bench::Must(core::WriteMarkerFile(d.blocks[size_t(k)].id, lines), "WriteMarkerFile");
   }
 }
 
@@ -204,7 +204,7 @@ constexpr size_t kRunBytes = size_t(kLoads) * kPerLoad * kPictureBytes;
 void Settle(Setup& d) {
   Restore(d);
   AddBases(d);
-  pf::SyncFileSystem(core::Options().PicDir);
+  bench::Must(pf::SyncFileSystem(core::Options().PicDir), "SyncFileSystem");
   const std::string scratch = pf::SystemPath(pf::JoinPath(d.root, "settle.tmp"));
   if (std::FILE* f = std::fopen(scratch.c_str(), "wb")) {
     static const std::string block(size_t(1) << 20, 's');
@@ -219,7 +219,7 @@ void Settle(Setup& d) {
   // program's own calls starts that time anew, so no run's first lookup
   // lists the folder because the settling above took long.
   const std::string touched = pf::JoinPath(core::Options().PicDir, "settled.jpg");
-  pf::AppendLines(touched, {});
+  bench::Must(pf::AppendLines(touched, {}), "AppendLines");
   pf::DeleteFile(touched);
 }
 
@@ -231,9 +231,10 @@ void Floor(Setup& d) {
   for (int k = 0; k < kLoads; ++k) {
     const std::string file = core::MarkerIndexFile(d.blocks[size_t(k)].id);
     for (int i = 1; i <= kPerLoad; ++i) {
-      pf::CopyFile(d.camera + "/IMG_" + std::to_string(1000 + i) + ".jpg",
-                   pf::JoinPath(picDir, "FLOOR" + std::to_string(++n) + ".jpg"));
-      pf::AppendLines(file, {"STONE,,1,1,,"});
+      bench::Must(pf::CopyFile(d.camera + "/IMG_" + std::to_string(1000 + i) + ".jpg",
+                               pf::JoinPath(picDir, "FLOOR" + std::to_string(++n) + ".jpg")),
+                  "CopyFile");
+      bench::Must(pf::AppendLines(file, {"STONE,,1,1,,"}), "AppendLines");
     }
   }
 }
@@ -282,8 +283,8 @@ void BM_ConvertBare(benchmark::State& state) {
   for (auto _ : state) {
     timer.Time(state, [&] {
       benchmark::DoNotOptimize(bench::Listed(picDir).size());
-      for (const auto& [old, now] : d.moves) pf::MoveFile(pf::JoinPath(picDir, old), pf::JoinPath(picDir, now));
-      for (size_t k = 0; k < d.blocks.size(); k += 3) core::WriteMarkerFile(d.blocks[k].id, d.blocks[k].lines);
+      for (const auto& [old, now] : d.moves) bench::Must(pf::MoveFile(pf::JoinPath(picDir, old), pf::JoinPath(picDir, now)), "MoveFile");
+      for (size_t k = 0; k < d.blocks.size(); k += 3) bench::Must(core::WriteMarkerFile(d.blocks[k].id, d.blocks[k].lines), "WriteMarkerFile");
     });
     Restore(d);
   }

@@ -62,7 +62,7 @@ frmAddMarker& Window() {
     lines.push_back("STONE,," + std::to_string(i % 400) + "," + std::to_string(1000 + i / 400) + ",,");
   const int32_t x = int32_t(lot.Xcoord + lot.XSize / 2), y = int32_t(lot.Ycoord + lot.YSize / 2);
   lines[2500] = "STONE,," + std::to_string(x) + "," + std::to_string(y) + ",,";
-  core::WriteMarkerFile(BlockId(), lines);
+  bench::Must(core::WriteMarkerFile(BlockId(), lines), "WriteMarkerFile");
   QImage picture(4000, 3000, QImage::Format_RGB32);
   {
     QPainter p(&picture);

@@ -68,11 +68,11 @@ frmPicMover& Window() {
   for (int i = 2; i <= kPictures; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/IMG_%04d.JPG", i);
-    pf::CopyFile(first, SourceDir() + name);
+    bench::Must(pf::CopyFile(first, SourceDir() + name), "CopyFile");
   }
   // A crowded picture folder.
   const std::string& dir = core::Options().PicDir;
-  for (int i = 0; i < 20000; ++i) pf::WriteLines(pf::JoinPath(dir, "X" + std::to_string(i) + ".jpg"), {"x"});
+  for (int i = 0; i < 20000; ++i) bench::Must(pf::WriteLines(pf::JoinPath(dir, "X" + std::to_string(i) + ".jpg"), {"x"}), "WriteLines");
   core::Options().PicSourceDir = SourceDir();
   w = new frmPicMover();
   w->show();
@@ -135,7 +135,7 @@ void BM_GraveSlots(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     // A drop wrote into the folder just before.
-    pf::WriteLines(pf::JoinPath(dir, "Y" + std::to_string(n++ % 2) + ".jpg"), {"x"});
+    bench::Must(pf::WriteLines(pf::JoinPath(dir, "Y" + std::to_string(n++ % 2) + ".jpg"), {"x"}), "WriteLines");
     timer.Time(state, [&] { w.RefreshPicMover(); });
   }
   bench::Keep(state, "graves", timer.Mean(state));
@@ -184,7 +184,7 @@ void BM_DropBare(benchmark::State& state) {
   for (auto _ : state) {
     pf::DeleteFile(LotSlotFile(w));
     timer.Time(state, [&] {
-      pf::CopyFile(source, LotSlotFile(w));
+      bench::Must(pf::CopyFile(source, LotSlotFile(w)), "CopyFile");
       w.RefreshPicMover();
     });
   }

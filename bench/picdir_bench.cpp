@@ -57,7 +57,7 @@ void BM_NameAfterCopy(benchmark::State& state) {
   std::string name;
   int copied = 0;
   for (auto _ : state) {
-    core::CopyFileStamped(source, dir + "/MRKNEW" + std::to_string(copied++) + "-1-1.jpg");
+    bench::Must(core::CopyFileStamped(source, dir + "/MRKNEW" + std::to_string(copied++) + "-1-1.jpg"), "CopyFileStamped");
     const double before = bench::CpuSeconds();
     name = core::NextMarkerPicName("MRKNEW" + std::to_string(copied - 1) + "-1");
     times.push_back(bench::CpuSeconds() - before);

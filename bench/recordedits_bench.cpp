@@ -38,6 +38,7 @@
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "core/undolog.h"
+#include "bench_support.h"
 #include "generate_cemetery.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
@@ -74,7 +75,7 @@ struct BenchDatabase {
     lots[1] = std::to_string(std::stoi(lots[0]) + 1);
     // A full change log: each line from now on pushes the oldest out.
     std::vector<std::string> log(501, "12-13-2026,21:45:03,OK,grv,|1|old,|1|new");
-    pf::WriteLines(core::ChangeLogPath(), log);
+    bench::Must(pf::WriteLines(core::ChangeLogPath(), log), "WriteLines");
   }
 };
 
@@ -135,7 +136,7 @@ void BM_EditRecord(benchmark::State& state) {
     core::EditRecord(selectTable.ReportGrid, db.row);
   }
   std::vector<std::string> log;
-  pf::ReadLines(core::ChangeLogPath(), log);
+  bench::Must(pf::ReadLines(core::ChangeLogPath(), log), "ReadLines");
   if (edits.EditState.Result != "OK" || !InTheListOfItsLot(db, n) || log.size() != 501 || !prompts->AllAnswered())
     state.SkipWithError("the edit did not go through");
   core::SetWindows(nullptr);

@@ -43,7 +43,7 @@
 #include "platform/text.h"
 #include "printing/frmprtreport.h"
 #include "printing/logic/report.h"
-#include "printing/page_canvas.h"
+#include "printing/logic/page_canvas.h"
 
 namespace {
 

@@ -44,8 +44,8 @@ struct Folder {
   Folder() : dir(bench::ScratchFolder("tables")) {
     core::StartUpValues().WorkDir = dir;
     Generate();
-    platform::files::ReadAll(dir + "/grv.txt", txt);
-    platform::files::ReadAll(dir + "/grv.att", att);
+    bench::Must(platform::files::ReadAll(dir + "/grv.txt", txt), "ReadAll");
+    bench::Must(platform::files::ReadAll(dir + "/grv.att", att), "ReadAll");
   }
   // A grave table made and saved with the program's own code.
   void Generate() {
@@ -73,7 +73,7 @@ struct Folder {
           pick({"", "Jane Doe"}), pick({"", "Daughter", "Son"}), "import"};
       for (size_t c = 0; c < v.size(); ++c) g.SetText(r, static_cast<int>(c) + 2, v[c]);
     }
-    core::SaveTable(g, "grv");
+    bench::Must(core::SaveTable(g, "grv"), "SaveTable");
   }
 };
 

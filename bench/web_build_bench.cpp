@@ -120,7 +120,7 @@ void BM_StagePages(benchmark::State& state) {
     const double t1 = WallSeconds();
     for (int i = 0; i < kPages; ++i)
       web::StageFile(build, b + "/lot-" + std::to_string(i) + ".htm", PageBytes());
-    pf::SyncFileSystem(b);
+    bench::Must(pf::SyncFileSystem(b), "SyncFileSystem");
     const double t2 = WallSeconds();
     floor.push_back(t1 - t0);
     work.push_back(t2 - t1);
@@ -162,8 +162,8 @@ web::SiteBuild& ChangeBuild() {
   int lots = 0;
   for (size_t r = core::kFirstRecordRow; r < m.StrucTypes.size(); ++r)
     if (m.StrucTypes[r] == "LOT" && lots++ % 10 == 0) {
-      pf::AtomicReplace(picDir + "/L" + m.StrucIds[r] + ".jpg", "j");
-      pf::AtomicReplace(picDir + "/MRK" + m.StrucIds[r] + "-1-1.jpg", "j");
+      bench::Must(pf::AtomicReplace(picDir + "/L" + m.StrucIds[r] + ".jpg", "j"), "AtomicReplace");
+      bench::Must(pf::AtomicReplace(picDir + "/MRK" + m.StrucIds[r] + "-1-1.jpg", "j"), "AtomicReplace");
     }
   core::Options().WebLastUpdate = "01/01/2000 00:00:00";
   web::BuildSettings s;
@@ -252,7 +252,7 @@ std::vector<std::pair<std::string, std::string>> TreeFiles(const std::string& di
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
     if (!e.is_regular_file()) continue;
     std::string bytes;
-    pf::ReadAll(e.path().string(), bytes);
+    bench::Must(pf::ReadAll(e.path().string(), bytes), "ReadAll");
     files.emplace_back(std::filesystem::relative(e.path(), dir).string(), std::move(bytes));
   }
   return files;
@@ -272,7 +272,7 @@ std::int64_t PlainTree(const std::string& dir, const std::vector<std::pair<std::
     if (::rename(aside.c_str(), target.c_str()) != 0) std::abort();
     bytes += std::int64_t(content.size());
   }
-  if (sync) pf::SyncFileSystem(dir);
+  if (sync) bench::Must(pf::SyncFileSystem(dir), "SyncFileSystem");
   return bytes;
 }
 

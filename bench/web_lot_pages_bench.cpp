@@ -65,9 +65,9 @@ void Prepare() {
     if (m.StrucTypes[r] != "LOT") continue;
     LotRows().push_back(int32_t(r));
     const std::string& id = m.StrucIds[r];
-    if (lots++ % 6 == 0) pf::AtomicReplace(picDir + "/L" + id + ".jpg", jpeg);
+    if (lots++ % 6 == 0) bench::Must(pf::AtomicReplace(picDir + "/L" + id + ".jpg", jpeg), "AtomicReplace");
     for (int k = 1; k <= 4; ++k)
-      if (burials++ % 24 == 0) pf::AtomicReplace(picDir + "/OBT" + id + "-" + std::to_string(k) + ".jpg", jpeg);
+      if (burials++ % 24 == 0) bench::Must(pf::AtomicReplace(picDir + "/OBT" + id + "-" + std::to_string(k) + ".jpg", jpeg), "AtomicReplace");
   }
 }
 
@@ -98,7 +98,7 @@ void BM_LotPages(benchmark::State& state) {
   std::int64_t bytes = 0;
   for (const std::string& name : bench::Listed(b.paths.lotsDir)) {
     std::string text;
-    pf::ReadAll(pf::JoinPath(b.paths.lotsDir, name), text);
+    bench::Must(pf::ReadAll(pf::JoinPath(b.paths.lotsDir, name), text), "ReadAll");
     bytes += std::int64_t(text.size());
     pages.emplace_back(name, std::move(text));
   }

@@ -343,9 +343,10 @@ void SampleMaps() {
       closeUp.MapHiliteRecord = model.BurialNodes[n].GraveRow;
   draw("LOT", "102", "nam", "cur", 1000, "lot-closeup-102", closeUp);
   // Every marker symbol, in a row across block B, on screen and in print.
-  platform::files::WriteLines(core::MarkerIndexFile("B"),
-                              {"TREE,,40,110,,", "MONU,,100,110,,", "LMARKR,,160,110,,", "SQMRK,,220,110,,",
-                               "STONE,,280,110,,", "PLAQ,,340,110,,", "STONE,MRK201-1-1.jpg,400,110,,"});
+  if (platform::files::WriteLines(core::MarkerIndexFile("B"),
+                                  {"TREE,,40,110,,", "MONU,,100,110,,", "LMARKR,,160,110,,", "SQMRK,,220,110,,",
+                                   "STONE,,280,110,,", "PLAQ,,340,110,,", "STONE,MRK201-1-1.jpg,400,110,,"}) != 0)
+    Failed("the marker file of block B could not be written");
   draw("BLK", "B", "grv", "cur", 1200, "markers-every-symbol-screen");
   draw("BLK", "B", "grv", "prt,cur", 1200, "markers-every-symbol-print");
   platform::files::DeleteFile(platform::files::Resolve(startUp.WorkDir + "/wchpik1.jpg"));

@@ -245,7 +245,7 @@ void WriteCarriedRecord(const std::vector<std::string>& lines) {
     if (pf::IsFile(CarriedRecordPath())) pf::DeleteFile(CarriedRecordPath());
     return;
   }
-  pf::WriteLines(CarriedRecordPath(), lines);
+  (void)pf::WriteLines(CarriedRecordPath(), lines);
 }
 
 bool Contains(const std::vector<std::string>& v, const std::string& s) {
@@ -468,14 +468,26 @@ void ApplyUpdateFiles(const std::string& path) {
 
 std::string SamplePicDir() { return pf::Resolve(pf::JoinPath(StartUpValues().PicsRoot, "sample")); }
 
+namespace {
+// Copies a sample picture that is there; a copy that fails says so, since
+// the two folders then differ.
+void CopySamplePic(const std::string& from, const std::string& to) {
+  if (!pf::IsFile(from)) return;
+  if (const int err = pf::CopyFile(from, to))
+    platform::MsgBox(platform::CrLines({"      !!! FILE ERROR !!!", "",
+                                        "File error: " + std::to_string(err) + " - " + pf::ErrorText(err),
+                                        "File: " + to}));
+}
+}  // namespace
+
 void StoreSamplePic(const std::string& name) {
-  const std::string from = pf::Resolve(pf::JoinPath(StartUpValues().WorkDir, name));
-  if (pf::IsFile(from)) pf::CopyFile(from, pf::Resolve(pf::JoinPath(SamplePicDir(), name)));
+  CopySamplePic(pf::Resolve(pf::JoinPath(StartUpValues().WorkDir, name)),
+                pf::Resolve(pf::JoinPath(SamplePicDir(), name)));
 }
 
 void FetchSamplePic(const std::string& name) {
-  const std::string from = pf::Resolve(pf::JoinPath(SamplePicDir(), name));
-  if (pf::IsFile(from)) pf::CopyFile(from, pf::Resolve(pf::JoinPath(StartUpValues().WorkDir, name)));
+  CopySamplePic(pf::Resolve(pf::JoinPath(SamplePicDir(), name)),
+                pf::Resolve(pf::JoinPath(StartUpValues().WorkDir, name)));
 }
 
 // FormInitialize is in dbinit.cpp.

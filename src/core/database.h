@@ -43,7 +43,8 @@ void ApplyUpdateFiles(const std::string& path);
 // sample (which is that database's picture folder).
 std::string SamplePicDir();
 // Copy one sample picture from the work folder to the sample picture folder,
-// or back. Failures are ignored.
+// or back. A picture that is not there is passed over; a copy that fails
+// shows the FILE ERROR box.
 void StoreSamplePic(const std::string& name);
 void FetchSamplePic(const std::string& name);
 

@@ -185,7 +185,9 @@ int CloseFileNumber(int fileNumber) {
 int CloseFile() { return CloseFileNumber(1); }
 
 void CloseAllFiles() {
-  while (!Table().empty()) CloseFileNumber(Table().begin()->first);
+  // Every writer closes its own number and answers for the write; this lets
+  // go of what a run that ended early left open.
+  while (!Table().empty()) (void)CloseFileNumber(Table().begin()->first);
 }
 
 void ShowFileError(const std::string& text) {

@@ -49,9 +49,9 @@ std::string GetFileBaseName(const std::string& path);
 void ClearFileAttr(const std::string& path);  // makes it writable; failures ignored
 // Copies source over target; with mode exactly "DELETE" then deletes the
 // source. 1 when the copy succeeded, 0 on any failure (the source stays).
-int CopyOrMoveFile(const std::string& source, const std::string& target, const std::string& mode);
+[[nodiscard]] int CopyOrMoveFile(const std::string& source, const std::string& target, const std::string& mode);
 // 1 when the copy FAILED, 0 when it succeeded.
-int TryCopyFile(const std::string& source, const std::string& target);
+[[nodiscard]] int TryCopyFile(const std::string& source, const std::string& target);
 void KillFile(const std::string& pathOrPattern);  // failures ignored
 void KillDirectory(const std::string& folder);    // its files, then the folder; failures ignored
 int KillFileWarn(const std::string& pathOrPattern);  // -1 (after the message) on failure, else 0
@@ -61,14 +61,14 @@ int MakeDirectory(const std::string& path);  // 0, or the error number (75 when 
 // 0 on success, the error number on failure, -9999 for a mode other than
 // "I", "O" or "A" (nothing is opened). Remembers path, mode and failure for
 // ShowFileError.
-int OpenTextFile(const std::string& path, const std::string& mode, int fileNumber);
+[[nodiscard]] int OpenTextFile(const std::string& path, const std::string& mode, int fileNumber);
 // 1 at the end of the file (nothing read; also for a number not open for
 // reading); else the next line without its line end, and 0.
 int ReadFileLine(int fileNumber, std::string& line);
 // 0, or the error number (54 when the number is not open for writing).
 int WriteFileLine(int fileNumber, const std::string& text);
 // Closes a number; for a writer the file is written now: 0 or the error number.
-int CloseFileNumber(int fileNumber);
+[[nodiscard]] int CloseFileNumber(int fileNumber);
 int CloseFile();       // closes number 1
 void CloseAllFiles();  // at program end and between tests; pending writers are written
 

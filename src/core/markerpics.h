@@ -20,7 +20,7 @@ std::string MarkerIndexFile(const std::string& blockId);
 // write in MarkerChgCount, so that the next SaveIfChanged saves the database
 // even when no table changed. 0, or the error number (nothing is written for
 // a block id that cannot be part of a file name).
-int WriteMarkerFile(const std::string& blockId, const std::vector<std::string>& lines);
+[[nodiscard]] int WriteMarkerFile(const std::string& blockId, const std::vector<std::string>& lines);
 
 // --- Marker files ------------------------------------------------------
 // A line: mrktyp, picname, xcd, ycd, refpic and a reserved field, separated
@@ -42,7 +42,7 @@ std::string MarkerFieldText(const std::string& text);
 // The lines of a block's marker file: 0, or the error number
 // (files::kFileNotFound when the block has no markers; an id that cannot be
 // part of a file name names no file).
-int ReadMarkerFile(const std::string& blockId, std::vector<std::string>& lines);
+[[nodiscard]] int ReadMarkerFile(const std::string& blockId, std::vector<std::string>& lines);
 
 // The lines of a block's marker file as ReadMarkerFile reads them, kept
 // between calls: a map drawn again (every click on a pane, every preview)
@@ -181,7 +181,7 @@ std::string NextBurialPicName(const std::string& key);
 bool SetFileWriteTime(const std::string& path, const std::string& when);
 // Copies a picture over the target and stamps the copy with the present
 // time. 0, or the copy's error number (then nothing is stamped).
-int CopyFileStamped(const std::string& source, const std::string& target);
+[[nodiscard]] int CopyFileStamped(const std::string& source, const std::string& target);
 
 // Shows a picture of PicDir in the big picture window; a name that is no
 // file there gives "     !!! FILE IS NOT IN THE PICTURE  DIRECTORY !!!".

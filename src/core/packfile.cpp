@@ -531,7 +531,7 @@ class PackBuild {
     // left alone: making a file anew costs the file system more than
     // reading it.
     const std::string logPath = pf::Resolve(pf::JoinPath(workDir_, kPackLogFile));
-    if (!FileHolds(logPath, log)) pf::AtomicReplace(logPath, log, /*flush=*/false);
+    if (!FileHolds(logPath, log)) (void)pf::AtomicReplace(logPath, log, /*flush=*/false);
     return std::move(r_);
   }
 
@@ -646,7 +646,11 @@ class PackBuild {
       plan_.push_back({&e, Kind::NotPacked, {}, why, {}, nullptr});
       return true;
     }
-    if (!e.fetchFrom.empty()) pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir_, e.name)));
+    // A file fetched from elsewhere that is there but cannot be fetched fails
+    // the build: the work folder's copy may be older or missing.
+    if (const int n = e.fetchFrom.empty() ? 0 : pf::CopyFile(e.fetchFrom, pf::Resolve(pf::JoinPath(workDir_, e.name)));
+        n && pf::IsFile(e.fetchFrom))
+      return FailAt(n, "cannot copy " + e.fetchFrom + ": " + pf::ErrorText(n));
     std::string source = e.fetchFrom.empty() ? InWorkDir(e.name) : pf::Resolve(pf::JoinPath(workDir_, e.name));
     if (const BuiltFile* was = Reusable(e, source)) {
       if (!CountOne()) return false;

@@ -48,7 +48,9 @@ struct PackEntry {
   std::string name;       // as written into the pack (its case kept)
   bool required = false;  // absent or unreadable: the build fails instead of leaving it out
   // When set, this file is copied over the work-folder file just before the
-  // entry is added (the sample pictures); a failed copy is ignored.
+  // entry is added (the sample pictures); a copy that fails while this file
+  // is there fails the build, and one that is not there leaves the work
+  // folder's file to be packed as it is.
   std::string fetchFrom;
 };
 
@@ -102,9 +104,9 @@ struct PackResult {
 // Files unchanged since the last build (by the record it made of each file
 // it read and of the pack it put in place) are not read again: their
 // entries are copied from that pack, which gives the same bytes.
-PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
-                     const std::string& target, const std::string& dataBaseName, bool flush = true,
-                     bool keepSame = false);
+[[nodiscard]] PackResult BuildPack(const std::string& workDir, const std::vector<PackEntry>& entries,
+                                   const std::string& target, const std::string& dataBaseName, bool flush = true,
+                                   bool keepSame = false);
 // Drops the record of the last build: the next one reads every file.
 void ForgetLastPackBuild();
 // Tests: the coarse clock a build reads as it begins (nullptr: the system's).
@@ -113,11 +115,11 @@ void SetPackBuildClockForTesting(std::function<struct timespec()> clock);
 // Copies a file over target the same way: aside first, flushed to disk,
 // then a rename. between, when given, is called every few MB of the copy
 // and between the flushes at the end (a long copy yields there).
-int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason = nullptr,
-                  const std::function<void()>& between = {});
+[[nodiscard]] int ReplaceByCopy(const std::string& source, const std::string& target, std::string* reason = nullptr,
+                                const std::function<void()>& between = {});
 
 // Flushes a file that is already in place to disk; 0 or the error number.
-int FlushFile(const std::string& path);
+[[nodiscard]] int FlushFile(const std::string& path);
 
 enum class UnpackStatus { Ok, CannotOpen, NotPack, BadRevision, Invalid, WriteFailed };
 
@@ -139,12 +141,12 @@ struct UnpackResult {
 // ASCII and the Latin-1 letters of cp1252), replacing any file
 // of that name in any case. Nothing is written when a check fails;
 // nothing is ever written outside workDir.
-UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
-                        const std::string& dataBaseName);
+[[nodiscard]] UnpackResult UnpackFile(const std::string& cmfPath, const std::string& workDir,
+                                      const std::string& dataBaseName);
 // The same checks alone, writing nothing (names: the entries it holds),
 // and that every table text a load reads is there: a file that passes them
 // loads, unless a read of its bytes fails.
-UnpackResult CheckPackFile(const std::string& cmfPath, const std::string& dataBaseName);
+[[nodiscard]] UnpackResult CheckPackFile(const std::string& cmfPath, const std::string& dataBaseName);
 
 // --- the load and save roads, with their messages -----------------------
 
@@ -166,14 +168,14 @@ std::vector<std::string> UnpackDataBase(const std::string& path, const std::stri
 // work copy stays. copiedOnward: the caller copies the work copy over target
 // next (flushing that copy), so the work copy itself is not flushed to disk,
 // unless it is the target.
-bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries, bool copiedOnward = false);
+[[nodiscard]] bool PackDataBase(const std::string& target, const std::vector<PackEntry>& entries, bool copiedOnward = false);
 
 // Builds the pack straight into the database file (written aside beside it,
 // flushed and renamed over it), reporting names the pack cannot carry once
 // per run as PackDataBase does. A failure is answered, not shown; the file
 // is then as it was. keepSame as for BuildPack.
-PackResult PackIntoDataBase(const std::string& target, const std::vector<PackEntry>& entries,
-                            bool keepSame = false);
+[[nodiscard]] PackResult PackIntoDataBase(const std::string& target, const std::vector<PackEntry>& entries,
+                                          bool keepSame = false);
 
 // The message of a failed build of the pack into destination.
 void ShowPackFailure(const PackResult& r, const std::string& destination);

@@ -39,10 +39,10 @@ std::vector<std::string> KeptCopies(const std::string& newest);
 // Frees the name newest by moving newest and the copies after it (up to
 // the first free place) one place on. 0 or the error; a failure leaves
 // every copy under some kept name, in order.
-int ShiftKeptCopies(const std::string& newest);
+[[nodiscard]] int ShiftKeptCopies(const std::string& newest);
 // The reverse, where newest is missing: the copies up to the first gap
 // move one place back. 0 or the error.
-int UnshiftKeptCopies(const std::string& newest);
+[[nodiscard]] int UnshiftKeptCopies(const std::string& newest);
 
 // Where a restore of the database at this path puts everything; all of it
 // from the database's own path and the picture folders' root.
@@ -83,7 +83,7 @@ std::string FormatRestoreJournal(const RestoreJournal& j);
 bool ParseRestoreJournal(const std::string& bytes, const std::string& database, RestoreJournal& j,
                          std::string& problem);
 // Written whole and flushed beside the database; 0 or the error.
-int WriteRestoreJournal(const std::string& database, const RestoreJournal& j);
+[[nodiscard]] int WriteRestoreJournal(const std::string& database, const RestoreJournal& j);
 int RemoveRestoreJournal(const std::string& database);
 
 // Puts the database file and the picture folder back as they were before

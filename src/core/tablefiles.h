@@ -35,11 +35,11 @@ TableGrid& LoadTable(const std::string& tableName);
 // Marks the grid saved when the name is its own table name (exactly).
 // The log table is always written without records. Returns 0, or the error
 // number after the file error has been shown (the grid then stays changed).
-int SaveTable(TableGrid& g, const std::string& tableName);
+[[nodiscard]] int SaveTable(TableGrid& g, const std::string& tableName);
 // As SaveTable, but a file that already holds the bytes it would get (by a
 // comparison of its bytes) is left as it is; replaced tells whether either
 // file was written.
-int SaveTableIfDifferent(TableGrid& g, const std::string& tableName, bool& replaced);
+[[nodiscard]] int SaveTableIfDifferent(TableGrid& g, const std::string& tableName, bool& replaced);
 
 // Whether the next save of the grid under that name may write only the lines
 // of the rows changed since its last save or load, copying the others from

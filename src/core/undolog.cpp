@@ -182,7 +182,9 @@ void ShowLogTable() {
 void ClearLogTable() {
   TablesState& s = Tables();
   if (!s.LogGrid) return;
-  SaveTable(*s.LogGrid, "log");
+  // A failed save has shown its file error and leaves the grid changed, so
+  // the next save of the database writes it.
+  (void)SaveTable(*s.LogGrid, "log");
   ShowInMainWindow(*s.LogGrid);
 }
 

@@ -811,8 +811,14 @@ void frmUpdate::DeletePicture() {
     position = 1;
   }
   // Exactly this file: a name holding a pattern character takes no other along.
-  platform::files::DeleteFile(
-      platform::files::Resolve(platform::files::JoinPath(core::Options().PicDir, tag)));
+  // One that stays says so and stays shown; one already gone is gone.
+  if (const int err = platform::files::DeleteFile(
+          platform::files::Resolve(platform::files::JoinPath(core::Options().PicDir, tag)));
+      err != 0 && err != platform::files::kFileNotFound) {
+    platform::MsgBox(platform::CrLines({"      !!! FILE DELETE ERROR !!!", "",
+                                        "File error: " + std::to_string(err) + " - " + platform::files::ErrorText(err)}));
+    return;
+  }
   const core::GrvColumns& gc = core::Tables().GrvCols;
   core::StampLotUpdate(gc.Lot > 0 && gc.Lot < core::kEditColumns ? Edit().OldValues[gc.Lot] : "");
   const int32_t next = lots::PositionAfterDelete(static_cast<int32_t>(set.size()), position);

@@ -73,25 +73,21 @@ void frmStats::Form_Activate() {
   if (!recount_ || closing_) return;
   recount_ = false;
   ++recounts_;
-  if (mainwindow::WriteStatsFile() != 0) {
+  std::string text;
+  if (mainwindow::WriteStatsFile() != 0 || mainwindow::ReadStatsFile(text) != 0) {
     // Closed after the activation handler has returned, once.
     closing_ = true;
     QTimer::singleShot(0, this, [this] { close(); });
     return;
   }
-  ShowStatsFile();
+  ShowStatsFile(text);
 }
 
-void frmStats::ShowStatsFile() {
-  std::string text;
-  platform::files::ReadAll(mainwindow::StatsFilePath(), text);
-  txtStats->setPlainText(platform::FromCp1252(text));
-}
+void frmStats::ShowStatsFile(const std::string& text) { txtStats->setPlainText(platform::FromCp1252(text)); }
 
 void frmStats::cmdPrint_Click() {
   std::vector<std::string> lines;
-  platform::files::ReadLines(mainwindow::StatsFilePath(), lines);
-  mainwindow::PrintStatsLines(lines);
+  if (mainwindow::ReadStatsFile(lines) == 0) mainwindow::PrintStatsLines(lines);
 }
 
 void frmStats::cmdOK_Click() { close(); }

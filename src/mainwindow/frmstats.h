@@ -43,7 +43,7 @@ class frmStats : public QDialog {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  void ShowStatsFile();
+  void ShowStatsFile(const std::string& text);
   bool recount_ = true;
   bool helpAsked_ = false;
   bool closing_ = false;

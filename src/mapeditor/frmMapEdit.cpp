@@ -800,8 +800,8 @@ void frmMapEdit::mnuPikUpdate_Click() {
     if (const int err = pf::AtomicReplace(target, previous))
       MsgBox(CrLines({"The previous picture could not be put back:", target, pf::ErrorText(err),
                       "It is kept as " + backup}));
-  } else {
-    pf::DeleteFile(target);
+  } else if (const int err = pf::DeleteFile(target); err != 0 && err != pf::kFileNotFound) {
+    MsgBox(CrLines({"The new picture could not be removed:", target, pf::ErrorText(err)}));
   }
   DrawDiagrams();
 }

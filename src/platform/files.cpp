@@ -1018,7 +1018,9 @@ int MoveFile(const std::string& source, const std::string& target) {
     if (::rename(SystemPath(src).c_str(), SystemPath(dst).c_str()) == 0) {
       from.Removed(FileName(src));
       into.Added(FileName(dst));
-      SyncFolder(ParentDir(dst));
+      // The file has its new name: an error would say it had not. A folder
+      // whose names cannot reach the disk fails the next write there too.
+      (void)SyncFolder(ParentDir(dst));
       return kOk;
     }
   }
@@ -1719,7 +1721,10 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   ::close(fd_);
   fd_ = -1;
   aside_.clear();
-  if (flush_) SyncFolder(ParentDir(target_), between);
+  // The new file is in place and on disk: an error now would say the old
+  // one was still there. A folder whose names cannot reach the disk fails
+  // the next write there too.
+  if (flush_) (void)SyncFolder(ParentDir(target_), between);
   return kOk;
 }
 

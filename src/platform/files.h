@@ -154,8 +154,8 @@ bool SameEntry(const std::string& a, const std::string& b);
 // (kFileNotFound when nothing matched, the listing's error when the folder
 // could not be read).
 int Kill(const std::string& pathOrPattern);
-int CopyFile(const std::string& source, const std::string& target);  // replaces target
-int MoveFile(const std::string& source, const std::string& target);  // rename, or copy + delete across devices
+[[nodiscard]] int CopyFile(const std::string& source, const std::string& target);  // replaces target
+[[nodiscard]] int MoveFile(const std::string& source, const std::string& target);  // rename, or copy + delete across devices
 int DeleteFile(const std::string& path);
 int MakeDir(const std::string& path);   // kPathFileAccess when it exists
 int RemoveDir(const std::string& path); // empty folders only
@@ -198,38 +198,38 @@ bool WildcardMatch(const std::string& pattern, const std::string& name);  // cas
 
 // Text lines: read with CR, LF or CR LF as the line end; written with CR LF.
 // A final line without a line end is still a line; an empty file has none.
-int ReadLines(const std::string& path, std::vector<std::string>& lines);
-int ReadAll(const std::string& path, std::string& bytes);
+[[nodiscard]] int ReadLines(const std::string& path, std::vector<std::string>& lines);
+[[nodiscard]] int ReadAll(const std::string& path, std::string& bytes);
 // ReadLines of a plain file at a path exactly as spelled (no search in
 // another case), with the identity of the file read when it stayed the same
 // throughout the read (nullopt when it was written meanwhile): for a caller
 // that keeps the lines and asks IdentityAt later whether they still hold.
-int ReadLinesAt(const std::string& exactPath, std::vector<std::string>& lines, std::optional<FileIdentity>& identity);
+[[nodiscard]] int ReadLinesAt(const std::string& exactPath, std::vector<std::string>& lines, std::optional<FileIdentity>& identity);
 // ReadAll into memory the caller keeps, so the bytes can stay where they
 // land (a table load reads its text file straight into the grid's text,
 // not zeroed first): room(n) gives a block of at least n bytes, and is
 // asked again for more (the bytes read kept, as a realloc keeps them)
 // should the file be longer than its size said. size: the bytes read, 0
 // after an error.
-int ReadAllInto(const std::string& path, const std::function<char*(size_t)>& room, size_t& size);
+[[nodiscard]] int ReadAllInto(const std::string& path, const std::function<char*(size_t)>& room, size_t& size);
 // Whole-file writes through ReplacingFile (below): the old file stays whole
 // until the new one is complete and on disk. flush false: a work file of
 // the program, replaced whole but not flushed (ReplacingFile::Open).
-int WriteLines(const std::string& path, const std::vector<std::string>& lines);
-int AtomicReplace(const std::string& path, const std::string& bytes, bool flush = true);
-int AppendLines(const std::string& path, const std::vector<std::string>& lines);
+[[nodiscard]] int WriteLines(const std::string& path, const std::vector<std::string>& lines);
+[[nodiscard]] int AtomicReplace(const std::string& path, const std::string& bytes, bool flush = true);
+[[nodiscard]] int AppendLines(const std::string& path, const std::vector<std::string>& lines);
 // 0 when AtomicReplace could write this path now (its folder exists and is
 // writable, it is not a folder nor read-only), else the error it would give.
-int CanReplace(const std::string& path);
+[[nodiscard]] int CanReplace(const std::string& path);
 // The file that a replacement of this path (AtomicReplace, ReplacingFile)
 // would write over, opened for reading, when that replacement could go
 // ahead now (CanReplace gives 0); -1 when there is no such plain file or it
 // could not. A writer whose new bytes may already be there compares them
 // with it and leaves the file alone when they are. The caller closes it.
-int OpenReplaceTarget(const std::string& path);
+[[nodiscard]] int OpenReplaceTarget(const std::string& path);
 // Reads n bytes at an offset of an open file, going on after a short read;
 // fewer only at the file's end. The count read, or -1 on an error.
-std::int64_t ReadFullAt(int fd, char* p, size_t n, std::int64_t at);
+[[nodiscard]] std::int64_t ReadFullAt(int fd, char* p, size_t n, std::int64_t at);
 
 // A caller's own reads of files it opened here, within reach of the fault
 // seam (FailStep below), each naming its file by path as the caller spelled
@@ -277,29 +277,29 @@ class ReplacingFile {
   // the old file is removed just before the rename, since renaming over it
   // would make the file system write the new one out at once and hold up
   // the flush of a database file that follows.
-  int Open(const std::string& path, bool flush = true);
+  [[nodiscard]] int Open(const std::string& path, bool flush = true);
   // The same for a path written exactly as it stands: no lookup of the
   // name's case and no link followed. For a tree the caller made and names
   // itself (a staged web site), where a case lookup in a folder just
   // written to would list the folder again for every file.
-  int OpenExact(const std::string& path, bool flush = true);
-  int Write(const char* data, size_t size);
+  [[nodiscard]] int OpenExact(const std::string& path, bool flush = true);
+  [[nodiscard]] int Write(const char* data, size_t size);
   // Over bytes written before (a directory filled in at the end).
-  int WriteAt(std::int64_t offset, const char* data, size_t size);
+  [[nodiscard]] int WriteAt(std::int64_t offset, const char* data, size_t size);
   // Appends the rest of an open file, from its offset; copied counts the
   // bytes. On a failure sourceFailed tells a failed read of the source from
   // a failed write. With between, the copy goes in pieces of a few MB, each
   // sent on to the disk while the next is copied (so the flush at Commit
   // finds little left), and between is called after each: long copies yield
   // there.
-  int CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFailed,
-               const std::function<void()>& between = {});
+  [[nodiscard]] int CopyFrom(int sourceFd, std::int64_t& copied, bool& sourceFailed,
+                             const std::function<void()>& between = {});
   // Appends length bytes of an open file from offset (its own offset left
   // alone); a source that ends before them fails as a failed read.
-  int CopyRange(int sourceFd, std::int64_t offset, std::int64_t length, bool& sourceFailed);
+  [[nodiscard]] int CopyRange(int sourceFd, std::int64_t offset, std::int64_t length, bool& sourceFailed);
   // The same, naming the source by its path for the fault seam (Read and
   // ShortRead, as for ReadAt).
-  int CopyRange(int sourceFd, std::int64_t offset, std::int64_t length, bool& sourceFailed,
+  [[nodiscard]] int CopyRange(int sourceFd, std::int64_t offset, std::int64_t length, bool& sourceFailed,
                 const std::string& sourcePath);
   // Sends what was written so far on its way to the disk without waiting
   // for it, for a file that Commit flushes: a long file built from many
@@ -308,7 +308,7 @@ class ReplacingFile {
   void StartFlush();
   // between, when given, is called once the file is on disk, before the
   // rename and the folder's flush: each flush waits for the disk on its own.
-  int Commit(const std::function<void()>& between = {});
+  [[nodiscard]] int Commit(const std::function<void()>& between = {});
   const std::string& Target() const { return target_; }  // the file replaced
   // The aside file as written so far (-1 once committed or given up), for a
   // caller that keeps a descriptor of its own (dup) to know the file it put
@@ -330,12 +330,12 @@ class ReplacingFile {
 // runs on a thread of its own and between is called every 10 ms until it
 // ends: a flush waits for the disk's journal, which can take longer than a
 // window may go unanswered, however little the file holds.
-int SyncFd(int fd, const std::function<void()>& between = {});
+[[nodiscard]] int SyncFd(int fd, const std::function<void()>& between = {});
 // SyncFd of a folder (its names), by its path: 0 or an error number.
-int SyncFolder(const std::string& dir, const std::function<void()>& between = {});
+[[nodiscard]] int SyncFolder(const std::string& dir, const std::function<void()>& between = {});
 // Writes out everything of the file system that holds path (one syncfs):
 // the end of a run of unflushed writes. 0 or an error number.
-int SyncFileSystem(const std::string& path);
+[[nodiscard]] int SyncFileSystem(const std::string& path);
 
 // A whole file of a tree the caller made and names itself (a staged web
 // site), written by its exact path and not flushed: the end of
@@ -347,7 +347,7 @@ int SyncFileSystem(const std::string& path);
 // which will not replace a file, and only then is the file there checked
 // and replaced as ReplacingFile would. The folders' case indexes are not
 // kept in step: one read before is read again when next asked.
-int StageWhole(const std::string& path, const char* data, size_t size);
+[[nodiscard]] int StageWhole(const std::string& path, const char* data, size_t size);
 
 // The number and the bytes of the plain files of a folder as ListDir
 // lists them (through links; no hidden names), without listing them in

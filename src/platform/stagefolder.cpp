@@ -248,7 +248,8 @@ int PutInPlace(const std::string& stage, const std::string& dst, const std::stri
     if (!aside.empty() && Rename(aside, dst) != 0 && leftAs) *leftAs = aside;
     return ErrorFromErrno(err);
   }
-  SyncFolder(ParentDir(dst), between);
+  // The stage is in place: an error now would say target was as it was.
+  (void)SyncFolder(ParentDir(dst), between);
   return kOk;
 }
 

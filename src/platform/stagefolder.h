@@ -15,7 +15,7 @@ namespace platform::files {
 // A new, empty hidden folder ".NAME.XXXXXX" in parent, with the mode a
 // plain mkdir gives (0777 less the umask); "" when it cannot be made (error
 // set to the error number).
-std::string MakeStage(const std::string& parent, const std::string& name, int& error);
+[[nodiscard]] std::string MakeStage(const std::string& parent, const std::string& name, int& error);
 // Whether a folder entry's name is a stage of that name (any case).
 bool IsStageOf(const std::string& entry, const std::string& name);
 // Removes the stages of that name in parent that earlier runs left behind;
@@ -31,7 +31,7 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 // Every file written into the folder and the folder itself on disk, a
 // file at a time; between, when given, is called after each file is on
 // disk (long flushes yield there). 0 or the first error.
-int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
+[[nodiscard]] int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
 // Puts stage in place of target. An existing target is renamed to keepAs
 // when given (a file or folder already there of that name is never written
 // over: kFileExists), else aside to ".NAME.replaced" and removed once the
@@ -46,7 +46,7 @@ int FlushFolder(const std::string& folder, const std::function<void()>& between 
 // swap, so that a hidden folder holding a whole copy is never removed
 // before a new one is whole in place. Every rename, listing, flush and
 // removal here meets the planned failures of files.h.
-int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs = "",
+[[nodiscard]] int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs = "",
                 const std::function<void()>& between = {}, std::string* leftAs = nullptr);
 // SwapInStage without keepAs in two halves, for a caller that puts a second
 // thing in place with the folder (a file beside it): the old folder stays
@@ -54,10 +54,10 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
 // it, or UndoSwap puts it back and the new content back into stage. A run
 // stopped in between is mended by PutBackReplaced as above. Each 0 or the
 // error; UndoSwap's failure leaves the folders where its renames left them.
-int SwapInStageKeepingOld(const std::string& stage, const std::string& target, std::string* leftAs = nullptr,
+[[nodiscard]] int SwapInStageKeepingOld(const std::string& stage, const std::string& target, std::string* leftAs = nullptr,
                           const std::function<void()>& between = {});
-int UndoSwap(const std::string& stage, const std::string& target);
-int FinishSwap(const std::string& target, const std::function<void()>& between = {});
+[[nodiscard]] int UndoSwap(const std::string& stage, const std::string& target);
+[[nodiscard]] int FinishSwap(const std::string& target, const std::function<void()>& between = {});
 std::string ReplacedFolder(const std::string& target);
 // Removes the temporary files "NAME.XXXXXX" (six letters or digits) that a
 // writer of NAME killed half-way left in parent (libzip's, for an archive):
@@ -68,10 +68,10 @@ int RemoveStaleTempFiles(const std::string& parent, const std::string& name);
 // folder ".NAME.replaced" takes target's name back where target is missing,
 // and is removed (like a written folder) where target is in place. 0 or the
 // error; nothing to do is 0.
-int PutBackReplaced(const std::string& target, const std::function<void()>& between = {});
+[[nodiscard]] int PutBackReplaced(const std::string& target, const std::function<void()>& between = {});
 // The same for every ".NAME.replaced" in parent; 0 or the first error (an
 // unreadable parent included).
-int PutBackReplacedIn(const std::string& parent);
+[[nodiscard]] int PutBackReplacedIn(const std::string& parent);
 // The plain files of a folder in ListDir's order, without hidden names and
 // without links, whose number goes to links (a link to anything, or to
 // nothing, is never followed); subfolders are left out. A folder that is
@@ -84,7 +84,7 @@ int PutBackReplacedIn(const std::string& parent);
 // 0 or the error number; on a failure sourceFailed tells a failed read
 // from a failed write.
 // between: as ReplacingFile::CopyFrom's.
-int CopyKeepingTime(const std::string& source, const std::string& target, bool* sourceFailed = nullptr,
-                    const std::function<void()>& between = {});
+[[nodiscard]] int CopyKeepingTime(const std::string& source, const std::string& target, bool* sourceFailed = nullptr,
+                                  const std::function<void()>& between = {});
 
 }  // namespace platform::files

@@ -17,7 +17,7 @@ extern const char kEmptyZip[22];
 
 // Writes an archive without entries over path, whole or not at all (a
 // longer file there keeps no tail). 0 or an error number; reason in words.
-int MakeEmptyZip(const std::string& path, std::string* reason = nullptr);
+[[nodiscard]] int MakeEmptyZip(const std::string& path, std::string* reason = nullptr);
 
 struct ZipWatch {
   // Called now and then while the work goes on (fraction 0 to 1); the
@@ -65,8 +65,8 @@ void AddZipExtension(std::string& archive);
 // (any case) is taken off the entries' names.
 // marker: 1 archive named, 2 sources listed or entries checked, 3 written,
 // 4 done.
-ZipOutcome ZipUnzip(const std::string& action, std::string& source, std::string& target,
-                    const ZipWatch& watch = {}, bool quiet = false);
+[[nodiscard]] ZipOutcome ZipUnzip(const std::string& action, std::string& source, std::string& target,
+                                  const ZipWatch& watch = {}, bool quiet = false);
 
 // Why an entry name cannot be unpacked into a folder ("" when it can):
 // name is as the archive spells it, already turned into cp1252 (nullopt

@@ -23,7 +23,7 @@
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "printing/page_canvas.h"
+#include "printing/logic/page_canvas.h"
 #include "windowkit/navigation.h"
 #include "windowkit/notices.h"
 

@@ -125,7 +125,7 @@ frmCemConfig::frmCemConfig(QWidget* parent) : platform::UnloadOnceDialog(parent)
   cmdPrint->setObjectName("cmdPrint");
   cmdPrint->setAutoDefault(false);
   for (size_t i = 1; i + 1 < txtConfig.size(); ++i) setTabOrder(txtConfig[i], txtConfig[i + 1]);
-  setTabOrder(txtConfig[9], txtComments);
+  setTabOrder(txtConfig.back(), txtComments);
   setTabOrder(txtComments, cmdOK);
   setTabOrder(cmdOK, cmdHelp);
   setTabOrder(cmdHelp, cmdPrint);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/forms.h"
+#include "settings/logic/cemetery_info.h"
 
 class QLabel;
 class QLineEdit;
@@ -33,8 +34,8 @@ class frmCemConfig : public platform::UnloadOnceDialog {
   QLabel* lblCemInfo;
   QLabel* lblInfo;
   // Element 0 of each array is the hidden template the others are made from.
-  std::array<QLineEdit*, 10> txtConfig{};
-  std::array<QLabel*, 10> lblConfig{};
+  std::array<QLineEdit*, settings::kCemeteryInfoKeys.size() + 1> txtConfig{};
+  std::array<QLabel*, settings::kCemeteryInfoKeys.size() + 1> lblConfig{};
   QLabel* lblComments;
   QPlainTextEdit* txtComments;
   QPushButton* cmdOK;

@@ -68,7 +68,7 @@ class RelativePathRuns : public ::testing::Test {
     const core::UnpackResult u = core::UnpackFile(look + "/" + name + ".cmf", look, name);
     Entries e;
     if (!u.ok()) return e;
-    for (const std::string& n : u.names) pf::ReadAll(look + "/" + n, e[n]);
+    for (const std::string& n : u.names) EXPECT_EQ(pf::ReadAll(look + "/" + n, e[n]), 0) << n;
     return e;
   }
 

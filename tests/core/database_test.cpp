@@ -176,7 +176,7 @@ TEST_F(DatabaseTest, ASavedChangeReachesTheFileAndOpensAgain) {
   const std::string path = CopySample("hill");
   Open(path);
   EditFirstGrave("Ottilie");
-  core::WriteMarkerFile("D", {"STONE,,10,10,"});
+  EXPECT_EQ(core::WriteMarkerFile("D", {"STONE,,10,10,"}), 0);
   core::SaveIfChanged();
   EXPECT_EQ(ui, std::vector<std::string>{"beep"});
   EXPECT_EQ(core::DatabaseFile().MarkerChgCount, 0);
@@ -666,6 +666,14 @@ TEST_F(DatabaseTest, TheSampleKeepsItsPicturesInTheSamplePictureFolder) {
   core::SaveIfChanged();
   EXPECT_EQ(Bytes(work + "/L101.JPG"), changed);
   EXPECT_TRUE(prompts->AllAnswered());
+  // A picture that cannot be copied into the sample picture folder says so.
+  pf::FailStep(pf::FaultStep::Open, 1, EIO, pf::Resolve(work + "/L101.jpg"));
+  prompts->ExpectMessage("FILE ERROR !!!\r\rFile error: 57 - Device I/O error\rFile: " + pics + "/L101.jpg",
+                         MsgResult::OK);
+  core::StoreSamplePic("L101.jpg");
+  pf::ClearFailures();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(Bytes(pics + "/L101.jpg"), changed);
 }
 
 // A database file copied or renamed holds its background under the old

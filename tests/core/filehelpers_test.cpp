@@ -35,7 +35,7 @@ class FileHelpersTest : public ::testing::Test {
   }
   std::string Get(const std::string& name) const {
     std::string s;
-    platform::files::ReadAll(P(name), s);
+    (void)platform::files::ReadAll(P(name), s);
     return s;
   }
   std::string dir;
@@ -122,10 +122,10 @@ TEST_F(FileHelpersTest, WritersProduceCrLfAndKeepTheOldFileUntilClosed) {
   ASSERT_EQ(core::OpenTextFile(P("log.txt"), "A", 5), 0);
   EXPECT_TRUE(fs::exists(P("log.txt")));  // created by the open, as before
   core::WriteFileLine(5, "a");
-  core::CloseFileNumber(5);
+  EXPECT_EQ(core::CloseFileNumber(5), 0);
   ASSERT_EQ(core::OpenTextFile(P("log.txt"), "A", 5), 0);
   core::WriteFileLine(5, "b");
-  core::CloseFileNumber(5);
+  EXPECT_EQ(core::CloseFileNumber(5), 0);
   EXPECT_EQ(Get("log.txt"), "a\r\nb\r\n");
 
   ASSERT_EQ(core::OpenTextFile(P("log.txt"), "I", 6), 0);

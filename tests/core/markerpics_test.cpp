@@ -50,7 +50,7 @@ class MarkerFileTest : public ::testing::Test {
   void Write(const std::string& bytes) const { std::ofstream(File(), std::ios::binary) << bytes; }
   std::string Read() const {
     std::string bytes;
-    pf::ReadAll(File(), bytes);
+    (void)pf::ReadAll(File(), bytes);
     return bytes;
   }
   void Picture(const std::string& name) const { std::ofstream(core::Options().PicDir + "/" + name) << "x"; }

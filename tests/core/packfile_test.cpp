@@ -237,6 +237,21 @@ TEST_F(PackTest, MissingFilesAreLoggedAndSamplePicturesFetched) {
   EXPECT_EQ(Get(into + "/MRK-B1.TXT"), "STONE,,1,2,\r\n");
   EXPECT_EQ(Get(into + "/L101.JPG"), std::string("L101.jpg\xFF\xD9"));
   EXPECT_EQ(Get(pf::Resolve(into + "/grv.txt")), "grv\r\n");  // the loaders' lower-case name finds it
+
+  // A sample picture that is there but cannot be fetched fails the build,
+  // which would otherwise pack the work folder's older copy, and the
+  // database file stays as it was; one that is not there is passed over.
+  const std::string before = Get(Db("sample.cmf"));
+  Put(work + "/L101.jpg", "older");
+  pf::FailStep(pf::FaultStep::Open, 1, EIO, pics + "/L101.jpg");
+  const core::PackResult failed = core::BuildPack(work, entries, Db("sample.cmf"), "sample");
+  pf::ClearFailures();
+  EXPECT_FALSE(failed.ok());
+  EXPECT_NE(failed.reason.find("cannot copy " + pics + "/L101.jpg"), std::string::npos) << failed.reason;
+  EXPECT_EQ(Get(Db("sample.cmf")), before);
+  ASSERT_TRUE(fs::remove(pics + "/L101.jpg"));
+  const core::PackResult passed = core::BuildPack(work, entries, Db("sample.cmf"), "sample");
+  EXPECT_TRUE(passed.ok()) << passed.reason;
 }
 
 // keepSame: a target that already holds, byte for byte, the pack the build

@@ -154,7 +154,7 @@ class RecordEditsTest : public ::testing::Test {
 
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
-    pf::ReadLines(core::ChangeLogPath(), lines);
+    (void)pf::ReadLines(core::ChangeLogPath(), lines);
     return lines;
   }
   void Pic(const std::string& name, const std::string& bytes = "jpeg") const {
@@ -324,7 +324,7 @@ TEST_F(RecordEditsTest, RenamedPicturesKeepTheirContentsAndNeverOverwrite) {
   Edit(*grv, 7, "Update", {{kBurialId, "456"}});
   auto bytes = [&](const std::string& n) {
     std::string s;
-    pf::ReadAll(root + "/pics/" + n, s);
+    (void)pf::ReadAll(root + "/pics/" + n, s);
     return s;
   };
   EXPECT_EQ(bytes("OBT456(1).jpg"), "someone else");
@@ -455,7 +455,7 @@ TEST_F(RecordEditsTest, TheLogKeepsTheNewest501Lines) {
   EXPECT_EQ(log[1], "line 501");
   EXPECT_EQ(log[500], "line 2");
   std::string bytes;
-  pf::ReadAll(root + "/work/hill.log", bytes);
+  (void)pf::ReadAll(root + "/work/hill.log", bytes);
   EXPECT_EQ(bytes.substr(0, bytes.find('\n') + 1), "12-13-2026,21:45:03,OK,grv,|7|a_b,|7|c\r\n");
   EXPECT_FALSE(pf::Exists(root + "/work/hill.lgt"));
   EXPECT_TRUE(prompts->AllAnswered());
@@ -478,7 +478,7 @@ TEST_F(RecordEditsTest, TheTwelfthEditSavesBeforeItsLogLineIsWritten) {
   EXPECT_EQ(dbFile.AutoSaveCounters.RecordUpdates, 0);
   EXPECT_TRUE(pf::IsFile(startUp.DataBasePath));
   std::string saved;
-  pf::ReadAll(core::TableTextFile("grv"), saved);
+  (void)pf::ReadAll(core::TableTextFile("grv"), saved);
   EXPECT_NE(saved.find("ANN12"), std::string::npos) << "the 12th edit is in the save";
   EXPECT_TRUE(prompts->AllAnswered());
 }

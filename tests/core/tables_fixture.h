@@ -34,7 +34,7 @@ class WorkFolderTest : public ::testing::Test {
   }
   std::string Get(const std::string& name) const {
     std::string s;
-    platform::files::ReadAll(P(name), s);
+    (void)platform::files::ReadAll(P(name), s);
     return s;
   }
   // Writes <table>.txt and <table>.att: one column per title (row 5 only,

@@ -133,12 +133,12 @@ class MarkerToolsTest : public ::testing::Test {
   std::string Pics(const std::string& name) const { return root + "/pics/" + name; }
   static std::vector<std::string> Markers(const std::string& block) {
     std::vector<std::string> lines;
-    core::ReadMarkerFile(block, lines);
+    (void)core::ReadMarkerFile(block, lines);
     return lines;
   }
   static std::string Bytes(const std::string& path) {
     std::string bytes;
-    pf::ReadAll(pf::Resolve(path), bytes);
+    (void)pf::ReadAll(pf::Resolve(path), bytes);
     return bytes;
   }
   // The plaque at (x, y) of block A, selected.

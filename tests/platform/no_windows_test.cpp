@@ -38,8 +38,22 @@ TEST(NoWindows, NoPrinterAnswersAndTheOrientationIsKeptForTheSetUp) {
   SetPrinterAccess(std::move(previous));
 }
 
+// A scroll bar is as wide as the style's extent in pixels says, 16 pixels
+// where no style answers, in twips of the screen: at 96 dots an inch (the
+// tests' offscreen screen) 15 twips a pixel.
 TEST(NoWindows, ScrollBarsCountAsSixteenPixels) {
-  EXPECT_EQ(ScrollBarSizeTwips(), int(16 * TwipsPerPixelY() + 0.5));
+  ASSERT_DOUBLE_EQ(TwipsPerPixelY(), 15.0) << "the offscreen screen has 96 dots an inch";
+  EXPECT_EQ(ScrollBarSizeTwips(), 240);
+  const struct {
+    int pixels;
+    int twips;
+  } cases[] = {{17, 255}, {20, 300}, {1, 15}, {0, 240}, {-4, 240}};
+  for (const auto& c : cases) {
+    SetScrollBarExtentSource([&c] { return c.pixels; });
+    EXPECT_EQ(ScrollBarSizeTwips(), c.twips) << c.pixels << " pixels";
+  }
+  SetScrollBarExtentSource(nullptr);
+  EXPECT_EQ(ScrollBarSizeTwips(), 240);
 }
 
 }  // namespace

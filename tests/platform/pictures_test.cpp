@@ -135,7 +135,7 @@ TEST_F(PicturesTest, FailedConversionsSayWhyAndLeaveNoTarget) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
   }
   std::string kept;
-  pf::ReadAll(Path("taken.jpg"), kept);
+  (void)pf::ReadAll(Path("taken.jpg"), kept);
   EXPECT_EQ(kept, "keep me");
   for (const char* t : {"t1.jpg", "t2.jpg", "t3.gif", "t4.jpg"}) EXPECT_FALSE(pf::DirExists(Path(t))) << t;
 

@@ -23,7 +23,7 @@ namespace {
 
 std::string Read(const std::string& path) {
   std::string bytes;
-  pf::ReadAll(path, bytes);
+  (void)pf::ReadAll(path, bytes);
   return bytes;
 }
 
@@ -297,8 +297,14 @@ TEST_F(Zip, AStreamedArchiveWithDataDescriptorsUnzipsIntoAFolderOfTheUsualMode) 
   struct stat st;
   ASSERT_EQ(::stat(into.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask);
-  // With python3 at hand, its own writer's archive (deflated, descriptors) too.
-  if (Shell("command -v python3").empty()) return;
+}
+
+// Python's own streaming writer's archive: deflated entries with data
+// descriptors.
+TEST_F(Zip, PythonsStreamingWriterArchiveUnzips) {
+  if (Shell("command -v python3").empty()) GTEST_SKIP() << "python3 is not installed to write the archive";
+  ASSERT_EQ(pf::MakeDir(dir + "/out"), 0);
+  int rc = -1;
   const std::string py = dir + "/py-bkup.zip";
   Shell("python3 -c \"import zipfile,sys\nclass P:\n  def __init__(s): s.b=open('" + py +
         "','wb')\n  def write(s,d): return s.b.write(d)\n  def flush(s): s.b.flush()\n"
@@ -467,7 +473,7 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
       pz::ZipWatch watch;
       watch.progress = Every10Percent(tick);
       std::string from = archive, target = into;
-      pz::ZipUnzip("UNZIP", from, target, watch, true);
+      (void)pz::ZipUnzip("UNZIP", from, target, watch, true);
     });
     if (!killed) break;
     ASSERT_EQ(Contents(into), (std::map<std::string, std::string>{{"old.jpg", "old"}})) << "stopped at " << k;
@@ -478,7 +484,7 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
     pz::ZipWatch watch;
     watch.progress = Every10Percent(tick);
     std::string from = archive, target = into;
-    pz::ZipUnzip("UNZIP", from, target, watch, true);
+    (void)pz::ZipUnzip("UNZIP", from, target, watch, true);
   }));
   EXPECT_EQ(Contents(dir + "/out").size(), 2u);
   std::string from = archive, target = into;

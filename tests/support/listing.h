@@ -37,7 +37,7 @@ inline std::map<std::string, std::string> Tree(const std::string& folder) {
       m[rel] = "<dir>";
     } else {
       std::string bytes;
-      platform::files::ReadAll(it->path().string(), bytes);
+      (void)platform::files::ReadAll(it->path().string(), bytes);
       m[rel] = bytes;
     }
   }

@@ -43,7 +43,7 @@ int ExitCodeOf(const QProcess& p) { return p.exitStatus() == QProcess::NormalExi
 
 std::string FileBytes(const std::string& path) {
   std::string s;
-  platform::files::ReadAll(path, s);
+  (void)platform::files::ReadAll(path, s);
   return s;
 }
 

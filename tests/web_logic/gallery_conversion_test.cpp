@@ -34,7 +34,7 @@ class GalleryTest : public ::testing::Test {
   }
   static std::string Bytes(const std::string& path) {
     std::string bytes;
-    pf::ReadAll(path, bytes);
+    (void)pf::ReadAll(path, bytes);
     return bytes;
   }
   QTemporaryDir dir;

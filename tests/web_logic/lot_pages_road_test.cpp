@@ -27,7 +27,7 @@ namespace pf = platform::files;
 
 std::string Read(const std::string& path) {
   std::string bytes;
-  pf::ReadAll(path, bytes);
+  (void)pf::ReadAll(path, bytes);
   return bytes;
 }
 

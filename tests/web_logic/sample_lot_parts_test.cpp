@@ -55,7 +55,7 @@ class SampleLotParts : public ::testing::Test {
   }
   std::string Read(const std::string& path) const {
     std::string bytes;
-    pf::ReadAll(path, bytes);
+    (void)pf::ReadAll(path, bytes);
     return bytes;
   }
 

@@ -160,7 +160,7 @@ class SiteTest : public ::testing::Test {
   }
   static std::string Read(const std::string& path) {
     std::string bytes;
-    pf::ReadAll(path, bytes);
+    (void)pf::ReadAll(path, bytes);
     return bytes;
   }
 

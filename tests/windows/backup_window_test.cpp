@@ -52,7 +52,7 @@ class BackupWindows : public OpenedSampleTest {
   }
   static std::string Read(const std::string& path) {
     std::string bytes;
-    pf::ReadAll(path, bytes);
+    (void)pf::ReadAll(path, bytes);
     return bytes;
   }
 };

@@ -260,7 +260,7 @@ TEST_F(DatabaseCommands, BackgroundPictureRatiosAndRefusals) {
   ASSERT_TRUE(img.save(pf::QtPath(square), "JPG"));
   const std::string current = core::StartUpValues().WorkDir + "/" + core::DatabaseFile().DataBaseName + ".jpg";
   std::string before;
-  pf::ReadAll(current, before);
+  (void)pf::ReadAll(current, before);
 
   prompts->Expect(PromptKind::OpenFile, "Select new picture file", text)
       .ExpectMessage("Invalid picture selected.", MsgResult::OK);
@@ -275,7 +275,7 @@ TEST_F(DatabaseCommands, BackgroundPictureRatiosAndRefusals) {
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::Options().PicSourceDir, root);
   std::string after;
-  pf::ReadAll(current, after);
+  (void)pf::ReadAll(current, after);
   EXPECT_EQ(after, before);
 
   prompts->Expect(PromptKind::OpenFile, "", square)
@@ -283,8 +283,8 @@ TEST_F(DatabaseCommands, BackgroundPictureRatiosAndRefusals) {
   EXPECT_TRUE(mainwindow::ChangeBackgroundPicture(1000, 1500));
   EXPECT_TRUE(prompts->AllAnswered());
   std::string chosen;
-  pf::ReadAll(square, chosen);
-  pf::ReadAll(current, after);
+  (void)pf::ReadAll(square, chosen);
+  (void)pf::ReadAll(current, after);
   EXPECT_EQ(after, chosen);
 }
 

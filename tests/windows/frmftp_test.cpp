@@ -97,9 +97,9 @@ TEST_F(FtpWindow, ConnectListsAndDeletesAFolderWhileTheUploadLogStays) {
   EXPECT_TRUE(prompts->AllAnswered());
 
   std::string bytes;
-  platform::files::ReadAll(uploadLog, bytes);
+  (void)platform::files::ReadAll(uploadLog, bytes);
   EXPECT_EQ(bytes, "the last upload");
-  platform::files::ReadAll(core::StartUpValues().WorkDir + "/FtpWindowLog.txt", bytes);
+  (void)platform::files::ReadAll(core::StartUpValues().WorkDir + "/FtpWindowLog.txt", bytes);
   EXPECT_NE(bytes.find("(Command: rmdir \"sub\")  Operation Complete"), std::string::npos) << bytes;
   EXPECT_EQ(bytes.find(server.Password()), std::string::npos);
   w.cmdConnect->click();
@@ -226,7 +226,7 @@ TEST_F(FtpWindow, LogAllProtocolShowsAStateLinePerCommand) {
   EXPECT_EQ(count("strOperation"), 0u) << screen;
   EXPECT_EQ(w.lblStatus->text().toStdString(), "Operation Complete");
   std::string file;
-  platform::files::ReadAll(core::StartUpValues().WorkDir + "/FtpWindowLog.txt", file);
+  (void)platform::files::ReadAll(core::StartUpValues().WorkDir + "/FtpWindowLog.txt", file);
   EXPECT_EQ(file.find("State:"), std::string::npos);
   EXPECT_NE(file.find("(Command: cd sub)  Operation Complete\r\n(Command: dir)"), std::string::npos) << file;
 }

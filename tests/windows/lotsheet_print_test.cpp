@@ -34,7 +34,7 @@
 #include "printing/logic/lotsheet_rows.h"
 #include "printing/logic/printrun_state.h"
 #include "printing/lotprint.h"
-#include "printing/page_canvas.h"
+#include "printing/logic/page_canvas.h"
 #include "render/drawing_state.h"
 #include "support/shell_output.h"
 #include "windows/sample_window_fixture.h"

@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <string>
@@ -955,6 +956,12 @@ TEST_F(LotWindowOnSample, TheRecordFormShowsAddsReplacesAndDeletesPictures) {
     // two: the first shows; then the only one: nothing.
     f.PopupImage = f.imgObit;
     f.ObitTag = "OBT102-4(1).jpg";
+    // A delete that fails says so, and the picture stays shown.
+    pf::FailStep(pf::FaultStep::Delete, 1, EACCES, pf::Resolve(pics + "/OBT102-4(1).jpg"));
+    prompts->ExpectMessage("FILE DELETE ERROR !!!\r\rFile error: 70 - Permission denied", MsgResult::OK);
+    f.DeletePicture();
+    EXPECT_TRUE(pf::IsFile(pics + "/OBT102-4(1).jpg"));
+    EXPECT_EQ(f.ObitTag, "OBT102-4(1).jpg");
     f.DeletePicture();
     EXPECT_FALSE(pf::IsFile(pics + "/OBT102-4(1).jpg"));
     EXPECT_EQ(f.ObitTag, "OBT102-4(2).jpg");

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QKeyEvent>
+#include <cerrno>
 #include <string>
 
 #include "core/database.h"
@@ -41,7 +42,7 @@ using platform::PromptKind;
 
 std::string Bytes(const std::string& path) {
   std::string s;
-  pf::ReadAll(pf::Resolve(path), s);
+  (void)pf::ReadAll(pf::Resolve(path), s);
   return s;
 }
 
@@ -432,6 +433,16 @@ TEST_F(PikUpdateTest, NoPutsBackThePreviousPictureOrNone) {
   Choose(root + "/b.jpg", MsgResult::No);
   w.mnuPikUpdate_Click();
   EXPECT_FALSE(pf::IsFile(work + "/wchpik1.jpg"));
+
+  // A new picture that cannot be taken away again says so.
+  Choose(root + "/b.jpg", MsgResult::No);
+  pf::FailStep(pf::FaultStep::Delete, 1, EACCES, work + "/WCHPIK1.jpg");
+  prompts->ExpectMessage("The new picture could not be removed:\r" + work + "/WCHPIK1.jpg\rPermission denied",
+                         MsgResult::OK);
+  w.mnuPikUpdate_Click();
+  pf::ClearFailures();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(Picture(), b);
 }
 
 TEST_F(PikUpdateTest, YesIsSavedWithTheDatabaseEvenAfterCancel) {

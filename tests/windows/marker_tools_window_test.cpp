@@ -48,12 +48,12 @@ class MarkerToolsOnSample : public window_test::OpenedSampleTest {
   }
   static std::vector<std::string> Lines(const std::string& block) {
     std::vector<std::string> lines;
-    core::ReadMarkerFile(block, lines);
+    (void)core::ReadMarkerFile(block, lines);
     return lines;
   }
   static std::string Bytes(const std::string& path) {
     std::string bytes;
-    pf::ReadAll(pf::Resolve(path), bytes);
+    (void)pf::ReadAll(pf::Resolve(path), bytes);
     return bytes;
   }
   // The update time of a lot's comment row.

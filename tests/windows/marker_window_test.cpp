@@ -76,12 +76,12 @@ class MarkerWindowOnSample : public window_test::OpenedSampleTest {
   }
   static std::vector<std::string> Lines(const std::string& block) {
     std::vector<std::string> lines;
-    core::ReadMarkerFile(block, lines);
+    (void)core::ReadMarkerFile(block, lines);
     return lines;
   }
   static std::string FileBytes(const std::string& path) {
     std::string bytes;
-    pf::ReadAll(pf::Resolve(path), bytes);
+    (void)pf::ReadAll(pf::Resolve(path), bytes);
     return bytes;
   }
   static std::string Pic(const std::string& name) { return pf::JoinPath(core::Options().PicDir, name); }
@@ -263,7 +263,7 @@ TEST_F(MarkerWindowOnSample, MovingKeepsOrRenamesThePictureSafely) {
       {"within the grave", [] {}, nullptr, "MRK101-3-2.jpg"},
       {"nine taken",
        [] {
-         for (int n = 2; n <= 9; ++n) pf::WriteLines(Pic("MRK101-3-" + std::to_string(n) + ".jpg"), {"x"});
+         for (int n = 2; n <= 9; ++n) EXPECT_EQ(pf::WriteLines(Pic("MRK101-3-" + std::to_string(n) + ".jpg"), {"x"}), 0);
        },
        "Picture will not be added", "MRK101-3-1.jpg"},
       {"copy fails", [&] { pf::FailStep(pf::FaultStep::Open, 1, EIO, pf::Resolve(Pic(old))); },

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/find_state.h"
 #include "core/startup.h"
@@ -98,93 +101,116 @@ TEST(NavigationTest, AWindowOpensOverTheWindowThatAsks) {
   core::ResetAllState();
 }
 
-// The window folders in layer order, lowest first. A folder opens the windows
-// of another through the navigator; the main window's folder, the top, opens
-// them all. (src/CMakeLists.txt builds one library per folder in this order.)
-const std::set<std::string> kWindowFolders = {"windowkit", "finddialogs", "panwindow", "pictures", "settings",
-                                              "printing",  "lots",        "web",       "mapeditor", "mainwindow"};
-// The layers below every window.
-const std::set<std::string> kBelowWindows = {"platform", "core", "mapcompiler", "render"};
+// scripts/check_includes.sh keeps the layers: every folder of src/ has its
+// layer, and a file includes its own folder and lower layers only, sibling
+// window folders each other's logic/ at most. One checker serves the tests,
+// the build machines and whoever runs it by hand.
+struct CheckRun {
+  int exitCode = -1;
+  std::string out;
+};
 
-// Why the file at `rel` (a path under src/) may not include `header` (a path
-// under src/, as written between the quotes); "" when it may.
-std::string IncludeFault(const std::string& rel, const std::string& header) {
-  const auto first = [](const std::string& path) { return path.substr(0, path.find('/')); };
-  const std::string from = first(rel), to = first(header);
-  if (from == to || header.find('/') == std::string::npos) return "";
-  const bool toWindows = kWindowFolders.count(to) != 0;
-  if (kBelowWindows.count(from) && toWindows) return "a layer below the windows includes a window folder";
-  if (to == "mainwindow" && from != "mainwindow" && from != "app") return "only the program includes the main window";
-  if (from == "windowkit" && toWindows) return "the shared window parts include no window folder";
-  if (kWindowFolders.count(from) && from != "mainwindow" && toWindows) {
-    // Another folder's window: a header of its own folder (not logic/)
-    // named for a form or a dialog.
-    const std::string rest = header.substr(to.size() + 1);
-    if (rest.find('/') == std::string::npos && (rest.rfind("frm", 0) == 0 || rest.rfind("dlg", 0) == 0))
-      return "a window of another folder opens through the navigator";
-  }
-  return "";
+CheckRun CheckIncludes(const std::filesystem::path& srcDir) {
+  namespace fs = std::filesystem;
+  const fs::path script = (fs::path(PLOTWARD_TEST_DATA) / ".." / ".." / "scripts" / "check_includes.sh").lexically_normal();
+  QProcess p;
+  p.start("bash", {QString::fromStdString(script.string()), QString::fromStdString(srcDir.string())});
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return {};
+  return {p.exitCode(), p.readAllStandardOutput().toStdString()};
 }
 
+std::filesystem::path SourceTree() {
+  return (std::filesystem::path(PLOTWARD_TEST_DATA) / ".." / ".." / "src").lexically_normal();
+}
+
+// Includes planted into a copy of src/, each way up the layers in each
+// spelling, and the ways that stay allowed: the checker names every forbidden
+// one by its file, line and text, and none of the allowed.
 TEST(NavigationTest, TheIncludeRuleCatchesEveryWayUp) {
+  namespace fs = std::filesystem;
   struct Case {
     const char* file;
-    const char* header;
+    const char* include;
     bool allowed;
   };
   const Case cases[] = {
-      {"mainwindow/frm1.cpp", "lots/frmOwner.h", true},
-      {"app/main.cpp", "mainwindow/frm1.h", true},
-      {"lots/frmOwner.cpp", "mainwindow/frm1.h", false},
-      {"lots/frmOwner.cpp", "mainwindow/logic/stats.h", false},
-      {"pictures/logic/bigpic.cpp", "mainwindow/logic/main_layout.h", false},
-      {"lots/frmOwner.cpp", "pictures/frmPicShow.h", false},
-      {"printing/frmprevue.cpp", "settings/frmoptadv.h", false},
-      {"printing/frmprevue.cpp", "printing/dlgprintinfo.h", true},
-      {"panwindow/frmpan.cpp", "finddialogs/frmfinder.h", false},
-      {"lots/frmOwner.cpp", "finddialogs/dlgAnything.h", false},
-      {"pictures/frmPicMover.cpp", "panwindow/logic/pan_logic.h", true},
-      {"lots/frmOwner.cpp", "printing/lotprint.h", true},
-      {"lots/frmOwner.cpp", "windowkit/navigation.h", true},
-      {"windowkit/notices.cpp", "printing/logic/printrun_state.h", false},
-      {"core/database.cpp", "windowkit/notices.h", false},
-      {"render/drawmap.cpp", "lots/logic/lot_rows.h", false},
-      {"web/logic/site_build.cpp", "pictures/logic/convert.h", true},
-      {"core/database.cpp", "platform/files.h", true},
+      // Up to the main window, however it is spelled.
+      {"lots/frmOwner.cpp", "\"../mainwindow/frm1.h\"", false},
+      {"lots/frmOwner.cpp", "<mainwindow/frm1.h>", false},
+      {"lots/frmOwner.cpp", "\"mainwindow/logic/stats.h\"", false},
+      {"pictures/logic/bigpic.cpp", "\"mainwindow/logic/main_layout.h\"", false},
+      // A sibling window folder's headers outside its logic/, forms or not.
+      {"printing/frmprevue.cpp", "\"../settings/frmoptadv.h\"", false},
+      {"printing/frmlabels.cpp", "\"lots/lot_hooks.h\"", false},
+      {"lots/frmOwner.cpp", "\"printing/lotprint.h\"", false},
+      {"pictures/frmPicMover.cpp", "\"web/upload_window.h\"", false},
+      {"panwindow/frmpan.cpp", "\"finddialogs/frmfinder.h\"", false},
+      // The order below the windows.
+      {"core/database.cpp", "\"app/build_share.h\"", false},
+      {"core/database.cpp", "\"render/drawmap.h\"", false},
+      {"platform/files.cpp", "\"core/tables_state.h\"", false},
+      {"mapcompiler/compiler.cpp", "<render/drawmap.h>", false},
+      {"render/drawmap.cpp", "\"lots/logic/lot_rows.h\"", false},
+      // A logic library and its own window folder; the shared window parts.
+      {"printing/logic/labels.cpp", "\"printing/lotprint.h\"", false},
+      {"printing/logic/lotsheet.cpp", "\"../frmlabels.h\"", false},
+      {"windowkit/notices.cpp", "\"printing/logic/printrun_state.h\"", false},
+      {"windowkit/notices.cpp", "\"lots/frmOwner.h\"", false},
+      // Out of the tree.
+      {"render/drawmap.cpp", "\"../../tests/support/test_paths.h\"", false},
+      // Down the layers, within a folder, and a sibling's logic.
+      {"mainwindow/frm1.cpp", "\"lots/frmOwner.h\"", true},
+      {"app/main.cpp", "<mainwindow/frm1.h>", true},
+      {"printing/frmprevue.cpp", "\"dlgprintinfo.h\"", true},
+      {"printing/frmprevue.cpp", "\"logic/page_canvas.h\"", true},
+      {"pictures/frmPicMover.cpp", "\"panwindow/logic/pan_logic.h\"", true},
+      {"web/logic/site_build.cpp", "<pictures/logic/convert.h>", true},
+      {"lots/frmOwner.cpp", "\"windowkit/logic/handback.h\"", true},
+      {"core/database.cpp", "\"../platform/files.h\"", true},
+      {"render/drawmap.cpp", "<QString>", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(IncludeFault(c.file, c.header).empty(), c.allowed) << c.file << " -> " << c.header;
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const fs::path copy = fs::path(tmp.path().toStdString()) / "src";
+  fs::copy(SourceTree(), copy, fs::copy_options::recursive);
+  ASSERT_EQ(CheckIncludes(copy).exitCode, 0);
+
+  std::vector<std::string> planted;  // "file:line: #include ..."
+  for (const Case& c : cases) {
+    const fs::path file = copy / c.file;
+    ASSERT_TRUE(fs::is_regular_file(file)) << c.file;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_TRUE(!text.empty() && text.back() == '\n') << c.file;
+    const long line = std::count(text.begin(), text.end(), '\n') + 1;
+    std::ofstream(file, std::ios::binary | std::ios::app) << "#include " << c.include << "\n";
+    planted.push_back(std::string(c.file) + ":" + std::to_string(line) + ": #include " + c.include + ":");
+  }
+  // A folder without a layer is refused until it has one.
+  fs::create_directories(copy / "tools");
+  std::ofstream(copy / "tools" / "tool.cpp") << "#include \"core/numbers.h\"\n";
+
+  const CheckRun run = CheckIncludes(copy);
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const bool named = run.out.find(planted[i]) != std::string::npos;
+    EXPECT_EQ(named, !cases[i].allowed) << planted[i] << "\n" << run.out;
+  }
+  EXPECT_NE(run.out.find("tools/tool.cpp: the folder tools has no layer"), std::string::npos) << run.out;
+  // Nothing else: one line per forbidden include and the new folder.
+  const long forbidden = std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return !c.allowed; });
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), forbidden + 1) << run.out;
 }
 
-// Includes point down only: no folder below the windows includes a window
-// folder, only the main window's folder and the program include the main
-// window's headers, the shared window parts include no window folder, and a
-// window folder includes no form or dialog of another (it opens them through
-// the navigator). Each of these would tie the window folders into a circle
-// again.
+// The tree itself keeps the rule, each include in both spellings and with
+// "../" resolved; and a folder that is not there is an error, not a pass.
 TEST(NavigationTest, IncludesPointDownTheLayers) {
-  namespace fs = std::filesystem;
-  const fs::path src = (fs::path(PLOTWARD_TEST_DATA) / ".." / ".." / "src").lexically_normal();
-  ASSERT_TRUE(fs::is_directory(src)) << src;
-  int scanned = 0;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(src)) {
-    if (!e.is_regular_file()) continue;
-    const std::string rel = fs::relative(e.path(), src).generic_string();
-    std::ifstream in(e.path());
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t hash = line.find_first_not_of(" \t");
-      if (hash == std::string::npos || line.compare(hash, 1, "#") != 0) continue;
-      const size_t word = line.find_first_not_of(" \t", hash + 1);
-      if (word == std::string::npos || line.compare(word, 7, "include") != 0) continue;
-      const size_t open = line.find('"', word);
-      const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
-      if (close == std::string::npos) continue;
-      const std::string header = line.substr(open + 1, close - open - 1);
-      EXPECT_EQ(IncludeFault(rel, header), "") << rel << ": " << line;
-    }
-    ++scanned;
-  }
-  EXPECT_GT(scanned, 100);
+  ASSERT_TRUE(std::filesystem::is_directory(SourceTree())) << SourceTree();
+  const CheckRun run = CheckIncludes(SourceTree());
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(CheckIncludes(SourceTree() / "no such folder").exitCode, 2);
 }
 
 }  // namespace

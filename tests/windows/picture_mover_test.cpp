@@ -84,12 +84,12 @@ class PictureMoverOnSample : public window_test::OpenedSampleTest {
   static bool HasPic(const std::string& name) { return pf::IsFile(Pic(name)); }
   static std::string Bytes(const std::string& path) {
     std::string bytes;
-    pf::ReadAll(pf::Resolve(path), bytes);
+    (void)pf::ReadAll(pf::Resolve(path), bytes);
     return bytes;
   }
   static std::vector<std::string> Lines(const std::string& block) {
     std::vector<std::string> lines;
-    core::ReadMarkerFile(block, lines);
+    (void)core::ReadMarkerFile(block, lines);
     return lines;
   }
   // A drag of the slot's picture dropped on another slot.

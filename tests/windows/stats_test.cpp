@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWindow>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +266,47 @@ TEST_F(StatsTest, TheFileErrorClosesTheWindowOnce) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+}
+
+// A statistics file that was written but cannot be read back is a file
+// error, not an empty window: its print says so and prints nothing, and a
+// count that cannot show its file says so and closes the window.
+TEST_F(StatsTest, AFileThatCannotBeReadIsSaidNotShownEmpty) {
+  namespace pf = platform::files;
+  const std::string dir = test_support::MakeTempFolder("statsread");
+  core::StartUpValues().WorkDir = dir;
+  Row("11", "1", "B");
+  core::BuildBurialLists(grv->g);
+  core::CopyGridTable(grv->g, core::SelectTable().ReportGrid, "ALL", 0);
+  platform::ScriptedPromptsScope prompts;
+  auto printer = std::make_unique<platform::RecordingPrinter>();
+  auto log = printer->Log();
+  auto old = platform::SetPrinterAccess(std::move(printer));
+  QWidget main;
+  main.show();
+  frmStats* w = ShowStatistics(&main);
+  ASSERT_NE(w, nullptr);
+  QPointer<frmStats> alive = w;
+  ASSERT_TRUE(w->txtStats->toPlainText().contains("STATISTICS FOR HILL CEMETERY SELECTED ITEMS"));
+
+  prompts->ExpectMessage("File: " + mainwindow::StatsFilePath() + "\rType: I\rCstats can not be done",
+                         platform::MsgResult::OK);
+  pf::FailStep(pf::FaultStep::Open, 1, EIO, pf::Resolve(mainwindow::StatsFilePath()));
+  w->cmdPrint_Click();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(log->pages.empty());
+
+  prompts->ExpectMessage("File error: 57 - Device I/O error", platform::MsgResult::OK);
+  pf::FailStep(pf::FaultStep::Open, 1, EIO, pf::Resolve(mainwindow::StatsFilePath()));
+  w->OtherWindowActivated(main.windowHandle());
+  w->Form_Activate();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+  pf::ClearFailures();
+  platform::SetPrinterAccess(std::move(old));
+  test_support::RemoveFolder(dir);
 }
 
 }  // namespace

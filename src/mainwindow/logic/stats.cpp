@@ -15,6 +15,7 @@
 #include "core/tables_state.h"
 #include "platform/files.h"
 #include "platform/printjob.h"
+#include "platform/prompts.h"
 #include "platform/text.h"
 
 namespace mainwindow {
@@ -249,6 +250,23 @@ int WriteStatsFile() {
   }
   if (err != 0) core::ShowFileError("Cstats can not be done");
   return err;
+}
+
+namespace {
+// A file that cannot be read is said as a failed open for input is.
+int SayIfNotRead(int err) {
+  if (err != 0)
+    platform::MsgBox(platform::CrLines({"      !!! FILE ERROR !!!", "",
+                                        "File error: " + std::to_string(err) + " - " + platform::files::ErrorText(err),
+                                        "File: " + StatsFilePath(), "Type: I", "Cstats can not be done"}));
+  return err;
+}
+}  // namespace
+
+int ReadStatsFile(std::string& text) { return SayIfNotRead(platform::files::ReadAll(StatsFilePath(), text)); }
+
+int ReadStatsFile(std::vector<std::string>& lines) {
+  return SayIfNotRead(platform::files::ReadLines(StatsFilePath(), lines));
 }
 
 bool PrintStatsLines(const std::vector<std::string>& lines) {

@@ -50,6 +50,10 @@ std::string StatsFilePath();
 // statistics file (replaced whole, CR LF). 0, or the error number after the
 // file error "Cstats can not be done".
 int WriteStatsFile();
+// Reads the statistics file back, whole or as lines: 0, or the error number
+// after the file error "Cstats can not be done" (nothing read).
+int ReadStatsFile(std::string& text);
+int ReadStatsFile(std::vector<std::string>& lines);
 
 }  // namespace mainwindow
 

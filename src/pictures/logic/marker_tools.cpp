@@ -202,7 +202,9 @@ MassLoadResult MassLoadMarkers(render::HitResult& hit, const std::function<std::
   // Each step lands on a place of its own, so a file of n lines can hold
   // the new place at most n times.
   std::vector<std::string> lines;
-  core::ReadMarkerFile(baseBlock, lines);
+  // Only its count bounds the walk below: a file that cannot be read stops
+  // the first AddMarkerRcd, which says so.
+  (void)core::ReadMarkerFile(baseBlock, lines);
   const size_t startLines = lines.size();
   for (const std::string& name : accepted) {
     const GpsStep step = StepGpsPosition(lat, lon, lat0, lon0);

@@ -23,7 +23,7 @@
 #include "platform/text.h"
 #include "printing/logic/comment_wrap.h"
 #include "printing/logic/lotsheet_rows.h"
-#include "printing/page_canvas.h"
+#include "printing/logic/page_canvas.h"
 #include "render/drawmap.h"
 #include "render/request.h"
 

@@ -214,7 +214,9 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
       }
       return fail(err, pf::ErrorText(err), r.layout.databaseCopy);
     }
-    pf::FinishSwap(r.layout.pictureFolder, hooks.working);
+    // The backup is whole in place; the previous pictures, set aside, only
+    // cost room when they cannot be removed.
+    (void)pf::FinishSwap(r.layout.pictureFolder, hooks.working);
   }
   r.databaseCopied = true;
   guard.keep = true;

@@ -14,8 +14,9 @@ struct StructureModelState;
 namespace settings {
 
 // The keys of the form's nine boxes, in the order of the boxes; the labels
-// beside them show the keys themselves.
-inline constexpr std::array<const char*, 9> kCemeteryInfoKeys = {
+// beside them show the keys themselves. The list sets the number of boxes:
+// the edits and the window's boxes take their size from it.
+inline constexpr std::array kCemeteryInfoKeys = {
     "CemeteryName", "SextonName", "SextonPhone", "SextonEmail",    "HelpName",
     "HelpPhone",    "HelpEmail",  "GraveDiggerName", "GraveDiggerPhone"};
 inline constexpr const char* kCommentsKey = "Comments";
@@ -53,7 +54,7 @@ std::string CommentsForBox(const std::string& stored);
 // When the comments box was never edited its stored value goes back
 // unchanged (byte for byte), whatever the box shows.
 struct CemeteryInfoEdits {
-  std::array<std::string, 9> Values;
+  std::array<std::string, kCemeteryInfoKeys.size()> Values;
   std::string Comments;
   bool CommentsEdited = false;
 };

@@ -65,7 +65,9 @@ void FinishingSteps() {
   // search set: nothing between changes a lot cell.
   std::vector<int32_t> lots;
   core::BuildBurialLists(*t.GrvGrid, lots);
-  core::SaveTable(*t.GrvGrid, "grv");
+  // A failed save has shown its file error; the grid is marked changed
+  // below all the same, so the next save of the database writes it.
+  (void)core::SaveTable(*t.GrvGrid, "grv");
   core::MarkTableChanged(*t.LotcomGrid);
   core::MarkTableChanged(*t.GrvGrid);
   core::MarkTableChanged(*t.OwnersGrid);

@@ -126,7 +126,7 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // A backup or unzip stopped between its two renames left the earlier
   // folder hidden: it takes its name back, so that the list shows it. A
   // drive that cannot be written lists what it holds all the same.
-  if (mode != RestoreMode::Old) pf::PutBackReplacedIn(dir);
+  if (mode != RestoreMode::Old) (void)pf::PutBackReplacedIn(dir);
   // Hidden stages are never listed. A folder that cannot be read is an
   // error, not a folder without backups.
   if ((l.error = pf::ListDir(dir, l.entries, std::string("*") + Suffix(mode), mode == RestoreMode::New))) {
