@@ -48,6 +48,7 @@
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "platform/text_guard.h"
 #include "printing/logic/printrun_state.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
@@ -350,7 +351,7 @@ void frmOwner::LoadLotComments() {
 void frmOwner::txtComments_Change() {
   const QString shown = txtComments->toPlainText();
   // Characters that cannot be stored never stay in the box: the text guard
-  // (platform/text_guard.h) refuses or removes them and says which.
+  // (platform/text_guard.h) gives them their nearest letters and says so.
   std::string text = platform::ToCp1252(shown);
   bool rewrite = false;
   if (commentPlaceholder_) {
@@ -364,17 +365,22 @@ void frmOwner::txtComments_Change() {
       return;
     }
   }
+  // What cannot be stored is replaced in place and said beside the box; the
+  // keys typed after it go on into the box.
+  std::string note;
   if (text.find('"') != std::string::npos) {
     text = lots::CommentWithoutQuotes(text);
     rewrite = true;
-    // Typing goes on: the box says it once and shows what is stored.
-    bool& told = core::RecordEdits().CommentQuoteTold;
-    if (!told) {
-      told = true;
-      platform::MsgBox(lots::kCommentQuoteMessage);
-    }
+    note = lots::kCommentQuoteMessage;
   }
-  const std::string clean = core::CheckUnderscores(text);
+  std::string clean = text;
+  if (clean.find('_') != std::string::npos) {
+    std::replace(clean.begin(), clean.end(), '_', ' ');
+    const std::string warning = core::UnderscoreWarning();
+    note += (note.empty() ? "" : "\r\n") + warning;
+    platform::MessageWhenLeft(txtComments, warning);
+  }
+  if (!note.empty()) platform::NoteBeside(txtComments, platform::DisplayLines(note));
   if (rewrite || clean != text) {
     // The box shows what is stored; the cursor stays where it was.
     const int at = txtComments->textCursor().position();
