@@ -48,6 +48,7 @@
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "platform/text_fit.h"
 #include "platform/text_guard.h"
 #include "printing/logic/printrun_state.h"
 #include "render/drawmap.h"
@@ -351,8 +352,10 @@ void frmOwner::LoadLotComments() {
 void frmOwner::txtComments_Change() {
   const QString shown = txtComments->toPlainText();
   // Characters that cannot be stored never stay in the box: the text guard
-  // (platform/text_guard.h) gives them their nearest letters and says so.
-  std::string text = platform::ToCp1252(shown);
+  // (platform/text_guard.h) gives them their nearest letters once this
+  // change has ended; the text stored and shown has them already.
+  std::vector<platform::Cp1252Change> fitted;
+  std::string text = platform::ToCp1252(platform::FitCp1252(shown, &fitted));
   bool rewrite = false;
   if (commentPlaceholder_) {
     text = lots::TextTypedOverPlaceholder(text);
@@ -380,8 +383,15 @@ void frmOwner::txtComments_Change() {
     note += (note.empty() ? "" : "\r\n") + warning;
     platform::MessageWhenLeft(txtComments, warning);
   }
-  if (!note.empty()) platform::NoteBeside(txtComments, platform::DisplayLines(note));
-  if (rewrite || clean != text) {
+  const bool rewritten = rewrite || clean != text;
+  // One note for the change; the letters given their nearest are in it when
+  // the box is written here (the guard then finds nothing left to say).
+  const QString letters = rewritten ? platform::Cp1252ChangeNote(fitted) : QString();
+  if (!note.empty() || !letters.isEmpty()) {
+    const QString said = platform::DisplayLines(note);
+    platform::NoteBeside(txtComments, letters + (letters.isEmpty() || said.isEmpty() ? "" : "\n") + said);
+  }
+  if (rewritten) {
     // The box shows what is stored; the cursor stays where it was.
     const int at = txtComments->textCursor().position();
     const QSignalBlocker quiet(txtComments);

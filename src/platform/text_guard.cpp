@@ -121,7 +121,10 @@ void Attach(QWidget* box) {
   if (box->property(kGuarded).toBool()) return;
   box->setProperty(kGuarded, true);
   if (auto* line = qobject_cast<QLineEdit*>(box)) {
-    QObject::connect(line, &QLineEdit::textEdited, line, [line](const QString& text) {
+    QObject::connect(line, &QLineEdit::textEdited, line, [line] {
+      // The box's text now: a window's own handler of the change may have
+      // replaced other characters meanwhile.
+      const QString text = line->text();
       std::vector<Cp1252Change> changes;
       const QString fit = FitCp1252(text, &changes);
       if (fit == text) return;

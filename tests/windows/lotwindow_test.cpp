@@ -765,6 +765,21 @@ TEST_F(LotWindowOnSample, NoTypedKeyOfTheCommentsIsLostToAWarning) {
   QTest::qWait(20);
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(StoredComment("103"), typed);
+
+  // One paste (the box's own) of foreign letters, quotes and an underscore:
+  // all replaced, and one note says it all.
+  w->txtComments->setFocus();
+  w->txtComments->moveCursor(QTextCursor::End);
+  QApplication::clipboard()->setText(QString::fromUtf8("-\u0141\u0105cka \"x_y\""));
+  w->txtComments->paste();
+  QTest::qWait(20);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(StoredComment("103"), typed + "-Lacka 'x y'");
+  EXPECT_EQ(platform::ToCp1252(w->txtComments->toPlainText()), typed + "-Lacka 'x y'");
+  const QString note = platform::NoteShown(w);
+  EXPECT_TRUE(note.startsWith(QString::fromUtf8("\u0141 became L, \u0105 became a:")) && note.contains("double quote") &&
+              note.contains("Underscore character not allowed"))
+      << note.toStdString();
 }
 
 TEST_F(LotWindowOnSample, WithAutoSaveLimitOneTheTwentyFirstCommentChangeSaves) {
