@@ -59,6 +59,20 @@ QLabel* NoteLabel(const QWidget* window) {
   return window ? window->findChild<QLabel*>(kNoteName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+// Takes the note down when its window is hidden: a window kept loaded and
+// shown again (the record form) starts without the last showing's note.
+class NoteKeeper final : public QObject {
+ public:
+  explicit NoteKeeper(QLabel* note) : QObject(note), note_(note) { note->window()->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Hide && o == note_->window()) note_->hide();
+    return false;
+  }
+
+ private:
+  QLabel* note_;
+};
+
 // What the guard's note for a box has said while it stands: a second
 // letter typed into the same box joins the note instead of replacing it.
 struct ToldChanges {
@@ -274,6 +288,7 @@ void NoteBeside(QWidget* box, const QString& note) {
     timer->setObjectName("boxNoteTimer");
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, label, &QLabel::hide);
+    new NoteKeeper(label);
   }
   label->setText(note);
   const QPoint top = box->mapTo(window, QPoint(0, 0));

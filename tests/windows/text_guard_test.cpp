@@ -72,6 +72,10 @@ TEST_F(TextGuard, TypedLettersBecomeTheirNearestAndTheNextKeysGoOnIntoTheBox) {
   EXPECT_EQ(line->text(), stored);
   EXPECT_EQ(plain->toPlainText(), stored);
   EXPECT_TRUE(prompts->AllAnswered());
+  // A window shown again (one kept loaded) starts without the note.
+  form.hide();
+  form.show();
+  EXPECT_TRUE(Note().isEmpty());
 }
 
 TEST_F(TextGuard, APasteOfAnyKindGetsTheNearestLettersAndOneNote) {
