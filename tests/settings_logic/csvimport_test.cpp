@@ -68,7 +68,7 @@ TEST(CsvRead, TextBecomesCodePage1252WhateverItsEncoding) {
       {"M\xC3\xBCller", "M\xFCller"},                    // valid UTF-8 without a mark
       {"M\xFCller", "M\xFCller"},                        // code page 1252 as it is
       {"\xE2\x82\xAC 5", "\x80 5"},                      // the euro sign has a cp1252 code
-      {"\xEF\xBB\xBFx\xE4\xB8\xAD\xF0\x9F\x98\x80", "x"},  // no letter near: left out, never "?"
+      {"\xEF\xBB\xBFx\xE4\xB8\xAD\xF0\x9F\x98\x80", "x??"},  // no letter near: "?" keeps its place
       // Wiśniewska-Łącka, Dvořák, Mikuláš: each letter as its nearest.
       {"Wi\xC5\x9Bniewska-\xC5\x81\xC4\x85" "cka,Dvo\xC5\x99\xC3\xA1k", "Wisniewska-Lacka,Dvor\xE1k"},
       {std::string("\xFF\xFEM\0\xFC\0", 6), "M\xFC"},    // UTF-16 with its mark
@@ -95,10 +95,10 @@ TEST(CsvRead, CharactersTheCodePageLacksAreReportedWithTheirLines) {
   EXPECT_EQ(csv.lacking[2].line, 5);
   EXPECT_EQ(csv.lacking[2].code, 0x4E2Du);
   EXPECT_EQ(csv.lacking[0].nearest, "r");
-  EXPECT_EQ(csv.lacking[2].nearest, "");
+  EXPECT_EQ(csv.lacking[2].nearest, "?");
   EXPECT_EQ(settings::LackingCharsNote(csv),
             "Characters that code page 1252 lacks were stored as their nearest letters: line 2 U+0159 as \"r\", "
-            "line 4 U+1F600 left out (no letter near it), line 5 U+4E2D left out (no letter near it).");
+            "line 4 U+1F600 as \"?\" (no letter near it), line 5 U+4E2D as \"?\" (no letter near it).");
   EXPECT_EQ(csv.rows.at(1), (std::vector<std::string>{"Dvor\xE1k", "x"}));
   settings::CsvTable grid;
   settings::CsvImportGrid("Zo\xC3\xAB,\xC5\x99\r\n", "import", grid);

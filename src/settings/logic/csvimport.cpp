@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "core/bytematch.h"
@@ -74,8 +75,7 @@ bool IsUtf8(std::string_view s) {
 }
 
 // Unicode text as code page 1252, each character the code page lacks as
-// its nearest letter (platform::FitCp1252), or left out where there is
-// none. Each such character goes into lacking (when given) with the line
+// its nearest letter (platform::FitCp1252), or "?" where there is none. Each such character goes into lacking (when given) with the line
 // of the text it stands on (CR LF, LF or a lone CR ending a line).
 std::string UnicodeToCp1252(const QString& decoded, std::vector<LackingChar>* lacking) {
   if (platform::FitCp1252(decoded) == decoded) return platform::ToCp1252(decoded);
@@ -83,6 +83,7 @@ std::string UnicodeToCp1252(const QString& decoded, std::vector<LackingChar>* la
   const QString text = decoded.normalized(QString::NormalizationForm_C);
   QString fit;
   fit.reserve(text.size());
+  std::unordered_map<char32_t, std::pair<QString, bool>> nearestOf;  // what each code became; whether changed
   int32_t line = 1;
   for (qsizetype i = 0; i < text.size();) {
     const QChar c = text[i];
@@ -94,13 +95,20 @@ std::string UnicodeToCp1252(const QString& decoded, std::vector<LackingChar>* la
       continue;
     }
     const qsizetype n = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-    const QString one = text.mid(i, n);
-    const QString nearest = platform::FitCp1252(one);
-    fit.append(nearest);
-    if (lacking && nearest != one) {
-      const char32_t code = n == 2 ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
-      lacking->push_back({line, uint32_t(code), platform::ToCp1252(nearest)});
+    const char32_t code = n == 2 ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
+    // A file in another script repeats its few letters many times over.
+    auto known = nearestOf.find(code);
+    if (known == nearestOf.end()) {
+      const QString one = text.mid(i, n);
+      QString nearest = platform::FitCp1252(one);
+      // Nothing near (another script, a symbol): a "?" keeps the place, and
+      // a value of nothing else still makes its row.
+      if (nearest.isEmpty()) nearest = QStringLiteral("?");
+      known = nearestOf.emplace(code, std::pair{nearest, nearest != one}).first;
     }
+    const auto& [nearest, changed] = known->second;
+    fit.append(nearest);
+    if (lacking && changed) lacking->push_back({line, uint32_t(code), platform::ToCp1252(nearest)});
     i += n;
   }
   return platform::ToCp1252(fit);
@@ -603,7 +611,7 @@ std::string LackingCharsNote(const CsvTable& csv) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", unsigned(c.code));
     note += std::string(i ? "," : "") + " line " + std::to_string(c.line) + " " + code +
-            (c.nearest.empty() ? " left out (no letter near it)" : " as \"" + c.nearest + "\"");
+            " as \"" + c.nearest + "\"" + (c.nearest == "?" ? " (no letter near it)" : "");
   }
   if (distinct.size() > kNamed) note += " and " + std::to_string(distinct.size() - kNamed) + " more";
   return note + ".";

@@ -14,7 +14,7 @@ namespace settings {
 
 // A character of the file that code page 1252 lacks, stored as its
 // nearest letter: the line of the file it stands on (from 1), its Unicode
-// code point and that letter ("" where none is near and it was left out).
+// code point and that letter ("?" where none is near).
 struct LackingChar {
   int32_t line = 0;
   uint32_t code = 0;
@@ -24,7 +24,8 @@ struct LackingChar {
 // The file's bytes as code page 1252: text that is valid UTF-8, with or
 // without a byte order mark, is read as UTF-8 (the mark dropped); a UTF-16
 // mark reads UTF-16. A character that code page 1252 lacks becomes its
-// nearest letter (platform::FitCp1252) and goes into lacking, when given.
+// nearest letter (platform::FitCp1252), or "?" where none is near, and goes
+// into lacking, when given.
 // Anything else is taken to be code page 1252 already (a UTF-8 mark before
 // text that is no UTF-8 dropped).
 std::string CsvTextToCp1252(std::string_view bytes, std::vector<LackingChar>* lacking = nullptr);
