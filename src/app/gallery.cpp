@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -452,6 +453,17 @@ void SampleSettingsWindows() {
   {
     frmCemConfig f(&main);
     Save(f, "cemetery-information");
+    // A name typed with letters code page 1252 lacks: the note beside the box.
+    QLineEdit* box = f.txtConfig[2];
+    box->setFocus();
+    QApplication::processEvents();  // the box's select-all on taking the focus
+    box->end(false);
+    for (const QChar ch : QString::fromUtf8(" \u0141ukasz Wi\u015Bniewski")) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(box, &key);
+    }
+    Save(f, "cemetery-information-note");
+    f.ConfigChanged = false;  // a picture, not an edit to keep
     f.close();
   }
   {

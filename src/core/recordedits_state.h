@@ -23,8 +23,6 @@ struct RecordEditState {
   std::vector<std::string> LotPicSet;     // one lot's picture file names
   std::string BigPicFile;                 // the picture the big picture window shows (full path)
   SelectedMarker SelMrk;                  // the marker selected last on any map
-  // The user has been told that a lot comment keeps no double quote.
-  bool CommentQuoteTold = false;
 
   void reset() { *this = RecordEditState(); }
 };

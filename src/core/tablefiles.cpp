@@ -1407,10 +1407,13 @@ void DecodeTableTextInto(std::string_view text, std::string& out) {
   out.erase(0, at);
 }
 
+std::string UnderscoreWarning() {
+  return platform::CrLines({"Underscore character not allowed in text.", "All underscores will be replaced by a space."});
+}
+
 std::string CheckUnderscores(const std::string& value) {
   if (value.find('_') == std::string::npos) return value;
-  platform::MsgBox(platform::CrLines(
-      {"Underscore character not allowed in text.", "All underscores will be replaced by a space."}));
+  platform::MsgBox(UnderscoreWarning());
   std::string out = value;
   std::replace(out.begin(), out.end(), '_', ' ');
   return out;

@@ -98,5 +98,8 @@ void DecodeTableTextInto(std::string_view text, std::string& out);
 // Typed text may hold no "_" (it reads back as ","): each becomes a blank,
 // after a warning.
 std::string CheckUnderscores(const std::string& value);
+// That warning's text, for a box that says it as typed and shows it as a
+// message once the box is left.
+std::string UnderscoreWarning();
 
 }  // namespace core

@@ -48,6 +48,8 @@
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "platform/text_fit.h"
+#include "platform/text_guard.h"
 #include "printing/logic/printrun_state.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
@@ -350,8 +352,10 @@ void frmOwner::LoadLotComments() {
 void frmOwner::txtComments_Change() {
   const QString shown = txtComments->toPlainText();
   // Characters that cannot be stored never stay in the box: the text guard
-  // (platform/text_guard.h) refuses or removes them and says which.
-  std::string text = platform::ToCp1252(shown);
+  // (platform/text_guard.h) gives them their nearest letters once this
+  // change has ended; the text stored and shown has them already.
+  std::vector<platform::Cp1252Change> fitted;
+  std::string text = platform::ToCp1252(platform::FitCp1252(shown, &fitted));
   bool rewrite = false;
   if (commentPlaceholder_) {
     text = lots::TextTypedOverPlaceholder(text);
@@ -364,18 +368,30 @@ void frmOwner::txtComments_Change() {
       return;
     }
   }
+  // What cannot be stored is replaced in place and said beside the box; the
+  // keys typed after it go on into the box.
+  std::string note;
   if (text.find('"') != std::string::npos) {
     text = lots::CommentWithoutQuotes(text);
     rewrite = true;
-    // Typing goes on: the box says it once and shows what is stored.
-    bool& told = core::RecordEdits().CommentQuoteTold;
-    if (!told) {
-      told = true;
-      platform::MsgBox(lots::kCommentQuoteMessage);
-    }
+    note = lots::kCommentQuoteMessage;
   }
-  const std::string clean = core::CheckUnderscores(text);
-  if (rewrite || clean != text) {
+  std::string clean = text;
+  if (clean.find('_') != std::string::npos) {
+    std::replace(clean.begin(), clean.end(), '_', ' ');
+    const std::string warning = core::UnderscoreWarning();
+    note += (note.empty() ? "" : "\r\n") + warning;
+    platform::MessageWhenLeft(txtComments, warning);
+  }
+  const bool rewritten = rewrite || clean != text;
+  // One note for the change; the letters given their nearest are in it when
+  // the box is written here (the guard then finds nothing left to say).
+  const QString letters = rewritten ? platform::Cp1252ChangeNote(fitted) : QString();
+  if (!note.empty() || !letters.isEmpty()) {
+    const QString said = platform::DisplayLines(note);
+    platform::NoteBeside(txtComments, letters + (letters.isEmpty() || said.isEmpty() ? "" : "\n") + said);
+  }
+  if (rewritten) {
     // The box shows what is stored; the cursor stays where it was.
     const int at = txtComments->textCursor().position();
     const QSignalBlocker quiet(txtComments);

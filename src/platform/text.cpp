@@ -67,35 +67,90 @@ bool FitsCp1252(char32_t u) {
 
 }  // namespace
 
-std::string Cp1252Misfits(const QString& text) {
-  std::string out;
-  std::vector<char32_t> seen;
-  for (qsizetype i = 0; i < text.size();) {
-    const auto [u, n] = CodePointAt(text, i);
+namespace {
+
+// Letters without a canonical decomposition, and their nearest letters.
+constexpr std::pair<char16_t, const char16_t*> kNearestLetters[] = {
+    {0x0110, u"D"}, {0x0111, u"d"},  // Đ đ
+    {0x0126, u"H"}, {0x0127, u"h"},  // Ħ ħ
+    {0x0131, u"i"},                  // ı
+    {0x0132, u"IJ"}, {0x0133, u"ij"},  // Ĳ ĳ
+    {0x013F, u"L"}, {0x0140, u"l"},  // Ŀ ŀ
+    {0x0141, u"L"}, {0x0142, u"l"},  // Ł ł
+    {0x0166, u"T"}, {0x0167, u"t"},  // Ŧ ŧ
+    {0x0180, u"b"}, {0x0197, u"I"}, {0x01B5, u"Z"}, {0x01B6, u"z"},  // ƀ Ɨ Ƶ ƶ
+    {0x0268, u"i"}, {0x1E9E, u"SS"},  // ɨ ẞ
+};
+
+bool AllFit(const QString& s) {
+  for (qsizetype i = 0; i < s.size();) {
+    const auto [u, n] = CodePointAt(s, i);
+    if (!FitsCp1252(u)) return false;
     i += n;
-    if (FitsCp1252(u) || std::find(seen.begin(), seen.end(), u) != seen.end()) continue;
-    seen.push_back(u);
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(u));
-    out += (out.empty() ? "" : " ") + std::string(name);
   }
-  return out;
+  return true;
 }
 
-QString WithoutCp1252Misfits(const QString& text) {
+}  // namespace
+
+QString NearestCp1252(char32_t code) {
+  for (const auto& [letter, nearest] : kNearestLetters)
+    if (letter == code) return QString::fromUtf16(nearest);
+  const QString one = QString::fromUcs4(&code, 1);
+  const QString parts = one.normalized(QString::NormalizationForm_D);
+  // The base letter with as many of its marks as the code page can show
+  // (ầ keeps its circumflex: â); never a mark alone.
+  for (qsizetype n = parts.size(); n > 0; --n) {
+    const QString candidate = parts.left(n).normalized(QString::NormalizationForm_C);
+    if (candidate == one || candidate.isEmpty() || candidate[0].isMark()) continue;
+    if (AllFit(candidate)) return candidate;
+  }
+  return QString();
+}
+
+QString FitCp1252(const QString& whole, std::vector<Cp1252Change>* changes) {
+  if (AllFit(whole)) return whole;
+  // A letter typed as its base and a combining mark is one letter here.
+  const QString text = whole.normalized(QString::NormalizationForm_C);
   QString out;
   out.reserve(text.size());
   for (qsizetype i = 0; i < text.size();) {
     const auto [u, n] = CodePointAt(text, i);
-    if (FitsCp1252(u)) out.append(text.mid(i, n));
+    if (FitsCp1252(u)) {
+      out.append(text.mid(i, n));
+    } else {
+      const QString nearest = NearestCp1252(u);
+      out.append(nearest);
+      if (changes) MergeCp1252Changes(*changes, {{text.mid(i, n), nearest}});
+    }
     i += n;
   }
   return out;
 }
 
-std::string Cp1252MisfitMessage(const std::string& misfits) {
-  return "These characters cannot be stored and were left out: " + misfits +
-         "\r\nText can hold only the characters of the Western European code page (1252).";
+bool MergeCp1252Changes(std::vector<Cp1252Change>& into, const std::vector<Cp1252Change>& more) {
+  bool any = false;
+  for (const Cp1252Change& c : more) {
+    if (std::any_of(into.begin(), into.end(), [&c](const Cp1252Change& k) { return k.from == c.from; })) continue;
+    into.push_back(c);
+    any = true;
+  }
+  return any;
+}
+
+QString Cp1252ChangeNote(const std::vector<Cp1252Change>& changes) {
+  QString became, left;
+  for (const Cp1252Change& c : changes) {
+    if (c.to.isEmpty()) {
+      left += (left.isEmpty() ? "" : " ") + c.from;
+    } else {
+      became += (became.isEmpty() ? "" : ", ") + c.from + " became " + c.to;
+    }
+  }
+  if (became.isEmpty() && left.isEmpty()) return QString();
+  QString note = became;
+  if (!left.isEmpty()) note += (note.isEmpty() ? "" : "; ") + left + (left.contains(' ') ? " were" : " was") + " left out";
+  return note + ": text holds only the letters of the Western European code page (1252).";
 }
 
 QString DisplayLines(const std::string& text) {

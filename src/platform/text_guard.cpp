@@ -8,6 +8,8 @@
 #include <QFontDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
@@ -16,6 +18,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <utility>
+#include <vector>
 
 #include "prompts.h"
 #include "text_fit.h"
@@ -48,49 +52,100 @@ bool Editable(const QWidget* box) {
   return false;
 }
 
-void Tell(const std::string& misfits) { MsgBox(Cp1252MisfitMessage(misfits)); }
+constexpr const char* kNoteName = "boxNote";
+constexpr int kNoteMilliseconds = 8000;
+
+QLabel* NoteLabel(const QWidget* window) {
+  return window ? window->findChild<QLabel*>(kNoteName, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// Takes the note down when its window is hidden: a window kept loaded and
+// shown again (the record form) starts without the last showing's note.
+class NoteKeeper final : public QObject {
+ public:
+  explicit NoteKeeper(QLabel* note) : QObject(note), note_(note) { note->window()->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Hide && o == note_->window()) note_->hide();
+    return false;
+  }
+
+ private:
+  QLabel* note_;
+};
+
+// What the guard's note for a box has said while it stands: a second
+// letter typed into the same box joins the note instead of replacing it.
+struct ToldChanges {
+  QPointer<QWidget> box;
+  QString note;
+  std::vector<Cp1252Change> changes;
+};
+ToldChanges& Told() {
+  static ToldChanges told;
+  return told;
+}
+
+// Says which letters became what, beside the box, joining what the note
+// standing there for the same box already says.
+void Tell(QWidget* box, const std::vector<Cp1252Change>& changes) {
+  if (!box || changes.empty()) return;
+  ToldChanges& told = Told();
+  if (told.box != box || NoteShown(box->window()) != told.note) {
+    told.box = box;
+    told.changes.clear();
+  }
+  if (!MergeCp1252Changes(told.changes, changes) && NoteShown(box->window()) == told.note) return;
+  told.note = Cp1252ChangeNote(told.changes);
+  NoteBeside(box, told.note);
+}
 
 // A plain text box's text with its paragraph breaks as line breaks, so that
 // positions in it are the document's positions.
 QString PlainText(const QPlainTextEdit* box) { return box->document()->toPlainText(); }
 
-// Removes every misfit from a plain text box in one edit, keeping the rest of
-// the text, the caret and the undo history around it; the misfits it removed.
-std::string CleanPlainTextBox(QPlainTextEdit* box) {
+// Fits every character of a plain text box into the code page in one edit,
+// keeping the rest of the text, the caret and the undo history around it;
+// the changes made.
+std::vector<Cp1252Change> FitPlainTextBox(QPlainTextEdit* box) {
   const QString text = PlainText(box);
-  const std::string misfits = Cp1252Misfits(text);
-  if (misfits.empty()) return misfits;
+  std::vector<Cp1252Change> changes;
+  if (FitCp1252(text, &changes) == text) return changes;
   QTextCursor c(box->document());
   c.beginEditBlock();
   for (qsizetype i = text.size(); i > 0;) {
     qsizetype start = i - 1;
     if (text[start].isLowSurrogate() && start > 0 && text[start - 1].isHighSurrogate()) --start;
     const QString one = text.mid(start, i - start);
-    if (!Cp1252Misfits(one).empty()) {
+    const QString fit = FitCp1252(one);
+    if (fit != one) {
       c.setPosition(int(start));
       c.setPosition(int(i), QTextCursor::KeepAnchor);
-      c.removeSelectedText();
+      c.insertText(fit);
     }
     i = start;
   }
   c.endEditBlock();
-  return misfits;
+  return changes;
 }
 
 // A change that did not come through the keyboard (a paste from the context
 // menu or the mouse's middle button, a drop, an edit by the program): the
-// misfits it brought are removed at once and named.
+// characters it brought are fitted at once and named.
 void Attach(QWidget* box) {
   if (box->property(kGuarded).toBool()) return;
   box->setProperty(kGuarded, true);
   if (auto* line = qobject_cast<QLineEdit*>(box)) {
-    QObject::connect(line, &QLineEdit::textEdited, line, [line](const QString& text) {
-      const std::string misfits = Cp1252Misfits(text);
-      if (misfits.empty()) return;
-      const int caret = int(WithoutCp1252Misfits(text.left(line->cursorPosition())).size());
-      line->setText(WithoutCp1252Misfits(text));
+    QObject::connect(line, &QLineEdit::textEdited, line, [line] {
+      // The box's text now: a window's own handler of the change may have
+      // replaced other characters meanwhile.
+      const QString text = line->text();
+      std::vector<Cp1252Change> changes;
+      const QString fit = FitCp1252(text, &changes);
+      if (fit == text) return;
+      const int caret = int(FitCp1252(text.left(line->cursorPosition())).size());
+      line->setText(fit);
       line->setCursorPosition(caret);
-      Tell(misfits);
+      Tell(line, changes);
     });
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) {
     QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
@@ -102,33 +157,64 @@ void Attach(QWidget* box) {
                                      QTextCursor::KeepAnchor);
                        QString text = c.selectedText();
                        text.replace(QChar::ParagraphSeparator, '\n').replace(QChar::LineSeparator, '\n');
-                       if (Cp1252Misfits(text).empty()) return;
+                       if (FitCp1252(text) == text) return;
                        // Not inside the document's own change.
-                       QTimer::singleShot(0, edit, [edit] {
-                         const std::string misfits = CleanPlainTextBox(edit);
-                         if (!misfits.empty()) Tell(misfits);
-                       });
+                       QTimer::singleShot(0, edit, [edit] { Tell(edit, FitPlainTextBox(edit)); });
                      });
   }
 }
 
-// A paste from the keyboard: the clipboard's text without its misfits goes
-// in, as a paste would put it, after one message naming them.
-bool PasteWithoutMisfits(QWidget* box) {
+// A paste from the keyboard: the clipboard's text, fitted, goes in as a
+// paste would put it, with one note.
+bool PasteFitted(QWidget* box) {
   const QString text = QGuiApplication::clipboard()->text();
-  const std::string misfits = Cp1252Misfits(text);
-  if (misfits.empty()) return false;
-  QPointer<QWidget> alive(box);
-  Tell(misfits);
-  if (!alive) return true;
-  const QString clean = WithoutCp1252Misfits(text);
+  std::vector<Cp1252Change> changes;
+  const QString fit = FitCp1252(text, &changes);
+  if (fit == text) return false;
   if (auto* line = qobject_cast<QLineEdit*>(box)) {
-    line->insert(clean);  // reported as the user's edit (textEdited), as a paste is
+    line->insert(fit);  // reported as the user's edit (textEdited), as a paste is
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) {
-    edit->insertPlainText(clean);
+    edit->insertPlainText(fit);
   }
+  Tell(box, changes);
   return true;
 }
+
+// The message a box holds back until it is left.
+class LeaveMessage final : public QObject {
+ public:
+  static constexpr const char* kName = "leaveMessage";
+  explicit LeaveMessage(QWidget* box) : QObject(box), box_(box) {
+    setObjectName(kName);
+    box->installEventFilter(this);
+  }
+  void Set(const std::string& message) { message_ = message; }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == box_ && e->type() == QEvent::FocusOut && !message_.empty()) {
+      // The focus only goes with the window (to a message box, a menu):
+      // the box has not been left.
+      const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+      if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
+        QTimer::singleShot(0, this, [this] { Deliver(); });
+    }
+    return false;
+  }
+
+ private:
+  void Deliver() {
+    if (message_.empty() || box_->hasFocus()) return;
+    // The click that left the box ends first (a box shown between its press
+    // and its release would take the release from the button clicked).
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+      QTimer::singleShot(50, this, [this] { Deliver(); });
+      return;
+    }
+    const std::string message = std::exchange(message_, std::string());
+    if (box_->window()->isVisible()) MsgBox(message);
+  }
+  QWidget* box_;
+  std::string message_;
+};
 
 class TextGuard final : public QObject {
  public:
@@ -144,19 +230,27 @@ class TextGuard final : public QObject {
     switch (t) {
       case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(e);
-        if (key->matches(QKeySequence::Paste)) return PasteWithoutMisfits(box);
-        const std::string misfits = Cp1252Misfits(key->text());
-        if (misfits.empty()) return false;
-        Tell(misfits);  // refused as typed
+        if (key->matches(QKeySequence::Paste)) return PasteFitted(box);
+        std::vector<Cp1252Change> changes;
+        const QString fit = FitCp1252(key->text(), &changes);
+        if (fit == key->text()) return false;
+        // The key goes in as its nearest letter; typing goes on.
+        if (!fit.isEmpty()) {
+          QKeyEvent nearest(QEvent::KeyPress, key->key(), key->modifiers(), fit, key->isAutoRepeat(),
+                            ushort(key->count()));
+          QCoreApplication::sendEvent(o, &nearest);
+        }
+        Tell(box, changes);
         return true;
       }
       case QEvent::InputMethod: {
         auto* im = static_cast<QInputMethodEvent*>(e);
-        const std::string misfits = Cp1252Misfits(im->commitString());
-        if (misfits.empty()) return false;
-        im->setCommitString(WithoutCp1252Misfits(im->commitString()), im->replacementStart(),
-                            im->replacementLength());
-        QTimer::singleShot(0, box, [misfits] { Tell(misfits); });  // once the composition has ended
+        std::vector<Cp1252Change> changes;
+        const QString fit = FitCp1252(im->commitString(), &changes);
+        if (fit == im->commitString()) return false;
+        im->setCommitString(fit, im->replacementStart(), im->replacementLength());
+        QPointer<QWidget> alive(box);
+        QTimer::singleShot(0, box, [alive, changes] { Tell(alive, changes); });  // once the composition has ended
         return false;
       }
       default:
@@ -169,6 +263,57 @@ class TextGuard final : public QObject {
 
 bool IsGuardedTextBox(const QWidget* w) {
   return w && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)) && !InSystemDialog(w);
+}
+
+void NoteBeside(QWidget* box, const QString& note) {
+  if (!box) return;
+  QWidget* window = box->window();
+  QLabel* label = NoteLabel(window);
+  if (!label) {
+    label = new QLabel(window);
+    label->setObjectName(kNoteName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setAttribute(Qt::WA_ShowWithoutActivating);
+    label->setFrameShape(QFrame::Box);
+    label->setMargin(2);
+    label->setAutoFillBackground(true);
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
+    p.setColor(QPalette::WindowText, p.color(QPalette::ToolTipText));
+    label->setPalette(p);
+    auto* timer = new QTimer(label);
+    timer->setObjectName("boxNoteTimer");
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, label, &QLabel::hide);
+    new NoteKeeper(label);
+  }
+  label->setText(note);
+  const QPoint top = box->mapTo(window, QPoint(0, 0));
+  const int x = std::max(0, std::min(top.x(), window->width() - 240));
+  const int width = std::max(1, std::min(std::max(box->width(), 240), window->width() - x));
+  const int height = label->heightForWidth(width) > 0 ? label->heightForWidth(width) : label->sizeHint().height();
+  int y = top.y() + box->height();
+  if (y + height > window->height()) y = std::max(0, top.y() - height);
+  label->setGeometry(x, y, width, height);
+  label->raise();
+  label->show();
+  label->findChild<QTimer*>("boxNoteTimer")->start(kNoteMilliseconds);
+}
+
+QString NoteShown(const QWidget* window) {
+  const QLabel* label = NoteLabel(window);
+  return label && !label->isHidden() ? label->text() : QString();
+}
+
+void MessageWhenLeft(QWidget* box, const std::string& message) {
+  if (!box) return;
+  // The only object of that name among the box's children is its watcher.
+  QObject* found = box->findChild<QObject*>(LeaveMessage::kName, Qt::FindDirectChildrenOnly);
+  auto* watcher = found ? static_cast<LeaveMessage*>(found) : new LeaveMessage(box);
+  watcher->Set(message);
 }
 
 void GuardTextInput() {

@@ -1,11 +1,16 @@
 #pragma once
 // Every record, option and table text is kept in code page 1252. Text typed,
 // pasted or dropped into any editable box of the program passes this one
-// guard on its way in: a character with no code page 1252 form is refused
-// as it is typed and left out of a paste or a drop, and the box says which
-// characters those were, once for each input. Nothing becomes "?" in silence.
+// guard on its way in: a character with no code page 1252 form becomes its
+// nearest letter (or is left out where there is none) in place, and a note
+// beside the box shows which letters became what, once for each input.
+// Nothing takes the keyboard: the keys typed after such a character go on
+// into the box. Nothing becomes "?" in silence.
 // The boxes of the system's file, font, colour and printer dialogs are left
 // alone: they hold names the system gives.
+#include <QString>
+#include <string>
+
 class QWidget;
 
 namespace platform {
@@ -16,5 +21,18 @@ void GuardTextInput();
 // Whether the guard watches this widget's input: an editable line box or
 // plain text box (or the viewport of one) outside the system's dialogs.
 bool IsGuardedTextBox(const QWidget* w);
+
+// Says something about a box without taking the keyboard: a note in the
+// box's window, right under the box (over it at the window's foot), that
+// clicks pass through; it goes after some seconds or with the next note.
+void NoteBeside(QWidget* box, const QString& note);
+// The note the window shows now; "" for none.
+QString NoteShown(const QWidget* window);
+
+// A message box for a box, shown once the box is left for another control
+// of its window (by Tab or a click; after the click has ended), never while
+// it is typed in; a later call before then replaces the message. Nothing is
+// shown when the window has gone by then.
+void MessageWhenLeft(QWidget* box, const std::string& message);
 
 }  // namespace platform

@@ -23,6 +23,7 @@
 #include "platform/help.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "platform/text_guard.h"
 #include "settings/logic/cemetery_info.h"
 #include "settings/logic/comment_print.h"
 #include "windowkit/notices.h"
@@ -49,17 +50,23 @@ QFont CourierBold() {
   return f;
 }
 
-// The text with "_" and double quotes replaced, each kind after its one
-// warning; the same text when it holds neither.
-QString CheckedText(QString text) {
+// The text with "_" and double quotes replaced in place. The box says so
+// beside itself without taking the keys typed next (say: the user's edit,
+// not the window's filling); the underscore warning is also shown as a
+// message once the box is left.
+QString CheckedText(QWidget* box, QString text, bool say) {
+  std::string note;
   if (text.contains('_')) {
-    core::CheckUnderscores("_");  // the warning; the box keeps what cp1252 cannot hold
     text.replace('_', ' ');
+    const std::string warning = core::UnderscoreWarning();
+    note = warning;
+    if (say) platform::MessageWhenLeft(box, warning);
   }
   if (text.contains('"')) {
-    platform::MsgBox(kQuoteMessage);
     text.replace('"', '\'');
+    note += (note.empty() ? "" : "\r\n") + std::string(kQuoteMessage);
   }
+  if (say && !note.empty()) platform::NoteBeside(box, platform::DisplayLines(note));
   return text;
 }
 
@@ -222,7 +229,7 @@ bool frmCemConfig::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void frmCemConfig::txtConfig_Change(QLineEdit* box) {
-  const QString checked = CheckedText(box->text());
+  const QString checked = CheckedText(box, box->text(), !filling_);
   if (checked == box->text()) return;
   const int cursor = box->cursorPosition();
   const QSignalBlocker block(box);
@@ -236,7 +243,7 @@ void frmCemConfig::txtComments_Change() {
     commentsEdited_ = true;
   }
   const QString text = txtComments->toPlainText();
-  const QString checked = CheckedText(text);
+  const QString checked = CheckedText(txtComments, text, !filling_);
   if (checked == text) return;
   const int cursor = txtComments->textCursor().position();
   const QSignalBlocker block(txtComments);

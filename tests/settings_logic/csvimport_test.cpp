@@ -24,7 +24,7 @@ TEST(CsvRead, QuotesLineEndsAndUnkeepableCharacters) {
     Rows rows;
   } cases[] = {
       {"\"Smith, Jr.\",Ann", {{"Smith, Jr.", "Ann"}}},
-      {"\"O\"\"Brien\"", {{"OBrien"}}},                  // a table file cannot carry the quote
+      {"\"O\"\"Brien\"", {{"O'Brien"}}},                 // a table file cannot carry the quote: typed text's stand-in
       {"\"a\r\nb\",x\r\ny", {{"a b", "x"}, {"y"}}},      // one row: the break inside quotes is a blank
       {"\"a\rb\nc\",x", {{"a b c", "x"}}},
       {"first_name,x_", {{"first name", "x "}}},          // "_" would read back as ","
@@ -32,7 +32,7 @@ TEST(CsvRead, QuotesLineEndsAndUnkeepableCharacters) {
       {"a,b,\n", {{"a", "b", ""}}},                       // a last empty field; no row after the last end
       {"a\n\n , ,\nb", {{"a"}, {"b"}}},                   // lines of nothing carry no record
       {"  \"x,y\"z ,w", {{"x,yz ", "w"}}},                // blanks before an opening quote; text after it kept
-      {"ab\"c,d", {{"abc", "d"}}},                        // a quote inside a plain field is dropped
+      {"ab\"c,d", {{"ab'c", "d"}}},                       // so is a quote inside a plain field
       {"\"\",a", {{"", "a"}}},
   };
   for (const Case& c : cases) {
@@ -68,7 +68,9 @@ TEST(CsvRead, TextBecomesCodePage1252WhateverItsEncoding) {
       {"M\xC3\xBCller", "M\xFCller"},                    // valid UTF-8 without a mark
       {"M\xFCller", "M\xFCller"},                        // code page 1252 as it is
       {"\xE2\x82\xAC 5", "\x80 5"},                      // the euro sign has a cp1252 code
-      {"\xEF\xBB\xBFx\xE4\xB8\xAD\xF0\x9F\x98\x80", "x??"},  // one "?" per missing character
+      {"\xEF\xBB\xBFx\xE4\xB8\xAD\xF0\x9F\x98\x80", "x??"},  // no letter near: "?" keeps its place
+      // Wiśniewska-Łącka, Dvořák, Mikuláš: each letter as its nearest.
+      {"Wi\xC5\x9Bniewska-\xC5\x81\xC4\x85" "cka,Dvo\xC5\x99\xC3\xA1k", "Wisniewska-Lacka,Dvor\xE1k"},
       {std::string("\xFF\xFEM\0\xFC\0", 6), "M\xFC"},    // UTF-16 with its mark
       {"plain", "plain"},
       {"\xEF\xBB\xBFRen\xE9" "e", "Ren\xE9" "e"},          // a mark before text that is no UTF-8
@@ -92,16 +94,24 @@ TEST(CsvRead, CharactersTheCodePageLacksAreReportedWithTheirLines) {
   EXPECT_EQ(csv.lacking[1].code, 0x1F600u);
   EXPECT_EQ(csv.lacking[2].line, 5);
   EXPECT_EQ(csv.lacking[2].code, 0x4E2Du);
+  EXPECT_EQ(csv.lacking[0].nearest, "r");
+  EXPECT_EQ(csv.lacking[2].nearest, "?");
   EXPECT_EQ(settings::LackingCharsNote(csv),
-            "Characters that code page 1252 lacks were stored as \"?\": line 2 (U+0159), line 4 (U+1F600), "
-            "line 5 (U+4E2D).");
-  EXPECT_EQ(csv.rows.at(1), (std::vector<std::string>{"Dvo?\xE1k", "x"}));
+            "Characters that code page 1252 lacks were stored as their nearest letters: line 2 U+0159 as \"r\", "
+            "line 4 U+1F600 as \"?\" (no letter near it), line 5 U+4E2D as \"?\" (no letter near it).");
+  EXPECT_EQ(csv.rows.at(1), (std::vector<std::string>{"Dvor\xE1k", "x"}));
   settings::CsvTable grid;
   settings::CsvImportGrid("Zo\xC3\xAB,\xC5\x99\r\n", "import", grid);
   ASSERT_EQ(grid.lacking.size(), 1u);
   EXPECT_EQ(grid.lacking[0].line, 1);
   EXPECT_TRUE(settings::ReadCsv("Ren\xE9" "e,\xE2\x82\xAC").lacking.empty());
   EXPECT_EQ(settings::LackingCharsNote(settings::ReadCsv("x")), "");
+  // A letter however often it comes is named once, at its first line.
+  const settings::CsvTable again = settings::ReadCsv("\xC5\x82,x\n\xC5\x82\xC5\x82");
+  EXPECT_EQ(again.lacking.size(), 3u);
+  EXPECT_EQ(settings::LackingCharsNote(again),
+            "Characters that code page 1252 lacks were stored as their nearest letters: line 1 U+0142 as \"l\".");
+  EXPECT_EQ(again.rows.at(1), (std::vector<std::string>{"ll"}));
 }
 
 TEST(CsvRead, KeepsThirtyFieldsShortRowsPaddedAndSaysSo) {
@@ -145,7 +155,10 @@ TEST(CsvRead, ReadsBackTheExportsCells) {
         line += (c ? "," : "") + core::CsvCell(cell);
         std::string kept;
         for (size_t i = 0; i < cell.size(); ++i) {
-          if (cell[i] == '"') continue;
+          if (cell[i] == '"') {
+            kept += '\'';  // the single quote typed text keeps for it
+            continue;
+          }
           if (cell[i] == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') ++i;
           kept += cell[i] == '\r' || cell[i] == '\n' ? ' ' : cell[i];
         }

@@ -59,9 +59,9 @@ TEST_F(Merge, TheOwnExportMergesByItsTitles) {
   ASSERT_EQ(added, 2);
   for (int32_t c = 2; c < Graves().Cols(); ++c) {
     const bool hidden = c == 9 || c == 14 || c == 24;
-    const std::string quoteless = c == 15 ? "said hi" : "";
+    const std::string quoted = c == 15 ? "said 'hi'" : "";
     EXPECT_EQ(Graves().Text(before, c), hidden ? std::string() : Graves().Text(a, c).str()) << c;
-    EXPECT_EQ(Graves().Text(before + 1, c), hidden ? "" : c == 15 ? quoteless : Graves().Text(b, c)) << c;
+    EXPECT_EQ(Graves().Text(before + 1, c), hidden ? "" : c == 15 ? quoted : Graves().Text(b, c)) << c;
   }
   EXPECT_EQ(core::GetRowKind(Graves(), before + 1), "D");
 }
@@ -88,6 +88,20 @@ TEST_F(Merge, TitleLessFilesNeedOneColumnPerSavedColumn) {
   };
   for (const Case& c : cases)
     EXPECT_NE(MergeCsv(c.csv).refusal.find(c.refusal), std::string::npos) << c.csv << MergeCsv(c.csv).refusal;
+}
+
+// A UTF-8 file's letters that code page 1252 lacks arrive as their nearest
+// letters, never as "?"; a doubled quote as the single quote typed text keeps.
+TEST_F(Merge, ForeignLettersArriveAsTheirNearestLetters) {
+  std::string line = "\xC5\x81ucja,Wi\xC5\x9Bniewska-\xC5\x81\xC4\x85" "cka,\"O\"\"Brien\"";
+  for (int i = 5; i <= 24; ++i) line += ",x" + std::to_string(i);
+  int32_t added = 0;
+  ASSERT_EQ(MergeCsv(line + "\n", &added).refusal, "");
+  ASSERT_EQ(added, 1);
+  const int32_t row = Graves().Rows() - 1;
+  EXPECT_EQ(Graves().Text(row, 2), "Lucja");
+  EXPECT_EQ(Graves().Text(row, 3), "Wisniewska-Lacka");
+  EXPECT_EQ(Graves().Text(row, 4), "O'Brien");
 }
 
 TEST_F(Merge, AtMostThreeLeadingTitleLinesAreSkipped) {

@@ -1,7 +1,8 @@
 // The cemetery information window over a copy of the sample: typing and OK
 // through "&About ...", the save and the next load, the question on every
-// other way out, the comments kept byte for byte, underscores and double
-// quotes replaced, and "Print Comments" to a PDF read back with pdftotext.
+// other way out, the comments kept byte for byte, underscores, double
+// quotes and foreign letters replaced without losing a key, and "Print
+// Comments" to a PDF read back with pdftotext.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "core/tablefiles.h"
 #include "platform/printer.h"
 #include "platform/scripted_prompts.h"
+#include "platform/text_guard.h"
 #include "settings/frmcemconfig.h"
 #include "settings/logic/cemetery_info.h"
 #include "settings/logic/comment_print.h"
@@ -88,40 +90,66 @@ TEST_F(CemeteryInfoWindow, AClickIntoTheCommentsPlacesTheCaretAndTabSelectsAll) 
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
-TEST_F(CemeteryInfoWindow, TypingGoesOnWhereItWasAfterTheWarningOfAQuoteOrAnUnderscore) {
+// A typist at 200 ms a key (here 40 ms, the event loop running between
+// keys as it does for the user): a quote, an underscore or a letter the
+// code page lacks is replaced in place and said beside the box, and every
+// key after it goes into the box. The underscore warning comes as a
+// message once the box is left, by a click into the next box or by Tab.
+TEST_F(CemeteryInfoWindow, NoKeyIsLostAfterAQuoteAnUnderscoreOrAForeignLetter) {
   auto f = Shown();
   Activate(*f);
-  f->txtConfig[1]->setFocus();
+  auto typeSlowly = [](QWidget* box, const QString& text) {
+    for (QChar ch : text) {
+      QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+      QTest::qWait(40);
+    }
+  };
+  auto clickInto = [](QWidget* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    QTest::qWait(40);
+  };
   f->txtConfig[1]->clear();
-  prompts->ExpectMessage("cannot hold a double quote", MsgResult::OK);
-  Type(f->txtConfig[1], "Mary Ann\"");
-  AwayAndBack(*f);  // the warning took the activation
-  Type(f->txtConfig[1], "xyz");
-  EXPECT_EQ(f->txtConfig[1]->text(), "Mary Ann'xyz");
-
+  typeSlowly(f->txtConfig[1], "Mary Ann \"Hill\" set");
+  EXPECT_EQ(f->txtConfig[1]->text(), "Mary Ann 'Hill' set");
+  EXPECT_TRUE(platform::NoteShown(f.get()).contains("cannot hold a double quote"));
+  EXPECT_TRUE(prompts->AllAnswered());  // no box on the keystroke
+  // SextonName, then a click on SextonPhone, then a name with a Polish L.
+  clickInto(f->txtConfig[2]);
+  typeSlowly(f->txtConfig[2], " Hill_Top");
+  EXPECT_EQ(f->txtConfig[2]->text(), " Hill Top");
+  EXPECT_TRUE(platform::NoteShown(f.get()).contains("Underscore character not allowed in text."));
+  EXPECT_TRUE(prompts->AllAnswered());
+  prompts->ExpectMessage("Underscore character not allowed in text.", MsgResult::OK);
+  clickInto(f->txtConfig[3]);
+  typeSlowly(f->txtConfig[3], QString::fromUtf8(" \xC5\x81ukasz Nowak"));
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(f->txtConfig[2]->text(), " Hill Top");
+  EXPECT_EQ(f->txtConfig[3]->text(), " Lukasz Nowak");
+  EXPECT_TRUE(platform::NoteShown(f.get()).startsWith(QString::fromUtf8("\xC5\x81 became L")));
+  // The comments, left by Tab.
   f->txtComments->setFocus();
   f->txtComments->setPlainText("line one\n");
   f->txtComments->moveCursor(QTextCursor::End);
+  typeSlowly(f->txtComments, "plot_north side");
+  EXPECT_EQ(f->txtComments->toPlainText(), "line one\nplot north side");
   prompts->ExpectMessage("Underscore character not allowed in text.", MsgResult::OK);
-  Type(f->txtComments, "a_");
-  AwayAndBack(*f);
-  Type(f->txtComments, "b");
-  EXPECT_EQ(f->txtComments->toPlainText(), "line one\na b");
+  QTest::keyClick(f->txtComments, Qt::Key_Tab);
+  QTest::qWait(40);
   EXPECT_TRUE(prompts->AllAnswered());
-  prompts->ExpectMessage(settings::kSaveChangesQuestion, MsgResult::No);
-  f->close();
+  f->cmdOK->click();
+  EXPECT_EQ(core::GetConfigValue("CemeteryName"), "Mary Ann 'Hill' set");
+  EXPECT_EQ(core::GetConfigValue("SextonName"), "Hill Top");
+  EXPECT_EQ(core::GetConfigValue("SextonPhone"), "Lukasz Nowak");
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST_F(CemeteryInfoWindow, WhatTheWindowShowsAfterOkIsWhatTheNextLoadShows) {
   auto f = Shown();
-  prompts->ExpectMessage("cannot hold a double quote", MsgResult::OK);
   QApplication::clipboard()->setText("a\"b");
   f->txtConfig[2]->clear();
   f->txtConfig[2]->paste();
   const QString comments = QString("a\"b, c/d\nx") + QChar(0x1E) + "y";
   f->txtComments->clear();
-  prompts->ExpectMessage("cannot hold a double quote", MsgResult::OK);
   QApplication::clipboard()->setText(comments);
   f->txtComments->paste();
   const QString box2 = f->txtConfig[2]->text(), shown = f->txtComments->toPlainText();
@@ -260,22 +288,24 @@ TEST_F(CemeteryInfoWindow, UntouchedCommentsGoBackByteForByteAndEditedOnesKeepCr
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
-TEST_F(CemeteryInfoWindow, UnderscoresAndDoubleQuotesAreReplacedAfterOneWarningEach) {
+// A paste is replaced in place and said in one note; the box was not left,
+// so no message comes.
+TEST_F(CemeteryInfoWindow, UnderscoresAndDoubleQuotesArePastedAsBlanksAndSingleQuotesWithOneNote) {
   auto f = Shown();
-  prompts->ExpectMessage("Underscore character not allowed in text.", MsgResult::OK);
   QApplication::clipboard()->setText("x_y_z");
   f->txtConfig[2]->clear();
   f->txtConfig[2]->paste();
   EXPECT_EQ(f->txtConfig[2]->text(), "x y z");
   EXPECT_EQ(f->txtConfig[2]->cursorPosition(), 5);
-  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(platform::NoteShown(f.get()).startsWith("Underscore character not allowed in text."));
 
-  prompts->ExpectMessage("Underscore character not allowed in text.", MsgResult::OK)
-      .ExpectMessage("cannot hold a double quote", MsgResult::OK);
   QApplication::clipboard()->setText("say \"a_b\"");
   f->txtComments->clear();
   f->txtComments->paste();
   EXPECT_EQ(f->txtComments->toPlainText(), "say 'a b'");
+  const QString note = platform::NoteShown(f.get());
+  EXPECT_TRUE(note.contains("Underscore character not allowed in text.") && note.contains("double quote"))
+      << note.toStdString();
   f->cmdOK->click();
   EXPECT_EQ(core::GetConfigValue("SextonName"), "x y z");
   EXPECT_EQ(core::GetConfigValue("Comments"), "say 'a b'");

@@ -80,15 +80,15 @@ TEST_F(CsvImportWindow, ImportGridReplacesTheRecordsAndASaveKeepsThem) {
   EXPECT_EQ(g.Text(7, c.Last), "M\xFCller");
   EXPECT_EQ(g.Text(7, c.DeathDate), "3/4/1980");
   EXPECT_EQ(g.Text(7, c.BurialId), "S-1");
-  EXPECT_EQ(g.Text(8, c.Fun), "The Oaks");
+  EXPECT_EQ(g.Text(8, c.Fun), "The 'Oaks'");  // the quote as typed text keeps it
   EXPECT_EQ(g.Text(8, c.BurialId), "");
   EXPECT_EQ(g.Text(8, c.Vet), "II");
   EXPECT_EQ(g.Text(8, 1), "8");
 }
 
 // A spreadsheet's UTF-8 export (no mark) and a code page 1252 file: both
-// store their names right; a character the code page lacks is stored as
-// "?" and named with its line in the closing message.
+// store their names right; a letter the code page lacks is stored as its
+// nearest letter, never "?", and named with its line in the closing message.
 TEST_F(CsvImportWindow, UnicodeAndCodePageFilesStoreTheirNamesRight) {
   const struct {
     const char* bytes;
@@ -97,7 +97,7 @@ TEST_F(CsvImportWindow, UnicodeAndCodePageFilesStoreTheirNamesRight) {
     const char* note;  // "" for none
   } cases[] = {
       {"Zo\xC3\xAB,M\xC3\xBCller,,,,101,1,,,\r\nAnt\xC3\xB3n,Dvo\xC5\x99\xC3\xA1k,,,,102,2,,,\r\n", "Zo\xEB",
-       "M\xFCller", "Characters that code page 1252 lacks were stored as \"?\": line 2 (U+0159)."},
+       "M\xFCller", "Characters that code page 1252 lacks were stored as their nearest letters: line 2 U+0159 as \"r\"."},
       {"Ren\xE9" "e,Fa\xE7on,,,,101,1,,,\r\n", "Ren\xE9" "e", "Fa\xE7on", ""},
   };
   for (const auto& c : cases) {
@@ -116,7 +116,7 @@ TEST_F(CsvImportWindow, UnicodeAndCodePageFilesStoreTheirNamesRight) {
     EXPECT_EQ(g.Text(7, col.First), c.first);
     EXPECT_EQ(g.Text(7, col.Last), c.last);
     if (*c.note) {
-      EXPECT_EQ(g.Text(8, col.Last), "Dvo?\xE1k");
+      EXPECT_EQ(g.Text(8, col.Last), "Dvor\xE1k");
     }
   }
 }

@@ -56,6 +56,7 @@
 #include "platform/scripted_prompts.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "platform/text_guard.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
 #include "support/exif_orientation.h"
@@ -426,53 +427,70 @@ TEST_F(LotWindowOnSample, FailedChecksMarkOneBoxAndRefuseDoubleQuotes) {
   EXPECT_EQ(core::Tables().GrvGrid->Text(ruth, c.Last), before);
 }
 
-TEST_F(LotWindowOnSample, ARecordBoxRefusesCharactersItCannotStoreAndSaysWhich) {
+// A new burial typed at a typist's pace (the event loop running between
+// keys): a letter code page 1252 lacks becomes its nearest letter beside a
+// note, no box takes the keys after it, and Tab walks on as typed. A paste
+// gets its nearest letters with one note.
+TEST_F(LotWindowOnSample, ARecordBoxGivesLettersTheirNearestAndLosesNoKey) {
   const core::GrvColumns& c = core::Tables().GrvCols;
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
   ASSERT_NE(w, nullptr);
-  const int32_t ruth = GraveRow("Ruth", "Hartwell");
-  EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), ruth), c.First, [&](frmUpdate& f) {
+  core::TableGrid& grv = *core::Tables().GrvGrid;
+  const int32_t rowsBefore = grv.Rows();
+  int32_t thirdColumn = -1;
+  prompts->ExpectMessage("UPDATING THE EMPTY RECORD", MsgResult::OK);
+  const core::TableGrid& graves = w->GridOf(LotGrid::Burial);
+  EditRow(*w, LotGrid::Burial, graves.Rows() - 1, c.First, [&](frmUpdate& f) {
     QLineEdit* first = BoxFor(f, c.First);
     ASSERT_NE(first, nullptr);
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f; }));
     first->setFocus();
-    first->clear();
-    // Typed: the one character is refused, once; the message took the
-    // activation, and typing goes on at the caret when it comes back.
-    auto type = [first](const char* utf8) {
-      for (QChar ch : QString::fromUtf8(utf8))  // keyClicks types Latin-1 only
-        QTest::sendKeyEvent(QTest::Click, first, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::qWait(20);  // the box's own select-all on taking the focus
+    auto type = [](const QString& text) {
+      for (QChar ch : text) {  // keyClicks types Latin-1 only
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::qWait(20);
+      }
     };
-    QCoreApplication::processEvents();  // the box's own select-all on taking the focus
-    type("Jan ");
-    prompts->ExpectMessage("cannot be stored and were left out: U+0142\n", MsgResult::OK);
-    type("ł");
-    EXPECT_TRUE(prompts->AllAnswered());
-    {
-      QWidget other;
-      other.show();
-      other.activateWindow();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }));
-      f.activateWindow();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f; }));
-      QCoreApplication::processEvents();
-    }
-    type("ukasz");
-    EXPECT_EQ(first->text(), "Jan ukasz");
-    first->clear();
-    type("ukasz");
-    // Pasted: one message names each character left out once; the rest goes in.
-    QApplication::clipboard()->setText(QString::fromUtf8(" Łódź Łódź"));
-    prompts->ExpectMessage("left out: U+0141 U+017A\n", MsgResult::OK);
-    QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(prompts->AllAnswered());
-    EXPECT_EQ(first->text(), QString::fromUtf8("ukasz ód ód"));
-    f.cmdOK->click();
+    auto tab = [] {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTest::qWait(20);
+    };
+    type(QString::fromUtf8("\u0141ucja"));
+    tab();
+    type(QString::fromUtf8("Wi\u015Bniewska"));
+    tab();
+    auto* third = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(third, nullptr);
+    for (size_t j = 1; j < f.txtItem.size(); ++j)
+      if (f.txtItem[j] == third) thirdColumn = f.BoxColumns[j];
+    type("3");
+    EXPECT_FALSE(prompts->AllAnswered());  // no box on a keystroke: only the update's notice is left
+    EXPECT_EQ(first->text(), "Lucja");
+    EXPECT_EQ(BoxFor(f, c.Last)->text(), "Wisniewska");
+    EXPECT_EQ(third->text(), "3");
+    EXPECT_TRUE(platform::NoteShown(&f).startsWith(QString::fromUtf8("\u015B became s:")))
+        << platform::NoteShown(&f).toStdString();
+    // Pasted: one note names each letter once, showing it and its stand-in.
+    QLineEdit* last = BoxFor(f, c.Last);
+    last->setFocus();
+    last->end(false);
+    QApplication::clipboard()->setText(QString::fromUtf8("-\u0141\u0105cka \u0141\u0105cka"));
+    QTest::keyClick(last, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(last->text(), "Wisniewska-Lacka Lacka");
+    // The note standing beside the box for its typing takes the pasted letters in.
+    EXPECT_TRUE(platform::NoteShown(&f).startsWith(QString::fromUtf8("\u015B became s, \u0141 became L, \u0105 became a:")))
+        << platform::NoteShown(&f).toStdString();
+    Key(&f, Qt::Key_Return);
   });
   EXPECT_TRUE(prompts->AllAnswered());
-  // Stored as the form stores every name (its first letter in capitals), nothing else changed.
-  EXPECT_EQ(core::Tables().GrvGrid->Text(ruth, c.First), platform::ToCp1252(QString::fromUtf8("Ukasz ód ód")));
+  ASSERT_EQ(grv.Rows(), rowsBefore + 1);
+  const int32_t added = grv.Rows() - 1;
+  EXPECT_EQ(grv.Text(added, c.First), "Lucja");
+  EXPECT_EQ(grv.Text(added, c.Last), "Wisniewska-Lacka Lacka");
+  ASSERT_GT(thirdColumn, 0);
+  EXPECT_EQ(grv.Text(added, thirdColumn), "3");
 }
 
 // The form keeps its boxes from one showing to the next and leaves a box
@@ -677,17 +695,20 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   EXPECT_FALSE(lotcom.Text(core::FindLotComment("102"), core::Tables().LotcomCols.Update)
                    .empty());
 
-  // "_" is warned about and stored as a blank; characters code page 1252
-  // lacks are named once and left out; the box shows what is stored.
-  prompts->ExpectMessage("Underscore character not allowed", MsgResult::OK);
+  // "_" is stored as a blank and said beside the box, its message held
+  // back until the box is left; a character code page 1252 lacks becomes
+  // its nearest letter or, with none near, is left out and named once; the
+  // box shows what is stored.
   TypeAtEnd(*w, "_");
   EXPECT_EQ(StoredComment("102"), stored102 + "x ");
-  prompts->ExpectMessage("cannot be stored and were left out: U+03A9\n", MsgResult::OK);
-  w->txtComments->textCursor().insertText(QString::fromUtf8("\u03A9y\u03A9"));
+  EXPECT_TRUE(platform::NoteShown(w).startsWith("Underscore character not allowed in text."));
+  w->txtComments->textCursor().insertText(QString::fromUtf8("\u03A9y\u03A9\u0107"));
   QCoreApplication::processEvents();
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(StoredComment("102"), stored102 + "x y");
-  EXPECT_TRUE(w->txtComments->toPlainText().endsWith("x y"));
+  EXPECT_EQ(StoredComment("102"), stored102 + "x yc");
+  EXPECT_TRUE(w->txtComments->toPlainText().endsWith("x yc"));
+  EXPECT_TRUE(platform::NoteShown(w).startsWith(QString::fromUtf8("\u0107 became c; \u03A9 was left out")))
+      << platform::NoteShown(w).toStdString();
 
   // The comment goes to the lot the box shows: lot 103 shown, another lot
   // made current meanwhile.
@@ -699,10 +720,10 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   EXPECT_EQ(StoredComment("103"), "!");
   EXPECT_EQ(w->txtComments->toPlainText(), "!");
   EXPECT_EQ(StoredComment("106"), "<none>");
-  // A double quote is kept as a single quote, said once; typing goes on.
-  prompts->ExpectMessage("cannot hold a double quote", MsgResult::OK);
+  // A double quote is kept as a single quote, said beside the box; typing goes on.
   TypeAtEnd(*w, "\"");
   TypeAtEnd(*w, "\"");
+  EXPECT_TRUE(platform::NoteShown(w).contains("cannot hold a double quote"));
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(StoredComment("103"), "!''");
   EXPECT_EQ(w->txtComments->toPlainText(), "!''");
@@ -713,8 +734,53 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   lots::CloseLotWindow();
   QApplication::processEvents();
   Open();
-  EXPECT_EQ(StoredComment("102"), stored102 + "x y");
+  EXPECT_EQ(StoredComment("102"), stored102 + "x yc");
   EXPECT_EQ(StoredComment("103"), "!''");
+}
+
+// A typist's keys (the event loop running between them, as for the user):
+// after a double quote, an underscore or a letter code page 1252 lacks,
+// every key goes on into the comments; the underscore's message comes once
+// the box is left for the burial grid (its focus as a click gives it; the
+// click itself would open the record form).
+TEST_F(LotWindowOnSample, NoTypedKeyOfTheCommentsIsLostToAWarning) {
+  frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("103", "LOT"));
+  ASSERT_NE(w, nullptr);
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+  w->txtComments->setFocus();
+  w->txtComments->selectAll();
+  auto typeSlowly = [w](const QString& text) {
+    for (QChar ch : text) {
+      QTest::sendKeyEvent(QTest::Click, w->txtComments, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+      QTest::qWait(20);
+    }
+  };
+  typeSlowly(QString::fromUtf8("Stone \"new\" set today. plot_north side. \u0141ucja Wi\u015Bniewska"));
+  EXPECT_TRUE(prompts->AllAnswered());  // no box on a keystroke
+  const std::string typed = "Stone 'new' set today. plot north side. Lucja Wisniewska";
+  EXPECT_EQ(StoredComment("103"), typed);
+  EXPECT_EQ(platform::ToCp1252(w->txtComments->toPlainText()), typed);
+  prompts->ExpectMessage("Underscore character not allowed in text.", MsgResult::OK);
+  w->msfGraves->setFocus(Qt::MouseFocusReason);
+  QTest::qWait(20);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(StoredComment("103"), typed);
+
+  // One paste (the box's own) of foreign letters, quotes and an underscore:
+  // all replaced, and one note says it all.
+  w->txtComments->setFocus();
+  w->txtComments->moveCursor(QTextCursor::End);
+  QApplication::clipboard()->setText(QString::fromUtf8("-\u0141\u0105cka \"x_y\""));
+  w->txtComments->paste();
+  QTest::qWait(20);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(StoredComment("103"), typed + "-Lacka 'x y'");
+  EXPECT_EQ(platform::ToCp1252(w->txtComments->toPlainText()), typed + "-Lacka 'x y'");
+  const QString note = platform::NoteShown(w);
+  EXPECT_TRUE(note.startsWith(QString::fromUtf8("\u0141 became L, \u0105 became a:")) && note.contains("double quote") &&
+              note.contains("Underscore character not allowed"))
+      << note.toStdString();
 }
 
 TEST_F(LotWindowOnSample, WithAutoSaveLimitOneTheTwentyFirstCommentChangeSaves) {

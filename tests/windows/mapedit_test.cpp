@@ -31,6 +31,7 @@
 #include "platform/printjob.h"
 #include "platform/fonts.h"
 #include "platform/scripted_prompts.h"
+#include "platform/text_guard.h"
 #include "platform/text.h"
 #include "windows/sample_window_fixture.h"
 #include "support/test_paths.h"
@@ -495,11 +496,14 @@ TEST_F(PikUpdateTest, TheBackupOrThePictureItselfOrAnEmptyFileCanBeChosen) {
 
 TEST_F(MapEditTest, ACharacterOutsideCodePage1252IsNamedAndLeftOutOfTheText) {
   frmMapEdit& w = Open();
-  prompts->ExpectMessage("cannot be stored and were left out: U+03A9\n", MsgResult::OK);
-  Type(w, QString::fromUtf8("\n      TXT.8;W=10;H=10;A=T.\u03A9mega"));
+  // No letter is near an omega: it is left out and named beside the box,
+  // and the keys after it go on into the text.
+  Type(w, QString::fromUtf8("\n      TXT.8;W=10;H=10;A=T.\u03A9mega \u0141"));
   QCoreApplication::processEvents();
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_TRUE(w.rtfMap->toPlainText().endsWith("A=T.mega"));
+  EXPECT_TRUE(w.rtfMap->toPlainText().endsWith("A=T.mega L"));
+  EXPECT_TRUE(platform::NoteShown(&w).startsWith(QString::fromUtf8("\u0141 became L; \u03A9 was left out")))
+      << platform::NoteShown(&w).toStdString();
   w.mnuCompile_Click();
   EXPECT_EQ(Text(w).find("A character outside code page 1252"), std::string::npos);
 }

@@ -1,8 +1,10 @@
 // The code page 1252 guard every text box of the program passes: characters
-// without a code there are refused as they are typed, left out of a paste
-// (from the keyboard, the context menu or the program) or an input
-// method's text, and named in one message for each input; read-only boxes
-// and the boxes of the system's dialogs are left alone.
+// without a code there become their nearest letters as they are typed,
+// pasted (from the keyboard, the context menu or the program) or given by an
+// input method, and a note beside the box says which letters became what,
+// once for each input, without taking the keys typed next; read-only boxes
+// and the boxes of the system's dialogs are left alone. A message a box
+// holds back waits until the box is left.
 #include "platform/text_guard.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -23,7 +26,8 @@ namespace {
 
 using platform::MsgResult;
 
-const QString kPolish = QString::fromUtf8("Ża\xC5\x82\xC3\xB3\x62");  // Ż, a, ł, ó, b
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+const QString kPolish = U("\xC5\xBB" "a\xC5\x82\xC3\xB3" "b");  // Ż, a, ł, ó, b
 
 class TextGuard : public ::testing::Test {
  protected:
@@ -31,72 +35,129 @@ class TextGuard : public ::testing::Test {
     auto* layout = new QVBoxLayout(&form);
     layout->addWidget(line = new QLineEdit);
     layout->addWidget(plain = new QPlainTextEdit);
+    layout->addWidget(other = new QLineEdit);
+    layout->addWidget(button = new QPushButton("OK"));
+    form.resize(400, 300);
     form.show();
   }
-  static void TypeUnicode(QWidget* box, const QString& text) {
-    for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  // A typist's keys, 40 ms apart, with the event loop running between them
+  // as it does for the user.
+  static void TypeSlowly(QWidget* box, const QString& text) {
+    for (QChar ch : text) {
+      QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+      QTest::qWait(40);
+    }
   }
-  void Expect(const char* misfits) {
-    prompts->ExpectMessage(std::string("cannot be stored and were left out: ") + misfits + "\n", MsgResult::OK);
-  }
+  QString Note() const { return platform::NoteShown(&form); }
 
-  platform::ScriptedPromptsScope prompts;
+  platform::ScriptedPromptsScope prompts;  // any message box fails the test
   QWidget form;
   QLineEdit* line;
   QPlainTextEdit* plain;
+  QLineEdit* other;
+  QPushButton* button;
 };
 
-TEST_F(TextGuard, TypedCharactersAreRefusedOneMessageEachAndTheRestGoesIn) {
+TEST_F(TextGuard, TypedLettersBecomeTheirNearestAndTheNextKeysGoOnIntoTheBox) {
   ASSERT_TRUE(platform::IsGuardedTextBox(line));
   for (QWidget* box : {static_cast<QWidget*>(line), static_cast<QWidget*>(plain)}) {
-    Expect("U+017B");
-    Expect("U+0142");
-    TypeUnicode(box, kPolish);
-    EXPECT_TRUE(prompts->AllAnswered());
+    TypeSlowly(box, kPolish + U(" Wi\xC5\x9Bniewska-\xC5\x81\xC4\x85" "cka \xE4\xB8\xAD!"));
+    // One note for the input, every letter in it once, shown as letters.
+    EXPECT_TRUE(Note().startsWith(U("\xC5\xBB became Z, \xC5\x82 became l, \xC5\x9B became s, "
+                                    "\xC5\x81 became L, \xC4\x85 became a; \xE4\xB8\xAD was left out:")))
+        << Note().toStdString();
+    EXPECT_FALSE(Note().contains("U+"));
   }
-  EXPECT_EQ(line->text(), QString::fromUtf8("a\xC3\xB3" "b"));
-  EXPECT_EQ(plain->toPlainText(), QString::fromUtf8("a\xC3\xB3" "b"));
+  const QString stored = U("Zal\xC3\xB3" "b Wisniewska-Lacka !");
+  EXPECT_EQ(line->text(), stored);
+  EXPECT_EQ(plain->toPlainText(), stored);
+  EXPECT_TRUE(prompts->AllAnswered());
+  // A window shown again (one kept loaded) starts without the note.
+  form.hide();
+  form.show();
+  EXPECT_TRUE(Note().isEmpty());
 }
 
-TEST_F(TextGuard, APasteOfAnyKindLeavesTheCharactersOutWithOneMessage) {
+TEST_F(TextGuard, APasteOfAnyKindGetsTheNearestLettersAndOneNote) {
   QApplication::clipboard()->setText(kPolish + kPolish);
-  // From the keyboard: the rest is pasted where the caret is.
+  const QString fitted = U("Zal\xC3\xB3" "bZal\xC3\xB3" "b");
+  const QString note = U("\xC5\xBB became Z, \xC5\x82 became l:");
+  // From the keyboard: pasted where the caret is.
   line->setText("[]");
   line->setCursorPosition(1);
   int edits = 0;
   QObject::connect(line, &QLineEdit::textEdited, [&] { ++edits; });
-  Expect("U+017B U+0142");
   QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(line->text(), QString::fromUtf8("[a\xC3\xB3" "ba\xC3\xB3" "b]"));
-  EXPECT_EQ(line->cursorPosition(), 7);
+  EXPECT_EQ(line->text(), "[" + fitted + "]");
+  EXPECT_EQ(line->cursorPosition(), 11);
   EXPECT_EQ(edits, 1);  // the window hears of the user's edit, once
-  // From the context menu (the box's own paste): removed at once.
+  EXPECT_TRUE(Note().startsWith(note)) << Note().toStdString();
+  // From the context menu (the box's own paste): fitted at once.
   line->setText("[]");
   line->setCursorPosition(1);
-  Expect("U+017B U+0142");
   line->paste();
-  EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(line->text(), QString::fromUtf8("[a\xC3\xB3" "ba\xC3\xB3" "b]"));
-  EXPECT_EQ(line->cursorPosition(), 7);
-  // A plain text box: removed once its own change has ended.
+  EXPECT_EQ(line->text(), "[" + fitted + "]");
+  EXPECT_EQ(line->cursorPosition(), 11);
+  // A plain text box: fitted once its own change has ended.
   plain->setPlainText("first\nsecond");
   plain->moveCursor(QTextCursor::End);
-  Expect("U+017B U+0142");
   plain->paste();
   QCoreApplication::processEvents();
+  EXPECT_EQ(plain->toPlainText(), "first\nsecond" + fitted);
+  EXPECT_TRUE(Note().startsWith(note)) << Note().toStdString();
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(plain->toPlainText(), QString::fromUtf8("first\nseconda\xC3\xB3" "ba\xC3\xB3" "b"));
 }
 
-TEST_F(TextGuard, AnInputMethodsTextIsCheckedToo) {
+TEST_F(TextGuard, AnInputMethodsTextIsFittedToo) {
   QInputMethodEvent commit;
   commit.setCommitString(kPolish);
-  Expect("U+017B U+0142");
   QApplication::sendEvent(line, &commit);
   QCoreApplication::processEvents();
+  EXPECT_EQ(line->text(), U("Zal\xC3\xB3" "b"));
+  EXPECT_TRUE(Note().startsWith(U("\xC5\xBB became Z, \xC5\x82 became l:")));
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(line->text(), QString::fromUtf8("a\xC3\xB3" "b"));
+}
+
+// The held-back message waits for the box to be left: by Tab, or by a
+// click into another box or onto a button (after the click has ended,
+// which still reaches the button); never while it is typed in, nor when
+// the focus only goes with the window.
+TEST_F(TextGuard, AMessageHeldBackIsShownOnceTheBoxIsLeft) {
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+  line->setFocus();
+  platform::MessageWhenLeft(line, "Held back");
+  QTest::keyClicks(line, "abc", Qt::NoModifier, 40);
+  QTest::qWait(60);
+  // Tab leaves it: the message, then the keys go on into the next box.
+  prompts->ExpectMessage("Held back", MsgResult::OK);
+  QTest::keyClick(line, Qt::Key_Tab);
+  QTest::qWait(60);
+  EXPECT_TRUE(prompts->AllAnswered());
+  // Shown once: leaving again says nothing.
+  line->setFocus();
+  other->setFocus();
+  QTest::qWait(60);
+  // A click into another box.
+  platform::MessageWhenLeft(line, "Again");
+  line->setFocus();
+  prompts->ExpectMessage("Again", MsgResult::OK);
+  QTest::mouseClick(other, Qt::LeftButton);
+  QTest::keyClicks(other, "xyz", Qt::NoModifier, 40);
+  QTest::qWait(60);
+  EXPECT_TRUE(prompts->AllAnswered());
+  // A click onto a button: the button is clicked.
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  button->setFocusPolicy(Qt::StrongFocus);
+  platform::MessageWhenLeft(other, "Third");
+  other->setFocus();
+  prompts->ExpectMessage("Third", MsgResult::OK);
+  QTest::mouseClick(button, Qt::LeftButton);
+  QTest::qWait(60);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(other->text(), "xyz");
 }
 
 // The boxes that offer their whole text on taking the focus keep the caret
@@ -114,14 +175,15 @@ TEST_F(TextGuard, ABoxThatSelectsAllOnFocusKeepsTheCaretWhenItsWindowComesBack) 
   QCoreApplication::processEvents();
   EXPECT_EQ(line->selectedText(), "Jan");  // taken by the program or the keyboard: all offered
   line->end(false);
-  QWidget other;
-  other.show();
-  ASSERT_TRUE(activate(other));
+  QWidget elsewhere;
+  elsewhere.show();
+  ASSERT_TRUE(activate(elsewhere));
   ASSERT_TRUE(activate(form));
   QCoreApplication::processEvents();
   EXPECT_FALSE(line->hasSelectedText());
   QTest::keyClicks(line, " Kowalski");
   EXPECT_EQ(line->text(), "Jan Kowalski");
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST_F(TextGuard, ReadOnlyBoxesAndTheSystemsDialogsAreLeftAlone) {

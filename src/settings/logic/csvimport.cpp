@@ -8,10 +8,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "core/bytematch.h"
 #include "platform/text.h"
+#include "platform/text_fit.h"
 
 namespace settings {
 
@@ -72,48 +74,54 @@ bool IsUtf8(std::string_view s) {
   return true;
 }
 
-// Unicode text as code page 1252; a character outside the BMP (two UTF-16
-// units) becomes one "?", as every other character the code page lacks.
-// Each such character goes into lacking (when given) with the line of the
-// text it stands on (CR LF, LF or a lone CR ending a line).
-std::string UnicodeToCp1252(const QString& text, std::vector<LackingChar>* lacking) {
-  QString single;
-  single.reserve(text.size());
-  // The characters taken apart from their place in single: those outside
-  // the BMP and lone surrogates, each a U+FFFF there, which no code page has.
-  std::vector<std::pair<qsizetype, char32_t>> wide;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      wide.emplace_back(single.size(), QChar::surrogateToUcs4(c, text[i + 1]));
-      single.append(QChar(0xFFFF));
-      ++i;
-    } else if (c.isSurrogate()) {
-      wide.emplace_back(single.size(), c.unicode());
-      single.append(QChar(0xFFFF));
-    } else {
-      single.append(c);
-    }
-  }
-  std::string out = platform::ToCp1252(single);
-  if (!lacking) return out;
+// Unicode text as code page 1252, each character the code page lacks as
+// its nearest letter (platform::FitCp1252), or "?" where there is none. Each such character goes into lacking (when given) with the line
+// of the text it stands on (CR LF, LF or a lone CR ending a line).
+std::string UnicodeToCp1252(const QString& decoded, std::vector<LackingChar>* lacking) {
+  if (platform::FitCp1252(decoded) == decoded) return platform::ToCp1252(decoded);
+  // A letter written as its base and a combining mark is one letter.
+  const QString text = decoded.normalized(QString::NormalizationForm_C);
+  QString fit;
+  fit.reserve(text.size());
+  std::unordered_map<char32_t, std::pair<QString, bool>> nearestOf;  // what each code became; whether changed
   int32_t line = 1;
-  size_t nextWide = 0;
-  for (qsizetype i = 0; i < single.size(); ++i) {
-    const char16_t c = single[i].unicode();
-    if (out[size_t(i)] == '?' && c != u'?') {
-      const char32_t code = nextWide < wide.size() && wide[nextWide].first == i ? wide[nextWide++].second : c;
-      lacking->push_back({line, uint32_t(code)});
+  for (qsizetype i = 0; i < text.size();) {
+    const QChar c = text[i];
+    // Latin-1's letters and ASCII all fit; the rest is looked at one by one.
+    if (c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF)) {
+      fit.append(c);
+      if (c == u'\n' || (c == u'\r' && !(i + 1 < text.size() && text[i + 1] == u'\n'))) ++line;
+      ++i;
+      continue;
     }
-    if (c == u'\n' || (c == u'\r' && !(i + 1 < single.size() && single[i + 1] == QChar('\n')))) ++line;
+    const qsizetype n = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    const char32_t code = n == 2 ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
+    // A file in another script repeats its few letters many times over.
+    auto known = nearestOf.find(code);
+    if (known == nearestOf.end()) {
+      const QString one = text.mid(i, n);
+      QString nearest = platform::FitCp1252(one);
+      // Nothing near (another script, a symbol): a "?" keeps the place, and
+      // a value of nothing else still makes its row.
+      if (nearest.isEmpty()) nearest = QStringLiteral("?");
+      known = nearestOf.emplace(code, std::pair{nearest, nearest != one}).first;
+    }
+    const auto& [nearest, changed] = known->second;
+    fit.append(nearest);
+    if (lacking && changed) lacking->push_back({line, uint32_t(code), platform::ToCp1252(nearest)});
+    i += n;
   }
-  return out;
+  return platform::ToCp1252(fit);
 }
 
 std::string DecodeWith(QStringDecoder::Encoding encoding, std::string_view bytes, std::vector<LackingChar>* lacking) {
   QStringDecoder decode(encoding, QStringDecoder::Flag::Stateless);
   return UnicodeToCp1252(decode(QByteArrayView(bytes.data(), qsizetype(bytes.size()))), lacking);
 }
+
+// A value cannot keep a double quote (the table files drop it): a single
+// quote stands in for it, as in every typed text (O"Brien is O'Brien).
+constexpr char kQuoteStandIn = '\'';
 
 // Characters that end a plain run of a field: outside quotes the separator,
 // the line ends and the characters a value cannot keep; inside quotes the
@@ -188,8 +196,9 @@ bool ReadRecord(const char*& p, const char* e, int32_t& line, Sink& sink, Record
         }
         if (*s == '"') {
           p = s + 1;
-          if (p < e && *p == '"') {  // a doubled quote: one quote, which a value cannot keep
+          if (p < e && *p == '"') {  // a doubled quote: one quote, kept as typed text keeps it
             ++p;
+            sink.Quote();
             continue;
           }
           break;
@@ -206,6 +215,7 @@ bool ReadRecord(const char*& p, const char* e, int32_t& line, Sink& sink, Record
       p = s;
       if (s < e && (*s == '"' || *s == '_')) {
         if (*s == '_') sink.Blank();
+        else sink.Quote();
         ++p;
         continue;
       }
@@ -249,6 +259,7 @@ class RowsSink {
     return s;
   }
   void Blank() { *cell_ += ' '; }
+  void Quote() { *cell_ += kQuoteStandIn; }
   void EndField() {}
   bool RowBlank() const {
     for (const std::string& v : row_)
@@ -312,8 +323,8 @@ struct ImportValues {
 
 // Where the import puts the values of records it rewrites: side by side
 // in a text with room for as many bytes as the rest of the file, which no
-// rewritten value is longer than (quotes and separators go, a break or "_"
-// becomes one blank).
+// rewritten value is longer than (separators and the quotes around values
+// go, a quote in a value or a break or "_" becomes one character).
 class SideSink {
  public:
   SideSink(ImportValues& values, size_t bytes) : values_(values), text_(std::make_unique_for_overwrite<char[]>(bytes)) {}
@@ -333,6 +344,7 @@ class SideSink {
     return s;
   }
   void Blank() { text_[w_++] = ' '; }
+  void Quote() { text_[w_++] = kQuoteStandIn; }
   void EndField() {
     if (kept_) values_.ends.push_back(static_cast<uint32_t>(w_));
     else w_ = valueStart_;
@@ -587,14 +599,21 @@ core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableNa
 
 std::string LackingCharsNote(const CsvTable& csv) {
   if (csv.lacking.empty()) return std::string();
+  // Each character once, at the first line it stands on.
+  std::vector<const LackingChar*> distinct;
+  for (const LackingChar& c : csv.lacking)
+    if (std::none_of(distinct.begin(), distinct.end(), [&c](const LackingChar* d) { return d->code == c.code; }))
+      distinct.push_back(&c);
   constexpr size_t kNamed = 10;
-  std::string note = "Characters that code page 1252 lacks were stored as \"?\":";
-  for (size_t i = 0; i < csv.lacking.size() && i < kNamed; ++i) {
+  std::string note = "Characters that code page 1252 lacks were stored as their nearest letters:";
+  for (size_t i = 0; i < distinct.size() && i < kNamed; ++i) {
+    const LackingChar& c = *distinct[i];
     char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", unsigned(csv.lacking[i].code));
-    note += std::string(i ? "," : "") + " line " + std::to_string(csv.lacking[i].line) + " (" + code + ")";
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(c.code));
+    note += std::string(i ? "," : "") + " line " + std::to_string(c.line) + " " + code +
+            " as \"" + c.nearest + "\"" + (c.nearest == "?" ? " (no letter near it)" : "");
   }
-  if (csv.lacking.size() > kNamed) note += " and " + std::to_string(csv.lacking.size() - kNamed) + " more";
+  if (distinct.size() > kNamed) note += " and " + std::to_string(distinct.size() - kNamed) + " more";
   return note + ".";
 }
 

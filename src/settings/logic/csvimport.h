@@ -12,18 +12,22 @@
 
 namespace settings {
 
-// A character of the file that code page 1252 lacks, stored as "?": the
-// line of the file it stands on (from 1) and its Unicode code point.
+// A character of the file that code page 1252 lacks, stored as its
+// nearest letter: the line of the file it stands on (from 1), its Unicode
+// code point and that letter ("?" where none is near).
 struct LackingChar {
   int32_t line = 0;
   uint32_t code = 0;
+  std::string nearest;
 };
 
 // The file's bytes as code page 1252: text that is valid UTF-8, with or
 // without a byte order mark, is read as UTF-8 (the mark dropped); a UTF-16
-// mark reads UTF-16. A character that code page 1252 lacks becomes "?" and
-// goes into lacking, when given. Anything else is taken to be code page
-// 1252 already (a UTF-8 mark before text that is no UTF-8 dropped).
+// mark reads UTF-16. A character that code page 1252 lacks becomes its
+// nearest letter (platform::FitCp1252), or "?" where none is near, and goes
+// into lacking, when given.
+// Anything else is taken to be code page 1252 already (a UTF-8 mark before
+// text that is no UTF-8 dropped).
 std::string CsvTextToCp1252(std::string_view bytes, std::vector<LackingChar>* lacking = nullptr);
 
 struct CsvTable {
@@ -43,7 +47,8 @@ struct CsvTable {
 // LF or CR; a field that starts with a quote (blanks before it allowed)
 // runs to the closing quote, "" inside standing for one quote, and may hold
 // commas and line breaks. Inside a value a line break and "_" become one
-// blank and a double quote is dropped. A quote that is never closed is an
+// blank and a double quote (doubled inside quotes, or standing alone) a
+// single quote, as typed text keeps it. A quote that is never closed is an
 // error (it would swallow the rest of the file), as is a file without rows.
 // Each row has room for the two cells a table row puts before the values.
 CsvTable ReadCsv(std::string_view bytes);
@@ -62,8 +67,9 @@ core::TableGrid CsvTableGrid(CsvTable&& csv, const std::string& tableName);
 // error the grid means nothing.
 core::TableGrid CsvImportGrid(std::string_view bytes, const std::string& tableName, CsvTable& csv);
 
-// The note for a file with characters the code page lacks: each one's
-// line and code point (the first ten), stored as "?"; "" when none.
+// The note for a file with characters the code page lacks: each one once
+// (the first ten) with the first line it stands on and the letter stored
+// for it; "" when none.
 std::string LackingCharsNote(const CsvTable& csv);
 
 // The note for a file whose longest record had more than kMaxTableColumns
