@@ -381,7 +381,6 @@ void frmOwner::txtComments_Change() {
     std::replace(clean.begin(), clean.end(), '_', ' ');
     const std::string warning = core::UnderscoreWarning();
     note += (note.empty() ? "" : "\r\n") + warning;
-    platform::MessageWhenLeft(txtComments, warning);
   }
   const bool rewritten = rewrite || clean != text;
   // One note for the change; the letters given their nearest are in it when

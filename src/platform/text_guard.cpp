@@ -180,42 +180,6 @@ bool PasteFitted(QWidget* box) {
   return true;
 }
 
-// The message a box holds back until it is left.
-class LeaveMessage final : public QObject {
- public:
-  static constexpr const char* kName = "leaveMessage";
-  explicit LeaveMessage(QWidget* box) : QObject(box), box_(box) {
-    setObjectName(kName);
-    box->installEventFilter(this);
-  }
-  void Set(const std::string& message) { message_ = message; }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == box_ && e->type() == QEvent::FocusOut && !message_.empty()) {
-      // The focus only goes with the window (to a message box, a menu):
-      // the box has not been left.
-      const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
-      if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
-        QTimer::singleShot(0, this, [this] { Deliver(); });
-    }
-    return false;
-  }
-
- private:
-  void Deliver() {
-    if (message_.empty() || box_->hasFocus()) return;
-    // The click that left the box ends first (a box shown between its press
-    // and its release would take the release from the button clicked).
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
-      QTimer::singleShot(50, this, [this] { Deliver(); });
-      return;
-    }
-    const std::string message = std::exchange(message_, std::string());
-    if (box_->window()->isVisible()) MsgBox(message);
-  }
-  QWidget* box_;
-  std::string message_;
-};
-
 class TextGuard final : public QObject {
  public:
   using QObject::QObject;
@@ -306,14 +270,6 @@ void NoteBeside(QWidget* box, const QString& note) {
 QString NoteShown(const QWidget* window) {
   const QLabel* label = NoteLabel(window);
   return label && !label->isHidden() ? label->text() : QString();
-}
-
-void MessageWhenLeft(QWidget* box, const std::string& message) {
-  if (!box) return;
-  // The only object of that name among the box's children is its watcher.
-  QObject* found = box->findChild<QObject*>(LeaveMessage::kName, Qt::FindDirectChildrenOnly);
-  auto* watcher = found ? static_cast<LeaveMessage*>(found) : new LeaveMessage(box);
-  watcher->Set(message);
 }
 
 void GuardTextInput() {

@@ -29,10 +29,4 @@ void NoteBeside(QWidget* box, const QString& note);
 // The note the window shows now; "" for none.
 QString NoteShown(const QWidget* window);
 
-// A message box for a box, shown once the box is left for another control
-// of its window (by Tab or a click; after the click has ended), never while
-// it is typed in; a later call before then replaces the message. Nothing is
-// shown when the window has gone by then.
-void MessageWhenLeft(QWidget* box, const std::string& message);
-
 }  // namespace platform

@@ -52,15 +52,14 @@ QFont CourierBold() {
 
 // The text with "_" and double quotes replaced in place. The box says so
 // beside itself without taking the keys typed next (say: the user's edit,
-// not the window's filling); the underscore warning is also shown as a
-// message once the box is left.
+// not the window's filling). No message box: one shown as the box is left
+// would take the keys typed into the next box.
 QString CheckedText(QWidget* box, QString text, bool say) {
   std::string note;
   if (text.contains('_')) {
     text.replace('_', ' ');
     const std::string warning = core::UnderscoreWarning();
     note = warning;
-    if (say) platform::MessageWhenLeft(box, warning);
   }
   if (text.contains('"')) {
     text.replace('"', '\'');

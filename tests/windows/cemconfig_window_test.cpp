@@ -93,8 +93,8 @@ TEST_F(CemeteryInfoWindow, AClickIntoTheCommentsPlacesTheCaretAndTabSelectsAll) 
 // A typist at 200 ms a key (here 40 ms, the event loop running between
 // keys as it does for the user): a quote, an underscore or a letter the
 // code page lacks is replaced in place and said beside the box, and every
-// key after it goes into the box. The underscore warning comes as a
-// message once the box is left, by a click into the next box or by Tab.
+// key after it goes into the box. Leaving the box, by a click into the next
+// box or by Tab, raises no box either: the keys typed next are the user's.
 TEST_F(CemeteryInfoWindow, NoKeyIsLostAfterAQuoteAnUnderscoreOrAForeignLetter) {
   auto f = Shown();
   Activate(*f);
@@ -119,7 +119,6 @@ TEST_F(CemeteryInfoWindow, NoKeyIsLostAfterAQuoteAnUnderscoreOrAForeignLetter) {
   EXPECT_EQ(f->txtConfig[2]->text(), " Hill Top");
   EXPECT_TRUE(platform::NoteShown(f.get()).contains("Underscore character not allowed in text."));
   EXPECT_TRUE(prompts->AllAnswered());
-  prompts->ExpectMessage("Underscore character not allowed in text.", MsgResult::OK);
   clickInto(f->txtConfig[3]);
   typeSlowly(f->txtConfig[3], QString::fromUtf8(" \xC5\x81ukasz Nowak"));
   EXPECT_TRUE(prompts->AllAnswered());
@@ -132,7 +131,6 @@ TEST_F(CemeteryInfoWindow, NoKeyIsLostAfterAQuoteAnUnderscoreOrAForeignLetter) {
   f->txtComments->moveCursor(QTextCursor::End);
   typeSlowly(f->txtComments, "plot_north side");
   EXPECT_EQ(f->txtComments->toPlainText(), "line one\nplot north side");
-  prompts->ExpectMessage("Underscore character not allowed in text.", MsgResult::OK);
   QTest::keyClick(f->txtComments, Qt::Key_Tab);
   QTest::qWait(40);
   EXPECT_TRUE(prompts->AllAnswered());

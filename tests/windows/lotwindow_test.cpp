@@ -740,9 +740,9 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
 
 // A typist's keys (the event loop running between them, as for the user):
 // after a double quote, an underscore or a letter code page 1252 lacks,
-// every key goes on into the comments; the underscore's message comes once
-// the box is left for the burial grid (its focus as a click gives it; the
-// click itself would open the record form).
+// every key goes on into the comments, and leaving the box for the burial
+// grid (its focus as a click gives it; the click itself would open the
+// record form) raises no box either.
 TEST_F(LotWindowOnSample, NoTypedKeyOfTheCommentsIsLostToAWarning) {
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("103", "LOT"));
   ASSERT_NE(w, nullptr);
@@ -761,7 +761,6 @@ TEST_F(LotWindowOnSample, NoTypedKeyOfTheCommentsIsLostToAWarning) {
   const std::string typed = "Stone 'new' set today. plot north side. Lucja Wisniewska";
   EXPECT_EQ(StoredComment("103"), typed);
   EXPECT_EQ(platform::ToCp1252(w->txtComments->toPlainText()), typed);
-  prompts->ExpectMessage("Underscore character not allowed in text.", MsgResult::OK);
   w->msfGraves->setFocus(Qt::MouseFocusReason);
   QTest::qWait(20);
   EXPECT_TRUE(prompts->AllAnswered());

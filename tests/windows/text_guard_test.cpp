@@ -118,48 +118,6 @@ TEST_F(TextGuard, AnInputMethodsTextIsFittedToo) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
-// The held-back message waits for the box to be left: by Tab, or by a
-// click into another box or onto a button (after the click has ended,
-// which still reaches the button); never while it is typed in, nor when
-// the focus only goes with the window.
-TEST_F(TextGuard, AMessageHeldBackIsShownOnceTheBoxIsLeft) {
-  form.activateWindow();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
-  line->setFocus();
-  platform::MessageWhenLeft(line, "Held back");
-  QTest::keyClicks(line, "abc", Qt::NoModifier, 40);
-  QTest::qWait(60);
-  // Tab leaves it: the message, then the keys go on into the next box.
-  prompts->ExpectMessage("Held back", MsgResult::OK);
-  QTest::keyClick(line, Qt::Key_Tab);
-  QTest::qWait(60);
-  EXPECT_TRUE(prompts->AllAnswered());
-  // Shown once: leaving again says nothing.
-  line->setFocus();
-  other->setFocus();
-  QTest::qWait(60);
-  // A click into another box.
-  platform::MessageWhenLeft(line, "Again");
-  line->setFocus();
-  prompts->ExpectMessage("Again", MsgResult::OK);
-  QTest::mouseClick(other, Qt::LeftButton);
-  QTest::keyClicks(other, "xyz", Qt::NoModifier, 40);
-  QTest::qWait(60);
-  EXPECT_TRUE(prompts->AllAnswered());
-  // A click onto a button: the button is clicked.
-  int clicks = 0;
-  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
-  button->setFocusPolicy(Qt::StrongFocus);
-  platform::MessageWhenLeft(other, "Third");
-  other->setFocus();
-  prompts->ExpectMessage("Third", MsgResult::OK);
-  QTest::mouseClick(button, Qt::LeftButton);
-  QTest::qWait(60);
-  EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(other->text(), "xyz");
-}
-
 // The boxes that offer their whole text on taking the focus keep the caret
 // when the focus only comes back with the window (after a guard's message).
 TEST_F(TextGuard, ABoxThatSelectsAllOnFocusKeepsTheCaretWhenItsWindowComesBack) {
