@@ -6,9 +6,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QTableView>
 #include <QTimer>
 #include <functional>
 
+#include "core/options_state.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
 #include "core/tables_state.h"
@@ -171,6 +175,31 @@ TEST_F(SelectTableLines, AFileOpenedIntoTheSelectTableIsCounted) {
   EXPECT_TRUE(answered);
   EXPECT_EQ(whileAsked, Lines(3));
   EXPECT_EQ(Caption(), Lines(graves));
+}
+
+// A veteran code such as "VNM" stands whole in the select table and in
+// the lot window's burial grid at every font size: the column holds the
+// text and the cell's margins on both sides.
+TEST_F(SelectTableLines, CodeColumnsShowTheirCodesWhole) {
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  ASSERT_GT(c.Vet, 0);
+  const auto room = [](const QTableView& view, int col, const char* text) {
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return view.columnWidth(col) - 2 * margin - QFontMetrics(view.font()).horizontalAdvance(text);
+  };
+  for (double size : {7.0, 9.0, 13.0}) {
+    core::Options().ReportFontSize = size;
+    core::ApplyReportFontSize();
+    window->RefreshMainWindow();
+    for (const char* code : {"VNM", "WW2", "KOR"}) EXPECT_GE(room(*window->msfReport, c.Vet, code), 0) << size;
+  }
+  frmOwner* w = lots::OpenLotWindow(Lot("101"));
+  ASSERT_NE(w, nullptr);
+  for (double size : {8.0, 10.0, 14.0}) {
+    w->SetLotFontSize(size);
+    for (const char* code : {"VNM", "WW2"}) EXPECT_GE(room(*w->msfGraves, c.Vet, code), 0) << size;
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 }  // namespace
