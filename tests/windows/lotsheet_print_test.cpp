@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -603,4 +604,22 @@ TEST_F(LotSheetPrint, ALongMemoWrapsInsideTheBurialTableAndCodeTitlesKeepApart) 
   }
   for (const char* part : {"Memo: Stone reset in 2019", "contact the eldest daughter", "Age Crm Vet"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  // Every word of the memo ends left of the maps' column ("CEM  Secs").
+  const std::string boxes = test_support::ShellOutput("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+  const std::regex wordBox("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+  double maps = 0;
+  std::vector<std::pair<std::string, double>> ends;
+  for (std::sregex_iterator at(boxes.begin(), boxes.end(), wordBox), end; at != end; ++at) {
+    const std::string w = (*at)[3];
+    if (w == "CEM") maps = std::stod((*at)[1]);
+    ends.emplace_back(w, std::stod((*at)[2]));
+  }
+  ASSERT_GT(maps, 0) << boxes;
+  int memoWords = 0;
+  for (const auto& [w, xMax] : ends)
+    if (std::string(kLongMemo).find(w) != std::string::npos && w.size() > 3) {
+      ++memoWords;
+      EXPECT_LT(xMax, maps) << w;
+    }
+  EXPECT_GT(memoWords, 20);
 }

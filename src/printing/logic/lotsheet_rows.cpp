@@ -157,7 +157,11 @@ int32_t PrintGridRows(const core::TableGrid& grid, platform::Surface& canvas, co
   const double tableRight = cols.empty() ? left : cols.back().x + cols.back().width;
   auto memoLines = [&](int32_t row) {
     const std::optional<core::CellText> memo = MemoOf(grid, place, row);
-    return memo ? MemoLines(canvas, std::string_view(memo->data(), memo->size()), tableRight - left)
+    // A printer's fonts run wider than the screen-sized canvas measures
+    // them at small sizes (by several per cent):
+    // the lines keep a margin inside the table.
+    const double room = 0.88 * (tableRight - left) - canvas.TextWidth(" ");
+    return memo ? MemoLines(canvas, std::string_view(memo->data(), memo->size()), room)
                 : std::vector<std::string>();
   };
   int32_t result = 6;
@@ -182,11 +186,13 @@ int32_t PrintGridRows(const core::TableGrid& grid, platform::Surface& canvas, co
       const double m0 = bottom;
       const double m1 = m0 + line * double(texts.size());
       const int32_t chars = core::GetColWidth(grid, place.MemoCol);
-      // The box is as wide as the memo column says, or as its widest line
-      // needs, and never wider than the table.
-      double wide = canvas.TextWidth("Memo: " + std::string(size_t(std::max(chars, 0)), '9'));
-      for (const std::string& t : texts) wide = std::max(wide, canvas.TextWidth(t));
-      const double x0 = std::max(left, right - wide);
+      // The box is as wide as the memo column says; a memo longer than
+      // that takes the table's whole width, its lines wrapped with room to
+      // spare at the right.
+      const double wide = canvas.TextWidth("Memo: " + std::string(size_t(std::max(chars, 0)), '9'));
+      bool longer = texts.size() > 1;
+      for (const std::string& t : texts) longer = longer || canvas.TextWidth(t) > wide;
+      const double x0 = longer ? left : std::max(left, right - wide);
       canvas.Line(x0, m0, right, m1, platform::LineForm::BoxFill, kWhite);  // erases the cell lines there
       canvas.SetCurrentX(x0);
       canvas.SetCurrentY(m0);
