@@ -42,12 +42,15 @@
 #include "pictures/logic/picprint.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
+#include "platform/printjob.h"
 #include "platform/surface.h"
 #include "platform/system.h"
 #include "platform/window_system.h"
 #include "printing/dlgprintinfo.h"
 #include "printing/frmprtreport.h"
+#include "printing/logic/lotsheet.h"
 #include "printing/logic/nameindex_options.h"
+#include "printing/page_canvas.h"
 #include "render/drawmap.h"
 #include "render/nameindex_state.h"
 #include "settings/frmcemconfig.h"
@@ -555,6 +558,37 @@ void SampleWebBuild() {
   core::CloseAllFiles();
 }
 
+// The printed lot sheet of lot 102 of the sample, on a landscape Letter
+// page, with a burial's memo longer than the burial table is wide.
+void SampleLotSheet() {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  core::ResetAllState();
+  if (!UseSampleCopy(root)) return;
+  core::LoadDataBase(core::StartUpValues().DataBasePath);
+  core::FormInitialize("");
+  core::SetCurrentRcd(core::FindStrucRcd("102", "LOT"));
+  core::TableGrid& grv = *core::Tables().GrvGrid;
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  for (int32_t r = core::kFirstRecordRow; r < grv.Rows(); ++r)
+    if (grv.Text(r, c.Lot).str() == "102" && grv.Text(r, c.Typ).str() == "B") {
+      grv.SetText(r, c.Memo,
+                  "Stone reset in 2019 after the frost heave; the family asks that the footstone be kept level and "
+                  "that the bronze vase on the north side be cleaned each spring before Memorial Day");
+      break;
+    }
+  auto canvas = printing::PageCanvas<platform::RecordingSurface>(15120, 11520 - printing::kSheetTop);
+  const printing::LotSheetRequest request;
+  const printing::SheetPlan plan = printing::PlanLotSheet(request, *canvas);
+  canvas->ClearCalls();
+  printing::ComposeLotSheet(request, plan, 0, *canvas);
+  auto page = printing::PageCanvas<platform::ImageSurface>(15120, 11520 - printing::kSheetTop);
+  page->Cls();
+  platform::Replay(*canvas, *page);
+  SaveImage(page->Image(), "lot-sheet-long-memo");
+  core::CloseAllFiles();
+}
+
 // The lot type windows on the sample (lot 101 current): the selection
 // window, the dialog adding B2 from the model F, and the window with B2.
 void SampleLotTypeWindows() {
@@ -679,6 +713,7 @@ int main(int argc, char** argv) {
   SampleWebBuild();
   SampleLotTypeWindows();
   SamplePictureMover();
+  SampleLotSheet();
   if (g_failures > 0) std::fprintf(stderr, "gallery: %d picture(s) missing\n", g_failures);
   return g_failures > 0 ? 1 : 0;
 }

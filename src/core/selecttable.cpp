@@ -200,6 +200,28 @@ void RefreshReportRows() {
   ShowGridChanges(rg);
 }
 
+void ShowRestoredRecord(const TableGrid& table, int32_t oldRecord, int32_t newRecord) {
+  TableGrid& rg = SelectTable().ReportGrid;
+  if (&rg == &table || rg.Rows() <= kFirstRecordRow || rg.Cols() < 2) return;
+  if (newRecord < kFirstRecordRow || newRecord >= table.Rows()) return;
+  const std::string name = NameOf(rg);
+  if (name.empty() || FindTableGrid(name) != &table) return;
+  PullGridView(rg);
+  // A delete freed the select table's row and kept its record number.
+  int32_t at = 0;
+  for (int32_t r = kFirstRecordRow; r < rg.Rows() && at == 0; ++r)
+    if (GetRowKind(rg, r) != "D" && WholeNumber(rg.Text(r, 1)) == oldRecord) at = r;
+  if (at != 0) {
+    SetRowKind(rg, at, "D");
+    rg.RowHeight(at) = rg.RowHeight(5);
+  } else {
+    InsertRow(rg, rg.Rows() - 1, "D");
+    at = rg.Rows() - 1;
+  }
+  CopyRecord(table, newRecord, rg, at);
+  ShowGridChanges(rg);
+}
+
 // --- view and highlight ------------------------------------------------------------
 
 void ScrollToCell(TableGrid& grid, int32_t row, int32_t col) {

@@ -93,6 +93,11 @@ void FormatGrid(TableGrid& grid);
 // same name: rows whose record is no longer live are freed, the others get
 // the record's current cells. Hidden rows are left alone.
 void RefreshReportRows();
+// A record taken back by an undo of its delete has a new record number in
+// table: the select table, when it shows that table, shows it again at the
+// place of its freed row (found by the old record number), or at its end
+// when it holds no such row.
+void ShowRestoredRecord(const TableGrid& table, int32_t oldRecord, int32_t newRecord);
 
 // --- view and highlight -----------------------------------------------------
 // Scrolls the row to the top and the column to the left, each only when it

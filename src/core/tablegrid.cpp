@@ -907,7 +907,12 @@ void SetColType(TableGrid& g, int32_t col, const std::string& type) {
 }
 
 int32_t DisplayWidth(const TableGrid& g, int32_t chars) {
-  return RoundHalfEven32(g.FontSize * chars * 15);
+  // A column of one to three characters holds a code in capitals ("VNM",
+  // "WW2") or an age: capitals are wider than the average character a
+  // width counts, and the cell's margins take their share too, so such a
+  // column gets the room of half a character more and shows its codes whole.
+  const double room = chars >= 1 && chars <= kCodeColumnChars ? chars + 0.5 : chars;
+  return RoundHalfEven32(g.FontSize * room * 15);
 }
 
 int32_t GetColWidth(const TableGrid& g, int32_t col) {

@@ -471,7 +471,10 @@ void SetColType(TableGrid& g, int32_t col, const std::string& type);
 int32_t GetColWidth(const TableGrid& g, int32_t col);
 void SetColWidth(TableGrid& g, int32_t col, int32_t chars);
 void ApplyColWidth(TableGrid& g, int32_t col);
-// Display width in twips of a column so many characters wide.
+// Display width in twips of a column so many characters wide: font size x
+// characters x 15, a code column (at most kCodeColumnChars wide) with half
+// a character more.
+inline constexpr int32_t kCodeColumnChars = 3;
 int32_t DisplayWidth(const TableGrid& g, int32_t chars);
 
 // --- columns by header name ------------------------------------------------

@@ -158,6 +158,9 @@ int32_t UndoLastAction() {
   else
     UpdateRecord();
   if (e.Result == "Cancel") return 0;  // the operation said why
+  // The record is back under a new number; the select table shows it where
+  // the delete took it away.
+  if (u.Action == "Delete") ShowRestoredRecord(*grid, row, e.SourceRow);
   // Not counted toward the automatic save: the grids it changed are marked
   // changed and go with the next save.
   RecordUndo();

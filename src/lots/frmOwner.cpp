@@ -28,7 +28,9 @@
 #include "core/recordchecks_state.h"
 #include "core/recordedits.h"
 #include "core/recordedits_state.h"
+#include "core/searchset.h"
 #include "core/selecttable.h"
+#include "core/selecttable_state.h"
 #include "core/startup_state.h"
 #include "core/struccells.h"
 #include "core/strucmodel.h"
@@ -1176,12 +1178,16 @@ void frmOwner::Form_Unload() {
   core::EndFind(core::Finds().StoredFind);
   core::ClearHilite();
   platform::DoEvents();
+  // The select table drops the rows deleted here and shows those an undo
+  // brought back; the map's selection and the line count follow, before
+  // the main window is drawn with them.
+  core::RefreshReportRows();
+  core::BuildSearchSet(core::SelectTable().ReportGrid);
   if (windowkit::Navigator().MainWidget()) {
     windowkit::Navigator().ShowMain();
     platform::DoEvents();
     windowkit::Navigator().RefreshMain();
   }
-  core::RefreshReportRows();
 }
 
 void frmOwner::closeEvent(QCloseEvent* e) {

@@ -122,6 +122,15 @@ void ArrangeMainWindow(const MainControls& c) {
   core::StructureModelState& model = core::StructureModel();
   core::SelectTableState& selectTable = core::SelectTable();
 
+  // The line count says what the select table shows now, whatever table
+  // it shows and whatever changed its rows since the last count (a delete,
+  // an undo, a file opened into it). Until the first count it reads
+  // "SELECT TABLE".
+  if (!model.ReportLinesCaption.empty() && selectTable.ReportGrid.Rows() > 0) {
+    model.ReportLinesCaption = "SELECT REPORT       LINES= " + std::to_string(core::CountShownRows(selectTable.ReportGrid));
+    if (c.lblreport) c.lblreport->setText(platform::FromCp1252(model.ReportLinesCaption));
+  }
+
   LayoutInput in;
   in.scaleWidth = platform::PxToTwipsX(c.form->width());
   in.scaleHeight = platform::PxToTwipsY(c.form->height());

@@ -248,7 +248,7 @@ void frmPicMover::RefreshDirPanel() {
 
 void frmPicMover::ShowDirPage() {
   scrFrom->hide();
-  const int32_t perPage = 3 * Layout.DirRows;
+  const int32_t perPage = Layout.DirPerRow * Layout.DirRows;
   const pictures::PageSlice page = pictures::ComputePage(int32_t(DirPictures.size()), perPage, scrFrom->value());
   while (int32_t(imgImg.size()) < page.Count) {
     imgImg.push_back(NewImage(frmImg, this));
@@ -263,7 +263,8 @@ void frmPicMover::ShowDirPage() {
     lblImg[k]->setVisible(shown);
     if (!shown) continue;
     const pictures::DirPicture& p = DirPictures[size_t(page.First) + k];
-    const int32_t r = int32_t(k) / 3, c = int32_t(k) % 3;
+    const int32_t perRow = std::max(1, Layout.DirPerRow);
+    const int32_t r = int32_t(k) / perRow, c = int32_t(k) % perRow;
     const int32_t tw = Layout.DirThumbW, th = Layout.DirThumbH;
     const int32_t left = 120 + (G + tw) * c, top = 240 + (156 + th + G) * r;
     platform::PlaceTwips(imgImg[k], left, top, tw, th);

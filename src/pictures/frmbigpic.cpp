@@ -237,7 +237,10 @@ void frmBigPic::mnuCompress_Click() {
   const bool showsCopy = ShowInPlace(temp);
   const auto after = pf::StampOf(temp);
   bool replaced = false;
-  if (platform::MsgBox(pictures::CompressQuestion(before ? before->size : 0, after ? after->size : 0),
+  // A picture outside the picture folder is somebody's original (a camera's
+  // file in a source folder): the question names it before it is replaced.
+  const std::string outside = pictures::InPictureFolder(shown, core::Options().PicDir) ? "" : shown;
+  if (platform::MsgBox(pictures::CompressQuestion(before ? before->size : 0, after ? after->size : 0, outside),
                        platform::MsgButtons::YesNo) == platform::MsgResult::Yes) {
     // The copy replaces the file whole or not at all.
     const int err = core::CopyFileStamped(temp, shown);

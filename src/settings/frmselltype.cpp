@@ -150,6 +150,8 @@ void frmSelLType::Form_Load() {
   Template.L0 = platform::PxToTwipsX(picLotTemplate->x());
   Template.captionTop = platform::PxToTwipsY(lblLotTemplate->y());
   Template.captionHeight = platform::PxToTwipsY(lblLotTemplate->height());
+  Template.frameWidth = platform::PxToTwipsX(fraLot->width());
+  Template.frameHeight = platform::PxToTwipsY(fraLot->height());
   platform::CenterOnWorkArea(this);
   setWindowTitle(platform::FromCp1252(core::Options().CemeteryName + " Select Lot Type"));
   lblLotFrame->setGeometry(0, lblLotFrame->y(), fraLot->width(), lblLotFrame->height());

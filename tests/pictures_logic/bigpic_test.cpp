@@ -108,6 +108,13 @@ TEST(BigPictureCompress, TextsNameTheSizesInWholeKilobytes) {
             "The lower the number the higher the compression.\r\nCurrent picture size is 123 KB");
   EXPECT_EQ(pictures::CompressQuestion(2500999, 999),
             "Image size     Before: (2500 KB)    After: (0 KB)\r\nDo you want to make the change permanent?");
+  // A file outside the picture folder is named, and the question says the
+  // original itself goes.
+  EXPECT_EQ(pictures::CompressQuestion(3800000, 230000, "/home/clerk/photos/IMG_0001.jpg"),
+            "Image size     Before: (3800 KB)    After: (230 KB)\r\n"
+            "This picture is not in the picture folder:\r\n/home/clerk/photos/IMG_0001.jpg\r\n"
+            "Yes replaces this original with the compressed copy; the original is not kept.\r\n"
+            "No keeps the original as it is.\r\nDo you want to replace the original?");
   core::ResetAllState();
   core::StartUpValues().WorkDir = "/tmp/work";
   EXPECT_EQ(pictures::CompressScratchFile(), "/tmp/work/wiatemp.jpg");

@@ -26,14 +26,17 @@ pictures::MoverLayout LayoutFor(int32_t w, int32_t h, int32_t cols, int32_t rows
 TEST(MoverLayout, PanelsFollowTheScreenAndTheLotType) {
   // 1920 x 1080 pixels of 15 twips; a family lot of 2 columns of 4 graves.
   const pictures::MoverLayout l = LayoutFor(28800, 16200, 2, 4);
-  // Thumbnails of (8640 - 1000 - 800) / 3 = 2280 twips, three to a row.
+  // The room left of the middle panel and the block map, 0.4 x 28800 -
+  // 1400 = 10120, holds four thumbnails of 10120 / 4 - 200 = 2280 twips to
+  // a row (three would be wider than 2400).
+  EXPECT_EQ(l.DirPerRow, 4);
   EXPECT_EQ(l.DirThumbW, 2280);
   EXPECT_EQ(l.DirThumbH, 1710);
   EXPECT_EQ(l.DirRows, 6);  // (14580 - 1400 - 240) / 2066 = 6.3
-  EXPECT_EQ(l.DirFrameWidth, 200 + 2480 * 3);
+  EXPECT_EQ(l.DirFrameWidth, 200 + 2480 * 4);
   EXPECT_EQ(l.DirFrameHeight, 6 * 2066 + 240 + 1400);
   // A small window keeps the smallest thumbnails.
-  EXPECT_EQ(LayoutFor(12000, 9000, 2, 4).DirThumbW, 800);
+  EXPECT_EQ(LayoutFor(9000, 7000, 2, 4).DirThumbW, 800);
   EXPECT_EQ(l.GraveH, 2196);  // 13780 / 5 - 560
   EXPECT_EQ(l.GraveW, 2921);
   EXPECT_EQ(l.GrvFrameWidth, 200 + (200 + 2921) * 2 + 400);
@@ -43,6 +46,22 @@ TEST(MoverLayout, PanelsFollowTheScreenAndTheLotType) {
   EXPECT_EQ(l.ObitFrameHeight, 13 * 950 + 360 + 1400);
   EXPECT_EQ(l.MapWidth, 10080);
   EXPECT_EQ(l.MapHeight, 13980);
+}
+
+// The directory panel, the middle panel (35 %) and the block map (a
+// quarter) fill the window's width: the folder's thumbnails are no narrow
+// column beside an empty half window, and nothing overlaps.
+TEST(MoverLayout, TheDirectoryPanelTakesTheRoomTheOtherPanelsLeave) {
+  for (int32_t px : {1024, 1280, 1600, 1920, 2560}) {
+    const double W = px * 15.0;
+    const pictures::MoverLayout l = LayoutFor(int32_t(W), int32_t(W * 0.6), 2, 4);
+    const double used = 120 + l.DirFrameWidth + 372 + 200 + 0.35 * W + 0.25 * W + 50;
+    EXPECT_LE(used, W) << px;
+    EXPECT_LE(W - used, 0.06 * W) << px;
+    EXPECT_EQ(l.DirFrameWidth, 200 + (200 + l.DirThumbW) * l.DirPerRow) << px;
+    EXPECT_LE(l.DirThumbW, 2400) << px;
+    EXPECT_GE(l.DirPerRow, 3) << px;
+  }
 }
 
 TEST(MoverLayout, ManyRowsOrATinyWindowGiveSmallSlotsNeverNegativeOnes) {

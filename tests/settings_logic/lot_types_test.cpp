@@ -199,6 +199,45 @@ TEST(LotTypeLayout, TheLast16TypesAreDrawnOnceTheSelectionIsPastThe16th) {
   for (const auto& x : settings::LayOutTypeThumbs(lists, t, 0)) EXPECT_FALSE(x.drawn);
 }
 
+// Few types share the frame in large cells, so their graves and ids are
+// drawn large; a full grid keeps the 4 x 4 cells of the template.
+TEST(LotTypeLayout, FewTypesShareTheFrameInLargerCells) {
+  settings::LotTypeLists lists;
+  for (int i = 0; i < 16; ++i) lists.types.push_back({"T" + std::to_string(i), 7 + i, {240, 160}});
+  lists.MaxTypeWidth = 240;
+  lists.MaxTypeHeight = 160;
+  settings::ThumbTemplate t{1650, 1000, 100, 360, 240};
+  t.frameWidth = 7140;
+  t.frameHeight = 5700;
+  struct Case {
+    size_t types;
+    int columns, rows;
+  } cases[] = {{1, 1, 1}, {2, 2, 1}, {4, 2, 2}, {5, 3, 2}, {9, 3, 3}, {16, 4, 4}};
+  for (const Case& c : cases) {
+    settings::LotTypeLists some = lists;
+    some.types.resize(c.types);
+    const std::vector<settings::TypeThumb> th = settings::LayOutTypeThumbs(some, t, 0);
+    ASSERT_EQ(th.size(), c.types);
+    const double cellW = std::max(1650.0, (7140 - 100 - c.columns * 100.0) / c.columns);
+    const double cellH = std::max(1000.0, (5700 - 100 - 360.0) / c.rows - 240 - 100);
+    EXPECT_DOUBLE_EQ(th[0].caption.width, cellW) << c.types;
+    EXPECT_DOUBLE_EQ(th[0].drawing.width, std::min(cellW, cellH * 240 / 160)) << c.types;
+    if (c.columns > 1) {
+      EXPECT_DOUBLE_EQ(th[1].caption.left, 100 + cellW + 100) << c.types;
+    }
+    const settings::TypeThumb& last = th.back();
+    // Every drawing stays inside the frame's width; the rows inside its height but for the full grid.
+    EXPECT_LE(last.drawing.left + last.drawing.width, 7140) << c.types;
+    if (c.types < 16) {
+      EXPECT_LE(last.drawing.top + last.drawing.height, 5700) << c.types;
+    }
+  }
+  // Two types: each drawing more than twice as wide as in the full grid.
+  settings::LotTypeLists two = lists;
+  two.types.resize(2);
+  EXPECT_GT(settings::LayOutTypeThumbs(two, t, 0)[0].drawing.width, 2 * 1650);
+}
+
 // --- the structure --------------------------------------------------------------
 
 class LotTypeStructure : public ::testing::Test {

@@ -264,6 +264,49 @@ TEST_F(BigPictureOnSample, CompressAsksAQualityAndReplacesTheFileOnlyOnYes) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// A camera original in a source folder (the picture mover's "Show Big
+// Picture" on a folder of photographs): the question names the file and
+// says the original will be replaced; No keeps it byte for byte. A picture
+// of the picture folder is asked about as before.
+TEST_F(BigPictureOnSample, CompressNamesAnOriginalOutsideThePictureFolder) {
+  QImage detail(640, 480, QImage::Format_RGB32);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) detail.setPixel(x, y, qRgb((x * 5) ^ (y * 11), (x * y) & 0xFF, (x + y) & 0xFF));
+  const std::string photos = root + "/photos";
+  ASSERT_EQ(pf::MakeDir(photos), 0);
+  const std::string camera = photos + "/IMG_0001.jpg";
+  ASSERT_TRUE(detail.save(pf::QtPath(camera), "JPG", 98));
+  const std::string original = Bytes(camera);
+  core::RecordEdits().BigPicFile = camera;
+  {
+    frmBigPic w;
+    ASSERT_TRUE(w.PrepareShowing());
+    prompts->ExpectInput("PICTURE COMPRESSION VALUE", std::string("15"));
+    prompts->ExpectMessage("This picture is not in the picture folder:\r\n" + camera +
+                               "\r\nYes replaces this original with the compressed copy; the original is not kept.",
+                           MsgResult::No);
+    w.mnuCompress_Click();
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(Bytes(camera), original) << "No keeps the original";
+    prompts->ExpectInput("PICTURE COMPRESSION VALUE", std::string("15"));
+    prompts->ExpectMessage("Do you want to replace the original?", MsgResult::Yes);
+    w.mnuCompress_Click();
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_LT(Bytes(camera).size(), original.size()) << "Yes replaces it, as the question said";
+  }
+  // The same picture filed in the picture folder: the question as it was,
+  // naming no file.
+  const std::string filed = pics + "/L102.jpg";
+  ASSERT_TRUE(detail.save(pf::QtPath(filed), "JPG", 98));
+  core::RecordEdits().BigPicFile = filed;
+  frmBigPic w;
+  ASSERT_TRUE(w.PrepareShowing());
+  prompts->ExpectInput("PICTURE COMPRESSION VALUE", std::string("15"));
+  prompts->ExpectMessage("KB)\r\nDo you want to make the change permanent?", MsgResult::No);
+  w.mnuCompress_Click();
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
 using test_support::WithOrientation;
 
 TEST_F(BigPictureOnSample, CompressKeepsAPhonePortraitUprightAndAFailedReplaceChangesNothing) {

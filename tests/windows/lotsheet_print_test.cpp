@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -532,3 +533,93 @@ TEST_F(LotSheetPrint, ColumnsTooWideEvenAtTheSmallestSizeStayOffTheSheetAndAreNa
 }
 
 }  // namespace
+
+namespace {
+
+// Lot 102's first burial row in the grave table.
+int32_t FirstBurialOf102() {
+  const core::TableGrid& grv = *core::Tables().GrvGrid;
+  const core::GrvColumns& c = core::Tables().GrvCols;
+  for (int32_t r = core::kFirstRecordRow; r < grv.Rows(); ++r)
+    if (core::GetRowKind(grv, r) == "D" && platform::Trim(grv.Text(r, c.Lot)) == "102" &&
+        platform::Trim(grv.Text(r, c.Typ)) == "B")
+      return r;
+  return 0;
+}
+
+const char* const kLongMemo =
+    "Stone reset in 2019 after the frost heave; the family asks that the footstone be kept level and that the "
+    "bronze vase on the north side be cleaned each spring before Memorial Day; contact the eldest daughter first";
+
+}  // namespace
+
+// A memo longer than the burial table wraps inside it, whole, under its
+// row; the titles of the narrow code columns keep apart.
+TEST_F(LotSheetPrint, ALongMemoWrapsInsideTheBurialTableAndCodeTitlesKeepApart) {
+  const int32_t row = FirstBurialOf102();
+  ASSERT_GT(row, 0);
+  core::Tables().GrvGrid->SetText(row, core::Tables().GrvCols.Memo, kLongMemo);
+  ASSERT_TRUE(core::Options().ShowMemoCol);
+  const ComposedSheet sheet;
+  sheet.ExpectTextsInTheirRegions();
+  std::string printed;
+  for (const auto& call : sheet.canvas->Calls("Print")) printed += call.text + " ";
+  std::string word;
+  for (const char* p = kLongMemo;; ++p) {
+    if (*p == ' ' || *p == 0) {
+      if (!word.empty()) {
+        EXPECT_NE(printed.find(word), std::string::npos) << word;
+      }
+      word.clear();
+      if (*p == 0) break;
+    } else {
+      word += *p;
+    }
+  }
+  // Each code column's title ends clear of the next column.
+  const auto& calls = sheet.canvas->Calls("Print");
+  for (const char* title : {" Age", " Crm", " Vet"}) {
+    const auto at = std::find_if(calls.begin(), calls.end(), [&](const auto& c) { return c.text == title; });
+    ASSERT_NE(at, calls.end()) << title;
+    double next = 1e9;
+    for (const auto& c : calls)
+      if (c.args[1] == at->args[1] && c.args[0] > at->args[0]) next = std::min(next, c.args[0]);
+    EXPECT_LE(at->args[0] + at->textWidth + 10, next) << title;
+  }
+
+  // On paper: the memo whole in the text, the three titles apart.
+  platform::SetPrinterAccess(nullptr);
+  ::setenv("PLOTWARD_PRINT_TO", "pdf", 1);
+  const std::string pdf = root + "/memo.pdf";
+  prompts->Expect(PromptKind::SaveFile, "Save print as PDF", pdf);
+  prompts->ExpectMessage("Printed to " + pdf, MsgResult::OK);
+  printing::PrintLots("Single");
+  ::unsetenv("PLOTWARD_PRINT_TO");
+  EXPECT_TRUE(prompts->AllAnswered());
+  if (!test_support::HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils not installed";
+  std::string text;
+  for (char ch : test_support::ShellOutput("pdftotext -raw '" + pdf + "' - 2>/dev/null")) {
+    const bool blank = ch == ' ' || ch == '\n' || ch == '\r' || ch == '\f';
+    if (!blank || (!text.empty() && text.back() != ' ')) text += blank ? ' ' : ch;
+  }
+  for (const char* part : {"Memo: Stone reset in 2019", "contact the eldest daughter", "Age Crm Vet"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  // Every word of the memo ends left of the maps' column ("CEM  Secs").
+  const std::string boxes = test_support::ShellOutput("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+  const std::regex wordBox("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+  double maps = 0;
+  std::vector<std::pair<std::string, double>> ends;
+  for (std::sregex_iterator at(boxes.begin(), boxes.end(), wordBox), end; at != end; ++at) {
+    const std::string w = (*at)[3];
+    if (w == "CEM") maps = std::stod((*at)[1]);
+    ends.emplace_back(w, std::stod((*at)[2]));
+  }
+  ASSERT_GT(maps, 0) << boxes;
+  int memoWords = 0;
+  for (const auto& [w, xMax] : ends)
+    if (std::string(kLongMemo).find(w) != std::string::npos && w.size() > 3) {
+      ++memoWords;
+      EXPECT_LT(xMax, maps) << w;
+    }
+  EXPECT_GT(memoWords, 20);
+}

@@ -176,6 +176,11 @@ TEST_F(ReportWindow, PrintWritesTheEstimatedPagesWithEveryShownRowAndMemo) {
   EXPECT_GE(w->LastPrint.FontSize, printing::kReportFontFloor);
   EXPECT_FALSE(w->LastPrint.Cut);
   EXPECT_GT(ExpectEveryCellWhole(layout), 200);
+  // Each column's title lines print as one title: the four date columns
+  // are told apart on paper, and no title is a bare "Date".
+  for (const char* title : {"Birth Date", "Death Date", "Burial Date", "Pch Date", "Fun Dir", "Burial Id"})
+    EXPECT_NE(layout.find(title), std::string::npos) << title;
+  EXPECT_FALSE(std::regex_search(layout, std::regex("(^|  )Date( |$)"))) << layout.substr(0, 2000);
   int memos = 0;
   for (int32_t r = core::kFirstRecordRow; r < Grid().Rows(); ++r) {
     if (Grid().RowHeight(r) == 0) continue;

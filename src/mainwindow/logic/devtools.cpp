@@ -17,6 +17,7 @@
 #include "core/options_state.h"
 #include "core/recordedits.h"
 #include "core/recordtables.h"
+#include "core/searchset.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
 #include "core/startup_state.h"
@@ -113,6 +114,8 @@ std::string AskTableName(const std::string& prompt) {
 void DoUndo() {
   core::UndoLastAction();
   core::RefreshReportRows();
+  // The map's selection and the line count follow the rows shown now.
+  core::BuildSearchSet(core::SelectTable().ReportGrid);
   core::Windows().RefreshMainWindow();
 }
 

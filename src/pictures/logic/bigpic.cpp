@@ -36,7 +36,7 @@ PicSetLabels BigPicSetKey(const std::string& shownPath, const std::string& picDi
   const std::string& name = labels.baseName;
   if (name.empty() || (name[0] != 'L' && name[0] != 'W')) return labels;
   // Only the picture folder's own files belong to its sets.
-  if (picDir.empty() || pf::Resolve(pf::ParentDir(shownPath)) != pf::Resolve(picDir)) return labels;
+  if (!InPictureFolder(shownPath, picDir)) return labels;
   labels.kind = name[0] == 'L' ? 'L' : 'B';
   labels.key = name;
   const size_t open = name.find('(');
@@ -72,9 +72,18 @@ CompressAnswer ReadCompressQuality(const std::string& answer) {
   return a;
 }
 
-std::string CompressQuestion(int64_t beforeBytes, int64_t afterBytes) {
-  return "Image size     Before: (" + std::to_string(beforeBytes / 1000) + " KB)    After: (" +
-         std::to_string(afterBytes / 1000) + " KB)\r\nDo you want to make the change permanent?";
+std::string CompressQuestion(int64_t beforeBytes, int64_t afterBytes, const std::string& outsideFile) {
+  const std::string sizes = "Image size     Before: (" + std::to_string(beforeBytes / 1000) + " KB)    After: (" +
+                            std::to_string(afterBytes / 1000) + " KB)\r\n";
+  if (outsideFile.empty()) return sizes + "Do you want to make the change permanent?";
+  return sizes + "This picture is not in the picture folder:\r\n" + outsideFile +
+         "\r\nYes replaces this original with the compressed copy; the original is not kept.\r\n"
+         "No keeps the original as it is.\r\n"
+         "Do you want to replace the original?";
+}
+
+bool InPictureFolder(const std::string& path, const std::string& picDir) {
+  return !picDir.empty() && pf::Resolve(pf::ParentDir(path)) == pf::Resolve(picDir);
 }
 
 std::string CompressScratchFile() { return pf::JoinPath(core::StartUpValues().WorkDir, "wiatemp.jpg"); }

@@ -98,14 +98,20 @@ MoverLayout ComputeMoverLayout(const MoverLayoutInput& in) {
   const double W = std::max(0, in.WindowWidth), H = std::max(0, in.WindowHeight);
   const int32_t px = std::max(1, in.OnePixel);
   const int32_t cols = std::clamp(in.Cols, 1, 32), rows = std::clamp(in.Rows, 1, 32);
-  // The directory panel's thumbnails grow with the window into the room
-  // the other panels leave (the middle panel at most 35 % of the width, the
-  // block map at the right), never below 800 x 600.
-  l.DirThumbW = std::max(800, Round((0.3 * W - 1000 - 4 * kG) / 3));
+  // The directory panel takes the room the other panels leave (the middle
+  // panel 35 % of the width, the block map a quarter at the right, the
+  // margins, the scroll bar and the gaps): three thumbnails to a row, or
+  // more where three would grow past kDirThumbMax, never below 800 x 600.
+  constexpr int32_t kDirThumbMax = 2400;
+  const double room = 0.4 * W - 1000 - 2 * kG;
+  l.DirPerRow = 3;
+  if ((room - kG) / 3 - kG > kDirThumbMax)
+    l.DirPerRow = std::min(12, int32_t(std::ceil((room - kG) / (kG + kDirThumbMax))));
+  l.DirThumbW = std::max(800, Round((room - kG) / l.DirPerRow - kG));
   l.DirThumbH = Round(0.75 * l.DirThumbW);
   const int32_t thumbStep = 156 + l.DirThumbH + kG;
   l.DirRows = std::max(1, Round((0.9 * H - 7 * kG - 240) / thumbStep));
-  l.DirFrameWidth = kG + (kG + l.DirThumbW) * 3;
+  l.DirFrameWidth = kG + (kG + l.DirThumbW) * l.DirPerRow;
   l.DirFrameHeight = l.DirRows * thumbStep + 240 + 7 * kG;
 
   // A lot of many rows on a small screen gets small slots, never negative ones.

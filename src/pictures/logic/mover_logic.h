@@ -25,8 +25,9 @@ struct MoverLayoutInput {
 
 struct MoverLayout {
   int32_t Gap = 200, ColumnGap = 400;
-  // Directory panel: rows of three DirThumbW x DirThumbH thumbnails with
-  // their names.
+  // Directory panel: rows of DirPerRow DirThumbW x DirThumbH thumbnails
+  // with their names.
+  int32_t DirPerRow = 3;
   int32_t DirThumbW = 800, DirThumbH = 600;
   int32_t DirRows = 1, DirFrameWidth = 0, DirFrameHeight = 0;
   // Lot and grave slots: each thumbnail GraveW x GraveH.

@@ -105,6 +105,22 @@ void PrepareSheetGrid(core::TableGrid& grid, lots::LotGrid which, double fontSiz
       grid.RowHeight(5) > 0 ? grid.RowHeight(5) : core::TableGrid::kDefaultRowHeight;
 }
 
+void WidenColumnsToTitles(core::TableGrid& grid, platform::Surface& canvas) {
+  const bool bold = canvas.FontBold();
+  canvas.SetFontBold(true);
+  // Half a blank between a title's end and the next column's line.
+  const double gap = canvas.TextWidth(" ") / 2;
+  for (int32_t c = std::max(grid.FixedCols, 0); c < grid.Cols(); ++c) {
+    if (grid.ColWidth(c) <= 0) continue;
+    double need = 0;
+    for (int32_t r = 3; r < core::kFirstRecordRow && r < grid.Rows(); ++r)
+      if (grid.RowHeight(r) > 0 && !grid.Text(r, c).empty())
+        need = std::max(need, canvas.TextWidth(" " + grid.Text(r, c)) + gap);
+    if (need > grid.ColWidth(c)) grid.ColWidth(c) = static_cast<int32_t>(std::ceil(need));
+  }
+  canvas.SetFontBold(bold);
+}
+
 int32_t CountRecordRows(const core::TableGrid& grid) {
   if (grid.Cols() < 2) return 0;
   int32_t n = 0;
@@ -172,10 +188,15 @@ double FitSheetFontSize(double canvasWidth) {
   const double burialLimit = lots::SheetGridLimit(canvasWidth, margin);
   const double ownerLimit = std::max(canvasWidth - 2 * margin, 0.0);
   core::TableGrid owner, burial;
+  // Measures the titles at each size tried, as the sheet prints them.
+  platform::RecordingSurface measure(1, 1, 15, 15);
   double size = kSheetFontSize;
   for (; size > kSmallestSheetFontSize; size -= 1) {
+    SheetFont(measure, size);
     PrepareSheetGrid(owner, lots::LotGrid::Owner, size);
     PrepareSheetGrid(burial, lots::LotGrid::Burial, size);
+    WidenColumnsToTitles(owner, measure);
+    WidenColumnsToTitles(burial, measure);
     if (PrintedColumnsWidth(owner, memo) <= ownerLimit && PrintedColumnsWidth(burial, memo) <= burialLimit) break;
   }
   return size;
@@ -195,10 +216,12 @@ SheetPlan PlanLotSheet(const LotSheetRequest& request, platform::Surface& canvas
   plan.FontSize = request.FontSize > 0 ? request.FontSize : FitSheetFontSize(canvas.Width());
   PrepareSheetGrid(plan.Owner, lots::LotGrid::Owner, plan.FontSize);
   PrepareSheetGrid(plan.Burial, lots::LotGrid::Burial, plan.FontSize);
+  SheetFont(canvas, plan.FontSize);
+  WidenColumnsToTitles(plan.Owner, canvas);
+  WidenColumnsToTitles(plan.Burial, canvas);
   plan.LeftOutColumns = LeaveOutColumnsPast(plan.Owner, memo, ownerLimit);
   for (std::string& name : LeaveOutColumnsPast(plan.Burial, memo, burialLimit))
     plan.LeftOutColumns.push_back(std::move(name));
-  SheetFont(canvas, plan.FontSize);
   if (!request.Blank && tables.GrvGrid)
     lots::FillLotGrids(*tables.GrvGrid, s.CurLot, plan.Owner, plan.Burial, false);
   ScaleRows(plan.Owner, plan.FontSize);

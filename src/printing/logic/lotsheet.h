@@ -80,6 +80,11 @@ struct LotSheetResult {
 // column hidden, and no record rows but the empty last one; its column
 // widths for the font size.
 void PrepareSheetGrid(core::TableGrid& grid, lots::LotGrid which, double fontSize = kSheetFontSize);
+// Widens each printed column to its bold title (header rows 3 to 6 that are
+// shown, each after the leading blank the rows print) and half a blank, in
+// the canvas's font: narrow columns' titles ("Age", "Crm", "Vet") never run
+// into the next column.
+void WidenColumnsToTitles(core::TableGrid& grid, platform::Surface& canvas);
 
 
 // Rows from 7 up to the first whose trimmed record number (column 1) is empty.

@@ -49,6 +49,48 @@ std::optional<core::CellText> MemoOf(const core::TableGrid& grid, const SheetGri
   return memo;
 }
 
+// The memo's lines within the table's width: "  Memo: " and the memo,
+// broken at blanks (a word wider than the room at a character), each
+// further line indented as far as the memo's text. Nothing is cut.
+std::vector<std::string> MemoLines(const platform::Surface& canvas, std::string_view memo, double width) {
+  const std::string head = "  Memo: ";
+  const std::string indent(head.size(), ' ');
+  std::vector<std::string> lines;
+  std::string line = head;
+  bool lineHasWord = false;
+  auto fits = [&](const std::string& text) { return canvas.TextWidth(text) <= width; };
+  size_t at = 0;
+  while (at < memo.size()) {
+    const size_t start = memo.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) break;
+    size_t end = memo.find(' ', start);
+    if (end == std::string_view::npos) end = memo.size();
+    std::string word(memo.substr(start, end - start));
+    at = end;
+    if (lineHasWord && fits(line + " " + word)) {
+      line += " " + word;
+      continue;
+    }
+    if (lineHasWord) {
+      lines.push_back(line);
+      line = indent;
+    }
+    // A word wider than a whole line goes over several, a character at a time.
+    while (!fits(line + word) && word.size() > 1) {
+      size_t n = 0;
+      while (n + 1 < word.size() && fits(line + word.substr(0, n + 1))) ++n;
+      if (n == 0) n = 1;
+      lines.push_back(line + word.substr(0, n));
+      word.erase(0, n);
+      line = indent;
+    }
+    line += word;
+    lineHasWord = true;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
 // The canvas's bold and draw style, put back however the rows end.
 class PenKept {
  public:
@@ -111,6 +153,17 @@ int32_t PrintGridRows(const core::TableGrid& grid, platform::Surface& canvas, co
   canvas.SetCurrentY(top);
   double y = top;
   double right = left;
+  // The memo lines stay within the table's width, however long the memo.
+  const double tableRight = cols.empty() ? left : cols.back().x + cols.back().width;
+  auto memoLines = [&](int32_t row) {
+    const std::optional<core::CellText> memo = MemoOf(grid, place, row);
+    // A printer's fonts run wider than the screen-sized canvas measures
+    // them at small sizes (by several per cent):
+    // the lines keep a margin inside the table.
+    const double room = 0.88 * (tableRight - left) - canvas.TextWidth(" ");
+    return memo ? MemoLines(canvas, std::string_view(memo->data(), memo->size()), room)
+                : std::vector<std::string>();
+  };
   int32_t result = 6;
   for (int32_t i = kFirstHeaderLine; i < grid.Rows(); ++i) {
     if (grid.RowHeight(i) <= 0) continue;
@@ -129,14 +182,24 @@ int32_t PrintGridRows(const core::TableGrid& grid, platform::Surface& canvas, co
     canvas.SetFontBold(false);
     double bottom = h + line;
     if (memo) {
+      const std::vector<std::string> texts = memoLines(i);
       const double m0 = bottom;
-      const double m1 = m0 + line;
+      const double m1 = m0 + line * double(texts.size());
       const int32_t chars = core::GetColWidth(grid, place.MemoCol);
-      const double x0 = right - canvas.TextWidth("Memo: " + std::string(size_t(std::max(chars, 0)), '9'));
+      // The box is as wide as the memo column says; a memo longer than
+      // that takes the table's whole width, its lines wrapped with room to
+      // spare at the right.
+      const double wide = canvas.TextWidth("Memo: " + std::string(size_t(std::max(chars, 0)), '9'));
+      bool longer = texts.size() > 1;
+      for (const std::string& t : texts) longer = longer || canvas.TextWidth(t) > wide;
+      const double x0 = longer ? left : std::max(left, right - wide);
       canvas.Line(x0, m0, right, m1, platform::LineForm::BoxFill, kWhite);  // erases the cell lines there
       canvas.SetCurrentX(x0);
       canvas.SetCurrentY(m0);
-      canvas.Print("  Memo: " + *memo);
+      for (const std::string& t : texts) {
+        canvas.SetCurrentX(x0);
+        canvas.Print(t);
+      }
       canvas.SetDrawStyle(kDotted);
       canvas.Line(right, m1, x0, m0, platform::LineForm::Box);
       canvas.SetDrawStyle(0);
@@ -148,7 +211,8 @@ int32_t PrintGridRows(const core::TableGrid& grid, platform::Surface& canvas, co
     // Where the next row will end: as tall as this one, or three lines
     // when it has a memo, so that it never runs into the reserve below.
     const int32_t next = core::NextShownRow(grid, i);
-    y = double(core::RoundHalfEven(next > 0 && MemoOf(grid, place, next) ? bottom + 3 * line : 2 * bottom - h));
+    const size_t nextMemo = next > 0 && MemoOf(grid, place, next) ? memoLines(next).size() : 0;
+    y = double(core::RoundHalfEven(nextMemo > 0 ? bottom + double(2 + nextMemo) * line : 2 * bottom - h));
     if (i >= core::kFirstRecordRow && !Blank(grid.Text(i, 1))) result = i;
   }
 

@@ -43,8 +43,9 @@ std::vector<std::string> LeaveOutColumnsPast(core::TableGrid& grid, int32_t memo
 // Prints rows 3 to the last (rows of height 0 left out) while the expected
 // bottom of the next row stays above limit; limit is held to the canvas's
 // bottom less two rows (of row 7's height), so every row printed is on the
-// canvas. The next row is expected as tall as the last one, or three lines
-// when it has a memo to print. Returns the last printed record row (7 on)
+// canvas. The next row is expected as tall as the last one, or, when it
+// has a memo to print, two lines and the memo's lines (a memo wraps within
+// the table's width). Returns the last printed record row (7 on)
 // whose record number (column 1) is not empty, 6 when none was printed.
 // Draws in the canvas's font and pen; its bold and draw style are put back.
 int32_t PrintGridRows(const core::TableGrid& grid, platform::Surface& canvas, const SheetGrid& place,

@@ -19,7 +19,7 @@ namespace {
 
 constexpr unsigned kWhite = 0xFFFFFF;
 constexpr int kDotted = 2;
-constexpr int32_t kTitleRow = 5;
+constexpr int32_t kFirstTitleRow = 3, kTitleRow = 5;
 // The share of the page's width between the margins.
 constexpr double kReportRoom = 0.9;
 
@@ -73,6 +73,20 @@ class CellFitter {
 
 }  // namespace
 
+std::string ReportColumnTitle(const core::TableGrid& grid, int32_t col) {
+  std::string title;
+  if (col < 0 || col >= grid.Cols()) return title;
+  for (int32_t r = kFirstTitleRow; r <= kTitleRow && r < grid.Rows(); ++r) {
+    const std::string_view line = grid.Text(r, col);
+    const size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos) continue;
+    const size_t last = line.find_last_not_of(' ');
+    if (!title.empty()) title += ' ';
+    title.append(line.substr(first, last - first + 1));
+  }
+  return title;
+}
+
 int32_t ReportFontSize(const std::string& answer) {
   const double v = std::clamp(core::Val(answer), double(kReportFontMin), double(kReportFontMax));
   return static_cast<int32_t>(std::clamp<long long>(core::RoundHalfEven(v), kReportFontMin, kReportFontMax));
@@ -121,7 +135,7 @@ std::vector<double> MeasureReportColumns(const core::TableGrid& grid, platform::
     }
     double width = 0;
     for (const Candidate& k : widest) width = std::max({width, k.sum, canvas.TextWidth(" " + std::string(k.text))});
-    const std::string title(grid.Text(kTitleRow, c));
+    const std::string title = ReportColumnTitle(grid, c);
     if (!title.empty()) {
       canvas.SetFontBold(true);
       width = std::max(width, canvas.TextWidth(" " + title));
@@ -324,14 +338,13 @@ ReportRunResult RunReport(ReportMode mode, const ReportOptions& options, const c
       continue;
     }
     const double y = g.T + g.S * line;
-    const int32_t cellRow = titles ? kTitleRow : row;
     const bool memo = !titles && RowHasMemo(grid, row, options.MemoCol);
     rowTop = y;
     canvas.SetFontBold(titles);
     for (int32_t c = fixed; c < cols; ++c) {
       if (grid.ColWidth(c) <= 0) continue;
       const double x = g.ColX[static_cast<size_t>(c)];
-      const std::string& cell = grid.Text(cellRow, c);
+      const std::string cell = titles ? ReportColumnTitle(grid, c) : std::string(grid.Text(row, c));
       // An empty cell would write a lone blank, which shows nothing.
       if (!cell.empty()) {
         const std::string text = fitter.Fit(" " + cell, g.ColEnd[static_cast<size_t>(c)] - x);

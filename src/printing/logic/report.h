@@ -72,6 +72,10 @@ void SetReportFont(platform::Surface& canvas, const ReportOptions& options);
 // run writes, plus a blank's width before the next column. Columns not
 // printed (width 0 in the select table, or before FixedCols) are 0.
 std::vector<double> MeasureReportColumns(const core::TableGrid& grid, platform::Surface& canvas);
+// A column's printed title: its title lines (header rows 3 to 5) on one
+// line, so that "Birth" over "Date" prints "Birth Date" and four date
+// columns can be told apart on paper.
+std::string ReportColumnTitle(const core::TableGrid& grid, int32_t col);
 
 // True when the shown columns at the report's font are wider than the
 // room between the margins of a page pageWidth wide. Sets the canvas's font.

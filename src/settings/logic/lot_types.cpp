@@ -163,23 +163,36 @@ std::vector<TypeThumb> LayOutTypeThumbs(const LotTypeLists& lists, const ThumbTe
   std::vector<TypeThumb> out;
   const double templateHeight = TemplateDrawingHeight(lists, t);
   const int32_t count = int32_t(lists.types.size());
+  // The grid: 4 x 4 cells of W0 x H0, or the fewest columns and rows that
+  // hold the types shown, sharing the frame.
+  const int32_t shown = std::clamp(count - std::max(firstShown, 0), 0, kShownTypes);
+  int32_t columns = kTypeGridColumns;
+  double cellW = t.W0, cellH = t.H0;
+  if (t.frameWidth > 0 && t.frameHeight > 0 && shown > 0) {
+    columns = 1;
+    while (columns * columns < shown) ++columns;
+    const int32_t rows = (shown + columns - 1) / columns;
+    const double bottom = t.frameHeight - t.L0;
+    cellW = std::max(t.W0, (t.frameWidth - t.L0 - columns * 100.0) / columns);
+    cellH = std::max(t.H0, (bottom - t.captionTop) / rows - t.captionHeight - 100.0);
+  }
   for (int32_t k = 1; k <= kShownTypes && firstShown + k - 1 < count; ++k) {
     if (firstShown + k - 1 < 0) continue;
     TypeThumb th;
     th.type = firstShown + k - 1;
-    const int32_t c = (k - 1) % kTypeGridColumns, r = (k - 1) / kTypeGridColumns;
-    const double cellLeft = t.L0 + c * (t.W0 + 100);
-    th.caption = {cellLeft, t.captionTop + r * (t.captionHeight + t.H0 + 100), t.W0, t.captionHeight};
+    const int32_t c = (k - 1) % columns, r = (k - 1) / columns;
+    const double cellLeft = t.L0 + c * (cellW + 100);
+    th.caption = {cellLeft, t.captionTop + r * (t.captionHeight + cellH + 100), cellW, t.captionHeight};
     const LotSize size = lists.types[size_t(th.type)].size;
     th.drawing.top = th.caption.top + t.captionHeight;
     if (templateHeight > 0 && size.width > 0 && size.height > 0) {
       // Each type fills its own cell: drawn at the scale of the widest and
       // the tallest type, a long single row (9 to 1) left every other type
       // a few pixels high, its grave ids unreadable.
-      const double scale = std::min(t.W0 / size.width, t.H0 / size.height);
+      const double scale = std::min(cellW / size.width, cellH / size.height);
       th.drawing.height = size.height * scale;
       th.drawing.width = size.width * scale;
-      th.drawing.left = cellLeft + (t.W0 - th.drawing.width) / 2;
+      th.drawing.left = cellLeft + (cellW - th.drawing.width) / 2;
       th.drawn = true;
     }
     out.push_back(th);

@@ -77,6 +77,9 @@ int32_t FirstShownType(int32_t selected, int32_t count);
 struct ThumbTemplate {
   double W0 = 0, H0 = 0, L0 = 0;            // the drawing cell
   double captionTop = 0, captionHeight = 0;  // the template caption
+  // The frame the drawings stand in (0: the cells keep W0 x H0). Fewer
+  // types than the 4 x 4 grid holds share the frame in larger cells.
+  double frameWidth = 0, frameHeight = 0;
 };
 
 struct Rect {
@@ -95,7 +98,11 @@ struct TypeThumb {
 double TemplateDrawingHeight(const LotTypeLists& lists, const ThumbTemplate& t);
 
 // Captions and drawings of the types from firstShown on, at most 16; each
-// drawing as large as its cell (W0 x H0) holds it, centred across it.
+// drawing as large as its cell holds it, centred across it. The cells are
+// W0 x H0 in a 4 x 4 grid; with a frame given, the types shown share the
+// frame in as few columns and rows as hold them (one type takes it whole,
+// two stand side by side, five to nine in three columns), each cell never
+// smaller than W0 x H0.
 std::vector<TypeThumb> LayOutTypeThumbs(const LotTypeLists& lists, const ThumbTemplate& t, int32_t firstShown);
 
 // --- the selection window's OK ---------------------------------------------
