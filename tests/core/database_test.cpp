@@ -580,6 +580,28 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreOrFilingLeftAndSaysSo) {
   EXPECT_TRUE(fs::exists(pics + "/.hill.Zz99Yy/L101.jpg"));
 }
 
+// A restore stopped after its whole stage took the stage's own name
+// (".NAME.restore") but before its journal was in place changed nothing:
+// the next open removes that stage and the journal's cut-short aside, and
+// says so; with the journal beside the database both stay for its recovery.
+TEST_F(DatabaseTest, OpeningRemovesTheNamedStageOfARestoreStoppedBeforeItsJournal) {
+  const std::string path = CopySample("hill");
+  const std::string pics = root + "/data/PICS";
+  Put(pics + "/.hill.restore/L101.jpg", "staged");
+  Put(pics + "/hill/L101.jpg", "in use");
+  Put(root + "/db/.hill.cmf.restoring.tmpK1ll3d", "half a journal");
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("The last restore of this database did not finish; nothing was changed",
+                           platform::MsgResult::OK);
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_EQ(AllNames(pics), (std::set<std::string>{"hill"}));
+  EXPECT_EQ(AllNames(root + "/db"), (std::set<std::string>{"hill.cmf"}));
+  EXPECT_TRUE(AllNames(pics + "/hill").count("L101.jpg"));
+}
+
 TEST_F(DatabaseTest, AFileThatCannotBeReplacedGivesTheSaveErrorUntilTheUserSaysNo) {
   platform::ScriptedPromptsScope prompts;
   const std::string path = CopySample("hill");
