@@ -27,6 +27,7 @@
 #include "core/options_state.h"
 #include "core/packfile.h"
 #include "core/recordedits_state.h"
+#include "core/restorejournal.h"
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "core/strucmodel_state.h"
@@ -600,6 +601,23 @@ TEST_F(DatabaseTest, OpeningRemovesTheNamedStageOfARestoreStoppedBeforeItsJourna
   EXPECT_EQ(AllNames(pics), (std::set<std::string>{"hill"}));
   EXPECT_EQ(AllNames(root + "/db"), (std::set<std::string>{"hill.cmf"}));
   EXPECT_TRUE(AllNames(pics + "/hill").count("L101.jpg"));
+
+  // A journal copied with the database folder names a file it never
+  // replaced: the open clears it, and the stage, which may be the journal's
+  // of the database it was copied from, stays.
+  Put(pics + "/.hill.restore/L101.jpg", "staged");
+  core::RestoreJournal j;
+  j.databaseId = "1:1";
+  j.restoredPrint = "1:0000000000000000";
+  j.staged = true;
+  Put(root + "/db/hill.cmf.restoring", core::FormatRestoreJournal(j));
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("JOURNAL CLEARED", platform::MsgResult::OK);
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_EQ(AllNames(pics), (std::set<std::string>{".hill.restore", "hill"}));
 }
 
 TEST_F(DatabaseTest, AFileThatCannotBeReplacedGivesTheSaveErrorUntilTheUserSaysNo) {
