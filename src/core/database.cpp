@@ -169,8 +169,8 @@ void HoldPictures(const std::vector<std::string>& unpacked, const std::string& b
 // and the aside files of pictures the mover was filing (".L101.JPG.tmpXXXXXX"
 // in the picture folder). A stage removed is said in one line: nothing was
 // changed.
-void RemoveUnfinishedLeftovers(const std::string& database, const std::string& root,
-                               const std::string& name, bool journalAtOpen) {
+void RemoveUnfinishedLeftovers(const std::string& database, const std::string& root, const std::string& name,
+                               bool journalAtOpen) {
   if (root.empty() || !pf::IsSafeName(name)) return;
   const std::string picDir = pf::Resolve(pf::JoinPath(root, name));
   const bool journal = pf::KindAt(RestoreJournalPath(database)) != pf::EntryKind::None;
@@ -185,17 +185,16 @@ void RemoveUnfinishedLeftovers(const std::string& database, const std::string& r
     // database it was copied from, and stays.
     const RestorePlaces places = PlacesOf(database, root);
     bool own = false;
-    if (!journalAtOpen && places.picDir == picDir &&
-        pf::KindAt(places.stage, &own) == pf::EntryKind::Folder && own &&
+    if (!journalAtOpen && places.picDir == picDir && pf::KindAt(places.stage, &own) == pf::EntryKind::Folder && own &&
         pf::RemoveWrittenFolder(places.stage) == pf::kOk)
       ++removed;
     (void)pf::RemoveStaleAsides(RestoreJournalPath(database));
   }
   if (removed > 0)
-    platform::MsgBox(
-        "The last restore of this database did not finish; nothing was changed, and what it left "
-        "behind was removed.");
-  if (pf::KindAt(picDir) == pf::EntryKind::Folder) pf::RemoveStaleAsidesIn(picDir);
+    platform::MsgBox("The last restore of this database did not finish; nothing was changed, and what it left "
+                     "behind was removed.");
+  if (pf::KindAt(picDir) == pf::EntryKind::Folder)
+    pf::RemoveStaleAsidesIn(picDir);
 }
 
 std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
