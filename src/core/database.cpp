@@ -185,8 +185,8 @@ void RemoveUnfinishedLeftovers(const std::string& database, const std::string& r
     // database it was copied from, and stays.
     const RestorePlaces places = PlacesOf(database, root);
     bool own = false;
-    if (!journalAtOpen && places.picDir == picDir && pf::KindAt(places.stage, &own) == pf::EntryKind::Folder && own &&
-        pf::RemoveWrittenFolder(places.stage) == pf::kOk)
+    if (!journalAtOpen && places.picDir == picDir && pf::KindAt(places.stage, &own) == pf::EntryKind::Folder &&
+        own && pf::RemoveWrittenFolder(places.stage) == pf::kOk)
       ++removed;
     (void)pf::RemoveStaleAsides(RestoreJournalPath(database));
   }
