@@ -164,14 +164,33 @@ void HoldPictures(const std::vector<std::string>& unpacked, const std::string& b
 // behind, decided from the names they write and nothing else: the hidden
 // stage of a restore killed while it copied the pictures (".NAME.XXXXXX"
 // beside the picture folder; one whose journal is still beside the database
-// is the journal's recovery's, and stays), and the aside files of pictures
-// the mover was filing (".L101.JPG.tmpXXXXXX" in the picture folder). A
-// stage removed is said in one line: nothing was changed.
-void RemoveUnfinishedLeftovers(const std::string& database, const std::string& root, const std::string& name) {
+// is the journal's recovery's, and stays), the whole stage under its own
+// name (".NAME.restore") and the journal's aside when no journal is there,
+// and the aside files of pictures the mover was filing (".L101.JPG.tmpXXXXXX"
+// in the picture folder). A stage removed is said in one line: nothing was
+// changed.
+void RemoveUnfinishedLeftovers(const std::string& database, const std::string& root, const std::string& name,
+                               bool journalAtOpen) {
   if (root.empty() || !pf::IsSafeName(name)) return;
   const std::string picDir = pf::Resolve(pf::JoinPath(root, name));
   const bool journal = pf::KindAt(RestoreJournalPath(database)) != pf::EntryKind::None;
-  if (!journal && pf::RemoveStaleStages(root, pf::FileName(picDir)) > 0)
+  int removed = 0;
+  if (!journal) {
+    removed += pf::RemoveStaleStages(root, pf::FileName(picDir));
+    // A whole stage under its own name (".NAME.restore") is only ever acted
+    // on through a journal; without one its restore stopped before the
+    // journal was in place, having changed nothing. So did the journal's
+    // cut-short aside. One found beside a journal this open cleared (a
+    // database folder copied with its journal) may be the journal's of the
+    // database it was copied from, and stays.
+    const RestorePlaces places = PlacesOf(database, root);
+    bool own = false;
+    if (!journalAtOpen && places.picDir == picDir && pf::KindAt(places.stage, &own) == pf::EntryKind::Folder &&
+        own && pf::RemoveWrittenFolder(places.stage) == pf::kOk)
+      ++removed;
+    (void)pf::RemoveStaleAsides(RestoreJournalPath(database));
+  }
+  if (removed > 0)
     platform::MsgBox("The last restore of this database did not finish; nothing was changed, and what it left "
                      "behind was removed.");
   if (pf::KindAt(picDir) == pf::EntryKind::Folder)
@@ -353,6 +372,7 @@ void LoadDataBase(const std::string& path) {
     const std::string file = pf::Resolve(path);
     // A restore onto this database that stopped between replacing the file
     // and the picture folder is finished or undone before anything is read.
+    const bool journalAtOpen = pf::KindAt(RestoreJournalPath(file)) != pf::EntryKind::None;
     RecoverInterruptedRestoreAndTell(file, startUp.PicsRoot);
     if (CheckDataBaseFile(file) != 0) {
       ShowFileError("Program will terminate");
@@ -381,7 +401,7 @@ void LoadDataBase(const std::string& path) {
     const std::string base = GetFileBaseName(path);
     // The picture folder as PicDir names it (PicsRoot + "/" + base name).
     PrepareFolder(startUp.PicsRoot, base);
-    RemoveUnfinishedLeftovers(file, startUp.PicsRoot, base);
+    RemoveUnfinishedLeftovers(file, startUp.PicsRoot, base, journalAtOpen);
     if (IsSample(base))
       for (const std::string& pic : SamplePictures()) StoreSamplePic(pic);
 

@@ -27,6 +27,7 @@
 #include "core/options_state.h"
 #include "core/packfile.h"
 #include "core/recordedits_state.h"
+#include "core/restorejournal.h"
 #include "core/startup_state.h"
 #include "core/state_reset.h"
 #include "core/strucmodel_state.h"
@@ -578,6 +579,45 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreOrFilingLeftAndSaysSo) {
       EXPECT_EQ(rec.text.find("The last restore of this database did not finish"), std::string::npos) << rec.text;
   }
   EXPECT_TRUE(fs::exists(pics + "/.hill.Zz99Yy/L101.jpg"));
+}
+
+// A restore stopped after its whole stage took the stage's own name
+// (".NAME.restore") but before its journal was in place changed nothing:
+// the next open removes that stage and the journal's cut-short aside, and
+// says so; with the journal beside the database both stay for its recovery.
+TEST_F(DatabaseTest, OpeningRemovesTheNamedStageOfARestoreStoppedBeforeItsJournal) {
+  const std::string path = CopySample("hill");
+  const std::string pics = root + "/data/PICS";
+  Put(pics + "/.hill.restore/L101.jpg", "staged");
+  Put(pics + "/hill/L101.jpg", "in use");
+  Put(root + "/db/.hill.cmf.restoring.tmpK1ll3d", "half a journal");
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("The last restore of this database did not finish; nothing was changed",
+                           platform::MsgResult::OK);
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_EQ(AllNames(pics), (std::set<std::string>{"hill"}));
+  EXPECT_EQ(AllNames(root + "/db"), (std::set<std::string>{"hill.cmf"}));
+  EXPECT_TRUE(AllNames(pics + "/hill").count("L101.jpg"));
+
+  // A journal copied with the database folder names a file it never
+  // replaced: the open clears it, and the stage, which may be the journal's
+  // of the database it was copied from, stays.
+  Put(pics + "/.hill.restore/L101.jpg", "staged");
+  core::RestoreJournal j;
+  j.databaseId = "1:1";
+  j.restoredPrint = "1:0000000000000000";
+  j.staged = true;
+  Put(root + "/db/hill.cmf.restoring", core::FormatRestoreJournal(j));
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("JOURNAL CLEARED", platform::MsgResult::OK);
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_EQ(AllNames(pics), (std::set<std::string>{".hill.restore", "hill"}));
 }
 
 TEST_F(DatabaseTest, AFileThatCannotBeReplacedGivesTheSaveErrorUntilTheUserSaysNo) {
