@@ -50,7 +50,7 @@
 #include "printing/frmprtreport.h"
 #include "printing/logic/lotsheet.h"
 #include "printing/logic/nameindex_options.h"
-#include "printing/page_canvas.h"
+#include "printing/logic/page_canvas.h"
 #include "render/drawmap.h"
 #include "render/nameindex_state.h"
 #include "settings/frmcemconfig.h"
