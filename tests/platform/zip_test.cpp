@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -422,7 +423,7 @@ TEST_F(Zip, AZipIsReportedOnlyOnceTheArchiveAndItsFolderAreOnDisk) {
 // file libzip leaves beside an archive it wrote itself.
 TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
   std::string big;
-  for (int i = 0; i < 400000; ++i) big += std::to_string(i * 7919 % 100003);
+  for (std::int64_t i = 0; i < 400000; ++i) big += std::to_string(i * 7919 % 100003);
   Put(source + "/a.jpg", std::string(3 << 20, 'a'));
   Put(source + "/notes.txt", big);
   const std::string archive = dir + "/hill-bkup.zip";
