@@ -85,17 +85,26 @@ ToldChanges& Told() {
   return told;
 }
 
+// How many notes have been put up; a change that raised one of its own is
+// told by comparing the count before and after it.
+int& NotesPut() {
+  static int count = 0;
+  return count;
+}
+
 // Says which letters became what, beside the box, joining what the note
-// standing there for the same box already says.
-void Tell(QWidget* box, const std::vector<Cp1252Change>& changes) {
+// standing there for the same box already says; also (the window's own note
+// for the same input, such as a quote it replaced) follows in the same note.
+void Tell(QWidget* box, const std::vector<Cp1252Change>& changes, const QString& also = {}) {
   if (!box || changes.empty()) return;
   ToldChanges& told = Told();
   if (told.box != box || NoteShown(box->window()) != told.note) {
     told.box = box;
     told.changes.clear();
   }
-  if (!MergeCp1252Changes(told.changes, changes) && NoteShown(box->window()) == told.note) return;
-  told.note = Cp1252ChangeNote(told.changes);
+  if (!MergeCp1252Changes(told.changes, changes) && also.isEmpty() && NoteShown(box->window()) == told.note)
+    return;
+  told.note = Cp1252ChangeNote(told.changes) + (also.isEmpty() ? QString() : "\n" + also);
   NoteBeside(box, told.note);
 }
 
@@ -171,12 +180,16 @@ bool PasteFitted(QWidget* box) {
   std::vector<Cp1252Change> changes;
   const QString fit = FitCp1252(text, &changes);
   if (fit == text) return false;
+  const int notesBefore = NotesPut();
   if (auto* line = qobject_cast<QLineEdit*>(box)) {
     line->insert(fit);  // reported as the user's edit (textEdited), as a paste is
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) {
     edit->insertPlainText(fit);
   }
-  Tell(box, changes);
+  // The window may have said something of its own about the paste (a quote
+  // or an underscore it replaced): one note says both.
+  const QString windowSaid = NotesPut() != notesBefore ? NoteShown(box->window()) : QString();
+  Tell(box, changes, windowSaid);
   return true;
 }
 
@@ -254,6 +267,7 @@ void NoteBeside(QWidget* box, const QString& note) {
     QObject::connect(timer, &QTimer::timeout, label, &QLabel::hide);
     new NoteKeeper(label);
   }
+  ++NotesPut();
   label->setText(note);
   const QPoint top = box->mapTo(window, QPoint(0, 0));
   const int x = std::max(0, std::min(top.x(), window->width() - 240));

@@ -108,6 +108,36 @@ TEST_F(TextGuard, APasteOfAnyKindGetsTheNearestLettersAndOneNote) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// A window that replaces a character of its own on a change (a quote, as the
+// lot comments and the cemetery information do) and says so beside the box:
+// a paste from the keyboard of that character with foreign letters gives one
+// note saying both, the window's words kept.
+TEST_F(TextGuard, AKeyboardPasteKeepsTheWindowsOwnNoteInTheOneNote) {
+  const QString said = "Double quotes become single quotes.";
+  QObject::connect(line, &QLineEdit::textEdited, line, [&] {
+    if (!line->text().contains('"')) return;
+    line->setText(line->text().replace('"', '\''));
+    platform::NoteBeside(line, said);
+  });
+  QObject::connect(plain, &QPlainTextEdit::textChanged, plain, [&] {
+    if (!plain->toPlainText().contains('"')) return;
+    const QSignalBlocker quiet(plain);
+    plain->setPlainText(plain->toPlainText().replace('"', '\''));
+    platform::NoteBeside(plain, said);
+  });
+  QApplication::clipboard()->setText(U("say \"\xC5\x81\xC3\xB3" "d\xC5\xBA\""));
+  for (QWidget* box : {static_cast<QWidget*>(line), static_cast<QWidget*>(plain)}) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QTest::qWait(40);
+    const QString text = box == line ? line->text() : plain->toPlainText();
+    EXPECT_EQ(text, U("say 'L\xC3\xB3" "dz'"));
+    EXPECT_TRUE(Note().startsWith(U("\xC5\x81 became L, \xC5\xBA became z:"))) << Note().toStdString();
+    EXPECT_TRUE(Note().endsWith("\n" + said)) << Note().toStdString();
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
 TEST_F(TextGuard, AnInputMethodsTextIsFittedToo) {
   QInputMethodEvent commit;
   commit.setCommitString(kPolish);
