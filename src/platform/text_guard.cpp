@@ -1,9 +1,11 @@
 #include "text_guard.h"
 
 #include <QAbstractPrintDialog>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputMethodEvent>
@@ -17,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <utility>
 #include <vector>
@@ -57,6 +60,21 @@ constexpr int kNoteMilliseconds = 8000;
 
 QLabel* NoteLabel(const QWidget* window) {
   return window ? window->findChild<QLabel*>(kNoteName, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// Whether a note at r (in the window's coordinates) would hide a box of the
+// window other than the one it speaks of: the next box the user types into
+// must stay in sight.
+bool HidesAnotherBox(const QWidget* window, const QWidget* box, const QRect& r) {
+  for (const QWidget* w : window->findChildren<QWidget*>()) {
+    if (w == box || !w->isVisible() || box->isAncestorOf(w) || w->isAncestorOf(box)) continue;
+    if (!qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w) &&
+        !qobject_cast<const QTextEdit*>(w) && !qobject_cast<const QAbstractSpinBox*>(w) &&
+        !qobject_cast<const QComboBox*>(w))
+      continue;
+    if (QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersects(r)) return true;
+  }
+  return false;
 }
 
 // Takes the note down when its window is hidden: a window kept loaded and
@@ -270,12 +288,33 @@ void NoteBeside(QWidget* box, const QString& note) {
   ++NotesPut();
   label->setText(note);
   const QPoint top = box->mapTo(window, QPoint(0, 0));
+  auto heightFor = [label](int width) {
+    return label->heightForWidth(width) > 0 ? label->heightForWidth(width) : label->sizeHint().height();
+  };
+  // Under the box, over it at the window's foot.
   const int x = std::max(0, std::min(top.x(), window->width() - 240));
   const int width = std::max(1, std::min(std::max(box->width(), 240), window->width() - x));
-  const int height = label->heightForWidth(width) > 0 ? label->heightForWidth(width) : label->sizeHint().height();
+  const int height = heightFor(width);
   int y = top.y() + box->height();
   if (y + height > window->height()) y = std::max(0, top.y() - height);
-  label->setGeometry(x, y, width, height);
+  QRect place(x, y, width, height);
+  if (HidesAnotherBox(window, box, place)) {
+    // Where that hides the box the user goes on to (the next box of a
+    // form), beside the box or over it, if one of them leaves every box in
+    // sight.
+    const int rightX = top.x() + box->width() + 4;
+    const int rightWidth = std::min(std::max(box->width(), 240), window->width() - rightX);
+    std::vector<QRect> others;
+    if (rightWidth >= 240) others.emplace_back(rightX, top.y(), rightWidth, heightFor(rightWidth));
+    if (top.y() - height >= 0) others.emplace_back(x, top.y() - height, width, height);
+    for (const QRect& r : others) {
+      if (r.bottom() < window->height() && !HidesAnotherBox(window, box, r)) {
+        place = r;
+        break;
+      }
+    }
+  }
+  label->setGeometry(place);
   label->raise();
   label->show();
   label->findChild<QTimer*>("boxNoteTimer")->start(kNoteMilliseconds);

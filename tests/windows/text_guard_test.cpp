@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -135,6 +136,51 @@ TEST_F(TextGuard, AKeyboardPasteKeepsTheWindowsOwnNoteInTheOneNote) {
     EXPECT_TRUE(Note().startsWith(U("\xC5\x81 became L, \xC5\xBA became z:"))) << Note().toStdString();
     EXPECT_TRUE(Note().endsWith("\n" + said)) << Note().toStdString();
   }
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A form of boxes one under the other (the record form): the note for a box
+// stands where it hides none of the others, so the next box typed into
+// after Tab stays in sight; with no such place it stays under the box.
+TEST(TextGuardNote, StandsWhereItHidesNoOtherBox) {
+  platform::ScriptedPromptsScope prompts;
+  QWidget form;
+  form.resize(600, 200);
+  auto* first = new QLineEdit(&form);
+  auto* last = new QLineEdit(&form);
+  auto* grave = new QLineEdit(&form);
+  first->setGeometry(10, 10, 150, 22);
+  last->setGeometry(10, 34, 150, 22);
+  grave->setGeometry(10, 58, 60, 22);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const auto placed = [&](QWidget* box) {
+    return QRect(box->mapTo(&form, QPoint(0, 0)), box->size());
+  };
+  const auto note = [&] { return form.findChild<QLabel*>("boxNote"); };
+  first->setFocus();
+  for (const char* key : {"\xC5\x81", "u", "\t", "W", "i", "\xC5\x9B", "\t", "3"}) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    if (QString(key) == "\t") {
+      QTest::keyClick(focused, Qt::Key_Tab);
+    } else {
+      QTest::sendKeyEvent(QTest::Click, focused, Qt::Key_unknown, U(key), Qt::NoModifier);
+    }
+    QTest::qWait(40);
+  }
+  EXPECT_EQ(first->text(), "Lu");
+  EXPECT_EQ(last->text(), "Wis");
+  EXPECT_EQ(grave->text(), "3");
+  ASSERT_NE(note(), nullptr);
+  EXPECT_TRUE(note()->isVisible());
+  EXPECT_TRUE(platform::NoteShown(&form).startsWith(U("\xC5\x9B became s:")));
+  for (QLineEdit* box : {first, last, grave}) EXPECT_FALSE(note()->geometry().intersects(placed(box)));
+  // No room beside nor above: under the box, as before.
+  form.resize(200, 200);
+  platform::NoteBeside(first, "x");
+  EXPECT_EQ(note()->y(), placed(first).bottom() + 1);
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
