@@ -1,5 +1,6 @@
 #include "text_guard.h"
 
+#include <QAbstractButton>
 #include <QAbstractPrintDialog>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -62,19 +63,26 @@ QLabel* NoteLabel(const QWidget* window) {
   return window ? window->findChild<QLabel*>(kNoteName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-// Whether a note at r (in the window's coordinates) would hide a box of the
-// window other than the one it speaks of: the next box the user types into
-// must stay in sight.
-bool HidesAnotherBox(const QWidget* window, const QWidget* box, const QRect& r) {
+// The box or button of the window (other than the box a note speaks of)
+// that a note at r (in the window's coordinates) would hide, the leftmost
+// one; none when it hides none. The next box the user types into and the
+// buttons they go on to must stay in sight.
+const QWidget* HiddenControl(const QWidget* window, const QWidget* box, const QRect& r) {
+  const QWidget* hidden = nullptr;
+  int hiddenX = 0;
   for (const QWidget* w : window->findChildren<QWidget*>()) {
     if (w == box || !w->isVisible() || box->isAncestorOf(w) || w->isAncestorOf(box)) continue;
     if (!qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w) &&
         !qobject_cast<const QTextEdit*>(w) && !qobject_cast<const QAbstractSpinBox*>(w) &&
-        !qobject_cast<const QComboBox*>(w))
+        !qobject_cast<const QComboBox*>(w) && !qobject_cast<const QAbstractButton*>(w))
       continue;
-    if (QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersects(r)) return true;
+    const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
+    if (at.intersects(r) && (!hidden || at.x() < hiddenX)) {
+      hidden = w;
+      hiddenX = at.x();
+    }
   }
-  return false;
+  return hidden;
 }
 
 // Takes the note down when its window is hidden: a window kept loaded and
@@ -298,17 +306,27 @@ void NoteBeside(QWidget* box, const QString& note) {
   int y = top.y() + box->height();
   if (y + height > window->height()) y = std::max(0, top.y() - height);
   QRect place(x, y, width, height);
-  if (HidesAnotherBox(window, box, place)) {
+  if (HiddenControl(window, box, place)) {
     // Where that hides the box the user goes on to (the next box of a
-    // form), beside the box or over it, if one of them leaves every box in
-    // sight.
-    const int rightX = top.x() + box->width() + 4;
-    const int rightWidth = std::min(std::max(box->width(), 240), window->width() - rightX);
+    // form) or a button, beside the box (narrower up to the next control
+    // there) or over it, if one of them leaves every control in sight.
     std::vector<QRect> others;
-    if (rightWidth >= 240) others.emplace_back(rightX, top.y(), rightWidth, heightFor(rightWidth));
+    const int rightX = top.x() + box->width() + 4;
+    int rightWidth = std::min(std::max(box->width(), 240), window->width() - rightX);
+    for (int tries = 0; tries < 4 && rightWidth >= 120; ++tries) {
+      const QRect r(rightX, top.y(), rightWidth, heightFor(rightWidth));
+      const QWidget* hidden = HiddenControl(window, box, r);
+      if (!hidden) {
+        others.push_back(r);
+        break;
+      }
+      const int next = hidden->mapTo(window, QPoint(0, 0)).x() - 4 - rightX;
+      if (next >= rightWidth) break;  // a control under the box's own column
+      rightWidth = next;
+    }
     if (top.y() - height >= 0) others.emplace_back(x, top.y() - height, width, height);
     for (const QRect& r : others) {
-      if (r.bottom() < window->height() && !HidesAnotherBox(window, box, r)) {
+      if (r.bottom() < window->height() && !HiddenControl(window, box, r)) {
         place = r;
         break;
       }

@@ -139,9 +139,10 @@ TEST_F(TextGuard, AKeyboardPasteKeepsTheWindowsOwnNoteInTheOneNote) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
-// A form of boxes one under the other (the record form): the note for a box
-// stands where it hides none of the others, so the next box typed into
-// after Tab stays in sight; with no such place it stays under the box.
+// A form of boxes one under the other with buttons to their right (the
+// record form): the note for a box stands where it hides none of the others
+// nor a button, so the next box typed into after Tab stays in sight; with no
+// such place it stays under the box.
 TEST(TextGuardNote, StandsWhereItHidesNoOtherBox) {
   platform::ScriptedPromptsScope prompts;
   QWidget form;
@@ -152,6 +153,8 @@ TEST(TextGuardNote, StandsWhereItHidesNoOtherBox) {
   first->setGeometry(10, 10, 150, 22);
   last->setGeometry(10, 34, 150, 22);
   grave->setGeometry(10, 58, 60, 22);
+  auto* update = new QPushButton("Update", &form);
+  update->setGeometry(340, 34, 100, 24);
   form.show();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -176,7 +179,9 @@ TEST(TextGuardNote, StandsWhereItHidesNoOtherBox) {
   ASSERT_NE(note(), nullptr);
   EXPECT_TRUE(note()->isVisible());
   EXPECT_TRUE(platform::NoteShown(&form).startsWith(U("\xC5\x9B became s:")));
-  for (QLineEdit* box : {first, last, grave}) EXPECT_FALSE(note()->geometry().intersects(placed(box)));
+  for (QWidget* box : {static_cast<QWidget*>(first), static_cast<QWidget*>(last), static_cast<QWidget*>(grave),
+                       static_cast<QWidget*>(update)})
+    EXPECT_FALSE(note()->geometry().intersects(placed(box))) << box->objectName().toStdString();
   // No room beside nor above: under the box, as before.
   form.resize(200, 200);
   platform::NoteBeside(first, "x");
