@@ -1,9 +1,12 @@
 #include "text_guard.h"
 
+#include <QAbstractButton>
 #include <QAbstractPrintDialog>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputMethodEvent>
@@ -17,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <utility>
 #include <vector>
@@ -59,6 +63,28 @@ QLabel* NoteLabel(const QWidget* window) {
   return window ? window->findChild<QLabel*>(kNoteName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+// The box or button of the window (other than the box a note speaks of)
+// that a note at r (in the window's coordinates) would hide, the leftmost
+// one; none when it hides none. The next box the user types into and the
+// buttons they go on to must stay in sight.
+const QWidget* HiddenControl(const QWidget* window, const QWidget* box, const QRect& r) {
+  const QWidget* hidden = nullptr;
+  int hiddenX = 0;
+  for (const QWidget* w : window->findChildren<QWidget*>()) {
+    if (w == box || !w->isVisible() || box->isAncestorOf(w) || w->isAncestorOf(box)) continue;
+    if (!qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w) &&
+        !qobject_cast<const QTextEdit*>(w) && !qobject_cast<const QAbstractSpinBox*>(w) &&
+        !qobject_cast<const QComboBox*>(w) && !qobject_cast<const QAbstractButton*>(w))
+      continue;
+    const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
+    if (at.intersects(r) && (!hidden || at.x() < hiddenX)) {
+      hidden = w;
+      hiddenX = at.x();
+    }
+  }
+  return hidden;
+}
+
 // Takes the note down when its window is hidden: a window kept loaded and
 // shown again (the record form) starts without the last showing's note.
 class NoteKeeper final : public QObject {
@@ -85,17 +111,26 @@ ToldChanges& Told() {
   return told;
 }
 
+// How many notes have been put up; a change that raised one of its own is
+// told by comparing the count before and after it.
+int& NotesPut() {
+  static int count = 0;
+  return count;
+}
+
 // Says which letters became what, beside the box, joining what the note
-// standing there for the same box already says.
-void Tell(QWidget* box, const std::vector<Cp1252Change>& changes) {
+// standing there for the same box already says; also (the window's own note
+// for the same input, such as a quote it replaced) follows in the same note.
+void Tell(QWidget* box, const std::vector<Cp1252Change>& changes, const QString& also = {}) {
   if (!box || changes.empty()) return;
   ToldChanges& told = Told();
   if (told.box != box || NoteShown(box->window()) != told.note) {
     told.box = box;
     told.changes.clear();
   }
-  if (!MergeCp1252Changes(told.changes, changes) && NoteShown(box->window()) == told.note) return;
-  told.note = Cp1252ChangeNote(told.changes);
+  if (!MergeCp1252Changes(told.changes, changes) && also.isEmpty() && NoteShown(box->window()) == told.note)
+    return;
+  told.note = Cp1252ChangeNote(told.changes) + (also.isEmpty() ? QString() : "\n" + also);
   NoteBeside(box, told.note);
 }
 
@@ -171,12 +206,16 @@ bool PasteFitted(QWidget* box) {
   std::vector<Cp1252Change> changes;
   const QString fit = FitCp1252(text, &changes);
   if (fit == text) return false;
+  const int notesBefore = NotesPut();
   if (auto* line = qobject_cast<QLineEdit*>(box)) {
     line->insert(fit);  // reported as the user's edit (textEdited), as a paste is
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) {
     edit->insertPlainText(fit);
   }
-  Tell(box, changes);
+  // The window may have said something of its own about the paste (a quote
+  // or an underscore it replaced): one note says both.
+  const QString windowSaid = NotesPut() != notesBefore ? NoteShown(box->window()) : QString();
+  Tell(box, changes, windowSaid);
   return true;
 }
 
@@ -254,14 +293,46 @@ void NoteBeside(QWidget* box, const QString& note) {
     QObject::connect(timer, &QTimer::timeout, label, &QLabel::hide);
     new NoteKeeper(label);
   }
+  ++NotesPut();
   label->setText(note);
   const QPoint top = box->mapTo(window, QPoint(0, 0));
+  auto heightFor = [label](int width) {
+    return label->heightForWidth(width) > 0 ? label->heightForWidth(width) : label->sizeHint().height();
+  };
+  // Under the box, over it at the window's foot.
   const int x = std::max(0, std::min(top.x(), window->width() - 240));
   const int width = std::max(1, std::min(std::max(box->width(), 240), window->width() - x));
-  const int height = label->heightForWidth(width) > 0 ? label->heightForWidth(width) : label->sizeHint().height();
+  const int height = heightFor(width);
   int y = top.y() + box->height();
   if (y + height > window->height()) y = std::max(0, top.y() - height);
-  label->setGeometry(x, y, width, height);
+  QRect place(x, y, width, height);
+  if (HiddenControl(window, box, place)) {
+    // Where that hides the box the user goes on to (the next box of a
+    // form) or a button, beside the box (narrower up to the next control
+    // there) or over it, if one of them leaves every control in sight.
+    std::vector<QRect> others;
+    const int rightX = top.x() + box->width() + 4;
+    int rightWidth = std::min(std::max(box->width(), 240), window->width() - rightX);
+    for (int tries = 0; tries < 4 && rightWidth >= 120; ++tries) {
+      const QRect r(rightX, top.y(), rightWidth, heightFor(rightWidth));
+      const QWidget* hidden = HiddenControl(window, box, r);
+      if (!hidden) {
+        others.push_back(r);
+        break;
+      }
+      const int next = hidden->mapTo(window, QPoint(0, 0)).x() - 4 - rightX;
+      if (next >= rightWidth) break;  // a control under the box's own column
+      rightWidth = next;
+    }
+    if (top.y() - height >= 0) others.emplace_back(x, top.y() - height, width, height);
+    for (const QRect& r : others) {
+      if (r.bottom() < window->height() && !HiddenControl(window, box, r)) {
+        place = r;
+        break;
+      }
+    }
+  }
+  label->setGeometry(place);
   label->raise();
   label->show();
   label->findChild<QTimer*>("boxNoteTimer")->start(kNoteMilliseconds);

@@ -23,8 +23,9 @@ void GuardTextInput();
 bool IsGuardedTextBox(const QWidget* w);
 
 // Says something about a box without taking the keyboard: a note in the
-// box's window, right under the box (over it at the window's foot), that
-// clicks pass through; it goes after some seconds or with the next note.
+// box's window, right under the box (over it at the window's foot), or
+// beside or over it where under it would hide another box or a button; clicks
+// pass through it; it goes after some seconds or with the next note.
 void NoteBeside(QWidget* box, const QString& note);
 // The note the window shows now; "" for none.
 QString NoteShown(const QWidget* window);

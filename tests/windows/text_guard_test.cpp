@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -105,6 +106,86 @@ TEST_F(TextGuard, APasteOfAnyKindGetsTheNearestLettersAndOneNote) {
   QCoreApplication::processEvents();
   EXPECT_EQ(plain->toPlainText(), "first\nsecond" + fitted);
   EXPECT_TRUE(Note().startsWith(note)) << Note().toStdString();
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A window that replaces a character of its own on a change (a quote, as the
+// lot comments and the cemetery information do) and says so beside the box:
+// a paste from the keyboard of that character with foreign letters gives one
+// note saying both, the window's words kept.
+TEST_F(TextGuard, AKeyboardPasteKeepsTheWindowsOwnNoteInTheOneNote) {
+  const QString said = "Double quotes become single quotes.";
+  QObject::connect(line, &QLineEdit::textEdited, line, [&] {
+    if (!line->text().contains('"')) return;
+    line->setText(line->text().replace('"', '\''));
+    platform::NoteBeside(line, said);
+  });
+  QObject::connect(plain, &QPlainTextEdit::textChanged, plain, [&] {
+    if (!plain->toPlainText().contains('"')) return;
+    const QSignalBlocker quiet(plain);
+    plain->setPlainText(plain->toPlainText().replace('"', '\''));
+    platform::NoteBeside(plain, said);
+  });
+  QApplication::clipboard()->setText(U("say \"\xC5\x81\xC3\xB3" "d\xC5\xBA\""));
+  for (QWidget* box : {static_cast<QWidget*>(line), static_cast<QWidget*>(plain)}) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QTest::qWait(40);
+    const QString text = box == line ? line->text() : plain->toPlainText();
+    EXPECT_EQ(text, U("say 'L\xC3\xB3" "dz'"));
+    EXPECT_TRUE(Note().startsWith(U("\xC5\x81 became L, \xC5\xBA became z:"))) << Note().toStdString();
+    EXPECT_TRUE(Note().endsWith("\n" + said)) << Note().toStdString();
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// A form of boxes one under the other with buttons to their right (the
+// record form): the note for a box stands where it hides none of the others
+// nor a button, so the next box typed into after Tab stays in sight; with no
+// such place it stays under the box.
+TEST(TextGuardNote, StandsWhereItHidesNoOtherBox) {
+  platform::ScriptedPromptsScope prompts;
+  QWidget form;
+  form.resize(600, 200);
+  auto* first = new QLineEdit(&form);
+  auto* last = new QLineEdit(&form);
+  auto* grave = new QLineEdit(&form);
+  first->setGeometry(10, 10, 150, 22);
+  last->setGeometry(10, 34, 150, 22);
+  grave->setGeometry(10, 58, 60, 22);
+  auto* update = new QPushButton("Update", &form);
+  update->setGeometry(340, 34, 100, 24);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const auto placed = [&](QWidget* box) {
+    return QRect(box->mapTo(&form, QPoint(0, 0)), box->size());
+  };
+  const auto note = [&] { return form.findChild<QLabel*>("boxNote"); };
+  first->setFocus();
+  for (const char* key : {"\xC5\x81", "u", "\t", "W", "i", "\xC5\x9B", "\t", "3"}) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    if (QString(key) == "\t") {
+      QTest::keyClick(focused, Qt::Key_Tab);
+    } else {
+      QTest::sendKeyEvent(QTest::Click, focused, Qt::Key_unknown, U(key), Qt::NoModifier);
+    }
+    QTest::qWait(40);
+  }
+  EXPECT_EQ(first->text(), "Lu");
+  EXPECT_EQ(last->text(), "Wis");
+  EXPECT_EQ(grave->text(), "3");
+  ASSERT_NE(note(), nullptr);
+  EXPECT_TRUE(note()->isVisible());
+  EXPECT_TRUE(platform::NoteShown(&form).startsWith(U("\xC5\x9B became s:")));
+  for (QWidget* box : {static_cast<QWidget*>(first), static_cast<QWidget*>(last), static_cast<QWidget*>(grave),
+                       static_cast<QWidget*>(update)})
+    EXPECT_FALSE(note()->geometry().intersects(placed(box))) << box->objectName().toStdString();
+  // No room beside nor above: under the box, as before.
+  form.resize(200, 200);
+  platform::NoteBeside(first, "x");
+  EXPECT_EQ(note()->y(), placed(first).bottom() + 1);
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
