@@ -114,10 +114,10 @@ TEST(MainLayoutTest, ANarrowTableKeepsItsLineCountReadable) {
   const MainLayout L = ComputeMainLayout(in);
   EXPECT_NEAR(L.msfReport.width, 1500 + 1.1 * 255, 1e-9);
   EXPECT_NEAR(L.msfReport.left, (18000 - L.msfReport.width) / 2, 1e-9);
-  EXPECT_NEAR(L.lblreport.width, 3600 + 8 * 360, 1e-9);
+  EXPECT_NEAR(L.lblreport.width, 3600 + 10 * 360, 1e-9);
   EXPECT_NEAR(L.lblreport.left, (18000 - L.lblreport.width) / 2, 1e-9);
   const double textLeft = L.lblreport.left + (L.lblreport.width - 3600) / 2;
-  EXPECT_GE(textLeft, L.cmdMinusFont.right());
+  EXPECT_GE(textLeft, L.cmdMinusFont.right() + 360) << "a button's width apart";
 
   in.columnsRight = 12000;
   const MainLayout wide = ComputeMainLayout(in);

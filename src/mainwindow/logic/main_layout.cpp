@@ -30,10 +30,10 @@ MainLayout ComputeMainLayout(const LayoutInput& in) {
   // The select table: as wide as its columns and a scroll bar, centred.
   const double tableWidth = NonNegative(std::min(in.columnsRight + 1.1 * in.scrollBarWidth, W - 2 * M));
   // Its caption spans the table, and more where a narrow table would cut
-  // the line count off: the text centred, clear of the three buttons (four
-  // captions high) at its left on either side.
+  // the line count off: the text centred, a button's width clear of the
+  // three buttons at its left (four captions high), on either side.
   const double captionWidth =
-      NonNegative(std::min(std::max(tableWidth, NonNegative(in.reportCaptionWidth) + 8 * h), W - 2 * M));
+      NonNegative(std::min(std::max(tableWidth, NonNegative(in.reportCaptionWidth) + 10 * h), W - 2 * M));
   o.lblreport = {(W - captionWidth) / 2, M, captionWidth, h};
   o.msfReport = {(W - tableWidth) / 2, o.lblreport.bottom(), tableWidth,
                  NonNegative((H - 2 * h - 3 * M) * in.splitRatio)};
