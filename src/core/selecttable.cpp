@@ -207,14 +207,24 @@ void ShowRestoredRecord(const TableGrid& table, int32_t oldRecord, int32_t newRe
   const std::string name = NameOf(rg);
   if (name.empty() || FindTableGrid(name) != &table) return;
   PullGridView(rg);
-  // A delete freed the select table's row and kept its record number.
+  // A delete freed the select table's row and kept its record number; a
+  // delete in the lot window leaves the row showing the dead record until
+  // that window closes, so an undo made there finds it still shown.
+  const bool oldLive = oldRecord != newRecord && oldRecord >= kFirstRecordRow && oldRecord < table.Rows() &&
+                       GetRowKind(table, oldRecord) == "D";
   int32_t at = 0;
-  for (int32_t r = kFirstRecordRow; r < rg.Rows() && at == 0; ++r)
-    if (GetRowKind(rg, r) != "D" && WholeNumber(rg.Text(r, 1)) == oldRecord) at = r;
-  if (at != 0) {
+  bool freed = false;
+  for (int32_t r = kFirstRecordRow; r < rg.Rows() && at == 0; ++r) {
+    if (WholeNumber(rg.Text(r, 1)) != oldRecord) continue;
+    if (GetRowKind(rg, r) != "D")
+      at = r, freed = true;
+    else if (!oldLive)
+      at = r;
+  }
+  if (freed) {
     SetRowKind(rg, at, "D");
     rg.RowHeight(at) = rg.RowHeight(5);
-  } else {
+  } else if (at == 0) {
     InsertRow(rg, rg.Rows() - 1, "D");
     at = rg.Rows() - 1;
   }

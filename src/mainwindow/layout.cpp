@@ -137,6 +137,7 @@ void ArrangeMainWindow(const MainControls& c) {
   in.margin = startUp.LayoutMargin;
   in.lineWidth = startUp.LayoutLineWidth;
   in.captionHeight = c.lblreport ? platform::PxToTwipsY(c.lblreport->sizeHint().height() + 4) : 0;
+  in.reportCaptionWidth = c.lblreport ? platform::PxToTwipsX(c.lblreport->sizeHint().width()) : 0;
   if (c.msfReport)
     for (int32_t col = 0; col < c.msfReport->Cols(); ++col) in.columnsRight += c.msfReport->ColWidth(col);
   in.scrollBarWidth = startUp.ScrollBarWidth > 0 ? startUp.ScrollBarWidth : platform::PxToTwipsX(17);

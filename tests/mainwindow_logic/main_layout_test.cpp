@@ -102,3 +102,33 @@ TEST(MainLayoutTest, TooSmallAWindowGivesZeroSizes) {
 }
 
 }  // namespace
+
+// A narrow table (a comma file of four columns opened into it) keeps its
+// caption readable: the caption is as wide as its text and clear of the
+// three buttons at its left on both sides, centred; the table stays as wide
+// as its columns. A wide table leaves the caption its own width.
+TEST(MainLayoutTest, ANarrowTableKeepsItsLineCountReadable) {
+  LayoutInput in = Window(18000, 12000);
+  in.columnsRight = 1500;
+  in.reportCaptionWidth = 3600;
+  const MainLayout L = ComputeMainLayout(in);
+  EXPECT_NEAR(L.msfReport.width, 1500 + 1.1 * 255, 1e-9);
+  EXPECT_NEAR(L.msfReport.left, (18000 - L.msfReport.width) / 2, 1e-9);
+  EXPECT_NEAR(L.lblreport.width, 3600 + 10 * 360, 1e-9);
+  EXPECT_NEAR(L.lblreport.left, (18000 - L.lblreport.width) / 2, 1e-9);
+  const double textLeft = L.lblreport.left + (L.lblreport.width - 3600) / 2;
+  EXPECT_GE(textLeft, L.cmdMinusFont.right() + 360) << "a button's width apart";
+
+  in.columnsRight = 12000;
+  const MainLayout wide = ComputeMainLayout(in);
+  EXPECT_EQ(wide.lblreport.left, wide.msfReport.left);
+  EXPECT_EQ(wide.lblreport.width, wide.msfReport.width);
+
+  // A window too narrow for both: the caption never leaves the window.
+  LayoutInput small = Window(4000, 12000);
+  small.columnsRight = 500;
+  small.reportCaptionWidth = 3600;
+  const MainLayout s = ComputeMainLayout(small);
+  EXPECT_GE(s.lblreport.left, 120);
+  EXPECT_LE(s.lblreport.right(), 4000 - 120);
+}

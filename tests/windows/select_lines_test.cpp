@@ -98,6 +98,31 @@ TEST_F(SelectTableLines, ADeleteAndItsUndoAreCounted) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// The clerk's way: the delete and its Undo both in the lot window, which
+// then closes. The select table's row still showed the deleted record when
+// the undo came; the record is back at that row, counted once, not added at
+// the table's end.
+TEST_F(SelectTableLines, ADeleteUndoneInTheLotWindowStaysAtItsPlace) {
+  const int32_t before = Shown();
+  frmOwner* w = lots::OpenLotWindow(Lot("101"));
+  ASSERT_NE(w, nullptr);
+  const int32_t place = ReportRowOf(std::stoi(w->GridOf(lots::LotGrid::Burial).Text(core::kFirstRecordRow, 1)));
+  ASSERT_GT(place, 0);
+  const std::string last = Report().Text(place, core::Tables().GrvCols.Last);
+  const int32_t record = DeleteFirstRow(*w, lots::LotGrid::Burial);
+  ASSERT_TRUE(w->mnuUndo->isEnabled());
+  w->mnuUndo->trigger();
+  lots::CloseLotWindow();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Shown(), before);
+  EXPECT_EQ(Caption(), Lines(before));
+  const int32_t restored = std::stoi(Report().Text(place, 1));
+  EXPECT_NE(restored, record);
+  EXPECT_EQ(ReportRowOf(restored), place);
+  EXPECT_EQ(Report().Text(place, core::Tables().GrvCols.Last), last);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
 // The select table showing the owner table (developer mode): an owner
 // deleted through the record form from the select table and taken back by
 // Undo is shown again at its place, and the count is the owner table's.

@@ -29,8 +29,13 @@ MainLayout ComputeMainLayout(const LayoutInput& in) {
 
   // The select table: as wide as its columns and a scroll bar, centred.
   const double tableWidth = NonNegative(std::min(in.columnsRight + 1.1 * in.scrollBarWidth, W - 2 * M));
-  o.lblreport = {(W - tableWidth) / 2, M, tableWidth, h};
-  o.msfReport = {o.lblreport.left, o.lblreport.bottom(), tableWidth,
+  // Its caption spans the table, and more where a narrow table would cut
+  // the line count off: the text centred, a button's width clear of the
+  // three buttons at its left (four captions high), on either side.
+  const double captionWidth =
+      NonNegative(std::min(std::max(tableWidth, NonNegative(in.reportCaptionWidth) + 10 * h), W - 2 * M));
+  o.lblreport = {(W - captionWidth) / 2, M, captionWidth, h};
+  o.msfReport = {(W - tableWidth) / 2, o.lblreport.bottom(), tableWidth,
                  NonNegative((H - 2 * h - 3 * M) * in.splitRatio)};
   o.cmdViewCycle = {o.lblreport.left, o.lblreport.top, h, h};
   o.cmdPlusFont = {o.cmdViewCycle.left + 2 * h, o.lblreport.top, h, h};

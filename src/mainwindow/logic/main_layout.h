@@ -19,6 +19,7 @@ struct LayoutInput {
   double margin = 120;                     // LayoutMargin
   double lineWidth = 60;                   // LayoutLineWidth
   double captionHeight = 0;                // the select table caption's height
+  double reportCaptionWidth = 0;           // the text width of that caption
   double columnsRight = 0;                 // right edge of the select table's last column
   double scrollBarWidth = 0;
   double splitRatio = 0.45;                // the select table's share of the free height
