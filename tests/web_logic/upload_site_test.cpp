@@ -105,6 +105,7 @@ class SiteUploadTest : public ::testing::Test {
     };
     up.onProgress = [this](const std::string& p) { progress = p; };
     up.onLog = [this](const std::string& l) { screen = l; };
+    up.onStatus = [this](const std::string& t) { status = t; };
     if (setup) setup(up);
     UploadOutcome out = up.Run();
     siteFiles = up.SiteFileCount();
@@ -124,7 +125,7 @@ class SiteUploadTest : public ::testing::Test {
   UploadState state;
   std::vector<std::string> messages;
   std::vector<double> waits;
-  std::string progress, screen;
+  std::string progress, screen, status;
   std::int64_t siteFiles = 0;
 };
 
@@ -220,6 +221,8 @@ TEST_F(SiteUploadTest, WrongPasswordTriesOnceAndKeepsEverything) {
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(log.find("Log End Time"), std::string::npos);  // the connection failed
   EXPECT_EQ(Staged().size(), kSite.size());
+  // The status line tells the upload's end, not the quit's.
+  EXPECT_EQ(status, "Upload status:  Upload not complete");
 }
 
 TEST_F(SiteUploadTest, HostFolders) {

@@ -307,6 +307,10 @@ UploadOutcome SiteUpload::Run() {
     out.message = "Upload complete - all files were sent.";
   } else {
     ShowProgress();
+    // The status line ends on the upload, not on the quit that followed it,
+    // which completes even when nothing was sent.
+    const std::string status = "Upload status:  " + std::string(state_.UploadUserAbort ? "Aborted" : "Upload not complete");
+    if (onStatus) onStatus(state_.Status = status);
     out.message = EndMessage(state_.UploadUserAbort, state_.FirstFailure, StagedFileCount(settings_.siteFolder));
   }
   state_.UploadRunning = false;
