@@ -66,6 +66,17 @@ class SelectTableLines : public window_test::OpenedSampleTest {
     EXPECT_TRUE(deleted);
     return record;
   }
+  // A burial taken back by Undo: counted again, under a new number, in the
+  // row of the select table it had.
+  void ExpectTakenBack(int32_t before, int32_t place, int32_t record, const std::string& last) {
+    EXPECT_EQ(Shown(), before);
+    EXPECT_EQ(Caption(), Lines(before));
+    const int32_t restored = std::stoi(Report().Text(place, 1));
+    EXPECT_NE(restored, record);
+    EXPECT_EQ(ReportRowOf(restored), place);
+    EXPECT_EQ(Report().Text(place, core::Tables().GrvCols.Last), last);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
 };
 
 // A burial deleted in the lot window leaves the count one lower when the
@@ -88,14 +99,7 @@ TEST_F(SelectTableLines, ADeleteAndItsUndoAreCounted) {
   EXPECT_EQ(Caption(), Lines(before - 1));
 
   mainwindow::DoUndo();
-  EXPECT_EQ(Shown(), before);
-  EXPECT_EQ(Caption(), Lines(before));
-  // The record has a new number, shown in the row it had.
-  const int32_t restored = std::stoi(Report().Text(place, 1));
-  EXPECT_NE(restored, record);
-  EXPECT_EQ(ReportRowOf(restored), place);
-  EXPECT_EQ(Report().Text(place, core::Tables().GrvCols.Last), last);
-  EXPECT_TRUE(prompts->AllAnswered());
+  ExpectTakenBack(before, place, record, last);
 }
 
 // The clerk's way: the delete and its Undo both in the lot window, which
@@ -114,13 +118,7 @@ TEST_F(SelectTableLines, ADeleteUndoneInTheLotWindowStaysAtItsPlace) {
   w->mnuUndo->trigger();
   lots::CloseLotWindow();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(Shown(), before);
-  EXPECT_EQ(Caption(), Lines(before));
-  const int32_t restored = std::stoi(Report().Text(place, 1));
-  EXPECT_NE(restored, record);
-  EXPECT_EQ(ReportRowOf(restored), place);
-  EXPECT_EQ(Report().Text(place, core::Tables().GrvCols.Last), last);
-  EXPECT_TRUE(prompts->AllAnswered());
+  ExpectTakenBack(before, place, record, last);
 }
 
 // The select table showing the owner table (developer mode): an owner
