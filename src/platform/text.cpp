@@ -108,6 +108,43 @@ QString NearestCp1252(char32_t code) {
   return QString();
 }
 
+namespace {
+
+// The marks a Latin letter carries, by the combining code of its canonical
+// decomposition.
+constexpr std::pair<char16_t, const char*> kMarkNames[] = {
+    {0x0300, "grave"},      {0x0301, "acute"},     {0x0302, "circumflex"}, {0x0303, "tilde"},
+    {0x0304, "macron"},     {0x0306, "breve"},     {0x0307, "dot above"},  {0x0308, "diaeresis"},
+    {0x030A, "ring above"}, {0x030B, "double acute"}, {0x030C, "caron"},   {0x031B, "horn"},
+    {0x0323, "dot below"},  {0x0326, "comma below"}, {0x0327, "cedilla"},  {0x0328, "ogonek"},
+    {0x0331, "line below"},
+};
+
+// The letters without a decomposition, named.
+constexpr std::pair<char16_t, const char*> kLetterNames[] = {
+    {0x0110, "D with stroke"}, {0x0111, "d with stroke"}, {0x0126, "H with stroke"}, {0x0127, "h with stroke"},
+    {0x0131, "dotless i"},     {0x0132, "ligature IJ"},   {0x0133, "ligature ij"},   {0x013F, "L with middle dot"},
+    {0x0140, "l with middle dot"}, {0x0141, "L with stroke"}, {0x0142, "l with stroke"}, {0x0166, "T with stroke"},
+    {0x0167, "t with stroke"}, {0x0180, "b with stroke"}, {0x0197, "I with stroke"}, {0x01B5, "Z with stroke"},
+    {0x01B6, "z with stroke"}, {0x0268, "i with stroke"}, {0x1E9E, "capital sharp s"},
+};
+
+}  // namespace
+
+std::string Cp1252LetterName(char32_t code) {
+  for (const auto& [letter, name] : kLetterNames)
+    if (letter == code) return name;
+  const QString parts = QString::fromUcs4(&code, 1).normalized(QString::NormalizationForm_D);
+  if (parts.size() < 2 || !parts[0].isLetter() || !AllFit(parts.left(1))) return std::string();
+  std::string name = ToCp1252(parts.left(1));
+  for (qsizetype i = 1; i < parts.size(); ++i) {
+    const auto mark = std::find_if(std::begin(kMarkNames), std::end(kMarkNames),
+                                   [c = parts[i].unicode()](const auto& m) { return m.first == c; });
+    name += std::string(i == 1 ? " with " : " and ") + (mark != std::end(kMarkNames) ? mark->second : "a mark");
+  }
+  return name;
+}
+
 QString FitCp1252(const QString& whole, std::vector<Cp1252Change>* changes) {
   if (AllFit(whole)) return whole;
   // A letter typed as its base and a combining mark is one letter here.

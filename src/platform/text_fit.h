@@ -22,6 +22,11 @@ struct Cp1252Change {
 // letters that have no decomposition (ł, đ, ı, ħ, ...); "" for none.
 QString NearestCp1252(char32_t code);
 
+// A character code page 1252 lacks, named in letters that code page has, for
+// a message that cannot show the character itself: "r with caron", "L with
+// stroke", "dotless i"; "" when it is no letter of that kind (中, an emoji).
+std::string Cp1252LetterName(char32_t code);
+
 // The text with every character that code page 1252 lacks replaced by its
 // nearest letter or left out; each such character goes into changes (when
 // given) once, in the order they first occur. A text that fits comes back

@@ -50,6 +50,27 @@ TEST(FitCp1252, GivesEachLetterWithoutACodeItsNearestAndNamesItOnce) {
   EXPECT_EQ(platform::FitCp1252(lone), "x");
 }
 
+// Where a message cannot show a letter, it names it in letters it has.
+TEST(Cp1252LetterName, NamesTheLetterByItsBaseAndMarks) {
+  const struct {
+    const char* utf8;
+    const char* name;
+  } cases[] = {
+      {"\xC5\x99", "r with caron"},                          // ř
+      {"\xC5\x81", "L with stroke"},                         // Ł
+      {"\xC4\xB1", "dotless i"},                             // ı
+      {"\xC5\x91", "o with double acute"},                   // ő
+      {"\xE1\xBA\xA7", "a with circumflex and grave"},      // ầ
+      {"\xE4\xB8\xAD", ""},                                 // 中
+      {"\xCE\xAC", ""},                                      // ά: its base is no letter of the code page
+      {"\xF0\x9F\x98\x80", ""},                            // an emoji
+  };
+  for (const auto& c : cases) {
+    const QString one = QString::fromUtf8(c.utf8);
+    EXPECT_EQ(platform::Cp1252LetterName(one.toUcs4().at(0)), c.name) << c.utf8;
+  }
+}
+
 TEST(FitCp1252, ChangesAreMergedOncePerLetter) {
   std::vector<platform::Cp1252Change> told;
   EXPECT_TRUE(platform::MergeCp1252Changes(told, {{QString::fromUtf8("\xC5\x9B"), "s"}}));

@@ -97,8 +97,9 @@ TEST(CsvRead, CharactersTheCodePageLacksAreReportedWithTheirLines) {
   EXPECT_EQ(csv.lacking[0].nearest, "r");
   EXPECT_EQ(csv.lacking[2].nearest, "?");
   EXPECT_EQ(settings::LackingCharsNote(csv),
-            "Characters that code page 1252 lacks were stored as their nearest letters: line 2 U+0159 as \"r\", "
-            "line 4 U+1F600 as \"?\" (no letter near it), line 5 U+4E2D as \"?\" (no letter near it).");
+            "Characters that code page 1252 lacks were stored as their nearest letters: line 2 r with caron as \"r\", "
+            "line 4 a character with no letter near it as \"?\", line 5 a character with no letter near it as "
+            "\"?\".");
   EXPECT_EQ(csv.rows.at(1), (std::vector<std::string>{"Dvor\xE1k", "x"}));
   settings::CsvTable grid;
   settings::CsvImportGrid("Zo\xC3\xAB,\xC5\x99\r\n", "import", grid);
@@ -110,7 +111,7 @@ TEST(CsvRead, CharactersTheCodePageLacksAreReportedWithTheirLines) {
   const settings::CsvTable again = settings::ReadCsv("\xC5\x82,x\n\xC5\x82\xC5\x82");
   EXPECT_EQ(again.lacking.size(), 3u);
   EXPECT_EQ(settings::LackingCharsNote(again),
-            "Characters that code page 1252 lacks were stored as their nearest letters: line 1 U+0142 as \"l\".");
+            "Characters that code page 1252 lacks were stored as their nearest letters: line 1 l with stroke as \"l\".");
   EXPECT_EQ(again.rows.at(1), (std::vector<std::string>{"ll"}));
 }
 

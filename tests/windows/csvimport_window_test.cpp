@@ -97,7 +97,7 @@ TEST_F(CsvImportWindow, UnicodeAndCodePageFilesStoreTheirNamesRight) {
     const char* note;  // "" for none
   } cases[] = {
       {"Zo\xC3\xAB,M\xC3\xBCller,,,,101,1,,,\r\nAnt\xC3\xB3n,Dvo\xC5\x99\xC3\xA1k,,,,102,2,,,\r\n", "Zo\xEB",
-       "M\xFCller", "Characters that code page 1252 lacks were stored as their nearest letters: line 2 U+0159 as \"r\"."},
+       "M\xFCller", "Characters that code page 1252 lacks were stored as their nearest letters: line 2 r with caron as \"r\"."},
       {"Ren\xE9" "e,Fa\xE7on,,,,101,1,,,\r\n", "Ren\xE9" "e", "Fa\xE7on", ""},
   };
   for (const auto& c : cases) {

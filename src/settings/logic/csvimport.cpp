@@ -605,13 +605,14 @@ std::string LackingCharsNote(const CsvTable& csv) {
     if (std::none_of(distinct.begin(), distinct.end(), [&c](const LackingChar* d) { return d->code == c.code; }))
       distinct.push_back(&c);
   constexpr size_t kNamed = 10;
+  // A message carries code page 1252 only: each character is named in its
+  // letters ("r with caron"), never by a number the clerk cannot read.
   std::string note = "Characters that code page 1252 lacks were stored as their nearest letters:";
   for (size_t i = 0; i < distinct.size() && i < kNamed; ++i) {
     const LackingChar& c = *distinct[i];
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", unsigned(c.code));
-    note += std::string(i ? "," : "") + " line " + std::to_string(c.line) + " " + code +
-            " as \"" + c.nearest + "\"" + (c.nearest == "?" ? " (no letter near it)" : "");
+    const std::string name = platform::Cp1252LetterName(char32_t(c.code));
+    note += std::string(i ? "," : "") + " line " + std::to_string(c.line) + " " +
+            (name.empty() ? "a character with no letter near it" : name) + " as \"" + c.nearest + "\"";
   }
   if (distinct.size() > kNamed) note += " and " + std::to_string(distinct.size() - kNamed) + " more";
   return note + ".";
