@@ -649,7 +649,8 @@ void frm1::mnuStats_Click() { ShowStatsWindow(); }
 void frm1::mnuDataBaseBackUp_Click() { settings::BackupCommand(this, true); }
 void frm1::mnuDataBaseRestore_Click() { RestoreDatabase(true); }
 void frm1::mnuUnZipBkup_Click() {
-  if (!CloseDatabaseWindows()) return;
+  // An unzip writes a backup folder and leaves the open database as it is:
+  // the windows showing it stay.
   settings::UnzipCommand(this);
 }
 

@@ -134,6 +134,8 @@ TEST_F(BackupWindows, TheNextZipAndUnzipRemoveWhatStoppedOnesLeftAndSaySo) {
 
   ASSERT_EQ(pf::MakeDir(drive + "/.hill-bkup.Zz99Yy"), 0);
   ASSERT_EQ(pf::AtomicReplace(drive + "/.hill-bkup.Zz99Yy/hill.cbu", "half a copy"), 0);
+  // An unzip leaves the open database as it is, and the windows showing it.
+  web::OpenWebBuilder(window.get());
   prompts->Expect(PromptKind::Folder, "restore", drive);
   prompts->ExpectMessage("The last unzip into this folder did not finish; nothing was changed", MsgResult::OK);
   OnDialog<frmRestore>([](frmRestore& w) {
@@ -142,6 +144,7 @@ TEST_F(BackupWindows, TheNextZipAndUnzipRemoveWhatStoppedOnesLeftAndSaySo) {
   });
   window->findChild<QAction*>("mnuUnZipBkup")->trigger();
   ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(web::WebBuilderWindow() && web::WebBuilderWindow()->isVisible());
   for (const auto& [path, bytes] : test_support::Tree(drive)) EXPECT_NE(path[0], '.') << path;
 }
 
