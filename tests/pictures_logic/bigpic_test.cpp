@@ -109,12 +109,12 @@ TEST(BigPictureCompress, TextsNameTheSizesInWholeKilobytes) {
   EXPECT_EQ(pictures::CompressQuestion(2500999, 999),
             "Image size     Before: (2500 KB)    After: (0 KB)\r\nDo you want to make the change permanent?");
   // A file outside the picture folder is named, and the question says the
-  // original itself goes.
+  // file itself is written over.
   EXPECT_EQ(pictures::CompressQuestion(3800000, 230000, "/home/clerk/photos/IMG_0001.jpg"),
             "Image size     Before: (3800 KB)    After: (230 KB)\r\n"
             "This picture is not in the picture folder:\r\n/home/clerk/photos/IMG_0001.jpg\r\n"
-            "Yes replaces this original with the compressed copy; the original is not kept.\r\n"
-            "No keeps the original as it is.\r\nDo you want to replace the original?");
+            "Yes writes the compressed copy over this file; its full-size bytes are not kept.\r\n"
+            "No leaves the file as it is.\r\nDo you want to replace this file?");
   core::ResetAllState();
   core::StartUpValues().WorkDir = "/tmp/work";
   EXPECT_EQ(pictures::CompressScratchFile(), "/tmp/work/wiatemp.jpg");

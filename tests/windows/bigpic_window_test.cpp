@@ -264,11 +264,11 @@ TEST_F(BigPictureOnSample, CompressAsksAQualityAndReplacesTheFileOnlyOnYes) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
-// A camera original in a source folder (the picture mover's "Show Big
+// A camera's photograph in a source folder (the picture mover's "Show Big
 // Picture" on a folder of photographs): the question names the file and
-// says the original will be replaced; No keeps it byte for byte. A picture
+// says it will be written over; No keeps it byte for byte. A picture
 // of the picture folder is asked about as before.
-TEST_F(BigPictureOnSample, CompressNamesAnOriginalOutsideThePictureFolder) {
+TEST_F(BigPictureOnSample, CompressNamesAPhotographOutsideThePictureFolder) {
   QImage detail(640, 480, QImage::Format_RGB32);
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) detail.setPixel(x, y, qRgb((x * 5) ^ (y * 11), (x * y) & 0xFF, (x + y) & 0xFF));
@@ -276,23 +276,23 @@ TEST_F(BigPictureOnSample, CompressNamesAnOriginalOutsideThePictureFolder) {
   ASSERT_EQ(pf::MakeDir(photos), 0);
   const std::string camera = photos + "/IMG_0001.jpg";
   ASSERT_TRUE(detail.save(pf::QtPath(camera), "JPG", 98));
-  const std::string original = Bytes(camera);
+  const std::string taken = Bytes(camera);
   core::RecordEdits().BigPicFile = camera;
   {
     frmBigPic w;
     ASSERT_TRUE(w.PrepareShowing());
     prompts->ExpectInput("PICTURE COMPRESSION VALUE", std::string("15"));
     prompts->ExpectMessage("This picture is not in the picture folder:\r\n" + camera +
-                               "\r\nYes replaces this original with the compressed copy; the original is not kept.",
+                               "\r\nYes writes the compressed copy over this file; its full-size bytes are not kept.",
                            MsgResult::No);
     w.mnuCompress_Click();
     EXPECT_TRUE(prompts->AllAnswered());
-    EXPECT_EQ(Bytes(camera), original) << "No keeps the original";
+    EXPECT_EQ(Bytes(camera), taken) << "No keeps the photograph";
     prompts->ExpectInput("PICTURE COMPRESSION VALUE", std::string("15"));
-    prompts->ExpectMessage("Do you want to replace the original?", MsgResult::Yes);
+    prompts->ExpectMessage("Do you want to replace this file?", MsgResult::Yes);
     w.mnuCompress_Click();
     EXPECT_TRUE(prompts->AllAnswered());
-    EXPECT_LT(Bytes(camera).size(), original.size()) << "Yes replaces it, as the question said";
+    EXPECT_LT(Bytes(camera).size(), taken.size()) << "Yes replaces it, as the question said";
   }
   // The same picture filed in the picture folder: the question as it was,
   // naming no file.

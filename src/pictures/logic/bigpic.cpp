@@ -77,9 +77,9 @@ std::string CompressQuestion(int64_t beforeBytes, int64_t afterBytes, const std:
                             std::to_string(afterBytes / 1000) + " KB)\r\n";
   if (outsideFile.empty()) return sizes + "Do you want to make the change permanent?";
   return sizes + "This picture is not in the picture folder:\r\n" + outsideFile +
-         "\r\nYes replaces this original with the compressed copy; the original is not kept.\r\n"
-         "No keeps the original as it is.\r\n"
-         "Do you want to replace the original?";
+         "\r\nYes writes the compressed copy over this file; its full-size bytes are not kept.\r\n"
+         "No leaves the file as it is.\r\n"
+         "Do you want to replace this file?";
 }
 
 bool InPictureFolder(const std::string& path, const std::string& picDir) {

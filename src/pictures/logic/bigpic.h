@@ -45,9 +45,10 @@ struct CompressAnswer {
 };
 CompressAnswer ReadCompressQuality(const std::string& answer);
 // The Yes/No question before the re-encoded copy replaces the shown file.
-// A file outside the picture folder (a camera original in a source folder)
-// is named, and the question says that the original itself will be
-// replaced; No keeps it. outsideFile is "" for a file of the picture folder.
+// A file outside the picture folder (a camera's photograph in a source
+// folder) is named, and the question says that the file itself will be
+// written over; No keeps it. outsideFile is "" for a file of the picture
+// folder.
 std::string CompressQuestion(int64_t beforeBytes, int64_t afterBytes, const std::string& outsideFile = "");
 // Whether path is a file directly in the picture folder.
 bool InPictureFolder(const std::string& path, const std::string& picDir);
