@@ -938,35 +938,6 @@ int FlushFile(const std::string& path) {
 }
 
 namespace {
-// The file an entry is unpacked into. A plain file of that name is written
-// over in place: removing it and making it anew costs the file system much
-// more than its bytes do when a database of hundreds of files is opened
-// again. Anything else of that name (a link, a file linked from elsewhere
-// too, a folder, a pipe) is removed and the file made anew, with O_EXCL, so
-// the unpack never writes through a link out of the folder. oldSize gets
-// the bytes the file holds as opened (0 for a new one).
-int OpenUnpacked(int dir, const std::string& native, std::int64_t& oldSize) {
-  oldSize = 0;
-  // Opened without following a link and without waiting on a pipe; what
-  // it opens is written to only when it is a plain file linked from
-  // nowhere else (a look before the open would cost as much again for
-  // every file of a database of hundreds). Opened for reading too: a small
-  // file that already holds the entry's bytes is left as it is.
-  const int fd = ::openat(dir, native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    struct stat now;
-    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1) {
-      oldSize = std::int64_t(now.st_size);
-      return fd;
-    }
-    ::close(fd);
-  } else if (errno == ENOENT) {
-    return ::openat(dir, native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  }
-  if (::unlinkat(dir, native.c_str(), 0) != 0 && errno != ENOENT) return -1;
-  return ::openat(dir, native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
-
 // The entries lie one after another, so the unpack reads the pack a large
 // piece at a time and takes each small entry's bytes from the piece in hand.
 constexpr size_t kUnpackWindow = 1024 * 1024;
@@ -1189,7 +1160,9 @@ class Unpacking {
       present_.erase(it);
     }
     std::int64_t oldSize = 0;
-    Fd out(OpenUnpacked(folder_.get(), pf::SystemPath(e.name), oldSize));
+    // Written over in place when a plain file of that name stands there;
+    // never through a link out of the folder.
+    Fd out(pf::OpenToWriteOver(folder_.get(), e.name, oldSize));
     if (!out.ok()) return WriteFailed(LastError());
 
     std::int64_t whole = 0;
@@ -1205,7 +1178,7 @@ class Unpacking {
     }
     // A file written over in place loses what its former bytes ran past the
     // new ones (a file no longer than them has nothing to lose).
-    if (oldSize > whole && ::ftruncate(out.get(), off_t(whole)) != 0) return WriteFailed(LastError());
+    if (oldSize > whole && pf::TruncateOpenFile(out.get(), whole, e.name) != 0) return WriteFailed(LastError());
     if (kept) {
       // As the file stands now that it holds them: the load takes the bytes
       // only from a file still so.

@@ -169,7 +169,7 @@ void DeleteBusyFile() { platform::files::DeleteFile(BusyFilePath()); }
 
 std::string PrepareWorkDir(const std::string& dir) {
   const std::string sysDir = platform::files::SystemPath(dir);
-  if (::mkdir(sysDir.c_str(), 0700) != 0 && errno != EEXIST)
+  if (platform::files::MakePrivateDir(dir) != 0 && errno != EEXIST)
     return platform::files::ErrorText(platform::files::ErrorFromErrno(errno));
   struct stat st {};
   if (::lstat(sysDir.c_str(), &st) != 0)
@@ -195,7 +195,7 @@ std::string PrepareWorkDir(const std::string& dir) {
 
 bool AcquireWorkDirLock(const std::string& dir) {
   ReleaseWorkDirLock();
-  int fd = ::open(platform::files::SystemPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = platform::files::OpenForReading(dir, O_DIRECTORY | O_NOFOLLOW);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

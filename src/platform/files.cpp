@@ -1372,6 +1372,76 @@ int FlushOpenFile(int fd, const std::string& path) {
   return err ? ErrorFromErrno(err) : kOk;
 }
 
+int OpenToWriteOver(int dirFd, const std::string& name, std::int64_t& oldSize) {
+  oldSize = 0;
+  if (const int planned = PlannedError(FaultStep::Open, name)) {
+    errno = planned;
+    return -1;
+  }
+  const std::string native = SystemPath(name);
+  // Opened without following a link and without waiting on a pipe; what
+  // it opens is written to only when it is a plain file linked from
+  // nowhere else (a look before the open would cost as much again for
+  // every file of a folder of hundreds). Opened for reading too: a caller
+  // may leave a file alone that already holds its bytes.
+  const int fd = ::openat(dirFd, native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat now;
+    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1) {
+      oldSize = std::int64_t(now.st_size);
+      return fd;
+    }
+    ::close(fd);
+  } else if (errno == ENOENT) {
+    return ::openat(dirFd, native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
+  if (::unlinkat(dirFd, native.c_str(), 0) != 0 && errno != ENOENT) return -1;
+  return ::openat(dirFd, native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int TruncateOpenFile(int fd, std::int64_t size, const std::string& path) {
+  if (const int planned = PlannedError(FaultStep::Write, path)) {
+    errno = planned;
+    return -1;
+  }
+  return ::ftruncate(fd, off_t(size));
+}
+
+int MakePrivateDir(const std::string& path) {
+  if (const int planned = PlannedError(FaultStep::Write, path)) {
+    errno = planned;
+    return -1;
+  }
+  return ::mkdir(SystemPath(path).c_str(), 0700);
+}
+
+int CopyToNewFile(const std::string& from, const std::string& to) {
+  const int in = OpenForReading(from);
+  if (in < 0) return ErrorFromErrno(errno);
+  const std::string target = SystemPath(to);
+  int err = PlannedError(FaultStep::Open, to);
+  const int out = err ? -1 : ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (!err && out < 0) err = errno;
+  std::vector<char> buffer(err == 0 ? 1 << 16 : 0);
+  while (err == 0) {
+    const std::int64_t n = ReadSome(in, buffer.data(), buffer.size(), from);
+    if (n <= 0) {
+      err = n < 0 ? errno : 0;
+      break;
+    }
+    if (const int planned = PlannedError(FaultStep::Write, to)) err = planned;
+    for (std::int64_t done = 0; done < n && err == 0;) {
+      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno != EINTR) err = errno;
+      if (w > 0) done += w;
+    }
+  }
+  ::close(in);
+  if (out >= 0 && ::close(out) != 0 && err == 0) err = errno;
+  if (err != 0 && out >= 0) ::unlink(target.c_str());
+  return err == 0 ? kOk : ErrorFromErrno(err);
+}
+
 int AppendLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string p;
   bool isPrivate = false;

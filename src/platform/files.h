@@ -251,6 +251,25 @@ int CopyOnto(int sourceFd, std::int64_t offset, std::int64_t length, int targetF
              bool& sourceFailed, const std::string& sourcePath);
 // fsync of a file opened here: 0 or the error number. Its step is Flush.
 int FlushOpenFile(int fd, const std::string& path);
+// The file name in the folder open as dirFd is to be written with whole
+// new bytes, never through a link: a plain file of that name linked from
+// nowhere else is opened as it is, for reading and writing, oldSize its
+// bytes (written over in place: making it anew costs the file system more
+// than its bytes do); anything else of that name (a link, a file linked
+// from elsewhere too, a folder, a pipe) is removed and the file made anew
+// (O_EXCL), oldSize 0. The descriptor. Its step is Open, its target name.
+int OpenToWriteOver(int dirFd, const std::string& name, std::int64_t& oldSize);
+// ftruncate of a file opened here to size bytes: 0, or -1 with errno. Its
+// step is Write.
+int TruncateOpenFile(int fd, std::int64_t size, const std::string& path);
+// mkdir of a folder only this user may enter (0700): 0, or -1 with errno
+// (EEXIST when something stands there). Its step is Write.
+int MakePrivateDir(const std::string& path);
+// A copy of from made new at to, exactly as spelled (never through a link,
+// mode 0644) and not flushed, for scratch copies of many files; a failed
+// copy leaves no file at to. 0 or the error number. Its steps are Open and
+// Read for from, Write for to.
+[[nodiscard]] int CopyToNewFile(const std::string& from, const std::string& to);
 
 // The one way a file is replaced whole. The new bytes go to a hidden aside
 // file in the target's own folder (".NAME.tmpXXXXXX", so the rename never

@@ -699,6 +699,33 @@ TEST_F(PackTest, PlantedReadFailuresStopWithTheirReasonAndLoseNothing) {
     EXPECT_EQ(Get(into + "/OAK.JPG"), big) << c.what;
   }
 
+  // The unpack's writes: an entry's file that cannot be made, and one
+  // written over in place that cannot be cut to its new length (a longer
+  // file of that name stood there).
+  const struct {
+    const char* what;
+    FaultStep step;
+    std::string entry;
+  } writes[] = {
+      {"an entry's file cannot be made", FaultStep::Open, "OAK.JPG"},
+      {"a file written over cannot be cut", FaultStep::Write, "GRV.TXT"},
+  };
+  for (const auto& c : writes) {
+    const std::string into = root + "/into";
+    fs::remove_all(into);
+    fs::create_directories(into);
+    ASSERT_EQ(pf::AtomicReplace(into + "/GRV.TXT", Data(5000, 7)), 0);
+    pf::FailStep(c.step, 1, EIO, c.entry);
+    const core::UnpackResult r = core::UnpackFile(Db(), into, "oak");
+    EXPECT_FALSE(pf::FailureLeft(c.step)) << c.what;
+    pf::ClearFailures();
+    EXPECT_EQ(r.status, core::UnpackStatus::WriteFailed) << c.what;
+    EXPECT_NE(r.reason.find("cannot write"), std::string::npos) << c.what << ": " << r.reason;
+    EXPECT_EQ(Get(Db()), pack) << c.what;
+    ASSERT_TRUE(core::UnpackFile(Db(), into, "oak").ok()) << c.what;
+    EXPECT_EQ(Get(into + "/GRV.TXT"), Data(1000)) << c.what;
+  }
+
   // The load says which step stopped and ends; the file is as it was.
   pf::FailStep(FaultStep::Read, 1, EIO, Db());
   platform::ScriptedPromptsScope prompts;

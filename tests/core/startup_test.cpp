@@ -184,6 +184,26 @@ TEST(WorkDir, RefusesLinksAndFiles) {
   EXPECT_NE(core::PrepareWorkDir(b + "/file"), "");
 }
 
+// A work folder that cannot be made says why, and one whose lock cannot be
+// opened is not taken; neither leaves the folder half set up.
+TEST(WorkDir, PlantedFailuresOfTheFolderAndItsLockAreSaid) {
+  namespace pf = platform::files;
+  QTemporaryDir base;
+  const std::string w = base.path().toStdString() + "/work";
+  pf::FailStep(pf::FaultStep::Write, 1, ENOSPC, w);
+  EXPECT_EQ(core::PrepareWorkDir(w), pf::ErrorText(pf::ErrorFromErrno(ENOSPC)));
+  EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::Write));
+  pf::ClearFailures();
+  EXPECT_FALSE(std::filesystem::exists(w));
+  ASSERT_EQ(core::PrepareWorkDir(w), "");
+  pf::FailStep(pf::FaultStep::Open, 1, EMFILE, w);
+  EXPECT_FALSE(core::AcquireWorkDirLock(w));
+  EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::Open));
+  pf::ClearFailures();
+  EXPECT_TRUE(core::AcquireWorkDirLock(w));
+  core::ReleaseWorkDirLock();
+}
+
 TEST(WorkDir, LockHeldByAnotherProcessRefuses) {
   QTemporaryDir base;
   const std::string d = base.path().toStdString();

@@ -963,6 +963,37 @@ TEST_F(FilesTest, CaseLookupsSeeStagedFiles) {
 
 // The totals of a folder count what ListDir lists, each file's size as
 // StampOf gives it: plain visible files, through links.
+// A scratch copy is made new at its exact name, never through a link; a
+// planted failure on either side leaves no file at the target.
+TEST_F(FilesTest, ACopyToANewFileNeverGoesThroughALinkAndLeavesNothingWhenItFails) {
+  const std::string bytes(200000, 'p');
+  Put("from.jpg", bytes);
+  ASSERT_EQ(pf::CopyToNewFile(P("from.jpg"), P("to.jpg")), 0);
+  EXPECT_EQ(fs::file_size(P("to.jpg")), bytes.size());
+  Put("outside", "kept");
+  fs::create_symlink(P("outside"), P("link.jpg"));
+  EXPECT_NE(pf::CopyToNewFile(P("from.jpg"), P("link.jpg")), 0);
+  std::string outside;
+  ASSERT_EQ(pf::ReadAll(P("outside"), outside), 0);
+  EXPECT_EQ(outside, "kept");
+  const struct {
+    pf::FaultStep step;
+    std::string target;
+  } cases[] = {
+      {pf::FaultStep::Open, P("from.jpg")},
+      {pf::FaultStep::Read, P("from.jpg")},
+      {pf::FaultStep::Open, P("new.jpg")},
+      {pf::FaultStep::Write, P("new.jpg")},
+  };
+  for (const auto& c : cases) {
+    pf::FailStep(c.step, 1, EIO, c.target);
+    EXPECT_EQ(pf::CopyToNewFile(P("from.jpg"), P("new.jpg")), pf::ErrorFromErrno(EIO)) << c.target;
+    EXPECT_FALSE(pf::FailureLeft(c.step)) << c.target;
+    pf::ClearFailures();
+    EXPECT_FALSE(fs::exists(P("new.jpg"))) << c.target;
+  }
+}
+
 TEST_F(FilesTest, FolderTotalsCountTheListedFiles) {
   fs::create_directory(P("t"));
   fs::create_directory(P("t/sub"));

@@ -1,8 +1,5 @@
 #include "mainwindow/logic/devtools.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <unordered_set>
@@ -72,37 +69,6 @@ void InsertReportColumn(bool before) {
   }
   core::HiliteRow(report, report.Col, report.Row);
   core::ShowGridChanges(report);
-}
-
-// A copy into the check's scratch folder, which it emptied first: the file
-// is made new there under the exact name (never through a link) and not
-// flushed to disk. A replacing copy would look each new name up in the
-// folder in every letter case and flush every file: 20,000 pictures would
-// take minutes.
-int CopyToScratch(const std::string& from, const std::string& to) {
-  const int in = ::open(pf::SystemPath(pf::Resolve(from)).c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return pf::ErrorFromErrno(errno);
-  const std::string target = pf::SystemPath(to);
-  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  int err = out < 0 ? errno : 0;
-  std::vector<char> buffer(err == 0 ? 1 << 16 : 0);
-  while (err == 0) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : 0;
-      break;
-    }
-    for (ssize_t done = 0; done < n && err == 0;) {
-      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno != EINTR) err = errno;
-      if (w > 0) done += w;
-    }
-  }
-  ::close(in);
-  if (out >= 0 && ::close(out) != 0 && err == 0) err = errno;
-  if (err != 0 && out >= 0) ::unlink(target.c_str());
-  return err == 0 ? 0 : pf::ErrorFromErrno(err);
 }
 
 std::string AskTableName(const std::string& prompt) {
@@ -277,7 +243,11 @@ int32_t VerifyMarkerPics(int32_t blockRow, const std::string& folder) {
     const std::string picname = core::SplitMarkerLine(line)[1];
     if (platform::Trim(picname).empty()) continue;
     const std::string from = pf::JoinPath(picDir, picname);
-    if (core::PictureNameOk(picname) && pf::IsFile(from) && CopyToScratch(from, pf::JoinPath(folder, picname)) == 0)
+    // Into the check's scratch folder, emptied first: made new under the
+    // exact name and not flushed (a replacing copy, which flushes each file,
+    // would take minutes over 20,000 pictures).
+    if (core::PictureNameOk(picname) && pf::IsFile(from) &&
+        pf::CopyToNewFile(pf::Resolve(from), pf::JoinPath(folder, picname)) == 0)
       ++copied;
     else
       MsgBox("Bad pic for marker " + line);
@@ -315,7 +285,7 @@ int32_t VerifyPictureFile() {
   for (const std::string& name : pictures) {
     ++total;
     if ((name[0] == 'L' || name[0] == 'O') &&
-        CopyToScratch(pf::JoinPath(picDir, name), pf::JoinPath(out, name)) == 0)
+        pf::CopyToNewFile(pf::Resolve(pf::JoinPath(picDir, name)), pf::JoinPath(out, name)) == 0)
       ++copied;
   }
   MsgBox("Verify complete: Output directory is " + out + crlf + std::to_string(copied) + " of " +
