@@ -46,14 +46,9 @@ class SelectTableLines : public window_test::OpenedSampleTest {
       if (core::GetRowKind(g, r) == "D" && g.RowHeight(r) > 0 && g.Text(r, 1) == std::to_string(record)) return r;
     return 0;
   }
-  // Deletes the first record row of a grid of the lot window through the
-  // record form; the record number it had.
-  int32_t DeleteFirstRow(frmOwner& w, lots::LotGrid which) {
-    core::TableGrid& grid = w.GridOf(which);
-    grid.Row = core::kFirstRecordRow;
-    grid.Col = 2;
-    core::ShowGridChanges(grid);
-    const int32_t record = std::stoi(grid.Text(core::kFirstRecordRow, 1));
+  // Runs open, which shows the record form, and presses its Delete;
+  // whether the form came.
+  static bool DeletedInRecordForm(const std::function<void()>& open) {
     bool deleted = false;
     QTimer::singleShot(0, [&] {
       auto* f = qobject_cast<frmUpdate*>(QApplication::activeModalWidget());
@@ -62,8 +57,18 @@ class SelectTableLines : public window_test::OpenedSampleTest {
       f->cmdDelete->click();
       if (f->isVisible()) f->cmdCancel_Click();
     });
-    w.EditLotRow(which, "");
-    EXPECT_TRUE(deleted);
+    open();
+    return deleted;
+  }
+  // Deletes the first record row of a grid of the lot window through the
+  // record form; the record number it had.
+  int32_t DeleteFirstRow(frmOwner& w, lots::LotGrid which) {
+    core::TableGrid& grid = w.GridOf(which);
+    grid.Row = core::kFirstRecordRow;
+    grid.Col = 2;
+    core::ShowGridChanges(grid);
+    const int32_t record = std::stoi(grid.Text(core::kFirstRecordRow, 1));
+    EXPECT_TRUE(DeletedInRecordForm([&] { w.EditLotRow(which, ""); }));
     return record;
   }
   // A burial taken back by Undo: counted again, under a new number, in the
@@ -146,16 +151,7 @@ TEST_F(SelectTableLines, AnOwnerTakenBackIsShownAtItsPlace) {
   const int32_t place = first;  // Ames, with Bond after it
   const int32_t record = std::stoi(Report().Text(place, 1));
   const std::string cells = Report().Text(place, 2) + "|" + Report().Text(place, 3);
-  bool deleted = false;
-  QTimer::singleShot(0, [&] {
-    auto* f = qobject_cast<frmUpdate*>(QApplication::activeModalWidget());
-    if (!f) return;
-    deleted = true;
-    f->cmdDelete->click();
-    if (f->isVisible()) f->cmdCancel_Click();
-  });
-  core::EditRecord(Report(), place);
-  ASSERT_TRUE(deleted);
+  ASSERT_TRUE(DeletedInRecordForm([&] { core::EditRecord(Report(), place); }));
   window->RefreshMainWindow();
   EXPECT_EQ(ReportRowOf(record), 0);
   EXPECT_EQ(Caption(), Lines(owners - 1));
