@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
+
 namespace {
 
 TEST(FitCp1252, GivesEachLetterWithoutACodeItsNearestAndNamesItOnce) {

@@ -2,10 +2,10 @@
 // A run ended at a chosen point as a kill would end it: in a child process
 // that leaves at once (no destructor, no clean-up) at the nth call of the
 // tick it is given, while the parent looks at what it left.
-#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace test_support {

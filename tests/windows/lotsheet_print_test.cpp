@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/burials.h"
+#include "core/options_state.h"
 #include "core/printer.h"
 #include "core/startup_state.h"
 #include "core/strucmodel.h"

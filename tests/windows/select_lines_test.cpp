@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "core/options_state.h"
+#include "core/recordedits.h"
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
 #include "core/tables_state.h"
@@ -20,6 +21,7 @@
 #include "lots/frmUpdate.h"
 #include "mainwindow/logic/devtools.h"
 #include "platform/files.h"
+#include "platform/flexgrid.h"
 #include "sample_window_fixture.h"
 
 namespace {
