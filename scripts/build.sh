@@ -1,13 +1,45 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $PLOTWARD_BUILD_DIR). CMake options in
-# $PLOTWARD_CMAKE_OPTIONS (e.g. "-DPLOTWARD_WERROR=ON") are applied to the
-# build folder, a new or an existing one.
+# Configures and builds into build/ (or $PLOTWARD_BUILD_DIR), the way the
+# README's two commands build: each file compiled on its own includes (no
+# batches, no precompiled header), optimised, without debug information or
+# sanitizers. Arguments go to `cmake --build` (targets, -j N).
+#
+# Every option this build relies on is stated below, so a build folder that
+# another command configured differently (CI's batches, a sanitizer build, a
+# hand-made configuration) is configured afresh the README's way instead of
+# keeping the other command's cached options. Extra CMake options in
+# $PLOTWARD_CMAKE_OPTIONS (e.g. "-DPLOTWARD_WERROR=ON", or
+# "-DPLOTWARD_DEBUG_INFO=ON" to step through the code) come after them and
+# win; the folder is configured again whenever the options change.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLOTWARD_BUILD_DIR:-$here/build}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
 bash "$here/scripts/deps.sh"
-if [ ! -f "$build/build.ninja" ] || [ -n "${PLOTWARD_CMAKE_OPTIONS:-}" ]; then
-  # shellcheck disable=SC2086  # the options are separate words
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${PLOTWARD_CMAKE_OPTIONS:-}
+
+options=(
+  -G Ninja
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DPLOTWARD_DEBUG_INFO=OFF
+  -DPLOTWARD_UNITY=OFF
+  -DPLOTWARD_PCH=OFF
+  -DPLOTWARD_SANITIZE=OFF
+  -DPLOTWARD_WERROR=OFF
+  -DPLOTWARD_TESTS=ON
+  -DPLOTWARD_BENCH=ON
+)
+# shellcheck disable=SC2206  # the extra options are separate words
+options+=(${PLOTWARD_CMAKE_OPTIONS:-})
+
+# The options this script last configured the folder with. A folder without
+# that record, or with other options, is configured from scratch (--fresh):
+# a cached compiler or option from another command would otherwise stay.
+stamp="$build/.plotward-configured-with"
+wanted="$(printf '%s\n' "source=$here" "${options[@]}")"
+if [ ! -f "$build/build.ninja" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
+  rm -f "$stamp"
+  cmake --fresh -S "$here" -B "$build" "${options[@]}"
+  printf '%s\n' "$wanted" > "$stamp"
 fi
 cmake --build "$build" "$@"

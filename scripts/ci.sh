@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
-# Everything CI checks, on a fresh clone:
-#  1. every test program, as `bash scripts/test.sh` runs them, with warnings as
-#     errors, each program once as a whole in shuffled order, so a test that
-#     leans on what another left behind fails; this build has no precompiled
-#     header, so every file compiles on its own includes;
-#  2. the gallery, built and run once: it opens every window, and fails when
-#     one crashes or a picture is missing;
-#  3. a second build in build-sanitize/ with AddressSanitizer and
-#     UndefinedBehaviorSanitizer (clang 19 with precompiled headers where
-#     `deps.sh --ci` could install it, else GCC), and every test program run
-#     once in it, shuffled with the same seed (scripts/lsan.supp names the
-#     leaks of other libraries it does not count; src/app/sanitizer_options.cpp
-#     the runtime options built into its programs).
+# Everything CI checks, on a fresh clone. Each step prints its time and the
+# CPU time of its processes.
+#  1. The README's test command, word for word: `bash scripts/test.sh` into
+#     build/, configured as scripts/build.sh states (each file compiled on its
+#     own includes: no batches, no precompiled header, so a file that compiles
+#     only beside a neighbour fails here), every test program run once as a
+#     whole in shuffled order, so a test that leans on what another left
+#     behind fails. Any compiler warning in its output fails the step after
+#     the tests: the same check as warnings as errors, without a compile
+#     command of its own, so CI and a developer's build answer each other's
+#     compiles from the compiler cache.
+#  2. The gallery, built and run once: it opens every window, and fails when
+#     one crashes or a picture is missing.
+#  3. A second build in build-sanitize/ with AddressSanitizer and
+#     UndefinedBehaviorSanitizer, warnings as errors, each test program
+#     compiled as one batch (-DPLOTWARD_UNITY=ON) with precompiled headers
+#     (clang 19 where `deps.sh --ci` could install it, else GCC without
+#     them), and every test program run once in it, shuffled with the same
+#     seed (scripts/lsan.supp names the leaks of other libraries it does not
+#     count; src/app/sanitizer_options.cpp the runtime options built into its
+#     programs). It builds only what its tests run: no benchmarks, no gallery.
 # The sanitizer build starts with the first one, at the lowest priority
 # (nice 19), and is waited for before step 3's run: it takes only what the
 # steps before leave idle (a lone long compile or link, a test waiting on a
-# child process, the gallery's one compile and single-threaded run), so the
-# first build and the tests run as fast as alone, and the sanitizer build is
-# mostly done when they are. Its output is shown when it ends, in full when it
-# fails.
-# Both builds compile each test program as one batch (-DPLOTWARD_UNITY=ON),
-# which takes its test code a sixth to a third of the compile time of one
-# file at a time; the first build has no debug information, the sanitizer
-# build compiles at -O0 with line tables only.
+# child process, the gallery's single-threaded run), so the first build and
+# the tests run as fast as alone, and the sanitizer build is mostly done when
+# they are. Its output is shown when it ends, in full when it fails.
 # At the end it prints how many compiles the compiler cache answered in this
 # run.
 # The shuffled runs print their seed; PLOTWARD_SHUFFLE_SEED=<seed> (or
@@ -34,6 +37,8 @@ sanitize_build="${PLOTWARD_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 export QT_QPA_PLATFORM=offscreen
 
 step() { echo; echo "=== $* ($(date +%T))"; }
+# What `time` prints after a step: its time and its processes' CPU time.
+TIMEFORMAT="--- took %0R s; CPU %0U s user + %0S s system"
 
 sanitize_pid=""
 sanitize_log="$(mktemp)"
@@ -41,7 +46,7 @@ cleanup() {
   # A failed step ends the run: the background build goes with it (it runs
   # in a process group of its own, see below).
   if [ -n "$sanitize_pid" ]; then kill -TERM -- "-$sanitize_pid" 2> /dev/null || true; fi
-  rm -f "$sanitize_log" "${CCACHE_STATSLOG:-}"
+  rm -f "$sanitize_log" "${readme_log:-}" "${readme_log:+$readme_log.warnings}" "${CCACHE_STATSLOG:-}"
 }
 trap cleanup EXIT
 
@@ -54,7 +59,7 @@ fi
 # Both builds call it; once here, so they never run the package manager at
 # the same time.
 step "the packages the builds and the tests need"
-bash "$here/scripts/deps.sh" --ci
+time bash "$here/scripts/deps.sh" --ci
 
 # The sanitizer build compiles with clang 19 where it is installed: at -O0 with
 # the sanitizers it takes a fifth less CPU than GCC 12, and its leak checker
@@ -81,7 +86,7 @@ step "the sanitizer build: started at the lowest priority"
 # scheduling group is where nice 19 counts.
 set -m
 (
-  PLOTWARD_BUILD_DIR="$sanitize_build" \
+  time PLOTWARD_BUILD_DIR="$sanitize_build" \
     PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_SANITIZE=ON -DPLOTWARD_BENCH=OFF -DPLOTWARD_UNITY=ON $sanitize_options" \
     nice -n 19 bash "$here/scripts/build.sh"
   rc=$?
@@ -92,24 +97,30 @@ sanitize_pid=$!
 set +m
 
 seed="${PLOTWARD_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
-step "build with warnings as errors, every test program, shuffled with seed $seed"
-# Without debug information: nobody steps through a CI build, and a window
-# file compiles in 8.1 s of CPU instead of 10.4 s.
-PLOTWARD_CMAKE_OPTIONS="-DPLOTWARD_WERROR=ON -DPLOTWARD_UNITY=ON -DPLOTWARD_DEBUG_INFO=OFF" \
-  bash "$here/scripts/test.sh" --gtest_shuffle --gtest_random_seed="$seed"
+step "the README's test command (bash scripts/test.sh), every test program shuffled with seed $seed"
+readme_log="$(mktemp)"
+# shellcheck disable=SC2034  # cleanup reads it
+time bash "$here/scripts/test.sh" --gtest_shuffle --gtest_random_seed="$seed" 2>&1 | tee "$readme_log"
+# GCC's and clang's warning lines (file:line:column: warning: ...), and the
+# linker's.
+if grep -E ':[0-9]+:[0-9]+: warning: |^(/usr/bin/)?(ld|ld\.[a-z]+|cc1plus|c\+\+|g\+\+|clang\+\+[-0-9]*): warning: ' "$readme_log" > "$readme_log.warnings"; then
+  echo "The build warned ($(wc -l < "$readme_log.warnings") lines); CI takes a warning as an error:" >&2
+  cat "$readme_log.warnings" >&2
+  exit 1
+fi
 
 step "the gallery: every window and map drawn once"
-cmake --build "$build" --target gallery
+time cmake --build "$build" --target gallery
 
 step "the sanitizer build: waiting for it to end"
 sanitize_rc=0
-wait "$sanitize_pid" || sanitize_rc=$?
+time wait "$sanitize_pid" || sanitize_rc=$?
 sanitize_pid=""
 if [ "$sanitize_rc" -ne 0 ]; then
   cat "$sanitize_log"
   exit "$sanitize_rc"
 fi
-tail -n 3 "$sanitize_log"
+tail -n 4 "$sanitize_log"
 
 step "every test program under the sanitizers, shuffled with seed $seed"
 # LLVM's runtime names a finding's lines through an external program; without
@@ -118,7 +129,7 @@ if [ -n "$sanitize_clang" ] && [ -z "${ASAN_SYMBOLIZER_PATH:-}" ]; then
   ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer-19 || command -v addr2line || true)"
   export ASAN_SYMBOLIZER_PATH
 fi
-ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1}" \
+time ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1}" \
   LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp}" \
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
   bash "$here/scripts/run_tests.sh" "$sanitize_build" --gtest_shuffle --gtest_random_seed="$seed"
