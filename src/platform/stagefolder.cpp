@@ -171,7 +171,7 @@ int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& betw
     int err = PlannedFault(FaultStep::Delete, FromSystemPath(file).value_or(file));
     if (!err && ::unlink(file.c_str()) != 0) err = errno;
     if (err) return ErrorFromErrno(err);  // the record stays while anything else does
-    if (between) between();
+    if (between && n != kFolderRecord) between();
   }
   return ::rmdir(sysDir.c_str()) == 0 ? kOk : ErrorFromErrno(errno);
 }
@@ -332,9 +332,13 @@ int PutInPlace(const std::string& stage, const std::string& dst, const std::stri
       if (!S_ISDIR(kt.st_mode)) return kPathFileAccess;
       // The folder an earlier swap had replaced and was removing when it
       // stopped; one the program cannot prove its own stays, and so does
-      // the swap.
-      if (!RecordNamesIt(SystemPath(setAside))) return kFileExists;
-      if (int err = RemoveOwnFolder(SystemPath(setAside), between)) return err;
+      // the swap, unless it is empty (a removal stopped between its record
+      // and the folder itself): an empty folder holds nothing of anyone's.
+      if (RecordNamesIt(SystemPath(setAside))) {
+        if (int err = RemoveOwnFolder(SystemPath(setAside), between)) return err;
+      } else if (::rmdir(SystemPath(setAside).c_str()) != 0) {
+        return kFileExists;
+      }
     }
     // The record goes in first, on disk, so that the folder set aside is
     // known as the program's own whenever the rename is.
@@ -384,10 +388,11 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
   const std::string dst = Resolve(target);
   std::string aside;
   if (const int err = PutInPlace(stage, dst, keepAs, aside, leftAs, between)) return err;
-  // The old content stays if it holds anything but plain files; so does a
-  // record of a stage no longer there, which proves nothing.
-  if (!aside.empty() && keepAs.empty()) (void)RemoveOwnFolder(SystemPath(aside), between);
+  // The stage's record names a stage no longer there: it proves nothing,
+  // and goes first so that the folder in place holds only its content. The
+  // old content stays if it holds anything but plain files.
   (void)DropStageRecord(dst);
+  if (!aside.empty() && keepAs.empty()) (void)RemoveOwnFolder(SystemPath(aside), between);
   return kOk;
 }
 
