@@ -519,5 +519,49 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
   }
 }
 
+// What a user keeps beside a backup under names like the ones a backup
+// gives its stages, its set-aside folders and its aside files (any six
+// letters after the name, the names earlier versions used) is theirs:
+// backups of both styles, one stopped and one done, leave every one as it
+// was, and say nothing of leftovers but their own.
+TEST_F(Backup, AUsersFoldersAndFilesNamedLikeABackupsLeftoversStay) {
+  Picture("a.jpg", "A");
+  const std::vector<std::string> folders = {".hill-bkup.photos",       ".hill-bkup.zip.backup",
+                                            ".HILL-BKUP.Ab12Cd",       ".hill-bkup.replaced",
+                                            "PLOTWARDPICS/.hill.photos", "PLOTWARDPICS/.hill.replaced",
+                                            "PLOTWARDPICS/.hill.plotward-stage.Ab12Cd"};
+  const std::vector<std::string> files = {".hill.cbu.tmpABCDEF", "hill-bkup.zip.Qw3rTy", ".hill-bkup.zip.tmpQWERTY"};
+  ASSERT_EQ(pf::MakeDir(Drive() + "/PLOTWARDPICS"), 0);
+  for (const std::string& f : folders) {
+    ASSERT_EQ(pf::MakeDir(Drive() + "/" + f), 0);
+    Write(Drive() + "/" + f + "/keep.jpg", "the user's " + f);
+  }
+  for (const std::string& f : files) {
+    Write(Drive() + "/" + f, "the user's " + f);
+    ASSERT_EQ(::chmod((Drive() + "/" + f).c_str(), 0600), 0);
+  }
+  const auto users = [&] {
+    auto tree = Tree(Drive());
+    std::map<std::string, std::string> m;
+    for (const std::string& f : folders) m[f] = tree[f + "/keep.jpg"];
+    for (const std::string& f : files) m[f] = tree[f];
+    return m;
+  };
+  const auto before = users();
+  for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old}) {
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+        settings::BackupHooks hooks;
+        hooks.progress = [&](int, int) { tick(); };
+        Run(style, hooks);
+      }));
+      const settings::BackupResult r = Run(style);
+      ASSERT_TRUE(r.complete) << r.reason;
+      EXPECT_EQ(r.leftovers, 1) << "the stopped backup's stage, and nothing else";
+      EXPECT_EQ(users(), before);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace backup_test
