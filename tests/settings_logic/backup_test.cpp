@@ -167,7 +167,7 @@ TEST_F(Backup, EveryYieldSeesOneWholeBackupAndTheOldOneGoesInSteps) {
 
 struct FailureCase {
   const char* what;
-  int failingWrite;           // the nth file write fails (3 pictures, then the database copy)
+  int failingWrite;           // the nth file write fails (the stage's record, 3 pictures, then the database copy)
   std::vector<bool> retries;  // the answers of the retry box, in order
   bool complete;
   const char* copied;
@@ -207,11 +207,11 @@ TEST_P(BackupFailure, LeavesThePreviousBackupWholeAndSaysHowFarItGot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, BackupFailure,
-    ::testing::Values(FailureCase{"picture 2 of 3", 2, {}, false, "1 of 3 files copied"},
-                      FailureCase{"database copy, Cancel", 4, {false}, false, "3 of 3 files copied"},
-                      FailureCase{"database copy, Retry", 4, {true}, true, ""}),
+    ::testing::Values(FailureCase{"picture 2 of 3", 3, {}, false, "1 of 3 files copied"},
+                      FailureCase{"database copy, Cancel", 5, {false}, false, "3 of 3 files copied"},
+                      FailureCase{"database copy, Retry", 5, {true}, true, ""}),
     [](const auto& info) { return std::string(info.param.what).find("Retry") != std::string::npos ? "Retry"
-                                  : info.param.failingWrite == 2                                   ? "Picture"
+                                  : info.param.failingWrite == 3                                   ? "Picture"
                                                                                                    : "Cancel"; });
 
 TEST_F(Backup, OldStyleWritesItsOwnFolderOnlyAndAnEmptyPictureFolderHasNoPictureLine) {
