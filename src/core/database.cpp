@@ -166,9 +166,10 @@ void HoldPictures(const std::vector<std::string>& unpacked, const std::string& b
 // beside the picture folder; one whose journal is still beside the database
 // is the journal's recovery's, and stays), the whole stage under its own
 // name (".NAME.restore") and the journal's aside when no journal is there,
-// and the aside files of pictures the mover was filing (".L101.JPG.tmpXXXXXX"
-// in the picture folder). A stage removed is said in one line: nothing was
-// changed.
+// and the stages of pictures the mover was filing
+// (".L101.JPG.plotward-stage.XXXXXX" in the picture folder, proved the
+// program's by the record inside). What was removed is said in one line:
+// nothing was changed.
 void RemoveUnfinishedLeftovers(const std::string& database, const std::string& root, const std::string& name,
                                bool journalAtOpen) {
   if (root.empty() || !pf::IsSafeName(name)) return;
@@ -193,8 +194,12 @@ void RemoveUnfinishedLeftovers(const std::string& database, const std::string& r
   if (removed > 0)
     platform::MsgBox("The last restore of this database did not finish; nothing was changed, and what it left "
                      "behind was removed.");
+  // The mover files a picture through a stage of its own, known by the
+  // record inside it: a hidden file of the user's there is never taken.
+  int filings = 0;
   if (pf::KindAt(picDir) == pf::EntryKind::Folder)
-    pf::RemoveStaleAsidesIn(picDir);
+    (void)pf::RemoveOwnStages(picDir, "", filings);  // one not looked for now is looked for at the next filing
+  if (filings > 0) platform::MsgBox(kUnfinishedFiling);
 }
 
 std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {

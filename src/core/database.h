@@ -15,6 +15,11 @@ void LoadDataBase(const std::string& path);
 void FormInitialize(const std::string& caption);
 
 // Told once per run, at the first save of the database named sample.
+// Said once when the picture folder held what a filing of a picture cut
+// short left behind (a stage of the program's own), removed.
+inline constexpr const char* kUnfinishedFiling =
+    "The last filing of a picture into this folder did not finish; nothing was changed, and what it left behind "
+    "was removed.";
 inline constexpr const char* kSampleNotSaved =
     "The sample database is never saved: use Database / New to start a database of your own that keeps "
     "your changes.";

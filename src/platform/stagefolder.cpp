@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -16,10 +18,15 @@
 #include "platform/text.h"
 
 namespace platform::files {
+
+const char kFolderRecord[] = ".plotward-folder";
+
 namespace {
 
 constexpr size_t kStageSuffix = 6;  // the XXXXXX of mkdtemp
-constexpr const char* kReplacedSuffix = ".replaced";
+constexpr const char* kReplacedSuffix = ".plotward-replaced";
+constexpr const char* kOwnStageMark = ".plotward-stage.";
+constexpr const char* kRecordHead = "Plotward folder\n";
 
 // A rename through the fault seam (its target the new name): 0 or the errno.
 int Rename(const std::string& from, const std::string& to) {
@@ -87,6 +94,88 @@ bool IsOwnFolder(const std::string& sysPath) {
   return ::lstat(sysPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
+bool IsAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether entry is a name MakeOwnStage gives for name ("" any name).
+bool IsOwnStageName(const std::string& entry, const std::string& name) {
+  const std::string mark = kOwnStageMark;
+  if (entry.size() < 2 + mark.size() + kStageSuffix || entry[0] != '.') return false;
+  const size_t markAt = entry.size() - kStageSuffix - mark.size();
+  if (entry.compare(markAt, mark.size(), mark) != 0) return false;
+  for (size_t i = entry.size() - kStageSuffix; i < entry.size(); ++i)
+    if (!IsAlnum(static_cast<unsigned char>(entry[i]))) return false;
+  const std::string middle = entry.substr(1, markAt - 1);
+  return name.empty() ? !middle.empty() : EqualsNoCase(middle, name);
+}
+
+// The name the record inside a folder (its system path) holds; nullopt when
+// there is none this user wrote as the program writes it.
+std::optional<std::string> ReadRecord(const std::string& sysDir) {
+  const int fd = ::open((sysDir + "/" + kFolderRecord).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::string text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_size > 0 && st.st_size < 4096) {
+    text.resize(static_cast<size_t>(st.st_size));
+    if (::read(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) text.clear();
+  }
+  ::close(fd);
+  const std::string head = kRecordHead;
+  if (text.size() <= head.size() + 1 || text.compare(0, head.size(), head) != 0 || text.back() != '\n') return std::nullopt;
+  return text.substr(head.size(), text.size() - head.size() - 1);
+}
+
+// Writes the record naming name into folder; flushed to disk when the
+// folder is about to be renamed on the strength of it (a rename that
+// reached the disk without its record would leave a folder no run can
+// prove its own). Through the Write step. 0 or the error.
+int WriteRecord(const std::string& folder, const std::string& name, bool flush) {
+  const std::string path = JoinPath(folder, kFolderRecord);
+  if (const int planned = PlannedFault(FaultStep::Write, path)) return ErrorFromErrno(planned);
+  const int fd = ::open(SystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return ErrorFromErrno(errno);
+  const std::string text = kRecordHead + SystemPath(name) + "\n";
+  int err = 0;
+  for (size_t done = 0; done < text.size() && !err;) {
+    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+    if (w < 0 && errno != EINTR) err = errno;
+    if (w > 0) done += static_cast<size_t>(w);
+  }
+  if (!err && flush) {
+    if (const int planned = PlannedFault(FaultStep::Flush, path)) err = planned;
+    else err = SyncFd(fd);
+  }
+  if (::close(fd) != 0 && !err) err = errno;
+  return err ? ErrorFromErrno(err) : kOk;
+}
+
+// Whether the folder (its system path) carries the record naming it as it
+// stands.
+bool RecordNamesIt(const std::string& sysDir) {
+  const std::optional<std::string> named = ReadRecord(sysDir);
+  return named && IsOwnFolder(sysDir) && *named == FileName(sysDir);
+}
+
+// Removes a folder of the program's own: its plain files, the record last,
+// then the folder; one holding anything else is left whole. 0 or the first
+// error.
+int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& between = {}) {
+  std::vector<std::string> names;
+  int readErr = 0;
+  if (!PlainFilesOnly(sysDir, names, &readErr)) return readErr ? readErr : kPathFileAccess;
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return (a == kFolderRecord) < (b == kFolderRecord);
+  });
+  for (const std::string& n : names) {
+    const std::string file = sysDir + "/" + n;
+    int err = PlannedFault(FaultStep::Delete, FromSystemPath(file).value_or(file));
+    if (!err && ::unlink(file.c_str()) != 0) err = errno;
+    if (err) return ErrorFromErrno(err);  // the record stays while anything else does
+    if (between && n != kFolderRecord) between();
+  }
+  return ::rmdir(sysDir.c_str()) == 0 ? kOk : ErrorFromErrno(errno);
+}
+
 }  // namespace
 
 std::string MakeStage(const std::string& parent, const std::string& name, int& error) {
@@ -147,17 +236,22 @@ int PutBackReplaced(const std::string& target, const std::function<void()>& betw
   const std::string dst = Resolve(target);
   const std::string aside = ReplacedName(dst);
   const std::string sysAside = SystemPath(aside);
-  if (!IsOwnFolder(sysAside)) return kOk;
+  // A folder of that name the program cannot prove it set aside is the user's.
+  if (!RecordNamesIt(sysAside)) return kOk;
   struct stat st;
   if (::lstat(SystemPath(dst).c_str(), &st) != 0) {
     // Stopped between its two renames: the folder set aside is the only
     // whole one under any name, and takes its name back.
     if (errno != ENOENT) return ErrorFromErrno(errno);
     if (const int err = Rename(aside, dst)) return ErrorFromErrno(err);
-    return SyncFolder(ParentDir(dst), between);
+    if (const int err = SyncFolder(ParentDir(dst), between)) return err;
+    // A record left behind names a folder that is no longer there: it
+    // proves nothing, so a failure to remove it is no failure of the mend.
+    (void)DropStageRecord(dst);
+    return kOk;
   }
   // Stopped after the new folder was in place: the old one was on its way out.
-  return RemoveWrittenFolder(aside, between);
+  return RemoveOwnFolder(sysAside, between);
 }
 
 int PutBackReplacedIn(const std::string& parent) {
@@ -236,20 +330,54 @@ int PutInPlace(const std::string& stage, const std::string& dst, const std::stri
       // A kept copy is never written over: the caller frees its name.
       if (!keepAs.empty()) return kFileExists;
       if (!S_ISDIR(kt.st_mode)) return kPathFileAccess;
-      // The folder an earlier swap had replaced and was removing when it stopped.
-      if (int err = RemoveWrittenFolder(setAside, between)) return err;
+      // The folder an earlier swap had replaced and was removing when it
+      // stopped; one the program cannot prove its own stays, and so does
+      // the swap, unless it is empty (a removal stopped between its record
+      // and the folder itself): an empty folder holds nothing of anyone's.
+      if (RecordNamesIt(SystemPath(setAside))) {
+        if (int err = RemoveOwnFolder(SystemPath(setAside), between)) return err;
+      } else if (::rmdir(SystemPath(setAside).c_str()) != 0) {
+        return kFileExists;
+      }
     }
-    if (const int err = Rename(dst, setAside)) return ErrorFromErrno(err);
+    // The record goes in first, on disk, so that the folder set aside is
+    // known as the program's own whenever the rename is.
+    if (keepAs.empty())
+      if (const int err = WriteRecord(dst, FileName(setAside), true)) return err;
+    if (const int err = Rename(dst, setAside)) {
+      (void)DropStageRecord(dst);  // names no folder there: proves nothing either way
+      return ErrorFromErrno(err);
+    }
     aside = setAside;
   }
   if (const int err = Rename(stage, dst)) {
     // The old folder takes its name back; when it cannot, that is said,
     // never taken for "as it was".
-    if (!aside.empty() && Rename(aside, dst) != 0 && leftAs) *leftAs = aside;
+    if (!aside.empty()) {
+      if (Rename(aside, dst) != 0) {
+        if (leftAs) *leftAs = aside;
+      } else {
+        (void)DropStageRecord(dst);
+      }
+    }
     return ErrorFromErrno(err);
   }
-  // The stage is in place: an error now would say target was as it was.
-  (void)SyncFolder(ParentDir(dst), between);
+  // The new folder's name on disk before the old folder may go: a failed
+  // flush puts the old one back, as a failure of the swap.
+  const int planned = PlannedFault(FaultStep::Flush, ParentDir(dst));
+  if (const int err = planned ? ErrorFromErrno(planned) : SyncFolder(ParentDir(dst), between)) {
+    if (Rename(dst, stage) != 0) {
+      // The new folder stays in place, the old one beside it; both whole.
+      if (leftAs) *leftAs = aside;
+    } else if (!aside.empty()) {
+      if (Rename(aside, dst) != 0) {
+        if (leftAs) *leftAs = aside;
+      } else {
+        (void)DropStageRecord(dst);
+      }
+    }
+    return err;
+  }
   return kOk;
 }
 
@@ -260,8 +388,11 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
   const std::string dst = Resolve(target);
   std::string aside;
   if (const int err = PutInPlace(stage, dst, keepAs, aside, leftAs, between)) return err;
-  // The old content stays if it holds anything but plain files.
-  if (!aside.empty() && keepAs.empty()) RemoveWrittenFolder(aside, between);
+  // The stage's record names a stage no longer there: it proves nothing,
+  // and goes first so that the folder in place holds only its content. The
+  // old content stays if it holds anything but plain files.
+  (void)DropStageRecord(dst);
+  if (!aside.empty() && keepAs.empty()) (void)RemoveOwnFolder(SystemPath(aside), between);
   return kOk;
 }
 
@@ -274,55 +405,26 @@ int SwapInStageKeepingOld(const std::string& stage, const std::string& target, s
 int UndoSwap(const std::string& stage, const std::string& target) {
   const std::string dst = Resolve(target);
   const std::string aside = ReplacedName(dst);
-  struct stat st;
-  const bool hadOld = ::lstat(SystemPath(aside).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const bool hadOld = RecordNamesIt(SystemPath(aside));
   // The new content goes back to its stage, the old folder takes its name back.
   if (const int err = Rename(dst, stage)) return ErrorFromErrno(err);
   if (hadOld) {
     if (const int err = Rename(aside, dst)) return ErrorFromErrno(err);
   }
-  return SyncFolder(ParentDir(dst));
+  if (const int err = SyncFolder(ParentDir(dst))) return err;
+  if (hadOld) (void)DropStageRecord(dst);  // names the aside no longer there: proves nothing
+  return kOk;
 }
 
 int FinishSwap(const std::string& target, const std::function<void()>& between) {
-  const std::string aside = ReplacedName(Resolve(target));
-  if (!IsOwnFolder(SystemPath(aside))) return kOk;
-  return RemoveWrittenFolder(aside, between);
+  const std::string dst = Resolve(target);
+  const std::string aside = ReplacedName(dst);
+  if (RecordNamesIt(SystemPath(aside)))
+    if (const int err = RemoveOwnFolder(SystemPath(aside), between)) return err;
+  return DropStageRecord(dst);
 }
 
 std::string ReplacedFolder(const std::string& target) { return ReplacedName(Resolve(target)); }
-
-int RemoveStaleTempFiles(const std::string& parent, const std::string& name) {
-  const std::string dir = Resolve(parent);
-  const std::string sysDir = SystemPath(dir);
-  if (PlannedFault(FaultStep::List, dir)) return 0;
-  std::vector<std::string> found;
-  (void)ForEachSystemEntry(sysDir, [&](int dirFd, const char* entry, unsigned char) {
-    const std::optional<std::string> n = FromSystemPath(entry);
-    if (!n || n->size() != name.size() + 1 + kStageSuffix || n->compare(0, name.size(), name) != 0 ||
-        (*n)[name.size()] != '.')
-      return true;
-    for (size_t i = name.size() + 1; i < n->size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>((*n)[i]);
-      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return true;
-    }
-    struct stat st;
-    // A plain file of this user, never a link, linked from nowhere else, and
-    // private as mkstemp makes it: a file the user named so and copied
-    // there has the usual permissions.
-    if (::fstatat(dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
-        st.st_nlink != 1 || (st.st_mode & 07777) != 0600)
-      return true;
-    found.push_back(*n);
-    return true;
-  });
-  int removed = 0;
-  for (const std::string& n : found) {
-    const std::string file = JoinPath(dir, n);
-    if (PlannedFault(FaultStep::Delete, file) == 0 && ::unlink(SystemPath(file).c_str()) == 0) ++removed;
-  }
-  return removed;
-}
 
 int ListPlainFiles(const std::string& dir, std::vector<std::string>& names, std::int32_t& links) {
   links = 0;
@@ -387,6 +489,102 @@ int CopyKeepingTime(const std::string& source, const std::string& target, bool* 
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (::utimensat(AT_FDCWD, SystemPath(out.Target()).c_str(), times, 0) != 0) return ErrorFromErrno(errno);
   return kOk;
+}
+
+std::string MakeOwnStage(const std::string& parent, const std::string& name, int& error) {
+  const std::string dir = Resolve(parent);
+  std::string sys = SystemPath(JoinPath(dir, "." + name + kOwnStageMark + "XXXXXX"));
+  if (!::mkdtemp(sys.data())) {
+    error = ErrorFromErrno(errno);
+    return std::string();
+  }
+  const std::string stage = JoinPath(dir, "." + name + kOwnStageMark + sys.substr(sys.size() - kStageSuffix));
+  // As MakeStage: the mode a plain mkdir gives, for a folder meant to be
+  // copied elsewhere.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  error = ::chmod(sys.c_str(), 0777 & ~mask) == 0 ? kOk : ErrorFromErrno(errno);
+  if (!error) error = WriteRecord(stage, FileName(stage), false);
+  if (error) {
+    ::unlink((sys + "/" + kFolderRecord).c_str());
+    ::rmdir(sys.c_str());
+    return std::string();
+  }
+  return stage;
+}
+
+bool IsOwnStage(const std::string& path, const std::string& name) {
+  return IsOwnStageName(FileName(path), name) && RecordNamesIt(SystemPath(path));
+}
+
+int RemoveOwnStages(const std::string& parent, const std::string& name, int& removed) {
+  removed = 0;
+  const std::string dir = Resolve(parent);
+  const std::string sysDir = SystemPath(dir);
+  if (const int planned = PlannedFault(FaultStep::List, dir)) return ErrorFromErrno(planned);
+  std::vector<std::string> stages;
+  const int listErr = ForEachSystemEntry(sysDir, [&](int, const char* entry, unsigned char) {
+    const std::optional<std::string> n = FromSystemPath(entry);
+    if (n && IsOwnStageName(*n, name)) stages.push_back(sysDir + "/" + entry);
+    return true;
+  });
+  if (listErr) return ErrorFromErrno(listErr);
+  int first = 0;
+  for (const std::string& s : stages) {
+    if (!RecordNamesIt(s)) continue;  // the proof is missing: not ours to remove
+    const int err = RemoveOwnFolder(s);
+    if (!err) ++removed;
+    else if (!first) first = err;
+  }
+  return first;
+}
+
+int RemoveOwnStage(const std::string& stage) { return RemoveOwnFolder(SystemPath(stage)); }
+
+int DropStageRecord(const std::string& folder) {
+  const std::string path = JoinPath(folder, kFolderRecord);
+  if (const int planned = PlannedFault(FaultStep::Delete, path)) return ErrorFromErrno(planned);
+  if (::unlink(SystemPath(path).c_str()) != 0 && errno != ENOENT) return ErrorFromErrno(errno);
+  return kOk;
+}
+
+bool HoldsOwnStageRecord(const std::string& folder) {
+  const std::string sys = SystemPath(folder);
+  const std::optional<std::string> named = ReadRecord(sys);
+  return named && IsOwnFolder(sys) && IsOwnStageName(*named, FileName(folder));
+}
+
+int ReturnToStage(const std::string& folder) {
+  if (!HoldsOwnStageRecord(folder)) return kFileNotFound;
+  const std::string stage = JoinPath(ParentDir(folder), *ReadRecord(SystemPath(folder)));
+  struct stat st;
+  if (::lstat(SystemPath(stage).c_str(), &st) == 0) return kFileExists;
+  if (const int err = Rename(folder, stage)) return ErrorFromErrno(err);
+  return SyncFolder(ParentDir(folder));
+}
+
+int CopyThroughStage(const std::string& source, const std::string& target) {
+  std::string dst;
+  if (const int err = ResolveChecked(target, dst)) return err;
+  const std::string sysDst = SystemPath(dst);
+  struct stat st;
+  const bool exists = ::stat(sysDst.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return kPathFileAccess;
+  // A read-only file stays read-only: renaming over it would bypass that.
+  if (exists && (!(st.st_mode & S_IWUSR) || ::access(sysDst.c_str(), W_OK) != 0)) return kPermissionDenied;
+  int err = 0;
+  const std::string stage = MakeOwnStage(ParentDir(dst), FileName(dst), err);
+  if (stage.empty()) return err;
+  const std::string copy = JoinPath(stage, FileName(dst));
+  // The stage goes with whatever it holds, whatever the outcome: it is this
+  // run's own.
+  struct Guard {
+    std::string stage;
+    ~Guard() { (void)RemoveOwnStage(stage); }
+  } guard{stage};
+  if ((err = CopyFile(source, copy))) return err;
+  if (exists && ::chmod(SystemPath(copy).c_str(), st.st_mode & 07777) != 0) return ErrorFromErrno(errno);
+  return RenameOver(copy, dst);
 }
 
 }  // namespace platform::files

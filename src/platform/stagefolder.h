@@ -34,13 +34,17 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 [[nodiscard]] int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
 // Puts stage in place of target. An existing target is renamed to keepAs
 // when given (a file or folder already there of that name is never written
-// over: kFileExists), else aside to ".NAME.replaced" and removed once the
-// swap is done. 0 or the error. After a failure target is as it was, except
+// over: kFileExists), else aside to ".NAME.plotward-replaced" (its record
+// written into it first) and removed once the swap is done, after the
+// folder holding both is flushed. 0 or the error. After a failure target is as it was, except
 // when the old folder, set aside, could not take its name back either: then
 // leftAs (when given) names where it is now ("" otherwise), and target is
-// missing. between: as RemoveWrittenFolder's, for the removals. A run
+// missing. Once the stage is in place the folder holding it is flushed
+// before the old one goes; a failed flush is a failure, the old folder
+// back in place where the renames allow. between: as RemoveWrittenFolder's,
+// for the removals. A run
 // stopped between the two renames leaves target missing and the old folder
-// as ".NAME.replaced", which no removal of stale stages takes:
+// as ".NAME.plotward-replaced", which no removal of stale stages takes:
 // PutBackReplaced mends that. Callers that write a stage call
 // PutBackReplaced before and remove stale stages only after their own
 // swap, so that a hidden folder holding a whole copy is never removed
@@ -50,7 +54,7 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
                 const std::function<void()>& between = {}, std::string* leftAs = nullptr);
 // SwapInStage without keepAs in two halves, for a caller that puts a second
 // thing in place with the folder (a file beside it): the old folder stays
-// set aside as ".NAME.replaced" (ReplacedFolder) until FinishSwap removes
+// set aside as ".NAME.plotward-replaced" (ReplacedFolder) until FinishSwap removes
 // it, or UndoSwap puts it back and the new content back into stage. A run
 // stopped in between is mended by PutBackReplaced as above. Each 0 or the
 // error; UndoSwap's failure leaves the folders where its renames left them.
@@ -59,17 +63,14 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 [[nodiscard]] int UndoSwap(const std::string& stage, const std::string& target);
 [[nodiscard]] int FinishSwap(const std::string& target, const std::function<void()>& between = {});
 std::string ReplacedFolder(const std::string& target);
-// Removes the temporary files "NAME.XXXXXX" (six letters or digits) that a
-// writer of NAME killed half-way left in parent (libzip's, for an archive):
-// only private (0600) plain files of this user linked from nowhere else,
-// never a link, by exact name. The number removed.
-int RemoveStaleTempFiles(const std::string& parent, const std::string& name);
 // What a swap without keepAs stopped half-way left for target: the old
-// folder ".NAME.replaced" takes target's name back where target is missing,
-// and is removed (like a written folder) where target is in place. 0 or the
-// error; nothing to do is 0.
+// folder ".NAME.plotward-replaced", when its record proves it the one a
+// swap set aside, takes target's name back where target is missing, and is
+// removed (like a written folder) where target is in place. A folder of
+// that name without the record is left alone. 0 or the error; nothing to
+// do is 0.
 [[nodiscard]] int PutBackReplaced(const std::string& target, const std::function<void()>& between = {});
-// The same for every ".NAME.replaced" in parent; 0 or the first error (an
+// The same for every ".NAME.plotward-replaced" in parent; 0 or the first error (an
 // unreadable parent included).
 [[nodiscard]] int PutBackReplacedIn(const std::string& parent);
 // The plain files of a folder in ListDir's order, without hidden names and
@@ -86,5 +87,48 @@ int RemoveStaleTempFiles(const std::string& parent, const std::string& name);
 // between: as ReplacingFile::CopyFrom's.
 [[nodiscard]] int CopyKeepingTime(const std::string& source, const std::string& target, bool* sourceFailed = nullptr,
                                   const std::function<void()>& between = {});
+
+// Folders the program makes for its own work and may later remove or
+// rename unasked carry a record of it: a hidden file (kFolderRecord) that
+// the program writes inside when it gives the folder a name of its own,
+// holding that name. A name alone proves nothing (a user may call a folder
+// anything); a folder is the program's only while the record inside names
+// the folder as it stands, and what lacks that proof is left alone.
+extern const char kFolderRecord[];
+// A new, empty hidden folder ".NAME.plotward-stage.XXXXXX" in parent with
+// its record, with the mode a plain mkdir gives; "" when it cannot be made
+// (error set). The record is flushed with the stage's files (FlushFolder).
+[[nodiscard]] std::string MakeOwnStage(const std::string& parent, const std::string& name, int& error);
+// Whether path is a folder of this user that MakeOwnStage made for name
+// ("" any name) and that still carries its record.
+bool IsOwnStage(const std::string& path, const std::string& name = "");
+// Removes the stages of that name ("" any name) in parent that carry their
+// record: their plain files, the record last (a run stopped half-way leaves
+// a stage the next one still knows), then the folder. One holding anything
+// but plain files stays. removed counts them; 0 or the first error, a
+// listing of parent that failed included.
+[[nodiscard]] int RemoveOwnStages(const std::string& parent, const std::string& name, int& removed);
+// Removes a stage this run made (known by the caller, record or not) the
+// same way; 0 or the first error.
+int RemoveOwnStage(const std::string& stage);
+// A stage swapped in under target's name keeps its record (naming the
+// stage) until this removes it; a record left there names a stage that is
+// no longer there, and proves nothing. 0 or the error.
+int DropStageRecord(const std::string& folder);
+// Whether folder carries the record of one of its own stages, i.e. a stage
+// made for its name took its place and nothing has dropped the record since.
+bool HoldsOwnStageRecord(const std::string& folder);
+// Puts such a folder back under the stage name its record holds (where
+// RemoveOwnStages finds it); 0 or the error, kFileNotFound when folder
+// carries no such record.
+[[nodiscard]] int ReturnToStage(const std::string& folder);
+// Copies source over target (any case) through a stage of the program's
+// own beside it: the copy is written and flushed there and renamed over
+// the target, so that a run stopped half-way leaves nothing but a stage
+// with its record (RemoveOwnStages in target's folder clears it), never a
+// file of a name a user could have chosen. The target keeps its
+// permissions; a folder or a read-only file there is refused. 0 or the
+// error number.
+[[nodiscard]] int CopyThroughStage(const std::string& source, const std::string& target);
 
 }  // namespace platform::files

@@ -170,9 +170,9 @@ int PutArchiveInPlace(const std::string& written, const std::string& archive) {
 
 // Packs the named files of folder into archive. An archive without
 // entries is the empty record (libzip writes none). libzip writes into a
-// hidden stage folder beside the archive (its own temporary file too), so
-// that a zip killed half-way leaves nothing but a stage, which the next
-// zip removes.
+// hidden stage folder of the program's own beside the archive (its own
+// temporary file too), so that a zip killed half-way leaves nothing but a
+// stage with its record, which the next zip removes.
 ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names, const std::string& given,
                 const ZipWatch& watch) {
   ZipOutcome o;
@@ -180,9 +180,11 @@ ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names
   const std::string& archive = given;
   const std::string parent = pf::ParentDir(archive);
   const std::string archiveName = pf::FileName(archive);
-  // What zips killed half-way left: stages, and the temporary files
-  // libzip writes beside an archive it was given directly.
-  o.leftovers = pf::RemoveStaleStages(parent, archiveName) + pf::RemoveStaleTempFiles(parent, archiveName);
+  // What zips killed half-way left: their stages, known by the record each
+  // carries (libzip's own temporary file was written inside one). A stage
+  // that cannot be looked for is no reason to stop this zip, which writes
+  // a stage of its own.
+  (void)pf::RemoveOwnStages(parent, archiveName, o.leftovers);
   if (names.empty()) {
     std::string reason;
     if (MakeEmptyZip(archive, &reason) != 0) return Fail(o, archive, reason);
@@ -191,11 +193,11 @@ ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names
     return o;
   }
   int err = 0;
-  const std::string stage = pf::MakeStage(parent, archiveName, err);
+  const std::string stage = pf::MakeOwnStage(parent, archiveName, err);
   if (stage.empty()) return Fail(o, archive, pf::ErrorText(err));
   struct StageGuard {
     std::string path;
-    ~StageGuard() { pf::RemoveWrittenFolder(path); }
+    ~StageGuard() { (void)pf::RemoveOwnStage(path); }  // a stage left is removed by the next zip
   } guard{stage};
   const std::string written = pf::JoinPath(stage, archiveName);
   int code = 0;
@@ -401,37 +403,43 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
   // unzip is whole in place.
   int err = pf::PutBackReplaced(folder);
   if (err) return Fail(o, folder, pf::ErrorText(err));
-  const std::string stage = pf::MakeStage(parent, folderName, err);
+  const std::string stage = pf::MakeOwnStage(parent, folderName, err);
   if (stage.empty()) return Fail(o, folder, pf::ErrorText(err));
   std::uint64_t done = 0;
   for (const EntryPlan& plan : plans) {
     bool cancelled = false;
     const std::string problem = UnpackEntry(za, plan, stage, watch, done, total, cancelled);
     if (cancelled) {
-      pf::RemoveWrittenFolder(stage);
+      (void)pf::RemoveOwnStage(stage);  // one left is removed by the next unzip
       o.status = ZipStatus::Cancelled;
       return o;
     }
     if (!problem.empty()) {
-      pf::RemoveWrittenFolder(stage);
+      (void)pf::RemoveOwnStage(stage);
       return Fail(o, plan.name, problem);
     }
     ++o.entries;
     if (EndsWithNoCase(plan.name, ".JPG")) ++o.jpgs;
   }
   o.marker = 3;
-  // Not flushed: the archive still holds every entry should the system stop.
+  // Every unzipped file on disk before the previous folder goes: the swap
+  // removes it, and after that the archive's copy is the only other one.
+  if ((err = pf::FlushFolder(stage))) {
+    (void)pf::RemoveOwnStage(stage);
+    return Fail(o, folder, pf::ErrorText(err));
+  }
   std::string leftAs;
   if ((err = pf::SwapInStage(stage, folder, "", {}, &leftAs))) {
-    pf::RemoveWrittenFolder(stage);
+    (void)pf::RemoveOwnStage(stage);
     if (!leftAs.empty())
       return Fail(o, folder,
                   pf::ErrorText(err) + "; the folder it held could not be put back under its name and is now " +
                       leftAs + " (the next unzip puts it back)");
     return Fail(o, folder, pf::ErrorText(err));
   }
-  // What unzips killed half-way left, once this one is whole in place.
-  o.leftovers = pf::RemoveStaleStages(parent, folderName);
+  // What unzips killed half-way left, once this one is whole in place; one
+  // that cannot be looked for now is looked for by the next.
+  (void)pf::RemoveOwnStages(parent, folderName, o.leftovers);
   o.marker = 4;
   o.status = ZipStatus::Done;
   return o;

@@ -60,9 +60,13 @@ void AddZipExtension(std::string& archive);
 // entry first (plain names only, no links, folders or devices, no
 // encryption, no two names alike but for case, room for the declared
 // sizes), then unpacks into a hidden stage beside target, reading and
-// checking every entry, and only then puts the stage in target's place; on
-// any failure target stays as it was. One leading folder named like target
-// (any case) is taken off the entries' names.
+// checking every entry, flushes every file written, and only then puts the
+// stage in target's place (the folder flushed before the previous one is
+// removed): Done means the unzipped folder is on disk. On any failure
+// target stays as it was. One leading folder named like target (any case)
+// is taken off the entries' names. Stages are the program's own (MakeOwnStage):
+// what runs killed half-way left is known by its record and removed, a
+// hidden folder or file of the user's of a like name never.
 // marker: 1 archive named, 2 sources listed or entries checked, 3 written,
 // 4 done.
 [[nodiscard]] ZipOutcome ZipUnzip(const std::string& action, std::string& source, std::string& target,

@@ -34,6 +34,7 @@
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
 #include "platform/files.h"
+#include "platform/stagefolder.h"
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
@@ -545,18 +546,24 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreOrFilingLeftAndSaysSo) {
   Put(pics + "/.oak.Ab12Cd/L101.jpg", "another database's");
   Put(pics + "/.hill.Ab12Cd7/L101.jpg", "not a stage's name");
   Put(pics + "/hill/L101.jpg", "filed");
-  Put(pics + "/hill/.L101.JPG.tmpK1ll3d", "");
+  Put(pics + "/hill/.L101.JPG.tmpK1ll3d", "the user's");  // a name a replacement once gave its aside
+  int err = 0;
+  const std::string filing = pf::MakeOwnStage(pics + "/hill", "L102.jpg", err);  // the mover's, cut short
+  ASSERT_FALSE(filing.empty()) << err;
+  Put(filing + "/L102.jpg", "half");
   {
     platform::ScriptedPromptsScope prompts;
     prompts->ExpectMessage(
         "The last restore of this database did not finish; nothing was changed, and what it left behind was removed.",
         platform::MsgResult::OK);
+    prompts->ExpectMessage(core::kUnfinishedFiling, platform::MsgResult::OK);
     Open(path);
     EXPECT_TRUE(prompts->AllAnswered());
   }
   EXPECT_EQ(AllNames(pics), (std::set<std::string>{".hill.Ab12Cd7", ".oak.Ab12Cd", "hill", "hill.bak"}));
   EXPECT_TRUE(AllNames(pics + "/hill").count("L101.jpg"));
-  EXPECT_FALSE(AllNames(pics + "/hill").count(".L101.JPG.tmpK1ll3d"));
+  EXPECT_TRUE(AllNames(pics + "/hill").count(".L101.JPG.tmpK1ll3d"));
+  EXPECT_FALSE(AllNames(pics + "/hill").count(pf::FileName(filing)));
 
   // Opened again with nothing left: nothing is said.
   {

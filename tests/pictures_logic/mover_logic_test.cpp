@@ -8,9 +8,13 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
+#include "core/database.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
+#include "platform/stagefolder.h"
 
 namespace {
 
@@ -179,10 +183,13 @@ TEST(MoverFiling, APictureFolderThatCannotBeListedFilesNothing) {
   EXPECT_EQ(QDir(QString::fromStdString(pics)).entryList(QDir::Files | QDir::Hidden), QStringList{"L101.JPG"});
 }
 
-// A filing cut short by the end of the program left its hidden aside file
-// in the picture folder; the next filing removes such files (by the name a
-// replacement writes), and other hidden files stay.
-TEST(MoverFiling, TheNextFilingRemovesTheAsideFilesOfFilingsCutShort) {
+// A filing cut short by the end of the program left its stage (the copy
+// is written in a hidden folder of the program's own, proved so by the
+// record inside) in the picture folder: the next filing removes it and
+// says so in one line. The user's own hidden files and folders stay,
+// whatever they are called: names like the ones a replacement once gave
+// its aside files, or a stage's name without the record.
+TEST(MoverFiling, TheNextFilingRemovesOnlyWhatFilingsCutShortLeftAndSaysSo) {
   namespace pf = platform::files;
   QTemporaryDir dir;
   const std::string root = dir.path().toStdString(), pics = root + "/pics";
@@ -191,15 +198,33 @@ TEST(MoverFiling, TheNextFilingRemovesTheAsideFilesOfFilingsCutShort) {
   QImage picture(8, 6, QImage::Format_RGB32);
   picture.fill(Qt::darkGreen);
   ASSERT_TRUE(picture.save(QString::fromStdString(root + "/camera/new.jpg"), "JPG"));
-  for (const char* name : {".L101.JPG.tmpK1ll3d", ".G101-2.jpg.tmpAb12Cd", ".keep-me"}) {
-    QFile f(QString::fromStdString(pics + "/" + name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  const std::vector<std::string> users = {".L101.JPG.tmpK1ll3d", ".G101-2.jpg.tmpAb12Cd", ".NOTES.TXT.tmpQWERTY",
+                                          ".keep-me"};
+  for (const std::string& name : users) ASSERT_EQ(pf::AtomicReplace(pics + "/" + name, "the user's " + name), 0);
+  ASSERT_EQ(pf::MakeDir(pics + "/.L101.jpg.plotward-stage.Ab12Cd"), 0);
+  ASSERT_EQ(pf::AtomicReplace(pics + "/.L101.jpg.plotward-stage.Ab12Cd/L101.jpg", "the user's"), 0);
+  int err = 0;
+  const std::string cut = pf::MakeOwnStage(pics, "L101.jpg", err);
+  ASSERT_FALSE(cut.empty()) << err;
+  ASSERT_EQ(pf::AtomicReplace(cut + "/L101.jpg", "half a picture"), 0);
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(core::kUnfinishedFiling, platform::MsgResult::OK);
+    EXPECT_EQ(pictures::CopyPictureToSlot(root + "/camera/new.jpg", pics + "/L101.jpg"), pictures::FileOutcome::Filed);
+    EXPECT_TRUE(prompts->AllAnswered());
   }
+  EXPECT_EQ(QDir(QString::fromStdString(pics)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList{".G101-2.jpg.tmpAb12Cd", ".L101.JPG.tmpK1ll3d", ".L101.jpg.plotward-stage.Ab12Cd",
+                         ".NOTES.TXT.tmpQWERTY", ".keep-me", "L101.jpg"}));
+  for (const std::string& name : users) {
+    std::string bytes;
+    EXPECT_EQ(pf::ReadAll(pics + "/" + name, bytes), 0);
+    EXPECT_EQ(bytes, "the user's " + name);
+  }
+  // Filed again with nothing left: nothing is said.
   platform::ScriptedPromptsScope prompts;
-  EXPECT_EQ(pictures::CopyPictureToSlot(root + "/camera/new.jpg", pics + "/L101.jpg"), pictures::FileOutcome::Filed);
+  EXPECT_EQ(pictures::CopyPictureToSlot(root + "/camera/new.jpg", pics + "/G101.jpg"), pictures::FileOutcome::Filed);
   EXPECT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(QDir(QString::fromStdString(pics)).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-            (QStringList{".keep-me", "L101.jpg"}));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class StageFolder : public ::testing::Test {
     EXPECT_EQ(pf::MakeDir(target), 0);
     Put(target + "/a.jpg", "old");
     int err = 0;
-    const std::string stage = pf::MakeStage(dir, "hill-bkup", err);
+    const std::string stage = pf::MakeOwnStage(dir, "hill-bkup", err);
     EXPECT_FALSE(stage.empty()) << err;
     Put(stage + "/a.jpg", "new");
     return stage;
@@ -86,7 +86,7 @@ TEST_F(StageFolder, ASwapThatFailsLeavesTheOldFolderInPlaceOrSaysWhereItIs) {
       EXPECT_EQ(leftAs, "") << c.what;
       EXPECT_EQ(Read(target + "/a.jpg"), "old") << c.what;
     } else {
-      EXPECT_EQ(leftAs, dir + "/.hill-bkup.replaced") << c.what;
+      EXPECT_EQ(leftAs, dir + "/.hill-bkup.plotward-replaced") << c.what;
       EXPECT_FALSE(pf::DirExists(target)) << c.what;
       EXPECT_EQ(Read(leftAs + "/a.jpg"), "old") << c.what;
       // The next run puts it back before anything else.
@@ -210,19 +210,96 @@ TEST_F(StageFolder, OnlyWhatAStoppedRunWroteIsRemoved) {
     EXPECT_TRUE(left.count(kept)) << kept;
   EXPECT_EQ(Read(dir + "/outside/keep.jpg"), "outside");
 
-  auto file = [&](const std::string& name, mode_t mode) {
-    Put(dir + "/" + name, "PK");
-    ASSERT_EQ(::chmod((dir + "/" + name).c_str(), mode), 0);
+}
+
+// The program's own stages and set-aside folders are known by the record
+// it wrote inside when it named them, never by a name: every look-alike a
+// user could have made stays with its files, whatever it is called, and
+// only what the program made goes, its record last.
+TEST_F(StageFolder, OwnStagesAndAsidesAreKnownByTheirRecordNeverByTheirName) {
+  const std::string record = pf::kFolderRecord;
+  auto folder = [&](const std::string& name, const std::string& recordText) {
+    ASSERT_EQ(pf::MakeDir(dir + "/" + name), 0);
+    Put(dir + "/" + name + "/a.jpg", "a picture of " + name);
+    if (!recordText.empty()) Put(dir + "/" + name + "/" + record, recordText);
   };
-  file("hill-bkup.zip.Qw3rTy", 0600);    // libzip's
-  file("hill-bkup.zip.backup", 0644);    // the user's
-  file("hill-bkup.zip.Qw3rTyX", 0600);   // not six
-  file("oak-bkup.zip.Qw3rTy", 0600);     // another archive's
-  ASSERT_EQ(::symlink((dir + "/outside/keep.jpg").c_str(), (dir + "/hill-bkup.zip.L1nk00").c_str()), 0);
-  EXPECT_EQ(pf::RemoveStaleTempFiles(dir, "hill-bkup.zip"), 1);
-  EXPECT_FALSE(pf::DirExists(dir + "/hill-bkup.zip.Qw3rTy"));
-  for (const char* kept : {"hill-bkup.zip.backup", "hill-bkup.zip.Qw3rTyX", "oak-bkup.zip.Qw3rTy", "hill-bkup.zip.L1nk00"})
-    EXPECT_TRUE(Contents(dir).count(kept)) << kept;
+  struct Planted {
+    const char* name;
+    std::string record;  // "" none
+  };
+  const std::vector<Planted> users = {
+      {".hill-bkup.photos", ""},                       // a user's hidden folder, six letters after the name
+      {".HILL-BKUP.backup", ""},
+      {".hill-bkup.plotward-stage.Ab12Cd", ""},        // our name, no record
+      {".hill-bkup.plotward-stage.Xy34Zw", "Plotward folder\n.hill-bkup.plotward-stage.Ab12Cd\n"},  // a record of another
+      {".hill-bkup.plotward-stage.Qq55Rr", "Plotward folder\n"},  // a cut record
+      {".hill-bkup.plotward-stage.Ww66Ee", "plotward folder\n.hill-bkup.plotward-stage.Ww66Ee\n"},
+  };
+  for (const Planted& p : users) folder(p.name, p.record);
+  // A record that is a link, to a record that would do.
+  ASSERT_EQ(pf::MakeDir(dir + "/.hill-bkup.plotward-stage.Li9k00"), 0);
+  Put(dir + "/elsewhere", "Plotward folder\n.hill-bkup.plotward-stage.Li9k00\n");
+  ASSERT_EQ(::symlink((dir + "/elsewhere").c_str(), (dir + "/.hill-bkup.plotward-stage.Li9k00/" + record).c_str()), 0);
+  // Ours, left by stopped runs: one with a temporary file of libzip's in it, one holding a folder (stays).
+  int err = 0;
+  const std::string ours = pf::MakeOwnStage(dir, "hill-bkup", err);
+  ASSERT_FALSE(ours.empty()) << err;
+  Put(ours + "/hill-bkup.zip.Qw3rTy", "PK");
+  const std::string nested = pf::MakeOwnStage(dir, "hill-bkup", err);
+  ASSERT_EQ(pf::MakeDir(nested + "/sub"), 0);
+  EXPECT_TRUE(pf::IsOwnStage(ours, "hill-bkup"));
+  EXPECT_TRUE(pf::IsOwnStage(ours));
+  EXPECT_FALSE(pf::IsOwnStage(ours, "oak-bkup"));
+
+  const auto before = Contents(dir);
+  int removed = -1;
+  EXPECT_EQ(pf::RemoveOwnStages(dir, "oak-bkup", removed), 0);
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed), pf::kPathFileAccess);  // the nested one stays, said
+  EXPECT_EQ(removed, 1);
+  auto after = Contents(dir);
+  EXPECT_FALSE(after.count(pf::FileName(ours)));
+  after[pf::FileName(ours)] = "<dir>";
+  EXPECT_EQ(after, before);
+  for (const Planted& p : users) EXPECT_EQ(Read(dir + "/" + p.name + "/a.jpg"), std::string("a picture of ") + p.name);
+
+  // A listing that fails is an error, never "nothing there".
+  pf::FailStep(pf::FaultStep::List, 1, EIO, dir);
+  EXPECT_EQ(pf::RemoveOwnStages(dir, "", removed), pf::kDeviceIO);
+
+  // A user's folder named like the one a swap sets aside is neither put in
+  // place of a missing folder nor removed beside one, nor written over.
+  folder(".hill-bkup.plotward-replaced", "");
+  EXPECT_EQ(pf::PutBackReplaced(target), 0);
+  EXPECT_FALSE(pf::DirExists(target));
+  EXPECT_EQ(pf::PutBackReplacedIn(dir), 0);
+  EXPECT_FALSE(pf::DirExists(target));
+  ASSERT_EQ(pf::MakeDir(target), 0);
+  Put(target + "/a.jpg", "old");
+  EXPECT_EQ(pf::PutBackReplaced(target), 0);
+  const std::string stage = pf::MakeOwnStage(dir, "hill-bkup", err);
+  Put(stage + "/a.jpg", "new");
+  EXPECT_EQ(pf::SwapInStage(stage, target), pf::kFileExists);
+  EXPECT_EQ(Read(target + "/a.jpg"), "old");
+  EXPECT_EQ(Read(dir + "/.hill-bkup.plotward-replaced/a.jpg"), "a picture of .hill-bkup.plotward-replaced");
+}
+
+// A swap puts the new folder's name on disk before the old folder goes: a
+// failed flush of the folder holding them is a failure, the old folder
+// back in place and the new one back in its stage; the swap's records
+// leave nothing behind once it is done.
+TEST_F(StageFolder, ASwapWhoseNameFlushFailsKeepsTheOldFolder) {
+  std::string stage = OldAndStage();
+  pf::FailStep(pf::FaultStep::Flush, 1, EIO, dir);  // the folder holding both
+  std::string leftAs = "not set";
+  EXPECT_EQ(pf::SwapInStage(stage, target, "", {}, &leftAs), pf::kDeviceIO);
+  pf::ClearFailures();
+  EXPECT_EQ(leftAs, "");
+  EXPECT_EQ(Contents(target), (std::map<std::string, std::string>{{"a.jpg", "old"}}));
+  EXPECT_EQ(Read(stage + "/a.jpg"), "new");
+  ASSERT_EQ(pf::SwapInStage(stage, target), 0);
+  EXPECT_EQ(Contents(target), (std::map<std::string, std::string>{{"a.jpg", "new"}}));
+  EXPECT_EQ(Contents(dir), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}}));
 }
 
 }  // namespace

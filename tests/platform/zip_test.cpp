@@ -208,8 +208,16 @@ TEST_F(Zip, AFlippedOrCutArchiveLeavesTheTargetAsItWas) {
 // failure leaves it there, and one that gets through replaces it.
 TEST_F(Zip, TheFolderAKillSetAsideIsPutBackBeforeTheNextUnzip) {
   Put(source + "/old.jpg", "old");
-  const std::string aside = dir + "/.hill-bkup.replaced";
-  ASSERT_EQ(::rename(source.c_str(), aside.c_str()), 0);
+  // What the kill leaves: the old folder set aside with its record, the new
+  // one whole in its stage.
+  int err = 0;
+  const std::string stage = pf::MakeOwnStage(dir, "hill-bkup", err);
+  ASSERT_FALSE(stage.empty()) << err;
+  pf::FailStep(pf::FaultStep::Rename, 2, EIO, "", 2);
+  std::string aside;
+  ASSERT_EQ(pf::SwapInStage(stage, source, "", {}, &aside), pf::kDeviceIO);
+  pf::ClearFailures();
+  ASSERT_EQ(aside, dir + "/.hill-bkup.plotward-replaced");
   std::string text;
   for (int i = 0; i < 4000; ++i) text += "row " + std::to_string(i * 7919 % 10007) + "\n";
   const std::string archive = Archive({{"a.jpg", "first", 0}, {"notes.txt", text, 0}});
@@ -228,7 +236,91 @@ TEST_F(Zip, TheFolderAKillSetAsideIsPutBackBeforeTheNextUnzip) {
   ASSERT_TRUE(pz::ZipUnzip("UNZIP", from, into, {}, true).ok());
   EXPECT_EQ(Read(source + "/a.jpg"), "first");
   EXPECT_FALSE(pf::Exists(source + "/old.jpg"));
-  EXPECT_EQ(Contents(dir).size(), 2u);  // the folder and the archive: nothing set aside
+  EXPECT_EQ(Contents(dir).size(), 2u);  // the folder and the archive: nothing set aside, no stage
+  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "first"}, {"notes.txt", text}}));
+}
+
+// An unzip is complete only once every file it wrote and the folder's new
+// name are on disk: a flush that fails is a failure, the previous folder
+// stays as it was and nothing is left beside it.
+TEST_F(Zip, AnUnzipWhoseFlushFailsKeepsThePreviousFolder) {
+  Put(source + "/old.jpg", "old");
+  std::string from = Archive({{"a.jpg", "A", 0}, {"b.txt", "B", 0}});
+  struct Case {
+    const char* what;
+    int nth;
+    std::string target;
+  };
+  for (const Case& c : {Case{"an unzipped file", 1, ""}, Case{"the second file", 2, ""},
+                        Case{"the folder with the new name", 1, dir}}) {
+    pf::FailStep(pf::FaultStep::Flush, c.nth, EIO, c.target);
+    std::string archive = from, into = source;
+    const pz::ZipOutcome o = pz::ZipUnzip("UNZIP", archive, into, {}, true);
+    const bool reached = !pf::FailureLeft(pf::FaultStep::Flush);
+    pf::ClearFailures();
+    EXPECT_TRUE(reached) << c.what;
+    EXPECT_EQ(o.status, pz::ZipStatus::Failed) << c.what;
+    EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"old.jpg", "old"}})) << c.what;
+    EXPECT_EQ(Contents(dir).size(), 2u) << c.what << ": something was left beside the folder";
+  }
+  std::string archive = from, into = source;
+  ASSERT_TRUE(pz::ZipUnzip("UNZIP", archive, into, {}, true).ok());
+  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.txt", "B"}}));
+}
+
+// What a user keeps beside a backup under names like the ones a zip or an
+// unzip gives its stages and temporary files (six letters after the name,
+// hidden or not, private or not) is theirs: zips and unzips, the stopped
+// ones' leftovers removed, leave every one as it was.
+TEST_F(Zip, AUsersFilesAndFoldersNamedLikeLeftoversStayThroughZipAndUnzip) {
+  Put(source + "/a.jpg", "A");
+  const std::string archive = dir + "/hill-bkup.zip";
+  const std::vector<std::pair<std::string, mode_t>> folders = {
+      {".hill-bkup.zip.backup", 0755}, {".hill-bkup.photos", 0700}, {".HILL-BKUP.Ab12Cd", 0755},
+      {".hill-bkup.plotward-stage.Zz99Yy", 0700}};
+  const std::vector<std::pair<std::string, mode_t>> files = {
+      {"hill-bkup.zip.backup", 0644}, {"hill-bkup.zip.Qw3rTy", 0600}, {".hill-bkup.zip.tmpABCDEF", 0600}};
+  for (const auto& [name, mode] : folders) {
+    ASSERT_EQ(pf::MakeDir(dir + "/" + name), 0);
+    Put(dir + "/" + name + "/keep.jpg", "the user's " + name);
+    ASSERT_EQ(::chmod((dir + "/" + name).c_str(), mode), 0);
+  }
+  for (const auto& [name, mode] : files) {
+    Put(dir + "/" + name, "the user's " + name);
+    ASSERT_EQ(::chmod((dir + "/" + name).c_str(), mode), 0);
+  }
+  auto users = [&] {
+    std::map<std::string, std::string> m;
+    for (const auto& [name, mode] : folders) m[name] = Read(dir + "/" + name + "/keep.jpg");
+    for (const auto& [name, mode] : files) m[name] = Read(dir + "/" + name);
+    return m;
+  };
+  const auto before = users();
+  // A zip and an unzip each stopped, and each done again.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+      pz::ZipWatch watch;
+      watch.progress = [&](double) { tick(); };
+      std::string src = source, target = archive;
+      (void)pz::ZipUnzip("ZIPFOLDER", src, target, watch, true);
+    }));
+    std::string src = source, target = archive;
+    const pz::ZipOutcome z = pz::ZipUnzip("ZIPFOLDER", src, target, {}, true);
+    ASSERT_TRUE(z.ok()) << z.reason;
+    EXPECT_EQ(z.leftovers, 1) << "the stopped zip's stage, and nothing else";
+    EXPECT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+      pz::ZipWatch watch;
+      watch.progress = [&](double) { tick(); };
+      std::string from = archive, into = source;
+      (void)pz::ZipUnzip("UNZIP", from, into, watch, true);
+    }));
+    std::string from = archive, into = source;
+    const pz::ZipOutcome u = pz::ZipUnzip("UNZIP", from, into, {}, true);
+    ASSERT_TRUE(u.ok()) << u.reason;
+    EXPECT_EQ(u.leftovers, 1) << "the stopped unzip's stage, and nothing else";
+    EXPECT_EQ(users(), before);
+    EXPECT_EQ(Contents(dir).size(), folders.size() + files.size() + 2);
+  }
 }
 
 TEST_F(Zip, AFailureSaysWhichEntryAndWhyInOneBox) {
@@ -419,8 +511,8 @@ TEST_F(Zip, AZipIsReportedOnlyOnceTheArchiveAndItsFolderAreOnDisk) {
 
 // Whatever point a zip or an unzip is stopped at, the archive (or the
 // folder) is the old one or the new one, whole; the next run removes what
-// the stopped one left and counts it, and so does a zip for the temporary
-// file libzip leaves beside an archive it wrote itself.
+// the stopped one left (its stage, with libzip's temporary file inside)
+// and counts it.
 TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
   std::string big;
   for (std::int64_t i = 0; i < 400000; ++i) big += std::to_string(i * 7919 % 100003);
@@ -428,8 +520,6 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
   Put(source + "/notes.txt", big);
   const std::string archive = dir + "/hill-bkup.zip";
   Put(archive, "the old archive");
-  Put(dir + "/hill-bkup.zip.Qw3rTy", "PK half");  // libzip's own, from a zip given the archive directly
-  ASSERT_EQ(::chmod((dir + "/hill-bkup.zip.Qw3rTy").c_str(), 0600), 0);
   auto zip = [&](const pz::ZipWatch& watch) {
     std::string src = source, target = archive;
     return pz::ZipUnzip("ZIPFOLDER", src, target, watch, true);
@@ -454,12 +544,10 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
     watch.progress = Every10Percent(tick);
     zip(watch);
   }));
-  Put(dir + "/hill-bkup.zip.Qw3rTy", "PK half");
-  ASSERT_EQ(::chmod((dir + "/hill-bkup.zip.Qw3rTy").c_str(), 0600), 0);
-  EXPECT_EQ(Contents(dir).size(), 4u);
+  EXPECT_EQ(Contents(dir).size(), 3u);
   const pz::ZipOutcome o = zip({});
   ASSERT_TRUE(o.ok()) << o.reason;
-  EXPECT_EQ(o.leftovers, 2);  // the stage and libzip's file
+  EXPECT_EQ(o.leftovers, 1);  // the stage, libzip's file inside it
   EXPECT_EQ(Contents(dir).size(), 2u);
   const std::string whole = Read(archive);
 

@@ -58,15 +58,23 @@ TEST_F(Backup, ASecondBackupMirrorsThePictureFolderAndClearsAStageACutRunLeft) {
   Picture("b.jpg", "B");
   ASSERT_TRUE(Run(BackupStyle::New).complete);
   ASSERT_EQ(pf::DeleteFile(picDir + "/b.jpg"), 0);
-  // What a run killed half-way leaves beside the folder.
+  // What a run killed half-way leaves beside the folder, and a user's
+  // hidden folder of a like name, which stays.
+  int err = 0;
+  const std::string left = pf::MakeOwnStage(Drive(), "hill-bkup", err);
+  ASSERT_FALSE(left.empty()) << err;
+  Write(left + "/a.jpg", "half");
   ASSERT_EQ(pf::MakeDir(Drive() + "/.hill-bkup.Ab12Cd"), 0);
-  Write(Drive() + "/.hill-bkup.Ab12Cd/a.jpg", "half");
-  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  Write(Drive() + "/.hill-bkup.Ab12Cd/a.jpg", "the user's");
+  const settings::BackupResult r = Run(BackupStyle::New);
+  ASSERT_TRUE(r.complete);
+  EXPECT_EQ(r.leftovers, 1);
   const auto backup = Contents(Drive() + "/hill-bkup");
   EXPECT_EQ(backup.size(), 2u);
   EXPECT_TRUE(backup.count("a.jpg"));
   EXPECT_FALSE(backup.count("b.jpg"));
-  EXPECT_EQ(Contents(Drive()).size(), 1u);
+  EXPECT_EQ(Contents(Drive()).size(), 2u);
+  EXPECT_EQ(Read(Drive() + "/.hill-bkup.Ab12Cd/a.jpg"), "the user's");
 }
 
 // A backup killed between its two renames leaves the old backup set aside
@@ -78,9 +86,16 @@ TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
   ASSERT_TRUE(Run(BackupStyle::New).complete);
   const std::string folder = Drive() + "/hill-bkup";
   const auto old = Contents(folder);
-  const std::string aside = Drive() + "/.hill-bkup.replaced", stage = Drive() + "/.hill-bkup.Q1w2E3";
-  ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
-  ASSERT_EQ(pf::MakeDir(stage), 0);
+  const std::string aside = Drive() + "/.hill-bkup.plotward-replaced";
+  // The old folder set aside as a swap sets it aside: its record first.
+  auto setAside = [&] {
+    Write(folder + "/" + pf::kFolderRecord, "Plotward folder\n.hill-bkup.plotward-replaced\n");
+    ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
+  };
+  setAside();
+  int err = 0;
+  const std::string stage = pf::MakeOwnStage(Drive(), "hill-bkup", err);
+  ASSERT_FALSE(stage.empty()) << err;
   Write(stage + "/a.jpg", "A, newer");
   Write(stage + "/hill.cbu", Read(database));
 
@@ -88,7 +103,7 @@ TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
   const settings::BackupListing listed = settings::ListBackups(settings::RestoreMode::New, Drive(), "hill");
   EXPECT_EQ(listed.entries, std::vector<std::string>{"hill-bkup"});
   EXPECT_EQ(Contents(folder), old);
-  ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
+  setAside();
 
   // So does the next backup, which fails: the old one stays, the newer stage too.
   Picture("a.jpg", "A, taken again");
@@ -103,6 +118,7 @@ TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
   // Killed after the second rename: the new one is in place, the old one goes.
   ASSERT_EQ(pf::MakeDir(aside), 0);
   Write(aside + "/a.jpg", "A, oldest");
+  Write(aside + "/" + pf::kFolderRecord, "Plotward folder\n.hill-bkup.plotward-replaced\n");
   ASSERT_TRUE(Run(BackupStyle::New).complete);
   EXPECT_EQ(Contents(folder).at("a.jpg"), "A, taken again");
   EXPECT_EQ(Contents(Drive()), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}}));
@@ -151,7 +167,7 @@ TEST_F(Backup, EveryYieldSeesOneWholeBackupAndTheOldOneGoesInSteps) {
 
 struct FailureCase {
   const char* what;
-  int failingWrite;           // the nth file write fails (3 pictures, then the database copy)
+  int failingWrite;           // the nth file write fails (the stage's record, 3 pictures, then the database copy)
   std::vector<bool> retries;  // the answers of the retry box, in order
   bool complete;
   const char* copied;
@@ -191,11 +207,11 @@ TEST_P(BackupFailure, LeavesThePreviousBackupWholeAndSaysHowFarItGot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, BackupFailure,
-    ::testing::Values(FailureCase{"picture 2 of 3", 2, {}, false, "1 of 3 files copied"},
-                      FailureCase{"database copy, Cancel", 4, {false}, false, "3 of 3 files copied"},
-                      FailureCase{"database copy, Retry", 4, {true}, true, ""}),
+    ::testing::Values(FailureCase{"picture 2 of 3", 3, {}, false, "1 of 3 files copied"},
+                      FailureCase{"database copy, Cancel", 5, {false}, false, "3 of 3 files copied"},
+                      FailureCase{"database copy, Retry", 5, {true}, true, ""}),
     [](const auto& info) { return std::string(info.param.what).find("Retry") != std::string::npos ? "Retry"
-                                  : info.param.failingWrite == 2                                   ? "Picture"
+                                  : info.param.failingWrite == 3                                   ? "Picture"
                                                                                                    : "Cancel"; });
 
 TEST_F(Backup, OldStyleWritesItsOwnFolderOnlyAndAnEmptyPictureFolderHasNoPictureLine) {
@@ -328,19 +344,22 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
     const char* says;
   };
   // The renames of an old-style backup of two pictures over an earlier one:
-  // each picture into the stage (1, 2), the old folder aside (3), the stage
-  // into place (4), the database copy (5), and when that fails the pictures
-  // back into the stage (6) and the old folder back (7).
+  // each picture and the database copy into the stage (1, 2, 3), the old
+  // folder aside (4), the stage into place (5), the database copy beside
+  // it (6), and when that fails the pictures back into the stage (7) and
+  // the old folder back (8).
   const std::vector<Case> cases = {
-      {"database copy's flush", pf::FaultStep::Flush, 1, 1, "/hill.cbu", "The previous backup was kept as it was."},
+      {"database copy's flush", pf::FaultStep::Flush, 1, 1, "", "The previous backup was kept as it was."},
+      {"the folder's flush after the pictures went in", pf::FaultStep::Flush, 1, 1, "/PLOTWARDPICS",
+       "The previous backup was kept as it was."},
       {"a picture's flush", pf::FaultStep::Flush, 2, 1, "", "The previous backup was kept as it was."},
       {"the stage into place", pf::FaultStep::Rename, 1, 1, "/PLOTWARDPICS/hill",
        "The previous backup was kept as it was."},
       {"the database copy into place", pf::FaultStep::Rename, 1, 1, "/hill.cbu",
        "The previous backup was kept as it was."},
-      {"the database copy and the pictures' way back", pf::FaultStep::Rename, 5, 2, "",
+      {"the database copy and the pictures' way back", pf::FaultStep::Rename, 6, 2, "",
        "is still the previous backup's database copy."},
-      {"the stage into place and the old folder's way back", pf::FaultStep::Rename, 4, 2, "",
+      {"the stage into place and the old folder's way back", pf::FaultStep::Rename, 5, 2, "",
        "The previous backup's pictures could not be put back under their name:"},
   };
   for (const Case& c : cases) {
@@ -365,14 +384,23 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
     const auto after = Tree(Drive());
     if (c.times == 1) {
       EXPECT_EQ(after, before) << c.what;
-    } else if (c.nth == 5) {
+    } else if (c.nth == 6) {
       // Said as it is: the new pictures with the previous database copy.
       EXPECT_EQ(after.at("hill.cbu"), before.at("hill.cbu")) << c.what;
       EXPECT_EQ(after.at("PLOTWARDPICS/hill/a.jpg"), "A, taken again") << c.what;
+      // The old-style restore refuses the pair, and its list puts the
+      // previous pictures back beside their database copy.
+      const std::string plannedProblem =
+          settings::PlanRestore(settings::RestoreMode::Old, Drive(), "hill.cbu").problem;
+      EXPECT_NE(plannedProblem.find("are of two backups"), std::string::npos) << plannedProblem;
+      EXPECT_EQ(settings::ListBackups(settings::RestoreMode::Old, Drive(), "hill").entries,
+                std::vector<std::string>{"hill.cbu"});
+      EXPECT_EQ(Tree(Drive()).at("PLOTWARDPICS/hill/a.jpg"), "A") << c.what;
+      EXPECT_EQ(settings::PlanRestore(settings::RestoreMode::Old, Drive(), "hill.cbu").problem, "");
     } else {
       EXPECT_EQ(after.count("PLOTWARDPICS/hill"), 0u) << c.what;
-      EXPECT_EQ(after.at("PLOTWARDPICS/.hill.replaced/a.jpg"), "A") << c.what;
-      EXPECT_NE(text.find(Drive() + "/PLOTWARDPICS/.hill.replaced"), std::string::npos) << text;
+      EXPECT_EQ(after.at("PLOTWARDPICS/.hill.plotward-replaced/a.jpg"), "A") << c.what;
+      EXPECT_NE(text.find(Drive() + "/PLOTWARDPICS/.hill.plotward-replaced"), std::string::npos) << text;
       EXPECT_EQ(after.at("hill.cbu"), before.at("hill.cbu")) << c.what;
     }
     // The next backup gets through and leaves nothing else behind.
@@ -402,7 +430,7 @@ TEST_F(Backup, ANewStyleSwapWhoseRollbackFailsSaysWhereThePreviousBackupIs) {
   ASSERT_FALSE(r.complete);
   const std::string text = settings::BackupNotCompleteText(r);
   EXPECT_EQ(text.find("The previous backup was kept as it was."), std::string::npos) << text;
-  EXPECT_NE(text.find("they are in " + Drive() + "/.hill-bkup.replaced."), std::string::npos) << text;
+  EXPECT_NE(text.find("they are in " + Drive() + "/.hill-bkup.plotward-replaced."), std::string::npos) << text;
   EXPECT_FALSE(pf::DirExists(Drive() + "/hill-bkup"));
   EXPECT_EQ(settings::ListBackups(settings::RestoreMode::New, Drive(), "hill").entries,
             std::vector<std::string>{"hill-bkup"});
@@ -431,18 +459,24 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
     ASSERT_EQ(pf::DeleteFile(picDir + "/c.jpg"), 0);
     MakePack(database, "grave rows after an edit\r\n");
 
-    // What the drive holds for a restore: hidden names left out, a folder
-    // set aside taken as its own name where that is missing.
-    auto restorable = [&](std::map<std::string, std::string> tree) {
-      const std::string folder = style == BackupStyle::New ? "hill-bkup" : "PLOTWARDPICS/hill";
-      const std::string aside = style == BackupStyle::New ? ".hill-bkup.replaced" : "PLOTWARDPICS/.hill.replaced";
-      if (!tree.count(folder) && tree.count(aside))
-        for (const auto& [path, bytes] : std::map<std::string, std::string>(tree))
-          if (path.rfind(aside, 0) == 0) tree[folder + path.substr(aside.size())] = bytes;
+    // What the drive holds for a restore: hidden names left out.
+    auto visible = [&](const std::map<std::string, std::string>& tree) {
       std::map<std::string, std::string> seen;
       for (const auto& [path, bytes] : tree)
         if (path[0] != '.' && path.find("/.") == std::string::npos) seen[path] = bytes;
       return seen;
+    };
+    // What a restore's list finds in a copy of the drive, once it has
+    // mended what a stopped backup left (a folder set aside back under its
+    // name, an old-style picture folder without its database copy back to
+    // the previous pictures).
+    const std::string look = drive + "-listed";
+    auto restorable = [&] {
+      std::filesystem::remove_all(look);
+      std::filesystem::copy(drive, look, std::filesystem::copy_options::recursive);
+      (void)settings::ListBackups(style == BackupStyle::New ? settings::RestoreMode::New : settings::RestoreMode::Old,
+                                  look, "hill");
+      return visible(Tree(look));
     };
     std::vector<std::map<std::string, std::string>> stopped;
     int k = 1;
@@ -453,17 +487,18 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
         settings::BackupHooks hooks;
         hooks.working = tick;
         hooks.progress = [&](int, int) { tick(); };
+        hooks.renamed = tick;
         Run(style, hooks, drive);
       });
       if (!killed) break;
       const auto left = Tree(drive);
-      stopped.push_back(restorable(left));
-      bool stage = false;
-      for (const auto& [path, bytes] : left) {
-        const std::string name = pf::FileName(path);
-        stage = stage || pf::IsStageOf(name, "hill-bkup") || pf::IsStageOf(name, "hill") ||
-                name.rfind(".hill.cbu.tmp", 0) == 0;
-      }
+      stopped.push_back(restorable());
+      // What the stopped run left that the next one removes: a stage, or an
+      // old-style picture folder still holding its database copy (undone
+      // back into its stage).
+      bool stage = left.count("PLOTWARDPICS/hill/.plotward-database") > 0;
+      for (const auto& [path, bytes] : left)
+        stage = stage || (bytes == "<dir>" && pf::IsOwnStage(pf::JoinPath(drive, path)));
       const settings::BackupResult next = Run(style, {}, drive);
       ASSERT_TRUE(next.complete) << what << ", stopped at " << k << ": " << next.reason;
       EXPECT_EQ(next.leftovers > 0, stage) << what << ", stopped at " << k;
@@ -471,15 +506,60 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
                     std::string::npos,
                 stage)
           << what << ", stopped at " << k;
-      EXPECT_EQ(restorable(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << k;
+      EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << k;
     }
     EXPECT_GT(k, 8) << what;
     const auto after = Tree(drive);
     for (size_t i = 0; i < stopped.size(); ++i)
-      EXPECT_TRUE(stopped[i] == restorable(before) || stopped[i] == after)
+      EXPECT_TRUE(stopped[i] == visible(before) || stopped[i] == after)
           << what << ": stopped at " << i + 1 << " the drive held neither backup whole";
     std::filesystem::remove_all(drive);
     std::filesystem::remove_all(snap);
+    std::filesystem::remove_all(look);
+  }
+}
+
+// What a user keeps beside a backup under names like the ones a backup
+// gives its stages, its set-aside folders and its aside files (any six
+// letters after the name, the names earlier versions used) is theirs:
+// backups of both styles, one stopped and one done, leave every one as it
+// was, and say nothing of leftovers but their own.
+TEST_F(Backup, AUsersFoldersAndFilesNamedLikeABackupsLeftoversStay) {
+  Picture("a.jpg", "A");
+  const std::vector<std::string> folders = {".hill-bkup.photos",       ".hill-bkup.zip.backup",
+                                            ".HILL-BKUP.Ab12Cd",       ".hill-bkup.replaced",
+                                            "PLOTWARDPICS/.hill.photos", "PLOTWARDPICS/.hill.replaced",
+                                            "PLOTWARDPICS/.hill.plotward-stage.Ab12Cd"};
+  const std::vector<std::string> files = {".hill.cbu.tmpABCDEF", "hill-bkup.zip.Qw3rTy", ".hill-bkup.zip.tmpQWERTY"};
+  ASSERT_EQ(pf::MakeDir(Drive() + "/PLOTWARDPICS"), 0);
+  for (const std::string& f : folders) {
+    ASSERT_EQ(pf::MakeDir(Drive() + "/" + f), 0);
+    Write(Drive() + "/" + f + "/keep.jpg", "the user's " + f);
+  }
+  for (const std::string& f : files) {
+    Write(Drive() + "/" + f, "the user's " + f);
+    ASSERT_EQ(::chmod((Drive() + "/" + f).c_str(), 0600), 0);
+  }
+  const auto users = [&] {
+    auto tree = Tree(Drive());
+    std::map<std::string, std::string> m;
+    for (const std::string& f : folders) m[f] = tree[f + "/keep.jpg"];
+    for (const std::string& f : files) m[f] = tree[f];
+    return m;
+  };
+  const auto before = users();
+  for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old}) {
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+        settings::BackupHooks hooks;
+        hooks.progress = [&](int, int) { tick(); };
+        Run(style, hooks);
+      }));
+      const settings::BackupResult r = Run(style);
+      ASSERT_TRUE(r.complete) << r.reason;
+      EXPECT_EQ(r.leftovers, 1) << "the stopped backup's stage, and nothing else";
+      EXPECT_EQ(users(), before);
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/recordedits_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
+#include "platform/stagefolder.h"
 #include "platform/text.h"
 #include "sample_window_fixture.h"
 #include "support/listing.h"
@@ -117,8 +118,10 @@ TEST_F(BackupWindows, BackupZipUnzipElsewhereAndRestoreFromThereBringTheEditBack
 TEST_F(BackupWindows, TheNextZipAndUnzipRemoveWhatStoppedOnesLeftAndSaySo) {
   const std::string drive = root + "/drive";
   ASSERT_EQ(pf::MakeDir(drive), 0);
-  ASSERT_EQ(pf::MakeDir(drive + "/.hill-bkup.zip.Ab12Cd"), 0);
-  ASSERT_EQ(pf::AtomicReplace(drive + "/.hill-bkup.zip.Ab12Cd/hill-bkup.zip", "half an archive"), 0);
+  int err = 0;
+  const std::string zipStage = pf::MakeOwnStage(drive, "hill-bkup.zip", err);
+  ASSERT_FALSE(zipStage.empty()) << err;
+  ASSERT_EQ(pf::AtomicReplace(zipStage + "/hill-bkup.zip", "half an archive"), 0);
 
   prompts->ExpectMessage("---  BACKUP COMPLETE ---", MsgResult::OK);
   prompts->ExpectMessage("If you want to zip the folder into a zip file", MsgResult::OK);
@@ -130,10 +133,11 @@ TEST_F(BackupWindows, TheNextZipAndUnzipRemoveWhatStoppedOnesLeftAndSaySo) {
   });
   window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
   ASSERT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(test_support::Tree(drive).count(".hill-bkup.zip.Ab12Cd"), 0u);
+  EXPECT_EQ(test_support::Tree(drive).count(pf::FileName(zipStage)), 0u);
 
-  ASSERT_EQ(pf::MakeDir(drive + "/.hill-bkup.Zz99Yy"), 0);
-  ASSERT_EQ(pf::AtomicReplace(drive + "/.hill-bkup.Zz99Yy/hill.cbu", "half a copy"), 0);
+  const std::string unzipStage = pf::MakeOwnStage(drive, "hill-bkup", err);
+  ASSERT_FALSE(unzipStage.empty()) << err;
+  ASSERT_EQ(pf::AtomicReplace(unzipStage + "/hill.cbu", "half a copy"), 0);
   // An unzip leaves the open database as it is, and the windows showing it.
   web::OpenWebBuilder(window.get());
   prompts->Expect(PromptKind::Folder, "restore", drive);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/database.h"
 #include "core/graveranges.h"
 #include "core/markerpics.h"
 #include "core/options_state.h"
@@ -17,6 +18,7 @@
 #include "pictures/logic/marker_commands.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
+#include "platform/stagefolder.h"
 #include "platform/text.h"
 #include "render/markers.h"
 
@@ -68,16 +70,21 @@ void SayNoSource() {
 // (and made writable) once and the copy tried again. False after the
 // warning when it still fails.
 bool CopyWithRetry(const std::string& source, const std::string& target) {
-  // The hidden aside files that filings cut short by the end of the program
-  // left in the picture folder go first; one being written now is locked
-  // and stays.
-  pf::RemoveStaleAsidesIn(pf::ParentDir(pf::Resolve(target)));
-  if (pf::CopyFile(source, target) == pf::kOk) return true;
+  // What filings cut short by the end of the program left in the picture
+  // folder goes first: their stages, known by the record inside; a hidden
+  // file of the user's is never taken. One not looked for now (a folder
+  // that cannot be read) is looked for at the next filing.
+  int left = 0;
+  (void)pf::RemoveOwnStages(pf::ParentDir(pf::Resolve(target)), "", left);
+  if (left > 0) platform::MsgBox(core::kUnfinishedFiling);
+  // Through a stage of its own, so that a filing cut short leaves nothing
+  // of a name a user could have given a file.
+  if (pf::CopyThroughStage(source, target) == pf::kOk) return true;
   const std::string dir = pf::ParentDir(target);
   const int made = pf::MakeDir(dir);
   if (made == pf::kOk || pf::IsDirectory(dir)) {
     pf::ClearAttributes(dir);
-    if (pf::CopyFile(source, target) == pf::kOk) return true;
+    if (pf::CopyThroughStage(source, target) == pf::kOk) return true;
   }
   platform::MsgBox(std::string("   !!!!!!!!!!! WARNING  !!!!!!!!!!!!!\r") +
                    "Your picture directory can not be written to.\r" + "The program could not create it either.\r" +

@@ -1,9 +1,9 @@
 #include "settings/logic/backup.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/database_state.h"
 #include "core/packfile.h"
@@ -19,6 +19,28 @@ namespace pf = platform::files;
 namespace {
 
 constexpr const char* kOldStylePictures = "PLOTWARDPICS";
+// Old style: the database copy travels inside the pictures' stage under
+// this hidden name, and goes in beside the picture folder only once the
+// pictures are in place. While it is still inside the picture folder, that
+// folder (its stage record still in it) holds this backup's pictures next
+// to the previous backup's database copy: the one state that pairs two
+// backups, and the one the next backup or old-style restore undoes first.
+constexpr const char* kPendingCopy = ".plotward-database";
+
+// Whether an old-style picture folder is a stage that went in without its
+// database copy yet (see kPendingCopy).
+bool PendingOldStyle(const std::string& pictureFolder) {
+  return pf::HoldsOwnStageRecord(pictureFolder) &&
+         pf::KindAt(pf::JoinPath(pictureFolder, kPendingCopy)) == pf::EntryKind::File;
+}
+
+// Undoes such a folder: back to being its stage (which RemoveOwnStages
+// then takes), the previous pictures back under their name. 0 or the error.
+int MendOldStyle(const std::string& pictureFolder, const std::function<void()>& between = {}) {
+  if (!PendingOldStyle(pictureFolder)) return 0;
+  if (const int err = pf::ReturnToStage(pictureFolder)) return err;
+  return pf::PutBackReplaced(pictureFolder, between);
+}
 
 std::string ErrorLines(int error, const std::string& reason) {
   return platform::CrLines({"Error code: " + std::to_string(error), "Error reason: " + reason});
@@ -75,37 +97,6 @@ std::string CheckBackupFolder(const std::string& folder) {
                             "", "Nothing was written."});
 }
 
-namespace {
-
-// The database file copied into an aside file beside target, not yet put in
-// place (old style: it goes in with the pictures). 0 or the error; reason
-// in words.
-int CopyAside(pf::ReplacingFile& out, const std::string& source, const std::string& target, std::string& reason,
-              const std::function<void()>& working) {
-  auto fail = [&](int n, const std::string& what) {
-    reason = what + ": " + pf::ErrorText(n);
-    return n;
-  };
-  int err = pf::PlannedFault(pf::FaultStep::Open, source);
-  const int in = err ? -1 : ::open(pf::SystemPath(source).c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(err ? pf::ErrorFromErrno(err) : pf::ErrorFromErrno(errno), "cannot open " + source);
-  if ((err = out.Open(target))) {
-    ::close(in);
-    return fail(err, "cannot write " + target);
-  }
-  std::int64_t copied = 0;
-  bool readFailed = false;
-  err = out.CopyFrom(in, copied, readFailed, working);
-  ::close(in);
-  if (err) return fail(err, (readFailed ? "cannot read " : "cannot write ") + (readFailed ? source : target));
-  // On disk now, so that putting it in place later is a rename.
-  if (!(err = pf::PlannedFault(pf::FaultStep::Flush, target))) err = pf::SyncFd(out.Descriptor(), working);
-  if (err) return fail(pf::ErrorFromErrno(err), "cannot write " + target);
-  return 0;
-}
-
-}  // namespace
-
 BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
   BackupResult r;
   r.layout = LayoutOf(job.style, job.folder, job.dataBaseName);
@@ -128,17 +119,23 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
   // restorable whatever becomes of this one. The stages earlier runs left
   // go only once this backup is whole in place: one of them may hold the
   // only whole copy of a newer backup.
+  // An old-style backup stopped between its pictures and its database
+  // copy is undone first, so that the two in place are of one backup.
+  if (job.style == BackupStyle::Old)
+    if (int e = MendOldStyle(r.layout.pictureFolder, hooks.working))
+      return fail(e, pf::ErrorText(e), r.layout.pictureFolder);
   if (int e = pf::PutBackReplaced(r.layout.pictureFolder, hooks.working))
     return fail(e, pf::ErrorText(e), r.layout.pictureFolder);
   r.previous = pf::IsDirectory(r.layout.pictureFolder);
   int err = 0;
-  const std::string stage = pf::MakeStage(pictureParent, stageName, err);
+  const std::string stage = pf::MakeOwnStage(pictureParent, stageName, err);
   if (stage.empty()) return fail(err, pf::ErrorText(err), pictureParent);
   struct StageGuard {
     std::string path;
     bool keep = false;
     ~StageGuard() {
-      if (!keep) pf::RemoveWrittenFolder(path);
+      // One that stays is removed by the next backup, which finds its record.
+      if (!keep) (void)pf::RemoveOwnStage(path);
     }
   } guard{stage};
 
@@ -159,17 +156,14 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
     if (hooks.progress) hooks.progress(r.copied, r.counted);
   }
 
-  // The database copy: inside the stage (new style), or beside the
-  // pictures' folder (old style), written aside and put in place together
-  // with the pictures, so that the two always belong to one backup.
-  const std::string cbuTarget =
-      job.style == BackupStyle::New ? pf::JoinPath(stage, job.dataBaseName + ".cbu") : r.layout.databaseCopy;
-  pf::ReplacingFile cbu;
-  if (job.style == BackupStyle::Old) r.leftovers += pf::RemoveStaleAsides(cbuTarget);
+  // The database copy, inside the stage: under its own name (new style),
+  // or hidden (old style) until it goes in beside the pictures' folder
+  // once they are in place, so that the two always belong to one backup.
+  const std::string cbuTarget = pf::JoinPath(stage, job.style == BackupStyle::New ? job.dataBaseName + ".cbu"
+                                                                                  : std::string(kPendingCopy));
   for (;;) {
     std::string reason;
-    err = job.style == BackupStyle::New ? core::ReplaceByCopy(pf::Resolve(job.database), cbuTarget, &reason, hooks.working)
-                                        : CopyAside(cbu, pf::Resolve(job.database), cbuTarget, reason, hooks.working);
+    err = core::ReplaceByCopy(pf::Resolve(job.database), cbuTarget, &reason, hooks.working);
     if (!err) break;
     if (!hooks.retryDatabaseCopy || !hooks.retryDatabaseCopy(err, reason))
       return fail(err, reason, r.layout.databaseCopy);
@@ -192,13 +186,15 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
     }
   } else {
     // Between the pictures' swap and the database copy's rename nothing
-    // yields (both files are on disk already): a run stopped there is
-    // stopped by the system alone.
+    // yields (both files are on disk already). A run stopped there by the
+    // system leaves the copy inside the picture folder, where the next
+    // backup or old-style restore finds it and undoes the pictures' swap.
     if ((err = pf::SwapInStageKeepingOld(stage, r.layout.pictureFolder, &leftAs))) {
       if (!leftAs.empty()) notBack();
       return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
     }
-    if ((err = cbu.Commit())) {
+    if (hooks.renamed) hooks.renamed();
+    if ((err = pf::RenameOver(pf::JoinPath(r.layout.pictureFolder, kPendingCopy), r.layout.databaseCopy))) {
       // The database copy did not go in: the pictures go back out.
       if (const int undo = pf::UndoSwap(stage, r.layout.pictureFolder)) {
         guard.keep = true;  // whatever holds this backup's pictures now stays where the message says
@@ -214,15 +210,40 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
       }
       return fail(err, pf::ErrorText(err), r.layout.databaseCopy);
     }
+    if (hooks.renamed) hooks.renamed();
     // The backup is whole in place; the previous pictures, set aside, only
-    // cost room when they cannot be removed.
+    // cost room when they cannot be removed (the next backup removes them).
     (void)pf::FinishSwap(r.layout.pictureFolder, hooks.working);
   }
   r.databaseCopied = true;
   guard.keep = true;
   r.complete = true;
-  r.leftovers += pf::RemoveStaleStages(pictureParent, stageName);
+  // What backups stopped half-way left, known by their records. One that
+  // cannot be looked for now is looked for by the next backup.
+  int removed = 0;
+  (void)pf::RemoveOwnStages(pictureParent, stageName, removed);
+  r.leftovers += removed;
   return r;
+}
+
+int MendOldStyleBackups(const std::string& folder) {
+  const std::string pictures = pf::Resolve(pf::JoinPath(folder, kOldStylePictures));
+  if (!pf::IsDirectory(pictures)) return 0;
+  std::vector<std::string> names;
+  const int listErr = pf::ForEachSystemEntry(pf::SystemPath(pictures), [&](int, const char* n, unsigned char) {
+    const std::optional<std::string> name = pf::FromSystemPath(n);
+    if (name && !name->empty() && (*name)[0] != '.') names.push_back(*name);
+    return true;
+  });
+  if (listErr) return pf::ErrorFromErrno(listErr);
+  int first = 0;
+  for (const std::string& n : names)
+    if (const int err = MendOldStyle(pf::JoinPath(pictures, n)); err && !first) first = err;
+  return first;
+}
+
+bool OldStyleBackupUnfinished(const std::string& folder, const std::string& db) {
+  return PendingOldStyle(LayoutOf(BackupStyle::Old, folder, db).pictureFolder);
 }
 
 std::string UnfinishedLine(const std::string& command) {

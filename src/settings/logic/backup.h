@@ -14,9 +14,13 @@
 // any failure, the previous backup stays as it was, or, where putting it
 // back failed too, the message says what each part holds. A link in the
 // picture folder is skipped and counted, never followed. What a backup
-// stopped half-way left (its stage, its database copy's aside file) goes
-// once the next backup to that folder is whole in place, and its
-// completion box says so in one line.
+// stopped half-way left (its stage, known by the record inside it, with
+// the database copy in it) goes once the next backup to that folder is
+// whole in place, and its completion box says so in one line; a hidden
+// folder or file of the user's of a like name is never touched. An
+// old-style backup stopped between putting in its pictures and its
+// database copy is undone by the next backup (and the old-style restore's
+// list) before anything else.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,6 +66,10 @@ struct BackupHooks {
   // The database copy failed: true tries again (the user may insert a
   // medium first), false gives up.
   std::function<bool(int error, const std::string& reason)> retryDatabaseCopy;
+  // Old style: after each of the renames that put the pictures and the
+  // database copy in place (nothing yields there): a point where a test
+  // stops the run as the system would.
+  std::function<void()> renamed;
 };
 
 struct BackupResult {
@@ -82,6 +90,16 @@ struct BackupResult {
 };
 
 BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks = {});
+
+// Old style: a backup stopped after its pictures went in and before its
+// database copy did left the two of different backups; this puts the
+// previous pictures back (the stopped backup's stage stays for the next
+// backup to remove and say), for every database in the folder L. For the
+// old-style restore's list; 0 or the first error.
+int MendOldStyleBackups(const std::string& folder);
+// Whether the old-style backup of db in L still pairs two backups (a mend
+// that failed): such a backup is not restored.
+bool OldStyleBackupUnfinished(const std::string& folder, const std::string& db);
 
 // The messages of the backup window.
 std::string BackupCompleteText(const BackupResult& r, BackupStyle style);

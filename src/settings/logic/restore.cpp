@@ -11,6 +11,7 @@
 #include "platform/prompts.h"
 #include "platform/stagefolder.h"
 #include "platform/text.h"
+#include "settings/logic/backup.h"
 
 namespace settings {
 namespace pf = platform::files;
@@ -127,6 +128,10 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // folder hidden: it takes its name back, so that the list shows it. A
   // drive that cannot be written lists what it holds all the same.
   if (mode != RestoreMode::Old) (void)pf::PutBackReplacedIn(dir);
+  // An old-style backup stopped between its pictures and its database copy
+  // gets its previous pictures back, so that the pair listed is of one
+  // backup (one this cannot mend is refused when chosen).
+  else (void)MendOldStyleBackups(dir);
   // Hidden stages are never listed. A folder that cannot be read is an
   // error, not a folder without backups.
   if ((l.error = pf::ListDir(dir, l.entries, std::string("*") + Suffix(mode), mode == RestoreMode::New))) {
@@ -160,6 +165,12 @@ RestorePlan PlanRestore(RestoreMode mode, const std::string& folder, const std::
       p.baseName = dot == std::string::npos ? entry : entry.substr(0, dot);
       p.pictureSource = pf::Resolve(pf::JoinPath(pf::JoinPath(dir, "PLOTWARDPICS"), p.baseName));
       p.databaseSource = pf::Resolve(pf::JoinPath(dir, entry));
+      if (OldStyleBackupUnfinished(dir, p.baseName)) {
+        p.problem = platform::CrLines({"!!! BACKUP NOT USABLE !!!", "", "Backup: " + entry,
+                                       "The backup that wrote it did not finish: its pictures and its database",
+                                       "copy are of two backups. Nothing was restored."});
+        return p;
+      }
       break;
     }
     case RestoreMode::Unzip:
