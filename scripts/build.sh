@@ -18,8 +18,12 @@ mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 bash "$here/scripts/deps.sh"
 
+# clang 19 rather than Debian's GCC 12: it compiles this tree in about two
+# thirds of GCC's CPU time (most of a compile is the Qt, Google Test and
+# standard headers), and both of CI's builds use it.
 options=(
   -G Ninja
+  -DCMAKE_CXX_COMPILER=clang++-19
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DPLOTWARD_DEBUG_INFO=OFF
   -DPLOTWARD_UNITY=OFF

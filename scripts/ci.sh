@@ -61,19 +61,20 @@ fi
 step "the packages the builds and the tests need"
 time bash "$here/scripts/deps.sh" --ci
 
-# The sanitizer build compiles with clang 19 where it is installed: at -O0 with
-# the sanitizers it takes a fifth less CPU than GCC 12, and its leak checker
-# reads the thread-local blocks of libraries loaded by dlopen right (GCC 12's
-# needs the option in src/app/sanitizer_options.cpp).
+# The sanitizer build compiles with clang 19, as the first build does, where
+# its sanitizer runtime is installed: at -O0 with the sanitizers it takes a
+# fifth less CPU than GCC 12, and its leak checker reads the thread-local
+# blocks of libraries loaded by dlopen right (GCC 12's needs the option in
+# src/app/sanitizer_options.cpp). Without that runtime it falls back to GCC.
 sanitize_clang=""
-sanitize_options="-DPLOTWARD_PCH=OFF"
+sanitize_options="-DCMAKE_CXX_COMPILER=g++ -DPLOTWARD_PCH=OFF"
 if command -v clang++-19 > /dev/null && command -v clang-19 > /dev/null \
     && [ -n "$(clang++-19 -print-file-name=libclang_rt.asan-x86_64.a | grep -v '^libclang_rt')" ]; then
   sanitize_clang=1
   # With precompiled headers: clang reads one only as far as a file needs it,
   # and at -O0 the headers are most of a compile (GCC loads the whole header
   # for every file, which took as long as compiling without it).
-  sanitize_options="-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DPLOTWARD_PCH=ON"
+  sanitize_options="-DCMAKE_CXX_COMPILER=clang++-19 -DPLOTWARD_PCH=ON"
   # LLVM's linker links a sanitizer test program in a fraction of the time.
   if [ -x "$(dirname "$(readlink -f "$(command -v clang++-19)")")/ld.lld" ]; then
     sanitize_options="$sanitize_options -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"

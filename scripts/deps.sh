@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # `deps.sh --ci` also installs what scripts/ci.sh's sanitizer build prefers
-# (clang 19, its sanitizer runtime and linker); where those cannot be had, CI builds
-# that one with GCC instead, so their absence is reported and not fatal.
+# (clang 19's sanitizer runtime and linker); where those cannot be had, CI
+# builds that one with GCC instead, so their absence is reported and not fatal.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ pkg-config ccache
+pkgs=(cmake ninja-build clang-19 g++ pkg-config ccache
       qt6-base-dev qt6-image-formats-plugins libgl-dev libcurl4-openssl-dev libzip-dev
       libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
       fonts-liberation2
       poppler-utils python3-pyftpdlib chromium tidy)
-ci_pkgs=(clang-19 libclang-rt-19-dev lld-19)
+ci_pkgs=(libclang-rt-19-dev lld-19)
 
 missing_of() {
   local p
