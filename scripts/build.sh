@@ -46,4 +46,11 @@ if [ ! -f "$build/build.ninja" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != 
   cmake --fresh -S "$here" -B "$build" "${options[@]}"
   printf '%s\n' "$wanted" > "$stamp"
 fi
-cmake --build "$build" "$@"
+# The compilers' memory in large steps, backed by huge pages where the kernel
+# gives them on request: a compile first touches a few hundred megabytes,
+# and on a virtual machine each page it faults in is dear. Measured on CI's
+# kind of machine, a window test compiled in 8 s instead of 11.5 s, with a
+# tenth of the page faults; elsewhere it changes little. Only the build
+# runs with it, never the tests.
+tunables="glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864:glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=134217728"
+GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}$tunables" cmake --build "$build" "$@"

@@ -111,7 +111,7 @@ if grep -E ':[0-9]+:[0-9]+: warning: |^(/usr/bin/)?(ld|ld\.[a-z]+|cc1plus|c\+\+|
 fi
 
 step "the gallery: every window and map drawn once"
-time cmake --build "$build" --target gallery
+time bash "$here/scripts/build.sh" --target gallery
 
 step "the sanitizer build: waiting for it to end"
 sanitize_rc=0
