@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 #include "platform/files.h"
@@ -74,6 +75,42 @@ std::vector<std::string> FromWire(const std::vector<std::string>& listed) {
 std::string TrimLineEnd(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
+}
+
+// Whether a reply line begins with one of these codes.
+bool RepliedWith(const std::vector<std::string>& replies, std::initializer_list<const char*> codes) {
+  return std::any_of(replies.begin(), replies.end(), [&codes](const std::string& line) {
+    return std::any_of(codes.begin(), codes.end(), [&line](const char* code) { return line.rfind(code, 0) == 0; });
+  });
+}
+
+// A request that failed on a connection that got no further than the
+// server's greeting (220) or its request for the password (331): the last
+// line the server sent is no reason, its silence or the lost connection
+// after it is. A refusal (a reply of 400 or more) says its own reason.
+// stallMs: the stall that ended the request, else 0.
+void DescribeLoginFailure(const std::vector<std::string>& replies, int rc, long stallMs, Result& r) {
+  if (r.failure == Failure::Login || r.failure == Failure::Unsafe || r.info.replyCode >= 400) return;
+  if (!RepliedWith(replies, {"220"}) || RepliedWith(replies, {"230", "202"})) return;
+  std::string last;
+  for (auto it = replies.rbegin(); it != replies.rend() && last.empty(); ++it) last = *it;
+  std::string where;
+  if (last.rfind("220", 0) == 0) where = "after its greeting, before it answered the login";
+  else if (last.rfind("331", 0) == 0 || last.rfind("332", 0) == 0) where = "during the login, before it answered the password";
+  else return;
+  r.atLogin = true;
+  if (stallMs > 0 || rc == CURLE_OPERATION_TIMEDOUT) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", double(stallMs > 0 ? stallMs : r.quietMs) / 1000.0);
+    std::string text = seconds;
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+    r.failure = Failure::Stalled;
+    r.info.serverLine = "The server stopped answering " + where + " (nothing for " + text + " seconds).";
+    r.info.curlCode = 0;
+    r.info.curlText.clear();
+    return;
+  }
+  r.info.serverLine = "The connection ended " + where + ".";
 }
 
 }  // namespace
@@ -345,6 +382,11 @@ struct SessionSockets {
     return ::close(fd);
   }
 };
+
+// A server that said or moved something this recently (milliseconds) is
+// still answering: a cancelled send's part is removed from it, within as
+// long again at most.
+constexpr std::int64_t kStillAnsweringMs = 1000;
 
 // How many times a request without a socket to wait for is driven again at
 // once before it waits a millisecond between turns (see Perform).
@@ -627,7 +669,9 @@ Result Session::Perform(Request& q) {
     r.info.curlCode = 0;  // the cancel that ended it is no fault of its own
     r.info.curlText.clear();
   }
+  r.quietMs = (Activity::Now() - activity.lastNs) / 1000000;
   r.ok = r.failure == Failure::None;
+  if (!r.ok && !aborted) DescribeLoginFailure(q.replies, rc, stalled ? settings_.stallTimeoutMs : 0, r);
   if (q.bodyTooLarge && !aborted) {
     r.ok = false;
     r.failure = Failure::Other;
@@ -643,11 +687,12 @@ Result Session::Perform(Request& q) {
   return r;
 }
 
-Result Session::List(std::vector<std::string>& names) {
+Result Session::List(std::vector<std::string>& names, long timeoutMs) {
   names.clear();
   Request q;
   q.url = FolderUrl();
   q.keepBody = true;
+  q.timeoutMs = timeoutMs;
   if (!noMlsd_) {
     q.customList = "MLSD";
     Result r = Perform(q);
@@ -661,6 +706,7 @@ Result Session::List(std::vector<std::string>& names) {
     q = Request();
     q.url = FolderUrl();
     q.keepBody = true;
+    q.timeoutMs = timeoutMs;
   }
   Result r = Perform(q);
   if (r.ok) names = FromWire(ParseListing(q.body, false));
@@ -764,15 +810,21 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
   ::close(fd);
   if (r.failure == Failure::Aborted) {
     // The cut-short copy goes, over a connection of its own (the cancel
-    // closed the one it came on), and only if the server answers soon:
-    // the user asked to stop, not to wait.
+    // closed the one it came on), and only from a server that was still
+    // answering and answers again within a second: the user asked to stop,
+    // not to wait. What stays is a ".part" name, which no visitor reaches and
+    // the next send of the file writes over.
+    if (r.quietMs >= kStillAnsweringMs) {
+      r.note = "the server had stopped answering: the part sent may be left on it as " + part;
+      return r;
+    }
     Request d;
     d.url = FolderUrl();
     d.noBody = true;
     d.postQuote = {"DELE " + part};
-    d.timeoutMs = 3000;
+    d.timeoutMs = kStillAnsweringMs;
     Result removed = Perform(d);
-    r.note = removed.ok ? "the part sent was removed" : "";
+    r.note = removed.ok ? "the part sent was removed" : "the part sent may be left on the server as " + part;
     return r;
   }
   if (r.ok && r.bytes != st.st_size) {
