@@ -100,12 +100,12 @@ void DescribeLoginFailure(const std::vector<std::string>& replies, int rc, long 
   else return;
   r.atLogin = true;
   if (stallMs > 0 || rc == CURLE_OPERATION_TIMEDOUT) {
+    // The watch's own bound, or the silence measured to whole seconds.
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", double(stallMs > 0 ? stallMs : r.quietMs) / 1000.0);
-    std::string text = seconds;
-    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+    if (stallMs > 0) std::snprintf(seconds, sizeof seconds, "%g", double(stallMs) / 1000.0);
+    else std::snprintf(seconds, sizeof seconds, "%.0f", double(r.quietMs) / 1000.0);
     r.failure = Failure::Stalled;
-    r.info.serverLine = "The server stopped answering " + where + " (nothing for " + text + " seconds).";
+    r.info.serverLine = std::string("The server stopped answering ") + where + " (nothing for " + seconds + " seconds).";
     r.info.curlCode = 0;
     r.info.curlText.clear();
     return;
