@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -82,6 +83,13 @@ bool RepliedWith(const std::vector<std::string>& replies, std::initializer_list<
   return std::any_of(replies.begin(), replies.end(), [&codes](const std::string& line) {
     return std::any_of(codes.begin(), codes.end(), [&line](const char* code) { return line.rfind(code, 0) == 0; });
   });
+}
+
+// A reply line that tells of a step gone well: a code below 400.
+bool IsGoodReply(const std::string& line) {
+  return line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+         std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
+         line[0] < '4' && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
 }
 
 // A request that failed on a connection that got no further than the
@@ -672,6 +680,10 @@ Result Session::Perform(Request& q) {
   r.quietMs = (Activity::Now() - activity.lastNs) / 1000000;
   r.ok = r.failure == Failure::None;
   if (!r.ok && !aborted) DescribeLoginFailure(q.replies, rc, stalled ? settings_.stallTimeoutMs : 0, r);
+  // Any other failure after a reply that went well ("200 Type set", "150
+  // Ready"): that reply is where it happened, not why.
+  if (!r.ok && !aborted && !r.atLogin && !stalled && IsGoodReply(r.info.serverLine))
+    r.info.serverLine = "after the server's \"" + r.info.serverLine + "\"";
   if (q.bodyTooLarge && !aborted) {
     r.ok = false;
     r.failure = Failure::Other;

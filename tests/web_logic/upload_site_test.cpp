@@ -857,6 +857,11 @@ TEST_F(SiteUploadTest, TheEndMessageNamesTheRealCause) {
                                "sent.\r\nSee Upload Progress box for details.\r\nTo send files not uploaded hit the\r\n"
                                "upload files not sent button.");
     EXPECT_EQ(waits, (std::vector<double>{1}));  // the drop was met and mended
+    // The drop is logged where it happened, never with a reply that went
+    // well as its reason.
+    const std::string log = ReadFile(local + "/WebUploadLog.txt");
+    EXPECT_NE(log.find("     (after the server's \""), std::string::npos) << log;
+    EXPECT_EQ(log.find("     (2"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(Remote(dropped)), "dropped once");
     EXPECT_FALSE(fs::exists(Remote("misc/zz.htm")));
     EXPECT_EQ(ReadFile(local + "/outside/private.htm"), "private");
