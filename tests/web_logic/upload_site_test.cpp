@@ -805,6 +805,20 @@ TEST_F(SiteUploadTest, AResendElsewhereSendsNothingAndSaysWhere) {
   }
 }
 
+// A stage that cannot be listed cannot tell what went from what is left:
+// nothing is sent, and the box says why.
+TEST_F(SiteUploadTest, AStageThatCannotBeListedSendsNothing) {
+  Stage(kSite);
+  platform::files::FailStep(platform::files::FaultStep::List, 1, EIO, site + "/lots", 100);
+  const UploadOutcome out = Upload(Settings());
+  platform::files::ClearFailures();
+  EXPECT_FALSE(out.started);
+  EXPECT_EQ(out.message, "The staged web site " + site + " could not be listed: error 57 - Device I/O error\r\n"
+                         "Nothing was sent.");
+  EXPECT_FALSE(fs::exists(Remote()));
+  EXPECT_EQ(Staged().size(), kSite.size());
+}
+
 // What the end of an upload says is each real cause: a login the server
 // never answers is named so (not its greeting), a failure its retry
 // mended is no reason, a link that appeared in the stage is named and the

@@ -298,19 +298,23 @@ UploadOutcome SiteUpload::Run() {
   destination_ = UploadDestination(settings_);
   {
     BuiltFiles staged;
-    if (StagedTree(settings_.siteFolder, staged) == 0) {
-      std::int64_t gone = 0;
-      if (built_) {
-        for (const auto& [name, size] : *built_) gone += staged.count(name) ? 0 : 1;
-      } else if (!marker_->sentTo.empty()) {
-        // Without the build's list only the record of a send tells, not
-        // how many went.
-        gone = -1;
-      }
-      if (gone != 0 && marker_->sentTo != destination_) {
-        out.message = ResendElsewhereText(marker_->sentTo, destination_, gone);
-        return out;
-      }
+    if (const int err = StagedTree(settings_.siteFolder, staged)) {
+      // What is still staged cannot be told from what went.
+      out.message = "The staged web site " + settings_.siteFolder + " could not be listed: error " +
+                    std::to_string(err) + " - " + files::ErrorText(err) + kCrLf + "Nothing was sent.";
+      return out;
+    }
+    std::int64_t gone = 0;
+    if (built_) {
+      for (const auto& [name, size] : *built_) gone += staged.count(name) ? 0 : 1;
+    } else if (!marker_->sentTo.empty()) {
+      // Without the build's list only the record of a send tells, not how
+      // many went.
+      gone = -1;
+    }
+    if (gone != 0 && marker_->sentTo != destination_) {
+      out.message = ResendElsewhereText(marker_->sentTo, destination_, gone);
+      return out;
     }
   }
   out.started = true;
