@@ -102,10 +102,10 @@ void DescribeLoginFailure(const std::vector<std::string>& replies, int rc, long 
   if (!RepliedWith(replies, {"220"}) || RepliedWith(replies, {"230", "202"})) return;
   std::string last;
   for (auto it = replies.rbegin(); it != replies.rend() && last.empty(); ++it) last = *it;
-  std::string where;
-  if (last.rfind("220", 0) == 0) where = "after its greeting, before it answered the login";
-  else if (last.rfind("331", 0) == 0 || last.rfind("332", 0) == 0) where = "during the login, before it answered the password";
-  else return;
+  const bool greeting = last.rfind("220", 0) == 0;
+  if (!greeting && last.rfind("331", 0) != 0 && last.rfind("332", 0) != 0) return;
+  const std::string where =
+      greeting ? "after its greeting, before it answered the login" : "during the login, before it answered the password";
   r.atLogin = true;
   if (stallMs > 0 || rc == CURLE_OPERATION_TIMEDOUT) {
     // The watch's own bound, or the silence measured to whole seconds.
@@ -118,7 +118,8 @@ void DescribeLoginFailure(const std::vector<std::string>& replies, int rc, long 
     r.info.curlText.clear();
     return;
   }
-  r.info.serverLine = "The connection ended " + where + ".";
+  r.info.serverLine = greeting ? "The connection ended after the server's greeting, before the login was answered."
+                               : "The connection ended during the login, before the password was answered.";
 }
 
 }  // namespace
@@ -826,8 +827,9 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
     // answering and answers again within a second: the user asked to stop,
     // not to wait. What stays is a ".part" name, which no visitor reaches and
     // the next send of the file writes over.
+    const std::string left = "." + name + ".part";  // as the program spells it, for the log
     if (r.quietMs >= kStillAnsweringMs) {
-      r.note = "the server had stopped answering: the part sent may be left on it as " + part;
+      r.note = "the server had stopped answering: the part sent may be left on it as " + left;
       return r;
     }
     Request d;
@@ -836,7 +838,7 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
     d.postQuote = {"DELE " + part};
     d.timeoutMs = kStillAnsweringMs;
     Result removed = Perform(d);
-    r.note = removed.ok ? "the part sent was removed" : "the part sent may be left on the server as " + part;
+    r.note = removed.ok ? "the part sent was removed" : "the part sent may be left on the server as " + left;
     return r;
   }
   if (r.ok && r.bytes != st.st_size) {
