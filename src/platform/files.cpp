@@ -462,7 +462,7 @@ struct PlannedFailure {
   int times = 1;  // calls that fail in a row from there
 };
 std::mutex gFailureLock;
-PlannedFailure gFailures[8];
+PlannedFailure gFailures[int(FaultStep::Stat) + 1];
 std::atomic<int> gFailuresPlanned{0};
 
 // The planned errno for this call of the step, else 0.
@@ -925,6 +925,17 @@ std::optional<FileIdentity> IdentityAt(const std::string& exactPath) {
   struct stat st;
   if (exactPath.empty() || !StatOk(exactPath, st)) return std::nullopt;
   return IdentityFromStat(st);
+}
+
+int StatAt(const std::string& exactPath, FileIdentity& identity) {
+  if (exactPath.empty()) return kFileNotFound;
+  if (const int planned = PlannedError(FaultStep::Stat, exactPath)) return ErrorFor(planned, exactPath);
+  struct stat st;
+  if (!StatOk(exactPath, st)) return ErrorFor(errno, exactPath);
+  const std::optional<FileIdentity> id = IdentityFromStat(st);
+  if (!id) return kPathFileAccess;
+  identity = *id;
+  return kOk;
 }
 
 namespace {

@@ -137,6 +137,11 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // for a caller that keeps what Resolve gave and asks about that file again
 // and again.
 std::optional<FileIdentity> IdentityAt(const std::string& exactPath);
+// IdentityAt for a caller that must tell a file it cannot read the identity
+// of (an I/O error) from one that is not there: 0, or the error number
+// (kFileNotFound when nothing is there, kPathFileAccess for an entry that
+// is no plain file). The Stat step of the planned failures reaches it.
+[[nodiscard]] int StatAt(const std::string& exactPath, FileIdentity& identity);
 // IdentityAt(resolved) for a caller that kept what Resolve(path) gave: when
 // it is certain from at most two looks that Resolve(path) still gives
 // resolved, which is a plain file. That is so when resolved is the path as
@@ -444,11 +449,12 @@ EntryKind KindAt(const std::string& exactPath, bool* own = nullptr);
 // finds it. Read fails a read of OpenForReading's files (ReadAt, ReadSome,
 // CopyOnto's source); ShortRead makes such a read stop half-way, as a file
 // that ends there would, its error unused; their target is the path the
-// caller names, as is Open's and Flush's for those files.
+// caller names, as is Open's and Flush's for those files. Stat fails
+// StatAt, its target the path as the caller spells it.
 // Each step keeps one planned failure; a new one replaces it.
 // times: that call and the times - 1 calls after it (of the same target)
 // fail, so that a step and its rollback can both fail.
-enum class FaultStep { Write, Flush, Rename, Delete, Open, List, Read, ShortRead };
+enum class FaultStep { Write, Flush, Rename, Delete, Open, List, Read, ShortRead, Stat };
 void FailStep(FaultStep step, int nth, int error, const std::string& target = "", int times = 1);
 void ClearFailures();
 // Whether the step's planned failure is still to come (the road never

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 #include "platform/files.h"
@@ -74,6 +76,50 @@ std::vector<std::string> FromWire(const std::vector<std::string>& listed) {
 std::string TrimLineEnd(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
+}
+
+// Whether a reply line begins with one of these codes.
+bool RepliedWith(const std::vector<std::string>& replies, std::initializer_list<const char*> codes) {
+  return std::any_of(replies.begin(), replies.end(), [&codes](const std::string& line) {
+    return std::any_of(codes.begin(), codes.end(), [&line](const char* code) { return line.rfind(code, 0) == 0; });
+  });
+}
+
+// A reply line that tells of a step gone well: a code below 400.
+bool IsGoodReply(const std::string& line) {
+  return line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+         std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
+         line[0] < '4' && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
+}
+
+// A request that failed on a connection that got no further than the
+// server's greeting (220) or its request for the password (331): the last
+// line the server sent is no reason, its silence or the lost connection
+// after it is. A refusal (a reply of 400 or more) says its own reason.
+// stallMs: the stall that ended the request, else 0.
+void DescribeLoginFailure(const std::vector<std::string>& replies, int rc, long stallMs, Result& r) {
+  if (r.failure == Failure::Login || r.failure == Failure::Unsafe || r.info.replyCode >= 400) return;
+  if (!RepliedWith(replies, {"220"}) || RepliedWith(replies, {"230", "202"})) return;
+  std::string last;
+  for (auto it = replies.rbegin(); it != replies.rend() && last.empty(); ++it) last = *it;
+  const bool greeting = last.rfind("220", 0) == 0;
+  if (!greeting && last.rfind("331", 0) != 0 && last.rfind("332", 0) != 0) return;
+  const std::string where =
+      greeting ? "after its greeting, before it answered the login" : "during the login, before it answered the password";
+  r.atLogin = true;
+  if (stallMs > 0 || rc == CURLE_OPERATION_TIMEDOUT) {
+    // The watch's own bound, or the silence measured to whole seconds.
+    char seconds[32];
+    if (stallMs > 0) std::snprintf(seconds, sizeof seconds, "%g", double(stallMs) / 1000.0);
+    else std::snprintf(seconds, sizeof seconds, "%.0f", double(r.quietMs) / 1000.0);
+    r.failure = Failure::Stalled;
+    r.info.serverLine = std::string("The server stopped answering ") + where + " (nothing for " + seconds + " seconds).";
+    r.info.curlCode = 0;
+    r.info.curlText.clear();
+    return;
+  }
+  r.info.serverLine = greeting ? "The connection ended after the server's greeting, before the login was answered."
+                               : "The connection ended during the login, before the password was answered.";
 }
 
 }  // namespace
@@ -345,6 +391,11 @@ struct SessionSockets {
     return ::close(fd);
   }
 };
+
+// A server that said or moved something this recently (milliseconds) is
+// still answering: a cancelled send's part is removed from it, within as
+// long again at most.
+constexpr std::int64_t kStillAnsweringMs = 1000;
 
 // How many times a request without a socket to wait for is driven again at
 // once before it waits a millisecond between turns (see Perform).
@@ -627,7 +678,13 @@ Result Session::Perform(Request& q) {
     r.info.curlCode = 0;  // the cancel that ended it is no fault of its own
     r.info.curlText.clear();
   }
+  r.quietMs = (Activity::Now() - activity.lastNs) / 1000000;
   r.ok = r.failure == Failure::None;
+  if (!r.ok && !aborted) DescribeLoginFailure(q.replies, rc, stalled ? settings_.stallTimeoutMs : 0, r);
+  // Any other failure after a reply that went well ("200 Type set", "150
+  // Ready"): that reply is where it happened, not why.
+  if (!r.ok && !aborted && !r.atLogin && !stalled && IsGoodReply(r.info.serverLine))
+    r.info.serverLine = "after the server's \"" + r.info.serverLine + "\"";
   if (q.bodyTooLarge && !aborted) {
     r.ok = false;
     r.failure = Failure::Other;
@@ -643,11 +700,12 @@ Result Session::Perform(Request& q) {
   return r;
 }
 
-Result Session::List(std::vector<std::string>& names) {
+Result Session::List(std::vector<std::string>& names, long timeoutMs) {
   names.clear();
   Request q;
   q.url = FolderUrl();
   q.keepBody = true;
+  q.timeoutMs = timeoutMs;
   if (!noMlsd_) {
     q.customList = "MLSD";
     Result r = Perform(q);
@@ -661,6 +719,7 @@ Result Session::List(std::vector<std::string>& names) {
     q = Request();
     q.url = FolderUrl();
     q.keepBody = true;
+    q.timeoutMs = timeoutMs;
   }
   Result r = Perform(q);
   if (r.ok) names = FromWire(ParseListing(q.body, false));
@@ -764,15 +823,22 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
   ::close(fd);
   if (r.failure == Failure::Aborted) {
     // The cut-short copy goes, over a connection of its own (the cancel
-    // closed the one it came on), and only if the server answers soon:
-    // the user asked to stop, not to wait.
+    // closed the one it came on), and only from a server that was still
+    // answering and answers again within a second: the user asked to stop,
+    // not to wait. What stays is a ".part" name, which no visitor reaches and
+    // the next send of the file writes over.
+    const std::string left = "." + name + ".part";  // as the program spells it, for the log
+    if (r.quietMs >= kStillAnsweringMs) {
+      r.note = "the server had stopped answering: the part sent may be left on it as " + left;
+      return r;
+    }
     Request d;
     d.url = FolderUrl();
     d.noBody = true;
     d.postQuote = {"DELE " + part};
-    d.timeoutMs = 3000;
+    d.timeoutMs = kStillAnsweringMs;
     Result removed = Perform(d);
-    r.note = removed.ok ? "the part sent was removed" : "";
+    r.note = removed.ok ? "the part sent was removed" : "the part sent may be left on the server as " + left;
     return r;
   }
   if (r.ok && r.bytes != st.st_size) {

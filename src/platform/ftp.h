@@ -67,6 +67,13 @@ struct Result {
   ResponseInfo info;
   std::int64_t bytes = 0;    // bytes moved by a send or receive
   std::string note;          // a step worth logging (a rename done by delete first)
+  // The connection got no further than the login: the server greeted and
+  // then stopped answering, or the connection ended, before the login was
+  // answered. info.serverLine says which, never the greeting as a reason.
+  bool atLogin = false;
+  // How long the server had said nothing and moved nothing when the command
+  // ended (milliseconds): after a cancel, whether it was still answering.
+  std::int64_t quietMs = 0;
 };
 
 struct Settings {
@@ -135,8 +142,9 @@ class Session {
 
   // The current folder's entries (MLSD when the server knows it, else LIST),
   // in code page 1252 (see above). A listing over the bounds of Settings
-  // fails (Failure::Other) and leaves names empty.
-  Result List(std::vector<std::string>& names);
+  // fails (Failure::Other) and leaves names empty. timeoutMs: the whole
+  // listing at most (0: no limit of its own).
+  Result List(std::vector<std::string>& names, long timeoutMs = 0);
   // The server's name of the current folder (the 257 reply of PWD).
   Result Pwd(std::string& path);
   // Enters a folder of the current one: checked by a request on it, and
@@ -149,8 +157,9 @@ class Session {
   // Sends a local file to ".name.part" in the current folder and renames it
   // over name: an old copy stays whole until the new one is complete. Ok
   // only when every byte of the local file went. A send cancelled in flight
-  // removes its ".name.part" when the server can still be reached within a
-  // few seconds.
+  // removes its ".name.part" when the server was still answering at the
+  // cancel and answers again within a second; one gone silent is not
+  // waited for (the note says the part may be left).
   Result Send(const std::string& localPath, const std::string& name);
   // Fetches name into localPath (any case) through an atomic replacement;
   // a link standing there is replaced by the file, never written through.

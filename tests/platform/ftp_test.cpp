@@ -349,6 +349,36 @@ TEST(FtpListingBound, AnEndlessReplyStopsTheCommand) {
   EXPECT_LT(took, 5.0);
 }
 
+// A server that greets and then never answers the login: whether the
+// session's own watch or libcurl's connect timeout ends the wait, the
+// reason is the silence after the greeting, never the greeting itself.
+TEST(FtpLoginSilence, TheSilenceIsTheReasonNotTheGreeting) {
+  test_support::ScriptedFtpServer server("", "mute");
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  struct Case {
+    const char* what;
+    long stallMs, connectS;
+    const char* seconds;
+  } cases[] = {{"the stall watch", 300, 20, "0.3"}, {"the connect timeout", 0, 1, "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings s;
+    s.host = server.Host();
+    s.user = "u";
+    s.password = "pw";
+    s.stallTimeoutMs = c.stallMs;
+    s.connectTimeoutS = c.connectS;
+    Session session(s);
+    std::vector<std::string> names;
+    const auto r = session.List(names);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.atLogin);
+    EXPECT_EQ(r.failure, Failure::Stalled);
+    EXPECT_EQ(r.info.Text(), std::string("The server stopped answering after its greeting, before it answered the "
+                                         "login (nothing for ") + c.seconds + " seconds).");
+  }
+}
+
 // Names go out as UTF-8 and come back the same: a file sent as "Zoë.htm"
 // is stored under its UTF-8 name and listed back as the program spells it.
 TEST_F(FtpSessionTest, ANonAsciiNameRoundTrips) {

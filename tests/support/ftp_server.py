@@ -16,10 +16,13 @@ and by names on the server:
 
   fail-listing     a folder holding a file of this name cannot be listed
   ...undeletable...  DELE of such a file answers "550 Permission denied"
+  ...slowdel...    DELE removes the file at once and answers 0.3 s later
+                   (the whole server waits meanwhile)
 """
 import os
 import re
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
@@ -60,6 +63,11 @@ class FaultHandler(FTPHandler):
     def ftp_DELE(self, path):
         if "undeletable" in os.path.basename(path):
             self.respond("550 Permission denied.")
+            return
+        if "slowdel" in os.path.basename(path):
+            os.remove(path)
+            time.sleep(0.3)
+            self.respond("250 File removed.")
             return
         return FTPHandler.ftp_DELE(self, path)
 

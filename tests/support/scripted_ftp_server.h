@@ -11,7 +11,9 @@ namespace test_support {
 class ScriptedFtpServer {
  public:
   // mode "" sends listing as the reply of every LIST; "endless" a listing
-  // without end.
+  // without end; "chatty" a PWD reply without end; "mute" its greeting
+  // ("220 scripted server ready") and then nothing; "hush" nothing more
+  // once a STOR's data has come, not even a greeting.
   explicit ScriptedFtpServer(const std::string& listing, const std::string& mode = "");
   ~ScriptedFtpServer();
   ScriptedFtpServer(const ScriptedFtpServer&) = delete;

@@ -15,7 +15,10 @@ LIST. The listing is the bytes of LISTING_FILE, sent as they are.
 
 MODE "endless": LIST sends lines without end, until the client closes the
 data connection or the time is up. MODE "chatty": the reply to PWD is a
-multi-line reply that never ends.
+multi-line reply that never ends. MODE "mute": the greeting, then no reply
+to anything (the login waits for ever). MODE "hush": as plain until a
+STOR's data has all come; from then on the server answers nothing, and a
+new connection gets no greeting.
 """
 import os
 import socket
@@ -37,6 +40,7 @@ def main():
     server.listen(8)
     print(server.getsockname()[1], flush=True)
     record = open(record_file, "ab", buffering=0)
+    hushed = threading.Event()
 
     def serve(conn):
         conn.settimeout(max(0.1, deadline - time.monotonic()))
@@ -45,6 +49,10 @@ def main():
         buf = b""
 
         def reply(text):
+            if mode == "mute" and not text.startswith("220"):
+                return
+            if hushed.is_set():
+                return
             conn.sendall(text.encode("latin-1") + b"\r\n")
 
         def data_conn():
@@ -52,7 +60,7 @@ def main():
             d.settimeout(max(0.1, deadline - time.monotonic()))
             return d
 
-        reply("220 scripted")
+        reply("220 scripted server ready")
         try:
             while time.monotonic() < deadline:
                 while b"\r\n" not in buf:
@@ -124,6 +132,8 @@ def main():
                         pass
                     d.close()
                     data_listener.close()
+                    if mode == "hush":
+                        hushed.set()
                     reply("226 stored")
                 elif verb == "MKD":
                     reply('257 "made"')

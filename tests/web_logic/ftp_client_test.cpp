@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "support/ftp_server.h"
+#include "support/scripted_ftp_server.h"
 #include "support/temp_folder.h"
 
 namespace ftp_client_test {
@@ -66,6 +67,23 @@ TEST_F(FtpClientTest, ALogThatIsALinkIsNotWrittenThrough) {
   EXPECT_EQ(warnings, (std::vector<std::string>{"The log file " + local +
                                                 "/FtpWindowLog.txt is a link: nothing was written through it.\r\n"
                                                 "The log is shown on the screen only."}));
+}
+
+// A server that greets and then never answers the login: the window says
+// so, and never gives the greeting as the reason.
+TEST_F(FtpClientTest, ALoginNeverAnsweredIsNamed) {
+  test_support::ScriptedFtpServer mute("", "mute");
+  if (!mute.Running()) GTEST_SKIP() << mute.Error();
+  client.stallTimeoutMs = 300;
+  EXPECT_FALSE(client.Connect(mute.Host(), "u", "never-logged-9", false, local + "/FtpWindowLog.txt"));
+  EXPECT_FALSE(client.Connected());
+  const std::string said =
+      "The server stopped answering after its greeting, before it answered the login (nothing for 0.3 seconds).";
+  EXPECT_EQ(client.Status(), said);
+  const std::string log = ReadFile(local + "/FtpWindowLog.txt");
+  EXPECT_NE(log.find("(Command: dir)  (" + said + ")----ERROR-----"), std::string::npos) << log;
+  EXPECT_EQ(log.find("220"), std::string::npos) << log;
+  EXPECT_EQ(log.find("never-logged-9"), std::string::npos);
 }
 
 TEST_F(FtpClientTest, ConnectListsMakesEntersSendsReceivesAndDeletes) {

@@ -145,8 +145,52 @@ TEST_F(SiteTest, AFinishedBuildListsTheFilesItWrote) {
   web::BuiltFiles expected{{"misc/hill.jpg", 10}};
   for (const std::string& icon : web::IconNames()) expected["misc/" + icon] = std::int64_t(("icon " + icon).size());
   EXPECT_EQ(*built, expected);
+  web::BuiltFilesState listState = web::BuiltFilesState::None;
+  EXPECT_TRUE(web::ReadBuiltFiles(Site(), *m, &listState));
+  EXPECT_EQ(listState, web::BuiltFilesState::Whole);
   ASSERT_EQ(pf::AtomicReplace(Site() + "/" + web::kBuiltFilesName, "10 misc/hill.jpg\n"), 0);
-  EXPECT_FALSE(web::ReadBuiltFiles(Site(), *m));
+  EXPECT_FALSE(web::ReadBuiltFiles(Site(), *m, &listState));
+  EXPECT_EQ(listState, web::BuiltFilesState::Changed);
+  ASSERT_EQ(pf::DeleteFile(Site() + "/" + web::kBuiltFilesName), 0);
+  EXPECT_FALSE(web::ReadBuiltFiles(Site(), *m, &listState));
+  EXPECT_EQ(listState, web::BuiltFilesState::Changed);
+  m->builtFiles.clear();
+  EXPECT_FALSE(web::ReadBuiltFiles(Site(), *m, &listState));
+  EXPECT_EQ(listState, web::BuiltFilesState::None);
+}
+
+// A staged file whose size cannot be read (an I/O error) is never left off
+// the list: the build ends with an error naming it, the marker names no
+// list (so no upload's clean-up takes the build's files for stale ones),
+// and the file stays staged.
+TEST_F(SiteTest, AFileTheListCannotReadEndsTheBuildWithAnError) {
+  ASSERT_EQ(pf::AtomicReplace(root + "/work/Hill.jpg", "background"), 0);
+  for (const std::string file : {"misc/hill.jpg", "misc/htmlxpic.png"}) {
+    SCOPED_TRACE(file);
+    pf::FailStep(pf::FaultStep::Stat, 1, EIO, Site() + "/" + file);
+    web::SiteBuild b = Prepare();
+    ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+    EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::Stat));
+    EXPECT_EQ(b.report.errors, 1);
+    EXPECT_TRUE(Reported(b, "Could not list " + Site() + "/" + file + " in " + Site() + "/" +
+                                web::kBuiltFilesName + ": error 57 - Device I/O error"))
+        << ::testing::PrintToString(b.report.lines);
+    EXPECT_EQ(web::BuildEndText(b).rfind("BUILD ENDED WITH 1 ERRORS", 0), 0u);
+    const std::optional<web::SiteMarker> m = web::ReadSiteMarker(Site());
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->errors, 1);
+    EXPECT_EQ(m->builtFiles, "");
+    EXPECT_FALSE(web::ReadBuiltFiles(Site(), *m));
+    EXPECT_FALSE(Read(Site() + "/" + file).empty());
+  }
+  // A name with a line break is listed whole, not left out.
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/misc/a\nb.htm", "odd"), 0);
+  web::SiteMarker m;
+  ASSERT_EQ(web::RecordBuiltFiles(Site(), m), 0);
+  const std::optional<web::BuiltFiles> listed = web::ReadBuiltFiles(Site(), m);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->count("misc/a\nb.htm"), 1u);
+  EXPECT_EQ(listed->size(), 10u);
 }
 
 // The old tree's files are deleted beside the build through platform/files:

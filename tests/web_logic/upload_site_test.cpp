@@ -609,6 +609,8 @@ TEST_F(SiteUploadTest, ACleanUpDeleteThatFailsIsSaid) {
 
 // The clean-up is recorded in the marker before its first delete: a marker
 // that cannot be written (its flush or its rename fails) means no delete.
+// (The upload's first write of the marker, before its first send, records
+// where the files go; the clean-up's is the second.)
 TEST_F(SiteUploadTest, TheCleanUpWaitsForTheMarkerToRecordIt) {
   for (platform::files::FaultStep step : {platform::files::FaultStep::Flush, platform::files::FaultStep::Rename}) {
     remote = "marker" + std::to_string(int(step));
@@ -617,7 +619,7 @@ TEST_F(SiteUploadTest, TheCleanUpWaitsForTheMarkerToRecordIt) {
     Stage(kSite);
     state = UploadState();
     messages.clear();
-    platform::files::FailStep(step, 1, EIO, site + "/" + web::kSiteMarkerName);
+    platform::files::FailStep(step, 2, EIO, site + "/" + web::kSiteMarkerName);
     UploadOutcome out = Upload(Settings());
     platform::files::ClearFailures();
     EXPECT_TRUE(out.complete);
@@ -728,6 +730,244 @@ TEST_F(SiteUploadTest, AnUploadLogThatIsALinkIsNotWrittenThrough) {
                                                 "/WebUploadLog.txt is a link: nothing was written through it.\r\n"
                                                 "The log is shown on the screen only."}));
   EXPECT_NE(screen.find("Log End Time:"), std::string::npos);
+}
+
+// The marker records where the files that left the stage went (never the
+// password); an upload to another place, in the same window or after a
+// restart, sends nothing and says where the rest belongs. Where nothing
+// has left the stage (a wrong host that never connected), any place takes
+// the whole build.
+TEST_F(SiteUploadTest, AResendElsewhereSendsNothingAndSaysWhere) {
+  test_support::FtpServer other;
+  if (!other.Running()) GTEST_SKIP() << other.Error();
+  enum class First { PartWay, Complete, NeverConnected };
+  struct Case {
+    const char* what;
+    First first;
+    bool restart;      // a new upload state between the two uploads
+    bool sameServer;   // the second upload goes where the first went
+    std::int64_t gone; // files of the build no longer staged, as said
+  } cases[] = {
+      {"part-way, then another server in the same window", First::PartWay, false, false, 3},
+      {"part-way, then another server after a restart", First::PartWay, true, false, 3},
+      {"complete, then another server", First::Complete, true, false, 7},
+      {"part-way, then the same server after a restart", First::PartWay, true, true, 0},
+      {"a host that never answered, then another server", First::NeverConnected, false, false, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    remote = "where" + std::to_string(++n);
+    fs::create_directories(server->Root() + "/" + remote);
+    fs::remove_all(site);
+    Stage(kSite);
+    state = UploadState();
+    messages.clear();
+    UploadSettings first = Settings();
+    if (c.first == First::NeverConnected) first.webHome = "127.0.0.1:1/" + remote;
+    UploadOutcome out = Upload(first, [&](SiteUpload& up) {
+      up.onProgress = [&state = state, &up, &c](const std::string&) {
+        if (c.first == First::PartWay && state.UploadFilesSent == 3) up.Abort(true);
+      };
+    });
+    ASSERT_EQ(out.complete, c.first == First::Complete) << out.message;
+    const std::string sentTo = web::ReadSiteMarker(site)->sentTo;
+    if (c.first != First::NeverConnected) {
+      EXPECT_EQ(sentTo, server->User() + "@" + server->Host() + "/" + remote + "/sample-cem");
+    }
+    EXPECT_EQ(ReadFile(site + "/" + web::kSiteMarkerName).find(server->Password()), std::string::npos);
+
+    if (c.restart) state = UploadState();
+    UploadSettings second = Settings();
+    if (!c.sameServer) {
+      second.webHome = other.Host();
+      second.user = other.User();
+      second.password = other.Password();
+    }
+    const std::vector<std::string> before = Staged();
+    out = Upload(second);
+    if (c.gone > 0) {
+      EXPECT_FALSE(out.started);
+      EXPECT_EQ(out.message, "The " + std::to_string(c.gone) + " files of this build sent so far went to " + sentTo +
+                                 "; this upload goes to " + other.User() + "@" + other.Host() +
+                                 "/sample-cem.\r\nOnly the rest is still staged: build the site again to send all "
+                                 "of it there. Nothing was sent.");
+      EXPECT_FALSE(fs::exists(other.Root() + "/sample-cem"));
+      EXPECT_EQ(Staged(), before);
+      EXPECT_EQ(web::ReadSiteMarker(site)->sentTo, sentTo);
+    } else {
+      EXPECT_TRUE(out.complete) << out.message;
+      EXPECT_EQ(out.message, "Upload complete - all files were sent.");
+      const std::string home = c.sameServer ? Remote() : other.Root() + "/sample-cem/";
+      EXPECT_EQ(ReadFile(home + "index.htm"), "<html>index</html>");
+      EXPECT_EQ(FilesUnder(home).size(), kSite.size());
+    }
+  }
+}
+
+// A stage that cannot be listed cannot tell what went from what is left:
+// nothing is sent, and the box says why.
+TEST_F(SiteUploadTest, AStageThatCannotBeListedSendsNothing) {
+  Stage(kSite);
+  platform::files::FailStep(platform::files::FaultStep::List, 1, EIO, site + "/lots", 100);
+  const UploadOutcome out = Upload(Settings());
+  platform::files::ClearFailures();
+  EXPECT_FALSE(out.started);
+  EXPECT_EQ(out.message, "The staged web site " + site + " could not be listed: error 57 - Device I/O error\r\n"
+                         "Nothing was sent.");
+  EXPECT_FALSE(fs::exists(Remote()));
+  EXPECT_EQ(Staged().size(), kSite.size());
+}
+
+// What the end of an upload says is each real cause: a login the server
+// never answers is named so (not its greeting), a failure its retry
+// mended is no reason, a link that appeared in the stage is named and the
+// files still staged are counted. Abort against a server gone silent ends
+// at once.
+TEST_F(SiteUploadTest, TheEndMessageNamesTheRealCause) {
+  {
+    SCOPED_TRACE("a login never answered");
+    test_support::ScriptedFtpServer mute("", "mute");
+    if (!mute.Running()) GTEST_SKIP() << mute.Error();
+    Stage(kSite);
+    UploadSettings s = Settings();
+    s.webHome = mute.Host();
+    s.stallTimeoutMs = 300;
+    const UploadOutcome out = Upload(s);
+    EXPECT_FALSE(out.complete);
+    EXPECT_EQ(out.message.rfind("   ------- UPLOAD INCOMPLETE ----\r\nFirst failure: Connecting: The server stopped "
+                                "answering after its greeting, before it answered the login (nothing for 0.3 "
+                                "seconds).\r\n7 files were not sent.\r\n",
+                                0),
+              0u)
+        << out.message;
+    EXPECT_EQ(out.message.find("220"), std::string::npos);
+    EXPECT_EQ(waits, (std::vector<double>{1, 2, 4, 8}));
+    EXPECT_TRUE(mute.Received("USER"));
+    EXPECT_FALSE(mute.Received("PASS"));
+    EXPECT_EQ(Staged().size(), kSite.size());
+  }
+  {
+    SCOPED_TRACE("a mended failure and a link that appeared");
+    remote = "link-appeared";
+    fs::create_directories(server->Root() + "/" + remote);
+    fs::remove_all(site);
+    state = UploadState();
+    waits.clear();
+    const std::string dropped = "drop1-" + remote + ".htm";
+    std::vector<std::pair<std::string, std::string>> files = kSite;
+    files.push_back({dropped, "dropped once"});
+    Stage(files);
+    WriteFile(local + "/outside/private.htm", "private");
+    const std::string link = site + "/misc/zz.htm";
+    const UploadOutcome out = Upload(Settings(), [&](SiteUpload& up) {
+      up.onProgress = [&](const std::string&) {
+        if (state.UploadFilesSent == 1 && !fs::is_symlink(link)) fs::create_symlink(local + "/outside/private.htm", link);
+      };
+    });
+    EXPECT_FALSE(out.complete);
+    EXPECT_EQ(out.message, "   ------- UPLOAD INCOMPLETE ----\r\nNot sent: " + link +
+                               " is a link, not a file the build staged; it stays where it is.\r\n0 files were not "
+                               "sent.\r\nSee Upload Progress box for details.\r\nTo send files not uploaded hit the\r\n"
+                               "upload files not sent button.");
+    EXPECT_EQ(waits, (std::vector<double>{1}));  // the drop was met and mended
+    // The drop is logged where it happened, never with a reply that went
+    // well as its reason.
+    const std::string log = ReadFile(local + "/WebUploadLog.txt");
+    EXPECT_NE(log.find("     (after the server's \""), std::string::npos) << log;
+    EXPECT_EQ(log.find("     (2"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(Remote(dropped)), "dropped once");
+    EXPECT_FALSE(fs::exists(Remote("misc/zz.htm")));
+    EXPECT_EQ(ReadFile(local + "/outside/private.htm"), "private");
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+  {
+    SCOPED_TRACE("an abort against a server gone silent");
+    test_support::ScriptedFtpServer hush("", "hush");
+    if (!hush.Running()) GTEST_SKIP() << hush.Error();
+    fs::remove_all(site);
+    Stage(kSite);
+    state = UploadState();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point sending{}, pressed{};
+    UploadSettings s = Settings();
+    s.webHome = hush.Host();
+    const UploadOutcome out = Upload(s, [&](SiteUpload& up) {
+      // Pressed once the server has said nothing for over a second.
+      up.yield = [&] {
+        if (pressed != Clock::time_point{} || !hush.Received("STOR")) return;
+        if (sending == Clock::time_point{}) sending = Clock::now();
+        if (Clock::now() - sending < std::chrono::milliseconds(1200)) return;
+        pressed = Clock::now();
+        up.Abort(true);
+      };
+    });
+    ASSERT_NE(pressed, Clock::time_point{});
+    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(500));
+    EXPECT_FALSE(out.complete);
+    EXPECT_EQ(out.message.rfind("   ------- UPLOAD ABORTED ----\r\n7 files were not sent.", 0), 0u) << out.message;
+    EXPECT_NE(ReadFile(local + "/WebUploadLog.txt").find("the server had stopped answering: the part sent may be left"),
+              std::string::npos);
+  }
+}
+
+// The first upload's clean-up never deletes a file this upload sent, on
+// the build's list or not (a page put in the stage after the build); a
+// list changed since the build is said to be so, and cleans up nothing.
+TEST_F(SiteUploadTest, TheCleanUpKeepsWhatWasSentAndTrustsOnlyTheBuildsList) {
+  {
+    SCOPED_TRACE("a page staged after the build");
+    WriteFile(Remote("old.htm"), "stale");
+    Stage(kSite);
+    WriteFile(site + "/late.htm", "late page");
+    EXPECT_TRUE(Upload(Settings()).complete) << screen;
+    EXPECT_EQ(ReadFile(Remote("late.htm")), "late page");
+    EXPECT_FALSE(fs::exists(Remote("old.htm")));
+    EXPECT_EQ(ReadFile(local + "/WebUploadLog.txt").find("(Command: delete \"late.htm\")"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("an edited list");
+    remote = "edited";
+    fs::remove_all(site);
+    WriteFile(Remote("old.htm"), "stale");
+    Stage(kSite);
+    state = UploadState();
+    messages.clear();
+    std::string list = ReadFile(site + "/" + web::kBuiltFilesName);
+    list.replace(list.find("index.htm"), 9, "other.htm");
+    WriteFile(site + "/" + web::kBuiltFilesName, list);
+    EXPECT_TRUE(Upload(Settings()).complete);
+    EXPECT_TRUE(fs::exists(Remote("old.htm")));
+    EXPECT_EQ(messages, (std::vector<std::string>{"The list of the files the last build wrote (" + site + "/" +
+                                                  web::kBuiltFilesName +
+                                                  ") is not the one the build wrote: it was changed or damaged - no "
+                                                  "remote files will be deleted."}));
+  }
+}
+
+// An abort while the server deletes a stale file (it deletes at once and
+// answers late): the folder is asked, and the count says what went.
+TEST_F(SiteUploadTest, AnAbortDuringTheCleanUpCountsWhatTheServerDeleted) {
+  for (const char* f : {"a-old.htm", "b-old.htm", "slowdel-old.htm", "lots/lot-98.htm"}) WriteFile(Remote(f), "stale");
+  Stage(kSite);
+  bool pressed = false;
+  const UploadOutcome out = Upload(Settings(), [&](SiteUpload& up) {
+    up.yield = [&] {
+      if (pressed || screen.find("(Command: delete \"slowdel-old.htm\")") == std::string::npos) return;
+      pressed = true;
+      up.Abort(true);
+    };
+  });
+  ASSERT_TRUE(pressed);
+  EXPECT_TRUE(out.complete);
+  EXPECT_FALSE(fs::exists(Remote("slowdel-old.htm")));
+  EXPECT_TRUE(fs::exists(Remote("lots/lot-98.htm")));
+  size_t gone = 0;
+  for (const char* f : {"a-old.htm", "b-old.htm", "slowdel-old.htm"}) gone += fs::exists(Remote(f)) ? 0 : 1;
+  EXPECT_EQ(messages, (std::vector<std::string>{"The clean-up deleted " + std::to_string(gone) +
+                                                " of the 4 remote files the build did not write; the others are still "
+                                                "on the server (see the upload log).\r\nEvery file of the build was "
+                                                "sent."}));
 }
 
 TEST(FtpLog, ScreenIsTrimmedOneLinePerWrite) {

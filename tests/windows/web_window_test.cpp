@@ -319,6 +319,61 @@ TEST_F(WebWindow, UploadButtonCaptionsFollowTheUpload) {
   EXPECT_FALSE(w->cmdUpload->isEnabled());
 }
 
+// An upload stopped part-way, then the Host corrected to another server in
+// the same window: nothing goes there, the box says where the sent part
+// went, and the button still offers the rest to the first server.
+TEST_F(WebWindow, AResendToAnotherServerSendsNothingAndSaysWhere) {
+  test_support::FtpServer server, other;
+  if (!server.Running() || !other.Running()) GTEST_SKIP() << server.Error() << other.Error();
+  // The pages of the site folder go before the slow page: some of the build
+  // has left the stage when the Esc comes.
+  writers = web::AllPageWriters();
+  QPointer<frmBldCemHtMs> w = Publish();
+  ASSERT_NE(w, nullptr);
+  prompts->ExpectMessage("The build was successful. ", MsgResult::OK);
+  w->cmdDoLots->click();
+  const std::string staged = site + "/hill-cem";
+  // Read by the server at 4 KB a second: the Esc comes while it is sent.
+  ASSERT_EQ(pf::AtomicReplace(staged + "/slow-page.htm", std::string(1 << 20, 's')), 0);
+  auto login = [&w](const test_support::FtpServer& to) {
+    w->txtDomain->setText(QString::fromStdString(to.Host()));
+    w->txtUserId->setText(QString::fromStdString(to.User()));
+    w->txtPassword->setText(QString::fromStdString(to.Password()));
+  };
+  login(server);
+  bool pressed = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    std::error_code ec;
+    if (pressed || std::filesystem::file_size(server.Root() + "/hill-cem/.slow-page.htm.part", ec) == 0 || ec) return;
+    pressed = true;
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  poll.start(1);
+  prompts->ExpectMessage("UPLOAD ABORTED", MsgResult::OK);
+  w->cmdUpload->click();
+  poll.stop();
+  ASSERT_TRUE(prompts->AllAnswered());
+  ASSERT_TRUE(pressed);
+  ASSERT_EQ(pf::DeleteFile(staged + "/slow-page.htm"), 0);
+
+  login(other);
+  prompts->ExpectMessage(" of this build sent so far went to " + server.User() + "@" + server.Host() +
+                             "/hill-cem; this upload goes to " + other.User() + "@" + other.Host() + "/hill-cem.",
+                         MsgResult::OK);
+  w->cmdUpload->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_FALSE(std::filesystem::exists(other.Root() + "/hill-cem"));
+  EXPECT_EQ(w->cmdUpload->text(), "Upload files not sent");
+  EXPECT_TRUE(w->cmdUpload->isEnabled());
+
+  login(server);
+  prompts->ExpectMessage("Upload complete - all files were sent.", MsgResult::OK);
+  w->cmdUpload->click();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(pf::IsFile(server.Root() + "/hill-cem/index.htm"));
+}
+
 // The whole road a clerk takes: the sample built and uploaded, the upload
 // stopped part-way (Esc), the window closed and opened again as after a
 // restart, and "Upload files not sent": nothing the first upload published

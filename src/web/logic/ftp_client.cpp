@@ -71,6 +71,7 @@ bool FtpClient::Connect(const std::string& host, const std::string& user, const 
   s.user = user;
   s.password = password;
   s.secure = secure;
+  s.stallTimeoutMs = stallTimeoutMs;
   session_ = std::make_unique<platform::ftp::Session>(s);
   session_->SetYield([this] {
     if (yield) yield();

@@ -35,6 +35,9 @@ class FtpClient {
   // a line of the on-screen log, under the command's own line (never of the
   // file).
   bool logAll = false;
+  // A command during which the server says nothing for this long ends as
+  // stalled (platform::ftp::Settings), taken at Connect.
+  long stallTimeoutMs = 20000;
 
   // Creates the log anew, logs in and lists the remote folder. The host may
   // carry a scheme and folders ("ftp://host:21/www"), entered at once.

@@ -28,6 +28,8 @@ double RetryWait(int failedAttempts) {
 
 std::string FailureReason(const FtpCommand& c, const Result& r) {
   if (r.failure == Failure::Login) return "Login failed - the server refused the user id or the password.";
+  // Whatever command opened the connection, the login is what went unanswered.
+  if (r.atLogin) return "Connecting: " + r.info.Text();
   const std::string what = c.op == FtpOp::Send ? "send " + c.name : c.Text();
   if (r.failure == Failure::Stalled)
     return what + ": the server stopped answering during " + (c.op == FtpOp::Send ? "this file" : "this command") +
@@ -82,12 +84,16 @@ Result FtpCommands::Run(const FtpCommand& command) {
 Result FtpCommands::RunWithRetry(const FtpCommand& command) {
   state_.UploadAttempts = 0;
   const bool givesUpAlone = command.op == FtpOp::Send || command.op == FtpOp::Delete;
+  // A failure that a later attempt of the same command mends is no reason
+  // the upload could give: the first failure is only one that stood.
+  const bool failedBefore = !state_.FirstFailure.empty();
   while (true) {
     state_.LastFtpError.clear();
     Result r = Run(command);
     if (r.ok) {
       lostInARow_ = 0;
       scheduleSpent_ = false;
+      if (!failedBefore) state_.FirstFailure.clear();
       return r;
     }
     if (r.failure == Failure::Aborted) return r;

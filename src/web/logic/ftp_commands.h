@@ -30,7 +30,7 @@ struct UploadState {
   bool LoginFailed = false;          // the server refused the login
   bool StorageFull = false;          // the server ran out of room
   bool ServerLost = false;           // no answer after the whole retry schedule
-  std::string FirstFailure;          // why the first command of this upload failed
+  std::string FirstFailure;          // why the first command of this upload that failed for good failed
   std::string Status;                // "Upload status:  ..."
 };
 

@@ -351,6 +351,7 @@ std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir) {
     else if (key == "pages") m.pageRecord = value;
     else if (key == "files") m.builtFiles = value;
     else if (key == "cleanup") m.cleanedUp = value == "done";
+    else if (key == "sentto") m.sentTo = value;
   }
   if (!any) return std::nullopt;
   return m;
@@ -361,7 +362,8 @@ int WriteSiteMarker(const std::string& rootDir, const SiteMarker& m) {
                         {"database=" + m.database, "kind=" + m.kind, "start=" + m.start,
                          "errors=" + std::to_string(m.errors), "fingerprint=" + m.fingerprint, "state=" + m.state,
                          "firstlot=" + m.firstLot, "lastlot=" + m.lastLot, "pages=" + m.pageRecord,
-                         "files=" + m.builtFiles, std::string("cleanup=") + (m.cleanedUp ? "done" : "")});
+                         "files=" + m.builtFiles, std::string("cleanup=") + (m.cleanedUp ? "done" : ""),
+                         "sentto=" + m.sentTo});
 }
 
 namespace {
@@ -466,29 +468,82 @@ int WritePageRecord(const std::string& rootDir, const PageRecord& record, std::s
   return pf::StageWhole(pf::JoinPath(rootDir, kPageRecordName), bytes.data(), bytes.size());
 }
 
-int RecordBuiltFiles(const std::string& rootDir, SiteMarker& marker) {
+namespace {
+
+// A name as a line of the build's list holds it: a line break in a name
+// (which no page writer gives, but a file in the stage may have) would
+// end its line, so it is written "\n", and a backslash "\\".
+std::string ListedName(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+std::string UnlistedName(const std::string& listed) {
+  std::string out;
+  out.reserve(listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i] == '\\' && i + 1 < listed.size() && (listed[i + 1] == '\\' || listed[i + 1] == 'n')) {
+      out += listed[++i] == 'n' ? '\n' : '\\';
+      continue;
+    }
+    out += listed[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+int RecordBuiltFiles(const std::string& rootDir, SiteMarker& marker, std::string* failed) {
   std::string bytes;
   for (const char* folder : {"", "lots", "dsppics", "pics", "misc"}) {
     const std::string dir = *folder ? pf::JoinPath(rootDir, folder) : rootDir;
     std::vector<std::string> names;
-    if (const int err = pf::ListDirIfThere(dir, names)) return err;
+    if (const int err = pf::ListDirIfThere(dir, names)) {
+      if (failed) *failed = dir;
+      return err;
+    }
     for (const std::string& name : names) {
-      const std::optional<pf::FileIdentity> id = pf::IdentityAt(pf::JoinPath(dir, name));
-      if (!id || name.find('\n') != std::string::npos) continue;
-      bytes += std::to_string(id->stamp.size) + " " + (*folder ? std::string(folder) + "/" : "") + name + "\n";
+      // A file the list leaves out is one an upload would send and then
+      // take for no file of the build: a file it cannot give whole fails
+      // the list (failed names it), never shortens it.
+      const std::string path = pf::JoinPath(dir, name);
+      pf::FileIdentity id;
+      if (const int err = pf::StatAt(path, id)) {
+        if (failed) *failed = path;
+        return err;
+      }
+      bytes += std::to_string(id.stamp.size) + " " + ListedName((*folder ? std::string(folder) + "/" : "") + name) + "\n";
     }
   }
   // Unflushed: the build's one flush that follows writes it out.
-  if (const int err = pf::StageWhole(pf::JoinPath(rootDir, kBuiltFilesName), bytes.data(), bytes.size())) return err;
+  if (const int err = pf::StageWhole(pf::JoinPath(rootDir, kBuiltFilesName), bytes.data(), bytes.size())) {
+    if (failed) *failed = pf::JoinPath(rootDir, kBuiltFilesName);
+    return err;
+  }
   marker.builtFiles = Sha1Hex(bytes);
   return 0;
 }
 
-std::optional<BuiltFiles> ReadBuiltFiles(const std::string& rootDir, const SiteMarker& marker) {
+std::optional<BuiltFiles> ReadBuiltFiles(const std::string& rootDir, const SiteMarker& marker,
+                                         BuiltFilesState* state) {
+  BuiltFilesState ignored;
+  BuiltFilesState& said = state ? *state : ignored;
+  said = BuiltFilesState::None;
   if (marker.builtFiles.empty()) return std::nullopt;
   std::string bytes;
-  if (pf::ReadAll(pf::JoinPath(rootDir, kBuiltFilesName), bytes) != 0 || Sha1Hex(bytes) != marker.builtFiles)
+  if (pf::ReadAll(pf::JoinPath(rootDir, kBuiltFilesName), bytes) != 0) {
+    // Gone is changed; there and unreadable is unread.
+    said = pf::DirExists(pf::JoinPath(rootDir, kBuiltFilesName)) ? BuiltFilesState::Unread : BuiltFilesState::Changed;
     return std::nullopt;
+  }
+  said = BuiltFilesState::Changed;
+  if (Sha1Hex(bytes) != marker.builtFiles) return std::nullopt;
   BuiltFiles files;
   for (size_t at = 0; at < bytes.size();) {
     size_t end = bytes.find('\n', at);
@@ -501,8 +556,9 @@ std::optional<BuiltFiles> ReadBuiltFiles(const std::string& rootDir, const SiteM
     const std::string size = line.substr(0, space);
     const long long n = std::strtoll(size.c_str(), &stop, 10);
     if (!stop || *stop || n < 0) return std::nullopt;
-    files[line.substr(space + 1)] = n;
+    files[UnlistedName(line.substr(space + 1))] = n;
   }
+  said = BuiltFilesState::Whole;
   return files;
 }
 
@@ -1085,8 +1141,11 @@ void RecordPages(SiteBuild& b, SiteMarker& mine) {
     mine.pageRecord = record;
 
   // The list of what the build wrote: an upload's clean-up keeps it all.
-  if (const int err = RecordBuiltFiles(p.rootDir, mine))
-    b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kBuiltFilesName) + ": error " +
+  // A file it cannot list ends the build with an error, and the marker
+  // names no list: a shorter one would have the clean-up delete that file.
+  std::string failed;
+  if (const int err = RecordBuiltFiles(p.rootDir, mine, &failed))
+    b.report.Error("Could not list " + failed + " in " + pf::JoinPath(p.rootDir, kBuiltFilesName) + ": error " +
                    std::to_string(err) + " - " + pf::ErrorText(err));
 }
 

@@ -106,17 +106,33 @@ struct SiteMarker {
   // whatever window or run of the program.
   std::string builtFiles;
   bool cleanedUp = false;
+  // Where the files of this build sent so far went: "user@host:port/folder
+  // .../site" (never the password), written before the first send. A
+  // build's staged files leave the stage as they are sent, so an upload
+  // to any other place could send only the rest.
+  std::string sentTo;
 };
 // The list of the files a finished build staged, beside the marker: lines
-// of "size path", the path under the site folder ("lots/lot-7.htm").
+// of "size path", the path under the site folder ("lots/lot-7.htm"), a line
+// break in it written "\n" and a backslash "\\".
 inline constexpr const char* kBuiltFilesName = ".plotward-files";
 using BuiltFiles = std::map<std::string, std::int64_t>;
 // Lists the staged tree (the build's files, nothing sent yet) into the
-// list, unflushed, and names its digest in marker. 0 or an error number.
-int RecordBuiltFiles(const std::string& rootDir, SiteMarker& marker);
+// list, unflushed, and names its digest in marker. 0 or an error number,
+// the folder or file it failed on in failed: a file whose size cannot be
+// read fails the list, which never leaves a file of the build out.
+[[nodiscard]] int RecordBuiltFiles(const std::string& rootDir, SiteMarker& marker, std::string* failed = nullptr);
+// What stands where the marker names a list.
+enum class BuiltFilesState {
+  None,     // the marker names no list: the build kept none
+  Whole,    // the list the build wrote
+  Unread,   // the list could not be read
+  Changed,  // the file is not the one the build wrote (edited or damaged)
+};
 // The list of the build of this marker; nullopt when it kept none, or the
-// file is not the one the marker names.
-std::optional<BuiltFiles> ReadBuiltFiles(const std::string& rootDir, const SiteMarker& marker);
+// file is not the one the marker names (state, when given, tells which).
+std::optional<BuiltFiles> ReadBuiltFiles(const std::string& rootDir, const SiteMarker& marker,
+                                         BuiltFilesState* state = nullptr);
 // Whether the build of this marker wrote the pages of every lot: only then
 // may an upload's clean-up delete lot pages and pictures it did not write.
 bool BuiltEveryLot(const SiteMarker& marker);

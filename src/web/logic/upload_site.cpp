@@ -55,7 +55,11 @@ std::string PartOf(const std::string& name) {
 // the error of a folder that could not be listed; a link anywhere in the
 // tree is an error too (link names it): the upload sends and deletes only
 // what the build staged in folders it made, never what a link reaches.
-int StagedTree(const std::string& siteFolder, BuiltFiles& staged, std::string* link = nullptr) {
+// links (when given): a link is no error but listed there, neither counted
+// nor looked into: what the end of an upload says of a link that appeared
+// in the stage while it ran.
+int StagedTree(const std::string& siteFolder, BuiltFiles& staged, std::string* link = nullptr,
+               std::vector<std::string>* links = nullptr) {
   staged.clear();
   std::vector<std::string> kinds{""};
   for (const char* f : kSiteFolders) kinds.push_back(f);
@@ -66,12 +70,23 @@ int StagedTree(const std::string& siteFolder, BuiltFiles& staged, std::string* l
   };
   for (const auto& kind : kinds) {
     const std::string folder = kind.empty() ? siteFolder : files::JoinPath(siteFolder, kind);
+    if (links && linkAt(folder)) {
+      links->push_back(folder);
+      continue;
+    }
     std::vector<std::string> entries;
     int error = linkAt(folder) ? files::kPathFileAccess : files::ListDirIfThere(folder, entries, "*", true);
     // The marker and the build's list are written and read by the upload too.
     if (kind.empty()) entries.insert(entries.end(), {kSiteMarkerName, kBuiltFilesName});
+    std::set<std::string> linked;
     for (size_t i = 0; i < entries.size() && !error; ++i)
-      if (linkAt(files::JoinPath(folder, entries[i]))) error = files::kPathFileAccess;
+      if (linkAt(files::JoinPath(folder, entries[i]))) {
+        if (!links) error = files::kPathFileAccess;
+        else {
+          links->push_back(files::JoinPath(folder, entries[i]));
+          linked.insert(entries[i]);
+        }
+      }
     std::vector<std::string> names;
     if (!error) names = StagedNames(folder, error);
     if (error) {
@@ -79,6 +94,7 @@ int StagedTree(const std::string& siteFolder, BuiltFiles& staged, std::string* l
       return error;
     }
     for (const auto& name : names) {
+      if (linked.count(name)) continue;
       auto st = files::StampOf(files::JoinPath(folder, name));
       staged[kind.empty() ? name : kind + "/" + name] = st ? st->size : 0;
     }
@@ -157,6 +173,29 @@ std::int64_t StagedFileCount(const std::string& siteFolder, std::int64_t* bytes)
   if (bytes)
     for (const auto& [name, size] : staged) *bytes += size;
   return std::int64_t(staged.size());
+}
+
+std::string UploadDestination(const UploadSettings& s) {
+  const std::optional<platform::ftp::HostAddress> address = platform::ftp::ParseHostAddress(s.webHome);
+  if (!address) return "";
+  std::string host = Lower(address->host);
+  const size_t bracket = host.rfind(']'), colon = host.rfind(':');
+  if (colon == std::string::npos || (bracket != std::string::npos && colon < bracket)) host += ":21";
+  std::string place = s.user + "@" + host;
+  // The folders the upload enters, as it enters them.
+  for (size_t i = 0; i < address->folders.size() && i < 5 && !address->folders[i].empty(); ++i)
+    place += "/" + address->folders[i];
+  return place + "/" + s.siteName;
+}
+
+std::string ResendElsewhereText(const std::string& sentTo, const std::string& destination, std::int64_t gone) {
+  const std::string files = std::to_string(gone) + (gone == 1 ? " file" : " files");
+  const std::string where = sentTo.empty() ? files + (gone == 1 ? " of this build is" : " of this build are") +
+                                                 " no longer staged, and no upload recorded where they went"
+                            : gone < 0     ? "Files of this build were sent to " + sentTo
+                                           : "The " + files + " of this build sent so far went to " + sentTo;
+  return where + "; this upload goes to " + destination + "." + kCrLf +
+         "Only the rest is still staged: build the site again to send all of it there. Nothing was sent.";
 }
 
 std::string StagedLinkText(const std::string& siteFolder) {
@@ -252,7 +291,32 @@ UploadOutcome SiteUpload::Run() {
     out.message = link;
     return out;
   }
-  built_ = ReadBuiltFiles(settings_.siteFolder, *marker_);
+  built_ = ReadBuiltFiles(settings_.siteFolder, *marker_, &builtState_);
+  // The staged site holds only what no upload has sent: what left it went
+  // where the marker says, and an upload elsewhere would send the rest
+  // alone. Told before anything is sent.
+  destination_ = UploadDestination(settings_);
+  {
+    BuiltFiles staged;
+    if (const int err = StagedTree(settings_.siteFolder, staged)) {
+      // What is still staged cannot be told from what went.
+      out.message = "The staged web site " + settings_.siteFolder + " could not be listed: error " +
+                    std::to_string(err) + " - " + files::ErrorText(err) + kCrLf + "Nothing was sent.";
+      return out;
+    }
+    std::int64_t gone = 0;
+    if (built_) {
+      for (const auto& [name, size] : *built_) gone += staged.count(name) ? 0 : 1;
+    } else if (!marker_->sentTo.empty()) {
+      // Without the build's list only the record of a send tells, not how
+      // many went.
+      gone = -1;
+    }
+    if (gone != 0 && marker_->sentTo != destination_) {
+      out.message = ResendElsewhereText(marker_->sentTo, destination_, gone);
+      return out;
+    }
+  }
   out.started = true;
   state_.UploadAbort = false;
   state_.UploadUserAbort = false;
@@ -311,7 +375,14 @@ UploadOutcome SiteUpload::Run() {
     // which completes even when nothing was sent.
     const std::string status = "Upload status:  " + std::string(state_.UploadUserAbort ? "Aborted" : "Upload not complete");
     if (onStatus) onStatus(state_.Status = status);
-    out.message = EndMessage(state_.UploadUserAbort, state_.FirstFailure, StagedFileCount(settings_.siteFolder));
+    // The files still staged, a link among them named rather than counted:
+    // a link found in the stage is no reason the files cannot be counted.
+    BuiltFiles staged;
+    std::vector<std::string> links;
+    const std::int64_t notSent = StagedTree(settings_.siteFolder, staged, nullptr, &links) == 0
+                                     ? std::int64_t(staged.size())
+                                     : -1;
+    out.message = EndMessage(state_.UploadUserAbort, state_.FirstFailure, notSent, links);
   }
   state_.UploadRunning = false;
   state_.UploadAbort = false;
@@ -324,6 +395,7 @@ void SiteUpload::RunUpload() {
   ++state_.UploadsSinceBuild;
   allSent_ = false;
   keptAfterSend_.clear();
+  sentNow_.clear();
   bool logIsLink = false;
   if (const int err = log_.Start(settings_.logPath, &logIsLink); err != 0 && message)
     message(LogNotWrittenText(settings_.logPath, err, logIsLink));
@@ -340,10 +412,17 @@ void SiteUpload::RunUpload() {
     if (total && marker_->errors == 0 && built_) {
       cleanUp_ = true;
     } else if (state_.UploadsSinceBuild == 1 && message) {
+      const std::string list = files::JoinPath(settings_.siteFolder, kBuiltFilesName);
       message(!total                 ? "The last build was not a total build - no remote files will be deleted."
               : marker_->errors != 0 ? "The last build ended with errors - no remote files will be deleted."
-                                     : "The last build kept no list of the files it wrote - no remote files will "
-                                       "be deleted.");
+              : builtState_ == BuiltFilesState::Changed
+                  ? "The list of the files the last build wrote (" + list +
+                        ") is not the one the build wrote: it was changed or damaged - no remote files will be "
+                        "deleted."
+              : builtState_ == BuiltFilesState::Unread
+                  ? "The list of the files the last build wrote (" + list +
+                        ") could not be read - no remote files will be deleted."
+                  : "The last build kept no list of the files it wrote - no remote files will be deleted.");
     }
   }
   if (!ConnectUploadHost()) return;
@@ -351,6 +430,7 @@ void SiteUpload::RunUpload() {
     state_.UploadAbort = true;
     return;
   }
+  if (!RecordDestination()) return;
   SendFolder(settings_.siteFolder, "");
   for (const char* f : kSiteFolders) SendFolder(files::JoinPath(settings_.siteFolder, f), f);
   // Every file of the build is on the server (a listing that failed after
@@ -369,6 +449,24 @@ void SiteUpload::RunUpload() {
   // the sends ended.
   log_.Write("Log End Time:  " + LogTime(), true);
   ShowLog();
+}
+
+bool SiteUpload::RecordDestination() {
+  if (marker_->sentTo == destination_) return true;
+  // Before the first send: a file that leaves the stage has a record of
+  // where it went, in whatever window or run of the program follows.
+  SiteMarker sending = *marker_;
+  sending.sentTo = destination_;
+  if (const int err = WriteSiteMarker(settings_.siteFolder, sending)) {
+    if (message)
+      message("The file " + files::JoinPath(settings_.siteFolder, kSiteMarkerName) + " could not be written: error " +
+              std::to_string(err) + " - " + files::ErrorText(err) + kCrLf +
+              "It records where the files are sent: nothing was sent.");
+    state_.UploadAbort = true;
+    return false;
+  }
+  marker_ = sending;
+  return true;
 }
 
 bool SiteUpload::ConnectUploadHost() {
@@ -452,7 +550,7 @@ void SiteUpload::CleanUpRemote() {
     for (const auto& entry : folder.entries) {
       if (entry.empty() || entry.back() == '/' || !IsSiteFileName(folder.kind, entry)) continue;
       const std::string path = folder.kind.empty() ? entry : folder.kind + "/" + entry;
-      if (built_->count(path) || staged.count(path)) continue;
+      if (built_->count(path) || staged.count(path) || sentNow_.count(path)) continue;
       if (!CleanUpMayDelete(*marker_, folder.kind, entry)) continue;
       names.push_back(entry);
     }
@@ -472,19 +570,63 @@ void SiteUpload::CleanUpRemote() {
   }
   marker_ = taken;
   size_t deleted = 0;
+  // A delete cut short by an abort may have been done by the server all the
+  // same: the folder is asked, and only what the answer shows is counted.
+  std::string cutShort;
+  std::int64_t quietMs = 0;
   for (const auto& [kind, names] : doomed) {
     if (state_.UploadAbort) break;
     if (!kind.empty() && !commands_->Run({FtpOp::Cd, kind, ""}).ok) continue;
     for (const auto& name : names) {
       if (state_.UploadAbort) break;
-      if (commands_->RunWithRetry({FtpOp::Delete, name, ""}).ok) ++deleted;
+      const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::Delete, name, ""});
+      if (r.ok) {
+        ++deleted;
+      } else if (r.failure == Failure::Aborted) {
+        cutShort = name;
+        quietMs = r.quietMs;
+        break;
+      }
     }
-    if (!kind.empty()) commands_->Run({FtpOp::CdUp, "", ""});
+    // After an abort the session stays in the folder: the one asked about.
+    if (!kind.empty() && cutShort.empty()) commands_->Run({FtpOp::CdUp, "", ""});
+    if (!cutShort.empty()) break;
   }
-  if (deleted < total && message)
-    message("The clean-up deleted " + std::to_string(deleted) + " of the " + std::to_string(total) +
-            " remote files the build did not write; the others are still on the server (see the upload log)." +
-            kCrLf + "Every file of the build was sent.");
+  bool cutShortKnown = cutShort.empty();
+  if (!cutShort.empty()) {
+    if (const std::optional<bool> gone = AskDeleted(cutShort, quietMs)) {
+      cutShortKnown = true;
+      if (*gone) ++deleted;
+    }
+  }
+  if ((deleted < total || !cutShortKnown) && message) {
+    std::string said = "The clean-up deleted " + std::to_string(deleted) + " of the " + std::to_string(total) +
+                       " remote files the build did not write";
+    if (!cutShortKnown)
+      said += "; whether " + cutShort + " was deleted too is not known (the upload was aborted while the server "
+              "deleted it, and did not answer when asked)";
+    message(said + "; the others are still on the server (see the upload log)." + kCrLf +
+            "Every file of the build was sent.");
+  }
+}
+
+std::optional<bool> SiteUpload::AskDeleted(const std::string& name, std::int64_t quietMs) {
+  // Only a server still answering at the abort is asked, and for a second
+  // at most: the user asked to stop, not to wait.
+  constexpr std::int64_t kAnsweringMs = 1000;
+  if (quietMs >= kAnsweringMs) return std::nullopt;
+  std::vector<std::string> names;
+  log_.Write("(Command: dir)  ", false);
+  const platform::ftp::Result r = session_->List(names, long(kAnsweringMs));
+  if (!r.ok) {
+    log_.Write("     (" + std::string(r.failure == Failure::Aborted ? "Aborted" : r.info.Text()) + ")  (" +
+                   LogDateTime() + ")    ----ERROR-----   ",
+               true);
+    return std::nullopt;
+  }
+  log_.Write("     Operation Complete  (" + LogDateTime() + ")", true);
+  ShowLog();
+  return std::find(names.begin(), names.end(), name) == names.end();
 }
 
 void SiteUpload::SendFolder(const std::string& localFolder, const std::string& kind) {
@@ -504,11 +646,15 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
   for (const auto& name : names) {
     if (state_.UploadAbort) break;
     std::string path = files::JoinPath(localFolder, name);
-    // Never a link: its target is no file the build staged, to send or delete.
+    // Never a link: its target is no file the build staged, to send or
+    // delete. It stays, and the end of the upload names it.
     if (files::IsLinkAt(path)) {
       ++failedSends_;
       continue;
     }
+    // Sent by this upload: whatever the build's list says, the clean-up
+    // that follows never deletes it.
+    sentNow_.insert(kind.empty() ? name : kind + "/" + name);
     auto stamp = files::StampOf(path);
     auto r = commands_->RunWithRetry({FtpOp::Send, name, path});
     if (r.ok) {
@@ -529,9 +675,12 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
   if (!state_.UploadAbort) commands_->ListRemoteFolder();
 }
 
-std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent) {
+std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent,
+                       const std::vector<std::string>& links) {
   std::string m = userAbort ? "   ------- UPLOAD ABORTED ----" : "   ------- UPLOAD INCOMPLETE ----";
   if (!firstFailure.empty()) m += kCrLf + "First failure: " + firstFailure;
+  for (const std::string& link : links)
+    m += kCrLf + "Not sent: " + link + " is a link, not a file the build staged; it stays where it is.";
   // -1: a staged folder could not be listed, so no count can be given.
   if (notSent < 0) m += kCrLf + "The staged files could not be counted: a folder of the site could not be listed.";
   else m += kCrLf + std::to_string(notSent) + (notSent == 1 ? " file was not sent." : " files were not sent.");

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,12 @@ class SiteUpload {
   bool ConnectUploadHost();
   bool EnterRemoteFolder(const std::string& name);
   void SendFolder(const std::string& localFolder, const std::string& kind);
+  // Records in the marker where the files go, before the first send; false
+  // (said, the upload stopped) when the marker cannot be written.
+  bool RecordDestination();
+  // Whether name is gone from the current remote folder, asked of a server
+  // still answering (quietMs: its silence at the abort); nullopt when not known.
+  std::optional<bool> AskDeleted(const std::string& name, std::int64_t quietMs);
   // After an upload that sent every file of a total build: the site files
   // on the server that the build did not write go, once per build.
   void CleanUpRemote();
@@ -103,6 +110,9 @@ class SiteUpload {
   std::unique_ptr<FtpCommands> commands_;
   std::optional<SiteMarker> marker_;
   std::optional<BuiltFiles> built_;  // the build's list of what it wrote
+  BuiltFilesState builtState_ = BuiltFilesState::None;
+  std::string destination_;          // UploadDestination of the settings
+  std::set<std::string> sentNow_;    // what this upload sent ("lots/lot-7.htm")
   bool cleanUp_ = false;
   bool allSent_ = false;             // every file of the build is on the server
   // Files sent whose staged copy could not be deleted, and why the first not.
@@ -119,10 +129,21 @@ std::int64_t StagedFileCount(const std::string& siteFolder, std::int64_t* bytes 
 // The refusal of a staged tree that holds a link (naming it); "" when none.
 std::string StagedLinkText(const std::string& siteFolder);
 
+// Where an upload with these settings sends the site, as the marker records
+// it: "user@host:port/folder.../site" (port 21 when none is typed; never
+// the password). "" for a host that cannot be read.
+std::string UploadDestination(const UploadSettings& s);
+// The refusal of an upload to another place than the one the files of the
+// build that left the stage (gone; -1 when not known how many) went to
+// (sentTo, "" when unrecorded).
+std::string ResendElsewhereText(const std::string& sentTo, const std::string& destination, std::int64_t gone);
+
 // The end message of an upload that did not send everything: aborted by
 // the user or incomplete, the first failure's reason (when one came) and
 // how many staged files are left.
-std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent);
+// links: links found in the stage, each named as not sent.
+std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent,
+                       const std::vector<std::string>& links = {});
 
 // The upload button's caption when the build window opens over a finished
 // build that still holds files: "Upload files not sent"; "" otherwise.
