@@ -425,8 +425,11 @@ TEST_F(SiteTest, StopAtAYieldMarksTheTreeIncompleteAndRestoresTheLot) {
   int lotPages = 0;
   writers.lotPage = [&](web::SiteBuild&, int32_t) { ++lotPages; };
   web::SiteBuild b = Prepare();
-  int yields = 0;
-  b.progress = [&](const std::string&) { return ++yields == 5; };
+  // Stop is asked once the first lot page is written, and stays asked, as
+  // the window's Stop button does: the build also yields while it waits for
+  // its deletes and flushes, as often as the machine is slow, so no count
+  // of yields marks a place in the build.
+  b.progress = [&](const std::string&) { return lotPages >= 1; };
   EXPECT_EQ(web::BuildWebSite(b), web::BuildOutcome::Stopped);
   EXPECT_EQ(lotPages, 1);
   EXPECT_EQ(web::ReadSiteMarker(Site())->state, "incomplete");
