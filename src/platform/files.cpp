@@ -1719,6 +1719,11 @@ int SyncFolder(const std::string& dir, const std::function<void()>& between) {
   return rc == 0 ? 0 : ErrorFromErrno(rc);
 }
 
+int FlushFolderNames(const std::string& dir) {
+  if (const int planned = PlannedError(FaultStep::Flush, dir)) return ErrorFromErrno(planned);
+  return SyncFolder(dir);
+}
+
 int SyncFileSystem(const std::string& path) {
   const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, path);

@@ -352,6 +352,10 @@ class ReplacingFile {
 [[nodiscard]] int SyncFd(int fd, const std::function<void()>& between = {});
 // SyncFd of a folder (its names), by its path: 0 or an error number.
 [[nodiscard]] int SyncFolder(const std::string& dir, const std::function<void()>& between = {});
+// SyncFolder through the Flush step of the planned failures (its target:
+// the folder): for a caller whose renames are not done until their names
+// are on disk. 0 or an error number.
+[[nodiscard]] int FlushFolderNames(const std::string& dir);
 // Writes out everything of the file system that holds path (one syncfs):
 // the end of a run of unflushed writes. 0 or an error number.
 [[nodiscard]] int SyncFileSystem(const std::string& path);
