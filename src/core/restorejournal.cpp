@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <random>
 
 #include "core/filehelpers.h"
 #include "core/packfile.h"
@@ -58,6 +60,12 @@ bool IsIdentity(const std::string& s) {
   return colon != std::string::npos && AllDigits(s.substr(0, colon)) && AllDigits(s.substr(colon + 1));
 }
 
+// A file's identity with its modification time ("device:inode:time").
+bool IsFileIdentity(const std::string& s) {
+  const size_t colon = s.rfind(':');
+  return colon != std::string::npos && IsIdentity(s.substr(0, colon)) && AllDigits(s.substr(colon + 1));
+}
+
 bool IsFingerprint(const std::string& s) {
   const size_t colon = s.find(':');
   if (colon == std::string::npos || !AllDigits(s.substr(0, colon)) || s.size() != colon + 17) return false;
@@ -70,6 +78,24 @@ bool IsNumber(const std::string& s, int& n) {
   if (!AllDigits(s) || s.size() > 7 || (s.size() > 1 && s[0] == '0')) return false;
   n = std::stoi(s);
   return n <= kMaxKeptNumber;
+}
+
+constexpr size_t kTokenLength = 8;
+
+bool IsToken(const std::string& s) {
+  if (s.size() != kTokenLength) return false;
+  for (const char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
+// A token no earlier stage of this name is likely to have had.
+std::string NewToken() {
+  static std::mt19937_64 random{std::random_device{}()};
+  static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string t;
+  for (size_t i = 0; i < kTokenLength; ++i) t += kLetters[random() % 36];
+  return t;
 }
 
 // The lines of a file written with CR LF after every line; false when the
@@ -195,21 +221,35 @@ std::string KeptPicturesOf(const RestorePlaces& p, const RestoreJournal& j) {
   return j.version >= 3 ? p.KeptPictures(j.kept) : p.picDir + ".bak";
 }
 std::string StageOf(const RestorePlaces& p, const RestoreJournal& j) {
-  if (j.version >= 3) return p.stage;
+  if (j.version >= 3) return j.stageToken.empty() ? std::string() : p.StageOf(j.stageToken);
   const std::string root = pf::ParentDir(p.picDir);
   if (j.version == 2) return pf::JoinPath(root, "." + pf::FileName(p.picDir) + ".restore");
   return j.stageName.empty() ? std::string() : pf::JoinPath(root, j.stageName);
 }
 
 // The identity of a plain file at a path exactly as spelled ("" for a link
-// or anything else).
+// or anything else): its device, inode and modification time, which no
+// rename or second name changes. The time tells a file made anew in an
+// inode freed a moment before (a kept copy deleted and another file put
+// under its name) from the one recorded.
 std::string FileIdOf(const std::string& path) {
+  if (pf::KindAt(path) != pf::EntryKind::File) return std::string();
+  const std::optional<pf::FileIdentity> id = pf::IdentityAt(path);
+  if (!id) return std::string();
+  return std::to_string(id->device) + ":" + std::to_string(id->inode) + ":" + std::to_string(id->stamp.modifiedNs);
+}
+// The identity the journal's version recorded for a file (the earlier
+// versions: device and inode).
+std::string FileIdOf(const std::string& path, const RestoreJournal& j) {
+  if (j.version >= 3) return FileIdOf(path);
   return pf::KindAt(path) == pf::EntryKind::File ? DatabaseIdentity(path) : std::string();
 }
 // The identity of a folder of this user ("" for a link or anything else).
 std::string FolderIdOf(const std::string& path) {
   bool own = false;
-  return pf::KindAt(path, &own) == pf::EntryKind::Folder && own ? DatabaseIdentity(path) : std::string();
+  if (pf::KindAt(path, &own) != pf::EntryKind::Folder || !own) return std::string();
+  const std::optional<pf::FileIdentity> id = pf::EntryIdentityAt(path);
+  return id ? std::to_string(id->device) + ":" + std::to_string(id->inode) : std::string();
 }
 
 bool StageHere(const RestorePlaces& p, const RestoreJournal& j) {
@@ -228,15 +268,15 @@ DbStand DatabaseStand(const RestorePlaces& p, const RestoreJournal& j) {
   const pf::EntryKind kind = pf::KindAt(p.database);
   if (kind == pf::EntryKind::None) {
     if (!j.hadDatabase) return DbStand::Old;
-    return FileIdOf(KeptDatabaseOf(p, j)) == j.databaseId ? DbStand::OldAside : DbStand::Neither;
+    return FileIdOf(KeptDatabaseOf(p, j), j) == j.databaseId ? DbStand::OldAside : DbStand::Neither;
   }
   if (kind != pf::EntryKind::File) return DbStand::Neither;
-  const std::string id = DatabaseIdentity(p.database);
+  const std::string id = FileIdOf(p.database, j);
   if (j.hadDatabase && id == j.databaseId) return DbStand::Old;
   if (!j.restoredPrint.empty()) return DatabaseFingerprint(p.database) == j.restoredPrint ? DbStand::Restored : DbStand::Neither;
   // The first version kept no fingerprint: the file is the restored one
   // where the replaced one is kept beside it.
-  return FileIdOf(KeptDatabaseOf(p, j)) == j.databaseId ? DbStand::Restored : DbStand::Neither;
+  return FileIdOf(KeptDatabaseOf(p, j), j) == j.databaseId ? DbStand::Restored : DbStand::Neither;
 }
 
 // Either: an earlier version's journal, its stage gone and the picture
@@ -285,7 +325,7 @@ std::vector<std::string> DescribeState(const RestorePlaces& p, const RestoreJour
       break;
     case DbStand::Restored:
       lines.push_back("Database file: " + p.database + " holds the backup's database.");
-      if (j.hadDatabase && FileIdOf(keptDb) == j.databaseId)
+      if (j.hadDatabase && FileIdOf(keptDb, j) == j.databaseId)
         lines.push_back("The database as it was before the restore is kept as: " + keptDb);
       break;
     case DbStand::Neither:
@@ -342,6 +382,24 @@ std::vector<std::string> JournalError(const std::string& what, const std::string
           "Error reason: " + pf::ErrorText(err)};
 }
 
+// The first stage of a restore of this picture folder in its parent, of
+// any token ("" when none). 0 or the listing's error.
+int OtherStage(const RestorePlaces& p, std::string& found) {
+  found.clear();
+  const std::string root = pf::ParentDir(p.picDir);
+  const std::string prefix = "." + pf::FileName(p.picDir) + "..stage-";
+  if (const int planned = pf::PlannedFault(pf::FaultStep::List, root)) return pf::ErrorFromErrno(planned);
+  const int err = pf::ForEachSystemEntry(pf::SystemPath(root), [&](int, const char* entry, unsigned char) {
+    const std::optional<std::string> n = pf::FromSystemPath(entry);
+    if (n && n->size() > prefix.size() && platform::EqualsNoCase(n->substr(0, prefix.size()), prefix)) {
+      found = pf::JoinPath(root, *n);
+      return false;
+    }
+    return true;
+  });
+  return err ? pf::ErrorFromErrno(err) : pf::kOk;
+}
+
 // --- the record of kept copies ---------------------------------------------
 
 struct RecordEntry {
@@ -377,7 +435,7 @@ int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, st
     else v.clear();
     const size_t space = v.find(' ');
     if (space == std::string::npos || !IsNumber(v.substr(0, space), e.number) || e.number < 1 ||
-        !IsIdentity(v.substr(space + 1))) {
+        !(e.folder ? IsIdentity(v.substr(space + 1)) : IsFileIdentity(v.substr(space + 1)))) {
       problem = "The record of kept copies " + p.keptRecord + " is not one this program wrote, or it is damaged.";
       entries.clear();
       return pf::kPathFileAccess;
@@ -537,7 +595,7 @@ std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJourna
     case DbStand::Old:
       // The kept name is the restore's own second name of the same file
       // where the keep got that far.
-      if (j.hadDatabase && FileIdOf(keptDb) == j.databaseId) {
+      if (j.hadDatabase && FileIdOf(keptDb, j) == j.databaseId) {
         if (int err = pf::DeleteFile(keptDb))
           return FailedStep(p, j, "The second name " + keptDb + " made by the restore could not be removed.", err);
         changed = true;
@@ -550,7 +608,7 @@ std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJourna
       break;
     case DbStand::Restored:
       if (j.hadDatabase) {
-        if (FileIdOf(keptDb) != j.databaseId)
+        if (FileIdOf(keptDb, j) != j.databaseId)
           return NotProven(p, j, "The database as it was before the restore is not under " + keptDb + ".");
         if (int err = pf::RenameOver(keptDb, p.database))
           return FailedStep(p, j, "The database file could not be put back.", err);
@@ -673,6 +731,9 @@ std::vector<std::string> FinishRestore(const RestorePlaces& p, RestoreJournal& j
 
 std::string RestorePlaces::KeptDatabase(int number) const { return database + "..kept" + std::to_string(number); }
 std::string RestorePlaces::KeptPictures(int number) const { return picDir + "..kept" + std::to_string(number); }
+std::string RestorePlaces::StageOf(const std::string& token) const {
+  return pf::JoinPath(pf::ParentDir(picDir), "." + pf::FileName(picDir) + "..stage-" + token);
+}
 
 RestorePlaces PlacesOf(const std::string& database, const std::string& picsRoot) {
   RestorePlaces p;
@@ -680,7 +741,6 @@ RestorePlaces PlacesOf(const std::string& database, const std::string& picsRoot)
   p.journal = RestoreJournalPath(p.database);
   p.keptRecord = p.database + "..kept";
   p.picDir = pf::Resolve(pf::JoinPath(picsRoot, GetFileBaseName(p.database)));
-  p.stage = pf::JoinPath(pf::ParentDir(p.picDir), "." + pf::FileName(p.picDir) + "..stage");
   return p;
 }
 
@@ -703,7 +763,7 @@ std::string FormatRestoreJournal(const RestoreJournal& j) {
   auto flag = [](bool b) { return b ? "1" : "0"; };
   const std::string body = std::string(kJournalHead) + "\r\nhadDatabase=" + flag(j.hadDatabase) +
                            "\r\ndatabaseId=" + j.databaseId + "\r\nrestored=" + j.restoredPrint +
-                           "\r\nstaged=" + flag(j.staged) + "\r\nstageId=" + j.stageId +
+                           "\r\nstaged=" + flag(j.staged) + "\r\nstage=" + j.stageToken + "\r\nstageId=" + j.stageId +
                            "\r\nhadPictures=" + flag(j.hadPictures) + "\r\npicturesId=" + j.picturesId +
                            "\r\nkept=" + std::to_string(j.kept) + "\r\nswap=" + flag(j.swapping) +
                            "\r\nundo=" + flag(j.undoing) + "\r\n";
@@ -731,13 +791,15 @@ bool ParseRestoreJournal(const std::string& bytes, const std::string& database, 
   std::string kept;
   const bool read = Flag(lines[1], "hadDatabase", r.hadDatabase) && Value(lines[2], "databaseId", r.databaseId) &&
                     Value(lines[3], "restored", r.restoredPrint) && Flag(lines[4], "staged", r.staged) &&
-                    Value(lines[5], "stageId", r.stageId) && Flag(lines[6], "hadPictures", r.hadPictures) &&
-                    Value(lines[7], "picturesId", r.picturesId) && Value(lines[8], "kept", kept) &&
-                    IsNumber(kept, r.kept) && Flag(lines[9], "swap", r.swapping) && Flag(lines[10], "undo", r.undoing);
+                    Value(lines[5], "stage", r.stageToken) && Value(lines[6], "stageId", r.stageId) &&
+                    Flag(lines[7], "hadPictures", r.hadPictures) && Value(lines[8], "picturesId", r.picturesId) &&
+                    Value(lines[9], "kept", kept) && IsNumber(kept, r.kept) && Flag(lines[10], "swap", r.swapping) &&
+                    Flag(lines[11], "undo", r.undoing);
   // Every fact there, and each where the others say it must be.
   const bool consistent =
-      read && r.hadDatabase == !r.databaseId.empty() && (r.databaseId.empty() || IsIdentity(r.databaseId)) &&
-      IsFingerprint(r.restoredPrint) && (r.staged || (r.stageId.empty() && !r.hadPictures)) &&
+      read && r.hadDatabase == !r.databaseId.empty() && (r.databaseId.empty() || IsFileIdentity(r.databaseId)) &&
+      IsFingerprint(r.restoredPrint) && r.staged == IsToken(r.stageToken) && (r.staged || r.stageToken.empty()) &&
+      (r.staged || (r.stageId.empty() && !r.hadPictures)) &&
       (r.stageId.empty() || IsIdentity(r.stageId)) && r.hadPictures == !r.picturesId.empty() &&
       (r.picturesId.empty() || IsIdentity(r.picturesId)) && (!r.swapping || r.kept >= 1) &&
       (r.swapping || (r.kept == 0 && !r.hadPictures && !r.undoing)) && (!r.swapping || !r.staged || !r.stageId.empty());
@@ -794,12 +856,16 @@ bool RestoreRun::Begin(const std::string& restoredPrint, bool withPictures, Rest
     return false;
   }
   j_.hadDatabase = kind == pf::EntryKind::File;
-  if (j_.hadDatabase && (j_.databaseId = DatabaseIdentity(p_.database)).empty()) {
+  if (j_.hadDatabase && (j_.databaseId = FileIdOf(p_.database)).empty()) {
     f = {pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), p_.database};
     return false;
   }
   j_.restoredPrint = restoredPrint;
   j_.staged = withPictures;
+  // Drawn and journalled before the stage is made: a stage of this name is
+  // this restore's, and no other restore's (another database of this name
+  // in another folder) is ever taken for it.
+  if (withPictures) j_.stageToken = NewToken();
   // The kept copies are numbered from their record: one that cannot be
   // read stops the restore before anything is made.
   std::vector<RecordEntry> entries;
@@ -816,28 +882,39 @@ bool RestoreRun::Begin(const std::string& restoredPrint, bool withPictures, Rest
 }
 
 bool RestoreRun::MakeStage(RestoreStepFailure& f) {
-  const std::string root = pf::ParentDir(p_.stage);
+  const std::string stage = Stage();
+  const std::string root = pf::ParentDir(stage);
   if (!pf::IsDirectory(root))
     if (const int err = pf::MakeDir(root)) {
       f = {err, pf::ErrorText(err), root};
       return false;
     }
-  // Another restore's stage (a database of the same name in another
-  // folder) or anything a user put there is not this restore's.
-  if (pf::KindAt(p_.stage) != pf::EntryKind::None) {
-    f = {pf::kFileExists, "something this restore did not make stands at the stage's name", p_.stage};
+  // A stage of another restore onto this picture folder (a database of
+  // this name in another folder shares it) means that restore stopped
+  // half-way: its own database's open mends it, and until then no restore
+  // swaps the folder it may yet put back.
+  std::string other;
+  if (const int err = OtherStage(p_, other)) {
+    f = {err, "the picture folders' folder could not be read: " + pf::ErrorText(err), root};
     return false;
   }
-  if (const int err = pf::MakeDir(p_.stage)) {
-    f = {err, pf::ErrorText(err), p_.stage};
+  if (!other.empty()) {
+    f = {pf::kFileExists,
+         "a restore of another database of this name, which shares its picture folder, stopped half-way; open that "
+         "database first",
+         other};
     return false;
   }
-  j_.stageId = FolderIdOf(p_.stage);
+  if (const int err = pf::MakeDir(stage)) {
+    f = {err, pf::ErrorText(err), stage};
+    return false;
+  }
+  j_.stageId = FolderIdOf(stage);
   if (j_.stageId.empty() || !Record(f)) {
     // Made a moment ago and still empty: nothing is lost with it.
-    (void)pf::RemoveDir(p_.stage);
+    (void)pf::RemoveDir(stage);
     j_.stageId.clear();
-    if (!f.error) f = {pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), p_.stage};
+    if (!f.error) f = {pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), stage};
     return false;
   }
   return true;
@@ -845,7 +922,7 @@ bool RestoreRun::MakeStage(RestoreStepFailure& f) {
 
 std::vector<std::string> RestoreRun::Abandon() {
   if (StageHere(p_, j_))
-    if (const int err = pf::RemoveWrittenFolder(p_.stage)) {
+    if (const int err = pf::RemoveWrittenFolder(Stage())) {
       std::vector<std::string> lines = FailedStep(p_, j_, "The backup's staged pictures could not be removed.", err);
       lines.insert(lines.end(), {"", "The next open of the database removes them."});
       return lines;
@@ -914,7 +991,7 @@ bool RestoreRun::SwapPictures(RestoreStepFailure& f) {
     f = {err, pf::ErrorText(err), p_.picDir};
     return false;
   }
-  if ((err = pf::MoveFile(p_.stage, p_.picDir)) || (err = pf::FlushFolderNames(pf::ParentDir(p_.picDir)))) {
+  if ((err = pf::MoveFile(Stage(), p_.picDir)) || (err = pf::FlushFolderNames(pf::ParentDir(p_.picDir)))) {
     f = {err, pf::ErrorText(err), p_.picDir};
     return false;
   }
@@ -999,13 +1076,19 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std
     // Stopped while it staged the pictures: nothing of the database's was
     // changed; the stage it made (its identity recorded) goes.
     r.abandoned = true;
+    const std::string stage = StageOf(p, j);
     if (StageHere(p, j)) {
-      if (int err = pf::RemoveWrittenFolder(p.stage)) {
+      if (int err = pf::RemoveWrittenFolder(stage)) {
         r.problems = FailedStep(p, j, "The backup's staged pictures could not be removed.", err);
         r.changed = true;
         return r;
       }
       r.removedLeft = true;
+    } else if (!stage.empty() && j.stageId.empty() && !FolderIdOf(stage).empty()) {
+      // Stopped between making the stage and recording its identity: the
+      // journal's token names it, and it is still empty (an rmdir takes
+      // nothing else).
+      r.removedLeft = pf::RemoveDir(stage) == pf::kOk;
     }
   } else {
     const DbStand db = DatabaseStand(p, j);
@@ -1018,7 +1101,7 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std
     } else if (db == DbStand::Restored) {
       r.problems = FinishRestore(p, j, r.changed, r.notes, r.keptPictures);
       r.finished = r.problems.empty();
-      if (r.finished && j.hadDatabase && FileIdOf(KeptDatabaseOf(p, j)) == j.databaseId)
+      if (r.finished && j.hadDatabase && FileIdOf(KeptDatabaseOf(p, j), j) == j.databaseId)
         r.keptDatabase = KeptDatabaseOf(p, j);
     } else {
       r.problems = NotProven(p, j, "The database file is neither the one the restore replaced nor the backup's.");

@@ -23,10 +23,12 @@
 // whole (its end line carries a checksum of the rest), not consistent, or
 // missing a fact is left in place, reported, and changes nothing.
 //
-// Names. The stage (PICS/.NAME..stage) and the kept copies (NAME.cmf..keptN,
+// Names. The stage (PICS/.NAME..stage-TOKEN, its token drawn at random and
+// journalled before the stage is made) and the kept copies (NAME.cmf..keptN,
 // PICS/NAME..keptN) hold ".." in their names: no database name does (a
 // name holding ".." is refused as one), so none of them is ever a
-// database's own picture folder. Kept copies are never renamed: each
+// database's own picture folder, and two databases of one name in two
+// folders never share a stage. Kept copies are never renamed: each
 // restore's copies take the next free number, and the record of kept copies
 // beside the database ("NAME.cmf..kept") holds each one's number and
 // identity. Only what that record proves is counted, removed or named as a
@@ -57,7 +59,7 @@ struct RestorePlaces {
   std::string journal;     // NAME.cmf.restoring
   std::string keptRecord;  // NAME.cmf..kept: the record of kept copies
   std::string picDir;      // PICS/NAME
-  std::string stage;       // PICS/.NAME..stage: the backup's pictures, staged whole
+  std::string StageOf(const std::string& token) const;  // PICS/.NAME..stage-TOKEN
   std::string KeptDatabase(int number) const;  // NAME.cmf..keptN
   std::string KeptPictures(int number) const;  // PICS/NAME..keptN
 };
@@ -69,6 +71,7 @@ struct RestoreJournal {
   std::string databaseId;     // its identity (DatabaseIdentity); "" when there was none
   std::string restoredPrint;  // the restored file's fingerprint (DatabaseFingerprint)
   bool staged = false;        // the backup's pictures are staged
+  std::string stageToken;     // the token in the stage's name, drawn before it is made
   std::string stageId;        // the stage's identity; "" until it is made
   bool hadPictures = false;   // a picture folder was there, to be kept
   std::string picturesId;     // its identity; "" when there was none
@@ -141,7 +144,8 @@ class RestoreRun {
  public:
   RestoreRun(const std::string& database, const std::string& picsRoot);
   const RestorePlaces& Places() const { return p_; }
-  const std::string& Stage() const { return p_.stage; }
+  // The stage's path (once Begin drew its token).
+  std::string Stage() const { return p_.StageOf(j_.stageToken); }
 
   // The journal's first facts, written before anything is made: the file
   // replaced (if any), the restored one's fingerprint, whether pictures

@@ -927,6 +927,12 @@ std::optional<FileIdentity> IdentityAt(const std::string& exactPath) {
   return IdentityFromStat(st);
 }
 
+std::optional<FileIdentity> EntryIdentityAt(const std::string& exactPath) {
+  struct stat st;
+  if (exactPath.empty() || !LstatOk(exactPath, st)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), FileStamp{}};
+}
+
 namespace {
 // The spelling of each byte lowest in byte order among those that fold as
 // it does: of all spellings of a name, the one made of these is the one

@@ -137,6 +137,11 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // for a caller that keeps what Resolve gave and asks about that file again
 // and again.
 std::optional<FileIdentity> IdentityAt(const std::string& exactPath);
+// The device and inode of whatever stands at a path exactly as spelled (a
+// folder too; a link is itself, never what it names), without a stamp:
+// for a caller that recorded which entry it made and later acts only on
+// that one. nullopt when nothing is there.
+std::optional<FileIdentity> EntryIdentityAt(const std::string& exactPath);
 // IdentityAt(resolved) for a caller that kept what Resolve(path) gave: when
 // it is certain from at most two looks that Resolve(path) still gives
 // resolved, which is a plain file. That is so when resolved is the path as
