@@ -1031,7 +1031,6 @@ RestoreCompletion RestoreRun::Complete() {
   std::string problem;
   if (RecordKeptCopies(p_, MadeBy(j_), problem)) {
     c.notes.push_back(problem + "; the journal stays, and the next open of the database records them.");
-    c.keptBytes = -1;
     return c;
   }
   if (const int err = RemoveRestoreJournal(p_.database))

@@ -434,9 +434,41 @@ TEST_F(RestoreJournal, ARecoveryThatCannotProveBothHalvesChangesNothing) {
     EXPECT_EQ(Read(database), restored);
     std::filesystem::remove_all(Stage());
     ASSERT_EQ(pf::DeleteFile(JournalPath()), 0);
-    if (!gone) ASSERT_EQ(pf::DeleteFile(KeptDb(1)), 0);
+    if (!gone) {
+      ASSERT_EQ(pf::DeleteFile(KeptDb(1)), 0);
+    }
     MakePack(database, "grave rows of the hill\r\n");
   }
+}
+
+// A whole journal of the second version, stopped inside the picture swap's
+// first half, with every fact: followed, its earlier copies never renamed;
+// the old picture folder takes a kept name of this version, recorded.
+TEST_F(RestoreJournal, AWholeJournalOfTheSecondVersionIsFollowed) {
+  Picture("old.jpg", "old");
+  old = Read(database);
+  ASSERT_EQ(pf::MakeDir(Pics() + "/hill.bak"), 0);
+  Write(Pics() + "/hill.bak/older.jpg", "kept by the earlier version");
+  const std::string id = core::DatabaseIdentity(database);
+  ASSERT_EQ(::link(database.c_str(), (database + ".bak").c_str()), 0);
+  MakePack(root + "/restored.cbu", "rows of the backup\r\n");
+  restored = Read(root + "/restored.cbu");
+  ASSERT_EQ(::rename((root + "/restored.cbu").c_str(), database.c_str()), 0);
+  ASSERT_EQ(pf::MakeDir(Pics() + "/.hill.restore"), 0);
+  Write(Pics() + "/.hill.restore/a.jpg", "A");
+  ASSERT_EQ(pf::AtomicReplace(JournalPath(), Journal2(id, core::DatabaseFingerprint(database), true, true, false)), 0);
+  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+  ASSERT_TRUE(rec.finished) << core::RecoveryText(rec);
+  EXPECT_EQ(Read(database), restored);
+  EXPECT_EQ(Read(database + ".bak"), old);
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+  EXPECT_EQ(Contents(KeptPics(1)), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+  EXPECT_EQ(Contents(Pics() + "/hill.bak"), (std::map<std::string, std::string>{{"older.jpg", "kept by the earlier version"}}));
+  EXPECT_NE(core::RecoveryText(rec).find("The replaced picture folder is kept as: " + KeptPics(1)), std::string::npos);
+  std::vector<core::KeptCopy> kept;
+  ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].path, KeptPics(1));
 }
 
 // An undo stopped while it removed the staged pictures one by one: the

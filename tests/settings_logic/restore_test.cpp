@@ -336,10 +336,9 @@ TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
       EXPECT_EQ(pf::KindAt(KeptDb(2)), pf::EntryKind::None);
       EXPECT_EQ(pf::KindAt(KeptPics(2)), pf::EntryKind::None);
       EXPECT_EQ(kept.size(), 2u);
-      if (rec.found)
-        EXPECT_TRUE(text.rfind("--- INTERRUPTED RESTORE UNDONE ---", 0) == 0 ||
-                    text.rfind("The last restore of this database did not finish; nothing was changed", 0) == 0)
-            << text;
+      EXPECT_TRUE(!rec.found || text.rfind("--- INTERRUPTED RESTORE UNDONE ---", 0) == 0 ||
+                  text.rfind("The last restore of this database did not finish; nothing was changed", 0) == 0)
+          << text;
     } else {
       ++finished;
       EXPECT_EQ(Read(database), cbu);
@@ -348,7 +347,7 @@ TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
       EXPECT_EQ(Contents(KeptPics(2)), oldPictures);
       // Recorded, by the restore or by its recovery.
       EXPECT_EQ(kept.size(), 4u);
-      if (rec.found) EXPECT_TRUE(rec.finished) << text;
+      EXPECT_TRUE(!rec.found || rec.finished) << text;
     }
   }
   EXPECT_TRUE(completed);

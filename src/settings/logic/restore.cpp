@@ -1,6 +1,7 @@
 #include "settings/logic/restore.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/filehelpers.h"
 #include "core/options_state.h"
