@@ -32,7 +32,6 @@
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
-#include "platform/stagefolder.h"
 #include "platform/text.h"
 
 namespace core {
@@ -161,39 +160,17 @@ void HoldPictures(const std::vector<std::string>& unpacked, const std::string& b
 }
 
 // What commands on this database's pictures that were stopped half-way left
-// behind, decided from the names they write and nothing else: the hidden
-// stage of a restore killed while it copied the pictures (".NAME.XXXXXX"
-// beside the picture folder; one whose journal is still beside the database
-// is the journal's recovery's, and stays), the whole stage under its own
-// name (".NAME.restore") and the journal's aside when no journal is there,
-// and the stages of pictures the mover was filing
+// behind: the stages of pictures the mover was filing
 // (".L101.JPG.plotward-stage.XXXXXX" in the picture folder, proved the
-// program's by the record inside). What was removed is said in one line:
-// nothing was changed.
-void RemoveUnfinishedLeftovers(const std::string& database, const std::string& root, const std::string& name,
-                               bool journalAtOpen) {
+// program's by the record inside), said in one line. What a stopped restore
+// left is its journal's recovery's (core/restorejournal.h), which acts only
+// on what the journal proves, and which ran before this; the journal's own
+// cut-short aside goes here.
+void RemoveUnfinishedLeftovers(const std::string& database, const std::string& root, const std::string& name) {
   if (root.empty() || !pf::IsSafeName(name)) return;
   const std::string picDir = pf::Resolve(pf::JoinPath(root, name));
-  const bool journal = pf::KindAt(RestoreJournalPath(database)) != pf::EntryKind::None;
-  int removed = 0;
-  if (!journal) {
-    removed += pf::RemoveStaleStages(root, pf::FileName(picDir));
-    // A whole stage under its own name (".NAME.restore") is only ever acted
-    // on through a journal; without one its restore stopped before the
-    // journal was in place, having changed nothing. So did the journal's
-    // cut-short aside. One found beside a journal this open cleared (a
-    // database folder copied with its journal) may be the journal's of the
-    // database it was copied from, and stays.
-    const RestorePlaces places = PlacesOf(database, root);
-    bool own = false;
-    if (!journalAtOpen && places.picDir == picDir && pf::KindAt(places.stage, &own) == pf::EntryKind::Folder &&
-        own && pf::RemoveWrittenFolder(places.stage) == pf::kOk)
-      ++removed;
+  if (pf::KindAt(RestoreJournalPath(database)) == pf::EntryKind::None)
     (void)pf::RemoveStaleAsides(RestoreJournalPath(database));
-  }
-  if (removed > 0)
-    platform::MsgBox("The last restore of this database did not finish; nothing was changed, and what it left "
-                     "behind was removed.");
   // The mover files a picture through a stage of its own, known by the
   // record inside it: a hidden file of the user's there is never taken.
   int filings = 0;
@@ -377,7 +354,6 @@ void LoadDataBase(const std::string& path) {
     const std::string file = pf::Resolve(path);
     // A restore onto this database that stopped between replacing the file
     // and the picture folder is finished or undone before anything is read.
-    const bool journalAtOpen = pf::KindAt(RestoreJournalPath(file)) != pf::EntryKind::None;
     RecoverInterruptedRestoreAndTell(file, startUp.PicsRoot);
     if (CheckDataBaseFile(file) != 0) {
       ShowFileError("Program will terminate");
@@ -406,7 +382,7 @@ void LoadDataBase(const std::string& path) {
     const std::string base = GetFileBaseName(path);
     // The picture folder as PicDir names it (PicsRoot + "/" + base name).
     PrepareFolder(startUp.PicsRoot, base);
-    RemoveUnfinishedLeftovers(file, startUp.PicsRoot, base, journalAtOpen);
+    RemoveUnfinishedLeftovers(file, startUp.PicsRoot, base);
     if (IsSample(base))
       for (const std::string& pic : SamplePictures()) StoreSamplePic(pic);
 

@@ -1,8 +1,12 @@
 #include "core/restorejournal.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <random>
 
 #include "core/filehelpers.h"
+#include "core/packfile.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/stagefolder.h"
@@ -13,11 +17,13 @@ namespace pf = platform::files;
 
 namespace {
 
-// The walks over kept copies stop here, whatever a folder holds.
-constexpr int kMaxKeptCopies = 1000;
-constexpr const char* kJournalHead = "PLOTWARD RESTORE JOURNAL 2";
-constexpr const char* kOldJournalHead = "PLOTWARD RESTORE JOURNAL";
+constexpr const char* kJournalHead = "PLOTWARD RESTORE JOURNAL 3";
+constexpr const char* kJournalHead2 = "PLOTWARD RESTORE JOURNAL 2";
+constexpr const char* kJournalHead1 = "PLOTWARD RESTORE JOURNAL";
+constexpr const char* kRecordHead = "PLOTWARD KEPT COPIES 1";
 constexpr size_t kFingerprintEnds = 64 * 1024;
+// The numbers of kept copies stop here, whatever a folder holds.
+constexpr int kMaxKeptNumber = 1000000;
 
 std::uint32_t Fnv32(const std::string& s) {
   std::uint32_t h = 2166136261u;
@@ -43,7 +49,7 @@ std::string Hex(std::uint64_t v, int digits) {
 }
 
 bool AllDigits(const std::string& s) {
-  if (s.empty()) return false;
+  if (s.empty() || s.size() > 20) return false;
   for (const char c : s)
     if (c < '0' || c > '9') return false;
   return true;
@@ -54,6 +60,12 @@ bool IsIdentity(const std::string& s) {
   return colon != std::string::npos && AllDigits(s.substr(0, colon)) && AllDigits(s.substr(colon + 1));
 }
 
+// A file's identity with its modification time ("device:inode:time").
+bool IsFileIdentity(const std::string& s) {
+  const size_t colon = s.rfind(':');
+  return colon != std::string::npos && IsIdentity(s.substr(0, colon)) && AllDigits(s.substr(colon + 1));
+}
+
 bool IsFingerprint(const std::string& s) {
   const size_t colon = s.find(':');
   if (colon == std::string::npos || !AllDigits(s.substr(0, colon)) || s.size() != colon + 17) return false;
@@ -62,8 +74,32 @@ bool IsFingerprint(const std::string& s) {
   return true;
 }
 
-// The lines of a journal written with CR LF after every line; false when
-// the bytes are not that (a line cut short, a stray line end).
+bool IsNumber(const std::string& s, int& n) {
+  if (!AllDigits(s) || s.size() > 7 || (s.size() > 1 && s[0] == '0')) return false;
+  n = std::stoi(s);
+  return n <= kMaxKeptNumber;
+}
+
+constexpr size_t kTokenLength = 8;
+
+bool IsToken(const std::string& s) {
+  if (s.size() != kTokenLength) return false;
+  for (const char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
+// A token no earlier stage of this name is likely to have had.
+std::string NewToken() {
+  static std::mt19937_64 random{std::random_device{}()};
+  static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string t;
+  for (size_t i = 0; i < kTokenLength; ++i) t += kLetters[random() % 36];
+  return t;
+}
+
+// The lines of a file written with CR LF after every line; false when the
+// bytes are not that (a line cut short, a stray line end).
 bool SplitLines(const std::string& bytes, std::vector<std::string>& lines) {
   if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) return false;
   size_t at = 0;
@@ -92,14 +128,26 @@ bool Flag(const std::string& line, const char* key, bool& flag) {
   return true;
 }
 
-// A journal of the first version: six lines of paths, written whole by an
-// atomic replace. Only what it says happened is taken from it, and only
-// where its paths agree with where that restore put things.
-bool ParseOldJournal(const std::vector<std::string>& lines, const std::string& database, RestoreJournal& j,
-                     std::string& problem) {
+// A body whose last line is "end=" and the checksum of the lines before it.
+bool ChecksumHolds(const std::string& bytes, const std::vector<std::string>& lines) {
+  std::string end;
+  if (lines.empty() || !Value(lines.back(), "end", end)) return false;
+  const std::string body = bytes.substr(0, bytes.size() - lines.back().size() - 2);
+  return end == Hex(Fnv32(body), 8);
+}
+
+// --- journals of earlier versions -----------------------------------------
+
+// The first version: six lines of paths, written whole by an atomic
+// replace. Only what it says happened is taken from it, only where its
+// paths agree with where that restore put things, and only with every
+// fact: without the replaced file's identity it could take any database
+// for the restored one.
+bool ParseJournal1(const std::vector<std::string>& lines, const std::string& database, RestoreJournal& j,
+                   std::string& problem) {
   static const char* keys[] = {"database", "databaseId", "keptDatabase", "picDir", "stage", "keptPictures"};
   std::string v[6];
-  if (lines.size() != 7 || lines[0] != kOldJournalHead) {
+  if (lines.size() != 7 || lines[0] != kJournalHead1) {
     problem = "The journal is not whole.";
     return false;
   }
@@ -114,11 +162,14 @@ bool ParseOldJournal(const std::vector<std::string>& lines, const std::string& d
   const std::string& pics = v[3];
   const std::string& stage = v[4];
   const std::string& keptPics = v[5];
+  if (id.empty() || kept.empty()) {
+    problem = "The journal lacks a fact: the identity of the database file the restore replaced.";
+    return false;
+  }
   const std::string name = GetFileBaseName(database);
   const bool consistent =
-      platform::EqualsNoCase(pf::FileName(db), pf::FileName(database)) && (id.empty() || IsIdentity(id)) &&
-      id.empty() == kept.empty() && (kept.empty() || platform::EqualsNoCase(kept, db + ".bak")) &&
-      platform::EqualsNoCase(pf::FileName(pics), name) &&
+      platform::EqualsNoCase(pf::FileName(db), pf::FileName(database)) && IsIdentity(id) &&
+      platform::EqualsNoCase(kept, db + ".bak") && platform::EqualsNoCase(pf::FileName(pics), name) &&
       (stage.empty() ? keptPics.empty()
                      : pf::ParentDir(stage) == pf::ParentDir(pics) && pf::IsStageOf(pf::FileName(stage), name)) &&
       (keptPics.empty() || keptPics == pics + ".bak");
@@ -128,66 +179,187 @@ bool ParseOldJournal(const std::vector<std::string>& lines, const std::string& d
   }
   j = RestoreJournal{};
   j.version = 1;
+  j.hadDatabase = true;
   j.databaseId = id;
   j.staged = !stage.empty();
-  j.keptPictures = !keptPics.empty();
+  j.hadPictures = !keptPics.empty();
   j.stageName = pf::FileName(stage);
+  j.swapping = true;
   return true;
 }
 
+bool ParseJournal2(const std::string& bytes, const std::vector<std::string>& lines, RestoreJournal& j,
+                   std::string& problem) {
+  if (lines.size() != 7 || !ChecksumHolds(bytes, lines)) {
+    problem = lines.size() != 7 ? "The journal is not whole: its first or end line is missing."
+                                : "The journal is damaged: its checksum does not match.";
+    return false;
+  }
+  RestoreJournal r;
+  r.version = 2;
+  r.swapping = true;
+  if (!Value(lines[1], "databaseId", r.databaseId) || !Value(lines[2], "restored", r.restoredPrint) ||
+      !Flag(lines[3], "staged", r.staged) || !Flag(lines[4], "keptPictures", r.hadPictures) ||
+      !Flag(lines[5], "undo", r.undoing) || !(r.databaseId.empty() || IsIdentity(r.databaseId)) ||
+      !IsFingerprint(r.restoredPrint) || (r.hadPictures && !r.staged)) {
+    problem = "The journal does not describe a restore.";
+    return false;
+  }
+  r.hadDatabase = !r.databaseId.empty();
+  j = r;
+  return true;
+}
+
+// --- places and proofs -----------------------------------------------------
+
+// The names an earlier version gave its kept copies and its stage, taken
+// only while its journal stands.
+std::string KeptDatabaseOf(const RestorePlaces& p, const RestoreJournal& j) {
+  return j.version >= 3 ? p.KeptDatabase(j.kept) : p.database + ".bak";
+}
+std::string KeptPicturesOf(const RestorePlaces& p, const RestoreJournal& j) {
+  return j.version >= 3 ? p.KeptPictures(j.kept) : p.picDir + ".bak";
+}
 std::string StageOf(const RestorePlaces& p, const RestoreJournal& j) {
-  if (!j.staged) return std::string();
-  return j.version >= 2 ? p.stage : pf::JoinPath(pf::ParentDir(p.picDir), j.stageName);
+  if (j.version >= 3) return j.stageToken.empty() ? std::string() : p.StageOf(j.stageToken);
+  const std::string root = pf::ParentDir(p.picDir);
+  if (j.version == 2) return pf::JoinPath(root, "." + pf::FileName(p.picDir) + ".restore");
+  return j.stageName.empty() ? std::string() : pf::JoinPath(root, j.stageName);
 }
 
-bool IsPlainFile(const std::string& path) { return pf::KindAt(path) == pf::EntryKind::File; }
-
-bool IsOwnFolder(const std::string& path) {
+// The identity of a plain file at a path exactly as spelled ("" for a link
+// or anything else): its device, inode and modification time, which no
+// rename or second name changes. The time tells a file made anew in an
+// inode freed a moment before (a kept copy deleted and another file put
+// under its name) from the one recorded.
+std::string FileIdOf(const std::string& path) {
+  if (pf::KindAt(path) != pf::EntryKind::File) return std::string();
+  const std::optional<pf::FileIdentity> id = pf::IdentityAt(path);
+  if (!id) return std::string();
+  return std::to_string(id->device) + ":" + std::to_string(id->inode) + ":" + std::to_string(id->stamp.modifiedNs);
+}
+// The identity the journal's version recorded for a file (the earlier
+// versions: device and inode).
+std::string FileIdOf(const std::string& path, const RestoreJournal& j) {
+  if (j.version >= 3) return FileIdOf(path);
+  return pf::KindAt(path) == pf::EntryKind::File ? DatabaseIdentity(path) : std::string();
+}
+// The identity of a folder of this user ("" for a link or anything else).
+std::string FolderIdOf(const std::string& path) {
   bool own = false;
-  return pf::KindAt(path, &own) == pf::EntryKind::Folder && own;
+  if (pf::KindAt(path, &own) != pf::EntryKind::Folder || !own) return std::string();
+  const std::optional<pf::FileIdentity> id = pf::EntryIdentityAt(path);
+  return id ? std::to_string(id->device) + ":" + std::to_string(id->inode) : std::string();
 }
 
-enum class Stand { Old, Restored, Neither };
+bool StageHere(const RestorePlaces& p, const RestoreJournal& j) {
+  const std::string stage = StageOf(p, j);
+  return !stage.empty() && !j.stageId.empty() && FolderIdOf(stage) == j.stageId;
+}
+
+enum class DbStand { Old, OldAside, Restored, Neither };
 
 // Whether the database file still is (or is again) the one the restore
-// replaced, or the restored one. The database is replaced in one rename,
-// so it is one or the other; a file that is neither (the folder was copied
-// or moved to another disk with its journal) tells nothing.
-Stand StandOf(const RestorePlaces& p, const RestoreJournal& j) {
-  const std::string id = DatabaseIdentity(p.database);
-  if (id.empty()) return Stand::Old;  // missing: the undo puts the kept one back
-  if (!j.databaseId.empty() && id == j.databaseId) return Stand::Old;
-  if (j.version >= 2) return DatabaseFingerprint(p.database) == j.restoredPrint ? Stand::Restored : Stand::Neither;
-  if (j.databaseId.empty() || DatabaseIdentity(p.keptDatabase) == j.databaseId) return Stand::Restored;
-  return Stand::Neither;
+// replaced, set aside under its kept name, or the restored one. The
+// database is replaced in one rename, so it is one or the other; a file
+// that is neither (the folder was copied to another disk with its journal)
+// tells nothing.
+DbStand DatabaseStand(const RestorePlaces& p, const RestoreJournal& j) {
+  const pf::EntryKind kind = pf::KindAt(p.database);
+  if (kind == pf::EntryKind::None) {
+    if (!j.hadDatabase) return DbStand::Old;
+    return FileIdOf(KeptDatabaseOf(p, j), j) == j.databaseId ? DbStand::OldAside : DbStand::Neither;
+  }
+  if (kind != pf::EntryKind::File) return DbStand::Neither;
+  const std::string id = FileIdOf(p.database, j);
+  if (j.hadDatabase && id == j.databaseId) return DbStand::Old;
+  if (!j.restoredPrint.empty()) return DatabaseFingerprint(p.database) == j.restoredPrint ? DbStand::Restored : DbStand::Neither;
+  // The first version kept no fingerprint: the file is the restored one
+  // where the replaced one is kept beside it.
+  return FileIdOf(KeptDatabaseOf(p, j), j) == j.databaseId ? DbStand::Restored : DbStand::Neither;
 }
 
-// What each file holds now, for a message after a step that failed.
+// Either: an earlier version's journal, its stage gone and the picture
+// folder there; that version recorded no identity that tells which, so the
+// database's stand decides.
+enum class PicStand { Old, Between, Restored, Either, Unknown };
+
+PicStand PicturesStand(const RestorePlaces& p, const RestoreJournal& j) {
+  if (!j.staged) return PicStand::Old;
+  const std::string picId = FolderIdOf(p.picDir);
+  const bool missing = pf::KindAt(p.picDir) == pf::EntryKind::None;
+  if (!picId.empty() && !j.stageId.empty() && picId == j.stageId) return PicStand::Restored;
+  if (j.version >= 3) {
+    if (j.hadPictures) {
+      if (!picId.empty() && picId == j.picturesId) return PicStand::Old;
+      if (missing && FolderIdOf(KeptPicturesOf(p, j)) == j.picturesId) return PicStand::Between;
+    } else if (missing) {
+      return PicStand::Old;
+    }
+    return PicStand::Unknown;
+  }
+  if (StageHere(p, j)) {
+    if (!picId.empty()) return PicStand::Old;
+    if (missing && !j.hadPictures) return PicStand::Old;
+    if (missing && !FolderIdOf(KeptPicturesOf(p, j)).empty()) return PicStand::Between;
+    return PicStand::Unknown;
+  }
+  return picId.empty() ? PicStand::Unknown : PicStand::Either;
+}
+
+// What each file holds now, for a message after a step that failed or a
+// recovery that could not be proven.
 std::vector<std::string> DescribeState(const RestorePlaces& p, const RestoreJournal& j) {
   std::vector<std::string> lines;
-  const std::string stage = StageOf(p, j);
-  const Stand stand = StandOf(p, j);
-  if (!pf::IsFile(p.database))
-    lines.push_back("Database file: " + p.database + " is missing.");
-  else if (stand == Stand::Old)
-    lines.push_back("Database file: " + p.database + " holds the database as it was before the restore.");
-  else
-    lines.push_back("Database file: " + p.database + " holds the backup's database.");
-  if (!j.databaseId.empty() && IsPlainFile(p.keptDatabase))
-    lines.push_back("The database as it was before the restore is kept as: " + p.keptDatabase);
-  const bool staged = !stage.empty() && IsOwnFolder(stage);
-  const pf::EntryKind pics = pf::KindAt(p.picDir);
-  if (pics == pf::EntryKind::None)
-    lines.push_back("Picture folder: " + p.picDir + " is missing.");
-  else if (pics != pf::EntryKind::Folder)
-    lines.push_back("Picture folder: " + p.picDir + " is not a folder.");
-  else if (!j.staged || staged)
-    lines.push_back("Picture folder: " + p.picDir + " holds the pictures as they were before the restore.");
-  else
-    lines.push_back("Picture folder: " + p.picDir + " holds the backup's pictures.");
-  if (j.keptPictures && IsOwnFolder(p.keptPictures))
-    lines.push_back("The picture folder as it was before the restore is kept as: " + p.keptPictures);
-  if (staged) lines.push_back("The backup's pictures wait in: " + stage);
+  const DbStand db = DatabaseStand(p, j);
+  const std::string keptDb = KeptDatabaseOf(p, j);
+  const bool dbMissing = pf::KindAt(p.database) == pf::EntryKind::None;
+  switch (db) {
+    case DbStand::Old:
+      lines.push_back(dbMissing ? "Database file: " + p.database + " is not there, as before the restore."
+                                : "Database file: " + p.database + " holds the database as it was before the restore.");
+      break;
+    case DbStand::OldAside:
+      lines.push_back("Database file: " + p.database + " is missing; the database as it was before the restore is " +
+                      keptDb + ".");
+      break;
+    case DbStand::Restored:
+      lines.push_back("Database file: " + p.database + " holds the backup's database.");
+      if (j.hadDatabase && FileIdOf(keptDb, j) == j.databaseId)
+        lines.push_back("The database as it was before the restore is kept as: " + keptDb);
+      break;
+    case DbStand::Neither:
+      lines.push_back(dbMissing ? "Database file: " + p.database + " is missing."
+                                : "Database file: " + p.database +
+                                      " holds neither the database the restore replaced nor the backup's.");
+      break;
+  }
+  const std::string keptPics = KeptPicturesOf(p, j);
+  PicStand pics = PicturesStand(p, j);
+  if (pics == PicStand::Either) pics = db == DbStand::Restored ? PicStand::Restored : PicStand::Old;
+  const bool picsMissing = pf::KindAt(p.picDir) == pf::EntryKind::None;
+  switch (pics) {
+    case PicStand::Old:
+      lines.push_back(picsMissing ? "Picture folder: " + p.picDir + " is not there, as before the restore."
+                                  : "Picture folder: " + p.picDir + " holds the pictures as they were before the restore.");
+      break;
+    case PicStand::Between:
+      lines.push_back("Picture folder: " + p.picDir + " is missing; the picture folder as it was before the restore is " +
+                      keptPics + ".");
+      break;
+    case PicStand::Restored:
+      lines.push_back("Picture folder: " + p.picDir + " holds the backup's pictures.");
+      if (j.hadPictures && ((j.version >= 3 && FolderIdOf(keptPics) == j.picturesId) ||
+                            (j.version < 3 && !FolderIdOf(keptPics).empty())))
+        lines.push_back("The picture folder as it was before the restore is kept as: " + keptPics);
+      break;
+    default:
+      lines.push_back(picsMissing ? "Picture folder: " + p.picDir + " is missing."
+                                  : "Picture folder: " + p.picDir +
+                                        " is neither the folder the restore replaced nor the backup's pictures.");
+      break;
+  }
+  if (StageHere(p, j)) lines.push_back("The backup's pictures wait in: " + StageOf(p, j));
   return lines;
 }
 
@@ -199,32 +371,10 @@ std::vector<std::string> FailedStep(const RestorePlaces& p, const RestoreJournal
   return lines;
 }
 
-// Puts the staged pictures in place of the picture folder (kept under its
-// kept name) where the database already is the restored one. left is set
-// when there are no staged pictures of this program's to put in place.
-std::vector<std::string> FinishRestore(const RestorePlaces& p, const RestoreJournal& j, bool& left) {
-  const std::string stage = StageOf(p, j);
-  if (stage.empty() || pf::KindAt(stage) == pf::EntryKind::None) return {};  // the swap got through
-  if (!IsOwnFolder(stage)) {
-    // A link or someone else's: never followed nor moved in.
-    left = true;
-    return {};
-  }
-  const pf::EntryKind pics = pf::KindAt(p.picDir);
-  if (pics != pf::EntryKind::None && pics != pf::EntryKind::Folder) {
-    left = true;
-    return {};
-  }
-  if (pics == pf::EntryKind::Folder) {
-    // Never over a kept copy.
-    if (int err = ShiftKeptCopies(p.keptPictures))
-      return FailedStep(p, j, "The kept picture folders could not be moved on.", err);
-    if (int err = pf::MoveFile(p.picDir, p.keptPictures))
-      return FailedStep(p, j, "The picture folder could not be kept as " + p.keptPictures + ".", err);
-  }
-  if (int err = pf::MoveFile(stage, p.picDir))
-    return FailedStep(p, j, "The backup's pictures could not be put in place.", err);
-  return {};
+std::vector<std::string> NotProven(const RestorePlaces& p, const RestoreJournal& j, const std::string& what) {
+  std::vector<std::string> lines = {what, ""};
+  for (const std::string& l : DescribeState(p, j)) lines.push_back(l);
+  return lines;
 }
 
 std::vector<std::string> JournalError(const std::string& what, const std::string& path, int err) {
@@ -232,44 +382,365 @@ std::vector<std::string> JournalError(const std::string& what, const std::string
           "Error reason: " + pf::ErrorText(err)};
 }
 
+// The first stage of a restore of this picture folder in its parent, of
+// any token ("" when none). 0 or the listing's error.
+int OtherStage(const RestorePlaces& p, std::string& found) {
+  found.clear();
+  const std::string root = pf::ParentDir(p.picDir);
+  const std::string prefix = "." + pf::FileName(p.picDir) + "..stage-";
+  if (const int planned = pf::PlannedFault(pf::FaultStep::List, root)) return pf::ErrorFromErrno(planned);
+  const int err = pf::ForEachSystemEntry(pf::SystemPath(root), [&](int, const char* entry, unsigned char) {
+    const std::optional<std::string> n = pf::FromSystemPath(entry);
+    if (n && n->size() > prefix.size() && platform::EqualsNoCase(n->substr(0, prefix.size()), prefix)) {
+      found = pf::JoinPath(root, *n);
+      return false;
+    }
+    return true;
+  });
+  return err ? pf::ErrorFromErrno(err) : pf::kOk;
+}
+
+// --- the record of kept copies ---------------------------------------------
+
+struct RecordEntry {
+  int number = 0;
+  bool folder = false;
+  std::string id;
+};
+
+// 0 with the entries (none when there is no record), or the error and why.
+int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, std::string& problem) {
+  entries.clear();
+  const pf::EntryKind kind = pf::KindAt(p.keptRecord);
+  if (kind == pf::EntryKind::None) return pf::kOk;
+  if (kind != pf::EntryKind::File) {
+    problem = "The record of kept copies " + p.keptRecord + " is not a plain file.";
+    return pf::kPathFileAccess;
+  }
+  std::string bytes;
+  if (const int err = pf::ReadAll(p.keptRecord, bytes)) {
+    problem = "The record of kept copies " + p.keptRecord + " cannot be read: " + pf::ErrorText(err);
+    return err;
+  }
+  std::vector<std::string> lines;
+  if (!SplitLines(bytes, lines) || lines.size() < 2 || lines[0] != kRecordHead || !ChecksumHolds(bytes, lines)) {
+    problem = "The record of kept copies " + p.keptRecord + " is not one this program wrote, or it is damaged.";
+    return pf::kPathFileAccess;
+  }
+  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+    std::string v;
+    RecordEntry e;
+    if (Value(lines[i], "database", v)) e.folder = false;
+    else if (Value(lines[i], "pictures", v)) e.folder = true;
+    else v.clear();
+    const size_t space = v.find(' ');
+    if (space == std::string::npos || !IsNumber(v.substr(0, space), e.number) || e.number < 1 ||
+        !(e.folder ? IsIdentity(v.substr(space + 1)) : IsFileIdentity(v.substr(space + 1)))) {
+      problem = "The record of kept copies " + p.keptRecord + " is not one this program wrote, or it is damaged.";
+      entries.clear();
+      return pf::kPathFileAccess;
+    }
+    e.id = v.substr(space + 1);
+    entries.push_back(e);
+  }
+  return pf::kOk;
+}
+
+int WriteKeptRecord(const RestorePlaces& p, const std::vector<RecordEntry>& entries) {
+  std::string body = std::string(kRecordHead) + "\r\n";
+  for (const RecordEntry& e : entries)
+    body += std::string(e.folder ? "pictures=" : "database=") + std::to_string(e.number) + " " + e.id + "\r\n";
+  return pf::AtomicReplace(p.keptRecord, body + "end=" + Hex(Fnv32(body), 8) + "\r\n");
+}
+
+std::string PathOf(const RestorePlaces& p, const RecordEntry& e) {
+  return e.folder ? p.KeptPictures(e.number) : p.KeptDatabase(e.number);
+}
+
+bool Proven(const RestorePlaces& p, const RecordEntry& e) {
+  const std::string path = PathOf(p, e);
+  return (e.folder ? FolderIdOf(path) : FileIdOf(path)) == e.id;
+}
+
+// The next number free under both kept names, past every recorded one: a
+// number is never given twice while its record stands.
+int NextKeptNumber(const RestorePlaces& p, const std::vector<RecordEntry>& entries) {
+  int n = 1;
+  for (const RecordEntry& e : entries) n = std::max(n, e.number + 1);
+  while (n < kMaxKeptNumber && (pf::KindAt(p.KeptDatabase(n)) != pf::EntryKind::None ||
+                                pf::KindAt(p.KeptPictures(n)) != pf::EntryKind::None))
+    ++n;
+  return n;
+}
+
+// Adds these kept copies to the record, each only where it stands as
+// recorded. 0 or the error (problem set).
+int RecordKeptCopies(const RestorePlaces& p, const std::vector<RecordEntry>& made, std::string& problem) {
+  std::vector<RecordEntry> entries;
+  if (const int err = ReadKeptRecord(p, entries, problem)) return err;
+  bool added = false;
+  for (const RecordEntry& m : made) {
+    if (!Proven(p, m)) continue;
+    if (std::any_of(entries.begin(), entries.end(),
+                    [&](const RecordEntry& e) { return e.number == m.number && e.folder == m.folder; }))
+      continue;
+    entries.push_back(m);
+    added = true;
+  }
+  if (!added) return pf::kOk;
+  if (const int err = WriteKeptRecord(p, entries)) {
+    problem = "The kept copies could not be recorded in " + p.keptRecord + ": " + pf::ErrorText(err);
+    return err;
+  }
+  return pf::kOk;
+}
+
+// This restore's kept copies as the journal describes them.
+std::vector<RecordEntry> MadeBy(const RestoreJournal& j) {
+  std::vector<RecordEntry> made;
+  if (j.version < 3 || j.kept < 1) return made;
+  if (j.hadDatabase) made.push_back({j.kept, false, j.databaseId});
+  if (j.staged && j.hadPictures) made.push_back({j.kept, true, j.picturesId});
+  return made;
+}
+
+// Removes the oldest kept copies beyond the bound of each kind. Only what
+// the record proves is counted or removed; a copy that cannot be removed
+// (a folder holding more than files, a failure) is said, stays recorded
+// for the next try and counts toward nothing.
+void BoundKeptCopies(const RestorePlaces& p, int newest, RestoreCompletion& c) {
+  std::vector<RecordEntry> entries;
+  std::string problem;
+  if (ReadKeptRecord(p, entries, problem)) {
+    c.notes.push_back(problem);
+    return;
+  }
+  std::vector<RecordEntry> keep;
+  bool changed = false;
+  for (const bool folder : {false, true}) {
+    std::vector<RecordEntry> proven;
+    for (const RecordEntry& e : entries) {
+      if (e.folder != folder) continue;
+      if (Proven(p, e)) proven.push_back(e);
+      else changed = true;  // no longer the copy made: not ours, never touched again
+    }
+    std::stable_sort(proven.begin(), proven.end(),
+                     [](const RecordEntry& a, const RecordEntry& b) { return a.number > b.number; });
+    // The oldest first, so that a stop half-way leaves the newest ones.
+    for (size_t i = proven.size(); i-- > 0;) {
+      const RecordEntry& e = proven[i];
+      const std::string path = PathOf(p, e);
+      if (i < static_cast<size_t>(kKeptCopiesBound)) {
+        keep.push_back(e);
+        if (e.number != newest) c.earlier.push_back(path);
+        continue;
+      }
+      int err = folder ? pf::HoldsPlainFilesOnly(path) : pf::kOk;
+      if (!err) err = folder ? pf::RemoveWrittenFolder(path) : pf::DeleteFile(path);
+      if (err) {
+        c.notRemoved.push_back(path + " (" +
+                               (err == pf::kPathFileAccess && folder ? std::string("it holds more than the files kept")
+                                                                      : pf::ErrorText(err)) +
+                               ")");
+        keep.push_back(e);
+        continue;
+      }
+      c.removed.push_back(path);
+      changed = true;
+    }
+  }
+  std::stable_sort(c.earlier.begin(), c.earlier.end(), [&](const std::string& a, const std::string& b) {
+    // newest first: the numbers are the ends of the names
+    auto num = [](const std::string& s) {
+      const size_t at = s.find_last_not_of("0123456789");
+      return std::stoi(s.substr(at + 1));
+    };
+    return num(a) > num(b);
+  });
+  if (changed)
+    if (const int err = WriteKeptRecord(p, keep))
+      c.notes.push_back("The record of kept copies " + p.keptRecord + " could not be written: " + pf::ErrorText(err));
+  c.keptBytes = 0;
+  for (const RecordEntry& e : keep) {
+    if (!Proven(p, e)) continue;
+    const std::string path = PathOf(p, e);
+    if (e.folder) {
+      std::int64_t files = 0, bytes = 0;
+      if (pf::FolderTotals(path, files, bytes) != pf::kOk) {
+        c.keptBytes = -1;
+        return;
+      }
+      c.keptBytes += bytes;
+    } else if (const auto st = pf::StampOf(path)) {
+      c.keptBytes += st->size;
+    }
+  }
+}
+
+// --- undo and finish ---------------------------------------------------------
+
+// Puts the database file and the picture folder back as they were before
+// the restore and removes its stage, each step only on what the journal's
+// identities prove; then checks that both are back. The database goes back
+// first, in one rename, so that a stop anywhere after it is undone again,
+// never finished. writtenId: a database file the running restore wrote
+// where there was none (only it knows it; the recovery never deletes a
+// database file). Empty when both are back, else what went wrong and
+// what each file holds now. changed: something was moved.
+std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJournal& j, const std::string& writtenId,
+                                     bool& changed) {
+  const std::string dbFolder = pf::ParentDir(p.database);
+  const std::string keptDb = KeptDatabaseOf(p, j);
+  switch (DatabaseStand(p, j)) {
+    case DbStand::Old:
+      // The kept name is the restore's own second name of the same file
+      // where the keep got that far.
+      if (j.hadDatabase && FileIdOf(keptDb, j) == j.databaseId) {
+        if (int err = pf::DeleteFile(keptDb))
+          return FailedStep(p, j, "The second name " + keptDb + " made by the restore could not be removed.", err);
+        changed = true;
+      }
+      break;
+    case DbStand::OldAside:
+      if (int err = pf::RenameOver(keptDb, p.database))
+        return FailedStep(p, j, "The database file could not be put back.", err);
+      changed = true;
+      break;
+    case DbStand::Restored:
+      if (j.hadDatabase) {
+        if (FileIdOf(keptDb, j) != j.databaseId)
+          return NotProven(p, j, "The database as it was before the restore is not under " + keptDb + ".");
+        if (int err = pf::RenameOver(keptDb, p.database))
+          return FailedStep(p, j, "The database file could not be put back.", err);
+      } else {
+        if (writtenId.empty() || FileIdOf(p.database) != writtenId)
+          return NotProven(p, j, "There was no database file before the restore; the restored one is left as it is.");
+        if (int err = pf::DeleteFile(p.database))
+          return FailedStep(p, j, "The restored database file (there was none before) could not be removed.", err);
+      }
+      changed = true;
+      break;
+    case DbStand::Neither:
+      return NotProven(p, j, "The database file is neither the one the restore replaced nor the backup's.");
+  }
+  if (changed)
+    if (int err = pf::FlushFolderNames(dbFolder))
+      return FailedStep(p, j, "The database's folder could not be flushed to disk.", err);
+
+  if (j.staged) {
+    const std::string stage = StageOf(p, j);
+    const std::string keptPics = KeptPicturesOf(p, j);
+    bool moved = false;
+    switch (PicturesStand(p, j)) {
+      case PicStand::Old:
+      case PicStand::Either: break;
+      case PicStand::Between:
+        if (int err = pf::MoveFile(keptPics, p.picDir))
+          return FailedStep(p, j, "The picture folder could not be put back.", err);
+        moved = true;
+        break;
+      case PicStand::Restored:
+        if (j.hadPictures && FolderIdOf(keptPics) != j.picturesId)
+          return NotProven(p, j, "The picture folder as it was before the restore is not under " + keptPics + ".");
+        if (pf::KindAt(stage) != pf::EntryKind::None)
+          return NotProven(p, j, "Something the restore did not make stands at " + stage + ".");
+        if (int err = pf::MoveFile(p.picDir, stage))
+          return FailedStep(p, j, "The backup's pictures could not be moved out of the picture folder.", err);
+        moved = true;
+        if (j.hadPictures)
+          if (int err = pf::MoveFile(keptPics, p.picDir))
+            return FailedStep(p, j, "The picture folder could not be put back.", err);
+        break;
+      case PicStand::Unknown:
+        return NotProven(p, j, "The picture folder is neither the one the restore replaced nor the backup's pictures.");
+    }
+    if (moved) {
+      changed = true;
+      if (int err = pf::FlushFolderNames(pf::ParentDir(p.picDir)))
+        return FailedStep(p, j, "The picture folders' folder could not be flushed to disk.", err);
+    }
+    // A copy of the backup's pictures: nothing is lost with it.
+    if (StageHere(p, j)) {
+      if (int err = pf::RemoveWrittenFolder(stage))
+        return FailedStep(p, j, "The backup's staged pictures could not be removed.", err);
+      changed = true;
+    }
+  }
+  // Both halves, seen again.
+  const PicStand pics = PicturesStand(p, j);
+  if (DatabaseStand(p, j) != DbStand::Old || !(pics == PicStand::Old || pics == PicStand::Either) ||
+      StageHere(p, j))
+    return NotProven(p, j, "The restore could not be undone whole.");
+  return {};
+}
+
+// Puts the staged pictures in place of the picture folder (kept under its
+// kept name) where the database already is the restored one, then checks
+// that both hold the backup and records the kept copies. Empty when both
+// do, else what went wrong and what each file holds now.
+std::vector<std::string> FinishRestore(const RestorePlaces& p, RestoreJournal& j, bool& changed,
+                                       std::vector<std::string>& notes, std::string& keptPictures) {
+  std::vector<RecordEntry> made = MadeBy(j);
+  if (j.staged) {
+    const std::string stage = StageOf(p, j);
+    const PicStand pics = PicturesStand(p, j);
+    if (pics == PicStand::Unknown)
+      return NotProven(p, j, "The picture folder is neither the one the restore replaced nor the backup's pictures.");
+    if ((pics == PicStand::Old || pics == PicStand::Between) && !StageHere(p, j))
+      return NotProven(p, j, "The backup's pictures are not where the restore staged them.");
+    if (pics == PicStand::Old && pf::KindAt(p.picDir) != pf::EntryKind::None) {
+      std::string kept = KeptPicturesOf(p, j);
+      if (j.version < 3) {
+        // An earlier version's copies are never renamed: the folder takes
+        // a kept name of this version, and the record proves it.
+        std::vector<RecordEntry> entries;
+        std::string problem;
+        if (const int err = ReadKeptRecord(p, entries, problem)) return NotProven(p, j, problem + " " + pf::ErrorText(err));
+        const int n = NextKeptNumber(p, entries);
+        kept = p.KeptPictures(n);
+        made.push_back({n, true, FolderIdOf(p.picDir)});
+      }
+      if (pf::KindAt(kept) != pf::EntryKind::None)
+        return NotProven(p, j, "Something the restore did not make stands at " + kept + ".");
+      if (int err = pf::MoveFile(p.picDir, kept))
+        return FailedStep(p, j, "The picture folder could not be kept as " + kept + ".", err);
+      changed = true;
+      keptPictures = kept;
+    }
+    if (pics == PicStand::Old || pics == PicStand::Between) {
+      if (int err = pf::MoveFile(stage, p.picDir))
+        return FailedStep(p, j, "The backup's pictures could not be put in place.", err);
+      changed = true;
+      if (int err = pf::FlushFolderNames(pf::ParentDir(p.picDir)))
+        return FailedStep(p, j, "The picture folders' folder could not be flushed to disk.", err);
+    }
+  }
+  const PicStand pics = PicturesStand(p, j);
+  if (DatabaseStand(p, j) != DbStand::Restored || !(pics == PicStand::Restored || pics == PicStand::Either || !j.staged))
+    return NotProven(p, j, "The restore could not be finished whole.");
+  if (keptPictures.empty() && j.hadPictures) {
+    const std::string kept = KeptPicturesOf(p, j);
+    if (j.version >= 3 ? FolderIdOf(kept) == j.picturesId : !FolderIdOf(kept).empty()) keptPictures = kept;
+  }
+  std::string problem;
+  if (RecordKeptCopies(p, made, problem)) notes.push_back(problem);
+  return {};
+}
+
 }  // namespace
 
-std::string KeptCopyName(const std::string& newest, int place) {
-  return place == 0 ? newest : newest + std::to_string(place);
-}
-
-std::vector<std::string> KeptCopies(const std::string& newest) {
-  std::vector<std::string> out;
-  for (int i = 0; i < kMaxKeptCopies && pf::KindAt(KeptCopyName(newest, i)) != pf::EntryKind::None; ++i)
-    out.push_back(KeptCopyName(newest, i));
-  return out;
-}
-
-int ShiftKeptCopies(const std::string& newest) {
-  int free = 0;
-  while (free < kMaxKeptCopies && pf::KindAt(KeptCopyName(newest, free)) != pf::EntryKind::None) ++free;
-  if (free == kMaxKeptCopies) return pf::kFileExists;
-  // From the oldest on, each onto a free name: a stop half-way leaves a
-  // gap, never a lost copy.
-  for (int i = free; i > 0; --i)
-    if (int err = pf::MoveFile(KeptCopyName(newest, i - 1), KeptCopyName(newest, i))) return err;
-  return pf::kOk;
-}
-
-int UnshiftKeptCopies(const std::string& newest) {
-  if (pf::KindAt(newest) != pf::EntryKind::None) return pf::kOk;
-  for (int i = 1; i < kMaxKeptCopies && pf::KindAt(KeptCopyName(newest, i)) != pf::EntryKind::None; ++i)
-    if (int err = pf::MoveFile(KeptCopyName(newest, i), KeptCopyName(newest, i - 1))) return err;
-  return pf::kOk;
+std::string RestorePlaces::KeptDatabase(int number) const { return database + "..kept" + std::to_string(number); }
+std::string RestorePlaces::KeptPictures(int number) const { return picDir + "..kept" + std::to_string(number); }
+std::string RestorePlaces::StageOf(const std::string& token) const {
+  return pf::JoinPath(pf::ParentDir(picDir), "." + pf::FileName(picDir) + "..stage-" + token);
 }
 
 RestorePlaces PlacesOf(const std::string& database, const std::string& picsRoot) {
   RestorePlaces p;
   p.database = pf::Resolve(database);
-  p.keptDatabase = p.database + ".bak";
+  p.journal = RestoreJournalPath(p.database);
+  p.keptRecord = p.database + "..kept";
   p.picDir = pf::Resolve(pf::JoinPath(picsRoot, GetFileBaseName(p.database)));
-  p.keptPictures = p.picDir + ".bak";
-  p.stage = pf::JoinPath(pf::ParentDir(p.picDir), "." + pf::FileName(p.picDir) + ".restore");
   return p;
 }
 
@@ -289,10 +760,13 @@ std::string DatabaseFingerprint(const std::string& path) {
 std::string RestoreJournalPath(const std::string& database) { return database + ".restoring"; }
 
 std::string FormatRestoreJournal(const RestoreJournal& j) {
-  const std::string body = std::string(kJournalHead) + "\r\ndatabaseId=" + j.databaseId + "\r\nrestored=" +
-                           j.restoredPrint + "\r\nstaged=" + (j.staged ? "1" : "0") +
-                           "\r\nkeptPictures=" + (j.keptPictures ? "1" : "0") +
-                           "\r\nundo=" + (j.undoing ? "1" : "0") + "\r\n";
+  auto flag = [](bool b) { return b ? "1" : "0"; };
+  const std::string body = std::string(kJournalHead) + "\r\nhadDatabase=" + flag(j.hadDatabase) +
+                           "\r\ndatabaseId=" + j.databaseId + "\r\nrestored=" + j.restoredPrint +
+                           "\r\nstaged=" + flag(j.staged) + "\r\nstage=" + j.stageToken + "\r\nstageId=" + j.stageId +
+                           "\r\nhadPictures=" + flag(j.hadPictures) + "\r\npicturesId=" + j.picturesId +
+                           "\r\nkept=" + std::to_string(j.kept) + "\r\nswap=" + flag(j.swapping) +
+                           "\r\nundo=" + flag(j.undoing) + "\r\n";
   return body + "end=" + Hex(Fnv32(body), 8) + "\r\n";
 }
 
@@ -303,24 +777,34 @@ bool ParseRestoreJournal(const std::string& bytes, const std::string& database, 
     problem = "The journal is not whole: its last line is cut short.";
     return false;
   }
-  if (lines[0] == kOldJournalHead) return ParseOldJournal(lines, database, j, problem);
-  std::string end;
-  if (lines.size() != 7 || lines[0] != kJournalHead || !Value(lines[6], "end", end)) {
+  if (lines[0] == kJournalHead1) return ParseJournal1(lines, database, j, problem);
+  if (lines[0] == kJournalHead2) return ParseJournal2(bytes, lines, j, problem);
+  if (lines.size() != 13 || lines[0] != kJournalHead) {
     problem = "The journal is not whole: its first or end line is missing.";
     return false;
   }
-  const std::string body = bytes.substr(0, bytes.size() - lines[6].size() - 2);
-  if (end != Hex(Fnv32(body), 8)) {
+  if (!ChecksumHolds(bytes, lines)) {
     problem = "The journal is damaged: its checksum does not match.";
     return false;
   }
   RestoreJournal r;
-  if (!Value(lines[1], "databaseId", r.databaseId) || !Value(lines[2], "restored", r.restoredPrint) ||
-      !Flag(lines[3], "staged", r.staged) || !Flag(lines[4], "keptPictures", r.keptPictures) ||
-      !Flag(lines[5], "undo", r.undoing) ||
-      !(r.databaseId.empty() || IsIdentity(r.databaseId)) || !IsFingerprint(r.restoredPrint) ||
-      (r.keptPictures && !r.staged)) {
-    problem = "The journal does not describe a restore.";
+  std::string kept;
+  const bool read = Flag(lines[1], "hadDatabase", r.hadDatabase) && Value(lines[2], "databaseId", r.databaseId) &&
+                    Value(lines[3], "restored", r.restoredPrint) && Flag(lines[4], "staged", r.staged) &&
+                    Value(lines[5], "stage", r.stageToken) && Value(lines[6], "stageId", r.stageId) &&
+                    Flag(lines[7], "hadPictures", r.hadPictures) && Value(lines[8], "picturesId", r.picturesId) &&
+                    Value(lines[9], "kept", kept) && IsNumber(kept, r.kept) && Flag(lines[10], "swap", r.swapping) &&
+                    Flag(lines[11], "undo", r.undoing);
+  // Every fact there, and each where the others say it must be.
+  const bool consistent =
+      read && r.hadDatabase == !r.databaseId.empty() && (r.databaseId.empty() || IsFileIdentity(r.databaseId)) &&
+      IsFingerprint(r.restoredPrint) && r.staged == IsToken(r.stageToken) && (r.staged || r.stageToken.empty()) &&
+      (r.staged || (r.stageId.empty() && !r.hadPictures)) &&
+      (r.stageId.empty() || IsIdentity(r.stageId)) && r.hadPictures == !r.picturesId.empty() &&
+      (r.picturesId.empty() || IsIdentity(r.picturesId)) && (!r.swapping || r.kept >= 1) &&
+      (r.swapping || (r.kept == 0 && !r.hadPictures && !r.undoing)) && (!r.swapping || !r.staged || !r.stageId.empty());
+  if (!consistent) {
+    problem = read ? "The journal lacks a fact, or its facts do not agree." : "The journal does not describe a restore.";
     return false;
   }
   j = r;
@@ -335,62 +819,234 @@ int RemoveRestoreJournal(const std::string& database) {
   const std::string path = RestoreJournalPath(database);
   if (pf::KindAt(path) == pf::EntryKind::None) return pf::kOk;
   if (int err = pf::DeleteFile(path)) return err;
-  return pf::SyncFolder(pf::ParentDir(path));
+  return pf::FlushFolderNames(pf::ParentDir(path));
 }
 
-std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJournal& j, const std::string& writtenId) {
-  // The database first, in one step: once it is the old one again, a stop
-  // anywhere later is undone again at the next start, never finished with
-  // part of the pictures.
-  const std::string id = DatabaseIdentity(p.database);
-  if (!j.databaseId.empty()) {
-    if (id == j.databaseId) {
-      // The kept name is the restore's own second name of the same file
-      // where the keep got that far; anything else there is an earlier
-      // kept copy that was not moved on yet, and stays.
-      if (IsPlainFile(p.keptDatabase) && pf::SameEntry(p.database, p.keptDatabase))
-        if (int err = pf::DeleteFile(p.keptDatabase))
-          return FailedStep(p, j, "The second name " + p.keptDatabase + " made by the restore could not be removed.",
-                            err);
-    } else if (IsPlainFile(p.keptDatabase) && (!id.empty() || DatabaseIdentity(p.keptDatabase) == j.databaseId)) {
-      // Replaced: the database is replaced only once it is kept, so the
-      // kept name holds the old file, which takes its name back over the
-      // restored one in one rename.
-      if (int err = pf::RenameOver(p.keptDatabase, p.database))
-        return FailedStep(p, j, "The database file could not be put back.", err);
-    } else if (id.empty()) {
-      return FailedStep(p, j, "The database as it was before the restore is not under " + p.keptDatabase + ".",
-                        pf::kFileNotFound);
+int ProvenKeptCopies(const RestorePlaces& p, std::vector<KeptCopy>& copies, std::string* problem) {
+  copies.clear();
+  std::vector<RecordEntry> entries;
+  std::string why;
+  if (const int err = ReadKeptRecord(p, entries, why)) {
+    if (problem) *problem = why;
+    return err;
+  }
+  for (const RecordEntry& e : entries)
+    if (Proven(p, e)) copies.push_back({e.number, e.folder, PathOf(p, e)});
+  std::stable_sort(copies.begin(), copies.end(), [](const KeptCopy& a, const KeptCopy& b) { return a.number > b.number; });
+  return pf::kOk;
+}
+
+// --- the running restore -----------------------------------------------------
+
+RestoreRun::RestoreRun(const std::string& database, const std::string& picsRoot) : p_(PlacesOf(database, picsRoot)) {}
+
+bool RestoreRun::Record(RestoreStepFailure& f) {
+  if (const int err = WriteRestoreJournal(p_.database, j_)) {
+    f = {err, pf::ErrorText(err), p_.journal};
+    return false;
+  }
+  return true;
+}
+
+bool RestoreRun::Begin(const std::string& restoredPrint, bool withPictures, RestoreStepFailure& f) {
+  j_ = RestoreJournal{};
+  const pf::EntryKind kind = pf::KindAt(p_.database);
+  if (kind != pf::EntryKind::None && kind != pf::EntryKind::File) {
+    f = {pf::kPathFileAccess, "the database file's name holds something that is not a plain file", p_.database};
+    return false;
+  }
+  j_.hadDatabase = kind == pf::EntryKind::File;
+  if (j_.hadDatabase && (j_.databaseId = FileIdOf(p_.database)).empty()) {
+    f = {pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), p_.database};
+    return false;
+  }
+  j_.restoredPrint = restoredPrint;
+  j_.staged = withPictures;
+  // Drawn and journalled before the stage is made: a stage of this name is
+  // this restore's, and no other restore's (another database of this name
+  // in another folder) is ever taken for it.
+  if (withPictures) j_.stageToken = NewToken();
+  // The kept copies are numbered from their record: one that cannot be
+  // read stops the restore before anything is made.
+  std::vector<RecordEntry> entries;
+  std::string problem;
+  if (const int err = ReadKeptRecord(p_, entries, problem)) {
+    f = {err, problem, p_.keptRecord};
+    return false;
+  }
+  if (pf::KindAt(p_.journal) != pf::EntryKind::None) {
+    f = {pf::kFileExists, "a journal is there already", p_.journal};
+    return false;
+  }
+  return Record(f);
+}
+
+bool RestoreRun::MakeStage(RestoreStepFailure& f) {
+  const std::string stage = Stage();
+  const std::string root = pf::ParentDir(stage);
+  if (!pf::IsDirectory(root))
+    if (const int err = pf::MakeDir(root)) {
+      f = {err, pf::ErrorText(err), root};
+      return false;
     }
-    if (int err = UnshiftKeptCopies(p.keptDatabase))
-      return FailedStep(p, j, "The earlier kept database files could not be moved back to their names.", err);
-  } else if (!writtenId.empty() && id == writtenId) {
-    // The running restore's own file, where there was none before.
-    if (int err = pf::DeleteFile(p.database))
-      return FailedStep(p, j, "The restored database file (there was none before) could not be removed.", err);
+  // A stage of another restore onto this picture folder (a database of
+  // this name in another folder shares it) means that restore stopped
+  // half-way: its own database's open mends it, and until then no restore
+  // swaps the folder it may yet put back.
+  std::string other;
+  if (const int err = OtherStage(p_, other)) {
+    f = {err, "the picture folders' folder could not be read: " + pf::ErrorText(err), root};
+    return false;
   }
-  if (j.keptPictures) {
-    // Stopped between the swap's renames: the old folder takes its name back.
-    if (pf::KindAt(p.picDir) == pf::EntryKind::None && IsOwnFolder(p.keptPictures))
-      if (int err = pf::MoveFile(p.keptPictures, p.picDir))
-        return FailedStep(p, j, "The picture folder could not be put back.", err);
-    if (int err = UnshiftKeptCopies(p.keptPictures))
-      return FailedStep(p, j, "The earlier kept picture folders could not be moved back to their names.", err);
+  if (!other.empty()) {
+    f = {pf::kFileExists,
+         "a restore of another database of this name, which shares its picture folder, stopped half-way; open that "
+         "database first",
+         other};
+    return false;
   }
-  // A copy of the backup's pictures: nothing is lost with it. A link
-  // standing there is not followed.
-  const std::string stage = StageOf(p, j);
-  if (!stage.empty() && IsOwnFolder(stage))
-    if (int err = pf::RemoveWrittenFolder(stage))
-      return FailedStep(p, j, "The backup's staged pictures could not be removed.", err);
+  if (const int err = pf::MakeDir(stage)) {
+    f = {err, pf::ErrorText(err), stage};
+    return false;
+  }
+  j_.stageId = FolderIdOf(stage);
+  if (j_.stageId.empty() || !Record(f)) {
+    // Made a moment ago and still empty: nothing is lost with it.
+    (void)pf::RemoveDir(stage);
+    j_.stageId.clear();
+    if (!f.error) f = {pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), stage};
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> RestoreRun::Abandon() {
+  if (StageHere(p_, j_))
+    if (const int err = pf::RemoveWrittenFolder(Stage())) {
+      std::vector<std::string> lines = FailedStep(p_, j_, "The backup's staged pictures could not be removed.", err);
+      lines.insert(lines.end(), {"", "The next open of the database removes them."});
+      return lines;
+    }
+  if (const int err = RemoveRestoreJournal(p_.database))
+    return {"The database file and the picture folder are as they were.",
+            "The journal " + p_.journal + " could not be removed (" + pf::ErrorText(err) +
+                "): the next open of the database removes it."};
   return {};
 }
+
+bool RestoreRun::BeginSwap(RestoreStepFailure& f) {
+  std::vector<RecordEntry> entries;
+  std::string problem;
+  if (const int err = ReadKeptRecord(p_, entries, problem)) {
+    f = {err, problem, p_.keptRecord};
+    return false;
+  }
+  j_.kept = NextKeptNumber(p_, entries);
+  if (j_.kept >= kMaxKeptNumber) {
+    f = {pf::kFileExists, "no number is free for the kept copies", p_.KeptDatabase(j_.kept)};
+    return false;
+  }
+  if (j_.staged) {
+    bool own = false;
+    const pf::EntryKind kind = pf::KindAt(p_.picDir, &own);
+    if (kind != pf::EntryKind::None && (kind != pf::EntryKind::Folder || !own)) {
+      f = {pf::kPathFileAccess, "the picture folder is not a folder of this user", p_.picDir};
+      return false;
+    }
+    j_.hadPictures = kind == pf::EntryKind::Folder;
+    j_.picturesId = j_.hadPictures ? FolderIdOf(p_.picDir) : std::string();
+  }
+  j_.swapping = true;
+  return Record(f);
+}
+
+bool RestoreRun::KeepDatabase(RestoreStepFailure& f) {
+  if (!j_.hadDatabase) return true;
+  const std::string kept = p_.KeptDatabase(j_.kept);
+  bool unsupported = false;
+  int err = pf::LinkAs(p_.database, kept, &unsupported);
+  // Without second names the file itself moves to its kept name: the
+  // database is missing until the copy below takes its place, and the next
+  // start puts the kept one back, which keeps its identity.
+  if (err && unsupported) err = pf::MoveFile(p_.database, kept);
+  if (!err) err = pf::FlushFolderNames(pf::ParentDir(p_.database));
+  if (err) f = {err, pf::ErrorText(err), kept};
+  return !err;
+}
+
+bool RestoreRun::ReplaceDatabase(const std::string& source, RestoreStepFailure& f,
+                                 const std::function<void()>& working) {
+  std::string reason;
+  int err = ReplaceByCopy(source, p_.database, &reason, working);
+  if (!j_.hadDatabase) writtenId_ = FileIdOf(p_.database);
+  if (!err && (err = pf::FlushFolderNames(pf::ParentDir(p_.database)))) reason = pf::ErrorText(err);
+  if (err) f = {err, reason.empty() ? pf::ErrorText(err) : reason, p_.database};
+  return !err;
+}
+
+bool RestoreRun::SwapPictures(RestoreStepFailure& f) {
+  if (!j_.staged) return true;
+  int err = 0;
+  if (j_.hadPictures && (err = pf::MoveFile(p_.picDir, p_.KeptPictures(j_.kept)))) {
+    f = {err, pf::ErrorText(err), p_.picDir};
+    return false;
+  }
+  if ((err = pf::MoveFile(Stage(), p_.picDir)) || (err = pf::FlushFolderNames(pf::ParentDir(p_.picDir)))) {
+    f = {err, pf::ErrorText(err), p_.picDir};
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> RestoreRun::Undo() {
+  // Recorded first: where the undo stops short, the next start goes on
+  // undoing, as the failure box says, instead of finishing.
+  j_.undoing = true;
+  const int recorded = WriteRestoreJournal(p_.database, j_);
+  bool changed = false;
+  std::vector<std::string> lines = UndoRestore(p_, j_, writtenId_, changed);
+  if (lines.empty()) {
+    if (const int err = RemoveRestoreJournal(p_.database))
+      return {"The database file and the picture folder are as they were.",
+              "The journal " + p_.journal + " could not be removed (" + pf::ErrorText(err) +
+                  "): the next open of the database finds both as they were and removes it."};
+    return lines;
+  }
+  lines.push_back("");
+  if (!recorded)
+    lines.push_back("At the next start the restore is undone.");
+  else
+    lines.push_back("The undo could not be recorded in the journal (" + pf::ErrorText(recorded) +
+                    "): at the next start the restore is finished where the database file holds the backup's "
+                    "database, and undone where it holds the old one.");
+  return lines;
+}
+
+RestoreCompletion RestoreRun::Complete() {
+  RestoreCompletion c;
+  if (j_.hadDatabase) c.keptDatabase = p_.KeptDatabase(j_.kept);
+  if (j_.staged && j_.hadPictures) c.keptPictures = p_.KeptPictures(j_.kept);
+  // The kept copies are recorded before the journal goes: until then the
+  // journal proves them.
+  std::string problem;
+  if (RecordKeptCopies(p_, MadeBy(j_), problem)) {
+    c.notes.push_back(problem + "; the journal stays, and the next open of the database records them.");
+    return c;
+  }
+  if (const int err = RemoveRestoreJournal(p_.database))
+    c.notes.push_back("The journal " + p_.journal + " could not be removed (" + pf::ErrorText(err) +
+                      "): the next open of the database finds the restore finished and removes it.");
+  BoundKeptCopies(p_, j_.kept, c);
+  return c;
+}
+
+// --- the recovery --------------------------------------------------------------
 
 RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std::string& picsRoot) {
   RestoreRecovery r;
   r.places = PlacesOf(database, picsRoot);
   const RestorePlaces& p = r.places;
-  const std::string path = RestoreJournalPath(p.database);
+  const std::string& path = p.journal;
   const pf::EntryKind kind = pf::KindAt(path);
   if (kind == pf::EntryKind::None) return r;
   r.found = true;
@@ -410,19 +1066,45 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std
     return r;
   }
   r.unusable = false;
-  const RestoreJournal& j = r.journal;
-  switch (StandOf(p, j)) {
-    case Stand::Neither: r.cleared = true; break;
-    case Stand::Restored:
-      // A restore that failed and was being undone is undone, as it said.
-      if (j.undoing) {
-        r.problems = UndoRestore(p, j);
-        break;
+  RestoreJournal& j = r.journal;
+  // An earlier version recorded no identity of its stage: its name is
+  // taken while its journal stands, never a link nor another user's.
+  if (j.version < 3 && j.staged) j.stageId = FolderIdOf(StageOf(p, j));
+
+  if (!j.swapping) {
+    // Stopped while it staged the pictures: nothing of the database's was
+    // changed; the stage it made (its identity recorded) goes.
+    r.abandoned = true;
+    const std::string stage = StageOf(p, j);
+    if (StageHere(p, j)) {
+      if (int err = pf::RemoveWrittenFolder(stage)) {
+        r.problems = FailedStep(p, j, "The backup's staged pictures could not be removed.", err);
+        r.changed = true;
+        return r;
       }
-      r.finished = true;
-      r.problems = FinishRestore(p, j, r.picturesLeft);
-      break;
-    case Stand::Old: r.problems = UndoRestore(p, j); break;
+      r.removedLeft = true;
+    } else if (!stage.empty() && j.stageId.empty() && !FolderIdOf(stage).empty()) {
+      // Stopped between making the stage and recording its identity: the
+      // journal's token names it, and it is still empty (an rmdir takes
+      // nothing else).
+      r.removedLeft = pf::RemoveDir(stage) == pf::kOk;
+    }
+  } else {
+    const DbStand db = DatabaseStand(p, j);
+    const PicStand pics = PicturesStand(p, j);
+    if (db == DbStand::Neither && !j.undoing && (pics == PicStand::Old || pics == PicStand::Either)) {
+      r.cleared = true;
+    } else if (j.undoing || db == DbStand::Old || db == DbStand::OldAside) {
+      r.problems = UndoRestore(p, j, "", r.changed);
+      r.undone = r.problems.empty();
+    } else if (db == DbStand::Restored) {
+      r.problems = FinishRestore(p, j, r.changed, r.notes, r.keptPictures);
+      r.finished = r.problems.empty();
+      if (r.finished && j.hadDatabase && FileIdOf(KeptDatabaseOf(p, j), j) == j.databaseId)
+        r.keptDatabase = KeptDatabaseOf(p, j);
+    } else {
+      r.problems = NotProven(p, j, "The database file is neither the one the restore replaced nor the backup's.");
+    }
   }
   if (r.problems.empty())
     if (int err = RemoveRestoreJournal(p.database)) r.problems = JournalError("could not be removed", path, err);
@@ -431,7 +1113,7 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std
 
 std::string RecoveryText(const RestoreRecovery& r) {
   const RestorePlaces& p = r.places;
-  const std::string journal = RestoreJournalPath(p.database);
+  const std::string& journal = p.journal;
   if (r.unusable) {
     std::vector<std::string> lines = {"!!!!!  RESTORE JOURNAL NOT USABLE !!!!!", "",
                                       "A restore of this database stopped half-way, but its journal",
@@ -445,11 +1127,20 @@ std::string RecoveryText(const RestoreRecovery& r) {
   }
   if (!r.problems.empty()) {
     std::vector<std::string> lines = {"!!!!!  INTERRUPTED RESTORE NOT MENDED !!!!!", "",
-                                      "A restore of this database stopped half-way, and mending it failed:", ""};
+                                      "A restore of this database stopped half-way, and it could not be mended:", ""};
     lines.insert(lines.end(), r.problems.begin(), r.problems.end());
-    lines.insert(lines.end(), {"", "It is tried again at the next start."});
+    lines.push_back("");
+    if (r.changed)
+      lines.push_back("It is tried again at the next start.");
+    else
+      lines.insert(lines.end(), {"Nothing was changed. It is tried again at the next start; no restore onto this",
+                                 "database runs while its journal " + journal + " is there."});
     return platform::CrLines(lines);
   }
+  if (r.abandoned)
+    return r.removedLeft ? "The last restore of this database did not finish; nothing was changed, and what it left "
+                           "behind was removed."
+                         : "The last restore of this database did not finish; nothing was changed.";
   if (r.cleared)
     return platform::CrLines({"--- INTERRUPTED RESTORE JOURNAL CLEARED ---", "",
                               "A restore of this database stopped half-way, but the database file is neither",
@@ -458,17 +1149,15 @@ std::string RecoveryText(const RestoreRecovery& r) {
                               "Database file: " + p.database, "Picture folder: " + p.picDir});
   if (r.finished) {
     std::vector<std::string> lines = {"--- INTERRUPTED RESTORE FINISHED ---", "",
-                                      "A restore of this database stopped half-way; it was finished now."};
-    if (r.picturesLeft)
-      lines.insert(lines.end(), {"The database file holds the backup. The backup's pictures were not there as",
-                                 "staged, so the picture folder was left as it is."});
-    else
-      lines.push_back("The database file and the picture folder both hold the backup.");
-    lines.insert(lines.end(), {"", "Database file: " + p.database, "Picture folder: " + p.picDir});
-    if (!r.journal.databaseId.empty() && IsPlainFile(p.keptDatabase))
-      lines.push_back("The replaced database file is kept as: " + p.keptDatabase);
-    if (r.journal.keptPictures && !r.picturesLeft && IsOwnFolder(p.keptPictures))
-      lines.push_back("The replaced picture folder is kept as: " + p.keptPictures);
+                                      "A restore of this database stopped half-way; it was finished now.",
+                                      "The database file and the picture folder both hold the backup.", "",
+                                      "Database file: " + p.database, "Picture folder: " + p.picDir};
+    if (!r.keptDatabase.empty()) lines.push_back("The replaced database file is kept as: " + r.keptDatabase);
+    if (!r.keptPictures.empty()) lines.push_back("The replaced picture folder is kept as: " + r.keptPictures);
+    if (!r.notes.empty()) {
+      lines.push_back("");
+      lines.insert(lines.end(), r.notes.begin(), r.notes.end());
+    }
     return platform::CrLines(lines);
   }
   return platform::CrLines({"--- INTERRUPTED RESTORE UNDONE ---", "",

@@ -1,28 +1,48 @@
 #pragma once
+// Everything a restore makes and records, and the recovery that reads it:
+// the one place that says what of a restore is the program's own.
+//
 // A restore replaces two things, the database file and its picture folder,
-// and no single rename does both. The restore therefore writes a journal
-// beside the database ("NAME.cmf.restoring") once the new pictures are
-// staged whole, before it moves or keeps anything, and removes it once
-// both are in place. A journal found later (at every open of that
-// database, and before every restore onto it) means the restore stopped
-// half-way: it is finished where the database already is the restored
-// one, else undone, so that database and picture folder are both old or
-// both restored.
+// and no single rename does both. It therefore keeps a journal beside the
+// database ("NAME.cmf.restoring") from before it makes anything until both
+// are in place. A journal found later (at every open of that database, and
+// before every restore onto it) means the restore stopped: it is finished
+// where the database already is the restored one, else undone, so that
+// database and picture folder are both old or both restored.
 //
-// The journal records what happened, never where: every path the recovery
-// acts on (the database, its kept copy, the picture folder PICS/NAME, its
-// kept copy and the stage PICS/.NAME.restore) comes from the database's own
-// path and the picture folders' root. A journal that is not whole (its end
-// line carries a checksum of the rest) or not consistent is left in place,
-// reported, and changes nothing; nothing is followed where a link stands;
-// the recovery never deletes the database file.
+// Record, not resemblance. The journal records facts, never paths: the
+// identity (device and inode) of the database file it replaces, of the
+// picture folder it replaces and of the stage it made, the restored file's
+// fingerprint and the number of its kept copies. Every path comes from the
+// database's own path and the picture folders' root (PlacesOf), and the
+// recovery acts on an entry there only when its identity is the one the
+// journal recorded: a user's folder or another database's stage of that
+// name is never moved or removed. A recovery says FINISHED or UNDONE only
+// once both halves are seen to hold; one that cannot prove them changes
+// nothing and says NOT MENDED with each file's state. A journal that is not
+// whole (its end line carries a checksum of the rest), not consistent, or
+// missing a fact is left in place, reported, and changes nothing.
 //
-// Kept copies are never overwritten while a restore runs: the newest is
-// NAME.cmf.bak (and PICS/NAME.bak for the picture folder); each new one
-// moves the earlier ones a place on (NAME.cmf.bak1, NAME.cmf.bak2, ...: the
-// higher the number, the older the copy). Only once a restore completed are
-// the copies beyond the newest kKeptCopiesBound removed.
+// Names. The stage (PICS/.NAME..stage-TOKEN, its token drawn at random and
+// journalled before the stage is made) and the kept copies (NAME.cmf..keptN,
+// PICS/NAME..keptN) hold ".." in their names: no database name does (a
+// name holding ".." is refused as one), so none of them is ever a
+// database's own picture folder, and two databases of one name in two
+// folders never share a stage. Kept copies are never renamed: each
+// restore's copies take the next free number, and the record of kept copies
+// beside the database ("NAME.cmf..kept") holds each one's number and
+// identity. Only what that record proves is counted, removed or named as a
+// kept copy; a file a user made (a hand-made "hill.cmf.bak" included) is
+// never renamed or removed. Once a restore completed, the newest
+// kKeptCopiesBound of each kind stay; an older one that cannot be removed
+// is said, stays recorded for the next try and counts toward nothing.
+//
+// Journals of earlier versions (which named their kept copies NAME.cmf.bak
+// and PICS/NAME.bak and their stage PICS/.NAME.restore or .NAME.XXXXXX) are
+// followed where whole and complete in their facts, taking those names only
+// while their journal stands; their kept copies are never renamed.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,40 +52,36 @@ namespace core {
 // restore leaves.
 constexpr int kKeptCopiesBound = 3;
 
-// The name of a kept copy: place 0 is newest itself, place i newest + i.
-std::string KeptCopyName(const std::string& newest, int place);
-// Every kept copy there is, newest first (the walk stops at the first gap).
-std::vector<std::string> KeptCopies(const std::string& newest);
-// Frees the name newest by moving newest and the copies after it (up to
-// the first free place) one place on. 0 or the error; a failure leaves
-// every copy under some kept name, in order.
-[[nodiscard]] int ShiftKeptCopies(const std::string& newest);
-// The reverse, where newest is missing: the copies up to the first gap
-// move one place back. 0 or the error.
-[[nodiscard]] int UnshiftKeptCopies(const std::string& newest);
-
 // Where a restore of the database at this path puts everything; all of it
 // from the database's own path and the picture folders' root.
 struct RestorePlaces {
-  std::string database;      // NAME.cmf
-  std::string keptDatabase;  // NAME.cmf.bak
-  std::string picDir;        // PICS/NAME
-  std::string keptPictures;  // PICS/NAME.bak
-  std::string stage;         // PICS/.NAME.restore: the backup's pictures, staged whole
+  std::string database;    // NAME.cmf
+  std::string journal;     // NAME.cmf.restoring
+  std::string keptRecord;  // NAME.cmf..kept: the record of kept copies
+  std::string picDir;      // PICS/NAME
+  std::string StageOf(const std::string& token) const;  // PICS/.NAME..stage-TOKEN
+  std::string KeptDatabase(int number) const;  // NAME.cmf..keptN
+  std::string KeptPictures(int number) const;  // PICS/NAME..keptN
 };
 RestorePlaces PlacesOf(const std::string& database, const std::string& picsRoot);
 
 // What a restore did, never where.
 struct RestoreJournal {
-  std::string databaseId;     // the replaced file's identity (DatabaseIdentity; "" when there was none)
+  bool hadDatabase = false;   // a database file was there to be replaced
+  std::string databaseId;     // its identity (DatabaseIdentity); "" when there was none
   std::string restoredPrint;  // the restored file's fingerprint (DatabaseFingerprint)
-  bool staged = false;        // the backup's pictures wait at the stage
-  bool keptPictures = false;  // a picture folder was there, to be kept
+  bool staged = false;        // the backup's pictures are staged
+  std::string stageToken;     // the token in the stage's name, drawn before it is made
+  std::string stageId;        // the stage's identity; "" until it is made
+  bool hadPictures = false;   // a picture folder was there, to be kept
+  std::string picturesId;     // its identity; "" when there was none
+  int kept = 0;               // the number of this restore's kept copies (0 before the swap)
+  bool swapping = false;      // the swap began: before it, nothing of the database's was changed
   bool undoing = false;       // the restore failed and is being undone: a later run undoes it too
-  // Journals of earlier versions named their stage ".NAME.XXXXXX"; only
-  // its name is taken, and only when it has that form.
+  // Journals of earlier versions: 1 named paths, 2 derived them as now but
+  // recorded no identities of folders. The first version's stage name.
+  int version = 3;
   std::string stageName;
-  int version = 2;
 };
 
 // Which file a path names now ("device:inode"; "" when none): the restore
@@ -78,35 +94,111 @@ std::string DatabaseFingerprint(const std::string& path);
 
 std::string RestoreJournalPath(const std::string& database);
 // The journal's bytes, with its end line; and the reverse, which answers
-// false with the reason when the bytes are not a whole, consistent journal.
+// false with the reason when the bytes are not a whole, consistent journal
+// with every fact.
 std::string FormatRestoreJournal(const RestoreJournal& j);
 bool ParseRestoreJournal(const std::string& bytes, const std::string& database, RestoreJournal& j,
                          std::string& problem);
 // Written whole and flushed beside the database; 0 or the error.
 [[nodiscard]] int WriteRestoreJournal(const std::string& database, const RestoreJournal& j);
-int RemoveRestoreJournal(const std::string& database);
+// Removes the journal and flushes its folder; 0 (also when none is there)
+// or the error.
+[[nodiscard]] int RemoveRestoreJournal(const std::string& database);
 
-// Puts the database file and the picture folder back as they were before
-// the restore, removes the staged pictures and moves the kept copies back
-// to their places. The database goes back first, in one rename, so that a
-// stop anywhere after it is undone again, never finished. writtenId: the
-// identity of a database file the running restore wrote where there was
-// none before (only the restore itself knows it; the recovery never
-// deletes a database file). Answers, when something could not be put
-// back, a line for each file saying what it holds now (empty when all is
-// back).
-std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJournal& j,
-                                     const std::string& writtenId = "");
+// The kept copies the record beside the database proves, newest first:
+// each one's number and path, only where what stands there is the entry
+// recorded (a plain file or a folder of this user, never a link, of the
+// recorded identity). 0 or the error reading the record (a record that is
+// not one this program wrote is kPathFileAccess, with the reason).
+struct KeptCopy {
+  int number = 0;
+  bool folder = false;
+  std::string path;
+};
+[[nodiscard]] int ProvenKeptCopies(const RestorePlaces& p, std::vector<KeptCopy>& copies,
+                                   std::string* problem = nullptr);
+
+// One failed step of a running restore.
+struct RestoreStepFailure {
+  int error = 0;
+  std::string reason;
+  std::string file;
+};
+
+// What a completed restore kept, removed and could not remove.
+struct RestoreCompletion {
+  std::string keptDatabase;             // this restore's copy of the replaced file ("" when none)
+  std::string keptPictures;             // this restore's copy of the replaced picture folder
+  std::vector<std::string> earlier;     // the copies kept by earlier restores that stay, newest first
+  std::vector<std::string> removed;     // older ones beyond the bound, removed
+  std::vector<std::string> notRemoved;  // older ones that could not be (with the reason)
+  std::int64_t keptBytes = 0;           // the space the kept copies take (-1: not found)
+  std::vector<std::string> notes;       // a record that could not be written or removed, said
+};
+
+// A restore as it runs: each step makes, moves or removes one thing and
+// records it first. The caller copies the backup's pictures into Stage()
+// and flushes them between MakeStage and BeginSwap. A step that fails
+// before BeginSwap is answered with Abandon, one after it with Undo.
+class RestoreRun {
+ public:
+  RestoreRun(const std::string& database, const std::string& picsRoot);
+  const RestorePlaces& Places() const { return p_; }
+  // The stage's path (once Begin drew its token).
+  std::string Stage() const { return p_.StageOf(j_.stageToken); }
+
+  // The journal's first facts, written before anything is made: the file
+  // replaced (if any), the restored one's fingerprint, whether pictures
+  // come. The record of kept copies must be readable.
+  [[nodiscard]] bool Begin(const std::string& restoredPrint, bool withPictures, RestoreStepFailure& f);
+  // Makes the stage and records its identity. Something at the stage's
+  // name that this restore did not make stops it.
+  [[nodiscard]] bool MakeStage(RestoreStepFailure& f);
+  // Nothing of the database's was changed yet: the stage goes, then the
+  // journal. Empty when all went, else what each file holds now.
+  std::vector<std::string> Abandon();
+  // Records the swap: the kept copies' number (free under both names)
+  // and the picture folder's identity.
+  [[nodiscard]] bool BeginSwap(RestoreStepFailure& f);
+  // The replaced file under its kept name: a second name where the file
+  // system has them, else the file itself renamed (its identity either
+  // way), the folder flushed.
+  [[nodiscard]] bool KeepDatabase(RestoreStepFailure& f);
+  // The backup's database copied in place, the folder flushed.
+  [[nodiscard]] bool ReplaceDatabase(const std::string& source, RestoreStepFailure& f,
+                                     const std::function<void()>& working);
+  // The picture folder under its kept name, the stage in its place, the
+  // folder of both flushed.
+  [[nodiscard]] bool SwapPictures(RestoreStepFailure& f);
+  // Everything since BeginSwap put back. The undo is recorded first (its
+  // write checked). Empty when all is back, else what each file holds now
+  // and what the next start does.
+  std::vector<std::string> Undo();
+  // Both halves in place: the kept copies recorded, the journal removed,
+  // the oldest kept copies beyond the bound removed.
+  RestoreCompletion Complete();
+
+ private:
+  [[nodiscard]] bool Record(RestoreStepFailure& f);
+  RestorePlaces p_;
+  RestoreJournal j_;
+  std::string writtenId_;  // a database file this restore wrote where there was none
+};
 
 struct RestoreRecovery {
-  bool found = false;     // a journal was there
-  bool unusable = false;  // it was not whole or not consistent: left, nothing changed
-  bool finished = false;  // the restore was finished (else undone)
-  bool cleared = false;   // the database is neither the old nor the restored one: journal removed, nothing changed
-  bool picturesLeft = false;  // finished, but the staged pictures were not there as staged
+  bool found = false;      // a journal was there
+  bool unusable = false;   // it was not whole, not consistent or missing a fact: left, nothing changed
+  bool abandoned = false;  // the restore stopped before it changed anything: what it made removed
+  bool removedLeft = false;  // abandoned, and a stage it made was removed
+  bool finished = false;   // the restore was finished
+  bool undone = false;     // the restore was undone
+  bool cleared = false;    // the database is neither the old nor the restored one: journal removed, nothing changed
+  bool changed = false;    // not mended, after something was moved
   RestorePlaces places;
   RestoreJournal journal;
   std::vector<std::string> problems;  // what was wrong, and the state of each file when not mended
+  std::vector<std::string> notes;     // kept copies that could not be recorded
+  std::string keptDatabase, keptPictures;  // finished: where the replaced ones are kept
 };
 // Reads the journal beside database, if any, and finishes or undoes the
 // restore it describes; the journal goes once that is done.

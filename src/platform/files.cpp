@@ -938,6 +938,12 @@ int StatAt(const std::string& exactPath, FileIdentity& identity) {
   return kOk;
 }
 
+std::optional<FileIdentity> EntryIdentityAt(const std::string& exactPath) {
+  struct stat st;
+  if (exactPath.empty() || !LstatOk(exactPath, st)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), FileStamp{}};
+}
+
 namespace {
 // The spelling of each byte lowest in byte order among those that fold as
 // it does: of all spellings of a name, the one made of these is the one
@@ -1728,6 +1734,11 @@ int SyncFolder(const std::string& dir, const std::function<void()>& between) {
   const int rc = SyncFd(fd, between);
   ::close(fd);
   return rc == 0 ? 0 : ErrorFromErrno(rc);
+}
+
+int FlushFolderNames(const std::string& dir) {
+  if (const int planned = PlannedError(FaultStep::Flush, dir)) return ErrorFromErrno(planned);
+  return SyncFolder(dir);
 }
 
 int SyncFileSystem(const std::string& path) {

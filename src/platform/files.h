@@ -142,6 +142,11 @@ std::optional<FileIdentity> IdentityAt(const std::string& exactPath);
 // (kFileNotFound when nothing is there, kPathFileAccess for an entry that
 // is no plain file). The Stat step of the planned failures reaches it.
 [[nodiscard]] int StatAt(const std::string& exactPath, FileIdentity& identity);
+// The device and inode of whatever stands at a path exactly as spelled (a
+// folder too; a link is itself, never what it names), without a stamp:
+// for a caller that recorded which entry it made and later acts only on
+// that one. nullopt when nothing is there.
+std::optional<FileIdentity> EntryIdentityAt(const std::string& exactPath);
 // IdentityAt(resolved) for a caller that kept what Resolve(path) gave: when
 // it is certain from at most two looks that Resolve(path) still gives
 // resolved, which is a plain file. That is so when resolved is the path as
@@ -357,6 +362,10 @@ class ReplacingFile {
 [[nodiscard]] int SyncFd(int fd, const std::function<void()>& between = {});
 // SyncFd of a folder (its names), by its path: 0 or an error number.
 [[nodiscard]] int SyncFolder(const std::string& dir, const std::function<void()>& between = {});
+// SyncFolder through the Flush step of the planned failures (its target:
+// the folder): for a caller whose renames are not done until their names
+// are on disk. 0 or an error number.
+[[nodiscard]] int FlushFolderNames(const std::string& dir);
 // Writes out everything of the file system that holds path (one syncfs):
 // the end of a run of unflushed writes. 0 or an error number.
 [[nodiscard]] int SyncFileSystem(const std::string& path);

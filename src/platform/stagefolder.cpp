@@ -280,6 +280,14 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
   return RemoveSystemFolder(SystemPath(folder), between);
 }
 
+int HoldsPlainFilesOnly(const std::string& folder) {
+  std::vector<std::string> names;
+  int readErr = 0;
+  const bool plain = PlainFilesOnly(SystemPath(folder), names, &readErr);
+  if (readErr) return readErr;
+  return plain ? kOk : kPathFileAccess;
+}
+
 int FlushFolder(const std::string& folder, const std::function<void()>& between) {
   const std::string sys = SystemPath(folder);
   std::vector<std::string> names;

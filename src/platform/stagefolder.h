@@ -28,6 +28,12 @@ int RemoveStaleStages(const std::string& parent, const std::string& name);
 // the first error (the rest stays). between, when given, is called after
 // each file (a long removal yields there).
 int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& between = {});
+// Whether a folder holds plain files alone (no subfolder, link or other
+// entry), as a folder this program wrote does: 0 when it does,
+// kPathFileAccess when it does not, else the listing's error. A caller
+// about to remove a folder asks first, so that one it cannot remove whole
+// is left whole.
+[[nodiscard]] int HoldsPlainFilesOnly(const std::string& folder);
 // Every file written into the folder and the folder itself on disk, a
 // file at a time; between, when given, is called after each file is on
 // disk (long flushes yield there). 0 or the first error.

@@ -532,25 +532,75 @@ TEST_F(DatabaseTest, OpenAndSaveRemoveTheAsideFilesOfSavesCutShort) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
-// A restore stopped while it copied the pictures left its hidden stage
-// beside the picture folder: the next open removes it, by the name the
-// restore writes, and says so in one line. Kept copies, another database's
-// stage and look-alikes stay; a stage whose restore journal is still
-// beside the database is the journal's recovery's and stays too. The aside
-// files of pictures the mover was filing go as well.
-TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreOrFilingLeftAndSaysSo) {
+// Folders and files of the clerk's named like what a restore makes: the
+// open takes none of them for a stopped restore's, removes nothing of
+// them and says nothing, nor of a hidden file in the picture folder.
+TEST_F(DatabaseTest, OpeningLeavesWhatOnlyLooksLikeAStoppedRestoresAndSaysNothing) {
   const std::string path = CopySample("hill");
   const std::string pics = root + "/data/PICS";
-  Put(pics + "/.hill.Ab12Cd/L101.jpg", "half");
-  Put(pics + "/hill.bak/L101.jpg", "kept");
-  Put(pics + "/.oak.Ab12Cd/L101.jpg", "another database's");
-  Put(pics + "/.hill.Ab12Cd7/L101.jpg", "not a stage's name");
+  const std::set<std::string> lookAlikes = {".hill.Ab12Cd", ".hill.backup", ".hill.photos", ".HILL.Backup",
+                                            ".hill.restore", ".hill..stage-abcd1234", ".hill..stage", "hill.bak",
+                                            "hill..kept1", ".oak.Ab12Cd"};
+  for (const std::string& d : lookAlikes) Put(pics + "/" + d + "/L101.jpg", "the clerk's");
   Put(pics + "/hill/L101.jpg", "filed");
   Put(pics + "/hill/.L101.JPG.tmpK1ll3d", "the user's");  // a name a replacement once gave its aside
+  Put(root + "/db/hill.cmf.bak", "the clerk's own copy");
+  {
+    platform::ScriptedPromptsScope prompts;
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_TRUE(prompts->Transcript().empty());
+  }
+  std::set<std::string> expected = lookAlikes;
+  expected.insert("hill");
+  EXPECT_EQ(AllNames(pics), expected);
+  for (const std::string& d : lookAlikes) EXPECT_TRUE(AllNames(pics + "/" + d).count("L101.jpg")) << d;
+  EXPECT_TRUE(AllNames(pics + "/hill").count("L101.jpg"));
+  EXPECT_TRUE(AllNames(pics + "/hill").count(".L101.JPG.tmpK1ll3d"));
+  EXPECT_TRUE(AllNames(root + "/db").count("hill.cmf.bak"));
+}
+
+// A filing the mover cut short left its own stage in the picture folder,
+// proved by the record inside: the open removes it and says so in one line;
+// the user's hidden file beside it stays.
+TEST_F(DatabaseTest, OpeningRemovesAFilingTheMoverLeftAndSaysSo) {
+  const std::string path = CopySample("hill");
+  const std::string pics = root + "/data/PICS";
+  Put(pics + "/hill/L101.jpg", "filed");
+  Put(pics + "/hill/.L101.JPG.tmpK1ll3d", "the user's");
   int err = 0;
-  const std::string filing = pf::MakeOwnStage(pics + "/hill", "L102.jpg", err);  // the mover's, cut short
+  const std::string filing = pf::MakeOwnStage(pics + "/hill", "L102.jpg", err);
   ASSERT_FALSE(filing.empty()) << err;
   Put(filing + "/L102.jpg", "half");
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(core::kUnfinishedFiling, platform::MsgResult::OK);
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_EQ(AllNames(pics + "/hill"), (std::set<std::string>{".L101.JPG.tmpK1ll3d", "L101.jpg"}));
+}
+
+// A restore stopped while it copied the pictures: its journal names the
+// stage it made (a token in its name, its identity), and the next open
+// removes that stage and no other, and says so in one line. A journal
+// copied with the database folder names a file it never replaced: the
+// open clears it, and a stage of that name stays.
+TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreProvesItsOwnAndSaysSo) {
+  const std::string path = CopySample("hill");
+  const std::string pics = root + "/data/PICS";
+  Put(pics + "/hill/L101.jpg", "in use");
+  Put(pics + "/.hill.restore/L101.jpg", "the clerk's");
+  Put(root + "/db/.hill.cmf.restoring.tmpK1ll3d", "half a journal");
+  std::string stage;
+  {
+    core::RestoreRun run(pf::Resolve(path), pics);
+    core::RestoreStepFailure f;
+    ASSERT_TRUE(run.Begin("1:0000000000000000", true, f)) << f.reason;
+    ASSERT_TRUE(run.MakeStage(f)) << f.reason;
+    stage = run.Stage();
+    Put(stage + "/L101.jpg", "staged");
+  }
   {
     platform::ScriptedPromptsScope prompts;
     prompts->ExpectMessage(
@@ -560,63 +610,17 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreOrFilingLeftAndSaysSo) {
     Open(path);
     EXPECT_TRUE(prompts->AllAnswered());
   }
-  EXPECT_EQ(AllNames(pics), (std::set<std::string>{".hill.Ab12Cd7", ".oak.Ab12Cd", "hill", "hill.bak"}));
-  EXPECT_TRUE(AllNames(pics + "/hill").count("L101.jpg"));
-  EXPECT_TRUE(AllNames(pics + "/hill").count(".L101.JPG.tmpK1ll3d"));
-  EXPECT_FALSE(AllNames(pics + "/hill").count(pf::FileName(filing)));
-
-  // Opened again with nothing left: nothing is said.
-  {
-    platform::ScriptedPromptsScope prompts;
-    Open(path);
-    EXPECT_TRUE(prompts->AllAnswered());
-  }
-
-  // A journal beside the database: its recovery decides about the stage.
-  Put(pics + "/.hill.Zz99Yy/L101.jpg", "staged by a journalled restore");
-  Put(root + "/db/hill.cmf.restoring", "not a whole journal\r\n");
-  {
-    platform::ScriptedPromptsScope prompts;
-    for (int i = 0; i < 3; ++i) prompts->ExpectMessage("", platform::MsgResult::OK);
-    try {
-      Open(path);
-    } catch (const platform::ProgramEnd&) {
-    }
-    for (const platform::PromptRecord& rec : prompts->Transcript())
-      EXPECT_EQ(rec.text.find("The last restore of this database did not finish"), std::string::npos) << rec.text;
-  }
-  EXPECT_TRUE(fs::exists(pics + "/.hill.Zz99Yy/L101.jpg"));
-}
-
-// A restore stopped after its whole stage took the stage's own name
-// (".NAME.restore") but before its journal was in place changed nothing:
-// the next open removes that stage and the journal's cut-short aside, and
-// says so; with the journal beside the database both stay for its recovery.
-TEST_F(DatabaseTest, OpeningRemovesTheNamedStageOfARestoreStoppedBeforeItsJournal) {
-  const std::string path = CopySample("hill");
-  const std::string pics = root + "/data/PICS";
-  Put(pics + "/.hill.restore/L101.jpg", "staged");
-  Put(pics + "/hill/L101.jpg", "in use");
-  Put(root + "/db/.hill.cmf.restoring.tmpK1ll3d", "half a journal");
-  {
-    platform::ScriptedPromptsScope prompts;
-    prompts->ExpectMessage("The last restore of this database did not finish; nothing was changed",
-                           platform::MsgResult::OK);
-    Open(path);
-    EXPECT_TRUE(prompts->AllAnswered());
-  }
-  EXPECT_EQ(AllNames(pics), (std::set<std::string>{"hill"}));
+  EXPECT_EQ(AllNames(pics), (std::set<std::string>{".hill.restore", "hill"}));
   EXPECT_EQ(AllNames(root + "/db"), (std::set<std::string>{"hill.cmf"}));
   EXPECT_TRUE(AllNames(pics + "/hill").count("L101.jpg"));
 
-  // A journal copied with the database folder names a file it never
-  // replaced: the open clears it, and the stage, which may be the journal's
-  // of the database it was copied from, stays.
-  Put(pics + "/.hill.restore/L101.jpg", "staged");
+  Put(stage + "/L101.jpg", "another restore's");
   core::RestoreJournal j;
-  j.databaseId = "1:1";
+  j.hadDatabase = true;
+  j.databaseId = "1:1:1";
   j.restoredPrint = "1:0000000000000000";
-  j.staged = true;
+  j.kept = 1;
+  j.swapping = true;
   Put(root + "/db/hill.cmf.restoring", core::FormatRestoreJournal(j));
   {
     platform::ScriptedPromptsScope prompts;
@@ -624,7 +628,7 @@ TEST_F(DatabaseTest, OpeningRemovesTheNamedStageOfARestoreStoppedBeforeItsJourna
     Open(path);
     EXPECT_TRUE(prompts->AllAnswered());
   }
-  EXPECT_EQ(AllNames(pics), (std::set<std::string>{".hill.restore", "hill"}));
+  EXPECT_EQ(AllNames(pics), (std::set<std::string>{".hill.restore", pf::FileName(stage), "hill"}));
 }
 
 TEST_F(DatabaseTest, AFileThatCannotBeReplacedGivesTheSaveErrorUntilTheUserSaysNo) {

@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <tuple>
 
 #include "backup_fixture.h"
 #include "core/restorejournal.h"
@@ -19,8 +24,16 @@ class RestoreJournal : public BackupFixture {
  protected:
   std::string Pics() const { return root + "/PICS"; }
   std::string Drive() const { return root + "/drive"; }
-  std::string Stage() const { return Pics() + "/.hill.restore"; }
+  // The stage a restore of hill made (its name carries a token of its
+  // own), or a name where none is.
+  std::string Stage() const {
+    for (const auto& [name, bytes] : Contents(Pics()))
+      if (name.rfind(".hill..stage-", 0) == 0) return Pics() + "/" + name;
+    return Pics() + "/.hill..stage-none";
+  }
   std::string JournalPath() const { return core::RestoreJournalPath(database); }
+  std::string KeptDb(int n) const { return database + "..kept" + std::to_string(n); }
+  std::string KeptPics(int n) const { return picDir + "..kept" + std::to_string(n); }
 
   void NewStyleBackup(const std::string& name, const std::map<std::string, std::string>& files,
                       const std::string& text) {
@@ -39,23 +52,39 @@ class RestoreJournal : public BackupFixture {
     return settings::RunRestore(job);
   }
 
-  // A restore of hill stopped after the database was replaced, before the
-  // pictures' swap: the old file under its kept name too, the backup's
-  // pictures staged. The journal that restore wrote, not yet on disk.
-  core::RestoreJournal StoppedAfterTheDatabase() {
-    Picture("old.jpg", "old");
-    old = Read(database);
-    MakePack(root + "/restored.cmf", "rows of the backup\r\n");
-    restored = Read(root + "/restored.cmf");
-    core::RestoreJournal j;
-    j.databaseId = core::DatabaseIdentity(database);
-    j.restoredPrint = core::DatabaseFingerprint(root + "/restored.cmf");
-    j.staged = j.keptPictures = true;
-    EXPECT_EQ(::link(database.c_str(), (database + ".bak").c_str()), 0);
-    EXPECT_EQ(::rename((root + "/restored.cmf").c_str(), database.c_str()), 0);
-    EXPECT_EQ(pf::MakeDir(Stage()), 0);
+  // The steps of a restore of hill as RunRestore takes them, stopped as a
+  // kill would stop it once `last` is done: nothing is cleaned up.
+  enum Step { kBegun, kStageMade, kCopied, kSwapBegun, kKept, kReplaced, kHalfSwapped, kSwapped };
+  void StopAfter(Step last, const std::string& database_ = "", const std::string& picture = "old") {
+    const std::string db = database_.empty() ? database : database_;
+    if (picture.size() && !pf::IsFile(picDir + "/old.jpg")) Write(picDir + "/old.jpg", picture);
+    old = Read(db);
+    MakePack(root + "/restored.cbu", "rows of the backup\r\n");
+    restored = Read(root + "/restored.cbu");
+    core::RestoreRun run(db, Pics());
+    core::RestoreStepFailure f;
+    ASSERT_TRUE(run.Begin(core::DatabaseFingerprint(root + "/restored.cbu"), true, f)) << f.reason;
+    if (last == kBegun) return;
+    ASSERT_TRUE(run.MakeStage(f)) << f.reason;
+    if (last == kStageMade) return;
     Write(Stage() + "/a.jpg", "A");
     Write(Stage() + "/b.jpg", "B");
+    if (last == kCopied) return;
+    ASSERT_TRUE(run.BeginSwap(f)) << f.reason;
+    if (last == kSwapBegun) return;
+    ASSERT_TRUE(run.KeepDatabase(f)) << f.reason;
+    if (last == kKept) return;
+    ASSERT_TRUE(run.ReplaceDatabase(root + "/restored.cbu", f, {})) << f.reason;
+    if (last == kReplaced) return;
+    ASSERT_EQ(::rename(picDir.c_str(), KeptPics(1).c_str()), 0);
+    if (last == kHalfSwapped) return;
+    ASSERT_EQ(::rename(Stage().c_str(), picDir.c_str()), 0);
+  }
+
+  core::RestoreJournal JournalNow() {
+    core::RestoreJournal j;
+    std::string problem;
+    EXPECT_TRUE(core::ParseRestoreJournal(Read(JournalPath()), database, j, problem)) << problem;
     return j;
   }
 
@@ -65,6 +94,21 @@ class RestoreJournal : public BackupFixture {
     return "PLOTWARD RESTORE JOURNAL\r\ndatabase=" + db + "\r\ndatabaseId=" + id + "\r\nkeptDatabase=" + kept +
            "\r\npicDir=" + pics + "\r\nstage=" + stage + "\r\nkeptPictures=" + keptPics + "\r\n";
   }
+  // A journal of the second version, with its checksum.
+  static std::string Journal2(const std::string& id, const std::string& print, bool staged, bool keptPictures,
+                              bool undo) {
+    const std::string body = "PLOTWARD RESTORE JOURNAL 2\r\ndatabaseId=" + id + "\r\nrestored=" + print +
+                             "\r\nstaged=" + (staged ? "1" : "0") + "\r\nkeptPictures=" + (keptPictures ? "1" : "0") +
+                             "\r\nundo=" + (undo ? "1" : "0") + "\r\n";
+    std::uint32_t h = 2166136261u;
+    for (const char c : body) {
+      h ^= static_cast<unsigned char>(c);
+      h *= 16777619u;
+    }
+    char sum[9];
+    std::snprintf(sum, sizeof sum, "%08x", h);
+    return body + "end=" + sum + "\r\n";
+  }
 
   // Folders outside the database's own that a hostile journal may name.
   void Bystanders() {
@@ -72,6 +116,21 @@ class RestoreJournal : public BackupFixture {
     Write(root + "/elsewhere/keep.jpg", "not the restore's");
     Write(root + "/other/own.jpg", "another database's");
     Write(root + "/.other.Ab12Cd/staged.jpg", "another restore's");
+  }
+
+  // The clerk's own folders and file, named like what a restore makes.
+  void LookAlikes() {
+    for (const char* d : {"hill.bak", ".hill.backup", ".hill.photos", ".HILL.Backup", ".hill.restore", ".hill.Ab12Cd"}) {
+      // Made as the clerk's file manager would, in this very case.
+      ASSERT_TRUE(std::filesystem::create_directory(Pics() + "/" + d));
+      Write(Pics() + "/" + d + "/own.jpg", "the clerk's");
+    }
+    Write(database + ".bak", "the clerk's own copy");
+  }
+  void ExpectLookAlikesStay() {
+    for (const char* d : {"hill.bak", ".hill.backup", ".hill.photos", ".HILL.Backup", ".hill.restore", ".hill.Ab12Cd"})
+      EXPECT_EQ(Read(Pics() + "/" + d + "/own.jpg"), "the clerk's") << d;
+    EXPECT_EQ(Read(database + ".bak"), "the clerk's own copy");
   }
 
   std::string old, restored;
@@ -84,13 +143,32 @@ TEST_F(RestoreJournal, HostileOrInconsistentJournalsAreReportedAndChangeNothing)
   Bystanders();
   NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
   const std::string id = core::DatabaseIdentity(database);
-  core::RestoreJournal v2;
-  v2.databaseId = id;
-  v2.restoredPrint = "10:0123456789abcdef";
-  v2.staged = true;
-  const std::string whole = core::FormatRestoreJournal(v2);
+  core::RestoreJournal v3;
+  v3.hadDatabase = true;
+  v3.databaseId = id + ":5";
+  v3.restoredPrint = "10:0123456789abcdef";
+  v3.staged = true;
+  v3.stageToken = "abcd1234";
+  v3.stageId = "1:2";
+  v3.hadPictures = true;
+  v3.picturesId = "1:3";
+  v3.kept = 1;
+  v3.swapping = true;
+  const std::string whole = core::FormatRestoreJournal(v3);
+  {
+    core::RestoreJournal parsed;
+    std::string problem;
+    ASSERT_TRUE(core::ParseRestoreJournal(whole, database, parsed, problem)) << problem;
+  }
+  auto with = [&](const std::function<void(core::RestoreJournal&)>& change) {
+    core::RestoreJournal j = v3;
+    change(j);
+    return core::FormatRestoreJournal(j);
+  };
   const std::vector<std::pair<std::string, std::string>> journals = {
-      // The kept name empty while the identity is the file's: it would have deleted the database.
+      // The first version without the replaced file's identity would take
+      // any database for the restored one.
+      {"first version, no identity", OldJournal(database, "", "", picDir, Pics() + "/.hill.Ab12Cd", picDir + ".bak")},
       {"no kept database", OldJournal(database, id, "", picDir, "", "")},
       {"kept database line lost",
        "PLOTWARD RESTORE JOURNAL\r\ndatabase=" + database + "\r\ndatabaseId=" + id + "\r\npicDir=" + picDir +
@@ -101,15 +179,29 @@ TEST_F(RestoreJournal, HostileOrInconsistentJournalsAreReportedAndChangeNothing)
       {"stage elsewhere", OldJournal(database, id, database + ".bak", picDir, root + "/.hill.Ab12Cd", "")},
       {"stage not a stage's name", OldJournal(database, id, database + ".bak", picDir, Pics() + "/elsewhere", "")},
       {"another database", OldJournal(root + "/db/ash.cmf", id, root + "/db/ash.cmf.bak", picDir, "", "")},
+      {"second version damaged", Journal2(id, "10:0123456789abcdef", true, true, false).substr(1)},
+      {"second version, kept pictures without a stage", Journal2(id, "10:0123456789abcdef", false, true, false)},
       {"no end line", whole.substr(0, whole.rfind("end="))},
       {"wrong checksum", whole.substr(0, whole.rfind("end=")) + "end=00000000\r\n"},
-      {"kept pictures without a stage",
-       [&] {
-         core::RestoreJournal j = v2;
+      {"a database replaced without its identity", with([](core::RestoreJournal& j) { j.databaseId.clear(); })},
+      {"swapping without the stage's identity", with([](core::RestoreJournal& j) { j.stageId.clear(); })},
+      {"kept pictures without their identity", with([](core::RestoreJournal& j) { j.picturesId.clear(); })},
+      {"kept pictures without a stage", with([](core::RestoreJournal& j) {
          j.staged = false;
-         j.keptPictures = true;
-         return core::FormatRestoreJournal(j);
-       }()},
+         j.stageToken.clear();
+         j.stageId.clear();
+       })},
+      {"staged without the stage's token", with([](core::RestoreJournal& j) { j.stageToken.clear(); })},
+      {"a stage's token that is a path", with([](core::RestoreJournal& j) { j.stageToken = "../../x"; })},
+      {"swapping without a kept number", with([](core::RestoreJournal& j) { j.kept = 0; })},
+      {"undoing before the swap", with([](core::RestoreJournal& j) {
+         j.swapping = false;
+         j.hadPictures = false;
+         j.picturesId.clear();
+         j.kept = 0;
+         j.undoing = true;
+       })},
+      {"no fingerprint", with([](core::RestoreJournal& j) { j.restoredPrint.clear(); })},
       {"not a journal", "hello\r\n"},
       {"empty", ""},
   };
@@ -140,8 +232,8 @@ TEST_F(RestoreJournal, HostileOrInconsistentJournalsAreReportedAndChangeNothing)
 // Every cut and every single flipped bit of a whole journal is found
 // (its end line carries a checksum of the rest): nothing changes.
 TEST_F(RestoreJournal, AJournalCutShortOrWithAFlippedBitChangesNothing) {
-  const core::RestoreJournal j = StoppedAfterTheDatabase();
-  const std::string whole = core::FormatRestoreJournal(j);
+  StopAfter(kReplaced);
+  const std::string whole = Read(JournalPath());
   const auto before = Tree(root);
   auto unchanged = [&](const std::string& bytes, const std::string& what) {
     ASSERT_EQ(pf::AtomicReplace(JournalPath(), bytes, false), 0);
@@ -153,6 +245,7 @@ TEST_F(RestoreJournal, AJournalCutShortOrWithAFlippedBitChangesNothing) {
     auto now = Tree(root);
     now.erase("db/hill.cmf.restoring");
     auto then = before;
+    then.erase("db/hill.cmf.restoring");
     EXPECT_EQ(now, then) << what;
   };
   for (size_t cut = 0; cut < whole.size(); ++cut) unchanged(whole.substr(0, cut), "cut at " + std::to_string(cut));
@@ -163,64 +256,219 @@ TEST_F(RestoreJournal, AJournalCutShortOrWithAFlippedBitChangesNothing) {
       unchanged(flipped, "bit " + std::to_string(bit) + " of byte " + std::to_string(at));
     }
   // The whole one is followed: the restore is finished.
-  ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
-  ASSERT_EQ(::rename(picDir.c_str(), (Pics() + "/hill.bak").c_str()), 0);
+  ASSERT_EQ(pf::AtomicReplace(JournalPath(), whole), 0);
   const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
   EXPECT_TRUE(rec.finished) << core::RecoveryText(rec);
   EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.jpg", "B"}}));
 }
 
-// A link where a stage, a kept copy or the picture folder would stand is
-// never followed: what it points at stays, and the database file stays.
-TEST_F(RestoreJournal, LinksWhereTheJournalsPiecesWouldStandAreNotFollowed) {
-  Bystanders();
+// A restore stopped after each of its steps, as a kill leaves it: the next
+// open finishes or undoes it, says FINISHED or UNDONE only once both
+// halves hold, removes only what the journal proves the restore made, and
+// leaves every folder and file of the clerk's, however it is named.
+TEST_F(RestoreJournal, StoppedAfterEachStepTheNextOpenLeavesBothOldOrBothRestored) {
+  enum Outcome { kAbandoned, kUndone, kFinished };
+  const std::vector<std::pair<Step, Outcome>> rows = {
+      {kBegun, kAbandoned}, {kStageMade, kAbandoned}, {kCopied, kAbandoned},    {kSwapBegun, kUndone},
+      {kKept, kUndone},     {kReplaced, kFinished},   {kHalfSwapped, kFinished}, {kSwapped, kFinished},
+  };
+  for (const auto& [step, outcome] : rows) {
+    SCOPED_TRACE("stopped after step " + std::to_string(step));
+    std::filesystem::remove_all(Pics());
+    std::filesystem::remove_all(root + "/db");
+    for (const std::string& d : {root + "/db", Pics(), picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
+    MakePack(database, "grave rows of the hill\r\n");
+    LookAlikes();
+    StopAfter(step);
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+    const std::string text = core::RecoveryText(rec);
+    ASSERT_TRUE(rec.problems.empty()) << text;
+    ExpectLookAlikesStay();
+    EXPECT_FALSE(pf::Exists(JournalPath()));
+    EXPECT_EQ(pf::KindAt(Stage()), pf::EntryKind::None);
+    std::vector<core::KeptCopy> kept;
+    ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
+    if (outcome == kFinished) {
+      EXPECT_TRUE(rec.finished);
+      EXPECT_EQ(text.rfind("--- INTERRUPTED RESTORE FINISHED ---", 0), 0u) << text;
+      EXPECT_NE(text.find("The replaced database file is kept as: " + KeptDb(1)), std::string::npos) << text;
+      EXPECT_NE(text.find("The replaced picture folder is kept as: " + KeptPics(1)), std::string::npos) << text;
+      EXPECT_EQ(Read(database), restored);
+      EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.jpg", "B"}}));
+      EXPECT_EQ(Read(KeptDb(1)), old);
+      EXPECT_EQ(Contents(KeptPics(1)), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+      EXPECT_EQ(kept.size(), 2u);
+    } else {
+      EXPECT_EQ(Read(database), old);
+      EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+      EXPECT_EQ(pf::KindAt(KeptDb(1)), pf::EntryKind::None);
+      EXPECT_EQ(pf::KindAt(KeptPics(1)), pf::EntryKind::None);
+      EXPECT_TRUE(kept.empty());
+      if (outcome == kUndone) {
+        EXPECT_TRUE(rec.undone);
+        EXPECT_EQ(text.rfind("--- INTERRUPTED RESTORE UNDONE ---", 0), 0u) << text;
+      } else {
+        EXPECT_TRUE(rec.abandoned);
+        EXPECT_EQ(text.rfind("The last restore of this database did not finish; nothing was changed", 0), 0u) << text;
+        EXPECT_EQ(rec.removedLeft, step != kBegun);
+      }
+    }
+    // A recovery whose first move fails says NOT MENDED with each file's
+    // state; the next one mends it.
+    if (step >= kReplaced) {
+      std::filesystem::remove_all(Pics());
+      std::filesystem::remove_all(root + "/db");
+      for (const std::string& d : {root + "/db", Pics(), picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
+      MakePack(database, "grave rows of the hill\r\n");
+      StopAfter(step);
+      const auto before = Tree(root);
+      pf::FailStep(pf::FaultStep::Rename, 1, EIO, picDir);
+      pf::FailStep(pf::FaultStep::Flush, 1, EIO, Pics());
+      const core::RestoreRecovery failed = core::RecoverInterruptedRestore(database, Pics());
+      pf::ClearFailures();
+      const std::string failedText = core::RecoveryText(failed);
+      if (step == kSwapped) {
+        EXPECT_TRUE(failed.finished) << failedText;  // nothing left to move
+      } else {
+        EXPECT_FALSE(failed.finished);
+        EXPECT_EQ(failedText.rfind("!!!!!  INTERRUPTED RESTORE NOT MENDED !!!!!", 0), 0u) << failedText;
+        EXPECT_NE(failedText.find("Database file: " + database + " holds the backup's database."), std::string::npos)
+            << failedText;
+        EXPECT_TRUE(pf::IsFile(JournalPath()));
+        const core::RestoreRecovery again = core::RecoverInterruptedRestore(database, Pics());
+        EXPECT_TRUE(again.finished) << core::RecoveryText(again);
+        EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.jpg", "B"}}));
+      }
+      (void)before;
+    }
+  }
+}
+
+// The recovery proves both halves from the journal's identities, or
+// changes nothing and says NOT MENDED with each file's state. Two
+// databases of one name in two folders share a picture folder and its
+// stage's name: one's open or restore never touches the other's stage.
+TEST_F(RestoreJournal, ARecoveryThatCannotProveBothHalvesChangesNothing) {
   Picture("old.jpg", "old");
-  const std::string oldBytes = Read(database);
+  ASSERT_EQ(pf::MakeDir(root + "/db2"), 0);
+  const std::string other = root + "/db2/hill.cmf";
+  MakePack(other, "another hill's rows\r\n");
+  NewStyleBackup("hill", {{"c.jpg", "C"}}, "rows of another backup\r\n");
+
+  // A's restore stopped once its pictures were staged, and once it had
+  // begun its swap: B's open and B's restore leave A's stage alone, and A's
+  // open then mends A.
+  for (const Step step : {kCopied, kKept}) {
+    SCOPED_TRACE(step);
+    StopAfter(step);
+    const auto before = Tree(root);
+    EXPECT_FALSE(core::RecoverInterruptedRestore(other, Pics()).found);
+    settings::RestoreJob job;
+    job.plan = settings::PlanRestore(RestoreMode::New, Drive(), "hill-bkup");
+    job.databaseFolder = root + "/db2";
+    job.picsRoot = Pics();
+    const settings::RestoreResult b = settings::RunRestore(job);
+    EXPECT_FALSE(b.complete);
+    EXPECT_EQ(b.file, Stage());
+    EXPECT_EQ(Tree(root), before);
+    const core::RestoreRecovery a = core::RecoverInterruptedRestore(database, Pics());
+    EXPECT_TRUE(a.problems.empty()) << core::RecoveryText(a);
+    EXPECT_TRUE(a.abandoned || a.undone);
+    EXPECT_EQ(Read(database), old);
+    EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+    EXPECT_EQ(pf::KindAt(Stage()), pf::EntryKind::None);
+  }
+
+  // A stage that is not the one the journal recorded (another restore's,
+  // made after this one's was removed by hand; a link): the database is
+  // the restored one, yet nothing is finished or said finished.
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link);
+    StopAfter(kReplaced);
+    std::filesystem::remove_all(Stage());
+    if (link) {
+      ASSERT_EQ(pf::MakeDir(root + "/elsewhere"), 0);
+      Write(root + "/elsewhere/keep.jpg", "not the restore's");
+      std::filesystem::create_symlink(root + "/elsewhere", Stage());
+    } else {
+      ASSERT_EQ(pf::MakeDir(Stage()), 0);
+      Write(Stage() + "/x.jpg", "another restore's");
+    }
+    const auto before = Tree(root);
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+    const std::string text = core::RecoveryText(rec);
+    EXPECT_FALSE(rec.finished);
+    EXPECT_EQ(text.rfind("!!!!!  INTERRUPTED RESTORE NOT MENDED !!!!!", 0), 0u) << text;
+    EXPECT_NE(text.find("Nothing was changed."), std::string::npos) << text;
+    EXPECT_NE(text.find("Database file: " + database + " holds the backup's database."), std::string::npos) << text;
+    EXPECT_NE(text.find("Picture folder: " + picDir + " holds the pictures as they were before the restore."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(Tree(root), before);
+    // Put right by hand, the clerk's way: the journal removed.
+    std::filesystem::remove_all(root + "/elsewhere");
+    std::filesystem::remove_all(Stage());
+    ASSERT_EQ(pf::DeleteFile(JournalPath()), 0);
+    ASSERT_EQ(pf::RenameOver(KeptDb(1), database), 0);
+  }
+
+  // An undo under way (a failed restore's) whose kept file is gone, or is
+  // another file now: the database stays the restored one, nothing moves,
+  // and nothing says UNDONE.
+  for (const bool gone : {true, false}) {
+    SCOPED_TRACE(gone);
+    StopAfter(kReplaced);
+    core::RestoreJournal j = JournalNow();
+    j.undoing = true;
+    ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
+    const std::string keptBytes = Read(KeptDb(1));
+    ASSERT_EQ(pf::DeleteFile(KeptDb(1)), 0);
+    if (!gone) Write(KeptDb(1), keptBytes + "the clerk's");  // another file, maybe in the same inode
+    const auto before = Tree(root);
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+    const std::string text = core::RecoveryText(rec);
+    EXPECT_FALSE(rec.undone);
+    EXPECT_EQ(text.rfind("!!!!!  INTERRUPTED RESTORE NOT MENDED !!!!!", 0), 0u) << text;
+    EXPECT_NE(text.find("is not under " + KeptDb(1)), std::string::npos) << text;
+    EXPECT_EQ(Tree(root), before);
+    EXPECT_EQ(Read(database), restored);
+    std::filesystem::remove_all(Stage());
+    ASSERT_EQ(pf::DeleteFile(JournalPath()), 0);
+    if (!gone) {
+      ASSERT_EQ(pf::DeleteFile(KeptDb(1)), 0);
+    }
+    MakePack(database, "grave rows of the hill\r\n");
+  }
+}
+
+// A whole journal of the second version, stopped inside the picture swap's
+// first half, with every fact: followed, its earlier copies never renamed;
+// the old picture folder takes a kept name of this version, recorded.
+TEST_F(RestoreJournal, AWholeJournalOfTheSecondVersionIsFollowed) {
+  Picture("old.jpg", "old");
+  old = Read(database);
+  ASSERT_EQ(pf::MakeDir(Pics() + "/hill.bak"), 0);
+  Write(Pics() + "/hill.bak/older.jpg", "kept by the earlier version");
   const std::string id = core::DatabaseIdentity(database);
-  const std::string elsewhere = root + "/elsewhere";
-  // A journal of the first version whose stage is a link; the database is
-  // the old one, so the restore is undone.
-  std::filesystem::create_symlink(elsewhere, Pics() + "/.hill.lnk001");
-  ASSERT_EQ(pf::AtomicReplace(JournalPath(), OldJournal(database, id, database + ".bak", picDir,
-                                                        Pics() + "/.hill.lnk001", picDir + ".bak")),
-            0);
-  core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
-  EXPECT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
-  EXPECT_FALSE(rec.finished);
-  EXPECT_EQ(Read(elsewhere + "/keep.jpg"), "not the restore's");
-  EXPECT_EQ(Read(database), oldBytes);
-
-  // The stage's own name a link, and the database the old one, its kept
-  // name a link to it.
-  std::filesystem::create_symlink(elsewhere, Stage());
-  std::filesystem::create_symlink(database, database + ".bak");
-  core::RestoreJournal j;
-  j.databaseId = id;
-  j.restoredPrint = "10:0123456789abcdef";
-  j.staged = true;
-  ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
-  rec = core::RecoverInterruptedRestore(database, Pics());
-  EXPECT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
-  EXPECT_EQ(Read(elsewhere + "/keep.jpg"), "not the restore's");
-  EXPECT_EQ(Read(database), oldBytes);
-  EXPECT_EQ(pf::KindAt(database + ".bak"), pf::EntryKind::Link);
-
-  // The database the restored one: the link is not moved in, the picture
-  // folder stays, and the message says so.
-  pf::DeleteFile(database + ".bak");
-  std::filesystem::remove(Stage());
-  j = StoppedAfterTheDatabase();
-  std::filesystem::remove_all(Stage());
-  std::filesystem::create_symlink(elsewhere, Stage());
-  ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
-  rec = core::RecoverInterruptedRestore(database, Pics());
-  EXPECT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
-  EXPECT_TRUE(rec.finished);
-  EXPECT_TRUE(rec.picturesLeft);
-  EXPECT_NE(core::RecoveryText(rec).find("the picture folder was left as it is"), std::string::npos);
-  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
-  EXPECT_EQ(Read(elsewhere + "/keep.jpg"), "not the restore's");
+  ASSERT_EQ(::link(database.c_str(), (database + ".bak").c_str()), 0);
+  MakePack(root + "/restored.cbu", "rows of the backup\r\n");
+  restored = Read(root + "/restored.cbu");
+  ASSERT_EQ(::rename((root + "/restored.cbu").c_str(), database.c_str()), 0);
+  ASSERT_EQ(pf::MakeDir(Pics() + "/.hill.restore"), 0);
+  Write(Pics() + "/.hill.restore/a.jpg", "A");
+  ASSERT_EQ(pf::AtomicReplace(JournalPath(), Journal2(id, core::DatabaseFingerprint(database), true, true, false)), 0);
+  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+  ASSERT_TRUE(rec.finished) << core::RecoveryText(rec);
   EXPECT_EQ(Read(database), restored);
+  EXPECT_EQ(Read(database + ".bak"), old);
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+  EXPECT_EQ(Contents(KeptPics(1)), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+  EXPECT_EQ(Contents(Pics() + "/hill.bak"), (std::map<std::string, std::string>{{"older.jpg", "kept by the earlier version"}}));
+  EXPECT_NE(core::RecoveryText(rec).find("The replaced picture folder is kept as: " + KeptPics(1)), std::string::npos);
+  std::vector<core::KeptCopy> kept;
+  ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].path, KeptPics(1));
 }
 
 // An undo stopped while it removed the staged pictures one by one: the
@@ -232,21 +480,21 @@ TEST_F(RestoreJournal, AnUndoStoppedHalfWayIsUndoneAtTheNextOpen) {
     SCOPED_TRACE(databaseBack);
     std::filesystem::remove_all(Pics());
     for (const std::string& d : {Pics(), picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
-    pf::DeleteFile(database + ".bak");
-    core::RestoreJournal j = StoppedAfterTheDatabase();
+    StopAfter(kReplaced);
+    core::RestoreJournal j = JournalNow();
     j.undoing = !databaseBack;
     if (databaseBack) {
-      ASSERT_EQ(pf::RenameOver(database + ".bak", database), 0);
+      ASSERT_EQ(pf::RenameOver(KeptDb(1), database), 0);
     }
     ASSERT_EQ(pf::DeleteFile(Stage() + "/a.jpg"), 0);  // one of two gone
     ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
 
     const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
     EXPECT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
-    EXPECT_FALSE(rec.finished);
+    EXPECT_TRUE(rec.undone);
     EXPECT_NE(core::RecoveryText(rec).find("--- INTERRUPTED RESTORE UNDONE ---"), std::string::npos);
     EXPECT_EQ(Read(database), old);
-    EXPECT_FALSE(pf::Exists(database + ".bak"));
+    EXPECT_EQ(pf::KindAt(KeptDb(1)), pf::EntryKind::None);
     EXPECT_EQ(Tree(Pics()), (std::map<std::string, std::string>{{"hill", "<dir>"}, {"hill/old.jpg", "old"}}));
     EXPECT_FALSE(pf::Exists(JournalPath()));
   }
@@ -257,39 +505,41 @@ TEST_F(RestoreJournal, AnUndoStoppedHalfWayIsUndoneAtTheNextOpen) {
 // restored one): cleared with a message, nothing changed, and the next
 // restore runs.
 TEST_F(RestoreJournal, AJournalMovedWithItsFolderIsFollowedThereOrCleared) {
-  const core::RestoreJournal j = StoppedAfterTheDatabase();
-  ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
+  StopAfter(kReplaced);
+  const std::string journal = Read(JournalPath());
   ASSERT_EQ(::rename((root + "/db").c_str(), (root + "/moved").c_str()), 0);
   const std::string moved = root + "/moved/hill.cmf";
   core::RestoreRecovery rec = core::RecoverInterruptedRestore(moved, Pics());
   EXPECT_TRUE(rec.finished) << core::RecoveryText(rec);
   EXPECT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
   EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.jpg", "B"}}));
-  EXPECT_EQ(Read(moved + ".bak"), old);
+  EXPECT_EQ(Read(moved + "..kept1"), old);
   ASSERT_EQ(::rename((root + "/moved").c_str(), (root + "/db").c_str()), 0);
 
   // A journal of the first version naming the folder it was in then.
-  ASSERT_EQ(pf::RenameOver(database + ".bak", database), 0);
+  ASSERT_EQ(pf::RenameOver(KeptDb(1), database), 0);
   std::filesystem::remove_all(picDir);
-  ASSERT_EQ(::rename((Pics() + "/hill.bak").c_str(), picDir.c_str()), 0);
+  ASSERT_EQ(::rename(KeptPics(1).c_str(), picDir.c_str()), 0);
+  ASSERT_EQ(pf::DeleteFile(database + "..kept"), 0);
   ASSERT_EQ(pf::MakeDir(Pics() + "/.hill.Ab12Cd"), 0);
   ASSERT_EQ(pf::AtomicReplace(JournalPath(),
                               OldJournal("/gone/hill.cmf", core::DatabaseIdentity(database), "/gone/hill.cmf.bak",
                                          "/gone/PICS/hill", "/gone/PICS/.hill.Ab12Cd", "/gone/PICS/hill.bak")),
             0);
   rec = core::RecoverInterruptedRestore(database, Pics());
-  EXPECT_FALSE(rec.finished);
+  EXPECT_TRUE(rec.undone);
   EXPECT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
   EXPECT_EQ(Read(database), old);
   EXPECT_EQ(Tree(Pics()), (std::map<std::string, std::string>{{"hill", "<dir>"}, {"hill/old.jpg", "old"}}));
 
   // Copied: the copy's database file is a new file with the old bytes.
-  ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
+  ASSERT_EQ(pf::AtomicReplace(JournalPath(), journal), 0);
   std::filesystem::copy(root + "/db", root + "/copy", std::filesystem::copy_options::recursive);
+  ASSERT_EQ(pf::DeleteFile(JournalPath()), 0);
   const std::string copy = root + "/copy/hill.cmf";
   const auto before = Tree(root + "/PICS");
   rec = core::RecoverInterruptedRestore(copy, Pics());
-  EXPECT_TRUE(rec.cleared);
+  EXPECT_TRUE(rec.cleared) << core::RecoveryText(rec);
   EXPECT_TRUE(rec.problems.empty());
   EXPECT_NE(core::RecoveryText(rec).find("--- INTERRUPTED RESTORE JOURNAL CLEARED ---"), std::string::npos);
   EXPECT_EQ(Tree(root + "/PICS"), before);
@@ -304,98 +554,213 @@ TEST_F(RestoreJournal, AJournalMovedWithItsFolderIsFollowedThereOrCleared) {
 }
 
 // Each step of the restore that writes, renames or flushes fails in turn
-// as the system would: the database file, the picture folder and every
-// kept copy are as they were, and no journal or stage is left.
+// as the system would (the flushes of the folders after its renames
+// among them): the database file, the picture folder and the clerk's
+// look-alikes are as they were, no journal or stage is left, and nothing
+// says COMPLETE.
 TEST_F(RestoreJournal, APlantedFailureAtEveryStepLeavesEverythingAsItWas) {
   Picture("old.jpg", "old");
-  Write(database + ".bak", "kept by an earlier restore");
-  ASSERT_EQ(pf::MakeDir(Pics() + "/hill.bak"), 0);
-  Write(Pics() + "/hill.bak/older.jpg", "older");
+  LookAlikes();
   NewStyleBackup("hill", {{"a.jpg", "A"}, {"b.jpg", "B"}}, "rows of the backup\r\n");
   const std::string cbu = Drive() + "/hill-bkup/hill.cbu";
   const auto db0 = Tree(root + "/db"), pics0 = Tree(Pics());
+  // "@" stands for the stage's path, known once the restore made it: such
+  // a failure is planted then.
   const std::vector<std::tuple<pf::FaultStep, int, std::string>> steps = {
       {pf::FaultStep::Open, 1, cbu},                 // the check of the backup's database
-      {pf::FaultStep::Rename, 1, Stage()},           // the stage to its own name
-      {pf::FaultStep::Write, 1, JournalPath()},      // the journal
+      {pf::FaultStep::Write, 1, JournalPath()},      // the journal, before anything is made
       {pf::FaultStep::Flush, 1, JournalPath()},
       {pf::FaultStep::Rename, 1, JournalPath()},
-      {pf::FaultStep::Rename, 1, database + ".bak1"},  // the kept copies moving on
-      {pf::FaultStep::Rename, 1, picDir + ".bak1"},
-      {pf::FaultStep::Rename, 1, database + ".bak"},   // the old file's second name
-      {pf::FaultStep::Write, 1, database},             // the database's replacement
+      {pf::FaultStep::Write, 2, JournalPath()},      // the stage's identity
+      {pf::FaultStep::Write, 1, "@/a.jpg"},          // the staged pictures
+      {pf::FaultStep::Flush, 1, "@/b.jpg"},
+      {pf::FaultStep::Flush, 1, "@"},
+      {pf::FaultStep::Write, 3, JournalPath()},      // the swap begun
+      {pf::FaultStep::Rename, 1, KeptDb(1)},         // the old file's second name
+      {pf::FaultStep::Flush, 1, root + "/db"},       // its name on disk
+      {pf::FaultStep::Write, 1, database},           // the database's replacement
       {pf::FaultStep::Flush, 1, database},
       {pf::FaultStep::Rename, 1, database},
-      {pf::FaultStep::Rename, 1, picDir + ".bak"},     // the swap's two renames
+      {pf::FaultStep::Flush, 2, root + "/db"},       // the new file's name on disk
+      {pf::FaultStep::Rename, 1, KeptPics(1)},       // the swap's two renames
       {pf::FaultStep::Rename, 1, picDir},
+      {pf::FaultStep::Flush, 1, Pics()},             // both names on disk
   };
   for (const auto& [step, nth, target] : steps) {
-    const std::string what = std::to_string(int(step)) + " " + target;
-    pf::FailStep(step, nth, EIO, target);
-    const settings::RestoreResult r = Run("hill-bkup");
+    const std::string what = std::to_string(int(step)) + " " + std::to_string(nth) + " " + target;
+    const bool atStage = target[0] == '@';
+    if (!atStage) pf::FailStep(step, nth, EIO, target);
+    settings::RestoreJob job;
+    job.plan = settings::PlanRestore(RestoreMode::New, Drive(), "hill-bkup");
+    job.databaseFolder = root + "/db";
+    job.picsRoot = Pics();
+    bool planted = !atStage;
+    const settings::RestoreResult r = settings::RunRestore(job, {}, [&] {
+      if (!planted && pf::IsDirectory(Stage())) {
+        planted = true;
+        pf::FailStep(step, nth, EIO, Stage() + target.substr(1));
+      }
+    });
+    EXPECT_TRUE(planted) << what;
+    EXPECT_FALSE(pf::FailureLeft(step)) << what;
     pf::ClearFailures();
     EXPECT_FALSE(r.complete) << what;
-    EXPECT_TRUE(r.state.empty()) << what << "\n" << settings::RestoreFailedText(r);
+    const std::string text = settings::RestoreFailedText(r);
+    EXPECT_TRUE(r.state.empty()) << what << "\n" << text;
+    EXPECT_EQ(text.find("COMPLETE ---"), std::string::npos) << what;
     EXPECT_EQ(Tree(root + "/db"), db0) << what;
     EXPECT_EQ(Tree(Pics()), pics0) << what;
   }
   // Unplanned, it completes.
   EXPECT_TRUE(Run("hill-bkup").complete);
+  ExpectLookAlikesStay();
 }
 
-// Each restore keeps the replaced database and picture folder; once one
-// completes, only the newest three of each stay, and the box names what
-// went and the room the kept copies take. A restore that fails removes
-// none.
+// The undo's own record fails to be written and its first rename fails
+// too: the box says what each file holds and, truthfully, what the next
+// start does; the next start does that, and says FINISHED only with both.
+TEST_F(RestoreJournal, AnUndoThatCannotBeRecordedSaysWhatTheNextStartDoes) {
+  Picture("old.jpg", "old");
+  NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
+  settings::RestoreJob job;
+  job.plan = settings::PlanRestore(RestoreMode::New, Drive(), "hill-bkup");
+  job.databaseFolder = root + "/db";
+  job.picsRoot = Pics();
+  const std::string cbu = Read(Drive() + "/hill-bkup/hill.cbu");
+  bool planted = false;
+  const settings::RestoreResult r = settings::RunRestore(job, {}, [&] {
+    if (!planted && Read(database) == cbu) {
+      planted = true;
+      pf::FailStep(pf::FaultStep::Rename, 1, EIO, "", 2);  // the swap's first rename, the undo's first
+      pf::FailStep(pf::FaultStep::Write, 1, EIO, JournalPath());
+    }
+  });
+  pf::ClearFailures();
+  ASSERT_FALSE(r.complete);
+  const std::string text = settings::RestoreFailedText(r);
+  EXPECT_NE(text.find("The undo could not be recorded in the journal"), std::string::npos) << text;
+  EXPECT_NE(text.find("at the next start the restore is finished where the database file holds the backup's"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Database file: " + database + " holds the backup's database."), std::string::npos) << text;
+  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+  EXPECT_TRUE(rec.finished) << core::RecoveryText(rec);
+  EXPECT_EQ(Read(database), cbu);
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+  EXPECT_EQ(Contents(KeptPics(1)), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+
+  // Recorded, the same failure is undone at the next start, as its box says.
+  EXPECT_FALSE(pf::Exists(JournalPath()));
+  planted = false;
+  const settings::RestoreResult r2 = settings::RunRestore(job, {}, [&] {
+    if (pf::IsFile(KeptDb(2)) && !pf::SameEntry(database, KeptDb(2))) {
+      planted = true;
+      pf::FailStep(pf::FaultStep::Flush, 1, EIO, Pics());     // the swap's names on disk
+      pf::FailStep(pf::FaultStep::Rename, 1, EIO, database);  // the undo's first rename
+    }
+  });
+  pf::ClearFailures();
+  ASSERT_FALSE(r2.complete);
+  EXPECT_NE(settings::RestoreFailedText(r2).find("At the next start the restore is undone."), std::string::npos)
+      << settings::RestoreFailedText(r2);
+  const core::RestoreRecovery rec2 = core::RecoverInterruptedRestore(database, Pics());
+  EXPECT_TRUE(rec2.undone) << core::RecoveryText(rec2);
+  EXPECT_EQ(Read(database), cbu);  // as before that restore: the first one's
+  EXPECT_EQ(pf::KindAt(KeptDb(2)), pf::EntryKind::None);
+}
+
+// Each restore keeps the replaced database and picture folder under the
+// next number; once one completes, only the newest three of each that the
+// record proves stay, and the box names what went and the room the kept
+// copies take. One that cannot be removed is said, neither blocks the
+// others nor counts; a link or a file of the clerk's at a kept name is
+// never counted or removed; a name taken by the clerk is skipped.
 TEST_F(RestoreJournal, KeptCopiesStayWithinTheirBoundAfterACompletedRestore) {
   Picture("p0.jpg", std::string(3000, '0'));
+  Write(database + ".bak", "the clerk's own copy");
+  auto proven = [&](bool folders) {
+    std::vector<core::KeptCopy> all;
+    EXPECT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), all), 0);
+    std::vector<int> numbers;
+    for (const core::KeptCopy& k : all)
+      if (k.folder == folders) numbers.push_back(k.number);
+    return numbers;
+  };
   for (int i = 1; i <= 5; ++i) {
     NewStyleBackup("hill", {{"p" + std::to_string(i) + ".jpg", std::string(3000, char('0' + i))}},
                    "rows of backup " + std::to_string(i) + "\r\n");
     const settings::RestoreResult r = Run("hill-bkup");
     ASSERT_TRUE(r.complete) << r.reason;
-    const auto keptDb = core::KeptCopies(database + ".bak");
-    const auto keptPics = core::KeptCopies(picDir + ".bak");
-    EXPECT_EQ(keptDb.size(), static_cast<size_t>(std::min(i, 3))) << i;
-    EXPECT_EQ(keptPics.size(), static_cast<size_t>(std::min(i, 3))) << i;
+    EXPECT_EQ(proven(false).size(), static_cast<size_t>(std::min(i, 3))) << i;
+    EXPECT_EQ(proven(true).size(), static_cast<size_t>(std::min(i, 3))) << i;
+    EXPECT_EQ(r.keptPictures, KeptPics(i));
     // The newest kept picture folder is the one this restore replaced.
-    EXPECT_TRUE(pf::IsFile(picDir + ".bak/p" + std::to_string(i - 1) + ".jpg")) << i;
+    EXPECT_TRUE(pf::IsFile(KeptPics(i) + "/p" + std::to_string(i - 1) + ".jpg")) << i;
     const std::string text = settings::RestoreCompleteText(r);
     EXPECT_NE(text.find("Kept copies take "), std::string::npos) << text;
     if (i >= 4) {
-      EXPECT_EQ(r.removed, (std::vector<std::string>{database + ".bak3", picDir + ".bak3"})) << i;
-      EXPECT_NE(text.find("these older ones were removed:\r\n" + database + ".bak3\r\n" + picDir + ".bak3"),
+      EXPECT_EQ(r.removed, (std::vector<std::string>{KeptDb(i - 3), KeptPics(i - 3)})) << i;
+      EXPECT_NE(text.find("these older ones were removed:\r\n" + KeptDb(i - 3) + "\r\n" + KeptPics(i - 3)),
                 std::string::npos)
           << text;
     } else {
       EXPECT_TRUE(r.removed.empty()) << i;
     }
   }
-  // The oldest beyond the bound cannot be removed, or a kept folder cannot
-  // be listed: the restore is complete all the same, and the box says so.
-  pf::FailStep(pf::FaultStep::Delete, 1, EIO, database + ".bak3");
-  pf::FailStep(pf::FaultStep::List, 1, EIO, picDir + ".bak1");
+  EXPECT_EQ(proven(true), (std::vector<int>{5, 4, 3}));
+
+  // The oldest picture folder holds a folder of the clerk's, and the oldest
+  // database copy cannot be deleted; a kept folder cannot be listed: the
+  // restore is complete all the same, the next oldest go, and the box says
+  // what could not be done.
+  ASSERT_EQ(pf::MakeDir(KeptPics(3) + "/clerk"), 0);
+  pf::FailStep(pf::FaultStep::Delete, 1, EIO, KeptDb(3));
+  pf::FailStep(pf::FaultStep::List, 1, EIO, KeptPics(5));
   settings::RestoreResult r = Run("hill-bkup");
   pf::ClearFailures();
   ASSERT_TRUE(r.complete);
-  EXPECT_EQ(r.removed, std::vector<std::string>{picDir + ".bak3"});
+  EXPECT_TRUE(r.removed.empty());
   EXPECT_EQ(r.keptBytes, -1);
-  const std::string text = settings::RestoreCompleteText(r);
-  EXPECT_NE(text.find("could not be removed:\r\n" + database + ".bak3"), std::string::npos) << text;
+  std::string text = settings::RestoreCompleteText(r);
+  EXPECT_NE(text.find("could not be removed:\r\n" + KeptDb(3)), std::string::npos) << text;
+  EXPECT_NE(text.find(KeptPics(3) + " (it holds more than the files kept)"), std::string::npos) << text;
   EXPECT_NE(text.find("could not be found"), std::string::npos) << text;
-  EXPECT_EQ(core::KeptCopies(database + ".bak").size(), 4u);
-  // The next completed restore removes it.
+  EXPECT_TRUE(pf::IsFile(KeptPics(3) + "/p2.jpg"));
   r = Run("hill-bkup");
   ASSERT_TRUE(r.complete);
-  EXPECT_EQ(r.removed, (std::vector<std::string>{database + ".bak4", database + ".bak3", picDir + ".bak3"}));
-  EXPECT_EQ(core::KeptCopies(database + ".bak").size(), 3u);
+  EXPECT_EQ(r.removed, (std::vector<std::string>{KeptDb(3), KeptDb(4), KeptPics(4)}));
+  EXPECT_EQ(r.notRemoved, (std::vector<std::string>{KeptPics(3) + " (it holds more than the files kept)"}));
+  EXPECT_EQ(proven(true), (std::vector<int>{7, 6, 5, 3}));
+  EXPECT_EQ(proven(false), (std::vector<int>{7, 6, 5}));
 
-  // Three kept of each, and a restore that fails: all three stay.
+  // A link put at a kept name, and the clerk's file at the next number:
+  // neither is counted nor touched; the new copies take the number after.
+  ASSERT_EQ(pf::DeleteFile(KeptDb(7)), 0);
+  std::filesystem::create_symlink(database + ".bak", KeptDb(7));
+  Write(KeptDb(8), "the clerk's file at a kept name");
+  r = Run("hill-bkup");
+  ASSERT_TRUE(r.complete);
+  EXPECT_EQ(r.keptDatabase, KeptDb(9));
+  EXPECT_EQ(proven(false), (std::vector<int>{9, 6, 5}));
+  EXPECT_EQ(pf::KindAt(KeptDb(7)), pf::EntryKind::Link);
+  EXPECT_EQ(Read(KeptDb(8)), "the clerk's file at a kept name");
+  EXPECT_EQ(Read(database + ".bak"), "the clerk's own copy");
+  EXPECT_EQ(proven(true), (std::vector<int>{9, 7, 6, 3}));
+
+  // A restore that fails removes none; a record of kept copies the program
+  // did not write stops the restore before anything changes.
   const auto db0 = Tree(root + "/db"), pics0 = Tree(Pics());
   pf::FailStep(pf::FaultStep::Rename, 1, EIO, picDir);
   EXPECT_FALSE(Run("hill-bkup").complete);
   pf::ClearFailures();
   EXPECT_EQ(Tree(root + "/db"), db0);
+  EXPECT_EQ(Tree(Pics()), pics0);
+  Write(database + "..kept", "the clerk's notes\r\n");
+  const auto db1 = Tree(root + "/db");
+  r = Run("hill-bkup");
+  EXPECT_FALSE(r.complete);
+  EXPECT_EQ(r.file, database + "..kept");
+  EXPECT_EQ(Tree(root + "/db"), db1);
   EXPECT_EQ(Tree(Pics()), pics0);
 }
 
@@ -437,7 +802,8 @@ TEST_F(RestoreJournal, TheBackupFolderItselfIsAcceptedAndAnotherDatabaseIsNamed)
   const std::string question = settings::NameWarningText(target, false, database);
   EXPECT_NE(question.find("The restore writes the database file: " + target), std::string::npos) << question;
   EXPECT_NE(question.find("in place of " + database), std::string::npos) << question;
-  EXPECT_NE(settings::NameWarningText(target, true, database).find("kept as " + target + ".bak"), std::string::npos);
+  EXPECT_NE(settings::NameWarningText(target, true, database).find("the replaced file is kept beside it"),
+            std::string::npos);
   const settings::RestoreResult r = Run("ash-bkup", l.folder);
   ASSERT_TRUE(r.complete) << r.reason;
   EXPECT_EQ(Contents(Pics() + "/ash"), (std::map<std::string, std::string>{{"t.jpg", "T"}}));

@@ -1,14 +1,17 @@
 #include "settings/logic/restore.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "backup_fixture.h"
 #include "core/restorejournal.h"
-#include "platform/stagefolder.h"
 #include "settings/logic/backup.h"
+#include "support/kill_points.h"
 
 namespace backup_test {
 namespace {
@@ -18,6 +21,9 @@ using settings::RestoreMode;
 class Restore : public BackupFixture {
  protected:
   std::string Drive() const { return root + "/drive"; }
+  std::string Pics() const { return root + "/PICS"; }
+  std::string KeptDb(int n) const { return database + "..kept" + std::to_string(n); }
+  std::string KeptPics(int n) const { return picDir + "..kept" + std::to_string(n); }
 
   // A new-style backup of hill holding these files beside its ".cbu".
   void NewStyleBackup(const std::map<std::string, std::string>& files, const std::string& text) {
@@ -66,19 +72,21 @@ TEST_F(Restore, OntoTheOpenDatabaseKeepsTheReplacedFileAndPictureFolder) {
   const settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup");
   ASSERT_TRUE(r.complete) << r.reason;
   EXPECT_EQ(Read(database), Read(cbu));
-  EXPECT_EQ(Read(database + ".bak"), edited);
-  EXPECT_EQ(r.keptDatabase, database + ".bak");
+  EXPECT_EQ(Read(KeptDb(1)), edited);
+  EXPECT_EQ(r.keptDatabase, KeptDb(1));
   const auto pictures = Contents(picDir);
   EXPECT_EQ(pictures, (std::map<std::string, std::string>{{"a.JPG", "A"}, {"b.jpg", "B"}, {"c.png", "C"}, {"n.txt", "N"}}));
-  EXPECT_EQ(Contents(root + "/PICS/hill.bak").at("old.jpg"), "old picture");
+  EXPECT_EQ(Contents(KeptPics(1)).at("old.jpg"), "old picture");
   EXPECT_EQ(r.pictures, 2);
   EXPECT_EQ(ModTime(picDir + "/a.JPG"), ModTime(Drive() + "/hill-bkup/a.JPG"));
   EXPECT_EQ(core::StartUpValues().DataBasePath, database);
   EXPECT_EQ(core::Options().PicSourceDir, picDir);
   const std::string text = settings::RestoreCompleteText(r);
   EXPECT_NE(text.find("--- DATABASE RESTORE COMPLETE ---\r\n\r\n2 pictures were restored"), std::string::npos);
-  EXPECT_NE(text.find(database + ".bak"), std::string::npos);
-  // No stage or scratch folder is left.
+  EXPECT_NE(text.find("The replaced database file is kept as: " + KeptDb(1)), std::string::npos) << text;
+  EXPECT_NE(text.find("The replaced picture folder is kept as: " + KeptPics(1)), std::string::npos) << text;
+  // No stage or scratch folder is left; the kept copies are recorded.
+  EXPECT_EQ(Contents(root + "/db").size(), 3u);
   EXPECT_EQ(Contents(root + "/PICS").size(), 2u);
   EXPECT_EQ(Contents(root + "/work").size(), 1u);
 }
@@ -123,7 +131,7 @@ TEST_F(Restore, ABadOrMissingDatabaseCopyChangesNothing) {
     EXPECT_FALSE(r.complete);
     EXPECT_TRUE(r.badBackup);
     EXPECT_EQ(Read(database), before);
-    EXPECT_FALSE(pf::Exists(database + ".bak"));
+    EXPECT_EQ(Contents(root + "/db").size(), 1u);
     EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
     EXPECT_EQ(Contents(root + "/PICS").size(), 1u);
     EXPECT_NE(settings::RestoreFailedText(r).find("Nothing was restored."), std::string::npos);
@@ -148,7 +156,7 @@ TEST_F(Restore, ABackupWithoutATableTheLoadReadsIsNotUsable) {
     EXPECT_NE(text.find("BACKUP NOT USABLE"), std::string::npos) << text;
     EXPECT_NE(text.find(table), std::string::npos) << text;
     EXPECT_EQ(Read(database), before);
-    EXPECT_FALSE(pf::Exists(database + ".bak"));
+    EXPECT_EQ(Contents(root + "/db").size(), 1u);
     EXPECT_EQ(Contents(root + "/PICS"), (std::map<std::string, std::string>{{"hill", "<dir>"}}));
     EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
   }
@@ -199,7 +207,7 @@ TEST_F(Restore, ABackupFolderThatCannotBeListedChangesNothing) {
     EXPECT_EQ(r.error, pf::ErrorFromErrno(err)) << err;
     EXPECT_EQ(settings::RestoreFailedText(r).rfind("!!!!!  RESTORE NOT COMPLETE !!!!!", 0), 0u) << err;
     EXPECT_EQ(Read(database), database0) << err;
-    EXPECT_FALSE(pf::IsFile(database + ".bak")) << err;
+    EXPECT_EQ(Contents(root + "/db").size(), 1u) << err;
     EXPECT_EQ(Tree(root + "/PICS"), pictures0) << err;
 
     pf::FailStep(pf::FaultStep::List, 1, err, Drive());
@@ -239,10 +247,15 @@ TEST_F(Restore, LinksInABackupFolderAreSkippedAndCounted) {
 }
 
 // A clerk who restores the wrong backup and then the right one still has
-// the work the first restore replaced: kept copies move a place on.
+// the work the first restore replaced: each restore's copies take the next
+// number, and none is renamed. A clerk's own copies that look like kept
+// ones ("hill.cmf.bak", "PICS/hill.bak") are never renamed or removed.
 TEST_F(Restore, TwoRestoresInARowKeepEveryReplacedDatabaseAndPictureFolder) {
   Picture("work.jpg", "the clerk's work");
   const std::string work = Read(database);
+  Write(database + ".bak", "the clerk's own copy");
+  ASSERT_EQ(pf::MakeDir(Pics() + "/hill.bak"), 0);
+  Write(Pics() + "/hill.bak/own.jpg", "the clerk's own folder");
   NewStyleBackup({{"a.jpg", "wrong"}}, "the wrong backup\r\n");
   ASSERT_TRUE(Run(RestoreMode::New, "hill-bkup").complete);
   const std::string wrong = Read(database);
@@ -251,189 +264,98 @@ TEST_F(Restore, TwoRestoresInARowKeepEveryReplacedDatabaseAndPictureFolder) {
   const settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup");
   ASSERT_TRUE(r.complete) << r.reason;
   EXPECT_EQ(Read(database), Read(Drive() + "/hill-bkup/hill.cbu"));
-  EXPECT_EQ(Read(database + ".bak"), wrong);
-  EXPECT_EQ(Read(database + ".bak1"), work);
-  EXPECT_EQ(Contents(root + "/PICS/hill.bak"), (std::map<std::string, std::string>{{"a.jpg", "wrong"}}));
-  EXPECT_EQ(Contents(root + "/PICS/hill.bak1"), (std::map<std::string, std::string>{{"work.jpg", "the clerk's work"}}));
+  EXPECT_EQ(Read(KeptDb(2)), wrong);
+  EXPECT_EQ(Read(KeptDb(1)), work);
+  EXPECT_EQ(Contents(KeptPics(2)), (std::map<std::string, std::string>{{"a.jpg", "wrong"}}));
+  EXPECT_EQ(Contents(KeptPics(1)), (std::map<std::string, std::string>{{"work.jpg", "the clerk's work"}}));
+  EXPECT_EQ(r.earlier, (std::vector<std::string>{KeptDb(1), KeptPics(1)}));
   const std::string text = settings::RestoreCompleteText(r);
-  for (const std::string& name :
-       {database + ".bak", database + ".bak1", root + "/PICS/hill.bak", root + "/PICS/hill.bak1"})
+  for (const std::string& name : {KeptDb(1), KeptDb(2), KeptPics(1), KeptPics(2)})
     EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+  EXPECT_EQ(text.find(".bak"), std::string::npos) << text;
+  EXPECT_EQ(Read(database + ".bak"), "the clerk's own copy");
+  EXPECT_EQ(Contents(Pics() + "/hill.bak"), (std::map<std::string, std::string>{{"own.jpg", "the clerk's own folder"}}));
 }
 
-// A restore killed at any point, then recovered as the next start does:
-// database and picture folder are both old or both restored, and no kept
-// copy of an earlier restore is lost. The kills fall where the restore
-// yields; the one between its two renames is built by hand below.
+// A restore killed at any point where it yields (after each of its steps,
+// and inside long copies), then recovered as the next start does: database
+// and picture folder are both old or both restored, the copies an earlier
+// restore kept stay, and what the clerk made stays, however it is named.
 TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
   NewStyleBackup({{"a.jpg", "A"}, {"b.jpg", "B"}}, "rows of the backup\r\n");
   const std::string cbu = Read(Drive() + "/hill-bkup/hill.cbu");
-  const std::string old = Read(database);
-  const std::string pics = root + "/PICS";
-  const std::map<std::string, std::string> oldPictures = {{"old.jpg", "old"}}, newPictures = {{"a.jpg", "A"}, {"b.jpg", "B"}},
-                                           olderPictures = {{"older.jpg", "older"}};
+  const std::string pics = Pics();
+  const std::map<std::string, std::string> oldPictures = {{"old.jpg", "old"}}, newPictures = {{"a.jpg", "A"}, {"b.jpg", "B"}};
+  const std::vector<std::string> lookAlikes = {"hill.bak", ".hill.backup", ".hill.restore", ".HILL.Ab12Cd"};
   bool completed = false;
   int undone = 0, finished = 0;
-  for (int kill = 1; kill < 100 && !completed; ++kill) {
+  for (int kill = 1; kill < 200 && !completed; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    std::filesystem::remove_all(root + "/db");
     std::filesystem::remove_all(pics);
-    ASSERT_EQ(pf::MakeDir(pics), 0);
+    for (const std::string& d : {root + "/db", pics, picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
+    // An earlier restore's kept copies (number 1), proven by its record.
+    MakePack(database, "older rows\r\n");
+    const std::string older = Read(database);
+    Picture("older.jpg", "older");
+    ASSERT_TRUE(Run(RestoreMode::New, "hill-bkup").complete);
+    MakePack(database, "the clerk's rows since\r\n");
+    const std::string old = Read(database);
+    std::filesystem::remove_all(picDir);
     ASSERT_EQ(pf::MakeDir(picDir), 0);
-    ASSERT_EQ(pf::MakeDir(pics + "/hill.bak"), 0);
     Write(picDir + "/old.jpg", "old");
-    Write(pics + "/hill.bak/older.jpg", "older");
-    Write(database, old);
-    Write(database + ".bak", "kept by an earlier restore");
-    pf::DeleteFile(database + ".bak1");
+    // What the clerk made, named like what a restore makes.
+    for (const std::string& d : lookAlikes) {
+      ASSERT_EQ(pf::MakeDir(pics + "/" + d), 0);
+      Write(pics + "/" + d + "/own.jpg", "the clerk's");
+    }
+    Write(database + ".bak", "the clerk's own copy");
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      int calls = 0;
+    completed = !test_support::KilledAt(kill, [&](const std::function<void()>& tick) {
       settings::RestoreJob job;
       job.plan = settings::PlanRestore(RestoreMode::New, Drive(), "hill-bkup");
       job.databaseFolder = root + "/db";
       job.picsRoot = pics;
-      const settings::RestoreResult r = settings::RunRestore(job, {}, [&] {
-        if (++calls == kill) ::_exit(0);
-      });
-      ::_exit(r.complete ? 1 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(WEXITSTATUS(status), 2) << "kill " << kill;
-    completed = WEXITSTATUS(status) == 1;
+      if (!settings::RunRestore(job, {}, tick).complete) ::_exit(2);
+    });
 
     const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, pics);
-    EXPECT_TRUE(rec.problems.empty()) << "kill " << kill << ": " << core::RecoveryText(rec);
-    // A kill while the pictures were staged leaves a stage, which the next
-    // restore removes; nothing else is left over.
-    std::map<std::string, std::string> left = Contents(pics);
-    for (auto it = left.begin(); it != left.end();)
-      it = pf::IsStageOf(it->first, "hill") ? left.erase(it) : std::next(it);
+    EXPECT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
+    EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(database)));
+    for (const auto& [name, bytes] : Contents(pics)) EXPECT_NE(name.rfind(".hill..stage", 0), 0u) << name;
+    for (const std::string& d : lookAlikes) EXPECT_EQ(Read(pics + "/" + d + "/own.jpg"), "the clerk's") << d;
+    EXPECT_EQ(Read(database + ".bak"), "the clerk's own copy");
+    EXPECT_EQ(Read(KeptDb(1)), older);
+    EXPECT_EQ(Contents(KeptPics(1)), (std::map<std::string, std::string>{{"older.jpg", "older"}}));
+    std::vector<core::KeptCopy> kept;
+    ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, pics), kept), 0);
+    const std::string text = rec.found ? core::RecoveryText(rec) : std::string();
     if (Read(database) == old) {
       ++undone;
-      EXPECT_EQ(Contents(picDir), oldPictures) << "kill " << kill;
-      EXPECT_EQ(Read(database + ".bak"), "kept by an earlier restore") << "kill " << kill;
-      EXPECT_FALSE(pf::Exists(database + ".bak1")) << "kill " << kill;
-      EXPECT_EQ(left, (std::map<std::string, std::string>{{"hill", "<dir>"}, {"hill.bak", "<dir>"}})) << "kill " << kill;
-      EXPECT_EQ(Contents(pics + "/hill.bak"), olderPictures);
+      EXPECT_EQ(Contents(picDir), oldPictures);
+      EXPECT_EQ(pf::KindAt(KeptDb(2)), pf::EntryKind::None);
+      EXPECT_EQ(pf::KindAt(KeptPics(2)), pf::EntryKind::None);
+      EXPECT_EQ(kept.size(), 2u);
+      EXPECT_TRUE(!rec.found || text.rfind("--- INTERRUPTED RESTORE UNDONE ---", 0) == 0 ||
+                  text.rfind("The last restore of this database did not finish; nothing was changed", 0) == 0)
+          << text;
     } else {
       ++finished;
-      EXPECT_EQ(Read(database), cbu) << "kill " << kill;
-      EXPECT_EQ(Contents(picDir), newPictures) << "kill " << kill;
-      EXPECT_EQ(Read(database + ".bak"), old) << "kill " << kill;
-      EXPECT_EQ(Read(database + ".bak1"), "kept by an earlier restore") << "kill " << kill;
-      EXPECT_EQ(Contents(pics + "/hill.bak"), oldPictures) << "kill " << kill;
-      EXPECT_EQ(Contents(pics + "/hill.bak1"), olderPictures) << "kill " << kill;
-      EXPECT_EQ(left.size(), 3u) << "kill " << kill;
+      EXPECT_EQ(Read(database), cbu);
+      EXPECT_EQ(Contents(picDir), newPictures);
+      EXPECT_EQ(Read(KeptDb(2)), old);
+      EXPECT_EQ(Contents(KeptPics(2)), oldPictures);
+      // Recorded, by the restore or by its recovery.
+      EXPECT_EQ(kept.size(), 4u);
+      EXPECT_TRUE(!rec.found || rec.finished) << text;
     }
-    EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(database)));
   }
   EXPECT_TRUE(completed);
-  EXPECT_GE(undone, 1);
-  // A flush that waits yields every 10 ms, so where the k-th yield falls
-  // moves with the disk's speed: a loaded machine may step over the kill
-  // after the database's replacement. The run that got through finishes
-  // always; the kill inside the picture swap is built by hand below.
+  // Kills fall before the swap (undone), and after the database's
+  // replacement (finished). Where the yields of a flush fall moves with
+  // the disk's speed, so only a few of each are counted on.
+  EXPECT_GE(undone, 3);
   EXPECT_GE(finished, 1);
-}
-
-// Killed between the two renames of the picture swap: the folder is
-// missing, the old one is kept, the new one staged. The next start (the
-// open of the database) finishes the restore and says so.
-TEST_F(Restore, TheNextStartFinishesARestoreKilledInsideThePictureSwap) {
-  const std::string pics = root + "/PICS";
-  Picture("old.jpg", "old");
-  const std::string old = Read(database);
-  MakePack(database + ".new", "rows of the backup\r\n");
-  const std::string restored = Read(database + ".new");
-  core::RestoreJournal j;
-  j.databaseId = core::DatabaseIdentity(database);
-  j.restoredPrint = core::DatabaseFingerprint(database + ".new");
-  j.staged = j.keptPictures = true;
-  ASSERT_EQ(::link(database.c_str(), (database + ".bak").c_str()), 0);
-  ASSERT_EQ(::rename((database + ".new").c_str(), database.c_str()), 0);
-  ASSERT_EQ(pf::MakeDir(pics + "/.hill.restore"), 0);
-  Write(pics + "/.hill.restore/a.jpg", "A");
-  ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
-  ASSERT_EQ(::rename(picDir.c_str(), (pics + "/hill.bak").c_str()), 0);
-
-  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, pics);
-  ASSERT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
-  EXPECT_TRUE(rec.finished);
-  EXPECT_NE(core::RecoveryText(rec).find("--- INTERRUPTED RESTORE FINISHED ---"), std::string::npos);
-  EXPECT_EQ(Read(database), restored);
-  EXPECT_EQ(Read(database + ".bak"), old);
-  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
-  EXPECT_EQ(Contents(pics + "/hill.bak").at("old.jpg"), "old");
-  EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(database)));
-  EXPECT_FALSE(core::RecoverInterruptedRestore(database, pics).found);
-}
-
-// The steps between the journal and the database's replacement do not
-// yield, so the kills there are built by hand: each is undone, and the
-// copies earlier restores kept are back under their names.
-TEST_F(Restore, AKillBeforeTheDatabaseIsReplacedIsUndoneWithEveryKeptCopyInPlace) {
-  const std::string pics = root + "/PICS";
-  const std::string old = Read(database);
-  for (int stopAfter = 0; stopAfter <= 3; ++stopAfter) {
-    std::filesystem::remove_all(pics);
-    for (const std::string& d : {pics, picDir, pics + "/hill.bak", pics + "/.hill.restore"}) ASSERT_EQ(pf::MakeDir(d), 0);
-    Write(picDir + "/old.jpg", "old");
-    Write(pics + "/hill.bak/older.jpg", "older");
-    Write(pics + "/.hill.restore/a.jpg", "A");
-    pf::DeleteFile(database + ".bak");
-    Write(database + ".bak", "kept by an earlier restore");
-    core::RestoreJournal j;
-    j.databaseId = core::DatabaseIdentity(database);
-    j.restoredPrint = "12:0123456789abcdef";
-    j.staged = j.keptPictures = true;
-    ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
-    if (stopAfter >= 1) {
-      ASSERT_EQ(core::ShiftKeptCopies(database + ".bak"), 0);
-    }
-    if (stopAfter >= 2) {
-      ASSERT_EQ(::link(database.c_str(), (database + ".bak").c_str()), 0);
-    }
-    if (stopAfter >= 3) {
-      ASSERT_EQ(core::ShiftKeptCopies(pics + "/hill.bak"), 0);
-    }
-
-    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, pics);
-    EXPECT_TRUE(rec.found);
-    EXPECT_FALSE(rec.finished) << stopAfter;
-    EXPECT_TRUE(rec.problems.empty()) << stopAfter << core::RecoveryText(rec);
-    EXPECT_EQ(Read(database), old) << stopAfter;
-    EXPECT_EQ(core::KeptCopies(database + ".bak"), std::vector<std::string>{database + ".bak"}) << stopAfter;
-    EXPECT_EQ(Read(database + ".bak"), "kept by an earlier restore") << stopAfter;
-    EXPECT_EQ(Contents(pics), (std::map<std::string, std::string>{{"hill", "<dir>"}, {"hill.bak", "<dir>"}})) << stopAfter;
-    EXPECT_EQ(Contents(pics + "/hill.bak"), (std::map<std::string, std::string>{{"older.jpg", "older"}})) << stopAfter;
-    EXPECT_FALSE(pf::IsFile(core::RestoreJournalPath(database)));
-  }
-}
-
-// Kept copies move a place on from the newest to the first free place: a
-// gap that a stop in the middle left takes the move, and no copy is
-// written over; moving back closes the run up again, in order.
-TEST_F(Restore, KeptCopiesMoveOnAndBackUpToTheFirstGap) {
-  const std::string kept = root + "/db/x.cmf.bak";
-  for (const char* n : {"", "1", "3"}) Write(kept + n, std::string("copy") + n);
-  ASSERT_EQ(core::ShiftKeptCopies(kept), 0);
-  EXPECT_FALSE(pf::IsFile(kept));
-  EXPECT_EQ(Read(kept + "1"), "copy");
-  EXPECT_EQ(Read(kept + "2"), "copy1");
-  EXPECT_EQ(Read(kept + "3"), "copy3");
-  EXPECT_EQ(core::KeptCopies(kept), std::vector<std::string>{});
-  // Back, in order, each copy to the place before it.
-  ASSERT_EQ(core::UnshiftKeptCopies(kept), 0);
-  EXPECT_EQ(Read(kept), "copy");
-  EXPECT_EQ(Read(kept + "1"), "copy1");
-  EXPECT_EQ(Read(kept + "2"), "copy3");
-  EXPECT_FALSE(pf::IsFile(kept + "3"));
-  // Nothing to move back while the newest is there.
-  ASSERT_EQ(core::UnshiftKeptCopies(kept), 0);
-  EXPECT_EQ(core::KeptCopies(kept), (std::vector<std::string>{kept, kept + "1", kept + "2"}));
 }
 
 // A swap that fails puts the database back; where that fails too, the
@@ -444,20 +366,17 @@ TEST_F(Restore, AFailedRollbackSaysWhatEachFileHolds) {
   const std::string cbu = Read(Drive() + "/hill-bkup/hill.cbu");
   const std::string old = Read(database);
   Picture("old.jpg", "old");
-  Write(database + ".bak", "kept by an earlier restore");
-  const auto pictures0 = Tree(root + "/PICS");
+  const auto pictures0 = Tree(Pics());
+  const auto db0 = Tree(root + "/db");
 
   // The swap's second rename fails: all is put back.
   pf::FailStep(pf::FaultStep::Rename, 1, EIO, picDir);
   settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup");
   ASSERT_FALSE(r.complete);
-  EXPECT_EQ(Read(database), old);
-  EXPECT_EQ(Read(database + ".bak"), "kept by an earlier restore");
-  EXPECT_FALSE(pf::Exists(database + ".bak1"));
-  EXPECT_EQ(Tree(root + "/PICS"), pictures0);
+  EXPECT_EQ(Tree(root + "/db"), db0);
+  EXPECT_EQ(Tree(Pics()), pictures0);
   EXPECT_NE(settings::RestoreFailedText(r).find("The database file and the picture folder are as they were."),
             std::string::npos);
-  EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(database)));
 
   // Again, a folder turning up under the old picture folder's kept name
   // once the database was replaced, and the database cannot be put back.
@@ -465,10 +384,10 @@ TEST_F(Restore, AFailedRollbackSaysWhatEachFileHolds) {
   settings::RestoreJob job;
   job.plan = settings::PlanRestore(RestoreMode::New, Drive(), "hill-bkup");
   job.databaseFolder = root + "/db";
-  job.picsRoot = root + "/PICS";
+  job.picsRoot = Pics();
   r = settings::RunRestore(job, {}, [&] {
-    if (Read(database) == cbu && !pf::IsDirectory(picDir + ".bak")) {
-      EXPECT_EQ(pf::MakeDir(picDir + ".bak"), 0);
+    if (Read(database) == cbu && !pf::IsDirectory(KeptPics(1))) {
+      EXPECT_EQ(pf::MakeDir(KeptPics(1)), 0);
     }
   });
   pf::ClearFailures();
@@ -476,20 +395,24 @@ TEST_F(Restore, AFailedRollbackSaysWhatEachFileHolds) {
   const std::string text = settings::RestoreFailedText(r);
   EXPECT_EQ(text.find("The database file and the picture folder are as they were."), std::string::npos) << text;
   EXPECT_NE(text.find("Database file: " + database + " holds the backup's database."), std::string::npos) << text;
-  EXPECT_NE(text.find("is kept as: " + database + ".bak\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("is kept as: " + KeptDb(1) + "\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("At the next start the restore is undone."), std::string::npos) << text;
   EXPECT_EQ(Read(database), cbu);
-  EXPECT_EQ(Read(database + ".bak"), old);
-  EXPECT_EQ(Read(database + ".bak1"), "kept by an earlier restore");
+  EXPECT_EQ(Read(KeptDb(1)), old);
   ASSERT_TRUE(pf::IsFile(core::RestoreJournalPath(database)));
-  EXPECT_TRUE(pf::IsDirectory(root + "/PICS/.hill.restore"));
-  ASSERT_EQ(pf::RemoveDir(picDir + ".bak"), 0);
-  // The next start undoes it, as the box said: both as they were.
-  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, root + "/PICS");
+  int stages = 0;
+  for (const auto& [name, bytes] : Contents(Pics())) stages += name.rfind(".hill..stage-", 0) == 0 && bytes == "<dir>";
+  EXPECT_EQ(stages, 1);
+  // The next start undoes it, as the box said: both as they were. The
+  // folder made by hand at the kept name is not the restore's, and stays.
+  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
   EXPECT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
-  EXPECT_FALSE(rec.finished);
+  EXPECT_TRUE(rec.undone);
   EXPECT_EQ(Read(database), old);
-  EXPECT_EQ(Read(database + ".bak"), "kept by an earlier restore");
-  EXPECT_EQ(Tree(root + "/PICS"), pictures0);
+  EXPECT_EQ(Tree(root + "/db"), db0);
+  auto pics = Tree(Pics());
+  EXPECT_EQ(pics.erase("hill..kept1"), 1u);
+  EXPECT_EQ(pics, pictures0);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(BackupWindows, BackupZipUnzipElsewhereAndRestoreFromThereBringTheEditBack
   ASSERT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(FirstLastName(), "BACKEDUP");
   EXPECT_EQ(Read(core::StartUpValues().DataBasePath), Read(elsewhere + "/hill-bkup/hill.cbu"));
-  EXPECT_TRUE(pf::IsFile(core::StartUpValues().DataBasePath + ".bak"));
+  EXPECT_TRUE(pf::IsFile(core::StartUpValues().DataBasePath + "..kept1"));
   EXPECT_EQ(Read(picDir + "/notes.txt"), "notes");
   EXPECT_EQ(core::RecordEdits().UndoSlot.Action, "");
 }
@@ -170,7 +170,7 @@ TEST_F(BackupWindows, CancelAndTheCloseBoxRestoreNothingAndLoadNothing) {
     window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
     ASSERT_TRUE(prompts->AllAnswered());
     EXPECT_EQ(FirstLastName(), "UNSAVED");
-    EXPECT_FALSE(pf::Exists(core::StartUpValues().DataBasePath + ".bak"));
+    EXPECT_FALSE(pf::Exists(core::StartUpValues().DataBasePath + "..kept1"));
   }
   // The edit was saved before the window opened; nothing else changed.
   EXPECT_NE(Read(core::StartUpValues().DataBasePath), before);

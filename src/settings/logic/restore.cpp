@@ -1,6 +1,7 @@
 #include "settings/logic/restore.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/filehelpers.h"
 #include "core/options_state.h"
@@ -31,22 +32,6 @@ const char* Suffix(RestoreMode mode) {
   return "";
 }
 
-// Keeps the file as bak: a second name for the same bytes where the file
-// system allows it (the restore then renames the new file over the old
-// name, and bak keeps the old bytes), else a copy. bak is free: the kept
-// copies moved on. 0 or the error number.
-int KeepAs(const std::string& file, const std::string& bak, std::string& reason,
-           const std::function<void()>& working) {
-  bool unsupported = false;
-  const int err = pf::LinkAs(file, bak, &unsupported);
-  if (!err || !unsupported) {
-    if (err) reason = pf::ErrorText(err);
-    return err;
-  }
-  pf::RemoveStaleAsides(bak);
-  return core::ReplaceByCopy(file, bak, &reason, working);
-}
-
 std::string SizeText(std::int64_t bytes) {
   const double kb = 1024.0;
   char buf[32];
@@ -60,41 +45,6 @@ std::string SizeText(std::int64_t bytes) {
 // Room left over beyond what a restore writes, so that it never fills the
 // disk to the last byte.
 constexpr std::int64_t kSpareBytes = std::int64_t(1) << 20;
-
-// Removes the kept copies of newest beyond the bound, the oldest first, so
-// that a stop half-way leaves the newest ones in order.
-void RemoveBeyondBound(const std::string& newest, bool folders, RestoreResult& r) {
-  const std::vector<std::string> kept = core::KeptCopies(newest);
-  for (size_t i = kept.size(); i-- > static_cast<size_t>(core::kKeptCopiesBound);) {
-    bool own = false;
-    const pf::EntryKind kind = pf::KindAt(kept[i], &own);
-    int err = pf::kPathFileAccess;
-    if (folders && kind == pf::EntryKind::Folder && own) err = pf::RemoveWrittenFolder(kept[i]);
-    else if (!folders && kind == pf::EntryKind::File) err = pf::DeleteFile(kept[i]);
-    if (err) {
-      r.notRemoved.push_back(kept[i] + " (" + pf::ErrorText(err) + ")");
-      break;  // the newer ones stay, in order
-    }
-    r.removed.push_back(kept[i]);
-  }
-}
-
-// The bytes the kept copies of newest take; -1 when a kept folder could
-// not be listed (no figure is better than a wrong one).
-std::int64_t KeptBytes(const std::string& newest, bool folders) {
-  std::int64_t total = 0;
-  for (const std::string& k : core::KeptCopies(newest)) {
-    if (folders) {
-      std::int64_t files = 0, bytes = 0;
-      if (pf::KindAt(k) != pf::EntryKind::Folder) continue;
-      if (pf::FolderTotals(k, files, bytes) != pf::kOk) return -1;
-      total += bytes;
-    } else if (pf::KindAt(k) == pf::EntryKind::File) {
-      if (const auto st = pf::StampOf(k)) total += st->size;
-    }
-  }
-  return total;
-}
 
 }  // namespace
 
@@ -193,217 +143,186 @@ std::string RestoreTarget(const RestorePlan& plan, const std::string& databaseFo
   return pf::Resolve(pf::JoinPath(databaseFolder, plan.baseName + ".cmf"));
 }
 
-RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::int32_t, std::int32_t)>& progress,
-                         const std::function<void()>& working) {
-  RestoreResult r;
-  const RestorePlan& p = job.plan;
-  r.database = RestoreTarget(p, job.databaseFolder);
-  const core::RestorePlaces places = core::PlacesOf(r.database, job.picsRoot);
-  r.picDir = places.picDir;
-  auto fail = [&](bool bad, int error, const std::string& reason, const std::string& file) {
-    r.badBackup = bad;
-    r.error = error;
-    r.reason = reason;
-    r.file = file;
-    return r;
-  };
-  if (!p.problem.empty()) return fail(true, pf::kPathFileAccess, p.problem, p.databaseSource);
-  if (pf::SameEntry(p.pictureSource, r.picDir))
-    return fail(true, pf::kPathFileAccess, "the backup folder is the picture folder itself", p.pictureSource);
+namespace {
 
-  // The database copy is checked whole before anything changes: loading a
-  // bad one would end the program.
+// The backup's picture folder files, as the restore copies them.
+struct BackupFiles {
+  std::vector<std::string> names;  // plain files, the database copy left out
+  std::int64_t pictureBytes = 0;
+  std::int64_t databaseBytes = 0;
+};
+
+// Sets the failure on r; false, for the caller to return.
+bool Fail(RestoreResult& r, bool bad, int error, const std::string& reason, const std::string& file) {
+  r.badBackup = bad;
+  r.error = error;
+  r.reason = reason;
+  r.file = file;
+  return false;
+}
+
+bool Fail(RestoreResult& r, const core::RestoreStepFailure& f) { return Fail(r, false, f.error, f.reason, f.file); }
+
+// The database copy is checked whole before anything changes: loading a
+// bad one would end the program.
+bool CheckBackup(const RestorePlan& p, RestoreResult& r) {
+  if (!p.problem.empty()) return Fail(r, true, pf::kPathFileAccess, p.problem, p.databaseSource);
+  if (pf::SameEntry(p.pictureSource, r.picDir))
+    return Fail(r, true, pf::kPathFileAccess, "the backup folder is the picture folder itself", p.pictureSource);
   if (!pf::IsFile(p.databaseSource))
-    return fail(true, pf::kFileNotFound, pf::ErrorText(pf::kFileNotFound), p.databaseSource);
+    return Fail(r, true, pf::kFileNotFound, pf::ErrorText(pf::kFileNotFound), p.databaseSource);
   if (pf::KindAt(p.databaseSource) != pf::EntryKind::File)
-    return fail(true, pf::kPathFileAccess, "the database copy is a link, not a file of the backup", p.databaseSource);
+    return Fail(r, true, pf::kPathFileAccess, "the database copy is a link, not a file of the backup", p.databaseSource);
   // Its bytes are read by the copy below, which stops the restore before
   // anything is replaced when a read fails.
   if (const core::UnpackResult u = core::CheckPackFile(p.databaseSource, p.baseName); !u.ok())
-    return fail(true, u.error ? u.error : pf::kPathFileAccess, u.reason, p.databaseSource);
+    return Fail(r, true, u.error ? u.error : pf::kPathFileAccess, u.reason, p.databaseSource);
+  return true;
+}
 
-  // An earlier restore of this database that stopped half-way is finished
-  // or undone first: its staged pictures and kept copies are its own.
-  if (const core::RestoreRecovery rec = core::RecoverInterruptedRestore(r.database, job.picsRoot);
-      rec.unusable || !rec.problems.empty()) {
-    r.state = {core::RecoveryText(rec)};
-    return fail(false, pf::kPathFileAccess,
-                rec.unusable ? "the journal of a restore that stopped half-way can not be followed"
-                             : "a restore that stopped half-way could not be mended",
-                core::RestoreJournalPath(r.database));
-  }
+// An earlier restore of this database that stopped half-way is finished
+// or undone first: its stage and kept copies are its own.
+bool MendEarlierRestore(const RestoreJob& job, RestoreResult& r) {
+  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(r.database, job.picsRoot);
+  if (!rec.unusable && rec.problems.empty()) return true;
+  r.state = {core::RecoveryText(rec)};
+  return Fail(r, false, pf::kPathFileAccess,
+              rec.unusable ? "the journal of a restore that stopped half-way can not be followed"
+                           : "a restore that stopped half-way could not be mended",
+              core::RestoreJournalPath(r.database));
+}
 
-  // The backup's files; a link among them is skipped and counted, never
-  // followed: its target may be anything anywhere. A backup folder that
-  // cannot be read stops the restore before anything changes.
-  std::vector<std::string> names;
-  std::int64_t pictureBytes = 0;
+// The backup's files; a link among them is skipped and counted, never
+// followed: its target may be anything anywhere. A backup folder that
+// cannot be read stops the restore before anything changes.
+bool ListBackupFiles(const RestorePlan& p, BackupFiles& files, RestoreResult& r) {
   if (pf::IsDirectory(p.pictureSource)) {
     std::vector<std::string> listed;
     if (const int err = pf::ListDir(p.pictureSource, listed, "*", true))
-      return fail(false, err, "the backup folder could not be listed: " + pf::ErrorText(err), p.pictureSource);
+      return Fail(r, false, err, "the backup folder could not be listed: " + pf::ErrorText(err), p.pictureSource);
     for (const std::string& n : listed) {
       const std::string path = pf::JoinPath(p.pictureSource, n);
       const pf::EntryKind kind = pf::KindAt(path);
-      if (kind == pf::EntryKind::None) return fail(false, pf::kFileNotFound, pf::ErrorText(pf::kFileNotFound), path);
+      if (kind == pf::EntryKind::None) return Fail(r, false, pf::kFileNotFound, pf::ErrorText(pf::kFileNotFound), path);
       if (kind == pf::EntryKind::Link) ++r.links;
       else if (kind == pf::EntryKind::File && !platform::EqualsNoCase(n, p.baseName + ".cbu")) {
-        names.push_back(n);
-        if (const auto st = pf::StampOf(path)) pictureBytes += st->size;
+        files.names.push_back(n);
+        if (const auto st = pf::StampOf(path)) files.pictureBytes += st->size;
       }
     }
   }
-  for (const std::string& n : names)
+  for (const std::string& n : files.names)
     if (EndsWithNoCase(n, ".JPG")) ++r.pictures;
+  if (const auto st = pf::StampOf(p.databaseSource)) files.databaseBytes = st->size;
+  return true;
+}
 
-  // Room for the staged pictures and the database copy, checked before
-  // the stage is copied: a full disk is found before anything is written.
-  std::int64_t databaseBytes = 0;
-  if (const auto st = pf::StampOf(p.databaseSource)) databaseBytes = st->size;
+// Room for the staged pictures and the database copy, checked before the
+// stage is copied: a full disk is found before anything is written. Each
+// folder needs room for all of it where both share a disk.
+bool CheckFreeSpace(const RestoreJob& job, const BackupFiles& files, RestoreResult& r) {
   const auto freeSpace = job.freeSpace ? job.freeSpace : [](const std::string& f, std::int64_t& b) {
     return pf::FreeSpace(f, b);
   };
-  // Each folder needs room for all of it where both share a disk.
-  for (const auto& [folder, need] : {std::pair{job.picsRoot, (r.pictures > 0 ? pictureBytes : 0) + databaseBytes},
-                                     std::pair{job.databaseFolder, databaseBytes}}) {
+  for (const auto& [folder, need] :
+       {std::pair{job.picsRoot, (r.pictures > 0 ? files.pictureBytes : 0) + files.databaseBytes},
+        std::pair{job.databaseFolder, files.databaseBytes}}) {
     std::int64_t free = 0;
     if (const int err = freeSpace(pf::IsDirectory(folder) ? folder : pf::ParentDir(folder), free))
-      return fail(false, err, "the free space could not be found: " + pf::ErrorText(err), folder);
+      return Fail(r, false, err, "the free space could not be found: " + pf::ErrorText(err), folder);
     if (free < need + kSpareBytes)
-      return fail(false, pf::kDiskFull,
+      return Fail(r, false, pf::kDiskFull,
                   "not enough free space: the restore needs " + SizeText(need + kSpareBytes) + ", and only " +
                       SizeText(free) + " are free",
                   folder);
   }
+  return true;
+}
 
+// The journal's first facts, then the backup's pictures copied into the
+// stage and flushed. A backup without pictures leaves the picture folder
+// as it is, and stages nothing. A failure removes what was made.
+bool StagePictures(const RestoreJob& job, const BackupFiles& files, core::RestoreRun& run, RestoreResult& r,
+                   const std::function<void(std::int32_t, std::int32_t)>& progress,
+                   const std::function<void()>& working) {
+  const std::string print = core::DatabaseFingerprint(job.plan.databaseSource);
+  if (print.empty()) return Fail(r, true, pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), job.plan.databaseSource);
+  core::RestoreStepFailure f;
+  if (!run.Begin(print, r.pictures > 0, f)) return Fail(r, f);
+  if (working) working();
+  auto abandon = [&](const core::RestoreStepFailure& failure) {
+    r.state = run.Abandon();
+    return Fail(r, failure);
+  };
+  if (r.pictures == 0) return true;
+  if (!run.MakeStage(f)) return abandon(f);
+  if (working) working();
+  const auto n = static_cast<std::int32_t>(files.names.size());
+  for (const std::string& name : files.names) {
+    bool readFailed = false;
+    const std::string source = pf::JoinPath(job.plan.pictureSource, name);
+    if (const int err = pf::CopyKeepingTime(source, pf::JoinPath(run.Stage(), name), &readFailed, working))
+      return abandon({err, pf::ErrorText(err), readFailed ? source : pf::JoinPath(r.picDir, name)});
+    ++r.files;
+    if (progress) progress(r.files, n);
+  }
+  if (const int err = pf::FlushFolder(run.Stage(), working)) return abandon({err, pf::ErrorText(err), r.picDir});
+  return true;
+}
+
+// The swap, each step recorded before it is taken: the replaced database
+// kept, the backup's copied in its place, the picture folder kept and the
+// stage put in its place. A failure undoes every step, or says what each
+// file holds now.
+bool SwapIn(const RestoreJob& job, core::RestoreRun& run, RestoreResult& r, const std::function<void()>& working) {
+  core::RestoreStepFailure f;
+  if (!run.BeginSwap(f)) {
+    r.state = run.Abandon();
+    return Fail(r, f);
+  }
+  auto step = [&](bool done) {
+    if (done && working) working();
+    return done;
+  };
+  if (step(true) && step(run.KeepDatabase(f)) && step(run.ReplaceDatabase(job.plan.databaseSource, f, working)) &&
+      run.SwapPictures(f))
+    return true;
+  r.state = run.Undo();
+  return Fail(r, f);
+}
+
+}  // namespace
+
+RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::int32_t, std::int32_t)>& progress,
+                         const std::function<void()>& working) {
+  RestoreResult r;
+  r.database = RestoreTarget(job.plan, job.databaseFolder);
+  core::RestoreRun run(r.database, job.picsRoot);
+  r.picDir = run.Places().picDir;
+  BackupFiles files;
+  if (!CheckBackup(job.plan, r) || !MendEarlierRestore(job, r) || !ListBackupFiles(job.plan, files, r) ||
+      !CheckFreeSpace(job, files, r))
+    return r;
   if (job.beforeChange && !job.beforeChange()) {
     r.stopped = true;
     return r;
   }
-
-  // A backup without pictures leaves the picture folder as it is.
-  std::string stage;
-  struct StageGuard {
-    std::string* path;
-    ~StageGuard() {
-      if (!path->empty()) pf::RemoveWrittenFolder(*path);
-    }
-  } guard{&stage};
-  if (r.pictures > 0) {
-    int err = 0;
-    if (!pf::IsDirectory(job.picsRoot) && (err = pf::MakeDir(job.picsRoot)))
-      return fail(false, err, pf::ErrorText(err), job.picsRoot);
-    const pf::EntryKind pics = pf::KindAt(r.picDir);
-    if (pics != pf::EntryKind::None && pics != pf::EntryKind::Folder)
-      return fail(false, pf::kPathFileAccess, "the picture folder is not a folder", r.picDir);
-    pf::RemoveStaleStages(job.picsRoot, pf::FileName(r.picDir));
-    stage = pf::MakeStage(job.picsRoot, pf::FileName(r.picDir), err);
-    if (stage.empty()) return fail(false, err, pf::ErrorText(err), job.picsRoot);
-    const auto n = static_cast<std::int32_t>(names.size());
-    for (const std::string& name : names) {
-      bool readFailed = false;
-      const std::string source = pf::JoinPath(p.pictureSource, name);
-      if ((err = pf::CopyKeepingTime(source, pf::JoinPath(stage, name), &readFailed, working)))
-        return fail(false, err, pf::ErrorText(err), readFailed ? source : pf::JoinPath(r.picDir, name));
-      ++r.files;
-      if (progress) progress(r.files, n);
-    }
-    if ((err = pf::FlushFolder(stage, working))) return fail(false, err, pf::ErrorText(err), r.picDir);
-    // Whole: it takes the stage's own name, the one the journal's readers
-    // derive. One left by a restore that stopped before its journal is
-    // written goes first; anything else there is not this program's.
-    bool own = false;
-    const pf::EntryKind there = pf::KindAt(places.stage, &own);
-    if (there == pf::EntryKind::Folder && own) {
-      if ((err = pf::RemoveWrittenFolder(places.stage))) return fail(false, err, pf::ErrorText(err), places.stage);
-    } else if (there != pf::EntryKind::None) {
-      return fail(false, pf::kFileExists, "something of the stage's name is in the way", places.stage);
-    }
-    if ((err = pf::MoveFile(stage, places.stage))) return fail(false, err, pf::ErrorText(err), places.stage);
-    stage = places.stage;
-  }
-
-  // The journal goes first, before anything is moved or kept: from here on
-  // every step is undone on a failure, and the next start finishes or
-  // undoes a restore that stops half-way.
-  core::RestoreJournal journal;
-  journal.restoredPrint = core::DatabaseFingerprint(p.databaseSource);
-  if (journal.restoredPrint.empty())
-    return fail(true, pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), p.databaseSource);
-  journal.staged = !stage.empty();
-  const bool hadDatabase = pf::KindAt(r.database) != pf::EntryKind::None;
-  if (hadDatabase) journal.databaseId = core::DatabaseIdentity(r.database);
-  journal.keptPictures = journal.staged && pf::KindAt(r.picDir) == pf::EntryKind::Folder;
-  if (int err = core::WriteRestoreJournal(r.database, journal))
-    return fail(false, err, pf::ErrorText(err), core::RestoreJournalPath(r.database));
-  std::string writtenId;
-
-  // Undoes what was done, or says what each file holds now.
-  auto undo = [&](int error, const std::string& reason, const std::string& file) {
-    // Recorded first: where the undo stops short, the next start goes on
-    // undoing, as the failure box says, instead of finishing.
-    journal.undoing = true;
-    (void)core::WriteRestoreJournal(r.database, journal);
-    r.state = core::UndoRestore(places, journal, writtenId);
-    if (r.state.empty()) core::RemoveRestoreJournal(r.database);
-    r.keptDatabase.clear();
-    r.keptPictures.clear();
-    r.movedOn.clear();
-    // The undo removed the staged pictures; where it stopped short they
-    // stay for the next start, which undoes the restore.
-    stage.clear();
-    return fail(false, error, reason, file);
-  };
-
-  // Earlier kept copies move a place on; none is ever written over.
-  std::string reason;
-  for (const auto& [kept, used] : {std::pair{places.keptDatabase, !journal.databaseId.empty()},
-                                   std::pair{places.keptPictures, journal.keptPictures}}) {
-    if (!used) continue;
-    const size_t earlier = core::KeptCopies(kept).size();
-    if (int err = core::ShiftKeptCopies(kept)) return undo(err, pf::ErrorText(err), kept);
-    for (size_t i = 0; i < earlier; ++i) r.movedOn.push_back(core::KeptCopyName(kept, static_cast<int>(i + 1)));
-  }
-  if (!journal.databaseId.empty()) {
-    if (int err = KeepAs(r.database, places.keptDatabase, reason, working))
-      return undo(err, reason, places.keptDatabase);
-    r.keptDatabase = places.keptDatabase;
-    if (working) working();
-  }
-  pf::RemoveStaleAsides(r.database);
-  if (int err = core::ReplaceByCopy(p.databaseSource, r.database, &reason, working)) {
-    if (!hadDatabase) writtenId = core::DatabaseIdentity(r.database);
-    return undo(err, reason, r.database);
-  }
-  if (!hadDatabase) writtenId = core::DatabaseIdentity(r.database);
+  if (!StagePictures(job, files, run, r, progress, working) || !SwapIn(job, run, r, working)) return r;
   if (working) working();
-
-  if (!stage.empty()) {
-    // Two renames, each undone on a failure: the old folder under its
-    // kept name (free: the kept folders moved on above), the stage in its
-    // place.
-    if (journal.keptPictures)
-      if (int err = pf::MoveFile(r.picDir, places.keptPictures)) return undo(err, pf::ErrorText(err), r.picDir);
-    if (int err = pf::MoveFile(stage, r.picDir)) return undo(err, pf::ErrorText(err), r.picDir);
-    stage.clear();
-    if (journal.keptPictures) r.keptPictures = places.keptPictures;
-  }
-  // Both are in place; a journal that cannot go is found by the next start,
-  // which then has nothing left to do.
-  core::RemoveRestoreJournal(r.database);
 
   core::StartUpValues().DataBasePath = r.database;
   core::Options().PicDir = r.picDir;
   core::Options().PicSourceDir = r.picDir;
   r.complete = true;
-
   // Complete: only now do the oldest kept copies beyond the bound go.
-  RemoveBeyondBound(places.keptDatabase, false, r);
-  RemoveBeyondBound(places.keptPictures, true, r);
-  const std::int64_t files = KeptBytes(places.keptDatabase, false), folders = KeptBytes(places.keptPictures, true);
-  r.keptBytes = folders < 0 ? -1 : files + folders;
-  for (const std::string& gone : r.removed)
-    std::erase(r.movedOn, gone);
+  const core::RestoreCompletion c = run.Complete();
+  r.keptDatabase = c.keptDatabase;
+  r.keptPictures = c.keptPictures;
+  r.earlier = c.earlier;
+  r.removed = c.removed;
+  r.notRemoved = c.notRemoved;
+  r.keptBytes = c.keptBytes;
+  r.notes = c.notes;
   return r;
 }
 
@@ -411,8 +330,9 @@ std::string NameWarningText(const std::string& target, bool replaces, const std:
   std::vector<std::string> lines = {"    --- RESTORE NAME NOT SAME AS CURRENT DATABASE ---", "",
                                     "This is just a warning in case you selected the wrong backup name.", "",
                                     "The restore writes the database file: " + target};
-  lines.push_back(replaces ? "It replaces the file of that name there (kept as " + target + ".bak)."
+  lines.push_back(replaces ? "It replaces the file of that name there (the replaced file is kept beside it;"
                            : "No file of that name is there yet.");
+  if (replaces) lines.push_back("the box at the end names it).");
   lines.push_back("The program then opens that database in place of " + current + ".");
   return platform::CrLines(lines);
 }
@@ -424,9 +344,9 @@ std::string RestoreCompleteText(const RestoreResult& r) {
     text += "\r\n\r\n" + std::to_string(r.links) + " links in the backup folder were skipped, not restored";
   if (!r.keptDatabase.empty()) text += "\r\n\r\nThe replaced database file is kept as: " + r.keptDatabase;
   if (!r.keptPictures.empty()) text += "\r\nThe replaced picture folder is kept as: " + r.keptPictures;
-  if (!r.movedOn.empty()) {
-    text += "\r\n\r\nThe copies kept by earlier restores moved a place on (the higher the number, the older):";
-    for (const std::string& m : r.movedOn) text += "\r\n" + m;
+  if (!r.earlier.empty()) {
+    text += "\r\n\r\nThe copies kept by earlier restores (the higher the number, the newer):";
+    for (const std::string& m : r.earlier) text += "\r\n" + m;
   }
   if (!r.removed.empty()) {
     text += "\r\n\r\nOnly the newest " + std::to_string(core::kKeptCopiesBound) +
@@ -439,6 +359,10 @@ std::string RestoreCompleteText(const RestoreResult& r) {
   }
   if (r.keptBytes > 0) text += "\r\n\r\nKept copies take " + SizeText(r.keptBytes) + ".";
   if (r.keptBytes < 0) text += "\r\n\r\nThe space the kept copies take could not be found (a folder could not be listed).";
+  if (!r.notes.empty()) {
+    text += "\r\n";
+    for (const std::string& n : r.notes) text += "\r\n" + n;
+  }
   text += "\r\n\r\nDatabase now open: " + r.database;
   return text;
 }

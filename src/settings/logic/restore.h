@@ -6,14 +6,15 @@
 // A restore checks the backup's database copy whole and the free space
 // before it changes anything, stages the pictures beside the picture
 // folder, and only then replaces the database file (the old one kept as
-// NAME.cmf.bak) and swaps the picture folder in (the old one kept as
-// NAME.bak). Copies kept by earlier restores move a place on
-// (NAME.cmf.bak1, NAME.bak1, ...), never overwritten; once the restore is
-// complete, those beyond the newest three are removed, and the completion
-// box names them. A journal beside the database (core/restorejournal.h)
-// lets the next start finish or undo a restore that stopped between the
-// two. On any failure the database file and the picture folder are as they
-// were, or the failure says what each holds.
+// NAME.cmf..keptN) and swaps the picture folder in (the old one kept as
+// PICS/NAME..keptN). Kept copies are never renamed or written over; once
+// the restore is complete, those beyond the newest three are removed, and
+// the completion box names them. What a restore makes and records (its
+// journal, stage and kept copies, and the recovery that reads them) is
+// core/restorejournal.h's: a journal beside the database lets the next
+// start finish or undo a restore that stopped between the two. On any
+// failure the database file and the picture folder are as they were, or
+// the failure says what each holds.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -72,12 +73,13 @@ struct RestoreResult {
   std::int32_t links = 0;          // links in the backup folder, skipped
   std::string database;            // the restored database file
   std::string picDir;              // its picture folder
-  std::string keptDatabase;        // the replaced file, kept as NAME.cmf.bak ("" when none)
-  std::string keptPictures;        // the replaced picture folder, kept as NAME.bak ("" when none)
-  std::vector<std::string> movedOn;  // the new names of earlier kept copies (NAME.cmf.bak1, ...)
+  std::string keptDatabase;        // the replaced file, kept as NAME.cmf..keptN ("" when none)
+  std::string keptPictures;        // the replaced picture folder, kept as PICS/NAME..keptN ("" when none)
+  std::vector<std::string> earlier;  // the copies kept by earlier restores that stay, newest first
   std::vector<std::string> removed;  // kept copies beyond the bound, removed once complete
   std::vector<std::string> notRemoved;  // those that could not be (with the reason)
   std::int64_t keptBytes = 0;        // the space the kept copies take now (-1: not found)
+  std::vector<std::string> notes;  // complete, but a record could not be written or removed: said
   std::vector<std::string> state;  // after a failure that could not be undone: what each file holds
   int error = 0;
   std::string reason;
