@@ -32,6 +32,7 @@
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/prompts.h"
+#include "platform/stagefolder.h"
 #include "platform/text.h"
 
 namespace core {
