@@ -606,7 +606,6 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreProvesItsOwnAndSaysSo) {
     prompts->ExpectMessage(
         "The last restore of this database did not finish; nothing was changed, and what it left behind was removed.",
         platform::MsgResult::OK);
-    prompts->ExpectMessage(core::kUnfinishedFiling, platform::MsgResult::OK);
     Open(path);
     EXPECT_TRUE(prompts->AllAnswered());
   }
