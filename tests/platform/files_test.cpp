@@ -692,6 +692,24 @@ TEST_F(FilesTest, StaleAsideFilesGoOnlyWithTheRecordOfTheirMaking) {
   EXPECT_TRUE(AllNames(P("sub")).empty());
 }
 
+// A replacement that fails at any step (planted through the fault seam)
+// removes its aside and then the record of it: nothing is left that a
+// later open would have to prove or leave.
+TEST_F(FilesTest, AFailedReplacementLeavesNeitherItsAsideNorItsRecord) {
+  fs::create_directory(P("work"));
+  pf::SetPrivateFolder(P("work"));
+  Put("db.cmf", "old");
+  for (const pf::FaultStep step : {pf::FaultStep::Write, pf::FaultStep::Flush, pf::FaultStep::Rename}) {
+    pf::FailStep(step, 1, EIO, P("db.cmf"));
+    EXPECT_EQ(pf::AtomicReplace(P("db.cmf"), "new"), pf::kDeviceIO) << int(step);
+    pf::ClearFailures();
+    EXPECT_EQ(AllNames(dir), (std::set<std::string>{"db.cmf", "work"})) << int(step);
+    EXPECT_TRUE(fs::is_empty(P("work/.plotward-asides"))) << int(step);
+    EXPECT_EQ(Get("db.cmf"), "old");
+  }
+  pf::SetPrivateFolder("");
+}
+
 // In the private folder a link is replaced, never written through; elsewhere
 // a write goes through it and keeps it.
 TEST_F(FilesTest, ThePrivateFolderIsNeverWrittenThroughALink) {
