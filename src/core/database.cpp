@@ -173,10 +173,14 @@ void RemoveUnfinishedLeftovers(const std::string& database, const std::string& r
   if (pf::KindAt(RestoreJournalPath(database)) == pf::EntryKind::None)
     (void)pf::RemoveStaleAsides(RestoreJournalPath(database));
   // The mover files a picture through a stage of its own, known by the
-  // record inside it: a hidden file of the user's there is never taken.
+  // record inside it; the other copies into the folder (a marker's picture,
+  // a picture renamed with its record) write an aside the record of asides
+  // proves. A hidden file of the user's there is never taken.
   int filings = 0;
-  if (pf::KindAt(picDir) == pf::EntryKind::Folder)
+  if (pf::KindAt(picDir) == pf::EntryKind::Folder) {
     (void)pf::RemoveOwnStages(picDir, "", filings);  // one not looked for now is looked for at the next filing
+    filings += pf::RemoveOwnAsidesIn(picDir);
+  }
   if (filings > 0) platform::MsgBox(kUnfinishedFiling);
 }
 
@@ -362,9 +366,12 @@ void LoadDataBase(const std::string& path) {
     }
 
     dbFile.LoadStep = "After open";
-    // What saves cut short by the end of the program left behind.
-    pf::RemoveStaleAsides(file);
-    pf::RemoveStaleAsidesIn(startUp.WorkDir);
+    // What saves and writes cut short by the end of the program left
+    // behind, known by the record of asides the program made: a hidden file
+    // of the user's that merely looks like one stays. Said in one line.
+    if (pf::RemoveStaleAsides(file) + pf::RemoveOwnAsidesIn(startUp.WorkDir) > 0)
+      platform::MsgBox(kUnfinishedWrite);
+    (void)pf::ForgetGoneAsides();
 
     dbFile.LoadStep = "After delete";
     // A pack that lacks a table, marker file or picture must not pick up the
@@ -534,7 +541,7 @@ void SaveDataBase(const std::string& target, bool keepSame) {
     // The pack is written once, aside beside the database file, and renamed
     // over it: no work copy is made, so the file is written once.
     ClearFileAttr(target);
-    pf::RemoveStaleAsides(target);
+    if (pf::RemoveStaleAsides(target) > 0) platform::MsgBox(kUnfinishedWrite);
     const PackResult r = PackIntoDataBase(target, entries, keepSame);
     if (!r.ok()) {
       dbFile.SavePending = true;

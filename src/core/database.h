@@ -20,6 +20,11 @@ void FormInitialize(const std::string& caption);
 inline constexpr const char* kUnfinishedFiling =
     "The last filing of a picture into this folder did not finish; nothing was changed, and what it left behind "
     "was removed.";
+// Said once when an open or a save removed what a replacement of a file
+// cut short by the end of the program left (an aside proved by its record):
+// the file it was replacing stayed as it was.
+inline constexpr const char* kUnfinishedWrite =
+    "The last write of a file did not finish; nothing was changed, and what it left behind was removed.";
 inline constexpr const char* kSampleNotSaved =
     "The sample database is never saved: use Database / New to start a database of your own that keeps "
     "your changes.";

@@ -438,6 +438,7 @@ struct FolderId {
   bool set = false;
   dev_t dev = 0;
   ino_t ino = 0;
+  std::string sysPath;  // as SetPrivateFolder was given it, the system's bytes
 };
 std::mutex gPrivateLock;
 FolderId gPrivate;
@@ -530,10 +531,100 @@ bool IsAsideName(std::string_view n, std::string_view name) {
   return name.empty() ? !middle.empty() : middle == name;
 }
 
-// Removes the stale aside files of the named file ("": of any file) in a folder.
-int RemoveAsides(const std::string& folder, const std::string& name) {
+// --- the record of the asides this program made ------------------------------
+//
+// An aside's name proves nothing: a user may give a file any name, that
+// one too. So each aside a replacement makes (O_EXCL, mode 0600, this
+// user's) is recorded the moment it exists, by its identity: a file
+// "DEV-INODE" in the hidden folder kAsideRecords of the private folder (the
+// work folder, which one running program holds locked), holding the
+// identity of the aside's folder and its name, then its path. The record
+// goes once the aside has gone (renamed into place or removed). A leftover
+// aside is the program's only when a record stands for its very inode, in
+// its very folder, under its very name; anything else of that shape is left
+// alone. A record is never needed for the aside to work: one that cannot be
+// written leaves an aside that a kill would leave unproved, never a failed
+// write. Without a private folder (a tool, a test) no aside is recorded.
+constexpr const char* kAsideRecords = ".plotward-asides";
+constexpr std::string_view kAsideRecordHead = "Plotward aside\n";
+
+std::string IdName(dev_t dev, ino_t ino) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%llx-%llx", static_cast<unsigned long long>(dev),
+                static_cast<unsigned long long>(ino));
+  return buf;
+}
+
+// The folder of the records (system bytes), "" when no private folder is set.
+std::string AsideRecordFolder() {
+  std::lock_guard<std::mutex> lock(gPrivateLock);
+  return gPrivate.set ? gPrivate.sysPath + "/" + kAsideRecords : std::string();
+}
+
+// The lines a record of the aside name in the folder dirId holds, up to
+// the path (which only tells whether the record still stands for anything).
+std::string AsideRecordText(const struct stat& dir, const std::string& sysName) {
+  return std::string(kAsideRecordHead) + IdName(dir.st_dev, dir.st_ino) + "\n" + sysName + "\n";
+}
+
+// The text of a record file this user wrote, "" when there is none.
+std::string ReadAsideRecord(const std::string& sysRecord) {
+  const int fd = ::open(sysRecord.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  std::string text;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size > 0 &&
+      st.st_size < 16384) {
+    text.resize(static_cast<size_t>(st.st_size));
+    if (ReadFullAt(fd, text.data(), text.size(), 0) != std::int64_t(text.size())) text.clear();
+  }
+  ::close(fd);
+  return text;
+}
+
+// Records the aside just made (open as fd, at the system path sysAside):
+// the record's system path, "" when none was written.
+std::string RecordAside(int fd, const std::string& sysAside) {
+  const std::string folder = AsideRecordFolder();
+  if (folder.empty()) return std::string();
+  struct stat fs, ds, rs;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  // Only a folder of this user's, never through a link.
+  if (::lstat(folder.c_str(), &rs) != 0 || !S_ISDIR(rs.st_mode) || rs.st_uid != ::geteuid()) return std::string();
+  const std::string parent = ParentDir(sysAside);
+  if (::fstat(fd, &fs) != 0 || ::stat(DirForOpen(parent).c_str(), &ds) != 0) return std::string();
+  const std::string record = folder + "/" + IdName(fs.st_dev, fs.st_ino);
+  const std::string text = AsideRecordText(ds, FileName(sysAside)) + sysAside + "\n";
+  // A record of that identity still there stood for a file gone since,
+  // whose inode this aside now has: written over.
+  const int rfd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (rfd < 0) return std::string();
+  const bool written = WriteAllFd(rfd, text.data(), text.size()) == 0;
+  if (::close(rfd) != 0 || !written) {
+    ::unlink(record.c_str());
+    return std::string();
+  }
+  return record;
+}
+
+// Whether the entry name of the folder open as dirFd, whose identity is st,
+// is an aside this program made: the record of its inode names it there.
+// record: that record's system path.
+bool ProvedAside(int dirFd, const std::string& sysName, const struct stat& st, std::string& record) {
+  const std::string folder = AsideRecordFolder();
+  struct stat ds;
+  if (folder.empty() || ::fstat(dirFd, &ds) != 0) return false;
+  record = folder + "/" + IdName(st.st_dev, st.st_ino);
+  return ReadAsideRecord(record).rfind(AsideRecordText(ds, sysName), 0) == 0;
+}
+
+// Removes the stale aside files of the named file ("": of any file) in a
+// folder: those the record proves the program's when proof is asked, else
+// every plain file of this user of that shape (a tree the caller made).
+int RemoveAsides(const std::string& folder, const std::string& name, bool proof) {
   const std::string sysDir = SystemPath(DirForOpen(folder));
   const std::string sysName = SystemPath(name);
+  if (proof && AsideRecordFolder().empty()) return 0;  // nothing can be proved
   std::vector<std::string> found;
   // A clean-up of what earlier runs left: a folder that cannot be listed
   // leaves them for the next one.
@@ -541,21 +632,27 @@ int RemoveAsides(const std::string& folder, const std::string& name) {
     if (IsAsideName(n, sysName)) found.emplace_back(n);
     return true;
   });
+  if (found.empty()) return 0;
+  const int dirFd = ::open(sysDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return 0;
   int removed = 0;
   FolderChange change(folder);
   for (const std::string& n : found) {
-    const std::string p = sysDir + "/" + n;
-    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(dirFd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
+    std::string record;
     // A lock that cannot be had: a replacement is writing it now.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(p.c_str()) == 0) {
+        (!proof || ProvedAside(dirFd, n, st, record)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::unlinkat(dirFd, n.c_str(), 0) == 0) {
       ++removed;
+      if (!record.empty()) ::unlink(record.c_str());
       if (std::optional<std::string> cp = FromSystemPath(n)) change.Removed(*cp);
     }
     ::close(fd);
   }
+  ::close(dirFd);
   return removed;
 }
 
@@ -1492,6 +1589,15 @@ void ReplacingFile::Discard() {
     if (::unlink(aside_.c_str()) == 0) NoteAside(change, aside_, false);
   }
   aside_.clear();
+  DropRecord();
+}
+
+void ReplacingFile::DropRecord() {
+  // After the aside has gone: a record without its aside proves nothing
+  // (ForgetGoneAsides clears one a kill left), an aside without its record
+  // would be left alone for good.
+  if (!record_.empty()) ::unlink(record_.c_str());
+  record_.clear();
 }
 
 int ReplacingFile::Open(const std::string& path, bool flush) {
@@ -1499,14 +1605,14 @@ int ReplacingFile::Open(const std::string& path, bool flush) {
   flush_ = flush;
   bool isPrivate = false;
   if (int err = WriteTarget(path, target_, &isPrivate)) return err;
-  return OpenTarget(isPrivate);
+  return OpenTarget(isPrivate, true);
 }
 
 int ReplacingFile::OpenExact(const std::string& path, bool flush) {
   Discard();
   flush_ = flush;
   target_ = path;
-  return OpenTarget(InPrivateFolder(target_));
+  return OpenTarget(InPrivateFolder(target_), false);
 }
 
 namespace {
@@ -1524,7 +1630,7 @@ mode_t CreationMask() {
 
 }  // namespace
 
-int ReplacingFile::OpenTarget(bool isPrivate) {
+int ReplacingFile::OpenTarget(bool isPrivate, bool record) {
   struct stat st;
   keepMode_ = TargetStat(target_, isPrivate, st);
   if (keepMode_) {
@@ -1550,6 +1656,7 @@ int ReplacingFile::OpenTarget(bool isPrivate) {
   }
   fd_ = fd;
   aside_ = std::move(aside);
+  if (record) record_ = RecordAside(fd_, aside_);
   NoteAside(change, aside_, true);
   // Held until the rename: RemoveStaleAsides leaves a locked file alone.
   ::flock(fd_, LOCK_EX);
@@ -1813,6 +1920,7 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   ::close(fd_);
   fd_ = -1;
   aside_.clear();
+  DropRecord();
   // The new file is in place and on disk: an error now would say the old
   // one was still there. A folder whose names cannot reach the disk fails
   // the next write there too.
@@ -1939,17 +2047,50 @@ int FolderTotals(const std::string& dir, std::int64_t& files, std::int64_t& byte
 int RemoveStaleAsides(const std::string& path) {
   std::string target;
   if (WriteTarget(path, target) != kOk || FileName(target).empty()) return 0;
-  return RemoveAsides(ParentDir(target), FileName(target));
+  return RemoveAsides(ParentDir(target), FileName(target), true);
+}
+
+int RemoveOwnAsidesIn(const std::string& folder) {
+  return RemoveAsides(folder.empty() ? folder : Resolve(folder), "", true);
 }
 
 int RemoveStaleAsidesIn(const std::string& folder) {
-  return RemoveAsides(folder.empty() ? folder : Resolve(folder), "");
+  return RemoveAsides(folder.empty() ? folder : Resolve(folder), "", false);
+}
+
+int ForgetGoneAsides() {
+  const std::string folder = AsideRecordFolder();
+  if (folder.empty()) return 0;
+  struct stat rs;
+  if (::lstat(folder.c_str(), &rs) != 0 || !S_ISDIR(rs.st_mode) || rs.st_uid != ::geteuid()) return 0;
+  std::vector<std::string> names;
+  (void)ForEachSystemEntry(folder, [&](int, const char* n, unsigned char) {
+    if (n[0] != '.') names.emplace_back(n);
+    return true;
+  });
+  int dropped = 0;
+  for (const std::string& n : names) {
+    // Head, folder, name, path: the last line says where its aside was.
+    const std::string text = ReadAsideRecord(folder + "/" + n);
+    if (text.rfind(kAsideRecordHead, 0) != 0 || text.back() != '\n') continue;  // not one written here
+    const size_t pathEnd = text.size() - 1;
+    const size_t pathAt = text.rfind('\n', pathEnd - 1) + 1;
+    const std::string aside = text.substr(pathAt, pathEnd - pathAt);
+    struct stat st;
+    if (::lstat(aside.c_str(), &st) == 0) {
+      if (IdName(st.st_dev, st.st_ino) == n) continue;  // its aside is still there
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      continue;  // no one can say: kept
+    }
+    if (::unlink((folder + "/" + n).c_str()) == 0) ++dropped;
+  }
+  return dropped;
 }
 
 void SetPrivateFolder(const std::string& folder) {
   FolderId id;
   struct stat st;
-  if (!folder.empty() && StatOk(folder, st) && S_ISDIR(st.st_mode)) id = {true, st.st_dev, st.st_ino};
+  if (!folder.empty() && StatOk(folder, st) && S_ISDIR(st.st_mode)) id = {true, st.st_dev, st.st_ino, SystemPath(folder)};
   std::lock_guard<std::mutex> lock(gPrivateLock);
   gPrivate = id;
 }

@@ -286,10 +286,16 @@ int MakePrivateDir(const std::string& path);
 // crosses file systems); Commit flushes it to disk, renames it over the
 // target and flushes the folder. Until Commit succeeds the old file stays
 // exactly as it was; an aside file given up (a failed step, or destroyed
-// without Commit) is removed. A program killed mid-write leaves its aside
-// file behind: hidden, it is never listed, matched or taken for a file of
-// the folder, and RemoveStaleAsides clears it later (a database's at its
-// next open and at its next save; the work folder's at every open).
+// without Commit) is removed. The aside is made anew (O_EXCL, mode 0600)
+// and, when a private folder is set, recorded there by its identity (device
+// and inode, its folder's identity and its name) until it has gone: the
+// name alone proves nothing, a user's file may have it too. A program
+// killed mid-write leaves its aside file behind with that record: hidden,
+// it is never listed, matched or taken for a file of the folder, and
+// RemoveStaleAsides / RemoveOwnAsidesIn clear it later (a database's at its
+// next open and at its next save; the work folder's and the picture
+// folder's at every open). OpenExact's asides are not recorded: they are
+// written into a tree the caller made and clears itself.
 // The target is the existing file of any case (Resolve), reached through a
 // link, so replacing a linked file keeps the link; in the private folder
 // (SetPrivateFolder) a link is replaced instead, never written through. A
@@ -345,14 +351,16 @@ class ReplacingFile {
   int Descriptor() const { return fd_; }
 
  private:
-  int OpenTarget(bool isPrivate);
+  int OpenTarget(bool isPrivate, bool record);
   void Discard();
+  void DropRecord();
   int fd_ = -1;
   bool flush_ = true;
   bool keepMode_ = false;  // the target existed: its permissions carry over
   unsigned mode_ = 0;
   std::string target_;     // cp1252
   std::string aside_;      // the system's bytes
+  std::string record_;     // the aside's record (system bytes), "" when none was written
 };
 
 // fsync of an open file or folder: 0 or the errno. With between, the wait
@@ -390,10 +398,21 @@ class ReplacingFile {
 // Removes the aside files that replacements of this file cut short left
 // beside it: hidden ".NAME.tmpXXXXXX" plain files of this user, NAME being
 // the file's name as a replacement finds it (any case, through a link),
-// none that a replacement going on now is writing. The number removed.
+// that the record of asides (see ReplacingFile) proves this program made
+// there, none that a replacement going on now is writing. A file of that
+// shape without the proof is left alone. The number removed.
 int RemoveStaleAsides(const std::string& path);
-// The same for every name, in a folder the program keeps to itself.
+// The same for every name in a folder (the work folder, a picture folder).
+int RemoveOwnAsidesIn(const std::string& folder);
+// Every ".NAME.tmpXXXXXX" plain file of this user in a tree the caller made
+// and names itself, where every file is its own (a staged web site, whose
+// asides StageWhole and OpenExact write unrecorded). Never for a folder
+// that may hold a file of the user's.
 int RemoveStaleAsidesIn(const std::string& folder);
+// Drops the records of asides that are no longer where their record says
+// (a run killed between an aside's rename and its record's removal): each
+// proves nothing any more. The number dropped.
+int ForgetGoneAsides();
 
 // The folder whose files are never written through a link (the program's
 // work folder): a link there is replaced by the file written, and an append

@@ -325,9 +325,10 @@ namespace {
 // was, or, when the old folder could not take its name back, leftAs says
 // where it is.
 int PutInPlace(const std::string& stage, const std::string& dst, const std::string& keepAs, std::string& aside,
-               std::string* leftAs, const std::function<void()>& between) {
+               std::string* leftAs, bool* newInPlace, const std::function<void()>& between) {
   aside.clear();
   if (leftAs) leftAs->clear();
+  if (newInPlace) *newInPlace = false;
   struct stat st;
   const bool exists = ::lstat(SystemPath(dst).c_str(), &st) == 0;
   if (exists && !S_ISDIR(st.st_mode)) return kPathFileAccess;
@@ -376,7 +377,9 @@ int PutInPlace(const std::string& stage, const std::string& dst, const std::stri
   if (const int err = planned ? ErrorFromErrno(planned) : SyncFolder(ParentDir(dst), between)) {
     if (Rename(dst, stage) != 0) {
       // The new folder stays in place, the old one beside it; both whole.
+      // Said as it is: the old one is what a later mend removes.
       if (leftAs) *leftAs = aside;
+      if (newInPlace) *newInPlace = true;
     } else if (!aside.empty()) {
       if (Rename(aside, dst) != 0) {
         if (leftAs) *leftAs = aside;
@@ -392,10 +395,18 @@ int PutInPlace(const std::string& stage, const std::string& dst, const std::stri
 }  // namespace
 
 int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs,
-                const std::function<void()>& between, std::string* leftAs) {
+                const std::function<void()>& between, std::string* leftAs, bool* newInPlace) {
   const std::string dst = Resolve(target);
   std::string aside;
-  if (const int err = PutInPlace(stage, dst, keepAs, aside, leftAs, between)) return err;
+  bool inPlace = false;
+  const int err = PutInPlace(stage, dst, keepAs, aside, leftAs, &inPlace, between);
+  if (newInPlace) *newInPlace = inPlace;
+  if (err) {
+    // The stage's record in the new folder left in place names a stage no
+    // longer there: it proves nothing.
+    if (inPlace) (void)DropStageRecord(dst);
+    return err;
+  }
   // The stage's record names a stage no longer there: it proves nothing,
   // and goes first so that the folder in place holds only its content. The
   // old content stays if it holds anything but plain files.
@@ -405,9 +416,9 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
 }
 
 int SwapInStageKeepingOld(const std::string& stage, const std::string& target, std::string* leftAs,
-                          const std::function<void()>& between) {
+                          const std::function<void()>& between, bool* newInPlace) {
   std::string aside;
-  return PutInPlace(stage, Resolve(target), "", aside, leftAs, between);
+  return PutInPlace(stage, Resolve(target), "", aside, leftAs, newInPlace, between);
 }
 
 int UndoSwap(const std::string& stage, const std::string& target) {

@@ -47,7 +47,11 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 // leftAs (when given) names where it is now ("" otherwise), and target is
 // missing. Once the stage is in place the folder holding it is flushed
 // before the old one goes; a failed flush is a failure, the old folder
-// back in place where the renames allow. between: as RemoveWrittenFolder's,
+// back in place where the renames allow; where the new folder cannot leave
+// target's name either, it stays there, the old one beside it as leftAs,
+// and newInPlace (when given) is set: then target holds the new content
+// (whose name the disk has not confirmed) and the old folder is the one a
+// later PutBackReplaced removes. between: as RemoveWrittenFolder's,
 // for the removals. A run
 // stopped between the two renames leaves target missing and the old folder
 // as ".NAME.plotward-replaced", which no removal of stale stages takes:
@@ -57,15 +61,19 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 // before a new one is whole in place. Every rename, listing, flush and
 // removal here meets the planned failures of files.h.
 [[nodiscard]] int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs = "",
-                const std::function<void()>& between = {}, std::string* leftAs = nullptr);
+                const std::function<void()>& between = {}, std::string* leftAs = nullptr,
+                bool* newInPlace = nullptr);
 // SwapInStage without keepAs in two halves, for a caller that puts a second
 // thing in place with the folder (a file beside it): the old folder stays
 // set aside as ".NAME.plotward-replaced" (ReplacedFolder) until FinishSwap removes
 // it, or UndoSwap puts it back and the new content back into stage. A run
 // stopped in between is mended by PutBackReplaced as above. Each 0 or the
 // error; UndoSwap's failure leaves the folders where its renames left them.
+// leftAs and newInPlace as SwapInStage's; the new folder left in place
+// keeps its stage record (HoldsOwnStageRecord), so that the caller's mend
+// can still undo the swap.
 [[nodiscard]] int SwapInStageKeepingOld(const std::string& stage, const std::string& target, std::string* leftAs = nullptr,
-                          const std::function<void()>& between = {});
+                          const std::function<void()>& between = {}, bool* newInPlace = nullptr);
 [[nodiscard]] int UndoSwap(const std::string& stage, const std::string& target);
 [[nodiscard]] int FinishSwap(const std::string& target, const std::function<void()>& between = {});
 std::string ReplacedFolder(const std::string& target);

@@ -429,8 +429,18 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
     return Fail(o, folder, pf::ErrorText(err));
   }
   std::string leftAs;
-  if ((err = pf::SwapInStage(stage, folder, "", {}, &leftAs))) {
+  bool newInPlace = false;
+  if ((err = pf::SwapInStage(stage, folder, "", {}, &leftAs, &newInPlace))) {
     (void)pf::RemoveOwnStage(stage);
+    if (newInPlace) {
+      // Each folder said with what it holds: the next unzip finds this one
+      // in place and removes the one set aside.
+      o.unzippedInPlace = true;
+      return Fail(o, folder,
+                  pf::ErrorText(err) + "; the unzipped files are in the folder, but the disk did not confirm its "
+                                       "name; the folder it held is now " +
+                      leftAs + " (the next unzip removes it)");
+    }
     if (!leftAs.empty())
       return Fail(o, folder,
                   pf::ErrorText(err) + "; the folder it held could not be put back under its name and is now " +
@@ -449,7 +459,8 @@ void Report(const std::string& action, const std::string& archive, const ZipOutc
   std::string text;
   if (action == "UNZIP")
     text = CrLines({"!!!!!  UNZIP FAILED !!!!!", "", "Archive: " + archive, "Entry: " + o.entry,
-                    "Error reason: " + o.reason, "", "Nothing was unzipped."});
+                    "Error reason: " + o.reason, "",
+                    o.unzippedInPlace ? "The unzipped files are in the folder." : "Nothing was unzipped."});
   else
     text = "Error position: " + std::to_string(o.marker) + "\r\n" + o.entry + ": " + o.reason;
   MsgBox(text, MsgButtons::OK, "error", 0, MsgIcon::Exclamation);

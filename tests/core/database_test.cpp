@@ -38,6 +38,7 @@
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
+#include "support/kill_points.h"
 #include "support/temp_folder.h"
 #include "core/sample_fixture.h"
 #include "support/test_paths.h"
@@ -74,8 +75,11 @@ class DatabaseTest : public ::testing::Test {
     fs::create_directories(root + "/db");
     ResetCore();
     core::SetWindows(std::make_unique<RecordingUi>(&ui));
+    // The work folder is the running program's own, as its lock makes it.
+    pf::SetPrivateFolder(work);
   }
   void TearDown() override {
+    pf::SetPrivateFolder("");
     core::CloseAllFiles();
     core::SetWindows(nullptr);
     test_support::RemoveFolder(root);
@@ -121,6 +125,21 @@ class DatabaseTest : public ::testing::Test {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
     return names;
+  }
+  // What a replacement of path killed after its first write leaves beside
+  // it: its aside (the name returned), with the record of its making.
+  static std::string LeaveAside(const std::string& path) {
+    const std::string parent = pf::ParentDir(path);
+    fs::create_directories(parent);
+    const std::set<std::string> before = AllNames(parent);
+    EXPECT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+      pf::ReplacingFile f;
+      if (f.Open(path) == 0 && f.Write("half", 4) == 0) tick();
+    })) << path;
+    for (const std::string& n : AllNames(parent))
+      if (!before.count(n)) return n;
+    ADD_FAILURE() << "no aside left for " << path;
+    return "";
   }
   // A table of the database file as it is now.
   std::string SavedTable(const std::string& path, const std::string& name) {
@@ -512,24 +531,82 @@ TEST_F(DatabaseTest, AnUpdateThatCannotBeCopiedSaysSoAndWaits) {
   EXPECT_EQ(Bytes(table), "changed\r\n");
 }
 
-// The aside files of saves cut short by the end of the program go with the
-// next open (beside the database file and in the work folder) or save;
-// other files, however alike, stay.
-TEST_F(DatabaseTest, OpenAndSaveRemoveTheAsideFilesOfSavesCutShort) {
-  platform::ScriptedPromptsScope prompts;
+// The aside files of saves and writes cut short by a kill go with the next
+// open (beside the database file and in the work folder) or save, proved
+// the program's by the record it wrote when it made them, and that is said
+// in one line. Files of the user's of the same shape stay, whatever their
+// names.
+TEST_F(DatabaseTest, OpenAndSaveRemoveOnlyTheAsidesTheProgramMadeAndSaySo) {
   const std::string path = CopySample("hill");
   const std::string db = root + "/db";
-  for (const char* n : {".hill.cmf.tmpK1ll3d", ".hill.cmf.keep", ".oak.cmf.tmpK1ll3d"}) Put(db + "/" + n, "x");
-  for (const char* n : {".GRV.TXT.tmpK1ll3d", ".hill.cmf.tmpK1ll3d"}) Put(work + "/" + n, "x");
-  OpenAndSettle(path);
-  EXPECT_EQ(AllNames(db), (std::set<std::string>{".hill.cmf.keep", ".oak.cmf.tmpK1ll3d", "hill.cmf"}));
-  for (const std::string& n : AllNames(work)) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+  const std::vector<std::string> killed = {db + "/" + LeaveAside(path), work + "/" + LeaveAside(work + "/GRV.TXT")};
+  const std::set<std::string> users = {".hill.cmf.tmpK1ll3d", ".hill.cmf.keep", ".oak.cmf.tmpK1ll3d",
+                                        ".hill.cmf.tmpABCDEF"};
+  for (const std::string& n : users) Put(db + "/" + n, "the user's " + n);
+  Put(work + "/.GRV.TXT.tmpQWERTY", "not made by a replacement");
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(core::kUnfinishedWrite, MsgResult::OK);
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  for (const std::string& k : killed) EXPECT_FALSE(fs::exists(k)) << k;
+  std::set<std::string> kept = users;
+  kept.insert("hill.cmf");
+  EXPECT_EQ(AllNames(db), kept);
+  for (const std::string& n : users) EXPECT_EQ(Bytes(db + "/" + n), "the user's " + n);
+  EXPECT_TRUE(fs::exists(work + "/.GRV.TXT.tmpQWERTY"));
+  {
+    // Nothing left: nothing said.
+    platform::ScriptedPromptsScope prompts;
+    Open(path);
+    core::SaveIfChanged();
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
 
-  Put(db + "/.hill.cmf.tmpAgain1", "x");
+  const std::string again = db + "/" + LeaveAside(path);
+  Put(db + "/.hill.cmf.tmpAgain1", "the user's too");
   EditFirstGrave("Ottilie");
-  core::SaveIfChanged();
-  EXPECT_FALSE(fs::exists(db + "/.hill.cmf.tmpAgain1"));
-  EXPECT_TRUE(prompts->AllAnswered());
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(core::kUnfinishedWrite, MsgResult::OK);
+    core::SaveIfChanged();
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_FALSE(fs::exists(again));
+  EXPECT_EQ(Bytes(db + "/.hill.cmf.tmpAgain1"), "the user's too");
+  EXPECT_FALSE(core::DatabaseFile().SavePending);
+  // No record outlives its aside.
+  EXPECT_TRUE(fs::is_empty(work + "/.plotward-asides"));
+}
+
+// A copy into the picture folder (a marker's picture, a picture renamed
+// with its record) cut short by a kill leaves an aside proved by its
+// record: the next open removes it and says so in one line; the user's
+// hidden files of that shape stay.
+TEST_F(DatabaseTest, OpeningRemovesWhatACopyIntoThePictureFolderLeftAndSaysSo) {
+  const std::string path = CopySample("hill");
+  const std::string pics = root + "/data/PICS/hill";
+  Put(pics + "/L101.jpg", "filed");
+  const std::string killed = LeaveAside(pics + "/L101.jpg");
+  const std::string killedNew = LeaveAside(pics + "/G101-2.jpg");
+  const std::set<std::string> users = {".L101.JPG.tmpABCDEF", ".NOTES.TXT.tmpQWERTY", ".L101.jpg.tmpK1ll3d"};
+  for (const std::string& n : users) Put(pics + "/" + n, "the user's");
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(core::kUnfinishedFiling, MsgResult::OK);
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  std::set<std::string> kept = users;
+  kept.insert("L101.jpg");
+  EXPECT_EQ(AllNames(pics), kept) << killed << " " << killedNew;
+  EXPECT_EQ(Bytes(pics + "/L101.jpg"), "filed");
+  {
+    platform::ScriptedPromptsScope prompts;
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
 }
 
 // Folders and files of the clerk's named like what a restore makes: the
@@ -591,7 +668,8 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreProvesItsOwnAndSaysSo) {
   const std::string pics = root + "/data/PICS";
   Put(pics + "/hill/L101.jpg", "in use");
   Put(pics + "/.hill.restore/L101.jpg", "the clerk's");
-  Put(root + "/db/.hill.cmf.restoring.tmpK1ll3d", "half a journal");
+  LeaveAside(root + "/db/hill.cmf.restoring");  // half a journal
+  Put(root + "/db/.hill.cmf.restoring.tmpK1ll3d", "the user's");
   std::string stage;
   {
     core::RestoreRun run(pf::Resolve(path), pics);
@@ -610,7 +688,7 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreProvesItsOwnAndSaysSo) {
     EXPECT_TRUE(prompts->AllAnswered());
   }
   EXPECT_EQ(AllNames(pics), (std::set<std::string>{".hill.restore", "hill"}));
-  EXPECT_EQ(AllNames(root + "/db"), (std::set<std::string>{"hill.cmf"}));
+  EXPECT_EQ(AllNames(root + "/db"), (std::set<std::string>{".hill.cmf.restoring.tmpK1ll3d", "hill.cmf"}));
   EXPECT_TRUE(AllNames(pics + "/hill").count("L101.jpg"));
 
   Put(stage + "/L101.jpg", "another restore's");

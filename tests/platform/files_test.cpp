@@ -16,6 +16,7 @@
 
 #include "platform/text.h"
 #include "support/temp_folder.h"
+#include "support/kill_points.h"
 #include "support/listing.h"
 
 namespace fs = std::filesystem;
@@ -588,33 +589,125 @@ TEST_F(FilesTest, LogsAndExactDeletesNeverReachThroughALink) {
   EXPECT_EQ(pf::DeleteExact(P("log.txt")), pf::kFileNotFound);
 }
 
-TEST_F(FilesTest, StaleAsideFilesGoByTheirExactName) {
+// The asides that replacements cut short by a kill left go, each known by
+// the record the replacement wrote in the private folder when it made it
+// (its inode, its folder, its name); a file of that shape without such a
+// record is a user's and stays, whatever its name.
+TEST_F(FilesTest, StaleAsideFilesGoOnlyWithTheRecordOfTheirMaking) {
+  fs::create_directory(P("work"));
+  fs::create_directory(P("sub"));
+  pf::SetPrivateFolder(P("work"));
   Put("db.cmf", "db");
-  for (const char* n : {".db.cmf.tmpAb3xYz", ".db.cmf.tmpQQQQQQ", ".other.cmf.tmp123456",  // asides
-                        ".db.cmf.tmpAb3xY", ".db.cmf.tmpAb3xYz1", ".db.cmf.backup", "db.cmf.tmpAb3xYz",
-                        ".DB.CMF.tmpAb3xYz", ".db.cmf.tmp_b3xYz"})                              // not
-    Put(n, "x");
+  Put("other.cmf", "other");
+  // A replacement killed after its first write: its aside stays behind.
+  auto killedWriting = [&](const std::string& name) {
+    const std::set<std::string> before = AllNames(dir);
+    EXPECT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+      pf::ReplacingFile f;
+      if (f.Open(P(name)) == 0 && f.Write("half", 4) == 0) tick();
+    })) << name;
+    std::string made;
+    for (const std::string& n : AllNames(dir))
+      if (!before.count(n)) made = n;
+    EXPECT_FALSE(made.empty()) << name;
+    return made;
+  };
+  const std::string killed1 = killedWriting("db.cmf"), killed2 = killedWriting("DB.CMF");
+  const std::string killedOther = killedWriting("other.cmf");
+  const std::string takenOver = killedWriting("db.cmf");
+  // The user's own file put in its place (a new inode under that name).
+  Put("mine", "the user's");
+  ASSERT_EQ(::rename(P("mine").c_str(), P(takenOver).c_str()), 0);
+  // A copy of a killed aside elsewhere is a file of its own.
+  fs::copy_file(P(killed1), P("sub/" + killed1));
+
+  struct LookAlike {
+    const char* name;
+    const char* why;
+  };
+  const std::vector<LookAlike> users = {
+      {".db.cmf.tmpAb3xYz", "the shape of an aside, no record"},
+      {".db.cmf.tmpQQQQQQ", "the shape of an aside, no record"},
+      {".other.cmf.tmp123456", "another file's shape, no record"},
+      {".db.cmf.tmpAb3xY", "five letters"},
+      {".db.cmf.tmpAb3xYz1", "seven letters"},
+      {".db.cmf.backup", "another suffix"},
+      {"db.cmf.tmpAb3xYz", "not hidden"},
+      {".DB.CMF.tmpAb3xYz", "another case"},
+      {".db.cmf.tmp_b3xYz", "not a letter"},
+  };
+  for (const LookAlike& u : users) Put(u.name, u.why);
   ASSERT_EQ(::symlink(P("db.cmf").c_str(), P(".db.cmf.tmpLinked").c_str()), 0);
   pf::ReplacingFile live;
   ASSERT_EQ(live.Open(P("db.cmf")), 0);
   ASSERT_EQ(live.Write("new", 3), 0);
-  std::set<std::string> liveAside;
+  std::string liveAside;
   for (const std::string& n : AllNames(dir))
-    if (n.rfind(".db.cmf.tmp", 0) == 0 && n.size() == 17 && Get(n) == "new") liveAside.insert(n);
-  ASSERT_EQ(liveAside.size(), 1u);
+    if (n.rfind(".db.cmf.tmp", 0) == 0 && n.size() == 17 && Get(n) == "new") liveAside = n;
+  ASSERT_FALSE(liveAside.empty());
 
   EXPECT_EQ(pf::RemoveStaleAsides(P("DB.cmf")), 2);  // the file as a write finds it
+  EXPECT_EQ(pf::RemoveStaleAsides(P("sub/db.cmf")), 0);
+  EXPECT_EQ(pf::RemoveOwnAsidesIn(dir), 1);  // every name: other.cmf's
   std::set<std::string> left = AllNames(dir);
-  EXPECT_FALSE(left.count(".db.cmf.tmpAb3xYz"));
-  EXPECT_FALSE(left.count(".db.cmf.tmpQQQQQQ"));
-  for (const char* n : {".other.cmf.tmp123456", ".db.cmf.tmpAb3xY", ".db.cmf.tmpAb3xYz1", ".db.cmf.backup",
-                        "db.cmf.tmpAb3xYz", ".DB.CMF.tmpAb3xYz", ".db.cmf.tmp_b3xYz", ".db.cmf.tmpLinked"})
-    EXPECT_TRUE(left.count(n)) << n;
-  EXPECT_TRUE(left.count(*liveAside.begin()));
-  EXPECT_EQ(pf::RemoveStaleAsidesIn(dir), 2);  // every name: .other.cmf's and .DB.CMF's
+  for (const std::string& n : {killed1, killed2, killedOther}) EXPECT_FALSE(left.count(n)) << n;
+  for (const LookAlike& u : users) {
+    EXPECT_TRUE(left.count(u.name)) << u.name << ": " << u.why;
+    if (left.count(u.name)) {
+      EXPECT_EQ(Get(u.name), u.why);
+    }
+  }
+  EXPECT_EQ(Get(takenOver), "the user's");
+  EXPECT_TRUE(fs::is_symlink(P(".db.cmf.tmpLinked")));
+  EXPECT_EQ(Get("sub/" + killed1), "half");
+  EXPECT_EQ(Get(liveAside), "new");  // a replacement going on now
   EXPECT_EQ(live.Commit(), 0);
   EXPECT_EQ(Get("db.cmf"), "new");
-  EXPECT_FALSE(fs::exists(P(*liveAside.begin())));
+  EXPECT_FALSE(fs::exists(P(liveAside)));
+
+  // The record of the aside the user's file took the place of stands for
+  // nothing any more: it goes, and nothing else is left in the records.
+  EXPECT_EQ(pf::ForgetGoneAsides(), 1);
+  EXPECT_EQ(pf::ForgetGoneAsides(), 0);
+  EXPECT_TRUE(fs::is_empty(P("work/.plotward-asides")));
+  EXPECT_EQ(Get(takenOver), "the user's");
+
+  // Without a private folder nothing is recorded, and nothing proved.
+  pf::SetPrivateFolder("");
+  const std::string unrecorded = killedWriting("db.cmf");
+  EXPECT_EQ(pf::RemoveStaleAsides(P("db.cmf")), 0);
+  EXPECT_TRUE(fs::exists(P(unrecorded)));
+  // A record that cannot be written never fails the write.
+  fs::create_directory(P("full"));
+  Put("full/.plotward-asides", "a file where the records would go");
+  pf::SetPrivateFolder(P("full"));
+  EXPECT_EQ(pf::AtomicReplace(P("db.cmf"), "newer"), 0);
+  EXPECT_EQ(Get("db.cmf"), "newer");
+  pf::SetPrivateFolder("");
+
+  // A tree the caller made and clears itself (a staged site) loses every
+  // aside of that shape by its name.
+  Put("sub/.page.htm.tmpAb3xYz", "x");
+  EXPECT_EQ(pf::RemoveStaleAsidesIn(P("sub")), 2);
+  EXPECT_TRUE(AllNames(P("sub")).empty());
+}
+
+// A replacement that fails at any step (planted through the fault seam)
+// removes its aside and then the record of it: nothing is left that a
+// later open would have to prove or leave.
+TEST_F(FilesTest, AFailedReplacementLeavesNeitherItsAsideNorItsRecord) {
+  fs::create_directory(P("work"));
+  pf::SetPrivateFolder(P("work"));
+  Put("db.cmf", "old");
+  for (const pf::FaultStep step : {pf::FaultStep::Write, pf::FaultStep::Flush, pf::FaultStep::Rename}) {
+    pf::FailStep(step, 1, EIO, P("db.cmf"));
+    EXPECT_EQ(pf::AtomicReplace(P("db.cmf"), "new"), pf::kDeviceIO) << int(step);
+    pf::ClearFailures();
+    EXPECT_EQ(AllNames(dir), (std::set<std::string>{"db.cmf", "work"})) << int(step);
+    EXPECT_TRUE(fs::is_empty(P("work/.plotward-asides"))) << int(step);
+    EXPECT_EQ(Get("db.cmf"), "old");
+  }
+  pf::SetPrivateFolder("");
 }
 
 // In the private folder a link is replaced, never written through; elsewhere

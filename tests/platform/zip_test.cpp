@@ -268,6 +268,39 @@ TEST_F(Zip, AnUnzipWhoseFlushFailsKeepsThePreviousFolder) {
   EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.txt", "B"}}));
 }
 
+// An unzip whose folder flush fails once its files took the folder's name,
+// and whose way back then fails too, says what each folder holds: the
+// unzipped files in the folder, the one it held set aside, which the next
+// unzip removes (it never puts it back over files in place).
+TEST_F(Zip, AnUnzipLeftInPlaceByAFailedWayBackSaysWhatEachFolderHolds) {
+  Put(source + "/old.jpg", "old");
+  const std::string from = Archive({{"a.jpg", "A", 0}});
+  std::string archive = from, into = source;
+  // The renames: the old folder aside, the stage into place, the way back.
+  pf::FailStep(pf::FaultStep::Flush, 1, EIO, dir);
+  pf::FailStep(pf::FaultStep::Rename, 3, EIO);
+  const pz::ZipOutcome o = pz::ZipUnzip("UNZIP", archive, into, {}, true);
+  const bool reached = !pf::FailureLeft(pf::FaultStep::Flush) && !pf::FailureLeft(pf::FaultStep::Rename);
+  pf::ClearFailures();
+  ASSERT_TRUE(reached);
+  EXPECT_EQ(o.status, pz::ZipStatus::Failed);
+  EXPECT_TRUE(o.unzippedInPlace);
+  const std::string aside = dir + "/.hill-bkup.plotward-replaced";
+  EXPECT_NE(o.reason.find("the unzipped files are in the folder"), std::string::npos) << o.reason;
+  EXPECT_NE(o.reason.find("the folder it held is now " + aside + " (the next unzip removes it)"), std::string::npos)
+      << o.reason;
+  EXPECT_EQ(o.reason.find("puts it back"), std::string::npos) << o.reason;
+  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+  EXPECT_EQ(Read(aside + "/old.jpg"), "old");
+  // As said: the next unzip finds its files in place and removes the rest.
+  archive = from;
+  into = source;
+  ASSERT_TRUE(pz::ZipUnzip("UNZIP", archive, into, {}, true).ok());
+  EXPECT_FALSE(pf::DirExists(aside));
+  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+  EXPECT_EQ(Contents(dir).size(), 2u);  // the folder and the archive
+}
+
 // What a user keeps beside a backup under names like the ones a zip or an
 // unzip gives its stages and temporary files (six letters after the name,
 // hidden or not, private or not) is theirs: zips and unzips, the stopped

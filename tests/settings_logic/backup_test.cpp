@@ -437,6 +437,79 @@ TEST_F(Backup, ANewStyleSwapWhoseRollbackFailsSaysWhereThePreviousBackupIs) {
   EXPECT_EQ(Tree(Drive()), before);
 }
 
+// The folder's flush fails once this backup took the picture folder's
+// name, and its way back into the stage fails too: this backup stays in
+// place and the previous pictures beside it. The message says what each
+// folder holds, and what the next backup does with the set-aside one: the
+// new style removes it (its backup in place is whole), the old style puts
+// it back (its database copy never went in beside these pictures).
+TEST_F(Backup, ASwapWhoseFlushAndWayBackFailSaysWhatEachFolderHolds) {
+  struct Case {
+    BackupStyle style;
+    const char* pictures;  // below the drive
+    int wayBack;           // the nth rename: the way back into the stage
+    std::vector<std::string> says;
+    const char* previousAfterNext;  // a.jpg in the folder once the next backup's mend ran
+  };
+  const std::vector<Case> cases = {
+      // Renames: two pictures and the database copy into the stage, the old
+      // folder aside, the stage into place, the way back.
+      {BackupStyle::New, "/hill-bkup", 6,
+       {"/hill-bkup holds this backup, but the disk did not confirm its name;",
+        "the previous backup's pictures are in DRIVE/.hill-bkup.plotward-replaced.",
+        "The next backup to this folder removes them."},
+       "A, taken again"},
+      {BackupStyle::Old, "/PLOTWARDPICS/hill", 6,
+       {"/PLOTWARDPICS/hill holds this backup's pictures, but the disk did not confirm its name,",
+        "and DRIVE/hill.cbu is still the previous backup's database copy;",
+        "the previous backup's pictures are in DRIVE/PLOTWARDPICS/.hill.plotward-replaced.",
+        "The next backup to this folder puts them back first."},
+       "A"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.style == BackupStyle::New ? "new style" : "old style";
+    std::filesystem::remove_all(Drive());
+    ASSERT_EQ(pf::MakeDir(Drive()), 0);
+    Picture("a.jpg", "A");
+    Picture("b.jpg", "B");
+    MakePack(database, "grave rows before\r\n");
+    ASSERT_TRUE(Run(c.style).complete) << what;
+    const auto before = Tree(Drive());
+    Picture("a.jpg", "A, taken again");
+    MakePack(database, "grave rows after an edit\r\n");
+    const std::string pictures = Drive() + c.pictures;
+    pf::FailStep(pf::FaultStep::Flush, 1, EIO, pf::ParentDir(pictures));
+    pf::FailStep(pf::FaultStep::Rename, c.wayBack, EIO);
+    const settings::BackupResult r = Run(c.style);
+    const bool reached = !pf::FailureLeft(pf::FaultStep::Flush) && !pf::FailureLeft(pf::FaultStep::Rename);
+    pf::ClearFailures();
+    ASSERT_TRUE(reached) << what;
+    ASSERT_FALSE(r.complete) << what;
+    const std::string text = settings::BackupNotCompleteText(r);
+    EXPECT_EQ(text.find("could not be put back under their name"), std::string::npos) << what << "\n" << text;
+    EXPECT_NE(text.find(Drive() + c.says[0]), std::string::npos) << what << "\n" << text;
+    for (size_t i = 1; i < c.says.size(); ++i) {
+      std::string line = c.says[i];
+      if (const size_t at = line.find("DRIVE"); at != std::string::npos) line.replace(at, 5, Drive());
+      EXPECT_NE(text.find(line), std::string::npos) << what << ": " << line << "\n" << text;
+    }
+    // Each folder holds what the message says.
+    const std::string aside = pf::JoinPath(pf::ParentDir(pictures), "." + pf::FileName(pictures) + ".plotward-replaced");
+    EXPECT_EQ(Read(pictures + "/a.jpg"), "A, taken again") << what;
+    EXPECT_EQ(Read(aside + "/a.jpg"), "A") << what;
+    if (c.style == BackupStyle::Old) EXPECT_EQ(Read(Drive() + "/hill.cbu"), before.at("hill.cbu")) << what;
+    // And the next backup's first step does what it says.
+    if (c.style == BackupStyle::Old)
+      ASSERT_EQ(settings::MendOldStyleBackups(Drive()), 0) << what;
+    else
+      ASSERT_EQ(pf::PutBackReplaced(pictures), 0) << what;
+    EXPECT_FALSE(pf::DirExists(aside)) << what;
+    EXPECT_EQ(Read(pictures + "/a.jpg"), c.previousAfterNext) << what;
+    ASSERT_TRUE(Run(c.style).complete) << what;
+    EXPECT_EQ(Read(pictures + "/a.jpg"), "A, taken again") << what;
+  }
+}
+
 // Whatever yield a backup is stopped at, the drive holds the previous
 // backup or the new one, whole, under its name (or set aside where the
 // next run puts it back): the database copy and the pictures of one

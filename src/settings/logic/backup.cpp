@@ -172,15 +172,30 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
 
   if ((err = pf::FlushFolder(stage, hooks.working))) return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
   std::string leftAs;
+  bool newInPlace = false;
   auto notBack = [&] {
     // The previous backup's pictures could not take their name back: said
-    // as it is, never "kept as it was".
-    r.state = {"The previous backup's pictures could not be put back under their name:",
-               "they are in " + leftAs + ".",
-               "The next backup to this folder puts them back first."};
+    // as it is, never "kept as it was". Where this backup could not leave
+    // their name either, it holds it, and each folder is said with what it
+    // holds: the new style's next backup then removes the previous
+    // pictures, the old style's puts them back (its database copy never
+    // went in beside these).
+    if (!newInPlace)
+      r.state = {"The previous backup's pictures could not be put back under their name:",
+                 "they are in " + leftAs + ".",
+                 "The next backup to this folder puts them back first."};
+    else if (job.style == BackupStyle::New)
+      r.state = {r.layout.pictureFolder + " holds this backup, but the disk did not confirm its name;",
+                 "the previous backup's pictures are in " + leftAs + ".",
+                 "The next backup to this folder removes them."};
+    else
+      r.state = {r.layout.pictureFolder + " holds this backup's pictures, but the disk did not confirm its name,",
+                 "and " + r.layout.databaseCopy + " is still the previous backup's database copy;",
+                 "the previous backup's pictures are in " + leftAs + ".",
+                 "The next backup to this folder puts them back first."};
   };
   if (job.style == BackupStyle::New) {
-    if ((err = pf::SwapInStage(stage, r.layout.pictureFolder, "", hooks.working, &leftAs))) {
+    if ((err = pf::SwapInStage(stage, r.layout.pictureFolder, "", hooks.working, &leftAs, &newInPlace))) {
       if (!leftAs.empty()) notBack();
       return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
     }
@@ -189,7 +204,7 @@ BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
     // yields (both files are on disk already). A run stopped there by the
     // system leaves the copy inside the picture folder, where the next
     // backup or old-style restore finds it and undoes the pictures' swap.
-    if ((err = pf::SwapInStageKeepingOld(stage, r.layout.pictureFolder, &leftAs))) {
+    if ((err = pf::SwapInStageKeepingOld(stage, r.layout.pictureFolder, &leftAs, {}, &newInPlace))) {
       if (!leftAs.empty()) notBack();
       return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
     }
