@@ -410,6 +410,21 @@ void frmUpdate::BuildFields() {
     box->setEnabled(true);
   }
   frmCommand->move(platform::TwipsToPxX(commandLeft), frmCommand->y());
+  // Tab walks the form as a clerk fills it: the lot box, the fields in their
+  // order, the commands, then the lot box's switch. The field boxes are made
+  // after the commands, and the order of making would put them last (and
+  // the switch, which a space toggles, right after the last field).
+  QWidget* before = txtItem[0];
+  for (QLineEdit* b : boxPool_) {
+    setTabOrder(before, b);
+    before = b;
+  }
+  for (QWidget* w : {static_cast<QWidget*>(cmdOK), static_cast<QWidget*>(cmdCancel), static_cast<QWidget*>(cmdAdd),
+                     static_cast<QWidget*>(cmdDelete), static_cast<QWidget*>(cmdDateHelp),
+                     static_cast<QWidget*>(chkEnableLotID)}) {
+    setTabOrder(before, w);
+    before = w;
+  }
 
   // The Lotid row, for the lot window's grids only; shown again as it was
   // it is left as it is.

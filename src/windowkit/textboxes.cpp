@@ -64,7 +64,7 @@ class SelectAllFilter final : public QObject {
       // done with the box; its own queued call, so it runs after whatever
       // the event loop already holds.
       QTimer::singleShot(0, this, [this] {
-        if (pending_ && box_->hasFocus()) SelectWhole(box_);
+        if (pending_) SelectWhole(box_);
         pending_ = clickPending_ = false;
       });
     } else if (pending_ && UserInput(e)) {

@@ -20,11 +20,7 @@
 #include <QWindow>
 #include <deque>
 #include <functional>
-#include <ostream>
 #include <utility>
-
-// A box's text in a failure message as the user reads it.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace window_test {
 

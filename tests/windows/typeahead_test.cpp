@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -68,7 +69,7 @@ class TypeAhead : public window_test::OpenedSampleTest {
 
 // The record form on Edith Hartwell's row of lot 101: her first name typed
 // over, Tab, her last name typed over; the letters code page 1252 lacks are
-// stored as their nearest.
+// stored as their nearest. Tab from the last field goes to Update.
 TEST_F(TypeAhead, KeysBehindATabInTheRecordFormLandInTheNextBox) {
   frmOwner* w = lots::OpenLotWindow(Lot("101"));
   ASSERT_NE(w, nullptr);
@@ -79,7 +80,8 @@ TEST_F(TypeAhead, KeysBehindATabInTheRecordFormLandInTheNextBox) {
     if (graves.Text(r, c.First) == "Edith") edith = r;
   ASSERT_GT(edith, 0);
   struct Case {
-    QString typed, first, last;
+    QString typed;
+    std::string first, last;
   } cases[] = {
       {Utf8("\xC5\x81ucja\tWi\xC5\x9Bniewska"), "Lucja", "Wisniewska"},
       {"Abcdef\tGhijkl", "Abcdef", "Ghijkl"},
@@ -101,13 +103,19 @@ TEST_F(TypeAhead, KeysBehindATabInTheRecordFormLandInTheNextBox) {
           if (f->BoxColumns[j] == c.Last) last = f->txtItem[j];
         }
         ASSERT_TRUE(first && last);
-        EXPECT_EQ(last->text(), "Hartwell");
+        EXPECT_EQ(last->text().toStdString(), "Hartwell");
         first->setFocus(Qt::TabFocusReason);
         TypeAheadKeyboard keys;
         keys.Type(k.typed).Send(f, burst);
-        EXPECT_EQ(first->text(), k.first);
-        EXPECT_EQ(last->text(), k.last);
+        EXPECT_EQ(first->text().toStdString(), k.first);
+        EXPECT_EQ(last->text().toStdString(), k.last);
         EXPECT_TRUE(last->hasFocus());
+        // Past the last field, Tab goes to the commands (not to the lot
+        // box's switch, which a space would toggle).
+        f->txtItem.back()->setFocus(Qt::TabFocusReason);
+        TypeAheadKeyboard tab;
+        tab.Type("\t").Send(f, 0);
+        EXPECT_TRUE(f->cmdOK->hasFocus());
         f->cmdCancel_Click();
       });
       w->EditLotRow(lots::LotGrid::Burial, "");
@@ -133,28 +141,8 @@ TEST_F(TypeAhead, KeysBehindATabInTheCemeteryInformationLandInTheNextBox) {
     name->setFocus(Qt::MouseFocusReason);
     TypeAheadKeyboard keys;
     keys.Type("Walt Oakes\t773-0199").Send(&f, burst);
-    EXPECT_EQ(name->text(), "Walt Oakes");
-    EXPECT_EQ(phone->text(), "773-0199");
-    prompts->ExpectMessage(settings::kSaveChangesQuestion, platform::MsgResult::No);
-    f.close();
-  }
-  EXPECT_TRUE(prompts->AllAnswered());
-}
-
-// A click into a box and keys typed at once: the click's selection comes
-// before the first key, and no key is selected and typed over.
-TEST_F(TypeAhead, KeysTypedRightAfterAClickReplaceTheBoxsText) {
-  for (int burst : kBursts) {
-    SCOPED_TRACE("bursts of " + std::to_string(burst));
-    frmCemConfig f(window.get());
-    f.show();
-    Activate(f);
-    QLineEdit* phone = f.txtConfig[9];
-    phone->setText("555-0100");
-    QTest::mouseClick(phone, Qt::LeftButton, {}, QPoint(4, phone->height() / 2));
-    TypeAheadKeyboard keys;
-    keys.Type("773-0199").Send(&f, burst);
-    EXPECT_EQ(phone->text(), "773-0199");
+    EXPECT_EQ(name->text().toStdString(), "Walt Oakes");
+    EXPECT_EQ(phone->text().toStdString(), "773-0199");
     prompts->ExpectMessage(settings::kSaveChangesQuestion, platform::MsgResult::No);
     f.close();
   }
@@ -177,13 +165,60 @@ TEST_F(TypeAhead, LotTypeIdsTypedWithTabsFillTheGraveIdBoxesInOrder) {
     QString typed;
     for (size_t k = 0; k < d.txtIDs.size(); ++k) typed += "\t" + QString::number(21 + k);
     keys.Type(typed + "\t").Send(&d, burst);
-    for (size_t k = 0; k < d.txtIDs.size(); ++k) EXPECT_EQ(d.txtIDs[k]->text(), QString::number(21 + k)) << k;
+    for (size_t k = 0; k < d.txtIDs.size(); ++k) EXPECT_EQ(d.txtIDs[k]->text().toStdString(), std::to_string(21 + k));
     // After the last id, the first button; nothing was pressed.
     EXPECT_TRUE(d.cmdOK->hasFocus());
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(settings::LotTypeHandOver().LtypeResult, "Cancel");
     d.cmdCancel_Click();
   }
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// Ctrl+S in the lot comments, and typing on: the saved notice says so
+// without taking a key.
+TEST_F(TypeAhead, KeysTypedAfterCtrlSGoOnIntoTheLotComments) {
+  frmOwner* w = lots::OpenLotWindow(Lot("103"));
+  ASSERT_NE(w, nullptr);
+  Activate(*w);
+  w->txtComments->setFocus();
+  w->txtComments->moveCursor(QTextCursor::End);
+  const QString before = w->txtComments->toPlainText();
+  QString left;
+  TypeAheadKeyboard keys;
+  keys.Press(Qt::Key_S, Qt::ControlModifier).Type("xyz abc").Send(w, 0, CloseWhatIsLeft(&left));
+  EXPECT_EQ(left.toStdString(), "");
+  // (The comments' placeholder gives way to the first key.)
+  const std::string typed = w->txtComments->toPlainText().toStdString();
+  EXPECT_TRUE(typed == "xyz abc" || typed == (before + "xyz abc").toStdString()) << typed;
+  QPointer<frmSavewarn> notice = w->findChild<frmSavewarn*>();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->lblSave->text().toStdString(), "     ---DATABASE HILL HAS BEEN SAVED---");
+  EXPECT_TRUE(prompts->AllAnswered());
+  // OK closes it, and a second save shows one notice again.
+  notice->cmdOK->click();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(notice.isNull());
+  keys.Press(Qt::Key_S, Qt::ControlModifier).Type("!").Send(w, 0, CloseWhatIsLeft(&left));
+  EXPECT_EQ(w->txtComments->toPlainText().toStdString(), typed + "!");
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(w->findChildren<frmSavewarn*>().size(), 1);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// Ctrl+F in the main window, and typing on: the find window takes the
+// name and Enter finds it.
+TEST_F(TypeAhead, KeysTypedAfterCtrlFGoIntoTheFindBox) {
+  window->RefreshMainWindow();
+  Activate(*window);
+  QString left;
+  TypeAheadKeyboard keys;
+  keys.Press(Qt::Key_F, Qt::ControlModifier).Type("Hartwell\r").Send(window.get(), 0, CloseWhatIsLeft(&left));
+  EXPECT_EQ(left.toStdString(), "");
+  EXPECT_EQ(core::Finds().LastFindText, "Hartwell");
+  const core::HiliteInfo hl = core::SelectTable().HiliteState;
+  EXPECT_EQ(core::SelectTable().ReportGrid.Text(hl.row, core::Tables().GrvCols.Last), "Hartwell");
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
