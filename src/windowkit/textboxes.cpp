@@ -56,8 +56,9 @@ class SelectAllFilter final : public QObject {
       away_ = false;
       if (back || (keyboardOnly_ && !ByKeyboard(e))) return false;
       const bool click = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason;
-      // A click places the caret after this event: its selection waits.
-      if (!click) SelectWhole(box_);
+      // A click places the caret after this event: its selection waits, as
+      // does a box not shown yet (its window selects it as it shows it).
+      if (!click && box_->isVisible()) SelectWhole(box_);
       pending_ = true;
       clickPending_ = click;
       // Once the click (or the window's own code that gave the focus) is
