@@ -17,6 +17,11 @@ void FindDialog::cmdCancel_Click() {
 
 void FindDialog::reject() { cmdCancel_Click(); }
 
+void FindDialog::Reopen() {
+  activated_ = false;
+  ReloadOnce();
+}
+
 void FindDialog::cmdHelp_Click() { platform::ShowHelp(core::StartUpValues().HelpFile, helpTopic_); }
 
 void FindDialog::showEvent(QShowEvent* e) {

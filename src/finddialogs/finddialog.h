@@ -4,11 +4,13 @@
 // "Cancel"; Help opens the dialog's own topic; every way of closing runs
 // the dialog's Form_Unload once; a showing activates the dialog once.
 #include <QDialog>
+#include <QPointer>
 
 class QPushButton;
 
 #include "core/find_state.h"
 #include "platform/forms.h"
+#include "windowkit/typeahead.h"
 
 namespace finddialogs {
 
@@ -20,6 +22,9 @@ class FindDialog : public platform::UnloadOnceDialog {
   // Once per showing, before the dialog is shown (a return from the help
   // window or a message box must not bring the opening values back).
   virtual void Form_Activate() = 0;
+  // Makes a kept dialog ready for its next showing: activated and unloaded
+  // again once each.
+  void Reopen();
   // Form_Unload, each dialog's own: the request stored unless cancelled,
   // the help window closed.
 
@@ -40,14 +45,41 @@ class FindDialog : public platform::UnloadOnceDialog {
   int helpTopic_;
 };
 
-// A find dialog, modal, activated as a showing does, for the FindContext
-// the caller set; true when it closed with FindResult "Find".
+// The dialog of one kind over a window, made at its first showing and kept,
+// hidden, for the next: a showing then makes no widget (and, with a window
+// system, no native window), so the dialog is shown at once after its key.
+// It goes with the window it belongs to. Only for a dialog whose
+// Form_Activate sets everything it shows.
+template <class Dialog>
+Dialog& KeptFindDialog(QWidget* parent) {
+  static QPointer<Dialog> kept;
+  if (!kept || kept->parentWidget() != parent) {
+    delete kept.data();
+    kept = new Dialog(parent);
+  }
+  return *kept;
+}
+
+// Shows a find dialog, modal, activated as a showing does, for the
+// FindContext the caller set; true when it closed with FindResult "Find".
+// The keys typed behind the command that opened it go into its box that
+// has the keyboard.
+template <class Dialog>
+bool RunFindDialog(Dialog& dialog) {
+  dialog.Reopen();
+  dialog.Form_Activate();
+  windowkit::KeysTypedAhead keys;
+  keys.TakeQueued();
+  keys.GiveOnNextTurn(dialog.focusWidget());
+  dialog.exec();
+  return core::Finds().FindResult == "Find";
+}
+
+// The same with a dialog made for this showing.
 template <class Dialog>
 bool RunFindDialog(QWidget* parent) {
   Dialog dialog(parent);
-  dialog.Form_Activate();
-  dialog.exec();
-  return core::Finds().FindResult == "Find";
+  return RunFindDialog(dialog);
 }
 
 }  // namespace finddialogs

@@ -103,6 +103,8 @@ void frmFinder::Form_Load() {
 
 void frmFinder::Form_Activate() {
   activated_ = true;
+  // A kept window: the database open now may be another cemetery's.
+  setWindowTitle(FromCp1252(core::Options().CemeteryName + " Find"));
   cboMatchOpts->clear();
   for (const char* text : finddialogs::kMatchOpTexts) cboMatchOpts->addItem(text);
   cboMatchOpts->setCurrentIndex(0);
@@ -182,7 +184,10 @@ void frmFinder::Form_Unload() {
 
 namespace finddialogs {
 
-bool ShowFinder(QWidget* parent) { return RunFindDialog<frmFinder>(parent); }
+bool ShowFinder(QWidget* parent) {
+  // Kept over its window: Ctrl+F shows it at once.
+  return parent ? RunFindDialog(KeptFindDialog<frmFinder>(parent)) : RunFindDialog<frmFinder>(parent);
+}
 
 bool RunFindCommand(QWidget* mainWindow, ReportWindow& w) {
   core::Finds().FindContext = "Frm1";

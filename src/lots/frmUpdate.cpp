@@ -4,14 +4,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <filesystem>
-#include <QTimer>
 #include <algorithm>
 
 #include "core/markerpics.h"
@@ -35,6 +33,7 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 namespace {
 
@@ -117,37 +116,6 @@ class FormMenuBar : public QMenuBar {
 
  private:
   bool laidOut_ = false;
-};
-
-// Selects the whole text when a box takes the focus. A box whose whole text
-// is selected already (the dialog's own focus on showing selects it) is
-// left as it is: selecting it again lays its text out again. A box the
-// focus only comes back to with its window (after a message box) keeps its
-// caret, so that typing goes on where it was.
-class SelectAllOnFocus : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    const bool windowChange = (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) &&
-                              (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason ||
-                               static_cast<QFocusEvent*>(e)->reason() == Qt::PopupFocusReason);
-    if (e->type() == QEvent::FocusOut) away_ = windowChange;
-    if (e->type() == QEvent::FocusIn) {
-      const bool back = away_ && windowChange;
-      away_ = false;
-      if (auto* box = qobject_cast<QLineEdit*>(o); box && !back)
-        QTimer::singleShot(0, box, [box] {
-          const qsizetype n = box->text().size();
-          const bool whole = n > 0 ? box->selectionStart() == 0 && box->selectedText().size() == n
-                                   : !box->hasSelectedText();
-          if (!whole || box->cursorPosition() != n) box->selectAll();
-        });
-    }
-    return false;
-  }
-
- private:
-  bool away_ = false;
 };
 
 }  // namespace
@@ -373,7 +341,7 @@ void frmUpdate::BuildFields() {
       cap->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       auto* box = new QLineEdit(body);
       box->setObjectName(QString("txtItem(%1)").arg(j));
-      box->installEventFilter(new SelectAllOnFocus(box));
+      windowkit::SelectAllOnFocus(box);
       connect(box, &QLineEdit::textChanged, this, [this] {
         if (!filling_) FieldsChanged = -1;
       });
@@ -442,6 +410,21 @@ void frmUpdate::BuildFields() {
     box->setEnabled(true);
   }
   frmCommand->move(platform::TwipsToPxX(commandLeft), frmCommand->y());
+  // Tab walks the form as a clerk fills it: the lot box, the fields in their
+  // order, the commands, then the lot box's switch. The field boxes are made
+  // after the commands, and the order of making would put them last (and
+  // the switch, which a space toggles, right after the last field).
+  QWidget* before = txtItem[0];
+  for (QLineEdit* b : boxPool_) {
+    setTabOrder(before, b);
+    before = b;
+  }
+  for (QWidget* w : {static_cast<QWidget*>(cmdOK), static_cast<QWidget*>(cmdCancel), static_cast<QWidget*>(cmdAdd),
+                     static_cast<QWidget*>(cmdDelete), static_cast<QWidget*>(cmdDateHelp),
+                     static_cast<QWidget*>(chkEnableLotID)}) {
+    setTabOrder(before, w);
+    before = w;
+  }
 
   // The Lotid row, for the lot window's grids only; shown again as it was
   // it is left as it is.

@@ -77,6 +77,7 @@
 #include "web/web_commands.h"
 #include "windowkit/notices.h"
 #include "windowkit/picturebox.h"
+#include "windowkit/typeahead.h"
 
 using mainwindow::BackgroundAction;
 using mainwindow::HeldKeys;
@@ -148,6 +149,9 @@ frm1* MainWindow() { return Instance(); }
 frm1::frm1(QWidget* parent) : QMainWindow(parent) {
   Instance() = this;
   windowkit::SetNavigator(this);
+  // A command's key is told from its menu click: keys typed behind Ctrl+F
+  // go into the find window.
+  windowkit::WatchCommandKeys();
   // The core reaches these windows through this implementation only.
   core::SetWindows(NewQtCoreWindows());
   // Printing reaches the lot window through what is put in here: the map

@@ -15,8 +15,15 @@ namespace {
 class MainWindowHooks : public core::CoreWindows {
  public:
   void ShowSavedNotice(const std::string& cemeteryName, const std::string& dataBaseName) override {
-    frmSavewarn notice(cemeteryName, dataBaseName, MainWindow());
-    notice.exec();
+    // Shown over the window the save was asked in (and closed with it), and
+    // left there: the user goes on typing, and OK takes it away. A later
+    // save's notice replaces it.
+    delete notice_.data();
+    QWidget* over = QApplication::activeWindow();
+    if (!over) over = MainWindow();
+    notice_ = new frmSavewarn(cemeteryName, dataBaseName, over);
+    notice_->setAttribute(Qt::WA_DeleteOnClose);
+    notice_->show();
   }
 
   void ShowProgress(const std::string& caption) override {
@@ -104,6 +111,7 @@ class MainWindowHooks : public core::CoreWindows {
  private:
   // Parented to the main window, which deletes it if it goes first.
   QPointer<dlgIntlzng> progress_;
+  QPointer<frmSavewarn> notice_;
 };
 
 }  // namespace

@@ -72,6 +72,8 @@ class UnloadOnceDialog : public QDialog {
 
  protected:
   using QDialog::QDialog;
+  // A dialog kept for its next showing unloads once again.
+  void ReloadOnce() { unloaded_ = false; }
   void done(int r) override {
     if (!unloaded_) {
       unloaded_ = true;

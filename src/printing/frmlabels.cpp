@@ -1,11 +1,9 @@
 #include "printing/frmlabels.h"
 
 #include <QCloseEvent>
-#include <QFocusEvent>
 #include <QPixmap>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +25,7 @@
 #include "printing/logic/page_canvas.h"
 #include "windowkit/navigation.h"
 #include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;
@@ -142,16 +141,8 @@ void frmLabels::Build() {
   connect(cmdFontChange, &QPushButton::clicked, this, [this] { cmdFontChange_Click(); });
   for (QLineEdit* b : {txtHowMany, txtRowsPP, txtColsPP, txtLeftMarg, txtTopMarg, txtLblWid, txtLblHt}) {
     connect(b, &QLineEdit::textChanged, this, [this] { MarkLabelsChanged(); });
-    b->installEventFilter(this);
+    windowkit::SelectAllOnFocus(b);
   }
-}
-
-// The text boxes select their whole text when they get the focus.
-bool frmLabels::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::FocusIn) {
-    if (auto* box = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, box, [box] { box->selectAll(); });
-  }
-  return QWidget::eventFilter(watched, e);
 }
 
 std::string frmLabels::Caption() const { return core::Options().CemeteryName + " Print Labels"; }

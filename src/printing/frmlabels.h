@@ -97,7 +97,6 @@ class frmLabels : public QWidget {
   // The ticket window: a gap between columns, a taller canvas and the "T" tag.
   explicit frmLabels(bool tickets, QWidget* parent);
   void closeEvent(QCloseEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
   std::string Caption() const;
 
  private:

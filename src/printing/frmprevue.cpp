@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -13,7 +12,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -51,6 +49,7 @@
 #include "render/request.h"
 #include "windowkit/navigation.h"
 #include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::FromCp1252;
 using platform::PlaceTwips;
@@ -149,19 +148,6 @@ QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
 void BringToFront(QWidget* w) {
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
 }
-
-// A text box that selects its whole text when it gets the focus.
-class SelectOnFocus : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::FocusIn)
-      if (auto* edit = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, edit, &QLineEdit::selectAll);
-    return false;
-  }
-};
-
-void SelectTextOnFocus(QLineEdit* edit) { edit->installEventFilter(new SelectOnFocus(edit)); }
 
 double WidthTwips(QWidget* w) { return platform::PxToTwipsX(w->width()); }
 double HeightTwips(QWidget* w) { return platform::PxToTwipsY(w->height()); }
@@ -381,7 +367,7 @@ frmPrevue::frmPrevue(QWidget* parent) : QMainWindow(parent), picPrtCpy(1, 1, pla
   for (QCheckBox* c : chkNamTyp) connect(c, &QCheckBox::toggled, this, [this] { chkNamTyp_Click(); });
   connect(txtIdxWid, &QLineEdit::textChanged, this, [this] { SetBoxColor(txtIdxWid, kWhite); });
   connect(txtIdxHgt, &QLineEdit::textChanged, this, [this] { SetBoxColor(txtIdxHgt, kWhite); });
-  for (QLineEdit* box : {txtCemWidth, txtCemHeight, txtIdxWid, txtIdxHgt, txtIdxBlanks}) SelectTextOnFocus(box);
+  for (QLineEdit* box : {txtCemWidth, txtCemHeight, txtIdxWid, txtIdxHgt, txtIdxBlanks}) windowkit::SelectAllOnFocus(box);
   connect(txtCemWidth, &QLineEdit::textChanged, this, [this] { txtCemWidth_Change(); });
   connect(txtCemHeight, &QLineEdit::textChanged, this, [this] { txtCemHeight_Change(); });
 }
@@ -1234,8 +1220,8 @@ frmPrevuHdr::frmPrevuHdr(QWidget* parent) : QDialog(parent) {
   CMDok->setDefault(true);
   cmdCancel = NewButton(this, "cmdCancel", "Cancel");
   PlaceTwips(cmdCancel, 2760, 2000, 1200, 400);
-  SelectTextOnFocus(txtHeader);
-  SelectTextOnFocus(txtSize);
+  windowkit::SelectAllOnFocus(txtHeader);
+  windowkit::SelectAllOnFocus(txtSize);
   connect(CMDok, &QPushButton::clicked, this, [this] { CMDok_Click(); });
   connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
   Form_Load();

@@ -1,7 +1,6 @@
 #include "settings/frmcemconfig.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,7 +10,6 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTextCursor>
-#include <QTimer>
 #include <algorithm>
 
 #include "core/database_state.h"
@@ -27,6 +25,7 @@
 #include "settings/logic/cemetery_info.h"
 #include "settings/logic/comment_print.h"
 #include "windowkit/notices.h"
+#include "windowkit/textboxes.h"
 
 using platform::PlaceTwips;
 
@@ -107,6 +106,7 @@ frmCemConfig::frmCemConfig(QWidget* parent) : platform::UnloadOnceDialog(parent)
     }
     lblConfig[i]->setText(settings::kCemeteryInfoKeys[i - 1]);
     txtConfig[i]->installEventFilter(this);
+    windowkit::SelectAllOnFocus(txtConfig[i]);
     QLineEdit* box = txtConfig[i];
     connect(box, &QLineEdit::textEdited, this, [this] { ConfigChanged = true; });
     connect(box, &QLineEdit::textChanged, this, [this, box] { txtConfig_Change(box); });
@@ -119,6 +119,8 @@ frmCemConfig::frmCemConfig(QWidget* parent) : platform::UnloadOnceDialog(parent)
   txtComments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtComments->setTabChangesFocus(true);  // Tab walks on, as in the other boxes
   txtComments->installEventFilter(this);
+  // A click into the comments places the caret where clicked.
+  windowkit::SelectAllOnKeyboardFocus(txtComments);
   connect(txtComments, &QPlainTextEdit::textChanged, this, [this] { txtComments_Change(); });
   cmdOK = new QPushButton("OK", this);
   cmdOK->setObjectName("cmdOK");
@@ -209,20 +211,6 @@ bool frmCemConfig::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyRelease) {
     // Any key released in a box marks the window changed, Tab included.
     ConfigChanged = true;
-  } else if (e->type() == QEvent::FocusIn) {
-    // A box taken by Tab offers its whole text to be typed over; the one-line
-    // boxes do so for a click too (after the click has placed the caret). A
-    // return to the window (after a message box) leaves the caret where it
-    // was, and a click into the comments places it where clicked.
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-    const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                            reason == Qt::ShortcutFocusReason;
-    const bool returning = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-    if (watched == txtComments) {
-      if (byKeyboard) QTimer::singleShot(0, txtComments, [box = txtComments] { box->selectAll(); });
-    } else if (auto* box = qobject_cast<QLineEdit*>(watched); box && !returning) {
-      QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    }
   }
   return QDialog::eventFilter(watched, e);
 }

@@ -192,6 +192,19 @@ void frmLtypeChg::BuildGraveIdGrid() {
     if (b->text() != text) b->setText(text);
     b->show();
   }
+  // Tab walks the dialog as a clerk fills it: the fields, the grave ids in
+  // their order, then the buttons. The id boxes are made after the buttons,
+  // and the order of making would put them last.
+  QWidget* before = txtCols;
+  for (QLineEdit* b : txtIDs) {
+    setTabOrder(before, b);
+    before = b;
+  }
+  for (QWidget* button : {static_cast<QWidget*>(cmdOK), static_cast<QWidget*>(cmdCancel),
+                          static_cast<QWidget*>(cmdHelp)}) {
+    setTabOrder(before, button);
+    before = button;
+  }
   GridRows = rows;
   GridCols = cols;
 }

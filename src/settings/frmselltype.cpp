@@ -129,6 +129,16 @@ frmSelLType::frmSelLType(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   cmdModify->setObjectName("cmdModify");
   PlaceTwips(cmdModify, 2840, 7500, 2900, 375);
   setFixedSize(platform::TwipsToPxX(kFormWidth), platform::TwipsToPxY(kFormHeight));
+  // Tab goes from the list of types to what is done with the one chosen,
+  // then to the lots that use it; the order of making would put Cancel and
+  // Help first.
+  QWidget* before = lstTypes;
+  for (QWidget* next : {static_cast<QWidget*>(cmdOK), static_cast<QWidget*>(cmdAdd), static_cast<QWidget*>(cmdModify),
+                        static_cast<QWidget*>(cmdCancel), static_cast<QWidget*>(cmdHelp),
+                        static_cast<QWidget*>(lstLots)}) {
+    setTabOrder(before, next);
+    before = next;
+  }
 
   connect(lstTypes, &QListWidget::currentRowChanged, this, [this] { lstTypes_Click(); });
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });

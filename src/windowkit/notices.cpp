@@ -44,10 +44,15 @@ void dlgIntlzng::Form_Load() {
 
 frmSavewarn::frmSavewarn(const std::string& cemeteryName, const std::string& dataBaseName,
                          QWidget* parent)
-    : QDialog(parent), cemeteryName_(cemeteryName), dataBaseName_(dataBaseName) {
+    : QDialog(parent, Qt::ToolTip), cemeteryName_(cemeteryName), dataBaseName_(dataBaseName) {
   setObjectName("frmSavewarn");
   setWindowTitle("Data Base Saved");
-  setModal(true);
+  // The notice answers nothing the user asked: it never takes the keyboard
+  // (a window of the tool tip kind is never activated), so the keys typed
+  // after a save go on into the box they were typed in. Its buttons take
+  // clicks only.
+  setModal(false);
+  setAttribute(Qt::WA_ShowWithoutActivating);
   resize(platform::TwipsToPxX(4875), platform::TwipsToPxY(1860));
   lblSave = new QLabel(this);
   lblSave->setObjectName("lblSave");
@@ -59,6 +64,7 @@ frmSavewarn::frmSavewarn(const std::string& cemeteryName, const std::string& dat
   cmdHelp = new QPushButton("Help", this);
   cmdHelp->setObjectName("cmdHelp");
   PlaceTwips(cmdHelp, 2520, 1080, 1092, 372);
+  for (QPushButton* b : {cmdOK, cmdHelp}) b->setFocusPolicy(Qt::NoFocus);
   connect(cmdOK, &QPushButton::clicked, this, [this] { CMDok_Click(); });
   connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
   Form_Load();

@@ -18,6 +18,8 @@ class dlgIntlzng : public QDialog {
   QLabel* lblIntlzng;
 };
 
+// The notice that confirms an explicit save: shown beside the work, never
+// modal and never taking the keyboard; OK (a click) closes it.
 class frmSavewarn : public QDialog {
   Q_OBJECT
  public:

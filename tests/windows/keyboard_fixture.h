@@ -1,0 +1,111 @@
+#pragma once
+// A fast typist's keyboard for the window tests. The keys come in bursts:
+// the keys of one burst are queued together, before the event loop runs
+// again, as the window system hands over the keys that came while the
+// program was busy; what the program queued meanwhile (a selection left for
+// later, a window's activation) comes between one burst and the next. Each
+// key takes the window system's road: to the window that has the keyboard
+// when the event loop reaches it (dropped there when a modal window blocks
+// that window), through the shortcuts first, then to its focus widget.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QObject>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <deque>
+#include <functional>
+#include <utility>
+
+namespace window_test {
+
+class TypeAheadKeyboard : public QObject {
+ public:
+  // Letters and marks as typed ('\t' is Tab, '\r' is Enter).
+  TypeAheadKeyboard& Type(const QString& text) {
+    for (QChar ch : text) {
+      if (ch == '\t')
+        Press(Qt::Key_Tab);
+      else if (ch == '\r')
+        Press(Qt::Key_Return);
+      else
+        keys_.push_back({Qt::Key_unknown, Qt::NoModifier, QString(ch)});
+    }
+    return *this;
+  }
+  // A key with its modifiers: Ctrl+S, Shift+Tab (as Key_Backtab).
+  TypeAheadKeyboard& Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QString text;
+    if (key == Qt::Key_Tab) text = "\t";
+    if (key == Qt::Key_Return) text = "\r";
+    if (modifiers & Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z) text = QChar(key - Qt::Key_A + 1);
+    keys_.push_back({key, modifiers, text});
+    return *this;
+  }
+
+  // Types every key given, `burst` keys at a time (0: all in one burst),
+  // once `window` has the keyboard; returns when the last key has been
+  // delivered and `then` has run after it (in whatever event loop runs then:
+  // a modal window's, where one was left open).
+  void Send(QWidget* window, int burst, std::function<void()> then = {}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() == window;
+    }))
+        << "the window never had the keyboard";
+    burst_ = burst > 0 ? burst : int(keys_.size());
+    then_ = std::move(then);
+    done_ = false;
+    QCoreApplication::postEvent(this, new QEvent(kBurst));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done_; })) << "the keys were not all delivered";
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == kBurst) {
+      // The burst's keys queued together; the last one ends the burst.
+      for (int n = 0; n < burst_ && !keys_.empty(); ++n) {
+        sent_.push_back(keys_.front());
+        keys_.pop_front();
+        QCoreApplication::postEvent(this, new QEvent(kKey));
+      }
+      return true;
+    }
+    if (e->type() == kKey) {
+      const Key k = sent_.front();
+      sent_.pop_front();
+      const bool last = sent_.empty();
+      qt_handleKeyEvent(nullptr, QEvent::KeyPress, k.key, k.modifiers, k.text);
+      qt_handleKeyEvent(nullptr, QEvent::KeyRelease, k.key, k.modifiers, k.text);
+      if (last) {
+        if (!keys_.empty()) {
+          QCoreApplication::postEvent(this, new QEvent(kBurst));
+        } else {
+          if (then_) then_();
+          done_ = true;
+        }
+      }
+      return true;
+    }
+    return QObject::event(e);
+  }
+
+ private:
+  struct Key {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+  };
+  static constexpr QEvent::Type kBurst = QEvent::Type(QEvent::User + 101);
+  static constexpr QEvent::Type kKey = QEvent::Type(QEvent::User + 102);
+  std::deque<Key> keys_, sent_;
+  int burst_ = 0;
+  std::function<void()> then_;
+  bool done_ = false;
+};
+
+}  // namespace window_test
