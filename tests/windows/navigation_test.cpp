@@ -103,8 +103,11 @@ TEST(NavigationTest, AWindowOpensOverTheWindowThatAsks) {
 
 // scripts/check_includes.sh keeps the layers: every folder of src/ has its
 // layer, and a file includes its own folder and lower layers only, sibling
-// window folders each other's logic/ at most. One checker serves the tests,
-// the build machines and whoever runs it by hand.
+// window folders each other's logic/ at most, and one library another's
+// headers only when src/CMakeLists.txt links it to that library. It reads
+// the includes from the preprocessor, so it takes a while: every file of
+// src/ is preprocessed. One checker serves the tests, the build machines and
+// whoever runs it by hand.
 struct CheckRun {
   int exitCode = -1;
   std::string out;
@@ -115,7 +118,7 @@ CheckRun CheckIncludes(const std::filesystem::path& srcDir) {
   const fs::path script = (fs::path(PLOTWARD_TEST_DATA) / ".." / ".." / "scripts" / "check_includes.sh").lexically_normal();
   QProcess p;
   p.start("bash", {QString::fromStdString(script.string()), QString::fromStdString(srcDir.string())});
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return {};
+  if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit) return {};
   return {p.exitCode(), p.readAllStandardOutput().toStdString()};
 }
 
@@ -125,15 +128,36 @@ std::filesystem::path SourceTree() {
 
 // Includes planted into a copy of src/, each way up the layers in each
 // spelling, and the ways that stay allowed: the checker names every forbidden
-// one by its file, line and text, and none of the allowed.
+// one by its file, the line of its directive and the header as the
+// preprocessor read it, and none of the allowed.
 TEST(NavigationTest, TheIncludeRuleCatchesEveryWayUp) {
   namespace fs = std::filesystem;
   struct Case {
     const char* file;
-    const char* include;
+    const char* include;  // as the preprocessor reads it
     bool allowed;
+    // The lines planted when they are not "#include <include>"; the directive
+    // is on the first of them that holds "include".
+    const char* written = nullptr;
   };
   const Case cases[] = {
+      // Spellings only a preprocessor reads whole: a macro, a line
+      // continuation, a comment inside, a digraph. They come first, so the
+      // preprocessor enters each header here, and the plain includes of the
+      // same headers below are the ones #pragma once skips.
+      {"core/database.cpp", "\"render/drawmap.h\"", false, "#define H \"render/drawmap.h\"\n#include H\n"},
+      {"lots/frmOwner.cpp", "\"../mainwindow/frm1.h\"", false, "#include \\\n\"../mainwindow/frm1.h\"\n"},
+      {"platform/files.cpp", "\"core/tables_state.h\"", false, "#include /* the tables */ \"core/tables_state.h\"\n"},
+      {"web/upload_window.cpp", "\"settings/frmoptadv.h\"", false, "%:include \"settings/frmoptadv.h\"\n"},
+      // Between logic libraries only along src/CMakeLists.txt's links:
+      // printing_logic links lots_logic, so the way back is a circle;
+      // web_logic reaches lots_logic through pictures_logic; the lot window
+      // links printing_logic, not pictures_logic.
+      {"lots/logic/lot_rows.cpp", "\"printing/logic/printrun_state.h\"", false},
+      {"web/logic/site_build.cpp", "\"lots/logic/lot_rows.h\"", true},
+      {"lots/frmOwner.cpp", "\"pictures/logic/convert.h\"", false},
+      // What the compiler does not read is not an include.
+      {"core/database.cpp", "\"app/build_share.h\"", true, "#if 0\n#include \"app/build_share.h\"\n#endif\n"},
       // Up to the main window, however it is spelled.
       {"lots/frmOwner.cpp", "\"../mainwindow/frm1.h\"", false},
       {"lots/frmOwner.cpp", "<mainwindow/frm1.h>", false},
@@ -183,8 +207,11 @@ TEST(NavigationTest, TheIncludeRuleCatchesEveryWayUp) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
     ASSERT_TRUE(!text.empty() && text.back() == '\n') << c.file;
-    const long line = std::count(text.begin(), text.end(), '\n') + 1;
-    std::ofstream(file, std::ios::binary | std::ios::app) << "#include " << c.include << "\n";
+    const std::string written = c.written ? c.written : std::string("#include ") + c.include + "\n";
+    const size_t directive = written.find("include");
+    const long line = std::count(text.begin(), text.end(), '\n') + 1 +
+                      std::count(written.begin(), written.begin() + static_cast<long>(directive), '\n');
+    std::ofstream(file, std::ios::binary | std::ios::app) << written;
     planted.push_back(std::string(c.file) + ":" + std::to_string(line) + ": #include " + c.include + ":");
   }
   // A folder without a layer is refused until it has one.
