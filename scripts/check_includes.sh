@@ -68,7 +68,7 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/found" "$work/failed"
+mkdir -p "$work/found" "$work/failed" "$work/pp"
 # Stand-ins for headers the preprocessor cannot find. Eight folders deep, so
 # that a missing "../../x.h" still lands inside.
 missing_root="$work/missing"
@@ -242,10 +242,13 @@ END {
 # line as "file TAB line TAB name TAB where", where is "tree:PATH" for a file
 # under SRC_DIR, "outside:PATH" for one elsewhere, "missing" for a stand-in
 # and "" for a header the preprocessor did not enter again (#pragma once).
-# The output is read as it comes: each "# N "file" flags" line marker says
-# which file and line the text after it is from (flag 1: entering an included
-# file); -dI writes each #include directive at its own line, just before the
-# marker that enters the file it names.
+# Each "# N "file" flags" line marker of the output says which file and line
+# the text after it is from (flag 1: entering an included file); -dI writes
+# each #include directive on its own line, followed at once by the marker
+# that enters the file it names, if it is entered. grep passes on the markers
+# and directives alone, with their line in the output file (most of the output is
+# the system headers' text); a line's place in its file is its marker's line
+# plus the output lines between them.
 extract='
 function unescape(s) { gsub(/\\\\/, "\001", s); gsub(/\\"/, "\"", s); gsub(/\001/, "\\", s); return s }
 function normalise(path,    parts, n, i, out, k, s) {
@@ -270,68 +273,75 @@ function flush(to) {
   if (pending) print rel "\t" pline "\t" pname "\t" to
   pending = 0
 }
-/^# [0-9]+ "/ {
-  rest = substr($0, length($2) + 4)
+{
+  at = substr($0, 1, index($0, ":") - 1) + 0
+  text = substr($0, index($0, ":") + 1)
+  # Text between this line and the last: no marker entered the header.
+  if (at != last + 1) flush("")
+  last = at
+}
+text ~ /^# [0-9]+ "/ {
+  split(text, f, " ")
+  rest = substr(text, length(f[2]) + 4)
   match(rest, /^"([^"\\]|\\.)*"/)
   file = unescape(substr(rest, 2, RLENGTH - 2))
   flags = " " substr(rest, RLENGTH + 2) " "
   if (pending && index(flags, " 1 ")) flush(where(file))
   else if (pending && flags != "  ") flush("")
   cur = file
-  line = $2 + 0
+  base = f[2] - at - 1
   next
 }
 {
   flush("")
-  if (cur == main && match($0, /^(#|%:)[ \t]*(include|include_next|import)[ \t]*/)) {
+  if (cur == main && match(text, /^(#|%:)[ \t]*(include|include_next|import)[ \t]*/)) {
     pending = 1
-    pline = line
-    pname = substr($0, RLENGTH + 1)
+    pline = base + at
+    pname = substr(text, RLENGTH + 1)
   }
-  line++
 }
 END { flush("") }
 '
 preprocess() {
-  local rel="$1" key="${1//\//%}" name stub status tries=0
-  while :; do
-    set +e
-    # shellcheck disable=SC2086  # the pkg-config flags are separate words
-    LC_ALL=C g++ -std=c++20 -w -E -fdirectives-only -dI -I"$src" $system_flags -idirafter "$missing" \
-        -x c++ "$src/$rel" 2>"$work/failed/$key" |
-      awk -v rel="$rel" -v main="$src/$rel" -v src="$src" -v missing="$missing_root" "$extract" >"$work/found/$key"
-    status="${PIPESTATUS[0]}"
-    set -e
-    [[ "$status" -eq 0 ]] && break
+  local rel="$1" key="${1//\//%}" name stub tries=0
+  # One output file per worker, written over for each of its files.
+  local pp="$work/pp/$$.i" err="$work/pp/$$.err" tried="$work/pp/$$.tried"
+  # The output goes to a file: through a pipe its megabytes of system headers
+  # cost a third more time.
+  # shellcheck disable=SC2086  # the pkg-config flags are separate words
+  until LC_ALL=C g++ -std=c++20 -w -E -fdirectives-only -dI -I"$src" $system_flags -idirafter "$missing" \
+      -x c++ "$src/$rel" >"$pp" 2>"$err"; do
     # A header nowhere on the path: an empty stand-in, and once more.
-    name="$(sed -n 's/^.*: fatal error: \(.*\): No such file or directory$/\1/p' "$work/failed/$key" | head -n 1)"
+    name="$(sed -n 's/^.*: fatal error: \(.*\): No such file or directory$/\1/p' "$err" | head -n 1)"
     stub="$(realpath -m -- "$missing/$name")"
     if [[ -z "$name" || "$stub" != "$missing_root"/* ]] || ((++tries > 100)) ||
-       grep -qxF -- "$name" "$work/found/$key.tried" 2>/dev/null; then
-      # Some other error, or one the stand-in did not mend: the fault, by its
-      # place in the tree.
-      grep -m1 -E ': (fatal )?error: ' "$work/failed/$key" | sed "s|^$src/||" | tr '\n' ' ' >"$work/failed/$key.fault" || true
-      [[ -s "$work/failed/$key.fault" ]] || echo "the preprocessor failed" >"$work/failed/$key.fault"
+       grep -qxF -- "$name" "$tried" 2>/dev/null; then
+      # Some other error, or one the stand-in did not mend: a fault, told by
+      # its place in the tree.
+      grep -m1 -E ': (fatal )?error: ' "$err" | sed "s|^$src/||" | tr '\n' ' ' >"$work/failed/$key" || true
+      [[ -s "$work/failed/$key" ]] || echo "the preprocessor failed " >"$work/failed/$key"
       break
     fi
-    echo "$name" >>"$work/found/$key.tried"
+    echo "$name" >>"$tried"
     mkdir -p -- "$(dirname -- "$missing/$name")"
     : >"$missing/$name"
   done
-  rm -f "$work/failed/$key" "$work/found/$key.tried"
+  LC_ALL=C grep -n -E '^(# [0-9]+ "|(#|%:)[[:space:]]*(include|include_next|import))' "$pp" |
+    awk -v rel="$rel" -v main="$src/$rel" -v src="$src" -v missing="$missing_root" "$extract" >"$work/found/$key"
+  [[ ! -e "$tried" ]] || rm -f "$tried"
 }
 export -f preprocess
 export src work missing missing_root system_flags extract
 tr '\n' '\0' <"$work/checked" |
-  xargs -0 -r -n 8 -P "$(nproc 2>/dev/null || echo 2)" bash -c 'for f; do preprocess "$f"; done' _
+  xargs -0 -r -n 16 -P "$(nproc 2>/dev/null || echo 2)" bash -c 'for f; do preprocess "$f"; done; rm -f "$work/pp/$$".*' _
 
 # awk reads the layers, the file list, the links, the preprocessor failures,
 # then the includes; it prints the faults.
 status=0
 {
-  for f in "$work/failed"/*.fault; do
+  for f in "$work/failed"/*; do
     [[ -e "$f" ]] || continue
-    k="${f##*/}"; k="${k%.fault}"
+    k="${f##*/}"
     printf '%s\t%s\n' "${k//%//}" "$(cat "$f")"
   done
 } >"$work/failures"
