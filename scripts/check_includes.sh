@@ -69,11 +69,10 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/found" "$work/failed" "$work/pp"
-# Stand-ins for headers the preprocessor cannot find. Eight folders deep, so
-# that a missing "../../x.h" still lands inside.
+# Stand-ins for headers the preprocessor cannot find, in a folder of each
+# file's own (so that no file's __has_include sees another's), eight folders
+# deep, so that a missing "../../x.h" still lands inside.
 missing_root="$work/missing"
-missing="$missing_root/s/s/s/s/s/s/s/s"
-mkdir -p "$missing"
 
 # The include path of the build: SRC_DIR first, then the libraries' folders.
 # A library pkg-config does not know leaves its headers to the stand-ins:
@@ -304,6 +303,7 @@ END { flush("") }
 '
 preprocess() {
   local rel="$1" key="${1//\//%}" name stub tries=0
+  local missing="$missing_root/$key/s/s/s/s/s/s/s/s"
   # One output file per worker, written over for each of its files.
   local pp="$work/pp/$$.i" err="$work/pp/$$.err" tried="$work/pp/$$.tried"
   # The output goes to a file: through a pipe its megabytes of system headers
@@ -314,12 +314,12 @@ preprocess() {
     # A header nowhere on the path: an empty stand-in, and once more.
     name="$(sed -n 's/^.*: fatal error: \(.*\): No such file or directory$/\1/p' "$err" | head -n 1)"
     stub="$(realpath -m -- "$missing/$name")"
-    if [[ -z "$name" || "$stub" != "$missing_root"/* ]] || ((++tries > 100)) ||
+    if [[ -z "$name" || "$stub" != "$missing_root/$key"/* ]] || ((++tries > 100)) ||
        grep -qxF -- "$name" "$tried" 2>/dev/null; then
       # Some other error, or one the stand-in did not mend: a fault, told by
       # its place in the tree.
-      grep -m1 -E ': (fatal )?error: ' "$err" | sed "s|^$src/||" | tr '\n' ' ' >"$work/failed/$key" || true
-      [[ -s "$work/failed/$key" ]] || echo "the preprocessor failed " >"$work/failed/$key"
+      name="$(grep -m1 -E ': (fatal )?error: ' "$err" | sed "s|^$src/||")"
+      printf '%s\t%s \n' "$rel" "${name:-the preprocessor failed}" >"$work/failed/$key"
       break
     fi
     echo "$name" >>"$tried"
@@ -331,20 +331,17 @@ preprocess() {
   [[ ! -e "$tried" ]] || rm -f "$tried"
 }
 export -f preprocess
-export src work missing missing_root system_flags extract
-tr '\n' '\0' <"$work/checked" |
-  xargs -0 -r -n 16 -P "$(nproc 2>/dev/null || echo 2)" bash -c 'for f; do preprocess "$f"; done; rm -f "$work/pp/$$".*' _
+export src work missing_root system_flags extract
+if ! tr '\n' '\0' <"$work/checked" |
+    xargs -0 -r -n 16 -P "$(nproc 2>/dev/null || echo 2)" bash -c 'for f; do preprocess "$f"; done; rm -f "$work/pp/$$".*' _; then
+  echo "check_includes: a preprocessor run did not finish; the includes are unread" >&2
+  exit 2
+fi
 
 # awk reads the layers, the file list, the links, the preprocessor failures,
 # then the includes; it prints the faults.
 status=0
-{
-  for f in "$work/failed"/*; do
-    [[ -e "$f" ]] || continue
-    k="${f##*/}"
-    printf '%s\t%s\n' "${k//%//}" "$(cat "$f")"
-  done
-} >"$work/failures"
+cat "$work/failed"/* >"$work/failures" 2>/dev/null || true
 cat "$work/found"/* 2>/dev/null | LC_ALL=C sort -t "$(printf '\t')" -k1,1 -k2,2n >"$work/includes" || true
 awk -F '\t' -v layers="$layers" -v src="$src" '
 function folder_layer(f) { return (f in layer) ? layer[f] : -1 }
