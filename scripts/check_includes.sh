@@ -4,7 +4,8 @@
 # Prints one line per include that breaks the rule, as
 #   file:line: #include X: why
 # and exits 1 if there is any; exits 0 when every include is in order, 2 when
-# SRC_DIR is not a folder or has no CMakeLists.txt.
+# it cannot check: SRC_DIR is not a folder or has no CMakeLists.txt, there is
+# no g++, or a preprocessor run did not finish.
 #
 # Every folder of src/ has a layer; a file may include headers of its own
 # folder and of lower layers only:
@@ -37,10 +38,14 @@
 # -dI, which writes out each #include as the preprocessor read it, and the
 # line markers, which say where each included file was found), with SRC_DIR
 # and the Qt, libzip and curl folders (pkg-config) on the include path as in
-# the build. So an include spelled by a macro, split over lines, with a
-# comment inside or as %:include counts as the compiler reads it, and an
-# include the compiler skips (#if 0) does not. Only a file's own includes
-# count for it; each header is checked on its own. A header that is nowhere
+# the build. -fdirectives-only leaves the text between the directives
+# unexpanded, which halves the time; the directives themselves, an #include's
+# macros and #if among them, are read in full. So an include spelled by a
+# macro, split over lines, with a comment inside or as %:include counts as
+# the compiler reads it, and an include the compiler skips (#if 0) does not.
+# Only a file's own includes count for it; each header is checked on its
+# own. A quoted include found beside the file but outside SRC_DIR is a
+# fault; one found on the system's path is not the tree's. A header nowhere
 # on the path (a generated one, or a typo) gets an empty stand-in and the
 # preprocessor runs again, as -MG lets a dependency list go past it; its
 # name is then resolved as written ("x" beside the file first, then under
