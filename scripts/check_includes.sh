@@ -37,22 +37,37 @@
 # header under SRC_DIR is run through g++'s preprocessor on its own (-E with
 # -dI, which writes out each #include as the preprocessor read it, and the
 # line markers, which say where each included file was found), with SRC_DIR
-# and the Qt, libzip and curl folders (pkg-config) on the include path as in
-# the build. -fdirectives-only leaves the text between the directives
-# unexpanded, which halves the time; the directives themselves, an #include's
-# macros and #if among them, are read in full. So an include spelled by a
-# macro, split over lines, with a comment inside or as %:include counts as
-# the compiler reads it, and an include the compiler skips (#if 0) does not.
-# Only a file's own includes count for it; each header is checked on its
-# own. A quoted include found beside the file but outside SRC_DIR is a
-# fault; one found on the system's path is not the tree's. A header nowhere
-# on the path (a generated one, or a typo) gets an empty stand-in and the
-# preprocessor runs again, as -MG lets a dependency list go past it; its
-# name is then resolved as written ("x" beside the file first, then under
-# SRC_DIR), and a name that climbs out of SRC_DIR is a fault. Any other
-# preprocessor error is a fault: the file's includes cannot be read past it.
-# A folder without a layer here is itself a fault, so a new folder gets its
-# place in this list. The files run in parallel, one job per processor.
+# on the include path as in the build. -fdirectives-only leaves the text
+# between the directives unexpanded; the directives themselves, an
+# #include's macros and #if among them, are read in full. So an include
+# spelled by a macro, split over lines, with a comment inside or as
+# %:include counts as the compiler reads it, and an include the compiler
+# skips (#if 0) does not. Only a file's own includes count for it; each
+# header is checked on its own.
+#
+# The system's headers are not read: the rule is about the tree's headers,
+# and reading the C++ library and Qt for every file cost a hundred times
+# the rest. The preprocessor runs with no system folders (-nostdinc
+# -nostdinc++, no pkg-config folders), and every header that is not in the
+# tree is an empty stand-in: the <...> names the tree's directives spell
+# out get theirs in one shared folder before any file runs. So the
+# macros of system headers are not seen: an include whose spelling or #if
+# depends on one (say, under #ifdef __GLIBC__, which <features.h> defines)
+# is judged without it. The tree's own includes of its headers do not
+# depend on them (core/tablegrid.cpp's #ifdef __GLIBC__ guards <malloc.h>
+# alone; __SSE2__ and the like come from the compiler, which still defines
+# them). An include of a system header is not the tree's, as before.
+#
+# A quoted include found beside the file but outside SRC_DIR is a fault. A
+# header nowhere on the path the shared stand-ins did not foresee (a name
+# a macro spells, a generated header, a typo) gets an empty stand-in in a
+# folder of the file's own and the preprocessor runs again, as -MG lets a
+# dependency list go past it. Either way a stand-in's name is resolved as
+# written ("x" beside the file first, then under SRC_DIR), and a name that
+# climbs out of SRC_DIR is a fault. Any other preprocessor error is a fault:
+# the file's includes cannot be read past it. A folder without a layer here
+# is itself a fault, so a new folder gets its place in this list. The files
+# run in parallel, one job per processor.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -73,19 +88,15 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/found" "$work/failed" "$work/pp"
-# Stand-ins for headers the preprocessor cannot find, in a folder of each
-# file's own (so that no file's __has_include sees another's), eight folders
-# deep, so that a missing "../../x.h" still lands inside.
+mkdir -p "$work/failed" "$work/pp"
+# Stand-ins for headers the preprocessor cannot find: those of the <...>
+# names the tree spells out in one shared folder, made before any file runs;
+# any other in a folder of each file's own (so that no file's __has_include
+# sees another's), eight folders deep, so that a missing "../../x.h" still
+# lands inside. The per-file folders are named by a path with a "/" in it
+# turned to "%", so none is the shared one.
 missing_root="$work/missing"
-
-# The include path of the build: SRC_DIR first, then the libraries' folders.
-# A library pkg-config does not know leaves its headers to the stand-ins:
-# they are not the tree's, so no include of the tree reads differently.
-system_flags=""
-for pkg in Qt6Widgets Qt6PrintSupport libzip libcurl; do
-  system_flags+=" $(pkg-config --cflags "$pkg" 2>/dev/null || true)"
-done
+shared="$missing_root/system"
 
 # The folders with a layer, one per line, as layer, folder. A window folder's
 # logic/ is layer 4.
@@ -117,6 +128,24 @@ awk -v layers="$layers" '
 BEGIN { n = split(layers, l, "\n"); for (i = 1; i <= n; i++) { split(l[i], p, " "); known[p[2]] = 1 } }
 index($0, "/") && (substr($0, 1, index($0, "/") - 1) in known)
 ' "$work/sources" >"$work/checked"
+
+# The shared stand-ins: every <...> name in a directive of a checked file
+# that is not a file under SRC_DIR (-I SRC_DIR finds those first) and does
+# not climb. A name this misses (spelled by a macro, split over lines), or
+# one that cannot be both a file and another's folder, falls to the per-file
+# stand-ins below. A file that cannot be read here is read again by its
+# preprocessor run, which then fails as a fault of its own.
+mkdir -p "$shared"
+(cd "$src" && tr '\n' '\0' <"$work/checked" | xargs -0 -r cat -- 2>/dev/null || true) |
+  LC_ALL=C sed -n 's/^[[:space:]]*\(#\|%:\)[[:space:]]*\(include\|include_next\|import\)[[:space:]]*<\([^>]*\)>.*$/\3/p' |
+  LC_ALL=C sort -u | awk -v files="$work/files" '
+BEGIN { while ((getline f <files) > 0) tree[f] = 1 }
+$0 != "" && !($0 in tree) && $0 !~ /^\// && ("/" $0 "/") !~ /\/\.\.?\// && !/\/\// && !/\/$/
+' >"$work/system_names"
+(cd "$shared" && while IFS= read -r name; do
+  if [[ "$name" == */* ]]; then mkdir -p -- "${name%/*}" 2>/dev/null || continue; fi
+  : >"$name" 2>/dev/null || true
+done <"$work/system_names")
 
 # The links between the libraries, one "library linked" pair per line.
 awk '
@@ -242,17 +271,19 @@ END {
 }
 ' "$src/CMakeLists.txt" | LC_ALL=C sort -u >"$work/links"
 
-# One file through the preprocessor: its own includes go to found/, one per
-# line as "file TAB line TAB name TAB where", where is "tree:PATH" for a file
-# under SRC_DIR, "outside:PATH" for one elsewhere, "missing" for a stand-in
-# and "" for a header the preprocessor did not enter again (#pragma once).
-# Each "# N "file" flags" line marker of the output says which file and line
-# the text after it is from (flag 1: entering an included file); -dI writes
-# each #include directive on its own line, followed at once by the marker
-# that enters the file it names, if it is entered. grep passes on the markers
-# and directives alone, with their line in the output file (most of the output is
-# the system headers' text); a line's place in its file is its marker's line
-# plus the output lines between them.
+# Each file's preprocessor output goes to pp/N.i, N its line in the list
+# of checked files; then one pass reads them all. Its own includes go to
+# includes, one per line as "file TAB line TAB name TAB where", where is
+# "tree:PATH" for a file under SRC_DIR, "outside:PATH" for one elsewhere,
+# "missing" for a stand-in and "" for a header the preprocessor did not
+# enter again (#pragma once). Each "# N "file" flags" line marker of the
+# output says which file and line the text after it is from (flag 1:
+# entering an included file); -dI writes each #include directive on its
+# own line, followed at once by the marker that enters the file it names,
+# if it is entered. grep passes on the markers and directives alone, as
+# "N.i:LINE:TEXT" with their line in the output file (most of the output is
+# the text of the tree's headers); a line's place in its file is its
+# marker's line plus the output lines between them.
 extract='
 function unescape(s) { gsub(/\\\\/, "\001", s); gsub(/\\"/, "\"", s); gsub(/\001/, "\\", s); return s }
 function normalise(path,    parts, n, i, out, k, s) {
@@ -277,7 +308,20 @@ function flush(to) {
   if (pending) print rel "\t" pline "\t" pname "\t" to
   pending = 0
 }
+BEGIN { while ((getline line_ <checked) > 0) name_of[++n] = line_ }
 {
+  out = substr($0, 1, index($0, ".i:") - 1)
+  $0 = substr($0, index($0, ".i:") + 3)
+  if (out != out_name) {
+    # The next output file: the files it holds, in their order.
+    flush("")
+    tu_check()
+    out_name = out; tus = 0; tu = 0; delete held
+    list = pp "/" out ".list"
+    while ((getline line_ <list) > 0) held[++tus] = line_
+    close(list)
+    last = 0; cur = ""; rel = ""; main = ""
+  }
   at = substr($0, 1, index($0, ":") - 1) + 0
   text = substr($0, index($0, ":") + 1)
   # Text between this line and the last: no marker entered the header.
@@ -290,10 +334,23 @@ text ~ /^# [0-9]+ "/ {
   match(rest, /^"([^"\\]|\\.)*"/)
   file = unescape(substr(rest, 2, RLENGTH - 2))
   flags = " " substr(rest, RLENGTH + 2) " "
+  if (file == start && index(flags, " 1 ")) {
+    # The stand-in every run includes first: the next file of the output.
+    flush("")
+    tu++
+    rel = name_of[held[tu]]; main = src "/" rel
+    expect = 1
+    next
+  }
   if (pending && index(flags, " 1 ")) flush(where(file))
   else if (pending && flags != "  ") flush("")
   cur = file
   base = f[2] - at - 1
+  # The first file after the stand-in is the one the list names.
+  if (expect && substr(file, 1, 1) != "<") {
+    if (file != main) unread = unread " " out_name ".i"
+    expect = 0
+  }
   next
 }
 {
@@ -304,42 +361,92 @@ text ~ /^# [0-9]+ "/ {
     pname = substr(text, RLENGTH + 1)
   }
 }
-END { flush("") }
+# Every file an output holds has to be in it, and none more.
+function tu_check() {
+  if (out_name != "" && (tu != tus || expect)) unread = unread " " out_name ".i"
+  seen += tu
+}
+END {
+  flush("")
+  tu_check()
+  if (seen != n || unread != "") {
+    printf "check_includes: the preprocessor'"'"'s output does not hold every file (%d of %d;%s)\n", seen, n, unread >"/dev/stderr"
+    exit 3
+  }
+}
 '
+# The files through the preprocessor, a batch at a time: one g++ for the
+# batch (it runs the preprocessor once per file, each on its own), its
+# output to pp/bN.i (N its first file's number) and the files' numbers, in
+# order, to pp/bN.list. Each
+# run includes the empty file "start" first (-include), so the line marker
+# entering it opens the next file's output. If the batch fails, each of its
+# files runs alone (pp/sN.i), with stand-ins made for it as it needs them.
+preprocess_batch() {
+  local id="b$1" n
+  local -a files=()
+  : >"$work/pp/$id.list"
+  while (($# >= 2)); do
+    files+=("$src/$2")
+    echo "$1" >>"$work/pp/$id.list"
+    shift 2
+  done
+  if run_cpp "${files[@]}" >"$work/pp/$id.i" 2>/dev/null; then
+    return 0
+  fi
+  rm -f "$work/pp/$id.i"
+  while IFS= read -r n; do
+    preprocess "$n" "$(sed -n "${n}p" "$work/checked")"
+  done <"$work/pp/$id.list"
+  rm -f "$work/pp/$id.list"
+}
+# One file alone, to pp/sN.i.
 preprocess() {
-  local rel="$1" key="${1//\//%}" name stub tries=0
+  local n="$1" rel="$2" key="${2//\//%}" name stub tries=0
   local missing="$missing_root/$key/s/s/s/s/s/s/s/s"
-  # One output file per worker, written over for each of its files.
-  local pp="$work/pp/$$.i" err="$work/pp/$$.err" tried="$work/pp/$$.tried"
-  # The output goes to a file: through a pipe its megabytes of system headers
-  # cost a third more time.
-  # shellcheck disable=SC2086  # the pkg-config flags are separate words
-  until LC_ALL=C g++ -std=c++20 -w -E -fdirectives-only -dI -I"$src" $system_flags -idirafter "$missing" \
-      -x c++ "$src/$rel" >"$pp" 2>"$err"; do
+  local pp="$work/pp/s$n.i" err="$work/pp/$$.err" tried="$work/pp/$$.tried"
+  echo "$n" >"$work/pp/s$n.list"
+  until run_cpp -idirafter "$missing" "$src/$rel" >"$pp" 2>"$err"; do
     # A header nowhere on the path: an empty stand-in, and once more.
     name="$(sed -n 's/^.*: fatal error: \(.*\): No such file or directory$/\1/p' "$err" | head -n 1)"
     stub="$(realpath -m -- "$missing/$name")"
     if [[ -z "$name" || "$stub" != "$missing_root/$key"/* ]] || ((++tries > 100)) ||
        grep -qxF -- "$name" "$tried" 2>/dev/null; then
       # Some other error, or one the stand-in did not mend: a fault, told by
-      # its place in the tree.
+      # its place in the tree; the includes before it still count.
       name="$(grep -m1 -E ': (fatal )?error: ' "$err" | sed "s|^$src/||")"
-      printf '%s\t%s \n' "$rel" "${name:-the preprocessor failed}" >"$work/failed/$key"
+      printf '%s\t%s \n' "$rel" "${name:-the preprocessor failed}" >"$work/failed/$n"
       break
     fi
     echo "$name" >>"$tried"
     mkdir -p -- "$(dirname -- "$missing/$name")"
     : >"$missing/$name"
   done
-  LC_ALL=C grep -n -E '^(# [0-9]+ "|(#|%:)[[:space:]]*(include|include_next|import))' "$pp" |
-    awk -v rel="$rel" -v main="$src/$rel" -v src="$src" -v missing="$missing_root" "$extract" >"$work/found/$key"
-  [[ ! -e "$tried" ]] || rm -f "$tried"
+  rm -f "$err" "$tried"
 }
-export -f preprocess
-export src work missing_root system_flags extract
-if ! tr '\n' '\0' <"$work/checked" |
-    xargs -0 -r -n 16 -P "$(nproc 2>/dev/null || echo 2)" bash -c 'for f; do preprocess "$f"; done; rm -f "$work/pp/$$".*' _; then
+# The preprocessor with no system folders: every header outside the tree
+# is a stand-in. The files' paths are absolute, so none reads as an option.
+run_cpp() {
+  LC_ALL=C g++ -std=c++20 -w -E -fdirectives-only -dI -nostdinc -nostdinc++ -I"$src" -include "$work/start" \
+    -idirafter "$shared" -x c++ "$@"
+}
+export -f run_cpp preprocess preprocess_batch
+: >"$work/start"
+export src work missing_root shared
+# Each file as its number and its path, sixteen files a batch.
+if ! awk '{ printf "%d%c%s%c", NR, 0, $0, 0 }' "$work/checked" |
+    xargs -0 -r -n 32 -P "$(nproc 2>/dev/null || echo 2)" bash -c 'preprocess_batch "$@"' _; then
   echo "check_includes: a preprocessor run did not finish; the includes are unread" >&2
+  exit 2
+fi
+# grep finding no line in a batch is no error; one it cannot read is.
+if ! (cd "$work/pp" && find . -name '*.i' -print0 |
+      xargs -0 -r bash -c 'LC_ALL=C grep -H -n -E "$0" -- "$@"; (($? <= 1))' \
+        '^(# [0-9]+ "|(#|%:)[[:space:]]*(include|include_next|import))') |
+    awk -v checked="$work/checked" -v src="$src" -v missing="$missing_root" -v pp="$work/pp" \
+      -v start="$work/start" "$extract" |
+    LC_ALL=C sort -t "$(printf '\t')" -k1,1 -k2,2n >"$work/includes"; then
+  echo "check_includes: the preprocessor's output could not be read; the includes are unread" >&2
   exit 2
 fi
 
@@ -347,7 +454,6 @@ fi
 # then the includes; it prints the faults.
 status=0
 cat "$work/failed"/* >"$work/failures" 2>/dev/null || true
-cat "$work/found"/* 2>/dev/null | LC_ALL=C sort -t "$(printf '\t')" -k1,1 -k2,2n >"$work/includes" || true
 awk -F '\t' -v layers="$layers" -v src="$src" '
 function folder_layer(f) { return (f in layer) ? layer[f] : -1 }
 # The layer of a path under SRC_DIR: its first folder, or 4 for a window
