@@ -46,8 +46,8 @@
 # header is checked on its own.
 #
 # The system's headers are not read: the rule is about the tree's headers,
-# and reading the C++ library and Qt for every file cost a hundred times
-# the rest. The preprocessor runs with no system folders (-nostdinc
+# and reading the C++ library and Qt again for every file took nearly all
+# the time. The preprocessor runs with no system folders (-nostdinc
 # -nostdinc++, no pkg-config folders), and every header that is not in the
 # tree is an empty stand-in: the <...> names the tree's directives spell
 # out get theirs in one shared folder before any file runs. So the
@@ -56,7 +56,8 @@
 # is judged without it. The tree's own includes of its headers do not
 # depend on them (core/tablegrid.cpp's #ifdef __GLIBC__ guards <malloc.h>
 # alone; __SSE2__ and the like come from the compiler, which still defines
-# them). An include of a system header is not the tree's, as before.
+# them). An include of a system header is not the tree's: its name is no
+# file under SRC_DIR and starts with no folder that has a layer.
 #
 # A quoted include found beside the file but outside SRC_DIR is a fault. A
 # header nowhere on the path the shared stand-ins did not foresee (a name
@@ -66,8 +67,10 @@
 # written ("x" beside the file first, then under SRC_DIR), and a name that
 # climbs out of SRC_DIR is a fault. Any other preprocessor error is a fault:
 # the file's includes cannot be read past it. A folder without a layer here
-# is itself a fault, so a new folder gets its place in this list. The files
-# run in parallel, one job per processor.
+# is itself a fault, so a new folder gets its place in this list. One g++
+# preprocesses a batch of sixteen files, each on its own, the batches in
+# parallel, one per processor; what time is left is mostly g++ starting its
+# preprocessor once per file.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
