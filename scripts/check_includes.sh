@@ -274,9 +274,8 @@ END {
 }
 ' "$src/CMakeLists.txt" | LC_ALL=C sort -u >"$work/links"
 
-# Each file's preprocessor output goes to pp/N.i, N its line in the list
-# of checked files; then one pass reads them all. Its own includes go to
-# includes, one per line as "file TAB line TAB name TAB where", where is
+# The preprocessor's outputs (pp/*.i, below) are read in one pass: each
+# file's own includes go to includes, one per line as "file TAB line TAB name TAB where", where is
 # "tree:PATH" for a file under SRC_DIR, "outside:PATH" for one elsewhere,
 # "missing" for a stand-in and "" for a header the preprocessor did not
 # enter again (#pragma once). Each "# N "file" flags" line marker of the
@@ -284,9 +283,11 @@ END {
 # entering an included file); -dI writes each #include directive on its
 # own line, followed at once by the marker that enters the file it names,
 # if it is entered. grep passes on the markers and directives alone, as
-# "N.i:LINE:TEXT" with their line in the output file (most of the output is
-# the text of the tree's headers); a line's place in its file is its
-# marker's line plus the output lines between them.
+# "OUTPUT.i:LINE:TEXT" with their line in the output file (most of the
+# output is the compiler's predefined macros and the tree's headers' text);
+# a line's place in its file is its marker's line plus the output lines
+# between them. Which file of OUTPUT a line is from: the files OUTPUT.list
+# names, in order, each opened by the marker entering "start".
 extract='
 function unescape(s) { gsub(/\\\\/, "\001", s); gsub(/\\"/, "\"", s); gsub(/\001/, "\\", s); return s }
 function normalise(path,    parts, n, i, out, k, s) {
