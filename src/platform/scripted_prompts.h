@@ -41,7 +41,7 @@ struct ExpectedPrompt {
   std::string fragment;               // must occur in the caption or the text; "" matches any
   std::optional<std::string> answer;  // as written in answer files; nullopt: the user cancels
   // A message box's button that Enter must press; nullopt: any.
-  std::optional<MsgResult> defaultButton;
+  std::optional<MsgResult> defaultButton{};
   bool operator==(const ExpectedPrompt&) const = default;
 };
 
@@ -52,7 +52,7 @@ struct PromptRecord {
   std::string detail;                 // buttons, default answer, start folder, ... (see docs/testing.md)
   std::optional<std::string> answer;  // the answer given; nullopt for a cancel or a failure
   std::string failure;                // why the prompt was unexpected; "" when it was answered
-  std::optional<MsgResult> defaultButton;  // a message box's: the button Enter presses
+  std::optional<MsgResult> defaultButton{};  // a message box's: the button Enter presses
 };
 
 // Answer-file and transcript syntax.
