@@ -261,13 +261,13 @@ bool Contains(const std::vector<std::string>& v, const std::string& s) {
 // An update file that a save of an earlier start carried into the database
 // but could not remove: applied again only when the user says so.
 bool ApplyCarriedAgain(const std::string& file) {
-  return platform::MsgBox(
+  return platform::AskBeforeDestroying(
              platform::CrLines({"--- UPDATE FILE ALREADY CARRIED ---", "", "File: " + file, "",
                                 "A save has already carried this update file into the database,",
                                 "but the file could not be removed afterwards. Applying it again",
                                 "replaces what was saved since then.", "",
-                                "Apply it again? (Yes applies it, No leaves the database as it is.)"}),
-             platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+                                "Apply it again? (Yes applies it, No leaves the database as it is.)"})) ==
+         platform::MsgResult::Yes;
 }
 
 // The update files the last load applied, once a save has carried their

@@ -222,6 +222,21 @@ bool SetConfigValue(const std::string& key, const std::string& value) {
                      platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
     return false;
   }
+  // A line break ends the table file's row: the next load would read the
+  // value back with a blank in its place (or lose what follows it).
+  if (value.find_first_of("\r\n") != std::string::npos) {
+    std::string shown = value;
+    std::replace(shown.begin(), shown.end(), '\r', ' ');
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    platform::MsgBox(platform::CrLines({"!!! LINE BREAK NOT ALLOWED IN CONFIGURATION !!!", "",
+                                        "The database file cannot keep a line break in a",
+                                        "configuration value, so this value was not stored:", "",
+                                        "Configuration id: " + key, "Configuration value: " + shown, "",
+                                        "The value stored before is kept. Enter it on one line",
+                                        "and try again."}),
+                     platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
+    return false;
+  }
   std::string v = value;
   if (v.find('_') != std::string::npos) {
     platform::MsgBox(platform::CrLines({"Underscore character not allowed in configuration",

@@ -14,8 +14,9 @@ void LoadConfiguration();
 std::string GetConfigValue(const std::string& key);
 // Stores a value (trimmed, without "_", after a warning when it held any)
 // under a key, adding a row when the key has none; marks ConfigGrid changed.
-// A value holding a double quote, which the table file cannot keep, is
-// refused with a message and the stored value stays. True when stored.
+// A value holding a double quote or a line break (CR or LF), which the
+// table file cannot keep, is refused with a message and the stored value
+// stays. True when stored.
 bool SetConfigValue(const std::string& key, const std::string& value);
 // The word for the grounds a database of this name keeps: "CAMPGROUND"
 // for one of Options().CampgroundNames (exactly), else "CEMETERY". The load

@@ -9,6 +9,7 @@
 #include "core/selecttable.h"
 #include "core/selecttable_state.h"
 #include "core/tables_state.h"
+#include "platform/collation.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
 
@@ -29,6 +30,9 @@ struct SortKey {
   int8_t cls = 0;
   double num = 0;
   std::string text;
+  // A text column's cell as it files (platform/collation.h) where that
+  // differs from text: "" for the many names without an accent.
+  std::string form;
 };
 
 ColumnKind KindOf(const std::string& type, const TableGrid& grid, int32_t col) {
@@ -44,6 +48,8 @@ SortKey MakeKey(const std::string& cell, ColumnKind kind) {
   k.text = UpperCase(Trim(cell));
   switch (kind) {
     case ColumnKind::Text:
+      // Names file as a clerk reads them: Ångström among the A's, not after Z.
+      if (platform::HasCollationLetters(k.text)) k.form = platform::NameSortForm(k.text);
       break;
     case ColumnKind::Number:
       // An empty cell is no number: it goes first, as a text would.
@@ -72,8 +78,9 @@ SortKey MakeKey(const std::string& cell, ColumnKind kind) {
 int32_t CompareKeys(const SortKey& a, const SortKey& b) {
   if (a.cls != b.cls) return a.cls < b.cls ? -1 : 1;
   if (a.cls == 1) return a.num < b.num ? -1 : (b.num < a.num ? 1 : 0);
-  const int c = a.text.compare(b.text);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  // Without a form (every cell that is no text column's) the text is its
+  // own form, and this is the text's byte order.
+  return platform::CompareNames(a.form.empty() ? a.text : a.form, a.text, b.form.empty() ? b.text : b.form, b.text);
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ struct SortLevel {
 //   "N"/"I": by leading number, an empty cell before every other;
 //   "D":     empty cells first, then dates (partial ones completed: "1990"
 //            is 1/1/1990) in date order, then the other texts in text order;
-//   other:   by character codes.
+//   other:   in the filing order of names (platform::CompareNames): an
+//            accented letter under its base letter, a ligature as its
+//            letters, then by character codes.
 // The lot and grave columns of the grave and owners tables compare as ids
 // (core::CompareIds, shared with the finds): numbers above 0 by value and
 // everything else as text; a text goes before the numbers when it is

@@ -541,7 +541,7 @@ void frmUpdate::cmdOK_Click() {
     const int32_t id = core::Tables().GrvCols.BurialId;
     if (id > 0 && id < core::kEditColumns && e.NewValues[id] != e.OldValues[id] &&
         !core::RecordEdits().BurialPicSet.empty() && e.NewValues[id].empty()) {
-      if (platform::MsgBox(
+      if (platform::AskBeforeDestroying(
               platform::CrLines({"--- BURIAL ID PICTURES DELETE WARNING ---", "",
                                  "The burial id pictures will be deleted if you continue. ",
                                  "An UNDO will not recreate it.",
@@ -594,7 +594,7 @@ void frmUpdate::cmdDelete_Click() {
     return;
   }
   if (!core::RecordEdits().BurialPicSet.empty()) {
-    if (platform::MsgBox(
+    if (platform::AskBeforeDestroying(
             platform::CrLines({"--- BURIAL ID PICTURE(S) DELETE WARNING ---", "",
                                "The burial id picture(s) will be deleted if you continue. ",
                                "An UNDO will not recreate them.",
@@ -849,7 +849,7 @@ bool frmUpdate::eventFilter(QObject* watched, QEvent* e) {
 
 void frmUpdate::closeEvent(QCloseEvent* e) {
   if (FormShowing == -1 && FieldsChanged == -1) {
-    const auto answer = platform::MsgBox(
+    const auto answer = platform::AskBeforeDestroying(
         platform::CrLines(
             {"------------ WARNING !!!! ------------", "", "You have made changes to the record. ",
              "If you choose to exit the form now ", "Yhose changes will not be done. ", "",

@@ -573,8 +573,8 @@ void frmMapEdit::mnuSave_Click() {
 }
 
 void frmMapEdit::mnuCancel_Click() {
-  if (TextChanged && MsgBox(CrLines({"You have made changes to the map.", "If you still wish to exit, hit Yes "}),
-                            MsgButtons::YesNo) != MsgResult::Yes)
+  if (TextChanged && platform::AskBeforeDestroying(CrLines(
+                         {"You have made changes to the map.", "If you still wish to exit, hit Yes "})) != MsgResult::Yes)
     return;
   Finish(QDialog::Rejected);
 }
@@ -599,9 +599,9 @@ void frmMapEdit::closeEvent(QCloseEvent* e) {
 
 bool frmMapEdit::QueryUnload(bool fromCancel) {
   if (ExitStatus == "OK" || !TextChanged || fromCancel) return true;
-  return MsgBox(CrLines({"All changes you made and compiled will be discarded", "and you will be returned to the main form.",
-                         "If you wish to continue the exit, hit Yes "}),
-                MsgButtons::YesNo) == MsgResult::Yes;
+  return platform::AskBeforeDestroying(CrLines({"All changes you made and compiled will be discarded",
+                                                "and you will be returned to the main form.",
+                                                "If you wish to continue the exit, hit Yes "})) == MsgResult::Yes;
 }
 
 void frmMapEdit::Finish(int result) {
@@ -786,12 +786,13 @@ void frmMapEdit::mnuPikUpdate_Click() {
   const core::StrucRcd& rc = s.StrucRcds[size_t(record)];
   const double boxRatio = rc.XSize > 0 ? rc.YSize / rc.XSize : 0;
   const double pictureRatio = double(size.height()) / double(size.width());
-  const MsgResult answer =
-      MsgBox(CrLines({"     PIK box height/width ratio is  " + core::FormatUpToTwoDecimals(boxRatio) + " to 1",
-                      "New picture height/width ratio is  " + core::FormatUpToTwoDecimals(pictureRatio) + " to 1",
-                      "The new picture was stretched/compressed to fit the PIK box", "",
-                      "Do you want to make the change permanent?"}),
-             MsgButtons::YesNoHelp, "", kHelpPik);
+  // Yes keeps the new picture for good, in place of the one the box had.
+  const MsgResult answer = platform::AskBeforeDestroying(
+      CrLines({"     PIK box height/width ratio is  " + core::FormatUpToTwoDecimals(boxRatio) + " to 1",
+               "New picture height/width ratio is  " + core::FormatUpToTwoDecimals(pictureRatio) + " to 1",
+               "The new picture was stretched/compressed to fit the PIK box", "",
+               "Do you want to make the change permanent?"}),
+      MsgButtons::YesNoHelp, "", kHelpPik);
   if (answer == MsgResult::Yes) {
     // The picture is a file of the work folder only: the next save must
     // carry it into the database file even when no table changed.

@@ -637,7 +637,7 @@ void frmPicMover::mnuShowBig_Click() {
 }
 
 void frmPicMover::mnuDeletePic_Click() {
-  if (platform::MsgBox("Are you sure you want to delete the file?\r", platform::MsgButtons::YesNo) !=
+  if (platform::AskBeforeDestroying("Are you sure you want to delete the file?\r") !=
       platform::MsgResult::Yes)
     return;
   if (PopupOnMap && PicTabKind == "MRK")

@@ -240,8 +240,10 @@ void frmBigPic::mnuCompress_Click() {
   // A picture outside the picture folder is somebody's original (a camera's
   // file in a source folder): the question names it before it is replaced.
   const std::string outside = pictures::InPictureFolder(shown, core::Options().PicDir) ? "" : shown;
-  if (platform::MsgBox(pictures::CompressQuestion(before ? before->size : 0, after ? after->size : 0, outside),
-                       platform::MsgButtons::YesNo) == platform::MsgResult::Yes) {
+  // Yes writes over the file for good: Enter keeps it.
+  if (platform::AskBeforeDestroying(
+          pictures::CompressQuestion(before ? before->size : 0, after ? after->size : 0, outside)) ==
+      platform::MsgResult::Yes) {
     // The copy replaces the file whole or not at all.
     const int err = core::CopyFileStamped(temp, shown);
     if (err != 0)

@@ -81,7 +81,9 @@ class QtPrompts : public PromptHandler {
         break;
     }
     for (const Choice& c : choices) box.addButton(c.button);
-    box.setDefaultButton(choices.front().button);
+    const MsgResult byDefault = DefaultButtonOf(r.buttons, r.defaultButton);
+    for (const Choice& c : choices)
+      if (c.result == byDefault) box.setDefaultButton(c.button);
     QAbstractButton* help = HasHelpButton(r.buttons) ? box.addButton(QMessageBox::Help) : nullptr;
     if (r.helpContext > 0) {
       // F1 opens the topic even where the box shows no Help button.

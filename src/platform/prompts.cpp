@@ -50,6 +50,17 @@ bool ButtonsAllow(MsgButtons b, MsgResult r) {
   return false;
 }
 
+MsgResult DefaultButtonOf(MsgButtons b, std::optional<MsgResult> asked) {
+  if (asked && ButtonsAllow(b, *asked)) return *asked;
+  switch (b) {
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoHelp:
+    case MsgButtons::YesNoCancel: return MsgResult::Yes;
+    case MsgButtons::RetryCancel: return MsgResult::Retry;
+    default: return MsgResult::OK;
+  }
+}
+
 const char* PromptKindName(PromptKind k) {
   switch (k) {
     case PromptKind::Message: return "Message";
@@ -156,6 +167,18 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons, const std::string&
   r.buttons = buttons;
   r.icon = icon;
   r.helpContext = helpContext;
+  return Prompts().Message(r);
+}
+
+MsgResult AskBeforeDestroying(const std::string& text, MsgButtons buttons, const std::string& caption,
+                              int helpContext, MsgIcon icon) {
+  MessageRequest r;
+  r.text = text;
+  r.caption = caption.empty() ? DefaultCaption() : caption;
+  r.buttons = buttons;
+  r.icon = icon;
+  r.helpContext = helpContext;
+  r.defaultButton = ButtonsAllow(buttons, MsgResult::No) ? MsgResult::No : MsgResult::Cancel;
   return Prompts().Message(r);
 }
 

@@ -32,7 +32,13 @@ struct MessageRequest {
   MsgButtons buttons = MsgButtons::OK;
   MsgIcon icon = MsgIcon::None;
   int helpContext = 0;  // topic opened by the Help button
+  // The button Enter presses; nullopt (or one the box lacks): its first.
+  std::optional<MsgResult> defaultButton;
 };
+
+// The button Enter presses in a box of these buttons asked for that one:
+// the one asked for when the box has it, else the box's first.
+MsgResult DefaultButtonOf(MsgButtons b, std::optional<MsgResult> asked);
 
 struct FileRequest {
   std::string title;
@@ -117,6 +123,12 @@ void SetDefaultPromptHandler(std::function<std::unique_ptr<PromptHandler>()> mak
 MsgResult MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
                  const std::string& caption = "", int helpContext = 0,
                  MsgIcon icon = MsgIcon::None);
+// A question whose Yes (or OK) destroys what cannot be had back (a file
+// written over or deleted, an original replaced, changes thrown away): the
+// way out, No (or Cancel), is the default button, so Enter, or a key typed
+// on after the question came up, keeps it.
+MsgResult AskBeforeDestroying(const std::string& text, MsgButtons buttons = MsgButtons::YesNo,
+                              const std::string& caption = "", int helpContext = 0, MsgIcon icon = MsgIcon::None);
 std::string InputBox(const std::string& prompt, const std::string& caption = "",
                      const std::string& defaultText = "");  // "" when cancelled
 // The same with a Help button that opens the topic.

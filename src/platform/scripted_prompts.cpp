@@ -280,6 +280,13 @@ ScriptedPrompts& ScriptedPrompts::ExpectMessage(const std::string& fragment, Msg
   return Expect(PromptKind::Message, fragment, std::string(MsgResultName(answer)));
 }
 
+ScriptedPrompts& ScriptedPrompts::ExpectMessage(const std::string& fragment, MsgResult answer,
+                                                MsgResult defaultButton) {
+  Expect(PromptKind::Message, fragment, std::string(MsgResultName(answer)));
+  queue_.back().defaultButton = defaultButton;
+  return *this;
+}
+
 ScriptedPrompts& ScriptedPrompts::ExpectInput(const std::string& fragment, std::optional<std::string> answer) {
   return Expect(PromptKind::Input, fragment, std::move(answer));
 }
@@ -380,7 +387,14 @@ MsgResult ScriptedPrompts::Message(const MessageRequest& r) {
   PromptRecord rec{PromptKind::Message, r.caption.empty() ? kAppTitle : r.caption, r.text,
                    MsgButtonsName(r.buttons), std::nullopt, ""};
   if (r.helpContext > 0) rec.detail += " help=" + std::to_string(r.helpContext);
+  rec.defaultButton = DefaultButtonOf(r.buttons, r.defaultButton);
+  // A default other than the first button is written down; the first is
+  // every other box's.
+  if (*rec.defaultButton != DefaultButtonOf(r.buttons, std::nullopt))
+    rec.detail += std::string(" default=") + MsgResultName(*rec.defaultButton);
   const ExpectedPrompt& e = Check(rec);
+  if (e.defaultButton && *e.defaultButton != *rec.defaultButton)
+    Fail(rec, std::string("the next answer expects the default button ") + MsgResultName(*e.defaultButton));
   MsgResult res = e.answer ? *ParseResult(*e.answer) : MsgResult::Cancel;
   if (!ButtonsAllow(r.buttons, res))
     Fail(rec, std::string("the answer ") + MsgResultName(res) + " is not a button of this box");

@@ -40,6 +40,8 @@ struct ExpectedPrompt {
   PromptKind kind = PromptKind::Message;
   std::string fragment;               // must occur in the caption or the text; "" matches any
   std::optional<std::string> answer;  // as written in answer files; nullopt: the user cancels
+  // A message box's button that Enter must press; nullopt: any.
+  std::optional<MsgResult> defaultButton{};
   bool operator==(const ExpectedPrompt&) const = default;
 };
 
@@ -50,6 +52,7 @@ struct PromptRecord {
   std::string detail;                 // buttons, default answer, start folder, ... (see docs/testing.md)
   std::optional<std::string> answer;  // the answer given; nullopt for a cancel or a failure
   std::string failure;                // why the prompt was unexpected; "" when it was answered
+  std::optional<MsgResult> defaultButton{};  // a message box's: the button Enter presses
 };
 
 // Answer-file and transcript syntax.
@@ -69,6 +72,9 @@ class ScriptedPrompts : public PromptHandler {
   // Queues the next expected prompt. A malformed answer throws AnswerFileError.
   ScriptedPrompts& Expect(PromptKind kind, const std::string& fragment, std::optional<std::string> answer);
   ScriptedPrompts& ExpectMessage(const std::string& fragment, MsgResult answer);
+  // The same, and the box's default button (the one Enter presses) must be
+  // defaultButton, else the prompt is unexpected.
+  ScriptedPrompts& ExpectMessage(const std::string& fragment, MsgResult answer, MsgResult defaultButton);
   ScriptedPrompts& ExpectInput(const std::string& fragment, std::optional<std::string> answer);
   // Queues every prompt of an answer file; false with the reason when the
   // file cannot be read or holds a bad line (nothing is queued then).

@@ -11,6 +11,8 @@ namespace platform {
 QString FromCp1252(std::string_view bytes);
 // Characters outside code page 1252 become "?".
 std::string ToCp1252(const QString& text);
+// Whether a code point has a code in code page 1252 (a lone surrogate has none).
+bool InCp1252(char32_t u);
 
 // Message texts carry their line breaks as CR or CR LF; widgets want LF.
 QString DisplayLines(const std::string& text);

@@ -1,7 +1,7 @@
 #pragma once
 // Which characters of a Unicode text have a code in code page 1252, the one
 // character set of every stored text (text.h), and the nearest letter for
-// those that have none. The text guard of the window system (text_guard.h)
+// those that have none (defined in text_fit.cpp). The text guard of the window system (text_guard.h)
 // uses these on everything typed or pasted, the CSV import on a file's text.
 #include <QString>
 #include <string>
@@ -24,7 +24,9 @@ QString NearestCp1252(char32_t code);
 
 // A character code page 1252 lacks, named in letters that code page has, for
 // a message that cannot show the character itself: "r with caron", "L with
-// stroke", "dotless i"; "" when it is no letter of that kind (中, an emoji).
+// stroke", "dotless i", "K" (the Kelvin sign); "" when it is no letter of
+// that kind (中, an emoji). Every letter NearestCp1252 gives a letter for
+// has a name.
 std::string Cp1252LetterName(char32_t code);
 
 // The text with every character that code page 1252 lacks replaced by its

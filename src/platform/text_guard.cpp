@@ -1,27 +1,37 @@
 #include "text_guard.h"
 
-#include <QAbstractButton>
 #include <QAbstractPrintDialog>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
-#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMovie>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
+#include <QPicture>
+#include <QPixmap>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
+#include <QVariant>
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -63,40 +73,107 @@ QLabel* NoteLabel(const QWidget* window) {
   return window ? window->findChild<QLabel*>(kNoteName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-// The box or button of the window (other than the box a note speaks of)
-// that a note at r (in the window's coordinates) would hide, the leftmost
-// one; none when it hides none. The next box the user types into and the
-// buttons they go on to must stay in sight.
-const QWidget* HiddenControl(const QWidget* window, const QWidget* box, const QRect& r) {
-  const QWidget* hidden = nullptr;
-  int hiddenX = 0;
-  for (const QWidget* w : window->findChildren<QWidget*>()) {
-    if (w == box || !w->isVisible() || box->isAncestorOf(w) || w->isAncestorOf(box)) continue;
-    if (!qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w) &&
-        !qobject_cast<const QTextEdit*>(w) && !qobject_cast<const QAbstractSpinBox*>(w) &&
-        !qobject_cast<const QComboBox*>(w) && !qobject_cast<const QAbstractButton*>(w))
+// A label that shows nothing (a place kept for a text to come).
+bool IsBlankLabel(const QWidget* w) {
+  const auto* l = qobject_cast<const QLabel*>(w);
+  return l && l->text().isEmpty() && l->pixmap().isNull() && !l->movie() && l->picture().isNull();
+}
+
+// Widgets that only hold others: a note may stand over their empty parts.
+bool IsContainer(const QWidget* w) {
+  const QMetaObject* m = w->metaObject();
+  return m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject || qobject_cast<const QScrollArea*>(w) ||
+         qobject_cast<const QStackedWidget*>(w) || qobject_cast<const QSplitter*>(w) ||
+         qobject_cast<const QTabWidget*>(w) || qobject_cast<const QDialogButtonBox*>(w) ||
+         qobject_cast<const QGroupBox*>(w) || (qobject_cast<const QLabel*>(w) && IsBlankLabel(w));
+}
+
+// What a note in the window must leave in sight, in the window's
+// coordinates: every control (box, button, list, grid, picture, menu bar)
+// and every caption (a label's text, a group box's title), the box the note
+// speaks of too, whose text the user goes on typing. The containers are
+// looked into.
+void CollectObstacles(const QWidget* window, const QWidget* parent, const QWidget* note, std::vector<QRect>& out) {
+  for (QObject* o : parent->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w == note || w->isWindow() || !w->isVisibleTo(window) || w->width() <= 0 || w->height() <= 0)
       continue;
     const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
-    if (at.intersects(r) && (!hidden || at.x() < hiddenX)) {
-      hidden = w;
-      hiddenX = at.x();
+    if (auto* group = qobject_cast<QGroupBox*>(w); group && !group->title().isEmpty())
+      out.emplace_back(at.x(), at.y(), at.width(), group->fontMetrics().height() + 4);
+    if (IsContainer(w)) {
+      CollectObstacles(window, w, note, out);
+    } else {
+      out.push_back(at);
     }
   }
-  return hidden;
+}
+
+bool HidesNothing(const std::vector<QRect>& obstacles, const QRect& r) {
+  return std::none_of(obstacles.begin(), obstacles.end(), [&r](const QRect& o) { return o.intersects(r); });
+}
+
+// How far r stands from the box: the gap between them, squared.
+long long Distance(const QRect& r, const QRect& box) {
+  const long long dx = std::max({0, r.left() - box.right() - 1, box.left() - r.right() - 1});
+  const long long dy = std::max({0, r.top() - box.bottom() - 1, box.top() - r.bottom() - 1});
+  return dx * dx + dy * dy;
+}
+
+// The free place nearest the box for a note of one of the widths (its
+// height following from its width), searched on a grid of cells: a cell
+// any obstacle touches is taken. Empty when no place is free.
+QRect NearestFreePlace(const QSize& area, const std::vector<QRect>& obstacles, const QRect& box,
+                       const std::vector<int>& widths, const std::function<int(int)>& heightFor) {
+  constexpr int kCell = 4;
+  const int cols = (area.width() + kCell - 1) / kCell, rows = (area.height() + kCell - 1) / kCell;
+  if (cols <= 0 || rows <= 0) return {};
+  // taken[y][x] summed from the top left corner: a rectangle of cells is
+  // free when its sum is 0.
+  std::vector<int> sum(size_t(cols + 1) * size_t(rows + 1), 0);
+  auto at = [&](int x, int y) -> int& { return sum[size_t(y) * size_t(cols + 1) + size_t(x)]; };
+  for (const QRect& o : obstacles) {
+    const QRect r = o.intersected(QRect(QPoint(0, 0), area));
+    if (r.isEmpty()) continue;
+    for (int y = r.top() / kCell; y <= r.bottom() / kCell; ++y)
+      for (int x = r.left() / kCell; x <= r.right() / kCell; ++x) at(x + 1, y + 1) = 1;
+  }
+  for (int y = 1; y <= rows; ++y)
+    for (int x = 1; x <= cols; ++x) at(x, y) += at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
+  QRect best;
+  long long bestDistance = 0;
+  for (const int width : widths) {
+    const int height = heightFor(width);
+    const int wc = (width + kCell - 1) / kCell, hc = (height + kCell - 1) / kCell;
+    for (int y = 0; y + hc <= rows; ++y)
+      for (int x = 0; x + wc <= cols; ++x) {
+        if (at(x + wc, y + hc) - at(x, y + hc) - at(x + wc, y) + at(x, y) != 0) continue;
+        const QRect r(x * kCell, y * kCell, width, height);
+        if (r.right() >= area.width() || r.bottom() >= area.height()) continue;
+        const long long d = Distance(r, box);
+        if (best.isNull() || d < bestDistance) best = r, bestDistance = d;
+      }
+  }
+  return best;
 }
 
 // Takes the note down when its window is hidden: a window kept loaded and
 // shown again (the record form) starts without the last showing's note.
+// The note may stand beside its window as a window of its own: the window
+// is the one it was made for, not the one it is in.
 class NoteKeeper final : public QObject {
  public:
-  explicit NoteKeeper(QLabel* note) : QObject(note), note_(note) { note->window()->installEventFilter(this); }
+  NoteKeeper(QLabel* note, QWidget* window) : QObject(note), note_(note), window_(window) {
+    window->installEventFilter(this);
+  }
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Hide && o == note_->window()) note_->hide();
+    if (e->type() == QEvent::Hide && o == window_) note_->hide();
     return false;
   }
 
  private:
   QLabel* note_;
+  QWidget* window_;
 };
 
 // What the guard's note for a box has said while it stands: a second
@@ -111,12 +188,10 @@ ToldChanges& Told() {
   return told;
 }
 
-// How many notes have been put up; a change that raised one of its own is
-// told by comparing the count before and after it.
-int& NotesPut() {
-  static int count = 0;
-  return count;
-}
+// What NoteBeside last said about a box, kept by the box itself: the
+// guard clears it before it puts a paste in and reads it after, so that a
+// window's own note on that change (a quote it replaced) joins the guard's.
+constexpr const char* kNoteSaid = "plotwardNoteSaid";
 
 // Says which letters became what, beside the box, joining what the note
 // standing there for the same box already says; also (the window's own note
@@ -138,26 +213,46 @@ void Tell(QWidget* box, const std::vector<Cp1252Change>& changes, const QString&
 // positions in it are the document's positions.
 QString PlainText(const QPlainTextEdit* box) { return box->document()->toPlainText(); }
 
+// Where the code point before position i of text starts.
+qsizetype PreviousCodePoint(const QString& text, qsizetype i) {
+  --i;
+  if (i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate()) --i;
+  return i;
+}
+
+char32_t CodePointAt(const QString& text, qsizetype i) {
+  if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+    return QChar::surrogateToUcs4(text[i], text[i + 1]);
+  return text[i].unicode();
+}
+
 // Fits every character of a plain text box into the code page in one edit,
 // keeping the rest of the text, the caret and the undo history around it;
-// the changes made.
+// the changes made. Each character is fitted with the combining marks that
+// follow it, composed as the whole text is (FitCp1252): "e" and a combining
+// acute pasted as two code points (as macOS and many web pages copy them)
+// become é, never an e whose mark is left out.
 std::vector<Cp1252Change> FitPlainTextBox(QPlainTextEdit* box) {
   const QString text = PlainText(box);
   std::vector<Cp1252Change> changes;
   if (FitCp1252(text, &changes) == text) return changes;
   QTextCursor c(box->document());
   c.beginEditBlock();
-  for (qsizetype i = text.size(); i > 0;) {
-    qsizetype start = i - 1;
-    if (text[start].isLowSurrogate() && start > 0 && text[start - 1].isHighSurrogate()) --start;
-    const QString one = text.mid(start, i - start);
+  for (qsizetype end = text.size(); end > 0;) {
+    // The character with its marks: back over the marks to the one they
+    // stand on.
+    qsizetype start = end;
+    do {
+      start = PreviousCodePoint(text, start);
+    } while (start > 0 && QChar::combiningClass(CodePointAt(text, start)) != 0);
+    const QString one = text.mid(start, end - start);
     const QString fit = FitCp1252(one);
     if (fit != one) {
       c.setPosition(int(start));
-      c.setPosition(int(i), QTextCursor::KeepAnchor);
+      c.setPosition(int(end), QTextCursor::KeepAnchor);
       c.insertText(fit);
     }
-    i = start;
+    end = start;
   }
   c.endEditBlock();
   return changes;
@@ -206,7 +301,7 @@ bool PasteFitted(QWidget* box) {
   std::vector<Cp1252Change> changes;
   const QString fit = FitCp1252(text, &changes);
   if (fit == text) return false;
-  const int notesBefore = NotesPut();
+  box->setProperty(kNoteSaid, QVariant());
   if (auto* line = qobject_cast<QLineEdit*>(box)) {
     line->insert(fit);  // reported as the user's edit (textEdited), as a paste is
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) {
@@ -214,7 +309,8 @@ bool PasteFitted(QWidget* box) {
   }
   // The window may have said something of its own about the paste (a quote
   // or an underscore it replaced): one note says both.
-  const QString windowSaid = NotesPut() != notesBefore ? NoteShown(box->window()) : QString();
+  const QString windowSaid = box->property(kNoteSaid).toString();
+  box->setProperty(kNoteSaid, QVariant());
   Tell(box, changes, windowSaid);
   return true;
 }
@@ -291,48 +387,67 @@ void NoteBeside(QWidget* box, const QString& note) {
     timer->setObjectName("boxNoteTimer");
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, label, &QLabel::hide);
-    new NoteKeeper(label);
+    new NoteKeeper(label, window);
   }
-  ++NotesPut();
+  box->setProperty(kNoteSaid, note);
   label->setText(note);
-  const QPoint top = box->mapTo(window, QPoint(0, 0));
   auto heightFor = [label](int width) {
     return label->heightForWidth(width) > 0 ? label->heightForWidth(width) : label->sizeHint().height();
   };
-  // Under the box, over it at the window's foot.
-  const int x = std::max(0, std::min(top.x(), window->width() - 240));
-  const int width = std::max(1, std::min(std::max(box->width(), 240), window->width() - x));
+  std::vector<QRect> obstacles;
+  CollectObstacles(window, window, label, obstacles);
+  const QRect boxAt(box->mapTo(window, QPoint(0, 0)), box->size());
+  const QRect area(QPoint(0, 0), window->size());
+  const int width = std::max(1, std::min(std::max(box->width(), 240), window->width()));
   const int height = heightFor(width);
-  int y = top.y() + box->height();
-  if (y + height > window->height()) y = std::max(0, top.y() - height);
-  QRect place(x, y, width, height);
-  if (HiddenControl(window, box, place)) {
-    // Where that hides the box the user goes on to (the next box of a
-    // form) or a button, beside the box (narrower up to the next control
-    // there) or over it, if one of them leaves every control in sight.
-    std::vector<QRect> others;
-    const int rightX = top.x() + box->width() + 4;
-    int rightWidth = std::min(std::max(box->width(), 240), window->width() - rightX);
-    for (int tries = 0; tries < 4 && rightWidth >= 120; ++tries) {
-      const QRect r(rightX, top.y(), rightWidth, heightFor(rightWidth));
-      const QWidget* hidden = HiddenControl(window, box, r);
-      if (!hidden) {
-        others.push_back(r);
-        break;
-      }
-      const int next = hidden->mapTo(window, QPoint(0, 0)).x() - 4 - rightX;
-      if (next >= rightWidth) break;  // a control under the box's own column
-      rightWidth = next;
+  const int x = std::max(0, std::min(boxAt.x(), window->width() - width));
+  // Under the box; else beside it or over it; else the free place nearest
+  // to it, narrower if need be. A note never hides a control or a caption,
+  // nor the box itself: the next box the user types into, the buttons they
+  // go on to and what they typed stay in sight.
+  std::optional<QRect> place;
+  for (const QRect& r : {QRect(x, boxAt.bottom() + 1, width, height),
+                         QRect(boxAt.right() + 5, boxAt.y(), width, height),
+                         QRect(x, boxAt.y() - height, width, height)}) {
+    if (area.contains(r) && HidesNothing(obstacles, r)) {
+      place = r;
+      break;
     }
-    if (top.y() - height >= 0) others.emplace_back(x, top.y() - height, width, height);
-    for (const QRect& r : others) {
-      if (r.bottom() < window->height() && !HiddenControl(window, box, r)) {
+  }
+  if (!place) {
+    std::vector<int> widths = {width};
+    for (int narrower : {240, 180, 120})
+      if (narrower < widths.back()) widths.push_back(narrower);
+    if (const QRect r = NearestFreePlace(window->size(), obstacles, boxAt, widths, heightFor); !r.isNull())
+      place = r;
+  }
+  bool outside = false;
+  if (!place) {
+    // A window with no free room for it: the note stands beside the
+    // window, on the screen, where it hides nothing of it.
+    const QRect frame = window->frameGeometry();
+    const QRect screen = window->screen() ? window->screen()->availableGeometry() : QRect();
+    const QPoint global = box->mapToGlobal(QPoint(0, 0));
+    const int gx = std::clamp(global.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - width));
+    const int gy = std::clamp(global.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - height));
+    for (const QRect& r : {QRect(gx, frame.bottom() + 1, width, height), QRect(gx, frame.top() - height, width, height),
+                           QRect(frame.right() + 1, gy, width, height), QRect(frame.left() - width, gy, width, height)}) {
+      if (screen.contains(r)) {
         place = r;
+        outside = true;
         break;
       }
     }
   }
-  label->setGeometry(place);
+  // Nowhere on the screen either (a window that fills it, full of
+  // controls): under the box, as close to what it speaks of as it can be.
+  if (!place) place = QRect(x, std::min(boxAt.bottom() + 1, std::max(0, window->height() - height)), width, height);
+  // Inside the window the note is one of its widgets; outside it, a window
+  // of its own that takes no focus, still the window's child.
+  const Qt::WindowFlags flags = outside ? Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+                                        : Qt::WindowFlags(Qt::Widget);
+  if (label->windowFlags() != flags) label->setWindowFlags(flags);
+  label->setGeometry(*place);
   label->raise();
   label->show();
   label->findChild<QTimer*>("boxNoteTimer")->start(kNoteMilliseconds);

@@ -23,9 +23,14 @@ void GuardTextInput();
 bool IsGuardedTextBox(const QWidget* w);
 
 // Says something about a box without taking the keyboard: a note in the
-// box's window, right under the box (over it at the window's foot), or
-// beside or over it where under it would hide another box or a button; clicks
-// pass through it; it goes after some seconds or with the next note.
+// box's window that hides no control (box, button, list, grid, picture,
+// menu bar), no caption (a label's text, a group box's title) and not the
+// box itself: right under the box, else beside or over it, else at the free
+// place of the window nearest to it (narrower if need be); in a window with
+// no such place, beside the window on the screen. Clicks pass through it;
+// it goes after some seconds or with the next note. The box keeps what the
+// note said, so that the guard's own note on the same change (a paste it
+// fits) joins a window's note instead of replacing it.
 void NoteBeside(QWidget* box, const QString& note);
 // The note the window shows now; "" for none.
 QString NoteShown(const QWidget* window);

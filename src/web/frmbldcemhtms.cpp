@@ -405,13 +405,14 @@ void frmBldCemHtMs::cmdBldDirUpdate_Click() {
   if (pubDir_ != noted) cmdUpload->setEnabled(false);  // the new folder holds no build yet
   txtBuildDir->setText(Text(pubDir_));
   core::Options().WebPubDir = pubDir_;
-  // The table files read "_" back as ",": such a folder serves this session
-  // only, and the one stored stays as it was.
-  if (pubDir_.find('_') == std::string::npos)
+  // The table files read "_" back as "," and a line break as the row's
+  // end: such a folder serves this session only, and the one stored stays
+  // as it was.
+  if (pubDir_.find_first_of("_\r\n") == std::string::npos)
     core::SetConfigValue("WebPubDir", pubDir_);
   else
     platform::MsgBox("The folder " + pubDir_ + " is used until the database is closed: a folder name with \"_\" "
-                     "can not be stored in the database.");
+                     "or a line break can not be stored in the database.");
 }
 
 void frmBldCemHtMs::cmdUpload_Click() {

@@ -187,8 +187,8 @@ frmFTP::frmFTP(QWidget* parent) : platform::UnloadOnceDialog(parent) {
     platform::MsgBox(text, platform::MsgButtons::OK, "FTP Error", 0, platform::MsgIcon::Exclamation);
   };
   client_.confirmReplace = [](const std::string& path) {
-    return platform::MsgBox(path + " exists. Replace it?", platform::MsgButtons::YesNo, "Receive", 0,
-                            platform::MsgIcon::Question) == platform::MsgResult::Yes;
+    return platform::AskBeforeDestroying(path + " exists. Replace it?", platform::MsgButtons::YesNo, "Receive", 0,
+                                         platform::MsgIcon::Question) == platform::MsgResult::Yes;
   };
   Form_Load();
 }
@@ -310,7 +310,8 @@ void frmFTP::cmdDelete_Click() {
   for (int r = 0; r < lstRemote->count(); ++r)
     if (lstRemote->item(r)->isSelected()) entries.push_back(Cp(lstRemote->item(r)->text()));
   if (entries.empty()) return;
-  if (platform::MsgBox("Are you sure", platform::MsgButtons::YesNo, "Delete", 0, platform::MsgIcon::Question) !=
+  if (platform::AskBeforeDestroying("Are you sure", platform::MsgButtons::YesNo, "Delete", 0,
+                                    platform::MsgIcon::Question) !=
       platform::MsgResult::Yes)
     return;
   Busy([&] { client_.Delete(entries); });

@@ -485,7 +485,7 @@ TEST_F(DatabaseTest, AnUpdateFileThatCannotBeRemovedIsNotAppliedOverLaterSaves) 
     core::LoadDataBase(path);
   };
   pf::FailStep(pf::FaultStep::Delete, 1, EIO, aside);
-  prompts->ExpectMessage("UPDATE FILE ALREADY CARRIED", MsgResult::No);
+  prompts->ExpectMessage("UPDATE FILE ALREADY CARRIED", MsgResult::No, MsgResult::No);
   startIn(rebooted);
   EXPECT_EQ(core::DatabaseFile().UpdatesApplied, 0);
   core::FormInitialize("");
@@ -495,7 +495,7 @@ TEST_F(DatabaseTest, AnUpdateFileThatCannotBeRemovedIsNotAppliedOverLaterSaves) 
 
   // Yes applies it again; this time it goes, and so does the record.
   ResetCore();
-  prompts->ExpectMessage("UPDATE FILE ALREADY CARRIED", MsgResult::Yes)
+  prompts->ExpectMessage("UPDATE FILE ALREADY CARRIED", MsgResult::Yes, MsgResult::No)
       .ExpectMessage("Updates were made from the update file.", MsgResult::OK);
   Open(path);
   EXPECT_TRUE(prompts->AllAnswered());

@@ -185,6 +185,39 @@ TEST_F(OptionsTest, AValueWithADoubleQuoteIsRefusedAndTheStoredOneKept) {
   EXPECT_EQ(GetConfigValue("WebUserId"), "o'brien, jr");
 }
 
+// A line break ends the table file's row: "a\nb" would come back "a b" at
+// the next load (or lose what follows). Refused where it is stored, as the
+// double quote is, and the value kept is the one the next load reads back.
+TEST_F(OptionsTest, AValueWithALineBreakIsRefusedAndTheStoredOneKept) {
+  PutConfig({{"SextonEmail", "sexton@example.org"}, {"WebPubDir", "/site"}});
+  LoadConfiguration();
+  struct Case { const char* key; const char* typed; const char* shown; const char* kept; };
+  const Case cases[] = {
+      {"SextonEmail", "a\nb", "a b", "sexton@example.org"},
+      {"SextonEmail", "a\rb", "a b", "sexton@example.org"},
+      {"WebPubDir", "/home/clerk/new\r\nsite", "/home/clerk/new  site", "/site"},
+      {"WebPubDir", "/site/\n", "/site/ ", "/site"},  // even at the end, where a trim would not see it
+      {"SextonName", "Bo\nLund", "Bo Lund", ""},        // a key with no row yet gets none
+  };
+  for (const Case& c : cases) {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(platform::CrLines({"!!! LINE BREAK NOT ALLOWED IN CONFIGURATION !!!", "",
+                                              "The database file cannot keep a line break in a",
+                                              "configuration value, so this value was not stored:", "",
+                                              std::string("Configuration id: ") + c.key,
+                                              std::string("Configuration value: ") + c.shown, "",
+                                              "The value stored before is kept. Enter it on one line",
+                                              "and try again."}),
+                           MsgResult::OK);
+    EXPECT_FALSE(SetConfigValue(c.key, c.typed)) << c.key;
+    EXPECT_EQ(GetConfigValue(c.key), c.kept) << c.key;
+    EXPECT_TRUE(prompts->AllAnswered()) << c.key;
+  }
+  ASSERT_EQ(SaveTable(*Tables().ConfigGrid, "config"), 0);
+  LoadConfiguration();
+  for (const Case& c : cases) EXPECT_EQ(GetConfigValue(c.key), c.kept) << c.key;
+}
+
 TEST_F(OptionsTest, LoadSetsTheSettingsThatAreNotStored) {
   StartUpValues().PicsRoot = "/data/PICS";
   StartUpValues().UpdateRoot = "/data/UPDATE";

@@ -173,7 +173,7 @@ TEST_F(MarkerToolsTest, MassLoadPutsAStoneWithItsPictureInARowAndDeletesTheBaseA
   Pic("MRK13-1-1.jpg");
   core::DatabaseFile().MarkerChgCount = 0;
 
-  prompts->ExpectMessage("Add 3 head stones", MsgResult::OK);
+  prompts->ExpectMessage("Add 3 head stones", MsgResult::OK, MsgResult::Cancel);
   const pictures::MassLoadResult r = pictures::MassLoadMarkers(hit, [&] { return third; });
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(r.Added, 3);

@@ -102,6 +102,50 @@ TEST(ScriptedPrompts, UnexpectedPromptThrowsAndIsRecorded) {
   }
 }
 
+// A question whose Yes (or OK) destroys something asks with the way out as
+// its default button, and the script can require it: Enter keeps the file.
+TEST(ScriptedPrompts, TheDefaultButtonIsRecordedAndCanBeRequired) {
+  struct Case {
+    const char* name;
+    std::function<MsgResult()> ask;
+    MsgResult defaultButton;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"yes/no", [] { return MsgBox("Replace it?", MsgButtons::YesNo); }, MsgResult::Yes, "YesNo"},
+      {"ok/cancel", [] { return MsgBox("Print?", MsgButtons::OKCancel); }, MsgResult::OK, "OKCancel"},
+      {"destroying, yes/no", [] { return AskBeforeDestroying("Replace it?"); }, MsgResult::No, "YesNo default=No"},
+      {"destroying, help", [] { return AskBeforeDestroying("Replace it?", MsgButtons::YesNoHelp, "", 5115); },
+       MsgResult::No, "YesNoHelp help=5115 default=No"},
+      {"destroying, ok/cancel", [] { return AskBeforeDestroying("Delete?", MsgButtons::OKCancel); },
+       MsgResult::Cancel, "OKCancel default=Cancel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      ScriptedPromptsScope s;
+      s->ExpectMessage("", c.defaultButton, c.defaultButton);
+      EXPECT_EQ(c.ask(), c.defaultButton);
+      EXPECT_TRUE(s->AllAnswered());
+      ASSERT_EQ(s->Transcript().size(), 1u);
+      EXPECT_EQ(s->Transcript()[0].defaultButton, c.defaultButton);
+      EXPECT_EQ(s->Transcript()[0].detail, c.detail);
+    }
+    // A script that requires another default button fails the prompt.
+    ScriptedPromptsScope s;
+    const MsgResult other = c.defaultButton == MsgResult::No || c.defaultButton == MsgResult::Cancel
+                                ? (c.defaultButton == MsgResult::No ? MsgResult::Yes : MsgResult::OK)
+                                : (c.defaultButton == MsgResult::Yes ? MsgResult::No : MsgResult::Cancel);
+    s->ExpectMessage("", other, other);
+    EXPECT_THROW(c.ask(), UnexpectedPrompt);
+    ASSERT_EQ(s->Failures().size(), 1u);
+    EXPECT_NE(s->Failures()[0].find(std::string("expects the default button ") + MsgResultName(other)),
+              std::string::npos)
+        << s->Failures()[0];
+  }
+  EXPECT_EQ(DefaultButtonOf(MsgButtons::OK, MsgResult::No), MsgResult::OK);  // a button the box lacks
+}
+
 // The failure's text goes to standard error: a bare CR there would send the
 // terminal back to the start of the line and hide what came before it.
 TEST(ScriptedPrompts, UnexpectedPromptTextKeepsItsLineBreaksVisible) {

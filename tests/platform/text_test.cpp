@@ -81,4 +81,18 @@ TEST(FitCp1252, ChangesAreMergedOncePerLetter) {
   EXPECT_EQ(told.size(), 2u);
 }
 
+// A letter the fit gives a nearest letter is a letter the messages can name
+// (the CSV import's note says "r with caron as r"): never "a character with
+// no letter near it" for one that was fitted.
+TEST(Cp1252LetterName, EveryLetterFittedToANearestOneHasAName) {
+  std::string unnamed;
+  for (char32_t code = 0x80; code <= 0xFFFF; ++code) {
+    if (code >= 0xD800 && code <= 0xDFFF) continue;
+    if (!QChar::isLetter(code) || platform::InCp1252(code)) continue;
+    if (platform::NearestCp1252(code).isEmpty() || !platform::Cp1252LetterName(code).empty()) continue;
+    unnamed += QString::fromUcs4(&code, 1).toStdString() + " ";
+  }
+  EXPECT_EQ(unnamed, "");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <cstdlib>
@@ -62,6 +63,40 @@ TEST(WindowSystem, TheDefaultPromptIsAMessageBox) {
   QTimer::singleShot(0, answer);
   EXPECT_EQ(MsgBox("Save changes?", MsgButtons::YesNo), MsgResult::No);
   EXPECT_EQ(shown, "Save changes?");
+  SetPromptHandler(std::move(previous));
+}
+
+// Enter in the message box presses its default button: the way out (No,
+// Cancel) for a question whose Yes or OK destroys something, the first
+// button for any other.
+TEST(WindowSystem, EnterPressesTheDefaultButtonOfTheMessageBox) {
+  std::unique_ptr<PromptHandler> previous = SetPromptHandler(nullptr);
+  struct Case {
+    const char* name;
+    std::function<MsgResult()> ask;
+    MsgResult enter;
+  };
+  const Case cases[] = {
+      {"yes/no", [] { return MsgBox("Stop the build?", MsgButtons::YesNo); }, MsgResult::Yes},
+      {"destroying, yes/no", [] { return AskBeforeDestroying("Replace this file?"); }, MsgResult::No},
+      {"destroying, with help", [] { return AskBeforeDestroying("Make it permanent?", MsgButtons::YesNoHelp); },
+       MsgResult::No},
+      {"destroying, ok/cancel", [] { return AskBeforeDestroying("Delete it?", MsgButtons::OKCancel); },
+       MsgResult::Cancel},
+  };
+  for (const Case& c : cases) {
+    int waits = 0;
+    std::function<void()> enter = [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        if (++waits < 200) QTimer::singleShot(0, enter);
+        return;
+      }
+      QTest::keyClick(box, Qt::Key_Return);
+    };
+    QTimer::singleShot(0, enter);
+    EXPECT_EQ(c.ask(), c.enter) << c.name;
+  }
   SetPromptHandler(std::move(previous));
 }
 

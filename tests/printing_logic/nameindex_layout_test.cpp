@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/options.h"
 #include "core/options_state.h"
@@ -90,6 +93,33 @@ TEST_F(IndexLayoutTest, EveryNameFindsItsLine) {
     EXPECT_EQ(NamesPlaced(), 700) << "pos " << pos;
   }
   EXPECT_EQ(NameIndexPage().NameIndexGridLoaded, -1);
+}
+
+// The printed index files names as the web's name pages and the select
+// table do: an accented letter under its base letter, a ligature as its
+// letters (never after Z, as their codes would put them), a name without the
+// accent before the one with it, first names the same way.
+TEST_F(IndexLayoutTest, NamesFileUnderTheirBaseLetters) {
+  // Code page 1252: \xC5 A ring, \xC6 AE, \xC9 E acute, \xD8 O stroke,
+  // \xF6 o diaeresis, \xE5 a ring, \xE9 e acute.
+  const std::vector<std::pair<std::string, std::string>> filed = {
+      {"Adams", "Ruth"},   {"\xC6sir", "Odin"},      {"\xC5ngstr\xF6m", "Anders"}, {"Berg", "Anna"},
+      {"Berg", "\xC5sa"}, {"Berg", "Axel"},         {"Eluard", "Paul"},          {"\xC9luard", "Paul"},
+      {"Evans", "Mary"},   {"Olsen", "Ole"},         {"\xD8lsen", "Ole"},         {"Ortiz", "Ana"},
+      {"Whitcomb", "Ann"}, {"Zimmer", "Ren\xE9"},
+  };
+  // Given in the reverse order, the index must sort them itself.
+  core::TableGrid& g = *core::Tables().GrvGrid;
+  for (auto it = filed.rbegin(); it != filed.rend(); ++it)
+    g.AppendRow({"Dxxxxx", std::to_string(g.Rows()), it->first, it->second, "B"}, core::TableGrid::kDefaultRowHeight);
+  core::Options().IdxCemPos = 1;
+  ASSERT_EQ(printing::LayoutNameIndex(Inputs()), "");
+  std::vector<std::pair<std::string, std::string>> printed;
+  const core::TableGrid& report = core::SelectTable().ReportGrid;
+  for (const render::IndexLine& line : render::FlowIndexLines(NameIndexPage().Layout, report))
+    if (line.What == render::IndexLine::Kind::Name)
+      printed.emplace_back(report.Text(line.Row, 2), report.Text(line.Row, 3));
+  EXPECT_EQ(printed, filed);
 }
 
 // Pages where the sizing's estimate left names without a line: a large

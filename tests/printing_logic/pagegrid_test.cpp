@@ -121,6 +121,26 @@ TEST(FeetInches, NearestInchThenFeetAndInchesWithTheSign) {
   for (const Case& c : cases) EXPECT_EQ(printing::FormatFeetInches(c.v), c.text) << c.v;
 }
 
+// The map preview's Origin and Mouse labels of a map that reaches far: the
+// ends of the 64-bit range (the bottom one has no positive of its own), past
+// them and no number at all.
+TEST(FeetInches, TheEndsOfTheRangeAndBeyondAreFormattedWhole) {
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {
+      {-9.2233720368547758e18, "-768614336404564650'8\""},  // -2^63 inches
+      {-1e300, "-768614336404564650'8\""},
+      {-std::numeric_limits<double>::infinity(), "-768614336404564650'8\""},
+      {9.2233720368547758e18, "768614336404564650'7\""},   // 2^63 - 1 inches
+      {1e300, "768614336404564650'7\""},
+      {std::numeric_limits<double>::infinity(), "768614336404564650'7\""},
+      {std::numeric_limits<double>::quiet_NaN(), "?'?\""},
+      {-9.0e18, "-750000000000000000'0\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printing::FormatFeetInches(c.v), c.text) << c.v;
+}
+
 TEST(SizeText, TwoDecimalsWithAPointAlways) {
   EXPECT_EQ(printing::TwoDecimals(10.5), "10.50");
   EXPECT_EQ(printing::TwoDecimals(7.875), "7.88");

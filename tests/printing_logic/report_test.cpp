@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/sortrows.h"
 #include "core/tablegrid.h"
 #include "platform/surface.h"
 
@@ -376,6 +378,45 @@ TEST(ReportOrder, TheSortsOwnCompareDecides) {
   // Rows not shown count as well.
   EXPECT_FALSE(printing::ReportRowsSorted(GraveGrid({{"A", "", ""}, {"C", "", "", false}, {"B", "", ""}}), kLast, kFirst));
   EXPECT_TRUE(printing::ReportRowsSorted(GraveGrid({}), kLast, kFirst));
+}
+
+// The select table's sort and the report's check file names as a clerk
+// reads them (the web's name pages the same): an accented letter under its
+// base letter, a ligature as its letters, never after Z as their codes would
+// put them; the name without the accent before the one with it.
+TEST(ReportOrder, AccentedNamesFileUnderTheirBaseLetters) {
+  // Code page 1252: \xC5 A ring, \xC6 AE, \xC9 E acute, \xD8 O stroke, \xF6 o diaeresis.
+  const std::vector<Person> filed = {
+      {"Adams", "Ruth", ""},    {"\xC6sir", "Odin", ""}, {"\xC5ngstr\xF6m", "Anders", ""}, {"Berg", "Anna", ""},
+      {"Berg", "\xC5sa", ""},  {"Berg", "Axel", ""},    {"Eluard", "Paul", ""},           {"\xC9luard", "Paul", ""},
+      {"Evans", "Mary", ""},    {"olsen", "Ole", ""},    {"\xD8lsen", "Ole", ""},          {"Ortiz", "Ana", ""},
+      {"Whitcomb", "Ann", ""},  {"Zimmer", "Rene", ""},
+  };
+  EXPECT_TRUE(printing::ReportRowsSorted(GraveGrid(filed), kLast, kFirst));
+  // Any two neighbours the other way round are out of order.
+  for (size_t i = 0; i + 1 < filed.size(); ++i) {
+    std::vector<Person> swapped = filed;
+    std::swap(swapped[i], swapped[i + 1]);
+    EXPECT_FALSE(printing::ReportRowsSorted(GraveGrid(swapped), kLast, kFirst))
+        << swapped[i].last << " " << swapped[i].first << " before " << swapped[i + 1].last;
+  }
+  // The sort puts them in that order, and the report prints them so.
+  core::TableGrid g = GraveGrid(std::vector<Person>(filed.rbegin(), filed.rend()));
+  core::SortGridRows(g, {{kLast, false}, {kFirst, false}});
+  RecordingSurface canvas(768, 1008);
+  Pages pages;
+  RunReport(ReportMode::Print, Opts(), g, kPW, kPH, canvas, pages.Sink());
+  ASSERT_EQ(pages.texts.size(), 1u);
+  std::vector<std::string> printed, expected;
+  for (const Person& p : filed) expected.push_back(" " + p.last + " " + p.first);
+  const auto& texts = pages.texts[0];
+  for (size_t i = 0; i + 1 < texts.size(); ++i)
+    for (const Person& p : filed)
+      if (texts[i].text == " " + p.last && texts[i + 1].text == " " + p.first) {
+        printed.push_back(texts[i].text + texts[i + 1].text);
+        break;
+      }
+  EXPECT_EQ(printed, expected);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/options_state.h"
 #include "core/selecttable_state.h"
 #include "platform/clock.h"
+#include "platform/collation.h"
 #include "platform/text.h"
 #include "site_fixture.h"
 #include "support/site_check.h"
@@ -181,7 +182,7 @@ TEST_F(NamesTest, TheListKeepsTheOrderOfTheNamesThemselves) {
   std::vector<std::tuple<char, std::string, std::string, std::string, std::string, int32_t>> expected;
   for (size_t i = 0; i < rows.size(); ++i) {
     const std::string last = key(names[i].first), first = key(names[i].second);
-    expected.emplace_back(web::NameLetter(names[i].first), web::NameSortForm(last), last, web::NameSortForm(first),
+    expected.emplace_back(platform::NameLetter(names[i].first), platform::NameSortForm(last), last, platform::NameSortForm(first),
                           first, rows[i]);
   }
   std::sort(expected.begin(), expected.end());
@@ -217,7 +218,7 @@ TEST_F(NamesTest, AccentedNamesSortUnderTheirBaseLetter) {
     char letter;
   } letters[] = {{"\xE9mile", 'E'}, {"\xC6sir", 'A'}, {"\xDF" "a", 'S'}, {"\x9Cuvre", 'O'}, {"\xFFves", 'Y'},
                  {"\x80uro", 'Z'}, {"\xD7x", 'Z'},   {"", 'A'},        {"9", 'A'}};
-  for (const auto& l : letters) EXPECT_EQ(web::NameLetter(l.name), l.letter) << l.name;
+  for (const auto& l : letters) EXPECT_EQ(platform::NameLetter(l.name), l.letter) << l.name;
 }
 
 // Birth, death and burial date share their last header line: each title

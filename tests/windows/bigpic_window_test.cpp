@@ -257,7 +257,7 @@ TEST_F(BigPictureOnSample, CompressAsksAQualityAndReplacesTheFileOnlyOnYes) {
   const std::string at16 = Bytes(temp);
   EXPECT_LT(at16.size(), original.size());
   prompts->ExpectInput("PICTURE COMPRESSION VALUE", std::string("16"));
-  prompts->ExpectMessage("Do you want to make the change permanent?", MsgResult::No);
+  prompts->ExpectMessage("Do you want to make the change permanent?", MsgResult::No, MsgResult::No);
   w.mnuCompress_Click();
   EXPECT_EQ(Bytes(temp), at16) << "15.5 was re-encoded at 16";
   EXPECT_EQ(w.ShownPath(), path);
@@ -282,14 +282,15 @@ TEST_F(BigPictureOnSample, CompressNamesAPhotographOutsideThePictureFolder) {
     frmBigPic w;
     ASSERT_TRUE(w.PrepareShowing());
     prompts->ExpectInput("PICTURE COMPRESSION VALUE", std::string("15"));
+    // No is the default button: Enter keeps the photograph.
     prompts->ExpectMessage("This picture is not in the picture folder:\r\n" + camera +
                                "\r\nYes writes the compressed copy over this file; its full-size bytes are not kept.",
-                           MsgResult::No);
+                           MsgResult::No, MsgResult::No);
     w.mnuCompress_Click();
     EXPECT_TRUE(prompts->AllAnswered());
     EXPECT_EQ(Bytes(camera), taken) << "No keeps the photograph";
     prompts->ExpectInput("PICTURE COMPRESSION VALUE", std::string("15"));
-    prompts->ExpectMessage("Do you want to replace this file?", MsgResult::Yes);
+    prompts->ExpectMessage("Do you want to replace this file?", MsgResult::Yes, MsgResult::No);
     w.mnuCompress_Click();
     EXPECT_TRUE(prompts->AllAnswered());
     EXPECT_LT(Bytes(camera).size(), taken.size()) << "Yes replaces it, as the question said";
@@ -302,7 +303,7 @@ TEST_F(BigPictureOnSample, CompressNamesAPhotographOutsideThePictureFolder) {
   frmBigPic w;
   ASSERT_TRUE(w.PrepareShowing());
   prompts->ExpectInput("PICTURE COMPRESSION VALUE", std::string("15"));
-  prompts->ExpectMessage("KB)\r\nDo you want to make the change permanent?", MsgResult::No);
+  prompts->ExpectMessage("KB)\r\nDo you want to make the change permanent?", MsgResult::No, MsgResult::No);
   w.mnuCompress_Click();
   EXPECT_TRUE(prompts->AllAnswered());
 }
@@ -331,7 +332,7 @@ TEST_F(BigPictureOnSample, CompressKeepsAPhonePortraitUprightAndAFailedReplaceCh
   // The replace fails: the file stays byte for byte, and the message says why.
   pf::FailStep(pf::FaultStep::Rename, 1, EIO, pf::Resolve(path));
   prompts->ExpectInput("PICTURE COMPRESSION VALUE", std::string("15"));
-  prompts->ExpectMessage("Do you want to make the change permanent?", MsgResult::Yes);
+  prompts->ExpectMessage("Do you want to make the change permanent?", MsgResult::Yes, MsgResult::No);
   prompts->ExpectMessage("!!! PICTURE FILE ERROR !!!", MsgResult::OK);
   w.mnuCompress_Click();
   EXPECT_TRUE(prompts->AllAnswered());

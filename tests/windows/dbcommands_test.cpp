@@ -270,7 +270,7 @@ TEST_F(DatabaseCommands, BackgroundPictureRatiosAndRefusals) {
   prompts->Expect(PromptKind::OpenFile, "", square)
       .ExpectMessage("Screen height/width ratio is  .67 to 1\rNew picture height/width ratio is  1. to 1\r"
                      "The new picture was stretched/compressed to fit the screen\r\rDo you want",
-                     MsgResult::No);
+                     MsgResult::No, MsgResult::No);
   EXPECT_FALSE(mainwindow::ChangeBackgroundPicture(1000, 1500));
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::Options().PicSourceDir, root);

@@ -46,6 +46,8 @@
 #include "platform/help.h"
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
+#include "platform/text_guard.h"
+#include "windows/note_check.h"
 #include "windows/sample_window_fixture.h"
 
 namespace {
@@ -240,6 +242,28 @@ TEST(FinderPattern, TheOperatorAndTheListItemsMakeThePattern) {
                {"Empty", FindItem::Typed, 1, "Empty"}};
   for (const Case& c : cases)
     EXPECT_EQ(finddialogs::FinderPattern(c.text, c.item, c.op), c.pattern) << c.text << " op " << c.op;
+}
+
+// A letter the code page lacks typed into the find box: the note beside the
+// box hides no control and no caption of the find window (the Column combo
+// box under the find box least of all).
+TEST_F(FindersTest, TheFindBoxsNoteHidesNoControl) {
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    auto* f = qobject_cast<frmFinder*>(QApplication::activeModalWidget());
+    ASSERT_NE(f, nullptr);
+    f->cboFind->setFocus();
+    Type(f->cboFind->lineEdit(), QString::fromUtf8("\xC5\x81\xC3\xB3" "d\xC5\xBA"));
+    EXPECT_EQ(f->cboFind->currentText(), QString::fromUtf8("L\xC3\xB3" "dz"));
+    EXPECT_TRUE(platform::NoteShown(f).startsWith(QString::fromUtf8("\xC5\x81 became L, \xC5\xBA became z:")))
+        << platform::NoteShown(f).toStdString();
+    EXPECT_EQ(note_check::HiddenUnderNote(f), "");
+    checked = true;
+    f->cmdCancel_Click();
+  });
+  window->mnuFindIt->trigger();
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 TEST_F(FindersTest, AListItemCountsOnlyWhenPickedAndEmptyPatternsFindNothing) {

@@ -57,6 +57,7 @@
 #include "platform/surface.h"
 #include "platform/text.h"
 #include "platform/text_guard.h"
+#include "windows/note_check.h"
 #include "render/drawmap.h"
 #include "render/hittest.h"
 #include "support/exif_orientation.h"
@@ -620,8 +621,8 @@ TEST_F(LotWindowOnSample, TheCloseBoxAsksAfterTypingAndTheBoxFontSizeSteps) {
   frmOwner* w = lots::OpenLotWindow(core::FindStrucRcd("101", "LOT"));
   ASSERT_NE(w, nullptr);
   const int32_t ruth = GraveRow("Ruth", "Hartwell");
-  prompts->ExpectMessage("You have made changes to the record.", MsgResult::No)
-      .ExpectMessage("You have made changes to the record.", MsgResult::Yes);
+  prompts->ExpectMessage("You have made changes to the record.", MsgResult::No, MsgResult::No)
+      .ExpectMessage("You have made changes to the record.", MsgResult::Yes, MsgResult::No);
   EditRow(*w, LotGrid::Burial, RowOf(w->GridOf(LotGrid::Burial), ruth), c.First, [&](frmUpdate& f) {
     EXPECT_EQ(f.BoxFontSize, 8);
     f.mnuHigher_Click();
@@ -709,6 +710,8 @@ TEST_F(LotWindowOnSample, CommentsLoadQuietlyAndEachKeystrokeStoresTheWholeTextA
   EXPECT_TRUE(w->txtComments->toPlainText().endsWith("x yc"));
   EXPECT_TRUE(platform::NoteShown(w).startsWith(QString::fromUtf8("\u0107 became c; \u03A9 was left out")))
       << platform::NoteShown(w).toStdString();
+  // The note hides neither the "--- COMMENTS ---" caption nor the comments.
+  EXPECT_EQ(note_check::HiddenUnderNote(w), "");
 
   // The comment goes to the lot the box shows: lot 103 shown, another lot
   // made current meanwhile.

@@ -230,7 +230,7 @@ TEST_F(MapEditTest, CancelAsksOnceAndTheCloseBoxMayStay) {
     Type(w, "\n      LOT.900");
     w.mnuCompile_Click();
     ASSERT_NE(core::FindStrucRcd("900", "LOT"), 0);
-    prompts->ExpectMessage("You have made changes to the map.", MsgResult::Yes);
+    prompts->ExpectMessage("You have made changes to the map.", MsgResult::Yes, MsgResult::No);
     w.mnuCancel_Click();
     EXPECT_TRUE(prompts->AllAnswered());  // one question only
     EXPECT_EQ(core::FindStrucRcd("900", "LOT"), 0);
@@ -242,7 +242,7 @@ TEST_F(MapEditTest, CancelAsksOnceAndTheCloseBoxMayStay) {
   frmMapEdit& w = Open();
   w.show();
   Type(w, "\n      LOT.901");
-  prompts->ExpectMessage("All changes you made and compiled will be discarded", MsgResult::No);
+  prompts->ExpectMessage("All changes you made and compiled will be discarded", MsgResult::No, MsgResult::No);
   w.close();
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_TRUE(w.isVisible());
@@ -415,7 +415,7 @@ class PikUpdateTest : public MapEditTest {
   void Choose(const std::string& file, MsgResult answer) {
     prompts->ExpectInput("Enter pik id ", std::string("1"));
     prompts->Expect(PromptKind::OpenFile, "Select new picture file", file);
-    prompts->ExpectMessage("PIK box height/width ratio is", answer);
+    prompts->ExpectMessage("PIK box height/width ratio is", answer, MsgResult::No);
   }
   std::string work, a, b;
 };

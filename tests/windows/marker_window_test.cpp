@@ -225,7 +225,7 @@ TEST_F(MarkerWindowOnSample, CommandsWriteTheSelectedMarkersOwnBlock) {
   core::SetCurrentRcd(Lot("107"));
   EXPECT_TRUE(pictures::MoveSelectedMarkerBy(w->Hit, 0, 3));
   EXPECT_EQ(Lines("A")[2], "PLAQ,MRK101-3-1.jpg,108,63,,");
-  prompts->ExpectMessage("Marker has an attached file.", MsgResult::Yes);
+  prompts->ExpectMessage("Marker has an attached file.", MsgResult::Yes, MsgResult::No);
   EXPECT_TRUE(pictures::DeleteSelectedMarker(w->Hit));
   for (const std::string& line : Lines("A")) EXPECT_EQ(line.find("MRK101-3-1"), std::string::npos) << line;
   EXPECT_FALSE(HasPic("MRK101-3-1.jpg"));
@@ -614,7 +614,7 @@ TEST_F(MarkerWindowOnSample, AddUpdatePictureNamesCopiesAndReplaces) {
   for (const char* expected : {"MRK101-3-2.jpg", "MRK101-3-1.jpg"}) {
     const std::string before = w->Hit.SelMrkPicname;
     prompts->Expect(platform::PromptKind::OpenFile, "Select picture file", incoming);
-    prompts->ExpectMessage("Marker already has an attached picture.", MsgResult::Yes);
+    prompts->ExpectMessage("Marker already has an attached picture.", MsgResult::Yes, MsgResult::No);
     w->mnuAddPicture->trigger();
     EXPECT_EQ(w->Hit.SelMrkPicname, expected);
     EXPECT_TRUE(HasPic(expected));

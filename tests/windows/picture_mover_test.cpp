@@ -135,7 +135,7 @@ TEST_F(PictureMoverOnSample, ThumbnailsOfAnyCaseFileOntoTheLotSlotAndAskBeforeRe
   EXPECT_FALSE(w->imgMarker->isVisible());  // the preview goes when the drag ends
 
   // The second onto it: asked; No keeps the first, Yes replaces it.
-  prompts->ExpectMessage("Do you want to overlay that picture ?", MsgResult::No);
+  prompts->ExpectMessage("Do you want to overlay that picture ?", MsgResult::No, MsgResult::No);
   Move(*w, {Slot::Dir, 1}, {Slot::Lot, 0});
   EXPECT_EQ(Bytes(Pic("L101.jpg")), Bytes(source + "/IMG_0001.JPG"));
   prompts->ExpectMessage("Do you want to overlay that picture ?", MsgResult::Yes);
@@ -341,7 +341,7 @@ TEST_F(PictureMoverOnSample, DeletePictureClearsTheMarkerOnlyOnceTheFileIsGone) 
   EXPECT_FALSE(w->mnuCopyPic->isVisible());
   EXPECT_FALSE(w->mnuPastePic->isVisible());
 
-  prompts->ExpectMessage("Are you sure you want to delete the file?", MsgResult::Yes);
+  prompts->ExpectMessage("Are you sure you want to delete the file?", MsgResult::Yes, MsgResult::No);
   prompts->ExpectMessage("FILE DELETE ERROR", MsgResult::OK);
   pf::FailStep(pf::FaultStep::Delete, 1, EACCES, pf::Resolve(Pic("MRK101-3-1.jpg")));
   w->mnuDeletePic->trigger();

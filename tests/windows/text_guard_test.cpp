@@ -11,17 +11,27 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
+#include <vector>
 
 #include "platform/scripted_prompts.h"
 #include "windowkit/textboxes.h"
+#include "windows/note_check.h"
 
 namespace {
 
@@ -109,6 +119,63 @@ TEST_F(TextGuard, APasteOfAnyKindGetsTheNearestLettersAndOneNote) {
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// Text whose accents come as combining marks after their letters (as
+// macOS and many web pages put it on the clipboard) goes into a plain text
+// box by every road as it goes in from the keyboard's paste: composed first,
+// then fitted as a whole; the note names what changed, and only that.
+TEST_F(TextGuard, APasteOfDecomposedAccentsIsComposedOnEveryRoadOfAPlainBox) {
+  struct Case {
+    QString pasted, stored, note;  // note: how the note starts; "" for none
+  } cases[] = {
+      {U("Jose\xCC\x81"), U("Jos\xC3\xA9"), ""},                              // e + acute: é
+      {U("Dus\xCC\x8C" "an"), U("Du\xC5\xA1" "an"), ""},                      // s + caron: š, in the code page
+      {U("Nguye\xCC\x82\xCC\x83n"), U("Nguy\xC3\xAAn"), U("\xE1\xBB\x85 became \xC3\xAA:")},  // ễ: ê
+      {U("\xC5\x81uka\xCC\x81sz"), U("Luk\xC3\xA1sz"), U("\xC5\x81 became L:")},
+  };
+  auto pasteByKeyboard = [this] {
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_V, Qt::ControlModifier);
+  };
+  auto pasteFromMenu = [this] { plain->paste(); };  // what the context menu's Paste calls
+  auto drop = [this] {
+    QMimeData mime;
+    mime.setText(QApplication::clipboard()->text());
+    const QPoint at = plain->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(plain->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(plain->viewport(), &move);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(plain->viewport(), &dropped);
+  };
+  auto middleButton = [this] {
+    QApplication::clipboard()->setText(QApplication::clipboard()->text(), QClipboard::Selection);
+    QTest::mouseClick(plain->viewport(), Qt::MiddleButton, Qt::NoModifier, plain->viewport()->rect().center());
+  };
+  struct Road {
+    const char* name;
+    std::function<void()> paste;
+  };
+  std::vector<Road> roads = {{"Ctrl+V", pasteByKeyboard}, {"context menu", pasteFromMenu}, {"drop", drop}};
+  // The mouse's middle button pastes the selection, where the system has one.
+  if (QApplication::clipboard()->supportsSelection()) roads.push_back({"middle button", middleButton});
+  for (const Road& road : roads) {
+    for (const Case& c : cases) {
+      plain->clear();
+      if (QLabel* note = form.findChild<QLabel*>("boxNote")) note->hide();
+      QApplication::clipboard()->setText(c.pasted);
+      road.paste();
+      QTest::qWait(20);
+      EXPECT_EQ(plain->toPlainText(), c.stored) << road.name << ": " << c.pasted.toStdString();
+      if (c.note.isEmpty())
+        EXPECT_EQ(Note(), "") << road.name << ": " << c.pasted.toStdString();
+      else
+        EXPECT_TRUE(Note().startsWith(c.note)) << road.name << ": " << Note().toStdString();
+    }
+  }
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
 // A window that replaces a character of its own on a change (a quote, as the
 // lot comments and the cemetery information do) and says so beside the box:
 // a paste from the keyboard of that character with foreign letters gives one
@@ -182,10 +249,96 @@ TEST(TextGuardNote, StandsWhereItHidesNoOtherBox) {
   for (QWidget* box : {static_cast<QWidget*>(first), static_cast<QWidget*>(last), static_cast<QWidget*>(grave),
                        static_cast<QWidget*>(update)})
     EXPECT_FALSE(note()->geometry().intersects(placed(box))) << box->objectName().toStdString();
-  // No room beside nor above: under the box, as before.
+  // No room beside nor above: the free place of the window nearest the
+  // box (beside the grave box here), not over the next box.
   form.resize(200, 200);
   platform::NoteBeside(first, "x");
-  EXPECT_EQ(note()->y(), placed(first).bottom() + 1);
+  EXPECT_EQ(note_check::HiddenUnderNote(&form), "");
+  EXPECT_TRUE(form.rect().contains(note()->geometry())) << note()->x() << ", " << note()->y();
+  EXPECT_GT(note()->y(), placed(last).bottom());
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// Windows as the program has them: the note for a box stands where it hides
+// no control and no caption, nor the box itself: not over the next combo box
+// of a find window, not over the caption above a comments box at the
+// window's foot nor over its first lines; in a window with no free room,
+// beside the window.
+TEST(TextGuardNote, CoversNoControlAndNoCaption) {
+  platform::ScriptedPromptsScope prompts;
+  const QString letters = U("\xC5\x81 became L, \xC5\x9B became s: text holds only the letters of the Western "
+                            "European code page (1252).");
+  struct Case {
+    const char* window;
+    std::function<QWidget*(QWidget&)> build;  // lays the window out; the box the note is for
+  };
+  const Case cases[] = {
+      {"find window",
+       [](QWidget& w) {
+         w.resize(540, 210);
+         auto* group = new QGroupBox("Find", &w);
+         group->setGeometry(8, 8, 360, 120);
+         auto* find = new QComboBox(group);
+         find->setEditable(true);
+         find->setObjectName("cboFind");
+         const char* captions[] = {"Find:", "Column:", "Match:"};
+         for (int row = 0; row < 3; ++row) {
+           auto* caption = new QLabel(captions[row], group);
+           caption->setGeometry(8, 24 + 32 * row, 60, 22);
+           QComboBox* combo = row == 0 ? find : new QComboBox(group);
+           if (row > 0) combo->setObjectName(row == 1 ? "cboColumns" : "cboMatch");
+           combo->setGeometry(72, 24 + 32 * row, 280, 22);
+         }
+         (new QPushButton("Find Next", &w))->setGeometry(380, 16, 140, 26);
+         (new QPushButton("Cancel", &w))->setGeometry(380, 48, 140, 26);
+         auto* options = new QGroupBox("Select options", &w);
+         options->setGeometry(8, 136, 520, 64);
+         (new QPushButton("Build select table", options))->setGeometry(8, 24, 240, 26);
+         (new QPushButton("Select all", options))->setGeometry(264, 24, 240, 26);
+         return find->lineEdit();
+       }},
+      {"lot window",
+       [](QWidget& w) {
+         w.resize(800, 520);
+         auto* graves = new QTableWidget(8, 5, &w);
+         graves->setGeometry(0, 0, 800, 300);
+         (new QLabel("Lot 12", &w))->setGeometry(8, 304, 120, 20);
+         (new QPushButton("Print", &w))->setGeometry(680, 304, 110, 24);
+         (new QLabel("--- COMMENTS ---", &w))->setGeometry(300, 340, 200, 20);
+         auto* comments = new QPlainTextEdit(&w);
+         comments->setPlainText("first line\nsecond line\nthird line");
+         comments->setGeometry(0, 362, 800, 158);
+         return static_cast<QWidget*>(comments);
+       }},
+      {"a window full of buttons",
+       [](QWidget& w) {
+         w.resize(300, 120);
+         auto* box = new QLineEdit(&w);
+         box->setGeometry(0, 0, 300, 24);
+         for (int row = 0; row < 4; ++row)
+           for (int col = 0; col < 3; ++col) (new QPushButton("B", &w))->setGeometry(100 * col, 24 + 24 * row, 100, 24);
+         return static_cast<QWidget*>(box);
+       }},
+  };
+  for (const Case& c : cases) {
+    QWidget window;
+    QWidget* box = c.build(window);
+    window.move(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    platform::NoteBeside(box, letters);
+    EXPECT_EQ(platform::NoteShown(&window), letters) << c.window;
+    EXPECT_EQ(note_check::HiddenUnderNote(&window), "") << c.window;
+    // Nor the box itself.
+    const QLabel* note = note_check::Note(&window);
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(QRect(note->mapToGlobal(QPoint(0, 0)), note->size())
+                     .intersects(QRect(box->mapToGlobal(QPoint(0, 0)), box->size())))
+        << c.window;
+    // Gone with its window; back inside it when the window has room again.
+    window.hide();
+    EXPECT_TRUE(platform::NoteShown(&window).isEmpty()) << c.window;
+  }
   EXPECT_TRUE(prompts->AllAnswered());
 }
 

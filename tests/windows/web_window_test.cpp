@@ -512,6 +512,16 @@ TEST_F(WebWindow, BrowseKeepsOrChangesTheFolder) {
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(core::GetConfigValue("WebPubDir"), other);
   EXPECT_EQ(core::Options().WebPubDir, other);
+  // A folder whose name holds a line break serves this session only too:
+  // the table file would read it back with a blank in its place.
+  const std::string broken = other + "/new\nsite";
+  ASSERT_EQ(pf::MakeDir(broken), 0);
+  prompts->Expect(PromptKind::Folder, "Select or enter directory name.", broken);
+  prompts->ExpectMessage("or a line break can not be stored in the database", MsgResult::OK);
+  w->cmdBldDirUpdate->click();
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(w->PubDir(), broken);
+  EXPECT_EQ(core::GetConfigValue("WebPubDir"), other);
 }
 
 TEST_F(WebWindow, BuildsIntoAFolderWithAccents) {

@@ -154,12 +154,13 @@ bool ChangeBackgroundPicture(double windowHeight, double windowWidth) {
   core::Windows().ShowBackground(path);
   const std::string pictureRatio = FormatRatio(static_cast<double>(size.height()) / size.width());
   const std::string windowRatio = FormatRatio(windowWidth > 0 ? windowHeight / windowWidth : 0);
-  const platform::MsgResult answer =
-      MsgBox(platform::CrLines({"       Screen height/width ratio is  " + windowRatio + " to 1",
-                                "New picture height/width ratio is  " + pictureRatio + " to 1",
-                                "The new picture was stretched/compressed to fit the screen", "",
-                                "Do you want to make the change permanent?"}),
-             platform::MsgButtons::YesNoHelp, "", 5115);
+  // Yes writes the new picture over the database's background.
+  const platform::MsgResult answer = platform::AskBeforeDestroying(
+      platform::CrLines({"       Screen height/width ratio is  " + windowRatio + " to 1",
+                         "New picture height/width ratio is  " + pictureRatio + " to 1",
+                         "The new picture was stretched/compressed to fit the screen", "",
+                         "Do you want to make the change permanent?"}),
+      platform::MsgButtons::YesNoHelp, "", 5115);
   const core::StartUpState& s = core::StartUpValues();
   const std::string current = pf::JoinPath(s.WorkDir, core::DatabaseFile().DataBaseName + ".jpg");
   if (answer != platform::MsgResult::Yes) {

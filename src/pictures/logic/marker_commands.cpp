@@ -233,7 +233,7 @@ bool AlignSelectedMarker(render::HitResult& hit, bool left) {
 bool DeleteSelectedMarker(render::HitResult& hit) {
   if (!HasSelection(hit)) return false;
   const std::string picture = hit.SelMrkPicname;
-  if (!picture.empty() && platform::MsgBox(kDeleteWithPicture, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+  if (!picture.empty() && platform::AskBeforeDestroying(kDeleteWithPicture) != platform::MsgResult::Yes)
     return false;
   if (!core::DeleteMarker(hit.SelMrkBlkid, hit.SelMrkXcd, hit.SelMrkYcd)) return false;
   // The line first, then its picture, by its exact name only.
@@ -290,7 +290,7 @@ bool AttachPictureToSelection(render::HitResult& hit, const std::string& chosen)
   }
   core::Options().PicSourceDir = pf::ParentDir(chosen);
   const std::string old = hit.SelMrkPicname;
-  if (!old.empty() && platform::MsgBox(kReplacePictureQuestion, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+  if (!old.empty() && platform::AskBeforeDestroying(kReplacePictureQuestion) != platform::MsgResult::Yes)
     return false;
   const std::string lotId = Id(core::StructureModel().CurLot);
   const std::string name = core::NextMarkerPicName("MRK" + lotId + "-" + hit.HitGraveId);

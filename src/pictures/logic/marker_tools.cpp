@@ -178,7 +178,7 @@ MassLoadResult MassLoadMarkers(render::HitResult& hit, const std::function<std::
           std::to_string(by) + ") of block " + baseBlock + "?",
       "The selected marker will be deleted once stones are added."};
   if (!refusedNote.empty()) ask.push_back(refusedNote);
-  if (platform::MsgBox(Lines(ask), platform::MsgButtons::OKCancel) != platform::MsgResult::OK) return r;
+  if (platform::AskBeforeDestroying(Lines(ask), platform::MsgButtons::OKCancel) != platform::MsgResult::OK) return r;
 
   // The list, as a record of what was loaded.
   std::string lat0 = "0", lon0 = "0";

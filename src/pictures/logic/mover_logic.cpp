@@ -242,7 +242,7 @@ FileOutcome CopyPictureToSlot(const std::string& source, const std::string& targ
     platform::MsgBox(core::InvalidPictureMessage(source));
     return FileOutcome::Failed;
   }
-  if (pf::IsFile(target) && platform::MsgBox(kOverlayQuestion, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+  if (pf::IsFile(target) && platform::AskBeforeDestroying(kOverlayQuestion) != platform::MsgResult::Yes)
     return FileOutcome::Declined;
   if (!pf::IsFile(source)) {
     SayNoSource();
@@ -300,7 +300,7 @@ FileOutcome DropOnMarker(render::HitResult& hit, const MarkerDrag& drag, float x
     return FileOutcome::Failed;
   }
   const std::string old = hit.SelMrkPicname;
-  if (!old.empty() && platform::MsgBox(kOverlayQuestion, platform::MsgButtons::YesNo) != platform::MsgResult::Yes)
+  if (!old.empty() && platform::AskBeforeDestroying(kOverlayQuestion) != platform::MsgResult::Yes)
     return FileOutcome::Declined;
   const core::StructureModelState& m = core::StructureModel();
   const int32_t lot = m.CurLot;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <charconv>
-#include <cstdlib>
 
 #include "core/numbers.h"
 
@@ -88,8 +87,11 @@ double TileEdge(int32_t k, int32_t n, double total) {
 }
 
 std::string FormatFeetInches(double inches) {
-  const long long n = core::RoundHalfEven(inches);
-  const long long a = std::llabs(n);
+  if (std::isnan(inches)) return "?'?\"";
+  // Held to the 64-bit range (infinities to its ends); the magnitude is
+  // taken unsigned, as the bottom of that range has no positive of its own.
+  const long long n = core::RoundHalfEven(std::isinf(inches) ? std::copysign(1e19, inches) : inches);
+  const unsigned long long a = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
   return std::string(n < 0 ? "-" : "") + std::to_string(a / 12) + "'" + std::to_string(a % 12) + "\"";
 }
 

@@ -61,6 +61,8 @@ double TileEdge(int32_t k, int32_t n, double total);
 
 // A distance in inches as feet and inches: the nearest whole inch n gives
 // its sign, |n| div 12, "'", |n| mod 12 and '"' (126 gives 10'6", -5 gives -0'5").
+// n is held to the 64-bit range (an infinity to its end on that side); a
+// value that is no number gives ?'?".
 std::string FormatFeetInches(double inches);
 // A size for the size boxes: two decimals, always with ".".
 std::string TwoDecimals(double v);

@@ -13,6 +13,7 @@
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tables_state.h"
+#include "platform/collation.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "web/logic/picture_copy.h"
@@ -299,65 +300,6 @@ std::vector<int32_t> PublishedColumns(const core::TableGrid& report, const core:
   return cols;
 }
 
-namespace {
-
-// The base letters of an upper-cased code page 1252 letter that carries an
-// accent or is a ligature; nullptr for any other byte. Lower-case letters
-// are upper-cased before they get here, but for the sharp s, which has no
-// upper case of its own.
-const char* BaseLetters(unsigned char c) {
-  if (c < 0x80) return nullptr;
-  switch (c) {
-    case 0x8A: return "S";   // S caron
-    case 0x8C: return "OE";  // OE ligature
-    case 0x8E: return "Z";   // Z caron
-    case 0x9F: return "Y";   // Y diaeresis
-    case 0xC6: return "AE";  // AE ligature
-    case 0xC7: return "C";
-    case 0xD0: return "D";   // eth
-    case 0xD1: return "N";
-    case 0xD8: return "O";   // O stroke
-    case 0xDD: return "Y";
-    case 0xDE: return "TH";  // thorn
-    case 0xDF: return "SS";  // sharp s
-    default: break;
-  }
-  if (c >= 0xC0 && c <= 0xC5) return "A";
-  if (c >= 0xC8 && c <= 0xCB) return "E";
-  if (c >= 0xCC && c <= 0xCF) return "I";
-  if (c >= 0xD2 && c <= 0xD6) return "O";
-  if (c >= 0xD9 && c <= 0xDC) return "U";
-  return nullptr;
-}
-
-bool HasBaseLetters(std::string_view name) {
-  for (const char ch : name)
-    if (BaseLetters(static_cast<unsigned char>(ch))) return true;
-  return false;
-}
-
-}  // namespace
-
-std::string NameSortForm(std::string_view upperName) {
-  std::string out;
-  out.reserve(upperName.size() + 2);
-  for (const char ch : upperName) {
-    if (const char* base = BaseLetters(static_cast<unsigned char>(ch))) out += base;
-    else out += ch;
-  }
-  return out;
-}
-
-char NameLetter(std::string_view last) {
-  const std::string up = platform::UpperCase(last.substr(0, 1));
-  unsigned char ch = up.empty() ? 0 : static_cast<unsigned char>(up[0]);
-  // An accented E files under E, an O with a stroke under O, AE under A.
-  if (const char* base = BaseLetters(ch)) ch = static_cast<unsigned char>(base[0]);
-  if (ch < 'A') return 'A';
-  if (ch > 'Z') return 'Z';
-  return char(ch);
-}
-
 core::CellText NameList::Cell(int32_t row, int32_t col) const {
   if (report && col > 0 && col < report->Cols() && row > 0 && row < report->Rows()) return report->Text(row, col);
   return {};
@@ -404,7 +346,7 @@ NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, 
       const std::string_view typ = platform::TrimView(report.Text(row, c.Typ));
       if (typ.size() != 1 || (typ[0] != 'B' && typ[0] != 'b')) continue;
       const core::CellText last = list.Cell(row, c.Last);
-      taken.push_back({row, NameLetter(last), keyOf(last)});
+      taken.push_back({row, platform::NameLetter(last), keyOf(last)});
       const std::string first = keyOf(list.Cell(row, c.First));
       firstAt.emplace_back(uint32_t(firstKeys.size()), uint32_t(first.size()));
       firstKeys += first;
@@ -431,13 +373,12 @@ NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, 
     // get a form of their own.
     std::vector<std::string> folded(names.size());
     for (size_t i = 0; i < names.size(); ++i)
-      if (HasBaseLetters(names[i])) folded[i] = NameSortForm(names[i]);
+      if (platform::HasCollationLetters(names[i])) folded[i] = platform::NameSortForm(names[i]);
     auto formOf = [&](uint32_t i) { return folded[i].empty() ? names[i] : std::string_view(folded[i]); };
     std::vector<uint32_t> byName(names.size());
     std::iota(byName.begin(), byName.end(), uint32_t(0));
     std::stable_sort(byName.begin(), byName.end(), [&](uint32_t a, uint32_t b) {
-      if (const int c = formOf(a).compare(formOf(b)); c != 0) return c < 0;
-      return names[a] < names[b];
+      return platform::CompareNames(formOf(a), names[a], formOf(b), names[b]) < 0;
     });
     std::vector<uint32_t> rankOf(names.size());
     for (size_t r = 0; r < byName.size(); ++r) rankOf[byName[r]] = uint32_t(r);

@@ -5,7 +5,7 @@
 //
 // Everything is read from one private list taken when the writer starts:
 // the select table's shown burial rows, sorted by the upper-cased last then
-// first name, accented letters under their base letters (ties by row). The
+// first name in the filing order of platform/collation.h (ties by row). The
 // pages, their anchors ("a" + row) and names-all.htm all keep to the list,
 // so no name is lost or doubled and every anchor is on the page that is
 // linked, however the user left the table sorted. The writer does not
@@ -28,7 +28,7 @@ struct BuildSettings;
 // One shown burial row of the select table, as the build took it.
 struct NameEntry {
   int32_t row = 0;                 // its row in the select table: anchor "a" + row
-  char letter = 'A';               // NameLetter of the last name
+  char letter = 'A';               // platform::NameLetter of the last name
   std::string key;                 // the last name trimmed and upper-cased: rows of one key are one name
 };
 
@@ -64,15 +64,6 @@ std::string ColumnTitle(const core::TableGrid& report, int32_t col);
 // The shown burial rows (type "B", height above 0) of the select table in
 // name order; the pages publish the columns given.
 NameList TakeNameList(const core::TableGrid& report, const core::GrvColumns& c, const std::vector<int32_t>& columns);
-
-// The letter a last name files under: its first character upper-cased,
-// an accented letter or a ligature under its base letter (E acute under E,
-// AE under A), "A" for anything before "A" (an empty name too), "Z" for
-// any other character after "Z".
-char NameLetter(std::string_view last);
-// An upper-cased name as it sorts: each accented letter as its base letter,
-// each ligature and the sharp s as their two letters (code page 1252).
-std::string NameSortForm(std::string_view upperName);
 
 // Splits the list into pages: a page takes at least pageSize names, then
 // grows until the letter changes; the pages cover A to Z without a gap and
