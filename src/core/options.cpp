@@ -210,32 +210,28 @@ bool SetConfigValue(const std::string& key, const std::string& value) {
   // Options are stored only while a database is open.
   if (!s.ConfigGrid) return false;
   // The table file cannot carry a double quote (its reader takes one as
-  // the start of a quoted field and drops it): a value holding one would
-  // come back changed at the next load, so it is not stored at all.
-  if (value.find('"') != std::string::npos) {
-    platform::MsgBox(platform::CrLines({"!!! DOUBLE QUOTE NOT ALLOWED IN CONFIGURATION !!!", "",
-                                        "The database file cannot keep a double quote (\") in a",
+  // the start of a quoted field and drops it), nor a line break (it ends the
+  // row: the next load would read a blank in its place, or lose what
+  // follows): a value holding one would come back changed at the next load,
+  // so it is not stored at all.
+  const auto refuse = [&key](const std::string& headline, const std::string& cannotKeep, const std::string& shown,
+                             const std::string& retry) {
+    platform::MsgBox(platform::CrLines({headline, "", "The database file cannot keep " + cannotKeep + " in a",
                                         "configuration value, so this value was not stored:", "",
-                                        "Configuration id: " + key, "Configuration value: " + value, "",
-                                        "The value stored before is kept. Enter it without",
-                                        "the double quote and try again."}),
+                                        "Configuration id: " + key, "Configuration value: " + shown, "",
+                                        "The value stored before is kept. " + retry}),
                      platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
     return false;
-  }
-  // A line break ends the table file's row: the next load would read the
-  // value back with a blank in its place (or lose what follows it).
+  };
+  if (value.find('"') != std::string::npos)
+    return refuse("!!! DOUBLE QUOTE NOT ALLOWED IN CONFIGURATION !!!", "a double quote (\")", value,
+                  "Enter it without\rthe double quote and try again.");
   if (value.find_first_of("\r\n") != std::string::npos) {
     std::string shown = value;
     std::replace(shown.begin(), shown.end(), '\r', ' ');
     std::replace(shown.begin(), shown.end(), '\n', ' ');
-    platform::MsgBox(platform::CrLines({"!!! LINE BREAK NOT ALLOWED IN CONFIGURATION !!!", "",
-                                        "The database file cannot keep a line break in a",
-                                        "configuration value, so this value was not stored:", "",
-                                        "Configuration id: " + key, "Configuration value: " + shown, "",
-                                        "The value stored before is kept. Enter it on one line",
-                                        "and try again."}),
-                     platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
-    return false;
+    return refuse("!!! LINE BREAK NOT ALLOWED IN CONFIGURATION !!!", "a line break", shown,
+                  "Enter it on one line\rand try again.");
   }
   std::string v = value;
   if (v.find('_') != std::string::npos) {

@@ -159,25 +159,27 @@ std::string DefaultCaption() {
   return named.empty() ? kAppTitle : named;
 }
 
-MsgResult MsgBox(const std::string& text, MsgButtons buttons, const std::string& caption, int helpContext,
-                 MsgIcon icon) {
+namespace {
+MessageRequest MessageOf(const std::string& text, MsgButtons buttons, const std::string& caption, int helpContext,
+                         MsgIcon icon) {
   MessageRequest r;
   r.text = text;
   r.caption = caption.empty() ? DefaultCaption() : caption;
   r.buttons = buttons;
   r.icon = icon;
   r.helpContext = helpContext;
-  return Prompts().Message(r);
+  return r;
+}
+}  // namespace
+
+MsgResult MsgBox(const std::string& text, MsgButtons buttons, const std::string& caption, int helpContext,
+                 MsgIcon icon) {
+  return Prompts().Message(MessageOf(text, buttons, caption, helpContext, icon));
 }
 
 MsgResult AskBeforeDestroying(const std::string& text, MsgButtons buttons, const std::string& caption,
                               int helpContext, MsgIcon icon) {
-  MessageRequest r;
-  r.text = text;
-  r.caption = caption.empty() ? DefaultCaption() : caption;
-  r.buttons = buttons;
-  r.icon = icon;
-  r.helpContext = helpContext;
+  MessageRequest r = MessageOf(text, buttons, caption, helpContext, icon);
   r.defaultButton = ButtonsAllow(buttons, MsgResult::No) ? MsgResult::No : MsgResult::Cancel;
   return Prompts().Message(r);
 }

@@ -69,6 +69,26 @@ class WebWindow : public OpenedSampleTest {
     if (w) w->pageWriters = writers;
     return w;
   }
+  // Starts the upload and presses Esc once the server is receiving the
+  // staged "slow-page.htm" (read at 4 KB a second): the upload ends
+  // "UPLOAD ABORTED" part-way.
+  void UploadStoppedPartWay(frmBldCemHtMs* w, const test_support::FtpServer& server) {
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      std::error_code ec;
+      if (pressed || std::filesystem::file_size(server.Root() + "/hill-cem/.slow-page.htm.part", ec) == 0 || ec)
+        return;
+      pressed = true;
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    poll.start(1);
+    prompts->ExpectMessage("UPLOAD ABORTED", MsgResult::OK);
+    w->cmdUpload->click();
+    poll.stop();
+    ASSERT_TRUE(prompts->AllAnswered());
+    ASSERT_TRUE(pressed);
+  }
   std::string site;
   // None unless a test chooses: the builds then stage only the fixed files.
   web::PageWriters writers;
@@ -341,20 +361,8 @@ TEST_F(WebWindow, AResendToAnotherServerSendsNothingAndSaysWhere) {
     w->txtPassword->setText(QString::fromStdString(to.Password()));
   };
   login(server);
-  bool pressed = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    std::error_code ec;
-    if (pressed || std::filesystem::file_size(server.Root() + "/hill-cem/.slow-page.htm.part", ec) == 0 || ec) return;
-    pressed = true;
-    QTest::keyClick(w, Qt::Key_Escape);
-  });
-  poll.start(1);
-  prompts->ExpectMessage("UPLOAD ABORTED", MsgResult::OK);
-  w->cmdUpload->click();
-  poll.stop();
-  ASSERT_TRUE(prompts->AllAnswered());
-  ASSERT_TRUE(pressed);
+  UploadStoppedPartWay(w, server);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(pf::DeleteFile(staged + "/slow-page.htm"), 0);
 
   login(other);
@@ -405,20 +413,8 @@ TEST_F(WebWindow, AResendAfterTheWindowIsOpenedAgainDeletesNothingPublished) {
     f->txtPassword->setText(QString::fromStdString(server.Password()));
   };
   login(w);
-  bool pressed = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    std::error_code ec;
-    if (pressed || std::filesystem::file_size(server.Root() + "/hill-cem/.slow-page.htm.part", ec) == 0 || ec) return;
-    pressed = true;
-    QTest::keyClick(w, Qt::Key_Escape);
-  });
-  poll.start(1);
-  prompts->ExpectMessage("UPLOAD ABORTED", MsgResult::OK);
-  w->cmdUpload->click();
-  poll.stop();
-  ASSERT_TRUE(prompts->AllAnswered());
-  ASSERT_TRUE(pressed);
+  UploadStoppedPartWay(w, server);
+  if (HasFatalFailure()) return;
   const std::vector<std::string> published = FilesUnder(server.Root() + "/hill-cem");
   ASSERT_NE(std::find(published.begin(), published.end(), "index.htm"), published.end());
 
