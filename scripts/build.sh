@@ -36,15 +36,19 @@ options=(
 # shellcheck disable=SC2206  # the extra options are separate words
 options+=(${PLOTWARD_CMAKE_OPTIONS:-})
 
-# The options this script last configured the folder with. A folder without
-# that record, or with other options, is configured from scratch (--fresh):
-# a cached compiler or option from another command would otherwise stay.
+# The options this script last configured the folder with, and the cache
+# CMake kept then. A folder without that record, with other options, or whose
+# cache something else changed since (a hand-run cmake, another script) is
+# configured from scratch (--fresh): a cached compiler or option from another
+# command would otherwise stay.
 stamp="$build/.plotward-configured-with"
 wanted="$(printf '%s\n' "source=$here" "${options[@]}")"
-if [ ! -f "$build/build.ninja" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
+cache_print() { sha256sum "$build/CMakeCache.txt" 2>/dev/null | cut -d' ' -f1; }
+if [ ! -f "$build/build.ninja" ] || [ ! -f "$stamp" ] \
+    || [ "$(cat "$stamp")" != "$(printf '%s\ncache=%s' "$wanted" "$(cache_print)")" ]; then
   rm -f "$stamp"
   cmake --fresh -S "$here" -B "$build" "${options[@]}"
-  printf '%s\n' "$wanted" > "$stamp"
+  printf '%s\ncache=%s\n' "$wanted" "$(cache_print)" > "$stamp"
 fi
 # The compilers' memory in large steps, backed by huge pages where the kernel
 # gives them on request: a compile first touches a few hundred megabytes,
