@@ -152,7 +152,11 @@ TEST_F(Backup, EveryYieldSeesOneWholeBackupAndTheOldOneGoesInSteps) {
   int oldSeen = 0, newSeen = 0;
   settings::BackupHooks hooks;
   hooks.working = [&] {
-    const auto now = Contents(folder);
+    auto now = Contents(folder);
+    // The stage's record stays in the new folder until the swap is flushed
+    // (it is what proves a swap stopped there the program's own); a yield
+    // during a slow flush sees it. It is no part of the backup.
+    now.erase(pf::kFolderRecord);
     if (now == before) ++oldSeen;
     else if (now == after) ++newSeen;
     else ADD_FAILURE() << "a yield saw a backup of " << now.size() << " files, neither the old nor the new";
