@@ -463,7 +463,7 @@ struct PlannedFailure {
   int times = 1;  // calls that fail in a row from there
 };
 std::mutex gFailureLock;
-PlannedFailure gFailures[int(FaultStep::Stat) + 1];
+PlannedFailure gFailures[int(FaultStep::RemoveDir) + 1];
 std::atomic<int> gFailuresPlanned{0};
 
 // The planned errno for this call of the step, else 0.
@@ -1167,6 +1167,7 @@ int DeleteExact(const std::string& path) {
 }
 
 int RemoveDirExact(const std::string& path) {
+  if (const int planned = PlannedError(FaultStep::RemoveDir, path)) return ErrorFromErrno(planned);
   if (::rmdir(SystemPath(path).c_str()) != 0) return errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno);
   return kOk;
 }
@@ -1176,7 +1177,7 @@ bool IsLinkAt(const std::string& exactPath) {
   return LstatOk(exactPath, st) && S_ISLNK(st.st_mode);
 }
 
-int CreateLogFile(const std::string& path, int& error, bool* isLink) {
+int CreateExactFile(const std::string& path, int& error, bool* isLink) {
   if (isLink) *isLink = false;
   if (const int planned = PlannedError(FaultStep::Open, path)) {
     error = ErrorFor(planned, path);
@@ -2186,6 +2187,22 @@ void FailStep(FaultStep step, int nth, int error, const std::string& target, int
   if (f.left > 0) --gFailuresPlanned;
   f = {nth > 0 ? nth : 0, error, target, times > 1 ? times : 1};
   if (f.left > 0) ++gFailuresPlanned;
+}
+
+int RenameEntry(const std::string& from, const std::string& to) {
+  if (const int planned = PlannedError(FaultStep::Rename, to)) return planned;
+  return ::rename(SystemPath(from).c_str(), SystemPath(to).c_str()) == 0 ? 0 : errno;
+}
+
+int UnlinkSystemFile(const std::string& sysPath) {
+  if (const int planned = PlannedError(FaultStep::Delete, FromSystemPath(sysPath).value_or(sysPath))) return planned;
+  return ::unlink(sysPath.c_str()) == 0 ? 0 : errno;
+}
+
+int RemoveSystemDir(const std::string& sysPath) {
+  if (const int planned = PlannedError(FaultStep::RemoveDir, FromSystemPath(sysPath).value_or(sysPath)))
+    return planned;
+  return ::rmdir(sysPath.c_str()) == 0 ? 0 : errno;
 }
 
 int PlannedFault(FaultStep step, const std::string& target) { return PlannedError(step, target); }

@@ -175,16 +175,18 @@ int ClearAttributes(const std::string& path);  // makes a file or folder writabl
 // and names itself, deleted from several threads at once. The Delete step
 // of the planned failures reaches it. 0 or an error number.
 int DeleteExact(const std::string& path);
-// rmdir of an empty folder named exactly as spelled. 0 or an error number.
+// rmdir of an empty folder named exactly as spelled, through the RemoveDir
+// step. 0 or an error number.
 int RemoveDirExact(const std::string& path);
 // Whether the entry at a path exactly as spelled is a symbolic link.
 bool IsLinkAt(const std::string& exactPath);
-// A log written piece by piece while a job runs (the FTP logs): made anew
+// A file written piece by piece (the FTP logs, a stage's record): made anew
 // and empty at the path exactly as spelled, never through a link; a link
-// standing there is left as it is and refused (isLink set). The open
-// descriptor (the caller closes it), or -1 with the error number in error.
-// The Open step of the planned failures reaches it.
-int CreateLogFile(const std::string& path, int& error, bool* isLink = nullptr);
+// standing there is left as it is and refused (isLink set), and so is
+// anything but a plain file. The open descriptor (the caller closes it), or
+// -1 with the error number in error. The Open step of the planned failures
+// reaches it.
+int CreateExactFile(const std::string& path, int& error, bool* isLink = nullptr);
 
 // Names of the entries of a folder (files only unless withDirs, never
 // hidden ones), in case-insensitive name order, optionally filtered by a
@@ -478,11 +480,13 @@ EntryKind KindAt(const std::string& exactPath, bool* own = nullptr);
 // CopyOnto's source); ShortRead makes such a read stop half-way, as a file
 // that ends there would, its error unused; their target is the path the
 // caller names, as is Open's and Flush's for those files. Stat fails
-// StatAt, its target the path as the caller spells it.
+// StatAt, its target the path as the caller spells it. RemoveDir fails the
+// removal of an emptied folder (RemoveDirExact, RemoveSystemDir), its target
+// the folder.
 // Each step keeps one planned failure; a new one replaces it.
 // times: that call and the times - 1 calls after it (of the same target)
 // fail, so that a step and its rollback can both fail.
-enum class FaultStep { Write, Flush, Rename, Delete, Open, List, Read, ShortRead, Stat };
+enum class FaultStep { Write, Flush, Rename, Delete, Open, List, Read, ShortRead, Stat, RemoveDir };
 void FailStep(FaultStep step, int nth, int error, const std::string& target = "", int times = 1);
 void ClearFailures();
 // Whether the step's planned failure is still to come (the road never
@@ -492,5 +496,13 @@ bool FailureLeft(FaultStep step);
 // system calls the platform's own folder and archive work makes itself
 // (stagefolder.h, zip.cpp), so that the failures above reach them too.
 int PlannedFault(FaultStep step, const std::string& target);
+// The system calls of the platform's own folder work on the system names a
+// listing gave (stagefolder.h), each through its step: rename(2) of from to
+// to (program paths; the Rename step, its target to), unlink(2) of a file
+// (Delete, its target the file's program path), rmdir(2) of an empty folder
+// (RemoveDir, its target the folder's program path). 0 or the errno.
+int RenameEntry(const std::string& from, const std::string& to);
+int UnlinkSystemFile(const std::string& sysPath);
+int RemoveSystemDir(const std::string& sysPath);
 
 }  // namespace platform::files

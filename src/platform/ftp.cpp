@@ -802,15 +802,17 @@ Result Session::RmDir(const std::string& name) {
 
 Result Session::Send(const std::string& localPath, const std::string& name) {
   if (!IsSafeArgument(name)) return Refuse("the file name");
-  int fd = ::open(files::SystemPath(localPath).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const int fd = files::OpenForReading(localPath);
+  struct stat st {};
+  // A size that cannot be read would send a file as empty.
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
     Result r;
     r.failure = Failure::Other;
-    r.info.serverLine = "Cannot read " + localPath + ": " + files::ErrorText(files::ErrorFromErrno(errno));
+    r.info.serverLine = "Cannot read " + localPath + ": " + files::ErrorText(files::ErrorFromErrno(err));
     return r;
   }
-  struct stat st {};
-  ::fstat(fd, &st);
   const std::string wireName = Wire(name);
   std::string part = "." + wireName + ".part";
   Request q;

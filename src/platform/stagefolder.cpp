@@ -29,10 +29,7 @@ constexpr const char* kOwnStageMark = ".plotward-stage.";
 constexpr const char* kRecordHead = "Plotward folder\n";
 
 // A rename through the fault seam (its target the new name): 0 or the errno.
-int Rename(const std::string& from, const std::string& to) {
-  if (const int planned = PlannedFault(FaultStep::Rename, to)) return planned;
-  return ::rename(SystemPath(from).c_str(), SystemPath(to).c_str()) == 0 ? 0 : errno;
-}
+int Rename(const std::string& from, const std::string& to) { return RenameEntry(from, to); }
 
 // The plain files (not links) of a folder by their system names; false when
 // it cannot be read (readError set, when given, to the error number) or
@@ -62,13 +59,11 @@ int RemoveSystemFolder(const std::string& sysDir, const std::function<void()>& b
   PlainFilesOnly(sysDir, names);
   int first = 0;
   for (const std::string& n : names) {
-    const std::string file = sysDir + "/" + n;
-    int err = PlannedFault(FaultStep::Delete, FromSystemPath(file).value_or(file));
-    if (!err && ::unlink(file.c_str()) != 0) err = errno;
+    const int err = UnlinkSystemFile(sysDir + "/" + n);
     if (err && !first) first = ErrorFromErrno(err);
     if (between) between();
   }
-  if (::rmdir(sysDir.c_str()) != 0 && !first) first = ErrorFromErrno(errno);
+  if (const int err = RemoveSystemDir(sysDir); err && !first) first = ErrorFromErrno(err);
   return first;
 }
 
@@ -111,7 +106,10 @@ bool IsOwnStageName(const std::string& entry, const std::string& name) {
 // The name the record inside a folder (its system path) holds; nullopt when
 // there is none this user wrote as the program writes it.
 std::optional<std::string> ReadRecord(const std::string& sysDir) {
-  const int fd = ::open((sysDir + "/" + kFolderRecord).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const std::string sysRecord = sysDir + "/" + kFolderRecord;
+  // A record that cannot be opened proves nothing: what it would prove is
+  // left alone.
+  const int fd = OpenForReading(FromSystemPath(sysRecord).value_or(sysRecord), O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st;
   std::string text;
@@ -132,8 +130,9 @@ std::optional<std::string> ReadRecord(const std::string& sysDir) {
 int WriteRecord(const std::string& folder, const std::string& name, bool flush) {
   const std::string path = JoinPath(folder, kFolderRecord);
   if (const int planned = PlannedFault(FaultStep::Write, path)) return ErrorFromErrno(planned);
-  const int fd = ::open(SystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return ErrorFromErrno(errno);
+  int openErr = 0;
+  const int fd = CreateExactFile(path, openErr);
+  if (fd < 0) return openErr;
   const std::string text = kRecordHead + SystemPath(name) + "\n";
   int err = 0;
   for (size_t done = 0; done < text.size() && !err;) {
@@ -167,13 +166,12 @@ int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& betw
     return (a == kFolderRecord) < (b == kFolderRecord);
   });
   for (const std::string& n : names) {
-    const std::string file = sysDir + "/" + n;
-    int err = PlannedFault(FaultStep::Delete, FromSystemPath(file).value_or(file));
-    if (!err && ::unlink(file.c_str()) != 0) err = errno;
-    if (err) return ErrorFromErrno(err);  // the record stays while anything else does
+    if (const int err = UnlinkSystemFile(sysDir + "/" + n))
+      return ErrorFromErrno(err);  // the record stays while anything else does
     if (between && n != kFolderRecord) between();
   }
-  return ::rmdir(sysDir.c_str()) == 0 ? kOk : ErrorFromErrno(errno);
+  const int err = RemoveSystemDir(sysDir);
+  return err ? ErrorFromErrno(err) : kOk;
 }
 
 }  // namespace
@@ -192,7 +190,8 @@ std::string MakeStage(const std::string& parent, const std::string& name, int& e
   }();
   if (::chmod(SystemPath(stage).c_str(), 0777 & ~mask) != 0) {
     error = ErrorFromErrno(errno);
-    ::rmdir(SystemPath(stage).c_str());
+    // The empty folder just made goes; the chmod's failure is what is said.
+    (void)RemoveSystemDir(SystemPath(stage));
     return std::string();
   }
   return stage;
@@ -304,7 +303,7 @@ int FlushFolder(const std::string& folder, const std::function<void()>& between)
     const std::string file = sys + "/" + n;
     if (const int planned = PlannedFault(FaultStep::Flush, FromSystemPath(file).value_or(file)))
       return ErrorFromErrno(planned);
-    const int f = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int f = OpenForReading(FromSystemPath(file).value_or(file), O_NOFOLLOW);
     if (f < 0) return ErrorFromErrno(errno);
     const int rc = SyncFd(f, between);
     const int err = rc == 0 ? 0 : ErrorFromErrno(rc);
@@ -345,7 +344,7 @@ int PutInPlace(const std::string& stage, const std::string& dst, const std::stri
       // and the folder itself): an empty folder holds nothing of anyone's.
       if (RecordNamesIt(SystemPath(setAside))) {
         if (int err = RemoveOwnFolder(SystemPath(setAside), between)) return err;
-      } else if (::rmdir(SystemPath(setAside).c_str()) != 0) {
+      } else if (RemoveSystemDir(SystemPath(setAside)) != 0) {
         return kFileExists;
       }
     }
@@ -485,9 +484,8 @@ int CopyKeepingTime(const std::string& source, const std::string& target, bool* 
     if (sourceFailed) *sourceFailed = true;
     return err;
   };
-  if (const int planned = PlannedFault(FaultStep::Open, src)) return readFailed(ErrorFromErrno(planned));
   // Never through a link: what it names may be anything anywhere.
-  const int in = ::open(SystemPath(src).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int in = OpenForReading(src, O_NOFOLLOW | O_NONBLOCK);
   if (in < 0) return readFailed(ErrorFromErrno(errno));
   struct stat st;
   const int statErr = ::fstat(in, &st) != 0 ? ErrorFromErrno(errno) : !S_ISREG(st.st_mode) ? kPathFileAccess : 0;
@@ -525,8 +523,10 @@ std::string MakeOwnStage(const std::string& parent, const std::string& name, int
   error = ::chmod(sys.c_str(), 0777 & ~mask) == 0 ? kOk : ErrorFromErrno(errno);
   if (!error) error = WriteRecord(stage, FileName(stage), false);
   if (error) {
-    ::unlink((sys + "/" + kFolderRecord).c_str());
-    ::rmdir(sys.c_str());
+    // The stage just made goes with what of its record was written; the
+    // failure that stopped it is what is said.
+    (void)UnlinkSystemFile(sys + "/" + kFolderRecord);
+    (void)RemoveSystemDir(sys);
     return std::string();
   }
   return stage;
@@ -562,9 +562,8 @@ int RemoveOwnStage(const std::string& stage) { return RemoveOwnFolder(SystemPath
 
 int DropStageRecord(const std::string& folder) {
   const std::string path = JoinPath(folder, kFolderRecord);
-  if (const int planned = PlannedFault(FaultStep::Delete, path)) return ErrorFromErrno(planned);
-  if (::unlink(SystemPath(path).c_str()) != 0 && errno != ENOENT) return ErrorFromErrno(errno);
-  return kOk;
+  const int err = UnlinkSystemFile(SystemPath(path));
+  return err && err != ENOENT ? ErrorFromErrno(err) : kOk;
 }
 
 bool HoldsOwnStageRecord(const std::string& folder) {

@@ -175,6 +175,13 @@ TEST_F(FtpSessionTest, ServerRefusalsAreClassed) {
   EXPECT_EQ(ReadFile(server.Root() + "/diskfull.htm"), "old");
   EXPECT_EQ(s.Send(Local("b", "x"), "refused.htm").failure, Failure::Refused);
   EXPECT_EQ(s.Send(local + "/none", "a.htm").failure, Failure::Other);
+  // A file that cannot be opened is said, and nothing reaches the server.
+  const std::string unreadable = Local("c", "bytes");
+  platform::files::FailStep(platform::files::FaultStep::Open, 1, EIO, unreadable);
+  auto notRead = s.Send(unreadable, "unread.htm");
+  EXPECT_EQ(notRead.failure, Failure::Other);
+  EXPECT_NE(notRead.info.Text().find("Cannot read " + unreadable), std::string::npos) << notRead.info.Text();
+  EXPECT_FALSE(fs::exists(server.Root() + "/unread.htm"));
 }
 
 TEST_F(FtpSessionTest, WrongPasswordIsALoginFailure) {

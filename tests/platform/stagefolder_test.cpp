@@ -267,6 +267,23 @@ TEST_F(StageFolder, OwnStagesAndAsidesAreKnownByTheirRecordNeverByTheirName) {
   pf::FailStep(pf::FaultStep::List, 1, EIO, dir);
   EXPECT_EQ(pf::RemoveOwnStages(dir, "", removed), pf::kDeviceIO);
 
+  // A stopped run's stage whose record cannot be read is not proved the
+  // program's: it stays. One whose folder will not go once emptied is an
+  // error, never counted as removed.
+  const std::string apart = dir + "/apart";
+  ASSERT_EQ(pf::MakeDir(apart), 0);
+  const std::string left = pf::MakeOwnStage(apart, "hill-bkup", err);
+  ASSERT_FALSE(left.empty()) << err;
+  Put(left + "/a.jpg", "half");
+  pf::FailStep(pf::FaultStep::Open, 1, EIO, left + "/" + record);
+  EXPECT_EQ(pf::RemoveOwnStages(apart, "hill-bkup", removed), 0);
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(Read(left + "/a.jpg"), "half");
+  pf::FailStep(pf::FaultStep::RemoveDir, 1, EIO, left);
+  EXPECT_EQ(pf::RemoveOwnStages(apart, "hill-bkup", removed), pf::kDeviceIO);
+  EXPECT_EQ(removed, 0);
+  EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::RemoveDir));
+
   // A user's folder named like the one a swap sets aside is neither put in
   // place of a missing folder nor removed beside one, nor written over.
   folder(".hill-bkup.plotward-replaced", "");

@@ -39,7 +39,7 @@ int FtpLog::Start(const std::string& path, bool* isLink) {
   // Never through a link standing in the work folder: whatever it names
   // stays as it is, and the log goes to the screen alone.
   int err = 0;
-  const int fd = platform::files::CreateLogFile(path, err, isLink);
+  const int fd = platform::files::CreateExactFile(path, err, isLink);
   if (fd < 0) return err;
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
