@@ -69,6 +69,12 @@ class WebWindow : public OpenedSampleTest {
     if (w) w->pageWriters = writers;
     return w;
   }
+  // The window's login boxes filled in for a server.
+  void LogIn(frmBldCemHtMs* w, const test_support::FtpServer& to) {
+    w->txtDomain->setText(QString::fromStdString(to.Host()));
+    w->txtUserId->setText(QString::fromStdString(to.User()));
+    w->txtPassword->setText(QString::fromStdString(to.Password()));
+  }
   // Starts the upload and presses Esc once the server is receiving the
   // staged "slow-page.htm" (read at 4 KB a second): the upload ends
   // "UPLOAD ABORTED" part-way.
@@ -252,9 +258,7 @@ TEST_F(WebWindow, CloseDuringAnUploadStopsItThenCloses) {
   // The server reads this one slowly: the close comes while it is sent.
   ASSERT_EQ(pf::AtomicReplace(staged + "/slow-page.htm", std::string(8 << 20, 's')), 0);
   const std::string before = core::Options().WebLastUpdate;
-  w->txtDomain->setText(QString::fromStdString(server.Host()));
-  w->txtUserId->setText(QString::fromStdString(server.User()));
-  w->txtPassword->setText(QString::fromStdString(server.Password()));
+  LogIn(w, server);
   bool closed = false, menusOff = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -290,9 +294,7 @@ TEST_F(WebWindow, UploadButtonCaptionsFollowTheUpload) {
   const std::string staged = site + "/hill-cem";
   // Read by the server at 4 KB a second: the Esc comes while it is sent.
   ASSERT_EQ(pf::AtomicReplace(staged + "/slow-page.htm", std::string(1 << 20, 's')), 0);
-  w->txtDomain->setText(QString::fromStdString(server.Host()));
-  w->txtUserId->setText(QString::fromStdString(server.User()));
-  w->txtPassword->setText(QString::fromStdString(server.Password()));
+  LogIn(w, server);
   QString runningCaption;
   bool runningEnabled = false;
   QElapsedTimer sinceKey;
@@ -355,17 +357,12 @@ TEST_F(WebWindow, AResendToAnotherServerSendsNothingAndSaysWhere) {
   const std::string staged = site + "/hill-cem";
   // Read by the server at 4 KB a second: the Esc comes while it is sent.
   ASSERT_EQ(pf::AtomicReplace(staged + "/slow-page.htm", std::string(1 << 20, 's')), 0);
-  auto login = [&w](const test_support::FtpServer& to) {
-    w->txtDomain->setText(QString::fromStdString(to.Host()));
-    w->txtUserId->setText(QString::fromStdString(to.User()));
-    w->txtPassword->setText(QString::fromStdString(to.Password()));
-  };
-  login(server);
+  LogIn(w, server);
   UploadStoppedPartWay(w, server);
   if (HasFatalFailure()) return;
   ASSERT_EQ(pf::DeleteFile(staged + "/slow-page.htm"), 0);
 
-  login(other);
+  LogIn(w, other);
   prompts->ExpectMessage(" of this build sent so far went to " + server.User() + "@" + server.Host() +
                              "/hill-cem; this upload goes to " + other.User() + "@" + other.Host() + "/hill-cem.",
                          MsgResult::OK);
@@ -375,7 +372,7 @@ TEST_F(WebWindow, AResendToAnotherServerSendsNothingAndSaysWhere) {
   EXPECT_EQ(w->cmdUpload->text(), "Upload files not sent");
   EXPECT_TRUE(w->cmdUpload->isEnabled());
 
-  login(server);
+  LogIn(w, server);
   prompts->ExpectMessage("Upload complete - all files were sent.", MsgResult::OK);
   w->cmdUpload->click();
   ASSERT_TRUE(prompts->AllAnswered());
@@ -407,12 +404,7 @@ TEST_F(WebWindow, AResendAfterTheWindowIsOpenedAgainDeletesNothingPublished) {
   // Read by the server at 4 KB a second, after the pages of the site
   // folder before it: the Esc comes while it is sent.
   ASSERT_EQ(pf::AtomicReplace(staged + "/slow-page.htm", std::string(1 << 20, 's')), 0);
-  auto login = [&server](frmBldCemHtMs* f) {
-    f->txtDomain->setText(QString::fromStdString(server.Host()));
-    f->txtUserId->setText(QString::fromStdString(server.User()));
-    f->txtPassword->setText(QString::fromStdString(server.Password()));
-  };
-  login(w);
+  LogIn(w, server);
   UploadStoppedPartWay(w, server);
   if (HasFatalFailure()) return;
   const std::vector<std::string> published = FilesUnder(server.Root() + "/hill-cem");
@@ -427,7 +419,7 @@ TEST_F(WebWindow, AResendAfterTheWindowIsOpenedAgainDeletesNothingPublished) {
   w = Publish();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->cmdUpload->text(), "Upload files not sent");
-  login(w);
+  LogIn(w, server);
   prompts->ExpectMessage("Upload complete - all files were sent.", MsgResult::OK);
   w->cmdUpload->click();
   ASSERT_TRUE(prompts->AllAnswered());
