@@ -46,7 +46,7 @@ cleanup() {
   # A failed step ends the run: the background build goes with it (it runs
   # in a process group of its own, see below).
   if [ -n "$sanitize_pid" ]; then kill -TERM -- "-$sanitize_pid" 2> /dev/null || true; fi
-  rm -f "$sanitize_log" "${readme_log:-}" "${readme_log:+$readme_log.warnings}" "${CCACHE_STATSLOG:-}"
+  rm -f "$sanitize_log" "${step_log:-}" "${step_log:+$step_log.warnings}" "${CCACHE_STATSLOG:-}"
 }
 trap cleanup EXIT
 
@@ -99,19 +99,23 @@ set +m
 
 seed="${PLOTWARD_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
 step "the README's test command (bash scripts/test.sh), every test program shuffled with seed $seed"
-readme_log="$(mktemp)"
-# shellcheck disable=SC2034  # cleanup reads it
-time bash "$here/scripts/test.sh" --gtest_shuffle --gtest_random_seed="$seed" 2>&1 | tee "$readme_log"
-# GCC's and clang's warning lines (file:line:column: warning: ...), and the
-# linker's.
-if grep -E ':[0-9]+:[0-9]+: warning: |^(/usr/bin/)?(ld|ld\.[a-z]+|cc1plus|c\+\+|g\+\+|clang\+\+[-0-9]*): warning: ' "$readme_log" > "$readme_log.warnings"; then
-  echo "The build warned ($(wc -l < "$readme_log.warnings") lines); CI takes a warning as an error:" >&2
-  cat "$readme_log.warnings" >&2
-  exit 1
-fi
+step_log="$(mktemp)"
+time bash "$here/scripts/test.sh" --gtest_shuffle --gtest_random_seed="$seed" 2>&1 | tee "$step_log"
+# Fails the run when a step's output holds a compiler's or the linker's
+# warning line (GCC's and clang's file:line:column: warning: ..., and the
+# linker's): CI takes a warning as an error.
+fail_on_warnings() {
+  if grep -E ':[0-9]+:[0-9]+: warning: |^(/usr/bin/)?(ld|ld\.[a-z]+|cc1plus|c\+\+|g\+\+|clang\+\+[-0-9]*): warning: ' "$1" > "$1.warnings"; then
+    echo "The build warned ($(wc -l < "$1.warnings") lines); CI takes a warning as an error:" >&2
+    cat "$1.warnings" >&2
+    exit 1
+  fi
+}
+fail_on_warnings "$step_log"
 
 step "the gallery: every window and map drawn once"
-time bash "$here/scripts/build.sh" --target gallery
+time bash "$here/scripts/build.sh" --target gallery 2>&1 | tee "$step_log"
+fail_on_warnings "$step_log"
 
 step "the sanitizer build: waiting for it to end"
 sanitize_rc=0
