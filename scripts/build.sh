@@ -42,9 +42,17 @@ options+=(${PLOTWARD_CMAKE_OPTIONS:-})
 # configured from scratch (--fresh): a cached compiler or option from another
 # command would otherwise stay.
 stamp="$build/.plotward-configured-with"
+# The include check (scripts/check_includes.py) reads the libraries and their
+# links from CMake's own target graph, which CMake writes at configure time
+# for a folder that asks for it here; a folder configured before it asked
+# has none, and is configured afresh.
+query="$build/.cmake/api/v1/query/client-plotward/codemodel-v2"
+mkdir -p "$(dirname "$query")"
+: > "$query"
 wanted="$(printf '%s\n' "source=$here" "${options[@]}")"
 cache_print() { sha256sum "$build/CMakeCache.txt" 2>/dev/null | cut -d' ' -f1; }
 if [ ! -f "$build/build.ninja" ] || [ ! -f "$stamp" ] \
+    || ! ls "$build"/.cmake/api/v1/reply/index-*.json > /dev/null 2>&1 \
     || [ "$(cat "$stamp")" != "$(printf '%s\ncache=%s' "$wanted" "$(cache_print)")" ]; then
   rm -f "$stamp"
   cmake --fresh -S "$here" -B "$build" "${options[@]}"

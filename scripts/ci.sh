@@ -12,7 +12,11 @@
 #     compiles from the compiler cache.
 #  2. The gallery, built and run once: it opens every window, and fails when
 #     one crashes or a picture is missing.
-#  3. A second build in build-sanitize/ with AddressSanitizer and
+#  3. The layer rule of src/'s includes (scripts/check_includes.py), judged
+#     on what the compiles of the build just made read: their dependency
+#     lists, which Ninja keeps, and CMake's target graph; no compile runs
+#     again unless an include breaks the rule.
+#  4. A second build in build-sanitize/ with AddressSanitizer and
 #     UndefinedBehaviorSanitizer, warnings as errors, each test program
 #     compiled as one batch (-DPLOTWARD_UNITY=ON) with precompiled headers
 #     (clang 19 where `deps.sh --ci` could install it, else GCC without
@@ -21,7 +25,7 @@
 #     count; src/app/sanitizer_options.cpp the runtime options built into its
 #     programs). It builds only what its tests run: no benchmarks, no gallery.
 # The sanitizer build starts with the first one, at the lowest priority
-# (nice 19), and is waited for before step 3's run: it takes only what the
+# (nice 19), and is waited for before step 4's run: it takes only what the
 # steps before leave idle (a lone long compile or link, a test waiting on a
 # child process, the gallery's single-threaded run), so the first build and
 # the tests run as fast as alone, and the sanitizer build is mostly done when
@@ -116,6 +120,9 @@ fail_on_warnings "$step_log"
 step "the gallery: every window and map drawn once"
 time bash "$here/scripts/build.sh" --target gallery 2>&1 | tee "$step_log"
 fail_on_warnings "$step_log"
+
+step "the include rule, on what the build's compiles read"
+time python3 "$here/scripts/check_includes.py" "$build"
 
 step "the sanitizer build: waiting for it to end"
 sanitize_rc=0

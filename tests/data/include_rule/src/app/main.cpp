@@ -1,0 +1,2 @@
+#include "mainwindow/frm1.h"
+int main() { return 0; }

@@ -1,0 +1,1 @@
+#include "finddialogs/frmfinder.h"

@@ -1,0 +1,1 @@
+#include "lots/frmOwner.h"

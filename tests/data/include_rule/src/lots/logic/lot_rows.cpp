@@ -1,0 +1,1 @@
+#include "lots/logic/lot_rows.h"

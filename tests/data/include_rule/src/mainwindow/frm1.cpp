@@ -1,0 +1,1 @@
+#include "mainwindow/frm1.h"

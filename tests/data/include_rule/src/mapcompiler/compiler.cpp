@@ -1,0 +1,1 @@
+#include "core/tables_state.h"

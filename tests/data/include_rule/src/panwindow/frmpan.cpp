@@ -1,0 +1,1 @@
+#include "panwindow/logic/pan_logic.h"

@@ -1,0 +1,1 @@
+#include "frmlabels.h"

@@ -1,0 +1,1 @@
+#include "printing/logic/printrun_state.h"

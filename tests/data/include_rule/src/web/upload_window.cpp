@@ -1,0 +1,1 @@
+#include "web/upload_window.h"

@@ -1,0 +1,1 @@
+#include "windowkit/logic/handback.h"

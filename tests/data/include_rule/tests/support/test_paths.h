@@ -1,0 +1,2 @@
+#pragma once
+inline int TestPaths() { return 0; }
