@@ -153,8 +153,11 @@ class Build:
             name = target["name"]
             self.targets[name] = {ids[d["id"]] for d in target.get("dependencies", []) if d["id"] in ids}
             for s in target.get("sources", []):
-                path = os.path.realpath(os.path.join(self.source, s["path"]))
-                if under(path, self.src):
+                given = os.path.abspath(os.path.join(self.source, s["path"]))
+                path = os.path.realpath(given)
+                # A link a library lists is a name for a file that belongs to
+                # the libraries of its own place.
+                if path == given and under(path, self.src):
                     self.listed.setdefault(path, set()).add(name)
                     self.listers.setdefault(os.path.dirname(path), set()).add(name)
         self.reach = {}
