@@ -16,9 +16,10 @@ through the navigator); only mainwindow/ and app/ include mainwindow/ (its
 logic too); windowkit/ includes no other window folder. And a file of one
 library includes a file of another only when the first links the second,
 directly or through others, in the build's own target graph (this between
-the libraries of layers 4 to 7, the window logic and the windows): printing_logic
-links lots_logic, so the lot logic may not include printing/logic/ (that
-would be a circle, and lots_logic's own tests would not link). A file that
+the libraries of layers 4 to 7, the window logic and the windows):
+printing_logic links lots_logic, so the lot logic may not include
+printing/logic/ (that would be a circle, and lots_logic's own tests would
+not link). A file that
 no library lists (a .inc, an .ipp) belongs to the libraries of its folder.
 Nothing in src/ reads a file of the checkout outside src/ (the build folder's
 generated files apart); files outside the checkout are the system's.
@@ -36,20 +37,22 @@ The mechanism: the build's own records, no second preprocessor.
     definitions, __has_include on the build's include path). Each path is
     resolved with realpath, so a link counts as the file it points to. Every
     file read is judged against the compile's library.
- 4. A header is judged through the compiles that read it: if every edge
-    "file includes file" keeps the rule, so does every file a compile reads,
-    since the rule is transitive; a header read by a compile of its own
-    library is therefore judged by step 3 as if it were compiled itself. A
-    file of src/ that no compile of its own library reads (an interface
-    header read only from above, a file this build does not compile) is
-    preprocessed once on its own with a compile command of its library.
+ 4. A header is judged through the compiles that read it. The rule is
+    transitive (if every "file includes file" keeps it, so does every file
+    a compile reads), so a header that a compile of its own library reads
+    has its includes judged there, against its own library. A file of src/
+    that no compile of its own library reads (an interface header read only
+    from above, a file this build does not compile) is preprocessed once on
+    its own with a compile command of its library. One limit: an include
+    that a header makes only under a macro which a file of a library above
+    defines before including it is judged as that library's.
  5. Only where a compile read something it may not, its own compile command
     runs once more with -E -dI, which writes each #include at its line in
     the file that holds it, then the file it entered: that gives the file,
     the line and the include as the compiler read it. An include the
     compiler did not enter again (#pragma once, a guard) is resolved on the
     command's include path as the compiler does it. So a tree that keeps the
-    rule costs no preprocessing at all.
+    rule costs no preprocessing beyond step 4's files (two in src/ today).
 """
 import concurrent.futures
 import glob
