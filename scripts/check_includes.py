@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the includes of src/ point down its layers, on what a build read.
 
-    python3 scripts/check_includes.py [BUILD_DIR]      (default: the checkout's build/)
+    python3 scripts/check_includes.py [BUILD_DIR]
+                              (default: $PLOTWARD_BUILD_DIR, else the checkout's build/)
 
 Prints one line per include that breaks the rule,
     src/lots/frmOwner.cpp:12: #include "../mainwindow/frm1.h": why
@@ -484,11 +485,15 @@ def main(argv):
     if len(argv) > 2:
         sys.stderr.write("usage: python3 scripts/check_includes.py [BUILD_DIR]\n")
         return 2
-    build_dir = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(here, "build"))
+    build_dir = os.path.abspath(argv[1] if len(argv) > 1 else
+                                os.environ.get("PLOTWARD_BUILD_DIR") or os.path.join(here, "build"))
     try:
         faults, src = check(build_dir)
     except CannotCheck as e:
         sys.stderr.write(f"check_includes: cannot check: {e}\n")
+        return 2
+    except (OSError, ValueError, KeyError, IndexError) as e:
+        sys.stderr.write(f"check_includes: cannot check: the build's records in {build_dir} cannot be read: {e!r}\n")
         return 2
     for f in faults:
         print(f)
