@@ -42,9 +42,8 @@ ToolRun CheckIncludes(const fs::path& buildDir) {
   return RunTool("python3", {QString::fromStdString(script.string()), QString::fromStdString(buildDir.string())});
 }
 
-// The fixture copied into root and configured into root/build.
-void ConfigureFixture(const fs::path& root) {
-  fs::copy(fs::path(PLOTWARD_TEST_DATA) / "include_rule", root, fs::copy_options::recursive);
+// The tree at root configured into root/build.
+void Configure(const fs::path& root) {
   const fs::path query = root / "build" / ".cmake" / "api" / "v1" / "query" / "client-plotward";
   fs::create_directories(query);
   std::ofstream(query / "codemodel-v2").flush();
@@ -163,7 +162,7 @@ TEST(IncludeRuleTest, TheCheckRefusesEveryWayUpTheBuildRead) {
   const fs::path root = fs::path(tmp.path) / "tree";
   const fs::path src = root / "src";
   const fs::path build = root / "build";
-  ASSERT_NO_FATAL_FAILURE(ConfigureFixture(root));
+  fs::copy(fs::path(PLOTWARD_TEST_DATA) / "include_rule", root, fs::copy_options::recursive);
 
   struct Refused {
     std::string line;  // "src/file:line: #include X:"
@@ -186,6 +185,7 @@ TEST(IncludeRuleTest, TheCheckRefusesEveryWayUpTheBuildRead) {
   fs::create_directories(src / "tools");
   std::ofstream(src / "tools" / "tool.cpp") << "#include \"core/tables_state.h\"\n";
   refused.push_back({"src/tools/tool.cpp: the folder tools has no layer", ""});
+  ASSERT_NO_FATAL_FAILURE(Configure(root));
   {
     SCOPED_TRACE("the planted includes");
     const ToolRun run = CheckIncludes(build);

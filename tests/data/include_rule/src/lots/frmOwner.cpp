@@ -1,1 +1,2 @@
 #include "lots/frmOwner.h"
+#include "lots/lot_hooks.h"

@@ -1,1 +1,2 @@
 #include "printing/dlgprintinfo.h"
+#include "printing/lotprint.h"

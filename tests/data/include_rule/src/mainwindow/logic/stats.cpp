@@ -1,1 +1,2 @@
 #include "mainwindow/logic/stats.h"
+#include "mainwindow/logic/main_layout.h"
