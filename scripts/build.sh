@@ -52,7 +52,7 @@ mkdir -p "$(dirname "$query")"
 wanted="$(printf '%s\n' "source=$here" "${options[@]}")"
 cache_print() { sha256sum "$build/CMakeCache.txt" 2>/dev/null | cut -d' ' -f1; }
 if [ ! -f "$build/build.ninja" ] || [ ! -f "$stamp" ] \
-    || ! ls "$build"/.cmake/api/v1/reply/index-*.json > /dev/null 2>&1 \
+    || ! grep -qs '"client-plotward"' "$build"/.cmake/api/v1/reply/index-*.json \
     || [ "$(cat "$stamp")" != "$(printf '%s\ncache=%s' "$wanted" "$(cache_print)")" ]; then
   rm -f "$stamp"
   cmake --fresh -S "$here" -B "$build" "${options[@]}"
