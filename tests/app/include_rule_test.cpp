@@ -73,11 +73,13 @@ long DirectiveLine(const std::string& written) {
   return 0;
 }
 
-// Includes planted into the fixture, each way up the layers in each spelling, through a condition the build's definitions or its
-// compiler decide, a header of any ending and a link, and the ways that stay
-// allowed: the check names every forbidden one by the file that holds it, its
-// line and the header as the compiler read it, once, and nothing else. A
-// tree that does not build cannot be checked, nor a folder that is not a build.
+// Includes planted into the fixture, each way up the layers in each
+// spelling, through a condition the build's definitions or its compiler
+// decide, a header of any ending and a link, and the ways that stay allowed:
+// the check names every forbidden one by the file that holds it, its line and
+// the header as the compiler read it, once, and nothing else (that a tree
+// keeping the rule passes, CI shows on src/ itself). A tree that does not
+// build cannot be checked, nor a folder that is not a build.
 TEST(IncludeRuleTest, TheCheckRefusesEveryWayUpTheBuildRead) {
   struct Case {
     const char* file;     // under src/; made when the fixture lacks it
