@@ -477,7 +477,9 @@ def check(build_dir):
             what = f"src/{rule.rel(real)}" if under(real, b.src) else real
             faults.add((rule.rel(source), 0, f"src/{rule.rel(source)}: reads {what}: "
                         f"{rule.judge(source, {lib}, real, opened)}"))
-    return [f[2] for f in sorted(faults)], b.src
+    summary = (f"{len(deps)} compiles of src/, and {len(alone)} file(s) no compile of their library reads, "
+               f"read on their own ({', '.join(rule.rel(p) for p, _ in alone) or 'none'})")
+    return [f[2] for f in sorted(faults)], summary
 
 
 def main(argv):
@@ -488,7 +490,7 @@ def main(argv):
     build_dir = os.path.abspath(argv[1] if len(argv) > 1 else
                                 os.environ.get("PLOTWARD_BUILD_DIR") or os.path.join(here, "build"))
     try:
-        faults, src = check(build_dir)
+        faults, summary = check(build_dir)
     except CannotCheck as e:
         sys.stderr.write(f"check_includes: cannot check: {e}\n")
         return 2
@@ -498,8 +500,9 @@ def main(argv):
     for f in faults:
         print(f)
     if faults:
-        sys.stderr.write(f"check_includes: {len(faults)} fault(s) against the layers in {src}\n")
+        sys.stderr.write(f"check_includes: {len(faults)} fault(s) against the layers, judged on {summary}\n")
         return 1
+    sys.stderr.write(f"check_includes: the layers hold, judged on {summary}\n")
     return 0
 
 
