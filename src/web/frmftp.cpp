@@ -209,6 +209,14 @@ void frmFTP::Form_Load() {
   SetLocalFolder(start);
   EnableCommands();
   platform::FillWorkArea(this);
+  // A receive cut short by the end of the program: what it left beside its
+  // file goes, where the record of asides proves it the program's.
+  const std::string& work = core::StartUpValues().WorkDir;
+  client_.receivingRecord = work.empty() ? std::string() : files::JoinPath(work, web::kFtpReceivingName);
+  if (const std::vector<std::string> removed = web::RemoveUnfinishedReceives(client_.receivingRecord);
+      !removed.empty())
+    platform::MsgBox(web::UnfinishedReceiveText(removed), platform::MsgButtons::OK, "Receive", 0,
+                     platform::MsgIcon::Information);
 }
 
 std::string frmFTP::LogPath() const { return files::JoinPath(core::StartUpValues().WorkDir, web::kFtpWindowLogName); }
