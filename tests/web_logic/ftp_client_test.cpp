@@ -181,6 +181,11 @@ TEST_F(FtpClientTest, AReceiveCutShortByAKillIsRemovedAtTheNextStartAndSaid) {
   EXPECT_FALSE(fs::exists(record));
   // Said once: the start after that finds nothing.
   EXPECT_TRUE(web::RemoveUnfinishedReceives(record).empty());
+  // A file whose folder is not there now (a disk not mounted) is looked
+  // for again at the next start.
+  ASSERT_EQ(pf::WriteLines(record, {local + "/unmounted/x.bin"}), 0);
+  EXPECT_TRUE(web::RemoveUnfinishedReceives(record).empty());
+  EXPECT_TRUE(fs::exists(record));
 }
 
 TEST_F(FtpClientTest, ConnectListsMakesEntersSendsReceivesAndDeletes) {

@@ -15,10 +15,15 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 std::vector<std::string> RemoveUnfinishedReceives(const std::string& recordPath) {
   std::vector<std::string> lines;
   if (recordPath.empty() || !files::StampOf(recordPath) || files::ReadLines(recordPath, lines) != 0) return {};
-  std::vector<std::string> removed;
-  for (const std::string& path : lines)
-    if (!path.empty() && files::RemoveStaleAsides(path) > 0) removed.push_back(path);
-  (void)files::DeleteFile(recordPath);
+  std::vector<std::string> removed, kept;
+  for (const std::string& path : lines) {
+    if (path.empty()) continue;
+    // A folder not there now (a disk not mounted) is looked in next time.
+    if (!files::IsDirectory(files::ParentDir(path))) kept.push_back(path);
+    else if (files::RemoveStaleAsides(path) > 0) removed.push_back(path);
+  }
+  if (kept.empty()) (void)files::DeleteFile(recordPath);
+  else (void)files::WriteLines(recordPath, kept);
   return removed;
 }
 

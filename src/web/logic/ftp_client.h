@@ -24,7 +24,8 @@ inline constexpr const char* kFtpReceivingName = ".plotward-ftp-receiving";
 // left beside the file the record names: the aside the record of asides
 // proves the program's (platform::files::RemoveStaleAsides), removed; a
 // file of that shape without that proof stays. The files whose leftovers
-// were removed. A record that cannot be read stays for the next start.
+// were removed. A record that cannot be read, and a file whose folder is
+// not there now, stay for the next start.
 std::vector<std::string> RemoveUnfinishedReceives(const std::string& recordPath);
 // What is said of them, one line.
 std::string UnfinishedReceiveText(const std::vector<std::string>& files);
