@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -98,6 +99,40 @@ TEST_F(FtpClientTest, ALoginNeverAnsweredIsNamed) {
     EXPECT_EQ(log.find("Timeout"), std::string::npos) << log;
     EXPECT_EQ(log.find("never-logged-9"), std::string::npos);
   }
+}
+
+// A send cancelled against a server that has stopped answering: the part
+// sent cannot be removed, and the window names it as left, on its status
+// line and in its log, and says that no QUIT went.
+TEST_F(FtpClientTest, ACancelledSendToASilentServerNamesThePartLeft) {
+  test_support::ScriptedFtpServer hush("", "hush");
+  if (!hush.Running()) GTEST_SKIP() << hush.Error();
+  WriteFile(local + "/up/page.htm", "a page");
+  ASSERT_TRUE(client.Connect(hush.Host(), "u", "pw", false, local + "/FtpWindowLog.txt")) << client.Status();
+  // Pressed once the server has had the whole file for a while: silent
+  // from then on, it never answers the send.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point stored{};
+  bool pressed = false;
+  client.yield = [&] {
+    if (pressed || !hush.Received("STOR")) return;
+    if (stored == Clock::time_point{}) stored = Clock::now();
+    if (Clock::now() - stored < std::chrono::milliseconds(300)) return;
+    pressed = true;
+    client.Cancel();
+  };
+  client.Send(local + "/up", {"page.htm"});
+  client.yield = nullptr;
+  const std::string left =
+      "the server had stopped answering: the part sent may be left on it as .page.htm.part (asked to remove it, the "
+      "server did not answer within a second)";
+  EXPECT_EQ(client.Status(), "Aborted - " + left);
+  EXPECT_NE(client.Log().Screen().find("(Aborted)----ERROR-----   \r\n     (" + left + ")\r\n"), std::string::npos)
+      << client.Log().Screen();
+  client.Disconnect();
+  EXPECT_NE(ReadFile(local + "/FtpWindowLog.txt").find("(Command: quit)  (no connection was open: no QUIT was sent)"),
+            std::string::npos);
+  EXPECT_FALSE(hush.Received("QUIT"));
 }
 
 // A receive whose local write fails names the file and the cause in plain
