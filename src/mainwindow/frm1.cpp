@@ -421,6 +421,8 @@ void frm1::Form_Load(const std::vector<std::string>& args) {
   PlaceBorderLines();
 
   core::LoadDataBase(g.DataBasePath);
+  // What an FTP receive cut short by the end of the last run left.
+  web::RemoveUnfinishedFtpReceives();
   core::FormInitialize("Initializing.");
 
   finddialogs::QuickNameFindAtStartUp(this, *SelectTableCommands);

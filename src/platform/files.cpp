@@ -1609,11 +1609,11 @@ int ReplacingFile::Open(const std::string& path, bool flush) {
   return OpenTarget(isPrivate, true);
 }
 
-int ReplacingFile::OpenExact(const std::string& path, bool flush) {
+int ReplacingFile::OpenExact(const std::string& path, bool flush, bool record) {
   Discard();
   flush_ = flush;
   target_ = path;
-  return OpenTarget(InPrivateFolder(target_), false);
+  return OpenTarget(InPrivateFolder(target_), record);
 }
 
 namespace {

@@ -296,8 +296,8 @@ int MakePrivateDir(const std::string& path);
 // it is never listed, matched or taken for a file of the folder, and
 // RemoveStaleAsides / RemoveOwnAsidesIn clear it later (a database's at its
 // next open and at its next save; the work folder's and the picture
-// folder's at every open). OpenExact's asides are not recorded: they are
-// written into a tree the caller made and clears itself.
+// folder's at every open). OpenExact's asides are not recorded unless asked
+// (record): most are written into a tree the caller made and clears itself.
 // The target is the existing file of any case (Resolve), reached through a
 // link, so replacing a linked file keeps the link; in the private folder
 // (SetPrivateFolder) a link is replaced instead, never written through. A
@@ -318,8 +318,10 @@ class ReplacingFile {
   // The same for a path written exactly as it stands: no lookup of the
   // name's case and no link followed. For a tree the caller made and names
   // itself (a staged web site), where a case lookup in a folder just
-  // written to would list the folder again for every file.
-  [[nodiscard]] int OpenExact(const std::string& path, bool flush = true);
+  // written to would list the folder again for every file. record: the
+  // aside is recorded as Open's are, for a path in a folder of the user's
+  // (a file received by FTP), whose leftover RemoveStaleAsides may remove.
+  [[nodiscard]] int OpenExact(const std::string& path, bool flush = true, bool record = false);
   [[nodiscard]] int Write(const char* data, size_t size);
   // Over bytes written before (a directory filled in at the end).
   [[nodiscard]] int WriteAt(std::int64_t offset, const char* data, size_t size);

@@ -122,6 +122,34 @@ void DescribeLoginFailure(const std::vector<std::string>& replies, int rc, long 
                                : "The connection ended during the login, before the password was answered.";
 }
 
+// A request whose new connection the server accepted and then never said a
+// word on: the missing greeting is the reason, not libcurl's timeout or
+// "weird server reply". stallMs: the watch's bound that ended it, else 0.
+void DescribeNoGreeting(int rc, long stallMs, Result& r) {
+  if (r.failure == Failure::Unsafe) return;
+  r.atLogin = true;
+  if (stallMs > 0 || rc == CURLE_OPERATION_TIMEDOUT) {
+    char seconds[32];
+    if (stallMs > 0) std::snprintf(seconds, sizeof seconds, "%g", double(stallMs) / 1000.0);
+    else std::snprintf(seconds, sizeof seconds, "%.0f", double(r.quietMs) / 1000.0);
+    r.failure = Failure::Stalled;
+    r.info.serverLine =
+        std::string("The server accepted the connection and never greeted (nothing for ") + seconds + " seconds).";
+  } else {
+    r.info.serverLine = "The server accepted the connection and closed it without a greeting.";
+  }
+  r.info.curlCode = 0;
+  r.info.curlText.clear();
+}
+
+// A local file a receive could not write, with its cause in plain words.
+std::string CannotWriteText(const std::string& path, int error) {
+  const std::string why = error == files::kDiskFull   ? "disk full"
+                          : error == files::kDeviceIO ? "I/O error"
+                                                      : files::ErrorText(error);
+  return "Cannot write " + path + ": " + why + " - nothing of it was kept, and a file there stays as it was.";
+}
+
 }  // namespace
 
 const char* FailureName(Failure f) {
@@ -286,6 +314,9 @@ struct Session::Request {
   bool bodyTooLarge = false;                // the listing passed the bounds
   std::vector<std::string> replies;         // every line the server sent
   long timeoutMs = 0;                       // the whole request at most (0: no limit)
+  // The server's first line within this long, or the request ends as
+  // stalled (0: no bound of its own): whether the server answers at all.
+  long answerWithinMs = 0;
 };
 
 namespace {
@@ -380,6 +411,7 @@ struct SessionSockets {
     if (fd < 0) return CURL_SOCKET_BAD;
     std::lock_guard<std::mutex> lock(s->socketsMutex_);
     s->sockets_.push_back(fd);
+    if (s->newSocket_ < 0) s->newSocket_ = fd;
     return fd;
   }
   static int Close(void* user, curl_socket_t fd) {
@@ -392,10 +424,12 @@ struct SessionSockets {
   }
 };
 
-// A server that said or moved something this recently (milliseconds) is
-// still answering: a cancelled send's part is removed from it, within as
-// long again at most.
-constexpr std::int64_t kStillAnsweringMs = 1000;
+// A server that gives its first line within this long (milliseconds) is
+// still answering: asked after a cancel (to remove a send's part) or at
+// the end (QUIT). The user asked to stop, not to wait.
+constexpr long kAnswerWaitMs = 1000;
+// The removal of a cancelled send's part at most, once the server answers.
+constexpr long kPartRemovalMs = 5000;
 
 // How many times a request without a socket to wait for is driven again at
 // once before it waits a millisecond between turns (see Perform).
@@ -473,7 +507,9 @@ struct Session::Worker {
 Session::Session(Settings settings) : settings_(std::move(settings)) {}
 
 Session::~Session() {
-  Quit();
+  // Nothing is yielded to while the session goes.
+  yield_ = nullptr;
+  (void)Quit();
   worker_.reset();
 }
 
@@ -488,7 +524,46 @@ void Session::Cancel() {
   if (multi_) curl_multi_wakeup(Multi(multi_));
 }
 
-void Session::Quit() {
+bool Session::NewConnectionUp() {
+  std::lock_guard<std::mutex> lock(socketsMutex_);
+  // Only a socket still open (libcurl closes it through the session).
+  if (newSocket_ < 0 || std::find(sockets_.begin(), sockets_.end(), newSocket_) == sockets_.end()) return false;
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  // A socket still connecting has no peer yet.
+  return ::getpeername(newSocket_, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
+}
+
+Result Session::Quit() {
+  Result r;
+  r.ok = true;
+  bool open = false;
+  {
+    std::lock_guard<std::mutex> lock(socketsMutex_);
+    open = !sockets_.empty();
+  }
+  if (!open || !easy_ || !multi_) {
+    Drop();
+    r.note = "no connection was open: no QUIT was sent";
+    return r;
+  }
+  Request q;
+  q.url = FolderUrl();
+  q.noBody = true;
+  q.postQuote = {"QUIT"};
+  q.answerWithinMs = kAnswerWaitMs;
+  q.timeoutMs = 2 * kAnswerWaitMs;
+  const Result said = Perform(q);
+  Drop();
+  if (said.ok) return r;
+  if (said.failure == Failure::Aborted) r.note = "the QUIT was cancelled: the connection was closed without its answer";
+  else if (said.info.replyCode == 0 || said.failure == Failure::Stalled)
+    r.note = "the server did not answer the QUIT: the connection was closed without its answer";
+  else r.note = "the connection was closed; the server answered the QUIT with: " + said.info.Text();
+  return r;
+}
+
+void Session::Drop() {
   utf8Told_ = false;
   // Cleaning the multi handle closes its cached connection with QUIT.
   if (easy_) {
@@ -578,11 +653,21 @@ Result Session::Perform(Request& q) {
   }
 
   cancel_ = false;
+  {
+    std::lock_guard<std::mutex> lock(socketsMutex_);
+    newSocket_ = -1;
+  }
   running_ = true;
   CURLM* m = Multi(multi_);
   curl_multi_add_handle(m, e);
   int rc = -1;
   bool stalled = false;
+  // Why the watch ended a request in which the server had said nothing: a
+  // new connection that the server accepted and never greeted on, or no
+  // first line within the request's own bound.
+  bool ungreeted = false, unanswered = false;
+  const std::int64_t startNs = Activity::Now();
+  std::int64_t upNs = 0;  // when this request's new connection was first seen up
   // libcurl works on a thread of its own; this one yields while it waits.
   if (!worker_) worker_ = std::make_unique<Worker>();
   worker_->Run(
@@ -623,10 +708,23 @@ Result Session::Perform(Request& q) {
         // A server that answered and then went quiet (a full disk that
         // never answers STOR) holds no command for long: the request ends
         // as a cancel would, and counts as stalled.
+        const std::int64_t now = Activity::Now();
         if (settings_.stallTimeoutMs > 0 && activity.heard && !stalled &&
-            Activity::Now() - activity.lastNs > std::int64_t(settings_.stallTimeoutMs) * 1000000) {
+            now - activity.lastNs > std::int64_t(settings_.stallTimeoutMs) * 1000000) {
           stalled = true;
           Cancel();
+        }
+        if (!activity.heard && !stalled) {
+          // So does a server that accepts the connection and never greets
+          // on it; one still connecting is libcurl's connect timeout's.
+          if (settings_.stallTimeoutMs > 0 && upNs == 0 && NewConnectionUp()) upNs = now;
+          if (q.answerWithinMs > 0 && now - startNs > std::int64_t(q.answerWithinMs) * 1000000) {
+            stalled = unanswered = true;
+            Cancel();
+          } else if (upNs != 0 && now - upNs > std::int64_t(settings_.stallTimeoutMs) * 1000000) {
+            stalled = ungreeted = true;
+            Cancel();
+          }
         }
         if (yield_) yield_();
       });
@@ -641,6 +739,13 @@ Result Session::Perform(Request& q) {
   Result r;
   long reply = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &reply);
+  // Whether the request made a connection of its own and reached the
+  // server with it (connected, whatever came after).
+  long connects = 0;
+  curl_off_t connectUs = 0;
+  curl_easy_getinfo(e, CURLINFO_NUM_CONNECTS, &connects);
+  curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectUs);
+  const bool reached = ungreeted || (connects > 0 && connectUs > 0);
   curl_off_t moved = 0;
   if (q.upload) curl_easy_getinfo(e, CURLINFO_SIZE_UPLOAD_T, &moved);
   else curl_easy_getinfo(e, CURLINFO_SIZE_DOWNLOAD_T, &moved);
@@ -670,17 +775,19 @@ Result Session::Perform(Request& q) {
       }
   }
   r.failure = aborted || rc == CURLE_ABORTED_BY_CALLBACK ? Failure::Aborted : Classify(rc, reply);
+  const long stallMs = unanswered ? q.answerWithinMs : settings_.stallTimeoutMs;
   if (stalled && rc != CURLE_OK) {
     r.failure = Failure::Stalled;
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", double(settings_.stallTimeoutMs) / 1000.0);
+    std::snprintf(seconds, sizeof seconds, "%g", double(stallMs) / 1000.0);
     r.info.serverLine = std::string("No answer from the server for ") + seconds + " seconds.";
     r.info.curlCode = 0;  // the cancel that ended it is no fault of its own
     r.info.curlText.clear();
   }
   r.quietMs = (Activity::Now() - activity.lastNs) / 1000000;
   r.ok = r.failure == Failure::None;
-  if (!r.ok && !aborted) DescribeLoginFailure(q.replies, rc, stalled ? settings_.stallTimeoutMs : 0, r);
+  if (!r.ok && !aborted && q.replies.empty() && reached) DescribeNoGreeting(rc, stalled ? stallMs : 0, r);
+  if (!r.ok && !aborted) DescribeLoginFailure(q.replies, rc, stalled ? stallMs : 0, r);
   // Any other failure after a reply that went well ("200 Type set", "150
   // Ready"): that reply is where it happened, not why.
   if (!r.ok && !aborted && !r.atLogin && !stalled && IsGoodReply(r.info.serverLine))
@@ -696,7 +803,7 @@ Result Session::Perform(Request& q) {
   }
   // The connection that went quiet is given up: the next attempt makes a
   // new one rather than finding this one dead.
-  if (stalled) Quit();
+  if (stalled) Drop();
   return r;
 }
 
@@ -825,22 +932,28 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
   ::close(fd);
   if (r.failure == Failure::Aborted) {
     // The cut-short copy goes, over a connection of its own (the cancel
-    // closed the one it came on), and only from a server that was still
-    // answering and answers again within a second: the user asked to stop,
-    // not to wait. What stays is a ".part" name, which no visitor reaches and
-    // the next send of the file writes over.
+    // closed the one it came on), from a server that answers within a
+    // second: the user asked to stop, not to wait. Whether it answers is
+    // asked, never guessed from the data: a slow server still answering
+    // moves none while its buffers are full. What stays is a ".part" name,
+    // which no visitor reaches and the next send of the file writes over.
     const std::string left = "." + name + ".part";  // as the program spells it, for the log
-    if (r.quietMs >= kStillAnsweringMs) {
-      r.note = "the server had stopped answering: the part sent may be left on it as " + left;
-      return r;
-    }
     Request d;
     d.url = FolderUrl();
     d.noBody = true;
     d.postQuote = {"DELE " + part};
-    d.timeoutMs = kStillAnsweringMs;
-    Result removed = Perform(d);
-    r.note = removed.ok ? "the part sent was removed" : "the part sent may be left on the server as " + left;
+    d.answerWithinMs = kAnswerWaitMs;
+    d.timeoutMs = kPartRemovalMs;
+    const Result removed = Perform(d);
+    if (removed.ok) r.note = "the part sent, " + left + ", was removed from the server";
+    else if (removed.failure == Failure::Aborted)
+      r.note = "the removal of the part sent was cancelled: it may be left on the server as " + left;
+    else if (removed.info.replyCode >= 400)
+      r.note = "the server refused to remove the part sent (" + removed.info.Text() + "): it may be left on it as " +
+               left;
+    else
+      r.note = "the server had stopped answering: the part sent may be left on it as " + left +
+               " (asked to remove it, the server did not answer within a second)";
     return r;
   }
   if (r.ok && r.bytes != st.st_size) {
@@ -869,25 +982,34 @@ Result Session::Receive(const std::string& name, const std::string& localPath) {
   // The local file of that name in any case; a link standing there is
   // replaced by the file received (written aside and renamed over the
   // link), never written through to whatever it points at.
+  // The aside is recorded: one left by the end of the program is proved
+  // the program's, and removed, at the next start.
   std::string target;
   int err = files::ResolveChecked(localPath, target);
   files::ReplacingFile file;
-  if (err == 0) err = file.OpenExact(target);
+  if (err == 0) err = file.OpenExact(target, /*flush=*/true, /*record=*/true);
   if (err != 0) {
     Result r;
     r.failure = Failure::Other;
-    r.info.serverLine = "Cannot write " + localPath + ": " + files::ErrorText(err);
+    r.info.serverLine = CannotWriteText(localPath, err);
     return r;
   }
   Request q;
   q.url = FolderUrl() + Escape(Easy(easy_ ? easy_ : (easy_ = curl_easy_init())), Wire(name));
   q.download = &file;
   Result r = Perform(q);
-  if (r.ok) err = q.downloadError ? q.downloadError : file.Commit();
-  if (r.ok && err != 0) {
+  // A write that failed ends the transfer (libcurl's "failed writing
+  // received data", which names neither the file nor the cause): the
+  // cause is the write's. The aside goes with the file object; the file
+  // that stood there stays as it was.
+  if (q.downloadError != 0 && r.failure != Failure::Aborted) err = q.downloadError;
+  else if (r.ok) err = file.Commit();
+  if (err != 0) {
     r.ok = false;
     r.failure = Failure::Other;
-    r.info.serverLine = "Cannot write " + localPath + ": " + files::ErrorText(err);
+    r.info.serverLine = CannotWriteText(localPath, err);
+    r.info.curlCode = 0;
+    r.info.curlText.clear();
   }
   return r;
 }

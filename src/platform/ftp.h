@@ -67,9 +67,10 @@ struct Result {
   ResponseInfo info;
   std::int64_t bytes = 0;    // bytes moved by a send or receive
   std::string note;          // a step worth logging (a rename done by delete first)
-  // The connection got no further than the login: the server greeted and
-  // then stopped answering, or the connection ended, before the login was
-  // answered. info.serverLine says which, never the greeting as a reason.
+  // The connection got no further than the login: the server accepted the
+  // connection and never greeted, or greeted and then stopped answering, or
+  // the connection ended, before the login was answered. info.serverLine
+  // says which, never the greeting as a reason.
   bool atLogin = false;
   // How long the server had said nothing and moved nothing when the command
   // ended (milliseconds): after a cancel, whether it was still answering.
@@ -157,19 +158,34 @@ class Session {
   // Sends a local file to ".name.part" in the current folder and renames it
   // over name: an old copy stays whole until the new one is complete. Ok
   // only when every byte of the local file went. A send cancelled in flight
-  // removes its ".name.part" when the server was still answering at the
-  // cancel and answers again within a second; one gone silent is not
-  // waited for (the note says the part may be left).
+  // asks the server to remove its ".name.part" (the cancel closed the
+  // connection, so over a new one): a server that answers within a second
+  // removes it; the note names the part as removed, or as left and why
+  // (no answer, a refusal). How fast data moved before the cancel says
+  // nothing of that: a slow server's buffers may be full while it answers.
   Result Send(const std::string& localPath, const std::string& name);
   // Fetches name into localPath (any case) through an atomic replacement;
   // a link standing there is replaced by the file, never written through.
+  // The aside written meanwhile is recorded (files::ReplacingFile), so one
+  // that the end of the program leaves is proved the program's later
+  // (files::RemoveStaleAsides of localPath). A local write that fails names
+  // the file and its cause ("disk full", "I/O error").
   Result Receive(const std::string& name, const std::string& localPath);
-  // Ends the connection (QUIT); the next command connects again.
-  void Quit();
+  // Ends the connection: QUIT on the connection open, whose answer is
+  // waited for a second at most; the next command connects again. Always
+  // ok (the connection is gone either way); the note tells what happened
+  // when no "221" came: no connection was open (nothing was sent), or the
+  // server did not answer, or what it answered.
+  Result Quit();
 
  private:
   struct Request;
   Result Perform(Request& request);
+  // Closes the connection without a word to the server (libcurl's own
+  // QUIT goes only on a connection it still holds).
+  void Drop();
+  // Whether the connection this request opened has reached the server.
+  bool NewConnectionUp();
   Result Refuse(const std::string& what);
   std::string FolderUrl() const;
 
@@ -184,6 +200,7 @@ class Session {
   // The sockets libcurl opened for this session and has not closed yet.
   std::mutex socketsMutex_;
   std::vector<int> sockets_;
+  int newSocket_ = -1;  // the first socket the running request opened, -1 when none
   friend struct SessionSockets;
   bool noMlsd_ = false;
   bool utf8Told_ = false;  // "OPTS UTF8 ON" went on the connection now open

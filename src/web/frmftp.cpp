@@ -71,6 +71,17 @@ void ShowFtpWindow(QWidget* parent) {
   frmFTP window(parent);
   window.exec();
 }
+
+std::string FtpReceivingRecord() {
+  const std::string& work = core::StartUpValues().WorkDir;
+  return work.empty() ? std::string() : files::JoinPath(work, kFtpReceivingName);
+}
+
+void RemoveUnfinishedFtpReceives() {
+  if (const std::vector<std::string> removed = RemoveUnfinishedReceives(FtpReceivingRecord()); !removed.empty())
+    platform::MsgBox(UnfinishedReceiveText(removed), platform::MsgButtons::OK, "Receive", 0,
+                     platform::MsgIcon::Information);
+}
 }  // namespace web
 
 frmFTP::frmFTP(QWidget* parent) : platform::UnloadOnceDialog(parent) {
@@ -209,6 +220,11 @@ void frmFTP::Form_Load() {
   SetLocalFolder(start);
   EnableCommands();
   platform::FillWorkArea(this);
+  // A receive cut short by the end of the program: what it left beside its
+  // file goes, where the record of asides proves it the program's (at the
+  // start too; here for a run that has not been through one).
+  client_.receivingRecord = web::FtpReceivingRecord();
+  web::RemoveUnfinishedFtpReceives();
 }
 
 std::string frmFTP::LogPath() const { return files::JoinPath(core::StartUpValues().WorkDir, web::kFtpWindowLogName); }

@@ -87,4 +87,12 @@ class frmFTP : public platform::UnloadOnceDialog {
 namespace web {
 // Opens the FTP window modally (the main window's special menu).
 void ShowFtpWindow(QWidget* parent);
+// At the program's start (and the FTP window's opening): what an FTP
+// receive cut short by the end of the last run left beside its file is
+// removed where the record of asides proves it the program's, and said in
+// one box (RemoveUnfinishedReceives).
+void RemoveUnfinishedFtpReceives();
+// Where a Receive records the file it is writing: kFtpReceivingName in the
+// work folder ("" when there is none).
+std::string FtpReceivingRecord();
 }  // namespace web

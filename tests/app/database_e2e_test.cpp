@@ -9,14 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <string>
 
 #include "core/packfile.h"
 #include "core/restorejournal.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
+#include "platform/system.h"
+#include "support/kill_points.h"
 #include "support/program_run.h"
 #include "support/test_paths.h"
+#include "web/logic/ftp_client.h"
 
 namespace {
 namespace pf = platform::files;
@@ -73,6 +77,47 @@ TEST_F(DatabaseEndToEnd, TheSampleOpensAppliesItsUpdateAndSaves) {
   EXPECT_FALSE(transcript.contains("UNEXPECTED")) << transcript.toStdString();
   EXPECT_FALSE(QFile::exists(dir.filePath("data/UPDATE/hill/grv.txt")));
   EXPECT_EQ(SavedTable("grv.txt"), grv);
+}
+
+// An FTP receive cut short by the end of the last run left its aside beside
+// the file; the next start removes it, since the record of asides in the
+// work folder proves it the program's, and says so once.
+TEST_F(DatabaseEndToEnd, WhatAnFtpReceiveCutShortLeftIsRemovedAtTheNextStartAndSaid) {
+  const std::string work = root + "/PLOTWARD-" + platform::UserId();
+  ASSERT_EQ(pf::MakePrivateDir(work), 0);
+  const std::string target = root + "/got.bin";
+  ASSERT_EQ(pf::AtomicReplace(target, "old copy"), 0);
+  // The last run: its work folder was its own while the receive wrote.
+  pf::SetPrivateFolder(work);
+  const bool killed = test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+    pf::ReplacingFile file;
+    if (file.OpenExact(target, true, /*record=*/true) == 0 && file.Write("part", 4) == 0) tick();
+  });
+  pf::SetPrivateFolder("");
+  ASSERT_TRUE(killed);
+  ASSERT_EQ(pf::AtomicReplace(work + "/" + web::kFtpReceivingName, target + "\r\n"), 0);
+  auto leftovers = [&] {
+    int n = 0;
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+      n += name.startsWith(".got.bin.tmp");
+    return n;
+  };
+  ASSERT_EQ(leftovers(), 1);
+
+  const QString answers =
+      FontAnswer() + "Message|The last receive of " + QString::fromStdString(target) + " did not finish|OK\n";
+  RunningProgram run(dir, answers, {"/FIL", QString::fromStdString(db)});
+  ASSERT_TRUE(run.Started());
+  const bool said = run.WaitUntil([&] { return run.Transcript().contains("The last receive of"); });
+  const bool stillRunning = run.Running();
+  run.Stop();
+  const QString transcript = run.Transcript();
+  ASSERT_TRUE(said) << transcript.toStdString();
+  EXPECT_TRUE(stillRunning) << transcript.toStdString();
+  EXPECT_FALSE(transcript.contains("UNEXPECTED")) << transcript.toStdString();
+  EXPECT_EQ(leftovers(), 0);
+  EXPECT_EQ(FileBytes(target), "old copy");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(work + "/" + web::kFtpReceivingName)));
 }
 
 // A run that ends while "Updates were made" waits for OK (its answer file

@@ -218,20 +218,30 @@ TEST_F(FtpSessionTest, ControlCharactersAreRefusedBeforeSending) {
 
 // "slow" files are read by the server at 4 KB a second: this send would
 // take minutes. A cancel, from the yield (a key) or from another thread,
-// ends it at once; the old copy stays and the cut-short part goes.
+// ends it at once; the old copy stays and the cut-short part goes. So it
+// does a second and a half into the send, when the data has long stopped
+// moving (the buffers are full) but the server still answers.
 TEST_F(FtpSessionTest, CancelEndsASlowSendAtOnceAndRemovesItsPart) {
   using Clock = std::chrono::steady_clock;
   const std::string big = Local("big", std::string(1 << 20, 'x'));
   const std::string part = server.Root() + "/.slow.htm.part";
-  for (bool fromThread : {false, true}) {
-    SCOPED_TRACE(fromThread ? "another thread" : "the yield");
+  const struct {
+    bool fromThread;
+    int afterMs;
+  } cases[] = {{false, 0}, {true, 0}, {false, 1500}};
+  for (const auto& c : cases) {
+    const bool fromThread = c.fromThread;
+    SCOPED_TRACE(std::string(fromThread ? "another thread" : "the yield") + " after " + std::to_string(c.afterMs) +
+                 " ms");
     Session s(Login());
     WriteFile(server.Root() + "/slow.htm", "old copy");
-    Clock::time_point pressed{};
+    Clock::time_point inFlight{}, pressed{};
     std::thread canceller;
     s.SetYield([&] {
       std::error_code ec;
       if (pressed != Clock::time_point{} || fs::file_size(part, ec) == 0 || ec) return;  // not in flight yet
+      if (inFlight == Clock::time_point{}) inFlight = Clock::now();
+      if (Clock::now() - inFlight < std::chrono::milliseconds(c.afterMs)) return;
       pressed = Clock::now();
       if (fromThread)
         canceller = std::thread([&s] { s.Cancel(); });
@@ -246,10 +256,35 @@ TEST_F(FtpSessionTest, CancelEndsASlowSendAtOnceAndRemovesItsPart) {
     EXPECT_LT(took, 1.0);  // the whole file would need minutes, a stalled reply 60 s
     EXPECT_EQ(ReadFile(server.Root() + "/slow.htm"), "old copy");
     EXPECT_FALSE(fs::exists(part));
+    EXPECT_EQ(r.note, "the part sent, .slow.htm.part, was removed from the server");
     s.SetYield({});
     std::vector<std::string> names;
     EXPECT_TRUE(s.List(names).ok);
   }
+}
+
+// The end of a connection says what became of QUIT: answered on an open
+// connection, or not sent at all when no connection was open (a cancel
+// closed it), never "done" for a QUIT that reached no server.
+TEST(FtpQuit, SaysWhetherAQuitReachedTheServer) {
+  test_support::ScriptedFtpServer server("");
+  if (!server.Running()) GTEST_SKIP() << server.Error();
+  Settings settings;
+  settings.host = server.Host();
+  settings.user = "u";
+  settings.password = "pw";
+  Session s(settings);
+  const auto nothing = s.Quit();
+  EXPECT_TRUE(nothing.ok);
+  EXPECT_EQ(nothing.note, "no connection was open: no QUIT was sent");
+  EXPECT_FALSE(server.Received("QUIT"));
+  std::vector<std::string> names;
+  ASSERT_TRUE(s.List(names).ok);
+  const auto quit = s.Quit();
+  EXPECT_TRUE(quit.ok);
+  EXPECT_EQ(quit.note, "");
+  EXPECT_TRUE(server.Received("QUIT"));
+  EXPECT_EQ(s.Quit().note, "no connection was open: no QUIT was sent");
 }
 
 TEST_F(FtpSessionTest, AStalledReplyTimesOut) {
@@ -356,19 +391,31 @@ TEST(FtpListingBound, AnEndlessReplyStopsTheCommand) {
   EXPECT_LT(took, 5.0);
 }
 
-// A server that greets and then never answers the login: whether the
-// session's own watch or libcurl's connect timeout ends the wait, the
-// reason is the silence after the greeting, never the greeting itself.
+// A server that greets and then never answers the login, or accepts the
+// connection and never greets, or closes it without a greeting: whether
+// the session's own watch or libcurl's connect timeout ends the wait, the
+// reason is the silence, never the greeting itself nor libcurl's timeout.
 TEST(FtpLoginSilence, TheSilenceIsTheReasonNotTheGreeting) {
-  test_support::ScriptedFtpServer server("", "mute");
-  if (!server.Running()) GTEST_SKIP() << server.Error();
+  const std::string greetedThenMute = "The server stopped answering after its greeting, before it answered the login";
+  const std::string neverGreeted = "The server accepted the connection and never greeted";
   struct Case {
+    const char* mode;
     const char* what;
     long stallMs, connectS;
-    const char* seconds;
-  } cases[] = {{"the stall watch", 300, 20, "0.3"}, {"the connect timeout", 0, 1, "1"}};
+    std::string text;
+    Failure failure;
+  } cases[] = {
+      {"mute", "the stall watch", 300, 20, greetedThenMute + " (nothing for 0.3 seconds).", Failure::Stalled},
+      {"mute", "the connect timeout", 0, 1, greetedThenMute + " (nothing for 1 seconds).", Failure::Stalled},
+      {"ungreeting", "the stall watch", 300, 20, neverGreeted + " (nothing for 0.3 seconds).", Failure::Stalled},
+      {"ungreeting", "the connect timeout", 0, 1, neverGreeted + " (nothing for 1 seconds).", Failure::Stalled},
+      {"hangup", "a closed connection", 300, 20,
+       "The server accepted the connection and closed it without a greeting.", Failure::Transient},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(std::string(c.mode) + ": " + c.what);
+    test_support::ScriptedFtpServer server("", c.mode);
+    if (!server.Running()) GTEST_SKIP() << server.Error();
     Settings s;
     s.host = server.Host();
     s.user = "u";
@@ -380,9 +427,8 @@ TEST(FtpLoginSilence, TheSilenceIsTheReasonNotTheGreeting) {
     const auto r = session.List(names);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.atLogin);
-    EXPECT_EQ(r.failure, Failure::Stalled);
-    EXPECT_EQ(r.info.Text(), std::string("The server stopped answering after its greeting, before it answered the "
-                                         "login (nothing for ") + c.seconds + " seconds).");
+    EXPECT_EQ(r.failure, c.failure);
+    EXPECT_EQ(r.info.Text(), c.text);
   }
 }
 

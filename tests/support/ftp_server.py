@@ -10,7 +10,8 @@ until it is killed. Faults are asked for by the name of the file sent:
   ...dropN...      the first N STORs of this name close the connection
   ...dropall...    every STOR of this name closes the connection
   ...stall...      STOR never answers
-  ...slow...       the data of this file is read at 4 KB a second
+  ...slow...       the data of this file is read at 4 KB a second, and
+                   sent (RETR) at 4 KB a second
 
 and by names on the server:
 
@@ -32,7 +33,8 @@ drops = {}
 
 
 class FaultDTPHandler(ThrottledDTPHandler):
-    """Reads a "slow" file at 4 KB a second, anything else at full speed."""
+    """Reads and sends a "slow" file at 4 KB a second, anything else at
+    full speed."""
 
     def enable_receiving(self, type, cmd):
         name = getattr(self.file_obj, "name", "") or ""
@@ -40,6 +42,13 @@ class FaultDTPHandler(ThrottledDTPHandler):
             self.read_limit = 4096
             self.ac_in_buffer_size = 1024
         return ThrottledDTPHandler.enable_receiving(self, type, cmd)
+
+    def push_with_producer(self, producer):
+        name = getattr(self.file_obj, "name", "") or ""
+        if "slow" in os.path.basename(name):
+            self.write_limit = 4096
+            self.ac_out_buffer_size = 1024
+        return ThrottledDTPHandler.push_with_producer(self, producer)
 
 
 class FaultHandler(FTPHandler):

@@ -13,7 +13,9 @@ class ScriptedFtpServer {
   // mode "" sends listing as the reply of every LIST; "endless" a listing
   // without end; "chatty" a PWD reply without end; "mute" its greeting
   // ("220 scripted server ready") and then nothing; "hush" nothing more
-  // once a STOR's data has come, not even a greeting.
+  // once a STOR's data has come, not even a greeting; "ungreeting" accepts
+  // each connection and never says a word; "hangup" closes each connection
+  // at once, without a greeting.
   explicit ScriptedFtpServer(const std::string& listing, const std::string& mode = "");
   ~ScriptedFtpServer();
   ScriptedFtpServer(const ScriptedFtpServer&) = delete;

@@ -18,7 +18,9 @@ data connection or the time is up. MODE "chatty": the reply to PWD is a
 multi-line reply that never ends. MODE "mute": the greeting, then no reply
 to anything (the login waits for ever). MODE "hush": as plain until a
 STOR's data has all come; from then on the server answers nothing, and a
-new connection gets no greeting.
+new connection gets no greeting. MODE "ungreeting": accepts every
+connection and never says a word on it. MODE "hangup": accepts every
+connection and closes it at once, without a greeting.
 """
 import os
 import socket
@@ -43,6 +45,19 @@ def main():
     hushed = threading.Event()
 
     def serve(conn):
+        if mode == "hangup":
+            conn.close()
+            return
+        if mode == "ungreeting":
+            # Held open, silent, until the client gives up.
+            conn.settimeout(max(0.1, deadline - time.monotonic()))
+            try:
+                while conn.recv(4096):
+                    pass
+            except OSError:
+                pass
+            conn.close()
+            return
         conn.settimeout(max(0.1, deadline - time.monotonic()))
         cwd = []
         data_listener = None

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/files.h"
 #include "support/ftp_server.h"
+#include "support/kill_points.h"
 #include "support/scripted_ftp_server.h"
 #include "support/temp_folder.h"
 
@@ -69,21 +73,154 @@ TEST_F(FtpClientTest, ALogThatIsALinkIsNotWrittenThrough) {
                                                 "The log is shown on the screen only."}));
 }
 
-// A server that greets and then never answers the login: the window says
-// so, and never gives the greeting as the reason.
+// A server that greets and then never answers the login, or that accepts
+// the connection and never greets: the window says so, and never gives the
+// greeting or libcurl's timeout as the reason.
 TEST_F(FtpClientTest, ALoginNeverAnsweredIsNamed) {
-  test_support::ScriptedFtpServer mute("", "mute");
-  if (!mute.Running()) GTEST_SKIP() << mute.Error();
-  client.stallTimeoutMs = 300;
-  EXPECT_FALSE(client.Connect(mute.Host(), "u", "never-logged-9", false, local + "/FtpWindowLog.txt"));
-  EXPECT_FALSE(client.Connected());
-  const std::string said =
-      "The server stopped answering after its greeting, before it answered the login (nothing for 0.3 seconds).";
-  EXPECT_EQ(client.Status(), said);
-  const std::string log = ReadFile(local + "/FtpWindowLog.txt");
-  EXPECT_NE(log.find("(Command: dir)  (" + said + ")----ERROR-----"), std::string::npos) << log;
-  EXPECT_EQ(log.find("220"), std::string::npos) << log;
-  EXPECT_EQ(log.find("never-logged-9"), std::string::npos);
+  const struct {
+    const char* mode;
+    std::string said;
+  } cases[] = {
+      {"mute", "The server stopped answering after its greeting, before it answered the login (nothing for 0.3 "
+               "seconds)."},
+      {"ungreeting", "The server accepted the connection and never greeted (nothing for 0.3 seconds)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    test_support::ScriptedFtpServer mute("", c.mode);
+    if (!mute.Running()) GTEST_SKIP() << mute.Error();
+    client.stallTimeoutMs = 300;
+    EXPECT_FALSE(client.Connect(mute.Host(), "u", "never-logged-9", false, local + "/FtpWindowLog.txt"));
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(client.Status(), c.said);
+    const std::string log = ReadFile(local + "/FtpWindowLog.txt");
+    EXPECT_NE(log.find("(Command: dir)  (" + c.said + ")----ERROR-----"), std::string::npos) << log;
+    EXPECT_EQ(log.find("220"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Timeout"), std::string::npos) << log;
+    EXPECT_EQ(log.find("never-logged-9"), std::string::npos);
+  }
+}
+
+// A send cancelled against a server that has stopped answering: the part
+// sent cannot be removed, and the window names it as left, on its status
+// line and in its log, and says that no QUIT went.
+TEST_F(FtpClientTest, ACancelledSendToASilentServerNamesThePartLeft) {
+  test_support::ScriptedFtpServer hush("", "hush");
+  if (!hush.Running()) GTEST_SKIP() << hush.Error();
+  WriteFile(local + "/up/page.htm", "a page");
+  ASSERT_TRUE(client.Connect(hush.Host(), "u", "pw", false, local + "/FtpWindowLog.txt")) << client.Status();
+  // Pressed once the server has had the whole file for a while: silent
+  // from then on, it never answers the send.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point stored{};
+  bool pressed = false;
+  client.yield = [&] {
+    if (pressed || !hush.Received("STOR")) return;
+    if (stored == Clock::time_point{}) stored = Clock::now();
+    if (Clock::now() - stored < std::chrono::milliseconds(300)) return;
+    pressed = true;
+    client.Cancel();
+  };
+  client.Send(local + "/up", {"page.htm"});
+  client.yield = nullptr;
+  const std::string left =
+      "the server had stopped answering: the part sent may be left on it as .page.htm.part (asked to remove it, the "
+      "server did not answer within a second)";
+  EXPECT_EQ(client.Status(), "Aborted - " + left);
+  EXPECT_NE(client.Log().Screen().find("(Aborted)----ERROR-----   \r\n     (" + left + ")\r\n"), std::string::npos)
+      << client.Log().Screen();
+  client.Disconnect();
+  EXPECT_NE(ReadFile(local + "/FtpWindowLog.txt").find("(Command: quit)  (no connection was open: no QUIT was sent)"),
+            std::string::npos);
+  EXPECT_FALSE(hush.Received("QUIT"));
+}
+
+// A receive whose local write fails names the file and the cause in plain
+// words, not libcurl's "failed writing received data"; the file that stood
+// there stays as it was and nothing of the new one is left beside it.
+TEST_F(FtpClientTest, AReceiveThatCannotWriteNamesTheFileAndTheCause) {
+  namespace pf = platform::files;
+  WriteFile(server.Root() + "/big.bin", std::string(256 << 10, 'b'));
+  ASSERT_TRUE(Connect()) << client.Status();
+  client.confirmReplace = [](const std::string&) { return true; };
+  const std::string target = local + "/got/big.bin";
+  WriteFile(target, "old copy");
+  const struct {
+    pf::FaultStep step;
+    int error;
+    const char* cause;
+  } cases[] = {{pf::FaultStep::Write, ENOSPC, "disk full"},
+               {pf::FaultStep::Write, EIO, "I/O error"},
+               {pf::FaultStep::Flush, EIO, "I/O error"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    pf::FailStep(c.step, 1, c.error, target);
+    client.Receive({"big.bin"}, local + "/got");
+    EXPECT_FALSE(pf::FailureLeft(c.step));
+    pf::ClearFailures();
+    const std::string said = "Cannot write " + target + ": " + c.cause +
+                             " - nothing of it was kept, and a file there stays as it was.";
+    EXPECT_EQ(client.Status(), said);
+    EXPECT_NE(client.Log().Screen().find("(" + said + ")----ERROR-----"), std::string::npos) << client.Log().Screen();
+    EXPECT_EQ(client.Log().Screen().find("rc 23"), std::string::npos);
+    EXPECT_EQ(ReadFile(target), "old copy");
+    EXPECT_EQ(std::distance(fs::directory_iterator(local + "/got"), fs::directory_iterator()), 1);
+  }
+}
+
+// A receive cut short by the end of the program leaves its aside beside
+// the file; the next start removes it, since the record of asides proves
+// it the program's, and says so once. A file of the same shape that no
+// record proves stays.
+TEST_F(FtpClientTest, AReceiveCutShortByAKillIsRemovedAtTheNextStartAndSaid) {
+  namespace pf = platform::files;
+  fs::create_directories(local + "/work");
+  pf::SetPrivateFolder(local + "/work");
+  struct Unset {
+    ~Unset() { platform::files::SetPrivateFolder(""); }
+  } unset;
+  // Sent at 4 KB a second: the receive is in flight when the run ends.
+  WriteFile(server.Root() + "/slow-get.bin", std::string(64 << 10, 'g'));
+  const std::string target = local + "/got/slow-get.bin";
+  WriteFile(target, "old copy");
+  WriteFile(local + "/got/.slow-get.bin.tmpAbC123", "the user's own");
+  const std::string record = local + "/work/" + web::kFtpReceivingName;
+  const bool killed = test_support::KilledAt(3, [&](const std::function<void()>& tick) {
+    web::FtpClient c;
+    c.receivingRecord = record;
+    c.confirmReplace = [](const std::string&) { return true; };
+    // Ticks only once the receive has begun.
+    c.yield = [&] {
+      if (pf::StampOf(record)) tick();
+    };
+    if (c.Connect(server.Host(), server.User(), server.Password(), false, local + "/FtpWindowLog.txt"))
+      c.Receive({"slow-get.bin"}, local + "/got");
+  });
+  ASSERT_TRUE(killed);
+  auto asides = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(local + "/got")) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(".slow-get.bin.tmp", 0) == 0 && n != ".slow-get.bin.tmpAbC123") found.push_back(n);
+    }
+    return found;
+  };
+  ASSERT_EQ(asides().size(), 1u);
+  EXPECT_EQ(web::RemoveUnfinishedReceives(record), std::vector<std::string>{target});
+  EXPECT_EQ(web::UnfinishedReceiveText({target}),
+            "The last receive of " + target +
+                " did not finish; the file stayed as it was, and what the receive left behind was removed.");
+  EXPECT_TRUE(asides().empty());
+  EXPECT_EQ(ReadFile(target), "old copy");
+  EXPECT_EQ(ReadFile(local + "/got/.slow-get.bin.tmpAbC123"), "the user's own");
+  EXPECT_FALSE(fs::exists(record));
+  // Said once: the start after that finds nothing.
+  EXPECT_TRUE(web::RemoveUnfinishedReceives(record).empty());
+  // A file whose folder is not there now (a disk not mounted) is looked
+  // for again at the next start.
+  ASSERT_EQ(pf::WriteLines(record, {local + "/unmounted/x.bin"}), 0);
+  EXPECT_TRUE(web::RemoveUnfinishedReceives(record).empty());
+  EXPECT_TRUE(fs::exists(record));
 }
 
 TEST_F(FtpClientTest, ConnectListsMakesEntersSendsReceivesAndDeletes) {

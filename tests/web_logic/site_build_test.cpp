@@ -403,6 +403,25 @@ TEST_F(SiteTest, AFailedWriteIsReportedOnceAndCounted) {
   EXPECT_EQ(web::ReadSiteMarker(Site())->errors, 1);
 }
 
+// The marker of a complete build is on the disk only once the site folder's
+// names are: a flush of that folder that fails ends the build with an
+// error, in the box and in the marker.
+TEST_F(SiteTest, ASiteFolderThatCannotBeFlushedAfterItsMarkerEndsWithAnError) {
+  AddLot("7");
+  pf::FailStep(pf::FaultStep::Flush, 1, EIO, Site());
+  web::SiteBuild b = Prepare();
+  ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+  EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::Flush));
+  EXPECT_EQ(b.report.errors, 1);
+  EXPECT_TRUE(Reported(b, "The site folder " + Site() + " could not be written out to the disk after its marker"))
+      << ::testing::PrintToString(b.report.lines);
+  EXPECT_EQ(web::BuildEndText(b).rfind("BUILD ENDED WITH 1 ERRORS", 0), 0u);
+  const std::optional<web::SiteMarker> marker = web::ReadSiteMarker(Site());
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(marker->state, "complete");
+  EXPECT_EQ(marker->errors, 1);
+}
+
 TEST_F(SiteTest, MissingIconAndRefusedMenuLinesAreReported) {
   ASSERT_EQ(pf::DeleteFile(root + "/program/web/htmltree.png"), 0);
   ASSERT_EQ(pf::WriteLines(root + "/user/exmenuhill.txt",

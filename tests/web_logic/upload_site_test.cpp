@@ -333,20 +333,31 @@ TEST_F(SiteUploadTest, AFileThatNeverGoesStaysStagedAndIsSentAlone) {
 }
 
 // The server reads "slow" files at 4 KB a second: the abort or close comes
-// once the file is in flight and ends its transfer at once.
+// once the file is in flight and ends its transfer at once. The part sent
+// goes from the server, which still answers, also when the abort comes a
+// second and a half in, when no data has moved for a while; the quit that
+// follows reaches it.
 TEST_F(SiteUploadTest, AbortOrCloseDuringASendEndsItAndKeepsTheFile) {
   using Clock = std::chrono::steady_clock;
-  for (bool close : {false, true}) {
-    SCOPED_TRACE(close ? "close" : "abort");
-    std::string name = std::string("slow-") + (close ? "c" : "a") + ".htm";
+  const struct {
+    bool close;
+    int afterMs;
+    const char* name;
+  } cases[] = {{false, 0, "slow-a.htm"}, {true, 0, "slow-c.htm"}, {false, 1500, "slow-late.htm"}};
+  for (const auto& c : cases) {
+    const bool close = c.close;
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
     Stage({{name, std::string(1 << 20, 's')}, {"z.htm", "not reached"}});
     WriteFile(Remote(name), "old copy");
     state = UploadState();
-    Clock::time_point pressed{};
+    Clock::time_point inFlight{}, pressed{};
     UploadOutcome out = Upload(Settings(), [&](SiteUpload& up) {
       up.yield = [&] {
         std::error_code ec;
         if (pressed != Clock::time_point{} || fs::file_size(Remote("." + name + ".part"), ec) == 0 || ec) return;
+        if (inFlight == Clock::time_point{}) inFlight = Clock::now();
+        if (Clock::now() - inFlight < std::chrono::milliseconds(c.afterMs)) return;
         pressed = Clock::now();
         up.Abort(!close, close);
       };
@@ -368,7 +379,9 @@ TEST_F(SiteUploadTest, AbortOrCloseDuringASendEndsItAndKeepsTheFile) {
     EXPECT_EQ(Staged(), (std::vector<std::string>{name, "z.htm"}));
     const std::string log = ReadFile(local + "/WebUploadLog.txt");
     EXPECT_NE(log.find("\"" + name + "\")       (Aborted)  ("), std::string::npos) << log;
-    EXPECT_NE(log.find("(Command: quit)"), std::string::npos);
+    EXPECT_NE(log.find("     (the part sent, ." + name + ".part, was removed from the server)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("(Command: quit)       Operation Complete"), std::string::npos) << log;
     EXPECT_NE(log.find("Log End Time:  "), std::string::npos);
     fs::remove(site + "/" + name);
     fs::remove(site + "/z.htm");
@@ -848,6 +861,28 @@ TEST_F(SiteUploadTest, TheEndMessageNamesTheRealCause) {
     EXPECT_EQ(Staged().size(), kSite.size());
   }
   {
+    SCOPED_TRACE("a server that never greets");
+    test_support::ScriptedFtpServer silent("", "ungreeting");
+    if (!silent.Running()) GTEST_SKIP() << silent.Error();
+    state = UploadState();
+    waits.clear();
+    UploadSettings s = Settings();
+    s.webHome = silent.Host();
+    s.stallTimeoutMs = 300;
+    const UploadOutcome out = Upload(s);
+    EXPECT_FALSE(out.complete);
+    EXPECT_EQ(out.message.rfind("   ------- UPLOAD INCOMPLETE ----\r\nFirst failure: Connecting: The server accepted "
+                                "the connection and never greeted (nothing for 0.3 seconds).\r\n7 files were not "
+                                "sent.\r\n",
+                                0),
+              0u)
+        << out.message;
+    EXPECT_EQ(out.message.find("Timeout"), std::string::npos);
+    EXPECT_EQ(waits, (std::vector<double>{1, 2, 4, 8}));
+    EXPECT_EQ(silent.Commands(), "");
+    EXPECT_EQ(Staged().size(), kSite.size());
+  }
+  {
     SCOPED_TRACE("a mended failure and a link that appeared");
     remote = "link-appeared";
     fs::create_directories(server->Root() + "/" + remote);
@@ -903,11 +938,16 @@ TEST_F(SiteUploadTest, TheEndMessageNamesTheRealCause) {
       };
     });
     ASSERT_NE(pressed, Clock::time_point{});
-    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(500));
+    // The server is given a second to answer the removal of the part.
+    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(2000));
     EXPECT_FALSE(out.complete);
     EXPECT_EQ(out.message.rfind("   ------- UPLOAD ABORTED ----\r\n7 files were not sent.", 0), 0u) << out.message;
-    EXPECT_NE(ReadFile(local + "/WebUploadLog.txt").find("the server had stopped answering: the part sent may be left"),
-              std::string::npos);
+    // The part is named as left, and no QUIT is said to have gone.
+    const std::string log = ReadFile(local + "/WebUploadLog.txt");
+    EXPECT_NE(log.find("(the server had stopped answering: the part sent may be left on it as ."), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("(Command: quit)       (no connection was open: no QUIT was sent)"), std::string::npos) << log;
+    EXPECT_FALSE(hush.Received("QUIT"));
   }
 }
 

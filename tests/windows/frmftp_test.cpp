@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "core/options.h"
@@ -23,7 +24,9 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "sample_window_fixture.h"
+#include "web/logic/ftp_client.h"
 #include "support/ftp_server.h"
+#include "support/kill_points.h"
 #include "support/scripted_ftp_server.h"
 
 namespace window_test {
@@ -154,52 +157,107 @@ TEST_F(FtpWindow, ANonAsciiNameIsListedAndDeletedByItsOwnName) {
   EXPECT_TRUE(fs::exists(server.Root() + "/www/a.htm"));
 }
 
-// Cancel during a send of a file the server reads at 4 KB a second: the
-// send ends at once, the log says "(Aborted)" on it, and the files after it
-// in the same click are not sent.
+// Cancel or Esc during a send of a file the server reads at 4 KB a second:
+// the send ends at once, the log says "(Aborted)" on it, and the files
+// after it in the same click are not sent. The part sent goes from the
+// server, which still answers, also a second and a half in, when no data
+// has moved for a while; the window says so.
 TEST_F(FtpWindow, CancelEndsTheSendInFlightAndTheRestOfTheClick) {
-  const std::string folder = root + "/send";
-  ASSERT_EQ(platform::files::MakeDir(folder), 0);
-  ASSERT_EQ(platform::files::AtomicReplace(folder + "/a-slow.htm", std::string(1 << 20, 's')), 0);
-  ASSERT_EQ(platform::files::AtomicReplace(folder + "/z.htm", "z"), 0);
-  frmFTP w;
-  w.show();
-  w.txtPassword->setText(QString::fromStdString(server.Password()));
-  w.cmdConnect->click();
-  ASSERT_TRUE(w.cmdSend->isEnabled()) << w.lblStatus->text().toStdString();
-  w.SetLocalFolder(folder);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.filList->model()->rowCount(w.filList->rootIndex()) == 2; }, 5000));
-  w.filList->selectAll();
-  QElapsedTimer sinceClick;
-  bool cancelEnabled = false;
-  QString logWhileSending, statusWhileSending;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    std::error_code ec;
-    if (sinceClick.isValid() || fs::file_size(server.Root() + "/www/.a-slow.htm.part", ec) == 0 || ec) return;
-    cancelEnabled = w.cmdCancel->isEnabled();
-    logWhileSending = w.txtLog->toPlainText();
-    statusWhileSending = w.lblStatus->text();
-    sinceClick.start();
-    w.cmdCancel->click();
-  });
-  poll.start(1);
-  w.cmdSend->click();
-  poll.stop();
-  ASSERT_TRUE(sinceClick.isValid());
-  EXPECT_LT(sinceClick.elapsed(), 1000);  // the file alone would need over four minutes
-  EXPECT_TRUE(cancelEnabled);
-  // The send was on screen while it ran.
-  EXPECT_NE(logWhileSending.indexOf("(Command: send \""), -1) << logWhileSending.toStdString();
-  EXPECT_EQ(statusWhileSending.toStdString(), "Requesting ...");
-  EXPECT_FALSE(w.cmdCancel->isEnabled());
-  EXPECT_TRUE(w.cmdSend->isEnabled());
-  EXPECT_FALSE(fs::exists(server.Root() + "/www/a-slow.htm"));
-  EXPECT_FALSE(fs::exists(server.Root() + "/www/.a-slow.htm.part"));
-  EXPECT_FALSE(fs::exists(server.Root() + "/www/z.htm"));
-  const std::string screen = platform::ToCp1252(w.txtLog->toPlainText());
-  EXPECT_NE(screen.find("\"a-slow.htm\")  (Aborted)----ERROR-----"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("z.htm"), std::string::npos);
+  const struct {
+    bool escape;
+    int afterMs;
+    const char* name;
+  } cases[] = {{false, 0, "a-slow.htm"}, {true, 1500, "b-slow.htm"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    const std::string part = server.Root() + "/www/." + name + ".part";
+    const std::string folder = root + "/send-" + name;
+    ASSERT_EQ(platform::files::MakeDir(folder), 0);
+    ASSERT_EQ(platform::files::AtomicReplace(folder + "/" + name, std::string(1 << 20, 's')), 0);
+    ASSERT_EQ(platform::files::AtomicReplace(folder + "/z.htm", "z"), 0);
+    frmFTP w;
+    w.show();
+    w.txtPassword->setText(QString::fromStdString(server.Password()));
+    w.cmdConnect->click();
+    ASSERT_TRUE(w.cmdSend->isEnabled()) << w.lblStatus->text().toStdString();
+    w.SetLocalFolder(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.filList->model()->rowCount(w.filList->rootIndex()) == 2; }, 5000));
+    w.filList->selectAll();
+    QElapsedTimer inFlight, sinceClick;
+    bool cancelEnabled = false;
+    QString logWhileSending, statusWhileSending;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      std::error_code ec;
+      if (sinceClick.isValid() || fs::file_size(part, ec) == 0 || ec) return;
+      if (!inFlight.isValid()) inFlight.start();
+      if (inFlight.elapsed() < c.afterMs) return;
+      cancelEnabled = w.cmdCancel->isEnabled();
+      logWhileSending = w.txtLog->toPlainText();
+      statusWhileSending = w.lblStatus->text();
+      sinceClick.start();
+      if (c.escape) QTest::keyClick(&w, Qt::Key_Escape);
+      else w.cmdCancel->click();
+    });
+    poll.start(1);
+    w.cmdSend->click();
+    poll.stop();
+    ASSERT_TRUE(sinceClick.isValid());
+    EXPECT_LT(sinceClick.elapsed(), 1000);  // the file alone would need over four minutes
+    EXPECT_TRUE(cancelEnabled);
+    EXPECT_TRUE(w.isVisible());  // Esc stopped the send, not the window
+    // The send was on screen while it ran.
+    EXPECT_NE(logWhileSending.indexOf("(Command: send \""), -1) << logWhileSending.toStdString();
+    EXPECT_EQ(statusWhileSending.toStdString(), "Requesting ...");
+    EXPECT_FALSE(w.cmdCancel->isEnabled());
+    EXPECT_TRUE(w.cmdSend->isEnabled());
+    EXPECT_FALSE(fs::exists(server.Root() + "/www/" + name));
+    EXPECT_FALSE(fs::exists(part));
+    EXPECT_FALSE(fs::exists(server.Root() + "/www/z.htm"));
+    const std::string removed = "the part sent, ." + name + ".part, was removed from the server";
+    const std::string screen = platform::ToCp1252(w.txtLog->toPlainText());
+    EXPECT_NE(screen.find("\"" + name + "\")  (Aborted)----ERROR-----   \n     (" + removed + ")"), std::string::npos)
+        << screen;
+    EXPECT_EQ(w.lblStatus->text().toStdString(), "Aborted - " + removed);
+    EXPECT_EQ(screen.find("z.htm"), std::string::npos);
+  }
+}
+
+// What a receive cut short by the end of the program left beside its file
+// is removed when the window opens next, where the record of asides proves
+// it the program's, and said once.
+TEST_F(FtpWindow, WhatAReceiveCutShortLeftIsRemovedAtTheNextOpenAndSaid) {
+  namespace pf = platform::files;
+  // The work folder is the program's own, as the running program holds it.
+  pf::SetPrivateFolder(core::StartUpValues().WorkDir);
+  struct Unset {
+    ~Unset() { platform::files::SetPrivateFolder(""); }
+  } unset;
+  const std::string target = root + "/got.bin";
+  ASSERT_EQ(pf::AtomicReplace(target, "old copy"), 0);
+  ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+    pf::ReplacingFile file;
+    if (file.OpenExact(target, true, /*record=*/true) == 0 && file.Write("part", 4) == 0) tick();
+  }));
+  ASSERT_EQ(pf::AtomicReplace(core::StartUpValues().WorkDir + "/" + web::kFtpReceivingName, target + "\r\n"), 0);
+  auto leftovers = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(root)) n += e.path().filename().string().rfind(".got.bin.tmp", 0) == 0;
+    return n;
+  };
+  ASSERT_EQ(leftovers(), 1);
+  prompts->ExpectMessage("The last receive of " + target + " did not finish", MsgResult::OK);
+  {
+    frmFTP w;
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_EQ(leftovers(), 0);
+  std::string bytes;
+  ASSERT_EQ(pf::ReadAll(target, bytes), 0);
+  EXPECT_EQ(bytes, "old copy");
+  frmFTP again;  // nothing more to say
+  EXPECT_TRUE(prompts->AllAnswered());
 }
 
 // "Log All Protocol": each state of each command is a line of its own on

@@ -281,7 +281,9 @@ TEST_F(WebWindow, CloseDuringAnUploadStopsItThenCloses) {
 }
 
 // The upload button through its states: "Abort The Upload" while it runs
-// (Esc aborts too, ending the slow send at once), "Upload files not sent"
+// (Esc aborts too, ending the slow send at once, a second and a half in,
+// when no data has moved for a while; the server still answers, so the
+// part sent goes from it and the quit reaches it), "Upload files not sent"
 // after an incomplete upload, and again after a build cancelled to keep the
 // staged files; "Start the upload", disabled, once everything went.
 TEST_F(WebWindow, UploadButtonCaptionsFollowTheUpload) {
@@ -297,12 +299,14 @@ TEST_F(WebWindow, UploadButtonCaptionsFollowTheUpload) {
   LogIn(w, server);
   QString runningCaption;
   bool runningEnabled = false;
-  QElapsedTimer sinceKey;
+  QElapsedTimer inFlight, sinceKey;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     std::error_code ec;
     if (sinceKey.isValid() || std::filesystem::file_size(server.Root() + "/hill-cem/.slow-page.htm.part", ec) == 0 || ec)
       return;
+    if (!inFlight.isValid()) inFlight.start();
+    if (inFlight.elapsed() < 1500) return;
     runningCaption = w->cmdUpload->text();
     runningEnabled = w->cmdUpload->isEnabled();
     sinceKey.start();
@@ -321,7 +325,12 @@ TEST_F(WebWindow, UploadButtonCaptionsFollowTheUpload) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->cmdUpload->text(), "Upload files not sent");
   EXPECT_TRUE(w->cmdUpload->isEnabled());
-  EXPECT_NE(platform::ToCp1252(w->txtLog->toPlainText()).find("(Aborted)"), std::string::npos);
+  const std::string screen = platform::ToCp1252(w->txtLog->toPlainText());
+  EXPECT_NE(screen.find("(Aborted)"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("(the part sent, .slow-page.htm.part, was removed from the server)"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("(Command: quit)       Operation Complete"), std::string::npos) << screen;
+  EXPECT_FALSE(std::filesystem::exists(server.Root() + "/hill-cem/.slow-page.htm.part"));
 
   // An incremental build finds them and the user keeps them: the button
   // still offers them.

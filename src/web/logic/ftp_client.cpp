@@ -12,6 +12,28 @@ namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 }  // namespace
 
+std::vector<std::string> RemoveUnfinishedReceives(const std::string& recordPath) {
+  std::vector<std::string> lines;
+  if (recordPath.empty() || !files::StampOf(recordPath) || files::ReadLines(recordPath, lines) != 0) return {};
+  std::vector<std::string> removed, kept;
+  for (const std::string& path : lines) {
+    if (path.empty()) continue;
+    // A folder not there now (a disk not mounted) is looked in next time.
+    if (!files::IsDirectory(files::ParentDir(path))) kept.push_back(path);
+    else if (files::RemoveStaleAsides(path) > 0) removed.push_back(path);
+  }
+  if (kept.empty()) (void)files::DeleteFile(recordPath);
+  else (void)files::WriteLines(recordPath, kept);
+  return removed;
+}
+
+std::string UnfinishedReceiveText(const std::vector<std::string>& received) {
+  std::string names;
+  for (const std::string& f : received) names += (names.empty() ? "" : ", ") + f;
+  return "The last receive of " + names +
+         " did not finish; the file stayed as it was, and what the receive left behind was removed.";
+}
+
 FtpClient::FtpClient() = default;
 FtpClient::~FtpClient() = default;
 
@@ -27,13 +49,23 @@ bool FtpClient::Command(const std::string& text, const std::function<Result()>& 
   status_ = requesting;
   Changed();
   Result r = run();
-  if (r.ok) {
+  if (r.ok && !r.note.empty() && text == "quit") {
+    // No QUIT reached a server, or its answer never came: said as it was.
+    status_ = "Disconnected: " + r.note;
+    log_.Write("(" + r.note + ")", true);
+  } else if (r.ok) {
     status_ = "Operation Complete";
     log_.Write("Operation Complete", true);
   } else {
     if (r.failure == platform::ftp::Failure::Aborted) cancelled_ = true;
     status_ = r.failure == platform::ftp::Failure::Aborted ? "Aborted" : r.info.Text();
     log_.Write("(" + status_ + ")----ERROR-----   ", true);
+    // What became of a cancelled send's part on the server, in the log and
+    // on the status line.
+    if (!r.note.empty()) {
+      log_.Write("     (" + r.note + ")", true);
+      status_ += " - " + r.note;
+    }
   }
   // The states, each a line of its own under the command's line.
   if (logAll) {
@@ -87,12 +119,7 @@ bool FtpClient::Connect(const std::string& host, const std::string& user, const 
 void FtpClient::Disconnect() {
   if (!session_) return;
   cancelled_ = false;
-  Command("quit", [this] {
-    session_->Quit();
-    Result r;
-    r.ok = true;
-    return r;
-  });
+  Command("quit", [this] { return session_->Quit(); });
   log_.Write("Log End Time:  " + LogTime() + "  " + LogDateTime().substr(9), true);
   log_.Close();
   session_.reset();
@@ -191,7 +218,12 @@ void FtpClient::Receive(const std::vector<std::string>& entries, const std::stri
     }
     std::string path = files::JoinPath(localFolder, e);
     if (files::StampOf(path) && !(confirmReplace && confirmReplace(path))) continue;
+    // Recorded while it runs: the next start looks beside this file for
+    // what a receive cut short by the end of the program left. A record
+    // that cannot be written does not stop the receive.
+    const bool recorded = !receivingRecord.empty() && files::WriteLines(receivingRecord, {path}) == 0;
     Command("recv " + e + " " + Quoted(path), [&] { return session_->Receive(e, path); });
+    if (recorded) (void)files::DeleteFile(receivingRecord);
   }
 }
 

@@ -15,6 +15,20 @@
 namespace web {
 
 inline constexpr const char* kFtpWindowLogName = "FtpWindowLog.txt";
+// The record, in the work folder, of the local file a Receive is writing
+// now: its path, written before the receive begins and removed once it
+// has ended. Hidden, a name no database's file has.
+inline constexpr const char* kFtpReceivingName = ".plotward-ftp-receiving";
+
+// At the next start, what a Receive cut short by the end of the program
+// left beside the file the record names: the aside the record of asides
+// proves the program's (platform::files::RemoveStaleAsides), removed; a
+// file of that shape without that proof stays. The files whose leftovers
+// were removed. A record that cannot be read, and a file whose folder is
+// not there now, stay for the next start.
+std::vector<std::string> RemoveUnfinishedReceives(const std::string& recordPath);
+// What is said of them, one line.
+std::string UnfinishedReceiveText(const std::vector<std::string>& files);
 
 class FtpClient {
  public:
@@ -38,6 +52,9 @@ class FtpClient {
   // A command during which the server says nothing for this long ends as
   // stalled (platform::ftp::Settings), taken at Connect.
   long stallTimeoutMs = 20000;
+  // Where a Receive records the file it is writing (kFtpReceivingName in
+  // the work folder); "" records nothing.
+  std::string receivingRecord;
 
   // Creates the log anew, logs in and lists the remote folder. The host may
   // carry a scheme and folders ("ftp://host:21/www"), entered at once.

@@ -48,7 +48,7 @@ Result FtpCommands::Execute(const FtpCommand& c) {
     case FtpOp::Send: return session_.Send(c.local, c.name);
     case FtpOp::Dir: return session_.List(listing_);
     case FtpOp::Pwd: return session_.Pwd(pwd_);
-    case FtpOp::Quit: session_.Quit(); r.ok = true; return r;
+    case FtpOp::Quit: return session_.Quit();
   }
   return r;
 }
@@ -63,6 +63,13 @@ Result FtpCommands::Run(const FtpCommand& command) {
   if (onStatus) onStatus(state_.Status = "Upload status:  Requesting ...");
   Result r = Execute(command);
   if (r.ok) {
+    // A quit that reached no server (the connection was closed already, or
+    // its answer never came) says so instead of "Operation Complete".
+    if (command.op == FtpOp::Quit && !r.note.empty()) {
+      log_.Write("     (" + r.note + ")  (" + LogDateTime() + ")", true);
+      if (onStatus) onStatus(state_.Status = "Upload status:  Operation Complete");
+      return r;
+    }
     log_.Write("     Operation Complete  (" + LogDateTime() + ")", true);
     if (!r.note.empty()) log_.Write("     (" + r.note + ")", true);
     if (onStatus) onStatus(state_.Status = "Upload status:  Operation Complete");

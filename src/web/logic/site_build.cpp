@@ -1175,9 +1175,21 @@ void FlushAndMarkComplete(SiteBuild& b, SiteMarker& mine, std::future<int>& clea
                    pf::ErrorText(err));
   mine.state = "complete";
   mine.errors = b.report.errors;
-  if (const int err = WriteSiteMarker(p.rootDir, mine))
+  if (const int err = WriteSiteMarker(p.rootDir, mine)) {
     b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kSiteMarkerName) + ": error " +
                    std::to_string(err) + " - " + pf::ErrorText(err));
+    return;
+  }
+  // The marker's new name is on the disk only once its folder is flushed:
+  // until then a crash may bring back the marker of a build under way. A
+  // folder that cannot be flushed ends the build with an error, and the
+  // marker says so too, so that no upload takes the build for a clean one.
+  if (const int err = pf::FlushFolderNames(p.rootDir)) {
+    b.report.Error("The site folder " + p.rootDir + " could not be written out to the disk after its marker: error " +
+                   std::to_string(err) + " - " + pf::ErrorText(err));
+    mine.errors = b.report.errors;
+    (void)WriteSiteMarker(p.rootDir, mine);
+  }
 }
 
 }  // namespace
