@@ -302,6 +302,14 @@ TEST_F(Backup, TheSourceIsTheSavedFileTheSampleWorkCopyOrNothingAfterAFailedSave
   EXPECT_EQ(settings::CurrentBackupSource().database, database);  // no work copy written yet
   Write(core::DatabaseFile().WorkCopyPath, "work copy");
   EXPECT_EQ(settings::CurrentBackupSource().database, core::DatabaseFile().WorkCopyPath);
+  // A name the restore could not take is said before anything is written,
+  // never after COMPLETE; ".." inside a name is no reason.
+  core::DatabaseFile().DataBaseName = "h*";
+  const settings::BackupSource wild = settings::CurrentBackupSource();
+  EXPECT_TRUE(wild.database.empty());
+  EXPECT_NE(wild.problem.find("The database name \"h*\" holds a wildcard (* ? [ ]):"), std::string::npos) << wild.problem;
+  core::DatabaseFile().DataBaseName = "Old..Hill";
+  EXPECT_EQ(settings::CurrentBackupSource().database, database);
 }
 
 // A link in the picture folder names something outside it (or nothing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/database_state.h"
+#include "core/filehelpers.h"
 #include "core/packfile.h"
 #include "core/startup_state.h"
 #include "platform/files.h"
@@ -146,6 +147,13 @@ BackupSource CurrentBackupSource() {
     s.problem = platform::CrLines({"!!!!!  BACKUP NOT STARTED !!!!!", "",
                                    "The last save did not reach the database file:", path,
                                    "A backup now would hold older data. Nothing was written."});
+    return s;
+  }
+  // A name the restore could not take is said now, never after COMPLETE.
+  if (const std::string why = core::DatabaseNameProblem(db.DataBaseName, false); !why.empty()) {
+    s.problem = platform::CrLines({"!!!!!  BACKUP NOT STARTED !!!!!", "",
+                                   "The database name \"" + db.DataBaseName + "\" " + why + ":",
+                                   "a restore could not use a backup of it. Nothing was written."});
     return s;
   }
   const bool sample = platform::UpperCase(db.DataBaseName) == "SAMPLE";

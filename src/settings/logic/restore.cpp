@@ -131,11 +131,12 @@ RestorePlan PlanRestore(RestoreMode mode, const std::string& folder, const std::
       return p;
   }
   // The name becomes the database file's and the picture folder's: "-bkup"
-  // alone would make the picture folder the pictures' root.
-  if (!pf::IsSafeName(p.baseName) || !pf::IsSafeId(p.baseName))
+  // alone would make the picture folder the pictures' root. Every name a
+  // database can have is taken (the backup refuses the others before it
+  // starts), ".." inside it too.
+  if (const std::string why = core::DatabaseNameProblem(p.baseName, false); !why.empty())
     p.problem = platform::CrLines({"!!! BACKUP NAME NOT USABLE !!!", "", "Backup: " + entry,
-                                   "A database name can not be empty or hold folders, wildcards or parentheses.",
-                                   "Nothing was restored."});
+                                   "The database name \"" + p.baseName + "\" " + why + ".", "Nothing was restored."});
   return p;
 }
 
