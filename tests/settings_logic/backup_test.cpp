@@ -307,7 +307,8 @@ TEST_F(Backup, TheSourceIsTheSavedFileTheSampleWorkCopyOrNothingAfterAFailedSave
   core::DatabaseFile().DataBaseName = "h*";
   const settings::BackupSource wild = settings::CurrentBackupSource();
   EXPECT_TRUE(wild.database.empty());
-  EXPECT_NE(wild.problem.find("The database name \"h*\" holds a wildcard (* ? [ ]):"), std::string::npos) << wild.problem;
+  EXPECT_NE(wild.problem.find("The database name \"h*\" holds a wildcard (* ? [ ]):"), std::string::npos)
+      << wild.problem;
   core::DatabaseFile().DataBaseName = "Old..Hill";
   EXPECT_EQ(settings::CurrentBackupSource().database, database);
 }

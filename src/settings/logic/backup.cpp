@@ -102,7 +102,9 @@ std::vector<std::string> OldStyleState(const OldStylePlaces& at, int undo) {
   else lines.push_back(at.pictures + " is missing,");
   if (pf::IsDirectory(at.aside)) lines.push_back("the previous backup's pictures are in " + at.aside + ",");
   if (!IsFileAt(at.databaseCopy))
-    lines.push_back(at.databaseCopy + " is missing: the previous backup's database copy is in " + at.previous + ".");
+    lines.push_back(IsFileAt(at.previous) ? at.databaseCopy + " is missing: the previous backup's database copy is in " +
+                                                at.previous + "."
+                                          : "and there is no database copy " + at.databaseCopy + ".");
   else if (whole)
     lines.push_back("and " + at.databaseCopy + " holds this backup's database copy; the previous one is in " +
                     at.previous + ".");
@@ -111,7 +113,7 @@ std::vector<std::string> OldStyleState(const OldStylePlaces& at, int undo) {
   lines.push_back(whole ? "This backup is whole, but the disk did not confirm it; the next backup to this folder "
                           "removes the previous one."
                         : "The next backup to this folder, or the old style restore's list, puts the previous backup "
-                          "back first; until then this backup is not restored.");
+                          "back first; until then the old style restore refuses it.");
   return lines;
 }
 

@@ -69,9 +69,10 @@ struct BackupHooks {
   // The database copy failed: true tries again (the user may insert a
   // medium first), false gives up.
   std::function<bool(int error, const std::string& reason)> retryDatabaseCopy;
-  // Old style: after each of the renames that put the pictures and the
-  // database copy in place (nothing yields there): a point where a test
-  // stops the run as the system would.
+  // Old style: after each of the renames that put the pictures, the
+  // previous database copy (into them) and this backup's copy in place
+  // (nothing yields there): a point where a test stops the run as the
+  // system would.
   std::function<void()> renamed;
 };
 
