@@ -579,9 +579,15 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
     // name, an old-style picture folder without its database copy back to
     // the previous pictures).
     const std::string look = drive + "-listed";
+    // What the old-style restore would take as it stands, before any mend:
+    // it must be one backup, never a pair of two.
+    std::vector<std::map<std::string, std::string>> takenAsItStands;
     auto restorable = [&] {
       std::filesystem::remove_all(look);
       std::filesystem::copy(drive, look, std::filesystem::copy_options::recursive);
+      if (style == BackupStyle::Old &&
+          settings::PlanRestore(settings::RestoreMode::Old, look, "hill.cbu").problem.empty())
+        takenAsItStands.push_back(visible(Tree(look)));
       (void)settings::ListBackups(style == BackupStyle::New ? settings::RestoreMode::New : settings::RestoreMode::Old,
                                   look, "hill");
       return visible(Tree(look));
@@ -621,6 +627,10 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
     for (size_t i = 0; i < stopped.size(); ++i)
       EXPECT_TRUE(stopped[i] == visible(before) || stopped[i] == after)
           << what << ": stopped at " << i + 1 << " the drive held neither backup whole";
+    for (const auto& taken : takenAsItStands)
+      EXPECT_TRUE(taken == visible(before) || taken == after)
+          << what << ": the restore would take a pair of two backups";
+    if (style == BackupStyle::Old) EXPECT_FALSE(takenAsItStands.empty());
     std::filesystem::remove_all(drive);
     std::filesystem::remove_all(snap);
     std::filesystem::remove_all(look);
