@@ -79,8 +79,9 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // drive that cannot be written lists what it holds all the same.
   if (mode != RestoreMode::Old) (void)pf::PutBackReplacedIn(dir);
   // An old-style backup stopped between its pictures and its database copy
-  // gets its previous pictures back, so that the pair listed is of one
-  // backup (one this cannot mend is refused when chosen).
+  // gets the previous backup back whole, its pictures set aside included,
+  // so that the pair listed is of one backup (one this cannot mend is
+  // refused when chosen).
   else (void)MendOldStyleBackups(dir);
   // Hidden stages are never listed. A folder that cannot be read is an
   // error, not a folder without backups.
