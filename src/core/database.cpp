@@ -116,7 +116,7 @@ void PrepareFolder(const std::string& root, const std::string& name) {
   MakeFolders(pf::ParentDir(root));
   MakeDirectory(root);
   ClearFileAttr(root);
-  if (!pf::IsSafeName(name)) return;
+  if (!pf::IsPlainName(name)) return;
   MakeDirectory(pf::JoinPath(root, name));
   ClearFileAttr(pf::JoinPath(root, name));
 }
@@ -168,7 +168,7 @@ void HoldPictures(const std::vector<std::string>& unpacked, const std::string& b
 // on what the journal proves, and which ran before this; the journal's own
 // cut-short aside goes here.
 void RemoveUnfinishedLeftovers(const std::string& database, const std::string& root, const std::string& name) {
-  if (root.empty() || !pf::IsSafeName(name)) return;
+  if (root.empty() || !pf::IsPlainName(name)) return;
   const std::string picDir = pf::Resolve(pf::JoinPath(root, name));
   if (pf::KindAt(RestoreJournalPath(database)) == pf::EntryKind::None)
     (void)pf::RemoveStaleAsides(RestoreJournalPath(database));
@@ -638,7 +638,7 @@ void LoadUpdateFile() {
   PrepareFolder(startUp.UpdateRoot, dbFile.DataBaseName);
   const std::string folder = pf::JoinPath(startUp.UpdateRoot, dbFile.DataBaseName);
   const std::string name = pf::FileName(answer);
-  int err = pf::IsSafeName(dbFile.DataBaseName) && pf::IsSafeName(name) ? 0 : int(kPackErrBadFileName);
+  int err = pf::IsPlainName(dbFile.DataBaseName) && pf::IsPlainName(name) ? 0 : int(kPackErrBadFileName);
   if (!err) err = pf::CopyFile(answer, pf::Resolve(pf::JoinPath(folder, name)));
   if (err) {
     platform::MsgBox(platform::CrLines({"!!! UPDATE FILE NOT LOADED !!!", "", "File: " + answer,

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/filehelpers_state.h"
@@ -207,6 +208,25 @@ std::string GetOpenFileName(const std::string& title, const std::string& startDi
 
 std::string GetAnyFile(const std::string& title, const std::string& startDir) {
   return ShowOpenDialog(title, "", startDir);
+}
+
+std::string DatabaseNameProblem(const std::string& name, bool isNew) {
+  if (name.empty()) return "is empty";
+  if (name == "." || name == "..") return "names a folder, not a file";
+  if (name.find_first_of("/\\") != std::string::npos) return "holds a folder separator (/ or \\)";
+  if (!pf::IsPlainName(name)) return "holds a control character";
+  if (name.find_first_of("*?[]") != std::string::npos) return "holds a wildcard (* ? [ ])";
+  if (!isNew) return "";
+  if (name.find_first_of("()") != std::string::npos)
+    return "holds parentheses, which picture names keep their numbers in";
+  if (name[0] == '.') return "starts with a dot, which hides a file";
+  const std::string upper = platform::UpperCase(name);
+  size_t digits = upper.size();
+  while (digits > 0 && upper[digits - 1] >= '0' && upper[digits - 1] <= '9') --digits;
+  const std::string kept = "..KEPT";
+  if (digits < upper.size() && digits >= kept.size() && upper.compare(digits - kept.size(), kept.size(), kept) == 0)
+    return "ends as the copies a restore keeps are named (..kept and a number)";
+  return "";
 }
 
 }  // namespace core

@@ -39,6 +39,19 @@ struct FileState {
   bool operator==(const FileState&) const = default;
 };
 
+// Why a name cannot be a database's name ("" when it can), in the words of
+// the reason. A database names one file of its folder (NAME.cmf), its
+// picture and update folders and its background picture, so its name
+// must name one entry and no other (platform::files::IsPlainName: ".."
+// inside it is no path step) and hold no wildcard, which file patterns
+// would read. Every database the clerk already has passes that, opens,
+// saves, backs up and restores (a backup refuses before it starts what its
+// restore would refuse). A new one (isNew: New) is also refused parentheses (picture names keep their
+// numbers in them), a leading dot (a hidden file, as the program's own
+// stages are) and an ending like the copies a restore keeps ("..kept" and
+// a number, any case).
+std::string DatabaseNameProblem(const std::string& name, bool isNew);
+
 // The part before the last "/"; "C:" when the path holds no "/".
 std::string GetFilePath(const std::string& path);
 // The file name (after the last "/", or the whole path when it holds none)

@@ -354,8 +354,10 @@ std::string EntryNameProblem(const std::string& name, const std::string& dataBas
     if (static_cast<unsigned char>(c) < 32 || c == 127) return "the name holds a control character";
   if (n.find('/') != std::string::npos || n.find('\\') != std::string::npos)
     return "the name holds a folder separator";
-  if (n == "." || n.find("..") != std::string::npos) return "the name points to a folder";
-  if (!pf::IsSafeName(n)) return "the name is not a plain file name";
+  // ".." inside a name ("OLD..HILL.JPG", the background of a database of
+  // that name) is no path step; only the whole name is.
+  if (n == "." || n == "..") return "the name points to a folder";
+  if (!pf::IsPlainName(n)) return "the name is not a plain file name";
   for (const std::string& reserved :
        {std::string(kBusyFile), std::string(kPackTempFile), std::string(kPackLogFile),
         std::string(kCarriedUpdatesFile), dataBaseName + ".cmf", dataBaseName + ".log"})

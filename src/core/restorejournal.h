@@ -25,10 +25,10 @@
 //
 // Names. The stage (PICS/.NAME..stage-TOKEN, its token drawn at random and
 // journalled before the stage is made) and the kept copies (NAME.cmf..keptN,
-// PICS/NAME..keptN) hold ".." in their names: no database name does (a
-// name holding ".." is refused as one), so none of them is ever a
-// database's own picture folder, and two databases of one name in two
-// folders never share a stage. Kept copies are never renamed: each
+// PICS/NAME..keptN) are named as no new database is (New refuses a
+// leading dot and a "..kept" ending, core::DatabaseNameProblem), so none
+// of them is a database's own picture folder, and two databases of one
+// name in two folders never share a stage. Kept copies are never renamed: each
 // restore's copies take the next free number, and the record of kept copies
 // beside the database ("NAME.cmf..kept") holds each one's number and
 // identity. Only what that record proves is counted, removed or named as a

@@ -2246,12 +2246,14 @@ std::string AbsolutePath(const std::string& path) {
   return p;
 }
 
-bool IsSafeName(const std::string& name) {
-  if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
   return true;
 }
+
+bool IsSafeName(const std::string& name) { return IsPlainName(name) && name.find("..") == std::string::npos; }
 
 bool IsSafeId(const std::string& id) {
   // An id ending in "." would meet the "." of the extension put after it

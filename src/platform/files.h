@@ -437,8 +437,14 @@ std::string ParentDir(const std::string& path);
 // names the same file.
 std::string AbsolutePath(const std::string& path);
 
-// A name that becomes part of a file name (burial, block and picture ids,
-// database names): no separators, no "..", no control characters, not empty.
+// A name that stands for one entry of a folder and no other: not empty, not
+// "." or "..", no separator or control character. ".." inside a name
+// ("Old..Hill") is no path step. A database's name passes this (its file,
+// its picture and update folders, its background picture), and so does
+// each entry of a database file or archive unpacked into a folder.
+bool IsPlainName(const std::string& name);
+// A name that becomes part of a file name with an id in it (burial, block
+// and picture ids, picture names): IsPlainName, and no ".." anywhere.
 bool IsSafeName(const std::string& name);
 // An id or a name typed by the user that becomes (part of) a file name:
 // IsSafeName, and no wildcards ("*", "?", "[", "]") or parentheses, which

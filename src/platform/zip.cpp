@@ -490,7 +490,7 @@ std::string EntryNameProblem(const std::string& name, const std::string& folderN
   }
   if (n.find_first_of("/\\") != std::string::npos) return "not a plain file name";
   if (n.size() >= 2 && n[1] == ':') return "not a plain file name";
-  if (!pf::IsSafeName(n)) return "not a plain file name";
+  if (!pf::IsPlainName(n)) return "not a plain file name";
   strippedName = n;
   return std::string();
 }

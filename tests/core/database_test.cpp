@@ -856,6 +856,38 @@ TEST_F(DatabaseTest, ADatabaseOpenedUnderAnotherNameKeepsEveryPictureItsFileHeld
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
+// A clerk's database named with ".." inside (no path step): it opens with
+// its background carried under its name, gets its picture folder, saves
+// with the background and asks nothing, and opens again from the file
+// whose background entry is named after it, as a save names it.
+TEST_F(DatabaseTest, ADatabaseNamedWithTwoDotsOpensSavesWithItsBackgroundAndOpensAgain) {
+  platform::ScriptedPromptsScope prompts;  // nothing is asked: nothing is left out
+  const std::string held = root + "/held";
+  fs::create_directories(held);
+  ASSERT_TRUE(core::UnpackFile(kSampleCmf, held, "sample").ok());
+  const std::string background = Bytes(held + "/SAMPLE.JPG");
+
+  const std::string path = CopySample("Old..Hill");
+  Open(path);
+  EXPECT_EQ(core::DatabaseFile().DataBaseName, "Old..Hill");
+  EXPECT_TRUE(Bytes(work + "/OLD..HILL.JPG") == background);
+  EXPECT_TRUE(pf::IsDirectory(root + "/data/PICS/Old..Hill"));
+  EditFirstGrave("Ottilie");
+  core::SaveIfChanged();
+  const std::string again = root + "/again";
+  fs::create_directories(again);
+  const core::UnpackResult saved = core::UnpackFile(path, again, "Old..Hill");
+  ASSERT_TRUE(saved.ok()) << saved.reason;
+  EXPECT_EQ(std::count(saved.names.begin(), saved.names.end(), "OLD..HILL.JPG"), 1);
+  EXPECT_EQ(std::count(saved.names.begin(), saved.names.end(), "SAMPLE.JPG"), 0);
+
+  ResetCore();
+  Open(path);
+  EXPECT_EQ(FirstGrave(), "Ottilie");
+  EXPECT_TRUE(Bytes(work + "/OLD..HILL.JPG") == background);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
 // Planted failures on the roads of a copy's pictures and options: the
 // background's move to the new name at the open, the read of a held picture
 // and the flush of the database file at the save, the write of the option

@@ -880,6 +880,7 @@ TEST_F(PackTest, UnpackRefusesABadFileBeforeWritingAnything) {
       {"a/b", named("a/b"), S::Invalid, core::kPackErrBadFileName},
       {"backslash", named("..\\x"), S::Invalid, core::kPackErrBadFileName},
       {"dot dot", named(".."), S::Invalid, core::kPackErrBadFileName},
+      {"dot", named("."), S::Invalid, core::kPackErrBadFileName},
       {"control", named(std::string("a\0b", 3)), S::Invalid, core::kPackErrBadFileName},
       {"blank", named(""), S::Invalid, core::kPackErrBadFileName},
       {"busy file", named("busybusybusy"), S::Invalid, core::kPackErrBadFileName},
@@ -906,6 +907,12 @@ TEST_F(PackTest, UnpackRefusesABadFileBeforeWritingAnything) {
   Put(Db(), good);
   EXPECT_TRUE(core::UnpackFile(Db(), work, "oak").ok());
   EXPECT_EQ(Get(work + "/GRV.TXT"), "g\r\n");
+  // ".." inside a name is no path step: the background of a database named
+  // Old..Hill, named after it as a save names it, unpacks.
+  Put(Db(), RawPack({{"grv.txt", "g\r\n"}, {"Old..Hill.jpg", "pic"}}));
+  const core::UnpackResult dots = core::UnpackFile(Db(), work, "Old..Hill");
+  EXPECT_TRUE(dots.ok()) << dots.reason;
+  EXPECT_EQ(Get(work + "/OLD..HILL.JPG"), "pic");
 }
 
 TEST_F(PackTest, UnpackDataBaseShowsTheLoadMessagesAndEnds) {

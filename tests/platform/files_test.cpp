@@ -874,6 +874,12 @@ TEST(FilesPaths, PiecesAndSafeNames) {
   for (const char* ok : {"A05", "Smith, J.", "lot 1-2"}) EXPECT_TRUE(pf::IsSafeName(ok)) << ok;
   for (const char* bad : {"", ".", "..", "a/b", "a\\b", "x..y", "a\tb", "\x7f"})
     EXPECT_FALSE(pf::IsSafeName(bad)) << bad;
+  // A plain name names one entry: ".." inside it is no path step, only the
+  // whole name is; an id's names keep the stricter check above.
+  for (const char* ok : {"Old..Hill", "OLD..HILL.JPG", "x..", "..x", "...", "a(1)"})
+    EXPECT_TRUE(pf::IsPlainName(ok)) << ok;
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "../x", "a\tb", "\x7f"})
+    EXPECT_FALSE(pf::IsPlainName(bad)) << bad;
   // Picture names carry their number in parentheses; ids may not.
   EXPECT_TRUE(pf::IsSafeName("OBT5(1).jpg"));
   EXPECT_TRUE(pf::IsSafeId("A05"));

@@ -152,6 +152,13 @@ TEST_F(Zip, OneLeadingFolderNamedLikeTheTargetIsTakenOff) {
   const pz::ZipOutcome o = pz::ZipUnzip("UNZIP", from, into, {}, true);
   ASSERT_TRUE(o.ok()) << o.entry << ": " << o.reason;
   EXPECT_EQ(Contents(into), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.jpg", "B"}}));
+  // ".." inside a name is no path step: the backup of a database named
+  // Old..Hill unzips, its folder's name taken off as any other.
+  const std::string dots = Archive({{"Old..Hill-bkup/Old..Hill.cbu", "C", 0}, {"Old..Hill-bkup/a..b.jpg", "A", 0}});
+  std::string fromDots = dots, intoDots = dir + "/Old..Hill-bkup";
+  const pz::ZipOutcome d = pz::ZipUnzip("UNZIP", fromDots, intoDots, {}, true);
+  ASSERT_TRUE(d.ok()) << d.entry << ": " << d.reason;
+  EXPECT_EQ(Contents(intoDots), (std::map<std::string, std::string>{{"Old..Hill.cbu", "C"}, {"a..b.jpg", "A"}}));
 }
 
 TEST_F(Zip, AnArchiveWithOneEntryThatCouldLeaveItsFolderIsRefusedBeforeWriting) {

@@ -302,6 +302,15 @@ TEST_F(Backup, TheSourceIsTheSavedFileTheSampleWorkCopyOrNothingAfterAFailedSave
   EXPECT_EQ(settings::CurrentBackupSource().database, database);  // no work copy written yet
   Write(core::DatabaseFile().WorkCopyPath, "work copy");
   EXPECT_EQ(settings::CurrentBackupSource().database, core::DatabaseFile().WorkCopyPath);
+  // A name the restore could not take is said before anything is written,
+  // never after COMPLETE; ".." inside a name is no reason.
+  core::DatabaseFile().DataBaseName = "h*";
+  const settings::BackupSource wild = settings::CurrentBackupSource();
+  EXPECT_TRUE(wild.database.empty());
+  EXPECT_NE(wild.problem.find("The database name \"h*\" holds a wildcard (* ? [ ]):"), std::string::npos)
+      << wild.problem;
+  core::DatabaseFile().DataBaseName = "Old..Hill";
+  EXPECT_EQ(settings::CurrentBackupSource().database, database);
 }
 
 // A link in the picture folder names something outside it (or nothing
@@ -344,27 +353,43 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
     const char* what;
     pf::FaultStep step;
     int nth, times;
-    const char* target;  // below the drive; "" any
+    const char* target;  // below the drive ("" the drive itself); nullptr any
     const char* says;
   };
   // The renames of an old-style backup of two pictures over an earlier one:
   // each picture and the database copy into the stage (1, 2, 3), the old
-  // folder aside (4), the stage into place (5), the database copy beside
-  // it (6), and when that fails the pictures back into the stage (7) and
-  // the old folder back (8).
+  // folder aside (4), the stage into place (5), the previous database copy
+  // into the new picture folder (6), this backup's copy beside it (7); on a
+  // failure, the way back in the same order backwards. The drive folder's
+  // names are flushed after 6 and after 7.
   const std::vector<Case> cases = {
-      {"database copy's flush", pf::FaultStep::Flush, 1, 1, "", "The previous backup was kept as it was."},
+      {"database copy's flush", pf::FaultStep::Flush, 1, 1, nullptr, "The previous backup was kept as it was."},
       {"the folder's flush after the pictures went in", pf::FaultStep::Flush, 1, 1, "/PLOTWARDPICS",
        "The previous backup was kept as it was."},
-      {"a picture's flush", pf::FaultStep::Flush, 2, 1, "", "The previous backup was kept as it was."},
+      {"a picture's flush", pf::FaultStep::Flush, 2, 1, nullptr, "The previous backup was kept as it was."},
       {"the stage into place", pf::FaultStep::Rename, 1, 1, "/PLOTWARDPICS/hill",
+       "The previous backup was kept as it was."},
+      {"the previous copy into the new pictures", pf::FaultStep::Rename, 6, 1, nullptr,
        "The previous backup was kept as it was."},
       {"the database copy into place", pf::FaultStep::Rename, 1, 1, "/hill.cbu",
        "The previous backup was kept as it was."},
-      {"the database copy and the pictures' way back", pf::FaultStep::Rename, 6, 2, "",
+      {"the drive folder's flush after the previous copy moved", pf::FaultStep::Flush, 1, 1, "",
+       "The previous backup was kept as it was."},
+      {"the drive folder's flush after the last rename", pf::FaultStep::Flush, 2, 1, "",
+       "The previous backup was kept as it was."},
+      {"the drive folder's flush after the last rename, and on the way back", pf::FaultStep::Flush, 2, 2, "",
+       "/hill.cbu is missing: the previous backup's database copy is in "},
+      {"the database copy and the pictures' way back", pf::FaultStep::Rename, 6, 2, nullptr,
        "is still the previous backup's database copy."},
-      {"the stage into place and the old folder's way back", pf::FaultStep::Rename, 5, 2, "",
+      {"the stage into place and the old folder's way back", pf::FaultStep::Rename, 5, 2, nullptr,
        "The previous backup's pictures could not be put back under their name:"},
+  };
+  // What a restore finds: hidden names left out.
+  auto visible = [](const std::map<std::string, std::string>& tree) {
+    std::map<std::string, std::string> seen;
+    for (const auto& [path, bytes] : tree)
+      if (path[0] != '.' && path.find("/.") == std::string::npos) seen[path] = bytes;
+    return seen;
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(Drive());
@@ -377,10 +402,11 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
     Picture("a.jpg", "A, taken again");
     MakePack(database, "grave rows after an edit\r\n");
 
-    pf::FailStep(c.step, c.nth, EIO, *c.target ? Drive() + c.target : std::string(), c.times);
+    pf::FailStep(c.step, c.nth, EIO, c.target ? Drive() + c.target : std::string(), c.times);
     settings::BackupHooks hooks;
     hooks.retryDatabaseCopy = [](int, const std::string&) { return false; };
     const settings::BackupResult r = Run(BackupStyle::Old, hooks);
+    EXPECT_FALSE(pf::FailureLeft(c.step)) << c.what << ": the planted failure was never reached";
     pf::ClearFailures();
     ASSERT_FALSE(r.complete) << c.what;
     const std::string text = settings::BackupNotCompleteText(r);
@@ -388,24 +414,29 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
     const auto after = Tree(Drive());
     if (c.times == 1) {
       EXPECT_EQ(after, before) << c.what;
-    } else if (c.nth == 6) {
-      // Said as it is: the new pictures with the previous database copy.
-      EXPECT_EQ(after.at("hill.cbu"), before.at("hill.cbu")) << c.what;
-      EXPECT_EQ(after.at("PLOTWARDPICS/hill/a.jpg"), "A, taken again") << c.what;
-      // The old-style restore refuses the pair, and its list puts the
-      // previous pictures back beside their database copy.
+    } else {
+      // Said as it is; the old-style restore refuses what pairs two
+      // backups, and its list puts the previous backup back whole.
+      EXPECT_EQ(text.find("kept as it was"), std::string::npos) << c.what << "\n" << text;
+      if (c.nth == 6) {
+        EXPECT_EQ(after.at("hill.cbu"), before.at("hill.cbu")) << c.what;
+        EXPECT_EQ(after.at("PLOTWARDPICS/hill/a.jpg"), "A, taken again") << c.what;
+      } else if (c.nth == 5) {
+        EXPECT_EQ(after.count("PLOTWARDPICS/hill"), 0u) << c.what;
+        EXPECT_EQ(after.at("PLOTWARDPICS/.hill.plotward-replaced/a.jpg"), "A") << c.what;
+        EXPECT_NE(text.find(Drive() + "/PLOTWARDPICS/.hill.plotward-replaced"), std::string::npos) << text;
+        EXPECT_EQ(after.at("hill.cbu"), before.at("hill.cbu")) << c.what;
+      } else {
+        EXPECT_EQ(after.count("hill.cbu"), 0u) << c.what;
+        EXPECT_EQ(after.at("PLOTWARDPICS/hill/.plotward-previous"), before.at("hill.cbu")) << c.what;
+      }
       const std::string plannedProblem =
           settings::PlanRestore(settings::RestoreMode::Old, Drive(), "hill.cbu").problem;
-      EXPECT_NE(plannedProblem.find("are of two backups"), std::string::npos) << plannedProblem;
+      EXPECT_NE(plannedProblem.find("are of two backups"), std::string::npos) << c.what << "\n" << plannedProblem;
       EXPECT_EQ(settings::ListBackups(settings::RestoreMode::Old, Drive(), "hill").entries,
                 std::vector<std::string>{"hill.cbu"});
-      EXPECT_EQ(Tree(Drive()).at("PLOTWARDPICS/hill/a.jpg"), "A") << c.what;
-      EXPECT_EQ(settings::PlanRestore(settings::RestoreMode::Old, Drive(), "hill.cbu").problem, "");
-    } else {
-      EXPECT_EQ(after.count("PLOTWARDPICS/hill"), 0u) << c.what;
-      EXPECT_EQ(after.at("PLOTWARDPICS/.hill.plotward-replaced/a.jpg"), "A") << c.what;
-      EXPECT_NE(text.find(Drive() + "/PLOTWARDPICS/.hill.plotward-replaced"), std::string::npos) << text;
-      EXPECT_EQ(after.at("hill.cbu"), before.at("hill.cbu")) << c.what;
+      EXPECT_EQ(visible(Tree(Drive())), before) << c.what;
+      EXPECT_EQ(settings::PlanRestore(settings::RestoreMode::Old, Drive(), "hill.cbu").problem, "") << c.what;
     }
     // The next backup gets through and leaves nothing else behind.
     ASSERT_TRUE(Run(BackupStyle::Old).complete) << c.what;
@@ -548,9 +579,15 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
     // name, an old-style picture folder without its database copy back to
     // the previous pictures).
     const std::string look = drive + "-listed";
+    // What the old-style restore would take as it stands, before any mend:
+    // it must be one backup, never a pair of two.
+    std::vector<std::map<std::string, std::string>> takenAsItStands;
     auto restorable = [&] {
       std::filesystem::remove_all(look);
       std::filesystem::copy(drive, look, std::filesystem::copy_options::recursive);
+      if (style == BackupStyle::Old &&
+          settings::PlanRestore(settings::RestoreMode::Old, look, "hill.cbu").problem.empty())
+        takenAsItStands.push_back(visible(Tree(look)));
       (void)settings::ListBackups(style == BackupStyle::New ? settings::RestoreMode::New : settings::RestoreMode::Old,
                                   look, "hill");
       return visible(Tree(look));
@@ -590,6 +627,10 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
     for (size_t i = 0; i < stopped.size(); ++i)
       EXPECT_TRUE(stopped[i] == visible(before) || stopped[i] == after)
           << what << ": stopped at " << i + 1 << " the drive held neither backup whole";
+    for (const auto& taken : takenAsItStands)
+      EXPECT_TRUE(taken == visible(before) || taken == after)
+          << what << ": the restore would take a pair of two backups";
+    if (style == BackupStyle::Old) EXPECT_FALSE(takenAsItStands.empty());
     std::filesystem::remove_all(drive);
     std::filesystem::remove_all(snap);
     std::filesystem::remove_all(look);

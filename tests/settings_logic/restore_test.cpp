@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "backup_fixture.h"
 #include "core/restorejournal.h"
@@ -162,12 +163,33 @@ TEST_F(Restore, ABackupWithoutATableTheLoadReadsIsNotUsable) {
   }
 }
 
+// Refused: a name that would leave its folder, or that file patterns would
+// read. Taken: every other name a database the clerk has can carry (its
+// backup said COMPLETE), ".." and parentheses inside it too.
 TEST_F(Restore, NamesThatWouldLeaveTheirFolderAreRefused) {
-  for (const auto& [mode, entry] : std::vector<std::pair<RestoreMode, std::string>>{
-           {RestoreMode::New, "-bkup"}, {RestoreMode::Old, ".cbu"}, {RestoreMode::New, "a(1)-bkup"},
-           {RestoreMode::New, "..-bkup"}})
-    EXPECT_FALSE(settings::PlanRestore(mode, Drive(), entry).problem.empty()) << entry;
-  EXPECT_TRUE(settings::PlanRestore(RestoreMode::New, Drive(), "hill-bkup").problem.empty());
+  const struct {
+    RestoreMode mode;
+    const char* entry;
+    const char* says;  // "" taken
+  } cases[] = {
+      {RestoreMode::New, "-bkup", "\"\" is empty."},
+      {RestoreMode::Old, ".cbu", "\"\" is empty."},
+      {RestoreMode::New, "..-bkup", "\"..\" names a folder, not a file."},
+      {RestoreMode::Old, "...cbu", "\"..\" names a folder, not a file."},
+      {RestoreMode::New, "h*-bkup", "\"h*\" holds a wildcard (* ? [ ])."},
+      {RestoreMode::New, "hill-bkup", ""},
+      {RestoreMode::New, "Old..Hill-bkup", ""},
+      {RestoreMode::Old, "Old..Hill.cbu", ""},
+      {RestoreMode::New, "a(1)-bkup", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string problem = settings::PlanRestore(c.mode, Drive(), c.entry).problem;
+    if (*c.says == 0)
+      EXPECT_EQ(problem, "") << c.entry;
+    else
+      EXPECT_NE(problem.find(std::string("The database name ") + c.says), std::string::npos) << c.entry << "\n"
+                                                                                            << problem;
+  }
   const settings::RestorePlan zip = settings::PlanRestore(RestoreMode::Unzip, Drive(), "hill-bkup.zip");
   EXPECT_EQ(zip.unzipFolder, Drive() + "/hill-bkup");
 }
@@ -189,6 +211,46 @@ TEST_F(Restore, ABackupAndTheRestoreRoundTripTheDatabaseAndEveryPicture) {
   EXPECT_EQ(Contents(picDir), pictures);
   EXPECT_EQ(r.files, 4);
   EXPECT_EQ(r.pictures, 2);
+}
+
+// A database named with ".." inside backs up in both layouts and its
+// backups restore, edits and pictures alike: a backup that said COMPLETE
+// is one the restore takes.
+TEST_F(Restore, ADatabaseNamedWithTwoDotsBacksUpAndRestoresInBothStyles) {
+  const std::string db = root + "/db/Old..Hill.cmf";
+  const std::string pics = Pics() + "/Old..Hill";
+  ASSERT_EQ(pf::MakeDir(pics), 0);
+  core::StartUpValues().DataBasePath = db;
+  core::DatabaseFile().DataBaseName = "Old..Hill";
+  core::Options().PicDir = pics;
+  for (const auto& [style, mode, entry] :
+       {std::tuple{settings::BackupStyle::New, RestoreMode::New, "Old..Hill-bkup"},
+        std::tuple{settings::BackupStyle::Old, RestoreMode::Old, "Old..Hill.cbu"}}) {
+    MakePack(db, "rows of the hill with two dots\r\n");
+    Write(pics + "/a.JPG", "A");
+    const std::string saved = Read(db);
+    const settings::BackupSource source = settings::CurrentBackupSource();
+    ASSERT_EQ(source.problem, "") << entry;
+    const settings::BackupResult b = settings::RunBackup({style, Drive(), "Old..Hill", source.database, pics});
+    ASSERT_TRUE(b.complete) << entry << ": " << b.reason;
+
+    MakePack(db, "an edit after the backup\r\n");
+    Write(pics + "/a.JPG", "A, taken again");
+    const settings::BackupListing listed = settings::ListBackups(mode, Drive(), "Old..Hill");
+    ASSERT_EQ(listed.error, 0) << entry;
+    ASSERT_LT(size_t(listed.selected), listed.entries.size()) << entry;
+    EXPECT_EQ(listed.entries[size_t(listed.selected)], entry);
+    settings::RestoreJob job;
+    job.plan = settings::PlanRestore(mode, Drive(), entry);
+    ASSERT_EQ(job.plan.problem, "") << entry;
+    job.databaseFolder = root + "/db";
+    job.picsRoot = Pics();
+    const settings::RestoreResult r = settings::RunRestore(job);
+    ASSERT_TRUE(r.complete) << entry << ": " << r.reason;
+    EXPECT_EQ(r.database, db);
+    EXPECT_EQ(Read(db), saved) << entry;
+    EXPECT_EQ(Read(pics + "/a.JPG"), "A") << entry;
+  }
 }
 
 // A backup folder or a folder of backups that cannot be listed is no empty

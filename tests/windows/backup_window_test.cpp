@@ -9,6 +9,7 @@
 
 #include "core/database_state.h"
 #include "core/options_state.h"
+#include "core/startup_state.h"
 #include "core/recordedits_state.h"
 #include "core/tablegrid.h"
 #include "core/tables_state.h"
@@ -230,6 +231,58 @@ TEST_F(BackupWindows, TheBackupFolderItselfRestoresAndARefusedAttemptClosesNothi
   }
   EXPECT_EQ(core::StartUpValues().DataBasePath, ash);
   EXPECT_EQ(core::DatabaseFile().DataBaseName, "ash");
+}
+
+// A clerk's database named with ".." inside, as the clerk has it: opened,
+// edited and saved (nothing left out), opened again from the file whose
+// background is named after it, backed up through the backup window, and
+// restored from that backup through the restore window, which brings the
+// saved edit and the picture back.
+TEST_F(BackupWindows, ADatabaseNamedWithTwoDotsRoundTripsThroughOpenSaveBackupAndRestore) {
+  const std::string path = root + "/Old..Hill.cmf";
+  ASSERT_EQ(pf::CopyFile(PLOTWARD_SHARE_DIR + "/sample.cmf", path), 0);
+  core::StartUpValues().DataBasePath = path;
+  ExpectFontNotice(prompts);
+  OpenSample("");
+  const std::string picDir = core::Options().PicDir;
+  EXPECT_EQ(picDir, core::StartUpValues().PicsRoot + "/Old..Hill");
+  ASSERT_EQ(pf::AtomicReplace(picDir + "/LOT1(1).jpg", "picture one"), 0);
+  Edit("BACKEDUP");
+  core::SaveIfChanged();
+  ExpectFontNotice(prompts);
+  OpenSample("");
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(FirstLastName(), "BACKEDUP");
+  EXPECT_TRUE(pf::IsFile(core::StartUpValues().WorkDir + "/OLD..HILL.JPG"));
+
+  const std::string drive = root + "/drive";
+  ASSERT_EQ(pf::MakeDir(drive), 0);
+  prompts->ExpectMessage("---  BACKUP COMPLETE ---\r\rBackup folder is: " + drive + "/Old..Hill-bkup\r\n\r\n1 pictures",
+                         MsgResult::OK);
+  prompts->ExpectMessage("If you want to zip the folder into a zip file", MsgResult::OK);
+  OnDialog<frmBackup>([&](frmBackup& w) {
+    w.txtDrive->setText(platform::FromCp1252(drive));
+    w.OKButton->click();
+  });
+  window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+
+  Edit("LATER");
+  core::SaveIfChanged();
+  ASSERT_EQ(pf::AtomicReplace(picDir + "/LOT1(1).jpg", "taken again"), 0);
+  prompts->Expect(PromptKind::Folder, "restore", drive);
+  prompts->ExpectMessage("--- DATABASE RESTORE COMPLETE ---\r\n\r\n1 pictures were restored", MsgResult::OK);
+  ExpectFontNotice(prompts);
+  OnDialog<frmRestore>([](frmRestore& w) {
+    EXPECT_EQ(w.lstFiles->currentItem()->text(), "Old..Hill-bkup");
+    w.cmdOK->click();
+  });
+  window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::StartUpValues().DataBasePath, path);
+  EXPECT_EQ(FirstLastName(), "BACKEDUP");
+  EXPECT_EQ(Read(picDir + "/LOT1(1).jpg"), "picture one");
+  EXPECT_TRUE(pf::IsFile(path + "..kept1"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/corewindows.h"
 #include "core/database.h"
 #include "core/database_state.h"
+#include "core/filehelpers.h"
 #include "core/options_state.h"
 #include "core/recordtables.h"
 #include "core/sortrows.h"
@@ -36,8 +37,8 @@ std::string CheckNewDatabaseName(const std::string& typed, std::string& path) {
   const std::string name = platform::Trim(typed);
   path.clear();
   if (name.empty()) return "File name can not be spaces - try again.";
-  if (!pf::IsSafeId(name))
-    return "File name " + name + " can not hold folders, wildcards or parentheses - try again.";
+  if (const std::string why = core::DatabaseNameProblem(name, true); !why.empty())
+    return "File name " + name + " can not be used: it " + why + " - try again.";
   const std::string folder = pf::ParentDir(core::StartUpValues().DataBasePath);
   path = pf::JoinPath(folder, name + ".cmf");
   // Literally and case-blind: "ABC" beside abc.cmf would share its picture

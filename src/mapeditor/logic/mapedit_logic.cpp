@@ -88,7 +88,7 @@ std::string NewTypePrompt() {
 }
 
 std::string RecoveryFilePath(const std::string& workDir, const std::string& dataBaseName) {
-  if (!pf::IsSafeName(dataBaseName)) return {};
+  if (!pf::IsPlainName(dataBaseName)) return {};
   return pf::JoinPath(workDir, "tmpmap2-" + dataBaseName + ".txt");
 }
 

@@ -1,11 +1,14 @@
 #include "settings/logic/backup.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/database_state.h"
+#include "core/filehelpers.h"
 #include "core/packfile.h"
 #include "core/startup_state.h"
 #include "platform/files.h"
@@ -23,23 +26,95 @@ constexpr const char* kOldStylePictures = "PLOTWARDPICS";
 // this hidden name, and goes in beside the picture folder only once the
 // pictures are in place. While it is still inside the picture folder, that
 // folder (its stage record still in it) holds this backup's pictures next
-// to the previous backup's database copy: the one state that pairs two
-// backups, and the one the next backup or old-style restore undoes first.
+// to the previous backup's database copy: a state that pairs two backups,
+// which the next backup or old-style restore undoes first.
 constexpr const char* kPendingCopy = ".plotward-database";
+// Old style: the previous backup's database copy, moved into the new
+// picture folder while this backup's copy takes its name beside it, so
+// that it is somewhere whole until this backup is.
+constexpr const char* kPreviousCopy = ".plotward-previous";
+
+// The places of an old-style backup of one database.
+struct OldStylePlaces {
+  std::string pictures;      // L/PLOTWARDPICS/DB
+  std::string databaseCopy;  // L/DB.cbu
+  std::string pending;       // this backup's copy inside its pictures, until it goes in
+  std::string previous;      // the previous backup's copy inside them, while this one goes in
+  std::string aside;         // the previous backup's pictures, set aside
+};
+
+OldStylePlaces PlacesOf(const BackupLayout& l) {
+  return {l.pictureFolder, l.databaseCopy, pf::JoinPath(l.pictureFolder, kPendingCopy),
+          pf::JoinPath(l.pictureFolder, kPreviousCopy), pf::ReplacedFolder(l.pictureFolder)};
+}
+
+bool IsFileAt(const std::string& path) { return pf::KindAt(path) == pf::EntryKind::File; }
 
 // Whether an old-style picture folder is a stage that went in without its
 // database copy yet (see kPendingCopy).
-bool PendingOldStyle(const std::string& pictureFolder) {
-  return pf::HoldsOwnStageRecord(pictureFolder) &&
-         pf::KindAt(pf::JoinPath(pictureFolder, kPendingCopy)) == pf::EntryKind::File;
+bool PendingOldStyle(const OldStylePlaces& at) {
+  return pf::HoldsOwnStageRecord(at.pictures) && IsFileAt(at.pending);
 }
 
-// Undoes such a folder: back to being its stage (which RemoveOwnStages
-// then takes), the previous pictures back under their name. 0 or the error.
-int MendOldStyle(const std::string& pictureFolder, const std::function<void()>& between = {}) {
-  if (!PendingOldStyle(pictureFolder)) return 0;
-  if (const int err = pf::ReturnToStage(pictureFolder)) return err;
-  return pf::PutBackReplaced(pictureFolder, between);
+// A rename inside the backup folder, then the names of both folders it
+// touched on disk (target's first): a failed flush leaves the rename in
+// doubt, and is a failure. 0 or the error.
+int MoveAndFlush(const std::string& from, const std::string& to) {
+  if (const int err = pf::RenameEntry(from, to)) return pf::ErrorFromErrno(err);
+  if (const int err = pf::FlushFolderNames(pf::ParentDir(to))) return err;
+  if (pf::ParentDir(from) == pf::ParentDir(to)) return 0;
+  return pf::FlushFolderNames(pf::ParentDir(from));
+}
+
+// Mends what an old-style backup stopped half-way left, so that the two
+// places in use hold one backup: where its database copy did not go in,
+// the previous copy takes its name back and its pictures go back to being
+// its stage (which RemoveOwnStages then takes); where it did, the previous
+// copy goes. Then the previous pictures, set aside, take their name back
+// or go (PutBackReplaced). 0 or the error, with nothing further done.
+int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between = {}) {
+  if (pf::HoldsOwnStageRecord(at.pictures)) {
+    const bool previous = IsFileAt(at.previous);
+    if (!IsFileAt(at.pending)) {
+      if (previous)
+        if (const int err = pf::DeleteFile(at.previous)) return err;
+    } else {
+      if (previous) {
+        // A file under the copy's name beside a kept one: neither is taken.
+        if (pf::KindAt(at.databaseCopy) != pf::EntryKind::None) return pf::kFileExists;
+        if (const int err = MoveAndFlush(at.previous, at.databaseCopy)) return err;
+      }
+      if (const int err = pf::ReturnToStage(at.pictures)) return err;
+    }
+  }
+  return pf::PutBackReplaced(at.pictures, between);
+}
+
+// After a failed way back: what each place of an old-style backup holds,
+// as the disk shows it, and what the next backup does with it.
+std::vector<std::string> OldStyleState(const OldStylePlaces& at, int undo) {
+  const bool ours = pf::HoldsOwnStageRecord(at.pictures);
+  const bool pending = IsFileAt(at.pending);
+  const bool whole = ours && !pending && IsFileAt(at.databaseCopy);
+  std::vector<std::string> lines = {"Putting the previous backup back failed too (" + pf::ErrorText(undo) + "):"};
+  if (ours) lines.push_back(at.pictures + " holds this backup's pictures,");
+  else if (pf::IsDirectory(at.pictures)) lines.push_back(at.pictures + " holds the previous backup's pictures,");
+  else lines.push_back(at.pictures + " is missing,");
+  if (pf::IsDirectory(at.aside)) lines.push_back("the previous backup's pictures are in " + at.aside + ",");
+  if (!IsFileAt(at.databaseCopy))
+    lines.push_back(IsFileAt(at.previous) ? at.databaseCopy + " is missing: the previous backup's database copy is in " +
+                                                at.previous + "."
+                                          : "and there is no database copy " + at.databaseCopy + ".");
+  else if (whole)
+    lines.push_back("and " + at.databaseCopy + " holds this backup's database copy; the previous one is in " +
+                    at.previous + ".");
+  else
+    lines.push_back("but " + at.databaseCopy + " is still the previous backup's database copy.");
+  lines.push_back(whole ? "This backup is whole, but the disk did not confirm it; the next backup to this folder "
+                          "removes the previous one."
+                        : "The next backup to this folder, or the old style restore's list, puts the previous backup "
+                          "back first; until then the old style restore refuses it.");
+  return lines;
 }
 
 std::string ErrorLines(int error, const std::string& reason) {
@@ -76,6 +151,13 @@ BackupSource CurrentBackupSource() {
                                    "A backup now would hold older data. Nothing was written."});
     return s;
   }
+  // A name the restore could not take is said now, never after COMPLETE.
+  if (const std::string why = core::DatabaseNameProblem(db.DataBaseName, false); !why.empty()) {
+    s.problem = platform::CrLines({"!!!!!  BACKUP NOT STARTED !!!!!", "",
+                                   "The database name \"" + db.DataBaseName + "\" " + why + ":",
+                                   "a restore could not use a backup of it. Nothing was written."});
+    return s;
+  }
   const bool sample = platform::UpperCase(db.DataBaseName) == "SAMPLE";
   if (sample && !db.WorkCopyPath.empty() && pf::IsFile(db.WorkCopyPath))
     s.database = db.WorkCopyPath;
@@ -97,168 +179,255 @@ std::string CheckBackupFolder(const std::string& folder) {
                             "", "Nothing was written."});
 }
 
-BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) {
-  BackupResult r;
-  r.layout = LayoutOf(job.style, job.folder, job.dataBaseName);
-  auto fail = [&](int error, const std::string& reason, const std::string& file) {
-    r.error = error;
-    r.reason = reason;
-    r.file = file;
-    return r;
-  };
-  if (const std::string refusal = CheckBackupFolder(job.folder); !refusal.empty())
-    return fail(pf::kPathNotFound, "the folder cannot take the backup", job.folder);
+namespace {
 
-  const std::string pictureParent = pf::ParentDir(r.layout.pictureFolder);
-  if (job.style == BackupStyle::Old && !pf::IsDirectory(pictureParent)) {
-    if (int err = pf::MakeDir(pictureParent)) return fail(err, pf::ErrorText(err), pictureParent);
+// One backup, step by step. Each step sets the result's failure and
+// answers false where the run stops; the stage this run made goes with it
+// unless a step keeps it (a stage in place, or one a message names).
+class BackupRun {
+ public:
+  BackupRun(const BackupJob& job, const BackupHooks& hooks) : job_(job), hooks_(hooks) {
+    r_.layout = LayoutOf(job.style, job.folder, job.dataBaseName);
+    pictureParent_ = pf::ParentDir(r_.layout.pictureFolder);
+    stageName_ = pf::FileName(r_.layout.pictureFolder);
   }
-  const std::string stageName = pf::FileName(r.layout.pictureFolder);
-  // A backup stopped between its two renames left the earlier one set
-  // aside: it takes its name back before anything else, so that it stays
+  ~BackupRun() {
+    // One that stays is removed by the next backup, which finds its record.
+    if (!stage_.empty() && !keepStage_) (void)pf::RemoveOwnStage(stage_);
+  }
+
+  BackupResult Run() {
+    const bool old = job_.style == BackupStyle::Old;
+    if (!CheckFolder() || !MendEarlierRuns() || !MakeStage() || !CopyPictures() || !CopyDatabase() ||
+        !FlushStage() || !(old ? PutInOldStyle() : PutInNewStyle()))
+      return r_;
+    r_.databaseCopied = true;
+    r_.complete = true;
+    keepStage_ = true;
+    RemoveLeftovers();
+    return r_;
+  }
+
+ private:
+  bool Fail(int error, const std::string& reason, const std::string& file) {
+    r_.error = error;
+    r_.reason = reason;
+    r_.file = file;
+    return false;
+  }
+  bool Fail(int error, const std::string& file) { return Fail(error, pf::ErrorText(error), file); }
+  void Renamed() const {
+    if (hooks_.renamed) hooks_.renamed();
+  }
+
+  bool CheckFolder() {
+    if (const std::string refusal = CheckBackupFolder(job_.folder); !refusal.empty())
+      return Fail(pf::kPathNotFound, "the folder cannot take the backup", job_.folder);
+    if (job_.style == BackupStyle::Old && !pf::IsDirectory(pictureParent_))
+      if (const int err = pf::MakeDir(pictureParent_)) return Fail(err, pictureParent_);
+    return true;
+  }
+
+  // A backup stopped half-way left the earlier one set aside, or (old
+  // style) its pictures in place without its database copy: the earlier
+  // backup takes its place back before anything else, so that it stays
   // restorable whatever becomes of this one. The stages earlier runs left
   // go only once this backup is whole in place: one of them may hold the
   // only whole copy of a newer backup.
-  // An old-style backup stopped between its pictures and its database
-  // copy is undone first, so that the two in place are of one backup.
-  if (job.style == BackupStyle::Old)
-    if (int e = MendOldStyle(r.layout.pictureFolder, hooks.working))
-      return fail(e, pf::ErrorText(e), r.layout.pictureFolder);
-  if (int e = pf::PutBackReplaced(r.layout.pictureFolder, hooks.working))
-    return fail(e, pf::ErrorText(e), r.layout.pictureFolder);
-  r.previous = pf::IsDirectory(r.layout.pictureFolder);
-  int err = 0;
-  const std::string stage = pf::MakeOwnStage(pictureParent, stageName, err);
-  if (stage.empty()) return fail(err, pf::ErrorText(err), pictureParent);
-  struct StageGuard {
-    std::string path;
-    bool keep = false;
-    ~StageGuard() {
-      // One that stays is removed by the next backup, which finds its record.
-      if (!keep) (void)pf::RemoveOwnStage(path);
-    }
-  } guard{stage};
+  bool MendEarlierRuns() {
+    const int err = job_.style == BackupStyle::Old ? MendOldStyle(PlacesOf(r_.layout), hooks_.working)
+                                                   : pf::PutBackReplaced(r_.layout.pictureFolder, hooks_.working);
+    if (err) return Fail(err, r_.layout.pictureFolder);
+    r_.previous = pf::IsDirectory(r_.layout.pictureFolder);
+    return true;
+  }
+
+  bool MakeStage() {
+    int err = 0;
+    stage_ = pf::MakeOwnStage(pictureParent_, stageName_, err);
+    return !stage_.empty() || Fail(err, pictureParent_);
+  }
 
   // A picture folder that is not there holds no pictures; one that cannot
   // be read stops the backup before the previous one is touched. A link in
   // it is skipped and counted, never followed: what it names may be
   // anything anywhere, or nothing that can be read.
-  std::vector<std::string> names;
-  if (const int listErr = pf::ListPlainFiles(job.picDir, names, r.links))
-    return fail(listErr, "the picture folder could not be listed: " + pf::ErrorText(listErr), job.picDir);
-  r.counted = static_cast<std::int32_t>(names.size());
-  for (const std::string& name : names) {
-    bool readFailed = false;
-    const std::string source = pf::JoinPath(job.picDir, name);
-    if ((err = pf::CopyKeepingTime(source, pf::JoinPath(stage, name), &readFailed, hooks.working)))
-      return fail(err, pf::ErrorText(err), readFailed ? source : pf::JoinPath(r.layout.pictureFolder, name));
-    ++r.copied;
-    if (hooks.progress) hooks.progress(r.copied, r.counted);
+  bool CopyPictures() {
+    std::vector<std::string> names;
+    if (const int err = pf::ListPlainFiles(job_.picDir, names, r_.links))
+      return Fail(err, "the picture folder could not be listed: " + pf::ErrorText(err), job_.picDir);
+    r_.counted = static_cast<std::int32_t>(names.size());
+    for (const std::string& name : names) {
+      bool readFailed = false;
+      const std::string source = pf::JoinPath(job_.picDir, name);
+      if (const int err = pf::CopyKeepingTime(source, pf::JoinPath(stage_, name), &readFailed, hooks_.working))
+        return Fail(err, readFailed ? source : pf::JoinPath(r_.layout.pictureFolder, name));
+      ++r_.copied;
+      if (hooks_.progress) hooks_.progress(r_.copied, r_.counted);
+    }
+    return true;
   }
 
   // The database copy, inside the stage: under its own name (new style),
   // or hidden (old style) until it goes in beside the pictures' folder
   // once they are in place, so that the two always belong to one backup.
-  const std::string cbuTarget = pf::JoinPath(stage, job.style == BackupStyle::New ? job.dataBaseName + ".cbu"
-                                                                                  : std::string(kPendingCopy));
-  for (;;) {
-    std::string reason;
-    err = core::ReplaceByCopy(pf::Resolve(job.database), cbuTarget, &reason, hooks.working);
-    if (!err) break;
-    if (!hooks.retryDatabaseCopy || !hooks.retryDatabaseCopy(err, reason))
-      return fail(err, reason, r.layout.databaseCopy);
+  bool CopyDatabase() {
+    const std::string target = pf::JoinPath(
+        stage_, job_.style == BackupStyle::New ? job_.dataBaseName + ".cbu" : std::string(kPendingCopy));
+    for (;;) {
+      std::string reason;
+      const int err = core::ReplaceByCopy(pf::Resolve(job_.database), target, &reason, hooks_.working);
+      if (!err) break;
+      if (!hooks_.retryDatabaseCopy || !hooks_.retryDatabaseCopy(err, reason))
+        return Fail(err, reason, r_.layout.databaseCopy);
+    }
+    if (hooks_.working) hooks_.working();
+    return true;
   }
-  if (hooks.working) hooks.working();
 
-  if ((err = pf::FlushFolder(stage, hooks.working))) return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
-  std::string leftAs;
-  bool newInPlace = false;
-  auto notBack = [&] {
-    // The previous backup's pictures could not take their name back: said
-    // as it is, never "kept as it was". Where this backup could not leave
-    // their name either, it holds it, and each folder is said with what it
-    // holds: the new style's next backup then removes the previous
-    // pictures, the old style's puts them back (its database copy never
-    // went in beside these).
-    if (!newInPlace)
-      r.state = {"The previous backup's pictures could not be put back under their name:",
-                 "they are in " + leftAs + ".",
-                 "The next backup to this folder puts them back first."};
-    else if (job.style == BackupStyle::New)
-      r.state = {r.layout.pictureFolder + " holds this backup, but the disk did not confirm its name;",
-                 "the previous backup's pictures are in " + leftAs + ".",
-                 "The next backup to this folder removes them."};
-    else
-      r.state = {r.layout.pictureFolder + " holds this backup's pictures, but the disk did not confirm its name,",
-                 "and " + r.layout.databaseCopy + " is still the previous backup's database copy;",
-                 "the previous backup's pictures are in " + leftAs + ".",
-                 "The next backup to this folder puts them back first."};
-  };
-  if (job.style == BackupStyle::New) {
-    if ((err = pf::SwapInStage(stage, r.layout.pictureFolder, "", hooks.working, &leftAs, &newInPlace))) {
-      if (!leftAs.empty()) notBack();
-      return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
-    }
-  } else {
-    // Between the pictures' swap and the database copy's rename nothing
-    // yields (both files are on disk already). A run stopped there by the
-    // system leaves the copy inside the picture folder, where the next
-    // backup or old-style restore finds it and undoes the pictures' swap.
-    if ((err = pf::SwapInStageKeepingOld(stage, r.layout.pictureFolder, &leftAs, {}, &newInPlace))) {
-      if (!leftAs.empty()) notBack();
-      return fail(err, pf::ErrorText(err), r.layout.pictureFolder);
-    }
-    if (hooks.renamed) hooks.renamed();
-    if ((err = pf::RenameOver(pf::JoinPath(r.layout.pictureFolder, kPendingCopy), r.layout.databaseCopy))) {
-      // The database copy did not go in: the pictures go back out.
-      if (const int undo = pf::UndoSwap(stage, r.layout.pictureFolder)) {
-        guard.keep = true;  // whatever holds this backup's pictures now stays where the message says
-        const std::string aside = pf::ReplacedFolder(r.layout.pictureFolder);
-        if (pf::IsDirectory(r.layout.pictureFolder))
-          r.state = {"The pictures could not be put back (" + pf::ErrorText(undo) + "):",
-                     r.layout.pictureFolder + " holds this backup's pictures,",
-                     "but " + r.layout.databaseCopy + " is still the previous backup's database copy."};
-        else
-          r.state = {"The previous backup's pictures could not be put back under their name (" +
-                         pf::ErrorText(undo) + "):",
-                     "they are in " + aside + ".", "The next backup to this folder puts them back first."};
-      }
-      return fail(err, pf::ErrorText(err), r.layout.databaseCopy);
-    }
-    if (hooks.renamed) hooks.renamed();
-    // The backup is whole in place; the previous pictures, set aside, only
-    // cost room when they cannot be removed (the next backup removes them).
-    (void)pf::FinishSwap(r.layout.pictureFolder, hooks.working);
+  bool FlushStage() {
+    const int err = pf::FlushFolder(stage_, hooks_.working);
+    return !err || Fail(err, r_.layout.pictureFolder);
   }
-  r.databaseCopied = true;
-  guard.keep = true;
-  r.complete = true;
+
+  // The previous backup's pictures could not take their name back: said
+  // as it is, never "kept as it was". Where this backup could not leave
+  // their name either, it holds it, and each folder is said with what it
+  // holds: the new style's next backup then removes the previous
+  // pictures, the old style's puts them back (its database copy never
+  // went in beside these).
+  void SayPicturesNotBack(const std::string& leftAs, bool newInPlace) {
+    if (!newInPlace)
+      r_.state = {"The previous backup's pictures could not be put back under their name:",
+                  "they are in " + leftAs + ".", "The next backup to this folder puts them back first."};
+    else if (job_.style == BackupStyle::New)
+      r_.state = {r_.layout.pictureFolder + " holds this backup, but the disk did not confirm its name;",
+                  "the previous backup's pictures are in " + leftAs + ".",
+                  "The next backup to this folder removes them."};
+    else
+      r_.state = {r_.layout.pictureFolder + " holds this backup's pictures, but the disk did not confirm its name,",
+                  "and " + r_.layout.databaseCopy + " is still the previous backup's database copy;",
+                  "the previous backup's pictures are in " + leftAs + ".",
+                  "The next backup to this folder puts them back first."};
+  }
+
+  bool PutInNewStyle() {
+    std::string leftAs;
+    bool newInPlace = false;
+    if (const int err = pf::SwapInStage(stage_, r_.layout.pictureFolder, "", hooks_.working, &leftAs, &newInPlace)) {
+      if (!leftAs.empty()) SayPicturesNotBack(leftAs, newInPlace);
+      return Fail(err, r_.layout.pictureFolder);
+    }
+    keepStage_ = true;  // in place: no stage any more
+    return true;
+  }
+
+  // The pictures go in first, the previous database copy then moves into
+  // their folder (hidden, beside this backup's copy), and this backup's
+  // copy takes its name: at every point the previous backup is whole
+  // somewhere the next backup or old-style restore finds it, and nothing
+  // in place pairs the two backups unnoticed. Between these renames
+  // nothing yields (every file is on disk already); a run the system stops
+  // there is mended by MendOldStyleBackup.
+  bool PutInOldStyle() {
+    const OldStylePlaces at = PlacesOf(r_.layout);
+    std::string leftAs;
+    bool newInPlace = false;
+    if (const int err = pf::SwapInStageKeepingOld(stage_, at.pictures, &leftAs, {}, &newInPlace)) {
+      if (!leftAs.empty()) SayPicturesNotBack(leftAs, newInPlace);
+      return Fail(err, at.pictures);
+    }
+    Renamed();
+    if (pf::KindAt(at.databaseCopy) == pf::EntryKind::File) {
+      if (const int err = MoveAndFlush(at.databaseCopy, at.previous)) return WayBack(err, at.databaseCopy);
+      Renamed();
+    }
+    if (const int err = MoveAndFlush(at.pending, at.databaseCopy)) return WayBack(err, at.databaseCopy);
+    Renamed();
+    // The backup is whole in place; the previous one only costs room when
+    // it cannot be removed now (the next backup removes it).
+    (void)pf::DeleteFile(at.previous);
+    (void)pf::FinishSwap(at.pictures, hooks_.working);
+    keepStage_ = true;
+    return true;
+  }
+
+  // Old style: what went in goes back out, the previous backup back in
+  // place, as far as the renames allow; where they stop, the message says
+  // what each place holds.
+  bool WayBack(int error, const std::string& file) {
+    const OldStylePlaces at = PlacesOf(r_.layout);
+    int undo = 0;
+    if (pf::KindAt(at.pending) == pf::EntryKind::None) undo = MoveAndFlush(at.databaseCopy, at.pending);
+    if (!undo && pf::KindAt(at.previous) == pf::EntryKind::File) undo = MoveAndFlush(at.previous, at.databaseCopy);
+    if (!undo) undo = pf::UndoSwap(stage_, at.pictures);
+    if (undo) {
+      keepStage_ = true;  // whatever holds this backup's pictures stays where the message says
+      r_.state = OldStyleState(at, undo);
+    }
+    return Fail(error, file);
+  }
+
   // What backups stopped half-way left, known by their records. One that
   // cannot be looked for now is looked for by the next backup.
-  int removed = 0;
-  (void)pf::RemoveOwnStages(pictureParent, stageName, removed);
-  r.leftovers += removed;
-  return r;
-}
+  void RemoveLeftovers() {
+    int removed = 0;
+    (void)pf::RemoveOwnStages(pictureParent_, stageName_, removed);
+    r_.leftovers += removed;
+  }
+
+  const BackupJob& job_;
+  const BackupHooks& hooks_;
+  BackupResult r_;
+  std::string pictureParent_, stageName_, stage_;
+  bool keepStage_ = false;
+};
+
+}  // namespace
+
+BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks) { return BackupRun(job, hooks).Run(); }
 
 int MendOldStyleBackups(const std::string& folder) {
   const std::string pictures = pf::Resolve(pf::JoinPath(folder, kOldStylePictures));
   if (!pf::IsDirectory(pictures)) return 0;
+  // The databases with a picture folder there, and those whose picture
+  // folder a backup stopped between its two renames left set aside (its
+  // hidden name is the swap's, read off ReplacedFolder).
+  const std::string probe = pf::FileName(pf::ReplacedFolder(pf::JoinPath(pictures, "|")));
+  const size_t bar = probe.find('|');
+  const std::string before = probe.substr(0, bar), after = probe.substr(bar + 1);
   std::vector<std::string> names;
   const int listErr = pf::ForEachSystemEntry(pf::SystemPath(pictures), [&](int, const char* n, unsigned char) {
     const std::optional<std::string> name = pf::FromSystemPath(n);
-    if (name && !name->empty() && (*name)[0] != '.') names.push_back(*name);
+    if (!name || name->empty()) return true;
+    if ((*name)[0] != '.') {
+      names.push_back(*name);
+    } else if (name->size() > before.size() + after.size() && name->compare(0, before.size(), before) == 0 &&
+               name->compare(name->size() - after.size(), after.size(), after) == 0) {
+      const std::string target = name->substr(before.size(), name->size() - before.size() - after.size());
+      if (pf::IsPlainName(target)) names.push_back(target);
+    }
     return true;
   });
   if (listErr) return pf::ErrorFromErrno(listErr);
+  std::stable_sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   int first = 0;
-  for (const std::string& n : names)
-    if (const int err = MendOldStyle(pf::JoinPath(pictures, n)); err && !first) first = err;
+  for (const std::string& n : names) {
+    BackupLayout l;
+    l.pictureFolder = pf::JoinPath(pictures, n);
+    l.databaseCopy = pf::Resolve(pf::JoinPath(folder, n + ".cbu"));
+    if (const int err = MendOldStyle(PlacesOf(l)); err && !first) first = err;
+  }
   return first;
 }
 
 bool OldStyleBackupUnfinished(const std::string& folder, const std::string& db) {
-  return PendingOldStyle(LayoutOf(BackupStyle::Old, folder, db).pictureFolder);
+  const OldStylePlaces at = PlacesOf(LayoutOf(BackupStyle::Old, folder, db));
+  // This backup's pictures without its database copy, or the previous
+  // pictures set aside without anything in their place.
+  return PendingOldStyle(at) ||
+         (pf::KindAt(at.pictures) == pf::EntryKind::None && pf::KindAt(at.aside) == pf::EntryKind::Folder);
 }
 
 std::string UnfinishedLine(const std::string& command) {

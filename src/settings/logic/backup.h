@@ -17,10 +17,13 @@
 // stopped half-way left (its stage, known by the record inside it, with
 // the database copy in it) goes once the next backup to that folder is
 // whole in place, and its completion box says so in one line; a hidden
-// folder or file of the user's of a like name is never touched. An
-// old-style backup stopped between putting in its pictures and its
-// database copy is undone by the next backup (and the old-style restore's
-// list) before anything else.
+// folder or file of the user's of a like name is never touched. The old
+// style puts its pictures in first, moves the previous database copy into
+// them (hidden) and then puts its own copy in its place, so that the
+// previous backup is whole somewhere at every point: a failure walks those
+// steps back (or says what each place holds), and a backup stopped
+// between them is undone by the next backup (and the old-style restore's
+// list) before anything else; until then the old-style restore refuses it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,9 +69,10 @@ struct BackupHooks {
   // The database copy failed: true tries again (the user may insert a
   // medium first), false gives up.
   std::function<bool(int error, const std::string& reason)> retryDatabaseCopy;
-  // Old style: after each of the renames that put the pictures and the
-  // database copy in place (nothing yields there): a point where a test
-  // stops the run as the system would.
+  // Old style: after each of the renames that put the pictures, the
+  // previous database copy (into them) and this backup's copy in place
+  // (nothing yields there): a point where a test stops the run as the
+  // system would.
   std::function<void()> renamed;
 };
 
@@ -92,13 +96,15 @@ struct BackupResult {
 BackupResult RunBackup(const BackupJob& job, const BackupHooks& hooks = {});
 
 // Old style: a backup stopped after its pictures went in and before its
-// database copy did left the two of different backups; this puts the
-// previous pictures back (the stopped backup's stage stays for the next
-// backup to remove and say), for every database in the folder L. For the
-// old-style restore's list; 0 or the first error.
+// database copy did left the two of different backups, or the previous
+// pictures set aside; this puts the previous backup back whole (the
+// stopped backup's stage stays for the next backup to remove and say),
+// for every database in the folder L. For the old-style restore's list; 0
+// or the first error.
 int MendOldStyleBackups(const std::string& folder);
-// Whether the old-style backup of db in L still pairs two backups (a mend
-// that failed): such a backup is not restored.
+// Whether the old-style backup of db in L still pairs two backups, or has
+// its pictures set aside (a mend that failed): such a backup is not
+// restored.
 bool OldStyleBackupUnfinished(const std::string& folder, const std::string& db);
 
 // The messages of the backup window.

@@ -79,8 +79,9 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // drive that cannot be written lists what it holds all the same.
   if (mode != RestoreMode::Old) (void)pf::PutBackReplacedIn(dir);
   // An old-style backup stopped between its pictures and its database copy
-  // gets its previous pictures back, so that the pair listed is of one
-  // backup (one this cannot mend is refused when chosen).
+  // gets the previous backup back whole, its pictures set aside included,
+  // so that the pair listed is of one backup (one this cannot mend is
+  // refused when chosen).
   else (void)MendOldStyleBackups(dir);
   // Hidden stages are never listed. A folder that cannot be read is an
   // error, not a folder without backups.
@@ -131,11 +132,12 @@ RestorePlan PlanRestore(RestoreMode mode, const std::string& folder, const std::
       return p;
   }
   // The name becomes the database file's and the picture folder's: "-bkup"
-  // alone would make the picture folder the pictures' root.
-  if (!pf::IsSafeName(p.baseName) || !pf::IsSafeId(p.baseName))
+  // alone would make the picture folder the pictures' root. Every name a
+  // database can have is taken (the backup refuses the others before it
+  // starts), ".." inside it too.
+  if (const std::string why = core::DatabaseNameProblem(p.baseName, false); !why.empty())
     p.problem = platform::CrLines({"!!! BACKUP NAME NOT USABLE !!!", "", "Backup: " + entry,
-                                   "A database name can not be empty or hold folders, wildcards or parentheses.",
-                                   "Nothing was restored."});
+                                   "The database name \"" + p.baseName + "\" " + why + ".", "Nothing was restored."});
   return p;
 }
 

@@ -797,7 +797,7 @@ std::optional<BuildOutcome> RefuseBeforeAnyChange(SiteBuild& b) {
                      "Correct the map configuration, then build again. Nothing was changed.");
     return BuildOutcome::Refused;
   }
-  if (b.dataBaseName.empty() || !pf::IsSafeName(Lower(b.dataBaseName) + "-cem")) {
+  if (b.dataBaseName.empty() || !pf::IsPlainName(Lower(b.dataBaseName) + "-cem")) {
     platform::MsgBox("The database name can not name a web site folder.");
     return BuildOutcome::Refused;
   }
