@@ -545,25 +545,7 @@ void SiteUpload::EndOutcome(UploadOutcome& out) {
   if (out.complete) {
     out.newLastUpdate = marker_->start;
     if (onProgress) onProgress(ProgressText() + kCrLf + "Web Update Time: " + out.newLastUpdate);
-    std::string m = "Upload complete - all files were sent.";
-    const std::int64_t sent = std::int64_t(sentSizes_.size());
-    m += kCrLf + Plural(sent, "file was", "files were") + " sent by this upload; the server holds " +
-         (built_ ? "all " + Plural(std::int64_t(built_->size()), "file", "files") + " of the build."
-                 : "every file it sent.");
-    if (cleanedUpNow_)
-      m += kCrLf + Plural(removed_, "old file of this site was", "old files of this site were") +
-           " removed from the server (named in the upload log).";
-    if (!keptNotOurs_.empty())
-      m += kCrLf + Plural(std::int64_t(keptNotOurs_.size()), "other file", "other files") +
-           " on the server kept: no upload of this site put " + (keptNotOurs_.size() == 1 ? "it" : "them") +
-           " there (named in the upload log).";
-    if (!keptChanged_.empty())
-      m += kCrLf + Plural(std::int64_t(keptChanged_.size()), "file", "files") +
-           " of an earlier upload kept: changed on the server since (named in the upload log).";
-    if (!keptCase_.empty())
-      m += kCrLf + Plural(std::int64_t(keptCase_.size()), "file", "files") +
-           " of an earlier upload kept: named as a file of this build but for case (named in the upload log).";
-    out.message = m;
+    out.message = CompleteMessage();
     return;
   }
   ShowProgress();
@@ -571,32 +553,56 @@ void SiteUpload::EndOutcome(UploadOutcome& out) {
   // which completes even when nothing was sent.
   const std::string status = "Upload status:  " + std::string(state_.UploadUserAbort ? "Aborted" : "Upload not complete");
   if (onStatus) onStatus(state_.Status = status);
+  if (!missing_.empty()) {
+    out.message = MissingMessage();
+    return;
+  }
   std::string failure = state_.FirstFailure;
-  if (!unlistedFolder_.empty()) {
+  if (!unlistedFolder_.empty())
     failure = "The remote folder " + unlistedFolder_ +
               " could not be listed: whether the server holds every file of the build is not known, and no remote "
               "file was deleted.";
-  }
-  if (!missing_.empty()) {
-    // Sent, yet not on the server (its folder emptied or moved since): the
-    // stage no longer holds them, so only a new build can send them.
-    std::string named;
-    for (size_t i = 0; i < missing_.size() && i < 5; ++i) named += (i ? ", " : "") + missing_[i];
-    if (missing_.size() > 5) named += ", ...";
-    out.message = "   ------- UPLOAD INCOMPLETE ----" + kCrLf + "The server does not hold " +
-                  Plural(std::int64_t(missing_.size()), "file", "files") + " of the build that an upload sent: " +
-                  named + " (all named in the upload log)." + kCrLf +
-                  (missing_.size() == 1 ? "It is" : "They are") +
-                  " no longer staged: build the site again (Build Total Web) and upload it to put " +
-                  (missing_.size() == 1 ? "it" : "them") + " back.";
-    return;
-  }
   const std::int64_t notSent = counted ? std::int64_t(staged.size() + links.size()) : -1;
   out.message = EndMessage(state_.UploadUserAbort, failure, notSent, links);
 }
 
-void SiteUpload::RunUpload() {
-  ++state_.UploadsSinceBuild;
+std::string SiteUpload::CompleteMessage() const {
+  std::string m = "Upload complete - all files were sent.";
+  const std::int64_t sent = std::int64_t(sentSizes_.size());
+  m += kCrLf + Plural(sent, "file was", "files were") + " sent by this upload; the server holds " +
+       (built_ ? "all " + Plural(std::int64_t(built_->size()), "file", "files") + " of the build."
+               : "every file it sent.");
+  if (cleanedUpNow_)
+    m += kCrLf + Plural(removed_, "old file of this site was", "old files of this site were") +
+         " removed from the server (named in the upload log).";
+  if (!keptNotOurs_.empty())
+    m += kCrLf + Plural(std::int64_t(keptNotOurs_.size()), "other file", "other files") +
+         " on the server kept: no upload of this site put " + (keptNotOurs_.size() == 1 ? "it" : "them") +
+         " there (named in the upload log).";
+  if (!keptChanged_.empty())
+    m += kCrLf + Plural(std::int64_t(keptChanged_.size()), "file", "files") +
+         " of an earlier upload kept: changed on the server since (named in the upload log).";
+  if (!keptCase_.empty())
+    m += kCrLf + Plural(std::int64_t(keptCase_.size()), "file", "files") +
+         " of an earlier upload kept: named as a file of this build but for case (named in the upload log).";
+  return m;
+}
+
+std::string SiteUpload::MissingMessage() const {
+  // Sent, yet not on the server (its folder emptied or moved since): the
+  // stage no longer holds them, so only a new build can send them.
+  std::string named;
+  for (size_t i = 0; i < missing_.size() && i < 5; ++i) named += (i ? ", " : "") + missing_[i];
+  if (missing_.size() > 5) named += ", ...";
+  const bool one = missing_.size() == 1;
+  return "   ------- UPLOAD INCOMPLETE ----" + kCrLf + "The server does not hold " +
+         Plural(std::int64_t(missing_.size()), "file", "files") + " of the build that an upload sent: " + named +
+         " (all named in the upload log)." + kCrLf + (one ? "It is" : "They are") +
+         " no longer staged: build the site again (Build Total Web) and upload it to put " + (one ? "it" : "them") +
+         " back.";
+}
+
+void SiteUpload::ForgetLastUpload() {
   allSent_ = false;
   keptAfterSend_.clear();
   sentNow_.clear();
@@ -613,6 +619,11 @@ void SiteUpload::RunUpload() {
   keptCase_.clear();
   stale_.clear();
   staleCount_ = 0;
+}
+
+void SiteUpload::RunUpload() {
+  ++state_.UploadsSinceBuild;
+  ForgetLastUpload();
   bool logIsLink = false;
   if (const int err = log_.Start(settings_.logPath, &logIsLink); err != 0 && message)
     message(LogNotWrittenText(settings_.logPath, err, logIsLink));
@@ -632,30 +643,34 @@ void SiteUpload::RunUpload() {
   // Every file went (a listing of the stage that failed after the last
   // send does not change that); "all sent" waits for the server to show them.
   if (!state_.UploadAbort && failedSends_ == 0 &&
-      StagedFileCount(settings_.siteFolder) == std::int64_t(keptAfterSend_.size()) && ListRemoteSite()) {
-    CheckRemoteSite();
-    allSent_ = missing_.empty();
-    if (!recordBlocked_) ChooseStale();
-    if (!recordBlocked_) {
-      // What this site has on the server now: the trusted record's files
-      // still there unchanged, and every file of the build seen there.
-      BuiltFiles files = seen_;
-      if (record_)
-        for (const auto& [path, size] : *record_)
-          if (auto at = remote_->find(path); at != remote_->end() && (at->second < 0 || at->second == size))
-            files.emplace(path, size);
-      const bool trusted = record_.has_value();
-      if (WritePublishedRecord(files) && trusted) {
-        record_ = files;
-        // Stale pages go only once the whole new site is on the server.
-        if (cleanUp_ && allSent_) CleanUpRemote();
-      }
-    }
-  }
+      StagedFileCount(settings_.siteFolder) == std::int64_t(keptAfterSend_.size()))
+    LookAtTheServer();
   // Connected and in the site folder: the log ends with its end line however
   // the sends ended.
   log_.Write("Log End Time:  " + LogTime(), true);
   ShowLog();
+}
+
+void SiteUpload::LookAtTheServer() {
+  if (!ListRemoteSite()) return;
+  CheckRemoteSite();
+  allSent_ = missing_.empty();
+  // A record that is there and could not be read is neither replaced nor
+  // acted on.
+  if (recordBlocked_) return;
+  ChooseStale();
+  // What this site has on the server now: the trusted record's files still
+  // there unchanged, and every file of the build seen there.
+  BuiltFiles files = seen_;
+  if (record_)
+    for (const auto& [path, size] : *record_)
+      if (auto at = remote_->find(path); at != remote_->end() && (at->second < 0 || at->second == size))
+        files.emplace(path, size);
+  const bool trusted = record_.has_value();
+  if (!WritePublishedRecord(files) || !trusted) return;
+  record_ = files;
+  // Stale pages go only once the whole new site is on the server.
+  if (cleanUp_ && allSent_) CleanUpRemote();
 }
 
 void SiteUpload::DecideCleanUp() {

@@ -92,8 +92,16 @@ class SiteUpload {
   bool CheckBeforeStart(UploadOutcome& out);
   void OpenSession(const std::string& host);
   void EndOutcome(UploadOutcome& out);
+  // The end box of an upload the server was seen to hold whole: what was
+  // sent, removed and kept; of one whose server lacks files that were sent.
+  std::string CompleteMessage() const;
+  std::string MissingMessage() const;
   // The steps of RunUpload.
   void RunUpload();
+  void ForgetLastUpload();
+  // Once every file was sent: what the server holds, its record, and the
+  // clean-up.
+  void LookAtTheServer();
   void DecideCleanUp();
   bool ConnectUploadHost();
   bool EnterRemoteFolder(const std::string& name);
