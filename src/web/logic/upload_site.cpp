@@ -321,10 +321,6 @@ int KeepToken(const std::string& siteFolder, const std::string& destination, con
 
 }  // namespace
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && Folded(a) == Folded(b);
-}
-
 std::vector<std::string> PublishedRecordLines(const PublishedRecord& record) {
   std::vector<std::string> lines{kRecordHeader, "token=" + record.token, "place=" + record.destination};
   for (const auto& [path, size] : record.files) lines.push_back(std::to_string(size) + " " + EscapedPath(path));
@@ -800,13 +796,16 @@ void SiteUpload::CheckRemoteSite() {
   // with the size sent (the build's own where this upload did not send it).
   BuiltFiles expected = sentSizes_;
   if (built_) expected.insert(built_->begin(), built_->end());
+  // The listed names as a server that ignores case finds them (the first
+  // spelling of each), looked up once per file of a large site.
+  std::map<std::string, BuiltFiles::const_iterator> folded;
+  for (auto it = remote_->cbegin(); it != remote_->cend(); ++it) folded.emplace(Folded(it->first), it);
   for (const auto& [path, size] : expected) {
-    // The name as sent, else the one spelling that differs only in case:
-    // a server that ignores case keeps the spelling it had.
-    auto at = remote_->find(path);
-    if (at == remote_->end())
-      at = std::find_if(remote_->begin(), remote_->end(),
-                        [&path](const auto& entry) { return SameNameIgnoringCase(entry.first, path); });
+    // The name as sent, else the spelling that differs only in case: a
+    // server that ignores case keeps the spelling it had.
+    BuiltFiles::const_iterator at = remote_->find(path);
+    if (at == remote_->cend())
+      if (const auto f = folded.find(Folded(path)); f != folded.end()) at = f->second;
     if (at != remote_->end() && (at->second < 0 || at->second == size)) {
       seen_[at->first] = size;
       continue;

@@ -4,6 +4,11 @@
 // the stage once it has been sent whole, so what stays staged is exactly
 // what the next upload ("Upload files not sent") has to send.
 //
+// Once every file is sent, the upload lists the remote site and says "all
+// files were sent" only when it holds every file of the build; it keeps a
+// record there of what it saw (see PublishedRecord), and only what that
+// record shows is ever deleted from the server.
+//
 // Widget-free: the window that starts an upload gives the settings, shows
 // what the callbacks hand it and keeps the UploadState between uploads.
 #include <cstdint>
@@ -24,7 +29,9 @@ namespace web {
 
 // The names the site writes into each of its folders (kind: "" for the
 // site folder, "lots", "dsppics", "pics", "misc"), and the ".NAME.part"
-// files a cut-short send leaves: the only remote files a clean-up deletes.
+// files a cut-short send leaves. A name proves nothing: the clean-up
+// deletes only what the upload's record shows it put there (kPublishedName),
+// and of that only names of these shapes.
 bool IsSiteFileName(const std::string& folderKind, const std::string& name);
 
 // Whether the first upload's clean-up may delete a remote site file the
@@ -193,8 +200,6 @@ std::vector<std::string> PublishedRecordLines(const PublishedRecord& record);
 // nullopt for lines that are not a whole record (a line cut off, a count
 // that does not match, a name no build writes).
 std::optional<PublishedRecord> ParsePublishedRecord(const std::vector<std::string>& lines);
-// Two names as a server that ignores case compares them.
-bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 
 // The site folder's staged files that are still to be sent (dot files
 // aside), over the site folder and its four folders; -1 when one of them
