@@ -756,6 +756,48 @@ TEST_F(SiteUploadTest, AResendAfterARestartDeletesNothingPublished) {
   }
 }
 
+// The program killed during the clean-up, before its second DELE: nothing
+// of the build is lost, the restarted upload says all is there and takes
+// no second clean-up of the build, and the record still names what was
+// left, so the next total build's upload deletes it.
+TEST_F(SiteUploadTest, AKillDuringTheCleanUpLosesNothingAndTheNextBuildEndsIt) {
+  PublishEarlierBuild(WithStale());
+  Stage(kSite);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Upload(Settings(), [](SiteUpload& up) {
+      up.onLog = [](const std::string& screen) {
+        if (Count(screen, "(Command: delete") == 2) ::kill(::getpid(), SIGKILL);
+      };
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  size_t left = 0;
+  for (const std::string& f : kStale) left += fs::exists(Remote(f)) ? 1 : 0;
+  EXPECT_EQ(left, kStale.size() - 1);
+  for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(Remote(name)), bytes) << name;
+
+  state = UploadState();  // the restart: "Upload files not sent"
+  UploadOutcome out = Upload(Settings());
+  EXPECT_TRUE(out.complete) << out.message;
+  EXPECT_EQ(out.message, "Upload complete - all files were sent.\r\n"
+                         "0 files were sent by this upload; the server holds all 7 files of the build.");
+  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
+
+  state = UploadState();
+  Stage(kSite);
+  out = Upload(Settings());
+  EXPECT_TRUE(out.complete) << out.message;
+  EXPECT_NE(out.message.find("\r\n" + std::to_string(left) + " old files of this site were removed"), std::string::npos)
+      << out.message;
+  for (const std::string& f : kStale) EXPECT_FALSE(fs::exists(Remote(f))) << f;
+  for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(Remote(name)), bytes) << name;
+}
+
 // Every remote folder is listed before anything is said or deleted: a
 // listing that fails in any one of them deletes nothing anywhere, and the
 // upload is not called complete, since the server was not seen to hold the
