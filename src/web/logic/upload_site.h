@@ -219,8 +219,9 @@ std::string ResendElsewhereText(const std::string& sentTo, const std::string& de
 
 // The end message of an upload that did not send everything: aborted by
 // the user or incomplete, the first failure's reason (when one came) and
-// how many staged files are left.
-// links: links found in the stage, each named as not sent.
+// how many staged files are left (links counted among them).
+// links: links found in the stage, each named as not sent; with one, the
+// advice is a new build, since every upload refuses a stage holding a link.
 std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent,
                        const std::vector<std::string>& links = {});
 
