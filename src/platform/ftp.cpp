@@ -63,16 +63,6 @@ Failure Classify(int rc, long reply) {
 // A name of the program (code page 1252) as the server gets it.
 std::string Wire(const std::string& name) { return files::SystemPath(name); }
 
-// Listed names in code page 1252; one without a spelling there is left
-// out: no name the program can send would reach it.
-std::vector<std::string> FromWire(const std::vector<std::string>& listed) {
-  std::vector<std::string> out;
-  out.reserve(listed.size());
-  for (const auto& n : listed)
-    if (auto name = files::FromSystemPath(n)) out.push_back(std::move(*name));
-  return out;
-}
-
 std::string TrimLineEnd(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
@@ -243,6 +233,34 @@ std::optional<HostAddress> ParseHostAddress(const std::string& typed) {
 
 std::vector<std::string> ParseListing(const std::string& reply, bool mlsd) {
   std::vector<std::string> names;
+  for (ListedEntry& e : ParseListingEntries(reply, mlsd)) names.push_back(std::move(e.name));
+  return names;
+}
+
+namespace {
+// The size of a listed file: MLSD's "size=" fact among its facts, or the
+// fifth field of a LIST line; -1 when there is none to read.
+std::int64_t ListedSize(const std::string& text, bool mlsd) {
+  std::string digits = text;
+  if (mlsd) {
+    digits.clear();
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t end = std::min(text.find(';', at), text.size());
+      const std::string fact = text.substr(at, end - at);
+      if (fact.size() > 5 && (fact.compare(0, 5, "size=") == 0 || fact.compare(0, 5, "Size=") == 0 ||
+                              fact.compare(0, 5, "SIZE=") == 0))
+        digits = fact.substr(5);
+      at = end + 1;
+    }
+  }
+  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoll(digits);
+}
+}  // namespace
+
+std::vector<ListedEntry> ParseListingEntries(const std::string& reply, bool mlsd) {
+  std::vector<ListedEntry> names;
   size_t at = 0;
   while (at < reply.size()) {
     // A lone CR ends a line as LF and CR LF do: "a\rb\r\r\nc" holds a, b, c.
@@ -252,11 +270,13 @@ std::vector<std::string> ParseListing(const std::string& reply, bool mlsd) {
     if (line.empty()) continue;
     std::string name;
     bool folder = false;
+    std::int64_t size = -1;
     if (mlsd) {
       size_t space = line.find(' ');
       if (space == std::string::npos) continue;
       std::string facts = line.substr(0, space);
       name = line.substr(space + 1);
+      size = ListedSize(facts, true);
       std::string lower = facts;
       std::transform(lower.begin(), lower.end(), lower.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -267,11 +287,13 @@ std::vector<std::string> ParseListing(const std::string& reply, bool mlsd) {
       // the eighth field; a line of fewer fields is a bare name.
       size_t p = 0;
       int fields = 0;
+      std::string fifth;
       while (fields < 8) {
         size_t s = line.find_first_not_of(' ', p);
         if (s == std::string::npos) break;
         size_t e = line.find(' ', s);
         if (e == std::string::npos) break;
+        if (fields == 4) fifth = line.substr(s, e - s);
         p = e;
         ++fields;
       }
@@ -280,6 +302,7 @@ std::vector<std::string> ParseListing(const std::string& reply, bool mlsd) {
       if (longForm) {
         name = line.substr(s);
         folder = line[0] == 'd';
+        if (line[0] == '-') size = ListedSize(fifth, false);
         if (line[0] == 'l') {
           size_t arrow = name.find(" -> ");
           if (arrow != std::string::npos) name = name.substr(0, arrow);
@@ -293,7 +316,7 @@ std::vector<std::string> ParseListing(const std::string& reply, bool mlsd) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         !IsSafeArgument(name))
       continue;
-    names.push_back(folder ? name + "/" : name);
+    names.push_back({folder ? name + "/" : name, folder ? -1 : size});
   }
   return names;
 }
@@ -808,7 +831,21 @@ Result Session::Perform(Request& q) {
 }
 
 Result Session::List(std::vector<std::string>& names, long timeoutMs) {
+  std::vector<ListedEntry> entries;
+  Result r = List(entries, timeoutMs);
   names.clear();
+  for (ListedEntry& e : entries) names.push_back(std::move(e.name));
+  return r;
+}
+
+Result Session::List(std::vector<ListedEntry>& entries, long timeoutMs) {
+  entries.clear();
+  // Listed names in code page 1252; one without a spelling there is left
+  // out: no name the program can send would reach it.
+  auto fromWire = [&entries](std::vector<ListedEntry> listed) {
+    for (ListedEntry& e : listed)
+      if (auto name = files::FromSystemPath(e.name)) entries.push_back({std::move(*name), e.size});
+  };
   Request q;
   q.url = FolderUrl();
   q.keepBody = true;
@@ -817,7 +854,7 @@ Result Session::List(std::vector<std::string>& names, long timeoutMs) {
     q.customList = "MLSD";
     Result r = Perform(q);
     if (r.ok) {
-      names = FromWire(ParseListing(q.body, true));
+      fromWire(ParseListingEntries(q.body, true));
       return r;
     }
     // 500-504: the server has no MLSD; anything else is the folder's fault.
@@ -829,7 +866,7 @@ Result Session::List(std::vector<std::string>& names, long timeoutMs) {
     q.timeoutMs = timeoutMs;
   }
   Result r = Perform(q);
-  if (r.ok) names = FromWire(ParseListing(q.body, false));
+  if (r.ok) fromWire(ParseListingEntries(q.body, false));
   return r;
 }
 

@@ -119,6 +119,14 @@ int UnsafeLoginField(const std::string& host, const std::string& user, const std
 // name them). mlsd: the reply is MLSD's ("type=dir;... name"); else LIST's
 // ("drwxr-xr-x ... name", "d" = folder) or bare names.
 std::vector<std::string> ParseListing(const std::string& reply, bool mlsd);
+// The same entries with the size of each file as the listing gives it
+// (MLSD's "size=" fact, LIST's fifth field); -1 for a folder or where the
+// listing gives none.
+struct ListedEntry {
+  std::string name;
+  std::int64_t size = -1;
+};
+std::vector<ListedEntry> ParseListingEntries(const std::string& reply, bool mlsd);
 
 class Session {
  public:
@@ -146,6 +154,8 @@ class Session {
   // fails (Failure::Other) and leaves names empty. timeoutMs: the whole
   // listing at most (0: no limit of its own).
   Result List(std::vector<std::string>& names, long timeoutMs = 0);
+  // The same listing with the size of each file (ParseListingEntries).
+  Result List(std::vector<ListedEntry>& entries, long timeoutMs = 0);
   // The server's name of the current folder (the 257 reply of PWD).
   Result Pwd(std::string& path);
   // Enters a folder of the current one: checked by a request on it, and

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/ftp_server.h"
@@ -66,6 +70,24 @@ TEST(FtpListing, LineEndsFoldersAndForms) {
                          "lrwxrwxrwx   1 u g   12 Jan  1 12:00 ln -> x\n",
                          false),
             (V{"lots/", "lot 7.htm", "ln"}));
+  // The sizes the upload compares with what it sent: a file's from either
+  // form, none for a folder, a link or a line that gives none.
+  using platform::ftp::ParseListingEntries;
+  auto sizes = [](const std::vector<platform::ftp::ListedEntry>& entries) {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const auto& e : entries) out.push_back({e.name, e.size});
+    return out;
+  };
+  using S = std::vector<std::pair<std::string, std::int64_t>>;
+  EXPECT_EQ(sizes(ParseListingEntries("type=dir;size=4096; lots\r\nmodify=1;Size=30000;type=file; L1.JPG\r\n"
+                                      "type=file;size=; a.htm\r\ntype=file;size=12x; b.htm\r\ntype=file; c.htm\r\n",
+                                      true)),
+            (S{{"lots/", -1}, {"L1.JPG", 30000}, {"a.htm", -1}, {"b.htm", -1}, {"c.htm", -1}}));
+  EXPECT_EQ(sizes(ParseListingEntries("drwxr-xr-x   2 u g 4096 Jan  1 12:00 lots\n"
+                                      "-rw-r--r--   1 u g   12 Jan  1 12:00 lot 7.htm\n"
+                                      "lrwxrwxrwx   1 u g   12 Jan  1 12:00 ln -> x\nbare.htm\n",
+                                      false)),
+            (S{{"lots/", -1}, {"lot 7.htm", 12}, {"ln", -1}, {"bare.htm", -1}}));
 }
 
 TEST(FtpListing, NamesThatLeadOutOfTheFolderOrHoldControlBytesAreLeftOut) {

@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "support/server_process.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 
 namespace test_support {
 
-FtpServer::FtpServer(std::string user, std::string password)
+FtpServer::FtpServer(std::string user, std::string password, bool foldCase)
     : user_(std::move(user)), password_(std::move(password)) {
   root_ = MakeTempFolder("ftp");
   const std::string script = testsupport::TestDataDir() + "/../support/ftp_server.py";
@@ -18,7 +21,8 @@ FtpServer::FtpServer(std::string user, std::string password)
     error_ = "no /usr/bin/python3";
     return;
   }
-  const ServerProcess server = StartPythonServer(script, {root_, user_, password_});
+  const ServerProcess server = StartPythonServer(script, foldCase ? std::vector<std::string>{root_, user_, password_, "fold"}
+                                                                    : std::vector<std::string>{root_, user_, password_});
   pid_ = server.pid;
   port_ = server.port;
   if (port_ <= 0) error_ = "the FTP server did not start (python3-pyftpdlib missing?)";

@@ -10,8 +10,9 @@ namespace test_support {
 class FtpServer {
  public:
   // Starts the server over a new temporary folder; Running() tells whether
-  // it came up (a test skips without it).
-  FtpServer(std::string user = "keeper", std::string password = "s3cret-pass");
+  // it came up (a test skips without it). foldCase: its names ignore case
+  // (see the script).
+  FtpServer(std::string user = "keeper", std::string password = "s3cret-pass", bool foldCase = false);
   ~FtpServer();
   FtpServer(const FtpServer&) = delete;
   FtpServer& operator=(const FtpServer&) = delete;

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """A local FTP server for the upload tests (pyftpdlib), on 127.0.0.1.
 
-Usage: ftp_server.py ROOT USER PASSWORD
+Usage: ftp_server.py ROOT USER PASSWORD [fold]
+With "fold" the server's names ignore case, as many hosted servers' do: a
+name finds an entry that differs from it only in case, and a file stored or
+renamed over such an entry keeps the entry's spelling.
 Prints the port it listens on as the first line of its output, then serves
 until it is killed. Faults are asked for by the name of the file sent:
 
@@ -26,6 +29,7 @@ import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -49,6 +53,31 @@ class FaultDTPHandler(ThrottledDTPHandler):
             self.write_limit = 4096
             self.ac_out_buffer_size = 1024
         return ThrottledDTPHandler.push_with_producer(self, producer)
+
+
+class FoldingFS(AbstractedFS):
+    """Each part of a path finds the entry of its folder that it names
+    without regard to case (the exact spelling first)."""
+
+    def ftp2fs(self, ftppath):
+        real = AbstractedFS.ftp2fs(self, ftppath)
+        rel = os.path.relpath(real, self.root)
+        if rel == "." or rel.startswith(".."):
+            return real
+        path = self.root
+        for part in rel.split(os.sep):
+            match = part
+            try:
+                entries = os.listdir(path)
+            except OSError:
+                entries = []
+            if part not in entries:
+                for entry in sorted(entries):
+                    if entry.lower() == part.lower():
+                        match = entry
+                        break
+            path = os.path.join(path, match)
+        return path
 
 
 class FaultHandler(FTPHandler):
@@ -103,6 +132,8 @@ class FaultHandler(FTPHandler):
 
 def main():
     root, user, password = sys.argv[1], sys.argv[2], sys.argv[3]
+    if len(sys.argv) > 4 and sys.argv[4] == "fold":
+        FaultHandler.abstracted_fs = FoldingFS
     auth = DummyAuthorizer()
     auth.add_user(user, password, root, perm="elradfmwMT")
     FaultHandler.authorizer = auth

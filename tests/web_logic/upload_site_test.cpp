@@ -112,6 +112,23 @@ class SiteUploadTest : public ::testing::Test {
     return out;
   }
   std::string Remote(const std::string& rel = "") const { return server->Root() + "/" + remote + "/sample-cem/" + rel; }
+  // The files of the remote site, the upload's own record aside.
+  std::vector<std::string> Published() const {
+    auto all = FilesUnder(Remote());
+    all.erase(std::remove(all.begin(), all.end(), web::kPublishedName), all.end());
+    return all;
+  }
+  // The sends of staged files the log shows (the record's send aside).
+  size_t PageSends() const { return Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: send \"" + site + "/"); }
+  // An earlier build of these files, uploaded whole: what an upload of this
+  // site put on the server, and its record says so.
+  void PublishEarlierBuild(const std::vector<std::pair<std::string, std::string>>& files) {
+    Stage(files);
+    const UploadOutcome out = Upload(Settings());
+    ASSERT_TRUE(out.complete) << out.message;
+    state = UploadState();
+    messages.clear();
+  }
   std::vector<std::string> Staged() const {
     auto all = FilesUnder(site);
     for (const char* home : {web::kSiteMarkerName, web::kBuiltFilesName})
@@ -139,14 +156,31 @@ const std::vector<std::pair<std::string, std::string>> kSite = {
     {"misc/contactfile.htm", "contact"},
 };
 
+// Stale files: an earlier build wrote them, a total build no longer does;
+// one in every folder of the site.
+const std::vector<std::string> kStale = {"old.htm", "lots/lot-99.htm", "dsppics/X9.htm", "pics/X9.jpg", "misc/old.png"};
+// A build's files and these stale ones, as an earlier build wrote them.
+std::vector<std::pair<std::string, std::string>> WithStale(std::vector<std::string> stale = kStale) {
+  std::vector<std::pair<std::string, std::string>> files = kSite;
+  for (const std::string& f : stale) files.push_back({f, "stale " + f});
+  return files;
+}
+// What a webmaster keeps by hand in the site folder on the server, most of
+// it in the shapes of the site's own names.
+const std::vector<std::string> kHandMade = {"default.htm",   "Index.htm",          "INDEX.HTM",     "lots/lot-77777.htm",
+                                            "lots/LOT-101.HTM", "Cemmap.JPG",      "names-zz.htm",  "pics/L999.JPG",
+                                            "dsppics/gallery.htm", "misc/logo.png", ".htaccess",    "notes.txt",
+                                            ".gone.htm.part", "lots/keep.txt"};
+
 TEST_F(SiteUploadTest, TotalUploadSendsTheStagedTreeAndEmptiesIt) {
   Stage(kSite);
   UploadOutcome out = Upload(Settings());
   ASSERT_TRUE(out.started) << out.message;
   EXPECT_TRUE(out.complete) << out.message << "\n" << screen;
-  EXPECT_EQ(out.message, "Upload complete - all files were sent.");
+  EXPECT_EQ(out.message, "Upload complete - all files were sent.\r\n"
+                         "7 files were sent by this upload; the server holds all 7 files of the build.");
   EXPECT_EQ(out.newLastUpdate, "12/15/2026 10:00:00");
-  EXPECT_EQ(FilesUnder(Remote()), (std::vector<std::string>{"dsppics/L12.htm", "index.htm", "lotidx.htm",
+  EXPECT_EQ(Published(), (std::vector<std::string>{"dsppics/L12.htm", "index.htm", "lotidx.htm",
                                                             "lots/lot 7.htm", "lots/lot-12#A.htm",
                                                             "misc/contactfile.htm", "pics/L12.jpg"}));
   EXPECT_EQ(ReadFile(Remote("lots/lot-12#A.htm")), "lot 12A");
@@ -175,8 +209,8 @@ TEST_F(SiteUploadTest, TotalUploadSendsTheStagedTreeAndEmptiesIt) {
   out = Upload(Settings());
   EXPECT_TRUE(out.complete);
   EXPECT_EQ(ReadFile(Remote("lots/lot 7.htm")), "lot 7 edited");
-  EXPECT_EQ(FilesUnder(Remote()).size(), 7u);
-  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: send"), 2u);
+  EXPECT_EQ(Published().size(), 7u);
+  EXPECT_EQ(PageSends(), 2u);
   EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "The last build was not a total build - no remote files will be deleted.");
@@ -240,7 +274,7 @@ TEST_F(SiteUploadTest, HostFolders) {
   UploadOutcome out = Upload(s);
   EXPECT_FALSE(out.complete);
   EXPECT_EQ(messages.back(), "missing subdirectory does not exist.\r\nUpload terminating.");
-  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: send"), 0u);
+  EXPECT_EQ(PageSends(), 0u);
   EXPECT_EQ(Staged().size(), kSite.size());
 }
 
@@ -254,7 +288,7 @@ TEST_F(SiteUploadTest, FullServerStopsTheUploadAndKeepsTheOldCopy) {
   EXPECT_EQ(Staged(), (std::vector<std::string>{"diskfull.htm", "index.htm", "lots/lot-1.htm"}));
   EXPECT_TRUE(waits.empty());
   // At once: no other file is tried; the reason is in the end message.
-  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: send"), 1u);
+  EXPECT_EQ(PageSends(), 1u);
   EXPECT_NE(out.message.find("\r\nFirst failure: send diskfull.htm: server storage full - 552 Disk full."),
             std::string::npos)
       << out.message;
@@ -290,7 +324,7 @@ TEST_F(SiteUploadTest, ADeadServerStopsTheUploadAfterOneRetrySchedule) {
   EXPECT_NE(out.message.find("\r\n49 files were not sent.\r\n"), std::string::npos);
   EXPECT_EQ(Staged().size(), 49u);
   const std::string log = ReadFile(local + "/WebUploadLog.txt");
-  EXPECT_EQ(Count(log, "(Command: send"), 7u) << log;  // 1 sent, 5 of p101, 1 of p102
+  EXPECT_EQ(PageSends(), 7u) << log;  // 1 sent, 5 of p101, 1 of p102
   EXPECT_NE(log.find("Log End Time:  "), std::string::npos);  // it stopped during the sends
 }
 
@@ -305,7 +339,7 @@ TEST_F(SiteUploadTest, DroppedConnectionsAreTriedAgainWithGrowingWaits) {
   EXPECT_EQ(ReadFile(Remote("drop3-" + remote + ".htm")), big);
   std::string log = ReadFile(local + "/WebUploadLog.txt");
   EXPECT_EQ(Count(log, "----ERROR-----"), 3u);
-  EXPECT_EQ(Count(log, "(Command: send"), 5u);  // 4 of drop3, 1 of index
+  EXPECT_EQ(PageSends(), 5u);  // 4 of drop3, 1 of index
 }
 
 TEST_F(SiteUploadTest, AFileThatNeverGoesStaysStagedAndIsSentAlone) {
@@ -325,7 +359,7 @@ TEST_F(SiteUploadTest, AFileThatNeverGoesStaysStagedAndIsSentAlone) {
   // "Upload files not sent": only the rest goes; the counts meet.
   out = Upload(Settings());
   EXPECT_TRUE(out.complete) << screen;
-  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: send"), 3u);
+  EXPECT_EQ(PageSends(), 3u);
   EXPECT_EQ(ReadFile(Remote(name)), "new");
   EXPECT_EQ(state.UploadFilesSent, 3);
   EXPECT_EQ(siteFiles, 3);
@@ -388,54 +422,221 @@ TEST_F(SiteUploadTest, AbortOrCloseDuringASendEndsItAndKeepsTheFile) {
   }
 }
 
-TEST_F(SiteUploadTest, CleanUpAfterATotalBuildDeletesOnlyStaleSiteFiles) {
-  for (const char* f : {"old.htm", ".htaccess", ".gone.htm.part", "notes.txt", "lots/lot-99.htm", "lots/keep.txt"})
-    WriteFile(Remote(f), "remote");
-  Stage(kSite);
+// The clean-up deletes only what the record shows an upload of this site
+// put there and the build no longer writes: a webmaster's own files stay,
+// however much their names look like the site's, and so does a file of an
+// earlier upload changed on the server since. A first upload to a folder
+// with no record deletes nothing. The end box says what went and what was
+// kept, the log names each.
+TEST_F(SiteUploadTest, TheCleanUpDeletesOnlyWhatAnUploadOfThisSitePutThere) {
+  for (const std::string& f : kHandMade) WriteFile(Remote(f), "hand-made");
+  Stage(WithStale());
   UploadOutcome out = Upload(Settings());
-  EXPECT_TRUE(out.complete) << screen;
-  auto left = FilesUnder(Remote());
-  for (const char* gone : {"old.htm", ".gone.htm.part", "lots/lot-99.htm"})
-    EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0) << gone;
-  for (const char* kept : {".htaccess", "notes.txt", "lots/keep.txt", "lots/lot 7.htm"})
-    EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
-  EXPECT_NE(ReadFile(local + "/WebUploadLog.txt").find("(Command: delete \"old.htm\")"), std::string::npos);
+  ASSERT_TRUE(out.complete) << out.message;
+  EXPECT_EQ(out.message, "Upload complete - all files were sent.\r\n"
+                         "12 files were sent by this upload; the server holds all 12 files of the build.\r\n"
+                         "14 other files on the server kept: no upload of this site put them there (named in the "
+                         "upload log).");
+  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
+
+  WriteFile(Remote("misc/old.png"), "edited by hand on the server");
+  state = UploadState();
+  Stage(kSite);
+  out = Upload(Settings());
+  ASSERT_TRUE(out.complete) << out.message;
+  EXPECT_EQ(out.message, "Upload complete - all files were sent.\r\n"
+                         "7 files were sent by this upload; the server holds all 7 files of the build.\r\n"
+                         "4 old files of this site were removed from the server (named in the upload log).\r\n"
+                         "14 other files on the server kept: no upload of this site put them there (named in the "
+                         "upload log).\r\n"
+                         "1 file of an earlier upload kept: changed on the server since (named in the upload log).");
+  const std::string log = ReadFile(local + "/WebUploadLog.txt");
+  for (const char* gone : {"old.htm", "lots/lot-99.htm", "dsppics/X9.htm", "pics/X9.jpg"}) {
+    EXPECT_FALSE(fs::exists(Remote(gone))) << gone;
+    EXPECT_NE(log.find("(Command: delete \"" + fs::path(gone).filename().string() + "\")"), std::string::npos) << gone;
+  }
+  EXPECT_EQ(Count(log, "(Command: delete"), 4u) << log;
+  for (const std::string& f : kHandMade) EXPECT_EQ(ReadFile(Remote(f)), "hand-made") << f;
+  EXPECT_EQ(ReadFile(Remote("misc/old.png")), "edited by hand on the server");
+  EXPECT_NE(log.find("Kept on the server (no upload of this site put it there): sample-cem/lots/LOT-101.HTM"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there): sample-cem/misc/old.png"),
+            std::string::npos);
+}
+
+// The record on the server proves something only with the token kept here
+// for that place: a record copied with its folder to another place, one
+// whose token this computer no longer keeps, and one cut short delete
+// nothing; the upload puts a record of its own in their place.
+TEST_F(SiteUploadTest, ARecordThatIsNotThisSitesDeletesNothing) {
+  enum class Fault { CopiedFolder, TokenLost, CutShort };
+  for (Fault fault : {Fault::CopiedFolder, Fault::TokenLost, Fault::CutShort}) {
+    SCOPED_TRACE(int(fault));
+    remote = "record" + std::to_string(int(fault));
+    fs::create_directories(server->Root() + "/" + remote);
+    fs::remove_all(site);
+    fs::remove(local + "/" + web::kUploadTokensName);
+    PublishEarlierBuild(WithStale());
+    if (fault == Fault::CopiedFolder) {
+      // The webmaster copies the whole site folder, record and all, to a
+      // folder no upload of this site went to, and uploads there next.
+      const std::string from = Remote();
+      remote += "-copy";
+      fs::create_directories(server->Root() + "/" + remote);
+      fs::copy(from, Remote(), fs::copy_options::recursive);
+    } else if (fault == Fault::TokenLost) {
+      fs::remove(local + "/" + web::kUploadTokensName);
+    } else {
+      std::string record = ReadFile(Remote(web::kPublishedName));
+      WriteFile(Remote(web::kPublishedName), record.substr(0, record.rfind("files=")));
+    }
+    Stage(kSite);
+    UploadOutcome out = Upload(Settings());
+    ASSERT_TRUE(out.complete) << out.message;
+    for (const std::string& f : kStale) EXPECT_TRUE(fs::exists(Remote(f))) << f;
+    EXPECT_NE(out.message.find("\r\n5 other files on the server kept: no upload of this site put them there"),
+              std::string::npos)
+        << out.message;
+    const std::string log = ReadFile(local + "/WebUploadLog.txt");
+    EXPECT_EQ(log.find("(Command: delete"), std::string::npos) << log;
+    EXPECT_NE(log.find("The record sample-cem/.plotward-published on the server is not this site's record of this "
+                       "place: no file it lists will be deleted."),
+              std::string::npos)
+        << log;
+    // Its own record now stands there: a build without a page of this one
+    // takes that page away again.
+    state = UploadState();
+    Stage({{"index.htm", "index 3"}});
+    EXPECT_TRUE(Upload(Settings()).complete);
+    EXPECT_FALSE(fs::exists(Remote("lotidx.htm")));
+    for (const std::string& f : kStale) EXPECT_TRUE(fs::exists(Remote(f))) << f;
+  }
+}
+
+// A server whose names ignore case keeps the spelling of what it held: a
+// page sent over a hand-made page of another case is this build's page,
+// and nothing sent or built is deleted as a case variant of its own name,
+// whether the webmaster's spelling or a clerk's renamed picture.
+TEST_F(SiteUploadTest, ACaseFoldingServerLosesNothingJustSent) {
+  test_support::FtpServer folding("keeper", "s3cret-pass", /*foldCase=*/true);
+  if (!folding.Running()) GTEST_SKIP() << folding.Error();
+  UploadSettings s = Settings();
+  s.webHome = folding.Host();
+  const std::string home = folding.Root() + "/sample-cem/";
+  WriteFile(home + "Index.htm", "the webmaster's home page");
+  WriteFile(home + "pics/l101.jpg", "an old picture");
+  Stage({{"index.htm", "<html>index</html>"}, {"pics/L101.JPG", "lot picture"}, {"pics/l102.jpg", "picture 102"},
+         {"old.htm", "stale"}});
+  UploadOutcome out = Upload(s);
+  ASSERT_TRUE(out.complete) << out.message;
+  EXPECT_EQ(ReadFile(home + "Index.htm"), "<html>index</html>");
+  EXPECT_EQ(ReadFile(home + "pics/l101.jpg"), "lot picture");
+  // The next total build: the clerk renamed l102.jpg to L102.JPG, and
+  // old.htm is no longer written.
+  state = UploadState();
+  Stage({{"index.htm", "<html>index 2</html>"}, {"pics/L101.JPG", "lot picture 2"}, {"pics/L102.JPG", "picture 102"}});
+  out = Upload(s);
+  ASSERT_TRUE(out.complete) << out.message;
+  EXPECT_NE(out.message.find("\r\n1 old file of this site was removed from the server"), std::string::npos)
+      << out.message;
+  EXPECT_EQ(FilesUnder(home), (std::vector<std::string>{web::kPublishedName, "Index.htm", "pics/l101.jpg",
+                                                        "pics/l102.jpg"}));
+  EXPECT_EQ(ReadFile(home + "Index.htm"), "<html>index 2</html>");
+  EXPECT_EQ(ReadFile(home + "pics/l101.jpg"), "lot picture 2");
+  EXPECT_EQ(ReadFile(home + "pics/l102.jpg"), "picture 102");
+  const std::string log = ReadFile(local + "/WebUploadLog.txt");
+  EXPECT_EQ(Count(log, "(Command: delete"), 1u) << log;
+  EXPECT_NE(log.find("(Command: delete \"old.htm\")"), std::string::npos);
+}
+
+// "All files were sent" only when the server is seen to hold them: an
+// upload stopped part-way whose folder is then emptied or moved, and an
+// "Upload files not sent" that sends the rest, names what is missing and
+// says what to do.
+TEST_F(SiteUploadTest, AllFilesWereSentOnlyWhenTheServerHoldsThem) {
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved" : "emptied");
+    remote = moved ? "moved" : "emptied";
+    fs::create_directories(server->Root() + "/" + remote);
+    fs::remove_all(site);
+    Stage(kSite);
+    state = UploadState();
+    EXPECT_FALSE(Upload(Settings(), [&](SiteUpload& up) {
+                   up.onProgress = [&](const std::string&) {
+                     if (state.UploadFilesSent == 3) up.Abort(true);
+                   };
+                 }).complete);
+    if (moved) fs::rename(Remote(), server->Root() + "/" + remote + "/elsewhere");
+    else
+      for (const std::string& f : FilesUnder(Remote())) fs::remove(Remote(f));
+    state = UploadState();
+    const UploadOutcome out = Upload(Settings());
+    EXPECT_FALSE(out.complete);
+    EXPECT_EQ(out.message, "   ------- UPLOAD INCOMPLETE ----\r\nThe server does not hold 3 files of the build that "
+                           "an upload sent: index.htm, lotidx.htm, lots/lot 7.htm (all named in the upload log).\r\n"
+                           "They are no longer staged: build the site again (Build Total Web) and upload it to put "
+                           "them back.");
+    EXPECT_EQ(PageSends(), 4u);
+    EXPECT_NE(ReadFile(local + "/WebUploadLog.txt").find("Not on the server: sample-cem/index.htm"), std::string::npos);
+    EXPECT_EQ(state.Status, "Upload status:  Upload not complete");
+  }
 }
 
 TEST_F(SiteUploadTest, NoCleanUpAfterABuildWithErrorsOrOnAResend) {
-  WriteFile(Remote("old.htm"), "remote");
+  PublishEarlierBuild(WithStale({"old.htm", "undeletable-old.htm"}));
   Stage(kSite, /*total=*/true, /*errors=*/1);
   EXPECT_TRUE(Upload(Settings()).complete);
   EXPECT_TRUE(fs::exists(Remote("old.htm")));
   EXPECT_EQ(messages, (std::vector<std::string>{"The last build ended with errors - no remote files will be deleted."}));
   // A build without errors cleans up once; a later upload of that build
-  // (a file staged again by hand) does not.
+  // (a file staged again by hand) does not, not even what the first left.
   web::ResetForBuild(state);
   Stage(kSite);
   EXPECT_TRUE(Upload(Settings()).complete);
   EXPECT_FALSE(fs::exists(Remote("old.htm")));
+  EXPECT_TRUE(fs::exists(Remote("undeletable-old.htm")));
   EXPECT_TRUE(web::ReadSiteMarker(site)->cleanedUp);
-  WriteFile(Remote("old2.htm"), "remote");
   WriteFile(site + "/index.htm", "again");
   EXPECT_TRUE(Upload(Settings()).complete);
-  EXPECT_TRUE(fs::exists(Remote("old2.htm")));
+  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
   EXPECT_EQ(ReadFile(Remote("index.htm")), "again");
 }
 
+// A listing is no record: a server that lists names of every shape gets no
+// DELE from an upload that has no record of its own there, and a record
+// that names what no build writes is no record.
 TEST_F(SiteUploadTest, CleanUpDeletesNoListedNameABuildCouldNotHaveWritten) {
   const std::string row = "-rw-r--r--   1 u g    5 Jan  1 12:00 ";
   test_support::ScriptedFtpServer hostile(row + "evil\\..\\x.htm\r\n" + row + "a:b.htm\r\n" + row +
                                           "bad\x01name.htm\r\n" + row + "..\\up.htm\r\n" +
-                                          "drwxr-xr-x   2 u g 4096 Jan  1 12:00 ../\r\n" + row + "old.htm\r\n");
+                                          "drwxr-xr-x   2 u g 4096 Jan  1 12:00 ../\r\n" + row + "old.htm\r\n" +
+                                          "-rw-r--r--   1 u g    1 Jan  1 12:00 index.htm\r\n");
   if (!hostile.Running()) GTEST_SKIP() << hostile.Error();
   Stage({{"index.htm", "i"}});
   UploadSettings s = Settings();
   s.webHome = hostile.Host();
   EXPECT_TRUE(Upload(s).complete) << screen;
-  EXPECT_TRUE(hostile.Received("DELE old.htm")) << hostile.Commands();
-  for (const char* never : {"DELE evil", "DELE a:b", "DELE bad", "DELE ..", "RMD"})
-    EXPECT_FALSE(hostile.Received(never)) << never << "\n" << hostile.Commands();
+  EXPECT_FALSE(hostile.Received("DELE")) << hostile.Commands();
+  EXPECT_FALSE(hostile.Received("RMD")) << hostile.Commands();
   EXPECT_TRUE(hostile.Received("RNTO index.htm"));
+  EXPECT_TRUE(hostile.Received(std::string("RNTO ") + web::kPublishedName));
+
+  const std::vector<std::string> head = {"PlotWard site upload record 1", "token=abc", "place=u@h:21/sample-cem"};
+  auto record = [&head](std::vector<std::string> files) {
+    std::vector<std::string> lines = head;
+    const size_t n = files.size();
+    lines.insert(lines.end(), files.begin(), files.end());
+    lines.push_back("files=" + std::to_string(n));
+    return lines;
+  };
+  EXPECT_TRUE(web::ParsePublishedRecord(record({"5 old.htm", "7 lots/lot-9.htm", "3 pics/a b.jpg"})));
+  for (const char* bad : {"5 evil\\\\..\\\\x.htm", "5 pics/a\\nb.jpg", "5 a:b.htm", "5 ../up.htm", "5 lots/../x.htm", "5 other/x.htm",
+                          "5 .htaccess", "x old.htm", "5 a\\q.htm", "-5 old.htm"})
+    EXPECT_FALSE(web::ParsePublishedRecord(record({bad}))) << bad;
+  std::vector<std::string> cut = record({"5 old.htm", "7 new.htm"});
+  cut.erase(cut.begin() + 3);
+  EXPECT_FALSE(web::ParsePublishedRecord(cut));
 }
 
 TEST_F(SiteUploadTest, AControlCharacterInTheBoxesSendsNothing) {
@@ -468,9 +669,11 @@ TEST_F(SiteUploadTest, AControlCharacterInTheBoxesSendsNothing) {
 TEST_F(SiteUploadTest, ARangeBuildsCleanUpKeepsThePagesAndPicturesOfTheOtherLots) {
   // Built: lots 101 to 105 only; the server holds the whole site of an
   // earlier build.
-  for (const char* f : {"lots/lot-100.htm", "lots/lot-103.htm", "lots/lot-104.htm", "lots/lot-12.htm",
-                        "lots/.lot-106.htm.part", "pics/OBT7.jpg", "dsppics/OBT7.htm", "old.htm"})
-    WriteFile(Remote(f), "remote");
+  std::vector<std::pair<std::string, std::string>> earlier;
+  for (const char* f : {"index.htm", "lots/lot-100.htm", "lots/lot-103.htm", "lots/lot-104.htm", "lots/lot-12.htm",
+                        "pics/OBT7.jpg", "dsppics/OBT7.htm", "old.htm"})
+    earlier.push_back({f, "remote"});
+  PublishEarlierBuild(earlier);
   Stage({{"index.htm", "i"}, {"lots/lot-103.htm", "103"}}, true, 0, true, "101", "105");
   EXPECT_TRUE(Upload(Settings()).complete) << screen;
   auto left = FilesUnder(Remote());
@@ -478,8 +681,7 @@ TEST_F(SiteUploadTest, ARangeBuildsCleanUpKeepsThePagesAndPicturesOfTheOtherLots
   // site folder; kept: everything of the lots outside it.
   for (const char* gone : {"lots/lot-104.htm", "old.htm"})
     EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0) << gone;
-  for (const char* kept : {"lots/lot-100.htm", "lots/lot-12.htm", "lots/.lot-106.htm.part", "pics/OBT7.jpg",
-                           "dsppics/OBT7.htm"})
+  for (const char* kept : {"lots/lot-100.htm", "lots/lot-12.htm", "pics/OBT7.jpg", "dsppics/OBT7.htm"})
     EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
   EXPECT_EQ(ReadFile(Remote("lots/lot-103.htm")), "103");
 }
@@ -494,9 +696,6 @@ TEST_F(SiteUploadTest, ANameTheServerRefusesIsGivenUpAlone) {
   EXPECT_FALSE(fs::exists(Remote("name.htm")));
 }
 
-// The files of a site the server already holds, and stale ones a total
-// build no longer writes, in every folder of the site.
-const std::vector<std::string> kStale = {"old.htm", "lots/lot-99.htm", "dsppics/X9.htm", "pics/X9.jpg", "misc/old.png"};
 
 // An upload stopped part-way, then the program started again (a new upload
 // state, as a new window or run has) and "Upload files not sent": nothing
@@ -507,8 +706,11 @@ TEST_F(SiteUploadTest, AResendAfterARestartDeletesNothingPublished) {
   for (Stop stop : {Stop::Abort, Stop::Close, Stop::Kill}) {
     SCOPED_TRACE(int(stop));
     remote = "resend" + std::to_string(int(stop));
+    fs::create_directories(server->Root() + "/" + remote);
     fs::remove_all(site);
-    for (const std::string& f : kStale) WriteFile(Remote(f), "stale");
+    std::vector<std::pair<std::string, std::string>> stale;
+    for (const std::string& f : kStale) stale.push_back({f, "stale"});
+    PublishEarlierBuild(stale);
     Stage(kSite);
     state = UploadState();
     auto stopAfterThree = [&](SiteUpload& up) {
@@ -532,7 +734,7 @@ TEST_F(SiteUploadTest, AResendAfterARestartDeletesNothingPublished) {
     } else {
       EXPECT_FALSE(Upload(Settings(), stopAfterThree).complete);
     }
-    const std::vector<std::string> published = FilesUnder(Remote());
+    const std::vector<std::string> published = Published();
     ASSERT_GE(published.size(), 3u + kStale.size());
     ASSERT_EQ(Staged().size(), kSite.size() - 3);
 
@@ -541,12 +743,14 @@ TEST_F(SiteUploadTest, AResendAfterARestartDeletesNothingPublished) {
     EXPECT_EQ(web::UploadCaptionAtOpen(site), "Upload files not sent");
     UploadOutcome out = Upload(Settings());
     EXPECT_TRUE(out.complete) << out.message << "\n" << screen;
-    EXPECT_EQ(out.message, "Upload complete - all files were sent.");
+    EXPECT_EQ(out.message, "Upload complete - all files were sent.\r\n"
+                           "4 files were sent by this upload; the server holds all 7 files of the build.\r\n"
+                           "5 old files of this site were removed from the server (named in the upload log).");
     EXPECT_NE(progress.find("7 of 7     Files Sent"), std::string::npos) << progress;
     std::vector<std::string> site_files;
     for (const auto& [name, bytes] : kSite) site_files.push_back(name);
     std::sort(site_files.begin(), site_files.end());
-    EXPECT_EQ(FilesUnder(Remote()), site_files);
+    EXPECT_EQ(Published(), site_files);
     EXPECT_EQ(ReadFile(Remote("index.htm")), "<html>index</html>");
     const std::string log = ReadFile(local + "/WebUploadLog.txt");
     for (const auto& [name, bytes] : kSite)
@@ -565,15 +769,61 @@ TEST_F(SiteUploadTest, AResendAfterARestartDeletesNothingPublished) {
   }
 }
 
-// Every remote folder is listed before anything is deleted: a listing that
-// fails in any one of them deletes nothing anywhere, and the message says
-// so; the clean-up waits for an upload whose listings come.
+// The program killed during the clean-up, before its second DELE: nothing
+// of the build is lost, the restarted upload says all is there and takes
+// no second clean-up of the build, and the record still names what was
+// left, so the next total build's upload deletes it.
+TEST_F(SiteUploadTest, AKillDuringTheCleanUpLosesNothingAndTheNextBuildEndsIt) {
+  PublishEarlierBuild(WithStale());
+  Stage(kSite);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Upload(Settings(), [](SiteUpload& up) {
+      up.onLog = [](const std::string& screen) {
+        if (Count(screen, "(Command: delete") == 2) ::kill(::getpid(), SIGKILL);
+      };
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  size_t left = 0;
+  for (const std::string& f : kStale) left += fs::exists(Remote(f)) ? 1 : 0;
+  EXPECT_EQ(left, kStale.size() - 1);
+  for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(Remote(name)), bytes) << name;
+
+  state = UploadState();  // the restart: "Upload files not sent"
+  UploadOutcome out = Upload(Settings());
+  EXPECT_TRUE(out.complete) << out.message;
+  EXPECT_EQ(out.message, "Upload complete - all files were sent.\r\n"
+                         "0 files were sent by this upload; the server holds all 7 files of the build.");
+  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
+
+  state = UploadState();
+  Stage(kSite);
+  out = Upload(Settings());
+  EXPECT_TRUE(out.complete) << out.message;
+  EXPECT_NE(out.message.find("\r\n" + std::to_string(left) + " old files of this site were removed"), std::string::npos)
+      << out.message;
+  for (const std::string& f : kStale) EXPECT_FALSE(fs::exists(Remote(f))) << f;
+  for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(Remote(name)), bytes) << name;
+}
+
+// Every remote folder is listed before anything is said or deleted: a
+// listing that fails in any one of them deletes nothing anywhere, and the
+// upload is not called complete, since the server was not seen to hold the
+// build; the next upload, whose listings come, is and cleans up.
 TEST_F(SiteUploadTest, AFailedListingInAnyRemoteFolderDeletesNothing) {
   for (const std::string kind : {"", "lots", "dsppics", "pics", "misc"}) {
     SCOPED_TRACE("folder '" + kind + "'");
     remote = "list-" + (kind.empty() ? std::string("root") : kind);
+    fs::create_directories(server->Root() + "/" + remote);
     fs::remove_all(site);
-    for (const std::string& f : kStale) WriteFile(Remote(f), "stale");
+    std::vector<std::pair<std::string, std::string>> stale;
+    for (const std::string& f : kStale) stale.push_back({f, "stale"});
+    PublishEarlierBuild(stale);
     Stage(kSite);
     state = UploadState();
     messages.clear();
@@ -591,10 +841,17 @@ TEST_F(SiteUploadTest, AFailedListingInAnyRemoteFolderDeletesNothing) {
     std::string said = out.message;
     for (const auto& m : messages) said += "\n" + m;
     EXPECT_EQ(said.find(" deleted "), std::string::npos) << said;  // never a delete that did not happen
-    EXPECT_TRUE(out.complete) << out.message;
-    EXPECT_EQ(messages, (std::vector<std::string>{"The remote folder sample-cem" + (kind.empty() ? "" : "/" + kind) +
-                                                  " could not be listed: no remote file was deleted.\r\n"
-                                                  "Every file of the build was sent."}));
+    EXPECT_FALSE(out.complete) << out.message;
+    EXPECT_EQ(out.message.find("all files were sent"), std::string::npos) << out.message;
+    // The site folder's own listing after the last folder's sends fails
+    // first; any other folder's, when the upload looks at the whole site.
+    EXPECT_NE(out.message.find(kind.empty() ? "First failure: dir: "
+                                            : "First failure: The remote folder sample-cem/" + kind +
+                                                  " could not be listed: whether the server holds every file of "
+                                                  "the build is not known, and no remote file was deleted."),
+              std::string::npos)
+        << out.message;
+    EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(web::ReadSiteMarker(site)->cleanedUp);
 
     // With the listings back the next upload cleans up: the stale go, the
@@ -608,10 +865,12 @@ TEST_F(SiteUploadTest, AFailedListingInAnyRemoteFolderDeletesNothing) {
 }
 
 TEST_F(SiteUploadTest, ACleanUpDeleteThatFailsIsSaid) {
-  for (const char* f : {"old.htm", "undeletable-old.htm", "lots/lot-98.htm"}) WriteFile(Remote(f), "stale");
+  PublishEarlierBuild(WithStale({"old.htm", "undeletable-old.htm", "lots/lot-98.htm"}));
   Stage(kSite);
   UploadOutcome out = Upload(Settings());
   EXPECT_TRUE(out.complete) << screen;
+  EXPECT_NE(out.message.find("\r\n2 old files of this site were removed from the server"), std::string::npos)
+      << out.message;
   EXPECT_FALSE(fs::exists(Remote("old.htm")));
   EXPECT_FALSE(fs::exists(Remote("lots/lot-98.htm")));
   EXPECT_TRUE(fs::exists(Remote("undeletable-old.htm")));
@@ -627,8 +886,9 @@ TEST_F(SiteUploadTest, ACleanUpDeleteThatFailsIsSaid) {
 TEST_F(SiteUploadTest, TheCleanUpWaitsForTheMarkerToRecordIt) {
   for (platform::files::FaultStep step : {platform::files::FaultStep::Flush, platform::files::FaultStep::Rename}) {
     remote = "marker" + std::to_string(int(step));
+    fs::create_directories(server->Root() + "/" + remote);
     fs::remove_all(site);
-    WriteFile(Remote("old.htm"), "stale");
+    PublishEarlierBuild(WithStale({"old.htm"}));
     Stage(kSite);
     state = UploadState();
     messages.clear();
@@ -724,7 +984,7 @@ TEST_F(SiteUploadTest, AServerThatStopsAnsweringEndsTheUploadAfterOneSchedule) {
       << out.message;
   EXPECT_EQ(out.message.find("connection failed"), std::string::npos);
   const std::string log = ReadFile(local + "/WebUploadLog.txt");
-  EXPECT_EQ(Count(log, "(Command: send"), 6u) << log;  // a.htm, then five of the stalled file; z.htm never
+  EXPECT_EQ(PageSends(), 6u) << log;  // a.htm, then five of the stalled file; z.htm never
   EXPECT_EQ(Staged(), (std::vector<std::string>{"stall-" + remote + ".htm", "z.htm"}));
 }
 
@@ -810,10 +1070,10 @@ TEST_F(SiteUploadTest, AResendElsewhereSendsNothingAndSaysWhere) {
       EXPECT_EQ(web::ReadSiteMarker(site)->sentTo, sentTo);
     } else {
       EXPECT_TRUE(out.complete) << out.message;
-      EXPECT_EQ(out.message, "Upload complete - all files were sent.");
+      EXPECT_EQ(out.message.rfind("Upload complete - all files were sent.\r\n", 0), 0u) << out.message;
       const std::string home = c.sameServer ? Remote() : other.Root() + "/sample-cem/";
       EXPECT_EQ(ReadFile(home + "index.htm"), "<html>index</html>");
-      EXPECT_EQ(FilesUnder(home).size(), kSite.size());
+      EXPECT_EQ(FilesUnder(home).size(), kSite.size() + 1);  // and the record
     }
   }
 }
@@ -901,15 +1161,18 @@ TEST_F(SiteUploadTest, TheEndMessageNamesTheRealCause) {
       };
     });
     EXPECT_FALSE(out.complete);
+    // The link is counted among what was not sent, and what to do is what
+    // a stage holding a link needs: a new build.
     EXPECT_EQ(out.message, "   ------- UPLOAD INCOMPLETE ----\r\nNot sent: " + link +
-                               " is a link, not a file the build staged; it stays where it is.\r\n0 files were not "
-                               "sent.\r\nSee Upload Progress box for details.\r\nTo send files not uploaded hit the\r\n"
-                               "upload files not sent button.");
+                               " is a link, not a file the build staged; it stays where it is.\r\n1 file was not "
+                               "sent.\r\nSee Upload Progress box for details.\r\nRemove the link and build the site "
+                               "again: an upload sends only files the build staged.");
     EXPECT_EQ(waits, (std::vector<double>{1}));  // the drop was met and mended
     // The drop is logged where it happened, never with a reply that went
     // well as its reason.
     const std::string log = ReadFile(local + "/WebUploadLog.txt");
     EXPECT_NE(log.find("     (after the server's \""), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "Not sent: " + link + " is a link, not a file the build staged."), 1u) << log;
     EXPECT_EQ(log.find("     (2"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(Remote(dropped)), "dropped once");
     EXPECT_FALSE(fs::exists(Remote("misc/zz.htm")));
@@ -957,7 +1220,7 @@ TEST_F(SiteUploadTest, TheEndMessageNamesTheRealCause) {
 TEST_F(SiteUploadTest, TheCleanUpKeepsWhatWasSentAndTrustsOnlyTheBuildsList) {
   {
     SCOPED_TRACE("a page staged after the build");
-    WriteFile(Remote("old.htm"), "stale");
+    PublishEarlierBuild(WithStale({"old.htm"}));
     Stage(kSite);
     WriteFile(site + "/late.htm", "late page");
     EXPECT_TRUE(Upload(Settings()).complete) << screen;
@@ -968,11 +1231,10 @@ TEST_F(SiteUploadTest, TheCleanUpKeepsWhatWasSentAndTrustsOnlyTheBuildsList) {
   {
     SCOPED_TRACE("an edited list");
     remote = "edited";
+    fs::create_directories(server->Root() + "/" + remote);
     fs::remove_all(site);
-    WriteFile(Remote("old.htm"), "stale");
+    PublishEarlierBuild(WithStale({"old.htm"}));
     Stage(kSite);
-    state = UploadState();
-    messages.clear();
     std::string list = ReadFile(site + "/" + web::kBuiltFilesName);
     list.replace(list.find("index.htm"), 9, "other.htm");
     WriteFile(site + "/" + web::kBuiltFilesName, list);
@@ -988,7 +1250,7 @@ TEST_F(SiteUploadTest, TheCleanUpKeepsWhatWasSentAndTrustsOnlyTheBuildsList) {
 // An abort while the server deletes a stale file (it deletes at once and
 // answers late): the folder is asked, and the count says what went.
 TEST_F(SiteUploadTest, AnAbortDuringTheCleanUpCountsWhatTheServerDeleted) {
-  for (const char* f : {"a-old.htm", "b-old.htm", "slowdel-old.htm", "lots/lot-98.htm"}) WriteFile(Remote(f), "stale");
+  PublishEarlierBuild(WithStale({"a-old.htm", "b-old.htm", "slowdel-old.htm", "lots/lot-98.htm"}));
   Stage(kSite);
   bool pressed = false;
   const UploadOutcome out = Upload(Settings(), [&](SiteUpload& up) {

@@ -224,11 +224,15 @@ TEST_F(WebWindow, UploadSendsTheBuiltSiteAndMarksTheLastUpdate) {
   ASSERT_TRUE(prompts->AllAnswered());
 
   // Everything staged arrived (the marker and the page record stay home),
-  // and only they are left staged.
+  // with the upload's record of what it put there, and only they are left
+  // staged.
   std::vector<std::string> sent = built;
   for (const char* home : {".plotward-site", web::kPageRecordName, web::kBuiltFilesName})
     sent.erase(std::remove(sent.begin(), sent.end(), home), sent.end());
-  EXPECT_EQ(FilesUnder(server.Root() + "/www/hill-cem"), sent);
+  std::vector<std::string> arrived = sent;
+  arrived.push_back(web::kPublishedName);
+  std::sort(arrived.begin(), arrived.end());
+  EXPECT_EQ(FilesUnder(server.Root() + "/www/hill-cem"), arrived);
   EXPECT_EQ(FilesUnder(staged),
             (std::vector<std::string>{web::kBuiltFilesName, web::kPageRecordName, ".plotward-site"}));
   EXPECT_EQ(core::Options().WebLastUpdate, marker->start);
@@ -391,13 +395,14 @@ TEST_F(WebWindow, AResendToAnotherServerSendsNothingAndSaysWhere) {
 // The whole road a clerk takes: the sample built and uploaded, the upload
 // stopped part-way (Esc), the window closed and opened again as after a
 // restart, and "Upload files not sent": nothing the first upload published
-// is deleted, and the site's home page is there.
+// is deleted, the site's home page is there, and a page no upload of this
+// site put there stays and is said to.
 TEST_F(WebWindow, AResendAfterTheWindowIsOpenedAgainDeletesNothingPublished) {
   test_support::FtpServer server;
   if (!server.Running()) GTEST_SKIP() << server.Error();
   writers = web::AllPageWriters();
-  // A page of an earlier build the server still holds: the one file the
-  // clean-up may take, once the new site is all there.
+  // A page the server holds that looks like one of the site's own: no
+  // record shows an upload of this site put it there.
   ASSERT_EQ(pf::MakeDir(server.Root() + "/hill-cem"), 0);
   ASSERT_EQ(pf::AtomicReplace(server.Root() + "/hill-cem/names-old.htm", "stale"), 0);
   QPointer<frmBldCemHtMs> w = Publish();
@@ -432,9 +437,13 @@ TEST_F(WebWindow, AResendAfterTheWindowIsOpenedAgainDeletesNothingPublished) {
   prompts->ExpectMessage("Upload complete - all files were sent.", MsgResult::OK);
   w->cmdUpload->click();
   ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_NE(prompts->Transcript().back().text.find(
+                "\r\n1 other file on the server kept: no upload of this site put it there (named in the upload log)."),
+            std::string::npos)
+      << prompts->Transcript().back().text;
 
   // Everything the build wrote is on the server, the pages sent first
-  // among them; only the stale page went.
+  // among them; nothing went.
   const std::vector<std::string> now = FilesUnder(server.Root() + "/hill-cem");
   for (const std::string& f : published) {
     if (f != "names-old.htm" && f != "slow-page.htm" && f[0] != '.') {
@@ -442,11 +451,10 @@ TEST_F(WebWindow, AResendAfterTheWindowIsOpenedAgainDeletesNothingPublished) {
     }
   }
   for (const std::string& f : built) EXPECT_NE(std::find(now.begin(), now.end(), f), now.end()) << f;
-  EXPECT_EQ(std::find(now.begin(), now.end(), "names-old.htm"), now.end());
+  EXPECT_NE(std::find(now.begin(), now.end(), "names-old.htm"), now.end());
   std::string home;
   ASSERT_EQ(pf::ReadAll(server.Root() + "/hill-cem/index.htm", home), 0);
   EXPECT_NE(home.find("<html"), std::string::npos);
-  EXPECT_TRUE(web::ReadSiteMarker(staged)->cleanedUp);
 }
 
 // A pictures folder that became a link after a finished build: the build

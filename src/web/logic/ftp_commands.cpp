@@ -15,6 +15,7 @@ std::string FtpCommand::Text() const {
     case FtpOp::MkDir: return "mkdir " + q(name);
     case FtpOp::Delete: return "delete " + q(name);
     case FtpOp::Send: return "send " + q(local) + "  " + q(name);
+    case FtpOp::Receive: return "receive " + q(name) + "  " + q(local);
     case FtpOp::Dir: return "dir";
     case FtpOp::Pwd: return "pwd";
     case FtpOp::Quit: return "quit";
@@ -46,7 +47,12 @@ Result FtpCommands::Execute(const FtpCommand& c) {
     case FtpOp::MkDir: return session_.MkDir(c.name);
     case FtpOp::Delete: return session_.Delete(c.name);
     case FtpOp::Send: return session_.Send(c.local, c.name);
-    case FtpOp::Dir: return session_.List(listing_);
+    case FtpOp::Receive: return session_.Receive(c.name, c.local);
+    case FtpOp::Dir:
+      r = session_.List(entries_);
+      listing_.clear();
+      for (const auto& e : entries_) listing_.push_back(e.name);
+      return r;
     case FtpOp::Pwd: return session_.Pwd(pwd_);
     case FtpOp::Quit: return session_.Quit();
   }
@@ -90,7 +96,8 @@ Result FtpCommands::Run(const FtpCommand& command) {
 
 Result FtpCommands::RunWithRetry(const FtpCommand& command) {
   state_.UploadAttempts = 0;
-  const bool givesUpAlone = command.op == FtpOp::Send || command.op == FtpOp::Delete;
+  const bool givesUpAlone =
+      command.op == FtpOp::Send || command.op == FtpOp::Delete || command.op == FtpOp::Receive;
   // A failure that a later attempt of the same command mends is no reason
   // the upload could give: the first failure is only one that stood.
   const bool failedBefore = !state_.FirstFailure.empty();
@@ -146,8 +153,10 @@ Result FtpCommands::RunWithRetry(const FtpCommand& command) {
 
 bool FtpCommands::ListRemoteFolder() {
   state_.RemoteList.clear();
+  remoteEntries_.clear();
   if (!RunWithRetry({FtpOp::Dir, "", ""}).ok) return false;
   state_.RemoteList = listing_;
+  remoteEntries_ = entries_;
   if (!RunWithRetry({FtpOp::Pwd, "", ""}).ok) return false;
   state_.RemoteWorkDir = pwd_;
   return true;

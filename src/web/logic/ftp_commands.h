@@ -41,14 +41,15 @@ inline void ResetForBuild(UploadState& s) {
   s.UploadBytesSent = 0;
 }
 
-enum class FtpOp { Cd, CdUp, MkDir, Delete, Send, Dir, Pwd, Quit };
+enum class FtpOp { Cd, CdUp, MkDir, Delete, Send, Receive, Dir, Pwd, Quit };
 
 struct FtpCommand {
   FtpOp op = FtpOp::Dir;
   std::string name;   // remote name
-  std::string local;  // local path of a send
+  std::string local;  // local path of a send or a receive
   // The command as the log shows it: "cd lots", "mkdir \"lots\"",
-  // "send \"/x/a.htm\"  \"a.htm\"", "cd ..", "dir", "pwd", "quit".
+  // "send \"/x/a.htm\"  \"a.htm\"", "receive \"a.htm\"  \"/x/a.htm\"", "cd ..",
+  // "dir", "pwd", "quit".
   std::string Text() const;
 };
 
@@ -80,8 +81,8 @@ class FtpCommands {
   // Runs a command until it succeeds or its failure says to stop: a lost
   // connection is tried again with growing waits until the connection has
   // failed five times in a row; a refused login or a full server stops the
-  // upload; a refused name gives up. A command other than a send or a
-  // delete that fails stops the upload. A send or delete that spends the
+  // upload; a refused name gives up. A command other than a send, a receive or
+  // a delete that fails stops the upload. One of those that spends the
   // schedule alone is given up (that file may be the fault); when the next
   // command fails on the connection too, the server counts as lost and the
   // upload stops. A command during which the server went quiet counts as a
@@ -89,6 +90,9 @@ class FtpCommands {
   platform::ftp::Result RunWithRetry(const FtpCommand& command);
   // "dir" into RemoteList, then "pwd" into RemoteWorkDir.
   bool ListRemoteFolder();
+  // The last listing of ListRemoteFolder with each file's size (-1 where
+  // the server gives none).
+  const std::vector<platform::ftp::ListedEntry>& RemoteEntries() const { return remoteEntries_; }
   bool RemoteFolderListed(const std::string& name) const;  // "name/" listed
   bool RemoteFileListed(const std::string& name) const;    // "name" listed
 
@@ -98,6 +102,7 @@ class FtpCommands {
   UploadState& state_;
   FtpLog& log_;
   std::vector<std::string> listing_;
+  std::vector<platform::ftp::ListedEntry> entries_, remoteEntries_;
   std::string pwd_;
   int lostInARow_ = 0;        // connection faults since the last success
   bool scheduleSpent_ = false;  // a send or delete alone spent the schedule

@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
 #include <set>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -207,6 +215,147 @@ std::string StagedLinkText(const std::string& siteFolder) {
          "Nothing was sent.";
 }
 
+namespace {
+
+// Names as a server that ignores case compares them: ASCII letters and the
+// accented letters of code page 1252 fold to lower case.
+unsigned char FoldByte(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
+  return c;
+}
+
+std::string Folded(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Plural(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A path of the record: a line break written "\n", a backslash "\\".
+std::string EscapedPath(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::optional<std::string> UnescapedPath(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    if (text[i] == '\\') out += '\\';
+    else if (text[i] == 'n') out += '\n';
+    else if (text[i] == 'r') out += '\r';
+    else return std::nullopt;
+  }
+  return out;
+}
+
+const char* const kRecordHeader = "PlotWard site upload record 1";
+
+// The kind of folder of a path under the site folder and its name:
+// "lots/lot-7.htm" is ("lots", "lot-7.htm").
+std::pair<std::string, std::string> KindAndName(const std::string& path) {
+  const size_t slash = path.find('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// A new token: 128 bits from the system's random source, in hex.
+std::string NewToken() {
+  std::random_device random;
+  std::string hex;
+  char buf[9];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(random()));
+    hex += buf;
+  }
+  return hex;
+}
+
+// The tokens kept beside the site folder: one line "token destination" per
+// place an upload of this site recorded what it put there.
+std::string TokensPath(const std::string& siteFolder) {
+  return files::JoinPath(files::ParentDir(siteFolder), kUploadTokensName);
+}
+
+// The token kept for destination ("" when none is); 0 or the error of a
+// file that is there and cannot be read.
+int KeptToken(const std::string& siteFolder, const std::string& destination, std::string& token,
+              std::vector<std::string>* all = nullptr) {
+  token.clear();
+  std::vector<std::string> lines;
+  const int err = files::ReadLines(TokensPath(siteFolder), lines);
+  if (err == files::kFileNotFound) return 0;
+  if (err) return err;
+  for (const std::string& line : lines) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    if (line.substr(space + 1) == destination) token = line.substr(0, space);
+    else if (all) all->push_back(line);
+  }
+  return 0;
+}
+
+// Keeps token for destination in place of any other, flushed before the
+// record that repeats it goes to the server.
+int KeepToken(const std::string& siteFolder, const std::string& destination, const std::string& token) {
+  std::string old;
+  std::vector<std::string> lines;
+  if (const int err = KeptToken(siteFolder, destination, old, &lines)) return err;
+  lines.push_back(token + " " + destination);
+  return files::WriteLines(TokensPath(siteFolder), lines);
+}
+
+}  // namespace
+
+std::vector<std::string> PublishedRecordLines(const PublishedRecord& record) {
+  std::vector<std::string> lines{kRecordHeader, "token=" + record.token, "place=" + record.destination};
+  for (const auto& [path, size] : record.files) lines.push_back(std::to_string(size) + " " + EscapedPath(path));
+  lines.push_back("files=" + std::to_string(record.files.size()));
+  return lines;
+}
+
+std::optional<PublishedRecord> ParsePublishedRecord(const std::vector<std::string>& lines) {
+  if (lines.size() < 4 || lines[0] != kRecordHeader || lines[1].rfind("token=", 0) != 0 ||
+      lines[2].rfind("place=", 0) != 0 || lines.back() != "files=" + std::to_string(lines.size() - 4))
+    return std::nullopt;
+  PublishedRecord record;
+  record.token = lines[1].substr(6);
+  record.destination = lines[2].substr(6);
+  if (record.token.empty()) return std::nullopt;
+  for (size_t i = 3; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const size_t space = line.find(' ');
+    if (space == 0 || space == std::string::npos || space > 18 ||
+        line.find_first_not_of("0123456789") != space)
+      return std::nullopt;
+    const std::optional<std::string> path = UnescapedPath(line.substr(space + 1));
+    if (!path) return std::nullopt;
+    // Only a plain name in a folder of the site: a record is never a way
+    // to name a file elsewhere (a server may read "\" or ":" as a separator).
+    const auto [kind, name] = KindAndName(*path);
+    const bool siteFolder =
+        kind.empty() || std::find(std::begin(kSiteFolders), std::end(kSiteFolders), kind) != std::end(kSiteFolders);
+    if (!siteFolder || !files::IsSafeName(name) || name.find(':') != std::string::npos || name[0] == '.')
+      return std::nullopt;
+    record.files[*path] = std::stoll(line.substr(0, space));
+  }
+  return record;
+}
+
 SiteUpload::SiteUpload(UploadState& state, UploadSettings settings)
     : state_(state), settings_(std::move(settings)) {}
 
@@ -269,54 +418,7 @@ void SiteUpload::CountStaged() {
 
 UploadOutcome SiteUpload::Run() {
   UploadOutcome out;
-  int field = -1;
-  std::string check = CheckUploadFields(settings_, field);
-  if (!check.empty()) {
-    out.message = check;
-    out.field = field;
-    return out;
-  }
-  auto address = platform::ftp::ParseHostAddress(settings_.webHome);
-  if (!address) {
-    out.message = "Host name is not valid - fix and try again.";
-    return out;
-  }
-  marker_ = ReadSiteMarker(settings_.siteFolder);
-  if (!marker_ || !(marker_->state == "complete")) {
-    // A build that stopped part way left a tree that is not the site.
-    out.message = "The staged web site is not a finished build - build it again before uploading.";
-    return out;
-  }
-  if (std::string link = StagedLinkText(settings_.siteFolder); !link.empty()) {
-    out.message = link;
-    return out;
-  }
-  built_ = ReadBuiltFiles(settings_.siteFolder, *marker_, &builtState_);
-  // The staged site holds only what no upload has sent: what left it went
-  // where the marker says, and an upload elsewhere would send the rest
-  // alone. Told before anything is sent.
-  destination_ = UploadDestination(settings_);
-  {
-    BuiltFiles staged;
-    if (const int err = StagedTree(settings_.siteFolder, staged)) {
-      // What is still staged cannot be told from what went.
-      out.message = "The staged web site " + settings_.siteFolder + " could not be listed: error " +
-                    std::to_string(err) + " - " + files::ErrorText(err) + kCrLf + "Nothing was sent.";
-      return out;
-    }
-    std::int64_t gone = 0;
-    if (built_) {
-      for (const auto& [name, size] : *built_) gone += staged.count(name) ? 0 : 1;
-    } else if (!marker_->sentTo.empty()) {
-      // Without the build's list only the record of a send tells, not how
-      // many went.
-      gone = -1;
-    }
-    if (gone != 0 && marker_->sentTo != destination_) {
-      out.message = ResendElsewhereText(marker_->sentTo, destination_, gone);
-      return out;
-    }
-  }
+  if (!CheckBeforeStart(out)) return out;
   out.started = true;
   state_.UploadAbort = false;
   state_.UploadUserAbort = false;
@@ -329,9 +431,69 @@ UploadOutcome SiteUpload::Run() {
   failedSends_ = 0;
   CountStaged();
   ShowProgress();
+  OpenSession(platform::ftp::ParseHostAddress(settings_.webHome)->host);
+  RunUpload();
+  commands_->Run({FtpOp::Quit, "", ""});
+  EndOutcome(out);
+  state_.UploadRunning = false;
+  state_.UploadAbort = false;
+  state_.UploadUserAbort = false;
+  session_.reset();
+  return out;
+}
 
+bool SiteUpload::CheckBeforeStart(UploadOutcome& out) {
+  int field = -1;
+  std::string check = CheckUploadFields(settings_, field);
+  if (!check.empty()) {
+    out.message = check;
+    out.field = field;
+    return false;
+  }
+  if (!platform::ftp::ParseHostAddress(settings_.webHome)) {
+    out.message = "Host name is not valid - fix and try again.";
+    return false;
+  }
+  marker_ = ReadSiteMarker(settings_.siteFolder);
+  if (!marker_ || !(marker_->state == "complete")) {
+    // A build that stopped part way left a tree that is not the site.
+    out.message = "The staged web site is not a finished build - build it again before uploading.";
+    return false;
+  }
+  if (std::string link = StagedLinkText(settings_.siteFolder); !link.empty()) {
+    out.message = link;
+    return false;
+  }
+  built_ = ReadBuiltFiles(settings_.siteFolder, *marker_, &builtState_);
+  // The staged site holds only what no upload has sent: what left it went
+  // where the marker says, and an upload elsewhere would send the rest
+  // alone. Told before anything is sent.
+  destination_ = UploadDestination(settings_);
+  BuiltFiles staged;
+  if (const int err = StagedTree(settings_.siteFolder, staged)) {
+    // What is still staged cannot be told from what went.
+    out.message = "The staged web site " + settings_.siteFolder + " could not be listed: error " +
+                  std::to_string(err) + " - " + files::ErrorText(err) + kCrLf + "Nothing was sent.";
+    return false;
+  }
+  std::int64_t gone = 0;
+  if (built_) {
+    for (const auto& [name, size] : *built_) gone += staged.count(name) ? 0 : 1;
+  } else if (!marker_->sentTo.empty()) {
+    // Without the build's list only the record of a send tells, not how
+    // many went.
+    gone = -1;
+  }
+  if (gone != 0 && marker_->sentTo != destination_) {
+    out.message = ResendElsewhereText(marker_->sentTo, destination_, gone);
+    return false;
+  }
+  return true;
+}
+
+void SiteUpload::OpenSession(const std::string& host) {
   platform::ftp::Settings s;
-  s.host = address->host;
+  s.host = host;
   s.user = settings_.user;
   s.password = settings_.password;
   s.passive = settings_.passive;
@@ -357,98 +519,190 @@ UploadOutcome SiteUpload::Run() {
     }
     return !state_.UploadAbort;
   };
+}
 
-  RunUpload();
-  commands_->Run({FtpOp::Quit, "", ""});
+void SiteUpload::EndOutcome(UploadOutcome& out) {
+  // The files still staged, a link among them named and counted as not
+  // sent: a link found in the stage is no reason the files cannot be
+  // counted, and no upload of this build can send it.
+  BuiltFiles staged;
+  std::vector<std::string> links;
+  const bool counted = StagedTree(settings_.siteFolder, staged, nullptr, &links) == 0;
+  for (const std::string& link : links)
+    if (std::find(links_.begin(), links_.end(), link) == links_.end()) {
+      log_.Write("Not sent: " + link + " is a link, not a file the build staged.", true);
+      links_.push_back(link);
+    }
   log_.Close();
   ShowLog();
-
-  // Every file went: a clean-up that followed does not change that.
+  // Every file went and the server was seen to hold it: a clean-up that
+  // followed does not change that.
   out.complete = allSent_;
   if (out.complete) {
     out.newLastUpdate = marker_->start;
     if (onProgress) onProgress(ProgressText() + kCrLf + "Web Update Time: " + out.newLastUpdate);
-    out.message = "Upload complete - all files were sent.";
-  } else {
-    ShowProgress();
-    // The status line ends on the upload, not on the quit that followed it,
-    // which completes even when nothing was sent.
-    const std::string status = "Upload status:  " + std::string(state_.UploadUserAbort ? "Aborted" : "Upload not complete");
-    if (onStatus) onStatus(state_.Status = status);
-    // The files still staged, a link among them named rather than counted:
-    // a link found in the stage is no reason the files cannot be counted.
-    BuiltFiles staged;
-    std::vector<std::string> links;
-    const std::int64_t notSent = StagedTree(settings_.siteFolder, staged, nullptr, &links) == 0
-                                     ? std::int64_t(staged.size())
-                                     : -1;
-    out.message = EndMessage(state_.UploadUserAbort, state_.FirstFailure, notSent, links);
+    out.message = CompleteMessage();
+    return;
   }
-  state_.UploadRunning = false;
-  state_.UploadAbort = false;
-  state_.UploadUserAbort = false;
-  session_.reset();
-  return out;
+  ShowProgress();
+  // The status line ends on the upload, not on the quit that followed it,
+  // which completes even when nothing was sent.
+  const std::string status = "Upload status:  " + std::string(state_.UploadUserAbort ? "Aborted" : "Upload not complete");
+  if (onStatus) onStatus(state_.Status = status);
+  if (!missing_.empty()) {
+    out.message = MissingMessage();
+    return;
+  }
+  std::string failure = state_.FirstFailure;
+  if (!unlistedFolder_.empty())
+    failure = "The remote folder " + unlistedFolder_ +
+              " could not be listed: whether the server holds every file of the build is not known, and no remote "
+              "file was deleted.";
+  const std::int64_t notSent = counted ? std::int64_t(staged.size() + links.size()) : -1;
+  out.message = EndMessage(state_.UploadUserAbort, failure, notSent, links);
+}
+
+std::string SiteUpload::CompleteMessage() const {
+  std::string m = "Upload complete - all files were sent.";
+  const std::int64_t sent = std::int64_t(sentSizes_.size());
+  m += kCrLf + Plural(sent, "file was", "files were") + " sent by this upload; the server holds " +
+       (built_ ? "all " + Plural(std::int64_t(built_->size()), "file", "files") + " of the build."
+               : "every file it sent.");
+  if (cleanedUpNow_)
+    m += kCrLf + Plural(removed_, "old file of this site was", "old files of this site were") +
+         " removed from the server (named in the upload log).";
+  if (!keptNotOurs_.empty())
+    m += kCrLf + Plural(std::int64_t(keptNotOurs_.size()), "other file", "other files") +
+         " on the server kept: no upload of this site put " + (keptNotOurs_.size() == 1 ? "it" : "them") +
+         " there (named in the upload log).";
+  if (!keptChanged_.empty())
+    m += kCrLf + Plural(std::int64_t(keptChanged_.size()), "file", "files") +
+         " of an earlier upload kept: changed on the server since (named in the upload log).";
+  if (!keptCase_.empty())
+    m += kCrLf + Plural(std::int64_t(keptCase_.size()), "file", "files") +
+         " of an earlier upload kept: named as a file of this build but for case (named in the upload log).";
+  return m;
+}
+
+std::string SiteUpload::MissingMessage() const {
+  // Sent, yet not on the server (its folder emptied or moved since): the
+  // stage no longer holds them, so only a new build can send them.
+  std::string named;
+  for (size_t i = 0; i < missing_.size() && i < 5; ++i) named += (i ? ", " : "") + missing_[i];
+  if (missing_.size() > 5) named += ", ...";
+  const bool one = missing_.size() == 1;
+  return "   ------- UPLOAD INCOMPLETE ----" + kCrLf + "The server does not hold " +
+         Plural(std::int64_t(missing_.size()), "file", "files") + " of the build that an upload sent: " + named +
+         " (all named in the upload log)." + kCrLf + (one ? "It is" : "They are") +
+         " no longer staged: build the site again (Build Total Web) and upload it to put " + (one ? "it" : "them") +
+         " back.";
+}
+
+void SiteUpload::ForgetLastUpload() {
+  allSent_ = false;
+  keptAfterSend_.clear();
+  sentNow_.clear();
+  sentSizes_.clear();
+  links_.clear();
+  remote_.reset();
+  unlistedFolder_.clear();
+  seen_.clear();
+  missing_.clear();
+  removed_ = 0;
+  cleanedUpNow_ = false;
+  keptNotOurs_.clear();
+  keptChanged_.clear();
+  keptCase_.clear();
+  stale_.clear();
+  staleCount_ = 0;
 }
 
 void SiteUpload::RunUpload() {
   ++state_.UploadsSinceBuild;
-  allSent_ = false;
-  keptAfterSend_.clear();
-  sentNow_.clear();
+  ForgetLastUpload();
   bool logIsLink = false;
   if (const int err = log_.Start(settings_.logPath, &logIsLink); err != 0 && message)
     message(LogNotWrittenText(settings_.logPath, err, logIsLink));
   log_.StartLine("Log Start Time:  " + LogTime());
   ShowLog();
-  // The clean-up follows the box at upload time, and only after a total
-  // build that had no errors and kept the list of what it wrote: a smaller
-  // tree would delete pages that the server still needs. The marker tells
-  // whether an upload took it already; the window's count only whether to
-  // say why there is none.
-  cleanUp_ = false;
-  if (settings_.buildTotalBox && !marker_->cleanedUp) {
-    const bool total = marker_->kind == "total";
-    if (total && marker_->errors == 0 && built_) {
-      cleanUp_ = true;
-    } else if (state_.UploadsSinceBuild == 1 && message) {
-      const std::string list = files::JoinPath(settings_.siteFolder, kBuiltFilesName);
-      message(!total                 ? "The last build was not a total build - no remote files will be deleted."
-              : marker_->errors != 0 ? "The last build ended with errors - no remote files will be deleted."
-              : builtState_ == BuiltFilesState::Changed
-                  ? "The list of the files the last build wrote (" + list +
-                        ") is not the one the build wrote: it was changed or damaged - no remote files will be "
-                        "deleted."
-              : builtState_ == BuiltFilesState::Unread
-                  ? "The list of the files the last build wrote (" + list +
-                        ") could not be read - no remote files will be deleted."
-                  : "The last build kept no list of the files it wrote - no remote files will be deleted.");
-    }
-  }
+  DecideCleanUp();
   if (!ConnectUploadHost()) return;
   if (!EnterRemoteFolder(settings_.siteName)) {
     state_.UploadAbort = true;
     return;
   }
   if (!RecordDestination()) return;
+  ReadPublishedRecord();
   SendFolder(settings_.siteFolder, "");
   for (const char* f : kSiteFolders) SendFolder(files::JoinPath(settings_.siteFolder, f), f);
-  // Every file of the build is on the server (a listing that failed after
-  // the last send does not change that).
-  allSent_ = failedSends_ == 0 && StagedFileCount(settings_.siteFolder) == std::int64_t(keptAfterSend_.size());
-  if (!keptAfterSend_.empty() && message)
-    message(keptAfterSend_.size() == 1
-                ? "1 file was sent but could not be removed from the staged site (" + firstKeptError_ +
-                      "): the next upload sends it again."
-                : std::to_string(keptAfterSend_.size()) +
-                      " files were sent but could not be removed from the staged site (the first: " + firstKeptError_ +
-                      "): the next upload sends them again.");
-  // Stale pages go only once the whole new site is on the server.
-  if (cleanUp_ && allSent_) CleanUpRemote();
+  SayKeptAfterSend();
+  // Every file went (a listing of the stage that failed after the last
+  // send does not change that); "all sent" waits for the server to show them.
+  if (!state_.UploadAbort && failedSends_ == 0 &&
+      StagedFileCount(settings_.siteFolder) == std::int64_t(keptAfterSend_.size()))
+    LookAtTheServer();
   // Connected and in the site folder: the log ends with its end line however
   // the sends ended.
   log_.Write("Log End Time:  " + LogTime(), true);
   ShowLog();
+}
+
+void SiteUpload::LookAtTheServer() {
+  if (!ListRemoteSite()) return;
+  CheckRemoteSite();
+  allSent_ = missing_.empty();
+  // A record that is there and could not be read is neither replaced nor
+  // acted on.
+  if (recordBlocked_) return;
+  ChooseStale();
+  // What this site has on the server now: the trusted record's files still
+  // there unchanged, and every file of the build seen there.
+  BuiltFiles files = seen_;
+  if (record_)
+    for (const auto& [path, size] : *record_)
+      if (auto at = remote_->find(path); at != remote_->end() && (at->second < 0 || at->second == size))
+        files.emplace(path, size);
+  const bool trusted = record_.has_value();
+  if (!WritePublishedRecord(files) || !trusted) return;
+  record_ = files;
+  // Stale pages go only once the whole new site is on the server.
+  if (cleanUp_ && allSent_) CleanUpRemote();
+}
+
+void SiteUpload::DecideCleanUp() {
+  // The clean-up follows the box at upload time, and only after a total
+  // build that had no errors and kept the list of what it wrote: a smaller
+  // tree would delete pages that the server still needs. The marker tells
+  // whether an upload took it already; the window's count only whether to
+  // say why there is none.
+  cleanUp_ = false;
+  if (!settings_.buildTotalBox || marker_->cleanedUp) return;
+  const bool total = marker_->kind == "total";
+  if (total && marker_->errors == 0 && built_) {
+    cleanUp_ = true;
+  } else if (state_.UploadsSinceBuild == 1 && message) {
+    const std::string list = files::JoinPath(settings_.siteFolder, kBuiltFilesName);
+    message(!total                 ? "The last build was not a total build - no remote files will be deleted."
+            : marker_->errors != 0 ? "The last build ended with errors - no remote files will be deleted."
+            : builtState_ == BuiltFilesState::Changed
+                ? "The list of the files the last build wrote (" + list +
+                      ") is not the one the build wrote: it was changed or damaged - no remote files will be "
+                      "deleted."
+            : builtState_ == BuiltFilesState::Unread
+                ? "The list of the files the last build wrote (" + list +
+                      ") could not be read - no remote files will be deleted."
+                : "The last build kept no list of the files it wrote - no remote files will be deleted.");
+  }
+}
+
+void SiteUpload::SayKeptAfterSend() {
+  if (keptAfterSend_.empty() || !message) return;
+  message(keptAfterSend_.size() == 1
+              ? "1 file was sent but could not be removed from the staged site (" + firstKeptError_ +
+                    "): the next upload sends it again."
+              : std::to_string(keptAfterSend_.size()) +
+                    " files were sent but could not be removed from the staged site (the first: " + firstKeptError_ +
+                    "): the next upload sends them again.");
 }
 
 bool SiteUpload::RecordDestination() {
@@ -466,6 +720,129 @@ bool SiteUpload::RecordDestination() {
     return false;
   }
   marker_ = sending;
+  return true;
+}
+
+void SiteUpload::ReadPublishedRecord() {
+  record_.reset();
+  recordBlocked_ = false;
+  const std::string tokens = TokensPath(settings_.siteFolder);
+  if (const int err = KeptToken(settings_.siteFolder, destination_, token_)) {
+    recordBlocked_ = true;
+    if (message)
+      message("The file " + tokens + " could not be read: error " + std::to_string(err) + " - " +
+              files::ErrorText(err) + kCrLf +
+              "It ties the record on the server to this site: no remote file will be deleted.");
+    return;
+  }
+  if (!commands_->RemoteFileListed(kPublishedName)) return;  // a first upload here
+  const std::string local = files::JoinPath(files::ParentDir(settings_.logPath), ".plotward-published-received");
+  const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::Receive, kPublishedName, local});
+  std::vector<std::string> lines;
+  const int err = r.ok ? files::ReadLines(local, lines) : 0;
+  (void)files::DeleteFile(local);
+  if (!r.ok || err) {
+    // A record that is there and cannot be read is not replaced: what it
+    // lists would be forgotten.
+    recordBlocked_ = true;
+    if (message && !state_.UploadAbort)
+      message("The record of this site's uploads on the server (" + settings_.siteName + "/" + kPublishedName +
+              ") could not be read: " + (err ? files::ErrorText(err) : r.info.Text()) + kCrLf +
+              "No remote file will be deleted.");
+    return;
+  }
+  const std::optional<PublishedRecord> record = ParsePublishedRecord(lines);
+  if (record && !token_.empty() && record->token == token_ && record->destination == destination_) {
+    record_ = record->files;
+    return;
+  }
+  log_.Write("The record " + settings_.siteName + "/" + kPublishedName +
+                 " on the server is not this site's record of this place: no file it lists will be deleted.",
+             true);
+}
+
+bool SiteUpload::ListRemoteSite() {
+  // Every folder of the remote site, before anything is said or deleted.
+  remote_.reset();
+  BuiltFiles listed;
+  auto unlisted = [this](const std::string& where) {
+    unlistedFolder_ = where;
+    return false;
+  };
+  unlistedFolder_.clear();
+  if (!commands_->ListRemoteFolder()) return unlisted(settings_.siteName);
+  const std::vector<platform::ftp::ListedEntry> top = commands_->RemoteEntries();
+  for (const auto& e : top)
+    if (!e.name.empty() && e.name.back() != '/') listed[e.name] = e.size;
+  for (const char* kind : kSiteFolders) {
+    if (!std::any_of(top.begin(), top.end(), [kind](const auto& e) { return e.name == std::string(kind) + "/"; }))
+      continue;
+    if (!commands_->Run({FtpOp::Cd, kind, ""}).ok) return unlisted(settings_.siteName + "/" + kind);
+    const bool ok = commands_->ListRemoteFolder();
+    const std::vector<platform::ftp::ListedEntry> entries = commands_->RemoteEntries();
+    commands_->Run({FtpOp::CdUp, "", ""});
+    if (!ok) return unlisted(settings_.siteName + "/" + kind);
+    for (const auto& e : entries)
+      if (!e.name.empty() && e.name.back() != '/') listed[std::string(kind) + "/" + e.name] = e.size;
+  }
+  remote_ = std::move(listed);
+  return true;
+}
+
+void SiteUpload::CheckRemoteSite() {
+  seen_.clear();
+  missing_.clear();
+  // What the server must hold: the build's files and what this upload sent,
+  // with the size sent (the build's own where this upload did not send it).
+  BuiltFiles expected = sentSizes_;
+  if (built_) expected.insert(built_->begin(), built_->end());
+  // The listed names as a server that ignores case finds them (the first
+  // spelling of each), looked up once per file of a large site.
+  std::map<std::string, BuiltFiles::const_iterator> folded;
+  for (auto it = remote_->cbegin(); it != remote_->cend(); ++it) folded.emplace(Folded(it->first), it);
+  for (const auto& [path, size] : expected) {
+    // The name as sent, else the spelling that differs only in case: a
+    // server that ignores case keeps the spelling it had.
+    BuiltFiles::const_iterator at = remote_->find(path);
+    if (at == remote_->cend())
+      if (const auto f = folded.find(Folded(path)); f != folded.end()) at = f->second;
+    if (at != remote_->end() && (at->second < 0 || at->second == size)) {
+      seen_[at->first] = size;
+      continue;
+    }
+    missing_.push_back(path);
+    log_.Write("Not on the server: " + settings_.siteName + "/" + path +
+                   (at == remote_->end() ? "" : " (" + std::to_string(at->second) + " bytes there, " +
+                                                    std::to_string(size) + " sent)"),
+               true);
+  }
+}
+
+bool SiteUpload::WritePublishedRecord(const BuiltFiles& files) {
+  // A record this copy of the program cannot prove is its own is replaced
+  // by one with a new token, kept here before the record goes.
+  PublishedRecord record;
+  record.token = record_ && !token_.empty() ? token_ : NewToken();
+  record.destination = destination_;
+  record.files = files;
+  auto failed = [this](const std::string& why) {
+    if (message)
+      message("The record of what this site has on the server could not be written: " + why + kCrLf +
+              "No remote file was deleted.");
+    return false;
+  };
+  if (record.token != token_) {
+    if (const int err = KeepToken(settings_.siteFolder, destination_, record.token))
+      return failed(TokensPath(settings_.siteFolder) + " - error " + std::to_string(err) + " - " +
+                    files::ErrorText(err));
+    token_ = record.token;
+  }
+  const std::string local = files::JoinPath(files::ParentDir(settings_.logPath), ".plotward-published");
+  if (const int err = files::WriteLines(local, PublishedRecordLines(record)))
+    return failed(local + " - error " + std::to_string(err) + " - " + files::ErrorText(err));
+  const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::Send, kPublishedName, local});
+  (void)files::DeleteFile(local);
+  if (!r.ok) return state_.UploadAbort ? false : failed(r.info.Text());
   return true;
 }
 
@@ -514,49 +891,6 @@ bool SiteUpload::EnterRemoteFolder(const std::string& name) {
 }
 
 void SiteUpload::CleanUpRemote() {
-  // Every folder of the remote site is listed before anything goes: a
-  // listing that fails anywhere deletes nothing anywhere.
-  struct Listed {
-    std::string kind;
-    std::vector<std::string> entries;
-  };
-  std::vector<Listed> listed;
-  auto unlisted = [this](const std::string& where) {
-    if (message)
-      message("The remote folder " + where + " could not be listed: no remote file was deleted." + kCrLf +
-              "Every file of the build was sent.");
-  };
-  if (!commands_->ListRemoteFolder()) return unlisted(settings_.siteName);
-  listed.push_back({"", state_.RemoteList});
-  const std::vector<std::string> top = state_.RemoteList;
-  for (const char* kind : kSiteFolders) {
-    if (std::find(top.begin(), top.end(), std::string(kind) + "/") == top.end()) continue;
-    if (!commands_->Run({FtpOp::Cd, kind, ""}).ok) return unlisted(settings_.siteName + "/" + kind);
-    const bool ok = commands_->ListRemoteFolder();
-    const std::vector<std::string> entries = state_.RemoteList;
-    commands_->Run({FtpOp::CdUp, "", ""});
-    if (!ok) return unlisted(settings_.siteName + "/" + kind);
-    listed.push_back({kind, entries});
-  }
-  // What goes: a site file that the build did not write (its own list, not
-  // what is staged now: every file sent has left the stage) and that is
-  // not staged to go either.
-  BuiltFiles staged;
-  (void)StagedTree(settings_.siteFolder, staged);
-  std::vector<std::pair<std::string, std::vector<std::string>>> doomed;
-  size_t total = 0;
-  for (const Listed& folder : listed) {
-    std::vector<std::string> names;
-    for (const auto& entry : folder.entries) {
-      if (entry.empty() || entry.back() == '/' || !IsSiteFileName(folder.kind, entry)) continue;
-      const std::string path = folder.kind.empty() ? entry : folder.kind + "/" + entry;
-      if (built_->count(path) || staged.count(path) || sentNow_.count(path)) continue;
-      if (!CleanUpMayDelete(*marker_, folder.kind, entry)) continue;
-      names.push_back(entry);
-    }
-    total += names.size();
-    if (!names.empty()) doomed.push_back({folder.kind, std::move(names)});
-  }
   // Taken once for this build: recorded before the first delete, so no
   // later upload, in this window or after a restart, takes it again.
   SiteMarker taken = *marker_;
@@ -569,11 +903,71 @@ void SiteUpload::CleanUpRemote() {
     return;
   }
   marker_ = taken;
+  cleanedUpNow_ = true;
+  removed_ = std::int64_t(DeleteStale(stale_, staleCount_));
+}
+
+void SiteUpload::ChooseStale() {
+  // What goes: a file the record shows an upload of this site put here,
+  // unchanged since, that the build did not write (its own list, not what
+  // is staged now: every file sent has left the stage), that is not staged
+  // to go either and that this upload did not send, each compared as a
+  // server that ignores case compares names.
+  BuiltFiles staged;
+  (void)StagedTree(settings_.siteFolder, staged);
+  std::set<std::string> build, folded;
+  for (const BuiltFiles* list : {&staged, &sentSizes_, &seen_})
+    for (const auto& [path, size] : *list) build.insert(path);
+  if (built_)
+    for (const auto& [path, size] : *built_) build.insert(path);
+  build.insert(sentNow_.begin(), sentNow_.end());
+  for (const std::string& path : build) folded.insert(Folded(path));
+  auto keep = [this](std::vector<std::string>& list, const std::string& path, const char* why) {
+    list.push_back(path);
+    log_.Write("Kept on the server (" + std::string(why) + "): " + settings_.siteName + "/" + path, true);
+  };
+  // By folder, the site folder first, as the upload sends them.
+  auto& doomed = stale_;
+  doomed = {{"", {}}};
+  for (const char* f : kSiteFolders) doomed.push_back({f, {}});
+  staleCount_ = 0;
+  const BuiltFiles none;
+  const BuiltFiles& record = record_ ? *record_ : none;
+  for (const auto& [path, size] : *remote_) {
+    const auto [kind, name] = KindAndName(path);
+    if (build.count(path) || (kind.empty() && (name == kPublishedName || PartOf(name) == kPublishedName))) continue;
+    const auto recorded = record.find(path);
+    if (recorded == record.end()) {
+      keep(keptNotOurs_, path, "no upload of this site put it there");
+      continue;
+    }
+    if (folded.count(Folded(path))) {
+      keep(keptCase_, path, "its name differs only in case from a file of this build");
+      continue;
+    }
+    if (size >= 0 && size != recorded->second) {
+      keep(keptChanged_, path, "changed since an upload of this site put it there");
+      continue;
+    }
+    if (!IsSiteFileName(kind, name) || !CleanUpMayDelete(*marker_, kind, name)) continue;
+    for (auto& [folder, names] : doomed)
+      if (folder == kind) {
+        names.push_back(name);
+        ++staleCount_;
+      }
+  }
+  doomed.erase(std::remove_if(doomed.begin(), doomed.end(), [](const auto& f) { return f.second.empty(); }),
+               doomed.end());
+}
+
+size_t SiteUpload::DeleteStale(const std::vector<std::pair<std::string, std::vector<std::string>>>& doomed,
+                               size_t total) {
   size_t deleted = 0;
   // A delete cut short by an abort may have been done by the server all the
   // same: the folder is asked, and only what the answer shows is counted.
   std::string cutShort;
   std::int64_t quietMs = 0;
+  std::vector<std::string> gone;
   for (const auto& [kind, names] : doomed) {
     if (state_.UploadAbort) break;
     if (!kind.empty() && !commands_->Run({FtpOp::Cd, kind, ""}).ok) continue;
@@ -582,6 +976,7 @@ void SiteUpload::CleanUpRemote() {
       const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::Delete, name, ""});
       if (r.ok) {
         ++deleted;
+        gone.push_back(kind.empty() ? name : kind + "/" + name);
       } else if (r.failure == Failure::Aborted) {
         cutShort = name;
         quietMs = r.quietMs;
@@ -594,10 +989,17 @@ void SiteUpload::CleanUpRemote() {
   }
   bool cutShortKnown = cutShort.empty();
   if (!cutShort.empty()) {
-    if (const std::optional<bool> gone = AskDeleted(cutShort, quietMs)) {
+    if (const std::optional<bool> asked = AskDeleted(cutShort, quietMs)) {
       cutShortKnown = true;
-      if (*gone) ++deleted;
+      if (*asked) ++deleted;
     }
+  }
+  // The record no longer lists what went (a record that still does names
+  // only files that are not there).
+  if (!gone.empty() && !state_.UploadAbort) {
+    BuiltFiles files = *record_;
+    for (const std::string& path : gone) files.erase(path);
+    if (WritePublishedRecord(files)) record_ = files;
   }
   if ((deleted < total || !cutShortKnown) && message) {
     std::string said = "The clean-up deleted " + std::to_string(deleted) + " of the " + std::to_string(total) +
@@ -608,6 +1010,7 @@ void SiteUpload::CleanUpRemote() {
     message(said + "; the others are still on the server (see the upload log)." + kCrLf +
             "Every file of the build was sent.");
   }
+  return deleted;
 }
 
 std::optional<bool> SiteUpload::AskDeleted(const std::string& name, std::int64_t quietMs) {
@@ -647,17 +1050,21 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
     if (state_.UploadAbort) break;
     std::string path = files::JoinPath(localFolder, name);
     // Never a link: its target is no file the build staged, to send or
-    // delete. It stays, and the end of the upload names it.
+    // delete. It stays, and the log and the end of the upload name it.
     if (files::IsLinkAt(path)) {
       ++failedSends_;
+      log_.Write("Not sent: " + path + " is a link, not a file the build staged.", true);
+      links_.push_back(path);
       continue;
     }
     // Sent by this upload: whatever the build's list says, the clean-up
     // that follows never deletes it.
-    sentNow_.insert(kind.empty() ? name : kind + "/" + name);
+    const std::string rel = kind.empty() ? name : kind + "/" + name;
+    sentNow_.insert(rel);
     auto stamp = files::StampOf(path);
     auto r = commands_->RunWithRetry({FtpOp::Send, name, path});
     if (r.ok) {
+      sentSizes_[rel] = stamp ? stamp->size : r.bytes;
       // Sent means every byte went: only now does the staged copy go. One
       // that will not go stays staged and goes again with the next upload.
       if (const int err = files::DeleteFile(path)) {
@@ -684,8 +1091,12 @@ std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int
   // -1: a staged folder could not be listed, so no count can be given.
   if (notSent < 0) m += kCrLf + "The staged files could not be counted: a folder of the site could not be listed.";
   else m += kCrLf + std::to_string(notSent) + (notSent == 1 ? " file was not sent." : " files were not sent.");
-  return m + kCrLf + "See Upload Progress box for details." + kCrLf + "To send files not uploaded hit the" + kCrLf +
-         "upload files not sent button.";
+  m += kCrLf + "See Upload Progress box for details.";
+  // A stage holding a link is refused by every upload: only a new build
+  // without it can be sent.
+  if (!links.empty())
+    return m + kCrLf + "Remove the link and build the site again: an upload sends only files the build staged.";
+  return m + kCrLf + "To send files not uploaded hit the" + kCrLf + "upload files not sent button.";
 }
 
 std::string UploadCaptionAtOpen(const std::string& siteFolder) {

@@ -4,6 +4,11 @@
 // the stage once it has been sent whole, so what stays staged is exactly
 // what the next upload ("Upload files not sent") has to send.
 //
+// Once every file is sent, the upload lists the remote site and says "all
+// files were sent" only when it holds every file of the build; it keeps a
+// record there of what it saw (see PublishedRecord), and only what that
+// record shows is ever deleted from the server.
+//
 // Widget-free: the window that starts an upload gives the settings, shows
 // what the callbacks hand it and keeps the UploadState between uploads.
 #include <cstdint>
@@ -12,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "web/logic/ftp_commands.h"
@@ -23,7 +29,9 @@ namespace web {
 
 // The names the site writes into each of its folders (kind: "" for the
 // site folder, "lots", "dsppics", "pics", "misc"), and the ".NAME.part"
-// files a cut-short send leaves: the only remote files a clean-up deletes.
+// files a cut-short send leaves. A name proves nothing: the clean-up
+// deletes only what the upload's record shows it put there (kPublishedName),
+// and of that only names of these shapes.
 bool IsSiteFileName(const std::string& folderKind, const std::string& name);
 
 // Whether the first upload's clean-up may delete a remote site file the
@@ -86,19 +94,53 @@ class SiteUpload {
   std::int64_t SiteFileCount() const { return siteFiles_; }
 
  private:
+  // The steps of Run: the checks before anything is sent (false: out says
+  // why), the session, and the outcome once the upload has ended.
+  bool CheckBeforeStart(UploadOutcome& out);
+  void OpenSession(const std::string& host);
+  void EndOutcome(UploadOutcome& out);
+  // The end box of an upload the server was seen to hold whole: what was
+  // sent, removed and kept; of one whose server lacks files that were sent.
+  std::string CompleteMessage() const;
+  std::string MissingMessage() const;
+  // The steps of RunUpload.
   void RunUpload();
+  void ForgetLastUpload();
+  // Once every file was sent: what the server holds, its record, and the
+  // clean-up.
+  void LookAtTheServer();
+  void DecideCleanUp();
   bool ConnectUploadHost();
   bool EnterRemoteFolder(const std::string& name);
   void SendFolder(const std::string& localFolder, const std::string& kind);
+  void SayKeptAfterSend();
   // Records in the marker where the files go, before the first send; false
   // (said, the upload stopped) when the marker cannot be written.
   bool RecordDestination();
+  // Reads the record of what uploads of this site put at this destination
+  // (the server's copy, trusted only when it repeats the token kept here).
+  void ReadPublishedRecord();
+  // Lists every folder of the remote site, with sizes, into remote_; false
+  // (said) when one of them cannot be listed.
+  bool ListRemoteSite();
+  // Finds every file of the build and every file this upload sent among
+  // the listed ones (as the server compares names): seen_ and missing_.
+  void CheckRemoteSite();
+  // Sends the record of what this site has on the server now: what the
+  // trusted record listed and is still there unchanged, and what was seen.
+  bool WritePublishedRecord(const BuiltFiles& files);
   // Whether name is gone from the current remote folder, asked of a server
   // still answering (quietMs: its silence at the abort); nullopt when not known.
   std::optional<bool> AskDeleted(const std::string& name, std::int64_t quietMs);
-  // After an upload that sent every file of a total build: the site files
-  // on the server that the build did not write go, once per build.
+  // After an upload that sent every file of a total build and saw them on
+  // the server: the files the record shows an upload of this site put
+  // there, that the build no longer has, go, once per build.
   void CleanUpRemote();
+  // What the clean-up may delete (stale_), and what it keeps as not the
+  // program's, changed since, or named as a file of the build but for case.
+  void ChooseStale();
+  // Deletes them; the count of what went (asked of the server after an abort).
+  size_t DeleteStale(const std::vector<std::pair<std::string, std::vector<std::string>>>& doomed, size_t total);
   void ShowProgress();
   void ShowLog();
   void CountStaged();
@@ -112,15 +154,52 @@ class SiteUpload {
   std::optional<BuiltFiles> built_;  // the build's list of what it wrote
   BuiltFilesState builtState_ = BuiltFilesState::None;
   std::string destination_;          // UploadDestination of the settings
-  std::set<std::string> sentNow_;    // what this upload sent ("lots/lot-7.htm")
+  std::set<std::string> sentNow_;    // what this upload tried to send ("lots/lot-7.htm")
+  BuiltFiles sentSizes_;             // what it sent whole, with the sizes sent
+  std::vector<std::string> links_;   // links met in the stage, each named once
   bool cleanUp_ = false;
-  bool allSent_ = false;             // every file of the build is on the server
+  bool allSent_ = false;             // every file of the build was sent and is seen on the server
   // Files sent whose staged copy could not be deleted, and why the first not.
   std::vector<std::string> keptAfterSend_;
   std::string firstKeptError_;
   std::int64_t siteFiles_ = 0, siteBytes_ = 0;
   std::int32_t failedSends_ = 0;
+  // The record of what uploads of this site put here: trusted only when it
+  // repeats the token kept beside the site folder for this destination.
+  std::string token_;                // that token ("" when none is kept yet)
+  std::optional<BuiltFiles> record_; // the trusted record's files
+  bool recordBlocked_ = false;       // a record could not be read: none is written, nothing deleted
+  // What the server holds (by path under the site folder, as it spells
+  // it), and what of the build it was seen to hold or lack.
+  std::optional<BuiltFiles> remote_;
+  std::string unlistedFolder_;       // the remote folder that could not be listed
+  BuiltFiles seen_;
+  std::vector<std::string> missing_;
+  // The end box's account of the server.
+  std::int64_t removed_ = 0;
+  bool cleanedUpNow_ = false;
+  std::vector<std::string> keptNotOurs_, keptChanged_, keptCase_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> stale_;  // by folder
+  size_t staleCount_ = 0;
 };
+
+// The record an upload keeps in the remote site folder: the files uploads
+// of this site put at this destination, each with the size the server
+// showed. Its token is kept beside the site folder too (kUploadTokensName),
+// one per destination: a record copied with its folder to another place,
+// or written by another copy of the program, repeats no token kept here and
+// proves nothing.
+inline constexpr const char* kPublishedName = ".plotward-published";
+inline constexpr const char* kUploadTokensName = ".plotward-uploads";
+struct PublishedRecord {
+  std::string token;
+  std::string destination;
+  BuiltFiles files;
+};
+std::vector<std::string> PublishedRecordLines(const PublishedRecord& record);
+// nullopt for lines that are not a whole record (a line cut off, a count
+// that does not match, a name no build writes).
+std::optional<PublishedRecord> ParsePublishedRecord(const std::vector<std::string>& lines);
 
 // The site folder's staged files that are still to be sent (dot files
 // aside), over the site folder and its four folders; -1 when one of them
@@ -140,8 +219,9 @@ std::string ResendElsewhereText(const std::string& sentTo, const std::string& de
 
 // The end message of an upload that did not send everything: aborted by
 // the user or incomplete, the first failure's reason (when one came) and
-// how many staged files are left.
-// links: links found in the stage, each named as not sent.
+// how many staged files are left (links counted among them).
+// links: links found in the stage, each named as not sent; with one, the
+// advice is a new build, since every upload refuses a stage holding a link.
 std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent,
                        const std::vector<std::string>& links = {});
 
