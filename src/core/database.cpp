@@ -367,9 +367,11 @@ void LoadDataBase(const std::string& path) {
 
     dbFile.LoadStep = "After open";
     // What saves and writes cut short by the end of the program left
-    // behind, known by the record of asides the program made: a hidden file
-    // of the user's that merely looks like one stays. Said in one line.
-    if (pf::RemoveStaleAsides(file) + pf::RemoveOwnAsidesIn(startUp.WorkDir) > 0)
+    // behind, known by the record of asides the program made (beside this
+    // database, in the work folder, and wherever else a record names one):
+    // a hidden file of the user's that merely looks like one stays. Said in
+    // one line.
+    if (pf::RemoveStaleAsides(file) + pf::RemoveOwnAsidesIn(startUp.WorkDir) + pf::RemoveRecordedAsides() > 0)
       platform::MsgBox(kUnfinishedWrite);
     (void)pf::ForgetGoneAsides();
 

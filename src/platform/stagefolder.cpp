@@ -67,16 +67,6 @@ int RemoveSystemFolder(const std::string& sysDir, const std::function<void()>& b
   return first;
 }
 
-std::string NewStageName(const std::string& parent, const std::string& name, int& error) {
-  std::string sys = SystemPath(JoinPath(parent, "." + name + ".XXXXXX"));
-  if (!::mkdtemp(sys.data())) {
-    error = ErrorFromErrno(errno);
-    return std::string();
-  }
-  error = 0;
-  return JoinPath(parent, "." + name + "." + sys.substr(sys.size() - kStageSuffix));
-}
-
 // The name a swap gives the folder it replaces while the new one takes
 // its place: hidden, but no stage name, so that no removal of stale stages
 // ever takes it, and fixed, so that the next run finds it.
@@ -176,27 +166,6 @@ int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& betw
 
 }  // namespace
 
-std::string MakeStage(const std::string& parent, const std::string& name, int& error) {
-  const std::string stage = NewStageName(Resolve(parent), name, error);
-  if (stage.empty()) return stage;
-  // mkdtemp makes the folder private; a stage becomes a backup or unzip
-  // folder meant to be copied elsewhere, so it gets the mode a plain
-  // mkdir would give (the user's umask).
-  // Read once: reading the mask means setting it.
-  static const mode_t mask = [] {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-  }();
-  if (::chmod(SystemPath(stage).c_str(), 0777 & ~mask) != 0) {
-    error = ErrorFromErrno(errno);
-    // The empty folder just made goes; the chmod's failure is what is said.
-    (void)RemoveSystemDir(SystemPath(stage));
-    return std::string();
-  }
-  return stage;
-}
-
 bool IsStageOf(const std::string& entry, const std::string& name) {
   const std::string prefix = "." + name + ".";
   if (entry.size() != prefix.size() + kStageSuffix) return false;
@@ -206,29 +175,6 @@ bool IsStageOf(const std::string& entry, const std::string& name) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
   }
   return true;
-}
-
-int RemoveStaleStages(const std::string& parent, const std::string& name) {
-  const std::string sysParent = SystemPath(Resolve(parent));
-  std::vector<std::string> stages;
-  // A parent that cannot be read has no stage this run can find.
-  if (PlannedFault(FaultStep::List, Resolve(parent))) return 0;
-  (void)ForEachSystemEntry(sysParent, [&](int dirFd, const char* entry, unsigned char) {
-    const std::optional<std::string> n = FromSystemPath(entry);
-    if (!n || !IsStageOf(*n, name)) return true;
-    struct stat st;
-    if (::fstatat(dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return true;
-    stages.push_back(sysParent + "/" + entry);
-    return true;
-  });
-  int removed = 0;
-  for (const std::string& s : stages) {
-    std::vector<std::string> names;
-    if (!PlainFilesOnly(s, names)) continue;  // something this program never writes: left alone
-    if (RemoveSystemFolder(s) == 0) ++removed;
-  }
-  return removed;
 }
 
 int PutBackReplaced(const std::string& target, const std::function<void()>& between) {
@@ -516,8 +462,9 @@ std::string MakeOwnStage(const std::string& parent, const std::string& name, int
     return std::string();
   }
   const std::string stage = JoinPath(dir, "." + name + kOwnStageMark + sys.substr(sys.size() - kStageSuffix));
-  // As MakeStage: the mode a plain mkdir gives, for a folder meant to be
-  // copied elsewhere.
+  // mkdtemp makes the folder private; a stage becomes a backup or unzip
+  // folder meant to be copied elsewhere, so it gets the mode a plain mkdir
+  // would give (the user's umask).
   const mode_t mask = ::umask(0);
   ::umask(mask);
   error = ::chmod(sys.c_str(), 0777 & ~mask) == 0 ? kOk : ErrorFromErrno(errno);

@@ -12,18 +12,8 @@
 
 namespace platform::files {
 
-// A new, empty hidden folder ".NAME.XXXXXX" in parent, with the mode a
-// plain mkdir gives (0777 less the umask); "" when it cannot be made (error
-// set to the error number).
-[[nodiscard]] std::string MakeStage(const std::string& parent, const std::string& name, int& error);
 // Whether a folder entry's name is a stage of that name (any case).
 bool IsStageOf(const std::string& entry, const std::string& name);
-// Removes the stages of that name in parent that earlier runs left behind;
-// the number removed. Only this user's folders, never a link, and in each
-// only its plain files, by exact name: a folder holding anything else
-// stays. A restore's stage whose journal is still beside its database is
-// the journal's: its caller leaves such a parent alone.
-int RemoveStaleStages(const std::string& parent, const std::string& name);
 // Removes a folder this program wrote: its plain files, then itself; 0 or
 // the first error (the rest stays). between, when given, is called after
 // each file (a long removal yields there).

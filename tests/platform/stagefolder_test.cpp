@@ -121,7 +121,7 @@ TEST_F(StageFolder, ASwapKeepingTheOldFolderIsFinishedOrUndone) {
   // old one aside: the caller is told.
   stage = "";
   int err = 0;
-  stage = pf::MakeStage(dir, "hill-bkup", err);
+  stage = pf::MakeOwnStage(dir, "hill-bkup", err);
   Put(stage + "/a.jpg", "newer");
   ASSERT_EQ(pf::SwapInStageKeepingOld(stage, target), 0);
   pf::FailStep(pf::FaultStep::Rename, 1, EACCES);
@@ -143,10 +143,6 @@ TEST_F(StageFolder, FlushListingAndRemovalFailuresAreErrors) {
 
   pf::FailStep(pf::FaultStep::List, 1, EIO, stage);
   EXPECT_EQ(pf::FlushFolder(stage), pf::kDeviceIO);
-  pf::FailStep(pf::FaultStep::List, 1, EIO, dir);
-  EXPECT_EQ(pf::RemoveStaleStages(dir, "hill-bkup"), 0);
-  EXPECT_TRUE(pf::DirExists(stage));
-
   pf::FailStep(pf::FaultStep::Delete, 1, EACCES);
   EXPECT_EQ(pf::RemoveWrittenFolder(stage), pf::kPermissionDenied);
   EXPECT_TRUE(pf::DirExists(stage));  // the folder stays with the file that would not go
@@ -186,30 +182,6 @@ TEST_F(StageFolder, ListingAndCopyingNeverFollowALink) {
   EXPECT_TRUE(readFailed);
   EXPECT_EQ(pf::CopyKeepingTime(target + "/a.jpg", dir + "/copy.jpg", &readFailed), 0);
   EXPECT_EQ(Read(dir + "/copy.jpg"), "A");
-}
-
-// Stale stages and temporary files are told by the names the program (and
-// libzip for it) writes, and removed by exact name; anything else alike
-// stays: links, folders holding more than files, kept copies, files of
-// the user's own naming.
-TEST_F(StageFolder, OnlyWhatAStoppedRunWroteIsRemoved) {
-  ASSERT_EQ(pf::MakeDir(dir + "/outside"), 0);
-  Put(dir + "/outside/keep.jpg", "outside");
-  for (const char* stage : {".hill-bkup.Ab12Cd", ".HILL-BKUP.zz99ZZ", ".hill-bkup.nested"}) {
-    ASSERT_EQ(pf::MakeDir(dir + "/" + stage), 0);
-    Put(dir + "/" + stage + "/a.jpg", "half");
-  }
-  ASSERT_EQ(pf::MakeDir(dir + "/.hill-bkup.nested/sub"), 0);
-  ASSERT_EQ(::symlink((dir + "/outside").c_str(), (dir + "/.hill-bkup.L1nk00").c_str()), 0);
-  ASSERT_EQ(pf::MakeDir(dir + "/hill-bkup.bak"), 0);
-  ASSERT_EQ(pf::MakeDir(dir + "/.hill-bkup.Ab12Cd7"), 0);
-  EXPECT_EQ(pf::RemoveStaleStages(dir, "hill-bkup"), 2);
-  const auto left = Contents(dir);
-  for (const char* gone : {".hill-bkup.Ab12Cd", ".HILL-BKUP.zz99ZZ"}) EXPECT_FALSE(left.count(gone)) << gone;
-  for (const char* kept : {".hill-bkup.nested", ".hill-bkup.L1nk00", "hill-bkup.bak", ".hill-bkup.Ab12Cd7", "outside"})
-    EXPECT_TRUE(left.count(kept)) << kept;
-  EXPECT_EQ(Read(dir + "/outside/keep.jpg"), "outside");
-
 }
 
 // The program's own stages and set-aside folders are known by the record
