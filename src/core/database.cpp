@@ -367,13 +367,10 @@ void LoadDataBase(const std::string& path) {
 
     dbFile.LoadStep = "After open";
     // What saves and writes cut short by the end of the program left
-    // behind, known by the record of asides the program made (beside this
-    // database, in the work folder, and wherever else a record names one):
-    // a hidden file of the user's that merely looks like one stays. Said in
-    // one line.
-    if (pf::RemoveStaleAsides(file) + pf::RemoveOwnAsidesIn(startUp.WorkDir) + pf::RemoveRecordedAsides() > 0)
+    // behind, known by the record of asides the program made: a hidden file
+    // of the user's that merely looks like one stays. Said in one line.
+    if (pf::RemoveStaleAsides(file) + pf::RemoveOwnAsidesIn(startUp.WorkDir) > 0)
       platform::MsgBox(kUnfinishedWrite);
-    (void)pf::ForgetGoneAsides();
 
     dbFile.LoadStep = "After delete";
     // A pack that lacks a table, marker file or picture must not pick up the
@@ -393,6 +390,11 @@ void LoadDataBase(const std::string& path) {
     // The picture folder as PicDir names it (PicsRoot + "/" + base name).
     PrepareFolder(startUp.PicsRoot, base);
     RemoveUnfinishedLeftovers(file, startUp.PicsRoot, base);
+    // Every other aside a record names, wherever it is (a kept-copies
+    // record's beside the database, another database's), once those above
+    // were said as what they are; said in one line.
+    if (pf::RemoveRecordedAsides() > 0) platform::MsgBox(kUnfinishedWrite);
+    (void)pf::ForgetGoneAsides();
     if (IsSample(base))
       for (const std::string& pic : SamplePictures()) StoreSamplePic(pic);
 

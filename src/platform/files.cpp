@@ -2296,6 +2296,12 @@ void ReachKillPoint(const char* where) {
   if (observer) observer(where);
 }
 
+std::string PrivateFolderPath() {
+  std::lock_guard<std::mutex> lock(gPrivateLock);
+  if (!gPrivate.set) return std::string();
+  return FromSystemPath(gPrivate.sysPath).value_or(std::string());
+}
+
 void SetPrivateFolder(const std::string& folder) {
   FolderId id;
   struct stat st;

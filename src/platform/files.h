@@ -432,6 +432,9 @@ int ForgetGoneAsides();
 // work folder): a link there is replaced by the file written, and an append
 // to a link fails. "" sets none.
 void SetPrivateFolder(const std::string& folder);
+// The private folder as set ("" when none is): where the program keeps the
+// records that prove its asides and folders its own.
+std::string PrivateFolderPath();
 
 // Path pieces with "/" as the separator.
 std::string JoinPath(const std::string& dir, const std::string& name);
