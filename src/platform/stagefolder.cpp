@@ -470,7 +470,7 @@ bool HoldsOnlyItsOwn(const std::string& sysDir, const FolderRecord& r, int* read
     }
     struct statx sx;
     if (!StatxAt(sysDir + "/" + n, sx) || sx.stx_uid != ::getuid() || !(sx.stx_mask & STATX_BTIME) ||
-        Ns(sx.stx_btime) < born - kClockSlackNs)
+        Ns(sx.stx_btime) < born)
       return false;
   }
   return true;
