@@ -19,6 +19,8 @@
 #include <future>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>

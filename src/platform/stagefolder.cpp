@@ -390,7 +390,10 @@ bool RecordNamesIt(const std::string& sysDir) {
 // The list of what a folder holds, as its record writes it.
 std::string HoldsText(const std::vector<std::pair<std::string, std::string>>& holds) {
   std::string text = "holds\n";
-  for (const auto& [n, id] : holds) text += n + "\t" + id + "\n";
+  // A name the record's lines cannot hold is left out of it: a folder
+  // holding such a file is never proved to hold only what it lists.
+  for (const auto& [n, id] : holds)
+    if (n.find('\n') == std::string::npos && n.find('\t') == std::string::npos) text += n + "\t" + id + "\n";
   return text + "end\n";
 }
 
@@ -408,11 +411,8 @@ bool ListHeld(const std::string& sysDir, std::vector<std::pair<std::string, std:
   std::vector<std::string> names;
   if (!PlainFilesOnly(sysDir, names, readError)) return false;
   std::sort(names.begin(), names.end());
-  for (const std::string& n : names) {
-    if (n == kFolderRecord || n.find('\n') != std::string::npos || n.find('\t') != std::string::npos)
-      continue;
-    holds.emplace_back(n, RecordedIdentity(sysDir + "/" + n));
-  }
+  for (const std::string& n : names)
+    if (n != kFolderRecord) holds.emplace_back(n, RecordedIdentity(sysDir + "/" + n));
   return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+
 #include "backup_fixture.h"
 #include "platform/stagefolder.h"
 #include "settings/logic/restore.h"
