@@ -34,6 +34,7 @@ class FilesTest : public ::testing::Test {
     ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
+    pf::SetPrivateFolder("");  // also when a test that set one ended early
     std::error_code ec;
     for (auto& e : fs::recursive_directory_iterator(dir, ec))
       fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);

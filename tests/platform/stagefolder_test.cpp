@@ -52,6 +52,7 @@ class StageFolder : public ::testing::Test {
   }
   void TearDown() override {
     pf::ClearFailures();
+    pf::SetPrivateFolder("");  // also when a test that set one ended early
     test_support::RemoveFolder(dir);
   }
   void Put(const std::string& path, const std::string& bytes) { ASSERT_EQ(pf::AtomicReplace(path, bytes), 0) << path; }

@@ -60,7 +60,10 @@ class Zip : public ::testing::Test {
     source = dir + "/hill-bkup";
     ASSERT_EQ(pf::MakeDir(source), 0);
   }
-  void TearDown() override { test_support::RemoveFolder(dir); }
+  void TearDown() override {
+    pf::SetPrivateFolder("");  // also when a test that set one ended early
+    test_support::RemoveFolder(dir);
+  }
   std::deque<std::string> keep;
 
   void Put(const std::string& path, const std::string& bytes) { ASSERT_EQ(pf::AtomicReplace(path, bytes), 0); }
