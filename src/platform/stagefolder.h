@@ -135,14 +135,16 @@ bool IsOwnStage(const std::string& path, const std::string& name = "");
 [[nodiscard]] int RemoveOwnStages(const std::string& parent, const std::string& name, int& removed,
                                   std::vector<std::string>* kept = nullptr);
 // Removes a stage this run made (known by the caller, record or not) the
-// same way; 0 or the first error.
+// same way, whatever it holds of this run's; 0 or the first error.
 int RemoveOwnStage(const std::string& stage);
 // A stage swapped in under target's name keeps its record (naming the
-// stage) until this removes it; a record left there names a stage that is
-// no longer there, and proves nothing. 0 or the error.
+// stage) until this removes it, and then its owner's record; a record left
+// there names a stage that is no longer there, and proves nothing. 0 or
+// the error.
 int DropStageRecord(const std::string& folder);
-// Whether folder carries the record of one of its own stages, i.e. a stage
-// made for its name took its place and nothing has dropped the record since.
+// Whether folder carries the record of one of its own stages, proved as
+// kFolderRecord says, i.e. a stage made for its name took its place and
+// nothing has dropped the record since.
 bool HoldsOwnStageRecord(const std::string& folder);
 // Puts such a folder back under the stage name its record holds (where
 // RemoveOwnStages finds it); 0 or the error, kFileNotFound when folder
