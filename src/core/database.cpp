@@ -177,11 +177,13 @@ void RemoveUnfinishedLeftovers(const std::string& database, const std::string& r
   // a picture renamed with its record) write an aside the record of asides
   // proves. A hidden file of the user's there is never taken.
   int filings = 0;
+  std::vector<std::string> kept;
   if (pf::KindAt(picDir) == pf::EntryKind::Folder) {
-    (void)pf::RemoveOwnStages(picDir, "", filings);  // one not looked for now is looked for at the next filing
+    (void)pf::RemoveOwnStages(picDir, "", filings, &kept);  // one not looked for now is looked for at the next filing
     filings += pf::RemoveOwnAsidesIn(picDir);
   }
   if (filings > 0) platform::MsgBox(kUnfinishedFiling);
+  for (const std::string& folder : kept) platform::MsgBox(kFilingLeftAsItIs + folder);
 }
 
 std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
