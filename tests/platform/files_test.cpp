@@ -763,10 +763,7 @@ TEST_F(FilesTest, AKillAtAnyPointOfAReplacementLeavesNothingUnrecorded) {
   for (const std::string& file : {std::string("db.cmf"), std::string("db.cmf..kept")}) {
     Put(file, "old");
     for (const Point& pt : points) {
-      const bool killed = test_support::KilledAt(1, [&](const std::function<void()>& tick) {
-        pf::SetKillPointObserver([&](const char* where) {
-          if (std::string(where) == pt.name) tick();
-        });
+      const bool killed = test_support::KilledAtPoint(pt.name, [&] {
         (void)pf::AtomicReplace(P(file), "new");
       });
       ASSERT_TRUE(killed) << pt.name;
@@ -789,10 +786,7 @@ TEST_F(FilesTest, AKillAtAnyPointOfAReplacementLeavesNothingUnrecorded) {
   // of the user's there: one with bytes in it, or one made long after the
   // record.
   for (const char* bytes : {"the user's", ""}) {
-    ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
-      pf::SetKillPointObserver([&](const char* where) {
-        if (std::string(where) == "aside made") tick();
-      });
+    ASSERT_TRUE(test_support::KilledAtPoint("aside made", [&] {
       (void)pf::AtomicReplace(P("db.cmf"), "new");
     }));
     std::string aside, record;

@@ -421,10 +421,7 @@ TEST_F(StageFolder, AStageKilledWhileItIsMadeIsRemovedByTheNextRun) {
       {"stage owned", 0}, {"stage made", 1}, {"stage identified", 1}, {"stage recorded", 1}};
   for (const auto& [point, left] : points) {
     pf::SetPrivateFolder(work.path);
-    ASSERT_TRUE(test_support::KilledAt(1, [&, point = point](const std::function<void()>& tick) {
-      pf::SetKillPointObserver([&](const char* where) {
-        if (std::string(where) == point) tick();
-      });
+    ASSERT_TRUE(test_support::KilledAtPoint(point, [&] {
       int err = 0;
       (void)pf::MakeOwnStage(dir, "hill-bkup", err);
     })) << point;

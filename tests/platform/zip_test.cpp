@@ -249,10 +249,7 @@ TEST_F(Zip, TheFolderAKillSetAsideIsPutBackBeforeTheNextUnzip) {
   const std::string next = pf::MakeOwnStage(dir, "hill-bkup", err);
   ASSERT_FALSE(next.empty()) << err;
   Put(next + "/a.jpg", "second");
-  ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
-    pf::SetKillPointObserver([&](const char* where) {
-      if (std::string(where) == "stage in place") tick();
-    });
+  ASSERT_TRUE(test_support::KilledAtPoint("stage in place", [&] {
     (void)pf::SwapInStage(next, source);
   }));
   Put(aside + "/mine.jpg", "the clerk's");
@@ -650,10 +647,7 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
   test_support::TempFolder work("zip-work");
   pf::SetPrivateFolder(work.path);
   for (const char* point : {"stage made", "stage identified", "stage recorded"}) {
-    ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
-      pf::SetKillPointObserver([&](const char* where) {
-        if (std::string(where) == point) tick();
-      });
+    ASSERT_TRUE(test_support::KilledAtPoint(point, [&] {
       std::string from = archive, target = into;
       (void)pz::ZipUnzip("UNZIP", from, target, {}, true);
     })) << point;

@@ -93,10 +93,7 @@ TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
   // The old folder set aside by a swap killed right there (a record written
   // by hand proves nothing).
   auto killedSwap = [&](const std::string& stage, const char* point) {
-    ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
-      pf::SetKillPointObserver([&](const char* where) {
-        if (std::string(where) == point) tick();
-      });
+    ASSERT_TRUE(test_support::KilledAtPoint(point, [&] {
       (void)pf::SwapInStage(stage, folder);
     }));
   };
