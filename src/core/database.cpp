@@ -177,11 +177,13 @@ void RemoveUnfinishedLeftovers(const std::string& database, const std::string& r
   // a picture renamed with its record) write an aside the record of asides
   // proves. A hidden file of the user's there is never taken.
   int filings = 0;
+  std::vector<std::string> kept;
   if (pf::KindAt(picDir) == pf::EntryKind::Folder) {
-    (void)pf::RemoveOwnStages(picDir, "", filings);  // one not looked for now is looked for at the next filing
+    (void)pf::RemoveOwnStages(picDir, "", filings, &kept);  // one not looked for now is looked for at the next filing
     filings += pf::RemoveOwnAsidesIn(picDir);
   }
   if (filings > 0) platform::MsgBox(kUnfinishedFiling);
+  for (const std::string& folder : kept) platform::MsgBox(kFilingLeftAsItIs + folder);
 }
 
 std::vector<PackEntry> CurrentPackEntries(const std::string& dataBaseName) {
@@ -371,7 +373,6 @@ void LoadDataBase(const std::string& path) {
     // of the user's that merely looks like one stays. Said in one line.
     if (pf::RemoveStaleAsides(file) + pf::RemoveOwnAsidesIn(startUp.WorkDir) > 0)
       platform::MsgBox(kUnfinishedWrite);
-    (void)pf::ForgetGoneAsides();
 
     dbFile.LoadStep = "After delete";
     // A pack that lacks a table, marker file or picture must not pick up the
@@ -391,6 +392,11 @@ void LoadDataBase(const std::string& path) {
     // The picture folder as PicDir names it (PicsRoot + "/" + base name).
     PrepareFolder(startUp.PicsRoot, base);
     RemoveUnfinishedLeftovers(file, startUp.PicsRoot, base);
+    // Every other aside a record names, wherever it is (a kept-copies
+    // record's beside the database, another database's), once those above
+    // were said as what they are; said in one line.
+    if (pf::RemoveRecordedAsides() > 0) platform::MsgBox(kUnfinishedWrite);
+    (void)pf::ForgetGoneAsides();
     if (IsSample(base))
       for (const std::string& pic : SamplePictures()) StoreSamplePic(pic);
 

@@ -20,6 +20,12 @@ void FormInitialize(const std::string& caption);
 inline constexpr const char* kUnfinishedFiling =
     "The last filing of a picture into this folder did not finish; nothing was changed, and what it left behind "
     "was removed.";
+// Said at an open for each such stage that holds what the program did not
+// put there (a picture of the clerk's put into it): it is left as it is,
+// and named (the text, then the folder).
+inline constexpr const char* kFilingLeftAsItIs =
+    "A filing of a picture into this folder did not finish, and the hidden folder it left now holds files this "
+    "program did not put there; it was left as it is. Move those files out of it; the next open removes it: ";
 // Said once when an open or a save removed what a replacement of a file
 // cut short by the end of the program left (an aside proved by its record):
 // the file it was replacing stayed as it was.

@@ -1002,7 +1002,7 @@ std::vector<std::string> RestoreRun::Undo() {
   // Recorded first: where the undo stops short, the next start goes on
   // undoing, as the failure box says, instead of finishing.
   j_.undoing = true;
-  const int recorded = WriteRestoreJournal(p_.database, j_);
+  const int journalError = WriteRestoreJournal(p_.database, j_);
   bool changed = false;
   std::vector<std::string> lines = UndoRestore(p_, j_, writtenId_, changed);
   if (lines.empty()) {
@@ -1013,10 +1013,10 @@ std::vector<std::string> RestoreRun::Undo() {
     return lines;
   }
   lines.push_back("");
-  if (!recorded)
+  if (!journalError)
     lines.push_back("At the next start the restore is undone.");
   else
-    lines.push_back("The undo could not be recorded in the journal (" + pf::ErrorText(recorded) +
+    lines.push_back("The undo could not be recorded in the journal (" + pf::ErrorText(journalError) +
                     "): at the next start the restore is finished where the database file holds the backup's "
                     "database, and undone where it holds the old one.");
   return lines;

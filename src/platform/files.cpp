@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <future>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -531,22 +534,58 @@ bool IsAsideName(std::string_view n, std::string_view name) {
   return name.empty() ? !middle.empty() : middle == name;
 }
 
+// --- points a kill is tried at, for tests -----------------------------------
+
+std::mutex gPointLock;
+std::function<void(const char*)> gPointObserver;
+std::atomic<bool> gPointObserved{false};
+
+// The six letters or digits of an aside's name, as mkstemp picks them: from
+// a generator of this thread's own, the create refusing a name taken.
+void RandomAsideLetters(char* out) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::uint64_t state = [] {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    int local = 0;
+    return std::uint64_t(t.tv_nsec) ^ (std::uint64_t(t.tv_sec) << 30) ^ (std::uint64_t(::getpid()) << 40) ^
+           std::uint64_t(reinterpret_cast<std::uintptr_t>(&local));
+  }();
+  for (size_t i = 0; i < kAsideRandom; ++i) {
+    // splitmix64
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    out[i] = kLetters[(z ^ (z >> 31)) % (sizeof kLetters - 1)];
+  }
+}
+
 // --- the record of the asides this program made ------------------------------
 //
 // An aside's name proves nothing: a user may give a file any name, that
-// one too. So each aside a replacement makes (O_EXCL, mode 0600, this
-// user's) is recorded the moment it exists, by its identity: a file
-// "DEV-INODE" in the hidden folder kAsideRecords of the private folder (the
-// work folder, which one running program holds locked), holding the
-// identity of the aside's folder and its name, then its path. The record
+// one too. Nor does its inode number: the next file made in that folder
+// may be given it. So each aside a replacement makes is recorded before it
+// exists, in a file of its own in the hidden folder kAsideRecords of the
+// private folder (the work folder, which one running program holds locked):
+// the identity of the aside's folder, the aside's name and path; once the
+// aside is made (O_EXCL, mode 0600, this user's), its device and inode and
+// its birth time, which no file made later at that place can have. On a
+// file system that keeps no birth time the record also gets, once the
+// aside is whole, its size and modification time as written. The record
 // goes once the aside has gone (renamed into place or removed). A leftover
-// aside is the program's only when a record stands for its very inode, in
-// its very folder, under its very name; anything else of that shape is left
-// alone. A record is never needed for the aside to work: one that cannot be
-// written leaves an aside that a kill would leave unproved, never a failed
-// write. Without a private folder (a tool, a test) no aside is recorded.
+// aside is the program's only when a record stands for it by all of these,
+// in its very folder under its very name; a record written and killed
+// before its aside's identity proves only an empty file made within
+// moments of it. Anything else of that shape is left alone. A record is
+// never needed for the aside to work: one that cannot be written leaves an
+// aside that a kill would leave unproved, never a failed write. Without a
+// private folder (a tool, a test) no aside is recorded.
 constexpr const char* kAsideRecords = ".plotward-asides";
-constexpr std::string_view kAsideRecordHead = "Plotward aside\n";
+constexpr std::string_view kAsideRecordHead = "Plotward aside 2\n";
+// How long after its record an aside recorded only by its name may have
+// been made, and how far the clock may seem to go back in between.
+constexpr std::int64_t kMadeWithinNs = 2'000'000'000;
+constexpr std::int64_t kClockSlackNs = 10'000'000;
 
 std::string IdName(dev_t dev, ino_t ino) {
   char buf[64];
@@ -555,22 +594,55 @@ std::string IdName(dev_t dev, ino_t ino) {
   return buf;
 }
 
+std::int64_t Nanoseconds(const struct statx_timestamp& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// The line of a record that says which file the aside is: its device and
+// inode and its birth time ("-" where the file system keeps none).
+std::string FileLine(const struct statx& sx) {
+  std::string line = "file " + IdName(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino) + " ";
+  if (sx.stx_mask & STATX_BTIME) line += std::to_string(Nanoseconds(sx.stx_btime));
+  else line += "-";
+  return line + "\n";
+}
+
+// The line of its size and modification time as written.
+std::string WrittenLine(const struct statx& sx) {
+  return "written " + std::to_string(sx.stx_size) + " " + std::to_string(Nanoseconds(sx.stx_mtime)) + "\n";
+}
+
+bool StatxFd(int fd, struct statx& sx) {
+  return ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+}
+
 // The folder of the records (system bytes), "" when no private folder is set.
 std::string AsideRecordFolder() {
   std::lock_guard<std::mutex> lock(gPrivateLock);
   return gPrivate.set ? gPrivate.sysPath + "/" + kAsideRecords : std::string();
 }
 
-// The lines a record of the aside name in the folder dirId holds, up to
-// the path (which only tells whether the record still stands for anything).
-std::string AsideRecordText(const struct stat& dir, const std::string& sysName) {
-  return std::string(kAsideRecordHead) + IdName(dir.st_dev, dir.st_ino) + "\n" + sysName + "\n";
+// Whether the folder of the records is this user's own folder (never a
+// link); made when make is set and it is not there.
+bool AsideRecordFolderReady(const std::string& folder, bool make) {
+  if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat rs;
+  return ::lstat(folder.c_str(), &rs) == 0 && S_ISDIR(rs.st_mode) && rs.st_uid == ::geteuid();
 }
 
-// The text of a record file this user wrote, "" when there is none.
-std::string ReadAsideRecord(const std::string& sysRecord) {
+// A record as read: its lines, the last ones only when whole.
+struct AsideRecord {
+  std::string file;         // the record's system path
+  std::string folder;       // the aside's folder's identity
+  std::string name, path;   // the aside's name and path, system bytes
+  std::string fileLine;     // "" when the aside's identity was never recorded
+  std::string writtenLine;  // "" unless its size and time as written were
+  std::int64_t madeNs = 0;  // when the record was last written
+};
+
+// The record file of this user at sysRecord; nullopt when it is none the
+// program writes.
+std::optional<AsideRecord> ReadAsideRecord(const std::string& sysRecord) {
   const int fd = ::open(sysRecord.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::string();
+  if (fd < 0) return std::nullopt;
   std::string text;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size > 0 &&
@@ -579,52 +651,196 @@ std::string ReadAsideRecord(const std::string& sysRecord) {
     if (ReadFullAt(fd, text.data(), text.size(), 0) != std::int64_t(text.size())) text.clear();
   }
   ::close(fd);
-  return text;
-}
-
-// Records the aside just made (open as fd, at the system path sysAside):
-// the record's system path, "" when none was written.
-std::string RecordAside(int fd, const std::string& sysAside) {
-  const std::string folder = AsideRecordFolder();
-  if (folder.empty()) return std::string();
-  struct stat fs, ds, rs;
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  // Only a folder of this user's, never through a link.
-  if (::lstat(folder.c_str(), &rs) != 0 || !S_ISDIR(rs.st_mode) || rs.st_uid != ::geteuid()) return std::string();
-  const std::string parent = ParentDir(sysAside);
-  if (::fstat(fd, &fs) != 0 || ::stat(DirForOpen(parent).c_str(), &ds) != 0) return std::string();
-  const std::string record = folder + "/" + IdName(fs.st_dev, fs.st_ino);
-  const std::string text = AsideRecordText(ds, FileName(sysAside)) + sysAside + "\n";
-  // A record of that identity still there stood for a file gone since,
-  // whose inode this aside now has: written over.
-  const int rfd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (rfd < 0) return std::string();
-  const bool written = WriteAllFd(rfd, text.data(), text.size()) == 0;
-  if (::close(rfd) != 0 || !written) {
-    ::unlink(record.c_str());
-    return std::string();
+  if (text.rfind(kAsideRecordHead, 0) != 0) return std::nullopt;
+  std::vector<std::string> lines;
+  for (size_t at = kAsideRecordHead.size(); at < text.size();) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;  // cut short: what it would have said is not there
+    lines.push_back(text.substr(at, end - at + 1));
+    at = end + 1;
   }
-  return record;
+  if (lines.size() < 3 || lines.size() > 5) return std::nullopt;
+  AsideRecord r;
+  r.file = sysRecord;
+  r.folder = lines[0];
+  r.name = lines[1].substr(0, lines[1].size() - 1);
+  r.path = lines[2].substr(0, lines[2].size() - 1);
+  if (lines.size() > 3) {
+    if (lines[3].rfind("file ", 0) != 0) return std::nullopt;
+    r.fileLine = lines[3];
+  }
+  if (lines.size() > 4) {
+    if (lines[4].rfind("written ", 0) != 0) return std::nullopt;
+    r.writtenLine = lines[4];
+  }
+  r.madeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return r;
 }
 
-// Whether the entry name of the folder open as dirFd, whose identity is st,
-// is an aside this program made: the record of its inode names it there.
-// record: that record's system path.
-bool ProvedAside(int dirFd, const std::string& sysName, const struct stat& st, std::string& record) {
-  const std::string folder = AsideRecordFolder();
+// Every record of the folder (its system path), in no order; false when
+// it could not be listed.
+bool ReadAsideRecords(const std::string& folder, std::vector<AsideRecord>& records) {
+  std::vector<std::string> names;
+  const int err = ForEachSystemEntry(folder, [&](int, const char* n, unsigned char) {
+    if (n[0] != '.') names.emplace_back(n);
+    return true;
+  });
+  if (err) return false;
+  for (const std::string& n : names)
+    if (std::optional<AsideRecord> r = ReadAsideRecord(folder + "/" + n)) records.push_back(std::move(*r));
+  return true;
+}
+
+// Whether the record stands for the entry sysName, whose statx is sx, of
+// the folder whose identity is dir.
+bool RecordProves(const AsideRecord& r, const struct stat& dir, const std::string& sysName, const struct statx& sx) {
+  if (r.folder != IdName(dir.st_dev, dir.st_ino) + "\n" || r.name != sysName) return false;
+  if (!S_ISREG(sx.stx_mode) || sx.stx_uid != ::geteuid()) return false;
+  if (r.fileLine.empty()) {
+    // Recorded before it was made, stopped before its identity was: only
+    // the empty file made within moments of its record.
+    const std::int64_t changed = Nanoseconds(sx.stx_ctime);
+    return sx.stx_size == 0 && changed >= r.madeNs - kClockSlackNs && changed <= r.madeNs + kMadeWithinNs;
+  }
+  const std::string line = FileLine(sx);
+  if (r.fileLine != line) return false;
+  if (line.compare(line.size() - 2, 2, "-\n") != 0) return true;  // a birth time: nothing made later has it
+  // No birth time kept: the size and time it was written with.
+  return !r.writtenLine.empty() && r.writtenLine == WrittenLine(sx);
+}
+
+// Appends a line to a record; false when it could not.
+bool AppendToRecord(const std::string& record, const std::string& line) {
+  const int fd = ::open(record.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = WriteAllFd(fd, line.data(), line.size()) == 0;
+  return ::close(fd) == 0 && written;
+}
+
+// Writes the record of an aside about to be made at sysAside, in the folder
+// whose identity is dir: the record's system path, "" when none could be
+// written.
+std::string NewAsideRecord(const std::string& folder, const struct stat& dir, const std::string& sysAside) {
+  const std::string text = std::string(kAsideRecordHead) + IdName(dir.st_dev, dir.st_ino) + "\n" +
+                           FileName(sysAside) + "\n" + sysAside + "\n";
+  char letters[2 * kAsideRandom + 1] = {};
+  for (int tries = 0; tries < 16; ++tries) {
+    RandomAsideLetters(letters);
+    RandomAsideLetters(letters + kAsideRandom);
+    const std::string record = folder + "/" + letters;
+    const int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::string();
+    }
+    const bool written = WriteAllFd(fd, text.data(), text.size()) == 0;
+    if (::close(fd) != 0 || !written) {
+      ::unlink(record.c_str());
+      return std::string();
+    }
+    return record;
+  }
+  return std::string();
+}
+
+// Makes the aside from the template sysAside (its last six letters picked
+// here, O_EXCL, mode 0600), recorded first when a private folder is set
+// and record is asked: the descriptor, or -1 with errno; record holds the
+// record's system path ("" when none was written).
+int MakeAside(std::string& sysAside, bool wantRecord, std::string& record, bool& recordBorn) {
+  record.clear();
+  recordBorn = true;
+  const std::string folder = wantRecord ? AsideRecordFolder() : std::string();
   struct stat ds;
-  if (folder.empty() || ::fstat(dirFd, &ds) != 0) return false;
-  record = folder + "/" + IdName(st.st_dev, st.st_ino);
-  return ReadAsideRecord(record).rfind(AsideRecordText(ds, sysName), 0) == 0;
+  const bool recording = !folder.empty() && AsideRecordFolderReady(folder, true) &&
+                         ::stat(DirForOpen(ParentDir(sysAside)).c_str(), &ds) == 0;
+  char* letters = sysAside.data() + sysAside.size() - kAsideRandom;
+  for (int tries = 0; tries < 100; ++tries) {
+    RandomAsideLetters(letters);
+    // The record first: a kill at any moment after the aside exists finds
+    // it recorded.
+    std::string rec = recording ? NewAsideRecord(folder, ds, sysAside) : std::string();
+    ReachKillPoint("aside recorded");
+    const int fd = ::open(sysAside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int err = errno;
+      if (!rec.empty()) ::unlink(rec.c_str());
+      if (err == EEXIST) continue;
+      errno = err;
+      return -1;
+    }
+    ReachKillPoint("aside made");
+    struct statx sx;
+    if (!rec.empty() && !(StatxFd(fd, sx) && AppendToRecord(rec, FileLine(sx)))) {
+      // Known by nothing but its name from now on: unrecorded.
+      ::unlink(rec.c_str());
+      rec.clear();
+    }
+    if (!rec.empty()) recordBorn = (sx.stx_mask & STATX_BTIME) != 0;
+    record = std::move(rec);
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Looks at each record: an aside it proves that no replacement is writing
+// now is removed (when remove is set) with its record; a record whose
+// aside is not there, or which proves nothing of what stands there now, is
+// dropped. removed and dropped count them.
+void SweepAsideRecords(bool remove, int& removed, int& dropped) {
+  removed = dropped = 0;
+  const std::string folder = AsideRecordFolder();
+  std::vector<AsideRecord> records;
+  if (folder.empty() || !AsideRecordFolderReady(folder, false) || !ReadAsideRecords(folder, records)) return;
+  for (const AsideRecord& r : records) {
+    if (r.name.empty() || r.name.find('/') != std::string::npos || FileName(r.path) != r.name) continue;
+    const std::string sysDir = DirForOpen(ParentDir(r.path));
+    const int dirFd = ::open(sysDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+      // A folder gone has no aside left; one that cannot be opened keeps its record.
+      if ((errno == ENOENT || errno == ENOTDIR) && ::unlink(r.file.c_str()) == 0) ++dropped;
+      continue;
+    }
+    struct stat ds;
+    const int fd = ::openat(dirFd, r.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int openErr = fd < 0 ? errno : 0;
+    struct statx sx;
+    if (fd < 0) {
+      if ((openErr == ENOENT || openErr == ELOOP) && ::unlink(r.file.c_str()) == 0) ++dropped;
+    } else if (::fstat(dirFd, &ds) == 0 && StatxFd(fd, sx)) {
+      if (!RecordProves(r, ds, r.name, sx)) {
+        // What stands there is not the aside the record was made for.
+        if (::unlink(r.file.c_str()) == 0) ++dropped;
+      } else if (remove && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // A lock that cannot be had: a replacement is writing it now.
+        FolderChange change(FromSystemPath(sysDir).value_or(sysDir));
+        if (::unlinkat(dirFd, r.name.c_str(), 0) == 0) {
+          ++removed;
+          ::unlink(r.file.c_str());
+          if (std::optional<std::string> cp = FromSystemPath(r.name)) change.Removed(*cp);
+        }
+      }
+    }
+    if (fd >= 0) ::close(fd);
+    ::close(dirFd);
+  }
 }
 
 // Removes the stale aside files of the named file ("": of any file) in a
-// folder: those the record proves the program's when proof is asked, else
+// folder: those a record proves the program's when proof is asked, else
 // every plain file of this user of that shape (a tree the caller made).
 int RemoveAsides(const std::string& folder, const std::string& name, bool proof) {
   const std::string sysDir = SystemPath(DirForOpen(folder));
   const std::string sysName = SystemPath(name);
-  if (proof && AsideRecordFolder().empty()) return 0;  // nothing can be proved
+  std::vector<AsideRecord> records;
+  if (proof) {
+    const std::string recordFolder = AsideRecordFolder();
+    // Nothing can be proved without the records.
+    if (recordFolder.empty() || !AsideRecordFolderReady(recordFolder, false) ||
+        !ReadAsideRecords(recordFolder, records) || records.empty())
+      return 0;
+  }
   std::vector<std::string> found;
   // A clean-up of what earlier runs left: a folder that cannot be listed
   // leaves them for the next one.
@@ -635,19 +851,28 @@ int RemoveAsides(const std::string& folder, const std::string& name, bool proof)
   if (found.empty()) return 0;
   const int dirFd = ::open(sysDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return 0;
+  struct stat ds;
+  if (::fstat(dirFd, &ds) != 0) {
+    ::close(dirFd);
+    return 0;
+  }
   int removed = 0;
   FolderChange change(folder);
   for (const std::string& n : found) {
     const int fd = ::openat(dirFd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat st;
-    std::string record;
+    struct statx sx;
+    const AsideRecord* proved = nullptr;
+    bool ok = StatxFd(fd, sx) && S_ISREG(sx.stx_mode) && sx.stx_uid == ::geteuid();
+    if (ok && proof) {
+      for (const AsideRecord& r : records)
+        if (RecordProves(r, ds, n, sx)) proved = &r;
+      ok = proved != nullptr;
+    }
     // A lock that cannot be had: a replacement is writing it now.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        (!proof || ProvedAside(dirFd, n, st, record)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::unlinkat(dirFd, n.c_str(), 0) == 0) {
+    if (ok && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dirFd, n.c_str(), 0) == 0) {
       ++removed;
-      if (!record.empty()) ::unlink(record.c_str());
+      if (proved) ::unlink(proved->file.c_str());
       if (std::optional<std::string> cp = FromSystemPath(n)) change.Removed(*cp);
     }
     ::close(fd);
@@ -1647,7 +1872,7 @@ int ReplacingFile::OpenTarget(bool isPrivate, bool record) {
   const std::string asideName = JoinPath(dir, "." + FileName(target_) + std::string(kAsideMark) + "XXXXXX");
   std::string aside = SystemPath(asideName);  // the system's bytes from here on
   FolderChange change(dir);
-  const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+  const int fd = MakeAside(aside, record, record_, recordBorn_);
   if (fd < 0) {
     // A missing folder, or a file in its place, is told apart only when the
     // create fails: a site build stages thousands of files into folders it made.
@@ -1657,7 +1882,6 @@ int ReplacingFile::OpenTarget(bool isPrivate, bool record) {
   }
   fd_ = fd;
   aside_ = std::move(aside);
-  if (record) record_ = RecordAside(fd_, aside_);
   NoteAside(change, aside_, true);
   // Held until the rename: RemoveStaleAsides leaves a locked file alone.
   ::flock(fd_, LOCK_EX);
@@ -1894,6 +2118,12 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
     if (!err) err = SyncFd(fd_, between);
     if (!err && between) between();
   }
+  // Where the file system keeps no birth time, the aside is known by its
+  // size and time as written: recorded now that it is whole.
+  struct statx sx;
+  if (!err && !record_.empty() && !recordBorn_ && !(StatxFd(fd_, sx) && AppendToRecord(record_, WrittenLine(sx))))
+    DropRecord();
+  if (!err) ReachKillPoint("aside written");
   const std::string target = SystemPath(target_);
   {
     FolderChange change(ParentDir(target_));
@@ -1921,6 +2151,7 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   ::close(fd_);
   fd_ = -1;
   aside_.clear();
+  ReachKillPoint("aside in place");
   DropRecord();
   // The new file is in place and on disk: an error now would say the old
   // one was still there. A folder whose names cannot reach the disk fails
@@ -1930,26 +2161,6 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
 }
 
 namespace {
-
-// The six letters or digits of an aside's name, as mkstemp picks them: from
-// a generator of this thread's own, the create refusing a name taken.
-void RandomAsideLetters(char* out) {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::uint64_t state = [] {
-    struct timespec t {};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    int local = 0;
-    return std::uint64_t(t.tv_nsec) ^ (std::uint64_t(t.tv_sec) << 30) ^ (std::uint64_t(::getpid()) << 40) ^
-           std::uint64_t(reinterpret_cast<std::uintptr_t>(&local));
-  }();
-  for (size_t i = 0; i < kAsideRandom; ++i) {
-    // splitmix64
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    out[i] = kLetters[(z ^ (z >> 31)) % (sizeof kLetters - 1)];
-  }
-}
 
 // The staged file's aside, written and not yet renamed.
 struct StagedAside {
@@ -2055,37 +2266,42 @@ int RemoveOwnAsidesIn(const std::string& folder) {
   return RemoveAsides(folder.empty() ? folder : Resolve(folder), "", true);
 }
 
-int RemoveStaleAsidesIn(const std::string& folder) {
+int RemoveAsideNamedFilesIn(const std::string& folder) {
   return RemoveAsides(folder.empty() ? folder : Resolve(folder), "", false);
 }
 
+int RemoveRecordedAsides() {
+  int removed = 0, dropped = 0;
+  SweepAsideRecords(true, removed, dropped);
+  return removed;
+}
+
 int ForgetGoneAsides() {
-  const std::string folder = AsideRecordFolder();
-  if (folder.empty()) return 0;
-  struct stat rs;
-  if (::lstat(folder.c_str(), &rs) != 0 || !S_ISDIR(rs.st_mode) || rs.st_uid != ::geteuid()) return 0;
-  std::vector<std::string> names;
-  (void)ForEachSystemEntry(folder, [&](int, const char* n, unsigned char) {
-    if (n[0] != '.') names.emplace_back(n);
-    return true;
-  });
-  int dropped = 0;
-  for (const std::string& n : names) {
-    // Head, folder, name, path: the last line says where its aside was.
-    const std::string text = ReadAsideRecord(folder + "/" + n);
-    if (text.rfind(kAsideRecordHead, 0) != 0 || text.back() != '\n') continue;  // not one written here
-    const size_t pathEnd = text.size() - 1;
-    const size_t pathAt = text.rfind('\n', pathEnd - 1) + 1;
-    const std::string aside = text.substr(pathAt, pathEnd - pathAt);
-    struct stat st;
-    if (::lstat(aside.c_str(), &st) == 0) {
-      if (IdName(st.st_dev, st.st_ino) == n) continue;  // its aside is still there
-    } else if (errno != ENOENT && errno != ENOTDIR) {
-      continue;  // no one can say: kept
-    }
-    if (::unlink((folder + "/" + n).c_str()) == 0) ++dropped;
-  }
+  int removed = 0, dropped = 0;
+  SweepAsideRecords(false, removed, dropped);
   return dropped;
+}
+
+void SetKillPointObserver(std::function<void(const char*)> observer) {
+  std::lock_guard<std::mutex> lock(gPointLock);
+  gPointObserved = bool(observer);
+  gPointObserver = std::move(observer);
+}
+
+void ReachKillPoint(const char* where) {
+  if (!gPointObserved.load(std::memory_order_relaxed)) return;
+  std::function<void(const char*)> observer;
+  {
+    std::lock_guard<std::mutex> lock(gPointLock);
+    observer = gPointObserver;
+  }
+  if (observer) observer(where);
+}
+
+std::string PrivateFolderPath() {
+  std::lock_guard<std::mutex> lock(gPrivateLock);
+  if (!gPrivate.set) return std::string();
+  return FromSystemPath(gPrivate.sysPath).value_or(std::string());
 }
 
 void SetPrivateFolder(const std::string& folder) {

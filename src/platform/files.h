@@ -288,16 +288,20 @@ int MakePrivateDir(const std::string& path);
 // crosses file systems); Commit flushes it to disk, renames it over the
 // target and flushes the folder. Until Commit succeeds the old file stays
 // exactly as it was; an aside file given up (a failed step, or destroyed
-// without Commit) is removed. The aside is made anew (O_EXCL, mode 0600)
-// and, when a private folder is set, recorded there by its identity (device
-// and inode, its folder's identity and its name) until it has gone: the
-// name alone proves nothing, a user's file may have it too. A program
-// killed mid-write leaves its aside file behind with that record: hidden,
-// it is never listed, matched or taken for a file of the folder, and
-// RemoveStaleAsides / RemoveOwnAsidesIn clear it later (a database's at its
-// next open and at its next save; the work folder's and the picture
-// folder's at every open). OpenExact's asides are not recorded unless asked
-// (record): most are written into a tree the caller made and clears itself.
+// without Commit) is removed. When a private folder is set, the aside is
+// recorded there before it is made (its folder's identity and its name),
+// and once made by what no file made later at that place can have (device,
+// inode and birth time; where the file system keeps no birth time, its
+// size and modification time as written, recorded before the rename),
+// until it has gone: the name alone proves nothing, a user's file may have
+// it too, and an inode number is given to the next file. A program killed
+// at any point leaves no aside without that record: hidden, it is never
+// listed, matched or taken for a file of the folder, and RemoveStaleAsides
+// / RemoveOwnAsidesIn / RemoveRecordedAsides clear it later (a database's
+// at its next open and at its next save; the work folder's, the picture
+// folder's and every other recorded one at every open). OpenExact's asides
+// are not recorded unless asked (record): most are written into a tree the
+// caller made and clears itself.
 // The target is the existing file of any case (Resolve), reached through a
 // link, so replacing a linked file keeps the link; in the private folder
 // (SetPrivateFolder) a link is replaced instead, never written through. A
@@ -365,6 +369,7 @@ class ReplacingFile {
   std::string target_;     // cp1252
   std::string aside_;      // the system's bytes
   std::string record_;     // the aside's record (system bytes), "" when none was written
+  bool recordBorn_ = true; // the record holds the aside's birth time (else its size and time as written go in)
 };
 
 // fsync of an open file or folder: 0 or the errno. With between, the wait
@@ -408,20 +413,30 @@ class ReplacingFile {
 int RemoveStaleAsides(const std::string& path);
 // The same for every name in a folder (the work folder, a picture folder).
 int RemoveOwnAsidesIn(const std::string& folder);
-// Every ".NAME.tmpXXXXXX" plain file of this user in a tree the caller made
-// and names itself, where every file is its own (a staged web site, whose
-// asides StageWhole and OpenExact write unrecorded). Never for a folder
-// that may hold a file of the user's.
-int RemoveStaleAsidesIn(const std::string& folder);
-// Drops the records of asides that are no longer where their record says
-// (a run killed between an aside's rename and its record's removal): each
-// proves nothing any more. The number dropped.
+// The same for every aside the records name, wherever it is (a kept
+// record's beside a database, a marker file's): the record leads, the
+// aside it names goes only when the record proves it. Records that prove
+// nothing of what stands at their place go too (ForgetGoneAsides). The
+// number of asides removed.
+int RemoveRecordedAsides();
+// Every ".NAME.tmpXXXXXX" plain file of this user in a tree the caller
+// made and names itself, by that name alone, proved by nothing: for a
+// staged web site, whose asides StageWhole and OpenExact write unrecorded.
+// Never for a folder that may hold a file of the user's.
+int RemoveAsideNamedFilesIn(const std::string& folder);
+// Drops the records of asides that are no longer where their record says,
+// or whose place holds a file the record does not prove (a run killed
+// between an aside's rename and its record's removal, a user's file made
+// there since): each proves nothing any more. The number dropped.
 int ForgetGoneAsides();
 
 // The folder whose files are never written through a link (the program's
 // work folder): a link there is replaced by the file written, and an append
 // to a link fails. "" sets none.
 void SetPrivateFolder(const std::string& folder);
+// The private folder as set ("" when none is): where the program keeps the
+// records that prove its asides and folders its own.
+std::string PrivateFolderPath();
 
 // Path pieces with "/" as the separator.
 std::string JoinPath(const std::string& dir, const std::string& name);
@@ -472,6 +487,15 @@ EntryKind KindAt(const std::string& exactPath, bool* own = nullptr);
 // The bytes free to this user on the file system holding path. 0 or an
 // error number.
 [[nodiscard]] int FreeSpace(const std::string& path, std::int64_t& bytes);
+
+// --- Kills on purpose, for tests only ----------------------------------
+// The making of asides and stages calls ReachKillPoint at each point where
+// a kill would leave something behind (an aside recorded but not yet made,
+// made but not yet identified, ...); a test's observer, called there with
+// the point's name, ends its process to show what the next run finds.
+// An empty observer sets none.
+void SetKillPointObserver(std::function<void(const char*)> observer);
+void ReachKillPoint(const char* where);
 
 // --- Failures on purpose, for tests only -------------------------------
 // A test makes a step of ReplacingFile fail as the system would (EIO,

@@ -2,16 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -26,8 +30,6 @@ namespace {
 constexpr size_t kStageSuffix = 6;  // the XXXXXX of mkdtemp
 constexpr const char* kReplacedSuffix = ".plotward-replaced";
 constexpr const char* kOwnStageMark = ".plotward-stage.";
-constexpr const char* kRecordHead = "Plotward folder\n";
-
 // A rename through the fault seam (its target the new name): 0 or the errno.
 int Rename(const std::string& from, const std::string& to) { return RenameEntry(from, to); }
 
@@ -67,26 +69,11 @@ int RemoveSystemFolder(const std::string& sysDir, const std::function<void()>& b
   return first;
 }
 
-std::string NewStageName(const std::string& parent, const std::string& name, int& error) {
-  std::string sys = SystemPath(JoinPath(parent, "." + name + ".XXXXXX"));
-  if (!::mkdtemp(sys.data())) {
-    error = ErrorFromErrno(errno);
-    return std::string();
-  }
-  error = 0;
-  return JoinPath(parent, "." + name + "." + sys.substr(sys.size() - kStageSuffix));
-}
-
 // The name a swap gives the folder it replaces while the new one takes
 // its place: hidden, but no stage name, so that no removal of stale stages
 // ever takes it, and fixed, so that the next run finds it.
 std::string ReplacedName(const std::string& target) {
   return JoinPath(ParentDir(target), "." + FileName(target) + kReplacedSuffix);
-}
-
-bool IsOwnFolder(const std::string& sysPath) {
-  struct stat st;
-  return ::lstat(sysPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 bool IsAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -103,37 +90,210 @@ bool IsOwnStageName(const std::string& entry, const std::string& name) {
   return name.empty() ? !middle.empty() : EqualsNoCase(middle, name);
 }
 
-// The name the record inside a folder (its system path) holds; nullopt when
-// there is none this user wrote as the program writes it.
-std::optional<std::string> ReadRecord(const std::string& sysDir) {
-  const std::string sysRecord = sysDir + "/" + kFolderRecord;
+// --- the records that prove a folder the program's -------------------------
+//
+// A folder's own record (kFolderRecord inside it) names the folder, holds
+// a random token, and the folder's identity: its device and inode with its
+// birth time, which a copy of the folder, or a folder made later that is
+// given the same inode number, cannot have. Where a private folder is set
+// (the program's work folder), the token is also the name of the owner's
+// record there (kFolderOwners), written before the folder is made or named
+// and repeating the folder's name and identity: a record copied in from
+// elsewhere, or one that only names itself, has no owner. Once the program
+// has put its files into a stage (FlushFolder), and when it sets a folder
+// aside, the record also lists what the folder holds, each file by its
+// identity and birth: a folder is removed only while it holds nothing but
+// those (or, for a stage still being filled, files made in it since).
+constexpr const char* kRecordHead = "Plotward folder\n";
+constexpr const char* kFolderOwners = ".plotward-folders";
+constexpr const char* kOwnerHead = "Plotward folder owner\n";
+constexpr std::int64_t kMadeWithinNs = 2'000'000'000;
+constexpr std::int64_t kClockSlackNs = 10'000'000;
+
+std::int64_t Ns(const struct statx_timestamp& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+bool StatxAt(const std::string& sysPath, struct statx& sx) {
+  return ::statx(AT_FDCWD, sysPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+}
+
+// An entry's identity and birth as the records write it (the birth "-"
+// where the file system keeps none: there the owner's token is the proof).
+std::string IdentityText(const struct statx& sx) {
+  char buf[96];
+  if (sx.stx_mask & STATX_BTIME)
+    std::snprintf(buf, sizeof buf, "%x:%x-%llx %lld", sx.stx_dev_major, sx.stx_dev_minor,
+                  static_cast<unsigned long long>(sx.stx_ino), static_cast<long long>(Ns(sx.stx_btime)));
+  else
+    std::snprintf(buf, sizeof buf, "%x:%x-%llx -", sx.stx_dev_major, sx.stx_dev_minor,
+                  static_cast<unsigned long long>(sx.stx_ino));
+  return buf;
+}
+
+std::string RecordedIdentity(const std::string& sysPath) {
+  struct statx sx;
+  return StatxAt(sysPath, sx) ? IdentityText(sx) : std::string();
+}
+
+// The parent's identity, by which an owner's record knows where its
+// folder was to be made.
+std::string ParentIdentity(const std::string& sysParent) {
+  struct stat st;
+  if (::stat(sysParent.empty() ? "." : sysParent.c_str(), &st) != 0) return std::string();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  return buf;
+}
+
+std::string NewToken() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::string();
+    }
+    got += size_t(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+bool IsToken(const std::string& t) {
+  if (t.size() != 32) return false;
+  for (char c : t)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// The folder of the owners' records (system bytes); "" when no private
+// folder is set.
+std::string OwnerFolder() {
+  const std::string priv = PrivateFolderPath();
+  return priv.empty() ? std::string() : SystemPath(JoinPath(priv, kFolderOwners));
+}
+
+// A small text file of this user's, read whole (never through a link);
+// nullopt when there is none or it cannot be read. mtimeNs: when it was
+// last written.
+std::optional<std::string> ReadSmallFile(const std::string& sysPath, std::int64_t* mtimeNs = nullptr) {
   // A record that cannot be opened proves nothing: what it would prove is
   // left alone.
-  const int fd = OpenForReading(FromSystemPath(sysRecord).value_or(sysRecord), O_NOFOLLOW | O_NONBLOCK);
+  const int fd = OpenForReading(FromSystemPath(sysPath).value_or(sysPath), O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st;
   std::string text;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_size > 0 && st.st_size < 4096) {
+  bool ok = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_size > 0 &&
+      st.st_size < (1 << 24)) {
     text.resize(static_cast<size_t>(st.st_size));
-    if (::read(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) text.clear();
+    ok = ReadFullAt(fd, text.data(), text.size(), 0) == std::int64_t(text.size());
+    if (mtimeNs) *mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   }
   ::close(fd);
-  const std::string head = kRecordHead;
-  if (text.size() <= head.size() + 1 || text.compare(0, head.size(), head) != 0 || text.back() != '\n') return std::nullopt;
-  return text.substr(head.size(), text.size() - head.size() - 1);
+  if (!ok) return std::nullopt;
+  return text;
 }
 
-// Writes the record naming name into folder; flushed to disk when the
-// folder is about to be renamed on the strength of it (a rename that
-// reached the disk without its record would leave a folder no run can
-// prove its own). Through the Write step. 0 or the error.
-int WriteRecord(const std::string& folder, const std::string& name, bool flush) {
-  const std::string path = JoinPath(folder, kFolderRecord);
-  if (const int planned = PlannedFault(FaultStep::Write, path)) return ErrorFromErrno(planned);
+// Whole lines of a text after its head; false when it does not start with
+// it or its last line is cut short (unless cutOff: then that line is left
+// out, as never written).
+bool LinesAfter(const std::string& text, const std::string& head, std::vector<std::string>& lines,
+                bool cutOff = false) {
+  if (text.compare(0, head.size(), head) != 0 || (text.back() != '\n' && !cutOff)) return false;
+  for (size_t at = head.size(); at < text.size();) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
+}
+
+// A folder's own record as read.
+struct FolderRecord {
+  std::string name;      // the folder's name it was written for (system bytes)
+  std::string token;
+  std::string identity;  // the folder's, as IdentityText
+  bool listed = false;   // what the folder holds was recorded
+  std::vector<std::pair<std::string, std::string>> holds;  // name, identity
+};
+
+// Its name, token and identity, then any number of lists of what the
+// folder holds ("holds", a line per file, "end"), the last whole one
+// counting: a list is appended when the stage is complete, and a kill while
+// it is written leaves the record as it was before.
+std::optional<FolderRecord> ReadRecord(const std::string& sysDir) {
+  const std::optional<std::string> text = ReadSmallFile(sysDir + "/" + kFolderRecord);
+  std::vector<std::string> lines;
+  if (!text || !LinesAfter(*text, kRecordHead, lines, true) || lines.size() < 3) return std::nullopt;
+  FolderRecord r;
+  r.name = lines[0];
+  if (lines[1].rfind("token ", 0) != 0 || lines[2].rfind("folder ", 0) != 0) return std::nullopt;
+  r.token = lines[1].substr(6);
+  r.identity = lines[2].substr(7);
+  if (r.name.empty() || !IsToken(r.token) || r.identity.empty()) return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> list;
+  bool inList = false;
+  for (size_t i = 3; i < lines.size(); ++i) {
+    if (!inList) {
+      if (lines[i] != "holds") return std::nullopt;
+      inList = true;
+      list.clear();
+    } else if (lines[i] == "end") {
+      inList = false;
+      r.listed = true;
+      r.holds = list;
+    } else {
+      const size_t tab = lines[i].find('\t');
+      if (tab == std::string::npos || tab == 0) return std::nullopt;
+      list.emplace_back(lines[i].substr(0, tab), lines[i].substr(tab + 1));
+    }
+  }
+  return r;
+}
+
+// An owner's record: the parent's identity and the folder's name, then,
+// once the folder is made, its identity.
+struct OwnerRecord {
+  std::string file;  // its system path
+  std::string parent, name, identity;
+  std::int64_t writtenNs = 0;
+};
+
+std::optional<OwnerRecord> ReadOwner(const std::string& sysFile) {
+  OwnerRecord o;
+  const std::optional<std::string> text = ReadSmallFile(sysFile, &o.writtenNs);
+  std::vector<std::string> lines;
+  // Its identity is added once the folder is made: a kill while that line
+  // was written leaves the record as it was before.
+  if (!text || !LinesAfter(*text, kOwnerHead, lines, true) || lines.size() < 2 || lines.size() > 3) return std::nullopt;
+  o.file = sysFile;
+  o.parent = lines[0];
+  o.name = lines[1];
+  if (lines.size() == 3) {
+    if (lines[2].rfind("folder ", 0) != 0) return std::nullopt;
+    o.identity = lines[2].substr(7);
+  }
+  return o;
+}
+
+// Writes text into a new file exactly at sysPath (never through a link), on
+// disk when flush is set: through the Write and Flush steps (their target
+// the file) when seam is set; an owner's record in the private folder, like
+// the records of asides, is not. 0 or the error.
+int WriteSmallFile(const std::string& sysPath, const std::string& text, bool flush, bool seam = true) {
+  const std::string path = FromSystemPath(sysPath).value_or(sysPath);
+  if (const int planned = seam ? PlannedFault(FaultStep::Write, path) : 0) return ErrorFromErrno(planned);
   int openErr = 0;
   const int fd = CreateExactFile(path, openErr);
   if (fd < 0) return openErr;
-  const std::string text = kRecordHead + SystemPath(name) + "\n";
   int err = 0;
   for (size_t done = 0; done < text.size() && !err;) {
     const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
@@ -148,19 +308,183 @@ int WriteRecord(const std::string& folder, const std::string& name, bool flush) 
   return err ? ErrorFromErrno(err) : kOk;
 }
 
+// Writes the owner's record of a folder about to be made or named name in
+// the parent (system paths): the token ("" with no private folder set, and
+// then no record), or the error.
+int WriteOwner(const std::string& sysParent, const std::string& sysName, const std::string& identity,
+               std::string& token) {
+  token = NewToken();
+  if (token.empty()) return kDeviceIO;
+  const std::string owners = OwnerFolder();
+  if (owners.empty()) return kOk;
+  if (::mkdir(owners.c_str(), 0700) != 0 && errno != EEXIST) return ErrorFromErrno(errno);
+  std::string text = std::string(kOwnerHead) + ParentIdentity(sysParent) + "\n" + sysName + "\n";
+  if (!identity.empty()) text += "folder " + identity + "\n";
+  return WriteSmallFile(owners + "/" + token, text, false, false);
+}
+
+// Appends a line to a record file of the program's (never through a
+// link). 0 or the error.
+int AppendLine(const std::string& sysPath, const std::string& line) {
+  const int fd = ::open(sysPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  int err = 0;
+  for (size_t done = 0; done < line.size() && !err;) {
+    const ssize_t w = ::write(fd, line.data() + done, line.size() - done);
+    if (w < 0 && errno != EINTR) err = errno;
+    if (w > 0) done += static_cast<size_t>(w);
+  }
+  if (::close(fd) != 0 && !err) err = errno;
+  return err ? ErrorFromErrno(err) : kOk;
+}
+
+// Adds the identity of the folder just made to its owner's record: a kill
+// while it is written leaves the record as it was before. 0 or the error.
+int OwnerMade(const std::string& token, const std::string& identity) {
+  const std::string owners = OwnerFolder();
+  if (owners.empty()) return kOk;
+  return AppendLine(owners + "/" + token, "folder " + identity + "\n");
+}
+
+// The owner's record of a token; nullopt when there is none.
+std::optional<OwnerRecord> OwnerOf(const std::string& token) {
+  const std::string owners = OwnerFolder();
+  if (owners.empty() || !IsToken(token)) return std::nullopt;
+  return ReadOwner(owners + "/" + token);
+}
+
+void DropOwner(const std::string& token) {
+  const std::string owners = OwnerFolder();
+  if (!owners.empty() && IsToken(token)) (void)UnlinkSystemFile(owners + "/" + token);
+}
+
+// Whether the folder (its system path) is this user's own folder.
+bool IsOwnFolder(const std::string& sysPath) {
+  struct stat st;
+  return ::lstat(sysPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// The folder's record when it proves the folder the program's: written for
+// the folder as it stands (its identity), under the name named (its own
+// when "", or any when named is null), and repeated by its owner's record
+// where a private folder is set.
+std::optional<FolderRecord> Proof(const std::string& sysDir, const std::string* named) {
+  if (!IsOwnFolder(sysDir)) return std::nullopt;
+  std::optional<FolderRecord> r = ReadRecord(sysDir);
+  if (!r || r->identity != RecordedIdentity(sysDir)) return std::nullopt;
+  if (named && r->name != (named->empty() ? FileName(sysDir) : *named)) return std::nullopt;
+  if (!OwnerFolder().empty()) {
+    const std::optional<OwnerRecord> o = OwnerOf(r->token);
+    if (!o || o->name != r->name || o->identity != r->identity) return std::nullopt;
+  }
+  return r;
+}
+
 // Whether the folder (its system path) carries the record naming it as it
-// stands.
+// stands, proved as Proof says.
 bool RecordNamesIt(const std::string& sysDir) {
-  const std::optional<std::string> named = ReadRecord(sysDir);
-  return named && IsOwnFolder(sysDir) && *named == FileName(sysDir);
+  const std::string own;
+  return Proof(sysDir, &own).has_value();
+}
+
+// The list of what a folder holds, as its record writes it.
+std::string HoldsText(const std::vector<std::pair<std::string, std::string>>& holds) {
+  std::string text = "holds\n";
+  // A name the record's lines cannot hold is left out of it: a folder
+  // holding such a file is never proved to hold only what it lists.
+  for (const auto& [n, id] : holds)
+    if (n.find('\n') == std::string::npos && n.find('\t') == std::string::npos) text += n + "\t" + id + "\n";
+  return text + "end\n";
+}
+
+// The text of a folder's record; with holds, the list of what it holds.
+std::string RecordText(const std::string& sysName, const std::string& token, const std::string& identity,
+                       const std::vector<std::pair<std::string, std::string>>* holds) {
+  std::string text = std::string(kRecordHead) + sysName + "\ntoken " + token + "\nfolder " + identity + "\n";
+  if (holds) text += HoldsText(*holds);
+  return text;
+}
+
+// What a folder holds besides its record, by name and identity; false when
+// it cannot be listed or holds anything but plain files.
+bool ListHeld(const std::string& sysDir, std::vector<std::pair<std::string, std::string>>& holds, int* readError) {
+  std::vector<std::string> names;
+  if (!PlainFilesOnly(sysDir, names, readError)) return false;
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names)
+    if (n != kFolderRecord) holds.emplace_back(n, RecordedIdentity(sysDir + "/" + n));
+  return true;
+}
+
+// Writes the folder's record naming name (system bytes) into the folder
+// (cp1252 path), with a new token and its owner's record first, so that a
+// kill at any point leaves the folder known or unchanged; with what it
+// holds when listHolds. Flushed to disk when flush is set (a folder about
+// to be renamed on the strength of it). Through the Write step. 0 or the
+// error.
+int WriteRecord(const std::string& folder, const std::string& name, bool flush, bool listHolds = false) {
+  const std::string sys = SystemPath(folder);
+  const std::string identity = RecordedIdentity(sys);
+  if (identity.empty()) return kPathNotFound;
+  std::vector<std::pair<std::string, std::string>> holds;
+  int readErr = 0;
+  if (listHolds && !ListHeld(sys, holds, &readErr)) return readErr ? readErr : kPathFileAccess;
+  std::string token;
+  if (const int err = WriteOwner(ParentDir(sys), SystemPath(name), identity, token)) return err;
+  const int err = WriteSmallFile(sys + "/" + kFolderRecord, RecordText(SystemPath(name), token, identity,
+                                                                         listHolds ? &holds : nullptr), flush);
+  if (err) DropOwner(token);
+  return err;
+}
+
+// Adds to a stage's record the list of what it holds now (the files the
+// program put there), appended: a kill while it is written leaves the
+// record as it was.
+int ListInRecord(const std::string& folder) {
+  const std::string sys = SystemPath(folder);
+  if (!Proof(sys, nullptr)) return kOk;  // no stage of the program's own: nothing to list
+  std::vector<std::pair<std::string, std::string>> holds;
+  int readErr = 0;
+  if (!ListHeld(sys, holds, &readErr)) return readErr ? readErr : kPathFileAccess;
+  return AppendLine(sys + "/" + kFolderRecord, HoldsText(holds));
+}
+
+// Whether everything in a proved folder is what its record allows there:
+// the files it lists, by identity (a removal stopped half-way leaves
+// fewer), or, for a stage whose files were never listed, plain files of
+// this user made in it since it was made; its record's own files. A
+// folder that cannot be listed allows nothing.
+bool HoldsOnlyItsOwn(const std::string& sysDir, const FolderRecord& r, int* readError) {
+  std::vector<std::pair<std::string, std::string>> now;
+  if (!ListHeld(sysDir, now, readError)) return false;
+  std::int64_t born = 0;
+  if (!r.listed) {
+    const size_t space = r.identity.rfind(' ');
+    if (r.identity.compare(space + 1, std::string::npos, "-") == 0) return now.empty();
+    born = std::strtoll(r.identity.c_str() + space + 1, nullptr, 10);
+  }
+  for (const auto& [n, id] : now) {
+    if (r.listed) {
+      if (std::find(r.holds.begin(), r.holds.end(), std::make_pair(n, id)) == r.holds.end()) return false;
+      continue;
+    }
+    struct statx sx;
+    if (!StatxAt(sysDir + "/" + n, sx) || sx.stx_uid != ::getuid() || !(sx.stx_mask & STATX_BTIME) ||
+        Ns(sx.stx_btime) < born)
+      return false;
+  }
+  return true;
 }
 
 // Removes a folder of the program's own: its plain files, the record last,
-// then the folder; one holding anything else is left whole. 0 or the first
-// error.
-int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& between = {}) {
-  std::vector<std::string> names;
+// then the folder. With check, only while it holds what its record allows
+// (see HoldsOnlyItsOwn); otherwise it is left whole (kPathFileAccess). 0
+// or the first error.
+int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& between = {}, bool check = true) {
+  std::optional<FolderRecord> r = ReadRecord(sysDir);
   int readErr = 0;
+  if (check && (!r || !HoldsOnlyItsOwn(sysDir, *r, &readErr))) return readErr ? readErr : kPathFileAccess;
+  std::vector<std::string> names;
   if (!PlainFilesOnly(sysDir, names, &readErr)) return readErr ? readErr : kPathFileAccess;
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return (a == kFolderRecord) < (b == kFolderRecord);
@@ -171,31 +495,12 @@ int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& betw
     if (between && n != kFolderRecord) between();
   }
   const int err = RemoveSystemDir(sysDir);
-  return err ? ErrorFromErrno(err) : kOk;
+  if (err) return ErrorFromErrno(err);
+  if (r) DropOwner(r->token);
+  return kOk;
 }
 
 }  // namespace
-
-std::string MakeStage(const std::string& parent, const std::string& name, int& error) {
-  const std::string stage = NewStageName(Resolve(parent), name, error);
-  if (stage.empty()) return stage;
-  // mkdtemp makes the folder private; a stage becomes a backup or unzip
-  // folder meant to be copied elsewhere, so it gets the mode a plain
-  // mkdir would give (the user's umask).
-  // Read once: reading the mask means setting it.
-  static const mode_t mask = [] {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-  }();
-  if (::chmod(SystemPath(stage).c_str(), 0777 & ~mask) != 0) {
-    error = ErrorFromErrno(errno);
-    // The empty folder just made goes; the chmod's failure is what is said.
-    (void)RemoveSystemDir(SystemPath(stage));
-    return std::string();
-  }
-  return stage;
-}
 
 bool IsStageOf(const std::string& entry, const std::string& name) {
   const std::string prefix = "." + name + ".";
@@ -206,29 +511,6 @@ bool IsStageOf(const std::string& entry, const std::string& name) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
   }
   return true;
-}
-
-int RemoveStaleStages(const std::string& parent, const std::string& name) {
-  const std::string sysParent = SystemPath(Resolve(parent));
-  std::vector<std::string> stages;
-  // A parent that cannot be read has no stage this run can find.
-  if (PlannedFault(FaultStep::List, Resolve(parent))) return 0;
-  (void)ForEachSystemEntry(sysParent, [&](int dirFd, const char* entry, unsigned char) {
-    const std::optional<std::string> n = FromSystemPath(entry);
-    if (!n || !IsStageOf(*n, name)) return true;
-    struct stat st;
-    if (::fstatat(dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return true;
-    stages.push_back(sysParent + "/" + entry);
-    return true;
-  });
-  int removed = 0;
-  for (const std::string& s : stages) {
-    std::vector<std::string> names;
-    if (!PlainFilesOnly(s, names)) continue;  // something this program never writes: left alone
-    if (RemoveSystemFolder(s) == 0) ++removed;
-  }
-  return removed;
 }
 
 int PutBackReplaced(const std::string& target, const std::function<void()>& between) {
@@ -288,6 +570,9 @@ int HoldsPlainFilesOnly(const std::string& folder) {
 }
 
 int FlushFolder(const std::string& folder, const std::function<void()>& between) {
+  // A stage of the program's own is complete now: its record says what it
+  // holds, and is flushed with it.
+  if (const int err = ListInRecord(folder)) return err;
   const std::string sys = SystemPath(folder);
   std::vector<std::string> names;
   // A folder that cannot be read has files that were never flushed.
@@ -350,13 +635,16 @@ int PutInPlace(const std::string& stage, const std::string& dst, const std::stri
     }
     // The record goes in first, on disk, so that the folder set aside is
     // known as the program's own whenever the rename is.
+    // With what it holds now: it is removed later only while it holds
+    // nothing else.
     if (keepAs.empty())
-      if (const int err = WriteRecord(dst, FileName(setAside), true)) return err;
+      if (const int err = WriteRecord(dst, FileName(setAside), true, true)) return err;
     if (const int err = Rename(dst, setAside)) {
       (void)DropStageRecord(dst);  // names no folder there: proves nothing either way
       return ErrorFromErrno(err);
     }
     aside = setAside;
+    ReachKillPoint("folder set aside");
   }
   if (const int err = Rename(stage, dst)) {
     // The old folder takes its name back; when it cannot, that is said,
@@ -370,6 +658,7 @@ int PutInPlace(const std::string& stage, const std::string& dst, const std::stri
     }
     return ErrorFromErrno(err);
   }
+  ReachKillPoint("stage in place");
   // The new folder's name on disk before the old folder may go: a failed
   // flush puts the old one back, as a failure of the swap.
   const int planned = PlannedFault(FaultStep::Flush, ParentDir(dst));
@@ -510,34 +799,128 @@ int CopyKeepingTime(const std::string& source, const std::string& target, bool* 
 
 std::string MakeOwnStage(const std::string& parent, const std::string& name, int& error) {
   const std::string dir = Resolve(parent);
-  std::string sys = SystemPath(JoinPath(dir, "." + name + kOwnStageMark + "XXXXXX"));
-  if (!::mkdtemp(sys.data())) {
-    error = ErrorFromErrno(errno);
-    return std::string();
+  const std::string sysDir = SystemPath(dir);
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string letters = NewToken().substr(0, kStageSuffix);
+    if (letters.size() != kStageSuffix) {
+      error = kDeviceIO;
+      return std::string();
+    }
+    const std::string stage = JoinPath(dir, "." + name + kOwnStageMark + letters);
+    const std::string sys = SystemPath(stage);
+    // The owner's record first: a kill at any moment after the folder
+    // exists finds it owned.
+    std::string token;
+    if ((error = WriteOwner(sysDir, FileName(sys), "", token))) return std::string();
+    ReachKillPoint("stage owned");
+    if (::mkdir(sys.c_str(), 0700) != 0) {
+      const int err = errno;
+      DropOwner(token);
+      if (err == EEXIST) continue;
+      error = ErrorFromErrno(err);
+      return std::string();
+    }
+    ReachKillPoint("stage made");
+    // Made private first, so that nothing of anyone else's gets in before
+    // its record; a stage becomes a backup or unzip folder meant to be
+    // copied elsewhere, so it then gets the mode a plain mkdir would give
+    // (the user's umask).
+    const std::string identity = RecordedIdentity(sys);
+    error = identity.empty() ? kPathNotFound : OwnerMade(token, identity);
+    if (!error) ReachKillPoint("stage identified");
+    if (!error) error = WriteSmallFile(sys + "/" + kFolderRecord, RecordText(FileName(sys), token, identity, nullptr), false);
+    if (!error) ReachKillPoint("stage recorded");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!error && ::chmod(sys.c_str(), 0777 & ~mask) != 0) error = ErrorFromErrno(errno);
+    if (error) {
+      // The stage just made goes with what of its record was written; the
+      // failure that stopped it is what is said.
+      (void)UnlinkSystemFile(sys + "/" + kFolderRecord);
+      (void)RemoveSystemDir(sys);
+      DropOwner(token);
+      return std::string();
+    }
+    return stage;
   }
-  const std::string stage = JoinPath(dir, "." + name + kOwnStageMark + sys.substr(sys.size() - kStageSuffix));
-  // As MakeStage: the mode a plain mkdir gives, for a folder meant to be
-  // copied elsewhere.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  error = ::chmod(sys.c_str(), 0777 & ~mask) == 0 ? kOk : ErrorFromErrno(errno);
-  if (!error) error = WriteRecord(stage, FileName(stage), false);
-  if (error) {
-    // The stage just made goes with what of its record was written; the
-    // failure that stopped it is what is said.
-    (void)UnlinkSystemFile(sys + "/" + kFolderRecord);
-    (void)RemoveSystemDir(sys);
-    return std::string();
-  }
-  return stage;
+  error = kFileExists;
+  return std::string();
 }
 
 bool IsOwnStage(const std::string& path, const std::string& name) {
   return IsOwnStageName(FileName(path), name) && RecordNamesIt(SystemPath(path));
 }
 
-int RemoveOwnStages(const std::string& parent, const std::string& name, int& removed) {
+namespace {
+
+// Whether the folder holds nothing but its record's own files (or
+// nothing): all a stage a kill stopped before its record was whole can
+// hold.
+bool HoldsOnlyRecordFiles(const std::string& sysDir) {
+  std::vector<std::string> names;
+  if (!PlainFilesOnly(sysDir, names)) return false;
+  for (const std::string& n : names)
+    if (n != kFolderRecord) return false;
+  return true;
+}
+
+// The stages of that name ("" any) in the parent (its system path) that a
+// kill stopped between their owner's record and their own: each owner's
+// record of a stage there whose own record is not whole names a folder
+// that is this one by its identity, or, where the kill came before that
+// was added, one made within moments of the owner's record, holding
+// nothing but what of its record was written. Those go with their owner's
+// record; an owner's record of a stage never made goes alone.
+int RemoveUnrecordedStages(const std::string& sysDir, const std::string& name, int& removed) {
+  const std::string owners = OwnerFolder();
+  if (owners.empty()) return kOk;
+  const std::string parentId = ParentIdentity(sysDir);
+  std::vector<OwnerRecord> found;
+  const int listErr = ForEachSystemEntry(owners, [&](int, const char* n, unsigned char) {
+    if (!IsToken(n)) return true;
+    std::optional<OwnerRecord> o = ReadOwner(owners + "/" + n);
+    if (o && o->parent == parentId && IsOwnStageName(FromSystemPath(o->name).value_or(""), name))
+      found.push_back(std::move(*o));
+    return true;
+  });
+  if (listErr && listErr != ENOENT) return ErrorFromErrno(listErr);
+  int first = 0;
+  for (const OwnerRecord& o : found) {
+    const std::string sysStage = sysDir + "/" + o.name;
+    struct statx sx;
+    if (!StatxAt(sysStage, sx)) {
+      // Never made, or made and taken away since: a pending record stands
+      // for nothing. One that knew its folder may still be the owner of a
+      // stage now under another name (swapped in), and stays.
+      if (errno == ENOENT && o.identity.empty()) (void)UnlinkSystemFile(o.file);
+      continue;
+    }
+    if (ReadRecord(sysStage)) continue;  // known by its own record, or not the program's
+    const bool same = o.identity.empty()
+                          ? (sx.stx_mask & STATX_BTIME) && Ns(sx.stx_btime) >= o.writtenNs - kClockSlackNs &&
+                                Ns(sx.stx_btime) <= o.writtenNs + kMadeWithinNs
+                          : IdentityText(sx) == o.identity;
+    if (!same || !S_ISDIR(sx.stx_mode) || sx.stx_uid != ::getuid() || !HoldsOnlyRecordFiles(sysStage)) continue;
+    int err = 0;
+    if (const int e = UnlinkSystemFile(sysStage + "/" + kFolderRecord); e && e != ENOENT) err = ErrorFromErrno(e);
+    if (!err)
+      if (const int e = RemoveSystemDir(sysStage)) err = ErrorFromErrno(e);
+    if (err) {
+      if (!first) first = err;
+      continue;
+    }
+    (void)UnlinkSystemFile(o.file);
+    ++removed;
+  }
+  return first;
+}
+
+}  // namespace
+
+int RemoveOwnStages(const std::string& parent, const std::string& name, int& removed,
+                    std::vector<std::string>* kept) {
   removed = 0;
+  if (kept) kept->clear();
   const std::string dir = Resolve(parent);
   const std::string sysDir = SystemPath(dir);
   if (const int planned = PlannedFault(FaultStep::List, dir)) return ErrorFromErrno(planned);
@@ -554,27 +937,37 @@ int RemoveOwnStages(const std::string& parent, const std::string& name, int& rem
     const int err = RemoveOwnFolder(s);
     if (!err) ++removed;
     else if (!first) first = err;
+    // One holding what the program did not put there stays, and is named.
+    if (err == kPathFileAccess && kept) kept->push_back(FromSystemPath(s).value_or(s));
   }
+  if (const int err = RemoveUnrecordedStages(sysDir, name, removed); err && !first) first = err;
   return first;
 }
 
-int RemoveOwnStage(const std::string& stage) { return RemoveOwnFolder(SystemPath(stage)); }
+int RemoveOwnStage(const std::string& stage) { return RemoveOwnFolder(SystemPath(stage), {}, false); }
 
 int DropStageRecord(const std::string& folder) {
-  const std::string path = JoinPath(folder, kFolderRecord);
-  const int err = UnlinkSystemFile(SystemPath(path));
-  return err && err != ENOENT ? ErrorFromErrno(err) : kOk;
+  const std::string sys = SystemPath(folder);
+  const std::optional<FolderRecord> r = ReadRecord(sys);
+  const int err = UnlinkSystemFile(sys + "/" + kFolderRecord);
+  if (err && err != ENOENT) return ErrorFromErrno(err);
+  // The owner's record goes after the folder's: a record without its owner
+  // proves nothing, an owner without its record stands for nothing.
+  if (r && (!err || err == ENOENT)) DropOwner(r->token);
+  return kOk;
 }
 
 bool HoldsOwnStageRecord(const std::string& folder) {
   const std::string sys = SystemPath(folder);
-  const std::optional<std::string> named = ReadRecord(sys);
-  return named && IsOwnFolder(sys) && IsOwnStageName(*named, FileName(folder));
+  const std::optional<FolderRecord> r = Proof(sys, nullptr);
+  return r && IsOwnStageName(FromSystemPath(r->name).value_or(""), FileName(folder));
 }
 
 int ReturnToStage(const std::string& folder) {
   if (!HoldsOwnStageRecord(folder)) return kFileNotFound;
-  const std::string stage = JoinPath(ParentDir(folder), *ReadRecord(SystemPath(folder)));
+  const std::optional<FolderRecord> r = ReadRecord(SystemPath(folder));
+  if (!r) return kFileNotFound;
+  const std::string stage = JoinPath(ParentDir(folder), FromSystemPath(r->name).value_or(""));
   struct stat st;
   if (::lstat(SystemPath(stage).c_str(), &st) == 0) return kFileExists;
   if (const int err = Rename(folder, stage)) return ErrorFromErrno(err);

@@ -3,7 +3,8 @@
 // into a hidden stage (".NAME.XXXXXX" in the same parent, so the swap is a
 // rename on one file system), is flushed to disk, and only then takes the
 // old folder's place. A run killed half-way leaves a stage, never a
-// half-written folder; the next run removes such stages.
+// half-written folder; the next run removes such stages when it can prove
+// them its own (see kFolderRecord).
 // Paths are cp1252, like every path of the program (see files.h).
 #include <cstdint>
 #include <functional>
@@ -12,18 +13,8 @@
 
 namespace platform::files {
 
-// A new, empty hidden folder ".NAME.XXXXXX" in parent, with the mode a
-// plain mkdir gives (0777 less the umask); "" when it cannot be made (error
-// set to the error number).
-[[nodiscard]] std::string MakeStage(const std::string& parent, const std::string& name, int& error);
 // Whether a folder entry's name is a stage of that name (any case).
 bool IsStageOf(const std::string& entry, const std::string& name);
-// Removes the stages of that name in parent that earlier runs left behind;
-// the number removed. Only this user's folders, never a link, and in each
-// only its plain files, by exact name: a folder holding anything else
-// stays. A restore's stage whose journal is still beside its database is
-// the journal's: its caller leaves such a parent alone.
-int RemoveStaleStages(const std::string& parent, const std::string& name);
 // Removes a folder this program wrote: its plain files, then itself; 0 or
 // the first error (the rest stays). between, when given, is called after
 // each file (a long removal yields there).
@@ -36,7 +27,10 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 [[nodiscard]] int HoldsPlainFilesOnly(const std::string& folder);
 // Every file written into the folder and the folder itself on disk, a
 // file at a time; between, when given, is called after each file is on
-// disk (long flushes yield there). 0 or the first error.
+// disk (long flushes yield there). A stage of the program's own
+// (MakeOwnStage) is complete then: its record first gets the list of what
+// it holds, each file by its identity, so that it is removed later only
+// while it holds nothing else. 0 or the first error.
 [[nodiscard]] int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
 // Puts stage in place of target. An existing target is renamed to keepAs
 // when given (a file or folder already there of that name is never written
@@ -105,32 +99,52 @@ std::string ReplacedFolder(const std::string& target);
 // Folders the program makes for its own work and may later remove or
 // rename unasked carry a record of it: a hidden file (kFolderRecord) that
 // the program writes inside when it gives the folder a name of its own,
-// holding that name. A name alone proves nothing (a user may call a folder
-// anything); a folder is the program's only while the record inside names
-// the folder as it stands, and what lacks that proof is left alone.
+// holding that name, a random token, and the folder's identity (device,
+// inode and birth time, which neither a copy of the folder nor a folder
+// made later with that inode number has). Where a private folder is set
+// (files.h: the work folder), the program keeps an owner's record named by
+// the token there, written before the folder is made or named, repeating
+// its name and identity. A folder is the program's only while its record
+// names it as it stands and, where a private folder is set, its owner's
+// record repeats it: a name alone proves nothing (a user may call a folder
+// anything), and neither does a record that only names itself or that was
+// copied with its folder. What lacks that proof is left alone. A proved
+// folder is removed only while it holds what its record allows: the files
+// its record lists (FlushFolder, and a folder a swap sets aside, list what
+// they hold), or, for a stage still being filled, plain files made in it
+// since it was; one holding anything else stays, and is named.
 extern const char kFolderRecord[];
 // A new, empty hidden folder ".NAME.plotward-stage.XXXXXX" in parent with
 // its record, with the mode a plain mkdir gives; "" when it cannot be made
-// (error set). The record is flushed with the stage's files (FlushFolder).
+// (error set). Its owner's record is written first, so that a kill at any
+// point leaves nothing that RemoveOwnStages cannot prove: a stage whose own
+// record was not yet whole is known by its owner's record (its identity,
+// or, before that, its name and its making within moments of the record)
+// while it holds nothing but what of its record was written. The record is
+// flushed with the stage's files (FlushFolder).
 [[nodiscard]] std::string MakeOwnStage(const std::string& parent, const std::string& name, int& error);
 // Whether path is a folder of this user that MakeOwnStage made for name
-// ("" any name) and that still carries its record.
+// ("" any name) and that still carries its record, proved as above.
 bool IsOwnStage(const std::string& path, const std::string& name = "");
-// Removes the stages of that name ("" any name) in parent that carry their
-// record: their plain files, the record last (a run stopped half-way leaves
-// a stage the next one still knows), then the folder. One holding anything
-// but plain files stays. removed counts them; 0 or the first error, a
-// listing of parent that failed included.
-[[nodiscard]] int RemoveOwnStages(const std::string& parent, const std::string& name, int& removed);
+// Removes the stages of that name ("" any name) in parent that the records
+// prove the program's: their plain files, the record last (a run stopped
+// half-way leaves a stage the next one still knows), then the folder. One
+// holding anything else stays, and is named in kept (when given). removed
+// counts them; 0 or the first error (kPathFileAccess for one that stays),
+// a listing of parent that failed included.
+[[nodiscard]] int RemoveOwnStages(const std::string& parent, const std::string& name, int& removed,
+                                  std::vector<std::string>* kept = nullptr);
 // Removes a stage this run made (known by the caller, record or not) the
-// same way; 0 or the first error.
+// same way, whatever it holds of this run's; 0 or the first error.
 int RemoveOwnStage(const std::string& stage);
 // A stage swapped in under target's name keeps its record (naming the
-// stage) until this removes it; a record left there names a stage that is
-// no longer there, and proves nothing. 0 or the error.
+// stage) until this removes it, and then its owner's record; a record left
+// there names a stage that is no longer there, and proves nothing. 0 or
+// the error.
 int DropStageRecord(const std::string& folder);
-// Whether folder carries the record of one of its own stages, i.e. a stage
-// made for its name took its place and nothing has dropped the record since.
+// Whether folder carries the record of one of its own stages, proved as
+// kFolderRecord says, i.e. a stage made for its name took its place and
+// nothing has dropped the record since.
 bool HoldsOwnStageRecord(const std::string& folder);
 // Puts such a folder back under the stage name its record holds (where
 // RemoveOwnStages finds it); 0 or the error, kFileNotFound when folder

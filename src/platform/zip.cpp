@@ -184,7 +184,7 @@ ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names
   // carries (libzip's own temporary file was written inside one). A stage
   // that cannot be looked for is no reason to stop this zip, which writes
   // a stage of its own.
-  (void)pf::RemoveOwnStages(parent, archiveName, o.leftovers);
+  (void)pf::RemoveOwnStages(parent, archiveName, o.leftovers, &o.kept);
   if (names.empty()) {
     std::string reason;
     if (MakeEmptyZip(archive, &reason) != 0) return Fail(o, archive, reason);
@@ -402,6 +402,12 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
   // aside: it takes its name back first. Stale stages go only once this
   // unzip is whole in place.
   int err = pf::PutBackReplaced(folder);
+  // The folder set aside holds what the program did not put there: it
+  // stays as it is, and is named.
+  if (err == pf::kPathFileAccess)
+    return Fail(o, pf::ReplacedFolder(folder),
+                "an earlier unzip set this folder aside, and it now holds files this program did not put there; "
+                "it was left as it is: move those files out, then unzip again");
   if (err) return Fail(o, folder, pf::ErrorText(err));
   const std::string stage = pf::MakeOwnStage(parent, folderName, err);
   if (stage.empty()) return Fail(o, folder, pf::ErrorText(err));
@@ -449,7 +455,7 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
   }
   // What unzips killed half-way left, once this one is whole in place; one
   // that cannot be looked for now is looked for by the next.
-  (void)pf::RemoveOwnStages(parent, folderName, o.leftovers);
+  (void)pf::RemoveOwnStages(parent, folderName, o.leftovers, &o.kept);
   o.marker = 4;
   o.status = ZipStatus::Done;
   return o;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform::zip {
 
@@ -38,6 +39,7 @@ struct ZipOutcome {
   std::int32_t jpgs = 0;      // of them, names ending in ".JPG" (any case)
   std::int32_t links = 0;     // "ZIPFOLDER": links in the folder, skipped
   std::int32_t leftovers = 0; // what runs killed half-way had left beside the archive or folder, removed
+  std::vector<std::string> kept; // stages of the program's that hold what it did not put there: left as they are
   bool unzippedInPlace = false; // "UNZIP" failed after its files took the folder's name, where they stay
   bool ok() const { return status == ZipStatus::Done; }
 };

@@ -649,13 +649,22 @@ TEST_F(DatabaseTest, OpeningRemovesAFilingTheMoverLeftAndSaysSo) {
   const std::string filing = pf::MakeOwnStage(pics + "/hill", "L102.jpg", err);
   ASSERT_FALSE(filing.empty()) << err;
   Put(filing + "/L102.jpg", "half");
+  // Another the clerk then put a picture of theirs into: it stays, named.
+  const std::string added = pf::MakeOwnStage(pics + "/hill", "L103.jpg", err);
+  ASSERT_FALSE(added.empty()) << err;
+  Put(added + "/L103.jpg", "half");
+  ASSERT_EQ(pf::FlushFolder(added), 0);
+  Put(added + "/mine.jpg", "the clerk's");
   {
     platform::ScriptedPromptsScope prompts;
-    prompts->ExpectMessage(core::kUnfinishedFiling, platform::MsgResult::OK);
+    prompts->ExpectMessage(core::kUnfinishedFiling, platform::MsgResult::OK)
+        .ExpectMessage(std::string(core::kFilingLeftAsItIs) + added, platform::MsgResult::OK);
     Open(path);
     EXPECT_TRUE(prompts->AllAnswered());
   }
-  EXPECT_EQ(AllNames(pics + "/hill"), (std::set<std::string>{".L101.JPG.tmpK1ll3d", "L101.jpg"}));
+  EXPECT_EQ(AllNames(pics + "/hill"),
+            (std::set<std::string>{".L101.JPG.tmpK1ll3d", "L101.jpg", pf::FileName(added)}));
+  EXPECT_EQ(Bytes(added + "/mine.jpg"), "the clerk's");
 }
 
 // A restore stopped while it copied the pictures: its journal names the

@@ -8,11 +8,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "support/temp_folder.h"
@@ -31,6 +34,7 @@ class FilesTest : public ::testing::Test {
     ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
+    pf::SetPrivateFolder("");  // also when a test that set one ended early
     std::error_code ec;
     for (auto& e : fs::recursive_directory_iterator(dir, ec))
       fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
@@ -482,6 +486,25 @@ std::set<std::string> AllNames(const std::string& dir) {
   return s;
 }
 
+// Deletes the file at path and makes a new one there with these bytes
+// that the file system gives the same inode number, as the next file made
+// in a folder often gets: each new file takes the lowest number free, so
+// the ones made before it are kept under other names (and removed at the
+// end) until it does. False when none got it.
+bool ReuseInode(const std::string& path, const std::string& bytes) {
+  struct stat was {}, now {};
+  if (::stat(path.c_str(), &was) != 0 || ::unlink(path.c_str()) != 0) return false;
+  std::vector<std::string> fillers;
+  for (int tries = 0; tries < 20000; ++tries) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    if (::stat(path.c_str(), &now) != 0 || now.st_ino == was.st_ino) break;
+    fillers.push_back(path + ".filler" + std::to_string(tries));
+    if (::rename(path.c_str(), fillers.back().c_str()) != 0) break;
+  }
+  for (const std::string& f : fillers) ::unlink(f.c_str());
+  return now.st_ino == was.st_ino && now.st_dev == was.st_dev;
+}
+
 // The failures a folder, a full disk or a failing disk give, planted at each
 // step of a replacement: they bind the super-user too. The old file stays
 // byte for byte and no aside file is left.
@@ -618,6 +641,10 @@ TEST_F(FilesTest, StaleAsideFilesGoOnlyWithTheRecordOfTheirMaking) {
   // The user's own file put in its place (a new inode under that name).
   Put("mine", "the user's");
   ASSERT_EQ(::rename(P("mine").c_str(), P(takenOver).c_str()), 0);
+  // The user deletes a leftover and saves a file of theirs under its name,
+  // which the file system gives the leftover's inode number again.
+  const std::string reused = killedWriting("db.cmf");
+  ASSERT_TRUE(ReuseInode(P(reused), "half")) << "no inode number given twice";  // even its bytes as they were
   // A copy of a killed aside elsewhere is a file of its own.
   fs::copy_file(P(killed1), P("sub/" + killed1));
 
@@ -658,6 +685,7 @@ TEST_F(FilesTest, StaleAsideFilesGoOnlyWithTheRecordOfTheirMaking) {
     }
   }
   EXPECT_EQ(Get(takenOver), "the user's");
+  EXPECT_EQ(Get(reused), "half");
   EXPECT_TRUE(fs::is_symlink(P(".db.cmf.tmpLinked")));
   EXPECT_EQ(Get("sub/" + killed1), "half");
   EXPECT_EQ(Get(liveAside), "new");  // a replacement going on now
@@ -665,12 +693,13 @@ TEST_F(FilesTest, StaleAsideFilesGoOnlyWithTheRecordOfTheirMaking) {
   EXPECT_EQ(Get("db.cmf"), "new");
   EXPECT_FALSE(fs::exists(P(liveAside)));
 
-  // The record of the aside the user's file took the place of stands for
-  // nothing any more: it goes, and nothing else is left in the records.
-  EXPECT_EQ(pf::ForgetGoneAsides(), 1);
-  EXPECT_EQ(pf::ForgetGoneAsides(), 0);
+  // The records of the asides the user's files took the place of stand for
+  // nothing any more: they go, and nothing else is left in the records.
+  EXPECT_EQ(pf::RemoveRecordedAsides(), 0);
   EXPECT_TRUE(fs::is_empty(P("work/.plotward-asides")));
+  EXPECT_EQ(pf::ForgetGoneAsides(), 0);
   EXPECT_EQ(Get(takenOver), "the user's");
+  EXPECT_EQ(Get(reused), "half");
 
   // Without a private folder nothing is recorded, and nothing proved.
   pf::SetPrivateFolder("");
@@ -688,7 +717,7 @@ TEST_F(FilesTest, StaleAsideFilesGoOnlyWithTheRecordOfTheirMaking) {
   // A tree the caller made and clears itself (a staged site) loses every
   // aside of that shape by its name.
   Put("sub/.page.htm.tmpAb3xYz", "x");
-  EXPECT_EQ(pf::RemoveStaleAsidesIn(P("sub")), 2);
+  EXPECT_EQ(pf::RemoveAsideNamedFilesIn(P("sub")), 2);
   EXPECT_TRUE(AllNames(P("sub")).empty());
 }
 
@@ -706,6 +735,76 @@ TEST_F(FilesTest, AFailedReplacementLeavesNeitherItsAsideNorItsRecord) {
     EXPECT_EQ(AllNames(dir), (std::set<std::string>{"db.cmf", "work"})) << int(step);
     EXPECT_TRUE(fs::is_empty(P("work/.plotward-asides"))) << int(step);
     EXPECT_EQ(Get("db.cmf"), "old");
+  }
+  pf::SetPrivateFolder("");
+}
+
+// A replacement killed at each point where it leaves something behind:
+// nothing it made is ever unrecorded, and the next open's clean-up leaves
+// the database whole (old or new) and nothing else, the records included.
+// The clean-up is led by the records, so an aside of another file of that
+// folder (the kept-copies record beside a database) goes too; a file of
+// the user's at a recorded aside's place stays.
+TEST_F(FilesTest, AKillAtAnyPointOfAReplacementLeavesNothingUnrecorded) {
+  fs::create_directory(P("work"));
+  pf::SetPrivateFolder(P("work"));
+  Put("db.cmf", "old");
+  struct Point {
+    const char* name;
+    int asides;         // the hidden files it leaves beside the database
+    const char* after;  // what the database holds after the clean-up
+  };
+  const std::vector<Point> points = {
+      {"aside recorded", 0, "old"},  // the record of an aside not yet made
+      {"aside made", 1, "old"},      // an empty aside known only by its name and time
+      {"aside written", 1, "old"},   // the whole new file aside, recorded by identity and birth
+      {"aside in place", 0, "new"},  // renamed over, its record still there
+  };
+  for (const std::string& file : {std::string("db.cmf"), std::string("db.cmf..kept")}) {
+    Put(file, "old");
+    for (const Point& pt : points) {
+      const bool killed = test_support::KilledAtPoint(pt.name, [&] {
+        (void)pf::AtomicReplace(P(file), "new");
+      });
+      ASSERT_TRUE(killed) << pt.name;
+      int hidden = 0;
+      for (const std::string& n : AllNames(dir)) hidden += n.rfind("." + file + ".tmp", 0) == 0;
+      EXPECT_EQ(hidden, pt.asides) << file << ", killed at " << pt.name;
+      EXPECT_FALSE(fs::is_empty(P("work/.plotward-asides"))) << file << ", killed at " << pt.name;
+      // A database's open: its own asides, then every other one a record names.
+      const int removed = pf::RemoveStaleAsides(P("db.cmf")) + pf::RemoveRecordedAsides();
+      EXPECT_EQ(removed, pt.asides) << file << ", killed at " << pt.name;
+      EXPECT_EQ(Get(file), pt.after) << file << ", killed at " << pt.name;
+      EXPECT_TRUE(fs::is_empty(P("work/.plotward-asides"))) << file << ", killed at " << pt.name;
+      Put(file, "old");
+      std::set<std::string> expected = {"db.cmf", "work"};
+      expected.insert(file);
+      EXPECT_EQ(AllNames(dir), expected) << file << ", killed at " << pt.name;
+    }
+  }
+  // An aside recorded only by its name and time proves nothing of a file
+  // of the user's there: one with bytes in it, or one made long after the
+  // record.
+  for (const char* bytes : {"the user's", ""}) {
+    ASSERT_TRUE(test_support::KilledAtPoint("aside made", [&] {
+      (void)pf::AtomicReplace(P("db.cmf"), "new");
+    }));
+    std::string aside, record;
+    for (const std::string& n : AllNames(dir))
+      if (n.rfind(".db.cmf.tmp", 0) == 0) aside = n;
+    for (const std::string& n : AllNames(P("work/.plotward-asides"))) record = P("work/.plotward-asides/" + n);
+    ASSERT_FALSE(aside.empty());
+    ASSERT_EQ(::unlink(P(aside).c_str()), 0);
+    Put(aside, bytes);
+    if (!*bytes) {
+      // The record as if written a minute before the user's file.
+      struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, record.c_str(), times, 0), 0);
+    }
+    EXPECT_EQ(pf::RemoveStaleAsides(P("db.cmf")) + pf::RemoveRecordedAsides(), 0) << bytes;
+    EXPECT_TRUE(fs::exists(P(aside))) << bytes;
+    EXPECT_TRUE(fs::is_empty(P("work/.plotward-asides"))) << bytes;
+    ASSERT_EQ(::unlink(P(aside).c_str()), 0);
   }
   pf::SetPrivateFolder("");
 }

@@ -5,11 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "support/kill_points.h"
 #include "support/temp_folder.h"
 
 namespace stagefolder_test {
@@ -46,6 +52,7 @@ class StageFolder : public ::testing::Test {
   }
   void TearDown() override {
     pf::ClearFailures();
+    pf::SetPrivateFolder("");  // also when a test that set one ended early
     test_support::RemoveFolder(dir);
   }
   void Put(const std::string& path, const std::string& bytes) { ASSERT_EQ(pf::AtomicReplace(path, bytes), 0) << path; }
@@ -121,7 +128,7 @@ TEST_F(StageFolder, ASwapKeepingTheOldFolderIsFinishedOrUndone) {
   // old one aside: the caller is told.
   stage = "";
   int err = 0;
-  stage = pf::MakeStage(dir, "hill-bkup", err);
+  stage = pf::MakeOwnStage(dir, "hill-bkup", err);
   Put(stage + "/a.jpg", "newer");
   ASSERT_EQ(pf::SwapInStageKeepingOld(stage, target), 0);
   pf::FailStep(pf::FaultStep::Rename, 1, EACCES);
@@ -143,10 +150,6 @@ TEST_F(StageFolder, FlushListingAndRemovalFailuresAreErrors) {
 
   pf::FailStep(pf::FaultStep::List, 1, EIO, stage);
   EXPECT_EQ(pf::FlushFolder(stage), pf::kDeviceIO);
-  pf::FailStep(pf::FaultStep::List, 1, EIO, dir);
-  EXPECT_EQ(pf::RemoveStaleStages(dir, "hill-bkup"), 0);
-  EXPECT_TRUE(pf::DirExists(stage));
-
   pf::FailStep(pf::FaultStep::Delete, 1, EACCES);
   EXPECT_EQ(pf::RemoveWrittenFolder(stage), pf::kPermissionDenied);
   EXPECT_TRUE(pf::DirExists(stage));  // the folder stays with the file that would not go
@@ -186,30 +189,6 @@ TEST_F(StageFolder, ListingAndCopyingNeverFollowALink) {
   EXPECT_TRUE(readFailed);
   EXPECT_EQ(pf::CopyKeepingTime(target + "/a.jpg", dir + "/copy.jpg", &readFailed), 0);
   EXPECT_EQ(Read(dir + "/copy.jpg"), "A");
-}
-
-// Stale stages and temporary files are told by the names the program (and
-// libzip for it) writes, and removed by exact name; anything else alike
-// stays: links, folders holding more than files, kept copies, files of
-// the user's own naming.
-TEST_F(StageFolder, OnlyWhatAStoppedRunWroteIsRemoved) {
-  ASSERT_EQ(pf::MakeDir(dir + "/outside"), 0);
-  Put(dir + "/outside/keep.jpg", "outside");
-  for (const char* stage : {".hill-bkup.Ab12Cd", ".HILL-BKUP.zz99ZZ", ".hill-bkup.nested"}) {
-    ASSERT_EQ(pf::MakeDir(dir + "/" + stage), 0);
-    Put(dir + "/" + stage + "/a.jpg", "half");
-  }
-  ASSERT_EQ(pf::MakeDir(dir + "/.hill-bkup.nested/sub"), 0);
-  ASSERT_EQ(::symlink((dir + "/outside").c_str(), (dir + "/.hill-bkup.L1nk00").c_str()), 0);
-  ASSERT_EQ(pf::MakeDir(dir + "/hill-bkup.bak"), 0);
-  ASSERT_EQ(pf::MakeDir(dir + "/.hill-bkup.Ab12Cd7"), 0);
-  EXPECT_EQ(pf::RemoveStaleStages(dir, "hill-bkup"), 2);
-  const auto left = Contents(dir);
-  for (const char* gone : {".hill-bkup.Ab12Cd", ".HILL-BKUP.zz99ZZ"}) EXPECT_FALSE(left.count(gone)) << gone;
-  for (const char* kept : {".hill-bkup.nested", ".hill-bkup.L1nk00", "hill-bkup.bak", ".hill-bkup.Ab12Cd7", "outside"})
-    EXPECT_TRUE(left.count(kept)) << kept;
-  EXPECT_EQ(Read(dir + "/outside/keep.jpg"), "outside");
-
 }
 
 // The program's own stages and set-aside folders are known by the record
@@ -299,6 +278,161 @@ TEST_F(StageFolder, OwnStagesAndAsidesAreKnownByTheirRecordNeverByTheirName) {
   EXPECT_EQ(pf::SwapInStage(stage, target), pf::kFileExists);
   EXPECT_EQ(Read(target + "/a.jpg"), "old");
   EXPECT_EQ(Read(dir + "/.hill-bkup.plotward-replaced/a.jpg"), "a picture of .hill-bkup.plotward-replaced");
+}
+
+// Makes a folder at path that the file system gives the inode number of
+// the folder that stood there (removed here with what it held), as the
+// next folder made often gets: the ones made before it are kept under
+// other names until it does, then removed. False when none got it.
+bool ReuseFolderInode(const std::string& path) {
+  struct stat was {}, now {};
+  if (::stat(path.c_str(), &was) != 0) return false;
+  std::filesystem::remove_all(path);
+  std::vector<std::string> fillers;
+  for (int tries = 0; tries < 20000; ++tries) {
+    if (::mkdir(path.c_str(), 0755) != 0 || ::stat(path.c_str(), &now) != 0 || now.st_ino == was.st_ino) break;
+    fillers.push_back(path + ".filler" + std::to_string(tries));
+    if (::rename(path.c_str(), fillers.back().c_str()) != 0) break;
+  }
+  for (const std::string& f : fillers) ::rmdir(f.c_str());
+  return now.st_ino == was.st_ino && now.st_dev == was.st_dev;
+}
+
+// With the work folder's records, a folder is the program's only by a
+// token its owner's record there holds and the folder's record repeats,
+// for the folder as it stands, holding what the program put there: each
+// planted case below stays with every file in it, and the ones that hold
+// the clerk's files are named.
+TEST_F(StageFolder, ACopiedRecordOrAFolderHoldingTheClerksFilesIsNeverRemoved) {
+  test_support::TempFolder work("stage-work");
+  pf::SetPrivateFolder(work.path);
+  const std::string elsewhere = dir + "/elsewhere";
+  ASSERT_EQ(pf::MakeDir(elsewhere), 0);
+  auto stage = [&](const std::string& parent) {
+    int err = 0;
+    const std::string s = pf::MakeOwnStage(parent, "hill-bkup", err);
+    EXPECT_FALSE(s.empty()) << err;
+    Put(s + "/a.jpg", "staged");
+    return s;
+  };
+  namespace fs = std::filesystem;
+  struct Planted {
+    const char* what;
+    std::string path;
+    std::string clerks;  // a file of the clerk's inside ("" none)
+    bool named;          // said as a folder that stays
+  };
+  std::vector<Planted> planted;
+  // Flushed (its record lists what it holds), then the clerk's picture put in.
+  {
+    const std::string s = stage(dir);
+    ASSERT_EQ(pf::FlushFolder(s), 0);
+    Put(s + "/mine.jpg", "the clerk's");
+    planted.push_back({"a flushed stage the clerk added to", s, "mine.jpg", true});
+  }
+  // Still being filled when it was stopped, and the clerk's older picture
+  // moved in (older by the file system's clock: stages are made until one
+  // is born after it).
+  {
+    Put(dir + "/older.jpg", "the clerk's");
+    auto born = [](const std::string& path) {
+      struct statx sx {};
+      return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)
+                 ? std::int64_t(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
+                 : std::int64_t(0);
+    };
+    std::string s = stage(dir);
+    for (int tries = 0; tries < 100000 && born(s) <= born(dir + "/older.jpg"); ++tries) {
+      ASSERT_EQ(pf::RemoveOwnStage(s), 0);
+      s = stage(dir);
+    }
+    ASSERT_EQ(::rename((dir + "/older.jpg").c_str(), (s + "/older.jpg").c_str()), 0);
+    planted.push_back({"an unflushed stage holding an older file", s, "older.jpg", true});
+  }
+  // Copied with its record to another drive, the clerk's files added there.
+  {
+    const std::string s = stage(dir);
+    ASSERT_EQ(pf::FlushFolder(s), 0);
+    const std::string copy = elsewhere + "/" + pf::FileName(s);
+    fs::copy(s, copy, fs::copy_options::recursive);
+    Put(copy + "/mine.jpg", "the clerk's");
+    planted.push_back({"a copy on another drive", copy, "mine.jpg", false});
+    // And the original removed by hand, a copy of it put back in its place.
+    fs::remove_all(s);
+    fs::copy(copy, s, fs::copy_options::recursive);
+    planted.push_back({"a copy put back in the original's place", s, "mine.jpg", false});
+  }
+  // A stage whose owner's record is gone (made for another work folder).
+  {
+    const std::string s = stage(dir);
+    for (const auto& e : fs::directory_iterator(work.path + "/.plotward-folders"))
+      if (Read(e.path().string()).find(pf::FileName(s)) != std::string::npos) fs::remove(e.path());
+    Put(s + "/mine.jpg", "the clerk's");
+    planted.push_back({"a stage without its owner", s, "mine.jpg", false});
+  }
+  // Removed by hand, and a folder of the clerk's made at its name with the
+  // inode number it had, the old record copied in.
+  {
+    const std::string s = stage(dir);
+    const std::string record = Read(s + "/" + pf::kFolderRecord);
+    ASSERT_TRUE(ReuseFolderInode(s)) << "no inode number given twice";
+    Put(s + "/" + pf::kFolderRecord, record);
+    Put(s + "/mine.jpg", "the clerk's");
+    planted.push_back({"a new folder with a reused inode and the old record", s, "mine.jpg", false});
+  }
+  // Ours, stopped, with nothing but what the program put in: it goes.
+  const std::string ours = stage(dir);
+  ASSERT_EQ(pf::FlushFolder(ours), 0);
+
+  int removed = -1;
+  std::vector<std::string> kept;
+  EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed, &kept), pf::kPathFileAccess);
+  EXPECT_EQ(removed, 1);
+  EXPECT_FALSE(pf::DirExists(ours));
+  for (const Planted& p : planted) {
+    EXPECT_EQ(Read(p.path + "/" + p.clerks), "the clerk's") << p.what;
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), p.path), p.named ? 1 : 0) << p.what;
+  }
+  EXPECT_EQ(pf::RemoveOwnStages(elsewhere, "hill-bkup", removed), 0);
+  EXPECT_EQ(removed, 0);
+
+  // A folder set aside by a swap holds what the old folder held then: the
+  // clerk's picture put into it since keeps it, and names it, when the
+  // swap is finished.
+  ASSERT_EQ(pf::MakeDir(target), 0);
+  Put(target + "/a.jpg", "old");
+  const std::string next = stage(dir);
+  ASSERT_EQ(pf::SwapInStageKeepingOld(next, target), 0);
+  Put(pf::ReplacedFolder(target) + "/mine.jpg", "the clerk's");
+  EXPECT_EQ(pf::FinishSwap(target), pf::kPathFileAccess);
+  EXPECT_EQ(Read(pf::ReplacedFolder(target) + "/mine.jpg"), "the clerk's");
+  EXPECT_EQ(Read(pf::ReplacedFolder(target) + "/a.jpg"), "old");
+  EXPECT_EQ(pf::PutBackReplaced(target), pf::kPathFileAccess);
+  EXPECT_EQ(Read(pf::ReplacedFolder(target) + "/mine.jpg"), "the clerk's");
+  pf::SetPrivateFolder("");
+}
+
+// A stage made with the work folder's records and killed at each point of
+// its making leaves nothing the next removal cannot prove: it goes, and
+// so do the records, whatever point the kill came at.
+TEST_F(StageFolder, AStageKilledWhileItIsMadeIsRemovedByTheNextRun) {
+  test_support::TempFolder work("stage-work");
+  const std::vector<std::pair<const char*, int>> points = {
+      {"stage owned", 0}, {"stage made", 1}, {"stage identified", 1}, {"stage recorded", 1}};
+  for (const auto& [point, left] : points) {
+    pf::SetPrivateFolder(work.path);
+    ASSERT_TRUE(test_support::KilledAtPoint(point, [&] {
+      int err = 0;
+      (void)pf::MakeOwnStage(dir, "hill-bkup", err);
+    })) << point;
+    EXPECT_EQ(static_cast<int>(Contents(dir).size()), left) << point;
+    int removed = -1;
+    EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed), 0) << point;
+    EXPECT_EQ(removed, left) << point;
+    EXPECT_TRUE(Contents(dir).empty()) << point;
+    EXPECT_TRUE(Contents(work.path + "/.plotward-folders").empty()) << point;
+    pf::SetPrivateFolder("");
+  }
 }
 
 // A swap puts the new folder's name on disk before the old folder goes: a

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <map>
 
@@ -59,7 +60,10 @@ class Zip : public ::testing::Test {
     source = dir + "/hill-bkup";
     ASSERT_EQ(pf::MakeDir(source), 0);
   }
-  void TearDown() override { test_support::RemoveFolder(dir); }
+  void TearDown() override {
+    pf::SetPrivateFolder("");  // also when a test that set one ended early
+    test_support::RemoveFolder(dir);
+  }
   std::deque<std::string> keep;
 
   void Put(const std::string& path, const std::string& bytes) { ASSERT_EQ(pf::AtomicReplace(path, bytes), 0); }
@@ -245,6 +249,26 @@ TEST_F(Zip, TheFolderAKillSetAsideIsPutBackBeforeTheNextUnzip) {
   EXPECT_FALSE(pf::Exists(source + "/old.jpg"));
   EXPECT_EQ(Contents(dir).size(), 2u);  // the folder and the archive: nothing set aside, no stage
   EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "first"}, {"notes.txt", text}}));
+
+  // Killed once its files took the folder's name, the folder it held set
+  // aside; the clerk then puts a picture into that one. The next unzip
+  // leaves it as it is and names it.
+  const std::string next = pf::MakeOwnStage(dir, "hill-bkup", err);
+  ASSERT_FALSE(next.empty()) << err;
+  Put(next + "/a.jpg", "second");
+  ASSERT_TRUE(test_support::KilledAtPoint("stage in place", [&] {
+    (void)pf::SwapInStage(next, source);
+  }));
+  Put(aside + "/mine.jpg", "the clerk's");
+  from = archive;
+  into = source;
+  const pz::ZipOutcome o = pz::ZipUnzip("UNZIP", from, into, {}, true);
+  EXPECT_EQ(o.status, pz::ZipStatus::Failed);
+  EXPECT_EQ(o.entry, aside);
+  EXPECT_NE(o.reason.find("holds files this program did not put there"), std::string::npos) << o.reason;
+  EXPECT_EQ(Read(aside + "/mine.jpg"), "the clerk's");
+  EXPECT_EQ(Read(aside + "/a.jpg"), "first");
+  EXPECT_EQ(Read(source + "/a.jpg"), "second");
 }
 
 // An unzip is complete only once every file it wrote and the folder's new
@@ -623,6 +647,26 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
   EXPECT_EQ(Contents(dir + "/out"), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}}));
   EXPECT_EQ(Read(into + "/notes.txt"), big);
   EXPECT_EQ(Read(archive), whole);
+
+  // An unzip killed while its stage is made (its owner recorded in the work
+  // folder, then the folder made, known by its identity, its own record
+  // written): the next unzip finds it, removes it and counts it.
+  test_support::TempFolder work("zip-work");
+  pf::SetPrivateFolder(work.path);
+  for (const char* point : {"stage made", "stage identified", "stage recorded"}) {
+    ASSERT_TRUE(test_support::KilledAtPoint(point, [&] {
+      std::string from = archive, target = into;
+      (void)pz::ZipUnzip("UNZIP", from, target, {}, true);
+    })) << point;
+    EXPECT_EQ(Contents(dir + "/out").size(), 2u) << point;
+    from = archive;
+    target = into;
+    const pz::ZipOutcome next = pz::ZipUnzip("UNZIP", from, target, {}, true);
+    ASSERT_TRUE(next.ok()) << point << ": " << next.reason;
+    EXPECT_EQ(next.leftovers, 1) << point;
+    EXPECT_EQ(Contents(dir + "/out"), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}})) << point;
+  }
+  pf::SetPrivateFolder("");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+
 #include "backup_fixture.h"
 #include "platform/stagefolder.h"
 #include "settings/logic/restore.h"
@@ -87,10 +90,20 @@ TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
   const std::string folder = Drive() + "/hill-bkup";
   const auto old = Contents(folder);
   const std::string aside = Drive() + "/.hill-bkup.plotward-replaced";
-  // The old folder set aside as a swap sets it aside: its record first.
+  // The old folder set aside by a swap killed right there (a record written
+  // by hand proves nothing).
+  auto killedSwap = [&](const std::string& stage, const char* point) {
+    ASSERT_TRUE(test_support::KilledAtPoint(point, [&] {
+      (void)pf::SwapInStage(stage, folder);
+    }));
+  };
   auto setAside = [&] {
-    Write(folder + "/" + pf::kFolderRecord, "Plotward folder\n.hill-bkup.plotward-replaced\n");
-    ASSERT_EQ(::rename(folder.c_str(), aside.c_str()), 0);
+    int made = 0;
+    const std::string empty = pf::MakeOwnStage(Drive(), "hill-bkup", made);
+    ASSERT_FALSE(empty.empty()) << made;
+    killedSwap(empty, "folder set aside");
+    ASSERT_EQ(pf::RemoveOwnStage(empty), 0);
+    ASSERT_TRUE(pf::DirExists(aside));
   };
   setAside();
   int err = 0;
@@ -116,9 +129,13 @@ TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
   EXPECT_FALSE(pf::DirExists(aside));
 
   // Killed after the second rename: the new one is in place, the old one goes.
-  ASSERT_EQ(pf::MakeDir(aside), 0);
-  Write(aside + "/a.jpg", "A, oldest");
-  Write(aside + "/" + pf::kFolderRecord, "Plotward folder\n.hill-bkup.plotward-replaced\n");
+  const std::string newer = pf::MakeOwnStage(Drive(), "hill-bkup", err);
+  ASSERT_FALSE(newer.empty()) << err;
+  Write(newer + "/a.jpg", "A, newer still");
+  killedSwap(newer, "stage in place");
+  auto held = Contents(aside);
+  held.erase(pf::kFolderRecord);
+  EXPECT_EQ(held, old);
   ASSERT_TRUE(Run(BackupStyle::New).complete);
   EXPECT_EQ(Contents(folder).at("a.jpg"), "A, taken again");
   EXPECT_EQ(Contents(Drive()), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}}));
@@ -574,23 +591,21 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
         if (path[0] != '.' && path.find("/.") == std::string::npos) seen[path] = bytes;
       return seen;
     };
-    // What a restore's list finds in a copy of the drive, once it has
-    // mended what a stopped backup left (a folder set aside back under its
-    // name, an old-style picture folder without its database copy back to
-    // the previous pictures).
-    const std::string look = drive + "-listed";
+    // What a restore's list finds on the drive, once it has mended what a
+    // stopped backup left (a folder set aside back under its name, an
+    // old-style picture folder without its database copy back to the
+    // previous pictures). On the drive itself: in a copy of it, the records
+    // of the folders copied prove nothing, and nothing would be mended.
     // What the old-style restore would take as it stands, before any mend:
     // it must be one backup, never a pair of two.
     std::vector<std::map<std::string, std::string>> takenAsItStands;
     auto restorable = [&] {
-      std::filesystem::remove_all(look);
-      std::filesystem::copy(drive, look, std::filesystem::copy_options::recursive);
       if (style == BackupStyle::Old &&
-          settings::PlanRestore(settings::RestoreMode::Old, look, "hill.cbu").problem.empty())
-        takenAsItStands.push_back(visible(Tree(look)));
+          settings::PlanRestore(settings::RestoreMode::Old, drive, "hill.cbu").problem.empty())
+        takenAsItStands.push_back(visible(Tree(drive)));
       (void)settings::ListBackups(style == BackupStyle::New ? settings::RestoreMode::New : settings::RestoreMode::Old,
-                                  look, "hill");
-      return visible(Tree(look));
+                                  drive, "hill");
+      return visible(Tree(drive));
     };
     std::vector<std::map<std::string, std::string>> stopped;
     int k = 1;
@@ -633,7 +648,6 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
     if (style == BackupStyle::Old) EXPECT_FALSE(takenAsItStands.empty());
     std::filesystem::remove_all(drive);
     std::filesystem::remove_all(snap);
-    std::filesystem::remove_all(look);
   }
 }
 

@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+
+#include "platform/files.h"
 
 namespace test_support {
 
@@ -26,6 +29,17 @@ inline bool KilledAt(int nth, const std::function<void(const std::function<void(
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 99;
+}
+
+// The same, ended the first time the making of an aside or a stage reaches
+// the named point (platform::files::SetKillPointObserver).
+inline bool KilledAtPoint(const std::string& point, const std::function<void()>& run) {
+  return KilledAt(1, [&](const std::function<void()>& tick) {
+    platform::files::SetKillPointObserver([&](const char* where) {
+      if (point == where) tick();
+    });
+    run();
+  });
 }
 
 }  // namespace test_support

@@ -964,7 +964,7 @@ std::optional<BuildOutcome> ClearOldTree(SiteBuild& b, OldFolders& aside, std::f
   // (removing and making it again, as good as nothing after an upload that
   // sent everything, took a millisecond of every build).
   for (const std::string* dir : {&p.picsDir, &p.dspPicsDir, &p.lotsDir, &p.rootDir, &p.miscDir}) {
-    pf::RemoveStaleAsidesIn(*dir);
+    pf::RemoveAsideNamedFilesIn(*dir);
     core::KillFile(pf::JoinPath(*dir, "*"));
   }
   return std::nullopt;
