@@ -23,6 +23,11 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QCryptographicHash>
 
 #include "text.h"
 
@@ -2257,6 +2262,72 @@ bool IsSafeId(const std::string& id) {
   // An id ending in "." would meet the "." of the extension put after it
   // ("OBT12." + ".jpg"), and that name is refused.
   return IsSafeName(id) && id.back() != '.' && id.find_first_of("*?[]()") == std::string::npos;
+}
+
+// --- Proofs by whole content ---------------------------------------------
+
+int WholeFileHash(const std::string& exactPath, std::int64_t& size, std::string& hash) {
+  size = 0;
+  hash.clear();
+  const int fd = OpenForReading(exactPath, O_NOFOLLOW);
+  if (fd < 0) return errno == ELOOP ? kPathFileAccess : ErrorFor(errno, exactPath);
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) err = ErrorFromErrno(errno);
+  else if (!S_ISREG(st.st_mode)) err = kPathFileAccess;
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  std::vector<char> buf(err ? 0 : 1 << 20);
+  while (!err) {
+    const std::int64_t got = ReadSome(fd, buf.data(), buf.size(), exactPath);
+    if (got < 0) err = ErrorFromErrno(errno);
+    if (got <= 0) break;
+    h.addData(QByteArrayView(buf.data(), qsizetype(got)));
+    size += got;
+  }
+  ::close(fd);
+  if (err) {
+    size = 0;
+    return err;
+  }
+  hash = h.result().toHex().toStdString();
+  return kOk;
+}
+
+int FolderContentDigest(const std::string& exactDir, std::string& digest) {
+  digest.clear();
+  if (const int planned = PlannedError(FaultStep::List, exactDir)) return ListingError(planned);
+  struct Entry {
+    std::string name;
+    std::string facts;
+  };
+  std::vector<Entry> entries;
+  int statErr = 0;
+  const int err = ForEachSystemEntry(SystemPath(exactDir), [&](int dirFd, const char* name, unsigned char) {
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return true;
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      statErr = errno;
+      return false;
+    }
+    char facts[160];
+    std::snprintf(facts, sizeof facts, "%o %llu %llu %lld %lld.%09ld", unsigned(st.st_mode & S_IFMT),
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                  static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                  static_cast<long>(st.st_mtim.tv_nsec));
+    entries.push_back({name, facts});
+    return true;
+  });
+  if (err) return ListingError(err);
+  if (statErr) return ErrorFromErrno(statErr);
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  for (const Entry& e : entries) {
+    // Each part with its length: no two listings give the same bytes.
+    const std::string line = std::to_string(e.name.size()) + ":" + e.name + " " + e.facts + "\n";
+    h.addData(QByteArrayView(line.data(), qsizetype(line.size())));
+  }
+  digest = std::to_string(entries.size()) + ":" + h.result().toHex().toStdString();
+  return kOk;
 }
 
 }  // namespace platform::files

@@ -505,4 +505,18 @@ int RenameEntry(const std::string& from, const std::string& to);
 int UnlinkSystemFile(const std::string& sysPath);
 int RemoveSystemDir(const std::string& sysPath);
 
+// --- Proofs by whole content ---------------------------------------------
+// What a later look compares with what was written, where the identity of
+// an entry alone proves nothing (an inode number is given to the next file).
+// The size of the plain file at a path exactly as spelled (no link
+// followed) and a SHA-256 of all its bytes, in hex. 0 or an error number;
+// through the Open and Read steps of the planned failures.
+[[nodiscard]] int WholeFileHash(const std::string& exactPath, std::int64_t& size, std::string& hash);
+// A digest of what the folder at a path exactly as spelled holds: every
+// entry, hidden ones too, by its name, kind, device, inode, size and
+// modification time (a subfolder by its own entry). Any file added,
+// removed, renamed, written or made anew there changes it. 0 or an error
+// number (the folder could not be read); through the List step.
+[[nodiscard]] int FolderContentDigest(const std::string& exactDir, std::string& digest);
+
 }  // namespace platform::files

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -110,6 +111,22 @@ class RestoreJournal : public BackupFixture {
     return body + "end=" + sum + "\r\n";
   }
 
+  // The fingerprint journals of earlier versions kept: the size and a hash
+  // of the first and last 64 KB.
+  static std::string EndsPrint(const std::string& path) {
+    const std::string bytes = Read(path);
+    const size_t n = std::min<size_t>(bytes.size(), 64 * 1024);
+    std::uint64_t h = 14695981039346656037ull;
+    for (const std::string& part : {bytes.substr(0, n), bytes.substr(bytes.size() - n)})
+      for (const char c : part) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+      }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return std::to_string(bytes.size()) + ":" + hex;
+  }
+
   // Folders outside the database's own that a hostile journal may name.
   void Bystanders() {
     for (const char* d : {"elsewhere", "other", ".other.Ab12Cd"}) ASSERT_EQ(pf::MakeDir(root + "/" + d), 0);
@@ -143,25 +160,29 @@ TEST_F(RestoreJournal, HostileOrInconsistentJournalsAreReportedAndChangeNothing)
   Bystanders();
   NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
   const std::string id = core::DatabaseIdentity(database);
-  core::RestoreJournal v3;
-  v3.hadDatabase = true;
-  v3.databaseId = id + ":5";
-  v3.restoredPrint = "10:0123456789abcdef";
-  v3.staged = true;
-  v3.stageToken = "abcd1234";
-  v3.stageId = "1:2";
-  v3.hadPictures = true;
-  v3.picturesId = "1:3";
-  v3.kept = 1;
-  v3.swapping = true;
-  const std::string whole = core::FormatRestoreJournal(v3);
+  const std::string sum = "4:" + std::string(64, 'c');
+  core::RestoreJournal v4;
+  v4.hadDatabase = true;
+  v4.databaseId = id + ":5";
+  v4.restoredPrint = "10:" + std::string(64, 'a');
+  v4.staged = true;
+  v4.stageToken = "abcd1234";
+  v4.stageKey = "abcdefghijklmnopqrstuvwx";
+  v4.stageId = "1:2";
+  v4.stageSum = sum;
+  v4.hadPictures = true;
+  v4.picturesId = "1:3";
+  v4.picturesSum = sum;
+  v4.kept = 1;
+  v4.swapping = true;
+  const std::string whole = core::FormatRestoreJournal(v4);
   {
     core::RestoreJournal parsed;
     std::string problem;
     ASSERT_TRUE(core::ParseRestoreJournal(whole, database, parsed, problem)) << problem;
   }
   auto with = [&](const std::function<void(core::RestoreJournal&)>& change) {
-    core::RestoreJournal j = v3;
+    core::RestoreJournal j = v4;
     change(j);
     return core::FormatRestoreJournal(j);
   };
@@ -202,6 +223,13 @@ TEST_F(RestoreJournal, HostileOrInconsistentJournalsAreReportedAndChangeNothing)
          j.undoing = true;
        })},
       {"no fingerprint", with([](core::RestoreJournal& j) { j.restoredPrint.clear(); })},
+      // The restored file known by its ends alone, as the third version
+      // knew it: a file edited in its middle would pass.
+      {"a fingerprint of the file's ends", with([](core::RestoreJournal& j) { j.restoredPrint = "10:0123456789abcdef"; })},
+      {"swapping without what the stage held", with([](core::RestoreJournal& j) { j.stageSum.clear(); })},
+      {"kept pictures without what they held", with([](core::RestoreJournal& j) { j.picturesSum.clear(); })},
+      {"staged without the stage's key", with([](core::RestoreJournal& j) { j.stageKey.clear(); })},
+      {"a stage's key of another shape", with([](core::RestoreJournal& j) { j.stageKey = "abcd1234"; })},
       {"not a journal", "hello\r\n"},
       {"empty", ""},
   };
@@ -456,7 +484,7 @@ TEST_F(RestoreJournal, AWholeJournalOfTheSecondVersionIsFollowed) {
   ASSERT_EQ(::rename((root + "/restored.cbu").c_str(), database.c_str()), 0);
   ASSERT_EQ(pf::MakeDir(Pics() + "/.hill.restore"), 0);
   Write(Pics() + "/.hill.restore/a.jpg", "A");
-  ASSERT_EQ(pf::AtomicReplace(JournalPath(), Journal2(id, core::DatabaseFingerprint(database), true, true, false)), 0);
+  ASSERT_EQ(pf::AtomicReplace(JournalPath(), Journal2(id, EndsPrint(database), true, true, false)), 0);
   const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
   ASSERT_TRUE(rec.finished) << core::RecoveryText(rec);
   EXPECT_EQ(Read(database), restored);
@@ -709,29 +737,34 @@ TEST_F(RestoreJournal, KeptCopiesStayWithinTheirBoundAfterACompletedRestore) {
   }
   EXPECT_EQ(proven(true), (std::vector<int>{5, 4, 3}));
 
-  // The oldest picture folder holds a folder of the clerk's, and the oldest
-  // database copy cannot be deleted; a kept folder cannot be listed: the
-  // restore is complete all the same, the next oldest go, and the box says
-  // what could not be done.
-  ASSERT_EQ(pf::MakeDir(KeptPics(3) + "/clerk"), 0);
+  // The clerk put a picture of their own into the oldest kept picture
+  // folder; the oldest database copy cannot be deleted; a kept folder
+  // cannot be totalled: the restore is complete all the same, and the box
+  // says what could not be done. The clerk's folder stays whole, is named,
+  // and no longer counts as a kept copy.
+  Write(KeptPics(3) + "/mine.JPG", "the clerk's picture");
   pf::FailStep(pf::FaultStep::Delete, 1, EIO, KeptDb(3));
-  pf::FailStep(pf::FaultStep::List, 1, EIO, KeptPics(5));
+  pf::FailStep(pf::FaultStep::List, 2, EIO, KeptPics(5));  // its content is proven first, then totalled
   settings::RestoreResult r = Run("hill-bkup");
   pf::ClearFailures();
   ASSERT_TRUE(r.complete);
   EXPECT_TRUE(r.removed.empty());
+  EXPECT_EQ(r.changed, std::vector<std::string>{KeptPics(3)});
   EXPECT_EQ(r.keptBytes, -1);
   std::string text = settings::RestoreCompleteText(r);
   EXPECT_NE(text.find("could not be removed:\r\n" + KeptDb(3)), std::string::npos) << text;
-  EXPECT_NE(text.find(KeptPics(3) + " (it holds more than the files kept)"), std::string::npos) << text;
+  EXPECT_NE(text.find("are yours to keep or remove:\r\n" + KeptPics(3)), std::string::npos) << text;
   EXPECT_NE(text.find("could not be found"), std::string::npos) << text;
-  EXPECT_TRUE(pf::IsFile(KeptPics(3) + "/p2.jpg"));
+  EXPECT_EQ(Contents(KeptPics(3)), (std::map<std::string, std::string>{{"mine.JPG", "the clerk's picture"},
+                                                                       {"p2.jpg", std::string(3000, '2')}}));
   r = Run("hill-bkup");
   ASSERT_TRUE(r.complete);
   EXPECT_EQ(r.removed, (std::vector<std::string>{KeptDb(3), KeptDb(4), KeptPics(4)}));
-  EXPECT_EQ(r.notRemoved, (std::vector<std::string>{KeptPics(3) + " (it holds more than the files kept)"}));
-  EXPECT_EQ(proven(true), (std::vector<int>{7, 6, 5, 3}));
+  EXPECT_TRUE(r.notRemoved.empty());
+  EXPECT_TRUE(r.changed.empty());
+  EXPECT_EQ(proven(true), (std::vector<int>{7, 6, 5}));
   EXPECT_EQ(proven(false), (std::vector<int>{7, 6, 5}));
+  EXPECT_EQ(Read(KeptPics(3) + "/mine.JPG"), "the clerk's picture");
 
   // A link put at a kept name, and the clerk's file at the next number:
   // neither is counted nor touched; the new copies take the number after.
@@ -745,23 +778,77 @@ TEST_F(RestoreJournal, KeptCopiesStayWithinTheirBoundAfterACompletedRestore) {
   EXPECT_EQ(pf::KindAt(KeptDb(7)), pf::EntryKind::Link);
   EXPECT_EQ(Read(KeptDb(8)), "the clerk's file at a kept name");
   EXPECT_EQ(Read(database + ".bak"), "the clerk's own copy");
-  EXPECT_EQ(proven(true), (std::vector<int>{9, 7, 6, 3}));
+  EXPECT_EQ(proven(true), (std::vector<int>{9, 7, 6}));
 
-  // A restore that fails removes none; a record of kept copies the program
-  // did not write stops the restore before anything changes.
+  // A restore that fails removes none.
   const auto db0 = Tree(root + "/db"), pics0 = Tree(Pics());
   pf::FailStep(pf::FaultStep::Rename, 1, EIO, picDir);
   EXPECT_FALSE(Run("hill-bkup").complete);
   pf::ClearFailures();
   EXPECT_EQ(Tree(root + "/db"), db0);
   EXPECT_EQ(Tree(Pics()), pics0);
-  Write(database + "..kept", "the clerk's notes\r\n");
-  const auto db1 = Tree(root + "/db");
-  r = Run("hill-bkup");
-  EXPECT_FALSE(r.complete);
-  EXPECT_EQ(r.file, database + "..kept");
-  EXPECT_EQ(Tree(root + "/db"), db1);
-  EXPECT_EQ(Tree(Pics()), pics0);
+}
+
+// A record of kept copies damaged (one byte changed, cut in half, empty)
+// or not this program's (the clerk's notes, a folder) is set aside under a
+// name the box states, kept as it was, and the restore goes on; the copies
+// it listed stay where they are, no longer counted.
+TEST_F(RestoreJournal, ADamagedOrForeignRecordOfKeptCopiesIsSetAsideAndTheRestoreGoesOn) {
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> records = {
+      {"one byte changed", [&](const std::string& path) {
+         std::string bytes = Read(path);
+         bytes[bytes.find("=1 ") + 1] = '2';
+         Write(path, bytes);
+       }},
+      {"cut in half", [&](const std::string& path) { Write(path, Read(path).substr(0, Read(path).size() / 2)); }},
+      {"empty", [&](const std::string& path) { Write(path, ""); }},
+      {"the clerk's notes", [&](const std::string& path) { Write(path, "the clerk's notes\r\n"); }},
+      {"a folder", [&](const std::string& path) {
+         ASSERT_EQ(pf::DeleteFile(path), 0);
+         ASSERT_EQ(pf::MakeDir(path), 0);
+         Write(path + "/notes.txt", "the clerk's");
+       }},
+  };
+  for (const auto& [what, damage] : records) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove_all(Pics());
+    std::filesystem::remove_all(root + "/db");
+    for (const std::string& d : {root + "/db", Pics(), picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
+    MakePack(database, "grave rows of the hill\r\n");
+    Picture("old.jpg", "old");
+    NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
+    ASSERT_TRUE(Run("hill-bkup").complete);
+    const std::string record = database + "..kept";
+    damage(record);
+    const auto damaged = Tree(root + "/db");
+    const settings::RestoreResult r = Run("hill-bkup");
+    ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+    const std::string text = settings::RestoreCompleteText(r);
+    EXPECT_NE(text.find("It was set aside as " + record + ".aside1"), std::string::npos) << text;
+    // Kept as it was, under the name the box states.
+    int setAside = 0;
+    for (const auto& [name, bytes] : damaged)
+      if (name == "hill.cmf..kept" || name.rfind("hill.cmf..kept/", 0) == 0) {
+        const std::string moved = "hill.cmf..kept.aside1" + name.substr(14);
+        EXPECT_EQ(Tree(root + "/db").at(moved), bytes) << name;
+        ++setAside;
+      }
+    EXPECT_GE(setAside, 1);
+    // The first restore's copies stay, no longer counted; this one's are
+    // recorded anew.
+    EXPECT_EQ(Read(KeptPics(1) + "/old.jpg"), "old");
+    EXPECT_TRUE(pf::IsFile(KeptDb(1)));
+    std::vector<core::KeptCopy> kept;
+    ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].number, 2);
+    EXPECT_TRUE(r.earlier.empty());
+    // The next restore finds its own record and sets nothing aside.
+    const settings::RestoreResult again = Run("hill-bkup");
+    ASSERT_TRUE(again.complete);
+    EXPECT_EQ(settings::RestoreCompleteText(again).find("set aside"), std::string::npos);
+    EXPECT_EQ(pf::KindAt(record + ".aside2"), pf::EntryKind::None);
+  }
 }
 
 // The free space is checked before the stage is copied: a disk too full

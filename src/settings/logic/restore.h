@@ -78,8 +78,9 @@ struct RestoreResult {
   std::vector<std::string> earlier;  // the copies kept by earlier restores that stay, newest first
   std::vector<std::string> removed;  // kept copies beyond the bound, removed once complete
   std::vector<std::string> notRemoved;  // those that could not be (with the reason)
+  std::vector<std::string> changed;  // kept copies holding what the restore did not keep there: left, uncounted
   std::int64_t keptBytes = 0;        // the space the kept copies take now (-1: not found)
-  std::vector<std::string> notes;  // complete, but a record could not be written or removed: said
+  std::vector<std::string> notes;  // a record set aside, or one that could not be written or removed: said
   std::vector<std::string> state;  // after a failure that could not be undone: what each file holds
   int error = 0;
   std::string reason;
