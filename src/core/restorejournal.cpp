@@ -460,6 +460,8 @@ std::vector<std::string> DescribeState(const RestorePlaces& p, const RestoreJour
       lines.push_back(dbMissing ? "Database file: " + p.database + " is missing."
                                 : "Database file: " + p.database +
                                       " holds neither the database the restore replaced nor the backup's.");
+      if (j.hadDatabase && FileIdOf(keptDb, j) == j.databaseId)
+        lines.push_back("The database as it was before the restore is kept as: " + keptDb);
       break;
   }
   const std::string keptPics = KeptPicturesOf(p, j);

@@ -60,7 +60,7 @@ class RestoreJournal : public BackupFixture {
     const std::string db = database_.empty() ? database : database_;
     if (picture.size() && !pf::IsFile(picDir + "/old.jpg")) Write(picDir + "/old.jpg", picture);
     old = Read(db);
-    MakePack(root + "/restored.cbu", "rows of the backup\r\n");
+    MakePack(root + "/restored.cbu", backupRows);
     restored = Read(root + "/restored.cbu");
     core::RestoreRun run(db, Pics());
     core::RestoreStepFailure f;
@@ -151,6 +151,7 @@ class RestoreJournal : public BackupFixture {
   }
 
   std::string old, restored;
+  std::string backupRows = "rows of the backup\r\n";  // the grave rows of the backup StopAfter restores
 };
 
 // Journals the recovery must not follow: each is reported as it stands,
@@ -408,19 +409,37 @@ TEST_F(RestoreJournal, ARecoveryThatCannotProveBothHalvesChangesNothing) {
   }
 
   // A stage that is not the one the journal recorded (another restore's,
-  // made after this one's was removed by hand; a link): the database is
-  // the restored one, yet nothing is finished or said finished.
-  for (const bool link : {false, true}) {
-    SCOPED_TRACE(link);
+  // made after this one's was removed by hand; a link; the clerk's folder
+  // in the very inode the stage had, as a removal and a new folder of that
+  // name may get; the stage with the clerk's picture added): the database
+  // is the restored one, yet nothing is finished or said finished.
+  enum Stand { kAnotherFolder, kLink, kSameInode, kPictureAdded };
+  for (const Stand stand : {kAnotherFolder, kLink, kSameInode, kPictureAdded}) {
+    SCOPED_TRACE(stand);
     StopAfter(kReplaced);
-    std::filesystem::remove_all(Stage());
-    if (link) {
-      ASSERT_EQ(pf::MakeDir(root + "/elsewhere"), 0);
-      Write(root + "/elsewhere/keep.jpg", "not the restore's");
-      std::filesystem::create_symlink(root + "/elsewhere", Stage());
-    } else {
-      ASSERT_EQ(pf::MakeDir(Stage()), 0);
-      Write(Stage() + "/x.jpg", "another restore's");
+    const std::string stage = Stage();
+    switch (stand) {
+      case kAnotherFolder:
+        std::filesystem::remove_all(stage);
+        ASSERT_EQ(pf::MakeDir(stage), 0);
+        Write(stage + "/x.jpg", "another restore's");
+        break;
+      case kLink:
+        std::filesystem::remove_all(stage);
+        ASSERT_EQ(pf::MakeDir(root + "/elsewhere"), 0);
+        Write(root + "/elsewhere/keep.jpg", "not the restore's");
+        std::filesystem::create_symlink(root + "/elsewhere", stage);
+        break;
+      case kSameInode: {
+        const auto made = pf::EntryIdentityAt(stage);
+        for (const auto& [name, bytes] : Contents(stage)) ASSERT_EQ(pf::DeleteExact(stage + "/" + name), 0);
+        Write(stage + "/mine.jpg", "the clerk's");
+        ASSERT_EQ(pf::EntryIdentityAt(stage), made);
+        break;
+      }
+      case kPictureAdded:
+        Write(stage + "/mine.jpg", "the clerk's");
+        break;
     }
     const auto before = Tree(root);
     const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
@@ -433,12 +452,50 @@ TEST_F(RestoreJournal, ARecoveryThatCannotProveBothHalvesChangesNothing) {
               std::string::npos)
         << text;
     EXPECT_EQ(Tree(root), before);
+    EXPECT_NE(text.find("remove the journal " + JournalPath()), std::string::npos) << text;
     // Put right by hand, the clerk's way: the journal removed.
     std::filesystem::remove_all(root + "/elsewhere");
+    std::filesystem::remove_all(stage);
+    ASSERT_EQ(pf::DeleteFile(JournalPath()), 0);
+    ASSERT_EQ(pf::RenameOver(KeptDb(1), database), 0);
+  }
+
+  // The restored database edited since, one letter of a name in the middle
+  // of a file far longer than its first and last 64 KB, the length kept:
+  // whether the restore was being finished or undone, the clerk's database
+  // is neither replaced nor moved, and the box says what each holds and
+  // what the clerk can do.
+  backupRows = std::string(150000, 'a') + "Anna Smith" + std::string(150000, 'z') + "\r\n";
+  for (const bool undoing : {false, true}) {
+    SCOPED_TRACE(undoing);
+    StopAfter(kReplaced);
+    if (undoing) {
+      core::RestoreJournal j = JournalNow();
+      j.undoing = true;
+      ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
+    }
+    std::string edited = Read(database);
+    const size_t at = edited.find("Anna Smith");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GT(at, 128u * 1024);
+    edited[at] = 'E';  // "Enna Smith", saved as the program saves
+    Write(database, edited);
+    const auto before = Tree(root);
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+    const std::string text = core::RecoveryText(rec);
+    EXPECT_FALSE(rec.finished || rec.undone || rec.cleared) << text;
+    EXPECT_EQ(text.rfind("!!!!!  INTERRUPTED RESTORE NOT MENDED !!!!!", 0), 0u) << text;
+    EXPECT_NE(text.find("The database file was changed since the restore stopped"), std::string::npos) << text;
+    EXPECT_NE(text.find("The database as it was before the restore is kept as: " + KeptDb(1)), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("remove the journal " + JournalPath()), std::string::npos) << text;
+    EXPECT_EQ(Tree(root), before);
+    EXPECT_EQ(Read(database), edited);
     std::filesystem::remove_all(Stage());
     ASSERT_EQ(pf::DeleteFile(JournalPath()), 0);
     ASSERT_EQ(pf::RenameOver(KeptDb(1), database), 0);
   }
+  backupRows = "rows of the backup\r\n";
 
   // An undo under way (a failed restore's) whose kept file is gone, or is
   // another file now: the database stays the restored one, nothing moves,
@@ -787,6 +844,46 @@ TEST_F(RestoreJournal, KeptCopiesStayWithinTheirBoundAfterACompletedRestore) {
   pf::ClearFailures();
   EXPECT_EQ(Tree(root + "/db"), db0);
   EXPECT_EQ(Tree(Pics()), pics0);
+}
+
+// A folder named like a restore's stage with no journal beside the
+// database: one without a stage's record is no restore's, stays as it is
+// and stops nothing; one with the record (a journal removed by hand after
+// NOT MENDED, or another database's of this name) is named as what it is,
+// with what to do, and stops the restore with nothing changed.
+TEST_F(RestoreJournal, AStageNamedFolderWithoutItsJournalIsNamedAsWhatItIs) {
+  Picture("old.jpg", "old");
+  NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
+  const std::string handMade = Pics() + "/.hill..stage-abcd1234";
+  ASSERT_TRUE(std::filesystem::create_directory(handMade));
+  Write(handMade + "/own.jpg", "the clerk's");
+  ASSERT_TRUE(Run("hill-bkup").complete);
+  EXPECT_EQ(Contents(handMade), (std::map<std::string, std::string>{{"own.jpg", "the clerk's"}}));
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+
+  std::string left;
+  {
+    core::RestoreRun run(database, Pics());
+    core::RestoreStepFailure f;
+    ASSERT_TRUE(run.Begin(core::DatabaseFingerprint(database), true, f)) << f.reason;
+    ASSERT_TRUE(run.MakeStage(f)) << f.reason;
+    left = run.Stage();
+    Write(left + "/b.jpg", "B");
+  }
+  ASSERT_EQ(pf::DeleteFile(JournalPath()), 0);
+  const auto before = Tree(root);
+  const settings::RestoreResult r = Run("hill-bkup");
+  EXPECT_FALSE(r.complete);
+  EXPECT_EQ(r.file, left);
+  const std::string text = settings::RestoreFailedText(r);
+  EXPECT_NE(text.find("holds pictures a restore of a database named hill staged"), std::string::npos) << text;
+  EXPECT_NE(text.find("remove the folder, and restore again"), std::string::npos) << text;
+  EXPECT_EQ(text.find("open that database first"), std::string::npos) << text;
+  EXPECT_EQ(Tree(root), before);
+  // Removed as the box says, the next restore runs.
+  std::filesystem::remove_all(left);
+  EXPECT_TRUE(Run("hill-bkup").complete);
+  EXPECT_EQ(Read(handMade + "/own.jpg"), "the clerk's");
 }
 
 // A record of kept copies damaged (one byte changed, cut in half, empty)
