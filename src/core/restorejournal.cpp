@@ -316,20 +316,30 @@ bool StageKeyHolds(const std::string& folder, const std::string& key) {
          bytes == StageRecordBytes(key);
 }
 
+// What a stage holds besides its record, which a completed restore
+// removes from the picture folder before its journal.
+int StageSum(const std::string& folder, std::string& sum) {
+  return pf::FolderContentDigest(folder, sum, kStageRecord);
+}
+
 // Whether the folder at path is this restore's stage as its journal
 // recorded it: the identity it had when made (a number the next folder
 // may be given) and the record inside repeating the journal's key. That
 // is enough to remove it (a copy of the backup's pictures, which its
 // removal empties with the record last). whole: to put it in place, or
 // take it for the picture folder, it must also hold exactly what it held
-// when the swap began. An earlier version recorded the identity alone.
-bool IsOwnStage(const std::string& path, const RestoreJournal& j, bool whole) {
+// when the swap began. swapped: the folder took the picture folder's
+// place, and a completed restore may have removed its record already
+// (the journal goes after it); what it holds proves it then. An earlier
+// version recorded the identity alone.
+bool IsOwnStage(const std::string& path, const RestoreJournal& j, bool whole, bool swapped = false) {
   if (j.stageId.empty() || FolderIdOf(path) != j.stageId) return false;
   if (j.version < 4) return true;
-  if (!StageKeyHolds(path, j.stageKey)) return false;
-  if (!whole || j.stageSum.empty()) return true;
+  const bool keyHolds = StageKeyHolds(path, j.stageKey);
+  if (!whole || j.stageSum.empty()) return keyHolds;
   std::string sum;
-  return pf::FolderContentDigest(path, sum) == pf::kOk && sum == j.stageSum;
+  if (StageSum(path, sum) != pf::kOk || sum != j.stageSum) return false;
+  return keyHolds || (swapped && pf::KindAt(pf::JoinPath(path, kStageRecord)) == pf::EntryKind::None);
 }
 
 bool StageHere(const RestorePlaces& p, const RestoreJournal& j, bool whole = false) {
@@ -416,7 +426,7 @@ PicStand PicturesStand(const RestorePlaces& p, const RestoreJournal& j) {
   if (!j.staged) return PicStand::Old;
   const std::string picId = FolderIdOf(p.picDir);
   const bool missing = pf::KindAt(p.picDir) == pf::EntryKind::None;
-  if (IsOwnStage(p.picDir, j, true)) return PicStand::Restored;
+  if (IsOwnStage(p.picDir, j, true, true)) return PicStand::Restored;
   if (j.version >= 3) {
     if (j.hadPictures) {
       if (!picId.empty() && picId == j.picturesId) return PicStand::Old;
@@ -813,13 +823,15 @@ int RemoveUnswappedStage(const RestorePlaces& p, const RestoreJournal& j, bool& 
   return pf::kOk;
 }
 
-// The stage's record, carried into the picture folder by the swap, once
-// the journal that needed it is gone: only the file holding this
-// restore's key. A run stopped before leaves a small hidden file there,
-// which no later restore takes for its own.
+// The stage's record, carried into the picture folder by the swap, goes
+// once both halves are in place and before the journal: only the file
+// holding this restore's key. What the folder holds besides it still
+// proves the folder (IsOwnStage), should the journal outlive it.
 void RemoveStageRecord(const RestorePlaces& p, const RestoreJournal& j) {
   if (j.version < 4 || !j.staged || !StageKeyHolds(p.picDir, j.stageKey)) return;
-  (void)pf::DeleteExact(pf::JoinPath(p.picDir, kStageRecord));  // the restore is complete either way
+  // A record that cannot be removed is a small hidden file no later
+  // restore takes for its own: the restore is complete either way.
+  (void)pf::DeleteExact(pf::JoinPath(p.picDir, kStageRecord));
 }
 
 // Puts the database file and the picture folder back as they were before
@@ -1242,7 +1254,7 @@ bool RestoreRun::BeginSwap(RestoreStepFailure& f) {
     // removes either only while it still holds exactly that, and a kept
     // folder is removed later only while it does.
     std::string stageSum, picturesSum;
-    if (const int err = pf::FolderContentDigest(Stage(), stageSum)) {
+    if (const int err = StageSum(Stage(), stageSum)) {
       f = {err, pf::ErrorText(err), Stage()};
       return false;
     }
@@ -1331,11 +1343,10 @@ RestoreCompletion RestoreRun::Complete() {
     c.notes.push_back(problem + "; the journal stays, and the next open of the database records them.");
     return c;
   }
+  RemoveStageRecord(p_, j_);
   if (const int err = RemoveRestoreJournal(p_.database))
     c.notes.push_back("The journal " + p_.journal + " could not be removed (" + pf::ErrorText(err) +
                       "): the next open of the database finds the restore finished and removes it.");
-  else
-    RemoveStageRecord(p_, j_);
   BoundKeptCopies(p_, j_.kept, c);
   c.notes.insert(c.notes.begin(), notes_.begin(), notes_.end());
   return c;
@@ -1404,8 +1415,8 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std
     }
   }
   if (r.problems.empty()) {
+    if (r.finished) RemoveStageRecord(p, j);
     if (int err = RemoveRestoreJournal(p.database)) r.problems = JournalError("could not be removed", path, err);
-    else if (r.finished) RemoveStageRecord(p, j);
   }
   return r;
 }

@@ -2293,7 +2293,7 @@ int WholeFileHash(const std::string& exactPath, std::int64_t& size, std::string&
   return kOk;
 }
 
-int FolderContentDigest(const std::string& exactDir, std::string& digest) {
+int FolderContentDigest(const std::string& exactDir, std::string& digest, const std::string& leaveOut) {
   digest.clear();
   if (const int planned = PlannedError(FaultStep::List, exactDir)) return ListingError(planned);
   struct Entry {
@@ -2304,6 +2304,7 @@ int FolderContentDigest(const std::string& exactDir, std::string& digest) {
   int statErr = 0;
   const int err = ForEachSystemEntry(SystemPath(exactDir), [&](int dirFd, const char* name, unsigned char) {
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return true;
+    if (!leaveOut.empty() && SystemPath(leaveOut) == name) return true;
     struct stat st;
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       statErr = errno;

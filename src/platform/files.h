@@ -515,8 +515,10 @@ int RemoveSystemDir(const std::string& sysPath);
 // A digest of what the folder at a path exactly as spelled holds: every
 // entry, hidden ones too, by its name, kind, device, inode, size and
 // modification time (a subfolder by its own entry). Any file added,
-// removed, renamed, written or made anew there changes it. 0 or an error
-// number (the folder could not be read); through the List step.
-[[nodiscard]] int FolderContentDigest(const std::string& exactDir, std::string& digest);
+// removed, renamed, written or made anew there changes it. leaveOut: one
+// name the digest passes over (a record the caller removes later). 0 or an
+// error number (the folder could not be read); through the List step.
+[[nodiscard]] int FolderContentDigest(const std::string& exactDir, std::string& digest,
+                                      const std::string& leaveOut = "");
 
 }  // namespace platform::files

@@ -55,7 +55,7 @@ class RestoreJournal : public BackupFixture {
 
   // The steps of a restore of hill as RunRestore takes them, stopped as a
   // kill would stop it once `last` is done: nothing is cleaned up.
-  enum Step { kBegun, kStageMade, kCopied, kSwapBegun, kKept, kReplaced, kHalfSwapped, kSwapped };
+  enum Step { kBegun, kStageMade, kCopied, kSwapBegun, kKept, kReplaced, kHalfSwapped, kSwapped, kRecordGone };
   void StopAfter(Step last, const std::string& database_ = "", const std::string& picture = "old") {
     const std::string db = database_.empty() ? database : database_;
     if (picture.size() && !pf::IsFile(picDir + "/old.jpg")) Write(picDir + "/old.jpg", picture);
@@ -80,6 +80,10 @@ class RestoreJournal : public BackupFixture {
     ASSERT_EQ(::rename(picDir.c_str(), KeptPics(1).c_str()), 0);
     if (last == kHalfSwapped) return;
     ASSERT_EQ(::rename(Stage().c_str(), picDir.c_str()), 0);
+    if (last == kSwapped) return;
+    // Complete removes the stage's record from the picture folder before
+    // the journal.
+    ASSERT_EQ(pf::DeleteExact(picDir + "/.plotward-restore"), 0);
   }
 
   core::RestoreJournal JournalNow() {
@@ -300,6 +304,7 @@ TEST_F(RestoreJournal, StoppedAfterEachStepTheNextOpenLeavesBothOldOrBothRestore
   const std::vector<std::pair<Step, Outcome>> rows = {
       {kBegun, kAbandoned}, {kStageMade, kAbandoned}, {kCopied, kAbandoned},    {kSwapBegun, kUndone},
       {kKept, kUndone},     {kReplaced, kFinished},   {kHalfSwapped, kFinished}, {kSwapped, kFinished},
+      {kRecordGone, kFinished},
   };
   for (const auto& [step, outcome] : rows) {
     SCOPED_TRACE("stopped after step " + std::to_string(step));
@@ -356,7 +361,7 @@ TEST_F(RestoreJournal, StoppedAfterEachStepTheNextOpenLeavesBothOldOrBothRestore
       const core::RestoreRecovery failed = core::RecoverInterruptedRestore(database, Pics());
       pf::ClearFailures();
       const std::string failedText = core::RecoveryText(failed);
-      if (step == kSwapped) {
+      if (step >= kSwapped) {
         EXPECT_TRUE(failed.finished) << failedText;  // nothing left to move
       } else {
         EXPECT_FALSE(failed.finished);
