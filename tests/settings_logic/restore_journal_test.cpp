@@ -662,9 +662,12 @@ TEST_F(RestoreJournal, APlantedFailureAtEveryStepLeavesEverythingAsItWas) {
       {pf::FaultStep::Flush, 1, JournalPath()},
       {pf::FaultStep::Rename, 1, JournalPath()},
       {pf::FaultStep::Write, 2, JournalPath()},      // the stage's identity
+      {pf::FaultStep::Write, 3, ""},                 // the stage's record (the third write of all)
       {pf::FaultStep::Write, 1, "@/a.jpg"},          // the staged pictures
       {pf::FaultStep::Flush, 1, "@/b.jpg"},
       {pf::FaultStep::Flush, 1, "@"},
+      {pf::FaultStep::List, 2, "@"},                 // what the stage holds, once flushed
+      {pf::FaultStep::List, 1, picDir},              // what the picture folder holds
       {pf::FaultStep::Write, 3, JournalPath()},      // the swap begun
       {pf::FaultStep::Rename, 1, KeptDb(1)},         // the old file's second name
       {pf::FaultStep::Flush, 1, root + "/db"},       // its name on disk
@@ -678,7 +681,7 @@ TEST_F(RestoreJournal, APlantedFailureAtEveryStepLeavesEverythingAsItWas) {
   };
   for (const auto& [step, nth, target] : steps) {
     const std::string what = std::to_string(int(step)) + " " + std::to_string(nth) + " " + target;
-    const bool atStage = target[0] == '@';
+    const bool atStage = !target.empty() && target[0] == '@';
     if (!atStage) pf::FailStep(step, nth, EIO, target);
     settings::RestoreJob job;
     job.plan = settings::PlanRestore(RestoreMode::New, Drive(), "hill-bkup");
