@@ -84,9 +84,9 @@ bool IsCountAndHex(const std::string& s, size_t digits) {
 }
 // An earlier version's fingerprint: size and a hash of the ends.
 bool IsFingerprint(const std::string& s) { return IsCountAndHex(s, 16); }
-// The size and SHA-256 of all of a file's bytes (DatabaseFingerprint), or
-// a folder's entry count and the SHA-256 of its entries (FolderContentDigest).
-bool IsWholePrint(const std::string& s) { return IsCountAndHex(s, 64); }
+// The size and hash of all of a file's bytes (DatabaseFingerprint), or a
+// folder's entry count and the hash of its entries (FolderContentDigest).
+bool IsWholePrint(const std::string& s) { return IsCountAndHex(s, 32); }
 
 bool IsNumber(const std::string& s, int& n) {
   if (!AllDigits(s) || s.size() > 7 || (s.size() > 1 && s[0] == '0')) return false;
@@ -608,7 +608,6 @@ int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, st
   if (!SplitLines(bytes, lines) || lines.size() < 2 || (lines[0] != kRecordHead && lines[0] != kRecordHead1) ||
       !ChecksumHolds(bytes, lines))
     return refuse(notOurs);
-  const bool sums = lines[0] == kRecordHead;
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     std::string v;
     RecordEntry e;
@@ -618,9 +617,9 @@ int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, st
     const size_t space = v.find(' ');
     if (space == std::string::npos || !IsNumber(v.substr(0, space), e.number) || e.number < 1) return refuse(notOurs);
     e.id = v.substr(space + 1);
-    if (e.folder && sums) {
-      const size_t second = e.id.find(' ');
-      if (second == std::string::npos) return refuse(notOurs);
+    // A folder's entry carries what it held, but for one a record of the
+    // first version listed.
+    if (const size_t second = e.id.find(' '); e.folder && second != std::string::npos) {
       e.sum = e.id.substr(second + 1);
       e.id.resize(second);
       if (!IsWholePrint(e.sum)) return refuse(notOurs);
@@ -633,13 +632,9 @@ int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, st
 
 int WriteKeptRecord(const RestorePlaces& p, const std::vector<RecordEntry>& entries) {
   std::string body = std::string(kRecordHead) + "\r\n";
-  for (const RecordEntry& e : entries) {
-    // A folder kept by the first version of the record, whose content was
-    // never recorded, is not carried on: nothing can prove it now.
-    if (e.folder && e.sum.empty()) continue;
+  for (const RecordEntry& e : entries)
     body += std::string(e.folder ? "pictures=" : "database=") + std::to_string(e.number) + " " + e.id +
-            (e.folder ? " " + e.sum : std::string()) + "\r\n";
-  }
+            (e.sum.empty() ? std::string() : " " + e.sum) + "\r\n";
   return pf::AtomicReplace(p.keptRecord, body + "end=" + Hex(Fnv32(body), 8) + "\r\n");
 }
 
@@ -743,10 +738,17 @@ void BoundKeptCopies(const RestorePlaces& p, int newest, RestoreCompletion& c) {
         proven.push_back(e);
         continue;
       }
+      changed = true;
+      if (e.folder && Proven(p, e) && e.sum.empty()) {
+        // Kept by an earlier version, which did not record what it held:
+        // nothing proves it is still only that. Named once, no longer counted.
+        c.notRemoved.push_back(path + " (an earlier version kept it without recording what it held: it stays, no "
+                                      "longer counted; remove it by hand when no longer needed)");
+        continue;
+      }
       // No longer the copy made: not ours, never touched again. Where
       // something stands at its name (the copy with the clerk's picture
       // added), it is named once.
-      changed = true;
       if (pf::KindAt(path) != pf::EntryKind::None) c.changed.push_back(path);
     }
     std::stable_sort(proven.begin(), proven.end(),
@@ -1017,10 +1019,10 @@ std::string DatabaseIdentity(const std::string& path) {
   return std::to_string(id->device) + ":" + std::to_string(id->inode);
 }
 
-std::string DatabaseFingerprint(const std::string& path) {
+std::string DatabaseFingerprint(const std::string& path, const std::function<void()>& working) {
   std::int64_t size = 0;
   std::string hash;
-  if (pf::WholeFileHash(path, size, hash) != pf::kOk) return std::string();
+  if (pf::WholeFileHash(path, size, hash, working) != pf::kOk) return std::string();
   return std::to_string(size) + ":" + hash;
 }
 

@@ -12,7 +12,7 @@
 //
 // Record, not resemblance. The journal records facts, never paths: the
 // identity of the database file it replaces (device, inode and
-// modification time), the restored file's size and hash of all its bytes,
+// modification time), the restored file's size and a hash of all its bytes,
 // the identity of the picture folder it replaces and of the stage it made
 // with a digest of what each held at the swap (every entry's name, inode,
 // size and time), the key the stage's own record repeats, and the number
@@ -106,10 +106,10 @@ struct RestoreJournal {
 // replaces the database by a rename, so the old file's identity tells the
 // old database from the restored one whatever their bytes.
 std::string DatabaseIdentity(const std::string& path);
-// Its size and a SHA-256 of all its bytes ("size:hex"; "" when it cannot
-// be read): tells the restored file (a copy of the backup's) from any
-// other, one edited since included.
-std::string DatabaseFingerprint(const std::string& path);
+// Its size and a 128-bit hash of all its bytes ("size:hex"; "" when it
+// cannot be read): tells the restored file (a copy of the backup's) from
+// any other, one edited since included. working: called after each MB.
+std::string DatabaseFingerprint(const std::string& path, const std::function<void()>& working = {});
 
 std::string RestoreJournalPath(const std::string& database);
 // The journal's bytes, with its end line; and the reverse, which answers

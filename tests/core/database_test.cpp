@@ -674,7 +674,7 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreProvesItsOwnAndSaysSo) {
   {
     core::RestoreRun run(pf::Resolve(path), pics);
     core::RestoreStepFailure f;
-    ASSERT_TRUE(run.Begin("1:" + std::string(64, '0'), true, f)) << f.reason;
+    ASSERT_TRUE(run.Begin("1:" + std::string(32, '0'), true, f)) << f.reason;
     ASSERT_TRUE(run.MakeStage(f)) << f.reason;
     stage = run.Stage();
     Put(stage + "/L101.jpg", "staged");
@@ -695,7 +695,7 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreProvesItsOwnAndSaysSo) {
   core::RestoreJournal j;
   j.hadDatabase = true;
   j.databaseId = "1:1:1";
-  j.restoredPrint = "1:" + std::string(64, '0');
+  j.restoredPrint = "1:" + std::string(32, '0');
   j.kept = 1;
   j.swapping = true;
   Put(root + "/db/hill.cmf.restoring", core::FormatRestoreJournal(j));

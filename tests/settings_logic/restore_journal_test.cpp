@@ -102,9 +102,12 @@ class RestoreJournal : public BackupFixture {
   // A journal of the second version, with its checksum.
   static std::string Journal2(const std::string& id, const std::string& print, bool staged, bool keptPictures,
                               bool undo) {
-    const std::string body = "PLOTWARD RESTORE JOURNAL 2\r\ndatabaseId=" + id + "\r\nrestored=" + print +
-                             "\r\nstaged=" + (staged ? "1" : "0") + "\r\nkeptPictures=" + (keptPictures ? "1" : "0") +
-                             "\r\nundo=" + (undo ? "1" : "0") + "\r\n";
+    return WithEndLine("PLOTWARD RESTORE JOURNAL 2\r\ndatabaseId=" + id + "\r\nrestored=" + print +
+                       "\r\nstaged=" + (staged ? "1" : "0") + "\r\nkeptPictures=" + (keptPictures ? "1" : "0") +
+                       "\r\nundo=" + (undo ? "1" : "0") + "\r\n");
+  }
+  // A body with the end line the program's journals and records carry.
+  static std::string WithEndLine(const std::string& body) {
     std::uint32_t h = 2166136261u;
     for (const char c : body) {
       h ^= static_cast<unsigned char>(c);
@@ -165,11 +168,11 @@ TEST_F(RestoreJournal, HostileOrInconsistentJournalsAreReportedAndChangeNothing)
   Bystanders();
   NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
   const std::string id = core::DatabaseIdentity(database);
-  const std::string sum = "4:" + std::string(64, 'c');
+  const std::string sum = "4:" + std::string(32, 'c');
   core::RestoreJournal v4;
   v4.hadDatabase = true;
   v4.databaseId = id + ":5";
-  v4.restoredPrint = "10:" + std::string(64, 'a');
+  v4.restoredPrint = "10:" + std::string(32, 'a');
   v4.staged = true;
   v4.stageToken = "abcd1234";
   v4.stageKey = "abcdefghijklmnopqrstuvwx";
@@ -852,6 +855,35 @@ TEST_F(RestoreJournal, KeptCopiesStayWithinTheirBoundAfterACompletedRestore) {
   pf::ClearFailures();
   EXPECT_EQ(Tree(root + "/db"), db0);
   EXPECT_EQ(Tree(Pics()), pics0);
+}
+
+// A record of kept copies of the first version listed a picture folder
+// without what it held: nothing proves it still holds only that, so the
+// next completed restore names it once, leaves it whole and no longer
+// counts it.
+TEST_F(RestoreJournal, AKeptFolderAnEarlierRecordListedWithoutItsContentStays) {
+  ASSERT_EQ(pf::MakeDir(KeptPics(1)), 0);
+  Write(KeptPics(1) + "/old.jpg", "kept by an earlier version");
+  const auto id = pf::EntryIdentityAt(KeptPics(1));
+  ASSERT_TRUE(id);
+  Write(database + "..kept", WithEndLine("PLOTWARD KEPT COPIES 1\r\npictures=1 " + std::to_string(id->device) + ":" +
+                                         std::to_string(id->inode) + "\r\n"));
+  std::vector<core::KeptCopy> kept;
+  ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
+  ASSERT_EQ(kept.size(), 1u);
+  NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
+  const settings::RestoreResult r = Run("hill-bkup");
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  const std::string text = settings::RestoreCompleteText(r);
+  EXPECT_NE(text.find(KeptPics(1) + " (an earlier version kept it without recording what it held"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(Read(KeptPics(1) + "/old.jpg"), "kept by an earlier version");
+  // Only this restore's copies are counted now.
+  ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].number, 2);
+  EXPECT_EQ(kept[1].number, 2);
 }
 
 // A folder named like a restore's stage with no journal beside the

@@ -245,7 +245,7 @@ bool CheckFreeSpace(const RestoreJob& job, const BackupFiles& files, RestoreResu
 bool StagePictures(const RestoreJob& job, const BackupFiles& files, core::RestoreRun& run, RestoreResult& r,
                    const std::function<void(std::int32_t, std::int32_t)>& progress,
                    const std::function<void()>& working) {
-  const std::string print = core::DatabaseFingerprint(job.plan.databaseSource);
+  const std::string print = core::DatabaseFingerprint(job.plan.databaseSource, working);
   if (print.empty()) return Fail(r, true, pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), job.plan.databaseSource);
   core::RestoreStepFailure f;
   if (!run.Begin(print, r.pictures > 0, f)) return Fail(r, f);
