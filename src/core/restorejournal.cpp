@@ -1108,8 +1108,12 @@ int ProvenKeptCopies(const RestorePlaces& p, std::vector<KeptCopy>& copies, std:
     if (problem) *problem = why;
     return err;
   }
-  for (const RecordEntry& e : entries)
-    if (Proven(p, e)) copies.push_back({e.number, e.folder, PathOf(p, e)});
+  for (const RecordEntry& e : entries) {
+    std::string sum;
+    if (Proven(p, e) && (!e.folder || (!e.sum.empty() && pf::FolderContentDigest(PathOf(p, e), sum) == pf::kOk &&
+                                       sum == e.sum)))
+      copies.push_back({e.number, e.folder, PathOf(p, e)});
+  }
   std::stable_sort(copies.begin(), copies.end(), [](const KeptCopy& a, const KeptCopy& b) { return a.number > b.number; });
   return pf::kOk;
 }

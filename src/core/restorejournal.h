@@ -127,8 +127,9 @@ bool ParseRestoreJournal(const std::string& bytes, const std::string& database, 
 // The kept copies the record beside the database proves, newest first:
 // each one's number and path, only where what stands there is the entry
 // recorded (a plain file or a folder of this user, never a link, of the
-// recorded identity). 0 or the error reading the record (a record that is
-// not one this program wrote is kPathFileAccess, with the reason).
+// recorded identity, a folder holding exactly what it held when kept). 0
+// or the error reading the record (a record that is not one this program
+// wrote is kPathFileAccess, with the reason).
 struct KeptCopy {
   int number = 0;
   bool folder = false;

@@ -868,9 +868,6 @@ TEST_F(RestoreJournal, AKeptFolderAnEarlierRecordListedWithoutItsContentStays) {
   ASSERT_TRUE(id);
   Write(database + "..kept", WithEndLine("PLOTWARD KEPT COPIES 1\r\npictures=1 " + std::to_string(id->device) + ":" +
                                          std::to_string(id->inode) + "\r\n"));
-  std::vector<core::KeptCopy> kept;
-  ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
-  ASSERT_EQ(kept.size(), 1u);
   NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
   const settings::RestoreResult r = Run("hill-bkup");
   ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
@@ -880,6 +877,7 @@ TEST_F(RestoreJournal, AKeptFolderAnEarlierRecordListedWithoutItsContentStays) {
       << text;
   EXPECT_EQ(Read(KeptPics(1) + "/old.jpg"), "kept by an earlier version");
   // Only this restore's copies are counted now.
+  std::vector<core::KeptCopy> kept;
   ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0].number, 2);
