@@ -8,8 +8,9 @@
 // folder, and only then replaces the database file (the old one kept as
 // NAME.cmf..keptN) and swaps the picture folder in (the old one kept as
 // PICS/NAME..keptN). Kept copies are never renamed or written over; once
-// the restore is complete, those beyond the newest three are removed, and
-// the completion box names them. What a restore makes and records (its
+// the restore is complete, those beyond the newest three are removed where
+// they hold exactly what a restore kept there, and the completion box names
+// them, and any that hold more (the clerk's own, no longer counted). What a restore makes and records (its
 // journal, stage and kept copies, and the recovery that reads them) is
 // core/restorejournal.h's: a journal beside the database lets the next
 // start finish or undo a restore that stopped between the two. On any
