@@ -332,7 +332,7 @@ int StageSum(const std::string& folder, std::string& sum) {
 // place, and a completed restore may have removed its record already
 // (the journal goes after it); what it holds proves it then. An earlier
 // version recorded the identity alone.
-bool IsOwnStage(const std::string& path, const RestoreJournal& j, bool whole, bool swapped = false) {
+bool IsJournalsStage(const std::string& path, const RestoreJournal& j, bool whole, bool swapped = false) {
   if (j.stageId.empty() || FolderIdOf(path) != j.stageId) return false;
   if (j.version < 4) return true;
   const bool keyHolds = StageKeyHolds(path, j.stageKey);
@@ -344,7 +344,7 @@ bool IsOwnStage(const std::string& path, const RestoreJournal& j, bool whole, bo
 
 bool StageHere(const RestorePlaces& p, const RestoreJournal& j, bool whole = false) {
   const std::string stage = StageOf(p, j);
-  return !stage.empty() && IsOwnStage(stage, j, whole);
+  return !stage.empty() && IsJournalsStage(stage, j, whole);
 }
 
 // Removes a stage StageHere proved: its files (the pictures and what a
@@ -426,7 +426,7 @@ PicStand PicturesStand(const RestorePlaces& p, const RestoreJournal& j) {
   if (!j.staged) return PicStand::Old;
   const std::string picId = FolderIdOf(p.picDir);
   const bool missing = pf::KindAt(p.picDir) == pf::EntryKind::None;
-  if (IsOwnStage(p.picDir, j, true, true)) return PicStand::Restored;
+  if (IsJournalsStage(p.picDir, j, true, true)) return PicStand::Restored;
   if (j.version >= 3) {
     if (j.hadPictures) {
       if (!picId.empty() && picId == j.picturesId) return PicStand::Old;
