@@ -828,7 +828,7 @@ int RemoveUnswappedStage(const RestorePlaces& p, const RestoreJournal& j, bool& 
 // The stage's record, carried into the picture folder by the swap, goes
 // once both halves are in place and before the journal: only the file
 // holding this restore's key. What the folder holds besides it still
-// proves the folder (IsOwnStage), should the journal outlive it.
+// proves the folder (IsJournalsStage), should the journal outlive it.
 void RemoveStageRecord(const RestorePlaces& p, const RestoreJournal& j) {
   if (j.version < 4 || !j.staged || !StageKeyHolds(p.picDir, j.stageKey)) return;
   // A record that cannot be removed is a small hidden file no later
