@@ -423,7 +423,8 @@ DbStand DatabaseStand(const RestorePlaces& p, const RestoreJournal& j) {
 enum class PicStand { Old, Between, Restored, Either, Unknown };
 
 PicStand PicturesStand(const RestorePlaces& p, const RestoreJournal& j) {
-  if (!j.staged) return PicStand::Old;
+  // Before the swap began the picture folder was not touched.
+  if (!j.staged || !j.swapping) return PicStand::Old;
   const std::string picId = FolderIdOf(p.picDir);
   const bool missing = pf::KindAt(p.picDir) == pf::EntryKind::None;
   if (IsJournalsStage(p.picDir, j, true, true)) return PicStand::Restored;
