@@ -389,8 +389,12 @@ void LoadDataBase(const std::string& path) {
 
     dbFile.LoadStep = "After check override";
     const std::string base = GetFileBaseName(path);
-    // The picture folder as PicDir names it (PicsRoot + "/" + base name).
-    PrepareFolder(startUp.PicsRoot, base);
+    // The picture folder as PicDir names it (PicsRoot + "/" + base name);
+    // not while a restore's journal stands unmended: an empty folder made
+    // there would be neither the picture folder the restore replaced nor
+    // the backup's, and the restore could never be finished or undone.
+    const bool restoreUnmended = pf::KindAt(RestoreJournalPath(file)) != pf::EntryKind::None;
+    PrepareFolder(startUp.PicsRoot, restoreUnmended ? std::string() : base);
     RemoveUnfinishedLeftovers(file, startUp.PicsRoot, base);
     // Every other aside a record names, wherever it is (a kept-copies
     // record's beside the database, another database's), once those above

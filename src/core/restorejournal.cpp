@@ -17,10 +17,18 @@ namespace pf = platform::files;
 
 namespace {
 
-constexpr const char* kJournalHead = "PLOTWARD RESTORE JOURNAL 3";
+constexpr const char* kJournalHead = "PLOTWARD RESTORE JOURNAL 4";
+constexpr const char* kJournalHead3 = "PLOTWARD RESTORE JOURNAL 3";
 constexpr const char* kJournalHead2 = "PLOTWARD RESTORE JOURNAL 2";
 constexpr const char* kJournalHead1 = "PLOTWARD RESTORE JOURNAL";
-constexpr const char* kRecordHead = "PLOTWARD KEPT COPIES 1";
+constexpr const char* kRecordHead = "PLOTWARD KEPT COPIES 2";
+constexpr const char* kRecordHead1 = "PLOTWARD KEPT COPIES 1";
+// The record inside a restore's stage, and its first line: it repeats the
+// key the journal holds, which the stage's name does not show.
+constexpr const char* kStageRecord = ".plotward-restore";
+constexpr const char* kStageRecordHead = "PLOTWARD RESTORE STAGE";
+// Earlier versions' journals fingerprinted the restored file by its size
+// and its first and last 64 KB.
 constexpr size_t kFingerprintEnds = 64 * 1024;
 // The numbers of kept copies stop here, whatever a folder holds.
 constexpr int kMaxKeptNumber = 1000000;
@@ -66,13 +74,19 @@ bool IsFileIdentity(const std::string& s) {
   return colon != std::string::npos && IsIdentity(s.substr(0, colon)) && AllDigits(s.substr(colon + 1));
 }
 
-bool IsFingerprint(const std::string& s) {
+// "number:hex", the hex of this many digits.
+bool IsCountAndHex(const std::string& s, size_t digits) {
   const size_t colon = s.find(':');
-  if (colon == std::string::npos || !AllDigits(s.substr(0, colon)) || s.size() != colon + 17) return false;
+  if (colon == std::string::npos || !AllDigits(s.substr(0, colon)) || s.size() != colon + 1 + digits) return false;
   for (size_t i = colon + 1; i < s.size(); ++i)
     if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'a' && s[i] <= 'f'))) return false;
   return true;
 }
+// An earlier version's fingerprint: size and a hash of the ends.
+bool IsFingerprint(const std::string& s) { return IsCountAndHex(s, 16); }
+// The size and hash of all of a file's bytes (DatabaseFingerprint), or a
+// folder's entry count and the hash of its entries (FolderContentDigest).
+bool IsWholePrint(const std::string& s) { return IsCountAndHex(s, 32); }
 
 bool IsNumber(const std::string& s, int& n) {
   if (!AllDigits(s) || s.size() > 7 || (s.size() > 1 && s[0] == '0')) return false;
@@ -81,20 +95,21 @@ bool IsNumber(const std::string& s, int& n) {
 }
 
 constexpr size_t kTokenLength = 8;
+constexpr size_t kKeyLength = 24;
 
-bool IsToken(const std::string& s) {
-  if (s.size() != kTokenLength) return false;
+bool IsToken(const std::string& s, size_t length = kTokenLength) {
+  if (s.size() != length) return false;
   for (const char c : s)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
   return true;
 }
 
 // A token no earlier stage of this name is likely to have had.
-std::string NewToken() {
+std::string NewToken(size_t length = kTokenLength) {
   static std::mt19937_64 random{std::random_device{}()};
   static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string t;
-  for (size_t i = 0; i < kTokenLength; ++i) t += kLetters[random() % 36];
+  for (size_t i = 0; i < length; ++i) t += kLetters[random() % 36];
   return t;
 }
 
@@ -210,6 +225,43 @@ bool ParseJournal2(const std::string& bytes, const std::vector<std::string>& lin
   return true;
 }
 
+// The third version: as now, without the stage's key or the content of the
+// stage and of the kept picture folder, its restored file fingerprinted by
+// its ends.
+bool ParseJournal3(const std::string& bytes, const std::vector<std::string>& lines, RestoreJournal& j,
+                   std::string& problem) {
+  if (lines.size() != 13) {
+    problem = "The journal is not whole: its first or end line is missing.";
+    return false;
+  }
+  if (!ChecksumHolds(bytes, lines)) {
+    problem = "The journal is damaged: its checksum does not match.";
+    return false;
+  }
+  RestoreJournal r;
+  r.version = 3;
+  std::string kept;
+  const bool read = Flag(lines[1], "hadDatabase", r.hadDatabase) && Value(lines[2], "databaseId", r.databaseId) &&
+                    Value(lines[3], "restored", r.restoredPrint) && Flag(lines[4], "staged", r.staged) &&
+                    Value(lines[5], "stage", r.stageToken) && Value(lines[6], "stageId", r.stageId) &&
+                    Flag(lines[7], "hadPictures", r.hadPictures) && Value(lines[8], "picturesId", r.picturesId) &&
+                    Value(lines[9], "kept", kept) && IsNumber(kept, r.kept) && Flag(lines[10], "swap", r.swapping) &&
+                    Flag(lines[11], "undo", r.undoing);
+  const bool consistent =
+      read && r.hadDatabase == !r.databaseId.empty() && (r.databaseId.empty() || IsFileIdentity(r.databaseId)) &&
+      IsFingerprint(r.restoredPrint) && r.staged == IsToken(r.stageToken) && (r.staged || r.stageToken.empty()) &&
+      (r.staged || (r.stageId.empty() && !r.hadPictures)) &&
+      (r.stageId.empty() || IsIdentity(r.stageId)) && r.hadPictures == !r.picturesId.empty() &&
+      (r.picturesId.empty() || IsIdentity(r.picturesId)) && (!r.swapping || r.kept >= 1) &&
+      (r.swapping || (r.kept == 0 && !r.hadPictures && !r.undoing)) && (!r.swapping || !r.staged || !r.stageId.empty());
+  if (!consistent) {
+    problem = read ? "The journal lacks a fact, or its facts do not agree." : "The journal does not describe a restore.";
+    return false;
+  }
+  j = r;
+  return true;
+}
+
 // --- places and proofs -----------------------------------------------------
 
 // The names an earlier version gave its kept copies and its stage, taken
@@ -252,9 +304,95 @@ std::string FolderIdOf(const std::string& path) {
   return id ? std::to_string(id->device) + ":" + std::to_string(id->inode) : std::string();
 }
 
-bool StageHere(const RestorePlaces& p, const RestoreJournal& j) {
+std::string StageRecordBytes(const std::string& key) {
+  return std::string(kStageRecordHead) + "\r\nkey=" + key + "\r\n";
+}
+
+// Whether the folder holds the stage's record with this key.
+bool StageKeyHolds(const std::string& folder, const std::string& key) {
+  const std::string record = pf::JoinPath(folder, kStageRecord);
+  std::string bytes;
+  return !key.empty() && pf::KindAt(record) == pf::EntryKind::File && pf::ReadAll(record, bytes) == pf::kOk &&
+         bytes == StageRecordBytes(key);
+}
+
+// What a stage holds besides its record, which a completed restore
+// removes from the picture folder before its journal.
+int StageSum(const std::string& folder, std::string& sum) {
+  return pf::FolderContentDigest(folder, sum, kStageRecord);
+}
+
+// Whether the folder at path is this restore's stage as its journal
+// recorded it: the identity it had when made (a number the next folder
+// may be given) and the record inside repeating the journal's key. That
+// is enough to remove it (a copy of the backup's pictures, which its
+// removal empties with the record last). whole: to put it in place, or
+// take it for the picture folder, it must also hold exactly what it held
+// when the swap began. swapped: the folder took the picture folder's
+// place, and a completed restore may have removed its record already
+// (the journal goes after it); what it holds proves it then. An earlier
+// version recorded the identity alone.
+bool IsJournalsStage(const std::string& path, const RestoreJournal& j, bool whole, bool swapped = false) {
+  if (j.stageId.empty() || FolderIdOf(path) != j.stageId) return false;
+  if (j.version < 4) return true;
+  const bool keyHolds = StageKeyHolds(path, j.stageKey);
+  if (!whole || j.stageSum.empty()) return keyHolds;
+  std::string sum;
+  if (StageSum(path, sum) != pf::kOk || sum != j.stageSum) return false;
+  return keyHolds || (swapped && pf::KindAt(pf::JoinPath(path, kStageRecord)) == pf::EntryKind::None);
+}
+
+bool StageHere(const RestorePlaces& p, const RestoreJournal& j, bool whole = false) {
   const std::string stage = StageOf(p, j);
-  return !stage.empty() && !j.stageId.empty() && FolderIdOf(stage) == j.stageId;
+  return !stage.empty() && IsJournalsStage(stage, j, whole);
+}
+
+// Removes a stage StageHere proved: its files (the pictures and what a
+// copy cut short left), then its record, then itself, so that a removal
+// stopped half-way leaves the record that proves the rest. A subfolder
+// inside stops it there. 0 or the first error.
+int RemoveStageFolder(const std::string& stage) {
+  if (const int planned = pf::PlannedFault(pf::FaultStep::List, stage)) return pf::ErrorFromErrno(planned);
+  std::vector<std::string> names;
+  bool unnamed = false;
+  const int listed = pf::ForEachSystemEntry(pf::SystemPath(stage), [&](int, const char* entry, unsigned char) {
+    const std::string e = entry;
+    if (e == "." || e == ".." || e == kStageRecord) return true;
+    const std::optional<std::string> n = pf::FromSystemPath(e);
+    if (n) names.push_back(*n);
+    else unnamed = true;
+    return true;
+  });
+  if (listed) return pf::ErrorFromErrno(listed);
+  if (unnamed) return pf::kPathFileAccess;
+  names.push_back(kStageRecord);
+  for (const std::string& n : names) {
+    const std::string file = pf::JoinPath(stage, n);
+    const pf::EntryKind kind = pf::KindAt(file);
+    if (kind == pf::EntryKind::None && n == kStageRecord) continue;
+    if (kind != pf::EntryKind::File) return pf::kPathFileAccess;
+    if (const int err = pf::DeleteExact(file)) return err;
+  }
+  return pf::RemoveDirExact(stage);
+}
+
+// An earlier version's fingerprint: the size and a hash of the first and
+// last 64 KB.
+std::string EndsFingerprint(const std::string& path) {
+  std::int64_t size = 0;
+  std::string head, tail;
+  if (pf::ReadEnds(path, kFingerprintEnds, size, head, tail) != pf::kOk) return std::string();
+  return std::to_string(size) + ":" + Hex(Fnv64(tail, Fnv64(head)), 16);
+}
+
+// Whether the file at path is the restored one, by the journal's print of
+// it: every byte (its size is looked at first, so a file of another size
+// is never read).
+bool RestoredPrintHolds(const std::string& path, const RestoreJournal& j) {
+  if (j.version < 4) return EndsFingerprint(path) == j.restoredPrint;
+  const std::optional<pf::FileIdentity> id = pf::IdentityAt(path);
+  if (!id || j.restoredPrint.compare(0, j.restoredPrint.find(':'), std::to_string(id->stamp.size)) != 0) return false;
+  return DatabaseFingerprint(path) == j.restoredPrint;
 }
 
 enum class DbStand { Old, OldAside, Restored, Neither };
@@ -273,7 +411,7 @@ DbStand DatabaseStand(const RestorePlaces& p, const RestoreJournal& j) {
   if (kind != pf::EntryKind::File) return DbStand::Neither;
   const std::string id = FileIdOf(p.database, j);
   if (j.hadDatabase && id == j.databaseId) return DbStand::Old;
-  if (!j.restoredPrint.empty()) return DatabaseFingerprint(p.database) == j.restoredPrint ? DbStand::Restored : DbStand::Neither;
+  if (!j.restoredPrint.empty()) return RestoredPrintHolds(p.database, j) ? DbStand::Restored : DbStand::Neither;
   // The first version kept no fingerprint: the file is the restored one
   // where the replaced one is kept beside it.
   return FileIdOf(KeptDatabaseOf(p, j), j) == j.databaseId ? DbStand::Restored : DbStand::Neither;
@@ -285,10 +423,11 @@ DbStand DatabaseStand(const RestorePlaces& p, const RestoreJournal& j) {
 enum class PicStand { Old, Between, Restored, Either, Unknown };
 
 PicStand PicturesStand(const RestorePlaces& p, const RestoreJournal& j) {
-  if (!j.staged) return PicStand::Old;
+  // Before the swap began the picture folder was not touched.
+  if (!j.staged || !j.swapping) return PicStand::Old;
   const std::string picId = FolderIdOf(p.picDir);
   const bool missing = pf::KindAt(p.picDir) == pf::EntryKind::None;
-  if (!picId.empty() && !j.stageId.empty() && picId == j.stageId) return PicStand::Restored;
+  if (IsJournalsStage(p.picDir, j, true, true)) return PicStand::Restored;
   if (j.version >= 3) {
     if (j.hadPictures) {
       if (!picId.empty() && picId == j.picturesId) return PicStand::Old;
@@ -332,6 +471,8 @@ std::vector<std::string> DescribeState(const RestorePlaces& p, const RestoreJour
       lines.push_back(dbMissing ? "Database file: " + p.database + " is missing."
                                 : "Database file: " + p.database +
                                       " holds neither the database the restore replaced nor the backup's.");
+      if (j.hadDatabase && FileIdOf(keptDb, j) == j.databaseId)
+        lines.push_back("The database as it was before the restore is kept as: " + keptDb);
       break;
   }
   const std::string keptPics = KeptPicturesOf(p, j);
@@ -377,27 +518,60 @@ std::vector<std::string> NotProven(const RestorePlaces& p, const RestoreJournal&
   return lines;
 }
 
+constexpr const char* kDatabaseChanged =
+    "The database file was changed since the restore stopped: it is neither the one the restore replaced nor "
+    "the backup's.";
+
+// A recovery that found a half changed since its journal was written: it
+// is left as it is, with what each holds and what the clerk can do.
+std::vector<std::string> ChangedSince(const RestorePlaces& p, const RestoreJournal& j, const std::string& what) {
+  std::vector<std::string> lines = NotProven(p, j, what);
+  lines.insert(lines.end(),
+               {"", "Nothing of it is replaced, moved or removed while it is so. To keep the database file and the",
+                "picture folder as they are now, remove the journal " + p.journal + ";",
+                "the copies and pictures named above stay where they are, for you to keep or remove."});
+  return lines;
+}
+
 std::vector<std::string> JournalError(const std::string& what, const std::string& path, int err) {
   return {"The journal " + path + " " + what + ".", "Error code: " + std::to_string(err),
           "Error reason: " + pf::ErrorText(err)};
 }
 
+// Whether a folder holds a restore stage's record of any key: the stages
+// of restores of this name elsewhere, whose journals this one cannot read.
+bool HoldsStageRecord(const std::string& folder) {
+  const std::string record = pf::JoinPath(folder, kStageRecord);
+  std::string bytes;
+  if (pf::KindAt(record) != pf::EntryKind::File || pf::ReadAll(record, bytes) != pf::kOk) return false;
+  const std::string head = std::string(kStageRecordHead) + "\r\nkey=";
+  return bytes.size() == head.size() + kKeyLength + 2 && bytes.compare(0, head.size(), head) == 0 &&
+         IsToken(bytes.substr(head.size(), kKeyLength), kKeyLength) && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0;
+}
+
 // The first stage of a restore of this picture folder in its parent, of
-// any token ("" when none). 0 or the listing's error.
+// any token, that holds a stage's record ("" when none): a folder of that
+// name without one is no restore's and is left alone. 0 or the listing's
+// error.
 int OtherStage(const RestorePlaces& p, std::string& found) {
   found.clear();
   const std::string root = pf::ParentDir(p.picDir);
   const std::string prefix = "." + pf::FileName(p.picDir) + "..stage-";
   if (const int planned = pf::PlannedFault(pf::FaultStep::List, root)) return pf::ErrorFromErrno(planned);
+  std::vector<std::string> named;
   const int err = pf::ForEachSystemEntry(pf::SystemPath(root), [&](int, const char* entry, unsigned char) {
     const std::optional<std::string> n = pf::FromSystemPath(entry);
-    if (n && n->size() > prefix.size() && platform::EqualsNoCase(n->substr(0, prefix.size()), prefix)) {
-      found = pf::JoinPath(root, *n);
-      return false;
-    }
+    if (n && n->size() > prefix.size() && platform::EqualsNoCase(n->substr(0, prefix.size()), prefix))
+      named.push_back(pf::JoinPath(root, *n));
     return true;
   });
-  return err ? pf::ErrorFromErrno(err) : pf::kOk;
+  if (err) return pf::ErrorFromErrno(err);
+  for (const std::string& n : named)
+    if (pf::KindAt(n) == pf::EntryKind::Folder && HoldsStageRecord(n)) {
+      found = n;
+      break;
+    }
+  return pf::kOk;
 }
 
 // --- the record of kept copies ---------------------------------------------
@@ -406,27 +580,35 @@ struct RecordEntry {
   int number = 0;
   bool folder = false;
   std::string id;
+  std::string sum;  // a folder's: what it held when kept ("" in a record of the first version)
 };
 
-// 0 with the entries (none when there is no record), or the error and why.
-int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, std::string& problem) {
+// 0 with the entries (none when there is no record), or the error and why;
+// damaged: the record is there but is not one this program wrote whole
+// (kPathFileAccess), as against one that could not be read.
+int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, std::string& problem,
+                   bool* damaged = nullptr) {
   entries.clear();
+  if (damaged) *damaged = false;
+  const std::string notOurs = "The record of kept copies " + p.keptRecord + " is not one this program wrote, or it is damaged.";
+  auto refuse = [&](const std::string& why) {
+    problem = why;
+    entries.clear();
+    if (damaged) *damaged = true;
+    return pf::kPathFileAccess;
+  };
   const pf::EntryKind kind = pf::KindAt(p.keptRecord);
   if (kind == pf::EntryKind::None) return pf::kOk;
-  if (kind != pf::EntryKind::File) {
-    problem = "The record of kept copies " + p.keptRecord + " is not a plain file.";
-    return pf::kPathFileAccess;
-  }
+  if (kind != pf::EntryKind::File) return refuse("The record of kept copies " + p.keptRecord + " is not a plain file.");
   std::string bytes;
   if (const int err = pf::ReadAll(p.keptRecord, bytes)) {
     problem = "The record of kept copies " + p.keptRecord + " cannot be read: " + pf::ErrorText(err);
     return err;
   }
   std::vector<std::string> lines;
-  if (!SplitLines(bytes, lines) || lines.size() < 2 || lines[0] != kRecordHead || !ChecksumHolds(bytes, lines)) {
-    problem = "The record of kept copies " + p.keptRecord + " is not one this program wrote, or it is damaged.";
-    return pf::kPathFileAccess;
-  }
+  if (!SplitLines(bytes, lines) || lines.size() < 2 || (lines[0] != kRecordHead && lines[0] != kRecordHead1) ||
+      !ChecksumHolds(bytes, lines))
+    return refuse(notOurs);
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     std::string v;
     RecordEntry e;
@@ -434,13 +616,16 @@ int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, st
     else if (Value(lines[i], "pictures", v)) e.folder = true;
     else v.clear();
     const size_t space = v.find(' ');
-    if (space == std::string::npos || !IsNumber(v.substr(0, space), e.number) || e.number < 1 ||
-        !(e.folder ? IsIdentity(v.substr(space + 1)) : IsFileIdentity(v.substr(space + 1)))) {
-      problem = "The record of kept copies " + p.keptRecord + " is not one this program wrote, or it is damaged.";
-      entries.clear();
-      return pf::kPathFileAccess;
-    }
+    if (space == std::string::npos || !IsNumber(v.substr(0, space), e.number) || e.number < 1) return refuse(notOurs);
     e.id = v.substr(space + 1);
+    // A folder's entry carries what it held, but for one a record of the
+    // first version listed.
+    if (const size_t second = e.id.find(' '); e.folder && second != std::string::npos) {
+      e.sum = e.id.substr(second + 1);
+      e.id.resize(second);
+      if (!IsWholePrint(e.sum)) return refuse(notOurs);
+    }
+    if (!(e.folder ? IsIdentity(e.id) : IsFileIdentity(e.id))) return refuse(notOurs);
     entries.push_back(e);
   }
   return pf::kOk;
@@ -449,8 +634,27 @@ int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, st
 int WriteKeptRecord(const RestorePlaces& p, const std::vector<RecordEntry>& entries) {
   std::string body = std::string(kRecordHead) + "\r\n";
   for (const RecordEntry& e : entries)
-    body += std::string(e.folder ? "pictures=" : "database=") + std::to_string(e.number) + " " + e.id + "\r\n";
+    body += std::string(e.folder ? "pictures=" : "database=") + std::to_string(e.number) + " " + e.id +
+            (e.sum.empty() ? std::string() : " " + e.sum) + "\r\n";
   return pf::AtomicReplace(p.keptRecord, body + "end=" + Hex(Fnv32(body), 8) + "\r\n");
+}
+
+// Sets a damaged or foreign record of kept copies aside under the first
+// free NAME.cmf..kept.asideN, so that a restore goes on without it; the
+// copies it listed are no longer counted or removed by any restore. 0 with
+// the line the box says, or the error.
+int SetKeptRecordAside(const RestorePlaces& p, const std::string& problem, std::string& said) {
+  std::string aside;
+  for (int n = 1; n < kMaxKeptNumber && aside.empty(); ++n)
+    if (pf::KindAt(p.keptRecord + ".aside" + std::to_string(n)) == pf::EntryKind::None)
+      aside = p.keptRecord + ".aside" + std::to_string(n);
+  if (aside.empty()) return pf::kFileExists;
+  if (const int err = pf::MoveFile(p.keptRecord, aside)) return err;
+  if (const int err = pf::FlushFolderNames(pf::ParentDir(p.keptRecord))) return err;
+  said = problem + " It was set aside as " + aside +
+         ", and the restore went on without it: the copies it listed are no longer counted or removed by a "
+         "restore; remove those you no longer need by hand.";
+  return pf::kOk;
 }
 
 std::string PathOf(const RestorePlaces& p, const RecordEntry& e) {
@@ -461,6 +665,7 @@ bool Proven(const RestorePlaces& p, const RecordEntry& e) {
   const std::string path = PathOf(p, e);
   return (e.folder ? FolderIdOf(path) : FileIdOf(path)) == e.id;
 }
+
 
 // The next number free under both kept names, past every recorded one: a
 // number is never given twice while its record stands.
@@ -499,8 +704,8 @@ int RecordKeptCopies(const RestorePlaces& p, const std::vector<RecordEntry>& mad
 std::vector<RecordEntry> MadeBy(const RestoreJournal& j) {
   std::vector<RecordEntry> made;
   if (j.version < 3 || j.kept < 1) return made;
-  if (j.hadDatabase) made.push_back({j.kept, false, j.databaseId});
-  if (j.staged && j.hadPictures) made.push_back({j.kept, true, j.picturesId});
+  if (j.hadDatabase) made.push_back({j.kept, false, j.databaseId, ""});
+  if (j.staged && j.hadPictures) made.push_back({j.kept, true, j.picturesId, j.picturesSum});
   return made;
 }
 
@@ -521,8 +726,31 @@ void BoundKeptCopies(const RestorePlaces& p, int newest, RestoreCompletion& c) {
     std::vector<RecordEntry> proven;
     for (const RecordEntry& e : entries) {
       if (e.folder != folder) continue;
-      if (Proven(p, e)) proven.push_back(e);
-      else changed = true;  // no longer the copy made: not ours, never touched again
+      const std::string path = PathOf(p, e);
+      std::string sum;
+      const int listed = Proven(p, e) && e.folder && !e.sum.empty() ? pf::FolderContentDigest(path, sum) : pf::kOk;
+      if (listed) {
+        // Not known either way: it stays recorded, and counts for nothing now.
+        c.notRemoved.push_back(path + " (it could not be read: " + pf::ErrorText(listed) + ")");
+        keep.push_back(e);
+        continue;
+      }
+      if (Proven(p, e) && (!e.folder || (!e.sum.empty() && sum == e.sum))) {
+        proven.push_back(e);
+        continue;
+      }
+      changed = true;
+      if (e.folder && Proven(p, e) && e.sum.empty()) {
+        // Kept by an earlier version, which did not record what it held:
+        // nothing proves it is still only that. Named once, no longer counted.
+        c.notRemoved.push_back(path + " (an earlier version kept it without recording what it held: it stays, no "
+                                      "longer counted; remove it by hand when no longer needed)");
+        continue;
+      }
+      // No longer the copy made: not ours, never touched again. Where
+      // something stands at its name (the copy with the clerk's picture
+      // added), it is named once.
+      if (pf::KindAt(path) != pf::EntryKind::None) c.changed.push_back(path);
     }
     std::stable_sort(proven.begin(), proven.end(),
                      [](const RecordEntry& a, const RecordEntry& b) { return a.number > b.number; });
@@ -579,6 +807,36 @@ void BoundKeptCopies(const RestorePlaces& p, int newest, RestoreCompletion& c) {
 
 // --- undo and finish ---------------------------------------------------------
 
+// The stage of a restore that stopped before its swap: a copy of the
+// backup's pictures, nothing of the clerk's. Removed where it is the
+// journal's (StageHere); where it was made and its record or identity not
+// yet written, only while still empty (an rmdir takes nothing else), and
+// only the folder of the journal's identity where that was recorded. 0 or
+// the error; removed: one went.
+int RemoveUnswappedStage(const RestorePlaces& p, const RestoreJournal& j, bool& removed) {
+  removed = false;
+  const std::string stage = StageOf(p, j);
+  if (stage.empty() || FolderIdOf(stage).empty()) return pf::kOk;
+  if (StageHere(p, j)) {
+    if (const int err = RemoveStageFolder(stage)) return err;
+    removed = true;
+  } else if (j.stageId.empty() || FolderIdOf(stage) == j.stageId) {
+    removed = pf::RemoveDir(stage) == pf::kOk;
+  }
+  return pf::kOk;
+}
+
+// The stage's record, carried into the picture folder by the swap, goes
+// once both halves are in place and before the journal: only the file
+// holding this restore's key. What the folder holds besides it still
+// proves the folder (IsJournalsStage), should the journal outlive it.
+void RemoveStageRecord(const RestorePlaces& p, const RestoreJournal& j) {
+  if (j.version < 4 || !j.staged || !StageKeyHolds(p.picDir, j.stageKey)) return;
+  // A record that cannot be removed is a small hidden file no later
+  // restore takes for its own: the restore is complete either way.
+  (void)pf::DeleteExact(pf::JoinPath(p.picDir, kStageRecord));
+}
+
 // Puts the database file and the picture folder back as they were before
 // the restore and removes its stage, each step only on what the journal's
 // identities prove; then checks that both are back. The database goes back
@@ -607,6 +865,12 @@ std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJourna
       changed = true;
       break;
     case DbStand::Restored:
+      // An earlier version proved the restored file by its ends alone: a
+      // file edited in its middle since would pass, so it is never put
+      // back over on that.
+      if (j.version < 4)
+        return ChangedSince(p, j, "The restore was being undone, but its journal, of an earlier version, can not "
+                                  "prove that the database file was not changed since.");
       if (j.hadDatabase) {
         if (FileIdOf(keptDb, j) != j.databaseId)
           return NotProven(p, j, "The database as it was before the restore is not under " + keptDb + ".");
@@ -621,7 +885,7 @@ std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJourna
       changed = true;
       break;
     case DbStand::Neither:
-      return NotProven(p, j, "The database file is neither the one the restore replaced nor the backup's.");
+      return ChangedSince(p, j, kDatabaseChanged);
   }
   if (changed)
     if (int err = pf::FlushFolderNames(dbFolder))
@@ -652,7 +916,7 @@ std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJourna
             return FailedStep(p, j, "The picture folder could not be put back.", err);
         break;
       case PicStand::Unknown:
-        return NotProven(p, j, "The picture folder is neither the one the restore replaced nor the backup's pictures.");
+        return ChangedSince(p, j, "The picture folder is neither the one the restore replaced nor the backup's pictures.");
     }
     if (moved) {
       changed = true;
@@ -661,7 +925,7 @@ std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJourna
     }
     // A copy of the backup's pictures: nothing is lost with it.
     if (StageHere(p, j)) {
-      if (int err = pf::RemoveWrittenFolder(stage))
+      if (int err = RemoveStageFolder(stage))
         return FailedStep(p, j, "The backup's staged pictures could not be removed.", err);
       changed = true;
     }
@@ -685,10 +949,14 @@ std::vector<std::string> FinishRestore(const RestorePlaces& p, RestoreJournal& j
     const std::string stage = StageOf(p, j);
     const PicStand pics = PicturesStand(p, j);
     if (pics == PicStand::Unknown)
-      return NotProven(p, j, "The picture folder is neither the one the restore replaced nor the backup's pictures.");
-    if ((pics == PicStand::Old || pics == PicStand::Between) && !StageHere(p, j))
-      return NotProven(p, j, "The backup's pictures are not where the restore staged them.");
+      return ChangedSince(p, j, "The picture folder is neither the one the restore replaced nor the backup's pictures.");
+    if ((pics == PicStand::Old || pics == PicStand::Between) && !StageHere(p, j, true))
+      return ChangedSince(p, j, "The backup's pictures are not where the restore staged them, or were changed there.");
     if (pics == PicStand::Old && pf::KindAt(p.picDir) != pf::EntryKind::None) {
+      std::string sum;
+      if (j.version >= 4 && (pf::FolderContentDigest(p.picDir, sum) != pf::kOk || sum != j.picturesSum))
+        return ChangedSince(p, j, "The picture folder was changed since the restore stopped (a picture added, removed "
+                                  "or changed), or it could not be read.");
       std::string kept = KeptPicturesOf(p, j);
       if (j.version < 3) {
         // An earlier version's copies are never renamed: the folder takes
@@ -698,7 +966,9 @@ std::vector<std::string> FinishRestore(const RestorePlaces& p, RestoreJournal& j
         if (const int err = ReadKeptRecord(p, entries, problem)) return NotProven(p, j, problem + " " + pf::ErrorText(err));
         const int n = NextKeptNumber(p, entries);
         kept = p.KeptPictures(n);
-        made.push_back({n, true, FolderIdOf(p.picDir)});
+        if (pf::FolderContentDigest(p.picDir, sum) != pf::kOk)
+          return NotProven(p, j, "The picture folder could not be read.");
+        made.push_back({n, true, FolderIdOf(p.picDir), sum});
       }
       if (pf::KindAt(kept) != pf::EntryKind::None)
         return NotProven(p, j, "Something the restore did not make stands at " + kept + ".");
@@ -750,11 +1020,11 @@ std::string DatabaseIdentity(const std::string& path) {
   return std::to_string(id->device) + ":" + std::to_string(id->inode);
 }
 
-std::string DatabaseFingerprint(const std::string& path) {
+std::string DatabaseFingerprint(const std::string& path, const std::function<void()>& working) {
   std::int64_t size = 0;
-  std::string head, tail;
-  if (pf::ReadEnds(path, kFingerprintEnds, size, head, tail) != pf::kOk) return std::string();
-  return std::to_string(size) + ":" + Hex(Fnv64(tail, Fnv64(head)), 16);
+  std::string hash;
+  if (pf::WholeFileHash(path, size, hash, working) != pf::kOk) return std::string();
+  return std::to_string(size) + ":" + hash;
 }
 
 std::string RestoreJournalPath(const std::string& database) { return database + ".restoring"; }
@@ -763,8 +1033,10 @@ std::string FormatRestoreJournal(const RestoreJournal& j) {
   auto flag = [](bool b) { return b ? "1" : "0"; };
   const std::string body = std::string(kJournalHead) + "\r\nhadDatabase=" + flag(j.hadDatabase) +
                            "\r\ndatabaseId=" + j.databaseId + "\r\nrestored=" + j.restoredPrint +
-                           "\r\nstaged=" + flag(j.staged) + "\r\nstage=" + j.stageToken + "\r\nstageId=" + j.stageId +
-                           "\r\nhadPictures=" + flag(j.hadPictures) + "\r\npicturesId=" + j.picturesId +
+                           "\r\nstaged=" + flag(j.staged) + "\r\nstage=" + j.stageToken +
+                           "\r\nstageKey=" + j.stageKey + "\r\nstageId=" + j.stageId +
+                           "\r\nstageSum=" + j.stageSum + "\r\nhadPictures=" + flag(j.hadPictures) +
+                           "\r\npicturesId=" + j.picturesId + "\r\npicturesSum=" + j.picturesSum +
                            "\r\nkept=" + std::to_string(j.kept) + "\r\nswap=" + flag(j.swapping) +
                            "\r\nundo=" + flag(j.undoing) + "\r\n";
   return body + "end=" + Hex(Fnv32(body), 8) + "\r\n";
@@ -779,7 +1051,8 @@ bool ParseRestoreJournal(const std::string& bytes, const std::string& database, 
   }
   if (lines[0] == kJournalHead1) return ParseJournal1(lines, database, j, problem);
   if (lines[0] == kJournalHead2) return ParseJournal2(bytes, lines, j, problem);
-  if (lines.size() != 13 || lines[0] != kJournalHead) {
+  if (lines[0] == kJournalHead3) return ParseJournal3(bytes, lines, j, problem);
+  if (lines.size() != 16 || lines[0] != kJournalHead) {
     problem = "The journal is not whole: its first or end line is missing.";
     return false;
   }
@@ -791,18 +1064,24 @@ bool ParseRestoreJournal(const std::string& bytes, const std::string& database, 
   std::string kept;
   const bool read = Flag(lines[1], "hadDatabase", r.hadDatabase) && Value(lines[2], "databaseId", r.databaseId) &&
                     Value(lines[3], "restored", r.restoredPrint) && Flag(lines[4], "staged", r.staged) &&
-                    Value(lines[5], "stage", r.stageToken) && Value(lines[6], "stageId", r.stageId) &&
-                    Flag(lines[7], "hadPictures", r.hadPictures) && Value(lines[8], "picturesId", r.picturesId) &&
-                    Value(lines[9], "kept", kept) && IsNumber(kept, r.kept) && Flag(lines[10], "swap", r.swapping) &&
-                    Flag(lines[11], "undo", r.undoing);
-  // Every fact there, and each where the others say it must be.
+                    Value(lines[5], "stage", r.stageToken) && Value(lines[6], "stageKey", r.stageKey) &&
+                    Value(lines[7], "stageId", r.stageId) && Value(lines[8], "stageSum", r.stageSum) &&
+                    Flag(lines[9], "hadPictures", r.hadPictures) && Value(lines[10], "picturesId", r.picturesId) &&
+                    Value(lines[11], "picturesSum", r.picturesSum) && Value(lines[12], "kept", kept) &&
+                    IsNumber(kept, r.kept) && Flag(lines[13], "swap", r.swapping) && Flag(lines[14], "undo", r.undoing);
+  // Every fact there, and each where the others say it must be: once the
+  // swap began, the stage's and the kept picture folder's content are
+  // recorded as well as their identities.
   const bool consistent =
       read && r.hadDatabase == !r.databaseId.empty() && (r.databaseId.empty() || IsFileIdentity(r.databaseId)) &&
-      IsFingerprint(r.restoredPrint) && r.staged == IsToken(r.stageToken) && (r.staged || r.stageToken.empty()) &&
-      (r.staged || (r.stageId.empty() && !r.hadPictures)) &&
-      (r.stageId.empty() || IsIdentity(r.stageId)) && r.hadPictures == !r.picturesId.empty() &&
-      (r.picturesId.empty() || IsIdentity(r.picturesId)) && (!r.swapping || r.kept >= 1) &&
-      (r.swapping || (r.kept == 0 && !r.hadPictures && !r.undoing)) && (!r.swapping || !r.staged || !r.stageId.empty());
+      IsWholePrint(r.restoredPrint) && r.staged == IsToken(r.stageToken) && r.staged == IsToken(r.stageKey, kKeyLength) &&
+      (r.staged || (r.stageToken.empty() && r.stageKey.empty())) &&
+      (r.staged || (r.stageId.empty() && !r.hadPictures)) && (r.stageId.empty() || IsIdentity(r.stageId)) &&
+      (r.stageSum.empty() || (IsWholePrint(r.stageSum) && !r.stageId.empty())) &&
+      r.hadPictures == !r.picturesId.empty() && (r.picturesId.empty() || IsIdentity(r.picturesId)) &&
+      r.hadPictures == !r.picturesSum.empty() && (r.picturesSum.empty() || IsWholePrint(r.picturesSum)) &&
+      (!r.swapping || r.kept >= 1) && (r.swapping || (r.kept == 0 && !r.hadPictures && !r.undoing && r.stageSum.empty())) &&
+      (!r.swapping || !r.staged || (!r.stageId.empty() && !r.stageSum.empty()));
   if (!consistent) {
     problem = read ? "The journal lacks a fact, or its facts do not agree." : "The journal does not describe a restore.";
     return false;
@@ -830,8 +1109,12 @@ int ProvenKeptCopies(const RestorePlaces& p, std::vector<KeptCopy>& copies, std:
     if (problem) *problem = why;
     return err;
   }
-  for (const RecordEntry& e : entries)
-    if (Proven(p, e)) copies.push_back({e.number, e.folder, PathOf(p, e)});
+  for (const RecordEntry& e : entries) {
+    std::string sum;
+    if (Proven(p, e) && (!e.folder || (!e.sum.empty() && pf::FolderContentDigest(PathOf(p, e), sum) == pf::kOk &&
+                                       sum == e.sum)))
+      copies.push_back({e.number, e.folder, PathOf(p, e)});
+  }
   std::stable_sort(copies.begin(), copies.end(), [](const KeptCopy& a, const KeptCopy& b) { return a.number > b.number; });
   return pf::kOk;
 }
@@ -865,14 +1148,24 @@ bool RestoreRun::Begin(const std::string& restoredPrint, bool withPictures, Rest
   // Drawn and journalled before the stage is made: a stage of this name is
   // this restore's, and no other restore's (another database of this name
   // in another folder) is ever taken for it.
-  if (withPictures) j_.stageToken = NewToken();
+  if (withPictures) {
+    j_.stageToken = NewToken();
+    j_.stageKey = NewToken(kKeyLength);
+  }
   // The kept copies are numbered from their record: one that cannot be
-  // read stops the restore before anything is made.
+  // read stops the restore before anything is made. One that is damaged
+  // or not this program's is set aside, said, and the restore goes on.
   std::vector<RecordEntry> entries;
   std::string problem;
-  if (const int err = ReadKeptRecord(p_, entries, problem)) {
-    f = {err, problem, p_.keptRecord};
-    return false;
+  bool damaged = false;
+  if (const int err = ReadKeptRecord(p_, entries, problem, &damaged)) {
+    std::string said;
+    const int aside = damaged ? SetKeptRecordAside(p_, problem, said) : err;
+    if (aside) {
+      f = {aside, damaged ? problem + " It could not be set aside: " + pf::ErrorText(aside) : problem, p_.keptRecord};
+      return false;
+    }
+    notes_.push_back(said);
   }
   if (pf::KindAt(p_.journal) != pf::EntryKind::None) {
     f = {pf::kFileExists, "a journal is there already", p_.journal};
@@ -900,8 +1193,11 @@ bool RestoreRun::MakeStage(RestoreStepFailure& f) {
   }
   if (!other.empty()) {
     f = {pf::kFileExists,
-         "a restore of another database of this name, which shares its picture folder, stopped half-way; open that "
-         "database first",
+         "this folder holds pictures a restore of a database named " + pf::FileName(p_.picDir) +
+             " staged, and no journal beside this database names it. Either a database of this name in another "
+             "folder has a restore that stopped half-way (open that database: its open finishes or undoes it), or "
+             "that restore's journal is gone. If no other database of this name is being restored, look at the "
+             "pictures in the folder, keep any you want elsewhere, remove the folder, and restore again",
          other};
     return false;
   }
@@ -917,16 +1213,22 @@ bool RestoreRun::MakeStage(RestoreStepFailure& f) {
     if (!f.error) f = {pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), stage};
     return false;
   }
+  // The record that repeats the journal's key: a folder made later in the
+  // same inode, or given this name by hand, does not hold it.
+  if (const int err = pf::AtomicReplace(pf::JoinPath(stage, kStageRecord), StageRecordBytes(j_.stageKey))) {
+    f = {err, pf::ErrorText(err), pf::JoinPath(stage, kStageRecord)};
+    return false;  // the stage goes with Abandon, as after a failed copy
+  }
   return true;
 }
 
 std::vector<std::string> RestoreRun::Abandon() {
-  if (StageHere(p_, j_))
-    if (const int err = pf::RemoveWrittenFolder(Stage())) {
-      std::vector<std::string> lines = FailedStep(p_, j_, "The backup's staged pictures could not be removed.", err);
-      lines.insert(lines.end(), {"", "The next open of the database removes them."});
-      return lines;
-    }
+  bool removed = false;
+  if (const int err = RemoveUnswappedStage(p_, j_, removed)) {
+    std::vector<std::string> lines = FailedStep(p_, j_, "The backup's staged pictures could not be removed.", err);
+    lines.insert(lines.end(), {"", "The next open of the database removes them."});
+    return lines;
+  }
   if (const int err = RemoveRestoreJournal(p_.database))
     return {"The database file and the picture folder are as they were.",
             "The journal " + p_.journal + " could not be removed (" + pf::ErrorText(err) +
@@ -955,6 +1257,21 @@ bool RestoreRun::BeginSwap(RestoreStepFailure& f) {
     }
     j_.hadPictures = kind == pf::EntryKind::Folder;
     j_.picturesId = j_.hadPictures ? FolderIdOf(p_.picDir) : std::string();
+    // What each holds now, staged and flushed: the recovery moves or
+    // removes either only while it still holds exactly that, and a kept
+    // folder is removed later only while it does.
+    std::string stageSum, picturesSum;
+    if (const int err = StageSum(Stage(), stageSum)) {
+      f = {err, pf::ErrorText(err), Stage()};
+      return false;
+    }
+    if (j_.hadPictures)
+      if (const int err = pf::FolderContentDigest(p_.picDir, picturesSum)) {
+        f = {err, pf::ErrorText(err), p_.picDir};
+        return false;
+      }
+    j_.stageSum = stageSum;
+    j_.picturesSum = picturesSum;
   }
   j_.swapping = true;
   return Record(f);
@@ -1033,10 +1350,12 @@ RestoreCompletion RestoreRun::Complete() {
     c.notes.push_back(problem + "; the journal stays, and the next open of the database records them.");
     return c;
   }
+  RemoveStageRecord(p_, j_);
   if (const int err = RemoveRestoreJournal(p_.database))
     c.notes.push_back("The journal " + p_.journal + " could not be removed (" + pf::ErrorText(err) +
                       "): the next open of the database finds the restore finished and removes it.");
   BoundKeptCopies(p_, j_.kept, c);
+  c.notes.insert(c.notes.begin(), notes_.begin(), notes_.end());
   return c;
 }
 
@@ -1075,24 +1394,20 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std
     // Stopped while it staged the pictures: nothing of the database's was
     // changed; the stage it made (its identity recorded) goes.
     r.abandoned = true;
-    const std::string stage = StageOf(p, j);
-    if (StageHere(p, j)) {
-      if (int err = pf::RemoveWrittenFolder(stage)) {
-        r.problems = FailedStep(p, j, "The backup's staged pictures could not be removed.", err);
-        r.changed = true;
-        return r;
-      }
-      r.removedLeft = true;
-    } else if (!stage.empty() && j.stageId.empty() && !FolderIdOf(stage).empty()) {
-      // Stopped between making the stage and recording its identity: the
-      // journal's token names it, and it is still empty (an rmdir takes
-      // nothing else).
-      r.removedLeft = pf::RemoveDir(stage) == pf::kOk;
+    if (int err = RemoveUnswappedStage(p, j, r.removedLeft)) {
+      r.problems = FailedStep(p, j, "The backup's staged pictures could not be removed.", err);
+      r.changed = true;
+      return r;
     }
   } else {
     const DbStand db = DatabaseStand(p, j);
     const PicStand pics = PicturesStand(p, j);
-    if (db == DbStand::Neither && !j.undoing && (pics == PicStand::Old || pics == PicStand::Either)) {
+    // A copy of the folder with its journal holds a new database file and
+    // no file the restore kept; where the replaced file is still kept
+    // beside it, this is the folder the restore ran in, and the database
+    // was changed since.
+    const bool keptBeside = j.hadDatabase && FileIdOf(KeptDatabaseOf(p, j), j) == j.databaseId;
+    if (db == DbStand::Neither && !j.undoing && !keptBeside && (pics == PicStand::Old || pics == PicStand::Either)) {
       r.cleared = true;
     } else if (j.undoing || db == DbStand::Old || db == DbStand::OldAside) {
       r.problems = UndoRestore(p, j, "", r.changed);
@@ -1103,11 +1418,13 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std
       if (r.finished && j.hadDatabase && FileIdOf(KeptDatabaseOf(p, j), j) == j.databaseId)
         r.keptDatabase = KeptDatabaseOf(p, j);
     } else {
-      r.problems = NotProven(p, j, "The database file is neither the one the restore replaced nor the backup's.");
+      r.problems = ChangedSince(p, j, kDatabaseChanged);
     }
   }
-  if (r.problems.empty())
+  if (r.problems.empty()) {
+    if (r.finished) RemoveStageRecord(p, j);
     if (int err = RemoveRestoreJournal(p.database)) r.problems = JournalError("could not be removed", path, err);
+  }
   return r;
 }
 

@@ -11,17 +11,24 @@
 // database and picture folder are both old or both restored.
 //
 // Record, not resemblance. The journal records facts, never paths: the
-// identity (device and inode) of the database file it replaces, of the
-// picture folder it replaces and of the stage it made, the restored file's
-// fingerprint and the number of its kept copies. Every path comes from the
-// database's own path and the picture folders' root (PlacesOf), and the
-// recovery acts on an entry there only when its identity is the one the
-// journal recorded: a user's folder or another database's stage of that
-// name is never moved or removed. A recovery says FINISHED or UNDONE only
-// once both halves are seen to hold; one that cannot prove them changes
-// nothing and says NOT MENDED with each file's state. A journal that is not
-// whole (its end line carries a checksum of the rest), not consistent, or
-// missing a fact is left in place, reported, and changes nothing.
+// identity of the database file it replaces (device, inode and
+// modification time), the restored file's size and a hash of all its bytes,
+// the identity of the picture folder it replaces and of the stage it made
+// with a digest of what each held at the swap (every entry's name, inode,
+// size and time), the key the stage's own record repeats, and the number
+// of its kept copies. Every path comes from the database's own path and
+// the picture folders' root (PlacesOf), and the recovery acts on an entry
+// there only when it is the one the journal recorded, unchanged since: a
+// user's folder made in a freed inode, a database edited since (one letter
+// of a name) or another database's stage of that name is never moved,
+// replaced or removed. A recovery says FINISHED or UNDONE only once both
+// halves are seen to hold; one that cannot prove them changes nothing and
+// says NOT MENDED with each file's state and what the clerk can do. A
+// journal that is not whole (its end line carries a checksum of the rest),
+// not consistent, or missing a fact is left in place, reported, and
+// changes nothing. While a journal stands, the open makes no picture
+// folder of that name (core/database.cpp): an empty one would be neither
+// half.
 //
 // Names. The stage (PICS/.NAME..stage-TOKEN, its token drawn at random and
 // journalled before the stage is made) and the kept copies (NAME.cmf..keptN,
@@ -31,11 +38,18 @@
 // name in two folders never share a stage. Kept copies are never renamed: each
 // restore's copies take the next free number, and the record of kept copies
 // beside the database ("NAME.cmf..kept") holds each one's number and
-// identity. Only what that record proves is counted, removed or named as a
-// kept copy; a file a user made (a hand-made "hill.cmf.bak" included) is
-// never renamed or removed. Once a restore completed, the newest
-// kKeptCopiesBound of each kind stay; an older one that cannot be removed
-// is said, stays recorded for the next try and counts toward nothing.
+// identity, and for a picture folder the digest of what it held when kept.
+// Only what that record proves is counted, removed or named as a kept
+// copy; a file a user made (a hand-made "hill.cmf.bak" included) is never
+// renamed or removed, and a kept folder that holds anything else than what
+// the restore kept there (a picture added) stays, is named, and counts for
+// nothing. Once a restore completed, the newest kKeptCopiesBound of each
+// kind stay; an older one that cannot be removed is said, stays recorded
+// for the next try and counts toward nothing. A record of kept copies that
+// is damaged or not this program's is set aside under a name the box
+// states (NAME.cmf..kept.asideN), and the restore goes on without it.
+// A stage-named folder holds a record with the key its journal keeps
+// (".plotward-restore"); one without that record is no restore's.
 //
 // Journals of earlier versions (which named their kept copies NAME.cmf.bak
 // and PICS/NAME.bak and their stage PICS/.NAME.restore or .NAME.XXXXXX) are
@@ -72,15 +86,19 @@ struct RestoreJournal {
   std::string restoredPrint;  // the restored file's fingerprint (DatabaseFingerprint)
   bool staged = false;        // the backup's pictures are staged
   std::string stageToken;     // the token in the stage's name, drawn before it is made
+  std::string stageKey;       // the key the stage's record repeats, drawn with the token
   std::string stageId;        // the stage's identity; "" until it is made
+  std::string stageSum;       // what the stage held at the swap (FolderContentDigest); "" before
   bool hadPictures = false;   // a picture folder was there, to be kept
   std::string picturesId;     // its identity; "" when there was none
+  std::string picturesSum;    // what it held at the swap; "" when there was none
   int kept = 0;               // the number of this restore's kept copies (0 before the swap)
   bool swapping = false;      // the swap began: before it, nothing of the database's was changed
   bool undoing = false;       // the restore failed and is being undone: a later run undoes it too
   // Journals of earlier versions: 1 named paths, 2 derived them as now but
-  // recorded no identities of folders. The first version's stage name.
-  int version = 3;
+  // recorded no identities of folders, 3 recorded no content of folders
+  // and only the ends of the restored file. The first version's stage name.
+  int version = 4;
   std::string stageName;
 };
 
@@ -88,9 +106,10 @@ struct RestoreJournal {
 // replaces the database by a rename, so the old file's identity tells the
 // old database from the restored one whatever their bytes.
 std::string DatabaseIdentity(const std::string& path);
-// Its size and a hash of its first and last 64 KB ("" when it cannot be
-// read): tells the restored file (a copy of the backup's) from any other.
-std::string DatabaseFingerprint(const std::string& path);
+// Its size and a 128-bit hash of all its bytes ("size:hex"; "" when it
+// cannot be read): tells the restored file (a copy of the backup's) from
+// any other, one edited since included. working: called after each MB.
+std::string DatabaseFingerprint(const std::string& path, const std::function<void()>& working = {});
 
 std::string RestoreJournalPath(const std::string& database);
 // The journal's bytes, with its end line; and the reverse, which answers
@@ -108,8 +127,9 @@ bool ParseRestoreJournal(const std::string& bytes, const std::string& database, 
 // The kept copies the record beside the database proves, newest first:
 // each one's number and path, only where what stands there is the entry
 // recorded (a plain file or a folder of this user, never a link, of the
-// recorded identity). 0 or the error reading the record (a record that is
-// not one this program wrote is kPathFileAccess, with the reason).
+// recorded identity, a folder holding exactly what it held when kept). 0
+// or the error reading the record (a record that is not one this program
+// wrote is kPathFileAccess, with the reason).
 struct KeptCopy {
   int number = 0;
   bool folder = false;
@@ -132,6 +152,8 @@ struct RestoreCompletion {
   std::vector<std::string> earlier;     // the copies kept by earlier restores that stay, newest first
   std::vector<std::string> removed;     // older ones beyond the bound, removed
   std::vector<std::string> notRemoved;  // older ones that could not be (with the reason)
+  std::vector<std::string> changed;     // kept copies that hold what the restore did not keep there: no
+                                        // longer counted, left to the clerk
   std::int64_t keptBytes = 0;           // the space the kept copies take (-1: not found)
   std::vector<std::string> notes;       // a record that could not be written or removed, said
 };
@@ -177,12 +199,16 @@ class RestoreRun {
   // Both halves in place: the kept copies recorded, the journal removed,
   // the oldest kept copies beyond the bound removed.
   RestoreCompletion Complete();
+  // What the run did besides its steps and must say, complete or not (a
+  // record of kept copies set aside).
+  const std::vector<std::string>& Notes() const { return notes_; }
 
  private:
   [[nodiscard]] bool Record(RestoreStepFailure& f);
   RestorePlaces p_;
   RestoreJournal j_;
   std::string writtenId_;  // a database file this restore wrote where there was none
+  std::vector<std::string> notes_;
 };
 
 struct RestoreRecovery {

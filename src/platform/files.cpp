@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "text.h"
 
@@ -2475,6 +2477,169 @@ bool IsSafeId(const std::string& id) {
   // An id ending in "." would meet the "." of the extension put after it
   // ("OBT12." + ".jpg"), and that name is refused.
   return IsSafeName(id) && id.back() != '.' && id.find_first_of("*?[]()") == std::string::npos;
+}
+
+// --- Proofs by whole content ---------------------------------------------
+
+namespace {
+
+// A 64-bit hash of a stream of bytes in 32-byte stripes, four lanes of
+// multiply and rotate (the xxHash64 scheme): several GB a second, so that
+// hashing a whole database costs little beside reading it. Two seeds over
+// the same bytes give the 128 bits a proof keeps.
+class StripeHash {
+ public:
+  explicit StripeHash(std::uint64_t seed)
+      : seed_(seed), v_{seed + kP1 + kP2, seed + kP2, seed, seed - kP1} {}
+  void Add(const char* p, size_t n) {
+    total_ += n;
+    if (fill_ + n < sizeof buf_) {
+      std::memcpy(buf_ + fill_, p, n);
+      fill_ += n;
+      return;
+    }
+    if (fill_ > 0) {
+      const size_t take = sizeof buf_ - fill_;
+      std::memcpy(buf_ + fill_, p, take);
+      Stripe(buf_);
+      p += take;
+      n -= take;
+      fill_ = 0;
+    }
+    for (; n >= sizeof buf_; p += sizeof buf_, n -= sizeof buf_) Stripe(p);
+    std::memcpy(buf_, p, n);
+    fill_ = n;
+  }
+  std::uint64_t Result() const {
+    std::uint64_t h = total_ >= sizeof buf_ ? Rotl(v_[0], 1) + Rotl(v_[1], 7) + Rotl(v_[2], 12) + Rotl(v_[3], 18)
+                                            : seed_ + kP5;
+    if (total_ >= sizeof buf_)
+      for (const std::uint64_t v : v_) h = (h ^ Round(0, v)) * kP1 + kP4;
+    h += total_;
+    const char* p = buf_;
+    size_t n = fill_;
+    for (; n >= 8; p += 8, n -= 8) h = Rotl(h ^ Round(0, Load<std::uint64_t>(p)), 27) * kP1 + kP4;
+    if (n >= 4) {
+      h = Rotl(h ^ (std::uint64_t(Load<std::uint32_t>(p)) * kP1), 23) * kP2 + kP3;
+      p += 4;
+      n -= 4;
+    }
+    for (; n > 0; ++p, --n) h = Rotl(h ^ (std::uint64_t(static_cast<unsigned char>(*p)) * kP5), 11) * kP1;
+    h ^= h >> 33;
+    h *= kP2;
+    h ^= h >> 29;
+    h *= kP3;
+    h ^= h >> 32;
+    return h;
+  }
+
+ private:
+  static constexpr std::uint64_t kP1 = 11400714785074694791ull, kP2 = 14029467366897019727ull,
+                                 kP3 = 1609587929392839161ull, kP4 = 9650029242287828579ull,
+                                 kP5 = 2870177450012600261ull;
+  static std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+  static std::uint64_t Round(std::uint64_t acc, std::uint64_t input) { return Rotl(acc + input * kP2, 31) * kP1; }
+  template <typename T>
+  static T Load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  void Stripe(const char* p) {
+    for (int i = 0; i < 4; ++i) v_[i] = Round(v_[i], Load<std::uint64_t>(p + 8 * i));
+  }
+  std::uint64_t seed_;
+  std::uint64_t v_[4];
+  std::uint64_t total_ = 0;
+  char buf_[32] = {};
+  size_t fill_ = 0;
+};
+
+// Two stripe hashes of one stream, as 32 hex digits.
+class WholeHash {
+ public:
+  void Add(const char* p, size_t n) {
+    a_.Add(p, n);
+    b_.Add(p, n);
+  }
+  std::string Hex() const {
+    char out[33];
+    std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(a_.Result()),
+                  static_cast<unsigned long long>(b_.Result()));
+    return out;
+  }
+
+ private:
+  StripeHash a_{0}, b_{0x9e3779b97f4a7c15ull};
+};
+
+}  // namespace
+
+int WholeFileHash(const std::string& exactPath, std::int64_t& size, std::string& hash,
+                  const std::function<void()>& between) {
+  size = 0;
+  hash.clear();
+  const int fd = OpenForReading(exactPath, O_NOFOLLOW);
+  if (fd < 0) return errno == ELOOP ? kPathFileAccess : ErrorFor(errno, exactPath);
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) err = ErrorFromErrno(errno);
+  else if (!S_ISREG(st.st_mode)) err = kPathFileAccess;
+  WholeHash h;
+  std::vector<char> buf(err ? 0 : 1 << 20);
+  while (!err) {
+    const std::int64_t got = ReadSome(fd, buf.data(), buf.size(), exactPath);
+    if (got < 0) err = ErrorFromErrno(errno);
+    if (got <= 0) break;
+    h.Add(buf.data(), size_t(got));
+    size += got;
+    if (between) between();
+  }
+  ::close(fd);
+  if (err) {
+    size = 0;
+    return err;
+  }
+  hash = h.Hex();
+  return kOk;
+}
+
+int FolderContentDigest(const std::string& exactDir, std::string& digest, const std::string& leaveOut) {
+  digest.clear();
+  if (const int planned = PlannedError(FaultStep::List, exactDir)) return ListingError(planned);
+  struct Entry {
+    std::string name;
+    std::string facts;
+  };
+  std::vector<Entry> entries;
+  int statErr = 0;
+  const int err = ForEachSystemEntry(SystemPath(exactDir), [&](int dirFd, const char* name, unsigned char) {
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return true;
+    if (!leaveOut.empty() && SystemPath(leaveOut) == name) return true;
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      statErr = errno;
+      return false;
+    }
+    char facts[160];
+    std::snprintf(facts, sizeof facts, "%o %llu %llu %lld %lld.%09ld", unsigned(st.st_mode & S_IFMT),
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                  static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                  static_cast<long>(st.st_mtim.tv_nsec));
+    entries.push_back({name, facts});
+    return true;
+  });
+  if (err) return ListingError(err);
+  if (statErr) return ErrorFromErrno(statErr);
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  WholeHash h;
+  for (const Entry& e : entries) {
+    // Each part with its length: no two listings give the same bytes.
+    const std::string line = std::to_string(e.name.size()) + ":" + e.name + " " + e.facts + "\n";
+    h.Add(line.data(), line.size());
+  }
+  digest = std::to_string(entries.size()) + ":" + h.Hex();
+  return kOk;
 }
 
 }  // namespace platform::files

@@ -537,4 +537,23 @@ int RenameEntry(const std::string& from, const std::string& to);
 int UnlinkSystemFile(const std::string& sysPath);
 int RemoveSystemDir(const std::string& sysPath);
 
+// --- Proofs by whole content ---------------------------------------------
+// What a later look compares with what was written, where the identity of
+// an entry alone proves nothing (an inode number is given to the next file).
+// The size of the plain file at a path exactly as spelled (no link
+// followed) and a 128-bit hash of all its bytes (two 64-bit stripe hashes
+// of different seeds), as 32 hex digits. between, when given, is called
+// after each MB (a long hash yields there). 0 or an error number; through
+// the Open and Read steps of the planned failures.
+[[nodiscard]] int WholeFileHash(const std::string& exactPath, std::int64_t& size, std::string& hash,
+                                const std::function<void()>& between = {});
+// A digest of what the folder at a path exactly as spelled holds: every
+// entry, hidden ones too, by its name, kind, device, inode, size and
+// modification time (a subfolder by its own entry). Any file added,
+// removed, renamed, written or made anew there changes it. leaveOut: one
+// name the digest passes over (a record the caller removes later). 0 or an
+// error number (the folder could not be read); through the List step.
+[[nodiscard]] int FolderContentDigest(const std::string& exactDir, std::string& digest,
+                                      const std::string& leaveOut = "");
+
 }  // namespace platform::files

@@ -683,7 +683,7 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreProvesItsOwnAndSaysSo) {
   {
     core::RestoreRun run(pf::Resolve(path), pics);
     core::RestoreStepFailure f;
-    ASSERT_TRUE(run.Begin("1:0000000000000000", true, f)) << f.reason;
+    ASSERT_TRUE(run.Begin("1:" + std::string(32, '0'), true, f)) << f.reason;
     ASSERT_TRUE(run.MakeStage(f)) << f.reason;
     stage = run.Stage();
     Put(stage + "/L101.jpg", "staged");
@@ -704,7 +704,7 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreProvesItsOwnAndSaysSo) {
   core::RestoreJournal j;
   j.hadDatabase = true;
   j.databaseId = "1:1:1";
-  j.restoredPrint = "1:0000000000000000";
+  j.restoredPrint = "1:" + std::string(32, '0');
   j.kept = 1;
   j.swapping = true;
   Put(root + "/db/hill.cmf.restoring", core::FormatRestoreJournal(j));
@@ -715,6 +715,50 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreProvesItsOwnAndSaysSo) {
     EXPECT_TRUE(prompts->AllAnswered());
   }
   EXPECT_EQ(AllNames(pics), (std::set<std::string>{".hill.restore", pf::FileName(stage), "hill"}));
+}
+
+// A restore killed once the database was replaced; the next open's
+// recovery fails to rename the staged pictures onto the picture folder
+// (one I/O error) and says NOT MENDED: the open goes on, but makes no
+// empty picture folder there, which would be neither half for good. The
+// open after it finishes the restore.
+TEST_F(DatabaseTest, AnOpenAfterAnUnmendedRestoreMakesNoPictureFolder) {
+  const std::string path = pf::Resolve(CopySample("hill"));
+  const std::string pics = root + "/data/PICS";
+  Put(pics + "/hill/L101.jpg", "before the restore");
+  const std::string backup = root + "/hill.cbu";
+  ASSERT_EQ(pf::CopyFile(kSampleCmf, backup), 0);
+  {
+    core::RestoreRun run(path, pics);
+    core::RestoreStepFailure f;
+    ASSERT_TRUE(run.Begin(core::DatabaseFingerprint(backup), true, f)) << f.reason;
+    ASSERT_TRUE(run.MakeStage(f)) << f.reason;
+    Put(run.Stage() + "/L102.jpg", "the backup's");
+    ASSERT_TRUE(run.BeginSwap(f)) << f.reason;
+    ASSERT_TRUE(run.KeepDatabase(f)) << f.reason;
+    ASSERT_TRUE(run.ReplaceDatabase(backup, f, {})) << f.reason;
+  }
+  pf::FailStep(pf::FaultStep::Rename, 1, EIO, pics + "/hill");
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("INTERRUPTED RESTORE NOT MENDED", platform::MsgResult::OK);
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  pf::ClearFailures();
+  EXPECT_EQ(pf::KindAt(pics + "/hill"), pf::EntryKind::None);
+  EXPECT_TRUE(AllNames(pics + "/hill..kept1").count("L101.jpg"));
+  core::CloseAllFiles();
+  ResetCore();
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("INTERRUPTED RESTORE FINISHED", platform::MsgResult::OK);
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_EQ(AllNames(pics + "/hill"), std::set<std::string>{"L102.jpg"});
+  EXPECT_EQ(AllNames(pics + "/hill..kept1"), std::set<std::string>{"L101.jpg"});
+  EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(path)));
 }
 
 TEST_F(DatabaseTest, AFileThatCannotBeReplacedGivesTheSaveErrorUntilTheUserSaysNo) {

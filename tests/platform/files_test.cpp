@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -1218,4 +1220,90 @@ TEST_F(FilesTest, FolderTotalsCountTheListedFiles) {
   EXPECT_EQ(pf::FolderTotals(P("missing"), files, bytes), pf::kPathNotFound);
   EXPECT_EQ(files, 0);
   EXPECT_EQ(bytes, 0);
+}
+
+// The proofs a restore keeps of a file and a folder. A file's hash is of
+// every byte: one letter changed in the middle of a file far longer than a
+// read changes it, the same bytes in another file do not; a link is not
+// read through. A folder's digest changes with any entry added, removed,
+// written, made anew under the same name with the same bytes, or made a
+// subfolder; a rename of the folder itself leaves it; the name left out is
+// passed over; a folder that cannot be read is an error.
+TEST_F(FilesTest, WholeFileHashesAndFolderDigestsChangeWithAnyChangeOfContent) {
+  std::string big(3 * 1024 * 1024 + 7, 'a');
+  big[big.size() / 2] = 'N';
+  Put("big", big);
+  std::int64_t size = 0;
+  std::string whole, again;
+  int calls = 0;
+  ASSERT_EQ(pf::WholeFileHash(P("big"), size, whole, [&] { ++calls; }), 0);
+  EXPECT_EQ(size, std::int64_t(big.size()));
+  EXPECT_EQ(whole.size(), 32u);
+  EXPECT_GE(calls, 3);
+  Put("copy", big);
+  ASSERT_EQ(pf::WholeFileHash(P("copy"), size, again), 0);
+  EXPECT_EQ(again, whole);
+  big[big.size() / 2] = 'M';
+  Put("copy", big);
+  ASSERT_EQ(pf::WholeFileHash(P("copy"), size, again), 0);
+  EXPECT_NE(again, whole);
+  std::set<std::string> small;
+  for (const std::string& bytes : {std::string(), std::string("a"), std::string("b"), std::string(31, 'x'),
+                                   std::string(32, 'x'), std::string(33, 'x')}) {
+    Put("small", bytes);
+    ASSERT_EQ(pf::WholeFileHash(P("small"), size, again), 0);
+    small.insert(again);
+  }
+  EXPECT_EQ(small.size(), 6u);
+  fs::create_symlink(P("big"), P("link"));
+  EXPECT_EQ(pf::WholeFileHash(P("link"), size, again), pf::kPathFileAccess);
+  pf::FailStep(pf::FaultStep::Read, 1, EIO, P("big"));
+  EXPECT_EQ(pf::WholeFileHash(P("big"), size, again), pf::kDeviceIO);
+  pf::ClearFailures();
+
+  fs::create_directory(P("kept"));
+  Put("kept/a.jpg", "A");
+  Put("kept/.record", "R");
+  std::string first, now;
+  ASSERT_EQ(pf::FolderContentDigest(P("kept"), first), 0);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a file added", [&] { Put("kept/mine.JPG", "the clerk's"); }},
+      {"a file removed", [&] { fs::remove(P("kept/a.jpg")); }},
+      {"a file written in place", [&] {
+         std::fstream f(P("kept/a.jpg"), std::ios::in | std::ios::out | std::ios::binary);
+         f << "B";
+       }},
+      {"made anew with the same bytes", [&] {
+         Put("kept/new", "A");
+         fs::rename(P("kept/new"), P("kept/a.jpg"));
+       }},
+      {"a subfolder", [&] { fs::create_directory(P("kept/sub")); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    fs::remove_all(P("kept"));
+    fs::create_directory(P("kept"));
+    Put("kept/a.jpg", "A");
+    // Written long before, as a kept picture is: a write now gives it
+    // another time whatever the tick of the file system's clock.
+    fs::last_write_time(P("kept/a.jpg"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_EQ(pf::FolderContentDigest(P("kept"), first), 0);
+    ASSERT_EQ(pf::FolderContentDigest(P("kept"), now), 0);
+    EXPECT_EQ(now, first);
+    change();
+    ASSERT_EQ(pf::FolderContentDigest(P("kept"), now), 0);
+    EXPECT_NE(now, first);
+  }
+  ASSERT_EQ(pf::FolderContentDigest(P("kept"), first), 0);
+  fs::rename(P("kept"), P("moved"));
+  ASSERT_EQ(pf::FolderContentDigest(P("moved"), now), 0);
+  EXPECT_EQ(now, first);
+  ASSERT_EQ(pf::FolderContentDigest(P("moved"), first, ".record"), 0);
+  Put("moved/.record", "R");
+  ASSERT_EQ(pf::FolderContentDigest(P("moved"), now, ".record"), 0);
+  EXPECT_EQ(now, first);
+  pf::FailStep(pf::FaultStep::List, 1, EIO, P("moved"));
+  EXPECT_EQ(pf::FolderContentDigest(P("moved"), now), pf::kDeviceIO);
+  pf::ClearFailures();
+  EXPECT_EQ(pf::FolderContentDigest(P("missing"), now), pf::kPathNotFound);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -54,12 +55,12 @@ class RestoreJournal : public BackupFixture {
 
   // The steps of a restore of hill as RunRestore takes them, stopped as a
   // kill would stop it once `last` is done: nothing is cleaned up.
-  enum Step { kBegun, kStageMade, kCopied, kSwapBegun, kKept, kReplaced, kHalfSwapped, kSwapped };
+  enum Step { kBegun, kStageMade, kCopied, kSwapBegun, kKept, kReplaced, kHalfSwapped, kSwapped, kRecordGone };
   void StopAfter(Step last, const std::string& database_ = "", const std::string& picture = "old") {
     const std::string db = database_.empty() ? database : database_;
     if (picture.size() && !pf::IsFile(picDir + "/old.jpg")) Write(picDir + "/old.jpg", picture);
     old = Read(db);
-    MakePack(root + "/restored.cbu", "rows of the backup\r\n");
+    MakePack(root + "/restored.cbu", backupRows);
     restored = Read(root + "/restored.cbu");
     core::RestoreRun run(db, Pics());
     core::RestoreStepFailure f;
@@ -79,6 +80,10 @@ class RestoreJournal : public BackupFixture {
     ASSERT_EQ(::rename(picDir.c_str(), KeptPics(1).c_str()), 0);
     if (last == kHalfSwapped) return;
     ASSERT_EQ(::rename(Stage().c_str(), picDir.c_str()), 0);
+    if (last == kSwapped) return;
+    // Complete removes the stage's record from the picture folder before
+    // the journal.
+    ASSERT_EQ(pf::DeleteExact(picDir + "/.plotward-restore"), 0);
   }
 
   core::RestoreJournal JournalNow() {
@@ -97,9 +102,12 @@ class RestoreJournal : public BackupFixture {
   // A journal of the second version, with its checksum.
   static std::string Journal2(const std::string& id, const std::string& print, bool staged, bool keptPictures,
                               bool undo) {
-    const std::string body = "PLOTWARD RESTORE JOURNAL 2\r\ndatabaseId=" + id + "\r\nrestored=" + print +
-                             "\r\nstaged=" + (staged ? "1" : "0") + "\r\nkeptPictures=" + (keptPictures ? "1" : "0") +
-                             "\r\nundo=" + (undo ? "1" : "0") + "\r\n";
+    return WithEndLine("PLOTWARD RESTORE JOURNAL 2\r\ndatabaseId=" + id + "\r\nrestored=" + print +
+                       "\r\nstaged=" + (staged ? "1" : "0") + "\r\nkeptPictures=" + (keptPictures ? "1" : "0") +
+                       "\r\nundo=" + (undo ? "1" : "0") + "\r\n");
+  }
+  // A body with the end line the program's journals and records carry.
+  static std::string WithEndLine(const std::string& body) {
     std::uint32_t h = 2166136261u;
     for (const char c : body) {
       h ^= static_cast<unsigned char>(c);
@@ -108,6 +116,22 @@ class RestoreJournal : public BackupFixture {
     char sum[9];
     std::snprintf(sum, sizeof sum, "%08x", h);
     return body + "end=" + sum + "\r\n";
+  }
+
+  // The fingerprint journals of earlier versions kept: the size and a hash
+  // of the first and last 64 KB.
+  static std::string EndsPrint(const std::string& path) {
+    const std::string bytes = Read(path);
+    const size_t n = std::min<size_t>(bytes.size(), 64 * 1024);
+    std::uint64_t h = 14695981039346656037ull;
+    for (const std::string& part : {bytes.substr(0, n), bytes.substr(bytes.size() - n)})
+      for (const char c : part) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+      }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return std::to_string(bytes.size()) + ":" + hex;
   }
 
   // Folders outside the database's own that a hostile journal may name.
@@ -134,6 +158,7 @@ class RestoreJournal : public BackupFixture {
   }
 
   std::string old, restored;
+  std::string backupRows = "rows of the backup\r\n";  // the grave rows of the backup StopAfter restores
 };
 
 // Journals the recovery must not follow: each is reported as it stands,
@@ -143,25 +168,29 @@ TEST_F(RestoreJournal, HostileOrInconsistentJournalsAreReportedAndChangeNothing)
   Bystanders();
   NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
   const std::string id = core::DatabaseIdentity(database);
-  core::RestoreJournal v3;
-  v3.hadDatabase = true;
-  v3.databaseId = id + ":5";
-  v3.restoredPrint = "10:0123456789abcdef";
-  v3.staged = true;
-  v3.stageToken = "abcd1234";
-  v3.stageId = "1:2";
-  v3.hadPictures = true;
-  v3.picturesId = "1:3";
-  v3.kept = 1;
-  v3.swapping = true;
-  const std::string whole = core::FormatRestoreJournal(v3);
+  const std::string sum = "4:" + std::string(32, 'c');
+  core::RestoreJournal v4;
+  v4.hadDatabase = true;
+  v4.databaseId = id + ":5";
+  v4.restoredPrint = "10:" + std::string(32, 'a');
+  v4.staged = true;
+  v4.stageToken = "abcd1234";
+  v4.stageKey = "abcdefghijklmnopqrstuvwx";
+  v4.stageId = "1:2";
+  v4.stageSum = sum;
+  v4.hadPictures = true;
+  v4.picturesId = "1:3";
+  v4.picturesSum = sum;
+  v4.kept = 1;
+  v4.swapping = true;
+  const std::string whole = core::FormatRestoreJournal(v4);
   {
     core::RestoreJournal parsed;
     std::string problem;
     ASSERT_TRUE(core::ParseRestoreJournal(whole, database, parsed, problem)) << problem;
   }
   auto with = [&](const std::function<void(core::RestoreJournal&)>& change) {
-    core::RestoreJournal j = v3;
+    core::RestoreJournal j = v4;
     change(j);
     return core::FormatRestoreJournal(j);
   };
@@ -202,6 +231,13 @@ TEST_F(RestoreJournal, HostileOrInconsistentJournalsAreReportedAndChangeNothing)
          j.undoing = true;
        })},
       {"no fingerprint", with([](core::RestoreJournal& j) { j.restoredPrint.clear(); })},
+      // The restored file known by its ends alone, as the third version
+      // knew it: a file edited in its middle would pass.
+      {"a fingerprint of the file's ends", with([](core::RestoreJournal& j) { j.restoredPrint = "10:0123456789abcdef"; })},
+      {"swapping without what the stage held", with([](core::RestoreJournal& j) { j.stageSum.clear(); })},
+      {"kept pictures without what they held", with([](core::RestoreJournal& j) { j.picturesSum.clear(); })},
+      {"staged without the stage's key", with([](core::RestoreJournal& j) { j.stageKey.clear(); })},
+      {"a stage's key of another shape", with([](core::RestoreJournal& j) { j.stageKey = "abcd1234"; })},
       {"not a journal", "hello\r\n"},
       {"empty", ""},
   };
@@ -271,6 +307,7 @@ TEST_F(RestoreJournal, StoppedAfterEachStepTheNextOpenLeavesBothOldOrBothRestore
   const std::vector<std::pair<Step, Outcome>> rows = {
       {kBegun, kAbandoned}, {kStageMade, kAbandoned}, {kCopied, kAbandoned},    {kSwapBegun, kUndone},
       {kKept, kUndone},     {kReplaced, kFinished},   {kHalfSwapped, kFinished}, {kSwapped, kFinished},
+      {kRecordGone, kFinished},
   };
   for (const auto& [step, outcome] : rows) {
     SCOPED_TRACE("stopped after step " + std::to_string(step));
@@ -327,7 +364,7 @@ TEST_F(RestoreJournal, StoppedAfterEachStepTheNextOpenLeavesBothOldOrBothRestore
       const core::RestoreRecovery failed = core::RecoverInterruptedRestore(database, Pics());
       pf::ClearFailures();
       const std::string failedText = core::RecoveryText(failed);
-      if (step == kSwapped) {
+      if (step >= kSwapped) {
         EXPECT_TRUE(failed.finished) << failedText;  // nothing left to move
       } else {
         EXPECT_FALSE(failed.finished);
@@ -380,19 +417,37 @@ TEST_F(RestoreJournal, ARecoveryThatCannotProveBothHalvesChangesNothing) {
   }
 
   // A stage that is not the one the journal recorded (another restore's,
-  // made after this one's was removed by hand; a link): the database is
-  // the restored one, yet nothing is finished or said finished.
-  for (const bool link : {false, true}) {
-    SCOPED_TRACE(link);
+  // made after this one's was removed by hand; a link; the clerk's folder
+  // in the very inode the stage had, as a removal and a new folder of that
+  // name may get; the stage with the clerk's picture added): the database
+  // is the restored one, yet nothing is finished or said finished.
+  enum Stand { kAnotherFolder, kLink, kSameInode, kPictureAdded };
+  for (const Stand stand : {kAnotherFolder, kLink, kSameInode, kPictureAdded}) {
+    SCOPED_TRACE(stand);
     StopAfter(kReplaced);
-    std::filesystem::remove_all(Stage());
-    if (link) {
-      ASSERT_EQ(pf::MakeDir(root + "/elsewhere"), 0);
-      Write(root + "/elsewhere/keep.jpg", "not the restore's");
-      std::filesystem::create_symlink(root + "/elsewhere", Stage());
-    } else {
-      ASSERT_EQ(pf::MakeDir(Stage()), 0);
-      Write(Stage() + "/x.jpg", "another restore's");
+    const std::string stage = Stage();
+    switch (stand) {
+      case kAnotherFolder:
+        std::filesystem::remove_all(stage);
+        ASSERT_EQ(pf::MakeDir(stage), 0);
+        Write(stage + "/x.jpg", "another restore's");
+        break;
+      case kLink:
+        std::filesystem::remove_all(stage);
+        ASSERT_EQ(pf::MakeDir(root + "/elsewhere"), 0);
+        Write(root + "/elsewhere/keep.jpg", "not the restore's");
+        std::filesystem::create_symlink(root + "/elsewhere", stage);
+        break;
+      case kSameInode: {
+        const auto made = pf::EntryIdentityAt(stage);
+        for (const auto& [name, bytes] : Contents(stage)) ASSERT_EQ(pf::DeleteExact(stage + "/" + name), 0);
+        Write(stage + "/mine.jpg", "the clerk's");
+        ASSERT_EQ(pf::EntryIdentityAt(stage), made);
+        break;
+      }
+      case kPictureAdded:
+        Write(stage + "/mine.jpg", "the clerk's");
+        break;
     }
     const auto before = Tree(root);
     const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
@@ -405,12 +460,50 @@ TEST_F(RestoreJournal, ARecoveryThatCannotProveBothHalvesChangesNothing) {
               std::string::npos)
         << text;
     EXPECT_EQ(Tree(root), before);
+    EXPECT_NE(text.find("remove the journal " + JournalPath()), std::string::npos) << text;
     // Put right by hand, the clerk's way: the journal removed.
     std::filesystem::remove_all(root + "/elsewhere");
+    std::filesystem::remove_all(stage);
+    ASSERT_EQ(pf::DeleteFile(JournalPath()), 0);
+    ASSERT_EQ(pf::RenameOver(KeptDb(1), database), 0);
+  }
+
+  // The restored database edited since, one letter of a name in the middle
+  // of a file far longer than its first and last 64 KB, the length kept:
+  // whether the restore was being finished or undone, the clerk's database
+  // is neither replaced nor moved, and the box says what each holds and
+  // what the clerk can do.
+  backupRows = std::string(150000, 'a') + "Anna Smith" + std::string(150000, 'z') + "\r\n";
+  for (const bool undoing : {false, true}) {
+    SCOPED_TRACE(undoing);
+    StopAfter(kReplaced);
+    if (undoing) {
+      core::RestoreJournal j = JournalNow();
+      j.undoing = true;
+      ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
+    }
+    std::string edited = Read(database);
+    const size_t at = edited.find("Anna Smith");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GT(at, 128u * 1024);
+    edited[at] = 'E';  // "Enna Smith", saved as the program saves
+    Write(database, edited);
+    const auto before = Tree(root);
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+    const std::string text = core::RecoveryText(rec);
+    EXPECT_FALSE(rec.finished || rec.undone || rec.cleared) << text;
+    EXPECT_EQ(text.rfind("!!!!!  INTERRUPTED RESTORE NOT MENDED !!!!!", 0), 0u) << text;
+    EXPECT_NE(text.find("The database file was changed since the restore stopped"), std::string::npos) << text;
+    EXPECT_NE(text.find("The database as it was before the restore is kept as: " + KeptDb(1)), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("remove the journal " + JournalPath()), std::string::npos) << text;
+    EXPECT_EQ(Tree(root), before);
+    EXPECT_EQ(Read(database), edited);
     std::filesystem::remove_all(Stage());
     ASSERT_EQ(pf::DeleteFile(JournalPath()), 0);
     ASSERT_EQ(pf::RenameOver(KeptDb(1), database), 0);
   }
+  backupRows = "rows of the backup\r\n";
 
   // An undo under way (a failed restore's) whose kept file is gone, or is
   // another file now: the database stays the restored one, nothing moves,
@@ -456,7 +549,7 @@ TEST_F(RestoreJournal, AWholeJournalOfTheSecondVersionIsFollowed) {
   ASSERT_EQ(::rename((root + "/restored.cbu").c_str(), database.c_str()), 0);
   ASSERT_EQ(pf::MakeDir(Pics() + "/.hill.restore"), 0);
   Write(Pics() + "/.hill.restore/a.jpg", "A");
-  ASSERT_EQ(pf::AtomicReplace(JournalPath(), Journal2(id, core::DatabaseFingerprint(database), true, true, false)), 0);
+  ASSERT_EQ(pf::AtomicReplace(JournalPath(), Journal2(id, EndsPrint(database), true, true, false)), 0);
   const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
   ASSERT_TRUE(rec.finished) << core::RecoveryText(rec);
   EXPECT_EQ(Read(database), restored);
@@ -572,9 +665,12 @@ TEST_F(RestoreJournal, APlantedFailureAtEveryStepLeavesEverythingAsItWas) {
       {pf::FaultStep::Flush, 1, JournalPath()},
       {pf::FaultStep::Rename, 1, JournalPath()},
       {pf::FaultStep::Write, 2, JournalPath()},      // the stage's identity
+      {pf::FaultStep::Write, 3, ""},                 // the stage's record (the third write of all)
       {pf::FaultStep::Write, 1, "@/a.jpg"},          // the staged pictures
       {pf::FaultStep::Flush, 1, "@/b.jpg"},
       {pf::FaultStep::Flush, 1, "@"},
+      {pf::FaultStep::List, 2, "@"},                 // what the stage holds, once flushed
+      {pf::FaultStep::List, 1, picDir},              // what the picture folder holds
       {pf::FaultStep::Write, 3, JournalPath()},      // the swap begun
       {pf::FaultStep::Rename, 1, KeptDb(1)},         // the old file's second name
       {pf::FaultStep::Flush, 1, root + "/db"},       // its name on disk
@@ -588,7 +684,7 @@ TEST_F(RestoreJournal, APlantedFailureAtEveryStepLeavesEverythingAsItWas) {
   };
   for (const auto& [step, nth, target] : steps) {
     const std::string what = std::to_string(int(step)) + " " + std::to_string(nth) + " " + target;
-    const bool atStage = target[0] == '@';
+    const bool atStage = !target.empty() && target[0] == '@';
     if (!atStage) pf::FailStep(step, nth, EIO, target);
     settings::RestoreJob job;
     job.plan = settings::PlanRestore(RestoreMode::New, Drive(), "hill-bkup");
@@ -709,29 +805,34 @@ TEST_F(RestoreJournal, KeptCopiesStayWithinTheirBoundAfterACompletedRestore) {
   }
   EXPECT_EQ(proven(true), (std::vector<int>{5, 4, 3}));
 
-  // The oldest picture folder holds a folder of the clerk's, and the oldest
-  // database copy cannot be deleted; a kept folder cannot be listed: the
-  // restore is complete all the same, the next oldest go, and the box says
-  // what could not be done.
-  ASSERT_EQ(pf::MakeDir(KeptPics(3) + "/clerk"), 0);
+  // The clerk put a picture of their own into the oldest kept picture
+  // folder; the oldest database copy cannot be deleted; a kept folder
+  // cannot be totalled: the restore is complete all the same, and the box
+  // says what could not be done. The clerk's folder stays whole, is named,
+  // and no longer counts as a kept copy.
+  Write(KeptPics(3) + "/mine.JPG", "the clerk's picture");
   pf::FailStep(pf::FaultStep::Delete, 1, EIO, KeptDb(3));
-  pf::FailStep(pf::FaultStep::List, 1, EIO, KeptPics(5));
+  pf::FailStep(pf::FaultStep::List, 2, EIO, KeptPics(5));  // its content is proven first, then totalled
   settings::RestoreResult r = Run("hill-bkup");
   pf::ClearFailures();
   ASSERT_TRUE(r.complete);
   EXPECT_TRUE(r.removed.empty());
+  EXPECT_EQ(r.changed, std::vector<std::string>{KeptPics(3)});
   EXPECT_EQ(r.keptBytes, -1);
   std::string text = settings::RestoreCompleteText(r);
   EXPECT_NE(text.find("could not be removed:\r\n" + KeptDb(3)), std::string::npos) << text;
-  EXPECT_NE(text.find(KeptPics(3) + " (it holds more than the files kept)"), std::string::npos) << text;
+  EXPECT_NE(text.find("are yours to keep or remove:\r\n" + KeptPics(3)), std::string::npos) << text;
   EXPECT_NE(text.find("could not be found"), std::string::npos) << text;
-  EXPECT_TRUE(pf::IsFile(KeptPics(3) + "/p2.jpg"));
+  EXPECT_EQ(Contents(KeptPics(3)), (std::map<std::string, std::string>{{"mine.JPG", "the clerk's picture"},
+                                                                       {"p2.jpg", std::string(3000, '2')}}));
   r = Run("hill-bkup");
   ASSERT_TRUE(r.complete);
   EXPECT_EQ(r.removed, (std::vector<std::string>{KeptDb(3), KeptDb(4), KeptPics(4)}));
-  EXPECT_EQ(r.notRemoved, (std::vector<std::string>{KeptPics(3) + " (it holds more than the files kept)"}));
-  EXPECT_EQ(proven(true), (std::vector<int>{7, 6, 5, 3}));
+  EXPECT_TRUE(r.notRemoved.empty());
+  EXPECT_TRUE(r.changed.empty());
+  EXPECT_EQ(proven(true), (std::vector<int>{7, 6, 5}));
   EXPECT_EQ(proven(false), (std::vector<int>{7, 6, 5}));
+  EXPECT_EQ(Read(KeptPics(3) + "/mine.JPG"), "the clerk's picture");
 
   // A link put at a kept name, and the clerk's file at the next number:
   // neither is counted nor touched; the new copies take the number after.
@@ -745,23 +846,144 @@ TEST_F(RestoreJournal, KeptCopiesStayWithinTheirBoundAfterACompletedRestore) {
   EXPECT_EQ(pf::KindAt(KeptDb(7)), pf::EntryKind::Link);
   EXPECT_EQ(Read(KeptDb(8)), "the clerk's file at a kept name");
   EXPECT_EQ(Read(database + ".bak"), "the clerk's own copy");
-  EXPECT_EQ(proven(true), (std::vector<int>{9, 7, 6, 3}));
+  EXPECT_EQ(proven(true), (std::vector<int>{9, 7, 6}));
 
-  // A restore that fails removes none; a record of kept copies the program
-  // did not write stops the restore before anything changes.
+  // A restore that fails removes none.
   const auto db0 = Tree(root + "/db"), pics0 = Tree(Pics());
   pf::FailStep(pf::FaultStep::Rename, 1, EIO, picDir);
   EXPECT_FALSE(Run("hill-bkup").complete);
   pf::ClearFailures();
   EXPECT_EQ(Tree(root + "/db"), db0);
   EXPECT_EQ(Tree(Pics()), pics0);
-  Write(database + "..kept", "the clerk's notes\r\n");
-  const auto db1 = Tree(root + "/db");
-  r = Run("hill-bkup");
+}
+
+// A record of kept copies of the first version listed a picture folder
+// without what it held: nothing proves it still holds only that, so the
+// next completed restore names it once, leaves it whole and no longer
+// counts it.
+TEST_F(RestoreJournal, AKeptFolderAnEarlierRecordListedWithoutItsContentStays) {
+  ASSERT_EQ(pf::MakeDir(KeptPics(1)), 0);
+  Write(KeptPics(1) + "/old.jpg", "kept by an earlier version");
+  const auto id = pf::EntryIdentityAt(KeptPics(1));
+  ASSERT_TRUE(id);
+  Write(database + "..kept", WithEndLine("PLOTWARD KEPT COPIES 1\r\npictures=1 " + std::to_string(id->device) + ":" +
+                                         std::to_string(id->inode) + "\r\n"));
+  NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
+  const settings::RestoreResult r = Run("hill-bkup");
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  const std::string text = settings::RestoreCompleteText(r);
+  EXPECT_NE(text.find(KeptPics(1) + " (an earlier version kept it without recording what it held"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(Read(KeptPics(1) + "/old.jpg"), "kept by an earlier version");
+  // Only this restore's copies are counted now.
+  std::vector<core::KeptCopy> kept;
+  ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].number, 2);
+  EXPECT_EQ(kept[1].number, 2);
+}
+
+// A folder named like a restore's stage with no journal beside the
+// database: one without a stage's record is no restore's, stays as it is
+// and stops nothing; one with the record (a journal removed by hand after
+// NOT MENDED, or another database's of this name) is named as what it is,
+// with what to do, and stops the restore with nothing changed.
+TEST_F(RestoreJournal, AStageNamedFolderWithoutItsJournalIsNamedAsWhatItIs) {
+  Picture("old.jpg", "old");
+  NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
+  const std::string handMade = Pics() + "/.hill..stage-abcd1234";
+  ASSERT_TRUE(std::filesystem::create_directory(handMade));
+  Write(handMade + "/own.jpg", "the clerk's");
+  ASSERT_TRUE(Run("hill-bkup").complete);
+  EXPECT_EQ(Contents(handMade), (std::map<std::string, std::string>{{"own.jpg", "the clerk's"}}));
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+
+  std::string left;
+  {
+    core::RestoreRun run(database, Pics());
+    core::RestoreStepFailure f;
+    ASSERT_TRUE(run.Begin(core::DatabaseFingerprint(database), true, f)) << f.reason;
+    ASSERT_TRUE(run.MakeStage(f)) << f.reason;
+    left = run.Stage();
+    Write(left + "/b.jpg", "B");
+  }
+  ASSERT_EQ(pf::DeleteFile(JournalPath()), 0);
+  const auto before = Tree(root);
+  const settings::RestoreResult r = Run("hill-bkup");
   EXPECT_FALSE(r.complete);
-  EXPECT_EQ(r.file, database + "..kept");
-  EXPECT_EQ(Tree(root + "/db"), db1);
-  EXPECT_EQ(Tree(Pics()), pics0);
+  EXPECT_EQ(r.file, left);
+  const std::string text = settings::RestoreFailedText(r);
+  EXPECT_NE(text.find("holds pictures a restore of a database named hill staged"), std::string::npos) << text;
+  EXPECT_NE(text.find("remove the folder, and restore again"), std::string::npos) << text;
+  EXPECT_EQ(text.find("open that database first"), std::string::npos) << text;
+  EXPECT_EQ(Tree(root), before);
+  // Removed as the box says, the next restore runs.
+  std::filesystem::remove_all(left);
+  EXPECT_TRUE(Run("hill-bkup").complete);
+  EXPECT_EQ(Read(handMade + "/own.jpg"), "the clerk's");
+}
+
+// A record of kept copies damaged (one byte changed, cut in half, empty)
+// or not this program's (the clerk's notes, a folder) is set aside under a
+// name the box states, kept as it was, and the restore goes on; the copies
+// it listed stay where they are, no longer counted.
+TEST_F(RestoreJournal, ADamagedOrForeignRecordOfKeptCopiesIsSetAsideAndTheRestoreGoesOn) {
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> records = {
+      {"one byte changed", [&](const std::string& path) {
+         std::string bytes = Read(path);
+         bytes[bytes.find("=1 ") + 1] = '2';
+         Write(path, bytes);
+       }},
+      {"cut in half", [&](const std::string& path) { Write(path, Read(path).substr(0, Read(path).size() / 2)); }},
+      {"empty", [&](const std::string& path) { Write(path, ""); }},
+      {"the clerk's notes", [&](const std::string& path) { Write(path, "the clerk's notes\r\n"); }},
+      {"a folder", [&](const std::string& path) {
+         ASSERT_EQ(pf::DeleteFile(path), 0);
+         ASSERT_EQ(pf::MakeDir(path), 0);
+         Write(path + "/notes.txt", "the clerk's");
+       }},
+  };
+  for (const auto& [what, damage] : records) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove_all(Pics());
+    std::filesystem::remove_all(root + "/db");
+    for (const std::string& d : {root + "/db", Pics(), picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
+    MakePack(database, "grave rows of the hill\r\n");
+    Picture("old.jpg", "old");
+    NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
+    ASSERT_TRUE(Run("hill-bkup").complete);
+    const std::string record = database + "..kept";
+    damage(record);
+    const auto damaged = Tree(root + "/db");
+    const settings::RestoreResult r = Run("hill-bkup");
+    ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+    const std::string text = settings::RestoreCompleteText(r);
+    EXPECT_NE(text.find("It was set aside as " + record + ".aside1"), std::string::npos) << text;
+    // Kept as it was, under the name the box states.
+    int setAside = 0;
+    for (const auto& [name, bytes] : damaged)
+      if (name == "hill.cmf..kept" || name.rfind("hill.cmf..kept/", 0) == 0) {
+        const std::string moved = "hill.cmf..kept.aside1" + name.substr(14);
+        EXPECT_EQ(Tree(root + "/db").at(moved), bytes) << name;
+        ++setAside;
+      }
+    EXPECT_GE(setAside, 1);
+    // The first restore's copies stay, no longer counted; this one's are
+    // recorded anew.
+    EXPECT_EQ(Read(KeptPics(1) + "/old.jpg"), "old");
+    EXPECT_TRUE(pf::IsFile(KeptDb(1)));
+    std::vector<core::KeptCopy> kept;
+    ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].number, 2);
+    EXPECT_TRUE(r.earlier.empty());
+    // The next restore finds its own record and sets nothing aside.
+    const settings::RestoreResult again = Run("hill-bkup");
+    ASSERT_TRUE(again.complete);
+    EXPECT_EQ(settings::RestoreCompleteText(again).find("set aside"), std::string::npos);
+    EXPECT_EQ(pf::KindAt(record + ".aside2"), pf::EntryKind::None);
+  }
 }
 
 // The free space is checked before the stage is copied: a disk too full

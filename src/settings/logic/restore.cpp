@@ -247,7 +247,7 @@ bool CheckFreeSpace(const RestoreJob& job, const BackupFiles& files, RestoreResu
 bool StagePictures(const RestoreJob& job, const BackupFiles& files, core::RestoreRun& run, RestoreResult& r,
                    const std::function<void(std::int32_t, std::int32_t)>& progress,
                    const std::function<void()>& working) {
-  const std::string print = core::DatabaseFingerprint(job.plan.databaseSource);
+  const std::string print = core::DatabaseFingerprint(job.plan.databaseSource, working);
   if (print.empty()) return Fail(r, true, pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), job.plan.databaseSource);
   core::RestoreStepFailure f;
   if (!run.Begin(print, r.pictures > 0, f)) return Fail(r, f);
@@ -309,7 +309,10 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
     r.stopped = true;
     return r;
   }
-  if (!StagePictures(job, files, run, r, progress, working) || !SwapIn(job, run, r, working)) return r;
+  if (!StagePictures(job, files, run, r, progress, working) || !SwapIn(job, run, r, working)) {
+    r.notes = run.Notes();
+    return r;
+  }
   if (working) working();
 
   core::StartUpValues().DataBasePath = r.database;
@@ -323,6 +326,7 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
   r.earlier = c.earlier;
   r.removed = c.removed;
   r.notRemoved = c.notRemoved;
+  r.changed = c.changed;
   r.keptBytes = c.keptBytes;
   r.notes = c.notes;
   return r;
@@ -359,6 +363,12 @@ std::string RestoreCompleteText(const RestoreResult& r) {
     text += "\r\n\r\nThese older kept copies could not be removed:";
     for (const std::string& m : r.notRemoved) text += "\r\n" + m;
   }
+  if (!r.changed.empty()) {
+    text += "\r\n\r\nThese copies hold what the restore did not keep there (something was added, removed or "
+            "changed since); they stay as they are, are no longer counted as kept copies, and are yours to keep "
+            "or remove:";
+    for (const std::string& m : r.changed) text += "\r\n" + m;
+  }
   if (r.keptBytes > 0) text += "\r\n\r\nKept copies take " + SizeText(r.keptBytes) + ".";
   if (r.keptBytes < 0) text += "\r\n\r\nThe space the kept copies take could not be found (a folder could not be listed).";
   if (!r.notes.empty()) {
@@ -380,6 +390,10 @@ std::string RestoreFailedText(const RestoreResult& r) {
   } else {
     // Putting things back failed too: what each file holds now.
     lines.insert(lines.end(), r.state.begin(), r.state.end());
+  }
+  if (!r.notes.empty()) {
+    lines.push_back("");
+    lines.insert(lines.end(), r.notes.begin(), r.notes.end());
   }
   return platform::CrLines(lines);
 }

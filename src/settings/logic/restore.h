@@ -8,8 +8,9 @@
 // folder, and only then replaces the database file (the old one kept as
 // NAME.cmf..keptN) and swaps the picture folder in (the old one kept as
 // PICS/NAME..keptN). Kept copies are never renamed or written over; once
-// the restore is complete, those beyond the newest three are removed, and
-// the completion box names them. What a restore makes and records (its
+// the restore is complete, those beyond the newest three are removed where
+// they hold exactly what a restore kept there, and the completion box names
+// them, and any that hold more (the clerk's own, no longer counted). What a restore makes and records (its
 // journal, stage and kept copies, and the recovery that reads them) is
 // core/restorejournal.h's: a journal beside the database lets the next
 // start finish or undo a restore that stopped between the two. On any
@@ -78,8 +79,9 @@ struct RestoreResult {
   std::vector<std::string> earlier;  // the copies kept by earlier restores that stay, newest first
   std::vector<std::string> removed;  // kept copies beyond the bound, removed once complete
   std::vector<std::string> notRemoved;  // those that could not be (with the reason)
+  std::vector<std::string> changed;  // kept copies holding what the restore did not keep there: left, uncounted
   std::int64_t keptBytes = 0;        // the space the kept copies take now (-1: not found)
-  std::vector<std::string> notes;  // complete, but a record could not be written or removed: said
+  std::vector<std::string> notes;  // a record set aside, or one that could not be written or removed: said
   std::vector<std::string> state;  // after a failure that could not be undone: what each file holds
   int error = 0;
   std::string reason;
