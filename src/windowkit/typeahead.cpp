@@ -135,6 +135,20 @@ class CommandKeyWatch final : public QObject {
       case QEvent::WindowActivate:
         for (Opened& o : opened)
           if (o.window == watched) o.reached = true;
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+          // A window under a modal one was given the keyboard (a click on
+          // it): the modal one takes it back, as the window system's would.
+          Opened* o = Over(static_cast<QWidget*>(watched));
+          if (o && o->modal) {
+            QPointer<QWidget> to = o->window;
+            QTimer::singleShot(0, to, [to] {
+              if (to && to->isVisible()) {
+                to->raise();
+                to->activateWindow();
+              }
+            });
+          }
+        }
         return false;
       case QEvent::ShortcutOverride:
       case QEvent::KeyPress:
