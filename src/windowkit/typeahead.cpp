@@ -45,6 +45,7 @@ class CommandKeyWatch final : public QObject {
   using QObject::QObject;
 
   bool armed = false;
+  unsigned windowsShown = 0;  // windows that take the keyboard, shown so far
   std::vector<Opened> opened;  // at most one per window shown
 
   Opened* Latest() {
@@ -100,11 +101,16 @@ class CommandKeyWatch final : public QObject {
   // it back, unless the window system has given it to another window by
   // the time the event loop runs again (some leave it with no window, and
   // the keys typed next go nowhere).
-  static void GiveBackKeyboard(QWidget* w) {
-    if (!w->isWindow() || QApplication::activeWindow() != w || !w->parentWidget()) return;
+  // Not when another window has been shown since: that one takes it.
+  void GiveBackKeyboard(QWidget* w) {
+    // (A window that had it has given it up by the time it is hidden.)
+    QWidget* active = QApplication::activeWindow();
+    if (!w->isWindow() || (active && active != w) || !w->parentWidget()) return;
     QPointer<QWidget> from = w->parentWidget()->window();
-    QTimer::singleShot(0, from, [from] {
-      if (from && from->isVisible() && !QApplication::activeWindow()) from->activateWindow();
+    const unsigned shown = windowsShown;
+    QTimer::singleShot(0, from, [this, from, shown] {
+      if (from && from->isVisible() && !QApplication::activeWindow() && windowsShown == shown)
+        from->activateWindow();
     });
   }
 
@@ -126,8 +132,10 @@ class CommandKeyWatch final : public QObject {
         }
         return false;
       case QEvent::Show:
-        if (armed && watched->isWidgetType() && Takes(static_cast<QWidget*>(watched)))
-          Open(static_cast<QWidget*>(watched));
+        if (watched->isWidgetType() && Takes(static_cast<QWidget*>(watched))) {
+          ++windowsShown;
+          if (armed) Open(static_cast<QWidget*>(watched));
+        }
         return false;
       case QEvent::Hide:
         if (watched->isWidgetType()) GiveBackKeyboard(static_cast<QWidget*>(watched));

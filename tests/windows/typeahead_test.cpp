@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -311,6 +312,47 @@ TEST_F(TypeAhead, KeysTypedBeforeTheFindWindowHasTheKeyboardGoIntoItsBox) {
   }
   qApp->removeEventFilter(&gap);
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// The command-key watch only looks on: a shortcut reaches its receiver once,
+// through the receiver's own filters, whether the receiver takes it or not.
+TEST_F(TypeAhead, TheCommandKeyWatchLeavesEachShortcutToItsReceiver) {
+  struct Declining : QAction {
+    using QAction::QAction;
+    int seen = 0;
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::Shortcut) return QAction::event(e);
+      ++seen;
+      return false;
+    }
+  };
+  struct Counter : QObject {
+    int shortcuts = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Shortcut) ++shortcuts;
+      return false;
+    }
+  };
+  QWidget form;
+  auto* taking = new QAction(&form);
+  taking->setShortcut(QKeySequence(Qt::Key_F9));
+  int triggered = 0;
+  QObject::connect(taking, &QAction::triggered, [&] { ++triggered; });
+  auto* declining = new Declining(&form);
+  declining->setShortcut(QKeySequence(Qt::Key_F10));
+  form.addAction(taking);
+  form.addAction(declining);
+  Counter takingSeen, decliningSeen;
+  taking->installEventFilter(&takingSeen);
+  declining->installEventFilter(&decliningSeen);
+  form.show();
+  Activate(form);
+  QTest::keyClick(&form, Qt::Key_F9);
+  QTest::keyClick(&form, Qt::Key_F10);
+  EXPECT_EQ(triggered, 1);
+  EXPECT_EQ(takingSeen.shortcuts, 1);
+  EXPECT_EQ(decliningSeen.shortcuts, 1);
+  EXPECT_EQ(declining->seen, 1);
 }
 
 }  // namespace
