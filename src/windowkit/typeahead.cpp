@@ -16,7 +16,12 @@
 namespace windowkit {
 namespace {
 
-constexpr QEvent::Type kKeyCommandDone = QEvent::Type(QEvent::User + 84);
+// Posted when a shortcut is seen; handled once the event loop has nothing
+// more urgent to do.
+QEvent::Type KeyCommandDone() {
+  static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
 
 // A window a command key opened, and the windows shown when it came.
 struct Opened {
@@ -128,7 +133,7 @@ class CommandKeyWatch final : public QObject {
         // Looked at only: the shortcut goes on to its receiver.
         if (!armed) {
           armed = true;
-          QCoreApplication::postEvent(this, new QEvent(kKeyCommandDone), Qt::LowEventPriority);
+          QCoreApplication::postEvent(this, new QEvent(KeyCommandDone()), Qt::LowEventPriority);
         }
         return false;
       case QEvent::Show:
@@ -198,7 +203,7 @@ class CommandKeyWatch final : public QObject {
   }
 
   bool event(QEvent* e) override {
-    if (e->type() != kKeyCommandDone) return QObject::event(e);
+    if (e->type() != KeyCommandDone()) return QObject::event(e);
     armed = false;
     return true;
   }
