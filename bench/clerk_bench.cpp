@@ -54,6 +54,7 @@
 #include "platform/program.h"
 #include "platform/scripted_prompts.h"
 #include "printing/frmprevue.h"
+#include "windowkit/typeahead.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ Clerk& TheClerk() {
 // clicked once the dialog shows; the timer starts at the click.
 void SelectFromWholeDatabase(Clerk& c, const char* text, Timed* timed) {
   QTimer::singleShot(0, [text, timed] {
-    auto* f = qobject_cast<frmFinder*>(QApplication::activeModalWidget());
+    auto* f = qobject_cast<frmFinder*>(windowkit::ActiveModalWindow());
     if (!f) return;
     f->cboFind->setEditText(text);
     f->cboMatchOpts->setCurrentIndex(0);  // "Anyplace In Field"

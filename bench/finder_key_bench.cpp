@@ -36,6 +36,7 @@
 #include "mainwindow/frm1.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
+#include "windowkit/typeahead.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ bool CtrlFUntilShown(QWidget& window, const std::function<void()>& shown) {
   QTimer probe;
   probe.setInterval(0);
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal = windowkit::ActiveModalWindow();
     // A line box, or an editable combo box (whose line box the keys reach).
     QWidget* box = QApplication::focusWidget();
     auto* combo = qobject_cast<QComboBox*>(box);

@@ -64,6 +64,7 @@
 #include "settings/frmltypechg.h"
 #include "settings/frmselltype.h"
 #include "settings/logic/lot_types_state.h"
+#include "windowkit/typeahead.h"
 
 
 namespace {
@@ -217,7 +218,7 @@ void SampleMainWindow() {
 // the given number of 10 ms rounds, so a window that never draws cannot keep
 // the gallery running for ever.
 void SavePanWindowOnceDrawn(int roundsLeft) {
-  auto* pan = qobject_cast<frmPan*>(QApplication::activeModalWidget());
+  auto* pan = qobject_cast<frmPan*>(windowkit::ActiveModalWindow());
   if (!pan || !pan->PanDrawn) {
     if (roundsLeft > 0) {
       QTimer::singleShot(10, [roundsLeft] { SavePanWindowOnceDrawn(roundsLeft - 1); });
@@ -252,7 +253,7 @@ void SampleLotWindow() {
   graves.Col = core::Tables().GrvCols.DeathDate;
   core::ShowGridChanges(graves);
   QTimer::singleShot(0, [] {
-    auto* f = qobject_cast<frmUpdate*>(QApplication::activeModalWidget());
+    auto* f = qobject_cast<frmUpdate*>(windowkit::ActiveModalWindow());
     if (!f) {
       Failed("the record form did not open on the burial");
       return;

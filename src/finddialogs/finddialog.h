@@ -10,7 +10,6 @@ class QPushButton;
 
 #include "core/find_state.h"
 #include "platform/forms.h"
-#include "windowkit/typeahead.h"
 
 namespace finddialogs {
 
@@ -62,15 +61,12 @@ Dialog& KeptFindDialog(QWidget* parent) {
 
 // Shows a find dialog, modal, activated as a showing does, for the
 // FindContext the caller set; true when it closed with FindResult "Find".
-// The keys typed behind the command that opened it go into its box that
-// has the keyboard.
+// The keys typed behind the command key that opened it go into its box that
+// has the keyboard (windowkit/typeahead.h).
 template <class Dialog>
 bool RunFindDialog(Dialog& dialog) {
   dialog.Reopen();
   dialog.Form_Activate();
-  windowkit::KeysTypedAhead keys;
-  keys.TakeQueued();
-  keys.GiveOnNextTurn(dialog.focusWidget());
   dialog.exec();
   return core::Finds().FindResult == "Find";
 }

@@ -114,6 +114,9 @@ void frmFinder::Form_Activate() {
   cboFind->setCurrentIndex(-1);
   FillColumnList();
   cboFind->setEditText(FromCp1252(core::Finds().LastFindText));
+  // Offered whole, so that the first key types over it even when it comes
+  // before the window has the keyboard.
+  cboFind->lineEdit()->selectAll();
   chosen_ = finddialogs::FindItem::Typed;
   frmSelOpts->setVisible(!LotContext());
   cboFind->setFocus();

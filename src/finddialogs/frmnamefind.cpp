@@ -80,6 +80,9 @@ void frmNameFind::Form_Activate() {
   txtLname->setText(WithoutStars(m.LastNamePattern));
   txtFname->setText(WithoutStars(m.FirstNamePattern));
   txtLname->setFocus();
+  // Offered whole, so that the first key types over it even when it comes
+  // before the window has the keyboard.
+  txtLname->selectAll();
   finddialogs::OpenFindRequest();
   finddialogs::ForgetPatterns();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "pictures/frmbigpic.h"
+#include "windowkit/typeahead.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ class BigPictureHooks : public core::CoreWindows {
  public:
   void ShowBigPicture() override {
     // Over the window that asked (the record form is modal itself).
-    QWidget* over = QApplication::activeModalWidget();
+    QWidget* over = windowkit::ActiveModalWindow();
     pictures::OpenBigPicture(over ? over : QApplication::activeWindow());
   }
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
@@ -26,8 +27,31 @@ namespace platform {
 namespace {
 
 QWidget* DialogParent() {
-  return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  // No window has the keyboard this moment (the window manager has not yet
+  // given it to a window just shown): the modal window on top, else the
+  // window the window system last gave it to, asked.
+  if (QWidget* m = QApplication::activeModalWidget()) return m;
+  return QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
 }
+
+// Gives the keyboard back to the window a box came from once the box has
+// closed, as the window system does not always do: without it, on some
+// desktops no window has the keyboard after the box, and the keys typed
+// next go nowhere.
+class GiveBackKeyboard {
+ public:
+  explicit GiveBackKeyboard(QWidget* from) : from_(from) {}
+  ~GiveBackKeyboard() {
+    if (from_ && from_->isVisible() && QApplication::activeWindow() != from_) from_->activateWindow();
+  }
+  GiveBackKeyboard(const GiveBackKeyboard&) = delete;
+  GiveBackKeyboard& operator=(const GiveBackKeyboard&) = delete;
+
+ private:
+  QPointer<QWidget> from_;
+};
 
 QString Caption(const std::string& caption) { return FromCp1252(caption.empty() ? kAppTitle : caption); }
 
@@ -42,6 +66,7 @@ std::string StartPath(const FileRequest& r) {
 class QtPrompts : public PromptHandler {
  public:
   MsgResult Message(const MessageRequest& r) override {
+    GiveBackKeyboard back(DialogParent());
     QMessageBox box(DialogParent());
     box.setWindowTitle(Caption(r.caption));
     // Plain text always: messages quote user data such as "<Ffir>" that Qt
@@ -120,6 +145,7 @@ class QtPrompts : public PromptHandler {
   std::optional<std::string> InputWithHelp(const std::string& prompt, const std::string& caption,
                                            const std::string& defaultText, int helpContext) override {
     // QInputDialog has no Help button, so the box is built here.
+    GiveBackKeyboard back(DialogParent());
     QDialog dlg(DialogParent());
     dlg.setWindowTitle(Caption(caption));
     auto* layout = new QVBoxLayout(&dlg);

@@ -129,6 +129,11 @@ MsgResult MsgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
 // on after the question came up, keeps it.
 MsgResult AskBeforeDestroying(const std::string& text, MsgButtons buttons = MsgButtons::YesNo,
                               const std::string& caption = "", int helpContext = 0, MsgIcon icon = MsgIcon::None);
+// A question whose OK (or Yes) changes many records at once (every lot of a
+// type): Cancel (or No) is the default button, as above.
+MsgResult AskBeforeChangingMany(const std::string& text, MsgButtons buttons = MsgButtons::OKCancel,
+                                const std::string& caption = "", int helpContext = 0,
+                                MsgIcon icon = MsgIcon::None);
 std::string InputBox(const std::string& prompt, const std::string& caption = "",
                      const std::string& defaultText = "");  // "" when cancelled
 // The same with a Help button that opens the topic.

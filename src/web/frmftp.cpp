@@ -326,7 +326,7 @@ void frmFTP::cmdDelete_Click() {
   for (int r = 0; r < lstRemote->count(); ++r)
     if (lstRemote->item(r)->isSelected()) entries.push_back(Cp(lstRemote->item(r)->text()));
   if (entries.empty()) return;
-  if (platform::AskBeforeDestroying("Are you sure", platform::MsgButtons::YesNo, "Delete", 0,
+  if (platform::AskBeforeDestroying("Are you sure you want to delete " + platform::Join(entries, ", ") + "?", platform::MsgButtons::YesNo, "Delete", 0,
                                     platform::MsgIcon::Question) !=
       platform::MsgResult::Yes)
     return;

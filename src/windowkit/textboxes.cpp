@@ -50,10 +50,12 @@ class SelectAllFilter final : public QObject {
     if (watched != box_) return false;
     if (e->type() == QEvent::FocusOut) {
       away_ = WindowChange(e);
-      pending_ = false;
+      pending_ = typedAhead_ = false;
     } else if (e->type() == QEvent::FocusIn) {
-      const bool back = away_ && WindowChange(e);
-      away_ = false;
+      // Keys typed before the window had the keyboard are the user's: its
+      // activation does not select them to be typed over.
+      const bool back = (away_ || typedAhead_) && WindowChange(e);
+      away_ = typedAhead_ = false;
       if (back || (keyboardOnly_ && !ByKeyboard(e))) return false;
       const bool click = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason;
       // A click places the caret after this event: its selection waits, as
@@ -68,6 +70,12 @@ class SelectAllFilter final : public QObject {
         if (pending_) SelectWhole(box_);
         pending_ = clickPending_ = false;
       });
+    } else if (UserInput(e) && TypedAhead()) {
+      // A key that reaches the box before its window has the keyboard (it
+      // was typed toward the window this one came over): the box takes it
+      // where its window left the caret or selection.
+      typedAhead_ = true;
+      pending_ = clickPending_ = false;
     } else if (pending_ && UserInput(e)) {
       // The first key after the focus came: what it types is the user's.
       if (clickPending_) SelectWhole(box_);
@@ -77,6 +85,13 @@ class SelectAllFilter final : public QObject {
   }
 
  private:
+  // The box is the one its window gives the keyboard to, and the window
+  // has not got it yet.
+  bool TypedAhead() const {
+    const QWidget* f = box_->window()->focusWidget();
+    return !box_->hasFocus() && f && (f == box_ || f->focusProxy() == box_ || box_->focusProxy() == f);
+  }
+
   Box* box_;
   const bool keyboardOnly_;
   // The window lost the activation (to a message box, say) while the box
@@ -86,6 +101,8 @@ class SelectAllFilter final : public QObject {
   // it came by a click, and nothing is selected yet.
   bool pending_ = false;
   bool clickPending_ = false;
+  // Keys have reached the box while its window had not the keyboard.
+  bool typedAhead_ = false;
 };
 
 }  // namespace

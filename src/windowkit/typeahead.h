@@ -1,56 +1,42 @@
 #pragma once
-// The keys a fast typist sends behind a command that opens a modal window
-// (Ctrl+F, then the name to find). The window system gives each key to the
-// window that had the keyboard when it was typed; once the modal window is
-// shown, that window is blocked and the keys still queued for it are
-// dropped, before any widget or filter sees them. So the command takes the
-// keys already queued before it shows its window, and types them into the
-// window's box once its event loop runs.
-#include <QObject>
-#include <QString>
-#include <vector>
+// The keys a fast typist sends behind a command key (Ctrl+F, then the name
+// to find). The window system gives each key to the window that had the
+// keyboard when it was typed; on a busy desktop the window the command
+// opens is shown some time before the window manager gives it the
+// keyboard, and the keys typed meanwhile still go to the window the
+// command was typed in. A window blocked by a modal one drops them before
+// any widget or filter sees them.
+//
+// So a window that a command key opens takes them: until it has the
+// keyboard, every key aimed at the windows it came over goes to its focus
+// box, in order. A modal window opened so is not made modal in the window
+// system (which would drop those keys): its modality is kept here instead,
+// for as long as it is shown; the windows it came over take no keys, clicks,
+// wheels or closes of their own, as a modal window's would not. Windows
+// opened from it later (its message boxes, the help window) stay usable.
+//
+// A window that had the keyboard and closes gives it back to the window it
+// came from, where the window system leaves it with no window.
+#include <QPointer>
 
-class QEvent;
 class QWidget;
 
 namespace windowkit {
 
 // Watches, for the whole program, which command a key started (a menu
-// item's shortcut); installed once, by the main window.
+// item's shortcut) and the window that command opens; installed once, by
+// the main window. It only looks on: every event still goes to its
+// receiver, through the receiver's own filters, once.
 void WatchCommandKeys();
-// Whether the command running now was started by its key: only then can
-// keys typed behind it wait in the queue.
+// Whether a command started by its key is under way: from its shortcut
+// until the window it opens is shown or the event loop has nothing left to
+// do.
 bool CommandByKey();
-
-class KeysTypedAhead final : public QObject {
- public:
-  // For a command started by its key (CommandByKey), lets the events
-  // already queued for the program arrive, once, while no
-  // window is blocked yet, and keeps every key among them instead of
-  // delivering it (no shortcut fires for one). Mouse buttons and wheels
-  // that come meanwhile are dropped, as the modal window about to show
-  // would drop them.
-  void TakeQueued();
-  // Types the keys taken into `box` (the modal window's box that has the
-  // keyboard) when the event loop next runs, in their order and before any
-  // key typed later; a key that comes after the box's window has closed
-  // goes to the box that has the keyboard then.
-  void GiveOnNextTurn(QWidget* box);
-  size_t Count() const { return keys_.size(); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
- private:
-  struct Key {
-    int type;
-    int key;
-    int modifiers;
-    QString text;
-    bool autoRepeat;
-    int count;
-  };
-  std::vector<Key> keys_;
-};
+// The window the last command key opened while it still takes the keys
+// typed toward another window; null when there is none.
+QWidget* WindowOpenedByKey();
+// The modal window the user sees on top: the window system's, or one that
+// a command key opened (whose modality is kept here).
+QWidget* ActiveModalWindow();
 
 }  // namespace windowkit

@@ -410,8 +410,9 @@ TEST_F(LotTypeStructure, IdsChangedUnderBurialsAskNamingTheRowsLeftOutEvenForOne
   const settings::LotTypeCheck c = Checked(fields);
   EXPECT_EQ(settings::CountRowsLeftOut(f, c.ids), 2);  // "4" of lots 7 and 12; "3-4" keeps 3
   hand.LtypeLotCount = 1;
+  // Enter (the default) keeps every lot as it is.
   prompts->ExpectMessage("Lot type F used on 1 lot types\r\n2 grave records would stand in no grave",
-                         MsgResult::Cancel);
+                         MsgResult::Cancel, MsgResult::Cancel);
   EXPECT_FALSE(settings::StoreLotType("Modify", c));
   EXPECT_EQ(core::StructureModel().StrucAttrs[f], "/1--/2--/3--/4--/");
   EXPECT_EQ(hand.LtypeResult, "Cancel");
@@ -426,7 +427,7 @@ TEST_F(LotTypeStructure, IdsChangedUnderBurialsAskNamingTheRowsLeftOutEvenForOne
   prompts->ExpectMessage("--- LOT TYPE CHANGED ---", MsgResult::OK);
   EXPECT_TRUE(settings::StoreLotType("Modify", Checked(fields)));
   hand.LtypeLotCount = 3;
-  prompts->ExpectMessage("Lot type F used on 3 lot types\r\nIf you answer OK", MsgResult::Cancel);
+  prompts->ExpectMessage("Lot type F used on 3 lot types\r\nIf you answer OK", MsgResult::Cancel, MsgResult::Cancel);
   EXPECT_FALSE(settings::StoreLotType("Modify", Checked(fields)));
   EXPECT_TRUE(prompts->AllAnswered());
 }

@@ -93,7 +93,7 @@ TEST_F(FtpWindow, ConnectListsAndDeletesAFolderWhileTheUploadLogStays) {
   EXPECT_FALSE(w.txtAddress->isEnabled());
 
   Entry(w, "sub/")->setSelected(true);
-  prompts->ExpectMessage("Are you sure", MsgResult::Yes, MsgResult::No);
+  prompts->ExpectMessage("Are you sure you want to delete sub/?", MsgResult::Yes, MsgResult::No);
   w.cmdDelete->click();
   EXPECT_FALSE(fs::exists(server.Root() + "/www/sub"));
   EXPECT_EQ(Entry(w, "sub/"), nullptr);

@@ -4,9 +4,12 @@
 // again, as the window system hands over the keys that came while the
 // program was busy; what the program queued meanwhile (a selection left for
 // later, a window's activation) comes between one burst and the next. Each
-// key takes the window system's road: to the window that has the keyboard
-// when the event loop reaches it (dropped there when a modal window blocks
-// that window), through the shortcuts first, then to its focus widget.
+// key takes the window system's road: to the window that had the keyboard
+// when its burst was typed, even when a window shown since (by a key of the
+// same burst) is about to take the keyboard, as on a busy desktop whose
+// window manager has not yet given it to that window (dropped there when a
+// modal window blocks that window), through the shortcuts first, then to
+// its focus widget.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -34,7 +38,7 @@ class TypeAheadKeyboard : public QObject {
       else if (ch == '\r')
         Press(Qt::Key_Return);
       else
-        keys_.push_back({Qt::Key_unknown, Qt::NoModifier, QString(ch)});
+        keys_.push_back({Qt::Key_unknown, Qt::NoModifier, QString(ch), nullptr});
     }
     return *this;
   }
@@ -44,7 +48,15 @@ class TypeAheadKeyboard : public QObject {
     if (key == Qt::Key_Tab) text = "\t";
     if (key == Qt::Key_Return) text = "\r";
     if (modifiers & Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z) text = QChar(key - Qt::Key_A + 1);
-    keys_.push_back({key, modifiers, text});
+    keys_.push_back({key, modifiers, text, nullptr});
+    return *this;
+  }
+
+  // Every burst goes to the window that had the keyboard when the first
+  // one was typed, as when the window manager gives the keyboard to a
+  // window shown meanwhile only after the last key.
+  TypeAheadKeyboard& SlowWindowManager() {
+    hold_ = true;
     return *this;
   }
 
@@ -68,7 +80,10 @@ class TypeAheadKeyboard : public QObject {
   bool event(QEvent* e) override {
     if (e->type() == kBurst) {
       // The burst's keys queued together; the last one ends the burst.
+      if (!hold_ || !held_) held_ = QGuiApplication::focusWindow();
+      const QPointer<QWindow> typedAt = held_;
       for (int n = 0; n < burst_ && !keys_.empty(); ++n) {
+        keys_.front().window = typedAt;
         sent_.push_back(keys_.front());
         keys_.pop_front();
         QCoreApplication::postEvent(this, new QEvent(kKey));
@@ -79,8 +94,8 @@ class TypeAheadKeyboard : public QObject {
       const Key k = sent_.front();
       sent_.pop_front();
       const bool last = sent_.empty();
-      qt_handleKeyEvent(nullptr, QEvent::KeyPress, k.key, k.modifiers, k.text);
-      qt_handleKeyEvent(nullptr, QEvent::KeyRelease, k.key, k.modifiers, k.text);
+      qt_handleKeyEvent(k.window, QEvent::KeyPress, k.key, k.modifiers, k.text);
+      qt_handleKeyEvent(k.window, QEvent::KeyRelease, k.key, k.modifiers, k.text);
       if (last) {
         if (!keys_.empty()) {
           QCoreApplication::postEvent(this, new QEvent(kBurst));
@@ -99,11 +114,14 @@ class TypeAheadKeyboard : public QObject {
     int key;
     Qt::KeyboardModifiers modifiers;
     QString text;
+    QPointer<QWindow> window;  // the window that had the keyboard
   };
   static constexpr QEvent::Type kBurst = QEvent::Type(QEvent::User + 101);
   static constexpr QEvent::Type kKey = QEvent::Type(QEvent::User + 102);
   std::deque<Key> keys_, sent_;
   int burst_ = 0;
+  bool hold_ = false;
+  QPointer<QWindow> held_;
   std::function<void()> then_;
   bool done_ = false;
 };

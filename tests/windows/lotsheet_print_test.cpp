@@ -39,6 +39,7 @@
 #include "printing/logic/page_canvas.h"
 #include "render/drawing_state.h"
 #include "support/shell_output.h"
+#include "windowkit/typeahead.h"
 #include "windows/sample_window_fixture.h"
 
 namespace {
@@ -245,7 +246,7 @@ TEST_F(LotSheetPrint, CtrlPWritesOneLandscapePdfPageThroughTheOptions) {
   prompts->Expect(PromptKind::SaveFile, "Save print as PDF", pdf);
   prompts->ExpectMessage("Printed to " + pdf, MsgResult::OK);
   QTimer::singleShot(0, [] {
-    auto* options = qobject_cast<frmLotPrtOpts*>(QApplication::activeModalWidget());
+    auto* options = qobject_cast<frmLotPrtOpts*>(windowkit::ActiveModalWindow());
     ASSERT_NE(options, nullptr);
     EXPECT_TRUE(options->chkLotInfo->isChecked());
     EXPECT_FALSE(options->chkSepLoc->isChecked());

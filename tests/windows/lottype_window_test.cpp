@@ -92,16 +92,20 @@ TEST_F(LotTypeWindows, AddATypeOfTheLotsSizeGiveItToTheLotSaveAndReopen) {
     EXPECT_EQ(w.lblUsedOn->text(), "Lots that use type F:  6");
     EXPECT_EQ(w.cmdOK->text(), "Change lot type for lot 101 to the selected type");
     EXPECT_EQ(Drawn(w), 3);
+    Activate(w);
     OnDialog<frmLtypeChg>([](frmLtypeChg& d) {
       EXPECT_EQ(d.txtName->text(), "F");  // the model of the new type
       EXPECT_EQ(d.txtIDs.size(), 8u);
       Type(d, "b2", "2", "4", "120", "40");
       EXPECT_EQ(d.txtIDs.size(), 8u);
+      Activate(d);
       d.cmdOK->click();
       EXPECT_FALSE(d.isVisible());
     });
     w.cmdAdd->click();
     EXPECT_EQ(settings::LotTypeHandOver().LtypeResult, "OK");
+    // The keyboard is back in the window the dialog came from.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }));
     EXPECT_EQ(Items(w.lstTypes), QStringList({"B2", "D", "F", "S"}));
     EXPECT_EQ(w.lstTypes->currentItem()->text(), "F");
     EXPECT_EQ(Drawn(w), 4);

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +38,7 @@
 #include "settings/frmltypechg.h"
 #include "settings/logic/lot_types_state.h"
 #include "windowkit/notices.h"
+#include "windowkit/typeahead.h"
 #include "windows/keyboard_fixture.h"
 #include "windows/sample_window_fixture.h"
 
@@ -59,7 +62,7 @@ class TypeAhead : public window_test::OpenedSampleTest {
   // The modal window left open when the keys were all typed, closed.
   static std::function<void()> CloseWhatIsLeft(QString* left) {
     return [left] {
-      if (QWidget* m = QApplication::activeModalWidget()) {
+      if (QWidget* m = windowkit::ActiveModalWindow()) {
         *left = m->objectName();
         m->close();
       }
@@ -94,7 +97,7 @@ TEST_F(TypeAhead, KeysBehindATabInTheRecordFormLandInTheNextBox) {
       graves.Col = c.First;
       bool ran = false;
       QTimer::singleShot(0, [&] {
-        auto* f = qobject_cast<frmUpdate*>(QApplication::activeModalWidget());
+        auto* f = qobject_cast<frmUpdate*>(windowkit::ActiveModalWindow());
         ASSERT_NE(f, nullptr);
         ran = true;
         QLineEdit *first = nullptr, *last = nullptr;
@@ -176,8 +179,10 @@ TEST_F(TypeAhead, LotTypeIdsTypedWithTabsFillTheGraveIdBoxesInOrder) {
 }
 
 // Ctrl+S in the lot comments, and typing on: the saved notice says so
-// without taking a key.
-TEST_F(TypeAhead, KeysTypedAfterCtrlSGoOnIntoTheLotComments) {
+// without taking a key, and goes at the
+// first key (or a click elsewhere, or by itself a few seconds on), the key
+// going on into the comments.
+TEST_F(TypeAhead, KeysTypedAfterCtrlSGoOnIntoTheLotCommentsAndTakeTheNoticeAway) {
   frmOwner* w = lots::OpenLotWindow(Lot("103"));
   ASSERT_NE(w, nullptr);
   Activate(*w);
@@ -185,25 +190,74 @@ TEST_F(TypeAhead, KeysTypedAfterCtrlSGoOnIntoTheLotComments) {
   w->txtComments->moveCursor(QTextCursor::End);
   const QString before = w->txtComments->toPlainText();
   QString left;
+  QPointer<frmSavewarn> notice;
+  bool shown = false, timed = false;
+  std::string said;
+  auto look = [&] {
+    notice = w->findChild<frmSavewarn*>();
+    if (!notice) return;
+    shown = notice->isVisible();
+    said = notice->lblSave->text().toStdString();
+    const QTimer* t = notice->findChild<QTimer*>();
+    timed = t && t->isActive() && t->interval() <= 5000;
+  };
+  TypeAheadKeyboard save;
+  save.Press(Qt::Key_S, Qt::ControlModifier).Send(w, 0, look);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(said, "     ---DATABASE HILL HAS BEEN SAVED---");
+  EXPECT_TRUE(timed);
   TypeAheadKeyboard keys;
-  keys.Press(Qt::Key_S, Qt::ControlModifier).Type("xyz abc").Send(w, 0, CloseWhatIsLeft(&left));
+  keys.Type("xyz abc").Send(w, 0, CloseWhatIsLeft(&left));
   EXPECT_EQ(left.toStdString(), "");
+  QCoreApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(notice.isNull());
   // (The comments' placeholder gives way to the first key.)
   const std::string typed = w->txtComments->toPlainText().toStdString();
   EXPECT_TRUE(typed == "xyz abc" || typed == (before + "xyz abc").toStdString()) << typed;
-  QPointer<frmSavewarn> notice = w->findChild<frmSavewarn*>();
-  ASSERT_NE(notice, nullptr);
-  EXPECT_TRUE(notice->isVisible());
-  EXPECT_EQ(notice->lblSave->text().toStdString(), "     ---DATABASE HILL HAS BEEN SAVED---");
-  EXPECT_TRUE(prompts->AllAnswered());
-  // OK closes it, and a second save shows one notice again.
+  // A click elsewhere takes the next one away; the click goes on.
+  save.Press(Qt::Key_S, Qt::ControlModifier).Send(w, 0, look);
+  ASSERT_FALSE(notice.isNull());
+  QTest::mouseClick(w->txtComments->viewport(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(notice.isNull());
+  EXPECT_TRUE(w->txtComments->hasFocus());
+  // OK closes one, and a second save shows one notice again.
+  save.Press(Qt::Key_S, Qt::ControlModifier).Send(w, 0, look);
+  ASSERT_FALSE(notice.isNull());
   notice->cmdOK->click();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(notice.isNull());
   keys.Press(Qt::Key_S, Qt::ControlModifier).Type("!").Send(w, 0, CloseWhatIsLeft(&left));
   EXPECT_EQ(w->txtComments->toPlainText().toStdString(), typed + "!");
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(w->findChildren<frmSavewarn*>().size(), 1);
+  EXPECT_LE(w->findChildren<frmSavewarn*>().size(), 1);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// The saved notice never stands over the find window: Ctrl+F after Ctrl+S
+// takes it away.
+TEST_F(TypeAhead, TheSavedNoticeGoesWhenCtrlFOpensTheFindWindow) {
+  window->RefreshMainWindow();
+  Activate(*window);
+  QPointer<frmSavewarn> notice;
+  TypeAheadKeyboard save;
+  save.Press(Qt::Key_S, Qt::ControlModifier).Send(window.get(), 0, [&] {
+    notice = window->findChild<frmSavewarn*>();
+  });
+  ASSERT_FALSE(notice.isNull());
+  bool covered = true;
+  QString left;
+  TypeAheadKeyboard keys;
+  keys.Press(Qt::Key_F, Qt::ControlModifier).Type("Hartwell").Send(window.get(), 0, [&] {
+    QCoreApplication::processEvents();
+    covered = notice && notice->isVisible();
+    CloseWhatIsLeft(&left)();
+  });
+  EXPECT_FALSE(covered);
+  EXPECT_EQ(left.toStdString(), "frmFinder");
+  EXPECT_EQ(core::Finds().LastFindText, "Hartwell");
   EXPECT_TRUE(prompts->AllAnswered());
 }
 
@@ -220,6 +274,85 @@ TEST_F(TypeAhead, KeysTypedAfterCtrlFGoIntoTheFindBox) {
   const core::HiliteInfo hl = core::SelectTable().HiliteState;
   EXPECT_EQ(core::SelectTable().ReportGrid.Text(hl.row, core::Tables().GrvCols.Last), "Hartwell");
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// Ctrl+F and a name typed at once, over a name found before, while the
+// window manager is slow to give the find window the keyboard: every key
+// after Ctrl+F reaches the main window after the find window is shown, and
+// goes into the find box, in order, over the old name. In bursts of two or
+// three, the later bursts are typed after the find window is shown.
+TEST_F(TypeAhead, KeysTypedBeforeTheFindWindowHasTheKeyboardGoIntoItsBox) {
+  window->RefreshMainWindow();
+  // Counts the keys the main window gets while the find window is shown.
+  struct GapCount : QObject {
+    QWindow* main = nullptr;
+    int keys = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (o == main && e->type() == QEvent::KeyPress) {
+        QWidget* modal = windowkit::ActiveModalWindow();
+        if (qobject_cast<frmFinder*>(modal) && modal->isVisible()) ++keys;
+      }
+      return false;
+    }
+  } gap;
+  gap.main = window->windowHandle();
+  qApp->installEventFilter(&gap);
+  for (int burst : kBursts) {
+    SCOPED_TRACE("bursts of " + std::to_string(burst));
+    core::Finds().LastFindText = "Pruitt";
+    gap.keys = 0;
+    Activate(*window);
+    QString left;
+    TypeAheadKeyboard keys;
+    keys.SlowWindowManager().Press(Qt::Key_F, Qt::ControlModifier).Type("Hartwell\r");
+    keys.Send(window.get(), burst, CloseWhatIsLeft(&left));
+    EXPECT_EQ(left.toStdString(), "");
+    EXPECT_EQ(gap.keys, 9);
+    EXPECT_EQ(core::Finds().LastFindText, "Hartwell");
+  }
+  qApp->removeEventFilter(&gap);
+  EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// The command-key watch only looks on: a shortcut reaches its receiver once,
+// through the receiver's own filters, whether the receiver takes it or not.
+TEST_F(TypeAhead, TheCommandKeyWatchLeavesEachShortcutToItsReceiver) {
+  struct Declining : QAction {
+    using QAction::QAction;
+    int seen = 0;
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::Shortcut) return QAction::event(e);
+      ++seen;
+      return false;
+    }
+  };
+  struct Counter : QObject {
+    int shortcuts = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Shortcut) ++shortcuts;
+      return false;
+    }
+  };
+  QWidget form;
+  auto* taking = new QAction(&form);
+  taking->setShortcut(QKeySequence(Qt::Key_F9));
+  int triggered = 0;
+  QObject::connect(taking, &QAction::triggered, [&] { ++triggered; });
+  auto* declining = new Declining(&form);
+  declining->setShortcut(QKeySequence(Qt::Key_F10));
+  form.addAction(taking);
+  form.addAction(declining);
+  Counter takingSeen, decliningSeen;
+  taking->installEventFilter(&takingSeen);
+  declining->installEventFilter(&decliningSeen);
+  form.show();
+  Activate(form);
+  QTest::keyClick(&form, Qt::Key_F9);
+  QTest::keyClick(&form, Qt::Key_F10);
+  EXPECT_EQ(triggered, 1);
+  EXPECT_EQ(takingSeen.shortcuts, 1);
+  EXPECT_EQ(decliningSeen.shortcuts, 1);
+  EXPECT_EQ(declining->seen, 1);
 }
 
 }  // namespace

@@ -414,7 +414,8 @@ bool StoreLotType(const std::string& mode, const LotTypeCheck& t) {
       if (leftOut > 0) lines.push_back(std::to_string(leftOut) + " grave records would stand in no grave");
       lines.push_back("If you answer OK here, all of those lots will be affected");
       lines.push_back("Press the help button for more details");
-      if (platform::MsgBox(CrLfLines(lines), platform::MsgButtons::OKCancelHelp, "", kTypesModifiedHelp) !=
+      if (platform::AskBeforeChangingMany(CrLfLines(lines), platform::MsgButtons::OKCancelHelp, "",
+                                          kTypesModifiedHelp) !=
           platform::MsgResult::OK)
         return false;
     }
