@@ -420,9 +420,11 @@ void frm1::Form_Load(const std::vector<std::string>& args) {
   g.LayoutLineWidth = 60;
   PlaceBorderLines();
 
-  core::LoadDataBase(g.DataBasePath);
-  // What an FTP receive cut short by the end of the last run left.
+  // What an FTP receive cut short by the end of the last run left: before
+  // the open, whose clean-up of every recorded aside would remove it too
+  // but could only call it an unfinished write.
   web::RemoveUnfinishedFtpReceives();
+  core::LoadDataBase(g.DataBasePath);
   core::FormInitialize("Initializing.");
 
   finddialogs::QuickNameFindAtStartUp(this, *SelectTableCommands);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/database.h"
+#include "core/restorejournal.h"
+#include "core/startup_state.h"
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
 #include "platform/stagefolder.h"
@@ -225,6 +227,35 @@ TEST(MoverFiling, TheNextFilingRemovesOnlyWhatFilingsCutShortLeftAndSaysSo) {
   platform::ScriptedPromptsScope prompts;
   EXPECT_EQ(pictures::CopyPictureToSlot(root + "/camera/new.jpg", pics + "/G101.jpg"), pictures::FileOutcome::Filed);
   EXPECT_TRUE(prompts->AllAnswered());
+}
+
+// While a restore of the open database stands unmended, a filing makes no
+// picture folder: an empty one there would be neither the folder the
+// restore replaced nor the backup's, and the restore could never be
+// finished or undone. Without the journal the folder is made as before.
+TEST(MoverFiling, NoPictureFolderIsMadeWhileARestoreStandsUnmended) {
+  namespace pf = platform::files;
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString(), pics = root + "/PICS/hill";
+  ASSERT_EQ(pf::MakeDir(root + "/PICS"), 0);
+  ASSERT_EQ(pf::MakeDir(root + "/camera"), 0);
+  QImage picture(8, 6, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(QString::fromStdString(root + "/camera/new.jpg"), "JPG"));
+  core::StartUpValues().DataBasePath = root + "/hill.cmf";
+  ASSERT_EQ(pf::AtomicReplace(core::RestoreJournalPath(root + "/hill.cmf"), "a restore's journal"), 0);
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("!!!!!  PICTURE NOT FILED !!!!!", platform::MsgResult::OK);
+    EXPECT_EQ(pictures::CopyPictureToSlot(root + "/camera/new.jpg", pics + "/L101.jpg"), pictures::FileOutcome::Failed);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_EQ(pf::KindAt(pics), pf::EntryKind::None);
+  ASSERT_EQ(pf::DeleteFile(core::RestoreJournalPath(root + "/hill.cmf")), 0);
+  platform::ScriptedPromptsScope prompts;
+  EXPECT_EQ(pictures::CopyPictureToSlot(root + "/camera/new.jpg", pics + "/L101.jpg"), pictures::FileOutcome::Filed);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(pf::IsFile(pics + "/L101.jpg"));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "core/graveranges.h"
 #include "core/markerpics.h"
 #include "core/options_state.h"
+#include "core/restorejournal.h"
 #include "core/selecttable.h"
+#include "core/startup_state.h"
 #include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
 #include "core/tablegrid.h"
@@ -81,6 +83,21 @@ bool CopyWithRetry(const std::string& source, const std::string& target) {
   // of a name a user could have given a file.
   if (pf::CopyThroughStage(source, target) == pf::kOk) return true;
   const std::string dir = pf::ParentDir(target);
+  // No picture folder is made while a restore of this database stands
+  // unmended: a new empty one would be neither the folder the restore
+  // replaced nor the backup's, and the restore could then never be
+  // finished or undone.
+  const std::string& database = core::StartUpValues().DataBasePath;
+  if (!database.empty() && pf::KindAt(core::RestoreJournalPath(database)) != pf::EntryKind::None &&
+      !pf::IsDirectory(dir)) {
+    platform::MsgBox(platform::CrLines(
+        {"!!!!!  PICTURE NOT FILED !!!!!", "",
+         "The picture folder " + dir + " is not there, and a restore of this database",
+         "was stopped before it could be finished or undone (" + core::RestoreJournalPath(database) + ").",
+         "Open the database again to let the restore be mended, then file the picture.", "",
+         "Nothing was changed."}));
+    return false;
+  }
   const int made = pf::MakeDir(dir);
   if (made == pf::kOk || pf::IsDirectory(dir)) {
     pf::ClearAttributes(dir);
