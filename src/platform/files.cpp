@@ -2423,6 +2423,25 @@ int RemoveSystemDir(const std::string& sysPath) {
   return ::rmdir(sysPath.c_str()) == 0 ? 0 : errno;
 }
 
+int MakeSystemDir(const std::string& sysPath, unsigned mode, bool seam) {
+  if (const int planned = !seam ? 0 : PlannedError(FaultStep::Write, FromSystemPath(sysPath).value_or(sysPath))) return planned;
+  return ::mkdir(sysPath.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+int AppendSystemFile(const std::string& sysPath, const std::string& bytes, bool seam) {
+  if (const int planned = !seam ? 0 : PlannedError(FaultStep::Write, FromSystemPath(sysPath).value_or(sysPath))) return planned;
+  const int fd = ::open(sysPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  for (size_t done = 0; done < bytes.size() && !err;) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno != EINTR) err = errno;
+    if (w > 0) done += static_cast<size_t>(w);
+  }
+  if (::close(fd) != 0 && !err) err = errno;
+  return err;
+}
+
 int PlannedFault(FaultStep step, const std::string& target) { return PlannedError(step, target); }
 
 void ClearFailures() {

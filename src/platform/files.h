@@ -532,10 +532,18 @@ int PlannedFault(FaultStep step, const std::string& target);
 // listing gave (stagefolder.h), each through its step: rename(2) of from to
 // to (program paths; the Rename step, its target to), unlink(2) of a file
 // (Delete, its target the file's program path), rmdir(2) of an empty folder
-// (RemoveDir, its target the folder's program path). 0 or the errno.
+// (RemoveDir, its target the folder's program path), mkdir(2) of a folder
+// with the given mode (Write, its target the folder's program path), and
+// an append to an existing file never reached through a link (Write, its
+// target the file's program path). 0 or the errno. A stage's records (its
+// owner's in the work folder, the list of what it holds) pass seam = false,
+// as their first write does: a planted nth write counts the writes of the
+// work itself.
 int RenameEntry(const std::string& from, const std::string& to);
 int UnlinkSystemFile(const std::string& sysPath);
 int RemoveSystemDir(const std::string& sysPath);
+int MakeSystemDir(const std::string& sysPath, unsigned mode, bool seam = true);
+int AppendSystemFile(const std::string& sysPath, const std::string& bytes, bool seam = true);
 
 // --- Proofs by whole content ---------------------------------------------
 // What a later look compares with what was written, where the identity of

@@ -317,7 +317,7 @@ int WriteOwner(const std::string& sysParent, const std::string& sysName, const s
   if (token.empty()) return kDeviceIO;
   const std::string owners = OwnerFolder();
   if (owners.empty()) return kOk;
-  if (::mkdir(owners.c_str(), 0700) != 0 && errno != EEXIST) return ErrorFromErrno(errno);
+  if (const int err = MakeSystemDir(owners, 0700, false); err && err != EEXIST) return ErrorFromErrno(err);
   std::string text = std::string(kOwnerHead) + ParentIdentity(sysParent) + "\n" + sysName + "\n";
   if (!identity.empty()) text += "folder " + identity + "\n";
   return WriteSmallFile(owners + "/" + token, text, false, false);
@@ -326,15 +326,7 @@ int WriteOwner(const std::string& sysParent, const std::string& sysName, const s
 // Appends a line to a record file of the program's (never through a
 // link). 0 or the error.
 int AppendLine(const std::string& sysPath, const std::string& line) {
-  const int fd = ::open(sysPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return ErrorFromErrno(errno);
-  int err = 0;
-  for (size_t done = 0; done < line.size() && !err;) {
-    const ssize_t w = ::write(fd, line.data() + done, line.size() - done);
-    if (w < 0 && errno != EINTR) err = errno;
-    if (w > 0) done += static_cast<size_t>(w);
-  }
-  if (::close(fd) != 0 && !err) err = errno;
+  const int err = AppendSystemFile(sysPath, line, false);
   return err ? ErrorFromErrno(err) : kOk;
 }
 
@@ -813,8 +805,7 @@ std::string MakeOwnStage(const std::string& parent, const std::string& name, int
     std::string token;
     if ((error = WriteOwner(sysDir, FileName(sys), "", token))) return std::string();
     ReachKillPoint("stage owned");
-    if (::mkdir(sys.c_str(), 0700) != 0) {
-      const int err = errno;
+    if (const int err = MakeSystemDir(sys, 0700)) {
       DropOwner(token);
       if (err == EEXIST) continue;
       error = ErrorFromErrno(err);

@@ -357,10 +357,10 @@ TEST_F(StageFolder, ACopiedRecordOrAFolderHoldingTheClerksFilesIsNeverRemoved) {
     fs::copy(s, copy, fs::copy_options::recursive);
     Put(copy + "/mine.jpg", "the clerk's");
     planted.push_back({"a copy on another drive", copy, "mine.jpg", false});
-    // And the original removed by hand, a copy of it put back in its place.
+    // And the stage itself removed by hand, a copy of it put back in its place.
     fs::remove_all(s);
     fs::copy(copy, s, fs::copy_options::recursive);
-    planted.push_back({"a copy put back in the original's place", s, "mine.jpg", false});
+    planted.push_back({"a copy put back where the stage stood", s, "mine.jpg", false});
   }
   // A stage whose owner's record is gone (made for another work folder).
   {

@@ -188,7 +188,7 @@ TEST_F(Backup, EveryYieldSeesOneWholeBackupAndTheOldOneGoesInSteps) {
 
 struct FailureCase {
   const char* what;
-  int failingWrite;           // the nth file write fails (the stage's record, 3 pictures, then the database copy)
+  int failingWrite;           // the nth write fails (the stage's folder, its record, 3 pictures, then the database copy)
   std::vector<bool> retries;  // the answers of the retry box, in order
   bool complete;
   const char* copied;
@@ -228,11 +228,11 @@ TEST_P(BackupFailure, LeavesThePreviousBackupWholeAndSaysHowFarItGot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, BackupFailure,
-    ::testing::Values(FailureCase{"picture 2 of 3", 3, {}, false, "1 of 3 files copied"},
-                      FailureCase{"database copy, Cancel", 5, {false}, false, "3 of 3 files copied"},
-                      FailureCase{"database copy, Retry", 5, {true}, true, ""}),
+    ::testing::Values(FailureCase{"picture 2 of 3", 4, {}, false, "1 of 3 files copied"},
+                      FailureCase{"database copy, Cancel", 6, {false}, false, "3 of 3 files copied"},
+                      FailureCase{"database copy, Retry", 6, {true}, true, ""}),
     [](const auto& info) { return std::string(info.param.what).find("Retry") != std::string::npos ? "Retry"
-                                  : info.param.failingWrite == 3                                   ? "Picture"
+                                  : info.param.failingWrite == 4                                   ? "Picture"
                                                                                                    : "Cancel"; });
 
 TEST_F(Backup, OldStyleWritesItsOwnFolderOnlyAndAnEmptyPictureFolderHasNoPictureLine) {
