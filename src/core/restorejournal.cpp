@@ -151,6 +151,21 @@ bool ChecksumHolds(const std::string& bytes, const std::vector<std::string>& lin
   return end == Hex(Fnv32(body), 8);
 }
 
+// A journal of the given number of lines whose checksum holds; otherwise
+// false with the reason.
+bool WholeAndUndamaged(const std::string& bytes, const std::vector<std::string>& lines, size_t count,
+                       std::string& problem) {
+  if (lines.size() != count) {
+    problem = "The journal is not whole: its first or end line is missing.";
+    return false;
+  }
+  if (!ChecksumHolds(bytes, lines)) {
+    problem = "The journal is damaged: its checksum does not match.";
+    return false;
+  }
+  return true;
+}
+
 // --- journals of earlier versions -----------------------------------------
 
 // The first version: six lines of paths, written whole by an atomic
@@ -205,11 +220,7 @@ bool ParseJournal1(const std::vector<std::string>& lines, const std::string& dat
 
 bool ParseJournal2(const std::string& bytes, const std::vector<std::string>& lines, RestoreJournal& j,
                    std::string& problem) {
-  if (lines.size() != 7 || !ChecksumHolds(bytes, lines)) {
-    problem = lines.size() != 7 ? "The journal is not whole: its first or end line is missing."
-                                : "The journal is damaged: its checksum does not match.";
-    return false;
-  }
+  if (!WholeAndUndamaged(bytes, lines, 7, problem)) return false;
   RestoreJournal r;
   r.version = 2;
   r.swapping = true;
@@ -230,14 +241,7 @@ bool ParseJournal2(const std::string& bytes, const std::vector<std::string>& lin
 // its ends.
 bool ParseJournal3(const std::string& bytes, const std::vector<std::string>& lines, RestoreJournal& j,
                    std::string& problem) {
-  if (lines.size() != 13) {
-    problem = "The journal is not whole: its first or end line is missing.";
-    return false;
-  }
-  if (!ChecksumHolds(bytes, lines)) {
-    problem = "The journal is damaged: its checksum does not match.";
-    return false;
-  }
+  if (!WholeAndUndamaged(bytes, lines, 13, problem)) return false;
   RestoreJournal r;
   r.version = 3;
   std::string kept;
@@ -1052,14 +1056,11 @@ bool ParseRestoreJournal(const std::string& bytes, const std::string& database, 
   if (lines[0] == kJournalHead1) return ParseJournal1(lines, database, j, problem);
   if (lines[0] == kJournalHead2) return ParseJournal2(bytes, lines, j, problem);
   if (lines[0] == kJournalHead3) return ParseJournal3(bytes, lines, j, problem);
-  if (lines.size() != 16 || lines[0] != kJournalHead) {
+  if (lines[0] != kJournalHead) {
     problem = "The journal is not whole: its first or end line is missing.";
     return false;
   }
-  if (!ChecksumHolds(bytes, lines)) {
-    problem = "The journal is damaged: its checksum does not match.";
-    return false;
-  }
+  if (!WholeAndUndamaged(bytes, lines, 16, problem)) return false;
   RestoreJournal r;
   std::string kept;
   const bool read = Flag(lines[1], "hadDatabase", r.hadDatabase) && Value(lines[2], "databaseId", r.databaseId) &&

@@ -82,6 +82,15 @@ bool IsGoodReply(const std::string& line) {
          line[0] < '4' && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
 }
 
+// How long a server said nothing, for a message: the watch's own bound
+// that ended the wait, else the silence measured to whole seconds.
+std::string SilenceSeconds(long stallMs, const Result& r) {
+  char seconds[32];
+  if (stallMs > 0) std::snprintf(seconds, sizeof seconds, "%g", double(stallMs) / 1000.0);
+  else std::snprintf(seconds, sizeof seconds, "%.0f", double(r.quietMs) / 1000.0);
+  return seconds;
+}
+
 // A request that failed on a connection that got no further than the
 // server's greeting (220) or its request for the password (331): the last
 // line the server sent is no reason, its silence or the lost connection
@@ -98,12 +107,9 @@ void DescribeLoginFailure(const std::vector<std::string>& replies, int rc, long 
       greeting ? "after its greeting, before it answered the login" : "during the login, before it answered the password";
   r.atLogin = true;
   if (stallMs > 0 || rc == CURLE_OPERATION_TIMEDOUT) {
-    // The watch's own bound, or the silence measured to whole seconds.
-    char seconds[32];
-    if (stallMs > 0) std::snprintf(seconds, sizeof seconds, "%g", double(stallMs) / 1000.0);
-    else std::snprintf(seconds, sizeof seconds, "%.0f", double(r.quietMs) / 1000.0);
     r.failure = Failure::Stalled;
-    r.info.serverLine = std::string("The server stopped answering ") + where + " (nothing for " + seconds + " seconds).";
+    r.info.serverLine =
+        std::string("The server stopped answering ") + where + " (nothing for " + SilenceSeconds(stallMs, r) + " seconds).";
     r.info.curlCode = 0;
     r.info.curlText.clear();
     return;
@@ -119,12 +125,9 @@ void DescribeNoGreeting(int rc, long stallMs, Result& r) {
   if (r.failure == Failure::Unsafe) return;
   r.atLogin = true;
   if (stallMs > 0 || rc == CURLE_OPERATION_TIMEDOUT) {
-    char seconds[32];
-    if (stallMs > 0) std::snprintf(seconds, sizeof seconds, "%g", double(stallMs) / 1000.0);
-    else std::snprintf(seconds, sizeof seconds, "%.0f", double(r.quietMs) / 1000.0);
     r.failure = Failure::Stalled;
-    r.info.serverLine =
-        std::string("The server accepted the connection and never greeted (nothing for ") + seconds + " seconds).";
+    r.info.serverLine = std::string("The server accepted the connection and never greeted (nothing for ") +
+                        SilenceSeconds(stallMs, r) + " seconds).";
   } else {
     r.info.serverLine = "The server accepted the connection and closed it without a greeting.";
   }
