@@ -168,7 +168,8 @@ int CountFiles(const std::string& root) {
   int n = 0;
   for (const auto& e : fs::recursive_directory_iterator(root))
     if (e.is_regular_file() && e.path().filename() != web::kSiteMarkerName &&
-        e.path().filename() != web::kPageRecordName && e.path().filename() != web::kBuiltFilesName)
+        e.path().filename() != web::kPageRecordName && e.path().filename() != web::kBuiltFilesName &&
+        e.path().filename() != web::kPublishedName)
       ++n;
   return n;
 }
