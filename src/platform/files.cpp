@@ -2432,12 +2432,7 @@ int AppendSystemFile(const std::string& sysPath, const std::string& bytes, bool 
   if (const int planned = !seam ? 0 : PlannedError(FaultStep::Write, FromSystemPath(sysPath).value_or(sysPath))) return planned;
   const int fd = ::open(sysPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  int err = 0;
-  for (size_t done = 0; done < bytes.size() && !err;) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno != EINTR) err = errno;
-    if (w > 0) done += static_cast<size_t>(w);
-  }
+  int err = WriteAllFd(fd, bytes.data(), bytes.size());
   if (::close(fd) != 0 && !err) err = errno;
   return err;
 }
