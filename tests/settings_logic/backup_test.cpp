@@ -638,6 +638,23 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
       EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << k;
     }
     EXPECT_GT(k, 8) << what;
+    // And at the points inside the picture folder's swap, where nothing
+    // yields: the previous pictures set aside with nothing under their name
+    // yet, then this backup's pictures in place beside them.
+    for (const char* point : {"folder set aside", "stage in place"}) {
+      std::filesystem::remove_all(drive);
+      std::filesystem::copy(snap, drive, std::filesystem::copy_options::recursive);
+      ASSERT_TRUE(test_support::KilledAtPoint(point, [&] { Run(style, {}, drive); })) << what << ", " << point;
+      const auto left = Tree(drive);
+      stopped.push_back(restorable());
+      bool stage = left.count("PLOTWARDPICS/hill/.plotward-database") > 0;
+      for (const auto& [path, bytes] : left)
+        stage = stage || (bytes == "<dir>" && pf::IsOwnStage(pf::JoinPath(drive, path)));
+      const settings::BackupResult next = Run(style, {}, drive);
+      ASSERT_TRUE(next.complete) << what << ", stopped at " << point << ": " << next.reason;
+      EXPECT_EQ(next.leftovers > 0, stage) << what << ", stopped at " << point;
+      EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << point;
+    }
     const auto after = Tree(drive);
     for (size_t i = 0; i < stopped.size(); ++i)
       EXPECT_TRUE(stopped[i] == visible(before) || stopped[i] == after)
