@@ -192,7 +192,7 @@ void frmBackup::RunZipStep() {
   lblProgress->clear();
   // A failure has said so already.
   if (o.ok())
-    platform::MsgBox(settings::ZipCompleteText(archive, o.entries, o.links, o.leftovers));
+    platform::MsgBox(settings::ZipCompleteText(archive, o.entries, o.links, o.leftovers, o.kept));
   else if (o.status == platform::zip::ZipStatus::Cancelled)
     platform::MsgBox("Zip cancelled. No zip file was written; an older one is as it was.");
   accept();

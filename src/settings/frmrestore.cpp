@@ -133,7 +133,8 @@ void frmRestore::Unzip(const settings::RestorePlan& plan) {
   // A failure has said so, and the folder is as it was.
   if (o.ok())
     platform::MsgBox(settings::UnzipCompleteText(o.entries, o.jpgs) +
-                     (o.leftovers > 0 ? "\r\n\r\n" + settings::UnfinishedLine("unzip into this folder") : ""));
+                     (o.leftovers > 0 ? "\r\n\r\n" + settings::UnfinishedLine("unzip into this folder") : "") +
+                     settings::KeptFoldersText(o.kept));
   settings::BackupHandOver().RestoreName.clear();  // nothing to load
   accept();
 }

@@ -666,6 +666,37 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
     EXPECT_EQ(next.leftovers, 1) << point;
     EXPECT_EQ(Contents(dir + "/out"), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}})) << point;
   }
+  // Killed inside the swap: the folder it held set aside with nothing
+  // under its name yet, then the unzipped files in place beside it. The
+  // folder that was there is whole somewhere at each; the next unzip puts
+  // it back or removes it, and ends with the archive's files alone.
+  const auto previous = Contents(into);
+  for (const char* point : {"folder set aside", "stage in place"}) {
+    Put(into + "/old.jpg", "old");
+    const auto held = Contents(into);
+    ASSERT_TRUE(test_support::KilledAtPoint(point, [&] {
+      std::string from = archive, target = into;
+      (void)pz::ZipUnzip("UNZIP", from, target, {}, true);
+    })) << point;
+    auto aside = Contents(pf::ReplacedFolder(into));
+    aside.erase(pf::kFolderRecord);
+    EXPECT_TRUE(aside == held) << point;
+    if (std::string(point) == "stage in place") {
+      // The unzipped files in place, still with their stage's record.
+      auto placed = Contents(into);
+      placed.erase(pf::kFolderRecord);
+      EXPECT_TRUE(placed == previous) << point;
+    } else {
+      EXPECT_FALSE(pf::Exists(into)) << point;
+    }
+    from = archive;
+    target = into;
+    const pz::ZipOutcome next = pz::ZipUnzip("UNZIP", from, target, {}, true);
+    ASSERT_TRUE(next.ok()) << point << ": " << next.reason;
+    EXPECT_EQ(Contents(dir + "/out"), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}})) << point;
+    EXPECT_TRUE(Contents(into) == previous) << point;
+    if (std::string(point) == "folder set aside") EXPECT_EQ(next.leftovers, 1) << "its stage, whole";
+  }
   pf::SetPrivateFolder("");
 }
 

@@ -141,6 +141,102 @@ TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
   EXPECT_EQ(Contents(Drive()), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}}));
 }
 
+// What an earlier backup left that now holds the clerk's files is left as
+// it is and named, with the backup each folder holds: a stage in the
+// completion box, a folder set aside in the failure box (which never says
+// "kept as it was" or "no previous backup").
+TEST_F(Backup, FoldersAnEarlierBackupLeftThatHoldTheClerksFilesAreNamed) {
+  Picture("a.jpg", "A");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  const std::string folder = Drive() + "/hill-bkup";
+  const std::string aside = Drive() + "/.hill-bkup.plotward-replaced";
+
+  // A stage of a stopped backup, whole, the clerk's picture put in since.
+  int err = 0;
+  const std::string stage = pf::MakeOwnStage(Drive(), "hill-bkup", err);
+  ASSERT_FALSE(stage.empty()) << err;
+  Write(stage + "/a.jpg", "A");
+  ASSERT_EQ(pf::FlushFolder(stage), 0);
+  Write(stage + "/mine.jpg", "the clerk's");
+  const settings::BackupResult done = Run(BackupStyle::New);
+  ASSERT_TRUE(done.complete) << done.reason;
+  EXPECT_EQ(done.kept, std::vector<std::string>{stage});
+  EXPECT_NE(settings::BackupCompleteText(done, BackupStyle::New)
+                .find(stage + " was left as it is: it holds files this program did not put there."),
+            std::string::npos)
+      << settings::BackupCompleteText(done, BackupStyle::New);
+  EXPECT_EQ(Read(stage + "/mine.jpg"), "the clerk's");
+
+  // A backup killed with its new folder in place and the previous one set
+  // aside; the clerk puts a picture into the one set aside.
+  struct Case {
+    BackupStyle style;
+    std::string pictures, aside;
+    std::function<void()> kill;
+    const char* holds;  // what the failure box says the picture folder holds
+  };
+  const std::string oldPictures = Drive() + "/PLOTWARDPICS/hill";
+  const std::vector<Case> cases = {
+      {BackupStyle::New, folder, aside,
+       [&] { ASSERT_TRUE(test_support::KilledAtPoint("stage in place", [&] { Run(BackupStyle::New); })); },
+       " holds the last backup;"},
+      // Old style: stopped after its database copy went in, before the
+      // previous pictures went (the third rename).
+      {BackupStyle::Old, oldPictures, Drive() + "/PLOTWARDPICS/.hill.plotward-replaced",
+       [&] {
+         ASSERT_TRUE(Run(BackupStyle::Old).complete);
+         ASSERT_TRUE(test_support::KilledAt(3, [&](const std::function<void()>& tick) {
+           settings::BackupHooks hooks;
+           hooks.renamed = tick;
+           Run(BackupStyle::Old, hooks);
+         }));
+       },
+       " holds the last backup's pictures;"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.style == BackupStyle::New ? "new style" : "old style";
+    Picture("a.jpg", "A, " + what);
+    c.kill();
+    ASSERT_TRUE(pf::DirExists(c.aside)) << what;
+    Write(c.aside + "/mine.jpg", "the clerk's");
+    // Nothing changes but the previous database copy (old style), which
+    // went once this one was in beside the pictures.
+    auto before = Tree(Drive());
+    before.erase("PLOTWARDPICS/hill/.plotward-previous");
+    const settings::BackupResult r = Run(c.style);
+    ASSERT_FALSE(r.complete) << what;
+    EXPECT_EQ(r.file, c.aside) << what;
+    const std::string text = settings::BackupNotCompleteText(r);
+    for (const std::string& line : std::vector<std::string>
+         {c.pictures + c.holds, c.aside + " holds the", "set aside by a backup that did not finish.",
+          "It was left as it is: it holds files this program did not put there."})
+      EXPECT_NE(text.find(line), std::string::npos) << what << ": " << line << "\n" << text;
+    EXPECT_EQ(text.find("kept as it was"), std::string::npos) << what << "\n" << text;
+    EXPECT_EQ(text.find("no previous backup"), std::string::npos) << what << "\n" << text;
+    EXPECT_EQ(Tree(Drive()), before) << what;
+    EXPECT_EQ(Read(c.pictures + "/a.jpg"), "A, " + what) << what;
+    // Once the clerk has moved the picture out, the next backup gets through.
+    ASSERT_EQ(pf::DeleteFile(c.aside + "/mine.jpg"), 0);
+    ASSERT_TRUE(Run(c.style).complete) << what;
+    EXPECT_FALSE(pf::DirExists(c.aside)) << what;
+  }
+
+  // Killed with the previous backup set aside and nothing in its place,
+  // whose way back then fails: it is named as the previous backup.
+  ASSERT_TRUE(test_support::KilledAtPoint("folder set aside", [&] { Run(BackupStyle::New); }));
+  pf::FailStep(pf::FaultStep::Rename, 1, EIO, folder);
+  const settings::BackupResult r = Run(BackupStyle::New);
+  pf::ClearFailures();
+  ASSERT_FALSE(r.complete);
+  EXPECT_EQ(r.file, aside);
+  const std::string text = settings::BackupNotCompleteText(r);
+  EXPECT_NE(text.find("The previous backup could not be put back under its name: it is in " + aside + ", and " +
+                      folder + " is missing."),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(Read(aside + "/a.jpg"), "A, new style");
+}
+
 // A first backup that fails does not claim an earlier one.
 TEST_F(Backup, AFailedFirstBackupSaysThereWasNone) {
   Picture("a.jpg", "A");
@@ -638,6 +734,23 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
       EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << k;
     }
     EXPECT_GT(k, 8) << what;
+    // And at the points inside the picture folder's swap, where nothing
+    // yields: the previous pictures set aside with nothing under their name
+    // yet, then this backup's pictures in place beside them.
+    for (const char* point : {"folder set aside", "stage in place"}) {
+      std::filesystem::remove_all(drive);
+      std::filesystem::copy(snap, drive, std::filesystem::copy_options::recursive);
+      ASSERT_TRUE(test_support::KilledAtPoint(point, [&] { Run(style, {}, drive); })) << what << ", " << point;
+      const auto left = Tree(drive);
+      stopped.push_back(restorable());
+      bool stage = left.count("PLOTWARDPICS/hill/.plotward-database") > 0;
+      for (const auto& [path, bytes] : left)
+        stage = stage || (bytes == "<dir>" && pf::IsOwnStage(pf::JoinPath(drive, path)));
+      const settings::BackupResult next = Run(style, {}, drive);
+      ASSERT_TRUE(next.complete) << what << ", stopped at " << point << ": " << next.reason;
+      EXPECT_EQ(next.leftovers > 0, stage) << what << ", stopped at " << point;
+      EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << point;
+    }
     const auto after = Tree(drive);
     for (size_t i = 0; i < stopped.size(); ++i)
       EXPECT_TRUE(stopped[i] == visible(before) || stopped[i] == after)

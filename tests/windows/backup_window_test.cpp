@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <string>
 
 #include "core/database_state.h"
 #include "core/options_state.h"
@@ -123,6 +124,18 @@ TEST_F(BackupWindows, TheNextZipAndUnzipRemoveWhatStoppedOnesLeftAndSaySo) {
   const std::string zipStage = pf::MakeOwnStage(drive, "hill-bkup.zip", err);
   ASSERT_FALSE(zipStage.empty()) << err;
   ASSERT_EQ(pf::AtomicReplace(zipStage + "/hill-bkup.zip", "half an archive"), 0);
+  // One that was whole when it stopped, the clerk's file put in since: it
+  // stays as it is, and the box names it.
+  auto keptStage = [&](const std::string& name) {
+    const std::string stage = pf::MakeOwnStage(drive, name, err);
+    EXPECT_FALSE(stage.empty()) << err;
+    EXPECT_EQ(pf::AtomicReplace(stage + "/part", "written"), 0);
+    EXPECT_EQ(pf::FlushFolder(stage), 0);
+    EXPECT_EQ(pf::AtomicReplace(stage + "/mine.jpg", "the clerk's"), 0);
+    return stage;
+  };
+  const std::string keptZip = keptStage("hill-bkup.zip");
+  const std::string keptLine = " was left as it is: it holds files this program did not put there.";
 
   prompts->ExpectMessage("---  BACKUP COMPLETE ---", MsgResult::OK);
   prompts->ExpectMessage("If you want to zip the folder into a zip file", MsgResult::OK);
@@ -135,10 +148,13 @@ TEST_F(BackupWindows, TheNextZipAndUnzipRemoveWhatStoppedOnesLeftAndSaySo) {
   window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
   ASSERT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(test_support::Tree(drive).count(pf::FileName(zipStage)), 0u);
+  EXPECT_NE(prompts->Transcript().back().text.find(keptZip + keptLine), std::string::npos)
+      << prompts->Transcript().back().text;
 
   const std::string unzipStage = pf::MakeOwnStage(drive, "hill-bkup", err);
   ASSERT_FALSE(unzipStage.empty()) << err;
   ASSERT_EQ(pf::AtomicReplace(unzipStage + "/hill.cbu", "half a copy"), 0);
+  const std::string keptUnzip = keptStage("hill-bkup");
   // An unzip leaves the open database as it is, and the windows showing it.
   web::OpenWebBuilder(window.get());
   prompts->Expect(PromptKind::Folder, "restore", drive);
@@ -150,7 +166,13 @@ TEST_F(BackupWindows, TheNextZipAndUnzipRemoveWhatStoppedOnesLeftAndSaySo) {
   window->findChild<QAction*>("mnuUnZipBkup")->trigger();
   ASSERT_TRUE(prompts->AllAnswered());
   EXPECT_TRUE(web::WebBuilderWindow() && web::WebBuilderWindow()->isVisible());
-  for (const auto& [path, bytes] : test_support::Tree(drive)) EXPECT_NE(path[0], '.') << path;
+  EXPECT_NE(prompts->Transcript().back().text.find(keptUnzip + keptLine), std::string::npos)
+      << prompts->Transcript().back().text;
+  for (const std::string& kept : {keptZip, keptUnzip})
+    EXPECT_EQ(Read(kept + "/mine.jpg"), "the clerk's");
+  for (const auto& [path, bytes] : test_support::Tree(drive))
+    if (path.rfind(pf::FileName(keptZip), 0) != 0 && path.rfind(pf::FileName(keptUnzip), 0) != 0)
+      EXPECT_NE(path[0], '.') << path;
 }
 
 TEST_F(BackupWindows, CancelAndTheCloseBoxRestoreNothingAndLoadNothing) {

@@ -237,9 +237,43 @@ class BackupRun {
   bool MendEarlierRuns() {
     const int err = job_.style == BackupStyle::Old ? MendOldStyle(PlacesOf(r_.layout), hooks_.working)
                                                    : pf::PutBackReplaced(r_.layout.pictureFolder, hooks_.working);
-    if (err) return Fail(err, r_.layout.pictureFolder);
+    if (err) {
+      const std::string aside = pf::ReplacedFolder(r_.layout.pictureFolder);
+      if (pf::KindAt(aside) != pf::EntryKind::Folder) return Fail(err, r_.layout.pictureFolder);
+      SayAsideNotMended(err, aside);
+      return Fail(err, aside);
+    }
     r_.previous = pf::IsDirectory(r_.layout.pictureFolder);
     return true;
+  }
+
+  // A folder an earlier backup set aside could neither take its name back
+  // nor go: each folder is said with the backup it holds.
+  void SayAsideNotMended(int err, const std::string& aside) {
+    const bool old = job_.style == BackupStyle::Old;
+    const std::string& pictures = r_.layout.pictureFolder;
+    // Old style: pictures in place that still pair with the previous
+    // database copy are said as the old style's own state.
+    if (old && PendingOldStyle(PlacesOf(r_.layout))) {
+      r_.state = OldStyleState(PlacesOf(r_.layout), err);
+      return;
+    }
+    if (!pf::IsDirectory(pictures)) {
+      r_.state = {old ? "The previous backup's pictures could not be put back under their name: they are in " + aside +
+                            ", and " + pictures + " is missing."
+                      : "The previous backup could not be put back under its name: it is in " + aside + ", and " +
+                            pictures + " is missing.",
+                  "The next backup to this folder tries again."};
+      return;
+    }
+    r_.state = {pictures + (old ? " holds the last backup's pictures;" : " holds the last backup;"),
+                aside + (old ? " holds the pictures of the backup before it," : " holds the backup before it,") +
+                    " set aside by a backup that did not finish."};
+    if (err == pf::kPathFileAccess)
+      r_.state.push_back("It was left as it is: it holds files this program did not put there. Move those files "
+                         "out of it, then back up again.");
+    else
+      r_.state.push_back("It could not be removed; the next backup to this folder tries again.");
   }
 
   bool MakeStage() {
@@ -372,7 +406,7 @@ class BackupRun {
   // cannot be looked for now is looked for by the next backup.
   void RemoveLeftovers() {
     int removed = 0;
-    (void)pf::RemoveOwnStages(pictureParent_, stageName_, removed);
+    (void)pf::RemoveOwnStages(pictureParent_, stageName_, removed, &r_.kept);
     r_.leftovers += removed;
   }
 
@@ -442,7 +476,7 @@ std::string BackupCompleteText(const BackupResult& r, BackupStyle style) {
   if (r.links > 0)
     text += "\r\n\r\n" + std::to_string(r.links) + " links in the picture folder were skipped, not backed up";
   if (r.leftovers > 0) text += "\r\n\r\n" + UnfinishedLine("backup to this folder");
-  return text;
+  return text + KeptFoldersText(r.kept);
 }
 
 std::string BackupNotCompleteText(const BackupResult& r) {
@@ -462,13 +496,21 @@ std::string ProgressText(std::int32_t i, std::int32_t n) {
   return std::to_string(i) + " of " + std::to_string(n) + " pictures transferred";
 }
 
+std::string KeptFoldersText(const std::vector<std::string>& kept) {
+  std::string text;
+  for (const std::string& folder : kept)
+    text += (text.empty() ? "\r\n\r\n" : "\r\n") + folder +
+            " was left as it is: it holds files this program did not put there.";
+  return text;
+}
+
 std::string ZipCompleteText(const std::string& archive, std::int32_t entries, std::int32_t links,
-                            std::int32_t leftovers) {
+                            std::int32_t leftovers, const std::vector<std::string>& kept) {
   std::string text =
       "--- ZIP COMPLETE ---\r\n\r\nZip file: " + archive + "\r\n" + std::to_string(entries) + " files in it";
   if (links > 0) text += "\r\n" + std::to_string(links) + " links in the folder were skipped, not zipped";
   if (leftovers > 0) text += "\r\n\r\n" + UnfinishedLine("zip of this folder");
-  return text;
+  return text + KeptFoldersText(kept);
 }
 
 }  // namespace settings

@@ -83,6 +83,9 @@ struct BackupResult {
   bool databaseCopied = false;
   std::int32_t links = 0;     // links in the picture folder: skipped, never followed
   std::int32_t leftovers = 0; // what backups killed half-way left in the folder, removed
+  // Stages of the program's own left by such backups that now hold files it
+  // did not put there: left as they are, and named.
+  std::vector<std::string> kept;
   bool previous = false;      // a whole earlier backup was in place (and stays after a failure)
   // After a failure whose rollback failed too: what each part holds now
   // (empty when the previous backup is as it was).
@@ -115,7 +118,11 @@ std::string ProgressText(std::int32_t i, std::int32_t n);
 // The zip step's notice once the archive is whole and on disk: links
 // skipped, and what a zip killed half-way had left, removed.
 std::string ZipCompleteText(const std::string& archive, std::int32_t entries, std::int32_t links = 0,
-                            std::int32_t leftovers = 0);
+                            std::int32_t leftovers = 0, const std::vector<std::string>& kept = {});
+// The lines naming each folder an earlier run left that now holds files
+// the program did not put there (left as it is), after a blank line; ""
+// when there is none.
+std::string KeptFoldersText(const std::vector<std::string>& kept);
 // The one line saying that the last run of a command ("backup to this
 // folder", "unzip into this folder", "restore of this database") did not
 // finish, changed nothing, and that what it left was removed.
