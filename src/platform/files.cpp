@@ -2428,6 +2428,14 @@ int MakeSystemDir(const std::string& sysPath, unsigned mode, bool seam) {
   return ::mkdir(sysPath.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
 
+int OpenSystemFile(const std::string& sysPath, int flags, unsigned mode, FaultStep step, const std::string& target) {
+  if (const int planned = PlannedError(step, target)) {
+    errno = planned;
+    return -1;
+  }
+  return ::open(sysPath.c_str(), flags, static_cast<mode_t>(mode));
+}
+
 int AppendSystemFile(const std::string& sysPath, const std::string& bytes, bool seam) {
   if (const int planned = !seam ? 0 : PlannedError(FaultStep::Write, FromSystemPath(sysPath).value_or(sysPath))) return planned;
   const int fd = ::open(sysPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);

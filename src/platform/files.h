@@ -544,6 +544,10 @@ int UnlinkSystemFile(const std::string& sysPath);
 int RemoveSystemDir(const std::string& sysPath);
 int MakeSystemDir(const std::string& sysPath, unsigned mode, bool seam = true);
 int AppendSystemFile(const std::string& sysPath, const std::string& bytes, bool seam = true);
+// open(2) of a system path with the given flags and mode, through the
+// given step (its target a program path): the descriptor, or -1 with errno
+// set (to the planned error where one is planned).
+int OpenSystemFile(const std::string& sysPath, int flags, unsigned mode, FaultStep step, const std::string& target);
 
 // --- Proofs by whole content ---------------------------------------------
 // What a later look compares with what was written, where the identity of

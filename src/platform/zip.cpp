@@ -60,10 +60,9 @@ zip_int64_t FileSourceCallback(void* state, void* data, zip_uint64_t len, zip_so
     case ZIP_SOURCE_OPEN: {
       // Never through a link: one put in the folder since it was listed
       // could name anything anywhere.
-      const int planned = pf::PlannedFault(pf::FaultStep::Open, f->name);
-      f->fd = planned ? -1 : ::open(f->path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      f->fd = pf::OpenSystemFile(f->path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0, pf::FaultStep::Open, f->name);
       if (f->fd < 0) {
-        zip_error_set(&f->error, ZIP_ER_OPEN, planned ? planned : errno);
+        zip_error_set(&f->error, ZIP_ER_OPEN, errno);
         return -1;
       }
       return 0;
@@ -156,13 +155,12 @@ ZipOutcome Fail(ZipOutcome o, const std::string& entry, const std::string& reaso
 int PutArchiveInPlace(const std::string& written, const std::string& archive) {
   int err = pf::PlannedFault(pf::FaultStep::Flush, archive);
   if (!err) {
-    const int fd = ::open(pf::SystemPath(written).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = pf::OpenForReading(written, O_NOFOLLOW);
     if (fd < 0) return pf::ErrorFromErrno(errno);
     err = pf::SyncFd(fd);
     ::close(fd);
   }
-  if (!err) err = pf::PlannedFault(pf::FaultStep::Rename, archive);
-  if (!err && ::rename(pf::SystemPath(written).c_str(), pf::SystemPath(archive).c_str()) != 0) err = errno;
+  if (!err) err = pf::RenameEntry(written, archive);
   if (!err) err = pf::PlannedFault(pf::FaultStep::Flush, pf::ParentDir(archive));
   if (err) return pf::ErrorFromErrno(err);
   return pf::SyncFolder(pf::ParentDir(archive));
@@ -319,10 +317,10 @@ std::string UnpackEntry(zip_t* za, const EntryPlan& plan, const std::string& sta
   zip_file_t* zf = zip_fopen_index(za, plan.index, 0);
   if (!zf) return zip_strerror(za);
   const std::string path = pf::SystemPath(pf::JoinPath(stage, plan.name));
-  const int planned = pf::PlannedFault(pf::FaultStep::Write, pf::JoinPath(stage, plan.name));
-  const int fd = planned ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = pf::OpenSystemFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666,
+                                    pf::FaultStep::Write, pf::JoinPath(stage, plan.name));
   if (fd < 0) {
-    const int err = planned ? planned : errno;
+    const int err = errno;
     zip_fclose(zf);
     return pf::ErrorText(pf::ErrorFromErrno(err));
   }

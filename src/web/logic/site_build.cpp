@@ -686,7 +686,7 @@ bool AnyPictureSinceMark(const SiteBuild& b) {
   // look for the name in another case, cost five times as much). A name
   // not found so (gone or renamed since the listing) is asked as StampOf
   // asks it.
-  const int dir = ::open(pf::SystemPath(pf::Resolve(b.picDir)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = pf::OpenForReading(pf::Resolve(b.picDir), O_DIRECTORY);
   struct CloseDir {
     int fd;
     ~CloseDir() {
