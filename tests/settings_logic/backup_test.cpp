@@ -704,6 +704,24 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
       return visible(Tree(drive));
     };
     std::vector<std::map<std::string, std::string>> stopped;
+    // What a stopped run left is what the restore finds, and what the next
+    // run removes is said: a stage, or an old-style picture folder still
+    // holding its database copy (undone back into its stage).
+    auto nextRunMends = [&](const std::string& at) {
+      const auto left = Tree(drive);
+      stopped.push_back(restorable());
+      bool stage = left.count("PLOTWARDPICS/hill/.plotward-database") > 0;
+      for (const auto& [path, bytes] : left)
+        stage = stage || (bytes == "<dir>" && pf::IsOwnStage(pf::JoinPath(drive, path)));
+      const settings::BackupResult next = Run(style, {}, drive);
+      ASSERT_TRUE(next.complete) << what << ", stopped at " << at << ": " << next.reason;
+      EXPECT_EQ(next.leftovers > 0, stage) << what << ", stopped at " << at;
+      EXPECT_EQ(settings::BackupCompleteText(next, style).find(settings::UnfinishedLine("backup to this folder")) !=
+                    std::string::npos,
+                stage)
+          << what << ", stopped at " << at;
+      EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << at;
+    };
     int k = 1;
     for (;; ++k) {
       std::filesystem::remove_all(drive);
@@ -716,22 +734,7 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
         Run(style, hooks, drive);
       });
       if (!killed) break;
-      const auto left = Tree(drive);
-      stopped.push_back(restorable());
-      // What the stopped run left that the next one removes: a stage, or an
-      // old-style picture folder still holding its database copy (undone
-      // back into its stage).
-      bool stage = left.count("PLOTWARDPICS/hill/.plotward-database") > 0;
-      for (const auto& [path, bytes] : left)
-        stage = stage || (bytes == "<dir>" && pf::IsOwnStage(pf::JoinPath(drive, path)));
-      const settings::BackupResult next = Run(style, {}, drive);
-      ASSERT_TRUE(next.complete) << what << ", stopped at " << k << ": " << next.reason;
-      EXPECT_EQ(next.leftovers > 0, stage) << what << ", stopped at " << k;
-      EXPECT_EQ(settings::BackupCompleteText(next, style).find(settings::UnfinishedLine("backup to this folder")) !=
-                    std::string::npos,
-                stage)
-          << what << ", stopped at " << k;
-      EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << k;
+      nextRunMends(std::to_string(k));
     }
     EXPECT_GT(k, 8) << what;
     // And at the points inside the picture folder's swap, where nothing
@@ -741,15 +744,7 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
       std::filesystem::remove_all(drive);
       std::filesystem::copy(snap, drive, std::filesystem::copy_options::recursive);
       ASSERT_TRUE(test_support::KilledAtPoint(point, [&] { Run(style, {}, drive); })) << what << ", " << point;
-      const auto left = Tree(drive);
-      stopped.push_back(restorable());
-      bool stage = left.count("PLOTWARDPICS/hill/.plotward-database") > 0;
-      for (const auto& [path, bytes] : left)
-        stage = stage || (bytes == "<dir>" && pf::IsOwnStage(pf::JoinPath(drive, path)));
-      const settings::BackupResult next = Run(style, {}, drive);
-      ASSERT_TRUE(next.complete) << what << ", stopped at " << point << ": " << next.reason;
-      EXPECT_EQ(next.leftovers > 0, stage) << what << ", stopped at " << point;
-      EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << point;
+      nextRunMends(point);
     }
     const auto after = Tree(drive);
     for (size_t i = 0; i < stopped.size(); ++i)
