@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "backup_fixture.h"
 #include "platform/stagefolder.h"
+#include "settings/logic/backup_record.h"
 #include "settings/logic/restore.h"
 #include "support/kill_points.h"
 
@@ -14,6 +16,25 @@ namespace backup_test {
 namespace {
 
 using settings::BackupStyle;
+
+// What a backup leaves as a clerk and a restore see it: the backup's own
+// record of what it wrote (hidden; its tests look at it) left out.
+std::map<std::string, std::string> WithoutBackupRecords(std::map<std::string, std::string> m) {
+  const std::string record = settings::kBackupRecord;
+  std::erase_if(m, [&](const auto& entry) {
+    const std::string& path = entry.first;
+    return path == record ||
+           (path.size() > record.size() && path.compare(path.size() - record.size() - 1, std::string::npos,
+                                                        "/" + record) == 0);
+  });
+  return m;
+}
+std::map<std::string, std::string> Contents(const std::string& folder) {
+  return WithoutBackupRecords(backup_test::Contents(folder));
+}
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  return WithoutBackupRecords(test_support::Tree(folder));
+}
 
 class Backup : public BackupFixture {
  protected:
@@ -132,6 +153,9 @@ TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
   const std::string newer = pf::MakeOwnStage(Drive(), "hill-bkup", err);
   ASSERT_FALSE(newer.empty()) << err;
   Write(newer + "/a.jpg", "A, newer still");
+  settings::BackupRecord written;
+  ASSERT_EQ(settings::RecordFolderFiles(newer, written), 0);
+  ASSERT_EQ(settings::WriteBackupRecord(newer, written), 0);
   killedSwap(newer, "stage in place");
   auto held = Contents(aside);
   held.erase(pf::kFolderRecord);
@@ -481,9 +505,10 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
     const char* says;
   };
   // The renames of an old-style backup of two pictures over an earlier one:
-  // each picture and the database copy into the stage (1, 2, 3), the old
-  // folder aside (4), the stage into place (5), the previous database copy
-  // into the new picture folder (6), this backup's copy beside it (7); on a
+  // each picture, the database copy and the backup's record into the stage
+  // (1 to 4), the old folder aside (5), the stage into place (6), the
+  // previous database copy into the new picture folder (7), this backup's
+  // copy beside it (8); on a
   // failure, the way back in the same order backwards. The drive folder's
   // names are flushed after 6 and after 7.
   const std::vector<Case> cases = {
@@ -493,7 +518,7 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
       {"a picture's flush", pf::FaultStep::Flush, 2, 1, nullptr, "The previous backup was kept as it was."},
       {"the stage into place", pf::FaultStep::Rename, 1, 1, "/PLOTWARDPICS/hill",
        "The previous backup was kept as it was."},
-      {"the previous copy into the new pictures", pf::FaultStep::Rename, 6, 1, nullptr,
+      {"the previous copy into the new pictures", pf::FaultStep::Rename, 7, 1, nullptr,
        "The previous backup was kept as it was."},
       {"the database copy into place", pf::FaultStep::Rename, 1, 1, "/hill.cbu",
        "The previous backup was kept as it was."},
@@ -503,9 +528,9 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
        "The previous backup was kept as it was."},
       {"the drive folder's flush after the last rename, and on the way back", pf::FaultStep::Flush, 2, 2, "",
        "/hill.cbu is missing: the previous backup's database copy is in "},
-      {"the database copy and the pictures' way back", pf::FaultStep::Rename, 6, 2, nullptr,
+      {"the database copy and the pictures' way back", pf::FaultStep::Rename, 7, 2, nullptr,
        "is still the previous backup's database copy."},
-      {"the stage into place and the old folder's way back", pf::FaultStep::Rename, 5, 2, nullptr,
+      {"the stage into place and the old folder's way back", pf::FaultStep::Rename, 6, 2, nullptr,
        "The previous backup's pictures could not be put back under their name:"},
   };
   // What a restore finds: hidden names left out.
@@ -542,10 +567,10 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
       // Said as it is; the old-style restore refuses what pairs two
       // backups, and its list puts the previous backup back whole.
       EXPECT_EQ(text.find("kept as it was"), std::string::npos) << c.what << "\n" << text;
-      if (c.nth == 6) {
+      if (c.nth == 7) {
         EXPECT_EQ(after.at("hill.cbu"), before.at("hill.cbu")) << c.what;
         EXPECT_EQ(after.at("PLOTWARDPICS/hill/a.jpg"), "A, taken again") << c.what;
-      } else if (c.nth == 5) {
+      } else if (c.nth == 6) {
         EXPECT_EQ(after.count("PLOTWARDPICS/hill"), 0u) << c.what;
         EXPECT_EQ(after.at("PLOTWARDPICS/.hill.plotward-replaced/a.jpg"), "A") << c.what;
         EXPECT_NE(text.find(Drive() + "/PLOTWARDPICS/.hill.plotward-replaced"), std::string::npos) << text;
@@ -581,9 +606,10 @@ TEST_F(Backup, ANewStyleSwapWhoseRollbackFailsSaysWhereThePreviousBackupIs) {
   ASSERT_TRUE(Run(BackupStyle::New).complete);
   const auto before = Tree(Drive());
   Picture("a.jpg", "A, taken again");
-  // Renames: the picture and the database copy into the stage, the old
-  // folder aside, the stage into place, the old folder back.
-  pf::FailStep(pf::FaultStep::Rename, 4, EIO, "", 2);
+  // Renames: the picture, the database copy and the backup's record into
+  // the stage, the old folder aside, the stage into place, the old folder
+  // back.
+  pf::FailStep(pf::FaultStep::Rename, 5, EIO, "", 2);
   const settings::BackupResult r = Run(BackupStyle::New);
   pf::ClearFailures();
   ASSERT_FALSE(r.complete);
@@ -611,14 +637,15 @@ TEST_F(Backup, ASwapWhoseFlushAndWayBackFailSaysWhatEachFolderHolds) {
     const char* previousAfterNext;  // a.jpg in the folder once the next backup's mend ran
   };
   const std::vector<Case> cases = {
-      // Renames: two pictures and the database copy into the stage, the old
-      // folder aside, the stage into place, the way back.
-      {BackupStyle::New, "/hill-bkup", 6,
+      // Renames: two pictures, the database copy and the backup's record
+      // into the stage, the old folder aside, the stage into place, the way
+      // back.
+      {BackupStyle::New, "/hill-bkup", 7,
        {"/hill-bkup holds this backup, but the disk did not confirm its name;",
         "the previous backup's pictures are in DRIVE/.hill-bkup.plotward-replaced.",
         "The next backup to this folder removes them."},
        "A, taken again"},
-      {BackupStyle::Old, "/PLOTWARDPICS/hill", 6,
+      {BackupStyle::Old, "/PLOTWARDPICS/hill", 7,
        {"/PLOTWARDPICS/hill holds this backup's pictures, but the disk did not confirm its name,",
         "and DRIVE/hill.cbu is still the previous backup's database copy;",
         "the previous backup's pictures are in DRIVE/PLOTWARDPICS/.hill.plotward-replaced.",

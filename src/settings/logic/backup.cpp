@@ -15,6 +15,7 @@
 #include "platform/prompts.h"
 #include "platform/stagefolder.h"
 #include "platform/text.h"
+#include "settings/logic/backup_record.h"
 
 namespace settings {
 namespace pf = platform::files;
@@ -211,12 +212,15 @@ class BackupRun {
   BackupResult Run() {
     const bool old = job_.style == BackupStyle::Old;
     if (!CheckFolder() || !MendEarlierRuns() || !MakeStage() || !CopyPictures() || !CopyDatabase() ||
-        !FlushStage() || !(old ? PutInOldStyle() : PutInNewStyle()))
+        !RecordWhatWasWritten() || !FlushStage() || !(old ? PutInOldStyle() : PutInNewStyle())) {
+      NameUnproven();
       return r_;
+    }
     r_.databaseCopied = true;
     r_.complete = true;
     keepStage_ = true;
     RemoveLeftovers();
+    NameUnproven();
     return r_;
   }
 
@@ -331,6 +335,26 @@ class BackupRun {
     return true;
   }
 
+  // The backup's record of what it wrote, in its stage before the flush
+  // (so that it goes in with it): every file by its bytes, and for the old
+  // style the database copy that goes in beside the folder and the one it
+  // replaces there. What a later run decides about this folder is decided
+  // from it and the drive, never from the work folder.
+  bool RecordWhatWasWritten() {
+    BackupRecord record;
+    if (const int err = RecordFolderFiles(stage_, record, hooks_.working)) return Fail(err, r_.layout.pictureFolder);
+    if (job_.style == BackupStyle::Old) {
+      if (const int err = HashFile(pf::JoinPath(stage_, kPendingCopy), record.database, hooks_.working))
+        return Fail(err, r_.layout.databaseCopy);
+      // A copy in place that cannot be read is left unrecorded: nothing
+      // later takes it for the previous one.
+      if (IsFileAt(r_.layout.databaseCopy) && HashFile(r_.layout.databaseCopy, record.previous, hooks_.working) != 0)
+        record.previous = {"", -1, ""};
+    }
+    if (const int err = WriteBackupRecord(stage_, record)) return Fail(err, r_.layout.pictureFolder);
+    return true;
+  }
+
   bool FlushStage() {
     const int err = pf::FlushFolder(stage_, hooks_.working);
     return !err || Fail(err, r_.layout.pictureFolder);
@@ -357,15 +381,89 @@ class BackupRun {
                   "The next backup to this folder puts them back first."};
   }
 
+  // The previous backup's folder goes only while it holds nothing but
+  // what that backup wrote (its record says what, by the bytes): anything
+  // else in it (a clerk's list, a picture changed there), or a folder
+  // without that record, or one under the name the swap sets the old
+  // folder aside as that no record proves, and the old folder is kept
+  // whole beside the new one under a name of its own; what in it is not
+  // the previous backup's is then carried into the new folder, and the
+  // kept folder goes once it holds only what the previous backup wrote.
   bool PutInNewStyle() {
+    const std::string& target = r_.layout.pictureFolder;
+    std::vector<std::string> notWritten;
+    bool keepOld = false, recorded = false;
+    if (pf::KindAt(target) == pf::EntryKind::Folder) {
+      BackupRecord previous;
+      recorded = ReadBackupRecord(target, previous) == platform::records::RecordProblem::None;
+      if (recorded) {
+        if (const int err = EntriesNotWritten(target, previous, notWritten, hooks_.working)) return Fail(err, target);
+        keepOld = !notWritten.empty();
+      } else {
+        keepOld = true;
+      }
+      if (pf::KindAt(pf::ReplacedFolder(target)) != pf::EntryKind::None) keepOld = true;
+    }
+    std::string keepAs;
+    if (keepOld) {
+      keepAs = FreeKeptName(target);
+      if (keepAs.empty()) return Fail(pf::kFileExists, target + "-previous");
+    }
     std::string leftAs;
     bool newInPlace = false;
-    if (const int err = pf::SwapInStage(stage_, r_.layout.pictureFolder, "", hooks_.working, &leftAs, &newInPlace)) {
+    if (const int err = pf::SwapInStage(stage_, target, keepAs, hooks_.working, &leftAs, &newInPlace)) {
       if (!leftAs.empty()) SayPicturesNotBack(leftAs, newInPlace);
-      return Fail(err, r_.layout.pictureFolder);
+      return Fail(err, target);
     }
     keepStage_ = true;  // in place: no stage any more
+    if (keepOld) CarryOut(keepAs, recorded, notWritten);
     return true;
+  }
+
+  // The first "NAME-bkup-previous" ("-2", ...) that names nothing, in any
+  // case; "" when a hundred do.
+  static std::string FreeKeptName(const std::string& target) {
+    for (int i = 1; i <= 100; ++i) {
+      const std::string name = target + "-previous" + (i == 1 ? std::string() : "-" + std::to_string(i));
+      if (pf::Resolve(name) == name && pf::KindAt(name) == pf::EntryKind::None) return name;
+    }
+    return "";
+  }
+
+  // Whether a name is taken in the folder in any case (a FAT drive folds
+  // case: a rename there would write over the other file).
+  static bool NameTaken(const std::string& folder, const std::string& name) {
+    const std::string path = pf::JoinPath(folder, name);
+    return pf::KindAt(path) != pf::EntryKind::None || pf::Resolve(path) != path;
+  }
+
+  // The previous backup's folder, kept whole as kept: what in it the
+  // previous backup did not write goes into the new folder where its name
+  // is free; then, when it holds nothing but what that backup wrote, it
+  // goes. What stays is named.
+  void CarryOut(const std::string& kept, bool recorded, const std::vector<std::string>& notWritten) {
+    const std::string& target = r_.layout.pictureFolder;
+    r_.keptPrevious = kept;
+    if (!recorded) return;  // nothing proves what in it is the previous backup's
+    bool moved = false;
+    for (const std::string& n : notWritten) {
+      if (NameTaken(target, n) || pf::RenameEntry(pf::JoinPath(kept, n), pf::JoinPath(target, n)) != 0) {
+        r_.notCarried.push_back(n);
+        continue;
+      }
+      moved = true;
+      r_.carried.push_back(n);
+    }
+    // A carried file whose move the disk did not confirm is in one of the
+    // two folders, named either way.
+    if (moved) {
+      (void)pf::FlushFolderNames(target);
+      (void)pf::FlushFolderNames(kept);
+    }
+    if (r_.notCarried.empty() && RemoveRecordedBackup(kept, hooks_.working) == 0) {
+      (void)pf::FlushFolderNames(pf::ParentDir(kept));
+      r_.keptPrevious.clear();
+    }
   }
 
   // The pictures go in first, the previous database copy then moves into
@@ -412,6 +510,42 @@ class BackupRun {
       r_.state = OldStyleState(at, undo);
     }
     return Fail(error, file);
+  }
+
+  // What earlier runs left beside the backup and still stands once the
+  // records have removed or mended all they prove the program's: a folder
+  // set aside under the swap's name, stages of this backup's name (not
+  // this run's, not those already named as holding the clerk's files),
+  // and, old style, a database copy left hidden in the picture folder.
+  // None is removed (another machine, or a restart that lost the records,
+  // may have left it); each is named with what to do. A listing that
+  // fails names nothing.
+  void NameUnproven() {
+    const std::string& target = r_.layout.pictureFolder;
+    const std::string said = platform::CrLines(r_.state) + r_.file;
+    auto saidAlready = [&](const std::string& path) {
+      return said.find(path) != std::string::npos ||
+             std::find(r_.kept.begin(), r_.kept.end(), path) != r_.kept.end();
+    };
+    const std::string aside = pf::ReplacedFolder(target);
+    if (pf::KindAt(aside) != pf::EntryKind::None && !saidAlready(aside))
+      r_.unproven.push_back(aside + " was set aside by a backup that did not finish, and may hold an earlier backup.");
+    std::vector<std::string> stages;
+    (void)pf::ForEachSystemEntry(pf::SystemPath(pictureParent_), [&](int, const char* n, unsigned char) {
+      const std::optional<std::string> name = pf::FromSystemPath(n);
+      if (name && pf::IsStageOf(*name, stageName_)) stages.push_back(pf::JoinPath(pictureParent_, *name));
+      return true;
+    });
+    std::stable_sort(stages.begin(), stages.end());
+    for (const std::string& stage : stages)
+      if (stage != stage_ && !saidAlready(stage))
+        r_.unproven.push_back(stage + " was written by a backup that did not finish, and may hold a whole backup.");
+    if (job_.style == BackupStyle::Old && r_.state.empty()) {
+      const OldStylePlaces at = PlacesOf(r_.layout);
+      for (const std::string& copy : {at.pending, at.previous})
+        if (pf::KindAt(copy) != pf::EntryKind::None)
+          r_.unproven.push_back(copy + " is a database copy a backup that did not finish left there.");
+    }
   }
 
   // What backups stopped half-way left, known by their records. One that
@@ -488,7 +622,7 @@ std::string BackupCompleteText(const BackupResult& r, BackupStyle style) {
   if (r.links > 0)
     text += "\r\n\r\n" + std::to_string(r.links) + " links in the picture folder were skipped, not backed up";
   if (r.leftovers > 0) text += "\r\n\r\n" + UnfinishedLine("backup to this folder");
-  return text + KeptFoldersText(r.kept);
+  return text + KeptFoldersText(r.kept) + FoundLeftText(r);
 }
 
 std::string BackupNotCompleteText(const BackupResult& r) {
@@ -497,7 +631,8 @@ std::string BackupNotCompleteText(const BackupResult& r) {
                             "File: " + r.file, ErrorLines(r.error, r.reason), "",
                             !r.state.empty() ? platform::CrLines(r.state)
                             : r.previous     ? "The previous backup was kept as it was."
-                                             : "There was no previous backup in that folder."});
+                                             : "There was no previous backup in that folder."}) +
+         FoundLeftText(r);
 }
 
 std::string DatabaseCopyRetryText(int error, const std::string& reason) {
@@ -506,6 +641,36 @@ std::string DatabaseCopyRetryText(int error, const std::string& reason) {
 
 std::string ProgressText(std::int32_t i, std::int32_t n) {
   return std::to_string(i) + " of " + std::to_string(n) + " pictures transferred";
+}
+
+std::string FoundLeftText(const BackupResult& r) {
+  auto names = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& n : list) text += (text.empty() ? "" : ", ") + n;
+    return text;
+  };
+  std::string text;
+  auto section = [&](const std::vector<std::string>& lines) {
+    text += "\r\n";
+    for (const std::string& line : lines) text += "\r\n" + line;
+  };
+  if (!r.carried.empty())
+    section({"These files in the previous backup folder were not written by a backup, and were moved into the new "
+             "one: " + names(r.carried)});
+  if (!r.keptPrevious.empty())
+    section({r.notCarried.empty() ? "The previous backup folder holds what no record proves a backup wrote."
+                                  : "These files in the previous backup folder were not written by a backup and "
+                                    "could not be moved into the new one: " + names(r.notCarried),
+             "It was kept as it is, as " + r.keptPrevious + ". Move out what you want to keep, then remove that "
+             "folder."});
+  if (!r.unproven.empty()) {
+    std::vector<std::string> lines = r.unproven;
+    lines.push_back(r.unproven.size() == 1 ? "No record proves it this program's, so it was left as it is."
+                                           : "No record proves them this program's, so they were left as they are.");
+    lines.push_back("Look through what is named, move out what you want to keep, then remove it.");
+    section(lines);
+  }
+  return text;
 }
 
 std::string KeptFoldersText(const std::vector<std::string>& kept) {

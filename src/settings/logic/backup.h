@@ -86,6 +86,15 @@ struct BackupResult {
   // Stages of the program's own left by such backups that now hold files it
   // did not put there: left as they are, and named.
   std::vector<std::string> kept;
+  // What stood in the previous backup's folder that the previous backup
+  // did not write (its record says what it wrote): carried into the new
+  // backup's folder, and what could not be, with the folder it stays in.
+  std::vector<std::string> carried;
+  std::vector<std::string> notCarried;
+  std::string keptPrevious;   // the previous backup's folder, kept beside the new one ("" when it went)
+  // What earlier runs left beside the backup that no record proves the
+  // program's (a folder one set aside, a stage): left as it is, and named.
+  std::vector<std::string> unproven;
   bool previous = false;      // a whole earlier backup was in place (and stays after a failure)
   // After a failure whose rollback failed too: what each part holds now
   // (empty when the previous backup is as it was).
@@ -119,6 +128,10 @@ std::string ProgressText(std::int32_t i, std::int32_t n);
 // skipped, and what a zip killed half-way had left, removed.
 std::string ZipCompleteText(const std::string& archive, std::int32_t entries, std::int32_t links = 0,
                             std::int32_t leftovers = 0, const std::vector<std::string>& kept = {});
+// The lines naming what a backup found beside it or in the previous
+// backup's folder and left for the clerk (carried files, a kept previous
+// folder, folders no record proves), after a blank line; "" when none.
+std::string FoundLeftText(const BackupResult& r);
 // The lines naming each folder an earlier run left that now holds files
 // the program did not put there (left as it is), after a blank line; ""
 // when there is none.
