@@ -700,11 +700,28 @@ TEST_F(Backup, ASwapWhoseFlushAndWayBackFailSaysWhatEachFolderHolds) {
 // backup or the new one, whole, under its name (or set aside where the
 // next run puts it back): the database copy and the pictures of one
 // backup. The next backup removes what the stopped one left and says so in
-// one line.
+// one line. Stopped as a power cut stops it, with a restart that empties
+// the work folder (and the records of its stages there) before the next
+// start: the old-style restore still never takes a pair of two backups,
+// and the next backup completes, naming whatever it could not prove its
+// own and left.
 TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
+  const std::string work = root + "/restart-work";
+  struct NoPrivateFolderAfter {
+    ~NoPrivateFolderAfter() { pf::SetPrivateFolder(""); }
+  } noPrivateFolderAfter;
+  for (const bool restart : {false, true})
   for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old}) {
-    const std::string what = style == BackupStyle::New ? "new style" : "old style";
+    const std::string what = std::string(style == BackupStyle::New ? "new style" : "old style") +
+                             (restart ? ", restarted" : "");
+    pf::SetPrivateFolder("");
     const std::string drive = root + (style == BackupStyle::New ? "/kill-new" : "/kill-old");
+    // The power cut and the boot: the stopped run's work folder is gone.
+    auto restarted = [&] {
+      if (!restart) return;
+      std::filesystem::remove_all(work);
+      ASSERT_EQ(pf::MakeDir(work), 0);
+    };
     const std::string snap = drive + "-before";
     ASSERT_EQ(pf::MakeDir(drive), 0);
     Picture("a.jpg", std::string(3 << 20, 'a'));  // a few pieces of a copy
@@ -742,28 +759,55 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
       return visible(Tree(drive));
     };
     std::vector<std::map<std::string, std::string>> stopped;
+    // After a restart the new-style list is the restore's to mend; what
+    // the next backup makes of the drive is checked below.
+    const bool restoreViewChecked = !restart || style == BackupStyle::Old;
     // What a stopped run left is what the restore finds, and what the next
     // run removes is said: a stage, or an old-style picture folder still
     // holding its database copy (undone back into its stage).
     auto nextRunMends = [&](const std::string& at) {
+      restarted();
       const auto left = Tree(drive);
-      stopped.push_back(restorable());
+      if (restoreViewChecked) stopped.push_back(restorable());
       bool stage = left.count("PLOTWARDPICS/hill/.plotward-database") > 0;
       for (const auto& [path, bytes] : left)
         stage = stage || (bytes == "<dir>" && pf::IsOwnStage(pf::JoinPath(drive, path)));
       const settings::BackupResult next = Run(style, {}, drive);
       ASSERT_TRUE(next.complete) << what << ", stopped at " << at << ": " << next.reason;
-      EXPECT_EQ(next.leftovers > 0, stage) << what << ", stopped at " << at;
-      EXPECT_EQ(settings::BackupCompleteText(next, style).find(settings::UnfinishedLine("backup to this folder")) !=
-                    std::string::npos,
-                stage)
-          << what << ", stopped at " << at;
-      EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << at;
+      const std::string text = settings::BackupCompleteText(next, style);
+      const bool unfinishedSaid = text.find(settings::UnfinishedLine("backup to this folder")) != std::string::npos;
+      EXPECT_EQ(next.leftovers > 0, unfinishedSaid) << what << ", stopped at " << at;
+      if (!restart) {
+        EXPECT_EQ(next.leftovers > 0, stage) << what << ", stopped at " << at;
+        EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << at;
+      }
+      // Whatever hidden is left is named in the box, with what to do.
+      for (const auto& [path, bytes] : Tree(drive)) {
+        const size_t hidden = path[0] == '.' ? 0 : path.find("/.");
+        if (hidden == std::string::npos) continue;
+        const size_t end = path.find('/', hidden == 0 ? 0 : hidden + 1);
+        const std::string named = pf::JoinPath(drive, path.substr(0, end));
+        EXPECT_NE(text.find(named + " "), std::string::npos)
+            << what << ", stopped at " << at << ": " << named << " left unnamed\n" << text;
+      }
+      if (!next.unproven.empty())
+        EXPECT_NE(text.find("Look through what is named, move out what you want to keep, then remove it."),
+                  std::string::npos)
+            << text;
+      // The new backup is whole in place, the database copy with its pictures.
+      const auto now = Tree(drive);
+      const std::string copy = style == BackupStyle::New ? "hill-bkup/hill.cbu" : "hill.cbu";
+      const std::string pictures = style == BackupStyle::New ? "hill-bkup/" : "PLOTWARDPICS/hill/";
+      EXPECT_EQ(now.at(copy), Read(database)) << what << ", stopped at " << at;
+      EXPECT_EQ(now.at(pictures + "a.jpg"), std::string(3 << 20, 'A')) << what << ", stopped at " << at;
+      EXPECT_EQ(now.count(pictures + "c.jpg"), 0u) << what << ", stopped at " << at;
     };
     int k = 1;
     for (;; ++k) {
       std::filesystem::remove_all(drive);
       std::filesystem::copy(snap, drive, std::filesystem::copy_options::recursive);
+      if (restart) pf::SetPrivateFolder(work);
+      restarted();
       const bool killed = test_support::KilledAt(k, [&](const std::function<void()>& tick) {
         settings::BackupHooks hooks;
         hooks.working = tick;
@@ -781,6 +825,7 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
     for (const char* point : {"folder set aside", "stage in place"}) {
       std::filesystem::remove_all(drive);
       std::filesystem::copy(snap, drive, std::filesystem::copy_options::recursive);
+      restarted();
       ASSERT_TRUE(test_support::KilledAtPoint(point, [&] { Run(style, {}, drive); })) << what << ", " << point;
       nextRunMends(point);
     }
@@ -792,8 +837,10 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
       EXPECT_TRUE(taken == visible(before) || taken == after)
           << what << ": the restore would take a pair of two backups";
     if (style == BackupStyle::Old) EXPECT_FALSE(takenAsItStands.empty());
+    pf::SetPrivateFolder("");
     std::filesystem::remove_all(drive);
     std::filesystem::remove_all(snap);
+    std::filesystem::remove_all(work);
   }
 }
 

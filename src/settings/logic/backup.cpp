@@ -51,6 +51,20 @@ OldStylePlaces PlacesOf(const BackupLayout& l) {
 
 bool IsFileAt(const std::string& path) { return pf::KindAt(path) == pf::EntryKind::File; }
 
+// Whether an entry is named as the stages of a backup into name are
+// (".NAME.plotward-stage." and six letters or digits): what such a name
+// holds is only ever named, never taken on the strength of its name.
+bool IsStageName(const std::string& entry, const std::string& name) {
+  const std::string mark = ".plotward-stage.";
+  constexpr size_t kTail = 6;
+  if (entry.size() != 1 + name.size() + mark.size() + kTail || entry[0] != '.') return false;
+  if (platform::UpperCase(entry.substr(1, name.size())) != platform::UpperCase(name)) return false;
+  if (entry.compare(1 + name.size(), mark.size(), mark) != 0) return false;
+  return std::all_of(entry.end() - kTail, entry.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
+
 // Whether an old-style picture folder is a stage that went in without its
 // database copy yet (see kPendingCopy).
 bool PendingOldStyle(const OldStylePlaces& at) {
@@ -73,7 +87,55 @@ int MoveAndFlush(const std::string& from, const std::string& to) {
 // its stage (which RemoveOwnStages then takes); where it did, the previous
 // copy goes. Then the previous pictures, set aside, take their name back
 // or go (PutBackReplaced). 0 or the error, with nothing further done.
+// Old style, decided from the drive alone (the records that prove a stage
+// are gone after a restart, or the drive was written on another machine):
+// the record in the picture folder in place says which database copy goes
+// with its pictures, and which one that backup replaced. Where this
+// backup's own copy is still inside its pictures, the backup is whole
+// there and is finished: the copy in place, when its bytes are the one
+// the record says it replaced, moves in beside them, and this backup's
+// copy takes its name. Once the two in place are of one backup, the
+// replaced copy (by its bytes) goes, and so does the previous backup's
+// pictures set aside, where their own record proves they hold nothing
+// else. Where nothing is in place but those pictures set aside, they take
+// their name back when their record pairs them with the copy in place.
+// Anything the records do not prove stays as it is (the restore refuses a
+// pair they do not match; the next backup names what stays). 0 or the
+// error of a rename.
+int MendOldStyleByRecord(const OldStylePlaces& at, const std::function<void()>& between) {
+  if (pf::KindAt(at.pictures) == pf::EntryKind::None) {
+    BackupRecord aside;
+    if (pf::KindAt(at.aside) != pf::EntryKind::Folder ||
+        ReadBackupRecord(at.aside, aside) != platform::records::RecordProblem::None ||
+        !IsRecordedFile(at.databaseCopy, aside.database, between))
+      return 0;
+    if (const int err = MoveAndFlush(at.aside, at.pictures)) return err;
+    (void)pf::DropStageRecord(at.pictures);  // names the folder it no longer is
+    return 0;
+  }
+  BackupRecord inPlace;
+  if (pf::KindAt(at.pictures) != pf::EntryKind::Folder ||
+      ReadBackupRecord(at.pictures, inPlace) != platform::records::RecordProblem::None || inPlace.database.size < 0)
+    return 0;
+  if (IsRecordedFile(at.pending, inPlace.database, between)) {
+    if (pf::KindAt(at.databaseCopy) != pf::EntryKind::None) {
+      if (pf::KindAt(at.previous) != pf::EntryKind::None || !IsRecordedFile(at.databaseCopy, inPlace.previous, between))
+        return 0;
+      if (const int err = MoveAndFlush(at.databaseCopy, at.previous)) return err;
+    }
+    if (const int err = MoveAndFlush(at.pending, at.databaseCopy)) return err;
+  }
+  if (!IsRecordedFile(at.databaseCopy, inPlace.database, between)) return 0;
+  if (IsRecordedFile(at.previous, inPlace.previous, between)) (void)pf::DeleteFile(at.previous);
+  (void)pf::DropStageRecord(at.pictures);
+  if (pf::KindAt(at.aside) == pf::EntryKind::Folder && RemoveRecordedBackup(at.aside, between) == 0)
+    (void)pf::FlushFolderNames(pf::ParentDir(at.aside));
+  return 0;
+}
+
 int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between = {}) {
+  if (!pf::HoldsOwnStageRecord(at.pictures))
+    if (const int err = MendOldStyleByRecord(at, between)) return err;
   if (pf::HoldsOwnStageRecord(at.pictures)) {
     const bool previous = IsFileAt(at.previous);
     if (!IsFileAt(at.pending)) {
@@ -88,7 +150,11 @@ int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between 
       if (const int err = pf::ReturnToStage(at.pictures)) return err;
     }
   }
-  return pf::PutBackReplaced(at.pictures, between);
+  if (const int err = pf::PutBackReplaced(at.pictures, between)) return err;
+  // What the stage's records no longer prove (a removal of the previous
+  // pictures stopped after their stage record went) their backup record
+  // still may.
+  return MendOldStyleByRecord(at, between);
 }
 
 // After a failed way back: what each place of an old-style backup holds,
@@ -251,8 +317,9 @@ class BackupRun {
   // go only once this backup is whole in place: one of them may hold the
   // only whole copy of a newer backup.
   bool MendEarlierRuns() {
-    const int err = job_.style == BackupStyle::Old ? MendOldStyle(PlacesOf(r_.layout), hooks_.working)
-                                                   : pf::PutBackReplaced(r_.layout.pictureFolder, hooks_.working);
+    int err = job_.style == BackupStyle::Old ? MendOldStyle(PlacesOf(r_.layout), hooks_.working)
+                                             : pf::PutBackReplaced(r_.layout.pictureFolder, hooks_.working);
+    if (!err && job_.style == BackupStyle::New) err = PutBackRecordedAside();
     if (err) {
       const std::string aside = pf::ReplacedFolder(r_.layout.pictureFolder);
       if (pf::KindAt(aside) != pf::EntryKind::Folder) return Fail(err, r_.layout.pictureFolder);
@@ -261,6 +328,32 @@ class BackupRun {
     }
     r_.previous = pf::IsDirectory(r_.layout.pictureFolder);
     return true;
+  }
+
+  // New style: a backup stopped between its two renames, whose stage's
+  // records the restart after it took, left the previous backup set aside
+  // with nothing under its name. Where that folder's own backup record
+  // proves it holds a whole backup and nothing else, it takes its name
+  // back (a rename into a free name: nothing is lost whatever it is);
+  // otherwise it stays, and is named once this backup is done. 0 or the
+  // rename's error.
+  int PutBackRecordedAside() {
+    const std::string& target = r_.layout.pictureFolder;
+    const std::string aside = pf::ReplacedFolder(target);
+    if (pf::KindAt(target) != pf::EntryKind::None || pf::KindAt(aside) != pf::EntryKind::Folder) return 0;
+    BackupRecord record;
+    if (ReadBackupRecord(aside, record) != platform::records::RecordProblem::None) return 0;
+    const std::string copy = job_.dataBaseName + ".cbu";
+    if (std::none_of(record.files.begin(), record.files.end(),
+                     [&](const BackupRecordFile& f) { return f.name == copy; }))
+      return 0;
+    std::vector<std::string> others;
+    if (EntriesNotWritten(aside, record, others, hooks_.working) != 0 || !others.empty()) return 0;
+    for (const BackupRecordFile& f : record.files)
+      if (pf::KindAt(pf::JoinPath(aside, f.name)) != pf::EntryKind::File) return 0;  // not whole
+    if (const int err = MoveAndFlush(aside, target)) return err;
+    (void)pf::DropStageRecord(target);  // names the folder it no longer is
+    return 0;
   }
 
   // A folder an earlier backup set aside could neither take its name back
@@ -491,6 +584,11 @@ class BackupRun {
     // The backup is whole in place; the previous one only costs room when
     // it cannot be removed now (the next backup removes it).
     (void)pf::DeleteFile(at.previous);
+    // The previous pictures go by their own backup record where they have
+    // one, which goes last: a removal stopped half-way, and a restart
+    // after it, leave a folder that record still proves.
+    if (pf::KindAt(at.aside) == pf::EntryKind::Folder && RemoveRecordedBackup(at.aside, hooks_.working) == 0)
+      (void)pf::FlushFolderNames(pf::ParentDir(at.aside));
     (void)pf::FinishSwap(at.pictures, hooks_.working);
     keepStage_ = true;
     return true;
@@ -533,7 +631,8 @@ class BackupRun {
     std::vector<std::string> stages;
     (void)pf::ForEachSystemEntry(pf::SystemPath(pictureParent_), [&](int, const char* n, unsigned char) {
       const std::optional<std::string> name = pf::FromSystemPath(n);
-      if (name && pf::IsStageOf(*name, stageName_)) stages.push_back(pf::JoinPath(pictureParent_, *name));
+      if (name && (pf::IsStageOf(*name, stageName_) || IsStageName(*name, stageName_)))
+        stages.push_back(pf::JoinPath(pictureParent_, *name));
       return true;
     });
     std::stable_sort(stages.begin(), stages.end());
@@ -605,9 +704,17 @@ int MendOldStyleBackups(const std::string& folder) {
 bool OldStyleBackupUnfinished(const std::string& folder, const std::string& db) {
   const OldStylePlaces at = PlacesOf(LayoutOf(BackupStyle::Old, folder, db));
   // This backup's pictures without its database copy, or the previous
-  // pictures set aside without anything in their place.
-  return PendingOldStyle(at) ||
-         (pf::KindAt(at.pictures) == pf::EntryKind::None && pf::KindAt(at.aside) == pf::EntryKind::Folder);
+  // pictures set aside without anything in their place; or pictures whose
+  // backup's record names a database copy other than the one in place (a
+  // backup stopped on another machine, or before a restart, that the mend
+  // could not finish).
+  if (PendingOldStyle(at) ||
+      (pf::KindAt(at.pictures) == pf::EntryKind::None && pf::KindAt(at.aside) == pf::EntryKind::Folder))
+    return true;
+  BackupRecord inPlace;
+  return pf::KindAt(at.pictures) == pf::EntryKind::Folder &&
+         ReadBackupRecord(at.pictures, inPlace) == platform::records::RecordProblem::None &&
+         inPlace.database.size >= 0 && !IsRecordedFile(at.databaseCopy, inPlace.database);
 }
 
 std::string UnfinishedLine(const std::string& command) {

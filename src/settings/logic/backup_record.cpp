@@ -166,8 +166,11 @@ int RemoveRecordedBackup(const std::string& folder, const std::function<void()>&
   if (const int err = ListEverything(folder, names)) return err;
   // The records last: a removal stopped half-way leaves a folder the next
   // run still knows.
+  // This record the very last: it is what proves the rest to a run on
+  // another machine, or after a restart.
+  auto rank = [](const std::string& n) { return n == kBackupRecord ? 2 : n == pf::kFolderRecord ? 1 : 0; };
   std::stable_sort(names.begin(), names.end(),
-                   [](const std::string& a, const std::string& b) { return IsProgramRecord(a) < IsProgramRecord(b); });
+                   [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   for (const std::string& n : names) {
     if (const int err = pf::DeleteExact(pf::JoinPath(folder, n))) return err;
     if (between) between();
