@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "backup_fixture.h"
+#include "platform/files.h"
+#include "platform/recordfile.h"
 #include "platform/stagefolder.h"
 #include "settings/logic/backup_record.h"
 #include "settings/logic/restore.h"
@@ -841,6 +846,209 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
     std::filesystem::remove_all(drive);
     std::filesystem::remove_all(snap);
     std::filesystem::remove_all(work);
+  }
+}
+
+// A clerk's own files in the backup folder are not the previous backup's:
+// its record lists what it wrote, by the bytes. They are carried into the
+// new backup folder and named; what cannot be carried (a picture the
+// clerk changed there, whose name the new backup takes) stays with the
+// previous folder, kept beside the new one and named; and a folder no
+// record proves (an earlier version's backup) is kept whole and named.
+TEST_F(Backup, WhatThePreviousBackupDidNotWriteStaysAndIsNamed) {
+  Picture("a.jpg", "A");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  const std::string folder = Drive() + "/hill-bkup";
+  const std::string kept = folder + "-previous";
+  Write(folder + "/my-list.txt", "the clerk's list");
+  ASSERT_EQ(pf::MakeDir(folder + "/letters"), 0);
+  Write(folder + "/letters/one.txt", "a letter");
+  for (int round = 0; round < 2; ++round) {
+    Picture("a.jpg", "A, round " + std::to_string(round));
+    const settings::BackupResult r = Run(BackupStyle::New);
+    ASSERT_TRUE(r.complete) << r.reason;
+    EXPECT_EQ(r.carried, (std::vector<std::string>{"letters", "my-list.txt"})) << round;
+    EXPECT_TRUE(r.keptPrevious.empty()) << round;
+    EXPECT_EQ(Read(folder + "/my-list.txt"), "the clerk's list") << round;
+    EXPECT_EQ(Read(folder + "/letters/one.txt"), "a letter") << round;
+    EXPECT_EQ(Read(folder + "/a.jpg"), "A, round " + std::to_string(round)) << round;
+    EXPECT_EQ(Contents(Drive()), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}})) << round;
+    const std::string text = settings::BackupCompleteText(r, BackupStyle::New);
+    EXPECT_NE(text.find("were not written by a backup, and were moved into the new one: letters, my-list.txt"),
+              std::string::npos)
+        << text;
+  }
+
+  // The clerk retouched a picture in the backup folder: the new backup
+  // takes its name, so the previous folder stays, holding it.
+  Write(folder + "/a.jpg", "retouched by the clerk");
+  Picture("a.jpg", "A, taken again");
+  const settings::BackupResult r = Run(BackupStyle::New);
+  ASSERT_TRUE(r.complete) << r.reason;
+  EXPECT_EQ(r.keptPrevious, kept);
+  EXPECT_EQ(r.notCarried, std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(Read(kept + "/a.jpg"), "retouched by the clerk");
+  EXPECT_EQ(Read(folder + "/a.jpg"), "A, taken again");
+  EXPECT_EQ(Read(folder + "/my-list.txt"), "the clerk's list");
+  const std::string text = settings::BackupCompleteText(r, BackupStyle::New);
+  for (const std::string& line :
+       {std::string("could not be moved into the new one: a.jpg"),
+        "It was kept as it is, as " + kept + ". Move out what you want to keep, then remove that folder."})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  std::filesystem::remove_all(kept);
+
+  // A backup folder no record proves: kept whole, and named.
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(pf::MakeDir(folder), 0);
+  Write(folder + "/hill.cbu", "an earlier version's backup");
+  Write(folder + "/a.jpg", "an earlier picture");
+  const auto unrecorded = Contents(folder);
+  const settings::BackupResult next = Run(BackupStyle::New);
+  ASSERT_TRUE(next.complete) << next.reason;
+  EXPECT_EQ(next.keptPrevious, kept);
+  EXPECT_TRUE(next.carried.empty());
+  EXPECT_EQ(Contents(kept), unrecorded);
+  EXPECT_NE(settings::BackupCompleteText(next, BackupStyle::New)
+                .find("The previous backup folder holds what no record proves a backup wrote."),
+            std::string::npos);
+
+  // A swap that fails leaves the previous folder as it was, the clerk's
+  // file in it.
+  std::filesystem::remove_all(kept);
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  Write(folder + "/my-list.txt", "the clerk's list");
+  const auto before = Tree(Drive());
+  Picture("a.jpg", "A, once more");
+  pf::FailStep(pf::FaultStep::Rename, 1, EIO, folder);
+  const settings::BackupResult failed = Run(BackupStyle::New);
+  pf::ClearFailures();
+  ASSERT_FALSE(failed.complete);
+  EXPECT_EQ(Tree(Drive()), before);
+}
+
+// The backup's record of what it wrote is in its folder, hidden (no
+// restore or zip takes it), and lists each file by its size and bytes.
+TEST_F(Backup, TheBackupRecordListsWhatItWroteByTheBytes) {
+  Picture("a.jpg", "AAAA");
+  for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old}) {
+    const settings::BackupResult r = Run(style);
+    ASSERT_TRUE(r.complete) << r.reason;
+    settings::BackupRecord record;
+    ASSERT_EQ(settings::ReadBackupRecord(r.layout.pictureFolder, record), platform::records::RecordProblem::None);
+    std::vector<std::string> names;
+    for (const auto& f : record.files) names.push_back(f.name);
+    if (style == BackupStyle::New) {
+      EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "hill.cbu"}));
+      EXPECT_EQ(record.database.size, -1);
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{"a.jpg"});
+      EXPECT_TRUE(settings::IsRecordedFile(r.layout.databaseCopy, record.database));
+    }
+    EXPECT_EQ(record.files[0].size, 4);
+    EXPECT_TRUE(settings::IsRecordedFile(r.layout.pictureFolder + "/a.jpg", record.files[0]));
+    // Same size, other bytes: not the file it wrote.
+    Write(r.layout.pictureFolder + "/a.jpg", "aaaa");
+    EXPECT_FALSE(settings::IsRecordedFile(r.layout.pictureFolder + "/a.jpg", record.files[0]));
+    // A record cut short is no record.
+    const std::string path = r.layout.pictureFolder + "/" + settings::kBackupRecord;
+    const std::string bytes = Read(path);
+    Write(path, bytes.substr(0, bytes.size() - 5));
+    EXPECT_EQ(settings::ReadBackupRecord(r.layout.pictureFolder, record), platform::records::RecordProblem::CutShort);
+  }
+}
+
+// A backup killed between its renames, and then a power cut's restart (the
+// work folder emptied) or a second user of the drive (another work
+// folder): the records of its stage are gone. The old-style restore never
+// takes a pair of two backups, as it stands or once its list has mended
+// the drive; the next backup completes, and so does the one after it,
+// naming what no record proves instead of removing it.
+TEST_F(Backup, AKilledBackupIsFoundAfterARestartOrByASecondUser) {
+  const std::string work = root + "/work-a", other = root + "/work-b";
+  struct NoPrivateFolderAfter {
+    ~NoPrivateFolderAfter() { pf::SetPrivateFolder(""); }
+  } noPrivateFolderAfter;
+  struct Case {
+    BackupStyle style;
+    const char* point;  // a named kill point, or nullptr: the nth rename of the old style's database copies
+    int renamed;
+    bool secondUser;
+  };
+  const std::vector<Case> cases = {
+      {BackupStyle::New, "folder set aside", 0, false}, {BackupStyle::New, "stage in place", 0, false},
+      {BackupStyle::New, "folder set aside", 0, true},  {BackupStyle::Old, "folder set aside", 0, false},
+      {BackupStyle::Old, nullptr, 1, false},            {BackupStyle::Old, nullptr, 2, false},
+      {BackupStyle::Old, nullptr, 2, true},             {BackupStyle::Old, nullptr, 3, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.style == BackupStyle::New ? "new style, " : "old style, ") +
+                             (c.point ? c.point : "rename " + std::to_string(c.renamed)) +
+                             (c.secondUser ? ", second user" : ", restarted");
+    pf::SetPrivateFolder("");
+    std::filesystem::remove_all(Drive());
+    std::filesystem::remove_all(work);
+    std::filesystem::remove_all(other);
+    for (const std::string& d : {Drive(), work, other}) ASSERT_EQ(pf::MakeDir(d), 0);
+    pf::SetPrivateFolder(work);
+    Picture("a.jpg", "A, before");
+    MakePack(database, "grave rows before\r\n");
+    ASSERT_TRUE(Run(c.style).complete) << what;
+    const std::string previousCopy = Read(database);
+    Picture("a.jpg", "A, after");
+    MakePack(database, "grave rows after\r\n");
+    const std::string newCopy = Read(database);
+    if (c.point) {
+      ASSERT_TRUE(test_support::KilledAtPoint(c.point, [&] { Run(c.style); })) << what;
+    } else {
+      ASSERT_TRUE(test_support::KilledAt(c.renamed, [&](const std::function<void()>& tick) {
+        settings::BackupHooks hooks;
+        hooks.renamed = tick;
+        Run(c.style, hooks);
+      })) << what;
+    }
+    if (c.secondUser) {
+      pf::SetPrivateFolder(other);
+    } else {
+      std::filesystem::remove_all(work);
+      ASSERT_EQ(pf::MakeDir(work), 0);
+    }
+    const std::string copyPath = c.style == BackupStyle::New ? "hill-bkup/hill.cbu" : "hill.cbu";
+    const std::string pictures = c.style == BackupStyle::New ? "hill-bkup/" : "PLOTWARDPICS/hill/";
+    if (c.style == BackupStyle::Old) {
+      // As it stands: refused, or one whole backup.
+      if (settings::PlanRestore(settings::RestoreMode::Old, Drive(), "hill.cbu").problem.empty()) {
+        const auto t = Tree(Drive());
+        const bool before = t.at(copyPath) == previousCopy && t.at(pictures + "a.jpg") == "A, before";
+        const bool after = t.at(copyPath) == newCopy && t.at(pictures + "a.jpg") == "A, after";
+        EXPECT_TRUE(before || after) << what << ": the restore would take a pair of two backups";
+      }
+      // Once its list has mended the drive: one whole backup, listed.
+      EXPECT_EQ(settings::ListBackups(settings::RestoreMode::Old, Drive(), "hill").entries,
+                std::vector<std::string>{"hill.cbu"})
+          << what;
+      EXPECT_EQ(settings::PlanRestore(settings::RestoreMode::Old, Drive(), "hill.cbu").problem, "") << what;
+      const auto t = Tree(Drive());
+      const bool before = t.at(copyPath) == previousCopy && t.at(pictures + "a.jpg") == "A, before";
+      const bool after = t.at(copyPath) == newCopy && t.at(pictures + "a.jpg") == "A, after";
+      EXPECT_TRUE(before || after) << what;
+    }
+    for (int run = 0; run < 2; ++run) {
+      Picture("a.jpg", "A, run " + std::to_string(run));
+      const settings::BackupResult r = Run(c.style);
+      ASSERT_TRUE(r.complete) << what << ", run " << run << ": " << r.reason;
+      const auto t = Tree(Drive());
+      EXPECT_EQ(t.at(copyPath), newCopy) << what;
+      EXPECT_EQ(t.at(pictures + "a.jpg"), "A, run " + std::to_string(run)) << what;
+      const std::string text = settings::BackupCompleteText(r, c.style);
+      // What stays hidden is named.
+      for (const auto& [path, bytes] : t) {
+        const size_t hidden = path[0] == '.' ? 0 : path.find("/.");
+        if (hidden == std::string::npos) continue;
+        const std::string top = path.substr(0, path.find('/', hidden == 0 ? 0 : hidden + 1));
+        EXPECT_NE(text.find(Drive() + "/" + top + " "), std::string::npos) << what << ": " << top << "\n" << text;
+      }
+      EXPECT_TRUE(r.keptPrevious.empty()) << what;
+    }
   }
 }
 
