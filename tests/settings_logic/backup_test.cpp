@@ -197,7 +197,11 @@ TEST_F(Backup, FoldersAnEarlierBackupLeftThatHoldTheClerksFilesAreNamed) {
   EXPECT_EQ(Read(stage + "/mine.jpg"), "the clerk's");
 
   // A backup killed with its new folder in place and the previous one set
-  // aside; the clerk puts a picture into the one set aside.
+  // aside; the clerk puts a picture into the one set aside. Where the
+  // previous backup's record says what it wrote, the clerk's picture is
+  // carried into the backup in place (and on into the new one), and said;
+  // where the set-aside folder has no such record (an earlier version set
+  // it aside), it is left as it is and named.
   struct Case {
     BackupStyle style;
     std::string pictures, aside;
@@ -222,12 +226,29 @@ TEST_F(Backup, FoldersAnEarlierBackupLeftThatHoldTheClerksFilesAreNamed) {
        },
        " holds the last backup's pictures;"},
   };
+  for (const bool recorded : {true, false})
   for (const Case& c : cases) {
-    const std::string what = c.style == BackupStyle::New ? "new style" : "old style";
+    const std::string what = std::string(c.style == BackupStyle::New ? "new style" : "old style") +
+                             (recorded ? "" : ", no backup record");
     Picture("a.jpg", "A, " + what);
     c.kill();
     ASSERT_TRUE(pf::DirExists(c.aside)) << what;
     Write(c.aside + "/mine.jpg", "the clerk's");
+    if (recorded) {
+      Picture("a.jpg", "A, taken after");
+      const settings::BackupResult r = Run(c.style);
+      ASSERT_TRUE(r.complete) << what << ": " << r.reason;
+      EXPECT_EQ(r.carried, (std::vector<std::string>{"mine.jpg", "mine.jpg"})) << what;
+      EXPECT_EQ(Read(c.pictures + "/mine.jpg"), "the clerk's") << what;
+      EXPECT_EQ(Read(c.pictures + "/a.jpg"), "A, taken after") << what;
+      EXPECT_FALSE(pf::DirExists(c.aside)) << what;
+      EXPECT_NE(settings::BackupCompleteText(r, c.style).find("and were moved into the new one: mine.jpg"),
+                std::string::npos)
+          << what;
+      ASSERT_EQ(pf::DeleteFile(c.pictures + "/mine.jpg"), 0);
+      continue;
+    }
+    ASSERT_EQ(pf::DeleteFile(c.aside + "/" + settings::kBackupRecord), 0);
     // Nothing changes but the previous database copy (old style), which
     // went once this one was in beside the pictures.
     auto before = Tree(Drive());
@@ -263,7 +284,7 @@ TEST_F(Backup, FoldersAnEarlierBackupLeftThatHoldTheClerksFilesAreNamed) {
                       folder + " is missing."),
             std::string::npos)
       << text;
-  EXPECT_EQ(Read(aside + "/a.jpg"), "A, new style");
+  EXPECT_EQ(Read(aside + "/a.jpg"), "A, new style, no backup record");
 }
 
 // A first backup that fails does not claim an earlier one.
@@ -924,6 +945,23 @@ TEST_F(Backup, WhatThePreviousBackupDidNotWriteStaysAndIsNamed) {
   pf::ClearFailures();
   ASSERT_FALSE(failed.complete);
   EXPECT_EQ(Tree(Drive()), before);
+
+  // The old style's picture folder the same: the clerk's list carried,
+  // a retouched picture kept with the previous pictures beside them.
+  const std::string pictures = Drive() + "/PLOTWARDPICS/hill";
+  ASSERT_TRUE(Run(BackupStyle::Old).complete);
+  Write(pictures + "/my-list.txt", "the clerk's list");
+  Write(pictures + "/a.jpg", "retouched by the clerk");
+  const settings::BackupResult old = Run(BackupStyle::Old);
+  ASSERT_TRUE(old.complete) << old.reason;
+  EXPECT_EQ(old.carried, std::vector<std::string>{"my-list.txt"});
+  EXPECT_EQ(old.keptPrevious, pictures + "-previous");
+  EXPECT_EQ(Read(pictures + "/my-list.txt"), "the clerk's list");
+  EXPECT_EQ(Read(pictures + "/a.jpg"), "A, once more");
+  EXPECT_EQ(Read(pictures + "-previous/a.jpg"), "retouched by the clerk");
+  EXPECT_EQ(settings::ListBackups(settings::RestoreMode::Old, Drive(), "hill").entries,
+            std::vector<std::string>{"hill.cbu"});
+  EXPECT_EQ(settings::PlanRestore(settings::RestoreMode::Old, Drive(), "hill.cbu").problem, "");
 }
 
 // The backup's record of what it wrote is in its folder, hidden (no

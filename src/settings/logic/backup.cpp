@@ -133,7 +133,76 @@ int MendOldStyleByRecord(const OldStylePlaces& at, const std::function<void()>& 
   return 0;
 }
 
-int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between = {}) {
+// The first "FOLDER-previous" ("-2", ...) that names nothing, in any
+// case; "" when a hundred do.
+std::string FreeKeptName(const std::string& target) {
+  for (int i = 1; i <= 100; ++i) {
+    const std::string name = target + "-previous" + (i == 1 ? std::string() : "-" + std::to_string(i));
+    if (pf::Resolve(name) == name && pf::KindAt(name) == pf::EntryKind::None) return name;
+  }
+  return "";
+}
+
+// Whether a name is taken in the folder in any case (a FAT drive folds
+// case: a rename there would write over the other file).
+bool NameTaken(const std::string& folder, const std::string& name) {
+  const std::string path = pf::JoinPath(folder, name);
+  return pf::KindAt(path) != pf::EntryKind::None || pf::Resolve(path) != path;
+}
+
+// What the clerk had put among the previous backup's files, as a backup
+// that goes on finds it.
+struct NotWrittenFound {
+  std::vector<std::string> carried, notCarried;
+  std::string kept;
+};
+
+// The previous backup's folder, set aside while the new one is in place,
+// is about to go. What in it its own backup record does not prove that
+// backup wrote (a clerk's list, a picture changed there) is carried into
+// the new folder where its name is free; what cannot be stays with it,
+// under a name of its own beside the new one ("NAME-previous"), which no
+// removal takes. A folder without that record is left to the stage's
+// records (which prove it or leave it), unless this run set it aside
+// itself: then nothing proves what in it a backup wrote, and it is kept
+// whole. Said in found, when given. A failure leaves the set-aside folder
+// as it is: its removal then finds it holds more than it may.
+void KeepWhatItDidNotWrite(const std::string& aside, const std::string& inPlace, bool setAsideNow,
+                           const std::function<void()>& between, NotWrittenFound* found = nullptr) {
+  if (pf::KindAt(aside) != pf::EntryKind::Folder || pf::KindAt(inPlace) != pf::EntryKind::Folder) return;
+  BackupRecord record;
+  const bool recorded = ReadBackupRecord(aside, record) == platform::records::RecordProblem::None;
+  if (!recorded && !setAsideNow) return;
+  std::vector<std::string> notWritten;
+  if (recorded) {
+    if (EntriesNotWritten(aside, record, notWritten, between) != 0 || notWritten.empty()) return;
+  }
+  const OldStylePlaces at{inPlace, "", "", "", aside};
+  std::vector<std::string> carried, left;
+  for (const std::string& n : notWritten) {
+    if (NameTaken(at.pictures, n) || pf::RenameEntry(pf::JoinPath(at.aside, n), pf::JoinPath(at.pictures, n)) != 0)
+      left.push_back(n);
+    else
+      carried.push_back(n);
+  }
+  if (!carried.empty()) {
+    (void)pf::FlushFolderNames(at.pictures);
+    (void)pf::FlushFolderNames(at.aside);
+  }
+  std::string kept;
+  if (!recorded || !left.empty()) {
+    kept = FreeKeptName(at.pictures);
+    if (kept.empty() || MoveAndFlush(at.aside, kept) != 0) {
+      kept.clear();
+    } else {
+      (void)pf::DropStageRecord(kept);  // names the folder it no longer is
+    }
+  }
+  if (found) *found = {carried, left, kept};
+}
+
+int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between = {},
+                 NotWrittenFound* found = nullptr) {
   if (!pf::HoldsOwnStageRecord(at.pictures))
     if (const int err = MendOldStyleByRecord(at, between)) return err;
   if (pf::HoldsOwnStageRecord(at.pictures)) {
@@ -150,6 +219,9 @@ int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between 
       if (const int err = pf::ReturnToStage(at.pictures)) return err;
     }
   }
+  // The previous pictures go below where new ones are in place: the
+  // clerk's files among them first go, or stay, elsewhere.
+  KeepWhatItDidNotWrite(at.aside, at.pictures, false, between, found);
   if (const int err = pf::PutBackReplaced(at.pictures, between)) return err;
   // What the stage's records no longer prove (a removal of the previous
   // pictures stopped after their stage record went) their backup record
@@ -317,8 +389,13 @@ class BackupRun {
   // go only once this backup is whole in place: one of them may hold the
   // only whole copy of a newer backup.
   bool MendEarlierRuns() {
-    int err = job_.style == BackupStyle::Old ? MendOldStyle(PlacesOf(r_.layout), hooks_.working)
-                                             : pf::PutBackReplaced(r_.layout.pictureFolder, hooks_.working);
+    NotWrittenFound found;
+    const std::string& target = r_.layout.pictureFolder;
+    if (job_.style == BackupStyle::New)
+      KeepWhatItDidNotWrite(pf::ReplacedFolder(target), target, false, hooks_.working, &found);
+    int err = job_.style == BackupStyle::Old ? MendOldStyle(PlacesOf(r_.layout), hooks_.working, &found)
+                                             : pf::PutBackReplaced(target, hooks_.working);
+    Say(found);
     if (!err && job_.style == BackupStyle::New) err = PutBackRecordedAside();
     if (err) {
       const std::string aside = pf::ReplacedFolder(r_.layout.pictureFolder);
@@ -328,6 +405,12 @@ class BackupRun {
     }
     r_.previous = pf::IsDirectory(r_.layout.pictureFolder);
     return true;
+  }
+
+  void Say(const NotWrittenFound& found) {
+    r_.carried.insert(r_.carried.end(), found.carried.begin(), found.carried.end());
+    r_.notCarried.insert(r_.notCarried.end(), found.notCarried.begin(), found.notCarried.end());
+    if (!found.kept.empty()) r_.keptPrevious = found.kept;
   }
 
   // New style: a backup stopped between its two renames, whose stage's
@@ -513,23 +596,6 @@ class BackupRun {
     return true;
   }
 
-  // The first "NAME-bkup-previous" ("-2", ...) that names nothing, in any
-  // case; "" when a hundred do.
-  static std::string FreeKeptName(const std::string& target) {
-    for (int i = 1; i <= 100; ++i) {
-      const std::string name = target + "-previous" + (i == 1 ? std::string() : "-" + std::to_string(i));
-      if (pf::Resolve(name) == name && pf::KindAt(name) == pf::EntryKind::None) return name;
-    }
-    return "";
-  }
-
-  // Whether a name is taken in the folder in any case (a FAT drive folds
-  // case: a rename there would write over the other file).
-  static bool NameTaken(const std::string& folder, const std::string& name) {
-    const std::string path = pf::JoinPath(folder, name);
-    return pf::KindAt(path) != pf::EntryKind::None || pf::Resolve(path) != path;
-  }
-
   // The previous backup's folder, kept whole as kept: what in it the
   // previous backup did not write goes into the new folder where its name
   // is free; then, when it holds nothing but what that backup wrote, it
@@ -584,6 +650,9 @@ class BackupRun {
     // The backup is whole in place; the previous one only costs room when
     // it cannot be removed now (the next backup removes it).
     (void)pf::DeleteFile(at.previous);
+    NotWrittenFound found;
+    KeepWhatItDidNotWrite(at.aside, at.pictures, true, hooks_.working, &found);
+    Say(found);
     // The previous pictures go by their own backup record where they have
     // one, which goes last: a removal stopped half-way, and a restart
     // after it, leave a folder that record still proves.
