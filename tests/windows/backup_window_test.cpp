@@ -114,6 +114,38 @@ TEST_F(BackupWindows, BackupZipUnzipElsewhereAndRestoreFromThereBringTheEditBack
   EXPECT_EQ(core::RecordEdits().UndoSlot.Action, "");
 }
 
+// The clerk's own list in the backup folder is not the previous backup's:
+// the next backup carries it into the new folder, and its box says so. A
+// database whose name starts with a dot is refused before the backup
+// window opens: no restore list would show its backup.
+TEST_F(BackupWindows, TheClerksFileInTheBackupFolderIsCarriedAndAHiddenNameIsRefused) {
+  const std::string drive = root + "/drive";
+  ASSERT_EQ(pf::MakeDir(drive), 0);
+  auto backup = [&](const std::string& says) {
+    prompts->ExpectMessage(says, MsgResult::OK);
+    prompts->ExpectMessage("If you want to zip the folder into a zip file", MsgResult::OK);
+    OnDialog<frmBackup>([&](frmBackup& w) {
+      w.txtDrive->setText(platform::FromCp1252(drive));
+      w.OKButton->click();
+    });
+    window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
+    ASSERT_TRUE(prompts->AllAnswered());
+  };
+  backup("---  BACKUP COMPLETE ---");
+  ASSERT_EQ(pf::AtomicReplace(drive + "/hill-bkup/my-list.txt", "the clerk's list"), 0);
+  backup("were not written by a backup, and were moved into the new one: my-list.txt");
+  EXPECT_EQ(Read(drive + "/hill-bkup/my-list.txt"), "the clerk's list");
+  EXPECT_EQ(Read(drive + "/hill-bkup/hill.cbu"), Read(core::StartUpValues().DataBasePath));
+
+  const std::string name = core::DatabaseFile().DataBaseName;
+  core::DatabaseFile().DataBaseName = ".hill";
+  prompts->ExpectMessage("The database name \".hill\" starts with a dot, which hides a file:", MsgResult::OK);
+  window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
+  core::DatabaseFile().DataBaseName = name;
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(test_support::Tree(drive).count(".hill-bkup"), 0u);
+}
+
 // A zip and an unzip stopped half-way left their hidden stages beside the
 // archive and the folder; the next zip and unzip remove them and say so in
 // one line of their boxes.
