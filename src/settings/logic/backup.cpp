@@ -686,7 +686,7 @@ class BackupRun {
   // and, old style, a database copy left hidden in the picture folder.
   // None is removed (another machine, or a restart that lost the records,
   // may have left it); each is named with what to do. A listing that
-  // fails names nothing.
+  // fails is said as such.
   void NameUnproven() {
     const std::string& target = r_.layout.pictureFolder;
     const std::string said = platform::CrLines(r_.state) + r_.file;
@@ -698,12 +698,15 @@ class BackupRun {
     if (pf::KindAt(aside) != pf::EntryKind::None && !saidAlready(aside))
       r_.unproven.push_back(aside + " was set aside by a backup that did not finish, and may hold an earlier backup.");
     std::vector<std::string> stages;
-    (void)pf::ForEachSystemEntry(pf::SystemPath(pictureParent_), [&](int, const char* n, unsigned char) {
+    const int listErr = pf::ForEachSystemEntry(pf::SystemPath(pictureParent_), [&](int, const char* n, unsigned char) {
       const std::optional<std::string> name = pf::FromSystemPath(n);
       if (name && (pf::IsStageOf(*name, stageName_) || IsStageName(*name, stageName_)))
         stages.push_back(pf::JoinPath(pictureParent_, *name));
       return true;
     });
+    if (listErr)
+      r_.unproven.push_back(pictureParent_ + " could not be looked through for what earlier backups left (" +
+                            pf::ErrorText(pf::ErrorFromErrno(listErr)) + ").");
     std::stable_sort(stages.begin(), stages.end());
     for (const std::string& stage : stages)
       if (stage != stage_ && !saidAlready(stage))
