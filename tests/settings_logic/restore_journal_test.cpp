@@ -24,6 +24,22 @@ using settings::RestoreMode;
 
 class RestoreJournal : public BackupFixture {
  protected:
+  void TearDown() override {
+    pf::SetPrivateFolder("");
+    BackupFixture::TearDown();
+  }
+  std::string Work() const { return root + "/work/PLOTWARD"; }
+  // The program's work folder as it runs: where the platform keeps the
+  // records of what it makes in it.
+  void StartWithWorkFolder() { pf::SetPrivateFolder(Work()); }
+  // The start after a power cut: the boot emptied the system's temp folder,
+  // and the work folder in it with every record there; the program makes
+  // its work folder anew. Nothing the next open needs may have lived there.
+  void Restart() {
+    std::filesystem::remove_all(Work());
+    ASSERT_EQ(pf::MakeDir(Work()), 0);
+    pf::SetPrivateFolder(Work());
+  }
   std::string Pics() const { return root + "/PICS"; }
   std::string Drive() const { return root + "/drive"; }
   // The stage a restore of hill made (its name carries a token of its
@@ -308,9 +324,10 @@ TEST_F(RestoreJournal, AJournalCutShortOrWithAFlippedBitChangesNothing) {
   EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.jpg", "B"}}));
 }
 
-// A restore stopped after each of its steps, as a kill leaves it: the next
-// open finishes or undoes it, says FINISHED or UNDONE only once both
-// halves hold, removes only what the journal proves the restore made, and
+// A restore stopped after each of its steps, as a kill leaves it, and the
+// work folder emptied before the next start, as a power cut and the boot
+// after it leave it: the next open finishes or undoes it, says FINISHED or
+// UNDONE only once both halves hold, removes only what the journal proves the restore made, and
 // leaves every folder and file of the clerk's, however it is named.
 TEST_F(RestoreJournal, StoppedAfterEachStepTheNextOpenLeavesBothOldOrBothRestored) {
   enum Outcome { kAbandoned, kUndone, kFinished };
@@ -326,7 +343,9 @@ TEST_F(RestoreJournal, StoppedAfterEachStepTheNextOpenLeavesBothOldOrBothRestore
     for (const std::string& d : {root + "/db", Pics(), picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
     MakePack(database, "grave rows of the hill\r\n");
     LookAlikes();
+    StartWithWorkFolder();
     StopAfter(step);
+    Restart();
     const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
     const std::string text = core::RecoveryText(rec);
     ASSERT_TRUE(rec.problems.empty()) << text;
@@ -368,6 +387,7 @@ TEST_F(RestoreJournal, StoppedAfterEachStepTheNextOpenLeavesBothOldOrBothRestore
       for (const std::string& d : {root + "/db", Pics(), picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
       MakePack(database, "grave rows of the hill\r\n");
       StopAfter(step);
+      Restart();
       const auto before = Tree(root);
       pf::FailStep(pf::FaultStep::Rename, 1, EIO, picDir);
       pf::FailStep(pf::FaultStep::Flush, 1, EIO, Pics());

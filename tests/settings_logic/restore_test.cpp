@@ -21,6 +21,22 @@ using settings::RestoreMode;
 
 class Restore : public BackupFixture {
  protected:
+  void TearDown() override {
+    pf::SetPrivateFolder("");
+    BackupFixture::TearDown();
+  }
+  std::string Work() const { return root + "/work/PLOTWARD"; }
+  // The program's work folder as it runs: where the platform keeps the
+  // records of what it makes in it.
+  void StartWithWorkFolder() { pf::SetPrivateFolder(Work()); }
+  // The start after a power cut: the boot emptied the system's temp folder,
+  // and the work folder in it with every record there; the program makes
+  // its work folder anew. Nothing the next open needs may have lived there.
+  void Restart() {
+    std::filesystem::remove_all(Work());
+    ASSERT_EQ(pf::MakeDir(Work()), 0);
+    pf::SetPrivateFolder(Work());
+  }
   std::string Drive() const { return root + "/drive"; }
   std::string Pics() const { return root + "/PICS"; }
   std::string KeptDb(int n) const { return database + "..kept" + std::to_string(n); }
@@ -448,7 +464,8 @@ TEST_F(Restore, TwoRestoresInARowKeepEveryReplacedDatabaseAndPictureFolder) {
 }
 
 // A restore killed at any point where it yields (after each of its steps,
-// and inside long copies), then recovered as the next start does: database
+// and inside long copies), the work folder emptied as the boot after a
+// power cut empties it, then recovered as the next start does: database
 // and picture folder are both old or both restored, the copies an earlier
 // restore kept stay, and what the clerk made stays, however it is named.
 TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
@@ -459,6 +476,7 @@ TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
   const std::vector<std::string> lookAlikes = {"hill.bak", ".hill.backup", ".hill.restore", ".HILL.Ab12Cd"};
   bool completed = false;
   int undone = 0, finished = 0;
+  StartWithWorkFolder();
   for (int kill = 1; kill < 200 && !completed; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     std::filesystem::remove_all(root + "/db");
@@ -488,6 +506,7 @@ TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
       job.picsRoot = pics;
       if (!settings::RunRestore(job, {}, tick).complete) ::_exit(2);
     });
+    Restart();
 
     const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, pics);
     EXPECT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);
