@@ -51,7 +51,10 @@
 // is damaged or not this program's is set aside under a name the box
 // states (NAME.cmf..kept.asideN), and the restore goes on without it.
 // A stage-named folder holds a record with the key its journal keeps
-// (".plotward-restore"); one without that record is no restore's.
+// (".plotward-restore"); one without that record is no restore's. Such a
+// record left in the picture folder with no journal beside the database
+// (its removal at the end of a restore failed) proves nothing any more,
+// and the next open removes it.
 //
 // Journals of earlier versions (which named their kept copies NAME.cmf.bak
 // and PICS/NAME.bak and their stage PICS/.NAME.restore or .NAME.XXXXXX) are
@@ -233,7 +236,9 @@ struct RestoreRecovery {
   std::string keptDatabase, keptPictures;  // finished: where the replaced ones are kept
 };
 // Reads the journal beside database, if any, and finishes or undoes the
-// restore it describes; the journal goes once that is done.
+// restore it describes; the journal goes once that is done. With no
+// journal, a stage's record left in the picture folder goes (found stays
+// false: there is nothing to tell).
 RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std::string& picsRoot);
 // The message telling the user what the recovery did.
 std::string RecoveryText(const RestoreRecovery& r);
