@@ -164,10 +164,16 @@ bool OldStyleLeftovers(const std::string& dir, const std::string& db, bool& pair
   }
   if (hasPrevious) lines.push_back(previous + " is the database copy of the backup before it;");
   if (hasAside) lines.push_back(aside + " holds the pictures of the backup before it.");
-  lines.push_back(pairUnproven ? "Its pictures and a database copy of another backup are never restored together: a "
-                                 "new old style backup of " + db + " to this folder replaces them."
-                               : "Its pictures and database copy are restored together; what the backup before it "
-                                 "left stays as it is, for you to keep or remove.");
+  if (!pairUnproven)
+    lines.push_back("Its pictures and database copy are restored together; what the backup before it left stays as "
+                    "it is, for you to keep or remove.");
+  else if (hasPending)
+    lines.push_back("Its pictures and a database copy of another backup are never restored together. To restore it, "
+                    "move " + pending + " to " + copy + " by hand (keep a file already there elsewhere first, if you "
+                    "want it); or restore from another backup.");
+  else
+    lines.push_back("Its pictures and a database copy of another backup are never restored together: restore from "
+                    "another backup, or move the pictures of the backup before it back to " + pictures + " by hand.");
   return true;
 }
 
@@ -259,8 +265,8 @@ std::string UnfinishedBackupsText(const BackupListing& l) {
   std::vector<std::string> lines = {"--- BACKUPS THAT DID NOT FINISH ---", "",
                                     "A backup to this folder stopped before it was done, and left:"};
   for (const std::string& u : l.unfinished) lines.insert(lines.end(), {"", u});
-  lines.insert(lines.end(), {"", "Nothing of it was removed or renamed. Once you no longer need what it left, remove it "
-                                 "by hand, or back up to this folder again."});
+  lines.insert(lines.end(), {"", "Nothing of it was removed or renamed. Look at what each holds, keep what you need "
+                                 "elsewhere, and remove the rest by hand."});
   return platform::CrLines(lines);
 }
 
