@@ -1630,9 +1630,20 @@ std::string RecoveryText(const RestoreRecovery& r) {
                               "Database file: " + p.database, "Picture folder: " + p.picDir});
   if (r.finished) {
     std::vector<std::string> lines = {"--- INTERRUPTED RESTORE FINISHED ---", "",
-                                      "A restore of this database stopped half-way; it was finished now.",
-                                      "The database file and the picture folder both hold the backup.", "",
-                                      "Database file: " + p.database, "Picture folder: " + p.picDir};
+                                      "A restore of this database stopped half-way; it was finished now."};
+    if (r.journal.version >= 4)
+      lines.push_back("The database file and the picture folder both hold the backup.");
+    else
+      // An earlier version's journal knew the restored file by its size and
+      // ends, or by the replaced one kept beside it: said as that.
+      lines.insert(lines.end(),
+                   {std::string(r.journal.staged ? "The picture folder holds the backup's pictures. " : "") +
+                        (r.journal.restoredPrint.empty()
+                             ? "The database file is not the one the restore replaced;"
+                             : "The database file begins and ends as the backup's database, with its size;"),
+                    "the journal, of an earlier version, cannot tell whether it is the backup's database or was",
+                    "edited since the restore stopped."});
+    lines.insert(lines.end(), {"", "Database file: " + p.database, "Picture folder: " + p.picDir});
     if (!r.keptDatabase.empty()) lines.push_back("The replaced database file is kept as: " + r.keptDatabase);
     if (!r.keptPictures.empty()) lines.push_back("The replaced picture folder is kept as: " + r.keptPictures);
     if (!r.notes.empty()) {

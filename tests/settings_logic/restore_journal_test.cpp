@@ -1205,6 +1205,16 @@ TEST_F(RestoreJournal, JournalsOfEarlierShapesAreReadAndClaimNothingTheyCannotPr
   EXPECT_NE(text.find("The database as it was before the restore is kept as: " + KeptDb(1)), std::string::npos)
       << text;
   EXPECT_EQ(Tree(root + "/db"), before);
+
+  // Not undoing, it is finished; the FINISHED box says no more either.
+  std::string finishing = three;
+  finishing.replace(finishing.find("undo=1"), 6, "undo=0");
+  ASSERT_EQ(pf::AtomicReplace(JournalPath(), WithEndLine(finishing.substr(0, finishing.rfind("end=")))), 0);
+  const core::RestoreRecovery done = core::RecoverInterruptedRestore(database, Pics());
+  const std::string doneText = core::RecoveryText(done);
+  EXPECT_TRUE(done.finished) << doneText;
+  EXPECT_EQ(doneText.find("both hold the backup"), std::string::npos) << doneText;
+  EXPECT_NE(doneText.find("cannot tell whether it is the backup's database or was"), std::string::npos) << doneText;
 }
 
 // The stage's record, carried into the picture folder by the swap, that
