@@ -129,6 +129,37 @@ TEST_F(Restore, ABackupSetAsideOrStagedByABackupThatDidNotFinishIsListedAndNamed
   EXPECT_EQ(Tree(Drive()), drive);
 }
 
+// A database whose name starts with a dot opens and backs up: its backup,
+// hidden by its name alone, is listed, preselected for it, and restores.
+TEST_F(Restore, TheBackupOfADatabaseNamedWithALeadingDotIsListed) {
+  ASSERT_EQ(pf::MakeDir(Drive() + "/.hill-bkup"), 0);
+  MakePack(Drive() + "/.hill-bkup/.hill.cbu", "rows of the hidden hill\r\n");
+  Write(Drive() + "/.hill-bkup/a.jpg", "A");
+  ASSERT_EQ(pf::MakeDir(Drive() + "/PLOTWARDPICS"), 0);
+  ASSERT_EQ(pf::MakeDir(Drive() + "/PLOTWARDPICS/.hill"), 0);
+  Write(Drive() + "/PLOTWARDPICS/.hill/b.jpg", "B");
+  MakePack(Drive() + "/.hill.cbu", "rows of the hidden hill, old style\r\n");
+  Write(Drive() + "/.notes.cbu.txt", "the clerk's");
+
+  const settings::BackupListing folders = settings::ListBackups(RestoreMode::New, Drive(), ".hill");
+  EXPECT_EQ(folders.entries, std::vector<std::string>{".hill-bkup"});
+  EXPECT_TRUE(folders.unfinished.empty());
+  EXPECT_FALSE(settings::NameDiffers(RestoreMode::New, ".hill-bkup", ".hill"));
+  const settings::BackupListing files = settings::ListBackups(RestoreMode::Old, Drive(), ".hill");
+  EXPECT_EQ(files.entries, std::vector<std::string>{".hill.cbu"});
+  EXPECT_TRUE(files.unfinished.empty());
+
+  settings::RestoreResult r = Run(RestoreMode::New, ".hill-bkup");
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  EXPECT_EQ(r.database, root + "/db/.hill.cmf");
+  EXPECT_EQ(Read(r.database), Read(Drive() + "/.hill-bkup/.hill.cbu"));
+  EXPECT_EQ(Contents(root + "/PICS/.hill"), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+  r = Run(RestoreMode::Old, ".hill.cbu");
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  EXPECT_EQ(Read(r.database), Read(Drive() + "/.hill.cbu"));
+  EXPECT_EQ(Contents(root + "/PICS/.hill"), (std::map<std::string, std::string>{{"b.jpg", "B"}}));
+}
+
 // An old-style backup killed among its renames of hill.cbu, after a
 // restart that emptied the work folder: the list never offers the
 // database copy of one backup with the pictures of another. Each state is

@@ -112,6 +112,16 @@ int ListSetAsideBackups(const std::string& dir, BackupListing& l) {
   for (const std::string& n : hidden) {
     bool stage = false;
     const std::string name = SetAsideFor(n, stage);
+    if (name.empty()) {
+      // The backup of a database whose name starts with a dot (".hill.cmf"
+      // opens and backs up): hidden by its name alone, listed all the same.
+      const std::string base = n.size() > 5 && EndsWithNoCase(n, "-bkup") ? n.substr(0, n.size() - 5) : std::string();
+      if (!base.empty() && core::DatabaseNameProblem(base, false).empty() &&
+          pf::KindAt(pf::JoinPath(dir, n)) == pf::EntryKind::Folder &&
+          pf::KindAt(pf::Resolve(pf::JoinPath(pf::JoinPath(dir, n), base + ".cbu"))) == pf::EntryKind::File)
+        l.entries.push_back(n);
+      continue;
+    }
     if (name.size() <= 5 || !EndsWithNoCase(name, "-bkup")) continue;
     const std::string base = name.substr(0, name.size() - 5);
     const std::string folder = pf::JoinPath(dir, n);
@@ -177,6 +187,21 @@ bool OldStyleLeftovers(const std::string& dir, const std::string& db, bool& pair
   return true;
 }
 
+// Old style: the database copies of databases whose names start with a
+// dot (".hill.cbu"), hidden by their names alone, listed all the same. 0
+// or the listing's error.
+int ListHiddenDatabaseCopies(const std::string& dir, BackupListing& l) {
+  std::vector<std::string> hidden;
+  if (const int err = HiddenEntries(dir, hidden)) return err;
+  for (const std::string& n : hidden) {
+    const std::string base = n.size() > 4 && EndsWithNoCase(n, ".cbu") ? n.substr(0, n.size() - 4) : std::string();
+    if (!base.empty() && core::DatabaseNameProblem(base, false).empty() &&
+        pf::KindAt(pf::JoinPath(dir, n)) == pf::EntryKind::File)
+      l.entries.push_back(n);
+  }
+  return pf::kOk;
+}
+
 // Every old-style backup in dir that did not finish, named. 0 or the
 // listing's error.
 int ListOldStyleLeftovers(const std::string& dir, BackupListing& l) {
@@ -187,7 +212,8 @@ int ListOldStyleLeftovers(const std::string& dir, BackupListing& l) {
     const std::optional<std::string> n = pf::FromSystemPath(entry);
     if (!n || n->empty() || *n == "." || *n == "..") return true;
     bool stage = false;
-    const std::string name = (*n)[0] == '.' ? SetAsideFor(*n, stage) : *n;
+    std::string name = (*n)[0] == '.' ? SetAsideFor(*n, stage) : *n;
+    if (name.empty()) name = *n;  // a database whose name starts with a dot
     if (!stage && pf::IsPlainName(name)) names.push_back(name);
     return true;
   });
@@ -244,6 +270,7 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // cannot be read is an error, not a folder without backups.
   l.error = pf::ListDir(dir, l.entries, std::string("*") + Suffix(mode), mode == RestoreMode::New);
   if (!l.error && mode == RestoreMode::New) l.error = ListSetAsideBackups(dir, l);
+  if (!l.error && mode == RestoreMode::Old) l.error = ListHiddenDatabaseCopies(dir, l);
   if (!l.error && mode == RestoreMode::Old) l.error = ListOldStyleLeftovers(dir, l);
   if (l.error) {
     l.entries.clear();
@@ -349,9 +376,12 @@ bool CheckBackup(const RestorePlan& p, RestoreResult& r) {
   if (!p.problem.empty()) return Fail(r, true, pf::kPathFileAccess, p.problem, p.databaseSource);
   if (pf::SameEntry(p.pictureSource, r.picDir))
     return Fail(r, true, pf::kPathFileAccess, "the backup folder is the picture folder itself", p.pictureSource);
-  if (!pf::IsFile(p.databaseSource))
+  // Looked at as spelled, so that the copy of a database whose name starts
+  // with a dot is found like any other.
+  const pf::EntryKind kind = pf::KindAt(p.databaseSource);
+  if (kind == pf::EntryKind::None)
     return Fail(r, true, pf::kFileNotFound, pf::ErrorText(pf::kFileNotFound), p.databaseSource);
-  if (pf::KindAt(p.databaseSource) != pf::EntryKind::File)
+  if (kind != pf::EntryKind::File)
     return Fail(r, true, pf::kPathFileAccess, "the database copy is a link, not a file of the backup", p.databaseSource);
   // Its bytes are read by the copy below, which stops the restore before
   // anything is replaced when a read fails.
