@@ -41,11 +41,12 @@
 // identity with what it held when kept: a picture folder's digest of its
 // entries, a database copy's size and a hash of all its bytes (an inode
 // number and a time set back are had again by a file made later at that
-// name; its content is not). Only what that record proves is counted, removed or named as a kept
-// copy; a file a user made (a hand-made "hill.cmf.bak" included) is never
-// renamed or removed, and a kept folder that holds anything else than what
-// the restore kept there (a picture added) stays, is named, and counts for
-// nothing. Once a restore completed, the newest kKeptCopiesBound of each
+// name; its content is not). Only what that record proves is counted,
+// removed or named as a kept copy; a file a user made (a hand-made
+// "hill.cmf.bak" included) is never renamed or removed, and a kept copy
+// that holds anything else than what the restore kept there (a picture
+// added, the clerk's file in a freed inode) stays, is named, and counts
+// for nothing. Once a restore completed, the newest kKeptCopiesBound of each
 // kind stay; an older one that cannot be removed is said, stays recorded
 // for the next try and counts toward nothing. A record of kept copies that
 // is damaged or not this program's is set aside under a name the box
