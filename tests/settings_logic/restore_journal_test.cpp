@@ -1,6 +1,7 @@
 // The restore's journal as the next open and the next restore meet it:
 // whole, damaged, hostile, moved, an undo stopped half-way; the restore
 // under planned failures; the bound on kept copies and the free space.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
