@@ -18,6 +18,7 @@
 #include "support/scripted_ftp_server.h"
 #include "support/temp_folder.h"
 #include "platform/files.h"
+#include "platform/recordfile.h"
 
 namespace upload_site_test {
 namespace {
@@ -435,8 +436,10 @@ TEST_F(SiteUploadTest, TheCleanUpDeletesOnlyWhatAnUploadOfThisSitePutThere) {
   ASSERT_TRUE(out.complete) << out.message;
   EXPECT_EQ(out.message, "Upload complete - all files were sent.\r\n"
                          "12 files were sent by this upload; the server holds all 12 files of the build.\r\n"
-                         "14 other files on the server kept: no upload of this site put them there (named in the "
-                         "upload log).");
+                         "14 other files on the server kept: the server holds no record of an earlier upload of "
+                         "this site here (asked for sample-cem/.plotward-published, it answered \"550 /" +
+                             remote + "/sample-cem/.plotward-published is not retrievable.\"; named in the upload "
+                             "log).");
   EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
 
   WriteFile(Remote("misc/old.png"), "edited by hand on the server");
@@ -467,10 +470,14 @@ TEST_F(SiteUploadTest, TheCleanUpDeletesOnlyWhatAnUploadOfThisSitePutThere) {
 
 // The record on the server proves something only with the token kept here
 // for that place: a record copied with its folder to another place, one
-// whose token this computer no longer keeps, and one cut short delete
-// nothing; the upload puts a record of its own in their place.
+// whose token this computer no longer keeps (a reinstall), and one cut
+// short delete nothing; the end box names the record as not trusted, with
+// its reason (never "no upload of this site put them there"), and the
+// upload puts a record of its own in their place.
 TEST_F(SiteUploadTest, ARecordThatIsNotThisSitesDeletesNothing) {
   enum class Fault { CopiedFolder, TokenLost, CutShort };
+  const char* const reasons[] = {"it is the record of the uploads of this site to another place (keeper@127.0.0.1:",
+                                 "no token for this place is kept beside the site folder", "it is cut short"};
   for (Fault fault : {Fault::CopiedFolder, Fault::TokenLost, Fault::CutShort}) {
     SCOPED_TRACE(int(fault));
     remote = "record" + std::to_string(int(fault));
@@ -488,20 +495,26 @@ TEST_F(SiteUploadTest, ARecordThatIsNotThisSitesDeletesNothing) {
     } else if (fault == Fault::TokenLost) {
       fs::remove(local + "/" + web::kUploadTokensName);
     } else {
-      std::string record = ReadFile(Remote(web::kPublishedName));
-      WriteFile(Remote(web::kPublishedName), record.substr(0, record.rfind("files=")));
+      const std::string record = ReadFile(Remote(web::kPublishedName));
+      WriteFile(Remote(web::kPublishedName), record.substr(0, record.size() - 12));
     }
     Stage(kSite);
     UploadOutcome out = Upload(Settings());
     ASSERT_TRUE(out.complete) << out.message;
     for (const std::string& f : kStale) EXPECT_TRUE(fs::exists(Remote(f))) << f;
-    EXPECT_NE(out.message.find("\r\n5 other files on the server kept: no upload of this site put them there"),
+    const std::string reason = reasons[int(fault)];
+    EXPECT_NE(out.message.find("\r\nThe record of this site's uploads on the server (sample-cem/.plotward-published) "
+                               "could not be trusted: " + reason),
               std::string::npos)
         << out.message;
+    EXPECT_NE(out.message.find("\r\n5 other files on the server kept: no record that can be trusted shows an upload "
+                               "of this site put them there"),
+              std::string::npos)
+        << out.message;
+    EXPECT_EQ(out.message.find("no upload of this site put"), std::string::npos) << out.message;
     const std::string log = ReadFile(local + "/WebUploadLog.txt");
     EXPECT_EQ(log.find("(Command: delete"), std::string::npos) << log;
-    EXPECT_NE(log.find("The record sample-cem/.plotward-published on the server is not this site's record of this "
-                       "place: no file it lists will be deleted."),
+    EXPECT_NE(log.find("The record sample-cem/.plotward-published on the server could not be trusted: " + reason),
               std::string::npos)
         << log;
     // Its own record now stands there: a build without a page of this one
@@ -621,22 +634,65 @@ TEST_F(SiteUploadTest, CleanUpDeletesNoListedNameABuildCouldNotHaveWritten) {
   EXPECT_FALSE(hostile.Received("RMD")) << hostile.Commands();
   EXPECT_TRUE(hostile.Received("RNTO index.htm"));
   EXPECT_TRUE(hostile.Received(std::string("RNTO ") + web::kPublishedName));
+}
 
-  const std::vector<std::string> head = {"PlotWard site upload record 1", "token=abc", "place=u@h:21/sample-cem"};
-  auto record = [&head](std::vector<std::string> files) {
-    std::vector<std::string> lines = head;
-    const size_t n = files.size();
-    lines.insert(lines.end(), files.begin(), files.end());
-    lines.push_back("files=" + std::to_string(n));
-    return lines;
+// The server's copy of the record: every name the build writes comes back
+// as it went (a lot page with ':' and blanks among them), and a record
+// that names a file outside the site's folders, is cut short, damaged or
+// of the earlier shape is refused, with its reason.
+TEST(PublishedRecord, RoundTripsEveryNameAndRefusesWhatIsNotWhole) {
+  web::PublishedRecord record;
+  record.check = web::DestinationCheck("token", "keeper@127.0.0.1:21/sample-cem");
+  record.files = {{"lots/lot-A:1.htm", {12, "utc:20261217150405"}},
+                  {"pics/a b.jpg", {3, "list:Dec 17 15:04"}},
+                  {"index.htm", {-1, ""}},
+                  {"lots/lot-50%.htm", {7, "utc:20261217150405"}}};
+  const std::string bytes = web::PublishedRecordBytes(record);
+  std::string why;
+  const std::optional<web::PublishedRecord> back = web::ParsePublishedRecord(bytes, &why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(back->check, record.check);
+  EXPECT_EQ(back->files, record.files);
+  // The check is of the place and the token, and holds neither.
+  EXPECT_EQ(bytes.find("keeper"), std::string::npos);
+  EXPECT_EQ(bytes.find("127.0.0.1"), std::string::npos);
+  EXPECT_NE(record.check, web::DestinationCheck("token", "keeper@127.0.0.1:21/other"));
+  EXPECT_NE(record.check, web::DestinationCheck("other token", "keeper@127.0.0.1:21/sample-cem"));
+
+  auto withLine = [&record](const std::string& line) {
+    platform::records::Record r;
+    r.kind = "site-upload";
+    r.lines = {"check\t" + record.check, line};
+    std::string out;
+    EXPECT_TRUE(platform::records::Format(r, out));
+    return out;
   };
-  EXPECT_TRUE(web::ParsePublishedRecord(record({"5 old.htm", "7 lots/lot-9.htm", "3 pics/a b.jpg"})));
-  for (const char* bad : {"5 evil\\\\..\\\\x.htm", "5 pics/a\\nb.jpg", "5 a:b.htm", "5 ../up.htm", "5 lots/../x.htm", "5 other/x.htm",
-                          "5 .htaccess", "x old.htm", "5 a\\q.htm", "-5 old.htm"})
-    EXPECT_FALSE(web::ParsePublishedRecord(record({bad}))) << bad;
-  std::vector<std::string> cut = record({"5 old.htm", "7 new.htm"});
-  cut.erase(cut.begin() + 3);
-  EXPECT_FALSE(web::ParsePublishedRecord(cut));
+  struct Case {
+    std::string bytes, why;
+  };
+  const std::vector<Case> refused = {
+      {withLine("file\t5\t-\tevil\\..\\x.htm"), "outside the site's folders"},
+      {withLine("file\t5\t-\t../up.htm"), "outside the site's folders"},
+      {withLine("file\t5\t-\tlots/../x.htm"), "outside the site's folders"},
+      {withLine("file\t5\t-\tother/x.htm"), "outside the site's folders"},
+      {withLine("file\t5\t-\t.htaccess"), "outside the site's folders"},
+      {withLine("file\t5\t-\tpics/a%0Ab.jpg"), "outside the site's folders"},
+      {withLine("file\tx\t-\told.htm"), "holds no size"},
+      {withLine("file\t-5\t-\told.htm"), "holds no size"},
+      {withLine("file\t5\told.htm"), "not a file of the site"},
+      {bytes.substr(0, bytes.size() - 10), "cut short"},
+      {"PlotWard site upload record 1\ntoken=abc\nplace=u@h:21/sample-cem\n5 old.htm\nfiles=1\n",
+       "earlier version"},
+  };
+  for (const Case& c : refused) {
+    std::string reason;
+    EXPECT_FALSE(web::ParsePublishedRecord(c.bytes, &reason)) << c.bytes;
+    EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
+  }
+  std::string damaged = bytes;
+  damaged[damaged.find("lot-A")] = 'B';
+  EXPECT_FALSE(web::ParsePublishedRecord(damaged, &why));
+  EXPECT_EQ(why, "it is " + platform::records::ProblemText(platform::records::RecordProblem::Damaged));
 }
 
 TEST_F(SiteUploadTest, AControlCharacterInTheBoxesSendsNothing) {
