@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "support/ftp_server.h"
 #include "support/scripted_ftp_server.h"
 #include "support/temp_folder.h"
+#include "support/vsftpd_server.h"
 #include "platform/files.h"
 #include "platform/recordfile.h"
 
@@ -53,7 +58,7 @@ std::vector<std::string> FilesUnder(const std::string& root) {
 }
 
 class SiteUploadTest : public ::testing::Test {
- protected:
+ public:
   static void SetUpTestSuite() { server = new test_support::FtpServer(); }
   static void TearDownTestSuite() {
     delete server;
@@ -450,8 +455,8 @@ TEST_F(SiteUploadTest, TheCleanUpDeletesOnlyWhatAnUploadOfThisSitePutThere) {
   EXPECT_EQ(out.message, "Upload complete - all files were sent.\r\n"
                          "7 files were sent by this upload; the server holds all 7 files of the build.\r\n"
                          "4 old files of this site were removed from the server (named in the upload log).\r\n"
-                         "14 other files on the server kept: no upload of this site put them there (named in the "
-                         "upload log).\r\n"
+                         "14 other files on the server kept: not in the record of what uploads of this site put there "
+                         "(named in the upload log).\r\n"
                          "1 file of an earlier upload kept: changed on the server since (named in the upload log).");
   const std::string log = ReadFile(local + "/WebUploadLog.txt");
   for (const char* gone : {"old.htm", "lots/lot-99.htm", "dsppics/X9.htm", "pics/X9.jpg"}) {
@@ -461,7 +466,8 @@ TEST_F(SiteUploadTest, TheCleanUpDeletesOnlyWhatAnUploadOfThisSitePutThere) {
   EXPECT_EQ(Count(log, "(Command: delete"), 4u) << log;
   for (const std::string& f : kHandMade) EXPECT_EQ(ReadFile(Remote(f)), "hand-made") << f;
   EXPECT_EQ(ReadFile(Remote("misc/old.png")), "edited by hand on the server");
-  EXPECT_NE(log.find("Kept on the server (no upload of this site put it there): sample-cem/lots/LOT-101.HTM"),
+  EXPECT_NE(log.find("Kept on the server (not in the record of what uploads of this site put there): "
+                     "sample-cem/lots/LOT-101.HTM"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there): sample-cem/misc/old.png"),
@@ -511,7 +517,7 @@ TEST_F(SiteUploadTest, ARecordThatIsNotThisSitesDeletesNothing) {
                                "of this site put them there"),
               std::string::npos)
         << out.message;
-    EXPECT_EQ(out.message.find("no upload of this site put"), std::string::npos) << out.message;
+    EXPECT_EQ(out.message.find("not in the record of what uploads"), std::string::npos) << out.message;
     const std::string log = ReadFile(local + "/WebUploadLog.txt");
     EXPECT_EQ(log.find("(Command: delete"), std::string::npos) << log;
     EXPECT_NE(log.find("The record sample-cem/.plotward-published on the server could not be trusted: " + reason),
@@ -1326,6 +1332,251 @@ TEST_F(SiteUploadTest, AnAbortDuringTheCleanUpCountsWhatTheServerDeleted) {
                                                 " of the 4 remote files the build did not write; the others are still "
                                                 "on the server (see the upload log).\r\nEvery file of the build was "
                                                 "sent."}));
+}
+
+// The settings and the remote site folder on disk of another server:
+// this test's folder there is made.
+struct OtherServer {
+  std::string host, user, password, root;
+};
+
+// A first upload of a build with stale pages, a webmaster's edits on the
+// server, and the next total build's upload: the record is asked for by
+// its name and trusted, this site's stale pages go, and an edited page
+// stays whether the edit changed its size or only its time. The server's
+// copy of the record names no login, host, port or folder; the one beside
+// the site folder does.
+void PublishThenCleanUp(SiteUploadTest& t, const OtherServer& other) {
+  t.remote = "site";
+  fs::create_directories(other.root + "/" + t.remote);
+  const std::string home = other.root + "/" + t.remote + "/sample-cem/";
+  UploadSettings s = t.Settings();
+  s.webHome = other.host + "/" + t.remote;
+  s.user = other.user;
+  s.password = other.password;
+  t.Stage(WithStale());
+  UploadOutcome out = t.Upload(s);
+  ASSERT_TRUE(out.complete) << out.message << "\n" << t.screen;
+  const std::string record = ReadFile(home + web::kPublishedName);
+  ASSERT_FALSE(record.empty());
+  for (const std::string& secret : {other.user, std::string("127.0.0.1"), other.host.substr(other.host.find(':')),
+                                    std::string("sample-cem"), t.local, other.password})
+    EXPECT_EQ(record.find(secret), std::string::npos) << secret << "\n" << record;
+  EXPECT_NE(ReadFile(t.local + "/" + web::kUploadTokensName).find(other.user + "@127.0.0.1"), std::string::npos);
+
+  // The webmaster edits two of the old pages on the server: one to another
+  // size, one to the same size at another time.
+  WriteFile(home + "old.htm", "edited by the webmaster");
+  const std::string page = home + "lots/lot-99.htm";
+  const size_t size = ReadFile(page).size();
+  WriteFile(page, std::string(size, 'e'));
+  fs::last_write_time(page, fs::last_write_time(page) - std::chrono::hours(3));
+  t.state = UploadState();
+  t.messages.clear();
+  t.Stage(kSite);
+  out = t.Upload(s);
+  ASSERT_TRUE(out.complete) << out.message << "\n" << t.screen;
+  EXPECT_NE(out.message.find("\r\n3 old files of this site were removed from the server"), std::string::npos)
+      << out.message;
+  EXPECT_NE(out.message.find("\r\n2 files of an earlier upload kept: changed on the server since"), std::string::npos)
+      << out.message;
+  EXPECT_EQ(out.message.find("could not be trusted"), std::string::npos) << out.message;
+  for (const char* gone : {"dsppics/X9.htm", "pics/X9.jpg", "misc/old.png"})
+    EXPECT_FALSE(fs::exists(home + gone)) << gone;
+  EXPECT_EQ(ReadFile(home + "old.htm"), "edited by the webmaster");
+  EXPECT_EQ(ReadFile(page), std::string(size, 'e'));
+  for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(home + name), bytes) << name;
+  const std::string log = ReadFile(t.local + "/WebUploadLog.txt");
+  EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there: the same size, another "
+                     "time): sample-cem/lots/lot-99.htm"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(t.messages.empty());
+}
+
+// vsftpd in its default set-up: LIST leaves the record out, and there is
+// no MLSD or MLST.
+TEST_F(SiteUploadTest, TheRecordIsFoundOnVsftpd) {
+  test_support::VsftpdServer vsftpd;
+  if (!vsftpd.Running()) GTEST_SKIP() << vsftpd.Error();
+  PublishThenCleanUp(*this, {vsftpd.Host(), vsftpd.User(), vsftpd.Password(), vsftpd.Root()});
+}
+
+// The listings of other servers: dot names hidden, MLSD without sizes, LIST
+// only, LIST of bare names (no size, no time: SIZE and MDTM are asked), and
+// LIST with sizes in 1 KiB blocks (SIZE counts bytes).
+TEST_F(SiteUploadTest, TheCleanUpTrustsOnlyWhatTheServerShowsWhateverItsListings) {
+  for (const char* flag : {"hide-dots", "mlsd-nosize", "list-only", "list-bare", "list-blocks"}) {
+    SCOPED_TRACE(flag);
+    test_support::FtpServer other(std::vector<std::string>{flag});
+    if (!other.Running()) GTEST_SKIP() << other.Error();
+    fs::remove_all(site);
+    fs::remove(local + "/" + web::kUploadTokensName);
+    state = UploadState();
+    messages.clear();
+    PublishThenCleanUp(*this, {other.Host(), other.User(), other.Password(), other.Root()});
+  }
+}
+
+// A server that shows no size, or sizes in blocks, and answers no SIZE:
+// nothing is called missing, "all files were sent" is not said, the box
+// says what the server shows, and nothing is deleted.
+TEST_F(SiteUploadTest, AServerThatShowsNoSizeInBytesMakesNoFileMissingAndNoneConfirmed) {
+  struct Row {
+    std::vector<std::string> flags;
+    std::string said;
+  };
+  const std::vector<Row> rows = {
+      {{"mlsd-nosize", "no-size-cmd"}, "\r\nit shows no size for 7 files of the build (the first: "},
+      {{"list-bare", "no-size-cmd"}, "\r\nit shows no size for 7 files of the build (the first: "},
+      {{"list-blocks", "no-size-cmd"},
+       "\r\nit lists 7 files of the build with sizes other than the bytes sent (the first: dsppics/L12.htm: listed as "
+       "1, 12 bytes sent), as a server that counts in blocks does"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.flags.front());
+    test_support::FtpServer other(row.flags);
+    if (!other.Running()) GTEST_SKIP() << other.Error();
+    fs::remove_all(site);
+    state = UploadState();
+    UploadSettings s = Settings();
+    s.webHome = other.Host();
+    const std::string home = other.Root() + "/sample-cem/";
+    WriteFile(home + "old.htm", "a page of the webmaster's");
+    for (int upload = 0; upload < 2; ++upload) {
+      Stage(kSite);
+      const UploadOutcome out = Upload(s);
+      EXPECT_FALSE(out.complete);
+      EXPECT_EQ(out.message.rfind("   ------- UPLOAD NOT CONFIRMED ----\r\nEvery file was sent, but the server does "
+                                  "not show that it holds all of them whole:",
+                                  0),
+                0u)
+          << out.message;
+      EXPECT_NE(out.message.find(row.said), std::string::npos) << out.message;
+      EXPECT_EQ(out.message.find("does not hold"), std::string::npos) << out.message;
+      EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
+    }
+    EXPECT_EQ(ReadFile(home + "old.htm"), "a page of the webmaster's");
+    for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(home + name), bytes) << name;
+  }
+}
+
+// A record larger than any site's list of its own files: refused before
+// it is fetched where the server gives its size, and the fetch stopped at
+// the bound where it does not, holding no more than that; the record is
+// neither acted on nor replaced, and the boxes say why.
+TEST_F(SiteUploadTest, ARecordOverTheBoundIsRefused) {
+  struct Row {
+    std::vector<std::string> flags;
+    std::int64_t size;
+    std::string said;
+  };
+  const std::vector<Row> rows = {
+      {{}, std::int64_t(9) << 20, "it is 9437184 bytes, larger than 8 MB, more than any site's list of its own files; "
+                                  "it was not fetched"},
+      {{"no-size-cmd"}, std::int64_t(300) << 20,
+       "it is larger than 8 MB, more than any site's list of its own files; the transfer was stopped there"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.size);
+    test_support::FtpServer other(row.flags);
+    if (!other.Running()) GTEST_SKIP() << other.Error();
+    fs::remove_all(site);
+    state = UploadState();
+    messages.clear();
+    const std::string home = other.Root() + "/sample-cem/";
+    WriteFile(home + "old.htm", "stale");
+    {
+      // Sparse: a large record costs the disk nothing.
+      std::ofstream(home + web::kPublishedName, std::ios::binary) << "";
+      fs::resize_file(home + web::kPublishedName, std::uintmax_t(row.size));
+    }
+    UploadSettings s = Settings();
+    s.webHome = other.Host();
+    Stage(kSite);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const UploadOutcome out = Upload(s);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    // The largest resident size grew by far less than the record (in KiB).
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+    EXPECT_EQ(messages, (std::vector<std::string>{"The record of this site's uploads on the server "
+                                                  "(sample-cem/.plotward-published) could not be read: " +
+                                                  row.said + "\r\nNo remote file will be deleted."}));
+    EXPECT_EQ(fs::file_size(home + web::kPublishedName), std::uintmax_t(row.size));
+    EXPECT_EQ(ReadFile(home + "old.htm"), "stale");
+    const std::string log = ReadFile(local + "/WebUploadLog.txt");
+    EXPECT_EQ(Count(log, "(Command: fetch"), row.flags.empty() ? 0u : 1u) << log;
+    EXPECT_EQ(Count(log, "(Command: delete"), 0u) << log;
+    if (row.flags.empty()) {
+      // A server that gives sizes shows the build whole: the upload is.
+      ASSERT_TRUE(out.complete) << out.message;
+      EXPECT_NE(out.message.find("\r\nThe record of this site's uploads on the server (sample-cem/.plotward-published) "
+                                 "could not be trusted: " + row.said),
+                std::string::npos)
+          << out.message;
+    }
+  }
+}
+
+// Every name the build writes fits the record: a lot page with ':' in its
+// name leaves the record readable, so the next upload still trusts it and
+// removes this site's stale pages; the page itself, a name a server may
+// read as a path, is held in the record and never deleted.
+TEST_F(SiteUploadTest, ANameWithAColonKeepsTheRecordReadable) {
+  std::vector<std::pair<std::string, std::string>> first = WithStale();
+  first.push_back({"lots/lot-A:1.htm", "lot A:1"});
+  PublishEarlierBuild(first);
+  std::string why;
+  const std::optional<web::PublishedRecord> record =
+      web::ParsePublishedRecord(ReadFile(Remote(web::kPublishedName)), &why);
+  ASSERT_TRUE(record) << why;
+  EXPECT_EQ(record->files.count("lots/lot-A:1.htm"), 1u);
+  Stage(kSite);
+  const UploadOutcome out = Upload(Settings());
+  ASSERT_TRUE(out.complete) << out.message;
+  EXPECT_NE(out.message.find("\r\n5 old files of this site were removed from the server"), std::string::npos)
+      << out.message;
+  EXPECT_EQ(out.message.find("could not be trusted"), std::string::npos) << out.message;
+  EXPECT_EQ(ReadFile(Remote("lots/lot-A:1.htm")), "lot A:1");
+}
+
+// An Abort while the server deletes a stale page and says nothing for more
+// than a second: the first box says that delete is not known, and the end
+// box repeats it instead of counting the page as kept or gone.
+TEST_F(SiteUploadTest, AnAbortDuringTheCleanUpKeepsTheBoxesConsistent) {
+  PublishEarlierBuild(WithStale({"a-old.htm", "hangdel-old.htm", "lots/lot-98.htm"}));
+  Stage(kSite);
+  bool pressed = false;
+  std::chrono::steady_clock::time_point seen{};
+  const UploadOutcome out = Upload(Settings(), [&](SiteUpload& up) {
+    up.yield = [&] {
+      if (pressed || screen.find("(Command: delete \"hangdel-old.htm\")") == std::string::npos) return;
+      // Pressed once the server has been quiet for more than a second.
+      const auto now = std::chrono::steady_clock::now();
+      if (seen == std::chrono::steady_clock::time_point{}) seen = now;
+      if (now - seen < std::chrono::milliseconds(1100)) return;
+      pressed = true;
+      up.Abort(true);
+    };
+  });
+  ASSERT_TRUE(pressed);
+  ASSERT_TRUE(out.complete) << out.message;
+  EXPECT_FALSE(fs::exists(Remote("a-old.htm")));
+  EXPECT_TRUE(fs::exists(Remote("lots/lot-98.htm")));
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "The clean-up deleted 1 of the 3 remote files the build did not write; whether "
+                          "hangdel-old.htm was deleted too is not known (the upload was aborted while the server "
+                          "deleted it, and did not answer when asked); the others are still on the server (see the "
+                          "upload log).\r\nEvery file of the build was sent."}));
+  EXPECT_NE(out.message.find("\r\n1 old file of this site was removed from the server (named in the upload log); "
+                             "whether hangdel-old.htm was removed too is not known (the upload was aborted while the "
+                             "server deleted it, and did not answer when asked); 1 other old file is still on the "
+                             "server."),
+            std::string::npos)
+      << out.message;
+  EXPECT_EQ(out.message.find("0 old files"), std::string::npos) << out.message;
 }
 
 TEST(FtpLog, ScreenIsTrimmedOneLinePerWrite) {

@@ -672,7 +672,10 @@ std::string SiteUpload::RecordText() const {
   const char* them = keptNotOurs_.size() == 1 ? "it" : "them";
   switch (recordState_) {
     case RecordState::Trusted:
-      return kept.empty() ? "" : kept + "no upload of this site put " + them + " there (named in the upload log).";
+      // The record shows what uploads put there and the server showed
+      // whole; a file it does not list is no proof of anything else.
+      return kept.empty() ? "" : kept + "not in the record of what uploads of this site put there (named in the "
+                                        "upload log).";
     case RecordState::None:
       // Why no clean-up ran: in the server's own words.
       return kept.empty() ? "" : kept + "the server holds no record of an earlier upload of this site here (" +
@@ -946,9 +949,16 @@ bool SiteUpload::ListRemoteSite() {
   for (const auto& e : top)
     if (!e.name.empty() && e.name.back() != '/') listed[e.name] = {e.size, e.time};
   for (const char* kind : kSiteFolders) {
-    if (!std::any_of(top.begin(), top.end(), [kind](const auto& e) { return e.name == std::string(kind) + "/"; }))
-      continue;
-    if (!commands_->Run({FtpOp::Cd, kind, ""}).ok) return unlisted(settings_.siteName + "/" + kind);
+    const bool folder =
+        std::any_of(top.begin(), top.end(), [kind](const auto& e) { return e.name == std::string(kind) + "/"; });
+    // A listing of bare names does not tell a folder from a file.
+    const bool bare = std::any_of(top.begin(), top.end(), [kind](const auto& e) { return e.name == kind; });
+    if (!folder && !bare) continue;
+    if (!commands_->Run({FtpOp::Cd, kind, ""}).ok) {
+      if (bare && !folder && !state_.UploadAbort) continue;  // a file of that name
+      return unlisted(settings_.siteName + "/" + kind);
+    }
+    listed.erase(kind);  // a folder, listed by its bare name
     const bool ok = commands_->ListRemoteFolder();
     const std::vector<platform::ftp::ListedEntry> entries = commands_->RemoteEntries();
     commands_->Run({FtpOp::CdUp, "", ""});
@@ -1100,12 +1110,15 @@ bool SiteUpload::ConnectUploadHost() {
   for (size_t i = 0; i < address->folders.size() && i < 5 && !state_.UploadAbort; ++i) {
     const std::string& folder = address->folders[i];
     if (folder.empty()) break;
-    if (!commands_->RemoteFolderListed(folder)) {
+    // A listing of bare names does not tell a folder from a file: a name
+    // listed so is entered if it can be.
+    const bool bare = !commands_->RemoteFolderListed(folder) && commands_->RemoteFileListed(folder);
+    if ((!bare && !commands_->RemoteFolderListed(folder)) ||
+        (!commands_->Run({FtpOp::Cd, folder, ""}).ok && bare && !state_.UploadAbort)) {
       if (message) message(folder + " subdirectory does not exist." + kCrLf + "Upload terminating.");
       state_.UploadAbort = true;
       return false;
     }
-    commands_->Run({FtpOp::Cd, folder, ""});
     if (state_.UploadAbort) return false;
     commands_->ListRemoteFolder();
   }
@@ -1113,11 +1126,15 @@ bool SiteUpload::ConnectUploadHost() {
 }
 
 bool SiteUpload::EnterRemoteFolder(const std::string& name) {
-  if (!commands_->RemoteFolderListed(name)) {
+  // A listing of bare names does not tell a folder from a file: a name
+  // listed so is tried as the folder before one is made.
+  bool entered = !commands_->RemoteFolderListed(name) && commands_->RemoteFileListed(name) &&
+                 commands_->Run({FtpOp::Cd, name, ""}).ok;
+  if (!entered && !commands_->RemoteFolderListed(name)) {
     commands_->RunWithRetry({FtpOp::MkDir, name, ""});
     if (state_.UploadAbort) return false;
   }
-  commands_->Run({FtpOp::Cd, name, ""});
+  if (!entered) commands_->Run({FtpOp::Cd, name, ""});
   if (state_.UploadAbort) return false;
   commands_->ListRemoteFolder();
   if (state_.UploadAbort) return false;
@@ -1185,12 +1202,14 @@ void SiteUpload::ChooseStale() {
     return recorded == record.end() ? nullptr : &recorded->second;
   };
   // What the listing does not show of a recorded file is asked by name:
-  // its size, and its time where the record holds one of MDTM's form.
+  // its size (also one the listing shows otherwise), and its time where
+  // the record holds one of MDTM's form.
   std::set<std::string> askSize, askTime;
   for (const auto& [path, shown] : *remote_) {
     const RecordedFile* recorded = candidate(path);
     if (!recorded || folded.count(Folded(path)) || recorded->size < 0 || recorded->time.empty()) continue;
-    if (shown.size < 0) askSize.insert(path);
+    // A listing in blocks shows another size for every file: SIZE counts bytes.
+    if (shown.size != recorded->size) askSize.insert(path);
     if (form(shown.time) != form(recorded->time) && form(recorded->time) == "utc") askTime.insert(path);
   }
   if (!askSize.empty() || !askTime.empty()) (void)AskServer(askSize, askTime);
@@ -1205,7 +1224,7 @@ void SiteUpload::ChooseStale() {
     const RecordedFile* recorded = candidate(path);
     if (!recorded) {
       keep(keptNotOurs_, path,
-           recordState_ == RecordState::Trusted ? "no upload of this site put it there"
+           recordState_ == RecordState::Trusted ? "not in the record of what uploads of this site put there"
                                                 : "no record that can be trusted shows an upload of this site put it there");
       continue;
     }
