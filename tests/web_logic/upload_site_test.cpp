@@ -1520,6 +1520,34 @@ TEST_F(SiteUploadTest, ARecordOverTheBoundIsRefused) {
   }
 }
 
+// The shapes an earlier version left: its record on the server named the
+// login and the place, and is replaced (deleting nothing of what it
+// lists, with its reason in the end box); its tokens beside the site
+// folder are read, and written back in the record type with every other
+// place kept.
+TEST_F(SiteUploadTest, TheEarlierShapesAreReadOrReplacedWithTheirReason) {
+  for (const std::string& f : kStale) WriteFile(Remote(f), "stale " + f);
+  WriteFile(Remote(web::kPublishedName), "PlotWard site upload record 1\ntoken=abc\nplace=keeper@127.0.0.1:21/" + remote +
+                                             "/sample-cem\n9 old.htm\nfiles=1\n");
+  WriteFile(local + "/" + web::kUploadTokensName, "abc keeper@" + server->Host() + "/" + remote + "/sample-cem\n"
+                                                  "def other@example.org:21/www/sample-cem\n");
+  Stage(kSite);
+  const UploadOutcome out = Upload(Settings());
+  ASSERT_TRUE(out.complete) << out.message;
+  EXPECT_NE(out.message.find("could not be trusted: it is of the shape an earlier version wrote, which named the "
+                             "login and the folder for every visitor to read"),
+            std::string::npos)
+      << out.message;
+  for (const std::string& f : kStale) EXPECT_TRUE(fs::exists(Remote(f))) << f;
+  const std::string record = ReadFile(Remote(web::kPublishedName));
+  EXPECT_TRUE(platform::records::HasHead(record, "site-upload")) << record;
+  EXPECT_EQ(record.find("keeper"), std::string::npos) << record;
+  const std::string tokens = ReadFile(local + "/" + web::kUploadTokensName);
+  EXPECT_TRUE(platform::records::HasHead(tokens, "upload-tokens")) << tokens;
+  EXPECT_NE(tokens.find("def\tother@example.org:21/www/sample-cem"), std::string::npos) << tokens;
+  EXPECT_EQ(tokens.find("abc\t"), std::string::npos) << tokens;
+}
+
 // Every name the build writes fits the record: a lot page with ':' in its
 // name leaves the record readable, so the next upload still trusts it and
 // removes this site's stale pages; the page itself, a name a server may
