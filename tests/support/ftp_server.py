@@ -31,7 +31,7 @@ and by names on the server:
   ...undeletable...  DELE of such a file answers "550 Permission denied"
   ...slowdel...    DELE removes the file at once and answers 0.3 s later
                    (the whole server waits meanwhile)
-  ...hangdel...    the same, answering 1.5 s later: a server that does not
+  ...hangdel...    the same, answering 3 s later: a server that does not
                    answer within a second of an abort
 """
 import os
@@ -157,7 +157,7 @@ class FaultHandler(FTPHandler):
         if "undeletable" in os.path.basename(path):
             self.respond("550 Permission denied.")
             return
-        slow = {"slowdel": 0.3, "hangdel": 1.5}
+        slow = {"slowdel": 0.3, "hangdel": 3.0}
         delay = next((t for k, t in slow.items() if k in os.path.basename(path)), None)
         if delay is not None:
             os.remove(path)

@@ -1584,7 +1584,7 @@ TEST_F(SiteUploadTest, AnAbortDuringTheCleanUpKeepsTheBoxesConsistent) {
       // Pressed once the server has been quiet for more than a second.
       const auto now = std::chrono::steady_clock::now();
       if (seen == std::chrono::steady_clock::time_point{}) seen = now;
-      if (now - seen < std::chrono::milliseconds(1100)) return;
+      if (now - seen < std::chrono::milliseconds(1300)) return;
       pressed = true;
       up.Abort(true);
     };

@@ -5,9 +5,11 @@
 // what the next upload ("Upload files not sent") has to send.
 //
 // Once every file is sent, the upload lists the remote site and says "all
-// files were sent" only when it holds every file of the build; it keeps a
-// record there of what it saw (see PublishedRecord), and only what that
-// record shows is ever deleted from the server.
+// files were sent" only when it shows every file of the build with the
+// size sent (asked by name where the listing shows none); it keeps a record
+// there of what it saw (see PublishedRecord), and only what that record
+// shows, still of its recorded size and time, is ever deleted from the
+// server.
 //
 // Widget-free: the window that starts an upload gives the settings, shows
 // what the callbacks hand it and keeps the UploadState between uploads.
@@ -130,8 +132,10 @@ class SiteUpload {
   // Records in the marker where the files go, before the first send; false
   // (said, the upload stopped) when the marker cannot be written.
   bool RecordDestination();
-  // Reads the record of what uploads of this site put at this destination
-  // (the server's copy, trusted only when it repeats the token kept here).
+  // Reads the record of what uploads of this site put at this destination,
+  // asked for by its name within kPublishedMaxBytes (the server's copy,
+  // trusted only when its check matches the token kept here for this
+  // place); recordState_ and recordWhy_ say what became of it.
   void ReadPublishedRecord();
   // Lists every folder of the remote site, with sizes, into remote_; false
   // (said) when one of them cannot be listed.
