@@ -1568,6 +1568,9 @@ TEST_F(SiteUploadTest, ANameWithAColonKeepsTheRecordReadable) {
       << out.message;
   EXPECT_EQ(out.message.find("could not be trusted"), std::string::npos) << out.message;
   EXPECT_EQ(ReadFile(Remote("lots/lot-A:1.htm")), "lot A:1");
+  EXPECT_NE(ReadFile(local + "/WebUploadLog.txt")
+                .find("Kept on the server (a name the clean-up does not delete): sample-cem/lots/lot-A:1.htm"),
+            std::string::npos);
 }
 
 // An Abort while the server deletes a stale page and says nothing for more

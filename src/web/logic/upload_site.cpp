@@ -1252,7 +1252,13 @@ void SiteUpload::ChooseStale() {
       keep(keptChanged_, path, "changed since an upload of this site put it there: the same size, another time");
       continue;
     }
-    if (!IsSiteFileName(kind, name) || !CleanUpMayDelete(*marker_, kind, name)) continue;
+    if (!IsSiteFileName(kind, name)) {
+      // Recorded, yet of no shape the clean-up sends a DELE for (a ':' a
+      // server may read as a separator): it stays, and the log says so.
+      log_.Write("Kept on the server (a name the clean-up does not delete): " + settings_.siteName + "/" + path, true);
+      continue;
+    }
+    if (!CleanUpMayDelete(*marker_, kind, name)) continue;
     for (auto& [folder, names] : doomed)
       if (folder == kind) {
         names.push_back(name);
