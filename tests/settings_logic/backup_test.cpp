@@ -138,9 +138,10 @@ TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
   Write(stage + "/a.jpg", "A, newer");
   Write(stage + "/hill.cbu", Read(database));
 
-  // The restore list puts the old one back under its name.
+  // The restore list puts the old one back under its name, and lists the
+  // newer whole backup in its stage under the stage's name.
   const settings::BackupListing listed = settings::ListBackups(settings::RestoreMode::New, Drive(), "hill");
-  EXPECT_EQ(listed.entries, std::vector<std::string>{"hill-bkup"});
+  EXPECT_EQ(listed.entries, (std::vector<std::string>{"hill-bkup", pf::FileName(stage)}));
   EXPECT_EQ(Contents(folder), old);
   setAside();
 

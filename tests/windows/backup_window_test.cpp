@@ -287,6 +287,30 @@ TEST_F(BackupWindows, TheBackupFolderItselfRestoresAndARefusedAttemptClosesNothi
   EXPECT_EQ(core::DatabaseFile().DataBaseName, "ash");
 }
 
+// A drive whose only backup of the open database is the one a backup
+// killed between its two renames set aside: the window names it before
+// its list, lists it under its hidden name, and restores it.
+TEST_F(BackupWindows, ABackupSetAsideByABackupThatDidNotFinishIsNamedListedAndRestored) {
+  const std::string db = core::DatabaseFile().DataBaseName;
+  const std::string path = core::StartUpValues().DataBasePath;
+  const std::string drive = root + "/drive", entry = "." + db + "-bkup.plotward-replaced";
+  ASSERT_EQ(pf::MakeDir(drive), 0);
+  ASSERT_EQ(pf::MakeDir(drive + "/" + entry), 0);
+  ASSERT_EQ(pf::CopyFile(path, drive + "/" + entry + "/" + db + ".cbu"), 0);
+  prompts->Expect(PromptKind::Folder, "restore", drive);
+  prompts->ExpectMessage("--- BACKUPS THAT DID NOT FINISH ---", MsgResult::OK);
+  prompts->ExpectMessage("Database now open: " + path, MsgResult::OK);
+  ExpectFontNotice(prompts);
+  OnDialog<frmRestore>([entry](frmRestore& w) {
+    ASSERT_EQ(w.lstFiles->count(), 1);
+    EXPECT_EQ(platform::ToCp1252(w.lstFiles->currentItem()->text()), entry);
+    w.cmdOK->click();
+  });
+  window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(pf::IsFile(drive + "/" + entry + "/" + db + ".cbu"));
+}
+
 // A clerk's database named with ".." inside, as the clerk has it: opened,
 // edited and saved (nothing left out), opened again from the file whose
 // background is named after it, backed up through the backup window, and
