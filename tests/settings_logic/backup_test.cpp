@@ -473,17 +473,9 @@ TEST_F(Backup, TheSourceIsTheSavedFileTheSampleWorkCopyOrNothingAfterAFailedSave
   EXPECT_TRUE(wild.database.empty());
   EXPECT_NE(wild.problem.find("The database name \"h*\" holds a wildcard (* ? [ ]):"), std::string::npos)
       << wild.problem;
-  // A hidden name would back up into folders no restore list shows.
-  for (const char* hidden : {".hill", "..a"}) {
-    core::DatabaseFile().DataBaseName = hidden;
-    const settings::BackupSource refused = settings::CurrentBackupSource();
-    EXPECT_TRUE(refused.database.empty()) << hidden;
-    EXPECT_NE(refused.problem.find("The database name \"" + std::string(hidden) +
-                                   "\" starts with a dot, which hides a file:"),
-              std::string::npos)
-        << refused.problem;
-    EXPECT_NE(refused.problem.find("no restore list would show a backup of it"), std::string::npos) << hidden;
-  }
+  // A name that starts with a dot backs up: the restore lists its backup.
+  core::DatabaseFile().DataBaseName = ".hill";
+  EXPECT_EQ(settings::CurrentBackupSource().problem, "");
   core::DatabaseFile().DataBaseName = "Old..Hill";
   EXPECT_EQ(settings::CurrentBackupSource().database, database);
 }

@@ -115,10 +115,8 @@ TEST_F(BackupWindows, BackupZipUnzipElsewhereAndRestoreFromThereBringTheEditBack
 }
 
 // The clerk's own list in the backup folder is not the previous backup's:
-// the next backup carries it into the new folder, and its box says so. A
-// database whose name starts with a dot is refused before the backup
-// window opens: no restore list would show its backup.
-TEST_F(BackupWindows, TheClerksFileInTheBackupFolderIsCarriedAndAHiddenNameIsRefused) {
+// the next backup carries it into the new folder, and its box says so.
+TEST_F(BackupWindows, TheClerksFileInTheBackupFolderIsCarriedAndNamed) {
   const std::string drive = root + "/drive";
   ASSERT_EQ(pf::MakeDir(drive), 0);
   auto backup = [&](const std::string& says) {
@@ -136,14 +134,6 @@ TEST_F(BackupWindows, TheClerksFileInTheBackupFolderIsCarriedAndAHiddenNameIsRef
   backup("were not written by a backup, and were moved into the new one: my-list.txt");
   EXPECT_EQ(Read(drive + "/hill-bkup/my-list.txt"), "the clerk's list");
   EXPECT_EQ(Read(drive + "/hill-bkup/hill.cbu"), Read(core::StartUpValues().DataBasePath));
-
-  const std::string name = core::DatabaseFile().DataBaseName;
-  core::DatabaseFile().DataBaseName = ".hill";
-  prompts->ExpectMessage("The database name \".hill\" starts with a dot, which hides a file:", MsgResult::OK);
-  window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
-  core::DatabaseFile().DataBaseName = name;
-  ASSERT_TRUE(prompts->AllAnswered());
-  EXPECT_EQ(test_support::Tree(drive).count(".hill-bkup"), 0u);
 }
 
 // A zip and an unzip stopped half-way left their hidden stages beside the

@@ -297,18 +297,6 @@ BackupSource CurrentBackupSource() {
                                    "a restore could not use a backup of it. Nothing was written."});
     return s;
   }
-  // A backup's folder and file carry the database's name, and the restore
-  // lists never show hidden names: a backup of ".hill" would be written
-  // and never found again.
-  if (!db.DataBaseName.empty() && db.DataBaseName[0] == '.') {
-    s.problem = platform::CrLines({"!!!!!  BACKUP NOT STARTED !!!!!", "",
-                                   "The database name \"" + db.DataBaseName +
-                                       "\" starts with a dot, which hides a file:",
-                                   "no restore list would show a backup of it. Nothing was written.",
-                                   "Save the database under a name that does not start with a dot (Save As),",
-                                   "then back up again."});
-    return s;
-  }
   const bool sample = platform::UpperCase(db.DataBaseName) == "SAMPLE";
   if (sample && !db.WorkCopyPath.empty() && pf::IsFile(db.WorkCopyPath))
     s.database = db.WorkCopyPath;
