@@ -480,6 +480,30 @@ TEST_F(Backup, TheSourceIsTheSavedFileTheSampleWorkCopyOrNothingAfterAFailedSave
   EXPECT_EQ(settings::CurrentBackupSource().database, database);
 }
 
+// A database whose name starts with a dot backs up in both layouts, and
+// the restore lists what it wrote.
+TEST_F(Backup, AHiddenNamesBackupIsListedByTheRestore) {
+  Picture("a.jpg", "A");
+  for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old}) {
+    settings::BackupJob job;
+    job.style = style;
+    job.folder = Drive();
+    job.dataBaseName = ".hill";
+    job.database = database;
+    job.picDir = picDir;
+    const settings::BackupResult r = settings::RunBackup(job);
+    ASSERT_TRUE(r.complete) << r.reason;
+    const bool isNew = style == BackupStyle::New;
+    const settings::BackupListing listed = settings::ListBackups(
+        isNew ? settings::RestoreMode::New : settings::RestoreMode::Old, Drive(), ".hill");
+    EXPECT_EQ(listed.entries, std::vector<std::string>{isNew ? ".hill-bkup" : ".hill.cbu"});
+    EXPECT_EQ(settings::PlanRestore(isNew ? settings::RestoreMode::New : settings::RestoreMode::Old, Drive(),
+                                    isNew ? ".hill-bkup" : ".hill.cbu")
+                  .problem,
+              "");
+  }
+}
+
 // A link in the picture folder names something outside it (or nothing
 // readable): it is skipped and counted, never copied, in both layouts.
 TEST_F(Backup, LinksInThePictureFolderAreSkippedAndCounted) {
