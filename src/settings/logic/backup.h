@@ -24,6 +24,12 @@
 // steps back (or says what each place holds), and a backup stopped
 // between them is undone by the next backup (and the old-style restore's
 // list) before anything else; until then the old-style restore refuses it.
+// Each backup leaves a record of what it wrote in its folder
+// (backup_record.h): the previous backup's folder goes only while it holds
+// nothing else (the clerk's files in it are carried into the new folder,
+// or the folder is kept beside it, and named), and what a restart or
+// another machine left is finished, put back or named from that record
+// and the drive alone, never from the work folder.
 #include <cstdint>
 #include <functional>
 #include <string>
