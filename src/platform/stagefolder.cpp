@@ -592,6 +592,27 @@ int ListInRecord(const std::string& folder) {
   });
 }
 
+// Whether a name in a stage is one it was to copy, or the temporary file
+// of one as it was written: the aside of a replacement (".NAME.tmpXXXXXX")
+// or a library's (an archive's "NAME.XXXXXX").
+bool IsCopyOrItsTemporary(const std::string& n, const std::vector<std::string>& copies) {
+  auto random = [&](size_t from) {
+    if (n.size() != from + kStageSuffix) return false;
+    for (size_t i = from; i < n.size(); ++i)
+      if (!IsAlnum(static_cast<unsigned char>(n[i]))) return false;
+    return true;
+  };
+  for (const std::string& c : copies) {
+    if (n == c) return true;
+    if (n.size() > c.size() + 1 && n.compare(0, c.size(), c) == 0 && n[c.size()] == '.' && random(c.size() + 1))
+      return true;
+    if (n.size() > c.size() + 5 && n[0] == '.' && n.compare(1, c.size(), c) == 0 &&
+        n.compare(c.size() + 1, 4, ".tmp") == 0 && random(c.size() + 5))
+      return true;
+  }
+  return false;
+}
+
 // Whether everything in a proved folder is what its record allows there:
 // the files it lists, by identity (a removal stopped half-way leaves
 // fewer), or, for a stage whose files were never listed, plain files of
@@ -612,7 +633,7 @@ bool HoldsOnlyItsOwn(const std::string& sysDir, const FolderRecord& r, int* read
       if (std::find(r.holds.begin(), r.holds.end(), std::make_pair(n, id)) == r.holds.end()) return false;
       continue;
     }
-    if (r.copiesKnown && std::find(r.copies.begin(), r.copies.end(), n) == r.copies.end()) return false;
+    if (r.copiesKnown && !IsCopyOrItsTemporary(n, r.copies)) return false;
     struct statx sx;
     if (!StatxAt(sysDir + "/" + n, sx) || sx.stx_uid != ::getuid() || !(sx.stx_mask & STATX_BTIME) ||
         Ns(sx.stx_btime) < born)
@@ -639,6 +660,7 @@ int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& betw
       return ErrorFromErrno(err);  // the record stays while anything else does
     if (between && !IsRecordFile(n)) between();
   }
+  ReachKillPoint("stage emptied");
   const int err = RemoveSystemDir(sysDir);
   if (err) return ErrorFromErrno(err);
   if (r) DropOwner(r->token);
