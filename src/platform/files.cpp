@@ -2337,9 +2337,11 @@ std::vector<std::string> RecordFolders() {
   return out;
 }
 
-int SetRecordFolder(const std::string& folder) {
-  RecordFolderState next;
-  if (!folder.empty()) {
+namespace {
+
+// The record folder made ready and locked: 0 or the error number.
+int OpenRecordFolder(const std::string& folder, RecordFolderState& next) {
+  {
     const std::string sys = SystemPath(folder);
     // Its parents as a plain mkdir makes them (the data folder on a first
     // run), the folder itself this user's alone.
@@ -2361,6 +2363,14 @@ int SetRecordFolder(const std::string& folder) {
     next.sysPath = sys;
     next.lockFd = fd;
   }
+  return kOk;
+}
+
+}  // namespace
+
+int SetRecordFolder(const std::string& folder) {
+  RecordFolderState next;
+  const int error = folder.empty() ? kOk : OpenRecordFolder(folder, next);
   int old = -1;
   {
     std::lock_guard<std::mutex> lock(gPrivateLock);
@@ -2368,7 +2378,7 @@ int SetRecordFolder(const std::string& folder) {
     gRecordFolder = next;
   }
   if (old >= 0) ::close(old);
-  return kOk;
+  return error;
 }
 
 void SetPrivateFolder(const std::string& folder) {
