@@ -435,6 +435,113 @@ TEST_F(StageFolder, AStageKilledWhileItIsMadeIsRemovedByTheNextRun) {
   }
 }
 
+// The boot after a power cut empties the work folder: the stages' owners'
+// records live in the record folder (the data folder's), so each stage a
+// kill left is still proved after the restart. One killed while it was
+// made goes; one killed while it was filled, before its files were
+// listed, goes with the names it was copying, and stays whole, named,
+// when the clerk put a file of another name into it; one emptied by a
+// removal killed before the folder itself went is found by its owner's
+// record and goes. No owner's record is left behind.
+TEST_F(StageFolder, AStageAKillLeftIsFoundAfterARestartAndTakesOnlyWhatItWasCopying) {
+  namespace fs = std::filesystem;
+  test_support::TempFolder work("stage-work"), data("stage-data");
+  const std::string owners = data.path + "/.plotward-records/.plotward-folders";
+  auto start = [&] {  // the work folder as the boot leaves it: made anew, empty
+    fs::remove_all(work.path);
+    fs::create_directory(work.path);
+    pf::SetPrivateFolder(work.path);
+  };
+  start();
+  ASSERT_EQ(pf::SetRecordFolder(data.path + "/.plotward-records"), 0);
+  struct Unset {
+    ~Unset() { (void)pf::SetRecordFolder(""); }
+  } unset;
+  auto onlyStage = [&] {
+    const auto c = Contents(dir);
+    return c.size() == 1 ? dir + "/" + c.begin()->first : std::string();
+  };
+
+  for (const auto& [point, left] : std::vector<std::pair<const char*, int>>{
+           {"stage owned", 0}, {"stage made", 1}, {"stage identified", 1}, {"stage recorded", 1}}) {
+    ASSERT_TRUE(test_support::KilledAtPoint(point, [&] {
+      int err = 0;
+      (void)pf::MakeOwnStage(dir, "hill-bkup", err);
+    })) << point;
+    EXPECT_EQ(static_cast<int>(Contents(dir).size()), left) << point;
+    start();
+    int removed = -1;
+    EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed), 0) << point;
+    EXPECT_EQ(removed, left) << point;
+    EXPECT_TRUE(Contents(dir).empty()) << point;
+    EXPECT_TRUE(Contents(owners).empty()) << point;
+  }
+
+  // Killed while filled: a.jpg copied, b.jpg not yet.
+  for (const char* clerks : {"", "mine.JPG", "b.jpg.old"}) {
+    ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+      int err = 0;
+      const std::vector<std::string> copies = {"a.jpg", "b.jpg"};
+      const std::string s = pf::MakeOwnStage(dir, "hill-bkup", err, &copies);
+      if (!s.empty() && pf::AtomicReplace(s + "/a.jpg", "staged") == 0) tick();
+    })) << clerks;
+    const std::string stage = onlyStage();
+    ASSERT_FALSE(stage.empty()) << clerks;
+    if (*clerks) Put(stage + "/" + clerks, "the clerk's");
+    start();
+    int removed = -1;
+    std::vector<std::string> kept;
+    EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed, &kept), *clerks ? pf::kPathFileAccess : 0) << clerks;
+    EXPECT_EQ(removed, *clerks ? 0 : 1) << clerks;
+    EXPECT_EQ(kept, *clerks ? std::vector<std::string>{stage} : std::vector<std::string>{}) << clerks;
+    if (*clerks) {
+      EXPECT_EQ(Read(stage + "/" + clerks), "the clerk's");
+      EXPECT_EQ(Read(stage + "/a.jpg"), "staged");
+      // Once the clerk has taken it out, the stage is the program's alone again.
+      ASSERT_EQ(::unlink((stage + "/" + clerks).c_str()), 0);
+      EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed), 0);
+      EXPECT_EQ(removed, 1);
+    }
+    EXPECT_TRUE(Contents(dir).empty()) << clerks;
+    EXPECT_TRUE(Contents(owners).empty()) << clerks;
+  }
+  // Told its names after it was made, the same.
+  {
+    int err = 0;
+    const std::string s = pf::MakeOwnStage(dir, "hill-bkup", err);
+    ASSERT_FALSE(s.empty()) << err;
+    ASSERT_EQ(pf::RecordStageCopies(s, {"a.jpg"}), 0);
+    Put(s + "/a.jpg", "staged");
+    Put(s + "/mine.JPG", "the clerk's");
+    start();
+    int removed = -1;
+    EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed), pf::kPathFileAccess);
+    EXPECT_EQ(Read(s + "/mine.JPG"), "the clerk's");
+    ASSERT_EQ(pf::RemoveOwnStage(s), 0);
+  }
+
+  // Emptied by a removal that was killed before the folder itself went.
+  {
+    int err = 0;
+    const std::string s = pf::MakeOwnStage(dir, "hill-bkup", err);
+    ASSERT_FALSE(s.empty()) << err;
+    Put(s + "/a.jpg", "staged");
+    ASSERT_EQ(pf::FlushFolder(s), 0);
+    ASSERT_TRUE(test_support::KilledAtPoint("stage emptied", [&] {
+      int removed = 0;
+      (void)pf::RemoveOwnStages(dir, "hill-bkup", removed);
+    }));
+    EXPECT_TRUE(Contents(s).empty());
+    start();
+    int removed = -1;
+    EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed), 0);
+    EXPECT_EQ(removed, 1);
+    EXPECT_TRUE(Contents(dir).empty());
+    EXPECT_TRUE(Contents(owners).empty());
+  }
+  pf::SetPrivateFolder("");
+}
+
 // A swap puts the new folder's name on disk before the old folder goes: a
 // failed flush of the folder holding them is a failure, the old folder
 // back in place and the new one back in its stage; the swap's records
