@@ -2134,6 +2134,10 @@ void ReleaseInBackground(int fd) {
 int ReplacingFile::Commit(const std::function<void()>& between) {
   if (fd_ < 0) return kBadFileMode;
   int err = ::fchmod(fd_, mode_) == 0 ? 0 : errno;
+  // The record on disk before the aside is: a power cut must never leave a
+  // whole aside whose record the disk never got. A record that cannot be
+  // flushed is no failure of the write (see MakeAside).
+  if (!err && flush_ && !record_.empty()) (void)FlushRecordFile(record_);
   if (!err && flush_) {
     err = PlannedError(FaultStep::Flush, target_);
     if (!err) err = SyncFd(fd_, between);
@@ -2367,6 +2371,18 @@ int OpenRecordFolder(const std::string& folder, RecordFolderState& next) {
 }
 
 }  // namespace
+
+int FlushRecordFile(const std::string& sysPath) {
+  const int fd = ::open(sysPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  int err = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  const int dirFd = ::open(DirForOpen(ParentDir(sysPath)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return err ? ErrorFromErrno(err) : ErrorFromErrno(errno);
+  if (::fsync(dirFd) != 0 && !err) err = errno;
+  ::close(dirFd);
+  return err ? ErrorFromErrno(err) : kOk;
+}
 
 int SetRecordFolder(const std::string& folder) {
   RecordFolderState next;

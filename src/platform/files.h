@@ -451,6 +451,10 @@ std::string PrivateFolderPath();
 // Without one, records go to the private folder (SetPrivateFolder), as an
 // earlier version kept them.
 [[nodiscard]] int SetRecordFolder(const std::string& folder);
+// A record file of the program's (system path, never through a link) and
+// its folder's names sent to the disk, past the fault seam: a record must
+// be on disk before what it proves is. 0 or an error number.
+int FlushRecordFile(const std::string& sysPath);
 // Where new records go: the record folder, else the private folder; ""
 // when neither is set (then nothing is recorded, and nothing proved).
 std::string RecordFolderPath();

@@ -563,6 +563,7 @@ int WriteRecord(const std::string& folder, const std::string& name, bool flush, 
   r.listed = listHolds;
   r.name = SystemPath(name);
   if (const int err = WriteOwner(ParentDir(sys), r.name, r.identity, r.token)) return err;
+  if (flush && !OwnerFolder().empty()) (void)FlushRecordFile(OwnerFolder() + "/" + r.token);
   const int err = WriteSmallFile(sys + "/" + kFolderRecord, RecordText(r), flush);
   if (err) DropOwner(r.token);
   return err;
@@ -578,6 +579,14 @@ int ChangeRecord(const std::string& folder, const std::function<int(const std::s
   if (!r) return kOk;
   if (const int err = change(sys, *r)) return err;
   return RewriteSmallFile(sys + "/" + kFolderRecord, sys + "/" + kRecordRewrite, RecordText(*r), false);
+}
+
+// The owner's record of a proved folder on disk, as far as it goes.
+void FlushOwnerOf(const std::string& sysDir) {
+  const std::string owners = OwnerFolder();
+  if (owners.empty()) return;
+  if (const std::optional<FolderRecord> r = ReadRecord(sysDir); r && IsToken(r->token))
+    (void)FlushRecordFile(owners + "/" + r->token);
 }
 
 // Adds to a stage's record the list of what it holds now (the files the
@@ -738,8 +747,10 @@ int HoldsPlainFilesOnly(const std::string& folder) {
 
 int FlushFolder(const std::string& folder, const std::function<void()>& between) {
   // A stage of the program's own is complete now: its record says what it
-  // holds, and is flushed with it.
+  // holds, and is flushed with it; its owner's record first, which a
+  // power cut must not take while the stage stays.
   if (const int err = ListInRecord(folder)) return err;
+  FlushOwnerOf(SystemPath(folder));
   const std::string sys = SystemPath(folder);
   std::vector<std::string> names;
   // A folder that cannot be read has files that were never flushed.
