@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -539,6 +540,65 @@ TEST_F(StageFolder, AStageAKillLeftIsFoundAfterARestartAndTakesOnlyWhatItWasCopy
     EXPECT_TRUE(Contents(dir).empty());
     EXPECT_TRUE(Contents(owners).empty());
   }
+  pf::SetPrivateFolder("");
+}
+
+// A stage the earlier version left, its records in that version's shape
+// (its owner's in the work folder, which a restart without a power cut
+// keeps): still proved, and removed while it holds what its record lists;
+// with the clerk's file put into it, it stays and is named.
+TEST_F(StageFolder, AStageOfTheEarlierVersionIsStillProvedByItsRecords) {
+  test_support::TempFolder work("stage-work"), data("stage-data");
+  pf::SetPrivateFolder(work.path);
+  ASSERT_EQ(pf::SetRecordFolder(data.path + "/.plotward-records"), 0);
+  struct Unset {
+    ~Unset() { (void)pf::SetRecordFolder(""); }
+  } unset;
+  auto identity = [](const std::string& path) {
+    struct statx sx {};
+    EXPECT_EQ(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx), 0);
+    char buf[96];
+    if (sx.stx_mask & STATX_BTIME)
+      std::snprintf(buf, sizeof buf, "%x:%x-%llx %lld", sx.stx_dev_major, sx.stx_dev_minor,
+                    static_cast<unsigned long long>(sx.stx_ino),
+                    static_cast<long long>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec);
+    else
+      std::snprintf(buf, sizeof buf, "%x:%x-%llx -", sx.stx_dev_major, sx.stx_dev_minor,
+                    static_cast<unsigned long long>(sx.stx_ino));
+    return std::string(buf);
+  };
+  struct stat ps {};
+  ASSERT_EQ(::stat(dir.c_str(), &ps), 0);
+  char parent[64];
+  std::snprintf(parent, sizeof parent, "%llx-%llx", static_cast<unsigned long long>(ps.st_dev),
+                static_cast<unsigned long long>(ps.st_ino));
+  std::filesystem::create_directory(work.path + "/.plotward-folders");
+  for (const bool clerks : {true, false}) {
+    const std::string name = ".hill-bkup.plotward-stage.Old" + std::string(clerks ? "Abc" : "Def");
+    const std::string token = clerks ? "0123456789abcdef0123456789abcdef" : "fedcba9876543210fedcba9876543210";
+    const std::string stage = dir + "/" + name;
+    ASSERT_EQ(::mkdir(stage.c_str(), 0755), 0);
+    Put(stage + "/a.jpg", "staged");
+    const std::string id = identity(stage);
+    Put(work.path + "/.plotward-folders/" + token,
+        "Plotward folder owner\n" + std::string(parent) + "\n" + name + "\nfolder " + id + "\n");
+    Put(stage + "/" + pf::kFolderRecord, "Plotward folder\n" + name + "\ntoken " + token + "\nfolder " + id +
+                                             "\nholds\na.jpg\t" + identity(stage + "/a.jpg") + "\nend\n");
+    if (clerks) Put(stage + "/mine.JPG", "the clerk's");
+    EXPECT_TRUE(pf::IsOwnStage(stage, "hill-bkup")) << clerks;
+    int removed = -1;
+    std::vector<std::string> kept;
+    EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed, &kept), clerks ? pf::kPathFileAccess : 0);
+    EXPECT_EQ(removed, clerks ? 0 : 1);
+    EXPECT_EQ(kept, clerks ? std::vector<std::string>{stage} : std::vector<std::string>{});
+    EXPECT_EQ(pf::DirExists(stage), clerks);
+    if (clerks) {
+      EXPECT_EQ(Read(stage + "/mine.JPG"), "the clerk's");
+      std::filesystem::remove_all(stage);
+      std::filesystem::remove(work.path + "/.plotward-folders/" + token);
+    }
+  }
+  EXPECT_TRUE(Contents(work.path + "/.plotward-folders").empty());
   pf::SetPrivateFolder("");
 }
 
