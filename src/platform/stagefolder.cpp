@@ -602,8 +602,10 @@ int ListInRecord(const std::string& folder) {
 }
 
 // Whether a name in a stage is one it was to copy, or the temporary file
-// of one as it was written: the aside of a replacement (".NAME.tmpXXXXXX")
-// or a library's (an archive's "NAME.XXXXXX").
+// of one as it was written: the aside of a replacement (".NAME.tmpXXXXXX",
+// ReplacingFile's), or a file of a pattern the caller named as its own
+// ("NAME.XXXXXX": a library's temporary file, six letters or digits in
+// place of the X's).
 bool IsCopyOrItsTemporary(const std::string& n, const std::vector<std::string>& copies) {
   auto random = [&](size_t from) {
     if (n.size() != from + kStageSuffix) return false;
@@ -611,9 +613,11 @@ bool IsCopyOrItsTemporary(const std::string& n, const std::vector<std::string>& 
       if (!IsAlnum(static_cast<unsigned char>(n[i]))) return false;
     return true;
   };
+  const std::string pattern(kStageSuffix, 'X');
   for (const std::string& c : copies) {
     if (n == c) return true;
-    if (n.size() > c.size() + 1 && n.compare(0, c.size(), c) == 0 && n[c.size()] == '.' && random(c.size() + 1))
+    if (c.size() > kStageSuffix && c.compare(c.size() - kStageSuffix, kStageSuffix, pattern) == 0 &&
+        n.compare(0, c.size() - kStageSuffix, c, 0, c.size() - kStageSuffix) == 0 && random(c.size() - kStageSuffix))
       return true;
     if (n.size() > c.size() + 5 && n[0] == '.' && n.compare(1, c.size(), c) == 0 &&
         n.compare(c.size() + 1, 4, ".tmp") == 0 && random(c.size() + 5))

@@ -131,8 +131,11 @@ extern const char kFolderRecord[];
 // it, the names of the files it is to be filled with (more names add to
 // those already recorded): until FlushFolder lists what it holds, a
 // removal of the stage then takes only files of those names made in it
-// since it was (a file put into it by hand under another name stays, and
-// the stage with it, named as kept). A stage told no names takes any file
+// since it was, and the asides of those names (".NAME.tmpXXXXXX") that a
+// replacement killed part-way left; a name ending in ".XXXXXX" stands for
+// the temporary files a library names that way, six letters or digits in
+// place of the X's (a file put into it by hand under another name stays,
+// and the stage with it, named as kept). A stage told no names takes any file
 // of this user's made in it since (as a stage of an earlier version does).
 // Written whole and renamed over the record: a kill leaves it as it was. 0
 // or the error; nothing for a folder that is no stage of the program's.

@@ -191,9 +191,10 @@ ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names
     return o;
   }
   int err = 0;
-  // It holds the archive alone (and the archive's temporary file while it
-  // is written): a file put into it by hand is never taken with it.
-  const std::vector<std::string> copies = {archiveName};
+  // It holds the archive alone, and libzip's temporary file while the
+  // archive is written ("NAME.XXXXXX" beside it): a file put into it by
+  // hand is never taken with it.
+  const std::vector<std::string> copies = {archiveName, archiveName + ".XXXXXX"};
   const std::string stage = pf::MakeOwnStage(parent, archiveName, err, &copies);
   if (stage.empty()) return Fail(o, archive, pf::ErrorText(err));
   struct StageGuard {

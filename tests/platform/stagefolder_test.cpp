@@ -479,7 +479,7 @@ TEST_F(StageFolder, AStageAKillLeftIsFoundAfterARestartAndTakesOnlyWhatItWasCopy
   }
 
   // Killed while filled: a.jpg copied, b.jpg not yet.
-  for (const char* clerks : {"", "mine.JPG", "b.jpg.old"}) {
+  for (const char* clerks : {"", "mine.JPG", "b.jpg.backup", ".a.jpg.tmpNotOurs"}) {
     ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
       int err = 0;
       const std::vector<std::string> copies = {"a.jpg", "b.jpg"};
