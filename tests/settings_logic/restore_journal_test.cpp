@@ -1315,7 +1315,8 @@ class StageKills : public RestoreJournal {
   }
   void ExpectClerksStay() {
     ExpectLookAlikesStay();
-    EXPECT_EQ(Contents(Pics() + "/.hill..stage-abcd1234"), (std::map<std::string, std::string>{{"own.jpg", "the clerk's"}}));
+    EXPECT_EQ(Contents(Pics() + "/.hill..stage-abcd1234"),
+              (std::map<std::string, std::string>{{"own.jpg", "the clerk's"}}));
     EXPECT_EQ(pf::KindAt(Pics() + "/.hill..stage-0000zzzz"), pf::EntryKind::Folder);
     EXPECT_TRUE(Contents(Pics() + "/.hill..stage-0000zzzz").empty());
   }
@@ -1376,7 +1377,8 @@ TEST_F(StageKills, AStageLeftByAKillGoesAtTheNextOpen) {
         j.undoing = true;
         ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
       }
-      ASSERT_TRUE(test_support::KilledAtPoint(row.point, [&] { (void)core::RecoverInterruptedRestore(database, Pics()); }));
+      ASSERT_TRUE(test_support::KilledAtPoint(
+          row.point, [&] { (void)core::RecoverInterruptedRestore(database, Pics()); }));
     }
     // What the kill left: the stage, empty or holding the record's aside.
     const std::vector<std::string> left = OwnStages();
