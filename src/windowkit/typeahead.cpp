@@ -1,33 +1,38 @@
 #include "windowkit/typeahead.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
-#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <utility>
 #include <vector>
+
+// Qt's window-system seam: every key the platform hands over (X's, or a
+// test's) passes here before Qt's modal blocking decides whether a window
+// may take it.
+#include <qpa/qwindowsysteminterface_p.h>
 
 namespace windowkit {
 namespace {
 
-// Posted when a shortcut is seen; handled once the event loop has nothing
-// more urgent to do.
+// Posted when a key is seen; handled once the event loop has nothing more
+// urgent to do.
 QEvent::Type KeyCommandDone() {
   static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
   return type;
 }
 
-// A window a command key opened, and the windows shown when it came.
+// A window a key opened, and the windows shown when it came.
 struct Opened {
   QPointer<QWidget> window;
   std::vector<QPointer<QWidget>> under;
-  bool modal = false;    // its modality is kept here, while it is shown
+  bool modal = false;    // Qt keeps it modal: it takes the keys while shown
   bool reached = false;  // it has had the keyboard
 };
 
@@ -45,12 +50,39 @@ bool Takes(const QWidget* w) {
   }
 }
 
+// The top-level widget of a window-system window.
+QWidget* WidgetOf(const QWindow* handle) {
+  if (!handle) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowHandle() == handle) return w;
+  return nullptr;
+}
+
+// The window a shortcut's owner lives in: an action's widget, a menu's
+// owner for an action in a menu (a menu is a window of its own).
+QWidget* OwnerWindow(QObject* owner) {
+  QWidget* w = nullptr;
+  if (auto* action = qobject_cast<QAction*>(owner)) {
+    for (QObject* o : action->associatedObjects())
+      if (o->isWidgetType()) {
+        w = static_cast<QWidget*>(o);
+        break;
+      }
+  }
+  // (Bounded: an object tree has no cycles, and a deep one is no owner.)
+  for (int n = 0; !w && owner && n < 256; ++n, owner = owner->parent())
+    if (owner->isWidgetType()) w = static_cast<QWidget*>(owner);
+  for (int n = 0; w && n < 64 && w->window()->windowType() == Qt::Popup && w->window()->parentWidget(); ++n)
+    w = w->window()->parentWidget();
+  return w ? w->window() : nullptr;
+}
+
 class CommandKeyWatch final : public QObject {
  public:
   using QObject::QObject;
 
   bool armed = false;
-  unsigned windowsShown = 0;  // windows that take the keyboard, shown so far
+  unsigned windowsShown = 0;   // windows that take the keyboard, shown so far
   std::vector<Opened> opened;  // at most one per window shown
 
   Opened* Latest() {
@@ -58,18 +90,8 @@ class CommandKeyWatch final : public QObject {
     return opened.empty() ? nullptr : &opened.back();
   }
 
-  // The window an event is aimed at, as a top-level widget.
-  static QWidget* WindowOf(QObject* o) {
-    if (o->isWidgetType()) return static_cast<QWidget*>(o)->window();
-    if (o->isWindowType()) {
-      auto* handle = static_cast<QWindow*>(o);
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowHandle() == handle) return w;
-    }
-    return nullptr;
-  }
-
-  // The opening whose windows-under hold `w`, newest first.
+  // The opening whose windows-under hold `w` and which still takes the keys
+  // typed toward them, newest first.
   Opened* Over(const QWidget* w) {
     if (!w) return nullptr;
     for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
@@ -89,17 +111,20 @@ class CommandKeyWatch final : public QObject {
     armed = false;
     Opened o;
     o.window = w;
+    o.modal = w->isModal();
     for (QWidget* t : QApplication::topLevelWidgets())
       if (t != w && t->isVisible() && Takes(t)) o.under.emplace_back(t);
-    // A window that the window system keeps modal would block these windows
-    // at once, dropping the keys still on their way to them. Not when a
-    // modal window is up already: this one must then stand over it.
-    if (w->isModal() && !QGuiApplication::modalWindow()) {
-      if (QWindow* handle = w->windowHandle()) handle->setModality(Qt::NonModal);
-      o.modal = true;
-    }
     std::erase_if(opened, [w](const Opened& x) { return x.window == w || !x.window; });
     opened.push_back(std::move(o));
+  }
+
+  // The window a key typed toward `to` goes to instead; null to leave it.
+  QWindow* Redirect(QWindow* to) {
+    if (opened.empty()) return nullptr;
+    Opened* o = Over(WidgetOf(to));
+    if (!o) return nullptr;
+    QWindow* handle = o->window->windowHandle();
+    return handle && handle != to ? handle : nullptr;
   }
 
   // A window that had the keyboard closes: the window it came from takes
@@ -119,27 +144,31 @@ class CommandKeyWatch final : public QObject {
     });
   }
 
-  static bool Give(QWidget* to, const QKeyEvent* k) {
-    QWidget* box = to->focusWidget() ? to->focusWidget() : to;
-    QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
-                   k->nativeModifiers(), k->text(), k->isAutoRepeat(), ushort(k->count()));
-    QApplication::sendEvent(box, &copy);
-    return true;
+  void Arm() {
+    if (armed) return;
+    armed = true;
+    QCoreApplication::postEvent(this, new QEvent(KeyCommandDone()), Qt::LowEventPriority);
   }
 
   bool eventFilter(QObject* watched, QEvent* e) override {
     switch (e->type()) {
       case QEvent::Shortcut:
-        // Looked at only: the shortcut goes on to its receiver.
-        if (!armed) {
-          armed = true;
-          QCoreApplication::postEvent(this, new QEvent(KeyCommandDone()), Qt::LowEventPriority);
-        }
+        // A shortcut of a window under one that waits for the keys typed
+        // toward it (or under a modal one): the key was meant for the
+        // window on top, where it has gone as a key.
+        if (!opened.empty() && Over(OwnerWindow(watched))) return true;
+        Arm();
+        return false;
+      case QEvent::ShortcutOverride:
+      case QEvent::KeyPress:
+        // Any key may open a window: a menu's letter, Return on a menu
+        // item or in a list, a window's own key handler.
+        if (watched->isWindowType()) Arm();
         return false;
       case QEvent::Show:
         if (watched->isWidgetType() && Takes(static_cast<QWidget*>(watched))) {
           ++windowsShown;
-          if (armed) Open(static_cast<QWidget*>(watched));
+        if (armed) Open(static_cast<QWidget*>(watched));
         }
         return false;
       case QEvent::Hide:
@@ -148,57 +177,15 @@ class CommandKeyWatch final : public QObject {
       case QEvent::WindowActivate:
         for (Opened& o : opened)
           if (o.window == watched) o.reached = true;
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
-          // A window under a modal one was given the keyboard (a click on
-          // it): the modal one takes it back, as the window system's would.
-          Opened* o = Over(static_cast<QWidget*>(watched));
-          if (o && o->modal) {
-            QPointer<QWidget> to = o->window;
-            QTimer::singleShot(0, to, [to] {
-              if (to && to->isVisible()) {
-                to->raise();
-                to->activateWindow();
-              }
-            });
-          }
-        }
         return false;
-      case QEvent::ShortcutOverride:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
       case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::Close:
-        break;
+        // A click on a window under one that is not modal: the user has
+        // turned to the window under, which keeps its keys from now on.
+        if (!opened.empty() && watched->isWindowType() && e->spontaneous())
+          if (Opened* o = Over(WidgetOf(static_cast<QWindow*>(watched))); o && !o->modal) o->reached = true;
+        return false;
       default:
         return false;
-    }
-    if (opened.empty()) return false;
-    Opened* o = Over(WindowOf(watched));
-    if (!o) return false;
-    switch (e->type()) {
-      case QEvent::ShortcutOverride:
-        // Claimed, so that no command of the window under fires: the key
-        // comes as a key press, and goes on to the window opened.
-        e->accept();
-        return true;
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-        return Give(o->window, static_cast<QKeyEvent*>(e));
-      case QEvent::Close:
-        if (!o->modal || !e->spontaneous()) return false;
-        e->ignore();
-        return true;
-      default:
-        // A click under a window that is not modal: the user has turned to
-        // the window under, which keeps its keys from now on.
-        if (!o->modal) {
-          o->reached = true;
-          return false;
-        }
-        return true;
     }
   }
 
@@ -214,6 +201,25 @@ QPointer<CommandKeyWatch>& Watch() {
   return watch;
 }
 
+// Sends each key typed toward a window that waits for one a key opened to
+// that window, before Qt decides whether the window typed at may take it.
+class KeyRedirect final : public QWindowSystemEventHandler {
+ public:
+  bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
+    if (e->type == QWindowSystemInterfacePrivate::Key && Watch()) {
+      auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
+      if (key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease) {
+        QWindow* to = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
+        if (QWindow* instead = Watch()->Redirect(to)) {
+          key->window = instead;
+          key->flags &= ~QWindowSystemInterfacePrivate::WindowSystemEvent::NullWindow;
+        }
+      }
+    }
+    return QWindowSystemEventHandler::sendEvent(e);
+  }
+};
+
 }  // namespace
 
 void WatchCommandKeys() {
@@ -221,6 +227,9 @@ void WatchCommandKeys() {
   if (!watch && qApp) {
     watch = new CommandKeyWatch(qApp);
     qApp->installEventFilter(watch);
+    // Lives as long as the program: Qt holds it until the end.
+    static KeyRedirect redirect;
+    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&redirect);
   }
 }
 
@@ -232,13 +241,6 @@ QWidget* WindowOpenedByKey() {
   return o && (o->modal || !o->reached) ? o->window.data() : nullptr;
 }
 
-QWidget* ActiveModalWindow() {
-  if (QWidget* m = QApplication::activeModalWidget()) return m;
-  if (!Watch()) return nullptr;
-  Watch()->Drop();
-  for (auto it = Watch()->opened.rbegin(); it != Watch()->opened.rend(); ++it)
-    if (it->modal) return it->window.data();
-  return nullptr;
-}
+QWidget* ActiveModalWindow() { return QApplication::activeModalWidget(); }
 
 }  // namespace windowkit
