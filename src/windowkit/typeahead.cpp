@@ -16,6 +16,7 @@
 // Qt's window-system seam: every key the platform hands over (X's, or a
 // test's) passes here before Qt's modal blocking decides whether a window
 // may take it.
+#include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
 namespace windowkit {
@@ -82,6 +83,7 @@ class CommandKeyWatch final : public QObject {
   using QObject::QObject;
 
   bool armed = false;
+  bool activating = false;     // a key sent on is activating its window
   unsigned windowsShown = 0;   // windows that take the keyboard, shown so far
   std::vector<Opened> opened;  // at most one per window shown
 
@@ -175,8 +177,15 @@ class CommandKeyWatch final : public QObject {
         if (watched->isWidgetType()) GiveBackKeyboard(static_cast<QWidget*>(watched));
         return false;
       case QEvent::WindowActivate:
-        for (Opened& o : opened)
-          if (o.window == watched) o.reached = true;
+        // Given the keyboard by the window system (not by the keys sent on
+        // to it): it takes the keys typed toward it from now on. A window
+        // under one that is not modal given it: the user has turned to it.
+        if (!activating && watched->isWidgetType())
+          for (Opened& o : opened) {
+            if (o.window == watched) o.reached = true;
+            for (const QPointer<QWidget>& u : o.under)
+              if (u == watched && !o.modal) o.reached = true;
+          }
         return false;
       case QEvent::MouseButtonPress:
         // A click on a window under one that is not modal: the user has
@@ -213,6 +222,16 @@ class KeyRedirect final : public QWindowSystemEventHandler {
         if (QWindow* instead = Watch()->Redirect(to)) {
           key->window = instead;
           key->flags &= ~QWindowSystemInterfacePrivate::WindowSystemEvent::NullWindow;
+          // The window takes the keys as the window that has the keyboard:
+          // Tab selects the box it moves to, its own shortcuts answer and
+          // those of the windows under it do not. (The window manager's
+          // own activation, when it comes, finds it active already.)
+          if (QGuiApplication::focusWindow() != instead) {
+            Watch()->activating = true;
+            QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+                instead, Qt::ActiveWindowFocusReason);
+            if (Watch()) Watch()->activating = false;
+          }
         }
       }
     }
