@@ -1,7 +1,9 @@
 #include "windowkit/typeahead.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,8 @@
 // may take it.
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
+// X's key events, as Qt's X platform hands them to native event filters.
+#include <xcb/xcb.h>
 
 namespace windowkit {
 namespace {
@@ -120,10 +125,22 @@ class CommandKeyWatch final : public QObject {
     opened.push_back(std::move(o));
   }
 
+  // The newest opening that still takes the keys typed toward another
+  // window.
+  Opened* Taking() {
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+      if (it->window && it->window->isVisible() && (it->modal || !it->reached)) return &*it;
+    return nullptr;
+  }
+
   // The window a key typed toward `to` goes to instead; null to leave it.
+  // A key typed toward a window that has gone, or toward none, is one the
+  // window system still had on its way there: typed at a menu, which held
+  // the keyboard until the item chosen opened the window.
   QWindow* Redirect(QWindow* to) {
     if (opened.empty()) return nullptr;
-    Opened* o = Over(WidgetOf(to));
+    const QWidget* w = WidgetOf(to);
+    Opened* o = w && w->isVisible() ? Over(w) : Taking();
     if (!o) return nullptr;
     QWindow* handle = o->window->windowHandle();
     return handle && handle != to ? handle : nullptr;
@@ -239,6 +256,32 @@ class KeyRedirect final : public QWindowSystemEventHandler {
   }
 };
 
+// X gives a key to the window that held the keyboard when it was typed: a
+// menu's keys go to the menu, which grabs the keyboard while it is shown.
+// Those typed behind the menu's letter that chose an item come to the menu
+// after it has gone, and Qt's X platform drops a key for a window it no
+// longer shows before any other seam sees it; they are given to the window
+// the item opened, as though typed there, and go on from there as every
+// key typed toward it does.
+class GoneWindowKeys final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (!Watch() || Watch()->opened.empty() || type != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const std::uint8_t kind = event->response_type & 0x7f;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    // (A key release has the key press's layout.)
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    for (QWindow* w : QGuiApplication::allWindows())
+      if (w->handle() && w->isVisible() && w->winId() == WId(key->event)) return false;
+    Opened* o = Watch()->Taking();
+    QWindow* to = o ? o->window->windowHandle() : nullptr;
+    if (!to || !to->handle()) return false;
+    key->event = xcb_window_t(to->winId());
+    return false;
+  }
+};
+
 }  // namespace
 
 void WatchCommandKeys() {
@@ -249,6 +292,8 @@ void WatchCommandKeys() {
     // Lives as long as the program: Qt holds it until the end.
     static KeyRedirect redirect;
     QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&redirect);
+    static GoneWindowKeys goneWindowKeys;
+    qApp->installNativeEventFilter(&goneWindowKeys);
   }
 }
 

@@ -10,7 +10,9 @@
 // same burst) is about to take the keyboard, as on a busy desktop whose
 // window manager has not yet given it to that window (dropped there when a
 // modal window blocks that window), through the shortcuts first, then to
-// its focus widget.
+// its focus widget. A burst typed while a popup menu is shown goes to the
+// menu, which has grabbed the keyboard (and, with a slow window manager,
+// so do the bursts after it, though the menu has gone).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -83,7 +85,12 @@ class TypeAheadKeyboard : public QObject {
     if (e->type() == kBurst) {
       // The burst's keys queued together where the window system queues
       // them, ahead of Qt: each is handed over as the event loop takes it.
-      if (!hold_ || !held_) held_ = QGuiApplication::focusWindow();
+      // A popup menu grabs the keyboard: the keys typed while one is shown
+      // go to it.
+      if (QWidget* popup = QApplication::activePopupWidget())
+        held_ = popup->windowHandle();
+      else if (!hold_ || !held_)
+        held_ = QGuiApplication::focusWindow();
       for (int n = 0; n < burst_ && !keys_.empty(); ++n) {
         const Key k = keys_.front();
         keys_.pop_front();

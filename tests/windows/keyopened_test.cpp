@@ -39,9 +39,11 @@ namespace {
 using platform::MsgResult;
 using window_test::TypeAheadKeyboard;
 
-// All in one burst, and in bursts of three (the later ones typed while the
-// window is shown but has no keyboard yet).
-constexpr int kBursts[] = {0, 3};
+// All in one burst; a key a burst (the keys after the menu's key typed at
+// the menu, which has grabbed the keyboard, and go on to it once it has
+// gone); in bursts of three (the later ones typed while the window is shown
+// but has no keyboard yet).
+constexpr int kBursts[] = {0, 1, 3};
 
 // The input box asked through the program's real dialogs; every other
 // question goes to the test's script.
