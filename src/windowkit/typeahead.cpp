@@ -180,8 +180,10 @@ class CommandKeyWatch final : public QObject {
         return false;
       case QEvent::ShortcutOverride:
       case QEvent::KeyPress:
+      case QEvent::KeyRelease:
         // Any key may open a window: a menu's letter, Return on a menu
-        // item or in a list, a window's own key handler.
+        // item or in a list, a window's own key handler, Space on a button
+        // (which clicks as the key comes up).
         if (watched->isWindowType()) Arm();
         return false;
       case QEvent::Show:

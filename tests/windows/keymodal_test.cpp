@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPoint>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -239,6 +240,31 @@ TEST_F(KeyModal, AWindowShownByItsKeyAndThenByACallIsModalBothTimes) {
   EXPECT_TRUE(modal->windowHandle()->modality() != Qt::NonModal);
   EXPECT_EQ(Kinds()[2].send(under), 0);
   modal->hide();
+}
+
+// Space on a button clicks as the key comes up: the window the click opens
+// takes the keys typed behind it, though the key's press came alone and
+// the program was idle before its release came, with the keys behind it.
+TEST_F(KeyModal, SpaceOnAButtonOpensAWindowThatTakesTheKeysBehindIt) {
+  auto* button = new QPushButton("Open", &under);
+  QObject::connect(button, &QPushButton::clicked, [this] { modal->show(); });
+  button->show();
+  Activate(under);
+  button->setFocus();
+  QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+      under.windowHandle(), QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
+  ASSERT_FALSE(modal->isVisible());
+  QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+      under.windowHandle(), QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+  for (QChar c : QString("Hartwell"))
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          under.windowHandle(), type, Qt::Key_unknown, Qt::NoModifier, QString(c));
+  QWindowSystemInterface::flushWindowSystemEvents();
+  ASSERT_TRUE(modal->isVisible());
+  EXPECT_EQ(box->text().toStdString(), "Hartwell");
+  EXPECT_EQ(QApplication::activeModalWidget(), modal.data());
 }
 
 }  // namespace
