@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPoint>
 #include <QPushButton>
 #include <QString>
 #include <QTest>
@@ -45,8 +46,8 @@ using window_test::TypeAheadKeyboard;
 // but has no keyboard yet).
 constexpr int kBursts[] = {0, 1, 3};
 
-// The input box asked through the program's real dialogs; every other
-// question goes to the test's script.
+// The input box and the folder asked through the program's real dialogs;
+// every other question goes to the test's script.
 class DialogInput : public platform::PromptHandler {
  public:
   explicit DialogInput(platform::PromptHandler& rest) : rest_(rest) {}
@@ -57,7 +58,9 @@ class DialogInput : public platform::PromptHandler {
   }
   std::optional<std::string> OpenFile(const platform::FileRequest& r) override { return rest_.OpenFile(r); }
   std::optional<std::string> SaveFile(const platform::FileRequest& r) override { return rest_.SaveFile(r); }
-  std::optional<std::string> Folder(const std::string& t, const std::string& s) override { return rest_.Folder(t, s); }
+  std::optional<std::string> Folder(const std::string& t, const std::string& s) override {
+    return dialogs_->Folder(t, s);
+  }
   std::optional<platform::FontChoice> Font(const platform::FontChoice& c) override { return rest_.Font(c); }
   std::optional<unsigned> Color(unsigned c) override { return rest_.Color(c); }
   bool PrinterSetup() override { return rest_.PrinterSetup(); }
@@ -106,9 +109,11 @@ class KeyOpened : public window_test::OpenedSampleTest {
   }
 };
 
-// The main window's menus: Alt+D B (backup), Alt+E S (sort), Alt+D N (new
-// database, its name asked in an input box), Help's "About Cemname
-// Cemetery" by arrows and Return (the cemetery information).
+// The main window's menus: Alt+D B (backup), Alt+D R (restore, its folder
+// asked in the folder dialog), Alt+E S (sort), Alt+D N (new database, its
+// name asked in an input box), Help's "About Cemname
+// Cemetery" by arrows and Return (the cemetery information), and FTP by
+// arrows and Return on the special pop-up menu a click shows.
 TEST_F(KeyOpened, TheMainWindowsMenuRoadsKeepEveryKeyTyped) {
   window->RefreshMainWindow();
   const int downs = DownsTo(window->mnuHelp, window->mnuChgConfig);
@@ -118,6 +123,7 @@ TEST_F(KeyOpened, TheMainWindowsMenuRoadsKeepEveryKeyTyped) {
     std::function<void(TypeAheadKeyboard&)> keys;
     std::string window, box;
     std::vector<std::string> boxes;
+    QMenu* popup = nullptr;  // a pop-up menu shown (by a click) before the keys
   } roads[] = {
       {"backup",
        [](TypeAheadKeyboard& k) { k.Press(Qt::Key_D, Qt::AltModifier).Type("b/home/clerk/bk"); },
@@ -134,6 +140,12 @@ TEST_F(KeyOpened, TheMainWindowsMenuRoadsKeepEveryKeyTyped) {
          k.Press(Qt::Key_Return).Type("Sample Hill North");
        },
        "frmCemConfig", "Sample Hill North", {}},
+      {"restore, its folder asked",
+       [](TypeAheadKeyboard& k) { k.Press(Qt::Key_D, Qt::AltModifier).Type("r/home/clerk/bk"); }, "QFileDialog",
+       "/home/clerk/bk", {}},
+      {"FTP from the special pop-up menu",
+       [](TypeAheadKeyboard& k) { k.Press(Qt::Key_Down).Press(Qt::Key_Return).Type("ftp.samplehill.example"); },
+       "frmFTP", "ftp.samplehill.example", {}, window->mnuSpclPopup},
   };
   platform::ScriptedPrompts& script = *prompts;
   auto previous = platform::SetPromptHandler(std::make_unique<DialogInput>(script));
@@ -142,9 +154,12 @@ TEST_F(KeyOpened, TheMainWindowsMenuRoadsKeepEveryKeyTyped) {
       SCOPED_TRACE(std::string(road.name) + " in bursts of " + std::to_string(burst));
       if (std::string(road.name) == "new database")
         prompts->ExpectMessage("File name can not be spaces - try again.", MsgResult::OK);
+      if (std::string(road.name) == "restore, its folder asked")
+        prompts->ExpectMessage("NO BACKUP FOLDER ENTERED", MsgResult::OK);
       if (std::string(road.name) == "cemetery information")
         prompts->ExpectMessage(settings::kSaveChangesQuestion, MsgResult::No);
       Activate(*window);
+      if (road.popup) road.popup->popup(window->mapToGlobal(QPoint(200, 200)));
       TypeAheadKeyboard keys;
       keys.SlowWindowManager();
       road.keys(keys);
