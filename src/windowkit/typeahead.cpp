@@ -38,7 +38,7 @@ QEvent::Type KeyCommandDone() {
 struct Opened {
   QPointer<QWidget> window;
   std::vector<QPointer<QWidget>> under;
-  bool modal = false;    // Qt keeps it modal: it takes the keys while shown
+  bool modal = false;    // Qt keeps it modal to the whole program: it takes the keys while shown
   bool reached = false;  // it has had the keyboard
 };
 
@@ -118,10 +118,10 @@ class CommandKeyWatch final : public QObject {
     armed = false;
     Opened o;
     o.window = w;
-    o.modal = w->isModal();
+    o.modal = w->windowModality() == Qt::ApplicationModal;
     for (QWidget* t : QApplication::topLevelWidgets())
       if (t != w && t->isVisible() && Takes(t)) o.under.emplace_back(t);
-    std::erase_if(opened, [w](const Opened& x) { return x.window == w || !x.window; });
+    std::erase_if(opened, [w](const Opened& x) { return x.window == w || !x.window || !x.window->isVisible(); });
     opened.push_back(std::move(o));
   }
 
@@ -189,7 +189,7 @@ class CommandKeyWatch final : public QObject {
       case QEvent::Show:
         if (watched->isWidgetType() && Takes(static_cast<QWidget*>(watched))) {
           ++windowsShown;
-        if (armed) Open(static_cast<QWidget*>(watched));
+          if (armed) Open(static_cast<QWidget*>(watched));
         }
         return false;
       case QEvent::Hide:
@@ -291,11 +291,12 @@ void WatchCommandKeys() {
   if (!watch && qApp) {
     watch = new CommandKeyWatch(qApp);
     qApp->installEventFilter(watch);
-    // Lives as long as the program: Qt holds it until the end.
-    static KeyRedirect redirect;
-    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&redirect);
-    static GoneWindowKeys goneWindowKeys;
-    qApp->installNativeEventFilter(&goneWindowKeys);
+    // Both live as long as the program: Qt holds them to the end, past the
+    // point where their destructors could still reach Qt to let go.
+    static auto* redirect = new KeyRedirect;
+    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(redirect);
+    static auto* goneWindowKeys = new GoneWindowKeys;
+    qApp->installNativeEventFilter(goneWindowKeys);
   }
 }
 

@@ -33,6 +33,7 @@
 #include "windowkit/typeahead.h"
 #include "windows/keyboard_fixture.h"
 
+namespace keymodal_test {
 namespace {
 
 using window_test::TypeAheadKeyboard;
@@ -268,3 +269,4 @@ TEST_F(KeyModal, SpaceOnAButtonOpensAWindowThatTakesTheKeysBehindIt) {
 }
 
 }  // namespace
+}  // namespace keymodal_test

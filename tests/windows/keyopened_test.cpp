@@ -35,6 +35,7 @@
 #include "windows/keyboard_fixture.h"
 #include "windows/sample_window_fixture.h"
 
+namespace keyopened_test {
 namespace {
 
 using platform::MsgResult;
@@ -228,3 +229,4 @@ TEST_F(KeyOpened, EnterOnAddOpensTheLotTypeDialogThatKeepsTheNameTyped) {
 }
 
 }  // namespace
+}  // namespace keyopened_test
