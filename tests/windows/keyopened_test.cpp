@@ -167,7 +167,9 @@ TEST_F(KeyOpened, TheMainWindowsMenuRoadsKeepEveryKeyTyped) {
       const Seen seen = TypeAndLook(window.get(), keys, burst);
       EXPECT_EQ(seen.window, road.window);
       EXPECT_EQ(seen.box, road.box);
-      if (!road.boxes.empty()) EXPECT_EQ(seen.boxes, road.boxes);
+      if (!road.boxes.empty()) {
+        EXPECT_EQ(seen.boxes, road.boxes);
+      }
       EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
     }
   }
