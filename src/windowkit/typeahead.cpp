@@ -136,14 +136,20 @@ class CommandKeyWatch final : public QObject {
   // The window a key typed toward `to` goes to instead; null to leave it.
   // A key typed toward a window that has gone, or toward none, is one the
   // window system still had on its way there: typed at a menu, which held
-  // the keyboard until the item chosen opened the window.
+  // the keyboard until the item chosen opened a window (that window takes
+  // it), or at a window a key closed (the window that has the keyboard
+  // now, or else the one it came from, takes it).
   QWindow* Redirect(QWindow* to) {
-    if (opened.empty()) return nullptr;
-    const QWidget* w = WidgetOf(to);
-    Opened* o = w && w->isVisible() ? Over(w) : Taking();
-    if (!o) return nullptr;
-    QWindow* handle = o->window->windowHandle();
-    return handle && handle != to ? handle : nullptr;
+    if (to && to->isVisible()) {
+      Opened* o = opened.empty() ? nullptr : Over(WidgetOf(to));
+      QWindow* handle = o ? o->window->windowHandle() : nullptr;
+      return handle != to ? handle : nullptr;
+    }
+    if (Opened* o = Taking()) return o->window->windowHandle();
+    if (QWindow* focus = QGuiApplication::focusWindow(); focus && focus != to && focus->isVisible()) return focus;
+    const QWidget* gone = WidgetOf(to);
+    QWidget* from = gone && gone->parentWidget() ? gone->parentWidget()->window() : nullptr;
+    return from && from->isVisible() ? from->windowHandle() : nullptr;
   }
 
   // A window that had the keyboard closes: the window it came from takes
@@ -259,25 +265,29 @@ class KeyRedirect final : public QWindowSystemEventHandler {
 };
 
 // X gives a key to the window that held the keyboard when it was typed: a
-// menu's keys go to the menu, which grabs the keyboard while it is shown.
-// Those typed behind the menu's letter that chose an item come to the menu
-// after it has gone, and Qt's X platform drops a key for a window it no
-// longer shows before any other seam sees it; they are given to the window
-// the item opened, as though typed there, and go on from there as every
-// key typed toward it does.
+// menu's keys go to the menu, which grabs the keyboard while it is shown,
+// and a window's keys to it until the window manager has given the
+// keyboard to another. Those typed behind the menu's letter that chose an
+// item, or behind the key that closed a window, come after that window has
+// gone, and Qt's X platform drops a key for a window it no longer has
+// before any other seam sees it; they are given to the window that takes
+// them instead (see Redirect), as though typed there.
 class GoneWindowKeys final : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (!Watch() || Watch()->opened.empty() || type != "xcb_generic_event_t") return false;
+    if (!Watch() || type != "xcb_generic_event_t") return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const std::uint8_t kind = event->response_type & 0x7f;
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
     // (A key release has the key press's layout.)
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    for (QWindow* w : QGuiApplication::allWindows())
-      if (w->handle() && w->isVisible() && w->winId() == WId(key->event)) return false;
-    Opened* o = Watch()->Taking();
-    QWindow* to = o ? o->window->windowHandle() : nullptr;
+    QWindow* gone = nullptr;  // hidden, or destroyed (null)
+    for (QWindow* w : QGuiApplication::allWindows()) {
+      if (!w->handle() || w->winId() != WId(key->event)) continue;
+      if (w->isVisible()) return false;
+      gone = w;
+    }
+    QWindow* to = Watch()->Redirect(gone);
     if (!to || !to->handle()) return false;
     key->event = xcb_window_t(to->winId());
     return false;

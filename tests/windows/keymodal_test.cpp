@@ -80,10 +80,17 @@ class KeyModal : public ::testing::Test {
     programKey->setShortcutContext(Qt::ApplicationShortcut);
     QObject::connect(programKey, &QAction::triggered, [this] { ++programShortcuts; });
     under.addActions({open, windowKey, programKey});
+    underBox = new QLineEdit(&under);
+    underBox->setGeometry(150, 150, 120, 25);  // clear of where the events go
     modal = new QDialog(&under);
     modal->setModal(true);
     box = new QLineEdit(modal);
-    (new QVBoxLayout(modal))->addWidget(box);
+    auto* ok = new QPushButton("OK", modal);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, modal, &QDialog::accept);
+    auto* layout = new QVBoxLayout(modal);
+    layout->addWidget(box);
+    layout->addWidget(ok);
     under.show();
     later.move(400, 0);
   }
@@ -160,6 +167,7 @@ class KeyModal : public ::testing::Test {
   Counting under, later;
   QPointer<QDialog> modal;
   QLineEdit* box = nullptr;
+  QLineEdit* underBox = nullptr;
   int windowShortcuts = 0, programShortcuts = 0;
 };
 
@@ -266,6 +274,22 @@ TEST_F(KeyModal, SpaceOnAButtonOpensAWindowThatTakesTheKeysBehindIt) {
   ASSERT_TRUE(modal->isVisible());
   EXPECT_EQ(box->text().toStdString(), "Hartwell");
   EXPECT_EQ(QApplication::activeModalWidget(), modal.data());
+}
+
+// Enter closes the window, and the keys typed behind it, which the window
+// system still gives to the window that has gone (the window manager slow
+// to give the keyboard back), go on into the box of the window under it.
+TEST_F(KeyModal, KeysTypedBehindTheKeyThatClosesAWindowGoToTheWindowUnderIt) {
+  Activate(under);
+  underBox->setFocus();
+  modal->show();
+  Activate(*modal);
+  box->setFocus();
+  TypeAheadKeyboard keys;
+  keys.SlowWindowManager().Type("Hart\rwell").Send(modal, 0);
+  EXPECT_FALSE(modal->isVisible());
+  EXPECT_EQ(box->text().toStdString(), "Hart");
+  EXPECT_EQ(underBox->text().toStdString(), "well");
 }
 
 }  // namespace
