@@ -21,7 +21,11 @@
 // or Return on a menu item, a window's own key handler, Enter in a list.
 //
 // A window that had the keyboard and closes gives it back to the window it
-// came from, where the window system leaves it with no window.
+// came from, where the window system leaves it with no window; the keys
+// typed behind the key that closed it, still on their way to it, go to the
+// window that has the keyboard then (or else the one it came from). So do
+// the keys still on their way to a menu after its item opened a window:
+// they go to that window.
 #include <QPointer>
 
 class QWidget;
