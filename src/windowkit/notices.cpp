@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QFontMetrics>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -45,8 +46,32 @@ void FitLabelToText(QWidget* window, QLabel* label) {
       if (w != label) w->move(w->x() + wider / 2, w->y());
   }
   if (lack <= wider) return;
-  // Still too narrow: the text wraps, and the label and the window grow down.
+  // Still too narrow: the text wraps, and the label and the window grow down;
+  // a word wider than the label on its own (a long name without a space)
+  // is set in a smaller font, as far as one stays readable.
   label->setWordWrap(true);
+  QFont font = label->font();
+  auto widestWord = [&] {
+    int widest = 0;
+    for (const QString& word : label->text().split(' ', Qt::SkipEmptyParts))
+      widest = std::max(widest, int(std::ceil(QFontMetrics(font).horizontalAdvance(word))) + 2);
+    return widest;
+  };
+  while (widestWord() > label->contentsRect().width() && font.pointSizeF() > 6)
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
+  label->setFont(font);
+  if (widestWord() > label->contentsRect().width()) {
+    // Wider still than the whole screen: the word may break anywhere (a
+    // zero-width space after each of its letters), rather than lose its end.
+    QStringList words = label->text().split(' ');
+    for (QString& word : words) {
+      if (int(std::ceil(QFontMetrics(font).horizontalAdvance(word))) + 2 <= label->contentsRect().width()) continue;
+      QString broken;
+      for (const QChar c : word) broken += QString(c) + QChar(0x200B);
+      word = broken;
+    }
+    label->setText(words.join(' '));
+  }
   const int high = label->heightForWidth(label->width());
   const int lower = std::max(0, high - label->height());
   if (lower == 0) return;
