@@ -10,18 +10,23 @@
 # The roads (all when none is named):
 #   ctrlf        Ctrl+F in the main window, a name          (0, 15, 125 ms a key)
 #   backup       Alt+D B, a folder typed into the backup's folder box
-#   sort         Alt+E S, "2 Tab 1" into the sort levels
+#   restore      Alt+D R, a folder typed into the restore folder picker
+#   sort         Alt+E S, "2 Tab 1" into the sort levels (both read back)
 #   newdb        Alt+D N, a name into the new database's name box
-#   cemetery     Help, fifth item (cemetery information), a name
+#   cemetery     Help, the sixth entry (About <cemetery>: the cemetery
+#                information), the cemetery's name
+#   lottypeadd   the lot type window (Developer > Table Stuff > Lot Types...),
+#                Tab Tab to "Add a new lot type" at leisure, then Enter and
+#                a type name at once
+#   ftp          the FTP window from the special menu (Shift+Ctrl+right click
+#                on the background picture, Down, Enter), a host name
 #   lotquick     the lot window's Alt+E Q, a last name
 #   lotcomments  the lot window's Alt+E C, a word to search the comments for
-#   lottypeadd   the lot type window (Developer > Table Stuff > Lot Types...),
-#                Enter on "Add a new lot type", a type name
-#   ftp          the FTP window from the special menu (Shift+Ctrl+right click
-#                on the map, first item, Enter), a host name
-#   restore      Alt+D R, Down Down: opened only (its list has no text to
-#                read back), so it is counted as opened, not as kept
+# (The lot window, once opened with F6, stands in for the main window; F5
+# brings the main window back for the roads that start there.)
 # The menu roads are typed at 0 and 15 ms a key (REALX_DELAYS overrides).
+# Each run has an X server of its own, so runs on other cores
+# (REALX_CORES) may go side by side.
 #
 # Needs the Debian packages xvfb, openbox, xdotool and xclip. The program,
 # the X server and the window manager share two cores with two busy loops of
@@ -37,10 +42,13 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 tries="${2:-30}"
 shift 2 2>/dev/null || shift $#
-all_roads=(ctrlf backup sort newdb cemetery lotquick lotcomments lottypeadd ftp restore)
+all_roads=(ctrlf backup restore sort newdb cemetery lottypeadd ftp lotquick lotcomments)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
 menu_delays="${REALX_DELAYS:-0 15}"
+# The two cores the run shares with its busy loops (REALX_CORES="2,3" lets
+# runs of other roads go at the same time on other cores).
+cores="${REALX_CORES:-0,1}"
 for tool in Xvfb openbox xdotool xclip taskset; do
   command -v "$tool" >/dev/null || { echo "realx_ctrlf: $tool is missing (apt-get install xvfb openbox xdotool xclip)" >&2; exit 2; }
 done
@@ -57,10 +65,10 @@ trap finish EXIT
 
 display=":$((90 + $$ % 100))"
 export DISPLAY="$display"
-taskset -c 0,1 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+taskset -c "$cores" Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-taskset -c 0,1 openbox >"$work/openbox.log" 2>&1 &
+taskset -c "$cores" openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
 
@@ -68,10 +76,11 @@ cp "$build/share/sample.cmf" "$work/hill.cmf"
 # The program asks its own questions in real windows here (the new
 # database's name box is one of the roads); the map font notice, where the
 # machine has no Arial, is answered below. Developer mode shows the lot type
-# window's menu item. The program's home and work folders are the run's own.
-export HOME="$work/home"
-mkdir -p "$HOME"
-QT_QPA_PLATFORM=xcb taskset -c 0,1 "$build/src/plotward" /OPT D "$work/hill.cmf" >"$work/plotward.log" 2>&1 &
+# window's menu item. The program's home and temp folders are the run's own
+# (a running copy locks the work folder it keeps in the temp folder).
+export HOME="$work/home" TMPDIR="$work/tmp"
+mkdir -p "$HOME" "$TMPDIR"
+QT_QPA_PLATFORM=xcb taskset -c "$cores" "$build/src/plotward" /OPT D "$work/hill.cmf" >"$work/plotward.log" 2>&1 &
 program=$!
 pids+=("$program")
 
@@ -102,7 +111,7 @@ fi
 
 # The busy loops, above the program in priority, on the same two cores.
 for _ in 1 2; do
-  nice -n -5 taskset -c 0,1 sh -c 'while :; do :; done' &
+  nice -n -5 taskset -c "$cores" sh -c 'while :; do :; done' &
   pids+=($!)
 done
 
@@ -120,13 +129,36 @@ focused_text() {
 }
 
 # Closes the windows named $1 (Escape; a question it asks on the way is
-# answered by its Escape button too).
+# answered by its Escape button too), each made active first.
 close_window() {
-  for _ in $(seq 6); do
+  local id
+  for _ in $(seq 8); do
     window_gone "$1" 10 && return 0
+    id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)"
+    [ -n "$id" ] && timeout 5 xdotool windowactivate --sync "$id" 2>/dev/null
     xdotool key --clearmodifiers Escape
   done
   window_gone "$1" 30
+}
+# Closes whatever a try left open besides the main and lot windows (a
+# question, a help window, a second picker), so the next try starts clean.
+close_others() {
+  local id name left
+  for _ in $(seq 10); do
+    left=""
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      name="$(xdotool getwindowname "$id" 2>/dev/null)"
+      case "$name" in
+        *'Select Table Form' | *' Lot Form' | '') ;;
+        *) left="$id" ;;
+      esac
+    done
+    [ -z "$left" ] && return 0
+    timeout 5 xdotool windowactivate --sync "$left" 2>/dev/null
+    xdotool key --clearmodifiers Escape
+    sleep 1
+  done
+  return 1
 }
 
 # The key names xdotool types for a text: its characters; "\t" as Tab.
@@ -146,18 +178,29 @@ keys_for() {
 }
 
 lot=""
+# The main window shown and active: where the lot window stands in for it,
+# F5 there brings it back.
+main_window() {
+  if ! xdotool search --onlyvisible --name 'Select Table Form$' >/dev/null 2>&1; then
+    lot="$(xdotool search --onlyvisible --name ' Lot Form$' 2>/dev/null | head -1)"
+    [ -n "$lot" ] && timeout 5 xdotool windowactivate --sync "$lot" 2>/dev/null
+    xdotool key --clearmodifiers F5
+    window_named 'Select Table Form$' 50 >/dev/null
+  fi
+  timeout 5 xdotool windowactivate --sync "$main" 2>/dev/null
+}
 # The lot window (F6 from the main window), opened once and kept.
 lot_window() {
   lot="$(xdotool search --onlyvisible --name ' Lot Form$' 2>/dev/null | head -1)"
   [ -n "$lot" ] && return 0
-  xdotool windowactivate --sync "$main" 2>/dev/null
+  main_window
   sleep 0.3
   xdotool key --clearmodifiers F6
   lot="$(window_named ' Lot Form$' 100)"
 }
 
 # One try of a road: activates the window it starts from ($1: main or
-# lot), types the opening keys ($2, space-separated key names) and the text
+# lot; menu: a pop-up menu is up already), types the opening keys ($2, space-separated key names) and the text
 # ($3) in one command at $delay ms a key, waits for the window named $4,
 # reads the focused box and compares it with $5; $6: the keys that read a
 # second box after the first (sort), "" for none, with $7 what it holds.
@@ -168,9 +211,9 @@ try_road() {
   kept=0
   if [ "$from" = lot ]; then
     lot_window || { echo "  the lot window never came"; return; }
-    xdotool windowactivate --sync "$lot" 2>/dev/null
-  else
-    xdotool windowactivate --sync "$main" 2>/dev/null
+    timeout 5 xdotool windowactivate --sync "$lot" 2>/dev/null
+  elif [ "$from" = main ]; then
+    main_window
   fi
   sleep 0.3
   # shellcheck disable=SC2086
@@ -218,11 +261,18 @@ for road in "${roads[@]}"; do
         sort)
           try_road main "alt+e s" $'2\t1' '^Sort$' "1" "shift+Tab" "2"
           ;;
+        restore)
+          try_road main "alt+d r" "/tmp/rs$t" '^Specify restore folder$' "/tmp/rs$t"
+          # A box the cancelled pick leads to, if any.
+          close_window '^Sample Hill$'
+          ;;
         newdb)
-          try_road main "alt+d n" "north$t" '^PlotWard$' "north$t"
+          try_road main "alt+d n" "north$t" '^Sample Hill$' "north$t"
+          # The cancelled name is answered "can not be spaces".
+          close_window '^Sample Hill$'
           ;;
         cemetery)
-          try_road main "alt+h Down Down Down Down Down Down Return" "Sample Hill North" ' Information' \
+          try_road main "alt+h Down Down Down Down Down Return" "Sample Hill North" ' Cemetery Information$' \
             "Sample Hill North"
           ;;
         lotquick)
@@ -234,7 +284,7 @@ for road in "${roads[@]}"; do
         lottypeadd)
           # The lot type window, then Tab Tab to its Add button at leisure;
           # Enter on it and the name at once are the road.
-          xdotool windowactivate --sync "$main" 2>/dev/null
+          main_window
           sleep 0.3
           xdotool key --clearmodifiers alt+p t Down Down Down Down Down Down Down Down Down Return
           if sel="$(window_named ' Select Lot Type$' 100)"; then
@@ -243,7 +293,7 @@ for road in "${roads[@]}"; do
             sleep 0.5
             # shellcheck disable=SC2046
             xdotool key --clearmodifiers --delay "$delay" Return $(keys_for "Urn$t")
-            if window_named 'Lot Type$' 100 >/dev/null && sleep 2; then
+            if window_named 'LtypeChangeFormFunction Lot Type$' 100 >/dev/null && sleep 2; then
               got="$(focused_text)"
               kept=0
               [ "$got" = "Urn$t" ] && kept=1 || echo "  $road at $delay ms: typed 'Urn$t', the box held '$got'"
@@ -261,35 +311,25 @@ for road in "${roads[@]}"; do
         ftp)
           # The special menu comes up at a Shift+Ctrl right click on the map.
           geometry="$(xdotool getwindowgeometry --shell "$main")"
-          width="$(sed -n 's/^WIDTH=//p' <<<"$geometry")"
           height="$(sed -n 's/^HEIGHT=//p' <<<"$geometry")"
-          xdotool windowactivate --sync "$main" 2>/dev/null
+          main_window
           sleep 0.3
-          xdotool mousemove --window "$main" $((width * 3 / 4)) $((height * 3 / 4))
+          # The background picture's foot, below the map boxes.
+          xdotool mousemove --window "$main" 60 $((height - 64))
           xdotool keydown shift keydown ctrl click 3 keyup ctrl keyup shift
           sleep 0.5
-          try_road main "Down Return" "ftp$t.example" ' FTP$' "ftp$t.example"
-          ;;
-        restore)
-          xdotool windowactivate --sync "$main" 2>/dev/null
-          sleep 0.3
-          xdotool key --clearmodifiers --delay "$delay" alt+d r Down Down
-          kept=0
-          if window_named ' Restore$' 100 >/dev/null; then kept=1; else echo "  restore at $delay ms: the window never came"; fi
-          close_window ' Restore$'
-          # A box that says there is nothing to restore.
-          close_window '^PlotWard$'
+          try_road menu "Down Return" "ftp$t.example" ' FTP$' "ftp$t.example"
           ;;
         *)
           echo "realx_ctrlf: no road '$road'" >&2
           exit 2
           ;;
       esac
+      close_others || echo "  $road at $delay ms: a window stayed open after the try"
       whole=$((whole + kept))
       kill -0 "$program" 2>/dev/null || { echo "realx_ctrlf: the program ended" >&2; cat "$work/plotward.log" >&2; exit 1; }
     done
     line="$road at $delay ms a key: $whole of $tries whole"
-    [ "$road" = restore ] && line="$road at $delay ms a key: opened $whole of $tries (keys not read back)"
     echo "$line"
     report+=("$line")
     [ "$whole" -eq "$tries" ] || failed=1
