@@ -117,7 +117,9 @@ done
 
 # What the focused box of the active window holds (Ctrl+A, Ctrl+C).
 focused_text() {
-  printf '' | xclip -selection clipboard -i
+  # xclip stays behind as the clipboard's owner: not on the caller's output,
+  # which would wait for it.
+  printf '' | xclip -selection clipboard -i >/dev/null 2>&1
   xdotool key --clearmodifiers ctrl+a ctrl+c
   local got=""
   for _ in $(seq 30); do
