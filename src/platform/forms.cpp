@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QVariant>
 #include <QWindow>
 #include <cmath>
 
@@ -26,6 +27,16 @@ void PlaceTwips(QWidget* w, double left, double top, double width, double height
   w->setGeometry(TwipsToPxX(left), TwipsToPxY(top), std::max(0, TwipsToPxX(width)),
                  std::max(0, TwipsToPxY(height)));
 }
+
+namespace {
+constexpr const char* kProgressMark = "plotwardProgressWindow";
+}  // namespace
+
+void MarkAsProgressWindow(QWidget* w) {
+  if (w) w->setProperty(kProgressMark, true);
+}
+
+bool IsProgressWindow(const QWidget* w) { return w && w->property(kProgressMark).toBool(); }
 
 void SetBackColor(QWidget* w, unsigned bgr) {
   QPalette p = w->palette();

@@ -53,6 +53,13 @@ QRect WorkAreaRoom(const QWidget* w);
 // The frame around the window as the placements above count it.
 QMargins WindowFrame(const QWidget* w);
 
+// The program's own progress boxes (a load's, a sort's, a print run's, a
+// build's) carry a mark of their own: they come up by the program's doing,
+// not the clerk's, so a window that goes away when the clerk turns to
+// another window (the saved notice) stays while one comes and goes.
+void MarkAsProgressWindow(QWidget* w);
+bool IsProgressWindow(const QWidget* w);
+
 // A menu item named as its form names it, its caption in cp1252, its key.
 QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {});
 // The same item running one of the window's handlers.

@@ -70,6 +70,7 @@ void PrintProgress::Show() {
   if (box_) return;
   auto* box = new ProgressBox(owner_, [this] { cancelled_ = true; });
   box->setObjectName("PrintProgress");
+  MarkAsProgressWindow(box);
   box->setWindowTitle("Printing.....");
   // Nothing else takes a click while the run goes on; the run itself goes
   // on between its pages.

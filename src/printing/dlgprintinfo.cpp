@@ -7,6 +7,7 @@
 dlgPrintInfo::dlgPrintInfo(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::Tool) {
   setObjectName("dlgPrintInfo");
+  platform::MarkAsProgressWindow(this);
   setWindowTitle("Printing.....");
   setFixedSize(platform::TwipsToPxX(3390), platform::TwipsToPxY(1755));
   CancelButton = new QPushButton("Cancel", this);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/find_state.h"
 #include "core/findengine.h"
@@ -427,6 +429,69 @@ void DrawMarkerKey(float x, float y, const std::string& type, const std::string&
   WriteAt(*t, x + 18, y, caption);
 }
 
+namespace {
+
+// The text in lines no wider than width as the surface measures them: each
+// line ends at the last space that fits, else where an address or a path
+// parts (after "@", "/", "-" or "_", before "."), else after the last
+// character that fits (one at least, so every turn takes some of the text).
+// At least one line, "" for an empty text.
+std::vector<std::string> WrapToWidth(const platform::Surface& t, const std::string& text, double width) {
+  int64_t& calls = NameIndexPage().TextWidthCalls;
+  std::vector<std::string> lines;
+  std::string rest = text;
+  while (!rest.empty()) {
+    ++calls;
+    if (t.TextWidth(rest) <= width) {
+      lines.push_back(rest);
+      break;
+    }
+    // The longest start that fits, found by halving (the width grows with
+    // the length); rest itself is too wide.
+    size_t lo = 0, hi = rest.size() - 1;
+    while (lo < hi) {
+      const size_t mid = (lo + hi + 1) / 2;
+      ++calls;
+      if (t.TextWidth(rest.substr(0, mid)) <= width) lo = mid;
+      else hi = mid - 1;
+    }
+    const size_t fit = std::max<size_t>(lo, 1);
+    size_t cut = fit, skip = 0;
+    if (const size_t space = rest.rfind(' ', fit); space != std::string::npos && space > 0) {
+      cut = space;
+      skip = 1;
+    } else {
+      for (size_t p = fit; p > 0; --p) {
+        const char before = rest[p - 1];
+        if (rest[p] == '.' || before == '@' || before == '/' || before == '-' || before == '_') {
+          cut = p;
+          break;
+        }
+      }
+    }
+    std::string line = rest.substr(0, cut);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    rest.erase(0, cut + skip);
+    while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+// One text of the legend: at the box's left edge or indented by a quarter
+// of the column, from its line on (or below the text before it, which may
+// take more than one line). A contact (from the options, of any length)
+// wraps; the legend's own texts stay on their line.
+struct LegendText {
+  bool indented = false;
+  int line = 0;
+  std::string text;
+  bool contact = false;
+};
+
+}  // namespace
+
 void DrawIndexLegend(const NameIndexLayout& l, float x, float y) {
   platform::Surface* t = DrawTarget();
   if (!t) return;
@@ -444,30 +509,59 @@ void DrawIndexLegend(const NameIndexLayout& l, float x, float y) {
   t->SetDrawWidth(1);
   t->SetForeColor(kBlack);
 
-  // The longest fixed line sets the legend's text height: at most the line
-  // height, lower where it would run out of the box into the next column.
-  FitTextHeight(lh, 0.9f * cw, "For copies of this index, contact: ");
-  ReleaseRotatedFont();
-  const float a = float(t->TextWidth("22")), b = 0.25f * cw;
-  // A line at offset dx from the box's left edge; a contact line (from the
-  // options, of any length) is shortened to the box.
-  auto line = [&](float dx, int n, const std::string& text) { WriteAt(*t, x + dx, y + float(n) * lh, text); };
-  auto contact = [&](float dx, int n, const std::string& text) { line(dx, n, FitText(*t, text, "", cw - dx)); };
   const bool campground = Campground();
+  std::vector<LegendText> texts;
   if (!campground) {
-    line(a, 1, o.NameIndexFormat == 1 ? "(TYP): R=Reserved" : "TYP: B=Buried  R=Reserved");
-    line(b, 2, "O=Owner  C=Contact");
-    line(b, 3, o.NameIndexFormat == 1 ? "Year or ???? = Buried" : "? = Just a guess");
+    texts.push_back({false, 1, o.NameIndexFormat == 1 ? "(TYP): R=Reserved" : "TYP: B=Buried  R=Reserved"});
+    texts.push_back({true, 2, "O=Owner  C=Contact"});
+    texts.push_back({true, 3, o.NameIndexFormat == 1 ? "Year or ???? = Buried" : "? = Just a guess"});
   }
-  line(a, 4, "For copies of this index, contact: ");
-  contact(b, 5, core::GetConfigValue("SextonName"));
-  contact(b, 6, "Phone: " + core::GetConfigValue("SextonPhone"));
-  contact(b, 7, "Email: " + core::GetConfigValue("SextonEmail"));
-  line(a, 8, "To map your cemetery, contact:");
-  contact(b, 9, core::GetConfigValue("HelpName"));
-  contact(b, 10, "Phone: " + core::GetConfigValue("HelpPhone"));
-  contact(b, 11, "Email: " + core::GetConfigValue("HelpEmail"));
-  if (NoInset() || campground) return;
+  texts.push_back({false, 4, "For copies of this index, contact: "});
+  texts.push_back({true, 5, core::GetConfigValue("SextonName"), true});
+  texts.push_back({true, 6, "Phone: " + core::GetConfigValue("SextonPhone"), true});
+  texts.push_back({true, 7, "Email: " + core::GetConfigValue("SextonEmail"), true});
+  texts.push_back({false, 8, "To map your cemetery, contact:"});
+  texts.push_back({true, 9, core::GetConfigValue("HelpName"), true});
+  texts.push_back({true, 10, "Phone: " + core::GetConfigValue("HelpPhone"), true});
+  texts.push_back({true, 11, "Email: " + core::GetConfigValue("HelpEmail"), true});
+  const bool key = !NoInset() && !campground;
+  // The texts end a line above the marker key, or a line above the box's foot.
+  const int lastLine = key ? 12 : kLegendLines - 2;
+
+  // Every text is shown whole, within the box: the largest text height (at
+  // most the line height) at which each of the legend's own texts fits its
+  // line and the contacts, wrapped, fit the lines there are. A family that
+  // writes to the address on the sheet needs all of it.
+  const float b = 0.25f * cw;
+  float a = 0;
+  std::vector<std::vector<std::string>> lines;
+  float height = lh;
+  for (int tries = 0; tries < 40; ++tries, height *= 0.9f) {
+    SetTextHeight(height);
+    ReleaseRotatedFont();
+    a = float(t->TextWidth("22"));
+    const double margin = a / 2;
+    lines.clear();
+    bool fits = true;
+    int next = texts.front().line;
+    for (const LegendText& e : texts) {
+      const double room = cw - (e.indented ? b : a) - margin;
+      if (e.contact) {
+        lines.push_back(WrapToWidth(*t, e.text, room));
+      } else {
+        lines.push_back({e.text});
+        fits = fits && t->TextWidth(e.text) <= room;
+      }
+      next = std::max(next, e.line) + int(lines.back().size());
+    }
+    if ((fits && next - 1 <= lastLine) || t->FontSize() < 2) break;
+  }
+  int n = texts.front().line;
+  for (size_t i = 0; i < texts.size() && i < lines.size(); ++i) {
+    n = std::max(n, texts[i].line);
+    for (const std::string& s : lines[i]) WriteAt(*t, x + (texts[i].indented ? b : a), y + float(n++) * lh, s);
+  }
+  if (!key) return;
   const float y1 = y + 14 * lh, y2 = y + 17 * lh;
   DrawMarkerKey(x + a, y1, "STONE", "Stone");
   DrawMarkerKey(x + a + 0.33f * cw, y1, "PLAQ", "Vet Plaq");

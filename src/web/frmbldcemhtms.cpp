@@ -198,7 +198,18 @@ frmBldCemHtMs::frmBldCemHtMs(QWidget* parent) : QDialog(parent) {
   lblStatus = Caption(frmAdvanced, "Upload Status", 120, 800, 6300);
   lblStatus->setObjectName("lblStatus");
   Caption(frmAdvanced, "Remote Directory", 120, 1230, 2200);
-  txtWorkingDir = Box(frmAdvanced, "txtWorkingDir", 2400, 1200, 4000);
+  // The folder is the server's to say: a label, not a box that would take
+  // typing the upload never reads. Two lines tall, so a long path wraps
+  // (after its slashes) rather than lose its end.
+  lblWorkingDir = Caption(frmAdvanced, "", 2400, 1200, 4000);
+  lblWorkingDir->setObjectName("lblWorkingDir");
+  PlaceTwips(lblWorkingDir, 2400, 1200, 4000, 600);
+  lblWorkingDir->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblWorkingDir->setWordWrap(true);
+  lblWorkingDir->setFrameShape(QFrame::Panel);
+  lblWorkingDir->setFrameShadow(QFrame::Sunken);
+  lblWorkingDir->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblWorkingDir->setFocusPolicy(Qt::NoFocus);
   Caption(frmAdvanced, "Remote directory files", 6700, 700, 3000);
   lstRemote = new QListWidget(frmAdvanced);
   lstRemote->setObjectName("lstRemote");
@@ -432,7 +443,7 @@ void frmBldCemHtMs::cmdUpload_Click() {
   lblUploadLog->show();
   txtLog->show();
   SetUploading(true);
-  const web::UploadOutcome outcome = web::RunSiteUpload(upload_, settings, {txtUploadProgress, txtLog, lblStatus});
+  const web::UploadOutcome outcome = web::RunSiteUpload(upload_, settings, {txtUploadProgress, txtLog, lblStatus, lblWorkingDir});
   SetUploading(false);
   if (!outcome.started) {
     cmdUpload->setText(caption);  // refused before connecting: nothing changed

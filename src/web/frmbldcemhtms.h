@@ -67,7 +67,10 @@ class frmBldCemHtMs : public QDialog {
   QLabel *lblBuildProg, *lblUploadProg, *lblUploadLog, *lblStatus;
   QPlainTextEdit *txtProgress, *txtUploadProgress, *txtLog;
   QGroupBox* frmAdvanced;
-  QLineEdit *txtFstLot, *txtLstLot, *txtWorkingDir;
+  QLineEdit *txtFstLot, *txtLstLot;
+  // "Remote Directory": the server's answer to the last PWD of an upload,
+  // where the pages went; shown, never typed into.
+  QLabel* lblWorkingDir;
   QListWidget* lstRemote;
 
  protected:

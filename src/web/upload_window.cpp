@@ -51,14 +51,25 @@ UploadOutcome RunSiteUpload(UploadState& state, const UploadSettings& settings, 
   upload.message = [](const std::string& text) {
     platform::MsgBox(text, platform::MsgButtons::OK, "FTP", 0, platform::MsgIcon::Exclamation);
   };
-  upload.onProgress = [&views](const std::string& text) { Show(views.progress, text); };
+  // Where the pages go: the server's answer to the upload's last PWD, kept
+  // in the state by each listing of a remote folder.
+  auto showRemoteDir = [&views, &state] {
+    if (views.remoteDir && !state.RemoteWorkDir.empty())
+      views.remoteDir->setText(platform::FromCp1252(state.RemoteWorkDir));
+  };
+  upload.onProgress = [&views, showRemoteDir](const std::string& text) {
+    Show(views.progress, text);
+    showRemoteDir();
+  };
   upload.onLog = [&views](const std::string& text) { Show(views.log, text); };
-  upload.onStatus = [&views](const std::string& text) {
+  upload.onStatus = [&views, showRemoteDir](const std::string& text) {
     if (views.status) views.status->setText(platform::FromCp1252(text));
+    showRemoteDir();
   };
   g_running = &upload;
   UploadOutcome out = upload.Run();
   g_running = nullptr;
+  showRemoteDir();
   if (out.complete) {
     // The build's start, not the upload's end: an edit made while the
     // build or the upload ran is still newer than the mark.

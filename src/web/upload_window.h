@@ -17,6 +17,7 @@ struct UploadViews {
   QPlainTextEdit* progress = nullptr;  // txtUploadProgress
   QPlainTextEdit* log = nullptr;       // txtLog
   QLabel* status = nullptr;            // lblStatus
+  QLabel* remoteDir = nullptr;         // lblWorkingDir: the last PWD answer
 };
 
 // The settings of an upload from the window's boxes and the open database:

@@ -10,7 +10,10 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
+#include <QFontMetrics>
+#include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/startup_state.h"
@@ -21,6 +24,65 @@
 using platform::FromCp1252;
 using platform::PlaceTwips;
 
+namespace windowkit {
+
+void FitLabelToText(QWidget* window, QLabel* label) {
+  if (!window || !label) return;
+  const QString text = label->text();
+  const QFontMetrics metrics(label->font());
+  // A pixel to spare against rounding between the measure and the paint.
+  const int need = int(std::ceil(metrics.horizontalAdvance(text))) + 2;
+  const int lack = need - label->contentsRect().width();
+  if (lack <= 0 && !label->wordWrap()) return;
+  // Wider, as far as the work area lets the window grow.
+  const int room = platform::WorkAreaRoom(window).width();
+  const int wider = std::clamp(lack, 0, std::max(0, room - window->width()));
+  const QRect before = label->geometry();
+  if (wider > 0) {
+    window->resize(window->width() + wider, window->height());
+    label->resize(label->width() + wider, label->height());
+    // The rest of the window stays centred under the text.
+    for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w != label) w->move(w->x() + wider / 2, w->y());
+  }
+  if (lack <= wider) return;
+  // Still too narrow: the text wraps, and the label and the window grow down;
+  // a word wider than the label on its own (a long name without a space)
+  // is set in a smaller font, as far as one stays readable.
+  label->setWordWrap(true);
+  QFont font = label->font();
+  auto widestWord = [&] {
+    int widest = 0;
+    for (const QString& word : label->text().split(' ', Qt::SkipEmptyParts))
+      widest = std::max(widest, int(std::ceil(QFontMetrics(font).horizontalAdvance(word))) + 2);
+    return widest;
+  };
+  while (widestWord() > label->contentsRect().width() && font.pointSizeF() > 6)
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
+  label->setFont(font);
+  if (widestWord() > label->contentsRect().width()) {
+    // Wider still than the whole screen: the word may break anywhere (a
+    // zero-width space after each of its letters), rather than lose its end.
+    QStringList words = label->text().split(' ');
+    for (QString& word : words) {
+      if (int(std::ceil(QFontMetrics(font).horizontalAdvance(word))) + 2 <= label->contentsRect().width()) continue;
+      QString broken;
+      for (const QChar c : word) broken += QString(c) + QChar(0x200B);
+      word = broken;
+    }
+    label->setText(words.join(' '));
+  }
+  const int high = label->heightForWidth(label->width());
+  const int lower = std::max(0, high - label->height());
+  if (lower == 0) return;
+  label->resize(label->width(), label->height() + lower);
+  window->resize(window->width(), window->height() + lower);
+  for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w != label && w->y() >= before.bottom()) w->move(w->x(), w->y() + lower);
+}
+
+}  // namespace windowkit
+
 void SetFormColors(QWidget* form) {
   platform::ApplyColorScheme(form, core::StartUpValues().FormBackColor, core::StartUpValues().ButtonBackColor);
 }
@@ -28,6 +90,7 @@ void SetFormColors(QWidget* form) {
 dlgIntlzng::dlgIntlzng(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool) {
   setObjectName("dlgIntlzng");
+  platform::MarkAsProgressWindow(this);
   setWindowTitle("Initializing....");
   setModal(false);
   resize(platform::TwipsToPxX(3135), platform::TwipsToPxY(915));
@@ -40,6 +103,14 @@ dlgIntlzng::dlgIntlzng(QWidget* parent)
   f.setBold(true);
   lblIntlzng->setFont(f);
   Form_Load();
+}
+
+void dlgIntlzng::showEvent(QShowEvent* e) {
+  // The caption is set after the box is made (a load's step, "Sorting....."):
+  // the box takes its width when it comes up, centred again at that width.
+  windowkit::FitLabelToText(this, lblIntlzng);
+  Form_Load();
+  QDialog::showEvent(e);
 }
 
 void dlgIntlzng::Form_Load() {
@@ -92,6 +163,8 @@ void frmSavewarn::Form_Load() {
 void frmSavewarn::Form_Activate() {
   lblSave->setText(
       FromCp1252("     ---DATABASE " + platform::UpperCase(dataBaseName_) + " HAS BEEN SAVED---"));
+  // A long database name widens the notice rather than lose its end.
+  windowkit::FitLabelToText(this, lblSave);
 }
 
 void frmSavewarn::showEvent(QShowEvent* e) {
@@ -125,11 +198,16 @@ bool frmSavewarn::eventFilter(QObject* watched, QEvent* e) {
       away = !(watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) &&
              !(watched->isWindowType() && watched == windowHandle());
       break;
-    case QEvent::Show:
-      // Another window comes up: the notice never stands over it.
-      away = watched != this && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
-             !static_cast<QWidget*>(watched)->testAttribute(Qt::WA_ShowWithoutActivating);
+    case QEvent::Show: {
+      // Another window the clerk opened comes up: the notice never stands
+      // over it. The program's own progress boxes (the reload after "Save in
+      // Sorted order", a print run) come and go without the clerk turning
+      // away, and leave it its time.
+      const QWidget* w = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+      away = w && w != this && w->isWindow() && !w->testAttribute(Qt::WA_ShowWithoutActivating) &&
+             !platform::IsProgressWindow(w);
       break;
+    }
     default:
       break;
   }

@@ -8,6 +8,15 @@
 #include <QTimer>
 #include <string>
 
+namespace windowkit {
+// Makes a fixed-size window's label show its whole text: the label and the
+// window widen by what the text lacks (the window's other widgets move
+// right by half of it, so they stay centred under the text), as far as the
+// screen's work area lets the window grow; past that the text wraps and the
+// label and window grow down (the widgets below the label moving with it).
+void FitLabelToText(QWidget* window, QLabel* label);
+}  // namespace windowkit
+
 // Applies the program's colour scheme to a form; every form calls it on load.
 void SetFormColors(QWidget* form);
 
@@ -17,6 +26,9 @@ class dlgIntlzng : public QDialog {
   explicit dlgIntlzng(QWidget* parent = nullptr);
   void Form_Load();
   QLabel* lblIntlzng;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 };
 
 // The notice that confirms an explicit save: shown beside the work, never

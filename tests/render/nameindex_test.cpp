@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/find_state.h"
+#include "core/options.h"
 #include "core/options_state.h"
 #include "core/selecttable_state.h"
 #include "core/startup_state.h"
@@ -448,6 +449,74 @@ TEST_F(NameIndexTest, PixelsOfTheRulesAndTheMarkerKey) {
   EXPECT_EQ(img.Pixel(0, 4 * 12), 0u) << "the header box of column 0";
   EXPECT_EQ(img.Pixel(401, 32 * 12 + 1), 0u) << "the legend's border, 2 pixels inside";
   EXPECT_EQ(img.Pixel(598, 32 * 12 + 13 * 12 + 6), 0xFFFFFFu) << "the legend's white inside";
+}
+
+// The legend's texts, with the contacts the clerk typed, are whole and
+// inside the box at the sizes the page is shown and printed (a surface of
+// the page's size, and one of four times its pixels as a printer's page
+// has), with the marker key below them and without: every text ends within
+// the box, and the contacts read whole once their wrapped lines are joined.
+TEST_F(NameIndexTest, LegendTextsAreWholeAndInsideTheBox) {
+  Add({"ABLE", "BOB", "A1"});
+  core::TableGrid& config = core::NewTableGrid("config");
+  config.SetText(5, 2, "Name");
+  core::InsertColumn(config, config.Cols(), "Value", "T", 40);
+  core::Tables().ConfigGrid = &config;
+  core::Tables().ConfigCols.Name = 2, core::Tables().ConfigCols.Value = 3;
+  struct Contacts {
+    std::string sexton, sextonEmail, help, helpEmail;
+  } const contacts[] = {
+      {"Sample Hill Cemetery Association", "sexton@samplehill.example", "Sample Hill Cemetery Association",
+       "office@samplehill.example"},
+      // Longer than any line: wrapped, and at a smaller height where the
+      // lines run out.
+      {"The Board of Trustees of the Sample Hill and Oak Ridge Cemetery Association of Greater Springfield",
+       "the.board.of.trustees.of.the.cemetery.association@a-very-long-domain-name.example.org", "",
+       "x@y.example"},
+  };
+  for (const Contacts& c : contacts) {
+    core::SetConfigValue("SextonName", c.sexton);
+    ASSERT_EQ(core::GetConfigValue("SextonName"), c.sexton);
+    core::SetConfigValue("SextonPhone", "555-0100");
+    core::SetConfigValue("SextonEmail", c.sextonEmail);
+    core::SetConfigValue("HelpName", c.help);
+    core::SetConfigValue("HelpEmail", c.helpEmail);
+    for (int cemPos : {10, 9}) {
+      core::Options().IdxCemPos = cemPos;
+      NameIndexLayout l = Page(cem);
+      if (cemPos == 9) {
+        l.IdxInsetRcd = cem;
+        l.IdxInsetWidth = 200, l.IdxInsetHeight = 100, l.IdxInsetLeft = 400, l.IdxInsetTop = 620;
+        l.IdxInsetTopLine = 47, l.IdxInsetBottomLine = 56, l.IdxInsetLeftCol = 2, l.IdxInsetRightCol = 2;
+        render::ChooseIndexStart(l);
+        render::PlaceIndexLegend(l);
+      }
+      NameIndexPage().Layout = l;
+      const double left = l.IdxLegendCol * 200.0, top = l.IdxLegendLine * 12.0;
+      // Texts end above the key (its first row at line 14) where it is drawn.
+      const double bottom = top + (cemPos == 9 ? 14 : 19) * 12.0;
+      for (int scale : {1, 4}) {
+        SCOPED_TRACE(c.sexton + ", inset " + std::to_string(cemPos) + ", surface x" + std::to_string(scale));
+        RecordingSurface t(600 * scale, 720 * scale);
+        Draw(t, 0, 0, 600, 720);
+        std::string joined;
+        for (const auto& p : t.Calls("Print")) {
+          if (p.args[0] < left || p.args[1] < top || p.args[1] >= bottom) continue;
+          if (p.text == "Stone" || p.text == "Vet Plaq" || p.text == "Mnumnt") continue;
+          EXPECT_LE(p.args[0] + p.textWidth, left + 200 + 1e-6) << p.text;
+          EXPECT_LE(p.args[1] + p.textHeight, bottom + 1e-6) << p.text;
+          EXPECT_GE(p.fontSize, 2) << p.text;
+          joined += p.text;
+        }
+        std::erase(joined, ' ');
+        for (std::string whole : {c.sexton, "Email:" + c.sextonEmail, c.help, "Email:" + c.helpEmail,
+                                  std::string("Forcopiesofthisindex,contact:")}) {
+          std::erase(whole, ' ');
+          EXPECT_NE(joined.find(whole), std::string::npos) << whole << " in " << joined;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
