@@ -208,13 +208,26 @@ struct DirIndex {
   std::unordered_set<std::string> several;  // folded names spelled more than one way
 };
 
+constexpr std::int64_t kSecondNs = 1'000'000'000;
+
+std::int64_t Nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * kSecondNs + t.tv_nsec; }
+
 // Names known at a moment clearly after the folder's last change hold until
 // its time moves. Known sooner, a change by someone else in the same tick
-// of the file system's clock (coarse on many) would leave the time as it
-// was: such an index answers only what the disk confirms.
+// of the file system's clock would leave the time as it was: such an index
+// answers only what the disk confirms. The coarsest tick a file system the
+// program writes to stamps is FAT's two seconds; the rest is the margin
+// by which the kernel's stamping clock may trail the one read here.
 bool Settled(const struct timespec& mtime, const struct timespec& knownAt) {
-  return knownAt.tv_sec - mtime.tv_sec >= 2;
+  return Nanoseconds(knownAt) - Nanoseconds(mtime) >= 2 * kSecondNs + kSecondNs / 10;
 }
+
+// A folder time that may come from a coarse clock: whole seconds (ext3,
+// ext4 with small inodes, FAT's two seconds, most FUSE file systems) or
+// hundredths (exFAT). Within such a tick another process's change leaves
+// the time as it was, for up to two seconds. A time with finer parts is
+// stamped from the kernel's clock, whose tick is a few milliseconds.
+bool CoarseTime(const struct timespec& t) { return t.tv_nsec % 10'000'000 == 0; }
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -255,12 +268,17 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
     bool keep = SameTime(it->mtime, st.st_mtim);
     if (keep && !Settled(it->mtime, it->knownAt)) {
       // Once the folder's time has settled it is read once more; until
-      // then the answer is checked against the disk.
+      // then the answer is checked against the disk. A name found must
+      // still stand. A name not found may have been made since in another
+      // case: where the folder's clock is coarse that leaves its time as
+      // it was for long enough to matter (a first start's tables made and
+      // read within a second), so the folder is read again.
       if (Settled(it->mtime, now)) {
         keep = false;
       } else {
         auto f = it->names.find(key);
-        keep = f == it->names.end() ? !LexistsRaw(JoinPath(dir, name)) : LexistsRaw(JoinPath(dir, f->second));
+        if (f != it->names.end()) keep = LexistsRaw(JoinPath(dir, f->second));
+        else keep = !CoarseTime(it->mtime) && !LexistsRaw(JoinPath(dir, name));
       }
     }
     if (!keep) {
@@ -338,6 +356,10 @@ class FolderChange {
       gIndexes.erase(it);
       return;
     }
+    // A time that did not move leaves the index known as of its last
+    // reading: a change by someone else since, in the same tick, may be
+    // missing from it, and the tick has not become any older.
+    if (SameTime(it->mtime, st.st_mtim)) return;
     it->mtime = st.st_mtim;
     it->knownAt = Now();
   }
@@ -1044,6 +1066,7 @@ struct RoundFolder {
   // answers may not be kept: one written to in the last moments): each
   // spelling, and the folded forms as FindNoCase keeps them.
   bool listed = false;
+  bool unlisted = false;  // the listing failed: each name is resolved on its own
   std::unordered_set<std::string> spellings;
   DirIndex folded;
 };
@@ -1067,12 +1090,19 @@ constexpr int kListAfter = 32;
 std::string ResolveFromListing(RoundFolder& folder, const std::string& dir, const std::string& path) {
   if (!folder.listed) {
     folder.listed = true;
-    ForEachEntry(dir, [&](const std::string& n, bool, bool) {
+    const int err = ForEachEntry(dir, [&](const std::string& n, bool, bool) {
       folder.spellings.insert(n);
       AddName(folder.folded, n);
       return true;
     });
+    // A listing cut short is no answer that a name is absent.
+    if (err) {
+      folder.unlisted = true;
+      folder.spellings.clear();
+      folder.folded = DirIndex();
+    }
   }
+  if (folder.unlisted) return Resolve(path);
   const std::string name = FileName(path);
   if (name.empty() || folder.spellings.count(name)) return path;
   const auto found = folder.folded.names.find(FoldName(name));
