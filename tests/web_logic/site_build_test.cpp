@@ -403,23 +403,49 @@ TEST_F(SiteTest, AFailedWriteIsReportedOnceAndCounted) {
   EXPECT_EQ(web::ReadSiteMarker(Site())->errors, 1);
 }
 
-// The marker of a complete build is on the disk only once the site folder's
-// names are: a flush of that folder that fails ends the build with an
-// error, in the box and in the marker.
-TEST_F(SiteTest, ASiteFolderThatCannotBeFlushedAfterItsMarkerEndsWithAnError) {
+// The markers of a build under way and of a complete build are on the disk
+// only once the site folder's names are: each flush of that folder that
+// fails ends the build with an error, in the box and in the marker; a
+// failure at the flush after the marker that counts it is told too.
+TEST_F(SiteTest, ASiteFolderThatCannotBeFlushedAfterAMarkerEndsWithAnError) {
   AddLot("7");
-  pf::FailStep(pf::FaultStep::Flush, 1, EIO, Site());
-  web::SiteBuild b = Prepare();
-  ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
-  EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::Flush));
-  EXPECT_EQ(b.report.errors, 1);
-  EXPECT_TRUE(Reported(b, "The site folder " + Site() + " could not be written out to the disk after its marker"))
-      << ::testing::PrintToString(b.report.lines);
-  EXPECT_EQ(web::BuildEndText(b).rfind("BUILD ENDED WITH 1 ERRORS", 0), 0u);
-  const std::optional<web::SiteMarker> marker = web::ReadSiteMarker(Site());
-  ASSERT_TRUE(marker);
-  EXPECT_EQ(marker->state, "complete");
-  EXPECT_EQ(marker->errors, 1);
+  struct Row {
+    const char* flush;
+    int nth;
+    int times;
+    std::vector<std::string> reported;
+    int markerErrors;
+  };
+  const std::string folder = "The site folder " + Site() + " could not be written out to the disk after ";
+  const Row rows[] = {
+      {"after the building marker", 1, 1, {folder + "its building marker: error "}, 1},
+      {"after the complete marker", 2, 1, {folder + "its marker: error "}, 1},
+      {"after the complete marker and again after its count",
+       2,
+       2,
+       {folder + "its marker: error ", folder + "its marker counted the errors: error "},
+       1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.flush);
+    pf::FailStep(pf::FaultStep::Flush, row.nth, EIO, Site(), row.times);
+    web::SiteBuild b = Prepare();
+    ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+    EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::Flush));
+    EXPECT_EQ(b.report.errors, int(row.reported.size()));
+    for (const std::string& line : row.reported)
+      EXPECT_TRUE(Reported(b, line)) << line << "\n" << ::testing::PrintToString(b.report.lines);
+    EXPECT_EQ(web::BuildEndText(b).rfind("BUILD ENDED WITH " + std::to_string(row.reported.size()) + " ERRORS", 0), 0u);
+    const std::optional<web::SiteMarker> marker = web::ReadSiteMarker(Site());
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->state, "complete");
+    EXPECT_EQ(marker->errors, row.markerErrors);
+  }
+  // With every flush of the folder whole, the build is clean again.
+  web::SiteBuild clean = Prepare();
+  ASSERT_EQ(web::BuildWebSite(clean), web::BuildOutcome::Done);
+  EXPECT_EQ(clean.report.errors, 0) << ::testing::PrintToString(clean.report.lines);
+  EXPECT_EQ(web::BuildEndText(clean).rfind("The build was successful.", 0), 0u);
 }
 
 TEST_F(SiteTest, MissingIconAndRefusedMenuLinesAreReported) {

@@ -983,9 +983,18 @@ std::optional<BuildOutcome> MakeSiteFolders(const WebPaths& p) {
   return std::nullopt;
 }
 
+// The site folder's names sent to the disk after its marker was written; a
+// folder that cannot be flushed ends the build with an error, so that the
+// marker (which counts the errors) never passes for a clean build's.
+void FlushSiteFolder(SiteBuild& b, const std::string& after) {
+  if (const int err = pf::FlushFolderNames(b.paths.rootDir))
+    b.report.Error("The site folder " + b.paths.rootDir + " could not be written out to the disk after " + after +
+                   ": error " + std::to_string(err) + " - " + pf::ErrorText(err));
+}
+
 // The marker of a build under way: the tree is this database's, and not
 // complete until the build ends.
-std::optional<BuildOutcome> WriteBuildingMarker(const SiteBuild& b, SiteMarker& mine) {
+std::optional<BuildOutcome> WriteBuildingMarker(SiteBuild& b, SiteMarker& mine) {
   const WebPaths& p = b.paths;
   mine.database = b.dataBasePath;
   mine.kind = b.settings.total ? "total" : "incremental";
@@ -1005,6 +1014,9 @@ std::optional<BuildOutcome> WriteBuildingMarker(const SiteBuild& b, SiteMarker& 
                      " - " + pf::ErrorText(err));
     return BuildOutcome::Refused;
   }
+  // Until the marker's name is on the disk a crash may bring back the last
+  // build's marker, which takes this tree for that build's.
+  FlushSiteFolder(b, "its building marker");
   return std::nullopt;
 }
 
@@ -1183,13 +1195,18 @@ void FlushAndMarkComplete(SiteBuild& b, SiteMarker& mine, std::future<int>& clea
   // The marker's new name is on the disk only once its folder is flushed:
   // until then a crash may bring back the marker of a build under way. A
   // folder that cannot be flushed ends the build with an error, and the
-  // marker says so too, so that no upload takes the build for a clean one.
-  if (const int err = pf::FlushFolderNames(p.rootDir)) {
-    b.report.Error("The site folder " + p.rootDir + " could not be written out to the disk after its marker: error " +
+  // marker says so too, so that no upload takes the build for a clean one;
+  // that marker's own flush is tried too, and its failure told.
+  const int errorsBefore = b.report.errors;
+  FlushSiteFolder(b, "its marker");
+  if (b.report.errors == errorsBefore) return;
+  mine.errors = b.report.errors;
+  if (const int err = WriteSiteMarker(p.rootDir, mine)) {
+    b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kSiteMarkerName) + ": error " +
                    std::to_string(err) + " - " + pf::ErrorText(err));
-    mine.errors = b.report.errors;
-    (void)WriteSiteMarker(p.rootDir, mine);
+    return;
   }
+  FlushSiteFolder(b, "its marker counted the errors");
 }
 
 }  // namespace
