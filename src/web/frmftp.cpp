@@ -298,11 +298,18 @@ void frmFTP::cmdConnect_Click() {
 }
 
 void frmFTP::cmdSend_Click() {
+  // The list's model keeps a file's size, type and date in columns of its
+  // own, which Ctrl+A selects with the name: each selected row is sent
+  // once, by its name, and only when it is a file.
   std::vector<std::string> names;
-  for (const QModelIndex& i : filList->selectionModel()->selectedIndexes())
-    if (auto n = files::FromQtPath(fileModel_->fileName(i))) names.push_back(*n);
+  for (const QModelIndex& i : filList->selectionModel()->selectedIndexes()) {
+    const QModelIndex name = i.siblingAtColumn(0);
+    if (!name.isValid() || fileModel_->isDir(name)) continue;
+    if (auto n = files::FromQtPath(fileModel_->fileName(name))) names.push_back(*n);
+  }
   if (names.empty()) return;
   std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   Busy([&] { client_.Send(LocalFolder(), names); });
 }
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "core/options.h"
 #include "core/options_state.h"
@@ -222,6 +223,36 @@ TEST_F(FtpWindow, CancelEndsTheSendInFlightAndTheRestOfTheClick) {
     EXPECT_EQ(w.lblStatus->text().toStdString(), "Aborted - " + removed);
     EXPECT_EQ(screen.find("z.htm"), std::string::npos);
   }
+}
+
+// Ctrl+A in the local list selects every file of the folder, and Send sends
+// those files alone: never the size, type or date the list's model keeps in
+// its other columns, taken for names.
+TEST_F(FtpWindow, CtrlAInTheLocalListSendsTheFilesOnly) {
+  const std::string folder = root + "/send-all";
+  ASSERT_EQ(platform::files::MakeDir(folder), 0);
+  ASSERT_EQ(platform::files::AtomicReplace(folder + "/b.htm", "bb"), 0);
+  ASSERT_EQ(platform::files::AtomicReplace(folder + "/c.jpg", "ccc"), 0);
+  frmFTP w;
+  w.show();
+  w.txtPassword->setText(QString::fromStdString(server.Password()));
+  w.cmdConnect->click();
+  ASSERT_TRUE(w.cmdSend->isEnabled()) << w.lblStatus->text().toStdString();
+  w.SetLocalFolder(folder);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.filList->model()->rowCount(w.filList->rootIndex()) == 2; }, 5000));
+  w.filList->setFocus();
+  QTest::keyClick(w.filList, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_FALSE(w.filList->selectionModel()->selectedIndexes().isEmpty());
+  w.cmdSend->click();
+  std::set<std::string> sent;
+  for (const auto& e : fs::directory_iterator(server.Root() + "/www")) sent.insert(e.path().filename().string());
+  EXPECT_EQ(sent, (std::set<std::string>{"a.htm", "b.htm", "c.jpg", "sub"}));
+  const std::string screen = platform::ToCp1252(w.txtLog->toPlainText());
+  size_t sends = 0;
+  for (size_t at = screen.find("(Command: send "); at != std::string::npos; at = screen.find("(Command: send ", at + 1))
+    ++sends;
+  EXPECT_EQ(sends, 2u) << screen;
+  EXPECT_EQ(screen.find("----ERROR-----"), std::string::npos) << screen;
 }
 
 // What a receive cut short by the end of the program left beside its file
