@@ -246,6 +246,51 @@ void AddName(DirIndex& idx, const std::string& n) {
   if (n < it->second) it->second = n;
 }
 
+// Calls f(name) with the cp1252 name of every entry of dir but "." and
+// "..", as ForEachEntry does, without asking what each entry is: the case
+// index needs names alone, and a file system that does not tell an
+// entry's kind in its listing would cost a look at every entry.
+template <class F>
+int ForEachName(const std::string& dir, F f) {
+  return ForEachSystemEntry(SystemPath(DirForOpen(dir)), [&](int, const char* n, unsigned char) {
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) return true;
+    if (std::optional<std::string> name = FromSystemPath(n)) f(*name);
+    return true;
+  });
+}
+
+// Whether a system name spells the folded key in any case. An ASCII name
+// is compared as it stands (its bytes are its cp1252 bytes); only another
+// is converted.
+bool SpellsKey(const char* n, std::string_view key) {
+  size_t i = 0;
+  for (; n[i] != 0; ++i) {
+    const unsigned char c = static_cast<unsigned char>(n[i]);
+    if (c >= 0x80) break;
+    if (i >= key.size() || Fold(char(c)) != key[i]) return false;
+  }
+  if (n[i] == 0) return i == key.size();
+  const std::optional<std::string> name = FromSystemPath(n);
+  return name && FoldName(*name) == key;
+}
+
+// The spellings of the folded key that dir holds now, read from the disk,
+// into the index, without building the index again: one pass over the
+// folder's names that only compares them. The lowest spelling found, ""
+// when none; err: a failed reading.
+std::string ScanForKey(const std::string& dir, const std::string& key, DirIndex& idx, int& err) {
+  std::vector<std::string> found;
+  err = PlannedError(FaultStep::List, dir);
+  if (!err) err = ForEachSystemEntry(SystemPath(DirForOpen(dir)), [&](int, const char* n, unsigned char) {
+    if (SpellsKey(n, key))
+      if (std::optional<std::string> name = FromSystemPath(n)) found.push_back(std::move(*name));
+    return true;
+  });
+  if (err || found.empty()) return "";
+  for (const std::string& n : found) AddName(idx, n);
+  return idx.names[key];
+}
+
 std::mutex gIndexLock;
 std::list<DirIndex> gIndexes;  // most recently used first
 constexpr size_t kMaxIndexes = 8;
@@ -277,8 +322,24 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
         keep = false;
       } else {
         auto f = it->names.find(key);
-        if (f != it->names.end()) keep = LexistsRaw(JoinPath(dir, f->second));
-        else keep = !CoarseTime(it->mtime) && !LexistsRaw(JoinPath(dir, name));
+        if (f != it->names.end()) {
+          keep = LexistsRaw(JoinPath(dir, f->second));
+        } else if (!CoarseTime(it->mtime)) {
+          keep = !LexistsRaw(JoinPath(dir, name));
+        } else {
+          // Only this name is looked for: a folder of thousands of
+          // pictures, a copy into it and a look for the next free name
+          // would otherwise build the index again at every copy.
+          int err = 0;
+          std::string found = ScanForKey(dir, key, *it, err);
+          if (err) {
+            gIndexes.erase(it);
+            gCaseLookupError = err;
+            return "";
+          }
+          gIndexes.splice(gIndexes.begin(), gIndexes, it);
+          return found;
+        }
       }
     }
     if (!keep) {
@@ -293,10 +354,7 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
     idx.mtime = st.st_mtim;
     idx.knownAt = now;
     int err = PlannedError(FaultStep::List, dir);
-    if (!err) err = ForEachEntry(dir, [&](const std::string& n, bool, bool) {
-      AddName(idx, n);
-      return true;
-    });
+    if (!err) err = ForEachName(dir, [&](const std::string& n) { AddName(idx, n); });
     if (err) {
       // Nothing is known of the folder's names: no index is kept, and the
       // name stands as asked.
@@ -1090,10 +1148,9 @@ constexpr int kListAfter = 32;
 std::string ResolveFromListing(RoundFolder& folder, const std::string& dir, const std::string& path) {
   if (!folder.listed) {
     folder.listed = true;
-    const int err = ForEachEntry(dir, [&](const std::string& n, bool, bool) {
+    const int err = ForEachName(dir, [&](const std::string& n) {
       folder.spellings.insert(n);
       AddName(folder.folded, n);
-      return true;
     });
     // A listing cut short is no answer that a name is absent.
     if (err) {

@@ -251,6 +251,20 @@ TEST_F(FilesTest, CaseLookupsSeeChangesInTheSameTickOfACoarseClock) {
     putBack();
     EXPECT_FALSE(pf::IsFile(w + "/config.txt"));
     EXPECT_TRUE(pf::IsFile(w + "/grv.txt"));
+    // Two spellings made in the tick: the lowest in byte order, as ever.
+    std::ofstream(w + "/Lotcom.txt") << "l";
+    std::ofstream(w + "/LOTCOM.TXT") << "L";
+    putBack();
+    EXPECT_EQ(pf::Resolve(w + "/lotcom.txt"), w + "/LOTCOM.TXT");
+    std::ofstream(w + "/\xC3\x84RGER.TXT") << "a";  // the system's UTF-8 for a cp1252 \xC4
+    putBack();
+    EXPECT_EQ(pf::Resolve(w + "/\xE4rger.txt"), w + "/\xC4RGER.TXT");
+    // A folder that cannot be read then is an error, not "no such name".
+    pf::FailStep(pf::FaultStep::List, 1, EIO, w);
+    std::string resolved;
+    EXPECT_EQ(pf::ResolveChecked(w + "/owners.txt", resolved), pf::kDeviceIO);
+    EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::List));
+    EXPECT_EQ(pf::Resolve(w + "/grv.txt"), w + "/GRV.TXT");
     // A later tick: the folder long left alone is read once and kept; the
     // next change is seen by its time.
     tick[0].tv_sec = tick[1].tv_sec = tick[0].tv_sec - 3600;
