@@ -8,9 +8,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QModelIndex>
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -35,6 +37,23 @@ namespace files = platform::files;
 namespace {
 QString Text(const std::string& s) { return platform::FromCp1252(s); }
 std::string Cp(const QString& s) { return platform::ToCp1252(s); }
+
+// The local list: its model keeps a file's size, type and date in columns
+// beside the name, which the view does not show; Ctrl+A selects the names
+// (the files) alone, as a click does.
+class LocalFileList : public QListView {
+ public:
+  using QListView::QListView;
+  void selectAll() override {
+    if (!model() || !selectionModel()) return;
+    if (selectionMode() != ExtendedSelection && selectionMode() != MultiSelection) return;
+    const QModelIndex root = rootIndex();
+    const int rows = model()->rowCount(root);
+    QItemSelection names;
+    if (rows > 0) names.select(model()->index(0, modelColumn(), root), model()->index(rows - 1, modelColumn(), root));
+    selectionModel()->select(names, QItemSelectionModel::ClearAndSelect);
+  }
+};
 
 QLabel* Caption(const char* text, QWidget* parent) {
   auto* l = new QLabel(QString::fromLatin1(text), parent);
@@ -102,7 +121,7 @@ frmFTP::frmFTP(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   dirList->header()->hide();
   fileModel_ = new QFileSystemModel(this);
   fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
-  filList = new QListView(this);
+  filList = new LocalFileList(this);
   filList->setModel(fileModel_);
   filList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lstRemote = new QListWidget(this);
