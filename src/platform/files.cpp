@@ -223,8 +223,7 @@ bool Settled(const struct timespec& mtime, const struct timespec& knownAt) {
 }
 
 // A folder time that may come from a coarse clock: whole seconds (ext3,
-// ext4 with small inodes, FAT's two seconds, most FUSE file systems) or
-// hundredths (exFAT). Within such a tick another process's change leaves
+// ext4 with small inodes, FAT's two seconds) or hundredths (exFAT). Within such a tick another process's change leaves
 // the time as it was, for up to two seconds. A time with finer parts is
 // stamped from the kernel's clock, whose tick is a few milliseconds.
 bool CoarseTime(const struct timespec& t) { return t.tv_nsec % 10'000'000 == 0; }
@@ -317,7 +316,7 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
       // still stand. A name not found may have been made since in another
       // case: where the folder's clock is coarse that leaves its time as
       // it was for long enough to matter (a first start's tables made and
-      // read within a second), so the folder is read again.
+      // read within a second), so the folder is read again for that name.
       if (Settled(it->mtime, now)) {
         keep = false;
       } else {
