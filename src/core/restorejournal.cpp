@@ -9,13 +9,30 @@
 #include "core/packfile.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
+#include "platform/recordfile.h"
 #include "platform/stagefolder.h"
 #include "platform/text.h"
 
 namespace core {
 namespace pf = platform::files;
+namespace rec = platform::records;
 
 namespace {
+
+// What the restore writes now: records of the shared shape
+// (platform/recordfile.h). The older shapes below are still read, as a
+// disk may hold them from an earlier version of the program.
+constexpr const char* kJournalKind = "restore-journal";
+constexpr int kJournalVersion = 5;
+constexpr const char* kKeptKind = "kept-copies";
+constexpr int kKeptVersion = 3;
+constexpr const char* kStageKind = "restore-stage";
+constexpr int kStageVersion = 2;
+// No record of the restore's comes near these; a larger file is no record
+// of its, and is never read whole.
+constexpr std::size_t kJournalBound = 64 * 1024;
+constexpr std::size_t kKeptBound = 4 * 1024 * 1024;
+constexpr std::size_t kStageBound = 4 * 1024;
 
 constexpr const char* kJournalHead = "PLOTWARD RESTORE JOURNAL 4";
 constexpr const char* kJournalHead3 = "PLOTWARD RESTORE JOURNAL 3";
@@ -308,16 +325,37 @@ std::string FolderIdOf(const std::string& path) {
   return id ? std::to_string(id->device) + ":" + std::to_string(id->inode) : std::string();
 }
 
-std::string StageRecordBytes(const std::string& key) {
-  return std::string(kStageRecordHead) + "\r\nkey=" + key + "\r\n";
+rec::Record StageRecordOf(const std::string& key) { return rec::Record{kStageKind, kStageVersion, {"key=" + key}}; }
+
+// The key the stage's record in a folder holds, in either of its shapes
+// (the shared record, or an earlier version's two CR LF lines); "" when
+// the folder holds no such record, or one cannot be read.
+std::string StageRecordKey(const std::string& folder) {
+  const std::string record = pf::JoinPath(folder, kStageRecord);
+  if (pf::KindAt(record) != pf::EntryKind::File) return std::string();
+  const std::optional<pf::FileStamp> st = pf::StampOf(record);
+  std::string bytes;
+  if (!st || st->size > static_cast<std::int64_t>(kStageBound) || pf::ReadAll(record, bytes) != pf::kOk)
+    return std::string();
+  std::string key;
+  if (rec::HasHead(bytes, kStageKind)) {
+    rec::Record r;
+    if (rec::Parse(bytes, kStageKind, kStageVersion, r) != rec::RecordProblem::None || r.lines.size() != 1 ||
+        !Value(r.lines[0], "key", key))
+      return std::string();
+  } else {
+    const std::string head = std::string(kStageRecordHead) + "\r\nkey=";
+    if (bytes.size() != head.size() + kKeyLength + 2 || bytes.compare(0, head.size(), head) != 0 ||
+        bytes.compare(bytes.size() - 2, 2, "\r\n") != 0)
+      return std::string();
+    key = bytes.substr(head.size(), kKeyLength);
+  }
+  return IsToken(key, kKeyLength) ? key : std::string();
 }
 
 // Whether the folder holds the stage's record with this key.
 bool StageKeyHolds(const std::string& folder, const std::string& key) {
-  const std::string record = pf::JoinPath(folder, kStageRecord);
-  std::string bytes;
-  return !key.empty() && pf::KindAt(record) == pf::EntryKind::File && pf::ReadAll(record, bytes) == pf::kOk &&
-         bytes == StageRecordBytes(key);
+  return !key.empty() && StageRecordKey(folder) == key;
 }
 
 // What a stage holds besides its record, which a completed restore
@@ -349,6 +387,15 @@ bool IsJournalsStage(const std::string& path, const RestoreJournal& j, bool whol
 bool StageHere(const RestorePlaces& p, const RestoreJournal& j, bool whole = false) {
   const std::string stage = StageOf(p, j);
   return !stage.empty() && IsJournalsStage(stage, j, whole);
+}
+
+// The stage at its own name again after an undo took it out of the
+// picture folder's place: its record may have gone while it stood there
+// (a completed restore of another database of this name removes a record
+// left in the picture folder), and what it holds proves it then.
+bool StageBack(const RestorePlaces& p, const RestoreJournal& j) {
+  const std::string stage = StageOf(p, j);
+  return StageHere(p, j) || (!stage.empty() && IsJournalsStage(stage, j, true, true));
 }
 
 // Removes a stage StageHere proved: its files (the pictures and what a
@@ -467,7 +514,18 @@ std::vector<std::string> DescribeState(const RestorePlaces& p, const RestoreJour
                       keptDb + ".");
       break;
     case DbStand::Restored:
-      lines.push_back("Database file: " + p.database + " holds the backup's database.");
+      // An earlier version's journal knew the restored file by its size
+      // and its ends (or, the first, by the replaced one kept beside it):
+      // a file edited in between since passes, and the box says so.
+      if (j.version >= 4)
+        lines.push_back("Database file: " + p.database + " holds the backup's database.");
+      else
+        lines.insert(lines.end(),
+                     {"Database file: " + p.database + (j.restoredPrint.empty()
+                                                            ? " is not the database the restore replaced;"
+                                                            : " begins and ends as the backup's database, with its size;"),
+                      "the journal, of an earlier version, cannot tell whether it is the backup's database or was",
+                      "edited since the restore stopped."});
       if (j.hadDatabase && FileIdOf(keptDb, j) == j.databaseId)
         lines.push_back("The database as it was before the restore is kept as: " + keptDb);
       break;
@@ -544,14 +602,7 @@ std::vector<std::string> JournalError(const std::string& what, const std::string
 
 // Whether a folder holds a restore stage's record of any key: the stages
 // of restores of this name elsewhere, whose journals this one cannot read.
-bool HoldsStageRecord(const std::string& folder) {
-  const std::string record = pf::JoinPath(folder, kStageRecord);
-  std::string bytes;
-  if (pf::KindAt(record) != pf::EntryKind::File || pf::ReadAll(record, bytes) != pf::kOk) return false;
-  const std::string head = std::string(kStageRecordHead) + "\r\nkey=";
-  return bytes.size() == head.size() + kKeyLength + 2 && bytes.compare(0, head.size(), head) == 0 &&
-         IsToken(bytes.substr(head.size(), kKeyLength), kKeyLength) && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0;
-}
+bool HoldsStageRecord(const std::string& folder) { return !StageRecordKey(folder).empty(); }
 
 // The first stage of a restore of this picture folder in its parent, of
 // any token, that holds a stage's record ("" when none): a folder of that
@@ -584,12 +635,35 @@ struct RecordEntry {
   int number = 0;
   bool folder = false;
   std::string id;
-  std::string sum;  // a folder's: what it held when kept ("" in a record of the first version)
+  // What it held when kept: a folder's content digest, a database copy's
+  // size and hash of all its bytes (DatabaseFingerprint). "" where an
+  // earlier version recorded none: nothing then proves the copy unchanged.
+  std::string sum;
 };
+
+// One entry's line, in every version: "database=N ID [SUM]" or
+// "pictures=N ID [SUM]". A database copy's SUM was first recorded by the
+// third version. false when the line is not one.
+bool ParseKeptLine(const std::string& line, int version, RecordEntry& e) {
+  std::string v;
+  if (Value(line, "database", v)) e.folder = false;
+  else if (Value(line, "pictures", v)) e.folder = true;
+  else return false;
+  const size_t space = v.find(' ');
+  if (space == std::string::npos || !IsNumber(v.substr(0, space), e.number) || e.number < 1) return false;
+  e.id = v.substr(space + 1);
+  if (const size_t second = e.id.find(' '); second != std::string::npos && (e.folder || version >= 3)) {
+    e.sum = e.id.substr(second + 1);
+    e.id.resize(second);
+    if (!IsWholePrint(e.sum)) return false;
+  }
+  return e.folder ? IsIdentity(e.id) : IsFileIdentity(e.id);
+}
 
 // 0 with the entries (none when there is no record), or the error and why;
 // damaged: the record is there but is not one this program wrote whole
-// (kPathFileAccess), as against one that could not be read.
+// (kPathFileAccess), as against one that could not be read. Read in its
+// shared shape (now) or in the CR LF shape of the first two versions.
 int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, std::string& problem,
                    bool* damaged = nullptr) {
   entries.clear();
@@ -604,43 +678,44 @@ int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, st
   const pf::EntryKind kind = pf::KindAt(p.keptRecord);
   if (kind == pf::EntryKind::None) return pf::kOk;
   if (kind != pf::EntryKind::File) return refuse("The record of kept copies " + p.keptRecord + " is not a plain file.");
+  if (const std::optional<pf::FileStamp> st = pf::StampOf(p.keptRecord);
+      st && st->size > static_cast<std::int64_t>(kKeptBound))
+    return refuse(notOurs);
   std::string bytes;
   if (const int err = pf::ReadAll(p.keptRecord, bytes)) {
     problem = "The record of kept copies " + p.keptRecord + " cannot be read: " + pf::ErrorText(err);
     return err;
   }
   std::vector<std::string> lines;
-  if (!SplitLines(bytes, lines) || lines.size() < 2 || (lines[0] != kRecordHead && lines[0] != kRecordHead1) ||
-      !ChecksumHolds(bytes, lines))
-    return refuse(notOurs);
-  for (size_t i = 1; i + 1 < lines.size(); ++i) {
-    std::string v;
+  int version = 0;
+  if (rec::HasHead(bytes, kKeptKind)) {
+    rec::Record r;
+    const rec::RecordProblem why = rec::Parse(bytes, kKeptKind, kKeptVersion, r);
+    if (why != rec::RecordProblem::None) return refuse(notOurs + " It is " + rec::ProblemText(why) + ".");
+    if (r.version != kKeptVersion) return refuse(notOurs);
+    version = r.version;
+    lines = std::move(r.lines);
+  } else {
+    if (!SplitLines(bytes, lines) || lines.size() < 2 || (lines[0] != kRecordHead && lines[0] != kRecordHead1) ||
+        !ChecksumHolds(bytes, lines))
+      return refuse(notOurs);
+    version = lines[0] == kRecordHead ? 2 : 1;
+    lines = std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+  }
+  for (const std::string& line : lines) {
     RecordEntry e;
-    if (Value(lines[i], "database", v)) e.folder = false;
-    else if (Value(lines[i], "pictures", v)) e.folder = true;
-    else v.clear();
-    const size_t space = v.find(' ');
-    if (space == std::string::npos || !IsNumber(v.substr(0, space), e.number) || e.number < 1) return refuse(notOurs);
-    e.id = v.substr(space + 1);
-    // A folder's entry carries what it held, but for one a record of the
-    // first version listed.
-    if (const size_t second = e.id.find(' '); e.folder && second != std::string::npos) {
-      e.sum = e.id.substr(second + 1);
-      e.id.resize(second);
-      if (!IsWholePrint(e.sum)) return refuse(notOurs);
-    }
-    if (!(e.folder ? IsIdentity(e.id) : IsFileIdentity(e.id))) return refuse(notOurs);
+    if (!ParseKeptLine(line, version, e)) return refuse(notOurs);
     entries.push_back(e);
   }
   return pf::kOk;
 }
 
 int WriteKeptRecord(const RestorePlaces& p, const std::vector<RecordEntry>& entries) {
-  std::string body = std::string(kRecordHead) + "\r\n";
+  rec::Record r{kKeptKind, kKeptVersion, {}};
   for (const RecordEntry& e : entries)
-    body += std::string(e.folder ? "pictures=" : "database=") + std::to_string(e.number) + " " + e.id +
-            (e.sum.empty() ? std::string() : " " + e.sum) + "\r\n";
-  return pf::AtomicReplace(p.keptRecord, body + "end=" + Hex(Fnv32(body), 8) + "\r\n");
+    r.lines.push_back(std::string(e.folder ? "pictures=" : "database=") + std::to_string(e.number) + " " + e.id +
+                      (e.sum.empty() ? std::string() : " " + e.sum));
+  return rec::Write(p.keptRecord, r);
 }
 
 // Sets a damaged or foreign record of kept copies aside under the first
@@ -665,11 +740,38 @@ std::string PathOf(const RestorePlaces& p, const RecordEntry& e) {
   return e.folder ? p.KeptPictures(e.number) : p.KeptDatabase(e.number);
 }
 
+// Whether the entry at the copy's name is the one recorded (identity
+// only: cheap, but an inode number and a time can be had again).
 bool Proven(const RestorePlaces& p, const RecordEntry& e) {
   const std::string path = PathOf(p, e);
   return (e.folder ? FolderIdOf(path) : FileIdOf(path)) == e.id;
 }
 
+// Whether the copy still holds what it held when kept: its identity and
+// its whole content as recorded (a folder's every entry, a file's size and
+// every byte). A file made at a kept name in a freed inode with its time
+// set back passes the identity, never the content. 0 with holds, or the
+// error reading it; an entry with no content recorded never holds.
+int HoldsAsKept(const RestorePlaces& p, const RecordEntry& e, bool& holds) {
+  holds = false;
+  if (e.sum.empty() || !Proven(p, e)) return pf::kOk;
+  const std::string path = PathOf(p, e);
+  std::string now;
+  if (e.folder) {
+    if (const int err = pf::FolderContentDigest(path, now)) return err;
+  } else {
+    // A copy of another size is never read.
+    const std::optional<pf::FileStamp> st = pf::StampOf(path);
+    if (!st) return pf::kFileNotFound;
+    if (e.sum.compare(0, e.sum.find(':'), std::to_string(st->size)) != 0) return pf::kOk;
+    std::int64_t size = 0;
+    std::string hash;
+    if (const int err = pf::WholeFileHash(path, size, hash)) return err;
+    now = std::to_string(size) + ":" + hash;
+  }
+  holds = now == e.sum;
+  return pf::kOk;
+}
 
 // The next number free under both kept names, past every recorded one: a
 // number is never given twice while its record stands.
@@ -688,11 +790,16 @@ int RecordKeptCopies(const RestorePlaces& p, const std::vector<RecordEntry>& mad
   std::vector<RecordEntry> entries;
   if (const int err = ReadKeptRecord(p, entries, problem)) return err;
   bool added = false;
-  for (const RecordEntry& m : made) {
+  for (RecordEntry m : made) {
     if (!Proven(p, m)) continue;
     if (std::any_of(entries.begin(), entries.end(),
                     [&](const RecordEntry& e) { return e.number == m.number && e.folder == m.folder; }))
       continue;
+    // The kept database copy's whole content, read now that it stands
+    // under its kept name as the journal recorded it: the limit removes
+    // it later only while it holds exactly that. One that cannot be read
+    // is recorded without it, and is never removed by the limit.
+    if (!m.folder && m.sum.empty()) m.sum = DatabaseFingerprint(PathOf(p, m));
     entries.push_back(m);
     added = true;
   }
@@ -731,20 +838,19 @@ void BoundKeptCopies(const RestorePlaces& p, int newest, RestoreCompletion& c) {
     for (const RecordEntry& e : entries) {
       if (e.folder != folder) continue;
       const std::string path = PathOf(p, e);
-      std::string sum;
-      const int listed = Proven(p, e) && e.folder && !e.sum.empty() ? pf::FolderContentDigest(path, sum) : pf::kOk;
-      if (listed) {
+      bool holds = false;
+      if (const int err = HoldsAsKept(p, e, holds)) {
         // Not known either way: it stays recorded, and counts for nothing now.
-        c.notRemoved.push_back(path + " (it could not be read: " + pf::ErrorText(listed) + ")");
+        c.notRemoved.push_back(path + " (it could not be read: " + pf::ErrorText(err) + ")");
         keep.push_back(e);
         continue;
       }
-      if (Proven(p, e) && (!e.folder || (!e.sum.empty() && sum == e.sum))) {
+      if (holds) {
         proven.push_back(e);
         continue;
       }
       changed = true;
-      if (e.folder && Proven(p, e) && e.sum.empty()) {
+      if (Proven(p, e) && e.sum.empty()) {
         // Kept by an earlier version, which did not record what it held:
         // nothing proves it is still only that. Named once, no longer counted.
         c.notRemoved.push_back(path + " (an earlier version kept it without recording what it held: it stays, no "
@@ -753,7 +859,7 @@ void BoundKeptCopies(const RestorePlaces& p, int newest, RestoreCompletion& c) {
       }
       // No longer the copy made: not ours, never touched again. Where
       // something stands at its name (the copy with the clerk's picture
-      // added), it is named once.
+      // added, the clerk's own file in its place), it is named once.
       if (pf::KindAt(path) != pf::EntryKind::None) c.changed.push_back(path);
     }
     std::stable_sort(proven.begin(), proven.end(),
@@ -837,8 +943,22 @@ int RemoveUnswappedStage(const RestorePlaces& p, const RestoreJournal& j, bool& 
 void RemoveStageRecord(const RestorePlaces& p, const RestoreJournal& j) {
   if (j.version < 4 || !j.staged || !StageKeyHolds(p.picDir, j.stageKey)) return;
   // A record that cannot be removed is a small hidden file no later
-  // restore takes for its own: the restore is complete either way.
+  // restore takes for its own: the restore is complete either way, and
+  // the next open removes it (RemoveLeftStageRecord).
   (void)pf::DeleteExact(pf::JoinPath(p.picDir, kStageRecord));
+}
+
+// A stage's record left in the picture folder with no journal beside the
+// database: the restore that brought it completed (a failed removal of
+// the record, then the journal's) or was given up, and the record proves
+// nothing any more; it is the program's own file (its shape and key say
+// so), never the clerk's. Removed; where that fails too, the next open
+// tries again. A journal of another database of this name that still
+// needs it proves its stage by what the stage holds (IsJournalsStage).
+void RemoveLeftStageRecord(const RestorePlaces& p) {
+  if (!HoldsStageRecord(p.picDir)) return;
+  if (pf::DeleteExact(pf::JoinPath(p.picDir, kStageRecord)) == pf::kOk)
+    (void)pf::FlushFolderNames(p.picDir);
 }
 
 // Puts the database file and the picture folder back as they were before
@@ -928,7 +1048,7 @@ std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJourna
         return FailedStep(p, j, "The picture folders' folder could not be flushed to disk.", err);
     }
     // A copy of the backup's pictures: nothing is lost with it.
-    if (StageHere(p, j)) {
+    if (StageBack(p, j)) {
       if (int err = RemoveStageFolder(stage))
         return FailedStep(p, j, "The backup's staged pictures could not be removed.", err);
       changed = true;
@@ -937,7 +1057,7 @@ std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJourna
   // Both halves, seen again.
   const PicStand pics = PicturesStand(p, j);
   if (DatabaseStand(p, j) != DbStand::Old || !(pics == PicStand::Old || pics == PicStand::Either) ||
-      StageHere(p, j))
+      (j.staged && StageBack(p, j)))
     return NotProven(p, j, "The restore could not be undone whole.");
   return {};
 }
@@ -1033,43 +1153,39 @@ std::string DatabaseFingerprint(const std::string& path, const std::function<voi
 
 std::string RestoreJournalPath(const std::string& database) { return database + ".restoring"; }
 
-std::string FormatRestoreJournal(const RestoreJournal& j) {
-  auto flag = [](bool b) { return b ? "1" : "0"; };
-  const std::string body = std::string(kJournalHead) + "\r\nhadDatabase=" + flag(j.hadDatabase) +
-                           "\r\ndatabaseId=" + j.databaseId + "\r\nrestored=" + j.restoredPrint +
-                           "\r\nstaged=" + flag(j.staged) + "\r\nstage=" + j.stageToken +
-                           "\r\nstageKey=" + j.stageKey + "\r\nstageId=" + j.stageId +
-                           "\r\nstageSum=" + j.stageSum + "\r\nhadPictures=" + flag(j.hadPictures) +
-                           "\r\npicturesId=" + j.picturesId + "\r\npicturesSum=" + j.picturesSum +
-                           "\r\nkept=" + std::to_string(j.kept) + "\r\nswap=" + flag(j.swapping) +
-                           "\r\nundo=" + flag(j.undoing) + "\r\n";
-  return body + "end=" + Hex(Fnv32(body), 8) + "\r\n";
-}
+namespace {
 
-bool ParseRestoreJournal(const std::string& bytes, const std::string& database, RestoreJournal& j,
-                         std::string& problem) {
-  std::vector<std::string> lines;
-  if (!SplitLines(bytes, lines)) {
-    problem = "The journal is not whole: its last line is cut short.";
+// The journal's facts, one "key=value" line each, in this order: what the
+// fourth version wrote between its head and end lines, and what the
+// record of the fifth holds.
+std::vector<std::string> JournalFacts(const RestoreJournal& j) {
+  auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  return {"hadDatabase=" + flag(j.hadDatabase), "databaseId=" + j.databaseId, "restored=" + j.restoredPrint,
+          "staged=" + flag(j.staged),           "stage=" + j.stageToken,       "stageKey=" + j.stageKey,
+          "stageId=" + j.stageId,               "stageSum=" + j.stageSum,      "hadPictures=" + flag(j.hadPictures),
+          "picturesId=" + j.picturesId,         "picturesSum=" + j.picturesSum, "kept=" + std::to_string(j.kept),
+          "swap=" + flag(j.swapping),           "undo=" + flag(j.undoing)};
+}
+constexpr size_t kJournalFacts = 14;
+
+// The facts of a journal of the fourth or fifth version (lines: exactly
+// the facts, in JournalFacts' order), each where the others say it must
+// be; false with the reason otherwise.
+bool ParseJournalFacts(const std::vector<std::string>& lines, int version, RestoreJournal& j, std::string& problem) {
+  if (lines.size() != kJournalFacts) {
+    problem = "The journal does not describe a restore.";
     return false;
   }
-  if (lines[0] == kJournalHead1) return ParseJournal1(lines, database, j, problem);
-  if (lines[0] == kJournalHead2) return ParseJournal2(bytes, lines, j, problem);
-  if (lines[0] == kJournalHead3) return ParseJournal3(bytes, lines, j, problem);
-  if (lines[0] != kJournalHead) {
-    problem = "The journal is not whole: its first or end line is missing.";
-    return false;
-  }
-  if (!WholeAndUndamaged(bytes, lines, 16, problem)) return false;
   RestoreJournal r;
+  r.version = version;
   std::string kept;
-  const bool read = Flag(lines[1], "hadDatabase", r.hadDatabase) && Value(lines[2], "databaseId", r.databaseId) &&
-                    Value(lines[3], "restored", r.restoredPrint) && Flag(lines[4], "staged", r.staged) &&
-                    Value(lines[5], "stage", r.stageToken) && Value(lines[6], "stageKey", r.stageKey) &&
-                    Value(lines[7], "stageId", r.stageId) && Value(lines[8], "stageSum", r.stageSum) &&
-                    Flag(lines[9], "hadPictures", r.hadPictures) && Value(lines[10], "picturesId", r.picturesId) &&
-                    Value(lines[11], "picturesSum", r.picturesSum) && Value(lines[12], "kept", kept) &&
-                    IsNumber(kept, r.kept) && Flag(lines[13], "swap", r.swapping) && Flag(lines[14], "undo", r.undoing);
+  const bool read = Flag(lines[0], "hadDatabase", r.hadDatabase) && Value(lines[1], "databaseId", r.databaseId) &&
+                    Value(lines[2], "restored", r.restoredPrint) && Flag(lines[3], "staged", r.staged) &&
+                    Value(lines[4], "stage", r.stageToken) && Value(lines[5], "stageKey", r.stageKey) &&
+                    Value(lines[6], "stageId", r.stageId) && Value(lines[7], "stageSum", r.stageSum) &&
+                    Flag(lines[8], "hadPictures", r.hadPictures) && Value(lines[9], "picturesId", r.picturesId) &&
+                    Value(lines[10], "picturesSum", r.picturesSum) && Value(lines[11], "kept", kept) &&
+                    IsNumber(kept, r.kept) && Flag(lines[12], "swap", r.swapping) && Flag(lines[13], "undo", r.undoing);
   // Every fact there, and each where the others say it must be: once the
   // swap began, the stage's and the kept picture folder's content are
   // recorded as well as their identities.
@@ -1091,8 +1207,49 @@ bool ParseRestoreJournal(const std::string& bytes, const std::string& database, 
   return true;
 }
 
+}  // namespace
+
+std::string FormatRestoreJournal(const RestoreJournal& j) {
+  std::string bytes;
+  // Every fact is digits, letters and colons: a line always fits.
+  if (!rec::Format(rec::Record{kJournalKind, kJournalVersion, JournalFacts(j)}, bytes)) return std::string();
+  return bytes;
+}
+
+bool ParseRestoreJournal(const std::string& bytes, const std::string& database, RestoreJournal& j,
+                         std::string& problem) {
+  if (rec::HasHead(bytes, kJournalKind)) {
+    rec::Record r;
+    const rec::RecordProblem why = rec::Parse(bytes, kJournalKind, kJournalVersion, r);
+    if (why != rec::RecordProblem::None) {
+      problem = "The journal is " + rec::ProblemText(why) + ".";
+      return false;
+    }
+    // Versions up to the fourth were never written in this shape.
+    if (r.version != kJournalVersion) {
+      problem = "The journal does not describe a restore.";
+      return false;
+    }
+    return ParseJournalFacts(r.lines, r.version, j, problem);
+  }
+  std::vector<std::string> lines;
+  if (!SplitLines(bytes, lines)) {
+    problem = "The journal is not whole: its last line is cut short.";
+    return false;
+  }
+  if (lines[0] == kJournalHead1) return ParseJournal1(lines, database, j, problem);
+  if (lines[0] == kJournalHead2) return ParseJournal2(bytes, lines, j, problem);
+  if (lines[0] == kJournalHead3) return ParseJournal3(bytes, lines, j, problem);
+  if (lines[0] != kJournalHead) {
+    problem = "The journal is not whole: its first or end line is missing.";
+    return false;
+  }
+  if (!WholeAndUndamaged(bytes, lines, kJournalFacts + 2, problem)) return false;
+  return ParseJournalFacts(std::vector<std::string>(lines.begin() + 1, lines.end() - 1), 4, j, problem);
+}
+
 int WriteRestoreJournal(const std::string& database, const RestoreJournal& j) {
-  return pf::AtomicReplace(RestoreJournalPath(database), FormatRestoreJournal(j));
+  return rec::Write(RestoreJournalPath(database), rec::Record{kJournalKind, kJournalVersion, JournalFacts(j)});
 }
 
 int RemoveRestoreJournal(const std::string& database) {
@@ -1111,10 +1268,8 @@ int ProvenKeptCopies(const RestorePlaces& p, std::vector<KeptCopy>& copies, std:
     return err;
   }
   for (const RecordEntry& e : entries) {
-    std::string sum;
-    if (Proven(p, e) && (!e.folder || (!e.sum.empty() && pf::FolderContentDigest(PathOf(p, e), sum) == pf::kOk &&
-                                       sum == e.sum)))
-      copies.push_back({e.number, e.folder, PathOf(p, e)});
+    bool holds = false;
+    if (HoldsAsKept(p, e, holds) == pf::kOk && holds) copies.push_back({e.number, e.folder, PathOf(p, e)});
   }
   std::stable_sort(copies.begin(), copies.end(), [](const KeptCopy& a, const KeptCopy& b) { return a.number > b.number; });
   return pf::kOk;
@@ -1216,7 +1371,7 @@ bool RestoreRun::MakeStage(RestoreStepFailure& f) {
   }
   // The record that repeats the journal's key: a folder made later in the
   // same inode, or given this name by hand, does not hold it.
-  if (const int err = pf::AtomicReplace(pf::JoinPath(stage, kStageRecord), StageRecordBytes(j_.stageKey))) {
+  if (const int err = rec::Write(pf::JoinPath(stage, kStageRecord), StageRecordOf(j_.stageKey))) {
     f = {err, pf::ErrorText(err), pf::JoinPath(stage, kStageRecord)};
     return false;  // the stage goes with Abandon, as after a failed copy
   }
@@ -1368,7 +1523,10 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std
   const RestorePlaces& p = r.places;
   const std::string& path = p.journal;
   const pf::EntryKind kind = pf::KindAt(path);
-  if (kind == pf::EntryKind::None) return r;
+  if (kind == pf::EntryKind::None) {
+    RemoveLeftStageRecord(p);
+    return r;
+  }
   r.found = true;
   r.unusable = true;  // until read whole
   if (kind != pf::EntryKind::File) {
@@ -1376,6 +1534,11 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std
     return r;
   }
   std::string bytes;
+  if (const std::optional<pf::FileStamp> st = pf::StampOf(path);
+      st && st->size > static_cast<std::int64_t>(kJournalBound)) {
+    r.problems = {"The journal " + path + " is larger than any journal the program writes."};
+    return r;
+  }
   if (int err = pf::ReadAll(path, bytes)) {
     r.problems = JournalError("cannot be read", path, err);
     return r;
@@ -1467,9 +1630,20 @@ std::string RecoveryText(const RestoreRecovery& r) {
                               "Database file: " + p.database, "Picture folder: " + p.picDir});
   if (r.finished) {
     std::vector<std::string> lines = {"--- INTERRUPTED RESTORE FINISHED ---", "",
-                                      "A restore of this database stopped half-way; it was finished now.",
-                                      "The database file and the picture folder both hold the backup.", "",
-                                      "Database file: " + p.database, "Picture folder: " + p.picDir};
+                                      "A restore of this database stopped half-way; it was finished now."};
+    if (r.journal.version >= 4)
+      lines.push_back("The database file and the picture folder both hold the backup.");
+    else
+      // An earlier version's journal knew the restored file by its size and
+      // ends, or by the replaced one kept beside it: said as that.
+      lines.insert(lines.end(),
+                   {std::string(r.journal.staged ? "The picture folder holds the backup's pictures. " : "") +
+                        (r.journal.restoredPrint.empty()
+                             ? "The database file is not the one the restore replaced;"
+                             : "The database file begins and ends as the backup's database, with its size;"),
+                    "the journal, of an earlier version, cannot tell whether it is the backup's database or was",
+                    "edited since the restore stopped."});
+    lines.insert(lines.end(), {"", "Database file: " + p.database, "Picture folder: " + p.picDir});
     if (!r.keptDatabase.empty()) lines.push_back("The replaced database file is kept as: " + r.keptDatabase);
     if (!r.keptPictures.empty()) lines.push_back("The replaced picture folder is kept as: " + r.keptPictures);
     if (!r.notes.empty()) {

@@ -38,18 +38,24 @@
 // name in two folders never share a stage. Kept copies are never renamed: each
 // restore's copies take the next free number, and the record of kept copies
 // beside the database ("NAME.cmf..kept") holds each one's number and
-// identity, and for a picture folder the digest of what it held when kept.
-// Only what that record proves is counted, removed or named as a kept
-// copy; a file a user made (a hand-made "hill.cmf.bak" included) is never
-// renamed or removed, and a kept folder that holds anything else than what
-// the restore kept there (a picture added) stays, is named, and counts for
-// nothing. Once a restore completed, the newest kKeptCopiesBound of each
+// identity with what it held when kept: a picture folder's digest of its
+// entries, a database copy's size and a hash of all its bytes (an inode
+// number and a time set back are had again by a file made later at that
+// name; its content is not). Only what that record proves is counted,
+// removed or named as a kept copy; a file a user made (a hand-made
+// "hill.cmf.bak" included) is never renamed or removed, and a kept copy
+// that holds anything else than what the restore kept there (a picture
+// added, the clerk's file in a freed inode) stays, is named, and counts
+// for nothing. Once a restore completed, the newest kKeptCopiesBound of each
 // kind stay; an older one that cannot be removed is said, stays recorded
 // for the next try and counts toward nothing. A record of kept copies that
 // is damaged or not this program's is set aside under a name the box
 // states (NAME.cmf..kept.asideN), and the restore goes on without it.
 // A stage-named folder holds a record with the key its journal keeps
-// (".plotward-restore"); one without that record is no restore's.
+// (".plotward-restore"); one without that record is no restore's. Such a
+// record left in the picture folder with no journal beside the database
+// (its removal at the end of a restore failed) proves nothing any more,
+// and the next open removes it.
 //
 // Journals of earlier versions (which named their kept copies NAME.cmf.bak
 // and PICS/NAME.bak and their stage PICS/.NAME.restore or .NAME.XXXXXX) are
@@ -97,8 +103,10 @@ struct RestoreJournal {
   bool undoing = false;       // the restore failed and is being undone: a later run undoes it too
   // Journals of earlier versions: 1 named paths, 2 derived them as now but
   // recorded no identities of folders, 3 recorded no content of folders
-  // and only the ends of the restored file. The first version's stage name.
-  int version = 4;
+  // and only the ends of the restored file, 4 held the facts of now in a
+  // shape of its own (5: the shared record, platform/recordfile.h). The
+  // first version's stage name.
+  int version = 5;
   std::string stageName;
 };
 
@@ -127,7 +135,9 @@ bool ParseRestoreJournal(const std::string& bytes, const std::string& database, 
 // The kept copies the record beside the database proves, newest first:
 // each one's number and path, only where what stands there is the entry
 // recorded (a plain file or a folder of this user, never a link, of the
-// recorded identity, a folder holding exactly what it held when kept). 0
+// recorded identity, holding exactly what it held when kept: a folder its
+// entries, a file its size and bytes; a copy an earlier version recorded
+// without its content is never proven). 0
 // or the error reading the record (a record that is not one this program
 // wrote is kPathFileAccess, with the reason).
 struct KeptCopy {
@@ -227,7 +237,9 @@ struct RestoreRecovery {
   std::string keptDatabase, keptPictures;  // finished: where the replaced ones are kept
 };
 // Reads the journal beside database, if any, and finishes or undoes the
-// restore it describes; the journal goes once that is done.
+// restore it describes; the journal goes once that is done. With no
+// journal, a stage's record left in the picture folder goes (found stays
+// false: there is nothing to tell).
 RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std::string& picsRoot);
 // The message telling the user what the recovery did.
 std::string RecoveryText(const RestoreRecovery& r);

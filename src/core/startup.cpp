@@ -204,13 +204,24 @@ bool AcquireWorkDirLock(const std::string& dir) {
   LockFd() = fd;
   // The folder is this process's own now: nothing in it is written through a link.
   platform::files::SetPrivateFolder(dir);
+  // The records that prove what the program set aside must outlive a power
+  // cut, whose boot empties the temp folder the work folder is in: they go
+  // to the data folder. Where that cannot be had (a data folder that cannot
+  // be written, another run using it), they stay in the work folder, as
+  // they did before, rather than keep the program from starting.
+  (void)platform::files::SetRecordFolder(RecordFolderFor(platform::UserDataDir()));
   return true;
+}
+
+std::string RecordFolderFor(const std::string& userDataDir) {
+  return userDataDir.empty() ? std::string() : platform::files::JoinPath(userDataDir, kRecordFolderName);
 }
 
 void ReleaseWorkDirLock() {
   if (LockFd() >= 0) {
     ::close(LockFd());
     LockFd() = -1;
+    (void)platform::files::SetRecordFolder("");
     platform::files::SetPrivateFolder("");
   }
 }

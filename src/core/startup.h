@@ -52,7 +52,14 @@ std::string PrepareWorkDir(const std::string& dir);
 // (or until ReleaseWorkDirLock). False when another live process holds it.
 // While held, files in the folder are never written through a link
 // (platform::files::SetPrivateFolder).
+// The record folder (platform::files::SetRecordFolder) is set with it, in
+// the user's data folder, where a restart after a power cut still finds
+// what the records prove; where it cannot be had, the records stay in the
+// work folder.
 bool AcquireWorkDirLock(const std::string& dir);
+// The hidden folder of the program's records in a data folder.
+inline constexpr const char* kRecordFolderName = ".plotward-records";
+std::string RecordFolderFor(const std::string& userDataDir);
 void ReleaseWorkDirLock();
 
 }  // namespace core

@@ -29,6 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "asiderecords.h"
 #include "text.h"
 
 namespace platform::files {
@@ -641,64 +642,55 @@ void RandomAsideLetters(char* out) {
   }
 }
 
-// --- the record of the asides this program made ------------------------------
+// --- the record folder and the records of asides -----------------------------
 //
-// An aside's name proves nothing: a user may give a file any name, that
-// one too. Nor does its inode number: the next file made in that folder
-// may be given it. So each aside a replacement makes is recorded before it
-// exists, in a file of its own in the hidden folder kAsideRecords of the
-// private folder (the work folder, which one running program holds locked):
-// the identity of the aside's folder, the aside's name and path; once the
-// aside is made (O_EXCL, mode 0600, this user's), its device and inode and
-// its birth time, which no file made later at that place can have. On a
-// file system that keeps no birth time the record also gets, once the
-// aside is whole, its size and modification time as written. The record
-// goes once the aside has gone (renamed into place or removed). A leftover
-// aside is the program's only when a record stands for it by all of these,
-// in its very folder under its very name; a record written and killed
-// before its aside's identity proves only an empty file made within
-// moments of it. Anything else of that shape is left alone. A record is
-// never needed for the aside to work: one that cannot be written leaves an
-// aside that a kill would leave unproved, never a failed write. Without a
-// private folder (a tool, a test) no aside is recorded.
-constexpr const char* kAsideRecords = ".plotward-asides";
-constexpr std::string_view kAsideRecordHead = "Plotward aside 2\n";
-// How long after its record an aside recorded only by its name may have
-// been made, and how far the clock may seem to go back in between.
-constexpr std::int64_t kMadeWithinNs = 2'000'000'000;
-constexpr std::int64_t kClockSlackNs = 10'000'000;
+// What a record says and proves is asiderecords.h's; here they are made,
+// read and removed. The records live in the record folder (SetRecordFolder:
+// the program's data folder, which a restart keeps), else in the private
+// folder; records an earlier version kept in the private folder are still
+// read there. A record is never needed for the aside to work: one that
+// cannot be written leaves an aside that a kill would leave unproved, never
+// a failed write. With neither folder set (a tool, a test) no aside is
+// recorded.
+using aside_records::kAsideRecords;
 
-std::string IdName(dev_t dev, ino_t ino) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%llx-%llx", static_cast<unsigned long long>(dev),
-                static_cast<unsigned long long>(ino));
-  return buf;
+struct RecordFolderState {
+  std::string sysPath;  // "" when none is set
+  int lockFd = -1;      // held while set: one run at a time writes and sweeps there
+};
+RecordFolderState gRecordFolder;  // under gPrivateLock
+
+// The records this process is writing now (system paths): a sweep in
+// another thread takes none of them for cut short or for one whose aside
+// has gone.
+std::mutex gWritingLock;
+std::unordered_set<std::string> gWriting;
+
+void NoteWriting(const std::string& record, bool writing) {
+  std::lock_guard<std::mutex> lock(gWritingLock);
+  if (writing) gWriting.insert(record);
+  else gWriting.erase(record);
 }
 
-std::int64_t Nanoseconds(const struct statx_timestamp& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-// The line of a record that says which file the aside is: its device and
-// inode and its birth time ("-" where the file system keeps none).
-std::string FileLine(const struct statx& sx) {
-  std::string line = "file " + IdName(makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino) + " ";
-  if (sx.stx_mask & STATX_BTIME) line += std::to_string(Nanoseconds(sx.stx_btime));
-  else line += "-";
-  return line + "\n";
+bool BeingWritten(const std::string& record) {
+  std::lock_guard<std::mutex> lock(gWritingLock);
+  return gWriting.count(record) > 0;
 }
 
-// The line of its size and modification time as written.
-std::string WrittenLine(const struct statx& sx) {
-  return "written " + std::to_string(sx.stx_size) + " " + std::to_string(Nanoseconds(sx.stx_mtime)) + "\n";
-}
-
-bool StatxFd(int fd, struct statx& sx) {
-  return ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
-}
-
-// The folder of the records (system bytes), "" when no private folder is set.
-std::string AsideRecordFolder() {
+// The folders that may hold records (system bytes): the one new records go
+// to first, then the private folder where it is another.
+std::vector<std::string> RecordRoots() {
   std::lock_guard<std::mutex> lock(gPrivateLock);
-  return gPrivate.set ? gPrivate.sysPath + "/" + kAsideRecords : std::string();
+  std::vector<std::string> roots;
+  if (!gRecordFolder.sysPath.empty()) roots.push_back(gRecordFolder.sysPath);
+  if (gPrivate.set && (roots.empty() || roots[0] != gPrivate.sysPath)) roots.push_back(gPrivate.sysPath);
+  return roots;
+}
+
+// The folder new records of asides go to (system bytes), "" when none.
+std::string AsideRecordFolder() {
+  const std::vector<std::string> roots = RecordRoots();
+  return roots.empty() ? std::string() : roots[0] + "/" + kAsideRecords;
 }
 
 // Whether the folder of the records is this user's own folder (never a
@@ -709,123 +701,147 @@ bool AsideRecordFolderReady(const std::string& folder, bool make) {
   return ::lstat(folder.c_str(), &rs) == 0 && S_ISDIR(rs.st_mode) && rs.st_uid == ::geteuid();
 }
 
-// A record as read: its lines, the last ones only when whole.
+// A record as read.
 struct AsideRecord {
-  std::string file;         // the record's system path
-  std::string folder;       // the aside's folder's identity
-  std::string name, path;   // the aside's name and path, system bytes
-  std::string fileLine;     // "" when the aside's identity was never recorded
-  std::string writtenLine;  // "" unless its size and time as written were
-  std::int64_t madeNs = 0;  // when the record was last written
+  std::string file;  // the record's system path
+  aside_records::Facts facts;
 };
 
-// The record file of this user at sysRecord; nullopt when it is none the
-// program writes.
-std::optional<AsideRecord> ReadAsideRecord(const std::string& sysRecord) {
+// The record file of this user at sysRecord, by its shape.
+aside_records::Shape ReadAsideRecord(const std::string& sysRecord, AsideRecord& out) {
+  using aside_records::Shape;
   const int fd = ::open(sysRecord.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return Shape::Other;
   std::string text;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size > 0 &&
-      st.st_size < 16384) {
+  Shape shape = Shape::Other;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size < 16384) {
     text.resize(static_cast<size_t>(st.st_size));
-    if (ReadFullAt(fd, text.data(), text.size(), 0) != std::int64_t(text.size())) text.clear();
+    if (ReadFullAt(fd, text.data(), text.size(), 0) == std::int64_t(text.size())) {
+      out.file = sysRecord;
+      shape = aside_records::Parse(text, out.facts);
+      out.facts.madeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    }
   }
   ::close(fd);
-  if (text.rfind(kAsideRecordHead, 0) != 0) return std::nullopt;
-  std::vector<std::string> lines;
-  for (size_t at = kAsideRecordHead.size(); at < text.size();) {
-    const size_t end = text.find('\n', at);
-    if (end == std::string::npos) break;  // cut short: what it would have said is not there
-    lines.push_back(text.substr(at, end - at + 1));
-    at = end + 1;
-  }
-  if (lines.size() < 3 || lines.size() > 5) return std::nullopt;
-  AsideRecord r;
-  r.file = sysRecord;
-  r.folder = lines[0];
-  r.name = lines[1].substr(0, lines[1].size() - 1);
-  r.path = lines[2].substr(0, lines[2].size() - 1);
-  if (lines.size() > 3) {
-    if (lines[3].rfind("file ", 0) != 0) return std::nullopt;
-    r.fileLine = lines[3];
-  }
-  if (lines.size() > 4) {
-    if (lines[4].rfind("written ", 0) != 0) return std::nullopt;
-    r.writtenLine = lines[4];
-  }
-  r.madeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  return r;
+  return shape;
 }
 
-// Every record of the folder (its system path), in no order; false when
-// it could not be listed.
+// Every whole record of the folder (its system path), in no order; false
+// when it could not be listed. A record cut short or damaged proves
+// nothing and stands for no aside (a record is whole before its aside is
+// made, and a new one replaces it whole): it goes, unless this process is
+// writing it now; so does a hidden rewrite of a record a kill stopped
+// before its rename (the record it was to replace is whole). The folder
+// is the program's own, made for these records alone.
 bool ReadAsideRecords(const std::string& folder, std::vector<AsideRecord>& records) {
-  std::vector<std::string> names;
+  using aside_records::Shape;
+  std::vector<std::string> names, rewrites;
   const int err = ForEachSystemEntry(folder, [&](int, const char* n, unsigned char) {
     if (n[0] != '.') names.emplace_back(n);
+    else if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0) rewrites.emplace_back(n);
     return true;
   });
   if (err) return false;
-  for (const std::string& n : names)
-    if (std::optional<AsideRecord> r = ReadAsideRecord(folder + "/" + n)) records.push_back(std::move(*r));
+  for (const std::string& n : names) {
+    AsideRecord r;
+    const std::string file = folder + "/" + n;
+    const Shape shape = ReadAsideRecord(file, r);
+    if (shape == Shape::Whole) records.push_back(std::move(r));
+    else if ((shape == Shape::CutShort || shape == Shape::Damaged) && !BeingWritten(file)) ::unlink(file.c_str());
+  }
+  for (const std::string& n : rewrites) {
+    const std::string file = folder + "/" + n;
+    struct stat st;
+    if (!BeingWritten(file) && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      ::unlink(file.c_str());
+  }
   return true;
+}
+
+// Every whole record of every record folder; false when a folder that is
+// there could not be listed.
+bool ReadAllAsideRecords(std::vector<AsideRecord>& records) {
+  bool ok = true;
+  for (const std::string& root : RecordRoots()) {
+    const std::string folder = root + "/" + kAsideRecords;
+    if (!AsideRecordFolderReady(folder, false)) continue;
+    if (!ReadAsideRecords(folder, records)) ok = false;
+  }
+  return ok;
 }
 
 // Whether the record stands for the entry sysName, whose statx is sx, of
 // the folder whose identity is dir.
 bool RecordProves(const AsideRecord& r, const struct stat& dir, const std::string& sysName, const struct statx& sx) {
-  if (r.folder != IdName(dir.st_dev, dir.st_ino) + "\n" || r.name != sysName) return false;
-  if (!S_ISREG(sx.stx_mode) || sx.stx_uid != ::geteuid()) return false;
-  if (r.fileLine.empty()) {
-    // Recorded before it was made, stopped before its identity was: only
-    // the empty file made within moments of its record.
-    const std::int64_t changed = Nanoseconds(sx.stx_ctime);
-    return sx.stx_size == 0 && changed >= r.madeNs - kClockSlackNs && changed <= r.madeNs + kMadeWithinNs;
-  }
-  const std::string line = FileLine(sx);
-  if (r.fileLine != line) return false;
-  if (line.compare(line.size() - 2, 2, "-\n") != 0) return true;  // a birth time: nothing made later has it
-  // No birth time kept: the size and time it was written with.
-  return !r.writtenLine.empty() && r.writtenLine == WrittenLine(sx);
+  return aside_records::Proves(r.facts, aside_records::IdName(dir.st_dev, dir.st_ino), sysName, sx);
 }
 
-// Appends a line to a record; false when it could not.
-bool AppendToRecord(const std::string& record, const std::string& line) {
-  const int fd = ::open(record.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = WriteAllFd(fd, line.data(), line.size()) == 0;
-  return ::close(fd) == 0 && written;
+bool StatxFd(int fd, struct statx& sx) {
+  return ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+}
+
+// Writes text whole into a new file at sysPath (O_EXCL, never through a
+// link, mode 0600); a kill may come once its first line is written. 0 or
+// the errno (EEXIST when the name is taken); a failed write leaves no file.
+int WriteNewRecordFile(const std::string& sysPath, const std::string& text) {
+  const int fd = ::open(sysPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  const size_t head = std::min(text.size(), text.find('\n') + 1);
+  int err = WriteAllFd(fd, text.data(), head);
+  if (!err) ReachKillPoint("aside record begun");
+  if (!err) err = WriteAllFd(fd, text.data() + head, text.size() - head);
+  if (::close(fd) != 0 && !err) err = errno;
+  if (err) ::unlink(sysPath.c_str());
+  return err;
+}
+
+// Adds the aside's "file" or "written" line to its record: the record
+// written whole beside it and renamed over it, so that a kill leaves the
+// record as it was. false when it could not.
+bool AddToRecord(const std::string& record, const std::string& line) {
+  AsideRecord r;
+  if (ReadAsideRecord(record, r) != aside_records::Shape::Whole) return false;
+  if (line.rfind("file ", 0) == 0) r.facts.fileLine = line;
+  else r.facts.writtenLine = line;
+  const std::string rewrite = ParentDir(record) + "/." + FileName(record) + ".new";
+  NoteWriting(rewrite, true);
+  ::unlink(rewrite.c_str());
+  bool ok = WriteNewRecordFile(rewrite, aside_records::Text(r.facts)) == 0;
+  if (ok && ::rename(rewrite.c_str(), record.c_str()) != 0) {
+    ::unlink(rewrite.c_str());
+    ok = false;
+  }
+  NoteWriting(rewrite, false);
+  return ok;
 }
 
 // Writes the record of an aside about to be made at sysAside, in the folder
 // whose identity is dir: the record's system path, "" when none could be
-// written.
+// written. The record counts as being written (NoteWriting) until the
+// caller says otherwise.
 std::string NewAsideRecord(const std::string& folder, const struct stat& dir, const std::string& sysAside) {
-  const std::string text = std::string(kAsideRecordHead) + IdName(dir.st_dev, dir.st_ino) + "\n" +
-                           FileName(sysAside) + "\n" + sysAside + "\n";
+  aside_records::Facts facts;
+  facts.folder = aside_records::IdName(dir.st_dev, dir.st_ino);
+  facts.name = FileName(sysAside);
+  facts.path = sysAside;
+  const std::string text = aside_records::Text(facts);
   char letters[2 * kAsideRandom + 1] = {};
   for (int tries = 0; tries < 16; ++tries) {
     RandomAsideLetters(letters);
     RandomAsideLetters(letters + kAsideRandom);
     const std::string record = folder + "/" + letters;
-    const int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return std::string();
-    }
-    const bool written = WriteAllFd(fd, text.data(), text.size()) == 0;
-    if (::close(fd) != 0 || !written) {
-      ::unlink(record.c_str());
-      return std::string();
-    }
-    return record;
+    NoteWriting(record, true);
+    const int err = WriteNewRecordFile(record, text);
+    if (!err) return record;
+    NoteWriting(record, false);
+    if (err != EEXIST) return std::string();
   }
   return std::string();
 }
 
 // Makes the aside from the template sysAside (its last six letters picked
-// here, O_EXCL, mode 0600), recorded first when a private folder is set
+// here, O_EXCL, mode 0600), recorded first when a record folder is set
 // and record is asked: the descriptor, or -1 with errno; record holds the
 // record's system path ("" when none was written).
 int MakeAside(std::string& sysAside, bool wantRecord, std::string& record, bool& recordBorn) {
@@ -845,19 +861,26 @@ int MakeAside(std::string& sysAside, bool wantRecord, std::string& record, bool&
     const int fd = ::open(sysAside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       const int err = errno;
-      if (!rec.empty()) ::unlink(rec.c_str());
+      if (!rec.empty()) {
+        ::unlink(rec.c_str());
+        NoteWriting(rec, false);
+      }
       if (err == EEXIST) continue;
       errno = err;
       return -1;
     }
     ReachKillPoint("aside made");
     struct statx sx;
-    if (!rec.empty() && !(StatxFd(fd, sx) && AppendToRecord(rec, FileLine(sx)))) {
+    if (!rec.empty() && !(StatxFd(fd, sx) && AddToRecord(rec, aside_records::FileLine(sx)))) {
       // Known by nothing but its name from now on: unrecorded.
       ::unlink(rec.c_str());
+      NoteWriting(rec, false);
       rec.clear();
     }
-    if (!rec.empty()) recordBorn = (sx.stx_mask & STATX_BTIME) != 0;
+    if (!rec.empty()) {
+      recordBorn = (sx.stx_mask & STATX_BTIME) != 0;
+      NoteWriting(rec, false);
+    }
     record = std::move(rec);
     return fd;
   }
@@ -871,16 +894,17 @@ int MakeAside(std::string& sysAside, bool wantRecord, std::string& record, bool&
 // dropped. removed and dropped count them.
 void SweepAsideRecords(bool remove, int& removed, int& dropped) {
   removed = dropped = 0;
-  const std::string folder = AsideRecordFolder();
   std::vector<AsideRecord> records;
-  if (folder.empty() || !AsideRecordFolderReady(folder, false) || !ReadAsideRecords(folder, records)) return;
-  for (const AsideRecord& r : records) {
+  ReadAllAsideRecords(records);
+  for (const AsideRecord& ar : records) {
+    const aside_records::Facts& r = ar.facts;
+    if (BeingWritten(ar.file)) continue;
     if (r.name.empty() || r.name.find('/') != std::string::npos || FileName(r.path) != r.name) continue;
     const std::string sysDir = DirForOpen(ParentDir(r.path));
     const int dirFd = ::open(sysDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
       // A folder gone has no aside left; one that cannot be opened keeps its record.
-      if ((errno == ENOENT || errno == ENOTDIR) && ::unlink(r.file.c_str()) == 0) ++dropped;
+      if ((errno == ENOENT || errno == ENOTDIR) && ::unlink(ar.file.c_str()) == 0) ++dropped;
       continue;
     }
     struct stat ds;
@@ -888,17 +912,17 @@ void SweepAsideRecords(bool remove, int& removed, int& dropped) {
     const int openErr = fd < 0 ? errno : 0;
     struct statx sx;
     if (fd < 0) {
-      if ((openErr == ENOENT || openErr == ELOOP) && ::unlink(r.file.c_str()) == 0) ++dropped;
+      if ((openErr == ENOENT || openErr == ELOOP) && ::unlink(ar.file.c_str()) == 0) ++dropped;
     } else if (::fstat(dirFd, &ds) == 0 && StatxFd(fd, sx)) {
-      if (!RecordProves(r, ds, r.name, sx)) {
+      if (!RecordProves(ar, ds, r.name, sx)) {
         // What stands there is not the aside the record was made for.
-        if (::unlink(r.file.c_str()) == 0) ++dropped;
+        if (::unlink(ar.file.c_str()) == 0) ++dropped;
       } else if (remove && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         // A lock that cannot be had: a replacement is writing it now.
         FolderChange change(FromSystemPath(sysDir).value_or(sysDir));
         if (::unlinkat(dirFd, r.name.c_str(), 0) == 0) {
           ++removed;
-          ::unlink(r.file.c_str());
+          ::unlink(ar.file.c_str());
           if (std::optional<std::string> cp = FromSystemPath(r.name)) change.Removed(*cp);
         }
       }
@@ -915,13 +939,8 @@ int RemoveAsides(const std::string& folder, const std::string& name, bool proof)
   const std::string sysDir = SystemPath(DirForOpen(folder));
   const std::string sysName = SystemPath(name);
   std::vector<AsideRecord> records;
-  if (proof) {
-    const std::string recordFolder = AsideRecordFolder();
-    // Nothing can be proved without the records.
-    if (recordFolder.empty() || !AsideRecordFolderReady(recordFolder, false) ||
-        !ReadAsideRecords(recordFolder, records) || records.empty())
-      return 0;
-  }
+  // Nothing can be proved without the records.
+  if (proof && (!ReadAllAsideRecords(records) || records.empty())) return 0;
   std::vector<std::string> found;
   // A clean-up of what earlier runs left: a folder that cannot be listed
   // leaves them for the next one.
@@ -947,7 +966,7 @@ int RemoveAsides(const std::string& folder, const std::string& name, bool proof)
     bool ok = StatxFd(fd, sx) && S_ISREG(sx.stx_mode) && sx.stx_uid == ::geteuid();
     if (ok && proof) {
       for (const AsideRecord& r : records)
-        if (RecordProves(r, ds, n, sx)) proved = &r;
+        if (!BeingWritten(r.file) && RecordProves(r, ds, n, sx)) proved = &r;
       ok = proved != nullptr;
     }
     // A lock that cannot be had: a replacement is writing it now.
@@ -2201,6 +2220,10 @@ void ReleaseInBackground(int fd) {
 int ReplacingFile::Commit(const std::function<void()>& between) {
   if (fd_ < 0) return kBadFileMode;
   int err = ::fchmod(fd_, mode_) == 0 ? 0 : errno;
+  // The record on disk before the aside is: a power cut must never leave a
+  // whole aside whose record the disk never got. A record that cannot be
+  // flushed is no failure of the write (see MakeAside).
+  if (!err && flush_ && !record_.empty()) (void)FlushRecordFile(record_);
   if (!err && flush_) {
     err = PlannedError(FaultStep::Flush, target_);
     if (!err) err = SyncFd(fd_, between);
@@ -2209,7 +2232,7 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   // Where the file system keeps no birth time, the aside is known by its
   // size and time as written: recorded now that it is whole.
   struct statx sx;
-  if (!err && !record_.empty() && !recordBorn_ && !(StatxFd(fd_, sx) && AppendToRecord(record_, WrittenLine(sx))))
+  if (!err && !record_.empty() && !recordBorn_ && !(StatxFd(fd_, sx) && AddToRecord(record_, aside_records::WrittenLine(sx))))
     DropRecord();
   if (!err) ReachKillPoint("aside written");
   const std::string target = SystemPath(target_);
@@ -2392,6 +2415,74 @@ std::string PrivateFolderPath() {
   return FromSystemPath(gPrivate.sysPath).value_or(std::string());
 }
 
+std::string RecordFolderPath() {
+  const std::vector<std::string> roots = RecordRoots();
+  return roots.empty() ? std::string() : FromSystemPath(roots[0]).value_or(std::string());
+}
+
+std::vector<std::string> RecordFolders() {
+  std::vector<std::string> out;
+  for (const std::string& root : RecordRoots())
+    if (std::optional<std::string> r = FromSystemPath(root)) out.push_back(*r);
+  return out;
+}
+
+namespace {
+
+// The record folder made ready and locked: 0 or the error number.
+int OpenRecordFolder(const std::string& folder, RecordFolderState& next) {
+  {
+    const std::string sys = SystemPath(folder);
+    // Its parents as a plain mkdir makes them (the data folder on a first
+    // run), the folder itself this user's alone.
+    for (size_t at = sys.find('/', 1); at != std::string::npos; at = sys.find('/', at + 1))
+      if (::mkdir(sys.substr(0, at).c_str(), 0777) != 0 && errno != EEXIST) return ErrorFor(errno, folder);
+    if (::mkdir(sys.c_str(), 0700) != 0 && errno != EEXIST) return ErrorFor(errno, folder);
+    const int fd = ::open(sys.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP || errno == ENOTDIR ? kPathFileAccess : ErrorFor(errno, folder);
+    struct stat st;
+    int err = ::fstat(fd, &st) != 0 ? ErrorFromErrno(errno) : st.st_uid != ::geteuid() ? kPermissionDenied : kOk;
+    // Open to others, it could hold what they put there: closed first.
+    if (!err && (st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) err = ErrorFromErrno(errno);
+    // One run at a time writes and sweeps the records there.
+    if (!err && ::flock(fd, LOCK_EX | LOCK_NB) != 0) err = errno == EWOULDBLOCK ? kFileAlreadyOpen : ErrorFromErrno(errno);
+    if (err) {
+      ::close(fd);
+      return err;
+    }
+    next.sysPath = sys;
+    next.lockFd = fd;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+int FlushRecordFile(const std::string& sysPath) {
+  const int fd = ::open(sysPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  int err = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  const int dirFd = ::open(DirForOpen(ParentDir(sysPath)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return err ? ErrorFromErrno(err) : ErrorFromErrno(errno);
+  if (::fsync(dirFd) != 0 && !err) err = errno;
+  ::close(dirFd);
+  return err ? ErrorFromErrno(err) : kOk;
+}
+
+int SetRecordFolder(const std::string& folder) {
+  RecordFolderState next;
+  const int error = folder.empty() ? kOk : OpenRecordFolder(folder, next);
+  int old = -1;
+  {
+    std::lock_guard<std::mutex> lock(gPrivateLock);
+    old = gRecordFolder.lockFd;
+    gRecordFolder = next;
+  }
+  if (old >= 0) ::close(old);
+  return error;
+}
+
 void SetPrivateFolder(const std::string& folder) {
   FolderId id;
   struct stat st;
@@ -2493,8 +2584,8 @@ void FailStep(FaultStep step, int nth, int error, const std::string& target, int
   if (f.left > 0) ++gFailuresPlanned;
 }
 
-int RenameEntry(const std::string& from, const std::string& to) {
-  if (const int planned = PlannedError(FaultStep::Rename, to)) return planned;
+int RenameEntry(const std::string& from, const std::string& to, bool seam) {
+  if (const int planned = seam ? PlannedError(FaultStep::Rename, to) : 0) return planned;
   return ::rename(SystemPath(from).c_str(), SystemPath(to).c_str()) == 0 ? 0 : errno;
 }
 

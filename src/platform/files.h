@@ -288,7 +288,7 @@ int MakePrivateDir(const std::string& path);
 // crosses file systems); Commit flushes it to disk, renames it over the
 // target and flushes the folder. Until Commit succeeds the old file stays
 // exactly as it was; an aside file given up (a failed step, or destroyed
-// without Commit) is removed. When a private folder is set, the aside is
+// without Commit) is removed. When a record folder is set (RecordFolderPath), the aside is
 // recorded there before it is made (its folder's identity and its name),
 // and once made by what no file made later at that place can have (device,
 // inode and birth time; where the file system keeps no birth time, its
@@ -434,9 +434,35 @@ int ForgetGoneAsides();
 // work folder): a link there is replaced by the file written, and an append
 // to a link fails. "" sets none.
 void SetPrivateFolder(const std::string& folder);
-// The private folder as set ("" when none is): where the program keeps the
-// records that prove its asides and folders its own.
+// The private folder as set ("" when none is). Records go to the record
+// folder (SetRecordFolder) where one is set, else here.
 std::string PrivateFolderPath();
+
+// The folder that keeps the records proving what the program set aside
+// (its asides, stages and set-aside folders, a Receive's partial file):
+// they must outlive a crash, and the boot after a power cut empties the
+// system's temp folder, where the work folder is. The program sets a
+// hidden folder of its data folder (PLOTWARD_DATA_DIR, which a restart
+// keeps) at its start: made (with its parents) where missing, mode 0700,
+// refused when it is a link, no folder, or another user's, closed to
+// others when open to them, and locked for as long as it is set: one run
+// at a time writes and sweeps there (kFileAlreadyOpen when another run
+// holds it). 0 or the error number; on an error none is set. "" sets none.
+// Without one, records go to the private folder (SetPrivateFolder), as an
+// earlier version kept them.
+[[nodiscard]] int SetRecordFolder(const std::string& folder);
+// A record file of the program's (system path, never through a link) and
+// its folder's names sent to the disk, past the fault seam: a record must
+// be on disk before what it proves is. 0 or an error number.
+int FlushRecordFile(const std::string& sysPath);
+// Where new records go: the record folder, else the private folder; ""
+// when neither is set (then nothing is recorded, and nothing proved).
+std::string RecordFolderPath();
+// Every folder that may hold records, the one new records go to first:
+// the private folder too where it is another (records an earlier version
+// kept in the work folder, which a restart without a power cut keeps, are
+// still honoured there).
+std::vector<std::string> RecordFolders();
 
 // Path pieces with "/" as the separator.
 std::string JoinPath(const std::string& dir, const std::string& name);
@@ -536,10 +562,11 @@ int PlannedFault(FaultStep step, const std::string& target);
 // with the given mode (Write, its target the folder's program path), and
 // an append to an existing file never reached through a link (Write, its
 // target the file's program path). 0 or the errno. A stage's records (its
-// owner's in the work folder, the list of what it holds) pass seam = false,
+// owner's in the record folder, the list of what it holds, the rename of a
+// record rewritten whole) pass seam = false,
 // as their first write does: a planted nth write counts the writes of the
 // work itself.
-int RenameEntry(const std::string& from, const std::string& to);
+int RenameEntry(const std::string& from, const std::string& to, bool seam = true);
 int UnlinkSystemFile(const std::string& sysPath);
 int RemoveSystemDir(const std::string& sysPath);
 int MakeSystemDir(const std::string& sysPath, unsigned mode, bool seam = true);

@@ -260,7 +260,35 @@ std::int64_t ListedSize(const std::string& text, bool mlsd) {
   if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
   return std::stoll(digits);
 }
+
+// MLSD's "modify=" fact among a line's facts, in ListedEntry::time's form.
+std::string ListedModify(const std::string& facts) {
+  size_t at = 0;
+  while (at < facts.size()) {
+    const size_t end = std::min(facts.find(';', at), facts.size());
+    std::string fact = facts.substr(at, end - at);
+    if (fact.size() > 7) {
+      std::string key = fact.substr(0, 7);
+      std::transform(key.begin(), key.end(), key.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (key == "modify=") return UtcTimeText(fact.substr(7));
+    }
+    at = end + 1;
+  }
+  return "";
+}
 }  // namespace
+
+std::string UtcTimeText(const std::string& text) {
+  // Seconds are the finest both MDTM and MLSD give everywhere: a fraction
+  // one of them adds is left out, so the two compare.
+  if (text.size() < 14 || text.find_first_not_of("0123456789") < 14) return "";
+  const std::string rest = text.substr(14);
+  if (!rest.empty() && (rest[0] != '.' || rest.size() == 1 ||
+                        rest.find_first_not_of("0123456789", 1) != std::string::npos))
+    return "";
+  return "utc:" + text.substr(0, 14);
+}
 
 std::vector<ListedEntry> ParseListingEntries(const std::string& reply, bool mlsd) {
   std::vector<ListedEntry> names;
@@ -271,7 +299,7 @@ std::vector<ListedEntry> ParseListingEntries(const std::string& reply, bool mlsd
     std::string line = reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? reply.size() : end + 1;
     if (line.empty()) continue;
-    std::string name;
+    std::string name, time;
     bool folder = false;
     std::int64_t size = -1;
     if (mlsd) {
@@ -280,6 +308,7 @@ std::vector<ListedEntry> ParseListingEntries(const std::string& reply, bool mlsd
       std::string facts = line.substr(0, space);
       name = line.substr(space + 1);
       size = ListedSize(facts, true);
+      time = ListedModify(facts);
       std::string lower = facts;
       std::transform(lower.begin(), lower.end(), lower.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -290,13 +319,14 @@ std::vector<ListedEntry> ParseListingEntries(const std::string& reply, bool mlsd
       // the eighth field; a line of fewer fields is a bare name.
       size_t p = 0;
       int fields = 0;
-      std::string fifth;
+      std::string fifth, date;
       while (fields < 8) {
         size_t s = line.find_first_not_of(' ', p);
         if (s == std::string::npos) break;
         size_t e = line.find(' ', s);
         if (e == std::string::npos) break;
         if (fields == 4) fifth = line.substr(s, e - s);
+        if (fields >= 5) date += (fields == 5 ? "" : " ") + line.substr(s, e - s);
         p = e;
         ++fields;
       }
@@ -305,7 +335,10 @@ std::vector<ListedEntry> ParseListingEntries(const std::string& reply, bool mlsd
       if (longForm) {
         name = line.substr(s);
         folder = line[0] == 'd';
-        if (line[0] == '-') size = ListedSize(fifth, false);
+        if (line[0] == '-') {
+          size = ListedSize(fifth, false);
+          time = "list:" + date;
+        }
         if (line[0] == 'l') {
           size_t arrow = name.find(" -> ");
           if (arrow != std::string::npos) name = name.substr(0, arrow);
@@ -319,7 +352,7 @@ std::vector<ListedEntry> ParseListingEntries(const std::string& reply, bool mlsd
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         !IsSafeArgument(name))
       continue;
-    names.push_back({folder ? name + "/" : name, folder ? -1 : size});
+    names.push_back({folder ? name + "/" : name, folder ? -1 : size, folder ? std::string() : time});
   }
   return names;
 }
@@ -908,7 +941,7 @@ Result Session::List(std::vector<ListedEntry>& entries, long timeoutMs) {
   // out: no name the program can send would reach it.
   auto fromWire = [&entries](std::vector<ListedEntry> listed) {
     for (ListedEntry& e : listed)
-      if (auto name = files::FromSystemPath(e.name)) entries.push_back({std::move(*name), e.size});
+      if (auto name = files::FromSystemPath(e.name)) entries.push_back({std::move(*name), e.size, std::move(e.time)});
   };
   Request q;
   q.url = FolderUrl();
@@ -1075,6 +1108,87 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
     r.bytes = sent;
     r.note = "renamed after deleting the old copy";
   }
+  return r;
+}
+
+namespace {
+// The text after the code of the last reply line that has it ("213 1234"
+// gives "1234"); "" when none has.
+std::string ReplyText(const std::vector<std::string>& replies, const char* code) {
+  for (auto it = replies.rbegin(); it != replies.rend(); ++it)
+    if (it->size() > 4 && it->compare(0, 3, code) == 0 && (*it)[3] == ' ') {
+      std::string text = it->substr(4);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      return text;
+    }
+  return "";
+}
+// A request that went well but whose reply says nothing of what was asked.
+void NoAnswer(Result& r, const std::string& what) {
+  r.ok = false;
+  r.failure = Failure::Other;
+  r.info.serverLine = "No " + what + " in the reply: " + r.info.serverLine;
+}
+}  // namespace
+
+Result Session::Size(const std::string& name, std::int64_t& size) {
+  size = -1;
+  if (!IsSafeArgument(name)) return Refuse("the file name");
+  Request q;
+  q.url = FolderUrl();
+  q.noBody = true;
+  // Servers give a size in bytes only in binary mode (pyftpdlib, ProFTPD
+  // refuse SIZE in ASCII mode, the mode a session starts in).
+  q.postQuote = {"TYPE I", "SIZE " + Wire(name)};
+  Result r = Perform(q);
+  if (!r.ok) return r;
+  const std::string digits = ReplyText(q.replies, "213");
+  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+    NoAnswer(r, "size");
+  else size = std::stoll(digits);
+  return r;
+}
+
+Result Session::ModTime(const std::string& name, std::string& time) {
+  time.clear();
+  if (!IsSafeArgument(name)) return Refuse("the file name");
+  Request q;
+  q.url = FolderUrl();
+  q.noBody = true;
+  q.postQuote = {"MDTM " + Wire(name)};
+  Result r = Perform(q);
+  if (!r.ok) return r;
+  time = UtcTimeText(ReplyText(q.replies, "213"));
+  if (time.empty()) NoAnswer(r, "time");
+  return r;
+}
+
+Result Session::Fetch(const std::string& name, std::string& body, std::int64_t maxBytes) {
+  body.clear();
+  if (!IsSafeArgument(name)) return Refuse("the file name");
+  Request q;
+  q.url = FolderUrl() + Escape(Easy(easy_ ? easy_ : (easy_ = curl_easy_init())), Wire(name));
+  q.keepBody = true;
+  // The listing's bounds are the ones a kept body is held to: for this
+  // request they are the fetch's own.
+  const std::int64_t listingBytes = settings_.maxListingBytes, listingLines = settings_.maxListingLines;
+  settings_.maxListingBytes = maxBytes;
+  settings_.maxListingLines = maxBytes + 1;
+  Result r = Perform(q);
+  settings_.maxListingBytes = listingBytes;
+  settings_.maxListingLines = listingLines;
+  if (q.bodyTooLarge) {
+    r.ok = false;
+    r.tooLarge = true;
+    if (r.failure != Failure::Aborted) {
+      r.failure = Failure::Other;
+      r.info.serverLine = "Stopped at " + std::to_string(maxBytes) + " bytes: the file is larger than that.";
+      r.info.curlCode = 0;
+      r.info.curlText.clear();
+    }
+    return r;
+  }
+  if (r.ok) body = std::move(q.body);
   return r;
 }
 

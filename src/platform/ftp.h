@@ -75,6 +75,8 @@ struct Result {
   // How long the server had said nothing and moved nothing when the command
   // ended (milliseconds): after a cancel, whether it was still answering.
   std::int64_t quietMs = 0;
+  // A fetch stopped at its bound (Fetch).
+  bool tooLarge = false;
 };
 
 struct Settings {
@@ -121,11 +123,19 @@ int UnsafeLoginField(const std::string& host, const std::string& user, const std
 std::vector<std::string> ParseListing(const std::string& reply, bool mlsd);
 // The same entries with the size of each file as the listing gives it
 // (MLSD's "size=" fact, LIST's fifth field); -1 for a folder or where the
-// listing gives none.
+// listing gives none. time: the file's modification time as the listing
+// shows it, tagged by its form so that only times of one form are ever
+// compared: "utc:YYYYMMDDHHMMSS" (MLSD's "modify=" fact, as MDTM gives it),
+// "list:Mon dd hh:mm" or "list:Mon dd yyyy" (LIST's three date fields);
+// "" where the listing shows none (a bare name, MLSD without "modify=").
 struct ListedEntry {
   std::string name;
   std::int64_t size = -1;
+  std::string time;
 };
+// A time of MDTM's or MLSD's form ("20261217150405", a fraction allowed) as
+// ListedEntry::time holds it; "" for text of no such form.
+std::string UtcTimeText(const std::string& text);
 std::vector<ListedEntry> ParseListingEntries(const std::string& reply, bool mlsd);
 
 class Session {
@@ -174,6 +184,18 @@ class Session {
   // (no answer, a refusal). How fast data moved before the cancel says
   // nothing of that: a slow server's buffers may be full while it answers.
   Result Send(const std::string& localPath, const std::string& name);
+  // The size of name in the current folder as SIZE gives it (ok: "213 N").
+  // A server without SIZE answers 500-504, a missing name 550: the
+  // result's replyCode tells which.
+  Result Size(const std::string& name, std::int64_t& size);
+  // The modification time of name as MDTM gives it, in ListedEntry::time's
+  // form ("utc:..."); a reply of no such form fails.
+  Result ModTime(const std::string& name, std::string& time);
+  // Fetches name from the current folder into memory, never more than
+  // maxBytes: a transfer that passes the bound is stopped there (the
+  // result's tooLarge set, body emptied), whatever the server said of its
+  // size. For a small file of the program's own kept on the server.
+  Result Fetch(const std::string& name, std::string& body, std::int64_t maxBytes);
   // Fetches name into localPath (any case) through an atomic replacement;
   // a link standing there is replaced by the file, never written through.
   // The aside written meanwhile is recorded (files::ReplacingFile), so one

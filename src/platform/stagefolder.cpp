@@ -12,13 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/recordfile.h"
 #include "platform/text.h"
 
 namespace platform::files {
@@ -95,20 +98,46 @@ bool IsOwnStageName(const std::string& entry, const std::string& name) {
 // A folder's own record (kFolderRecord inside it) names the folder, holds
 // a random token, and the folder's identity: its device and inode with its
 // birth time, which a copy of the folder, or a folder made later that is
-// given the same inode number, cannot have. Where a private folder is set
-// (the program's work folder), the token is also the name of the owner's
-// record there (kFolderOwners), written before the folder is made or named
-// and repeating the folder's name and identity: a record copied in from
-// elsewhere, or one that only names itself, has no owner. Once the program
-// has put its files into a stage (FlushFolder), and when it sets a folder
-// aside, the record also lists what the folder holds, each file by its
-// identity and birth: a folder is removed only while it holds nothing but
-// those (or, for a stage still being filled, files made in it since).
-constexpr const char* kRecordHead = "Plotward folder\n";
+// given the same inode number, cannot have. Where a record folder is set
+// (files.h: RecordFolderPath, in the program's data folder, which a restart
+// keeps), the token is also the name of the owner's record there
+// (kFolderOwners), written before the folder is made or named and
+// repeating the folder's name and identity: a record copied in from
+// elsewhere, or one that only names itself, has no owner. A stage told
+// what it is to copy (RecordStageCopies) lists those names before the
+// copying starts; once the program has put its files into a stage
+// (FlushFolder), and when it sets a folder aside, the record also lists
+// what the folder holds, each file by its identity and birth: a folder is
+// removed only while it holds nothing but those (or, for a stage still
+// being filled, files of the names it was copying made in it since; where
+// it was told no names, as a stage of an earlier version was, files made
+// in it since).
+//
+// Both are platform::records records. A folder's own, kind "folder",
+// version 2: "name <name>", "token <token>", "folder <identity>", then
+// "copies" and a "copy <name>" line per name it is to copy, then "listed"
+// and a "held <name>TAB<identity>" line per file it holds (names encoded).
+// An owner's, kind "folder-owner", version 1: "parent <identity>",
+// "name <name>", and once the folder is made "folder <identity>". A
+// record is written whole at a new name, or written whole beside itself
+// and renamed over (kRecordRewrite inside a folder, ".new" after an
+// owner's token): a kill leaves it as it was, or cut short before what it
+// stands for was made. The shapes an earlier version wrote (a head line
+// and lines appended as they came) are still read.
 constexpr const char* kFolderOwners = ".plotward-folders";
-constexpr const char* kOwnerHead = "Plotward folder owner\n";
+constexpr const char* kOldRecordHead = "Plotward folder\n";
+constexpr const char* kOldOwnerHead = "Plotward folder owner\n";
+constexpr std::string_view kRecordKind = "folder";
+constexpr int kRecordVersion = 2;
+constexpr std::string_view kOwnerKind = "folder-owner";
+constexpr int kOwnerVersion = 1;
+constexpr const char* kRecordRewrite = ".plotward-folder.new";
+constexpr const char* kOwnerRewrite = ".new";
 constexpr std::int64_t kMadeWithinNs = 2'000'000'000;
 constexpr std::int64_t kClockSlackNs = 10'000'000;
+
+// Whether a name in a folder is one of its record's files.
+bool IsRecordFile(const std::string& n) { return n == kFolderRecord || n == kRecordRewrite; }
 
 std::int64_t Ns(const struct statx_timestamp& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -172,15 +201,22 @@ bool IsToken(const std::string& t) {
   return true;
 }
 
-// The folder of the owners' records (system bytes); "" when no private
+// The folder new owners' records go to (system bytes); "" when no record
 // folder is set.
 std::string OwnerFolder() {
-  const std::string priv = PrivateFolderPath();
-  return priv.empty() ? std::string() : SystemPath(JoinPath(priv, kFolderOwners));
+  const std::string root = RecordFolderPath();
+  return root.empty() ? std::string() : SystemPath(JoinPath(root, kFolderOwners));
+}
+
+// Every folder owners' records may be in, the one new ones go to first.
+std::vector<std::string> OwnerFolders() {
+  std::vector<std::string> out;
+  for (const std::string& root : RecordFolders()) out.push_back(SystemPath(JoinPath(root, kFolderOwners)));
+  return out;
 }
 
 // A small text file of this user's, read whole (never through a link);
-// nullopt when there is none or it cannot be read. mtimeNs: when it was
+// nullopt when there is none or it cannot be read (an empty file is ""). mtimeNs: when it was
 // last written.
 std::optional<std::string> ReadSmallFile(const std::string& sysPath, std::int64_t* mtimeNs = nullptr) {
   // A record that cannot be opened proves nothing: what it would prove is
@@ -190,8 +226,7 @@ std::optional<std::string> ReadSmallFile(const std::string& sysPath, std::int64_
   struct stat st;
   std::string text;
   bool ok = false;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_size > 0 &&
-      st.st_size < (1 << 24)) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_size < (1 << 24)) {
     text.resize(static_cast<size_t>(st.st_size));
     ok = ReadFullAt(fd, text.data(), text.size(), 0) == std::int64_t(text.size());
     if (mtimeNs) *mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
@@ -206,7 +241,7 @@ std::optional<std::string> ReadSmallFile(const std::string& sysPath, std::int64_
 // out, as never written).
 bool LinesAfter(const std::string& text, const std::string& head, std::vector<std::string>& lines,
                 bool cutOff = false) {
-  if (text.compare(0, head.size(), head) != 0 || (text.back() != '\n' && !cutOff)) return false;
+  if (text.empty() || text.compare(0, head.size(), head) != 0 || (text.back() != '\n' && !cutOff)) return false;
   for (size_t at = head.size(); at < text.size();) {
     const size_t end = text.find('\n', at);
     if (end == std::string::npos) break;
@@ -216,23 +251,43 @@ bool LinesAfter(const std::string& text, const std::string& head, std::vector<st
   return true;
 }
 
+// Whether a record's bytes are a write of that kind stopped part-way (no
+// bytes at all, part of its head, or no whole end line).
+bool CutShort(const std::string& text, std::string_view kind, int version, const char* oldHead) {
+  if (text.empty()) return true;
+  std::string head;
+  records::Format(records::Record{std::string(kind), version, {}}, head);
+  head.resize(head.find('\n') + 1);
+  const std::string old = oldHead;
+  if (text.size() < head.size() && head.compare(0, text.size(), text) == 0) return true;
+  if (text.size() < old.size() && old.compare(0, text.size(), text) == 0) return true;
+  records::Record r;
+  return records::Parse(text, kind, version, r) == records::RecordProblem::CutShort;
+}
+
+bool After(const std::string& line, std::string_view word, std::string& rest) {
+  if (line.compare(0, word.size(), word) != 0) return false;
+  rest = line.substr(word.size());
+  return true;
+}
+
 // A folder's own record as read.
 struct FolderRecord {
   std::string name;      // the folder's name it was written for (system bytes)
   std::string token;
   std::string identity;  // the folder's, as IdentityText
+  bool copiesKnown = false;         // told what it is to copy
+  std::vector<std::string> copies;  // those names (system bytes)
   bool listed = false;   // what the folder holds was recorded
   std::vector<std::pair<std::string, std::string>> holds;  // name, identity
 };
 
-// Its name, token and identity, then any number of lists of what the
-// folder holds ("holds", a line per file, "end"), the last whole one
-// counting: a list is appended when the stage is complete, and a kill while
-// it is written leaves the record as it was before.
-std::optional<FolderRecord> ReadRecord(const std::string& sysDir) {
-  const std::optional<std::string> text = ReadSmallFile(sysDir + "/" + kFolderRecord);
+// The shape an earlier version wrote: its name, token and identity, then
+// any number of lists of what the folder holds ("holds", a line per file,
+// "end"), the last whole one counting.
+std::optional<FolderRecord> ParseOldRecord(const std::string& text) {
   std::vector<std::string> lines;
-  if (!text || !LinesAfter(*text, kRecordHead, lines, true) || lines.size() < 3) return std::nullopt;
+  if (!LinesAfter(text, kOldRecordHead, lines, true) || lines.size() < 3) return std::nullopt;
   FolderRecord r;
   r.name = lines[0];
   if (lines[1].rfind("token ", 0) != 0 || lines[2].rfind("folder ", 0) != 0) return std::nullopt;
@@ -259,6 +314,61 @@ std::optional<FolderRecord> ReadRecord(const std::string& sysDir) {
   return r;
 }
 
+std::optional<FolderRecord> ParseRecord(const std::string& text) {
+  if (text.rfind(kOldRecordHead, 0) == 0) return ParseOldRecord(text);
+  records::Record rec;
+  if (records::Parse(text, kRecordKind, kRecordVersion, rec) != records::RecordProblem::None || rec.lines.size() < 3)
+    return std::nullopt;
+  FolderRecord r;
+  std::string rest;
+  if (!After(rec.lines[0], "name ", rest) || !records::Decode(rest, r.name)) return std::nullopt;
+  if (!After(rec.lines[1], "token ", r.token) || !After(rec.lines[2], "folder ", r.identity)) return std::nullopt;
+  if (r.name.empty() || !IsToken(r.token) || r.identity.empty()) return std::nullopt;
+  for (size_t i = 3; i < rec.lines.size(); ++i) {
+    const std::string& line = rec.lines[i];
+    std::string name;
+    if (line == "copies" && !r.copiesKnown && !r.listed) {
+      r.copiesKnown = true;
+    } else if (line == "listed" && !r.listed) {
+      r.listed = true;
+    } else if (After(line, "copy ", rest) && r.copiesKnown && !r.listed && records::Decode(rest, name)) {
+      r.copies.push_back(std::move(name));
+    } else if (After(line, "held ", rest) && r.listed) {
+      const size_t tab = rest.find('\t');
+      if (tab == std::string::npos || tab == 0 || !records::Decode(rest.substr(0, tab), name)) return std::nullopt;
+      r.holds.emplace_back(std::move(name), rest.substr(tab + 1));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return r;
+}
+
+std::optional<FolderRecord> ReadRecord(const std::string& sysDir) {
+  const std::optional<std::string> text = ReadSmallFile(sysDir + "/" + kFolderRecord);
+  if (!text) return std::nullopt;
+  return ParseRecord(*text);
+}
+
+// The bytes of a folder's own record.
+std::string RecordText(const FolderRecord& f) {
+  records::Record r;
+  r.kind = std::string(kRecordKind);
+  r.version = kRecordVersion;
+  r.lines = {"name " + records::Encode(f.name), "token " + f.token, "folder " + f.identity};
+  if (f.copiesKnown) {
+    r.lines.emplace_back("copies");
+    for (const std::string& n : f.copies) r.lines.push_back("copy " + records::Encode(n));
+  }
+  if (f.listed) {
+    r.lines.emplace_back("listed");
+    for (const auto& [n, id] : f.holds) r.lines.push_back("held " + records::Encode(n) + "\t" + id);
+  }
+  std::string bytes;
+  records::Format(r, bytes);  // every line is encoded or made of digits and letters
+  return bytes;
+}
+
 // An owner's record: the parent's identity and the folder's name, then,
 // once the folder is made, its identity.
 struct OwnerRecord {
@@ -267,26 +377,54 @@ struct OwnerRecord {
   std::int64_t writtenNs = 0;
 };
 
-std::optional<OwnerRecord> ReadOwner(const std::string& sysFile) {
+std::optional<OwnerRecord> ReadOwner(const std::string& sysFile, bool* cutShort = nullptr) {
+  if (cutShort) *cutShort = false;
   OwnerRecord o;
   const std::optional<std::string> text = ReadSmallFile(sysFile, &o.writtenNs);
-  std::vector<std::string> lines;
-  // Its identity is added once the folder is made: a kill while that line
-  // was written leaves the record as it was before.
-  if (!text || !LinesAfter(*text, kOwnerHead, lines, true) || lines.size() < 2 || lines.size() > 3) return std::nullopt;
+  if (!text) return std::nullopt;
   o.file = sysFile;
-  o.parent = lines[0];
-  o.name = lines[1];
-  if (lines.size() == 3) {
-    if (lines[2].rfind("folder ", 0) != 0) return std::nullopt;
-    o.identity = lines[2].substr(7);
+  if (text->rfind(kOldOwnerHead, 0) == 0) {
+    std::vector<std::string> lines;
+    // Its identity was appended once the folder was made: a kill while that
+    // line was written left the record as it was before.
+    if (!LinesAfter(*text, kOldOwnerHead, lines, true) || lines.size() > 3) return std::nullopt;
+    // Its first write stopped before the folder was made.
+    if (lines.size() < 2) {
+      if (cutShort) *cutShort = true;
+      return std::nullopt;
+    }
+    o.parent = lines[0];
+    o.name = lines[1];
+    if (lines.size() == 3 && !After(lines[2], "folder ", o.identity)) return std::nullopt;
+    return o;
   }
+  records::Record rec;
+  if (records::Parse(*text, kOwnerKind, kOwnerVersion, rec) != records::RecordProblem::None) {
+    if (cutShort) *cutShort = CutShort(*text, kOwnerKind, kOwnerVersion, kOldOwnerHead);
+    return std::nullopt;
+  }
+  std::string rest;
+  if (rec.lines.size() < 2 || rec.lines.size() > 3 || !After(rec.lines[0], "parent ", o.parent) ||
+      !After(rec.lines[1], "name ", rest) || !records::Decode(rest, o.name))
+    return std::nullopt;
+  if (rec.lines.size() == 3 && !After(rec.lines[2], "folder ", o.identity)) return std::nullopt;
   return o;
+}
+
+std::string OwnerText(const OwnerRecord& o) {
+  records::Record r;
+  r.kind = std::string(kOwnerKind);
+  r.version = kOwnerVersion;
+  r.lines = {"parent " + o.parent, "name " + records::Encode(o.name)};
+  if (!o.identity.empty()) r.lines.push_back("folder " + o.identity);
+  std::string bytes;
+  records::Format(r, bytes);
+  return bytes;
 }
 
 // Writes text into a new file exactly at sysPath (never through a link), on
 // disk when flush is set: through the Write and Flush steps (their target
-// the file) when seam is set; an owner's record in the private folder, like
+// the file) when seam is set; an owner's record in the record folder, like
 // the records of asides, is not. 0 or the error.
 int WriteSmallFile(const std::string& sysPath, const std::string& text, bool flush, bool seam = true) {
   const std::string path = FromSystemPath(sysPath).value_or(sysPath);
@@ -308,8 +446,24 @@ int WriteSmallFile(const std::string& sysPath, const std::string& text, bool flu
   return err ? ErrorFromErrno(err) : kOk;
 }
 
+// Writes a record whole beside itself (at rewrite) and renames it over
+// sysPath: a kill leaves the record as it was. The rename passes the fault
+// seam by, as the record's first write does. 0 or the error.
+int RewriteSmallFile(const std::string& sysPath, const std::string& sysRewrite, const std::string& text, bool flush) {
+  if (const int err = WriteSmallFile(sysRewrite, text, flush, false)) {
+    (void)UnlinkSystemFile(sysRewrite);
+    return err;
+  }
+  if (const int err = RenameEntry(FromSystemPath(sysRewrite).value_or(sysRewrite),
+                                  FromSystemPath(sysPath).value_or(sysPath), false)) {
+    (void)UnlinkSystemFile(sysRewrite);
+    return ErrorFromErrno(err);
+  }
+  return kOk;
+}
+
 // Writes the owner's record of a folder about to be made or named name in
-// the parent (system paths): the token ("" with no private folder set, and
+// the parent (system paths): the token ("" with no record folder set, and
 // then no record), or the error.
 int WriteOwner(const std::string& sysParent, const std::string& sysName, const std::string& identity,
                std::string& token) {
@@ -318,16 +472,19 @@ int WriteOwner(const std::string& sysParent, const std::string& sysName, const s
   const std::string owners = OwnerFolder();
   if (owners.empty()) return kOk;
   if (const int err = MakeSystemDir(owners, 0700, false); err && err != EEXIST) return ErrorFromErrno(err);
-  std::string text = std::string(kOwnerHead) + ParentIdentity(sysParent) + "\n" + sysName + "\n";
-  if (!identity.empty()) text += "folder " + identity + "\n";
-  return WriteSmallFile(owners + "/" + token, text, false, false);
+  OwnerRecord o;
+  o.parent = ParentIdentity(sysParent);
+  o.name = sysName;
+  o.identity = identity;
+  return WriteSmallFile(owners + "/" + token, OwnerText(o), false, false);
 }
 
-// Appends a line to a record file of the program's (never through a
-// link). 0 or the error.
-int AppendLine(const std::string& sysPath, const std::string& line) {
-  const int err = AppendSystemFile(sysPath, line, false);
-  return err ? ErrorFromErrno(err) : kOk;
+// The owner's record of a token, wherever it is; nullopt when there is none.
+std::optional<OwnerRecord> OwnerOf(const std::string& token) {
+  if (!IsToken(token)) return std::nullopt;
+  for (const std::string& owners : OwnerFolders())
+    if (std::optional<OwnerRecord> o = ReadOwner(owners + "/" + token)) return o;
+  return std::nullopt;
 }
 
 // Adds the identity of the folder just made to its owner's record: a kill
@@ -335,19 +492,19 @@ int AppendLine(const std::string& sysPath, const std::string& line) {
 int OwnerMade(const std::string& token, const std::string& identity) {
   const std::string owners = OwnerFolder();
   if (owners.empty()) return kOk;
-  return AppendLine(owners + "/" + token, "folder " + identity + "\n");
-}
-
-// The owner's record of a token; nullopt when there is none.
-std::optional<OwnerRecord> OwnerOf(const std::string& token) {
-  const std::string owners = OwnerFolder();
-  if (owners.empty() || !IsToken(token)) return std::nullopt;
-  return ReadOwner(owners + "/" + token);
+  std::optional<OwnerRecord> o = ReadOwner(owners + "/" + token);
+  if (!o) return kFileNotFound;
+  o->identity = identity;
+  return RewriteSmallFile(owners + "/" + token, owners + "/" + token + kOwnerRewrite, OwnerText(*o), false);
 }
 
 void DropOwner(const std::string& token) {
-  const std::string owners = OwnerFolder();
-  if (!owners.empty() && IsToken(token)) (void)UnlinkSystemFile(owners + "/" + token);
+  if (!IsToken(token)) return;
+  for (const std::string& owners : OwnerFolders()) {
+    const std::string file = owners + "/" + token;
+    struct stat st;
+    if (::lstat(file.c_str(), &st) == 0) (void)UnlinkSystemFile(file);
+  }
 }
 
 // Whether the folder (its system path) is this user's own folder.
@@ -359,7 +516,7 @@ bool IsOwnFolder(const std::string& sysPath) {
 // The folder's record when it proves the folder the program's: written for
 // the folder as it stands (its identity), under the name named (its own
 // when "", or any when named is null), and repeated by its owner's record
-// where a private folder is set.
+// where a record folder is set.
 std::optional<FolderRecord> Proof(const std::string& sysDir, const std::string* named) {
   if (!IsOwnFolder(sysDir)) return std::nullopt;
   std::optional<FolderRecord> r = ReadRecord(sysDir);
@@ -379,24 +536,6 @@ bool RecordNamesIt(const std::string& sysDir) {
   return Proof(sysDir, &own).has_value();
 }
 
-// The list of what a folder holds, as its record writes it.
-std::string HoldsText(const std::vector<std::pair<std::string, std::string>>& holds) {
-  std::string text = "holds\n";
-  // A name the record's lines cannot hold is left out of it: a folder
-  // holding such a file is never proved to hold only what it lists.
-  for (const auto& [n, id] : holds)
-    if (n.find('\n') == std::string::npos && n.find('\t') == std::string::npos) text += n + "\t" + id + "\n";
-  return text + "end\n";
-}
-
-// The text of a folder's record; with holds, the list of what it holds.
-std::string RecordText(const std::string& sysName, const std::string& token, const std::string& identity,
-                       const std::vector<std::pair<std::string, std::string>>* holds) {
-  std::string text = std::string(kRecordHead) + sysName + "\ntoken " + token + "\nfolder " + identity + "\n";
-  if (holds) text += HoldsText(*holds);
-  return text;
-}
-
 // What a folder holds besides its record, by name and identity; false when
 // it cannot be listed or holds anything but plain files.
 bool ListHeld(const std::string& sysDir, std::vector<std::pair<std::string, std::string>>& holds, int* readError) {
@@ -404,7 +543,7 @@ bool ListHeld(const std::string& sysDir, std::vector<std::pair<std::string, std:
   if (!PlainFilesOnly(sysDir, names, readError)) return false;
   std::sort(names.begin(), names.end());
   for (const std::string& n : names)
-    if (n != kFolderRecord) holds.emplace_back(n, RecordedIdentity(sysDir + "/" + n));
+    if (!IsRecordFile(n)) holds.emplace_back(n, RecordedIdentity(sysDir + "/" + n));
   return true;
 }
 
@@ -416,36 +555,83 @@ bool ListHeld(const std::string& sysDir, std::vector<std::pair<std::string, std:
 // error.
 int WriteRecord(const std::string& folder, const std::string& name, bool flush, bool listHolds = false) {
   const std::string sys = SystemPath(folder);
-  const std::string identity = RecordedIdentity(sys);
-  if (identity.empty()) return kPathNotFound;
-  std::vector<std::pair<std::string, std::string>> holds;
+  FolderRecord r;
+  r.identity = RecordedIdentity(sys);
+  if (r.identity.empty()) return kPathNotFound;
   int readErr = 0;
-  if (listHolds && !ListHeld(sys, holds, &readErr)) return readErr ? readErr : kPathFileAccess;
-  std::string token;
-  if (const int err = WriteOwner(ParentDir(sys), SystemPath(name), identity, token)) return err;
-  const int err = WriteSmallFile(sys + "/" + kFolderRecord, RecordText(SystemPath(name), token, identity,
-                                                                         listHolds ? &holds : nullptr), flush);
-  if (err) DropOwner(token);
+  if (listHolds && !ListHeld(sys, r.holds, &readErr)) return readErr ? readErr : kPathFileAccess;
+  r.listed = listHolds;
+  r.name = SystemPath(name);
+  if (const int err = WriteOwner(ParentDir(sys), r.name, r.identity, r.token)) return err;
+  if (flush && !OwnerFolder().empty()) (void)FlushRecordFile(OwnerFolder() + "/" + r.token);
+  const int err = WriteSmallFile(sys + "/" + kFolderRecord, RecordText(r), flush);
+  if (err) DropOwner(r.token);
   return err;
 }
 
-// Adds to a stage's record the list of what it holds now (the files the
-// program put there), appended: a kill while it is written leaves the
-// record as it was.
-int ListInRecord(const std::string& folder) {
+// Rewrites a stage's record with what change adds to it (the names it is
+// to copy, what it holds now): written whole beside it and renamed over
+// it, so that a kill leaves the record as it was. Nothing for a folder that
+// is no stage of the program's own. 0 or the error.
+int ChangeRecord(const std::string& folder, const std::function<int(const std::string&, FolderRecord&)>& change) {
   const std::string sys = SystemPath(folder);
-  if (!Proof(sys, nullptr)) return kOk;  // no stage of the program's own: nothing to list
-  std::vector<std::pair<std::string, std::string>> holds;
-  int readErr = 0;
-  if (!ListHeld(sys, holds, &readErr)) return readErr ? readErr : kPathFileAccess;
-  return AppendLine(sys + "/" + kFolderRecord, HoldsText(holds));
+  std::optional<FolderRecord> r = Proof(sys, nullptr);
+  if (!r) return kOk;
+  if (const int err = change(sys, *r)) return err;
+  return RewriteSmallFile(sys + "/" + kFolderRecord, sys + "/" + kRecordRewrite, RecordText(*r), false);
+}
+
+// The owner's record of a proved folder on disk, as far as it goes.
+void FlushOwnerOf(const std::string& sysDir) {
+  const std::string owners = OwnerFolder();
+  if (owners.empty()) return;
+  if (const std::optional<FolderRecord> r = ReadRecord(sysDir); r && IsToken(r->token))
+    (void)FlushRecordFile(owners + "/" + r->token);
+}
+
+// Adds to a stage's record the list of what it holds now (the files the
+// program put there).
+int ListInRecord(const std::string& folder) {
+  return ChangeRecord(folder, [](const std::string& sys, FolderRecord& r) {
+    r.holds.clear();
+    int readErr = 0;
+    if (!ListHeld(sys, r.holds, &readErr)) return readErr ? readErr : kPathFileAccess;
+    r.listed = true;
+    return 0;
+  });
+}
+
+// Whether a name in a stage is one it was to copy, or the temporary file
+// of one as it was written: the aside of a replacement (".NAME.tmpXXXXXX",
+// ReplacingFile's), or a file of a pattern the caller named as its own
+// ("NAME.XXXXXX": a library's temporary file, six letters or digits in
+// place of the X's).
+bool IsCopyOrItsTemporary(const std::string& n, const std::vector<std::string>& copies) {
+  auto random = [&](size_t from) {
+    if (n.size() != from + kStageSuffix) return false;
+    for (size_t i = from; i < n.size(); ++i)
+      if (!IsAlnum(static_cast<unsigned char>(n[i]))) return false;
+    return true;
+  };
+  const std::string pattern(kStageSuffix, 'X');
+  for (const std::string& c : copies) {
+    if (n == c) return true;
+    if (c.size() > kStageSuffix && c.compare(c.size() - kStageSuffix, kStageSuffix, pattern) == 0 &&
+        n.compare(0, c.size() - kStageSuffix, c, 0, c.size() - kStageSuffix) == 0 && random(c.size() - kStageSuffix))
+      return true;
+    if (n.size() > c.size() + 5 && n[0] == '.' && n.compare(1, c.size(), c) == 0 &&
+        n.compare(c.size() + 1, 4, ".tmp") == 0 && random(c.size() + 5))
+      return true;
+  }
+  return false;
 }
 
 // Whether everything in a proved folder is what its record allows there:
 // the files it lists, by identity (a removal stopped half-way leaves
 // fewer), or, for a stage whose files were never listed, plain files of
-// this user made in it since it was made; its record's own files. A
-// folder that cannot be listed allows nothing.
+// this user made in it since it was made, of a name it was copying where
+// it was told those; its record's own files. A folder that cannot be
+// listed allows nothing.
 bool HoldsOnlyItsOwn(const std::string& sysDir, const FolderRecord& r, int* readError) {
   std::vector<std::pair<std::string, std::string>> now;
   if (!ListHeld(sysDir, now, readError)) return false;
@@ -460,6 +646,7 @@ bool HoldsOnlyItsOwn(const std::string& sysDir, const FolderRecord& r, int* read
       if (std::find(r.holds.begin(), r.holds.end(), std::make_pair(n, id)) == r.holds.end()) return false;
       continue;
     }
+    if (r.copiesKnown && !IsCopyOrItsTemporary(n, r.copies)) return false;
     struct statx sx;
     if (!StatxAt(sysDir + "/" + n, sx) || sx.stx_uid != ::getuid() || !(sx.stx_mask & STATX_BTIME) ||
         Ns(sx.stx_btime) < born)
@@ -484,8 +671,9 @@ int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& betw
   for (const std::string& n : names) {
     if (const int err = UnlinkSystemFile(sysDir + "/" + n))
       return ErrorFromErrno(err);  // the record stays while anything else does
-    if (between && n != kFolderRecord) between();
+    if (between && !IsRecordFile(n)) between();
   }
+  ReachKillPoint("stage emptied");
   const int err = RemoveSystemDir(sysDir);
   if (err) return ErrorFromErrno(err);
   if (r) DropOwner(r->token);
@@ -563,8 +751,10 @@ int HoldsPlainFilesOnly(const std::string& folder) {
 
 int FlushFolder(const std::string& folder, const std::function<void()>& between) {
   // A stage of the program's own is complete now: its record says what it
-  // holds, and is flushed with it.
+  // holds, and is flushed with it; its owner's record first, which a
+  // power cut must not take while the stage stays.
   if (const int err = ListInRecord(folder)) return err;
+  FlushOwnerOf(SystemPath(folder));
   const std::string sys = SystemPath(folder);
   std::vector<std::string> names;
   // A folder that cannot be read has files that were never flushed.
@@ -789,7 +979,8 @@ int CopyKeepingTime(const std::string& source, const std::string& target, bool* 
   return kOk;
 }
 
-std::string MakeOwnStage(const std::string& parent, const std::string& name, int& error) {
+std::string MakeOwnStage(const std::string& parent, const std::string& name, int& error,
+                         const std::vector<std::string>* copies) {
   const std::string dir = Resolve(parent);
   const std::string sysDir = SystemPath(dir);
   for (int tries = 0; tries < 100; ++tries) {
@@ -819,7 +1010,17 @@ std::string MakeOwnStage(const std::string& parent, const std::string& name, int
     const std::string identity = RecordedIdentity(sys);
     error = identity.empty() ? kPathNotFound : OwnerMade(token, identity);
     if (!error) ReachKillPoint("stage identified");
-    if (!error) error = WriteSmallFile(sys + "/" + kFolderRecord, RecordText(FileName(sys), token, identity, nullptr), false);
+    if (!error) {
+      FolderRecord r;
+      r.name = FileName(sys);
+      r.token = token;
+      r.identity = identity;
+      if (copies) {
+        r.copiesKnown = true;
+        for (const std::string& c : *copies) r.copies.push_back(SystemPath(c));
+      }
+      error = WriteSmallFile(sys + "/" + kFolderRecord, RecordText(r), false);
+    }
     if (!error) ReachKillPoint("stage recorded");
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -828,6 +1029,7 @@ std::string MakeOwnStage(const std::string& parent, const std::string& name, int
       // The stage just made goes with what of its record was written; the
       // failure that stopped it is what is said.
       (void)UnlinkSystemFile(sys + "/" + kFolderRecord);
+      (void)UnlinkSystemFile(sys + "/" + kRecordRewrite);
       (void)RemoveSystemDir(sys);
       DropOwner(token);
       return std::string();
@@ -842,6 +1044,16 @@ bool IsOwnStage(const std::string& path, const std::string& name) {
   return IsOwnStageName(FileName(path), name) && RecordNamesIt(SystemPath(path));
 }
 
+int RecordStageCopies(const std::string& stage, const std::vector<std::string>& names) {
+  return ChangeRecord(stage, [&](const std::string&, FolderRecord& r) {
+    if (r.listed) return 0;  // what it holds is known already
+    if (!r.copiesKnown) r.copies.clear();
+    r.copiesKnown = true;
+    for (const std::string& n : names) r.copies.push_back(SystemPath(n));
+    return 0;
+  });
+}
+
 namespace {
 
 // Whether the folder holds nothing but its record's own files (or
@@ -851,7 +1063,7 @@ bool HoldsOnlyRecordFiles(const std::string& sysDir) {
   std::vector<std::string> names;
   if (!PlainFilesOnly(sysDir, names)) return false;
   for (const std::string& n : names)
-    if (n != kFolderRecord) return false;
+    if (!IsRecordFile(n)) return false;
   return true;
 }
 
@@ -863,18 +1075,32 @@ bool HoldsOnlyRecordFiles(const std::string& sysDir) {
 // nothing but what of its record was written. Those go with their owner's
 // record; an owner's record of a stage never made goes alone.
 int RemoveUnrecordedStages(const std::string& sysDir, const std::string& name, int& removed) {
-  const std::string owners = OwnerFolder();
-  if (owners.empty()) return kOk;
   const std::string parentId = ParentIdentity(sysDir);
   std::vector<OwnerRecord> found;
-  const int listErr = ForEachSystemEntry(owners, [&](int, const char* n, unsigned char) {
-    if (!IsToken(n)) return true;
-    std::optional<OwnerRecord> o = ReadOwner(owners + "/" + n);
-    if (o && o->parent == parentId && IsOwnStageName(FromSystemPath(o->name).value_or(""), name))
-      found.push_back(std::move(*o));
-    return true;
-  });
-  if (listErr && listErr != ENOENT) return ErrorFromErrno(listErr);
+  for (const std::string& owners : OwnerFolders()) {
+    std::vector<std::string> stale;
+    const int listErr = ForEachSystemEntry(owners, [&](int, const char* n, unsigned char) {
+      const std::string entry = n;
+      const std::string rewrite = kOwnerRewrite;
+      // A rewrite a kill stopped before its rename: the record it was to
+      // replace stands as it was.
+      if (entry.size() > rewrite.size() && entry.compare(entry.size() - rewrite.size(), rewrite.size(), rewrite) == 0 &&
+          IsToken(entry.substr(0, entry.size() - rewrite.size()))) {
+        stale.push_back(owners + "/" + entry);
+        return true;
+      }
+      if (!IsToken(entry)) return true;
+      bool cut = false;
+      std::optional<OwnerRecord> o = ReadOwner(owners + "/" + entry, &cut);
+      // Cut short while its first write went: its folder was never made.
+      if (cut) stale.push_back(owners + "/" + entry);
+      if (o && o->parent == parentId && IsOwnStageName(FromSystemPath(o->name).value_or(""), name))
+        found.push_back(std::move(*o));
+      return true;
+    });
+    if (listErr && listErr != ENOENT) return ErrorFromErrno(listErr);
+    for (const std::string& f : stale) (void)UnlinkSystemFile(f);
+  }
   int first = 0;
   for (const OwnerRecord& o : found) {
     const std::string sysStage = sysDir + "/" + o.name;
@@ -893,7 +1119,8 @@ int RemoveUnrecordedStages(const std::string& sysDir, const std::string& name, i
                           : IdentityText(sx) == o.identity;
     if (!same || !S_ISDIR(sx.stx_mode) || sx.stx_uid != ::getuid() || !HoldsOnlyRecordFiles(sysStage)) continue;
     int err = 0;
-    if (const int e = UnlinkSystemFile(sysStage + "/" + kFolderRecord); e && e != ENOENT) err = ErrorFromErrno(e);
+    for (const char* f : {kRecordRewrite, static_cast<const char*>(kFolderRecord)})
+      if (const int e = UnlinkSystemFile(sysStage + "/" + f); e && e != ENOENT && !err) err = ErrorFromErrno(e);
     if (!err)
       if (const int e = RemoveSystemDir(sysStage)) err = ErrorFromErrno(e);
     if (err) {

@@ -101,18 +101,19 @@ std::string ReplacedFolder(const std::string& target);
 // the program writes inside when it gives the folder a name of its own,
 // holding that name, a random token, and the folder's identity (device,
 // inode and birth time, which neither a copy of the folder nor a folder
-// made later with that inode number has). Where a private folder is set
-// (files.h: the work folder), the program keeps an owner's record named by
-// the token there, written before the folder is made or named, repeating
+// made later with that inode number has). Where a record folder is set
+// (files.h: RecordFolderPath, in the program's data folder, which a restart
+// keeps), the program keeps an owner's record named by the token there, written before the folder is made or named, repeating
 // its name and identity. A folder is the program's only while its record
-// names it as it stands and, where a private folder is set, its owner's
+// names it as it stands and, where a record folder is set, its owner's
 // record repeats it: a name alone proves nothing (a user may call a folder
 // anything), and neither does a record that only names itself or that was
 // copied with its folder. What lacks that proof is left alone. A proved
 // folder is removed only while it holds what its record allows: the files
 // its record lists (FlushFolder, and a folder a swap sets aside, list what
 // they hold), or, for a stage still being filled, plain files made in it
-// since it was; one holding anything else stays, and is named.
+// since it was (of the names it was to copy, where it was told them: see
+// RecordStageCopies); one holding anything else stays, and is named.
 extern const char kFolderRecord[];
 // A new, empty hidden folder ".NAME.plotward-stage.XXXXXX" in parent with
 // its record, with the mode a plain mkdir gives; "" when it cannot be made
@@ -122,7 +123,23 @@ extern const char kFolderRecord[];
 // or, before that, its name and its making within moments of the record)
 // while it holds nothing but what of its record was written. The record is
 // flushed with the stage's files (FlushFolder).
-[[nodiscard]] std::string MakeOwnStage(const std::string& parent, const std::string& name, int& error);
+// copies, when given, are the names of the files the stage is to be filled
+// with (RecordStageCopies).
+[[nodiscard]] std::string MakeOwnStage(const std::string& parent, const std::string& name, int& error,
+                                       const std::vector<std::string>* copies = nullptr);
+// Records in a stage of the program's own, before anything is copied into
+// it, the names of the files it is to be filled with (more names add to
+// those already recorded): until FlushFolder lists what it holds, a
+// removal of the stage then takes only files of those names made in it
+// since it was, and the asides of those names (".NAME.tmpXXXXXX") that a
+// replacement killed part-way left; a name ending in ".XXXXXX" stands for
+// the temporary files a library names that way, six letters or digits in
+// place of the X's (a file put into it by hand under another name stays,
+// and the stage with it, named as kept). A stage told no names takes any file
+// of this user's made in it since (as a stage of an earlier version does).
+// Written whole and renamed over the record: a kill leaves it as it was. 0
+// or the error; nothing for a folder that is no stage of the program's.
+[[nodiscard]] int RecordStageCopies(const std::string& stage, const std::vector<std::string>& names);
 // Whether path is a folder of this user that MakeOwnStage made for name
 // ("" any name) and that still carries its record, proved as above.
 bool IsOwnStage(const std::string& path, const std::string& name = "");

@@ -191,7 +191,11 @@ ZipOutcome Pack(const std::string& folder, const std::vector<std::string>& names
     return o;
   }
   int err = 0;
-  const std::string stage = pf::MakeOwnStage(parent, archiveName, err);
+  // It holds the archive alone, and libzip's temporary file while the
+  // archive is written ("NAME.XXXXXX" beside it): a file put into it by
+  // hand is never taken with it.
+  const std::vector<std::string> copies = {archiveName, archiveName + ".XXXXXX"};
+  const std::string stage = pf::MakeOwnStage(parent, archiveName, err, &copies);
   if (stage.empty()) return Fail(o, archive, pf::ErrorText(err));
   struct StageGuard {
     std::string path;
@@ -407,7 +411,11 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
                 "an earlier unzip set this folder aside, and it now holds files this program did not put there; "
                 "it was left as it is: move those files out, then unzip again");
   if (err) return Fail(o, folder, pf::ErrorText(err));
-  const std::string stage = pf::MakeOwnStage(parent, folderName, err);
+  // It holds the archive's entries alone: a file put into it by hand is
+  // never taken with it.
+  std::vector<std::string> copies;
+  for (const EntryPlan& plan : plans) copies.push_back(plan.name);
+  const std::string stage = pf::MakeOwnStage(parent, folderName, err, &copies);
   if (stage.empty()) return Fail(o, folder, pf::ErrorText(err));
   std::uint64_t done = 0;
   for (const EntryPlan& plan : plans) {

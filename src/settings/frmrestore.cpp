@@ -79,6 +79,9 @@ bool frmRestore::ListEntries() {
       h.RestoreName.clear();
       return false;
     }
+    // What a backup that did not finish left is named before the list (and
+    // before the box that says no backup is there): never hidden.
+    if (const std::string left = settings::UnfinishedBackupsText(l); !left.empty()) platform::MsgBox(left);
     if (l.entries.empty()) {
       platform::MsgBox("!!! NO BACKUP FILE PRESENT ON DRIVE !!!");
       h.RestoreName.clear();

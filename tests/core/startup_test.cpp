@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include "core/state_reset.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -139,6 +142,39 @@ TEST_F(BusyFileTest, TheStampNeverGoesThroughALink) {
   ASSERT_EQ(::lstat(core::BusyFilePath().c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(core::IsSecondCopyRunning(), 1);
+}
+
+// The records that prove what the program set aside go to the data folder,
+// which the boot after a power cut keeps, not to the work folder under the
+// system's temp folder; they are set with the work folder's lock, held as
+// long (one run at a time writes there), and go with it.
+TEST(WorkDir, TheLockKeepsTheRecordsInTheDataFolderForItsRun) {
+  namespace pf = platform::files;
+  QTemporaryDir base;
+  const std::string w = base.path().toStdString() + "/work";
+  const std::string data = base.path().toStdString() + "/data";
+  platform::SetUserDataDir(data);
+  ASSERT_EQ(core::PrepareWorkDir(w), "");
+  ASSERT_TRUE(core::AcquireWorkDirLock(w));
+  const std::string records = data + "/" + core::kRecordFolderName;
+  EXPECT_EQ(pf::RecordFolderPath(), records);
+  struct stat st {};
+  ASSERT_EQ(::lstat(records.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const int other = ::open(records.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);  // another run's would fail
+  core::ReleaseWorkDirLock();
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  EXPECT_EQ(pf::RecordFolderPath(), "");
+  // A data folder that cannot hold it: the records stay in the work folder.
+  platform::SetUserDataDir(base.path().toStdString() + "/outside/data");
+  ASSERT_EQ(pf::AtomicReplace(base.path().toStdString() + "/outside", "a file"), 0);
+  ASSERT_TRUE(core::AcquireWorkDirLock(w));
+  EXPECT_EQ(pf::RecordFolderPath(), w);
+  core::ReleaseWorkDirLock();
+  platform::SetUserDataDir("");
 }
 
 // A work folder others could reach into may hold anything they put there:

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/asiderecords.h"
 #include "platform/text.h"
 #include "support/temp_folder.h"
 #include "support/kill_points.h"
@@ -37,6 +38,7 @@ class FilesTest : public ::testing::Test {
   }
   void TearDown() override {
     pf::SetPrivateFolder("");  // also when a test that set one ended early
+    (void)pf::SetRecordFolder("");
     std::error_code ec;
     for (auto& e : fs::recursive_directory_iterator(dir, ec))
       fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
@@ -870,6 +872,102 @@ TEST_F(FilesTest, AKillAtAnyPointOfAReplacementLeavesNothingUnrecorded) {
     EXPECT_TRUE(fs::is_empty(P("work/.plotward-asides"))) << bytes;
     ASSERT_EQ(::unlink(P(aside).c_str()), 0);
   }
+  pf::SetPrivateFolder("");
+}
+
+// A crash is usually a power cut, and the boot after it empties the work
+// folder under the system's temp folder: the records live in the record
+// folder (the data folder's), so a replacement killed at each point, the
+// work folder emptied before the next start, still leaves nothing
+// unrecorded; the next open removes what the kill left and no record
+// stays. That holds for a Receive's partial file in a folder of the
+// clerk's too (OpenExact with its record).
+TEST_F(FilesTest, AKillThenARestartThatEmptiesTheWorkFolderStillFindsEveryAside) {
+  fs::create_directory(P("data"));
+  fs::create_directory(P("in"));
+  const std::string records = P("data/.plotward-records");
+  const std::string asideRecords = records + "/.plotward-asides";
+  auto start = [&] {  // the work folder as the boot leaves it: made anew, empty
+    fs::remove_all(P("work"));
+    fs::create_directory(P("work"));
+    pf::SetPrivateFolder(P("work"));
+  };
+  start();
+  ASSERT_EQ(pf::SetRecordFolder(records), 0);
+  EXPECT_EQ(fs::status(records).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(pf::RecordFolderPath(), records);
+  struct Point {
+    const char* name;
+    int asides;         // the hidden files it leaves beside the file
+    const char* after;  // what the file holds after the clean-up
+  };
+  const std::vector<Point> points = {
+      {"aside record begun", 0, "old"},  // the record cut short while it was written
+      {"aside recorded", 0, "old"},
+      {"aside made", 1, "old"},
+      {"aside written", 1, "old"},
+      {"aside in place", 0, "new"},
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> writers = {
+      {"db.cmf", [&] { (void)pf::AtomicReplace(P("db.cmf"), "new"); }},
+      {"in/received.jpg",
+       [&] {
+         pf::ReplacingFile f;
+         if (f.OpenExact(P("in/received.jpg"), true, true) == 0 && f.Write("new", 3) == 0) (void)f.Commit();
+       }},
+  };
+  for (const auto& [file, write] : writers) {
+    for (const Point& pt : points) {
+      Put(file, "old");
+      ASSERT_TRUE(test_support::KilledAtPoint(pt.name, write)) << pt.name;
+      EXPECT_FALSE(fs::is_empty(asideRecords)) << file << ", killed at " << pt.name;
+      start();
+      const int removed = pf::RemoveStaleAsides(P("db.cmf")) + pf::RemoveRecordedAsides();
+      EXPECT_EQ(removed, pt.asides) << file << ", killed at " << pt.name;
+      EXPECT_EQ(Get(file), pt.after) << file << ", killed at " << pt.name;
+      EXPECT_TRUE(fs::is_empty(asideRecords)) << file << ", killed at " << pt.name;
+      EXPECT_EQ(AllNames(dir), (std::set<std::string>{"data", "db.cmf", "in", "work"})) << file << " " << pt.name;
+      EXPECT_EQ(AllNames(P("in")).size(), file == "db.cmf" ? 0u : 1u) << pt.name;
+    }
+  }
+
+  // What a record folder cannot hold for long: records cut short (no bytes,
+  // part of a head) go at the next sweep; a record of a newer version, and
+  // an aside of the user's beside them, stay.
+  Put("data/.plotward-records/.plotward-asides/emptied", "");
+  Put("data/.plotward-records/.plotward-asides/halfhead", "Plotward as");
+  Put("data/.plotward-records/.plotward-asides/newer", "Plotward aside 9\nfolder x\nend 1 0000000000000000\n");
+  Put(".db.cmf.tmpUser12", "the user's");
+  EXPECT_EQ(pf::RemoveRecordedAsides(), 0);
+  EXPECT_EQ(AllNames(asideRecords), (std::set<std::string>{"newer"}));
+  EXPECT_EQ(Get(".db.cmf.tmpUser12"), "the user's");
+  fs::remove(asideRecords + "/newer");
+
+  // A record the earlier version kept in the work folder (a restart that
+  // kept it) is still read in its own shape: the aside it proves goes.
+  Put(".db.cmf.tmpOld123", "half");
+  struct statx sx {};
+  ASSERT_EQ(::statx(AT_FDCWD, P(".db.cmf.tmpOld123").c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx), 0);
+  struct stat ds {};
+  ASSERT_EQ(::stat(dir.c_str(), &ds), 0);
+  namespace ar = pf::aside_records;
+  std::string old = "Plotward aside 2\n" + ar::IdName(ds.st_dev, ds.st_ino) + "\n.db.cmf.tmpOld123\n" +
+                    P(".db.cmf.tmpOld123") + "\n" + ar::FileLine(sx) + "\n";
+  if (!(sx.stx_mask & STATX_BTIME)) old += ar::WrittenLine(sx) + "\n";
+  fs::create_directory(P("work/.plotward-asides"));
+  Put("work/.plotward-asides/OldRecord123", old);
+  EXPECT_EQ(pf::RemoveStaleAsides(P("db.cmf")), 1);
+  EXPECT_FALSE(fs::exists(P(".db.cmf.tmpOld123")));
+  EXPECT_TRUE(fs::is_empty(P("work/.plotward-asides")));
+  EXPECT_EQ(Get(".db.cmf.tmpUser12"), "the user's");
+
+  // A record folder that is a link, or another's, is refused: the records
+  // stay where they were.
+  fs::create_directory(P("elsewhere"));
+  fs::create_directory_symlink(P("elsewhere"), P("data/linked"));
+  EXPECT_NE(pf::SetRecordFolder(P("data/linked")), 0);
+  EXPECT_EQ(pf::RecordFolderPath(), P("work"));
+  ASSERT_EQ(pf::SetRecordFolder(""), 0);
   pf::SetPrivateFolder("");
 }
 

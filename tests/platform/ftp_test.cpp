@@ -90,6 +90,33 @@ TEST(FtpListing, LineEndsFoldersAndForms) {
             (S{{"lots/", -1}, {"lot 7.htm", 12}, {"ln", -1}, {"bare.htm", -1}}));
 }
 
+// The times the upload records: MLSD's "modify=" (its fraction left out,
+// as MDTM gives none) and LIST's three date fields, each tagged with its
+// form so that only times of one form are compared; none for a folder or a
+// line that shows none.
+TEST(FtpListing, TimesKeepTheirForm) {
+  using platform::ftp::ParseListingEntries;
+  auto times = [](const std::vector<platform::ftp::ListedEntry>& entries) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& e : entries) out.push_back({e.name, e.time});
+    return out;
+  };
+  using T = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(times(ParseListingEntries("type=file;Modify=20261217150405.123;size=3; a.htm\r\n"
+                                      "type=file;modify=2026121715; b.htm\r\ntype=file;size=3; c.htm\r\n"
+                                      "type=dir;modify=20261217150405; lots\r\n",
+                                      true)),
+            (T{{"a.htm", "utc:20261217150405"}, {"b.htm", ""}, {"c.htm", ""}, {"lots/", ""}}));
+  EXPECT_EQ(times(ParseListingEntries("-rw-r--r--   1 u g   12 Dec 17 15:04 lot 7.htm\n"
+                                      "-rw-r--r--    1 0        0    3 Jan  1  2025 old.htm\n"
+                                      "drwxr-xr-x   2 u g 4096 Jan  1 12:00 lots\nbare.htm\n",
+                                      false)),
+            (T{{"lot 7.htm", "list:Dec 17 15:04"}, {"old.htm", "list:Jan 1 2025"}, {"lots/", ""}, {"bare.htm", ""}}));
+  EXPECT_EQ(platform::ftp::UtcTimeText("20261217150405"), "utc:20261217150405");
+  for (const char* bad : {"2026121715040", "20261217150405.", "20261217150405x", "2026-12-17 15:04"})
+    EXPECT_EQ(platform::ftp::UtcTimeText(bad), "") << bad;
+}
+
 TEST(FtpListing, NamesThatLeadOutOfTheFolderOrHoldControlBytesAreLeftOut) {
   using platform::ftp::ParseListing;
   using V = std::vector<std::string>;
@@ -204,6 +231,45 @@ TEST_F(FtpSessionTest, ServerRefusalsAreClassed) {
   EXPECT_EQ(notRead.failure, Failure::Other);
   EXPECT_NE(notRead.info.Text().find("Cannot read " + unreadable), std::string::npos) << notRead.info.Text();
   EXPECT_FALSE(fs::exists(server.Root() + "/unread.htm"));
+}
+
+// A name is asked for by itself: its size in bytes (whatever mode the
+// session is in), its time, and its bytes, never more than the bound; a
+// missing name is the server's 550, a server without the command its 502.
+TEST_F(FtpSessionTest, SizeTimeAndABoundedFetchOfOneName) {
+  Session s(Login());
+  WriteFile(server.Root() + "/.record", std::string(5000, 'r'));
+  std::int64_t size = 0;
+  ASSERT_TRUE(s.Size(".record", size).ok);
+  EXPECT_EQ(size, 5000);
+  std::string time;
+  ASSERT_TRUE(s.ModTime(".record", time).ok);
+  EXPECT_EQ(time.rfind("utc:", 0), 0u) << time;
+  EXPECT_EQ(time.size(), 18u);
+  std::string body;
+  ASSERT_TRUE(s.Fetch(".record", body, 5000).ok);
+  EXPECT_EQ(body, std::string(5000, 'r'));
+  const platform::ftp::Result over = s.Fetch(".record", body, 4999);
+  EXPECT_FALSE(over.ok);
+  EXPECT_TRUE(over.tooLarge);
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(over.info.serverLine, "Stopped at 4999 bytes: the file is larger than that.");
+  // The session goes on after a fetch that was stopped.
+  std::vector<std::string> names;
+  EXPECT_TRUE(s.List(names).ok);
+  EXPECT_EQ(s.Size("missing.htm", size).info.replyCode, 550);
+  EXPECT_EQ(size, -1);
+  EXPECT_EQ(s.Fetch("missing.htm", body, 100).failure, Failure::Refused);
+  EXPECT_EQ(s.Size("bad\r\nDELE x", size).failure, Failure::Unsafe);
+
+  test_support::FtpServer plain(std::vector<std::string>{"no-size-cmd"});
+  if (!plain.Running()) GTEST_SKIP() << plain.Error();
+  Settings other = Login();
+  other.host = plain.Host();
+  Session t(other);
+  WriteFile(plain.Root() + "/a.htm", "abc");
+  EXPECT_EQ(t.Size("a.htm", size).info.replyCode, 502);
+  EXPECT_EQ(t.ModTime("a.htm", time).info.replyCode, 502);
 }
 
 TEST_F(FtpSessionTest, WrongPasswordIsALoginFailure) {

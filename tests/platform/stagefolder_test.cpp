@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -433,6 +434,172 @@ TEST_F(StageFolder, AStageKilledWhileItIsMadeIsRemovedByTheNextRun) {
     EXPECT_TRUE(Contents(work.path + "/.plotward-folders").empty()) << point;
     pf::SetPrivateFolder("");
   }
+}
+
+// The boot after a power cut empties the work folder: the stages' owners'
+// records live in the record folder (the data folder's), so each stage a
+// kill left is still proved after the restart. One killed while it was
+// made goes; one killed while it was filled, before its files were
+// listed, goes with the names it was copying, and stays whole, named,
+// when the clerk put a file of another name into it; one emptied by a
+// removal killed before the folder itself went is found by its owner's
+// record and goes. No owner's record is left behind.
+TEST_F(StageFolder, AStageAKillLeftIsFoundAfterARestartAndTakesOnlyWhatItWasCopying) {
+  namespace fs = std::filesystem;
+  test_support::TempFolder work("stage-work"), data("stage-data");
+  const std::string owners = data.path + "/.plotward-records/.plotward-folders";
+  auto start = [&] {  // the work folder as the boot leaves it: made anew, empty
+    fs::remove_all(work.path);
+    fs::create_directory(work.path);
+    pf::SetPrivateFolder(work.path);
+  };
+  start();
+  ASSERT_EQ(pf::SetRecordFolder(data.path + "/.plotward-records"), 0);
+  struct Unset {
+    ~Unset() { (void)pf::SetRecordFolder(""); }
+  } unset;
+  auto onlyStage = [&] {
+    const auto c = Contents(dir);
+    return c.size() == 1 ? dir + "/" + c.begin()->first : std::string();
+  };
+
+  for (const auto& [point, left] : std::vector<std::pair<const char*, int>>{
+           {"stage owned", 0}, {"stage made", 1}, {"stage identified", 1}, {"stage recorded", 1}}) {
+    ASSERT_TRUE(test_support::KilledAtPoint(point, [&] {
+      int err = 0;
+      (void)pf::MakeOwnStage(dir, "hill-bkup", err);
+    })) << point;
+    EXPECT_EQ(static_cast<int>(Contents(dir).size()), left) << point;
+    start();
+    int removed = -1;
+    EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed), 0) << point;
+    EXPECT_EQ(removed, left) << point;
+    EXPECT_TRUE(Contents(dir).empty()) << point;
+    EXPECT_TRUE(Contents(owners).empty()) << point;
+  }
+
+  // Killed while filled: a.jpg copied, b.jpg not yet.
+  for (const char* clerks : {"", "mine.JPG", "b.jpg.backup", ".a.jpg.tmpNotOurs"}) {
+    ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+      int err = 0;
+      const std::vector<std::string> copies = {"a.jpg", "b.jpg"};
+      const std::string s = pf::MakeOwnStage(dir, "hill-bkup", err, &copies);
+      if (!s.empty() && pf::AtomicReplace(s + "/a.jpg", "staged") == 0) tick();
+    })) << clerks;
+    const std::string stage = onlyStage();
+    ASSERT_FALSE(stage.empty()) << clerks;
+    if (*clerks) Put(stage + "/" + clerks, "the clerk's");
+    start();
+    int removed = -1;
+    std::vector<std::string> kept;
+    EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed, &kept), *clerks ? pf::kPathFileAccess : 0) << clerks;
+    EXPECT_EQ(removed, *clerks ? 0 : 1) << clerks;
+    EXPECT_EQ(kept, *clerks ? std::vector<std::string>{stage} : std::vector<std::string>{}) << clerks;
+    if (*clerks) {
+      EXPECT_EQ(Read(stage + "/" + clerks), "the clerk's");
+      EXPECT_EQ(Read(stage + "/a.jpg"), "staged");
+      // Once the clerk has taken it out, the stage is the program's alone again.
+      ASSERT_EQ(::unlink((stage + "/" + clerks).c_str()), 0);
+      EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed), 0);
+      EXPECT_EQ(removed, 1);
+    }
+    EXPECT_TRUE(Contents(dir).empty()) << clerks;
+    EXPECT_TRUE(Contents(owners).empty()) << clerks;
+  }
+  // Told its names after it was made, the same.
+  {
+    int err = 0;
+    const std::string s = pf::MakeOwnStage(dir, "hill-bkup", err);
+    ASSERT_FALSE(s.empty()) << err;
+    ASSERT_EQ(pf::RecordStageCopies(s, {"a.jpg"}), 0);
+    Put(s + "/a.jpg", "staged");
+    Put(s + "/mine.JPG", "the clerk's");
+    start();
+    int removed = -1;
+    EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed), pf::kPathFileAccess);
+    EXPECT_EQ(Read(s + "/mine.JPG"), "the clerk's");
+    ASSERT_EQ(pf::RemoveOwnStage(s), 0);
+  }
+
+  // Emptied by a removal that was killed before the folder itself went.
+  {
+    int err = 0;
+    const std::string s = pf::MakeOwnStage(dir, "hill-bkup", err);
+    ASSERT_FALSE(s.empty()) << err;
+    Put(s + "/a.jpg", "staged");
+    ASSERT_EQ(pf::FlushFolder(s), 0);
+    ASSERT_TRUE(test_support::KilledAtPoint("stage emptied", [&] {
+      int removed = 0;
+      (void)pf::RemoveOwnStages(dir, "hill-bkup", removed);
+    }));
+    EXPECT_TRUE(Contents(s).empty());
+    start();
+    int removed = -1;
+    EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed), 0);
+    EXPECT_EQ(removed, 1);
+    EXPECT_TRUE(Contents(dir).empty());
+    EXPECT_TRUE(Contents(owners).empty());
+  }
+  pf::SetPrivateFolder("");
+}
+
+// A stage the earlier version left, its records in that version's shape
+// (its owner's in the work folder, which a restart without a power cut
+// keeps): still proved, and removed while it holds what its record lists;
+// with the clerk's file put into it, it stays and is named.
+TEST_F(StageFolder, AStageOfTheEarlierVersionIsStillProvedByItsRecords) {
+  test_support::TempFolder work("stage-work"), data("stage-data");
+  pf::SetPrivateFolder(work.path);
+  ASSERT_EQ(pf::SetRecordFolder(data.path + "/.plotward-records"), 0);
+  struct Unset {
+    ~Unset() { (void)pf::SetRecordFolder(""); }
+  } unset;
+  auto identity = [](const std::string& path) {
+    struct statx sx {};
+    EXPECT_EQ(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx), 0);
+    char buf[96];
+    if (sx.stx_mask & STATX_BTIME)
+      std::snprintf(buf, sizeof buf, "%x:%x-%llx %lld", sx.stx_dev_major, sx.stx_dev_minor,
+                    static_cast<unsigned long long>(sx.stx_ino),
+                    static_cast<long long>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec);
+    else
+      std::snprintf(buf, sizeof buf, "%x:%x-%llx -", sx.stx_dev_major, sx.stx_dev_minor,
+                    static_cast<unsigned long long>(sx.stx_ino));
+    return std::string(buf);
+  };
+  struct stat ps {};
+  ASSERT_EQ(::stat(dir.c_str(), &ps), 0);
+  char parent[64];
+  std::snprintf(parent, sizeof parent, "%llx-%llx", static_cast<unsigned long long>(ps.st_dev),
+                static_cast<unsigned long long>(ps.st_ino));
+  std::filesystem::create_directory(work.path + "/.plotward-folders");
+  for (const bool clerks : {true, false}) {
+    const std::string name = ".hill-bkup.plotward-stage.Old" + std::string(clerks ? "Abc" : "Def");
+    const std::string token = clerks ? "0123456789abcdef0123456789abcdef" : "fedcba9876543210fedcba9876543210";
+    const std::string stage = dir + "/" + name;
+    ASSERT_EQ(::mkdir(stage.c_str(), 0755), 0);
+    Put(stage + "/a.jpg", "staged");
+    const std::string id = identity(stage);
+    Put(work.path + "/.plotward-folders/" + token,
+        "Plotward folder owner\n" + std::string(parent) + "\n" + name + "\nfolder " + id + "\n");
+    Put(stage + "/" + pf::kFolderRecord, "Plotward folder\n" + name + "\ntoken " + token + "\nfolder " + id +
+                                             "\nholds\na.jpg\t" + identity(stage + "/a.jpg") + "\nend\n");
+    if (clerks) Put(stage + "/mine.JPG", "the clerk's");
+    EXPECT_TRUE(pf::IsOwnStage(stage, "hill-bkup")) << clerks;
+    int removed = -1;
+    std::vector<std::string> kept;
+    EXPECT_EQ(pf::RemoveOwnStages(dir, "hill-bkup", removed, &kept), clerks ? pf::kPathFileAccess : 0);
+    EXPECT_EQ(removed, clerks ? 0 : 1);
+    EXPECT_EQ(kept, clerks ? std::vector<std::string>{stage} : std::vector<std::string>{});
+    EXPECT_EQ(pf::DirExists(stage), clerks);
+    if (clerks) {
+      EXPECT_EQ(Read(stage + "/mine.JPG"), "the clerk's");
+      std::filesystem::remove_all(stage);
+      std::filesystem::remove(work.path + "/.plotward-folders/" + token);
+    }
+  }
+  EXPECT_TRUE(Contents(work.path + "/.plotward-folders").empty());
+  pf::SetPrivateFolder("");
 }
 
 // A swap puts the new folder's name on disk before the old folder goes: a

@@ -700,4 +700,58 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
   pf::SetPrivateFolder("");
 }
 
+// An unzip stopped part-way with the records in the record folder and the
+// work folder emptied before the next run (a power cut and its boot): the
+// next unzip still finds the stage it left and removes it, unless the clerk
+// put a file into it since, which it names and leaves whole.
+TEST_F(Zip, AnUnzipStoppedBeforeARestartIsFoundAndTakesOnlyTheArchivesNames) {
+  namespace fs = std::filesystem;
+  Put(source + "/a.jpg", std::string(3 << 20, 'a'));
+  Put(source + "/notes.txt", std::string(3 << 20, 'n'));
+  std::string src = source, archive = dir + "/hill-bkup.zip";
+  ASSERT_TRUE(pz::ZipUnzip("ZIPFOLDER", src, archive, {}, true).ok());
+  const std::string into = dir + "/out/hill-bkup";
+  ASSERT_EQ(pf::MakeDir(dir + "/out"), 0);
+  test_support::TempFolder work("zip-work"), data("zip-data");
+  auto start = [&] {  // the work folder as the boot leaves it: made anew, empty
+    fs::remove_all(work.path);
+    fs::create_directory(work.path);
+    pf::SetPrivateFolder(work.path);
+  };
+  start();
+  ASSERT_EQ(pf::SetRecordFolder(data.path + "/.plotward-records"), 0);
+  struct Unset {
+    ~Unset() { (void)pf::SetRecordFolder(""); }
+  } unset;
+  for (const char* clerks : {"", "mine.JPG"}) {
+    ASSERT_TRUE(test_support::KilledAt(7, [&](const std::function<void()>& tick) {
+      pz::ZipWatch watch;
+      watch.progress = Every10Percent(tick);
+      std::string from = archive, target = into;
+      (void)pz::ZipUnzip("UNZIP", from, target, watch, true);
+    })) << clerks;
+    std::string stage;
+    for (const auto& [n, kind] : Contents(dir + "/out"))
+      if (n != "hill-bkup") stage = dir + "/out/" + n;
+    ASSERT_FALSE(stage.empty()) << clerks;
+    if (*clerks) Put(stage + "/" + clerks, "the clerk's");
+    start();
+    std::string from = archive, target = into;
+    const pz::ZipOutcome next = pz::ZipUnzip("UNZIP", from, target, {}, true);
+    ASSERT_TRUE(next.ok()) << clerks << ": " << next.reason;
+    EXPECT_EQ(Read(into + "/notes.txt"), std::string(3 << 20, 'n')) << clerks;
+    if (*clerks) {
+      EXPECT_EQ(next.leftovers, 0);
+      EXPECT_EQ(next.kept, std::vector<std::string>{stage});
+      EXPECT_EQ(Read(stage + "/" + clerks), "the clerk's");
+      fs::remove_all(stage);
+    } else {
+      EXPECT_EQ(next.leftovers, 1);
+      EXPECT_TRUE(next.kept.empty());
+    }
+    EXPECT_EQ(Contents(dir + "/out"), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}})) << clerks;
+  }
+  pf::SetPrivateFolder("");
+}
+
 }  // namespace

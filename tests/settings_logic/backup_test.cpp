@@ -2,11 +2,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "backup_fixture.h"
+#include "platform/files.h"
+#include "platform/recordfile.h"
 #include "platform/stagefolder.h"
+#include "settings/logic/backup_record.h"
 #include "settings/logic/restore.h"
 #include "support/kill_points.h"
 
@@ -14,6 +21,25 @@ namespace backup_test {
 namespace {
 
 using settings::BackupStyle;
+
+// What a backup leaves as a clerk and a restore see it: the backup's own
+// record of what it wrote (hidden; its tests look at it) left out.
+std::map<std::string, std::string> WithoutBackupRecords(std::map<std::string, std::string> m) {
+  const std::string record = settings::kBackupRecord;
+  std::erase_if(m, [&](const auto& entry) {
+    const std::string& path = entry.first;
+    return path == record ||
+           (path.size() > record.size() && path.compare(path.size() - record.size() - 1, std::string::npos,
+                                                        "/" + record) == 0);
+  });
+  return m;
+}
+std::map<std::string, std::string> Contents(const std::string& folder) {
+  return WithoutBackupRecords(backup_test::Contents(folder));
+}
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  return WithoutBackupRecords(test_support::Tree(folder));
+}
 
 class Backup : public BackupFixture {
  protected:
@@ -112,9 +138,10 @@ TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
   Write(stage + "/a.jpg", "A, newer");
   Write(stage + "/hill.cbu", Read(database));
 
-  // The restore list puts the old one back under its name.
+  // The restore list puts the old one back under its name, and lists the
+  // newer whole backup in its stage under the stage's name.
   const settings::BackupListing listed = settings::ListBackups(settings::RestoreMode::New, Drive(), "hill");
-  EXPECT_EQ(listed.entries, std::vector<std::string>{"hill-bkup"});
+  EXPECT_EQ(listed.entries, (std::vector<std::string>{"hill-bkup", pf::FileName(stage)}));
   EXPECT_EQ(Contents(folder), old);
   setAside();
 
@@ -132,6 +159,9 @@ TEST_F(Backup, AKillBetweenTheRenamesNeverLeavesTheDriveWithoutABackup) {
   const std::string newer = pf::MakeOwnStage(Drive(), "hill-bkup", err);
   ASSERT_FALSE(newer.empty()) << err;
   Write(newer + "/a.jpg", "A, newer still");
+  settings::BackupRecord written;
+  ASSERT_EQ(settings::RecordFolderFiles(newer, written), 0);
+  ASSERT_EQ(settings::WriteBackupRecord(newer, written), 0);
   killedSwap(newer, "stage in place");
   auto held = Contents(aside);
   held.erase(pf::kFolderRecord);
@@ -168,7 +198,11 @@ TEST_F(Backup, FoldersAnEarlierBackupLeftThatHoldTheClerksFilesAreNamed) {
   EXPECT_EQ(Read(stage + "/mine.jpg"), "the clerk's");
 
   // A backup killed with its new folder in place and the previous one set
-  // aside; the clerk puts a picture into the one set aside.
+  // aside; the clerk puts a picture into the one set aside. Where the
+  // previous backup's record says what it wrote, the clerk's picture is
+  // carried into the backup in place (and on into the new one), and said;
+  // where the set-aside folder has no such record (an earlier version set
+  // it aside), it is left as it is and named.
   struct Case {
     BackupStyle style;
     std::string pictures, aside;
@@ -193,12 +227,29 @@ TEST_F(Backup, FoldersAnEarlierBackupLeftThatHoldTheClerksFilesAreNamed) {
        },
        " holds the last backup's pictures;"},
   };
+  for (const bool recorded : {true, false})
   for (const Case& c : cases) {
-    const std::string what = c.style == BackupStyle::New ? "new style" : "old style";
+    const std::string what = std::string(c.style == BackupStyle::New ? "new style" : "old style") +
+                             (recorded ? "" : ", no backup record");
     Picture("a.jpg", "A, " + what);
     c.kill();
     ASSERT_TRUE(pf::DirExists(c.aside)) << what;
     Write(c.aside + "/mine.jpg", "the clerk's");
+    if (recorded) {
+      Picture("a.jpg", "A, taken after");
+      const settings::BackupResult r = Run(c.style);
+      ASSERT_TRUE(r.complete) << what << ": " << r.reason;
+      EXPECT_EQ(r.carried, (std::vector<std::string>{"mine.jpg", "mine.jpg"})) << what;
+      EXPECT_EQ(Read(c.pictures + "/mine.jpg"), "the clerk's") << what;
+      EXPECT_EQ(Read(c.pictures + "/a.jpg"), "A, taken after") << what;
+      EXPECT_FALSE(pf::DirExists(c.aside)) << what;
+      EXPECT_NE(settings::BackupCompleteText(r, c.style).find("and were moved into the new one: mine.jpg"),
+                std::string::npos)
+          << what;
+      ASSERT_EQ(pf::DeleteFile(c.pictures + "/mine.jpg"), 0);
+      continue;
+    }
+    ASSERT_EQ(pf::DeleteFile(c.aside + "/" + settings::kBackupRecord), 0);
     // Nothing changes but the previous database copy (old style), which
     // went once this one was in beside the pictures.
     auto before = Tree(Drive());
@@ -234,7 +285,7 @@ TEST_F(Backup, FoldersAnEarlierBackupLeftThatHoldTheClerksFilesAreNamed) {
                       folder + " is missing."),
             std::string::npos)
       << text;
-  EXPECT_EQ(Read(aside + "/a.jpg"), "A, new style");
+  EXPECT_EQ(Read(aside + "/a.jpg"), "A, new style, no backup record");
 }
 
 // A first backup that fails does not claim an earlier one.
@@ -422,8 +473,35 @@ TEST_F(Backup, TheSourceIsTheSavedFileTheSampleWorkCopyOrNothingAfterAFailedSave
   EXPECT_TRUE(wild.database.empty());
   EXPECT_NE(wild.problem.find("The database name \"h*\" holds a wildcard (* ? [ ]):"), std::string::npos)
       << wild.problem;
+  // A name that starts with a dot backs up: the restore lists its backup.
+  core::DatabaseFile().DataBaseName = ".hill";
+  EXPECT_EQ(settings::CurrentBackupSource().problem, "");
   core::DatabaseFile().DataBaseName = "Old..Hill";
   EXPECT_EQ(settings::CurrentBackupSource().database, database);
+}
+
+// A database whose name starts with a dot backs up in both layouts, and
+// the restore lists what it wrote.
+TEST_F(Backup, AHiddenNamesBackupIsListedByTheRestore) {
+  Picture("a.jpg", "A");
+  for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old}) {
+    settings::BackupJob job;
+    job.style = style;
+    job.folder = Drive();
+    job.dataBaseName = ".hill";
+    job.database = database;
+    job.picDir = picDir;
+    const settings::BackupResult r = settings::RunBackup(job);
+    ASSERT_TRUE(r.complete) << r.reason;
+    const bool isNew = style == BackupStyle::New;
+    const settings::BackupListing listed = settings::ListBackups(
+        isNew ? settings::RestoreMode::New : settings::RestoreMode::Old, Drive(), ".hill");
+    EXPECT_EQ(listed.entries, std::vector<std::string>{isNew ? ".hill-bkup" : ".hill.cbu"});
+    EXPECT_EQ(settings::PlanRestore(isNew ? settings::RestoreMode::New : settings::RestoreMode::Old, Drive(),
+                                    isNew ? ".hill-bkup" : ".hill.cbu")
+                  .problem,
+              "");
+  }
 }
 
 // A link in the picture folder names something outside it (or nothing
@@ -470,9 +548,10 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
     const char* says;
   };
   // The renames of an old-style backup of two pictures over an earlier one:
-  // each picture and the database copy into the stage (1, 2, 3), the old
-  // folder aside (4), the stage into place (5), the previous database copy
-  // into the new picture folder (6), this backup's copy beside it (7); on a
+  // each picture, the database copy and the backup's record into the stage
+  // (1 to 4), the old folder aside (5), the stage into place (6), the
+  // previous database copy into the new picture folder (7), this backup's
+  // copy beside it (8); on a
   // failure, the way back in the same order backwards. The drive folder's
   // names are flushed after 6 and after 7.
   const std::vector<Case> cases = {
@@ -482,7 +561,7 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
       {"a picture's flush", pf::FaultStep::Flush, 2, 1, nullptr, "The previous backup was kept as it was."},
       {"the stage into place", pf::FaultStep::Rename, 1, 1, "/PLOTWARDPICS/hill",
        "The previous backup was kept as it was."},
-      {"the previous copy into the new pictures", pf::FaultStep::Rename, 6, 1, nullptr,
+      {"the previous copy into the new pictures", pf::FaultStep::Rename, 7, 1, nullptr,
        "The previous backup was kept as it was."},
       {"the database copy into place", pf::FaultStep::Rename, 1, 1, "/hill.cbu",
        "The previous backup was kept as it was."},
@@ -492,9 +571,9 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
        "The previous backup was kept as it was."},
       {"the drive folder's flush after the last rename, and on the way back", pf::FaultStep::Flush, 2, 2, "",
        "/hill.cbu is missing: the previous backup's database copy is in "},
-      {"the database copy and the pictures' way back", pf::FaultStep::Rename, 6, 2, nullptr,
+      {"the database copy and the pictures' way back", pf::FaultStep::Rename, 7, 2, nullptr,
        "is still the previous backup's database copy."},
-      {"the stage into place and the old folder's way back", pf::FaultStep::Rename, 5, 2, nullptr,
+      {"the stage into place and the old folder's way back", pf::FaultStep::Rename, 6, 2, nullptr,
        "The previous backup's pictures could not be put back under their name:"},
   };
   // What a restore finds: hidden names left out.
@@ -531,10 +610,10 @@ TEST_F(Backup, TheOldStyleDatabaseCopyGoesInWithThePictures) {
       // Said as it is; the old-style restore refuses what pairs two
       // backups, and its list puts the previous backup back whole.
       EXPECT_EQ(text.find("kept as it was"), std::string::npos) << c.what << "\n" << text;
-      if (c.nth == 6) {
+      if (c.nth == 7) {
         EXPECT_EQ(after.at("hill.cbu"), before.at("hill.cbu")) << c.what;
         EXPECT_EQ(after.at("PLOTWARDPICS/hill/a.jpg"), "A, taken again") << c.what;
-      } else if (c.nth == 5) {
+      } else if (c.nth == 6) {
         EXPECT_EQ(after.count("PLOTWARDPICS/hill"), 0u) << c.what;
         EXPECT_EQ(after.at("PLOTWARDPICS/.hill.plotward-replaced/a.jpg"), "A") << c.what;
         EXPECT_NE(text.find(Drive() + "/PLOTWARDPICS/.hill.plotward-replaced"), std::string::npos) << text;
@@ -570,9 +649,10 @@ TEST_F(Backup, ANewStyleSwapWhoseRollbackFailsSaysWhereThePreviousBackupIs) {
   ASSERT_TRUE(Run(BackupStyle::New).complete);
   const auto before = Tree(Drive());
   Picture("a.jpg", "A, taken again");
-  // Renames: the picture and the database copy into the stage, the old
-  // folder aside, the stage into place, the old folder back.
-  pf::FailStep(pf::FaultStep::Rename, 4, EIO, "", 2);
+  // Renames: the picture, the database copy and the backup's record into
+  // the stage, the old folder aside, the stage into place, the old folder
+  // back.
+  pf::FailStep(pf::FaultStep::Rename, 5, EIO, "", 2);
   const settings::BackupResult r = Run(BackupStyle::New);
   pf::ClearFailures();
   ASSERT_FALSE(r.complete);
@@ -600,14 +680,15 @@ TEST_F(Backup, ASwapWhoseFlushAndWayBackFailSaysWhatEachFolderHolds) {
     const char* previousAfterNext;  // a.jpg in the folder once the next backup's mend ran
   };
   const std::vector<Case> cases = {
-      // Renames: two pictures and the database copy into the stage, the old
-      // folder aside, the stage into place, the way back.
-      {BackupStyle::New, "/hill-bkup", 6,
+      // Renames: two pictures, the database copy and the backup's record
+      // into the stage, the old folder aside, the stage into place, the way
+      // back.
+      {BackupStyle::New, "/hill-bkup", 7,
        {"/hill-bkup holds this backup, but the disk did not confirm its name;",
         "the previous backup's pictures are in DRIVE/.hill-bkup.plotward-replaced.",
         "The next backup to this folder removes them."},
        "A, taken again"},
-      {BackupStyle::Old, "/PLOTWARDPICS/hill", 6,
+      {BackupStyle::Old, "/PLOTWARDPICS/hill", 7,
        {"/PLOTWARDPICS/hill holds this backup's pictures, but the disk did not confirm its name,",
         "and DRIVE/hill.cbu is still the previous backup's database copy;",
         "the previous backup's pictures are in DRIVE/PLOTWARDPICS/.hill.plotward-replaced.",
@@ -662,11 +743,28 @@ TEST_F(Backup, ASwapWhoseFlushAndWayBackFailSaysWhatEachFolderHolds) {
 // backup or the new one, whole, under its name (or set aside where the
 // next run puts it back): the database copy and the pictures of one
 // backup. The next backup removes what the stopped one left and says so in
-// one line.
+// one line. Stopped as a power cut stops it, with a restart that empties
+// the work folder (and the records of its stages there) before the next
+// start: the old-style restore still never takes a pair of two backups,
+// and the next backup completes, naming whatever it could not prove its
+// own and left.
 TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
+  const std::string work = root + "/restart-work";
+  struct NoPrivateFolderAfter {
+    ~NoPrivateFolderAfter() { pf::SetPrivateFolder(""); }
+  } noPrivateFolderAfter;
+  for (const bool restart : {false, true})
   for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old}) {
-    const std::string what = style == BackupStyle::New ? "new style" : "old style";
+    const std::string what = std::string(style == BackupStyle::New ? "new style" : "old style") +
+                             (restart ? ", restarted" : "");
+    pf::SetPrivateFolder("");
     const std::string drive = root + (style == BackupStyle::New ? "/kill-new" : "/kill-old");
+    // The power cut and the boot: the stopped run's work folder is gone.
+    auto restarted = [&] {
+      if (!restart) return;
+      std::filesystem::remove_all(work);
+      ASSERT_EQ(pf::MakeDir(work), 0);
+    };
     const std::string snap = drive + "-before";
     ASSERT_EQ(pf::MakeDir(drive), 0);
     Picture("a.jpg", std::string(3 << 20, 'a'));  // a few pieces of a copy
@@ -704,28 +802,55 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
       return visible(Tree(drive));
     };
     std::vector<std::map<std::string, std::string>> stopped;
+    // After a restart the new-style list is the restore's to mend; what
+    // the next backup makes of the drive is checked below.
+    const bool restoreViewChecked = !restart || style == BackupStyle::Old;
     // What a stopped run left is what the restore finds, and what the next
     // run removes is said: a stage, or an old-style picture folder still
     // holding its database copy (undone back into its stage).
     auto nextRunMends = [&](const std::string& at) {
+      restarted();
       const auto left = Tree(drive);
-      stopped.push_back(restorable());
+      if (restoreViewChecked) stopped.push_back(restorable());
       bool stage = left.count("PLOTWARDPICS/hill/.plotward-database") > 0;
       for (const auto& [path, bytes] : left)
         stage = stage || (bytes == "<dir>" && pf::IsOwnStage(pf::JoinPath(drive, path)));
       const settings::BackupResult next = Run(style, {}, drive);
       ASSERT_TRUE(next.complete) << what << ", stopped at " << at << ": " << next.reason;
-      EXPECT_EQ(next.leftovers > 0, stage) << what << ", stopped at " << at;
-      EXPECT_EQ(settings::BackupCompleteText(next, style).find(settings::UnfinishedLine("backup to this folder")) !=
-                    std::string::npos,
-                stage)
-          << what << ", stopped at " << at;
-      EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << at;
+      const std::string text = settings::BackupCompleteText(next, style);
+      const bool unfinishedSaid = text.find(settings::UnfinishedLine("backup to this folder")) != std::string::npos;
+      EXPECT_EQ(next.leftovers > 0, unfinishedSaid) << what << ", stopped at " << at;
+      if (!restart) {
+        EXPECT_EQ(next.leftovers > 0, stage) << what << ", stopped at " << at;
+        EXPECT_EQ(visible(Tree(drive)), Tree(drive)) << what << ": something hidden was left, stopped at " << at;
+      }
+      // Whatever hidden is left is named in the box, with what to do.
+      for (const auto& [path, bytes] : Tree(drive)) {
+        const size_t hidden = path[0] == '.' ? 0 : path.find("/.");
+        if (hidden == std::string::npos) continue;
+        const size_t end = path.find('/', hidden == 0 ? 0 : hidden + 1);
+        const std::string named = pf::JoinPath(drive, path.substr(0, end));
+        EXPECT_NE(text.find(named + " "), std::string::npos)
+            << what << ", stopped at " << at << ": " << named << " left unnamed\n" << text;
+      }
+      if (!next.unproven.empty())
+        EXPECT_NE(text.find("Look through what is named, move out what you want to keep, then remove it."),
+                  std::string::npos)
+            << text;
+      // The new backup is whole in place, the database copy with its pictures.
+      const auto now = Tree(drive);
+      const std::string copy = style == BackupStyle::New ? "hill-bkup/hill.cbu" : "hill.cbu";
+      const std::string pictures = style == BackupStyle::New ? "hill-bkup/" : "PLOTWARDPICS/hill/";
+      EXPECT_EQ(now.at(copy), Read(database)) << what << ", stopped at " << at;
+      EXPECT_EQ(now.at(pictures + "a.jpg"), std::string(3 << 20, 'A')) << what << ", stopped at " << at;
+      EXPECT_EQ(now.count(pictures + "c.jpg"), 0u) << what << ", stopped at " << at;
     };
     int k = 1;
     for (;; ++k) {
       std::filesystem::remove_all(drive);
       std::filesystem::copy(snap, drive, std::filesystem::copy_options::recursive);
+      if (restart) pf::SetPrivateFolder(work);
+      restarted();
       const bool killed = test_support::KilledAt(k, [&](const std::function<void()>& tick) {
         settings::BackupHooks hooks;
         hooks.working = tick;
@@ -743,6 +868,7 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
     for (const char* point : {"folder set aside", "stage in place"}) {
       std::filesystem::remove_all(drive);
       std::filesystem::copy(snap, drive, std::filesystem::copy_options::recursive);
+      restarted();
       ASSERT_TRUE(test_support::KilledAtPoint(point, [&] { Run(style, {}, drive); })) << what << ", " << point;
       nextRunMends(point);
     }
@@ -754,8 +880,230 @@ TEST_F(Backup, AStoppedBackupChangesNothingAndTheNextOneRemovesWhatItLeft) {
       EXPECT_TRUE(taken == visible(before) || taken == after)
           << what << ": the restore would take a pair of two backups";
     if (style == BackupStyle::Old) EXPECT_FALSE(takenAsItStands.empty());
+    pf::SetPrivateFolder("");
     std::filesystem::remove_all(drive);
     std::filesystem::remove_all(snap);
+    std::filesystem::remove_all(work);
+  }
+}
+
+// A clerk's own files in the backup folder are not the previous backup's:
+// its record lists what it wrote, by the bytes. They are carried into the
+// new backup folder and named; what cannot be carried (a picture the
+// clerk changed there, whose name the new backup takes) stays with the
+// previous folder, kept beside the new one and named; and a folder no
+// record proves (an earlier version's backup) is kept whole and named.
+TEST_F(Backup, WhatThePreviousBackupDidNotWriteStaysAndIsNamed) {
+  Picture("a.jpg", "A");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  const std::string folder = Drive() + "/hill-bkup";
+  const std::string kept = folder + "-previous";
+  Write(folder + "/my-list.txt", "the clerk's list");
+  ASSERT_EQ(pf::MakeDir(folder + "/letters"), 0);
+  Write(folder + "/letters/one.txt", "a letter");
+  for (int round = 0; round < 2; ++round) {
+    Picture("a.jpg", "A, round " + std::to_string(round));
+    const settings::BackupResult r = Run(BackupStyle::New);
+    ASSERT_TRUE(r.complete) << r.reason;
+    EXPECT_EQ(r.carried, (std::vector<std::string>{"letters", "my-list.txt"})) << round;
+    EXPECT_TRUE(r.keptPrevious.empty()) << round;
+    EXPECT_EQ(Read(folder + "/my-list.txt"), "the clerk's list") << round;
+    EXPECT_EQ(Read(folder + "/letters/one.txt"), "a letter") << round;
+    EXPECT_EQ(Read(folder + "/a.jpg"), "A, round " + std::to_string(round)) << round;
+    EXPECT_EQ(Contents(Drive()), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}})) << round;
+    const std::string text = settings::BackupCompleteText(r, BackupStyle::New);
+    EXPECT_NE(text.find("were not written by a backup, and were moved into the new one: letters, my-list.txt"),
+              std::string::npos)
+        << text;
+  }
+
+  // The clerk retouched a picture in the backup folder: the new backup
+  // takes its name, so the previous folder stays, holding it.
+  Write(folder + "/a.jpg", "retouched by the clerk");
+  Picture("a.jpg", "A, taken again");
+  const settings::BackupResult r = Run(BackupStyle::New);
+  ASSERT_TRUE(r.complete) << r.reason;
+  EXPECT_EQ(r.keptPrevious, kept);
+  EXPECT_EQ(r.notCarried, std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(Read(kept + "/a.jpg"), "retouched by the clerk");
+  EXPECT_EQ(Read(folder + "/a.jpg"), "A, taken again");
+  EXPECT_EQ(Read(folder + "/my-list.txt"), "the clerk's list");
+  const std::string text = settings::BackupCompleteText(r, BackupStyle::New);
+  for (const std::string& line :
+       {std::string("could not be moved into the new one: a.jpg"),
+        "It was kept as it is, as " + kept + ". Move out what you want to keep, then remove that folder."})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  std::filesystem::remove_all(kept);
+
+  // A backup folder no record proves: kept whole, and named.
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(pf::MakeDir(folder), 0);
+  Write(folder + "/hill.cbu", "an earlier version's backup");
+  Write(folder + "/a.jpg", "an earlier picture");
+  const auto unrecorded = Contents(folder);
+  const settings::BackupResult next = Run(BackupStyle::New);
+  ASSERT_TRUE(next.complete) << next.reason;
+  EXPECT_EQ(next.keptPrevious, kept);
+  EXPECT_TRUE(next.carried.empty());
+  EXPECT_EQ(Contents(kept), unrecorded);
+  EXPECT_NE(settings::BackupCompleteText(next, BackupStyle::New)
+                .find("The previous backup folder holds what no record proves a backup wrote."),
+            std::string::npos);
+
+  // A swap that fails leaves the previous folder as it was, the clerk's
+  // file in it.
+  std::filesystem::remove_all(kept);
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  Write(folder + "/my-list.txt", "the clerk's list");
+  const auto before = Tree(Drive());
+  Picture("a.jpg", "A, once more");
+  pf::FailStep(pf::FaultStep::Rename, 1, EIO, folder);
+  const settings::BackupResult failed = Run(BackupStyle::New);
+  pf::ClearFailures();
+  ASSERT_FALSE(failed.complete);
+  EXPECT_EQ(Tree(Drive()), before);
+
+  // The old style's picture folder the same: the clerk's list carried,
+  // a retouched picture kept with the previous pictures beside them.
+  const std::string pictures = Drive() + "/PLOTWARDPICS/hill";
+  ASSERT_TRUE(Run(BackupStyle::Old).complete);
+  Write(pictures + "/my-list.txt", "the clerk's list");
+  Write(pictures + "/a.jpg", "retouched by the clerk");
+  const settings::BackupResult old = Run(BackupStyle::Old);
+  ASSERT_TRUE(old.complete) << old.reason;
+  EXPECT_EQ(old.carried, std::vector<std::string>{"my-list.txt"});
+  EXPECT_EQ(old.keptPrevious, pictures + "-previous");
+  EXPECT_EQ(Read(pictures + "/my-list.txt"), "the clerk's list");
+  EXPECT_EQ(Read(pictures + "/a.jpg"), "A, once more");
+  EXPECT_EQ(Read(pictures + "-previous/a.jpg"), "retouched by the clerk");
+  EXPECT_EQ(settings::ListBackups(settings::RestoreMode::Old, Drive(), "hill").entries,
+            std::vector<std::string>{"hill.cbu"});
+  EXPECT_EQ(settings::PlanRestore(settings::RestoreMode::Old, Drive(), "hill.cbu").problem, "");
+}
+
+// The backup's record of what it wrote is in its folder, hidden (no
+// restore or zip takes it), and lists each file by its size and bytes.
+TEST_F(Backup, TheBackupRecordListsWhatItWroteByTheBytes) {
+  Picture("a.jpg", "AAAA");
+  for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old}) {
+    const settings::BackupResult r = Run(style);
+    ASSERT_TRUE(r.complete) << r.reason;
+    settings::BackupRecord record;
+    ASSERT_EQ(settings::ReadBackupRecord(r.layout.pictureFolder, record), platform::records::RecordProblem::None);
+    std::vector<std::string> names;
+    for (const auto& f : record.files) names.push_back(f.name);
+    if (style == BackupStyle::New) {
+      EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "hill.cbu"}));
+      EXPECT_EQ(record.database.size, -1);
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{"a.jpg"});
+      EXPECT_TRUE(settings::IsRecordedFile(r.layout.databaseCopy, record.database));
+    }
+    EXPECT_EQ(record.files[0].size, 4);
+    EXPECT_TRUE(settings::IsRecordedFile(r.layout.pictureFolder + "/a.jpg", record.files[0]));
+    // Same size, other bytes: not the file it wrote.
+    Write(r.layout.pictureFolder + "/a.jpg", "aaaa");
+    EXPECT_FALSE(settings::IsRecordedFile(r.layout.pictureFolder + "/a.jpg", record.files[0]));
+    // A record cut short is no record.
+    const std::string path = r.layout.pictureFolder + "/" + settings::kBackupRecord;
+    const std::string bytes = Read(path);
+    Write(path, bytes.substr(0, bytes.size() - 5));
+    EXPECT_EQ(settings::ReadBackupRecord(r.layout.pictureFolder, record), platform::records::RecordProblem::CutShort);
+  }
+}
+
+// A backup killed between its renames, and then a power cut's restart (the
+// work folder emptied) or a second user of the drive (another work
+// folder): the records of its stage are gone. The old-style restore never
+// takes a pair of two backups, as it stands or once its list has mended
+// the drive; the next backup completes, and so does the one after it,
+// naming what no record proves instead of removing it.
+TEST_F(Backup, AKilledBackupIsFoundAfterARestartOrByASecondUser) {
+  const std::string work = root + "/work-a", other = root + "/work-b";
+  struct NoPrivateFolderAfter {
+    ~NoPrivateFolderAfter() { pf::SetPrivateFolder(""); }
+  } noPrivateFolderAfter;
+  struct Case {
+    BackupStyle style;
+    const char* point;  // a named kill point, or nullptr: the nth rename of the old style's database copies
+    int renamed;
+    bool secondUser;
+  };
+  const std::vector<Case> cases = {
+      {BackupStyle::New, "folder set aside", 0, false}, {BackupStyle::New, "stage in place", 0, false},
+      {BackupStyle::New, "folder set aside", 0, true},  {BackupStyle::Old, "folder set aside", 0, false},
+      {BackupStyle::Old, nullptr, 1, false},            {BackupStyle::Old, nullptr, 2, false},
+      {BackupStyle::Old, nullptr, 2, true},             {BackupStyle::Old, nullptr, 3, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.style == BackupStyle::New ? "new style, " : "old style, ") +
+                             (c.point ? c.point : "rename " + std::to_string(c.renamed)) +
+                             (c.secondUser ? ", second user" : ", restarted");
+    pf::SetPrivateFolder("");
+    std::filesystem::remove_all(Drive());
+    std::filesystem::remove_all(work);
+    std::filesystem::remove_all(other);
+    for (const std::string& d : {Drive(), work, other}) ASSERT_EQ(pf::MakeDir(d), 0);
+    pf::SetPrivateFolder(work);
+    Picture("a.jpg", "A, before");
+    MakePack(database, "grave rows before\r\n");
+    ASSERT_TRUE(Run(c.style).complete) << what;
+    const std::string previousCopy = Read(database);
+    Picture("a.jpg", "A, after");
+    MakePack(database, "grave rows after\r\n");
+    const std::string newCopy = Read(database);
+    if (c.point) {
+      ASSERT_TRUE(test_support::KilledAtPoint(c.point, [&] { Run(c.style); })) << what;
+    } else {
+      ASSERT_TRUE(test_support::KilledAt(c.renamed, [&](const std::function<void()>& tick) {
+        settings::BackupHooks hooks;
+        hooks.renamed = tick;
+        Run(c.style, hooks);
+      })) << what;
+    }
+    if (c.secondUser) {
+      pf::SetPrivateFolder(other);
+    } else {
+      std::filesystem::remove_all(work);
+      ASSERT_EQ(pf::MakeDir(work), 0);
+    }
+    const std::string copyPath = c.style == BackupStyle::New ? "hill-bkup/hill.cbu" : "hill.cbu";
+    const std::string pictures = c.style == BackupStyle::New ? "hill-bkup/" : "PLOTWARDPICS/hill/";
+    if (c.style == BackupStyle::Old) {
+      // As it stands: refused, or one whole backup.
+      if (settings::PlanRestore(settings::RestoreMode::Old, Drive(), "hill.cbu").problem.empty()) {
+        const auto t = Tree(Drive());
+        const bool before = t.at(copyPath) == previousCopy && t.at(pictures + "a.jpg") == "A, before";
+        const bool after = t.at(copyPath) == newCopy && t.at(pictures + "a.jpg") == "A, after";
+        EXPECT_TRUE(before || after) << what << ": the restore would take a pair of two backups";
+      }
+      // Once its list has mended the drive: one whole backup, listed.
+      EXPECT_EQ(settings::ListBackups(settings::RestoreMode::Old, Drive(), "hill").entries,
+                std::vector<std::string>{"hill.cbu"})
+          << what;
+      EXPECT_EQ(settings::PlanRestore(settings::RestoreMode::Old, Drive(), "hill.cbu").problem, "") << what;
+      const auto t = Tree(Drive());
+      const bool before = t.at(copyPath) == previousCopy && t.at(pictures + "a.jpg") == "A, before";
+      const bool after = t.at(copyPath) == newCopy && t.at(pictures + "a.jpg") == "A, after";
+      EXPECT_TRUE(before || after) << what;
+    }
+    for (int run = 0; run < 2; ++run) {
+      Picture("a.jpg", "A, run " + std::to_string(run));
+      const settings::BackupResult r = Run(c.style);
+      ASSERT_TRUE(r.complete) << what << ", run " << run << ": " << r.reason;
+      const auto t = Tree(Drive());
+      EXPECT_EQ(t.at(copyPath), newCopy) << what;
+      EXPECT_EQ(t.at(pictures + "a.jpg"), "A, run " + std::to_string(run)) << what;
+      const std::string text = settings::BackupCompleteText(r, c.style);
+      // What stays hidden is named.
+      for (const auto& [path, bytes] : t) {
+        const size_t hidden = path[0] == '.' ? 0 : path.find("/.");
+        if (hidden == std::string::npos) continue;
+        const std::string top = path.substr(0, path.find('/', hidden == 0 ? 0 : hidden + 1));
+        EXPECT_NE(text.find(Drive() + "/" + top + " "), std::string::npos) << what << ": " << top << "\n" << text;
+      }
+      EXPECT_TRUE(r.keptPrevious.empty()) << what;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The restore's journal as the next open and the next restore meet it:
 // whole, damaged, hostile, moved, an undo stopped half-way; the restore
 // under planned failures; the bound on kept copies and the free space.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "backup_fixture.h"
 #include "core/restorejournal.h"
+#include "platform/recordfile.h"
 #include "settings/logic/restore.h"
 
 namespace backup_test {
@@ -23,6 +25,22 @@ using settings::RestoreMode;
 
 class RestoreJournal : public BackupFixture {
  protected:
+  void TearDown() override {
+    pf::SetPrivateFolder("");
+    BackupFixture::TearDown();
+  }
+  std::string Work() const { return root + "/work/PLOTWARD"; }
+  // The program's work folder as it runs: where the platform keeps the
+  // records of what it makes in it.
+  void StartWithWorkFolder() { pf::SetPrivateFolder(Work()); }
+  // The start after a power cut: the boot emptied the system's temp folder,
+  // and the work folder in it with every record there; the program makes
+  // its work folder anew. Nothing the next open needs may have lived there.
+  void Restart() {
+    std::filesystem::remove_all(Work());
+    ASSERT_EQ(pf::MakeDir(Work()), 0);
+    pf::SetPrivateFolder(Work());
+  }
   std::string Pics() const { return root + "/PICS"; }
   std::string Drive() const { return root + "/drive"; }
   // The stage a restore of hill made (its name carries a token of its
@@ -210,8 +228,17 @@ TEST_F(RestoreJournal, HostileOrInconsistentJournalsAreReportedAndChangeNothing)
       {"another database", OldJournal(root + "/db/ash.cmf", id, root + "/db/ash.cmf.bak", picDir, "", "")},
       {"second version damaged", Journal2(id, "10:0123456789abcdef", true, true, false).substr(1)},
       {"second version, kept pictures without a stage", Journal2(id, "10:0123456789abcdef", false, true, false)},
-      {"no end line", whole.substr(0, whole.rfind("end="))},
-      {"wrong checksum", whole.substr(0, whole.rfind("end=")) + "end=00000000\r\n"},
+      {"no end line", whole.substr(0, whole.rfind("end "))},
+      {"wrong checksum", whole.substr(0, whole.rfind("end ")) + "end 14 0000000000000000\n"},
+      {"a record of another kind", "Plotward kept-copies 3\n" + whole.substr(whole.find('\n') + 1)},
+      {"a version the program never wrote in this shape", [&] {
+         platform::records::Record r;
+         EXPECT_EQ(platform::records::Parse(whole, "restore-journal", 5, r), platform::records::RecordProblem::None);
+         r.version = 4;
+         std::string bytes;
+         EXPECT_TRUE(platform::records::Format(r, bytes));
+         return bytes;
+       }()},
       {"a database replaced without its identity", with([](core::RestoreJournal& j) { j.databaseId.clear(); })},
       {"swapping without the stage's identity", with([](core::RestoreJournal& j) { j.stageId.clear(); })},
       {"kept pictures without their identity", with([](core::RestoreJournal& j) { j.picturesId.clear(); })},
@@ -298,9 +325,10 @@ TEST_F(RestoreJournal, AJournalCutShortOrWithAFlippedBitChangesNothing) {
   EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.jpg", "B"}}));
 }
 
-// A restore stopped after each of its steps, as a kill leaves it: the next
-// open finishes or undoes it, says FINISHED or UNDONE only once both
-// halves hold, removes only what the journal proves the restore made, and
+// A restore stopped after each of its steps, as a kill leaves it, and the
+// work folder emptied before the next start, as a power cut and the boot
+// after it leave it: the next open finishes or undoes it, says FINISHED or
+// UNDONE only once both halves hold, removes only what the journal proves the restore made, and
 // leaves every folder and file of the clerk's, however it is named.
 TEST_F(RestoreJournal, StoppedAfterEachStepTheNextOpenLeavesBothOldOrBothRestored) {
   enum Outcome { kAbandoned, kUndone, kFinished };
@@ -316,7 +344,9 @@ TEST_F(RestoreJournal, StoppedAfterEachStepTheNextOpenLeavesBothOldOrBothRestore
     for (const std::string& d : {root + "/db", Pics(), picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
     MakePack(database, "grave rows of the hill\r\n");
     LookAlikes();
+    StartWithWorkFolder();
     StopAfter(step);
+    Restart();
     const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
     const std::string text = core::RecoveryText(rec);
     ASSERT_TRUE(rec.problems.empty()) << text;
@@ -358,6 +388,7 @@ TEST_F(RestoreJournal, StoppedAfterEachStepTheNextOpenLeavesBothOldOrBothRestore
       for (const std::string& d : {root + "/db", Pics(), picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
       MakePack(database, "grave rows of the hill\r\n");
       StopAfter(step);
+      Restart();
       const auto before = Tree(root);
       pf::FailStep(pf::FaultStep::Rename, 1, EIO, picDir);
       pf::FailStep(pf::FaultStep::Flush, 1, EIO, Pics());
@@ -1036,6 +1067,196 @@ TEST_F(RestoreJournal, TheBackupFolderItselfIsAcceptedAndAnotherDatabaseIsNamed)
   const settings::BackupListing inner = settings::ListBackups(RestoreMode::New, Drive() + "/ash-bkup", "hill");
   EXPECT_EQ(inner.folder, Drive() + "/ash-bkup");
   EXPECT_EQ(inner.entries, std::vector<std::string>{"old-bkup"});
+}
+
+
+// A kept database copy is removed by the limit only while it holds the
+// bytes it held when kept. The clerk's own file at its name in the very
+// inode, its time set back as `touch -r` sets it, of the copy's size or
+// another, stays, is named once and no longer counts.
+TEST_F(RestoreJournal, AFileAtAKeptNameInTheSameInodeWithItsTimeSetBackStays) {
+  for (const bool sameSize : {true, false}) {
+    SCOPED_TRACE(sameSize ? "same size" : "another size");
+    std::filesystem::remove_all(Pics());
+    std::filesystem::remove_all(root + "/db");
+    for (const std::string& d : {root + "/db", Pics(), picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
+    MakePack(database, "grave rows of the hill\r\n");
+    for (int i = 1; i <= 3; ++i) {
+      NewStyleBackup("hill", {{"p.jpg", std::to_string(i)}}, "rows of backup " + std::to_string(i) + "\r\n");
+      ASSERT_TRUE(Run("hill-bkup").complete);
+    }
+    const std::string kept = KeptDb(1);
+    const auto before = pf::IdentityAt(kept);
+    ASSERT_TRUE(before);
+    const std::string mine = sameSize ? std::string(Read(kept).size(), 'm') : std::string("the clerk's own list\r\n");
+    const int fd = ::open(kept.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, mine.data(), mine.size()), static_cast<ssize_t>(mine.size()));
+    ASSERT_EQ(::close(fd), 0);
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {before->stamp.modifiedNs / 1000000000, before->stamp.modifiedNs % 1000000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, kept.c_str(), times, 0), 0);
+    const auto after = pf::IdentityAt(kept);
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->device, before->device);
+    ASSERT_EQ(after->inode, before->inode);
+    ASSERT_EQ(after->stamp.modifiedNs, before->stamp.modifiedNs);
+
+    NewStyleBackup("hill", {{"p.jpg", "4"}}, "rows of backup 4\r\n");
+    const settings::RestoreResult r = Run("hill-bkup");
+    ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+    EXPECT_EQ(Read(kept), mine);
+    EXPECT_EQ(r.changed, std::vector<std::string>{kept});
+    EXPECT_EQ(r.removed, std::vector<std::string>{KeptPics(1)});
+    const std::string text = settings::RestoreCompleteText(r);
+    EXPECT_NE(text.find("are yours to keep or remove:\r\n" + kept), std::string::npos) << text;
+    std::vector<core::KeptCopy> proven;
+    ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), proven), 0);
+    std::vector<int> databases;
+    for (const core::KeptCopy& k : proven)
+      if (!k.folder) databases.push_back(k.number);
+    EXPECT_EQ(databases, (std::vector<int>{4, 3, 2}));
+    // Named once: the next restore neither counts, names nor removes it.
+    NewStyleBackup("hill", {{"p.jpg", "5"}}, "rows of backup 5\r\n");
+    const settings::RestoreResult again = Run("hill-bkup");
+    ASSERT_TRUE(again.complete);
+    EXPECT_TRUE(again.changed.empty());
+    EXPECT_EQ(again.removed, (std::vector<std::string>{KeptDb(2), KeptPics(2)}));
+    EXPECT_EQ(Read(kept), mine);
+  }
+}
+
+// The record of kept copies an earlier version wrote (its second shape)
+// is still read: a database copy it listed without its bytes is never
+// removed by the limit; it stays, is named once and no longer counts. The
+// record is written anew in the shared shape.
+TEST_F(RestoreJournal, AKeptDatabaseCopyAnEarlierRecordListedWithoutItsBytesStays) {
+  Write(KeptDb(1), "kept by an earlier version");
+  ASSERT_EQ(pf::MakeDir(KeptPics(1)), 0);
+  Write(KeptPics(1) + "/old.jpg", "kept by an earlier version");
+  const auto file = pf::IdentityAt(KeptDb(1));
+  const auto folder = pf::EntryIdentityAt(KeptPics(1));
+  ASSERT_TRUE(file && folder);
+  std::string sum;
+  ASSERT_EQ(pf::FolderContentDigest(KeptPics(1), sum), 0);
+  Write(database + "..kept",
+        WithEndLine("PLOTWARD KEPT COPIES 2\r\ndatabase=1 " + std::to_string(file->device) + ":" +
+                    std::to_string(file->inode) + ":" + std::to_string(file->stamp.modifiedNs) + "\r\npictures=1 " +
+                    std::to_string(folder->device) + ":" + std::to_string(folder->inode) + " " + sum + "\r\n"));
+  std::vector<core::KeptCopy> kept;
+  ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
+  ASSERT_EQ(kept.size(), 1u);  // the folder, by what it holds
+  EXPECT_EQ(kept[0].path, KeptPics(1));
+
+  NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
+  const settings::RestoreResult r = Run("hill-bkup");
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  const std::string text = settings::RestoreCompleteText(r);
+  EXPECT_NE(text.find(KeptDb(1) + " (an earlier version kept it without recording what it held"), std::string::npos)
+      << text;
+  EXPECT_EQ(Read(KeptDb(1)), "kept by an earlier version");
+  EXPECT_EQ(r.earlier, std::vector<std::string>{KeptPics(1)});
+  EXPECT_TRUE(platform::records::HasHead(Read(database + "..kept"), "kept-copies"));
+  ASSERT_EQ(core::ProvenKeptCopies(core::PlacesOf(database, Pics()), kept), 0);
+  std::vector<std::string> paths;
+  for (const core::KeptCopy& k : kept) paths.push_back(k.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{KeptDb(2), KeptPics(2), KeptPics(1)}));
+}
+
+// A journal of the fourth version's shape is followed as before. One of
+// the third knew the restored file only by its size and ends: its NOT
+// MENDED box says that it cannot tell whether the database file is the
+// backup's or was edited since, never that it holds the backup's.
+TEST_F(RestoreJournal, JournalsOfEarlierShapesAreReadAndClaimNothingTheyCannotProve) {
+  StopAfter(kReplaced);
+  platform::records::Record now;
+  ASSERT_EQ(platform::records::Parse(Read(JournalPath()), "restore-journal", 5, now),
+            platform::records::RecordProblem::None);
+  std::string body = "PLOTWARD RESTORE JOURNAL 4\r\n";
+  for (const std::string& line : now.lines) body += line + "\r\n";
+  ASSERT_EQ(pf::AtomicReplace(JournalPath(), WithEndLine(body)), 0);
+  const core::RestoreRecovery four = core::RecoverInterruptedRestore(database, Pics());
+  ASSERT_TRUE(four.finished) << core::RecoveryText(four);
+  EXPECT_EQ(four.journal.version, 4);
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.jpg", "B"}}));
+
+  // The third version, undoing: the database file has the restored one's
+  // size and ends, which a file edited in between since has too.
+  std::filesystem::remove_all(root + "/db");
+  ASSERT_EQ(pf::MakeDir(root + "/db"), 0);
+  MakePack(database, "grave rows of the hill\r\n");
+  const auto id = pf::IdentityAt(database);
+  ASSERT_TRUE(id);
+  ASSERT_EQ(::link(database.c_str(), KeptDb(1).c_str()), 0);
+  MakePack(root + "/restored.cbu", "rows of the backup\r\n");
+  ASSERT_EQ(::rename((root + "/restored.cbu").c_str(), database.c_str()), 0);
+  const std::string three =
+      WithEndLine("PLOTWARD RESTORE JOURNAL 3\r\nhadDatabase=1\r\ndatabaseId=" + std::to_string(id->device) + ":" +
+                  std::to_string(id->inode) + ":" + std::to_string(id->stamp.modifiedNs) +
+                  "\r\nrestored=" + EndsPrint(database) +
+                  "\r\nstaged=0\r\nstage=\r\nstageId=\r\nhadPictures=0\r\npicturesId=\r\nkept=1\r\nswap=1\r\nundo=1\r\n");
+  ASSERT_EQ(pf::AtomicReplace(JournalPath(), three), 0);
+  const auto before = Tree(root + "/db");
+  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+  const std::string text = core::RecoveryText(rec);
+  EXPECT_EQ(rec.journal.version, 3);
+  EXPECT_EQ(text.rfind("!!!!!  INTERRUPTED RESTORE NOT MENDED !!!!!", 0), 0u) << text;
+  EXPECT_EQ(text.find("holds the backup's database"), std::string::npos) << text;
+  EXPECT_NE(text.find("cannot tell whether it is the backup's database or was"), std::string::npos) << text;
+  EXPECT_NE(text.find("The database as it was before the restore is kept as: " + KeptDb(1)), std::string::npos)
+      << text;
+  EXPECT_EQ(Tree(root + "/db"), before);
+
+  // Not undoing, it is finished; the FINISHED box says no more either.
+  std::string finishing = three;
+  finishing.replace(finishing.find("undo=1"), 6, "undo=0");
+  ASSERT_EQ(pf::AtomicReplace(JournalPath(), WithEndLine(finishing.substr(0, finishing.rfind("end=")))), 0);
+  const core::RestoreRecovery done = core::RecoverInterruptedRestore(database, Pics());
+  const std::string doneText = core::RecoveryText(done);
+  EXPECT_TRUE(done.finished) << doneText;
+  EXPECT_EQ(doneText.find("both hold the backup"), std::string::npos) << doneText;
+  EXPECT_NE(doneText.find("cannot tell whether it is the backup's database or was"), std::string::npos) << doneText;
+}
+
+// The stage's record, carried into the picture folder by the swap, that
+// an I/O error kept there once the restore completed: no later restore
+// takes it for anything, and the next open removes it (a failure there is
+// tried again at the open after). A file of that name that is no record
+// of the program's stays.
+TEST_F(RestoreJournal, AStageRecordLeftInThePictureFolderGoesAtTheNextOpen) {
+  Picture("old.jpg", "old");
+  NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
+  const std::string left = picDir + "/.plotward-restore";
+  pf::FailStep(pf::FaultStep::Delete, 1, EIO, left);
+  settings::RestoreResult r = Run("hill-bkup");
+  pf::ClearFailures();
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  ASSERT_EQ(pf::KindAt(left), pf::EntryKind::File);
+  EXPECT_TRUE(platform::records::HasHead(Read(left), "restore-stage"));
+
+  pf::FailStep(pf::FaultStep::Delete, 1, EIO, left);
+  core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+  pf::ClearFailures();
+  EXPECT_FALSE(rec.found);
+  EXPECT_EQ(pf::KindAt(left), pf::EntryKind::File);
+  // Not the clerk's, and it blocks nothing: the next restore completes and
+  // keeps the folder with it, which the limit removes in its turn.
+  NewStyleBackup("hill", {{"b.jpg", "B"}}, "rows of another backup\r\n");
+  r = Run("hill-bkup");
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  EXPECT_TRUE(r.changed.empty());
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"b.jpg", "B"}}));
+
+  // Left again, in the earlier versions' shape: the next open removes it.
+  Write(left, "PLOTWARD RESTORE STAGE\r\nkey=" + std::string(24, 'k') + "\r\n");
+  rec = core::RecoverInterruptedRestore(database, Pics());
+  EXPECT_FALSE(rec.found);
+  EXPECT_EQ(pf::KindAt(left), pf::EntryKind::None);
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"b.jpg", "B"}}));
+
+  Write(left, "the clerk's notes\r\n");
+  (void)core::RecoverInterruptedRestore(database, Pics());
+  EXPECT_EQ(Read(left), "the clerk's notes\r\n");
 }
 
 }  // namespace

@@ -21,6 +21,22 @@ using settings::RestoreMode;
 
 class Restore : public BackupFixture {
  protected:
+  void TearDown() override {
+    pf::SetPrivateFolder("");
+    BackupFixture::TearDown();
+  }
+  std::string Work() const { return root + "/work/PLOTWARD"; }
+  // The program's work folder as it runs: where the platform keeps the
+  // records of what it makes in it.
+  void StartWithWorkFolder() { pf::SetPrivateFolder(Work()); }
+  // The start after a power cut: the boot emptied the system's temp folder,
+  // and the work folder in it with every record there; the program makes
+  // its work folder anew. Nothing the next open needs may have lived there.
+  void Restart() {
+    std::filesystem::remove_all(Work());
+    ASSERT_EQ(pf::MakeDir(Work()), 0);
+    pf::SetPrivateFolder(Work());
+  }
   std::string Drive() const { return root + "/drive"; }
   std::string Pics() const { return root + "/PICS"; }
   std::string KeptDb(int n) const { return database + "..kept" + std::to_string(n); }
@@ -63,6 +79,145 @@ TEST_F(Restore, ListsTheModesBackupsAndPreselectsTheOpenDatabasesWhereverItStand
   const settings::BackupListing missing = settings::ListBackups(RestoreMode::New, root + "/no-drive", "hill");
   EXPECT_NE(missing.error, 0);
   EXPECT_TRUE(missing.entries.empty());
+}
+
+// A backup killed between its two renames, and the restart after it that
+// emptied the work folder with the records that proved what it set aside:
+// the previous backup stands whole as ".hill-bkup.plotward-replaced", the
+// new one in its stage. Neither is hidden from the clerk: both are listed
+// under their hidden names and named, each restores what it holds, and
+// nothing on the drive is removed or renamed.
+TEST_F(Restore, ABackupSetAsideOrStagedByABackupThatDidNotFinishIsListedAndNamed) {
+  const std::string replaced = Drive() + "/.hill-bkup.plotward-replaced";
+  const std::string stage = Drive() + "/.hill-bkup.plotward-stage.Ab12Cd";
+  NewStyleBackup({{"a.jpg", "previous"}}, "rows of the previous backup\r\n");
+  ASSERT_EQ(::rename((Drive() + "/hill-bkup").c_str(), replaced.c_str()), 0);
+  ASSERT_EQ(pf::MakeDir(stage), 0);
+  MakePack(stage + "/hill.cbu", "rows of the new backup\r\n");
+  Write(stage + "/a.jpg", "new");
+  // A stage that never got its database copy, and the clerk's own hidden
+  // folder: neither is a backup.
+  ASSERT_EQ(pf::MakeDir(Drive() + "/.ash-bkup.plotward-stage.Zz99zz"), 0);
+  Write(Drive() + "/.ash-bkup.plotward-stage.Zz99zz/t.jpg", "T");
+  ASSERT_EQ(pf::MakeDir(Drive() + "/.hill-bkup.mine"), 0);
+  MakePack(Drive() + "/.hill-bkup.mine/hill.cbu", "the clerk's\r\n");
+  const auto drive = Tree(Drive());
+
+  const settings::BackupListing l = settings::ListBackups(RestoreMode::New, Drive(), "hill");
+  ASSERT_EQ(l.error, 0);
+  EXPECT_EQ(l.entries, (std::vector<std::string>{".hill-bkup.plotward-replaced", ".hill-bkup.plotward-stage.Ab12Cd"}));
+  ASSERT_EQ(l.unfinished.size(), 2u);
+  const std::string notice = settings::UnfinishedBackupsText(l);
+  EXPECT_EQ(notice.rfind("--- BACKUPS THAT DID NOT FINISH ---", 0), 0u) << notice;
+  EXPECT_NE(notice.find(replaced + " holds a whole backup of hill"), std::string::npos) << notice;
+  EXPECT_NE(notice.find(stage + " holds a backup of hill that stopped before"), std::string::npos) << notice;
+  EXPECT_TRUE(settings::UnfinishedBackupsText(settings::ListBackups(RestoreMode::Unzip, Drive(), "hill")).empty());
+  for (const std::string& entry : l.entries) EXPECT_FALSE(settings::NameDiffers(RestoreMode::New, entry, "hill"));
+
+  const std::vector<std::tuple<std::string, std::string, std::string>> rows = {
+      {".hill-bkup.plotward-replaced", "rows of the previous backup\r\n", "previous"},
+      {".hill-bkup.plotward-stage.Ab12Cd", "rows of the new backup\r\n", "new"},
+  };
+  for (const auto& [entry, rows_, picture] : rows) {
+    SCOPED_TRACE(entry);
+    const settings::RestoreResult r = Run(RestoreMode::New, entry);
+    ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+    EXPECT_EQ(r.database, database);
+    EXPECT_EQ(Read(database), Read(Drive() + "/" + entry + "/hill.cbu"));
+    EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", picture}}));
+  }
+  EXPECT_EQ(Tree(Drive()), drive);
+}
+
+// A database whose name starts with a dot opens and backs up: its backup,
+// hidden by its name alone, is listed, preselected for it, and restores.
+TEST_F(Restore, TheBackupOfADatabaseNamedWithALeadingDotIsListed) {
+  ASSERT_EQ(pf::MakeDir(Drive() + "/.hill-bkup"), 0);
+  MakePack(Drive() + "/.hill-bkup/.hill.cbu", "rows of the hidden hill\r\n");
+  Write(Drive() + "/.hill-bkup/a.jpg", "A");
+  ASSERT_EQ(pf::MakeDir(Drive() + "/PLOTWARDPICS"), 0);
+  ASSERT_EQ(pf::MakeDir(Drive() + "/PLOTWARDPICS/.hill"), 0);
+  Write(Drive() + "/PLOTWARDPICS/.hill/b.jpg", "B");
+  MakePack(Drive() + "/.hill.cbu", "rows of the hidden hill, old style\r\n");
+  Write(Drive() + "/.notes.cbu.txt", "the clerk's");
+
+  const settings::BackupListing folders = settings::ListBackups(RestoreMode::New, Drive(), ".hill");
+  EXPECT_EQ(folders.entries, std::vector<std::string>{".hill-bkup"});
+  EXPECT_TRUE(folders.unfinished.empty());
+  EXPECT_FALSE(settings::NameDiffers(RestoreMode::New, ".hill-bkup", ".hill"));
+  const settings::BackupListing files = settings::ListBackups(RestoreMode::Old, Drive(), ".hill");
+  EXPECT_EQ(files.entries, std::vector<std::string>{".hill.cbu"});
+  EXPECT_TRUE(files.unfinished.empty());
+
+  settings::RestoreResult r = Run(RestoreMode::New, ".hill-bkup");
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  EXPECT_EQ(r.database, root + "/db/.hill.cmf");
+  EXPECT_EQ(Read(r.database), Read(Drive() + "/.hill-bkup/.hill.cbu"));
+  EXPECT_EQ(Contents(root + "/PICS/.hill"), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+  r = Run(RestoreMode::Old, ".hill.cbu");
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  EXPECT_EQ(Read(r.database), Read(Drive() + "/.hill.cbu"));
+  EXPECT_EQ(Contents(root + "/PICS/.hill"), (std::map<std::string, std::string>{{"b.jpg", "B"}}));
+}
+
+// An old-style backup killed among its renames of hill.cbu, after a
+// restart that emptied the work folder: the list never offers the
+// database copy of one backup with the pictures of another. Each state is
+// named with what each place holds; a pair not proven one backup is
+// refused when chosen, with nothing changed; the pair of the new backup,
+// once its copy went in, restores.
+TEST_F(Restore, AnOldStylePairOfTwoBackupsIsNamedAndRefused) {
+  const std::string pics = Drive() + "/PLOTWARDPICS";
+  const std::string pictures = pics + "/hill", aside = pics + "/.hill.plotward-replaced";
+  const std::string copy = Drive() + "/hill.cbu", pending = pictures + "/.plotward-database",
+                    previous = pictures + "/.plotward-previous";
+  for (const std::string& d : {pics, pictures, aside}) ASSERT_EQ(pf::MakeDir(d), 0);
+  Write(aside + "/a.jpg", "previous");
+  Write(pictures + "/a.jpg", "new");
+  MakePack(copy, "rows of the previous backup\r\n");
+  MakePack(pending, "rows of the new backup\r\n");
+  const std::string previousRows = Read(copy), newRows = Read(pending);
+  const std::string hillBefore = Read(database);
+  Picture("mine.jpg", "the clerk's");
+
+  enum class Then { Refused, NoEntry, Restores };
+  const std::vector<std::tuple<std::string, std::function<void()>, Then, std::vector<std::string>>> rows = {
+      {"killed before its first rename", [] {}, Then::Refused,
+       {pictures + " holds its pictures, and " + pending + " its database copy, which did not go in;",
+        copy + " is the database copy of the backup before it;", aside + " holds the pictures of the backup before it."}},
+      {"killed at its first rename", [&] { ASSERT_EQ(::rename(copy.c_str(), previous.c_str()), 0); }, Then::NoEntry,
+       {pending + " its database copy, which did not go in;", previous + " is the database copy of the backup before it;"}},
+      {"killed at its second", [&] { ASSERT_EQ(::rename(pending.c_str(), copy.c_str()), 0); }, Then::Restores,
+       {pictures + " holds its pictures, and " + copy + " its database copy;",
+        previous + " is the database copy of the backup before it;", "for you to keep or remove."}},
+  };
+  for (const auto& [what, step, then, named] : rows) {
+    SCOPED_TRACE(what);
+    step();
+    const auto drive = Tree(Drive());
+    const settings::BackupListing l = settings::ListBackups(RestoreMode::Old, Drive(), "hill");
+    ASSERT_EQ(l.error, 0);
+    EXPECT_EQ(l.entries, then == Then::NoEntry ? std::vector<std::string>{} : std::vector<std::string>{"hill.cbu"});
+    const std::string notice = settings::UnfinishedBackupsText(l);
+    EXPECT_NE(notice.find("The old style backup of hill did not finish:"), std::string::npos) << notice;
+    for (const std::string& line : named) EXPECT_NE(notice.find(line), std::string::npos) << line << "\n" << notice;
+    if (then != Then::NoEntry) {
+      const settings::RestoreResult r = Run(RestoreMode::Old, "hill.cbu");
+      if (then == Then::Refused) {
+        EXPECT_FALSE(r.complete);
+        EXPECT_NE(settings::RestoreFailedText(r).find("are of two backups"), std::string::npos)
+            << settings::RestoreFailedText(r);
+        EXPECT_EQ(Read(database), hillBefore);
+        EXPECT_EQ(Read(picDir + "/mine.jpg"), "the clerk's");
+      } else {
+        ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+        EXPECT_EQ(Read(database), newRows);
+        EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "new"}}));
+      }
+    }
+    EXPECT_EQ(Tree(Drive()), drive);
+  }
+  (void)previousRows;
 }
 
 TEST_F(Restore, OntoTheOpenDatabaseKeepsTheReplacedFileAndPictureFolder) {
@@ -340,7 +495,8 @@ TEST_F(Restore, TwoRestoresInARowKeepEveryReplacedDatabaseAndPictureFolder) {
 }
 
 // A restore killed at any point where it yields (after each of its steps,
-// and inside long copies), then recovered as the next start does: database
+// and inside long copies), the work folder emptied as the boot after a
+// power cut empties it, then recovered as the next start does: database
 // and picture folder are both old or both restored, the copies an earlier
 // restore kept stay, and what the clerk made stays, however it is named.
 TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
@@ -351,6 +507,7 @@ TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
   const std::vector<std::string> lookAlikes = {"hill.bak", ".hill.backup", ".hill.restore", ".HILL.Ab12Cd"};
   bool completed = false;
   int undone = 0, finished = 0;
+  StartWithWorkFolder();
   for (int kill = 1; kill < 200 && !completed; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     std::filesystem::remove_all(root + "/db");
@@ -380,6 +537,7 @@ TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
       job.picsRoot = pics;
       if (!settings::RunRestore(job, {}, tick).complete) ::_exit(2);
     });
+    Restart();
 
     const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, pics);
     EXPECT_TRUE(rec.problems.empty()) << core::RecoveryText(rec);

@@ -4,6 +4,7 @@
 // free port, serving a folder of its own, stopped by its process id.
 // Faults are chosen by the name of the file sent (see the script).
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -13,6 +14,10 @@ class FtpServer {
   // it came up (a test skips without it). foldCase: its names ignore case
   // (see the script).
   FtpServer(std::string user = "keeper", std::string password = "s3cret-pass", bool foldCase = false);
+  // A server whose listings take the shapes the flags ask ("mlsd-nosize",
+  // "list-only", "list-bare", "list-blocks", "hide-dots", "no-size-cmd";
+  // see the script), with the default login.
+  explicit FtpServer(const std::vector<std::string>& flags);
   ~FtpServer();
   FtpServer(const FtpServer&) = delete;
   FtpServer& operator=(const FtpServer&) = delete;
@@ -26,6 +31,7 @@ class FtpServer {
   const std::string& Error() const { return error_; }
 
  private:
+  void Start(const std::vector<std::string>& flags);
   std::string user_, password_, root_, error_;
   int port_ = 0;
   int pid_ = -1;

@@ -1,10 +1,19 @@
 #!/usr/bin/python3
 """A local FTP server for the upload tests (pyftpdlib), on 127.0.0.1.
 
-Usage: ftp_server.py ROOT USER PASSWORD [fold]
+Usage: ftp_server.py ROOT USER PASSWORD [FLAG...]
 With "fold" the server's names ignore case, as many hosted servers' do: a
 name finds an entry that differs from it only in case, and a file stored or
-renamed over such an entry keeps the entry's spelling.
+renamed over such an entry keeps the entry's spelling. The other flags give
+the listings of servers met in the wild:
+
+  mlsd-nosize  MLSD lines carry no "size" fact
+  list-only    no MLSD ("500"): listings come by LIST
+  list-bare    no MLSD, and LIST gives bare names
+  list-blocks  no MLSD, and LIST gives sizes in 1 KiB blocks
+  hide-dots    listings leave out names that begin with "." (they are
+               still there to SIZE and RETR), as vsftpd's default does
+  no-size-cmd  SIZE and MDTM answer "502 Command not implemented"
 Prints the port it listens on as the first line of its output, then serves
 until it is killed. Faults are asked for by the name of the file sent:
 
@@ -22,6 +31,8 @@ and by names on the server:
   ...undeletable...  DELE of such a file answers "550 Permission denied"
   ...slowdel...    DELE removes the file at once and answers 0.3 s later
                    (the whole server waits meanwhile)
+  ...hangdel...    the same, answering 3 s later: a server that does not
+                   answer within a second of an abort
 """
 import os
 import re
@@ -80,6 +91,33 @@ class FoldingFS(AbstractedFS):
         return path
 
 
+FLAGS = set()
+
+
+def styled(base):
+    """A filesystem over base whose listings take the shapes FLAGS ask."""
+
+    class StyledFS(base):
+        def listdir(self, path):
+            names = base.listdir(self, path)
+            if "hide-dots" in FLAGS:
+                names = [n for n in names if not n.startswith(".")]
+            return names
+
+        def format_list(self, basedir, listing, ignore_err=True):
+            for line in base.format_list(self, basedir, listing, ignore_err):
+                fields = line.split(None, 8)
+                if "list-bare" in FLAGS and len(fields) == 9:
+                    yield fields[8]
+                elif "list-blocks" in FLAGS and len(fields) == 9 and line.startswith(b"-"):
+                    fields[4] = str((int(fields[4]) + 1023) // 1024).encode()
+                    yield b" ".join(fields[:8]) + b" " + fields[8]
+                else:
+                    yield line
+
+    return StyledFS
+
+
 class FaultHandler(FTPHandler):
     def _listing_fails(self, path):
         folder = path if os.path.isdir(path) else os.path.dirname(path)
@@ -89,9 +127,26 @@ class FaultHandler(FTPHandler):
         return False
 
     def ftp_MLSD(self, path):
+        if FLAGS & {"list-only", "list-bare", "list-blocks"}:
+            self.respond("500 Command not understood.")
+            return
         if self._listing_fails(path):
             return
+        if "mlsd-nosize" in FLAGS:
+            self._current_facts = [f for f in self._current_facts if f != "size"]
         return FTPHandler.ftp_MLSD(self, path)
+
+    def ftp_SIZE(self, path):
+        if "no-size-cmd" in FLAGS:
+            self.respond("502 Command not implemented.")
+            return
+        return FTPHandler.ftp_SIZE(self, path)
+
+    def ftp_MDTM(self, path):
+        if "no-size-cmd" in FLAGS:
+            self.respond("502 Command not implemented.")
+            return
+        return FTPHandler.ftp_MDTM(self, path)
 
     def ftp_LIST(self, path):
         if self._listing_fails(path):
@@ -102,9 +157,11 @@ class FaultHandler(FTPHandler):
         if "undeletable" in os.path.basename(path):
             self.respond("550 Permission denied.")
             return
-        if "slowdel" in os.path.basename(path):
+        slow = {"slowdel": 0.3, "hangdel": 3.0}
+        delay = next((t for k, t in slow.items() if k in os.path.basename(path)), None)
+        if delay is not None:
             os.remove(path)
-            time.sleep(0.3)
+            time.sleep(delay)
             self.respond("250 File removed.")
             return
         return FTPHandler.ftp_DELE(self, path)
@@ -132,8 +189,8 @@ class FaultHandler(FTPHandler):
 
 def main():
     root, user, password = sys.argv[1], sys.argv[2], sys.argv[3]
-    if len(sys.argv) > 4 and sys.argv[4] == "fold":
-        FaultHandler.abstracted_fs = FoldingFS
+    FLAGS.update(sys.argv[4:])
+    FaultHandler.abstracted_fs = styled(FoldingFS if "fold" in FLAGS else AbstractedFS)
     auth = DummyAuthorizer()
     auth.add_user(user, password, root, perm="elradfmwMT")
     FaultHandler.authorizer = auth

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,11 +14,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "support/ftp_server.h"
 #include "support/scripted_ftp_server.h"
 #include "support/temp_folder.h"
+#include "support/vsftpd_server.h"
 #include "platform/files.h"
+#include "platform/recordfile.h"
 
 namespace upload_site_test {
 namespace {
@@ -52,7 +58,7 @@ std::vector<std::string> FilesUnder(const std::string& root) {
 }
 
 class SiteUploadTest : public ::testing::Test {
- protected:
+ public:
   static void SetUpTestSuite() { server = new test_support::FtpServer(); }
   static void TearDownTestSuite() {
     delete server;
@@ -435,8 +441,10 @@ TEST_F(SiteUploadTest, TheCleanUpDeletesOnlyWhatAnUploadOfThisSitePutThere) {
   ASSERT_TRUE(out.complete) << out.message;
   EXPECT_EQ(out.message, "Upload complete - all files were sent.\r\n"
                          "12 files were sent by this upload; the server holds all 12 files of the build.\r\n"
-                         "14 other files on the server kept: no upload of this site put them there (named in the "
-                         "upload log).");
+                         "14 other files on the server kept: the server holds no record of an earlier upload of "
+                         "this site here (asked for sample-cem/.plotward-published, it answered \"550 /" +
+                             remote + "/sample-cem/.plotward-published is not retrievable.\"; named in the upload "
+                             "log).");
   EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
 
   WriteFile(Remote("misc/old.png"), "edited by hand on the server");
@@ -447,8 +455,8 @@ TEST_F(SiteUploadTest, TheCleanUpDeletesOnlyWhatAnUploadOfThisSitePutThere) {
   EXPECT_EQ(out.message, "Upload complete - all files were sent.\r\n"
                          "7 files were sent by this upload; the server holds all 7 files of the build.\r\n"
                          "4 old files of this site were removed from the server (named in the upload log).\r\n"
-                         "14 other files on the server kept: no upload of this site put them there (named in the "
-                         "upload log).\r\n"
+                         "14 other files on the server kept: not in the record of what uploads of this site put there "
+                         "(named in the upload log).\r\n"
                          "1 file of an earlier upload kept: changed on the server since (named in the upload log).");
   const std::string log = ReadFile(local + "/WebUploadLog.txt");
   for (const char* gone : {"old.htm", "lots/lot-99.htm", "dsppics/X9.htm", "pics/X9.jpg"}) {
@@ -458,7 +466,8 @@ TEST_F(SiteUploadTest, TheCleanUpDeletesOnlyWhatAnUploadOfThisSitePutThere) {
   EXPECT_EQ(Count(log, "(Command: delete"), 4u) << log;
   for (const std::string& f : kHandMade) EXPECT_EQ(ReadFile(Remote(f)), "hand-made") << f;
   EXPECT_EQ(ReadFile(Remote("misc/old.png")), "edited by hand on the server");
-  EXPECT_NE(log.find("Kept on the server (no upload of this site put it there): sample-cem/lots/LOT-101.HTM"),
+  EXPECT_NE(log.find("Kept on the server (not in the record of what uploads of this site put there): "
+                     "sample-cem/lots/LOT-101.HTM"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there): sample-cem/misc/old.png"),
@@ -467,10 +476,14 @@ TEST_F(SiteUploadTest, TheCleanUpDeletesOnlyWhatAnUploadOfThisSitePutThere) {
 
 // The record on the server proves something only with the token kept here
 // for that place: a record copied with its folder to another place, one
-// whose token this computer no longer keeps, and one cut short delete
-// nothing; the upload puts a record of its own in their place.
+// whose token this computer no longer keeps (a reinstall), and one cut
+// short delete nothing; the end box names the record as not trusted, with
+// its reason (never "no upload of this site put them there"), and the
+// upload puts a record of its own in their place.
 TEST_F(SiteUploadTest, ARecordThatIsNotThisSitesDeletesNothing) {
   enum class Fault { CopiedFolder, TokenLost, CutShort };
+  const char* const reasons[] = {"it is the record of the uploads of this site to another place (keeper@127.0.0.1:",
+                                 "no token for this place is kept beside the site folder", "it is cut short"};
   for (Fault fault : {Fault::CopiedFolder, Fault::TokenLost, Fault::CutShort}) {
     SCOPED_TRACE(int(fault));
     remote = "record" + std::to_string(int(fault));
@@ -488,20 +501,26 @@ TEST_F(SiteUploadTest, ARecordThatIsNotThisSitesDeletesNothing) {
     } else if (fault == Fault::TokenLost) {
       fs::remove(local + "/" + web::kUploadTokensName);
     } else {
-      std::string record = ReadFile(Remote(web::kPublishedName));
-      WriteFile(Remote(web::kPublishedName), record.substr(0, record.rfind("files=")));
+      const std::string record = ReadFile(Remote(web::kPublishedName));
+      WriteFile(Remote(web::kPublishedName), record.substr(0, record.size() - 12));
     }
     Stage(kSite);
     UploadOutcome out = Upload(Settings());
     ASSERT_TRUE(out.complete) << out.message;
     for (const std::string& f : kStale) EXPECT_TRUE(fs::exists(Remote(f))) << f;
-    EXPECT_NE(out.message.find("\r\n5 other files on the server kept: no upload of this site put them there"),
+    const std::string reason = reasons[int(fault)];
+    EXPECT_NE(out.message.find("\r\nThe record of this site's uploads on the server (sample-cem/.plotward-published) "
+                               "could not be trusted: " + reason),
               std::string::npos)
         << out.message;
+    EXPECT_NE(out.message.find("\r\n5 other files on the server kept: no record that can be trusted shows an upload "
+                               "of this site put them there"),
+              std::string::npos)
+        << out.message;
+    EXPECT_EQ(out.message.find("not in the record of what uploads"), std::string::npos) << out.message;
     const std::string log = ReadFile(local + "/WebUploadLog.txt");
     EXPECT_EQ(log.find("(Command: delete"), std::string::npos) << log;
-    EXPECT_NE(log.find("The record sample-cem/.plotward-published on the server is not this site's record of this "
-                       "place: no file it lists will be deleted."),
+    EXPECT_NE(log.find("The record sample-cem/.plotward-published on the server could not be trusted: " + reason),
               std::string::npos)
         << log;
     // Its own record now stands there: a build without a page of this one
@@ -621,22 +640,65 @@ TEST_F(SiteUploadTest, CleanUpDeletesNoListedNameABuildCouldNotHaveWritten) {
   EXPECT_FALSE(hostile.Received("RMD")) << hostile.Commands();
   EXPECT_TRUE(hostile.Received("RNTO index.htm"));
   EXPECT_TRUE(hostile.Received(std::string("RNTO ") + web::kPublishedName));
+}
 
-  const std::vector<std::string> head = {"PlotWard site upload record 1", "token=abc", "place=u@h:21/sample-cem"};
-  auto record = [&head](std::vector<std::string> files) {
-    std::vector<std::string> lines = head;
-    const size_t n = files.size();
-    lines.insert(lines.end(), files.begin(), files.end());
-    lines.push_back("files=" + std::to_string(n));
-    return lines;
+// The server's copy of the record: every name the build writes comes back
+// as it went (a lot page with ':' and blanks among them), and a record
+// that names a file outside the site's folders, is cut short, damaged or
+// of the earlier shape is refused, with its reason.
+TEST(PublishedRecord, RoundTripsEveryNameAndRefusesWhatIsNotWhole) {
+  web::PublishedRecord record;
+  record.check = web::DestinationCheck("token", "keeper@127.0.0.1:21/sample-cem");
+  record.files = {{"lots/lot-A:1.htm", {12, "utc:20261217150405"}},
+                  {"pics/a b.jpg", {3, "list:Dec 17 15:04"}},
+                  {"index.htm", {-1, ""}},
+                  {"lots/lot-50%.htm", {7, "utc:20261217150405"}}};
+  const std::string bytes = web::PublishedRecordBytes(record);
+  std::string why;
+  const std::optional<web::PublishedRecord> back = web::ParsePublishedRecord(bytes, &why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(back->check, record.check);
+  EXPECT_EQ(back->files, record.files);
+  // The check is of the place and the token, and holds neither.
+  EXPECT_EQ(bytes.find("keeper"), std::string::npos);
+  EXPECT_EQ(bytes.find("127.0.0.1"), std::string::npos);
+  EXPECT_NE(record.check, web::DestinationCheck("token", "keeper@127.0.0.1:21/other"));
+  EXPECT_NE(record.check, web::DestinationCheck("other token", "keeper@127.0.0.1:21/sample-cem"));
+
+  auto withLine = [&record](const std::string& line) {
+    platform::records::Record r;
+    r.kind = "site-upload";
+    r.lines = {"check\t" + record.check, line};
+    std::string out;
+    EXPECT_TRUE(platform::records::Format(r, out));
+    return out;
   };
-  EXPECT_TRUE(web::ParsePublishedRecord(record({"5 old.htm", "7 lots/lot-9.htm", "3 pics/a b.jpg"})));
-  for (const char* bad : {"5 evil\\\\..\\\\x.htm", "5 pics/a\\nb.jpg", "5 a:b.htm", "5 ../up.htm", "5 lots/../x.htm", "5 other/x.htm",
-                          "5 .htaccess", "x old.htm", "5 a\\q.htm", "-5 old.htm"})
-    EXPECT_FALSE(web::ParsePublishedRecord(record({bad}))) << bad;
-  std::vector<std::string> cut = record({"5 old.htm", "7 new.htm"});
-  cut.erase(cut.begin() + 3);
-  EXPECT_FALSE(web::ParsePublishedRecord(cut));
+  struct Case {
+    std::string bytes, why;
+  };
+  const std::vector<Case> refused = {
+      {withLine("file\t5\t-\tevil\\..\\x.htm"), "outside the site's folders"},
+      {withLine("file\t5\t-\t../up.htm"), "outside the site's folders"},
+      {withLine("file\t5\t-\tlots/../x.htm"), "outside the site's folders"},
+      {withLine("file\t5\t-\tother/x.htm"), "outside the site's folders"},
+      {withLine("file\t5\t-\t.htaccess"), "outside the site's folders"},
+      {withLine("file\t5\t-\tpics/a%0Ab.jpg"), "outside the site's folders"},
+      {withLine("file\tx\t-\told.htm"), "holds no size"},
+      {withLine("file\t-5\t-\told.htm"), "holds no size"},
+      {withLine("file\t5\told.htm"), "not a file of the site"},
+      {bytes.substr(0, bytes.size() - 10), "cut short"},
+      {"PlotWard site upload record 1\ntoken=abc\nplace=u@h:21/sample-cem\n5 old.htm\nfiles=1\n",
+       "earlier version"},
+  };
+  for (const Case& c : refused) {
+    std::string reason;
+    EXPECT_FALSE(web::ParsePublishedRecord(c.bytes, &reason)) << c.bytes;
+    EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
+  }
+  std::string damaged = bytes;
+  damaged[damaged.find("lot-A")] = 'B';
+  EXPECT_FALSE(web::ParsePublishedRecord(damaged, &why));
+  EXPECT_EQ(why, "it is " + platform::records::ProblemText(platform::records::RecordProblem::Damaged));
 }
 
 TEST_F(SiteUploadTest, AControlCharacterInTheBoxesSendsNothing) {
@@ -1270,6 +1332,282 @@ TEST_F(SiteUploadTest, AnAbortDuringTheCleanUpCountsWhatTheServerDeleted) {
                                                 " of the 4 remote files the build did not write; the others are still "
                                                 "on the server (see the upload log).\r\nEvery file of the build was "
                                                 "sent."}));
+}
+
+// The settings and the remote site folder on disk of another server:
+// this test's folder there is made.
+struct OtherServer {
+  std::string host, user, password, root;
+};
+
+// A first upload of a build with stale pages, a webmaster's edits on the
+// server, and the next total build's upload: the record is asked for by
+// its name and trusted, this site's stale pages go, and an edited page
+// stays whether the edit changed its size or only its time. The server's
+// copy of the record names no login, host, port or folder; the one beside
+// the site folder does.
+void PublishThenCleanUp(SiteUploadTest& t, const OtherServer& other) {
+  t.remote = "site";
+  fs::create_directories(other.root + "/" + t.remote);
+  const std::string home = other.root + "/" + t.remote + "/sample-cem/";
+  UploadSettings s = t.Settings();
+  s.webHome = other.host + "/" + t.remote;
+  s.user = other.user;
+  s.password = other.password;
+  t.Stage(WithStale());
+  UploadOutcome out = t.Upload(s);
+  ASSERT_TRUE(out.complete) << out.message << "\n" << t.screen;
+  const std::string record = ReadFile(home + web::kPublishedName);
+  ASSERT_FALSE(record.empty());
+  for (const std::string& secret : {other.user, std::string("127.0.0.1"), other.host.substr(other.host.find(':')),
+                                    std::string("sample-cem"), t.local, other.password})
+    EXPECT_EQ(record.find(secret), std::string::npos) << secret << "\n" << record;
+  EXPECT_NE(ReadFile(t.local + "/" + web::kUploadTokensName).find(other.user + "@127.0.0.1"), std::string::npos);
+
+  // The webmaster edits two of the old pages on the server: one to another
+  // size, one to the same size at another time.
+  WriteFile(home + "old.htm", "edited by the webmaster");
+  const std::string page = home + "lots/lot-99.htm";
+  const size_t size = ReadFile(page).size();
+  WriteFile(page, std::string(size, 'e'));
+  fs::last_write_time(page, fs::last_write_time(page) - std::chrono::hours(3));
+  t.state = UploadState();
+  t.messages.clear();
+  t.Stage(kSite);
+  out = t.Upload(s);
+  ASSERT_TRUE(out.complete) << out.message << "\n" << t.screen;
+  EXPECT_NE(out.message.find("\r\n3 old files of this site were removed from the server"), std::string::npos)
+      << out.message;
+  EXPECT_NE(out.message.find("\r\n2 files of an earlier upload kept: changed on the server since"), std::string::npos)
+      << out.message;
+  EXPECT_EQ(out.message.find("could not be trusted"), std::string::npos) << out.message;
+  for (const char* gone : {"dsppics/X9.htm", "pics/X9.jpg", "misc/old.png"})
+    EXPECT_FALSE(fs::exists(home + gone)) << gone;
+  EXPECT_EQ(ReadFile(home + "old.htm"), "edited by the webmaster");
+  EXPECT_EQ(ReadFile(page), std::string(size, 'e'));
+  for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(home + name), bytes) << name;
+  const std::string log = ReadFile(t.local + "/WebUploadLog.txt");
+  EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there: the same size, another "
+                     "time): sample-cem/lots/lot-99.htm"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(t.messages.empty());
+}
+
+// vsftpd in its default set-up: LIST leaves the record out, and there is
+// no MLSD or MLST.
+TEST_F(SiteUploadTest, TheRecordIsFoundOnVsftpd) {
+  test_support::VsftpdServer vsftpd;
+  if (!vsftpd.Running()) GTEST_SKIP() << vsftpd.Error();
+  PublishThenCleanUp(*this, {vsftpd.Host(), vsftpd.User(), vsftpd.Password(), vsftpd.Root()});
+}
+
+// The listings of other servers: dot names hidden, MLSD without sizes, LIST
+// only, LIST of bare names (no size, no time: SIZE and MDTM are asked), and
+// LIST with sizes in 1 KiB blocks (SIZE counts bytes).
+TEST_F(SiteUploadTest, TheCleanUpTrustsOnlyWhatTheServerShowsWhateverItsListings) {
+  for (const char* flag : {"hide-dots", "mlsd-nosize", "list-only", "list-bare", "list-blocks"}) {
+    SCOPED_TRACE(flag);
+    test_support::FtpServer other(std::vector<std::string>{flag});
+    if (!other.Running()) GTEST_SKIP() << other.Error();
+    fs::remove_all(site);
+    fs::remove(local + "/" + web::kUploadTokensName);
+    state = UploadState();
+    messages.clear();
+    PublishThenCleanUp(*this, {other.Host(), other.User(), other.Password(), other.Root()});
+  }
+}
+
+// A server that shows no size, or sizes in blocks, and answers no SIZE:
+// nothing is called missing, "all files were sent" is not said, the box
+// says what the server shows, and nothing is deleted.
+TEST_F(SiteUploadTest, AServerThatShowsNoSizeInBytesMakesNoFileMissingAndNoneConfirmed) {
+  struct Row {
+    std::vector<std::string> flags;
+    std::string said;
+  };
+  const std::vector<Row> rows = {
+      {{"mlsd-nosize", "no-size-cmd"}, "\r\nit shows no size for 7 files of the build (the first: "},
+      {{"list-bare", "no-size-cmd"}, "\r\nit shows no size for 7 files of the build (the first: "},
+      {{"list-blocks", "no-size-cmd"},
+       "\r\nit lists 7 files of the build with sizes other than the bytes sent (the first: dsppics/L12.htm: listed as "
+       "1, 12 bytes sent), as a server that counts in blocks does"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.flags.front());
+    test_support::FtpServer other(row.flags);
+    if (!other.Running()) GTEST_SKIP() << other.Error();
+    fs::remove_all(site);
+    state = UploadState();
+    UploadSettings s = Settings();
+    s.webHome = other.Host();
+    const std::string home = other.Root() + "/sample-cem/";
+    WriteFile(home + "old.htm", "a page of the webmaster's");
+    for (int upload = 0; upload < 2; ++upload) {
+      Stage(kSite);
+      const UploadOutcome out = Upload(s);
+      EXPECT_FALSE(out.complete);
+      EXPECT_EQ(out.message.rfind("   ------- UPLOAD NOT CONFIRMED ----\r\nEvery file was sent, but the server does "
+                                  "not show that it holds all of them whole:",
+                                  0),
+                0u)
+          << out.message;
+      EXPECT_NE(out.message.find(row.said), std::string::npos) << out.message;
+      EXPECT_EQ(out.message.find("does not hold"), std::string::npos) << out.message;
+      EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
+    }
+    EXPECT_EQ(ReadFile(home + "old.htm"), "a page of the webmaster's");
+    for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(home + name), bytes) << name;
+  }
+}
+
+// A record larger than any site's list of its own files: refused before
+// it is fetched where the server gives its size, and the fetch stopped at
+// the bound where it does not, holding no more than that; the record is
+// neither acted on nor replaced, and the boxes say why.
+TEST_F(SiteUploadTest, ARecordOverTheBoundIsRefused) {
+  struct Row {
+    std::vector<std::string> flags;
+    std::int64_t size;
+    std::string said;
+  };
+  const std::vector<Row> rows = {
+      {{}, std::int64_t(9) << 20, "it is 9437184 bytes, larger than 8 MB, more than any site's list of its own files; "
+                                  "it was not fetched"},
+      {{"no-size-cmd"}, std::int64_t(300) << 20,
+       "it is larger than 8 MB, more than any site's list of its own files; the transfer was stopped there"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.size);
+    test_support::FtpServer other(row.flags);
+    if (!other.Running()) GTEST_SKIP() << other.Error();
+    fs::remove_all(site);
+    state = UploadState();
+    messages.clear();
+    const std::string home = other.Root() + "/sample-cem/";
+    WriteFile(home + "old.htm", "stale");
+    {
+      // Sparse: a large record costs the disk nothing.
+      std::ofstream(home + web::kPublishedName, std::ios::binary) << "";
+      fs::resize_file(home + web::kPublishedName, std::uintmax_t(row.size));
+    }
+    UploadSettings s = Settings();
+    s.webHome = other.Host();
+    Stage(kSite);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const UploadOutcome out = Upload(s);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    // The largest resident size grew by far less than the record (in KiB).
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+    EXPECT_EQ(messages, (std::vector<std::string>{"The record of this site's uploads on the server "
+                                                  "(sample-cem/.plotward-published) could not be read: " +
+                                                  row.said + "\r\nNo remote file will be deleted."}));
+    EXPECT_EQ(fs::file_size(home + web::kPublishedName), std::uintmax_t(row.size));
+    EXPECT_EQ(ReadFile(home + "old.htm"), "stale");
+    const std::string log = ReadFile(local + "/WebUploadLog.txt");
+    EXPECT_EQ(Count(log, "(Command: fetch"), row.flags.empty() ? 0u : 1u) << log;
+    EXPECT_EQ(Count(log, "(Command: delete"), 0u) << log;
+    if (row.flags.empty()) {
+      // A server that gives sizes shows the build whole: the upload is.
+      ASSERT_TRUE(out.complete) << out.message;
+      EXPECT_NE(out.message.find("\r\nThe record of this site's uploads on the server (sample-cem/.plotward-published) "
+                                 "could not be trusted: " + row.said),
+                std::string::npos)
+          << out.message;
+    }
+  }
+}
+
+// The shapes an earlier version left: its record on the server named the
+// login and the place, and is replaced (deleting nothing of what it
+// lists, with its reason in the end box); its tokens beside the site
+// folder are read, and written back in the record type with every other
+// place kept.
+TEST_F(SiteUploadTest, TheEarlierShapesAreReadOrReplacedWithTheirReason) {
+  for (const std::string& f : kStale) WriteFile(Remote(f), "stale " + f);
+  WriteFile(Remote(web::kPublishedName), "PlotWard site upload record 1\ntoken=abc\nplace=keeper@127.0.0.1:21/" + remote +
+                                             "/sample-cem\n9 old.htm\nfiles=1\n");
+  WriteFile(local + "/" + web::kUploadTokensName, "abc keeper@" + server->Host() + "/" + remote + "/sample-cem\n"
+                                                  "def other@example.org:21/www/sample-cem\n");
+  Stage(kSite);
+  const UploadOutcome out = Upload(Settings());
+  ASSERT_TRUE(out.complete) << out.message;
+  EXPECT_NE(out.message.find("could not be trusted: it is of the shape an earlier version wrote, which named the "
+                             "login and the folder for every visitor to read"),
+            std::string::npos)
+      << out.message;
+  for (const std::string& f : kStale) EXPECT_TRUE(fs::exists(Remote(f))) << f;
+  const std::string record = ReadFile(Remote(web::kPublishedName));
+  EXPECT_TRUE(platform::records::HasHead(record, "site-upload")) << record;
+  EXPECT_EQ(record.find("keeper"), std::string::npos) << record;
+  const std::string tokens = ReadFile(local + "/" + web::kUploadTokensName);
+  EXPECT_TRUE(platform::records::HasHead(tokens, "upload-tokens")) << tokens;
+  EXPECT_NE(tokens.find("def\tother@example.org:21/www/sample-cem"), std::string::npos) << tokens;
+  EXPECT_EQ(tokens.find("abc\t"), std::string::npos) << tokens;
+}
+
+// Every name the build writes fits the record: a lot page with ':' in its
+// name leaves the record readable, so the next upload still trusts it and
+// removes this site's stale pages; the page itself, a name a server may
+// read as a path, is held in the record and never deleted.
+TEST_F(SiteUploadTest, ANameWithAColonKeepsTheRecordReadable) {
+  std::vector<std::pair<std::string, std::string>> first = WithStale();
+  first.push_back({"lots/lot-A:1.htm", "lot A:1"});
+  PublishEarlierBuild(first);
+  std::string why;
+  const std::optional<web::PublishedRecord> record =
+      web::ParsePublishedRecord(ReadFile(Remote(web::kPublishedName)), &why);
+  ASSERT_TRUE(record) << why;
+  EXPECT_EQ(record->files.count("lots/lot-A:1.htm"), 1u);
+  Stage(kSite);
+  const UploadOutcome out = Upload(Settings());
+  ASSERT_TRUE(out.complete) << out.message;
+  EXPECT_NE(out.message.find("\r\n5 old files of this site were removed from the server"), std::string::npos)
+      << out.message;
+  EXPECT_EQ(out.message.find("could not be trusted"), std::string::npos) << out.message;
+  EXPECT_EQ(ReadFile(Remote("lots/lot-A:1.htm")), "lot A:1");
+  EXPECT_NE(ReadFile(local + "/WebUploadLog.txt")
+                .find("Kept on the server (a name the clean-up does not delete): sample-cem/lots/lot-A:1.htm"),
+            std::string::npos);
+}
+
+// An Abort while the server deletes a stale page and says nothing for more
+// than a second: the first box says that delete is not known, and the end
+// box repeats it instead of counting the page as kept or gone.
+TEST_F(SiteUploadTest, AnAbortDuringTheCleanUpKeepsTheBoxesConsistent) {
+  PublishEarlierBuild(WithStale({"a-old.htm", "hangdel-old.htm", "lots/lot-98.htm"}));
+  Stage(kSite);
+  bool pressed = false;
+  std::chrono::steady_clock::time_point seen{};
+  const UploadOutcome out = Upload(Settings(), [&](SiteUpload& up) {
+    up.yield = [&] {
+      if (pressed || screen.find("(Command: delete \"hangdel-old.htm\")") == std::string::npos) return;
+      // Pressed once the server has been quiet for more than a second.
+      const auto now = std::chrono::steady_clock::now();
+      if (seen == std::chrono::steady_clock::time_point{}) seen = now;
+      if (now - seen < std::chrono::milliseconds(1300)) return;
+      pressed = true;
+      up.Abort(true);
+    };
+  });
+  ASSERT_TRUE(pressed);
+  ASSERT_TRUE(out.complete) << out.message;
+  EXPECT_FALSE(fs::exists(Remote("a-old.htm")));
+  EXPECT_TRUE(fs::exists(Remote("lots/lot-98.htm")));
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "The clean-up deleted 1 of the 3 remote files the build did not write; whether "
+                          "hangdel-old.htm was deleted too is not known (the upload was aborted while the server "
+                          "deleted it, and did not answer when asked); the others are still on the server (see the "
+                          "upload log).\r\nEvery file of the build was sent."}));
+  EXPECT_NE(out.message.find("\r\n1 old file of this site was removed from the server (named in the upload log); "
+                             "whether hangdel-old.htm was removed too is not known (the upload was aborted while the "
+                             "server deleted it, and did not answer when asked); 1 other old file is still on the "
+                             "server."),
+            std::string::npos)
+      << out.message;
+  EXPECT_EQ(out.message.find("0 old files"), std::string::npos) << out.message;
 }
 
 TEST(FtpLog, ScreenIsTrimmedOneLinePerWrite) {

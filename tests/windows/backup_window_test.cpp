@@ -114,6 +114,28 @@ TEST_F(BackupWindows, BackupZipUnzipElsewhereAndRestoreFromThereBringTheEditBack
   EXPECT_EQ(core::RecordEdits().UndoSlot.Action, "");
 }
 
+// The clerk's own list in the backup folder is not the previous backup's:
+// the next backup carries it into the new folder, and its box says so.
+TEST_F(BackupWindows, TheClerksFileInTheBackupFolderIsCarriedAndNamed) {
+  const std::string drive = root + "/drive";
+  ASSERT_EQ(pf::MakeDir(drive), 0);
+  auto backup = [&](const std::string& says) {
+    prompts->ExpectMessage(says, MsgResult::OK);
+    prompts->ExpectMessage("If you want to zip the folder into a zip file", MsgResult::OK);
+    OnDialog<frmBackup>([&](frmBackup& w) {
+      w.txtDrive->setText(platform::FromCp1252(drive));
+      w.OKButton->click();
+    });
+    window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
+    ASSERT_TRUE(prompts->AllAnswered());
+  };
+  backup("---  BACKUP COMPLETE ---");
+  ASSERT_EQ(pf::AtomicReplace(drive + "/hill-bkup/my-list.txt", "the clerk's list"), 0);
+  backup("were not written by a backup, and were moved into the new one: my-list.txt");
+  EXPECT_EQ(Read(drive + "/hill-bkup/my-list.txt"), "the clerk's list");
+  EXPECT_EQ(Read(drive + "/hill-bkup/hill.cbu"), Read(core::StartUpValues().DataBasePath));
+}
+
 // A zip and an unzip stopped half-way left their hidden stages beside the
 // archive and the folder; the next zip and unzip remove them and say so in
 // one line of their boxes.
@@ -253,6 +275,30 @@ TEST_F(BackupWindows, TheBackupFolderItselfRestoresAndARefusedAttemptClosesNothi
   }
   EXPECT_EQ(core::StartUpValues().DataBasePath, ash);
   EXPECT_EQ(core::DatabaseFile().DataBaseName, "ash");
+}
+
+// A drive whose only backup of the open database is the one a backup
+// killed between its two renames set aside: the window names it before
+// its list, lists it under its hidden name, and restores it.
+TEST_F(BackupWindows, ABackupSetAsideByABackupThatDidNotFinishIsNamedListedAndRestored) {
+  const std::string db = core::DatabaseFile().DataBaseName;
+  const std::string path = core::StartUpValues().DataBasePath;
+  const std::string drive = root + "/drive", entry = "." + db + "-bkup.plotward-replaced";
+  ASSERT_EQ(pf::MakeDir(drive), 0);
+  ASSERT_EQ(pf::MakeDir(drive + "/" + entry), 0);
+  ASSERT_EQ(pf::CopyFile(path, drive + "/" + entry + "/" + db + ".cbu"), 0);
+  prompts->Expect(PromptKind::Folder, "restore", drive);
+  prompts->ExpectMessage("--- BACKUPS THAT DID NOT FINISH ---", MsgResult::OK);
+  prompts->ExpectMessage("Database now open: " + path, MsgResult::OK);
+  ExpectFontNotice(prompts);
+  OnDialog<frmRestore>([entry](frmRestore& w) {
+    ASSERT_EQ(w.lstFiles->count(), 1);
+    EXPECT_EQ(platform::ToCp1252(w.lstFiles->currentItem()->text()), entry);
+    w.cmdOK->click();
+  });
+  window->findChild<QAction*>("mnuDataBaseRestore")->trigger();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(pf::IsFile(drive + "/" + entry + "/" + db + ".cbu"));
 }
 
 // A clerk's database named with ".." inside, as the clerk has it: opened,

@@ -438,7 +438,8 @@ TEST_F(WebWindow, AResendAfterTheWindowIsOpenedAgainDeletesNothingPublished) {
   w->cmdUpload->click();
   ASSERT_TRUE(prompts->AllAnswered());
   EXPECT_NE(prompts->Transcript().back().text.find(
-                "\r\n1 other file on the server kept: no upload of this site put it there (named in the upload log)."),
+                "\r\n1 other file on the server kept: the server holds no record of an earlier upload of this site "
+                "here (asked for hill-cem/.plotward-published, it answered \"550 "),
             std::string::npos)
       << prompts->Transcript().back().text;
 

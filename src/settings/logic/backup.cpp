@@ -15,6 +15,7 @@
 #include "platform/prompts.h"
 #include "platform/stagefolder.h"
 #include "platform/text.h"
+#include "settings/logic/backup_record.h"
 
 namespace settings {
 namespace pf = platform::files;
@@ -50,6 +51,20 @@ OldStylePlaces PlacesOf(const BackupLayout& l) {
 
 bool IsFileAt(const std::string& path) { return pf::KindAt(path) == pf::EntryKind::File; }
 
+// Whether an entry is named as the stages of a backup into name are
+// (".NAME.plotward-stage." and six letters or digits): what such a name
+// holds is only ever named, never taken on the strength of its name.
+bool IsStageName(const std::string& entry, const std::string& name) {
+  const std::string mark = ".plotward-stage.";
+  constexpr size_t kTail = 6;
+  if (entry.size() != 1 + name.size() + mark.size() + kTail || entry[0] != '.') return false;
+  if (platform::UpperCase(entry.substr(1, name.size())) != platform::UpperCase(name)) return false;
+  if (entry.compare(1 + name.size(), mark.size(), mark) != 0) return false;
+  return std::all_of(entry.end() - kTail, entry.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
+
 // Whether an old-style picture folder is a stage that went in without its
 // database copy yet (see kPendingCopy).
 bool PendingOldStyle(const OldStylePlaces& at) {
@@ -72,7 +87,124 @@ int MoveAndFlush(const std::string& from, const std::string& to) {
 // its stage (which RemoveOwnStages then takes); where it did, the previous
 // copy goes. Then the previous pictures, set aside, take their name back
 // or go (PutBackReplaced). 0 or the error, with nothing further done.
-int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between = {}) {
+// Old style, decided from the drive alone (the records that prove a stage
+// are gone after a restart, or the drive was written on another machine):
+// the record in the picture folder in place says which database copy goes
+// with its pictures, and which one that backup replaced. Where this
+// backup's own copy is still inside its pictures, the backup is whole
+// there and is finished: the copy in place, when its bytes are the one
+// the record says it replaced, moves in beside them, and this backup's
+// copy takes its name. Once the two in place are of one backup, the
+// replaced copy (by its bytes) goes, and so does the previous backup's
+// pictures set aside, where their own record proves they hold nothing
+// else. Where nothing is in place but those pictures set aside, they take
+// their name back when their record pairs them with the copy in place.
+// Anything the records do not prove stays as it is (the restore refuses a
+// pair they do not match; the next backup names what stays). 0 or the
+// error of a rename.
+int MendOldStyleByRecord(const OldStylePlaces& at, const std::function<void()>& between) {
+  if (pf::KindAt(at.pictures) == pf::EntryKind::None) {
+    BackupRecord aside;
+    if (pf::KindAt(at.aside) != pf::EntryKind::Folder ||
+        ReadBackupRecord(at.aside, aside) != platform::records::RecordProblem::None ||
+        !IsRecordedFile(at.databaseCopy, aside.database, between))
+      return 0;
+    if (const int err = MoveAndFlush(at.aside, at.pictures)) return err;
+    (void)pf::DropStageRecord(at.pictures);  // names the folder it no longer is
+    return 0;
+  }
+  BackupRecord inPlace;
+  if (pf::KindAt(at.pictures) != pf::EntryKind::Folder ||
+      ReadBackupRecord(at.pictures, inPlace) != platform::records::RecordProblem::None || inPlace.database.size < 0)
+    return 0;
+  if (IsRecordedFile(at.pending, inPlace.database, between)) {
+    if (pf::KindAt(at.databaseCopy) != pf::EntryKind::None) {
+      if (pf::KindAt(at.previous) != pf::EntryKind::None || !IsRecordedFile(at.databaseCopy, inPlace.previous, between))
+        return 0;
+      if (const int err = MoveAndFlush(at.databaseCopy, at.previous)) return err;
+    }
+    if (const int err = MoveAndFlush(at.pending, at.databaseCopy)) return err;
+  }
+  if (!IsRecordedFile(at.databaseCopy, inPlace.database, between)) return 0;
+  if (IsRecordedFile(at.previous, inPlace.previous, between)) (void)pf::DeleteFile(at.previous);
+  (void)pf::DropStageRecord(at.pictures);
+  if (pf::KindAt(at.aside) == pf::EntryKind::Folder && RemoveRecordedBackup(at.aside, between) == 0)
+    (void)pf::FlushFolderNames(pf::ParentDir(at.aside));
+  return 0;
+}
+
+// The first "FOLDER-previous" ("-2", ...) that names nothing, in any
+// case; "" when a hundred do.
+std::string FreeKeptName(const std::string& target) {
+  for (int i = 1; i <= 100; ++i) {
+    const std::string name = target + "-previous" + (i == 1 ? std::string() : "-" + std::to_string(i));
+    if (pf::Resolve(name) == name && pf::KindAt(name) == pf::EntryKind::None) return name;
+  }
+  return "";
+}
+
+// Whether a name is taken in the folder in any case (a FAT drive folds
+// case: a rename there would write over the other file).
+bool NameTaken(const std::string& folder, const std::string& name) {
+  const std::string path = pf::JoinPath(folder, name);
+  return pf::KindAt(path) != pf::EntryKind::None || pf::Resolve(path) != path;
+}
+
+// What the clerk had put among the previous backup's files, as a backup
+// that goes on finds it.
+struct NotWrittenFound {
+  std::vector<std::string> carried, notCarried;
+  std::string kept;
+};
+
+// The previous backup's folder, set aside while the new one is in place,
+// is about to go. What in it its own backup record does not prove that
+// backup wrote (a clerk's list, a picture changed there) is carried into
+// the new folder where its name is free; what cannot be stays with it,
+// under a name of its own beside the new one ("NAME-previous"), which no
+// removal takes. A folder without that record is left to the stage's
+// records (which prove it or leave it), unless this run set it aside
+// itself: then nothing proves what in it a backup wrote, and it is kept
+// whole. Said in found, when given. A failure leaves the set-aside folder
+// as it is: its removal then finds it holds more than it may.
+void KeepWhatItDidNotWrite(const std::string& aside, const std::string& inPlace, bool setAsideNow,
+                           const std::function<void()>& between, NotWrittenFound* found = nullptr) {
+  if (pf::KindAt(aside) != pf::EntryKind::Folder || pf::KindAt(inPlace) != pf::EntryKind::Folder) return;
+  BackupRecord record;
+  const bool recorded = ReadBackupRecord(aside, record) == platform::records::RecordProblem::None;
+  if (!recorded && !setAsideNow) return;
+  std::vector<std::string> notWritten;
+  if (recorded) {
+    if (EntriesNotWritten(aside, record, notWritten, between) != 0 || notWritten.empty()) return;
+  }
+  const OldStylePlaces at{inPlace, "", "", "", aside};
+  std::vector<std::string> carried, left;
+  for (const std::string& n : notWritten) {
+    if (NameTaken(at.pictures, n) || pf::RenameEntry(pf::JoinPath(at.aside, n), pf::JoinPath(at.pictures, n)) != 0)
+      left.push_back(n);
+    else
+      carried.push_back(n);
+  }
+  if (!carried.empty()) {
+    (void)pf::FlushFolderNames(at.pictures);
+    (void)pf::FlushFolderNames(at.aside);
+  }
+  std::string kept;
+  if (!recorded || !left.empty()) {
+    kept = FreeKeptName(at.pictures);
+    if (kept.empty() || MoveAndFlush(at.aside, kept) != 0) {
+      kept.clear();
+    } else {
+      (void)pf::DropStageRecord(kept);  // names the folder it no longer is
+    }
+  }
+  if (found) *found = {carried, left, kept};
+}
+
+int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between = {},
+                 NotWrittenFound* found = nullptr) {
+  if (!pf::HoldsOwnStageRecord(at.pictures))
+    if (const int err = MendOldStyleByRecord(at, between)) return err;
   if (pf::HoldsOwnStageRecord(at.pictures)) {
     const bool previous = IsFileAt(at.previous);
     if (!IsFileAt(at.pending)) {
@@ -87,7 +219,14 @@ int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between 
       if (const int err = pf::ReturnToStage(at.pictures)) return err;
     }
   }
-  return pf::PutBackReplaced(at.pictures, between);
+  // The previous pictures go below where new ones are in place: the
+  // clerk's files among them first go, or stay, elsewhere.
+  KeepWhatItDidNotWrite(at.aside, at.pictures, false, between, found);
+  if (const int err = pf::PutBackReplaced(at.pictures, between)) return err;
+  // What the stage's records no longer prove (a removal of the previous
+  // pictures stopped after their stage record went) their backup record
+  // still may.
+  return MendOldStyleByRecord(at, between);
 }
 
 // After a failed way back: what each place of an old-style backup holds,
@@ -199,12 +338,15 @@ class BackupRun {
   BackupResult Run() {
     const bool old = job_.style == BackupStyle::Old;
     if (!CheckFolder() || !MendEarlierRuns() || !MakeStage() || !CopyPictures() || !CopyDatabase() ||
-        !FlushStage() || !(old ? PutInOldStyle() : PutInNewStyle()))
+        !RecordWhatWasWritten() || !FlushStage() || !(old ? PutInOldStyle() : PutInNewStyle())) {
+      NameUnproven();
       return r_;
+    }
     r_.databaseCopied = true;
     r_.complete = true;
     keepStage_ = true;
     RemoveLeftovers();
+    NameUnproven();
     return r_;
   }
 
@@ -235,8 +377,14 @@ class BackupRun {
   // go only once this backup is whole in place: one of them may hold the
   // only whole copy of a newer backup.
   bool MendEarlierRuns() {
-    const int err = job_.style == BackupStyle::Old ? MendOldStyle(PlacesOf(r_.layout), hooks_.working)
-                                                   : pf::PutBackReplaced(r_.layout.pictureFolder, hooks_.working);
+    NotWrittenFound found;
+    const std::string& target = r_.layout.pictureFolder;
+    if (job_.style == BackupStyle::New)
+      KeepWhatItDidNotWrite(pf::ReplacedFolder(target), target, false, hooks_.working, &found);
+    int err = job_.style == BackupStyle::Old ? MendOldStyle(PlacesOf(r_.layout), hooks_.working, &found)
+                                             : pf::PutBackReplaced(target, hooks_.working);
+    Say(found);
+    if (!err && job_.style == BackupStyle::New) err = PutBackRecordedAside();
     if (err) {
       const std::string aside = pf::ReplacedFolder(r_.layout.pictureFolder);
       if (pf::KindAt(aside) != pf::EntryKind::Folder) return Fail(err, r_.layout.pictureFolder);
@@ -245,6 +393,38 @@ class BackupRun {
     }
     r_.previous = pf::IsDirectory(r_.layout.pictureFolder);
     return true;
+  }
+
+  void Say(const NotWrittenFound& found) {
+    r_.carried.insert(r_.carried.end(), found.carried.begin(), found.carried.end());
+    r_.notCarried.insert(r_.notCarried.end(), found.notCarried.begin(), found.notCarried.end());
+    if (!found.kept.empty()) r_.keptPrevious = found.kept;
+  }
+
+  // New style: a backup stopped between its two renames, whose stage's
+  // records the restart after it took, left the previous backup set aside
+  // with nothing under its name. Where that folder's own backup record
+  // proves it holds a whole backup and nothing else, it takes its name
+  // back (a rename into a free name: nothing is lost whatever it is);
+  // otherwise it stays, and is named once this backup is done. 0 or the
+  // rename's error.
+  int PutBackRecordedAside() {
+    const std::string& target = r_.layout.pictureFolder;
+    const std::string aside = pf::ReplacedFolder(target);
+    if (pf::KindAt(target) != pf::EntryKind::None || pf::KindAt(aside) != pf::EntryKind::Folder) return 0;
+    BackupRecord record;
+    if (ReadBackupRecord(aside, record) != platform::records::RecordProblem::None) return 0;
+    const std::string copy = job_.dataBaseName + ".cbu";
+    if (std::none_of(record.files.begin(), record.files.end(),
+                     [&](const BackupRecordFile& f) { return f.name == copy; }))
+      return 0;
+    std::vector<std::string> others;
+    if (EntriesNotWritten(aside, record, others, hooks_.working) != 0 || !others.empty()) return 0;
+    for (const BackupRecordFile& f : record.files)
+      if (pf::KindAt(pf::JoinPath(aside, f.name)) != pf::EntryKind::File) return 0;  // not whole
+    if (const int err = MoveAndFlush(aside, target)) return err;
+    (void)pf::DropStageRecord(target);  // names the folder it no longer is
+    return 0;
   }
 
   // A folder an earlier backup set aside could neither take its name back
@@ -319,6 +499,26 @@ class BackupRun {
     return true;
   }
 
+  // The backup's record of what it wrote, in its stage before the flush
+  // (so that it goes in with it): every file by its bytes, and for the old
+  // style the database copy that goes in beside the folder and the one it
+  // replaces there. What a later run decides about this folder is decided
+  // from it and the drive, never from the work folder.
+  bool RecordWhatWasWritten() {
+    BackupRecord record;
+    if (const int err = RecordFolderFiles(stage_, record, hooks_.working)) return Fail(err, r_.layout.pictureFolder);
+    if (job_.style == BackupStyle::Old) {
+      if (const int err = HashFile(pf::JoinPath(stage_, kPendingCopy), record.database, hooks_.working))
+        return Fail(err, r_.layout.databaseCopy);
+      // A copy in place that cannot be read is left unrecorded: nothing
+      // later takes it for the previous one.
+      if (IsFileAt(r_.layout.databaseCopy) && HashFile(r_.layout.databaseCopy, record.previous, hooks_.working) != 0)
+        record.previous = {"", -1, ""};
+    }
+    if (const int err = WriteBackupRecord(stage_, record)) return Fail(err, r_.layout.pictureFolder);
+    return true;
+  }
+
   bool FlushStage() {
     const int err = pf::FlushFolder(stage_, hooks_.working);
     return !err || Fail(err, r_.layout.pictureFolder);
@@ -345,15 +545,72 @@ class BackupRun {
                   "The next backup to this folder puts them back first."};
   }
 
+  // The previous backup's folder goes only while it holds nothing but
+  // what that backup wrote (its record says what, by the bytes): anything
+  // else in it (a clerk's list, a picture changed there), or a folder
+  // without that record, or one under the name the swap sets the old
+  // folder aside as that no record proves, and the old folder is kept
+  // whole beside the new one under a name of its own; what in it is not
+  // the previous backup's is then carried into the new folder, and the
+  // kept folder goes once it holds only what the previous backup wrote.
   bool PutInNewStyle() {
+    const std::string& target = r_.layout.pictureFolder;
+    std::vector<std::string> notWritten;
+    bool keepOld = false, recorded = false;
+    if (pf::KindAt(target) == pf::EntryKind::Folder) {
+      BackupRecord previous;
+      recorded = ReadBackupRecord(target, previous) == platform::records::RecordProblem::None;
+      if (recorded) {
+        if (const int err = EntriesNotWritten(target, previous, notWritten, hooks_.working)) return Fail(err, target);
+        keepOld = !notWritten.empty();
+      } else {
+        keepOld = true;
+      }
+      if (pf::KindAt(pf::ReplacedFolder(target)) != pf::EntryKind::None) keepOld = true;
+    }
+    std::string keepAs;
+    if (keepOld) {
+      keepAs = FreeKeptName(target);
+      if (keepAs.empty()) return Fail(pf::kFileExists, target + "-previous");
+    }
     std::string leftAs;
     bool newInPlace = false;
-    if (const int err = pf::SwapInStage(stage_, r_.layout.pictureFolder, "", hooks_.working, &leftAs, &newInPlace)) {
+    if (const int err = pf::SwapInStage(stage_, target, keepAs, hooks_.working, &leftAs, &newInPlace)) {
       if (!leftAs.empty()) SayPicturesNotBack(leftAs, newInPlace);
-      return Fail(err, r_.layout.pictureFolder);
+      return Fail(err, target);
     }
     keepStage_ = true;  // in place: no stage any more
+    if (keepOld) CarryOut(keepAs, recorded, notWritten);
     return true;
+  }
+
+  // The previous backup's folder, kept whole as kept: what in it the
+  // previous backup did not write goes into the new folder where its name
+  // is free; then, when it holds nothing but what that backup wrote, it
+  // goes. What stays is named.
+  void CarryOut(const std::string& kept, bool recorded, const std::vector<std::string>& notWritten) {
+    const std::string& target = r_.layout.pictureFolder;
+    r_.keptPrevious = kept;
+    if (!recorded) return;  // nothing proves what in it is the previous backup's
+    bool moved = false;
+    for (const std::string& n : notWritten) {
+      if (NameTaken(target, n) || pf::RenameEntry(pf::JoinPath(kept, n), pf::JoinPath(target, n)) != 0) {
+        r_.notCarried.push_back(n);
+        continue;
+      }
+      moved = true;
+      r_.carried.push_back(n);
+    }
+    // A carried file whose move the disk did not confirm is in one of the
+    // two folders, named either way.
+    if (moved) {
+      (void)pf::FlushFolderNames(target);
+      (void)pf::FlushFolderNames(kept);
+    }
+    if (r_.notCarried.empty() && RemoveRecordedBackup(kept, hooks_.working) == 0) {
+      (void)pf::FlushFolderNames(pf::ParentDir(kept));
+      r_.keptPrevious.clear();
+    }
   }
 
   // The pictures go in first, the previous database copy then moves into
@@ -381,6 +638,14 @@ class BackupRun {
     // The backup is whole in place; the previous one only costs room when
     // it cannot be removed now (the next backup removes it).
     (void)pf::DeleteFile(at.previous);
+    NotWrittenFound found;
+    KeepWhatItDidNotWrite(at.aside, at.pictures, true, hooks_.working, &found);
+    Say(found);
+    // The previous pictures go by their own backup record where they have
+    // one, which goes last: a removal stopped half-way, and a restart
+    // after it, leave a folder that record still proves.
+    if (pf::KindAt(at.aside) == pf::EntryKind::Folder && RemoveRecordedBackup(at.aside, hooks_.working) == 0)
+      (void)pf::FlushFolderNames(pf::ParentDir(at.aside));
     (void)pf::FinishSwap(at.pictures, hooks_.working);
     keepStage_ = true;
     return true;
@@ -400,6 +665,46 @@ class BackupRun {
       r_.state = OldStyleState(at, undo);
     }
     return Fail(error, file);
+  }
+
+  // What earlier runs left beside the backup and still stands once the
+  // records have removed or mended all they prove the program's: a folder
+  // set aside under the swap's name, stages of this backup's name (not
+  // this run's, not those already named as holding the clerk's files),
+  // and, old style, a database copy left hidden in the picture folder.
+  // None is removed (another machine, or a restart that lost the records,
+  // may have left it); each is named with what to do. A listing that
+  // fails is said as such.
+  void NameUnproven() {
+    const std::string& target = r_.layout.pictureFolder;
+    const std::string said = platform::CrLines(r_.state) + r_.file;
+    auto saidAlready = [&](const std::string& path) {
+      return said.find(path) != std::string::npos ||
+             std::find(r_.kept.begin(), r_.kept.end(), path) != r_.kept.end();
+    };
+    const std::string aside = pf::ReplacedFolder(target);
+    if (pf::KindAt(aside) != pf::EntryKind::None && !saidAlready(aside))
+      r_.unproven.push_back(aside + " was set aside by a backup that did not finish, and may hold an earlier backup.");
+    std::vector<std::string> stages;
+    const int listErr = pf::ForEachSystemEntry(pf::SystemPath(pictureParent_), [&](int, const char* n, unsigned char) {
+      const std::optional<std::string> name = pf::FromSystemPath(n);
+      if (name && (pf::IsStageOf(*name, stageName_) || IsStageName(*name, stageName_)))
+        stages.push_back(pf::JoinPath(pictureParent_, *name));
+      return true;
+    });
+    if (listErr)
+      r_.unproven.push_back(pictureParent_ + " could not be looked through for what earlier backups left (" +
+                            pf::ErrorText(pf::ErrorFromErrno(listErr)) + ").");
+    std::stable_sort(stages.begin(), stages.end());
+    for (const std::string& stage : stages)
+      if (stage != stage_ && !saidAlready(stage))
+        r_.unproven.push_back(stage + " was written by a backup that did not finish, and may hold a whole backup.");
+    if (job_.style == BackupStyle::Old && r_.state.empty()) {
+      const OldStylePlaces at = PlacesOf(r_.layout);
+      for (const std::string& copy : {at.pending, at.previous})
+        if (pf::KindAt(copy) != pf::EntryKind::None)
+          r_.unproven.push_back(copy + " is a database copy a backup that did not finish left there.");
+    }
   }
 
   // What backups stopped half-way left, known by their records. One that
@@ -459,9 +764,17 @@ int MendOldStyleBackups(const std::string& folder) {
 bool OldStyleBackupUnfinished(const std::string& folder, const std::string& db) {
   const OldStylePlaces at = PlacesOf(LayoutOf(BackupStyle::Old, folder, db));
   // This backup's pictures without its database copy, or the previous
-  // pictures set aside without anything in their place.
-  return PendingOldStyle(at) ||
-         (pf::KindAt(at.pictures) == pf::EntryKind::None && pf::KindAt(at.aside) == pf::EntryKind::Folder);
+  // pictures set aside without anything in their place; or pictures whose
+  // backup's record names a database copy other than the one in place (a
+  // backup stopped on another machine, or before a restart, that the mend
+  // could not finish).
+  if (PendingOldStyle(at) ||
+      (pf::KindAt(at.pictures) == pf::EntryKind::None && pf::KindAt(at.aside) == pf::EntryKind::Folder))
+    return true;
+  BackupRecord inPlace;
+  return pf::KindAt(at.pictures) == pf::EntryKind::Folder &&
+         ReadBackupRecord(at.pictures, inPlace) == platform::records::RecordProblem::None &&
+         inPlace.database.size >= 0 && !IsRecordedFile(at.databaseCopy, inPlace.database);
 }
 
 std::string UnfinishedLine(const std::string& command) {
@@ -476,7 +789,7 @@ std::string BackupCompleteText(const BackupResult& r, BackupStyle style) {
   if (r.links > 0)
     text += "\r\n\r\n" + std::to_string(r.links) + " links in the picture folder were skipped, not backed up";
   if (r.leftovers > 0) text += "\r\n\r\n" + UnfinishedLine("backup to this folder");
-  return text + KeptFoldersText(r.kept);
+  return text + KeptFoldersText(r.kept) + FoundLeftText(r);
 }
 
 std::string BackupNotCompleteText(const BackupResult& r) {
@@ -485,7 +798,8 @@ std::string BackupNotCompleteText(const BackupResult& r) {
                             "File: " + r.file, ErrorLines(r.error, r.reason), "",
                             !r.state.empty() ? platform::CrLines(r.state)
                             : r.previous     ? "The previous backup was kept as it was."
-                                             : "There was no previous backup in that folder."});
+                                             : "There was no previous backup in that folder."}) +
+         FoundLeftText(r);
 }
 
 std::string DatabaseCopyRetryText(int error, const std::string& reason) {
@@ -494,6 +808,36 @@ std::string DatabaseCopyRetryText(int error, const std::string& reason) {
 
 std::string ProgressText(std::int32_t i, std::int32_t n) {
   return std::to_string(i) + " of " + std::to_string(n) + " pictures transferred";
+}
+
+std::string FoundLeftText(const BackupResult& r) {
+  auto names = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& n : list) text += (text.empty() ? "" : ", ") + n;
+    return text;
+  };
+  std::string text;
+  auto section = [&](const std::vector<std::string>& lines) {
+    text += "\r\n";
+    for (const std::string& line : lines) text += "\r\n" + line;
+  };
+  if (!r.carried.empty())
+    section({"These files in the previous backup folder were not written by a backup, and were moved into the new "
+             "one: " + names(r.carried)});
+  if (!r.keptPrevious.empty())
+    section({r.notCarried.empty() ? "The previous backup folder holds what no record proves a backup wrote."
+                                  : "These files in the previous backup folder were not written by a backup and "
+                                    "could not be moved into the new one: " + names(r.notCarried),
+             "It was kept as it is, as " + r.keptPrevious + ". Move out what you want to keep, then remove that "
+             "folder."});
+  if (!r.unproven.empty()) {
+    std::vector<std::string> lines = r.unproven;
+    lines.push_back(r.unproven.size() == 1 ? "No record proves it this program's, so it was left as it is."
+                                           : "No record proves them this program's, so they were left as they are.");
+    lines.push_back("Look through what is named, move out what you want to keep, then remove it.");
+    section(lines);
+  }
+  return text;
 }
 
 std::string KeptFoldersText(const std::vector<std::string>& kept) {

@@ -24,6 +24,12 @@
 // steps back (or says what each place holds), and a backup stopped
 // between them is undone by the next backup (and the old-style restore's
 // list) before anything else; until then the old-style restore refuses it.
+// Each backup leaves a record of what it wrote in its folder
+// (backup_record.h): the previous backup's folder goes only while it holds
+// nothing else (the clerk's files in it are carried into the new folder,
+// or the folder is kept beside it, and named), and what a restart or
+// another machine left is finished, put back or named from that record
+// and the drive alone, never from the work folder.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -86,6 +92,15 @@ struct BackupResult {
   // Stages of the program's own left by such backups that now hold files it
   // did not put there: left as they are, and named.
   std::vector<std::string> kept;
+  // What stood in the previous backup's folder that the previous backup
+  // did not write (its record says what it wrote): carried into the new
+  // backup's folder, and what could not be, with the folder it stays in.
+  std::vector<std::string> carried;
+  std::vector<std::string> notCarried;
+  std::string keptPrevious;   // the previous backup's folder, kept beside the new one ("" when it went)
+  // What earlier runs left beside the backup that no record proves the
+  // program's (a folder one set aside, a stage): left as it is, and named.
+  std::vector<std::string> unproven;
   bool previous = false;      // a whole earlier backup was in place (and stays after a failure)
   // After a failure whose rollback failed too: what each part holds now
   // (empty when the previous backup is as it was).
@@ -119,6 +134,10 @@ std::string ProgressText(std::int32_t i, std::int32_t n);
 // skipped, and what a zip killed half-way had left, removed.
 std::string ZipCompleteText(const std::string& archive, std::int32_t entries, std::int32_t links = 0,
                             std::int32_t leftovers = 0, const std::vector<std::string>& kept = {});
+// The lines naming what a backup found beside it or in the previous
+// backup's folder and left for the clerk (carried files, a kept previous
+// folder, folders no record proves), after a blank line; "" when none.
+std::string FoundLeftText(const BackupResult& r);
 // The lines naming each folder an earlier run left that now holds files
 // the program did not put there (left as it is), after a blank line; ""
 // when there is none.

@@ -1,6 +1,9 @@
 #include "settings/logic/restore.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "core/filehelpers.h"
@@ -46,6 +49,185 @@ std::string SizeText(std::int64_t bytes) {
 // disk to the last byte.
 constexpr std::int64_t kSpareBytes = std::int64_t(1) << 20;
 
+// The hidden names a backup gives what it sets aside and what it stages
+// (platform/stagefolder.h: ".NAME.plotward-replaced" and
+// ".NAME.plotward-stage.XXXXXX"), and the hidden database copies an
+// old-style backup keeps inside its picture folder while it puts its own
+// in place (settings/logic/backup.cpp).
+constexpr std::string_view kReplacedMark = ".plotward-replaced";
+constexpr std::string_view kStageMark = ".plotward-stage.";
+constexpr size_t kStageSuffix = 6;
+constexpr const char* kOldStylePictures = "PLOTWARDPICS";
+constexpr const char* kPendingCopy = ".plotward-database";
+constexpr const char* kPreviousCopy = ".plotward-previous";
+
+// The folder name a hidden folder set aside or staged by a backup stands
+// for (".hill-bkup.plotward-replaced" -> "hill-bkup"), "" for any other
+// name. stage: it is a stage.
+std::string SetAsideFor(const std::string& entry, bool& stage) {
+  stage = false;
+  if (entry.size() < 2 || entry[0] != '.') return std::string();
+  const std::string_view e = entry;
+  if (e.size() > kReplacedMark.size() + 1 && e.substr(e.size() - kReplacedMark.size()) == kReplacedMark)
+    return entry.substr(1, e.size() - kReplacedMark.size() - 1);
+  const size_t tail = kStageMark.size() + kStageSuffix;
+  if (e.size() > tail + 1 && e.substr(e.size() - tail, kStageMark.size()) == kStageMark) {
+    for (const char c : e.substr(e.size() - kStageSuffix))
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::string();
+    stage = true;
+    return entry.substr(1, e.size() - tail - 1);
+  }
+  return std::string();
+}
+
+// The folder name a listed entry stands for: a set-aside backup's hidden
+// name is its backup folder's.
+std::string ListedFolderName(const std::string& entry) {
+  bool stage = false;
+  const std::string name = SetAsideFor(entry, stage);
+  return name.empty() ? entry : name;
+}
+
+// The hidden entries of a folder by name; 0 or the listing's error.
+int HiddenEntries(const std::string& dir, std::vector<std::string>& names) {
+  const int err = pf::ForEachSystemEntry(pf::SystemPath(dir), [&](int, const char* entry, unsigned char) {
+    const std::optional<std::string> n = pf::FromSystemPath(entry);
+    if (n && n->size() > 2 && (*n)[0] == '.' && *n != "..") names.push_back(*n);
+    return true;
+  });
+  if (err) return pf::ErrorFromErrno(err);
+  std::stable_sort(names.begin(), names.end());
+  return pf::kOk;
+}
+
+// New style: a backup folder a backup set aside (the previous backup,
+// whole) or staged (the new one, stopped before it took its place) that
+// holds its database copy is listed under its hidden name and named. A
+// record that proved it the program's, and let the backup put it back,
+// may be gone (it lived in the work folder a restart empties): what it
+// holds is there all the same. 0 or the listing's error.
+int ListSetAsideBackups(const std::string& dir, BackupListing& l) {
+  std::vector<std::string> hidden;
+  if (const int err = HiddenEntries(dir, hidden)) return err;
+  for (const std::string& n : hidden) {
+    bool stage = false;
+    const std::string name = SetAsideFor(n, stage);
+    if (name.empty()) {
+      // The backup of a database whose name starts with a dot (".hill.cmf"
+      // opens and backs up): hidden by its name alone, listed all the same.
+      const std::string base = n.size() > 5 && EndsWithNoCase(n, "-bkup") ? n.substr(0, n.size() - 5) : std::string();
+      if (!base.empty() && core::DatabaseNameProblem(base, false).empty() &&
+          pf::KindAt(pf::JoinPath(dir, n)) == pf::EntryKind::Folder &&
+          pf::KindAt(pf::Resolve(pf::JoinPath(pf::JoinPath(dir, n), base + ".cbu"))) == pf::EntryKind::File)
+        l.entries.push_back(n);
+      continue;
+    }
+    if (name.size() <= 5 || !EndsWithNoCase(name, "-bkup")) continue;
+    const std::string base = name.substr(0, name.size() - 5);
+    const std::string folder = pf::JoinPath(dir, n);
+    if (!pf::IsPlainName(base) || pf::KindAt(folder) != pf::EntryKind::Folder ||
+        pf::KindAt(pf::Resolve(pf::JoinPath(folder, base + ".cbu"))) != pf::EntryKind::File)
+      continue;
+    l.entries.push_back(n);
+    l.unfinished.push_back(
+        folder +
+        (stage ? " holds a backup of " + base + " that stopped before it took the place of " + name + "."
+               : " holds a whole backup of " + base + " that a later backup set aside and did not finish replacing.") +
+        " It is listed as " + n + "; its database copy is checked whole when it is restored.");
+  }
+  return pf::kOk;
+}
+
+// Old style: where the picture folder and the database copy of db are
+// not proven one backup by what stands there: this backup's database copy
+// still inside its pictures (beside the previous backup's copy, or with
+// none), or the previous pictures set aside with nothing in their place.
+// Once this backup's copy went in (nothing pending), the pair is this
+// backup's, and what it set aside is only named. lines: each place
+// named; false when nothing of an unfinished backup is there.
+bool OldStyleLeftovers(const std::string& dir, const std::string& db, bool& pairUnproven,
+                       std::vector<std::string>& lines) {
+  const std::string root = pf::Resolve(pf::JoinPath(dir, kOldStylePictures));
+  const std::string pictures = pf::Resolve(pf::JoinPath(root, db));
+  const std::string copy = pf::Resolve(pf::JoinPath(dir, db + ".cbu"));
+  const std::string pending = pf::JoinPath(pictures, kPendingCopy);
+  const std::string previous = pf::JoinPath(pictures, kPreviousCopy);
+  const std::string aside = pf::ReplacedFolder(pictures);
+  const bool picturesThere = pf::KindAt(pictures) == pf::EntryKind::Folder;
+  const bool hasPending = picturesThere && pf::KindAt(pending) == pf::EntryKind::File;
+  const bool hasPrevious = picturesThere && pf::KindAt(previous) == pf::EntryKind::File;
+  const bool hasAside = pf::KindAt(aside) == pf::EntryKind::Folder;
+  const bool hasCopy = pf::KindAt(copy) == pf::EntryKind::File;
+  pairUnproven = hasPending || (hasAside && !picturesThere);
+  lines.clear();
+  if (!hasPending && !hasPrevious && !hasAside) return false;
+  lines.push_back("The old style backup of " + db + " did not finish:");
+  if (hasPending) {
+    lines.push_back(pictures + " holds its pictures, and " + pending + " its database copy, which did not go in;");
+    if (hasCopy) lines.push_back(copy + " is the database copy of the backup before it;");
+  } else if (picturesThere) {
+    lines.push_back(pictures + (hasCopy ? " holds its pictures, and " + copy + " its database copy;"
+                                        : " holds its pictures; its database copy is not there;"));
+  } else {
+    lines.push_back(pictures + " is not there;");
+    if (hasCopy) lines.push_back(copy + " is the database copy of the backup before it;");
+  }
+  if (hasPrevious) lines.push_back(previous + " is the database copy of the backup before it;");
+  if (hasAside) lines.push_back(aside + " holds the pictures of the backup before it.");
+  if (!pairUnproven)
+    lines.push_back("Its pictures and database copy are restored together; what the backup before it left stays as "
+                    "it is, for you to keep or remove.");
+  else if (hasPending)
+    lines.push_back("Its pictures and a database copy of another backup are never restored together. To restore it, "
+                    "move " + pending + " to " + copy + " by hand (keep a file already there elsewhere first, if you "
+                    "want it); or restore from another backup.");
+  else
+    lines.push_back("Its pictures and a database copy of another backup are never restored together: restore from "
+                    "another backup, or move the pictures of the backup before it back to " + pictures + " by hand.");
+  return true;
+}
+
+// Old style: the database copies of databases whose names start with a
+// dot (".hill.cbu"), hidden by their names alone, listed all the same. 0
+// or the listing's error.
+int ListHiddenDatabaseCopies(const std::string& dir, BackupListing& l) {
+  std::vector<std::string> hidden;
+  if (const int err = HiddenEntries(dir, hidden)) return err;
+  for (const std::string& n : hidden) {
+    const std::string base = n.size() > 4 && EndsWithNoCase(n, ".cbu") ? n.substr(0, n.size() - 4) : std::string();
+    if (!base.empty() && core::DatabaseNameProblem(base, false).empty() &&
+        pf::KindAt(pf::JoinPath(dir, n)) == pf::EntryKind::File)
+      l.entries.push_back(n);
+  }
+  return pf::kOk;
+}
+
+// Every old-style backup in dir that did not finish, named. 0 or the
+// listing's error.
+int ListOldStyleLeftovers(const std::string& dir, BackupListing& l) {
+  const std::string root = pf::Resolve(pf::JoinPath(dir, kOldStylePictures));
+  if (!pf::IsDirectory(root)) return pf::kOk;
+  std::vector<std::string> names;
+  const int err = pf::ForEachSystemEntry(pf::SystemPath(root), [&](int, const char* entry, unsigned char) {
+    const std::optional<std::string> n = pf::FromSystemPath(entry);
+    if (!n || n->empty() || *n == "." || *n == "..") return true;
+    bool stage = false;
+    std::string name = (*n)[0] == '.' ? SetAsideFor(*n, stage) : *n;
+    if (name.empty()) name = *n;  // a database whose name starts with a dot
+    if (!stage && pf::IsPlainName(name)) names.push_back(name);
+    return true;
+  });
+  if (err) return pf::ErrorFromErrno(err);
+  std::stable_sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& db : names) {
+    bool unproven = false;
+    std::vector<std::string> lines;
+    if (OldStyleLeftovers(dir, db, unproven, lines)) l.unfinished.push_back(platform::CrLines(lines));
+  }
+  return pf::kOk;
+}
+
 }  // namespace
 
 std::string SelectLabel(RestoreMode mode) {
@@ -81,11 +263,18 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // An old-style backup stopped between its pictures and its database copy
   // gets the previous backup back whole, its pictures set aside included,
   // so that the pair listed is of one backup (one this cannot mend is
-  // refused when chosen).
+  // named, and refused when chosen).
   else (void)MendOldStyleBackups(dir);
-  // Hidden stages are never listed. A folder that cannot be read is an
-  // error, not a folder without backups.
-  if ((l.error = pf::ListDir(dir, l.entries, std::string("*") + Suffix(mode), mode == RestoreMode::New))) {
+  // Hidden stages are not listed as backups of their own, but what a
+  // backup that did not finish set aside is listed or named. A folder that
+  // cannot be read is an error, not a folder without backups.
+  l.error = pf::ListDir(dir, l.entries, std::string("*") + Suffix(mode), mode == RestoreMode::New);
+  if (!l.error && mode == RestoreMode::New) l.error = ListSetAsideBackups(dir, l);
+  if (!l.error && mode == RestoreMode::Old) l.error = ListHiddenDatabaseCopies(dir, l);
+  if (!l.error && mode == RestoreMode::Old) l.error = ListOldStyleLeftovers(dir, l);
+  if (l.error) {
+    l.entries.clear();
+    l.unfinished.clear();
     l.reason = pf::ErrorText(l.error);
     return l;
   }
@@ -98,25 +287,41 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   return l;
 }
 
+std::string UnfinishedBackupsText(const BackupListing& l) {
+  if (l.unfinished.empty()) return std::string();
+  std::vector<std::string> lines = {"--- BACKUPS THAT DID NOT FINISH ---", "",
+                                    "A backup to this folder stopped before it was done, and left:"};
+  for (const std::string& u : l.unfinished) lines.insert(lines.end(), {"", u});
+  lines.insert(lines.end(), {"", "Nothing of it was removed or renamed. Look at what each holds, keep what you need "
+                                 "elsewhere, and remove the rest by hand."});
+  return platform::CrLines(lines);
+}
+
 bool NameDiffers(RestoreMode mode, const std::string& entry, const std::string& db) {
-  return platform::UpperCase(entry) != ExpectedEntry(mode, db);
+  return platform::UpperCase(mode == RestoreMode::New ? ListedFolderName(entry) : entry) != ExpectedEntry(mode, db);
 }
 
 RestorePlan PlanRestore(RestoreMode mode, const std::string& folder, const std::string& entry) {
   RestorePlan p;
   const std::string dir = pf::Resolve(folder);
   switch (mode) {
-    case RestoreMode::New:
-      p.baseName = entry.size() >= 5 ? entry.substr(0, entry.size() - 5) : std::string();
+    case RestoreMode::New: {
+      // A backup folder set aside is restored from where it stands.
+      const std::string name = ListedFolderName(entry);
+      p.baseName = name.size() >= 5 ? name.substr(0, name.size() - 5) : std::string();
       p.pictureSource = pf::Resolve(pf::JoinPath(dir, entry));
       p.databaseSource = pf::Resolve(pf::JoinPath(p.pictureSource, p.baseName + ".cbu"));
       break;
+    }
     case RestoreMode::Old: {
       const size_t dot = entry.rfind('.');
       p.baseName = dot == std::string::npos ? entry : entry.substr(0, dot);
       p.pictureSource = pf::Resolve(pf::JoinPath(pf::JoinPath(dir, "PLOTWARDPICS"), p.baseName));
       p.databaseSource = pf::Resolve(pf::JoinPath(dir, entry));
-      if (OldStyleBackupUnfinished(dir, p.baseName)) {
+      bool unproven = false;
+      std::vector<std::string> left;
+      (void)OldStyleLeftovers(dir, p.baseName, unproven, left);
+      if (unproven || OldStyleBackupUnfinished(dir, p.baseName)) {
         p.problem = platform::CrLines({"!!! BACKUP NOT USABLE !!!", "", "Backup: " + entry,
                                        "The backup that wrote it did not finish: its pictures and its database",
                                        "copy are of two backups. Nothing was restored."});
@@ -171,9 +376,12 @@ bool CheckBackup(const RestorePlan& p, RestoreResult& r) {
   if (!p.problem.empty()) return Fail(r, true, pf::kPathFileAccess, p.problem, p.databaseSource);
   if (pf::SameEntry(p.pictureSource, r.picDir))
     return Fail(r, true, pf::kPathFileAccess, "the backup folder is the picture folder itself", p.pictureSource);
-  if (!pf::IsFile(p.databaseSource))
+  // Looked at as spelled, so that the copy of a database whose name starts
+  // with a dot is found like any other.
+  const pf::EntryKind kind = pf::KindAt(p.databaseSource);
+  if (kind == pf::EntryKind::None)
     return Fail(r, true, pf::kFileNotFound, pf::ErrorText(pf::kFileNotFound), p.databaseSource);
-  if (pf::KindAt(p.databaseSource) != pf::EntryKind::File)
+  if (kind != pf::EntryKind::File)
     return Fail(r, true, pf::kPathFileAccess, "the database copy is a link, not a file of the backup", p.databaseSource);
   // Its bytes are read by the copy below, which stops the restore before
   // anything is replaced when a read fails.

@@ -34,10 +34,20 @@ struct BackupListing {
                        // where the chosen one is itself a backup folder
   int error = 0;  // the folder could not be read
   std::string reason;
-  std::vector<std::string> entries;  // in name order
+  std::vector<std::string> entries;  // in name order, then the set-aside backups below
   std::int32_t selected = 0;         // the expected entry, else the first
+  // What backups that did not finish left in the folder and nothing proves
+  // any more to be one whole backup of the program's: never removed,
+  // renamed or hidden here, each named with what it holds. A backup folder
+  // a backup set aside or staged that holds its database copy is listed
+  // too, under its hidden name, so that it can be restored; an old-style
+  // pair of two backups is named, and refused when chosen.
+  std::vector<std::string> unfinished;
 };
 BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std::string& dataBaseName);
+// The notice naming l.unfinished, with what the clerk can do; "" when
+// there is nothing to name.
+std::string UnfinishedBackupsText(const BackupListing& l);
 
 // Where the chosen entry's pieces are, and the database it restores.
 struct RestorePlan {

@@ -19,6 +19,9 @@ std::string FtpCommand::Text() const {
     case FtpOp::Dir: return "dir";
     case FtpOp::Pwd: return "pwd";
     case FtpOp::Quit: return "quit";
+    case FtpOp::Size: return "size " + q(name);
+    case FtpOp::ModTime: return "mdtm " + q(name);
+    case FtpOp::Fetch: return "fetch " + q(name);
   }
   return "";
 }
@@ -55,6 +58,9 @@ Result FtpCommands::Execute(const FtpCommand& c) {
       return r;
     case FtpOp::Pwd: return session_.Pwd(pwd_);
     case FtpOp::Quit: return session_.Quit();
+    case FtpOp::Size: return session_.Size(c.name, size_);
+    case FtpOp::ModTime: return session_.ModTime(c.name, time_);
+    case FtpOp::Fetch: return session_.Fetch(c.name, fetched_, c.maxBytes);
   }
   return r;
 }
@@ -82,6 +88,14 @@ Result FtpCommands::Run(const FtpCommand& command) {
     return r;
   }
   std::string text = r.failure == Failure::Aborted ? "Aborted" : r.info.Text();
+  // A question the server answers with a refusal ("550 No such file", "502
+  // Command not implemented") is answered: no error of the upload.
+  const bool question = command.op == FtpOp::Size || command.op == FtpOp::ModTime || command.op == FtpOp::Fetch;
+  if (question && r.failure == Failure::Refused) {
+    log_.Write("     (" + text + ")  (" + LogDateTime() + ")", true);
+    if (onStatus) onStatus(state_.Status = "Upload status:  " + text);
+    return r;
+  }
   state_.LastFtpError = text;
   log_.Write("     (" + text + ")  (" + LogDateTime() + ")    ----ERROR-----   ", true);
   if (!r.note.empty()) log_.Write("     (" + r.note + ")", true);
@@ -96,8 +110,9 @@ Result FtpCommands::Run(const FtpCommand& command) {
 
 Result FtpCommands::RunWithRetry(const FtpCommand& command) {
   state_.UploadAttempts = 0;
-  const bool givesUpAlone =
-      command.op == FtpOp::Send || command.op == FtpOp::Delete || command.op == FtpOp::Receive;
+  const bool givesUpAlone = command.op == FtpOp::Send || command.op == FtpOp::Delete ||
+                            command.op == FtpOp::Receive || command.op == FtpOp::Size ||
+                            command.op == FtpOp::ModTime || command.op == FtpOp::Fetch;
   // A failure that a later attempt of the same command mends is no reason
   // the upload could give: the first failure is only one that stood.
   const bool failedBefore = !state_.FirstFailure.empty();

@@ -41,7 +41,9 @@ inline void ResetForBuild(UploadState& s) {
   s.UploadBytesSent = 0;
 }
 
-enum class FtpOp { Cd, CdUp, MkDir, Delete, Send, Receive, Dir, Pwd, Quit };
+// Size, ModTime: SIZE and MDTM of one name (FtpCommands::Answered...);
+// Fetch: a small file of the upload's own into memory, within a bound.
+enum class FtpOp { Cd, CdUp, MkDir, Delete, Send, Receive, Dir, Pwd, Quit, Size, ModTime, Fetch };
 
 struct FtpCommand {
   FtpOp op = FtpOp::Dir;
@@ -49,8 +51,10 @@ struct FtpCommand {
   std::string local;  // local path of a send or a receive
   // The command as the log shows it: "cd lots", "mkdir \"lots\"",
   // "send \"/x/a.htm\"  \"a.htm\"", "receive \"a.htm\"  \"/x/a.htm\"", "cd ..",
-  // "dir", "pwd", "quit".
+  // "dir", "pwd", "quit", "size \"a.htm\"", "mdtm \"a.htm\"", "fetch \"a.htm\"".
   std::string Text() const;
+  // The bound of a fetch (bytes).
+  std::int64_t maxBytes = 0;
 };
 
 // Retry waits after failed attempts of a connection fault: 1, 2, 4, 8 s,
@@ -93,6 +97,10 @@ class FtpCommands {
   // The last listing of ListRemoteFolder with each file's size (-1 where
   // the server gives none).
   const std::vector<platform::ftp::ListedEntry>& RemoteEntries() const { return remoteEntries_; }
+  // What the last Size, ModTime and Fetch that went well gave.
+  std::int64_t AnsweredSize() const { return size_; }
+  const std::string& AnsweredTime() const { return time_; }
+  std::string TakeFetched() { return std::move(fetched_); }
   bool RemoteFolderListed(const std::string& name) const;  // "name/" listed
   bool RemoteFileListed(const std::string& name) const;    // "name" listed
 
@@ -104,6 +112,8 @@ class FtpCommands {
   std::vector<std::string> listing_;
   std::vector<platform::ftp::ListedEntry> entries_, remoteEntries_;
   std::string pwd_;
+  std::int64_t size_ = -1;
+  std::string time_, fetched_;
   int lostInARow_ = 0;        // connection faults since the last success
   bool scheduleSpent_ = false;  // a send or delete alone spent the schedule
 };

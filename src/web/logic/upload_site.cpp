@@ -14,7 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+
 #include "platform/files.h"
+#include "platform/recordfile.h"
 
 namespace web {
 namespace files = platform::files;
@@ -235,36 +240,6 @@ std::string Plural(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// A path of the record: a line break written "\n", a backslash "\\".
-std::string EscapedPath(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
-  return out;
-}
-
-std::optional<std::string> UnescapedPath(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (++i == text.size()) return std::nullopt;
-    if (text[i] == '\\') out += '\\';
-    else if (text[i] == 'n') out += '\n';
-    else if (text[i] == 'r') out += '\r';
-    else return std::nullopt;
-  }
-  return out;
-}
-
-const char* const kRecordHeader = "PlotWard site upload record 1";
-
 // The kind of folder of a path under the site folder and its name:
 // "lots/lot-7.htm" is ("lots", "lot-7.htm").
 std::pair<std::string, std::string> KindAndName(const std::string& path) {
@@ -285,74 +260,163 @@ std::string NewToken() {
   return hex;
 }
 
-// The tokens kept beside the site folder: one line "token destination" per
-// place an upload of this site recorded what it put there.
+// The tokens kept beside the site folder (a record of kind "upload-tokens"):
+// one line "token<TAB>destination" per place an upload of this site
+// recorded what it put there. The destination names the login and the
+// folder: it stays here, never on the server.
+constexpr const char* kTokensKind = "upload-tokens";
+constexpr std::size_t kTokensMaxBytes = std::size_t(1) << 20;
 std::string TokensPath(const std::string& siteFolder) {
   return files::JoinPath(files::ParentDir(siteFolder), kUploadTokensName);
 }
 
 // The token kept for destination ("" when none is); 0 or the error of a
-// file that is there and cannot be read.
-int KeptToken(const std::string& siteFolder, const std::string& destination, std::string& token,
-              std::vector<std::string>* all = nullptr) {
+// file that is there and cannot be read, with why in words. all: every
+// other place's line, to write back.
+int KeptToken(const std::string& siteFolder, const std::string& destination, std::string& token, std::string& why,
+              std::vector<std::pair<std::string, std::string>>* all = nullptr) {
   token.clear();
-  std::vector<std::string> lines;
-  const int err = files::ReadLines(TokensPath(siteFolder), lines);
-  if (err == files::kFileNotFound) return 0;
-  if (err) return err;
-  for (const std::string& line : lines) {
-    const size_t space = line.find(' ');
-    if (space == std::string::npos) continue;
-    if (line.substr(space + 1) == destination) token = line.substr(0, space);
-    else if (all) all->push_back(line);
+  namespace records = platform::records;
+  const std::string path = TokensPath(siteFolder);
+  records::Record record;
+  int error = 0;
+  const records::RecordProblem problem = records::Read(path, kTokensKind, 1, kTokensMaxBytes, record, &error);
+  std::vector<std::pair<std::string, std::string>> kept;
+  if (problem == records::RecordProblem::Missing) return 0;
+  if (problem == records::RecordProblem::None) {
+    for (const std::string& line : record.lines) {
+      const size_t tab = line.find('\t');
+      std::string place;
+      if (tab == std::string::npos || !records::Decode(std::string_view(line).substr(tab + 1), place)) {
+        why = "a line of it is not a token and a place";
+        return files::kPathFileAccess;
+      }
+      kept.push_back({line.substr(0, tab), place});
+    }
+  } else if (problem == records::RecordProblem::NotRecord) {
+    // The shape an earlier version wrote: "token destination" lines.
+    std::vector<std::string> lines;
+    if (const int err = files::ReadLines(path, lines)) {
+      why = files::ErrorText(err);
+      return err;
+    }
+    for (const std::string& line : lines)
+      if (const size_t space = line.find(' '); space != std::string::npos)
+        kept.push_back({line.substr(0, space), line.substr(space + 1)});
+  } else {
+    why = problem == records::RecordProblem::Unreadable ? files::ErrorText(error) : records::ProblemText(problem);
+    return error ? error : files::kPathFileAccess;
+  }
+  for (auto& [t, place] : kept) {
+    if (place == destination) token = t;
+    else if (all) all->push_back({t, place});
   }
   return 0;
 }
 
 // Keeps token for destination in place of any other, flushed before the
 // record that repeats it goes to the server.
-int KeepToken(const std::string& siteFolder, const std::string& destination, const std::string& token) {
+int KeepToken(const std::string& siteFolder, const std::string& destination, const std::string& token,
+              std::string& why) {
   std::string old;
-  std::vector<std::string> lines;
-  if (const int err = KeptToken(siteFolder, destination, old, &lines)) return err;
-  lines.push_back(token + " " + destination);
-  return files::WriteLines(TokensPath(siteFolder), lines);
+  std::vector<std::pair<std::string, std::string>> others;
+  if (const int err = KeptToken(siteFolder, destination, old, why, &others)) return err;
+  platform::records::Record record;
+  record.kind = kTokensKind;
+  for (const auto& [t, place] : others) record.lines.push_back(t + "\t" + platform::records::Encode(place));
+  record.lines.push_back(token + "\t" + platform::records::Encode(destination));
+  const int err = platform::records::Write(TokensPath(siteFolder), record);
+  if (err) why = files::ErrorText(err);
+  return err;
 }
+
+constexpr const char* kRecordKind = "site-upload";
+// The first line of the record an earlier version kept on the server.
+constexpr const char* kEarlierRecordHead = "PlotWard site upload record 1";
 
 }  // namespace
 
-std::vector<std::string> PublishedRecordLines(const PublishedRecord& record) {
-  std::vector<std::string> lines{kRecordHeader, "token=" + record.token, "place=" + record.destination};
-  for (const auto& [path, size] : record.files) lines.push_back(std::to_string(size) + " " + EscapedPath(path));
-  lines.push_back("files=" + std::to_string(record.files.size()));
-  return lines;
+std::string DestinationCheck(const std::string& token, const std::string& destination) {
+  const QByteArray mac = QMessageAuthenticationCode::hash(QByteArray::fromStdString(destination),
+                                                          QByteArray::fromStdString(token), QCryptographicHash::Sha256);
+  return mac.toHex().toStdString();
 }
 
-std::optional<PublishedRecord> ParsePublishedRecord(const std::vector<std::string>& lines) {
-  if (lines.size() < 4 || lines[0] != kRecordHeader || lines[1].rfind("token=", 0) != 0 ||
-      lines[2].rfind("place=", 0) != 0 || lines.back() != "files=" + std::to_string(lines.size() - 4))
+namespace {
+// "file<TAB>size<TAB>time<TAB>path": an encoded value holds no TAB, so a
+// path with blanks, ':' or any byte the build may write fits.
+platform::records::Record PublishedRecordOf(const PublishedRecord& record) {
+  namespace records = platform::records;
+  records::Record r;
+  r.kind = kRecordKind;
+  r.lines.push_back("check\t" + record.check);
+  for (const auto& [path, file] : record.files)
+    r.lines.push_back("file\t" + (file.size < 0 ? std::string("-") : std::to_string(file.size)) + "\t" +
+                      (file.time.empty() ? std::string("-") : records::Encode(file.time)) + "\t" +
+                      records::Encode(path));
+  return r;
+}
+}  // namespace
+
+std::string PublishedRecordBytes(const PublishedRecord& record) {
+  std::string bytes;
+  // Every value is encoded: no line holds a line break.
+  (void)platform::records::Format(PublishedRecordOf(record), bytes);
+  return bytes;
+}
+
+std::optional<PublishedRecord> ParsePublishedRecord(const std::string& bytes, std::string* why) {
+  namespace records = platform::records;
+  auto refuse = [why](const std::string& text) -> std::optional<PublishedRecord> {
+    if (why) *why = text;
     return std::nullopt;
+  };
+  if (bytes.rfind(kEarlierRecordHead, 0) == 0)
+    return refuse("it is of the shape an earlier version wrote, which named the login and the folder for every "
+                  "visitor to read; this upload puts one of its own in its place");
+  records::Record r;
+  if (const records::RecordProblem problem = records::Parse(bytes, kRecordKind, 1, r);
+      problem != records::RecordProblem::None)
+    return refuse("it is " + records::ProblemText(problem));
   PublishedRecord record;
-  record.token = lines[1].substr(6);
-  record.destination = lines[2].substr(6);
-  if (record.token.empty()) return std::nullopt;
-  for (size_t i = 3; i + 1 < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    const size_t space = line.find(' ');
-    if (space == 0 || space == std::string::npos || space > 18 ||
-        line.find_first_not_of("0123456789") != space)
-      return std::nullopt;
-    const std::optional<std::string> path = UnescapedPath(line.substr(space + 1));
-    if (!path) return std::nullopt;
+  for (size_t i = 0; i < r.lines.size(); ++i) {
+    const std::string& line = r.lines[i];
+    std::vector<std::string> fields;
+    for (size_t at = 0; fields.size() < 5;) {
+      const size_t tab = line.find('\t', at);
+      fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (i == 0) {
+      if (fields.size() != 2 || fields[0] != "check" || fields[1].size() != 64 ||
+          fields[1].find_first_not_of("0123456789abcdef") != std::string::npos)
+        return refuse("its first line is no check of its place");
+      record.check = fields[1];
+      continue;
+    }
+    RecordedFile file;
+    std::string path;
+    if (fields.size() != 4 || fields[0] != "file" || !records::Decode(fields[3], path) ||
+        (fields[2] != "-" && !records::Decode(fields[2], file.time)))
+      return refuse("line " + std::to_string(i + 2) + " of it is not a file of the site");
+    if (fields[1] != "-") {
+      if (fields[1].empty() || fields[1].size() > 18 || fields[1].find_first_not_of("0123456789") != std::string::npos)
+        return refuse("line " + std::to_string(i + 2) + " of it holds no size");
+      file.size = std::stoll(fields[1]);
+    }
     // Only a plain name in a folder of the site: a record is never a way
-    // to name a file elsewhere (a server may read "\" or ":" as a separator).
-    const auto [kind, name] = KindAndName(*path);
+    // to name a file elsewhere. A name the clean-up would not delete (one
+    // with ':', which a server may read as a separator) is held all the
+    // same: it is a file of the site, kept.
+    const auto [kind, name] = KindAndName(path);
     const bool siteFolder =
         kind.empty() || std::find(std::begin(kSiteFolders), std::end(kSiteFolders), kind) != std::end(kSiteFolders);
-    if (!siteFolder || !files::IsSafeName(name) || name.find(':') != std::string::npos || name[0] == '.')
-      return std::nullopt;
-    record.files[*path] = std::stoll(line.substr(0, space));
+    if (!siteFolder || !files::IsSafeName(name) || name[0] == '.')
+      return refuse("it names a file outside the site's folders (" + records::Encode(path) + ")");
+    record.files[path] = file;
   }
+  if (record.check.empty()) return refuse("its first line is no check of its place");
   return record;
 }
 
@@ -553,6 +617,10 @@ void SiteUpload::EndOutcome(UploadOutcome& out) {
     out.message = MissingMessage();
     return;
   }
+  if (!unsized_.empty() || !otherSize_.empty()) {
+    out.message = UnconfirmedMessage();
+    return;
+  }
   std::string failure = state_.FirstFailure;
   if (!unlistedFolder_.empty())
     failure = "The remote folder " + unlistedFolder_ +
@@ -568,20 +636,75 @@ std::string SiteUpload::CompleteMessage() const {
   m += kCrLf + Plural(sent, "file was", "files were") + " sent by this upload; the server holds " +
        (built_ ? "all " + Plural(std::int64_t(built_->size()), "file", "files") + " of the build."
                : "every file it sent.");
-  if (cleanedUpNow_)
+  if (cleanedUpNow_) {
     m += kCrLf + Plural(removed_, "old file of this site was", "old files of this site were") +
-         " removed from the server (named in the upload log).";
-  if (!keptNotOurs_.empty())
-    m += kCrLf + Plural(std::int64_t(keptNotOurs_.size()), "other file", "other files") +
-         " on the server kept: no upload of this site put " + (keptNotOurs_.size() == 1 ? "it" : "them") +
-         " there (named in the upload log).";
+         " removed from the server (named in the upload log)";
+    // What the first box said is not known stays not known here.
+    if (!deleteNotKnown_.empty())
+      m += "; whether " + deleteNotKnown_ +
+           " was removed too is not known (the upload was aborted while the server deleted it, and did not answer "
+           "when asked)";
+    if (notDeleted_ > 0)
+      m += "; " + Plural(std::int64_t(notDeleted_), "other old file is", "other old files are") +
+           " still on the server";
+    m += ".";
+  }
+  m += RecordText();
   if (!keptChanged_.empty())
     m += kCrLf + Plural(std::int64_t(keptChanged_.size()), "file", "files") +
          " of an earlier upload kept: changed on the server since (named in the upload log).";
+  if (!keptUnshown_.empty())
+    m += kCrLf + Plural(std::int64_t(keptUnshown_.size()), "file", "files") +
+         " of an earlier upload kept: the server does not show both the size and the time recorded for " +
+         (keptUnshown_.size() == 1 ? "it" : "them") + " (named in the upload log).";
   if (!keptCase_.empty())
     m += kCrLf + Plural(std::int64_t(keptCase_.size()), "file", "files") +
          " of an earlier upload kept: named as a file of this build but for case (named in the upload log).";
   return m;
+}
+
+std::string SiteUpload::RecordText() const {
+  const std::string record = settings_.siteName + "/" + kPublishedName;
+  const std::string kept = keptNotOurs_.empty() ? std::string()
+                                                : kCrLf + Plural(std::int64_t(keptNotOurs_.size()), "other file",
+                                                                 "other files") +
+                                                      " on the server kept: ";
+  const char* them = keptNotOurs_.size() == 1 ? "it" : "them";
+  switch (recordState_) {
+    case RecordState::Trusted:
+      // The record shows what uploads put there and the server showed
+      // whole; a file it does not list is no proof of anything else.
+      return kept.empty() ? "" : kept + "not in the record of what uploads of this site put there (named in the "
+                                        "upload log).";
+    case RecordState::None:
+      // Why no clean-up ran: in the server's own words.
+      return kept.empty() ? "" : kept + "the server holds no record of an earlier upload of this site here (" +
+                                     recordWhy_ + "; named in the upload log).";
+    case RecordState::Untrusted:
+    case RecordState::Blocked:
+      break;
+  }
+  std::string m = kCrLf + "The record of this site's uploads on the server (" + record +
+                  ") could not be trusted: " + recordWhy_ + ". No file it lists was removed.";
+  if (!kept.empty()) m += kept + "no record that can be trusted shows an upload of this site put " + them +
+                          " there (named in the upload log).";
+  return m;
+}
+
+std::string SiteUpload::UnconfirmedMessage() const {
+  // Sent whole, as far as this side knows, but the server does not show
+  // it: no missing file is claimed, and no "all files were sent" either.
+  std::string m = "   ------- UPLOAD NOT CONFIRMED ----" + kCrLf +
+                  "Every file was sent, but the server does not show that it holds all of them whole:";
+  if (!unsized_.empty())
+    m += kCrLf + "it shows no size for " + Plural(std::int64_t(unsized_.size()), "file", "files") +
+         " of the build (the first: " + unsized_.front() + "), and gives none when asked.";
+  if (!otherSize_.empty())
+    m += kCrLf + "it lists " + Plural(std::int64_t(otherSize_.size()), "file", "files") +
+         " of the build with sizes other than the bytes sent (the first: " + otherSizeExample_ +
+         "), as a server that counts in blocks does, and gives no size in bytes when asked.";
+  return m + kCrLf + "No remote file was deleted (all named in the upload log). Look at the files on the server; " +
+         "build the site again and upload it to send them again.";
 }
 
 std::string SiteUpload::MissingMessage() const {
@@ -608,11 +731,18 @@ void SiteUpload::ForgetLastUpload() {
   unlistedFolder_.clear();
   seen_.clear();
   missing_.clear();
+  unsized_.clear();
+  otherSize_.clear();
+  otherSizeExample_.clear();
+  noSize_ = noModTime_ = false;
   removed_ = 0;
   cleanedUpNow_ = false;
+  deleteNotKnown_.clear();
+  notDeleted_ = 0;
   keptNotOurs_.clear();
   keptChanged_.clear();
   keptCase_.clear();
+  keptUnshown_.clear();
   stale_.clear();
   staleCount_ = 0;
 }
@@ -650,19 +780,23 @@ void SiteUpload::RunUpload() {
 void SiteUpload::LookAtTheServer() {
   if (!ListRemoteSite()) return;
   CheckRemoteSite();
-  allSent_ = missing_.empty();
+  if (state_.UploadAbort) return;
+  allSent_ = missing_.empty() && unsized_.empty() && otherSize_.empty();
   // A record that is there and could not be read is neither replaced nor
   // acted on.
-  if (recordBlocked_) return;
+  if (recordState_ == RecordState::Blocked) return;
   ChooseStale();
+  if (state_.UploadAbort) return;
   // What this site has on the server now: the trusted record's files still
-  // there unchanged, and every file of the build seen there.
-  BuiltFiles files = seen_;
+  // there with the size and the time recorded, and every file of the build
+  // seen there.
+  RecordedFiles files = seen_;
   if (record_)
-    for (const auto& [path, size] : *record_)
-      if (auto at = remote_->find(path); at != remote_->end() && (at->second < 0 || at->second == size))
-        files.emplace(path, size);
-  const bool trusted = record_.has_value();
+    for (const auto& [path, recorded] : *record_)
+      if (auto at = remote_->find(path);
+          at != remote_->end() && recorded.size >= 0 && !recorded.time.empty() && at->second == recorded)
+        files.emplace(path, recorded);
+  const bool trusted = recordState_ == RecordState::Trusted;
   if (!WritePublishedRecord(files) || !trusted) return;
   record_ = files;
   // Stale pages go only once the whole new site is on the server.
@@ -725,46 +859,86 @@ bool SiteUpload::RecordDestination() {
 
 void SiteUpload::ReadPublishedRecord() {
   record_.reset();
-  recordBlocked_ = false;
+  recordState_ = RecordState::None;
+  recordWhy_.clear();
+  const std::string where = settings_.siteName + "/" + kPublishedName;
   const std::string tokens = TokensPath(settings_.siteFolder);
-  if (const int err = KeptToken(settings_.siteFolder, destination_, token_)) {
-    recordBlocked_ = true;
+  std::string why;
+  std::vector<std::pair<std::string, std::string>> otherPlaces;
+  if (KeptToken(settings_.siteFolder, destination_, token_, why, &otherPlaces)) {
+    recordState_ = RecordState::Blocked;
+    recordWhy_ = "the file " + tokens + " that ties it to this site could not be read (" + why + ")";
     if (message)
-      message("The file " + tokens + " could not be read: error " + std::to_string(err) + " - " +
-              files::ErrorText(err) + kCrLf +
+      message("The file " + tokens + " could not be read: " + why + kCrLf +
               "It ties the record on the server to this site: no remote file will be deleted.");
     return;
   }
-  if (!commands_->RemoteFileListed(kPublishedName)) return;  // a first upload here
-  const std::string local = files::JoinPath(files::ParentDir(settings_.logPath), ".plotward-published-received");
-  const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::Receive, kPublishedName, local});
-  std::vector<std::string> lines;
-  const int err = r.ok ? files::ReadLines(local, lines) : 0;
-  (void)files::DeleteFile(local);
-  if (!r.ok || err) {
+  auto blocked = [&](const std::string& reason) {
     // A record that is there and cannot be read is not replaced: what it
     // lists would be forgotten.
-    recordBlocked_ = true;
+    recordState_ = RecordState::Blocked;
+    recordWhy_ = reason;
+    log_.Write("The record " + where + " on the server could not be read: " + reason, true);
     if (message && !state_.UploadAbort)
-      message("The record of this site's uploads on the server (" + settings_.siteName + "/" + kPublishedName +
-              ") could not be read: " + (err ? files::ErrorText(err) : r.info.Text()) + kCrLf +
+      message("The record of this site's uploads on the server (" + where + ") could not be read: " + reason + kCrLf +
               "No remote file will be deleted.");
-    return;
+  };
+  auto untrusted = [&](const std::string& reason) {
+    recordState_ = RecordState::Untrusted;
+    recordWhy_ = reason;
+    log_.Write("The record " + where + " on the server could not be trusted: " + reason +
+                   ". No file it lists will be deleted.",
+               true);
+  };
+  // Asked for by its name, never looked for in a listing: a server may
+  // leave dot names out of its listings. Its size first: a record larger
+  // than any site's list of its own files is not fetched at all.
+  const platform::ftp::Result sized = commands_->RunWithRetry({FtpOp::Size, kPublishedName, ""});
+  if (state_.UploadAbort) return;
+  if (sized.ok && commands_->AnsweredSize() > kPublishedMaxBytes)
+    return blocked("it is " + std::to_string(commands_->AnsweredSize()) + " bytes, larger than " +
+                   std::to_string(kPublishedMaxBytes >> 20) +
+                   " MB, more than any site's list of its own files; it was not fetched");
+  FtpCommand fetch{FtpOp::Fetch, kPublishedName, ""};
+  fetch.maxBytes = kPublishedMaxBytes;
+  const platform::ftp::Result got = commands_->RunWithRetry(fetch);
+  if (state_.UploadAbort) return;
+  if (!got.ok) {
+    if (got.tooLarge)
+      return blocked("it is larger than " + std::to_string(kPublishedMaxBytes >> 20) +
+                     " MB, more than any site's list of its own files; the transfer was stopped there");
+    if (!sized.ok && got.failure == Failure::Refused) {
+      // Neither its size nor the file: none there, a first upload here.
+      recordWhy_ = "asked for " + where + ", it answered \"" + got.info.serverLine + "\"";
+      log_.Write("No record " + where + " on the server: " + got.info.Text(), true);
+      return;
+    }
+    return blocked(sized.ok ? "the server gives its size but refused to send it (" + got.info.Text() + ")"
+                            : got.info.Text());
   }
-  const std::optional<PublishedRecord> record = ParsePublishedRecord(lines);
-  if (record && !token_.empty() && record->token == token_ && record->destination == destination_) {
-    record_ = record->files;
-    return;
-  }
-  log_.Write("The record " + settings_.siteName + "/" + kPublishedName +
-                 " on the server is not this site's record of this place: no file it lists will be deleted.",
-             true);
+  std::optional<PublishedRecord> record = ParsePublishedRecord(commands_->TakeFetched(), &why);
+  if (!record) return untrusted(why);
+  const bool ours = !token_.empty() && record->check == DestinationCheck(token_, destination_);
+  if (!ours)
+    for (const auto& [token, place] : otherPlaces)
+      if (record->check == DestinationCheck(token, place))
+        return untrusted("it is the record of the uploads of this site to another place (" + place +
+                         "): the site folder on the server was copied or moved here");
+  if (token_.empty())
+    return untrusted("no token for this place is kept beside the site folder (" + tokens +
+                     "): it was lost (the program installed again, the site folder moved) or the uploads that wrote "
+                     "the record ran on another computer");
+  if (!ours)
+    return untrusted("it does not match the token kept beside the site folder for this place: another copy of the "
+                     "program wrote it");
+  record_ = std::move(record->files);
+  recordState_ = RecordState::Trusted;
 }
 
 bool SiteUpload::ListRemoteSite() {
   // Every folder of the remote site, before anything is said or deleted.
   remote_.reset();
-  BuiltFiles listed;
+  RecordedFiles listed;
   auto unlisted = [this](const std::string& where) {
     unlistedFolder_ = where;
     return false;
@@ -773,17 +947,24 @@ bool SiteUpload::ListRemoteSite() {
   if (!commands_->ListRemoteFolder()) return unlisted(settings_.siteName);
   const std::vector<platform::ftp::ListedEntry> top = commands_->RemoteEntries();
   for (const auto& e : top)
-    if (!e.name.empty() && e.name.back() != '/') listed[e.name] = e.size;
+    if (!e.name.empty() && e.name.back() != '/') listed[e.name] = {e.size, e.time};
   for (const char* kind : kSiteFolders) {
-    if (!std::any_of(top.begin(), top.end(), [kind](const auto& e) { return e.name == std::string(kind) + "/"; }))
-      continue;
-    if (!commands_->Run({FtpOp::Cd, kind, ""}).ok) return unlisted(settings_.siteName + "/" + kind);
+    const bool folder =
+        std::any_of(top.begin(), top.end(), [kind](const auto& e) { return e.name == std::string(kind) + "/"; });
+    // A listing of bare names does not tell a folder from a file.
+    const bool bare = std::any_of(top.begin(), top.end(), [kind](const auto& e) { return e.name == kind; });
+    if (!folder && !bare) continue;
+    if (!commands_->Run({FtpOp::Cd, kind, ""}).ok) {
+      if (bare && !folder && !state_.UploadAbort) continue;  // a file of that name
+      return unlisted(settings_.siteName + "/" + kind);
+    }
+    listed.erase(kind);  // a folder, listed by its bare name
     const bool ok = commands_->ListRemoteFolder();
     const std::vector<platform::ftp::ListedEntry> entries = commands_->RemoteEntries();
     commands_->Run({FtpOp::CdUp, "", ""});
     if (!ok) return unlisted(settings_.siteName + "/" + kind);
     for (const auto& e : entries)
-      if (!e.name.empty() && e.name.back() != '/') listed[std::string(kind) + "/" + e.name] = e.size;
+      if (!e.name.empty() && e.name.back() != '/') listed[std::string(kind) + "/" + e.name] = {e.size, e.time};
   }
   remote_ = std::move(listed);
   return true;
@@ -792,53 +973,128 @@ bool SiteUpload::ListRemoteSite() {
 void SiteUpload::CheckRemoteSite() {
   seen_.clear();
   missing_.clear();
+  unsized_.clear();
+  otherSize_.clear();
+  otherSizeExample_.clear();
   // What the server must hold: the build's files and what this upload sent,
   // with the size sent (the build's own where this upload did not send it).
   BuiltFiles expected = sentSizes_;
   if (built_) expected.insert(built_->begin(), built_->end());
   // The listed names as a server that ignores case finds them (the first
   // spelling of each), looked up once per file of a large site.
-  std::map<std::string, BuiltFiles::const_iterator> folded;
+  std::map<std::string, RecordedFiles::const_iterator> folded;
   for (auto it = remote_->cbegin(); it != remote_->cend(); ++it) folded.emplace(Folded(it->first), it);
+  // Each file of the build found, by its name as the server spells it; a
+  // size the listing does not show as sent, and a time it does not show,
+  // are asked of the server by name.
+  std::vector<std::pair<std::string, std::int64_t>> found;
+  std::set<std::string> askSize, askTime;
   for (const auto& [path, size] : expected) {
     // The name as sent, else the spelling that differs only in case: a
     // server that ignores case keeps the spelling it had.
-    BuiltFiles::const_iterator at = remote_->find(path);
+    RecordedFiles::const_iterator at = remote_->find(path);
     if (at == remote_->cend())
       if (const auto f = folded.find(Folded(path)); f != folded.end()) at = f->second;
-    if (at != remote_->end() && (at->second < 0 || at->second == size)) {
-      seen_[at->first] = size;
+    if (at == remote_->cend()) {
+      missing_.push_back(path);
+      log_.Write("Not on the server: " + settings_.siteName + "/" + path, true);
       continue;
     }
-    missing_.push_back(path);
-    log_.Write("Not on the server: " + settings_.siteName + "/" + path +
-                   (at == remote_->end() ? "" : " (" + std::to_string(at->second) + " bytes there, " +
-                                                    std::to_string(size) + " sent)"),
-               true);
+    found.push_back({at->first, size});
+    if (at->second.size != size) askSize.insert(at->first);
+    if (at->second.time.empty()) askTime.insert(at->first);
+  }
+  const RecordedFiles listed = *remote_;
+  const std::set<std::string> answered = AskServer(askSize, askTime);
+  for (const auto& [path, size] : found) {
+    const RecordedFile& shown = (*remote_)[path];
+    if (shown.size == size) {
+      seen_[path] = {size, shown.time};
+      continue;
+    }
+    const std::int64_t inListing = listed.at(path).size;
+    if (answered.count(path)) {
+      // The server's own count in bytes is another: not the file sent.
+      missing_.push_back(path);
+      log_.Write("Not on the server: " + settings_.siteName + "/" + path + " (" + std::to_string(shown.size) +
+                     " bytes there, " + std::to_string(size) + " sent)",
+                 true);
+    } else if (inListing < 0) {
+      unsized_.push_back(path);
+      log_.Write("Not confirmed: " + settings_.siteName + "/" + path + " (the server shows no size for it)", true);
+    } else {
+      if (otherSize_.empty())
+        otherSizeExample_ = path + ": listed as " + std::to_string(inListing) + ", " + std::to_string(size) +
+                            " bytes sent";
+      otherSize_.push_back(path);
+      log_.Write("Not confirmed: " + settings_.siteName + "/" + path + " (listed with size " +
+                     std::to_string(inListing) + ", " + std::to_string(size) + " bytes sent)",
+                 true);
+    }
   }
 }
 
-bool SiteUpload::WritePublishedRecord(const BuiltFiles& files) {
+std::set<std::string> SiteUpload::AskServer(const std::set<std::string>& sizes, const std::set<std::string>& times) {
+  std::set<std::string> answered;
+  // Folder by folder, as the server holds them.
+  std::map<std::string, std::set<std::string>> byKind;
+  for (const std::set<std::string>* paths : {&sizes, &times})
+    for (const std::string& path : *paths) byKind[KindAndName(path).first].insert(path);
+  auto unknownCommand = [](const platform::ftp::Result& r) {
+    return r.info.replyCode >= 500 && r.info.replyCode <= 504;
+  };
+  for (const auto& [kind, paths] : byKind) {
+    if (state_.UploadAbort) break;
+    const bool sizesLeft = !noSize_ && std::any_of(paths.begin(), paths.end(), [&](auto& p) { return sizes.count(p); });
+    const bool timesLeft = !noModTime_ && std::any_of(paths.begin(), paths.end(), [&](auto& p) { return times.count(p); });
+    if (!sizesLeft && !timesLeft) continue;
+    if (!kind.empty() && !commands_->Run({FtpOp::Cd, kind, ""}).ok) continue;
+    for (const std::string& path : paths) {
+      if (state_.UploadAbort) break;
+      const std::string name = KindAndName(path).second;
+      RecordedFile& shown = (*remote_)[path];
+      if (sizes.count(path) && !noSize_) {
+        const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::Size, name, ""});
+        if (r.ok) {
+          shown.size = commands_->AnsweredSize();
+          answered.insert(path);
+        } else if (unknownCommand(r)) {
+          noSize_ = true;
+        }
+      }
+      if (times.count(path) && !noModTime_ && !state_.UploadAbort) {
+        const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::ModTime, name, ""});
+        if (r.ok) shown.time = commands_->AnsweredTime();
+        else if (unknownCommand(r)) noModTime_ = true;
+      }
+    }
+    if (!kind.empty() && !state_.UploadAbort) commands_->Run({FtpOp::CdUp, "", ""});
+  }
+  return answered;
+}
+
+bool SiteUpload::WritePublishedRecord(const RecordedFiles& files) {
   // A record this copy of the program cannot prove is its own is replaced
   // by one with a new token, kept here before the record goes.
-  PublishedRecord record;
-  record.token = record_ && !token_.empty() ? token_ : NewToken();
-  record.destination = destination_;
-  record.files = files;
+  const std::string token =
+      recordState_ == RecordState::Trusted && !token_.empty() ? token_ : NewToken();
   auto failed = [this](const std::string& why) {
     if (message)
       message("The record of what this site has on the server could not be written: " + why + kCrLf +
               "No remote file was deleted.");
     return false;
   };
-  if (record.token != token_) {
-    if (const int err = KeepToken(settings_.siteFolder, destination_, record.token))
-      return failed(TokensPath(settings_.siteFolder) + " - error " + std::to_string(err) + " - " +
-                    files::ErrorText(err));
-    token_ = record.token;
+  if (token != token_) {
+    std::string why;
+    if (KeepToken(settings_.siteFolder, destination_, token, why))
+      return failed(TokensPath(settings_.siteFolder) + " - " + why);
+    token_ = token;
   }
+  PublishedRecord record;
+  record.check = DestinationCheck(token_, destination_);
+  record.files = files;
   const std::string local = files::JoinPath(files::ParentDir(settings_.logPath), ".plotward-published");
-  if (const int err = files::WriteLines(local, PublishedRecordLines(record)))
+  if (const int err = platform::records::Write(local, PublishedRecordOf(record)))
     return failed(local + " - error " + std::to_string(err) + " - " + files::ErrorText(err));
   const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::Send, kPublishedName, local});
   (void)files::DeleteFile(local);
@@ -854,12 +1110,15 @@ bool SiteUpload::ConnectUploadHost() {
   for (size_t i = 0; i < address->folders.size() && i < 5 && !state_.UploadAbort; ++i) {
     const std::string& folder = address->folders[i];
     if (folder.empty()) break;
-    if (!commands_->RemoteFolderListed(folder)) {
+    // A listing of bare names does not tell a folder from a file: a name
+    // listed so is entered if it can be.
+    const bool bare = !commands_->RemoteFolderListed(folder) && commands_->RemoteFileListed(folder);
+    if ((!bare && !commands_->RemoteFolderListed(folder)) ||
+        (!commands_->Run({FtpOp::Cd, folder, ""}).ok && bare && !state_.UploadAbort)) {
       if (message) message(folder + " subdirectory does not exist." + kCrLf + "Upload terminating.");
       state_.UploadAbort = true;
       return false;
     }
-    commands_->Run({FtpOp::Cd, folder, ""});
     if (state_.UploadAbort) return false;
     commands_->ListRemoteFolder();
   }
@@ -867,11 +1126,15 @@ bool SiteUpload::ConnectUploadHost() {
 }
 
 bool SiteUpload::EnterRemoteFolder(const std::string& name) {
-  if (!commands_->RemoteFolderListed(name)) {
+  // A listing of bare names does not tell a folder from a file: a name
+  // listed so is tried as the folder before one is made.
+  bool entered = !commands_->RemoteFolderListed(name) && commands_->RemoteFileListed(name) &&
+                 commands_->Run({FtpOp::Cd, name, ""}).ok;
+  if (!entered && !commands_->RemoteFolderListed(name)) {
     commands_->RunWithRetry({FtpOp::MkDir, name, ""});
     if (state_.UploadAbort) return false;
   }
-  commands_->Run({FtpOp::Cd, name, ""});
+  if (!entered) commands_->Run({FtpOp::Cd, name, ""});
   if (state_.UploadAbort) return false;
   commands_->ListRemoteFolder();
   if (state_.UploadAbort) return false;
@@ -909,47 +1172,93 @@ void SiteUpload::CleanUpRemote() {
 
 void SiteUpload::ChooseStale() {
   // What goes: a file the record shows an upload of this site put here,
-  // unchanged since, that the build did not write (its own list, not what
-  // is staged now: every file sent has left the stage), that is not staged
-  // to go either and that this upload did not send, each compared as a
-  // server that ignores case compares names.
+  // unchanged since (the server shows the size and the time recorded),
+  // that the build did not write (its own list, not what is staged now:
+  // every file sent has left the stage), that is not staged to go either
+  // and that this upload did not send, each compared as a server that
+  // ignores case compares names.
   BuiltFiles staged;
   (void)StagedTree(settings_.siteFolder, staged);
   std::set<std::string> build, folded;
-  for (const BuiltFiles* list : {&staged, &sentSizes_, &seen_})
+  for (const BuiltFiles* list : {&staged, &sentSizes_})
     for (const auto& [path, size] : *list) build.insert(path);
+  for (const auto& [path, file] : seen_) build.insert(path);
   if (built_)
     for (const auto& [path, size] : *built_) build.insert(path);
   build.insert(sentNow_.begin(), sentNow_.end());
   for (const std::string& path : build) folded.insert(Folded(path));
-  auto keep = [this](std::vector<std::string>& list, const std::string& path, const char* why) {
+  auto keep = [this](std::vector<std::string>& list, const std::string& path, const std::string& why) {
     list.push_back(path);
-    log_.Write("Kept on the server (" + std::string(why) + "): " + settings_.siteName + "/" + path, true);
+    log_.Write("Kept on the server (" + why + "): " + settings_.siteName + "/" + path, true);
   };
+  auto form = [](const std::string& time) { return time.substr(0, time.find(':')); };
+  const RecordedFiles none;
+  const RecordedFiles& record = record_ ? *record_ : none;
+  auto candidate = [&](const std::string& path) -> const RecordedFile* {
+    const auto [kind, name] = KindAndName(path);
+    if (build.count(path) || (kind.empty() && (name == kPublishedName || PartOf(name) == kPublishedName)))
+      return nullptr;
+    const auto recorded = record.find(path);
+    return recorded == record.end() ? nullptr : &recorded->second;
+  };
+  // What the listing does not show of a recorded file is asked by name:
+  // its size (also one the listing shows otherwise), and its time where
+  // the record holds one of MDTM's form.
+  std::set<std::string> askSize, askTime;
+  for (const auto& [path, shown] : *remote_) {
+    const RecordedFile* recorded = candidate(path);
+    if (!recorded || folded.count(Folded(path)) || recorded->size < 0 || recorded->time.empty()) continue;
+    // A listing in blocks shows another size for every file: SIZE counts bytes.
+    if (shown.size != recorded->size) askSize.insert(path);
+    if (form(shown.time) != form(recorded->time) && form(recorded->time) == "utc") askTime.insert(path);
+  }
+  if (!askSize.empty() || !askTime.empty()) (void)AskServer(askSize, askTime);
   // By folder, the site folder first, as the upload sends them.
   auto& doomed = stale_;
   doomed = {{"", {}}};
   for (const char* f : kSiteFolders) doomed.push_back({f, {}});
   staleCount_ = 0;
-  const BuiltFiles none;
-  const BuiltFiles& record = record_ ? *record_ : none;
-  for (const auto& [path, size] : *remote_) {
+  for (const auto& [path, shown] : *remote_) {
     const auto [kind, name] = KindAndName(path);
     if (build.count(path) || (kind.empty() && (name == kPublishedName || PartOf(name) == kPublishedName))) continue;
-    const auto recorded = record.find(path);
-    if (recorded == record.end()) {
-      keep(keptNotOurs_, path, "no upload of this site put it there");
+    const RecordedFile* recorded = candidate(path);
+    if (!recorded) {
+      keep(keptNotOurs_, path,
+           recordState_ == RecordState::Trusted ? "not in the record of what uploads of this site put there"
+                                                : "no record that can be trusted shows an upload of this site put it there");
       continue;
     }
     if (folded.count(Folded(path))) {
       keep(keptCase_, path, "its name differs only in case from a file of this build");
       continue;
     }
-    if (size >= 0 && size != recorded->second) {
+    if (recorded->size < 0 || recorded->time.empty()) {
+      keep(keptUnshown_, path, "the server showed no size or no time for it when it was recorded");
+      continue;
+    }
+    if (shown.size < 0) {
+      keep(keptUnshown_, path, "the server shows no size for it");
+      continue;
+    }
+    if (shown.size != recorded->size) {
       keep(keptChanged_, path, "changed since an upload of this site put it there");
       continue;
     }
-    if (!IsSiteFileName(kind, name) || !CleanUpMayDelete(*marker_, kind, name)) continue;
+    if (shown.time.empty() || form(shown.time) != form(recorded->time)) {
+      keep(keptUnshown_, path, "the server does not show its time as it was recorded");
+      continue;
+    }
+    if (shown.time != recorded->time) {
+      keep(keptChanged_, path, "changed since an upload of this site put it there: the same size, another time");
+      continue;
+    }
+    if (!IsSiteFileName(kind, name)) {
+      // Recorded, yet of no shape the clean-up sends a DELE for (a ':' a
+      // server may read as a separator): it stays, and the log says so.
+      log_.Write("Kept on the server (a name the clean-up does not delete): " + settings_.siteName + "/" + path, true);
+      continue;
+    }
+    if (!CleanUpMayDelete(*marker_, kind, name)) continue;
     for (auto& [folder, names] : doomed)
       if (folder == kind) {
         names.push_back(name);
@@ -978,7 +1287,7 @@ size_t SiteUpload::DeleteStale(const std::vector<std::pair<std::string, std::vec
         ++deleted;
         gone.push_back(kind.empty() ? name : kind + "/" + name);
       } else if (r.failure == Failure::Aborted) {
-        cutShort = name;
+        cutShort = kind.empty() ? name : kind + "/" + name;
         quietMs = r.quietMs;
         break;
       }
@@ -989,15 +1298,19 @@ size_t SiteUpload::DeleteStale(const std::vector<std::pair<std::string, std::vec
   }
   bool cutShortKnown = cutShort.empty();
   if (!cutShort.empty()) {
-    if (const std::optional<bool> asked = AskDeleted(cutShort, quietMs)) {
+    if (const std::optional<bool> asked = AskDeleted(KindAndName(cutShort).second, quietMs)) {
       cutShortKnown = true;
       if (*asked) ++deleted;
     }
   }
+  // What the end box repeats: a delete whose end is not known, and how
+  // many of the rest stay.
+  if (!cutShortKnown) deleteNotKnown_ = cutShort;
+  notDeleted_ = total - deleted - (cutShortKnown ? 0 : 1);
   // The record no longer lists what went (a record that still does names
   // only files that are not there).
   if (!gone.empty() && !state_.UploadAbort) {
-    BuiltFiles files = *record_;
+    RecordedFiles files = *record_;
     for (const std::string& path : gone) files.erase(path);
     if (WritePublishedRecord(files)) record_ = files;
   }

@@ -5,14 +5,17 @@
 // what the next upload ("Upload files not sent") has to send.
 //
 // Once every file is sent, the upload lists the remote site and says "all
-// files were sent" only when it holds every file of the build; it keeps a
-// record there of what it saw (see PublishedRecord), and only what that
-// record shows is ever deleted from the server.
+// files were sent" only when it shows every file of the build with the
+// size sent (asked by name where the listing shows none); it keeps a record
+// there of what it saw (see PublishedRecord), and only what that record
+// shows, still of its recorded size and time, is ever deleted from the
+// server.
 //
 // Widget-free: the window that starts an upload gives the settings, shows
 // what the callbacks hand it and keeps the UploadState between uploads.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -38,6 +41,16 @@ bool IsSiteFileName(const std::string& folderKind, const std::string& name);
 // build did not stage: after a build of a lot range, never a page of a lot
 // outside the range, nor a picture or picture page.
 bool CleanUpMayDelete(const SiteMarker& marker, const std::string& folderKind, const std::string& name);
+
+// A file as the server shows it: its size (-1 where not shown) and its
+// modification time in platform::ftp::ListedEntry::time's tagged form (""
+// where not shown).
+struct RecordedFile {
+  std::int64_t size = -1;
+  std::string time;
+  bool operator==(const RecordedFile&) const = default;
+};
+using RecordedFiles = std::map<std::string, RecordedFile>;
 
 struct UploadSettings {
   std::string webHome;         // "host[:port][/folder...]", a scheme allowed
@@ -103,6 +116,8 @@ class SiteUpload {
   // sent, removed and kept; of one whose server lacks files that were sent.
   std::string CompleteMessage() const;
   std::string MissingMessage() const;
+  // Of one whose server does not show every file it was sent whole.
+  std::string UnconfirmedMessage() const;
   // The steps of RunUpload.
   void RunUpload();
   void ForgetLastUpload();
@@ -117,18 +132,28 @@ class SiteUpload {
   // Records in the marker where the files go, before the first send; false
   // (said, the upload stopped) when the marker cannot be written.
   bool RecordDestination();
-  // Reads the record of what uploads of this site put at this destination
-  // (the server's copy, trusted only when it repeats the token kept here).
+  // Reads the record of what uploads of this site put at this destination,
+  // asked for by its name within kPublishedMaxBytes (the server's copy,
+  // trusted only when its check matches the token kept here for this
+  // place); recordState_ and recordWhy_ say what became of it.
   void ReadPublishedRecord();
   // Lists every folder of the remote site, with sizes, into remote_; false
   // (said) when one of them cannot be listed.
   bool ListRemoteSite();
   // Finds every file of the build and every file this upload sent among
-  // the listed ones (as the server compares names): seen_ and missing_.
+  // the listed ones (as the server compares names): seen_, missing_, and
+  // what the server does not show whole (unsized_, otherSize_).
   void CheckRemoteSite();
+  // Asks SIZE and MDTM of the paths (as the server spells them) whose
+  // listing did not show them, folder by folder, into remote_; a server
+  // that does not know a command is not asked it again.
+  // Returns the paths whose size SIZE gave.
+  std::set<std::string> AskServer(const std::set<std::string>& sizes, const std::set<std::string>& times);
   // Sends the record of what this site has on the server now: what the
   // trusted record listed and is still there unchanged, and what was seen.
-  bool WritePublishedRecord(const BuiltFiles& files);
+  bool WritePublishedRecord(const RecordedFiles& files);
+  // The end box's words on the record and the files kept.
+  std::string RecordText() const;
   // Whether name is gone from the current remote folder, asked of a server
   // still answering (quietMs: its silence at the abort); nullopt when not known.
   std::optional<bool> AskDeleted(const std::string& name, std::int64_t quietMs);
@@ -167,39 +192,62 @@ class SiteUpload {
   // The record of what uploads of this site put here: trusted only when it
   // repeats the token kept beside the site folder for this destination.
   std::string token_;                // that token ("" when none is kept yet)
-  std::optional<BuiltFiles> record_; // the trusted record's files
-  bool recordBlocked_ = false;       // a record could not be read: none is written, nothing deleted
+  std::optional<RecordedFiles> record_;  // the trusted record's files
+  // What became of the record: none there (a first upload here), trusted,
+  // not trusted (replaced by a record of this site's own), or blocked (it
+  // could not be read or is not this program's to replace: none is
+  // written, nothing deleted). recordWhy_ says why, in the box's words.
+  enum class RecordState { None, Trusted, Untrusted, Blocked };
+  RecordState recordState_ = RecordState::None;
+  std::string recordWhy_;
   // What the server holds (by path under the site folder, as it spells
   // it), and what of the build it was seen to hold or lack.
-  std::optional<BuiltFiles> remote_;
+  std::optional<RecordedFiles> remote_;
   std::string unlistedFolder_;       // the remote folder that could not be listed
-  BuiltFiles seen_;
+  RecordedFiles seen_;
   std::vector<std::string> missing_;
+  // Files of the build the server lists with no size, or with a size that
+  // is not the one sent, and did not give one by SIZE either.
+  std::vector<std::string> unsized_, otherSize_;
+  std::string otherSizeExample_;
+  bool noSize_ = false, noModTime_ = false;  // the server does not know SIZE, MDTM
   // The end box's account of the server.
   std::int64_t removed_ = 0;
   bool cleanedUpNow_ = false;
-  std::vector<std::string> keptNotOurs_, keptChanged_, keptCase_;
+  std::string deleteNotKnown_;       // a delete cut short by Abort whose end is not known
+  size_t notDeleted_ = 0;            // stale files left by an Abort or a refusal
+  std::vector<std::string> keptNotOurs_, keptChanged_, keptCase_, keptUnshown_;
   std::vector<std::pair<std::string, std::vector<std::string>>> stale_;  // by folder
   size_t staleCount_ = 0;
 };
 
+
 // The record an upload keeps in the remote site folder: the files uploads
-// of this site put at this destination, each with the size the server
-// showed. Its token is kept beside the site folder too (kUploadTokensName),
-// one per destination: a record copied with its folder to another place,
-// or written by another copy of the program, repeats no token kept here and
-// proves nothing.
+// of this site put at this destination, each with the size and the time
+// the server showed after the send. It stands where every visitor of the
+// site may read it, so it names no login, host or folder: it carries only
+// a check of the destination keyed by a token (DestinationCheck). The token
+// and the destination stay beside the site folder (kUploadTokensName), one
+// token per destination: a record copied with its folder to another place,
+// or written by another copy of the program, matches no token kept here
+// and proves nothing.
 inline constexpr const char* kPublishedName = ".plotward-published";
 inline constexpr const char* kUploadTokensName = ".plotward-uploads";
+// The largest record asked for: a site's list of its own files is far
+// smaller; a larger one is refused before it is fetched, and a fetch is
+// stopped there whatever the server said of its size.
+inline constexpr std::int64_t kPublishedMaxBytes = std::int64_t(8) << 20;
 struct PublishedRecord {
-  std::string token;
-  std::string destination;
-  BuiltFiles files;
+  std::string check;  // DestinationCheck of the token and the destination
+  RecordedFiles files;
 };
-std::vector<std::string> PublishedRecordLines(const PublishedRecord& record);
-// nullopt for lines that are not a whole record (a line cut off, a count
-// that does not match, a name no build writes).
-std::optional<PublishedRecord> ParsePublishedRecord(const std::vector<std::string>& lines);
+// HMAC-SHA-256 of the destination keyed by the token, in hex.
+std::string DestinationCheck(const std::string& token, const std::string& destination);
+// The record's bytes (platform::records, kind "site-upload").
+std::string PublishedRecordBytes(const PublishedRecord& record);
+// nullopt for bytes that are not a whole record (cut short, damaged, of an
+// earlier shape, a name outside the site's folders); why says which.
+std::optional<PublishedRecord> ParsePublishedRecord(const std::string& bytes, std::string* why = nullptr);
 
 // The site folder's staged files that are still to be sent (dot files
 // aside), over the site folder and its four folders; -1 when one of them
