@@ -5,7 +5,7 @@
 # builds that one with GCC instead, so their absence is reported and not fatal.
 set -euo pipefail
 pkgs=(cmake ninja-build clang-19 g++ pkg-config ccache
-      qt6-base-dev qt6-image-formats-plugins libgl-dev libcurl4-openssl-dev libzip-dev
+      qt6-base-dev qt6-base-private-dev qt6-image-formats-plugins libgl-dev libxcb1-dev libcurl4-openssl-dev libzip-dev
       libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
       fonts-liberation2
       poppler-utils python3 python3-pyftpdlib vsftpd chromium tidy)

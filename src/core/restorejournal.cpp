@@ -424,6 +424,7 @@ int RemoveStageFolder(const std::string& stage) {
     if (kind != pf::EntryKind::File) return pf::kPathFileAccess;
     if (const int err = pf::DeleteExact(file)) return err;
   }
+  pf::ReachKillPoint("restore stage emptied");
   return pf::RemoveDirExact(stage);
 }
 
@@ -497,6 +498,23 @@ PicStand PicturesStand(const RestorePlaces& p, const RestoreJournal& j) {
   return picId.empty() ? PicStand::Unknown : PicStand::Either;
 }
 
+// Whether the folder the restore made for its stage still stands at the
+// stage's name: the folder of the identity the journal recorded, or, before
+// that was recorded, the folder at the name whose token the journal held
+// before the stage was made. Proven or not by what it holds, the journal
+// names it, and goes only once it has gone: a stage emptied by a removal
+// stopped before its last step, or one whose record was never written
+// whole, is found again by the journal and by nothing else. An earlier
+// version's stage, named without a token, is known by its name alone and
+// is never taken on that.
+bool JournalsStageStands(const RestorePlaces& p, const RestoreJournal& j) {
+  if (j.version < 3 || !j.staged) return false;
+  const std::string stage = StageOf(p, j);
+  if (stage.empty()) return false;
+  const std::string id = FolderIdOf(stage);
+  return !id.empty() && (j.stageId.empty() || id == j.stageId);
+}
+
 // What each file holds now, for a message after a step that failed or a
 // recovery that could not be proven.
 std::vector<std::string> DescribeState(const RestorePlaces& p, const RestoreJournal& j) {
@@ -562,7 +580,10 @@ std::vector<std::string> DescribeState(const RestorePlaces& p, const RestoreJour
                                         " is neither the folder the restore replaced nor the backup's pictures.");
       break;
   }
-  if (StageHere(p, j)) lines.push_back("The backup's pictures wait in: " + StageOf(p, j));
+  if (StageHere(p, j))
+    lines.push_back("The backup's pictures wait in: " + StageOf(p, j));
+  else if (JournalsStageStands(p, j))
+    lines.push_back("The folder the restore made for the backup's pictures is left as it is: " + StageOf(p, j));
   return lines;
 }
 
@@ -577,6 +598,19 @@ std::vector<std::string> FailedStep(const RestorePlaces& p, const RestoreJournal
 std::vector<std::string> NotProven(const RestorePlaces& p, const RestoreJournal& j, const std::string& what) {
   std::vector<std::string> lines = {what, ""};
   for (const std::string& l : DescribeState(p, j)) lines.push_back(l);
+  return lines;
+}
+
+// The restore's stage, left because it holds what the restore cannot prove
+// it put there (a file added since, or what a write of its record stopped
+// half-way left without its record of asides): named with what to do; its
+// journal stays and names it again until it has gone.
+std::vector<std::string> StageLeft(const RestorePlaces& p, const RestoreJournal& j) {
+  std::vector<std::string> lines = NotProven(
+      p, j, "The folder the restore made for the backup's pictures holds files the restore cannot prove it put there.");
+  lines.insert(lines.end(), {"", "Look at the files in " + StageOf(p, j) + ", keep any you want elsewhere, and",
+                             "remove that folder: the next open of the database then removes the journal " +
+                                 p.journal + "."});
   return lines;
 }
 
@@ -921,8 +955,12 @@ void BoundKeptCopies(const RestorePlaces& p, int newest, RestoreCompletion& c) {
 // backup's pictures, nothing of the clerk's. Removed where it is the
 // journal's (StageHere); where it was made and its record or identity not
 // yet written, only while still empty (an rmdir takes nothing else), and
-// only the folder of the journal's identity where that was recorded. 0 or
-// the error; removed: one went.
+// only the folder of the journal's identity where that was recorded. A
+// write of its record stopped before its rename leaves that write's aside
+// in it, which goes first where the record of asides proves it. 0 or the
+// error; removed: one went. A stage still standing after this holds what
+// nothing proves the restore's (JournalsStageStands): the caller keeps the
+// journal that names it.
 int RemoveUnswappedStage(const RestorePlaces& p, const RestoreJournal& j, bool& removed) {
   removed = false;
   const std::string stage = StageOf(p, j);
@@ -931,6 +969,7 @@ int RemoveUnswappedStage(const RestorePlaces& p, const RestoreJournal& j, bool& 
     if (const int err = RemoveStageFolder(stage)) return err;
     removed = true;
   } else if (j.stageId.empty() || FolderIdOf(stage) == j.stageId) {
+    if (!j.stageId.empty()) (void)pf::RemoveOwnAsidesIn(stage);
     removed = pf::RemoveDir(stage) == pf::kOk;
   }
   return pf::kOk;
@@ -1052,6 +1091,11 @@ std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJourna
       if (int err = RemoveStageFolder(stage))
         return FailedStep(p, j, "The backup's staged pictures could not be removed.", err);
       changed = true;
+    } else if (JournalsStageStands(p, j) && !j.stageId.empty() && pf::RemoveDir(stage) == pf::kOk) {
+      // Emptied by a removal stopped before its last step, its record gone
+      // with the rest: the folder of the journal's identity goes while
+      // empty, as an rmdir takes nothing else.
+      changed = true;
     }
   }
   // Both halves, seen again.
@@ -1059,6 +1103,7 @@ std::vector<std::string> UndoRestore(const RestorePlaces& p, const RestoreJourna
   if (DatabaseStand(p, j) != DbStand::Old || !(pics == PicStand::Old || pics == PicStand::Either) ||
       (j.staged && StageBack(p, j)))
     return NotProven(p, j, "The restore could not be undone whole.");
+  if (JournalsStageStands(p, j)) return StageLeft(p, j);
   return {};
 }
 
@@ -1361,6 +1406,7 @@ bool RestoreRun::MakeStage(RestoreStepFailure& f) {
     f = {err, pf::ErrorText(err), stage};
     return false;
   }
+  pf::ReachKillPoint("restore stage made");
   j_.stageId = FolderIdOf(stage);
   if (j_.stageId.empty() || !Record(f)) {
     // Made a moment ago and still empty: nothing is lost with it.
@@ -1369,6 +1415,7 @@ bool RestoreRun::MakeStage(RestoreStepFailure& f) {
     if (!f.error) f = {pf::kDeviceIO, pf::ErrorText(pf::kDeviceIO), stage};
     return false;
   }
+  pf::ReachKillPoint("restore stage identified");
   // The record that repeats the journal's key: a folder made later in the
   // same inode, or given this name by hand, does not hold it.
   if (const int err = rec::Write(pf::JoinPath(stage, kStageRecord), StageRecordOf(j_.stageKey))) {
@@ -1385,6 +1432,8 @@ std::vector<std::string> RestoreRun::Abandon() {
     lines.insert(lines.end(), {"", "The next open of the database removes them."});
     return lines;
   }
+  // The journal names a stage it cannot remove, and stays while it does.
+  if (JournalsStageStands(p_, j_)) return StageLeft(p_, j_);
   if (const int err = RemoveRestoreJournal(p_.database))
     return {"The database file and the picture folder are as they were.",
             "The journal " + p_.journal + " could not be removed (" + pf::ErrorText(err) +
@@ -1561,6 +1610,10 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std
     if (int err = RemoveUnswappedStage(p, j, r.removedLeft)) {
       r.problems = FailedStep(p, j, "The backup's staged pictures could not be removed.", err);
       r.changed = true;
+      return r;
+    }
+    if (JournalsStageStands(p, j)) {
+      r.problems = StageLeft(p, j);
       return r;
     }
   } else {

@@ -55,7 +55,13 @@
 // (".plotward-restore"); one without that record is no restore's. Such a
 // record left in the picture folder with no journal beside the database
 // (its removal at the end of a restore failed) proves nothing any more,
-// and the next open removes it.
+// and the next open removes it. A journal goes only once the stage it
+// names has gone: a stage a kill left without its record (made and not
+// yet recorded, its record's write stopped before the rename, or emptied
+// by a removal stopped before its last step) is found by the journal
+// alone, and goes while empty, after the aside of its record's write that
+// the record of asides proves; one holding anything else stays, is named
+// with what to do, and keeps its journal.
 //
 // Journals of earlier versions (which named their kept copies NAME.cmf.bak
 // and PICS/NAME.bak and their stage PICS/.NAME.restore or .NAME.XXXXXX) are

@@ -91,13 +91,26 @@ void ShowFtpWindow(QWidget* parent) {
   window.exec();
 }
 
-std::string FtpReceivingRecord() {
+// The work folder's, where the record folder is not set (and where an
+// earlier version kept it).
+std::string WorkFolderReceivingRecord() {
   const std::string& work = core::StartUpValues().WorkDir;
   return work.empty() ? std::string() : files::JoinPath(work, kFtpReceivingName);
 }
 
+std::string FtpReceivingRecord() {
+  // In the record folder, which a restart keeps: a power cut during a
+  // receive is followed by a boot that empties the work folder, and the
+  // next start must still name the receive it ended.
+  const std::string records = files::RecordFolderPath();
+  return records.empty() ? WorkFolderReceivingRecord() : files::JoinPath(records, kFtpReceivingName);
+}
+
 void RemoveUnfinishedFtpReceives() {
-  if (const std::vector<std::string> removed = RemoveUnfinishedReceives(FtpReceivingRecord()); !removed.empty())
+  std::vector<std::string> removed = RemoveUnfinishedReceives(FtpReceivingRecord());
+  if (const std::string old = WorkFolderReceivingRecord(); !old.empty() && old != FtpReceivingRecord())
+    for (std::string& path : RemoveUnfinishedReceives(old)) removed.push_back(std::move(path));
+  if (!removed.empty())
     platform::MsgBox(UnfinishedReceiveText(removed), platform::MsgButtons::OK, "Receive", 0,
                      platform::MsgIcon::Information);
 }

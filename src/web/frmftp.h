@@ -93,6 +93,7 @@ void ShowFtpWindow(QWidget* parent);
 // one box (RemoveUnfinishedReceives).
 void RemoveUnfinishedFtpReceives();
 // Where a Receive records the file it is writing: kFtpReceivingName in the
-// work folder ("" when there is none).
+// record folder that a restart keeps (files::RecordFolderPath), else in the
+// work folder ("" when there is neither).
 std::string FtpReceivingRecord();
 }  // namespace web

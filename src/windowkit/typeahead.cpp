@@ -1,33 +1,44 @@
 #include "windowkit/typeahead.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QAction>
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
-#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdint>
+#include <utility>
 #include <vector>
+
+// Qt's window-system seam: every key the platform hands over (X's, or a
+// test's) passes here before Qt's modal blocking decides whether a window
+// may take it.
+#include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
+// X's key events, as Qt's X platform hands them to native event filters.
+#include <xcb/xcb.h>
 
 namespace windowkit {
 namespace {
 
-// Posted when a shortcut is seen; handled once the event loop has nothing
-// more urgent to do.
+// Posted when a key is seen; handled once the event loop has nothing more
+// urgent to do.
 QEvent::Type KeyCommandDone() {
   static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
   return type;
 }
 
-// A window a command key opened, and the windows shown when it came.
+// A window a key opened, and the windows shown when it came.
 struct Opened {
   QPointer<QWidget> window;
   std::vector<QPointer<QWidget>> under;
-  bool modal = false;    // its modality is kept here, while it is shown
+  bool modal = false;    // Qt keeps it modal to the whole program: it takes the keys while shown
   bool reached = false;  // it has had the keyboard
 };
 
@@ -45,12 +56,40 @@ bool Takes(const QWidget* w) {
   }
 }
 
+// The top-level widget of a window-system window.
+QWidget* WidgetOf(const QWindow* handle) {
+  if (!handle) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowHandle() == handle) return w;
+  return nullptr;
+}
+
+// The window a shortcut's owner lives in: an action's widget, a menu's
+// owner for an action in a menu (a menu is a window of its own).
+QWidget* OwnerWindow(QObject* owner) {
+  QWidget* w = nullptr;
+  if (auto* action = qobject_cast<QAction*>(owner)) {
+    for (QObject* o : action->associatedObjects())
+      if (o->isWidgetType()) {
+        w = static_cast<QWidget*>(o);
+        break;
+      }
+  }
+  // (Bounded: an object tree has no cycles, and a deep one is no owner.)
+  for (int n = 0; !w && owner && n < 256; ++n, owner = owner->parent())
+    if (owner->isWidgetType()) w = static_cast<QWidget*>(owner);
+  for (int n = 0; w && n < 64 && w->window()->windowType() == Qt::Popup && w->window()->parentWidget(); ++n)
+    w = w->window()->parentWidget();
+  return w ? w->window() : nullptr;
+}
+
 class CommandKeyWatch final : public QObject {
  public:
   using QObject::QObject;
 
   bool armed = false;
-  unsigned windowsShown = 0;  // windows that take the keyboard, shown so far
+  bool activating = false;     // a key sent on is activating its window
+  unsigned windowsShown = 0;   // windows that take the keyboard, shown so far
   std::vector<Opened> opened;  // at most one per window shown
 
   Opened* Latest() {
@@ -58,18 +97,8 @@ class CommandKeyWatch final : public QObject {
     return opened.empty() ? nullptr : &opened.back();
   }
 
-  // The window an event is aimed at, as a top-level widget.
-  static QWidget* WindowOf(QObject* o) {
-    if (o->isWidgetType()) return static_cast<QWidget*>(o)->window();
-    if (o->isWindowType()) {
-      auto* handle = static_cast<QWindow*>(o);
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowHandle() == handle) return w;
-    }
-    return nullptr;
-  }
-
-  // The opening whose windows-under hold `w`, newest first.
+  // The opening whose windows-under hold `w` and which still takes the keys
+  // typed toward them, newest first.
   Opened* Over(const QWidget* w) {
     if (!w) return nullptr;
     for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
@@ -89,17 +118,38 @@ class CommandKeyWatch final : public QObject {
     armed = false;
     Opened o;
     o.window = w;
+    o.modal = w->windowModality() == Qt::ApplicationModal;
     for (QWidget* t : QApplication::topLevelWidgets())
       if (t != w && t->isVisible() && Takes(t)) o.under.emplace_back(t);
-    // A window that the window system keeps modal would block these windows
-    // at once, dropping the keys still on their way to them. Not when a
-    // modal window is up already: this one must then stand over it.
-    if (w->isModal() && !QGuiApplication::modalWindow()) {
-      if (QWindow* handle = w->windowHandle()) handle->setModality(Qt::NonModal);
-      o.modal = true;
-    }
-    std::erase_if(opened, [w](const Opened& x) { return x.window == w || !x.window; });
+    std::erase_if(opened, [w](const Opened& x) { return x.window == w || !x.window || !x.window->isVisible(); });
     opened.push_back(std::move(o));
+  }
+
+  // The newest opening that still takes the keys typed toward another
+  // window.
+  Opened* Taking() {
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+      if (it->window && it->window->isVisible() && (it->modal || !it->reached)) return &*it;
+    return nullptr;
+  }
+
+  // The window a key typed toward `to` goes to instead; null to leave it.
+  // A key typed toward a window that has gone, or toward none, is one the
+  // window system still had on its way there: typed at a menu, which held
+  // the keyboard until the item chosen opened a window (that window takes
+  // it), or at a window a key closed (the window that has the keyboard
+  // now, or else the one it came from, takes it).
+  QWindow* Redirect(QWindow* to) {
+    if (to && to->isVisible()) {
+      Opened* o = opened.empty() ? nullptr : Over(WidgetOf(to));
+      QWindow* handle = o ? o->window->windowHandle() : nullptr;
+      return handle != to ? handle : nullptr;
+    }
+    if (Opened* o = Taking()) return o->window->windowHandle();
+    if (QWindow* focus = QGuiApplication::focusWindow(); focus && focus != to && focus->isVisible()) return focus;
+    const QWidget* gone = WidgetOf(to);
+    QWidget* from = gone && gone->parentWidget() ? gone->parentWidget()->window() : nullptr;
+    return from && from->isVisible() ? from->windowHandle() : nullptr;
   }
 
   // A window that had the keyboard closes: the window it came from takes
@@ -119,22 +169,28 @@ class CommandKeyWatch final : public QObject {
     });
   }
 
-  static bool Give(QWidget* to, const QKeyEvent* k) {
-    QWidget* box = to->focusWidget() ? to->focusWidget() : to;
-    QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
-                   k->nativeModifiers(), k->text(), k->isAutoRepeat(), ushort(k->count()));
-    QApplication::sendEvent(box, &copy);
-    return true;
+  void Arm() {
+    if (armed) return;
+    armed = true;
+    QCoreApplication::postEvent(this, new QEvent(KeyCommandDone()), Qt::LowEventPriority);
   }
 
   bool eventFilter(QObject* watched, QEvent* e) override {
     switch (e->type()) {
       case QEvent::Shortcut:
-        // Looked at only: the shortcut goes on to its receiver.
-        if (!armed) {
-          armed = true;
-          QCoreApplication::postEvent(this, new QEvent(KeyCommandDone()), Qt::LowEventPriority);
-        }
+        // A shortcut of a window under one that waits for the keys typed
+        // toward it (or under a modal one): the key was meant for the
+        // window on top, where it has gone as a key.
+        if (!opened.empty() && Over(OwnerWindow(watched))) return true;
+        Arm();
+        return false;
+      case QEvent::ShortcutOverride:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        // Any key may open a window: a menu's letter, Return on a menu
+        // item or in a list, a window's own key handler, Space on a button
+        // (which clicks as the key comes up).
+        if (watched->isWindowType()) Arm();
         return false;
       case QEvent::Show:
         if (watched->isWidgetType() && Takes(static_cast<QWidget*>(watched))) {
@@ -146,59 +202,24 @@ class CommandKeyWatch final : public QObject {
         if (watched->isWidgetType()) GiveBackKeyboard(static_cast<QWidget*>(watched));
         return false;
       case QEvent::WindowActivate:
-        for (Opened& o : opened)
-          if (o.window == watched) o.reached = true;
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
-          // A window under a modal one was given the keyboard (a click on
-          // it): the modal one takes it back, as the window system's would.
-          Opened* o = Over(static_cast<QWidget*>(watched));
-          if (o && o->modal) {
-            QPointer<QWidget> to = o->window;
-            QTimer::singleShot(0, to, [to] {
-              if (to && to->isVisible()) {
-                to->raise();
-                to->activateWindow();
-              }
-            });
+        // Given the keyboard by the window system (not by the keys sent on
+        // to it): it takes the keys typed toward it from now on. A window
+        // under one that is not modal given it: the user has turned to it.
+        if (!activating && watched->isWidgetType())
+          for (Opened& o : opened) {
+            if (o.window == watched) o.reached = true;
+            for (const QPointer<QWidget>& u : o.under)
+              if (u == watched && !o.modal) o.reached = true;
           }
-        }
         return false;
-      case QEvent::ShortcutOverride:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
       case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::Close:
-        break;
+        // A click on a window under one that is not modal: the user has
+        // turned to the window under, which keeps its keys from now on.
+        if (!opened.empty() && watched->isWindowType() && e->spontaneous())
+          if (Opened* o = Over(WidgetOf(static_cast<QWindow*>(watched))); o && !o->modal) o->reached = true;
+        return false;
       default:
         return false;
-    }
-    if (opened.empty()) return false;
-    Opened* o = Over(WindowOf(watched));
-    if (!o) return false;
-    switch (e->type()) {
-      case QEvent::ShortcutOverride:
-        // Claimed, so that no command of the window under fires: the key
-        // comes as a key press, and goes on to the window opened.
-        e->accept();
-        return true;
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-        return Give(o->window, static_cast<QKeyEvent*>(e));
-      case QEvent::Close:
-        if (!o->modal || !e->spontaneous()) return false;
-        e->ignore();
-        return true;
-      default:
-        // A click under a window that is not modal: the user has turned to
-        // the window under, which keeps its keys from now on.
-        if (!o->modal) {
-          o->reached = true;
-          return false;
-        }
-        return true;
     }
   }
 
@@ -214,6 +235,65 @@ QPointer<CommandKeyWatch>& Watch() {
   return watch;
 }
 
+// Sends each key typed toward a window that waits for one a key opened to
+// that window, before Qt decides whether the window typed at may take it.
+class KeyRedirect final : public QWindowSystemEventHandler {
+ public:
+  bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
+    if (e->type == QWindowSystemInterfacePrivate::Key && Watch()) {
+      auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
+      if (key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease) {
+        QWindow* to = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
+        if (QWindow* instead = Watch()->Redirect(to)) {
+          key->window = instead;
+          key->flags &= ~QWindowSystemInterfacePrivate::WindowSystemEvent::NullWindow;
+          // The window takes the keys as the window that has the keyboard:
+          // Tab selects the box it moves to, its own shortcuts answer and
+          // those of the windows under it do not. (The window manager's
+          // own activation, when it comes, finds it active already.)
+          if (QGuiApplication::focusWindow() != instead) {
+            Watch()->activating = true;
+            QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+                instead, Qt::ActiveWindowFocusReason);
+            if (Watch()) Watch()->activating = false;
+          }
+        }
+      }
+    }
+    return QWindowSystemEventHandler::sendEvent(e);
+  }
+};
+
+// X gives a key to the window that held the keyboard when it was typed: a
+// menu's keys go to the menu, which grabs the keyboard while it is shown,
+// and a window's keys to it until the window manager has given the
+// keyboard to another. Those typed behind the menu's letter that chose an
+// item, or behind the key that closed a window, come after that window has
+// gone, and Qt's X platform drops a key for a window it no longer has
+// before any other seam sees it; they are given to the window that takes
+// them instead (see Redirect), as though typed there.
+class GoneWindowKeys final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (!Watch() || type != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const std::uint8_t kind = event->response_type & 0x7f;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    // (A key release has the key press's layout.)
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    QWindow* gone = nullptr;  // hidden, or destroyed (null)
+    for (QWindow* w : QGuiApplication::allWindows()) {
+      if (!w->handle() || w->winId() != WId(key->event)) continue;
+      if (w->isVisible()) return false;
+      gone = w;
+    }
+    QWindow* to = Watch()->Redirect(gone);
+    if (!to || !to->handle()) return false;
+    key->event = xcb_window_t(to->winId());
+    return false;
+  }
+};
+
 }  // namespace
 
 void WatchCommandKeys() {
@@ -221,6 +301,12 @@ void WatchCommandKeys() {
   if (!watch && qApp) {
     watch = new CommandKeyWatch(qApp);
     qApp->installEventFilter(watch);
+    // Both live as long as the program: Qt holds them to the end, past the
+    // point where their destructors could still reach Qt to let go.
+    static auto* redirect = new KeyRedirect;
+    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(redirect);
+    static auto* goneWindowKeys = new GoneWindowKeys;
+    qApp->installNativeEventFilter(goneWindowKeys);
   }
 }
 
@@ -232,13 +318,6 @@ QWidget* WindowOpenedByKey() {
   return o && (o->modal || !o->reached) ? o->window.data() : nullptr;
 }
 
-QWidget* ActiveModalWindow() {
-  if (QWidget* m = QApplication::activeModalWidget()) return m;
-  if (!Watch()) return nullptr;
-  Watch()->Drop();
-  for (auto it = Watch()->opened.rbegin(); it != Watch()->opened.rend(); ++it)
-    if (it->modal) return it->window.data();
-  return nullptr;
-}
+QWidget* ActiveModalWindow() { return QApplication::activeModalWidget(); }
 
 }  // namespace windowkit

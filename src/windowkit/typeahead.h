@@ -1,42 +1,50 @@
 #pragma once
-// The keys a fast typist sends behind a command key (Ctrl+F, then the name
-// to find). The window system gives each key to the window that had the
-// keyboard when it was typed; on a busy desktop the window the command
+// The keys a fast typist sends behind a key that opens a window (Ctrl+F
+// then the name to find; Alt+D B then a folder; Enter on a list row then
+// the new entry). The window system gives each key to the window that had
+// the keyboard when it was typed; on a busy desktop the window the key
 // opens is shown some time before the window manager gives it the
-// keyboard, and the keys typed meanwhile still go to the window the
-// command was typed in. A window blocked by a modal one drops them before
+// keyboard, and the keys typed meanwhile still go to the window the key
+// was typed in. When the new window is modal, Qt drops them there, before
 // any widget or filter sees them.
 //
-// So a window that a command key opens takes them: until it has the
-// keyboard, every key aimed at the windows it came over goes to its focus
-// box, in order. A modal window opened so is not made modal in the window
-// system (which would drop those keys): its modality is kept here instead,
-// for as long as it is shown; the windows it came over take no keys, clicks,
-// wheels or closes of their own, as a modal window's would not. Windows
-// opened from it later (its message boxes, the help window) stay usable.
+// So a window that a key opens takes them: until it has the keyboard (for
+// as long as it is shown, when it is modal), every key aimed at the windows
+// it came over goes to it instead, in order, caught where the window system
+// hands the key to Qt, ahead of Qt's modal blocking. The window's modality
+// is Qt's own, whatever opened it: the windows under a modal one take no
+// keys, clicks, moves, wheels, drops or closes, and
+// QApplication::activeModalWidget() names it. The shortcuts of the windows
+// it came over do not fire while they wait for it.
+//
+// Any key counts, however it opens the window: a shortcut, a menu's letter
+// or Return on a menu item, a window's own key handler, Enter in a list.
 //
 // A window that had the keyboard and closes gives it back to the window it
-// came from, where the window system leaves it with no window.
+// came from, where the window system leaves it with no window; the keys
+// typed behind the key that closed it, still on their way to it, go to the
+// window that has the keyboard then (or else the one it came from). So do
+// the keys still on their way to a menu after its item opened a window:
+// they go to that window.
 #include <QPointer>
 
 class QWidget;
 
 namespace windowkit {
 
-// Watches, for the whole program, which command a key started (a menu
-// item's shortcut) and the window that command opens; installed once, by
-// the main window. It only looks on: every event still goes to its
-// receiver, through the receiver's own filters, once.
+// Watches, for the whole program, which key started a command and the
+// window that command opens; installed once, by the main window. It only
+// looks on: every event still goes to its receiver, through the receiver's
+// own filters, once, apart from the keys it sends on to the window a key
+// opened.
 void WatchCommandKeys();
-// Whether a command started by its key is under way: from its shortcut
-// until the window it opens is shown or the event loop has nothing left to
-// do.
+// Whether a key's command is under way: from the key until the window it
+// opens is shown or the event loop has nothing left to do.
 bool CommandByKey();
-// The window the last command key opened while it still takes the keys
-// typed toward another window; null when there is none.
+// The window the last key opened while it still takes the keys typed
+// toward another window; null when there is none.
 QWidget* WindowOpenedByKey();
-// The modal window the user sees on top: the window system's, or one that
-// a command key opened (whose modality is kept here).
+// The modal window the user sees on top (Qt's).
 QWidget* ActiveModalWindow();
 
 }  // namespace windowkit

@@ -11,12 +11,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "backup_fixture.h"
 #include "core/restorejournal.h"
 #include "platform/recordfile.h"
 #include "settings/logic/restore.h"
+#include "support/kill_points.h"
 
 namespace backup_test {
 namespace {
@@ -44,11 +48,17 @@ class RestoreJournal : public BackupFixture {
   std::string Pics() const { return root + "/PICS"; }
   std::string Drive() const { return root + "/drive"; }
   // The stage a restore of hill made (its name carries a token of its
-  // own), or a name where none is.
+  // own; the one holding its record where a folder of the clerk's is
+  // named like it), or a name where none is.
   std::string Stage() const {
-    for (const auto& [name, bytes] : Contents(Pics()))
-      if (name.rfind(".hill..stage-", 0) == 0) return Pics() + "/" + name;
-    return Pics() + "/.hill..stage-none";
+    std::string first;
+    for (const auto& [name, bytes] : Contents(Pics())) {
+      if (name.rfind(".hill..stage-", 0) != 0) continue;
+      const std::string path = Pics() + "/" + name;
+      if (pf::KindAt(path + "/.plotward-restore") == pf::EntryKind::File) return path;
+      if (first.empty()) first = path;
+    }
+    return first.empty() ? Pics() + "/.hill..stage-none" : first;
   }
   std::string JournalPath() const { return core::RestoreJournalPath(database); }
   std::string KeptDb(int n) const { return database + "..kept" + std::to_string(n); }
@@ -1257,6 +1267,177 @@ TEST_F(RestoreJournal, AStageRecordLeftInThePictureFolderGoesAtTheNextOpen) {
   Write(left, "the clerk's notes\r\n");
   (void)core::RecoverInterruptedRestore(database, Pics());
   EXPECT_EQ(Read(left), "the clerk's notes\r\n");
+}
+
+}  // namespace
+}  // namespace backup_test
+
+namespace backup_test {
+namespace {
+
+// The stages the restore made, as against the clerk's folders named like
+// them, which StageKills puts beside them.
+class StageKills : public RestoreJournal {
+ protected:
+  void SetUp() override {
+    RestoreJournal::SetUp();
+    // Where the program keeps its records: its data folder, which a
+    // restart keeps.
+    ASSERT_EQ(pf::SetRecordFolder(root + "/data/.plotward-records"), 0);
+  }
+  void TearDown() override {
+    (void)pf::SetRecordFolder("");
+    RestoreJournal::TearDown();
+  }
+  static bool LookAlikeStage(const std::string& name) {
+    return name == ".hill..stage-abcd1234" || name == ".hill..stage-0000zzzz";
+  }
+  std::vector<std::string> OwnStages() const {
+    std::vector<std::string> stages;
+    for (const auto& [name, bytes] : Contents(Pics()))
+      if (name.rfind(".hill..stage-", 0) == 0 && !LookAlikeStage(name)) stages.push_back(Pics() + "/" + name);
+    return stages;
+  }
+  // A fresh database, picture folder and the clerk's look-alikes, one
+  // holding a picture and one empty.
+  void Fresh() {
+    std::filesystem::remove_all(Pics());
+    std::filesystem::remove_all(root + "/db");
+    for (const std::string& d : {root + "/db", Pics(), picDir}) ASSERT_EQ(pf::MakeDir(d), 0);
+    MakePack(database, "grave rows of the hill\r\n");
+    Write(picDir + "/old.jpg", "old");
+    old = Read(database);
+    LookAlikes();
+    for (const char* d : {".hill..stage-abcd1234", ".hill..stage-0000zzzz"})
+      ASSERT_TRUE(std::filesystem::create_directory(Pics() + "/" + d));
+    Write(Pics() + "/.hill..stage-abcd1234/own.jpg", "the clerk's");
+    StartWithWorkFolder();
+  }
+  void ExpectClerksStay() {
+    ExpectLookAlikesStay();
+    EXPECT_EQ(Contents(Pics() + "/.hill..stage-abcd1234"),
+              (std::map<std::string, std::string>{{"own.jpg", "the clerk's"}}));
+    EXPECT_EQ(pf::KindAt(Pics() + "/.hill..stage-0000zzzz"), pf::EntryKind::Folder);
+    EXPECT_TRUE(Contents(Pics() + "/.hill..stage-0000zzzz").empty());
+  }
+
+  // A restore of hill begun and killed while it makes its stage: at a
+  // point of MakeStage, or at the rename of the stage's record into it
+  // (the record's aside written whole and flushed, its record of asides
+  // kept, the rename not done).
+  bool KillMakingStage(const std::string& point, bool atRecordRename = false) {
+    return test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+      core::RestoreRun run(database, Pics());
+      pf::SetKillPointObserver([&](const char* where) {
+        if (point != where) return;
+        if (!atRecordRename) tick();
+        pf::ReplacingFile w;
+        if (w.Open(run.Stage() + "/.plotward-restore") == 0 && w.Write("Plotward restore-stage 2\n", 25) == 0)
+          (void)w.Commit(tick);
+      });
+      core::RestoreStepFailure f;
+      if (run.Begin(core::DatabaseFingerprint(database), true, f)) (void)run.MakeStage(f);
+    });
+  }
+};
+
+// A kill while the restore makes its stage and writes its record in, or
+// while the next open's recovery empties and removes it, then the work
+// folder emptied before the next open: the journal names the stage until
+// it has gone, so the next open removes it (empty, or holding only the
+// aside the record of asides proves), and leaves every folder of the
+// clerk's named like a stage, empty or not.
+TEST_F(StageKills, AStageLeftByAKillGoesAtTheNextOpen) {
+  enum Outcome { kAbandoned, kUndone };
+  struct Row {
+    const char* what;
+    Step before;   // the restore stopped after this step (kBegun: it runs in the killed process)
+    const char* point;
+    bool atRecordRename;
+    bool undoRecorded;  // the undo was recorded in the journal before the kill
+    Outcome outcome;
+  };
+  const std::vector<Row> rows = {
+      {"stage made", kBegun, "restore stage made", false, false, kAbandoned},
+      {"stage identified", kBegun, "restore stage identified", false, false, kAbandoned},
+      {"stage's record renamed in", kBegun, "restore stage identified", true, false, kAbandoned},
+      {"stage emptied before the swap", kCopied, "restore stage emptied", false, false, kAbandoned},
+      {"stage emptied after the swap began", kSwapBegun, "restore stage emptied", false, false, kUndone},
+      {"stage emptied after it was swapped back", kSwapped, "restore stage emptied", false, true, kUndone},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fresh();
+    if (row.before == kBegun) {
+      ASSERT_TRUE(KillMakingStage(row.point, row.atRecordRename));
+    } else {
+      StopAfter(row.before, "", "");
+      if (row.undoRecorded) {
+        core::RestoreJournal j = JournalNow();
+        j.undoing = true;
+        ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
+      }
+      ASSERT_TRUE(test_support::KilledAtPoint(
+          row.point, [&] { (void)core::RecoverInterruptedRestore(database, Pics()); }));
+    }
+    // What the kill left: the stage, empty or holding the record's aside.
+    const std::vector<std::string> left = OwnStages();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(pf::KindAt(left[0] + "/.plotward-restore"), pf::EntryKind::None);
+    EXPECT_EQ(Contents(left[0]).size(), row.atRecordRename ? 1u : 0u);
+    Restart();
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+    const std::string text = core::RecoveryText(rec);
+    ASSERT_TRUE(rec.problems.empty()) << text;
+    EXPECT_TRUE(row.outcome == kAbandoned ? rec.abandoned : rec.undone) << text;
+    EXPECT_TRUE(OwnStages().empty());
+    EXPECT_FALSE(pf::Exists(JournalPath()));
+    EXPECT_EQ(Read(database), old);
+    EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+    ExpectClerksStay();
+  }
+}
+
+// A stage the restore made that holds what it cannot prove its own (a
+// picture the clerk put there; a record's aside whose record of asides
+// was lost with the work folder, where an earlier version kept it) stays,
+// is named with what to do, and keeps its journal; once the clerk removed
+// it, the next open removes the journal.
+TEST_F(StageKills, AStageHoldingWhatNothingProvesStaysAndIsNamed) {
+  for (const bool clerksPicture : {true, false}) {
+    SCOPED_TRACE(clerksPicture ? "the clerk's picture" : "an aside not recorded");
+    Fresh();
+    if (!clerksPicture) ASSERT_EQ(pf::SetRecordFolder(""), 0);  // records in the work folder
+    ASSERT_TRUE(KillMakingStage("restore stage identified", !clerksPicture));
+    const std::vector<std::string> left = OwnStages();
+    ASSERT_EQ(left.size(), 1u);
+    if (clerksPicture) Write(left[0] + "/mine.jpg", "the clerk's picture");
+    const auto held = Contents(left[0]);
+    ASSERT_EQ(held.size(), 1u);
+    Restart();
+    for (int open = 0; open < 2; ++open) {
+      const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+      const std::string text = core::RecoveryText(rec);
+      EXPECT_EQ(text.rfind("!!!!!  INTERRUPTED RESTORE NOT MENDED !!!!!", 0), 0u) << text;
+      EXPECT_NE(text.find("The folder the restore made for the backup's pictures is left as it is: " + left[0]),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("keep any you want elsewhere"), std::string::npos) << text;
+      EXPECT_EQ(Contents(left[0]), held);
+      EXPECT_TRUE(pf::IsFile(JournalPath()));
+    }
+    // No restore onto the database runs while the journal names it.
+    NewStyleBackup("hill", {{"a.jpg", "A"}}, "rows of the backup\r\n");
+    EXPECT_FALSE(Run("hill-bkup").complete);
+    EXPECT_EQ(Contents(left[0]), held);
+    std::filesystem::remove_all(left[0]);
+    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+    EXPECT_TRUE(rec.abandoned && rec.problems.empty()) << core::RecoveryText(rec);
+    EXPECT_FALSE(pf::Exists(JournalPath()));
+    EXPECT_EQ(Read(database), old);
+    ExpectClerksStay();
+    if (!clerksPicture) ASSERT_EQ(pf::SetRecordFolder(root + "/data/.plotward-records"), 0);
+  }
 }
 
 }  // namespace

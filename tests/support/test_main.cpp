@@ -6,6 +6,8 @@
 // it left behind (a shuffled run checks it).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #if PLOTWARD_TEST_WIDGETS
 #include <QApplication>
 
@@ -16,6 +18,7 @@
 
 #include "platform/files.h"
 #include "platform/system.h"
+#include "support/temp_folder.h"
 #include "support/test_paths.h"
 
 // PLOTWARD_TEST_LAYER: 0 platform, 1 core, 2 mapcompiler, 3 render, 4 windows.
@@ -38,6 +41,11 @@ class ResetStateBeforeEachTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  // The program keeps records and pictures in the user's data folder; a
+  // test run keeps its own, so no test writes into the real home folder and
+  // none finds what an earlier run or the program itself left there.
+  const std::string dataHome = test_support::MakeTempFolder("datahome");
+  if (!dataHome.empty()) qputenv("XDG_DATA_HOME", dataHome.c_str());
   // The tests run on the event dispatcher the program runs on.
   platform::ChooseEventDispatcher();
 #if PLOTWARD_TEST_WIDGETS
@@ -49,5 +57,7 @@ int main(int argc, char** argv) {
   platform::SetProgramDir(platform::files::FromSystemPath(PLOTWARD_SHARE_DIR).value_or(PLOTWARD_SHARE_DIR));
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ResetStateBeforeEachTest);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  if (!dataHome.empty()) test_support::RemoveFolder(dataHome);
+  return result;
 }

@@ -1,15 +1,18 @@
 #pragma once
 // A fast typist's keyboard for the window tests. The keys come in bursts:
 // the keys of one burst are queued together, before the event loop runs
-// again, as the window system hands over the keys that came while the
-// program was busy; what the program queued meanwhile (a selection left for
-// later, a window's activation) comes between one burst and the next. Each
+// again, into the queue where the platform puts the keys it reads (as X's
+// keys come when the program was busy); what the program queued meanwhile
+// (a selection left for later, a window's activation) comes between one
+// burst and the next. Each
 // key takes the window system's road: to the window that had the keyboard
 // when its burst was typed, even when a window shown since (by a key of the
 // same burst) is about to take the keyboard, as on a busy desktop whose
 // window manager has not yet given it to that window (dropped there when a
 // modal window blocks that window), through the shortcuts first, then to
-// its focus widget.
+// its focus widget. A burst typed while a popup menu is shown goes to the
+// menu, which has grabbed the keyboard (and, with a slow window manager,
+// so do the bursts after it, though the menu has gone).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -38,7 +42,7 @@ class TypeAheadKeyboard : public QObject {
       else if (ch == '\r')
         Press(Qt::Key_Return);
       else
-        keys_.push_back({Qt::Key_unknown, Qt::NoModifier, QString(ch), nullptr});
+        keys_.push_back({Qt::Key_unknown, Qt::NoModifier, QString(ch)});
     }
     return *this;
   }
@@ -48,7 +52,7 @@ class TypeAheadKeyboard : public QObject {
     if (key == Qt::Key_Tab) text = "\t";
     if (key == Qt::Key_Return) text = "\r";
     if (modifiers & Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z) text = QChar(key - Qt::Key_A + 1);
-    keys_.push_back({key, modifiers, text, nullptr});
+    keys_.push_back({key, modifiers, text});
     return *this;
   }
 
@@ -79,30 +83,34 @@ class TypeAheadKeyboard : public QObject {
  protected:
   bool event(QEvent* e) override {
     if (e->type() == kBurst) {
-      // The burst's keys queued together; the last one ends the burst.
-      if (!hold_ || !held_) held_ = QGuiApplication::focusWindow();
-      const QPointer<QWindow> typedAt = held_;
+      // The burst's keys queued together where the window system queues
+      // them, ahead of Qt: each is handed over as the event loop takes it.
+      // A popup menu grabs the keyboard: the keys typed while one is shown
+      // go to it.
+      if (QWidget* popup = QApplication::activePopupWidget())
+        held_ = popup->windowHandle();
+      else if (!hold_ || !held_)
+        held_ = QGuiApplication::focusWindow();
       for (int n = 0; n < burst_ && !keys_.empty(); ++n) {
-        keys_.front().window = typedAt;
-        sent_.push_back(keys_.front());
+        const Key k = keys_.front();
         keys_.pop_front();
-        QCoreApplication::postEvent(this, new QEvent(kKey));
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+          QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(held_, type, k.key,
+                                                                                             k.modifiers, k.text);
       }
+      QCoreApplication::postEvent(this, new QEvent(kDrained));
       return true;
     }
-    if (e->type() == kKey) {
-      const Key k = sent_.front();
-      sent_.pop_front();
-      const bool last = sent_.empty();
-      qt_handleKeyEvent(k.window, QEvent::KeyPress, k.key, k.modifiers, k.text);
-      qt_handleKeyEvent(k.window, QEvent::KeyRelease, k.key, k.modifiers, k.text);
-      if (last) {
-        if (!keys_.empty()) {
-          QCoreApplication::postEvent(this, new QEvent(kBurst));
-        } else {
-          if (then_) then_();
-          done_ = true;
-        }
+    if (e->type() == kDrained) {
+      // The burst ends when the window system's queue is empty (a modal
+      // window one of its keys opened takes the rest in its own loop).
+      if (QWindowSystemInterface::windowSystemEventsQueued() > 0) {
+        QCoreApplication::postEvent(this, new QEvent(kDrained));
+      } else if (!keys_.empty()) {
+        QCoreApplication::postEvent(this, new QEvent(kBurst));
+      } else {
+        if (then_) then_();
+        done_ = true;
       }
       return true;
     }
@@ -114,11 +122,10 @@ class TypeAheadKeyboard : public QObject {
     int key;
     Qt::KeyboardModifiers modifiers;
     QString text;
-    QPointer<QWindow> window;  // the window that had the keyboard
   };
   static constexpr QEvent::Type kBurst = QEvent::Type(QEvent::User + 101);
-  static constexpr QEvent::Type kKey = QEvent::Type(QEvent::User + 102);
-  std::deque<Key> keys_, sent_;
+  static constexpr QEvent::Type kDrained = QEvent::Type(QEvent::User + 102);
+  std::deque<Key> keys_;
   int burst_ = 0;
   bool hold_ = false;
   QPointer<QWindow> held_;

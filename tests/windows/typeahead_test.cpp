@@ -278,19 +278,24 @@ TEST_F(TypeAhead, KeysTypedAfterCtrlFGoIntoTheFindBox) {
 
 // Ctrl+F and a name typed at once, over a name found before, while the
 // window manager is slow to give the find window the keyboard: every key
-// after Ctrl+F reaches the main window after the find window is shown, and
-// goes into the find box, in order, over the old name. In bursts of two or
-// three, the later bursts are typed after the find window is shown.
+// after Ctrl+F is typed toward the main window after the find window is
+// shown, and goes into the find box, in order, over the old name; the main
+// window, blocked by it, gets none. In bursts of two or three, the later
+// bursts are typed after the find window is shown.
 TEST_F(TypeAhead, KeysTypedBeforeTheFindWindowHasTheKeyboardGoIntoItsBox) {
   window->RefreshMainWindow();
-  // Counts the keys the main window gets while the find window is shown.
+  // Counts the keys the main window and the find window get while the find
+  // window is shown.
   struct GapCount : QObject {
     QWindow* main = nullptr;
-    int keys = 0;
+    int atMain = 0, atFinder = 0;
     bool eventFilter(QObject* o, QEvent* e) override {
-      if (o == main && e->type() == QEvent::KeyPress) {
-        QWidget* modal = windowkit::ActiveModalWindow();
-        if (qobject_cast<frmFinder*>(modal) && modal->isVisible()) ++keys;
+      if (e->type() == QEvent::KeyPress && o->isWindowType()) {
+        auto* finder = qobject_cast<frmFinder*>(QApplication::activeModalWidget());
+        if (finder && finder->isVisible()) {
+          if (o == main) ++atMain;
+          if (o == finder->windowHandle()) ++atFinder;
+        }
       }
       return false;
     }
@@ -300,14 +305,15 @@ TEST_F(TypeAhead, KeysTypedBeforeTheFindWindowHasTheKeyboardGoIntoItsBox) {
   for (int burst : kBursts) {
     SCOPED_TRACE("bursts of " + std::to_string(burst));
     core::Finds().LastFindText = "Pruitt";
-    gap.keys = 0;
+    gap.atMain = gap.atFinder = 0;
     Activate(*window);
     QString left;
     TypeAheadKeyboard keys;
     keys.SlowWindowManager().Press(Qt::Key_F, Qt::ControlModifier).Type("Hartwell\r");
     keys.Send(window.get(), burst, CloseWhatIsLeft(&left));
     EXPECT_EQ(left.toStdString(), "");
-    EXPECT_EQ(gap.keys, 9);
+    EXPECT_EQ(gap.atMain, 0);
+    EXPECT_EQ(gap.atFinder, 9);
     EXPECT_EQ(core::Finds().LastFindText, "Hartwell");
   }
   qApp->removeEventFilter(&gap);

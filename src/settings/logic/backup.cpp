@@ -471,6 +471,13 @@ class BackupRun {
     if (const int err = pf::ListPlainFiles(job_.picDir, names, r_.links))
       return Fail(err, "the picture folder could not be listed: " + pf::ErrorText(err), job_.picDir);
     r_.counted = static_cast<std::int32_t>(names.size());
+    // What the stage is to hold, named before the first copy: a run stopped
+    // part-way leaves a stage whose removal takes only these, never a file
+    // the clerk put into it meanwhile.
+    std::vector<std::string> copies = names;
+    copies.push_back(job_.style == BackupStyle::New ? job_.dataBaseName + ".cbu" : std::string(kPendingCopy));
+    copies.push_back(kBackupRecord);
+    if (const int err = pf::RecordStageCopies(stage_, copies)) return Fail(err, r_.layout.pictureFolder);
     for (const std::string& name : names) {
       bool readFailed = false;
       const std::string source = pf::JoinPath(job_.picDir, name);
