@@ -209,13 +209,25 @@ struct DirIndex {
   std::unordered_set<std::string> several;  // folded names spelled more than one way
 };
 
+constexpr std::int64_t kSecondNs = 1'000'000'000;
+
+std::int64_t Nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * kSecondNs + t.tv_nsec; }
+
 // Names known at a moment clearly after the folder's last change hold until
 // its time moves. Known sooner, a change by someone else in the same tick
-// of the file system's clock (coarse on many) would leave the time as it
-// was: such an index answers only what the disk confirms.
+// of the file system's clock would leave the time as it was: such an index
+// answers only what the disk confirms. The coarsest tick a file system the
+// program writes to stamps is FAT's two seconds; the rest is the margin
+// by which the kernel's stamping clock may trail the one read here.
 bool Settled(const struct timespec& mtime, const struct timespec& knownAt) {
-  return knownAt.tv_sec - mtime.tv_sec >= 2;
+  return Nanoseconds(knownAt) - Nanoseconds(mtime) >= 2 * kSecondNs + kSecondNs / 10;
 }
+
+// A folder time that may come from a coarse clock: whole seconds (ext3,
+// ext4 with small inodes, FAT's two seconds) or hundredths (exFAT). Within such a tick another process's change leaves
+// the time as it was, for up to two seconds. A time with finer parts is
+// stamped from the kernel's clock, whose tick is a few milliseconds.
+bool CoarseTime(const struct timespec& t) { return t.tv_nsec % 10'000'000 == 0; }
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -232,6 +244,51 @@ void AddName(DirIndex& idx, const std::string& n) {
   if (added || it->second == n) return;
   idx.several.insert(it->first);
   if (n < it->second) it->second = n;
+}
+
+// Calls f(name) with the cp1252 name of every entry of dir but "." and
+// "..", as ForEachEntry does, without asking what each entry is: the case
+// index needs names alone, and a file system that does not tell an
+// entry's kind in its listing would cost a look at every entry.
+template <class F>
+int ForEachName(const std::string& dir, F f) {
+  return ForEachSystemEntry(SystemPath(DirForOpen(dir)), [&](int, const char* n, unsigned char) {
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) return true;
+    if (std::optional<std::string> name = FromSystemPath(n)) f(*name);
+    return true;
+  });
+}
+
+// Whether a system name spells the folded key in any case. An ASCII name
+// is compared as it stands (its bytes are its cp1252 bytes); only another
+// is converted.
+bool SpellsKey(const char* n, std::string_view key) {
+  size_t i = 0;
+  for (; n[i] != 0; ++i) {
+    const unsigned char c = static_cast<unsigned char>(n[i]);
+    if (c >= 0x80) break;
+    if (i >= key.size() || Fold(char(c)) != key[i]) return false;
+  }
+  if (n[i] == 0) return i == key.size();
+  const std::optional<std::string> name = FromSystemPath(n);
+  return name && FoldName(*name) == key;
+}
+
+// The spellings of the folded key that dir holds now, read from the disk,
+// into the index, without building the index again: one pass over the
+// folder's names that only compares them. The lowest spelling found, ""
+// when none; err: a failed reading.
+std::string ScanForKey(const std::string& dir, const std::string& key, DirIndex& idx, int& err) {
+  std::vector<std::string> found;
+  err = PlannedError(FaultStep::List, dir);
+  if (!err) err = ForEachSystemEntry(SystemPath(DirForOpen(dir)), [&](int, const char* n, unsigned char) {
+    if (SpellsKey(n, key))
+      if (std::optional<std::string> name = FromSystemPath(n)) found.push_back(std::move(*name));
+    return true;
+  });
+  if (err || found.empty()) return "";
+  for (const std::string& n : found) AddName(idx, n);
+  return idx.names[key];
 }
 
 std::mutex gIndexLock;
@@ -256,12 +313,33 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
     bool keep = SameTime(it->mtime, st.st_mtim);
     if (keep && !Settled(it->mtime, it->knownAt)) {
       // Once the folder's time has settled it is read once more; until
-      // then the answer is checked against the disk.
+      // then the answer is checked against the disk. A name found must
+      // still stand. A name not found may have been made since in another
+      // case: where the folder's clock is coarse that leaves its time as
+      // it was for long enough to matter (a first start's tables made and
+      // read within a second), so the folder is read again for that name.
       if (Settled(it->mtime, now)) {
         keep = false;
       } else {
         auto f = it->names.find(key);
-        keep = f == it->names.end() ? !LexistsRaw(JoinPath(dir, name)) : LexistsRaw(JoinPath(dir, f->second));
+        if (f != it->names.end()) {
+          keep = LexistsRaw(JoinPath(dir, f->second));
+        } else if (!CoarseTime(it->mtime)) {
+          keep = !LexistsRaw(JoinPath(dir, name));
+        } else {
+          // Only this name is looked for: a folder of thousands of
+          // pictures, a copy into it and a look for the next free name
+          // would otherwise build the index again at every copy.
+          int err = 0;
+          std::string found = ScanForKey(dir, key, *it, err);
+          if (err) {
+            gIndexes.erase(it);
+            gCaseLookupError = err;
+            return "";
+          }
+          gIndexes.splice(gIndexes.begin(), gIndexes, it);
+          return found;
+        }
       }
     }
     if (!keep) {
@@ -276,10 +354,7 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
     idx.mtime = st.st_mtim;
     idx.knownAt = now;
     int err = PlannedError(FaultStep::List, dir);
-    if (!err) err = ForEachEntry(dir, [&](const std::string& n, bool, bool) {
-      AddName(idx, n);
-      return true;
-    });
+    if (!err) err = ForEachName(dir, [&](const std::string& n) { AddName(idx, n); });
     if (err) {
       // Nothing is known of the folder's names: no index is kept, and the
       // name stands as asked.
@@ -339,6 +414,10 @@ class FolderChange {
       gIndexes.erase(it);
       return;
     }
+    // A time that did not move leaves the index known as of its last
+    // reading: a change by someone else since, in the same tick, may be
+    // missing from it, and the tick has not become any older.
+    if (SameTime(it->mtime, st.st_mtim)) return;
     it->mtime = st.st_mtim;
     it->knownAt = Now();
   }
@@ -1063,6 +1142,7 @@ struct RoundFolder {
   // answers may not be kept: one written to in the last moments): each
   // spelling, and the folded forms as FindNoCase keeps them.
   bool listed = false;
+  bool unlisted = false;  // the listing failed: each name is resolved on its own
   std::unordered_set<std::string> spellings;
   DirIndex folded;
 };
@@ -1086,12 +1166,18 @@ constexpr int kListAfter = 32;
 std::string ResolveFromListing(RoundFolder& folder, const std::string& dir, const std::string& path) {
   if (!folder.listed) {
     folder.listed = true;
-    ForEachEntry(dir, [&](const std::string& n, bool, bool) {
+    const int err = ForEachName(dir, [&](const std::string& n) {
       folder.spellings.insert(n);
       AddName(folder.folded, n);
-      return true;
     });
+    // A listing cut short is no answer that a name is absent.
+    if (err) {
+      folder.unlisted = true;
+      folder.spellings.clear();
+      folder.folded = DirIndex();
+    }
   }
+  if (folder.unlisted) return Resolve(path);
   const std::string name = FileName(path);
   if (name.empty() || folder.spellings.count(name)) return path;
   const auto found = folder.folded.names.find(FoldName(name));

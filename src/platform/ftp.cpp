@@ -649,17 +649,31 @@ Result Session::Refuse(const std::string& what) {
   return r;
 }
 
-Result Session::Perform(Request& q) {
-  if (const int field = UnsafeLoginField(settings_.host, settings_.user, settings_.password); field >= 0) {
-    const char* const what[] = {"the host", "the user id", "the password"};
-    return Refuse(what[field]);
-  }
-  static CurlGlobal global;
-  if (!multi_) multi_ = curl_multi_init();
-  if (!easy_) easy_ = curl_easy_init();
+// One request's transfer: what libcurl writes to and is watched through
+// while it runs, and how it ended. Its address is given to libcurl, so it
+// stays where Perform made it until the request is done.
+struct Session::Transfer {
+  Activity activity;
+  HeaderSink headers{nullptr, nullptr};
+  WriteTarget target{nullptr, nullptr, nullptr};
+  curl_slist* post = nullptr;  // commands after the transfer (POSTQUOTE)
+  curl_slist* pre = nullptr;   // commands before it (QUOTE): "OPTS UTF8 ON"
+  bool tellUtf8 = false;       // this request tells the connection UTF-8
+  int rc = -1;                 // libcurl's end of the request, -1 while it runs
+  bool stalled = false;
+  // Why the watch ended a request in which the server had said nothing: a
+  // new connection that the server accepted and never greeted on, or no
+  // first line within the request's own bound.
+  bool ungreeted = false, unanswered = false;
+  std::int64_t startNs = 0;
+  std::int64_t upNs = 0;  // when this request's new connection was first seen up
+  bool aborted = false;   // ended by Cancel, not by the watch
+};
+
+// The connection's options for every request: where, who, and the bounds
+// on connecting and on a server that goes quiet.
+void Session::SetConnectionOptions(const Request& q) {
   CURL* e = Easy(easy_);
-  // A reset keeps the connection, which the multi handle holds.
-  curl_easy_reset(e);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_URL, q.url.c_str());
   curl_easy_setopt(e, CURLOPT_USERNAME, settings_.user.c_str());
@@ -672,25 +686,36 @@ Result Session::Perform(Request& q) {
   if (!settings_.passive) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
   if (settings_.secure) curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   if (q.timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, q.timeoutMs);
+}
+
+// The watch on the transfer (progress, the server's lines, the sockets it
+// opens) and where its data goes.
+void Session::SetWatchAndSinks(Request& q, Transfer& t) {
+  CURL* e = Easy(easy_);
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  Activity activity;
-  activity.cancel = &cancel_;
-  activity.lastNs = Activity::Now();
-  HeaderSink headers{&q.replies, &activity};
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &activity);
+  t.activity.cancel = &cancel_;
+  t.activity.lastNs = Activity::Now();
+  t.headers = HeaderSink{&q.replies, &t.activity};
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t.activity);
   curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &SessionSockets::Open);
   curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
   curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &SessionSockets::Close);
   curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &headers);
-  WriteTarget target{q.keepBody ? &q.body : nullptr, q.download, &q.downloadError};
-  target.maxBytes = settings_.maxListingBytes;
-  target.maxLines = settings_.maxListingLines;
-  target.tooLarge = &q.bodyTooLarge;
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t.headers);
+  t.target = WriteTarget{q.keepBody ? &q.body : nullptr, q.download, &q.downloadError};
+  t.target.maxBytes = settings_.maxListingBytes;
+  t.target.maxLines = settings_.maxListingLines;
+  t.target.tooLarge = &q.bodyTooLarge;
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnWrite);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &target);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t.target);
+}
+
+// The request's own command: a listing, a bare command, an upload, and the
+// commands sent before and after it.
+void Session::SetCommandOptions(Request& q, Transfer& t) {
+  CURL* e = Easy(easy_);
   if (q.noBody) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   if (!q.customList.empty()) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, q.customList.c_str());
   if (q.upload) {
@@ -699,18 +724,85 @@ Result Session::Perform(Request& q) {
     curl_easy_setopt(e, CURLOPT_READDATA, &q.readFd);
     curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(q.uploadSize));
   }
-  curl_slist* post = nullptr;
-  for (const auto& c : q.postQuote) post = curl_slist_append(post, c.c_str());
-  if (post) curl_easy_setopt(e, CURLOPT_POSTQUOTE, post);
+  for (const auto& c : q.postQuote) t.post = curl_slist_append(t.post, c.c_str());
+  if (t.post) curl_easy_setopt(e, CURLOPT_POSTQUOTE, t.post);
   // Names go out as UTF-8: told once a connection; "*" lets a server that
   // does not know the command refuse it without failing the request.
-  curl_slist* pre = nullptr;
-  const bool tellUtf8 = !utf8Told_;
-  if (tellUtf8) {
-    pre = curl_slist_append(pre, "*OPTS UTF8 ON");
-    curl_easy_setopt(e, CURLOPT_QUOTE, pre);
+  t.tellUtf8 = !utf8Told_;
+  if (t.tellUtf8) {
+    t.pre = curl_slist_append(t.pre, "*OPTS UTF8 ON");
+    curl_easy_setopt(e, CURLOPT_QUOTE, t.pre);
   }
+}
 
+// libcurl's turns on the worker thread until the request ends or is
+// cancelled.
+void Session::DriveTransfer(Transfer& t) {
+  CURLM* m = Multi(multi_);
+  CURL* e = Easy(easy_);
+  int socketless = 0;
+  while (true) {
+    int still = 0;
+    curl_multi_perform(m, &still);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) t.rc = msg->data.result;
+    }
+    if (t.rc >= 0 || cancel_) break;
+    // libcurl 7.88 names no socket to wait for while the data
+    // connection it has just begun (after an EPSV reply) connects,
+    // though it asks for a wait as long as its connect timeout: it is
+    // called again at once a few times, since a near server's
+    // connection is up within microseconds (a millisecond's wait
+    // there idled more than a small page's whole send), and only then
+    // every millisecond.
+    fd_set readers, writers, errors;
+    FD_ZERO(&readers);
+    FD_ZERO(&writers);
+    FD_ZERO(&errors);
+    int maxFd = -1;
+    curl_multi_fdset(m, &readers, &writers, &errors, &maxFd);
+    if (maxFd >= 0) {
+      socketless = 0;
+      curl_multi_poll(m, nullptr, 0, 20, nullptr);
+    } else if (++socketless <= kQuickTurns) {
+      std::this_thread::yield();
+    } else {
+      curl_multi_poll(m, nullptr, 0, 1, nullptr);
+    }
+  }
+}
+
+// On the caller's thread while the transfer runs: a server gone quiet, one
+// that never greets and one that never answers end the request as stalled.
+void Session::WatchTransfer(const Request& q, Transfer& t) {
+  // A server that answered and then went quiet (a full disk that never
+  // answers STOR) holds no command for long: the request ends as a cancel
+  // would, and counts as stalled.
+  const std::int64_t now = Activity::Now();
+  if (settings_.stallTimeoutMs > 0 && t.activity.heard && !t.stalled &&
+      now - t.activity.lastNs > std::int64_t(settings_.stallTimeoutMs) * 1000000) {
+    t.stalled = true;
+    Cancel();
+  }
+  if (!t.activity.heard && !t.stalled) {
+    // So does a server that accepts the connection and never greets on
+    // it; one still connecting is libcurl's connect timeout's.
+    if (settings_.stallTimeoutMs > 0 && t.upNs == 0 && NewConnectionUp()) t.upNs = now;
+    if (q.answerWithinMs > 0 && now - t.startNs > std::int64_t(q.answerWithinMs) * 1000000) {
+      t.stalled = t.unanswered = true;
+      Cancel();
+    } else if (t.upNs != 0 && now - t.upNs > std::int64_t(settings_.stallTimeoutMs) * 1000000) {
+      t.stalled = t.ungreeted = true;
+      Cancel();
+    }
+  }
+  if (yield_) yield_();
+}
+
+// Runs the transfer on the worker thread, the caller's yielding and
+// watching meanwhile, and takes the handle back from the multi handle.
+void Session::RunTransfer(const Request& q, Transfer& t) {
   cancel_ = false;
   {
     std::lock_guard<std::mutex> lock(socketsMutex_);
@@ -718,83 +810,28 @@ Result Session::Perform(Request& q) {
   }
   running_ = true;
   CURLM* m = Multi(multi_);
+  CURL* e = Easy(easy_);
   curl_multi_add_handle(m, e);
-  int rc = -1;
-  bool stalled = false;
-  // Why the watch ended a request in which the server had said nothing: a
-  // new connection that the server accepted and never greeted on, or no
-  // first line within the request's own bound.
-  bool ungreeted = false, unanswered = false;
-  const std::int64_t startNs = Activity::Now();
-  std::int64_t upNs = 0;  // when this request's new connection was first seen up
+  t.startNs = Activity::Now();
   // libcurl works on a thread of its own; this one yields while it waits.
   if (!worker_) worker_ = std::make_unique<Worker>();
-  worker_->Run(
-      [&] {
-        int socketless = 0;
-        while (true) {
-          int still = 0;
-          curl_multi_perform(m, &still);
-          int left = 0;
-          while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) rc = msg->data.result;
-          }
-          if (rc >= 0 || cancel_) break;
-          // libcurl 7.88 names no socket to wait for while the data
-          // connection it has just begun (after an EPSV reply) connects,
-          // though it asks for a wait as long as its connect timeout: it is
-          // called again at once a few times, since a near server's
-          // connection is up within microseconds (a millisecond's wait
-          // there idled more than a small page's whole send), and only then
-          // every millisecond.
-          fd_set readers, writers, errors;
-          FD_ZERO(&readers);
-          FD_ZERO(&writers);
-          FD_ZERO(&errors);
-          int maxFd = -1;
-          curl_multi_fdset(m, &readers, &writers, &errors, &maxFd);
-          if (maxFd >= 0) {
-            socketless = 0;
-            curl_multi_poll(m, nullptr, 0, 20, nullptr);
-          } else if (++socketless <= kQuickTurns) {
-            std::this_thread::yield();
-          } else {
-            curl_multi_poll(m, nullptr, 0, 1, nullptr);
-          }
-        }
-      },
-      [&] {
-        // A server that answered and then went quiet (a full disk that
-        // never answers STOR) holds no command for long: the request ends
-        // as a cancel would, and counts as stalled.
-        const std::int64_t now = Activity::Now();
-        if (settings_.stallTimeoutMs > 0 && activity.heard && !stalled &&
-            now - activity.lastNs > std::int64_t(settings_.stallTimeoutMs) * 1000000) {
-          stalled = true;
-          Cancel();
-        }
-        if (!activity.heard && !stalled) {
-          // So does a server that accepts the connection and never greets
-          // on it; one still connecting is libcurl's connect timeout's.
-          if (settings_.stallTimeoutMs > 0 && upNs == 0 && NewConnectionUp()) upNs = now;
-          if (q.answerWithinMs > 0 && now - startNs > std::int64_t(q.answerWithinMs) * 1000000) {
-            stalled = unanswered = true;
-            Cancel();
-          } else if (upNs != 0 && now - upNs > std::int64_t(settings_.stallTimeoutMs) * 1000000) {
-            stalled = ungreeted = true;
-            Cancel();
-          }
-        }
-        if (yield_) yield_();
-      });
-  const bool aborted = cancel_ && rc != CURLE_OK && !stalled;
+  worker_->Run([this, &t] { DriveTransfer(t); }, [this, &q, &t] { WatchTransfer(q, t); });
+  t.aborted = cancel_ && t.rc != CURLE_OK && !t.stalled;
   curl_multi_remove_handle(m, e);
   // The watch lived for this request only.
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 1L);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, nullptr);
   running_ = false;
   cancel_ = false;
+}
 
+// What the request came to: the reply that decided it, the bytes moved,
+// and a failure told in words the window can show.
+Result Session::TransferResult(const Request& q, Transfer& t) {
+  CURL* e = Easy(easy_);
+  int rc = t.rc;
+  const bool aborted = t.aborted;
+  const bool stalled = t.stalled;
   Result r;
   long reply = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &reply);
@@ -804,22 +841,24 @@ Result Session::Perform(Request& q) {
   curl_off_t connectUs = 0;
   curl_easy_getinfo(e, CURLINFO_NUM_CONNECTS, &connects);
   curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectUs);
-  const bool reached = ungreeted || (connects > 0 && connectUs > 0);
+  const bool reached = t.ungreeted || (connects > 0 && connectUs > 0);
   curl_off_t moved = 0;
   if (q.upload) curl_easy_getinfo(e, CURLINFO_SIZE_UPLOAD_T, &moved);
   else curl_easy_getinfo(e, CURLINFO_SIZE_DOWNLOAD_T, &moved);
   r.bytes = moved;
-  if (post) curl_easy_setopt(e, CURLOPT_POSTQUOTE, nullptr);
-  curl_slist_free_all(post);
-  if (pre) curl_easy_setopt(e, CURLOPT_QUOTE, nullptr);
-  curl_slist_free_all(pre);
+  if (t.post) curl_easy_setopt(e, CURLOPT_POSTQUOTE, nullptr);
+  curl_slist_free_all(t.post);
+  t.post = nullptr;
+  if (t.pre) curl_easy_setopt(e, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(t.pre);
+  t.pre = nullptr;
   // A connection made anew (its greeting, 220, came) by a request that did
   // not tell it has not been told; a request that failed without a refusal
   // from the server may have lost the connection.
   const bool greeted = std::any_of(q.replies.begin(), q.replies.end(),
                                    [](const std::string& line) { return line.rfind("220", 0) == 0; });
   if ((rc != CURLE_OK && reply < 400) || aborted) utf8Told_ = false;
-  else if (tellUtf8) utf8Told_ = true;
+  else if (t.tellUtf8) utf8Told_ = true;
   else if (greeted) utf8Told_ = false;
   if (aborted) rc = CURLE_ABORTED_BY_CALLBACK;
   r.info.curlCode = rc;
@@ -834,7 +873,7 @@ Result Session::Perform(Request& q) {
       }
   }
   r.failure = aborted || rc == CURLE_ABORTED_BY_CALLBACK ? Failure::Aborted : Classify(rc, reply);
-  const long stallMs = unanswered ? q.answerWithinMs : settings_.stallTimeoutMs;
+  const long stallMs = t.unanswered ? q.answerWithinMs : settings_.stallTimeoutMs;
   if (stalled && rc != CURLE_OK) {
     r.failure = Failure::Stalled;
     char seconds[32];
@@ -843,7 +882,7 @@ Result Session::Perform(Request& q) {
     r.info.curlCode = 0;  // the cancel that ended it is no fault of its own
     r.info.curlText.clear();
   }
-  r.quietMs = (Activity::Now() - activity.lastNs) / 1000000;
+  r.quietMs = (Activity::Now() - t.activity.lastNs) / 1000000;
   r.ok = r.failure == Failure::None;
   if (!r.ok && !aborted && q.replies.empty() && reached) DescribeNoGreeting(rc, stalled ? stallMs : 0, r);
   if (!r.ok && !aborted) DescribeLoginFailure(q.replies, rc, stalled ? stallMs : 0, r);
@@ -860,9 +899,31 @@ Result Session::Perform(Request& q) {
                                                 : std::to_string(limit) + " bytes") +
                         " or " + std::to_string(settings_.maxListingLines) + " lines.";
   }
+  return r;
+}
+
+// One request on the session's connection: refused before anything is
+// sent when the login cannot be sent safely; else set up, run under the
+// watch, and told.
+Result Session::Perform(Request& q) {
+  if (const int field = UnsafeLoginField(settings_.host, settings_.user, settings_.password); field >= 0) {
+    const char* const what[] = {"the host", "the user id", "the password"};
+    return Refuse(what[field]);
+  }
+  static CurlGlobal global;
+  if (!multi_) multi_ = curl_multi_init();
+  if (!easy_) easy_ = curl_easy_init();
+  // A reset keeps the connection, which the multi handle holds.
+  curl_easy_reset(Easy(easy_));
+  Transfer t;
+  SetConnectionOptions(q);
+  SetWatchAndSinks(q, t);
+  SetCommandOptions(q, t);
+  RunTransfer(q, t);
+  Result r = TransferResult(q, t);
   // The connection that went quiet is given up: the next attempt makes a
   // new one rather than finding this one dead.
-  if (stalled) Drop();
+  if (t.stalled) Drop();
   return r;
 }
 

@@ -213,6 +213,15 @@ class Session {
  private:
   struct Request;
   Result Perform(Request& request);
+  // Perform's steps, in their order.
+  struct Transfer;
+  void SetConnectionOptions(const Request& request);
+  void SetWatchAndSinks(Request& request, Transfer& transfer);
+  void SetCommandOptions(Request& request, Transfer& transfer);
+  void RunTransfer(const Request& request, Transfer& transfer);
+  void DriveTransfer(Transfer& transfer);
+  void WatchTransfer(const Request& request, Transfer& transfer);
+  Result TransferResult(const Request& request, Transfer& transfer);
   // Closes the connection without a word to the server (libcurl's own
   // QUIT goes only on a connection it still holds).
   void Drop();

@@ -8,9 +8,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QModelIndex>
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -35,6 +37,23 @@ namespace files = platform::files;
 namespace {
 QString Text(const std::string& s) { return platform::FromCp1252(s); }
 std::string Cp(const QString& s) { return platform::ToCp1252(s); }
+
+// The local list: its model keeps a file's size, type and date in columns
+// beside the name, which the view does not show; Ctrl+A selects the names
+// (the files) alone, as a click does.
+class LocalFileList : public QListView {
+ public:
+  using QListView::QListView;
+  void selectAll() override {
+    if (!model() || !selectionModel()) return;
+    if (selectionMode() != ExtendedSelection && selectionMode() != MultiSelection) return;
+    const QModelIndex root = rootIndex();
+    const int rows = model()->rowCount(root);
+    QItemSelection names;
+    if (rows > 0) names.select(model()->index(0, modelColumn(), root), model()->index(rows - 1, modelColumn(), root));
+    selectionModel()->select(names, QItemSelectionModel::ClearAndSelect);
+  }
+};
 
 QLabel* Caption(const char* text, QWidget* parent) {
   auto* l = new QLabel(QString::fromLatin1(text), parent);
@@ -115,7 +134,7 @@ frmFTP::frmFTP(QWidget* parent) : platform::UnloadOnceDialog(parent) {
   dirList->header()->hide();
   fileModel_ = new QFileSystemModel(this);
   fileModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
-  filList = new QListView(this);
+  filList = new LocalFileList(this);
   filList->setModel(fileModel_);
   filList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lstRemote = new QListWidget(this);
@@ -311,11 +330,18 @@ void frmFTP::cmdConnect_Click() {
 }
 
 void frmFTP::cmdSend_Click() {
+  // The list's model keeps a file's size, type and date in columns of its
+  // own, which Ctrl+A selects with the name: each selected row is sent
+  // once, by its name, and only when it is a file.
   std::vector<std::string> names;
-  for (const QModelIndex& i : filList->selectionModel()->selectedIndexes())
-    if (auto n = files::FromQtPath(fileModel_->fileName(i))) names.push_back(*n);
+  for (const QModelIndex& i : filList->selectionModel()->selectedIndexes()) {
+    const QModelIndex name = i.siblingAtColumn(0);
+    if (!name.isValid() || fileModel_->isDir(name)) continue;
+    if (auto n = files::FromQtPath(fileModel_->fileName(name))) names.push_back(*n);
+  }
   if (names.empty()) return;
   std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   Busy([&] { client_.Send(LocalFolder(), names); });
 }
 

@@ -217,6 +217,68 @@ TEST_F(FilesTest, CaseLookupsKeepUpWithTheProgramsOwnChangesAndSeeOthers) {
   }
 }
 
+// A file system whose times are whole seconds (ext3, ext4 with small
+// inodes), two seconds (FAT) or hundredths (exFAT) leaves a folder's time as
+// it was when another process makes a file in the same tick: the folder's
+// time is put back after each change here, as such a clock would leave it.
+// A name made in that tick in another case is found all the same, and one
+// removed in it is gone; once the tick has ended, a change moves the time.
+TEST_F(FilesTest, CaseLookupsSeeChangesInTheSameTickOfACoarseClock) {
+  struct Row {
+    const char* clock;
+    long long tickNs;
+  };
+  const Row rows[] = {{"whole seconds", 1'000'000'000}, {"two seconds", 2'000'000'000}, {"hundredths", 10'000'000}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.clock);
+    const std::string w = P(std::string("w-") + std::to_string(row.tickNs));
+    fs::create_directory(w);
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long ns = (now.tv_sec * 1'000'000'000LL + now.tv_nsec) / row.tickNs * row.tickNs;
+    struct timespec tick[2];
+    tick[0].tv_sec = tick[1].tv_sec = time_t(ns / 1'000'000'000);
+    tick[0].tv_nsec = tick[1].tv_nsec = long(ns % 1'000'000'000);
+    const auto putBack = [&] { ASSERT_EQ(::utimensat(AT_FDCWD, w.c_str(), tick, 0), 0); };
+    putBack();
+    EXPECT_EQ(pf::Resolve(w + "/config.txt"), w + "/config.txt");  // the folder read: nothing there
+    std::ofstream(w + "/CONFIG.TXT") << "c";
+    putBack();
+    EXPECT_EQ(pf::Resolve(w + "/config.txt"), w + "/CONFIG.TXT");
+    EXPECT_TRUE(pf::IsFile(w + "/Config.Txt"));
+    std::ofstream(w + "/GRV.TXT") << "g";
+    putBack();
+    EXPECT_TRUE(pf::IsFile(w + "/grv.txt"));
+    fs::remove(w + "/CONFIG.TXT");
+    putBack();
+    EXPECT_FALSE(pf::IsFile(w + "/config.txt"));
+    EXPECT_TRUE(pf::IsFile(w + "/grv.txt"));
+    // Two spellings made in the tick: the lowest in byte order, as ever.
+    std::ofstream(w + "/Lotcom.txt") << "l";
+    std::ofstream(w + "/LOTCOM.TXT") << "L";
+    putBack();
+    EXPECT_EQ(pf::Resolve(w + "/lotcom.txt"), w + "/LOTCOM.TXT");
+    std::ofstream(w + "/\xC3\x84RGER.TXT") << "a";  // the system's UTF-8 for a cp1252 \xC4
+    putBack();
+    EXPECT_EQ(pf::Resolve(w + "/\xE4rger.txt"), w + "/\xC4RGER.TXT");
+    // A folder that cannot be read then is an error, not "no such name".
+    pf::FailStep(pf::FaultStep::List, 1, EIO, w);
+    std::string resolved;
+    EXPECT_EQ(pf::ResolveChecked(w + "/owners.txt", resolved), pf::kDeviceIO);
+    EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::List));
+    EXPECT_EQ(pf::Resolve(w + "/grv.txt"), w + "/GRV.TXT");
+    // A later tick: the folder long left alone is read once and kept; the
+    // next change is seen by its time.
+    tick[0].tv_sec = tick[1].tv_sec = tick[0].tv_sec - 3600;
+    putBack();
+    EXPECT_FALSE(pf::IsFile(w + "/lot.txt"));
+    std::ofstream(w + "/LOT.TXT") << "l";
+    tick[0].tv_sec = tick[1].tv_sec = tick[0].tv_sec + 1;
+    putBack();
+    EXPECT_TRUE(pf::IsFile(w + "/lot.txt"));
+  }
+}
+
 // A round answers as Resolve does, looking at each folder once: whatever is
 // added, removed or renamed in the folder shows at the next round.
 TEST_F(FilesTest, RoundsResolveAsResolveDoesAndSeeTheNextChange) {

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,54 @@ TEST_F(GalleryTest, ATargetFolderTheToolDidNotMakeIsLeftAlone) {
   const web::GalleryResult none = web::ConvertGallery(pf::FromSystemPath(other.path().toStdString()).value());
   EXPECT_FALSE(none.done);
   EXPECT_NE(none.message.find("frompics does not exist"), std::string::npos);
+}
+
+// The target folder is the tool's only by its marker, a record naming the
+// folder it was made in: the marker an earlier version wrote still proves
+// it (and is written again as a record); a marker copied with its folder
+// from elsewhere, or damaged, proves nothing, and the box says why.
+TEST_F(GalleryTest, OnlyAMarkerMadeForTheFolderLetsItBeEmptied) {
+  Picture("Gate.png", "PNG");
+  QTemporaryDir elsewhere;
+  const std::string otherBase = pf::FromSystemPath(elsewhere.path().toStdString()).value();
+  ASSERT_EQ(pf::MakeDir(otherBase + "/frompics"), 0);
+  ASSERT_TRUE(web::ConvertGallery(otherBase).done);
+  const std::string copied = Bytes(otherBase + "/topics/" + web::kGalleryMarkerName);
+  ASSERT_EQ(copied.rfind("Plotward gallery 1\n", 0), 0u) << copied;
+  struct Row {
+    const char* marker;
+    std::string bytes;
+    bool emptied;
+    std::string why;
+  };
+  const Row rows[] = {
+      {"an earlier version's", "Made by the Plotward gallery conversion: emptied at every run.\r\n", true, ""},
+      {"made for another folder", copied, false, "was made for the folder " + otherBase + "/topics"},
+      {"cut short", copied.substr(0, copied.size() - 5), false, "is cut short"},
+      {"of other words", "mine\r\n", false, "is not a record the program writes"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.marker);
+    ASSERT_EQ(pf::MakeDir(base + "/topics"), 0);
+    const std::string marker = base + "/topics/" + web::kGalleryMarkerName;
+    ASSERT_EQ(pf::AtomicReplace(marker, row.bytes), 0);
+    ASSERT_EQ(pf::AtomicReplace(base + "/topics/img0009.jpg", "an old picture"), 0);
+    const web::GalleryResult r = web::ConvertGallery(base);
+    EXPECT_EQ(r.done, row.emptied) << r.message;
+    if (row.emptied) {
+      EXPECT_FALSE(pf::IsFile(base + "/topics/img0009.jpg"));
+      EXPECT_EQ(Bytes(marker).rfind("Plotward gallery 1\n", 0), 0u);
+    } else {
+      EXPECT_EQ(Bytes(base + "/topics/img0009.jpg"), "an old picture");
+      EXPECT_EQ(Bytes(marker), row.bytes);
+      EXPECT_NE(r.message.find("nothing was changed.\r\nIts record " + marker + " " + row.why + ".\r\n"),
+                std::string::npos)
+          << r.message;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(pf::SystemPath(base + "/topics"), ec);
+    ASSERT_FALSE(ec);
+  }
 }
 
 TEST(GalleryNames, NumbersWidenAndCaptionsLoseTheirExtension) {

@@ -1,5 +1,7 @@
 #include "web/logic/site_build.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QImage>
 
 #include <cerrno>
@@ -7,7 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "site_fixture.h"
 #include "web/logic/web_dates.h"
@@ -157,6 +162,99 @@ TEST_F(SiteTest, AFinishedBuildListsTheFilesItWrote) {
   m->builtFiles.clear();
   EXPECT_FALSE(web::ReadBuiltFiles(Site(), *m, &listState));
   EXPECT_EQ(listState, web::BuiltFilesState::None);
+}
+
+// The site folder's marker and lists hold every name and value the build
+// can give them (a line break, "%", a lot page "lot-A:1.htm"), each as a
+// whole record; what an earlier build left in the shape it wrote then
+// (plain lines) is read as it was; a record cut short or damaged is none.
+TEST_F(SiteTest, TheSiteRecordsHoldEveryNameAndStillReadAnEarlierBuildsShape) {
+  std::filesystem::create_directories(Site() + "/lots");
+  const std::vector<std::string> files = {"index.htm", "lots/lot-A:1.htm", "lots/100%.htm", "lots/two\nlines.htm",
+                                          "lots/back\\slash.htm"};
+  for (const std::string& name : files) ASSERT_EQ(pf::AtomicReplace(Site() + "/" + name, name), 0) << name;
+  web::SiteMarker m;
+  m.database = root + "/Hill\n100%.cmf";
+  m.kind = "total";
+  m.start = "06/01/2021 12:00:00";
+  m.errors = 2;
+  m.state = "complete";
+  m.firstLot = "ALL";
+  m.sentTo = "user@host:21/www";
+  web::PageRecord pages;
+  for (const std::string& name : files) pages[name] = {"d-" + std::to_string(name.size()), 1622548800};
+  ASSERT_EQ(web::WritePageRecord(Site(), pages, m.pageRecord), 0);
+  ASSERT_EQ(web::RecordBuiltFiles(Site(), m), 0);
+  ASSERT_EQ(web::WriteSiteMarker(Site(), m), 0);
+  for (const char* name : {web::kSiteMarkerName, web::kPageRecordName, web::kBuiltFilesName})
+    EXPECT_EQ(Read(Site() + "/" + name).rfind("Plotward site", 0), 0u) << name;
+
+  web::BuiltFiles built;
+  for (const std::string& name : files) built[name] = std::int64_t(name.size());
+  const auto expectRead = [&](const char* shape) {
+    SCOPED_TRACE(shape);
+    const std::optional<web::SiteMarker> read = web::ReadSiteMarker(Site());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->database, m.database);
+    EXPECT_EQ(read->errors, 2);
+    EXPECT_EQ(read->state, "complete");
+    EXPECT_EQ(read->firstLot, "ALL");
+    EXPECT_EQ(read->sentTo, "user@host:21/www");
+    std::optional<web::PageRecord> readPages = web::ReadPageRecord(Site(), *read);
+    ASSERT_TRUE(readPages);
+    EXPECT_EQ(readPages->size(), pages.size());
+    for (const auto& [name, page] : pages) {
+      ASSERT_TRUE(readPages->count(name)) << name;
+      EXPECT_EQ(readPages->at(name).digest, page.digest);
+      EXPECT_EQ(readPages->at(name).stagedAt, page.stagedAt);
+    }
+    web::BuiltFilesState state = web::BuiltFilesState::None;
+    EXPECT_EQ(web::ReadBuiltFiles(Site(), *read, &state), std::optional<web::BuiltFiles>(built));
+    EXPECT_EQ(state, web::BuiltFilesState::Whole);
+  };
+  expectRead("whole records");
+
+  // The shape an earlier build wrote: the marker's lines ended in CR LF,
+  // the lists' in LF, a list's line break and backslash written \n and \\,
+  // the marker naming each list by the SHA-1 of its bytes.
+  const auto sha1 = [](const std::string& bytes) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha1).toHex().toStdString();
+  };
+  std::string pageBytes, listBytes;
+  for (const auto& [name, page] : pages)
+    if (name.find('\n') == std::string::npos) pageBytes += page.digest + " 1622548800 " + name + "\n";
+  for (const auto& [name, size] : built) {
+    std::string listed;
+    for (const char c : name) listed += c == '\n' ? std::string("\\n") : c == '\\' ? std::string("\\\\") : std::string(1, c);
+    listBytes += std::to_string(size) + " " + listed + "\n";
+  }
+  pages.erase("lots/two\nlines.htm");  // the earlier record never held it
+  m.database = root + "/Hill 100%.cmf";
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/" + web::kPageRecordName, pageBytes), 0);
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/" + web::kBuiltFilesName, listBytes), 0);
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/" + web::kSiteMarkerName,
+                              "database=" + m.database + "\r\nkind=total\r\nstart=06/01/2021 12:00:00\r\nerrors=2\r\n"
+                              "fingerprint=\r\nstate=complete\r\nfirstlot=ALL\r\nlastlot=\r\npages=" + sha1(pageBytes) +
+                                  "\r\nfiles=" + sha1(listBytes) + "\r\ncleanup=\r\nsentto=user@host:21/www\r\n"),
+            0);
+  expectRead("an earlier build's shape");
+
+  // Written again, then cut short or changed by a byte: no marker, no list.
+  ASSERT_EQ(web::WriteSiteMarker(Site(), *web::ReadSiteMarker(Site())), 0);
+  ASSERT_EQ(web::RecordBuiltFiles(Site(), m), 0);
+  ASSERT_EQ(web::WriteSiteMarker(Site(), m), 0);
+  ASSERT_TRUE(web::ReadSiteMarker(Site()));
+  ASSERT_TRUE(web::ReadBuiltFiles(Site(), m));
+  const std::string marker = Read(Site() + "/" + web::kSiteMarkerName);
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/" + web::kSiteMarkerName, marker.substr(0, marker.size() - 30)), 0);
+  EXPECT_FALSE(web::ReadSiteMarker(Site()));
+  std::string list = Read(Site() + "/" + web::kBuiltFilesName);
+  list[list.find("index.htm")] = 'I';
+  ASSERT_EQ(pf::AtomicReplace(Site() + "/" + web::kBuiltFilesName, list), 0);
+  m.builtFiles = sha1(list);  // even beside a marker naming the changed bytes
+  web::BuiltFilesState state = web::BuiltFilesState::None;
+  EXPECT_FALSE(web::ReadBuiltFiles(Site(), m, &state));
+  EXPECT_EQ(state, web::BuiltFilesState::Changed);
 }
 
 // A staged file whose size cannot be read (an I/O error) is never left off
@@ -403,23 +501,49 @@ TEST_F(SiteTest, AFailedWriteIsReportedOnceAndCounted) {
   EXPECT_EQ(web::ReadSiteMarker(Site())->errors, 1);
 }
 
-// The marker of a complete build is on the disk only once the site folder's
-// names are: a flush of that folder that fails ends the build with an
-// error, in the box and in the marker.
-TEST_F(SiteTest, ASiteFolderThatCannotBeFlushedAfterItsMarkerEndsWithAnError) {
+// The markers of a build under way and of a complete build are on the disk
+// only once the site folder's names are: each flush of that folder that
+// fails ends the build with an error, in the box and in the marker; a
+// failure at the flush after the marker that counts it is told too.
+TEST_F(SiteTest, ASiteFolderThatCannotBeFlushedAfterAMarkerEndsWithAnError) {
   AddLot("7");
-  pf::FailStep(pf::FaultStep::Flush, 1, EIO, Site());
-  web::SiteBuild b = Prepare();
-  ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
-  EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::Flush));
-  EXPECT_EQ(b.report.errors, 1);
-  EXPECT_TRUE(Reported(b, "The site folder " + Site() + " could not be written out to the disk after its marker"))
-      << ::testing::PrintToString(b.report.lines);
-  EXPECT_EQ(web::BuildEndText(b).rfind("BUILD ENDED WITH 1 ERRORS", 0), 0u);
-  const std::optional<web::SiteMarker> marker = web::ReadSiteMarker(Site());
-  ASSERT_TRUE(marker);
-  EXPECT_EQ(marker->state, "complete");
-  EXPECT_EQ(marker->errors, 1);
+  struct Row {
+    const char* flush;
+    int nth;
+    int times;
+    std::vector<std::string> reported;
+    int markerErrors;
+  };
+  const std::string folder = "The site folder " + Site() + " could not be written out to the disk after ";
+  const Row rows[] = {
+      {"after the building marker", 1, 1, {folder + "its building marker: error "}, 1},
+      {"after the complete marker", 2, 1, {folder + "its marker: error "}, 1},
+      {"after the complete marker and again after its count",
+       2,
+       2,
+       {folder + "its marker: error ", folder + "its marker counted the errors: error "},
+       1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.flush);
+    pf::FailStep(pf::FaultStep::Flush, row.nth, EIO, Site(), row.times);
+    web::SiteBuild b = Prepare();
+    ASSERT_EQ(web::BuildWebSite(b), web::BuildOutcome::Done);
+    EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::Flush));
+    EXPECT_EQ(b.report.errors, int(row.reported.size()));
+    for (const std::string& line : row.reported)
+      EXPECT_TRUE(Reported(b, line)) << line << "\n" << ::testing::PrintToString(b.report.lines);
+    EXPECT_EQ(web::BuildEndText(b).rfind("BUILD ENDED WITH " + std::to_string(row.reported.size()) + " ERRORS", 0), 0u);
+    const std::optional<web::SiteMarker> marker = web::ReadSiteMarker(Site());
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->state, "complete");
+    EXPECT_EQ(marker->errors, row.markerErrors);
+  }
+  // With every flush of the folder whole, the build is clean again.
+  web::SiteBuild clean = Prepare();
+  ASSERT_EQ(web::BuildWebSite(clean), web::BuildOutcome::Done);
+  EXPECT_EQ(clean.report.errors, 0) << ::testing::PrintToString(clean.report.lines);
+  EXPECT_EQ(web::BuildEndText(clean).rfind("The build was successful.", 0), 0u);
 }
 
 TEST_F(SiteTest, MissingIconAndRefusedMenuLinesAreReported) {

@@ -10,13 +10,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QAbstractItemModel>
+#include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QListView>
+#include <QModelIndex>
+#include <QModelIndexList>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "core/options.h"
 #include "core/options_state.h"
@@ -222,6 +228,57 @@ TEST_F(FtpWindow, CancelEndsTheSendInFlightAndTheRestOfTheClick) {
     EXPECT_EQ(w.lblStatus->text().toStdString(), "Aborted - " + removed);
     EXPECT_EQ(screen.find("z.htm"), std::string::npos);
   }
+}
+
+// Ctrl+A in the local list selects every file of the folder by its name,
+// and Send sends those files alone: never the size, type or date the
+// list's model keeps in its other columns, taken for names, also when a
+// selection holds those columns.
+TEST_F(FtpWindow, CtrlAInTheLocalListSendsTheFilesOnly) {
+  const std::string folder = root + "/send-all";
+  ASSERT_EQ(platform::files::MakeDir(folder), 0);
+  ASSERT_EQ(platform::files::AtomicReplace(folder + "/b.htm", "bb"), 0);
+  ASSERT_EQ(platform::files::AtomicReplace(folder + "/c.jpg", "ccc"), 0);
+  frmFTP w;
+  w.show();
+  w.txtPassword->setText(QString::fromStdString(server.Password()));
+  w.cmdConnect->click();
+  ASSERT_TRUE(w.cmdSend->isEnabled()) << w.lblStatus->text().toStdString();
+  w.SetLocalFolder(folder);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.filList->model()->rowCount(w.filList->rootIndex()) == 2; }, 5000));
+  w.filList->setFocus();
+  QTest::keyClick(w.filList, Qt::Key_A, Qt::ControlModifier);
+  const QModelIndexList selected = w.filList->selectionModel()->selectedIndexes();
+  ASSERT_EQ(selected.size(), 2);
+  for (const QModelIndex& i : selected) EXPECT_EQ(i.column(), 0);
+  w.cmdSend->click();
+  std::set<std::string> sent;
+  for (const auto& e : fs::directory_iterator(server.Root() + "/www")) sent.insert(e.path().filename().string());
+  EXPECT_EQ(sent, (std::set<std::string>{"a.htm", "b.htm", "c.jpg", "sub"}));
+  const std::string screen = platform::ToCp1252(w.txtLog->toPlainText());
+  size_t sends = 0;
+  for (size_t at = screen.find("(Command: send "); at != std::string::npos; at = screen.find("(Command: send ", at + 1))
+    ++sends;
+  EXPECT_EQ(sends, 2u) << screen;
+  EXPECT_EQ(screen.find("----ERROR-----"), std::string::npos) << screen;
+
+  // Whole rows selected (every column the model keeps): each file once.
+  fs::remove(server.Root() + "/www/b.htm");
+  fs::remove(server.Root() + "/www/c.jpg");
+  QAbstractItemModel* model = w.filList->model();
+  const QModelIndex folderIndex = w.filList->rootIndex();
+  w.filList->selectionModel()->select(QItemSelection(model->index(0, 0, folderIndex), model->index(1, 0, folderIndex)),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ASSERT_GT(w.filList->selectionModel()->selectedIndexes().size(), 2);
+  w.cmdSend->click();
+  const std::string again = platform::ToCp1252(w.txtLog->toPlainText()).substr(screen.size());
+  sends = 0;
+  for (size_t at = again.find("(Command: send "); at != std::string::npos; at = again.find("(Command: send ", at + 1))
+    ++sends;
+  EXPECT_EQ(sends, 2u) << again;
+  EXPECT_EQ(again.find("----ERROR-----"), std::string::npos) << again;
+  EXPECT_TRUE(fs::exists(server.Root() + "/www/b.htm"));
+  EXPECT_TRUE(fs::exists(server.Root() + "/www/c.jpg"));
 }
 
 // What a receive cut short by the end of the program left beside its file

@@ -1,11 +1,16 @@
 #include "web/logic/gallery_conversion.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "pictures/logic/convert.h"
 #include "pictures/logic/pictures_state.h"
 #include "platform/files.h"
 #include "platform/pictures.h"
+#include "platform/recordfile.h"
 
 namespace web {
 
@@ -13,10 +18,56 @@ namespace pf = platform::files;
 
 namespace {
 
-// The marker is a hidden file, which the file helpers' name checks pass over.
-bool HasMarker(const std::string& path) {
-  std::string bytes;
-  return pf::ReadAll(path, bytes) == 0;
+// The marker: a hidden record (which the file helpers' name checks pass
+// over) naming the folder it was made in, so that a copy of the folder
+// elsewhere, marker and all, is no folder of the tool's.
+constexpr const char* kGalleryKind = "gallery";
+constexpr std::size_t kMaxMarkerBytes = 64 * 1024;
+// What earlier versions of the tool wrote there: a line proving only that
+// the tool made the folder it stands in.
+constexpr std::string_view kEarlierMarker = "Made by the Plotward gallery conversion: emptied at every run.";
+
+struct MarkerProof {
+  bool ours = false;
+  bool whole = false;  // a record of this version, needing no rewrite
+  int error = 0;       // the read failed: nothing is known
+  std::string why;     // why a marker there proves nothing, "" when there is none
+};
+
+MarkerProof ReadGalleryMarker(const std::string& marker, const std::string& folder) {
+  MarkerProof p;
+  platform::records::Record record;
+  const platform::records::RecordProblem problem =
+      platform::records::Read(marker, kGalleryKind, 1, kMaxMarkerBytes, record, &p.error);
+  if (problem == platform::records::RecordProblem::Missing) return p;
+  if (problem == platform::records::RecordProblem::Unreadable) return p;
+  if (problem == platform::records::RecordProblem::None) {
+    std::string made;
+    const bool named = record.lines.size() == 1 && record.lines[0].rfind("folder=", 0) == 0 &&
+                       platform::records::Decode(std::string_view(record.lines[0]).substr(7), made);
+    p.ours = named && pf::Resolve(made) == pf::Resolve(folder);
+    p.whole = p.ours;
+    if (!p.ours) p.why = named ? "was made for the folder " + made : "is damaged";
+    return p;
+  }
+  if (problem == platform::records::RecordProblem::NotRecord && pf::KindAt(marker) == pf::EntryKind::File) {
+    std::vector<std::string> lines;
+    if (const int err = pf::ReadLines(marker, lines)) {
+      p.error = err;
+      return p;
+    }
+    p.ours = lines.size() == 1 && lines[0] == kEarlierMarker;
+    if (p.ours) return p;
+  }
+  p.why = "is " + platform::records::ProblemText(problem);
+  return p;
+}
+
+int WriteGalleryMarker(const std::string& marker, const std::string& folder) {
+  platform::records::Record record;
+  record.kind = kGalleryKind;
+  record.lines = {"folder=" + platform::records::Encode(folder)};
+  return platform::records::Write(marker, record);
 }
 
 // The first line of a conversion's error text (its lines end in CR).
@@ -76,16 +127,23 @@ GalleryResult ConvertGallery(const std::string& base, const std::function<void()
   }
   // The target folder is emptied only when this tool made it.
   const std::string marker = pf::JoinPath(f.to, kGalleryMarkerName);
+  MarkerProof proof;
   if (pf::IsDirectory(f.to)) {
+    proof = ReadGalleryMarker(marker, f.to);
+    if (proof.error) {
+      r.message = Failure("Could not read " + marker, proof.error) + "\r\nNothing was changed.";
+      return r;
+    }
     std::vector<std::string> present;
-    if (const int err = pf::ListDir(f.to, present, "*", !HasMarker(marker))) {
+    if (const int err = pf::ListDir(f.to, present, "*", !proof.ours)) {
       r.message = Failure("Could not list the folder " + f.to, err) + "\r\nNothing was changed.";
       return r;
     }
-    if (!HasMarker(marker)) {
+    if (!proof.ours) {
       if (!present.empty()) {
         r.message = "The folder " + f.to +
-                    " holds files that the gallery conversion did not make: nothing was changed.\r\n"
+                    " holds files that the gallery conversion did not make: nothing was changed.\r\n" +
+                    (proof.why.empty() ? std::string() : "Its record " + marker + " " + proof.why + ".\r\n") +
                     "Move them elsewhere or choose another folder.";
         return r;
       }
@@ -100,8 +158,8 @@ GalleryResult ConvertGallery(const std::string& base, const std::function<void()
     r.message = Failure("Could not make the folder " + f.to, err);
     return r;
   }
-  if (!HasMarker(marker))
-    if (const int err = pf::AtomicReplace(marker, "Made by the Plotward gallery conversion: emptied at every run.\r\n")) {
+  if (!proof.whole)
+    if (const int err = WriteGalleryMarker(marker, f.to)) {
       r.message = Failure("Could not write " + marker, err);
       return r;
     }

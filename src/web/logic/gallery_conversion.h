@@ -7,8 +7,10 @@
 // ".", a "|" in it written as a blank.
 //
 // "topics" is emptied at each run, so only a folder this tool made (it
-// leaves the marker file ".plotward-gallery" there) is ever emptied; a
-// folder holding other files is refused. A picture that cannot be converted
+// leaves the marker ".plotward-gallery" there, a record naming that folder,
+// so that a copy of it elsewhere is no folder of the tool's) is ever
+// emptied; a folder holding other files is refused, with what its marker
+// lacks. A picture that cannot be converted
 // gets no number and no caption lines, and is named in the result.
 #include <functional>
 #include <string>

@@ -11,13 +11,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <limits>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/database_state.h"
 #include "core/filehelpers.h"
@@ -34,6 +39,7 @@
 #include "platform/files.h"
 #include "platform/pictures.h"
 #include "platform/prompts.h"
+#include "platform/recordfile.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "web/logic/area_lots.h"
@@ -329,16 +335,102 @@ void BuildReport::Error(const std::string& line) {
   Note(line);
 }
 
-std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir) {
-  const std::string path = pf::JoinPath(rootDir, kSiteMarkerName);
+namespace {
+
+namespace records = platform::records;
+
+// The kinds of the site folder's hidden records, and the most each may
+// hold: a marker is a few short lines; the lists hold a line for every file
+// of a site (a hundred thousand pictures stay well inside).
+constexpr const char* kMarkerKind = "site";
+constexpr const char* kPageRecordKind = "site-pages";
+constexpr const char* kBuiltFilesKind = "site-files";
+constexpr std::size_t kMaxMarkerBytes = std::size_t(1) << 20;
+constexpr std::size_t kMaxListBytes = std::size_t(64) << 20;
+
+// A hidden record of the site folder as read: its lines when it is whole;
+// for a file of the shape an earlier build of the program left (lines with
+// no record head), its bytes, read where it is a plain file within the
+// bound. bytes: what the marker's digest is of, in either shape.
+struct SiteRecord {
+  records::RecordProblem problem = records::RecordProblem::Missing;
+  bool earlierShape = false;
   std::vector<std::string> lines;
-  if (!pf::IsDirectory(rootDir) || pf::ReadLines(path, lines) != 0) return std::nullopt;
+  std::string bytes;
+  int error = 0;  // a failed read's error number
+};
+
+SiteRecord ReadSiteRecord(const std::string& path, const char* kind, std::size_t maxBytes) {
+  SiteRecord r;
+  records::Record record;
+  r.problem = records::Read(path, kind, 1, maxBytes, record, &r.error);
+  if (r.problem == records::RecordProblem::None) {
+    (void)records::Format(record, r.bytes);  // the bytes just read, as they were written
+    r.lines = std::move(record.lines);
+    return r;
+  }
+  if (r.problem != records::RecordProblem::NotRecord) return r;
+  // Read within the bound already: only a plain file of the earlier shape
+  // is read again, whole, never through a link.
+  if (pf::KindAt(path) != pf::EntryKind::File) return r;
+  if (const int err = pf::ReadAll(path, r.bytes)) {
+    r.problem = records::RecordProblem::Unreadable;
+    r.error = err;
+    return r;
+  }
+  if (r.bytes.size() > maxBytes) {
+    r.problem = records::RecordProblem::TooLarge;
+    return r;
+  }
+  r.problem = records::RecordProblem::None;
+  r.earlierShape = true;
+  return r;
+}
+
+// The record's bytes, or false for a line it cannot hold (never one of
+// these writers', whose names and values are encoded).
+bool FormatSiteRecord(const char* kind, std::vector<std::string> lines, std::string& bytes) {
+  records::Record record;
+  record.kind = kind;
+  record.lines = std::move(lines);
+  return records::Format(record, bytes);
+}
+
+// The lines of the record's bytes in the earlier shape: the lists ended
+// them in LF, the marker in CR LF (crlf: a CR before the LF goes too).
+std::vector<std::string> EarlierLines(const std::string& bytes, bool crlf = false) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
+    if (crlf && !line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    at = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir) {
+  if (!pf::IsDirectory(rootDir)) return std::nullopt;
+  SiteRecord read = ReadSiteRecord(pf::JoinPath(rootDir, kSiteMarkerName), kMarkerKind, kMaxMarkerBytes);
+  if (read.problem != records::RecordProblem::None) return std::nullopt;
+  // The earlier shape wrote each value as it stood; a whole record encodes
+  // them, so a value holding a line break keeps its line.
+  const std::vector<std::string> lines = read.earlierShape ? EarlierLines(read.bytes, true) : std::move(read.lines);
   SiteMarker m;
   bool any = false;
   for (const std::string& line : lines) {
     const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (eq == std::string::npos) {
+      if (read.earlierShape) continue;
+      return std::nullopt;
+    }
+    const std::string key = line.substr(0, eq);
+    std::string value = line.substr(eq + 1);
+    if (!read.earlierShape && !records::Decode(line.substr(eq + 1), value)) return std::nullopt;
     any = true;
     if (key == "database") m.database = value;
     else if (key == "kind") m.kind = value;
@@ -358,12 +450,18 @@ std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir) {
 }
 
 int WriteSiteMarker(const std::string& rootDir, const SiteMarker& m) {
-  return pf::WriteLines(pf::JoinPath(rootDir, kSiteMarkerName),
-                        {"database=" + m.database, "kind=" + m.kind, "start=" + m.start,
-                         "errors=" + std::to_string(m.errors), "fingerprint=" + m.fingerprint, "state=" + m.state,
-                         "firstlot=" + m.firstLot, "lastlot=" + m.lastLot, "pages=" + m.pageRecord,
-                         "files=" + m.builtFiles, std::string("cleanup=") + (m.cleanedUp ? "done" : ""),
-                         "sentto=" + m.sentTo});
+  records::Record record;
+  record.kind = kMarkerKind;
+  const std::pair<const char*, std::string> fields[] = {
+      {"database", m.database},        {"kind", m.kind},
+      {"start", m.start},              {"errors", std::to_string(m.errors)},
+      {"fingerprint", m.fingerprint},  {"state", m.state},
+      {"firstlot", m.firstLot},        {"lastlot", m.lastLot},
+      {"pages", m.pageRecord},         {"files", m.builtFiles},
+      {"cleanup", m.cleanedUp ? "done" : ""}, {"sentto", m.sentTo},
+  };
+  for (const auto& [key, value] : fields) record.lines.push_back(std::string(key) + "=" + records::Encode(value));
+  return records::Write(pf::JoinPath(rootDir, kSiteMarkerName), record);
 }
 
 namespace {
@@ -434,16 +532,13 @@ std::string PageDigest::Hex() const {
 
 std::optional<PageRecord> ReadPageRecord(const std::string& rootDir, const SiteMarker& marker) {
   if (marker.pageRecord.empty()) return std::nullopt;
-  std::string bytes;
-  if (pf::ReadAll(pf::JoinPath(rootDir, kPageRecordName), bytes) != 0 || Sha1Hex(bytes) != marker.pageRecord)
-    return std::nullopt;
-  // Lines of "digest stagedAt name"; a line of another form spoils the record.
+  SiteRecord read = ReadSiteRecord(pf::JoinPath(rootDir, kPageRecordName), kPageRecordKind, kMaxListBytes);
+  if (read.problem != records::RecordProblem::None || Sha1Hex(read.bytes) != marker.pageRecord) return std::nullopt;
+  // Lines of "digest stagedAt name" (the name encoded in a whole record);
+  // a line of another form spoils the record.
+  const std::vector<std::string> lines = read.earlierShape ? EarlierLines(read.bytes) : std::move(read.lines);
   PageRecord record;
-  for (size_t at = 0; at < bytes.size();) {
-    size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    const std::string line = bytes.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& line : lines) {
     const size_t a = line.find(' '), b = a == std::string::npos ? a : line.find(' ', a + 1);
     if (b == std::string::npos || a == 0 || b == a + 1 || b + 1 >= line.size()) return std::nullopt;
     RecordedPage page;
@@ -452,17 +547,20 @@ std::optional<PageRecord> ReadPageRecord(const std::string& rootDir, const SiteM
     char* stop = nullptr;
     page.stagedAt = std::strtoll(stamp.c_str(), &stop, 10);
     if (!stop || *stop) return std::nullopt;
-    record[line.substr(b + 1)] = page;
+    std::string name = line.substr(b + 1);
+    if (!read.earlierShape && !records::Decode(line.substr(b + 1), name)) return std::nullopt;
+    record[name] = page;
   }
   return record;
 }
 
 int WritePageRecord(const std::string& rootDir, const PageRecord& record, std::string& digest) {
+  std::vector<std::string> lines;
+  lines.reserve(record.size());
+  for (const auto& [name, page] : record)
+    lines.push_back(page.digest + " " + std::to_string(page.stagedAt) + " " + records::Encode(name));
   std::string bytes;
-  for (const auto& [name, page] : record) {
-    if (name.find('\n') != std::string::npos) continue;  // never a name the writers give
-    bytes += page.digest + " " + std::to_string(page.stagedAt) + " " + name + "\n";
-  }
+  if (!FormatSiteRecord(kPageRecordKind, std::move(lines), bytes)) return pf::ErrorFromErrno(EINVAL);
   digest = Sha1Hex(bytes);
   // Unflushed: the build's one flush that follows writes it out.
   return pf::StageWhole(pf::JoinPath(rootDir, kPageRecordName), bytes.data(), bytes.size());
@@ -470,20 +568,8 @@ int WritePageRecord(const std::string& rootDir, const PageRecord& record, std::s
 
 namespace {
 
-// A name as a line of the build's list holds it: a line break in a name
-// (which no page writer gives, but a file in the stage may have) would
-// end its line, so it is written "\n", and a backslash "\\".
-std::string ListedName(const std::string& name) {
-  std::string out;
-  out.reserve(name.size());
-  for (const char c : name) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else out += c;
-  }
-  return out;
-}
-
+// A name as a line of the list an earlier build wrote held it: a line
+// break written "\n", a backslash "\\".
 std::string UnlistedName(const std::string& listed) {
   std::string out;
   out.reserve(listed.size());
@@ -500,7 +586,7 @@ std::string UnlistedName(const std::string& listed) {
 }  // namespace
 
 int RecordBuiltFiles(const std::string& rootDir, SiteMarker& marker, std::string* failed) {
-  std::string bytes;
+  std::vector<std::string> lines;
   for (const char* folder : {"", "lots", "dsppics", "pics", "misc"}) {
     const std::string dir = *folder ? pf::JoinPath(rootDir, folder) : rootDir;
     std::vector<std::string> names;
@@ -518,12 +604,17 @@ int RecordBuiltFiles(const std::string& rootDir, SiteMarker& marker, std::string
         if (failed) *failed = path;
         return err;
       }
-      bytes += std::to_string(id.stamp.size) + " " + ListedName((*folder ? std::string(folder) + "/" : "") + name) + "\n";
+      lines.push_back(std::to_string(id.stamp.size) + " " +
+                      records::Encode((*folder ? std::string(folder) + "/" : "") + name));
     }
   }
+  const std::string list = pf::JoinPath(rootDir, kBuiltFilesName);
+  std::string bytes;
+  int err = FormatSiteRecord(kBuiltFilesKind, std::move(lines), bytes) ? 0 : pf::ErrorFromErrno(EINVAL);
   // Unflushed: the build's one flush that follows writes it out.
-  if (const int err = pf::StageWhole(pf::JoinPath(rootDir, kBuiltFilesName), bytes.data(), bytes.size())) {
-    if (failed) *failed = pf::JoinPath(rootDir, kBuiltFilesName);
+  if (!err) err = pf::StageWhole(list, bytes.data(), bytes.size());
+  if (err) {
+    if (failed) *failed = list;
     return err;
   }
   marker.builtFiles = Sha1Hex(bytes);
@@ -536,27 +627,23 @@ std::optional<BuiltFiles> ReadBuiltFiles(const std::string& rootDir, const SiteM
   BuiltFilesState& said = state ? *state : ignored;
   said = BuiltFilesState::None;
   if (marker.builtFiles.empty()) return std::nullopt;
-  std::string bytes;
-  if (pf::ReadAll(pf::JoinPath(rootDir, kBuiltFilesName), bytes) != 0) {
-    // Gone is changed; there and unreadable is unread.
-    said = pf::DirExists(pf::JoinPath(rootDir, kBuiltFilesName)) ? BuiltFilesState::Unread : BuiltFilesState::Changed;
-    return std::nullopt;
-  }
-  said = BuiltFilesState::Changed;
-  if (Sha1Hex(bytes) != marker.builtFiles) return std::nullopt;
+  SiteRecord read = ReadSiteRecord(pf::JoinPath(rootDir, kBuiltFilesName), kBuiltFilesKind, kMaxListBytes);
+  // Gone, damaged or another file is changed; there and unreadable is unread.
+  said = read.problem == records::RecordProblem::Unreadable ? BuiltFilesState::Unread : BuiltFilesState::Changed;
+  if (read.problem != records::RecordProblem::None || Sha1Hex(read.bytes) != marker.builtFiles) return std::nullopt;
+  const std::vector<std::string> lines = read.earlierShape ? EarlierLines(read.bytes) : std::move(read.lines);
   BuiltFiles files;
-  for (size_t at = 0; at < bytes.size();) {
-    size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    const std::string line = bytes.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& line : lines) {
     const size_t space = line.find(' ');
     if (space == std::string::npos || space == 0 || space + 1 >= line.size()) return std::nullopt;
     char* stop = nullptr;
     const std::string size = line.substr(0, space);
     const long long n = std::strtoll(size.c_str(), &stop, 10);
     if (!stop || *stop || n < 0) return std::nullopt;
-    files[UnlistedName(line.substr(space + 1))] = n;
+    std::string name;
+    if (read.earlierShape) name = UnlistedName(line.substr(space + 1));
+    else if (!records::Decode(line.substr(space + 1), name)) return std::nullopt;
+    files[name] = n;
   }
   said = BuiltFilesState::Whole;
   return files;
@@ -983,9 +1070,18 @@ std::optional<BuildOutcome> MakeSiteFolders(const WebPaths& p) {
   return std::nullopt;
 }
 
+// The site folder's names sent to the disk after its marker was written; a
+// folder that cannot be flushed ends the build with an error, so that the
+// marker (which counts the errors) never passes for a clean build's.
+void FlushSiteFolder(SiteBuild& b, const std::string& after) {
+  if (const int err = pf::FlushFolderNames(b.paths.rootDir))
+    b.report.Error("The site folder " + b.paths.rootDir + " could not be written out to the disk after " + after +
+                   ": error " + std::to_string(err) + " - " + pf::ErrorText(err));
+}
+
 // The marker of a build under way: the tree is this database's, and not
 // complete until the build ends.
-std::optional<BuildOutcome> WriteBuildingMarker(const SiteBuild& b, SiteMarker& mine) {
+std::optional<BuildOutcome> WriteBuildingMarker(SiteBuild& b, SiteMarker& mine) {
   const WebPaths& p = b.paths;
   mine.database = b.dataBasePath;
   mine.kind = b.settings.total ? "total" : "incremental";
@@ -1005,6 +1101,9 @@ std::optional<BuildOutcome> WriteBuildingMarker(const SiteBuild& b, SiteMarker& 
                      " - " + pf::ErrorText(err));
     return BuildOutcome::Refused;
   }
+  // Until the marker's name is on the disk a crash may bring back the last
+  // build's marker, which takes this tree for that build's.
+  FlushSiteFolder(b, "its building marker");
   return std::nullopt;
 }
 
@@ -1183,13 +1282,18 @@ void FlushAndMarkComplete(SiteBuild& b, SiteMarker& mine, std::future<int>& clea
   // The marker's new name is on the disk only once its folder is flushed:
   // until then a crash may bring back the marker of a build under way. A
   // folder that cannot be flushed ends the build with an error, and the
-  // marker says so too, so that no upload takes the build for a clean one.
-  if (const int err = pf::FlushFolderNames(p.rootDir)) {
-    b.report.Error("The site folder " + p.rootDir + " could not be written out to the disk after its marker: error " +
+  // marker says so too, so that no upload takes the build for a clean one;
+  // that marker's own flush is tried too, and its failure told.
+  const int errorsBefore = b.report.errors;
+  FlushSiteFolder(b, "its marker");
+  if (b.report.errors == errorsBefore) return;
+  mine.errors = b.report.errors;
+  if (const int err = WriteSiteMarker(p.rootDir, mine)) {
+    b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kSiteMarkerName) + ": error " +
                    std::to_string(err) + " - " + pf::ErrorText(err));
-    mine.errors = b.report.errors;
-    (void)WriteSiteMarker(p.rootDir, mine);
+    return;
   }
+  FlushSiteFolder(b, "its marker counted the errors");
 }
 
 }  // namespace

@@ -112,9 +112,11 @@ struct SiteMarker {
   // to any other place could send only the rest.
   std::string sentTo;
 };
-// The list of the files a finished build staged, beside the marker: lines
-// of "size path", the path under the site folder ("lots/lot-7.htm"), a line
-// break in it written "\n" and a backslash "\\".
+// The list of the files a finished build staged, beside the marker: a
+// record of lines "size path", the path under the site folder
+// ("lots/lot-7.htm") encoded (platform::records::Encode). The list an
+// earlier build wrote (plain lines, a line break in a path written "\n"
+// and a backslash "\\") is still read.
 inline constexpr const char* kBuiltFilesName = ".plotward-files";
 using BuiltFiles = std::map<std::string, std::int64_t>;
 // Lists the staged tree (the build's files, nothing sent yet) into the
