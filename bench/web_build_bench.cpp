@@ -312,6 +312,7 @@ void BM_NamePages(benchmark::State& state) {
   state.counters["rows"] = double(list.entries.size());
   state.counters["files"] = double(files.size());
   state.counters["MB"] = double(bytes) / 1e6;
+  state.counters["page MB"] = double(pageBytes) / 1e6;
   bench::Keep(state, "names floor", timer.FloorMedian());
   bench::Keep(state, "names", timer.WorkMedian());
 }

@@ -17,6 +17,7 @@
 
 #include "core/packfile.h"
 #include "platform/files.h"
+#include "core/startup.h"
 #include "platform/text.h"
 #include "support/program_run.h"
 #include "support/test_paths.h"
@@ -152,7 +153,14 @@ TEST_P(RelativePathEndToEnd, TheDatabaseIsSavedWhereItIsAndReopensWithNothingLos
                              "Message|The sample database is never saved|OK\n", args,
                            dir.filePath(U(c.workingDir)));
     ASSERT_TRUE(program.Started());
-    const bool saved = program.WaitUntil([&] { return Bytes(db) != before; });
+    // Saved, and no write of the program under way: the run is ended by a
+    // kill, and one that lands inside a later write is a cut-short write the
+    // next start rightly reports. Each write is recorded in the record
+    // folder from before its aside is made until it is in place.
+    const QDir writes(dir.filePath(QString("data/%1/.plotward-asides").arg(core::kRecordFolderName)));
+    const bool saved = program.WaitUntil([&] {
+      return Bytes(db) != before && writes.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+    });
     const bool stillRunning = program.Running();
     program.Stop();
     const std::string transcript = program.Transcript().toStdString();
