@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "support/kill_points.h"
+#include "support/power_cut.h"
 #include "support/temp_folder.h"
 
 namespace stagefolder_test {
@@ -445,19 +446,11 @@ TEST_F(StageFolder, AStageKilledWhileItIsMadeIsRemovedByTheNextRun) {
 // removal killed before the folder itself went is found by its owner's
 // record and goes. No owner's record is left behind.
 TEST_F(StageFolder, AStageAKillLeftIsFoundAfterARestartAndTakesOnlyWhatItWasCopying) {
-  namespace fs = std::filesystem;
   test_support::TempFolder work("stage-work"), data("stage-data");
   const std::string owners = data.path + "/.plotward-records/.plotward-folders";
-  auto start = [&] {  // the work folder as the boot leaves it: made anew, empty
-    fs::remove_all(work.path);
-    fs::create_directory(work.path);
-    pf::SetPrivateFolder(work.path);
-  };
-  start();
-  ASSERT_EQ(pf::SetRecordFolder(data.path + "/.plotward-records"), 0);
-  struct Unset {
-    ~Unset() { (void)pf::SetRecordFolder(""); }
-  } unset;
+  test_support::PowerCutFolders folders(work.path, data.path + "/.plotward-records");
+  ASSERT_EQ(folders.RecordError(), 0);
+  auto start = [&] { folders.Restart(); };
   auto onlyStage = [&] {
     const auto c = Contents(dir);
     return c.size() == 1 ? dir + "/" + c.begin()->first : std::string();

@@ -16,6 +16,7 @@
 #include "platform/scripted_prompts.h"
 #include "platform/stagefolder.h"
 #include "support/kill_points.h"
+#include "support/power_cut.h"
 #include "support/temp_folder.h"
 
 namespace pf = platform::files;
@@ -713,16 +714,9 @@ TEST_F(Zip, AnUnzipStoppedBeforeARestartIsFoundAndTakesOnlyTheArchivesNames) {
   const std::string into = dir + "/out/hill-bkup";
   ASSERT_EQ(pf::MakeDir(dir + "/out"), 0);
   test_support::TempFolder work("zip-work"), data("zip-data");
-  auto start = [&] {  // the work folder as the boot leaves it: made anew, empty
-    fs::remove_all(work.path);
-    fs::create_directory(work.path);
-    pf::SetPrivateFolder(work.path);
-  };
-  start();
-  ASSERT_EQ(pf::SetRecordFolder(data.path + "/.plotward-records"), 0);
-  struct Unset {
-    ~Unset() { (void)pf::SetRecordFolder(""); }
-  } unset;
+  test_support::PowerCutFolders folders(work.path, data.path + "/.plotward-records");
+  ASSERT_EQ(folders.RecordError(), 0);
+  auto start = [&] { folders.Restart(); };
   for (const char* clerks : {"", "mine.JPG"}) {
     ASSERT_TRUE(test_support::KilledAt(7, [&](const std::function<void()>& tick) {
       pz::ZipWatch watch;

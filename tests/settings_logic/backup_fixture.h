@@ -74,10 +74,24 @@ class BackupFixture : public ::testing::Test {
     core::DatabaseFile().DataBaseName = "hill";
   }
   void TearDown() override {
+    pf::SetPrivateFolder("");
     pf::ClearFailures();
     ::chmod((root + "/drive").c_str(), 0755);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
+  }
+
+  std::string Work() const { return root + "/work/PLOTWARD"; }
+  // The program's work folder as it runs: where the platform keeps the
+  // records of what it makes in it.
+  void StartWithWorkFolder() { pf::SetPrivateFolder(Work()); }
+  // The start after a power cut: the boot emptied the system's temp folder,
+  // and the work folder in it with every record there; the program makes
+  // its work folder anew. Nothing the next open needs may have lived there.
+  void Restart() {
+    std::filesystem::remove_all(Work());
+    ASSERT_EQ(pf::MakeDir(Work()), 0);
+    pf::SetPrivateFolder(Work());
   }
 
   // A database file whose grave table holds this text, beside the other

@@ -29,22 +29,6 @@ using settings::RestoreMode;
 
 class RestoreJournal : public BackupFixture {
  protected:
-  void TearDown() override {
-    pf::SetPrivateFolder("");
-    BackupFixture::TearDown();
-  }
-  std::string Work() const { return root + "/work/PLOTWARD"; }
-  // The program's work folder as it runs: where the platform keeps the
-  // records of what it makes in it.
-  void StartWithWorkFolder() { pf::SetPrivateFolder(Work()); }
-  // The start after a power cut: the boot emptied the system's temp folder,
-  // and the work folder in it with every record there; the program makes
-  // its work folder anew. Nothing the next open needs may have lived there.
-  void Restart() {
-    std::filesystem::remove_all(Work());
-    ASSERT_EQ(pf::MakeDir(Work()), 0);
-    pf::SetPrivateFolder(Work());
-  }
   std::string Pics() const { return root + "/PICS"; }
   std::string Drive() const { return root + "/drive"; }
   // The stage a restore of hill made (its name carries a token of its
