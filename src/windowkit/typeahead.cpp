@@ -125,6 +125,14 @@ class CommandKeyWatch final : public QObject {
     opened.push_back(std::move(o));
   }
 
+  // Whether `w` is the window of an opening that the keys typed toward it
+  // reach before Qt has made it the active window.
+  bool OpenedAndShown(const QWindow* w) {
+    for (const Opened& o : opened)
+      if (o.window && o.window->isVisible() && o.window->windowHandle() == w) return true;
+    return false;
+  }
+
   // The newest opening that still takes the keys typed toward another
   // window.
   Opened* Taking() {
@@ -244,19 +252,27 @@ class KeyRedirect final : public QWindowSystemEventHandler {
       auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
       if (key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease) {
         QWindow* to = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
+        QWindow* target = nullptr;
         if (QWindow* instead = Watch()->Redirect(to)) {
           key->window = instead;
           key->flags &= ~QWindowSystemInterfacePrivate::WindowSystemEvent::NullWindow;
-          // The window takes the keys as the window that has the keyboard:
-          // Tab selects the box it moves to, its own shortcuts answer and
-          // those of the windows under it do not. (The window manager's
-          // own activation, when it comes, finds it active already.)
-          if (QGuiApplication::focusWindow() != instead) {
-            Watch()->activating = true;
-            QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
-                instead, Qt::ActiveWindowFocusReason);
-            if (Watch()) Watch()->activating = false;
-          }
+          target = instead;
+        } else if (to && Watch()->OpenedAndShown(to)) {
+          // Typed at the window a key opened, which the window system gave
+          // the keyboard before Qt has heard so: the same as a key sent on.
+          target = to;
+        }
+        // The window takes the keys as the window that has the keyboard:
+        // Tab selects the box it moves to, its own shortcuts answer and
+        // those of the windows under it do not, and its focus box knows it
+        // has the focus (a file dialog whose name box thinks otherwise
+        // writes the names it selects over what was typed). The window
+        // manager's own activation, when it comes, finds it active already.
+        if (target && QGuiApplication::focusWindow() != target) {
+          Watch()->activating = true;
+          QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+              target, Qt::ActiveWindowFocusReason);
+          if (Watch()) Watch()->activating = false;
         }
       }
     }
