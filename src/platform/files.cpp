@@ -892,6 +892,15 @@ int MakeAside(std::string& sysAside, bool wantRecord, std::string& record, bool&
 // now is removed (when remove is set) with its record; a record whose
 // aside is not there, or which proves nothing of what stands there now, is
 // dropped. removed and dropped count them.
+// Whether a record made at madeNs has waited long enough for its folder
+// to come back: a quarter of a year.
+bool RecordOutlived(std::int64_t madeNs) {
+  constexpr std::int64_t kWaitNs = std::int64_t(91) * 24 * 3600 * 1'000'000'000;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec - madeNs > kWaitNs;
+}
+
 void SweepAsideRecords(bool remove, int& removed, int& dropped) {
   removed = dropped = 0;
   std::vector<AsideRecord> records;
@@ -903,8 +912,13 @@ void SweepAsideRecords(bool remove, int& removed, int& dropped) {
     const std::string sysDir = DirForOpen(ParentDir(r.path));
     const int dirFd = ::open(sysDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
-      // A folder gone has no aside left; one that cannot be opened keeps its record.
-      if ((errno == ENOENT || errno == ENOTDIR) && ::unlink(ar.file.c_str()) == 0) ++dropped;
+      // A folder not there now may be on a drive not mounted now (a USB
+      // backup drive): its record waits for the drive, so the aside there
+      // is still proved when it comes back. Only a record older than any
+      // absence of a drive is dropped, so records of folders removed for
+      // good do not pile up. One that cannot be opened keeps its record.
+      if ((errno == ENOENT || errno == ENOTDIR) && RecordOutlived(r.madeNs) && ::unlink(ar.file.c_str()) == 0)
+        ++dropped;
       continue;
     }
     struct stat ds;

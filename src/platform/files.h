@@ -427,7 +427,9 @@ int RemoveAsideNamedFilesIn(const std::string& folder);
 // Drops the records of asides that are no longer where their record says,
 // or whose place holds a file the record does not prove (a run killed
 // between an aside's rename and its record's removal, a user's file made
-// there since): each proves nothing any more. The number dropped.
+// there since): each proves nothing any more. A record whose folder is
+// not there now (on a drive not plugged in) waits for it, up to a quarter
+// of a year. The number dropped.
 int ForgetGoneAsides();
 
 // The folder whose files are never written through a link (the program's

@@ -805,6 +805,33 @@ TEST_F(FilesTest, AFailedReplacementLeavesNeitherItsAsideNorItsRecord) {
   pf::SetPrivateFolder("");
 }
 
+// A save to a drive killed part-way, then a start while the drive is away
+// (a USB drive not plugged in, its folder gone): the record waits for the
+// drive, and the aside is removed once the folder is back, not left behind
+// for good with nothing to prove it.
+TEST_F(FilesTest, TheRecordOfAnAsideOnADriveAwayWaitsForTheDrive) {
+  fs::create_directory(P("work"));
+  fs::create_directory(P("drive"));
+  pf::SetPrivateFolder(P("work"));
+  Put("drive/db.cmf", "old");
+  ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+    pf::ReplacingFile f;
+    if (f.Open(P("drive/db.cmf")) == 0 && f.Write("half", 4) == 0) tick();
+  }));
+  ASSERT_EQ(AllNames(P("drive")).size(), 2u);
+  // Away: the same folder (its device and inode) under another name.
+  fs::rename(P("drive"), P("away"));
+  EXPECT_EQ(pf::RemoveRecordedAsides(), 0);
+  EXPECT_EQ(pf::ForgetGoneAsides(), 0);
+  EXPECT_FALSE(fs::is_empty(P("work/.plotward-asides")));
+  fs::rename(P("away"), P("drive"));
+  EXPECT_EQ(pf::RemoveRecordedAsides(), 1);
+  EXPECT_EQ(AllNames(P("drive")), (std::set<std::string>{"db.cmf"}));
+  EXPECT_EQ(Get("drive/db.cmf"), "old");
+  EXPECT_TRUE(fs::is_empty(P("work/.plotward-asides")));
+  pf::SetPrivateFolder("");
+}
+
 // A replacement killed at each point where it leaves something behind:
 // nothing it made is ever unrecorded, and the next open's clean-up leaves
 // the database whole (old or new) and nothing else, the records included.
