@@ -218,9 +218,19 @@ TEST_F(FtpClientTest, AReceiveCutShortByAKillIsRemovedAtTheNextStartAndSaid) {
   EXPECT_TRUE(web::RemoveUnfinishedReceives(record).empty());
   // A file whose folder is not there now (a disk not mounted) is looked
   // for again at the next start.
+  // (Written here in the plain lines of an earlier version's record.)
   ASSERT_EQ(pf::WriteLines(record, {local + "/unmounted/x.bin"}), 0);
   EXPECT_TRUE(web::RemoveUnfinishedReceives(record).empty());
   EXPECT_TRUE(fs::exists(record));
+  // What stays is kept in the record's own shape; a record cut short is
+  // none the program wrote whole: it stays as it is and names nothing.
+  std::string bytes;
+  ASSERT_EQ(pf::ReadAll(record, bytes), 0);
+  EXPECT_EQ(bytes.rfind("Plotward ftp-receiving 1\n", 0), 0u) << bytes;
+  const std::string cut = bytes.substr(0, bytes.size() - 5);
+  ASSERT_EQ(pf::AtomicReplace(record, cut), 0);
+  EXPECT_TRUE(web::RemoveUnfinishedReceives(record).empty());
+  EXPECT_EQ(ReadFile(record), cut);
 }
 
 TEST_F(FtpClientTest, ConnectListsMakesEntersSendsReceivesAndDeletes) {

@@ -1,8 +1,12 @@
 #include "web/logic/ftp_client.h"
 
+#include <cstddef>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/recordfile.h"
 
 namespace web {
 namespace files = platform::files;
@@ -10,11 +14,45 @@ using platform::ftp::Result;
 
 namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+namespace records = platform::records;
+constexpr const char* kReceivingKind = "ftp-receiving";
+constexpr int kReceivingVersion = 1;
+// A record of a few paths: anything larger is none this program wrote.
+constexpr std::size_t kReceivingMaxBytes = 64 * 1024;
+
+// The record naming the files receives were writing, each path encoded
+// so that any name fits its line.
+int WriteReceivingRecord(const std::string& recordPath, const std::vector<std::string>& paths) {
+  records::Record r;
+  r.kind = kReceivingKind;
+  r.version = kReceivingVersion;
+  for (const std::string& p : paths) r.lines.push_back(records::Encode(p));
+  return records::Write(recordPath, r);
+}
+
+// The paths the record names; false when it cannot be read or is none the
+// program wrote whole (it then stays for the next start). An earlier
+// version's record of plain lines is still read.
+bool ReadReceivingRecord(const std::string& recordPath, std::vector<std::string>& paths) {
+  paths.clear();
+  std::string bytes;
+  if (files::ReadAll(recordPath, bytes) != 0 || bytes.size() > kReceivingMaxBytes) return false;
+  if (!records::HasHead(bytes, kReceivingKind)) return files::ReadLines(recordPath, paths) == 0;
+  records::Record r;
+  if (records::Parse(bytes, kReceivingKind, kReceivingVersion, r) != records::RecordProblem::None) return false;
+  for (const std::string& line : r.lines) {
+    std::string path;
+    if (!records::Decode(line, path)) return false;
+    paths.push_back(std::move(path));
+  }
+  return true;
+}
 }  // namespace
 
 std::vector<std::string> RemoveUnfinishedReceives(const std::string& recordPath) {
   std::vector<std::string> lines;
-  if (recordPath.empty() || !files::StampOf(recordPath) || files::ReadLines(recordPath, lines) != 0) return {};
+  if (recordPath.empty() || !files::StampOf(recordPath) || !ReadReceivingRecord(recordPath, lines)) return {};
   std::vector<std::string> removed, kept;
   for (const std::string& path : lines) {
     if (path.empty()) continue;
@@ -23,7 +61,7 @@ std::vector<std::string> RemoveUnfinishedReceives(const std::string& recordPath)
     else if (files::RemoveStaleAsides(path) > 0) removed.push_back(path);
   }
   if (kept.empty()) (void)files::DeleteFile(recordPath);
-  else (void)files::WriteLines(recordPath, kept);
+  else (void)WriteReceivingRecord(recordPath, kept);
   return removed;
 }
 
@@ -221,7 +259,7 @@ void FtpClient::Receive(const std::vector<std::string>& entries, const std::stri
     // Recorded while it runs: the next start looks beside this file for
     // what a receive cut short by the end of the program left. A record
     // that cannot be written does not stop the receive.
-    const bool recorded = !receivingRecord.empty() && files::WriteLines(receivingRecord, {path}) == 0;
+    const bool recorded = !receivingRecord.empty() && WriteReceivingRecord(receivingRecord, {path}) == 0;
     Command("recv " + e + " " + Quoted(path), [&] { return session_->Receive(e, path); });
     if (recorded) (void)files::DeleteFile(receivingRecord);
   }
