@@ -30,9 +30,7 @@ const char kFolderRecord[] = ".plotward-folder";
 
 namespace {
 
-constexpr size_t kStageSuffix = 6;  // the XXXXXX of mkdtemp
-constexpr const char* kReplacedSuffix = ".plotward-replaced";
-constexpr const char* kOwnStageMark = ".plotward-stage.";
+constexpr size_t kStageSuffix = kOwnStageLetters;
 // A rename through the fault seam (its target the new name): 0 or the errno.
 int Rename(const std::string& from, const std::string& to) { return RenameEntry(from, to); }
 

@@ -6,12 +6,21 @@
 // half-written folder; the next run removes such stages when it can prove
 // them its own (see kFolderRecord).
 // Paths are cp1252, like every path of the program (see files.h).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace platform::files {
+
+// The hidden names a stage and a folder set aside take beside their target:
+// "." NAME kOwnStageMark and kOwnStageLetters letters or digits, and "."
+// NAME kReplacedSuffix. A name of that shape proves nothing (a user may
+// give any file any name); the records below do.
+inline constexpr char kOwnStageMark[] = ".plotward-stage.";
+inline constexpr size_t kOwnStageLetters = 6;  // the XXXXXX of mkdtemp
+inline constexpr char kReplacedSuffix[] = ".plotward-replaced";
 
 // Whether a folder entry's name is a stage of that name (any case).
 bool IsStageOf(const std::string& entry, const std::string& name);

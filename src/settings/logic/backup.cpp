@@ -22,18 +22,6 @@ namespace pf = platform::files;
 
 namespace {
 
-constexpr const char* kOldStylePictures = "PLOTWARDPICS";
-// Old style: the database copy travels inside the pictures' stage under
-// this hidden name, and goes in beside the picture folder only once the
-// pictures are in place. While it is still inside the picture folder, that
-// folder (its stage record still in it) holds this backup's pictures next
-// to the previous backup's database copy: a state that pairs two backups,
-// which the next backup or old-style restore undoes first.
-constexpr const char* kPendingCopy = ".plotward-database";
-// Old style: the previous backup's database copy, moved into the new
-// picture folder while this backup's copy takes its name beside it, so
-// that it is somewhere whole until this backup is.
-constexpr const char* kPreviousCopy = ".plotward-previous";
 
 // The places of an old-style backup of one database.
 struct OldStylePlaces {
@@ -55,8 +43,8 @@ bool IsFileAt(const std::string& path) { return pf::KindAt(path) == pf::EntryKin
 // (".NAME.plotward-stage." and six letters or digits): what such a name
 // holds is only ever named, never taken on the strength of its name.
 bool IsStageName(const std::string& entry, const std::string& name) {
-  const std::string mark = ".plotward-stage.";
-  constexpr size_t kTail = 6;
+  const std::string mark = pf::kOwnStageMark;
+  constexpr size_t kTail = pf::kOwnStageLetters;
   if (entry.size() != 1 + name.size() + mark.size() + kTail || entry[0] != '.') return false;
   if (platform::UpperCase(entry.substr(1, name.size())) != platform::UpperCase(name)) return false;
   if (entry.compare(1 + name.size(), mark.size(), mark) != 0) return false;

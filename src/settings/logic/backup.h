@@ -37,6 +37,20 @@
 
 namespace settings {
 
+// The old style's folder of picture folders on the backup drive.
+inline constexpr char kOldStylePictures[] = "PLOTWARDPICS";
+// Old style: the database copy travels inside the pictures' stage under
+// this hidden name, and goes in beside the picture folder only once the
+// pictures are in place. While it is still inside the picture folder, that
+// folder (its stage record still in it) holds this backup's pictures next
+// to the previous backup's database copy: a state that pairs two backups,
+// which the next backup or old-style restore undoes first.
+inline constexpr char kPendingCopy[] = ".plotward-database";
+// Old style: the previous backup's database copy, moved into the new
+// picture folder while this backup's copy takes its name beside it, so
+// that it is somewhere whole until this backup is.
+inline constexpr char kPreviousCopy[] = ".plotward-previous";
+
 enum class BackupStyle { New, Old };
 
 struct BackupLayout {

@@ -50,16 +50,11 @@ std::string SizeText(std::int64_t bytes) {
 constexpr std::int64_t kSpareBytes = std::int64_t(1) << 20;
 
 // The hidden names a backup gives what it sets aside and what it stages
-// (platform/stagefolder.h: ".NAME.plotward-replaced" and
-// ".NAME.plotward-stage.XXXXXX"), and the hidden database copies an
-// old-style backup keeps inside its picture folder while it puts its own
-// in place (settings/logic/backup.cpp).
-constexpr std::string_view kReplacedMark = ".plotward-replaced";
-constexpr std::string_view kStageMark = ".plotward-stage.";
-constexpr size_t kStageSuffix = 6;
-constexpr const char* kOldStylePictures = "PLOTWARDPICS";
-constexpr const char* kPendingCopy = ".plotward-database";
-constexpr const char* kPreviousCopy = ".plotward-previous";
+// (platform/stagefolder.h); the old style's hidden database copies are
+// backup.h's.
+constexpr std::string_view kReplacedMark = pf::kReplacedSuffix;
+constexpr std::string_view kStageMark = pf::kOwnStageMark;
+constexpr size_t kStageSuffix = pf::kOwnStageLetters;
 
 // The folder name a hidden folder set aside or staged by a backup stands
 // for (".hill-bkup.plotward-replaced" -> "hill-bkup"), "" for any other
@@ -316,7 +311,7 @@ RestorePlan PlanRestore(RestoreMode mode, const std::string& folder, const std::
     case RestoreMode::Old: {
       const size_t dot = entry.rfind('.');
       p.baseName = dot == std::string::npos ? entry : entry.substr(0, dot);
-      p.pictureSource = pf::Resolve(pf::JoinPath(pf::JoinPath(dir, "PLOTWARDPICS"), p.baseName));
+      p.pictureSource = pf::Resolve(pf::JoinPath(pf::JoinPath(dir, kOldStylePictures), p.baseName));
       p.databaseSource = pf::Resolve(pf::JoinPath(dir, entry));
       bool unproven = false;
       std::vector<std::string> left;
