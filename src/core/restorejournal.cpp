@@ -333,10 +333,8 @@ rec::Record StageRecordOf(const std::string& key) { return rec::Record{kStageKin
 std::string StageRecordKey(const std::string& folder) {
   const std::string record = pf::JoinPath(folder, kStageRecord);
   if (pf::KindAt(record) != pf::EntryKind::File) return std::string();
-  const std::optional<pf::FileStamp> st = pf::StampOf(record);
   std::string bytes;
-  if (!st || st->size > static_cast<std::int64_t>(kStageBound) || pf::ReadAll(record, bytes) != pf::kOk)
-    return std::string();
+  if (rec::ReadBytes(record, kStageBound, bytes) != rec::RecordProblem::None) return std::string();
   std::string key;
   if (rec::HasHead(bytes, kStageKind)) {
     rec::Record r;
@@ -712,11 +710,13 @@ int ReadKeptRecord(const RestorePlaces& p, std::vector<RecordEntry>& entries, st
   const pf::EntryKind kind = pf::KindAt(p.keptRecord);
   if (kind == pf::EntryKind::None) return pf::kOk;
   if (kind != pf::EntryKind::File) return refuse("The record of kept copies " + p.keptRecord + " is not a plain file.");
-  if (const std::optional<pf::FileStamp> st = pf::StampOf(p.keptRecord);
-      st && st->size > static_cast<std::int64_t>(kKeptBound))
-    return refuse(notOurs);
   std::string bytes;
-  if (const int err = pf::ReadAll(p.keptRecord, bytes)) {
+  int readError = 0;
+  if (const rec::RecordProblem read = rec::ReadBytes(p.keptRecord, kKeptBound, bytes, &readError);
+      read == rec::RecordProblem::TooLarge) {
+    return refuse(notOurs);
+  } else if (read != rec::RecordProblem::None) {
+    const int err = readError ? readError : pf::kFileNotFound;
     problem = "The record of kept copies " + p.keptRecord + " cannot be read: " + pf::ErrorText(err);
     return err;
   }
@@ -1583,13 +1583,13 @@ RestoreRecovery RecoverInterruptedRestore(const std::string& database, const std
     return r;
   }
   std::string bytes;
-  if (const std::optional<pf::FileStamp> st = pf::StampOf(path);
-      st && st->size > static_cast<std::int64_t>(kJournalBound)) {
+  int readError = 0;
+  if (const rec::RecordProblem read = rec::ReadBytes(path, kJournalBound, bytes, &readError);
+      read == rec::RecordProblem::TooLarge) {
     r.problems = {"The journal " + path + " is larger than any journal the program writes."};
     return r;
-  }
-  if (int err = pf::ReadAll(path, bytes)) {
-    r.problems = JournalError("cannot be read", path, err);
+  } else if (read != rec::RecordProblem::None) {
+    r.problems = JournalError("cannot be read", path, readError ? readError : pf::kFileNotFound);
     return r;
   }
   std::string problem;

@@ -123,8 +123,7 @@ RecordProblem Parse(std::string_view bytes, std::string_view kind, int maxVersio
   return RecordProblem::None;
 }
 
-RecordProblem Read(const std::string& exactPath, std::string_view kind, int maxVersion, std::size_t maxBytes,
-                   Record& out, int* error) {
+RecordProblem ReadBytes(const std::string& exactPath, std::size_t maxBytes, std::string& out, int* error) {
   if (error) *error = 0;
   const int fd = files::OpenForReading(exactPath, O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
@@ -153,7 +152,15 @@ RecordProblem Read(const std::string& exactPath, std::string_view kind, int maxV
   }
   if (static_cast<std::uint64_t>(got) > maxBytes) return RecordProblem::TooLarge;
   bytes.resize(static_cast<size_t>(got));
-  return Parse(bytes, kind, maxVersion, out);
+  out = std::move(bytes);
+  return RecordProblem::None;
+}
+
+RecordProblem Read(const std::string& exactPath, std::string_view kind, int maxVersion, std::size_t maxBytes,
+                   Record& out, int* error) {
+  std::string bytes;
+  const RecordProblem problem = ReadBytes(exactPath, maxBytes, bytes, error);
+  return problem == RecordProblem::None ? Parse(bytes, kind, maxVersion, out) : problem;
 }
 
 int Write(const std::string& path, const Record& record, bool flush) {

@@ -60,6 +60,13 @@ bool HasHead(std::string_view bytes, std::string_view kind);
 // The checksum of the lines as the last line carries it (16 hex digits).
 std::string Checksum(std::string_view bytesBeforeEndLine);
 
+// The bytes of the plain file at a path exactly as spelled (never through
+// a link), refused above maxBytes before anything is read and never read
+// past it: a record, or a record in an earlier version's shape that its
+// reader still takes. Missing, Unreadable (error: its number), TooLarge,
+// NotRecord (no plain file there) or None.
+RecordProblem ReadBytes(const std::string& exactPath, std::size_t maxBytes, std::string& bytes, int* error = nullptr);
+
 // Reads the record at a path exactly as spelled (never through a link),
 // refusing a file over maxBytes before reading it. error: the error
 // number of a failed read (Unreadable), else 0.

@@ -87,6 +87,15 @@ TEST(RecordFile, ReadsWithinItsBoundAndNeverThroughALink) {
   EXPECT_EQ(out.lines, Sample().lines);
   EXPECT_EQ(pr::Read(path, "stage", 2, 20, out), pr::RecordProblem::TooLarge);
   EXPECT_EQ(pr::Read(pf::JoinPath(temp.path, "none"), "stage", 2, 4096, out), pr::RecordProblem::Missing);
+  // An earlier shape's plain lines come back as bytes for their reader,
+  // within the same bound; a folder is no record.
+  std::string bytes;
+  ASSERT_EQ(pf::AtomicReplace(pf::JoinPath(temp.path, "old"), "old shape\r\n"), 0);
+  EXPECT_EQ(pr::ReadBytes(pf::JoinPath(temp.path, "old"), 64, bytes), pr::RecordProblem::None);
+  EXPECT_EQ(bytes, "old shape\r\n");
+  EXPECT_EQ(pr::ReadBytes(pf::JoinPath(temp.path, "old"), 5, bytes), pr::RecordProblem::TooLarge);
+  ASSERT_EQ(pf::MakeDir(pf::JoinPath(temp.path, "folder")), 0);
+  EXPECT_EQ(pr::ReadBytes(pf::JoinPath(temp.path, "folder"), 64, bytes), pr::RecordProblem::NotRecord);
   const std::string link = pf::JoinPath(temp.path, "link");
   ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
   EXPECT_NE(pr::Read(link, "stage", 2, 4096, out), pr::RecordProblem::None);

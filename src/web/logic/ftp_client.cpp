@@ -37,7 +37,7 @@ int WriteReceivingRecord(const std::string& recordPath, const std::vector<std::s
 bool ReadReceivingRecord(const std::string& recordPath, std::vector<std::string>& paths) {
   paths.clear();
   std::string bytes;
-  if (files::ReadAll(recordPath, bytes) != 0 || bytes.size() > kReceivingMaxBytes) return false;
+  if (records::ReadBytes(recordPath, kReceivingMaxBytes, bytes) != records::RecordProblem::None) return false;
   if (!records::HasHead(bytes, kReceivingKind)) return files::ReadLines(recordPath, paths) == 0;
   records::Record r;
   if (records::Parse(bytes, kReceivingKind, kReceivingVersion, r) != records::RecordProblem::None) return false;

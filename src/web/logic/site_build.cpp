@@ -362,28 +362,17 @@ struct SiteRecord {
 
 SiteRecord ReadSiteRecord(const std::string& path, const char* kind, std::size_t maxBytes) {
   SiteRecord r;
+  r.problem = records::ReadBytes(path, maxBytes, r.bytes, &r.error);
+  if (r.problem != records::RecordProblem::None) return r;
   records::Record record;
-  r.problem = records::Read(path, kind, 1, maxBytes, record, &r.error);
+  r.problem = records::Parse(r.bytes, kind, 1, record);
   if (r.problem == records::RecordProblem::None) {
-    (void)records::Format(record, r.bytes);  // the bytes just read, as they were written
     r.lines = std::move(record.lines);
-    return r;
+  } else if (r.problem == records::RecordProblem::NotRecord) {
+    // No record's head: an earlier build's plain lines, read as they are.
+    r.problem = records::RecordProblem::None;
+    r.earlierShape = true;
   }
-  if (r.problem != records::RecordProblem::NotRecord) return r;
-  // Read within the bound already: only a plain file of the earlier shape
-  // is read again, whole, never through a link.
-  if (pf::KindAt(path) != pf::EntryKind::File) return r;
-  if (const int err = pf::ReadAll(path, r.bytes)) {
-    r.problem = records::RecordProblem::Unreadable;
-    r.error = err;
-    return r;
-  }
-  if (r.bytes.size() > maxBytes) {
-    r.problem = records::RecordProblem::TooLarge;
-    return r;
-  }
-  r.problem = records::RecordProblem::None;
-  r.earlierShape = true;
   return r;
 }
 
