@@ -59,7 +59,8 @@ std::string FileText(const fs::path& file) {
 }
 
 // The 1-based line of the directive in the planted text: its first line that
-// starts with "#include" or "%:include" (blanks allowed after the "#").
+// starts with "#include" or "%:include" (blanks allowed after the "#") or
+// "Q_MOC_INCLUDE"; its first line when it holds none (a declaration).
 long DirectiveLine(const std::string& written) {
   long line = 1;
   for (size_t at = 0; at < written.size(); ++line) {
@@ -68,16 +69,19 @@ long DirectiveLine(const std::string& written) {
     std::string text = written.substr(at, end - at);
     const size_t hash = text.rfind("#", 0) == 0 ? 1 : text.rfind("%:", 0) == 0 ? 2 : 0;
     if (hash && text.find_first_not_of(" \t", hash) == text.find("include", hash)) return line;
+    if (text.rfind("Q_MOC_INCLUDE", 0) == 0) return line;
     at = end + 1;
   }
-  return 0;
+  return 1;
 }
 
 // Includes planted into the fixture, each way up the layers in each
 // spelling, through a condition the build's definitions or its compiler
-// decide, a header of any ending and a link, and the ways that stay allowed:
-// the check names every forbidden one by the file that holds it, its line and
-// the header as the compiler read it, once, and nothing else (that a tree
+// decide, a header of any ending and a link, a file moc writes, a file two
+// libraries compile, and a call by a declaration alone, which no include
+// shows; and the ways that stay allowed: the check names every forbidden one
+// by the file that holds it, its line and the header as the compiler read it
+// (or the symbol the link would take), once, and nothing else (that a tree
 // keeping the rule passes, CI shows on src/ itself). A tree that does not
 // build cannot be checked, nor a folder that is not a build.
 TEST(IncludeRuleTest, TheCheckRefusesEveryWayUpTheBuildRead) {
@@ -88,6 +92,8 @@ TEST(IncludeRuleTest, TheCheckRefusesEveryWayUpTheBuildRead) {
     // The lines planted when they are not "#include <include>".
     const char* written = nullptr;
     const char* why = nullptr;  // a part of the reason given
+    // How the refusal names it when not "#include <include>".
+    const char* shown = nullptr;
   };
   const Case cases[] = {
       // Only the build's own compile sees these: its definitions, its
@@ -120,6 +126,26 @@ TEST(IncludeRuleTest, TheCheckRefusesEveryWayUpTheBuildRead) {
       // pictures_logic.
       {"web/logic/site_build.cpp", "\"lots/logic/lot_rows.h\"", true},
       {"lots/frmOwner.cpp", "\"pictures/logic/convert.h\"", false, nullptr, "lots does not link pictures_logic"},
+      // What the build generates for a library is the library's: moc writes
+      // a Q_MOC_INCLUDE into the lot window's generated compile.
+      {"lots/lot_view.h", "\"mainwindow/frm1.h\"", false, "Q_MOC_INCLUDE(\"mainwindow/frm1.h\")\n",
+       "a layer above it", "Q_MOC_INCLUDE(\"mainwindow/frm1.h\")"},
+      {"lots/lot_view.h", "\"lots/logic/lot_rows.h\"", true, "Q_MOC_INCLUDE(\"lots/logic/lot_rows.h\")\n"},
+      // A lot logic file the printing logic compiles too, under its own
+      // definition: the file and its header are still the lot logic's.
+      {"lots/logic/sheet_rows.cpp", "\"printing/logic/printrun_state.h\"", false,
+       "#ifdef PRINTING_SHEET\n#include \"printing/logic/printrun_state.h\"\n#endif\n",
+       "lots_logic does not link printing_logic"},
+      {"lots/logic/sheet_rows.h", "\"printing/logic/page_canvas.h\"", false,
+       "#ifdef PRINTING_SHEET\n#include \"printing/logic/page_canvas.h\"\n#endif\n",
+       "lots_logic does not link printing_logic"},
+      // A call up by a declaration of its own: no include, but the link
+      // would take the printing logic's definition.
+      {"lots/logic/lot_rows.cpp", "", false,
+       "namespace printing { int PrintRunCount(); }\nint LotRowsPrinted() { return printing::PrintRunCount(); }\n",
+       "defined in src/printing/logic/labels.cpp of printing_logic, but lots_logic does not link printing_logic; "
+       "printing_logic links lots_logic, so this closes a circle",
+       "uses printing::PrintRunCount()"},
       // What the compiler does not read is not an include.
       {"core/database.cpp", "\"app/build_share.h\"", true, "#if 0\n#include \"app/build_share.h\"\n#endif\n"},
       // Up to the main window, however it is spelled.
@@ -179,7 +205,9 @@ TEST(IncludeRuleTest, TheCheckRefusesEveryWayUpTheBuildRead) {
     const long line = std::count(text.begin(), text.end(), '\n') + DirectiveLine(written);
     std::ofstream(file, std::ios::binary | std::ios::app) << written;
     if (!c.allowed)
-      refused.push_back({"src/" + std::string(c.file) + ":" + std::to_string(line) + ": #include " + c.include + ":",
+      refused.push_back({"src/" + std::string(c.file) + ":" + std::to_string(line) + ": " +
+                             (c.shown ? std::string(c.shown) : "#include " + std::string(c.include)) +
+                             (c.shown ? "" : ":"),
                          c.why ? c.why : ""});
   }
   fs::create_symlink("../mainwindow/frm1.h", src / "lots" / "frm1_view.h");

@@ -1,0 +1,1 @@
+#include "lots/logic/sheet_rows.h"
