@@ -12,10 +12,11 @@
 #     compiles from the compiler cache.
 #  2. The gallery, built and run once: it opens every window, and fails when
 #     one crashes or a picture is missing.
-#  3. The layer rule of src/'s includes (scripts/check_includes.py), judged
-#     on what the compiles of the build just made read: their dependency
-#     lists, which Ninja keeps, and CMake's target graph; no compile runs
-#     again unless an include breaks the rule.
+#  3. The layer rule of src/'s includes and links (scripts/check_includes.py),
+#     judged on what the compiles of the build just made read (their
+#     dependency lists, which Ninja keeps, moc's compiles included), on
+#     CMake's target graph, and on the symbols the objects use from one
+#     another (nm); no compile runs again unless an include breaks the rule.
 #  4. A second build in build-sanitize/ with AddressSanitizer and
 #     UndefinedBehaviorSanitizer, warnings as errors, each test program
 #     compiled as one batch (-DPLOTWARD_UNITY=ON) with precompiled headers
@@ -121,7 +122,7 @@ step "the gallery: every window and map drawn once"
 time bash "$here/scripts/build.sh" --target gallery 2>&1 | tee "$step_log"
 fail_on_warnings "$step_log"
 
-step "the include rule, on what the build's compiles read"
+step "the layer rule, on what the build's compiles read and its objects use"
 time python3 "$here/scripts/check_includes.py" "$build"
 
 step "the sanitizer build: waiting for it to end"
