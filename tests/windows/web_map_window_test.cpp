@@ -15,12 +15,12 @@
 #include "core/startup_state.h"
 #include "platform/pictures.h"
 #include "platform/system.h"
-#include "sample_window_fixture.h"
 #include "web/frmbldcemhtms.h"
 #include "web/frmbldjoomlapics.h"
 #include "web/logic/cemetery_map.h"
 #include "web/logic/site_build.h"
 #include "web/web_commands.h"
+#include "web_window_fixture.h"
 
 namespace window_test {
 namespace {
@@ -29,25 +29,13 @@ namespace pf = platform::files;
 using platform::MsgResult;
 using platform::PromptKind;
 
-class GalleryMenu : public OpenedSampleTest {
+class GalleryMenu : public OpenedWebSampleTest {
  protected:
-  void SetUp() override {
-    OpenedSampleTest::SetUp();
-    if (HasFatalFailure()) return;
-    platform::SetUserDataDir(root + "/user");
-    ASSERT_EQ(pf::MakeDir(root + "/site"), 0);
-    core::Options().WebPubDir = root + "/site";
-  }
   void TearDown() override {
-    web::CloseWebBuilder();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     core::StartUpValues().DevMode = 0;
-    OpenedSampleTest::TearDown();
+    OpenedWebSampleTest::TearDown();
   }
-  frmBldCemHtMs* OpenBuilder() {
-    window->findChild<QAction*>("mnuBuildWebPages")->trigger();
-    return web::WebBuilderWindow();
-  }
+  frmBldCemHtMs* OpenBuilder() { return OpenWebBuilder(); }
 };
 
 TEST_F(GalleryMenu, TheSampleMapLinksEveryLotWithTurnedLotsAsPolygons) {

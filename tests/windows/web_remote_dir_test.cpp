@@ -14,11 +14,11 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "sample_window_fixture.h"
 #include "support/ftp_server.h"
 #include "web/frmbldcemhtms.h"
 #include "web/logic/site_build.h"
 #include "web/web_commands.h"
+#include "web_window_fixture.h"
 
 namespace window_test {
 namespace {
@@ -26,28 +26,13 @@ namespace {
 namespace pf = platform::files;
 using platform::MsgResult;
 
-class RemoteDirectory : public OpenedSampleTest {
- protected:
-  void SetUp() override {
-    OpenedSampleTest::SetUp();
-    if (HasFatalFailure()) return;
-    platform::SetUserDataDir(root + "/user");
-    ASSERT_EQ(pf::MakeDir(root + "/site"), 0);
-    core::Options().WebPubDir = root + "/site";
-  }
-  void TearDown() override {
-    web::CloseWebBuilder();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    OpenedSampleTest::TearDown();
-  }
-};
+using RemoteDirectory = OpenedWebSampleTest;
 
 TEST_F(RemoteDirectory, ShowsTheServersFolderAfterAnUploadAndTakesNoTyping) {
   test_support::FtpServer server;
   if (!server.Running()) GTEST_SKIP() << server.Error();
   ASSERT_EQ(pf::MakeDir(server.Root() + "/www"), 0);
-  window->findChild<QAction*>("mnuBuildWebPages")->trigger();
-  frmBldCemHtMs* w = web::WebBuilderWindow();
+  frmBldCemHtMs* w = OpenWebBuilder();
   ASSERT_NE(w, nullptr);
   w->pageWriters = {};
   // A data label, not a box: nothing typed can land in it.

@@ -30,7 +30,6 @@
 #include "platform/browser.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "sample_window_fixture.h"
 #include "support/ftp_server.h"
 #include "support/scripted_ftp_server.h"
 #include "support/site_check.h"
@@ -38,6 +37,7 @@
 #include "web/logic/site_build.h"
 #include "web/upload_window.h"
 #include "web/web_commands.h"
+#include "web_window_fixture.h"
 
 namespace window_test {
 namespace {
@@ -46,26 +46,15 @@ namespace pf = platform::files;
 using platform::MsgResult;
 using platform::PromptKind;
 
-class WebWindow : public OpenedSampleTest {
+class WebWindow : public OpenedWebSampleTest {
  protected:
-  void SetUp() override {
-    OpenedSampleTest::SetUp();
-    if (HasFatalFailure()) return;
-    platform::SetUserDataDir(root + "/user");
-    site = root + "/site";
-    ASSERT_EQ(pf::MakeDir(site), 0);
-    core::Options().WebPubDir = site;
-  }
   void TearDown() override {
-    web::CloseWebBuilder();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::SetBrowserHook(nullptr);
-    OpenedSampleTest::TearDown();
+    OpenedWebSampleTest::TearDown();
   }
   // The window with the page writers the test chose.
   frmBldCemHtMs* Publish() {
-    window->findChild<QAction*>("mnuBuildWebPages")->trigger();
-    frmBldCemHtMs* w = web::WebBuilderWindow();
+    frmBldCemHtMs* w = OpenWebBuilder();
     if (w) w->pageWriters = writers;
     return w;
   }
@@ -95,7 +84,6 @@ class WebWindow : public OpenedSampleTest {
     ASSERT_TRUE(prompts->AllAnswered());
     ASSERT_TRUE(pressed);
   }
-  std::string site;
   // None unless a test chooses: the builds then stage only the fixed files.
   web::PageWriters writers;
 };
@@ -713,8 +701,7 @@ TEST_F(WebWindow, NamePagesTakeTheRecordsAsTheBuildStarts) {
 // Chromium: every link of the pages the program writes resolves.
 TEST_F(WebWindow, EveryLinkOfTheBuiltSampleResolves) {
   SKIP_WITHOUT_SITE_CHECK();
-  window->findChild<QAction*>("mnuBuildWebPages")->trigger();
-  frmBldCemHtMs* w = web::WebBuilderWindow();
+  frmBldCemHtMs* w = OpenWebBuilder();
   ASSERT_NE(w, nullptr);
   w->chkMemo->setChecked(true);
   prompts->ExpectMessage("The build was successful. ", platform::MsgResult::OK);
