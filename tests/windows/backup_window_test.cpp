@@ -53,6 +53,15 @@ class BackupWindows : public OpenedSampleTest {
     SetFirstLastName(name);
     core::MarkTableChanged(*core::Tables().GrvGrid);
   }
+  // "&BackUp Database" from the main window's menu into folder, its OK
+  // pressed presses times (a second OK zips what the first backed up).
+  void BackUpFromTheMenu(const std::string& folder, int presses = 1) {
+    OnDialog<frmBackup>([folder, presses](frmBackup& w) {
+      w.txtDrive->setText(platform::FromCp1252(folder));
+      for (int i = 0; i < presses; ++i) w.OKButton->click();
+    });
+    window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
+  }
   static std::string Read(const std::string& path) {
     std::string bytes;
     (void)pf::ReadAll(path, bytes);
@@ -122,11 +131,7 @@ TEST_F(BackupWindows, TheClerksFileInTheBackupFolderIsCarriedAndNamed) {
   auto backup = [&](const std::string& says) {
     prompts->ExpectMessage(says, MsgResult::OK);
     prompts->ExpectMessage("If you want to zip the folder into a zip file", MsgResult::OK);
-    OnDialog<frmBackup>([&](frmBackup& w) {
-      w.txtDrive->setText(platform::FromCp1252(drive));
-      w.OKButton->click();
-    });
-    window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
+    BackUpFromTheMenu(drive);
     ASSERT_TRUE(prompts->AllAnswered());
   };
   backup("---  BACKUP COMPLETE ---");
@@ -162,12 +167,7 @@ TEST_F(BackupWindows, TheNextZipAndUnzipRemoveWhatStoppedOnesLeftAndSaySo) {
   prompts->ExpectMessage("---  BACKUP COMPLETE ---", MsgResult::OK);
   prompts->ExpectMessage("If you want to zip the folder into a zip file", MsgResult::OK);
   prompts->ExpectMessage("The last zip of this folder did not finish; nothing was changed", MsgResult::OK);
-  OnDialog<frmBackup>([&](frmBackup& w) {
-    w.txtDrive->setText(platform::FromCp1252(drive));
-    w.OKButton->click();
-    w.OKButton->click();
-  });
-  window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
+  BackUpFromTheMenu(drive, 2);
   ASSERT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(test_support::Tree(drive).count(pf::FileName(zipStage)), 0u);
   EXPECT_NE(prompts->Transcript().back().text.find(keptZip + keptLine), std::string::npos)
@@ -328,11 +328,7 @@ TEST_F(BackupWindows, ADatabaseNamedWithTwoDotsRoundTripsThroughOpenSaveBackupAn
   prompts->ExpectMessage("---  BACKUP COMPLETE ---\r\rBackup folder is: " + drive + "/Old..Hill-bkup\r\n\r\n1 pictures",
                          MsgResult::OK);
   prompts->ExpectMessage("If you want to zip the folder into a zip file", MsgResult::OK);
-  OnDialog<frmBackup>([&](frmBackup& w) {
-    w.txtDrive->setText(platform::FromCp1252(drive));
-    w.OKButton->click();
-  });
-  window->findChild<QAction*>("mnuDataBaseBackUp")->trigger();
+  BackUpFromTheMenu(drive);
   ASSERT_TRUE(prompts->AllAnswered());
 
   Edit("LATER");

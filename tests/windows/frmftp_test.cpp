@@ -52,6 +52,14 @@ class FtpWindow : public OpenedSampleTest {
     core::SetConfigValue("WebHome", server.Host() + "/www");
     core::SetConfigValue("WebUserId", server.User());
   }
+  // Logs the window in to the test's server with Connect, which lists the
+  // server's folder: whether the window's commands came on with it.
+  ::testing::AssertionResult ConnectAndList(frmFTP& w) {
+    w.txtPassword->setText(QString::fromStdString(server.Password()));
+    w.cmdConnect->click();
+    if (w.cmdSend->isEnabled() && w.lstRemote->isEnabled()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not connected: " << w.lblStatus->text().toStdString();
+  }
   static QListWidgetItem* Entry(frmFTP& w, const char* text) {
     auto found = w.lstRemote->findItems(text, Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.first();
@@ -89,9 +97,7 @@ TEST_F(FtpWindow, ConnectListsAndDeletesAFolderWhileTheUploadLogStays) {
   EXPECT_EQ(w.cmdConnect->text().toStdString(), "&Connect to Remote Host");
   EXPECT_NE(w.txtLog->toPlainText().indexOf("----ERROR-----"), -1);
 
-  w.txtPassword->setText(QString::fromStdString(server.Password()));
-  w.cmdConnect->click();
-  ASSERT_TRUE(w.cmdDelete->isEnabled()) << w.lblStatus->text().toStdString();
+  ASSERT_TRUE(ConnectAndList(w));
   EXPECT_EQ(w.cmdConnect->text().toStdString(), "D&isconnect from Remote Host");
   EXPECT_EQ(w.lblRemoteDirectory->text().toStdString(), "/www");
   ASSERT_NE(Entry(w, "sub/"), nullptr);
@@ -148,9 +154,7 @@ TEST_F(FtpWindow, ANonAsciiNameIsListedAndDeletedByItsOwnName) {
   std::ofstream(server.Root() + "/www/Zo\xC3\xAB.htm") << "z";
   frmFTP w;
   w.show();
-  w.txtPassword->setText(QString::fromStdString(server.Password()));
-  w.cmdConnect->click();
-  ASSERT_TRUE(w.cmdDelete->isEnabled()) << w.lblStatus->text().toStdString();
+  ASSERT_TRUE(ConnectAndList(w));
   const QString zoe = QString::fromUtf8("Zo\xC3\xAB.htm");
   auto found = w.lstRemote->findItems(zoe, Qt::MatchExactly);
   ASSERT_EQ(found.size(), 1);
@@ -184,9 +188,7 @@ TEST_F(FtpWindow, CancelEndsTheSendInFlightAndTheRestOfTheClick) {
     ASSERT_EQ(platform::files::AtomicReplace(folder + "/z.htm", "z"), 0);
     frmFTP w;
     w.show();
-    w.txtPassword->setText(QString::fromStdString(server.Password()));
-    w.cmdConnect->click();
-    ASSERT_TRUE(w.cmdSend->isEnabled()) << w.lblStatus->text().toStdString();
+    ASSERT_TRUE(ConnectAndList(w));
     w.SetLocalFolder(folder);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.filList->model()->rowCount(w.filList->rootIndex()) == 2; }, 5000));
     w.filList->selectAll();
@@ -241,9 +243,7 @@ TEST_F(FtpWindow, CtrlAInTheLocalListSendsTheFilesOnly) {
   ASSERT_EQ(platform::files::AtomicReplace(folder + "/c.jpg", "ccc"), 0);
   frmFTP w;
   w.show();
-  w.txtPassword->setText(QString::fromStdString(server.Password()));
-  w.cmdConnect->click();
-  ASSERT_TRUE(w.cmdSend->isEnabled()) << w.lblStatus->text().toStdString();
+  ASSERT_TRUE(ConnectAndList(w));
   w.SetLocalFolder(folder);
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.filList->model()->rowCount(w.filList->rootIndex()) == 2; }, 5000));
   w.filList->setFocus();
@@ -324,9 +324,7 @@ TEST_F(FtpWindow, LogAllProtocolShowsAStateLinePerCommand) {
   frmFTP w;
   w.show();
   w.chkLogAll->setChecked(true);
-  w.txtPassword->setText(QString::fromStdString(server.Password()));
-  w.cmdConnect->click();  // dir, pwd
-  ASSERT_TRUE(w.cmdSend->isEnabled());
+  ASSERT_TRUE(ConnectAndList(w));  // dir, pwd
   ASSERT_NE(Entry(w, "sub/"), nullptr);
   w.lstRemote_DblClick(Entry(w, "sub/"));  // cd, dir, pwd
   const std::string screen = platform::ToCp1252(w.txtLog->toPlainText());
