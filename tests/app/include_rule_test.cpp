@@ -220,6 +220,14 @@ TEST(IncludeRuleTest, TheCheckRefusesEveryWayUpTheBuildRead) {
     SCOPED_TRACE("the planted includes");
     const ToolRun run = CheckIncludes(build);
     EXPECT_EQ(run.exitCode, 1) << run.err;
+    // The tree was never built: the check says what it builds before it
+    // builds it, and then shows the build going.
+    const size_t says = run.err.find("is not up to date: building ");
+    const size_t building = run.err.find("Building CXX object");
+    EXPECT_NE(says, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("compiles of src/'s libraries first", says), std::string::npos) << run.err;
+    EXPECT_NE(building, std::string::npos) << run.err;
+    EXPECT_LT(says, building) << run.err;
     // Each line of the output is one refused include's, in any order; each
     // refused one has its line, and an allowed one has none.
     std::vector<bool> named(refused.size(), false);
