@@ -15,6 +15,7 @@
 #include "core/startup_state.h"
 #include "platform/pictures.h"
 #include "platform/system.h"
+#include "sample_window_fixture.h"
 #include "web/frmbldcemhtms.h"
 #include "web/frmbldjoomlapics.h"
 #include "web/logic/cemetery_map.h"

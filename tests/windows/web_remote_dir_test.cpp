@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "sample_window_fixture.h"
 #include "support/ftp_server.h"
 #include "web/frmbldcemhtms.h"
 #include "web/logic/site_build.h"

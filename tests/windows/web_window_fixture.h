@@ -2,9 +2,10 @@
 // The web build window's tests start alike: the main window over an opened
 // copy of the sample, the user data folder and the web build folder in the
 // test's own folder, and the build window closed again at the end.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QEvent>
 #include <string>
 

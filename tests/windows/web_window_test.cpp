@@ -30,6 +30,7 @@
 #include "platform/browser.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "sample_window_fixture.h"
 #include "support/ftp_server.h"
 #include "support/scripted_ftp_server.h"
 #include "support/site_check.h"
