@@ -27,6 +27,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "asiderecords.h"
@@ -2853,6 +2854,105 @@ int FolderContentDigest(const std::string& exactDir, std::string& digest, const 
   }
   digest = std::to_string(entries.size()) + ":" + h.Hex();
   return kOk;
+}
+
+}  // namespace platform::files
+
+// --- locks that a crash releases ---------------------------------------------
+
+namespace platform::files {
+namespace {
+
+constexpr const char* kOpenLockMark = ".plotward-open";
+// How often a lock is tried again when the lock file it locked was removed
+// or made anew by its holder meanwhile.
+constexpr int kLockTries = 16;
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+std::string OpenLockFileFor(const std::string& path) {
+  const std::string file = Resolve(path);
+  return JoinPath(ParentDir(file), "." + FileName(file) + kOpenLockMark);
+}
+
+OpenLock::OpenLock(OpenLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), made_(std::exchange(other.made_, false)),
+      lockFile_(std::move(other.lockFile_)) {
+  other.lockFile_.clear();
+}
+
+OpenLock& OpenLock::operator=(OpenLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = std::exchange(other.fd_, -1);
+    made_ = std::exchange(other.made_, false);
+    lockFile_ = std::move(other.lockFile_);
+    other.lockFile_.clear();
+  }
+  return *this;
+}
+
+int OpenLock::Take(const std::string& path) {
+  Release();
+  const std::string lockFile = OpenLockFileFor(path);
+  const std::string sys = SystemPath(lockFile);
+  for (int tries = 0; tries < kLockTries; ++tries) {
+    // Made here, or the one a holder (or a crash) left: opened for writing
+    // where this user may, since some systems lock only such a file.
+    bool made = true;
+    int fd = ::open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+      made = false;
+      fd = ::open(sys.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(sys.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT) continue;  // its holder let it go just now
+    }
+    if (fd < 0) return errno == ELOOP ? kPathFileAccess : ErrorFor(errno, lockFile);
+    struct stat held;
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      return kPathFileAccess;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return err == EWOULDBLOCK ? kFileAlreadyOpen : ErrorFromErrno(err);
+    }
+    // The holder that made the lock file removes it as it lets go: the file
+    // locked must still be the one under the name, or another lock could
+    // be taken on a new one at the same time.
+    struct stat named;
+    if (::lstat(sys.c_str(), &named) != 0 || !SameFile(named, held)) {
+      ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    made_ = made;
+    lockFile_ = lockFile;
+    return kOk;
+  }
+  return kFileAlreadyOpen;
+}
+
+void OpenLock::Release() {
+  if (fd_ < 0) return;
+  // Removed while still held, and only the very file this lock made.
+  struct stat held, named;
+  if (made_ && ::fstat(fd_, &held) == 0 && ::lstat(SystemPath(lockFile_).c_str(), &named) == 0 &&
+      SameFile(held, named))
+    (void)::unlink(SystemPath(lockFile_).c_str());
+  ::close(fd_);
+  fd_ = -1;
+  made_ = false;
+  lockFile_.clear();
+}
+
+bool OpenLock::Covers(const std::string& path) const {
+  struct stat held, named;
+  return fd_ >= 0 && ::fstat(fd_, &held) == 0 && LstatOk(OpenLockFileFor(path), named) && SameFile(held, named);
 }
 
 }  // namespace platform::files
