@@ -79,6 +79,7 @@ struct RestoreResult {
   bool complete = false;
   bool badBackup = false;          // the database copy failed its check: nothing changed
   bool stopped = false;            // beforeChange said no: nothing changed
+  bool heldElsewhere = false;      // another copy has the database open: nothing changed
   std::int32_t pictures = 0;       // ".JPG" files of the backup
   std::int32_t files = 0;          // files restored into the picture folder
   std::int32_t links = 0;          // links in the backup folder, skipped
