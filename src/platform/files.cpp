@@ -658,6 +658,10 @@ using aside_records::kAsideRecords;
 struct RecordFolderState {
   std::string sysPath;  // "" when none is set
   int lockFd = -1;      // held while set: one run at a time writes and sweeps there
+  // It could not take a record any more (made read-only or full since it
+  // was set): new records go to the private folder, as at a start that
+  // could not have it, and those in it are still read.
+  bool fellBack = false;
 };
 RecordFolderState gRecordFolder;  // under gPrivateLock
 
@@ -683,8 +687,12 @@ bool BeingWritten(const std::string& record) {
 std::vector<std::string> RecordRoots() {
   std::lock_guard<std::mutex> lock(gPrivateLock);
   std::vector<std::string> roots;
-  if (!gRecordFolder.sysPath.empty()) roots.push_back(gRecordFolder.sysPath);
-  if (gPrivate.set && (roots.empty() || roots[0] != gPrivate.sysPath)) roots.push_back(gPrivate.sysPath);
+  const bool privateFirst = gRecordFolder.fellBack && gPrivate.set;
+  if (privateFirst) roots.push_back(gPrivate.sysPath);
+  if (!gRecordFolder.sysPath.empty() && (roots.empty() || roots[0] != gRecordFolder.sysPath))
+    roots.push_back(gRecordFolder.sysPath);
+  if (!privateFirst && gPrivate.set && (roots.empty() || roots[0] != gPrivate.sysPath))
+    roots.push_back(gPrivate.sysPath);
   return roots;
 }
 
@@ -848,7 +856,9 @@ std::string NewAsideRecord(const std::string& folder, const struct stat& dir, co
 int MakeAside(std::string& sysAside, bool wantRecord, std::string& record, bool& recordBorn) {
   record.clear();
   recordBorn = true;
-  const std::string folder = wantRecord ? AsideRecordFolder() : std::string();
+  std::string folder = wantRecord ? AsideRecordFolder() : std::string();
+  if (!folder.empty() && !AsideRecordFolderReady(folder, true) && FallBackFromRecordFolder())
+    folder = AsideRecordFolder();
   struct stat ds;
   const bool recording = !folder.empty() && AsideRecordFolderReady(folder, true) &&
                          ::stat(DirForOpen(ParentDir(sysAside)).c_str(), &ds) == 0;
@@ -2483,6 +2493,15 @@ int FlushRecordFile(const std::string& sysPath) {
   if (::fsync(dirFd) != 0 && !err) err = errno;
   ::close(dirFd);
   return err ? ErrorFromErrno(err) : kOk;
+}
+
+bool FallBackFromRecordFolder() {
+  std::lock_guard<std::mutex> lock(gPrivateLock);
+  if (gRecordFolder.sysPath.empty() || gRecordFolder.fellBack || !gPrivate.set ||
+      gPrivate.sysPath == gRecordFolder.sysPath)
+    return false;
+  gRecordFolder.fellBack = true;
+  return true;
 }
 
 int SetRecordFolder(const std::string& folder) {

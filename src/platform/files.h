@@ -453,6 +453,13 @@ std::string PrivateFolderPath();
 // Without one, records go to the private folder (SetPrivateFolder), as an
 // earlier version kept them.
 [[nodiscard]] int SetRecordFolder(const std::string& folder);
+// A record folder that cannot take a record any more (made read-only or
+// full since the start): new records go to the private folder from now
+// on, as at a start that could not have it, while those already there are
+// still read and it stays locked. True when it did so (the caller writes
+// its record again), false where there is nowhere else to go (no private
+// folder, or records there already).
+bool FallBackFromRecordFolder();
 // A record file of the program's (system path, never through a link) and
 // its folder's names sent to the disk, past the fault seam: a record must
 // be on disk before what it proves is. 0 or an error number.
