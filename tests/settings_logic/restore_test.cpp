@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <tuple>
 
 #include "backup_fixture.h"
 #include "core/restorejournal.h"
+#include "platform/files.h"
 #include "settings/logic/backup.h"
 #include "support/kill_points.h"
 
