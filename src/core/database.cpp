@@ -419,9 +419,11 @@ void OfferSaveElsewhere(const std::string& target, const std::string& why, const
                                     "(a restore, another copy of Plotward, or a file copied over it).",
                                     "Saving would write over that change, so the file was left as it is."};
   if (!why.empty()) lines.push_back(why);
-  lines.insert(lines.end(), {"", "Your changes are still open here. Press Yes to save them as a new",
-                             "database file under another name, or No to keep them open for now",
-                             "(the next save asks again)."});
+  // Kept meanwhile where a save that cannot reach its file keeps them.
+  if (PackDataBase(target, entries))
+    lines.insert(lines.end(), {"", "Your changes are kept meanwhile in the work file:", DatabaseFile().WorkCopyPath});
+  lines.insert(lines.end(), {"", "Press Yes to save them as a new database file under another name,",
+                             "or No to leave them unsaved for now (the next save asks again)."});
   if (platform::MsgBox(platform::CrLines(lines), platform::MsgButtons::YesNo, "", 0, platform::MsgIcon::Exclamation) !=
       platform::MsgResult::Yes)
     return;

@@ -1534,6 +1534,8 @@ TEST_F(DatabaseTest, ASaveNeverWritesOverADatabaseChangedOnDiskSinceItWasReadOrW
     const std::string& told = prompts->Transcript().back().text;
     EXPECT_NE(told.find("Database file: " + path), std::string::npos) << told;
     EXPECT_NE(told.find("changed on disk since this copy opened or last saved it"), std::string::npos) << told;
+    EXPECT_NE(told.find("kept meanwhile in the work file:\r" + work + "/hill.cmf"), std::string::npos) << told;
+    EXPECT_NE(SavedTable(work + "/hill.cmf", "GRV.TXT").find("Wilhelmine"), std::string::npos);
 
     // The next save asks again; Yes puts the changes into a new file.
     const std::string mine = root + "/db/hill-mine";
