@@ -471,9 +471,10 @@ int WriteOwner(const std::string& sysParent, const std::string& sysName, const s
   o.parent = ParentIdentity(sysParent);
   o.name = sysName;
   o.identity = identity;
-  // A record folder that cannot take it any more gives way to the private
-  // folder, as at a start that could not have it: the folder being made
-  // is not the one that failed.
+  // A record folder that cannot take it any more (the data folder made
+  // read-only or full since the start) gives way to the private folder, as
+  // at a start that could not have it, rather than stop the work with a
+  // failure that would name the folder being made.
   for (int tries = 0;; ++tries) {
     const std::string owners = OwnerFolder();
     if (owners.empty()) return kOk;

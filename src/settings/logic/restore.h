@@ -15,7 +15,9 @@
 // core/restorejournal.h's: a journal beside the database lets the next
 // start finish or undo a restore that stopped between the two. On any
 // failure the database file and the picture folder are as they were, or
-// the failure says what each holds.
+// the failure says what each holds. A restore onto a database another
+// copy of the program has open (core::HoldDatabase) is refused before
+// anything changes: that copy would save what it read over it.
 #include <cstdint>
 #include <functional>
 #include <string>
