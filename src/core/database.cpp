@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "core/packfile.h"
 #include "core/restorejournal.h"
 #include "core/startup_state.h"
+#include "core/state_reset.h"
 #include "core/strucmodel.h"
 #include "core/strucmodel_state.h"
 #include "core/tablefiles.h"
@@ -343,6 +345,110 @@ bool OnlyOpenMarks() {
   return true;
 }
 
+// The locks this copy holds: the open database's, and a restore's target
+// until the database restored is opened.
+std::vector<pf::OpenLock>& HeldLocks() {
+  static std::vector<pf::OpenLock> locks;
+  return locks;
+}
+const StateResetRegistration kResetHeldLocks([] { HeldLocks().clear(); });
+
+// Keeps only the lock of the database at path.
+void HoldOnly(const std::string& path) {
+  std::vector<pf::OpenLock>& locks = HeldLocks();
+  locks.erase(std::remove_if(locks.begin(), locks.end(), [&](const pf::OpenLock& l) { return !l.Covers(path); }),
+              locks.end());
+}
+
+// The database's lock, before the open touches anything of it: while
+// another copy has it open this copy waits for the user, or ends.
+void WaitForDatabase(const std::string& file) {
+  while (HoldDatabase(file) == pf::kFileAlreadyOpen) {
+    if (platform::MsgBox(HeldElsewhereText(file, {"Close it in the other copy, then press Retry.",
+                                                  "Cancel ends this copy."}),
+                         platform::MsgButtons::RetryCancel, "", 0,
+                         platform::MsgIcon::Exclamation) != platform::MsgResult::Retry)
+      platform::EndProgram(1, "database open in another copy");
+  }
+  HoldOnly(file);
+}
+
+// Notes the database file as it is now (resolved: its path as Resolve
+// gave it), as the file this copy has read or written.
+void NoteDatabaseOnDisk(const std::string& file) {
+  DatabaseFileState& g = DatabaseFile();
+  g.OnDiskPath.clear();
+  g.OnDiskHash.clear();
+  pf::FileIdentity id;
+  if (pf::StatAt(file, id) != pf::kOk) return;
+  std::string hash;
+  std::int64_t size = 0;
+  if (id.stamp.modifiedNs % 1'000'000'000 == 0 && pf::WholeFileHash(file, size, hash) != pf::kOk) return;
+  g.OnDisk = id;
+  g.OnDiskHash = hash;
+  g.OnDiskPath = file;
+}
+
+// Whether the database file at target changed on disk since this copy
+// noted it: nullopt when it did not (or was never noted: another file, or
+// one no longer there, is written over nothing of the open database's),
+// else what was found ("" when nothing more than that it changed).
+std::optional<std::string> ChangeOnDisk(const std::string& target) {
+  const DatabaseFileState& g = DatabaseFile();
+  const std::string file = pf::Resolve(target);
+  if (g.OnDiskPath.empty() || file != g.OnDiskPath) return std::nullopt;
+  pf::FileIdentity id;
+  if (const int err = pf::StatAt(file, id)) {
+    if (err == pf::kFileNotFound) return std::nullopt;
+    return "It could not be looked at: " + pf::ErrorText(err) + ".";
+  }
+  if (!(id == g.OnDisk)) return std::string();
+  if (g.OnDiskHash.empty()) return std::nullopt;
+  std::string hash;
+  std::int64_t size = 0;
+  if (const int err = pf::WholeFileHash(file, size, hash)) return "It could not be read: " + pf::ErrorText(err) + ".";
+  return hash == g.OnDiskHash ? std::nullopt : std::optional<std::string>(std::string());
+}
+
+// A save that found the database file changed on disk: said, and the
+// changes may go to a new file of another name instead. They stay open
+// here either way, and the next save asks again.
+void OfferSaveElsewhere(const std::string& target, const std::string& why, const std::vector<PackEntry>& entries) {
+  std::vector<std::string> lines = {"!!!!!  DATABASE NOT SAVED !!!!!", "", "Database file: " + target, "",
+                                    "The file was changed on disk since this copy opened or last saved it",
+                                    "(a restore, another copy of Plotward, or a file copied over it).",
+                                    "Saving would write over that change, so the file was left as it is."};
+  if (!why.empty()) lines.push_back(why);
+  // Kept meanwhile where a save that cannot reach its file keeps them.
+  if (PackDataBase(target, entries))
+    lines.insert(lines.end(), {"", "Your changes are kept meanwhile in the work file:", DatabaseFile().WorkCopyPath});
+  lines.insert(lines.end(), {"", "Press Yes to save them as a new database file under another name,",
+                             "or No to leave them unsaved for now (the next save asks again)."});
+  if (platform::MsgBox(platform::CrLines(lines), platform::MsgButtons::YesNo, "", 0, platform::MsgIcon::Exclamation) !=
+      platform::MsgResult::Yes)
+    return;
+  for (;;) {
+    const std::optional<std::string> answer = platform::Prompts().SaveFile(
+        {"Save the changes as", "Cemetery files (*.cmf)|*.cmf", pf::ParentDir(target), ""});
+    if (!answer || platform::Trim(*answer).empty()) return;
+    std::string path = pf::AbsolutePath(*answer);
+    if (!platform::UpperCase(pf::FileName(path)).ends_with(".CMF")) path += ".cmf";
+    if (pf::KindAt(path) != pf::EntryKind::None || pf::Resolve(path) != path) {
+      platform::MsgBox("File: " + path + " Already exists - try again.");
+      continue;
+    }
+    const PackResult r = PackIntoDataBase(path, entries);
+    if (!r.ok()) {
+      ShowPackFailure(r, path);
+      return;
+    }
+    platform::MsgBox(platform::CrLines({"Your changes were saved as:", path, "",
+                                        "The database file " + target + " was left as it is.",
+                                        "Open the new file to go on with the changes."}));
+    return;
+  }
+}
+
 }  // namespace
 
 // --- load ------------------------------------------------------------------
@@ -359,6 +465,9 @@ void LoadDataBase(const std::string& path) {
     dbFile.VolumeTestFlag = 0;
 
     const std::string file = pf::Resolve(path);
+    // Held first: another copy that has it open could change what is read
+    // here, and could save its own over what this open mends below.
+    WaitForDatabase(file);
     // A restore onto this database that stopped between replacing the file
     // and the picture folder is finished or undone before anything is read.
     RecoverInterruptedRestoreAndTell(file, startUp.PicsRoot);
@@ -366,6 +475,7 @@ void LoadDataBase(const std::string& path) {
       ShowFileError("Program will terminate");
       platform::EndProgram(1, "database cannot be opened");
     }
+    NoteDatabaseOnDisk(file);
 
     dbFile.LoadStep = "After open";
     // What saves and writes cut short by the end of the program left
@@ -409,6 +519,32 @@ void LoadDataBase(const std::string& path) {
     platform::MsgBox(LoadErrorText(7, "Out of memory", "Plotward", dbFile.LoadStep));
     platform::EndProgram(1, "database load failed");
   }
+}
+
+int HoldDatabase(const std::string& path, bool* taken) {
+  if (taken) *taken = false;
+  std::vector<pf::OpenLock>& locks = HeldLocks();
+  for (const pf::OpenLock& l : locks)
+    if (l.Covers(path)) return pf::kOk;
+  pf::OpenLock lock;
+  if (const int err = lock.Take(path)) return err;
+  locks.push_back(std::move(lock));
+  if (taken) *taken = true;
+  return pf::kOk;
+}
+
+void LetGoOfDatabase(const std::string& path) {
+  std::vector<pf::OpenLock>& locks = HeldLocks();
+  locks.erase(std::remove_if(locks.begin(), locks.end(), [&](const pf::OpenLock& l) { return l.Covers(path); }),
+              locks.end());
+}
+
+std::string HeldElsewhereText(const std::string& path, const std::vector<std::string>& whatToDo) {
+  std::vector<std::string> lines = {" ----------- WARNING  -----------------", "",
+                                    "Another copy of Plotward has this database open:", path, "",
+                                    "Two copies saving one database write over each other's changes.", ""};
+  lines.insert(lines.end(), whatToDo.begin(), whatToDo.end());
+  return platform::CrLines(lines);
 }
 
 void ApplyUpdateFiles(const std::string& path) {
@@ -548,6 +684,14 @@ void SaveDataBase(const std::string& target, bool keepSame) {
       return;
     }
   } else {
+    // Never over a database file changed on disk since this copy read or
+    // wrote it: that change would be lost, or paired with pictures it
+    // does not belong to.
+    if (const std::optional<std::string> why = ChangeOnDisk(target)) {
+      dbFile.SavePending = true;
+      OfferSaveElsewhere(target, *why, entries);
+      return;
+    }
     // The pack is written once, aside beside the database file, and renamed
     // over it: no work copy is made, so the file is written once.
     ClearFileAttr(target);
@@ -567,6 +711,8 @@ void SaveDataBase(const std::string& target, bool keepSame) {
     }
     dbFile.WorkCopyPath.clear();
     dbFile.SavePending = false;
+    if (const std::string file = pf::Resolve(target); file == pf::Resolve(startUp.DataBasePath))
+      NoteDatabaseOnDisk(file);
     RemoveAppliedUpdates();
   }
   if (dbFile.ShowSaveNotice == -1)
@@ -632,6 +778,13 @@ void OpenCemeteryFile() {
   const std::string answer = GetOpenFileName("Select cemetery file", pf::ParentDir(g.DataBasePath));
   const std::string trimmed = platform::Trim(answer);
   if (trimmed.empty() || trimmed == "$$CANCEL") return;
+  // One another copy has open is not opened: this one stays.
+  if (HoldDatabase(answer) == pf::kFileAlreadyOpen) {
+    platform::MsgBox(HeldElsewhereText(pf::Resolve(answer), {"Close it in the other copy, then open it again.",
+                                                              "The database open here stays open."}),
+                     platform::MsgButtons::OK, "", 0, platform::MsgIcon::Exclamation);
+    return;
+  }
   g.DataBasePath = answer;
   LoadDataBase(g.DataBasePath);
   FormInitialize("Initializing.");

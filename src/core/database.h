@@ -4,6 +4,7 @@
 // are read and written as ordinary files, and packed back into the file by
 // every save.
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -35,10 +36,31 @@ inline constexpr const char* kSampleNotSaved =
     "The sample database is never saved: use Database / New to start a database of your own that keeps "
     "your changes.";
 
+// The lock this copy holds on the database it has open (a
+// platform::files::OpenLock beside the file): a second copy that opens it
+// is told so before it can change it, and a restore onto it is refused.
+// LoadDataBase takes it before anything of the database is touched and
+// lets go of the one it held before; a restore takes its target's. 0 when
+// this copy holds it (now or already; taken: set when now);
+// kFileAlreadyOpen when another copy has it open; else the lock file's
+// error (a folder that cannot take one): then nothing is held, and
+// nothing refused, since nothing can be saved there either.
+[[nodiscard]] int HoldDatabase(const std::string& path, bool* taken = nullptr);
+// Lets go of the lock of a database this copy holds (a restore of another
+// database that did not complete).
+void LetGoOfDatabase(const std::string& path);
+// The box that says another copy has the database open, and what to do
+// (the last lines).
+std::string HeldElsewhereText(const std::string& path, const std::vector<std::string>& whatToDo);
+
 // Packs the work folder and replaces the target with the pack (never for the
 // database named sample, nor while the volume test runs). All or nothing:
 // a failure says so and leaves the target as it was. keepSame: a target
-// that already holds the very pack is left as it is (BuildPack).
+// that already holds the very pack is left as it is (BuildPack). The open
+// database's file is written over only while it is the file this copy
+// opened or last saved (DatabaseFileState::OnDisk): one changed on disk
+// since (a restore, another copy, a file copied over it) stays as it is,
+// the box says so, and the changes may go to a new file of another name.
 void SaveDataBase(const std::string& target, bool keepSame = false);
 // Writes the changed tables and saves when anything changed (a table, a
 // marker file, applied update files, or a save that did not get through). A table that cannot be

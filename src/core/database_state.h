@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace core {
 
 struct DatabaseFileState {
@@ -58,6 +60,16 @@ struct DatabaseFileState {
   // by the entry order or not (a copy's sample pictures, an old name's
   // background), so no save drops a picture the file held.
   std::vector<std::string> HeldPictures;
+
+  // The open database's file as this copy last read or wrote it (its
+  // open, its last save): a save writes over it only while it is so. Its
+  // path as resolved ("" when it could not be looked at); the hash of its
+  // bytes too where its time is in whole seconds, as some file systems
+  // keep it, so that a file written over within one second at the same
+  // size is seen.
+  std::string OnDiskPath;
+  platform::files::FileIdentity OnDisk;
+  std::string OnDiskHash;
 
   void reset() { *this = DatabaseFileState(); }
 };

@@ -27,6 +27,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "asiderecords.h"
@@ -657,6 +658,10 @@ using aside_records::kAsideRecords;
 struct RecordFolderState {
   std::string sysPath;  // "" when none is set
   int lockFd = -1;      // held while set: one run at a time writes and sweeps there
+  // It could not take a record any more (made read-only or full since it
+  // was set): new records go to the private folder, as at a start that
+  // could not have it, and those in it are still read.
+  bool fellBack = false;
 };
 RecordFolderState gRecordFolder;  // under gPrivateLock
 
@@ -682,8 +687,12 @@ bool BeingWritten(const std::string& record) {
 std::vector<std::string> RecordRoots() {
   std::lock_guard<std::mutex> lock(gPrivateLock);
   std::vector<std::string> roots;
-  if (!gRecordFolder.sysPath.empty()) roots.push_back(gRecordFolder.sysPath);
-  if (gPrivate.set && (roots.empty() || roots[0] != gPrivate.sysPath)) roots.push_back(gPrivate.sysPath);
+  const bool privateFirst = gRecordFolder.fellBack && gPrivate.set;
+  if (privateFirst) roots.push_back(gPrivate.sysPath);
+  if (!gRecordFolder.sysPath.empty() && (roots.empty() || roots[0] != gRecordFolder.sysPath))
+    roots.push_back(gRecordFolder.sysPath);
+  if (!privateFirst && gPrivate.set && (roots.empty() || roots[0] != gPrivate.sysPath))
+    roots.push_back(gPrivate.sysPath);
   return roots;
 }
 
@@ -847,7 +856,9 @@ std::string NewAsideRecord(const std::string& folder, const struct stat& dir, co
 int MakeAside(std::string& sysAside, bool wantRecord, std::string& record, bool& recordBorn) {
   record.clear();
   recordBorn = true;
-  const std::string folder = wantRecord ? AsideRecordFolder() : std::string();
+  std::string folder = wantRecord ? AsideRecordFolder() : std::string();
+  if (!folder.empty() && !AsideRecordFolderReady(folder, true) && FallBackFromRecordFolder())
+    folder = AsideRecordFolder();
   struct stat ds;
   const bool recording = !folder.empty() && AsideRecordFolderReady(folder, true) &&
                          ::stat(DirForOpen(ParentDir(sysAside)).c_str(), &ds) == 0;
@@ -2484,6 +2495,15 @@ int FlushRecordFile(const std::string& sysPath) {
   return err ? ErrorFromErrno(err) : kOk;
 }
 
+bool FallBackFromRecordFolder() {
+  std::lock_guard<std::mutex> lock(gPrivateLock);
+  if (gRecordFolder.sysPath.empty() || gRecordFolder.fellBack || !gPrivate.set ||
+      gPrivate.sysPath == gRecordFolder.sysPath)
+    return false;
+  gRecordFolder.fellBack = true;
+  return true;
+}
+
 int SetRecordFolder(const std::string& folder) {
   RecordFolderState next;
   const int error = folder.empty() ? kOk : OpenRecordFolder(folder, next);
@@ -2853,6 +2873,105 @@ int FolderContentDigest(const std::string& exactDir, std::string& digest, const 
   }
   digest = std::to_string(entries.size()) + ":" + h.Hex();
   return kOk;
+}
+
+}  // namespace platform::files
+
+// --- locks that a crash releases ---------------------------------------------
+
+namespace platform::files {
+namespace {
+
+constexpr const char* kOpenLockMark = ".plotward-open";
+// How often a lock is tried again when the lock file it locked was removed
+// or made anew by its holder meanwhile.
+constexpr int kLockTries = 16;
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+std::string OpenLockFileFor(const std::string& path) {
+  const std::string file = Resolve(path);
+  return JoinPath(ParentDir(file), "." + FileName(file) + kOpenLockMark);
+}
+
+OpenLock::OpenLock(OpenLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), made_(std::exchange(other.made_, false)),
+      lockFile_(std::move(other.lockFile_)) {
+  other.lockFile_.clear();
+}
+
+OpenLock& OpenLock::operator=(OpenLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = std::exchange(other.fd_, -1);
+    made_ = std::exchange(other.made_, false);
+    lockFile_ = std::move(other.lockFile_);
+    other.lockFile_.clear();
+  }
+  return *this;
+}
+
+int OpenLock::Take(const std::string& path) {
+  Release();
+  const std::string lockFile = OpenLockFileFor(path);
+  const std::string sys = SystemPath(lockFile);
+  for (int tries = 0; tries < kLockTries; ++tries) {
+    // Made here, or the one a holder (or a crash) left: opened for writing
+    // where this user may, since some systems lock only such a file.
+    bool made = true;
+    int fd = ::open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+      made = false;
+      fd = ::open(sys.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(sys.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT) continue;  // its holder let it go just now
+    }
+    if (fd < 0) return errno == ELOOP ? kPathFileAccess : ErrorFor(errno, lockFile);
+    struct stat held;
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      return kPathFileAccess;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return err == EWOULDBLOCK ? kFileAlreadyOpen : ErrorFromErrno(err);
+    }
+    // The holder that made the lock file removes it as it lets go: the file
+    // locked must still be the one under the name, or another lock could
+    // be taken on a new one at the same time.
+    struct stat named;
+    if (::lstat(sys.c_str(), &named) != 0 || !SameFile(named, held)) {
+      ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    made_ = made;
+    lockFile_ = lockFile;
+    return kOk;
+  }
+  return kFileAlreadyOpen;
+}
+
+void OpenLock::Release() {
+  if (fd_ < 0) return;
+  // Removed while still held, and only the very file this lock made.
+  struct stat held, named;
+  if (made_ && ::fstat(fd_, &held) == 0 && ::lstat(SystemPath(lockFile_).c_str(), &named) == 0 &&
+      SameFile(held, named))
+    (void)::unlink(SystemPath(lockFile_).c_str());
+  ::close(fd_);
+  fd_ = -1;
+  made_ = false;
+  lockFile_.clear();
+}
+
+bool OpenLock::Covers(const std::string& path) const {
+  struct stat held, named;
+  return fd_ >= 0 && ::fstat(fd_, &held) == 0 && LstatOk(OpenLockFileFor(path), named) && SameFile(held, named);
 }
 
 }  // namespace platform::files

@@ -453,6 +453,13 @@ std::string PrivateFolderPath();
 // Without one, records go to the private folder (SetPrivateFolder), as an
 // earlier version kept them.
 [[nodiscard]] int SetRecordFolder(const std::string& folder);
+// A record folder that cannot take a record any more (made read-only or
+// full since the start): new records go to the private folder from now
+// on, as at a start that could not have it, while those already there are
+// still read and it stays locked. True when it did so (the caller writes
+// its record again), false where there is nowhere else to go (no private
+// folder, or records there already).
+bool FallBackFromRecordFolder();
 // A record file of the program's (system path, never through a link) and
 // its folder's names sent to the disk, past the fault seam: a record must
 // be on disk before what it proves is. 0 or an error number.
@@ -596,5 +603,46 @@ int OpenSystemFile(const std::string& sysPath, int flags, unsigned mode, FaultSt
 // error number (the folder could not be read); through the List step.
 [[nodiscard]] int FolderContentDigest(const std::string& exactDir, std::string& digest,
                                       const std::string& leaveOut = "");
+
+// --- Locks that a crash releases -----------------------------------------
+// The lock one copy of the program holds on a file it has open (its
+// database) for as long as it has it: an exclusive flock(2) on a hidden
+// lock file beside it (".NAME.plotward-open" in its folder), never on the
+// file itself, which a save or a restore replaces by a rename. A lock
+// belongs to its open file description, so a second OpenLock of the same
+// file conflicts with the first even in one process; the system drops it
+// when its holder ends however it ends, so a crash leaves no lock, only a
+// lock file that the next lock takes again. The lock file is removed only
+// by the lock that made it, while it still holds it there; one found made
+// stays.
+class OpenLock {
+ public:
+  OpenLock() = default;
+  ~OpenLock() { Release(); }
+  OpenLock(OpenLock&& other) noexcept;
+  OpenLock& operator=(OpenLock&& other) noexcept;
+  OpenLock(const OpenLock&) = delete;
+  OpenLock& operator=(const OpenLock&) = delete;
+
+  // Takes the lock of the file at path (its lock file made where missing).
+  // 0; kFileAlreadyOpen when another open lock holds it (another copy of
+  // the program); else the error number of the lock file (a folder that
+  // cannot take it: then nothing is held). A lock held already is
+  // released first.
+  [[nodiscard]] int Take(const std::string& path);
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+  // The lock file as its path (cp1252), "" while none is held.
+  const std::string& LockFile() const { return lockFile_; }
+  // Whether this lock holds the lock of the file at path.
+  bool Covers(const std::string& path) const;
+
+ private:
+  int fd_ = -1;
+  bool made_ = false;
+  std::string lockFile_;
+};
+// The lock file of the file at path.
+std::string OpenLockFileFor(const std::string& path);
 
 }  // namespace platform::files

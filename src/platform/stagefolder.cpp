@@ -467,14 +467,21 @@ int WriteOwner(const std::string& sysParent, const std::string& sysName, const s
                std::string& token) {
   token = NewToken();
   if (token.empty()) return kDeviceIO;
-  const std::string owners = OwnerFolder();
-  if (owners.empty()) return kOk;
-  if (const int err = MakeSystemDir(owners, 0700, false); err && err != EEXIST) return ErrorFromErrno(err);
   OwnerRecord o;
   o.parent = ParentIdentity(sysParent);
   o.name = sysName;
   o.identity = identity;
-  return WriteSmallFile(owners + "/" + token, OwnerText(o), false, false);
+  // A record folder that cannot take it any more (the data folder made
+  // read-only or full since the start) gives way to the private folder, as
+  // at a start that could not have it, rather than stop the work with a
+  // failure that would name the folder being made.
+  for (int tries = 0;; ++tries) {
+    const std::string owners = OwnerFolder();
+    if (owners.empty()) return kOk;
+    int err = MakeSystemDir(owners, 0700, false);
+    err = err && err != EEXIST ? ErrorFromErrno(err) : WriteSmallFile(owners + "/" + token, OwnerText(o), false, false);
+    if (!err || tries > 0 || !FallBackFromRecordFolder()) return err;
+  }
 }
 
 // The owner's record of a token, wherever it is; nullopt when there is none.

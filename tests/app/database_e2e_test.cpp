@@ -4,6 +4,8 @@
 // can close, so the test ends it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -118,6 +120,49 @@ TEST_F(DatabaseEndToEnd, WhatAnFtpReceiveCutShortLeftIsRemovedAtTheNextStartAndS
   EXPECT_EQ(leftovers(), 0);
   EXPECT_EQ(FileBytes(target), "old copy");
   EXPECT_FALSE(QFile::exists(QString::fromStdString(work + "/" + web::kFtpReceivingName)));
+}
+
+// Two copies on one database, each with temporary and data folders of its
+// own (another session, another TMPDIR), so that neither folder's lock
+// stops the second: the second is told before it changes anything, and
+// ends at Cancel. The first killed, the next copy opens at once.
+TEST_F(DatabaseEndToEnd, ASecondCopyIsToldTheDatabaseIsOpenAndAKilledFirstLeavesNoLock) {
+  const QString database = QString::fromStdString(db);
+  const std::string firstTables = root + "/PLOTWARD-" + platform::UserId() + "/GRV.TXT";
+  RunningProgram first(dir, FontAnswer(), {"/FIL", database});
+  ASSERT_TRUE(first.Started());
+  ASSERT_TRUE(first.WaitUntil([&] {
+    return pf::KindAt(root + "/.hill.cmf.plotward-open") == pf::EntryKind::File && QFile::exists(firstTables.c_str());
+  })) << first.Transcript().toStdString();
+  const std::string before = FileBytes(db);
+
+  QTemporaryDir other;
+  ASSERT_TRUE(other.isValid());
+  const testsupport::ProgramRun second =
+      testsupport::RunProgram(other, "Message|Another copy of Plotward has this database open|Cancel\n", {"/FIL", database});
+  EXPECT_EQ(second.exitCode, 1) << second.transcript.toStdString();
+  EXPECT_TRUE(second.transcript.contains(database)) << second.transcript.toStdString();
+  EXPECT_FALSE(second.transcript.contains("UNEXPECTED")) << second.transcript.toStdString();
+  EXPECT_EQ(FileBytes(db), before);
+  EXPECT_TRUE(first.Running());
+
+  ::kill(static_cast<pid_t>(first.ProcessId()), SIGKILL);
+  first.Stop();
+  // Started from folders of its own: the busy stamp the copy that ended
+  // left in its work folder counts for 5 seconds.
+  QTemporaryDir third;
+  ASSERT_TRUE(third.isValid());
+  const std::string nextTables = third.path().toStdString() + "/PLOTWARD-" + platform::UserId() + "/GRV.TXT";
+  RunningProgram next(third, FontAnswer(), {"/FIL", database});
+  ASSERT_TRUE(next.Started());
+  const bool opened = next.WaitUntil([&] { return QFile::exists(nextTables.c_str()); });
+  const bool stillRunning = next.Running();
+  next.Stop();
+  const QString transcript = next.Transcript();
+  EXPECT_TRUE(opened) << transcript.toStdString();
+  EXPECT_TRUE(stillRunning) << transcript.toStdString();
+  EXPECT_FALSE(transcript.contains("Another copy")) << transcript.toStdString();
+  EXPECT_FALSE(transcript.contains("UNEXPECTED")) << transcript.toStdString();
 }
 
 // A run that ends while "Updates were made" waits for OK (its answer file

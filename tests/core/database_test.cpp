@@ -2,6 +2,7 @@
 // into the program folder are loaded, changed and saved in a temporary
 // work folder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -53,6 +55,8 @@ namespace {
 
 using core_test::kSampleCmf;
 using core_test::kSampleGraves;
+// The lock a copy holds beside hill.cmf while it has it open.
+constexpr const char* kHillLock = ".hill.cmf.plotward-open";
 
 struct RecordingUi : core::CoreWindows {
   std::vector<std::string>* calls;
@@ -369,7 +373,8 @@ TEST_F(DatabaseTest, ASaveFailingAtAnyStepLeavesTheDatabaseFileByteIdentical) {
     EXPECT_NE(prompts->Transcript().back().text.find(c.reason), std::string::npos)
         << prompts->Transcript().back().text;
     EXPECT_EQ(Bytes(path), before);
-    EXPECT_EQ(AllNames(root + "/db"), std::set<std::string>{"hill.cmf"});
+    // Beside it only the lock this copy holds while it has it open.
+    EXPECT_EQ(AllNames(root + "/db"), (std::set<std::string>{"hill.cmf", kHillLock}));
     EXPECT_TRUE(core::DatabaseFile().SavePending);
 
     core::SaveIfChanged();
@@ -552,7 +557,7 @@ TEST_F(DatabaseTest, OpenAndSaveRemoveOnlyTheAsidesTheProgramMadeAndSaySo) {
   }
   for (const std::string& k : killed) EXPECT_FALSE(fs::exists(k)) << k;
   std::set<std::string> kept = users;
-  kept.insert("hill.cmf");
+  kept.insert({"hill.cmf", kHillLock});
   EXPECT_EQ(AllNames(db), kept);
   for (const std::string& n : users) EXPECT_EQ(Bytes(db + "/" + n), "the user's " + n);
   EXPECT_TRUE(fs::exists(work + "/.GRV.TXT.tmpQWERTY"));
@@ -697,7 +702,7 @@ TEST_F(DatabaseTest, OpeningRemovesWhatAStoppedRestoreProvesItsOwnAndSaysSo) {
     EXPECT_TRUE(prompts->AllAnswered());
   }
   EXPECT_EQ(AllNames(pics), (std::set<std::string>{".hill.restore", "hill"}));
-  EXPECT_EQ(AllNames(root + "/db"), (std::set<std::string>{".hill.cmf.restoring.tmpK1ll3d", "hill.cmf"}));
+  EXPECT_EQ(AllNames(root + "/db"), (std::set<std::string>{".hill.cmf.restoring.tmpK1ll3d", "hill.cmf", kHillLock}));
   EXPECT_TRUE(AllNames(pics + "/hill").count("L101.jpg"));
 
   Put(stage + "/L101.jpg", "another restore's");
@@ -1397,6 +1402,156 @@ TEST_F(DatabaseTest, ShowBigPicNamesAMissingFile) {
   core::SetWindows(nullptr);
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(shown, std::vector<std::string>{root + "/L1.jpg"});
+}
+
+}  // namespace
+
+namespace {
+
+// Two copies of the program on one database, the other copy standing as a
+// lock of the test's own (an open lock file of its own, as another
+// process's is).
+TEST_F(DatabaseTest, ASecondCopyIsToldBeforeItOpensADatabaseAnotherHasOpen) {
+  const std::string hill = CopySample("hill");
+  const std::string dale = CopySample("dale");
+  pf::OpenLock other;
+  ASSERT_EQ(other.Take(hill), pf::kOk);
+  {
+    // At the open: told, again at Retry while the other holds it, opened
+    // once it let go (as the user answers the second box).
+    struct LettingGo : platform::ScriptedPrompts {
+      pf::OpenLock* other = nullptr;
+      int told = 0;
+      MsgResult Message(const platform::MessageRequest& r) override {
+        const MsgResult answer = ScriptedPrompts::Message(r);
+        if (++told == 2) other->Release();
+        return answer;
+      }
+    };
+    auto handler = std::make_unique<LettingGo>();
+    LettingGo& prompts = *handler;
+    prompts.other = &other;
+    prompts.ExpectMessage("Another copy of Plotward has this database open", MsgResult::Retry);
+    prompts.ExpectMessage("Another copy of Plotward has this database open", MsgResult::Retry);
+    std::unique_ptr<platform::PromptHandler> was = platform::SetPromptHandler(std::move(handler));
+    Open(hill);
+    EXPECT_TRUE(prompts.AllAnswered());
+    EXPECT_NE(prompts.Transcript()[0].text.find(hill), std::string::npos) << prompts.Transcript()[0].text;
+    platform::SetPromptHandler(std::move(was));
+    EXPECT_EQ(core::DatabaseFile().DataBaseName, "hill");
+  }
+  EXPECT_EQ(other.Take(hill), pf::kFileAlreadyOpen) << "this copy holds it now";
+
+  // The open command leaves this copy's database open.
+  pf::OpenLock onDale;
+  ASSERT_EQ(onDale.Take(dale), pf::kOk);
+  {
+    platform::ScriptedPromptsScope prompts;
+    prompts->Expect(PromptKind::OpenFile, "Select cemetery file", dale);
+    prompts->ExpectMessage("Another copy of Plotward has this database open", MsgResult::OK);
+    core::OpenCemeteryFile();
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(core::StartUpValues().DataBasePath, hill);
+  }
+  // Cancel ends the copy before it touched anything of the database.
+  {
+    const std::string before = Bytes(dale);
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage("Another copy of Plotward has this database open", MsgResult::Cancel);
+    EXPECT_THROW(Open(dale), platform::ProgramEnd);
+    EXPECT_EQ(Bytes(dale), before);
+  }
+  // Opening another database lets go of the one open before.
+  onDale.Release();
+  Open(dale);
+  EXPECT_EQ(other.Take(hill), pf::kOk);
+}
+
+// A copy killed with the database open leaves no lock the next open waits for.
+TEST_F(DatabaseTest, ACopyKilledWithTheDatabaseOpenLeavesNoLock) {
+  const std::string path = CopySample("hill");
+  ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+    platform::ScriptedPromptsScope prompts;
+    Open(path);
+    tick();
+  }));
+  EXPECT_TRUE(fs::exists(root + "/db/" + kHillLock));
+  platform::ScriptedPromptsScope prompts;  // nothing asked
+  Open(path);
+  EXPECT_TRUE(prompts->AllAnswered());
+  EXPECT_EQ(core::DatabaseFile().DataBaseName, "hill");
+}
+
+// Copy A restores (or the clerk copies a file over the database) while
+// copy B has it open: B's save never writes what it loaded over it, says
+// so, and may put its changes into a file of another name.
+TEST_F(DatabaseTest, ASaveNeverWritesOverADatabaseChangedOnDiskSinceItWasReadOrWritten) {
+  struct Case {
+    const char* what;
+    bool inPlace;  // written over in place within one second, at the same size and time
+  };
+  for (const Case& c : {Case{"a restore renames another file over it", false},
+                        Case{"a copy written over it in the same second", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string path = CopySample("hill");
+    if (c.inPlace) {
+      // A file system that keeps whole seconds only.
+      const struct timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    platform::ScriptedPromptsScope prompts;
+    if (c.inPlace) {
+      Open(path);
+    } else {
+      OpenAndSettle(path);
+      EditFirstGrave("Ottilie");
+      core::SaveIfChanged();  // this copy's own save is no change on disk
+      ASSERT_EQ(ui, std::vector<std::string>{"beep"});
+      ui.clear();
+    }
+
+    // The other copy's restore: other records under its name.
+    std::string restored = Bytes(path);
+    const size_t at = restored.find("Hartwell");
+    ASSERT_NE(at, std::string::npos);
+    restored.replace(at, 8, "Hartwall");
+    if (c.inPlace) {
+      const std::string saved = Bytes(path);
+      const struct timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+      std::fstream(path, std::ios::in | std::ios::out | std::ios::binary).write(restored.data(), restored.size());
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      ASSERT_EQ(Bytes(path).size(), saved.size());
+    } else {
+      Put(root + "/restored", restored);
+      fs::rename(root + "/restored", path);
+    }
+
+    EditFirstGrave("Wilhelmine");
+    prompts->ExpectMessage("DATABASE NOT SAVED", MsgResult::No);
+    core::SaveIfChanged();
+    EXPECT_TRUE(Bytes(path) == restored);
+    EXPECT_TRUE(core::DatabaseFile().SavePending);
+    const std::string& told = prompts->Transcript().back().text;
+    EXPECT_NE(told.find("Database file: " + path), std::string::npos) << told;
+    EXPECT_NE(told.find("changed on disk since this copy opened or last saved it"), std::string::npos) << told;
+    EXPECT_NE(told.find("kept meanwhile in the work file:\r" + work + "/hill.cmf"), std::string::npos) << told;
+    EXPECT_NE(SavedTable(work + "/hill.cmf", "GRV.TXT").find("Wilhelmine"), std::string::npos);
+
+    // The next save asks again; Yes puts the changes into a new file.
+    const std::string mine = root + "/db/hill-mine";
+    prompts->ExpectMessage("DATABASE NOT SAVED", MsgResult::Yes);
+    prompts->Expect(PromptKind::SaveFile, "Save the changes as", mine);
+    prompts->ExpectMessage("Your changes were saved as:", MsgResult::OK);
+    core::SaveIfChanged();
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_TRUE(Bytes(path) == restored);
+    EXPECT_NE(SavedTable(mine + ".cmf", "GRV.TXT").find("Wilhelmine"), std::string::npos);
+    EXPECT_TRUE(ui.empty());
+    core::ResetAllState();
+    ResetCore();
+    fs::remove_all(root + "/db");
+    fs::create_directories(root + "/db");
+  }
 }
 
 }  // namespace

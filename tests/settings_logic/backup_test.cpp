@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -410,6 +411,48 @@ TEST_F(Backup, AFolderThatCannotTakeItIsRefusedBeforeAnythingIsWritten) {
   EXPECT_NE(settings::CheckBackupFolder(Drive()).find("Nothing was written."), std::string::npos);
   EXPECT_FALSE(Run(BackupStyle::New).complete);
   EXPECT_EQ(Contents(Drive()), before);
+}
+
+// The data folder made unable to take records after the start (read-only,
+// full; here its records' folders taken by files, which binds the
+// super-user too): the records go to the work folder, as at a start that
+// could not have the data folder, and every backup still completes.
+TEST_F(Backup, ADataFolderThatCannotTakeRecordsAnyMoreFallsBackAsAtStart) {
+  StartWithWorkFolder();
+  const std::string records = root + "/data/.plotward-records";
+  struct Unset {
+    ~Unset() { (void)pf::SetRecordFolder(""); }
+  } unset;
+  for (const bool writeFirst : {false, true}) {
+    SCOPED_TRACE(writeFirst ? "a recorded write finds it first" : "a backup finds it first");
+    std::filesystem::remove_all(root + "/data");
+    std::filesystem::remove_all(Drive());
+    ASSERT_EQ(pf::MakeDir(Drive()), 0);
+    ASSERT_EQ(pf::SetRecordFolder(records), 0);
+    Picture("a.jpg", "A");
+    ASSERT_TRUE(Run(BackupStyle::New).complete);
+    ASSERT_EQ(pf::RecordFolderPath(), records);
+
+    for (const char* folder : {".plotward-folders", ".plotward-asides"}) {
+      std::filesystem::remove_all(records + "/" + folder);
+      std::ofstream(records + "/" + folder) << "in the way";
+      ASSERT_TRUE(std::filesystem::is_regular_file(records + "/" + folder));
+    }
+    if (writeFirst) {
+      // Its aside recorded in the work folder while it is written.
+      pf::ReplacingFile f;
+      ASSERT_EQ(f.Open(root + "/db/notes.txt"), 0);
+      EXPECT_FALSE(test_support::Tree(Work() + "/.plotward-asides").empty());
+    }
+    for (BackupStyle style : {BackupStyle::New, BackupStyle::Old, BackupStyle::New}) {
+      Picture("a.jpg", style == BackupStyle::Old ? "A, old style" : "A, again");
+      const settings::BackupResult r = Run(style);
+      ASSERT_TRUE(r.complete) << r.file << ": " << r.reason;
+    }
+    EXPECT_EQ(pf::RecordFolderPath(), Work());
+    EXPECT_EQ(Read(Drive() + "/hill-bkup/a.jpg"), "A, again");
+    EXPECT_EQ(Read(Drive() + "/PLOTWARDPICS/hill/a.jpg"), "A, old style");
+  }
 }
 
 // A picture folder that cannot be listed is no empty one: the backup stops

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <tuple>
 
 #include "backup_fixture.h"
 #include "core/restorejournal.h"
+#include "platform/files.h"
 #include "settings/logic/backup.h"
 #include "support/kill_points.h"
 
@@ -225,8 +227,10 @@ TEST_F(Restore, OntoTheOpenDatabaseKeepsTheReplacedFileAndPictureFolder) {
   EXPECT_NE(text.find("--- DATABASE RESTORE COMPLETE ---\r\n\r\n2 pictures were restored"), std::string::npos);
   EXPECT_NE(text.find("The replaced database file is kept as: " + KeptDb(1)), std::string::npos) << text;
   EXPECT_NE(text.find("The replaced picture folder is kept as: " + KeptPics(1)), std::string::npos) << text;
-  // No stage or scratch folder is left; the kept copies are recorded.
-  EXPECT_EQ(Contents(root + "/db").size(), 3u);
+  // No stage or scratch folder is left; the kept copies are recorded; the
+  // database restored is held by this copy until its open.
+  EXPECT_EQ(Contents(root + "/db").size(), 4u);
+  EXPECT_TRUE(Contents(root + "/db").count(".hill.cmf.plotward-open"));
   EXPECT_EQ(Contents(root + "/PICS").size(), 2u);
   EXPECT_EQ(Contents(root + "/work").size(), 1u);
 }
@@ -244,6 +248,51 @@ TEST_F(Restore, OldStyleAndAnotherDatabasesBackupGoBesideTheOpenDatabaseUnderThe
   EXPECT_TRUE(r.keptDatabase.empty());
   EXPECT_EQ(Contents(root + "/PICS/ash").at("t.jpg"), "T");
   EXPECT_EQ(Read(picDir + "/keep.jpg"), "hill's own");
+}
+
+// Copy A restores while copy B has the database open (B standing as a lock
+// of the test's own): refused before anything changes, and said; once B
+// has let go the restore goes through. A restore of another database that
+// does not complete lets go of the database it took.
+TEST_F(Restore, OntoADatabaseAnotherCopyHasOpenIsRefused) {
+  Picture("old.jpg", "old picture");
+  NewStyleBackup({{"a.jpg", "A"}}, "grave rows of the backup\r\n");
+  MakePack(Drive() + "/ash.cbu", "ash rows\r\n");
+  const std::string before = Read(database);
+  const auto pictures = Contents(picDir);
+  pf::OpenLock copyB;
+  ASSERT_EQ(copyB.Take(database), pf::kOk);
+
+  const settings::RestoreResult refused = Run(RestoreMode::New, "hill-bkup");
+  EXPECT_FALSE(refused.complete);
+  EXPECT_TRUE(refused.heldElsewhere);
+  EXPECT_EQ(Read(database), before);
+  EXPECT_EQ(Contents(picDir), pictures);
+  const std::string text = settings::RestoreFailedText(refused);
+  for (const std::string& said : {std::string("Another copy of Plotward has this database open:"), database,
+                                  std::string("Close the database in the other copy, then restore"),
+                                  std::string("Nothing was restored.")})
+    EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+
+  // Another database, its restore stopped by a full disk.
+  settings::RestoreJob full;
+  full.plan = settings::PlanRestore(RestoreMode::Old, Drive(), "ash.cbu");
+  full.databaseFolder = root + "/db";
+  full.picsRoot = root + "/PICS";
+  full.freeSpace = [](const std::string&, std::int64_t& bytes) {
+    bytes = 0;
+    return 0;
+  };
+  EXPECT_FALSE(settings::RunRestore(full).complete);
+  pf::OpenLock ash;
+  EXPECT_EQ(ash.Take(root + "/db/ash.cmf"), pf::kOk) << "let go of";
+  ash.Release();
+
+  copyB.Release();
+  const settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup");
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  EXPECT_EQ(Read(database), Read(Drive() + "/hill-bkup/hill.cbu"));
+  EXPECT_EQ(copyB.Take(database), pf::kFileAlreadyOpen) << "held by the copy that restored it";
 }
 
 TEST_F(Restore, ABackupWithoutJpgPicturesLeavesThePictureFolderAsItIs) {

@@ -88,6 +88,8 @@ bool RunningProgram::WaitUntil(const std::function<bool()>& condition, int milli
 
 bool RunningProgram::Running() const { return process_->state() == QProcess::Running; }
 
+qint64 RunningProgram::ProcessId() const { return process_->processId(); }
+
 int RunningProgram::Stop() {
   if (Running()) {
     process_->terminate();

@@ -46,6 +46,9 @@ class RunningProgram {
   bool Running() const;
   // Ends the program; its exit code (-2 after a crash).
   int Stop();
+  // The program's process id (0 when it is not running): a test that
+  // kills it as a crash would.
+  qint64 ProcessId() const;
   QString Transcript() const;
 
  private:

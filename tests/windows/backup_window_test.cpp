@@ -20,6 +20,8 @@
 #include "support/listing.h"
 #include "settings/frmbackup.h"
 #include "settings/frmrestore.h"
+#include "settings/logic/backup.h"
+#include "settings/logic/restore.h"
 #include "web/frmbldcemhtms.h"
 #include "web/web_commands.h"
 
@@ -125,6 +127,43 @@ TEST_F(BackupWindows, BackupZipUnzipElsewhereAndRestoreFromThereBringTheEditBack
 
 // The clerk's own list in the backup folder is not the previous backup's:
 // the next backup carries it into the new folder, and its box says so.
+// Copy A restores the database copy B has open, where no lock keeps them
+// apart (here both are this process, as copies that could not take one
+// would be): B's next save never writes what it loaded over the restored
+// file, so the database and its picture folder stay one pair, and B is told.
+TEST_F(BackupWindows, ARestoreByOneCopyThenASaveByAnotherLeavesOnePairAndTells) {
+  const std::string path = core::StartUpValues().DataBasePath;
+  const std::string picDir = core::Options().PicDir;
+  ASSERT_EQ(pf::AtomicReplace(picDir + "/L101.jpg", "backed up"), 0);
+  Edit("BACKEDUP");
+  core::SaveIfChanged();
+  const std::string drive = root + "/drive";
+  ASSERT_EQ(pf::MakeDir(drive), 0);
+  const settings::BackupResult b = settings::RunBackup({settings::BackupStyle::New, drive, "hill", path, picDir});
+  ASSERT_TRUE(b.complete) << b.reason;
+  Edit("AFTER THE BACKUP");
+  core::SaveIfChanged();
+  ASSERT_EQ(pf::AtomicReplace(picDir + "/L101.jpg", "taken after"), 0);
+
+  settings::RestoreJob job;
+  job.plan = settings::PlanRestore(settings::RestoreMode::New, drive, "hill-bkup");
+  job.databaseFolder = pf::ParentDir(path);
+  job.picsRoot = core::StartUpValues().PicsRoot;
+  const settings::RestoreResult r = settings::RunRestore(job);
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  const std::string restored = Read(path);
+  ASSERT_EQ(Read(picDir + "/L101.jpg"), "backed up");
+
+  // B, which loaded before the restore, goes on and saves.
+  Edit("B AFTER THE RESTORE");
+  prompts->ExpectMessage("DATABASE NOT SAVED", MsgResult::No);
+  core::SaveIfChanged();
+  ASSERT_TRUE(prompts->AllAnswered());
+  EXPECT_TRUE(Read(path) == restored);
+  EXPECT_EQ(Read(picDir + "/L101.jpg"), "backed up");
+  EXPECT_TRUE(core::DatabaseFile().SavePending);
+}
+
 TEST_F(BackupWindows, TheClerksFileInTheBackupFolderIsCarriedAndNamed) {
   const std::string drive = root + "/drive";
   ASSERT_EQ(pf::MakeDir(drive), 0);

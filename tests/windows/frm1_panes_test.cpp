@@ -10,7 +10,10 @@
 #include <QRubberBand>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/corewindows.h"
 #include "core/database.h"
@@ -301,14 +304,18 @@ TEST_F(MainWindowPanes, SaveWritesTheFileAndShowsItsNotice) {
   const std::string path = core::StartUpValues().DataBasePath;
   std::string before;
   ASSERT_EQ(pf::ReadAll(path, before), 0);
-  ASSERT_EQ(pf::AtomicReplace(path, "stale"), 0);  // nothing has changed, yet the file is written
+  // Nothing has changed, yet the file is written: a new file in its place.
+  const std::optional<pf::FileIdentity> was = pf::IdentityAt(path);
+  ASSERT_TRUE(was.has_value());
 
   window->mnuDataBaseSave->trigger();
   EXPECT_EQ(seen->calls, std::vector<std::string>{"notice Sample Hill hill -1"});
   EXPECT_EQ(core::DatabaseFile().ShowSaveNotice, 0);
+  const std::optional<pf::FileIdentity> is = pf::IdentityAt(path);
+  ASSERT_TRUE(is.has_value());
+  EXPECT_NE(is->inode, was->inode);
   std::string after;
   ASSERT_EQ(pf::ReadAll(path, after), 0);
-  EXPECT_NE(after, "stale");
   EXPECT_EQ(after.substr(0, 4), before.substr(0, 4));  // a database file again
   core::SetWindows(std::move(windows));
   EXPECT_TRUE(prompts->AllAnswered());

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/database.h"
 #include "core/filehelpers.h"
 #include "core/options_state.h"
 #include "core/packfile.h"
@@ -505,8 +506,27 @@ RestoreResult RunRestore(const RestoreJob& job, const std::function<void(std::in
   core::RestoreRun run(r.database, job.picsRoot);
   r.picDir = run.Places().picDir;
   BackupFiles files;
-  if (!CheckBackup(job.plan, r) || !MendEarlierRestore(job, r) || !ListBackupFiles(job.plan, files, r) ||
-      !CheckFreeSpace(job, files, r))
+  if (!CheckBackup(job.plan, r)) return r;
+  // The database restored is this copy's alone from here on: another copy
+  // that has it open would go on saving what it read over what is
+  // restored, beside the restored pictures. One this copy does not have
+  // open is held until the open of it, or let go of when the restore
+  // does not complete.
+  bool taken = false;
+  if (const int err = core::HoldDatabase(r.database, &taken); err == pf::kFileAlreadyOpen) {
+    r.heldElsewhere = true;
+    Fail(r, false, err, "another copy of Plotward has this database open", r.database);
+    return r;
+  }
+  struct LetGo {
+    const std::string database;
+    const bool& complete;
+    const bool taken;
+    ~LetGo() {
+      if (taken && !complete) core::LetGoOfDatabase(database);
+    }
+  } letGo{r.database, r.complete, taken};
+  if (!MendEarlierRestore(job, r) || !ListBackupFiles(job.plan, files, r) || !CheckFreeSpace(job, files, r))
     return r;
   if (job.beforeChange && !job.beforeChange()) {
     r.stopped = true;
@@ -583,6 +603,10 @@ std::string RestoreCompleteText(const RestoreResult& r) {
 }
 
 std::string RestoreFailedText(const RestoreResult& r) {
+  if (r.heldElsewhere)
+    return core::HeldElsewhereText(r.file, {"A restore now would leave that copy saving what it has open over the",
+                                            "restored database. Close the database in the other copy, then restore",
+                                            "again.", "", "Nothing was restored."});
   if (r.badBackup)
     return platform::CrLines({"!!!!!  BACKUP NOT USABLE !!!!!", "", "File: " + r.file, "Error reason: " + r.reason,
                               "", "Nothing was restored."});

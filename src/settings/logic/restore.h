@@ -15,7 +15,9 @@
 // core/restorejournal.h's: a journal beside the database lets the next
 // start finish or undo a restore that stopped between the two. On any
 // failure the database file and the picture folder are as they were, or
-// the failure says what each holds.
+// the failure says what each holds. A restore onto a database another
+// copy of the program has open (core::HoldDatabase) is refused before
+// anything changes: that copy would save what it read over it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,6 +81,7 @@ struct RestoreResult {
   bool complete = false;
   bool badBackup = false;          // the database copy failed its check: nothing changed
   bool stopped = false;            // beforeChange said no: nothing changed
+  bool heldElsewhere = false;      // another copy has the database open: nothing changed
   std::int32_t pictures = 0;       // ".JPG" files of the backup
   std::int32_t files = 0;          // files restored into the picture folder
   std::int32_t links = 0;          // links in the backup folder, skipped
