@@ -403,7 +403,7 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
   // An unzip stopped between its two renames left the earlier folder set
   // aside: it takes its name back first. Stale stages go only once this
   // unzip is whole in place.
-  int err = pf::PutBackReplaced(folder);
+  int err = pf::PutBackReplaced(folder, {}, &o.replaced, watch.written);
   // The folder set aside holds what the program did not put there: it
   // stays as it is, and is named.
   if (err == pf::kPathFileAccess)
@@ -435,14 +435,15 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
   }
   o.marker = 3;
   // Every unzipped file on disk before the previous folder goes: the swap
-  // removes it, and after that the archive's copy is the only other one.
+  // removes what of it is proved the program's (carrying or keeping the
+  // rest), and after that the archive's copy is the only other one.
   if ((err = pf::FlushFolder(stage))) {
     (void)pf::RemoveOwnStage(stage);
     return Fail(o, folder, pf::ErrorText(err));
   }
   std::string leftAs;
   bool newInPlace = false;
-  if ((err = pf::SwapInStage(stage, folder, "", {}, &leftAs, &newInPlace))) {
+  if ((err = pf::SwapInStage(stage, folder, "", {}, &leftAs, &newInPlace, &o.replaced, watch.written))) {
     (void)pf::RemoveOwnStage(stage);
     if (newInPlace) {
       // Each folder said with what it holds: the next unzip finds this one

@@ -249,27 +249,27 @@ TEST_F(Backup, FoldersAnEarlierBackupLeftThatHoldTheClerksFilesAreNamed) {
       ASSERT_EQ(pf::DeleteFile(c.pictures + "/mine.jpg"), 0);
       continue;
     }
+    // Nothing proves what in it a backup wrote: the backup completes past
+    // it all the same, the clerk's picture carried on into the new
+    // folder, the rest kept whole beside it under a free name, named.
     ASSERT_EQ(pf::DeleteFile(c.aside + "/" + settings::kBackupRecord), 0);
-    // Nothing changes but the previous database copy (old style), which
-    // went once this one was in beside the pictures.
-    auto before = Tree(Drive());
-    before.erase("PLOTWARDPICS/hill/.plotward-previous");
+    Write(c.aside + "/a.jpg", "retouched by the clerk");
+    const std::string kept = c.pictures + "-previous";
+    Picture("a.jpg", "A, taken after");
     const settings::BackupResult r = Run(c.style);
-    ASSERT_FALSE(r.complete) << what;
-    EXPECT_EQ(r.file, c.aside) << what;
-    const std::string text = settings::BackupNotCompleteText(r);
-    for (const std::string& line : std::vector<std::string>
-         {c.pictures + c.holds, c.aside + " holds the", "set aside by a backup that did not finish.",
-          "It was left as it is: it holds files this program did not put there."})
-      EXPECT_NE(text.find(line), std::string::npos) << what << ": " << line << "\n" << text;
-    EXPECT_EQ(text.find("kept as it was"), std::string::npos) << what << "\n" << text;
-    EXPECT_EQ(text.find("no previous backup"), std::string::npos) << what << "\n" << text;
-    EXPECT_EQ(Tree(Drive()), before) << what;
-    EXPECT_EQ(Read(c.pictures + "/a.jpg"), "A, " + what) << what;
-    // Once the clerk has moved the picture out, the next backup gets through.
-    ASSERT_EQ(pf::DeleteFile(c.aside + "/mine.jpg"), 0);
-    ASSERT_TRUE(Run(c.style).complete) << what;
+    ASSERT_TRUE(r.complete) << what << ": " << r.reason;
     EXPECT_FALSE(pf::DirExists(c.aside)) << what;
+    EXPECT_EQ(Read(c.pictures + "/mine.jpg"), "the clerk's") << what;
+    EXPECT_EQ(Read(c.pictures + "/a.jpg"), "A, taken after") << what;
+    EXPECT_EQ(Read(kept + "/a.jpg"), "retouched by the clerk") << what;
+    EXPECT_EQ(r.keptPrevious, kept) << what;
+    const std::string text = settings::BackupCompleteText(r, c.style);
+    for (const std::string& line : {std::string("moved into the new one: mine.jpg"),
+                                    std::string("could not be moved into the new one: a.jpg"),
+                                    "It was kept as it is, as " + kept + "."})
+      EXPECT_NE(text.find(line), std::string::npos) << what << ": " << line << "\n" << text;
+    std::filesystem::remove_all(pf::SystemPath(kept));
+    ASSERT_EQ(pf::DeleteFile(c.pictures + "/mine.jpg"), 0);
   }
 
   // Killed with the previous backup set aside and nothing in its place,
@@ -285,7 +285,7 @@ TEST_F(Backup, FoldersAnEarlierBackupLeftThatHoldTheClerksFilesAreNamed) {
                       folder + " is missing."),
             std::string::npos)
       << text;
-  EXPECT_EQ(Read(aside + "/a.jpg"), "A, new style, no backup record");
+  EXPECT_EQ(Read(aside + "/a.jpg"), "A, taken after");
 }
 
 // A first backup that fails does not claim an earlier one.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/filehelpers.h"
 #include "core/options_state.h"
@@ -16,6 +17,7 @@
 #include "platform/stagefolder.h"
 #include "platform/text.h"
 #include "settings/logic/backup.h"
+#include "settings/logic/backup_record.h"
 
 namespace settings {
 namespace pf = platform::files;
@@ -254,7 +256,10 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // A backup or unzip stopped between its two renames left the earlier
   // folder hidden: it takes its name back, so that the list shows it. A
   // drive that cannot be written lists what it holds all the same.
-  if (mode != RestoreMode::Old) (void)pf::PutBackReplacedIn(dir);
+  // What the folder set aside held that no record proves a backup wrote
+  // stays, and is named.
+  pf::ReplacedOutcome settled;
+  if (mode != RestoreMode::Old) (void)pf::PutBackReplacedIn(dir, &settled, BackupRecordProof());
   // An old-style backup stopped between its pictures and its database copy
   // gets the previous backup back whole, its pictures set aside included,
   // so that the pair listed is of one backup (one this cannot mend is
@@ -273,6 +278,17 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
     l.reason = pf::ErrorText(l.error);
     return l;
   }
+  if (!settled.carried.empty())
+    l.unfinished.push_back("A folder a backup set aside held files no record proves a backup wrote; they were moved, "
+                           "as they are, into the backup folder of their name: " +
+                           [&] {
+                             std::string names;
+                             for (const std::string& n : settled.carried) names += (names.empty() ? "" : ", ") + n;
+                             return names;
+                           }());
+  for (const std::string& kept : settled.kept)
+    l.unfinished.push_back(kept + " is a folder a backup set aside; it holds files no record proves a backup "
+                           "wrote, and was kept as it is under that name.");
   const std::string expected = ExpectedEntry(mode, db);
   for (size_t i = 0; i < l.entries.size(); ++i)
     if (platform::UpperCase(l.entries[i]) == expected) {
@@ -601,9 +617,14 @@ std::string RestoreFailedText(const RestoreResult& r) {
   return platform::CrLines(lines);
 }
 
-std::string UnzipCompleteText(std::int32_t files, std::int32_t pictures) {
+std::string UnzipCompleteText(std::int32_t files, std::int32_t pictures, const pf::ReplacedOutcome& replaced) {
+  std::vector<std::string> unproven;
+  for (const auto& [from, to] : replaced.movedAside)
+    unproven.push_back(from + " was in this unzip's way: it was moved, as it is, to " + to + ".");
   return "Unzip complete\r\n" + std::to_string(files) + " files were unzipped (" + std::to_string(pictures) +
-         " .JPG pictures)";
+         " .JPG pictures)" +
+         LeftForTheClerkText(replaced.carried, replaced.notCarried, replaced.kept, unproven,
+                             "the folder unzipped over", "this program");
 }
 
 std::string AccessErrorText(int error, const std::string& reason) {
