@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/recordfile.h"
 #include "platform/stagefolder.h"
+#include "platform/zip.h"
 #include "settings/logic/backup_record.h"
 #include "settings/logic/restore.h"
 #include "support/kill_points.h"
@@ -1149,6 +1152,115 @@ TEST_F(Backup, AUsersFoldersAndFilesNamedLikeABackupsLeftoversStay) {
       EXPECT_EQ(users(), before);
     }
   }
+}
+
+// Where a clerk's file or folder ends up: each folder (by its system
+// path) holding a file of that exact name (its bytes on disk) and bytes.
+std::vector<std::string> FoldersHolding(const std::string& root, const std::string& leaf, const std::string& bytes) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(pf::SystemPath(root)))
+    if (e.is_regular_file() && e.path().filename().string() == leaf) {
+      // Read by the bytes of its name: one with no cp1252 spelling has no
+      // path of the program's.
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (held == bytes) found.push_back(e.path().parent_path().string());
+    }
+  return found;
+}
+
+// Every road that puts a folder in place over another keeps what the
+// clerk put there, of any kind: a file, a folder, a file whose name has no
+// cp1252 spelling (the single byte e9, beside the backup's "\xE9.jpg"), a
+// folder under the name a swap sets the old folder aside as that no record
+// proves. Each ends whole in the new folder or in a folder kept beside it,
+// and the road's box names it there.
+TEST_F(Backup, TheClerksFilesStayThroughEveryRoadAndTheBoxNamesThem) {
+  Picture("a.jpg", "A");
+  Picture("\xE9.jpg", "E");  // on disk as the two bytes of UTF-8
+  const std::string newFolder = Drive() + "/hill-bkup", oldFolder = Drive() + "/PLOTWARDPICS/hill";
+  struct Road {
+    const char* what;
+    std::string folder;
+    std::function<void()> before;  // the earlier run the clerk then adds to
+    std::function<std::string()> run;  // the box's text once it completed
+  };
+  std::string archive = Drive() + "/hill-bkup.zip";
+  const std::vector<Road> roads = {
+      {"new style backup", newFolder, [&] { ASSERT_TRUE(Run(BackupStyle::New).complete); },
+       [&] {
+         const settings::BackupResult r = Run(BackupStyle::New);
+         EXPECT_TRUE(r.complete) << r.reason;
+         return settings::BackupCompleteText(r, BackupStyle::New);
+       }},
+      {"old style backup", oldFolder, [&] { ASSERT_TRUE(Run(BackupStyle::Old).complete); },
+       [&] {
+         const settings::BackupResult r = Run(BackupStyle::Old);
+         EXPECT_TRUE(r.complete) << r.reason;
+         return settings::BackupCompleteText(r, BackupStyle::Old);
+       }},
+      {"unzip",
+       newFolder,
+       [&] {
+         ASSERT_TRUE(Run(BackupStyle::New).complete);
+         std::string from = newFolder, to = archive;
+         ASSERT_TRUE(platform::zip::ZipUnzip("ZIPFOLDER", from, to, {}, true).ok());
+       },
+       [&] {
+         platform::zip::ZipWatch watch;
+         watch.written = settings::BackupRecordProof();
+         std::string from = archive, to = newFolder;
+         const platform::zip::ZipOutcome o = platform::zip::ZipUnzip("UNZIP", from, to, watch, true);
+         EXPECT_TRUE(o.ok()) << o.reason;
+         return settings::UnzipCompleteText(o.entries, o.jpgs, o.replaced);
+       }},
+  };
+  struct Planted {
+    std::string rel;  // under the folder it is put in, as bytes on disk
+    std::string bytes;
+  };
+  struct Situation {
+    const char* what;
+    bool inAside;  // put into the swap's set-aside name beside the folder, no record
+    std::vector<Planted> files;
+  };
+  const std::vector<Situation> situations = {
+      {"a clerk's file", false, {{"my-list.txt", "the clerk's list"}}},
+      {"a clerk's folder", false, {{"letters/one.txt", "a letter"}}},
+      {"a name with no spelling", false, {{"\xE9.jpg", "E"}}},
+      {"an unproven set-aside folder", true, {{"mine.jpg", "the clerk's"}}},
+  };
+  for (const Road& road : roads)
+    for (const Situation& c : situations) {
+      const std::string what = std::string(road.what) + ", " + c.what;
+      std::filesystem::remove_all(pf::SystemPath(Drive()));
+      ASSERT_EQ(pf::MakeDir(Drive()), 0);
+      road.before();
+      const std::string into = c.inAside ? pf::ReplacedFolder(road.folder) : road.folder;
+      for (const Planted& p : c.files) {
+        const std::filesystem::path at = std::filesystem::path(pf::SystemPath(into)) / p.rel;
+        std::filesystem::create_directories(at.parent_path());
+        std::ofstream(at, std::ios::binary) << p.bytes;
+      }
+      const std::string text = road.run();
+      for (const Planted& p : c.files) {
+        const std::string leaf = std::filesystem::path(p.rel).filename().string();
+        const std::vector<std::string> held = FoldersHolding(Drive(), leaf, p.bytes);
+        ASSERT_EQ(held.size(), 1u) << what << ": " << p.rel << "\n" << text;
+        // The folder beside the backup it lies in, and what the box says.
+        std::filesystem::path top(held[0]);
+        while (top.parent_path() != pf::SystemPath(Drive()) &&
+               top.parent_path() != pf::SystemPath(Drive() + "/PLOTWARDPICS"))
+          top = top.parent_path();
+        const std::string topPath = *pf::FromSystemPath(top.string());
+        if (topPath == road.folder)
+          EXPECT_NE(text.find(p.rel.substr(0, p.rel.find('/'))), std::string::npos) << what << "\n" << text;
+        else
+          EXPECT_NE(text.find(topPath), std::string::npos) << what << ": " << topPath << " unnamed\n" << text;
+      }
+      // The backup's own "\xE9.jpg" is in place as the run wrote it.
+      EXPECT_EQ(Read(road.folder + "/\xE9.jpg"), "E") << what;
+    }
 }
 
 }  // namespace

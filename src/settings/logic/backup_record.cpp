@@ -200,7 +200,10 @@ int RemoveRecordedBackup(const std::string& folder, const std::function<void()>&
   std::stable_sort(names.begin(), names.end(),
                    [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   for (const std::string& n : names) {
-    if (const int err = pf::DeleteExact(pf::JoinPath(folder, n))) return err;
+    // The folder's own record goes with its owner's record in the record
+    // folder, which would otherwise stand for a folder no longer there.
+    if (const int err = n == pf::kFolderRecord ? pf::DropStageRecord(folder) : pf::DeleteExact(pf::JoinPath(folder, n)))
+      return err;
     if (between) between();
   }
   return pf::RemoveDirExact(folder);

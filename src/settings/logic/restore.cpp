@@ -135,6 +135,23 @@ int ListSetAsideBackups(const std::string& dir, BackupListing& l) {
   return pf::kOk;
 }
 
+// The zip of a backup of a database whose name starts with a dot
+// (".hill-bkup.zip"): hidden by its name alone, listed as the folder
+// backup is. A plain file of a name a database can have; a stage or a
+// temporary file has another ending.
+int ListHiddenZips(const std::string& dir, BackupListing& l) {
+  std::vector<std::string> hidden;
+  if (const int err = HiddenEntries(dir, hidden)) return err;
+  const std::string suffix = Suffix(RestoreMode::Unzip);
+  for (const std::string& n : hidden) {
+    if (n.size() <= suffix.size() || !EndsWithNoCase(n, suffix)) continue;
+    const std::string base = n.substr(0, n.size() - suffix.size());
+    if (core::DatabaseNameProblem(base, false).empty() && pf::KindAt(pf::JoinPath(dir, n)) == pf::EntryKind::File)
+      l.entries.push_back(n);
+  }
+  return pf::kOk;
+}
+
 // Old style: where the picture folder and the database copy of db are
 // not proven one backup by what stands there: this backup's database copy
 // still inside its pictures (beside the previous backup's copy, or with
@@ -270,6 +287,7 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // cannot be read is an error, not a folder without backups.
   l.error = pf::ListDir(dir, l.entries, std::string("*") + Suffix(mode), mode == RestoreMode::New);
   if (!l.error && mode == RestoreMode::New) l.error = ListSetAsideBackups(dir, l);
+  if (!l.error && mode == RestoreMode::Unzip) l.error = ListHiddenZips(dir, l);
   if (!l.error && mode == RestoreMode::Old) l.error = ListHiddenDatabaseCopies(dir, l);
   if (!l.error && mode == RestoreMode::Old) l.error = ListOldStyleLeftovers(dir, l);
   if (l.error) {
