@@ -1154,6 +1154,26 @@ TEST_F(Backup, AUsersFoldersAndFilesNamedLikeABackupsLeftoversStay) {
   }
 }
 
+// Every backup, either style, leaves in the record folder no owner's
+// record of a folder that is gone: each stands for a folder on the drive,
+// and is read at every start.
+TEST_F(Backup, NoOwnersRecordOutlivesItsFolder) {
+  StartWithWorkFolder();
+  const std::string owners = Work() + "/.plotward-folders";
+  for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old})
+    for (int round = 0; round < 3; ++round) {
+      Picture("a.jpg", "A, round " + std::to_string(round));
+      const settings::BackupResult r = Run(style);
+      ASSERT_TRUE(r.complete) << r.reason;
+      std::vector<std::string> left;
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(owners, ec)) left.push_back(e.path().string());
+      EXPECT_TRUE(left.empty()) << (style == BackupStyle::New ? "new" : "old") << " style, round " << round << ": "
+                                << left.size() << " owners' records left, " << (left.empty() ? "" : left[0]);
+    }
+  pf::SetPrivateFolder("");
+}
+
 // Where a clerk's file or folder ends up: each folder (by its system
 // path) holding a file of that exact name (its bytes on disk) and bytes.
 std::vector<std::string> FoldersHolding(const std::string& root, const std::string& leaf, const std::string& bytes) {

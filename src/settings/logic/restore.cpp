@@ -494,7 +494,7 @@ bool StagePictures(const RestoreJob& job, const BackupFiles& files, core::Restor
     return Fail(r, failure);
   };
   if (r.pictures == 0) return true;
-  if (!run.MakeStage(f)) return abandon(f);
+  if (!run.MakeStage(f, &files.names)) return abandon(f);
   if (working) working();
   const auto n = static_cast<std::int32_t>(files.names.size());
   for (const std::string& name : files.names) {
