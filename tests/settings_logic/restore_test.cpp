@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -606,6 +607,48 @@ TEST_F(Restore, AStageStoppedWhileFilledKeepsTheClerksPictureAndNamesIt) {
   EXPECT_TRUE(next.problems.empty()) << core::RecoveryText(next);
   EXPECT_FALSE(pf::Exists(stage));
   EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(database)));
+}
+
+// The first backup over a backup folder no record proves keeps that
+// folder whole as hill-bkup-previous; killed between its two renames and
+// started again (the work folder's records gone), it is named by the
+// restore's list and by the next backup, and chosen, in the list or as
+// the folder itself, it restores.
+TEST_F(Restore, AFolderKeptByABackupStoppedBetweenItsRenamesIsNamedAndRestores) {
+  NewStyleBackup({{"a.jpg", "an earlier version's"}}, "rows of an earlier version's backup\r\n");
+  const std::string kept = Drive() + "/hill-bkup-previous";
+  Picture("a.jpg", "A");
+  settings::BackupJob job;
+  job.folder = Drive();
+  job.dataBaseName = "hill";
+  job.database = database;
+  job.picDir = picDir;
+  StartWithWorkFolder();
+  ASSERT_TRUE(test_support::KilledAtPoint("folder set aside", [&] { (void)settings::RunBackup(job); }));
+  Restart();
+  ASSERT_FALSE(pf::Exists(Drive() + "/hill-bkup"));
+  ASSERT_EQ(Read(kept + "/a.jpg"), "an earlier version's");
+
+  const settings::BackupListing l = settings::ListBackups(RestoreMode::New, Drive(), "hill");
+  // Beside the stopped backup's stage, listed as before.
+  EXPECT_EQ(std::count(l.entries.begin(), l.entries.end(), "hill-bkup-previous"), 1) << l.entries.size();
+  EXPECT_NE(settings::UnfinishedBackupsText(l).find(kept + " is a folder a backup kept beside hill-bkup"),
+            std::string::npos)
+      << settings::UnfinishedBackupsText(l);
+  const settings::BackupListing itself = settings::ListBackups(RestoreMode::New, kept, "hill");
+  EXPECT_EQ(itself.entries, std::vector<std::string>{"hill-bkup-previous"});
+  EXPECT_EQ(itself.folder, Drive());
+  EXPECT_FALSE(settings::NameDiffers(RestoreMode::New, "hill-bkup-previous", "hill"));
+  const settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup-previous");
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "an earlier version's"}}));
+
+  // The next backup completes, and names the folder it finds kept.
+  const settings::BackupResult next = settings::RunBackup(job);
+  ASSERT_TRUE(next.complete) << next.reason;
+  const std::string text = settings::BackupCompleteText(next, settings::BackupStyle::New);
+  EXPECT_NE(text.find(kept + " is a folder an earlier backup kept beside this one"), std::string::npos) << text;
+  EXPECT_EQ(Read(kept + "/a.jpg"), "an earlier version's");
 }
 
 // A swap that fails puts the database back; where that fails too, the

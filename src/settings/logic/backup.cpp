@@ -722,11 +722,15 @@ class BackupRun {
     const std::string aside = pf::ReplacedFolder(target);
     if (pf::KindAt(aside) != pf::EntryKind::None && !saidAlready(aside))
       r_.unproven.push_back(aside + " was set aside by a backup that did not finish, and may hold an earlier backup.");
-    std::vector<std::string> stages;
+    std::vector<std::string> stages, keptBeside;
+    const std::string keptMark = stageName_ + "-previous";
     const int listErr = pf::ForEachSystemEntry(pf::SystemPath(pictureParent_), [&](int, const char* n, unsigned char) {
       const std::optional<std::string> name = pf::FromSystemPath(n);
       if (name && (pf::IsStageOf(*name, stageName_) || IsStageName(*name, stageName_)))
         stages.push_back(pf::JoinPath(pictureParent_, *name));
+      else if (name && name->compare(0, keptMark.size(), keptMark) == 0 &&
+               (name->size() == keptMark.size() || (*name)[keptMark.size()] == '-'))
+        keptBeside.push_back(pf::JoinPath(pictureParent_, *name));
       return true;
     });
     if (listErr)
@@ -736,6 +740,15 @@ class BackupRun {
     for (const std::string& stage : stages)
       if (stage != stage_ && !saidAlready(stage))
         r_.unproven.push_back(stage + " was written by a backup that did not finish, and may hold a whole backup.");
+    // Folders an earlier backup kept beside this one (one a backup stopped
+    // between its renames left is named nowhere else).
+    std::stable_sort(keptBeside.begin(), keptBeside.end());
+    for (const std::string& kept : keptBeside)
+      if (kept != r_.keptPrevious && !saidAlready(kept) && pf::KindAt(kept) == pf::EntryKind::Folder &&
+          std::none_of(r_.unproven.begin(), r_.unproven.end(),
+                       [&](const std::string& line) { return line.find(" to " + kept + ".") != std::string::npos; }))
+        r_.unproven.push_back(kept + " is a folder an earlier backup kept beside this one: it holds what no record "
+                              "proves a backup wrote.");
     if (job_.style == BackupStyle::Old && r_.state.empty()) {
       const OldStylePlaces at = PlacesOf(r_.layout);
       for (const std::string& copy : {at.pending, at.previous})

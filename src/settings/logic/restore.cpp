@@ -77,12 +77,52 @@ std::string SetAsideFor(const std::string& entry, bool& stage) {
   return std::string();
 }
 
+// The backup folder a folder a backup kept beside it stands for
+// ("hill-bkup-previous", "hill-bkup-previous-2" -> "hill-bkup"; see
+// platform::files::FreeKeptName), "" for any other name.
+std::string KeptFor(const std::string& entry) {
+  const std::string mark = "-bkup-previous";
+  size_t at = entry.size() > mark.size() ? entry.rfind(mark) : std::string::npos;
+  if (at == std::string::npos || at == 0) return std::string();
+  const std::string tail = entry.substr(at + mark.size());
+  if (!tail.empty()) {
+    if (tail.size() < 2 || tail.size() > 4 || tail[0] != '-' || tail[1] == '0') return std::string();
+    for (size_t i = 1; i < tail.size(); ++i)
+      if (tail[i] < '0' || tail[i] > '9') return std::string();
+  }
+  return entry.substr(0, at + 5);
+}
+
 // The folder name a listed entry stands for: a set-aside backup's hidden
-// name is its backup folder's.
+// name, and a kept previous folder's name, are its backup folder's.
 std::string ListedFolderName(const std::string& entry) {
   bool stage = false;
   const std::string name = SetAsideFor(entry, stage);
-  return name.empty() ? entry : name;
+  if (!name.empty()) return name;
+  const std::string kept = KeptFor(entry);
+  return kept.empty() ? entry : kept;
+}
+
+// Folders a backup kept beside its backup folder ("NAME-bkup-previous")
+// that hold a database copy: listed, so that the backup in one can be
+// restored, and named with what they are.
+int ListKeptBackups(const std::string& dir, BackupListing& l) {
+  std::vector<std::string> folders;
+  if (const int err = pf::ListDir(dir, folders, "*-bkup-previous*", true)) return err;
+  for (const std::string& n : folders) {
+    const std::string name = KeptFor(n);
+    if (name.empty() || pf::KindAt(pf::JoinPath(dir, n)) != pf::EntryKind::Folder) continue;
+    const std::string base = name.substr(0, name.size() - 5);
+    if (!pf::IsPlainName(base) ||
+        pf::KindAt(pf::Resolve(pf::JoinPath(pf::JoinPath(dir, n), base + ".cbu"))) != pf::EntryKind::File)
+      continue;
+    l.entries.push_back(n);
+    l.unfinished.push_back(pf::JoinPath(dir, n) + " is a folder a backup kept beside " + name +
+                           ": it held what no record proves a backup wrote, or a backup that did not finish set it "
+                           "aside. It is listed as " + n + "; its database copy is checked whole when it is "
+                           "restored. Move out what you want to keep, then remove it.");
+  }
+  return pf::kOk;
 }
 
 // The hidden entries of a folder by name; 0 or the listing's error.
@@ -262,11 +302,16 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // The backup folder itself (NAME-bkup, holding NAME.cbu) was chosen: it
   // is listed as it stands in its parent, the one entry.
   if (mode == RestoreMode::New) {
-    const std::string name = pf::FileName(dir);
+    const std::string chosen = pf::FileName(dir);
+    const std::string name = ListedFolderName(chosen);
     if (name.size() > 5 && EndsWithNoCase(name, "-bkup") && !pf::ParentDir(dir).empty() &&
         pf::KindAt(pf::Resolve(pf::JoinPath(dir, name.substr(0, name.size() - 5) + ".cbu"))) == pf::EntryKind::File) {
       l.folder = pf::ParentDir(dir);
-      l.entries = {name};
+      l.entries = {chosen};
+      if (chosen != name)
+        l.unfinished.push_back(dir + " is a folder a backup kept beside " + name +
+                               ": it held what no record proves a backup wrote, or a backup that did not finish set "
+                               "it aside. Its database copy is checked whole when it is restored.");
       return l;
     }
   }
@@ -288,6 +333,7 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   l.error = pf::ListDir(dir, l.entries, std::string("*") + Suffix(mode), mode == RestoreMode::New);
   if (!l.error && mode == RestoreMode::New) l.error = ListSetAsideBackups(dir, l);
   if (!l.error && mode == RestoreMode::Unzip) l.error = ListHiddenZips(dir, l);
+  if (!l.error && mode == RestoreMode::New) l.error = ListKeptBackups(dir, l);
   if (!l.error && mode == RestoreMode::Old) l.error = ListHiddenDatabaseCopies(dir, l);
   if (!l.error && mode == RestoreMode::Old) l.error = ListOldStyleLeftovers(dir, l);
   if (l.error) {
