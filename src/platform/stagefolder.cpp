@@ -700,7 +700,10 @@ bool SameBytes(const std::string& a, const std::string& b, const std::function<v
 // target, said in settled. 0 or the error (kFileExists: no free name).
 int MoveUnprovenAside(const std::string& setAside, const std::string& dst, ReplacedOutcome* settled) {
   const std::string keep = FreeKeptName(dst);
-  if (keep.empty()) return kFileExists;
+  if (keep.empty()) {
+    if (settled) settled->inTheWay = setAside;
+    return kFileExists;
+  }
   if (const int err = Rename(setAside, keep)) return ErrorFromErrno(err);
   if (const int err = SyncFolder(ParentDir(dst))) return err;
   if (settled) settled->movedAside.emplace_back(setAside, keep);
@@ -806,7 +809,10 @@ int SettleReplaced(const std::string& aside, const std::string& target, const Wr
     return kOk;
   }
   const std::string keep = FreeKeptName(target);
-  if (keep.empty()) return kFileExists;
+  if (keep.empty()) {
+    out.inTheWay = target + "-previous";
+    return kFileExists;
+  }
   if (const int err = Rename(aside, keep)) return ErrorFromErrno(err);
   (void)SyncFolder(ParentDir(keep));
   (void)DropStageRecord(keep);  // names the folder it no longer is
@@ -939,7 +945,10 @@ int PutInPlace(const std::string& stage, const std::string& dst, const std::stri
     struct stat kt;
     if (::lstat(SystemPath(setAside).c_str(), &kt) == 0) {
       // A kept copy is never written over: the caller frees its name.
-      if (!keepAs.empty()) return kFileExists;
+      if (!keepAs.empty()) {
+        if (settled) settled->inTheWay = setAside;
+        return kFileExists;
+      }
       if (!S_ISDIR(kt.st_mode)) return kPathFileAccess;
       // The folder an earlier swap had replaced and was removing when it
       // stopped goes as far as it is proved the program's (what it holds

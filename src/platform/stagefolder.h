@@ -79,6 +79,10 @@ struct ReplacedOutcome {
   // Folders in the way under the swap's hidden name that no record proves
   // the program's: each kept under a free name (from, to).
   std::vector<std::pair<std::string, std::string>> movedAside;
+  // Where a swap or the keeping of a folder failed with kFileExists: the
+  // name in the way (a kept copy's, or the last free name a folder is
+  // kept under), for the caller's box.
+  std::string inTheWay;
   bool any() const { return !carried.empty() || !kept.empty() || !movedAside.empty(); }
 };
 

@@ -1174,6 +1174,41 @@ TEST_F(Backup, NoOwnersRecordOutlivesItsFolder) {
   pf::SetPrivateFolder("");
 }
 
+// Where every name a folder could be kept under is taken, a backup and
+// an unzip stop before anything changes, and the box names what stands
+// in the way and what to do.
+TEST_F(Backup, EveryNameTakenIsNamedWithWhatToDo) {
+  Picture("a.jpg", "A");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  const std::string folder = Drive() + "/hill-bkup";
+  std::string archive = Drive() + "/hill-bkup.zip", from = folder;
+  ASSERT_TRUE(platform::zip::ZipUnzip("ZIPFOLDER", from, archive, {}, true).ok());
+  Write(folder + "/my-list.txt", "the clerk's list");
+  for (int i = 1; i <= 100; ++i)
+    ASSERT_EQ(pf::MakeDir(folder + "-previous" + (i == 1 ? std::string() : "-" + std::to_string(i))), 0);
+  const auto before = Tree(Drive());
+
+  const settings::BackupResult r = Run(BackupStyle::New);
+  ASSERT_FALSE(r.complete);
+  EXPECT_EQ(r.error, pf::kFileExists);
+  const std::string text = settings::BackupNotCompleteText(r);
+  EXPECT_NE(text.find("Something already stands at " + folder + "-previous"), std::string::npos) << text;
+  EXPECT_NE(text.find("move it elsewhere or rename it, then back up again."), std::string::npos) << text;
+  EXPECT_EQ(Tree(Drive()), before);
+
+  // The unzip, a folder of the clerk's under the swap's set-aside name.
+  const std::string aside = pf::ReplacedFolder(folder);
+  ASSERT_EQ(pf::MakeDir(aside), 0);
+  Write(aside + "/mine.jpg", "the clerk's");
+  const auto withAside = Tree(Drive());
+  std::string zip = archive, into = folder;
+  const platform::zip::ZipOutcome o = platform::zip::ZipUnzip("UNZIP", zip, into, {}, true);
+  EXPECT_EQ(o.status, platform::zip::ZipStatus::Failed);
+  EXPECT_EQ(o.entry, aside);
+  EXPECT_NE(o.reason.find("move it elsewhere or rename it, then unzip again"), std::string::npos) << o.reason;
+  EXPECT_EQ(Tree(Drive()), withAside);
+}
+
 // Where a clerk's file or folder ends up: each folder (by its system
 // path) holding a file of that exact name (its bytes on disk) and bytes.
 std::vector<std::string> FoldersHolding(const std::string& root, const std::string& leaf, const std::string& bytes) {

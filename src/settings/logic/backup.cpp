@@ -386,6 +386,8 @@ class BackupRun {
     Say(found);
     if (!err && job_.style == BackupStyle::New) err = PutBackRecordedAside();
     if (err) {
+      // Old style: a file under the database copy's name beside a kept one.
+      if (err == pf::kFileExists && job_.style == BackupStyle::Old) return Fail(err, r_.layout.databaseCopy);
       const std::string aside = pf::ReplacedFolder(r_.layout.pictureFolder);
       if (pf::KindAt(aside) != pf::EntryKind::Folder) return Fail(err, r_.layout.pictureFolder);
       SayAsideNotMended(err, aside);
@@ -600,7 +602,7 @@ class BackupRun {
     Say(settled);
     if (err) {
       if (!leftAs.empty()) SayPicturesNotBack(leftAs, newInPlace);
-      return Fail(err, target);
+      return Fail(err, err == pf::kFileExists && !settled.inTheWay.empty() ? settled.inTheWay : target);
     }
     keepStage_ = true;  // in place: no stage any more
     if (keepOld) CarryOut(keepAs, recorded, notWritten, unspelled);
@@ -660,7 +662,7 @@ class BackupRun {
     Say(settled);
     if (swapErr) {
       if (!leftAs.empty()) SayPicturesNotBack(leftAs, newInPlace);
-      return Fail(swapErr, at.pictures);
+      return Fail(swapErr, swapErr == pf::kFileExists && !settled.inTheWay.empty() ? settled.inTheWay : at.pictures);
     }
     Renamed();
     if (pf::KindAt(at.databaseCopy) == pf::EntryKind::File) {
@@ -843,9 +845,15 @@ std::string BackupCompleteText(const BackupResult& r, BackupStyle style) {
 }
 
 std::string BackupNotCompleteText(const BackupResult& r) {
+  // A name taken: what stands there, and what to do.
+  const std::string inTheWay =
+      r.error == pf::kFileExists
+          ? "\r\nSomething already stands at " + r.file + " (and at each name a folder is kept under beside it): "
+            "move it elsewhere or rename it, then back up again."
+          : std::string();
   return platform::CrLines({"!!!!!  BACKUP NOT COMPLETE !!!!!", "", "Backup folder is: " + r.layout.pictureFolder,
                             std::to_string(r.copied) + " of " + std::to_string(r.counted) + " files copied",
-                            "File: " + r.file, ErrorLines(r.error, r.reason), "",
+                            "File: " + r.file, ErrorLines(r.error, r.reason) + inTheWay, "",
                             !r.state.empty() ? platform::CrLines(r.state)
                             : r.previous     ? "The previous backup was kept as it was."
                                              : "There was no previous backup in that folder."}) +
