@@ -796,6 +796,10 @@ int SettleReplaced(const std::string& aside, const std::string& target, const Wr
       if (const int err = UnlinkSystemFile(sysAside + "/" + n)) return ErrorFromErrno(err);
       if (between) between();
     }
+    // Each removal on disk before the record that proves what is left
+    // goes; the folder's removal on disk before its owner's record goes.
+    if (!proven.empty())
+      if (const int err = SyncFolder(aside)) return err;
     const std::optional<FolderRecord> r = ReadRecord(sysAside);
     std::stable_sort(records.begin(), records.end(), [](const std::string& a, const std::string& b) {
       return (a == kFolderRecord) < (b == kFolderRecord);
@@ -804,8 +808,8 @@ int SettleReplaced(const std::string& aside, const std::string& target, const Wr
       if (const int err = UnlinkSystemFile(sysAside + "/" + n)) return ErrorFromErrno(err);
     ReachKillPoint("stage emptied");
     if (const int err = RemoveSystemDir(sysAside)) return ErrorFromErrno(err);
+    if (const int err = SyncFolder(ParentDir(aside))) return err;
     if (r) DropOwner(r->token);
-    (void)SyncFolder(ParentDir(aside));
     return kOk;
   }
   const std::string keep = FreeKeptName(target);

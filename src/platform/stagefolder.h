@@ -42,28 +42,6 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 // it holds, each file by its identity, so that it is removed later only
 // while it holds nothing else. 0 or the first error.
 [[nodiscard]] int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
-// Puts stage in place of target. An existing target is renamed to keepAs
-// when given (a file or folder already there of that name is never written
-// over: kFileExists), else aside to ".NAME.plotward-replaced" (its record
-// written into it first) and removed once the swap is done, after the
-// folder holding both is flushed. 0 or the error. After a failure target is as it was, except
-// when the old folder, set aside, could not take its name back either: then
-// leftAs (when given) names where it is now ("" otherwise), and target is
-// missing. Once the stage is in place the folder holding it is flushed
-// before the old one goes; a failed flush is a failure, the old folder
-// back in place where the renames allow; where the new folder cannot leave
-// target's name either, it stays there, the old one beside it as leftAs,
-// and newInPlace (when given) is set: then target holds the new content
-// (whose name the disk has not confirmed) and the old folder is the one a
-// later PutBackReplaced removes. between: as RemoveWrittenFolder's,
-// for the removals. A run
-// stopped between the two renames leaves target missing and the old folder
-// as ".NAME.plotward-replaced", which no removal of stale stages takes:
-// PutBackReplaced mends that. Callers that write a stage call
-// PutBackReplaced before and remove stale stages only after their own
-// swap, so that a hidden folder holding a whole copy is never removed
-// before a new one is whole in place. Every rename, listing, flush and
-// removal here meets the planned failures of files.h.
 // What of a folder being replaced the program proves it wrote, by the
 // folder and a file's name in it: those go with the folder; anything else
 // stays (see SettleReplaced). A file with the very bytes of the same name
@@ -83,7 +61,6 @@ struct ReplacedOutcome {
   // name in the way (a kept copy's, or the last free name a folder is
   // kept under), for the caller's box.
   std::string inTheWay;
-  bool any() const { return !carried.empty() || !kept.empty() || !movedAside.empty(); }
 };
 
 // The first "TARGET-previous" ("-previous-2", ...) that names nothing, in
@@ -109,6 +86,32 @@ std::string NameAsShown(const std::string& systemName);
 [[nodiscard]] int SettleReplaced(const std::string& aside, const std::string& target, const WrittenProof& written,
                                  ReplacedOutcome& out, const std::function<void()>& between = {});
 
+// Puts stage in place of target. An existing target is renamed to keepAs
+// when given (a file or folder already there of that name is never written
+// over: kFileExists, its name in settled->inTheWay), else aside to
+// ".NAME.plotward-replaced" (its record written into it first) and settled
+// once the swap is done, after the folder holding both is flushed
+// (SettleReplaced with written: it goes as far as it is proved the
+// program's, the rest carried or kept, said in settled). A folder already
+// under that hidden name that no record proves is moved whole out of the
+// way under a free name first (settled->movedAside). 0 or the error. After a failure target is as it was, except
+// when the old folder, set aside, could not take its name back either: then
+// leftAs (when given) names where it is now ("" otherwise), and target is
+// missing. Once the stage is in place the folder holding it is flushed
+// before the old one goes; a failed flush is a failure, the old folder
+// back in place where the renames allow; where the new folder cannot leave
+// target's name either, it stays there, the old one beside it as leftAs,
+// and newInPlace (when given) is set: then target holds the new content
+// (whose name the disk has not confirmed) and the old folder is the one a
+// later PutBackReplaced removes. between: as RemoveWrittenFolder's,
+// for the removals. A run
+// stopped between the two renames leaves target missing and the old folder
+// as ".NAME.plotward-replaced", which no removal of stale stages takes:
+// PutBackReplaced mends that. Callers that write a stage call
+// PutBackReplaced before and remove stale stages only after their own
+// swap, so that a hidden folder holding a whole copy is never removed
+// before a new one is whole in place. Every rename, listing, flush and
+// removal here meets the planned failures of files.h.
 [[nodiscard]] int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs = "",
                 const std::function<void()>& between = {}, std::string* leftAs = nullptr,
                 bool* newInPlace = nullptr, ReplacedOutcome* settled = nullptr, const WrittenProof& written = {});
@@ -131,7 +134,8 @@ std::string ReplacedFolder(const std::string& target);
 // What a swap without keepAs stopped half-way left for target: the old
 // folder ".NAME.plotward-replaced", when its record proves it the one a
 // swap set aside, takes target's name back where target is missing, and is
-// removed (like a written folder) where target is in place. A folder of
+// settled (SettleReplaced, with written and settled) where target is in
+// place. A folder of
 // that name without the record is left alone. 0 or the error; nothing to
 // do is 0.
 [[nodiscard]] int PutBackReplaced(const std::string& target, const std::function<void()>& between = {},
