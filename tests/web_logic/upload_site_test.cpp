@@ -470,7 +470,8 @@ TEST_F(SiteUploadTest, TheCleanUpDeletesOnlyWhatAnUploadOfThisSitePutThere) {
                      "sample-cem/lots/LOT-101.HTM"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there): sample-cem/misc/old.png"),
+  EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there: another size): "
+                     "sample-cem/misc/old.png"),
             std::string::npos);
 }
 
@@ -649,10 +650,13 @@ TEST_F(SiteUploadTest, CleanUpDeletesNoListedNameABuildCouldNotHaveWritten) {
 TEST(PublishedRecord, RoundTripsEveryNameAndRefusesWhatIsNotWhole) {
   web::PublishedRecord record;
   record.check = web::DestinationCheck("token", "keeper@127.0.0.1:21/sample-cem");
-  record.files = {{"lots/lot-A:1.htm", {12, "utc:20261217150405"}},
-                  {"pics/a b.jpg", {3, "list:Dec 17 15:04"}},
-                  {"index.htm", {-1, ""}},
-                  {"lots/lot-50%.htm", {7, "utc:20261217150405"}}};
+  const std::string h1 = web::BytesHash("lot A:1 page"), h2 = web::BytesHash("the page about to replace it");
+  // Bytes sent, bytes an upload was about to send in their place, and an
+  // earlier version's size and time without a hash.
+  record.files = {{"lots/lot-A:1.htm", {{12, h1, "", false}, {28, h2, "", true}}},
+                  {"pics/a b.jpg", {{3, "", "list:Dec 17 15:04", false}}},
+                  {"index.htm", {{-1, "", "", false}}},
+                  {"lots/lot-50%.htm", {{7, h1, "", false}}}};
   const std::string bytes = web::PublishedRecordBytes(record);
   std::string why;
   const std::optional<web::PublishedRecord> back = web::ParsePublishedRecord(bytes, &why);
@@ -684,6 +688,10 @@ TEST(PublishedRecord, RoundTripsEveryNameAndRefusesWhatIsNotWhole) {
       {withLine("file\t5\t-\t.htaccess"), "outside the site's folders"},
       {withLine("file\t5\t-\tpics/a%0Ab.jpg"), "outside the site's folders"},
       {withLine("file\tx\t-\told.htm"), "holds no size"},
+      {withLine("sent\t-\t" + h1 + "\told.htm"), "holds no size"},
+      {withLine("sent\t5\t" + h1.substr(1) + "\told.htm"), "not a file of the site"},
+      {withLine("sending\t5\tutc:20261217150405\told.htm"), "not a file of the site"},
+      {withLine("sent\t5\t" + h1 + "\t../old.htm"), "outside the site's folders"},
       {withLine("file\t-5\t-\told.htm"), "holds no size"},
       {withLine("file\t5\told.htm"), "not a file of the site"},
       {bytes.substr(0, bytes.size() - 10), "cut short"},
@@ -695,6 +703,12 @@ TEST(PublishedRecord, RoundTripsEveryNameAndRefusesWhatIsNotWhole) {
     EXPECT_FALSE(web::ParsePublishedRecord(c.bytes, &reason)) << c.bytes;
     EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
   }
+  // An earlier version's record (version 1: sizes and times) is still
+  // read; its files hold no hash.
+  const std::optional<web::PublishedRecord> earlier =
+      web::ParsePublishedRecord(withLine("file\t5\tutc:20261217150405\told.htm"), &why);
+  ASSERT_TRUE(earlier) << why;
+  EXPECT_EQ(earlier->files.at("old.htm"), (std::vector<web::RecordedFile>{{5, "", "utc:20261217150405", false}}));
   std::string damaged = bytes;
   damaged[damaged.find("lot-A")] = 'B';
   EXPECT_FALSE(web::ParsePublishedRecord(damaged, &why));
@@ -1341,11 +1355,14 @@ struct OtherServer {
 };
 
 // A first upload of a build with stale pages, a webmaster's edits on the
-// server, and the next total build's upload: the record is asked for by
-// its name and trusted, this site's stale pages go, and an edited page
-// stays whether the edit changed its size or only its time. The server's
-// copy of the record names no login, host, port or folder; the one beside
-// the site folder does.
+// server, a server clock that moved, and the next total build's upload:
+// the record is asked for by its name and trusted, this site's stale pages
+// go whatever the times the server shows for them (an hour later, as after
+// a change to daylight saving; half a year back, which a listing shows
+// with the year instead of the time), and an edited page stays whether the
+// edit changed its size, only its time, or neither (its bytes in the same
+// clock minute). The server's copy of the record names no login, host,
+// port or folder; the one beside the site folder does.
 void PublishThenCleanUp(SiteUploadTest& t, const OtherServer& other) {
   t.remote = "site";
   fs::create_directories(other.root + "/" + t.remote);
@@ -1364,33 +1381,42 @@ void PublishThenCleanUp(SiteUploadTest& t, const OtherServer& other) {
     EXPECT_EQ(record.find(secret), std::string::npos) << secret << "\n" << record;
   EXPECT_NE(ReadFile(t.local + "/" + web::kUploadTokensName).find(other.user + "@127.0.0.1"), std::string::npos);
 
-  // The webmaster edits two of the old pages on the server: one to another
-  // size, one to the same size at another time.
+  // The webmaster edits three of the old pages on the server: one to
+  // another size, one to the same size at another time, one to the same
+  // size keeping its time.
   WriteFile(home + "old.htm", "edited by the webmaster");
-  const std::string page = home + "lots/lot-99.htm";
+  const std::string page = home + "lots/lot-99.htm", quick = home + "dsppics/X9.htm";
   const size_t size = ReadFile(page).size();
   WriteFile(page, std::string(size, 'e'));
   fs::last_write_time(page, fs::last_write_time(page) - std::chrono::hours(3));
+  const auto quickTime = fs::last_write_time(quick);
+  const std::string quickEdit(ReadFile(quick).size(), 'q');
+  WriteFile(quick, quickEdit);
+  fs::last_write_time(quick, quickTime);
+  // Untouched pages whose times the server now shows otherwise.
+  fs::last_write_time(home + "pics/X9.jpg", fs::last_write_time(home + "pics/X9.jpg") + std::chrono::hours(1));
+  fs::last_write_time(home + "misc/old.png", fs::last_write_time(home + "misc/old.png") - std::chrono::hours(24 * 200));
   t.state = UploadState();
   t.messages.clear();
   t.Stage(kSite);
   out = t.Upload(s);
   ASSERT_TRUE(out.complete) << out.message << "\n" << t.screen;
-  EXPECT_NE(out.message.find("\r\n3 old files of this site were removed from the server"), std::string::npos)
+  EXPECT_NE(out.message.find("\r\n2 old files of this site were removed from the server"), std::string::npos)
       << out.message;
-  EXPECT_NE(out.message.find("\r\n2 files of an earlier upload kept: changed on the server since"), std::string::npos)
+  EXPECT_NE(out.message.find("\r\n3 files of an earlier upload kept: changed on the server since"), std::string::npos)
       << out.message;
   EXPECT_EQ(out.message.find("could not be trusted"), std::string::npos) << out.message;
-  for (const char* gone : {"dsppics/X9.htm", "pics/X9.jpg", "misc/old.png"})
-    EXPECT_FALSE(fs::exists(home + gone)) << gone;
+  for (const char* gone : {"pics/X9.jpg", "misc/old.png"}) EXPECT_FALSE(fs::exists(home + gone)) << gone;
   EXPECT_EQ(ReadFile(home + "old.htm"), "edited by the webmaster");
   EXPECT_EQ(ReadFile(page), std::string(size, 'e'));
+  EXPECT_EQ(ReadFile(quick), quickEdit);
   for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(home + name), bytes) << name;
   const std::string log = ReadFile(t.local + "/WebUploadLog.txt");
-  EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there: the same size, another "
-                     "time): sample-cem/lots/lot-99.htm"),
-            std::string::npos)
-      << log;
+  for (const char* kept : {"lots/lot-99.htm", "dsppics/X9.htm"})
+    EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there: its bytes are not the "
+                       "ones sent): sample-cem/" + std::string(kept)),
+              std::string::npos)
+        << log;
   EXPECT_TRUE(t.messages.empty());
 }
 
