@@ -1636,6 +1636,145 @@ TEST_F(SiteUploadTest, AnAbortDuringTheCleanUpKeepsTheBoxesConsistent) {
   EXPECT_EQ(out.message.find("0 old files"), std::string::npos) << out.message;
 }
 
+// An upload killed once its sends are done, before the record that says
+// what went: the record it wrote before its sends holds the bytes it was
+// about to send, so once a later build no longer writes a page that upload
+// replaced, the page goes; a webmaster's edit of another page since stays.
+TEST_F(SiteUploadTest, AnUploadKilledAfterItsSendsStillKnowsWhatItSent) {
+  PublishEarlierBuild(WithStale({"old.htm"}));
+  std::vector<std::pair<std::string, std::string>> second = kSite;
+  second.push_back({"lots/lot-50.htm", "lot 50, as the second build wrote it"});
+  second.push_back({"lots/lot-51.htm", "lot 51, as the second build wrote it"});
+  for (auto& [name, bytes] : second)
+    if (name == "index.htm") bytes = "<html>index, second build</html>";
+  Stage(second);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Upload(Settings(), [&](SiteUpload& up) {
+      up.onProgress = [&](const std::string&) {
+        if (state.UploadFilesSent == std::int64_t(second.size())) ::kill(::getpid(), SIGKILL);
+      };
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(Staged().empty());
+  EXPECT_EQ(ReadFile(Remote("lots/lot-50.htm")), "lot 50, as the second build wrote it");
+  // The webmaster edits lot 51's page on the server, keeping its size.
+  const std::string edit(ReadFile(Remote("lots/lot-51.htm")).size(), 'w');
+  WriteFile(Remote("lots/lot-51.htm"), edit);
+
+  // The lots leave the next build, and so does the old home page.
+  state = UploadState();
+  std::vector<std::pair<std::string, std::string>> third;
+  for (const auto& [name, bytes] : kSite)
+    if (name != "index.htm") third.push_back({name, bytes});
+  Stage(third);
+  const UploadOutcome out = Upload(Settings());
+  ASSERT_TRUE(out.complete) << out.message;
+  for (const char* gone : {"lots/lot-50.htm", "index.htm", "old.htm"}) EXPECT_FALSE(fs::exists(Remote(gone))) << gone;
+  EXPECT_EQ(ReadFile(Remote("lots/lot-51.htm")), edit);
+  EXPECT_NE(out.message.find("\r\n3 old files of this site were removed from the server"), std::string::npos)
+      << out.message;
+  EXPECT_NE(out.message.find("\r\n1 file of an earlier upload kept: changed on the server since"), std::string::npos)
+      << out.message;
+  EXPECT_NE(ReadFile(local + "/WebUploadLog.txt")
+                .find("Its bytes are the ones an upload that was cut short was sending: sample-cem/lots/lot-50.htm"),
+            std::string::npos);
+}
+
+// A server that refuses names beginning with "." for writes (pure-ftpd's
+// ProhibitDotFilesWrite): every file goes under its own name, said once;
+// the record cannot be kept there, so nothing is deleted and the box says
+// what to change. The next upload, after a build that drops a page, gets
+// the same true box and never an advice that fails the same way again.
+TEST_F(SiteUploadTest, AServerRefusingDotNamesGetsTheSiteAndATrueBox) {
+  test_support::FtpServer pure(std::vector<std::string>{"no-dot-writes"});
+  if (!pure.Running()) GTEST_SKIP() << pure.Error();
+  UploadSettings s = Settings();
+  s.webHome = pure.Host();
+  const std::string home = pure.Root() + "/sample-cem/";
+  for (int upload = 0; upload < 2; ++upload) {
+    SCOPED_TRACE(upload);
+    state = UploadState();
+    messages.clear();
+    Stage(upload == 0 ? WithStale({"old.htm"}) : kSite);
+    const UploadOutcome out = Upload(s);
+    ASSERT_TRUE(out.complete) << out.message;
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(Staged().empty());
+    for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(home + name), bytes) << name;
+    EXPECT_TRUE(fs::exists(home + "old.htm"));
+    for (const std::string& f : FilesUnder(home)) EXPECT_NE(fs::path(f).filename().string()[0], '.') << f;
+    EXPECT_EQ(Count(out.message, "refuses names beginning with \".\""), 2u) << out.message;
+    EXPECT_NE(out.message.find("\r\nThe record of this site's uploads could not be kept on the server "
+                               "(sample-cem/.plotward-published): 553 Prohibited file name: .plotward-published"),
+              std::string::npos)
+        << out.message;
+    EXPECT_NE(out.message.find("No remote file was removed: the server refuses names beginning with \".\" for "
+                               "writing. Allow them there for this login (pure-ftpd: ProhibitDotFilesWrite set to "
+                               "no) for an upload to remove this site's old files."),
+              std::string::npos)
+        << out.message;
+    EXPECT_NE(out.message.find("\r\nThe server refuses names beginning with \".\" (553 Prohibited file name: ."),
+              std::string::npos)
+        << out.message;
+    EXPECT_EQ(out.message.find("upload files not sent"), std::string::npos) << out.message;
+    const std::string log = ReadFile(local + "/WebUploadLog.txt");
+    EXPECT_EQ(Count(log, "(Command: delete"), 0u) << log;
+    EXPECT_EQ(Count(log, "the file was sent under its own name"), 1u) << log;
+  }
+}
+
+// Names fold over every letter pair of code page 1252, the four the page
+// keeps apart from the accented block among them: a server that folds
+// them holds this build's pages under the spellings it had (none
+// missing), and on one that keeps both, a page of an earlier build named
+// as one of this build's but for case is kept, never deleted.
+TEST_F(SiteUploadTest, CaseFoldsOverEveryLetterPairOfTheCodePage) {
+  // Š/š, Œ/œ, Ž/ž, Ÿ/ÿ, À/à, as the program spells them.
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"\x8A", "\x9A"}, {"\x8C", "\x9C"}, {"\x8E", "\x9E"}, {"\x9F", "\xFF"}, {"\xC0", "\xE0"}};
+  auto pages = [&](bool capital) {
+    std::vector<std::pair<std::string, std::string>> files = {{"index.htm", "index"}};
+    for (const auto& [upper, lower] : pairs)
+      files.push_back({platform::files::SystemPath("lots/lot-" + (capital ? upper : lower) + "x.htm"),
+                       capital ? "capital" : "small"});
+    return files;
+  };
+  for (const bool folding : {false, true}) {
+    SCOPED_TRACE(folding ? "folding" : "keeping");
+    test_support::FtpServer other("keeper", "s3cret-pass", folding);
+    if (!other.Running()) GTEST_SKIP() << other.Error();
+    UploadSettings s = Settings();
+    s.webHome = other.Host();
+    fs::remove_all(site);
+    fs::remove(local + "/" + web::kUploadTokensName);
+    state = UploadState();
+    Stage(pages(false));
+    ASSERT_TRUE(Upload(s).complete);
+    state = UploadState();
+    Stage(pages(true));
+    const UploadOutcome out = Upload(s);
+    ASSERT_TRUE(out.complete) << out.message;
+    const std::string lots = other.Root() + "/sample-cem/lots/";
+    for (const auto& [upper, lower] : pairs) {
+      const std::string small = lots + platform::files::SystemPath("lot-" + lower + "x.htm");
+      const std::string capital = lots + platform::files::SystemPath("lot-" + upper + "x.htm");
+      EXPECT_EQ(ReadFile(small), folding ? "capital" : "small") << small;
+      EXPECT_EQ(fs::exists(capital), !folding) << capital;
+    }
+    EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
+    if (!folding)
+      EXPECT_NE(out.message.find("\r\n5 files of an earlier upload kept: named as a file of this build but for case"),
+                std::string::npos)
+          << out.message;
+  }
+}
+
 TEST(FtpLog, ScreenIsTrimmedOneLinePerWrite) {
   web::FtpLog log;
   log.StartLine("start");
