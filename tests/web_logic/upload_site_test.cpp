@@ -770,6 +770,13 @@ TEST_F(SiteUploadTest, ANameTheServerRefusesIsGivenUpAlone) {
   EXPECT_EQ(Staged(), (std::vector<std::string>{"bad\nname.htm", "refused.htm"}));
   EXPECT_TRUE(waits.empty());
   EXPECT_FALSE(fs::exists(Remote("name.htm")));
+  // The advice is never the one that fails the same way again.
+  EXPECT_EQ(out.message.find("To send files not uploaded hit the"), std::string::npos) << out.message;
+  EXPECT_NE(out.message.find("\r\n2 files were not sent.\r\nSee Upload Progress box for details.\r\nEach of them was "
+                             "refused for its name (see the upload log): sent again as they are, the same refusal "
+                             "comes."),
+            std::string::npos)
+      << out.message;
 }
 
 

@@ -565,6 +565,8 @@ UploadOutcome SiteUpload::Run() {
   state_.ServerLost = false;
   state_.FirstFailure.clear();
   failedSends_ = 0;
+  refusedSends_ = 0;
+  otherSendFailure_ = false;
   CountStaged();
   ShowProgress();
   OpenSession(platform::ftp::ParseHostAddress(settings_.webHome)->host);
@@ -699,7 +701,11 @@ void SiteUpload::EndOutcome(UploadOutcome& out) {
               " could not be listed: whether the server holds every file of the build is not known, and no remote "
               "file was deleted.";
   const std::int64_t notSent = counted ? std::int64_t(staged.size() + links.size()) : -1;
-  out.message = EndMessage(state_.UploadUserAbort, failure, notSent, links);
+  // Every file left was refused by its name, and the upload went on to the
+  // end: sending them again as they are meets the same refusal.
+  const bool namesRefused =
+      !state_.UploadAbort && refusedSends_ > 0 && !otherSendFailure_ && notSent == std::int64_t(refusedSends_);
+  out.message = EndMessage(state_.UploadUserAbort, failure, notSent, links, namesRefused);
 }
 
 std::string SiteUpload::CompleteMessage() const {
@@ -1666,6 +1672,8 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
       state_.UploadBytesSent += stamp ? stamp->size : r.bytes;
     } else if (r.failure != Failure::Aborted) {
       ++failedSends_;
+      if (r.failure == Failure::Refused || r.failure == Failure::Unsafe) ++refusedSends_;
+      else otherSendFailure_ = true;
     }
     ShowProgress();
   }
@@ -1675,7 +1683,7 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
 }
 
 std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent,
-                       const std::vector<std::string>& links) {
+                       const std::vector<std::string>& links, bool namesRefused) {
   std::string m = userAbort ? "   ------- UPLOAD ABORTED ----" : "   ------- UPLOAD INCOMPLETE ----";
   if (!firstFailure.empty()) m += kCrLf + "First failure: " + firstFailure;
   for (const std::string& link : links)
@@ -1688,6 +1696,13 @@ std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int
   // without it can be sent.
   if (!links.empty())
     return m + kCrLf + "Remove the link and build the site again: an upload sends only files the build staged.";
+  // An advice that would fail the same way again is none.
+  if (namesRefused)
+    return m + kCrLf + (notSent == 1 ? "It was refused for its name" : "Each of them was refused for its name") +
+           " (see the upload log): sent again as " + (notSent == 1 ? "it is" : "they are") +
+           ", the same refusal comes. Change what refuses " + (notSent == 1 ? "it" : "them") +
+           " first (the names the server allows, the rights of this login, a name holding a control character); "
+           "then hit the upload files not sent button.";
   return m + kCrLf + "To send files not uploaded hit the" + kCrLf + "upload files not sent button.";
 }
 

@@ -7,9 +7,9 @@
 // Once every file is sent, the upload lists the remote site and says "all
 // files were sent" only when it shows every file of the build with the
 // size sent (asked by name where the listing shows none); it keeps a record
-// there of what it saw (see PublishedRecord), and only what that record
-// shows, still of its recorded size and time, is ever deleted from the
-// server.
+// there of what it sent (see PublishedRecord), and only what that record
+// shows, whose bytes fetched from the server are the ones recorded, is
+// ever deleted from the server.
 //
 // Widget-free: the window that starts an upload gives the settings, shows
 // what the callbacks hand it and keeps the UploadState between uploads.
@@ -236,6 +236,8 @@ class SiteUpload {
   std::string firstKeptError_;
   std::int64_t siteFiles_ = 0, siteBytes_ = 0;
   std::int32_t failedSends_ = 0;
+  std::int32_t refusedSends_ = 0;   // of them, refused for their names
+  bool otherSendFailure_ = false;   // a send failed for another reason
   // The record of what uploads of this site put here: trusted only when it
   // repeats the token kept beside the site folder for this destination.
   std::string token_;                // that token ("" when none is kept yet)
@@ -286,10 +288,11 @@ class SiteUpload {
 
 
 // The record an upload keeps in the remote site folder: the files uploads
-// of this site put at this destination, each with the size and the time
-// the server showed after the send. It stands where every visitor of the
-// site may read it, so it names no login, host or folder: it carries only
-// a check of the destination keyed by a token (DestinationCheck). The token
+// of this site put at this destination (or were about to, written before
+// the sends), each with the size and the SHA-256 of its bytes. It stands
+// where every visitor of the site may read it, so it names no login, host
+// or folder: it carries only a check of the destination keyed by a token
+// (DestinationCheck); the hashes are of pages any visitor can fetch. The token
 // and the destination stay beside the site folder (kUploadTokensName), one
 // token per destination: a record copied with its folder to another place,
 // or written by another copy of the program, matches no token kept here
@@ -333,8 +336,11 @@ std::string ResendElsewhereText(const std::string& sentTo, const std::string& de
 // how many staged files are left (links counted among them).
 // links: links found in the stage, each named as not sent; with one, the
 // advice is a new build, since every upload refuses a stage holding a link.
+// namesRefused: every file not sent was refused for its name, and
+// the upload went on to its end: the advice says what to change first,
+// since the same files sent again meet the same refusal.
 std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent,
-                       const std::vector<std::string>& links = {});
+                       const std::vector<std::string>& links = {}, bool namesRefused = false);
 
 // The upload button's caption when the build window opens over a finished
 // build that still holds files: "Upload files not sent"; "" otherwise.
