@@ -1230,7 +1230,8 @@ bool SiteUpload::WritePublishedRecord(const RecordedFiles& files, bool said, std
 }
 
 void SiteUpload::HashStaged() {
-  if (state_.UploadAbort) return;
+  // A record that is there and could not be read gets nothing written.
+  if (state_.UploadAbort || recordState_ == RecordState::Blocked) return;
   BuiltFiles staged;
   if (StagedTree(settings_.siteFolder, staged)) return;
   std::vector<char> buffer(std::size_t(1) << 20);
@@ -1650,8 +1651,9 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
     // Bytes changed since they were hashed are hashed again: the record
     // after the send holds what went.
     if (const auto hashed = hashedStamps_.find(rel);
-        stamp && (hashed == hashedStamps_.end() ||
-                  hashed->second != std::pair<std::int64_t, std::int64_t>(stamp->size, stamp->modifiedNs))) {
+        stamp && recordState_ != RecordState::Blocked &&
+        (hashed == hashedStamps_.end() ||
+         hashed->second != std::pair<std::int64_t, std::int64_t>(stamp->size, stamp->modifiedNs))) {
       if (buffer.empty()) buffer.resize(std::size_t(1) << 20);
       RecordedFile file;
       file.sending = true;
