@@ -1192,7 +1192,11 @@ bool SiteUpload::WritePublishedRecord(const RecordedFiles& files, bool said, std
   const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::Send, kPublishedName, local});
   (void)files::DeleteFile(local);
   if (!r.ok) {
-    if (r.failure == Failure::Refused) recordRefusal_ = r.info.Text();
+    // A refusal in the server's own words, as the box repeats them.
+    if (r.failure == Failure::Refused && !r.info.serverLine.empty()) {
+      recordRefusal_ = r.info.serverLine;
+      return state_.UploadAbort ? false : failed(recordRefusal_);
+    }
     return state_.UploadAbort ? false : failed(r.info.Text());
   }
   recordWritten_ = true;
