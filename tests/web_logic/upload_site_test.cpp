@@ -1053,7 +1053,9 @@ TEST_F(SiteUploadTest, AStagedTreeHoldingALinkIsRefused) {
 TEST_F(SiteUploadTest, AServerThatStopsAnsweringEndsTheUploadAfterOneSchedule) {
   Stage({{"a.htm", "a"}, {"stall-" + remote + ".htm", "s"}, {"z.htm", "z"}});
   UploadSettings s = Settings();
-  s.stallTimeoutMs = 300;
+  // Long enough that a.htm's own send, on a machine busy with other test
+  // programs, is never taken for a stall (which adds a retry of its own).
+  s.stallTimeoutMs = 1000;
   const auto began = std::chrono::steady_clock::now();
   UploadOutcome out = Upload(s);
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
@@ -1062,7 +1064,7 @@ TEST_F(SiteUploadTest, AServerThatStopsAnsweringEndsTheUploadAfterOneSchedule) {
   EXPECT_EQ(waits, (std::vector<double>{1, 2, 4, 8}));
   EXPECT_EQ(out.message.rfind("   ------- UPLOAD INCOMPLETE ----\r\nFirst failure: send stall-" + remote +
                                   ".htm: the server stopped answering during this file - No answer from the server "
-                                  "for 0.3 seconds.",
+                                  "for 1 seconds.",
                               0),
             0u)
       << out.message;
