@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "asiderecords.h"
+#include "power_cut_seam.h"
 #include "text.h"
 
 namespace platform::files {
@@ -105,6 +106,12 @@ bool LexistsRaw(const std::string& path) {
 }
 
 std::string DirForOpen(const std::string& dir) { return dir.empty() ? std::string(".") : dir; }
+// rmdir(2): 0 or the errno. The power-cut mode keeps what it removes.
+int Rmdir(const std::string& sysPath) {
+  int err = 0;
+  if (power_cut::RemoveFolder(sysPath.c_str(), err)) return err;
+  return ::rmdir(sysPath.c_str()) == 0 ? 0 : errno;
+}
 
 // The planned errno for this call of a step (tests), else 0; below.
 int PlannedError(FaultStep step, const std::string& target);
@@ -1514,7 +1521,7 @@ int DeleteExact(const std::string& path) {
 
 int RemoveDirExact(const std::string& path) {
   if (const int planned = PlannedError(FaultStep::RemoveDir, path)) return ErrorFromErrno(planned);
-  if (::rmdir(SystemPath(path).c_str()) != 0) return errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno);
+  if (const int err = Rmdir(SystemPath(path))) return err == ENOENT ? kPathNotFound : ErrorFromErrno(err);
   return kOk;
 }
 
@@ -1563,9 +1570,9 @@ int MakeDir(const std::string& path) {
 int RemoveDir(const std::string& path) {
   std::string p = Resolve(path);
   FolderChange change(ParentDir(p));
-  if (::rmdir(SystemPath(p).c_str()) != 0) {
-    if (errno == ENOENT) return kPathNotFound;
-    return ErrorFromErrno(errno);
+  if (const int err = Rmdir(SystemPath(p))) {
+    if (err == ENOENT) return kPathNotFound;
+    return ErrorFromErrno(err);
   }
   change.Removed(FileName(p));
   return kOk;
@@ -1829,7 +1836,7 @@ int CopyOnto(int sourceFd, std::int64_t offset, std::int64_t length, int targetF
 
 int FlushOpenFile(int fd, const std::string& path) {
   int err = PlannedError(FaultStep::Flush, path);
-  if (!err && ::fsync(fd) != 0) err = errno;
+  if (!err) err = SyncFd(fd);
   return err ? ErrorFromErrno(err) : kOk;
 }
 
@@ -2167,18 +2174,23 @@ void ReplacingFile::StartFlush() {
 }
 
 int SyncFd(int fd, const std::function<void()>& between) {
+  power_cut::BeforeFlush(fd);
   auto flush = [fd] { return ::fsync(fd) == 0 ? 0 : errno; };
-  if (!between) return flush();
+  auto flushed = [fd](int err) {
+    if (err == 0) power_cut::AfterFlush(fd);
+    return err;
+  };
+  if (!between) return flushed(flush());
   std::future<int> done;
   try {
     done = std::async(std::launch::async, flush);
   } catch (const std::system_error&) {
-    return flush();  // no thread to be had: waited for here
+    return flushed(flush());  // no thread to be had: waited for here
   }
   // The descriptor stays open until the flush ends: the future's end waits
   // for it even when between throws.
   while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) between();
-  return done.get();
+  return flushed(done.get());
 }
 
 int SyncFolder(const std::string& dir, const std::function<void()>& between) {
@@ -2197,7 +2209,9 @@ int FlushFolderNames(const std::string& dir) {
 int SyncFileSystem(const std::string& path) {
   const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, path);
+  power_cut::BeforeSyncAll(fd);
   const int err = ::syncfs(fd) == 0 ? 0 : errno;
+  if (err == 0) power_cut::AfterSyncAll();
   ::close(fd);
   return err ? ErrorFromErrno(err) : kOk;
 }
@@ -2475,11 +2489,11 @@ int OpenRecordFolder(const std::string& folder, RecordFolderState& next) {
 int FlushRecordFile(const std::string& sysPath) {
   const int fd = ::open(sysPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return ErrorFromErrno(errno);
-  int err = ::fsync(fd) == 0 ? 0 : errno;
+  int err = SyncFd(fd);
   ::close(fd);
   const int dirFd = ::open(DirForOpen(ParentDir(sysPath)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return err ? ErrorFromErrno(err) : ErrorFromErrno(errno);
-  if (::fsync(dirFd) != 0 && !err) err = errno;
+  if (const int dirErr = SyncFd(dirFd); dirErr && !err) err = dirErr;
   ::close(dirFd);
   return err ? ErrorFromErrno(err) : kOk;
 }
@@ -2611,7 +2625,7 @@ int UnlinkSystemFile(const std::string& sysPath) {
 int RemoveSystemDir(const std::string& sysPath) {
   if (const int planned = PlannedError(FaultStep::RemoveDir, FromSystemPath(sysPath).value_or(sysPath)))
     return planned;
-  return ::rmdir(sysPath.c_str()) == 0 ? 0 : errno;
+  return Rmdir(sysPath);
 }
 
 int MakeSystemDir(const std::string& sysPath, unsigned mode, bool seam) {

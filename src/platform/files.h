@@ -578,6 +578,43 @@ int AppendSystemFile(const std::string& sysPath, const std::string& bytes, bool 
 // set (to the planned error where one is planned).
 int OpenSystemFile(const std::string& sysPath, int flags, unsigned mode, FaultStep step, const std::string& target);
 
+// --- Power cuts on purpose, for tests only -----------------------------
+// The disk as a power cut leaves it, the way the most trusted databases
+// test themselves. From StartPowerCutMode on, what stands under the roots
+// counts as on disk, and every flush of this layer (SyncFd, SyncFolder,
+// FlushFolderNames, FlushRecordFile, a replacement's flush, SyncFileSystem)
+// puts on disk what it flushes: a file's bytes and time, or a folder's
+// names. CutPower then drops everything else: each folder under the roots
+// gets back the names its last flush left in it (a name made, renamed or
+// removed since is undone; the file or folder a name stood for comes back
+// as the same entry, its inode and birth kept), and each file the bytes
+// and modification time of its last flush (a file never flushed is empty);
+// folders get back their times. Only what goes through this layer is
+// tracked: a write of another library's is on disk once its folder's
+// names are flushed, empty unless something flushed its bytes.
+// holding: an empty folder on the roots' file system, outside them, that
+// keeps what a cut may bring back (a second name of every file on disk; a
+// folder removed while the mode is on is moved there instead). cutAtFlush
+// > 0: the nth flush from the start never happens: the power is cut
+// there, and then then is called (a test's child ends its process there).
+// A cut at any other moment (a kill point) calls CutPower itself.
+struct PowerCutPlan {
+  std::vector<std::string> roots;  // program paths
+  std::string holding;             // program path
+  int cutAtFlush = 0;
+  std::function<void()> then;
+};
+// 0, or the error number the roots could not be read with (the mode is
+// then off).
+[[nodiscard]] int StartPowerCutMode(const PowerCutPlan& plan);
+// Drops what was not flushed, as above, and ends the mode. 0, or the
+// number of entries the cut could not put back as they were on disk.
+int CutPower();
+// Ends the mode, leaving the disk as it is.
+void EndPowerCutMode();
+// The flushes counted since the mode started.
+int PowerCutFlushes();
+
 // --- Proofs by whole content ---------------------------------------------
 // What a later look compares with what was written, where the identity of
 // an entry alone proves nothing (an inode number is given to the next file).
