@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "asiderecords.h"
-#include "power_cut_seam.h"
+#include "platform/power_cut_seam.h"
 #include "text.h"
 
 namespace platform::files {
@@ -727,7 +727,9 @@ aside_records::Shape ReadAsideRecord(const std::string& sysRecord, AsideRecord& 
     if (ReadFullAt(fd, text.data(), text.size(), 0) == std::int64_t(text.size())) {
       out.file = sysRecord;
       shape = aside_records::Parse(text, out.facts);
-      out.facts.madeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+      struct timespec made = st.st_mtim;
+      AsFakedFileSystem(made);
+      out.facts.madeNs = std::int64_t(made.tv_sec) * 1'000'000'000 + made.tv_nsec;
     }
   }
   ::close(fd);
@@ -785,7 +787,9 @@ bool RecordProves(const AsideRecord& r, const struct stat& dir, const std::strin
 }
 
 bool StatxFd(int fd, struct statx& sx) {
-  return ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  AsFakedFileSystem(sx);
+  return true;
 }
 
 // Writes text whole into a new file at sysPath (O_EXCL, never through a
@@ -908,7 +912,9 @@ bool RecordOutlived(std::int64_t madeNs) {
   return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec - madeNs > kWaitNs;
 }
 
-void SweepAsideRecords(bool remove, int& removed, int& dropped) {
+// unproved, when given, gets the path of each aside whose record stands
+// for it but cannot prove it (aside_records::StandsFor): both stay.
+void SweepAsideRecords(bool remove, int& removed, int& dropped, std::vector<std::string>* unproved = nullptr) {
   removed = dropped = 0;
   std::vector<AsideRecord> records;
   ReadAllAsideRecords(records);
@@ -936,14 +942,18 @@ void SweepAsideRecords(bool remove, int& removed, int& dropped) {
       if ((openErr == ENOENT || openErr == ELOOP) && ::unlink(ar.file.c_str()) == 0) ++dropped;
     } else if (::fstat(dirFd, &ds) == 0 && StatxFd(fd, sx)) {
       if (!RecordProves(ar, ds, r.name, sx)) {
-        // What stands there is not the aside the record was made for.
-        if (::unlink(ar.file.c_str()) == 0) ++dropped;
+        if (aside_records::StandsFor(r, aside_records::IdName(ds.st_dev, ds.st_ino), r.name, sx)) {
+          if (unproved) unproved->push_back(FromSystemPath(r.path).value_or(r.path));
+        } else if (::unlink(ar.file.c_str()) == 0) {
+          ++dropped;  // what stands there is not the aside the record was made for
+        }
       } else if (remove && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         // A lock that cannot be had: a replacement is writing it now.
         FolderChange change(FromSystemPath(sysDir).value_or(sysDir));
         if (::unlinkat(dirFd, r.name.c_str(), 0) == 0) {
           ++removed;
-          ::unlink(ar.file.c_str());
+          // The removal on disk before its record goes.
+          if (SyncFd(dirFd) == 0) ::unlink(ar.file.c_str());
           if (std::optional<std::string> cp = FromSystemPath(r.name)) change.Removed(*cp);
         }
       }
@@ -993,7 +1003,8 @@ int RemoveAsides(const std::string& folder, const std::string& name, bool proof)
     // A lock that cannot be had: a replacement is writing it now.
     if (ok && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dirFd, n.c_str(), 0) == 0) {
       ++removed;
-      if (proved) ::unlink(proved->file.c_str());
+      // The removal on disk before its record goes.
+      if (proved && SyncFd(dirFd) == 0) ::unlink(proved->file.c_str());
       if (std::optional<std::string> cp = FromSystemPath(n)) change.Removed(*cp);
     }
     ::close(fd);
@@ -1938,12 +1949,19 @@ ReplacingFile::~ReplacingFile() { Discard(); }
 void ReplacingFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  bool gone = true;
   if (!aside_.empty()) {
     FolderChange change(ParentDir(target_));
-    if (::unlink(aside_.c_str()) == 0) NoteAside(change, aside_, false);
+    gone = ::unlink(aside_.c_str()) == 0;
+    if (gone) NoteAside(change, aside_, false);
+    // The removal on disk before its record goes: a power cut would bring
+    // the aside back without it. Where it cannot be, the record stays and
+    // the next sweep takes both.
+    if (gone && !record_.empty() && SyncFolder(ParentDir(target_)) != 0) gone = false;
   }
   aside_.clear();
-  DropRecord();
+  if (gone) DropRecord();
+  record_.clear();
 }
 
 void ReplacingFile::DropRecord() {
@@ -2247,7 +2265,15 @@ void ReleaseInBackground(int fd) {
 
 int ReplacingFile::Commit(const std::function<void()>& between) {
   if (fd_ < 0) return kBadFileMode;
+  ReachKillPoint("aside filled");
   int err = ::fchmod(fd_, mode_) == 0 ? 0 : errno;
+  // Where the file system keeps no birth time, the aside is known by its
+  // size and time as written: recorded as soon as it is whole, before
+  // anything is flushed, so that the record on disk proves the aside on
+  // disk wherever a power cut or a kill comes.
+  struct statx sx;
+  if (!err && !record_.empty() && !recordBorn_ && !(StatxFd(fd_, sx) && AddToRecord(record_, aside_records::WrittenLine(sx))))
+    DropRecord();
   // The record on disk before the aside is: a power cut must never leave a
   // whole aside whose record the disk never got. A record that cannot be
   // flushed is no failure of the write (see MakeAside).
@@ -2257,11 +2283,6 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
     if (!err) err = SyncFd(fd_, between);
     if (!err && between) between();
   }
-  // Where the file system keeps no birth time, the aside is known by its
-  // size and time as written: recorded now that it is whole.
-  struct statx sx;
-  if (!err && !record_.empty() && !recordBorn_ && !(StatxFd(fd_, sx) && AddToRecord(record_, aside_records::WrittenLine(sx))))
-    DropRecord();
   if (!err) ReachKillPoint("aside written");
   const std::string target = SystemPath(target_);
   {
@@ -2291,11 +2312,12 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   fd_ = -1;
   aside_.clear();
   ReachKillPoint("aside in place");
-  DropRecord();
   // The new file is in place and on disk: an error now would say the old
   // one was still there. A folder whose names cannot reach the disk fails
-  // the next write there too.
+  // the next write there too. Its record goes only once the rename is on
+  // disk: a power cut before would bring the aside back without it.
   if (flush_) (void)SyncFolder(ParentDir(target_), between);
+  DropRecord();
   return kOk;
 }
 
@@ -2419,6 +2441,13 @@ int ForgetGoneAsides() {
   int removed = 0, dropped = 0;
   SweepAsideRecords(false, removed, dropped);
   return dropped;
+}
+
+std::vector<std::string> UnprovedAsides() {
+  int removed = 0, dropped = 0;
+  std::vector<std::string> unproved;
+  SweepAsideRecords(false, removed, dropped, &unproved);
+  return unproved;
 }
 
 void SetKillPointObserver(std::function<void(const char*)> observer) {

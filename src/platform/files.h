@@ -431,6 +431,12 @@ int RemoveAsideNamedFilesIn(const std::string& folder);
 // not there now (on a drive not plugged in) waits for it, up to a quarter
 // of a year. The number dropped.
 int ForgetGoneAsides();
+// The asides whose record stands for them but cannot prove them (a file
+// system with no birth time, a kill before the size and time as written
+// were recorded): each may hold what the program wrote, or a file put in
+// its place. Both stay; the caller names each path, so the clerk can
+// remove what is not theirs (its record then goes with the next sweep).
+std::vector<std::string> UnprovedAsides();
 
 // The folder whose files are never written through a link (the program's
 // work folder): a link there is replaced by the file written, and an append
@@ -577,6 +583,11 @@ int AppendSystemFile(const std::string& sysPath, const std::string& bytes, bool 
 // given step (its target a program path): the descriptor, or -1 with errno
 // set (to the planned error where one is planned).
 int OpenSystemFile(const std::string& sysPath, int flags, unsigned mode, FaultStep step, const std::string& target);
+
+// A file system with no birth times and whole-second times (ext4 made
+// with small inodes), played by the layer's reads of identities (statx):
+// what is proved there by size and time as written must be proved so.
+void FakeNoBirthTimes(bool on);
 
 // --- Power cuts on purpose, for tests only -----------------------------
 // The disk as a power cut leaves it, the way the most trusted databases

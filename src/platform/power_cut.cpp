@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "files.h"
-#include "power_cut_seam.h"
+#include "platform/power_cut_seam.h"
 
 namespace platform::files {
 namespace {
@@ -364,6 +364,26 @@ void End(Mode& m) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<bool> gNoBirthTimes{false};
+void WholeSeconds(struct statx_timestamp& t) { t.tv_nsec = 0; }
+}  // namespace
+
+void FakeNoBirthTimes(bool on) { gNoBirthTimes.store(on); }
+
+void AsFakedFileSystem(struct statx& sx) {
+  if (!gNoBirthTimes.load()) return;
+  sx.stx_mask &= ~unsigned(STATX_BTIME);
+  sx.stx_btime = {};
+  WholeSeconds(sx.stx_atime);
+  WholeSeconds(sx.stx_mtime);
+  WholeSeconds(sx.stx_ctime);
+}
+
+void AsFakedFileSystem(struct timespec& t) {
+  if (gNoBirthTimes.load()) t.tv_nsec = 0;
+}
 
 int StartPowerCutMode(const PowerCutPlan& plan) {
   std::lock_guard<std::mutex> lock(gLock);

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/stat.h>
+
 // The calls files.cpp makes into the power-cut mode (files.h, "Power cuts
 // on purpose"): each flush of the layer reports itself before and after
 // it goes, and a folder removal asks whether the mode keeps the folder
@@ -21,3 +23,10 @@ void AfterSyncAll();
 bool RemoveFolder(const char* sysPath, int& err);
 
 }  // namespace platform::files::power_cut
+
+namespace platform::files {
+// A statx answer as the file system FakeNoBirthTimes plays would give it:
+// no birth time, whole-second times. Unchanged while none is played.
+void AsFakedFileSystem(struct statx& sx);
+void AsFakedFileSystem(struct timespec& t);
+}  // namespace platform::files

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/power_cut_seam.h"
 #include "platform/recordfile.h"
 #include "platform/text.h"
 
@@ -140,7 +141,9 @@ bool IsRecordFile(const std::string& n) { return n == kFolderRecord || n == kRec
 std::int64_t Ns(const struct statx_timestamp& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
 bool StatxAt(const std::string& sysPath, struct statx& sx) {
-  return ::statx(AT_FDCWD, sysPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+  if (::statx(AT_FDCWD, sysPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  AsFakedFileSystem(sx);
+  return true;
 }
 
 // An entry's identity and birth as the records write it (the birth "-"

@@ -39,6 +39,7 @@
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
 #include "support/kill_points.h"
+#include "support/power_cut.h"
 #include "support/temp_folder.h"
 #include "core/sample_fixture.h"
 #include "support/test_paths.h"
@@ -1397,6 +1398,66 @@ TEST_F(DatabaseTest, ShowBigPicNamesAMissingFile) {
   core::SetWindows(nullptr);
   EXPECT_TRUE(prompts->AllAnswered());
   EXPECT_EQ(shown, std::vector<std::string>{root + "/L1.jpg"});
+}
+
+}  // namespace
+
+namespace {
+
+// A save cut off by a power cut at each of its flushes in turn, the work
+// folder emptied at the restart: the next open finds the database whole,
+// old or new, nothing hidden beside it, no record left, and says that a
+// write did not finish exactly when it removed what the write left.
+TEST_F(DatabaseTest, ASaveCutByAPowerCutAtEachFlushLeavesAWholeDatabase) {
+  const std::string path = CopySample("hill");
+  const std::string db = root + "/db";
+  const std::string records = root + "/data/.plotward-records";
+  test_support::PowerCutFolders folders(work, records);
+  ASSERT_EQ(folders.RecordError(), 0);
+  {
+    platform::ScriptedPromptsScope prompts;
+    OpenAndSettle(path);
+  }
+  const std::string old = Bytes(path);
+  std::string saved;
+  auto start = [&] {
+    ASSERT_EQ(pf::AtomicReplace(path, old), 0);
+    folders.Restart();
+    ResetCore();
+    platform::ScriptedPromptsScope prompts;
+    OpenAndSettle(path);
+    ASSERT_TRUE(prompts->AllAnswered());
+    EditFirstGrave("Ottilie");
+  };
+  auto save = [] {
+    platform::ScriptedPromptsScope prompts;
+    core::SaveIfChanged();
+  };
+  const int cuts = test_support::CutAtEveryFlush({root}, start, save, [&](int n) {
+    SCOPED_TRACE("cut at flush " + std::to_string(n));
+    folders.Restart();
+    ResetCore();
+    std::set<std::string> left = AllNames(db);
+    const bool asideLeft = left.size() > 1;
+    platform::ScriptedPromptsScope prompts;
+    if (asideLeft) prompts->ExpectMessage(core::kUnfinishedWrite, MsgResult::OK);
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(AllNames(db), std::set<std::string>{"hill.cmf"});
+    const std::string now = Bytes(path);
+    if (now != old) {
+      EXPECT_EQ(FirstGrave(), "Ottilie");
+      if (saved.empty()) saved = now;
+      EXPECT_TRUE(now == saved) << "one whole new database";
+    }
+    EXPECT_TRUE(!fs::exists(records + "/.plotward-asides") || fs::is_empty(records + "/.plotward-asides"));
+  });
+  EXPECT_GE(cuts, 3) << "the aside's record, the aside and the folder are each flushed";
+  // The run that reached its end saved.
+  ResetCore();
+  Open(path);
+  EXPECT_EQ(FirstGrave(), "Ottilie");
+  EXPECT_EQ(AllNames(db), std::set<std::string>{"hill.cmf"});
 }
 
 }  // namespace

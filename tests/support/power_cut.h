@@ -4,6 +4,7 @@
 // folder in the data folder, which the boot keeps. A test kills a run at a
 // point, calls Restart() and runs again, so that nothing the next start
 // needs may have lived in the work folder.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,8 +56,9 @@ class PowerCutFolders {
 // process, as KilledAt ends one: the disk under roots is left as the cut
 // leaves it, everything not flushed dropped. The cut comes at the nth
 // flush, or (nth 0) where the making of an aside or a stage reaches the
-// named point. True when the cut came; false when the run ended first (or
-// the child or the mode could not be made).
+// named point. True when the cut came; false when the run ended first (a
+// run that ended otherwise, or a child or mode that could not be made, is
+// a failure of the test).
 inline bool CutPowerAt(int nth, const std::string& point, const std::vector<std::string>& roots,
                        const std::function<void()>& run) {
   TempFolder holding("held");
@@ -74,12 +76,23 @@ inline bool CutPowerAt(int nth, const std::string& point, const std::vector<std:
         ::_exit(99);
       });
     }
-    run();
+    try {
+      run();
+    } catch (...) {
+      ::_exit(97);  // never back into the test program's own run
+    }
     ::_exit(0);
   }
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 99;
+  if (::waitpid(pid, &status, 0) != pid) {
+    ADD_FAILURE() << "the run's process was lost";
+    return false;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 99) return true;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    ADD_FAILURE() << "the run cut at flush " << nth << (point.empty() ? "" : " or at " + point)
+                  << " ended otherwise (status " << status << ")";
+  return false;
 }
 inline bool CutPowerAtFlush(int nth, const std::vector<std::string>& roots, const std::function<void()>& run) {
   return CutPowerAt(nth, "", roots, run);
