@@ -1429,35 +1429,41 @@ TEST_F(DatabaseTest, ASaveCutByAPowerCutAtEachFlushLeavesAWholeDatabase) {
     ASSERT_TRUE(prompts->AllAnswered());
     EditFirstGrave("Ottilie");
   };
-  auto save = [] {
-    platform::ScriptedPromptsScope prompts;
-    core::SaveIfChanged();
-  };
-  const int cuts = test_support::CutAtEveryFlush({root}, start, save, [&](int n) {
-    SCOPED_TRACE("cut at flush " + std::to_string(n));
-    folders.Restart();
+  // Also where the file system keeps no birth time and whole-second times.
+  for (const bool noBirth : {false, true}) {
+    pf::FakeNoBirthTimes(noBirth);
+    saved.clear();
+    auto save = [] {
+      platform::ScriptedPromptsScope prompts;
+      core::SaveIfChanged();
+    };
+    const int cuts = test_support::CutAtEveryFlush({root + "/db", root + "/data"}, start, save, [&](int n) {
+      SCOPED_TRACE("cut at flush " + std::to_string(n) + (noBirth ? ", no birth times" : ""));
+      folders.Restart();
+      ResetCore();
+      std::set<std::string> left = AllNames(db);
+      const bool asideLeft = left.size() > 1;
+      platform::ScriptedPromptsScope prompts;
+      if (asideLeft) prompts->ExpectMessage(core::kUnfinishedWrite, MsgResult::OK);
+      Open(path);
+      EXPECT_TRUE(prompts->AllAnswered());
+      EXPECT_EQ(AllNames(db), std::set<std::string>{"hill.cmf"});
+      const std::string now = Bytes(path);
+      if (now != old) {
+        EXPECT_EQ(FirstGrave(), "Ottilie");
+        if (saved.empty()) saved = now;
+        EXPECT_TRUE(now == saved) << "one whole new database";
+      }
+      EXPECT_TRUE(!fs::exists(records + "/.plotward-asides") || fs::is_empty(records + "/.plotward-asides"));
+    });
+    EXPECT_GE(cuts, 3) << "the aside's record, the aside and the folder are each flushed";
+    // The run that reached its end saved.
     ResetCore();
-    std::set<std::string> left = AllNames(db);
-    const bool asideLeft = left.size() > 1;
-    platform::ScriptedPromptsScope prompts;
-    if (asideLeft) prompts->ExpectMessage(core::kUnfinishedWrite, MsgResult::OK);
     Open(path);
-    EXPECT_TRUE(prompts->AllAnswered());
+    EXPECT_EQ(FirstGrave(), "Ottilie");
     EXPECT_EQ(AllNames(db), std::set<std::string>{"hill.cmf"});
-    const std::string now = Bytes(path);
-    if (now != old) {
-      EXPECT_EQ(FirstGrave(), "Ottilie");
-      if (saved.empty()) saved = now;
-      EXPECT_TRUE(now == saved) << "one whole new database";
-    }
-    EXPECT_TRUE(!fs::exists(records + "/.plotward-asides") || fs::is_empty(records + "/.plotward-asides"));
-  });
-  EXPECT_GE(cuts, 3) << "the aside's record, the aside and the folder are each flushed";
-  // The run that reached its end saved.
-  ResetCore();
-  Open(path);
-  EXPECT_EQ(FirstGrave(), "Ottilie");
-  EXPECT_EQ(AllNames(db), std::set<std::string>{"hill.cmf"});
+  }
+  pf::FakeNoBirthTimes(false);
 }
 
 }  // namespace
