@@ -11,6 +11,7 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
@@ -746,6 +747,81 @@ TEST_F(Zip, AnUnzipStoppedBeforeARestartIsFoundAndTakesOnlyTheArchivesNames) {
     EXPECT_EQ(Contents(dir + "/out"), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}})) << clerks;
   }
   pf::SetPrivateFolder("");
+}
+
+// A zip and an unzip cut by a power cut at each of their flushes in turn,
+// the work folder emptied at the restart: the archive, and the unzipped
+// folder, is the one before or the one after, whole; the next run
+// completes, removes what the cut run left and keeps nothing unnamed. The
+// same on a file system that keeps no birth time and whole-second times.
+TEST_F(Zip, AZipOrAnUnzipCutByAPowerCutAtEachFlushLeavesOneWholeResult) {
+  test_support::TempFolder work("zip-work");
+  test_support::PowerCutFolders folders(work.path, dir + "/data/.plotward-records");
+  ASSERT_EQ(folders.RecordError(), 0);
+  const std::string archive = dir + "/hill-bkup.zip", into = dir + "/out/hill-bkup";
+  ASSERT_EQ(pf::MakeDir(dir + "/out"), 0);
+  // The archive and the folder as a run leaves them, old and new.
+  auto zipNow = [&] {
+    std::string src = source, target = archive;
+    return pz::ZipUnzip("ZIPFOLDER", src, target, {}, true);
+  };
+  auto unzipNow = [&] {
+    std::string from = archive, target = into;
+    return pz::ZipUnzip("UNZIP", from, target, {}, true);
+  };
+  const std::map<std::string, std::string> oldFiles = {{"a.jpg", "A, before"}, {"notes.txt", "before"}};
+  const std::map<std::string, std::string> newFiles = {{"a.jpg", "A, after"}, {"notes.txt", "after"}, {"c.jpg", "C"}};
+  auto source_ = [&](const std::map<std::string, std::string>& files) {
+    std::filesystem::remove_all(source);
+    ASSERT_EQ(pf::MakeDir(source), 0);
+    for (const auto& [n, b] : files) Put(source + "/" + n, b);
+  };
+  auto unzipped = [&](const std::string& zip) {  // what an archive holds, unzipped aside
+    const std::string look = dir + "/look/hill-bkup";
+    std::filesystem::remove_all(dir + "/look");
+    EXPECT_EQ(pf::MakeDir(dir + "/look"), 0);
+    std::string from = zip, target = look;
+    EXPECT_TRUE(pz::ZipUnzip("UNZIP", from, target, {}, true).ok()) << zip;
+    return Contents(look);
+  };
+  // The unzip's cut leaves the archive's folder alone; the zip's is the
+  // archive's own.
+  const std::vector<std::string> unzipRoots = {dir + "/out", dir + "/hill-bkup", dir + "/data"};
+  for (const int run : {0, 1, 2, 3}) {
+    const bool unzip = run % 2 == 1, noBirth = run >= 2;
+    pf::FakeNoBirthTimes(noBirth);
+    const std::string what = std::string(unzip ? "unzip" : "zip") + (noBirth ? ", no birth times" : "");
+    auto start = [&] {
+      folders.Restart();
+      std::filesystem::remove_all(into);
+      std::filesystem::remove(archive);
+      source_(oldFiles);
+      ASSERT_TRUE(zipNow().ok());
+      ASSERT_TRUE(unzipNow().ok());
+      source_(newFiles);
+      if (unzip) ASSERT_TRUE(zipNow().ok());
+      std::filesystem::remove_all(dir + "/look");
+    };
+    const int cuts = test_support::CutAtEveryFlush(
+        unzip ? unzipRoots : std::vector<std::string>{dir}, start, [&] { (void)(unzip ? unzipNow() : zipNow()); },
+        [&](int n) {
+          const std::string at = what + ", cut at flush " + std::to_string(n);
+          folders.Restart();
+          std::map<std::string, std::string> now = unzip ? Contents(into) : unzipped(archive);
+          EXPECT_TRUE(now == oldFiles || now == newFiles) << at;
+          const pz::ZipOutcome next = unzip ? unzipNow() : zipNow();
+          ASSERT_TRUE(next.ok()) << at << ": " << next.reason;
+          EXPECT_TRUE(next.kept.empty()) << at << ": " << next.kept.front();
+          EXPECT_EQ(unzip ? Contents(into) : unzipped(archive), newFiles) << at;
+          EXPECT_EQ(Contents(dir + "/out"), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}})) << at;
+          std::set<std::string> beside;
+          for (const auto& [n, kind] : Contents(dir))
+            if (n != "look") beside.insert(n);
+          EXPECT_EQ(beside, (std::set<std::string>{"data", "hill-bkup", "hill-bkup.zip", "out"})) << at;
+        });
+    EXPECT_GE(cuts, 2) << what;
+  }
+  pf::FakeNoBirthTimes(false);
 }
 
 }  // namespace
