@@ -477,7 +477,16 @@ int WriteOwner(const std::string& sysParent, const std::string& sysName, const s
   o.parent = ParentIdentity(sysParent);
   o.name = sysName;
   o.identity = identity;
-  return WriteSmallFile(owners + "/" + token, OwnerText(o), false, false);
+  const std::string file = owners + "/" + token;
+  if (const int err = WriteSmallFile(file, OwnerText(o), false, false)) return err;
+  // On disk before the folder it proves is made: a flush of the folder
+  // that will hold it (the swap's, an archive's rename beside it) may take
+  // its name to the disk at any moment after.
+  if (const int err = FlushRecordFile(file)) {
+    (void)UnlinkSystemFile(file);
+    return err;
+  }
+  return kOk;
 }
 
 // The owner's record of a token, wherever it is; nullopt when there is none.
@@ -496,8 +505,18 @@ int OwnerMade(const std::string& token, const std::string& identity) {
   std::optional<OwnerRecord> o = ReadOwner(owners + "/" + token);
   if (!o) return kFileNotFound;
   o->identity = identity;
-  return RewriteSmallFile(owners + "/" + token, owners + "/" + token + kOwnerRewrite, OwnerText(*o), false);
+  // On disk before the folder's name can be: where the file system keeps
+  // no birth time, nothing else tells an empty folder of the program's,
+  // which a power cut may leave, from one made by anyone since.
+  const std::string file = owners + "/" + token;
+  if (const int err = RewriteSmallFile(file, file + kOwnerRewrite, OwnerText(*o), false)) return err;
+  return FlushRecordFile(file);
 }
+
+// The names of a folder (its system path) on disk: a removal there must
+// be, before the record that proved what was removed goes, or a power cut
+// brings it back with nothing to prove it. 0 or an error number.
+int FlushNamesOf(const std::string& sysDir) { return SyncFolder(FromSystemPath(sysDir).value_or(sysDir)); }
 
 void DropOwner(const std::string& token) {
   if (!IsToken(token)) return;
@@ -564,8 +583,10 @@ int WriteRecord(const std::string& folder, const std::string& name, bool flush, 
   r.listed = listHolds;
   r.name = SystemPath(name);
   if (const int err = WriteOwner(ParentDir(sys), r.name, r.identity, r.token)) return err;
-  if (flush && !OwnerFolder().empty()) (void)FlushRecordFile(OwnerFolder() + "/" + r.token);
-  const int err = WriteSmallFile(sys + "/" + kFolderRecord, RecordText(r), flush);
+  int err = WriteSmallFile(sys + "/" + kFolderRecord, RecordText(r), flush);
+  // Its name in the folder on disk too: the rename that follows may reach
+  // the disk before a flush of this folder would.
+  if (!err && flush) err = FlushNamesOf(sys);
   if (err) DropOwner(r.token);
   return err;
 }
@@ -677,7 +698,7 @@ int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& betw
   ReachKillPoint("stage emptied");
   const int err = RemoveSystemDir(sysDir);
   if (err) return ErrorFromErrno(err);
-  if (r) DropOwner(r->token);
+  if (r && FlushNamesOf(ParentDir(sysDir)) == 0) DropOwner(r->token);
   return kOk;
 }
 
@@ -1170,9 +1191,10 @@ int DropStageRecord(const std::string& folder) {
   const std::optional<FolderRecord> r = ReadRecord(sys);
   const int err = UnlinkSystemFile(sys + "/" + kFolderRecord);
   if (err && err != ENOENT) return ErrorFromErrno(err);
-  // The owner's record goes after the folder's: a record without its owner
-  // proves nothing, an owner without its record stands for nothing.
-  if (r && (!err || err == ENOENT)) DropOwner(r->token);
+  // The owner's record goes after the folder's is gone on disk: a record
+  // without its owner proves nothing, an owner without its record stands
+  // for nothing.
+  if (r && (!err || err == ENOENT) && FlushNamesOf(sys) == 0) DropOwner(r->token);
   return kOk;
 }
 

@@ -177,7 +177,7 @@ TEST_F(PowerCutTest, TheNthFlushIsWhereThePowerGoes) {
   EXPECT_EQ(Tree(root.path), (std::map<std::string, std::string>{{"a", "4"}}));
 
   // In a child, as the roads' tests use it: cut at each flush in turn until
-  // the run ends before its nth.
+  // the run ends before its nth, then once it has returned.
   std::vector<std::string> seen;
   const int cutsMade = test_support::CutAtEveryFlush(
       {root.path}, [&] { WriteIn(P("a"), "0", false); },
@@ -186,7 +186,7 @@ TEST_F(PowerCutTest, TheNthFlushIsWhereThePowerGoes) {
       },
       [&](int) { seen.push_back(Tree(root.path).at("a")); });
   EXPECT_EQ(cutsMade, 3);
-  EXPECT_EQ(seen, (std::vector<std::string>{"0", "1", "2"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"0", "1", "2", "3"}));
 }
 
 }  // namespace

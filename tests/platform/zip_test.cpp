@@ -808,7 +808,8 @@ TEST_F(Zip, AZipOrAnUnzipCutByAPowerCutAtEachFlushLeavesOneWholeResult) {
           const std::string at = what + ", cut at flush " + std::to_string(n);
           folders.Restart();
           std::map<std::string, std::string> now = unzip ? Contents(into) : unzipped(archive);
-          EXPECT_TRUE(now == oldFiles || now == newFiles) << at;
+          now.erase(".plotward-folder");  // a swap's record, which the next run takes
+          EXPECT_TRUE(now == oldFiles || now == newFiles) << at << ": " << testing::PrintToString(now);
           const pz::ZipOutcome next = unzip ? unzipNow() : zipNow();
           ASSERT_TRUE(next.ok()) << at << ": " << next.reason;
           EXPECT_TRUE(next.kept.empty()) << at << ": " << next.kept.front();

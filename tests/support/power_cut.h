@@ -56,11 +56,12 @@ class PowerCutFolders {
 // process, as KilledAt ends one: the disk under roots is left as the cut
 // leaves it, everything not flushed dropped. The cut comes at the nth
 // flush, or (nth 0) where the making of an aside or a stage reaches the
-// named point. True when the cut came; false when the run ended first (a
-// run that ended otherwise, or a child or mode that could not be made, is
-// a failure of the test).
+// named point, or with atEnd once the run has returned (what it left
+// unflushed is dropped as well). True when the cut came; false when the
+// run ended first (a run that ended otherwise, or a child or mode that
+// could not be made, is a failure of the test).
 inline bool CutPowerAt(int nth, const std::string& point, const std::vector<std::string>& roots,
-                       const std::function<void()>& run) {
+                       const std::function<void()>& run, bool atEnd = false) {
   TempFolder holding("held");
   if (holding.path.empty()) return false;
   std::fflush(nullptr);
@@ -81,6 +82,10 @@ inline bool CutPowerAt(int nth, const std::string& point, const std::vector<std:
     } catch (...) {
       ::_exit(97);  // never back into the test program's own run
     }
+    if (atEnd) {
+      (void)platform::files::CutPower();
+      ::_exit(99);
+    }
     ::_exit(0);
   }
   int status = 0;
@@ -99,11 +104,13 @@ inline bool CutPowerAtFlush(int nth, const std::vector<std::string>& roots, cons
 }
 
 // A road cut at each of its flushes in turn, N = 1, 2, ... until it runs to
-// its end without reaching the Nth: start() makes its starting state anew
-// before each run, run() is the road, restart(n) the next start's checks
-// after the cut at the nth flush. The number of cuts (0 when the road
-// flushes nothing); at most limit, a road that flushes more than that is
-// cut no further.
+// its end without reaching the Nth, and then once more just after it
+// returned (what it claims done must be on disk): start() makes its
+// starting state anew before each run, run() is the road, restart(n) the
+// next start's checks after the cut at the nth flush (n one past the last
+// flush for the cut after the end). The number of flushes cut at (0 when
+// the road flushes nothing); at most limit, a road that flushes more than
+// that is cut no further.
 inline int CutAtEveryFlush(const std::vector<std::string>& roots, const std::function<void()>& start,
                            const std::function<void()>& run, const std::function<void(int)>& restart,
                            int limit = 200) {
@@ -113,6 +120,8 @@ inline int CutAtEveryFlush(const std::vector<std::string>& roots, const std::fun
     if (!CutPowerAtFlush(n, roots, run)) break;
     restart(n);
   }
+  start();
+  if (CutPowerAt(0, "", roots, run, true)) restart(n);
   return n - 1;
 }
 
