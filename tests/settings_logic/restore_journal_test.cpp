@@ -1456,6 +1456,14 @@ TEST_F(StageKills, ARestoreCutByAPowerCutAtEachFlushLeavesOneWholePair) {
           EXPECT_FALSE(pf::Exists(JournalPath())) << text;
           EXPECT_TRUE(OwnStages().empty()) << text;
           ExpectClerksStay();
+          // The open's sweep of what writes cut short left: every aside
+          // beside the database proved and removed, none left unproved.
+          (void)pf::RemoveStaleAsides(database);
+          (void)pf::RemoveRecordedAsides();
+          (void)pf::ForgetGoneAsides();
+          EXPECT_TRUE(pf::UnprovedAsides().empty());
+          for (const auto& [name, bytes] : Contents(root + "/db"))
+            EXPECT_TRUE(name == "hill.cmf" || name.rfind("hill.cmf..kept", 0) == 0 || name == "hill.cmf.bak") << name;
           EXPECT_EQ(Contents(Drive() + "/hill-bkup").size(), backupPics.size() + 1) << "the backup as it was";
           const bool restoredPair = Read(database) == backupDb;
           if (restoredPair) {
