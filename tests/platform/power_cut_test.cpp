@@ -187,6 +187,11 @@ TEST_F(PowerCutTest, TheNthFlushIsWhereThePowerGoes) {
       [&](int) { seen.push_back(Tree(root.path).at("a")); });
   EXPECT_EQ(cutsMade, 3);
   EXPECT_EQ(seen, (std::vector<std::string>{"0", "1", "2", "3"}));
+
+  // At a kill point: a replacement cut once its aside is made leaves
+  // nothing of it, the aside's name never having reached the disk.
+  EXPECT_TRUE(test_support::CutPowerAt(0, "aside made", {root.path}, [&] { (void)pf::AtomicReplace(P("a"), "new"); }));
+  EXPECT_EQ(Tree(root.path), (std::map<std::string, std::string>{{"a", "3"}}));
 }
 
 }  // namespace
