@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/filehelpers.h"
 #include "core/packfile.h"
@@ -27,12 +29,15 @@ constexpr int kJournalVersion = 5;
 constexpr const char* kKeptKind = "kept-copies";
 constexpr int kKeptVersion = 3;
 constexpr const char* kStageKind = "restore-stage";
-constexpr int kStageVersion = 2;
+// 3: the names of the backup's files it is filled with ("copy=" lines).
+constexpr int kStageVersion = 3;
 // No record of the restore's comes near these; a larger file is no record
 // of its, and is never read whole.
 constexpr std::size_t kJournalBound = 64 * 1024;
 constexpr std::size_t kKeptBound = 4 * 1024 * 1024;
-constexpr std::size_t kStageBound = 4 * 1024;
+// A stage's record names every picture of the backup: 20,000 long names
+// stay far below this.
+constexpr std::size_t kStageBound = std::size_t(16) << 20;
 
 constexpr const char* kJournalHead = "PLOTWARD RESTORE JOURNAL 4";
 constexpr const char* kJournalHead3 = "PLOTWARD RESTORE JOURNAL 3";
@@ -325,12 +330,27 @@ std::string FolderIdOf(const std::string& path) {
   return id ? std::to_string(id->device) + ":" + std::to_string(id->inode) : std::string();
 }
 
-rec::Record StageRecordOf(const std::string& key) { return rec::Record{kStageKind, kStageVersion, {"key=" + key}}; }
+// The stage's record: the journal's key, then the names of the files the
+// stage is to be filled with, so that a removal takes those alone (a file
+// the clerk put into it stays, and the stage with it).
+// Without the names (a caller that did not tell them), the record is of
+// the shape before them, which proves the stage's every file of this
+// user.
+rec::Record StageRecordOf(const std::string& key, const std::vector<std::string>* copies) {
+  rec::Record r{kStageKind, copies ? kStageVersion : 2, {"key=" + key}};
+  if (copies)
+    for (const std::string& c : *copies) r.lines.push_back("copy=" + rec::Encode(c));
+  return r;
+}
 
 // The key the stage's record in a folder holds, in either of its shapes
 // (the shared record, or an earlier version's two CR LF lines); "" when
-// the folder holds no such record, or one cannot be read.
-std::string StageRecordKey(const std::string& folder) {
+// the folder holds no such record, or one cannot be read. copies, when
+// given, receives the names it was to be filled with, and copiesKnown
+// whether the record says (an earlier version's does not).
+std::string StageRecordKey(const std::string& folder, std::vector<std::string>* copies = nullptr,
+                           bool* copiesKnown = nullptr) {
+  if (copiesKnown) *copiesKnown = false;
   const std::string record = pf::JoinPath(folder, kStageRecord);
   if (pf::KindAt(record) != pf::EntryKind::File) return std::string();
   std::string bytes;
@@ -338,9 +358,18 @@ std::string StageRecordKey(const std::string& folder) {
   std::string key;
   if (rec::HasHead(bytes, kStageKind)) {
     rec::Record r;
-    if (rec::Parse(bytes, kStageKind, kStageVersion, r) != rec::RecordProblem::None || r.lines.size() != 1 ||
-        !Value(r.lines[0], "key", key))
+    if (rec::Parse(bytes, kStageKind, kStageVersion, r) != rec::RecordProblem::None || r.lines.empty() ||
+        (r.version < 3 && r.lines.size() != 1) || !Value(r.lines[0], "key", key))
       return std::string();
+    std::vector<std::string> names;
+    for (size_t i = 1; i < r.lines.size(); ++i) {
+      std::string encoded, name;
+      if (!Value(r.lines[i], "copy", encoded) || !rec::Decode(encoded, name) || !pf::IsPlainName(name))
+        return std::string();
+      names.push_back(std::move(name));
+    }
+    if (copies) *copies = std::move(names);
+    if (copiesKnown) *copiesKnown = r.version >= 3;
   } else {
     const std::string head = std::string(kStageRecordHead) + "\r\nkey=";
     if (bytes.size() != head.size() + kKeyLength + 2 || bytes.compare(0, head.size(), head) != 0 ||
@@ -396,24 +425,82 @@ bool StageBack(const RestorePlaces& p, const RestoreJournal& j) {
   return StageHere(p, j) || (!stage.empty() && IsJournalsStage(stage, j, true, true));
 }
 
-// Removes a stage StageHere proved: its files (the pictures and what a
-// copy cut short left), then its record, then itself, so that a removal
-// stopped half-way leaves the record that proves the rest. A subfolder
-// inside stops it there. 0 or the first error.
-int RemoveStageFolder(const std::string& stage) {
+// Whether a name in a stage is one of the (sorted) names it was to be
+// filled with, or the aside a copy of one cut short left (".NAME.tmp" and
+// six letters or digits, ReplacingFile's).
+bool IsStagedName(const std::string& n, const std::vector<std::string>& copies) {
+  if (std::binary_search(copies.begin(), copies.end(), n)) return true;
+  constexpr size_t kTail = 6;
+  const size_t tmp = n.size() >= 4 + kTail ? n.size() - 4 - kTail : 0;
+  if (n.size() <= 1 + 4 + kTail || n[0] != '.' || n.compare(tmp, 4, ".tmp") != 0) return false;
+  for (size_t i = n.size() - kTail; i < n.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(n[i]);
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return std::binary_search(copies.begin(), copies.end(), n.substr(1, tmp - 1));
+}
+
+// What in a stage its record does not name as a file it was to be
+// filled with (shown as names, bytes without a cp1252 spelling as
+// NameAsShown shows them): the clerk's, never removed. Empty for a
+// record of an earlier version, which names none. 0 or the listing's
+// error.
+int NotStagedIn(const std::string& stage, std::vector<std::string>& others) {
+  std::vector<std::string> copies;
+  bool known = false;
+  (void)StageRecordKey(stage, &copies, &known);
+  if (!known) return pf::kOk;
+  std::sort(copies.begin(), copies.end());
   if (const int planned = pf::PlannedFault(pf::FaultStep::List, stage)) return pf::ErrorFromErrno(planned);
-  std::vector<std::string> names;
-  bool unnamed = false;
   const int listed = pf::ForEachSystemEntry(pf::SystemPath(stage), [&](int, const char* entry, unsigned char) {
     const std::string e = entry;
     if (e == "." || e == ".." || e == kStageRecord) return true;
     const std::optional<std::string> n = pf::FromSystemPath(e);
-    if (n) names.push_back(*n);
+    if (!n || !IsStagedName(*n, copies)) others.push_back(pf::NameAsShown(e));
+    return true;
+  });
+  std::sort(others.begin(), others.end());
+  return listed ? pf::ErrorFromErrno(listed) : pf::kOk;
+}
+
+// Removes a stage StageHere proved: its files (the pictures and what a
+// copy cut short left), then its record, then itself, so that a removal
+// stopped half-way leaves the record that proves the rest. A subfolder
+// inside stops it there. Where its record names the files it was to be
+// filled with, those alone go: anything else (a file the clerk put into
+// it) stays, with the record and the folder, and left is set. 0 or the
+// first error.
+int RemoveStageFolder(const std::string& stage, bool* left = nullptr) {
+  if (left) *left = false;
+  if (const int planned = pf::PlannedFault(pf::FaultStep::List, stage)) return pf::ErrorFromErrno(planned);
+  std::vector<std::string> copies;
+  bool copiesKnown = false;
+  (void)StageRecordKey(stage, &copies, &copiesKnown);
+  // Asides of copies a kill cut short, where their records prove them.
+  if (copiesKnown) (void)pf::RemoveOwnAsidesIn(stage);
+  std::sort(copies.begin(), copies.end());
+  std::vector<std::string> names;
+  bool unnamed = false, others = false;
+  const int listed = pf::ForEachSystemEntry(pf::SystemPath(stage), [&](int, const char* entry, unsigned char) {
+    const std::string e = entry;
+    if (e == "." || e == ".." || e == kStageRecord) return true;
+    const std::optional<std::string> n = pf::FromSystemPath(e);
+    if (copiesKnown && (!n || !IsStagedName(*n, copies))) others = true;
+    else if (n) names.push_back(*n);
     else unnamed = true;
     return true;
   });
   if (listed) return pf::ErrorFromErrno(listed);
   if (unnamed) return pf::kPathFileAccess;
+  if (others) {
+    for (const std::string& n : names) {
+      const std::string file = pf::JoinPath(stage, n);
+      if (pf::KindAt(file) != pf::EntryKind::File) continue;
+      if (const int err = pf::DeleteExact(file)) return err;
+    }
+    if (left) *left = true;
+    return pf::kOk;
+  }
   names.push_back(kStageRecord);
   for (const std::string& n : names) {
     const std::string file = pf::JoinPath(stage, n);
@@ -606,6 +693,12 @@ std::vector<std::string> NotProven(const RestorePlaces& p, const RestoreJournal&
 std::vector<std::string> StageLeft(const RestorePlaces& p, const RestoreJournal& j) {
   std::vector<std::string> lines = NotProven(
       p, j, "The folder the restore made for the backup's pictures holds files the restore cannot prove it put there.");
+  std::vector<std::string> others;
+  if (NotStagedIn(StageOf(p, j), others) == pf::kOk && !others.empty()) {
+    std::string names;
+    for (const std::string& n : others) names += (names.empty() ? "" : ", ") + n;
+    lines.insert(lines.end(), {"", "Files not from the backup, left as they are: " + names});
+  }
   lines.insert(lines.end(), {"", "Look at the files in " + StageOf(p, j) + ", keep any you want elsewhere, and",
                              "remove that folder: the next open of the database then removes the journal " +
                                  p.journal + "."});
@@ -966,8 +1059,9 @@ int RemoveUnswappedStage(const RestorePlaces& p, const RestoreJournal& j, bool& 
   const std::string stage = StageOf(p, j);
   if (stage.empty() || FolderIdOf(stage).empty()) return pf::kOk;
   if (StageHere(p, j)) {
-    if (const int err = RemoveStageFolder(stage)) return err;
-    removed = true;
+    bool left = false;
+    if (const int err = RemoveStageFolder(stage, &left)) return err;
+    removed = !left;
   } else if (j.stageId.empty() || FolderIdOf(stage) == j.stageId) {
     if (!j.stageId.empty()) (void)pf::RemoveOwnAsidesIn(stage);
     removed = pf::RemoveDir(stage) == pf::kOk;
@@ -1375,7 +1469,7 @@ bool RestoreRun::Begin(const std::string& restoredPrint, bool withPictures, Rest
   return Record(f);
 }
 
-bool RestoreRun::MakeStage(RestoreStepFailure& f) {
+bool RestoreRun::MakeStage(RestoreStepFailure& f, const std::vector<std::string>* copies) {
   const std::string stage = Stage();
   const std::string root = pf::ParentDir(stage);
   if (!pf::IsDirectory(root))
@@ -1418,7 +1512,7 @@ bool RestoreRun::MakeStage(RestoreStepFailure& f) {
   pf::ReachKillPoint("restore stage identified");
   // The record that repeats the journal's key: a folder made later in the
   // same inode, or given this name by hand, does not hold it.
-  if (const int err = rec::Write(pf::JoinPath(stage, kStageRecord), StageRecordOf(j_.stageKey))) {
+  if (const int err = rec::Write(pf::JoinPath(stage, kStageRecord), StageRecordOf(j_.stageKey, copies))) {
     f = {err, pf::ErrorText(err), pf::JoinPath(stage, kStageRecord)};
     return false;  // the stage goes with Abandon, as after a failed copy
   }

@@ -189,9 +189,11 @@ class RestoreRun {
   // replaced (if any), the restored one's fingerprint, whether pictures
   // come. The record of kept copies must be readable.
   [[nodiscard]] bool Begin(const std::string& restoredPrint, bool withPictures, RestoreStepFailure& f);
-  // Makes the stage and records its identity. Something at the stage's
-  // name that this restore did not make stops it.
-  [[nodiscard]] bool MakeStage(RestoreStepFailure& f);
+  // Makes the stage and records its identity, and in it, when given, the
+  // names of the files it is to be filled with (copies): a removal then
+  // takes those alone. Something at the stage's name that this restore
+  // did not make stops it.
+  [[nodiscard]] bool MakeStage(RestoreStepFailure& f, const std::vector<std::string>* copies = nullptr);
   // Nothing of the database's was changed yet: the stage goes, then the
   // journal. Empty when all went, else what each file holds now.
   std::vector<std::string> Abandon();

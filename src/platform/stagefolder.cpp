@@ -557,10 +557,16 @@ bool RecordNamesIt(const std::string& sysDir) {
 }
 
 // What a folder holds besides its record, by name and identity; false when
-// it cannot be listed or holds anything but plain files.
-bool ListHeld(const std::string& sysDir, std::vector<std::pair<std::string, std::string>>& holds, int* readError) {
+// it cannot be listed or holds anything but plain files (unless
+// plainAmongOthers: then its plain files alone, for a folder set aside
+// that holds a clerk's subfolder, which no removal takes).
+bool ListHeld(const std::string& sysDir, std::vector<std::pair<std::string, std::string>>& holds, int* readError,
+              bool plainAmongOthers = false) {
   std::vector<std::string> names;
-  if (!PlainFilesOnly(sysDir, names, readError)) return false;
+  int err = 0;
+  const bool plain = PlainFilesOnly(sysDir, names, &err);
+  if (readError) *readError = err;
+  if (err || (!plain && !plainAmongOthers)) return false;
   std::sort(names.begin(), names.end());
   for (const std::string& n : names)
     if (!IsRecordFile(n)) holds.emplace_back(n, RecordedIdentity(sysDir + "/" + n));
@@ -579,7 +585,7 @@ int WriteRecord(const std::string& folder, const std::string& name, bool flush, 
   r.identity = RecordedIdentity(sys);
   if (r.identity.empty()) return kPathNotFound;
   int readErr = 0;
-  if (listHolds && !ListHeld(sys, r.holds, &readErr)) return readErr ? readErr : kPathFileAccess;
+  if (listHolds && !ListHeld(sys, r.holds, &readErr, true)) return readErr ? readErr : kPathFileAccess;
   r.listed = listHolds;
   r.name = SystemPath(name);
   if (const int err = WriteOwner(ParentDir(sys), r.name, r.identity, r.token)) return err;
@@ -702,7 +708,145 @@ int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& betw
   return kOk;
 }
 
+// Whether two files hold the same bytes, each by its exact name: the
+// size first, then a hash of all of each. A file that cannot be read
+// matches nothing.
+bool SameBytes(const std::string& a, const std::string& b, const std::function<void()>& between) {
+  if (KindAt(a) != EntryKind::File || KindAt(b) != EntryKind::File) return false;
+  std::int64_t sizeA = 0, sizeB = 0;
+  std::string hashA, hashB;
+  return WholeFileHash(a, sizeA, hashA, between) == 0 && WholeFileHash(b, sizeB, hashB, between) == 0 &&
+         sizeA == sizeB && hashA == hashB;
+}
+
+// A folder in the way of a swap under the swap's hidden name that no
+// record proves the program's: kept whole under a free name beside the
+// target, said in settled. 0 or the error (kFileExists: no free name).
+int MoveUnprovenAside(const std::string& setAside, const std::string& dst, ReplacedOutcome* settled) {
+  const std::string keep = FreeKeptName(dst);
+  if (keep.empty()) {
+    if (settled) settled->inTheWay = setAside;
+    return kFileExists;
+  }
+  if (const int err = Rename(setAside, keep)) return ErrorFromErrno(err);
+  if (const int err = SyncFolder(ParentDir(dst))) return err;
+  if (settled) settled->movedAside.emplace_back(setAside, keep);
+  return kOk;
+}
+
 }  // namespace
+
+std::string FreeKeptName(const std::string& target) {
+  for (int i = 1; i <= 100; ++i) {
+    const std::string name = target + "-previous" + (i == 1 ? std::string() : "-" + std::to_string(i));
+    if (Resolve(name) == name && KindAt(name) == EntryKind::None) return name;
+  }
+  return "";
+}
+
+bool NameTaken(const std::string& folder, const std::string& name) {
+  const std::string path = JoinPath(folder, name);
+  return KindAt(path) != EntryKind::None || Resolve(path) != path;
+}
+
+std::string NameAsShown(const std::string& systemName) {
+  if (const std::optional<std::string> n = FromSystemPath(systemName)) return *n;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const unsigned char c : systemName) {
+    if (c < 0x80) {
+      shown.push_back(char(c));
+    } else {
+      shown += '<';
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+      shown += '>';
+    }
+  }
+  return shown;
+}
+
+int SettleReplaced(const std::string& aside, const std::string& target, const WrittenProof& written,
+                   ReplacedOutcome& out, const std::function<void()>& between) {
+  const std::string sysAside = SystemPath(aside);
+  if (const int planned = PlannedFault(FaultStep::List, aside)) return ErrorFromErrno(planned);
+  std::vector<std::pair<std::string, bool>> entries;  // system name, a plain file
+  const int listErr = ForEachSystemEntry(sysAside, [&](int dirFd, const char* n, unsigned char) {
+    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) return true;
+    struct stat st;
+    entries.emplace_back(n, ::fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode));
+    return true;
+  });
+  if (listErr) return ErrorFromErrno(listErr);
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> proven, records;
+  bool carried = false;
+  const size_t notCarriedBefore = out.notCarried.size();
+  for (const auto& [n, plain] : entries) {
+    if (IsRecordFile(n)) {
+      records.push_back(n);
+      continue;
+    }
+    // Compared as the bytes on disk: a name with no cp1252 spelling is no
+    // name the program ever wrote, whatever spelling it resembles.
+    const std::optional<std::string> spelled = FromSystemPath(n);
+    if (spelled && plain &&
+        ((written && written(aside, *spelled)) ||
+         SameBytes(JoinPath(aside, *spelled), JoinPath(target, *spelled), between))) {
+      proven.push_back(n);
+      continue;
+    }
+    if (spelled && !NameTaken(target, *spelled) && Rename(JoinPath(aside, *spelled), JoinPath(target, *spelled)) == 0) {
+      out.carried.push_back(*spelled);
+      carried = true;
+      continue;
+    }
+    out.notCarried.push_back(NameAsShown(n));
+  }
+  // A carried file whose move the disk did not confirm is in one of the
+  // two folders, named either way.
+  if (carried) {
+    (void)SyncFolder(target);
+    (void)SyncFolder(aside);
+  }
+  if (out.notCarried.size() == notCarriedBefore) {
+    // Only what is proved: a file put in since stays, and the folder with
+    // it. Hidden files last (a caller's record, such as a backup's, is
+    // what proves the rest after a kill), the folder's own record the very
+    // last.
+    std::stable_sort(proven.begin(), proven.end(),
+                     [](const std::string& a, const std::string& b) { return (a[0] == '.') < (b[0] == '.'); });
+    for (const std::string& n : proven) {
+      if (const int err = UnlinkSystemFile(sysAside + "/" + n)) return ErrorFromErrno(err);
+      if (between) between();
+    }
+    // Each removal on disk before the record that proves what is left
+    // goes; the folder's removal on disk before its owner's record goes.
+    if (!proven.empty())
+      if (const int err = SyncFolder(aside)) return err;
+    const std::optional<FolderRecord> r = ReadRecord(sysAside);
+    std::stable_sort(records.begin(), records.end(), [](const std::string& a, const std::string& b) {
+      return (a == kFolderRecord) < (b == kFolderRecord);
+    });
+    for (const std::string& n : records)
+      if (const int err = UnlinkSystemFile(sysAside + "/" + n)) return ErrorFromErrno(err);
+    ReachKillPoint("stage emptied");
+    if (const int err = RemoveSystemDir(sysAside)) return ErrorFromErrno(err);
+    if (const int err = SyncFolder(ParentDir(aside))) return err;
+    if (r) DropOwner(r->token);
+    return kOk;
+  }
+  const std::string keep = FreeKeptName(target);
+  if (keep.empty()) {
+    out.inTheWay = target + "-previous";
+    return kFileExists;
+  }
+  if (const int err = Rename(aside, keep)) return ErrorFromErrno(err);
+  (void)SyncFolder(ParentDir(keep));
+  (void)DropStageRecord(keep);  // names the folder it no longer is
+  out.kept.push_back(keep);
+  return kOk;
+}
 
 bool IsStageOf(const std::string& entry, const std::string& name) {
   const std::string prefix = "." + name + ".";
@@ -715,7 +859,8 @@ bool IsStageOf(const std::string& entry, const std::string& name) {
   return true;
 }
 
-int PutBackReplaced(const std::string& target, const std::function<void()>& between) {
+int PutBackReplaced(const std::string& target, const std::function<void()>& between, ReplacedOutcome* settled,
+                    const WrittenProof& written) {
   const std::string dst = Resolve(target);
   const std::string aside = ReplacedName(dst);
   const std::string sysAside = SystemPath(aside);
@@ -733,11 +878,13 @@ int PutBackReplaced(const std::string& target, const std::function<void()>& betw
     (void)DropStageRecord(dst);
     return kOk;
   }
-  // Stopped after the new folder was in place: the old one was on its way out.
-  return RemoveOwnFolder(sysAside, between);
+  // Stopped after the new folder was in place: the old one was on its way
+  // out, and goes as far as it is proved the program's.
+  ReplacedOutcome own;
+  return SettleReplaced(aside, dst, written, settled ? *settled : own, between);
 }
 
-int PutBackReplacedIn(const std::string& parent) {
+int PutBackReplacedIn(const std::string& parent, ReplacedOutcome* settled, const WrittenProof& written) {
   const std::string sysParent = SystemPath(Resolve(parent));
   std::vector<std::string> targets;
   const std::string suffix = kReplacedSuffix;
@@ -753,7 +900,7 @@ int PutBackReplacedIn(const std::string& parent) {
   int first = 0;
   for (const std::string& t : targets) {
     if (t == "." || t == ".." || t.find('/') != std::string::npos) continue;
-    const int err = PutBackReplaced(JoinPath(Resolve(parent), t));
+    const int err = PutBackReplaced(JoinPath(Resolve(parent), t), {}, settled, written);
     if (err && !first) first = err;
   }
   return first;
@@ -813,7 +960,8 @@ namespace {
 // was, or, when the old folder could not take its name back, leftAs says
 // where it is.
 int PutInPlace(const std::string& stage, const std::string& dst, const std::string& keepAs, std::string& aside,
-               std::string* leftAs, bool* newInPlace, const std::function<void()>& between) {
+               std::string* leftAs, bool* newInPlace, const std::function<void()>& between,
+               ReplacedOutcome* settled) {
   aside.clear();
   if (leftAs) leftAs->clear();
   if (newInPlace) *newInPlace = false;
@@ -825,16 +973,23 @@ int PutInPlace(const std::string& stage, const std::string& dst, const std::stri
     struct stat kt;
     if (::lstat(SystemPath(setAside).c_str(), &kt) == 0) {
       // A kept copy is never written over: the caller frees its name.
-      if (!keepAs.empty()) return kFileExists;
+      if (!keepAs.empty()) {
+        if (settled) settled->inTheWay = setAside;
+        return kFileExists;
+      }
       if (!S_ISDIR(kt.st_mode)) return kPathFileAccess;
       // The folder an earlier swap had replaced and was removing when it
-      // stopped; one the program cannot prove its own stays, and so does
-      // the swap, unless it is empty (a removal stopped between its record
-      // and the folder itself): an empty folder holds nothing of anyone's.
+      // stopped goes as far as it is proved the program's (what it holds
+      // of anyone else's goes on with the folder in place). One the
+      // program cannot prove its own is kept whole under a free name,
+      // unless it is empty (a removal stopped between its record and the
+      // folder itself): an empty folder holds nothing of anyone's.
+      ReplacedOutcome own;
+      ReplacedOutcome& out = settled ? *settled : own;
       if (RecordNamesIt(SystemPath(setAside))) {
-        if (int err = RemoveOwnFolder(SystemPath(setAside), between)) return err;
+        if (const int err = SettleReplaced(setAside, dst, {}, out, between)) return err;
       } else if (RemoveSystemDir(SystemPath(setAside)) != 0) {
-        return kFileExists;
+        if (const int err = MoveUnprovenAside(setAside, dst, settled)) return err;
       }
     }
     // The record goes in first, on disk, so that the folder set aside is
@@ -887,11 +1042,12 @@ int PutInPlace(const std::string& stage, const std::string& dst, const std::stri
 }  // namespace
 
 int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs,
-                const std::function<void()>& between, std::string* leftAs, bool* newInPlace) {
+                const std::function<void()>& between, std::string* leftAs, bool* newInPlace,
+                ReplacedOutcome* settled, const WrittenProof& written) {
   const std::string dst = Resolve(target);
   std::string aside;
   bool inPlace = false;
-  const int err = PutInPlace(stage, dst, keepAs, aside, leftAs, &inPlace, between);
+  const int err = PutInPlace(stage, dst, keepAs, aside, leftAs, &inPlace, between, settled);
   if (newInPlace) *newInPlace = inPlace;
   if (err) {
     // The stage's record in the new folder left in place names a stage no
@@ -903,14 +1059,17 @@ int SwapInStage(const std::string& stage, const std::string& target, const std::
   // and goes first so that the folder in place holds only its content. The
   // old content stays if it holds anything but plain files.
   (void)DropStageRecord(dst);
-  if (!aside.empty() && keepAs.empty()) (void)RemoveOwnFolder(SystemPath(aside), between);
+  ReplacedOutcome own;
+  // One that cannot go now is proved the program's still, and goes with
+  // the next run's mend (PutBackReplaced).
+  if (!aside.empty() && keepAs.empty()) (void)SettleReplaced(aside, dst, written, settled ? *settled : own, between);
   return kOk;
 }
 
 int SwapInStageKeepingOld(const std::string& stage, const std::string& target, std::string* leftAs,
-                          const std::function<void()>& between, bool* newInPlace) {
+                          const std::function<void()>& between, bool* newInPlace, ReplacedOutcome* settled) {
   std::string aside;
-  return PutInPlace(stage, Resolve(target), "", aside, leftAs, newInPlace, between);
+  return PutInPlace(stage, Resolve(target), "", aside, leftAs, newInPlace, between, settled);
 }
 
 int UndoSwap(const std::string& stage, const std::string& target) {
@@ -927,11 +1086,13 @@ int UndoSwap(const std::string& stage, const std::string& target) {
   return kOk;
 }
 
-int FinishSwap(const std::string& target, const std::function<void()>& between) {
+int FinishSwap(const std::string& target, const std::function<void()>& between, ReplacedOutcome* settled,
+               const WrittenProof& written) {
   const std::string dst = Resolve(target);
   const std::string aside = ReplacedName(dst);
+  ReplacedOutcome own;
   if (RecordNamesIt(SystemPath(aside)))
-    if (const int err = RemoveOwnFolder(SystemPath(aside), between)) return err;
+    if (const int err = SettleReplaced(aside, dst, written, settled ? *settled : own, between)) return err;
   return DropStageRecord(dst);
 }
 

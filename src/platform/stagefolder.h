@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::files {
@@ -41,11 +42,59 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 // it holds, each file by its identity, so that it is removed later only
 // while it holds nothing else. 0 or the first error.
 [[nodiscard]] int FlushFolder(const std::string& folder, const std::function<void()>& between = {});
+// What of a folder being replaced the program proves it wrote, by the
+// folder and a file's name in it: those go with the folder; anything else
+// stays (see SettleReplaced). A file with the very bytes of the same name
+// in the new folder is proved without asking (nothing is lost with it).
+using WrittenProof = std::function<bool(const std::string& folder, const std::string& name)>;
+
+// What became of a folder replaced that held what no proof makes the
+// program's, and of a folder in the way of a swap that no record proves.
+struct ReplacedOutcome {
+  std::vector<std::string> carried;     // moved into the new folder, where their names were free
+  std::vector<std::string> notCarried;  // stayed in kept (names with no spelling here shown by their bytes)
+  std::vector<std::string> kept;        // old folders kept whole beside the new one (none when they went)
+  // Folders in the way under the swap's hidden name that no record proves
+  // the program's: each kept under a free name (from, to).
+  std::vector<std::pair<std::string, std::string>> movedAside;
+  // Where a swap or the keeping of a folder failed with kFileExists: the
+  // name in the way (a kept copy's, or the last free name a folder is
+  // kept under), for the caller's box.
+  std::string inTheWay;
+};
+
+// The first "TARGET-previous" ("-previous-2", ...) that names nothing, in
+// any case; "" when a hundred do.
+std::string FreeKeptName(const std::string& target);
+// Whether name is taken in folder in any case (a FAT drive folds case: a
+// rename there would write over the other file).
+bool NameTaken(const std::string& folder, const std::string& name);
+// A folder entry's name as a box shows it: its cp1252 spelling, or, for a
+// name with none (bytes no path of the program spells), each such byte as
+// "<XX>" in hex.
+std::string NameAsShown(const std::string& systemName);
+
+// The old folder aside, set aside by a swap the program proves (its
+// record), once the new one is in place as target: what in it written
+// does not prove the program's (a clerk's file, a subfolder, a name with
+// no cp1252 spelling, which the program never wrote) is carried into
+// target where its name is free; when nothing is left but what is proved,
+// the old folder goes (its proved files, its record last, then itself);
+// otherwise it is kept whole under FreeKeptName(target), its record
+// dropped, and named in out. 0 or the first error (the folder then stays
+// where it is).
+[[nodiscard]] int SettleReplaced(const std::string& aside, const std::string& target, const WrittenProof& written,
+                                 ReplacedOutcome& out, const std::function<void()>& between = {});
+
 // Puts stage in place of target. An existing target is renamed to keepAs
 // when given (a file or folder already there of that name is never written
-// over: kFileExists), else aside to ".NAME.plotward-replaced" (its record
-// written into it first) and removed once the swap is done, after the
-// folder holding both is flushed. 0 or the error. After a failure target is as it was, except
+// over: kFileExists, its name in settled->inTheWay), else aside to
+// ".NAME.plotward-replaced" (its record written into it first) and settled
+// once the swap is done, after the folder holding both is flushed
+// (SettleReplaced with written: it goes as far as it is proved the
+// program's, the rest carried or kept, said in settled). A folder already
+// under that hidden name that no record proves is moved whole out of the
+// way under a free name first (settled->movedAside). 0 or the error. After a failure target is as it was, except
 // when the old folder, set aside, could not take its name back either: then
 // leftAs (when given) names where it is now ("" otherwise), and target is
 // missing. Once the stage is in place the folder holding it is flushed
@@ -65,7 +114,7 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 // removal here meets the planned failures of files.h.
 [[nodiscard]] int SwapInStage(const std::string& stage, const std::string& target, const std::string& keepAs = "",
                 const std::function<void()>& between = {}, std::string* leftAs = nullptr,
-                bool* newInPlace = nullptr);
+                bool* newInPlace = nullptr, ReplacedOutcome* settled = nullptr, const WrittenProof& written = {});
 // SwapInStage without keepAs in two halves, for a caller that puts a second
 // thing in place with the folder (a file beside it): the old folder stays
 // set aside as ".NAME.plotward-replaced" (ReplacedFolder) until FinishSwap removes
@@ -76,20 +125,25 @@ int RemoveWrittenFolder(const std::string& folder, const std::function<void()>& 
 // keeps its stage record (HoldsOwnStageRecord), so that the caller's mend
 // can still undo the swap.
 [[nodiscard]] int SwapInStageKeepingOld(const std::string& stage, const std::string& target, std::string* leftAs = nullptr,
-                          const std::function<void()>& between = {}, bool* newInPlace = nullptr);
+                          const std::function<void()>& between = {}, bool* newInPlace = nullptr,
+                          ReplacedOutcome* settled = nullptr);
 [[nodiscard]] int UndoSwap(const std::string& stage, const std::string& target);
-[[nodiscard]] int FinishSwap(const std::string& target, const std::function<void()>& between = {});
+[[nodiscard]] int FinishSwap(const std::string& target, const std::function<void()>& between = {},
+                             ReplacedOutcome* settled = nullptr, const WrittenProof& written = {});
 std::string ReplacedFolder(const std::string& target);
 // What a swap without keepAs stopped half-way left for target: the old
 // folder ".NAME.plotward-replaced", when its record proves it the one a
 // swap set aside, takes target's name back where target is missing, and is
-// removed (like a written folder) where target is in place. A folder of
+// settled (SettleReplaced, with written and settled) where target is in
+// place. A folder of
 // that name without the record is left alone. 0 or the error; nothing to
 // do is 0.
-[[nodiscard]] int PutBackReplaced(const std::string& target, const std::function<void()>& between = {});
+[[nodiscard]] int PutBackReplaced(const std::string& target, const std::function<void()>& between = {},
+                                  ReplacedOutcome* settled = nullptr, const WrittenProof& written = {});
 // The same for every ".NAME.plotward-replaced" in parent; 0 or the first error (an
 // unreadable parent included).
-[[nodiscard]] int PutBackReplacedIn(const std::string& parent);
+[[nodiscard]] int PutBackReplacedIn(const std::string& parent, ReplacedOutcome* settled = nullptr,
+                                    const WrittenProof& written = {});
 // The plain files of a folder in ListDir's order, without hidden names and
 // without links, whose number goes to links (a link to anything, or to
 // nothing, is never followed); subfolders are left out. A folder that is

@@ -142,6 +142,18 @@ void PlainPermissions(const std::string& archive) {
   ::chmod(pf::SystemPath(archive).c_str(), 0666 & ~mask);
 }
 
+// A failure's entry: what stands in the way where a name was taken, else
+// the folder.
+std::string InTheWay(int err, const std::string& folder, const pf::ReplacedOutcome& replaced) {
+  return err == pf::kFileExists && !replaced.inTheWay.empty() ? replaced.inTheWay : folder;
+}
+// A failure's reason; a name taken says what to do.
+std::string InTheWayText(int err, const pf::ReplacedOutcome& replaced) {
+  if (err != pf::kFileExists || replaced.inTheWay.empty()) return pf::ErrorText(err);
+  return pf::ErrorText(err) + ": something of this name, and of each name a folder is kept under beside it, stands "
+                              "in the way; move it elsewhere or rename it, then unzip again";
+}
+
 ZipOutcome Fail(ZipOutcome o, const std::string& entry, const std::string& reason) {
   o.status = ZipStatus::Failed;
   o.entry = entry;
@@ -403,14 +415,14 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
   // An unzip stopped between its two renames left the earlier folder set
   // aside: it takes its name back first. Stale stages go only once this
   // unzip is whole in place.
-  int err = pf::PutBackReplaced(folder);
+  int err = pf::PutBackReplaced(folder, {}, &o.replaced, watch.written);
   // The folder set aside holds what the program did not put there: it
   // stays as it is, and is named.
   if (err == pf::kPathFileAccess)
     return Fail(o, pf::ReplacedFolder(folder),
                 "an earlier unzip set this folder aside, and it now holds files this program did not put there; "
                 "it was left as it is: move those files out, then unzip again");
-  if (err) return Fail(o, folder, pf::ErrorText(err));
+  if (err) return Fail(o, InTheWay(err, folder, o.replaced), InTheWayText(err, o.replaced));
   // It holds the archive's entries alone: a file put into it by hand is
   // never taken with it.
   std::vector<std::string> copies;
@@ -435,14 +447,15 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
   }
   o.marker = 3;
   // Every unzipped file on disk before the previous folder goes: the swap
-  // removes it, and after that the archive's copy is the only other one.
+  // removes what of it is proved the program's (carrying or keeping the
+  // rest), and after that the archive's copy is the only other one.
   if ((err = pf::FlushFolder(stage))) {
     (void)pf::RemoveOwnStage(stage);
     return Fail(o, folder, pf::ErrorText(err));
   }
   std::string leftAs;
   bool newInPlace = false;
-  if ((err = pf::SwapInStage(stage, folder, "", {}, &leftAs, &newInPlace))) {
+  if ((err = pf::SwapInStage(stage, folder, "", {}, &leftAs, &newInPlace, &o.replaced, watch.written))) {
     (void)pf::RemoveOwnStage(stage);
     if (newInPlace) {
       // Each folder said with what it holds: the next unzip finds this one
@@ -457,7 +470,7 @@ ZipOutcome Unpack(const std::string& archive, const std::string& target, const Z
       return Fail(o, folder,
                   pf::ErrorText(err) + "; the folder it held could not be put back under its name and is now " +
                       leftAs + " (the next unzip puts it back)");
-    return Fail(o, folder, pf::ErrorText(err));
+    return Fail(o, InTheWay(err, folder, o.replaced), InTheWayText(err, o.replaced));
   }
   // What unzips killed half-way left, once this one is whole in place; one
   // that cannot be looked for now is looked for by the next.

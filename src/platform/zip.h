@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/stagefolder.h"
+
 namespace platform::zip {
 
 // The 22 bytes of an archive without entries.
@@ -26,6 +28,11 @@ struct ZipWatch {
   std::function<void(double fraction)> progress;
   // True stops the work; what was written is given up.
   std::function<bool()> cancelled;
+  // "UNZIP": what in the folder replaced the caller proves the program
+  // wrote (a backup's record), which goes with it; a file whose bytes the
+  // unzipped file of its name has is proved without it. Anything else
+  // stays (see ZipOutcome::replaced).
+  platform::files::WrittenProof written;
 };
 
 enum class ZipStatus { Done, Failed, Cancelled, Nothing };
@@ -41,6 +48,10 @@ struct ZipOutcome {
   std::int32_t leftovers = 0; // what runs killed half-way had left beside the archive or folder, removed
   std::vector<std::string> kept; // stages of the program's that hold what it did not put there: left as they are
   bool unzippedInPlace = false; // "UNZIP" failed after its files took the folder's name, where they stay
+  // "UNZIP": what the folder replaced held that nothing proves the
+  // program's (carried into the unzipped folder, or kept with the old
+  // folder beside it), and folders in the way no record proves, moved.
+  platform::files::ReplacedOutcome replaced;
   bool ok() const { return status == ZipStatus::Done; }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/zip.h"
 #include "settings/backup_yield.h"
 #include "settings/logic/backup.h"
+#include "settings/logic/backup_record.h"
 #include "settings/logic/backup_state.h"
 #include "windowkit/notices.h"
 
@@ -131,11 +132,14 @@ void frmRestore::Unzip(const settings::RestorePlan& plan) {
     yield();
   };
   SetBusy(true);
+  // A backup folder unzipped over takes with it what its record proves a
+  // backup wrote; the clerk's files in it stay, and are named.
+  watch.written = settings::BackupRecordProof([&yield] { yield(); });
   const platform::zip::ZipOutcome o = platform::zip::ZipUnzip("UNZIP", archive, folder, watch);
   SetBusy(false);
   // A failure has said so, and the folder is as it was.
   if (o.ok())
-    platform::MsgBox(settings::UnzipCompleteText(o.entries, o.jpgs) +
+    platform::MsgBox(settings::UnzipCompleteText(o.entries, o.jpgs, o.replaced) +
                      (o.leftovers > 0 ? "\r\n\r\n" + settings::UnfinishedLine("unzip into this folder") : "") +
                      settings::KeptFoldersText(o.kept));
   settings::BackupHandOver().RestoreName.clear();  // nothing to load

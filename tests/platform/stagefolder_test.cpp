@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -43,6 +44,10 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
   }
   return m;
 }
+
+// A caller whose own record proves every file of the folder it replaces
+// its own (a backup's record does so for what that backup wrote).
+const pf::WrittenProof kAllOurs = [](const std::string&, const std::string&) { return true; };
 
 class StageFolder : public ::testing::Test {
  protected:
@@ -122,7 +127,7 @@ TEST_F(StageFolder, ASwapKeepingTheOldFolderIsFinishedOrUndone) {
   EXPECT_FALSE(pf::DirExists(pf::ReplacedFolder(target)));
 
   ASSERT_EQ(pf::SwapInStageKeepingOld(stage, target), 0);
-  ASSERT_EQ(pf::FinishSwap(target), 0);
+  ASSERT_EQ(pf::FinishSwap(target, {}, nullptr, kAllOurs), 0);
   EXPECT_EQ(Contents(dir), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}}));
   EXPECT_EQ(Read(target + "/a.jpg"), "new");
 
@@ -266,7 +271,8 @@ TEST_F(StageFolder, OwnStagesAndAsidesAreKnownByTheirRecordNeverByTheirName) {
   EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::RemoveDir));
 
   // A user's folder named like the one a swap sets aside is neither put in
-  // place of a missing folder nor removed beside one, nor written over.
+  // place of a missing folder nor removed beside one, nor written over: a
+  // swap moves it whole out of its way, under a free name, and says so.
   folder(".hill-bkup.plotward-replaced", "");
   EXPECT_EQ(pf::PutBackReplaced(target), 0);
   EXPECT_FALSE(pf::DirExists(target));
@@ -277,9 +283,13 @@ TEST_F(StageFolder, OwnStagesAndAsidesAreKnownByTheirRecordNeverByTheirName) {
   EXPECT_EQ(pf::PutBackReplaced(target), 0);
   const std::string stage = pf::MakeOwnStage(dir, "hill-bkup", err);
   Put(stage + "/a.jpg", "new");
-  EXPECT_EQ(pf::SwapInStage(stage, target), pf::kFileExists);
-  EXPECT_EQ(Read(target + "/a.jpg"), "old");
-  EXPECT_EQ(Read(dir + "/.hill-bkup.plotward-replaced/a.jpg"), "a picture of .hill-bkup.plotward-replaced");
+  pf::ReplacedOutcome settled;
+  EXPECT_EQ(pf::SwapInStage(stage, target, "", {}, nullptr, nullptr, &settled, kAllOurs), 0);
+  EXPECT_EQ(Read(target + "/a.jpg"), "new");
+  EXPECT_EQ(Read(target + "-previous/a.jpg"), "a picture of .hill-bkup.plotward-replaced");
+  EXPECT_EQ(settled.movedAside, (std::vector<std::pair<std::string, std::string>>{
+                                    {dir + "/.hill-bkup.plotward-replaced", target + "-previous"}}));
+  EXPECT_FALSE(pf::DirExists(dir + "/.hill-bkup.plotward-replaced"));
 }
 
 // Makes a folder at path that the file system gives the inode number of
@@ -406,11 +416,12 @@ TEST_F(StageFolder, ACopiedRecordOrAFolderHoldingTheClerksFilesIsNeverRemoved) {
   const std::string next = stage(dir);
   ASSERT_EQ(pf::SwapInStageKeepingOld(next, target), 0);
   Put(pf::ReplacedFolder(target) + "/mine.jpg", "the clerk's");
-  EXPECT_EQ(pf::FinishSwap(target), pf::kPathFileAccess);
-  EXPECT_EQ(Read(pf::ReplacedFolder(target) + "/mine.jpg"), "the clerk's");
-  EXPECT_EQ(Read(pf::ReplacedFolder(target) + "/a.jpg"), "old");
-  EXPECT_EQ(pf::PutBackReplaced(target), pf::kPathFileAccess);
-  EXPECT_EQ(Read(pf::ReplacedFolder(target) + "/mine.jpg"), "the clerk's");
+  pf::ReplacedOutcome settled;
+  const pf::WrittenProof aJpg = [](const std::string&, const std::string& name) { return name == "a.jpg"; };
+  EXPECT_EQ(pf::FinishSwap(target, {}, &settled, aJpg), 0);
+  EXPECT_EQ(Read(target + "/mine.jpg"), "the clerk's");
+  EXPECT_EQ(settled.carried, std::vector<std::string>{"mine.jpg"});
+  EXPECT_FALSE(pf::DirExists(pf::ReplacedFolder(target)));
   pf::SetPrivateFolder("");
 }
 
@@ -608,9 +619,98 @@ TEST_F(StageFolder, ASwapWhoseNameFlushFailsKeepsTheOldFolder) {
   EXPECT_EQ(leftAs, "");
   EXPECT_EQ(Contents(target), (std::map<std::string, std::string>{{"a.jpg", "old"}}));
   EXPECT_EQ(Read(stage + "/a.jpg"), "new");
-  ASSERT_EQ(pf::SwapInStage(stage, target), 0);
+  ASSERT_EQ(pf::SwapInStage(stage, target, "", {}, nullptr, nullptr, nullptr, kAllOurs), 0);
   EXPECT_EQ(Contents(target), (std::map<std::string, std::string>{{"a.jpg", "new"}}));
   EXPECT_EQ(Contents(dir), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}}));
+}
+
+// Whatever a folder replaced holds that nothing proves the program's
+// stays, through each way an old folder goes (the swap, its second half,
+// the mend of a swap stopped with the new folder in place): a clerk's
+// file or folder is carried into the new folder where its name is free;
+// a file whose name the new folder takes, and a name with no cp1252
+// spelling (bytes the program never writes, though they equal the
+// spelling of a file it did write), stay with the old folder, kept whole
+// under a free name; each is named. A file with the new folder's bytes,
+// and what the caller's proof names, go with it.
+TEST_F(StageFolder, WhatNothingProvesOursStaysThroughEveryWayAnOldFolderGoes) {
+  const pf::WrittenProof proof = [](const std::string&, const std::string& name) { return name == "a.jpg"; };
+  using Put2 = std::function<int(const std::string& stage, pf::ReplacedOutcome& out)>;
+  const std::vector<std::pair<const char*, Put2>> roads = {
+      {"swap",
+       [&](const std::string& stage, pf::ReplacedOutcome& out) {
+         return pf::SwapInStage(stage, target, "", {}, nullptr, nullptr, &out, proof);
+       }},
+      {"swap in two halves",
+       [&](const std::string& stage, pf::ReplacedOutcome& out) {
+         if (const int err = pf::SwapInStageKeepingOld(stage, target, nullptr, {}, nullptr, &out)) return err;
+         return pf::FinishSwap(target, {}, &out, proof);
+       }},
+      {"mend after a kill",
+       [&](const std::string& stage, pf::ReplacedOutcome& out) {
+         EXPECT_TRUE(test_support::KilledAtPoint("stage in place", [&] { (void)pf::SwapInStage(stage, target); }));
+         return pf::PutBackReplaced(target, {}, &out, proof);
+       }},
+  };
+  const std::string eAcute = "\xC3\xA9.jpg";  // the program's "\xE9.jpg" on disk
+  const std::string rawE9 = "\xE9.jpg";        // the single byte e9: no spelling
+  struct Situation {
+    const char* what;
+    std::function<void()> plant;
+    std::vector<std::string> carried, notCarried;
+  };
+  const std::vector<Situation> situations = {
+      {"a clerk's file", [&] { Put(target + "/my-list.txt", "the clerk's list"); }, {"my-list.txt"}, {}},
+      {"a clerk's folder",
+       [&] {
+         ASSERT_EQ(pf::MakeDir(target + "/letters"), 0);
+         Put(target + "/letters/one.txt", "a letter");
+       },
+       {"letters"},
+       {}},
+      {"a file the new folder's name takes", [&] { Put(target + "/b.jpg", "the clerk's b"); }, {}, {"b.jpg"}},
+      {"a name with no spelling",
+       [&] {
+         std::filesystem::copy_file(target + "/" + eAcute, target + "/" + rawE9);
+         Put(target + "/c.jpg", "the clerk's c");
+       },
+       {"c.jpg"},
+       {"<E9>.jpg"}},
+  };
+  for (const auto& [road, put] : roads)
+    for (const Situation& c : situations) {
+      const std::string what = std::string(road) + ", " + c.what;
+      ASSERT_EQ(pf::MakeDir(target), 0);
+      Put(target + "/a.jpg", "old");
+      Put(pf::FromSystemPath(target + "/" + eAcute).value(), "same");
+      c.plant();
+      const auto before = Contents(target);
+      int err = 0;
+      const std::string stage = pf::MakeOwnStage(dir, "hill-bkup", err);
+      ASSERT_FALSE(stage.empty()) << what;
+      Put(stage + "/a.jpg", "new");
+      Put(stage + "/b.jpg", "B");
+      Put(pf::FromSystemPath(stage + "/" + eAcute).value(), "same");
+      ASSERT_EQ(pf::FlushFolder(stage), 0) << what;
+      pf::ReplacedOutcome out;
+      EXPECT_EQ(put(stage, out), 0) << what;
+      EXPECT_EQ(out.carried, c.carried) << what;
+      EXPECT_EQ(out.notCarried, c.notCarried) << what;
+      EXPECT_EQ(Read(target + "/a.jpg"), "new") << what;
+      // Every file of the clerk's is where it was or carried, with its bytes.
+      const std::string kept = target + "-previous";
+      EXPECT_EQ(out.kept, c.notCarried.empty() ? std::vector<std::string>{} : std::vector<std::string>{kept}) << what;
+      for (const auto& [name, bytes] : before) {
+        if (name == "a.jpg" || name == eAcute) continue;
+        const std::string at =
+            std::find(c.carried.begin(), c.carried.end(), name) != c.carried.end() ? target : kept;
+        EXPECT_EQ(Contents(at)[name], bytes) << what << ": " << name;
+      }
+      EXPECT_FALSE(pf::DirExists(pf::ReplacedFolder(target))) << what;
+      EXPECT_FALSE(std::filesystem::exists(kept + "/" + pf::kFolderRecord)) << what;
+      test_support::RemoveFolder(target);
+      test_support::RemoveFolder(kept);
+    }
 }
 
 }  // namespace

@@ -245,16 +245,20 @@ TEST_F(Zip, TheFolderAKillSetAsideIsPutBackBeforeTheNextUnzip) {
   EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
   EXPECT_FALSE(pf::DirExists(aside));
 
+  // The folder's old.jpg, which nothing proves the program wrote, is
+  // carried into the unzipped folder, and named.
   Put(archive, whole);
-  ASSERT_TRUE(pz::ZipUnzip("UNZIP", from, into, {}, true).ok());
-  EXPECT_EQ(Read(source + "/a.jpg"), "first");
-  EXPECT_FALSE(pf::Exists(source + "/old.jpg"));
+  const pz::ZipOutcome done = pz::ZipUnzip("UNZIP", from, into, {}, true);
+  ASSERT_TRUE(done.ok());
+  EXPECT_EQ(done.replaced.carried, std::vector<std::string>{"old.jpg"});
   EXPECT_EQ(Contents(dir).size(), 2u);  // the folder and the archive: nothing set aside, no stage
-  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "first"}, {"notes.txt", text}}));
+  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{
+                                  {"a.jpg", "first"}, {"notes.txt", text}, {"old.jpg", "old"}}));
 
   // Killed once its files took the folder's name, the folder it held set
   // aside; the clerk then puts a picture into that one. The next unzip
-  // leaves it as it is and names it.
+  // removes none of it: the clerk's picture is carried on, and each
+  // folder holding a picture the new one's name takes is kept beside it.
   const std::string next = pf::MakeOwnStage(dir, "hill-bkup", err);
   ASSERT_FALSE(next.empty()) << err;
   Put(next + "/a.jpg", "second");
@@ -265,12 +269,16 @@ TEST_F(Zip, TheFolderAKillSetAsideIsPutBackBeforeTheNextUnzip) {
   from = archive;
   into = source;
   const pz::ZipOutcome o = pz::ZipUnzip("UNZIP", from, into, {}, true);
-  EXPECT_EQ(o.status, pz::ZipStatus::Failed);
-  EXPECT_EQ(o.entry, aside);
-  EXPECT_NE(o.reason.find("holds files this program did not put there"), std::string::npos) << o.reason;
-  EXPECT_EQ(Read(aside + "/mine.jpg"), "the clerk's");
-  EXPECT_EQ(Read(aside + "/a.jpg"), "first");
-  EXPECT_EQ(Read(source + "/a.jpg"), "second");
+  ASSERT_TRUE(o.ok()) << o.reason;
+  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{
+                                  {"a.jpg", "first"}, {"notes.txt", text}, {"old.jpg", "old"},
+                                  {"mine.jpg", "the clerk's"}}));
+  EXPECT_EQ(o.replaced.kept, (std::vector<std::string>{source + "-previous", source + "-previous-2"}));
+  EXPECT_EQ(Contents(source + "-previous"), (std::map<std::string, std::string>{{"a.jpg", "first"}}));
+  // Kept whole: what of it is proved goes only with a folder that goes.
+  EXPECT_EQ(Contents(source + "-previous-2"),
+            (std::map<std::string, std::string>{{"a.jpg", "second"}, {"notes.txt", text}}));
+  EXPECT_FALSE(pf::DirExists(aside));
 }
 
 // An unzip is complete only once every file it wrote and the folder's new
@@ -298,7 +306,7 @@ TEST_F(Zip, AnUnzipWhoseFlushFailsKeepsThePreviousFolder) {
   }
   std::string archive = from, into = source;
   ASSERT_TRUE(pz::ZipUnzip("UNZIP", archive, into, {}, true).ok());
-  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.txt", "B"}}));
+  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"b.txt", "B"}, {"old.jpg", "old"}}));
 }
 
 // An unzip whose folder flush fails once its files took the folder's name,
@@ -325,12 +333,13 @@ TEST_F(Zip, AnUnzipLeftInPlaceByAFailedWayBackSaysWhatEachFolderHolds) {
   EXPECT_EQ(o.reason.find("puts it back"), std::string::npos) << o.reason;
   EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
   EXPECT_EQ(Read(aside + "/old.jpg"), "old");
-  // As said: the next unzip finds its files in place and removes the rest.
+  // As said: the next unzip finds its files in place and lets the old
+  // folder go, its old.jpg (nothing proves it the program's) carried on.
   archive = from;
   into = source;
   ASSERT_TRUE(pz::ZipUnzip("UNZIP", archive, into, {}, true).ok());
   EXPECT_FALSE(pf::DirExists(aside));
-  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "A"}}));
+  EXPECT_EQ(Contents(source), (std::map<std::string, std::string>{{"a.jpg", "A"}, {"old.jpg", "old"}}));
   EXPECT_EQ(Contents(dir).size(), 2u);  // the folder and the archive
 }
 
@@ -671,8 +680,11 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
   // Killed inside the swap: the folder it held set aside with nothing
   // under its name yet, then the unzipped files in place beside it. The
   // folder that was there is whole somewhere at each; the next unzip puts
-  // it back or removes it, and ends with the archive's files alone.
+  // it back or lets it go, and ends with the archive's files and the
+  // clerk's old.jpg (carried on by every unzip since it was put there).
   const auto previous = Contents(into);
+  auto unzipped = previous;
+  unzipped.erase("old.jpg");
   for (const char* point : {"folder set aside", "stage in place"}) {
     Put(into + "/old.jpg", "old");
     const auto held = Contents(into);
@@ -687,7 +699,7 @@ TEST_F(Zip, AStoppedZipOrUnzipLeavesTheOldOneAndTheNextRunRemovesWhatItLeft) {
       // The unzipped files in place, still with their stage's record.
       auto placed = Contents(into);
       placed.erase(pf::kFolderRecord);
-      EXPECT_TRUE(placed == previous) << point;
+      EXPECT_TRUE(placed == unzipped) << point;
     } else {
       EXPECT_FALSE(pf::Exists(into)) << point;
     }
@@ -769,8 +781,10 @@ TEST_F(Zip, AZipOrAnUnzipCutByAPowerCutAtEachFlushLeavesOneWholeResult) {
     std::string from = archive, target = into;
     return pz::ZipUnzip("UNZIP", from, target, {}, true);
   };
-  const std::map<std::string, std::string> oldFiles = {{"a.jpg", "A, before"}, {"notes.txt", "before"}};
-  const std::map<std::string, std::string> newFiles = {{"a.jpg", "A, after"}, {"notes.txt", "after"}, {"c.jpg", "C"}};
+  // The new archive holds the old one's files as they were and one more:
+  // an unzip over the folder the old one made takes nothing of anyone's.
+  const std::map<std::string, std::string> oldFiles = {{"a.jpg", "A"}, {"notes.txt", "notes"}};
+  const std::map<std::string, std::string> newFiles = {{"a.jpg", "A"}, {"notes.txt", "notes"}, {"c.jpg", "C"}};
   auto source_ = [&](const std::map<std::string, std::string>& files) {
     std::filesystem::remove_all(source);
     ASSERT_EQ(pf::MakeDir(source), 0);

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/recordfile.h"
 #include "platform/stagefolder.h"
+#include "platform/zip.h"
 #include "settings/logic/backup_record.h"
 #include "settings/logic/restore.h"
 #include "support/kill_points.h"
@@ -250,27 +253,27 @@ TEST_F(Backup, FoldersAnEarlierBackupLeftThatHoldTheClerksFilesAreNamed) {
       ASSERT_EQ(pf::DeleteFile(c.pictures + "/mine.jpg"), 0);
       continue;
     }
+    // Nothing proves what in it a backup wrote: the backup completes past
+    // it all the same, the clerk's picture carried on into the new
+    // folder, the rest kept whole beside it under a free name, named.
     ASSERT_EQ(pf::DeleteFile(c.aside + "/" + settings::kBackupRecord), 0);
-    // Nothing changes but the previous database copy (old style), which
-    // went once this one was in beside the pictures.
-    auto before = Tree(Drive());
-    before.erase("PLOTWARDPICS/hill/.plotward-previous");
+    Write(c.aside + "/a.jpg", "retouched by the clerk");
+    const std::string kept = c.pictures + "-previous";
+    Picture("a.jpg", "A, taken after");
     const settings::BackupResult r = Run(c.style);
-    ASSERT_FALSE(r.complete) << what;
-    EXPECT_EQ(r.file, c.aside) << what;
-    const std::string text = settings::BackupNotCompleteText(r);
-    for (const std::string& line : std::vector<std::string>
-         {c.pictures + c.holds, c.aside + " holds the", "set aside by a backup that did not finish.",
-          "It was left as it is: it holds files this program did not put there."})
-      EXPECT_NE(text.find(line), std::string::npos) << what << ": " << line << "\n" << text;
-    EXPECT_EQ(text.find("kept as it was"), std::string::npos) << what << "\n" << text;
-    EXPECT_EQ(text.find("no previous backup"), std::string::npos) << what << "\n" << text;
-    EXPECT_EQ(Tree(Drive()), before) << what;
-    EXPECT_EQ(Read(c.pictures + "/a.jpg"), "A, " + what) << what;
-    // Once the clerk has moved the picture out, the next backup gets through.
-    ASSERT_EQ(pf::DeleteFile(c.aside + "/mine.jpg"), 0);
-    ASSERT_TRUE(Run(c.style).complete) << what;
+    ASSERT_TRUE(r.complete) << what << ": " << r.reason;
     EXPECT_FALSE(pf::DirExists(c.aside)) << what;
+    EXPECT_EQ(Read(c.pictures + "/mine.jpg"), "the clerk's") << what;
+    EXPECT_EQ(Read(c.pictures + "/a.jpg"), "A, taken after") << what;
+    EXPECT_EQ(Read(kept + "/a.jpg"), "retouched by the clerk") << what;
+    EXPECT_EQ(r.keptPrevious, kept) << what;
+    const std::string text = settings::BackupCompleteText(r, c.style);
+    for (const std::string& line : {std::string("moved into the new one: mine.jpg"),
+                                    std::string("could not be moved into the new one: a.jpg"),
+                                    "It was kept as it is, as " + kept + "."})
+      EXPECT_NE(text.find(line), std::string::npos) << what << ": " << line << "\n" << text;
+    std::filesystem::remove_all(pf::SystemPath(kept));
+    ASSERT_EQ(pf::DeleteFile(c.pictures + "/mine.jpg"), 0);
   }
 
   // Killed with the previous backup set aside and nothing in its place,
@@ -286,7 +289,7 @@ TEST_F(Backup, FoldersAnEarlierBackupLeftThatHoldTheClerksFilesAreNamed) {
                       folder + " is missing."),
             std::string::npos)
       << text;
-  EXPECT_EQ(Read(aside + "/a.jpg"), "A, new style, no backup record");
+  EXPECT_EQ(Read(aside + "/a.jpg"), "A, taken after");
 }
 
 // A first backup that fails does not claim an earlier one.
@@ -1156,8 +1159,8 @@ TEST_F(Backup, AUsersFoldersAndFilesNamedLikeABackupsLeftoversStay) {
 // turn, the work folder emptied at the restart: the drive holds one whole
 // backup, the previous one or this one (the old style's as its restore
 // list leaves it), the clerk's files stay where they were, and the next
-// backup completes and names nothing of the program's as unproved. The
-// same on a file system that keeps no birth time and whole-second times.
+// backup completes and names what stays; after a backup that finished it
+// names nothing of the program's as unproved. The same on a file system that keeps no birth time and whole-second times.
 TEST_F(Backup, ABackupCutByAPowerCutAtEachFlushLeavesOneWholeBackup) {
   ASSERT_EQ(pf::SetRecordFolder(root + "/data/.plotward-records"), 0);
   struct NoRecordFolderAfter {
@@ -1176,6 +1179,7 @@ TEST_F(Backup, ABackupCutByAPowerCutAtEachFlushLeavesOneWholeBackup) {
     const std::string copyPath = style == BackupStyle::New ? "hill-bkup/hill.cbu" : "hill.cbu";
     const std::string pictures = style == BackupStyle::New ? "hill-bkup/" : "PLOTWARDPICS/hill/";
     std::string previousCopy, newCopy;
+    std::map<int, bool> unprovenAfter;  // by the flush cut at
     auto start = [&] {
       std::filesystem::remove_all(Drive());
       ASSERT_EQ(pf::MakeDir(Drive()), 0);
@@ -1205,7 +1209,7 @@ TEST_F(Backup, ABackupCutByAPowerCutAtEachFlushLeavesOneWholeBackup) {
       const settings::BackupResult r = Run(style);
       ASSERT_TRUE(r.complete) << at << ": " << r.reason;
       const std::string text = settings::BackupCompleteText(r, style);
-      EXPECT_TRUE(r.unproven.empty()) << at << "\n" << text;
+      unprovenAfter[n] = !r.unproven.empty();
       t = Tree(Drive());
       EXPECT_EQ(t[copyPath], newCopy) << at;
       EXPECT_EQ(t[pictures + "a.jpg"], "A, after") << at;
@@ -1224,8 +1228,175 @@ TEST_F(Backup, ABackupCutByAPowerCutAtEachFlushLeavesOneWholeBackup) {
       }
     });
     EXPECT_GE(cuts, 3) << what;
+    // A backup cut once it had finished left nothing the next one cannot
+    // prove; one cut half-way may have kept a folder, which is named.
+    EXPECT_FALSE(unprovenAfter[cuts + 1]) << what;
   }
   pf::FakeNoBirthTimes(false);
+}
+
+// Every backup, either style, leaves in the record folder no owner's
+// record of a folder that is gone: each stands for a folder on the drive,
+// and is read at every start.
+TEST_F(Backup, NoOwnersRecordOutlivesItsFolder) {
+  StartWithWorkFolder();
+  const std::string owners = Work() + "/.plotward-folders";
+  for (const BackupStyle style : {BackupStyle::New, BackupStyle::Old})
+    for (int round = 0; round < 3; ++round) {
+      Picture("a.jpg", "A, round " + std::to_string(round));
+      const settings::BackupResult r = Run(style);
+      ASSERT_TRUE(r.complete) << r.reason;
+      std::vector<std::string> left;
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(owners, ec)) left.push_back(e.path().string());
+      EXPECT_TRUE(left.empty()) << (style == BackupStyle::New ? "new" : "old") << " style, round " << round << ": "
+                                << left.size() << " owners' records left, " << (left.empty() ? "" : left[0]);
+    }
+  pf::SetPrivateFolder("");
+}
+
+// Where every name a folder could be kept under is taken, a backup and
+// an unzip stop before anything changes, and the box names what stands
+// in the way and what to do.
+TEST_F(Backup, EveryNameTakenIsNamedWithWhatToDo) {
+  Picture("a.jpg", "A");
+  ASSERT_TRUE(Run(BackupStyle::New).complete);
+  const std::string folder = Drive() + "/hill-bkup";
+  std::string archive = Drive() + "/hill-bkup.zip", from = folder;
+  ASSERT_TRUE(platform::zip::ZipUnzip("ZIPFOLDER", from, archive, {}, true).ok());
+  Write(folder + "/my-list.txt", "the clerk's list");
+  for (int i = 1; i <= 100; ++i)
+    ASSERT_EQ(pf::MakeDir(folder + "-previous" + (i == 1 ? std::string() : "-" + std::to_string(i))), 0);
+  const auto before = Tree(Drive());
+
+  const settings::BackupResult r = Run(BackupStyle::New);
+  ASSERT_FALSE(r.complete);
+  EXPECT_EQ(r.error, pf::kFileExists);
+  const std::string text = settings::BackupNotCompleteText(r);
+  EXPECT_NE(text.find("Something already stands at " + folder + "-previous"), std::string::npos) << text;
+  EXPECT_NE(text.find("move it elsewhere or rename it, then back up again."), std::string::npos) << text;
+  EXPECT_EQ(Tree(Drive()), before);
+
+  // The unzip, a folder of the clerk's under the swap's set-aside name.
+  const std::string aside = pf::ReplacedFolder(folder);
+  ASSERT_EQ(pf::MakeDir(aside), 0);
+  Write(aside + "/mine.jpg", "the clerk's");
+  const auto withAside = Tree(Drive());
+  std::string zip = archive, into = folder;
+  const platform::zip::ZipOutcome o = platform::zip::ZipUnzip("UNZIP", zip, into, {}, true);
+  EXPECT_EQ(o.status, platform::zip::ZipStatus::Failed);
+  EXPECT_EQ(o.entry, aside);
+  EXPECT_NE(o.reason.find("move it elsewhere or rename it, then unzip again"), std::string::npos) << o.reason;
+  EXPECT_EQ(Tree(Drive()), withAside);
+}
+
+// Where a clerk's file or folder ends up: each folder (by its system
+// path) holding a file of that exact name (its bytes on disk) and bytes.
+std::vector<std::string> FoldersHolding(const std::string& root, const std::string& leaf, const std::string& bytes) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(pf::SystemPath(root)))
+    if (e.is_regular_file() && e.path().filename().string() == leaf) {
+      // Read by the bytes of its name: one with no cp1252 spelling has no
+      // path of the program's.
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (held == bytes) found.push_back(e.path().parent_path().string());
+    }
+  return found;
+}
+
+// Every road that puts a folder in place over another keeps what the
+// clerk put there, of any kind: a file, a folder, a file whose name has no
+// cp1252 spelling (the single byte e9, beside the backup's "\xE9.jpg"), a
+// folder under the name a swap sets the old folder aside as that no record
+// proves. Each ends whole in the new folder or in a folder kept beside it,
+// and the road's box names it there.
+TEST_F(Backup, TheClerksFilesStayThroughEveryRoadAndTheBoxNamesThem) {
+  Picture("a.jpg", "A");
+  Picture("\xE9.jpg", "E");  // on disk as the two bytes of UTF-8
+  const std::string newFolder = Drive() + "/hill-bkup", oldFolder = Drive() + "/PLOTWARDPICS/hill";
+  struct Road {
+    const char* what;
+    std::string folder;
+    std::function<void()> before;  // the earlier run the clerk then adds to
+    std::function<std::string()> run;  // the box's text once it completed
+  };
+  std::string archive = Drive() + "/hill-bkup.zip";
+  const std::vector<Road> roads = {
+      {"new style backup", newFolder, [&] { ASSERT_TRUE(Run(BackupStyle::New).complete); },
+       [&] {
+         const settings::BackupResult r = Run(BackupStyle::New);
+         EXPECT_TRUE(r.complete) << r.reason;
+         return settings::BackupCompleteText(r, BackupStyle::New);
+       }},
+      {"old style backup", oldFolder, [&] { ASSERT_TRUE(Run(BackupStyle::Old).complete); },
+       [&] {
+         const settings::BackupResult r = Run(BackupStyle::Old);
+         EXPECT_TRUE(r.complete) << r.reason;
+         return settings::BackupCompleteText(r, BackupStyle::Old);
+       }},
+      {"unzip",
+       newFolder,
+       [&] {
+         ASSERT_TRUE(Run(BackupStyle::New).complete);
+         std::string from = newFolder, to = archive;
+         ASSERT_TRUE(platform::zip::ZipUnzip("ZIPFOLDER", from, to, {}, true).ok());
+       },
+       [&] {
+         platform::zip::ZipWatch watch;
+         watch.written = settings::BackupRecordProof();
+         std::string from = archive, to = newFolder;
+         const platform::zip::ZipOutcome o = platform::zip::ZipUnzip("UNZIP", from, to, watch, true);
+         EXPECT_TRUE(o.ok()) << o.reason;
+         return settings::UnzipCompleteText(o.entries, o.jpgs, o.replaced);
+       }},
+  };
+  struct Planted {
+    std::string rel;  // under the folder it is put in, as bytes on disk
+    std::string bytes;
+  };
+  struct Situation {
+    const char* what;
+    bool inAside;  // put into the swap's set-aside name beside the folder, no record
+    std::vector<Planted> files;
+  };
+  const std::vector<Situation> situations = {
+      {"a clerk's file", false, {{"my-list.txt", "the clerk's list"}}},
+      {"a clerk's folder", false, {{"letters/one.txt", "a letter"}}},
+      {"a name with no spelling", false, {{"\xE9.jpg", "E"}}},
+      {"an unproven set-aside folder", true, {{"mine.jpg", "the clerk's"}}},
+  };
+  for (const Road& road : roads)
+    for (const Situation& c : situations) {
+      const std::string what = std::string(road.what) + ", " + c.what;
+      std::filesystem::remove_all(pf::SystemPath(Drive()));
+      ASSERT_EQ(pf::MakeDir(Drive()), 0);
+      road.before();
+      const std::string into = c.inAside ? pf::ReplacedFolder(road.folder) : road.folder;
+      for (const Planted& p : c.files) {
+        const std::filesystem::path at = std::filesystem::path(pf::SystemPath(into)) / p.rel;
+        std::filesystem::create_directories(at.parent_path());
+        std::ofstream(at, std::ios::binary) << p.bytes;
+      }
+      const std::string text = road.run();
+      for (const Planted& p : c.files) {
+        const std::string leaf = std::filesystem::path(p.rel).filename().string();
+        const std::vector<std::string> held = FoldersHolding(Drive(), leaf, p.bytes);
+        ASSERT_EQ(held.size(), 1u) << what << ": " << p.rel << "\n" << text;
+        // The folder beside the backup it lies in, and what the box says.
+        std::filesystem::path top(held[0]);
+        while (top.parent_path() != pf::SystemPath(Drive()) &&
+               top.parent_path() != pf::SystemPath(Drive() + "/PLOTWARDPICS"))
+          top = top.parent_path();
+        const std::string topPath = *pf::FromSystemPath(top.string());
+        if (topPath == road.folder)
+          EXPECT_NE(text.find(p.rel.substr(0, p.rel.find('/'))), std::string::npos) << what << "\n" << text;
+        else
+          EXPECT_NE(text.find(topPath), std::string::npos) << what << ": " << topPath << " unnamed\n" << text;
+      }
+      // The backup's own "\xE9.jpg" is in place as the run wrote it.
+      EXPECT_EQ(Read(road.folder + "/\xE9.jpg"), "E") << what;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -132,6 +133,12 @@ TEST_F(Restore, TheBackupOfADatabaseNamedWithALeadingDotIsListed) {
   const settings::BackupListing files = settings::ListBackups(RestoreMode::Old, Drive(), ".hill");
   EXPECT_EQ(files.entries, std::vector<std::string>{".hill.cbu"});
   EXPECT_TRUE(files.unfinished.empty());
+  // Its zip too, for the unzip; a hidden file of another ending is not.
+  Write(Drive() + "/.hill-bkup.zip", "the zip of .hill-bkup");
+  Write(Drive() + "/.hill-bkup.zip.tmpAb12Cd", "not a zip of a backup");
+  const settings::BackupListing zips = settings::ListBackups(RestoreMode::Unzip, Drive(), ".hill");
+  EXPECT_EQ(zips.entries, std::vector<std::string>{".hill-bkup.zip"});
+  EXPECT_EQ(zips.selected, 0);
 
   settings::RestoreResult r = Run(RestoreMode::New, ".hill-bkup");
   ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
@@ -560,6 +567,88 @@ TEST_F(Restore, AKillAnywhereLeavesBothOldOrBothRestoredAfterTheNextStart) {
   // the disk's speed, so only a few of each are counted on.
   EXPECT_GE(undone, 3);
   EXPECT_GE(finished, 1);
+}
+
+// A restore stopped while it filled its stage, the clerk's picture put
+// into the stage since: the next open takes only the backup's pictures
+// (the stage's record names them), leaves the clerk's with the stage, and
+// says so, naming both; once the clerk has moved it out, the next open
+// finishes the mend.
+TEST_F(Restore, AStageStoppedWhileFilledKeepsTheClerksPictureAndNamesIt) {
+  NewStyleBackup({{"a.jpg", "A"}, {"b.jpg", "B"}}, "rows of the backup\r\n");
+  const std::string before = Read(database);
+  Write(picDir + "/old.jpg", "old");
+  StartWithWorkFolder();
+  ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+    settings::RestoreJob job;
+    job.plan = settings::PlanRestore(RestoreMode::New, Drive(), "hill-bkup");
+    job.databaseFolder = root + "/db";
+    job.picsRoot = Pics();
+    (void)settings::RunRestore(job, [&](std::int32_t i, std::int32_t) { if (i == 1) tick(); });
+  }));
+  Restart();
+  std::string stage;
+  for (const auto& [name, bytes] : Contents(Pics()))
+    if (name.rfind(".hill..stage", 0) == 0) stage = Pics() + "/" + name;
+  ASSERT_FALSE(stage.empty());
+  Write(stage + "/mine.JPG", "the clerk's");
+
+  const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+  const std::string text = core::RecoveryText(rec);
+  EXPECT_EQ(Read(stage + "/mine.JPG"), "the clerk's");
+  EXPECT_EQ(Read(database), before);
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+  for (const std::string& line : {stage, std::string("Files not from the backup, left as they are: mine.JPG")})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("was removed"), std::string::npos) << text;
+
+  ASSERT_EQ(pf::DeleteFile(stage + "/mine.JPG"), 0);
+  const core::RestoreRecovery next = core::RecoverInterruptedRestore(database, Pics());
+  EXPECT_TRUE(next.problems.empty()) << core::RecoveryText(next);
+  EXPECT_FALSE(pf::Exists(stage));
+  EXPECT_FALSE(pf::Exists(core::RestoreJournalPath(database)));
+}
+
+// The first backup over a backup folder no record proves keeps that
+// folder whole as hill-bkup-previous; killed between its two renames and
+// started again (the work folder's records gone), it is named by the
+// restore's list and by the next backup, and chosen, in the list or as
+// the folder itself, it restores.
+TEST_F(Restore, AFolderKeptByABackupStoppedBetweenItsRenamesIsNamedAndRestores) {
+  NewStyleBackup({{"a.jpg", "an earlier version's"}}, "rows of an earlier version's backup\r\n");
+  const std::string kept = Drive() + "/hill-bkup-previous";
+  Picture("a.jpg", "A");
+  settings::BackupJob job;
+  job.folder = Drive();
+  job.dataBaseName = "hill";
+  job.database = database;
+  job.picDir = picDir;
+  StartWithWorkFolder();
+  ASSERT_TRUE(test_support::KilledAtPoint("folder set aside", [&] { (void)settings::RunBackup(job); }));
+  Restart();
+  ASSERT_FALSE(pf::Exists(Drive() + "/hill-bkup"));
+  ASSERT_EQ(Read(kept + "/a.jpg"), "an earlier version's");
+
+  const settings::BackupListing l = settings::ListBackups(RestoreMode::New, Drive(), "hill");
+  // Beside the stopped backup's stage, listed as before.
+  EXPECT_EQ(std::count(l.entries.begin(), l.entries.end(), "hill-bkup-previous"), 1) << l.entries.size();
+  EXPECT_NE(settings::UnfinishedBackupsText(l).find(kept + " is a folder a backup kept beside hill-bkup"),
+            std::string::npos)
+      << settings::UnfinishedBackupsText(l);
+  const settings::BackupListing itself = settings::ListBackups(RestoreMode::New, kept, "hill");
+  EXPECT_EQ(itself.entries, std::vector<std::string>{"hill-bkup-previous"});
+  EXPECT_EQ(itself.folder, Drive());
+  EXPECT_FALSE(settings::NameDiffers(RestoreMode::New, "hill-bkup-previous", "hill"));
+  const settings::RestoreResult r = Run(RestoreMode::New, "hill-bkup-previous");
+  ASSERT_TRUE(r.complete) << settings::RestoreFailedText(r);
+  EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"a.jpg", "an earlier version's"}}));
+
+  // The next backup completes, and names the folder it finds kept.
+  const settings::BackupResult next = settings::RunBackup(job);
+  ASSERT_TRUE(next.complete) << next.reason;
+  const std::string text = settings::BackupCompleteText(next, settings::BackupStyle::New);
+  EXPECT_NE(text.find(kept + " is a folder an earlier backup kept beside this one"), std::string::npos) << text;
+  EXPECT_EQ(Read(kept + "/a.jpg"), "an earlier version's");
 }
 
 // A swap that fails puts the database back; where that fails too, the

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/database_state.h"
@@ -121,29 +122,26 @@ int MendOldStyleByRecord(const OldStylePlaces& at, const std::function<void()>& 
   return 0;
 }
 
-// The first "FOLDER-previous" ("-2", ...) that names nothing, in any
-// case; "" when a hundred do.
-std::string FreeKeptName(const std::string& target) {
-  for (int i = 1; i <= 100; ++i) {
-    const std::string name = target + "-previous" + (i == 1 ? std::string() : "-" + std::to_string(i));
-    if (pf::Resolve(name) == name && pf::KindAt(name) == pf::EntryKind::None) return name;
-  }
-  return "";
-}
-
-// Whether a name is taken in the folder in any case (a FAT drive folds
-// case: a rename there would write over the other file).
-bool NameTaken(const std::string& folder, const std::string& name) {
-  const std::string path = pf::JoinPath(folder, name);
-  return pf::KindAt(path) != pf::EntryKind::None || pf::Resolve(path) != path;
-}
-
 // What the clerk had put among the previous backup's files, as a backup
 // that goes on finds it.
 struct NotWrittenFound {
   std::vector<std::string> carried, notCarried;
   std::string kept;
+  std::vector<std::string> alsoKept;  // earlier folders kept the same way
+  std::vector<std::pair<std::string, std::string>> movedAside;
 };
+
+// What a swap or its mend did with the folder it replaced, added to what
+// the backup says it found.
+void SettledInto(const pf::ReplacedOutcome& settled, NotWrittenFound& found) {
+  found.carried.insert(found.carried.end(), settled.carried.begin(), settled.carried.end());
+  found.notCarried.insert(found.notCarried.end(), settled.notCarried.begin(), settled.notCarried.end());
+  for (const std::string& kept : settled.kept) {
+    if (!found.kept.empty()) found.alsoKept.push_back(found.kept);
+    found.kept = kept;
+  }
+  found.movedAside.insert(found.movedAside.end(), settled.movedAside.begin(), settled.movedAside.end());
+}
 
 // The previous backup's folder, set aside while the new one is in place,
 // is about to go. What in it its own backup record does not prove that
@@ -161,14 +159,15 @@ void KeepWhatItDidNotWrite(const std::string& aside, const std::string& inPlace,
   BackupRecord record;
   const bool recorded = ReadBackupRecord(aside, record) == platform::records::RecordProblem::None;
   if (!recorded && !setAsideNow) return;
-  std::vector<std::string> notWritten;
+  std::vector<std::string> notWritten, left;
   if (recorded) {
-    if (EntriesNotWritten(aside, record, notWritten, between) != 0 || notWritten.empty()) return;
+    if (EntriesNotWritten(aside, record, notWritten, between, &left) != 0 || (notWritten.empty() && left.empty()))
+      return;
   }
   const OldStylePlaces at{inPlace, "", "", "", aside};
-  std::vector<std::string> carried, left;
+  std::vector<std::string> carried;
   for (const std::string& n : notWritten) {
-    if (NameTaken(at.pictures, n) || pf::RenameEntry(pf::JoinPath(at.aside, n), pf::JoinPath(at.pictures, n)) != 0)
+    if (pf::NameTaken(at.pictures, n) || pf::RenameEntry(pf::JoinPath(at.aside, n), pf::JoinPath(at.pictures, n)) != 0)
       left.push_back(n);
     else
       carried.push_back(n);
@@ -179,14 +178,18 @@ void KeepWhatItDidNotWrite(const std::string& aside, const std::string& inPlace,
   }
   std::string kept;
   if (!recorded || !left.empty()) {
-    kept = FreeKeptName(at.pictures);
+    kept = pf::FreeKeptName(at.pictures);
     if (kept.empty() || MoveAndFlush(at.aside, kept) != 0) {
       kept.clear();
     } else {
       (void)pf::DropStageRecord(kept);  // names the folder it no longer is
     }
   }
-  if (found) *found = {carried, left, kept};
+  if (found) {
+    found->carried.insert(found->carried.end(), carried.begin(), carried.end());
+    found->notCarried.insert(found->notCarried.end(), left.begin(), left.end());
+    if (!kept.empty()) found->kept = kept;
+  }
 }
 
 int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between = {},
@@ -218,7 +221,10 @@ int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between 
   // The previous pictures go below where new ones are in place: the
   // clerk's files among them first go, or stay, elsewhere.
   KeepWhatItDidNotWrite(at.aside, at.pictures, false, between, found);
-  if (const int err = pf::PutBackReplaced(at.pictures, between)) return err;
+  pf::ReplacedOutcome settled;
+  const int err = pf::PutBackReplaced(at.pictures, between, &settled, BackupRecordProof(between));
+  if (found) SettledInto(settled, *found);
+  if (err) return err;
   // What the stage's records no longer prove (a removal of the previous
   // pictures stopped after their stage record went) their backup record
   // still may.
@@ -377,11 +383,19 @@ class BackupRun {
     const std::string& target = r_.layout.pictureFolder;
     if (job_.style == BackupStyle::New)
       KeepWhatItDidNotWrite(pf::ReplacedFolder(target), target, false, hooks_.working, &found);
-    int err = job_.style == BackupStyle::Old ? MendOldStyle(PlacesOf(r_.layout), hooks_.working, &found)
-                                             : pf::PutBackReplaced(target, hooks_.working);
+    int err = 0;
+    if (job_.style == BackupStyle::Old) {
+      err = MendOldStyle(PlacesOf(r_.layout), hooks_.working, &found);
+    } else {
+      pf::ReplacedOutcome settled;
+      err = pf::PutBackReplaced(target, hooks_.working, &settled, BackupRecordProof(hooks_.working));
+      SettledInto(settled, found);
+    }
     Say(found);
     if (!err && job_.style == BackupStyle::New) err = PutBackRecordedAside();
     if (err) {
+      // Old style: a file under the database copy's name beside a kept one.
+      if (err == pf::kFileExists && job_.style == BackupStyle::Old) return Fail(err, r_.layout.databaseCopy);
       const std::string aside = pf::ReplacedFolder(r_.layout.pictureFolder);
       if (pf::KindAt(aside) != pf::EntryKind::Folder) return Fail(err, r_.layout.pictureFolder);
       SayAsideNotMended(err, aside);
@@ -394,7 +408,18 @@ class BackupRun {
   void Say(const NotWrittenFound& found) {
     r_.carried.insert(r_.carried.end(), found.carried.begin(), found.carried.end());
     r_.notCarried.insert(r_.notCarried.end(), found.notCarried.begin(), found.notCarried.end());
-    if (!found.kept.empty()) r_.keptPrevious = found.kept;
+    r_.kept.insert(r_.kept.end(), found.alsoKept.begin(), found.alsoKept.end());
+    if (!found.kept.empty()) {
+      if (!r_.keptPrevious.empty()) r_.kept.push_back(r_.keptPrevious);
+      r_.keptPrevious = found.kept;
+    }
+    for (const auto& [from, to] : found.movedAside)
+      r_.unproven.push_back(from + " was in this backup's way: it was moved, as it is, to " + to + ".");
+  }
+  void Say(const pf::ReplacedOutcome& settled) {
+    NotWrittenFound found;
+    SettledInto(settled, found);
+    Say(found);
   }
 
   // New style: a backup stopped between its two renames, whose stage's
@@ -558,14 +583,15 @@ class BackupRun {
   // kept folder goes once it holds only what the previous backup wrote.
   bool PutInNewStyle() {
     const std::string& target = r_.layout.pictureFolder;
-    std::vector<std::string> notWritten;
+    std::vector<std::string> notWritten, unspelled;
     bool keepOld = false, recorded = false;
     if (pf::KindAt(target) == pf::EntryKind::Folder) {
       BackupRecord previous;
       recorded = ReadBackupRecord(target, previous) == platform::records::RecordProblem::None;
       if (recorded) {
-        if (const int err = EntriesNotWritten(target, previous, notWritten, hooks_.working)) return Fail(err, target);
-        keepOld = !notWritten.empty();
+        if (const int err = EntriesNotWritten(target, previous, notWritten, hooks_.working, &unspelled))
+          return Fail(err, target);
+        keepOld = !notWritten.empty() || !unspelled.empty();
       } else {
         keepOld = true;
       }
@@ -573,17 +599,21 @@ class BackupRun {
     }
     std::string keepAs;
     if (keepOld) {
-      keepAs = FreeKeptName(target);
+      keepAs = pf::FreeKeptName(target);
       if (keepAs.empty()) return Fail(pf::kFileExists, target + "-previous");
     }
     std::string leftAs;
     bool newInPlace = false;
-    if (const int err = pf::SwapInStage(stage_, target, keepAs, hooks_.working, &leftAs, &newInPlace)) {
+    pf::ReplacedOutcome settled;
+    const int err = pf::SwapInStage(stage_, target, keepAs, hooks_.working, &leftAs, &newInPlace, &settled,
+                                    BackupRecordProof(hooks_.working));
+    Say(settled);
+    if (err) {
       if (!leftAs.empty()) SayPicturesNotBack(leftAs, newInPlace);
-      return Fail(err, target);
+      return Fail(err, err == pf::kFileExists && !settled.inTheWay.empty() ? settled.inTheWay : target);
     }
     keepStage_ = true;  // in place: no stage any more
-    if (keepOld) CarryOut(keepAs, recorded, notWritten);
+    if (keepOld) CarryOut(keepAs, recorded, notWritten, unspelled);
     return true;
   }
 
@@ -591,14 +621,21 @@ class BackupRun {
   // previous backup did not write goes into the new folder where its name
   // is free; then, when it holds nothing but what that backup wrote, it
   // goes. What stays is named.
-  void CarryOut(const std::string& kept, bool recorded, const std::vector<std::string>& notWritten) {
+  void CarryOut(const std::string& kept, bool recorded, const std::vector<std::string>& notWritten,
+                const std::vector<std::string>& unspelled) {
     const std::string& target = r_.layout.pictureFolder;
+    // A folder the mend of an earlier run kept stays named beside this one.
+    const std::string earlier = r_.keptPrevious;
+    if (!earlier.empty()) r_.kept.push_back(earlier);
     r_.keptPrevious = kept;
     if (!recorded) return;  // nothing proves what in it is the previous backup's
-    bool moved = false;
+    // A name with no spelling here no path reaches: it stays, named.
+    r_.notCarried.insert(r_.notCarried.end(), unspelled.begin(), unspelled.end());
+    bool moved = false, allCarried = unspelled.empty();
     for (const std::string& n : notWritten) {
-      if (NameTaken(target, n) || pf::RenameEntry(pf::JoinPath(kept, n), pf::JoinPath(target, n)) != 0) {
+      if (pf::NameTaken(target, n) || pf::RenameEntry(pf::JoinPath(kept, n), pf::JoinPath(target, n)) != 0) {
         r_.notCarried.push_back(n);
+        allCarried = false;
         continue;
       }
       moved = true;
@@ -610,9 +647,10 @@ class BackupRun {
       (void)pf::FlushFolderNames(target);
       (void)pf::FlushFolderNames(kept);
     }
-    if (r_.notCarried.empty() && RemoveRecordedBackup(kept, hooks_.working) == 0) {
+    if (allCarried && RemoveRecordedBackup(kept, hooks_.working) == 0) {
       (void)pf::FlushFolderNames(pf::ParentDir(kept));
-      r_.keptPrevious.clear();
+      r_.keptPrevious = earlier;
+      if (!earlier.empty()) r_.kept.pop_back();
     }
   }
 
@@ -627,9 +665,12 @@ class BackupRun {
     const OldStylePlaces at = PlacesOf(r_.layout);
     std::string leftAs;
     bool newInPlace = false;
-    if (const int err = pf::SwapInStageKeepingOld(stage_, at.pictures, &leftAs, {}, &newInPlace)) {
+    pf::ReplacedOutcome settled;
+    const int swapErr = pf::SwapInStageKeepingOld(stage_, at.pictures, &leftAs, {}, &newInPlace, &settled);
+    Say(settled);
+    if (swapErr) {
       if (!leftAs.empty()) SayPicturesNotBack(leftAs, newInPlace);
-      return Fail(err, at.pictures);
+      return Fail(swapErr, swapErr == pf::kFileExists && !settled.inTheWay.empty() ? settled.inTheWay : at.pictures);
     }
     Renamed();
     if (pf::KindAt(at.databaseCopy) == pf::EntryKind::File) {
@@ -649,7 +690,10 @@ class BackupRun {
     // after it, leave a folder that record still proves.
     if (pf::KindAt(at.aside) == pf::EntryKind::Folder && RemoveRecordedBackup(at.aside, hooks_.working) == 0)
       (void)pf::FlushFolderNames(pf::ParentDir(at.aside));
-    (void)pf::FinishSwap(at.pictures, hooks_.working);
+    // What a later mend can still prove stays for it when this fails.
+    pf::ReplacedOutcome finished;
+    (void)pf::FinishSwap(at.pictures, hooks_.working, &finished, BackupRecordProof(hooks_.working));
+    Say(finished);
     keepStage_ = true;
     return true;
   }
@@ -688,11 +732,15 @@ class BackupRun {
     const std::string aside = pf::ReplacedFolder(target);
     if (pf::KindAt(aside) != pf::EntryKind::None && !saidAlready(aside))
       r_.unproven.push_back(aside + " was set aside by a backup that did not finish, and may hold an earlier backup.");
-    std::vector<std::string> stages;
+    std::vector<std::string> stages, keptBeside;
+    const std::string keptMark = stageName_ + "-previous";
     const int listErr = pf::ForEachSystemEntry(pf::SystemPath(pictureParent_), [&](int, const char* n, unsigned char) {
       const std::optional<std::string> name = pf::FromSystemPath(n);
       if (name && (pf::IsStageOf(*name, stageName_) || IsStageName(*name, stageName_)))
         stages.push_back(pf::JoinPath(pictureParent_, *name));
+      else if (name && name->compare(0, keptMark.size(), keptMark) == 0 &&
+               (name->size() == keptMark.size() || (*name)[keptMark.size()] == '-'))
+        keptBeside.push_back(pf::JoinPath(pictureParent_, *name));
       return true;
     });
     if (listErr)
@@ -702,6 +750,15 @@ class BackupRun {
     for (const std::string& stage : stages)
       if (stage != stage_ && !saidAlready(stage))
         r_.unproven.push_back(stage + " was written by a backup that did not finish, and may hold a whole backup.");
+    // Folders an earlier backup kept beside this one (one a backup stopped
+    // between its renames left is named nowhere else).
+    std::stable_sort(keptBeside.begin(), keptBeside.end());
+    for (const std::string& kept : keptBeside)
+      if (kept != r_.keptPrevious && !saidAlready(kept) && pf::KindAt(kept) == pf::EntryKind::Folder &&
+          std::none_of(r_.unproven.begin(), r_.unproven.end(),
+                       [&](const std::string& line) { return line.find(" to " + kept + ".") != std::string::npos; }))
+        r_.unproven.push_back(kept + " is a folder an earlier backup kept beside this one: it holds what no record "
+                              "proves a backup wrote.");
     if (job_.style == BackupStyle::Old && r_.state.empty()) {
       const OldStylePlaces at = PlacesOf(r_.layout);
       for (const std::string& copy : {at.pending, at.previous})
@@ -796,9 +853,15 @@ std::string BackupCompleteText(const BackupResult& r, BackupStyle style) {
 }
 
 std::string BackupNotCompleteText(const BackupResult& r) {
+  // A name taken: what stands there, and what to do.
+  const std::string inTheWay =
+      r.error == pf::kFileExists
+          ? "\r\nSomething already stands at " + r.file + " (and at each name a folder is kept under beside it): "
+            "move it elsewhere or rename it, then back up again."
+          : std::string();
   return platform::CrLines({"!!!!!  BACKUP NOT COMPLETE !!!!!", "", "Backup folder is: " + r.layout.pictureFolder,
                             std::to_string(r.copied) + " of " + std::to_string(r.counted) + " files copied",
-                            "File: " + r.file, ErrorLines(r.error, r.reason), "",
+                            "File: " + r.file, ErrorLines(r.error, r.reason) + inTheWay, "",
                             !r.state.empty() ? platform::CrLines(r.state)
                             : r.previous     ? "The previous backup was kept as it was."
                                              : "There was no previous backup in that folder."}) +
@@ -813,7 +876,9 @@ std::string ProgressText(std::int32_t i, std::int32_t n) {
   return std::to_string(i) + " of " + std::to_string(n) + " pictures transferred";
 }
 
-std::string FoundLeftText(const BackupResult& r) {
+std::string LeftForTheClerkText(const std::vector<std::string>& carried, const std::vector<std::string>& notCarried,
+                                const std::vector<std::string>& kept, const std::vector<std::string>& unproven,
+                                const std::string& folder, const std::string& writer) {
   auto names = [](const std::vector<std::string>& list) {
     std::string text;
     for (const std::string& n : list) text += (text.empty() ? "" : ", ") + n;
@@ -824,23 +889,33 @@ std::string FoundLeftText(const BackupResult& r) {
     text += "\r\n";
     for (const std::string& line : lines) text += "\r\n" + line;
   };
-  if (!r.carried.empty())
-    section({"These files in the previous backup folder were not written by a backup, and were moved into the new "
-             "one: " + names(r.carried)});
-  if (!r.keptPrevious.empty())
-    section({r.notCarried.empty() ? "The previous backup folder holds what no record proves a backup wrote."
-                                  : "These files in the previous backup folder were not written by a backup and "
-                                    "could not be moved into the new one: " + names(r.notCarried),
-             "It was kept as it is, as " + r.keptPrevious + ". Move out what you want to keep, then remove that "
-             "folder."});
-  if (!r.unproven.empty()) {
-    std::vector<std::string> lines = r.unproven;
-    lines.push_back(r.unproven.size() == 1 ? "No record proves it this program's, so it was left as it is."
-                                           : "No record proves them this program's, so they were left as they are.");
+  if (!carried.empty())
+    section({"These files in " + folder + " were not written by " + writer + ", and were moved into the new one: " +
+             names(carried)});
+  if (!kept.empty())
+    section({notCarried.empty() ? "The " + folder.substr(folder.find(' ') + 1) + " holds what no record proves " +
+                                      writer + " wrote."
+                                : "These files in " + folder + " were not written by " + writer +
+                                      " and could not be moved into the new one: " + names(notCarried),
+             kept.size() == 1 ? "It was kept as it is, as " + kept[0] +
+                                    ". Move out what you want to keep, then remove that folder."
+                              : "They were kept as they are, as " + names(kept) +
+                                    ". Move out what you want to keep, then remove those folders."});
+  if (!unproven.empty()) {
+    std::vector<std::string> lines = unproven;
+    lines.push_back(unproven.size() == 1 ? "No record proves it this program's, so it was left as it is."
+                                         : "No record proves them this program's, so they were left as they are.");
     lines.push_back("Look through what is named, move out what you want to keep, then remove it.");
     section(lines);
   }
   return text;
+}
+
+std::string FoundLeftText(const BackupResult& r) {
+  return LeftForTheClerkText(r.carried, r.notCarried,
+                             r.keptPrevious.empty() ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{r.keptPrevious},
+                             r.unproven, "the previous backup folder", "a backup");
 }
 
 std::string KeptFoldersText(const std::vector<std::string>& kept) {

@@ -152,6 +152,12 @@ std::string ZipCompleteText(const std::string& archive, std::int32_t entries, st
 // backup's folder and left for the clerk (carried files, a kept previous
 // folder, folders no record proves), after a blank line; "" when none.
 std::string FoundLeftText(const BackupResult& r);
+// The same for any folder replaced: folder names it as the lines do ("the
+// previous backup folder"), writer what could have written its files ("a
+// backup").
+std::string LeftForTheClerkText(const std::vector<std::string>& carried, const std::vector<std::string>& notCarried,
+                                const std::vector<std::string>& kept, const std::vector<std::string>& unproven,
+                                const std::string& folder, const std::string& writer);
 // The lines naming each folder an earlier run left that now holds files
 // the program did not put there (left as it is), after a blank line; ""
 // when there is none.

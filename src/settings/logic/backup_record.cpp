@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,16 +58,21 @@ bool ReadFileLine(std::string_view rest, BackupRecordFile& f) {
 bool IsProgramRecord(const std::string& name) { return name == kBackupRecord || name == pf::kFolderRecord; }
 
 // Every entry of a folder but "." and "..", by its cp1252 name; one
-// without such a spelling is noted by its system bytes and noSpelling set
-// (no path of the program reaches it). 0 or the listing's error.
-int ListEverything(const std::string& folder, std::vector<std::string>& names, bool* noSpelling = nullptr) {
+// without such a spelling (no path of the program reaches it, and the
+// program never wrote it) goes to unspelled instead, as shown
+// (NameAsShown), never by bytes that could equal a spelling: the single
+// byte e9 is no name the program writes for "\xE9". 0 or the listing's
+// error.
+int ListEverything(const std::string& folder, std::vector<std::string>& names,
+                   std::vector<std::string>* unspelled = nullptr) {
   if (const int planned = pf::PlannedFault(pf::FaultStep::List, folder)) return pf::ErrorFromErrno(planned);
   const int err = pf::ForEachSystemEntry(pf::SystemPath(folder), [&](int, const char* n, unsigned char) {
     const std::string sys = n;
     if (sys == "." || sys == "..") return true;
-    const std::optional<std::string> name = pf::FromSystemPath(sys);
-    if (!name && noSpelling) *noSpelling = true;
-    names.push_back(name.value_or(sys));
+    if (const std::optional<std::string> name = pf::FromSystemPath(sys))
+      names.push_back(*name);
+    else if (unspelled)
+      unspelled->push_back(pf::NameAsShown(sys));
     return true;
   });
   if (err) return pf::ErrorFromErrno(err);
@@ -143,9 +150,11 @@ bool IsRecordedFile(const std::string& path, const BackupRecordFile& recorded, c
 }
 
 int EntriesNotWritten(const std::string& folder, const BackupRecord& record, std::vector<std::string>& names,
-                      const std::function<void()>& between) {
-  std::vector<std::string> all;
-  if (const int err = ListEverything(folder, all)) return err;
+                      const std::function<void()>& between, std::vector<std::string>* unspelled) {
+  std::vector<std::string> all, noSpelling;
+  if (const int err = ListEverything(folder, all, &noSpelling)) return err;
+  std::stable_sort(noSpelling.begin(), noSpelling.end());
+  (unspelled ? *unspelled : names).insert((unspelled ? *unspelled : names).end(), noSpelling.begin(), noSpelling.end());
   for (const std::string& n : all) {
     if (IsProgramRecord(n)) continue;
     const auto f = std::find_if(record.files.begin(), record.files.end(),
@@ -156,14 +165,33 @@ int EntriesNotWritten(const std::string& folder, const BackupRecord& record, std
   return 0;
 }
 
+pf::WrittenProof BackupRecordProof(const std::function<void()>& between) {
+  auto records = std::make_shared<std::map<std::string, std::optional<BackupRecord>>>();
+  return [records, between](const std::string& folder, const std::string& name) {
+    auto it = records->find(folder);
+    if (it == records->end()) {
+      BackupRecord record;
+      std::optional<BackupRecord> read;
+      if (ReadBackupRecord(folder, record) == rec::RecordProblem::None) read = std::move(record);
+      it = records->emplace(folder, std::move(read)).first;
+    }
+    if (!it->second) return false;
+    if (name == kBackupRecord) return true;
+    const auto f = std::find_if(it->second->files.begin(), it->second->files.end(),
+                                [&](const BackupRecordFile& r) { return r.name == name; });
+    return f != it->second->files.end() && IsRecordedFile(pf::JoinPath(folder, name), *f, between);
+  };
+}
+
 int RemoveRecordedBackup(const std::string& folder, const std::function<void()>& between) {
   BackupRecord record;
   if (ReadBackupRecord(folder, record) != rec::RecordProblem::None) return pf::kPathFileAccess;
   std::vector<std::string> others;
   if (const int err = EntriesNotWritten(folder, record, others, between)) return err;
   if (!others.empty()) return pf::kPathFileAccess;
-  std::vector<std::string> names;
-  if (const int err = ListEverything(folder, names)) return err;
+  std::vector<std::string> names, unspelled;
+  if (const int err = ListEverything(folder, names, &unspelled)) return err;
+  if (!unspelled.empty()) return pf::kPathFileAccess;
   // The records last: a removal stopped half-way leaves a folder the next
   // run still knows.
   // This record the very last: it is what proves the rest to a run on
@@ -172,7 +200,10 @@ int RemoveRecordedBackup(const std::string& folder, const std::function<void()>&
   std::stable_sort(names.begin(), names.end(),
                    [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   for (const std::string& n : names) {
-    if (const int err = pf::DeleteExact(pf::JoinPath(folder, n))) return err;
+    // The folder's own record goes with its owner's record in the record
+    // folder, which would otherwise stand for a folder no longer there.
+    if (const int err = n == pf::kFolderRecord ? pf::DropStageRecord(folder) : pf::DeleteExact(pf::JoinPath(folder, n)))
+      return err;
     if (between) between();
   }
   return pf::RemoveDirExact(folder);

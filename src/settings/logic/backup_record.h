@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/recordfile.h"
+#include "platform/stagefolder.h"
 
 namespace settings {
 
@@ -50,9 +51,19 @@ bool IsRecordedFile(const std::string& path, const BackupRecordFile& recorded,
 
 // The entries of a folder this record does not prove the backup's: every
 // entry but the records and the files it lists whose bytes are still what
-// it wrote (a file changed since is the clerk's). 0 or the listing's error.
+// it wrote (a file changed since is the clerk's). Names are compared as
+// the bytes on disk: an entry whose name has no cp1252 spelling is never
+// the backup's, and is listed as shown (platform::files::NameAsShown) in
+// unspelled when given (no path reaches it: it is never moved), else in
+// names. 0 or the listing's error.
 int EntriesNotWritten(const std::string& folder, const BackupRecord& record, std::vector<std::string>& names,
-                      const std::function<void()>& between = {});
+                      const std::function<void()>& between = {}, std::vector<std::string>* unspelled = nullptr);
+
+// What a swap that replaces a backup folder may take with it (see
+// platform::files::SettleReplaced): the folder's backup record itself and
+// each file it lists whose bytes are still the ones recorded. Each
+// folder's record is read once.
+platform::files::WrittenProof BackupRecordProof(const std::function<void()>& between = {});
 
 // Removes a backup folder its own record proves holds nothing but what
 // the backup wrote (and the program's records): the files, the records

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/filehelpers.h"
 #include "core/options_state.h"
@@ -16,6 +17,7 @@
 #include "platform/stagefolder.h"
 #include "platform/text.h"
 #include "settings/logic/backup.h"
+#include "settings/logic/backup_record.h"
 
 namespace settings {
 namespace pf = platform::files;
@@ -75,12 +77,52 @@ std::string SetAsideFor(const std::string& entry, bool& stage) {
   return std::string();
 }
 
+// The backup folder a folder a backup kept beside it stands for
+// ("hill-bkup-previous", "hill-bkup-previous-2" -> "hill-bkup"; see
+// platform::files::FreeKeptName), "" for any other name.
+std::string KeptFor(const std::string& entry) {
+  const std::string mark = "-bkup-previous";
+  size_t at = entry.size() > mark.size() ? entry.rfind(mark) : std::string::npos;
+  if (at == std::string::npos || at == 0) return std::string();
+  const std::string tail = entry.substr(at + mark.size());
+  if (!tail.empty()) {
+    if (tail.size() < 2 || tail.size() > 4 || tail[0] != '-' || tail[1] == '0') return std::string();
+    for (size_t i = 1; i < tail.size(); ++i)
+      if (tail[i] < '0' || tail[i] > '9') return std::string();
+  }
+  return entry.substr(0, at + 5);
+}
+
 // The folder name a listed entry stands for: a set-aside backup's hidden
-// name is its backup folder's.
+// name, and a kept previous folder's name, are its backup folder's.
 std::string ListedFolderName(const std::string& entry) {
   bool stage = false;
   const std::string name = SetAsideFor(entry, stage);
-  return name.empty() ? entry : name;
+  if (!name.empty()) return name;
+  const std::string kept = KeptFor(entry);
+  return kept.empty() ? entry : kept;
+}
+
+// Folders a backup kept beside its backup folder ("NAME-bkup-previous")
+// that hold a database copy: listed, so that the backup in one can be
+// restored, and named with what they are.
+int ListKeptBackups(const std::string& dir, BackupListing& l) {
+  std::vector<std::string> folders;
+  if (const int err = pf::ListDir(dir, folders, "*-bkup-previous*", true)) return err;
+  for (const std::string& n : folders) {
+    const std::string name = KeptFor(n);
+    if (name.empty() || pf::KindAt(pf::JoinPath(dir, n)) != pf::EntryKind::Folder) continue;
+    const std::string base = name.substr(0, name.size() - 5);
+    if (!pf::IsPlainName(base) ||
+        pf::KindAt(pf::Resolve(pf::JoinPath(pf::JoinPath(dir, n), base + ".cbu"))) != pf::EntryKind::File)
+      continue;
+    l.entries.push_back(n);
+    l.unfinished.push_back(pf::JoinPath(dir, n) + " is a folder a backup kept beside " + name +
+                           ": it held what no record proves a backup wrote, or a backup that did not finish set it "
+                           "aside. It is listed as " + n + "; its database copy is checked whole when it is "
+                           "restored. Move out what you want to keep, then remove it.");
+  }
+  return pf::kOk;
 }
 
 // The hidden entries of a folder by name; 0 or the listing's error.
@@ -129,6 +171,23 @@ int ListSetAsideBackups(const std::string& dir, BackupListing& l) {
         (stage ? " holds a backup of " + base + " that stopped before it took the place of " + name + "."
                : " holds a whole backup of " + base + " that a later backup set aside and did not finish replacing.") +
         " It is listed as " + n + "; its database copy is checked whole when it is restored.");
+  }
+  return pf::kOk;
+}
+
+// The zip of a backup of a database whose name starts with a dot
+// (".hill-bkup.zip"): hidden by its name alone, listed as the folder
+// backup is. A plain file of a name a database can have; a stage or a
+// temporary file has another ending.
+int ListHiddenZips(const std::string& dir, BackupListing& l) {
+  std::vector<std::string> hidden;
+  if (const int err = HiddenEntries(dir, hidden)) return err;
+  const std::string suffix = Suffix(RestoreMode::Unzip);
+  for (const std::string& n : hidden) {
+    if (n.size() <= suffix.size() || !EndsWithNoCase(n, suffix)) continue;
+    const std::string base = n.substr(0, n.size() - suffix.size());
+    if (core::DatabaseNameProblem(base, false).empty() && pf::KindAt(pf::JoinPath(dir, n)) == pf::EntryKind::File)
+      l.entries.push_back(n);
   }
   return pf::kOk;
 }
@@ -243,18 +302,26 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // The backup folder itself (NAME-bkup, holding NAME.cbu) was chosen: it
   // is listed as it stands in its parent, the one entry.
   if (mode == RestoreMode::New) {
-    const std::string name = pf::FileName(dir);
+    const std::string chosen = pf::FileName(dir);
+    const std::string name = ListedFolderName(chosen);
     if (name.size() > 5 && EndsWithNoCase(name, "-bkup") && !pf::ParentDir(dir).empty() &&
         pf::KindAt(pf::Resolve(pf::JoinPath(dir, name.substr(0, name.size() - 5) + ".cbu"))) == pf::EntryKind::File) {
       l.folder = pf::ParentDir(dir);
-      l.entries = {name};
+      l.entries = {chosen};
+      if (chosen != name)
+        l.unfinished.push_back(dir + " is a folder a backup kept beside " + name +
+                               ": it held what no record proves a backup wrote, or a backup that did not finish set "
+                               "it aside. Its database copy is checked whole when it is restored.");
       return l;
     }
   }
   // A backup or unzip stopped between its two renames left the earlier
   // folder hidden: it takes its name back, so that the list shows it. A
   // drive that cannot be written lists what it holds all the same.
-  if (mode != RestoreMode::Old) (void)pf::PutBackReplacedIn(dir);
+  // What the folder set aside held that no record proves a backup wrote
+  // stays, and is named.
+  pf::ReplacedOutcome settled;
+  if (mode != RestoreMode::Old) (void)pf::PutBackReplacedIn(dir, &settled, BackupRecordProof());
   // An old-style backup stopped between its pictures and its database copy
   // gets the previous backup back whole, its pictures set aside included,
   // so that the pair listed is of one backup (one this cannot mend is
@@ -265,6 +332,8 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
   // cannot be read is an error, not a folder without backups.
   l.error = pf::ListDir(dir, l.entries, std::string("*") + Suffix(mode), mode == RestoreMode::New);
   if (!l.error && mode == RestoreMode::New) l.error = ListSetAsideBackups(dir, l);
+  if (!l.error && mode == RestoreMode::Unzip) l.error = ListHiddenZips(dir, l);
+  if (!l.error && mode == RestoreMode::New) l.error = ListKeptBackups(dir, l);
   if (!l.error && mode == RestoreMode::Old) l.error = ListHiddenDatabaseCopies(dir, l);
   if (!l.error && mode == RestoreMode::Old) l.error = ListOldStyleLeftovers(dir, l);
   if (l.error) {
@@ -273,6 +342,17 @@ BackupListing ListBackups(RestoreMode mode, const std::string& folder, const std
     l.reason = pf::ErrorText(l.error);
     return l;
   }
+  if (!settled.carried.empty())
+    l.unfinished.push_back("A folder a backup set aside held files no record proves a backup wrote; they were moved, "
+                           "as they are, into the backup folder of their name: " +
+                           [&] {
+                             std::string names;
+                             for (const std::string& n : settled.carried) names += (names.empty() ? "" : ", ") + n;
+                             return names;
+                           }());
+  for (const std::string& kept : settled.kept)
+    l.unfinished.push_back(kept + " is a folder a backup set aside; it holds files no record proves a backup "
+                           "wrote, and was kept as it is under that name.");
   const std::string expected = ExpectedEntry(mode, db);
   for (size_t i = 0; i < l.entries.size(); ++i)
     if (platform::UpperCase(l.entries[i]) == expected) {
@@ -460,7 +540,7 @@ bool StagePictures(const RestoreJob& job, const BackupFiles& files, core::Restor
     return Fail(r, failure);
   };
   if (r.pictures == 0) return true;
-  if (!run.MakeStage(f)) return abandon(f);
+  if (!run.MakeStage(f, &files.names)) return abandon(f);
   if (working) working();
   const auto n = static_cast<std::int32_t>(files.names.size());
   for (const std::string& name : files.names) {
@@ -601,9 +681,14 @@ std::string RestoreFailedText(const RestoreResult& r) {
   return platform::CrLines(lines);
 }
 
-std::string UnzipCompleteText(std::int32_t files, std::int32_t pictures) {
+std::string UnzipCompleteText(std::int32_t files, std::int32_t pictures, const pf::ReplacedOutcome& replaced) {
+  std::vector<std::string> unproven;
+  for (const auto& [from, to] : replaced.movedAside)
+    unproven.push_back(from + " was in this unzip's way: it was moved, as it is, to " + to + ".");
   return "Unzip complete\r\n" + std::to_string(files) + " files were unzipped (" + std::to_string(pictures) +
-         " .JPG pictures)";
+         " .JPG pictures)" +
+         LeftForTheClerkText(replaced.carried, replaced.notCarried, replaced.kept, unproven,
+                             "the folder unzipped over", "this program");
 }
 
 std::string AccessErrorText(int error, const std::string& reason) {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/stagefolder.h"
+
 namespace settings {
 
 enum class RestoreMode { New, Old, Unzip };
@@ -111,7 +113,10 @@ std::string NameWarningText(const std::string& target, bool replaces, const std:
 std::string RestoreTarget(const RestorePlan& plan, const std::string& databaseFolder);
 std::string RestoreCompleteText(const RestoreResult& r);
 std::string RestoreFailedText(const RestoreResult& r);
-std::string UnzipCompleteText(std::int32_t files, std::int32_t pictures);
+// With what the folder unzipped over held that no record proves the
+// program's: where it went, named.
+std::string UnzipCompleteText(std::int32_t files, std::int32_t pictures,
+                              const platform::files::ReplacedOutcome& replaced = {});
 std::string AccessErrorText(int error, const std::string& reason);
 
 }  // namespace settings
