@@ -763,8 +763,10 @@ TEST_F(Zip, AnUnzipStoppedBeforeARestartIsFoundAndTakesOnlyTheArchivesNames) {
 
 // A zip and an unzip cut by a power cut at each of their flushes in turn,
 // the work folder emptied at the restart: the archive, and the unzipped
-// folder, is the one before or the one after, whole; the next run
-// completes, removes what the cut run left and keeps nothing unnamed. The
+// folder, is the one before or the one after, whole, with the clerk's
+// files where they were (one among the unzipped files carried into the
+// new folder); the next run completes, removes what the cut run left and
+// keeps nothing unnamed. The
 // same on a file system that keeps no birth time and whole-second times.
 TEST_F(Zip, AZipOrAnUnzipCutByAPowerCutAtEachFlushLeavesOneWholeResult) {
   test_support::TempFolder work("zip-work");
@@ -812,6 +814,8 @@ TEST_F(Zip, AZipOrAnUnzipCutByAPowerCutAtEachFlushLeavesOneWholeResult) {
       source_(oldFiles);
       ASSERT_TRUE(zipNow().ok());
       ASSERT_TRUE(unzipNow().ok());
+      Put(into + "/my-list.txt", "the clerk's");  // a file of the clerk's among the unzipped ones
+      Put(dir + "/my-list.txt", "the clerk's");   // and one beside the archive
       source_(newFiles);
       if (unzip) ASSERT_TRUE(zipNow().ok());
       std::filesystem::remove_all(dir + "/look");
@@ -823,16 +827,28 @@ TEST_F(Zip, AZipOrAnUnzipCutByAPowerCutAtEachFlushLeavesOneWholeResult) {
           folders.Restart();
           std::map<std::string, std::string> now = unzip ? Contents(into) : unzipped(archive);
           now.erase(".plotward-folder");  // a swap's record, which the next run takes
+          // The clerk's file among the unzipped ones: in the folder, old or
+          // new (carried), or in the old one set aside on its way there,
+          // which the next run carries.
+          if (unzip)
+            EXPECT_TRUE(now["my-list.txt"] == "the clerk's" ||
+                        Read(pf::ReplacedFolder(into) + "/my-list.txt") == "the clerk's")
+                << at;
+          now.erase("my-list.txt");
           EXPECT_TRUE(now == oldFiles || now == newFiles) << at << ": " << testing::PrintToString(now);
           const pz::ZipOutcome next = unzip ? unzipNow() : zipNow();
           ASSERT_TRUE(next.ok()) << at << ": " << next.reason;
           EXPECT_TRUE(next.kept.empty()) << at << ": " << next.kept.front();
-          EXPECT_EQ(unzip ? Contents(into) : unzipped(archive), newFiles) << at;
+          std::map<std::string, std::string> after = unzip ? Contents(into) : unzipped(archive);
+          if (unzip) EXPECT_EQ(after["my-list.txt"], "the clerk's") << at;
+          after.erase("my-list.txt");
+          EXPECT_EQ(after, newFiles) << at;
           EXPECT_EQ(Contents(dir + "/out"), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}})) << at;
           std::set<std::string> beside;
           for (const auto& [n, kind] : Contents(dir))
             if (n != "look") beside.insert(n);
-          EXPECT_EQ(beside, (std::set<std::string>{"data", "hill-bkup", "hill-bkup.zip", "out"})) << at;
+          EXPECT_EQ(beside, (std::set<std::string>{"data", "hill-bkup", "hill-bkup.zip", "my-list.txt", "out"})) << at;
+          EXPECT_EQ(Read(dir + "/my-list.txt"), "the clerk's") << at;
         });
     EXPECT_GE(cuts, 2) << what;
   }
