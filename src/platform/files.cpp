@@ -2682,6 +2682,7 @@ int AppendSystemFile(const std::string& sysPath, const std::string& bytes, bool 
 int PlannedFault(FaultStep step, const std::string& target) { return PlannedError(step, target); }
 
 void ClearFailures() {
+  FakeNoBirthTimes(false);
   std::lock_guard<std::mutex> lock(gFailureLock);
   for (PlannedFailure& f : gFailures) f = {};
   gFailuresPlanned = 0;

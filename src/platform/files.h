@@ -554,6 +554,7 @@ void ReachKillPoint(const char* where);
 // fail, so that a step and its rollback can both fail.
 enum class FaultStep { Write, Flush, Rename, Delete, Open, List, Read, ShortRead, Stat, RemoveDir };
 void FailStep(FaultStep step, int nth, int error, const std::string& target = "", int times = 1);
+// Ends every planned failure, and the file system FakeNoBirthTimes plays.
 void ClearFailures();
 // Whether the step's planned failure is still to come (the road never
 // reached it).

@@ -80,6 +80,7 @@ class DatabaseTest : public ::testing::Test {
     pf::SetPrivateFolder(work);
   }
   void TearDown() override {
+    pf::FakeNoBirthTimes(false);
     pf::SetPrivateFolder("");
     core::CloseAllFiles();
     core::SetWindows(nullptr);

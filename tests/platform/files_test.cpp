@@ -37,6 +37,7 @@ class FilesTest : public ::testing::Test {
     ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
+    pf::FakeNoBirthTimes(false);
     pf::SetPrivateFolder("");  // also when a test that set one ended early
     (void)pf::SetRecordFolder("");
     std::error_code ec;

@@ -63,6 +63,7 @@ class Zip : public ::testing::Test {
     ASSERT_EQ(pf::MakeDir(source), 0);
   }
   void TearDown() override {
+    pf::FakeNoBirthTimes(false);
     pf::SetPrivateFolder("");  // also when a test that set one ended early
     test_support::RemoveFolder(dir);
   }

@@ -1350,37 +1350,42 @@ TEST_F(StageKills, AStageLeftByAKillGoesAtTheNextOpen) {
       {"stage emptied after the swap began", kSwapBegun, "restore stage emptied", false, false, kUndone},
       {"stage emptied after it was swapped back", kSwapped, "restore stage emptied", false, true, kUndone},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    Fresh();
-    if (row.before == kBegun) {
-      ASSERT_TRUE(KillMakingStage(row.point, row.atRecordRename));
-    } else {
-      StopAfter(row.before, "", "");
-      if (row.undoRecorded) {
-        core::RestoreJournal j = JournalNow();
-        j.undoing = true;
-        ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
+  // Also where the file system keeps no birth time and whole-second times.
+  for (const bool noBirth : {false, true}) {
+    pf::FakeNoBirthTimes(noBirth);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + (noBirth ? ", no birth times" : ""));
+      Fresh();
+      if (row.before == kBegun) {
+        ASSERT_TRUE(KillMakingStage(row.point, row.atRecordRename));
+      } else {
+        StopAfter(row.before, "", "");
+        if (row.undoRecorded) {
+          core::RestoreJournal j = JournalNow();
+          j.undoing = true;
+          ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
+        }
+        ASSERT_TRUE(test_support::KilledAtPoint(
+            row.point, [&] { (void)core::RecoverInterruptedRestore(database, Pics()); }));
       }
-      ASSERT_TRUE(test_support::KilledAtPoint(
-          row.point, [&] { (void)core::RecoverInterruptedRestore(database, Pics()); }));
+      // What the kill left: the stage, empty or holding the record's aside.
+      const std::vector<std::string> left = OwnStages();
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(pf::KindAt(left[0] + "/.plotward-restore"), pf::EntryKind::None);
+      EXPECT_EQ(Contents(left[0]).size(), row.atRecordRename ? 1u : 0u);
+      Restart();
+      const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+      const std::string text = core::RecoveryText(rec);
+      ASSERT_TRUE(rec.problems.empty()) << text;
+      EXPECT_TRUE(row.outcome == kAbandoned ? rec.abandoned : rec.undone) << text;
+      EXPECT_TRUE(OwnStages().empty());
+      EXPECT_FALSE(pf::Exists(JournalPath()));
+      EXPECT_EQ(Read(database), old);
+      EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+      ExpectClerksStay();
     }
-    // What the kill left: the stage, empty or holding the record's aside.
-    const std::vector<std::string> left = OwnStages();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(pf::KindAt(left[0] + "/.plotward-restore"), pf::EntryKind::None);
-    EXPECT_EQ(Contents(left[0]).size(), row.atRecordRename ? 1u : 0u);
-    Restart();
-    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
-    const std::string text = core::RecoveryText(rec);
-    ASSERT_TRUE(rec.problems.empty()) << text;
-    EXPECT_TRUE(row.outcome == kAbandoned ? rec.abandoned : rec.undone) << text;
-    EXPECT_TRUE(OwnStages().empty());
-    EXPECT_FALSE(pf::Exists(JournalPath()));
-    EXPECT_EQ(Read(database), old);
-    EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
-    ExpectClerksStay();
   }
+  pf::FakeNoBirthTimes(false);
 }
 
 // A stage the restore made that holds what it cannot prove its own (a
