@@ -1468,3 +1468,58 @@ TEST_F(DatabaseTest, ASaveCutByAPowerCutAtEachFlushLeavesAWholeDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a file system that keeps no birth time, a save stopped once its new
+// copy was whole but before its size and time were recorded leaves an
+// aside its record cannot prove: the open leaves it, and its record, and
+// names it; once the clerk removed it, the next open says nothing and no
+// record is left.
+TEST_F(DatabaseTest, AnAsideItsRecordCannotProveIsNamedAndStays) {
+  const std::string path = CopySample("hill");
+  const std::string db = root + "/db";
+  test_support::PowerCutFolders folders(work, root + "/data/.plotward-records");
+  ASSERT_EQ(folders.RecordError(), 0);
+  {
+    platform::ScriptedPromptsScope prompts;
+    OpenAndSettle(path);
+  }
+  pf::FakeNoBirthTimes(true);
+  EditFirstGrave("Ottilie");
+  // Stopped at the database's own aside (the table files' in the work
+  // folder come first).
+  ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+    pf::SetKillPointObserver([&](const char* where) {
+      if (std::string(where) == "aside filled" && AllNames(db).size() > 1) tick();
+    });
+    platform::ScriptedPromptsScope prompts;
+    core::SaveIfChanged();
+  }));
+  folders.Restart();
+  std::string aside;
+  for (const std::string& n : AllNames(db))
+    if (n != "hill.cmf") aside = db + "/" + n;
+  ASSERT_FALSE(aside.empty());
+  for (int open = 0; open < 2; ++open) {
+    ResetCore();
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(core::kUnprovedWrite, MsgResult::OK);
+    Open(path);
+    ASSERT_TRUE(prompts->AllAnswered());
+    EXPECT_NE(prompts->Transcript().back().text.find(aside), std::string::npos) << prompts->Transcript().back().text;
+    EXPECT_TRUE(fs::exists(aside));
+    EXPECT_NE(FirstGrave(), "Ottilie");
+  }
+  fs::remove(aside);
+  ResetCore();
+  {
+    platform::ScriptedPromptsScope prompts;  // nothing to say
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_TRUE(fs::is_empty(root + "/data/.plotward-records/.plotward-asides"));
+  pf::FakeNoBirthTimes(false);
+}
+
+}  // namespace
