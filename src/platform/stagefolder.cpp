@@ -729,7 +729,7 @@ int MoveUnprovenAside(const std::string& setAside, const std::string& dst, Repla
     return kFileExists;
   }
   if (const int err = Rename(setAside, keep)) return ErrorFromErrno(err);
-  if (const int err = SyncFolder(ParentDir(dst))) return err;
+  if (const int err = FlushFolderNames(ParentDir(dst))) return err;
   if (settled) settled->movedAside.emplace_back(setAside, keep);
   return kOk;
 }
@@ -803,11 +803,12 @@ int SettleReplaced(const std::string& aside, const std::string& target, const Wr
     }
     out.notCarried.push_back(NameAsShown(n));
   }
-  // A carried file whose move the disk did not confirm is in one of the
-  // two folders, named either way.
+  // The carried files' new names on disk before anything of the old
+  // folder goes; one whose move the disk did not confirm is in one of the
+  // two folders, named either way, and the old folder stays.
   if (carried) {
-    (void)SyncFolder(target);
-    (void)SyncFolder(aside);
+    if (const int err = FlushFolderNames(target)) return err;
+    if (const int err = FlushFolderNames(aside)) return err;
   }
   if (out.notCarried.size() == notCarriedBefore) {
     // Only what is proved: a file put in since stays, and the folder with
@@ -823,7 +824,7 @@ int SettleReplaced(const std::string& aside, const std::string& target, const Wr
     // Each removal on disk before the record that proves what is left
     // goes; the folder's removal on disk before its owner's record goes.
     if (!proven.empty())
-      if (const int err = SyncFolder(aside)) return err;
+      if (const int err = FlushFolderNames(aside)) return err;
     const std::optional<FolderRecord> r = ReadRecord(sysAside);
     std::stable_sort(records.begin(), records.end(), [](const std::string& a, const std::string& b) {
       return (a == kFolderRecord) < (b == kFolderRecord);
@@ -832,7 +833,7 @@ int SettleReplaced(const std::string& aside, const std::string& target, const Wr
       if (const int err = UnlinkSystemFile(sysAside + "/" + n)) return ErrorFromErrno(err);
     ReachKillPoint("stage emptied");
     if (const int err = RemoveSystemDir(sysAside)) return ErrorFromErrno(err);
-    if (const int err = SyncFolder(ParentDir(aside))) return err;
+    if (const int err = FlushFolderNames(ParentDir(aside))) return err;
     if (r) DropOwner(r->token);
     return kOk;
   }
@@ -842,9 +843,11 @@ int SettleReplaced(const std::string& aside, const std::string& target, const Wr
     return kFileExists;
   }
   if (const int err = Rename(aside, keep)) return ErrorFromErrno(err);
-  (void)SyncFolder(ParentDir(keep));
-  (void)DropStageRecord(keep);  // names the folder it no longer is
   out.kept.push_back(keep);
+  // Its record names the folder it no longer is, and goes once the new
+  // name is on disk.
+  if (const int err = FlushFolderNames(ParentDir(keep))) return err;
+  (void)DropStageRecord(keep);
   return kOk;
 }
 

@@ -75,8 +75,10 @@ void AddZipExtension(std::string& archive);
 // encryption, no two names alike but for case, room for the declared
 // sizes), then unpacks into a hidden stage beside target, reading and
 // checking every entry, flushes every file written, and only then puts the
-// stage in target's place (the folder flushed before the previous one is
-// removed): Done means the unzipped folder is on disk. On any failure
+// stage in target's place (the folder flushed before the previous one
+// goes, as far as it is proved the program's: the rest is carried into
+// the unzipped folder or kept beside it, said in replaced): Done means the
+// unzipped folder is on disk. On any failure
 // target stays as it was. One leading folder named like target (any case)
 // is taken off the entries' names. Stages are the program's own (MakeOwnStage):
 // what runs killed half-way left is known by its record and removed, a

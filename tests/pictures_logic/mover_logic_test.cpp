@@ -209,22 +209,33 @@ TEST(MoverFiling, TheNextFilingRemovesOnlyWhatFilingsCutShortLeftAndSaysSo) {
   const std::string cut = pf::MakeOwnStage(pics, "L101.jpg", err);
   ASSERT_FALSE(cut.empty()) << err;
   ASSERT_EQ(pf::AtomicReplace(cut + "/L101.jpg", "half a picture"), 0);
+  // Another filing's stage, cut short, that the clerk put a picture into:
+  // it stays with the picture, and is named.
+  const std::vector<std::string> copies = {"K101.jpg"};
+  const std::string held = pf::MakeOwnStage(pics, "K101.jpg", err, &copies);
+  ASSERT_FALSE(held.empty()) << err;
+  ASSERT_EQ(pf::AtomicReplace(held + "/mine.jpg", "the clerk's"), 0);
   {
     platform::ScriptedPromptsScope prompts;
     prompts->ExpectMessage(core::kUnfinishedFiling, platform::MsgResult::OK);
+    prompts->ExpectMessage(core::kFilingLeftAsItIs + held, platform::MsgResult::OK);
     EXPECT_EQ(pictures::CopyPictureToSlot(root + "/camera/new.jpg", pics + "/L101.jpg"), pictures::FileOutcome::Filed);
     EXPECT_TRUE(prompts->AllAnswered());
   }
   EXPECT_EQ(QDir(QString::fromStdString(pics)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-            (QStringList{".G101-2.jpg.tmpAb12Cd", ".L101.JPG.tmpK1ll3d", ".L101.jpg.plotward-stage.Ab12Cd",
-                         ".NOTES.TXT.tmpQWERTY", ".keep-me", "L101.jpg"}));
+            (QStringList{".G101-2.jpg.tmpAb12Cd", QString::fromStdString(pf::FileName(held)), ".L101.JPG.tmpK1ll3d",
+                         ".L101.jpg.plotward-stage.Ab12Cd", ".NOTES.TXT.tmpQWERTY", ".keep-me", "L101.jpg"}));
+  std::string mine;
+  EXPECT_EQ(pf::ReadAll(held + "/mine.jpg", mine), 0);
+  EXPECT_EQ(mine, "the clerk's");
   for (const std::string& name : users) {
     std::string bytes;
     EXPECT_EQ(pf::ReadAll(pics + "/" + name, bytes), 0);
     EXPECT_EQ(bytes, "the user's " + name);
   }
-  // Filed again with nothing left: nothing is said.
+  // Filed again with nothing left of the program's: the clerk's is named again.
   platform::ScriptedPromptsScope prompts;
+  prompts->ExpectMessage(core::kFilingLeftAsItIs + held, platform::MsgResult::OK);
   EXPECT_EQ(pictures::CopyPictureToSlot(root + "/camera/new.jpg", pics + "/G101.jpg"), pictures::FileOutcome::Filed);
   EXPECT_TRUE(prompts->AllAnswered());
 }

@@ -713,5 +713,26 @@ TEST_F(StageFolder, WhatNothingProvesOursStaysThroughEveryWayAnOldFolderGoes) {
     }
 }
 
+// A carried file whose new name the disk did not confirm leaves the old
+// folder as it stands, set aside and still proved: nothing of it goes
+// until the next mend, which finishes the settling.
+TEST_F(StageFolder, AFailedFlushWhileSettlingLeavesTheOldFolderForTheNextMend) {
+  std::string stage = OldAndStage();
+  Put(target + "/my-list.txt", "the clerk's list");
+  const pf::WrittenProof proof = [](const std::string&, const std::string& name) { return name == "a.jpg"; };
+  pf::FailStep(pf::FaultStep::Flush, 1, EIO, target);  // the new folder, after the carry
+  pf::ReplacedOutcome out;
+  ASSERT_EQ(pf::SwapInStage(stage, target, "", {}, nullptr, nullptr, &out, proof), 0);
+  const bool reached = !pf::FailureLeft(pf::FaultStep::Flush);
+  pf::ClearFailures();
+  ASSERT_TRUE(reached);
+  EXPECT_EQ(Read(target + "/my-list.txt"), "the clerk's list");
+  EXPECT_EQ(Read(pf::ReplacedFolder(target) + "/a.jpg"), "old");
+  pf::ReplacedOutcome next;
+  EXPECT_EQ(pf::PutBackReplaced(target, {}, &next, proof), 0);
+  EXPECT_FALSE(pf::DirExists(pf::ReplacedFolder(target)));
+  EXPECT_EQ(Contents(target), (std::map<std::string, std::string>{{"a.jpg", "new"}, {"my-list.txt", "the clerk's list"}}));
+}
+
 }  // namespace
 }  // namespace stagefolder_test

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/database.h"
 #include "core/graveranges.h"
@@ -77,8 +79,11 @@ bool CopyWithRetry(const std::string& source, const std::string& target) {
   // file of the user's is never taken. One not looked for now (a folder
   // that cannot be read) is looked for at the next filing.
   int left = 0;
-  (void)pf::RemoveOwnStages(pf::ParentDir(pf::Resolve(target)), "", left);
+  std::vector<std::string> kept;
+  (void)pf::RemoveOwnStages(pf::ParentDir(pf::Resolve(target)), "", left, &kept);
   if (left > 0) platform::MsgBox(core::kUnfinishedFiling);
+  // One holding a file the clerk put into it stays, named, as at the open.
+  for (const std::string& folder : kept) platform::MsgBox(core::kFilingLeftAsItIs + folder);
   // Through a stage of its own, so that a filing cut short leaves nothing
   // of a name a user could have given a file.
   if (pf::CopyThroughStage(source, target) == pf::kOk) return true;
