@@ -2192,7 +2192,10 @@ void ReplacingFile::StartFlush() {
 }
 
 int SyncFd(int fd, const std::function<void()>& between) {
-  power_cut::BeforeFlush(fd);
+  if (power_cut::BeforeFlush(fd)) {
+    power_cut::AfterFlush(fd);
+    return 0;
+  }
   auto flush = [fd] { return ::fsync(fd) == 0 ? 0 : errno; };
   auto flushed = [fd](int err) {
     if (err == 0) power_cut::AfterFlush(fd);
@@ -2227,8 +2230,8 @@ int FlushFolderNames(const std::string& dir) {
 int SyncFileSystem(const std::string& path) {
   const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, path);
-  power_cut::BeforeSyncAll(fd);
-  const int err = ::syncfs(fd) == 0 ? 0 : errno;
+  const bool played = power_cut::BeforeSyncAll(fd);
+  const int err = played || ::syncfs(fd) == 0 ? 0 : errno;
   if (err == 0) power_cut::AfterSyncAll();
   ::close(fd);
   return err ? ErrorFromErrno(err) : kOk;

@@ -603,7 +603,9 @@ void FakeNoBirthTimes(bool on);
 // and modification time of its last flush (a file never flushed is empty);
 // folders get back their times. Only what goes through this layer is
 // tracked: a write of another library's is on disk once its folder's
-// names are flushed, empty unless something flushed its bytes.
+// names are flushed, empty unless something flushed its bytes. While the
+// mode is on, a flush is only played: the disk it plays is the one a cut
+// shows.
 // holding: an empty folder on the roots' file system, outside them, that
 // keeps what a cut may bring back (a second name of every file on disk; a
 // folder removed while the mode is on is moved there instead). cutAtFlush

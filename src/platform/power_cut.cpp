@@ -428,17 +428,19 @@ int PowerCutFlushes() {
 
 namespace power_cut {
 
-void BeforeFlush(int) {
-  if (!gOn.load()) return;
+bool BeforeFlush(int) {
+  if (!gOn.load()) return false;
   std::function<void()> then;
   {
     std::lock_guard<std::mutex> lock(gLock);
-    if (!gMode.on || ++gMode.flushes != gMode.cutAtFlush) return;
+    if (!gMode.on) return false;
+    if (++gMode.flushes != gMode.cutAtFlush) return true;
     then = gMode.then;
     (void)Cut(gMode);
     End(gMode);
   }
   if (then) then();
+  return false;
 }
 
 void AfterFlush(int fd) {
@@ -455,7 +457,7 @@ void AfterFlush(int fd) {
   }
 }
 
-void BeforeSyncAll(int fd) { BeforeFlush(fd); }
+bool BeforeSyncAll(int fd) { return BeforeFlush(fd); }
 
 void AfterSyncAll() {
   if (!gOn.load()) return;

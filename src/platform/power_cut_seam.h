@@ -9,13 +9,15 @@
 namespace platform::files::power_cut {
 
 // Before an fsync of fd: counts the flush, and cuts the power instead when
-// it is the one planned (the flush then never happens).
-void BeforeFlush(int fd);
+// it is the one planned (the flush then never happens). True when the
+// mode plays the disk: the flush is then only played (AfterFlush), as the
+// disk the mode plays is the only one a cut ever shows.
+bool BeforeFlush(int fd);
 // After an fsync of fd that succeeded: what it flushed is on disk (a
 // file's bytes, or a folder's names).
 void AfterFlush(int fd);
 // Before and after a syncfs: everything is on disk.
-void BeforeSyncAll(int fd);
+bool BeforeSyncAll(int fd);
 void AfterSyncAll();
 // rmdir of a system path while the mode is on: an empty folder is moved
 // out of the way (kept for the cut to bring back) rather than removed.
