@@ -511,6 +511,11 @@ void LoadDataBase(const std::string& path) {
     // were said as what they are; said in one line.
     if (pf::RemoveRecordedAsides() > 0) platform::MsgBox(kUnfinishedWrite);
     (void)pf::ForgetGoneAsides();
+    if (const std::vector<std::string> unproved = pf::UnprovedAsides(); !unproved.empty()) {
+      std::string text = kUnprovedWrite;
+      for (const std::string& p : unproved) text += "\r" + p;
+      platform::MsgBox(text);
+    }
     if (IsSample(base))
       for (const std::string& pic : SamplePictures()) StoreSamplePic(pic);
 

@@ -32,6 +32,13 @@ inline constexpr const char* kFilingLeftAsItIs =
 // the file it was replacing stayed as it was.
 inline constexpr const char* kUnfinishedWrite =
     "The last write of a file did not finish; nothing was changed, and what it left behind was removed.";
+// Said at an open for the hidden files such a write left that its record
+// cannot prove the program's (a drive that keeps no time of a file's
+// making, a stop before the file's size and time were recorded): each is
+// left as it is and named (the text, then one path a line).
+inline constexpr const char* kUnprovedWrite =
+    "A write of a file did not finish, and the hidden file it left cannot be proved to hold only what this "
+    "program wrote; it was left as it is. If it is not yours, remove it: ";
 inline constexpr const char* kSampleNotSaved =
     "The sample database is never saved: use Database / New to start a database of your own that keeps "
     "your changes.";

@@ -1571,6 +1571,13 @@ bool RestoreRun::BeginSwap(RestoreStepFailure& f) {
       }
     j_.stageSum = stageSum;
     j_.picturesSum = picturesSum;
+    // The stage's name on disk before anything is swapped: a power cut
+    // after the database went in would otherwise leave it without the
+    // pictures the journal pairs it with, and nothing to finish with.
+    if (const int err = pf::FlushFolderNames(pf::ParentDir(Stage()))) {
+      f = {err, pf::ErrorText(err), pf::ParentDir(Stage())};
+      return false;
+    }
   }
   j_.swapping = true;
   return Record(f);

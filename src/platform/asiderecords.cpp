@@ -142,4 +142,11 @@ bool Proves(const Facts& facts, const std::string& dirId, const std::string& sys
   return !facts.writtenLine.empty() && facts.writtenLine == WrittenLine(sx);
 }
 
+bool StandsFor(const Facts& facts, const std::string& dirId, const std::string& sysName, const struct statx& sx) {
+  if (facts.folder != dirId || facts.name != sysName) return false;
+  if (!S_ISREG(sx.stx_mode) || sx.stx_uid != ::geteuid() || facts.fileLine.empty()) return false;
+  const std::string line = FileLine(sx);
+  return facts.fileLine == line && line.back() == '-';
+}
+
 }  // namespace platform::files::aside_records

@@ -68,5 +68,12 @@ std::string WrittenLine(const struct statx& sx);
 // Whether the record stands for the entry sysName, whose statx is sx, of the
 // folder whose identity is dirId (IdName).
 bool Proves(const Facts& facts, const std::string& dirId, const std::string& sysName, const struct statx& sx);
+// Whether the entry is the very file the record made (its folder, name,
+// device and inode), on a file system that keeps no birth time, where
+// Proves fails only for want of its size and time as written (a kill
+// between the last write and their recording): the aside may hold nothing
+// but what the program wrote, or may not. Its record stays while it does,
+// and it is named, never removed.
+bool StandsFor(const Facts& facts, const std::string& dirId, const std::string& sysName, const struct statx& sx);
 
 }  // namespace platform::files::aside_records

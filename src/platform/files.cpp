@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "asiderecords.h"
+#include "platform/power_cut_seam.h"
 #include "text.h"
 
 namespace platform::files {
@@ -106,6 +107,12 @@ bool LexistsRaw(const std::string& path) {
 }
 
 std::string DirForOpen(const std::string& dir) { return dir.empty() ? std::string(".") : dir; }
+// rmdir(2): 0 or the errno. The power-cut mode keeps what it removes.
+int Rmdir(const std::string& sysPath) {
+  int err = 0;
+  if (power_cut::RemoveFolder(sysPath.c_str(), err)) return err;
+  return ::rmdir(sysPath.c_str()) == 0 ? 0 : errno;
+}
 
 // The planned errno for this call of a step (tests), else 0; below.
 int PlannedError(FaultStep step, const std::string& target);
@@ -729,7 +736,9 @@ aside_records::Shape ReadAsideRecord(const std::string& sysRecord, AsideRecord& 
     if (ReadFullAt(fd, text.data(), text.size(), 0) == std::int64_t(text.size())) {
       out.file = sysRecord;
       shape = aside_records::Parse(text, out.facts);
-      out.facts.madeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+      struct timespec made = st.st_mtim;
+      AsFakedFileSystem(made);
+      out.facts.madeNs = std::int64_t(made.tv_sec) * 1'000'000'000 + made.tv_nsec;
     }
   }
   ::close(fd);
@@ -787,7 +796,9 @@ bool RecordProves(const AsideRecord& r, const struct stat& dir, const std::strin
 }
 
 bool StatxFd(int fd, struct statx& sx) {
-  return ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  AsFakedFileSystem(sx);
+  return true;
 }
 
 // Writes text whole into a new file at sysPath (O_EXCL, never through a
@@ -912,7 +923,9 @@ bool RecordOutlived(std::int64_t madeNs) {
   return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec - madeNs > kWaitNs;
 }
 
-void SweepAsideRecords(bool remove, int& removed, int& dropped) {
+// unproved, when given, gets the path of each aside whose record stands
+// for it but cannot prove it (aside_records::StandsFor): both stay.
+void SweepAsideRecords(bool remove, int& removed, int& dropped, std::vector<std::string>* unproved = nullptr) {
   removed = dropped = 0;
   std::vector<AsideRecord> records;
   ReadAllAsideRecords(records);
@@ -940,14 +953,18 @@ void SweepAsideRecords(bool remove, int& removed, int& dropped) {
       if ((openErr == ENOENT || openErr == ELOOP) && ::unlink(ar.file.c_str()) == 0) ++dropped;
     } else if (::fstat(dirFd, &ds) == 0 && StatxFd(fd, sx)) {
       if (!RecordProves(ar, ds, r.name, sx)) {
-        // What stands there is not the aside the record was made for.
-        if (::unlink(ar.file.c_str()) == 0) ++dropped;
+        if (aside_records::StandsFor(r, aside_records::IdName(ds.st_dev, ds.st_ino), r.name, sx)) {
+          if (unproved) unproved->push_back(FromSystemPath(r.path).value_or(r.path));
+        } else if (::unlink(ar.file.c_str()) == 0) {
+          ++dropped;  // what stands there is not the aside the record was made for
+        }
       } else if (remove && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         // A lock that cannot be had: a replacement is writing it now.
         FolderChange change(FromSystemPath(sysDir).value_or(sysDir));
         if (::unlinkat(dirFd, r.name.c_str(), 0) == 0) {
           ++removed;
-          ::unlink(ar.file.c_str());
+          // The removal on disk before its record goes.
+          if (SyncFd(dirFd) == 0) ::unlink(ar.file.c_str());
           if (std::optional<std::string> cp = FromSystemPath(r.name)) change.Removed(*cp);
         }
       }
@@ -997,7 +1014,8 @@ int RemoveAsides(const std::string& folder, const std::string& name, bool proof)
     // A lock that cannot be had: a replacement is writing it now.
     if (ok && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dirFd, n.c_str(), 0) == 0) {
       ++removed;
-      if (proved) ::unlink(proved->file.c_str());
+      // The removal on disk before its record goes.
+      if (proved && SyncFd(dirFd) == 0) ::unlink(proved->file.c_str());
       if (std::optional<std::string> cp = FromSystemPath(n)) change.Removed(*cp);
     }
     ::close(fd);
@@ -1527,7 +1545,7 @@ int DeleteExact(const std::string& path) {
 
 int RemoveDirExact(const std::string& path) {
   if (const int planned = PlannedError(FaultStep::RemoveDir, path)) return ErrorFromErrno(planned);
-  if (::rmdir(SystemPath(path).c_str()) != 0) return errno == ENOENT ? kPathNotFound : ErrorFromErrno(errno);
+  if (const int err = Rmdir(SystemPath(path))) return err == ENOENT ? kPathNotFound : ErrorFromErrno(err);
   return kOk;
 }
 
@@ -1576,9 +1594,9 @@ int MakeDir(const std::string& path) {
 int RemoveDir(const std::string& path) {
   std::string p = Resolve(path);
   FolderChange change(ParentDir(p));
-  if (::rmdir(SystemPath(p).c_str()) != 0) {
-    if (errno == ENOENT) return kPathNotFound;
-    return ErrorFromErrno(errno);
+  if (const int err = Rmdir(SystemPath(p))) {
+    if (err == ENOENT) return kPathNotFound;
+    return ErrorFromErrno(err);
   }
   change.Removed(FileName(p));
   return kOk;
@@ -1842,7 +1860,7 @@ int CopyOnto(int sourceFd, std::int64_t offset, std::int64_t length, int targetF
 
 int FlushOpenFile(int fd, const std::string& path) {
   int err = PlannedError(FaultStep::Flush, path);
-  if (!err && ::fsync(fd) != 0) err = errno;
+  if (!err) err = SyncFd(fd);
   return err ? ErrorFromErrno(err) : kOk;
 }
 
@@ -1944,12 +1962,19 @@ ReplacingFile::~ReplacingFile() { Discard(); }
 void ReplacingFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  bool gone = true;
   if (!aside_.empty()) {
     FolderChange change(ParentDir(target_));
-    if (::unlink(aside_.c_str()) == 0) NoteAside(change, aside_, false);
+    gone = ::unlink(aside_.c_str()) == 0;
+    if (gone) NoteAside(change, aside_, false);
+    // The removal on disk before its record goes: a power cut would bring
+    // the aside back without it. Where it cannot be, the record stays and
+    // the next sweep takes both.
+    if (gone && !record_.empty() && SyncFolder(ParentDir(target_)) != 0) gone = false;
   }
   aside_.clear();
-  DropRecord();
+  if (gone) DropRecord();
+  record_.clear();
 }
 
 void ReplacingFile::DropRecord() {
@@ -2182,18 +2207,26 @@ void ReplacingFile::StartFlush() {
 }
 
 int SyncFd(int fd, const std::function<void()>& between) {
+  if (power_cut::BeforeFlush(fd)) {
+    power_cut::AfterFlush(fd);
+    return 0;
+  }
   auto flush = [fd] { return ::fsync(fd) == 0 ? 0 : errno; };
-  if (!between) return flush();
+  auto flushed = [fd](int err) {
+    if (err == 0) power_cut::AfterFlush(fd);
+    return err;
+  };
+  if (!between) return flushed(flush());
   std::future<int> done;
   try {
     done = std::async(std::launch::async, flush);
   } catch (const std::system_error&) {
-    return flush();  // no thread to be had: waited for here
+    return flushed(flush());  // no thread to be had: waited for here
   }
   // The descriptor stays open until the flush ends: the future's end waits
   // for it even when between throws.
   while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) between();
-  return done.get();
+  return flushed(done.get());
 }
 
 int SyncFolder(const std::string& dir, const std::function<void()>& between) {
@@ -2212,7 +2245,9 @@ int FlushFolderNames(const std::string& dir) {
 int SyncFileSystem(const std::string& path) {
   const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrorFor(errno, path);
-  const int err = ::syncfs(fd) == 0 ? 0 : errno;
+  const bool played = power_cut::BeforeSyncAll(fd);
+  const int err = played || ::syncfs(fd) == 0 ? 0 : errno;
+  if (err == 0) power_cut::AfterSyncAll();
   ::close(fd);
   return err ? ErrorFromErrno(err) : kOk;
 }
@@ -2248,7 +2283,15 @@ void ReleaseInBackground(int fd) {
 
 int ReplacingFile::Commit(const std::function<void()>& between) {
   if (fd_ < 0) return kBadFileMode;
+  ReachKillPoint("aside filled");
   int err = ::fchmod(fd_, mode_) == 0 ? 0 : errno;
+  // Where the file system keeps no birth time, the aside is known by its
+  // size and time as written: recorded as soon as it is whole, before
+  // anything is flushed, so that the record on disk proves the aside on
+  // disk wherever a power cut or a kill comes.
+  struct statx sx;
+  if (!err && !record_.empty() && !recordBorn_ && !(StatxFd(fd_, sx) && AddToRecord(record_, aside_records::WrittenLine(sx))))
+    DropRecord();
   // The record on disk before the aside is: a power cut must never leave a
   // whole aside whose record the disk never got. A record that cannot be
   // flushed is no failure of the write (see MakeAside).
@@ -2258,11 +2301,6 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
     if (!err) err = SyncFd(fd_, between);
     if (!err && between) between();
   }
-  // Where the file system keeps no birth time, the aside is known by its
-  // size and time as written: recorded now that it is whole.
-  struct statx sx;
-  if (!err && !record_.empty() && !recordBorn_ && !(StatxFd(fd_, sx) && AddToRecord(record_, aside_records::WrittenLine(sx))))
-    DropRecord();
   if (!err) ReachKillPoint("aside written");
   const std::string target = SystemPath(target_);
   {
@@ -2292,11 +2330,14 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   fd_ = -1;
   aside_.clear();
   ReachKillPoint("aside in place");
-  DropRecord();
   // The new file is in place and on disk: an error now would say the old
   // one was still there. A folder whose names cannot reach the disk fails
-  // the next write there too.
+  // the next write there too. Its record goes only once the rename is on
+  // disk: a power cut before would bring the aside back without it. Where
+  // the caller flushes the folder itself, the record stays for the next
+  // sweep, which forgets it once it sees the aside gone.
   if (flush_ && flushFolder_) (void)SyncFolder(ParentDir(target_), between);
+  if (!flush_ || flushFolder_) DropRecord();
   return kOk;
 }
 
@@ -2422,6 +2463,13 @@ int ForgetGoneAsides() {
   return dropped;
 }
 
+std::vector<std::string> UnprovedAsides() {
+  int removed = 0, dropped = 0;
+  std::vector<std::string> unproved;
+  SweepAsideRecords(false, removed, dropped, &unproved);
+  return unproved;
+}
+
 void SetKillPointObserver(std::function<void(const char*)> observer) {
   std::lock_guard<std::mutex> lock(gPointLock);
   gPointObserved = bool(observer);
@@ -2490,11 +2538,11 @@ int OpenRecordFolder(const std::string& folder, RecordFolderState& next) {
 int FlushRecordFile(const std::string& sysPath) {
   const int fd = ::open(sysPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return ErrorFromErrno(errno);
-  int err = ::fsync(fd) == 0 ? 0 : errno;
+  int err = SyncFd(fd);
   ::close(fd);
   const int dirFd = ::open(DirForOpen(ParentDir(sysPath)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return err ? ErrorFromErrno(err) : ErrorFromErrno(errno);
-  if (::fsync(dirFd) != 0 && !err) err = errno;
+  if (const int dirErr = SyncFd(dirFd); dirErr && !err) err = dirErr;
   ::close(dirFd);
   return err ? ErrorFromErrno(err) : kOk;
 }
@@ -2635,7 +2683,7 @@ int UnlinkSystemFile(const std::string& sysPath) {
 int RemoveSystemDir(const std::string& sysPath) {
   if (const int planned = PlannedError(FaultStep::RemoveDir, FromSystemPath(sysPath).value_or(sysPath)))
     return planned;
-  return ::rmdir(sysPath.c_str()) == 0 ? 0 : errno;
+  return Rmdir(sysPath);
 }
 
 int MakeSystemDir(const std::string& sysPath, unsigned mode, bool seam) {
@@ -2663,6 +2711,7 @@ int AppendSystemFile(const std::string& sysPath, const std::string& bytes, bool 
 int PlannedFault(FaultStep step, const std::string& target) { return PlannedError(step, target); }
 
 void ClearFailures() {
+  FakeNoBirthTimes(false);
   std::lock_guard<std::mutex> lock(gFailureLock);
   for (PlannedFailure& f : gFailures) f = {};
   gFailuresPlanned = 0;

@@ -441,6 +441,12 @@ int RemoveAsideNamedFilesIn(const std::string& folder);
 // not there now (on a drive not plugged in) waits for it, up to a quarter
 // of a year. The number dropped.
 int ForgetGoneAsides();
+// The asides whose record stands for them but cannot prove them (a file
+// system with no birth time, a kill before the size and time as written
+// were recorded): each may hold what the program wrote, or a file put in
+// its place. Both stay; the caller names each path, so the clerk can
+// remove what is not theirs (its record then goes with the next sweep).
+std::vector<std::string> UnprovedAsides();
 
 // The folder whose files are never written through a link (the program's
 // work folder): a link there is replaced by the file written, and an append
@@ -565,6 +571,7 @@ void ReachKillPoint(const char* where);
 // fail, so that a step and its rollback can both fail.
 enum class FaultStep { Write, Flush, Rename, Delete, Open, List, Read, ShortRead, Stat, RemoveDir };
 void FailStep(FaultStep step, int nth, int error, const std::string& target = "", int times = 1);
+// Ends every planned failure, and the file system FakeNoBirthTimes plays.
 void ClearFailures();
 // Whether the step's planned failure is still to come (the road never
 // reached it).
@@ -594,6 +601,50 @@ int AppendSystemFile(const std::string& sysPath, const std::string& bytes, bool 
 // given step (its target a program path): the descriptor, or -1 with errno
 // set (to the planned error where one is planned).
 int OpenSystemFile(const std::string& sysPath, int flags, unsigned mode, FaultStep step, const std::string& target);
+
+// A file system with no birth times and whole-second times (ext4 made
+// with small inodes), played by the layer's reads of identities (statx):
+// what is proved there by size and time as written must be proved so.
+void FakeNoBirthTimes(bool on);
+
+// --- Power cuts on purpose, for tests only -----------------------------
+// The disk as a power cut leaves it, the way the most trusted databases
+// test themselves. From StartPowerCutMode on, what stands under the roots
+// counts as on disk, and every flush of this layer (SyncFd, SyncFolder,
+// FlushFolderNames, FlushRecordFile, a replacement's flush, SyncFileSystem)
+// puts on disk what it flushes: a file's bytes and time, or a folder's
+// names. CutPower then drops everything else: each folder under the roots
+// gets back the names its last flush left in it (a name made, renamed or
+// removed since is undone; the file or folder a name stood for comes back
+// as the same entry, its inode and birth kept), and each file the bytes
+// and modification time of its last flush (a file never flushed is empty);
+// folders get back their times. Only what goes through this layer is
+// tracked: a write of another library's is on disk once its folder's
+// names are flushed, empty unless something flushed its bytes. While the
+// mode is on, a flush is only played: the disk it plays is the one a cut
+// shows.
+// holding: an empty folder on the roots' file system, outside them, that
+// keeps what a cut may bring back (a second name of every file on disk; a
+// folder removed while the mode is on is moved there instead). cutAtFlush
+// > 0: the nth flush from the start never happens: the power is cut
+// there, and then then is called (a test's child ends its process there).
+// A cut at any other moment (a kill point) calls CutPower itself.
+struct PowerCutPlan {
+  std::vector<std::string> roots;  // program paths
+  std::string holding;             // program path
+  int cutAtFlush = 0;
+  std::function<void()> then;
+};
+// 0, or the error number the roots could not be read with (the mode is
+// then off).
+[[nodiscard]] int StartPowerCutMode(const PowerCutPlan& plan);
+// Drops what was not flushed, as above, and ends the mode. 0, or the
+// number of entries the cut could not put back as they were on disk.
+int CutPower();
+// Ends the mode, leaving the disk as it is.
+void EndPowerCutMode();
+// The flushes counted since the mode started.
+int PowerCutFlushes();
 
 // --- Proofs by whole content ---------------------------------------------
 // What a later look compares with what was written, where the identity of

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/power_cut_seam.h"
 #include "platform/recordfile.h"
 #include "platform/text.h"
 
@@ -140,7 +141,9 @@ bool IsRecordFile(const std::string& n) { return n == kFolderRecord || n == kRec
 std::int64_t Ns(const struct statx_timestamp& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
 bool StatxAt(const std::string& sysPath, struct statx& sx) {
-  return ::statx(AT_FDCWD, sysPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+  if (::statx(AT_FDCWD, sysPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  AsFakedFileSystem(sx);
+  return true;
 }
 
 // An entry's identity and birth as the records write it (the birth "-"
@@ -478,8 +481,13 @@ int WriteOwner(const std::string& sysParent, const std::string& sysName, const s
   for (int tries = 0;; ++tries) {
     const std::string owners = OwnerFolder();
     if (owners.empty()) return kOk;
+    const std::string file = owners + "/" + token;
     int err = MakeSystemDir(owners, 0700, false);
-    err = err && err != EEXIST ? ErrorFromErrno(err) : WriteSmallFile(owners + "/" + token, OwnerText(o), false, false);
+    err = err && err != EEXIST ? ErrorFromErrno(err) : WriteSmallFile(file, OwnerText(o), false, false);
+    // On disk before the folder it proves is made: a flush of the folder
+    // that will hold it (the swap's, an archive's rename beside it) may take
+    // its name to the disk at any moment after.
+    if (!err && (err = FlushRecordFile(file)) != 0) (void)UnlinkSystemFile(file);
     if (!err || tries > 0 || !FallBackFromRecordFolder()) return err;
   }
 }
@@ -500,8 +508,18 @@ int OwnerMade(const std::string& token, const std::string& identity) {
   std::optional<OwnerRecord> o = ReadOwner(owners + "/" + token);
   if (!o) return kFileNotFound;
   o->identity = identity;
-  return RewriteSmallFile(owners + "/" + token, owners + "/" + token + kOwnerRewrite, OwnerText(*o), false);
+  // On disk before the folder's name can be: where the file system keeps
+  // no birth time, nothing else tells an empty folder of the program's,
+  // which a power cut may leave, from one made by anyone since.
+  const std::string file = owners + "/" + token;
+  if (const int err = RewriteSmallFile(file, file + kOwnerRewrite, OwnerText(*o), false)) return err;
+  return FlushRecordFile(file);
 }
+
+// The names of a folder (its system path) on disk: a removal there must
+// be, before the record that proved what was removed goes, or a power cut
+// brings it back with nothing to prove it. 0 or an error number.
+int FlushNamesOf(const std::string& sysDir) { return SyncFolder(FromSystemPath(sysDir).value_or(sysDir)); }
 
 void DropOwner(const std::string& token) {
   if (!IsToken(token)) return;
@@ -574,8 +592,10 @@ int WriteRecord(const std::string& folder, const std::string& name, bool flush, 
   r.listed = listHolds;
   r.name = SystemPath(name);
   if (const int err = WriteOwner(ParentDir(sys), r.name, r.identity, r.token)) return err;
-  if (flush && !OwnerFolder().empty()) (void)FlushRecordFile(OwnerFolder() + "/" + r.token);
-  const int err = WriteSmallFile(sys + "/" + kFolderRecord, RecordText(r), flush);
+  int err = WriteSmallFile(sys + "/" + kFolderRecord, RecordText(r), flush);
+  // Its name in the folder on disk too: the rename that follows may reach
+  // the disk before a flush of this folder would.
+  if (!err && flush) err = FlushNamesOf(sys);
   if (err) DropOwner(r.token);
   return err;
 }
@@ -687,7 +707,7 @@ int RemoveOwnFolder(const std::string& sysDir, const std::function<void()>& betw
   ReachKillPoint("stage emptied");
   const int err = RemoveSystemDir(sysDir);
   if (err) return ErrorFromErrno(err);
-  if (r) DropOwner(r->token);
+  if (r && FlushNamesOf(ParentDir(sysDir)) == 0) DropOwner(r->token);
   return kOk;
 }
 
@@ -1338,9 +1358,10 @@ int DropStageRecord(const std::string& folder) {
   const std::optional<FolderRecord> r = ReadRecord(sys);
   const int err = UnlinkSystemFile(sys + "/" + kFolderRecord);
   if (err && err != ENOENT) return ErrorFromErrno(err);
-  // The owner's record goes after the folder's: a record without its owner
-  // proves nothing, an owner without its record stands for nothing.
-  if (r && (!err || err == ENOENT)) DropOwner(r->token);
+  // The owner's record goes after the folder's is gone on disk: a record
+  // without its owner proves nothing, an owner without its record stands
+  // for nothing.
+  if (r && (!err || err == ENOENT) && FlushNamesOf(sys) == 0) DropOwner(r->token);
   return kOk;
 }
 

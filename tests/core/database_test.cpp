@@ -41,6 +41,7 @@
 #include "platform/scripted_prompts.h"
 #include "platform/text.h"
 #include "support/kill_points.h"
+#include "support/power_cut.h"
 #include "support/temp_folder.h"
 #include "core/sample_fixture.h"
 #include "support/test_paths.h"
@@ -83,6 +84,7 @@ class DatabaseTest : public ::testing::Test {
     pf::SetPrivateFolder(work);
   }
   void TearDown() override {
+    pf::FakeNoBirthTimes(false);
     pf::SetPrivateFolder("");
     core::CloseAllFiles();
     core::SetWindows(nullptr);
@@ -1552,6 +1554,127 @@ TEST_F(DatabaseTest, ASaveNeverWritesOverADatabaseChangedOnDiskSinceItWasReadOrW
     fs::remove_all(root + "/db");
     fs::create_directories(root + "/db");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A save cut off by a power cut at each of its flushes in turn, the work
+// folder emptied at the restart: the next open finds the database whole,
+// old or new, nothing hidden beside it, no record left, and says that a
+// write did not finish exactly when it removed what the write left.
+TEST_F(DatabaseTest, ASaveCutByAPowerCutAtEachFlushLeavesAWholeDatabase) {
+  const std::string path = CopySample("hill");
+  const std::string db = root + "/db";
+  const std::string records = root + "/data/.plotward-records";
+  test_support::PowerCutFolders folders(work, records);
+  ASSERT_EQ(folders.RecordError(), 0);
+  {
+    platform::ScriptedPromptsScope prompts;
+    OpenAndSettle(path);
+  }
+  const std::string old = Bytes(path);
+  std::string saved;
+  auto start = [&] {
+    ASSERT_EQ(pf::AtomicReplace(path, old), 0);
+    folders.Restart();
+    ResetCore();
+    platform::ScriptedPromptsScope prompts;
+    OpenAndSettle(path);
+    ASSERT_TRUE(prompts->AllAnswered());
+    EditFirstGrave("Ottilie");
+  };
+  // Also where the file system keeps no birth time and whole-second times.
+  for (const bool noBirth : {false, true}) {
+    pf::FakeNoBirthTimes(noBirth);
+    saved.clear();
+    auto save = [] {
+      platform::ScriptedPromptsScope prompts;
+      core::SaveIfChanged();
+    };
+    const int cuts = test_support::CutAtEveryFlush({root + "/db", root + "/data"}, start, save, [&](int n) {
+      SCOPED_TRACE("cut at flush " + std::to_string(n) + (noBirth ? ", no birth times" : ""));
+      folders.Restart();
+      ResetCore();
+      std::set<std::string> left = AllNames(db);
+      const bool asideLeft = left.size() > 1;
+      platform::ScriptedPromptsScope prompts;
+      if (asideLeft) prompts->ExpectMessage(core::kUnfinishedWrite, MsgResult::OK);
+      Open(path);
+      EXPECT_TRUE(prompts->AllAnswered());
+      EXPECT_EQ(AllNames(db), std::set<std::string>{"hill.cmf"});
+      const std::string now = Bytes(path);
+      if (now != old) {
+        EXPECT_EQ(FirstGrave(), "Ottilie");
+        if (saved.empty()) saved = now;
+        EXPECT_TRUE(now == saved) << "one whole new database";
+      }
+      EXPECT_TRUE(!fs::exists(records + "/.plotward-asides") || fs::is_empty(records + "/.plotward-asides"));
+    });
+    EXPECT_GE(cuts, 3) << "the aside's record, the aside and the folder are each flushed";
+    // The run that reached its end saved.
+    ResetCore();
+    Open(path);
+    EXPECT_EQ(FirstGrave(), "Ottilie");
+    EXPECT_EQ(AllNames(db), std::set<std::string>{"hill.cmf"});
+  }
+  pf::FakeNoBirthTimes(false);
+}
+
+}  // namespace
+
+namespace {
+
+// On a file system that keeps no birth time, a save stopped once its new
+// copy was whole but before its size and time were recorded leaves an
+// aside its record cannot prove: the open leaves it, and its record, and
+// names it; once the clerk removed it, the next open says nothing and no
+// record is left.
+TEST_F(DatabaseTest, AnAsideItsRecordCannotProveIsNamedAndStays) {
+  const std::string path = CopySample("hill");
+  const std::string db = root + "/db";
+  test_support::PowerCutFolders folders(work, root + "/data/.plotward-records");
+  ASSERT_EQ(folders.RecordError(), 0);
+  {
+    platform::ScriptedPromptsScope prompts;
+    OpenAndSettle(path);
+  }
+  pf::FakeNoBirthTimes(true);
+  EditFirstGrave("Ottilie");
+  // Stopped at the database's own aside (the table files' in the work
+  // folder come first).
+  ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
+    pf::SetKillPointObserver([&](const char* where) {
+      if (std::string(where) == "aside filled" && AllNames(db).size() > 1) tick();
+    });
+    platform::ScriptedPromptsScope prompts;
+    core::SaveIfChanged();
+  }));
+  folders.Restart();
+  std::string aside;
+  for (const std::string& n : AllNames(db))
+    if (n != "hill.cmf") aside = db + "/" + n;
+  ASSERT_FALSE(aside.empty());
+  for (int open = 0; open < 2; ++open) {
+    ResetCore();
+    platform::ScriptedPromptsScope prompts;
+    prompts->ExpectMessage(core::kUnprovedWrite, MsgResult::OK);
+    Open(path);
+    ASSERT_TRUE(prompts->AllAnswered());
+    EXPECT_NE(prompts->Transcript().back().text.find(aside), std::string::npos) << prompts->Transcript().back().text;
+    EXPECT_TRUE(fs::exists(aside));
+    EXPECT_NE(FirstGrave(), "Ottilie");
+  }
+  fs::remove(aside);
+  ResetCore();
+  {
+    platform::ScriptedPromptsScope prompts;  // nothing to say
+    Open(path);
+    EXPECT_TRUE(prompts->AllAnswered());
+  }
+  EXPECT_TRUE(fs::is_empty(root + "/data/.plotward-records/.plotward-asides"));
+  pf::FakeNoBirthTimes(false);
 }
 
 }  // namespace

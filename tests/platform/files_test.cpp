@@ -37,6 +37,7 @@ class FilesTest : public ::testing::Test {
     ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
+    pf::FakeNoBirthTimes(false);
     pf::SetPrivateFolder("");  // also when a test that set one ended early
     (void)pf::SetRecordFolder("");
     std::error_code ec;
@@ -932,6 +933,7 @@ TEST_F(FilesTest, AKillThenARestartThatEmptiesTheWorkFolderStillFindsEveryAside)
       {"aside record begun", 0, "old"},  // the record cut short while it was written
       {"aside recorded", 0, "old"},
       {"aside made", 1, "old"},
+      {"aside filled", 1, "old"},  // whole, its size and time as written not yet recorded
       {"aside written", 1, "old"},
       {"aside in place", 0, "new"},
   };
@@ -943,20 +945,43 @@ TEST_F(FilesTest, AKillThenARestartThatEmptiesTheWorkFolderStillFindsEveryAside)
          if (f.OpenExact(P("in/received.jpg"), true, true) == 0 && f.Write("new", 3) == 0) (void)f.Commit();
        }},
   };
-  for (const auto& [file, write] : writers) {
-    for (const Point& pt : points) {
-      Put(file, "old");
-      ASSERT_TRUE(test_support::KilledAtPoint(pt.name, write)) << pt.name;
-      EXPECT_FALSE(fs::is_empty(asideRecords)) << file << ", killed at " << pt.name;
-      start();
-      const int removed = pf::RemoveStaleAsides(P("db.cmf")) + pf::RemoveRecordedAsides();
-      EXPECT_EQ(removed, pt.asides) << file << ", killed at " << pt.name;
-      EXPECT_EQ(Get(file), pt.after) << file << ", killed at " << pt.name;
-      EXPECT_TRUE(fs::is_empty(asideRecords)) << file << ", killed at " << pt.name;
-      EXPECT_EQ(AllNames(dir), (std::set<std::string>{"data", "db.cmf", "in", "work"})) << file << " " << pt.name;
-      EXPECT_EQ(AllNames(P("in")).size(), file == "db.cmf" ? 0u : 1u) << pt.name;
+  // Also where the file system keeps no birth time and whole-second times
+  // (ext4 with small inodes): there an aside is proved by its size and
+  // time as written, and one stopped before they were recorded stays with
+  // its record, and is named, until the clerk removes it.
+  for (const bool noBirth : {false, true}) {
+    pf::FakeNoBirthTimes(noBirth);
+    for (const auto& [file, write] : writers) {
+      for (const Point& pt : points) {
+        SCOPED_TRACE(file + ", killed at " + pt.name + (noBirth ? ", no birth times" : ""));
+        if (file == "db.cmf") fs::remove(P("in/received.jpg"));
+        Put(file, "old");
+        ASSERT_TRUE(test_support::KilledAtPoint(pt.name, write));
+        EXPECT_FALSE(fs::is_empty(asideRecords));
+        start();
+        const bool unproved = noBirth && std::string(pt.name) == "aside filled";
+        const int removed = pf::RemoveStaleAsides(P("db.cmf")) + pf::RemoveRecordedAsides();
+        EXPECT_EQ(removed, unproved ? 0 : pt.asides);
+        EXPECT_EQ(pf::ForgetGoneAsides(), 0);
+        EXPECT_EQ(Get(file), pt.after);
+        const std::vector<std::string> named = pf::UnprovedAsides();
+        if (unproved) {
+          ASSERT_EQ(named.size(), 1u);
+          EXPECT_EQ(pf::ParentDir(named[0]), pf::ParentDir(P(file)));
+          EXPECT_EQ(Get(named[0].substr(dir.size() + 1)), "new");
+          EXPECT_FALSE(fs::is_empty(asideRecords)) << "the record stays while its aside does";
+          fs::remove(named[0]);  // the clerk's answer
+          EXPECT_EQ(pf::ForgetGoneAsides(), 1);
+        } else {
+          EXPECT_TRUE(named.empty());
+        }
+        EXPECT_TRUE(fs::is_empty(asideRecords));
+        EXPECT_EQ(AllNames(dir), (std::set<std::string>{"data", "db.cmf", "in", "work"}));
+        EXPECT_EQ(AllNames(P("in")).size(), file == "db.cmf" ? 0u : 1u);
+      }
     }
   }
+  pf::FakeNoBirthTimes(false);
 
   // What a record folder cannot hold for long: records cut short (no bytes,
   // part of a head) go at the next sweep; a record of a newer version, and

@@ -11,6 +11,7 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "platform/files.h"
 #include "platform/scripted_prompts.h"
@@ -62,6 +63,7 @@ class Zip : public ::testing::Test {
     ASSERT_EQ(pf::MakeDir(source), 0);
   }
   void TearDown() override {
+    pf::FakeNoBirthTimes(false);
     pf::SetPrivateFolder("");  // also when a test that set one ended early
     test_support::RemoveFolder(dir);
   }
@@ -758,6 +760,100 @@ TEST_F(Zip, AnUnzipStoppedBeforeARestartIsFoundAndTakesOnlyTheArchivesNames) {
     EXPECT_EQ(Contents(dir + "/out"), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}})) << clerks;
   }
   pf::SetPrivateFolder("");
+}
+
+// A zip and an unzip cut by a power cut at each of their flushes in turn,
+// the work folder emptied at the restart: the archive, and the unzipped
+// folder, is the one before or the one after, whole, with the clerk's
+// files where they were (one among the unzipped files carried into the
+// new folder); the next run completes, removes what the cut run left and
+// keeps nothing unnamed. The
+// same on a file system that keeps no birth time and whole-second times.
+TEST_F(Zip, AZipOrAnUnzipCutByAPowerCutAtEachFlushLeavesOneWholeResult) {
+  test_support::TempFolder work("zip-work");
+  test_support::PowerCutFolders folders(work.path, dir + "/data/.plotward-records");
+  ASSERT_EQ(folders.RecordError(), 0);
+  const std::string archive = dir + "/hill-bkup.zip", into = dir + "/out/hill-bkup";
+  ASSERT_EQ(pf::MakeDir(dir + "/out"), 0);
+  // The archive and the folder as a run leaves them, old and new.
+  auto zipNow = [&] {
+    std::string src = source, target = archive;
+    return pz::ZipUnzip("ZIPFOLDER", src, target, {}, true);
+  };
+  auto unzipNow = [&] {
+    std::string from = archive, target = into;
+    return pz::ZipUnzip("UNZIP", from, target, {}, true);
+  };
+  // The new archive holds the old one's files as they were and one more:
+  // an unzip over the folder the old one made takes nothing of anyone's.
+  const std::map<std::string, std::string> oldFiles = {{"a.jpg", "A"}, {"notes.txt", "notes"}};
+  const std::map<std::string, std::string> newFiles = {{"a.jpg", "A"}, {"notes.txt", "notes"}, {"c.jpg", "C"}};
+  auto source_ = [&](const std::map<std::string, std::string>& files) {
+    std::filesystem::remove_all(source);
+    ASSERT_EQ(pf::MakeDir(source), 0);
+    for (const auto& [n, b] : files) Put(source + "/" + n, b);
+  };
+  auto unzipped = [&](const std::string& zip) {  // what an archive holds, unzipped aside
+    const std::string look = dir + "/look/hill-bkup";
+    std::filesystem::remove_all(dir + "/look");
+    EXPECT_EQ(pf::MakeDir(dir + "/look"), 0);
+    std::string from = zip, target = look;
+    EXPECT_TRUE(pz::ZipUnzip("UNZIP", from, target, {}, true).ok()) << zip;
+    return Contents(look);
+  };
+  // The unzip's cut leaves the archive's folder alone; the zip's is the
+  // archive's own.
+  const std::vector<std::string> unzipRoots = {dir + "/out", dir + "/hill-bkup", dir + "/data"};
+  for (const int run : {0, 1, 2, 3}) {
+    const bool unzip = run % 2 == 1, noBirth = run >= 2;
+    pf::FakeNoBirthTimes(noBirth);
+    const std::string what = std::string(unzip ? "unzip" : "zip") + (noBirth ? ", no birth times" : "");
+    auto start = [&] {
+      folders.Restart();
+      std::filesystem::remove_all(into);
+      std::filesystem::remove(archive);
+      source_(oldFiles);
+      ASSERT_TRUE(zipNow().ok());
+      ASSERT_TRUE(unzipNow().ok());
+      Put(into + "/my-list.txt", "the clerk's");  // a file of the clerk's among the unzipped ones
+      Put(dir + "/my-list.txt", "the clerk's");   // and one beside the archive
+      source_(newFiles);
+      if (unzip) ASSERT_TRUE(zipNow().ok());
+      std::filesystem::remove_all(dir + "/look");
+    };
+    const int cuts = test_support::CutAtEveryFlush(
+        unzip ? unzipRoots : std::vector<std::string>{dir}, start, [&] { (void)(unzip ? unzipNow() : zipNow()); },
+        [&](int n) {
+          const std::string at = what + ", cut at flush " + std::to_string(n);
+          folders.Restart();
+          std::map<std::string, std::string> now = unzip ? Contents(into) : unzipped(archive);
+          now.erase(".plotward-folder");  // a swap's record, which the next run takes
+          // The clerk's file among the unzipped ones: in the folder, old or
+          // new (carried), or in the old one set aside on its way there,
+          // which the next run carries.
+          if (unzip)
+            EXPECT_TRUE(now["my-list.txt"] == "the clerk's" ||
+                        Read(pf::ReplacedFolder(into) + "/my-list.txt") == "the clerk's")
+                << at;
+          now.erase("my-list.txt");
+          EXPECT_TRUE(now == oldFiles || now == newFiles) << at << ": " << testing::PrintToString(now);
+          const pz::ZipOutcome next = unzip ? unzipNow() : zipNow();
+          ASSERT_TRUE(next.ok()) << at << ": " << next.reason;
+          EXPECT_TRUE(next.kept.empty()) << at << ": " << next.kept.front();
+          std::map<std::string, std::string> after = unzip ? Contents(into) : unzipped(archive);
+          if (unzip) EXPECT_EQ(after["my-list.txt"], "the clerk's") << at;
+          after.erase("my-list.txt");
+          EXPECT_EQ(after, newFiles) << at;
+          EXPECT_EQ(Contents(dir + "/out"), (std::map<std::string, std::string>{{"hill-bkup", "<dir>"}})) << at;
+          std::set<std::string> beside;
+          for (const auto& [n, kind] : Contents(dir))
+            if (n != "look") beside.insert(n);
+          EXPECT_EQ(beside, (std::set<std::string>{"data", "hill-bkup", "hill-bkup.zip", "my-list.txt", "out"})) << at;
+          EXPECT_EQ(Read(dir + "/my-list.txt"), "the clerk's") << at;
+        });
+    EXPECT_GE(cuts, 2) << what;
+  }
+  pf::FakeNoBirthTimes(false);
 }
 
 }  // namespace

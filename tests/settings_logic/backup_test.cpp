@@ -19,6 +19,7 @@
 #include "settings/logic/backup_record.h"
 #include "settings/logic/restore.h"
 #include "support/kill_points.h"
+#include "support/power_cut.h"
 
 namespace backup_test {
 namespace {
@@ -1194,6 +1195,86 @@ TEST_F(Backup, AUsersFoldersAndFilesNamedLikeABackupsLeftoversStay) {
       EXPECT_EQ(users(), before);
     }
   }
+}
+
+// A backup of either style cut by a power cut at each of its flushes in
+// turn, the work folder emptied at the restart: the drive holds one whole
+// backup, the previous one or this one (the old style's as its restore
+// list leaves it), the clerk's files stay where they were, and the next
+// backup completes and names what stays; after a backup that finished it
+// names nothing of the program's as unproved. The same on a file system that keeps no birth time and whole-second times.
+TEST_F(Backup, ABackupCutByAPowerCutAtEachFlushLeavesOneWholeBackup) {
+  ASSERT_EQ(pf::SetRecordFolder(root + "/data/.plotward-records"), 0);
+  struct NoRecordFolderAfter {
+    ~NoRecordFolderAfter() {
+      (void)pf::SetRecordFolder("");
+      pf::SetPrivateFolder("");
+    }
+  } noRecordFolderAfter;
+  const std::vector<std::string> roots = {Drive(), root + "/db", picDir, root + "/data"};
+  for (const int run : {0, 1, 2, 3}) {
+    const BackupStyle style = run % 2 == 0 ? BackupStyle::New : BackupStyle::Old;
+    const bool noBirth = run >= 2;
+    pf::FakeNoBirthTimes(noBirth);
+    const std::string what =
+        std::string(style == BackupStyle::New ? "new style" : "old style") + (noBirth ? ", no birth times" : "");
+    const std::string copyPath = style == BackupStyle::New ? "hill-bkup/hill.cbu" : "hill.cbu";
+    const std::string pictures = style == BackupStyle::New ? "hill-bkup/" : "PLOTWARDPICS/hill/";
+    std::string previousCopy, newCopy;
+    std::map<int, bool> unprovenAfter;  // by the flush cut at
+    auto start = [&] {
+      std::filesystem::remove_all(Drive());
+      ASSERT_EQ(pf::MakeDir(Drive()), 0);
+      Restart();
+      Picture("a.jpg", "A, before");
+      MakePack(database, "grave rows before\r\n");
+      ASSERT_TRUE(Run(style).complete) << what;
+      previousCopy = Read(database);
+      Write(Drive() + "/my-list.txt", "the clerk's");
+      if (style == BackupStyle::New) Write(Drive() + "/hill-bkup/my-notes.txt", "the clerk's notes");
+      Picture("a.jpg", "A, after");
+      MakePack(database, "grave rows after\r\n");
+      newCopy = Read(database);
+    };
+    const int cuts = test_support::CutAtEveryFlush(roots, start, [&] { (void)Run(style); }, [&](int n) {
+      const std::string at = what + ", cut at flush " + std::to_string(n);
+      Restart();
+      if (style == BackupStyle::Old)  // its list mends what a stopped backup left
+        EXPECT_EQ(settings::ListBackups(settings::RestoreMode::Old, Drive(), "hill").entries,
+                  std::vector<std::string>{"hill.cbu"})
+            << at;
+      auto t = Tree(Drive());
+      const bool before = t[copyPath] == previousCopy && t[pictures + "a.jpg"] == "A, before";
+      const bool after = t[copyPath] == newCopy && t[pictures + "a.jpg"] == "A, after";
+      EXPECT_TRUE(before || after) << at << ": no whole backup";
+      EXPECT_EQ(t["my-list.txt"], "the clerk's") << at;
+      const settings::BackupResult r = Run(style);
+      ASSERT_TRUE(r.complete) << at << ": " << r.reason;
+      const std::string text = settings::BackupCompleteText(r, style);
+      unprovenAfter[n] = !r.unproven.empty();
+      t = Tree(Drive());
+      EXPECT_EQ(t[copyPath], newCopy) << at;
+      EXPECT_EQ(t[pictures + "a.jpg"], "A, after") << at;
+      EXPECT_EQ(t["my-list.txt"], "the clerk's") << at;
+      if (style == BackupStyle::New) {
+        // Carried from the previous backup's folder, where it still stood.
+        const bool carried = t["hill-bkup/my-notes.txt"] == "the clerk's notes";
+        const bool keptBeside = t["hill-bkup-previous/my-notes.txt"] == "the clerk's notes";
+        EXPECT_TRUE(carried || keptBeside) << at << "\n" << text;
+      }
+      for (const auto& [path, bytes] : t) {  // what stays hidden is named
+        const size_t hidden = path[0] == '.' ? 0 : path.find("/.");
+        if (hidden == std::string::npos) continue;
+        const std::string top = path.substr(0, path.find('/', hidden == 0 ? 0 : hidden + 1));
+        EXPECT_NE(text.find(Drive() + "/" + top + " "), std::string::npos) << at << ": " << top << "\n" << text;
+      }
+    });
+    EXPECT_GE(cuts, 3) << what;
+    // A backup cut once it had finished left nothing the next one cannot
+    // prove; one cut half-way may have kept a folder, which is named.
+    EXPECT_FALSE(unprovenAfter[cuts + 1]) << what;
+  }
+  pf::FakeNoBirthTimes(false);
 }
 
 // Every backup, either style, leaves in the record folder no owner's

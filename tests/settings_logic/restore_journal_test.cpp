@@ -21,6 +21,7 @@
 #include "platform/recordfile.h"
 #include "settings/logic/restore.h"
 #include "support/kill_points.h"
+#include "support/power_cut.h"
 
 namespace backup_test {
 namespace {
@@ -1349,37 +1350,42 @@ TEST_F(StageKills, AStageLeftByAKillGoesAtTheNextOpen) {
       {"stage emptied after the swap began", kSwapBegun, "restore stage emptied", false, false, kUndone},
       {"stage emptied after it was swapped back", kSwapped, "restore stage emptied", false, true, kUndone},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    Fresh();
-    if (row.before == kBegun) {
-      ASSERT_TRUE(KillMakingStage(row.point, row.atRecordRename));
-    } else {
-      StopAfter(row.before, "", "");
-      if (row.undoRecorded) {
-        core::RestoreJournal j = JournalNow();
-        j.undoing = true;
-        ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
+  // Also where the file system keeps no birth time and whole-second times.
+  for (const bool noBirth : {false, true}) {
+    pf::FakeNoBirthTimes(noBirth);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + (noBirth ? ", no birth times" : ""));
+      Fresh();
+      if (row.before == kBegun) {
+        ASSERT_TRUE(KillMakingStage(row.point, row.atRecordRename));
+      } else {
+        StopAfter(row.before, "", "");
+        if (row.undoRecorded) {
+          core::RestoreJournal j = JournalNow();
+          j.undoing = true;
+          ASSERT_EQ(core::WriteRestoreJournal(database, j), 0);
+        }
+        ASSERT_TRUE(test_support::KilledAtPoint(
+            row.point, [&] { (void)core::RecoverInterruptedRestore(database, Pics()); }));
       }
-      ASSERT_TRUE(test_support::KilledAtPoint(
-          row.point, [&] { (void)core::RecoverInterruptedRestore(database, Pics()); }));
+      // What the kill left: the stage, empty or holding the record's aside.
+      const std::vector<std::string> left = OwnStages();
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(pf::KindAt(left[0] + "/.plotward-restore"), pf::EntryKind::None);
+      EXPECT_EQ(Contents(left[0]).size(), row.atRecordRename ? 1u : 0u);
+      Restart();
+      const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+      const std::string text = core::RecoveryText(rec);
+      ASSERT_TRUE(rec.problems.empty()) << text;
+      EXPECT_TRUE(row.outcome == kAbandoned ? rec.abandoned : rec.undone) << text;
+      EXPECT_TRUE(OwnStages().empty());
+      EXPECT_FALSE(pf::Exists(JournalPath()));
+      EXPECT_EQ(Read(database), old);
+      EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
+      ExpectClerksStay();
     }
-    // What the kill left: the stage, empty or holding the record's aside.
-    const std::vector<std::string> left = OwnStages();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(pf::KindAt(left[0] + "/.plotward-restore"), pf::EntryKind::None);
-    EXPECT_EQ(Contents(left[0]).size(), row.atRecordRename ? 1u : 0u);
-    Restart();
-    const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
-    const std::string text = core::RecoveryText(rec);
-    ASSERT_TRUE(rec.problems.empty()) << text;
-    EXPECT_TRUE(row.outcome == kAbandoned ? rec.abandoned : rec.undone) << text;
-    EXPECT_TRUE(OwnStages().empty());
-    EXPECT_FALSE(pf::Exists(JournalPath()));
-    EXPECT_EQ(Read(database), old);
-    EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}}));
-    ExpectClerksStay();
   }
+  pf::FakeNoBirthTimes(false);
 }
 
 // A stage the restore made that holds what it cannot prove its own (a
@@ -1422,6 +1428,68 @@ TEST_F(StageKills, AStageHoldingWhatNothingProvesStaysAndIsNamed) {
     ExpectClerksStay();
     if (!clerksPicture) ASSERT_EQ(pf::SetRecordFolder(root + "/data/.plotward-records"), 0);
   }
+}
+
+// A restore cut by a power cut at each of its flushes in turn, the work
+// folder emptied at the restart: the next open's recovery leaves one whole
+// pair, the old one or the backup's, with the replaced one kept, says
+// which without a NOT MENDED, and every folder of the clerk's named like
+// a stage stays as it was. The same on a file system that keeps no birth
+// time and whole-second times.
+TEST_F(StageKills, ARestoreCutByAPowerCutAtEachFlushLeavesOneWholePair) {
+  const std::map<std::string, std::string> backupPics = {{"a.jpg", "A"}, {"b.jpg", "B"}};
+  std::string backupDb;
+  auto start = [&] {
+    Fresh();
+    NewStyleBackup("hill", backupPics, backupRows);
+    backupDb = Read(Drive() + "/hill-bkup/hill.cbu");
+  };
+  // The work folder is emptied at every restart; the pack-making folders
+  // are the test's own.
+  const std::vector<std::string> roots = {root + "/db", Pics(), Drive(), root + "/data"};
+  for (const bool noBirth : {false, true}) {
+    pf::FakeNoBirthTimes(noBirth);
+    const int cuts = test_support::CutAtEveryFlush(
+        roots, start, [&] { (void)Run("hill-bkup"); },
+        [&](int n) {
+          SCOPED_TRACE("cut at flush " + std::to_string(n) + (noBirth ? ", no birth times" : ""));
+          Restart();
+          const core::RestoreRecovery rec = core::RecoverInterruptedRestore(database, Pics());
+          const std::string text = core::RecoveryText(rec);
+          EXPECT_TRUE(rec.problems.empty()) << text;
+          EXPECT_EQ(text.find("NOT MENDED"), std::string::npos) << text;
+          EXPECT_FALSE(pf::Exists(JournalPath())) << text;
+          EXPECT_TRUE(OwnStages().empty()) << text;
+          ExpectClerksStay();
+          // The open's sweep of what writes cut short left: every aside
+          // beside the database proved and removed, none left unproved.
+          (void)pf::RemoveStaleAsides(database);
+          (void)pf::RemoveRecordedAsides();
+          (void)pf::ForgetGoneAsides();
+          EXPECT_TRUE(pf::UnprovedAsides().empty());
+          for (const auto& [name, bytes] : Contents(root + "/db"))
+            EXPECT_TRUE(name == "hill.cmf" || name.rfind("hill.cmf..kept", 0) == 0 || name == "hill.cmf.bak") << name;
+          EXPECT_EQ(Contents(Drive() + "/hill-bkup").size(), backupPics.size() + 1) << "the backup as it was";
+          const bool restoredPair = Read(database) == backupDb;
+          if (restoredPair) {
+            EXPECT_EQ(Contents(picDir), backupPics) << text;
+            EXPECT_TRUE(Read(KeptDb(1)) == old) << text;
+            EXPECT_EQ(Contents(KeptPics(1)), (std::map<std::string, std::string>{{"old.jpg", "old"}})) << text;
+            if (rec.found) EXPECT_TRUE(rec.finished) << text;
+          } else {
+            EXPECT_TRUE(Read(database) == old) << text;
+            EXPECT_EQ(Contents(picDir), (std::map<std::string, std::string>{{"old.jpg", "old"}})) << text;
+            EXPECT_FALSE(rec.finished) << text;
+          }
+        });
+    EXPECT_GE(cuts, 5);
+    // The run that flushed everything restored.
+    EXPECT_TRUE(Read(database) == backupDb);
+    EXPECT_EQ(Contents(picDir), backupPics);
+    EXPECT_TRUE(OwnStages().empty());
+    EXPECT_FALSE(pf::Exists(JournalPath()));
+  }
+  pf::FakeNoBirthTimes(false);
 }
 
 }  // namespace

@@ -197,6 +197,14 @@ int MendOldStyle(const OldStylePlaces& at, const std::function<void()>& between 
   if (!pf::HoldsOwnStageRecord(at.pictures))
     if (const int err = MendOldStyleByRecord(at, between)) return err;
   if (pf::HoldsOwnStageRecord(at.pictures)) {
+    // A rename between the two folders whose target's names reached the
+    // disk and whose source's did not (a power cut between their flushes)
+    // leaves one file under both names: the one it was leaving goes.
+    for (const std::string& left : {at.pending, at.previous})
+      if (IsFileAt(left) && pf::SameEntry(left, at.databaseCopy)) {
+        if (const int err = pf::DeleteFile(left)) return err;
+        if (const int err = pf::FlushFolderNames(at.pictures)) return err;
+      }
     const bool previous = IsFileAt(at.previous);
     if (!IsFileAt(at.pending)) {
       if (previous)
