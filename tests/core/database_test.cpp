@@ -1598,12 +1598,13 @@ TEST_F(DatabaseTest, ASaveCutByAPowerCutAtEachFlushLeavesAWholeDatabase) {
       folders.Restart();
       ResetCore();
       std::set<std::string> left = AllNames(db);
+      left.erase(kHillLock);  // the lock of the copy the cut ended, if its name reached the disk
       const bool asideLeft = left.size() > 1;
       platform::ScriptedPromptsScope prompts;
       if (asideLeft) prompts->ExpectMessage(core::kUnfinishedWrite, MsgResult::OK);
       Open(path);
       EXPECT_TRUE(prompts->AllAnswered());
-      EXPECT_EQ(AllNames(db), std::set<std::string>{"hill.cmf"});
+      EXPECT_EQ(AllNames(db), (std::set<std::string>{"hill.cmf", kHillLock}));
       const std::string now = Bytes(path);
       if (now != old) {
         EXPECT_EQ(FirstGrave(), "Ottilie");
@@ -1617,7 +1618,7 @@ TEST_F(DatabaseTest, ASaveCutByAPowerCutAtEachFlushLeavesAWholeDatabase) {
     ResetCore();
     Open(path);
     EXPECT_EQ(FirstGrave(), "Ottilie");
-    EXPECT_EQ(AllNames(db), std::set<std::string>{"hill.cmf"});
+    EXPECT_EQ(AllNames(db), (std::set<std::string>{"hill.cmf", kHillLock}));
   }
   pf::FakeNoBirthTimes(false);
 }
@@ -1646,7 +1647,7 @@ TEST_F(DatabaseTest, AnAsideItsRecordCannotProveIsNamedAndStays) {
   // folder come first).
   ASSERT_TRUE(test_support::KilledAt(1, [&](const std::function<void()>& tick) {
     pf::SetKillPointObserver([&](const char* where) {
-      if (std::string(where) == "aside filled" && AllNames(db).size() > 1) tick();
+      if (std::string(where) == "aside filled" && AllNames(db).size() > 2) tick();  // the file, its lock, the aside
     });
     platform::ScriptedPromptsScope prompts;
     core::SaveIfChanged();
@@ -1654,7 +1655,7 @@ TEST_F(DatabaseTest, AnAsideItsRecordCannotProveIsNamedAndStays) {
   folders.Restart();
   std::string aside;
   for (const std::string& n : AllNames(db))
-    if (n != "hill.cmf") aside = db + "/" + n;
+    if (n != "hill.cmf" && n != kHillLock) aside = db + "/" + n;
   ASSERT_FALSE(aside.empty());
   for (int open = 0; open < 2; ++open) {
     ResetCore();

@@ -1468,7 +1468,9 @@ TEST_F(StageKills, ARestoreCutByAPowerCutAtEachFlushLeavesOneWholePair) {
           (void)pf::ForgetGoneAsides();
           EXPECT_TRUE(pf::UnprovedAsides().empty());
           for (const auto& [name, bytes] : Contents(root + "/db"))
-            EXPECT_TRUE(name == "hill.cmf" || name.rfind("hill.cmf..kept", 0) == 0 || name == "hill.cmf.bak") << name;
+            EXPECT_TRUE(name == "hill.cmf" || name.rfind("hill.cmf..kept", 0) == 0 || name == "hill.cmf.bak" ||
+                        name == ".hill.cmf.plotward-open")  // the open copy's lock
+                << name;
           EXPECT_EQ(Contents(Drive() + "/hill-bkup").size(), backupPics.size() + 1) << "the backup as it was";
           const bool restoredPair = Read(database) == backupDb;
           if (restoredPair) {
