@@ -145,9 +145,10 @@ bool VsftpdServer::Start(int port) {
     Set(conf, "hide_ids", "YES");
   }
   // What a test needs: standalone on one loopback port, no root, an
-  // anonymous login that may write in a folder of its own; no sandbox or
-  // namespaces (a container may not allow them), logs and the empty folder
-  // vsftpd wants in the test's folder.
+  // anonymous login that may write in a folder of its own; no namespaces
+  // (a container may not allow them) and no seccomp sandbox (in a container
+  // it ends each session at its first command, with or without libfaketime);
+  // logs and the empty folder vsftpd wants in the test's folder.
   const Settings test = {
       {"listen", "YES"},
       {"listen_ipv6", "NO"},

@@ -303,55 +303,68 @@ TEST_F(UploadVsftpdClockTest, OnlyUnchangedStalePagesGoHoweverTheServersClockMov
   }
 }
 
-// An upload killed once every file is sent, before it records what the
-// server now holds, a webmaster's same-size edit, then the next build's
-// upload, in which two lots left the build: one whose page the killed
-// upload sent anew, one whose page only the killed upload sent. Those go
-// with the stale pages of the first build; the edit stays.
-TEST_F(UploadVsftpdClockTest, AnUploadKilledAfterItsSendsStillKnowsWhatItSent) {
-  VsftpdServer server(VsftpdConfig::Debian, {0, kEurope});
-  if (!server.Running()) GTEST_SKIP() << server.Error();
-  fs::create_directories(server.Root() + "/web");
-  Stage(WithStale());
-  ASSERT_TRUE(Upload(server).complete) << screen;
+// An upload cut once every file is sent, before it records what the server
+// now holds (the program killed, or Abort pressed), a webmaster's same-size
+// edit, then the next build's upload, in which two lots left the build: one
+// whose page the cut upload sent anew, one whose page only the cut upload
+// sent. Those go with the stale pages of the first build; the edit stays.
+TEST_F(UploadVsftpdClockTest, AnUploadCutAfterItsSendsStillKnowsWhatItSent) {
+  for (const bool kill : {true, false}) {
+    SCOPED_TRACE(kill ? "killed" : "aborted");
+    fs::remove_all(local);
+    fs::create_directories(local);
+    VsftpdServer server(VsftpdConfig::Debian, {0, kEurope});
+    if (!server.Running()) GTEST_SKIP() << server.Error();
+    fs::create_directories(server.Root() + "/web");
+    Stage(WithStale());
+    ASSERT_TRUE(Upload(server).complete) << screen;
 
-  Files second = kSite;
-  for (auto& [name, bytes] : second)
-    if (name == "lots/lot 7.htm") bytes = "lot 7, a burial added";
-  second.push_back({"lots/lot-50.htm", "lot 50"});
-  Stage(second);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Upload(server, [&state = state, sends = second.size()](web::SiteUpload& up) {
-      up.onProgress = [&state, sends](const std::string&) {
-        if (std::size_t(state.UploadFilesSent) == sends) ::kill(::getpid(), SIGKILL);
+    Files second = kSite;
+    for (auto& [name, bytes] : second)
+      if (name == "lots/lot 7.htm") bytes = "lot 7, a burial added";
+    second.push_back({"lots/lot-50.htm", "lot 50"});
+    Stage(second);
+    auto cutAfterSends = [&state = state, sends = second.size(), kill](web::SiteUpload& up) {
+      up.onProgress = [&state, &up, sends, kill](const std::string&) {
+        if (std::size_t(state.UploadFilesSent) != sends) return;
+        if (kill) ::kill(::getpid(), SIGKILL);
+        up.Abort(true);
       };
-    });
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the upload ended before its last send";
-  const std::string home = Home(server);
-  ASSERT_EQ(ReadFile(home + "lots/lot 7.htm"), "lot 7, a burial added");
-  ASSERT_EQ(ReadFile(home + "lots/lot-50.htm"), "lot 50");
-  for (const std::string& f : kStale) ASSERT_TRUE(fs::exists(home + f)) << f;
+    };
+    if (kill) {
+      // The program killed: a child process uploads.
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        Upload(server, cutAfterSends);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the upload ended before its last send";
+    } else {
+      EXPECT_FALSE(Upload(server, cutAfterSends).complete);
+    }
+    const std::string home = Home(server);
+    ASSERT_EQ(ReadFile(home + "lots/lot 7.htm"), "lot 7, a burial added");
+    ASSERT_EQ(ReadFile(home + "lots/lot-50.htm"), "lot 50");
+    for (const std::string& f : kStale) ASSERT_TRUE(fs::exists(home + f)) << f;
 
-  EditKeepingSizeAndTime(home + "old.htm");
-  Files third;
-  for (const auto& file : kSite)
-    if (file.first != "lots/lot 7.htm") third.push_back(file);
-  Stage(third);
-  const web::UploadOutcome out = Upload(server);
-  EXPECT_TRUE(out.complete) << out.message << "\n" << screen;
-  std::vector<std::string> expected = Names(third);
-  expected.push_back("old.htm");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Published(server), expected) << Log();
-  EXPECT_EQ(ReadFile(home + "old.htm"), kEdited);
-  EXPECT_NE(out.message.find("\r\n6 old files of this site were removed from the server"), std::string::npos)
-      << out.message;
+    EditKeepingSizeAndTime(home + "old.htm");
+    Files third;
+    for (const auto& file : kSite)
+      if (file.first != "lots/lot 7.htm") third.push_back(file);
+    Stage(third);
+    const web::UploadOutcome out = Upload(server);
+    EXPECT_TRUE(out.complete) << out.message << "\n" << screen;
+    std::vector<std::string> expected = Names(third);
+    expected.push_back("old.htm");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Published(server), expected) << Log();
+    EXPECT_EQ(ReadFile(home + "old.htm"), kEdited);
+    EXPECT_NE(out.message.find("\r\n6 old files of this site were removed from the server"), std::string::npos)
+        << out.message;
+  }
 }
 
 }  // namespace
