@@ -102,10 +102,6 @@ VsftpdServer::VsftpdServer(VsftpdConfig config, VsftpdClock clock) : config_(con
     error_ = "no /usr/sbin/vsftpd (the package vsftpd)";
     return;
   }
-  if (clock_.offsetSeconds != 0 && ::access(kFakeTime, R_OK) != 0) {
-    error_ = std::string("no ") + kFakeTime + " (the package faketime) to move the server's clock";
-    return;
-  }
   folder_ = MakeTempFolder("vsftpd");
   if (folder_.empty()) {
     error_ = "no folder for vsftpd";
@@ -137,7 +133,14 @@ bool VsftpdServer::Restart(const VsftpdClock& clock) {
   return Running();
 }
 
+bool VsftpdServer::ClockCanMove() { return ::access(kFakeTime, R_OK) == 0; }
+
 bool VsftpdServer::Start(int port) {
+  // Without the library the loader would only warn, and the clock stay.
+  if (clock_.offsetSeconds != 0 && !ClockCanMove()) {
+    error_ = std::string("no ") + kFakeTime + " (the package faketime) to move the server's clock";
+    return false;
+  }
   Settings conf;
   if (config_ != VsftpdConfig::Defaults) conf = kDebianConf;
   if (config_ == VsftpdConfig::DebianUtcHiddenIds) {

@@ -52,6 +52,10 @@ class VsftpdServer {
   // with Error(), when it did not come up again.
   bool Restart(const VsftpdClock& clock);
 
+  // Whether a server's clock can be moved here (libfaketime is installed);
+  // a test that moves it skips without.
+  static bool ClockCanMove();
+
   // Whether it came up; Error() says why not (a test skips without it).
   bool Running() const { return pid_ > 0; }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }

@@ -236,6 +236,7 @@ void EditKeepingSizeAndTime(const std::string& path) {
 // the listed time, one of another size), and the next build's upload at
 // another: only the unchanged stale pages go, whatever the listing shows.
 TEST_F(UploadVsftpdClockTest, OnlyUnchangedStalePagesGoHoweverTheServersClockMoves) {
+  if (!VsftpdServer::ClockCanMove()) GTEST_SKIP() << "no libfaketime (the package faketime) to move vsftpd's clock";
   const auto dst = AcrossADaylightSavingChange();
   ASSERT_TRUE(dst) << "no daylight-saving change within 170 days in any of the zones tried";
   struct Row {
