@@ -1005,9 +1005,11 @@ void NoteAside(FolderChange& change, const std::string& aside, bool added) {
 
 int ErrorOfReplace(int err) { return err == ENOENT ? kPathNotFound : ErrorFromErrno(err); }
 
-int ReplaceWhole(const std::string& path, const char* data, size_t size, bool flush = true) {
+int ReplaceWhole(const std::string& path, const char* data, size_t size, bool flush = true,
+                 bool flushFolder = true) {
   ReplacingFile f;
   if (int err = f.Open(path, flush)) return err;
+  if (!flushFolder) f.LeaveFolderFlush();
   if (int err = f.Write(data, size)) return err;
   return f.Commit();
 }
@@ -1699,8 +1701,8 @@ int WriteLines(const std::string& path, const std::vector<std::string>& lines) {
   return ReplaceWhole(path, s.data(), s.size());
 }
 
-int AtomicReplace(const std::string& path, const std::string& bytes, bool flush) {
-  return ReplaceWhole(path, bytes.data(), bytes.size(), flush);
+int AtomicReplace(const std::string& path, const std::string& bytes, bool flush, bool flushFolder) {
+  return ReplaceWhole(path, bytes.data(), bytes.size(), flush, flushFolder);
 }
 
 int CanReplace(const std::string& path) {
@@ -1950,6 +1952,7 @@ void ReplacingFile::DropRecord() {
 int ReplacingFile::Open(const std::string& path, bool flush) {
   Discard();
   flush_ = flush;
+  flushFolder_ = true;
   bool isPrivate = false;
   if (int err = WriteTarget(path, target_, &isPrivate)) return err;
   return OpenTarget(isPrivate, true);
@@ -1958,6 +1961,7 @@ int ReplacingFile::Open(const std::string& path, bool flush) {
 int ReplacingFile::OpenExact(const std::string& path, bool flush, bool record) {
   Discard();
   flush_ = flush;
+  flushFolder_ = true;
   target_ = path;
   return OpenTarget(InPrivateFolder(target_), record);
 }
@@ -2281,7 +2285,7 @@ int ReplacingFile::Commit(const std::function<void()>& between) {
   // The new file is in place and on disk: an error now would say the old
   // one was still there. A folder whose names cannot reach the disk fails
   // the next write there too.
-  if (flush_) (void)SyncFolder(ParentDir(target_), between);
+  if (flush_ && flushFolder_) (void)SyncFolder(ParentDir(target_), between);
   return kOk;
 }
 

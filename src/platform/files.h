@@ -228,7 +228,12 @@ bool WildcardMatch(const std::string& pattern, const std::string& name);  // cas
 // until the new one is complete and on disk. flush false: a work file of
 // the program, replaced whole but not flushed (ReplacingFile::Open).
 [[nodiscard]] int WriteLines(const std::string& path, const std::vector<std::string>& lines);
-[[nodiscard]] int AtomicReplace(const std::string& path, const std::string& bytes, bool flush = true);
+// flushFolder false: the file is flushed, and its folder's names are left
+// to the caller, who flushes them once (FlushFolderNames) and hears of a
+// failure; a flush here would report a failure to no one, and the
+// caller's second flush of the same folder might not hear of it again.
+[[nodiscard]] int AtomicReplace(const std::string& path, const std::string& bytes, bool flush = true,
+                                bool flushFolder = true);
 [[nodiscard]] int AppendLines(const std::string& path, const std::vector<std::string>& lines);
 // 0 when AtomicReplace could write this path now (its folder exists and is
 // writable, it is not a folder nor read-only), else the error it would give.
@@ -352,6 +357,10 @@ class ReplacingFile {
   // between, when given, is called once the file is on disk, before the
   // rename and the folder's flush: each flush waits for the disk on its own.
   [[nodiscard]] int Commit(const std::function<void()>& between = {});
+  // Commit flushes the file but leaves its folder's names to the caller,
+  // who flushes them itself and checks that flush (AtomicReplace's
+  // flushFolder).
+  void LeaveFolderFlush() { flushFolder_ = false; }
   const std::string& Target() const { return target_; }  // the file replaced
   // The aside file as written so far (-1 once committed or given up), for a
   // caller that keeps a descriptor of its own (dup) to know the file it put
@@ -364,6 +373,7 @@ class ReplacingFile {
   void DropRecord();
   int fd_ = -1;
   bool flush_ = true;
+  bool flushFolder_ = true;
   bool keepMode_ = false;  // the target existed: its permissions carry over
   unsigned mode_ = 0;
   std::string target_;     // cp1252

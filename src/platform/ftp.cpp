@@ -1056,14 +1056,39 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
   }
   const std::string wireName = Wire(name);
   std::string part = "." + wireName + ".part";
+  const bool viaPart = partRefusal_.empty();
   Request q;
-  q.url = FolderUrl() + Escape(Easy(easy_ ? easy_ : (easy_ = curl_easy_init())), part);
+  q.url = FolderUrl() + Escape(Easy(easy_ ? easy_ : (easy_ = curl_easy_init())), viaPart ? part : wireName);
   q.upload = true;
   q.readFd = fd;
   q.uploadSize = st.st_size;
-  q.postQuote = {"RNFR " + part, "RNTO " + wireName};
+  if (viaPart) q.postQuote = {"RNFR " + part, "RNTO " + wireName};
   Result r = Perform(q);
   ::close(fd);
+  if (viaPart && !r.ok && r.failure == Failure::Refused && r.bytes == 0 && r.info.curlCode != CURLE_QUOTE_ERROR) {
+    // The server refused the part's name before any byte went: one that
+    // refuses every name beginning with "." for writes (pure-ftpd's
+    // ProhibitDotFilesWrite) takes the file under its own name, and every
+    // later file of the session goes so. Refused that way too, the name
+    // itself is what the server will not take: that refusal is the answer.
+    const std::string refusal = r.info.Text();
+    partRefusal_ = refusal;
+    Result direct = Send(localPath, name);
+    if (direct.ok) {
+      direct.note = "the server refused the name " + std::string(".") + name + ".part (" + refusal +
+                    "): the file was sent under its own name" + (direct.note.empty() ? "" : "; " + direct.note);
+      return direct;
+    }
+    partRefusal_.clear();
+    return direct;
+  }
+  if (r.failure == Failure::Aborted && !viaPart) {
+    // Sent under its own name: what arrived is the file the server holds
+    // now, cut short; the next send of the file writes over it.
+    r.note = "the send was cut short under the file's own name (the server refuses names beginning with \".\"): " +
+             name + " on the server may hold only part of it";
+    return r;
+  }
   if (r.failure == Failure::Aborted) {
     // The cut-short copy goes, over a connection of its own (the cancel
     // closed the one it came on), from a server that answers within a
@@ -1096,7 +1121,7 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
     r.info.serverLine = "Only " + std::to_string(r.bytes) + " of " + std::to_string(st.st_size) + " bytes were sent.";
     return r;
   }
-  if (!r.ok && r.info.curlCode == CURLE_QUOTE_ERROR && r.bytes == st.st_size) {
+  if (viaPart && !r.ok && r.info.curlCode == CURLE_QUOTE_ERROR && r.bytes == st.st_size) {
     // The whole file is there under its ".part" name but the server would
     // not rename over the old copy: remove that, then rename.
     Request d;

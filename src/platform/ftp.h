@@ -183,7 +183,15 @@ class Session {
   // removes it; the note names the part as removed, or as left and why
   // (no answer, a refusal). How fast data moved before the cancel says
   // nothing of that: a slow server's buffers may be full while it answers.
+  // A server that refuses the part's name (one that refuses names beginning
+  // with "." for writes) gets the file under its own name instead, and so
+  // does every later send of the session (PartRefusal says why; the note
+  // of that send says so); an old copy is then written over as the new one
+  // comes, and a send cut short leaves part of the file under its name.
   Result Send(const std::string& localPath, const std::string& name);
+  // The server's refusal of a part's name that made this session send
+  // under files' own names ("" while it sends through parts).
+  const std::string& PartRefusal() const { return partRefusal_; }
   // The size of name in the current folder as SIZE gives it (ok: "213 N").
   // A server without SIZE answers 500-504, a missing name 550: the
   // result's replyCode tells which.
@@ -244,7 +252,8 @@ class Session {
   int newSocket_ = -1;  // the first socket the running request opened, -1 when none
   friend struct SessionSockets;
   bool noMlsd_ = false;
-  bool utf8Told_ = false;  // "OPTS UTF8 ON" went on the connection now open
+  bool utf8Told_ = false;
+  std::string partRefusal_;  // why sends go under their own names ("": through parts)  // "OPTS UTF8 ON" went on the connection now open
   void* multi_ = nullptr;
   void* easy_ = nullptr;
 };

@@ -163,10 +163,10 @@ RecordProblem Read(const std::string& exactPath, std::string_view kind, int maxV
   return problem == RecordProblem::None ? Parse(bytes, kind, maxVersion, out) : problem;
 }
 
-int Write(const std::string& path, const Record& record, bool flush) {
+int Write(const std::string& path, const Record& record, bool flush, bool flushFolder) {
   std::string bytes;
   if (!Format(record, bytes)) return files::ErrorFromErrno(EINVAL);
-  return files::AtomicReplace(path, bytes, flush);
+  return files::AtomicReplace(path, bytes, flush, flushFolder);
 }
 
 std::string Encode(std::string_view value) {

@@ -77,7 +77,9 @@ RecordProblem Read(const std::string& exactPath, std::string_view kind, int maxV
 // layer and its fault seam: the old record stays until the new one is on
 // disk). 0 or an error number; a line that cannot be held is EINVAL's
 // number as the files layer gives it.
-[[nodiscard]] int Write(const std::string& path, const Record& record, bool flush = true);
+// flushFolder false: the folder's names are left to the caller's own
+// checked flush (files::AtomicReplace).
+[[nodiscard]] int Write(const std::string& path, const Record& record, bool flush = true, bool flushFolder = true);
 
 // Encodes a value for a line (a name, a path): every byte below 0x20, '%',
 // and DEL become %XX, so any name the program writes fits on one line.

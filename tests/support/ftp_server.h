@@ -15,7 +15,8 @@ class FtpServer {
   // (see the script).
   FtpServer(std::string user = "keeper", std::string password = "s3cret-pass", bool foldCase = false);
   // A server whose listings take the shapes the flags ask ("mlsd-nosize",
-  // "list-only", "list-bare", "list-blocks", "hide-dots", "no-size-cmd";
+  // "list-only", "list-bare", "list-blocks", "hide-dots", "no-size-cmd",
+  // "no-dot-writes";
   // see the script), with the default login.
   explicit FtpServer(const std::vector<std::string>& flags);
   ~FtpServer();

@@ -14,6 +14,10 @@ the listings of servers met in the wild:
   hide-dots    listings leave out names that begin with "." (they are
                still there to SIZE and RETR), as vsftpd's default does
   no-size-cmd  SIZE and MDTM answer "502 Command not implemented"
+  no-dot-writes  a name beginning with "." cannot be written, renamed,
+               deleted or made a folder: "553 Prohibited file name: NAME",
+               as pure-ftpd's ProhibitDotFilesWrite answers (such names are
+               still there to SIZE and RETR)
 Prints the port it listens on as the first line of its output, then serves
 until it is killed. Faults are asked for by the name of the file sent:
 
@@ -153,7 +157,36 @@ class FaultHandler(FTPHandler):
             return
         return FTPHandler.ftp_LIST(self, path)
 
+    def _dot_write(self, path):
+        name = os.path.basename(path)
+        if "no-dot-writes" in FLAGS and name.startswith("."):
+            self.respond("553 Prohibited file name: " + name)
+            return True
+        return False
+
+    def ftp_RNFR(self, path):
+        if self._dot_write(path):
+            return
+        return FTPHandler.ftp_RNFR(self, path)
+
+    def ftp_RNTO(self, path):
+        if self._dot_write(path):
+            return
+        return FTPHandler.ftp_RNTO(self, path)
+
+    def ftp_MKD(self, path):
+        if self._dot_write(path):
+            return
+        return FTPHandler.ftp_MKD(self, path)
+
+    def ftp_APPE(self, file):
+        if self._dot_write(file):
+            return
+        return FTPHandler.ftp_APPE(self, file)
+
     def ftp_DELE(self, path):
+        if self._dot_write(path):
+            return
         if "undeletable" in os.path.basename(path):
             self.respond("550 Permission denied.")
             return
@@ -168,6 +201,8 @@ class FaultHandler(FTPHandler):
 
     def ftp_STOR(self, file, mode='w'):
         name = os.path.basename(file)
+        if self._dot_write(file):
+            return
         if "diskfull" in name:
             self.respond("552 Disk full.")
             return

@@ -470,7 +470,8 @@ TEST_F(SiteUploadTest, TheCleanUpDeletesOnlyWhatAnUploadOfThisSitePutThere) {
                      "sample-cem/lots/LOT-101.HTM"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there): sample-cem/misc/old.png"),
+  EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there: another size): "
+                     "sample-cem/misc/old.png"),
             std::string::npos);
 }
 
@@ -649,10 +650,13 @@ TEST_F(SiteUploadTest, CleanUpDeletesNoListedNameABuildCouldNotHaveWritten) {
 TEST(PublishedRecord, RoundTripsEveryNameAndRefusesWhatIsNotWhole) {
   web::PublishedRecord record;
   record.check = web::DestinationCheck("token", "keeper@127.0.0.1:21/sample-cem");
-  record.files = {{"lots/lot-A:1.htm", {12, "utc:20261217150405"}},
-                  {"pics/a b.jpg", {3, "list:Dec 17 15:04"}},
-                  {"index.htm", {-1, ""}},
-                  {"lots/lot-50%.htm", {7, "utc:20261217150405"}}};
+  const std::string h1 = web::BytesHash("lot A:1 page"), h2 = web::BytesHash("the page about to replace it");
+  // Bytes sent, bytes an upload was about to send in their place, and an
+  // earlier version's size and time without a hash.
+  record.files = {{"lots/lot-A:1.htm", {{12, h1, "", false}, {28, h2, "", true}}},
+                  {"pics/a b.jpg", {{3, "", "list:Dec 17 15:04", false}}},
+                  {"index.htm", {{-1, "", "", false}}},
+                  {"lots/lot-50%.htm", {{7, h1, "", false}}}};
   const std::string bytes = web::PublishedRecordBytes(record);
   std::string why;
   const std::optional<web::PublishedRecord> back = web::ParsePublishedRecord(bytes, &why);
@@ -684,6 +688,10 @@ TEST(PublishedRecord, RoundTripsEveryNameAndRefusesWhatIsNotWhole) {
       {withLine("file\t5\t-\t.htaccess"), "outside the site's folders"},
       {withLine("file\t5\t-\tpics/a%0Ab.jpg"), "outside the site's folders"},
       {withLine("file\tx\t-\told.htm"), "holds no size"},
+      {withLine("sent\t-\t" + h1 + "\told.htm"), "holds no size"},
+      {withLine("sent\t5\t" + h1.substr(1) + "\told.htm"), "not a file of the site"},
+      {withLine("sending\t5\tutc:20261217150405\told.htm"), "not a file of the site"},
+      {withLine("sent\t5\t" + h1 + "\t../old.htm"), "outside the site's folders"},
       {withLine("file\t-5\t-\told.htm"), "holds no size"},
       {withLine("file\t5\told.htm"), "not a file of the site"},
       {bytes.substr(0, bytes.size() - 10), "cut short"},
@@ -695,6 +703,12 @@ TEST(PublishedRecord, RoundTripsEveryNameAndRefusesWhatIsNotWhole) {
     EXPECT_FALSE(web::ParsePublishedRecord(c.bytes, &reason)) << c.bytes;
     EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
   }
+  // An earlier version's record (version 1: sizes and times) is still
+  // read; its files hold no hash.
+  const std::optional<web::PublishedRecord> earlier =
+      web::ParsePublishedRecord(withLine("file\t5\tutc:20261217150405\told.htm"), &why);
+  ASSERT_TRUE(earlier) << why;
+  EXPECT_EQ(earlier->files.at("old.htm"), (std::vector<web::RecordedFile>{{5, "", "utc:20261217150405", false}}));
   std::string damaged = bytes;
   damaged[damaged.find("lot-A")] = 'B';
   EXPECT_FALSE(web::ParsePublishedRecord(damaged, &why));
@@ -756,6 +770,13 @@ TEST_F(SiteUploadTest, ANameTheServerRefusesIsGivenUpAlone) {
   EXPECT_EQ(Staged(), (std::vector<std::string>{"bad\nname.htm", "refused.htm"}));
   EXPECT_TRUE(waits.empty());
   EXPECT_FALSE(fs::exists(Remote("name.htm")));
+  // The advice is never the one that fails the same way again.
+  EXPECT_EQ(out.message.find("To send files not uploaded hit the"), std::string::npos) << out.message;
+  EXPECT_NE(out.message.find("\r\n2 files were not sent.\r\nSee Upload Progress box for details.\r\nEach of them was "
+                             "refused for its name (see the upload log): sent again as they are, the same refusal "
+                             "comes."),
+            std::string::npos)
+      << out.message;
 }
 
 
@@ -1341,11 +1362,14 @@ struct OtherServer {
 };
 
 // A first upload of a build with stale pages, a webmaster's edits on the
-// server, and the next total build's upload: the record is asked for by
-// its name and trusted, this site's stale pages go, and an edited page
-// stays whether the edit changed its size or only its time. The server's
-// copy of the record names no login, host, port or folder; the one beside
-// the site folder does.
+// server, a server clock that moved, and the next total build's upload:
+// the record is asked for by its name and trusted, this site's stale pages
+// go whatever the times the server shows for them (an hour later, as after
+// a change to daylight saving; half a year back, which a listing shows
+// with the year instead of the time), and an edited page stays whether the
+// edit changed its size, only its time, or neither (its bytes in the same
+// clock minute). The server's copy of the record names no login, host,
+// port or folder; the one beside the site folder does.
 void PublishThenCleanUp(SiteUploadTest& t, const OtherServer& other) {
   t.remote = "site";
   fs::create_directories(other.root + "/" + t.remote);
@@ -1364,33 +1388,42 @@ void PublishThenCleanUp(SiteUploadTest& t, const OtherServer& other) {
     EXPECT_EQ(record.find(secret), std::string::npos) << secret << "\n" << record;
   EXPECT_NE(ReadFile(t.local + "/" + web::kUploadTokensName).find(other.user + "@127.0.0.1"), std::string::npos);
 
-  // The webmaster edits two of the old pages on the server: one to another
-  // size, one to the same size at another time.
+  // The webmaster edits three of the old pages on the server: one to
+  // another size, one to the same size at another time, one to the same
+  // size keeping its time.
   WriteFile(home + "old.htm", "edited by the webmaster");
-  const std::string page = home + "lots/lot-99.htm";
+  const std::string page = home + "lots/lot-99.htm", quick = home + "dsppics/X9.htm";
   const size_t size = ReadFile(page).size();
   WriteFile(page, std::string(size, 'e'));
   fs::last_write_time(page, fs::last_write_time(page) - std::chrono::hours(3));
+  const auto quickTime = fs::last_write_time(quick);
+  const std::string quickEdit(ReadFile(quick).size(), 'q');
+  WriteFile(quick, quickEdit);
+  fs::last_write_time(quick, quickTime);
+  // Untouched pages whose times the server now shows otherwise.
+  fs::last_write_time(home + "pics/X9.jpg", fs::last_write_time(home + "pics/X9.jpg") + std::chrono::hours(1));
+  fs::last_write_time(home + "misc/old.png", fs::last_write_time(home + "misc/old.png") - std::chrono::hours(24 * 200));
   t.state = UploadState();
   t.messages.clear();
   t.Stage(kSite);
   out = t.Upload(s);
   ASSERT_TRUE(out.complete) << out.message << "\n" << t.screen;
-  EXPECT_NE(out.message.find("\r\n3 old files of this site were removed from the server"), std::string::npos)
+  EXPECT_NE(out.message.find("\r\n2 old files of this site were removed from the server"), std::string::npos)
       << out.message;
-  EXPECT_NE(out.message.find("\r\n2 files of an earlier upload kept: changed on the server since"), std::string::npos)
+  EXPECT_NE(out.message.find("\r\n3 files of an earlier upload kept: changed on the server since"), std::string::npos)
       << out.message;
   EXPECT_EQ(out.message.find("could not be trusted"), std::string::npos) << out.message;
-  for (const char* gone : {"dsppics/X9.htm", "pics/X9.jpg", "misc/old.png"})
-    EXPECT_FALSE(fs::exists(home + gone)) << gone;
+  for (const char* gone : {"pics/X9.jpg", "misc/old.png"}) EXPECT_FALSE(fs::exists(home + gone)) << gone;
   EXPECT_EQ(ReadFile(home + "old.htm"), "edited by the webmaster");
   EXPECT_EQ(ReadFile(page), std::string(size, 'e'));
+  EXPECT_EQ(ReadFile(quick), quickEdit);
   for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(home + name), bytes) << name;
   const std::string log = ReadFile(t.local + "/WebUploadLog.txt");
-  EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there: the same size, another "
-                     "time): sample-cem/lots/lot-99.htm"),
-            std::string::npos)
-      << log;
+  for (const char* kept : {"lots/lot-99.htm", "dsppics/X9.htm"})
+    EXPECT_NE(log.find("Kept on the server (changed since an upload of this site put it there: its bytes are not the "
+                       "ones sent): sample-cem/" + std::string(kept)),
+              std::string::npos)
+        << log;
   EXPECT_TRUE(t.messages.empty());
 }
 
@@ -1608,6 +1641,145 @@ TEST_F(SiteUploadTest, AnAbortDuringTheCleanUpKeepsTheBoxesConsistent) {
             std::string::npos)
       << out.message;
   EXPECT_EQ(out.message.find("0 old files"), std::string::npos) << out.message;
+}
+
+// An upload killed once its sends are done, before the record that says
+// what went: the record it wrote before its sends holds the bytes it was
+// about to send, so once a later build no longer writes a page that upload
+// replaced, the page goes; a webmaster's edit of another page since stays.
+TEST_F(SiteUploadTest, AnUploadKilledAfterItsSendsStillKnowsWhatItSent) {
+  PublishEarlierBuild(WithStale({"old.htm"}));
+  std::vector<std::pair<std::string, std::string>> second = kSite;
+  second.push_back({"lots/lot-50.htm", "lot 50, as the second build wrote it"});
+  second.push_back({"lots/lot-51.htm", "lot 51, as the second build wrote it"});
+  for (auto& [name, bytes] : second)
+    if (name == "index.htm") bytes = "<html>index, second build</html>";
+  Stage(second);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Upload(Settings(), [&](SiteUpload& up) {
+      up.onProgress = [&](const std::string&) {
+        if (state.UploadFilesSent == std::int64_t(second.size())) ::kill(::getpid(), SIGKILL);
+      };
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(Staged().empty());
+  EXPECT_EQ(ReadFile(Remote("lots/lot-50.htm")), "lot 50, as the second build wrote it");
+  // The webmaster edits lot 51's page on the server, keeping its size.
+  const std::string edit(ReadFile(Remote("lots/lot-51.htm")).size(), 'w');
+  WriteFile(Remote("lots/lot-51.htm"), edit);
+
+  // The lots leave the next build, and so does the old home page.
+  state = UploadState();
+  std::vector<std::pair<std::string, std::string>> third;
+  for (const auto& [name, bytes] : kSite)
+    if (name != "index.htm") third.push_back({name, bytes});
+  Stage(third);
+  const UploadOutcome out = Upload(Settings());
+  ASSERT_TRUE(out.complete) << out.message;
+  for (const char* gone : {"lots/lot-50.htm", "index.htm", "old.htm"}) EXPECT_FALSE(fs::exists(Remote(gone))) << gone;
+  EXPECT_EQ(ReadFile(Remote("lots/lot-51.htm")), edit);
+  EXPECT_NE(out.message.find("\r\n3 old files of this site were removed from the server"), std::string::npos)
+      << out.message;
+  EXPECT_NE(out.message.find("\r\n1 file of an earlier upload kept: changed on the server since"), std::string::npos)
+      << out.message;
+  EXPECT_NE(ReadFile(local + "/WebUploadLog.txt")
+                .find("Its bytes are the ones an upload that was cut short was sending: sample-cem/lots/lot-50.htm"),
+            std::string::npos);
+}
+
+// A server that refuses names beginning with "." for writes (pure-ftpd's
+// ProhibitDotFilesWrite): every file goes under its own name, said once;
+// the record cannot be kept there, so nothing is deleted and the box says
+// what to change. The next upload, after a build that drops a page, gets
+// the same true box and never an advice that fails the same way again.
+TEST_F(SiteUploadTest, AServerRefusingDotNamesGetsTheSiteAndATrueBox) {
+  test_support::FtpServer pure(std::vector<std::string>{"no-dot-writes"});
+  if (!pure.Running()) GTEST_SKIP() << pure.Error();
+  UploadSettings s = Settings();
+  s.webHome = pure.Host();
+  const std::string home = pure.Root() + "/sample-cem/";
+  for (int upload = 0; upload < 2; ++upload) {
+    SCOPED_TRACE(upload);
+    state = UploadState();
+    messages.clear();
+    Stage(upload == 0 ? WithStale({"old.htm"}) : kSite);
+    const UploadOutcome out = Upload(s);
+    ASSERT_TRUE(out.complete) << out.message;
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(Staged().empty());
+    for (const auto& [name, bytes] : kSite) EXPECT_EQ(ReadFile(home + name), bytes) << name;
+    EXPECT_TRUE(fs::exists(home + "old.htm"));
+    for (const std::string& f : FilesUnder(home)) EXPECT_NE(fs::path(f).filename().string()[0], '.') << f;
+    EXPECT_EQ(Count(out.message, "refuses names beginning with \".\""), 2u) << out.message;
+    EXPECT_NE(out.message.find("\r\nThe record of this site's uploads could not be kept on the server "
+                               "(sample-cem/.plotward-published): 553 Prohibited file name: .plotward-published"),
+              std::string::npos)
+        << out.message;
+    EXPECT_NE(out.message.find("No remote file was removed: the server refuses names beginning with \".\" for "
+                               "writing. Allow them there for this login (pure-ftpd: ProhibitDotFilesWrite set to "
+                               "no) for an upload to remove this site's old files."),
+              std::string::npos)
+        << out.message;
+    EXPECT_NE(out.message.find("\r\nThe server refuses names beginning with \".\" (553 Prohibited file name: ."),
+              std::string::npos)
+        << out.message;
+    EXPECT_EQ(out.message.find("upload files not sent"), std::string::npos) << out.message;
+    const std::string log = ReadFile(local + "/WebUploadLog.txt");
+    EXPECT_EQ(Count(log, "(Command: delete"), 0u) << log;
+    EXPECT_EQ(Count(log, "the file was sent under its own name"), 1u) << log;
+  }
+}
+
+// Names fold over every letter pair of code page 1252, the four the page
+// keeps apart from the accented block among them: a server that folds
+// them holds this build's pages under the spellings it had (none
+// missing), and on one that keeps both, a page of an earlier build named
+// as one of this build's but for case is kept, never deleted.
+TEST_F(SiteUploadTest, CaseFoldsOverEveryLetterPairOfTheCodePage) {
+  // Š/š, Œ/œ, Ž/ž, Ÿ/ÿ, À/à, as the program spells them.
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"\x8A", "\x9A"}, {"\x8C", "\x9C"}, {"\x8E", "\x9E"}, {"\x9F", "\xFF"}, {"\xC0", "\xE0"}};
+  auto pages = [&](bool capital) {
+    std::vector<std::pair<std::string, std::string>> files = {{"index.htm", "index"}};
+    for (const auto& [upper, lower] : pairs)
+      files.push_back({platform::files::SystemPath("lots/lot-" + (capital ? upper : lower) + "x.htm"),
+                       capital ? "capital" : "small"});
+    return files;
+  };
+  for (const bool folding : {false, true}) {
+    SCOPED_TRACE(folding ? "folding" : "keeping");
+    test_support::FtpServer other("keeper", "s3cret-pass", folding);
+    if (!other.Running()) GTEST_SKIP() << other.Error();
+    UploadSettings s = Settings();
+    s.webHome = other.Host();
+    fs::remove_all(site);
+    fs::remove(local + "/" + web::kUploadTokensName);
+    state = UploadState();
+    Stage(pages(false));
+    ASSERT_TRUE(Upload(s).complete);
+    state = UploadState();
+    Stage(pages(true));
+    const UploadOutcome out = Upload(s);
+    ASSERT_TRUE(out.complete) << out.message;
+    const std::string lots = other.Root() + "/sample-cem/lots/";
+    for (const auto& [upper, lower] : pairs) {
+      const std::string small = lots + platform::files::SystemPath("lot-" + lower + "x.htm");
+      const std::string capital = lots + platform::files::SystemPath("lot-" + upper + "x.htm");
+      EXPECT_EQ(ReadFile(small), folding ? "capital" : "small") << small;
+      EXPECT_EQ(fs::exists(capital), !folding) << capital;
+    }
+    EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
+    if (!folding)
+      EXPECT_NE(out.message.find("\r\n5 files of an earlier upload kept: named as a file of this build but for case"),
+                std::string::npos)
+          << out.message;
+  }
 }
 
 TEST(FtpLog, ScreenIsTrimmedOneLinePerWrite) {

@@ -438,7 +438,7 @@ std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir) {
   return m;
 }
 
-int WriteSiteMarker(const std::string& rootDir, const SiteMarker& m) {
+int WriteSiteMarker(const std::string& rootDir, const SiteMarker& m, bool flushFolder) {
   records::Record record;
   record.kind = kMarkerKind;
   const std::pair<const char*, std::string> fields[] = {
@@ -450,7 +450,7 @@ int WriteSiteMarker(const std::string& rootDir, const SiteMarker& m) {
       {"cleanup", m.cleanedUp ? "done" : ""}, {"sentto", m.sentTo},
   };
   for (const auto& [key, value] : fields) record.lines.push_back(std::string(key) + "=" + records::Encode(value));
-  return records::Write(pf::JoinPath(rootDir, kSiteMarkerName), record);
+  return records::Write(pf::JoinPath(rootDir, kSiteMarkerName), record, /*flush=*/true, flushFolder);
 }
 
 namespace {
@@ -1059,9 +1059,11 @@ std::optional<BuildOutcome> MakeSiteFolders(const WebPaths& p) {
   return std::nullopt;
 }
 
-// The site folder's names sent to the disk after its marker was written; a
-// folder that cannot be flushed ends the build with an error, so that the
-// marker (which counts the errors) never passes for a clean build's.
+// The site folder's names sent to the disk after its marker was written
+// (each marker of the build is written without a flush of its folder:
+// this is that one flush, and its failure is heard); a folder that cannot
+// be flushed ends the build with an error, so that the marker (which
+// counts the errors) never passes for a clean build's.
 void FlushSiteFolder(SiteBuild& b, const std::string& after) {
   if (const int err = pf::FlushFolderNames(b.paths.rootDir))
     b.report.Error("The site folder " + b.paths.rootDir + " could not be written out to the disk after " + after +
@@ -1085,7 +1087,7 @@ std::optional<BuildOutcome> WriteBuildingMarker(SiteBuild& b, SiteMarker& mine) 
   };
   mine.firstLot = oneLine(b.settings.firstLot);
   mine.lastLot = oneLine(b.settings.lastLot);
-  if (const int err = WriteSiteMarker(p.rootDir, mine)) {
+  if (const int err = WriteSiteMarker(p.rootDir, mine, /*flushFolder=*/false)) {
     platform::MsgBox("Can not access that directory - select a different one.\r\nError " + std::to_string(err) +
                      " - " + pf::ErrorText(err));
     return BuildOutcome::Refused;
@@ -1263,7 +1265,7 @@ void FlushAndMarkComplete(SiteBuild& b, SiteMarker& mine, std::future<int>& clea
                    pf::ErrorText(err));
   mine.state = "complete";
   mine.errors = b.report.errors;
-  if (const int err = WriteSiteMarker(p.rootDir, mine)) {
+  if (const int err = WriteSiteMarker(p.rootDir, mine, /*flushFolder=*/false)) {
     b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kSiteMarkerName) + ": error " +
                    std::to_string(err) + " - " + pf::ErrorText(err));
     return;
@@ -1277,7 +1279,7 @@ void FlushAndMarkComplete(SiteBuild& b, SiteMarker& mine, std::future<int>& clea
   FlushSiteFolder(b, "its marker");
   if (b.report.errors == errorsBefore) return;
   mine.errors = b.report.errors;
-  if (const int err = WriteSiteMarker(p.rootDir, mine)) {
+  if (const int err = WriteSiteMarker(p.rootDir, mine, /*flushFolder=*/false)) {
     b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kSiteMarkerName) + ": error " +
                    std::to_string(err) + " - " + pf::ErrorText(err));
     return;
@@ -1323,7 +1325,13 @@ BuildOutcome BuildWebSite(SiteBuild& b) {
     ServedWait(b, clearing);
     mine.state = "incomplete";
     mine.errors = b.report.errors;
-    WriteSiteMarker(p.rootDir, mine);
+    // A marker that cannot be written leaves the one of a build under way:
+    // no upload takes either for a finished build, and the box says so.
+    if (const int err = WriteSiteMarker(p.rootDir, mine, /*flushFolder=*/false))
+      b.report.Error("Could not write " + pf::JoinPath(p.rootDir, kSiteMarkerName) + ": error " +
+                     std::to_string(err) + " - " + pf::ErrorText(err));
+    else
+      FlushSiteFolder(b, "its marker of a stopped build");
     b.report.Note("The build was stopped.");
     return BuildOutcome::Stopped;
   };

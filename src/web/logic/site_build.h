@@ -139,7 +139,10 @@ std::optional<BuiltFiles> ReadBuiltFiles(const std::string& rootDir, const SiteM
 // may an upload's clean-up delete lot pages and pictures it did not write.
 bool BuiltEveryLot(const SiteMarker& marker);
 std::optional<SiteMarker> ReadSiteMarker(const std::string& rootDir);
-int WriteSiteMarker(const std::string& rootDir, const SiteMarker& marker);
+// flushFolder false: the marker is flushed, and the site folder's names
+// are left to the caller's own checked flush (the build's, which ends
+// with an error when it fails).
+int WriteSiteMarker(const std::string& rootDir, const SiteMarker& marker, bool flushFolder = true);
 // The staged files of a site folder and its four folders (the marker not
 // counted): what the last upload has not sent.
 // error (when given): the first folder that could not be listed, named in

@@ -1,6 +1,7 @@
 #include "web/logic/upload_site.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,8 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QByteArrayView>
 #include <QMessageAuthenticationCode>
 
 #include "platform/files.h"
@@ -112,6 +117,28 @@ int StagedTree(const std::string& siteFolder, BuiltFiles& staged, std::string* l
       staged[kind.empty() ? name : kind + "/" + name] = st ? st->size : 0;
     }
   }
+  return 0;
+}
+
+// The size and SHA-256 of a staged file's bytes (never read through a
+// link), read with buffer; 0 or the error of a read that failed.
+int FileHash(const std::string& path, std::vector<char>& buffer, std::int64_t& size, std::string& hash) {
+  size = 0;
+  hash.clear();
+  const int fd = files::OpenForReading(path, O_NOFOLLOW);
+  if (fd < 0) return files::ErrorFromErrno(errno);
+  QCryptographicHash sha(QCryptographicHash::Sha256);
+  int err = 0;
+  while (true) {
+    const std::int64_t got = files::ReadSome(fd, buffer.data(), buffer.size(), path);
+    if (got < 0) err = files::ErrorFromErrno(errno);
+    if (got <= 0) break;
+    sha.addData(QByteArrayView(buffer.data(), qsizetype(got)));
+    size += got;
+  }
+  ::close(fd);
+  if (err) return err;
+  hash = sha.result().toHex().toStdString();
   return 0;
 }
 
@@ -222,11 +249,17 @@ std::string StagedLinkText(const std::string& siteFolder) {
 
 namespace {
 
-// Names as a server that ignores case compares them: ASCII letters and the
-// accented letters of code page 1252 fold to lower case.
+// Names as a server that ignores case compares them: every letter of code
+// page 1252 that has a lower-case pair folds to it (the site's names are
+// written in that code page): A-Z, the accented capitals from 0xC0 to 0xDE
+// but the multiplication sign, and the four the page keeps elsewhere:
+// Š (0x8A), Œ (0x8C), Ž (0x8E) and Ÿ (0x9F), whose small letters are 0x9A,
+// 0x9C, 0x9E and 0xFF.
 unsigned char FoldByte(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
+  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 16);
+  if (c == 0x9F) return 0xFF;
   return c;
 }
 
@@ -342,19 +375,51 @@ std::string DestinationCheck(const std::string& token, const std::string& destin
   return mac.toHex().toStdString();
 }
 
+std::string BytesHash(const std::string& bytes) {
+  return QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256)
+      .toHex()
+      .toStdString();
+}
+
 namespace {
-// "file<TAB>size<TAB>time<TAB>path": an encoded value holds no TAB, so a
-// path with blanks, ':' or any byte the build may write fits.
+// Version 2 keeps each file's bytes by their hash: "sent<TAB>size<TAB>
+// hash<TAB>path" for bytes an upload put there, "sending<TAB>..." for
+// bytes an upload was about to send, and, for what an earlier version
+// recorded and is still there as it was, its "file<TAB>size<TAB>time<TAB>
+// path" (size and time "-" where the server showed none). An encoded value
+// holds no TAB, so a path with blanks, ':' or any byte the build may write
+// fits. A path may have more than one line: any of its contents is this
+// site's.
+constexpr int kRecordVersion = 2;
+
 platform::records::Record PublishedRecordOf(const PublishedRecord& record) {
   namespace records = platform::records;
   records::Record r;
   r.kind = kRecordKind;
+  r.version = kRecordVersion;
   r.lines.push_back("check\t" + record.check);
-  for (const auto& [path, file] : record.files)
-    r.lines.push_back("file\t" + (file.size < 0 ? std::string("-") : std::to_string(file.size)) + "\t" +
-                      (file.time.empty() ? std::string("-") : records::Encode(file.time)) + "\t" +
-                      records::Encode(path));
+  for (const auto& [path, contents] : record.files)
+    for (const RecordedFile& file : contents) {
+      const std::string size = file.size < 0 ? std::string("-") : std::to_string(file.size);
+      if (file.hash.empty())
+        r.lines.push_back("file\t" + size + "\t" + (file.time.empty() ? std::string("-") : records::Encode(file.time)) +
+                          "\t" + records::Encode(path));
+      else
+        r.lines.push_back(std::string(file.sending ? "sending" : "sent") + "\t" + size + "\t" + file.hash + "\t" +
+                          records::Encode(path));
+    }
   return r;
+}
+
+bool IsHashText(const std::string& text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// Adds a content to a path's, once.
+void AddContent(std::vector<RecordedFile>& contents, const RecordedFile& file) {
+  for (const RecordedFile& kept : contents)
+    if (kept.size == file.size && kept.hash == file.hash && kept.time == file.time) return;
+  contents.push_back(file);
 }
 }  // namespace
 
@@ -375,7 +440,7 @@ std::optional<PublishedRecord> ParsePublishedRecord(const std::string& bytes, st
     return refuse("it is of the shape an earlier version wrote, which named the login and the folder for every "
                   "visitor to read; this upload puts one of its own in its place");
   records::Record r;
-  if (const records::RecordProblem problem = records::Parse(bytes, kRecordKind, 1, r);
+  if (const records::RecordProblem problem = records::Parse(bytes, kRecordKind, kRecordVersion, r);
       problem != records::RecordProblem::None)
     return refuse("it is " + records::ProblemText(problem));
   PublishedRecord record;
@@ -389,20 +454,27 @@ std::optional<PublishedRecord> ParsePublishedRecord(const std::string& bytes, st
       at = tab + 1;
     }
     if (i == 0) {
-      if (fields.size() != 2 || fields[0] != "check" || fields[1].size() != 64 ||
-          fields[1].find_first_not_of("0123456789abcdef") != std::string::npos)
+      if (fields.size() != 2 || fields[0] != "check" || !IsHashText(fields[1]))
         return refuse("its first line is no check of its place");
       record.check = fields[1];
       continue;
     }
+    const std::string lineNo = std::to_string(i + 2);
     RecordedFile file;
     std::string path;
-    if (fields.size() != 4 || fields[0] != "file" || !records::Decode(fields[3], path) ||
-        (fields[2] != "-" && !records::Decode(fields[2], file.time)))
-      return refuse("line " + std::to_string(i + 2) + " of it is not a file of the site");
-    if (fields[1] != "-") {
+    const bool earlier = fields.size() == 4 && fields[0] == "file";
+    const bool hashed = fields.size() == 4 && (fields[0] == "sent" || fields[0] == "sending");
+    if ((!earlier && !hashed) || !records::Decode(fields[3], path) ||
+        (earlier && fields[2] != "-" && !records::Decode(fields[2], file.time)) || (hashed && !IsHashText(fields[2])))
+      return refuse("line " + lineNo + " of it is not a file of the site");
+    if (hashed) {
+      file.hash = fields[2];
+      file.sending = fields[0] == "sending";
+    }
+    // Bytes recorded by their hash always have a count.
+    if (fields[1] != "-" || hashed) {
       if (fields[1].empty() || fields[1].size() > 18 || fields[1].find_first_not_of("0123456789") != std::string::npos)
-        return refuse("line " + std::to_string(i + 2) + " of it holds no size");
+        return refuse("line " + lineNo + " of it holds no size");
       file.size = std::stoll(fields[1]);
     }
     // Only a plain name in a folder of the site: a record is never a way
@@ -414,7 +486,7 @@ std::optional<PublishedRecord> ParsePublishedRecord(const std::string& bytes, st
         kind.empty() || std::find(std::begin(kSiteFolders), std::end(kSiteFolders), kind) != std::end(kSiteFolders);
     if (!siteFolder || !files::IsSafeName(name) || name[0] == '.')
       return refuse("it names a file outside the site's folders (" + records::Encode(path) + ")");
-    record.files[path] = file;
+    AddContent(record.files[path], file);
   }
   if (record.check.empty()) return refuse("its first line is no check of its place");
   return record;
@@ -493,6 +565,8 @@ UploadOutcome SiteUpload::Run() {
   state_.ServerLost = false;
   state_.FirstFailure.clear();
   failedSends_ = 0;
+  refusedSends_ = 0;
+  otherSendFailure_ = false;
   CountStaged();
   ShowProgress();
   OpenSession(platform::ftp::ParseHostAddress(settings_.webHome)->host);
@@ -627,7 +701,11 @@ void SiteUpload::EndOutcome(UploadOutcome& out) {
               " could not be listed: whether the server holds every file of the build is not known, and no remote "
               "file was deleted.";
   const std::int64_t notSent = counted ? std::int64_t(staged.size() + links.size()) : -1;
-  out.message = EndMessage(state_.UploadUserAbort, failure, notSent, links);
+  // Every file left was refused by its name, and the upload went on to the
+  // end: sending them again as they are meets the same refusal.
+  const bool namesRefused =
+      !state_.UploadAbort && refusedSends_ > 0 && !otherSendFailure_ && notSent == std::int64_t(refusedSends_);
+  out.message = EndMessage(state_.UploadUserAbort, failure, notSent, links, namesRefused);
 }
 
 std::string SiteUpload::CompleteMessage() const {
@@ -653,18 +731,46 @@ std::string SiteUpload::CompleteMessage() const {
   if (!keptChanged_.empty())
     m += kCrLf + Plural(std::int64_t(keptChanged_.size()), "file", "files") +
          " of an earlier upload kept: changed on the server since (named in the upload log).";
-  if (!keptUnshown_.empty())
-    m += kCrLf + Plural(std::int64_t(keptUnshown_.size()), "file", "files") +
-         " of an earlier upload kept: the server does not show both the size and the time recorded for " +
-         (keptUnshown_.size() == 1 ? "it" : "them") + " (named in the upload log).";
+  if (!keptUnproven_.empty())
+    m += kCrLf + Plural(std::int64_t(keptUnproven_.size()), "file", "files") +
+         " of an earlier upload kept: the server did not send " + (keptUnproven_.size() == 1 ? "it" : "them") +
+         " to compare " + (keptUnproven_.size() == 1 ? "its" : "their") + " bytes with the record's (the first: " +
+         firstUnproven_ + "; named in the upload log).";
+  if (!keptNoHash_.empty())
+    m += kCrLf + Plural(std::int64_t(keptNoHash_.size()), "file", "files") +
+         " of an earlier upload kept: the record holds no hash of " + (keptNoHash_.size() == 1 ? "its" : "their") +
+         " bytes (an earlier version noted only the size and the time the server showed, and a server's time "
+         "proves nothing); named in the upload log.";
   if (!keptCase_.empty())
     m += kCrLf + Plural(std::int64_t(keptCase_.size()), "file", "files") +
          " of an earlier upload kept: named as a file of this build but for case (named in the upload log).";
-  return m;
+  return m + PartNamesText();
+}
+
+std::string SiteUpload::PartNamesText() const {
+  if (partRefusal_.empty()) return "";
+  return kCrLf + "The server refuses names beginning with \".\" (" + partRefusal_ +
+         "): the files went under their own names instead of first to \".NAME.part\", so each old copy was written "
+         "over as its new one came.";
 }
 
 std::string SiteUpload::RecordText() const {
   const std::string record = settings_.siteName + "/" + kPublishedName;
+  if (!recordUnkept_.empty()) {
+    // The site went; only the record of it could not: no clean-up, and
+    // what to change for one.
+    std::string m = kCrLf + "The record of this site's uploads could not be kept on the server (" + record +
+                    "): " + recordUnkept_ + ". No remote file was removed";
+    // Refused while files of other names went: it is the leading ".".
+    if (!recordRefusal_.empty() && !partRefusal_.empty())
+      m += ": the server refuses names beginning with \".\" for writing. Allow them there for this login "
+           "(pure-ftpd: ProhibitDotFilesWrite set to no) for an upload to remove this site's old files";
+    m += ".";
+    if (!keptNotOurs_.empty())
+      m += kCrLf + Plural(std::int64_t(keptNotOurs_.size()), "other file", "other files") +
+           " on the server kept (named in the upload log).";
+    return m;
+  }
   const std::string kept = keptNotOurs_.empty() ? std::string()
                                                 : kCrLf + Plural(std::int64_t(keptNotOurs_.size()), "other file",
                                                                  "other files") +
@@ -742,7 +848,18 @@ void SiteUpload::ForgetLastUpload() {
   keptNotOurs_.clear();
   keptChanged_.clear();
   keptCase_.clear();
-  keptUnshown_.clear();
+  keptNoHash_.clear();
+  keptUnproven_.clear();
+  firstUnproven_.clear();
+  proven_.clear();
+  changed_.clear();
+  hashes_.clear();
+  hashedStamps_.clear();
+  seenAs_.clear();
+  recordWritten_ = false;
+  recordUnkept_.clear();
+  recordRefusal_.clear();
+  partRefusal_.clear();
   stale_.clear();
   staleCount_ = 0;
 }
@@ -763,6 +880,8 @@ void SiteUpload::RunUpload() {
   }
   if (!RecordDestination()) return;
   ReadPublishedRecord();
+  HashStaged();
+  RecordSending();
   SendFolder(settings_.siteFolder, "");
   for (const char* f : kSiteFolders) SendFolder(files::JoinPath(settings_.siteFolder, f), f);
   SayKeptAfterSend();
@@ -787,15 +906,10 @@ void SiteUpload::LookAtTheServer() {
   if (recordState_ == RecordState::Blocked) return;
   ChooseStale();
   if (state_.UploadAbort) return;
-  // What this site has on the server now: the trusted record's files still
-  // there with the size and the time recorded, and every file of the build
-  // seen there.
-  RecordedFiles files = seen_;
-  if (record_)
-    for (const auto& [path, recorded] : *record_)
-      if (auto at = remote_->find(path);
-          at != remote_->end() && recorded.size >= 0 && !recorded.time.empty() && at->second == recorded)
-        files.emplace(path, recorded);
+  // A record that could not be kept there before the sends cannot be now:
+  // the end box says why, and nothing is deleted.
+  if (!recordUnkept_.empty()) return;
+  const RecordedFiles files = RecordAfterSend();
   const bool trusted = recordState_ == RecordState::Trusted;
   if (!WritePublishedRecord(files) || !trusted) return;
   record_ = files;
@@ -938,7 +1052,7 @@ void SiteUpload::ReadPublishedRecord() {
 bool SiteUpload::ListRemoteSite() {
   // Every folder of the remote site, before anything is said or deleted.
   remote_.reset();
-  RecordedFiles listed;
+  ShownFiles listed;
   auto unlisted = [this](const std::string& where) {
     unlistedFolder_ = where;
     return false;
@@ -972,6 +1086,7 @@ bool SiteUpload::ListRemoteSite() {
 
 void SiteUpload::CheckRemoteSite() {
   seen_.clear();
+  seenAs_.clear();
   missing_.clear();
   unsized_.clear();
   otherSize_.clear();
@@ -982,17 +1097,21 @@ void SiteUpload::CheckRemoteSite() {
   if (built_) expected.insert(built_->begin(), built_->end());
   // The listed names as a server that ignores case finds them (the first
   // spelling of each), looked up once per file of a large site.
-  std::map<std::string, RecordedFiles::const_iterator> folded;
+  std::map<std::string, ShownFiles::const_iterator> folded;
   for (auto it = remote_->cbegin(); it != remote_->cend(); ++it) folded.emplace(Folded(it->first), it);
   // Each file of the build found, by its name as the server spells it; a
   // size the listing does not show as sent, and a time it does not show,
   // are asked of the server by name.
-  std::vector<std::pair<std::string, std::int64_t>> found;
+  struct Found {
+    std::string path, ours;
+    std::int64_t size;
+  };
+  std::vector<Found> found;
   std::set<std::string> askSize, askTime;
   for (const auto& [path, size] : expected) {
     // The name as sent, else the spelling that differs only in case: a
     // server that ignores case keeps the spelling it had.
-    RecordedFiles::const_iterator at = remote_->find(path);
+    ShownFiles::const_iterator at = remote_->find(path);
     if (at == remote_->cend())
       if (const auto f = folded.find(Folded(path)); f != folded.end()) at = f->second;
     if (at == remote_->cend()) {
@@ -1000,16 +1119,17 @@ void SiteUpload::CheckRemoteSite() {
       log_.Write("Not on the server: " + settings_.siteName + "/" + path, true);
       continue;
     }
-    found.push_back({at->first, size});
+    found.push_back({at->first, path, size});
     if (at->second.size != size) askSize.insert(at->first);
     if (at->second.time.empty()) askTime.insert(at->first);
   }
-  const RecordedFiles listed = *remote_;
+  const ShownFiles listed = *remote_;
   const std::set<std::string> answered = AskServer(askSize, askTime);
-  for (const auto& [path, size] : found) {
-    const RecordedFile& shown = (*remote_)[path];
+  for (const auto& [path, ours, size] : found) {
+    const ShownFile& shown = (*remote_)[path];
     if (shown.size == size) {
       seen_[path] = {size, shown.time};
+      seenAs_[path] = ours;
       continue;
     }
     const std::int64_t inListing = listed.at(path).size;
@@ -1052,7 +1172,7 @@ std::set<std::string> SiteUpload::AskServer(const std::set<std::string>& sizes, 
     for (const std::string& path : paths) {
       if (state_.UploadAbort) break;
       const std::string name = KindAndName(path).second;
-      RecordedFile& shown = (*remote_)[path];
+      ShownFile& shown = (*remote_)[path];
       if (sizes.count(path) && !noSize_) {
         const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::Size, name, ""});
         if (r.ok) {
@@ -1073,33 +1193,78 @@ std::set<std::string> SiteUpload::AskServer(const std::set<std::string>& sizes, 
   return answered;
 }
 
-bool SiteUpload::WritePublishedRecord(const RecordedFiles& files) {
+bool SiteUpload::WritePublishedRecord(const RecordedFiles& files, bool said, std::string* why) {
   // A record this copy of the program cannot prove is its own is replaced
-  // by one with a new token, kept here before the record goes.
+  // by one with a new token, kept here before the record goes; one this
+  // upload wrote already goes on with its token.
   const std::string token =
-      recordState_ == RecordState::Trusted && !token_.empty() ? token_ : NewToken();
-  auto failed = [this](const std::string& why) {
-    if (message)
-      message("The record of what this site has on the server could not be written: " + why + kCrLf +
+      (recordState_ == RecordState::Trusted || recordWritten_) && !token_.empty() ? token_ : NewToken();
+  auto failed = [this, said, why](const std::string& reason) {
+    if (why) *why = reason;
+    if (said && message)
+      message("The record of what this site has on the server could not be written: " + reason + kCrLf +
               "No remote file was deleted.");
     return false;
   };
   if (token != token_) {
-    std::string why;
-    if (KeepToken(settings_.siteFolder, destination_, token, why))
-      return failed(TokensPath(settings_.siteFolder) + " - " + why);
+    std::string kept;
+    if (KeepToken(settings_.siteFolder, destination_, token, kept))
+      return failed(TokensPath(settings_.siteFolder) + " - " + kept);
     token_ = token;
   }
   PublishedRecord record;
   record.check = DestinationCheck(token_, destination_);
   record.files = files;
+  // A scratch copy, gone once sent: it needs no flush.
   const std::string local = files::JoinPath(files::ParentDir(settings_.logPath), ".plotward-published");
-  if (const int err = platform::records::Write(local, PublishedRecordOf(record)))
+  if (const int err = platform::records::Write(local, PublishedRecordOf(record), /*flush=*/false))
     return failed(local + " - error " + std::to_string(err) + " - " + files::ErrorText(err));
   const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::Send, kPublishedName, local});
   (void)files::DeleteFile(local);
-  if (!r.ok) return state_.UploadAbort ? false : failed(r.info.Text());
+  if (!r.ok) {
+    if (r.failure == Failure::Refused) recordRefusal_ = r.info.Text();
+    return state_.UploadAbort ? false : failed(r.info.Text());
+  }
+  recordWritten_ = true;
   return true;
+}
+
+void SiteUpload::HashStaged() {
+  if (state_.UploadAbort) return;
+  BuiltFiles staged;
+  if (StagedTree(settings_.siteFolder, staged)) return;
+  std::vector<char> buffer(std::size_t(1) << 20);
+  for (const auto& [path, size] : staged) {
+    if (state_.UploadAbort) return;
+    const std::string local = files::JoinPath(settings_.siteFolder, path);
+    const std::optional<files::FileStamp> stamp = files::StampOf(local);
+    RecordedFile file;
+    file.sending = true;
+    // A file that cannot be read now fails its send too; it is recorded
+    // when it goes.
+    if (!stamp || FileHash(local, buffer, file.size, file.hash)) continue;
+    hashes_[path] = file;
+    hashedStamps_[path] = {stamp->size, stamp->modifiedNs};
+    if (yield) yield();
+  }
+}
+
+void SiteUpload::RecordSending() {
+  // A record that is there and could not be read is not replaced: the
+  // files go, and nothing is deleted.
+  if (state_.UploadAbort || recordState_ == RecordState::Blocked || hashes_.empty()) return;
+  RecordedFiles files = recordState_ == RecordState::Trusted && record_ ? *record_ : RecordedFiles();
+  for (const auto& [path, file] : hashes_) AddContent(files[path], file);
+  // The server's own words on the record, failed here, are the end box's:
+  // it is not asked again, and the site goes all the same.
+  const std::string failureBefore = state_.FirstFailure;
+  std::string why;
+  if (WritePublishedRecord(files, /*said=*/false, &why) || state_.UploadAbort) return;
+  state_.FirstFailure = failureBefore;
+  recordUnkept_ = why;
+  log_.Write("The record " + settings_.siteName + "/" + kPublishedName + " could not be kept on the server (" + why +
+                 "): the files are sent, and no remote file will be deleted.",
+             true);
 }
 
 bool SiteUpload::ConnectUploadHost() {
@@ -1172,11 +1337,15 @@ void SiteUpload::CleanUpRemote() {
 
 void SiteUpload::ChooseStale() {
   // What goes: a file the record shows an upload of this site put here,
-  // unchanged since (the server shows the size and the time recorded),
   // that the build did not write (its own list, not what is staged now:
   // every file sent has left the stage), that is not staged to go either
   // and that this upload did not send, each compared as a server that
-  // ignores case compares names.
+  // ignores case compares names; and of that only a file whose bytes,
+  // fetched now, are bytes the record holds. The server's size of a file
+  // may show it changed and spare its fetch; its time proves nothing
+  // either way (its clock moves, its listing shows minutes or only the
+  // day), so an edit however small or quick stays, and an untouched page
+  // goes whatever the clock did.
   BuiltFiles staged;
   (void)StagedTree(settings_.siteFolder, staged);
   std::set<std::string> build, folded;
@@ -1191,38 +1360,18 @@ void SiteUpload::ChooseStale() {
     list.push_back(path);
     log_.Write("Kept on the server (" + why + "): " + settings_.siteName + "/" + path, true);
   };
-  auto form = [](const std::string& time) { return time.substr(0, time.find(':')); };
   const RecordedFiles none;
   const RecordedFiles& record = record_ ? *record_ : none;
-  auto candidate = [&](const std::string& path) -> const RecordedFile* {
-    const auto [kind, name] = KindAndName(path);
-    if (build.count(path) || (kind.empty() && (name == kPublishedName || PartOf(name) == kPublishedName)))
-      return nullptr;
-    const auto recorded = record.find(path);
-    return recorded == record.end() ? nullptr : &recorded->second;
-  };
-  // What the listing does not show of a recorded file is asked by name:
-  // its size (also one the listing shows otherwise), and its time where
-  // the record holds one of MDTM's form.
-  std::set<std::string> askSize, askTime;
-  for (const auto& [path, shown] : *remote_) {
-    const RecordedFile* recorded = candidate(path);
-    if (!recorded || folded.count(Folded(path)) || recorded->size < 0 || recorded->time.empty()) continue;
-    // A listing in blocks shows another size for every file: SIZE counts bytes.
-    if (shown.size != recorded->size) askSize.insert(path);
-    if (form(shown.time) != form(recorded->time) && form(recorded->time) == "utc") askTime.insert(path);
-  }
-  if (!askSize.empty() || !askTime.empty()) (void)AskServer(askSize, askTime);
-  // By folder, the site folder first, as the upload sends them.
-  auto& doomed = stale_;
-  doomed = {{"", {}}};
-  for (const char* f : kSiteFolders) doomed.push_back({f, {}});
-  staleCount_ = 0;
+  // The bytes are compared only where the clean-up runs: elsewhere nothing
+  // is deleted, and the record keeps what it held.
+  const bool cleaning = cleanUp_ && allSent_ && recordState_ == RecordState::Trusted && recordUnkept_.empty();
+  std::vector<std::string> toProve;
+  std::set<std::string> askSize;
   for (const auto& [path, shown] : *remote_) {
     const auto [kind, name] = KindAndName(path);
     if (build.count(path) || (kind.empty() && (name == kPublishedName || PartOf(name) == kPublishedName))) continue;
-    const RecordedFile* recorded = candidate(path);
-    if (!recorded) {
+    const auto recorded = record.find(path);
+    if (recorded == record.end()) {
       keep(keptNotOurs_, path,
            recordState_ == RecordState::Trusted ? "not in the record of what uploads of this site put there"
                                                 : "no record that can be trusted shows an upload of this site put it there");
@@ -1232,24 +1381,9 @@ void SiteUpload::ChooseStale() {
       keep(keptCase_, path, "its name differs only in case from a file of this build");
       continue;
     }
-    if (recorded->size < 0 || recorded->time.empty()) {
-      keep(keptUnshown_, path, "the server showed no size or no time for it when it was recorded");
-      continue;
-    }
-    if (shown.size < 0) {
-      keep(keptUnshown_, path, "the server shows no size for it");
-      continue;
-    }
-    if (shown.size != recorded->size) {
-      keep(keptChanged_, path, "changed since an upload of this site put it there");
-      continue;
-    }
-    if (shown.time.empty() || form(shown.time) != form(recorded->time)) {
-      keep(keptUnshown_, path, "the server does not show its time as it was recorded");
-      continue;
-    }
-    if (shown.time != recorded->time) {
-      keep(keptChanged_, path, "changed since an upload of this site put it there: the same size, another time");
+    const std::vector<RecordedFile>& contents = recorded->second;
+    if (std::none_of(contents.begin(), contents.end(), [](const RecordedFile& f) { return !f.hash.empty(); })) {
+      keep(keptNoHash_, path, "the record holds no hash of its bytes, only its size and time, which prove nothing");
       continue;
     }
     if (!IsSiteFileName(kind, name)) {
@@ -1258,7 +1392,38 @@ void SiteUpload::ChooseStale() {
       log_.Write("Kept on the server (a name the clean-up does not delete): " + settings_.siteName + "/" + path, true);
       continue;
     }
-    if (!CleanUpMayDelete(*marker_, kind, name)) continue;
+    if (!cleaning || !CleanUpMayDelete(*marker_, kind, name)) continue;
+    toProve.push_back(path);
+    // A listing in blocks shows another size for every file: SIZE counts bytes.
+    if (std::none_of(contents.begin(), contents.end(),
+                     [&shown](const RecordedFile& f) { return !f.hash.empty() && f.size == shown.size; }))
+      askSize.insert(path);
+  }
+  // A size in bytes that no recorded content has shows a change: that file
+  // is not fetched.
+  const std::set<std::string> sized = askSize.empty() ? std::set<std::string>() : AskServer(askSize, {});
+  std::vector<std::string> fetch;
+  for (const std::string& path : toProve) {
+    const std::vector<RecordedFile>& contents = record.at(path);
+    const std::int64_t size = (*remote_)[path].size;
+    if (sized.count(path) && std::none_of(contents.begin(), contents.end(), [size](const RecordedFile& f) {
+          return !f.hash.empty() && f.size == size;
+        })) {
+      changed_.insert(path);
+      keep(keptChanged_, path, "changed since an upload of this site put it there: another size");
+      continue;
+    }
+    fetch.push_back(path);
+  }
+  if (!fetch.empty()) ProveBytes(fetch);
+  // By folder, the site folder first, as the upload sends them.
+  auto& doomed = stale_;
+  doomed = {{"", {}}};
+  for (const char* f : kSiteFolders) doomed.push_back({f, {}});
+  staleCount_ = 0;
+  for (const std::string& path : toProve) {
+    if (!proven_.count(path)) continue;
+    const auto [kind, name] = KindAndName(path);
     for (auto& [folder, names] : doomed)
       if (folder == kind) {
         names.push_back(name);
@@ -1267,6 +1432,112 @@ void SiteUpload::ChooseStale() {
   }
   doomed.erase(std::remove_if(doomed.begin(), doomed.end(), [](const auto& f) { return f.second.empty(); }),
                doomed.end());
+}
+
+void SiteUpload::ProveBytes(const std::vector<std::string>& paths) {
+  // Folder by folder, as the server holds them.
+  std::map<std::string, std::vector<std::string>> byKind;
+  for (const std::string& path : paths) byKind[KindAndName(path).first].push_back(path);
+  for (const auto& [kind, inFolder] : byKind) {
+    if (state_.UploadAbort) return;
+    if (!kind.empty() && !commands_->Run({FtpOp::Cd, kind, ""}).ok) {
+      for (const std::string& path : inFolder) {
+        keptUnproven_.push_back(path);
+        log_.Write("Kept on the server (its folder could not be entered to fetch it): " + settings_.siteName + "/" +
+                       path,
+                   true);
+      }
+      continue;
+    }
+    for (const std::string& path : inFolder) {
+      if (state_.UploadAbort) return;
+      const std::vector<RecordedFile>& contents = record_->at(path);
+      std::int64_t largest = 0;
+      for (const RecordedFile& f : contents)
+        if (!f.hash.empty()) largest = std::max(largest, f.size);
+      // Never more than the largest content recorded: a larger file is
+      // not one of them, and is not read to its end.
+      FtpCommand fetch{FtpOp::Fetch, KindAndName(path).second, ""};
+      fetch.maxBytes = largest;
+      const platform::ftp::Result got = commands_->RunWithRetry(fetch);
+      if (state_.UploadAbort) return;
+      if (!got.ok && !got.tooLarge) {
+        if (firstUnproven_.empty()) firstUnproven_ = path + ": " + got.info.Text();
+        keptUnproven_.push_back(path);
+        log_.Write("Kept on the server (it could not be fetched to compare its bytes with the record's: " +
+                       got.info.Text() + "): " + settings_.siteName + "/" + path,
+                   true);
+        continue;
+      }
+      const std::string bytes = got.ok ? commands_->TakeFetched() : std::string();
+      const std::string hash = got.ok ? BytesHash(bytes) : std::string();
+      const auto match = std::find_if(contents.begin(), contents.end(), [&](const RecordedFile& f) {
+        return got.ok && !f.hash.empty() && f.size == std::int64_t(bytes.size()) && f.hash == hash;
+      });
+      if (match == contents.end()) {
+        changed_.insert(path);
+        keptChanged_.push_back(path);
+        log_.Write("Kept on the server (changed since an upload of this site put it there: its bytes are not the "
+                   "ones sent): " + settings_.siteName + "/" + path,
+                   true);
+        continue;
+      }
+      proven_[path] = *match;
+      if (match->sending)
+        log_.Write("Its bytes are the ones an upload that was cut short was sending: " + settings_.siteName + "/" +
+                       path,
+                   true);
+    }
+    if (!kind.empty() && !state_.UploadAbort) commands_->Run({FtpOp::CdUp, "", ""});
+  }
+}
+
+RecordedFiles SiteUpload::RecordAfterSend() const {
+  RecordedFiles files;
+  for (const auto& [path, shown] : seen_) {
+    const auto as = seenAs_.find(path);
+    const std::string ours = as == seenAs_.end() ? path : as->second;
+    RecordedFile sent;
+    sent.size = shown.size;
+    // Sent by this upload: the bytes hashed before the send, of the size
+    // the server shows.
+    if (const auto h = hashes_.find(ours); sentSizes_.count(ours) && h != hashes_.end() && h->second.size == shown.size)
+      sent.hash = h->second.hash;
+    if (!sent.hash.empty()) {
+      files[path] = {sent};
+      continue;
+    }
+    // Sent by an earlier upload of this build: what the record holds of it
+    // of that size (one cut short recorded what it was about to send). A
+    // file whose bytes no record holds is kept with its size alone, and
+    // is never deleted.
+    std::vector<RecordedFile> kept;
+    if (record_)
+      for (const std::string& key : {path, ours})
+        if (const auto at = record_->find(key); at != record_->end())
+          for (const RecordedFile& f : at->second)
+            if (!f.hash.empty() && f.size == shown.size) AddContent(kept, f);
+    if (kept.empty()) kept.push_back(sent);
+    files[path] = kept;
+  }
+  if (!record_) return files;
+  for (const auto& [path, contents] : *record_) {
+    if (files.count(path) || changed_.count(path)) continue;
+    const auto at = remote_->find(path);
+    if (at == remote_->end()) continue;  // gone from the server
+    if (const auto p = proven_.find(path); p != proven_.end()) {
+      files[path] = {p->second};
+      continue;
+    }
+    std::vector<RecordedFile> kept;
+    for (const RecordedFile& f : contents)
+      // An earlier version's size and time stay only while the server
+      // shows them so: they never decide a delete, and the box says so.
+      if (!f.hash.empty() || (f.size >= 0 && !f.time.empty() && at->second.size == f.size && at->second.time == f.time))
+        AddContent(kept, f);
+    if (!kept.empty()) files[path] = kept;
+  }
+  return files;
 }
 
 size_t SiteUpload::DeleteStale(const std::vector<std::pair<std::string, std::vector<std::string>>>& doomed,
@@ -1359,6 +1630,7 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
     state_.UploadAbort = true;
     return;
   }
+  std::vector<char> buffer;
   for (const auto& name : names) {
     if (state_.UploadAbort) break;
     std::string path = files::JoinPath(localFolder, name);
@@ -1375,6 +1647,18 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
     const std::string rel = kind.empty() ? name : kind + "/" + name;
     sentNow_.insert(rel);
     auto stamp = files::StampOf(path);
+    // Bytes changed since they were hashed are hashed again: the record
+    // after the send holds what went.
+    if (const auto hashed = hashedStamps_.find(rel);
+        stamp && (hashed == hashedStamps_.end() ||
+                  hashed->second != std::pair<std::int64_t, std::int64_t>(stamp->size, stamp->modifiedNs))) {
+      if (buffer.empty()) buffer.resize(std::size_t(1) << 20);
+      RecordedFile file;
+      file.sending = true;
+      if (FileHash(path, buffer, file.size, file.hash) == 0) hashes_[rel] = file;
+      else hashes_.erase(rel);
+      hashedStamps_[rel] = {stamp->size, stamp->modifiedNs};
+    }
     auto r = commands_->RunWithRetry({FtpOp::Send, name, path});
     if (r.ok) {
       sentSizes_[rel] = stamp ? stamp->size : r.bytes;
@@ -1388,15 +1672,18 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
       state_.UploadBytesSent += stamp ? stamp->size : r.bytes;
     } else if (r.failure != Failure::Aborted) {
       ++failedSends_;
+      if (r.failure == Failure::Refused || r.failure == Failure::Unsafe) ++refusedSends_;
+      else otherSendFailure_ = true;
     }
     ShowProgress();
   }
+  if (partRefusal_.empty()) partRefusal_ = session_->PartRefusal();
   if (!kind.empty()) commands_->Run({FtpOp::CdUp, "", ""});
   if (!state_.UploadAbort) commands_->ListRemoteFolder();
 }
 
 std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent,
-                       const std::vector<std::string>& links) {
+                       const std::vector<std::string>& links, bool namesRefused) {
   std::string m = userAbort ? "   ------- UPLOAD ABORTED ----" : "   ------- UPLOAD INCOMPLETE ----";
   if (!firstFailure.empty()) m += kCrLf + "First failure: " + firstFailure;
   for (const std::string& link : links)
@@ -1409,6 +1696,13 @@ std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int
   // without it can be sent.
   if (!links.empty())
     return m + kCrLf + "Remove the link and build the site again: an upload sends only files the build staged.";
+  // An advice that would fail the same way again is none.
+  if (namesRefused)
+    return m + kCrLf + (notSent == 1 ? "It was refused for its name" : "Each of them was refused for its name") +
+           " (see the upload log): sent again as " + (notSent == 1 ? "it is" : "they are") +
+           ", the same refusal comes. Change what refuses " + (notSent == 1 ? "it" : "them") +
+           " first (the names the server allows, the rights of this login, a name holding a control character); "
+           "then hit the upload files not sent button.";
   return m + kCrLf + "To send files not uploaded hit the" + kCrLf + "upload files not sent button.";
 }
 

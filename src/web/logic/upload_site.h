@@ -7,9 +7,9 @@
 // Once every file is sent, the upload lists the remote site and says "all
 // files were sent" only when it shows every file of the build with the
 // size sent (asked by name where the listing shows none); it keeps a record
-// there of what it saw (see PublishedRecord), and only what that record
-// shows, still of its recorded size and time, is ever deleted from the
-// server.
+// there of what it sent (see PublishedRecord), and only what that record
+// shows, whose bytes fetched from the server are the ones recorded, is
+// ever deleted from the server.
 //
 // Widget-free: the window that starts an upload gives the settings, shows
 // what the callbacks hand it and keeps the UploadState between uploads.
@@ -44,13 +44,35 @@ bool CleanUpMayDelete(const SiteMarker& marker, const std::string& folderKind, c
 
 // A file as the server shows it: its size (-1 where not shown) and its
 // modification time in platform::ftp::ListedEntry::time's tagged form (""
-// where not shown).
-struct RecordedFile {
+// where not shown). Neither proves what the file holds: a server's clock
+// moves (daylight saving, a clock set back), a listing shows minutes or,
+// after six months, only the day, and an edit may keep the size.
+struct ShownFile {
   std::int64_t size = -1;
   std::string time;
+  bool operator==(const ShownFile&) const = default;
+};
+using ShownFiles = std::map<std::string, ShownFile>;
+
+// Bytes an upload of this site put at a path, or was about to put there
+// (sending: recorded before the sends, by an upload that may have been cut
+// short before it sent them): their count and their SHA-256 in hex. An
+// earlier version's record holds no hash, only the size and the time the
+// server showed (time): such an entry proves nothing of the bytes, and
+// its file is never deleted.
+struct RecordedFile {
+  std::int64_t size = -1;
+  std::string hash;
+  std::string time;
+  bool sending = false;
   bool operator==(const RecordedFile&) const = default;
 };
-using RecordedFiles = std::map<std::string, RecordedFile>;
+// Each path's recorded contents: any of them is this site's (more than one
+// where an upload was cut short while it replaced the file).
+using RecordedFiles = std::map<std::string, std::vector<RecordedFile>>;
+
+// The SHA-256 (hex) of bytes, as the record keeps it.
+std::string BytesHash(const std::string& bytes);
 
 struct UploadSettings {
   std::string webHome;         // "host[:port][/folder...]", a scheme allowed
@@ -137,6 +159,13 @@ class SiteUpload {
   // trusted only when its check matches the token kept here for this
   // place); recordState_ and recordWhy_ say what became of it.
   void ReadPublishedRecord();
+  // Before the first send: the hash of every staged file (hashes_), and a
+  // record that adds them, as about to be sent, to what the trusted record
+  // holds, so that an upload cut short at any point still knows which
+  // bytes it may have put there. A record that cannot be kept there
+  // (recordUnkept_ says why) stops no send; nothing is deleted then.
+  void HashStaged();
+  void RecordSending();
   // Lists every folder of the remote site, with sizes, into remote_; false
   // (said) when one of them cannot be listed.
   bool ListRemoteSite();
@@ -151,9 +180,21 @@ class SiteUpload {
   std::set<std::string> AskServer(const std::set<std::string>& sizes, const std::set<std::string>& times);
   // Sends the record of what this site has on the server now: what the
   // trusted record listed and is still there unchanged, and what was seen.
-  bool WritePublishedRecord(const RecordedFiles& files);
+  // said: a failure is told in a box of its own (else only in why).
+  bool WritePublishedRecord(const RecordedFiles& files, bool said = true, std::string* why = nullptr);
+  // What this site has on the server once every file was seen there: the
+  // files of the build as sent, and what the trusted record holds of the
+  // rest, less what was proven changed or is gone.
+  RecordedFiles RecordAfterSend() const;
+  // Fetches each path (as the server spells it), within the largest size
+  // recorded for it, and compares its bytes with the record's: those that
+  // match go into proven_, those that do not into keptChanged_, those that
+  // cannot be fetched into keptUnproven_.
+  void ProveBytes(const std::vector<std::string>& paths);
   // The end box's words on the record and the files kept.
   std::string RecordText() const;
+  // The end box's words on part names the server refused ("" when none).
+  std::string PartNamesText() const;
   // Whether name is gone from the current remote folder, asked of a server
   // still answering (quietMs: its silence at the abort); nullopt when not known.
   std::optional<bool> AskDeleted(const std::string& name, std::int64_t quietMs);
@@ -161,8 +202,10 @@ class SiteUpload {
   // the server: the files the record shows an upload of this site put
   // there, that the build no longer has, go, once per build.
   void CleanUpRemote();
-  // What the clean-up may delete (stale_), and what it keeps as not the
-  // program's, changed since, or named as a file of the build but for case.
+  // What the clean-up may delete (stale_): only what the record holds and
+  // whose bytes, fetched, are what it holds; and what it keeps as not the
+  // program's, changed since, recorded without a hash, or named as a file
+  // of the build but for case.
   void ChooseStale();
   // Deletes them; the count of what went (asked of the server after an abort).
   size_t DeleteStale(const std::vector<std::pair<std::string, std::vector<std::string>>>& doomed, size_t total);
@@ -180,6 +223,10 @@ class SiteUpload {
   BuiltFilesState builtState_ = BuiltFilesState::None;
   std::string destination_;          // UploadDestination of the settings
   std::set<std::string> sentNow_;    // what this upload tried to send ("lots/lot-7.htm")
+  // The staged files' bytes as hashed before the sends (sending set), by
+  // path; the stamp each had then, so a file changed since is hashed again.
+  std::map<std::string, RecordedFile> hashes_;
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> hashedStamps_;
   BuiltFiles sentSizes_;             // what it sent whole, with the sizes sent
   std::vector<std::string> links_;   // links met in the stage, each named once
   bool cleanUp_ = false;
@@ -189,6 +236,8 @@ class SiteUpload {
   std::string firstKeptError_;
   std::int64_t siteFiles_ = 0, siteBytes_ = 0;
   std::int32_t failedSends_ = 0;
+  std::int32_t refusedSends_ = 0;   // of them, refused for their names
+  bool otherSendFailure_ = false;   // a send failed for another reason
   // The record of what uploads of this site put here: trusted only when it
   // repeats the token kept beside the site folder for this destination.
   std::string token_;                // that token ("" when none is kept yet)
@@ -200,11 +249,22 @@ class SiteUpload {
   enum class RecordState { None, Trusted, Untrusted, Blocked };
   RecordState recordState_ = RecordState::None;
   std::string recordWhy_;
+  // This upload replaced the record with one of its own (token_ is its).
+  bool recordWritten_ = false;
+  // Why the record could not be kept on the server ("" when it could): the
+  // site is sent all the same, and nothing is deleted.
+  std::string recordUnkept_;
+  // The server's refusal of the record's own send ("" when none came), and
+  // of the part names of the sends, which then went under their own names.
+  std::string recordRefusal_, partRefusal_;
   // What the server holds (by path under the site folder, as it spells
   // it), and what of the build it was seen to hold or lack.
-  std::optional<RecordedFiles> remote_;
+  std::optional<ShownFiles> remote_;
   std::string unlistedFolder_;       // the remote folder that could not be listed
-  RecordedFiles seen_;
+  // The build's files seen whole, as the server spells them, each with the
+  // path of the build it is (the same but for case on a server that folds).
+  ShownFiles seen_;
+  std::map<std::string, std::string> seenAs_;
   std::vector<std::string> missing_;
   // Files of the build the server lists with no size, or with a size that
   // is not the one sent, and did not give one by SIZE either.
@@ -216,17 +276,23 @@ class SiteUpload {
   bool cleanedUpNow_ = false;
   std::string deleteNotKnown_;       // a delete cut short by Abort whose end is not known
   size_t notDeleted_ = 0;            // stale files left by an Abort or a refusal
-  std::vector<std::string> keptNotOurs_, keptChanged_, keptCase_, keptUnshown_;
+  std::vector<std::string> keptNotOurs_, keptChanged_, keptCase_, keptNoHash_, keptUnproven_;
+  std::string firstUnproven_;        // the server's answer to the first fetch that failed
+  // Stale files whose bytes were fetched and are the record's: the one
+  // content of each that matched.
+  std::map<std::string, RecordedFile> proven_;
+  std::set<std::string> changed_;    // recorded files proven changed since
   std::vector<std::pair<std::string, std::vector<std::string>>> stale_;  // by folder
   size_t staleCount_ = 0;
 };
 
 
 // The record an upload keeps in the remote site folder: the files uploads
-// of this site put at this destination, each with the size and the time
-// the server showed after the send. It stands where every visitor of the
-// site may read it, so it names no login, host or folder: it carries only
-// a check of the destination keyed by a token (DestinationCheck). The token
+// of this site put at this destination (or were about to, written before
+// the sends), each with the size and the SHA-256 of its bytes. It stands
+// where every visitor of the site may read it, so it names no login, host
+// or folder: it carries only a check of the destination keyed by a token
+// (DestinationCheck); the hashes are of pages any visitor can fetch. The token
 // and the destination stay beside the site folder (kUploadTokensName), one
 // token per destination: a record copied with its folder to another place,
 // or written by another copy of the program, matches no token kept here
@@ -270,8 +336,11 @@ std::string ResendElsewhereText(const std::string& sentTo, const std::string& de
 // how many staged files are left (links counted among them).
 // links: links found in the stage, each named as not sent; with one, the
 // advice is a new build, since every upload refuses a stage holding a link.
+// namesRefused: every file not sent was refused for its name, and
+// the upload went on to its end: the advice says what to change first,
+// since the same files sent again meet the same refusal.
 std::string EndMessage(bool userAbort, const std::string& firstFailure, std::int64_t notSent,
-                       const std::vector<std::string>& links = {});
+                       const std::vector<std::string>& links = {}, bool namesRefused = false);
 
 // The upload button's caption when the build window opens over a finished
 // build that still holds files: "Upload files not sent"; "" otherwise.
