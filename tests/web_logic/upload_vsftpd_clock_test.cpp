@@ -321,7 +321,7 @@ TEST_F(UploadVsftpdClockTest, AnUploadCutAfterItsSendsStillKnowsWhatItSent) {
 
     Files second = kSite;
     for (auto& [name, bytes] : second)
-      if (name == "lots/lot 7.htm") bytes = "lot 7, a burial added";
+      if (name == "lots/lot-12#A.htm") bytes = "lot 12A, a burial added";
     second.push_back({"lots/lot-50.htm", "lot 50"});
     Stage(second);
     auto cutAfterSends = [&state = state, sends = second.size(), kill](web::SiteUpload& up) {
@@ -346,14 +346,14 @@ TEST_F(UploadVsftpdClockTest, AnUploadCutAfterItsSendsStillKnowsWhatItSent) {
       EXPECT_FALSE(Upload(server, cutAfterSends).complete);
     }
     const std::string home = Home(server);
-    ASSERT_EQ(ReadFile(home + "lots/lot 7.htm"), "lot 7, a burial added");
+    ASSERT_EQ(ReadFile(home + "lots/lot-12#A.htm"), "lot 12A, a burial added");
     ASSERT_EQ(ReadFile(home + "lots/lot-50.htm"), "lot 50");
     for (const std::string& f : kStale) ASSERT_TRUE(fs::exists(home + f)) << f;
 
     EditKeepingSizeAndTime(home + "old.htm");
     Files third;
     for (const auto& file : kSite)
-      if (file.first != "lots/lot 7.htm") third.push_back(file);
+      if (file.first != "lots/lot-12#A.htm") third.push_back(file);
     Stage(third);
     const web::UploadOutcome out = Upload(server);
     EXPECT_TRUE(out.complete) << out.message << "\n" << screen;
