@@ -285,5 +285,27 @@ TEST_F(FtpClientTest, ConnectListsMakesEntersSendsReceivesAndDeletes) {
   EXPECT_FALSE(client.Connected());
 }
 
+// A server that refuses names beginning with "." for writes takes the file
+// under its own name; the log and the status line say so.
+TEST_F(FtpClientTest, ASendToAServerRefusingDotNamesGoesUnderItsOwnName) {
+  test_support::FtpServer pure(std::vector<std::string>{"no-dot-writes"});
+  if (!pure.Running()) GTEST_SKIP() << pure.Error();
+  ASSERT_TRUE(client.Connect(pure.Host(), pure.User(), pure.Password(), false, local + "/FtpWindowLog.txt"))
+      << client.Status();
+  WriteFile(local + "/up/a.htm", "page a");
+  WriteFile(local + "/up/b.htm", "page b");
+  client.Send(local + "/up", {"a.htm", "b.htm"});
+  EXPECT_EQ(ReadFile(pure.Root() + "/a.htm"), "page a");
+  EXPECT_EQ(ReadFile(pure.Root() + "/b.htm"), "page b");
+  const std::string log = ReadFile(local + "/FtpWindowLog.txt");
+  EXPECT_NE(log.find("\"a.htm\")  Operation Complete\r\n     (the server refused the name .a.htm.part (553 Prohibited "
+                     "file name: .a.htm.part"),
+            std::string::npos)
+      << log;
+  // Said once: the next file goes under its own name at once.
+  EXPECT_EQ(log.find("refused the name .b.htm.part"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace ftp_client_test

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -1691,6 +1692,47 @@ TEST_F(SiteUploadTest, AnUploadKilledAfterItsSendsStillKnowsWhatItSent) {
   EXPECT_NE(ReadFile(local + "/WebUploadLog.txt")
                 .find("Its bytes are the ones an upload that was cut short was sending: sample-cem/lots/lot-50.htm"),
             std::string::npos);
+}
+
+// An earlier version's record (sizes and the times the server showed, no
+// hashes), trusted by its token: it is read, and a stale file it lists is
+// kept, the box saying why, however its time agrees; what this upload
+// sends is recorded by its bytes.
+TEST_F(SiteUploadTest, AnEarlierVersionsRecordIsReadAndItsTimesDeleteNothing) {
+  PublishEarlierBuild(WithStale());
+  std::string why;
+  const std::optional<web::PublishedRecord> now = web::ParsePublishedRecord(ReadFile(Remote(web::kPublishedName)), &why);
+  ASSERT_TRUE(now) << why;
+  platform::records::Record earlier;
+  earlier.kind = "site-upload";
+  earlier.lines = {"check\t" + now->check};
+  for (const auto& [path, contents] : now->files) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::file_clock::to_sys(fs::last_write_time(Remote(path))));
+    char utc[32];
+    std::strftime(utc, sizeof utc, "utc:%Y%m%d%H%M%S", std::gmtime(&t));
+    earlier.lines.push_back("file\t" + std::to_string(fs::file_size(Remote(path))) + "\t" + utc + "\t" +
+                            platform::records::Encode(path));
+  }
+  std::string bytes;
+  ASSERT_TRUE(platform::records::Format(earlier, bytes));
+  WriteFile(Remote(web::kPublishedName), bytes);
+  Stage(kSite);
+  const UploadOutcome out = Upload(Settings());
+  ASSERT_TRUE(out.complete) << out.message;
+  for (const std::string& f : kStale) EXPECT_TRUE(fs::exists(Remote(f))) << f;
+  EXPECT_EQ(Count(ReadFile(local + "/WebUploadLog.txt"), "(Command: delete"), 0u);
+  EXPECT_NE(out.message.find("\r\n5 files of an earlier upload kept: the record holds no hash of their bytes"),
+            std::string::npos)
+      << out.message;
+  EXPECT_EQ(out.message.find("could not be trusted"), std::string::npos) << out.message;
+  const std::optional<web::PublishedRecord> after =
+      web::ParsePublishedRecord(ReadFile(Remote(web::kPublishedName)), &why);
+  ASSERT_TRUE(after) << why;
+  for (const auto& [name, content] : kSite)
+    EXPECT_EQ(after->files.at(name), (std::vector<web::RecordedFile>{
+                                         {std::int64_t(content.size()), web::BytesHash(content), "", false}}))
+        << name;
 }
 
 // A server that refuses names beginning with "." for writes (pure-ftpd's

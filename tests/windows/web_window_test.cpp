@@ -437,9 +437,10 @@ TEST_F(WebWindow, AResendAfterTheWindowIsOpenedAgainDeletesNothingPublished) {
   prompts->ExpectMessage("Upload complete - all files were sent.", MsgResult::OK);
   w->cmdUpload->click();
   ASSERT_TRUE(prompts->AllAnswered());
+  // The stopped upload recorded what it was about to send before its
+  // sends: the resend trusts that record, which never held that page.
   EXPECT_NE(prompts->Transcript().back().text.find(
-                "\r\n1 other file on the server kept: the server holds no record of an earlier upload of this site "
-                "here (asked for hill-cem/.plotward-published, it answered \"550 "),
+                "\r\n1 other file on the server kept: not in the record of what uploads of this site put there"),
             std::string::npos)
       << prompts->Transcript().back().text;
 

@@ -94,6 +94,12 @@ bool FtpClient::Command(const std::string& text, const std::function<Result()>& 
   } else if (r.ok) {
     status_ = "Operation Complete";
     log_.Write("Operation Complete", true);
+    // A step worth knowing: a send that went under the file's own name, as
+    // the server refuses names beginning with ".".
+    if (!r.note.empty()) {
+      log_.Write("     (" + r.note + ")", true);
+      status_ += " - " + r.note;
+    }
   } else {
     if (r.failure == platform::ftp::Failure::Aborted) cancelled_ = true;
     status_ = r.failure == platform::ftp::Failure::Aborted ? "Aborted" : r.info.Text();

@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 
 #include "platform/files.h"
@@ -688,11 +688,11 @@ void SiteUpload::EndOutcome(UploadOutcome& out) {
   const std::string status = "Upload status:  " + std::string(state_.UploadUserAbort ? "Aborted" : "Upload not complete");
   if (onStatus) onStatus(state_.Status = status);
   if (!missing_.empty()) {
-    out.message = MissingMessage();
+    out.message = MissingMessage() + PartNamesText();
     return;
   }
   if (!unsized_.empty() || !otherSize_.empty()) {
-    out.message = UnconfirmedMessage();
+    out.message = UnconfirmedMessage() + PartNamesText();
     return;
   }
   std::string failure = state_.FirstFailure;
@@ -705,7 +705,7 @@ void SiteUpload::EndOutcome(UploadOutcome& out) {
   // end: sending them again as they are meets the same refusal.
   const bool namesRefused =
       !state_.UploadAbort && refusedSends_ > 0 && !otherSendFailure_ && notSent == std::int64_t(refusedSends_);
-  out.message = EndMessage(state_.UploadUserAbort, failure, notSent, links, namesRefused);
+  out.message = EndMessage(state_.UploadUserAbort, failure, notSent, links, namesRefused) + PartNamesText();
 }
 
 std::string SiteUpload::CompleteMessage() const {
@@ -739,8 +739,8 @@ std::string SiteUpload::CompleteMessage() const {
   if (!keptNoHash_.empty())
     m += kCrLf + Plural(std::int64_t(keptNoHash_.size()), "file", "files") +
          " of an earlier upload kept: the record holds no hash of " + (keptNoHash_.size() == 1 ? "its" : "their") +
-         " bytes (an earlier version noted only the size and the time the server showed, and a server's time "
-         "proves nothing); named in the upload log.";
+         " bytes, only what the server showed (as an earlier version noted it), and a server's size and time "
+         "prove nothing (named in the upload log).";
   if (!keptCase_.empty())
     m += kCrLf + Plural(std::int64_t(keptCase_.size()), "file", "files") +
          " of an earlier upload kept: named as a file of this build but for case (named in the upload log).";
@@ -1230,7 +1230,8 @@ bool SiteUpload::WritePublishedRecord(const RecordedFiles& files, bool said, std
 }
 
 void SiteUpload::HashStaged() {
-  if (state_.UploadAbort) return;
+  // A record that is there and could not be read gets nothing written.
+  if (state_.UploadAbort || recordState_ == RecordState::Blocked) return;
   BuiltFiles staged;
   if (StagedTree(settings_.siteFolder, staged)) return;
   std::vector<char> buffer(std::size_t(1) << 20);
@@ -1650,8 +1651,9 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
     // Bytes changed since they were hashed are hashed again: the record
     // after the send holds what went.
     if (const auto hashed = hashedStamps_.find(rel);
-        stamp && (hashed == hashedStamps_.end() ||
-                  hashed->second != std::pair<std::int64_t, std::int64_t>(stamp->size, stamp->modifiedNs))) {
+        stamp && recordState_ != RecordState::Blocked &&
+        (hashed == hashedStamps_.end() ||
+         hashed->second != std::pair<std::int64_t, std::int64_t>(stamp->size, stamp->modifiedNs))) {
       if (buffer.empty()) buffer.resize(std::size_t(1) << 20);
       RecordedFile file;
       file.sending = true;
