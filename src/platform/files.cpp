@@ -2821,6 +2821,12 @@ int WholeFileHash(const std::string& exactPath, std::int64_t& size, std::string&
   return kOk;
 }
 
+std::string WholeBytesHash(const std::string& bytes) {
+  WholeHash h;
+  h.Add(bytes.data(), bytes.size());
+  return h.Hex();
+}
+
 int FolderContentDigest(const std::string& exactDir, std::string& digest, const std::string& leaveOut) {
   digest.clear();
   if (const int planned = PlannedError(FaultStep::List, exactDir)) return ListingError(planned);

@@ -598,6 +598,9 @@ int OpenSystemFile(const std::string& sysPath, int flags, unsigned mode, FaultSt
 // the Open and Read steps of the planned failures.
 [[nodiscard]] int WholeFileHash(const std::string& exactPath, std::int64_t& size, std::string& hash,
                                 const std::function<void()>& between = {});
+// The same hash of bytes in memory (a file fetched from elsewhere, to
+// compare with the hash of the file it was made from).
+std::string WholeBytesHash(const std::string& bytes);
 // A digest of what the folder at a path exactly as spelled holds: every
 // entry, hidden ones too, by its name, kind, device, inode, size and
 // modification time (a subfolder by its own entry). Any file added,

@@ -1071,7 +1071,8 @@ Result Session::Send(const std::string& localPath, const std::string& name) {
     // ProhibitDotFilesWrite) takes the file under its own name, and every
     // later file of the session goes so. Refused that way too, the name
     // itself is what the server will not take: that refusal is the answer.
-    const std::string refusal = r.info.Text();
+    // The server's own words, as a box repeats them.
+    const std::string refusal = r.info.serverLine.empty() ? r.info.Text() : r.info.serverLine;
     partRefusal_ = refusal;
     Result direct = Send(localPath, name);
     if (direct.ok) {

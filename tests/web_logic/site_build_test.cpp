@@ -582,6 +582,19 @@ TEST_F(SiteTest, StopAtAYieldMarksTheTreeIncompleteAndRestoresTheLot) {
   ASSERT_EQ(web::BuildWebSite(next), web::BuildOutcome::Done);
   EXPECT_TRUE(next.settings.total);
   EXPECT_EQ(core::StructureModel().CurLot, a);
+
+  // The stopped build's marker is on the disk once its folder is flushed;
+  // that flush failing is told as an error too (the first flush of the
+  // folder follows the building marker).
+  pf::FailStep(pf::FaultStep::Flush, 2, EIO, Site());
+  lotPages = 0;
+  web::SiteBuild failing = Prepare();
+  failing.progress = [&](const std::string&) { return lotPages >= 1; };
+  EXPECT_EQ(web::BuildWebSite(failing), web::BuildOutcome::Stopped);
+  EXPECT_FALSE(pf::FailureLeft(pf::FaultStep::Flush));
+  EXPECT_TRUE(Reported(failing, "The site folder " + Site() +
+                                    " could not be written out to the disk after its marker of a stopped build: error "))
+      << ::testing::PrintToString(failing.report.lines);
 }
 
 TEST_F(SiteTest, CompressionReencodesJpegPicturesOnly) {

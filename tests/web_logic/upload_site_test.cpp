@@ -1760,7 +1760,8 @@ TEST_F(SiteUploadTest, AServerRefusingDotNamesGetsTheSiteAndATrueBox) {
     for (const std::string& f : FilesUnder(home)) EXPECT_NE(fs::path(f).filename().string()[0], '.') << f;
     EXPECT_EQ(Count(out.message, "refuses names beginning with \".\""), 2u) << out.message;
     EXPECT_NE(out.message.find("\r\nThe record of this site's uploads could not be kept on the server "
-                               "(sample-cem/.plotward-published): 553 Prohibited file name: .plotward-published"),
+                               "(sample-cem/.plotward-published): 553 Prohibited file name: .plotward-published. No "
+                               "remote file was removed"),
               std::string::npos)
         << out.message;
     EXPECT_NE(out.message.find("No remote file was removed: the server refuses names beginning with \".\" for "
@@ -1768,7 +1769,9 @@ TEST_F(SiteUploadTest, AServerRefusingDotNamesGetsTheSiteAndATrueBox) {
                                "no) for an upload to remove this site's old files."),
               std::string::npos)
         << out.message;
-    EXPECT_NE(out.message.find("\r\nThe server refuses names beginning with \".\" (553 Prohibited file name: ."),
+    EXPECT_NE(out.message.find("\r\nThe server refuses names beginning with \".\" (553 Prohibited file name: ."
+                               "index.htm.part): the files went under their own names instead of first to "
+                               "\".NAME.part\""),
               std::string::npos)
         << out.message;
     EXPECT_EQ(out.message.find("upload files not sent"), std::string::npos) << out.message;

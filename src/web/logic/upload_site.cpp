@@ -1,7 +1,6 @@
 #include "web/logic/upload_site.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 
@@ -117,28 +112,6 @@ int StagedTree(const std::string& siteFolder, BuiltFiles& staged, std::string* l
       staged[kind.empty() ? name : kind + "/" + name] = st ? st->size : 0;
     }
   }
-  return 0;
-}
-
-// The size and SHA-256 of a staged file's bytes (never read through a
-// link), read with buffer; 0 or the error of a read that failed.
-int FileHash(const std::string& path, std::vector<char>& buffer, std::int64_t& size, std::string& hash) {
-  size = 0;
-  hash.clear();
-  const int fd = files::OpenForReading(path, O_NOFOLLOW);
-  if (fd < 0) return files::ErrorFromErrno(errno);
-  QCryptographicHash sha(QCryptographicHash::Sha256);
-  int err = 0;
-  while (true) {
-    const std::int64_t got = files::ReadSome(fd, buffer.data(), buffer.size(), path);
-    if (got < 0) err = files::ErrorFromErrno(errno);
-    if (got <= 0) break;
-    sha.addData(QByteArrayView(buffer.data(), qsizetype(got)));
-    size += got;
-  }
-  ::close(fd);
-  if (err) return err;
-  hash = sha.result().toHex().toStdString();
   return 0;
 }
 
@@ -375,14 +348,11 @@ std::string DestinationCheck(const std::string& token, const std::string& destin
   return mac.toHex().toStdString();
 }
 
-std::string BytesHash(const std::string& bytes) {
-  return QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256)
-      .toHex()
-      .toStdString();
-}
+std::string BytesHash(const std::string& bytes) { return files::WholeBytesHash(bytes); }
 
 namespace {
-// Version 2 keeps each file's bytes by their hash: "sent<TAB>size<TAB>
+// Version 2 keeps each file's bytes by their whole-content hash
+// (platform::files::WholeFileHash's, 32 hex digits): "sent<TAB>size<TAB>
 // hash<TAB>path" for bytes an upload put there, "sending<TAB>..." for
 // bytes an upload was about to send, and, for what an earlier version
 // recorded and is still there as it was, its "file<TAB>size<TAB>time<TAB>
@@ -411,8 +381,8 @@ platform::records::Record PublishedRecordOf(const PublishedRecord& record) {
   return r;
 }
 
-bool IsHashText(const std::string& text) {
-  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+bool IsHexText(const std::string& text, size_t size) {
+  return text.size() == size && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 // Adds a content to a path's, once.
@@ -454,7 +424,7 @@ std::optional<PublishedRecord> ParsePublishedRecord(const std::string& bytes, st
       at = tab + 1;
     }
     if (i == 0) {
-      if (fields.size() != 2 || fields[0] != "check" || !IsHashText(fields[1]))
+      if (fields.size() != 2 || fields[0] != "check" || !IsHexText(fields[1], 64))
         return refuse("its first line is no check of its place");
       record.check = fields[1];
       continue;
@@ -465,7 +435,7 @@ std::optional<PublishedRecord> ParsePublishedRecord(const std::string& bytes, st
     const bool earlier = fields.size() == 4 && fields[0] == "file";
     const bool hashed = fields.size() == 4 && (fields[0] == "sent" || fields[0] == "sending");
     if ((!earlier && !hashed) || !records::Decode(fields[3], path) ||
-        (earlier && fields[2] != "-" && !records::Decode(fields[2], file.time)) || (hashed && !IsHashText(fields[2])))
+        (earlier && fields[2] != "-" && !records::Decode(fields[2], file.time)) || (hashed && !IsHexText(fields[2], 32)))
       return refuse("line " + lineNo + " of it is not a file of the site");
     if (hashed) {
       file.hash = fields[2];
@@ -1222,7 +1192,11 @@ bool SiteUpload::WritePublishedRecord(const RecordedFiles& files, bool said, std
   const platform::ftp::Result r = commands_->RunWithRetry({FtpOp::Send, kPublishedName, local});
   (void)files::DeleteFile(local);
   if (!r.ok) {
-    if (r.failure == Failure::Refused) recordRefusal_ = r.info.Text();
+    // A refusal in the server's own words, as the box repeats them.
+    if (r.failure == Failure::Refused && !r.info.serverLine.empty()) {
+      recordRefusal_ = r.info.serverLine;
+      return state_.UploadAbort ? false : failed(recordRefusal_);
+    }
     return state_.UploadAbort ? false : failed(r.info.Text());
   }
   recordWritten_ = true;
@@ -1234,7 +1208,6 @@ void SiteUpload::HashStaged() {
   if (state_.UploadAbort || recordState_ == RecordState::Blocked) return;
   BuiltFiles staged;
   if (StagedTree(settings_.siteFolder, staged)) return;
-  std::vector<char> buffer(std::size_t(1) << 20);
   for (const auto& [path, size] : staged) {
     if (state_.UploadAbort) return;
     const std::string local = files::JoinPath(settings_.siteFolder, path);
@@ -1243,7 +1216,7 @@ void SiteUpload::HashStaged() {
     file.sending = true;
     // A file that cannot be read now fails its send too; it is recorded
     // when it goes.
-    if (!stamp || FileHash(local, buffer, file.size, file.hash)) continue;
+    if (!stamp || files::WholeFileHash(local, file.size, file.hash)) continue;
     hashes_[path] = file;
     hashedStamps_[path] = {stamp->size, stamp->modifiedNs};
     if (yield) yield();
@@ -1631,7 +1604,6 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
     state_.UploadAbort = true;
     return;
   }
-  std::vector<char> buffer;
   for (const auto& name : names) {
     if (state_.UploadAbort) break;
     std::string path = files::JoinPath(localFolder, name);
@@ -1654,10 +1626,9 @@ void SiteUpload::SendFolder(const std::string& localFolder, const std::string& k
         stamp && recordState_ != RecordState::Blocked &&
         (hashed == hashedStamps_.end() ||
          hashed->second != std::pair<std::int64_t, std::int64_t>(stamp->size, stamp->modifiedNs))) {
-      if (buffer.empty()) buffer.resize(std::size_t(1) << 20);
       RecordedFile file;
       file.sending = true;
-      if (FileHash(path, buffer, file.size, file.hash) == 0) hashes_[rel] = file;
+      if (files::WholeFileHash(path, file.size, file.hash) == 0) hashes_[rel] = file;
       else hashes_.erase(rel);
       hashedStamps_[rel] = {stamp->size, stamp->modifiedNs};
     }

@@ -56,7 +56,8 @@ using ShownFiles = std::map<std::string, ShownFile>;
 
 // Bytes an upload of this site put at a path, or was about to put there
 // (sending: recorded before the sends, by an upload that may have been cut
-// short before it sent them): their count and their SHA-256 in hex. An
+// short before it sent them): their count and the hash of all of them
+// (platform::files::WholeFileHash's, the program's proof by content). An
 // earlier version's record holds no hash, only the size and the time the
 // server showed (time): such an entry proves nothing of the bytes, and
 // its file is never deleted.
@@ -71,7 +72,7 @@ struct RecordedFile {
 // where an upload was cut short while it replaced the file).
 using RecordedFiles = std::map<std::string, std::vector<RecordedFile>>;
 
-// The SHA-256 (hex) of bytes, as the record keeps it.
+// The hash of bytes as the record keeps it (platform::files::WholeBytesHash).
 std::string BytesHash(const std::string& bytes);
 
 struct UploadSettings {
@@ -289,7 +290,7 @@ class SiteUpload {
 
 // The record an upload keeps in the remote site folder: the files uploads
 // of this site put at this destination (or were about to, written before
-// the sends), each with the size and the SHA-256 of its bytes. It stands
+// the sends), each with the size and the hash of its bytes. It stands
 // where every visitor of the site may read it, so it names no login, host
 // or folder: it carries only a check of the destination keyed by a token
 // (DestinationCheck); the hashes are of pages any visitor can fetch. The token
