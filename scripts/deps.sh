@@ -8,7 +8,7 @@ pkgs=(cmake ninja-build clang-19 g++ pkg-config ccache
       qt6-base-dev qt6-base-private-dev qt6-image-formats-plugins libgl-dev libxcb1-dev libcurl4-openssl-dev libzip-dev
       libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
       fonts-liberation2
-      poppler-utils python3 python3-pyftpdlib vsftpd chromium tidy)
+      poppler-utils python3 python3-pyftpdlib vsftpd faketime chromium tidy)
 ci_pkgs=(libclang-rt-19-dev lld-19)
 
 missing_of() {
