@@ -16,11 +16,7 @@
 #include <utility>
 #include <vector>
 
-// Qt's window-system seam: every key the platform hands over (X's, or a
-// test's) passes here before Qt's modal blocking decides whether a window
-// may take it.
-#include <qpa/qwindowsysteminterface.h>
-#include <qpa/qwindowsysteminterface_p.h>
+#include "windowkit/keyseam.h"
 // X's key events, as Qt's X platform hands them to native event filters.
 #include <xcb/xcb.h>
 
@@ -245,40 +241,28 @@ QPointer<CommandKeyWatch>& Watch() {
 
 // Sends each key typed toward a window that waits for one a key opened to
 // that window, before Qt decides whether the window typed at may take it.
-class KeyRedirect final : public QWindowSystemEventHandler {
- public:
-  bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
-    if (e->type == QWindowSystemInterfacePrivate::Key && Watch()) {
-      auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
-      if (key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease) {
-        QWindow* to = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
-        QWindow* target = nullptr;
-        if (QWindow* instead = Watch()->Redirect(to)) {
-          key->window = instead;
-          key->flags &= ~QWindowSystemInterfacePrivate::WindowSystemEvent::NullWindow;
-          target = instead;
-        } else if (to && Watch()->OpenedAndShown(to)) {
-          // Typed at the window a key opened, which the window system gave
-          // the keyboard before Qt has heard so: the same as a key sent on.
-          target = to;
-        }
-        // The window takes the keys as the window that has the keyboard:
-        // Tab selects the box it moves to, its own shortcuts answer and
-        // those of the windows under it do not, and its focus box knows it
-        // has the focus (a file dialog whose name box thinks otherwise
-        // writes the names it selects over what was typed). The window
-        // manager's own activation, when it comes, finds it active already.
-        if (target && QGuiApplication::focusWindow() != target) {
-          Watch()->activating = true;
-          QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
-              target, Qt::ActiveWindowFocusReason);
-          if (Watch()) Watch()->activating = false;
-        }
-      }
-    }
-    return QWindowSystemEventHandler::sendEvent(e);
+QWindow* RedirectKey(QWindow* to) {
+  if (!Watch()) return nullptr;
+  QWindow* instead = Watch()->Redirect(to);
+  QWindow* target = instead;
+  if (!target && to && Watch()->OpenedAndShown(to)) {
+    // Typed at the window a key opened, which the window system gave
+    // the keyboard before Qt has heard so: the same as a key sent on.
+    target = to;
   }
-};
+  // The window takes the keys as the window that has the keyboard:
+  // Tab selects the box it moves to, its own shortcuts answer and
+  // those of the windows under it do not, and its focus box knows it
+  // has the focus (a file dialog whose name box thinks otherwise
+  // writes the names it selects over what was typed). The window
+  // manager's own activation, when it comes, finds it active already.
+  if (target && QGuiApplication::focusWindow() != target) {
+    Watch()->activating = true;
+    ActivateWindowNow(target);
+    if (Watch()) Watch()->activating = false;
+  }
+  return instead;
+}
 
 // X gives a key to the window that held the keyboard when it was typed: a
 // menu's keys go to the menu, which grabs the keyboard while it is shown,
@@ -315,12 +299,13 @@ class GoneWindowKeys final : public QAbstractNativeEventFilter {
 void WatchCommandKeys() {
   QPointer<CommandKeyWatch>& watch = Watch();
   if (!watch && qApp) {
+    // Without the window-system seam (another Qt; its slot taken) the keys
+    // go where Qt sends them, and nothing here looks on (the log says why).
+    if (!RouteWindowSystemKeys(RedirectKey)) return;
     watch = new CommandKeyWatch(qApp);
     qApp->installEventFilter(watch);
-    // Both live as long as the program: Qt holds them to the end, past the
-    // point where their destructors could still reach Qt to let go.
-    static auto* redirect = new KeyRedirect;
-    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(redirect);
+    // It lives as long as the program: Qt holds it to the end, past the
+    // point where its destructor could still reach Qt to let go.
     static auto* goneWindowKeys = new GoneWindowKeys;
     qApp->installNativeEventFilter(goneWindowKeys);
   }
