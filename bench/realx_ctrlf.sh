@@ -24,6 +24,9 @@
 #                on the background picture, Down, Enter), a host name
 #   lotquick     the lot window's Alt+E Q, a last name
 #   lotcomments  the lot window's Alt+E C, a word to search the comments for
+#   lotclick     a double click on the lot window's empty owner row, a
+#                first name (a window a click opens takes it as one a key
+#                opens)
 # The question roads, each judged by what it left (the database saved
 # after the try, the windows up) and not by how long anything took:
 #   recordadd    the record form of the lot window's third owner row
@@ -64,7 +67,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 tries="${2:-30}"
 shift 2 2>/dev/null || shift $#
-all_roads=(ctrlf backup restore sort newdb cemetery lottypeadd ftp lotquick lotcomments
+all_roads=(ctrlf backup restore sort newdb cemetery lottypeadd ftp lotquick lotcomments lotclick
            recordadd cemeteryesc restorelist letters labelsesc)
 roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=("${all_roads[@]}")
@@ -217,8 +220,8 @@ save_database() {
   close_window ' Data Base Saved$' >/dev/null
 }
 # The records of lot 101 in the saved database (the grave table's rows
-# read "first,last,lot,...").
-lot_rows() { strings "$work/hill.cmf" | grep -cE '^([^,]*,){2}101,'; }
+# read "first,last,lot,grave,type,...", the type one letter or none).
+lot_rows() { strings "$work/hill.cmf" | grep -cE '^([^,]*,){2}101,[^,]*,[A-Z]?,'; }
 
 # The pause before the name typed on after a question's key, in turn.
 pause_for() { printf '0.%02d' $((($1 % 4) * 15)); }
@@ -298,6 +301,29 @@ try_road() {
     echo "  $road at $delay ms: typed '${text//$'\t'/<Tab>}', the box held '$got'${second:+ and '$got2'}"
   fi
   close_window "$title"
+}
+
+# A double click on the lot window's fourth owner row (empty in lot 101)
+# opens the record form; the first name typed at once must be whole in its
+# first box.
+# shellcheck disable=SC2046  # the key names split on purpose
+road_lotclick() {
+  kept=0
+  lot_window || { echo "  $road at $delay ms: the lot window never came"; return; }
+  timeout 5 xdotool windowactivate --sync "$lot" 2>/dev/null
+  sleep 0.3
+  xdotool mousemove --window "$lot" 70 128 click --repeat 2 1 \
+    key --clearmodifiers --delay "$delay" $(keys_for "Rec$t")
+  window_named ' Update Fields$' 100 >/dev/null || { echo "  $road at $delay ms: the record form never came"; return; }
+  sleep 2
+  local got
+  got="$(focused_text)"
+  if [ "$got" = "Rec$t" ]; then
+    kept=1
+  else
+    echo "  $road at $delay ms: typed 'Rec$t', the box held '$got'"
+  fi
+  close_window ' Update Fields$'
 }
 
 # The question roads. Each sets `kept` (1: the try held) and says a miss.
@@ -558,7 +584,7 @@ for road in "${roads[@]}"; do
           sleep 0.5
           try_road menu "Down Return" "ftp$t.example" ' FTP$' "ftp$t.example"
           ;;
-        recordadd | cemeteryesc | restorelist | letters | labelsesc)
+        lotclick | recordadd | cemeteryesc | restorelist | letters | labelsesc)
           "road_$road"
           ;;
         *)
